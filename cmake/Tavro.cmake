@@ -1,0 +1,50 @@
+# Helpers shared by every subsystem's CMakeLists.txt.
+#
+# tavro_library(NAME DIR ...) makes a static library of every .cpp in the
+# folder (not recursing into tests/), with the repository root on the include
+# path so that headers are included as "TsBase/Util/String.h".
+# Further arguments are extra source folders, relative to the calling folder.
+function(tavro_library name)
+  set(dirs "${CMAKE_CURRENT_SOURCE_DIR}")
+  foreach(extra IN LISTS ARGN)
+    list(APPEND dirs "${CMAKE_CURRENT_SOURCE_DIR}/${extra}")
+  endforeach()
+  set(sources "")
+  foreach(d IN LISTS dirs)
+    file(GLOB found CONFIGURE_DEPENDS "${d}/*.cpp")
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# tavro_bench(NAME LIBS...) makes bench/NAME.cpp into the Google Benchmark
+# program bench_NAME.
+function(tavro_bench name)
+  add_executable(bench_${name} "${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp")
+  target_link_libraries(bench_${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
+
+# tavro_tests(NAME LIBS...) makes one GoogleTest program of every .cpp in the
+# calling folder's tests/ subfolder, linked against the given libraries, and
+# registers its cases with CTest.
+function(tavro_tests name)
+  if(NOT TAVRO_TESTS)
+    return()
+  endif()
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    TAVRO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+endfunction()
