@@ -16,7 +16,7 @@ test: deps
 bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_TESTS=OFF -DTAVRO_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
-	for b in $(BUILD_BENCH)/bench/bench_*; do "$$b"; done
+	for b in $(BUILD_BENCH)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
 
 run:
 	@echo "The standalone application is not built yet; 'make run' arrives with it."
