@@ -1,0 +1,51 @@
+#include "dsp/blocks/HoldRelease.h"
+
+#include <cmath>
+
+namespace DSP {
+
+void HoldRelease::Init(unsigned holdMs, unsigned releaseMs, bool falls, bool rises, double rateHz, float restValue,
+                       float snap) {
+  value = restValue;
+  rest = restValue;
+  threshold = snap;
+  ignoreFalls = falls;
+  ignoreRises = rises;
+  const double releaseSeconds = releaseMs * 0.001;
+  releaseCoef = releaseSeconds > 0 ? static_cast<float>(1.0 - std::exp(-1.0 / (releaseSeconds * rateHz))) : 1.0f;
+  holdCount = 0;
+  holdLength = static_cast<int>(std::lround(holdMs * rateHz * 0.001));
+}
+
+void HoldRelease::Init(unsigned holdMs, unsigned releaseMs, bool falls, bool rises, float rateHz, float restValue,
+                       float snap) {
+  Init(holdMs, releaseMs, falls, rises, static_cast<double>(rateHz), restValue, snap);
+}
+
+float HoldRelease::Update(float x) {
+  if ((!ignoreRises && x > rest && x > value) || (!ignoreFalls && x < rest && x < value)) {
+    value = x;
+    holdCount = 1;
+    return value;
+  }
+  if (holdCount != 0) {
+    if (++holdCount > holdLength) holdCount = 0;
+    if (holdCount != 0) return value;
+  }
+  if (std::fabs(value - rest) > threshold)
+    value += (rest - value) * releaseCoef;
+  else
+    value = rest;
+  return value;
+}
+
+void HoldRelease::ProcessBlock(unsigned n, float* data) {
+  for (unsigned i = 0; i < n; ++i) data[i] = Update(data[i]);
+}
+
+void HoldRelease::Reset() {
+  value = rest;
+  holdCount = 0;
+}
+
+}  // namespace DSP

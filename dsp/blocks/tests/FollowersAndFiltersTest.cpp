@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/blocks/Butterworth2.h"
+#include "dsp/blocks/HoldRelease.h"
+#include "dsp/blocks/SmoothIIRFilter.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+TEST(HoldRelease, HoldsThenReleasesAndSnaps) {
+  DSP::HoldRelease h;
+  h.Init(600u, 300u, false, false, 100.0f, 0.0f, 0.01f);
+  EXPECT_EQ(60, h.holdLength);
+  EXPECT_FLOAT_EQ(static_cast<float>(1 - std::exp(-1.0 / 30)), h.releaseCoef);
+  EXPECT_EQ(1.0f, h.Update(1.0f));
+  for (int i = 0; i < 59; ++i) ASSERT_EQ(1.0f, h.Update(0.0f)) << i;
+  EXPECT_LT(h.Update(0.0f), 1.0f);
+  float v = 1;
+  for (int i = 0; i < 1000; ++i) v = h.Update(0.0f);
+  EXPECT_EQ(0.0f, v);  // snapped, not merely close
+}
+
+TEST(HoldRelease, DirectionFlagsAndImmediateRelease) {
+  DSP::HoldRelease h;
+  h.Init(0u, 0u, true, false, 48000.0, 0.0f, 0.0f);
+  EXPECT_EQ(1.0f, h.releaseCoef);
+  EXPECT_EQ(0.0f, h.Update(-3.0f));
+  EXPECT_EQ(2.0f, h.Update(2.0f));
+  EXPECT_EQ(0.0f, h.Update(0.0f));  // hold 0, release coefficient 1
+
+  DSP::HoldRelease gr;  // gain reduction: rest 1, follows only falls
+  gr.Init(0u, 100u, false, true, 1000.0f, 1.0f, 1e-4f);
+  EXPECT_EQ(1.0f, gr.Update(1.5f));
+  EXPECT_EQ(0.5f, gr.Update(0.5f));
+  float block[3] = {0.7f, 0.7f, 0.2f};
+  gr.ProcessBlock(3, block);
+  EXPECT_GT(block[0], 0.5f);
+  EXPECT_EQ(0.2f, block[2]);
+  gr.Reset();
+  EXPECT_EQ(1.0f, gr.value);
+}
+
+// Runs a unit step through the filter and returns the output.
+std::vector<double> Feed(DSP::SmoothIIRFilter& f, unsigned n, double x = 1.0) {
+  std::vector<double> d(n, x);
+  f.Process(n, d.data());
+  return d;
+}
+
+TEST(SmoothIIRFilter, PassesUnchangedWhenFresh) {
+  DSP::SmoothIIRFilter f(2, nullptr, 3, 48000);
+  std::vector<double> d{0.5, -1, 0.25, 3};
+  std::vector<double> in = d;
+  f.Process(4, d.data());
+  EXPECT_EQ(in, d);
+}
+
+TEST(SmoothIIRFilter, ChangeHoldsOldResponseThenCrossfades) {
+  DSP::SmoothIIRFilter f(2, nullptr, 1, 48000);
+  Feed(f, 1920);  // a fresh filter first fades between two identity sets
+  const double half[6] = {0.5, 0, 0, 1, 0, 0};  // gain 0.5
+  f.SetCoefficients(half);
+  std::vector<double> y = Feed(f, 2000);
+  for (int i = 0; i < 960; ++i) ASSERT_DOUBLE_EQ(1.0, y[i]) << i;
+  EXPECT_NEAR(0.75, y[960 + 480], 1e-3);
+  EXPECT_LT(y[1000], 1.0);
+  for (int i = 1920; i < 2000; ++i) ASSERT_DOUBLE_EQ(0.5, y[i]) << i;
+}
+
+TEST(SmoothIIRFilter, SetDuringFadeWaitsAndNormalisesA0) {
+  DSP::SmoothIIRFilter f(2, nullptr, 1, 48000);
+  Feed(f, 1920);
+  const double a[6] = {0.5, 0, 0, 1, 0, 0};
+  f.SetCoefficients(a);
+  Feed(f, 1000);                                // mid-fade
+  const double b[6] = {0.5, 0, 0, 2, 0, 0};    // a0 = 2: gain 0.25
+  f.SetCoefficients(b);
+  std::vector<double> y = Feed(f, 920 + 1920 + 100);
+  EXPECT_NEAR(0.5, y[919], 1e-3);              // the first fade is still ending
+  for (int i = 920; i < 920 + 960; ++i) ASSERT_DOUBLE_EQ(0.5, y[i]) << i;
+  EXPECT_DOUBLE_EQ(0.25, y.back());
+}
+
+TEST(SmoothIIRFilter, ResetJumpsToNewestFromClearedState) {
+  DSP::SmoothIIRFilter f(2, nullptr, 1, 48000);
+  DSP::BiquadCoeffs lp;
+  DSP::ComputeLowPassBiquad(lp, 48000, 1000, 0.7);
+  const double c[6] = {lp.b0, lp.b1, lp.b2, lp.a0, lp.a1, lp.a2};
+  Feed(f, 10, 0.3);
+  f.SetCoefficients(c);
+  f.Reset();
+  std::vector<double> y = Feed(f, 3);
+  EXPECT_DOUBLE_EQ(lp.b0, y[0]);  // step response of the new filter from zero state
+}
+
+double Response(const DSP::ButterworthCoefficients& c, double f) {
+  std::complex<double> z = std::polar(1.0, 2 * kPi * f), num = 0, den = 0;
+  // numerator[i] multiplies z^-(zeros - i); feedback[i] adds y z^-(poles - i).
+  for (unsigned i = 0; i <= c.zeros; ++i) num += c.numerator[i] * std::pow(z, -static_cast<int>(c.zeros - i));
+  den = 1.0;
+  for (unsigned i = 0; i < c.poles; ++i) den -= c.feedback[i] * std::pow(z, -static_cast<int>(c.poles - i));
+  return std::sqrt(c.gain) * std::abs(num / den);
+}
+
+TEST(Butterworth2, DesignsNormaliseAtTheirReference) {
+  DSP::ButterworthCoefficients lp;
+  DSP::DesignButterworth(lp, DSP::kButterworthLowPass, 0.1, 0);
+  EXPECT_NEAR(1, lp.numerator[0], 1e-12);
+  EXPECT_NEAR(2, lp.numerator[1], 1e-12);
+  EXPECT_NEAR(1, lp.numerator[2], 1e-12);
+  EXPECT_NEAR(1.0, Response(lp, 0), 1e-12);
+  EXPECT_NEAR(std::sqrt(0.5), Response(lp, 0.1), 1e-9);  // the corner lands exactly on f1
+
+  DSP::ButterworthCoefficients hp;
+  DSP::DesignButterworth(hp, DSP::kButterworthHighPass, 0.1, 0);
+  EXPECT_NEAR(-2, hp.numerator[1], 1e-12);
+  EXPECT_NEAR(1.0, Response(hp, 0.5), 1e-12);
+  EXPECT_NEAR(std::sqrt(0.5), Response(hp, 0.1), 1e-9);
+
+  DSP::ButterworthCoefficients bp;
+  DSP::DesignButterworth(bp, DSP::kButterworthBandPass, 0.05, 0.2);
+  EXPECT_EQ(4u, bp.poles);
+  EXPECT_EQ(4u, bp.zeros);
+  const double expect[5] = {1, 0, -2, 0, 1};
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(expect[i], bp.numerator[i], 1e-12) << i;
+  EXPECT_NEAR(1.0, Response(bp, 0.125), 1e-12);
+  EXPECT_LT(Response(bp, 0.001), 0.01);
+}
+
+}  // namespace
