@@ -48,3 +48,23 @@ function(tavro_tests name)
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
+
+# tavro_embed_resources(TARGET FOLDER) packs every file under FOLDER (relative
+# to the calling folder) into the resource archive and links it into TARGET,
+# where Util::ResourceManager::LoadArchive finds it.
+function(tavro_embed_resources target folder)
+  get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(NOT TARGET tavro_resource_packer)
+    add_executable(tavro_resource_packer "${PROJECT_SOURCE_DIR}/TsBase/Util/ResourcePacker/ResourcePacker.cpp")
+    target_link_libraries(tavro_resource_packer PRIVATE TsBaseUtil)
+  endif()
+  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS "${folder}/*")
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
+  add_custom_command(OUTPUT "${generated}"
+    COMMAND tavro_resource_packer "${folder}" "${generated}"
+    DEPENDS tavro_resource_packer ${inputs}
+    COMMENT "Packing the resources of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${generated}")
+  target_link_libraries(${target} PRIVATE TsBaseUtil)
+endfunction()

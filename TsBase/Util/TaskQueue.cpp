@@ -1,0 +1,192 @@
+#include "TsBase/Util/TaskQueue.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Util {
+
+namespace {
+
+// The process-wide worker pool: made on first use, stopped at exit.
+class WorkerPool {
+ public:
+  static WorkerPool& Get() {
+    static WorkerPool pool;
+    return pool;
+  }
+
+  unsigned Size() const { return unsigned(workers_.size()); }
+
+  void Submit(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+  // Runs one queued job on the calling thread; false when none was queued.
+  bool RunOne() {
+    std::function<void()> job;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (jobs_.empty()) return false;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+    return true;
+  }
+
+ private:
+  WorkerPool() {
+    const unsigned n = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { Work(); });
+  }
+  ~WorkerPool() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stopping_ = true;
+      jobs_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+  }
+
+  void Work() {
+    pthread_setname_np(pthread_self(), "TaskQueue");
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        wake_.wait(hold, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool stopping_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// One ParallelFor: indices are claimed by the caller and by helper jobs; the
+// caller waits until every claimed index has been run. Helper jobs that start
+// late find nothing left, so a nested ParallelFor cannot deadlock.
+struct ParallelRun {
+  ParallelRun(unsigned count, const boost::function<void(unsigned)>& f) : count(count), f(f) {}
+  void Work() {
+    for (;;) {
+      const unsigned i = next.fetch_add(1);
+      if (i >= count) return;
+      try {
+        f(i);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (!error) error = std::current_exception();
+      }
+      if (done.fetch_add(1) + 1 == count) {
+        std::lock_guard<std::mutex> hold(mutex);
+        finished.notify_all();
+      }
+    }
+  }
+  const unsigned count;
+  const boost::function<void(unsigned)> f;
+  std::atomic<unsigned> next{0};
+  std::atomic<unsigned> done{0};
+  std::mutex mutex;
+  std::condition_variable finished;
+  std::exception_ptr error;
+};
+
+}  // namespace
+
+struct TaskQueue::Group {
+  std::mutex mutex;
+  std::condition_variable idle;
+  unsigned pending = 0;
+};
+
+TaskQueue::TaskQueue(bool runInline) : parallel_(!runInline), group_(std::make_shared<Group>()) {}
+
+TaskQueue::~TaskQueue() = default;
+
+unsigned TaskQueue::WorkerCount() { return WorkerPool::Get().Size(); }
+
+void TaskQueue::ParallelFor(unsigned count, const boost::function<void(unsigned)>& f) {
+  if (count == 0) return;
+  if (!f) throw boost::bad_function_call();
+  if (!parallel_ || count == 1) {
+    for (unsigned i = 0; i < count; ++i) f(i);
+    return;
+  }
+  auto run = std::make_shared<ParallelRun>(count, f);
+  WorkerPool& pool = WorkerPool::Get();
+  const unsigned helpers = std::min(count - 1, pool.Size());
+  for (unsigned h = 0; h < helpers; ++h) pool.Submit([run] { run->Work(); });
+  run->Work();
+  {
+    std::unique_lock<std::mutex> hold(run->mutex);
+    run->finished.wait(hold, [&] { return run->done.load() == count; });
+  }
+  if (run->error) std::rethrow_exception(run->error);
+}
+
+void TaskQueue::ParallelForChunks(unsigned count, unsigned chunk,
+                                  const boost::function<void(unsigned, unsigned)>& f) {
+  if (count == 0 || chunk == 0) return;
+  if (!f) throw boost::bad_function_call();
+  const unsigned pieces = unsigned((uint64_t(count) + chunk - 1) / chunk);
+  ParallelFor(pieces, [&f, count, chunk](unsigned i) {
+    const unsigned start = i * chunk;
+    f(start, std::min(count - start, chunk));
+  });
+}
+
+void TaskQueue::Async(const boost::function<void()>& f) {
+  if (!f) throw boost::bad_function_call();
+  std::shared_ptr<Group> group = group_;
+  {
+    std::lock_guard<std::mutex> hold(group->mutex);
+    ++group->pending;
+  }
+  WorkerPool::Get().Submit([group, f] {
+    try {
+      f();
+    } catch (...) {
+    }
+    std::lock_guard<std::mutex> hold(group->mutex);
+    if (--group->pending == 0) group->idle.notify_all();
+  });
+}
+
+void TaskQueue::Wait() {
+  if (!parallel_) return;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> hold(group_->mutex);
+      if (group_->pending == 0) return;
+    }
+    if (WorkerPool::Get().RunOne()) continue;
+    std::unique_lock<std::mutex> hold(group_->mutex);
+    group_->idle.wait(hold, [&] { return group_->pending == 0; });
+    return;
+  }
+}
+
+}  // namespace Util

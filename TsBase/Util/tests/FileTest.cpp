@@ -1,0 +1,391 @@
+#include "TsBase/Util/File.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+using Util::File;
+using Util::FilePath;
+using Util::FolderPath;
+using FileIO = Util::Exception::FileIO;
+using Flags = Util::File::OpenFlags;
+
+namespace {
+
+void RemoveTree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    chmod(path.c_str(), 0755);
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") RemoveTree(path + "/" + n);
+      }
+      closedir(d);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/FileTestXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    const char* home = std::getenv("HOME");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    hadHome_ = home;
+    hadData_ = data;
+    if (home) oldHome_ = home;
+    if (data) oldData_ = data;
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+    mkdir((root_ + "/home").c_str(), 0755);
+  }
+  void TearDown() override {
+    if (hadHome_) setenv("HOME", oldHome_.c_str(), 1); else unsetenv("HOME");
+    if (hadData_) setenv("XDG_DATA_HOME", oldData_.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    RemoveTree(root_);
+  }
+  FilePath PathOf(const std::string& name) const { return FilePath(String(root_ + "/" + name)); }
+  std::string Put(const std::string& name, const std::string& content) {
+    std::string p = root_ + "/" + name;
+    std::ofstream(p, std::ios::binary) << content;
+    return p;
+  }
+  static std::string Slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  static bool Exists(const std::string& p) {
+    struct stat st;
+    return lstat(p.c_str(), &st) == 0;
+  }
+
+  std::string root_;
+  std::string oldHome_, oldData_;
+  bool hadHome_ = false, hadData_ = false;
+};
+
+}  // namespace
+
+TEST_F(FileTest, OpenModesKeepOrEmptyTheContent) {
+  struct Case {
+    Flags flags;
+    bool existing;      // start from a file holding "oldtail"
+    bool opens;
+    const char* after;  // content after writing "new" at the opening position
+  } cases[] = {
+      {Flags::Write, true, true, "new"},
+      {Flags::Write | Flags::Truncate, true, true, "new"},
+      {Flags::Append, true, true, "oldtailnew"},
+      {Flags::Read | Flags::Write, true, true, "newtail"},
+      {Flags::Read | Flags::Write, false, false, ""},
+      {Flags::Read | Flags::Write | Flags::Truncate, true, true, "new"},
+      {Flags::Read | Flags::Append, true, true, "oldtailnew"},
+      // Read and write alone neither empties an existing file nor needs one.
+      {Flags::ReadWrite, true, true, "newtail"},
+      {Flags::ReadWrite, false, true, "new"},
+      {Flags::ReadWrite | Flags::Truncate, true, true, "new"},
+      {Flags::ReadWrite | Flags::Append, true, true, "oldtailnew"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    std::string name = "mode" + std::to_string(i++);
+    if (c.existing) Put(name, "oldtail");
+    File f(PathOf(name));
+    if (!c.opens) {
+      EXPECT_THROW(f.Open(c.flags), FileIO) << name;
+      EXPECT_FALSE(Exists(root_ + "/" + name)) << name;
+      continue;
+    }
+    ASSERT_NO_THROW(f.Open(c.flags)) << name;
+    f.Write("new", 3);
+    f.Close();
+    EXPECT_EQ(Slurp(root_ + "/" + name), c.after) << name;
+  }
+}
+
+TEST_F(FileTest, ReadWriteSeekAndSizes) {
+  File f(PathOf("data"));
+  f.Open(Flags::Write | Flags::Truncate);
+  f.Write("0123456789", 10);
+  EXPECT_TRUE(f.Flush());
+  EXPECT_EQ(f.GetSize(), checked_value<uint64_t>(10));
+  f.Close();
+  EXPECT_EQ(f.GetSize(), checked_value<uint64_t>(10));
+
+  f.Open(Flags::Binary | Flags::Read);
+  char buf[4] = {};
+  f.Read(buf, 4);
+  EXPECT_EQ(std::string(buf, 4), "0123");
+  EXPECT_EQ(f.Tell(), checked_value<int64_t>(4));
+  EXPECT_EQ(f.GetRemaining(), checked_value<uint64_t>(6));
+  std::vector<uint8_t> rest = f.ReadAll();
+  EXPECT_EQ(std::string(rest.begin(), rest.end()), "456789");
+
+  f.Seek(100);
+  EXPECT_EQ(f.GetRemaining(), checked_value<uint64_t>(0));
+  EXPECT_TRUE(f.ReadAll().empty());
+
+  f.Seek(8);
+  try {
+    f.Read(buf, 4);
+    FAIL() << "short read not reported";
+  } catch (const FileIO& e) {
+    EXPECT_EQ(e.Message(), String("Attempt to read 4 bytes, only read 2 bytes"));
+    EXPECT_EQ(e.GetKind(), FileIO::ReadError);
+    EXPECT_EQ(e.File(), String("TsBase/Util/File"));
+    EXPECT_EQ(e.LastError(), 0);
+  }
+  EXPECT_TRUE(f.IsEOF());
+  f.Close();
+  EXPECT_FALSE(f.Tell().valid());
+  EXPECT_FALSE(f.GetRemaining().valid());
+  EXPECT_FALSE(File().GetSize().valid());
+}
+
+TEST_F(FileTest, ClosedFileErrors) {
+  File f(PathOf("closed"));
+  // Zero counts and null buffers do nothing, even when closed.
+  EXPECT_NO_THROW(f.Read(nullptr, 5));
+  char b[2];
+  EXPECT_NO_THROW(f.Read(b, 0));
+  EXPECT_NO_THROW(f.Write(nullptr, 5));
+  EXPECT_NO_THROW(f.Close());
+  EXPECT_FALSE(f.Flush());
+  EXPECT_FALSE(f.IsEOF());
+
+  struct Case {
+    std::function<void()> call;
+    const char* message;
+    FileIO::Kind kind;
+  } cases[] = {
+      {[&] { f.Read(b, 2); }, "Attempt to read 2 bytes when not open", FileIO::ReadError},
+      {[&] { f.Write("ab", 2); }, "Attempt to write 2 bytes when not open", FileIO::WriteError},
+      {[&] { f.Seek(7); }, "Attempt to seek to 7 when not open", FileIO::UnexpectedError},
+      {[&] { f.ReadAll(); }, "Could not get the number of bytes remaining", FileIO::ReadError},
+      {[&] { f.Open(Flags::None); }, "Error opening file", FileIO::OpenError},
+      {[&] { f.SetTimes(Util::FileTimes()); }, "Error setting file time", FileIO::UnexpectedError},
+      {[&] { Util::FileTimes t; f.GetTimes(t); }, "Error getting file time", FileIO::UnexpectedError},
+      {[&] { f.SetPermissions(0644); }, "Error modifying file permissions", FileIO::UnexpectedError},
+      {[&] { f.Remove(true); }, "Remove failed", FileIO::RemoveError},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.call();
+      ADD_FAILURE() << c.message << ": nothing thrown";
+    } catch (const FileIO& e) {
+      EXPECT_EQ(e.Message(), String(c.message));
+      EXPECT_EQ(e.GetKind(), c.kind) << c.message;
+      EXPECT_EQ(e.GetFile(), f.GetPath());
+    }
+  }
+  EXPECT_NO_THROW(f.Remove(false));
+}
+
+TEST_F(FileTest, CreateNew) {
+  File f(PathOf("new"));
+  f.Open(Flags::CreateNew);
+  EXPECT_TRUE(f.IsOpen());
+  EXPECT_EQ(f.GetSize(), checked_value<uint64_t>(0));
+  EXPECT_THROW(f.Write("x", 1), FileIO);  // opened read-only
+  f.Close();
+  File again(PathOf("new"));
+  try {
+    again.Open(Flags::Write | Flags::CreateNew);
+    FAIL();
+  } catch (const FileIO& e) {
+    EXPECT_EQ(e.GetKind(), FileIO::OpenError);
+    EXPECT_EQ(e.GetErrorNumber(), EEXIST);
+  }
+  EXPECT_FALSE(again.IsOpen());
+}
+
+TEST_F(FileTest, TextModeMeasuresBytesConsumed) {
+  Put("t.txt", "line\nmore");
+  File f(PathOf("t.txt"));
+  f.Open(Flags::Read | Flags::Text);
+  char buf[16];
+  f.Read(buf, 5);
+  EXPECT_EQ(std::string(buf, 5), "line\n");
+  EXPECT_THROW(f.Read(buf, 10), FileIO);
+}
+
+TEST_F(FileTest, TimesAndPermissions) {
+  Put("t", "x");
+  File f(PathOf("t"));
+  Util::FileTimes set;
+  set.accessTime = 1000000;
+  set.modificationTime = 2000000;
+  f.SetTimes(set);
+  Util::FileTimes got;
+  f.GetTimes(got);
+  EXPECT_EQ(got.accessTime, 1000000);
+  EXPECT_EQ(got.modificationTime, 2000000);
+  f.SetPermissions(0600);
+  struct stat st;
+  ASSERT_EQ(stat((root_ + "/t").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(f.IsReadable());
+  EXPECT_EQ(f.GetCreatorCode(), 0u);
+}
+
+TEST_F(FileTest, RemoveClosesFirstAndMoveKeepsTheObjectSound) {
+  Put("r", "abc");
+  File f(PathOf("r"));
+  f.Open(Flags::Read);
+  f.Remove(true);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_FALSE(Exists(root_ + "/r"));
+
+  Put("m", "abc");
+  File a(PathOf("m"));
+  a.Open(Flags::Read);
+  File b(std::move(a));
+  EXPECT_FALSE(a.IsOpen());
+  EXPECT_TRUE(a.GetPath().IsEmpty());
+  EXPECT_TRUE(b.IsOpen());
+  File c;
+  c = std::move(b);
+  EXPECT_TRUE(c.IsOpen());
+  EXPECT_EQ(c.GetPath(), PathOf("m"));
+  c.SetPath(PathOf("other"));
+  EXPECT_FALSE(c.IsOpen());
+}
+
+TEST_F(FileTest, RenameAndCopy) {
+  Put("src", "source");
+  Put("dst", "target");
+  File::Rename(PathOf("src"), PathOf("dst"));
+  EXPECT_EQ(Slurp(root_ + "/dst"), "source");
+  EXPECT_FALSE(Exists(root_ + "/src"));
+  File::Rename(PathOf("dst"), PathOf("plain"));
+  EXPECT_EQ(Slurp(root_ + "/plain"), "source");
+  try {
+    File::Rename(PathOf("missing"), PathOf("x"));
+    FAIL();
+  } catch (const FileIO& e) {
+    EXPECT_EQ(e.Message(), String("Rename failed"));
+    EXPECT_EQ(e.GetKind(), FileIO::RenameError);
+    EXPECT_EQ(e.GetErrorNumber(), ENOENT);
+    EXPECT_EQ(e.GetFile(), PathOf("missing"));
+  }
+
+  chmod((root_ + "/plain").c_str(), 0640);
+  Util::FileTimes t{1500000, 1600000};
+  File(PathOf("plain")).SetTimes(t);
+  File::Copy(PathOf("plain"), PathOf("copy"), File::CopyMode::Overwrite);
+  EXPECT_EQ(Slurp(root_ + "/copy"), "source");
+  struct stat st;
+  ASSERT_EQ(stat((root_ + "/copy").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_mtime, 1600000);
+
+  Put("longer", "a much longer text");
+  File::Copy(PathOf("plain"), PathOf("longer"), File::CopyMode::Overwrite);
+  EXPECT_EQ(Slurp(root_ + "/longer"), "source");
+}
+
+TEST_F(FileTest, FailedCopiesAreReported) {
+  Put("a", "aaa");
+  Put("b", "bbb");
+  struct Case {
+    const char* from;
+    const char* to;
+    File::CopyMode mode;
+    int error;
+  } cases[] = {
+      {"a", "b", File::CopyMode::FailIfExists, EEXIST},
+      {"missing", "c", File::CopyMode::Overwrite, ENOENT},
+      {"a", "nofolder/c", File::CopyMode::Overwrite, ENOENT},
+      {"a", "a", File::CopyMode::Overwrite, EINVAL},
+      {"", "c", File::CopyMode::Overwrite, EISDIR},
+  };
+  mkdir((root_ + "/sub").c_str(), 0755);
+  for (const Case& c : cases) {
+    FilePath from = std::string(c.from).empty() ? FilePath(String(root_ + "/sub")) : PathOf(c.from);
+    try {
+      File::Copy(from, PathOf(c.to), c.mode);
+      ADD_FAILURE() << c.from << " -> " << c.to << ": nothing thrown";
+    } catch (const FileIO& e) {
+      EXPECT_EQ(e.Message(), String("CopyFile failed"));
+      EXPECT_EQ(e.GetKind(), FileIO::RenameError);
+      EXPECT_EQ(e.GetErrorNumber(), c.error) << c.from << " -> " << c.to;
+    }
+  }
+  EXPECT_EQ(Slurp(root_ + "/a"), "aaa");
+  EXPECT_EQ(Slurp(root_ + "/b"), "bbb");
+  EXPECT_FALSE(Exists(root_ + "/c"));
+  // Unknown modes copy nothing.
+  File::Copy(PathOf("a"), PathOf("d"), static_cast<File::CopyMode>(2));
+  EXPECT_FALSE(Exists(root_ + "/d"));
+}
+
+TEST_F(FileTest, MoveToTrashFollowsTheTrashLayout) {
+  std::string p1 = Put("take one.wav", "first");
+  ASSERT_TRUE(File::MoveToTrash(FilePath(String(p1))));
+  EXPECT_FALSE(Exists(p1));
+  std::string trash = root_ + "/home/.local/share/Trash";
+  EXPECT_EQ(Slurp(trash + "/files/take one.wav"), "first");
+  std::string info = Slurp(trash + "/info/take one.wav.trashinfo");
+  EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+  EXPECT_NE(info.find("Path=" + root_ + "/take%20one.wav\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
+
+  // A second file of the same name takes a new name; the first stays.
+  Put("take one.wav", "second");
+  ASSERT_TRUE(File::MoveToTrash(PathOf("take one.wav")));
+  EXPECT_EQ(Slurp(trash + "/files/take one.wav"), "first");
+  EXPECT_EQ(Slurp(trash + "/files/take one.wav.2"), "second");
+  EXPECT_TRUE(Exists(trash + "/info/take one.wav.2.trashinfo"));
+
+  // XDG_DATA_HOME moves the trash.
+  setenv("XDG_DATA_HOME", (root_ + "/data").c_str(), 1);
+  Put("x", "x");
+  ASSERT_TRUE(File::MoveToTrash(PathOf("x")));
+  EXPECT_TRUE(Exists(root_ + "/data/Trash/files/x"));
+}
+
+TEST_F(FileTest, FailedMovesToTrashAreReported) {
+  EXPECT_FALSE(File::MoveToTrash(PathOf("missing")));
+  EXPECT_FALSE(File::MoveToTrash(FilePath()));
+  // A trash that can't be created.
+  Put("blocker", "");
+  setenv("XDG_DATA_HOME", (root_ + "/blocker").c_str(), 1);
+  std::string p = Put("keep", "k");
+  EXPECT_FALSE(File::MoveToTrash(FilePath(String(p))));
+  EXPECT_EQ(Slurp(p), "k");
+}
+
+TEST(FileIODescription, NamesThePathAndKind) {
+  struct Case {
+    FileIO error;
+    const char* tail;
+  } cases[] = {
+      {FileIO(String("m"), FilePath(String("/a/../b")), FileIO::ReadError, 5), "/a/../b: Read error"},
+      {FileIO(String("m"), FolderPath(String("/f")), FileIO::WriteError, 0), "/f/: Write error"},
+      {FileIO(String("m"), 3), ": Unexpected error"},
+      {FileIO(String("m"), FilePath(String("/x")), static_cast<FileIO::Kind>(42), 0), "/x:  Unknown error"},
+  };
+  for (const Case& c : cases) {
+    std::string d = c.error.getDescription().StdString();
+    EXPECT_EQ(d, std::string("Base:\n\tm\n\t (-1): Thrown, GetLastError(): 0\n\nFileIO:\n") + c.tail);
+    EXPECT_EQ(c.error.LastError(), -1);
+  }
+}
