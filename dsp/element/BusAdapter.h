@@ -1,0 +1,65 @@
+#pragma once
+
+#include <vector>
+
+#include "dsp/element/ElementTypes.h"
+
+namespace DSP {
+
+// Minimal per-bus re-buffering adapter of the element core. Without a fixed
+// block size it hands the host block through unchanged; with a fixed size N
+// it collects input, yields N-frame blocks that are processed in place in its
+// own buffers and delivers the output N - 1 frames later.
+//
+// The first min(inputs, outputs) channels are processed in place; outputs
+// beyond them are auxiliary outputs with buffers of their own.
+class BusAdapter {
+ public:
+  BusAdapter(unsigned inputs, unsigned outputs, unsigned extraStreams);
+
+  unsigned GetNumInputs() const { return numIn_; }
+  unsigned GetNumOutputs() const { return numOut_; }
+
+  // Sizes the buffers for host blocks up to maxBlockSize and fixed blocks up
+  // to granularity; never shrinks.
+  void Setup(unsigned maxBlockSize, unsigned granularity);
+  unsigned GetMaxBlockSize() const { return maxBlock_; }
+  unsigned GetBlockGranularity() const { return granularity_; }
+
+  void SetFixedBlockSize(unsigned size);
+  unsigned GetFixedBlockSize() const { return fixed_; }
+  unsigned GetLatency() const { return fixed_ ? fixed_ - 1 : 0; }
+
+  void Reset();
+  void InvalidateReset() { clean_ = false; }
+  bool IsReset() const { return clean_; }
+
+  // One host block: input channel pointers (numIn), host output pointers for
+  // the auxiliary outputs (numOut entries, main ones first; may be null).
+  void Push(unsigned frames, float** input, float** output, BlockPosition pos1, BlockPosition pos2);
+  // Next run of ready frames; input and auxOutput (may be null) are filled with
+  // pointers to process. False when nothing is ready.
+  bool Pull(unsigned& ready, float** input, float** auxOutput, BlockPosition& pos1, BlockPosition& pos2);
+  // Ends the block; with a fixed size and writeOutput, copies produced output
+  // back into the host buffers.
+  void Finish(bool writeOutput);
+
+ private:
+  void Reserve();
+
+  unsigned numIn_, numOut_, inPlace_;
+  unsigned maxBlock_ = 0, granularity_ = 0, fixed_ = 0;
+  bool clean_ = false;
+
+  // Current call.
+  unsigned hostFrames_ = 0, consumed_ = 0;
+  bool passed_ = false;
+  float** hostIn_ = nullptr;
+  float** hostOut_ = nullptr;
+  BlockPosition pos1_, pos2_;
+
+  std::vector<std::vector<float>> inFifo_;   // per input channel
+  std::vector<std::vector<float>> outFifo_;  // per output channel
+};
+
+}  // namespace DSP

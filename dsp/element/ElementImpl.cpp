@@ -1,0 +1,670 @@
+#include "dsp/element/ElementImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "TsBase/Util/CriticalSection.h"
+#include "dsp/element/BusAdapter.h"
+#include "dsp/element/BypassCrossfader.h"
+#include "dsp/element/DSPCommandFIFO.h"
+
+namespace DSP {
+
+unsigned GetDefaultMaxBlockSize() { return 8192; }
+
+namespace {
+
+const unsigned kFifoSlots = 512;
+
+unsigned FadeLengthRounded(float rate) { return static_cast<unsigned>(std::lround(rate * 0.01)); }
+unsigned FadeLengthTruncated(float rate) { return static_cast<unsigned>(rate * 0.01); }
+
+// Delays the dry copy of one channel by the element's latency; a change of
+// delay glides over 127 samples.
+class DryDelayLine {
+ public:
+  explicit DryDelayLine(unsigned maxLatency)
+      : buffer_(maxLatency + 1, 0.0f), oldRead_(static_cast<unsigned>(buffer_.size())) {}
+
+  unsigned Size() const { return static_cast<unsigned>(buffer_.size()); }
+  unsigned CurrentDelay() const {
+    if (changePending_) return pendingDelay_;
+    return (write_ + Size() - read_) % Size();
+  }
+
+  void SetTarget(unsigned target) {
+    if (CurrentDelay() == target || target >= Size()) return;
+    if (oldRead_ == Size()) {
+      read_ = (write_ + Size() - target) % Size();
+    } else {
+      pendingDelay_ = target;
+      changePending_ = true;
+    }
+  }
+
+  void Run(float* x, unsigned n) {
+    const unsigned size = Size();
+    if (changePending_ && !retuning_) StartRetune();
+    if (!retuning_) {
+      for (unsigned i = 0; i < n; ++i) {
+        buffer_[write_] = x[i];
+        x[i] = buffer_[read_];
+        write_ = (write_ + 1) % size;
+        read_ = (read_ + 1) % size;
+      }
+      oldRead_ = (oldRead_ + n) % size;
+      return;
+    }
+    for (unsigned i = 0; i < n; ++i) {
+      if (!retuning_ && changePending_) StartRetune();
+      buffer_[write_] = x[i];
+      if (retuning_) {
+        x[i] = buffer_[read_] * fade_ + buffer_[oldRead_] * (1.0f - fade_);
+      } else {
+        x[i] = buffer_[read_];
+      }
+      write_ = (write_ + 1) % size;
+      read_ = (read_ + 1) % size;
+      oldRead_ = (oldRead_ + 1) % size;
+      if (retuning_) {
+        fade_ += kFadeStep;
+        if (fade_ >= 1.0f) {
+          retuning_ = false;
+          fade_ = 0.0f;
+        }
+      }
+    }
+  }
+
+  void Reset() {
+    const unsigned delay = CurrentDelay();
+    std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+    fade_ = 0.0f;
+    changePending_ = false;
+    retuning_ = false;
+    write_ = 0;
+    read_ = delay ? Size() - delay : 0;
+    oldRead_ = Size();
+  }
+
+ private:
+  static constexpr float kFadeStep = 1.0f / 128.0f;
+
+  void StartRetune() {
+    oldRead_ = read_;
+    read_ = (write_ + Size() - pendingDelay_) % Size();
+    fade_ = kFadeStep;
+    retuning_ = true;
+    changePending_ = false;
+  }
+
+  std::vector<float> buffer_;
+  float fade_ = 0.0f;
+  unsigned pendingDelay_ = 0;
+  bool changePending_ = false;
+  bool retuning_ = false;
+  unsigned write_ = 0;
+  unsigned read_ = 0;
+  unsigned oldRead_;
+};
+
+// Sets the paused flag on the processing side.
+class PauseDSPCommandQueueCommand : public DSPCommand {
+ public:
+  explicit PauseDSPCommandQueueCommand(std::function<void()> pause) : pause_(std::move(pause)) {}
+  bool ExecuteDSP() override {
+    pause_();
+    return false;
+  }
+  bool ExecuteUI() override { return false; }
+
+ private:
+  std::function<void()> pause_;
+};
+
+}  // namespace
+
+struct ElementImpl::State {
+  ElementHost* host;
+  String name;
+  boost::optional<String> displayName;
+  float sampleRate;
+  ChannelConfig config;
+  unsigned channels;
+  unsigned auxInputs;
+  unsigned auxOutputs;
+  unsigned buses;
+  std::vector<std::unique_ptr<BusAdapter>> adapters;
+  std::vector<float*> inputTable, auxOutputTable, combinedInput, combinedOutput;
+  float** currentInput = nullptr;
+  float** currentAuxOutput = nullptr;
+  unsigned blockOffset = 0;
+  unsigned changeDepth = 0;
+  bool clean = false;
+  bool paused = false;
+  unsigned storedValue = 0;
+  BlockPosition inputPositions[2];
+  BlockPosition outputPositions[2];
+  TransportInfo transportOverride;
+  bool transportOverrideSet = false;
+  std::vector<ElementImpl*> attached;
+  std::unique_ptr<DSPCommandFIFO> processFifo;
+  std::unique_ptr<DSPCommandFIFO> uiFifo;
+  bool crossfadeEnabled = false;
+  std::vector<std::vector<DryDelayLine>> dryLines;
+  std::unique_ptr<BypassCrossfader> crossfader;
+  bool lastActive = true;
+  ElementImpl* owner = nullptr;
+
+  unsigned InputCount() const { return channels * (1 + auxInputs); }
+  unsigned OutputCount() const { return channels * (1 + auxOutputs); }
+  void SizeTables() {
+    inputTable.resize(InputCount(), nullptr);
+    combinedInput.resize(InputCount(), nullptr);
+    auxOutputTable.resize(OutputCount(), nullptr);
+    combinedOutput.resize(OutputCount(), nullptr);
+  }
+  Atomic::CriticalSection* Mutex() const { return host ? host->GetProcessingMutex() : nullptr; }
+};
+
+ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, unsigned auxInputs,
+                         unsigned auxOutputs, float sampleRate, unsigned busCount)
+    : state_(new State) {
+  State& s = *state_;
+  s.host = host;
+  s.name = std::move(name);
+  s.sampleRate = sampleRate;
+  s.config = config;
+  s.channels = GetChannelCount(config);
+  s.auxInputs = auxInputs;
+  s.auxOutputs = auxOutputs;
+  s.buses = busCount;
+  s.SizeTables();
+  s.processFifo.reset(new DSPCommandFIFO(String("%1 Process FIFO").Arg(s.name), kFifoSlots, true));
+  s.uiFifo.reset(new DSPCommandFIFO(String("%1 UI FIFO").Arg(s.name), kFifoSlots, true));
+  s.dryLines.resize(busCount);
+  s.crossfader.reset(new BypassCrossfader(s.channels, FadeLengthRounded(sampleRate)));
+  const unsigned maxBlock = host ? host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
+  for (unsigned b = 0; b < busCount; ++b) {
+    s.adapters.emplace_back(new BusAdapter(s.InputCount(), s.OutputCount(), 0));
+    s.adapters.back()->Setup(maxBlock, 0);
+  }
+}
+
+ElementImpl::~ElementImpl() {
+  DSPCommand* c = nullptr;
+  while (state_->processFifo->Pop(c)) CompleteAndDelete(c);
+  while (state_->uiFifo->Pop(c)) CompleteAndDelete(c);
+}
+
+void ElementImpl::CompleteAndDelete(DSPCommand* command) {
+  if (state_->host) state_->host->CompleteCommand(this, command);
+  delete command;
+}
+
+String ElementImpl::GetName() const { return state_->name; }
+float ElementImpl::GetSampleRate() const { return state_->sampleRate; }
+ChannelConfig ElementImpl::GetChannelConfig() const { return state_->config; }
+unsigned ElementImpl::GetNumChannels() const { return state_->channels; }
+void ElementImpl::SetStoredValue(unsigned value) { state_->storedValue = value; }
+unsigned ElementImpl::GetStoredValue() const { return state_->storedValue; }
+unsigned ElementImpl::GetNumBuses() const { return state_->buses; }
+unsigned ElementImpl::GetNumAttachedElements() const { return static_cast<unsigned>(state_->attached.size()); }
+Element* ElementImpl::GetAttachedElement(unsigned index) const {
+  return index < state_->attached.size() ? state_->attached[index] : nullptr;
+}
+Element* ElementImpl::GetAttachedElementAt(unsigned index) const { return GetAttachedElement(index); }
+unsigned ElementImpl::GetMaxBlockSize() const {
+  return state_->host ? state_->host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
+}
+ElementHost* ElementImpl::GetHost() const { return state_->host; }
+void ElementImpl::SetDisplayName(const boost::optional<String>& name) { state_->displayName = name; }
+const boost::optional<String>& ElementImpl::GetDisplayName() const { return state_->displayName; }
+void ElementImpl::AttachElement(ElementImpl* child) {
+  if (!child) return;
+  state_->attached.push_back(child);
+  child->SetOwner(this);
+}
+const std::vector<ElementImpl*>& ElementImpl::GetAttachedElements() const { return state_->attached; }
+void ElementImpl::SetOwner(ElementImpl* owner) { state_->owner = owner; }
+bool ElementImpl::HasOwner() const { return state_->owner != nullptr; }
+void ElementImpl::InvalidateReset() { state_->clean = false; }
+bool ElementImpl::IsReset() const { return state_->clean; }
+bool ElementImpl::IsInParamChanges() const { return state_->changeDepth > 0; }
+bool ElementImpl::IsDSPCommandQueuePaused() const { return state_->paused; }
+
+unsigned ElementImpl::GetFixedBlockSize() const {
+  return state_->adapters.empty() ? 0 : state_->adapters[0]->GetFixedBlockSize();
+}
+unsigned ElementImpl::GetFixedBlockLatency() const {
+  const unsigned n = GetFixedBlockSize();
+  return n ? n - 1 : 0;
+}
+void ElementImpl::ReserveFixedBlockSize(unsigned size) {
+  for (auto& a : state_->adapters) a->Setup(GetMaxBlockSize(), size);
+}
+void ElementImpl::SetFixedBlockSize(unsigned size) {
+  Atomic::ScopedLock lock(state_->Mutex());
+  for (auto& a : state_->adapters) a->SetFixedBlockSize(size);
+}
+
+void ElementImpl::SetInputPositions(BlockPosition first, BlockPosition second) {
+  state_->inputPositions[0] = first;
+  state_->inputPositions[1] = second;
+}
+std::pair<BlockPosition, BlockPosition> ElementImpl::GetOutputPositions() const {
+  return {state_->outputPositions[0], state_->outputPositions[1]};
+}
+std::pair<float**, float**> ElementImpl::GetCurrentChannelTables() const {
+  return {state_->currentInput, state_->currentAuxOutput};
+}
+unsigned ElementImpl::GetBlockOffset() const { return state_->blockOffset; }
+
+void ElementImpl::SetTransportOverride(const TransportInfo& info) {
+  state_->transportOverride = info;
+  state_->transportOverrideSet = true;
+}
+void ElementImpl::ClearTransportOverride() { state_->transportOverrideSet = false; }
+void ElementImpl::GetTransportInfo(TransportInfo& info) const {
+  if (state_->transportOverrideSet) info = state_->transportOverride;
+  else if (state_->host) state_->host->GetTransportInfo(info);
+}
+
+// ---- Command passes ----
+
+void ElementImpl::RunDSPCommands() {
+  State& s = *state_;
+  if (s.paused) return;
+  for (ElementImpl* child : s.attached) child->RunDSPCommands();
+  for (;;) {
+    DSPCommand* c = nullptr;
+    if (!s.processFifo->Pop(c)) {
+      OnAfterDrainCommands();
+      return;
+    }
+    if (c->IsPending() && !c->ExecuteDSP()) c->ClearPending();
+    s.uiFifo->Push(c);
+    if (s.paused) return;
+  }
+}
+
+void ElementImpl::RunUICommands() {
+  State& s = *state_;
+  DSPCommand* c = nullptr;
+  while (s.uiFifo->Pop(c)) {
+    try {
+      if (c->IsCancelled()) c->ClearPending();
+      if (c->IsPending() && !c->ExecuteUI()) c->ClearPending();
+    } catch (...) {
+      CompleteAndDelete(c);
+      throw;
+    }
+    if (c->IsPending()) s.processFifo->Push(c);
+    else CompleteAndDelete(c);
+  }
+}
+
+void ElementImpl::RunDirectCommands() {
+  State& s = *state_;
+  std::vector<DSPCommand*> kept;
+  DSPCommand* c = nullptr;
+  try {
+    while (s.processFifo->Pop(c)) {
+      DSPCommand* current = c;
+      c = nullptr;
+      try {
+        if (current->IsPending() && !current->ExecuteDSP()) current->ClearPending();
+        if (current->IsCancelled()) current->ClearPending();
+        if (current->IsPending() && !current->ExecuteUI()) current->ClearPending();
+      } catch (...) {
+        CompleteAndDelete(current);
+        throw;
+      }
+      if (current->IsPending()) kept.push_back(current);
+      else CompleteAndDelete(current);
+    }
+  } catch (...) {
+    for (DSPCommand* k : kept) s.processFifo->Push(k);
+    throw;
+  }
+  for (DSPCommand* k : kept) s.processFifo->Push(k);
+}
+
+void ElementImpl::PostCommand(DSPCommand* command) {
+  State& s = *state_;
+  if (!command) return;
+  if (!s.host) {
+    s.processFifo->Push(command);
+    return;
+  }
+  s.host->CommandPosted(this, command);
+  if (s.host->IsProcessing()) {
+    s.processFifo->Push(command);
+    return;
+  }
+  Atomic::ScopedTryLock lock(s.Mutex());
+  if (!lock.IsLocked()) {
+    s.processFifo->Push(command);
+    return;
+  }
+  try {
+    RunDSPCommands();
+    if (!command->ExecuteDSP()) command->ClearPending();
+    if (command->IsPending() && !command->ExecuteUI()) command->ClearPending();
+  } catch (...) {
+    CompleteAndDelete(command);
+    throw;
+  }
+  if (command->IsPending()) s.processFifo->Push(command);
+  else CompleteAndDelete(command);
+}
+
+void ElementImpl::SetPausedRecursive(bool paused) {
+  state_->paused = paused;
+  for (ElementImpl* child : state_->attached) child->SetPausedRecursive(paused);
+}
+
+void ElementImpl::SetDSPCommandQueuePaused(bool paused) {
+  if (state_->paused == paused) return;
+  RunDSPCommands();
+  SetPausedRecursive(paused);
+}
+
+void ElementImpl::PauseDSPCommandQueueUI() {
+  PostCommand(new PauseDSPCommandQueueCommand([this]() { SetPausedRecursive(true); }));
+}
+
+// ---- UI idle pump ----
+
+void ElementImpl::UpdateUI() {
+  State& s = *state_;
+  RunUICommands();
+  if (s.host && !s.host->IsProcessing()) {
+    Atomic::ScopedTryLock lock(s.Mutex());
+    if (lock.IsLocked()) RunDirectCommands();
+  }
+  for (ElementImpl* child : s.attached) child->UpdateUI();
+  OnAfterUpdateUI();
+}
+
+// ---- Processing ----
+
+void ElementImpl::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
+  if (bus == 0) ProcessDSP(frames, channels);
+}
+
+namespace {
+
+// Releases the block's lock and scratch memory on every way out.
+class BlockScope {
+ public:
+  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry)
+      : host_(host), channels_(channels), frames_(frames) {
+    if (wantDry && host && frames) {
+      dryBytes_ = frames * channels * sizeof(float);
+      tableBytes_ = channels * sizeof(float*);
+      dry_ = static_cast<float*>(host->Allocate(dryBytes_));
+      table_ = static_cast<float**>(host->Allocate(tableBytes_));
+    }
+    mutex_ = host ? host->GetProcessingMutex() : nullptr;
+    if (mutex_) mutex_->Lock();
+  }
+  ~BlockScope() {
+    if (mutex_) mutex_->Unlock();
+    if (table_) host_->Free(table_, tableBytes_);
+    if (dry_) host_->Free(dry_, dryBytes_);
+  }
+  float* Dry() const { return dry_; }
+  float** Table() const { return table_; }
+
+ private:
+  ElementHost* host_;
+  unsigned channels_, frames_;
+  Atomic::CriticalSection* mutex_ = nullptr;
+  float* dry_ = nullptr;
+  float** table_ = nullptr;
+  unsigned dryBytes_ = 0, tableBytes_ = 0;
+};
+
+class PoolMarkScope {
+ public:
+  explicit PoolMarkScope(ElementHost* host) : host_(host), mark_(host ? host->GetPoolMark() : 0) {}
+  ~PoolMarkScope() {
+    if (host_) host_->ReleasePoolToMark(mark_);
+  }
+
+ private:
+  ElementHost* host_;
+  size_t mark_;
+};
+
+}  // namespace
+
+void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
+  State& s = *state_;
+  if (bus >= s.buses) return;
+  BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled);
+  {
+    PoolMarkScope mark(s.host);
+    if (!SkipCommandDrain()) RunDSPCommands();
+  }
+  if (frames == 0 || channels == nullptr) return;
+
+  const bool active = ShouldProcess();
+  if (active) s.clean = false;
+  for (BlockPosition& p : s.inputPositions)
+    if (s.host && s.host->ShouldResetPositions()) p = BlockPosition(0, true);
+
+  float** input = channels;
+  if (s.auxInputs) {
+    if (float** aux = GetAuxInputChannels()) {
+      for (unsigned c = 0; c < s.channels; ++c) s.combinedInput[c] = channels[c];
+      for (unsigned c = 0; c < s.auxInputs * s.channels; ++c) s.combinedInput[s.channels + c] = aux[c];
+      input = s.combinedInput.data();
+    }
+  }
+  float** pushOutput = nullptr;
+  float** pullAux = nullptr;
+  if (s.auxOutputs) {
+    if (float** aux = GetAuxOutputChannels()) {
+      for (unsigned c = 0; c < s.channels; ++c) s.combinedOutput[c] = channels[c];
+      for (unsigned c = 0; c < s.auxOutputs * s.channels; ++c) s.combinedOutput[s.channels + c] = aux[c];
+      pushOutput = s.combinedOutput.data();
+      pullAux = s.auxOutputTable.data();
+    }
+  }
+  if (s.crossfadeEnabled && scope.Table()) PrepareDryPath(bus, frames, channels, scope.Dry(), scope.Table());
+
+  BusAdapter& adapter = *s.adapters[bus];
+  adapter.Push(frames, input, pushOutput, s.inputPositions[0], s.inputPositions[1]);
+
+  const unsigned max = GetMaxBlockSize();
+  if (s.host) s.host->SetSampleOffset(0);
+  unsigned offset = 0;
+  unsigned ready = 0;
+  float** table = s.inputTable.data();
+  const unsigned inCount = s.InputCount();
+  const unsigned outCount = s.OutputCount();
+  while (adapter.Pull(ready, table, pullAux, s.outputPositions[0], s.outputPositions[1])) {
+    s.blockOffset = 0;
+    while (ready) {
+      unsigned chunk = ready;
+      if (!adapter.GetFixedBlockSize() && max) chunk = std::min(ready, max);
+      s.currentInput = table;
+      s.currentAuxOutput = pullAux;
+      if (active) {
+        PoolMarkScope mark(s.host);
+        try {
+          ProcessBusBlock(bus, chunk, table);
+        } catch (...) {
+          s.currentInput = s.currentAuxOutput = nullptr;
+          adapter.Finish(false);
+          throw;
+        }
+      }
+      if (s.transportOverrideSet && s.transportOverride.playing) s.transportOverride.samplePosition += chunk;
+      if (chunk != frames) {
+        offset += chunk;
+        if (s.host) s.host->SetSampleOffset(offset);
+      }
+      s.currentInput = s.currentAuxOutput = nullptr;
+      for (unsigned c = 0; c < inCount; ++c)
+        if (table[c]) table[c] += chunk;
+      if (pullAux)
+        for (unsigned c = 0; c < outCount; ++c)
+          if (pullAux[c]) pullAux[c] += chunk;
+      ready -= chunk;
+      s.blockOffset += chunk;
+    }
+  }
+  adapter.Finish(ProducesOutput());
+  if (s.crossfadeEnabled && scope.Table()) ApplyBypassMix(frames, channels, scope.Table());
+}
+
+void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
+  State& s = *state_;
+  const unsigned target = GetLatency(kDSPThread);
+  std::vector<DryDelayLine>& lines = s.dryLines[bus];
+  for (unsigned i = 0; i < s.channels; ++i) {
+    float* copy = dry + static_cast<size_t>(i) * frames;
+    if (channels[i]) std::memcpy(copy, channels[i], frames * sizeof(float));
+    else std::memset(copy, 0, frames * sizeof(float));
+    dryTable[i] = copy;
+    if (i < lines.size()) {
+      lines[i].SetTarget(target);
+      lines[i].Run(copy, frames);
+    }
+  }
+}
+
+void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryTable) {
+  State& s = *state_;
+  const uintptr_t word = OnBeforeBypassMix(frames, channels);
+  OnDryPathReady(frames, dryTable, word);
+  if (!s.crossfadeEnabled) return;
+  const bool active = IsActive(kDSPThread);
+  if (s.lastActive != active) {
+    s.lastActive = active;
+    s.crossfader->SetTarget(!active);
+  }
+  s.crossfader->Process(frames, dryTable, channels);
+}
+
+// ---- Resets ----
+
+void ElementImpl::Reset() {
+  State& s = *state_;
+  Atomic::ScopedLock lock(s.Mutex());
+  for (auto& a : s.adapters) a->Reset();
+  s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
+  if (!s.clean) ResetDSP();
+  for (auto& bus : s.dryLines)
+    for (auto& line : bus) line.Reset();
+  s.lastActive = IsActive(kDSPThread);
+  s.crossfader->SetTarget(!s.lastActive);
+  s.crossfader->JumpToTarget();
+  s.clean = true;
+}
+
+void ElementImpl::ResetBuffers() {
+  State& s = *state_;
+  Atomic::ScopedLock lock(s.Mutex());
+  for (auto& a : s.adapters) a->Reset();
+  s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
+  OnBuffersReset();
+}
+
+void ElementImpl::ResetAll() {
+  state_->clean = false;
+  for (auto& a : state_->adapters) a->InvalidateReset();
+  Reset();
+}
+
+// ---- Change brackets ----
+
+void ElementImpl::BeginParamChanges() {
+  if (state_->changeDepth++ != 0) return;
+  OnBeginParamChanges();
+  for (ElementImpl* child : state_->attached) child->BeginParamChanges();
+}
+
+void ElementImpl::EndParamChanges() {
+  if (state_->changeDepth > 0) --state_->changeDepth;
+  if (state_->changeDepth != 0) return;
+  OnEndParamChanges();
+  for (ElementImpl* child : state_->attached) child->EndParamChanges();
+}
+
+// ---- Audio configuration ----
+
+void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
+  State& s = *state_;
+  if (!SupportsAudioConfigurationChange()) return;
+  if (rate == s.sampleRate && config == s.config) return;
+  const unsigned n = GetChannelCount(config);
+  if (n == s.channels) s.crossfader->SetFadeLength(FadeLengthTruncated(rate));
+  else s.crossfader.reset(new BypassCrossfader(n, FadeLengthRounded(rate)));
+  s.sampleRate = rate;
+  s.config = config;
+  s.channels = n;
+  for (auto& a : s.adapters) {
+    const unsigned fixed = a->GetFixedBlockSize();
+    const unsigned maxBlock = a->GetMaxBlockSize();
+    const unsigned granularity = a->GetBlockGranularity();
+    a.reset(new BusAdapter(s.InputCount(), s.OutputCount(), 0));
+    a->Setup(maxBlock, granularity);
+    a->SetFixedBlockSize(fixed);
+  }
+  s.SizeTables();
+  // Keep exactly channel-count dry lines per bus while the crossfade is on.
+  if (s.crossfadeEnabled && !s.dryLines.empty() && s.dryLines[0].size() != s.channels) {
+    BuildDryLines();
+    if (s.host) s.host->Reserve(GetPoolMemorySize());
+  }
+  OnAudioConfigurationChanged();
+}
+
+// ---- Bypass crossfade ----
+
+void ElementImpl::BuildDryLines() {
+  State& s = *state_;
+  const unsigned maxLatency = GetMaxLatency();
+  for (auto& bus : s.dryLines) {
+    bus.clear();
+    for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency);
+  }
+}
+
+void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {
+  State& s = *state_;
+  if (s.owner) return;
+  s.crossfadeEnabled = enabled;
+  if (enabled && !s.dryLines.empty() && s.dryLines[0].size() != s.channels) {
+    BuildDryLines();
+    if (s.host) s.host->Reserve(GetPoolMemorySize());
+  }
+}
+
+bool ElementImpl::IsBypassCrossfadeEnabled() const { return state_->crossfadeEnabled; }
+
+bool ElementImpl::IsBypassTransitionPending() const {
+  const State& s = *state_;
+  if (s.crossfader->IsFading()) return true;
+  if (!s.crossfadeEnabled) return false;
+  return s.lastActive != IsActive(kDSPThread);
+}
+
+bool ElementImpl::IsFullyBypassed() const {
+  return state_->crossfadeEnabled && state_->crossfader->GetState() == BypassCrossfader::kBypassed;
+}
+
+unsigned ElementImpl::GetPoolMemorySize() {
+  State& s = *state_;
+  unsigned size = 0;
+  for (ElementImpl* child : s.attached) size = std::max(size, child->GetPoolMemorySize());
+  if (s.crossfadeEnabled) size += s.channels * (GetMaxBlockSize() * 4 + 8);
+  return size + GetExtraPoolMemorySize();
+}
+
+}  // namespace DSP

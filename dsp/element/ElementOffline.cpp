@@ -1,0 +1,296 @@
+#include "dsp/element/ElementOffline.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/element/ElementImpl.h"
+
+namespace DSP {
+
+// ---- Region ----
+
+Region::Region(const PolygonBag& bag, float fadeTimeMs, float transitionTime)
+    : bag_(bag), fadeTimeMs_(fadeTimeMs), transitionTime_(std::min(2.0f, std::max(0.001f, transitionTime))) {}
+
+checked_value<int64_t> Region::GetFirstSample() const {
+  const value_range<double>& x = bag_.GetXBounds();
+  if (!HasPolygons() || x.min > x.max) return checked_value<int64_t>();
+  return checked_value<int64_t>(std::max<int64_t>(0, static_cast<int64_t>(std::floor(x.min))));
+}
+
+checked_value<int64_t> Region::GetLastSample() const {
+  const value_range<double>& x = bag_.GetXBounds();
+  if (!HasPolygons() || x.min > x.max) return checked_value<int64_t>();
+  return checked_value<int64_t>(static_cast<int64_t>(std::ceil(x.max)));
+}
+
+bool Region::IsSingleRectangle() const { return bag_.GetPolygons().size() == 1 && bag_.IsRectangle(0); }
+
+bool Region::CoversWholeBand(float sampleRate) const {
+  const value_range<double>& y = bag_.GetYBounds();
+  return y.min <= 0.0 && y.max >= sampleRate * 0.5;
+}
+
+std::shared_ptr<Region> Region::Subset(const std::vector<unsigned>& polygons) const {
+  std::vector<PolygonBag::Polygon> outPolygons;
+  std::vector<PolygonBag::Loop> outLoops;
+  for (unsigned index : polygons) {
+    if (index >= bag_.GetPolygons().size()) continue;
+    const PolygonBag::Polygon& p = bag_.GetPolygons()[index];
+    PolygonBag::Polygon q;
+    outLoops.push_back(bag_.GetLoops()[p.outerLoop]);
+    q.outerLoop = static_cast<unsigned>(outLoops.size() - 1);
+    for (unsigned inner : p.innerLoops) {
+      outLoops.push_back(bag_.GetLoops()[inner]);
+      q.innerLoops.push_back(static_cast<unsigned>(outLoops.size() - 1));
+    }
+    outPolygons.push_back(q);
+  }
+  return std::make_shared<Region>(PolygonBag(outPolygons, outLoops), fadeTimeMs_, transitionTime_);
+}
+
+// ---- Render tails ----
+
+std::vector<float*> RenderTail::Pointers() {
+  std::vector<float*> out;
+  for (auto& c : channels) out.push_back(c.data());
+  return out;
+}
+
+void ReadRenderRangeWithMargin(ElementImpl& element, unsigned margin, RenderTail& tail, ElementOfflineHost& host,
+                               int64_t& start, int64_t& count) {
+  host.GetRenderRange(start, count);
+  const unsigned n = element.GetNumChannels();
+  tail.channels.assign(n, std::vector<float>(static_cast<size_t>(count) + 2 * margin, 0.0f));
+  const int64_t from = std::max<int64_t>(0, start - margin);
+  const size_t skip = static_cast<size_t>(margin - (start - from));
+  const int64_t total = host.GetLength();
+  const int64_t readCount = std::max<int64_t>(0, std::min<int64_t>(count + margin + (start - from), total - from));
+  std::vector<float*> ptrs;
+  for (auto& c : tail.channels) ptrs.push_back(c.data() + skip);
+  if (readCount > 0) host.ReadSource(from, static_cast<unsigned>(readCount), ptrs.data());
+}
+
+bool WriteRenderRangeWithMargin(ElementOfflineHost& host, int64_t start, int64_t count, unsigned margin,
+                                RenderTail& tail) {
+  std::vector<float*> ptrs;
+  for (auto& c : tail.channels) ptrs.push_back(c.data() + margin);
+  return host.WriteOutput(start, static_cast<unsigned>(count), ptrs.data());
+}
+
+// ---- Element side ----
+
+void ElementImpl::GetRegionSettings(unsigned& preRoll, bool& flag) {
+  preRoll = 32;
+  flag = true;
+}
+
+bool ElementImpl::ProcessOffline(ElementOfflineHost& host) {
+  Atomic::ScopedLock lock(GetHost() ? GetHost()->GetProcessingMutex() : nullptr);
+  RunDSPCommands();
+  unsigned preRoll = 0;
+  bool flag = false;
+  GetRegionSettings(preRoll, flag);
+  host.SetRegionSettings(preRoll, flag);
+  if (ShouldProcess()) InvalidateReset();
+  bool result = false;
+  try {
+    result = ProcessRegions(host);
+  } catch (...) {
+    ClearTransportOverride();
+    throw;
+  }
+  ClearTransportOverride();
+  return result;
+}
+
+namespace {
+
+struct Span {
+  unsigned polygon;
+  int64_t start;
+  int64_t end;
+};
+
+int64_t RoundHalfAway(double v) { return static_cast<int64_t>(std::llround(v)); }
+
+}  // namespace
+
+bool ElementImpl::ProcessRegions(ElementOfflineHost& host) {
+  int64_t start = 0, count = 0;
+  host.GetRenderRange(start, count);
+  if (count == 0) return true;
+
+  std::shared_ptr<Region> selection = host.GetRegion();
+  std::vector<std::shared_ptr<Region>> groups;
+  std::vector<int64_t> lengths;
+  const unsigned latency = GetLatency(kDSPThread);
+  const float rate = GetSampleRate();
+  if (selection && selection->HasPolygons()) {
+    const PolygonBag& bag = selection->GetPolygonBag();
+    std::vector<Span> spans;
+    for (unsigned i = 0; i < bag.GetPolygons().size(); ++i) {
+      const PolygonBag::Loop& outer = bag.GetLoops()[bag.GetPolygons()[i].outerLoop];
+      if (outer.empty()) continue;
+      double lo = outer[0].x, hi = outer[0].x;
+      for (const FloatPoint& p : outer) {
+        lo = std::min(lo, p.x);
+        hi = std::max(hi, p.x);
+      }
+      spans.push_back({i, RoundHalfAway(lo), RoundHalfAway(hi)});
+    }
+    std::stable_sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+    const double gap = 2.0 * rate + latency;
+    std::vector<std::vector<unsigned>> members;
+    int64_t previousEnd = 0;
+    for (size_t k = 0; k < spans.size(); ++k) {
+      if (k == 0 || static_cast<double>(spans[k].start - previousEnd) > gap) members.emplace_back();
+      members.back().push_back(spans[k].polygon);
+      previousEnd = k == 0 ? spans[k].end : std::max(previousEnd, spans[k].end);
+    }
+    for (const auto& m : members) groups.push_back(selection->Subset(m));
+  } else {
+    groups.push_back(selection);
+  }
+
+  for (const auto& g : groups) {
+    int64_t length = count;
+    if (g) {
+      const checked_value<int64_t> first = g->GetFirstSample(), last = g->GetLastSample();
+      length = first.valid() && last.valid() && last.get() >= first.get() ? last.get() - first.get() + 1 : 0;
+    }
+    lengths.push_back(length);
+  }
+  const size_t n = groups.size();
+  double total = static_cast<double>(n) * latency;
+  for (int64_t l : lengths) total += static_cast<double>(l);
+  double before = 0.0;
+  for (size_t j = 0; j < n; ++j) {
+    if (j > 0) {
+      if (ResetFullyBetweenRegions()) Reset();
+      else ResetBuffers();
+    }
+    const float from = total > 0 ? static_cast<float>((before + j * static_cast<double>(latency)) / total) : 0.0f;
+    before += static_cast<double>(lengths[j]);
+    const float to = total > 0 ? static_cast<float>((before + (j + 1) * static_cast<double>(latency)) / total) : 1.0f;
+    const String label = n == 1 ? String("") : String(" (region %1/%2)").Arg(static_cast<unsigned>(j + 1))
+                                                                          .Arg(static_cast<unsigned>(n));
+    if (!ProcessRegion(host, groups[j], label, from, to)) return false;
+  }
+  return true;
+}
+
+bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<Region>& region,
+                                const String& label, float progressFrom, float progressTo) {
+  const float rate = GetSampleRate();
+  const int64_t total = host.GetLength();
+  int64_t first = 0, last = -1;
+  if (region) {
+    const checked_value<int64_t> f = region->GetFirstSample(), l = region->GetLastSample();
+    if (f.valid() && l.valid()) {
+      first = f.get();
+      last = std::min<int64_t>(l.get(), total - 1);
+    }
+  } else {
+    int64_t start = 0, count = 0;
+    host.GetRenderRange(start, count);
+    first = start;
+    last = std::min<int64_t>(start + count, total) - 1;
+  }
+  const int64_t length = last >= first ? last - first + 1 : 0;
+  const bool produces = ProducesOutput();
+  int64_t fade = 0;
+  if (produces && region) {
+    fade = RoundHalfAway(region->GetFadeTime() * 0.001 * rate);
+    fade = std::max<int64_t>(0, std::min<int64_t>(fade, length / 2));
+  }
+  const unsigned blockSize = std::max(1u, GetMaxBlockSize());
+  const unsigned latency = GetLatency(kDSPThread);
+  const unsigned channels = GetNumChannels();
+
+  // Whole-band and time-only rendering; band-limited selections are rendered
+  // over their time span as well.
+  const int64_t renderStart = std::max<int64_t>(0, first - fade / 2);
+  const int64_t renderEnd = std::min<int64_t>(std::max<int64_t>(total - 1, 0), last + fade / 2);
+  const int64_t renderLength = renderEnd >= renderStart && length > 0 ? renderEnd - renderStart + 1 : 0;
+
+  std::vector<std::vector<float>> headDry, tailDry;
+  std::vector<float*> ptrs(channels);
+  if (fade > 0 && renderLength > 0) {
+    const int64_t f = std::min<int64_t>(fade, renderLength);
+    headDry.assign(channels, std::vector<float>(static_cast<size_t>(f), 0.0f));
+    tailDry.assign(channels, std::vector<float>(static_cast<size_t>(f), 0.0f));
+    for (unsigned c = 0; c < channels; ++c) ptrs[c] = headDry[c].data();
+    host.ReadSource(renderStart, static_cast<unsigned>(f), ptrs.data());
+    for (unsigned c = 0; c < channels; ++c) ptrs[c] = tailDry[c].data();
+    host.ReadSource(renderEnd - f + 1, static_cast<unsigned>(f), ptrs.data());
+  }
+
+  host.SetProgressText(String("Running %1%2").Arg(GetDisplayName() ? *GetDisplayName() : GetName()).Arg(label));
+
+  const int64_t needed = renderLength + latency;
+  const int64_t blocks = renderLength > 0 ? (needed + blockSize - 1) / blockSize : 0;
+  std::vector<std::vector<float>> block(channels, std::vector<float>(blockSize, 0.0f));
+  std::vector<float*> blockPtrs(channels);
+  const int64_t fadeLength = std::min<int64_t>(fade, renderLength);
+  for (int64_t i = 0; i < blocks; ++i) {
+    host.SetProgress(progressFrom + static_cast<float>(i) / static_cast<float>(blocks) * (progressTo - progressFrom));
+    if (host.ShouldStop()) return false;
+    const int64_t position = renderStart + i * blockSize;
+    for (unsigned c = 0; c < channels; ++c) {
+      std::fill(block[c].begin(), block[c].end(), 0.0f);
+      blockPtrs[c] = block[c].data();
+    }
+    const int64_t inRange = std::max<int64_t>(0, total - position);
+    const unsigned readFrames = static_cast<unsigned>(std::min<int64_t>(blockSize, inRange));
+    if (readFrames) host.ReadSource(position, readFrames, blockPtrs.data());
+
+    const int64_t endInBlock = renderEnd + 1 - position;
+    SetInputPositions(BlockPosition(0, i == 0),
+                      endInBlock >= 0 && endInBlock <= static_cast<int64_t>(blockSize)
+                          ? BlockPosition(static_cast<int>(endInBlock), true)
+                          : BlockPosition(0, false));
+    TransportInfo transport;
+    transport.kind = 1;
+    transport.valid = 1;
+    transport.samplePosition = position;
+    transport.playing = true;
+    SetTransportOverride(transport);
+
+    unsigned frames = blockSize;
+    if (ComputeStatus() == 0) {
+      const int64_t remaining = needed - i * static_cast<int64_t>(blockSize);
+      frames = static_cast<unsigned>(std::min<int64_t>(blockSize, std::max<int64_t>(remaining, readFrames)));
+    }
+    Process(frames, blockPtrs.data());
+
+    if (!produces) continue;
+    // Output sample k of the block belongs to input time position + k - latency.
+    const int64_t outStart = std::max<int64_t>(position - latency, renderStart);
+    const int64_t outEnd = std::min<int64_t>(position - latency + frames - 1, renderEnd);
+    if (outEnd < outStart) continue;
+    const size_t offset = static_cast<size_t>(outStart - (position - latency));
+    for (int64_t t = outStart; t <= outEnd && fadeLength > 0; ++t) {
+      const size_t k = offset + static_cast<size_t>(t - outStart);
+      const int64_t head = t - renderStart;
+      const int64_t tail = t - (renderEnd - fadeLength + 1);
+      for (unsigned c = 0; c < channels; ++c) {
+        float& y = block[c][k];
+        if (head < fadeLength) {
+          const double w = 0.5 + 0.5 * std::cos((head + 0.5) * M_PI / static_cast<double>(fadeLength));
+          y = static_cast<float>(w * headDry[c][static_cast<size_t>(head)] + (1.0 - w) * y);
+        }
+        if (tail >= 0) {
+          const double w = 0.5 - 0.5 * std::cos((tail + 0.5) * M_PI / static_cast<double>(fadeLength));
+          y = static_cast<float>(w * tailDry[c][static_cast<size_t>(tail)] + (1.0 - w) * y);
+        }
+      }
+    }
+    for (unsigned c = 0; c < channels; ++c) blockPtrs[c] = block[c].data() + offset;
+    if (!host.WriteOutput(outStart, static_cast<unsigned>(outEnd - outStart + 1), blockPtrs.data())) return false;
+  }
+  host.SetProgress(progressTo);
+  return !host.ShouldStop();
+}
+
+}  // namespace DSP

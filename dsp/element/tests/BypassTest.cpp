@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ElementTestSupport.h"
+#include "ProbeElement.h"
+#include "dsp/element/ElementStateDictionary.h"
+#include "dsp/element/TavroElement.h"
+
+using namespace ElementTest;
+
+namespace {
+
+// Inverts its input and reports a latency; its input ramp makes delays visible.
+class Inverter : public ProbeElement {
+ public:
+  Inverter(DSP::ElementHost* host, float rate = 44100.0f) : ProbeElement(host, DSP::kChannelConfigMono, rate) {}
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    for (unsigned i = 0; i < frames; ++i) channels[0][i] = -channels[0][i];
+  }
+};
+
+std::vector<float> RunRamp(TestHost& host, DSP::Element& e, unsigned start, unsigned frames) {
+  std::vector<float> x(frames);
+  for (unsigned i = 0; i < frames; ++i) x[i] = static_cast<float>(start + i + 1);
+  float* ch[] = {x.data()};
+  host.ProcessBlock(e, frames, ch);
+  return x;
+}
+
+}  // namespace
+
+TEST(BypassCrossfade, FadeLasts441SamplesAt44100Hz) {
+  TestHost host;
+  Inverter e(&host);
+  e.SetBypassCrossfadeEnabled(true);
+  e.Reset();
+  RunRamp(host, e, 0, 64);
+  e.active = false;
+  const std::vector<float> y = RunRamp(host, e, 64, 1000);
+  for (unsigned i = 0; i < 1000; ++i) {
+    const float dry = static_cast<float>(64 + i + 1);
+    if (i < 441) EXPECT_NE(y[i], dry) << i;
+    else EXPECT_EQ(y[i], dry) << i;
+  }
+  EXPECT_EQ(y[0], -65.0f);  // the fade starts from the processed signal
+  EXPECT_TRUE(e.IsFullyBypassed());
+}
+
+TEST(BypassCrossfade, FadeLengthFollowsTheRate) {
+  TestHost host;
+  Inverter e(&host, 22050.0f);
+  e.SetBypassCrossfadeEnabled(true);
+  e.Reset();
+  e.active = false;
+  RunRamp(host, e, 0, 220);
+  EXPECT_TRUE(e.IsBypassTransitionPending());
+  RunRamp(host, e, 220, 1);
+  EXPECT_FALSE(e.IsBypassTransitionPending());
+  EXPECT_TRUE(e.IsFullyBypassed());
+}
+
+TEST(BypassCrossfade, ReversalContinuesFromTheCurrentMix) {
+  TestHost host;
+  Inverter e(&host);
+  e.SetBypassCrossfadeEnabled(true);
+  e.Reset();
+  e.active = false;
+  const std::vector<float> a = RunRamp(host, e, 0, 100);
+  e.active = true;
+  const std::vector<float> b = RunRamp(host, e, 100, 1000);
+  // Dry weight just before and just after the reversal are close.
+  auto dryWeight = [](float y, float x) { return (y + x) / (2 * x); };
+  EXPECT_NEAR(dryWeight(a[99], 100.0f), dryWeight(b[0], 101.0f), 0.02f);
+  EXPECT_EQ(b[999], -1100.0f);
+}
+
+TEST(BypassCrossfade, BypassedOutputIsTheInputDelayedByTheLatency) {
+  TestHost host;
+  Inverter e(&host);
+  e.maxLatency = 200;
+  e.latency = 64;
+  e.SetBypassCrossfadeEnabled(true);
+  e.active = false;
+  e.Reset();  // inactive: bypassed at once
+  const std::vector<float> y = RunRamp(host, e, 0, 256);
+  for (unsigned i = 0; i < 64; ++i) EXPECT_EQ(y[i], 0.0f);
+  for (unsigned i = 64; i < 256; ++i) EXPECT_EQ(y[i], static_cast<float>(i - 64 + 1));
+}
+
+TEST(BypassCrossfade, LatencyChangeGlidesOver127Samples) {
+  TestHost host;
+  Inverter e(&host);
+  e.maxLatency = 300;
+  e.latency = 64;
+  e.SetBypassCrossfadeEnabled(true);
+  e.active = false;
+  e.Reset();
+  RunRamp(host, e, 0, 512);
+  e.latency = 128;
+  const std::vector<float> y = RunRamp(host, e, 512, 512);
+  for (unsigned i = 0; i < 512; ++i) {
+    const float oldDelay = static_cast<float>(512 + i - 64 + 1), newDelay = static_cast<float>(512 + i - 128 + 1);
+    if (i < 127) {
+      EXPECT_LT(y[i], oldDelay) << i;
+      EXPECT_GT(y[i], newDelay) << i;
+    } else {
+      EXPECT_EQ(y[i], newDelay) << i;
+    }
+  }
+  e.latency = 301;  // does not fit the line: ignored
+  const std::vector<float> z = RunRamp(host, e, 1024, 16);
+  EXPECT_EQ(z[0], static_cast<float>(1024 - 128 + 1));
+}
+
+TEST(BypassCrossfade, PoolMemoryCoversTheDryCopy) {
+  TestHost host(512);
+  Inverter e(&host);
+  EXPECT_EQ(e.GetPoolMemorySize(), 0u);
+  e.SetBypassCrossfadeEnabled(true);
+  EXPECT_EQ(e.GetPoolMemorySize(), 1u * (512 * 4 + 8));
+  RunRamp(host, e, 0, 512);
+  EXPECT_EQ(host.heapFallbacks, 0);
+  EXPECT_EQ(host.GetProcessingMemoryUsed(), 0u);
+}
+
+namespace {
+
+class Module : public DSP::TavroElement {
+ public:
+  Module(DSP::ElementHost* host, bool saveBypass, bool defaultBypass)
+      : DSP::TavroElement(host, String("Module"), DSP::kChannelConfigStereo, 1, 44100.0f, 0, 0, 1, saveBypass,
+                          defaultBypass) {
+    registerFloatParam(0, "Drive", value_range<float>(0, 1), 0, &drive);
+    finishParamRegistration();
+  }
+  float drive = 0;
+  std::vector<std::string> calls;
+
+ protected:
+  void OnBypassChanged(bool v) override { calls.push_back(v ? "bypass 1" : "bypass 0"); }
+  void OnGlobalBypassChanged(bool v) override { calls.push_back(v ? "global 1" : "global 0"); }
+};
+
+}  // namespace
+
+TEST(TavroElement, ActiveOnlyWhenAllThreeBypassesAreOff) {
+  TestHost host;
+  Module m(&host, true, false);
+  EXPECT_EQ(m.calls, (std::vector<std::string>{"bypass 0", "global 0"}));
+  EXPECT_TRUE(m.IsActive(DSP::kUIThread));
+  m.SetPresetChangingBypass(DSP::kUIThread, true);
+  EXPECT_FALSE(m.IsActive(DSP::kUIThread));
+  EXPECT_FALSE(m.GetBypass(DSP::kUIThread));
+  m.SetPresetChangingBypass(DSP::kUIThread, false);
+  EXPECT_TRUE(m.IsActive(DSP::kUIThread));
+  m.SetGlobalBypass(DSP::kDSPThread, true);
+  EXPECT_FALSE(m.IsActive(DSP::kDSPThread));
+  EXPECT_EQ(m.GetBypassParamIndex(2), m.GetParamIndexForID("Preset Changing Bypass"));
+  EXPECT_FALSE(m.IsBypassTransitionPending(DSP::kUIThread));
+}
+
+TEST(TavroElement, DefaultBypassAndSaveFlag) {
+  TestHost host;
+  Module bypassed(&host, false, true);
+  EXPECT_TRUE(bypassed.GetBypass(DSP::kDSPThread));
+  EXPECT_TRUE(bypassed.GetBypass(DSP::kUIThread));
+  DSP::ElementParamData data(String("Module"), checked_value<unsigned>(0u));
+  data.SetBoolParam("Bypass", false);
+  DSP::LoadParamData(bypassed, data);
+  EXPECT_TRUE(bypassed.GetBypass(DSP::kUIThread));  // not saved, so not loaded
+  DSP::HumanReadableFloatMap floats;
+  DSP::HumanReadableBoolMap bools;
+  DSP::HumanReadableTextMap texts;
+  bypassed.GetHumanReadableParams(floats, bools, texts);
+  EXPECT_TRUE(bools.empty());
+}

@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "ElementTestSupport.h"
+#include "ProbeElement.h"
+#include "dsp/element/ChannelConfig.h"
+
+using namespace ElementTest;
+
+TEST(ChannelConfig, CountsAndNamesFollowTheLayoutTable) {
+  struct Row {
+    DSP::ChannelConfig config;
+    unsigned channels;
+    const char* name;
+    bool discrete;
+  };
+  const Row rows[] = {
+      {0, 1, "Mono", false},    {1, 2, "Stereo", false}, {2, 2, "Mid-Side", false}, {6, 6, "5.1", false},
+      {10, 8, "7.1 SDDS", false}, {11, 3, "3->3", true},  {32, 24, "24->24", true},  {33, 0, "?", false},
+      {34, 3, "LCR", false},    {35, 6, "5.1", false},   {38, 8, "7.1 DTS", false},  {39, 0, "?", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.config);
+    EXPECT_EQ(DSP::GetChannelCount(r.config), r.channels);
+    EXPECT_EQ(DSP::GetChannelConfigName(r.config), String(r.name));
+    EXPECT_EQ(DSP::IsDiscreteChannelConfig(r.config), r.discrete);
+  }
+}
+
+TEST(ChannelConfig, CountMapsToOnePreferredLayout) {
+  const std::pair<unsigned, DSP::ChannelConfig> rows[] = {{0, 33}, {1, 0}, {2, 1}, {3, 3},
+                                                          {7, 7},  {8, 9}, {9, 17}, {24, 32}, {25, 33}};
+  for (const auto& r : rows) {
+    EXPECT_EQ(DSP::ChannelConfigForChannelCount(r.first), r.second) << r.first;
+    if (r.second != 33) EXPECT_EQ(DSP::GetChannelCount(r.second), r.first);
+  }
+}
+
+TEST(ElementProcessing, SplitsBlocksAtTheHostMaximumAndReportsOffsets) {
+  TestHost host(256);
+  ProbeElement e(&host);
+  Buffers b(2, 1000);
+  float** ch = b.get();
+  host.ProcessBlock(e, 1000, ch);
+  ASSERT_EQ(e.calls.size(), 4u);
+  const unsigned expected[] = {256, 256, 256, 232};
+  unsigned at = 0;
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(e.calls[i].frames, expected[i]);
+    EXPECT_EQ(e.calls[i].channels[0], b.data[0].data() + at);
+    EXPECT_EQ(e.calls[i].channels[1], b.data[1].data() + at);
+    at += expected[i];
+  }
+  EXPECT_EQ(host.offsets, (std::vector<unsigned>{0, 256, 512, 768, 1000}));
+  EXPECT_EQ(e.GetCurrentChannelTables().first, nullptr);
+}
+
+TEST(ElementProcessing, BlockWithinTheMaximumIsOneCallAtOffsetZero) {
+  TestHost host;
+  ProbeElement e(&host);
+  Buffers b(2, 512);
+  host.ProcessBlock(e, 512, b.get());
+  ASSERT_EQ(e.calls.size(), 1u);
+  EXPECT_EQ(e.calls[0].frames, 512u);
+  EXPECT_EQ(host.offsets, std::vector<unsigned>{0});
+}
+
+TEST(ElementProcessing, BusOutsideTheElementDoesNothingAtAll) {
+  TestHost host;
+  ProbeElement e(&host);
+  const int drainsBefore = e.drains;
+  Buffers b(2, 64);
+  e.ProcessBus(1, 64, b.get());
+  EXPECT_TRUE(e.calls.empty());
+  EXPECT_EQ(e.drains, drainsBefore);
+  e.ProcessBus(0, 0, nullptr);  // drains, processes nothing
+  EXPECT_TRUE(e.calls.empty());
+  EXPECT_EQ(e.drains, drainsBefore + 1);
+}
+
+TEST(ElementProcessing, FixedBlockSizeDelaysByBlockMinusOne) {
+  TestHost host;
+  ProbeElement e(&host, DSP::kChannelConfigMono);
+  e.ReserveFixedBlockSize(4);
+  e.SetFixedBlockSize(4);
+  EXPECT_EQ(e.GetFixedBlockLatency(), 3u);
+  e.Reset();
+  std::vector<float> out;
+  for (int i = 0; i < 12; ++i) {
+    float x = static_cast<float>(i + 1);
+    float* ch[] = {&x};
+    host.ProcessBlock(e, 1, ch);
+    out.push_back(x);
+  }
+  for (unsigned c = 0; c < e.calls.size(); ++c) EXPECT_EQ(e.calls[c].frames, 4u);
+  const std::vector<float> expected = {0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  EXPECT_EQ(out, expected);
+}
+
+TEST(ElementReset, ResetRunsTheModuleResetOnlyWhenNotClean) {
+  TestHost host;
+  ProbeElement e(&host);
+  e.Reset();
+  e.Reset();
+  EXPECT_EQ(e.resets, 1);
+  e.InvalidateReset();
+  e.Reset();
+  EXPECT_EQ(e.resets, 2);
+  Buffers b(2, 16);
+  host.ProcessBlock(e, 16, b.get());
+  EXPECT_FALSE(e.IsReset());
+  e.Reset();
+  EXPECT_EQ(e.resets, 3);
+  e.ResetAll();
+  EXPECT_EQ(e.resets, 4);
+}
+
+TEST(ElementChangeBrackets, OnlyTheOutermostPairReachesTheHooks) {
+  TestHost host;
+  ProbeElement e(&host);
+  ProbeElement child(&host);
+  e.AttachElement(&child);
+  const int b0 = e.begins, e0 = e.ends, cb0 = child.begins;
+  e.BeginParamChanges();
+  e.BeginParamChanges();
+  e.EndParamChanges();
+  EXPECT_EQ(e.begins - b0, 1);
+  EXPECT_EQ(child.begins - cb0, 1);
+  EXPECT_EQ(e.ends - e0, 0);
+  EXPECT_TRUE(e.IsInParamChanges());
+  e.EndParamChanges();
+  EXPECT_EQ(e.ends - e0, 1);
+  e.EndParamChanges();  // unmatched still reaches the hook
+  EXPECT_EQ(e.ends - e0, 2);
+}
+
+TEST(ElementAudioConfiguration, IgnoredUnlessSupported) {
+  TestHost host;
+  ProbeElement e(&host);
+  e.SetAudioConfiguration(DSP::ChannelConfigForChannelCount(6), 48000.0f);
+  EXPECT_EQ(e.GetSampleRate(), 44100.0f);
+  EXPECT_EQ(e.GetNumChannels(), 2u);
+  EXPECT_EQ(e.configChanges, 0);
+}
+
+TEST(ElementAudioConfiguration, RebuildsTablesAndKeepsFixedBlockSize) {
+  TestHost host;
+  ProbeElement e(&host);
+  e.supportsConfigChange = true;
+  e.ReserveFixedBlockSize(8);
+  e.SetFixedBlockSize(8);
+  e.SetAudioConfiguration(DSP::ChannelConfigForChannelCount(6), 48000.0f);
+  EXPECT_EQ(e.GetNumChannels(), 6u);
+  EXPECT_EQ(e.GetSampleRate(), 48000.0f);
+  EXPECT_EQ(e.GetFixedBlockSize(), 8u);
+  EXPECT_EQ(e.configChanges, 1);
+  Buffers b(6, 16);
+  host.ProcessBlock(e, 16, b.get());
+  ASSERT_EQ(e.calls.size(), 2u);
+  EXPECT_EQ(e.calls[0].channels.size(), 6u);
+}
+
+TEST(ElementAttachment, AttachedElementsAreIndexedAndOwned) {
+  TestHost host;
+  ProbeElement parent(&host), child(&host);
+  parent.AttachElement(&child);
+  EXPECT_EQ(parent.GetNumAttachedElements(), 1u);
+  EXPECT_EQ(parent.GetAttachedElement(0), &child);
+  EXPECT_EQ(parent.GetAttachedElement(1), nullptr);
+  EXPECT_TRUE(child.HasOwner());
+  child.SetBypassCrossfadeEnabled(true);
+  EXPECT_FALSE(child.IsBypassCrossfadeEnabled());
+}
+
+TEST(ElementHostDefaults, AdaptersUseTheBaseMaximumBlockSize) {
+  TestHost host;
+  ProbeElement e(&host);
+  EXPECT_EQ(e.GetMaxBlockSize(), 8192u);
+  Buffers b(2, 8192);
+  host.ProcessBlock(e, 8192, b.get());
+  ASSERT_EQ(e.calls.size(), 1u);
+  EXPECT_EQ(DSP::GetDefaultMaxBlockSize(), 8192u);
+}

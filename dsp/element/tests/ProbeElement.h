@@ -1,0 +1,58 @@
+#pragma once
+
+#include <vector>
+
+#include "dsp/element/ElementDispatcher.h"
+
+namespace ElementTest {
+
+// An element that records what the core asks of it. Optionally scales its
+// audio by "Gain" and reports a configurable latency.
+class ProbeElement : public DSP::ElementDispatcher {
+ public:
+  ProbeElement(DSP::ElementHost* host, DSP::ChannelConfig config = DSP::kChannelConfigStereo, float rate = 44100.0f,
+               unsigned buses = 1, bool seal = true)
+      : DSP::ElementDispatcher(host, String("Probe"), config, 0, 0, rate, buses) {
+    registerFloatParam(0, "Gain", value_range<float>(0.0f, 4.0f), 1.0f, &gain,
+                       [this](float v) { gainCallbacks.push_back(v); });
+    if (seal) finishParamRegistration();
+  }
+
+  bool SupportsAudioConfigurationChange() const override { return supportsConfigChange; }
+  bool IsActive(DSP::ElementThreadID) const override { return active; }
+
+  struct Call {
+    unsigned frames;
+    std::vector<float*> channels;
+  };
+  std::vector<Call> calls;
+  std::vector<float> gainCallbacks;
+  int resets = 0;
+  int begins = 0;
+  int ends = 0;
+  int configChanges = 0;
+  int drains = 0;
+  unsigned latency = 0;
+  unsigned maxLatency = 0;
+  bool supportsConfigChange = false;
+  bool active = true;
+  bool applyGain = false;
+  float gain = 0.0f;
+
+ protected:
+  unsigned ComputeLatency(DSP::ElementThreadID) override { return latency; }
+  unsigned ComputeMaxLatency() override { return maxLatency; }
+  void ResetDSP() override { ++resets; }
+  void ProcessDSP(unsigned frames, float** channels) override {
+    calls.push_back({frames, std::vector<float*>(channels, channels + GetNumChannels())});
+    if (applyGain)
+      for (unsigned c = 0; c < GetNumChannels(); ++c)
+        for (unsigned i = 0; i < frames; ++i) channels[c][i] *= gain;
+  }
+  void OnBeginParamChanges() override { ++begins; }
+  void OnEndParamChanges() override { ++ends; }
+  void OnAudioConfigurationChanged() override { ++configChanges; }
+  void OnAfterDrainCommands() override { ++drains; }
+};
+
+}  // namespace ElementTest
