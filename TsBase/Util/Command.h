@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -18,7 +17,6 @@ class Command : private noncopyable {
   static constexpr uint32_t kDeadMark = 0x1BADF00Du;
 
   Command() = default;
-  virtual ~Command() { mark_ = kDeadMark; }
 
   // On the posting thread, inside CommandPipe::Post, before the command is queued.
   virtual void OnPost() {}
@@ -30,6 +28,9 @@ class Command : private noncopyable {
   // On the low-priority side, inside CommandPipe::Poll. True sends the command
   // to the high-priority side again (unless it cleared pending).
   virtual bool Complete() { return false; }
+  // Overwrites the liveness mark so that a command used after its deletion
+  // can be recognised in a debugger.
+  virtual ~Command() { *static_cast<volatile uint32_t*>(&mark_) = kDeadMark; }
 
   void* GetContext() const { return context_; }
   bool IsPending() const { return pending_; }

@@ -174,8 +174,7 @@ void CommandPipe::Poll() {
   CollectCompleted();
   if (watchdogOn_ && consumerActive_.load(std::memory_order_acquire)) {
     const uint32_t now = uint32_t(Util::GetTimeMs());
-    // Modular difference: correct across the 32-bit wrap of the clock.
-    if (now - lastCall_.load(std::memory_order_acquire) >= watchdogMs_)
+    if (WatchdogExpired(now, lastCall_.load(std::memory_order_acquire), watchdogMs_))
       consumerActive_.store(false, std::memory_order_release);
   }
   if (!consumerActive_.load(std::memory_order_acquire)) {

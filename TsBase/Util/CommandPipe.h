@@ -89,6 +89,12 @@ class CommandPipe : public CommandPipeHigh, public CommandPipeLow {
   const CommandQueue& GetHighQueue() const { return highQueue_; }
   const CommandQueue& GetLowQueue() const { return lowQueue_; }
 
+  // Whether timeoutMs have passed from lastCall to now on the 32-bit
+  // millisecond clock, across its wrap too.
+  static bool WatchdogExpired(uint32_t now, uint32_t lastCall, uint32_t timeoutMs) {
+    return now - lastCall >= timeoutMs;
+  }
+
  private:
   enum class PopMode { Try, Wait };
   void Drain(PopMode mode);

@@ -99,8 +99,8 @@ Timecode SamplesToTimecode(bool drop, double position, double rate, double fps) 
     t.hours = static_cast<uint32_t>(minute / 60);
     t.minutes = static_cast<uint32_t>(minute % 60);
   } else {
-    const uint32_t perHour = 3600u * n;
-    const uint32_t perMinute = 60u * n;
+    const uint64_t perHour = 3600ull * n;
+    const uint64_t perMinute = 60ull * n;
     t.hours = static_cast<uint32_t>(whole / perHour);
     t.minutes = static_cast<uint32_t>((whole % perHour) / perMinute);
     t.seconds = static_cast<uint32_t>((whole % perMinute) / n);

@@ -247,6 +247,23 @@ TEST_F(CommandPipeTest, MarkersNameTheThreadRunningALoop) {
   EXPECT_FALSE(producer.active);
 }
 
+TEST(CommandPipeWatchdogTest, ExpiryAcrossTheClockWrap) {
+  struct Case {
+    uint32_t now, lastCall, timeout;
+    bool expired;
+  };
+  const Case cases[] = {
+      {1000, 0, 2000, false},
+      {2000, 0, 2000, true},
+      {0xFFFFFD00u, 0xFFFFFC00u, 2000, false},  // 256 ms on; last call + time-out wraps to 976
+      {0x000003CFu, 0xFFFFFC00u, 2000, false},  // 1999 ms on, after the clock wrapped
+      {0x000003D0u, 0xFFFFFC00u, 2000, true},   // 2000 ms on
+      {5, 5, 0, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CommandPipe::WatchdogExpired(c.now, c.lastCall, c.timeout), c.expired) << c.now << " " << c.lastCall;
+}
+
 TEST(CommandPipeWatchdogTest, FreshPipeRunsCommandsOnThePollingThread) {
   Tally tally(4);
   PipeContext context;
@@ -306,12 +323,14 @@ TEST(CommandPipeThreadsTest, EveryCommandRunsOnceAndComesBackThenTheWatchdogTake
   CommandPipe pipe(String("Engine"), &context, 16, 50u, &mutex, nullptr, &consumerMarker);
   context.pipe = &pipe;
 
-  std::atomic<bool> stop{false}, callIn{true};
+  std::atomic<bool> stop{false}, callIn{true}, stoppedCallingIn{false};
   std::atomic<pthread_t> rtThread{pthread_t()};
   std::thread rt([&] {
     rtThread = pthread_self();
     while (!stop.load()) {
-      if (callIn.load() && mutex.TryLock()) {
+      if (!callIn.load()) {
+        stoppedCallingIn = true;
+      } else if (mutex.TryLock()) {
         pipe.ConsumerAlive();
         mutex.Unlock();
       }
@@ -345,6 +364,7 @@ TEST(CommandPipeThreadsTest, EveryCommandRunsOnceAndComesBackThenTheWatchdogTake
 
   // The high-priority side stops calling in: the polls take over.
   callIn = false;
+  while (!stoppedCallingIn.load()) std::this_thread::yield();
   for (int id = kCommands; id < kCommands + kLate; ++id) pipe.Post(make(id));
   while (pipe.GetCommandsInFlight() > 0 && std::chrono::steady_clock::now() < deadline) {
     pipe.Poll();

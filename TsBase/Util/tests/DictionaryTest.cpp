@@ -6,6 +6,7 @@
 #include <limits>
 #include <locale>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,47 @@ TEST(DictionaryReaderJSON, EveryTruncationOfAWrittenTextRaises) {
                  Util::Exception::DictionaryJSON)
         << cut;
     EXPECT_TRUE(log.empty());
+  }
+}
+
+// Damaged texts either read or raise the reader's own exception; nothing
+// else escapes, and a raise delivers nothing.
+TEST(DictionaryReaderJSON, DamagedTextsOnlyEverRaiseTheReadersException) {
+  JSONDictionaryWriter w;
+  w.WriteFloat(String("f"), 1.5f);
+  w.WriteUInt(String("u"), 7);
+  w.WriteData(String("d"), Bytes{1, 2, 3});
+  w.BeginDictionary(String("n"));
+  w.WriteInt(String("i"), -1);
+  w.WriteString(String("s"), String("x"));
+  w.EndDictionary(String("n"));
+  const std::string text = w.GetText();
+  const char alphabet[] = "{}[]\":,.-+e0123456789 \\/*ntfaTVlueDicoryp\x00\xFF";
+  std::mt19937 random(12345);
+  for (int round = 0; round < 3000; ++round) {
+    std::string t = text;
+    const int edits = 1 + static_cast<int>(random() % 4);
+    for (int k = 0; k < edits; ++k) {
+      const size_t at = random() % t.size();
+      switch (random() % 3) {
+        case 0:
+          t[at] = alphabet[random() % (sizeof(alphabet) - 1)];
+          break;
+        case 1:
+          t.erase(at, 1 + random() % 8);
+          break;
+        default:
+          t.insert(at, 1, alphabet[random() % (sizeof(alphabet) - 1)]);
+      }
+      if (t.empty()) t = "{";
+    }
+    std::vector<std::string> log;
+    try {
+      DictionaryReaderJSON().Read(std::make_shared<Recorder>(log), B(t));
+    } catch (const Util::Exception::DictionaryJSON&) {
+      EXPECT_TRUE(log.empty()) << t;
+    }
+    (void)Util::DictionaryFromJSON(B(t));
   }
 }
 

@@ -30,6 +30,12 @@ TEST(SignalTest, EmittingWithoutHandlersDoesNothingButMakesTheSignal) {
   EXPECT_TRUE(s.isLive());
   EXPECT_EQ(s.getSignal().num_slots(), 0u);
   EXPECT_EQ(&s.getSignal(), &s.getSignal());
+
+  Signal<void> plain;  // void means no argument
+  int calls = 0;
+  plain.connect([&] { ++calls; });
+  plain();
+  EXPECT_EQ(calls, 1);
 }
 
 TEST(SignalTest, HandlersRunInConnectionOrderAndStopWithTheirReceiver) {

@@ -302,8 +302,12 @@ TEST(ClockTest, StopwatchReportsOnlyWhileRunning) {
 }
 
 TEST(ClockTest, TimeMeasurementLogTruncatesOnceThenAppends) {
-  const std::string path = testing::TempDir() + "time_measurement_log.txt";
-  {
+  // Only the first measurement of the process truncates; a repeated run of
+  // this test starts from a fresh file instead.
+  static int run = 0;
+  const bool first = run++ == 0;
+  const std::string path = testing::TempDir() + "time_measurement_log" + std::to_string(run) + ".txt";
+  if (first) {
     std::ofstream old(path);
     old << "stale line\n";
   }
