@@ -151,47 +151,59 @@ void FftwComplexInverse(benchmark::State& st) {
   fftwf_free(out);
 }
 
+// The same with the 1/N scaling that the layer's inverse convention adds, to
+// tell the layer's own overhead from the cost of the convention.
+void FftwComplexInverseScaled(benchmark::State& st) {
+  const size_t n = size_t(st.range(0));
+  float* in = AlignedFloats(2 * n);
+  float* out = AlignedFloats(2 * n);
+  auto* ci = reinterpret_cast<fftwf_complex*>(in);
+  auto* co = reinterpret_cast<fftwf_complex*>(out);
+  fftwf_plan p = fftwf_plan_dft_1d(int(n), ci, co, FFTW_BACKWARD, kFlags);
+  const float scale = 1.0f / float(n);
+  for (auto _ : st) {
+    fftwf_execute_dft(p, ci, co);
+    for (size_t i = 0; i < 2 * n; ++i) out[i] *= scale;
+    benchmark::ClobberMemory();
+  }
+  fftwf_destroy_plan(p);
+  fftwf_free(in);
+  fftwf_free(out);
+}
+
+// Split arrays laid out as one block [re | im] per side.
 void LayerSplitForward64(benchmark::State& st) {
   const size_t n = size_t(st.range(0));
   IPP::FFTState_Complex_Double_Deinterleaved* s = nullptr;
   IPP::FFTInitAlloc_C_64f(&s, OrderOf(st.range(0)));
-  std::vector<double> re(n, 0.5), im(n, -0.25);
-  auto* ri = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  auto* ii = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  auto* ro = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  auto* io = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  std::copy(re.begin(), re.end(), ri);
-  std::copy(im.begin(), im.end(), ii);
+  auto* in = static_cast<double*>(fftw_malloc(2 * n * sizeof(double)));
+  auto* out = static_cast<double*>(fftw_malloc(2 * n * sizeof(double)));
+  std::fill(in, in + n, 0.5);
+  std::fill(in + n, in + 2 * n, -0.25);
   for (auto _ : st) {
-    IPP::FFTFwd_CToC_64f(ri, ii, ro, io, s);
+    IPP::FFTFwd_CToC_64f(in, in + n, out, out + n, s);
     benchmark::ClobberMemory();
   }
-  fftw_free(ri);
-  fftw_free(ii);
-  fftw_free(ro);
-  fftw_free(io);
+  fftw_free(in);
+  fftw_free(out);
   IPP::FFTFree_C_64f(s);
 }
 
 void FftwSplitForward64(benchmark::State& st) {
   const size_t n = size_t(st.range(0));
-  auto* ri = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  auto* ii = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  auto* ro = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  auto* io = static_cast<double*>(fftw_malloc(n * sizeof(double)));
-  std::fill(ri, ri + n, 0.5);
-  std::fill(ii, ii + n, -0.25);
+  auto* in = static_cast<double*>(fftw_malloc(2 * n * sizeof(double)));
+  auto* out = static_cast<double*>(fftw_malloc(2 * n * sizeof(double)));
+  std::fill(in, in + n, 0.5);
+  std::fill(in + n, in + 2 * n, -0.25);
   fftw_iodim dim{int(n), 1, 1};
-  fftw_plan p = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, ri, ii, ro, io, kFlags);
+  fftw_plan p = fftw_plan_guru_split_dft(1, &dim, 0, nullptr, in, in + n, out, out + n, kFlags);
   for (auto _ : st) {
-    fftw_execute_split_dft(p, ri, ii, ro, io);
+    fftw_execute_split_dft(p, in, in + n, out, out + n);
     benchmark::ClobberMemory();
   }
   fftw_destroy_plan(p);
-  fftw_free(ri);
-  fftw_free(ii);
-  fftw_free(ro);
-  fftw_free(io);
+  fftw_free(in);
+  fftw_free(out);
 }
 
 }  // namespace
@@ -204,5 +216,6 @@ BENCHMARK(LayerComplexForward)->RangeMultiplier(4)->Range(256, 65536);
 BENCHMARK(FftwComplexForward)->RangeMultiplier(4)->Range(256, 65536);
 BENCHMARK(LayerComplexInverse)->RangeMultiplier(4)->Range(256, 65536);
 BENCHMARK(FftwComplexInverse)->RangeMultiplier(4)->Range(256, 65536);
+BENCHMARK(FftwComplexInverseScaled)->RangeMultiplier(4)->Range(256, 65536);
 BENCHMARK(LayerSplitForward64)->RangeMultiplier(4)->Range(256, 65536);
 BENCHMARK(FftwSplitForward64)->RangeMultiplier(4)->Range(256, 65536);

@@ -34,7 +34,8 @@ struct Fftw<float> {
   using Cplx = fftwf_complex;
   static void* Malloc(size_t bytes) { return fftwf_malloc(bytes); }
   static void Free(void* p) { fftwf_free(p); }
-  static bool Aligned(const void* p) { return fftwf_alignment_of(reinterpret_cast<float*>(const_cast<void*>(p))) == 0; }
+  static int AlignmentOf(const void* p) { return fftwf_alignment_of(reinterpret_cast<float*>(const_cast<void*>(p))); }
+  static bool Aligned(const void* p) { return AlignmentOf(p) == 0; }
   static void Destroy(Plan p) {
     if (p) fftwf_destroy_plan(p);
   }
@@ -69,7 +70,8 @@ struct Fftw<double> {
   using Cplx = fftw_complex;
   static void* Malloc(size_t bytes) { return fftw_malloc(bytes); }
   static void Free(void* p) { fftw_free(p); }
-  static bool Aligned(const void* p) { return fftw_alignment_of(reinterpret_cast<double*>(const_cast<void*>(p))) == 0; }
+  static int AlignmentOf(const void* p) { return fftw_alignment_of(reinterpret_cast<double*>(const_cast<void*>(p))); }
+  static bool Aligned(const void* p) { return AlignmentOf(p) == 0; }
   static void Destroy(Plan p) {
     if (p) fftw_destroy_plan(p);
   }
@@ -126,6 +128,7 @@ void Scale(size_t n, const T* __restrict src, T* __restrict dst, T factor) {
 }
 template <typename T>
 void ScaleInPlace(size_t n, T* v, T factor) {
+#pragma GCC unroll 4
   for (size_t i = 0; i < n; ++i) v[i] *= factor;
 }
 
@@ -227,44 +230,86 @@ struct InterleavedFFT {
   }
 };
 
-// Complex transform of N points in split arrays; the inverse runs the same
-// plan with real and imaginary parts exchanged.
+// Complex transform of N points in split arrays; the inverse runs the
+// forward transform with real and imaginary parts exchanged. A plan executes
+// new arrays only when their alignments and the distance between their real
+// and imaginary parts are those it was made with; the planning arrays are laid
+// out as one block [re | im] per side, the common layout of callers, and
+// other layouts go through the planning arrays.
 template <typename T>
 struct SplitFFT {
   using F = Fftw<T>;
+  struct Plan {
+    typename F::Plan p = nullptr;
+    const T* ri;
+    const T* ii;
+    const T* ro;
+    const T* io;
+  };
   uint32_t order;
   uint32_t length;
-  AlignedArray<T> re, im, re2, im2;  // N each
-  typename F::Plan out = nullptr, in = nullptr;
+  AlignedArray<T> a, b;  // 2N each
+  Plan fwdIn, fwdOut, invIn, invOut;
 
-  SplitFFT(uint32_t ord, uint32_t n) : order(ord), length(n), re(n), im(n), re2(n), im2(n) {
-    out = F::Split(int(n), re.p, im.p, re2.p, im2.p);
-    in = F::Split(int(n), re.p, im.p, re.p, im.p);
+  SplitFFT(uint32_t ord, uint32_t n) : order(ord), length(n), a(2 * size_t(n)), b(2 * size_t(n)) {
+    T* reA = a.p;
+    T* imA = a.p + n;
+    T* reB = b.p;
+    T* imB = b.p + n;
+    fwdIn = Make(reA, imA, reA, imA);
+    fwdOut = Make(reA, imA, reB, imB);
+    invIn = Make(imA, reA, imA, reA);
+    invOut = Make(imA, reA, imB, reB);
   }
   ~SplitFFT() {
-    F::Destroy(out);
-    F::Destroy(in);
+    F::Destroy(fwdIn.p);
+    F::Destroy(fwdOut.p);
+    F::Destroy(invIn.p);
+    F::Destroy(invOut.p);
   }
-  bool Valid() const { return out && in; }
+  Plan Make(T* ri, T* ii, T* ro, T* io) {
+    Plan plan;
+    plan.p = F::Split(int(length), ri, ii, ro, io);
+    plan.ri = ri;
+    plan.ii = ii;
+    plan.ro = ro;
+    plan.io = io;
+    return plan;
+  }
+  bool Valid() const { return fwdIn.p && fwdOut.p && invIn.p && invOut.p; }
+
+  static intptr_t Distance(const T* x, const T* y) { return intptr_t(y) - intptr_t(x); }
+  static bool SameAlignment(const T* x, const T* y) { return F::AlignmentOf(x) == F::AlignmentOf(y); }
+  static bool Fits(const Plan& plan, const T* ri, const T* ii, const T* ro, const T* io) {
+    return Distance(ri, ii) == Distance(plan.ri, plan.ii) && Distance(ro, io) == Distance(plan.ro, plan.io) &&
+           SameAlignment(ri, plan.ri) &&
+           SameAlignment(ii, plan.ii) && SameAlignment(ro, plan.ro) && SameAlignment(io, plan.io);
+  }
 
   void Run(const T* sr, const T* si, T* dr, T* di, bool inverse) {
     const size_t n = length;
-    if (inverse) {
-      std::swap(sr, si);
-      std::swap(dr, di);
-    }
-    const bool aligned = F::Aligned(sr) && F::Aligned(si) && F::Aligned(dr) && F::Aligned(di);
-    const bool inPlace = sr == dr && si == di && !Overlap(sr, n, si, n);
-    const bool separate = !Overlap(sr, n, dr, n) && !Overlap(sr, n, di, n) && !Overlap(si, n, dr, n) &&
-                          !Overlap(si, n, di, n) && !Overlap(dr, n, di, n);
-    if (aligned && (inPlace || separate)) {
-      F::ExecSplit(inPlace ? in : out, sr, si, dr, di);
+    // In the exchanged view of the inverse, real and imaginary swap places.
+    const T* ri = inverse ? si : sr;
+    const T* ii = inverse ? sr : si;
+    T* ro = inverse ? di : dr;
+    T* io = inverse ? dr : di;
+    const bool inPlace = ri == ro && ii == io && !Overlap(ri, n, ii, n);
+    const bool separate = !Overlap(ri, n, ro, n) && !Overlap(ri, n, io, n) && !Overlap(ii, n, ro, n) &&
+                          !Overlap(ii, n, io, n) && !Overlap(ro, n, io, n);
+    const Plan& direct = inPlace ? (inverse ? invIn : fwdIn) : (inverse ? invOut : fwdOut);
+    if ((inPlace || separate) && Fits(direct, ri, ii, ro, io)) {
+      F::ExecSplit(direct.p, ri, ii, ro, io);
     } else {
-      std::memcpy(re.p, sr, n * sizeof(T));
-      std::memcpy(im.p, si, n * sizeof(T));
-      F::ExecSplit(in, re.p, im.p, re.p, im.p);
-      std::memcpy(dr, re.p, n * sizeof(T));
-      std::memcpy(di, im.p, n * sizeof(T));
+      T* re = a.p;
+      T* im = a.p + n;
+      std::memcpy(re, sr, n * sizeof(T));
+      std::memcpy(im, si, n * sizeof(T));
+      if (inverse)
+        F::ExecSplit(invIn.p, im, re, im, re);
+      else
+        F::ExecSplit(fwdIn.p, re, im, re, im);
+      std::memcpy(dr, re, n * sizeof(T));
+      std::memcpy(di, im, n * sizeof(T));
     }
     if (inverse) {
       const T s = T(1) / T(n);

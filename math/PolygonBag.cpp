@@ -9,6 +9,16 @@ const value_range<double> kEmptyRange(1.0, 0.0);
 
 bool IsEmptyRange(const value_range<double>& r) { return !(r.min <= r.max); }
 
+// Widens the bag's range by a loop's range; an empty bag range is replaced.
+void Widen(value_range<double>& bag, const value_range<double>& add) {
+  if (IsEmptyRange(bag)) {
+    bag = add;
+  } else if (!IsEmptyRange(add)) {
+    bag.min = std::min(bag.min, add.min);
+    bag.max = std::max(bag.max, add.max);
+  }
+}
+
 }  // namespace
 
 PolygonBag::PolygonBag() : xBounds_(kEmptyRange), yBounds_(kEmptyRange) {}
@@ -24,17 +34,9 @@ PolygonBag::PolygonBag(const std::vector<Polygon>& polygons, const std::vector<L
     if (i == 0) {
       xBounds_ = x;
       yBounds_ = y;
-      continue;
-    }
-    for (int axis = 0; axis < 2; ++axis) {
-      value_range<double>& bag = axis == 0 ? xBounds_ : yBounds_;
-      const value_range<double>& add = axis == 0 ? x : y;
-      if (IsEmptyRange(bag)) {
-        bag = add;
-      } else if (!IsEmptyRange(add)) {
-        bag.min = std::min(bag.min, add.min);
-        bag.max = std::max(bag.max, add.max);
-      }
+    } else {
+      Widen(xBounds_, x);
+      Widen(yBounds_, y);
     }
   }
 }
@@ -47,16 +49,8 @@ void PolygonBag::WidenBoundsForNewPolygon(const Loop& outer) {
     yBounds_ = y;
     return;
   }
-  for (int axis = 0; axis < 2; ++axis) {
-    value_range<double>& bag = axis == 0 ? xBounds_ : yBounds_;
-    const value_range<double>& add = axis == 0 ? x : y;
-    if (IsEmptyRange(bag)) {
-      bag = add;
-    } else if (!IsEmptyRange(add)) {
-      bag.min = std::min(bag.min, add.min);
-      bag.max = std::max(bag.max, add.max);
-    }
-  }
+  Widen(xBounds_, x);
+  Widen(yBounds_, y);
 }
 
 void PolygonBag::Clear() {

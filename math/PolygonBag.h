@@ -126,9 +126,11 @@ class PolygonBag {
     return static_cast<unsigned>(polygons_.size() - 1);
   }
 
-  // Appends an inner loop built the same way to a polygon (index not checked).
+  // Appends an inner loop built the same way to a polygon; nothing happens
+  // for a polygon index that does not exist.
   template <class ForwardIt, class ReverseIt>
   void AddInnerLoop(unsigned polygon, ForwardIt first, ForwardIt last, ReverseIt rfirst, ReverseIt rlast) {
+    if (polygon >= polygons_.size()) return;
     loops_.push_back(JoinSides(first, last, rfirst, rlast));
     polygons_[polygon].innerLoops.push_back(static_cast<unsigned>(loops_.size() - 1));
   }

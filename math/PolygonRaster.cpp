@@ -31,6 +31,12 @@ const FloatPoint& PointOf(const PolygonBag& bag, const EdgeId& e, unsigned offse
   return bag.GetLoops()[static_cast<size_t>(e.loop)][e.point + offset];
 }
 
+bool HasEdge(const PolygonBag& bag, const EdgeId& e) {
+  const std::vector<PolygonBag::Loop>& loops = bag.GetLoops();
+  return e.loop >= 0 && static_cast<size_t>(e.loop) < loops.size() &&
+         static_cast<size_t>(e.point) + 1 < loops[static_cast<size_t>(e.loop)].size();
+}
+
 void Activate(std::vector<EdgeId>& active, const EdgeId& e) {
   auto it = std::lower_bound(active.begin(), active.end(), e);
   if (it == active.end() || *it != e) active.insert(it, e);
@@ -57,25 +63,23 @@ float BinRatio(unsigned n, float sampleRate) { return static_cast<float>(n) / sa
 
 float Limit(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// Spans converted to bin positions; spans with a bound that is not a number
-// are left out, and bounds far outside the spectrum are pulled in to one bin
-// beyond it (which selects no bin inside).
-struct BinSpan {
-  float lo;
-  float hi;
+// Walks the spans that have no bound that is not a number, without
+// allocating (the masks run on the audio thread).
+struct SpanWalk {
+  const PolygonBag::RangeList& spans;
+  static const size_t kNone = static_cast<size_t>(-1);
+
+  size_t NextFrom(size_t i) const {
+    for (; i < spans.size(); ++i) {
+      if (!std::isnan(spans[i].first) && !std::isnan(spans[i].second)) return i;
+    }
+    return kNone;
+  }
 };
 
-void SpansToBins(const PolygonBag::RangeList& spans, unsigned n, float sampleRate, std::vector<BinSpan>& out) {
-  out.clear();
-  const float ratio = BinRatio(n, sampleRate);
-  const float nyq = static_cast<float>(n / 2);
-  for (const std::pair<double, double>& s : spans) {
-    const float lo = ToBin(s.first, ratio);
-    const float hi = ToBin(s.second, ratio);
-    if (std::isnan(lo) || std::isnan(hi)) continue;
-    out.push_back(BinSpan{Limit(lo, -1.0f, nyq + 1.0f), Limit(hi, -1.0f, nyq + 1.0f)});
-  }
-}
+// Bin positions far outside the spectrum are pulled in to one bin beyond it,
+// which selects no bin inside.
+float BinPosition(double hz, float ratio, float nyq) { return Limit(ToBin(hz, ratio), -1.0f, nyq + 1.0f); }
 
 struct Bins {
   float* const* spectra;
@@ -157,6 +161,7 @@ void PolygonBag::ScanColumns(const PolygonBag& bag, std::vector<ScanLine>& colum
     if (!state.active_.empty()) {
       state.scratch_.clear();
       for (const EdgeId& id : state.active_) {
+        if (!HasEdge(bag, id)) continue;  // the bag changed under the state
         const FloatPoint& a = PointOf(bag, id, 0);
         const FloatPoint& b = PointOf(bag, id, 1);
         const bool aLeft = a.x < b.x || (a.x == b.x && a.y > b.y);
@@ -257,18 +262,20 @@ void PolygonBag::ScanLine::FillBinWeights(unsigned n, float* weights, float samp
 
 void PolygonBag::ScanLine::MaskSpectra(unsigned n, unsigned channels, float* const* spectra, float sampleRate) const {
   const float nyq = static_cast<float>(n / 2);
+  const float ratio = BinRatio(n, sampleRate);
   const Bins bins{spectra, channels, static_cast<long>(n / 2)};
-  std::vector<BinSpan> s;
-  SpansToBins(spans, n, sampleRate, s);
-  if (s.empty()) {
+  const SpanWalk walk{spans};
+  size_t next = walk.NextFrom(0);
+  if (next == SpanWalk::kNone || std::isnan(ratio)) {
     bins.Clear(0, bins.last);
     return;
   }
-  for (size_t gap = 0; gap <= s.size(); ++gap) {
-    const bool firstGap = gap == 0;
-    const bool lastGap = gap == s.size();
-    const float f = firstGap ? 0.0f : s[gap - 1].hi;
-    const float g = lastGap ? nyq : s[gap].lo;
+  size_t previous = SpanWalk::kNone;
+  for (;;) {
+    const bool firstGap = previous == SpanWalk::kNone;
+    const bool lastGap = next == SpanWalk::kNone;
+    const float f = firstGap ? 0.0f : BinPosition(spans[previous].second, ratio, nyq);
+    const float g = lastGap ? nyq : BinPosition(spans[next].first, ratio, nyq);
     const long kf = Nearest(f);
     const long kg = Nearest(g);
     if (!firstGap) bins.Scale(kf, f - static_cast<float>(kf) + 0.5f);
@@ -276,6 +283,9 @@ void PolygonBag::ScanLine::MaskSpectra(unsigned n, unsigned channels, float* con
     if (!(firstGap && g == 0.0f) && !(lastGap && g == nyq)) bins.Scale(kg, static_cast<float>(kg) + 0.5f - g);
     // Bin n / 2 lies outside the last span unless it is that span's edge bin.
     if (lastGap && g == nyq && (firstGap || kf < kg)) bins.Scale(kg, 0.0f);
+    if (lastGap) break;
+    previous = next;
+    next = walk.NextFrom(next + 1);
   }
 }
 
@@ -285,15 +295,13 @@ void PolygonBag::ScanLine::MaskSpectraMel(unsigned n, unsigned channels, float* 
   const double nyqBin = static_cast<double>(n / 2);
   const float ratio = BinRatio(n, sampleRate);
   const double w = widthMel;
-  std::vector<std::pair<double, double> > s;
-  for (const std::pair<double, double>& span : spans) {
-    if (std::isnan(span.first) || std::isnan(span.second)) continue;
-    s.push_back(span);
-  }
-  if (s.empty() || std::isnan(ToBin(1.0, ratio))) {
+  const SpanWalk walk{spans};
+  size_t next = walk.NextFrom(0);
+  if (next == SpanWalk::kNone || std::isnan(ratio)) {
     bins.Clear(0, bins.last);
     return;
   }
+  size_t previous = SpanWalk::kNone;
   // Positions outside the spectrum are pulled in to one bin beyond it, and
   // a position that is not a number selects no bin.
   auto toBin = [&](double hz) {
@@ -302,16 +310,16 @@ void PolygonBag::ScanLine::MaskSpectraMel(unsigned n, unsigned channels, float* 
     return static_cast<double>(Limit(v, -1.0f, static_cast<float>(nyqBin) + 1.0f));
   };
   const double pi = 3.14159265358979323846;
-  for (size_t gap = 0; gap <= s.size(); ++gap) {
-    const bool firstGap = gap == 0;
-    const bool lastGap = gap == s.size();
+  for (;;) {
+    const bool firstGap = previous == SpanWalk::kNone;
+    const bool lastGap = next == SpanWalk::kNone;
 
     // Fade-out after the previous span: [A, V].
     bool hasOut = !firstGap;
     double A = 0.0, V = 0.0;
     if (hasOut) {
-      const double f0 = s[gap - 1].first;
-      const double f = s[gap - 1].second;
+      const double f0 = spans[previous].first;
+      const double f = spans[previous].second;
       const double t = Hz(Mel(f) + w) - f;
       const double a = std::max(f - t / 4.0, (f + f0) / 2.0);
       A = toBin(a);
@@ -321,15 +329,14 @@ void PolygonBag::ScanLine::MaskSpectraMel(unsigned n, unsigned channels, float* 
     double G = nyqBin, H = nyqBin;
     bool hasIn = !lastGap;
     if (!lastGap) {
-      const double g = s[gap].first;
-      const double g1 = s[gap].second;
+      const double g = spans[next].first;
+      const double g1 = spans[next].second;
       const double u = g - Hz(Mel(g) - w);
       const double b = std::min(g + u / 4.0, (g + g1) / 2.0);
       G = toBin(b - u);
       H = toBin(b);
       if (firstGap && H <= 0.0) hasIn = false;
     }
-    if (hasIn && H >= nyqBin && lastGap) hasIn = false;
 
     auto gainOut = [&](long k) {
       const double c = (1.0 + std::cos(pi * (static_cast<double>(k) - A) / (V - A))) / 2.0;
@@ -376,6 +383,9 @@ void PolygonBag::ScanLine::MaskSpectraMel(unsigned n, unsigned channels, float* 
     }
     if (lastGap) {
       if (!hasOut || A < nyqBin - 1.0) bins.Scale(bins.last, 0.0f);
+      break;
     }
+    previous = next;
+    next = walk.NextFrom(next + 1);
   }
 }

@@ -106,6 +106,84 @@ void AppendWithoutFirst(PointList& to, const PointList& from) {
 
 bool IsFinite(const FloatPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+// The sweep's tolerances are absolute, so it runs in a frame where the
+// coordinates are of moderate size: per axis an integer offset that every
+// coordinate survives exactly, and a power-of-two scale. Input points map back
+// exactly; only computed crossing points pick up rounding.
+struct Frame {
+  double offset[2] = {0.0, 0.0};
+  int exponent[2] = {0, 0};
+
+  bool IsIdentity() const { return offset[0] == 0 && offset[1] == 0 && exponent[0] == 0 && exponent[1] == 0; }
+  FloatPoint In(const FloatPoint& p) const {
+    return FloatPoint(std::ldexp(p.x - offset[0], exponent[0]), std::ldexp(p.y - offset[1], exponent[1]));
+  }
+  FloatPoint Out(const FloatPoint& p) const {
+    return FloatPoint(std::ldexp(p.x, -exponent[0]) + offset[0], std::ldexp(p.y, -exponent[1]) + offset[1]);
+  }
+};
+
+template <class Visit>
+void ForEachPoint(const PolygonBag& bag, const PolygonBag::DrawnLoops& drawn, Visit visit) {
+  for (const PolygonBag::Loop& loop : bag.GetLoops())
+    for (const FloatPoint& p : loop) visit(p);
+  for (const PointList& loop : drawn)
+    for (const FloatPoint& p : loop) visit(p);
+}
+
+Frame ChooseFrame(const PolygonBag& bag, const PolygonBag::DrawnLoops& drawn) {
+  Frame frame;
+  double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+  bool finite = true;
+  ForEachPoint(bag, drawn, [&](const FloatPoint& p) {
+    if (!IsFinite(p)) {
+      finite = false;
+      return;
+    }
+    lo[0] = std::min(lo[0], p.x);
+    hi[0] = std::max(hi[0], p.x);
+    lo[1] = std::min(lo[1], p.y);
+    hi[1] = std::max(hi[1], p.y);
+  });
+  if (!finite || lo[0] > hi[0]) return frame;
+  for (int axis = 0; axis < 2; ++axis) {
+    const double extent = hi[axis] - lo[axis];
+    double offset = 0.0;
+    if (std::max(std::fabs(lo[axis]), std::fabs(hi[axis])) > 8.0 * extent && std::fabs(lo[axis]) < 9e15) {
+      offset = std::floor(lo[axis]);
+      ForEachPoint(bag, drawn, [&](const FloatPoint& p) {
+        const double v = axis == 0 ? p.x : p.y;
+        if ((v - offset) + offset != v) offset = 0.0;
+      });
+    }
+    const double magnitude = std::max(std::fabs(lo[axis] - offset), std::fabs(hi[axis] - offset));
+    int exponent = 0;
+    if (magnitude > 0.0 && (magnitude < 0.5 || magnitude >= 1024.0)) {
+      int e = 0;
+      std::frexp(magnitude, &e);
+      exponent = 7 - e;  // magnitude becomes [64, 128)
+    }
+    // Keep the axis as it is when some coordinate would not come back exactly
+    // (a scale that reaches the subnormal range, for one).
+    ForEachPoint(bag, drawn, [&](const FloatPoint& p) {
+      const double v = axis == 0 ? p.x : p.y;
+      if (std::ldexp(std::ldexp(v - offset, exponent), -exponent) + offset != v) {
+        offset = 0.0;
+        exponent = 0;
+      }
+    });
+    frame.offset[axis] = offset;
+    frame.exponent[axis] = exponent;
+  }
+  return frame;
+}
+
+void CloseOpenLoops(PolygonBag::DrawnLoops& drawn) {
+  for (PointList& loop : drawn) {
+    if (!loop.empty() && loop.back() != loop.front()) loop.push_back(loop.front());
+  }
+}
+
 class Sweep {
  public:
   Sweep(const PolygonBag& bag, PolygonBag::DrawnLoops& drawn, PolygonBag::SetOp op)
@@ -116,7 +194,7 @@ class Sweep {
 
   bool BuildEvents();
   bool Run();
-  bool WriteResult(PolygonBag& result);
+  bool WriteResult(PolygonBag& result, const Frame& frame);
   void RestoreDrawn() {
     for (size_t i = 0; i < drawn_.size() && i < closed_.size(); ++i) {
       if (closed_[i] && !drawn_[i].empty()) drawn_[i].pop_back();
@@ -469,16 +547,36 @@ void Sweep::TestCrossing(Entry* a, Entry* b, const FloatPoint& p) {
   }
 }
 
-bool Sweep::WriteResult(PolygonBag& result) {
+// The loop down the left list and back up the right one, in the caller's
+// frame. Points that the way back made equal are written once, so that the
+// result can serve as the next bag (which must have no zero-length edges).
+PointList OutputLoop(const PointList& left, const PointList& right, const Frame& frame) {
+  PointList loop;
+  loop.reserve(left.size() + right.size());
+  const bool identity = frame.IsIdentity();
+  auto add = [&](const FloatPoint& q) {
+    const FloatPoint p = identity ? q : frame.Out(q);
+    if (loop.empty() || loop.back() != p) loop.push_back(p);
+  };
+  for (const FloatPoint& q : left) add(q);
+  for (size_t i = right.size(); i-- > 1;) add(right[i - 1]);
+  return loop;
+}
+
+bool Sweep::WriteResult(PolygonBag& result, const Frame& frame) {
   result.Clear();
   for (const std::unique_ptr<Chain>& c : chains_) {
     if (!c->inList) continue;
     if (c->left.empty() || c->right.empty()) return false;
     if (c->left.front() != c->right.front() || c->left.back() != c->right.back()) return false;
     if (c->left.size() == 2 && c->right.size() == 2) continue;
-    const unsigned polygon = result.AddPolygon(c->left.begin(), c->left.end(), c->right.rbegin(), c->right.rend());
+    const PointList outer = OutputLoop(c->left, c->right, frame);
+    if (outer.size() < 4) continue;  // no area left
+    const unsigned polygon = result.AddPolygon(outer.begin(), outer.end(), outer.rend(), outer.rend());
     for (const NestedLoop& n : c->nested) {
-      result.AddInnerLoop(polygon, n.left.begin(), n.left.end(), n.right.rbegin(), n.right.rend());
+      const PointList inner = OutputLoop(n.left, n.right, frame);
+      if (inner.size() < 4) continue;
+      result.AddInnerLoop(polygon, inner.begin(), inner.end(), inner.rend(), inner.rend());
     }
   }
   return true;
@@ -495,8 +593,24 @@ bool PolygonBag::SimplifyAndApplyOperation(DrawnLoops& drawn, SetOp op, PolygonB
     }
     return true;
   }
-  Sweep sweep(*this, drawn, op);
-  if (!sweep.BuildEvents() || !sweep.Run()) return false;
-  sweep.RestoreDrawn();
-  return sweep.WriteResult(result);
+  const Frame frame = ChooseFrame(*this, drawn);
+  if (frame.IsIdentity()) {
+    Sweep sweep(*this, drawn, op);
+    if (!sweep.BuildEvents() || !sweep.Run()) return false;
+    sweep.RestoreDrawn();
+    return sweep.WriteResult(result, frame);
+  }
+  std::vector<Loop> loops = loops_;
+  for (Loop& loop : loops)
+    for (FloatPoint& p : loop) p = frame.In(p);
+  const PolygonBag moved(polygons_, loops);
+  DrawnLoops movedDrawn = drawn;
+  for (PointList& loop : movedDrawn)
+    for (FloatPoint& p : loop) p = frame.In(p);
+  Sweep sweep(moved, movedDrawn, op);
+  if (!sweep.BuildEvents() || !sweep.Run()) {
+    CloseOpenLoops(drawn);
+    return false;
+  }
+  return sweep.WriteResult(result, frame);
 }

@@ -109,6 +109,7 @@ ElementDispatcher::RegisterFloatParamHandle ElementDispatcher::registerFloatPara
     unsigned index, const String& name, value_range<float> range, float defaultValue, float* variable,
     Callback<float> dsp, Callback<float> ui) {
   CheckOpen(index, name);
+  if (!variable) TS_THROW(ParamRegistrationError, String("Parameter \"%1\" has no variable").Arg(name));
   *variable = defaultValue;
   Payload<float> p;
   p.name = name;
@@ -132,6 +133,7 @@ ElementDispatcher::RegisterBoolParamHandle ElementDispatcher::registerBoolParam(
                                                                                 Callback<bool> dsp,
                                                                                 Callback<bool> ui) {
   CheckOpen(index, name);
+  if (!variable) TS_THROW(ParamRegistrationError, String("Parameter \"%1\" has no variable").Arg(name));
   *variable = defaultValue;
   Payload<bool> p;
   p.name = name;
@@ -154,6 +156,7 @@ ElementDispatcher::RegisterEnumParamHandle ElementDispatcher::registerEnumParam(
     unsigned index, const String& name, value_range<unsigned> range, unsigned defaultValue,
     const char* const* labels, unsigned* variable, Callback<unsigned> dsp, Callback<unsigned> ui) {
   CheckOpen(index, name);
+  if (!variable) TS_THROW(ParamRegistrationError, String("Parameter \"%1\" has no variable").Arg(name));
   *variable = defaultValue;
   Payload<unsigned> p;
   p.name = name;

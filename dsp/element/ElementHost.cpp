@@ -1,16 +1,18 @@
 #include "dsp/element/ElementHost.h"
 
 #include "TsBase/Util/Clock.h"
+#include "TsBase/Util/PoolAllocator.h"
 
 namespace DSP {
 
-ElementHost::ElementHost(unsigned /*poolAllocatorBytes*/) {}
+ElementHost::ElementHost(unsigned poolAllocatorBytes)
+    : poolAllocator_(new Util::PoolAllocator(String("ElementHost PoolAllocator"), poolAllocatorBytes)) {}
 
 ElementHost::~ElementHost() = default;
 
-size_t ElementHost::GetPoolMark() const { return 0; }
+size_t ElementHost::GetPoolMark() const { return poolAllocator_->GetMark(); }
 
-void ElementHost::ReleasePoolToMark(size_t /*mark*/) {}
+void ElementHost::ReleasePoolToMark(size_t mark) { poolAllocator_->ReleaseToMark(static_cast<unsigned>(mark)); }
 
 ProcessingActivity::ProcessingActivity() : clock_([]() { return Util::GetTimeMs(); }) {}
 

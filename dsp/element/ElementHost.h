@@ -52,7 +52,7 @@ class ElementHost : public ProcessingMemoryPool, public ProcessingFFTPool {
  public:
   // Size of the pool allocator's block, allocated up front so that module
   // scratch memory taken during processing never comes from the heap.
-  static const unsigned kDefaultPoolAllocatorSize = 256 * 1024;
+  static constexpr unsigned kDefaultPoolAllocatorSize = 256 * 1024;
 
   explicit ElementHost(unsigned poolAllocatorBytes = kDefaultPoolAllocatorSize);
   ~ElementHost() override;
@@ -100,7 +100,7 @@ class ElementHost : public ProcessingMemoryPool, public ProcessingFFTPool {
   void ReleasePoolToMark(size_t mark);
 
  private:
-  std::shared_ptr<Util::PoolAllocator> poolAllocator_;
+  std::unique_ptr<Util::PoolAllocator> poolAllocator_;
 };
 
 // The block bookkeeping behind IsProcessing and IsNotProcessingThread: a
@@ -108,7 +108,7 @@ class ElementHost : public ProcessingMemoryPool, public ProcessingFFTPool {
 // processing. The clock is injectable.
 class ProcessingActivity {
  public:
-  static const uint64_t kIdleAfterMs = 2500;
+  static constexpr uint64_t kIdleAfterMs = 2500;
   typedef std::function<uint64_t()> Clock;
 
   ProcessingActivity();

@@ -273,6 +273,9 @@ void ElementImpl::GetTransportInfo(TransportInfo& info) const {
 
 // ---- Command passes ----
 
+const DSPCommandFIFO& ElementImpl::GetProcessFIFO() const { return *state_->processFifo; }
+const DSPCommandFIFO& ElementImpl::GetUIFIFO() const { return *state_->uiFifo; }
+
 void ElementImpl::RunDSPCommands() {
   State& s = *state_;
   if (s.paused) return;
@@ -404,16 +407,17 @@ class BlockScope {
     if (wantDry && host && frames) {
       dryBytes_ = frames * channels * sizeof(float);
       tableBytes_ = channels * sizeof(float*);
-      dry_ = static_cast<float*>(host->Allocate(dryBytes_));
+      // The pointer table first keeps both naturally aligned.
       table_ = static_cast<float**>(host->Allocate(tableBytes_));
+      dry_ = static_cast<float*>(host->Allocate(dryBytes_));
     }
     mutex_ = host ? host->GetProcessingMutex() : nullptr;
     if (mutex_) mutex_->Lock();
   }
   ~BlockScope() {
     if (mutex_) mutex_->Unlock();
-    if (table_) host_->Free(table_, tableBytes_);
     if (dry_) host_->Free(dry_, dryBytes_);
+    if (table_) host_->Free(table_, tableBytes_);
   }
   float* Dry() const { return dry_; }
   float** Table() const { return table_; }

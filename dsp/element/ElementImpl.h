@@ -14,6 +14,7 @@ namespace DSP {
 
 class Region;
 class ElementOfflineHost;
+class DSPCommandFIFO;
 
 unsigned GetDefaultMaxBlockSize();
 
@@ -95,6 +96,8 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void RunDSPCommands();
   void RunUICommands();
   void RunDirectCommands();
+  const DSPCommandFIFO& GetProcessFIFO() const;
+  const DSPCommandFIFO& GetUIFIFO() const;
 
   // Offline rendering of a selection (regions).
   virtual void GetRegionSettings(unsigned& preRoll, bool& flag);

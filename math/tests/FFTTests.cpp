@@ -143,22 +143,22 @@ void CheckRealOrder(uint32_t order) {
   StateHolder<typename Ops<T>::Real, T> st(order);
   ASSERT_NE(st.s, nullptr);
   const std::vector<T> x = RandomVector<T>(n, order * 7 + 1);
-  std::vector<T> spec(n + 2, T(99));
-  Ops<T>::Fwd(x.data(), spec.data(), st.s);
+  std::vector<T> spectrum(n + 2, T(99));
+  Ops<T>::Fwd(x.data(), spectrum.data(), st.s);
 
-  EXPECT_EQ(spec[1], T(0));
-  EXPECT_EQ(spec[n + 1], T(0));
+  EXPECT_EQ(spectrum[1], T(0));
+  EXPECT_EQ(spectrum[n + 1], T(0));
   std::vector<cd> xc(x.begin(), x.end());
   const auto tw = Twiddles(n);
   const double tol = BinTolerance<T>(n, order);
   for (uint32_t k : BinsToCheck(n, n / 2 + 1)) {
     const cd ref = DirectBin(xc, k, -1, tw);
-    ASSERT_NEAR(spec[2 * k], ref.real(), tol) << "bin " << k;
-    ASSERT_NEAR(spec[2 * k + 1], ref.imag(), tol) << "bin " << k;
+    ASSERT_NEAR(spectrum[2 * k], ref.real(), tol) << "bin " << k;
+    ASSERT_NEAR(spectrum[2 * k + 1], ref.imag(), tol) << "bin " << k;
   }
 
   std::vector<T> back(n, T(99));
-  Ops<T>::Inv(spec.data(), back.data(), st.s);
+  Ops<T>::Inv(spectrum.data(), back.data(), st.s);
   for (uint32_t i = 0; i < n; ++i) ASSERT_NEAR(back[i], x[i], tol) << "sample " << i;
 }
 
@@ -169,19 +169,19 @@ void CheckInterleavedOrder(uint32_t order) {
   StateHolder<typename Ops<T>::CI, T> st(order);
   ASSERT_NE(st.s, nullptr);
   const std::vector<T> x = RandomVector<T>(2 * n, order * 11 + 3);
-  std::vector<T> spec(2 * n);
-  Ops<T>::Fwd(x.data(), spec.data(), st.s);
+  std::vector<T> spectrum(2 * n);
+  Ops<T>::Fwd(x.data(), spectrum.data(), st.s);
   std::vector<cd> xc(n);
   for (uint32_t i = 0; i < n; ++i) xc[i] = cd(x[2 * i], x[2 * i + 1]);
   const auto tw = Twiddles(n);
   const double tol = BinTolerance<T>(n, order) * 1.5;
   for (uint32_t k : BinsToCheck(n, n)) {
     const cd ref = DirectBin(xc, k, -1, tw);
-    ASSERT_NEAR(spec[2 * k], ref.real(), tol) << "bin " << k;
-    ASSERT_NEAR(spec[2 * k + 1], ref.imag(), tol) << "bin " << k;
+    ASSERT_NEAR(spectrum[2 * k], ref.real(), tol) << "bin " << k;
+    ASSERT_NEAR(spectrum[2 * k + 1], ref.imag(), tol) << "bin " << k;
   }
   std::vector<T> back(2 * n);
-  Ops<T>::Inv(spec.data(), back.data(), st.s);
+  Ops<T>::Inv(spectrum.data(), back.data(), st.s);
   for (uint32_t i = 0; i < 2 * n; ++i) ASSERT_NEAR(back[i], x[i], tol) << "value " << i;
 }
 
@@ -270,23 +270,23 @@ TEST(FFTLayer, KnownRealSpectra) {
   IPP::FFTState_Float* s3 = nullptr;
   IPP::FFTInitAlloc_R_32f(&s3, 3);
   float imp[8] = {1, 0, 0, 0, 0, 0, 0, 0};
-  float spec[11];
-  std::fill(spec, spec + 11, 42.0f);
-  IPP::FFTFwd_RToCCS_32f(imp, spec, s3);
+  float spectrum[11];
+  std::fill(spectrum, spectrum + 11, 42.0f);
+  IPP::FFTFwd_RToCCS_32f(imp, spectrum, s3);
   for (int k = 0; k <= 4; ++k) {
-    EXPECT_FLOAT_EQ(spec[2 * k], 1.0f) << k;
-    EXPECT_NEAR(spec[2 * k + 1], 0.0f, 1e-7) << k;
+    EXPECT_FLOAT_EQ(spectrum[2 * k], 1.0f) << k;
+    EXPECT_NEAR(spectrum[2 * k + 1], 0.0f, 1e-7) << k;
   }
-  EXPECT_EQ(spec[10], 42.0f);
+  EXPECT_EQ(spectrum[10], 42.0f);
 
   // A constant c gives N c at bin 0 and nothing elsewhere, and back.
   float c[8];
   std::fill(c, c + 8, 0.25f);
-  IPP::FFTFwd_RToCCS_32f(c, spec, s3);
-  EXPECT_FLOAT_EQ(spec[0], 2.0f);
-  for (int i = 1; i < 10; ++i) EXPECT_NEAR(spec[i], 0.0f, 1e-7) << i;
+  IPP::FFTFwd_RToCCS_32f(c, spectrum, s3);
+  EXPECT_FLOAT_EQ(spectrum[0], 2.0f);
+  for (int i = 1; i < 10; ++i) EXPECT_NEAR(spectrum[i], 0.0f, 1e-7) << i;
   float back[8];
-  IPP::FFTInv_CCSToR_32f(spec, back, s3);
+  IPP::FFTInv_CCSToR_32f(spectrum, back, s3);
   for (float v : back) EXPECT_FLOAT_EQ(v, 0.25f);
   IPP::FFTFree_R_32f(s3);
 }
@@ -384,6 +384,20 @@ TEST(FFTLayer, ArrayPlacementDoesNotChangeResults) {
     IPP::FFTFwd_CToC_64f(c.data(), d.data(), d.data(), c.data(), cs);
     EXPECT_TRUE(AllNear(d.data(), rr, 1e-12));
     EXPECT_TRUE(AllNear(c.data(), ri, 1e-12));
+    // One block [re | im] per side, forward and back, in and out of place.
+    std::vector<double> blockIn(2 * n), blockOut(2 * n);
+    std::copy(re.begin(), re.end(), blockIn.begin());
+    std::copy(im.begin(), im.end(), blockIn.begin() + n);
+    IPP::FFTFwd_CToC_64f(blockIn.data(), blockIn.data() + n, blockOut.data(), blockOut.data() + n, cs);
+    EXPECT_TRUE(AllNear(blockOut.data(), rr, 1e-12));
+    EXPECT_TRUE(AllNear(blockOut.data() + n, ri, 1e-12));
+    IPP::FFTInv_CToC_64f(blockOut.data(), blockOut.data() + n, blockIn.data(), blockIn.data() + n, cs);
+    EXPECT_TRUE(AllNear(blockIn.data(), re, 1e-14));
+    EXPECT_TRUE(AllNear(blockIn.data() + n, im, 1e-14));
+    IPP::FFTFwd_CToC_64f(blockIn.data(), blockIn.data() + n, blockIn.data(), blockIn.data() + n, cs);
+    IPP::FFTInv_CToC_64f(blockIn.data(), blockIn.data() + n, blockIn.data(), blockIn.data() + n, cs);
+    EXPECT_TRUE(AllNear(blockIn.data(), re, 1e-14));
+    EXPECT_TRUE(AllNear(blockIn.data() + n, im, 1e-14));
     IPP::FFTFree_C_64f(cs);
 
     IPP::FFTState_Complex_Float_Interleaved* ci = nullptr;

@@ -39,6 +39,8 @@ TEST(PolygonBag, ConstructionAndBounds) {
   bag.AddInnerLoop(1, wide.begin(), wide.end(), wide.rend(), wide.rend());
   EXPECT_EQ(bag.GetPolygons()[1].innerLoops, std::vector<unsigned>{2});
   EXPECT_EQ(bag.GetXBounds(), value_range<double>(-2, 3)) << "inner loops do not widen the bounds";
+  bag.AddInnerLoop(7, wide.begin(), wide.end(), wide.rend(), wide.rend());
+  EXPECT_EQ(bag.GetLoops().size(), 3u) << "no polygon 7: nothing is added";
 
   // The two-list constructor gives the same bounds as adding the outer loops.
   const PolygonBag copy(bag.GetPolygons(), bag.GetLoops());

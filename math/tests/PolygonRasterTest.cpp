@@ -64,6 +64,14 @@ TEST(PolygonRaster, ColumnStateContinuesAndRestarts) {
   PolygonBag::ScanColumns(bag, none, *state);
   EXPECT_EQ(state->GetPosition(), 9);
 
+  // A state used with a bag that lost loops reads none of the missing edges.
+  std::unique_ptr<PolygonBag::ScanState> stale = PolygonBag::MakeScanState(bag);
+  const Points small = Rect(0, 0, 1, 1);
+  PolygonBag smaller;
+  smaller.AddPolygon(small.begin(), small.end(), small.rend(), small.rend());
+  std::vector<PolygonBag::ScanLine> cut = Lines({5});
+  PolygonBag::ScanColumns(smaller, cut, *stale);
+
   // An empty bag has no events: every column is emptied.
   std::vector<PolygonBag::ScanLine> cols = Lines({1});
   cols[0].spans = {{0, 1}};
@@ -197,10 +205,18 @@ TEST(PolygonRaster, SoftMask) {
     EXPECT_LE(g[k], 1.0f);
     const double hz = k * binHz;
     // Hand-computed fades: in from 5182 Hz to 6273 Hz, out from 11383 Hz to 13853 Hz.
-    if (hz > 6273 + binHz && hz < 11383 - binHz) EXPECT_EQ(g[k], 1.0f) << k;
-    if (hz < 5182 - binHz || hz > 13853 + binHz) EXPECT_EQ(g[k], 0.0f) << k;
-    if (k > 0 && hz < 6000) EXPECT_GE(g[k], g[k - 1]) << k;
-    if (k > 0 && hz > 12000) EXPECT_LE(g[k], g[k - 1]) << k;
+    if (hz > 6273 + binHz && hz < 11383 - binHz) {
+      EXPECT_EQ(g[k], 1.0f) << k;
+    }
+    if (hz < 5182 - binHz || hz > 13853 + binHz) {
+      EXPECT_EQ(g[k], 0.0f) << k;
+    }
+    if (k > 0 && hz < 6000) {
+      EXPECT_GE(g[k], g[k - 1]) << k;
+    }
+    if (k > 0 && hz > 12000) {
+      EXPECT_LE(g[k], g[k - 1]) << k;
+    }
   }
   EXPECT_NEAR(g[128], 0.53f, 0.02f) << "6000 Hz, three quarters into the fade-in";
 

@@ -75,7 +75,9 @@ TEST(PolygonSetOperation, ShortcutWithoutUsableStroke) {
       ASSERT_TRUE(bag.SimplifyAndApplyOperation(drawn, op, result));
       const bool keep = op == PolygonBag::Union || op == PolygonBag::Subtraction;
       EXPECT_EQ(result.GetPolygons().size(), keep ? 1u : 0u) << "op " << op << " strokes " << d.size();
-      if (keep) EXPECT_EQ(result.GetLoops()[0], bag.GetLoops()[0]);
+      if (keep) {
+        EXPECT_EQ(result.GetLoops()[0], bag.GetLoops()[0]);
+      }
       EXPECT_EQ(drawn, d);
     }
   }
@@ -298,6 +300,65 @@ TEST(PolygonSetOperation, RandomGridShapesNeverBreak) {
     }
   }
   EXPECT_GT(succeeded, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+bool HasRepeatedPoint(const PolygonBag& bag) {
+  for (const Points& loop : bag.GetLoops())
+    for (size_t i = 0; i + 1 < loop.size(); ++i)
+      if (loop[i] == loop[i + 1]) return true;
+  return false;
+}
+
+TEST(PolygonSetOperation, SampleScaleCoordinates) {
+  // Selections in samples and Hz: far from the origin, wide in x, or tiny.
+  struct Frame {
+    double xScale, xOffset, yScale;
+    bool grid;
+  } frames[] = {
+      {44100, 0, 200, true},        // shared sides and corners
+      {1e5, 2e7, 220, false},       // deep into a long file
+      {25, 123456789.123, 5, false},
+      {1e-3, 0, 1e-3, false},       // very small
+      {1e6, -5e5, 1e4, false},
+  };
+  std::mt19937 rng(99);
+  for (const Frame& f : frames) {
+    auto place = [&](Points loop) {
+      for (FloatPoint& p : loop) {
+        p = FloatPoint(p.x * f.xScale + f.xOffset, p.y * f.yScale);
+      }
+      return loop;
+    };
+    std::uniform_real_distribution<double> px(-0.5, 4.5);
+    PolygonBag bag;
+    for (int step = 0; step < 80; ++step) {
+      const PolygonBag::SetOp op = step % 5 == 4 ? PolygonBag::Subtraction
+                                   : step % 7 == 6 ? PolygonBag::ExclusiveOr
+                                                   : PolygonBag::Union;
+      // On the grid: rectangles snapped to whole units, and free strokes between them.
+      Points loop = RandomLoop(rng, 0, 4, 6);
+      if (f.grid && step % 2 == 0) {
+        const double x0 = std::round(loop[0].x), y0 = std::round(loop[0].y);
+        const double x1 = std::round(loop[1].x), y1 = std::round(loop[1].y);
+        loop = Rect(std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1);
+      }
+      const PolygonBag::DrawnLoops stroke{place(loop)};
+      PolygonBag::DrawnLoops drawn = stroke;
+      PolygonBag next;
+      ASSERT_TRUE(bag.SimplifyAndApplyOperation(drawn, op, next)) << "scale " << f.xScale << " step " << step;
+      ASSERT_FALSE(HasRepeatedPoint(next)) << "scale " << f.xScale << " step " << step;
+      for (int i = 0; i < 60; ++i) {
+        const double x = px(rng) * f.xScale + f.xOffset, y = px(rng) * f.yScale;
+        const bool want = Expected(op, InsideDrawn(stroke, x, y), bag.FindPolygonAt(x, y).valid());
+        ASSERT_EQ(next.FindPolygonAt(x, y).valid(), want) << "scale " << f.xScale << " step " << step;
+      }
+      bag = next;
+    }
+  }
 }
 
 }  // namespace

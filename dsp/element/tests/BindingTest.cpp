@@ -178,3 +178,16 @@ TEST(ForwardedParams, ForwardedValuesReachTheTarget) {
   w.SetFloatParam(DSP::kUIThread, 1, 25000.0f);
   EXPECT_EQ(child.GetFloatParam(DSP::kUIThread, 0), 20000.0f);  // target clamps
 }
+
+TEST(Bindings, HandlesAreUsableOnlyUntilSealing) {
+  TestHost host;
+  Child child(&host);
+  Parent parent(&host, &child, false);
+  float late = 0;
+  auto handle = parent.registerFloatParam(3, "Late", value_range<float>(0, 1), 0.5f, &late);
+  parent.finishParamRegistration();
+  handle.Bind(&child, 3);  // after sealing: no effect
+  parent.SetFloatParam(DSP::kUIThread, 3, 1.0f);
+  EXPECT_EQ(child.GetFloatParam(DSP::kUIThread, 3), 0.25f);
+  EXPECT_THROW(handle.SetUnits("dB"), DSP::ParamRegistrationError);
+}

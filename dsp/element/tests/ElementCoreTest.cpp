@@ -31,7 +31,9 @@ TEST(ChannelConfig, CountMapsToOnePreferredLayout) {
                                                           {7, 7},  {8, 9}, {9, 17}, {24, 32}, {25, 33}};
   for (const auto& r : rows) {
     EXPECT_EQ(DSP::ChannelConfigForChannelCount(r.first), r.second) << r.first;
-    if (r.second != 33) EXPECT_EQ(DSP::GetChannelCount(r.second), r.first);
+    if (r.second != 33) {
+      EXPECT_EQ(DSP::GetChannelCount(r.second), r.first);
+    }
   }
 }
 

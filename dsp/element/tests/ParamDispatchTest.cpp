@@ -6,6 +6,7 @@
 
 #include "ElementTestSupport.h"
 #include "ProbeElement.h"
+#include "dsp/element/DSPCommandFIFO.h"
 
 using namespace ElementTest;
 
@@ -43,6 +44,9 @@ TEST(ParamDispatch, UIChangeReachesTheAudioThreadAtTheNextBlockAndIsFreedOnTheUI
   EXPECT_EQ(e.GetFloatParam(DSP::kUIThread, 0), 2.0f);
   EXPECT_EQ(e.GetFloatParam(DSP::kDSPThread, 0), 1.0f);
   EXPECT_TRUE(e.HasPendingCommands(0));
+  EXPECT_EQ(e.GetProcessFIFO().GetSize(), 512u);
+  EXPECT_EQ(e.GetProcessFIFO().GetName(), String("Probe Process FIFO"));
+  EXPECT_EQ(e.GetProcessFIFO().GetCount(), 1u);
 
   std::thread audio([&]() { host.ProcessBlock(e, 64, b.get()); });
   audio.join();
@@ -51,9 +55,12 @@ TEST(ParamDispatch, UIChangeReachesTheAudioThreadAtTheNextBlockAndIsFreedOnTheUI
   EXPECT_EQ(e.gainCallbacks.back(), 2.0f);
   EXPECT_FALSE(e.HasPendingCommands(0));
   EXPECT_EQ(host.completed, completedBefore);  // waiting in the UI FIFO
+  EXPECT_EQ(e.GetProcessFIFO().GetCount(), 0u);
+  EXPECT_EQ(e.GetUIFIFO().GetCount(), 1u);
 
   e.UpdateUI();
   EXPECT_EQ(host.completed, completedBefore + 1);
+  EXPECT_EQ(e.GetUIFIFO().GetCount(), 0u);
 }
 
 TEST(ParamDispatch, NonFiniteValuesAreRefusedOnBothSides) {
