@@ -160,9 +160,12 @@ class PolygonBag {
   static bool IntersectEdges(const SweepGeometry& geometry, const EdgeId& a, const EdgeId& b, FloatPoint& point);
   static bool EdgeOrder(const SweepGeometry& geometry, const EdgeId& a, const EdgeId& b);
 
-  // Combines the bag with the drawn loops and writes the outcome into
-  // `result` (which may be this bag). False when the sweep met an
-  // inconsistent state; the result is then left unchanged.
+  // Combines the bag with the drawn loops (even-odd over all of them) and
+  // writes the outcome into `result`, which may be this bag. Open drawn loops
+  // are closed for the call and reopened afterwards. False when the sweep met
+  // an inconsistent state: the result is then unchanged and the drawn loops
+  // keep their closing points (or, for a boundary piece left open at the end,
+  // the result holds the pieces before it).
   bool SimplifyAndApplyOperation(DrawnLoops& drawn, SetOp op, PolygonBag& result) const;
 
   // Rasterising onto columns and rows.
