@@ -54,14 +54,14 @@ class DataTailCore {
  public:
   typedef T Sample;
 
-  Array<T*> channelPointers;          // start of each channel; none when it holds no frames
+  Array<T*> channelPointers;  // start of each channel; none when it holds no frames
   std::vector<Array<T>> channelStorage;
-  Array<T*> offsetPointers;           // table returned by GetChannelPointers
+  Array<T*> offsetPointers;  // table returned by GetChannelPointers
   int preroll = 0;
   int fill = 0;
   int capacity = 0;
   int numChannels = 0;
-  int sampleRate = 0;                 // carried, never used in computation
+  int sampleRate = 0;  // carried, never used in computation
 
   int GetTotal() const { return preroll + capacity; }
 

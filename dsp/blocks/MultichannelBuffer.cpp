@@ -14,10 +14,7 @@ MultichannelBuffer::MultichannelBuffer(unsigned channels, unsigned frames) : num
 }
 
 MultichannelBuffer::MultichannelBuffer(const MultichannelBuffer& other)
-    : numChannels_(other.numChannels_),
-      capacity_(other.capacity_),
-      numFrames_(other.numFrames_),
-      data_(other.data_) {
+    : numChannels_(other.numChannels_), capacity_(other.capacity_), numFrames_(other.numFrames_), data_(other.data_) {
   updateChannelPointers();
 }
 

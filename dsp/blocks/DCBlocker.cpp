@@ -1,0 +1,127 @@
+#include "dsp/blocks/DCBlocker.h"
+
+#include <cmath>
+
+#include "dsp/blocks/IIRFilter.h"
+#include "dsp/element/ElementHost.h"
+#include "math/IPPVector.h"
+
+namespace DSP {
+
+DCBlocker::DCBlocker(int channels, int maxFrames, ElementHost* host, float sampleRate, float rampMs)
+    : sampleRate_(sampleRate), numChannels_(channels), maxFrames_(maxFrames), rampMs_(rampMs), host_(host) {
+  Build();
+}
+
+DCBlocker::DCBlocker(const DCBlocker& other)
+    : sampleRate_(other.sampleRate_),
+      numChannels_(other.numChannels_),
+      maxFrames_(other.maxFrames_),
+      rampMs_(other.rampMs_),
+      host_(other.host_) {
+  Build();
+}
+
+DCBlocker::~DCBlocker() = default;
+
+double DCBlocker::DesignPole(float sampleRate) {
+  if (sampleRate <= 30.0f) return 0.995;
+  const double w = 94.24777960769379 / sampleRate;  // 2 pi 15 Hz
+  const double c = std::cos(w);
+  const double s2 = std::sin(w) * std::sin(w);
+  const double t2 = 1.0023744672545445;  // 2 * 10^(-3/10)
+  const double m = 0.9999943619052571;   // 4 t (1 - t), t = 10^(-3/10)
+  const double d = c + t2 - 1;
+  if (d == 0.0) return 0.995;
+  double g = (c * t2 + (1 - c) + std::sqrt(m * s2)) / d;
+  if (g > 0 && g < 1) return g;
+  g = (c * t2 + (1 - c) - std::sqrt(m * s2)) / d;
+  if (g > 0 && g < 1) return g;
+  return 0.995;
+}
+
+void DCBlocker::Build() {
+  wetTarget_ = 1;
+  if (wetSnap_) wetGain_ = 1;
+  dryTarget_ = 0;
+  if (drySnap_) dryGain_ = 0;
+  const double coeff =
+      rampMs_ <= 0.0f ? 1.0 : 1.0 - std::exp(-1.0 / (static_cast<double>(sampleRate_) * rampMs_ * 0.001));
+  wetCoeff_ = static_cast<float>(coeff);
+  dryCoeff_ = static_cast<float>(coeff);
+  const int channels = numChannels_ > 0 ? numChannels_ : 0;
+  wetPointers_.assign(channels, nullptr);
+  if (maxFrames_ > 0 && !host_) {
+    wetStorage_.assign(channels, std::vector<float>(maxFrames_, 0.0f));
+    for (int c = 0; c < channels; ++c) wetPointers_[c] = wetStorage_[c].data();
+  }
+  const double g = DesignPole(sampleRate_);
+  const double coefs[4] = {(1 + g) / 2, -(1 + g) / 2, 1.0, -g};
+  filters_.clear();
+  for (int c = 0; c < channels; ++c) filters_.emplace_back(new IIRFilter(1, coefs, 1, 1, 0));
+}
+
+void DCBlocker::SetWetPercent(float percent) {
+  wetTarget_ = percent * 0.01f;
+  if (wetSnap_) wetGain_ = wetTarget_;
+}
+
+void DCBlocker::SetDryPercent(float percent) {
+  dryTarget_ = percent * 0.01f;
+  if (drySnap_) dryGain_ = dryTarget_;
+}
+
+void DCBlocker::Reset() {
+  for (auto& f : filters_) f->Reset();
+  wetGain_ = wetTarget_;
+  dryGain_ = dryTarget_;
+  wetSnap_ = true;
+  drySnap_ = true;
+}
+
+void DCBlocker::ReserveScratch(int frames) {
+  for (auto& f : filters_) f->ReserveScratch(frames > 0 ? static_cast<unsigned>(frames) : 0u);
+}
+
+float DCBlocker::ProcessSample(float x) { return filters_.empty() ? x : filters_[0]->ProcessSample(x); }
+
+float DCBlocker::Ramp(unsigned frames, float* const* channels, int numChannels, float gain, float target, float coeff) {
+  float reached = gain;
+  for (int c = 0; c < numChannels; ++c) {
+    float g = gain;
+    float* x = channels[c];
+    for (unsigned k = 0; k < frames; ++k) {
+      if (g != target) {
+        const float next = g + (target - g) * coeff;
+        g = next == g ? target : next;
+      }
+      x[k] *= g;
+    }
+    reached = g;
+  }
+  return reached;
+}
+
+void DCBlocker::Process(unsigned frames, float** data) {
+  const bool mixing = maxFrames_ > 0;
+  float* block = nullptr;
+  unsigned blockBytes = 0;
+  if (!mixing) {
+    for (int c = 0; c < numChannels_; ++c) wetPointers_[c] = data[c];
+  } else if (host_ && frames * static_cast<unsigned>(numChannels_) > 0) {
+    blockBytes = GetScratchBytes(static_cast<unsigned>(numChannels_), frames);
+    block = static_cast<float*>(host_->Allocate(blockBytes));
+    for (int c = 0; c < numChannels_; ++c) wetPointers_[c] = block + static_cast<size_t>(c) * frames;
+  }
+  for (int c = 0; c < numChannels_; ++c) filters_[c]->Process(frames, data[c], wetPointers_[c]);
+  if (mixing && (block || !host_)) {
+    drySnap_ = false;
+    dryGain_ = Ramp(frames, data, numChannels_, dryGain_, dryTarget_, dryCoeff_);
+    wetSnap_ = false;
+    wetGain_ = Ramp(frames, wetPointers_.data(), numChannels_, wetGain_, wetTarget_, wetCoeff_);
+    for (int c = 0; c < numChannels_; ++c) IPP::Add(frames, wetPointers_[c], data[c]);
+  }
+  if (block) host_->Free(block, blockBytes);
+}
+
+}  // namespace DSP

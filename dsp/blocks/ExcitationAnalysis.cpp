@@ -1,0 +1,127 @@
+#include "dsp/blocks/ExcitationAnalysis.h"
+
+#include <cmath>
+
+namespace DSP {
+
+namespace {
+// Rounds half away from zero.
+int RoundAway(double x) { return static_cast<int>(x < 0 ? x - 0.5 : x + 0.5); }
+}  // namespace
+
+void Excitation::Init(unsigned channels, int maxBlock, float sampleRate) {
+  channels_ = channels;
+  maxBlock_ = maxBlock;
+  sampleRate_ = sampleRate;
+  if (setUp_) {
+    Size();
+    Reset();
+  }
+}
+
+void Excitation::Setup(unsigned order, float windowSeconds, float hopSeconds) {
+  order_ = order;
+  window_ = static_cast<uint32_t>(std::max(8, RoundAway(static_cast<double>(windowSeconds) * sampleRate_)));
+  hop_ = std::max(1, RoundAway(static_cast<double>(hopSeconds) * sampleRate_));
+  autocorr_.Init(window_, order_, false);
+  lpc_.Reserve(order_);
+  autocorrBuffer_.assign(order_ + 1, 0.0f);
+  setUp_ = true;
+  Size();
+  Reset();
+}
+
+void Excitation::Size() {
+  const int span = static_cast<int>(std::max(window_, order_));
+  const int preroll = static_cast<int>(std::max(order_, window_ / 2));
+  history_.Init(static_cast<int>(channels_), 0, std::max(maxBlock_, 0) + span, preroll, true);
+  coefficients_.Init(static_cast<int>(channels_), 0, static_cast<int>(order_ + 1), 0, true);
+  reversed_.Init(static_cast<int>(channels_), 0, static_cast<int>(order_ + 1), 0, true);
+}
+
+void Excitation::Reset() {
+  history_.Reset(0.0f);
+  history_.fill = history_.preroll + static_cast<int>(std::max(window_, order_));
+  coefficients_.Reset(0.0f);
+  reversed_.Reset(0.0f);
+  lastAnalysis_ = -1000000;
+}
+
+unsigned Excitation::Latency(unsigned order, float sampleRate, float windowSeconds) {
+  const int window = std::max(8, RoundAway(static_cast<double>(sampleRate) * windowSeconds));
+  return std::max(order, static_cast<unsigned>(window));
+}
+
+void Excitation::Analyse(unsigned channel, int position) {
+  const unsigned p = order_;
+  const float* x = history_.channelPointers[channel];
+  float* row = coefficients_.channelPointers[channel];
+  float* r = autocorrBuffer_.data();
+  std::fill(autocorrBuffer_.begin(), autocorrBuffer_.end(), 0.0f);
+  autocorr_.Compute(x + position - static_cast<int>(window_ / 2), r, p, -1, true);
+
+  // Ill-conditioned windows lower the order step by step while the
+  // stabilisation grows. Order 2 is never undercut unless the predictor is
+  // shorter; from lambda 1 on, an order-2 predictor always passes for finite
+  // input, so the cap only ends the search for non-finite input.
+  unsigned n = p;
+  double lambda = 3e-5;
+  const unsigned floorOrder = std::min(2u, p);
+  for (;;) {
+    lpc_.Levinson(std::max(n, floorOrder), r, row, lambda);
+    row[0] = -1.0f;
+    bool ok = true;
+    for (unsigned k = 0; k <= n; ++k) ok = ok && std::fabs(row[k]) <= 6.0f;
+    if (ok) break;
+    std::fill(row, row + n + 1, 0.0f);
+    row[0] = -1.0f;
+    if (p >= 1) row[1] = 1.0f;
+    if (n >= 3) n = n - n / 8 - 1;
+    lambda *= 1.5;
+    const bool again = n > 1 ? lambda < 4.0 : lambda < 0.001;
+    if (!again) break;
+  }
+  float* rev = reversed_.channelPointers[channel];
+  for (unsigned k = 0; k <= p; ++k) rev[k] = row[p - k];
+}
+
+void Excitation::Process(float** in, unsigned frames, float** out, float** forwardError, float** backwardError,
+                         float** delayedInput, int inOffset, unsigned outOffset, unsigned delayedOffset) {
+  if (frames == 0 || channels_ == 0 || !setUp_) return;
+  history_.Write(in, frames, inOffset);
+  const int p0 = history_.preroll;
+  const unsigned p = order_;
+  for (unsigned n = 0; n < frames; ++n) {
+    const int i = p0 + static_cast<int>(n);
+    if (i >= lastAnalysis_ + hop_) {
+      for (unsigned c = 0; c < channels_; ++c) Analyse(c, i);
+      lastAnalysis_ = i;
+    }
+    for (unsigned c = 0; c < channels_; ++c) {
+      const float* x = history_.channelPointers[c];
+      const float* row = coefficients_.channelPointers[c];
+      const float* rev = reversed_.channelPointers[c];
+      const float* back = x + i - static_cast<int>(p);
+      const float* ahead = x + i;
+      float ef = 0.0f, eb = 0.0f;
+      for (unsigned k = 0; k <= p; ++k) {
+        ef += back[k] * rev[k];
+        eb += ahead[k] * row[k];
+      }
+      const float af = std::fabs(ef), ab = std::fabs(eb);
+      out[c][outOffset + n] = 2.0f * af * ab / (ab + af + 1e-9f);
+      if (forwardError) forwardError[c][outOffset + n] = ef;
+      if (backwardError) backwardError[c][outOffset + n] = eb;
+    }
+  }
+  if (delayedInput) {
+    for (unsigned c = 0; c < channels_; ++c) {
+      const float* x = history_.channelPointers[c] + p0;
+      std::copy(x, x + frames, delayedInput[c] + delayedOffset);
+    }
+  }
+  history_.Consume(frames);
+  lastAnalysis_ -= static_cast<int>(frames);
+}
+
+}  // namespace DSP

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "dsp/blocks/Autocorrelation.h"
+#include "dsp/blocks/DataTail.h"
+
+namespace DSP {
+
+// Sample-by-sample measure of how badly a short-term linear predictor explains
+// the signal: order-p predictors are re-estimated from a Hann-windowed
+// autocorrelation every hop, the delayed signal runs through the forward and
+// the backward prediction-error filter, and the output combines both error
+// magnitudes (large at onsets and clicks, small on steady material). Output
+// and delayed input lag the input by Latency() samples.
+class Excitation {
+ public:
+  Excitation() = default;
+  virtual ~Excitation() = default;
+
+  // Stores the configuration. When already set up, re-sizes the buffers for
+  // the new channel count and block size and resets.
+  void Init(unsigned channels, int maxBlock, float sampleRate);
+  // Window max(8, round(windowSeconds fs)) samples, hop round(hopSeconds fs)
+  // samples (at least 1); sizes everything and resets.
+  void Setup(unsigned order, float windowSeconds, float hopSeconds);
+  void Reset();
+
+  // max(order, max(8, round(sampleRate windowSeconds))).
+  static unsigned Latency(unsigned order, float sampleRate, float windowSeconds);
+  unsigned GetLatency() const { return std::max(order_, window_); }
+
+  // frames <= maxBlock. out is required; the other outputs may be null.
+  // Errors land at the output offset, the delayed input at its own offset.
+  void Process(float** in, unsigned frames, float** out, float** forwardError, float** backwardError,
+               float** delayedInput, int inOffset = 0, unsigned outOffset = 0, unsigned delayedOffset = 0);
+
+  unsigned GetOrder() const { return order_; }
+  unsigned GetWindow() const { return window_; }
+  int GetHop() const { return hop_; }
+
+ private:
+  void Size();
+  void Analyse(unsigned channel, int position);
+
+  uint32_t channels_ = 0;
+  int32_t maxBlock_ = 0;
+  uint32_t order_ = 0;
+  uint32_t window_ = 8;
+  int32_t hop_ = 1;
+  float sampleRate_ = 44100.0f;
+  bool setUp_ = false;
+  DataTail history_;
+  DataTail coefficients_;
+  DataTail reversed_;
+  Autocorr autocorr_;
+  int32_t lastAnalysis_ = -1000000;
+  LpcCoeffs lpc_;
+  std::vector<float> autocorrBuffer_;
+};
+
+}  // namespace DSP

@@ -1,0 +1,363 @@
+#include "dsp/blocks/PsychoacousticModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+void SmoothHannImpl(const float* in, float* out, unsigned n, unsigned halfWidth, bool flush) {
+  const unsigned j = (n > 2 && halfWidth > 0) ? std::min(halfWidth, n / 2 - 1) : 0;
+  if (j == 0) {
+    // A one-value window would double the input: copy instead.
+    if (in != out) std::copy(in, in + n, out);
+    return;
+  }
+  const long N = 2 * static_cast<long>(j) + 1;
+  const long last = static_cast<long>(n) - 1;
+  auto at = [&](long q) -> double {
+    if (q < 0) return in[-q];                  // x[-i] = x[i]
+    if (q > last) return in[2 * last + 1 - q];  // x[n - 1 + i] = x[n - i]
+    return in[q];
+  };
+  // Z = sum_k x[p - j + k] w^k with w = exp(2 pi i / N); the Hann sum is
+  // S - Re(exp(i pi / N) Z). Sliding by one sample: Z <- (Z - x_old + x_new) / w.
+  double zr = 0, zi = 0, s = 0;
+  for (long k = 0; k < N; ++k) {
+    const double v = at(k - static_cast<long>(j));
+    zr += v * std::cos(2 * kPi * k / N);
+    zi += v * std::sin(2 * kPi * k / N);
+    s += v;
+  }
+  const double cr = std::cos(kPi / N), ci = std::sin(kPi / N);
+  const double wr = std::cos(2 * kPi / N), wi = -std::sin(2 * kPi / N);
+  const double invN = 1.0 / N;
+  for (long p = 0; p <= last; ++p) {
+    const double value = (s - (cr * zr - ci * zi)) * invN;
+    const double old = at(p - static_cast<long>(j));
+    const double nw = at(p + static_cast<long>(j) + 1);
+    const double ar = zr - old + nw;
+    zr = wr * ar - wi * zi;
+    zi = wr * zi + wi * ar;
+    s += nw - old;
+    float v = static_cast<float>(value);
+    if (flush && v < 1e-30f) v = 0.0f;
+    out[p] = v;
+  }
+}
+
+}  // namespace
+
+void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth) {
+  SmoothHannImpl(in, out, n, halfWidth, false);
+}
+
+void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth) {
+  SmoothHannImpl(in, out, n, halfWidth, true);
+}
+
+unsigned Psychoacoust::NumBands(float sampleRate) {
+  return static_cast<unsigned>(std::ceil(28.0 * std::asinh(0.5 * sampleRate * 0.001 / 0.65)));
+}
+
+void Psychoacoust::Init(unsigned channels, unsigned hop, unsigned fftSize, float sampleRate, float reference) {
+  channels_ = channels;
+  hop_ = hop;
+  fftSize_ = fftSize;
+  sampleRate_ = sampleRate;
+  bins_ = fftSize / 2 + 1;
+  bandsPerUnit_ = 4;
+  const double fs = sampleRate;
+
+  binWeight_.resize(bins_);
+  for (unsigned i = 0; i < bins_; ++i) {
+    double f = fs * (i * 0.001) / fftSize;
+    f = std::min(20.0, std::max(0.02, f));
+    const double a = 2.184 * std::pow(f, -0.8) - 6.5 * std::exp(-0.6000000238418579 * (f - 3.3) * (f - 3.3)) +
+                     0.001 * std::pow(f, 3.6);
+    binWeight_[i] = static_cast<float>((1584893192.4611108 / reference) * std::pow(10.0, -a / 10.0));
+  }
+
+  bands_ = NumBands(sampleRate);
+  const unsigned bands = bands_;
+  scratch_.assign(std::max(bins_, bands), 0.0f);
+  bandEdge_.resize(bands + 1);
+  bandEdgeIndex_.resize(bands + 1);
+  for (unsigned i = 0; i <= bands; ++i) {
+    const float units = static_cast<float>(i) / 4.0f;
+    const double hz = 650.0 * std::sinh(units / 7.0);
+    const double bin = fftSize * hz / fs;
+    bandEdge_[i] = bin < 0 ? 0.0f : static_cast<float>(std::min<double>(bins_ - 1, bin));
+    bandEdgeIndex_[i] = static_cast<int>(bandEdge_[i]);
+    if (i < bands) {
+      const float centreUnits = (static_cast<float>(i) + 0.5f) / 4.0f;
+      scratch_[i] = static_cast<float>(650.0 * std::sinh(centreUnits / 7.0));
+    }
+  }
+  std::vector<float> centre(scratch_.begin(), scratch_.begin() + bands);
+
+  binPosition_.resize(bins_);
+  binBandIndex_.resize(bins_);
+  for (unsigned j = 0; j < bins_; ++j) {
+    const float hz = static_cast<float>(j) * sampleRate / static_cast<float>(fftSize);
+    const double z = 28.0 * std::asinh(hz / 650.0) - 0.5 / 4.0;
+    binPosition_[j] = z < 0 ? 0.0f : static_cast<float>(std::min<double>(bands - 0.75, z));
+    binBandIndex_[j] = static_cast<int>(binPosition_[j]);
+  }
+
+  bandFloor_.resize(bands);
+  for (unsigned b = 0; b < bands; ++b)
+    bandFloor_[b] = static_cast<float>(std::pow(10.0, 0.1456 * std::pow(0.001 * centre[b], -0.8)));
+
+  lowerSpread_.Init(static_cast<int>(bands), 0, static_cast<int>(bands), 0, true);
+  upperSpread_.Init(static_cast<int>(bands), 0, static_cast<int>(bands), 0, true);
+  for (unsigned j = 0; j < bands; ++j) {
+    float* lower = lowerSpread_.channelPointers[j];
+    float* upper = upperSpread_.channelPointers[j];
+    const float q = 230.0f / centre[j] + 24.0f;
+    for (unsigned k = 0; k < bands; ++k) {
+      const float x = 2.0f * (static_cast<float>(k) - static_cast<float>(j)) / 4.0f;
+      const float sLow = k < j ? 27.0f : -q;
+      const float sHigh = k < j ? 27.0f : -(q - 2.0f);
+      const float vLow = sLow * x, vHigh = sHigh * x;
+      lower[k] = vLow > -200.0f ? std::exp(vLow * 0.115129254758358f) : 0.0f;
+      upper[k] = vHigh > -200.0f ? std::exp(vHigh * 0.115129254758358f) : 0.0f;
+    }
+    double sumLow = 0, sumHigh = 0;
+    for (unsigned k = 0; k < bands; ++k) {
+      sumLow += lower[k];
+      sumHigh += upper[k];
+    }
+    for (unsigned k = 0; k < bands; ++k) {
+      lower[k] = static_cast<float>(lower[k] / sumLow);
+      upper[k] = static_cast<float>(upper[k] / sumHigh);
+    }
+  }
+  spreadNorm_.resize(bands);
+  for (unsigned k = 0; k < bands; ++k) {
+    double s = 0;
+    for (unsigned j = 0; j < bands; ++j) s += std::pow(static_cast<double>(lowerSpread_.channelPointers[j][k]), 0.4);
+    spreadNorm_[k] = static_cast<float>(std::pow(s, -2.5));
+  }
+
+  release_.resize(bands);
+  for (unsigned b = 0; b < bands; ++b) {
+    const float tau = (100.0f / centre[b]) * 0.022f + 0.008f;
+    release_[b] = tau > 0 ? static_cast<float>(1.0 - std::exp(-1.0 / (tau * fs * 0.7 / hop))) : 1.0f;
+  }
+
+  spread_.assign(bands, 0.0f);
+  const int c = static_cast<int>(channels);
+  const int b = static_cast<int>(bands);
+  releaseState_.Init(c, 0, b, 0, true);
+  output_.Init(c, 0, b, 0, true);
+  gainThreshold_.Init(c, 0, b, 0, true);
+  bandEnergy_.Init(c, 0, b, 0, true);
+  compressedHistory_.Init(7 * c, 0, b, 0, true);
+  smoothedHistory_.Init(7 * c, 0, b, 0, true);
+  trendSmoothers_.Init(channels * bands, 6, 0.0f);
+  tonalitySmoothers_.Init(channels * bands, 6, 0.0f);
+  trendMean_.assign(static_cast<size_t>(channels) * bands, 0.0f);
+  sqrtSums_.assign(std::max(bins_, bands), 0.0);
+  ratioSums_.assign(std::max(bins_, bands), 0.0);
+
+  maskOffset_.resize(bands);
+  for (unsigned k = 0; k < bands; ++k) {
+    const float b16 = 0.25f * static_cast<float>(k) / static_cast<float>(bandsPerUnit_);
+    maskOffset_[k] = static_cast<float>(b16 < 3.0f ? std::pow(10.0, -0.3) : std::pow(10.0, -0.1 * b16));
+  }
+}
+
+void Psychoacoust::Reset() {
+  for (DataTail* t : {&compressedHistory_, &smoothedHistory_, &releaseState_, &output_, &gainThreshold_, &bandEnergy_})
+    t->Reset(0.0f);
+  for (auto& s : trendSmoothers_) s.Reset();
+  for (auto& s : tonalitySmoothers_) s.Reset();
+  std::fill(trendMean_.begin(), trendMean_.end(), 0.0f);
+}
+
+void Psychoacoust::Integrate(const float* x, float* out) const {
+  for (unsigned b = 0; b < bands_; ++b) {
+    const int i0 = bandEdgeIndex_[b], i1 = bandEdgeIndex_[b + 1];
+    const float e0 = bandEdge_[b], e1 = bandEdge_[b + 1];
+    if (i0 == i1) {
+      // Both edges inside one bin: only the covered part of it.
+      out[b] = (e1 - e0) * x[i0];
+      continue;
+    }
+    float e = (e1 - static_cast<float>(i1)) * x[i1] + (static_cast<float>(i0) + 1.0f - e0) * x[i0];
+    for (int j = i0 + 1; j < i1; ++j) e += x[j];
+    out[b] = e;
+  }
+}
+
+void Psychoacoust::BandEnergies(const float* power, float* out) const { Integrate(power, out); }
+
+void Psychoacoust::WeightedBandEnergies(const float* power, float* out) {
+  for (unsigned j = 0; j < bins_; ++j) scratch_[j] = power[j] * binWeight_[j];
+  Integrate(scratch_.data(), out);
+}
+
+void Psychoacoust::RisingEnergyStage(unsigned ch, float* energy) {
+  const unsigned bands = bands_;
+  const float a = temporalFactor;
+  auto row = [&](DataTail& t, unsigned k) { return t.channelPointers[ch + channels_ * k]; };
+  for (unsigned k = 0; k < 6; ++k) {
+    std::copy(row(compressedHistory_, k + 1), row(compressedHistory_, k + 1) + bands, row(compressedHistory_, k));
+    std::copy(row(smoothedHistory_, k + 1), row(smoothedHistory_, k + 1) + bands, row(smoothedHistory_, k));
+  }
+  float* compressed = row(compressedHistory_, 6);
+  float* smoothed = row(smoothedHistory_, 6);
+  for (unsigned b = 0; b < bands; ++b) compressed[b] = std::pow(energy[b], 0.125f);
+  SmoothHann(compressed, smoothed, bands, 3 * bandsPerUnit_);
+  const float* oldSmoothed = row(smoothedHistory_, 0);
+  const float* oldCompressed = row(compressedHistory_, 0);
+  for (unsigned b = 0; b < bands; ++b) {
+    const size_t idx = static_cast<size_t>(ch) * bands + b;
+    const float mPrev = trendMean_[idx];
+    const float mNew = trendSmoothers_[idx].Process(smoothed[b]);
+    trendMean_[idx] = mNew;
+    const float B = oldSmoothed[b];
+    const float H = oldCompressed[b];
+    float Y = B;
+    if (mNew > mPrev) Y = std::max(B, (a + 1.0f) * B - a * mNew);
+    energy[b] = std::pow((Y + 1e-12f) / (B + 1e-12f) * H, 8.0f);
+  }
+}
+
+void Psychoacoust::TonalityStage(unsigned ch, const float* power, float* energy) {
+  const unsigned bands = bands_;
+  float* S = scratch_.data();
+  SmoothHannFlushed(power, S, bins_, 24);
+  double r1 = 0, r2 = 0;
+  for (unsigned j = 0; j < bins_; ++j) {
+    const double r = power[j] / std::max(S[j], 1e-12f);
+    r1 += std::sqrt(r);
+    r2 += r;
+    sqrtSums_[j] = r1;
+    ratioSums_[j] = r2;
+  }
+  const float bpu = static_cast<float>(bandsPerUnit_);
+  for (unsigned b = 0; b < bands; ++b) {
+    const int lo = bandEdgeIndex_[b >= 8 ? b - 8 : 0];
+    const int hi = bandEdgeIndex_[std::min(b + 8, bands - 1) + 1];
+    const int w = hi - lo, q = w / 4, e = w / 8;
+    const int starts[3] = {lo, lo + q, lo + e}, ends[3] = {hi, hi - q, hi - e};
+    double sum1 = 0, sum2 = 0, count = 0;
+    for (int r = 0; r < 3; ++r) {
+      sum1 += sqrtSums_[ends[r]] - sqrtSums_[starts[r]];
+      sum2 += ratioSums_[ends[r]] - ratioSums_[starts[r]];
+      count += ends[r] - starts[r];
+    }
+    const double u = count * sum2 / (sum1 * sum1 + 1e-20);
+    float o;
+    const float fb = static_cast<float>(b);
+    if (fb <= 2 * bpu) {
+      o = 0.0f;
+    } else if (fb >= 6 * bpu) {
+      o = 0.3f;
+    } else {
+      o = 0.3f * (fb - 8.0f) / 16.0f;
+    }
+    const double v = (1.3 - o) * u;
+    double t;
+    if (v <= 1.3) {
+      t = 0;
+    } else if (v >= 8) {
+      t = 1;
+    } else {
+      t = (v - 1.3) / 6.7;
+    }
+    const float mean = tonalitySmoothers_[static_cast<size_t>(ch) * bands + b].Process(static_cast<float>(std::sqrt(t)));
+    const float f = 1.5f - mean;
+    energy[b] *= f * f * f * f;
+  }
+}
+
+void Psychoacoust::Spread(const float* Q) {
+  const unsigned bands = bands_;
+  std::fill(spread_.begin(), spread_.end(), 0.0f);
+  for (unsigned k = 0; k < bands; ++k) {
+    const float L = std::log10(std::max(1.0f, Q[k]));
+    const float* lower = lowerSpread_.channelPointers[k];
+    const float* upper = upperSpread_.channelPointers[k];
+    auto I = [&](unsigned m) { return lower[m] + (upper[m] - lower[m]) * L; };
+    const float diagonal = I(k);
+    if (!(diagonal > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
+    const float c = std::pow(diagonal, 0.4f);
+    const float down = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
+    const float up = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
+    const float start = c * std::pow(Q[k], 0.4f);
+    float u = start;
+    for (unsigned m = k; m-- > 0;) {
+      u *= down;
+      if (!(u >= 1e-20f)) break;  // the run stays below the limit from here on
+      spread_[m] += u;
+    }
+    float v = start;
+    for (unsigned m = k; m < bands; ++m) {
+      if (!(v >= 1e-20f)) break;
+      spread_[m] += v;
+      v *= up;
+    }
+  }
+}
+
+void Psychoacoust::ChannelThresholds(unsigned ch, const float* power) {
+  const unsigned bands = bands_;
+  float* E = bandEnergy_.channelPointers[ch];
+  WeightedBandEnergies(power, E);
+  if (temporalFactor != 0.0f) RisingEnergyStage(ch, E);  // NaN also counts as set
+  TonalityStage(ch, power, E);
+  float* Q = scratch_.data();
+  for (unsigned b = 0; b < bands; ++b) Q[b] = bandFloor_[b] + E[b];
+  Spread(Q);
+  float* state = releaseState_.channelPointers[ch];
+  float* out = output_.channelPointers[ch];
+  for (unsigned b = 0; b < bands; ++b) {
+    const float s = spread_[b];
+    const float x = (s + 1e-18f) * (s + 1e-18f) * std::sqrt(s) * spreadNorm_[b] + 1e-18f;
+    const float p = state[b];
+    float n = std::max(p + release_[b] * (x - p), x);
+    if (n < 1e-20f) n = 0.0f;
+    state[b] = n;
+    const float prev = out[b];
+    out[b] = (outputSmoothing && n > prev) ? prev + 0.1f * (n - prev) : n;
+  }
+}
+
+void Psychoacoust::ComputeThresholds(float** power, float** out) {
+  for (unsigned ch = 0; ch < channels_; ++ch) {
+    ChannelThresholds(ch, power[ch]);
+    std::copy(output_.channelPointers[ch], output_.channelPointers[ch] + bands_, out[ch]);
+  }
+}
+
+void Psychoacoust::ComputeMaskingThresholds(float** power, float** out) {
+  ComputeThresholds(power, out);
+  for (unsigned ch = 0; ch < channels_; ++ch)
+    for (unsigned b = 0; b < bands_; ++b) out[ch][b] *= maskOffset_[b];
+}
+
+void Psychoacoust::ComputeMaskingGains(float** power, float** signal, float** gains) {
+  for (unsigned ch = 0; ch < channels_; ++ch) {
+    ChannelThresholds(ch, power[ch]);
+    float* thr = gainThreshold_.channelPointers[ch];
+    const float* o = output_.channelPointers[ch];
+    for (unsigned b = 0; b < bands_; ++b) thr[b] = o[b] * maskOffset_[b];
+  }
+  for (unsigned ch = 0; ch < channels_; ++ch) {
+    float* g = gains[ch];
+    for (unsigned j = 0; j < bins_; ++j) g[j] = signal[ch][j] * binWeight_[j];
+    float* bandGain = spread_.data();
+    Integrate(g, bandGain);
+    const float* thr = gainThreshold_.channelPointers[ch];
+    for (unsigned b = 0; b < bands_; ++b) bandGain[b] = std::min(1.0f, std::sqrt(thr[b] / (bandGain[b] + 1e-12f)));
+    for (unsigned j = 0; j < bins_; ++j) g[j] = bandGain[static_cast<int>(std::nearbyint(binPosition_[j]))];
+  }
+}
+
+}  // namespace DSP

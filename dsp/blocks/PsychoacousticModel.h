@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "dsp/blocks/DataTail.h"
+#include "dsp/blocks/RunningSmoothers.h"
+
+namespace DSP {
+
+// Masking thresholds from short-time power spectra: the spectrum is weighted
+// by an absolute hearing threshold, integrated into bands (four per unit of a
+// 7 asinh(f / 650 Hz) scale), optionally sharpened where band energies rise,
+// lowered where bands are tonal, spread across bands with level-dependent
+// slopes in a compressed (power 0.4) domain and smoothed over time with
+// instant attack and band-dependent release. Init allocates; the compute
+// operations do not.
+class Psychoacoust {
+ public:
+  Psychoacoust() = default;
+  ~Psychoacoust() = default;
+
+  // reference is the power scale of the spectra (fftSize^2 for an
+  // unnormalised transform).
+  void Init(unsigned channels, unsigned hop, unsigned fftSize, float sampleRate, float reference);
+  void Reset();
+
+  // power[ch]: bins values re^2 + im^2; out[ch]: bands thresholds.
+  void ComputeThresholds(float** power, float** out);
+  // ComputeThresholds scaled by the masking offset of every band.
+  void ComputeMaskingThresholds(float** power, float** out);
+  // Per-bin gains (at most 1) that bring the weighted band energies of signal
+  // down to the masking thresholds of power.
+  void ComputeMaskingGains(float** power, float** signal, float** gains);
+  void WeightedBandEnergies(const float* power, float* out);
+  void BandEnergies(const float* power, float* out) const;
+
+  static unsigned NumBands(float sampleRate);
+
+  unsigned GetNumBands() const { return bands_; }
+  unsigned GetNumBins() const { return bins_; }
+  const std::vector<float>& GetBinWeight() const { return binWeight_; }
+  const std::vector<float>& GetBandEdges() const { return bandEdge_; }
+  const std::vector<float>& GetBandFloor() const { return bandFloor_; }
+  const std::vector<float>& GetRelease() const { return release_; }
+  const std::vector<float>& GetMaskOffset() const { return maskOffset_; }
+
+  // Strength of the rising-energy stage; 0 switches it off.
+  float temporalFactor = 0.0f;
+  // Slows the rise of the output to 10 % of the remaining difference per frame.
+  bool outputSmoothing = false;
+
+ private:
+  void ChannelThresholds(unsigned ch, const float* power);
+  void Integrate(const float* x, float* out) const;
+  void RisingEnergyStage(unsigned ch, float* energy);
+  void TonalityStage(unsigned ch, const float* power, float* energy);
+  void Spread(const float* q);
+
+  uint32_t channels_ = 0;
+  uint32_t hop_ = 0;
+  uint32_t fftSize_ = 0;
+  uint32_t bins_ = 0;
+  uint32_t bands_ = 0;
+  uint32_t bandsPerUnit_ = 4;
+  float sampleRate_ = 0;
+  std::vector<float> binWeight_;
+  std::vector<float> bandFloor_;
+  std::vector<float> bandEdge_;
+  std::vector<float> binPosition_;
+  std::vector<float> scratch_;
+  std::vector<float> spread_;
+  std::vector<float> spreadNorm_;
+  std::vector<float> release_;
+  std::vector<float> maskOffset_;
+  std::vector<double> sqrtSums_;
+  std::vector<double> ratioSums_;
+  std::vector<int> bandEdgeIndex_;
+  std::vector<int> binBandIndex_;
+  DataTail lowerSpread_;
+  DataTail upperSpread_;
+  DataTail bandEnergy_;
+  DataTail compressedHistory_;
+  DataTail smoothedHistory_;
+  DataTail gainThreshold_;
+  DataTail releaseState_;
+  DataTail output_;
+  RunningHanns<float> trendSmoothers_;
+  RunningHanns<float> tonalitySmoothers_;
+  std::vector<float> trendMean_;  // last result of each trend smoother
+};
+
+// Centred Hann-weighted moving mean of n values over 2j + 1 values,
+// j = min(halfWidth, n/2 - 1), mirrored at both ends; copies when n <= 2,
+// halfWidth is 0 or j is 0. Cost independent of the width; out must not
+// alias in.
+void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth);
+// SmoothHann with every result below 1e-30 stored as 0.
+void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth);
+
+}  // namespace DSP

@@ -1,0 +1,383 @@
+#include "dsp/blocks/ResamplerEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/blocks/ConverterPrototype.h"
+#include "math/IPPMemory.h"
+#include "math/IPPVector.h"
+
+namespace TsResampler {
+
+namespace {
+
+float RoundHalfAway(float v) { return v < 0.0f ? std::ceil(v - 0.5f) : std::floor(v + 0.5f); }
+
+unsigned Gcd(unsigned a, unsigned b) {
+  while (b != 0) {
+    const unsigned t = a % b;
+    a = b;
+    b = t;
+  }
+  return a;
+}
+
+bool Within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+int64_t PositiveMod(int64_t a, int64_t b) {
+  const int64_t r = a % b;
+  return r < 0 ? r + b : r;
+}
+
+unsigned CeilDiv(uint64_t a, uint64_t b) { return static_cast<unsigned>((a + b - 1) / b); }
+
+}  // namespace
+
+ResamplerEngine::~ResamplerEngine() = default;
+
+void ResamplerEngine::Create(unsigned reserved, ResamplerEngine** out, unsigned inRate, unsigned outRate,
+                             unsigned channels, BufferingMode mode, unsigned blockSize, const FilterParams& p) {
+  if (!out) return;
+  *out = nullptr;
+  if (inRate == 0 || outRate == 0) return;
+  if (p.zeroCrossings > 4000 || p.maxCoefficients < 10000 || p.maxCoefficients > 2000000) return;
+  if (!Within(p.cutoff, 0.5f, 2.0f) || !Within(p.attenuationDb, 50.0f, 200.0f) || !Within(p.preringing, 0.0f, 1.0f))
+    return;
+  *out = new TsResamplerImpl(reserved, inRate, outRate, channels, mode == FixedInput, blockSize, p);
+}
+
+void ResamplerEngine::Destroy(ResamplerEngine* engine) { delete engine; }
+
+FilterParams GetDefaultFilterParams() { return FilterParams{60, 500000, 1.0f, 175.0f, 1.0f}; }
+
+FilterParams ComputeFilterParams(float quality) {
+  const float q = std::min(1.0f, std::max(0.0f, quality));
+  FilterParams p = GetDefaultFilterParams();
+  p.zeroCrossings = static_cast<uint32_t>(RoundHalfAway((300.0f * q) * std::sqrt(q)));
+  p.attenuationDb = 100.0f * q + 100.0f;
+  return p;
+}
+
+TsResamplerImpl::TsResamplerImpl(unsigned r, unsigned in, unsigned out, unsigned channels, bool fixedIn,
+                                 unsigned block, const FilterParams& p)
+    : TsResamplerImpl(r, in, out, channels, fixedIn, block, p, 0.0f) {}
+
+TsResamplerImpl::TsResamplerImpl(unsigned r, unsigned in, unsigned out, unsigned channels, bool fixedIn,
+                                 unsigned block, const FilterParams& p, float delay)
+    : reserved(r),
+      inRate(in),
+      outRate(out),
+      numChannels(channels),
+      blockSize(block),
+      fixedInput(fixedIn),
+      params(p),
+      extraDelay(delay) {
+  Init(p);
+}
+
+TsResamplerImpl::~TsResamplerImpl() = default;
+
+void TsResamplerImpl::Reconfigure(unsigned in, unsigned out, unsigned channels, bool fixedIn, unsigned block) {
+  inRate = in;
+  outRate = out;
+  numChannels = channels;
+  fixedInput = fixedIn;
+  blockSize = block;
+  Init(params);
+}
+
+void TsResamplerImpl::Init(const FilterParams& p) {
+  params = p;
+  const unsigned g = Gcd(std::max(inRate, 1u), std::max(outRate, 1u));
+  L = std::max(outRate, 1u) / g;
+  M = std::max(inRate, 1u) / g;
+  twoStage = false;
+  second.reset();
+  reduced = false;
+  ratioPL = 1.0f;
+  lookahead = 0;
+  rows.clear();
+  counts.clear();
+  if (L == 1 && M == 1) {
+    T = 4;
+    P = 1;
+    centroid = 3.0f;
+    latency = static_cast<unsigned>(std::max(0.0f, RoundHalfAway(extraDelay)));
+    initialPhase = 0;
+    initialPosition = 0;
+    Reset();
+    return;
+  }
+  const float ratio = std::max(1.0f, static_cast<float>(M) / static_cast<float>(L));
+  const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
+  T = (f + 3u) / 4u * 4u;
+  if (params.zeroCrossings >= 32 && fixedInput)
+    InitTwoStage();
+  else
+    InitSingleStage();
+  Reset();
+}
+
+void TsResamplerImpl::InitSingleStage() {
+  const float ratio = std::max(1.0f, static_cast<float>(M) / static_cast<float>(L));
+  const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
+
+  // Number of phases within the coefficient budget.
+  const uint64_t b0 = static_cast<uint64_t>(T) * L;
+  double d = static_cast<double>(b0);
+  const bool hybrid = params.preringing > 0.0f && params.preringing < 1.0f;
+  if (hybrid) d = std::nearbyint((2.0 + 2.0 * std::sqrt(static_cast<double>(params.preringing))) * b0);
+  const float r = static_cast<float>(d / (static_cast<double>(L) * T));
+  if (static_cast<float>(b0) * r > static_cast<float>(params.maxCoefficients)) {
+    const float tr = static_cast<float>(T) * r;
+    P = static_cast<unsigned>(std::max(1.0f, RoundHalfAway((static_cast<float>(params.maxCoefficients) + tr - 1.0f) / tr)));
+    P = std::min(P, L);
+  } else {
+    P = L;
+  }
+  reduced = P < L;
+  ratioPL = static_cast<float>(P) / static_cast<float>(L);
+
+  std::vector<double> v(static_cast<size_t>(T) * P, 0.0);
+  const float x = static_cast<float>(std::nearbyint(static_cast<double>(M) * P / L));
+  DesignPrototype(v, f * P, params, P, 4 * P, x);
+  T = static_cast<unsigned>(v.size() / P);
+  rows.assign(P, std::vector<double>(T, 0.0));
+  for (unsigned i = 0; i < P; ++i)
+    for (unsigned j = 0; j < T; ++j) rows[i][j] = v[(P - 1 - i) + static_cast<size_t>(j) * P];
+  double num = 0.0, den = 0.0;
+  for (size_t j = 0; j < v.size(); ++j) {
+    num += static_cast<double>(j) * v[j];
+    den += v[j];
+  }
+  centroid = den != 0.0 ? static_cast<float>(num / den) : 0.0f;
+
+  advance.resize(L);
+  next.resize(L);
+  for (unsigned i = 0; i < L; ++i) {
+    advance[i] = (M + i) / L;
+    next[i] = (M + i) % L;
+  }
+  ComputeLatency();
+  BuildCountTable();
+
+  const unsigned B = blockSize;
+  const unsigned historyCapacity = fixedInput ? B : CeilDiv(static_cast<uint64_t>(M) * B, L);
+  history.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(historyCapacity),
+               static_cast<int>(T - 1 + lookahead), true);
+  inputConversion.Init(static_cast<int>(numChannels), static_cast<int>(inRate),
+                       static_cast<int>(fixedInput ? B : GetMaxCount()), 0, true);
+  outputConversion.Init(static_cast<int>(numChannels), static_cast<int>(outRate),
+                        static_cast<int>(fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M))
+                                                    : B),
+                        0, true);
+}
+
+void TsResamplerImpl::ComputeLatency() {
+  const float c = centroid;
+  const float e = extraDelay;
+  int64_t Q = static_cast<int64_t>(e);
+  if ((e - static_cast<float>(Q)) * static_cast<float>(L) > c) Q += 1;
+  const int64_t U = static_cast<int64_t>(RoundHalfAway(c - (e - static_cast<float>(Q)) * static_cast<float>(L)));
+  const int64_t Q2 = static_cast<int64_t>(T) + Q - 1 - FloorDiv(U, L);
+  const int64_t R = Q2 * static_cast<int64_t>(L) + (static_cast<int64_t>(L) - 1 - PositiveMod(U, L));
+  const int64_t Rc = std::max<int64_t>(R, 0);
+  latency = static_cast<unsigned>(Rc / M);
+  const int64_t rho = Rc % M;
+  initialPhase = static_cast<unsigned>(rho % L);
+  initialPosition = static_cast<unsigned>(rho / L);
+}
+
+void TsResamplerImpl::BuildCountTable() {
+  const uint64_t B = blockSize;
+  if (fixedInput) {
+    counts.assign(M, 0);
+    uint64_t ph = initialPhase, pos = initialPosition, fill = T - 1;
+    const uint64_t base = static_cast<uint64_t>(L) * B / M;
+    for (unsigned k = 0; k < M; ++k) {
+      fill += B;
+      const uint64_t p = static_cast<uint64_t>(M) * base + ph;
+      pos += p / L;
+      ph = p % L;
+      uint64_t count = base;
+      while (pos + T <= fill) {
+        pos += advance[ph];
+        ph = next[ph];
+        ++count;
+      }
+      counts[k] = static_cast<unsigned>(count);
+      fill -= B;
+      pos -= B;
+    }
+    return;
+  }
+  counts.assign(L, 0);
+  uint64_t ph = initialPhase;
+  unsigned need = 0;
+  for (unsigned k = 0; k < L; ++k) {
+    const uint64_t total = static_cast<uint64_t>(M) * B + ph;
+    counts[k] = static_cast<unsigned>(total / L);
+    // The block's last output sits one advance before the block's end; its
+    // newest tap must lie among the samples supplied so far.
+    if (B > 0) {
+      const uint64_t lastPhase = (ph + static_cast<uint64_t>(M) * (B - 1)) % L;
+      const unsigned lastAdvance = static_cast<unsigned>((M + lastPhase) / L);
+      if (initialPosition + 1 > lastAdvance) need = std::max(need, initialPosition + 1 - lastAdvance);
+    }
+    ph = total % L;
+  }
+  lookahead = 0 * need;
+}
+
+void TsResamplerImpl::InitTwoStage() {
+  twoStage = true;
+  const float ratio = std::max(1.0f, static_cast<float>(M) / static_cast<float>(L));
+  const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
+  std::vector<double> v(2 * static_cast<size_t>(T), 0.0);
+  DesignPrototype(v, 2 * f, params, 2, 4, 2.0f * static_cast<float>(inRate) / static_cast<float>(outRate));
+  std::reverse(v.begin(), v.end());
+  double num = 0.0, den = 0.0;
+  for (size_t j = 0; j < v.size(); ++j) {
+    num += static_cast<double>(j) * v[j];
+    den += v[j];
+  }
+  const float delay = den != 0.0 ? static_cast<float>(num / den) : 0.0f;
+  conv.SetChannels(numChannels);
+  conv.SetFilter(0, v.data(), 1, static_cast<unsigned>(v.size()), true);
+  stuffed.Init(static_cast<int>(numChannels), static_cast<int>(2 * inRate), static_cast<int>(2 * blockSize), 0, true);
+
+  FilterParams p2 = params;
+  p2.zeroCrossings = 16;
+  p2.cutoff = std::min(2.0f, std::max(1.0f, 2.0f * static_cast<float>(inRate) / static_cast<float>(outRate)));
+  p2.attenuationDb = 200.0f;
+  p2.preringing = 1.0f;
+  second.reset(new TsResamplerImpl(reserved, 2 * inRate, outRate, numChannels, true, 2 * blockSize, p2, delay));
+  centroid = second->centroid;
+  inputConversion.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
+  outputConversion.Init(static_cast<int>(numChannels), static_cast<int>(outRate),
+                        static_cast<int>(second->GetMaxCount()), 0, true);
+}
+
+bool TsResamplerImpl::IsApproximate() const { return reduced || (twoStage && second && second->IsApproximate()); }
+
+void TsResamplerImpl::Reset() {
+  counter = 0;
+  phase = initialPhase;
+  position = initialPosition;
+  lookaheadPending = lookahead > 0;
+  if (L == 1 && M == 1) return;
+  if (twoStage) {
+    conv.SetChannels(numChannels);
+    if (second) second->Reset();
+    return;
+  }
+  history.Reset(0.0);
+  history.fill = static_cast<int>(T - 1);
+}
+
+unsigned TsResamplerImpl::GetLatency() const {
+  if (L == 1 && M == 1) return 0;
+  if (twoStage) return second->GetLatency();
+  return latency;
+}
+
+unsigned TsResamplerImpl::GetMaxCount() const {
+  if (L == 1 && M == 1) return blockSize;
+  if (twoStage) return second->GetMaxCount();
+  const uint64_t B = blockSize;
+  if (fixedInput) return static_cast<unsigned>(B * L / M + 1);
+  return static_cast<unsigned>(B * M / L + 1 + lookahead);
+}
+
+unsigned TsResamplerImpl::GetCount(unsigned blocksAhead) const {
+  if (L == 1 && M == 1) return blockSize;
+  if (twoStage) return second->GetCount(blocksAhead);
+  if (counts.empty()) return 0;
+  const size_t n = counts.size();
+  const unsigned value = counts[(counter + static_cast<uint64_t>(blocksAhead)) % n];
+  return blocksAhead == 0 && lookaheadPending ? value + lookahead : value;
+}
+
+unsigned TsResamplerImpl::RowFor(unsigned ph) const {
+  if (!reduced) return ph;
+  const unsigned r = static_cast<unsigned>(std::nearbyint(static_cast<float>(ph) * ratioPL));
+  return std::min(P - 1, r);
+}
+
+void TsResamplerImpl::ProduceOutput(double* const* out, unsigned index) {
+  const double* row = rows[RowFor(phase)].data();
+  for (unsigned c = 0; c < numChannels; ++c) {
+    const double* x = history.channelPointers[c] + position;
+    if (fixedInput) {
+      double y = 0.0;
+      for (unsigned j = 0; j < T; ++j) y += x[j] * row[j];
+      out[c][index] = y;
+    } else {
+      out[c][index] = IPP::DotProd(T, x, row);
+    }
+  }
+  position += advance[phase];
+  phase = next[phase];
+}
+
+void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out) {
+  const unsigned B = blockSize;
+  if (L == 1 && M == 1) {
+    for (unsigned c = 0; c < numChannels; ++c) std::copy(in[c], in[c] + B, out[c]);
+    return;
+  }
+  if (twoStage) {
+    for (unsigned c = 0; c < numChannels; ++c) {
+      double* z = stuffed.channelPointers[c];
+      for (unsigned k = 0; k < B; ++k) {
+        z[2 * k] = in[c][k];
+        z[2 * k + 1] = 0.0;
+      }
+    }
+    double** z = stuffed.channelPointers.data();
+    conv.Process(z, 2 * B, &z, 0, 0);
+    second->ProcessDouble(z, out);
+    return;
+  }
+  if (fixedInput) {
+    history.Write(in, B, 0);
+    unsigned produced = 0;
+    const uint64_t fill = static_cast<uint64_t>(history.fill);
+    while (position + T <= fill) ProduceOutput(out, produced++);
+    history.Advance(static_cast<int>(B));
+    position -= B;
+    counter = (counter + 1) % M;
+    return;
+  }
+  const unsigned consumed = counts[counter];
+  const unsigned supplied = GetCount(0);
+  history.Write(in, supplied, 0);
+  for (unsigned k = 0; k < B; ++k) ProduceOutput(out, k);
+  history.Advance(static_cast<int>(consumed));
+  position -= consumed;
+  lookaheadPending = false;
+  counter = (counter + 1) % L;
+}
+
+void TsResamplerImpl::ProcessFloat(const float* const* in, float* const* out) {
+  const unsigned B = blockSize;
+  if (L == 1 && M == 1) {
+    for (unsigned c = 0; c < numChannels; ++c) std::copy(in[c], in[c] + B, out[c]);
+    return;
+  }
+  const unsigned n = GetCount(0);
+  const unsigned inCount = fixedInput ? B : n;
+  const unsigned outCount = fixedInput ? n : B;
+  for (unsigned c = 0; c < numChannels; ++c) IPP::Convert_32f64f(inCount, in[c], inputConversion.channelPointers[c]);
+  ProcessDouble(inputConversion.channelPointers.data(), outputConversion.channelPointers.data());
+  for (unsigned c = 0; c < numChannels; ++c)
+    IPP::Convert_64f32f(outCount, outputConversion.channelPointers[c], out[c]);
+}
+
+}  // namespace TsResampler

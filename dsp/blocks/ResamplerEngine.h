@@ -1,0 +1,142 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/blocks/DataTail.h"
+#include "dsp/blocks/FFTConv.h"
+
+#define TS_RESAMPLER_EXPORT __attribute__((visibility("default")))
+
+namespace TsResampler {
+
+struct FilterParams {
+  uint32_t zeroCrossings;    // half-length of the sinc in periods of the lower rate; 0 .. 4000
+  uint32_t maxCoefficients;  // largest polyphase table; 10000 .. 2000000
+  float cutoff;              // factor of the lower Nyquist frequency; 0.5 .. 2
+  float attenuationDb;       // stop-band attenuation; 50 .. 200
+  float preringing;          // 1 linear phase .. 0 minimum phase
+};
+
+// FixedInput: every block consumes the block size; FixedOutput: every block
+// produces it.
+enum BufferingMode : uint32_t { FixedInput = 0, FixedOutput = 1 };
+
+// Converter between two integer sample rates on deinterleaved blocks.
+class TS_RESAMPLER_EXPORT ResamplerEngine {
+ public:
+  // *out receives a new converter, or null when a rate is 0 or a parameter
+  // lies outside its range; nothing happens for a null out.
+  static void Create(unsigned reserved, ResamplerEngine** out, unsigned inRate, unsigned outRate, unsigned channels,
+                     BufferingMode mode, unsigned blockSize, const FilterParams& params);
+  static void Destroy(ResamplerEngine* engine);
+
+  virtual void Init(const FilterParams& params) = 0;
+  virtual bool IsApproximate() const = 0;
+  virtual void Reset() = 0;
+  // In output samples.
+  virtual unsigned GetLatency() const = 0;
+  // Largest count GetCount can return.
+  virtual unsigned GetMaxCount() const = 0;
+  // FixedInput: outputs the coming block (blocksAhead later) will produce;
+  // FixedOutput: inputs it must be given.
+  virtual unsigned GetCount(unsigned blocksAhead) const = 0;
+  virtual void ProcessFloat(const float* const* in, float* const* out) = 0;
+  virtual void ProcessDouble(const double* const* in, double* const* out) = 0;
+  virtual ~ResamplerEngine();
+};
+
+TS_RESAMPLER_EXPORT FilterParams GetDefaultFilterParams();
+// Quality 0 .. 1 (clamped) to zero crossings and attenuation.
+TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
+
+// Polyphase windowed-sinc converter in double precision; long filters with a
+// fixed input run as a zero-stuffing FFT convolution followed by a short
+// polyphase stage. Init and Reconfigure allocate; the block operations do not.
+class TsResamplerImpl : public ResamplerEngine {
+ public:
+  TsResamplerImpl(unsigned reserved, unsigned inRate, unsigned outRate, unsigned channels, bool fixedInput,
+                  unsigned blockSize, const FilterParams& params);
+  // A second stage whose input is already delayed by extraDelay input samples.
+  TsResamplerImpl(unsigned reserved, unsigned inRate, unsigned outRate, unsigned channels, bool fixedInput,
+                  unsigned blockSize, const FilterParams& params, float extraDelay);
+  ~TsResamplerImpl() override;
+
+  void Init(const FilterParams& params) override;
+  void Reconfigure(unsigned inRate, unsigned outRate, unsigned channels, bool fixedInput, unsigned blockSize);
+  bool IsApproximate() const override;
+  void Reset() override;
+  unsigned GetLatency() const override;
+  unsigned GetMaxCount() const override;
+  unsigned GetCount(unsigned blocksAhead) const override;
+  void ProcessFloat(const float* const* in, float* const* out) override;
+  void ProcessDouble(const double* const* in, double* const* out) override;
+
+  // Inspection.
+  unsigned GetL() const { return L; }
+  unsigned GetM() const { return M; }
+  unsigned GetTapsPerPhase() const { return T; }
+  unsigned GetNumPhases() const { return P; }
+  unsigned GetInitialPhase() const { return initialPhase; }
+  unsigned GetInitialPosition() const { return initialPosition; }
+  float GetCentroid() const { return centroid; }
+  float GetExtraDelay() const { return extraDelay; }
+  bool IsTwoStage() const { return twoStage; }
+  const TsResamplerImpl* GetSecondStage() const { return second.get(); }
+  const std::vector<unsigned>& GetCountTable() const { return counts; }
+  const std::vector<double>& GetRow(unsigned i) const { return rows[i]; }
+  const FilterParams& GetFilterParams() const { return params; }
+  unsigned GetBlockSize() const { return blockSize; }
+  unsigned GetNumChannels() const { return numChannels; }
+
+ private:
+  void InitSingleStage();
+  void InitTwoStage();
+  void ComputeLatency();
+  void BuildCountTable();
+  unsigned RowFor(unsigned phase) const;
+  void ProduceOutput(double* const* out, unsigned index);
+
+  unsigned reserved = 0;
+  unsigned inRate = 0;
+  unsigned outRate = 0;
+  unsigned L = 1;
+  unsigned M = 1;
+  unsigned numChannels = 0;
+  unsigned blockSize = 0;
+  bool fixedInput = true;
+  FilterParams params{};
+
+  unsigned T = 4;
+  unsigned P = 1;
+  std::vector<std::vector<double>> rows;
+  std::vector<unsigned> advance;
+  std::vector<unsigned> next;
+  std::vector<unsigned> counts;
+  unsigned counter = 0;
+  unsigned phase = 0;
+  uint64_t position = 0;
+  unsigned initialPhase = 0;
+  unsigned initialPosition = 0;
+  unsigned latency = 0;
+  float centroid = 0.0f;
+  float extraDelay = 0.0f;
+  bool reduced = false;
+  float ratioPL = 1.0f;
+  // FixedOutput: one input sample held ahead when the last output of some
+  // block would otherwise need the first sample of the next block.
+  unsigned lookahead = 0;
+  bool lookaheadPending = false;
+
+  DSP::DataTailT<double> history;
+  DSP::DataTailT<double> inputConversion;
+  DSP::DataTailT<double> outputConversion;
+
+  bool twoStage = false;
+  DSP::Conv<double> conv;
+  DSP::DataTailT<double> stuffed;
+  std::unique_ptr<TsResamplerImpl> second;
+};
+
+}  // namespace TsResampler

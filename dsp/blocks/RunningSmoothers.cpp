@@ -1,0 +1,304 @@
+#include "dsp/blocks/RunningSmoothers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+float RunningExpCoefficient(float timeConstant, float sampleRate) {
+  if (timeConstant <= 0.0f) return 1.0f;
+  float p = timeConstant * sampleRate;
+  return static_cast<float>(1.0 - std::exp(-1.0 / static_cast<double>(p)));
+}
+
+namespace {
+
+template <typename T>
+T FlushTiny(T v) {
+  return v < T(1e-30) ? T(0) : v;
+}
+
+}  // namespace
+
+// RunningHann
+
+template <typename T>
+void RunningHann<T>::Init(uint32_t halfLength, T reset) {
+  clean_ = false;
+  halfLength_ = halfLength;
+  resetValue_ = reset;
+  const uint32_t length = 2 * halfLength + 1;
+  invLength_ = T(1) / static_cast<T>(length);
+  if (halfLength == 0) {
+    cosTheta_ = sinTheta_ = negCosHalf_ = sinHalf_ = T(0);
+  } else {
+    const double theta = 2.0 * 3.14159265358979323846 / length;
+    cosTheta_ = static_cast<T>(std::cos(theta));
+    sinTheta_ = static_cast<T>(std::sin(theta));
+    negCosHalf_ = static_cast<T>(-std::cos(theta / 2));
+    sinHalf_ = static_cast<T>(std::sin(theta / 2));
+  }
+  Reset();
+}
+
+template <typename T>
+void RunningHann<T>::Step(Lane& lane, T m) const {
+  T r = lane.r * cosTheta_ + lane.i * sinTheta_ + m * negCosHalf_;
+  T i = lane.i * cosTheta_ - lane.r * sinTheta_ + m * sinHalf_;
+  lane.r = r;
+  lane.i = i;
+  lane.s = lane.s + m;
+}
+
+template <typename T>
+void RunningHann<T>::Reset() {
+  if (clean_) return;
+  const uint32_t length = GetLength();
+  ring_.assign(length, resetValue_);
+  running_ = Lane();
+  fresh_ = Lane();
+  writePos_ = 0;
+  if (resetValue_ != T(0)) {
+    for (uint32_t k = 0; k < length; ++k) Step(running_, resetValue_);
+    running_.s = resetValue_ * static_cast<T>(length);
+  }
+  clean_ = true;
+}
+
+template <typename T>
+T RunningHann<T>::Process(T x) {
+  T old = ring_[writePos_];
+  ring_[writePos_] = x;
+  clean_ = false;
+  Step(running_, x - old);
+  Step(fresh_, x);
+  if (++writePos_ == GetLength()) {
+    writePos_ = 0;
+    running_ = fresh_;
+    fresh_ = Lane();
+  }
+  T result = (running_.s + running_.r) * invLength_;
+  if (std::is_same<T, float>::value && result < T(1e-30)) return T(0);
+  return result;
+}
+
+// RunningMax
+
+template <typename T>
+void RunningMax<T>::Init(uint32_t length, T fill) {
+  if (length < 2) length = 1;
+  length_ = length;
+  fillValue_ = fill;
+  tree_.assign(2 * static_cast<size_t>(length), fill);
+  leafPos_ = length;
+}
+
+template <typename T>
+T RunningMax<T>::Process(T x) {
+  tree_[leafPos_] = x;
+  for (uint32_t i = leafPos_; i != 1; i /= 2) tree_[i / 2] = std::max(tree_[i], tree_[i ^ 1u]);
+  if (++leafPos_ == 2 * length_) leafPos_ = length_;
+  return tree_[1];
+}
+
+// RunningSum
+
+namespace {
+
+double SumCoefficient(uint32_t n, float base) {
+  return n ? static_cast<double>(1.0f - std::pow(base, 1.0f / static_cast<float>(n))) : 0.0;
+}
+double SumCoefficient(uint32_t n, double base) { return n ? 1.0 - std::pow(base, 1.0 / n) : 0.0; }
+
+}  // namespace
+
+template <typename T>
+void RunningSum<T>::Init(uint32_t n, T reset, T base) {
+  clean_ = false;
+  resetValue_ = reset;
+  ring_.resize(n);
+  coefficient_ = SumCoefficient(n, base);
+  invCoefficient_ = coefficient_ != 0.0 ? 1.0 / coefficient_ : 0.0;
+  tailWeight_ = std::pow(1.0 - coefficient_, static_cast<double>(n));
+  Reset();
+}
+
+template <typename T>
+void RunningSum<T>::Reset() {
+  if (clean_) return;
+  std::fill(ring_.begin(), ring_.end(), resetValue_);
+  sum_ = static_cast<double>(resetValue_);
+  tailSum_ = static_cast<double>(resetValue_) * tailWeight_;
+  writePos_ = 0;
+  clean_ = true;
+}
+
+template <typename T>
+void RunningSum<T>::Push(T x) {
+  clean_ = false;
+  if (ring_.empty()) return;
+  sum_ = FlushTiny(sum_ + coefficient_ * (static_cast<double>(x) - sum_));
+  tailSum_ = FlushTiny(tailSum_ + coefficient_ * (static_cast<double>(ring_[writePos_]) * tailWeight_ - tailSum_));
+  ring_[writePos_] = x;
+  if (++writePos_ == ring_.size()) writePos_ = 0;
+}
+
+// RunningMaxApprox
+
+template <typename T>
+void RunningMaxApprox<T>::Init(uint32_t n, T reset, T base) {
+  RunningSum<T>::Init(n, reset, base);
+  scale_ = n ? static_cast<T>(std::pow(2.0 / n, 0.25)) : T(0);
+}
+
+template <typename T>
+void RunningMaxApprox<T>::Push(T x) {
+  T v = std::max(x, T(1e-8));
+  v = v * v;
+  RunningSum<T>::Push(v * v);
+}
+
+template <typename T>
+T RunningMaxApprox<T>::Get() const {
+  double s = std::max(0.0, RunningSum<T>::Get());
+  return scale_ * static_cast<T>(std::pow(s, 0.25));
+}
+
+// RunningSumInt
+
+void RunningSumInt::Init(uint32_t n, float largestMagnitude, float fill) {
+  ring_.resize(n);
+  scale_ = static_cast<float>(2147483648.0 / (static_cast<double>(n) * largestMagnitude));
+  invScale_ = 1.0f / scale_;
+  int32_t q = static_cast<int32_t>(std::llround(static_cast<double>(fill) * scale_));
+  std::fill(ring_.begin(), ring_.end(), q);
+  total_ = static_cast<int64_t>(q) * n;
+  writePos_ = 0;
+  fillValue_ = fill;
+}
+
+float RunningSumInt::Process(float x) {
+  if (ring_.empty()) return 0.0f;
+  long long e = std::llround(static_cast<double>(x) * scale_);
+  e = std::min<long long>(std::max<long long>(e, -2147483647LL), 2147483647LL);
+  total_ += e - ring_[writePos_];
+  ring_[writePos_] = static_cast<int32_t>(e);
+  if (++writePos_ == ring_.size()) writePos_ = 0;
+  return static_cast<float>(total_) * invScale_;
+}
+
+template class RunningHann<float>;
+template class RunningHann<double>;
+template class RunningMax<float>;
+template class RunningSum<float>;
+template class RunningSum<double>;
+template class RunningMaxApprox<float>;
+
+namespace DSP {
+
+namespace {
+const float kSqrt2 = 1.4142135f;
+}
+
+// RmsDetector
+
+void RmsDetector::SetTime(float sampleRate, float timeConstant) {
+  smoother_.Init(2.0f * timeConstant, sampleRate, 0.0f);
+}
+
+float RmsDetector::Process(float x) {
+  float s = smoother_.Process(x * x);
+  lastOutput_ = std::sqrt(s) * kSqrt2;
+  return lastOutput_;
+}
+
+void RmsDetector::Process(unsigned frames, float* values) {
+  for (unsigned i = 0; i < frames; ++i) values[i] = Process(values[i]);
+}
+
+void RmsDetector::Reset() {
+  lastOutput_ = 0;
+  smoother_.Reset();
+}
+
+// RmsDetectorGroup
+
+RmsDetectorGroup::RmsDetectorGroup(unsigned channels)
+    : numChannels_(channels), invChannels_(channels ? 1.0f / static_cast<float>(channels) : 0.0f) {}
+
+void RmsDetectorGroup::SetTime(float sampleRate, float timeConstant) {
+  smoother_.Init(2.0f * timeConstant, sampleRate, 0.0f);
+}
+
+float RmsDetectorGroup::ProcessFrame(const float* samples) {
+  float sum = 0;
+  for (unsigned c = 0; c < numChannels_; ++c) sum += samples[c] * samples[c];
+  float s = smoother_.Process(sum * invChannels_);
+  lastOutput_ = std::sqrt(s) * kSqrt2;
+  return lastOutput_;
+}
+
+void RmsDetectorGroup::Process(unsigned frames, const float* const* channels, float* out) {
+  for (unsigned i = 0; i < frames; ++i) {
+    float sum = 0;
+    for (unsigned c = 0; c < numChannels_; ++c) sum += channels[c][i] * channels[c][i];
+    float s = smoother_.Process(sum * invChannels_);
+    lastOutput_ = std::sqrt(s) * kSqrt2;
+    out[i] = lastOutput_;
+  }
+}
+
+void RmsDetectorGroup::Reset() {
+  lastOutput_ = 0;
+  smoother_.Reset();
+}
+
+// HannRmsDetector
+
+void HannRmsDetector::SetTime(float sampleRate, float timeConstant) {
+  float p = timeConstant * sampleRate;
+  uint32_t h = p > 0 ? static_cast<uint32_t>(p + 0.5f) : 0u;
+  smoother_.Init(h, 0.0f);
+}
+
+float HannRmsDetector::Process(float x) {
+  if (smoother_.GetHalfLength() == 0) return std::fabs(x) * kSqrt2;
+  return std::sqrt(smoother_.Process(x * x)) * kSqrt2;
+}
+
+void HannRmsDetector::Process(unsigned frames, float* values) {
+  for (unsigned i = 0; i < frames; ++i) values[i] = Process(values[i]);
+}
+
+void HannRmsDetector::Reset() { smoother_.Reset(); }
+
+// PeakDetectorGroup
+
+PeakDetectorGroup::PeakDetectorGroup(unsigned channels) : numChannels_(channels) {}
+
+void PeakDetectorGroup::SetRelease(float sampleRate, float timeConstant) {
+  decay_ = static_cast<float>(std::pow(0.6321205588285577, 1.0 / (static_cast<double>(timeConstant) * sampleRate)));
+}
+
+void PeakDetectorGroup::SetRelease(float sampleRate, float timeConstant, float fraction) {
+  if (fraction > 1.0f) return;
+  decay_ = static_cast<float>(
+      std::pow(static_cast<double>(fraction), 1.0 / (static_cast<double>(timeConstant) * sampleRate)));
+}
+
+float PeakDetectorGroup::ProcessFrame(const float* samples) {
+  float m = 0;
+  for (unsigned c = 0; c < numChannels_; ++c) m = std::max(m, std::fabs(samples[c]));
+  peak_ = std::max(m, peak_ * decay_);
+  return peak_;
+}
+
+void PeakDetectorGroup::Process(unsigned frames, const float* const* channels, float* out) {
+  for (unsigned i = 0; i < frames; ++i) {
+    float m = 0;
+    for (unsigned c = 0; c < numChannels_; ++c) m = std::max(m, std::fabs(channels[c][i]));
+    peak_ = std::max(m, peak_ * decay_);
+    out[i] = peak_;
+  }
+}
+
+}  // namespace DSP

@@ -1,0 +1,297 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Per-sample smoothers and moving-window statistics, and the RMS and peak
+// detectors built on them. Set-up (Init, SetTime, SetRelease) allocates;
+// processing never does. All are copyable by value.
+
+// One-pole coefficient from a time constant: 1 - exp(-1 / (tau * fs)), 1 when
+// tau <= 0.
+float RunningExpCoefficient(float timeConstant, float sampleRate);
+
+// One-pole exponential smoother.
+template <typename T>
+class RunningExp {
+ public:
+  virtual ~RunningExp() {}
+
+  void Init(float timeConstant, float sampleRate, T reset) {
+    timeConstant_ = timeConstant;
+    coefficient = static_cast<T>(RunningExpCoefficient(timeConstant, sampleRate));
+    resetValue = reset;
+    state = reset;
+  }
+  T Process(T x) {
+    state += (x - state) * coefficient;
+    return state;
+  }
+  void Reset() { state = resetValue; }
+  T GetTimeConstant() const { return timeConstant_; }
+
+  T resetValue = T(0);
+  T coefficient = T(1);
+  T state = T(0);
+
+ private:
+  T timeConstant_ = T(0);
+};
+
+// One-pole smoother with separate rise and fall coefficients; the owner sets
+// the fields. Results below 1e-30 become 0.
+template <typename T>
+class RunningExp2 {
+ public:
+  virtual ~RunningExp2() {}
+
+  T Process(T x) {
+    T a = x > state ? riseCoefficient : fallCoefficient;
+    state += (x - state) * a;
+    if (state < T(1e-30)) state = T(0);
+    return state;
+  }
+  void Reset() { state = resetValue; }
+
+  T resetValue = T(0);
+  T riseCoefficient = T(1);
+  T fallCoefficient = T(1);
+  T state = T(0);
+};
+
+// Moving mean over L = 2h + 1 inputs with Hann weights
+// (1/L) sum x[n - i] (1 - cos(2 pi (i + 0.5) / L)), computed recursively by a
+// rotating phasor. A second state started fresh at every window period
+// replaces the running one then, so rounding never accumulates.
+template <typename T>
+class RunningHann {
+ public:
+  void Init(uint32_t halfLength, T reset);
+  T Process(T x);
+  // Fills the window with the reset value (nothing when already clean).
+  void Reset();
+  uint32_t GetHalfLength() const { return halfLength_; }
+  uint32_t GetLength() const { return 2 * halfLength_ + 1; }
+
+ private:
+  struct Lane {
+    T r = T(0), i = T(0), s = T(0);
+  };
+  void Step(Lane& lane, T m) const;
+
+  bool clean_ = false;
+  uint32_t halfLength_ = 0;
+  uint32_t writePos_ = 0;
+  std::vector<T> ring_ = std::vector<T>(1, T(0));
+  T resetValue_ = T(0);
+  T invLength_ = T(1);
+  T cosTheta_ = T(0), sinTheta_ = T(0), negCosHalf_ = T(0), sinHalf_ = T(0);
+  Lane running_, fresh_;
+};
+
+// Maximum of the last L non-negative inputs, kept in a tree of maxima.
+template <typename T>
+class RunningMax {
+ public:
+  virtual ~RunningMax() {}
+
+  // Lengths below 2 become 1.
+  void Init(uint32_t length, T fill);
+  T Process(T x);
+  T Get() const { return tree_[1]; }
+
+ private:
+  uint32_t length_ = 1;
+  uint32_t leafPos_ = 1;
+  std::vector<T> tree_ = std::vector<T>(2, T(0));
+  T fillValue_ = T(0);
+};
+
+// Exponentially weighted sum over exactly the last N inputs:
+// sum_{j < N} (1 - c)^j x[n - j] with c = 1 - b^(1/N), so the newest input
+// weighs 1 and the oldest about b.
+template <typename T>
+class RunningSum {
+ public:
+  virtual ~RunningSum() {}
+
+  void Init(uint32_t n, T reset, T base);
+  void Push(T x);
+  double Get() const { return (sum_ - tailSum_) * invCoefficient_; }
+  void Reset();
+
+ protected:
+  bool clean_ = false;
+  uint32_t writePos_ = 0;
+  std::vector<T> ring_;
+  T resetValue_ = T(0);
+  double coefficient_ = 0;
+  double tailWeight_ = 1;
+  double invCoefficient_ = 0;
+  double sum_ = 0;
+  double tailSum_ = 0;
+};
+
+// Approximate moving maximum: the fourth root of a RunningSum of fourth powers.
+template <typename T>
+class RunningMaxApprox : public RunningSum<T> {
+ public:
+  void Init(uint32_t n, T reset, T base);
+  void Push(T x);
+  T Get() const;
+
+ private:
+  T scale_ = T(0);
+};
+
+// Exact moving sum of N inputs quantised to integers; never drifts.
+class RunningSumInt {
+ public:
+  virtual ~RunningSumInt() {}
+
+  // Inputs must stay within +-largestMagnitude.
+  void Init(uint32_t n, float largestMagnitude, float fill);
+  float Process(float x);
+
+ private:
+  uint32_t writePos_ = 0;
+  std::vector<int32_t> ring_;
+  int64_t total_ = 0;  // wide: N values of up to 2^31 / N each may just exceed 32 bits
+  float fillValue_ = 0;
+  float scale_ = 1;
+  float invScale_ = 1;
+};
+
+// Per-channel banks with shared settings.
+template <typename T>
+class RunningExps : public std::vector<RunningExp<T>> {
+ public:
+  void Init(unsigned channels, float timeConstant, float sampleRate, T reset) {
+    this->clear();
+    RunningExp<T> one;
+    one.Init(timeConstant, sampleRate, reset);
+    this->assign(channels, one);
+    for (auto& e : *this) e.state = reset;
+  }
+};
+
+template <typename T>
+class RunningExps2 : public std::vector<RunningExp2<T>> {};
+
+template <typename T>
+class RunningHanns : public std::vector<RunningHann<T>> {
+ public:
+  void Init(unsigned channels, uint32_t halfLength, T reset) {
+    this->resize(channels);
+    for (auto& h : *this) h.Init(halfLength, reset);
+  }
+};
+
+template <typename T>
+class RunningMaxs : public std::vector<RunningMax<T>> {
+ public:
+  void Init(unsigned channels, uint32_t length, T fill) {
+    this->resize(channels);
+    for (auto& m : *this) m.Init(length, fill);
+  }
+};
+
+template <typename T>
+class RunningSums : public std::vector<RunningSum<T>> {
+ public:
+  void Init(unsigned channels, uint32_t n, T reset, T base) {
+    this->resize(channels);
+    for (auto& s : *this) s.Init(n, reset, base);
+  }
+};
+
+extern template class RunningHann<float>;
+extern template class RunningHann<double>;
+extern template class RunningMax<float>;
+extern template class RunningSum<float>;
+extern template class RunningSum<double>;
+extern template class RunningMaxApprox<float>;
+
+namespace DSP {
+
+using ::RunningExp;
+using ::RunningExp2;
+using ::RunningExps;
+using ::RunningExps2;
+using ::RunningHann;
+using ::RunningHanns;
+using ::RunningMax;
+using ::RunningMaxApprox;
+using ::RunningMaxs;
+using ::RunningSum;
+using ::RunningSumInt;
+using ::RunningSums;
+
+// RMS follower: a one-pole mean square with time constant 2 tau, scaled by
+// sqrt(2) so that a sine reads its peak.
+class RmsDetector {
+ public:
+  void SetTime(float sampleRate, float timeConstant);
+  float Process(float x);
+  void Process(unsigned frames, float* values);
+  void Reset();
+  float GetLastOutput() const { return lastOutput_; }
+
+ private:
+  RunningExp<float> smoother_;
+  float lastOutput_ = 0;
+};
+
+// RMS follower of the mean square over all channels.
+class RmsDetectorGroup {
+ public:
+  explicit RmsDetectorGroup(unsigned channels = 1);
+  void SetTime(float sampleRate, float timeConstant);
+  // One sample of each channel.
+  float ProcessFrame(const float* samples);
+  // One output per frame.
+  void Process(unsigned frames, const float* const* channels, float* out);
+  void Reset();
+  float GetLastOutput() const { return lastOutput_; }
+
+ private:
+  unsigned numChannels_;
+  float invChannels_;
+  RunningExp<float> smoother_;
+  float lastOutput_ = 0;
+};
+
+// RMS over a Hann window of about 2 tau.
+class HannRmsDetector {
+ public:
+  void SetTime(float sampleRate, float timeConstant);
+  float Process(float x);
+  void Process(unsigned frames, float* values);
+  void Reset();
+  uint32_t GetHalfLength() const { return smoother_.GetHalfLength(); }
+
+ private:
+  RunningHann<float> smoother_;
+};
+
+// Peak follower over all channels with exponential release.
+class PeakDetectorGroup {
+ public:
+  explicit PeakDetectorGroup(unsigned channels = 1);
+  // The peak falls to 1 - 1/e of itself in tau.
+  void SetRelease(float sampleRate, float timeConstant);
+  // The peak falls to `fraction` of itself in tau; fractions above 1 change nothing.
+  void SetRelease(float sampleRate, float timeConstant, float fraction);
+  float ProcessFrame(const float* samples);
+  void Process(unsigned frames, const float* const* channels, float* out);
+  void Reset() { peak_ = 0; }
+  float GetPeak() const { return peak_; }
+  float GetDecay() const { return decay_; }
+
+ private:
+  unsigned numChannels_;
+  float peak_ = 0;
+  float decay_ = 0;
+};
+
+}  // namespace DSP

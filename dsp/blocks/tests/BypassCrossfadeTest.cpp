@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/blocks/BypassCrossfade.h"
+
+namespace {
+
+// Mono crossfade between a dry signal of 1 and a wet signal of 0: the output
+// is the dry weight.
+struct BypassCrossfadeTest : ::testing::Test {
+  explicit BypassCrossfadeTest(unsigned length = 441) : xf(1, length) {}
+  std::vector<float> Run(unsigned n) {
+    std::vector<float> dry(n, 1.0f), wet(n, 0.0f);
+    float* d[1] = {dry.data()};
+    float* w[1] = {wet.data()};
+    xf.Process(n, d, w);
+    return wet;
+  }
+  DSP::BypassCrossfade xf;
+};
+
+TEST_F(BypassCrossfadeTest, BeforeAudioSwitchesWithoutFade) {
+  xf.SetBypassed(true);
+  EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());
+  EXPECT_EQ(std::vector<float>(8, 1.0f), Run(8));
+  xf.Reset();
+  EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());  // reset keeps the bypass
+  xf.SetBypassed(false);
+  EXPECT_EQ(DSP::BypassCrossfade::kWet, xf.GetState());
+}
+
+TEST_F(BypassCrossfadeTest, FadeToDryEndsExactlyOnDry) {
+  Run(10);
+  xf.SetBypassed(true);
+  EXPECT_TRUE(xf.IsFading());
+  std::vector<float> y = Run(441);
+  EXPECT_EQ(0.0f, y[0]);
+  for (unsigned i = 1; i < 441; ++i) ASSERT_GT(y[i], y[i - 1]) << i;
+  EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());
+  EXPECT_FALSE(xf.IsFading());
+  EXPECT_EQ(std::vector<float>(5, 1.0f), Run(5));
+
+  // The same across small blocks: 441 samples later the output is dry.
+  DSP::BypassCrossfade other(1, 441);
+  std::vector<float> dry(7, 1.0f), wet(7, 0.0f);
+  float* d[1] = {dry.data()};
+  float* w[1] = {wet.data()};
+  other.Process(7, d, w);
+  other.SetBypassed(true);
+  for (int b = 0; b < 63; ++b) {
+    wet.assign(7, 0.0f);
+    other.Process(7, d, w);
+  }
+  EXPECT_EQ(DSP::BypassCrossfade::kDry, other.GetState());
+  EXPECT_LT(wet[6], 1.0f);  // the ramp's last step
+  wet.assign(7, 0.0f);
+  other.Process(7, d, w);
+  EXPECT_EQ(std::vector<float>(7, 1.0f), wet);
+}
+
+TEST_F(BypassCrossfadeTest, ReversalMidFadeHasNoJump) {
+  Run(1);
+  xf.SetBypassed(true);
+  std::vector<float> a = Run(200);
+  xf.SetBypassed(false);
+  EXPECT_EQ(DSP::BypassCrossfade::kFadingToWet, xf.GetState());
+  std::vector<float> b = Run(441);
+  const float maxStep = 3.1415927f / 441;  // steepest step of the ramp
+  EXPECT_LE(std::fabs(b[0] - a.back()), 2 * maxStep);
+  for (unsigned i = 1; i < b.size(); ++i) ASSERT_LE(b[i], b[i - 1]) << i;
+  EXPECT_EQ(DSP::BypassCrossfade::kWet, xf.GetState());
+  EXPECT_EQ(0.0f, Run(3)[2]);
+}
+
+TEST_F(BypassCrossfadeTest, CapturedDryIsMixedIntoProcessedBlock) {
+  DSP::BypassCrossfade c(2, 4);
+  c.ReserveDry(16);
+  std::vector<float> l(6, 1.0f), r(6, 2.0f);
+  float* io[2] = {l.data(), r.data()};
+  c.CaptureDry(6, io);
+  for (auto& v : l) v = 0.0f;  // "processing"
+  for (auto& v : r) v = 0.0f;
+  c.SetBypassed(true);
+  c.ApplyCaptured();
+  EXPECT_EQ(0.0f, l[0]);
+  EXPECT_FLOAT_EQ(0.5f, l[2]);
+  EXPECT_FLOAT_EQ(1.0f, r[2]);
+  EXPECT_EQ(1.0f, l[5]);
+  EXPECT_EQ(2.0f, r[4]);
+  l.assign(6, 0.0f);
+  c.ApplyCaptured();  // consumed: nothing happens
+  EXPECT_EQ(0.0f, l[5]);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <vector>
+
+#include "dsp/blocks/DCBlocker.h"
+#include "dsp/element/tests/ElementTestSupport.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+double PoleMagnitudeDb(double g, double f, double fs) {
+  const std::complex<double> z1 = std::polar(1.0, -2 * kPi * f / fs);
+  return 20 * std::log10(std::abs((1 + g) / 2 * (1.0 - z1) / (1.0 - g * z1)));
+}
+
+TEST(DCBlocker, MinusThreeDbAtFifteenHz) {
+  for (float fs : {44100.0f, 48000.0f, 96000.0f}) {
+    const double g = DSP::DCBlocker::DesignPole(fs);
+    EXPECT_NEAR(-3.0, PoleMagnitudeDb(g, 15, fs), 1e-9) << fs;
+    EXPECT_NEAR(0.0, PoleMagnitudeDb(g, fs / 2, fs), 1e-12) << fs;
+
+    // Measured: a 15 Hz sine through the in-place form, RMS over whole periods
+    // after the filter has settled.
+    DSP::DCBlocker b(1, 0, nullptr, fs, 5.0f);
+    const unsigned period = static_cast<unsigned>(fs / 15);
+    std::vector<float> x(period * 30);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<float>(std::sin(2 * kPi * 15 * i / fs));
+    float* ch[1] = {x.data()};
+    for (size_t pos = 0; pos < x.size(); pos += 512) {
+      float* block[1] = {ch[0] + pos};
+      b.Process(static_cast<unsigned>(std::min<size_t>(512, x.size() - pos)), block);
+    }
+    double ms = 0;
+    for (size_t i = x.size() - 10 * period; i < x.size(); ++i) ms += double(x[i]) * x[i];
+    ms /= 10 * period;
+    EXPECT_NEAR(-3.0, 10 * std::log10(ms * 2), 0.01) << fs;
+  }
+  EXPECT_EQ(0.995, DSP::DCBlocker::DesignPole(30.0f));
+  EXPECT_EQ(0.995, DSP::DCBlocker::DesignPole(8.0f));
+}
+
+TEST(DCBlocker, ConstantInputDecaysToZero) {
+  DSP::DCBlocker b(1, 0, nullptr, 48000, 5);
+  float y = 1;
+  for (int i = 0; i < 48000; ++i) y = b.ProcessSample(0.5f);
+  EXPECT_NEAR(0.0f, y, 1e-6f);
+  EXPECT_LT(std::fabs(y), 0.5f);
+}
+
+// Runs `frames` of a constant through a mixing blocker; returns channel 0.
+std::vector<float> Mix(DSP::DCBlocker& b, unsigned frames, float value) {
+  std::vector<float> x(frames, value);
+  float* ch[1] = {x.data()};
+  b.Process(frames, ch);
+  return x;
+}
+
+TEST(DCBlocker, GainsSnapBeforeProcessingAndGlideAfter) {
+  const float fs = 48000;
+  DSP::DCBlocker b(1, 1024, nullptr, fs, 5.0f);
+  b.SetWetPercent(0);
+  b.SetDryPercent(100);
+  EXPECT_EQ(0.0f, b.GetWetGain());
+  EXPECT_EQ(1.0f, b.GetDryGain());
+  EXPECT_EQ(std::vector<float>(16, 0.25f), Mix(b, 16, 0.25f));  // dry only, at once
+
+  // Switch to wet only: the dry gain glides with a 5 ms time constant.
+  b.SetWetPercent(100);
+  b.SetDryPercent(0);
+  EXPECT_EQ(1.0f, b.GetDryGain());
+  std::vector<float> y = Mix(b, 240, 1.0f);
+  EXPECT_NEAR(std::exp(-240.0 / 240), b.GetDryGain(), 1e-3);
+  EXPECT_NEAR(1 - std::exp(-240.0 / 240), b.GetWetGain(), 1e-3);
+  for (int k = 0; k < 40; ++k) Mix(b, 1024, 1.0f);
+  EXPECT_EQ(0.0f, b.GetDryGain());  // reaches the target exactly
+  EXPECT_EQ(1.0f, b.GetWetGain());
+  EXPECT_EQ(100.0f, b.GetWetPercent());
+
+  b.SetDryPercent(50);
+  b.Reset();  // jumps to the targets and snaps again
+  EXPECT_EQ(0.5f, b.GetDryGain());
+  b.SetDryPercent(20);
+  EXPECT_FLOAT_EQ(0.2f, b.GetDryGain());
+
+  DSP::DCBlocker instant(1, 64, nullptr, fs, 0.0f);
+  Mix(instant, 4, 1.0f);
+  instant.SetWetPercent(0);
+  instant.SetDryPercent(100);
+  EXPECT_EQ(std::vector<float>(4, 1.0f), Mix(instant, 4, 1.0f));
+}
+
+TEST(DCBlocker, InPlaceFormIgnoresGains) {
+  DSP::DCBlocker mixing(1, 64, nullptr, 48000, 5);
+  DSP::DCBlocker inPlace(1, 0, nullptr, 48000, 5);
+  inPlace.SetWetPercent(0);
+  inPlace.SetDryPercent(100);
+  std::vector<float> a = Mix(mixing, 64, 1.0f);
+  std::vector<float> b = Mix(inPlace, 64, 1.0f);
+  EXPECT_EQ(a, b);  // mixing at wet 100 / dry 0 is the plain filter
+  EXPECT_LT(b[63], b[0]);
+}
+
+TEST(DCBlocker, HostScratchGivesEachChannelItsOwnSlice) {
+  ElementTest::TestHost host;
+  host.Reserve(DSP::DCBlocker::GetScratchBytes(3, 256));
+  DSP::DCBlocker withHost(3, 256, &host, 44100, 5);
+  DSP::DCBlocker own(3, 256, nullptr, 44100, 5);
+  DSP::DCBlocker copy(withHost);
+  for (DSP::DCBlocker* b : {&withHost, &own, &copy}) {
+    b->SetWetPercent(70);
+    b->SetDryPercent(30);
+  }
+  std::vector<std::vector<float>> outs;
+  for (DSP::DCBlocker* b : {&withHost, &own, &copy}) {
+    std::vector<std::vector<float>> x(3, std::vector<float>(256));
+    for (unsigned c = 0; c < 3; ++c)
+      for (unsigned i = 0; i < 256; ++i) x[c][i] = static_cast<float>(std::sin(0.01 * i * (c + 1)) + c);
+    float* ch[3] = {x[0].data(), x[1].data(), x[2].data()};
+    b->Process(256, ch);
+    b->Process(100, ch);
+    for (auto& c : x) outs.push_back(c);
+  }
+  for (unsigned c = 0; c < 3; ++c) {
+    EXPECT_EQ(outs[c], outs[3 + c]) << c;
+    EXPECT_EQ(outs[c], outs[6 + c]) << c;
+  }
+  EXPECT_NE(outs[0], outs[1]);
+  EXPECT_EQ(0u, host.GetProcessingMemoryUsed());
+  EXPECT_EQ(0, host.heapFallbacks);
+}
+
+}  // namespace

@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "dsp/blocks/PsychoacousticModel.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+const unsigned kFFT = 1024;
+const float kRate = 44100.0f;
+
+class PsychoacoustTest : public testing::Test {
+ protected:
+  void SetUp() override { model.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT); }
+
+  // One frame of one channel; returns the thresholds.
+  static std::vector<float> Frame(DSP::Psychoacoust& m, const std::vector<float>& power) {
+    std::vector<float> out(m.GetNumBands());
+    float* p = const_cast<float*>(power.data());
+    float* o = out.data();
+    m.ComputeThresholds(&p, &o);
+    return out;
+  }
+  std::vector<float> Frame(const std::vector<float>& power) { return Frame(model, power); }
+  std::vector<float> Silence() const { return std::vector<float>(model.GetNumBins(), 0.0f); }
+  // A spectrum with one loud bin.
+  std::vector<float> Tone(unsigned bin, float level) const {
+    std::vector<float> p = Silence();
+    p[bin] = level;
+    return p;
+  }
+  unsigned BandOfBin(unsigned bin) const {
+    const auto& e = model.GetBandEdges();
+    for (unsigned b = 0; b < model.GetNumBands(); ++b)
+      if (bin >= e[b] && bin < e[b + 1]) return b;
+    return model.GetNumBands() - 1;
+  }
+
+  DSP::Psychoacoust model;
+};
+
+TEST_F(PsychoacoustTest, BandLayoutAndEnergyConservation) {
+  const struct {
+    float rate;
+    unsigned bands;
+  } counts[] = {{8000, 71}, {44100, 119}, {48000, 121}, {96000, 140}};
+  for (const auto& c : counts) EXPECT_EQ(c.bands, DSP::Psychoacoust::NumBands(c.rate)) << c.rate;
+
+  const unsigned bands = model.GetNumBands(), bins = model.GetNumBins();
+  ASSERT_EQ(119u, bands);
+  const auto& edges = model.GetBandEdges();
+  for (unsigned i = 0; i <= bands; ++i) {
+    const double bin = kFFT * 650.0 * std::sinh(i / 28.0) / kRate;
+    EXPECT_NEAR(std::min<double>(bin, bins - 1), edges[i], 1e-3 * (1 + bin)) << i;
+  }
+
+  // A flat spectrum: each band holds its fractional width in bins, also the
+  // narrow low bands that lie inside a single bin.
+  std::vector<float> flat(bins, 1.0f), e(bands);
+  model.BandEnergies(flat.data(), e.data());
+  double total = 0;
+  for (unsigned b = 0; b < bands; ++b) {
+    EXPECT_NEAR(edges[b + 1] - edges[b], e[b], 1e-4) << b;
+    total += e[b];
+  }
+  EXPECT_NEAR(edges[bands] - edges[0], total, 1e-3);
+  EXPECT_LT(e[0], 1.0f);  // 0 .. 23 Hz is about half a bin
+
+  // A single bin is shared out completely between the bands covering it.
+  for (unsigned bin : {0u, 1u, 5u, 100u, 400u}) {
+    model.BandEnergies(Tone(bin, 1.0f).data(), e.data());
+    double sum = 0;
+    for (float v : e) sum += v;
+    EXPECT_NEAR(1.0, sum, 1e-4) << bin;
+  }
+
+  // The absolute threshold weighting is largest (most sensitive) near 3-4 kHz
+  // and scales inversely with the reference.
+  const auto& w = model.GetBinWeight();
+  const size_t best = std::max_element(w.begin(), w.end()) - w.begin();
+  EXPECT_GT(best * kRate / kFFT, 3000.0);
+  EXPECT_LT(best * kRate / kFFT, 4500.0);
+  DSP::Psychoacoust half;
+  half.Init(1, 512, kFFT, kRate, 2.0f * kFFT * kFFT);
+  EXPECT_NEAR(0.5f * w[50], half.GetBinWeight()[50], 1e-6f * w[50]);
+}
+
+TEST(SmoothHann, MatchesMirroredHannSums) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> d(0.0f, 1.0f);
+  const struct {
+    unsigned n, halfWidth;
+  } cases[] = {{40, 3}, {40, 12}, {9, 12}, {4, 5}, {200, 24}, {513, 24}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " " << c.halfWidth);
+    std::vector<float> x(c.n), y(c.n);
+    for (auto& v : x) v = d(gen);
+    DSP::SmoothHann(x.data(), y.data(), c.n, c.halfWidth);
+    const long n = c.n, j = std::min<long>(c.halfWidth, n / 2 - 1), N = 2 * j + 1;
+    for (long p = 0; p < n; ++p) {
+      double s = 0;
+      for (long k = 0; k < N; ++k) {
+        long q = p - j + k;
+        if (q < 0) q = -q;
+        if (q >= n) q = 2 * n - 1 - q;
+        s += (1 - std::cos(kPi * (2 * k + 1) / N)) * x[q];
+      }
+      EXPECT_NEAR(s / N, y[p], 1e-5) << p;
+    }
+  }
+}
+
+TEST(SmoothHann, ConstantsCopiesAndFlushing) {
+  for (unsigned n = 1; n <= 12; ++n) {
+    std::vector<float> x(n, 0.75f), y(n, -1.0f);
+    DSP::SmoothHann(x.data(), y.data(), n, 4);
+    for (float v : y) EXPECT_NEAR(0.75f, v, 1e-6) << n;  // n = 3 has a one-value window
+  }
+  const std::vector<float> x{1, 5, 2, 8};
+  std::vector<float> y(4);
+  DSP::SmoothHann(x.data(), y.data(), 4, 0);
+  EXPECT_EQ(x, y);
+  DSP::SmoothHann(x.data(), y.data(), 2, 3);
+  EXPECT_EQ(1.0f, y[0]);
+  EXPECT_EQ(5.0f, y[1]);
+
+  std::vector<float> tiny(20, 1e-31f), plain(20), flushed(20);
+  DSP::SmoothHann(tiny.data(), plain.data(), 20, 4);
+  DSP::SmoothHannFlushed(tiny.data(), flushed.data(), 20, 4);
+  EXPECT_NEAR(1e-31f, plain[10], 1e-36f);
+  for (float v : flushed) EXPECT_EQ(0.0f, v);
+}
+
+TEST_F(PsychoacoustTest, SilenceSettlesAndMaskingOffsets) {
+  std::vector<float> last;
+  for (int i = 0; i < 40; ++i) last = Frame(Silence());
+  const std::vector<float> again = Frame(Silence());
+  for (unsigned b = 0; b < model.GetNumBands(); ++b) {
+    EXPECT_EQ(last[b], again[b]);
+    EXPECT_GT(last[b], 0.0f);
+  }
+  // The floor alone: louder material only raises the thresholds.
+  const std::vector<float> loud = Frame(Tone(200, 1e6f));
+  for (unsigned b = 0; b < model.GetNumBands(); ++b) EXPECT_GE(loud[b], last[b]);
+
+  // Masking thresholds: -3 dB up to band 47, then -b/16 dB.
+  DSP::Psychoacoust a, b;
+  a.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT);
+  b.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT);
+  std::vector<float> ta(a.GetNumBands()), tb(a.GetNumBands());
+  std::vector<float> power = Tone(100, 1e5f);
+  float* p = power.data();
+  float* pa = ta.data();
+  float* pb = tb.data();
+  a.ComputeThresholds(&p, &pa);
+  b.ComputeMaskingThresholds(&p, &pb);
+  for (unsigned k = 0; k < a.GetNumBands(); ++k) {
+    const double db = k < 48 ? -3.0 : -static_cast<double>(k) / 16.0;
+    EXPECT_NEAR(db, 10 * std::log10(tb[k] / ta[k]), 0.01) << k;
+  }
+}
+
+TEST_F(PsychoacoustTest, SpreadingSlopes) {
+  // A single loud masker high up: below it the thresholds fall by 27 dB per
+  // unit (6.75 dB per band); above it they fall more slowly the louder it is.
+  const unsigned bin = 186;  // about 8 kHz
+  auto settle = [&](float level) {
+    DSP::Psychoacoust m;
+    m.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT);
+    std::vector<float> out(m.GetNumBands());
+    std::vector<float> power = Tone(bin, level);
+    float* p = power.data();
+    float* o = out.data();
+    for (int i = 0; i < 30; ++i) m.ComputeThresholds(&p, &o);
+    return out;
+  };
+  const unsigned k = BandOfBin(bin);
+  const std::vector<float> soft = settle(1e2f), loud = settle(1e6f);  // 1e6: about full scale
+  for (unsigned d = 2; d <= 4; ++d) {
+    const double fall = 10 * std::log10(loud[k - d + 1] / loud[k - d]);
+    EXPECT_NEAR(6.75, fall, 0.5) << d;
+  }
+  const double upSoft = 10 * std::log10(soft[k + 2] / soft[k + 5]);
+  const double upLoud = 10 * std::log10(loud[k + 2] / loud[k + 5]);
+  EXPECT_GT(upSoft, upLoud + 1.0);
+  EXPECT_GT(upLoud, 3.0);
+}
+
+TEST_F(PsychoacoustTest, RisingEnergyStageDelaysBySixFrames) {
+  std::vector<std::vector<float>> off, on;
+  for (float factor : {0.0f, 4.0f}) {
+    model.Reset();
+    model.temporalFactor = factor;
+    auto& dst = factor == 0 ? off : on;
+    for (int t = 0; t < 30; ++t) dst.push_back(Frame(t == 20 ? Tone(150, 1e9f) : Silence()));
+  }
+  const unsigned b = BandOfBin(150);
+  EXPECT_GT(off[20][b], 100 * off[19][b]);
+  for (int t = 14; t <= 25; ++t) EXPECT_EQ(on[19][b], on[t][b]) << t;  // nothing until six frames later
+  EXPECT_GT(on[26][b], 100 * on[25][b]);
+}
+
+TEST_F(PsychoacoustTest, ReleaseAndOutputSmoothing) {
+  const unsigned lowBin = 4, highBin = 300;
+  std::vector<float> loud = Silence();
+  loud[lowBin] = loud[highBin] = 1e10f;
+  const unsigned lo = BandOfBin(lowBin), hi = BandOfBin(highBin);
+  std::vector<float> base;
+  for (int i = 0; i < 40; ++i) base = Frame(Silence());
+  std::vector<float> prev;
+  for (int i = 0; i < 20; ++i) prev = Frame(loud);
+  const std::vector<float> up = prev;
+  // Falls follow the release coefficient of each band; lower bands slower.
+  const auto& release = model.GetRelease();
+  EXPECT_LT(release[lo], release[hi]);
+  for (int i = 0; i < 5; ++i) {
+    const std::vector<float> next = Frame(Silence());
+    for (unsigned b : {lo, hi})
+      EXPECT_NEAR(1.0 - release[b], (next[b] - base[b]) / (prev[b] - base[b]), 1e-3) << b;
+    prev = next;
+  }
+
+  // With output smoothing a rise closes 10 % of the remaining gap per frame,
+  // and falls follow the unsmoothed value (which carries the release).
+  model.Reset();
+  DSP::Psychoacoust smooth;
+  smooth.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT);
+  smooth.outputSmoothing = true;
+  double expected = 0;
+  for (int t = 0; t < 100; ++t) {
+    const std::vector<float>& in = (t >= 40 && t < 70) ? loud : Silence();
+    const float n = Frame(model, in)[hi];
+    const float s = Frame(smooth, in)[hi];
+    expected = n > expected ? expected + 0.1 * (n - expected) : n;
+    ASSERT_NEAR(expected, s, 1e-5 * std::max(1.0, expected)) << t;
+    if (t == 40) {
+      EXPECT_LT(s, 0.2f * n);
+    }
+  }
+}
+
+TEST_F(PsychoacoustTest, TonalBandsMaskLessThanNoise) {
+  // Same energy in the band around 2 kHz: one bin for the tone, noise over
+  // the bins the tonality measure looks at.
+  const unsigned centre = 46;
+  const unsigned b = BandOfBin(centre);
+  const auto& edges = model.GetBandEdges();
+  const unsigned from = static_cast<unsigned>(edges[b - 8]), to = static_cast<unsigned>(edges[b + 9]);
+  std::mt19937 gen(1);
+  std::exponential_distribution<float> d(1.0f);
+  DSP::Psychoacoust noiseModel;
+  noiseModel.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT);
+  std::vector<float> toneOut, noiseOut;
+  std::vector<float> band(model.GetNumBands()), bandTone(model.GetNumBands());
+  for (int t = 0; t < 30; ++t) {
+    std::vector<float> tone = Tone(centre, 1e6f), noise = Silence();
+    for (unsigned j = from; j <= to; ++j) noise[j] = d(gen);
+    model.BandEnergies(tone.data(), bandTone.data());
+    model.BandEnergies(noise.data(), band.data());
+    const float scale = bandTone[b] / band[b];
+    for (auto& v : noise) v *= scale;
+    toneOut = Frame(tone);
+    noiseOut = Frame(noiseModel, noise);
+  }
+  EXPECT_LT(toneOut[b] * 20, noiseOut[b]);
+}
+
+TEST_F(PsychoacoustTest, MaskingGains) {
+  DSP::Psychoacoust twin;
+  twin.Init(1, 512, kFFT, kRate, float(kFFT) * kFFT);
+  std::mt19937 gen(2);
+  std::exponential_distribution<float> d(1.0f);
+  std::vector<float> power(model.GetNumBins()), gains(model.GetNumBins()), thr(model.GetNumBands());
+  for (auto& v : power) v = 1e4f * d(gen);
+  for (float scale : {1e-6f, 1.0f, 1e6f}) {
+    std::vector<float> signal = power;
+    for (auto& v : signal) v *= scale;
+    float* p = power.data();
+    float* s = signal.data();
+    float* g = gains.data();
+    float* t = thr.data();
+    model.ComputeMaskingGains(&p, &s, &g);
+    twin.ComputeMaskingThresholds(&p, &t);
+    std::vector<float> e(model.GetNumBands());
+    twin.WeightedBandEnergies(signal.data(), e.data());
+    for (unsigned j = 0; j < model.GetNumBins(); ++j) {
+      ASSERT_LE(gains[j], 1.0f);
+      ASSERT_GE(gains[j], 0.0f);
+    }
+    if (scale < 1e-3f) {
+      for (float v : gains) ASSERT_EQ(1.0f, v);
+    }
+    // Bin 300 takes the gain of the band nearest its scale position.
+    const unsigned b = static_cast<unsigned>(std::lround(28 * std::asinh(300 * kRate / kFFT / 650) - 0.125));
+    EXPECT_NEAR(std::min(1.0f, std::sqrt(thr[b] / (e[b] + 1e-12f))), gains[300], 1e-4);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "BlocksTestSupport.h"
+#include "dsp/blocks/ConverterPrototype.h"
+#include "dsp/blocks/ResamplerEngine.h"
+#include "dsp/blocks/Windows.h"
+
+namespace {
+
+using TsResampler::FilterParams;
+using TsResampler::ResamplerEngine;
+using TsResampler::TsResamplerImpl;
+
+FilterParams Defaults() { return TsResampler::GetDefaultFilterParams(); }
+
+FilterParams WithZeroCrossings(unsigned zc) {
+  FilterParams p = Defaults();
+  p.zeroCrossings = zc;
+  return p;
+}
+
+// Runs `input` (one channel) through the converter block by block in double
+// precision and returns everything it produced.
+std::vector<double> Convert(TsResamplerImpl& r, const std::vector<double>& input, bool fixedInput) {
+  const unsigned B = r.GetBlockSize();
+  std::vector<double> out, block(r.GetMaxCount() + B), produced(r.GetMaxCount() + B);
+  size_t pos = 0;
+  for (;;) {
+    const unsigned n = r.GetCount(0);
+    const unsigned need = fixedInput ? B : n;
+    if (pos + need > input.size()) break;
+    std::copy(input.begin() + pos, input.begin() + pos + need, block.begin());
+    pos += need;
+    const double* in = block.data();
+    double* o = produced.data();
+    r.ProcessDouble(&in, &o);
+    out.insert(out.end(), produced.begin(), produced.begin() + (fixedInput ? n : B));
+  }
+  return out;
+}
+
+// Amplitude of the component at `cycles` per sample in x[from, from + n),
+// under a Kaiser window of high sidelobe rejection.
+double Amplitude(const std::vector<double>& x, size_t from, size_t n, double cycles) {
+  std::vector<double> w(n, 1.0);
+  DSP::ApplyKaiserWindow(w.data(), int(n), 2, 24.0);
+  double re = 0.0, im = 0.0, sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    re += w[i] * x[from + i] * std::cos(2 * M_PI * cycles * double(i));
+    im += w[i] * x[from + i] * std::sin(2 * M_PI * cycles * double(i));
+    sum += w[i];
+  }
+  return 2.0 * std::hypot(re, im) / sum;
+}
+
+std::vector<double> Sine(size_t n, double cycles, double amplitude) {
+  std::vector<double> x(n);
+  for (size_t i = 0; i < n; ++i) x[i] = amplitude * std::sin(2 * M_PI * cycles * double(i));
+  return x;
+}
+
+TEST(ResamplerEngine, CreateRefusesOutOfRange) {
+  ResamplerEngine* untouched = reinterpret_cast<ResamplerEngine*>(0x1);
+  ResamplerEngine::Create(0, nullptr, 44100, 48000, 2, TsResampler::FixedOutput, 512, Defaults());
+  EXPECT_EQ(reinterpret_cast<ResamplerEngine*>(0x1), untouched);
+
+  struct Case {
+    const char* what;
+    unsigned inRate, outRate;
+    FilterParams p;
+    bool accepted;
+  } cases[] = {
+      {"defaults", 44100, 48000, Defaults(), true},
+      {"in rate 0", 0, 48000, Defaults(), false},
+      {"out rate 0", 44100, 0, Defaults(), false},
+      {"attenuation 49.9", 44100, 48000, {60, 500000, 1.0f, 49.9f, 1.0f}, false},
+      {"attenuation 200", 44100, 48000, {60, 500000, 1.0f, 200.0f, 1.0f}, true},
+      {"cutoff 2.01", 44100, 48000, {60, 500000, 2.01f, 175.0f, 1.0f}, false},
+      {"cutoff 0.49", 44100, 48000, {60, 500000, 0.49f, 175.0f, 1.0f}, false},
+      {"max coefficients 9999", 44100, 48000, {60, 9999, 1.0f, 175.0f, 1.0f}, false},
+      {"max coefficients 2000001", 44100, 48000, {60, 2000001, 1.0f, 175.0f, 1.0f}, false},
+      {"zero crossings 4001", 44100, 48000, {4001, 500000, 1.0f, 175.0f, 1.0f}, false},
+      {"preringing 1.01", 44100, 48000, {60, 500000, 1.0f, 175.0f, 1.01f}, false},
+      {"preringing NaN", 44100, 48000, {60, 500000, 1.0f, 175.0f, NAN}, false},
+  };
+  for (const Case& c : cases) {
+    ResamplerEngine* r = reinterpret_cast<ResamplerEngine*>(0x1);
+    ResamplerEngine::Create(0, &r, c.inRate, c.outRate, 1, TsResampler::FixedOutput, 64, c.p);
+    EXPECT_EQ(c.accepted, r != nullptr) << c.what;
+    ResamplerEngine::Destroy(r);
+  }
+  ResamplerEngine::Destroy(nullptr);
+}
+
+TEST(ResamplerEngine, FilterParamPresets) {
+  const FilterParams d = Defaults();
+  EXPECT_EQ(60u, d.zeroCrossings);
+  EXPECT_EQ(500000u, d.maxCoefficients);
+  EXPECT_EQ(1.0f, d.cutoff);
+  EXPECT_EQ(175.0f, d.attenuationDb);
+  EXPECT_EQ(1.0f, d.preringing);
+  struct Case {
+    float quality;
+    unsigned zeroCrossings;
+    float attenuation;
+  } cases[] = {{0.7f, 176, 170.0f}, {-1.0f, 0, 100.0f}, {2.0f, 300, 200.0f}, {1.0f, 300, 200.0f}};
+  for (const Case& c : cases) {
+    const FilterParams p = TsResampler::ComputeFilterParams(c.quality);
+    EXPECT_EQ(c.zeroCrossings, p.zeroCrossings) << c.quality;
+    EXPECT_FLOAT_EQ(c.attenuation, p.attenuationDb) << c.quality;
+    EXPECT_EQ(500000u, p.maxCoefficients);
+  }
+}
+
+TEST(ResamplerEngine, RatiosTablesAndLatency) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+    unsigned block, zeroCrossings;
+    unsigned L, M, T, latency, initialPhase;
+    size_t tableSize;
+    uint64_t tableSum;
+    std::vector<unsigned> prefix;
+  } cases[] = {
+      {44100, 48000, false, 512, 60, 160, 147, 124, 67, 71, 160, 75264, {470, 471, 470, 471, 470, 470, 471, 470}},
+      {96000, 48000, false, 512, 60, 1, 2, 244, 61, 0, 1, 1024, {1024}},
+      {48000, 44100, false, 512, 60, 147, 160, 136, 63, 63, 147, 81920, {}},
+      {44100, 48000, true, 512, 16, 160, 147, 36, 19, 87, 147, 81920, {557, 557, 558}},
+  };
+  for (const Case& c : cases) {
+    TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, c.block, WithZeroCrossings(c.zeroCrossings));
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate);
+    EXPECT_FALSE(r.IsTwoStage());
+    EXPECT_EQ(c.L, r.GetL());
+    EXPECT_EQ(c.M, r.GetM());
+    EXPECT_EQ(c.T, r.GetTapsPerPhase());
+    EXPECT_EQ(c.L, r.GetNumPhases());
+    EXPECT_FALSE(r.IsApproximate());
+    EXPECT_EQ(c.latency, r.GetLatency());
+    EXPECT_EQ(c.initialPhase, r.GetInitialPhase());
+    EXPECT_EQ(0u, r.GetInitialPosition());
+    const auto& table = r.GetCountTable();
+    ASSERT_EQ(c.tableSize, table.size());
+    EXPECT_EQ(c.tableSum, std::accumulate(table.begin(), table.end(), uint64_t(0)));
+    for (size_t i = 0; i < c.prefix.size(); ++i) EXPECT_EQ(c.prefix[i], table[i]) << i;
+    for (unsigned v : table) EXPECT_LE(v, r.GetMaxCount());
+    EXPECT_EQ(table[3 % table.size()], r.GetCount(3));
+  }
+}
+
+TEST(ResamplerEngine, TwoStageStructure) {
+  TsResamplerImpl r(0, 44100, 48000, 2, true, 512, Defaults());
+  ASSERT_TRUE(r.IsTwoStage());
+  const TsResamplerImpl* s = r.GetSecondStage();
+  ASSERT_NE(nullptr, s);
+  EXPECT_EQ(80u, s->GetL());
+  EXPECT_EQ(147u, s->GetM());
+  EXPECT_EQ(64u, s->GetTapsPerPhase());
+  EXPECT_FLOAT_EQ(124.0f, s->GetExtraDelay());
+  EXPECT_EQ(1024u, s->GetBlockSize());
+  EXPECT_EQ(85u, r.GetLatency());
+  EXPECT_EQ(s->GetMaxCount(), r.GetMaxCount());
+  EXPECT_EQ(s->GetCount(0), r.GetCount(0));
+  EXPECT_EQ(200.0f, s->GetFilterParams().attenuationDb);
+  EXPECT_FLOAT_EQ(1.8375f, s->GetFilterParams().cutoff);
+}
+
+TEST(ResamplerEngine, EqualRatesCopy) {
+  TsResamplerImpl r(0, 48000, 48000, 2, false, 64, Defaults());
+  EXPECT_EQ(0u, r.GetLatency());
+  EXPECT_EQ(64u, r.GetCount(0));
+  EXPECT_EQ(64u, r.GetMaxCount());
+  BlocksTest::Planar in(2, 64), out(2, 64);
+  for (int i = 0; i < 64; ++i) {
+    in.data[0][i] = float(i);
+    in.data[1][i] = -float(i);
+  }
+  r.ProcessFloat(in.get(), out.get());
+  EXPECT_EQ(in.data, out.data);
+}
+
+// An impulse at input sample 0 comes out with its peak at the latency.
+TEST(ResamplerEngine, ImpulsePeaksAtLatency) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+    unsigned block, zeroCrossings;
+  } cases[] = {
+      {44100, 48000, false, 512, 60}, {96000, 48000, false, 512, 60}, {48000, 44100, false, 512, 60},
+      {44100, 48000, true, 512, 16},  {44100, 48000, true, 512, 60},  {96000, 44100, false, 256, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, c.block, WithZeroCrossings(c.zeroCrossings));
+    std::vector<double> input(8 * 4096, 0.0);
+    input[0] = 1.0;
+    const std::vector<double> out = Convert(r, input, c.fixedInput);
+    ASSERT_GT(out.size(), r.GetLatency() + 10);
+    const size_t peak = size_t(std::max_element(out.begin(), out.end()) - out.begin());
+    EXPECT_EQ(r.GetLatency(), peak);
+    // The response sums to the rate ratio (unit gain at DC).
+    const double sum = std::accumulate(out.begin(), out.end(), 0.0);
+    EXPECT_NEAR(double(c.outRate) / c.inRate, sum, 1e-6);
+  }
+}
+
+// A tone keeps its frequency and level; a tone above the lower Nyquist
+// frequency (or its image) is rejected.
+TEST(ResamplerEngine, PassBandAndStopBand) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+    double toneHz;       // in the pass band
+    double imageHz;      // where its image or alias would appear
+    double stopToneHz;   // a tone in the stop band (0: none)
+    double minRejectDb;
+  } cases[] = {
+      {44100, 48000, false, 15000.0, 48000.0 - (44100.0 - 15000.0), 0.0, 150.0},
+      {96000, 48000, false, 1000.0, 0.0, 30000.0, 150.0},
+      {44100, 48000, true, 15000.0, 48000.0 - (44100.0 - 15000.0), 0.0, 150.0},
+      {96000, 44100, false, 5000.0, 0.0, 30000.0, 150.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
+    TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+    const size_t n = 3 * size_t(c.inRate) / 2;
+    const std::vector<double> out = Convert(r, Sine(n, c.toneHz / c.inRate, 0.5), c.fixedInput);
+    const size_t from = r.GetLatency() + 2000, count = 32768;
+    ASSERT_GE(out.size(), from + count);
+    const double level = Amplitude(out, from, count, c.toneHz / c.outRate);
+    EXPECT_NEAR(0.5, level, 0.5e-6);
+    // The tone sits where it should: 40 bins away nothing is left.
+    EXPECT_LT(Amplitude(out, from, count, (c.toneHz + 40.0 * c.outRate / count) / c.outRate), 1e-7);
+    if (c.imageHz > 0.0) {
+      const double image = Amplitude(out, from, count, c.imageHz / c.outRate);
+      EXPECT_GT(20.0 * std::log10(level / image), c.minRejectDb);
+    }
+    if (c.stopToneHz > 0.0) {
+      TsResamplerImpl s(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
+      const std::vector<double> stop = Convert(s, Sine(n, c.stopToneHz / c.inRate, 0.5), c.fixedInput);
+      double peak = 0.0;
+      for (size_t i = from; i < from + count; ++i) peak = std::max(peak, std::fabs(stop[i]));
+      EXPECT_GT(20.0 * std::log10(0.5 / peak), c.minRejectDb);
+    }
+  }
+}
+
+// Fixed-output blocks must not read input that has not been supplied: the
+// stream equals the one of the same converter run with fixed input blocks,
+// whose blocks never reach past their input.
+TEST(ResamplerEngine, FixedOutputMatchesFixedInputStream) {
+  // A mild window keeps the outermost taps large enough to show a stray read.
+  struct Case {
+    unsigned inRate, outRate, zeroCrossings, block;
+  } cases[] = {{44100, 48000, 16, 512}, {44100, 48000, 16, 500}, {48000, 96000, 8, 256}, {96000, 44100, 12, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << " block " << c.block);
+    FilterParams p = WithZeroCrossings(c.zeroCrossings);
+    p.attenuationDb = 60.0f;
+    TsResamplerImpl fixedOut(0, c.inRate, c.outRate, 1, false, c.block, p);
+    TsResamplerImpl fixedIn(0, c.inRate, c.outRate, 1, true, 441, p);
+    ASSERT_EQ(fixedOut.GetLatency(), fixedIn.GetLatency());
+    BlocksTest::Noise noise(7);
+    std::vector<double> input(120000);
+    for (double& v : input) v = noise();
+    const std::vector<double> a = Convert(fixedOut, input, false);
+    const std::vector<double> b = Convert(fixedIn, input, true);
+    const size_t n = std::min(a.size(), b.size());
+    ASSERT_GT(n, 40000u);
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(b[i], a[i], 1e-12) << i;
+    EXPECT_LE(fixedOut.GetCount(0), fixedOut.GetMaxCount());
+  }
+}
+
+TEST(ResamplerEngine, FloatMatchesDoubleAndResetRestarts) {
+  TsResamplerImpl r(0, 44100, 48000, 2, false, 256, WithZeroCrossings(20));
+  BlocksTest::Noise noise(3);
+  std::vector<std::vector<float>> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    r.Reset();
+    BlocksTest::Noise n2(3);
+    std::vector<float> stream;
+    for (int b = 0; b < 6; ++b) {
+      const unsigned count = r.GetCount(0);
+      BlocksTest::Planar in(2, count), out(2, 256);
+      for (unsigned i = 0; i < count; ++i) in.data[0][i] = in.data[1][i] = n2();
+      std::vector<double> din(count), dout(256);
+      for (unsigned i = 0; i < count; ++i) din[i] = in.data[0][i];
+      r.ProcessFloat(in.get(), out.get());
+      EXPECT_EQ(out.data[0], out.data[1]);
+      stream.insert(stream.end(), out.data[0].begin(), out.data[0].end());
+    }
+    first.push_back(stream);
+  }
+  EXPECT_EQ(first[0], first[1]);
+}
+
+TEST(ResamplerEngine, ReducedTableAndLongerPrototypes) {
+  FilterParams p = Defaults();
+  p.maxCoefficients = 10000;
+  TsResamplerImpl reduced(0, 44100, 48000, 1, false, 512, p);
+  EXPECT_TRUE(reduced.IsApproximate());
+  EXPECT_LT(reduced.GetNumPhases(), 160u);
+  EXPECT_EQ(82u, reduced.GetNumPhases());  // (10000 + 124 - 1) / 124 rounded
+  const std::vector<double> out = Convert(reduced, Sine(60000, 1000.0 / 44100, 0.5), false);
+  EXPECT_NEAR(0.5, Amplitude(out, 2000, 32768, 1000.0 / 48000), 1e-3);
+
+  // Partly minimum phase: the prototype grows by (2 + 2 sqrt(p)), in whole
+  // multiples of 4 P, and still passes a tone at its level.
+  p = Defaults();
+  p.preringing = 0.25f;
+  TsResamplerImpl mixed(0, 96000, 48000, 1, false, 512, p);
+  EXPECT_EQ(732u, mixed.GetTapsPerPhase());
+  EXPECT_FALSE(mixed.IsApproximate());
+  const std::vector<double> m = Convert(mixed, Sine(120000, 1000.0 / 96000, 0.5), false);
+  EXPECT_NEAR(0.5, Amplitude(m, 4000, 32768, 1000.0 / 48000), 1e-5);
+
+  p.preringing = 0.0f;
+  TsResamplerImpl minimum(0, 96000, 48000, 1, false, 512, p);
+  EXPECT_EQ(244u, minimum.GetTapsPerPhase());
+  const std::vector<double> z = Convert(minimum, Sine(120000, 1000.0 / 96000, 0.5), false);
+  EXPECT_NEAR(0.5, Amplitude(z, 4000, 32768, 1000.0 / 48000), 1e-5);
+  EXPECT_LT(minimum.GetLatency(), 30u);  // the delay follows the centroid
+}
+
+TEST(ResamplerEngine, BlocksDoNotAllocate) {
+  struct Case {
+    unsigned inRate, outRate;
+    bool fixedInput;
+  } cases[] = {{44100, 48000, false}, {44100, 48000, true}, {96000, 44100, false}, {48000, 48000, true}};
+  for (const Case& c : cases) {
+    TsResamplerImpl r(0, c.inRate, c.outRate, 2, c.fixedInput, 512, Defaults());
+    BlocksTest::Planar in(2, r.GetMaxCount() + 512), out(2, r.GetMaxCount() + 512);
+    r.ProcessFloat(in.get(), out.get());
+    BlocksTest::HeapCounter::Begin();
+    for (int b = 0; b < 8; ++b) {
+      r.ProcessFloat(in.get(), out.get());
+      (void)r.GetCount(0);
+    }
+    r.Reset();
+    r.ProcessFloat(in.get(), out.get());
+    EXPECT_EQ(0u, BlocksTest::HeapCounter::End()) << c.inRate << " -> " << c.outRate;
+  }
+}
+
+std::vector<double> Magnitudes(const std::vector<double>& v, unsigned n) {
+  std::vector<double> m(n / 2 + 1);
+  for (unsigned k = 0; k <= n / 2; ++k) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < v.size(); ++i) {
+      re += v[i] * std::cos(2 * M_PI * double(k) * double(i) / n);
+      im -= v[i] * std::sin(2 * M_PI * double(k) * double(i) / n);
+    }
+    m[k] = std::hypot(re, im);
+  }
+  return m;
+}
+
+TEST(ConverterPrototype, PhaseVariants) {
+  const FilterParams linear{0, 500000, 1.0f, 120.0f, 1.0f};
+  struct Case {
+    unsigned a;
+    size_t size;
+  } shapes[] = {{64, 64}, {65, 65}, {64, 80}};
+  for (const Case& c : shapes) {
+    std::vector<double> v(c.size, 0.0);
+    TsResampler::DesignPrototype(v, c.a, linear, 4, 16, 4.0f);
+    ASSERT_EQ(c.size, v.size());
+    const unsigned h = (c.a - 1) / 2;
+    for (unsigned i = 0; i < h; ++i) EXPECT_DOUBLE_EQ(v[i], v[2 * h - i]);
+    if (c.a % 2 == 0) EXPECT_EQ(0.0, v[c.a - 1]);
+    for (size_t i = c.a; i < c.size; ++i) EXPECT_EQ(0.0, v[i]);
+    EXPECT_NEAR(4.0, std::accumulate(v.begin(), v.end(), 0.0), 1e-12);
+    EXPECT_NEAR(0.0, v[h + 4], 1e-12);  // zeros every x' samples
+  }
+
+  // Minimum phase: same magnitude, stored reversed (the energy at the end).
+  std::vector<double> lin(64, 0.0), minimum(64, 0.0);
+  TsResampler::DesignPrototype(lin, 64, linear, 4, 16, 4.0f);
+  FilterParams minP = linear;
+  minP.preringing = 0.0f;
+  TsResampler::DesignPrototype(minimum, 64, minP, 4, 16, 4.0f);
+  ASSERT_EQ(64u, minimum.size());
+  const auto ml = Magnitudes(lin, 256), mm = Magnitudes(minimum, 256);
+  for (size_t k = 0; k < ml.size(); ++k) EXPECT_NEAR(ml[k], mm[k], 1e-6) << k;
+  EXPECT_GT(std::fabs(minimum[60]) + std::fabs(minimum[58]), std::fabs(minimum[3]) + std::fabs(minimum[5]));
+
+  // Rectangular window below 12.8 dB: the plain sinc.
+  const FilterParams rect{0, 500000, 1.0f, 10.0f, 1.0f};
+  std::vector<double> r(33, 0.0);
+  TsResampler::DesignPrototype(r, 33, rect, 4, 16, 4.0f);
+  const double scale = r[16];
+  EXPECT_NEAR(std::sin(M_PI / 4 * 3) / (M_PI / 4 * 3), r[16 + 3] / scale, 1e-12);
+  EXPECT_NEAR(std::sin(M_PI / 4 * 15) / (M_PI / 4 * 15), r[1] / scale, 1e-12);
+}
+
+TEST(ConverterPrototype, MixedPhaseLengthAndTinyPreringing) {
+  FilterParams p{0, 500000, 1.0f, 140.0f, 0.25f};
+  std::vector<double> v(1000, 0.0);
+  TsResampler::DesignPrototype(v, 1000, p, 8, 40, 8.0f);
+  EXPECT_EQ(3000u, v.size());
+  EXPECT_NEAR(8.0, std::accumulate(v.begin(), v.end(), 0.0), 1e-9);
+
+  // Preringing so small that the transition bin is clamped to 2 gives a
+  // finite filter with the magnitude of the minimum-phase design.
+  for (float tiny : {1e-6f, 1e-4f, 0.001f}) {
+    p.preringing = tiny;
+    std::vector<double> t(1000, 0.0);
+    TsResampler::DesignPrototype(t, 1000, p, 8, 40, 8.0f);
+    for (double e : t) ASSERT_TRUE(std::isfinite(e)) << tiny;
+    EXPECT_NEAR(8.0, std::accumulate(t.begin(), t.end(), 0.0), 1e-9) << tiny;
+  }
+  // And the converter built from such a setting passes audio.
+  FilterParams c = Defaults();
+  c.zeroCrossings = 8;
+  c.preringing = 1e-6f;
+  TsResamplerImpl r(0, 48000, 44100, 1, false, 256, c);
+  const std::vector<double> out = Convert(r, Sine(40000, 1000.0 / 48000, 0.5), false);
+  for (double e : out) ASSERT_TRUE(std::isfinite(e));
+  EXPECT_NEAR(0.5, Amplitude(out, 4000, 16384, 1000.0 / 44100), 1e-3);
+}
+
+}  // namespace

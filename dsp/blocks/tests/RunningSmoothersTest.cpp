@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "dsp/blocks/RunningSmoothers.h"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+std::vector<double> Noise(size_t n, unsigned seed, double lo = 0.0, double hi = 1.0) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<double> d(lo, hi);
+  std::vector<double> v(n);
+  for (auto& x : v) x = d(gen);
+  return v;
+}
+
+TEST(RunningExp, CoefficientStepAndBank) {
+  RunningExp<float> e;
+  e.Init(0.0f, 48000.0f, 0.0f);
+  EXPECT_EQ(1.0f, e.coefficient);
+  EXPECT_EQ(0.3f, e.Process(0.3f));
+  EXPECT_EQ(-2.0f, e.Process(-2.0f));
+
+  e.Init(0.01f, 48000.0f, 0.5f);
+  const float a = static_cast<float>(1.0 - std::exp(-1.0 / 480.0));
+  EXPECT_FLOAT_EQ(a, e.coefficient);
+  EXPECT_EQ(0.5f, e.state);
+  EXPECT_FLOAT_EQ(0.5f + 0.5f * a, e.Process(1.0f));
+  e.Reset();
+  EXPECT_EQ(0.5f, e.state);
+
+  // 480 samples of a step reach 1 - 1/e.
+  RunningExp<double> d;
+  d.Init(0.01f, 48000.0f, 0.0);
+  double y = 0;
+  for (int i = 0; i < 480; ++i) y = d.Process(1.0);
+  EXPECT_NEAR(1 - std::exp(-1.0), y, 1e-3);
+
+  RunningExps<float> bank;
+  bank.Init(3, 0.01f, 48000.0f, 0.25f);
+  ASSERT_EQ(3u, bank.size());
+  EXPECT_EQ(0.25f, bank[2].state);
+  EXPECT_FLOAT_EQ(a, bank[1].coefficient);
+}
+
+TEST(RunningExp2, RiseFallAndFlush) {
+  RunningExp2<float> e;
+  e.riseCoefficient = 1.0f;
+  e.fallCoefficient = 0.5f;
+  EXPECT_EQ(1.0f, e.Process(1.0f));
+  EXPECT_EQ(0.5f, e.Process(0.0f));
+  EXPECT_EQ(0.25f, e.Process(0.0f));
+  e.state = 1.5e-30f;
+  EXPECT_EQ(0.0f, e.Process(0.0f));
+}
+
+// Reference: (1/L) sum_{i < L} x[n - i] (1 - cos(2 pi (i + 0.5) / L)), with
+// samples before the start taken as the reset value.
+double HannReference(const std::vector<double>& x, size_t n, unsigned h, double reset) {
+  const unsigned L = 2 * h + 1;
+  double s = 0;
+  for (unsigned i = 0; i < L; ++i) {
+    double v = n >= i ? x[n - i] : reset;
+    s += v * (1 - std::cos(2 * kPi * (i + 0.5) / L));
+  }
+  return s / L;
+}
+
+template <typename T>
+class RunningHannTyped : public ::testing::Test {};
+using HannTypes = ::testing::Types<float, double>;
+TYPED_TEST_SUITE(RunningHannTyped, HannTypes);
+
+TYPED_TEST(RunningHannTyped, MatchesDirectWeightedMeanOverManyPeriods) {
+  const double tol = std::is_same<TypeParam, float>::value ? 2e-5 : 1e-12;
+  for (unsigned h : {1u, 4u, 37u}) {
+    for (double reset : {0.0, 0.75}) {
+      RunningHann<TypeParam> r;
+      r.Init(h, static_cast<TypeParam>(reset));
+      std::vector<double> x = Noise(20 * (2 * h + 1) + 7, h);
+      for (size_t n = 0; n < x.size(); ++n) {
+        double got = r.Process(static_cast<TypeParam>(x[n]));
+        ASSERT_NEAR(HannReference(x, n, h, reset), got, tol) << "h " << h << " reset " << reset << " n " << n;
+      }
+    }
+  }
+}
+
+TEST(RunningHann, ResetValueZeroLengthAndNoDrift) {
+  RunningHann<float> r;
+  r.Init(10, 0.5f);
+  EXPECT_FLOAT_EQ(0.5f, r.Process(0.5f));
+
+  RunningHann<float> one;
+  one.Init(0, 0.0f);
+  EXPECT_EQ(1u, one.GetLength());
+  EXPECT_EQ(0.25f, one.Process(0.25f));
+  EXPECT_EQ(3.0f, one.Process(3.0f));
+
+  // A constant for a thousand window periods stays at that constant.
+  RunningHann<float> c;
+  c.Init(50, 0.0f);
+  float y = 0;
+  for (int i = 0; i < 101 * 1000; ++i) y = c.Process(0.3f);
+  EXPECT_NEAR(0.3f, y, 1e-6f);
+
+  // Silence after signal returns exactly 0, not a tiny residue.
+  RunningHann<float> z;
+  z.Init(3, 0.0f);
+  for (int i = 0; i < 20; ++i) z.Process(0.9f);
+  for (int i = 0; i < 14; ++i) z.Process(0.0f);
+  EXPECT_EQ(0.0f, z.Process(0.0f));
+}
+
+TEST(RunningMax, MatchesSlidingMaximum) {
+  for (unsigned len : {0u, 1u, 2u, 5u, 8u, 13u}) {
+    RunningMax<float> m;
+    m.Init(len, 0.0f);
+    const unsigned L = len < 2 ? 1 : len;
+    std::vector<double> x = Noise(300, len + 11);
+    for (size_t n = 0; n < x.size(); ++n) {
+      float got = m.Process(static_cast<float>(x[n]));
+      float want = 0;
+      for (size_t i = 0; i < L && i <= n; ++i) want = std::max(want, static_cast<float>(x[n - i]));
+      ASSERT_EQ(want, got) << "length " << len << " n " << n;
+      ASSERT_EQ(got, m.Get());
+    }
+  }
+}
+
+TEST(RunningSum, WeightedWindowSum) {
+  const unsigned N = 16;
+  const double b = 0.1;
+  RunningSum<double> s;
+  s.Init(N, 2.0, b);
+  const double c = 1 - std::pow(b, 1.0 / N);
+  double geometric = 0;
+  for (unsigned j = 0; j < N; ++j) geometric += std::pow(1 - c, j);
+  EXPECT_NEAR(2.0 * geometric, s.Get(), 1e-9);
+
+  std::vector<double> x = Noise(200, 3);
+  for (size_t n = 0; n < x.size(); ++n) {
+    s.Push(x[n]);
+    double want = 0;
+    for (unsigned j = 0; j < N; ++j) want += std::pow(1 - c, j) * (n >= j ? x[n - j] : 2.0);
+    ASSERT_NEAR(want, s.Get(), 1e-9) << n;
+  }
+  // The oldest value weighs about b.
+  EXPECT_NEAR(b, std::pow(1 - c, N), 1e-12);
+
+  RunningSum<float> empty;
+  empty.Init(0, 1.0f, 0.5f);
+  empty.Push(3.0f);
+  EXPECT_EQ(0.0, empty.Get());
+
+  RunningSums<double> bank;
+  bank.Init(2, N, 0.0, b);
+  bank[1].Push(1.0);
+  EXPECT_EQ(1.0, bank[1].Get());
+  EXPECT_EQ(0.0, bank[0].Get());
+}
+
+TEST(RunningMaxApprox, FourthRootOfWeightedFourthPowers) {
+  const unsigned N = 32;
+  RunningMaxApprox<float> m;
+  m.Init(N, 0.0f, 0.5f);
+  EXPECT_EQ(0.0f, m.Get());
+  const double c = 1 - std::pow(0.5f, 1.0f / N);
+  std::vector<double> x = Noise(100, 5, -1, 1);
+  for (size_t n = 0; n < x.size(); ++n) {
+    m.Push(static_cast<float>(x[n]));
+    double s = 0;
+    for (unsigned j = 0; j < N && j <= n; ++j) s += std::pow(1 - c, j) * std::pow(std::max(x[n - j], 1e-8), 4);
+    ASSERT_NEAR(std::pow(2.0 / N, 0.25) * std::pow(s, 0.25), m.Get(), 1e-4) << n;
+  }
+}
+
+TEST(RunningSumInt, ExactSumWithoutDriftAndAtFullScale) {
+  // N = 4, magnitude 1: the scale is 2^29, so multiples of 1/1024 quantise exactly.
+  RunningSumInt s;
+  s.Init(4, 1.0f, 0.0f);
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> d(-1024, 1024);
+  std::deque<int> last(4, 0);
+  for (int i = 0; i < 2000000; ++i) {
+    int k = d(gen);
+    last.pop_front();
+    last.push_back(k);
+    float got = s.Process(k / 1024.0f);
+    if (i % 9973 == 0 || i > 1999990) {
+      int sum = last[0] + last[1] + last[2] + last[3];
+      ASSERT_EQ(sum / 1024.0f, got) << i;
+    }
+  }
+  // Every input at the largest magnitude: the exact total is 2^31.
+  for (unsigned n : {1u, 2u, 3u}) {
+    RunningSumInt full;
+    full.Init(n, 0.5f, 0.0f);
+    float got = 0;
+    for (unsigned i = 0; i < n; ++i) got = full.Process(0.5f);
+    EXPECT_NEAR(0.5f * n, got, 1e-6f * n) << n;
+    for (unsigned i = 0; i < n; ++i) got = full.Process(-0.5f);
+    EXPECT_NEAR(-0.5f * n, got, 1e-6f * n) << n;
+  }
+  RunningSumInt filled;
+  filled.Init(8, 2.0f, 0.25f);
+  EXPECT_FLOAT_EQ(0.25f * 7 + 1.0f, filled.Process(1.0f));
+}
+
+TEST(Detectors, RmsReadsSinePeakAndGroupsAverageChannels) {
+  const float fs = 48000;
+  DSP::RmsDetector rms;
+  rms.SetTime(fs, 0.05f);
+  DSP::RmsDetectorGroup group(2);
+  group.SetTime(fs, 0.05f);
+  std::vector<float> sine(48000), zeros(48000, 0.0f), outGroup(48000);
+  for (size_t i = 0; i < sine.size(); ++i) sine[i] = 0.8f * static_cast<float>(std::sin(2 * kPi * 1000 * i / fs));
+  const float* chans[2] = {sine.data(), sine.data()};
+  group.Process(48000, chans, outGroup.data());
+  std::vector<float> single = sine;
+  rms.Process(48000, single.data());
+  EXPECT_NEAR(0.8f, single.back(), 0.01f);
+  EXPECT_FLOAT_EQ(single.back(), outGroup.back());
+  EXPECT_FLOAT_EQ(single.back(), rms.GetLastOutput());
+
+  // A silent second channel halves the mean square.
+  DSP::RmsDetectorGroup half(2);
+  half.SetTime(fs, 0.05f);
+  const float* mixed[2] = {sine.data(), zeros.data()};
+  half.Process(48000, mixed, outGroup.data());
+  EXPECT_NEAR(0.8f / std::sqrt(2.0f), outGroup.back(), 0.01f);
+  half.Reset();
+  EXPECT_EQ(0.0f, half.GetLastOutput());
+  float frame[2] = {0.0f, 0.0f};
+  EXPECT_EQ(0.0f, half.ProcessFrame(frame));
+
+  DSP::HannRmsDetector hann;
+  hann.SetTime(fs, 0.005f);
+  EXPECT_EQ(240u, hann.GetHalfLength());
+  std::vector<float> h = sine;
+  hann.Process(48000, h.data());
+  EXPECT_NEAR(0.8f, h.back(), 0.01f);
+  DSP::HannRmsDetector raw;
+  raw.SetTime(fs, 0.0f);
+  EXPECT_FLOAT_EQ(0.5f * 1.4142135f, raw.Process(-0.5f));
+}
+
+TEST(Detectors, PeakHoldsLargestChannelAndReleases) {
+  const float fs = 1000;
+  DSP::PeakDetectorGroup p(2);
+  p.SetRelease(fs, 0.1f);
+  float frame[2] = {0.5f, -1.0f};
+  EXPECT_EQ(1.0f, p.ProcessFrame(frame));
+  frame[0] = frame[1] = 0;
+  float y = 0;
+  for (int i = 0; i < 100; ++i) y = p.ProcessFrame(frame);
+  EXPECT_NEAR(0.6321205588, y, 1e-4);
+
+  float before = p.GetDecay();
+  p.SetRelease(fs, 0.1f, 1.5f);
+  EXPECT_EQ(before, p.GetDecay());
+  p.SetRelease(fs, 0.1f, 0.5f);
+  EXPECT_NEAR(std::pow(0.5, 1.0 / 100), p.GetDecay(), 1e-7);
+
+  DSP::PeakDetectorGroup none(0);
+  none.SetRelease(fs, 0.1f, 0.5f);
+  const float* noChannels[1] = {nullptr};
+  float out[3];
+  none.Process(3, noChannels, out);
+  EXPECT_EQ(0.0f, out[2]);
+  p.Reset();
+  EXPECT_EQ(0.0f, p.GetPeak());
+}
+
+}  // namespace
