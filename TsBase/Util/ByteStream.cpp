@@ -45,13 +45,6 @@ void ByteStream::Store(const void* bytes, unsigned n) {
   position_ += n;
 }
 
-DataStream& ByteStream::Read(bool& v) { return ReadValue(v); }
-
-DataStream& ByteStream::Write(bool v) {
-  const unsigned char b = v ? 1 : 0;
-  return WriteValue(b);
-}
-
 DataStream& ByteStream::Read(String& v) {
   v = String();
   unsigned n = 0;

@@ -12,50 +12,20 @@ namespace Util {
 
 // A data stream over a growable memory buffer. Reads never go past the end of
 // the buffer; writes past the end grow it (with zeros in any gap).
-class ByteStream : public DataStream {
+class ByteStream : public TypedDataStream<ByteStream> {
  public:
+  using TypedDataStream<ByteStream>::Read;
+  using TypedDataStream<ByteStream>::Write;
   explicit ByteStream(unsigned reserve = 0);
   explicit ByteStream(std::vector<uint8_t>&& bytes);
   ByteStream(unsigned count, const void* bytes);
   explicit ByteStream(array_ref<const uint8_t> bytes);
 
-  int GetByteOrder() const override { return byteOrder_; }
-  void SetByteOrder(int order) override { byteOrder_ = order; }
-  bool GetStringLengthPrefix() const override { return prefix_; }
-  void SetStringLengthPrefix(bool on) override { prefix_ = on; }
 
-  DataStream& Read(bool& v) override;
-  DataStream& Read(char& v) override { return ReadValue(v); }
-  DataStream& Read(signed char& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned char& v) override { return ReadValue(v); }
-  DataStream& Read(short& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned short& v) override { return ReadValue(v); }
-  DataStream& Read(int& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned int& v) override { return ReadValue(v); }
-  DataStream& Read(long long& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned long long& v) override { return ReadValue(v); }
-  DataStream& Read(long& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned long& v) override { return ReadValue(v); }
-  DataStream& Read(float& v) override { return ReadValue(v); }
-  DataStream& Read(double& v) override { return ReadValue(v); }
   DataStream& Read(String& v) override;
   DataStream& Read(std::vector<uint8_t>& v) override;
   void ReadBytes(unsigned count, void* destination) override;
 
-  DataStream& Write(bool v) override;
-  DataStream& Write(char v) override { return WriteValue(v); }
-  DataStream& Write(signed char v) override { return WriteValue(v); }
-  DataStream& Write(unsigned char v) override { return WriteValue(v); }
-  DataStream& Write(short v) override { return WriteValue(v); }
-  DataStream& Write(unsigned short v) override { return WriteValue(v); }
-  DataStream& Write(int v) override { return WriteValue(v); }
-  DataStream& Write(unsigned int v) override { return WriteValue(v); }
-  DataStream& Write(long long v) override { return WriteValue(v); }
-  DataStream& Write(unsigned long long v) override { return WriteValue(v); }
-  DataStream& Write(long v) override { return WriteValue(v); }
-  DataStream& Write(unsigned long v) override { return WriteValue(v); }
-  DataStream& Write(float v) override { return WriteValue(v); }
-  DataStream& Write(double v) override { return WriteValue(v); }
   DataStream& Write(const String& v) override;
   DataStream& Write(const std::vector<uint8_t>& v) override;
   void WriteBytes(unsigned count, const void* source) override;
@@ -108,8 +78,6 @@ class ByteStream : public DataStream {
 
   std::vector<uint8_t> buffer_;
   unsigned position_ = 0;
-  int byteOrder_ = Native;
-  bool prefix_ = true;
 };
 
 }  // namespace Util

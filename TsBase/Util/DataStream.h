@@ -110,6 +110,61 @@ class DataStream : private noncopyable {
   }
 };
 
+// Base of the concrete streams: forwards every typed read and write to the
+// derived class's ReadValue and WriteValue templates (bools travel as one
+// byte, any non-zero byte reads as true) and keeps the byte order and the
+// text-prefix setting.
+template <typename Derived>
+class TypedDataStream : public DataStream {
+ public:
+  int GetByteOrder() const override { return byteOrder_; }
+  void SetByteOrder(int order) override { byteOrder_ = order; }
+  bool GetStringLengthPrefix() const override { return prefix_; }
+  void SetStringLengthPrefix(bool on) override { prefix_ = on; }
+
+  using DataStream::Read;
+  using DataStream::Write;
+  DataStream& Read(bool& v) override { return Self().ReadValue(v); }
+  DataStream& Read(char& v) override { return Self().ReadValue(v); }
+  DataStream& Read(signed char& v) override { return Self().ReadValue(v); }
+  DataStream& Read(unsigned char& v) override { return Self().ReadValue(v); }
+  DataStream& Read(short& v) override { return Self().ReadValue(v); }
+  DataStream& Read(unsigned short& v) override { return Self().ReadValue(v); }
+  DataStream& Read(int& v) override { return Self().ReadValue(v); }
+  DataStream& Read(unsigned int& v) override { return Self().ReadValue(v); }
+  DataStream& Read(long long& v) override { return Self().ReadValue(v); }
+  DataStream& Read(unsigned long long& v) override { return Self().ReadValue(v); }
+  DataStream& Read(long& v) override { return Self().ReadValue(v); }
+  DataStream& Read(unsigned long& v) override { return Self().ReadValue(v); }
+  DataStream& Read(float& v) override { return Self().ReadValue(v); }
+  DataStream& Read(double& v) override { return Self().ReadValue(v); }
+
+  DataStream& Write(bool v) override {
+    const unsigned char b = v ? 1 : 0;
+    return Self().WriteValue(b);
+  }
+  DataStream& Write(char v) override { return Self().WriteValue(v); }
+  DataStream& Write(signed char v) override { return Self().WriteValue(v); }
+  DataStream& Write(unsigned char v) override { return Self().WriteValue(v); }
+  DataStream& Write(short v) override { return Self().WriteValue(v); }
+  DataStream& Write(unsigned short v) override { return Self().WriteValue(v); }
+  DataStream& Write(int v) override { return Self().WriteValue(v); }
+  DataStream& Write(unsigned int v) override { return Self().WriteValue(v); }
+  DataStream& Write(long long v) override { return Self().WriteValue(v); }
+  DataStream& Write(unsigned long long v) override { return Self().WriteValue(v); }
+  DataStream& Write(long v) override { return Self().WriteValue(v); }
+  DataStream& Write(unsigned long v) override { return Self().WriteValue(v); }
+  DataStream& Write(float v) override { return Self().WriteValue(v); }
+  DataStream& Write(double v) override { return Self().WriteValue(v); }
+
+ protected:
+  int byteOrder_ = Native;
+  bool prefix_ = true;
+
+ private:
+  Derived& Self() { return static_cast<Derived&>(*this); }
+};
+
 namespace StreamDetail {
 // Reverses the bytes of a value in place.
 template <typename T>

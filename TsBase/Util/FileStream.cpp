@@ -35,13 +35,6 @@ void FileStream::Close() {
   }
 }
 
-DataStream& FileStream::Read(bool& v) { return ReadValue(v); }
-
-DataStream& FileStream::Write(bool v) {
-  const unsigned char b = v ? 1 : 0;
-  return WriteValue(b);
-}
-
 DataStream& FileStream::Read(String& v) {
   unsigned n = 0;
   Read(n);

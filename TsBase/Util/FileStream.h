@@ -13,8 +13,10 @@ namespace Util {
 // A data stream over a file, with the same byte layout as the memory stream.
 // The position is the file's own. File errors come out as DataStreamIO whose
 // message names the operation and carries the file error's description.
-class FileStream : public DataStream {
+class FileStream : public TypedDataStream<FileStream> {
  public:
+  using TypedDataStream<FileStream>::Read;
+  using TypedDataStream<FileStream>::Write;
   // `mode` is a set of File::OpenFlags bits. Raises "Can't open file: %1".
   FileStream(const FilePath& path, int mode);
   FileStream(const FilePath& path, File::OpenFlags mode);
@@ -24,43 +26,11 @@ class FileStream : public DataStream {
   void Close();
   const FilePath& GetPath() const { return file_.GetPath(); }
 
-  int GetByteOrder() const override { return byteOrder_; }
-  void SetByteOrder(int order) override { byteOrder_ = order; }
-  bool GetStringLengthPrefix() const override { return prefix_; }
-  void SetStringLengthPrefix(bool on) override { prefix_ = on; }
 
-  DataStream& Read(bool& v) override;
-  DataStream& Read(char& v) override { return ReadValue(v); }
-  DataStream& Read(signed char& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned char& v) override { return ReadValue(v); }
-  DataStream& Read(short& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned short& v) override { return ReadValue(v); }
-  DataStream& Read(int& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned int& v) override { return ReadValue(v); }
-  DataStream& Read(long long& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned long long& v) override { return ReadValue(v); }
-  DataStream& Read(long& v) override { return ReadValue(v); }
-  DataStream& Read(unsigned long& v) override { return ReadValue(v); }
-  DataStream& Read(float& v) override { return ReadValue(v); }
-  DataStream& Read(double& v) override { return ReadValue(v); }
   DataStream& Read(String& v) override;
   DataStream& Read(std::vector<uint8_t>& v) override;
   void ReadBytes(unsigned count, void* destination) override;
 
-  DataStream& Write(bool v) override;
-  DataStream& Write(char v) override { return WriteValue(v); }
-  DataStream& Write(signed char v) override { return WriteValue(v); }
-  DataStream& Write(unsigned char v) override { return WriteValue(v); }
-  DataStream& Write(short v) override { return WriteValue(v); }
-  DataStream& Write(unsigned short v) override { return WriteValue(v); }
-  DataStream& Write(int v) override { return WriteValue(v); }
-  DataStream& Write(unsigned int v) override { return WriteValue(v); }
-  DataStream& Write(long long v) override { return WriteValue(v); }
-  DataStream& Write(unsigned long long v) override { return WriteValue(v); }
-  DataStream& Write(long v) override { return WriteValue(v); }
-  DataStream& Write(unsigned long v) override { return WriteValue(v); }
-  DataStream& Write(float v) override { return WriteValue(v); }
-  DataStream& Write(double v) override { return WriteValue(v); }
   DataStream& Write(const String& v) override;
   DataStream& Write(const std::vector<uint8_t>& v) override;
   void WriteBytes(unsigned count, const void* source) override;
@@ -122,8 +92,6 @@ class FileStream : public DataStream {
   }
 
   mutable File file_;
-  int byteOrder_ = Native;
-  bool prefix_ = true;
 };
 
 }  // namespace Util
