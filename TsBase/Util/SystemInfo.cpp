@@ -1,3 +1,4 @@
+#include <climits>
 #include "TsBase/Util/SystemInfo.h"
 
 #include <dlfcn.h>
@@ -243,6 +244,10 @@ FolderPath Path::GetModuleFolder(const String&, int, bool packageFolder) {
     char buffer[4096];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) image.assign(buffer, static_cast<size_t>(n));
+  } else if (image[0] != '/') {
+    // A relative start path ("./bin/app") would keep its "." in the folder.
+    char resolved[PATH_MAX];
+    if (::realpath(image.c_str(), resolved)) image = resolved;
   }
   if (image.empty()) return FolderPath(String("~"), false);
   FilePath p(String(image), false);
