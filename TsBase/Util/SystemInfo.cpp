@@ -1,6 +1,6 @@
-#include <climits>
 #include "TsBase/Util/SystemInfo.h"
 
+#include <climits>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pwd.h>
