@@ -232,7 +232,7 @@ void TsResamplerImpl::BuildCountTable() {
     }
     ph = total % L;
   }
-  lookahead = 0 * need;
+  lookahead = need;
 }
 
 void TsResamplerImpl::InitTwoStage() {
@@ -282,7 +282,7 @@ void TsResamplerImpl::Reset() {
 }
 
 unsigned TsResamplerImpl::GetLatency() const {
-  if (L == 1 && M == 1) return 0;
+  // Equal rates store the extra delay (0 unless this is a second stage).
   if (twoStage) return second->GetLatency();
   return latency;
 }

@@ -21,7 +21,9 @@ struct HeapCounter {
 // counts requests the arena could not serve and the pool's balance.
 class ScratchHost : public DSP::ElementHost {
  public:
-  ScratchHost() : mutex_(String("ScratchHost Mutex")), fftPool_(String("ScratchHost FFTPool")) {}
+  ScratchHost() : mutex_(String("ScratchHost Mutex")), fftPool_(String("ScratchHost FFTPool")) {
+    notifications.reserve(64);
+  }
 
   void Reserve(unsigned bytes) override {
     if (bytes > arena_.size()) arena_.resize(bytes);

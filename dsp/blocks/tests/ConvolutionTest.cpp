@@ -459,6 +459,15 @@ TEST(ZeroLatencyConvolver, HostPoolsServeScratchAndTransforms) {
   const std::vector<double> ref = Direct(x, h, frames);
   for (unsigned i = 0; i < frames; ++i) ASSERT_NEAR(y[i], ref[i], 1e-3) << i;
 
+  // A new length within the reservation re-plans without the heap.
+  std::vector<float> shorter = NoiseVector(2000, 97);
+  float* ir2[1] = {shorter.data()};
+  HeapCounter::Begin();
+  conv.SetImpulseResponse(2000, ir2, false, true);
+  EXPECT_EQ(HeapCounter::End(), 0u);
+  EXPECT_EQ(host.heapFallbacks, 0);
+  conv.SetImpulseResponse(taps, ir, false, true);
+
   // A copy runs on its own and gives the same samples.
   DSP::PartConvNoLock copy(conv);
   std::vector<float> a(256), b(256);

@@ -75,6 +75,29 @@ TEST(FFTCrossover, TwoBandsSumToTheDelayedInputOnEveryEngine) {
   }
 }
 
+// Filters no longer than the block run as one partition and the bands above
+// the first read its input spectra.
+TEST(FFTCrossover, ShortFiltersShareTheInputSpectra) {
+  const float cutoffs[2] = {300.0f, 3000.0f};
+  Crossover x;
+  x.Init(1, 48000, 1024);
+  x.engine = Crossover::kPartConvEngine;
+  x.Configure(3, 256, cutoffs, true, 48000.0f, 0.9f, 9.0f);
+  const std::vector<float> in = NoiseSignal(5000, 19);
+  const auto outs = Split(x, in, {1024, 100, 1, 700, 333});
+  for (int band = 0; band < 2; ++band) {
+    std::vector<float> ir;
+    x.GetImpulseResponse(ir, unsigned(band));
+    for (size_t i = 300; i < in.size(); i += 7) {
+      double ref = 0;
+      for (size_t k = 0; k < ir.size(); ++k) ref += double(ir[k]) * in[i - k];
+      ASSERT_NEAR(outs[size_t(band)][i], ref, 1e-4) << band << " at " << i;
+    }
+  }
+  for (size_t i = 127; i < in.size(); ++i)
+    ASSERT_NEAR(outs[0][i] + outs[1][i] + outs[2][i], in[i - 127], 1e-6) << i;
+}
+
 TEST(FFTCrossover, OneBandCopiesWithoutLatency) {
   Crossover x;
   x.Init(2, 48000, 256);
@@ -109,8 +132,12 @@ TEST(FFTCrossover, BandMagnitudes) {
   EXPECT_NEAR(m[100], 0.5f, 1e-4);
   for (int k = 1; k <= N / 2; ++k) {
     const float l = std::log(k * binHz);
-    if (l <= M - K) ASSERT_EQ(m[size_t(k)], 1.0f) << k;
-    if (l >= M + K) ASSERT_EQ(m[size_t(k)], 0.0f) << k;
+    if (l <= M - K) {
+      ASSERT_EQ(m[size_t(k)], 1.0f) << k;
+    }
+    if (l >= M + K) {
+      ASSERT_EQ(m[size_t(k)], 0.0f) << k;
+    }
   }
   EXPECT_GT(m[99], 0.5f);
   EXPECT_LT(m[101], 0.5f);
@@ -193,6 +220,21 @@ TEST(FFTCrossover, OutputLayoutsAgree) {
       ASSERT_EQ(bm[size_t(bnd * 2)][k + 3], oa[bnd * frames + k]);
       ASSERT_EQ(bm[size_t(bnd * 2 + 1)][k + 3], ob[bnd * frames + k]);
     }
+}
+
+TEST(FFTCrossover, AssignedCopyContinuesTheSameSplit) {
+  const float cutoffs[2] = {400.0f, 4000.0f};
+  Crossover a, b;
+  a.Init(1, 48000, 256);
+  a.Configure(3, 1024, cutoffs, true, 48000.0f, 0.9f, 9.0f);
+  const std::vector<float> in = NoiseSignal(2000, 17);
+  Split(a, std::vector<float>(in.begin(), in.begin() + 1000), {256});
+  b.Init(1, 48000, 256);
+  b = a;
+  const std::vector<float> rest(in.begin() + 1000, in.end());
+  const auto fromA = Split(a, rest, {256});
+  const auto fromB = Split(b, rest, {256});
+  for (int band = 0; band < 3; ++band) EXPECT_EQ(fromA[size_t(band)], fromB[size_t(band)]) << band;
 }
 
 // The whole signal comes back, its last `latency` samples included.

@@ -259,6 +259,22 @@ TEST(BandCurveFir, PhaseBlendKeepsMagnitudeAndMovesThePeak) {
   }
 }
 
+TEST(BandCurveFir, MixedPhaseDesignWithHostUsesOnlyTheArena) {
+  const unsigned N = 512;
+  BlocksTest::ScratchHost host;
+  Fir fir(&host);
+  fir.PrepareRealPair(N);
+  fir.PrepareComplex(4 * N);
+  fir.PrepareWindow(N, 9.0f);
+  std::vector<float> flat(N / 2 + 1, 1.0f), out(N);
+  HeapCounter::Begin();
+  fir.DesignMixedPhase(flat.data(), flat.data(), flat.data(), N, out.data(), 9.0f);
+  EXPECT_EQ(HeapCounter::End(), 0u);
+  EXPECT_EQ(host.heapFallbacks, 0);
+  EXPECT_EQ(host.outOfOrderFrees, 0);
+  for (unsigned i = 0; i < N; ++i) ASSERT_NEAR(out[i], i == N / 2 - 1 ? 1.0f : 0.0f, 1e-4) << i;
+}
+
 TEST(BandCurveFir, SectionProducts) {
   const unsigned N = 64;
   std::vector<float> c(N / 2 + 1, 2.0f);

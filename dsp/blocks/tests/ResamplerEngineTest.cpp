@@ -193,6 +193,7 @@ TEST(ResamplerEngine, ImpulsePeaksAtLatency) {
   } cases[] = {
       {44100, 48000, false, 512, 60}, {96000, 48000, false, 512, 60}, {48000, 44100, false, 512, 60},
       {44100, 48000, true, 512, 16},  {44100, 48000, true, 512, 60},  {96000, 44100, false, 256, 60},
+      {24000, 48000, true, 256, 60},  // two stages, the second at equal rates
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
@@ -279,25 +280,30 @@ TEST(ResamplerEngine, FixedOutputMatchesFixedInputStream) {
 
 TEST(ResamplerEngine, FloatMatchesDoubleAndResetRestarts) {
   TsResamplerImpl r(0, 44100, 48000, 2, false, 256, WithZeroCrossings(20));
-  BlocksTest::Noise noise(3);
-  std::vector<std::vector<float>> first;
+  TsResamplerImpl d(0, 44100, 48000, 1, false, 256, WithZeroCrossings(20));
+  std::vector<std::vector<float>> passes;
   for (int pass = 0; pass < 2; ++pass) {
     r.Reset();
-    BlocksTest::Noise n2(3);
+    d.Reset();
+    BlocksTest::Noise noise(3);
     std::vector<float> stream;
     for (int b = 0; b < 6; ++b) {
       const unsigned count = r.GetCount(0);
+      ASSERT_EQ(count, d.GetCount(0));
       BlocksTest::Planar in(2, count), out(2, 256);
-      for (unsigned i = 0; i < count; ++i) in.data[0][i] = in.data[1][i] = n2();
       std::vector<double> din(count), dout(256);
-      for (unsigned i = 0; i < count; ++i) din[i] = in.data[0][i];
+      for (unsigned i = 0; i < count; ++i) din[i] = in.data[0][i] = in.data[1][i] = noise();
       r.ProcessFloat(in.get(), out.get());
+      const double* dp = din.data();
+      double* op = dout.data();
+      d.ProcessDouble(&dp, &op);
       EXPECT_EQ(out.data[0], out.data[1]);
+      for (unsigned i = 0; i < 256; ++i) ASSERT_NEAR(dout[i], out.data[0][i], 1e-6);
       stream.insert(stream.end(), out.data[0].begin(), out.data[0].end());
     }
-    first.push_back(stream);
+    passes.push_back(stream);
   }
-  EXPECT_EQ(first[0], first[1]);
+  EXPECT_EQ(passes[0], passes[1]);
 }
 
 TEST(ResamplerEngine, ReducedTableAndLongerPrototypes) {
@@ -373,7 +379,9 @@ TEST(ConverterPrototype, PhaseVariants) {
     ASSERT_EQ(c.size, v.size());
     const unsigned h = (c.a - 1) / 2;
     for (unsigned i = 0; i < h; ++i) EXPECT_DOUBLE_EQ(v[i], v[2 * h - i]);
-    if (c.a % 2 == 0) EXPECT_EQ(0.0, v[c.a - 1]);
+    if (c.a % 2 == 0) {
+      EXPECT_EQ(0.0, v[c.a - 1]);
+    }
     for (size_t i = c.a; i < c.size; ++i) EXPECT_EQ(0.0, v[i]);
     EXPECT_NEAR(4.0, std::accumulate(v.begin(), v.end(), 0.0), 1e-12);
     EXPECT_NEAR(0.0, v[h + 4], 1e-12);  // zeros every x' samples

@@ -1,0 +1,144 @@
+// Zero-latency partitioned convolvers against one FFTW overlap-add of the
+// whole response per call. Reports the mean and the worst time per call.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "dsp/blocks/PartConv.h"
+#include "dsp/blocks/PartConvNoLock.h"
+
+namespace {
+
+std::vector<float> Noise(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-1, 1);
+  std::vector<float> v(n);
+  for (auto& x : v) x = d(rng);
+  return v;
+}
+
+unsigned Log2(unsigned n) {
+  unsigned o = 0;
+  while ((1u << o) < n) ++o;
+  return o;
+}
+
+// Overlap-add of each block with the whole response in one transform.
+class WholeResponseOLA {
+ public:
+  WholeResponseOLA(const std::vector<float>& h, unsigned block) : block_(block) {
+    n_ = 1;
+    while (n_ < block + h.size() - 1) n_ *= 2;
+    time_ = fftwf_alloc_real(n_);
+    spec_ = fftwf_alloc_complex(n_ / 2 + 1);
+    response_ = fftwf_alloc_complex(n_ / 2 + 1);
+    forward_ = fftwf_plan_dft_r2c_1d(int(n_), time_, spec_, FFTW_ESTIMATE);
+    inverse_ = fftwf_plan_dft_c2r_1d(int(n_), spec_, time_, FFTW_ESTIMATE);
+    std::fill(time_, time_ + n_, 0.0f);
+    std::copy(h.begin(), h.end(), time_);
+    fftwf_execute(forward_);
+    std::memcpy(response_, spec_, sizeof(fftwf_complex) * (n_ / 2 + 1));
+    overlap_.assign(n_, 0.0f);
+  }
+  ~WholeResponseOLA() {
+    fftwf_destroy_plan(forward_);
+    fftwf_destroy_plan(inverse_);
+    fftwf_free(time_);
+    fftwf_free(spec_);
+    fftwf_free(response_);
+  }
+  void Process(float* io) {
+    std::fill(time_, time_ + n_, 0.0f);
+    std::memcpy(time_, io, block_ * sizeof(float));
+    fftwf_execute(forward_);
+    const float scale = 1.0f / float(n_);
+    for (unsigned k = 0; k <= n_ / 2; ++k) {
+      const float ar = spec_[k][0], ai = spec_[k][1], br = response_[k][0], bi = response_[k][1];
+      spec_[k][0] = (ar * br - ai * bi) * scale;
+      spec_[k][1] = (ar * bi + ai * br) * scale;
+    }
+    fftwf_execute(inverse_);
+    for (unsigned i = 0; i < n_; ++i) overlap_[i] += time_[i];
+    std::memcpy(io, overlap_.data(), block_ * sizeof(float));
+    std::memmove(overlap_.data(), overlap_.data() + block_, (n_ - block_) * sizeof(float));
+    std::fill(overlap_.end() - long(block_), overlap_.end(), 0.0f);
+  }
+
+ private:
+  unsigned block_, n_;
+  float* time_;
+  fftwf_complex* spec_;
+  fftwf_complex* response_;
+  fftwf_plan forward_, inverse_;
+  std::vector<float> overlap_;
+};
+
+// Times each call; the framework's own time is the mean, the counters add
+// the mean and the worst call in microseconds.
+template <typename Call>
+void TimeCalls(benchmark::State& st, Call call) {
+  double worst = 0, total = 0;
+  int64_t calls = 0;
+  for (auto _ : st) {
+    const auto t0 = std::chrono::steady_clock::now();
+    call();
+    const auto t1 = std::chrono::steady_clock::now();
+    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    worst = std::max(worst, us);
+    total += us;
+    ++calls;
+    benchmark::ClobberMemory();
+  }
+  st.counters["mean_us"] = calls ? total / double(calls) : 0.0;
+  st.counters["worst_us"] = worst;
+}
+
+void NestedPartConv(benchmark::State& st) {
+  const unsigned taps = unsigned(st.range(0)), block = unsigned(st.range(1));
+  std::vector<float> h = Noise(taps, 1), x = Noise(block, 2);
+  PartConv conv;
+  conv.Init(1, 48000, int(block));
+  float* ir[1] = {h.data()};
+  conv.SetImpulseResponse(ir, int(taps), 1);
+  TimeCalls(st, [&] {
+    float* ch[1] = {x.data()};
+    conv.Process(ch, block, nullptr);
+  });
+}
+
+void GrowingPartitions(benchmark::State& st) {
+  const unsigned taps = unsigned(st.range(0)), block = unsigned(st.range(1));
+  std::vector<float> h = Noise(taps, 1), x = Noise(block, 2);
+  const unsigned minOrder = Log2(block), maxOrder = std::max(minOrder, std::min(minOrder + 4, 13u));
+  DSP::PartConvNoLock conv(taps, 1, 1, minOrder, maxOrder, static_cast<DSP::ElementHost*>(nullptr), false);
+  float* ir[1] = {h.data()};
+  conv.SetImpulseResponse(taps, ir, false, false);
+  TimeCalls(st, [&] { conv.Process(block, x.data()); });
+}
+
+void WholeResponseFFTW(benchmark::State& st) {
+  const unsigned taps = unsigned(st.range(0)), block = unsigned(st.range(1));
+  std::vector<float> h = Noise(taps, 1), x = Noise(block, 2);
+  WholeResponseOLA ola(h, block);
+  TimeCalls(st, [&] { ola.Process(x.data()); });
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t taps : {2000, 20000, 200000})
+    for (int64_t block = 64; block <= 2048; block *= 2) b->Args({taps, block});
+  b->ArgNames({"taps", "block"})->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(NestedPartConv)->Apply(Sizes);
+BENCHMARK(GrowingPartitions)->Apply(Sizes);
+BENCHMARK(WholeResponseFFTW)->Apply(Sizes);
+
+BENCHMARK_MAIN();

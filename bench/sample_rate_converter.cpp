@@ -1,0 +1,210 @@
+// The sample-rate converter against libsoxr (very high quality) and
+// libsamplerate (best sinc), stereo, at 44.1 -> 48 kHz and 96 -> 44.1 kHz.
+// Each benchmark reports its throughput (input frames per second) and, as
+// the counter "stopband_dB", the stop-band rejection measured once before
+// timing: for 44.1 -> 48 kHz the level of a 10 kHz tone over its image (at
+// 13.9 kHz after the conversion), for 96 -> 44.1 kHz the level of a 30 kHz
+// input tone over what is left of it (aliased to 14.1 kHz).
+#include <benchmark/benchmark.h>
+#include <samplerate.h>
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "dsp/blocks/ResamplerEngine.h"
+#include "dsp/blocks/Windows.h"
+
+namespace {
+
+constexpr unsigned kChannels = 2;
+constexpr unsigned kBlock = 512;
+
+struct Ratio {
+  unsigned in, out;
+  double toneHz;     // input tone of the rejection measurement
+  double measureHz;  // output frequency where the unwanted component lands
+  bool relativeToTone;
+};
+
+const Ratio kRatios[] = {
+    {44100, 48000, 10000.0, 48000.0 - (44100.0 - 10000.0), true},
+    {96000, 44100, 30000.0, 44100.0 - 30000.0, false},
+};
+
+// Converts one channel of input (block by block) and returns the output.
+using Run = std::function<std::vector<double>(const std::vector<double>&)>;
+
+double Component(const std::vector<double>& x, size_t from, size_t n, double cycles) {
+  std::vector<double> w(n, 1.0);
+  DSP::ApplyKaiserWindow(w.data(), int(n), 2, 30.0);
+  double re = 0.0, im = 0.0, sum = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double ph = 2.0 * M_PI * cycles * double(i);
+    re += w[i] * x[from + i] * std::cos(ph);
+    im += w[i] * x[from + i] * std::sin(ph);
+    sum += w[i];
+  }
+  return 2.0 * std::hypot(re, im) / sum;
+}
+
+double Rejection(const Ratio& r, const Run& run) {
+  const size_t n = size_t(r.in) * 3;
+  std::vector<double> x(n);
+  for (size_t i = 0; i < n; ++i) x[i] = 0.5 * std::sin(2.0 * M_PI * r.toneHz * double(i) / r.in);
+  const std::vector<double> y = run(x);
+  const size_t count = 65536, from = y.size() > count + 20000 ? 20000 : 0;
+  if (y.size() < from + count) return 0.0;
+  const double unwanted = std::max(1e-300, Component(y, from, count, r.measureHz / r.out));
+  const double reference = r.relativeToTone ? Component(y, from, count, r.toneHz / r.out) : 0.5;
+  return 20.0 * std::log10(reference / unwanted);
+}
+
+// ---- this converter ----
+
+std::vector<double> RunOwn(const Ratio& r, bool fixedInput, const std::vector<double>& x) {
+  TsResampler::ResamplerEngine* e = nullptr;
+  TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, 1,
+                                       fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, kBlock,
+                                       TsResampler::GetDefaultFilterParams());
+  std::vector<double> y, out(e->GetMaxCount() + kBlock);
+  size_t pos = 0;
+  for (;;) {
+    const unsigned n = e->GetCount(0);
+    const unsigned need = fixedInput ? kBlock : n;
+    if (pos + need > x.size()) break;
+    const double* in = x.data() + pos;
+    double* o = out.data();
+    e->ProcessDouble(&in, &o);
+    pos += need;
+    y.insert(y.end(), out.begin(), out.begin() + (fixedInput ? n : kBlock));
+  }
+  TsResampler::ResamplerEngine::Destroy(e);
+  return y;
+}
+
+void Own(benchmark::State& st, int ratio, bool fixedInput) {
+  const Ratio& r = kRatios[ratio];
+  st.counters["stopband_dB"] =
+      Rejection(r, [&](const std::vector<double>& x) { return RunOwn(r, fixedInput, x); });
+  TsResampler::ResamplerEngine* e = nullptr;
+  TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, kChannels,
+                                       fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, kBlock,
+                                       TsResampler::GetDefaultFilterParams());
+  const unsigned room = e->GetMaxCount() + kBlock;
+  std::vector<std::vector<float>> in(kChannels, std::vector<float>(room)), out(kChannels, std::vector<float>(room));
+  for (auto& c : in)
+    for (size_t i = 0; i < c.size(); ++i) c[i] = float(std::sin(0.01 * double(i)));
+  const float* ip[kChannels] = {in[0].data(), in[1].data()};
+  float* op[kChannels] = {out[0].data(), out[1].data()};
+  int64_t frames = 0;
+  for (auto _ : st) {
+    const unsigned n = e->GetCount(0);
+    e->ProcessFloat(ip, op);
+    frames += fixedInput ? kBlock : n;
+    benchmark::ClobberMemory();
+  }
+  st.counters["latency"] = e->GetLatency();
+  st.SetItemsProcessed(frames);
+  TsResampler::ResamplerEngine::Destroy(e);
+}
+
+// ---- libsoxr, very high quality ----
+
+std::vector<double> RunSoxr(const Ratio& r, const std::vector<double>& x) {
+  soxr_error_t err = nullptr;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
+  soxr_t s = soxr_create(r.in, r.out, 1, &err, &io, &q, nullptr);
+  std::vector<double> y, out(kBlock * 4);
+  for (size_t pos = 0; pos + kBlock <= x.size(); pos += kBlock) {
+    size_t idone = 0, odone = 0;
+    soxr_process(s, x.data() + pos, kBlock, &idone, out.data(), out.size(), &odone);
+    y.insert(y.end(), out.begin(), out.begin() + odone);
+  }
+  soxr_delete(s);
+  return y;
+}
+
+void Soxr(benchmark::State& st, int ratio) {
+  const Ratio& r = kRatios[ratio];
+  st.counters["stopband_dB"] = Rejection(r, [&](const std::vector<double>& x) { return RunSoxr(r, x); });
+  soxr_error_t err = nullptr;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+  const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
+  soxr_t s = soxr_create(r.in, r.out, kChannels, &err, &io, &q, nullptr);
+  std::vector<std::vector<float>> in(kChannels, std::vector<float>(kBlock)),
+      out(kChannels, std::vector<float>(kBlock * 4));
+  for (auto& c : in)
+    for (size_t i = 0; i < c.size(); ++i) c[i] = float(std::sin(0.01 * double(i)));
+  const float* ip[kChannels] = {in[0].data(), in[1].data()};
+  float* op[kChannels] = {out[0].data(), out[1].data()};
+  int64_t frames = 0;
+  for (auto _ : st) {
+    size_t idone = 0, odone = 0;
+    soxr_process(s, ip, kBlock, &idone, op, kBlock * 4, &odone);
+    frames += int64_t(idone);
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(frames);
+  soxr_delete(s);
+}
+
+// ---- libsamplerate, best sinc (single precision, interleaved) ----
+
+std::vector<double> RunSrc(const Ratio& r, const std::vector<double>& x) {
+  int err = 0;
+  SRC_STATE* s = src_new(SRC_SINC_BEST_QUALITY, 1, &err);
+  std::vector<float> in(kBlock), out(kBlock * 4);
+  std::vector<double> y;
+  for (size_t pos = 0; pos + kBlock <= x.size(); pos += kBlock) {
+    for (unsigned i = 0; i < kBlock; ++i) in[i] = float(x[pos + i]);
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.data_out = out.data();
+    d.input_frames = kBlock;
+    d.output_frames = long(out.size());
+    d.src_ratio = double(r.out) / r.in;
+    src_process(s, &d);
+    y.insert(y.end(), out.begin(), out.begin() + d.output_frames_gen);
+  }
+  src_delete(s);
+  return y;
+}
+
+void Src(benchmark::State& st, int ratio) {
+  const Ratio& r = kRatios[ratio];
+  st.counters["stopband_dB"] = Rejection(r, [&](const std::vector<double>& x) { return RunSrc(r, x); });
+  int err = 0;
+  SRC_STATE* s = src_new(SRC_SINC_BEST_QUALITY, kChannels, &err);
+  std::vector<float> in(kBlock * kChannels), out(kBlock * kChannels * 4);
+  for (size_t i = 0; i < in.size(); ++i) in[i] = float(std::sin(0.01 * double(i / kChannels)));
+  int64_t frames = 0;
+  for (auto _ : st) {
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.data_out = out.data();
+    d.input_frames = kBlock;
+    d.output_frames = long(kBlock * 4);
+    d.src_ratio = double(r.out) / r.in;
+    src_process(s, &d);
+    frames += d.input_frames_used;
+    benchmark::ClobberMemory();
+  }
+  st.SetItemsProcessed(frames);
+  src_delete(s);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(Own, FixedInput_44k1_to_48k, 0, true);
+BENCHMARK_CAPTURE(Own, FixedOutput_44k1_to_48k, 0, false);
+BENCHMARK_CAPTURE(Soxr, VeryHigh_44k1_to_48k, 0);
+BENCHMARK_CAPTURE(Src, BestSinc_44k1_to_48k, 0);
+BENCHMARK_CAPTURE(Own, FixedInput_96k_to_44k1, 1, true);
+BENCHMARK_CAPTURE(Own, FixedOutput_96k_to_44k1, 1, false);
+BENCHMARK_CAPTURE(Soxr, VeryHigh_96k_to_44k1, 1);
+BENCHMARK_CAPTURE(Src, BestSinc_96k_to_44k1, 1);
