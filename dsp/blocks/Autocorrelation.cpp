@@ -13,9 +13,18 @@ const float kTiny = 1.17549435e-38f;  // 2^-126
 
 // Autocorr
 
+Autocorr::Autocorr(const Autocorr& other) { *this = other; }
+
+Autocorr& Autocorr::operator=(const Autocorr& other) {
+  if (this != &other && other.initialised_) Init(other.length_, other.maxLag_, true);
+  return *this;
+}
+
 void Autocorr::Init(unsigned length, unsigned maxLag, bool withCross) {
   if (maxLag == kDefault) maxLag = length;
   length_ = length;
+  maxLag_ = maxLag;
+  initialised_ = true;
   const uint64_t need = static_cast<uint64_t>(length) + maxLag;
   uint32_t n = 8;
   if (need >= 9) {

@@ -19,6 +19,9 @@ class Autocorr {
   static const unsigned kDefault = static_cast<unsigned>(-1);
 
   Autocorr() = default;
+  // Copies are set up alike (with transforms of their own).
+  Autocorr(const Autocorr& other);
+  Autocorr& operator=(const Autocorr& other);
   virtual ~Autocorr() = default;
 
   // maxLag kDefault means the frame length.
@@ -52,6 +55,8 @@ class Autocorr {
   void LoadFrame(const float* frame, unsigned length, bool applyWindow);
 
   uint32_t length_ = 0;
+  uint32_t maxLag_ = 0;
+  bool initialised_ = false;
   uint32_t fftSize_ = 0;
   uint32_t bins_ = 0;
   std::unique_ptr<FFTImpl<double>> fft_;

@@ -52,6 +52,38 @@ unsigned Excitation::Latency(unsigned order, float sampleRate, float windowSecon
   return std::max(order, static_cast<unsigned>(window));
 }
 
+Excitation::Selection Excitation::SelectPredictor(LpcCoeffs& lpc, const float* r, float* row, unsigned p) {
+  // Order 2 is never undercut unless the predictor is shorter; from lambda 1
+  // on an order-2 predictor always passes for finite input, so the cap only
+  // ends the search for non-finite input.
+  Selection result;
+  unsigned n = p;
+  double lambda = 3e-5;
+  const unsigned floorOrder = std::min(2u, p);
+  for (;;) {
+    lpc.Levinson(std::max(n, floorOrder), r, row, lambda);
+    ++result.recursions;
+    result.lambda = lambda;
+    row[0] = -1.0f;
+    bool ok = true;
+    for (unsigned k = 0; k <= n; ++k) ok = ok && std::fabs(row[k]) <= 6.0f;
+    if (ok) {
+      result.order = n;
+      result.firstDifference = false;
+      return result;
+    }
+    std::fill(row, row + n + 1, 0.0f);
+    row[0] = -1.0f;
+    if (p >= 1) row[1] = 1.0f;
+    result.order = std::min(p, 1u);
+    result.firstDifference = true;
+    if (n >= 3) n = n - n / 8 - 1;
+    lambda *= 1.5;
+    const bool again = n > 1 ? lambda < 4.0 : lambda < 0.001;
+    if (!again) return result;
+  }
+}
+
 void Excitation::Analyse(unsigned channel, int position) {
   const unsigned p = order_;
   const float* x = history_.channelPointers[channel];
@@ -60,27 +92,7 @@ void Excitation::Analyse(unsigned channel, int position) {
   std::fill(autocorrBuffer_.begin(), autocorrBuffer_.end(), 0.0f);
   autocorr_.Compute(x + position - static_cast<int>(window_ / 2), r, p, -1, true);
 
-  // Ill-conditioned windows lower the order step by step while the
-  // stabilisation grows. Order 2 is never undercut unless the predictor is
-  // shorter; from lambda 1 on, an order-2 predictor always passes for finite
-  // input, so the cap only ends the search for non-finite input.
-  unsigned n = p;
-  double lambda = 3e-5;
-  const unsigned floorOrder = std::min(2u, p);
-  for (;;) {
-    lpc_.Levinson(std::max(n, floorOrder), r, row, lambda);
-    row[0] = -1.0f;
-    bool ok = true;
-    for (unsigned k = 0; k <= n; ++k) ok = ok && std::fabs(row[k]) <= 6.0f;
-    if (ok) break;
-    std::fill(row, row + n + 1, 0.0f);
-    row[0] = -1.0f;
-    if (p >= 1) row[1] = 1.0f;
-    if (n >= 3) n = n - n / 8 - 1;
-    lambda *= 1.5;
-    const bool again = n > 1 ? lambda < 4.0 : lambda < 0.001;
-    if (!again) break;
-  }
+  SelectPredictor(lpc_, r, row, p);
   float* rev = reversed_.channelPointers[channel];
   for (unsigned k = 0; k <= p; ++k) rev[k] = row[p - k];
 }
@@ -88,6 +100,16 @@ void Excitation::Analyse(unsigned channel, int position) {
 void Excitation::Process(float** in, unsigned frames, float** out, float** forwardError, float** backwardError,
                          float** delayedInput, int inOffset, unsigned outOffset, unsigned delayedOffset) {
   if (frames == 0 || channels_ == 0 || !setUp_) return;
+  // The history holds at most maxBlock new frames: longer blocks run in parts.
+  const unsigned most = static_cast<unsigned>(std::max(maxBlock_, 1));
+  if (frames > most) {
+    for (unsigned done = 0; done < frames; done += most) {
+      const unsigned n = std::min(most, frames - done);
+      Process(in, n, out, forwardError, backwardError, delayedInput, inOffset + static_cast<int>(done),
+              outOffset + done, delayedOffset + done);
+    }
+    return;
+  }
   history_.Write(in, frames, inOffset);
   const int p0 = history_.preroll;
   const unsigned p = order_;

@@ -32,10 +32,23 @@ class Excitation {
   static unsigned Latency(unsigned order, float sampleRate, float windowSeconds);
   unsigned GetLatency() const { return std::max(order_, window_); }
 
-  // frames <= maxBlock. out is required; the other outputs may be null.
-  // Errors land at the output offset, the delayed input at its own offset.
+  // out is required; the other outputs may be null. Errors land at the
+  // output offset, the delayed input at its own offset. Blocks longer than
+  // maxBlock are processed in parts.
   void Process(float** in, unsigned frames, float** out, float** forwardError, float** backwardError,
                float** delayedInput, int inOffset = 0, unsigned outOffset = 0, unsigned delayedOffset = 0);
+
+  // The predictor of one window: Levinson at the full order, and while a
+  // coefficient exceeds 6 in magnitude, lower orders (n - n/8 - 1 from 3 on)
+  // with the stabilisation raised by 1.5 each time. row receives -1 and the
+  // order + 1 predictor coefficients (zeros beyond the order kept).
+  struct Selection {
+    unsigned order = 0;            // order of the accepted predictor
+    double lambda = 0;             // stabilisation of the last recursion
+    unsigned recursions = 0;
+    bool firstDifference = false;  // ended on the first-difference row
+  };
+  static Selection SelectPredictor(LpcCoeffs& lpc, const float* r, float* row, unsigned order);
 
   unsigned GetOrder() const { return order_; }
   unsigned GetWindow() const { return window_; }

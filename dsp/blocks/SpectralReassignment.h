@@ -59,6 +59,7 @@ class Reassignment {
   template <typename T>
   struct Buffers {
     DSP::DataTailT<T> history, frame, spectrumH, spectrumD, spectrumT;
+    unsigned writePos = 0;  // of every channel's circular history
   };
 
   void UpdateWindows();
@@ -66,8 +67,6 @@ class Reassignment {
   template <typename T, typename FFT>
   void ProcessChannels(T* const* in, float** out, int inOffset, unsigned outOffset, Buffers<T>& buffers, FFT& fft,
                        const std::vector<T>& h, const std::vector<T>& dh, const std::vector<T>& th, bool precise);
-  template <typename T>
-  void Append(DSP::DataTailT<T>& history, unsigned ch, const T* src) const;
 
   bool gaussian_ = true;
   unsigned channels_ = 0;
@@ -79,7 +78,6 @@ class Reassignment {
   unsigned c_ = 0;
   unsigned L_ = 1;
   unsigned ringIndex_ = 0;
-  unsigned writePos_ = 0;
   float widthFactor_ = 0.16f;
   double sigma_ = 0;
 

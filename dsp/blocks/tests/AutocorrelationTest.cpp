@@ -336,3 +336,22 @@ TEST(LaggedProductSums, MatchesDirectWindowedSums) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Autocorr, CopiesComputeAlike) {
+  DSP::Autocorr a;
+  a.Init(40, 6);
+  DSP::Autocorr b(a), c;
+  c = a;
+  const std::vector<float> x = Noise(40, 2);
+  std::vector<float> ra(7), rb(7), rc(7);
+  a.Compute(x.data(), ra.data(), 6);
+  b.Compute(x.data(), rb.data(), 6);
+  c.Compute(x.data(), rc.data(), 6);
+  EXPECT_EQ(ra, rb);
+  EXPECT_EQ(ra, rc);
+  EXPECT_EQ(a.GetFFTSize(), b.GetFFTSize());
+}
+
+}  // namespace

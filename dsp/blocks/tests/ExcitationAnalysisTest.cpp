@@ -100,7 +100,7 @@ TEST(Excitation, ResultsDoNotDependOnBlockSizes) {
   std::vector<std::vector<float>> in{Noise(5000, 1, 0.5f), Noise(5000, 2, 0.1f)};
   for (size_t n = 0; n < 5000; ++n) in[1][n] += 0.4f * std::sin(0.05 * n);
   const Outputs one = Analyse(a, in, {400});
-  const Outputs many = Analyse(b, in, {3, 400, 17, 1, 250});
+  const Outputs many = Analyse(b, in, {3, 400, 17, 1, 250, 1000});  // 1000 exceeds the largest block
   for (size_t c = 0; c < 2; ++c) {
     EXPECT_EQ(one.out[c], many.out[c]);
     EXPECT_EQ(one.forward[c], many.forward[c]);
@@ -173,6 +173,62 @@ TEST(Excitation, InitResizesAfterSetup) {
   const Outputs r = Analyse(ex, in, {300});
   EXPECT_EQ(r.out[0], r.out[2]);
   EXPECT_NE(r.out[0], r.out[1]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Excitation, PredictorSelectionLowersTheOrder) {
+  DSP::LpcCoeffs lpc;
+  lpc.Reserve(15);
+  std::vector<float> row(16, 9.0f);
+
+  // A well-conditioned window keeps the full order.
+  std::vector<float> good(16, 0.0f);
+  for (int k = 0; k < 16; ++k) good[k] = std::pow(0.5f, static_cast<float>(k));
+  auto s = DSP::Excitation::SelectPredictor(lpc, good.data(), row.data(), 15);
+  EXPECT_EQ(15u, s.order);
+  EXPECT_EQ(1u, s.recursions);
+  EXPECT_FALSE(s.firstDifference);
+  EXPECT_EQ(-1.0f, row[0]);
+  EXPECT_NEAR(0.5f, row[1], 1e-4);
+
+  // r[2] = 10 r[0] cannot come from a signal: order 3 fails and drops to 2,
+  // where lambda keeps rising until |k2| = 10 / (1 + 10 lambda) <= 6, that
+  // is lambda = 3e-5 1.5^20 after 21 recursions.
+  std::vector<float> bad(16, 0.0f);
+  bad[0] = 1.0f;
+  bad[2] = 10.0f;
+  for (unsigned order : {2u, 3u}) {
+    SCOPED_TRACE(order);
+    std::fill(row.begin(), row.end(), 9.0f);
+    s = DSP::Excitation::SelectPredictor(lpc, bad.data(), row.data(), order);
+    EXPECT_EQ(2u, s.order);
+    EXPECT_FALSE(s.firstDifference);
+    EXPECT_EQ(21u, s.recursions);
+    EXPECT_NEAR(3e-5 * std::pow(1.5, 20), s.lambda, 1e-12);
+    for (unsigned k = 0; k <= 2; ++k) EXPECT_LE(std::fabs(row[k]), 6.0f);
+    for (unsigned k = 3; k <= order; ++k) EXPECT_EQ(0.0f, row[k]);
+  }
+
+  // A milder case needs one reduction only.
+  std::vector<float> smooth(16);
+  for (int k = 0; k < 16; ++k) smooth[k] = static_cast<float>(std::exp(-0.12913 * k * k));
+  s = DSP::Excitation::SelectPredictor(lpc, smooth.data(), row.data(), 15);
+  EXPECT_EQ(13u, s.order);
+  EXPECT_EQ(2u, s.recursions);
+
+  bad[1] = 10.0f;
+  bad[2] = 0.0f;
+  // Order 1 ends on the first-difference row once lambda reaches 0.001.
+  s = DSP::Excitation::SelectPredictor(lpc, bad.data(), row.data(), 1);
+  EXPECT_EQ(9u, s.recursions);
+  EXPECT_TRUE(s.firstDifference);
+  EXPECT_EQ(-1.0f, row[0]);
+  EXPECT_EQ(1.0f, row[1]);
+  EXPECT_LT(s.lambda, 0.001);
+  EXPECT_GE(s.lambda * 1.5, 0.001);
 }
 
 }  // namespace
