@@ -1,0 +1,256 @@
+#include "dsp/chain/AutoDSPSet.h"
+
+#include <algorithm>
+
+#include "dsp/element/TavroElement.h"
+
+namespace DSP {
+
+namespace {
+const String kElementChain("ElementChain");
+
+bool IsSet(const checked_value<bool>& v) { return v.valid() && v.get(); }
+}  // namespace
+
+AutoDSPSet::AutoDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+                       int maximumLane)
+    : DSPSetImpl(host),
+      registry_(registry),
+      descriptions_(std::move(descriptions)),
+      maximumLane_(maximumLane),
+      streamSync_(new StreamSyncRegistry()) {}
+
+AutoDSPSet::~AutoDSPSet() {
+  chainElements_.clear();
+  controller_.reset();
+  chainManager_.reset();
+}
+
+std::shared_ptr<Element> AutoDSPSet::GetElement(const String& name) {
+  if (auto e = DSPSetImpl::GetElement(name)) return e;
+  auto it = chainElements_.find(name);
+  return it == chainElements_.end() ? nullptr : it->second;
+}
+
+void AutoDSPSet::MakeChainManager() {
+  ElementMap& elements = GetElements();
+  auto it = elements.find(kElementChain);
+  if (it != elements.end() && it->second && chainManager_ && it->second->SupportsAudioConfigurationChange()) {
+    it->second = chainManager_;
+    chainManager_->SetAudioConfiguration(config_, sampleRate_);
+    return;
+  }
+  if (it != elements.end() && it->second) {
+    ElementRemoved()(kElementChain, it->second);
+    UnregisterPersistentParams(kElementChain, it->second);
+  }
+  chainManager_ = std::make_shared<TavroElementChainManager>(GetHost(), config_, maximumLane_, this, sampleRate_);
+  elements[kElementChain] = chainManager_;
+  std::shared_ptr<Element> e = chainManager_;
+  ElementAdded()(kElementChain, e);
+  RegisterPersistentParams(kElementChain, e);
+  ElementRegistered()(kElementChain, e);
+}
+
+void AutoDSPSet::FillConstructors(ElementDescription& description) {
+  for (ElementDescription::Child& child : description.Children)
+    child.Constructor = registry_ ? registry_->GetDSPConstructor(child.Name)
+                                  : DSPConstructor([](float, ChannelConfig) { return std::shared_ptr<Element>(); });
+}
+
+void AutoDSPSet::MakeComposite(ElementDescription& description, bool inChain) {
+  FillConstructors(description);
+  const String name = description.Name;
+  ElementMap& map = inChain ? chainElements_ : GetElements();
+  auto it = map.find(name);
+  if (it != map.end() && it->second) {
+    if (it->second->SupportsAudioConfigurationChange()) {
+      it->second->SetAudioConfiguration(config_, sampleRate_);
+      return;
+    }
+    ElementRemoved()(name, it->second);
+    UnregisterPersistentParams(name, it->second);
+    map.erase(it);
+  }
+  std::shared_ptr<Element> composite = std::make_shared<CompositeElement>(
+      GetHost(), config_, description, inChain ? nullptr : chainManager_.get(), sampleRate_);
+  map[name] = composite;
+  ElementAdded()(name, composite);
+  RegisterPersistentParams(name, composite);
+  ElementRegistered()(name, composite);
+}
+
+void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
+  sampleRate_ = sampleRate;
+  config_ = config;
+  std::vector<String> remembered;
+  const bool hadController = controller_ != nullptr;
+  if (hadController) remembered = controller_->getOrderedElements(kUIThread);
+  MakeChainManager();
+  chainManager_->Clear(kUIThread);
+  controller_.reset(new SerialChainController(chainManager_.get()));
+  controller_->setElementMapProvider([this]() -> const ElementMap& { return chainElements_; });
+  serialChainControllerCreated_();
+  for (ElementDescription& d : descriptions_) {
+    if (IsSet(d.IsPreChain) || IsSet(d.IsPostChain)) continue;
+    MakeComposite(d, true);
+    chainManager_->AddElement(kUIThread, GetElement(d.Name));
+  }
+  OnChainElementsCreated(config_, sampleRate_);
+  for (const String& name : remembered)
+    if (!chainManager_->HasNode(kUIThread, name)) controller_->addElementByName(kUIThread, name);
+  preChain_.clear();
+  postChain_.clear();
+  for (ElementDescription& d : descriptions_) {
+    if (IsSet(d.IsPreChain)) preChain_.push_back(&d);
+    else if (IsSet(d.IsPostChain)) postChain_.push_back(&d);
+    else continue;
+    MakeComposite(d, false);
+  }
+  SetMeteringEnabled(meteringEnabled_);
+  if (hadController) {
+    controller_->setOrder(kUIThread, remembered);
+    controller_->saveDefaultOrder(kUIThread);
+  }
+  setupSoloMuteControllers();
+  if (auto* global = dynamic_cast<CompositeElement*>(GetElementPointer(String("Global")))) {
+    auto child = global->GetChildren().find(String("Global"));
+    if (child != global->GetChildren().end())
+      if (auto* g = dynamic_cast<GlobalBase::GlobalBase*>(child->second.element.get()))
+        g->GlobalBypassChanged().connect(this, [this](bool v) { SetGlobalBypassAll(kUIThread, v); });
+  }
+  UpdatePresetInterface(config_, sampleRate_);
+}
+
+void AutoDSPSet::SetChainOrder(const std::vector<String>& names) {
+  if (!controller_) return;
+  const std::vector<String> current = controller_->getOrderedElements(kUIThread);
+  for (const String& n : current)
+    if (std::find(names.begin(), names.end(), n) == names.end()) controller_->removeElement(kUIThread, n);
+  for (const String& n : names)
+    if (std::find(current.begin(), current.end(), n) == current.end()) controller_->addElementByName(kUIThread, n);
+  controller_->setOrder(kUIThread, names);
+  controller_->saveDefaultOrder(kUIThread);
+}
+
+namespace {
+void SwitchCapture(Element* e, bool on) {
+  if (auto* c = dynamic_cast<CompositeElement*>(e)) c->EnableInputCapture(on);
+  else if (auto* t = dynamic_cast<TavroElement*>(e)) t->SetBypassCrossfadeEnabled(on);
+}
+}  // namespace
+
+void AutoDSPSet::SetMeteringEnabled(bool enabled) {
+  if (!controller_) return;
+  meteringEnabled_ = enabled;
+  for (const auto& e : GetElements()) {
+    if (e.first == kElementChain || e.first == String("Codec Preview")) continue;
+    SwitchCapture(GetElement(e.first).get(), enabled);
+  }
+  for (const auto& e : chainElements_) SwitchCapture(e.second.get(), enabled);
+}
+
+void AutoDSPSet::SetGlobalBypassAll(ElementThreadID thread, bool value) {
+  auto apply = [thread, value](Element* e) {
+    if (auto* c = dynamic_cast<CompositeElement*>(e)) c->SetCompositeGlobalBypass(thread, value);
+    else if (auto* t = dynamic_cast<TavroElement*>(e)) t->SetGlobalBypass(thread, value);
+  };
+  for (const auto& e : GetElements())
+    if (!(e.first == kElementChain)) apply(GetElement(e.first).get());
+  for (const auto& e : chainElements_) apply(e.second.get());
+}
+
+void AutoDSPSet::SetPresetChangingBypass(ElementThreadID thread, bool value) {
+  auto apply = [thread, value](Element* e) {
+    if (auto* c = dynamic_cast<CompositeElement*>(e)) c->SetPresetChangingBypass(thread, value);
+    else if (auto* t = dynamic_cast<TavroElement*>(e)) t->SetPresetChangingBypass(thread, value);
+  };
+  for (const auto& e : GetElements()) {
+    if (e.first == kElementChain || e.first == String("Gain Input") || e.first == String("Gain Output")) continue;
+    apply(GetElement(e.first).get());
+  }
+  for (const auto& e : chainElements_) apply(e.second.get());
+}
+
+bool AutoDSPSet::IsChainBypassChanging() {
+  if (!controller_) return false;
+  for (const String& name : controller_->getOrderedElements(kUIThread)) {
+    Element* e = GetElementPointer(name);
+    if (auto* c = dynamic_cast<CompositeElement*>(e))
+      if (c->IsBypassTransitioning(kUIThread)) return true;
+  }
+  return false;
+}
+
+void AutoDSPSet::AddElementToChain(ElementThreadID thread, const std::shared_ptr<ElementImpl>& element) {
+  if (!element || !controller_) return;
+  chainElements_[element->GetName()] = element;
+  controller_->addElement(thread, element);
+  ConnectSolo(element->GetName(), element.get());
+}
+
+// ---- Solo and mute rule ----
+
+bool AutoDSPSet::TakesPart(const String& name) const {
+  for (const ElementDescription& d : descriptions_)
+    if (d.Name == name) return IsSet(d.HasSoloMute);
+  return false;  // no description: only product chain elements would take part
+}
+
+void AutoDSPSet::ConnectSolo(const String& name, Element* element) {
+  Controller::BoolParam* solo = element ? element->GetBoolController(String("Solo")) : nullptr;
+  if (!solo) return;
+  solo->valueChanged.connect(this, [this, name](const bool& v) { onSoloChanged(v, name); });
+}
+
+void AutoDSPSet::setupSoloMuteControllers() {
+  for (const auto& e : chainElements_)
+    if (TakesPart(e.first)) ConnectSolo(e.first, e.second.get());
+}
+
+void AutoDSPSet::onSoloChanged(bool value, const String& soloed) {
+  const ElementMap entries = chainElements_;
+  if (!value) {
+    for (const auto& e : entries) {
+      if (e.first == soloed || !TakesPart(e.first) || !e.second) continue;
+      if (Controller::BoolParam* solo = e.second->GetBoolController(String("Solo")))
+        if (solo->get()) return;
+    }
+  }
+  for (const auto& e : entries) {
+    if (!TakesPart(e.first) || !e.second) continue;
+    if (Controller::BoolParam* mute = e.second->GetBoolController(String("Solo Mute")))
+      applySoloMute(e.first, mute, soloed, value);
+  }
+}
+
+void AutoDSPSet::applySoloMute(const String& entry, Controller::BoolParam* control, const String& soloed,
+                               bool value) {
+  const bool target = entry == soloed ? false : value;
+  if (control->get() == target) return;
+  control->setInOneGesture(target);
+}
+
+void AutoDSPSet::ForgetElement(ElementThreadID thread, const String& name) {
+  if (controller_) controller_->forgetElement(thread, name);
+  chainElements_.erase(name);
+}
+
+String AutoDSPSet::GetUniqueElementName(const String& base) const {
+  String candidate = base;
+  unsigned counter = 1;
+  auto& elements = const_cast<AutoDSPSet*>(this)->GetElements();
+  while (elements.count(candidate) || chainElements_.count(candidate))
+    candidate = String("%1 %2").Arg(base).Arg(counter++);
+  return candidate;
+}
+
+std::vector<boost::any> AutoDSPSet::CollectRetainedObjects() {
+  return {boost::any(chainElements_), boost::any(GetElements())};
+}
+
+void AutoDSPSet::UpdatePresetInterface(ChannelConfig, float) {
+  if (!presetMetadata_) presetMetadata_ = CreatePresetMetadata();
+}
+
+}  // namespace DSP

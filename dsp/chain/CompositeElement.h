@@ -1,0 +1,133 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Trackable.h"
+#include "dsp/blocks/DelayLine.h"
+#include "dsp/chain/DSPSetDescription.h"
+#include "dsp/chain/PlaceholderElements.h"
+#include "dsp/element/ElementDispatcher.h"
+
+namespace DSP {
+
+class ElementChainManager;
+class CompositeElement;
+
+// Circulates for the composite's life and copies the processing side's
+// bypass transition state to the UI side.
+class BypassCrossfadeSyncCommand : public DSPCommand {
+ public:
+  explicit BypassCrossfadeSyncCommand(CompositeElement* composite) : composite_(composite) {}
+  bool ExecuteDSP() override;
+  bool ExecuteUI() override;
+
+ private:
+  CompositeElement* composite_;
+  bool state_ = false;
+};
+
+// One module of a DSP set: children made by the registry, run one after the
+// other in place, chosen child parameters exposed under the module's own
+// names, and the standard module controls.
+class CompositeElement : public ElementDispatcher, public Trackable {
+ public:
+  struct ChildEntry {
+    std::shared_ptr<Element> element;
+    bool HasBypass = false;
+    checked_value<unsigned> BypassParamIndex;
+  };
+
+  // A child whose constructor makes no element is left out.
+  CompositeElement(ElementHost* host, ChannelConfig config, const ElementDescription& description,
+                   ElementChainManager* chain, float sampleRate);
+  // Wraps an existing element (a hosted plug-in); its parameters are not
+  // exposed.
+  CompositeElement(const std::shared_ptr<Element>& element, const ElementDescription& description);
+  ~CompositeElement() override;
+
+  bool SupportsAudioConfigurationChange() const override;
+  bool IsActive(ElementThreadID thread) const override;
+  unsigned GetExtraBytesSize() override;
+  void GetDefaultExtraBytes(uint8_t* buffer) override;
+  unsigned GetDefaultExtraBytesSize() override;
+  void GetExtraBytes(uint8_t* buffer) override;
+  void SetExtraBytes(const uint8_t* buffer, unsigned size) override;
+  boost::optional<String> GetNumBandsParamName() const override;
+  boost::optional<String> GetCrossoverParamName(unsigned index) const override;
+  uintptr_t OnBeforeBypassMix(unsigned frames, float** channels) override;
+  void OnDryPathReady(unsigned frames, float** dry, uintptr_t word) override;
+
+  const std::map<String, ChildEntry>& GetChildren() const { return children_; }
+  bool HasChild(const String& name) const { return children_.count(name) != 0; }
+  bool HasAutoGain() const { return description_.HasAutoGain.valid() && description_.HasAutoGain.get(); }
+  bool IsPluginElement() const {
+    return description_.IsPluginElement.valid() && description_.IsPluginElement.get();
+  }
+  const String& GetPluginIdentity() const { return description_.PluginIdentity; }
+  const ElementDescription& GetDescription() const { return description_; }
+  void SetCompositeGlobalBypass(ElementThreadID thread, bool value);
+  bool GetCompositeGlobalBypass(ElementThreadID thread) const;
+  void SetPresetChangingBypass(ElementThreadID thread, bool value);
+  bool GetPresetChangingBypass(ElementThreadID thread) const;
+  bool IsBypassTransitioning(ElementThreadID thread) const;
+  // Input capture: the delayed dry copy that the bypass crossfades to.
+  void EnableInputCapture(bool on) { SetBypassCrossfadeEnabled(on); }
+  AutoGainElement* GetAutoGainElement() const { return autoGain_.get(); }
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID thread) override;
+  unsigned ComputeMaxLatency() override;
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+  void OnAudioConfigurationChanged() override;
+
+ private:
+  friend class BypassCrossfadeSyncCommand;
+  void AddChild(const String& name, const std::shared_ptr<Element>& element);
+  void RegisterChildParams(ElementDispatcher* child, const ElementDescription::Child& description);
+  void RegisterStandardParams();
+  void Finish();
+  // Whether the child runs in a block with these bypass values.
+  bool ChildRuns(const ChildEntry& entry, bool bypass, bool globalBypass, bool presetBypass) const;
+  bool SideValue(ElementThreadID thread, const checked_value<unsigned>& index, bool dspValue) const;
+  void OnBypassChanged(bool value);
+  void OnAutoGainEnableChanged(bool value);
+  void SetMetersBypass(bool value);
+  std::vector<Element*> ChildElements() const;
+
+  ElementDescription description_;
+  std::map<String, bool> boolValues_;
+  std::map<String, float> floatValues_;
+  std::map<String, unsigned> enumValues_;
+  std::map<String, std::map<String, std::vector<String>>> enumCaptions_;
+  std::map<String, std::map<String, std::vector<const char*>>> enumCaptionPointers_;
+  std::map<String, ChildEntry> children_;
+  std::map<String, std::function<unsigned(unsigned)>> enumValueMaps_;
+  std::map<String, EnumParamConfig> enumDescriptions_;
+  bool bypass_ = false;
+  bool compositeGlobalBypass_ = false;
+  bool soloMute_ = false;
+  bool solo_ = false;
+  bool autoGainEnable_ = false;
+  bool uiTransitionState_ = false;
+  bool presetChangingBypass_ = false;
+  unsigned paramCount_ = 0;
+  std::unique_ptr<AutoGainElement> autoGain_;
+  ElementChainManager* chain_ = nullptr;
+  unsigned chainLatency_ = 0;
+  checked_value<unsigned> bypassIndex_;
+  checked_value<unsigned> soloMuteIndex_;
+  unsigned globalBypassIndex_ = 0;
+  unsigned presetChangingBypassIndex_ = 0;
+  std::vector<std::unique_ptr<DelayLine>> inputDelays_;
+  std::vector<std::vector<float>> inputCopy_;
+  std::vector<float*> inputCopyTable_;
+  std::vector<Element*> childElements_;
+  SimpleLevelMeter* preMeter_ = nullptr;
+};
+
+}  // namespace DSP

@@ -1,0 +1,117 @@
+#include "dsp/chain/ElementChainProcessor.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace DSP {
+
+ElementChainProcessor::ElementChainProcessor(int maxBlockSize, int maximumLane)
+    : maxBlockSize_(std::max(0, maxBlockSize)), maximumLane_(std::max(-1, maximumLane)) {}
+
+ElementChainProcessor::~ElementChainProcessor() = default;
+
+void ElementChainProcessor::SetChannelConfig(ChannelConfig config) {
+  channelCount_ = DSP::GetChannelCount(config);
+  buffers_.resize(static_cast<size_t>(maximumLane_ + 2));
+  for (Buffer& b : buffers_) {
+    b.storage.resize(channelCount_);
+    for (auto& c : b.storage) c.resize(static_cast<size_t>(maxBlockSize_), 0.0f);
+    b.channels.resize(channelCount_);
+    for (unsigned c = 0; c < channelCount_; ++c) b.channels[c] = b.storage[c].data();
+    b.inUse = false;
+  }
+}
+
+ElementChainProcessor::Buffer* ElementChainProcessor::TakeFree() {
+  for (Buffer& b : buffers_)
+    if (!b.inUse) {
+      b.inUse = true;
+      return &b;
+    }
+  return nullptr;
+}
+
+ElementChainProcessor::Buffer* ElementChainProcessor::Owner(float** channels) {
+  for (Buffer& b : buffers_)
+    if (b.channels.data() == channels) return &b;
+  return nullptr;
+}
+
+void ElementChainProcessor::Release(Buffer& buffer, unsigned frames) {
+  buffer.inUse = false;
+  for (unsigned c = 0; c < channelCount_; ++c) std::memset(buffer.channels[c], 0, frames * sizeof(float));
+}
+
+void ElementChainProcessor::Abort(ElementChain& chain) {
+  for (Buffer& b : buffers_) b.inUse = false;
+  for (auto v : boost::make_iterator_range(boost::vertices(chain.GetGraph()))) chain[v].buffer = nullptr;
+}
+
+namespace {
+void Copy(float** to, float** from, unsigned channels, unsigned frames) {
+  for (unsigned c = 0; c < channels; ++c) std::memcpy(to[c], from[c], frames * sizeof(float));
+}
+void Add(float** to, float** from, unsigned channels, unsigned frames) {
+  for (unsigned c = 0; c < channels; ++c) {
+    float* t = to[c];
+    const float* f = from[c];
+    for (unsigned i = 0; i < frames; ++i) t[i] += f[i];
+  }
+}
+}  // namespace
+
+void ElementChainProcessor::Process(ElementChain& chain, unsigned frames, float** io) {
+  frames = std::min(frames, static_cast<unsigned>(maxBlockSize_));
+  ElementChain::Graph& g = chain.GetGraph();
+  if (boost::num_vertices(g) == 0) {
+    for (Buffer& b : buffers_) b.inUse = false;
+    return;
+  }
+  for (ElementChain::Node node : chain.GetProcessingOrder()) {
+    ElementChain::ElementProperties& p = g[node];
+    float** input = p.buffer;
+    if (!input) {
+      Buffer* b = TakeFree();
+      if (!b) return Abort(chain);
+      Copy(b->channels.data(), io, channelCount_, frames);
+      input = b->channels.data();
+    }
+    for (const auto& e : p.elements)
+      if (e) e->Process(frames, input);
+
+    const auto outDegree = boost::out_degree(node, g);
+    if (outDegree == 1) {
+      ElementChain::Node target = boost::target(*boost::out_edges(node, g).first, g);
+      float**& targetBuffer = g[target].buffer;
+      if (!targetBuffer) {
+        targetBuffer = input;
+      } else {
+        Add(targetBuffer, input, channelCount_, frames);
+        if (Buffer* own = Owner(input)) Release(*own, frames);
+      }
+      p.buffer = nullptr;
+    } else if (outDegree > 1) {
+      for (auto e : boost::make_iterator_range(boost::out_edges(node, g))) {
+        float**& targetBuffer = g[boost::target(e, g)].buffer;
+        if (targetBuffer) {
+          Add(targetBuffer, input, channelCount_, frames);
+        } else {
+          Buffer* b = TakeFree();
+          if (!b) return Abort(chain);
+          Copy(b->channels.data(), input, channelCount_, frames);
+          targetBuffer = b->channels.data();
+        }
+      }
+      p.buffer = nullptr;
+      if (Buffer* own = Owner(input)) Release(*own, frames);
+    }
+    // No edge: an end of the graph; its buffer stays in use for the output.
+  }
+  for (unsigned c = 0; c < channelCount_; ++c) std::memset(io[c], 0, frames * sizeof(float));
+  for (Buffer& b : buffers_)
+    if (b.inUse) Add(io, b.channels.data(), channelCount_, frames);
+  for (Buffer& b : buffers_) b.inUse = false;
+  for (auto v : boost::make_iterator_range(boost::vertices(g))) g[v].buffer = nullptr;
+}
+
+}  // namespace DSP

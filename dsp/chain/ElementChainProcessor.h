@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "dsp/chain/ElementChain.h"
+#include "dsp/element/ChannelConfig.h"
+
+namespace DSP {
+
+// Runs one block through the nodes of a chain in processing order: a serial
+// run stays in one scratch buffer, a fork copies, a join adds, and the ends
+// of the graph are summed into the output. Allocates nothing in Process.
+class ElementChainProcessor {
+ public:
+  struct Buffer {
+    std::vector<std::vector<float>> storage;
+    std::vector<float*> channels;
+    bool inUse = false;
+  };
+
+  ElementChainProcessor(int maxBlockSize, int maximumLane);
+  virtual ~ElementChainProcessor();
+
+  void SetChannelConfig(ChannelConfig config);
+  // frames must not exceed the maximum block size.
+  void Process(ElementChain& chain, unsigned frames, float** io);
+
+  unsigned GetChannelCount() const { return channelCount_; }
+  const std::vector<Buffer>& GetBuffers() const { return buffers_; }
+
+ private:
+  Buffer* TakeFree();
+  Buffer* Owner(float** channels);
+  void Release(Buffer& buffer, unsigned frames);
+  void Abort(ElementChain& chain);
+
+  int maxBlockSize_;
+  int maximumLane_;
+  unsigned channelCount_ = 0;
+  std::vector<Buffer> buffers_;
+};
+
+}  // namespace DSP

@@ -1,0 +1,52 @@
+#include <cstdlib>
+#include <new>
+
+#include "ChainTestSupport.h"
+
+// Heap allocations and frees are counted on the thread that switched
+// counting on; a free counts like an allocation, since either is a call into
+// the heap's locks.
+namespace {
+thread_local bool counting = false;
+thread_local unsigned count = 0;
+
+__attribute__((noinline)) void Counted() { ++count; }
+
+void* Allocate(std::size_t size) {
+  if (counting) Counted();
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void Release(void* p) {
+  if (p && counting) Counted();
+  std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) Counted();
+  return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  if (counting) Counted();
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+
+namespace ChainTest {
+void AllocationCounter::Begin() {
+  count = 0;
+  counting = true;
+}
+unsigned AllocationCounter::End() {
+  counting = false;
+  return count;
+}
+}  // namespace ChainTest
