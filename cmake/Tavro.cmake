@@ -68,3 +68,23 @@ function(tavro_embed_resources target folder)
   target_sources(${target} PRIVATE "${generated}")
   target_link_libraries(${target} PRIVATE TsBaseUtil)
 endfunction()
+
+# tavro_module_plugin(NAME) makes a single-module plug-in deliverable from the
+# calling folder's *.cpp and resources/: a module that exports only
+# PluginCoreCallback.
+function(tavro_module_plugin name)
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  add_library(${name} MODULE ${sources})
+  target_link_libraries(${name} PRIVATE TsPluginCore)
+  set(exports "${PROJECT_SOURCE_DIR}/plugin-shell/exports.map")
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS "${exports}")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${exports}")
+  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources")
+    tavro_embed_resources(${name} resources)
+  endif()
+endfunction()

@@ -1,0 +1,307 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "PluginCore/HistoryDelegate.h"
+#include "PluginCore/HostParamSet.h"
+#include "PluginCore/PluginCore.h"
+#include "PluginCore/Transform.h"
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Dictionary.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/ScratchAllocator.h"
+#include "TsBase/Util/Trackable.h"
+#include "dsp/element/ElementHost.h"
+#include "math/FFTPool.h"
+
+namespace Util {
+class TaskQueue;
+}  // namespace Util
+
+class Plugin;
+
+// Every piece of an instance's UI code runs between Enter and Leave; the
+// host-call guard steps out of it while the wrapper runs.
+class PluginUICodeToken {
+ public:
+  PluginUICodeToken(std::shared_ptr<Atomic::CriticalSection> section, Plugin* plugin);
+  virtual ~PluginUICodeToken();
+  Atomic::CriticalSection& GetSection() { return *section_; }
+  virtual void Enter();
+  virtual void Leave();
+  void SetEnteredFunction(std::function<void()> f) { entered_ = std::move(f); }
+  void SetLeavingFunction(std::function<void()> f) { leaving_ = std::move(f); }
+  void Detach() { plugin_ = nullptr; }
+  bool IsActive() const { return active_; }
+  // Around a call into the wrapper.
+  void BeforeHostCall();
+  void AfterHostCall();
+
+ private:
+  std::shared_ptr<Atomic::CriticalSection> section_;
+  Plugin* plugin_;
+  int32_t nesting_ = 0;
+  bool active_ = false;
+  std::function<void()> entered_;
+  std::function<void()> leaving_;
+};
+
+// The preferred language of the session ("en", "de", "es", "fr", "it" or
+// "ja"); a code with a region or encoding ("de-DE", "de_DE.UTF-8") counts as
+// its language. Reads LANGUAGE, LC_ALL, LC_MESSAGES and LANG, in this order.
+String GetPreferredSystemLanguage();
+
+// Host applications told apart by the process name.
+int DetectHostApplication(const String& processName);
+String GetHostApplicationDisplayName(int id);
+
+// One plug-in instance: the entry's PluginCore, the host of every element of
+// its DSP set and the delegate of its undo history.
+class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, public Util::HistoryDelegate {
+ public:
+  Plugin(PluginFactory& factory, HostCallback hostCallback, uint64_t hostContext, const String& resourceFolder,
+         const PluginLaunchOptions& options, int32_t channelConfig, float sampleRate, bool flag,
+         bool trackAllocations);
+  ~Plugin() override;
+
+  // ---- PluginCore ----
+  uint64_t GetStateSize() override;
+  bool WriteDefaultState(uint64_t size, void* data) override;
+  bool WriteState(uint64_t size, void* data) override;
+  bool RestoreState(uint64_t size, const void* data, uint32_t version) override;
+  bool CompareState(uint64_t size, const void* data, bool& equal, float tolerance) override;
+  bool RestoreStateChunk(uint32_t word, const PluginStateChunk* chunk) override;
+  void WillCallHost() override;
+  void DidCallHost() override;
+  void Initialize() override;
+  void Uninitialize() override;
+  void GetAllocationLog(uint32_t* count, uint32_t* constant, uint32_t* words, uint64_t* destination, uint64_t* value1,
+                        uint64_t* value2) override;
+  int32_t GetParameterCount(void* block) override;
+  int32_t GetParameterList(uint32_t count, void* records) override;
+  int32_t GetParameter(uint32_t slot, void* block) override;
+  int32_t SetParameter(uint32_t slot, void* block) override;
+  int32_t GetElementParameterCount(void* block) override;
+  int32_t GetElementParameterList(uint32_t count, void* records) override;
+  int32_t GetElementParameter(uint32_t slot, void* block) override;
+  int32_t SetElementParameter(uint32_t slot, void* block) override;
+  int32_t QueryEditorWindows(void* block) override;
+  void SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) override;
+  void ReapplyAudioConfiguration();
+  uint32_t GetLatency(uint32_t slot) override;
+  uint32_t RefreshLatency(uint32_t slot) override;
+  void SetProcessingState(uint32_t slot, bool started, bool quiet) override;
+  void onSettle() override;
+  void BeginProcess(uint32_t word, void* area) override;
+  void Process(uint32_t frames, float** channels, const PluginTransportInfo* transport, bool flagA, bool flagB,
+               uint32_t auxCount, float** const* auxInputs, const uint32_t* auxCounts) override;
+  void EndProcess() override;
+  void ProcessSide(uint32_t frames, uint64_t value1, uint64_t value2) override;
+  uint32_t TransformQuery(uint32_t word) override;
+  void TransformSetValue(float value) override;
+  void TransformNotify() override;
+  bool TransformExchange(uint32_t a, uint32_t b, uint32_t c, uint64_t value, void* field1, bool& flag,
+                         void* field2) override;
+  bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue, bool frameFlag,
+                     bool trackAllocations) override;
+  void CloseEditor(bool saveSettings) override;
+  void InvalidateEditor() override;
+  uint8_t QueryEditor(void* block) override;
+  uint64_t GetEditorNativeView() override;
+  void SetEditorOrigin(int32_t x, int32_t y) override;
+  void SetEditorSize(int32_t width, int32_t height) override;
+  void ForwardKeyEvent(PluginKeyEvent& event) override;
+  void ForwardMouseEvent(PluginMouseEvent& event) override;
+  int32_t GetCustomCount(void* block) override;
+  int32_t GetCustomItem(void* block) override;
+  int32_t SetCustomItem(void* block) override;
+  int32_t HandleHostProperty(uint32_t slot, uint32_t code, uint32_t size, void* data) override;
+  int32_t QueryElement(PluginElementQuery& block) override;
+  int32_t StoreValue(const uint32_t* block) override;
+
+  // ---- DSP::ElementHost ----
+  void Reserve(unsigned bytes) override;
+  void* Allocate(unsigned bytes) override;
+  void Free(void* memory, unsigned bytes) override;
+  unsigned GetProcessingMemoryUsed() override;
+  void PrepareFFT(unsigned order) override;
+  IPP::FFTState_Float* GetFFT(unsigned order) override;
+  Util::FFTPool* GetFFTPool() override;
+  bool IsProcessing() override;
+  Atomic::CriticalSection* GetProcessingMutex() override;
+  bool GetHostFlagA() override { return flagA_; }
+  void OnHostIdle() override {}
+  void Notify(unsigned kind) override { NotifyChanged(kind == 0 ? 0 : 1); }
+  bool IsOfflineMode() override { return false; }
+  bool IsNotProcessingThread() override;
+  bool CanRunUICommands() override { return CanExecuteCommandsNow(); }
+  bool GetHostFlagB() override { return flagB_; }
+  void CommandPosted(DSP::Element* element, DSP::DSPCommand* command) override;
+  void CompleteCommand(DSP::Element* element, DSP::DSPCommand* command) override;
+  void MarkDirty() override { MarkParametersChanged(); }
+  Util::TaskQueue* GetTaskQueue() override;
+  unsigned GetMaxBlockSize() override;
+  void SetSampleOffset(unsigned offset) override;
+  unsigned GetSampleOffset() override;
+  bool IsMeteringEnabled() override { return true; }
+  void GetTransportInfo(DSP::TransportInfo& info) override;
+  void BeginParamGesture(DSP::Element* element, const String& param) override;
+  void EndParamGesture(DSP::Element* element, const String& param) override;
+  void ParamValueChanged(DSP::Element* element, const String& param) override;
+
+  // ---- Util::HistoryDelegate ----
+  uint64_t GetDefaultStateSize() override;
+  uint32_t GetStateVersion() override;
+  String GetHistoryFilePath() override;
+  void RequestEditorRefresh() override;
+
+  // ---- The instance ----
+  DSP::PluginDSPSet& GetDSPSet();
+  DSP::ParamSetBase& GetParamSet();
+  DSP::TransformBase* GetTransform() const { return transform_.get(); }
+  PluginFactory& GetFactory() const { return factory_; }
+  Util::ConfigFile& GetPreferences() { return *preferences_; }
+  float GetSampleRate() const { return sampleRate_; }
+  int32_t GetChannelConfig() const { return channelConfig_; }
+  unsigned GetChannelCount() const { return channelCount_; }
+  bool ProcessedRecently();
+  bool IsReconfiguring() const { return reconfiguring_; }
+  bool IsResetting() const { return resetting_; }
+  bool IsInitialized() const { return initialized_; }
+  bool CanExecuteCommandsNow();
+  // Latency of one side: 0 processing, 1 UI.
+  void NotifyChanged(unsigned side);
+  void UpdateLatency(unsigned side, bool notify);
+  uint32_t GetRawLatency(unsigned side) const { return rawLatency_[side ? 1 : 0]; }
+  void RebuildElementParameterTable();
+  const std::vector<DSP::ElementParamHandle>& GetElementParameterTable() const { return elementParams_; }
+  void MarkParametersChanged() { parametersChanged_ = true; }
+  bool GetProcessFlagA() const { return flagA_; }
+  bool GetProcessFlagB() const { return flagB_; }
+  uint64_t GetSamplePosition() const;
+  bool IsEditorOpen() const { return false; }
+  void ClearEditorRefreshPending() { refreshPending_ = false; }
+
+  // Delay compensation (UI thread).
+  void SetDelayCompensationEnabled(bool enabled);
+  bool GetDelayCompensationEnabled() const { return delayCompensation_; }
+  void SetFrozenSystemDelay(checked_value<unsigned> delay);
+  checked_value<unsigned> GetFrozenSystemDelay() const { return frozenDelay_; }
+  std::pair<const int32_t*, unsigned> GetBlockSizeLog() const { return {blockSizeLog_, 20}; }
+  void ClearBlockSizeLog();
+  void SetBlockSizeLogging(bool on) { blockSizeLogging_ = on; }
+
+  // Transport queries (processing thread during a block).
+  int GetTransportState() const;
+  checked_value<double> GetTempo() const;
+  checked_value<int64_t> GetSamplePositionInfo() const;
+  checked_value<double> GetSamplesToNextBeat() const;
+  // (flag, start, end), each valid when the record marks it so.
+  void GetHostRange(checked_value<bool>& flag, checked_value<float>& start, checked_value<float>& end) const;
+  void GetTimeSignature(checked_value<unsigned>& numerator, checked_value<unsigned>& denominator) const;
+  checked_value<uint64_t> GetHostValueA() const;
+  checked_value<uint64_t> GetHostValueB() const;
+  checked_value<uint64_t> GetHostValueC() const;
+  checked_value<uint64_t> GetHostValueE() const;
+  std::pair<checked_value<bool>, checked_value<int64_t>> GetPlaybackInfo() const;
+
+  // The UI idle routine; the wrapper pumps it (operation 39, idle pump).
+  void RunIdle();
+  void RunIdleInsideToken();
+
+  // Other services.
+  String GetVersionText(bool twoLines) const;
+  Util::FolderPath GetSupportFolder() const;
+  Util::FolderPath GetProductSupportFolder() const;
+  String GetLanguageCode();
+  checked_value<Util::FilePath> GetHelpFilePath();
+  void PostHostValue(bool flag, uint8_t value);
+  void PostHostNotification();
+  void SetResourceOverrideFolder(const String& folder);
+  void ApplyResourceOverride();
+  void RequestReinstantiation();
+  typedef std::function<int(uint64_t user, uint32_t slot, uint32_t index, std::vector<DSP::HostParamEntry>& params)>
+      ParameterInterceptor;
+  void SetParameterInterceptor(ParameterInterceptor interceptor, uint64_t user);
+  const std::shared_ptr<PluginUICodeToken>& GetUICodeToken() const { return token_; }
+
+ private:
+  struct ProcessScope;
+  uint64_t EncodedStateSize(bool defaults);
+  bool WriteStateText(bool defaults, uint64_t size, void* data);
+  // The state text of an encoded block; false when the block is refused.
+  bool DecodeState(uint64_t size, const void* data, std::vector<uint8_t>& text) const;
+  void ApplyConfiguration(int32_t channelConfig, float sampleRate, bool forced);
+  void SaveConfigParams();
+  void LoadConfigParams();
+  void CheckResourceWatch();
+  int32_t GetValue(uint32_t slot, const DSP::ElementParamHandle& handle, float& out) const;
+  bool SetValue(uint32_t slot, const DSP::ElementParamHandle& handle, float value);
+  void AfterSet(uint32_t slot, bool changed);
+  void SendNotice(uint32_t kind, DSP::Element* element, const String& param);
+
+  PluginFactory& factory_;
+  bool trackAllocations_;
+  std::atomic<bool> reconfiguring_{true};
+  std::atomic<bool> resetting_{false};
+  std::atomic<bool> configChangeRunning_{false};
+  bool initialized_ = false;
+
+  std::unique_ptr<Util::ConfigFile> preferences_;
+  std::unique_ptr<Util::ConfigFile> productPreferences_;
+  float sampleRate_;
+  int32_t channelConfig_;
+  unsigned channelCount_;
+  bool delayCompensation_ = true;
+  checked_value<unsigned> frozenDelay_;
+  uint32_t reportedLatency_[2] = {0, 0};
+  uint32_t rawLatency_[2] = {0, 0};
+  std::atomic<int32_t> latencyPending_[2];
+
+  Util::ScratchAllocator scratch_;
+  Util::FFTPool fftPool_;
+  std::unique_ptr<Util::TaskQueue> taskQueue_;
+  Atomic::CriticalSection allocationLock_;
+  std::vector<uint64_t> allocationLog_;
+
+  std::atomic<bool> inProcess_{false};
+  std::atomic<uint64_t> lastProcessMs_{0};
+  std::atomic<std::thread::id> processThread_{};
+  std::atomic<std::thread::id> lastProcessThread_{};
+  int32_t threadTable_[20];
+
+  std::unique_ptr<Util::DictionaryReader> stateReader_;
+  std::shared_ptr<PluginUICodeToken> token_;
+  std::unique_ptr<Context::ContextBase> context_;
+  std::unique_ptr<DSP::TransformBase> transform_;
+  std::vector<DSP::ElementParamHandle> elementParams_;
+  std::vector<std::pair<DSP::Element*, DSP::DSPCommand*>> retainedPairs_;
+  Atomic::CriticalSection retainedLock_;
+
+  bool flagA_ = false;
+  bool flagB_ = false;
+  const PluginTransportInfo* transport_ = nullptr;
+  PluginTransportInfo transportCopy_;
+  bool transportCopyValid_ = false;
+  float** auxTables_[16];
+  uint32_t auxCount_ = 0;
+  int32_t blockSizeLog_[20];
+  std::atomic<bool> blockSizeLogging_{false};
+  std::atomic<bool> parametersChanged_{false};
+  HostInitializeInfo initializeInfo_{};
+  uint32_t storedValue_ = 0;
+  bool refreshPending_ = false;
+
+  String resourceOverride_;
+  std::vector<std::pair<Util::FilePath, int64_t>> resourceWatch_;
+  ParameterInterceptor interceptor_;
+  uint64_t interceptorUser_ = 0;
+  uint32_t idleTicks_ = 0;
+};

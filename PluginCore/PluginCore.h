@@ -1,0 +1,138 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "PluginCore/PluginDefinition.h"
+#include "PluginCore/PluginInterface.h"
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/CriticalSection.h"
+#include "TsBase/Util/String.h"
+
+// The two recursive sections of an instance: slot 1 takes the UI section,
+// every other slot the processing section.
+class ThreadController {
+ public:
+  explicit ThreadController(const String& name);
+  virtual ~ThreadController();
+  Atomic::CriticalSection* GetSection(uint32_t slot) const;
+  const std::shared_ptr<Atomic::CriticalSection>& GetProcessingSection() const { return processing_; }
+  const std::shared_ptr<Atomic::CriticalSection>& GetUISection() const { return ui_; }
+
+ private:
+  std::shared_ptr<Atomic::CriticalSection> processing_;
+  std::shared_ptr<Atomic::CriticalSection> ui_;
+};
+
+// Display text of a host format; "?" for values outside the table.
+String GetHostFormatName(uint32_t format);
+// "en" 0, "ja" 1, "de" 2, "fr" 3, "it" 4, "es" 5, "ko" 6 after lower-casing;
+// 7 for anything else.
+unsigned GetLanguageIndex(const String& code);
+// The language index of the first "Lang:" piece of an options text (pieces
+// separated by '|'); invalid when there is none or its code is unknown.
+checked_value<unsigned> ParseLanguageOption(const char* optionsText);
+// Operation 28, sub-operation 10: a requested editor size constrained to
+// the definition's bounds, the lower bound first.
+void ConstrainEditorSize(const PluginDefinition& definition, int32_t& width, int32_t& height);
+
+// Base of every plug-in instance: what the entry needs to dispatch to it.
+class PluginCore {
+ public:
+  PluginCore(HostCallback hostCallback, uint64_t hostContext, const String& resourceFolder,
+             const PluginLaunchOptions& options, const PluginDefinition& definition);
+  virtual ~PluginCore();
+  PluginCore(const PluginCore&) = delete;
+  PluginCore& operator=(const PluginCore&) = delete;
+
+  uint32_t GetHostFormat() const { return hostFormat_; }
+  String GetHostFormatName() const { return ::GetHostFormatName(hostFormat_); }
+  checked_value<unsigned> GetLanguage() const { return language_; }
+  const PluginDefinition& GetPluginDefinition() const { return definition_; }
+  const PluginLaunchOptions& GetLaunchOptions() const { return options_; }
+  const String& GetResourceFolder() const { return resourceFolder_; }
+  ThreadController& GetThreadController() { return *threadController_; }
+  String GetHostName();
+  checked_value<float> GetHostVersion();
+  // One call of the wrapper's callback, between WillCallHost and DidCallHost.
+  int32_t CallHost(uint32_t operation, uint32_t slot, void* block);
+
+  // State (operation 31, 32).
+  virtual uint64_t GetStateSize() { return 0; }
+  virtual bool WriteDefaultState(uint64_t /*size*/, void* /*data*/) { return true; }
+  virtual bool WriteState(uint64_t /*size*/, void* /*data*/) { return true; }
+  virtual bool RestoreState(uint64_t /*size*/, const void* /*data*/, uint32_t /*version*/) { return true; }
+  virtual bool CompareState(uint64_t /*size*/, const void* /*data*/, bool& equal, float /*tolerance*/) {
+    equal = false;
+    return true;
+  }
+  virtual bool RestoreStateChunk(uint32_t /*word*/, const PluginStateChunk* /*chunk*/) { return false; }
+
+  virtual void WillCallHost() {}
+  virtual void DidCallHost() {}
+
+  virtual void Initialize() = 0;
+  virtual void Uninitialize() = 0;
+  virtual void GetAllocationLog(uint32_t* count, uint32_t* constant, uint32_t* words, uint64_t* destination,
+                                uint64_t* value1, uint64_t* value2) = 0;
+  virtual int32_t GetParameterCount(void* block) = 0;
+  virtual int32_t GetParameterList(uint32_t count, void* records) = 0;
+  virtual int32_t GetParameter(uint32_t slot, void* block) = 0;
+  virtual int32_t SetParameter(uint32_t slot, void* block) = 0;
+  virtual int32_t GetElementParameterCount(void* block) = 0;
+  virtual int32_t GetElementParameterList(uint32_t count, void* records) = 0;
+  virtual int32_t GetElementParameter(uint32_t slot, void* block) = 0;
+  virtual int32_t SetElementParameter(uint32_t slot, void* block) = 0;
+  virtual int32_t QueryEditorWindows(void* block) = 0;
+  virtual void SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) = 0;
+  virtual uint32_t GetLatency(uint32_t slot) = 0;
+  virtual uint32_t RefreshLatency(uint32_t slot) = 0;
+  virtual void SetProcessingState(uint32_t slot, bool started, bool quiet) = 0;
+  virtual void onSettle() = 0;
+  virtual void BeginProcess(uint32_t /*word*/, void* /*area*/) {}
+  virtual void Process(uint32_t frames, float** channels, const PluginTransportInfo* transport, bool flagA,
+                       bool flagB, uint32_t auxCount, float** const* auxInputs, const uint32_t* auxCounts) = 0;
+  virtual void EndProcess() {}
+  virtual void ProcessSide(uint32_t /*frames*/, uint64_t /*value1*/, uint64_t /*value2*/) {}
+  virtual uint32_t TransformQuery(uint32_t word) = 0;
+  virtual void TransformSetValue(float value) = 0;
+  virtual void TransformNotify() = 0;
+  virtual bool TransformExchange(uint32_t a, uint32_t b, uint32_t c, uint64_t value, void* field1, bool& flag,
+                                 void* field2) = 0;
+  virtual bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue,
+                             bool frameFlag, bool trackAllocations) = 0;
+  virtual void CloseEditor(bool saveSettings) = 0;
+  virtual void EditorOperation2(void* /*block*/) {}
+  virtual void EditorOperation3(void* /*block*/) {}
+  virtual void InvalidateEditor() = 0;
+  virtual uint8_t QueryEditor(void* block) = 0;
+  virtual uint64_t GetEditorNativeView() = 0;
+  virtual void SetEditorOrigin(int32_t x, int32_t y) = 0;
+  virtual void SetEditorSize(int32_t width, int32_t height) = 0;
+  virtual void ForwardKeyEvent(PluginKeyEvent& event) = 0;
+  virtual void ForwardMouseEvent(PluginMouseEvent& event) = 0;
+  virtual int32_t GetCustomCount(void* block) = 0;
+  virtual int32_t GetCustomItem(void* block) = 0;
+  virtual int32_t SetCustomItem(void* block) = 0;
+  virtual int32_t HandleHostProperty(uint32_t slot, uint32_t code, uint32_t size, void* data) = 0;
+  virtual int32_t QueryElement(PluginElementQuery& block) = 0;
+  virtual int32_t StoreValue(const uint32_t* block) = 0;
+
+ private:
+  PluginLaunchOptions options_;
+  checked_value<unsigned> language_;
+  const PluginDefinition& definition_;
+  std::function<int32_t(uint32_t, uint32_t, void*)> hostCall_;
+  uint64_t hostContext_;
+  String resourceFolder_;
+  uint32_t hostFormat_;
+  String hostName_;
+  checked_value<float> hostVersion_;
+  std::unique_ptr<ThreadController> threadController_;
+};
+
+// The entry: checks magic, operation, instance, block and thread slot, takes
+// the slot's section and forwards to the instance.
+int32_t PluginCoreDispatch(PluginFactoryLookup lookup, int32_t magic, uint32_t operation, uint32_t threadSlot,
+                           PluginCore* instance, void* block, uint64_t extra);

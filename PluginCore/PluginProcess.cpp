@@ -1,0 +1,298 @@
+#include <cmath>
+#include <cstring>
+
+#include "PluginCore/Plugin.h"
+#include "TsBase/Util/Clock.h"
+#include "TsBase/Util/DenormalGuard.h"
+
+namespace {
+
+// Sets a flag for a scope and clears it on the way out, also on failure.
+class FlagScope {
+ public:
+  explicit FlagScope(std::atomic<bool>& flag) : flag_(flag) { flag_ = true; }
+  ~FlagScope() { flag_ = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  std::atomic<bool>& flag_;
+};
+
+}  // namespace
+
+// The bookkeeping of one processing call, undone on the way out.
+struct Plugin::ProcessScope {
+  explicit ProcessScope(Plugin& p) : plugin(p) {
+    plugin.lastProcessMs_ = Util::GetTimeMs();
+    plugin.processThread_ = std::this_thread::get_id();
+    plugin.lastProcessThread_ = std::this_thread::get_id();
+    plugin.inProcess_ = true;
+  }
+  ~ProcessScope() {
+    plugin.inProcess_ = false;
+    plugin.processThread_ = std::thread::id();
+    plugin.flagA_ = false;
+    plugin.flagB_ = false;
+    plugin.auxCount_ = 0;
+    for (auto& t : plugin.auxTables_) t = nullptr;
+    plugin.transportCopyValid_ = false;
+  }
+  ProcessScope(const ProcessScope&) = delete;
+  ProcessScope& operator=(const ProcessScope&) = delete;
+  Plugin& plugin;
+};
+
+void Plugin::Initialize() {
+  transform_->initialize();
+  if (context_) context_->SetTransform(transform_.get());
+  HostInitializeInfo info{};
+  if (CallHost(kHostInitializeInfo, kPluginProcessingSlot, &info) != kPluginDone) info = HostInitializeInfo{};
+  initializeInfo_ = info;
+  initialized_ = true;
+}
+
+void Plugin::Uninitialize() { transform_->uninitialize(); }
+
+void Plugin::SetAudioConfiguration(uint32_t /*slot*/, int32_t channelConfig, float sampleRate) {
+  ApplyConfiguration(channelConfig, sampleRate, false);
+}
+
+void Plugin::ReapplyAudioConfiguration() {
+  if (reconfiguring_) return;
+  ApplyConfiguration(channelConfig_, sampleRate_, true);
+}
+
+void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool forced) {
+  if (reconfiguring_) return;
+  if (!forced && sampleRate == sampleRate_ && channelConfig == channelConfig_) return;
+  FlagScope reconfiguring(reconfiguring_);
+  FlagScope resetting(resetting_);
+  Atomic::ScopedLock processing(GetThreadController().GetProcessingSection().get());
+  Atomic::ScopedLock ui(GetThreadController().GetUISection().get());
+  FlagScope changing(configChangeRunning_);
+  inProcess_ = false;
+  lastProcessMs_ = 0;
+
+  std::vector<uint8_t> captured(size_t(GetStateSize()), 0);
+  if (captured.empty() || !WriteState(captured.size(), captured.data())) captured.clear();
+  SaveConfigParams();
+  transform_->willChangeAudioConfiguration();
+
+  sampleRate_ = sampleRate;
+  channelConfig_ = channelConfig;
+  channelCount_ = DSP::GetChannelCount(DSP::ChannelConfig(channelConfig));
+  transform_->setAudioConfiguration(channelConfig, sampleRate);
+  RebuildElementParameterTable();
+  NotifyChanged(1);
+  LoadConfigParams();
+  if (!captured.empty()) RestoreState(captured.size(), captured.data(), GetPluginDefinition().GetVersionNumber());
+  transform_->didChangeAudioConfiguration();
+}
+
+void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {
+  if (started && !quiet) {
+    if (slot == kPluginUISlot) {
+      FlagScope resetting(resetting_);
+      Atomic::ScopedLock lock(GetThreadController().GetProcessingSection().get());
+      transform_->settle();
+    } else {
+      transform_->settle();
+    }
+  }
+  if (!started && !quiet) {
+    inProcess_ = false;
+    lastProcessMs_ = 0;
+  }
+  if (slot == kPluginUISlot) transform_->processingStateChangedUI(started);
+  else transform_->processingStateChanged(started);
+}
+
+void Plugin::onSettle() {
+  transform_->settle();
+}
+
+void Plugin::BeginProcess(uint32_t word, void* area) { transform_->beginBlock(word, area); }
+void Plugin::EndProcess() { transform_->endBlock(); }
+
+void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInfo* transport, bool flagA, bool flagB,
+                     uint32_t auxCount, float** const* auxInputs, const uint32_t* auxCounts) {
+  Util::DenormalGuard guard;
+  flagA_ = flagA;
+  flagB_ = flagB;
+  ProcessScope scope(*this);
+
+  // A missing transport record reads as stopped (state 1, no position).
+  transport_ = transport;
+  if (transport) {
+    std::memcpy(&transportCopy_, transport, sizeof transportCopy_);
+  } else {
+    std::memset(&transportCopy_, 0, sizeof transportCopy_);
+    transportCopy_.state = 1;
+  }
+  transportCopyValid_ = true;
+
+  if (blockSizeLogging_) {
+    for (unsigned i = 0; i < 19; ++i) {
+      if (blockSizeLog_[i] == -1) {
+        blockSizeLog_[i] = int32_t(frames);
+        break;
+      }
+    }
+  }
+  auxCount_ = auxCount > 16 ? 16 : auxCount;
+
+  const unsigned channelCount = channelCount_ > 24 ? 24 : channelCount_;
+  float* table[24] = {};
+  for (unsigned c = 0; c < channelCount; ++c) table[c] = channels ? channels[c] : nullptr;
+  for (const auto& entry : GetDSPSet().GetElements()) entry.second->Process(0, table);
+
+  float* auxChannels[16][24];
+  const unsigned maxBlock = GetMaxBlockSize();
+  uint32_t done = 0;
+  while (done < frames) {
+    const uint32_t n = frames - done < maxBlock ? frames - done : maxBlock;
+    for (unsigned c = 0; c < channelCount; ++c) table[c] = channels && channels[c] ? channels[c] + done : nullptr;
+    for (unsigned a = 0; a < auxCount_; ++a) {
+      const unsigned count = auxCounts && auxCounts[a] < 24 ? auxCounts[a] : 24;
+      float** source = auxInputs ? auxInputs[a] : nullptr;
+      for (unsigned c = 0; c < count; ++c) auxChannels[a][c] = source && source[c] ? source[c] + done : nullptr;
+      auxTables_[a] = auxChannels[a];
+    }
+    transform_->runBlock(n, table);
+    if (transportCopy_.samplePositionValid) transportCopy_.samplePosition += n;
+    done += n;
+  }
+  for (auto& t : auxTables_) t = nullptr;
+  auxCount_ = 0;
+
+  int32_t expected = 1;
+  if (latencyPending_[0].compare_exchange_strong(expected, 0)) UpdateLatency(0, true);
+}
+
+void Plugin::ProcessSide(uint32_t frames, uint64_t value1, uint64_t value2) {
+  Util::DenormalGuard guard;
+  ProcessScope scope(*this);
+  transform_->processExtraBlock(frames, value1, value2);
+}
+
+// ---- UI idle ----
+
+void Plugin::RunIdleInsideToken() {
+  token_->Enter();
+  try {
+    RunIdle();
+  } catch (...) {
+    token_->Leave();
+    throw;
+  }
+  token_->Leave();
+}
+
+void Plugin::RunIdle() {
+  if (!initialized_) return;
+  bool expected = true;
+  if (parametersChanged_.compare_exchange_strong(expected, false)) {
+    GetDSPSet().ApplyPendingChanges();
+    RequestEditorRefresh();
+  }
+  transform_->idle(GetDSPSet().Idle());
+  int32_t pending = 1;
+  if (latencyPending_[1].compare_exchange_strong(pending, 0)) {
+    GetDSPSet().ApplyPendingChanges();
+    UpdateLatency(1, true);
+  }
+  CheckResourceWatch();
+}
+
+// ---- Transport ----
+
+int Plugin::GetTransportState() const {
+  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  if (!t) return 0;
+  return t->state >= 0 && t->state <= 4 ? t->state : 0;
+}
+
+checked_value<double> Plugin::GetTempo() const {
+  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  if (!t || !(t->tempo > 0)) return checked_value<double>();
+  return checked_value<double>(t->tempo);
+}
+
+checked_value<int64_t> Plugin::GetSamplePositionInfo() const {
+  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  if (!t || !t->samplePositionValid) return checked_value<int64_t>();
+  return checked_value<int64_t>(int64_t(std::round(t->samplePosition)));
+}
+
+checked_value<double> Plugin::GetSamplesToNextBeat() const {
+  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  if (!t) return checked_value<double>();
+  if (t->samplesToNextBeatValid) return checked_value<double>(t->samplesToNextBeat);
+  if (!t->samplePositionValid || !(t->tempo > 0)) return checked_value<double>();
+  const double s = double(sampleRate_) * 60.0 / t->tempo;
+  const double r = std::fmod(t->samplePosition, s);
+  return checked_value<double>(r == 0 ? 0.0 : s - r);
+}
+
+void Plugin::GetHostRange(checked_value<bool>& flag, checked_value<float>& start, checked_value<float>& end) const {
+  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  flag = checked_value<bool>();
+  start = checked_value<float>();
+  end = checked_value<float>();
+  if (!t) return;
+  if (t->hostFlagValid) flag = t->hostFlag != 0;
+  if (t->rangeStartValid) start = float(t->rangeStart);
+  if (t->rangeEndValid) end = float(t->rangeEnd);
+}
+
+void Plugin::GetTimeSignature(checked_value<unsigned>& numerator, checked_value<unsigned>& denominator) const {
+  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  numerator = checked_value<unsigned>();
+  denominator = checked_value<unsigned>();
+  if (!t || !t->numerator || !t->denominator) return;
+  numerator = t->numerator;
+  denominator = t->denominator;
+}
+
+namespace {
+checked_value<uint64_t> Checked(const PluginTransportInfo* t, uint64_t PluginTransportInfo::*value,
+                                uint32_t PluginTransportInfo::*valid) {
+  if (!t || !(t->*valid)) return checked_value<uint64_t>();
+  return checked_value<uint64_t>(t->*value);
+}
+}  // namespace
+
+checked_value<uint64_t> Plugin::GetHostValueA() const {
+  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueA,
+                 &PluginTransportInfo::valueAValid);
+}
+checked_value<uint64_t> Plugin::GetHostValueB() const {
+  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueB,
+                 &PluginTransportInfo::valueBValid);
+}
+checked_value<uint64_t> Plugin::GetHostValueC() const {
+  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueC,
+                 &PluginTransportInfo::valueCValid);
+}
+checked_value<uint64_t> Plugin::GetHostValueE() const {
+  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueE,
+                 &PluginTransportInfo::valueEValid);
+}
+
+std::pair<checked_value<bool>, checked_value<int64_t>> Plugin::GetPlaybackInfo() const {
+  const int state = GetTransportState();
+  checked_value<bool> playing;
+  if (state == 2 || state == 3) playing = true;
+  else if (state == 1 || state == 4) playing = false;
+  return {playing, GetSamplePositionInfo()};
+}
+
+void Plugin::GetTransportInfo(DSP::TransportInfo& info) {
+  const int state = GetTransportState();
+  const checked_value<int64_t> position = GetSamplePositionInfo();
+  info.kind = state;
+  info.valid = position.valid() ? 1 : 0;
+  info.samplePosition = position.valid() ? position.get() : 0;
+  info.playing = state == 2 || state == 3;
+}

@@ -1,0 +1,124 @@
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <exception>
+
+#include "PluginCore/Plugin.h"
+
+namespace {
+
+// zlib's deflate never shrinks data by more than about 1032 to 1, so a
+// header that claims more than this for the compressed bytes is a lie.
+constexpr uint64_t kMaxInflateRatio = 1040;
+constexpr uint64_t kMaxStateText = 64u * 1024u * 1024u;
+
+std::vector<uint8_t> Compress(const std::string& text) {
+  uLongf size = compressBound(uLong(text.size()));
+  std::vector<uint8_t> out(size);
+  if (compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())) != Z_OK)
+    return std::vector<uint8_t>();
+  out.resize(size);
+  return out;
+}
+
+}  // namespace
+
+uint64_t Plugin::EncodedStateSize(bool defaults) {
+  std::unique_ptr<Util::DictionaryWriter> writer = factory_.CreateStateWriter();
+  if (defaults) GetDSPSet().WriteDefaultState(*writer);
+  else GetDSPSet().WriteState(*writer);
+  const std::vector<uint8_t> compressed = Compress(writer->GetText());
+  return compressed.empty() ? 0 : compressed.size() + 4;
+}
+
+uint64_t Plugin::GetStateSize() { return EncodedStateSize(false); }
+uint64_t Plugin::GetDefaultStateSize() { return EncodedStateSize(true); }
+uint32_t Plugin::GetStateVersion() { return GetPluginDefinition().GetStateVersion(); }
+
+String Plugin::GetHistoryFilePath() {
+  return GetSupportFolder().GetFilePath(String("Ts%1.hst").Arg(GetPluginDefinition().GetShortName())).GetPathString();
+}
+
+bool Plugin::WriteStateText(bool defaults, uint64_t size, void* data) {
+  std::unique_ptr<Util::DictionaryWriter> writer = factory_.CreateStateWriter();
+  if (defaults) GetDSPSet().WriteDefaultState(*writer);
+  else GetDSPSet().WriteState(*writer);
+  const std::string text = writer->GetText();
+  const std::vector<uint8_t> compressed = Compress(text);
+  if (compressed.empty() || !data || compressed.size() + 4 != size) return false;
+  const uint32_t length = uint32_t(text.size());
+  std::memcpy(data, &length, 4);
+  std::memcpy(static_cast<uint8_t*>(data) + 4, compressed.data(), compressed.size());
+  return true;
+}
+
+bool Plugin::WriteState(uint64_t size, void* data) {
+  transform_->willSaveState();
+  return WriteStateText(false, size, data);
+}
+
+bool Plugin::WriteDefaultState(uint64_t size, void* data) { return WriteStateText(true, size, data); }
+
+bool Plugin::DecodeState(uint64_t size, const void* data, std::vector<uint8_t>& text) const {
+  if (!data || size < 4) return false;
+  uint32_t length = 0;
+  std::memcpy(&length, data, 4);
+  const uint64_t compressed = size - 4;
+  // Checked before anything is allocated or inflated.
+  if (length > kMaxStateText || compressed == 0 || uint64_t(length) > compressed * kMaxInflateRatio) return false;
+  text.assign(length, 0);
+  uLongf produced = length;
+  const int status = uncompress(text.data(), &produced, static_cast<const Bytef*>(data) + 4, uLong(compressed));
+  if (status != Z_OK || produced != length) {
+    text.clear();
+    return false;
+  }
+  return true;
+}
+
+bool Plugin::RestoreState(uint64_t size, const void* data, uint32_t version) {
+  std::vector<uint8_t> text;
+  if (!DecodeState(size, data, text)) return false;
+  GetDSPSet().ApplyPendingChanges();
+  bool restored = false;
+  if (version < GetPluginDefinition().GetStateVersion()) {
+    restored = transform_->restoreStateFromBytes(text.size(), text.data(), version);
+  } else {
+    try {
+      GetDSPSet().RestoreState(*stateReader_, text);
+      restored = true;
+    } catch (const std::exception&) {
+      // An unreadable text is refused before any value is applied.
+      restored = false;
+    }
+  }
+  transform_->didLoadState();
+  RequestEditorRefresh();
+  return restored;
+}
+
+bool Plugin::CompareState(uint64_t size, const void* data, bool& equal, float tolerance) {
+  equal = true;
+  std::vector<uint8_t> text;
+  if (!DecodeState(size, data, text)) return false;
+  try {
+    const std::pair<bool, bool> r = GetDSPSet().CompareState(*stateReader_, text, tolerance);
+    equal = r.second;
+    return r.first;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool Plugin::RestoreStateChunk(uint32_t word, const PluginStateChunk* chunk) {
+  bool restored = false;
+  try {
+    restored = transform_->restoreStateChunk(word, chunk);
+  } catch (...) {
+    transform_->didLoadState();
+    throw;
+  }
+  transform_->didLoadState();
+  return restored;
+}

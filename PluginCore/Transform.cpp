@@ -1,0 +1,39 @@
+#include "PluginCore/Transform.h"
+
+namespace DSP {
+
+TransformBase::TransformBase(Plugin* plugin) : plugin_(plugin) {}
+TransformBase::~TransformBase() = default;
+
+void TransformBase::settle() {
+  for (const auto& entry : getDSPSet().GetElements()) {
+    ElementDispatcher* element = entry.second;
+    if (resetHook_) resetHook_(resetUser_, element, 1);
+    if (resetHook_ && alternativeReset_) element->ResetAll();
+    else element->Reset();
+    if (resetHook_) resetHook_(resetUser_, element, 0);
+  }
+  didSettle();
+  sampleCounter_ = 0;
+}
+
+void TransformBase::setAudioConfiguration(int32_t channelConfig, float sampleRate) {
+  getParamSet().Clear();
+  willChange_();
+  onAudioConfigurationChanged(channelConfig, sampleRate);
+  changed_();
+}
+
+void TransformBase::runBlock(uint32_t frames, float** channels) {
+  processBlock(frames, channels);
+  sampleCounter_ += frames;
+  blockOffset_ = 0;
+}
+
+void TransformBase::setElementResetHook(ElementResetHook hook, uint64_t user, bool alternative) {
+  resetHook_ = hook;
+  resetUser_ = user;
+  alternativeReset_ = alternative;
+}
+
+}  // namespace DSP

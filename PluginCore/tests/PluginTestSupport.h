@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "PluginCore/Plugin.h"
+#include "PluginCore/PluginCore.h"
+#include "plugin-shell/ModuleShell.h"
+#include "dsp/element/ElementDispatcher.h"
+
+namespace PluginTest {
+
+// Counts heap allocations made on a thread while counting is on there.
+struct AllocationCounter {
+  static void Begin();
+  static unsigned End();
+};
+
+// An element with one parameter of each kind and a settable latency; it
+// multiplies its audio by "Gain" and counts its resets.
+class ProbeElement : public DSP::ElementDispatcher {
+ public:
+  ProbeElement(DSP::ElementHost* host, DSP::ChannelConfig config, float rate)
+      : DSP::ElementDispatcher(host, String("Probe"), config, 0, 0, rate, 1) {
+    static const char* const kModes[] = {"One", "Two", "Three", "Four"};
+    registerFloatParam(0, "Gain", value_range<float>(0.0f, 4.0f), 1.0f, &gain).SetUnits(String("x"));
+    registerEnumParam(1, "Mode", value_range<unsigned>(0, 3), 0, kModes, &mode);
+    registerBoolParam(2, "Active", true, &active);
+    registerFloatParam(3, "Latency", value_range<float>(0.0f, 4096.0f), 0.0f, &latency);
+    finishParamRegistration();
+  }
+
+  float gain = 1.0f;
+  unsigned mode = 0;
+  bool active = true;
+  float latency = 0.0f;
+  std::vector<unsigned> blocks;
+  DSP::TransportInfo transport;
+  int resets = 0;
+
+ protected:
+  unsigned ComputeLatency(DSP::ElementThreadID) override { return unsigned(latency); }
+  void ResetDSP() override { ++resets; }
+  void ProcessDSP(unsigned frames, float** channels) override {
+    if (blocks.size() < blocks.capacity()) blocks.push_back(frames);
+    GetHost()->GetTransportInfo(transport);
+    for (unsigned c = 0; c < GetNumChannels(); ++c)
+      for (unsigned i = 0; i < frames; ++i) channels[c][i] *= gain;
+  }
+};
+
+class ProbeDefinition : public ModulePluginDefinition {
+ public:
+  String GetShortName() const override { return String("ProbePlugin"); }
+  String GetProductName() const override { return String("Probe Plug-in With A Long Product Name That Runs On"); }
+  uint32_t GetNumericID() const override { return 0x50524F42u; }
+  uint32_t GetEditorWidth() const override { return 1000; }
+  uint32_t GetEditorHeight() const override { return 600; }
+  checked_value<uint32_t> GetMinEditorWidth() const override { return checked_value<uint32_t>(800); }
+  checked_value<uint32_t> GetMaxEditorWidth() const override { return checked_value<uint32_t>(1200); }
+  checked_value<uint32_t> GetMinEditorHeight() const override { return checked_value<uint32_t>(); }
+  String GetModuleID() const override { return String("com.tessaly.probe"); }
+  uint32_t GetPluginCode() const override { return FourCharCode("Prob"); }
+};
+
+inline PluginFactory* ProbeFactory(const PluginLaunchOptions&) {
+  static ModulePluginFactory factory(
+      std::unique_ptr<PluginDefinition>(new ProbeDefinition()),
+      ModuleDescription{{[](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
+                          return std::unique_ptr<DSP::ElementDispatcher>(new ProbeElement(&host, config, rate));
+                        }},
+                        {String("DSP/AutomatableParamList.txt")}});
+  return &factory;
+}
+
+inline int32_t Call(uint32_t op, uint32_t slot, PluginCore* instance, void* block) {
+  return PluginCoreDispatch(&ProbeFactory, kPluginInterfaceMagic, op, slot, instance, block, 0);
+}
+
+// Records every host operation the instance issues.
+struct HostRecorder {
+  struct Record {
+    uint32_t op;
+    uint32_t slot;
+    uint32_t latency;
+    PluginParameterNotice notice;
+  };
+  std::vector<Record> records;
+  int32_t answer = 0;
+  std::mutex mutex;
+
+  static int32_t Callback(int32_t, uint32_t op, uint32_t slot, uint64_t context, void* block) {
+    auto* self = reinterpret_cast<HostRecorder*>(uintptr_t(context));
+    std::lock_guard<std::mutex> lock(self->mutex);
+    Record r{op, slot, 0, {}};
+    if (op == kHostLatencyChanged && block) r.latency = *static_cast<uint32_t*>(block);
+    if (op == kHostParameterNotice && block) r.notice = *static_cast<PluginParameterNotice*>(block);
+    self->records.push_back(r);
+    return self->answer;
+  }
+  std::vector<Record> Of(uint32_t op) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::vector<Record> out;
+    for (const Record& r : records)
+      if (r.op == op) out.push_back(r);
+    return out;
+  }
+};
+
+// Preferences go to a private folder for the whole test program.
+inline void UsePrivatePreferences() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char folder[] = "/tmp/tavro-plugin-tests-XXXXXX";
+  if (mkdtemp(folder)) {
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    setenv("XDG_DATA_HOME", folder, 1);
+  }
+}
+
+// An instance of the probe plug-in, created and destroyed through the entry.
+struct Instance {
+  explicit Instance(const char* options = "", float rate = 48000.0f, int32_t config = 1) {
+    UsePrivatePreferences();
+    std::memset(&create, 0, sizeof create);
+    create.hostCallback = &HostRecorder::Callback;
+    create.hostContext = uint64_t(uintptr_t(&host));
+    std::strncpy(create.launchOptions.text, options, sizeof create.launchOptions.text - 1);
+    create.launchOptions.hostFormat = kHostFormatVST3;
+    create.instanceOut = &core;
+    create.sampleRate = rate;
+    create.channelConfig = config;
+    if (Call(1, 1, nullptr, &create) != kPluginDone) core = nullptr;
+  }
+  ~Instance() {
+    if (core) Call(7, 1, core, nullptr);
+  }
+  Plugin& plugin() { return *static_cast<Plugin*>(core); }
+  ProbeElement& probe() { return static_cast<ProbeElement&>(*plugin().GetDSPSet().GetElement(String("Probe"))); }
+
+  HostRecorder host;
+  PluginCreateBlock create;
+  PluginCore* core = nullptr;
+};
+
+// Deinterleaved audio.
+struct Audio {
+  Audio(unsigned channels, unsigned frames) : data(channels, std::vector<float>(frames, 0.0f)) {
+    for (auto& c : data) ptrs.push_back(c.data());
+  }
+  float** get() { return ptrs.data(); }
+  std::vector<std::vector<float>> data;
+  std::vector<float*> ptrs;
+};
+
+}  // namespace PluginTest

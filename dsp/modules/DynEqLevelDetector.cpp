@@ -1,0 +1,267 @@
+#include "dsp/modules/DynEqLevelDetector.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/element/ElementHost.h"
+#include "dsp/modules/DynEqBandFilters.h"
+#include "math/IPP.h"
+
+namespace DSP {
+namespace Shared {
+namespace DynamicEQ {
+
+namespace {
+const double kPi = 3.14159265358979323846;
+const double kSqrt2 = 1.4142135623730951;
+
+// 20 log10 x in place, -400 below 1e-20.
+void toDb(unsigned n, float* x) {
+  for (unsigned i = 0; i < n; ++i) x[i] = x[i] < 1e-20f ? -400.0f : float(8.685889638065035 * std::log(x[i]));
+}
+}  // namespace
+
+// ---- DetectorBandFilter ----
+
+DetectorBandFilter::DetectorBandFilter(double sampleRate, bool resonant)
+    : sampleRate_(sampleRate), piOverFs_(kPi / sampleRate), resonant_(resonant) {
+  reset();
+}
+
+void DetectorBandFilter::setType(unsigned type) {
+  if (type > kHighPass || type == type_) return;
+  type_ = type;
+  reset();
+}
+
+void DetectorBandFilter::reset() { std::fill(s_, s_ + 4, 0.0); }
+
+void DetectorBandFilter::process(unsigned frames, const float* in, float* out, double frequency, double q) {
+  const double f = std::min(frequency, 0.495 * sampleRate_);
+  const double g = tanApprox(piOverFs_ * f);
+  switch (type_) {
+    case kBandPass: {
+      const double k = 1.0 / q;
+      for (unsigned i = 0; i < frames; ++i) out[i] = float(svfTick(in[i], g, k, s_[0], s_[1]).bp * k);
+      break;
+    }
+    case kBand: {
+      const double p = octavesFromQ(q);
+      for (unsigned i = 0; i < frames; ++i) out[i] = float(bandTick(in[i], g, p, kSqrt2, s_).band);
+      break;
+    }
+    case kLowPass:
+    case kHighPass: {
+      const double k = resonant_ ? 1.0 / kSqrt2 : kSqrt2;
+      const bool low = type_ == kLowPass;
+      for (unsigned i = 0; i < frames; ++i) {
+        const SvfOutputs o = svfTick(in[i], g, k, s_[0], s_[1]);
+        out[i] = float(low ? o.lp : o.hp);
+      }
+      break;
+    }
+  }
+}
+
+unsigned sidechainTypeForShape(unsigned shape) {
+  switch (shape) {
+    case kPeaking:
+    case kProportionalQ:
+      return DetectorBandFilter::kBandPass;
+    case kBandShelf:
+      return DetectorBandFilter::kBand;
+    case kBaxandallBass:
+    case kLowShelf:
+    case kHighPass:
+      return DetectorBandFilter::kLowPass;
+    default:
+      return DetectorBandFilter::kHighPass;
+  }
+}
+
+// ---- LevelFollower ----
+
+LevelFollower::LevelFollower(unsigned channels, bool filtered, bool resonant, double sampleRate)
+    : channels_(channels),
+      filtered_(filtered),
+      sampleRate_(sampleRate),
+      filters_(channels, DetectorBandFilter(sampleRate, resonant)),
+      envelope_(channels ? channels : 1),
+      pointers_(channels, nullptr),
+      rmsCoefficient_(1.0 - std::exp(-1.0 / (0.01 * sampleRate))),
+      peakFactor_(std::pow(0.03, 1.0 / (0.05 * sampleRate))) {}
+
+void LevelFollower::setMode(unsigned mode) {
+  if (mode > kDisabled || mode == mode_) return;
+  const bool clear = mode == kDisabled || mode_ == kDisabled;
+  mode_ = mode;
+  if (clear) reset();
+}
+
+void LevelFollower::setFiltered(bool filtered) {
+  filtered_ = filtered;
+  reset();
+}
+
+void LevelFollower::setType(unsigned type) {
+  for (auto& f : filters_) f.setType(type);
+}
+
+void LevelFollower::reset() {
+  for (auto& f : filters_) f.reset();
+  envelope_.Reset();
+  rmsState_ = 0.0;
+  peakState_ = 0.0;
+}
+
+void LevelFollower::followers(unsigned frames, const float* const* in, float* levels) {
+  const unsigned C = channels_;
+  switch (mode_) {
+    case kRMS: {
+      const double invC = C ? 1.0 / C : 0.0;
+      for (unsigned i = 0; i < frames; ++i) {
+        double m = 0.0;
+        for (unsigned c = 0; c < C; ++c) m += double(in[c][i]) * in[c][i];
+        rmsState_ += (m * invC - rmsState_) * rmsCoefficient_;
+        levels[i] = float(std::sqrt(std::max(rmsState_, 0.0)) * kSqrt2);
+      }
+      break;
+    }
+    case kEnvelope:
+      if (C == 0) {
+        std::fill(levels, levels + frames, 0.0f);
+        break;
+      }
+      for (unsigned c = 0; c < C; ++c) pointers_[c] = const_cast<float*>(in[c]);
+      envelope_.Process(frames, pointers_.data(), levels);
+      break;
+    case kPeak:
+      for (unsigned i = 0; i < frames; ++i) {
+        double p = 0.0;
+        for (unsigned c = 0; c < C; ++c) p = std::max(p, double(std::fabs(in[c][i])));
+        peakState_ = std::max(p, peakState_ * peakFactor_);
+        levels[i] = float(peakState_);
+      }
+      break;
+    default:
+      std::fill(levels, levels + frames, 0.0f);
+      break;
+  }
+}
+
+void LevelFollower::process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool) {
+  if (!filtered_ || mode_ == kDisabled) {
+    followers(frames, in, levels);
+    return;
+  }
+  const unsigned bytes = 4 * frames + 8;
+  for (unsigned c = 0; c < channels_; ++c) pointers_[c] = static_cast<float*>(pool->Allocate(bytes));
+  for (unsigned c = 0; c < channels_; ++c) filters_[c].process(frames, in[c], pointers_[c], frequency_, q_);
+  // The filtered table is pointers_ itself, which followers() also uses.
+  followers(frames, pointers_.data(), levels);
+  for (unsigned c = channels_; c-- > 0;) pool->Free(pointers_[c], bytes);
+}
+
+// ---- BandLevelDetector ----
+
+BandLevelDetector::BandLevelDetector(unsigned channels, bool resonant, double sampleRate)
+    : main_(channels, true, resonant, sampleRate), reference_(channels, false, false, sampleRate) {}
+
+void BandLevelDetector::setAbsolute(bool absolute) {
+  if (!absolute && absolute_) reference_.reset();
+  absolute_ = absolute;
+}
+
+void BandLevelDetector::setDetectionMode(unsigned mode) {
+  main_.setMode(mode);
+  reference_.setMode(mode);
+}
+
+void BandLevelDetector::reset() {
+  main_.reset();
+  reference_.reset();
+}
+
+void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool) {
+  main_.process(frames, in, levelsDb, pool);
+  toDb(frames, levelsDb);
+  if (absolute_) return;
+  const unsigned bytes = 4 * frames + 8;
+  float* ref = static_cast<float*>(pool->Allocate(bytes));
+  reference_.process(frames, in, ref, pool);
+  toDb(frames, ref);
+  for (unsigned i = 0; i < frames; ++i) levelsDb[i] -= ref[i];
+  pool->Free(ref, bytes);
+}
+
+// ---- Static curve and gain computer ----
+
+float computeStaticGain(bool expansion, float T, float G, float S, float K0, float L) {
+  float lo, hi;
+  if (!expansion) {
+    if (G >= 0) {
+      lo = G;
+      hi = S < T + G ? T + G : S;
+    } else {
+      lo = S;
+      hi = G < T + S ? T + S : G;
+    }
+  } else if (T == 0) {
+    lo = hi = G >= 0 ? S : G;
+  } else if (G >= 0) {
+    lo = S;
+    hi = G;
+  } else {
+    lo = G;
+    hi = S;
+  }
+  if (T == 0) return lo != 0 ? lo : hi;
+  const float Lc = std::min(L, 0.0f);
+  const float K = std::min(std::fabs(T), K0);
+  const float s = (hi - lo) / -T;
+  if (Lc <= T - K) return lo;
+  const float lin = lo + s * (Lc - T);
+  if (Lc >= T + K) return lin;
+  const float x = Lc - (T - K);
+  const float kc = lo + s * x / 2 - s * (K0 / float(kPi)) * std::sin(float(kPi) * x / (2 * K0));
+  if (lo <= hi) {
+    if (Lc < T && kc < lo) return lo;
+    return Lc <= T ? kc : std::max(lin, kc);
+  }
+  if (Lc < T && kc > lo) return lo;
+  return Lc <= T ? kc : std::min(lin, kc);
+}
+
+BandGainComputer::BandGainComputer(double sampleRate) : sampleRate_(sampleRate) {}
+
+double BandGainComputer::coefficient(float ms) const {
+  if (ms <= 0) return 1.0;
+  return 1.0 - std::exp(-1.0 / (0.001 * ms * sampleRate_));
+}
+
+float BandGainComputer::effectiveThreshold() const { return link_ ? -std::fabs(gain_) * linkFactor_ : threshold_; }
+
+void BandGainComputer::process(unsigned frames, const float* levelsDb, float* gains) {
+  const float T = effectiveThreshold();
+  const bool expand = mode_ == 1;
+  const bool constant = T == 0;
+  double target = 0.0;
+  if (constant) {
+    const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, 0.0f);
+    target = r < -400 ? 0.0 : std::pow(10.0, r / 20.0);
+  }
+  double current = current_;
+  for (unsigned i = 0; i < frames; ++i) {
+    if (!constant) {
+      const float r = computeStaticGain(expand, T, gain_, staticGain_, knee_, levelsDb[i]);
+      target = r < -400 ? 0.0 : std::exp(double(r) * 0.11512925464970229);
+    }
+    current += (target - current) * (target < current ? attack_ : release_);
+    gains[i] = float(current);
+  }
+  current_ = current;
+}
+
+}  // namespace DynamicEQ
+}  // namespace Shared
+}  // namespace DSP

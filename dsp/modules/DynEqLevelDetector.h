@@ -1,0 +1,143 @@
+#pragma once
+
+#include <vector>
+
+#include "dsp/blocks/Enveloper.h"
+
+namespace DSP {
+class ProcessingMemoryPool;
+
+namespace Shared {
+namespace DynamicEQ {
+
+// Side-chain filter of one channel: band-pass (0), fourth-order band (1),
+// low-pass (2) or high-pass (3), trapezoidal, double precision.
+class DetectorBandFilter {
+ public:
+  enum Type : unsigned { kBandPass = 0, kBand = 1, kLowPass = 2, kHighPass = 3 };
+
+  DetectorBandFilter(double sampleRate, bool resonant);
+  // Changing the type clears the states.
+  void setType(unsigned type);
+  unsigned type() const { return type_; }
+  void reset();
+  void process(unsigned frames, const float* in, float* out, double frequency, double q);
+
+ private:
+  double sampleRate_;
+  double piOverFs_;
+  unsigned type_ = kBandPass;
+  bool resonant_;
+  double s_[4];
+};
+
+// Side-chain type that listens to a band shape's region.
+unsigned sidechainTypeForShape(unsigned shape);
+
+// One detector path: optional side-chain filters, then an RMS, envelope or
+// peak follower over all channels.
+class LevelFollower {
+ public:
+  enum Mode : unsigned { kRMS = 0, kEnvelope = 1, kPeak = 2, kDisabled = 3 };
+
+  LevelFollower(unsigned channels, bool filtered, bool resonant, double sampleRate);
+  void setMode(unsigned mode);
+  void setFiltered(bool filtered);
+  void setType(unsigned type);
+  void setFrequency(double f) { frequency_ = f; }
+  void setQ(double q) { q_ = q; }
+  void reset();
+  // Linear levels, one per frame; scratch from pool (4 n + 8 bytes a channel).
+  void process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool);
+
+  unsigned mode() const { return mode_; }
+
+ private:
+  void followers(unsigned frames, const float* const* in, float* levels);
+
+  unsigned channels_;
+  bool filtered_;
+  double sampleRate_;
+  std::vector<DetectorBandFilter> filters_;
+  EnveloperGroup envelope_;
+  std::vector<float*> pointers_;
+  double rmsState_ = 0.0;
+  double rmsCoefficient_;
+  double peakState_ = 0.0;
+  double peakFactor_;
+  double frequency_ = 1000.0;
+  double q_ = 2.0;
+  unsigned mode_ = kRMS;
+};
+
+// A band's level in dB per frame, by itself (Absolute) or against the
+// unfiltered input (Relative).
+class BandLevelDetector {
+ public:
+  BandLevelDetector(unsigned channels, bool resonant, double sampleRate);
+  void process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool);
+  // Entering Relative clears the reference path.
+  void setAbsolute(bool absolute);
+  void setDetectionMode(unsigned mode);
+  void setSidechainType(unsigned type) { main_.setType(type); }
+  void setFrequency(double f) { main_.setFrequency(f); }
+  void setQ(double q) { main_.setQ(q); }
+  void reset();
+
+  bool absolute() const { return absolute_; }
+
+ private:
+  bool absolute_ = false;
+  LevelFollower main_;
+  LevelFollower reference_;
+};
+
+// The static curve of a band, in dB, for one level (the threshold taken as
+// given).
+float computeStaticGain(bool expansion, float threshold, float gain, float staticGain, float knee, float level);
+
+// Turns levels into a smoothed linear gain per frame through the static
+// curve, with attack (falling gain) and release (rising gain) coefficients.
+class BandGainComputer {
+ public:
+  explicit BandGainComputer(double sampleRate);
+  void process(unsigned frames, const float* levelsDb, float* gains);
+
+  void setThreshold(float db) { threshold_ = db; }
+  void setGain(float db) { gain_ = db; }
+  void setStaticGain(float db) { staticGain_ = db; }
+  void setLinkThreshold(bool on) { link_ = on; }
+  void setLinkFactor(float f) { linkFactor_ = f; }
+  void setKnee(float db) { knee_ = db; }
+  void setMode(unsigned mode) {
+    if (mode <= 1) mode_ = mode;
+  }
+  void setAttackTime(float ms) { attack_ = coefficient(ms); }
+  void setReleaseTime(float ms) { release_ = coefficient(ms); }
+  void reset() { current_ = 1.0; }
+
+  // The threshold in use: linked to the gain or the band's own.
+  float effectiveThreshold() const;
+  double attackCoefficient() const { return attack_; }
+  double releaseCoefficient() const { return release_; }
+  double currentGain() const { return current_; }
+
+ private:
+  double coefficient(float ms) const;
+
+  double sampleRate_;
+  double attack_ = 1.0;
+  double release_ = 1.0;
+  float threshold_ = 0.0f;
+  float gain_ = 0.0f;
+  float staticGain_ = 0.0f;
+  bool link_ = true;
+  float linkFactor_ = 2.0f;
+  float knee_ = 0.0f;
+  unsigned mode_ = 0;
+  double current_ = 1.0;
+};
+
+}  // namespace DynamicEQ
+}  // namespace Shared
+}  // namespace DSP

@@ -1,0 +1,82 @@
+#include "dsp/modules/DynEqMeterDelegates.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Controller {
+
+DynamicEQMeterDelegate::DynamicEQMeterDelegate(DSP::Shared::DynamicEQ::DynamicEQ* processor, const String& name) {
+  const unsigned n = processor->GetNumBands();
+  followers_.resize(n);
+  for (auto& f : followers_) f.Init(600u, 300u, false, false, processor->GetSampleRate(), 1.0f, 0.001f);
+  for (unsigned b = 1; b <= n; ++b) {
+    const String band = String("Band %1").Arg(b);
+    gainStreams_.emplace_back(new SingleValueStream(processor, String("%1 Gain %2").Arg(name).Arg(band)));
+    peakHoldStreams_.emplace_back(
+        new SingleValueStream(processor, String("%1 Gain Peak Hold %2").Arg(name).Arg(band)));
+    levelStreams_.emplace_back(new SingleValueStream(processor, String("%1 Level %2").Arg(name).Arg(band)));
+    gainStreams_.back()->decimation = kDecimation;
+    peakHoldStreams_.back()->decimation = kDecimation;
+    levelStreams_.back()->decimation = kDecimation;
+  }
+}
+
+DynamicEQMeterDelegate::~DynamicEQMeterDelegate() {
+  followers_.clear();
+  levelStreams_.clear();
+  peakHoldStreams_.clear();
+  gainStreams_.clear();
+}
+
+void DynamicEQMeterDelegate::post(SingleValueStream& stream, const float* values, unsigned count) {
+  DSP::Meter::MeterResultManager<DSP::Meter::SingleValueResult>* manager = stream.manager();
+  for (unsigned i = 0; i < count; ++i) {
+    if (!manager || !stream.isActive()) continue;
+    if (++stream.sampleCounter % stream.decimation != 0) continue;
+    DSP::Meter::SingleValueResult* r = manager->takeFree();
+    if (!r) continue;
+    r->value = values[i];
+    r->count = stream.decimation;
+    r->stamped = false;
+    r->secondMarkSet = false;
+    manager->postResult(r);
+  }
+}
+
+void DynamicEQMeterDelegate::onAppliedGain(unsigned band, const float* gains, unsigned n,
+                                           DSP::ProcessingMemoryPool* scratch) {
+  post(*gainStreams_[band], gains, n);
+  if (n == 0) {
+    post(*peakHoldStreams_[band], gains, 0);
+    return;
+  }
+  float* copy = static_cast<float*>(scratch->Allocate(n * 4));
+  std::memcpy(copy, gains, n * sizeof(float));
+  followers_[band].ProcessBlock(n, copy);
+  post(*peakHoldStreams_[band], copy, n);
+  scratch->Free(copy, n * 4);
+}
+
+void DynamicEQMeterDelegate::onDetectedLevel(unsigned band, const float* levels, unsigned n) {
+  post(*levelStreams_[band], levels, n);
+}
+
+MeterUIDelegate::MeterUIDelegate(SingleValueStream* stream)
+    : UI::MeterUI<DSP::Meter::SingleValueResult>(nullptr, stream) {}
+
+MeterUIDelegate::~MeterUIDelegate() = default;
+
+void MeterUIDelegate::onResults(const std::vector<DSP::Meter::SingleValueResult*>& results) {
+  if (results.empty()) return;
+  double sum = 0, total = 0;
+  for (const DSP::Meter::SingleValueResult* r : results) {
+    const double db = r->value < 1e-20f ? -400.0 : 8.685889638065035 * std::log(double(r->value));
+    sum += r->count * db;
+    total += r->count;
+  }
+  if (total <= 0) return;
+  const double m = sum / total;
+  valueChanged(m < -400 ? 0.0f : float(std::pow(10.0, m / 20.0)));
+}
+
+}  // namespace Controller

@@ -1,0 +1,382 @@
+#include "dsp/modules/DynamicEQ.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "dsp/modules/DynEqAutoAttackRelease.h"
+#include "math/IPP.h"
+
+namespace DSP {
+namespace Shared {
+namespace DynamicEQ {
+
+namespace {
+
+unsigned powerOfTwoAtLeast(double x) {
+  unsigned n = 8;
+  while (double(n) < x) n <<= 1;
+  return n;
+}
+
+unsigned roundedSamples(double x) { return unsigned(std::lround(x)); }
+
+const char* const kFilterModeItems[] = {"IIR", "FIR"};
+const char* const kLevelModeItems[] = {"Relative", "Absolute"};
+const char* const kDetectionItems[] = {"RMS", "Envelope", "Peak", "Disabled"};
+const char* const kShapeItems[] = {"Peaking",     "Proportional Q", "Band Shelf", "Baxandall Bass", "Baxandall Treble",
+                                   "High Shelf", "Low Shelf",      "High Pass",  "Low Pass"};
+
+String bandName(const char* format, unsigned b) { return String(format).Arg(b + 1); }
+
+// Scratch taken from the host pool and given back in reverse order.
+struct Scratch {
+  ProcessingMemoryPool* pool;
+  void* p;
+  unsigned bytes;
+  Scratch(ProcessingMemoryPool* h, unsigned n) : pool(h), p(h->Allocate(n)), bytes(n) {}
+  ~Scratch() { pool->Free(p, bytes); }
+  float* floats() const { return static_cast<float*>(p); }
+};
+
+}  // namespace
+
+BandState::BandState(unsigned channels, bool resonant, double sampleRate, unsigned delayLength)
+    : detector(channels, resonant, sampleRate),
+      gainComputer(sampleRate),
+      filters(channels, sampleRate),
+      gainDelay(delayLength, 1.0f),
+      qGlide(float(1.0 - std::exp(-1.0 / (0.05 * sampleRate)))) {}
+
+DynamicEQ::DynamicEQ(ElementHost* host, float sampleRate, ChannelConfig config, unsigned bandCount)
+    : DynamicEQ(host, sampleRate, config, bandCount, Options()) {}
+
+DynamicEQ::DynamicEQ(ElementHost* host, float sampleRate, ChannelConfig config, unsigned bandCount, Options options)
+    : ElementDispatcher(host, String("DynamicEQ"), config, 0, 0, sampleRate, 1),
+      MultibandParamMapper(bandCount, 1, kTemplateCount),
+      options_(options),
+      L_(powerOfTwoAtLeast(0.058333334 * sampleRate)),
+      H_(powerOfTwoAtLeast(0.007 * sampleRate)),
+      switch_(GetChannelCount(config), roundedSamples(0.1 * sampleRate), roundedSamples(0.2 * sampleRate),
+              roundedSamples(0.05 * sampleRate)),
+      convolver_(GetChannelCount(config)),
+      designer_(host) {
+  const unsigned channels = GetChannelCount(config);
+  for (unsigned b = 0; b < bandCount; ++b)
+    bands_.emplace_back(new BandState(channels, options_.resonantSidechain, sampleRate, L_ / 2 - 1));
+  switch_.SetSwitchCallback([this]() { switchReady_ = true; });
+
+  registerEnumParam(kFilterModeParam, String("Filter Mode"), value_range<unsigned>(0, 1), kModeIIR, kFilterModeItems,
+                    &filterMode_, [this](unsigned mode) {
+                      requestedMode_ = mode;
+                      modeChangePending_ = true;
+                      switch_.Trigger();
+                    });
+  for (unsigned b = 0; b < bandCount; ++b) registerBandParams(b);
+
+  // Processing objects agree with the registered defaults from the start.
+  for (unsigned b = 0; b < bandCount; ++b) {
+    BandState& s = *bands_[b];
+    s.detector.setFrequency(s.frequency);
+    s.detector.setQ(s.q);
+    s.detector.setAbsolute(s.levelMode == 1);
+    s.detector.setDetectionMode(s.detectionMode);
+    s.detector.setSidechainType(sidechainTypeForShape(s.shape));
+    s.gainComputer.setGain(s.gain);
+    s.gainComputer.setStaticGain(s.staticGain);
+    s.gainComputer.setThreshold(s.threshold);
+    s.gainComputer.setLinkThreshold(s.linkThreshold);
+    s.gainComputer.setLinkFactor(s.linkFactor);
+    s.gainComputer.setKnee(s.softKnee);
+    s.gainComputer.setMode(s.expansionMode ? 1 : 0);
+    s.qTarget = s.qCurrent = s.q;
+    s.requestedShape = s.activeShape = s.shape;
+    updateBandAttack(b);
+    updateBandRelease(b);
+  }
+
+  convolver_.configure(L_, H_);
+  designer_.PrepareRealPair(L_);
+  designer_.PrepareWindow(L_, 9.0f);
+  unitCircle_ = buildUnitCircleTable(L_);
+
+  finishParamRegistration();
+  ReserveFixedBlockSize(H_);
+}
+
+DynamicEQ::~DynamicEQ() = default;
+
+void DynamicEQ::registerBandParams(unsigned b) {
+  BandState& s = *bands_[b];
+  auto idx = [this, b](unsigned t) { return GetBandParamIndex(b, t); };
+  registerFloatParam(idx(kFrequency), bandName("Band %1 Frequency", b), value_range<float>(20.0f, 20000.0f), 1000.0f,
+                     &s.frequency, [this, b](float f) {
+                       bands_[b]->detector.setFrequency(f);
+                       updateBandAttack(b);
+                       updateBandRelease(b);
+                     })
+      .SetUnits(String("Hz"));
+  registerFloatParam(idx(kGain), bandName("Band %1 Gain", b), value_range<float>(-30.0f, 15.0f), 0.0f, &s.gain,
+                     [this, b](float g) { bands_[b]->gainComputer.setGain(g); })
+      .SetUnits(String("dB"));
+  registerFloatParam(idx(kStaticGain), bandName("Band %1 Static Gain", b), value_range<float>(-30.0f, 15.0f), 0.0f,
+                     &s.staticGain, [this, b](float g) { bands_[b]->gainComputer.setStaticGain(g); })
+      .SetUnits(String("dB"));
+  registerFloatParam(idx(kQ), bandName("Band %1 Q", b), value_range<float>(0.1f, 40.0f), 2.0f, &s.q,
+                     [this, b](float q) {
+                       BandState& band = *bands_[b];
+                       band.detector.setQ(q);
+                       band.qTarget = q;
+                       if (band.qJump) band.qCurrent = q;
+                     });
+  registerFloatParam(idx(kAttack), bandName("Band %1 Attack", b), value_range<float>(0.0f, 100.0f), 10.0f, &s.attack,
+                     [this, b](float) { updateBandAttack(b); })
+      .SetUnits(String("ms"));
+  registerFloatParam(idx(kRelease), bandName("Band %1 Release", b), value_range<float>(0.0f, 1000.0f), 100.0f,
+                     &s.release, [this, b](float) { updateBandRelease(b); })
+      .SetUnits(String("ms"));
+  registerFloatParam(idx(kThreshold), bandName("Band %1 Threshold", b), value_range<float>(-130.0f, 0.0f), 0.0f,
+                     &s.threshold, [this, b](float t) { bands_[b]->gainComputer.setThreshold(t); })
+      .SetUnits(String("dB"));
+  registerBoolParam(idx(kLinkThreshold), bandName("Band %1 Link Threshold", b), true, &s.linkThreshold,
+                    [this, b](bool on) { bands_[b]->gainComputer.setLinkThreshold(on); });
+  registerFloatParam(idx(kLinkFactor), bandName("Band %1 Link Factor", b), value_range<float>(0.25f, 4.0f), 2.0f,
+                     &s.linkFactor, [this, b](float f) { bands_[b]->gainComputer.setLinkFactor(f); });
+  registerBoolParam(idx(kAutoAttackRelease), bandName("Band %1 Auto Attack/Release", b), true, &s.autoAttackRelease,
+                    [this, b](bool) {
+                      updateBandAttack(b);
+                      updateBandRelease(b);
+                    });
+  registerEnumParam(idx(kLevelMode), bandName("Band %1 Level Mode", b), value_range<unsigned>(0, 1), 0,
+                    kLevelModeItems, &s.levelMode,
+                    [this, b](unsigned v) { bands_[b]->detector.setAbsolute(v == 1); });
+  registerEnumParam(idx(kDetectionMode), bandName("Band %1 Detection Mode", b), value_range<unsigned>(0, 3), 0,
+                    kDetectionItems, &s.detectionMode,
+                    [this, b](unsigned v) { bands_[b]->detector.setDetectionMode(v); });
+  registerBoolParam(idx(kExpansionMode), bandName("Band %1 Expansion Mode", b), false, &s.expansionMode,
+                    [this, b](bool on) { bands_[b]->gainComputer.setMode(on ? 1 : 0); });
+  registerEnumParam(idx(kShape), bandName("Band %1 Shape", b), value_range<unsigned>(0, kShapeCount - 1), kPeaking,
+                    kShapeItems, &s.shape, [this, b](unsigned shape) {
+                      bands_[b]->requestedShape = shape;
+                      switch_.Trigger();
+                      bands_[b]->detector.setSidechainType(sidechainTypeForShape(shape));
+                    });
+  registerFloatParam(idx(kSoftKnee), bandName("Band %1 Soft Knee", b), value_range<float>(0.0f, 10.0f), 0.0f,
+                     &s.softKnee, [this, b](float k) { bands_[b]->gainComputer.setKnee(k); })
+      .SetUnits(String("dB"));
+  registerBoolParam(idx(kEnable), bandName("Band %1 Enable", b), true, &s.enable, [this, b](bool on) {
+    if (on) bands_[b]->filters.clear();
+  });
+  registerFloatParam(idx(kAutoAttackScale), bandName("Band %1 Auto Attack Scale", b),
+                     value_range<float>(0.000001f, 1000000.0f), 1.0f, &s.autoAttackScale,
+                     [this, b](float) { updateBandAttack(b); });
+  registerFloatParam(idx(kAutoReleaseScale), bandName("Band %1 Auto Release Scale", b),
+                     value_range<float>(0.000001f, 1000000.0f), 1.0f, &s.autoReleaseScale,
+                     [this, b](float) { updateBandRelease(b); });
+}
+
+void DynamicEQ::updateBandAttack(unsigned b) {
+  BandState& s = *bands_[b];
+  s.gainComputer.setAttackTime(effectiveAttackMs(s.autoAttackRelease, s.frequency, s.autoAttackScale, s.attack));
+}
+
+void DynamicEQ::updateBandRelease(unsigned b) {
+  BandState& s = *bands_[b];
+  s.gainComputer.setReleaseTime(effectiveReleaseMs(s.autoAttackRelease, s.frequency, s.autoReleaseScale, s.release));
+}
+
+void DynamicEQ::setAppliedGainDelegate(AppliedGainDelegate* delegate) {
+  appliedGainDelegate_ = delegate;
+  if (delegate) ReserveFixedBlockSize(H_);
+}
+
+void DynamicEQ::setDetectedLevelDelegate(DetectedLevelDelegate* delegate) { detectedLevelDelegate_ = delegate; }
+
+unsigned DynamicEQ::ComputeLatency(ElementThreadID thread) {
+  return GetEnumParam(thread, kFilterModeParam) == kModeFIR ? H_ + L_ / 2 - 2 : 0;
+}
+
+unsigned DynamicEQ::ComputeMaxLatency() { return H_ + L_ / 2 - 2; }
+
+unsigned DynamicEQ::poolBytesNeeded() const {
+  // FIR mode runs in hops of H, which may exceed the host's block size.
+  const unsigned M = std::max(const_cast<DynamicEQ*>(this)->GetMaxBlockSize(), H_);
+  const unsigned C = GetNumChannels();
+  const unsigned N = GetBandCount();
+  const unsigned block = 4 * M + 8;
+  const unsigned D = appliedGainDelegate_ ? appliedGainDelegate_->requiredMemory(M) : 0;
+  const unsigned bandPhase = block + std::max(block * C + block, D);
+  const unsigned iir = (4 * C * M + 64) + block;
+  const unsigned fir = (4 * (L_ / 2 + 1) + 8) + (4 * L_ + 8) + (8 * L_ + 8);
+  return block * N + std::max(bandPhase, std::max(iir, fir)) + 64;
+}
+
+unsigned DynamicEQ::GetExtraPoolMemorySize() {
+  const unsigned M = GetMaxBlockSize();
+  const unsigned C = GetNumChannels();
+  const unsigned N = GetBandCount();
+  const unsigned D = appliedGainDelegate_ ? appliedGainDelegate_->requiredMemory(M) : 0;
+  const unsigned stated = 4 * (2 * M + L_ + L_ / 2) + ((4 * M + 8) * C + 4 * M) + D + (4 * M + 8) * N +
+                          (C * M > 0 ? 4 * C * M + 64 : 0) + 4;
+  // The kernel designer's own scratch comes from the same pool.
+  return std::max(stated, poolBytesNeeded());
+}
+
+void DynamicEQ::ResetDSP() {
+  for (auto& p : bands_) {
+    BandState& s = *p;
+    s.gainComputer.reset();
+    s.detector.reset();
+    s.filters.clear();
+    std::fill(s.gainDelay.begin(), s.gainDelay.end(), 1.0f);
+    s.gainDelayPosition = 0;
+    s.qCurrent = s.qTarget;
+    s.qJump = true;
+  }
+  convolver_.reset();
+  switch_.Reset();
+}
+
+void DynamicEQ::ProcessBus(unsigned bus, unsigned frames, float** channels) {
+  if (switchReady_) {
+    switchReady_ = false;
+    applyPendingChanges();
+    switch_.MarkChanged();
+  }
+  ElementDispatcher::ProcessBus(bus, frames, channels);
+}
+
+void DynamicEQ::applyPendingChanges() {
+  for (auto& p : bands_) {
+    BandState& s = *p;
+    if (s.requestedShape != s.activeShape) {
+      s.activeShape = s.requestedShape;
+      s.filters.clear();
+    }
+  }
+  if (!modeChangePending_) return;
+  activeMode_ = requestedMode_;
+  modeChangePending_ = false;
+  if (activeMode_ == kModeIIR) {
+    SetFixedBlockSize(0);
+  } else {
+    SetFixedBlockSize(H_);
+    for (auto& p : bands_) {
+      std::fill(p->gainDelay.begin(), p->gainDelay.end(), 1.0f);
+      p->gainDelayPosition = 0;
+    }
+  }
+  if (ElementHost* host = GetHost()) host->Notify(0);
+}
+
+void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
+  ElementHost* host = GetHost();
+  if (!host || n == 0) return;
+  const unsigned N = GetBandCount();
+  const unsigned block = 4 * n + 8;
+  float* amps[64];
+  const unsigned bandsUsed = std::min(N, 64u);
+  for (unsigned b = 0; b < bandsUsed; ++b) amps[b] = static_cast<float*>(host->Allocate(block));
+
+  for (unsigned b = 0; b < bandsUsed; ++b) {
+    BandState& s = *bands_[b];
+    Scratch levels(host, block);
+    float* lv = levels.floats();
+    s.detector.process(n, channels, lv, host);
+    if (s.enable)
+      s.gainComputer.process(n, lv, amps[b]);
+    else
+      std::fill(amps[b], amps[b] + n, 1.0f);
+    if (appliedGainDelegate_) appliedGainDelegate_->onAppliedGain(b, amps[b], n, host);
+    if (detectedLevelDelegate_) {
+      for (unsigned i = 0; i < n; ++i) lv[i] = lv[i] < -400.0f ? 0.0f : std::exp(lv[i] * 0.115129255f);
+      detectedLevelDelegate_->onDetectedLevel(b, lv, n);
+    }
+  }
+  for (unsigned b = 0; b < bandsUsed; ++b)
+    for (unsigned i = 0; i < n; ++i) amps[b][i] = std::sqrt(amps[b][i]);
+
+  if (activeMode_ == kModeIIR)
+    filterIIR(n, channels, amps);
+  else if (n == H_)
+    filterFIR(n, channels, amps);
+
+  switch_.Process(n, channels);
+  for (unsigned b = bandsUsed; b-- > 0;) host->Free(amps[b], block);
+}
+
+void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
+  ElementHost* host = GetHost();
+  const unsigned C = GetNumChannels();
+  const unsigned N = std::min(GetBandCount(), 64u);
+  bool any = false;
+  for (unsigned b = 0; b < N; ++b) any = any || bands_[b]->enable;
+  if (!any || C == 0) return;
+  Scratch inter(host, 4 * C * n + 64);
+  float* buffer = reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(inter.p) + 15) & ~uintptr_t(15));
+  IPP::Interleave(C, n, channels, buffer);
+  Scratch values(host, 4 * n + 8);
+  float* m = values.floats();
+  for (unsigned b = 0; b < N; ++b) {
+    BandState& s = *bands_[b];
+    if (!s.enable) continue;
+    const float* A = amps[b];
+    for (unsigned i = 0; i < n; ++i) {
+      s.qJump = false;
+      if (s.qCurrent != s.qTarget) {
+        const float q = s.qCurrent + (s.qTarget - s.qCurrent) * s.qGlide;
+        s.qCurrent = q == s.qCurrent ? s.qTarget : q;
+      }
+      m[i] = BandFilterStates::shapeValue(s.activeShape, s.qCurrent, A[i]);
+    }
+    s.filters.process(s.activeShape, buffer, n, A, m, s.frequency);
+  }
+  IPP::Deinterleave(C, n, buffer, channels);
+}
+
+void DynamicEQ::filterFIR(unsigned n, float** channels, float* const* amps) {
+  ElementHost* host = GetHost();
+  const unsigned N = std::min(GetBandCount(), 64u);
+  for (unsigned b = 0; b < N; ++b) {
+    BandState& s = *bands_[b];
+    const unsigned len = unsigned(s.gainDelay.size());
+    if (!len) continue;
+    float* A = amps[b];
+    for (unsigned i = 0; i < n; ++i) {
+      std::swap(A[i], s.gainDelay[s.gainDelayPosition]);
+      if (++s.gainDelayPosition == len) s.gainDelayPosition = 0;
+    }
+  }
+  const unsigned bins = L_ / 2 + 1;
+  Scratch magnitudes(host, 4 * bins + 8);
+  float* M = magnitudes.floats();
+  std::fill(M, M + bins, 1.0f);
+  const double fs = GetSampleRate();
+  for (unsigned b = 0; b < N; ++b) {
+    BandState& s = *bands_[b];
+    if (!s.enable) continue;
+    double sum = 0.0;
+    for (unsigned i = 0; i < n; ++i) {
+      const double g = double(amps[b][i]) * amps[b][i];
+      sum += g < 1e-20 ? -400.0 : 20.0 * std::log10(g);
+    }
+    const double mu = sum / n;
+    BandSections sections;
+    designBandSections(s.activeShape, fs, s.frequency, mu < -400 ? -400.0 : mu, s.q, sections);
+    if (sections.firstOrder) {
+      const double* v = sections.values;
+      const double first[6] = {v[0], v[1], 0.0, v[2], v[3], 0.0};
+      applySectionMagnitude(M, L_, first, unitCircle_.data());
+    } else {
+      for (unsigned k = 0; k + 6 <= sections.count; k += 6)
+        applySectionMagnitude(M, L_, sections.values + k, unitCircle_.data());
+    }
+  }
+  Scratch kernel(host, 4 * L_ + 8);
+  designer_.DesignFromMagnitude(M, L_, kernel.floats(), nullptr, 0, 9.0f);
+  convolver_.process(channels, kernel.floats());
+}
+
+}  // namespace DynamicEQ
+}  // namespace Shared
+}  // namespace DSP

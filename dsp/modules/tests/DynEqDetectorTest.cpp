@@ -1,0 +1,237 @@
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModulesTestSupport.h"
+#include "controller/ParamMemory.h"
+#include "dsp/modules/DynEqAutoAttackRelease.h"
+#include "dsp/modules/DynEqLevelDetector.h"
+
+using namespace DSP::Shared::DynamicEQ;
+
+namespace {
+
+struct CurvePoint {
+  const char* what;
+  bool expand;
+  float T, G, S, K, L, expected;
+};
+
+// Points worked out by hand from the curve's definition.
+const CurvePoint kCurve[] = {
+    {"threshold 0 gives lo everywhere", false, 0, 6, 0, 0, -50, 6},
+    {"threshold 0, expand, negative gain", true, 0, -6, 3, 0, -10, -6},
+    {"compress below threshold", false, -12, -20, 0, 0, -30, 0},
+    {"compress at threshold", false, -12, -20, 0, 0, -12, 0},
+    {"compress halfway (hi raised to -12)", false, -12, -20, 0, 0, -6, -6},
+    {"compress at 0 dB reaches raised hi", false, -12, -20, 0, 0, 0, -12},
+    {"levels above 0 dB count as 0 dB", false, -12, -20, 0, 0, 5, -12},
+    {"linked threshold example: 0 dB gives G", false, -12, -6, 0, 0, 0, -6},
+    {"expand below threshold", true, -30, -10, 0, 0, -40, -10},
+    {"expand on the line", true, -30, -10, 0, 0, -15, -5},
+    {"expand at 0 dB", true, -30, -10, 0, 0, 0, 0},
+    {"knee: below the knee", false, -12, -12, 0, 6, -20, 0},
+    {"knee: lower half", false, -12, -12, 0, 6, -16, -0.0450703f},
+    {"knee: at threshold", false, -12, -12, 0, 6, -12, -1.0901406f},
+    {"knee: upper half takes the lower of line and knee", false, -12, -12, 0, 6, -9, -3.1495262f},
+    {"knee: above the knee is the line", false, -12, -12, 0, 6, -5, -7},
+};
+
+}  // namespace
+
+TEST(DynEqStaticCurve, MatchesHandComputedPoints) {
+  for (const CurvePoint& p : kCurve)
+    EXPECT_NEAR(computeStaticGain(p.expand, p.T, p.G, p.S, p.K, p.L), p.expected, 1e-4) << p.what;
+}
+
+TEST(DynEqStaticCurve, KneeJoinsTheLineWithoutAStep) {
+  for (float L = -18.0f; L <= -6.0f; L += 0.25f) {
+    const float a = computeStaticGain(false, -12, -12, 0, 6, L);
+    const float b = computeStaticGain(false, -12, -12, 0, 6, L + 0.25f);
+    EXPECT_LE(std::fabs(a - b), 0.3f) << L;
+    EXPECT_GE(b, -12.0f);
+    EXPECT_LE(b, a + 1e-6f) << "the cut grows with the level";
+  }
+}
+
+TEST(DynEqGainComputer, FollowsTargetWithAttackAndRelease) {
+  const double fs = 1000.0;
+  BandGainComputer gc(fs);
+  gc.setLinkThreshold(false);
+  gc.setThreshold(-20);
+  gc.setGain(-10);
+  gc.setAttackTime(10);    // 10 samples
+  gc.setReleaseTime(100);  // 100 samples
+  std::vector<float> loud(200, 0.0f), quiet(200, -400.0f), out(200);
+  gc.process(200, loud.data(), out.data());
+  const double target = std::pow(10.0, -10.0 / 20.0);
+  // One time constant of the attack covers 63 % of the way.
+  EXPECT_NEAR(out[9], target + (1.0 - target) * std::exp(-1.0), 1e-4);
+  EXPECT_NEAR(out[199], target, 1e-4);
+  gc.process(200, quiet.data(), out.data());
+  EXPECT_NEAR(out[99], 1.0 - (1.0 - target) * std::exp(-1.0), 1e-3);
+
+  gc.setAttackTime(0);
+  gc.reset();
+  gc.process(1, loud.data(), out.data());
+  EXPECT_NEAR(out[0], target, 1e-6) << "attack 0 jumps to the target";
+}
+
+TEST(DynEqGainComputer, LinkedThresholdFollowsTheGain) {
+  BandGainComputer gc(48000.0);
+  gc.setGain(-6);
+  EXPECT_FLOAT_EQ(gc.effectiveThreshold(), -12.0f);  // factor 2 by default
+  gc.setLinkFactor(3);
+  EXPECT_FLOAT_EQ(gc.effectiveThreshold(), -18.0f);
+  gc.setLinkThreshold(false);
+  gc.setThreshold(-40);
+  EXPECT_FLOAT_EQ(gc.effectiveThreshold(), -40.0f);
+}
+
+namespace {
+std::vector<float> sine(unsigned n, double f, double fs, float amp) {
+  std::vector<float> x(n);
+  for (unsigned i = 0; i < n; ++i) x[i] = float(amp * std::sin(2 * 3.14159265358979 * f * i / fs));
+  return x;
+}
+}  // namespace
+
+TEST(DynEqLevelDetector, ModesReadAFullScaleSineAsZeroDb) {
+  ModulesTest::TestHost host;
+  host.Reserve(1 << 20);
+  const double fs = 48000;
+  std::vector<float> x = sine(9600, 1000, fs, 1.0f);
+  const float* in[2] = {x.data(), x.data()};
+  struct Case {
+    unsigned mode;
+    float expectedDb, tolerance;
+  } cases[] = {{LevelFollower::kRMS, 0.0f, 0.3f}, {LevelFollower::kEnvelope, 0.0f, 0.3f},
+               {LevelFollower::kPeak, 0.0f, 0.3f}};
+  for (const Case& c : cases) {
+    BandLevelDetector d(2, false, fs);
+    d.setAbsolute(true);
+    d.setDetectionMode(c.mode);
+    d.setFrequency(1000);
+    d.setQ(2);
+    std::vector<float> lv(x.size());
+    d.process(unsigned(x.size()), in, lv.data(), &host);
+    EXPECT_NEAR(lv.back(), c.expectedDb, c.tolerance) << "mode " << c.mode;
+  }
+  EXPECT_EQ(host.GetProcessingMemoryUsed(), 0u);
+  EXPECT_EQ(host.outOfOrderFrees, 0);
+}
+
+TEST(DynEqLevelDetector, SideChainListensToTheBandsRegion) {
+  ModulesTest::TestHost host;
+  host.Reserve(1 << 20);
+  const double fs = 48000;
+  std::vector<float> x = sine(9600, 4000, fs, 1.0f);
+  const float* in[1] = {x.data()};
+  BandLevelDetector d(1, false, fs);
+  d.setAbsolute(true);
+  d.setFrequency(1000);
+  d.setQ(4);
+  std::vector<float> lv(x.size());
+  d.process(unsigned(x.size()), in, lv.data(), &host);
+  EXPECT_LT(lv.back(), -12.0f) << "a band-pass at 1 kHz hardly hears 4 kHz";
+  d.setSidechainType(DetectorBandFilter::kHighPass);
+  d.process(unsigned(x.size()), in, lv.data(), &host);
+  EXPECT_NEAR(lv.back(), 0.0f, 0.5f) << "the high-pass side chain hears it fully";
+  // Relative: a tone inside the band reads about 0 dB against the input.
+  BandLevelDetector r(1, false, fs);
+  r.setFrequency(4000);
+  r.process(unsigned(x.size()), in, lv.data(), &host);
+  EXPECT_NEAR(lv.back(), 0.0f, 0.5f);
+}
+
+TEST(DynEqLevelDetector, DisabledDetectionGivesSilenceOrZeroRelative) {
+  ModulesTest::TestHost host;
+  host.Reserve(1 << 16);
+  std::vector<float> x = sine(256, 1000, 48000, 0.5f);
+  const float* in[1] = {x.data()};
+  std::vector<float> lv(256);
+  BandLevelDetector d(1, false, 48000);
+  d.setDetectionMode(LevelFollower::kDisabled);
+  d.setAbsolute(true);
+  d.process(256, in, lv.data(), &host);
+  EXPECT_EQ(lv[100], -400.0f);
+  d.setAbsolute(false);
+  d.process(256, in, lv.data(), &host);
+  EXPECT_EQ(lv[100], 0.0f);
+}
+
+TEST(DynEqAutoTimes, RulesAtTheirCornerPoints) {
+  struct Case {
+    float f, attack, release;
+  } cases[] = {{20, 2, 14},          {100, 2, 14},      {200, 6.909f, -1}, {540, 10, -1},
+               {1000, 10, 36.464f}, {2700, 10, -1},    {5000, 16.301f, 103.05f},
+               {10000, 20, -1},     {20000, 20, 120}};
+  for (const Case& c : cases) {
+    EXPECT_NEAR(autoAttackTimeMs(c.f), c.attack, 0.002) << c.f;
+    if (c.release > 0) {
+      EXPECT_NEAR(autoReleaseTimeMs(c.f), c.release, 0.01) << c.f;
+    }
+  }
+  EXPECT_NEAR(effectiveAttackMs(true, 5000, 20, 3), 100.0f, 1e-4) << "326 ms is clamped";
+  EXPECT_FLOAT_EQ(effectiveAttackMs(false, 5000, 20, 3), 3.0f);
+  EXPECT_FLOAT_EQ(effectiveReleaseMs(false, 5000, 1, 2000), 1000.0f);
+}
+
+namespace {
+class CountingFloat : public Controller::FloatParamMemory {
+ public:
+  using FloatParamMemory::FloatParamMemory;
+  void beginGrab() override { log.push_back(grabbed ? "begin*" : "begin"); }
+  void endGrab() override { log.push_back(grabbed ? "end*" : "end"); }
+  std::vector<std::string> log;
+};
+
+struct AutoFixture {
+  CountingFloat manual{String("ms"), 10.0f, value_range<float>(0.0f, 100.0f)};
+  CountingFloat frequency{String("Hz"), 1000.0f, value_range<float>(20.0f, 20000.0f)};
+  CountingFloat scale{String(""), 1.0f, value_range<float>(0.000001f, 1000000.0f)};
+  Controller::BoolParamMemory automatic{true};
+  AutoAttackReleaseController controller{&manual, &frequency, &scale, &automatic, autoAttackTimeMs};
+};
+}  // namespace
+
+TEST(DynEqAutoAttackReleaseController, ShowsAndEditsTheEffectiveTime) {
+  AutoFixture f;
+  EXPECT_FLOAT_EQ(f.controller.get(), 10.0f);
+  f.controller.set(5.0f);
+  EXPECT_FLOAT_EQ(f.scale.get(), 0.5f);
+  EXPECT_EQ(f.scale.log, (std::vector<std::string>{"begin*", "end*"})) << "one gesture of its own";
+  EXPECT_FLOAT_EQ(f.manual.get(), 10.0f);
+
+  f.frequency.set(5000.0f);
+  f.scale.set(20.0f);
+  EXPECT_FLOAT_EQ(f.controller.get(), 100.0f) << "clamped to the manual range";
+  EXPECT_NEAR(f.controller.getDefault(), 16.301f, 0.001f) << "rule times the scale's default";
+
+  f.automatic.set(false);
+  EXPECT_FLOAT_EQ(f.controller.get(), 10.0f);
+  f.controller.set(42.0f);
+  EXPECT_FLOAT_EQ(f.manual.get(), 42.0f);
+  EXPECT_EQ(f.controller.getRange().max, 100.0f);
+}
+
+TEST(DynEqAutoAttackReleaseController, ReannouncesEveryInputChange) {
+  AutoFixture f;
+  std::vector<float> seen;
+  f.controller.valueChanged.connect([&](const float& v) { seen.push_back(v); });
+  f.frequency.set(100.0f);
+  f.scale.set(2.0f);
+  f.automatic.set(false);
+  f.manual.set(30.0f);
+  EXPECT_EQ(seen, (std::vector<float>{2.0f, 4.0f, 10.0f, 30.0f}));
+}
+
+TEST(DynEqAutoAttackReleaseController, MissingRuleThrows) {
+  AutoFixture f;
+  AutoAttackReleaseController none(&f.manual, &f.frequency, &f.scale, &f.automatic, nullptr);
+  EXPECT_THROW(none.get(), std::bad_function_call);
+  EXPECT_THROW(none.set(1.0f), std::bad_function_call);
+}

@@ -1,0 +1,236 @@
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/modules/DynEqBandFilters.h"
+#include "dsp/modules/DynEqFIRMode.h"
+#include "dsp/modules/IIRCoefficients.h"
+
+using namespace DSP::Shared::DynamicEQ;
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+// Magnitude in dB of a section list at f.
+double sectionsDb(const BandSections& s, double f, double fs) {
+  const std::complex<double> z = std::polar(1.0, -2 * kPi * f / fs);
+  double db = 0;
+  if (s.firstOrder) {
+    const double* v = s.values;
+    db += 20 * std::log10(std::abs((v[0] + v[1] * z) / (v[2] + v[3] * z)));
+    return db;
+  }
+  for (unsigned k = 0; k + 6 <= s.count; k += 6) {
+    const double* v = s.values + k;
+    db += 20 * std::log10(std::abs((v[0] + v[1] * z + v[2] * z * z) / (v[3] + v[4] * z + v[5] * z * z)));
+  }
+  return db;
+}
+
+// Steady-state gain in dB of the per-sample filter for a constant amplitude.
+double filterDb(unsigned shape, double fs, double fc, float q, float amp, double f) {
+  BandFilterStates st(1, fs);
+  const unsigned n = unsigned(fs / 2);
+  std::vector<float> x(n), A(n, amp), m(n, BandFilterStates::shapeValue(shape, q, amp));
+  for (unsigned i = 0; i < n; ++i) x[i] = float(std::sin(2 * kPi * f * i / fs));
+  st.process(shape, x.data(), n, A.data(), m.data(), fc);
+  double peak = 0;
+  for (unsigned i = n / 2; i < n; ++i) peak = std::max(peak, double(std::fabs(x[i])));
+  return 20 * std::log10(peak);
+}
+}  // namespace
+
+TEST(DynEqBandFilters, PerSampleFiltersMatchTheBandDesign) {
+  const double fs = 48000, fc = 1000;
+  const float q = 2.0f;
+  for (unsigned shape = 0; shape < kShapeCount; ++shape) {
+    for (float gainDb : {-6.0f, 6.0f}) {
+      const float amp = float(std::pow(10.0, gainDb / 40.0));  // A = sqrt(g)
+      BandSections s;
+      designBandSections(shape, fs, fc, gainDb, q, s);
+      for (double f : {200.0, 1000.0, 4000.0}) {
+        EXPECT_NEAR(filterDb(shape, fs, fc, q, amp, f), sectionsDb(s, f, fs), 0.25)
+            << "shape " << shape << " gain " << gainDb << " at " << f;
+      }
+    }
+  }
+}
+
+TEST(DynEqBandFilters, UnityAmplitudePassesExceptThePassShapes) {
+  const double fs = 44100;
+  for (unsigned shape = 0; shape < kShapeCount; ++shape) {
+    BandFilterStates st(2, fs);
+    std::mt19937 rng(shape);
+    std::normal_distribution<float> noise(0.0f, 0.3f);
+    std::vector<float> x(2 * 2048), y;
+    for (float& v : x) v = noise(rng);
+    y = x;
+    std::vector<float> A(2048, 1.0f), m(2048, BandFilterStates::shapeValue(shape, 2.0f, 1.0f));
+    st.process(shape, y.data(), 2048, A.data(), m.data(), 1000.0);
+    double diff = 0;
+    for (size_t i = 0; i < x.size(); ++i) diff = std::max(diff, double(std::fabs(x[i] - y[i])));
+    if (shape == kHighPass || shape == kLowPass) {
+      EXPECT_GT(diff, 0.05) << shape;
+    } else {
+      EXPECT_LT(diff, 1e-5) << shape;
+    }
+  }
+}
+
+TEST(DynEqBandFilters, ShelvesDoubleTheGainAndFrequencyIsLimited) {
+  // A high shelf at -6 dB band gain has a -12 dB plateau.
+  const float amp = float(std::pow(10.0, -6.0 / 40.0));
+  EXPECT_NEAR(filterDb(kHighShelf, 44100, 1000, 2.0f, amp, 15000), -12.0, 0.3);
+  // At 32 kHz a band at 20 kHz is centred at 0.99 x 16 kHz.
+  const float cut = float(std::pow(10.0, -12.0 / 40.0));
+  EXPECT_NEAR(filterDb(kPeaking, 32000, 20000, 2.0f, cut, 15840), -12.0, 0.2);
+}
+
+TEST(DynEqBandDesign, SectionCountsAndNeutralGains) {
+  const double fs = 48000;
+  struct Case {
+    unsigned shape;
+    size_t values;
+  } cases[] = {{kPeaking, 6},     {kProportionalQ, 6}, {kBandShelf, 12}, {kBaxandallBass, 6}, {kBaxandallTreble, 4},
+               {kHighShelf, 6},   {kLowShelf, 6},      {kHighPass, 6},   {kLowPass, 6},       {9, 0}};
+  for (const Case& c : cases) {
+    DSP::IIRCoefficients set = designBandFilter(c.shape, fs, 1000, 0.0, 2.0f);
+    EXPECT_TRUE(set.valid);
+    EXPECT_EQ(set.coefficients.size(), c.values) << c.shape;
+    BandSections s;
+    designBandSections(c.shape, fs, 1000, 0.0, 2.0f, s);
+    const double at = sectionsDb(s, 1000 * 1.4142, fs);
+    if (c.shape == kHighPass || c.shape == kLowPass) {
+      EXPECT_GT(std::fabs(at), 0.5) << "pass shapes always filter";
+    } else if (c.shape < kShapeCount) {
+      EXPECT_NEAR(at, 0.0, 1e-6) << c.shape;
+    }
+  }
+}
+
+TEST(DynEqFIRMode, UnitCircleTableLayout) {
+  const unsigned L = 32;
+  std::vector<float> t = buildUnitCircleTable(L);
+  ASSERT_EQ(t.size(), L + 2u);
+  for (unsigned k = 0; k < L / 2; ++k) {
+    EXPECT_NEAR(t[(k / 4) * 8 + k % 4], std::cos(2 * kPi * k / L), 1e-6);
+    EXPECT_NEAR(t[(k / 4) * 8 + 4 + k % 4], std::sin(2 * kPi * k / L), 1e-6);
+  }
+  EXPECT_EQ(t[L], -1.0f);
+  EXPECT_EQ(t[L + 1], 0.0f);
+}
+
+TEST(DynEqFIRMode, SectionMagnitudeOnTheBins) {
+  const unsigned L = 64;
+  std::vector<float> t = buildUnitCircleTable(L);
+  BandSections s;
+  designBandSections(kPeaking, 48000, 3000, -9.0, 1.0f, s);
+  std::vector<float> m(L / 2 + 1, 2.0f);
+  applySectionMagnitude(m.data(), L, s.values, t.data());
+  for (unsigned k = 0; k <= L / 2; ++k)
+    EXPECT_NEAR(20 * std::log10(m[k] / 2.0), sectionsDb(s, 48000.0 * k / L, 48000), 1e-3) << k;
+  // A zero denominator leaves the bin alone.
+  const double zero[6] = {1, 0, 0, 0, 0, 0};
+  std::vector<float> keep(L / 2 + 1, 3.0f);
+  applySectionMagnitude(keep.data(), L, zero, t.data());
+  EXPECT_EQ(keep[5], 3.0f);
+}
+
+namespace {
+// The crossfaded convolution the convolver must produce, computed directly.
+std::vector<float> directCrossfade(const std::vector<float>& x, const std::vector<std::vector<float>>& kernels,
+                                   unsigned L, unsigned H) {
+  std::vector<float> y(x.size(), 0.0f);
+  auto conv = [&](const std::vector<float>& h, size_t t) {
+    double s = 0;
+    for (unsigned j = 0; j < L; ++j)
+      if (t >= j) s += double(h[j]) * x[t - j];
+    return s;
+  };
+  for (size_t hop = 0; hop < kernels.size(); ++hop) {
+    const std::vector<float>& h = kernels[hop];
+    const std::vector<float>& prev = hop ? kernels[hop - 1] : kernels[hop];
+    for (unsigned n = 0; n < H; ++n) {
+      const size_t t = hop * H + n;
+      const double w = 0.5 - 0.5 * std::cos(kPi * n / H);
+      y[t] = float((1 - w) * conv(prev, t) + w * conv(h, t));
+    }
+  }
+  return y;
+}
+}  // namespace
+
+TEST(DynEqKernelConvolver, EqualsTheCrossfadedConvolution) {
+  struct Case {
+    unsigned L, H, hops;
+  } cases[] = {{32, 8, 12}, {64, 4, 30}, {16, 8, 6}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.L * 100 + c.H);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> x(c.H * c.hops), x2(x.size());
+    for (float& v : x) v = u(rng);
+    for (float& v : x2) v = u(rng);
+    std::vector<std::vector<float>> kernels(c.hops, std::vector<float>(c.L));
+    for (auto& k : kernels)
+      for (float& v : k) v = u(rng);
+    KernelConvolver conv(2);
+    conv.configure(c.L, c.H);
+    EXPECT_EQ(conv.historyCount(), (c.L + 2 * c.H - 2) / c.H);
+    std::vector<float> y = x, y2 = x2;
+    for (unsigned hop = 0; hop < c.hops; ++hop) {
+      float* ch[2] = {y.data() + hop * c.H, y2.data() + hop * c.H};
+      conv.process(ch, kernels[hop].data());
+    }
+    const std::vector<float> want = directCrossfade(x, kernels, c.L, c.H);
+    const std::vector<float> want2 = directCrossfade(x2, kernels, c.L, c.H);
+    for (size_t i = 0; i < x.size(); ++i) {
+      ASSERT_NEAR(y[i], want[i], 2e-4) << "L " << c.L << " H " << c.H << " sample " << i;
+      ASSERT_NEAR(y2[i], want2[i], 2e-4) << "second channel, sample " << i;
+    }
+    // After reset the history is gone and the first hop has no glide.
+    conv.reset();
+    std::vector<float> z(x.begin(), x.begin() + c.H), other = z;
+    float* ch[2] = {z.data(), other.data()};
+    std::vector<float> zcopy = z;
+    conv.process(ch, kernels[3].data());
+    const std::vector<float> fresh =
+        directCrossfade(std::vector<float>(zcopy), std::vector<std::vector<float>>{kernels[3]}, c.L, c.H);
+    for (unsigned i = 0; i < c.H; ++i) EXPECT_NEAR(z[i], fresh[i], 2e-4);
+  }
+}
+
+TEST(IIRCoefficientsJoin, OrdersSectionsAndPairsFirstOrderOnes) {
+  using DSP::IIRCoefficients;
+  const IIRCoefficients a({1, 2, 3, 4, 5, 6});
+  const IIRCoefficients p({1, 0.5, 1, -0.2});
+  const IIRCoefficients q({2, -1, 1, 0.3});
+  const IIRCoefficients r({3, 1, 1, 0.1});
+  IIRCoefficients invalid;
+  invalid.coefficients = {9, 9, 9, 9, 9, 9};
+  const IIRCoefficients odd({1, 2, 3});
+  double pq[6];
+  IIRCoefficients::combineFirstOrder(p.coefficients.data(), q.coefficients.data(), pq);
+  EXPECT_DOUBLE_EQ(pq[1], 0.5 * 2 + 1 * -1);
+  EXPECT_DOUBLE_EQ(pq[4], -0.2 * 1 + 1 * 0.3);
+  struct Case {
+    const char* what;
+    std::vector<IIRCoefficients> sets;
+    std::vector<double> expected;
+  } cases[] = {
+      {"empty list", {}, {}},
+      {"single first order", {p}, p.coefficients},
+      {"pair after a second-order set", {p, a, q}, {1, 2, 3, 4, 5, 6, pq[0], pq[1], pq[2], pq[3], pq[4], pq[5]}},
+      {"third first-order set goes last",
+       {p, q, r},
+       {pq[0], pq[1], pq[2], pq[3], pq[4], pq[5], 3, 1, 1, 0.1}},
+      {"invalid and odd sets add nothing", {invalid, odd, a}, a.coefficients},
+  };
+  for (const Case& c : cases) {
+    const IIRCoefficients j = IIRCoefficients::join(c.sets);
+    EXPECT_TRUE(j.valid) << c.what;
+    EXPECT_EQ(j.coefficients, c.expected) << c.what;
+  }
+}

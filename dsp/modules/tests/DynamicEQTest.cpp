@@ -1,0 +1,280 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModulesTestSupport.h"
+#include "dsp/modules/DynamicEQ.h"
+
+using DSP::Shared::DynamicEQ::DynamicEQ;
+using ModulesTest::Buffers;
+using ModulesTest::TestHost;
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+// Records what the element reports.
+struct Reporter : DSP::Shared::DynamicEQ::AppliedGainDelegate, DSP::Shared::DynamicEQ::DetectedLevelDelegate {
+  explicit Reporter(unsigned bands) : gains(bands), levels(bands) {
+    for (auto& g : gains) g.reserve(1 << 18);
+    for (auto& l : levels) l.reserve(1 << 18);
+    order.reserve(1 << 16);
+  }
+  void onAppliedGain(unsigned band, const float* g, unsigned n, DSP::ProcessingMemoryPool* scratch) override {
+    // Uses the scratch it announced.
+    void* p = scratch->Allocate(requiredMemory(n));
+    scratch->Free(p, requiredMemory(n));
+    gains[band].insert(gains[band].end(), g, g + n);
+    order.push_back(int(band) * 2);
+  }
+  unsigned requiredMemory(unsigned maxBlock) override { return 4 * maxBlock; }
+  void onDetectedLevel(unsigned band, const float* l, unsigned n) override {
+    levels[band].insert(levels[band].end(), l, l + n);
+    order.push_back(int(band) * 2 + 1);
+  }
+  std::vector<std::vector<float>> gains, levels;
+  std::vector<int> order;
+};
+
+struct Fixture {
+  explicit Fixture(float fs = 44100.0f, unsigned maxBlock = 4096)
+      : host(maxBlock), eq(&host, fs, DSP::kChannelConfigStereo, 6) {
+    host.Reserve(eq.GetPoolMemorySize());
+  }
+  unsigned index(unsigned band, unsigned t) const { return eq.GetBandParamIndex(band, t); }
+  void setFloat(unsigned band, unsigned t, float v) { eq.SetFloatParam(DSP::kUIThread, index(band, t), v); }
+  void setBool(unsigned band, unsigned t, bool v) { eq.SetBoolParam(DSP::kUIThread, index(band, t), v); }
+  void setEnum(unsigned band, unsigned t, unsigned v) { eq.SetEnumParam(DSP::kUIThread, index(band, t), v); }
+  // Runs a signal through in blocks; returns the output of channel 0.
+  std::vector<float> run(const std::vector<float>& in, unsigned block) {
+    std::vector<float> out;
+    Buffers b(2, block);
+    for (size_t pos = 0; pos < in.size(); pos += block) {
+      const unsigned n = unsigned(std::min<size_t>(block, in.size() - pos));
+      for (unsigned c = 0; c < 2; ++c) std::copy(in.begin() + pos, in.begin() + pos + n, b.data[c].begin());
+      host.ProcessBlock(eq, n, b.get());
+      out.insert(out.end(), b.data[0].begin(), b.data[0].begin() + n);
+    }
+    return out;
+  }
+  TestHost host;
+  DynamicEQ eq;
+};
+
+std::vector<float> tone(size_t n, double f, double fs, float amp) {
+  std::vector<float> x(n);
+  for (size_t i = 0; i < n; ++i) x[i] = float(amp * std::sin(2 * kPi * f * double(i) / fs));
+  return x;
+}
+
+double peak(const std::vector<float>& x, size_t from, size_t to) {
+  double p = 0;
+  for (size_t i = from; i < to && i < x.size(); ++i) p = std::max(p, double(std::fabs(x[i])));
+  return p;
+}
+}  // namespace
+
+TEST(DynamicEQElement, ParameterLayoutAndDefaults) {
+  Fixture f;
+  EXPECT_EQ(f.eq.GetNumParams(), 109u);
+  struct Case {
+    unsigned index;
+    const char* name;
+  } cases[] = {{0, "Filter Mode"},       {1, "Band 1 Frequency"},           {6, "Band 6 Frequency"},
+               {7, "Band 1 Gain"},       {79, "Band 1 Shape"},              {85, "Band 1 Soft Knee"},
+               {91, "Band 1 Enable"},    {108, "Band 6 Auto Release Scale"}};
+  for (const Case& c : cases) EXPECT_EQ(f.eq.GetParamName(c.index).StdString(), c.name);
+  EXPECT_EQ(f.eq.GetKernelLength(), 4096u);
+  EXPECT_EQ(f.eq.GetHopSize(), 512u);
+  const DSP::Shared::DynamicEQ::BandState& band = f.eq.GetBand(0);
+  // Automatic times at 1 kHz: 10 ms attack, about 36.46 ms release.
+  EXPECT_NEAR(band.gainComputer.attackCoefficient(), 1 - std::exp(-1 / (0.010 * 44100)), 1e-7);
+  EXPECT_NEAR(band.gainComputer.releaseCoefficient(), 1 - std::exp(-1 / (0.036464 * 44100)), 1e-6);
+  EXPECT_FLOAT_EQ(band.gainComputer.effectiveThreshold(), 0.0f);
+  EXPECT_FALSE(band.detector.absolute());
+  // Non-finite values are refused; out-of-range ones are clamped.
+  f.setFloat(0, DynamicEQ::kGain, std::nanf(""));
+  EXPECT_FLOAT_EQ(band.gain, 0.0f);
+  f.setFloat(0, DynamicEQ::kGain, -100.0f);
+  EXPECT_FLOAT_EQ(band.gain, -30.0f);
+  EXPECT_FLOAT_EQ(band.gainComputer.effectiveThreshold(), -60.0f) << "linked: -|G| x 2";
+
+  TestHost host96;
+  DynamicEQ eq96(&host96, 96000.0f, DSP::kChannelConfigMono, 6);
+  EXPECT_EQ(eq96.GetKernelLength(), 8192u);
+  EXPECT_EQ(eq96.GetHopSize(), 1024u);
+}
+
+TEST(DynamicEQElement, ToneAboveThresholdIsCutAfterAttackAndReleasedAfter) {
+  Fixture f;
+  const double fs = 44100;
+  f.setEnum(0, DynamicEQ::kLevelMode, 1);  // Absolute
+  f.setBool(0, DynamicEQ::kLinkThreshold, false);
+  f.setFloat(0, DynamicEQ::kThreshold, -20.0f);
+  f.setFloat(0, DynamicEQ::kGain, -10.0f);
+  Reporter r(6);
+  f.eq.setAppliedGainDelegate(&r);
+  f.host.Reserve(f.eq.GetPoolMemorySize());
+
+  // 0.5 s of a full-scale tone at the band's frequency, then 0.5 s of a probe 60 dB down.
+  std::vector<float> in = tone(22050, 1000, fs, 1.0f);
+  std::vector<float> probe = tone(22050, 1000, fs, 0.001f);
+  in.insert(in.end(), probe.begin(), probe.end());
+  const std::vector<float> out = f.run(in, 256);
+
+  const double cut = std::pow(10.0, -10.0 / 20.0);
+  EXPECT_GT(peak(out, 0, 44), 0.95) << "the first millisecond is hardly touched";
+  EXPECT_NEAR(peak(out, 11025, 22050), cut, 0.02) << "cut by the gain computer's -10 dB";
+  EXPECT_NEAR(r.gains[0][22049], cut, 0.01);
+  // Release (about 36 ms) has long ended 300 ms after the tone.
+  EXPECT_NEAR(peak(out, 22050 + 13230, 44100) / 0.001, 1.0, 0.02) << "the probe passes unchanged";
+  EXPECT_NEAR(r.gains[0].back(), 1.0, 1e-3);
+  for (unsigned b = 1; b < 6; ++b) EXPECT_EQ(r.gains[b][30000], 1.0f) << "bands at 0 dB apply nothing";
+  EXPECT_EQ(f.host.heapFallbacks, 0);
+}
+
+TEST(DynamicEQElement, ReportsEachBandInOrderAndDisabledBandsStillMeasure) {
+  Fixture f;
+  f.setEnum(0, DynamicEQ::kLevelMode, 1);
+  f.setBool(0, DynamicEQ::kLinkThreshold, false);
+  f.setFloat(0, DynamicEQ::kThreshold, -20.0f);
+  f.setFloat(0, DynamicEQ::kGain, -10.0f);
+  f.setBool(0, DynamicEQ::kEnable, false);
+  Reporter r(6);
+  f.eq.setAppliedGainDelegate(&r);
+  f.eq.setDetectedLevelDelegate(&r);
+  f.host.Reserve(f.eq.GetPoolMemorySize());
+  const std::vector<float> in = tone(8192, 1000, 44100, 0.5f);
+  const std::vector<float> out = f.run(in, 512);
+  for (size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], in[i]) << "a disabled band leaves the signal alone";
+  EXPECT_EQ(*std::min_element(r.gains[0].begin(), r.gains[0].end()), 1.0f);
+  EXPECT_NEAR(r.levels[0].back(), 0.5, 0.03) << "its level is still measured (linear)";
+  EXPECT_EQ(std::vector<int>(r.order.begin(), r.order.begin() + 12),
+            (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+TEST(DynamicEQElement, LatencyEqualsTheImpulseDelayInBothModes) {
+  for (unsigned mode : {0u, 1u}) {
+    Fixture f;
+    EXPECT_EQ(f.eq.GetLatency(DSP::kUIThread), 0u);
+    f.eq.SetEnumParam(DSP::kUIThread, 0, mode);
+    const unsigned latency = f.eq.GetLatency(DSP::kDSPThread);
+    EXPECT_EQ(latency, mode ? 512u + 2048u - 2u : 0u);
+    EXPECT_EQ(f.eq.GetLatency(DSP::kUIThread), latency);
+    EXPECT_EQ(f.eq.GetMaxLatency(), 2558u);
+    std::vector<float> in(8192, 0.0f);
+    in[100] = 1.0f;
+    const std::vector<float> out = f.run(in, 300);
+    const size_t at = size_t(std::max_element(out.begin(), out.end(), [](float a, float b) {
+                               return std::fabs(a) < std::fabs(b);
+                             }) -
+                             out.begin());
+    EXPECT_EQ(at, 100 + latency) << "mode " << mode;
+    EXPECT_NEAR(out[at], 1.0, 1e-3) << "flat bands give a unit impulse";
+    if (mode) {
+      EXPECT_FALSE(f.host.notifications.empty());
+    }
+  }
+}
+
+TEST(DynamicEQElement, FirModeCutsLikeIirMode) {
+  // The same static cut in both modes, measured after the latency.
+  double level[2];
+  for (unsigned mode : {0u, 1u}) {
+    Fixture f;
+    f.eq.SetEnumParam(DSP::kUIThread, 0, mode);
+    f.setFloat(0, DynamicEQ::kStaticGain, -6.0f);
+    f.setFloat(0, DynamicEQ::kGain, -1.0f);  // threshold 0: the constant lo, here the static gain
+    f.setBool(0, DynamicEQ::kLinkThreshold, false);
+    const std::vector<float> out = f.run(tone(22050, 1000, 44100, 0.5f), 441);
+    level[mode] = peak(out, 11025, 22050) / 0.5;
+  }
+  EXPECT_NEAR(level[0], std::pow(10.0, -6.0 / 20.0), 0.01);
+  EXPECT_NEAR(level[1], level[0], 0.02);
+}
+
+TEST(DynamicEQElement, ShapeChangeFadesHoldsAndReturns) {
+  Fixture f;
+  const unsigned block = 441;  // 10 ms
+  const std::vector<float> in = tone(block * 60, 300, 44100, 0.5f);
+  std::vector<float> head(in.begin(), in.begin() + block * 5);
+  f.run(head, block);
+  f.setEnum(2, DynamicEQ::kShape, DSP::Shared::DynamicEQ::kHighShelf);  // queued: processing is running
+  std::vector<float> rest(in.begin() + block * 5, in.end());
+  const std::vector<float> out = f.run(rest, block);
+  auto blockPeak = [&](unsigned k) { return peak(out, size_t(k) * block, size_t(k + 1) * block); };
+  EXPECT_GT(blockPeak(0), 0.45) << "fade-out starts";
+  EXPECT_LT(blockPeak(6), 0.3);
+  EXPECT_GT(blockPeak(6), 0.01);
+  for (unsigned k = 11; k < 30; ++k) EXPECT_EQ(blockPeak(k), 0.0) << "silent hold, block " << k;
+  EXPECT_GT(blockPeak(38), 0.45) << "faded back in";
+  EXPECT_EQ(f.eq.GetBand(2).activeShape, unsigned(DSP::Shared::DynamicEQ::kHighShelf));
+}
+
+TEST(DynamicEQElement, ProcessingDoesNotAllocate) {
+  struct Case {
+    unsigned mode, maxBlock;
+  } cases[] = {{0, 4096}, {1, 4096}, {1, 256}};  // hops larger than the host's blocks too
+  for (const Case& c : cases) {
+    const unsigned mode = c.mode, block = std::min(512u, c.maxBlock);
+    Fixture f(44100.0f, c.maxBlock);
+    Reporter r(6);
+    f.eq.setAppliedGainDelegate(&r);
+    f.eq.setDetectedLevelDelegate(&r);
+    f.eq.SetEnumParam(DSP::kUIThread, 0, mode);
+    for (unsigned b = 0; b < 6; ++b) {
+      f.setEnum(b, DynamicEQ::kShape, b + 1);
+      f.setFloat(b, DynamicEQ::kGain, -6.0f);
+      f.setEnum(b, DynamicEQ::kDetectionMode, b % 3);
+    }
+    f.host.Reserve(f.eq.GetPoolMemorySize());
+    const std::vector<float> in = tone(16384, 700, 44100, 0.7f);
+    f.run(std::vector<float>(in.begin(), in.begin() + 1024), block);  // first blocks settle the switch
+    Buffers b(2, block);
+    unsigned count = 0;
+    for (size_t pos = 0; pos < in.size(); pos += block) {
+      for (unsigned ch = 0; ch < 2; ++ch)
+        std::copy(in.begin() + pos, in.begin() + pos + block, b.data[ch].begin());
+      float** channels = b.get();
+      ModulesTest::HeapCounter::Begin();
+      f.host.ProcessBlock(f.eq, block, channels);
+      count += ModulesTest::HeapCounter::End();
+    }
+    // The delegate's own vectors were reserved ahead; nothing else may allocate.
+    EXPECT_EQ(count, 0u) << "mode " << mode << ", host blocks " << c.maxBlock;
+    EXPECT_EQ(f.host.heapFallbacks, 0) << "the announced pool is enough";
+    EXPECT_EQ(f.host.outOfOrderFrees, 0);
+    EXPECT_LE(f.host.PeakUse(), f.eq.GetPoolMemorySize());
+  }
+}
+
+TEST(DynamicEQElement, QChangeJumpsAfterResetAndGlidesOtherwise) {
+  Fixture f;
+  f.setFloat(0, DynamicEQ::kQ, 5.0f);
+  EXPECT_FLOAT_EQ(f.eq.GetBand(0).qCurrent, 5.0f) << "taken at once while the jump flag is up";
+  f.run(std::vector<float>(441, 0.0f), 441);
+  f.setFloat(0, DynamicEQ::kQ, 1.0f);
+  f.run(std::vector<float>(2205, 0.0f), 441);  // 50 ms
+  const float q = f.eq.GetBand(0).qCurrent;
+  EXPECT_NEAR((5.0f - q) / 4.0f, 0.63f, 0.02f) << "one time constant of the glide";
+}
+
+TEST(DynamicEQElement, ModeChangeReportsLatencyAtOnceAndSwitchesAfterTheFade) {
+  Fixture f;
+  const unsigned block = 441;
+  const std::vector<float> in = tone(block * 5, 300, 44100, 0.5f);
+  f.run(in, block);
+  f.eq.SetEnumParam(DSP::kUIThread, 0, 1);
+  EXPECT_EQ(f.eq.GetLatency(DSP::kUIThread), 2558u);
+  f.run(in, block);  // 50 ms: still fading out
+  EXPECT_EQ(f.eq.GetActiveFilterMode(), 0u);
+  const size_t before = f.host.notifications.size();
+  f.run(in, block);
+  f.run(std::vector<float>(block, 0.0f), block);
+  EXPECT_EQ(f.eq.GetActiveFilterMode(), 1u);
+  ASSERT_EQ(f.host.notifications.size(), before + 1) << "the host hears of the new layout";
+  EXPECT_EQ(f.host.notifications.back(), 0u);
+  EXPECT_EQ(f.eq.GetLatency(DSP::kDSPThread), 2558u);
+}
