@@ -1,0 +1,452 @@
+#include "TsAudio/Audio/Decode/AIFF/Decoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Audio {
+namespace Decode {
+
+namespace {
+const char* const kSource = "Decoder_aiff";
+using Flags = Util::File::OpenFlags;
+
+uint16_t BE16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
+
+String TextOf(const uint8_t* p, size_t n) {
+  size_t len = 0;
+  while (len < n && p[len] != 0) ++len;
+  return String(reinterpret_cast<const char*>(p), unsigned(len));
+}
+}  // namespace
+
+bool IsAIFFHeader(const std::vector<uint8_t>& b, bool acceptAIFC) {
+  if (b.size() < 12 || std::memcmp(b.data(), "FORM", 4) != 0) return false;
+  return std::memcmp(b.data() + 8, "AIFF", 4) == 0 || (acceptAIFC && std::memcmp(b.data() + 8, "AIFC", 4) == 0);
+}
+
+namespace AIFF {
+
+Decoder::Decoder(const Util::FilePath& path) : file_(path), path_(path.GetPathString()) {}
+
+Decoder::~Decoder() {
+  if (synced_) {
+    try {
+      Close();
+    } catch (const Exception::BadFormat&) {
+    }
+  }
+}
+
+void Decoder::Raise(const String& message, int line) const {
+  throw Exception::BadFormat(message, kSource, line, path_, 0);
+}
+
+uint32_t Decoder::Remaining() const {
+  auto r = file_.GetRemaining();
+  return r.valid() ? uint32_t(std::min<uint64_t>(r.get(), 0xFFFFFFFFu)) : 0u;
+}
+
+StreamFormat Decoder::Sync() {
+  if (synced_) return format_;
+  try {
+    SyncFile();
+  } catch (const Util::Exception::FileIO& e) {
+    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+  }
+  return format_;
+}
+
+void Decoder::SyncFile() {
+  position_ = length_ = 0;
+  bitsPerSample_ = 0;
+  dataOffset_.reset();
+  dataSize_.reset();
+  bigEndian_ = false;
+  truncated_ = false;
+  chunks_.clear();
+  markers_.clear();
+  appChunks_.clear();
+  file_.Open(Flags::Read | Flags::Binary);
+  if (Remaining() < 12) {
+    auto size = file_.GetSize();
+    Raise(String("File size too small to contain a valid AIFF header: %1 bytes").Arg(static_cast<unsigned long long>(size.value_or(0))),
+          __LINE__);
+  }
+  uint8_t header[12];
+  file_.Read(header, 12);
+  const bool aiff = std::memcmp(header + 8, "AIFF", 4) == 0;
+  const bool aifc = std::memcmp(header + 8, "AIFC", 4) == 0;
+  if (std::memcmp(header, "FORM", 4) != 0 || !(aiff || aifc)) Raise("Invalid AIFF header", __LINE__);
+  bool haveCommon = false, haveBasc = false, haveTrns = false;
+  uint32_t frames = 0;
+  uint8_t b[8];
+  for (;;) {
+    if (Remaining() < 4) break;
+    file_.Read(b, 4);
+    if (Remaining() < 4) break;
+    file_.Read(b + 4, 4);
+    const uint32_t id = BE32(b);
+    uint32_t size = BE32(b + 4);
+    uint32_t remaining = Remaining();
+    if ((size & 1u) && size < remaining) ++size;
+    if (size > remaining) {
+      if (id != ChunkId("SSND")) break;
+      size = remaining;
+      truncated_ = true;
+    }
+    const uint32_t body = uint32_t(file_.Tell().value_or(0));
+    const uint64_t next = uint64_t(body) + size;
+    if (id == ChunkId("APPL")) {
+      chunks_.push_back({id, body, size, dataOffset_.valid()});
+      // An application chunk too short for its signature is listed but has no data.
+      if (size >= 4) {
+        uint8_t sig[4];
+        file_.Read(sig, 4);
+        appChunks_.push_back({BE32(sig), body + 4, size - 4, false});
+      }
+    } else if (id == ChunkId("COMM")) {
+      if (!haveCommon) {
+        ParseCommon(size, aifc);
+        frames = length_;
+        haveCommon = true;
+      }
+    } else if (id == ChunkId("SSND")) {
+      if (!dataOffset_.valid()) {
+        if (size < 8) Raise(String("Invalid offset %1, data chunk only contains %2 bytes").Arg(0).Arg(size), __LINE__);
+        file_.Read(b, 8);
+        const uint32_t offset = BE32(b);
+        if (uint64_t(size) < uint64_t(offset) + 8)
+          Raise(String("Invalid offset %1, data chunk only contains %2 bytes").Arg(offset).Arg(size), __LINE__);
+        dataOffset_ = body + 8 + offset;
+        dataSize_ = size - offset - 8;
+      }
+    } else if (id == ChunkId("basc") || id == ChunkId("trns")) {
+      // Loop metadata: consumed, not offered to callers.
+      (id == ChunkId("basc") ? haveBasc : haveTrns) = true;
+    } else {
+      chunks_.push_back({id, body, size, dataOffset_.valid()});
+    }
+    file_.Seek(next);
+  }
+  (void)haveBasc;
+  (void)haveTrns;
+  if (!haveCommon) Raise("Didn't find common chunk", __LINE__);
+  if (!dataOffset_.valid()) Raise("Didn't find sound data chunk", __LINE__);
+  file_.Seek(dataOffset_.get());
+  // The length never reaches past the sound data, truncated or not.
+  const uint32_t frameBytes = uint32_t(bitsPerSample_ / 8) * uint32_t(format_.numChannels);
+  length_ = std::min<uint32_t>(frames, dataSize_.get() / frameBytes);
+  synced_ = true;
+}
+
+void Decoder::ParseCommon(uint32_t size, bool aifc) {
+  if (size < 18) Raise(String("Common chunk is %1 bytes, expected at least %2 bytes").Arg(size).Arg(18), __LINE__);
+  uint8_t b[18];
+  file_.Read(b, 18);
+  const int16_t channels = int16_t(BE16(b));
+  const uint32_t frames = BE32(b + 2);
+  int32_t bits = int16_t(BE16(b + 6));
+  const uint16_t expWord = BE16(b + 8);
+  const uint32_t hi = BE32(b + 10), lo = BE32(b + 14);
+  const int e = expWord & 0x7FFF;
+  double rate = std::ldexp(double(hi), e - 16414) + std::ldexp(double(lo), e - 16446);
+  if (expWord & 0x8000) rate = -rate;
+  const double rounded = std::round(rate);
+  StreamFormat f;
+  bigEndian_ = true;
+  if (aifc) {
+    if (size < 22) Raise(String("Common chunk is %1 bytes, expected at least %2 bytes").Arg(size).Arg(22), __LINE__);
+    uint8_t c[4];
+    file_.Read(c, 4);
+    const uint32_t type = BE32(c);
+    if (type == ChunkId("NONE")) {
+    } else if (type == ChunkId("sowt")) {
+      bigEndian_ = false;
+    } else if (type == ChunkId("fl32") || type == ChunkId("FL32")) {
+      f.isFloat = true;
+      bits = 32;
+    } else {
+      Raise(String("Bad compression type: %1").Arg(int(int32_t(type))), __LINE__);
+    }
+  }
+  if (channels != 1 && channels != 2) Raise(String("Bad number of channels: %1").Arg(int(channels)), __LINE__);
+  // Sample sizes below one byte, or above four, have no frame size to read by.
+  if (bits < 8 || bits > 32)
+    Raise(String("GetNextBlock %1 called, unsupported conversion").Arg(0), __LINE__);
+  f.numChannels = channels;
+  f.bytesPerSample = (bits + 7) / 8;
+  if (!(rounded >= 1000.0 && rounded <= 1000000.0)) Raise(String("Bad sampling rate: %1").Arg(rounded, 0, 'f'), __LINE__);
+  f.sampleRate = uint32_t(rounded);
+  bitsPerSample_ = bits;
+  length_ = frames;
+  format_ = f;
+}
+
+void Decoder::Seek(uint32_t frame) {
+  if (frame == position_) return;
+  if (!synced_) Raise(String("Seek to %1 when not sync'd").Arg(frame), __LINE__);
+  if (frame > length_) Raise(String("Seek to %1, total sample frames %2").Arg(frame).Arg(length_), __LINE__);
+  position_ = frame;
+  try {
+    file_.Seek(uint64_t(dataOffset_.get()) + uint64_t(frame) * format_.numChannels * format_.bytesPerSample);
+  } catch (const Util::Exception::FileIO& e) {
+    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+  }
+}
+
+void Decoder::CheckSynced(const char* what, uint32_t frames) const {
+  if (!synced_) Raise(String("%1 %2 when not sync'd").Arg(what).Arg(frames), __LINE__);
+}
+
+uint32_t Decoder::ReadStored(uint32_t frames, uint32_t* framesRead) {
+  frames = std::min<uint32_t>(frames, uint32_t(GetRemaining()));
+  *framesRead = frames;
+  if (frames == 0) return 0;
+  const size_t frameSize = size_t(format_.numChannels) * format_.bytesPerSample;
+  raw_.resize(frameSize * frames);
+  try {
+    file_.Seek(uint64_t(dataOffset_.get()) + uint64_t(position_) * frameSize);
+    file_.Read(raw_.data(), uint32_t(raw_.size()));
+  } catch (const Util::Exception::FileIO& e) {
+    *framesRead = 0;
+    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+  }
+  position_ += frames;
+  return frames;
+}
+
+int32_t Decoder::SampleAt(const uint8_t* p) const {
+  const int n = format_.bytesPerSample;
+  uint32_t u = 0;
+  if (bigEndian_) {
+    for (int i = 0; i < n; ++i) u = (u << 8) | p[i];
+  } else {
+    for (int i = n - 1; i >= 0; --i) u = (u << 8) | p[i];
+  }
+  const int shift = 32 - 8 * n;
+  return int32_t(u << shift) >> shift;
+}
+
+void Decoder::ReadRawInterleaved(uint32_t frames, void* out, uint32_t* framesRead) {
+  *framesRead = 0;
+  CheckSynced("ReadRawInterleaved", frames);
+  if (frames == 0) return;
+  const uint32_t n = ReadStored(frames, framesRead);
+  const int w = format_.bytesPerSample;
+  if (bigEndian_ && w > 1) {
+    for (size_t i = 0; i + w <= raw_.size() && i < size_t(n) * format_.numChannels * w; i += w)
+      std::reverse(raw_.begin() + i, raw_.begin() + i + w);
+  }
+  std::memcpy(out, raw_.data(), size_t(n) * format_.numChannels * w);
+}
+
+void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* framesRead) {
+  *framesRead = 0;
+  CheckSynced("ReadFloatInterleaved", frames);
+  if (frames == 0) return;
+  const uint32_t cut = std::min<uint32_t>(frames, uint32_t(GetRemaining()));
+  const int w = format_.bytesPerSample;
+  const bool supported = format_.isFloat ? w == 4 : (w >= 2 && w <= 4);
+  if (!supported) Raise(String("GetNextBlock %1 called, unsupported conversion").Arg(cut), __LINE__);
+  const uint32_t n = ReadStored(frames, framesRead);
+  const size_t count = size_t(n) * format_.numChannels;
+  const uint8_t* p = raw_.data();
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t s = SampleAt(p + i * w);
+    if (format_.isFloat) {
+      float f;
+      const uint32_t u = uint32_t(s);
+      std::memcpy(&f, &u, 4);
+      out[i] = f;
+    } else if (w == 2) {
+      out[i] = float(s) * (1.0f / 32768.0f);
+    } else if (w == 3) {
+      out[i] = float(s) * (1.0f / 8388608.0f);
+    } else {
+      out[i] = float(s) * (1.0f / 2147483648.0f);
+    }
+  }
+}
+
+void Decoder::ReadDoubleInterleaved(uint32_t, double*, uint32_t* framesRead) { *framesRead = 0; }
+
+void Decoder::ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* framesRead) {
+  *framesRead = 0;
+  CheckSynced("ReadInt16Interleaved", frames);
+  if (frames == 0) return;
+  const uint32_t cut = std::min<uint32_t>(frames, uint32_t(GetRemaining()));
+  const int w = format_.bytesPerSample;
+  if (format_.isFloat || (w != 2 && w != 3))
+    Raise(String("GetNextBlock %1 called, unsupported conversion").Arg(cut), __LINE__);
+  const uint32_t n = ReadStored(frames, framesRead);
+  const size_t count = size_t(n) * format_.numChannels;
+  for (size_t i = 0; i < count; ++i) {
+    const int32_t s = SampleAt(raw_.data() + i * w);
+    out[i] = w == 2 ? int16_t(s) : FloatToInt16(float(s) * (1.0f / 8388608.0f));
+  }
+}
+
+void Decoder::ReadFloatDeinterleaved(uint32_t frames, float** channels, uint32_t* framesRead) {
+  *framesRead = 0;
+  CheckSynced("ReadFloatDeinterleaved", frames);
+  if (frames == 0) return;
+  interleaved_.resize(size_t(format_.numChannels) * frames * sizeof(float));
+  auto* work = reinterpret_cast<float*>(interleaved_.data());
+  ReadFloatInterleaved(frames, work, framesRead);
+  Deinterleave(work, *framesRead, uint32_t(format_.numChannels), channels);
+}
+
+void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) {
+  *framesRead = 0;
+  CheckSynced("ReadInt16Deinterleaved", frames);
+  if (frames == 0) return;
+  interleaved_.resize(size_t(format_.numChannels) * frames * sizeof(int16_t));
+  auto* work = reinterpret_cast<int16_t*>(interleaved_.data());
+  ReadInt16Interleaved(frames, work, framesRead);
+  Deinterleave(work, *framesRead, uint32_t(format_.numChannels), channels);
+}
+
+void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const {
+  if (index >= chunks_.size()) return;
+  *id = chunks_[index].id;
+  *afterData = chunks_[index].afterData;
+}
+
+void Decoder::ReadChunkData(uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
+  const int64_t before = file_.Tell().value_or(0);
+  file_.Seek(offset);
+  out.assign(size, 0);
+  if (size) file_.Read(out.data(), size);
+  file_.Seek(uint64_t(before));
+}
+
+void Decoder::ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) {
+  if (index >= chunks_.size()) return;
+  try {
+    ReadChunkData(chunks_[index].offset, chunks_[index].size, data);
+  } catch (const Util::Exception::FileIO& e) {
+    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+  }
+}
+
+bool Decoder::FindChunk(uint32_t id) const {
+  for (const Chunk& c : chunks_)
+    if (c.id == id) return true;
+  return false;
+}
+
+void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) {
+  for (uint32_t i = 0; i < chunks_.size(); ++i)
+    if (chunks_[i].id == id) return ReadChunkAt(i, data);
+}
+
+bool Decoder::FindAppChunk(uint32_t signature) const {
+  for (const Chunk& c : appChunks_)
+    if (c.id == signature) return true;
+  return false;
+}
+
+void Decoder::ReadAppChunk(uint32_t signature, std::vector<uint8_t>& data) {
+  for (const Chunk& c : appChunks_) {
+    if (c.id != signature) continue;
+    try {
+      ReadChunkData(c.offset, c.size, data);
+    } catch (const Util::Exception::FileIO& e) {
+      throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+    }
+    return;
+  }
+}
+
+void Decoder::GetMarkers(std::vector<Marker>& markers) {
+  markers.clear();
+  if (markers_.empty()) {
+    try {
+      ParseMarkers();
+    } catch (const Util::Exception::FileIO& e) {
+      throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+    }
+  }
+  for (const auto& m : markers_) markers.push_back(m.second);
+}
+
+void Decoder::ParseMarkers() {
+  // Every body is read whole and walked in memory; records reaching past it end the walk.
+  std::vector<uint8_t> body;
+  auto find = [this](uint32_t id) -> const Chunk* {
+    for (const Chunk& c : chunks_)
+      if (c.id == id) return &c;
+    return nullptr;
+  };
+  const Chunk* mark = find(ChunkId("MARK"));
+  if (!mark) return;
+  ReadChunkData(mark->offset, mark->size, body);
+  if (body.size() >= 2) {
+    const uint16_t count = BE16(body.data());
+    size_t at = 2;
+    for (uint16_t i = 0; i < count && at + 7 <= body.size(); ++i) {
+      const uint16_t id = BE16(&body[at]);
+      const uint32_t pos = BE32(&body[at + 2]);
+      const size_t len = body[at + 6];
+      if (at + 7 + len > body.size()) break;
+      Marker& m = markers_[id];
+      m.start = pos;
+      m.label = TextOf(&body[at + 7], len);
+      at += 7 + len + ((len % 2 == 0) ? 1 : 0);
+    }
+  }
+  if (const Chunk* comt = find(ChunkId("COMT"))) {
+    ReadChunkData(comt->offset, comt->size, body);
+    if (body.size() >= 2) {
+      const uint16_t count = BE16(body.data());
+      size_t at = 2;
+      for (uint16_t i = 0; i < count && at + 8 <= body.size(); ++i) {
+        const uint16_t id = BE16(&body[at + 4]);
+        const size_t len = BE16(&body[at + 6]);
+        if (at + 8 + len > body.size()) break;
+        auto it = markers_.find(id);
+        if (it != markers_.end()) it->second.note = TextOf(&body[at + 8], len);
+        at += 8 + len + (len & 1u);
+      }
+    }
+  }
+  for (const Chunk& app : appChunks_) {
+    if (app.id != ChunkId("auFM")) continue;
+    ReadChunkData(app.offset, app.size, body);
+    if (body.size() >= 2) {
+      const uint16_t count = BE16(body.data());
+      size_t at = 2;
+      for (uint16_t i = 0; i < count && at + 3 <= body.size(); ++i) {
+        const size_t len = body[at + 2];
+        if (at + 3 + len + 12 > body.size()) break;
+        const String name = TextOf(&body[at + 3], len);
+        const uint16_t startId = BE16(&body[at + 3 + len]);
+        const uint16_t endId = BE16(&body[at + 5 + len]);
+        auto s = markers_.find(startId), e = markers_.find(endId);
+        if (s != markers_.end() && e != markers_.end() && s != e && s->second.start < e->second.start) {
+          s->second.end = e->second.start;
+          s->second.isRegion = true;
+          s->second.label = name;
+          markers_.erase(e);
+        }
+        at += 3 + len + 12;
+      }
+    }
+    break;
+  }
+}
+
+void Decoder::Close() {
+  synced_ = false;
+  try {
+    file_.Close();
+  } catch (const Util::Exception::FileIO& e) {
+    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+  }
+}
+
+}  // namespace AIFF
+}  // namespace Decode
+}  // namespace Audio

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <vector>
+
+#include "TsAudio/Audio/Decode/Stream.h"
+
+namespace Audio {
+namespace Decode {
+namespace SoundFile {
+
+// True when the sound-file library opens the file.
+bool CanOpen(const Util::FilePath& path);
+
+// Every format the sound-file library reads, as 32-bit float. A file the
+// library cannot open syncs to an all-zero format and reads no frames.
+class Decoder : public Stream {
+ public:
+  explicit Decoder(const Util::FilePath& path);
+  ~Decoder() override;
+
+  int32_t GetFileType() const override { return FileType::SoundFile; }
+  StreamFormat Sync() override;
+  StreamFormat GetStreamFormat() const override { return format_; }
+  uint32_t GetLength() const override;
+  uint32_t GetPosition() const override;
+  int32_t GetRemaining() const override;
+  void Seek(uint32_t frame) override;
+  // Not offered by this decoder: they deliver 0 frames.
+  void ReadDoubleInterleaved(uint32_t frames, double* out, uint32_t* framesRead) override;
+  void ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) override;
+  void ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* framesRead) override;
+  void ReadRawInterleaved(uint32_t frames, void* out, uint32_t* framesRead) override;
+  void ReadFloatDeinterleaved(uint32_t frames, float** channels, uint32_t* framesRead) override;
+  void ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* framesRead) override;
+  void Close() override;
+
+ private:
+  [[noreturn]] void Raise(const String& message, int line) const;
+
+  void* file_ = nullptr;  // the library's handle
+  Util::FilePath path_;
+  StreamFormat format_;
+  int64_t frames_ = 0;
+  std::vector<float> work_;
+};
+
+}  // namespace SoundFile
+}  // namespace Decode
+}  // namespace Audio

@@ -1,0 +1,251 @@
+// FLAC, Ogg Vorbis, sound-file and media decoders, and the decoder factory.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "DecodeTestSupport.h"
+#include "TsAudio/Audio/Decode/Factory.h"
+#include "TsAudio/Audio/Decode/FLAC/Decoder.h"
+#include "TsAudio/Audio/Decode/Media/Decoder.h"
+#include "TsAudio/Audio/Decode/OGG/Decoder.h"
+#include "TsAudio/Audio/Decode/SoundFile/Decoder.h"
+#include "TsAudio/Audio/Decode/WAV/Decoder.h"
+
+namespace {
+
+using namespace Audio::Decode;
+using BadFormat = Audio::Decode::Exception::BadFormat;
+using DecodeTest::Bytes;
+
+class Compressed : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    s_ = new DecodeTest::Scratch;
+    ok_ = DecodeTest::Run("sox -n -r 44100 -c 2 -b 16 " + P("tone.wav") + " synth 0.5 sine 440 sine 660 vol 0.5") &&
+          DecodeTest::Run("sox " + P("tone.wav") + " " + P("tone.flac")) && DecodeTest::Run("sox " + P("tone.wav") + " " + P("tone.ogg")) &&
+          DecodeTest::Run("sox " + P("tone.wav") + " -b 24 " + P("tone24.flac")) &&
+          DecodeTest::Run("ffmpeg -v error -y -i " + P("tone.wav") + " -c:a aac " + P("tone.m4a")) &&
+          DecodeTest::Run("sox -n -r 44100 -c 6 " + P("six.wav") + " synth 0.2 sine 300") &&
+          DecodeTest::Run("ffmpeg -v error -y -i " + P("six.wav") + " -c:a aac " + P("six.m4a")) &&
+          DecodeTest::Run("sox " + P("tone.wav") + " -t aifc " + P("tone.aifc")) && DecodeTest::Run("sox " + P("tone.wav") + " " + P("tone.au"));
+  }
+  static void TearDownTestSuite() { delete s_; }
+  static std::string P(const std::string& n) { return s_->Path(n); }
+  static Util::FilePath F(const std::string& n) { return Util::FilePath(P(n).c_str()); }
+  void SetUp() override { ASSERT_TRUE(ok_) << "sox or ffmpeg could not make the test files"; }
+
+  static DecodeTest::Scratch* s_;
+  static bool ok_;
+};
+DecodeTest::Scratch* Compressed::s_ = nullptr;
+bool Compressed::ok_ = false;
+
+TEST_F(Compressed, FlacEightBitSamplesKeepTheirSign) {
+  // Unsigned bytes 0x00 (-128), 0x01 (-127), 0x80 (0), 0xFF (127), as 8-bit FLAC.
+  Bytes fmt;
+  fmt.LE16(1).LE16(1).LE32(8000).LE32(8000).LE16(1).LE16(8);
+  std::vector<uint8_t> pcm;
+  for (int i = 0; i < 1000; ++i) pcm.insert(pcm.end(), {0x00, 0x01, 0x80, 0xFF});
+  Bytes wav;
+  wav.Tag("RIFF").LE32(0).Tag("WAVE").Tag("fmt ").LE32(16).Raw(fmt.b).Tag("data").LE32(uint32_t(pcm.size())).Raw(pcm);
+  DecodeTest::WriteBytes(P("eight.wav"), wav.b);
+  ASSERT_TRUE(DecodeTest::Run("sox " + P("eight.wav") + " -b 8 " + P("eight.flac")));
+  FLAC::Decoder d(F("eight.flac"));
+  EXPECT_EQ(d.Sync().bytesPerSample, 2);
+  int16_t s[4];
+  uint32_t n = 0;
+  d.ReadInt16Interleaved(4, s, &n);
+  ASSERT_EQ(n, 4u);
+  EXPECT_EQ(s[0], -32768);  // not wrapped to a positive value
+  EXPECT_EQ(s[1], -32767);
+  EXPECT_EQ(s[2], 0);
+  EXPECT_EQ(s[3], 32767);
+  float f[4];
+  d.ReadFloatInterleaved(4, f, &n);
+  EXPECT_EQ(f[0], -1.0f);
+  EXPECT_LT(f[1], -0.99f);
+  EXPECT_GT(f[3], 0.99f);
+  double dd[4];
+  EXPECT_THROW(d.ReadDoubleInterleaved(4, dd, &n), BadFormat);
+}
+
+TEST_F(Compressed, FlacCutShortEndsInAnErrorInsteadOfLooping) {
+  const std::vector<uint8_t> whole = DecodeTest::ReadBytes(P("tone.flac"));
+  DecodeTest::WriteBytes(P("cut.flac"), std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)));
+  FLAC::Decoder d(F("cut.flac"));
+  d.Sync();
+  EXPECT_EQ(d.GetLength(), 22050u);  // STREAMINFO still declares the whole length
+  std::vector<float> buf(2 * 4096);
+  uint32_t n = 0, total = 0;
+  try {
+    for (int i = 0; i < 100; ++i) {
+      d.ReadFloatInterleaved(4096, buf.data(), &n);
+      total += n;
+    }
+    ADD_FAILURE() << "no error after " << total << " frames";
+  } catch (const BadFormat& e) {
+    EXPECT_TRUE(e.Message().StartsWith("process_single() failed at index"));
+  }
+  EXPECT_LT(total, 22050u);
+}
+
+TEST_F(Compressed, FlacFormatsRawWordsAndSeekBounds) {
+  FLAC::Decoder d(F("tone24.flac"));
+  d.Seek(0);  // the current position before Sync: no error
+  EXPECT_EQ(d.GetStreamFormat(), Audio::StreamFormat());
+  const Audio::StreamFormat f = d.Sync();
+  uint32_t n = 0;
+  int32_t skip[2 * 100];
+  d.ReadRawInterleaved(100, skip, &n);
+  EXPECT_EQ(d.Sync(), f);  // a second Sync leaves the running stream alone
+  EXPECT_EQ(d.GetPosition(), 100u);
+  d.Seek(0);
+  EXPECT_EQ(f.bytesPerSample, 3);
+  EXPECT_FALSE(f.isFloat);
+  int32_t raw[4];
+  float fl[4];
+  d.ReadRawInterleaved(2, raw, &n);
+  EXPECT_EQ(raw[0], skip[0]);
+  d.Seek(0);
+  d.ReadFloatInterleaved(2, fl, &n);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(fl[i], float(raw[i]) / 8388608.0f);
+  d.Seek(d.GetLength());
+  EXPECT_EQ(d.GetRemaining(), 0);
+  d.ReadFloatInterleaved(2, fl, &n);
+  EXPECT_EQ(n, 0u);
+  EXPECT_THROW(d.Seek(d.GetLength() + 1), BadFormat);
+  d.Close();
+  EXPECT_EQ(d.GetStreamFormat(), f);
+  EXPECT_THROW(d.ReadFloatInterleaved(2, fl, &n), BadFormat);
+}
+
+TEST_F(Compressed, OggMatchesTheSoundFileLibraryWithinOneMillionth) {
+  Ogg::Decoder o(F("tone.ogg"));
+  SoundFile::Decoder s(F("tone.ogg"));
+  const Audio::StreamFormat fo = o.Sync();
+  EXPECT_EQ(o.Sync(), fo);
+  EXPECT_EQ(fo.bytesPerSample, 4);
+  EXPECT_TRUE(fo.isFloat);
+  ASSERT_EQ(s.Sync().numChannels, 2);
+  EXPECT_EQ(o.GetLength(), 22050u);
+  const std::vector<float> a = DecodeTest::DecodeAll(o, 1234);
+  const std::vector<float> b = DecodeTest::DecodeAll(s, 1000);
+  ASSERT_EQ(a.size(), b.size());
+  float worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  EXPECT_LE(worst, 1e-6f);
+}
+
+TEST_F(Compressed, OggSixteenBitReadsAndErrors) {
+  Ogg::Decoder o(F("tone.ogg"));
+  o.Sync();
+  float f[200];
+  int16_t s[200];
+  uint32_t n = 0;
+  o.ReadFloatInterleaved(100, f, &n);
+  o.Seek(0);
+  o.ReadInt16Interleaved(100, s, &n);
+  ASSERT_EQ(n, 100u);
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(s[i], FloatToInt16(f[i]));
+  EXPECT_EQ(FloatToInt16(1.0f), 32767);
+  EXPECT_EQ(FloatToInt16(-1.0f), -32768);
+  EXPECT_THROW(o.Seek(o.GetLength() + 1), BadFormat);
+  Ogg::Decoder notOgg(F("tone.wav"));
+  try {
+    notOgg.Sync();
+    ADD_FAILURE();
+  } catch (const BadFormat& e) {
+    EXPECT_TRUE(e.Message().StartsWith("ov_open_callbacks() failed with status OV_")) << e.Message().CStr();
+    EXPECT_LT(e.GetCode(), 0);
+  }
+}
+
+TEST_F(Compressed, MediaDecoderLimitsAndSeeks) {
+  Media::Decoder six(F("six.m4a"));
+  try {
+    six.Sync();
+    ADD_FAILURE();
+  } catch (const BadFormat& e) {
+    EXPECT_EQ(e.Message(), "Only mono and stereo files supported");
+  }
+  Media::Decoder d(F("tone.m4a"));
+  float f[2 * 300];
+  uint32_t n = 0;
+  EXPECT_THROW(d.ReadFloatInterleaved(10, f, &n), BadFormat);
+  EXPECT_THROW(d.Seek(5), BadFormat);
+  d.Sync();
+  EXPECT_THROW(d.Seek(d.GetLength()), BadFormat);
+  int16_t s[2];
+  EXPECT_THROW(d.ReadInt16Interleaved(1, s, &n), BadFormat);
+  // Forward, then back: the same frames.
+  d.Seek(5000);
+  d.ReadFloatInterleaved(300, f, &n);
+  std::vector<float> first(f, f + 600);
+  d.Seek(4000);
+  d.Seek(5000);
+  d.ReadFloatInterleaved(300, f, &n);
+  EXPECT_EQ(std::vector<float>(f, f + 600), first);
+  d.Close();
+  EXPECT_EQ(d.GetStreamFormat(), Audio::StreamFormat());
+}
+
+TEST_F(Compressed, SoundFileDecoderOnAnUnreadableFile) {
+  DecodeTest::WriteBytes(P("junk.bin"), std::vector<uint8_t>(100, 0x11));
+  SoundFile::Decoder d(F("junk.bin"));
+  EXPECT_EQ(d.Sync(), Audio::StreamFormat());
+  EXPECT_EQ(d.GetLength(), 0u);
+  float f[4];
+  uint32_t n = 5;
+  d.ReadFloatInterleaved(2, f, &n);
+  EXPECT_EQ(n, 0u);
+  EXPECT_THROW(d.Seek(0), BadFormat);
+}
+
+TEST_F(Compressed, FactoryChoosesByContentThenLibrariesThenExtension) {
+  const std::vector<uint8_t> wav = DecodeTest::ReadBytes(P("tone.wav"));
+  const std::vector<uint8_t> aifc = DecodeTest::ReadBytes(P("tone.aifc"));
+  DecodeTest::WriteBytes(P("wav.aif"), wav);
+  DecodeTest::Run("sox " + P("tone.wav") + " -t aiff " + P("aiff.wav"));
+  DecodeTest::WriteBytes(P("eleven.wav"), std::vector<uint8_t>(wav.begin(), wav.begin() + 11));
+  DecodeTest::WriteBytes(P("junk.WAV"), std::vector<uint8_t>(100, 0x11));
+  DecodeTest::WriteBytes(P("junk.Aiff"), std::vector<uint8_t>(100, 0x11));
+  DecodeTest::WriteBytes(P("junk.txt"), std::vector<uint8_t>(100, 0x11));
+  struct Row {
+    const char* file;
+    bool acceptAIFC;
+    bool found;
+    int32_t type;
+    bool compressed;
+  };
+  const Row rows[] = {
+      {"wav.aif", false, true, FileType::WAV, false},     {"aiff.wav", false, true, FileType::AIFF, false},
+      {"eleven.wav", false, false, FileType::None, false}, {"tone.aifc", true, true, FileType::AIFF, false},
+      {"tone.aifc", false, true, FileType::SoundFile, true}, {"tone.flac", false, true, FileType::FLAC, true},
+      {"tone.ogg", false, true, FileType::Ogg, true},     {"tone.au", false, true, FileType::SoundFile, true},
+      {"tone.m4a", false, true, FileType::Media, true},   {"junk.WAV", false, true, FileType::WAV, false},
+      {"junk.Aiff", false, true, FileType::AIFF, false},  {"junk.txt", false, false, FileType::None, false},
+      {"missing.wav", false, false, FileType::None, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.file) + (r.acceptAIFC ? " accepting AIFC" : ""));
+    bool compressed = true;
+    int32_t type = -1;
+    EXPECT_EQ(ProbeFile(F(r.file), &compressed, &type, true, r.acceptAIFC), r.found);
+    EXPECT_EQ(type, r.type);
+    EXPECT_EQ(compressed, r.compressed);
+  }
+  bool compressed = false;
+  int32_t type = 0;
+  EXPECT_FALSE(ProbeFile(F("junk.WAV"), &compressed, &type, false, true));
+  EXPECT_FALSE(OpenDecoder(F("missing.wav")));
+  EXPECT_FALSE(OpenDecoder(F("junk.txt")));
+  std::shared_ptr<Stream> d = OpenDecoder(F("junk.WAV"));
+  ASSERT_TRUE(d);
+  EXPECT_THROW(d->Sync(), BadFormat);  // the extension chose WAV; the header is not one
+  std::shared_ptr<Stream> a = OpenDecoder(F("tone.aifc"));
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->GetFileType(), FileType::AIFF);
+}
+
+}  // namespace
