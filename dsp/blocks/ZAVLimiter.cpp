@@ -2,85 +2,639 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace DSP {
 namespace Shared {
 namespace ZAV {
 
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr unsigned kTableBits = 12;
+constexpr unsigned kTableSize = 1u << kTableBits;
+
+// log2 of the mantissa 1 + i / size, and 2^(i / size); one guard entry each.
+float gLog2Table[kTableSize + 1];
+float gExp2Table[kTableSize + 1];
+bool gTablesReady = false;
+
+unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(v + 0.5); }
+
+float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+}  // namespace
+
+// ---- LevelTables ----
+
+void LevelTables::Prepare() {
+  if (gTablesReady) return;
+  for (unsigned i = 0; i <= kTableSize; ++i) {
+    gLog2Table[i] = static_cast<float>(std::log2(1.0 + double(i) / kTableSize));
+    gExp2Table[i] = static_cast<float>(std::exp2(double(i) / kTableSize));
+  }
+  gTablesReady = true;
+}
+
+float LevelTables::ToDb(float magnitude) {
+  float a = std::fabs(magnitude);
+  if (!(a >= 1e-20f)) return -400.0f;
+  if (a > 3.0e38f) a = 3.0e38f;
+  uint32_t bits;
+  std::memcpy(&bits, &a, sizeof bits);
+  const int exponent = int((bits >> 23) & 0xFFu) - 127;
+  const uint32_t mantissa = bits & 0x7FFFFFu;
+  const uint32_t index = mantissa >> (23 - kTableBits);
+  const float frac = float(mantissa & ((1u << (23 - kTableBits)) - 1u)) * (1.0f / float(1u << (23 - kTableBits)));
+  const float l2 = gLog2Table[index] + (gLog2Table[index + 1] - gLog2Table[index]) * frac;
+  return 6.0205999f * (float(exponent) + l2);
+}
+
+float LevelTables::FromDb(float db) {
+  if (db < -400.0f) return 0.0f;
+  if (db > 380.0f) db = 380.0f;
+  const float y = db * 0.16609640474f;  // log2(10) / 20
+  const float fl = std::floor(y);
+  const float f = (y - fl) * float(kTableSize);
+  unsigned index = static_cast<unsigned>(f);
+  if (index >= kTableSize) index = kTableSize - 1;
+  const float t = f - float(index);
+  const float m = gExp2Table[index] + (gExp2Table[index + 1] - gExp2Table[index]) * t;
+  return std::ldexp(m, static_cast<int>(fl));
+}
+
+// ---- LimEnvelope ----
+
+void LimEnvelope::reserve(unsigned /*maxBlock*/, bool transient, float rate, float holdMax, float smoothMax) {
+  const unsigned nh = RoundHalfAway(double(holdMax) * rate);
+  const unsigned nsm = RoundHalfAway(double(smoothMax) * rate);
+  const unsigned s = 3 * nsm / 2;
+  // Initialising at the largest sizes leaves the capacity for smaller ones.
+  held.Init(2 * nh + 1, 0.0f);
+  smooth.Init(nh, 0.0f);
+  adapt.Init(nsm, 0.0f);
+  mDelay.cells.reserve(s);
+  dDelay.cells.reserve(s);
+  align.cells.reserve(2 * nh + s + 1);
+  if (transient) {
+    shortHeld.Init(2 * nh + 1, 0.0f);
+    shortSmooth.Init(nh, 0.0f);
+    weightHeld.Init(2 * nh + 1, 0.0f);
+    weightSmooth.Init(nh, 0.0f);
+    shortDelay.cells.reserve(s + 2 * nh + 1);
+    weightDelay.cells.reserve(s + 1);
+  }
+}
+
+void LimEnvelope::setSampleRate(unsigned maxBlock, float rate) {
+  fs = rate;
+  scratch.assign(maxBlock, 0.0f);
+  configure();
+}
+
+void LimEnvelope::setTimes(float h, float rel, float sm) {
+  hold = std::min(h, maxHold);
+  release = rel;
+  smoothing = std::min(sm, maxSmooth);
+  configure();
+}
+
+void LimEnvelope::setMaxTimes(float mh, float ms) {
+  maxHold = mh;
+  maxSmooth = ms;
+  maxSet = true;
+  if (hold == -1.0f) {
+    hold = 0.0f;
+    release = 0.0f;
+    smoothing = 0.0f;
+  } else {
+    hold = std::min(hold, mh);
+    smoothing = std::min(smoothing, ms);
+  }
+  configure();
+}
+
+void LimEnvelope::setTransientMode(bool on) {
+  transientMode = on;
+  configure();
+}
+
+void LimEnvelope::configure() {
+  if (fs == 0.0f || hold < 0.0f) return;
+  Nh = RoundHalfAway(double(hold) * fs);
+  Ns = RoundHalfAway(0.2 * double(hold) * fs);
+  Nsm = RoundHalfAway(double(smoothing) * fs);
+  S = 3 * Nsm / 2;
+  r = release > 0.0f ? float(std::exp(-1.0 / (double(release) * fs))) : 0.0f;
+  auto coefficient = [this](double t) { return float(1.0 - std::exp(-1.0 / (t * fs))); };
+  aSm = coefficient(smoothing > 0.0f ? smoothing : 1.0);
+  a50 = coefficient(0.05);
+  a20 = coefficient(0.02);
+  a10 = coefficient(0.01);
+  C = 0;
+  if (maxSet) {
+    const unsigned nhMax = RoundHalfAway(double(maxHold) * fs);
+    C = 2 * (nhMax > Nh ? nhMax - Nh : 0u);
+    if (!lowLatency) {
+      const unsigned sMax = 3 * RoundHalfAway(double(maxSmooth) * fs) / 2;
+      C += sMax > S ? sMax - S : 0u;
+    }
+  }
+  held.Init(2 * Nh + 1, 0.0f);
+  smooth.Init(Nh, 0.0f);
+  adapt.Init(Nsm, 0.0f);
+  mDelay.size(S);
+  dDelay.size(S);
+  align.size(C);
+  if (transientMode) {
+    shortHeld.Init(2 * Ns + 1, 0.0f);
+    shortSmooth.Init(Ns, 0.0f);
+    weightHeld.Init(2 * Nh + 1, 0.0f);
+    weightSmooth.Init(Nh, 0.0f);
+    shortDelay.size(S + 2 * (Nh - Ns));
+    weightDelay.size(S > 0 ? S - 1 : 0);
+  }
+  d = prevM = A = B1 = B2 = 0.0f;
+}
+
+unsigned LimEnvelope::latency() const {
+  if (hold < 0.0f) return 0;
+  return 2 * Nh + (lowLatency ? 0 : S) + C;
+}
+
+unsigned LimEnvelope::latencyFor(bool low, float rate, float h, float sm) {
+  return 2 * RoundHalfAway(double(h) * rate) + (low ? 0 : 3 * RoundHalfAway(double(sm) * rate) / 2);
+}
+
+void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const float* weight) {
+  if (hold < 0.0f || fs == 0.0f) {
+    std::copy(overshoot, overshoot + n, out);
+    return;
+  }
+  const float x = character;
+  const float b = x <= 1.0f ? x : 2.0f * x - 1.0f;
+  const float k = 9.0f * std::exp(2.0f * b);
+  const float f = Clamp(0.7f * (b - 0.5f), 0.0f, 0.9f);
+  const float q = std::min(1.0f, (x / 0.3f) * (x / 0.3f));
+  const bool transient = transientMode && weight != nullptr;
+  for (unsigned i = 0; i < n; ++i) {
+    const float o = overshoot[i];
+    const float m = held.Process(o);
+    const float p = r * d;
+    if (m > p)
+      d = m;
+    else
+      d = p < 1e-30f ? 0.0f : p;
+    float g;
+    if (S == 0) {
+      g = m;
+    } else if (!lowLatency) {
+      const float v = adapt.Process(std::fabs(m - prevM));
+      const float h = q * Clamp(f + k * v, 0.0f, 1.0f);
+      A += (h - A) * (h > A ? a50 : a10);
+      const float md = mDelay.push(m);
+      const float dd = dDelay.push(d);
+      g = std::max(md, dd * A);
+    } else {
+      const float u = k * std::max(0.0f, 2.0f * (m - prevM)) + f;
+      B1 += (u - B1) * aSm;
+      const float u2 = std::min(1.0f, B1);
+      B2 += (u2 - B2) * (u2 > B2 ? a50 : a20);
+      if (B2 < 1e-30f) B2 = 0.0f;
+      g = std::max(m, q * B2 * d);
+    }
+    prevM = m;
+    float y = std::max(0.0f, smooth.Process(g));
+    if (transient) {
+      const float s = shortDelay.push(shortSmooth.Process(shortHeld.Process(o)));
+      const float w = weightDelay.push(weightSmooth.Process(weightHeld.Process(weight[i])));
+      y += w * (s - y);
+    }
+    if (maxSet && C > 0) y = align.push(y);
+    out[i] = y;
+  }
+}
+
+// ---- ZAVLimiter ----
+
 ZAVLimiter::ZAVLimiter(int simpleMode, bool reducedOversampling)
-    : simple(simpleMode != 0), reduced(reducedOversampling) {}
+    : simple(simpleMode != 0), reduced(reducedOversampling) {
+  F = reduced ? 4 : 9;
+  T = reduced ? 16 : 24;
+}
 
 ZAVLimiter::~ZAVLimiter() = default;
 
-void ZAVLimiter::Init(unsigned channels, unsigned maxBlockSize, float rate) {
+void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
+  LevelTables::Prepare();
   numChannels = channels;
-  maxBlock = maxBlockSize;
-  sampleRate = rate > 0.0f ? rate : 44100.0f;
-  Reconfigure();
-}
-
-void ZAVLimiter::SetIntersamplePrevention(bool on) { intersamplePrevention = on; }
-
-void ZAVLimiter::SetModeOption(bool on) {
-  if (on == modeOption) return;
-  modeOption = on;
-  Reconfigure();
-}
-
-void ZAVLimiter::SetLevelDb(float db) {
-  levelDb = db;
-  levelGain = db <= -400.0f ? 0.0f : std::pow(10.0f, db / 20.0f);
-}
-
-void ZAVLimiter::SetCharacter(float c) {
-  character = std::max(0.0f, c);
-  Reconfigure();
-}
-
-void ZAVLimiter::Reconfigure() {
-  const double x = character;
-  const double hold = 0.002 * x * std::sqrt(x);
-  lookaheadDelay = static_cast<unsigned>(std::max(1.0, std::floor(hold * sampleRate + 0.5)));
-  secondDelay = static_cast<unsigned>(std::floor(0.02 * sampleRate + 0.5));
-  const double release = 0.05 * std::sqrt(x / 0.6) + 0.05;
-  releaseCoefficient = static_cast<float>(1.0 - std::exp(-1.0 / (release * sampleRate)));
-  ringLength = lookaheadDelay + 1;
-  delay.assign(numChannels, std::vector<float>(ringLength, 0.0f));
-  required.assign(ringLength, 1.0f);
-  Reset();
-}
-
-void ZAVLimiter::Reset() {
-  for (auto& d : delay) std::fill(d.begin(), d.end(), 0.0f);
-  std::fill(required.begin(), required.end(), 1.0f);
-  ringPos = 0;
-  gain = 1.0f;
-}
-
-void ZAVLimiter::Process(float** in, unsigned frames, float** out) {
-  const unsigned channels = std::min<unsigned>(numChannels, static_cast<unsigned>(delay.size()));
-  const float ceiling = levelGain;
-  for (unsigned n = 0; n < frames; ++n) {
-    float peak = 0.0f;
-    for (unsigned c = 0; c < channels; ++c) peak = std::max(peak, std::fabs(in[c][n]));
-    required[ringPos] = peak > ceiling ? (peak > 0.0f ? ceiling / peak : 0.0f) : 1.0f;
-    // The slot about to be overwritten holds the frame leaving the delay.
-    const unsigned oldest = ringPos + 1 == ringLength ? 0 : ringPos + 1;
-    float target = 1.0f;
-    for (float r : required) target = std::min(target, r);
-    if (target < gain)
-      gain = target;
+  maxBlock = std::max(1u, block);
+  sampleRate = fs > 0.0f ? fs : 44100.0f;
+  const float c = maxCharacterSet ? std::max(1.5f, maxCharacter) : 1.5f;
+  const unsigned count = simple ? (channels ? 1u : 0u) : channels;
+  envelopes.assign(count, LimEnvelope());
+  for (auto& e : envelopes) {
+    if (simple)
+      e.reserve(maxBlock, false, sampleRate, 0.0007071068f, 0.006f);
     else
-      gain += (target - gain) * releaseCoefficient;
-    for (unsigned c = 0; c < channels; ++c) {
-      const float x = in[c][n];
-      float y = delay[c][oldest] * gain;
-      delay[c][ringPos] = x;
-      y = std::min(ceiling, std::max(-ceiling, y));
-      out[c][n] = y;
-    }
-    ringPos = oldest;
+      e.reserve(maxBlock, true, sampleRate, 0.002f * c * std::sqrt(c), 0.006f);
+    e.setSampleRate(8192, sampleRate);
+    e.setLowLatency(lowLatency);
+    if (maxCharacterSet && !simple) e.setMaxTimes(0.002f * maxCharacter * std::sqrt(maxCharacter), 0.006f);
+    e.character = character;
+    e.setTimes(0.002f * character * std::sqrt(character), 0.05f * std::sqrt(character / 0.6f) + 0.05f, 0.006f);
   }
+  // Input delay line: a power of two above fs + the block.
+  unsigned ring = 1;
+  while (ring < unsigned(sampleRate) + maxBlock + 64) ring <<= 1;
+  ringMask = ring - 1;
+  delayRing.assign(channels, std::vector<float>(ring, 0.0f));
+  overshoot.assign(channels ? channels : 1, std::vector<float>(maxBlock, 0.0f));
+  grTrace.assign(channels ? channels : 1, std::vector<float>(maxBlock, 0.0f));
+  peaks.assign(channels, std::vector<float>(256, 0.0f));
+  chunkIn.assign(channels, nullptr);
+  chunkOut.assign(channels, nullptr);
+  lastGr.assign(channels ? channels : 1, 0.0f);
+  if (!simple) {
+    excitation.Init(channels, int(maxBlock), sampleRate);
+    excitation.Setup(15, 0.05f, 0.02f);
+    residual.assign(channels, std::vector<float>(maxBlock, 0.0f));
+    N1 = RoundHalfAway(0.001 * sampleRate);
+    W1 = std::max(1u, N1);
+    N5 = RoundHalfAway(0.005 * sampleRate);
+    W2 = std::max(1u, RoundHalfAway(0.002 * sampleRate));
+    residualMax.Init(W1, 0.0f);
+    residualHann.Init(N1, 0.0f);
+    levelMax.Init(W2, 0.0f);
+    levelHann.Init(N5, 0.0f);
+  }
+  detected.assign(channels, std::vector<float>(maxBlock, 0.0f));
+  residualPtrs.assign(channels, nullptr);
+  detectedPtrs.assign(channels, nullptr);
+  for (unsigned c = 0; c < channels; ++c) {
+    if (!simple) residualPtrs[c] = residual[c].data();
+    detectedPtrs[c] = detected[c].data();
+  }
+  weights.assign(maxBlock, 0.0f);
+  previousX.assign(channels, 0.0f);
+  hfEnvelope.assign(channels, 0.0f);
+  upsampler.SetChannels(int(channels), int(sampleRate), 256);
+  upsampler.Design(int(F), 1, int(F * T), 4.0f);
+  osBuffer.assign(channels, std::vector<float>(F + 256 * F, 0.0f));
+  const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
+  ramp.reserve(q5 + 1);
+  pmRing.assign(size_t(channels) * unsigned(std::rint(0.05 * sampleRate)), 0.0f);
+  initialised = true;
+  reconfigure();
+}
+
+void ZAVLimiter::reconfigure() {
+  if (!initialised) return;
+  const unsigned lr = envelopes.empty() ? 0u : envelopes[0].latency();
+  const unsigned ltp = truePeak ? T / 2 : 0u;
+  const bool transient = transientMode && !simple;
+  for (auto& e : envelopes) e.setTransientMode(transient);
+  Lex = transient ? transientLatency(sampleRate) : 0u;
+  lookaheadDelay = lr + ltp + Lex;
+  secondDelay = RoundHalfAway(0.02 * sampleRate);
+  secondStageOn = false;  // the transient stage adds no mixing delay here
+  const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
+  Lc = q5 + lookaheadDelay;
+  Lf = std::min(Lc / 4, q5);
+  ramp.resize(Lf);
+  for (unsigned i = 0; i < Lf; ++i) ramp[i] = float(0.5 - 0.5 * std::cos((i + 0.5) * kPi / Lf));
+  const size_t m = pmRing.size();
+  pmA = m ? 1.0 - std::pow(0.9, 1.0 / double(m)) : 0.0;
+  pmD = m ? std::pow(1.0 - pmA, double(m)) : 0.0;
+  pmK = m ? float(std::pow(2.0 / double(m), 0.25)) : 0.0f;
+  reset();
+}
+
+void ZAVLimiter::reset() {
+  for (auto& r : delayRing) std::fill(r.begin(), r.end(), 0.0f);
+  ringPos = 0;
+  for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
+  upsampler.Reset();
+  for (auto& e : envelopes) e.configure();
+  std::fill(pmRing.begin(), pmRing.end(), 0.0f);
+  pmPos = 0;
+  pmS1 = pmS2 = 0.0;
+  xfState = 0;
+  xfPos = 0;
+  frozen = 0.0f;
+  std::fill(lastGr.begin(), lastGr.end(), 0.0f);
+  for (auto& t : grTrace) std::fill(t.begin(), t.end(), 0.0f);
+  processedSinceReset = false;
+  if (!simple && initialised) {
+    excitation.Reset();
+    residualMax.Init(W1, 0.0f);
+    residualHann.Reset();
+    levelMax.Init(W2, 0.0f);
+    levelHann.Reset();
+  }
+  std::fill(previousX.begin(), previousX.end(), 0.0f);
+  std::fill(hfEnvelope.begin(), hfEnvelope.end(), 0.0f);
+  std::fill(weights.begin(), weights.end(), 0.0f);
+  slowLevel = 0.0f;
+  slowRatio = 1.0f;
+}
+
+unsigned ZAVLimiter::transientLatency(float fs) {
+  const unsigned n1 = RoundHalfAway(0.001 * fs);
+  const unsigned wx = std::max(8u, RoundHalfAway(0.05 * fs));
+  return std::max(15u, wx) + n1 + std::max(1u, n1) / 2;
+}
+
+void ZAVLimiter::transientWeights(float** in, unsigned n) {
+  const unsigned channels = numChannels;
+  excitation.Process(in, n, residualPtrs.data(), nullptr, nullptr, nullptr);
+  const float a5 = 1.0f - std::exp(-1.0f / (0.005f * sampleRate));
+  const float a50 = 1.0f - std::exp(-1.0f / (0.05f * sampleRate));
+  const unsigned zDelay = Lex - N5 - W2 / 2;
+  for (unsigned i = 0; i < n; ++i) {
+    float d = 0.0f;
+    for (unsigned c = 0; c < channels; ++c) d += std::fabs(residual[c][i]);
+    float X = 1e-9f;
+    float z = 0.0f;
+    for (unsigned c = 0; c < channels; ++c) {
+      const float* ring = delayRing[c].data();
+      const float x = ring[(ringPos + i - Lex) & ringMask];
+      const float hf = std::fabs(1.2f * x - previousX[c]);
+      previousX[c] = x;
+      float& e = hfEnvelope[c];
+      e += (hf - e) * a5;
+      if (e < 1e-12f) e = 0.0f;
+      X += e;
+      z += std::fabs(ring[(ringPos + i - zDelay) & ringMask]);
+    }
+    const float u1 = residualHann.Process(residualMax.Process(d));
+    const float u2 = levelHann.Process(levelMax.Process(z));
+    slowLevel += (u2 - slowLevel) * a50;
+    if (slowLevel < 1e-20f) slowLevel = 0.0f;
+    const float rho = u2 / (slowLevel + 1e-9f);
+    const float jump = rho <= 1.5f ? 0.0f : (rho >= 3.0f ? 1.0f : (rho - 1.5f) / 1.5f);
+    const float g = Clamp((u1 + 1e-9f) / X, 0.0f, 4.0f);
+    slowRatio += (g - slowRatio) * a50;
+    const float g2 = g / (slowRatio + 0.1f);
+    const float surprise = g2 <= 1.0f ? 0.0f : (g2 >= 2.0f ? 1.0f : g2 - 1.0f);
+    weights[i] = 0.5f * (std::sqrt(jump) + std::sqrt(surprise));
+  }
+}
+
+void ZAVLimiter::setCeiling(float db) {
+  ceilingDb = db;
+  ceilingGain = db <= -400.0f ? 0.0f : float(std::pow(10.0, double(db) / 20.0));
+}
+
+void ZAVLimiter::setCharacter(float x) {
+  x = std::max(0.0f, x);
+  character = x;
+  if (processedSinceReset && xfState != 0) {
+    const double s = pmA > 0.0 ? std::max(0.0, (pmS1 - pmS2) / pmA) : 0.0;
+    frozen = pmK * float(std::pow(s, 0.25));
+    xfState = 2;
+    xfPos = 0;
+  }
+  for (auto& e : envelopes) {
+    e.character = x;
+    e.setTimes(0.002f * x * std::sqrt(x), 0.05f * std::sqrt(x / 0.6f) + 0.05f, 0.006f);
+  }
+  if (!(maxCharacterSet && x <= maxCharacter)) reconfigure();
+}
+
+void ZAVLimiter::setPsychoMaxCharacter(float c) { psychoMax = 7.0f * std::pow(c / 1.5f, 0.58823526f); }
+
+void ZAVLimiter::setLowLatency(bool on) {
+  lowLatency = on;
+  for (auto& e : envelopes) {
+    e.setLowLatency(on);
+    e.configure();
+  }
+  reconfigure();
+}
+
+void ZAVLimiter::setMaxCharacter(float c) {
+  if (simple) return;
+  maxCharacter = c;
+  maxCharacterSet = true;
+  for (auto& e : envelopes) {
+    if (c > 1.5f) e.reserve(maxBlock, true, sampleRate, 0.002f * c * std::sqrt(c), 0.006f);
+    e.setMaxTimes(0.002f * c * std::sqrt(c), 0.006f);
+  }
+  reconfigure();
+}
+
+void ZAVLimiter::setTruePeak(bool on) {
+  if (on == truePeak) return;
+  truePeak = on;
+  reconfigure();
+}
+
+void ZAVLimiter::setTransientMode(bool on) {
+  if (on == transientMode) return;
+  transientMode = on;
+  reconfigure();
+}
+
+void ZAVLimiter::setPsychoacoustic(bool on) {
+  if (on == psychoacoustic) return;
+  psychoacoustic = on;
+  reconfigure();
+}
+
+void ZAVLimiter::setTransientShaping(bool on) {
+  if (on == transientShaping) return;
+  transientShaping = on;
+  reconfigure();
+}
+
+void ZAVLimiter::setStereoLinking(bool on) {
+  fullyLinked = !on;
+  reset();
+}
+
+unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool /*psychoacoustic*/,
+                                bool /*transientShaping*/, bool reducedOversampling, float fs, float maxChar,
+                                bool low) {
+  const float c = simpleMode ? 0.5f : maxChar;
+  const float h = 0.002f * c * std::sqrt(c);
+  unsigned l = LimEnvelope::latencyFor(low, fs, h, 0.006f);
+  if (tp) l += reducedOversampling ? 8 : 12;
+  if (transient && !simpleMode) l += transientLatency(fs);
+  return l;
+}
+
+// Catmull-Rom refinement of an oversampled maximum at q.
+static float CubicPeak(const float* v, unsigned q) {
+  const float left = v[q - 1], right = v[q + 1];
+  if (!(left < v[q] && right <= v[q])) return v[q];
+  const float* y = left > right ? v + q - 2 : v + q - 1;
+  const float y0 = y[0], y1 = y[1], y2 = y[2], y3 = y[3];
+  const float a = 3.0f * (y1 - y2) + y3 - y0;
+  if (std::fabs(a) < 1e-30f) return std::max(y1, y2);
+  const float b = 2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3;
+  const float c = y2 - y0;
+  const float root = std::sqrt(std::max(0.0f, b * b - 3.0f * a * c));
+  const float t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
+  const float t = std::fabs(t1 - 0.5f) <= std::fabs(t2 - 0.5f) ? t1 : t2;
+  return y1 + 0.5f * t * (c + t * (b + a * t));
+}
+
+float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
+  const unsigned start = F * j + F / 2;
+  unsigned q = start;
+  float best = os[start];
+  for (unsigned i = start + 1; i < start + F; ++i)
+    if (os[i] > best) {
+      best = os[i];
+      q = i;
+    }
+  if (cubicInterpolation) best = std::max(best, CubicPeak(os, q));
+  return best;
+}
+
+void ZAVLimiter::detect(float** in, unsigned n) {
+  const unsigned channels = numChannels;
+  const float ceilDb = ceilingDb;
+  for (unsigned start = 0; start < n; start += 256) {
+    const unsigned k = std::min(256u, n - start);
+    for (unsigned c = 0; c < channels; ++c) {
+      float* p = peaks[c].data();
+      if (truePeak) {
+        float* os = osBuffer[c].data();
+        upsampler.Process(c, in[c] + start, k, os + F);
+        for (unsigned i = F; i < F + k * F; ++i) os[i] = std::fabs(os[i]);
+        for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
+        std::copy(os + k * F, os + k * F + F, os);
+      } else {
+        for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);
+      }
+    }
+    if (fullyLinked || simple) {
+      float* ov = overshoot[0].data() + start;
+      for (unsigned j = 0; j < k; ++j) {
+        float m = 0.0f;
+        for (unsigned c = 0; c < channels; ++c) m = std::max(m, peaks[c][j]);
+        ov[j] = std::max(0.0f, LevelTables::ToDb(m) - ceilDb);
+      }
+    } else {
+      for (unsigned c = 0; c < channels; ++c) {
+        float* ov = overshoot[c].data() + start;
+        for (unsigned j = 0; j < k; ++j) {
+          float m = peaks[c][j];
+          for (unsigned o = 0; o < channels; ++o)
+            if (o != c) m = std::max(m, link * peaks[o][j]);
+          ov[j] = std::max(0.0f, LevelTables::ToDb(m) - ceilDb);
+        }
+      }
+    }
+  }
+}
+
+void ZAVLimiter::process(float** in, unsigned n, float** out) {
+  if (!initialised || numChannels == 0) return;
+  if (n > maxBlock) {
+    // Longer blocks run in chunks of the maximum block.
+    for (unsigned start = 0; start < n; start += maxBlock) {
+      for (unsigned c = 0; c < numChannels; ++c) {
+        chunkIn[c] = in[c] + start;
+        chunkOut[c] = out[c] + start;
+      }
+      processBlock(chunkIn.data(), std::min(maxBlock, n - start), chunkOut.data());
+    }
+    return;
+  }
+  processBlock(in, n, out);
+}
+
+void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
+  const unsigned channels = numChannels;
+  const bool linked = fullyLinked || simple;
+  const unsigned curves = linked ? 1u : channels;
+
+  // 1. Input into the delay line.
+  for (unsigned c = 0; c < channels; ++c) {
+    float* ring = delayRing[c].data();
+    for (unsigned i = 0; i < n; ++i) ring[(ringPos + i) & ringMask] = in[c][i];
+  }
+  // 2. Transient weights; 3. detection of the input delayed by Lex;
+  // 4. gain curves.
+  const bool transient = transientMode && !simple;
+  float** detectIn = in;
+  if (transient) {
+    transientWeights(in, n);
+    for (unsigned c = 0; c < channels; ++c) {
+      const float* ring = delayRing[c].data();
+      for (unsigned i = 0; i < n; ++i) detected[c][i] = ring[(ringPos + i - Lex) & ringMask];
+    }
+    detectIn = detectedPtrs.data();
+  }
+  detect(detectIn, n);
+  for (unsigned c = 0; c < curves; ++c)
+    envelopes[c].process(overshoot[c].data(), grTrace[c].data(), n, transient ? weights.data() : nullptr);
+
+  // 5. Crossfade of character changes.
+  if (xfState == 0) xfState = 1;
+  unsigned i = 0;
+  while (i < n) {
+    if (xfState == 1) {
+      for (; i < n; ++i)
+        for (unsigned c = 0; c < curves; ++c) {
+          const float r = std::max(1e-8f, grTrace[c][i]);
+          const float u = (r * r) * (r * r);
+          float& slot = pmRing[pmPos];
+          const float o = slot;
+          slot = u;
+          if (++pmPos == pmRing.size()) pmPos = 0;
+          pmS1 += pmA * (double(u) - pmS1);
+          pmS2 += pmA * (pmD * double(o) - pmS2);
+          if (std::fabs(pmS1) < 1e-30) pmS1 = 0.0;
+          if (std::fabs(pmS2) < 1e-30) pmS2 = 0.0;
+        }
+      break;
+    }
+    if (xfState == 2) {
+      if (xfPos >= Lf) {
+        xfState = 3;
+        continue;
+      }
+      for (unsigned c = 0; c < curves; ++c) grTrace[c][i] = lastGr[c] + (frozen - lastGr[c]) * ramp[xfPos];
+    } else if (xfState == 3) {
+      if (xfPos >= Lc - Lf) {
+        xfState = 4;
+        continue;
+      }
+      for (unsigned c = 0; c < curves; ++c) grTrace[c][i] = frozen;
+    } else {  // 4
+      if (xfPos >= Lc) {
+        xfState = 1;
+        continue;
+      }
+      for (unsigned c = 0; c < curves; ++c) grTrace[c][i] += (frozen - grTrace[c][i]) * ramp[Lc - xfPos - 1];
+    }
+    ++xfPos;
+    ++i;
+  }
+  if (n > 0)
+    for (unsigned c = 0; c < curves; ++c) lastGr[c] = grTrace[c][n - 1];
+
+  // 7-8. Delayed input times the gain, clipped at the ceiling.
+  const float ceil = std::fabs(ceilingGain);
+  const unsigned D = lookaheadDelay;
+  for (unsigned c = 0; c < channels; ++c) {
+    const float* ring = delayRing[c].data();
+    const float* gr = grTrace[linked ? 0 : c].data();
+    float* y = out[c];
+    for (unsigned j = 0; j < n; ++j) {
+      const float v = ring[(ringPos + j - D) & ringMask] * LevelTables::FromDb(-gr[j]);
+      y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+    }
+  }
+  // 9. Metering copies for every channel.
+  if (linked)
+    for (unsigned c = 1; c < channels; ++c) std::copy(grTrace[0].begin(), grTrace[0].begin() + n, grTrace[c].begin());
+  ringPos = (ringPos + n) & ringMask;
+  processedSinceReset = true;
 }
 
 }  // namespace ZAV

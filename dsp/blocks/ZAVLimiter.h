@@ -1,64 +1,219 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
+
+#include "dsp/blocks/ExcitationAnalysis.h"
+#include "dsp/blocks/ResampleInt.h"
+#include "dsp/blocks/RunningSmoothers.h"
 
 namespace DSP {
 namespace Shared {
 namespace ZAV {
 
-// Look-ahead brickwall limiter: the signal is delayed by the look-ahead, the
-// gain drops in time for every peak above the level and recovers with a
-// release set by the character; the output is finally clipped to the level.
-// Init allocates; Process does not.
+// Level conversions by table: no logarithm or exponential per sample. The
+// tables are static and filled by Prepare(), which limiter set-up calls.
+class LevelTables {
+ public:
+  static void Prepare();
+  // 20 log10 |x|; -400 below 1e-20.
+  static float ToDb(float magnitude);
+  // 10^(db / 20); 0 below -400.
+  static float FromDb(float db);
+};
+
+// Gain computer: a per-sample overshoot (dB >= 0) becomes a gain reduction
+// (dB >= 0) that covers every overshoot 2 Nh (+ S) samples later, with a
+// running-maximum hold, a character-dependent release and Hann smoothing.
+class LimEnvelope {
+ public:
+  void reserve(unsigned maxBlock, bool transient, float fs, float maxHold, float maxSmooth);
+  void setSampleRate(unsigned maxBlock, float fs);
+  void setTimes(float hold, float release, float smooth);
+  void setMaxTimes(float maxHold, float maxSmooth);
+  void setTransientMode(bool on);
+  void setLowLatency(bool on) { lowLatency = on; }
+  // Recomputes the derived values and clears the state.
+  void configure();
+  // weight: per-sample transient weight in [0, 1], read in transient mode only.
+  void process(const float* overshoot, float* out, unsigned n, const float* weight);
+  unsigned latency() const;
+  static unsigned latencyFor(bool lowLatency, float fs, float hold, float smooth);
+
+  float character = 0.5f;
+
+  unsigned GetHoldSamples() const { return Nh; }
+
+ private:
+  struct Ring {
+    std::vector<float> cells;
+    unsigned pos = 0;
+    void size(unsigned n) {
+      cells.assign(n, 0.0f);
+      pos = 0;
+    }
+    // Writes x and returns the value written n samples ago (n = cells).
+    float push(float x) {
+      if (cells.empty()) return x;
+      float y = cells[pos];
+      cells[pos] = x;
+      if (++pos == cells.size()) pos = 0;
+      return y;
+    }
+  };
+
+  float fs = 0.0f;
+  float hold = -1.0f;
+  float release = 0.0f;
+  float smoothing = 0.0f;
+  float maxHold = 10.0f;
+  float maxSmooth = 100.0f;
+  bool maxSet = false;
+  bool transientMode = false;
+  bool lowLatency = false;
+
+  unsigned Nh = 0, Ns = 0, Nsm = 0, S = 0, C = 0;
+  float r = 0.0f, aSm = 1.0f, a50 = 1.0f, a20 = 1.0f, a10 = 1.0f;
+
+  RunningMax<float> held;
+  RunningMax<float> shortHeld;
+  RunningMax<float> weightHeld;
+  RunningHann<float> smooth;
+  RunningHann<float> adapt;
+  RunningHann<float> shortSmooth;
+  RunningHann<float> weightSmooth;
+  Ring mDelay, dDelay, shortDelay, weightDelay, align;
+  std::vector<float> scratch;
+
+  float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
+};
+
+// Look-ahead brickwall limiter with sample- or true-peak detection, stereo
+// linking, the release envelope above, a crossfade that hides character
+// changes under a fixed maximum character, and a final clip at the ceiling.
+// init allocates; process and the setters (within the reserved maxima) do not.
 class ZAVLimiter {
  public:
   ZAVLimiter(int simpleMode, bool reducedOversampling);
   virtual ~ZAVLimiter();
 
-  void Init(unsigned channels, unsigned maxBlockSize, float sampleRate);
-  void SetIntersamplePrevention(bool on);
-  // A change rebuilds the delays.
-  void SetModeOption(bool on);
-  // 0 gain at -400 dB or below.
-  void SetLevelDb(float db);
-  void SetCharacter(float character);
-  void Reset();
-  // in and out may be the same arrays; frames <= the maximum block.
-  void Process(float** in, unsigned frames, float** out);
+  void init(unsigned channels, unsigned maxBlock, float fs);
+  void reset();
+  void setCeiling(float db);
+  void setCharacter(float x);
+  void setPsychoMaxCharacter(float c);
+  void setLowLatency(bool on);
+  void setMaxCharacter(float c);
+  void setTruePeak(bool on);
+  void setTransientMode(bool on);
+  void setPsychoacoustic(bool on);
+  void setTransientShaping(bool on);
+  void setStereoLinking(bool on);
+  void setStereoLink(float percent) { link = percent / 100.0f; }
+  void setTransientAmount(float fraction) { transientAmount = fraction; }
+  // in and out may be the same arrays; blocks longer than the maximum run in
+  // chunks.
+  void process(float** in, unsigned n, float** out);
+  unsigned latency() const { return GetLatency(); }
+  static unsigned latencyFor(bool truePeak, bool simple, bool transientMode, bool psychoacoustic,
+                             bool transientShaping, bool reducedOversampling, float fs, float maxCharacter,
+                             bool lowLatency);
 
-  float GetLevelDb() const { return levelDb; }
-  float GetLevelGain() const { return levelGain; }
+  // Gain reduction of the last block of channel c (dB, >= 0).
+  const float* gainReduction(unsigned c) const { return grTrace[c < grTrace.size() ? c : 0].data(); }
+  unsigned psychoHop() const { return 0; }
+  bool isTransientMode() const { return transientMode; }
+  bool isPsychoacoustic() const { return psychoacoustic; }
+  bool isTruePeak() const { return truePeak; }
+
+  bool cubicInterpolation = true;
+
+  // Older names of the operations above, kept for existing callers.
+  void Init(unsigned channels, unsigned maxBlockSize, float rate) { init(channels, maxBlockSize, rate); }
+  void SetIntersamplePrevention(bool on) { setTruePeak(on); }
+  void SetModeOption(bool on) { setTransientMode(on); }
+  void SetLevelDb(float db) { setCeiling(db); }
+  void SetCharacter(float x) { setCharacter(x); }
+  void Reset() { reset(); }
+  void Process(float** in, unsigned frames, float** out) { process(in, frames, out); }
+  float GetLevelDb() const { return ceilingDb; }
+  float GetLevelGain() const { return ceilingGain; }
   float GetCharacter() const { return character; }
-  // lookaheadDelay + secondDelay when the second stage is on.
   unsigned GetLatency() const { return lookaheadDelay + (secondStageOn ? secondDelay : 0); }
 
-  // Latency read-outs: the look-ahead delay (always counted) and the delay of
-  // the second stage (counted while secondStageOn).
+  // Latency read-outs: the input delay D and the transient stage's mixing
+  // delay (counted while secondStageOn).
   unsigned lookaheadDelay = 0;
   unsigned secondDelay = 0;
   bool secondStageOn = false;
 
  private:
-  void Reconfigure();
+  void reconfigure();
+  void processBlock(float** in, unsigned n, float** out);
+  void detect(float** in, unsigned n);
+  // Transient weights of the detected samples of this block.
+  void transientWeights(float** in, unsigned n);
+  static unsigned transientLatency(float fs);
+  float truePeakOf(const float* os, unsigned j) const;
 
   bool simple = false;
   bool reduced = false;
-  bool intersamplePrevention = false;
-  bool modeOption = false;
-  float levelDb = 0.0f;
-  float levelGain = 1.0f;
+  unsigned F = 9, T = 24;
+
+  float ceilingDb = 0.0f;
+  float ceilingGain = 1.0f;
   float character = 0.5f;
+  float maxCharacter = 0.0f;
+  bool maxCharacterSet = false;
+  float psychoMax = 0.0f;
+  float link = 1.0f;
+  float transientAmount = 1.0f;
+  bool truePeak = false;
+  bool transientMode = false;
+  bool fullyLinked = true;
+  bool transientShaping = false;
+  bool psychoacoustic = false;
+  bool lowLatency = false;
 
   unsigned numChannels = 0;
   unsigned maxBlock = 0;
-  float sampleRate = 44100.0f;
-  float releaseCoefficient = 1.0f;
-  float gain = 1.0f;
+  float sampleRate = 0.0f;
+  bool initialised = false;
 
-  unsigned ringLength = 1;  // lookaheadDelay + 1
+  std::vector<LimEnvelope> envelopes;
+  DSP::ResampleInt upsampler;
+  std::vector<std::vector<float>> osBuffer;  // F history values + one chunk, per channel
+  std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
+  std::vector<std::vector<float>> delayRing;  // input delay line per channel
+  unsigned ringMask = 0;
   unsigned ringPos = 0;
-  std::vector<std::vector<float>> delay;  // per channel, ringLength frames
-  std::vector<float> required;            // required gain of the last ringLength frames
+  std::vector<std::vector<float>> overshoot;  // per detection channel, one block
+  std::vector<std::vector<float>> peaks;      // per channel, one chunk
+  std::vector<std::vector<float>> grTrace;    // per channel, one block
+  bool processedSinceReset = false;
+
+  // Transient detector.
+  DSP::Excitation excitation;
+  std::vector<std::vector<float>> residual;  // per channel, one block
+  std::vector<std::vector<float>> detected;  // the input delayed by Lex, per channel
+  std::vector<float*> residualPtrs, detectedPtrs;
+  std::vector<float> weights;
+  RunningMax<float> residualMax, levelMax;
+  RunningHann<float> residualHann, levelHann;
+  std::vector<float> previousX, hfEnvelope;
+  float slowLevel = 0.0f, slowRatio = 1.0f;
+  unsigned Lex = 0, N1 = 0, W1 = 1, N5 = 0, W2 = 1;
+
+  // Crossfade of character changes.
+  double pmA = 0.0, pmD = 0.0, pmS1 = 0.0, pmS2 = 0.0;
+  std::vector<float> pmRing;
+  unsigned pmPos = 0;
+  float pmK = 0.0f;
+  std::vector<float> ramp;
+  unsigned Lc = 0, Lf = 0;
+  unsigned xfState = 0, xfPos = 0;
+  float frozen = 0.0f;
+  std::vector<float> lastGr;
 };
 
 }  // namespace ZAV

@@ -18,8 +18,9 @@ TEST(ZAVLimiter, SettingsAndLatency) {
   l.SetLevelDb(-400.0f);
   EXPECT_EQ(0.0f, l.GetLevelGain());
   l.SetCharacter(0.5f);
-  // Look-ahead of the release hold 0.002 x sqrt(x) s.
-  EXPECT_EQ(unsigned(std::lround(0.002 * 0.5 * std::sqrt(0.5) * 48000.0)), l.lookaheadDelay);
+  // Look-ahead: twice the release hold 0.002 x sqrt(x) s plus 1.5 times the
+  // 6 ms smoothing.
+  EXPECT_EQ(2u * unsigned(std::lround(0.002 * 0.5 * std::sqrt(0.5) * 48000.0)) + 3u * 288u / 2u, l.lookaheadDelay);
   EXPECT_EQ(960u, l.secondDelay);
   EXPECT_EQ(l.lookaheadDelay, l.GetLatency());
   l.secondStageOn = true;

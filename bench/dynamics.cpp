@@ -1,0 +1,75 @@
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/modules/Dynamics.h"
+#include "dsp/modules/tests/ModulesTestSupport.h"
+
+namespace {
+
+const unsigned kFrames = 512;
+const float kRate = 48000.0f;
+
+std::vector<float> Noise(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+  std::vector<float> x(n);
+  for (auto& v : x) v = d(gen);
+  return x;
+}
+
+// Four compressing bands, stereo 48 kHz, blocks of 512, each band through its
+// bus as the crossover wrapper hands them; arg 0 the mode, arg 1 the
+// detection; arg 2 includes the four-band split.
+void BM_Dynamics4Bands(benchmark::State& state) {
+  ModulesTest::TestHost host(kFrames);
+  DSP::Dynamics::Dynamics d(&host, DSP::kChannelConfigStereo, kRate);
+  typedef DSP::Dynamics::Dynamics D;
+  d.SetBoolParam(DSP::kDSPThread, D::kEnableMultiband, true);
+  d.SetEnumParam(DSP::kDSPThread, D::kMode, unsigned(state.range(0)));
+  d.SetEnumParam(DSP::kDSPThread, D::kDetectionMethod, unsigned(state.range(1)));
+  for (unsigned b = 1; b <= 4; ++b) {
+    d.SetFloatParam(DSP::kDSPThread, d.BandParamIndex(b, D::kCompThreshold), -30.0f);
+    d.SetFloatParam(DSP::kDSPThread, d.BandParamIndex(b, D::kCompRatio), 3.0f);
+  }
+  Crossover x;
+  x.Init(2, int(kRate), int(kFrames));
+  const float cutoffs[3] = {120.0f, 2000.0f, 10000.0f};
+  x.Configure(4, 512, cutoffs, true, kRate, 0.9f, 9.0f);
+  std::vector<float> l = Noise(kFrames, 1), r = Noise(kFrames, 2);
+  std::vector<float> bl(4 * kFrames), br(4 * kFrames), sl(kFrames), sr(kFrames);
+  float* in[2] = {l.data(), r.data()};
+  float* bands[2] = {bl.data(), br.data()};
+  const bool split = state.range(2) != 0;
+  for (auto _ : state) {
+    if (split) {
+      x.Process(in, kFrames, bands);
+    } else {
+      for (unsigned b = 0; b < 4; ++b) {
+        std::copy(l.begin(), l.end(), bl.begin() + b * kFrames);
+        std::copy(r.begin(), r.end(), br.begin() + b * kFrames);
+      }
+    }
+    for (unsigned b = 0; b < 4; ++b) {
+      float* ch[2] = {bl.data() + b * kFrames, br.data() + b * kFrames};
+      d.ProcessBus(b, kFrames, ch);
+    }
+    benchmark::DoNotOptimize(bl.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.counters["ns_per_sample"] =
+      benchmark::Counter(double(kFrames) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                     benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Dynamics4Bands)
+    ->ArgNames({"mode", "detection", "split"})
+    ->Args({1, 2, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 2, 0})
+    ->Args({2, 2, 0})
+    ->Args({1, 2, 1});
+
+}  // namespace

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "BlocksTestSupport.h"
+#include "dsp/blocks/ZAVLimiter.h"
+
+namespace {
+
+using DSP::Shared::ZAV::LevelTables;
+using DSP::Shared::ZAV::LimEnvelope;
+using DSP::Shared::ZAV::ZAVLimiter;
+
+const double kPi = 3.14159265358979323846;
+
+LimEnvelope MakeEnvelope(float fs, float x, bool low, bool maxSet) {
+  LimEnvelope e;
+  e.reserve(512, true, fs, 0.002f * 1.5f * std::sqrt(1.5f), 0.006f);
+  e.setSampleRate(8192, fs);
+  e.setLowLatency(low);
+  if (maxSet) e.setMaxTimes(0.002f * 1.5f * std::sqrt(1.5f), 0.006f);
+  e.character = x;
+  e.setTimes(0.002f * x * std::sqrt(x), 0.05f * std::sqrt(x / 0.6f) + 0.05f, 0.006f);
+  return e;
+}
+
+TEST(LevelTables, MatchTheExactConversions) {
+  LevelTables::Prepare();
+  for (double a : {1e-6, 0.001, 0.1234, 0.5, 0.9999, 1.0, 1.5, 7.3, 1000.0}) {
+    EXPECT_NEAR(20.0 * std::log10(a), LevelTables::ToDb(float(a)), 1e-4) << a;
+    EXPECT_NEAR(a, LevelTables::FromDb(float(20.0 * std::log10(a))), a * 2e-6) << a;
+  }
+  EXPECT_EQ(-400.0f, LevelTables::ToDb(0.0f));
+  EXPECT_EQ(-400.0f, LevelTables::ToDb(1e-21f));
+  EXPECT_EQ(0.0f, LevelTables::FromDb(-401.0f));
+}
+
+// A single 6 dB overshoot is fully covered exactly `latency` samples later,
+// the curve rises and falls without steps, and nothing else shifts it.
+TEST(LimEnvelope, CoversAnOvershootAtItsLatency) {
+  struct Case {
+    float fs, x;
+    bool low, maxSet;
+  } cases[] = {{44100, 0.5f, false, false}, {48000, 0.2f, false, false}, {48000, 0.5f, true, false},
+               {44100, 0.5f, false, true},  {96000, 1.2f, false, true},  {48000, 0.5f, true, true}};
+  for (const Case& c : cases) {
+    LimEnvelope e = MakeEnvelope(c.fs, c.x, c.low, c.maxSet);
+    const unsigned L = e.latency();
+    const unsigned nh = e.GetHoldSamples();
+    const unsigned nsm = unsigned(std::lround(0.006 * c.fs));
+    unsigned expected = 2 * nh + (c.low ? 0 : 3 * nsm / 2);
+    if (c.maxSet) expected = LimEnvelope::latencyFor(c.low, c.fs, 0.002f * 1.5f * std::sqrt(1.5f), 0.006f);
+    EXPECT_EQ(expected, L);
+    std::vector<float> in(L + 4000, 0.0f), out(in.size());
+    const unsigned t = 100;
+    in[t] = 6.0f;
+    e.process(in.data(), out.data(), unsigned(in.size()), nullptr);
+    EXPECT_GE(out[t + L], 6.0f - 1e-4f) << c.fs << " " << c.x;
+    float maxStep = 0.0f;
+    for (size_t i = 1; i < out.size(); ++i) maxStep = std::max(maxStep, std::fabs(out[i] - out[i - 1]));
+    EXPECT_LT(maxStep, 6.0f * 0.2f);  // a smooth rise over many samples
+    EXPECT_LT(out[t + L - nh - 1], 6.0f);
+    for (unsigned i = 0; i < t; ++i) ASSERT_EQ(0.0f, out[i]);
+  }
+}
+
+TEST(LimEnvelope, UnconfiguredAndMaximumSettings) {
+  LimEnvelope e;
+  e.reserve(512, false, 48000, 0.01f, 0.006f);
+  e.setSampleRate(512, 48000);
+  EXPECT_EQ(0u, e.latency());
+  // Maxima on an unconfigured envelope: the overshoot delayed by C.
+  e.setMaxTimes(0.002f, 0.006f);
+  const unsigned L = e.latency();
+  EXPECT_EQ(LimEnvelope::latencyFor(false, 48000, 0.002f, 0.006f), L);
+  std::vector<float> in(L + 50, 0.0f), out(in.size());
+  in[10] = 3.0f;
+  e.process(in.data(), out.data(), unsigned(in.size()), nullptr);
+  EXPECT_FLOAT_EQ(3.0f, out[10 + L]);
+  // Times below the maxima keep the latency.
+  for (float h : {0.0f, 0.0005f, 0.002f}) {
+    e.setTimes(h, 0.1f, 0.003f);
+    EXPECT_EQ(L, e.latency()) << h;
+  }
+}
+
+struct LimiterRun {
+  LimiterRun(unsigned channels, float fs, unsigned block = 256) : l(0, false), block(block), channels(channels) {
+    l.setCeiling(-1.0f);
+    l.init(channels, block, fs);
+  }
+  // Processes planar signals in blocks, in place.
+  void run(std::vector<std::vector<float>>& x) {
+    std::vector<float*> p(channels);
+    for (size_t pos = 0; pos < x[0].size(); pos += block) {
+      const unsigned n = unsigned(std::min<size_t>(block, x[0].size() - pos));
+      for (unsigned c = 0; c < channels; ++c) p[c] = x[c].data() + pos;
+      l.process(p.data(), n, p.data());
+    }
+  }
+  ZAVLimiter l;
+  unsigned block, channels;
+};
+
+TEST(ZAVLimiterCore, SamplePeakOvershootComesOutAtTheCeiling) {
+  LimiterRun r(1, 44100.0f);
+  const unsigned D = r.l.latency();
+  EXPECT_EQ(459u, D);  // 2 * 31 + 397 at character 0.5
+  const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
+  std::vector<std::vector<float>> x(1, std::vector<float>(D + 3000, 0.0f));
+  x[0][500] = 2.0f * ceiling;  // 6 dB over
+  r.run(x);
+  EXPECT_NEAR(ceiling, x[0][500 + D], 1e-4);
+  for (float v : x[0]) ASSERT_LE(std::fabs(v), ceiling);
+}
+
+TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
+  struct Case {
+    float fs;
+    bool truePeak, reduced, low;
+    float maxChar;
+    bool transient;
+  } cases[] = {{44100, false, false, false, 0, false},   {44100, true, false, false, 0, false},
+               {48000, true, true, false, 0, false},     {96000, false, false, true, 0, false},
+               {48000, true, false, false, 1.5f, false}, {192000, true, false, true, 1.5f, false},
+               {44100, false, false, false, 0, true},    {48000, true, false, false, 1.5f, true}};
+  for (const Case& c : cases) {
+    ZAVLimiter l(0, c.reduced);
+    l.setCeiling(0.0f);
+    l.init(2, 512, c.fs);
+    if (c.maxChar > 0) l.setMaxCharacter(c.maxChar);
+    l.setTruePeak(c.truePeak);
+    l.setLowLatency(c.low);
+    l.setTransientMode(c.transient);
+    const float ch = c.maxChar > 0 ? c.maxChar : 0.5f;
+    EXPECT_EQ(ZAVLimiter::latencyFor(c.truePeak, false, c.transient, false, false, c.reduced, c.fs, ch, c.low),
+              l.latency());
+    const unsigned L = l.latency();
+    std::vector<std::vector<float>> x(2, std::vector<float>(L + 600, 0.0f));
+    x[0][37] = 0.25f;
+    x[1][37] = -0.25f;
+    std::vector<float*> p = {x[0].data(), x[1].data()};
+    for (size_t pos = 0; pos < x[0].size(); pos += 512) {
+      const unsigned n = unsigned(std::min<size_t>(512, x[0].size() - pos));
+      float* q[2] = {p[0] + pos, p[1] + pos};
+      l.process(q, n, q);
+    }
+    const auto it = std::max_element(x[0].begin(), x[0].end());
+    EXPECT_EQ(37u + L, unsigned(it - x[0].begin())) << c.fs;
+    EXPECT_FLOAT_EQ(0.25f, *it);
+  }
+  // Worked figures at 44.1 kHz, character 0.5.
+  EXPECT_EQ(459u, ZAVLimiter::latencyFor(false, false, false, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(471u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(471u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
+}
+
+TEST(ZAVLimiterCore, StereoLinking) {
+  const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
+  struct Case {
+    bool linking;
+    float link;
+    bool rightReduced;
+  } cases[] = {{false, 0.0f, true}, {true, 0.0f, false}, {true, 100.0f, true}};
+  for (const Case& c : cases) {
+    LimiterRun r(2, 48000.0f);
+    r.l.setStereoLinking(c.linking);
+    r.l.setStereoLink(c.link);
+    const unsigned D = r.l.latency();
+    std::vector<std::vector<float>> x(2, std::vector<float>(D + 1024, 0.0f));
+    for (size_t i = 0; i < x[0].size(); ++i) x[1][i] = 0.3f;
+    x[0][300] = 4.0f * ceiling;
+    r.run(x);
+    EXPECT_NEAR(ceiling, x[0][300 + D], 1e-4);
+    if (c.rightReduced)
+      EXPECT_NEAR(0.3f / 4.0f, x[1][300 + D], 1e-3) << c.linking << " " << c.link;
+    else
+      EXPECT_FLOAT_EQ(0.3f, x[1][300 + D]);
+  }
+}
+
+// Two samples whose true peak lies between them: the true-peak detector
+// reduces more than the sample detector, cubic refinement a little more.
+TEST(ZAVLimiterCore, TruePeakCoversTheInterpolatedPeak) {
+  auto reduction = [](bool truePeak, bool cubic) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(0.0f);
+    l.init(1, 1024, 48000);
+    l.setTruePeak(truePeak);
+    l.cubicInterpolation = cubic;
+    std::vector<float> x(1024, 0.0f);
+    // A sine at fs/4 with phase pi/4: samples at +-0.707 A, peaks at A.
+    for (unsigned i = 200; i < 260; ++i) x[i] = float(1.2 * std::sin(kPi / 2 * i + kPi / 4));
+    float* p[1] = {x.data()};
+    l.process(p, 1024, p);
+    float gr = 0.0f;
+    for (unsigned i = 0; i < 1024; ++i) gr = std::max(gr, l.gainReduction(0)[i]);
+    return gr;
+  };
+  const float sample = reduction(false, false), linear = reduction(true, false), cubic = reduction(true, true);
+  EXPECT_NEAR(0.0f, sample, 0.05f);                        // samples at 0.85: below the ceiling
+  EXPECT_NEAR(20 * std::log10(1.2f), linear, 0.25f);       // the true peak 1.2 is found
+  EXPECT_GE(cubic, linear);
+}
+
+// Under a maximum character the latency stays, and a character change fades
+// to the frozen level and back without a step; without one it resets.
+TEST(ZAVLimiterCore, CharacterChangesUnderAMaximum) {
+  LimiterRun r(2, 48000.0f, 128);
+  r.l.setMaxCharacter(1.5f);
+  r.l.setCharacter(0.6f);
+  const unsigned L = r.l.latency();
+  for (float x : {0.0f, 0.3f, 1.0f, 1.5f}) {
+    r.l.setCharacter(x);
+    EXPECT_EQ(L, r.l.latency()) << x;
+  }
+  // Above the maximum the hold is capped: the latency still holds.
+  r.l.setCharacter(2.0f);
+  EXPECT_EQ(L, r.l.latency());
+  r.l.setCharacter(0.6f);
+
+  BlocksTest::Noise noise(3);
+  std::vector<float> trace;
+  std::vector<std::vector<float>> x(2, std::vector<float>(128));
+  float* p[2] = {x[0].data(), x[1].data()};
+  const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
+  for (int b = 0; b < 150; ++b) {
+    if (b == 60) r.l.setCharacter(1.2f);
+    for (unsigned i = 0; i < 128; ++i) x[0][i] = x[1][i] = 3.0f * noise();
+    r.l.process(p, 128, p);
+    for (unsigned i = 0; i < 128; ++i) {
+      trace.push_back(r.l.gainReduction(0)[i]);
+      ASSERT_LE(std::fabs(x[0][i]), ceiling);
+    }
+  }
+  float jump = 0.0f;
+  for (size_t i = 60 * 128 - 4; i < 60 * 128 + 4; ++i) jump = std::max(jump, std::fabs(trace[i + 1] - trace[i]));
+  EXPECT_LT(jump, 1.0f);  // no restart from zero reduction at the change
+  EXPECT_GT(trace[60 * 128 + 2], 3.0f);
+}
+
+// Transient mode: a burst after silence follows the shorter hold, steady
+// material is limited as in the plain mode, and the ceiling holds.
+TEST(ZAVLimiterCore, TransientModeShortensTheHoldOnTransients) {
+  const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
+  auto render = [ceiling](bool transient, std::vector<float>& trace) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(-1.0f);
+    l.init(1, 512, 44100);
+    l.setTransientMode(transient);
+    BlocksTest::Noise noise(11);
+    std::vector<float> x(512);
+    float* p[1] = {x.data()};
+    for (int b = 0; b < 40; ++b) {
+      for (unsigned i = 0; i < 512; ++i) x[i] = b >= 20 && b < 22 ? 3.0f * noise() : 0.01f * noise();
+      l.process(p, 512, p);
+      for (unsigned i = 0; i < 512; ++i) {
+        EXPECT_LE(std::fabs(x[i]), ceiling);
+        trace.push_back(l.gainReduction(0)[i]);
+      }
+    }
+    return l.latency();
+  };
+  std::vector<float> plain, transient;
+  const unsigned Lp = render(false, plain), Lt = render(true, transient);
+  EXPECT_EQ(Lp + 2271u, Lt);
+  // Align the curves on the input and compare how much of the burst's
+  // neighbourhood each covers: the shorter hold smears less.
+  double areaPlain = 0.0, areaTransient = 0.0;
+  for (size_t i = 0; i + Lt < transient.size(); ++i) {
+    if (i + Lp < plain.size()) areaPlain += plain[i + Lp];
+    areaTransient += transient[i + Lt];
+  }
+  EXPECT_LT(areaTransient, areaPlain);
+  EXPECT_GT(areaTransient, 0.5 * areaPlain);
+}
+
+// A block longer than the maximum runs in chunks: the same output as
+// blocks of the maximum, every sample written.
+TEST(ZAVLimiterCore, LongBlocksRunInChunks) {
+  BlocksTest::Noise noise(4);
+  std::vector<float> x(3000);
+  for (float& v : x) v = 2.0f * noise();
+  auto render = [&x](unsigned block) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(-1.0f);
+    l.init(1, 256, 44100);
+    std::vector<float> y = x;
+    for (size_t pos = 0; pos < y.size(); pos += block) {
+      float* p[1] = {y.data() + pos};
+      l.process(p, unsigned(std::min<size_t>(block, y.size() - pos)), p);
+    }
+    return y;
+  };
+  EXPECT_EQ(render(256), render(1000));
+}
+
+TEST(ZAVLimiterCore, ProcessingDoesNotAllocate) {
+  ZAVLimiter l(0, false);
+  l.setCeiling(-1.0f);
+  l.init(2, 512, 48000);
+  l.setMaxCharacter(1.5f);
+  l.setTruePeak(true);
+  l.setTransientMode(true);
+  BlocksTest::Noise noise(9);
+  std::vector<std::vector<float>> x(2, std::vector<float>(512));
+  float* p[2] = {x[0].data(), x[1].data()};
+  BlocksTest::HeapCounter::Begin();
+  for (int b = 0; b < 8; ++b) {
+    for (auto& c : x)
+      for (float& v : c) v = 2.0f * noise();
+    if (b == 4) l.setCharacter(1.1f);
+    l.process(p, 512, p);
+  }
+  EXPECT_EQ(0u, BlocksTest::HeapCounter::End());
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "dsp/meters/AudioStreamer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace DSP {
+namespace Meter {
+namespace AudioStreamer {
+
+AudioStreamer::AudioStreamer(ElementHost* host, const String& name, ChannelConfig config, float sampleRate)
+    : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1) {
+  finishParamRegistration();
+  accumulation_.assign(GetNumChannels(), std::vector<float>(1024, 0.0f));
+  raw_.reset(new MeterResultDelegate<AudioResult>(this, String("Raw Audio Stream"),
+                                                  [this](AudioResult& r) { InitAudioResult(r); }));
+  String minMaxName = name;
+  minMaxName += String("MinMax Stream");
+  minMax_.reset(
+      new MeterResultDelegate<MinMaxResult>(this, minMaxName, [this](MinMaxResult& r) { InitMinMaxResult(r); }));
+}
+
+AudioStreamer::~AudioStreamer() {
+  accumulation_.clear();
+  minMax_.reset();
+  raw_.reset();
+}
+
+void AudioStreamer::InitAudioResult(AudioResult& r) {
+  r.channels.resize(GetNumChannels());
+  for (auto& c : r.channels) c.resize(kChunk, 0.0f);
+}
+
+void AudioStreamer::InitMinMaxResult(MinMaxResult& r) {
+  r.minimums.resize(GetNumChannels());
+  r.maximums.resize(GetNumChannels());
+}
+
+void AudioStreamer::ResetDSP() {
+  if (current_)
+    for (auto& c : current_->channels) std::fill(c.begin(), c.end(), 0.0f);
+  for (auto& a : accumulation_) std::fill(a.begin(), a.end(), 0.0f);
+  rawFill_ = 0;
+}
+
+void AudioStreamer::AcquireRaw() {
+  current_ = raw_->AcquireResult();
+  currentGeneration_ = raw_->GetManager().GetSetupGeneration();
+}
+
+void AudioStreamer::ProcessDSP(unsigned frames, float** channels) {
+  const unsigned count = GetNumChannels();
+  // A held result that a setup command has made available again is dropped.
+  if (current_ && currentGeneration_ != raw_->GetManager().GetSetupGeneration()) current_ = nullptr;
+  if (!current_) {
+    AcquireRaw();
+    rawFill_ = 0;
+  }
+  if (frames == 0) return;
+  for (unsigned offset = 0; current_ && offset < frames;) {
+    const unsigned n = std::min(frames - offset, kChunk - rawFill_);
+    for (unsigned c = 0; c < count && c < current_->channels.size(); ++c)
+      std::copy(channels[c] + offset, channels[c] + offset + n, current_->channels[c].begin() + rawFill_);
+    rawFill_ += n;
+    offset += n;
+    if (rawFill_ == kChunk) {
+      rawFill_ = 0;
+      current_->frameCount = kChunk;
+      raw_->Publish(current_, checked_value<unsigned>(offset));
+      AcquireRaw();
+    }
+  }
+
+  // Min/max: one result per started chunk of the block, over its own frames,
+  // stamped at its first frame.
+  for (unsigned start = 0; start < frames;) {
+    const unsigned n = std::min(frames - start, kChunk);
+    MinMaxResult* r = minMax_->AcquireResult();
+    if (!r) break;
+    for (unsigned c = 0; c < count && c < r->minimums.size(); ++c) {
+      std::copy(channels[c] + start, channels[c] + start + n, accumulation_[c].begin());
+      const auto mm = std::minmax_element(accumulation_[c].begin(), accumulation_[c].begin() + n);
+      r->minimums[c] = *mm.first;
+      r->maximums[c] = *mm.second;
+    }
+    r->frameCount = int32_t(n);
+    minMax_->Publish(r, checked_value<unsigned>(start));
+    start += n;
+  }
+}
+
+}  // namespace AudioStreamer
+
+MinMax::MinMax(ElementHost* host, float sampleRate, ChannelConfig config)
+    : ElementDispatcher(host, String("MinMax"), config, 0, 0, sampleRate, 1) {
+  registerFloatParam(kBufferSizeMS, String("Buffer Size MS"), value_range<float>(1.0f, 250.0f), 5.8f, &bufferSize_,
+                     [this](float v) { OnBufferSizeChanged(v); })
+      .SetUnits(String("ms"));
+  delegate_ = std::make_shared<MeterResultDelegate<AudioStreamer::MinMaxResult>>(
+      this, String("MinMax Audio Stream"), [this](AudioStreamer::MinMaxResult& r) {
+        r.minimums.resize(GetNumChannels());
+        r.maximums.resize(GetNumChannels());
+      });
+  OnBufferSizeChanged(bufferSize_);
+  minimums_.assign(GetNumChannels(), std::numeric_limits<float>::max());
+  maximums_.assign(GetNumChannels(), std::numeric_limits<float>::lowest());
+  finishParamRegistration();
+}
+
+MinMax::~MinMax() = default;
+
+void MinMax::OnBufferSizeChanged(float ms) {
+  const float frames = ms * 0.001f * GetSampleRate();
+  const float rounded = frames < 0 ? frames - 0.5f : frames + 0.5f;
+  if (delegate_) delegate_->SetResultInterval(uint32_t(std::max(1.0f, std::trunc(rounded))));
+}
+
+void MinMax::ProcessDSP(unsigned frames, float** channels) {
+  const unsigned count = GetNumChannels();
+  if (delegate_->GetSubscriberCount() == 0) {
+    // Nobody listens: the next result starts afresh.
+    std::fill(minimums_.begin(), minimums_.end(), std::numeric_limits<float>::max());
+    std::fill(maximums_.begin(), maximums_.end(), std::numeric_limits<float>::lowest());
+    framesSinceResult_ = 0;
+  }
+  // Running extremes since the previous result: a result covers exactly the
+  // frames since the one before, whatever the block and interval lengths.
+  for (unsigned i = 0; i < frames; ++i) {
+    for (unsigned c = 0; c < count; ++c) {
+      minimums_[c] = std::min(minimums_[c], channels[c][i]);
+      maximums_[c] = std::max(maximums_[c], channels[c][i]);
+    }
+    ++framesSinceResult_;
+    if (AudioStreamer::MinMaxResult* r = delegate_->AcquireResult()) {
+      for (unsigned c = 0; c < count && c < r->minimums.size(); ++c) {
+        r->minimums[c] = minimums_[c];
+        r->maximums[c] = maximums_[c];
+        minimums_[c] = std::numeric_limits<float>::max();
+        maximums_[c] = std::numeric_limits<float>::lowest();
+      }
+      r->frameCount = int32_t(framesSinceResult_);
+      framesSinceResult_ = 0;
+      delegate_->Publish(r, checked_value<unsigned>(i));
+    }
+  }
+}
+
+}  // namespace Meter
+}  // namespace DSP

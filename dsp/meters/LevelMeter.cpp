@@ -1,0 +1,825 @@
+#include "dsp/meters/LevelMeter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "dsp/blocks/IIRFromMagnitude.h"
+
+namespace DSP {
+namespace Meter {
+namespace Level {
+
+namespace {
+
+constexpr unsigned kSubBlock = 128;
+constexpr float kOverThreshold = 0.9048374f;
+constexpr float kFloor = 1e-12f;
+constexpr unsigned kMaxMeasuredChannels = 8;
+
+const char* const kScaleLabels[] = {"dB (linear)", "dB (non-linear)", nullptr};
+const char* const kKSystemLabels[] = {"K-20", "K-14", "K-12", nullptr};
+const char* const kLUFSScaleLabels[] = {"dB (linear)", "dB (non-linear)", "BS.1771", "EBU +9", "EBU +18", nullptr};
+const char* const kSourceLabels[] = {"Stereo", "Mid/Side", nullptr};
+const char* const kRMSTimeLabels[] = {"10 (PPM)", "50", "300 (VU)", "1475", "2650", "3825", "5000", nullptr};
+const float kRMSTimeMs[] = {10, 50, 300, 1475, 2650, 3825, 5000};
+const char* const kRMSStandardLabels[] = {"0 dB is a full-scale sine wave (AES-17)",
+                                          "0 dB is a full-scale square wave", nullptr};
+const char* const kHoldLabels[] = {"5", "250", "500", "1000", "5000", "Infinite", nullptr};
+const float kHoldMs[] = {5, 250, 500, 1000, 5000, 0};
+const char* const kReadoutLabels[] = {"Max Peak", "Current", nullptr};
+const char* const kDisplayLabels[] = {"RMS",       "Peak",       "RMS + Peak", "K-System",
+                                      "Momentary", "Short Term", "Integrated", nullptr};
+const char* const kLeqLabels[] = {"Leq(A)", "Leq(M)", nullptr};
+const char* const kTargetTypeLabels[] = {"Absolute", "Relative", nullptr};
+const float kKSystemRef[] = {20, 14, 12};
+
+uint32_t RoundHalfAway(double v) { return v <= 0 ? 0u : uint32_t(std::floor(v + 0.5)); }
+
+double PowerToDB(double p) { return std::fabs(p) < 1e-36 ? -1e36 : 10.0 * std::log10(p); }
+
+// Loudness weights by layout: the LFE channel of a six- or eight-channel
+// layout (index 3) is left out, its surround channels (index 4 on) count 1.41.
+std::vector<float> LoudnessWeights(unsigned channels) {
+  std::vector<float> w(channels, 1.0f);
+  if (channels >= 6) {
+    w[3] = 0.0f;
+    for (unsigned c = 4; c < channels; ++c) w[c] = 1.41f;
+  }
+  return w;
+}
+
+}  // namespace
+
+// ---- LoudnessMeasure ----
+
+void LoudnessMeasure::Histogram::Clear() {
+  std::fill(counts.begin(), counts.end(), 0);
+  std::fill(powers.begin(), powers.end(), 0.0L);
+  powerSum = 0;
+  blocks = 0;
+}
+
+void LoudnessMeasure::Histogram::Add(double power) {
+  const double db = PowerToDB(power);
+  if (!(db > kFloorDB)) return;
+  const long idx = std::lrint((db - kFloorDB) * kBinsPerDB);
+  const unsigned bin = unsigned(std::min<long>(std::max<long>(idx, 0), kBins - 1));
+  ++counts[bin];
+  powers[bin] += power;
+  powerSum += power;
+  ++blocks;
+}
+
+unsigned LoudnessMeasure::Histogram::GateStart(double relativeDB) const {
+  const double mean = blocks ? double(powerSum / blocks) : 0.0;
+  const double gate = mean < 1e-20 ? -1e9 : 10.0 * std::log10(mean) + relativeDB;
+  // First bin whose centre lies above the gate.
+  const double pos = (gate - kFloorDB) * kBinsPerDB;
+  if (pos < 0) return 0;
+  return unsigned(std::min<double>(std::floor(pos) + 1.0, double(kBins)));
+}
+
+LoudnessMeasure::LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights)
+    : channels_(channels),
+      stepLength_(std::max(1u, RoundHalfAway(0.1 * sampleRate))),
+      weights_(weights),
+      stepSums_(channels, 0.0),
+      ring_(30, 0.0) {}
+
+void LoudnessMeasure::Reset() {
+  std::fill(stepSums_.begin(), stepSums_.end(), 0.0);
+  std::fill(ring_.begin(), ring_.end(), 0.0);
+  stepFill_ = 0;
+  steps_ = 0;
+  energy_ = 0;
+  samples_ = 0;
+  momentary_ = shortTerm_ = integrated_ = 0;
+  rangeLow_ = rangeHigh_ = -400;
+  momentaryHist_.Clear();
+  shortTermHist_.Clear();
+}
+
+void LoudnessMeasure::Accumulate(unsigned channel, const float* x, unsigned n) {
+  if (channel >= channels_ || weights_[channel] == 0.0f) return;
+  double sum = 0;
+  for (unsigned i = 0; i < n; ++i) sum += double(x[i]) * double(x[i]);
+  stepSums_[channel] += sum * weights_[channel];
+}
+
+bool LoudnessMeasure::Advance(unsigned n) {
+  stepFill_ += n;
+  samples_ += n;
+  if (stepFill_ < stepLength_) return false;
+  double p = 0;
+  for (double& s : stepSums_) {
+    p += s;
+    s = 0;
+  }
+  energy_ += p;
+  p = kPowerOffset * p / stepLength_;
+  stepFill_ = 0;
+  ring_[steps_ % 30] = p;
+  ++steps_;
+  double m = 0, s = 0;
+  for (unsigned k = 0; k < 30; ++k) {
+    const double v = ring_[(steps_ + 30 - 1 - k) % 30];
+    if (k < 4) m += v;
+    s += v;
+  }
+  momentary_ = m / 4.0;
+  shortTerm_ = s / 30.0;
+  if (HasMomentaryBlock()) momentaryHist_.Add(momentary_);
+  if (HasShortTermBlock()) shortTermHist_.Add(shortTerm_);
+  return true;
+}
+
+double LoudnessMeasure::UngatedPower() const {
+  const uint64_t whole = steps_ * stepLength_;
+  return whole ? double(kPowerOffset * energy_ / whole) : 0.0;
+}
+
+void LoudnessMeasure::UpdateGated(bool gate) {
+  if (!gate) {
+    integrated_ = UngatedPower();
+  } else if (momentaryHist_.blocks) {
+    const unsigned start = momentaryHist_.GateStart(-10.0);
+    long double power = 0;
+    uint64_t count = 0;
+    for (unsigned i = start; i < kBins; ++i) {
+      power += momentaryHist_.powers[i];
+      count += momentaryHist_.counts[i];
+    }
+    integrated_ = count ? double(power / count) : 0.0;
+  }
+  if (shortTermHist_.blocks) {
+    const unsigned start = shortTermHist_.GateStart(-20.0);
+    uint64_t total = 0;
+    for (unsigned i = start; i < kBins; ++i) total += shortTermHist_.counts[i];
+    if (start >= kBins || total == 0) {
+      rangeLow_ = rangeHigh_ = -400;
+      return;
+    }
+    auto percentile = [&](double q) {
+      const double target = q * double(total);
+      uint64_t before = 0;
+      for (unsigned j = start; j < kBins; ++j) {
+        const uint64_t c = shortTermHist_.counts[j];
+        if (double(before + c) > target) {
+          const double fraction = (target - double(before)) / double(c);
+          return (j + fraction) / kBinsPerDB + kFloorDB;
+        }
+        before += c;
+      }
+      return double(kBins - 1) / kBinsPerDB + kFloorDB;
+    };
+    rangeLow_ = percentile(0.10);
+    rangeHigh_ = percentile(0.95);
+  }
+}
+
+// ---- Leq ----
+
+LeqMeasure::LeqMeasure(double sampleRate)
+    : stepLength_(std::max(1u, RoundHalfAway(0.1 * sampleRate))), ring_(20, 0.0) {}
+
+void LeqMeasure::Reset() {
+  stepSum_ = 0;
+  stepFill_ = 0;
+  std::fill(ring_.begin(), ring_.end(), 0.0);
+  steps_ = samples_ = 0;
+  energy_ = 0;
+  leq300_ = leq2000_ = 0;
+}
+
+void LeqMeasure::Accumulate(const float* x, unsigned n) {
+  double sum = 0;
+  for (unsigned i = 0; i < n; ++i) sum += double(x[i]) * double(x[i]);
+  stepSum_ += sum;
+  energy_ += sum;
+}
+
+void LeqMeasure::Advance(unsigned n) {
+  stepFill_ += n;
+  samples_ += n;
+  if (stepFill_ < stepLength_) return;
+  ring_[steps_ % 20] = stepSum_ / stepLength_;
+  ++steps_;
+  stepSum_ = 0;
+  stepFill_ = 0;
+  double s3 = 0, s20 = 0;
+  for (unsigned k = 0; k < 20; ++k) {
+    const double v = ring_[(steps_ + 20 - 1 - k) % 20];
+    if (k < 3) s3 += v;
+    s20 += v;
+  }
+  leq300_ = s3 / 3.0;
+  leq2000_ = s20 / 20.0;
+}
+
+namespace {
+std::vector<double> DesignLeqWeightingUncached(bool itu468, double fs) {
+  const unsigned N = 16384;
+  std::vector<float> mag(N / 2 + 1);
+  static const double kF[21] = {31.5, 63,   100,  200,  400,   800,   1000,  2000,  3150,  4000, 5000,
+                                6300, 7100, 8000, 9000, 10000, 12500, 14000, 16000, 20000, 31500};
+  static const double kDB[21] = {-29.9, -23.9, -19.8, -13.8, -7.8, -1.9, 0.0,  5.6,   9.0,   10.5, 11.7,
+                                 12.2,  12.0,  11.4,  10.1,  8.1,  0.0,  -5.3, -11.7, -22.2, -42.7};
+  for (unsigned j = 0; j <= N / 2; ++j) {
+    const double f = j * fs / N;
+    double db;
+    if (!itu468) {
+      const double f2 = f * f;
+      const double r = 12200.0 * 12200.0 * f2 * f2 /
+                       ((f2 + 20.6 * 20.6) * std::sqrt((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9)) *
+                        (f2 + 12200.0 * 12200.0));
+      mag[j] = float(r * std::pow(10.0, 2.0 / 20.0));
+      continue;
+    }
+    // Linear in ln(f + 10) between the table's points; the end segments
+    // are extended beyond the table.
+    const double x = std::log(f + 10.0);
+    unsigned k = 0;
+    while (k < 19 && f > kF[k + 1]) ++k;
+    const double x0 = std::log(kF[k] + 10.0), x1 = std::log(kF[k + 1] + 10.0);
+    db = kDB[k] + (kDB[k + 1] - kDB[k]) * (x - x0) / (x1 - x0) - 5.6;
+    mag[j] = db < -400.0 ? 0.0f : float(std::pow(10.0, db / 20.0));
+  }
+  std::vector<double> c(26);
+  DesignIIRFromMagnitude(mag.data(), 12, N, c.data(), 65536, nullptr, 9.0f);
+  return c;
+}
+}  // namespace
+
+std::vector<double> DesignLeqWeighting(bool itu468, double fs) {
+  // Designs are made on the UI thread when meters are built; each rate once.
+  static std::mutex mutex;
+  static std::map<std::pair<bool, double>, std::vector<double>> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto key = std::make_pair(itu468, fs);
+  auto it = cache.find(key);
+  if (it == cache.end()) it = cache.emplace(key, DesignLeqWeightingUncached(itu468, fs)).first;
+  return it->second;
+}
+
+// ---- Level ----
+
+Level::Level(ElementHost* host, ChannelConfig config, const String& name, const Settings& settings, float sampleRate)
+    : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1),
+      settings_(settings),
+      numChannels_(GetNumChannels()),
+      maxBlock_(GetMaxBlockSize()),
+      sampleRate_(sampleRate) {
+  truePeakFactor_ = 4;
+  truePeakTaps_ = settings.fastTruePeak ? 16 : 32;
+  loudnessWeights_ = LoudnessWeights(numChannels_);
+
+  for (unsigned i = 0; i < settings.streamCount; ++i)
+    streamDelegates_.push_back(std::make_shared<MeterResultDelegate<LevelResult>>(
+        this, String("LevelMeter Stream Level") + String(" %1").Arg(i)));
+  loudnessDelegate_.reset(new MeterResultDelegate<LoudnessHistoryResult>(this, String("LevelMeter Loudness")));
+  surroundDelegate_.reset(new MeterResultDelegate<SurroundResult>(this, String("LevelMeter Surround Level")));
+
+  RegisterParams(settings);
+
+  BiquadCoeffs k1, k2;
+  KWeightingShelf(k1, sampleRate);
+  KWeightingHighPass(k2, sampleRate);
+  const double c1[6] = {k1.b0 / k1.a0, k1.b1 / k1.a0, k1.b2 / k1.a0, 1.0, k1.a1 / k1.a0, k1.a2 / k1.a0};
+  const double c2[6] = {k2.b0 / k2.a0, k2.b1 / k2.a0, k2.b2 / k2.a0, 1.0, k2.a1 / k2.a0, k2.a2 / k2.a0};
+  std::vector<double> leqA, leqM;
+  if (!settings.loudnessDisabled && numChannels_ && settings.streamCount) {
+    leqA = DesignLeqWeighting(false, sampleRate);
+    leqM = DesignLeqWeighting(true, sampleRate);
+  }
+  for (unsigned i = 0; i < settings.streamCount; ++i) {
+    std::unique_ptr<Stream> s(new Stream);
+    s->channels.resize(numChannels_);
+    s->newData = AllConsumerBits();
+    if (numChannels_) {
+      s->upsampler.SetChannels(int(numChannels_), int(sampleRate), int(maxBlock_));
+      s->upsampler.Design(int(truePeakFactor_), 1, int(truePeakFactor_ * truePeakTaps_), 9.0f);
+    }
+    if (!settings.loudnessDisabled && numChannels_) {
+      s->loudness.reset(new LoudnessMeasure(numChannels_, sampleRate, loudnessWeights_));
+      s->kStage1.reset(new IIRFilter(2, c1, 1, numChannels_));
+      s->kStage2.reset(new IIRFilter(2, c2, 1, numChannels_));
+      s->kStage1->ReserveScratch(maxBlock_);
+      s->kStage2->ReserveScratch(maxBlock_);
+      s->leqA.reset(new IIRFilter(12, leqA.data(), 1, numChannels_));
+      s->leqM.reset(new IIRFilter(12, leqM.data(), 1, numChannels_));
+      s->leqA->ReserveScratch(maxBlock_);
+      s->leqM->ReserveScratch(maxBlock_);
+      s->leq.reset(new LeqMeasure(sampleRate));
+    }
+    streams_.push_back(std::move(s));
+  }
+
+  auto sized = [&](std::vector<std::vector<float>>& bufs, std::vector<float*>& ptrs, unsigned frames) {
+    bufs.assign(numChannels_, std::vector<float>(frames, 0.0f));
+    ptrs.resize(numChannels_);
+    for (unsigned c = 0; c < numChannels_; ++c) ptrs[c] = bufs[c].data();
+  };
+  sized(midSide_, midSidePtrs_, maxBlock_);
+  sized(weighted_, weightedPtrs_, maxBlock_);
+  sized(leqWeighted_, leqWeightedPtrs_, maxBlock_);
+  sized(upsampled_, upsampledPtrs_, maxBlock_ * truePeakFactor_);
+  overHoldSubBlocks_ = RoundHalfAway(sampleRate * 0.2 / kSubBlock);
+
+  finishParamRegistration();
+}
+
+Level::~Level() = default;
+
+uint32_t Level::AllConsumerBits() const {
+  const unsigned n = std::min(settings_.consumerCount, 32u);
+  return n >= 32 ? 0xFFFFFFFFu : ((1u << n) - 1u);
+}
+
+void Level::RegisterParams(const Settings& st) {
+  const int config = st.persistInPreferences ? ParamAttributes::kSaveToConfig : ParamAttributes::kSaveWithState;
+  const int state = ParamAttributes::kSaveWithState;
+  auto reset = [this](bool v) { OnMeasureSwitch(v); };
+  auto resetEnum = [this](unsigned) { OnMeasureSwitch(true); };
+
+  registerBoolParam(kEnable, String("Enable"), true, &enable_, [this](bool on) {
+    if (!on) ResetDSP();
+  }).SetSerializeMode(config);
+  registerBoolParam(kShowPeakHold, String("Show Peak Hold"), true, &showPeakHold_).SetSerializeMode(config);
+  registerBoolParam(kDetectIntersamplePeaks, String("Detect Intersample Peaks"),
+                    st.detectIntersamplePeaksDefault.valid() ? st.detectIntersamplePeaksDefault.get() : false,
+                    &detectTruePeak_)
+      .SetSerializeMode(config);
+  registerBoolParam(kCubicInterpolation, String("Enable cubic interpolation for intersample peak detection"),
+                    st.cubicInterpolationDefault.valid() ? st.cubicInterpolationDefault.get() : true, &cubic_)
+      .SetSerializeMode(state);
+  registerBoolParam(kEnableRMS, String("Enable RMS"), st.enableRMSDefault.valid() ? st.enableRMSDefault.get() : true,
+                    &enableRMS_, reset)
+      .SetSerializeMode(config);
+  registerBoolParam(kEnablePeak, String("Enable Peak"),
+                    st.enablePeakDefault.valid() ? st.enablePeakDefault.get() : true, &enablePeak_, reset)
+      .SetSerializeMode(config);
+  if (st.loudnessDisabled) {
+    enableLUFS_ = false;
+    registerBoolParam(kEnableLUFS, String("Enable LUFS"), false, &lufsDummy_).SetSerializeMode(config);
+  } else {
+    registerBoolParam(kEnableLUFS, String("Enable LUFS"),
+                      st.enableLUFSDefault.valid() ? st.enableLUFSDefault.get() : false, &enableLUFS_, reset)
+        .SetSerializeMode(config);
+  }
+  registerBoolParam(kEnableLeq, String("Enable Leq"), false, &enableLeq_, reset).SetSerializeMode(config);
+  registerBoolParam(kEnableLUFSGate, String("Enable LUFS gate"), true, &gate_, [this](bool v) { OnGateChanged(v); })
+      .SetSerializeMode(config);
+  registerBoolParam(kLoudnessOverflow, String("Loudness Overflow"), false, &overflow_).SetSerializeMode(state);
+  registerEnumParam(kPeakRMSScaleType, String("Peak/RMS Scale Type"), value_range<unsigned>(0, 1), 1, kScaleLabels,
+                    &peakRMSScale_)
+      .SetSerializeMode(config);
+  registerEnumParam(kKSystemScaleType, String("K-System Scale Type"), value_range<unsigned>(0, 2), 1, kKSystemLabels,
+                    &kSystem_, [this](unsigned v) {
+                      kGain_ = std::pow(10.0f, kKSystemRef[std::min(v, 2u)] / 20.0f);
+                      OnMeasureSwitch(true);
+                    })
+      .SetSerializeMode(config);
+  registerEnumParam(kLUFSScaleType, String("LUFS Scale Type"), value_range<unsigned>(0, 4), 1, kLUFSScaleLabels,
+                    &lufsScale_)
+      .SetSerializeMode(config);
+  registerEnumParam(kMeterSource, String("Meter Source"), value_range<unsigned>(0, 1), 0, kSourceLabels, &meterSource_,
+                    resetEnum)
+      .SetSerializeMode(config);
+  registerEnumParam(kRMSTime, String("RMS Time"), value_range<unsigned>(0, 6), 2, kRMSTimeLabels, &rmsTime_,
+                    [this](unsigned v) { OnRMSTime(v); })
+      .SetSerializeMode(config);
+  registerEnumParam(kRMSStandard, String("RMS Standard"), value_range<unsigned>(0, 1), 0, kRMSStandardLabels,
+                    &rmsStandard_)
+      .SetSerializeMode(config);
+  registerEnumParam(kPeakHoldTime, String("Peak Hold Time"), value_range<unsigned>(0, 5), 3, kHoldLabels,
+                    &peakHoldTime_, [this](unsigned v) { OnPeakHoldTime(v); })
+      .SetSerializeMode(config);
+  registerEnumParam(kReadoutType, String("Readout Type"), value_range<unsigned>(0, 1), 0, kReadoutLabels, &readoutType_)
+      .SetSerializeMode(config);
+  registerEnumParam(kDisplayType, String("Display Type"), value_range<unsigned>(0, st.loudnessDisabled ? 3 : 6), 2,
+                    kDisplayLabels, &displayType_)
+      .SetSerializeMode(config);
+  registerEnumParam(kLeqWeightingFilter, String("Leq Weighting Filter"), value_range<unsigned>(0, 1), 0, kLeqLabels,
+                    &leqWeighting_)
+      .SetSerializeMode(config);
+  registerEnumParam(kLUFSTargetType, String("LUFS Target Type"), value_range<unsigned>(0, 1), 0, kTargetTypeLabels,
+                    &lufsTargetType_, [this](unsigned) { OnTargetChanged(); })
+      .SetSerializeMode(config);
+  registerFloatParam(kIntegratedLoudnessValue, String("Integrated Loudness Value"), value_range<float>(-180, 0), 0,
+                     &integratedValue_)
+      .SetSerializeMode(state);
+  registerFloatParam(kPeakTarget, String("Peak Target"), value_range<float>(-20, 0), 0, &peakTarget_)
+      .SetSerializeMode(config)
+      .SetUnits(String("dB"));
+  registerFloatParam(kLoudnessTarget, String("Loudness Target"), value_range<float>(-46, 0),
+                     st.hasLoudnessTargetDefault ? st.loudnessTargetDefault : -23.0f, &loudnessTarget_,
+                     [this](float) { OnTargetChanged(); })
+      .SetSerializeMode(config);
+  registerFloatParam(kLoudnessTolerance, String("Loudness Tolerance"), value_range<float>(0, 10), 0,
+                     &loudnessTolerance_)
+      .SetSerializeMode(state);
+  registerBoolParam(kAllowDisablingTruePeakInLUFS, String("Allow disabling intersample peak detection in LUFS"), false,
+                    &allowNoTruePeakInLUFS_)
+      .SetSerializeMode(config);
+}
+
+void Level::OnRMSTime(unsigned value) {
+  const double tau = kRMSTimeMs[std::min(value, 6u)] * 0.5 * 0.001;
+  const double v = tau <= 0 ? 1.0 : 1.0 - std::exp(-1.0 / (tau * sampleRate_));
+  rmsCoefficient_ = float(v);
+  rmsDecayPerSubBlock_ = float(std::pow(1.0 - v, double(kSubBlock)));
+  peakDecayPerSubBlock_ = float(std::pow(std::sqrt(1.0 - v), double(kSubBlock)));
+  for (auto& s : streams_)
+    for (Channel& c : s->channels) c.rmsState = 0;
+}
+
+void Level::OnPeakHoldTime(unsigned value) {
+  const uint32_t samples = RoundHalfAway(sampleRate_ * kHoldMs[std::min(value, 5u)] * 0.001);
+  holdSubBlocks_ = RoundHalfAway(double(samples) / kSubBlock);
+}
+
+void Level::OnTargetChanged() {
+  relativeTargetGain_ = lufsTargetType_ == 1 ? std::pow(10.0f, -loudnessTarget_ / 20.0f) : 1.0f;
+}
+
+void Level::OnMeasureSwitch(bool) {
+  for (auto& s : streams_) ResetStream(*s, true);
+  resetFlag_ = true;
+  sampleCounter_ = 0;
+}
+
+void Level::OnGateChanged(bool) {
+  if (!streams_.empty()) streams_[0]->newData = AllConsumerBits();
+  UpdateGatedLoudness();
+}
+
+bool Level::IsTruePeakActive() const {
+  return detectTruePeak_ || (enableLUFS_ && !allowNoTruePeakInLUFS_);
+}
+
+bool Level::IsProcessingActive() const { return enable_; }
+
+void Level::SetActiveStream(unsigned stream) {
+  if (stream < streams_.size()) activeStream_ = stream;
+}
+
+void Level::UpdateGatedLoudness() {
+  if (activeStream_ >= streams_.size()) return;
+  Stream& s = *streams_[activeStream_];
+  if (!s.loudness || !enableLUFS_) return;
+  s.loudness->UpdateGated(gate_);
+  s.maxIntegrated = std::max(s.maxIntegrated, s.loudness->Integrated());
+}
+
+void Level::ResetStream(Stream& s, bool full) {
+  s.upsampler.Reset();
+  for (Channel& c : s.channels) {
+    c.meanSquare = c.heldMeanSquare = c.peak = c.heldPeak = 0;
+    c.peakHoldCounter = c.rmsHoldCounter = c.overHoldCounter = 0;
+    c.rmsState = 0;
+    if (full) {
+      c.maxPeak = c.maxMeanSquare = 0;
+      c.clipCount = 0;
+      c.maxSamplePeak = c.maxTruePeak = 0;
+      c.maxSamplePeakPosition = c.maxTruePeakPosition = c.lastOverTargetPosition = checked_value<uint64_t>();
+    }
+  }
+  if (full) s.clipLatched = 0;
+  s.over = 0;
+  s.heldMomentary = 0;
+  s.momentaryHoldCounter = 0;
+  if (full) {
+    s.maxMomentary = s.maxShortTerm = s.maxIntegrated = 0;
+    s.maxMomentaryPosition = s.maxShortTermPosition = checked_value<uint64_t>();
+  }
+  if (s.loudness) {
+    s.loudness->Reset();
+    s.kStage1->Reset();
+    s.kStage2->Reset();
+    s.leqA->Reset();
+    s.leqM->Reset();
+    s.leq->Reset();
+  }
+  s.samples = 0;
+  s.subBlocks = 0;
+  s.resetPending = false;
+  s.newData = AllConsumerBits();
+}
+
+void Level::ResetStreams(bool full) {
+  resetFlag_ = true;
+  sampleCounter_ = 0;
+  for (auto& s : streams_) ResetStream(*s, full);
+}
+
+void Level::ResetDSP() {
+  ResetStreams(false);
+  if (!streams_.empty()) streams_[0]->resetPending = true;
+}
+
+void Level::ResetClipIndicator(unsigned stream, unsigned channel) {
+  if (stream >= streams_.size() || channel >= numChannels_ || channel >= 32) return;
+  Stream& s = *streams_[stream];
+  s.clipLatched.fetch_and(~(1u << channel));
+  s.over.fetch_and(~(1u << channel));
+  s.channels[channel].clipCount = 0;
+  s.newData = AllConsumerBits();
+}
+
+void Level::ResetChannel(unsigned stream, unsigned channel, bool restart) {
+  if (stream >= streams_.size() || channel >= numChannels_) return;
+  Stream& s = *streams_[stream];
+  Channel& c = s.channels[channel];
+  c.heldPeak = c.maxPeak = 0;
+  c.heldMeanSquare = c.maxMeanSquare = 0;
+  s.maxMomentary = s.maxShortTerm = s.maxIntegrated = 0;
+  if (restart) s.resetPending = true;
+  s.newData = AllConsumerBits();
+}
+
+void Level::ResetAll(bool restart) {
+  for (unsigned st = 0; st < streams_.size(); ++st)
+    for (unsigned c = 0; c < numChannels_; ++c) ResetChannel(st, c, restart);
+  fullResetRequested_ = true;
+}
+
+void Level::ResetAllClipIndicators() {
+  fullResetRequested_ = true;
+  for (unsigned st = 0; st < streams_.size(); ++st)
+    for (unsigned c = 0; c < numChannels_; ++c) ResetClipIndicator(st, c);
+}
+
+void Level::ProcessDSP(unsigned frames, float** channels) {
+  if (streams_.empty() || !IsProcessingActive() || frames == 0) return;
+  if (fullResetRequested_.exchange(false)) ResetStreams(true);
+  frames = std::min(frames, maxBlock_);
+  Stream& s = *streams_[activeStream_];
+  if (s.resetPending) ResetStream(s, true);
+  if (numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
+  Measure(s, frames, channels);
+  Publish(frames);
+  resetFlag_ = false;
+}
+
+void Level::Measure(Stream& s, unsigned n, float** in) {
+  float** src = in;
+  if (meterSource_ == 1 && numChannels_ >= 2 && !enableLUFS_) {
+    for (unsigned i = 0; i < n; ++i) {
+      const float l = in[0][i], r = in[1][i];
+      midSidePtrs_[0][i] = (l + r) * 0.5f;
+      midSidePtrs_[1][i] = (l - r) * 0.5f;
+    }
+    for (unsigned c = 2; c < numChannels_; ++c) std::fill(midSidePtrs_[c], midSidePtrs_[c] + n, 0.0f);
+    src = midSidePtrs_.data();
+  }
+  const bool truePeak = IsTruePeakActive();
+  const unsigned F = truePeakFactor_;
+  if (truePeak) s.upsampler.Process(src, n, upsampledPtrs_.data());
+  const bool lufs = enableLUFS_ && s.loudness;
+  if (lufs) {
+    s.kStage1->ProcessChannels(n, src, weightedPtrs_.data());
+    s.kStage2->ProcessChannelsInPlace(n, weightedPtrs_.data());
+  }
+  const bool leq = enableLeq_ && s.leq;
+  if (leq) (leqWeighting_ == 1 ? s.leqM : s.leqA)->ProcessChannels(n, src, leqWeightedPtrs_.data());
+  const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
+  const bool anyMeasure = enablePeak_ || enableRMS_ || enableLUFS_ || enableLeq_;
+
+  // Whole-measurement maxima of sample and true peak.
+  for (unsigned c = 0; c < numChannels_; ++c) {
+    Channel& ch = s.channels[c];
+    const float* x = src[c];
+    for (unsigned i = 0; i < n; ++i) {
+      const float m = std::fabs(x[i]);
+      if (m > ch.maxSamplePeak) {
+        ch.maxSamplePeak = m;
+        ch.maxSamplePeakPosition = checked_value<uint64_t>(s.samples + i);
+      }
+    }
+    if (truePeak) {
+      const float* u = upsampledPtrs_[c];
+      const unsigned delay = unsigned(s.upsampler.latency);
+      for (unsigned k = 0; k < n * F; ++k) {
+        const float m = std::fabs(u[k]);
+        if (m > ch.maxTruePeak) {
+          ch.maxTruePeak = m;
+          const uint64_t at = s.samples * F + k;
+          ch.maxTruePeakPosition = checked_value<uint64_t>(at > delay ? (at - delay + F / 2) / F : 0);
+        }
+      }
+      if (ch.maxSamplePeak > ch.maxTruePeak) {
+        ch.maxTruePeak = ch.maxSamplePeak;
+        ch.maxTruePeakPosition = ch.maxSamplePeakPosition;
+      }
+      if (ch.maxTruePeak >= clipThreshold) ch.lastOverTargetPosition = ch.maxTruePeakPosition;
+    }
+  }
+
+  for (unsigned start = 0; start < n;) {
+    unsigned N = std::min(kSubBlock, n - start);
+    if (lufs) N = std::min(N, s.loudness->SamplesToStepEnd());
+    if (leq) N = std::min(N, s.leq->SamplesToStepEnd());
+    if (anyMeasure) {
+      for (unsigned c = 0; c < numChannels_; ++c) {
+        Channel& ch = s.channels[c];
+        const float* x = src[c] + start;
+        float state = ch.rmsState;
+        if (enableRMS_) {
+          for (unsigned i = 0; i < N; ++i) state += (x[i] * x[i] - state) * rmsCoefficient_;
+          ch.rmsState = state;
+        }
+        float m = 0;
+        uint32_t clips = 0;
+        if (truePeak) {
+          const float* u = upsampledPtrs_[c] + start * F;
+          for (unsigned i = 0; i < N; ++i) {
+            float mi = 0;
+            for (unsigned k = 0; k < F; ++k) mi = std::max(mi, std::fabs(u[i * F + k]));
+            mi = std::max(mi, std::fabs(x[i]));
+            m = std::max(m, mi);
+            if (mi >= clipThreshold) ++clips;
+          }
+        } else {
+          for (unsigned i = 0; i < N; ++i) {
+            const float mi = std::fabs(x[i]);
+            m = std::max(m, mi);
+            if (mi >= clipThreshold) ++clips;
+          }
+        }
+        if (settings_.countClips && clips && c < 32) {
+          s.clipLatched.fetch_or(1u << c);
+          ch.clipCount += clips;
+        }
+        if (lufs) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
+        if (leq) s.leq->Accumulate(leqWeightedPtrs_[c] + start, N);
+        if (enablePeak_) {
+          ch.peak = ch.peak > kFloor ? ch.peak * peakDecayPerSubBlock_ : 0.0f;
+          ch.peak = std::max(ch.peak, m);
+          if (c < 32) {
+            if (enableLUFS_ && m > kOverThreshold) {
+              s.over.fetch_or(1u << c);
+              ch.overHoldCounter = 1;
+            } else if (ch.overHoldCounter != 0 && ++ch.overHoldCounter > overHoldSubBlocks_) {
+              ch.overHoldCounter = 0;
+              s.over.fetch_and(~(1u << c));
+            }
+          }
+          if (ch.heldPeak < ch.peak) {
+            ch.heldPeak = ch.peak;
+            ch.peakHoldCounter = 1;
+          } else {
+            if (ch.peakHoldCounter != 0) {
+              ++ch.peakHoldCounter;
+              if (holdSubBlocks_ != 0 && ch.peakHoldCounter > holdSubBlocks_) ch.peakHoldCounter = 0;
+            }
+            if (ch.peakHoldCounter == 0) ch.heldPeak = ch.heldPeak > kFloor ? ch.heldPeak * peakDecayPerSubBlock_ : 0;
+            ch.heldPeak = std::max(ch.heldPeak, ch.peak);
+          }
+          ch.maxPeak = std::max(ch.maxPeak, ch.peak);
+        }
+        if (enableRMS_) {
+          ch.meanSquare = state;
+          ch.maxMeanSquare = std::max(ch.maxMeanSquare, state);
+          if (state > ch.heldMeanSquare) {
+            ch.heldMeanSquare = state;
+            ch.rmsHoldCounter = 0;
+          } else if (++ch.rmsHoldCounter, holdSubBlocks_ != 0 && ch.rmsHoldCounter > holdSubBlocks_) {
+            ch.heldMeanSquare = ch.heldMeanSquare > kFloor ? std::max(ch.heldMeanSquare * rmsDecayPerSubBlock_, state)
+                                                           : 0.0f;
+          }
+        }
+      }
+    }
+    ++s.subBlocks;
+    s.samples += N;
+    if (leq) s.leq->Advance(N);
+    if (lufs) {
+      LoudnessMeasure& L = *s.loudness;
+      if (L.Advance(N)) {
+        const double M = L.Momentary(), S = L.ShortTerm();
+        const uint64_t len = L.StepLength();
+        if (L.HasMomentaryBlock() && M > s.maxMomentary) {
+          s.maxMomentary = M;
+          s.maxMomentaryPosition = checked_value<uint64_t>(s.samples > 2 * len ? s.samples - 2 * len : 0);
+        }
+        if (L.HasShortTermBlock() && S > s.maxShortTerm) {
+          s.maxShortTerm = S;
+          s.maxShortTermPosition = checked_value<uint64_t>(s.samples > 15 * len ? s.samples - 15 * len : 0);
+        }
+        UpdateGatedLoudness();
+      }
+      const double M = L.Momentary();
+      if (M > s.heldMomentary) {
+        s.heldMomentary = M;
+        s.momentaryHoldCounter = 0;
+      } else if (++s.momentaryHoldCounter, holdSubBlocks_ != 0 && s.momentaryHoldCounter > holdSubBlocks_) {
+        s.heldMomentary = s.heldMomentary > 1e-12 ? std::max(s.heldMomentary * rmsDecayPerSubBlock_, M) : 0.0;
+      }
+    }
+    start += N;
+  }
+}
+
+bool Level::FillLevelResult(unsigned stream, std::vector<ChannelLevels>& records, unsigned consumer, bool force) {
+  if (stream >= streams_.size() || records.size() < numChannels_) return false;
+  Stream& s = *streams_[stream];
+  const uint32_t bit = consumer < 32 ? (1u << consumer) : 0u;
+  if (!force && (bit == 0 || !(s.newData.load() & bit))) return false;
+  const float rmsScale = rmsStandard_ == 0 ? float(std::sqrt(2.0)) : 1.0f;
+  const uint32_t clip = s.clipLatched.load(), over = s.over.load();
+  for (unsigned c = 0; c < numChannels_; ++c) {
+    const Channel& ch = s.channels[c];
+    ChannelLevels& r = records[c];
+    if (enablePeak_) {
+      r.peak = ch.peak;
+      r.heldPeak = ch.heldPeak;
+      r.maxPeak = ch.maxPeak;
+      r.peakK = ch.peak * kGain_;
+      r.heldPeakK = ch.heldPeak * kGain_;
+      r.maxPeakK = ch.maxPeak * kGain_;
+    }
+    if (enableRMS_) {
+      const float rms = std::sqrt(ch.meanSquare) * rmsScale;
+      r.rms = std::isfinite(rms) ? rms : 0.0f;
+      r.heldRMS = std::sqrt(ch.heldMeanSquare) * rmsScale;
+      r.maxRMS = std::sqrt(ch.maxMeanSquare) * rmsScale;
+      r.rmsK = r.rms * kGain_;
+      r.heldRMSK = r.heldRMS * kGain_;
+    }
+    if (s.loudness) {
+      const LoudnessMeasure& L = *s.loudness;
+      r.loudnessRangeLow = float(L.RangeLow());
+      r.loudnessRangeHigh = float(L.RangeHigh());
+      r.momentary = float(std::sqrt(L.Momentary()));
+      r.shortTerm = float(std::sqrt(L.ShortTerm()));
+      r.integrated = float(std::sqrt(L.Integrated()));
+    }
+    if (s.leq) {
+      r.leq300 = float(std::sqrt(2.0 * s.leq->Leq300()));
+      r.leq2000 = float(std::sqrt(2.0 * s.leq->Leq2000()));
+      r.leqTotal = float(std::sqrt(2.0 * s.leq->LeqTotal()));
+    }
+    r.heldMomentary = float(std::sqrt(s.heldMomentary));
+    r.maxMomentary = float(std::sqrt(s.maxMomentary));
+    r.maxShortTerm = float(std::sqrt(s.maxShortTerm));
+    r.maxIntegrated = float(std::sqrt(s.maxIntegrated));
+    r.relativeTargetGain = relativeTargetGain_;
+    r.clipLatched = c < 32 && (clip & (1u << c));
+    r.over = c < 32 && (over & (1u << c));
+    r.clipCount = ch.clipCount;
+    r.maxSamplePeak = ch.maxSamplePeak;
+    r.maxSamplePeakPosition = ch.maxSamplePeakPosition;
+    r.maxTruePeak = ch.maxTruePeak;
+    r.maxTruePeakPosition = ch.maxTruePeakPosition;
+    r.lastOverTargetPosition = ch.lastOverTargetPosition;
+    if (enableLUFS_) {
+      r.maxMomentaryPosition = s.maxMomentaryPosition;
+      r.maxShortTermPosition = s.maxShortTermPosition;
+    }
+  }
+  if (!force) s.newData.fetch_and(~bit);
+  return true;
+}
+
+void Level::Publish(unsigned frames) {
+  Stream& s = *streams_[activeStream_];
+  s.newData = AllConsumerBits();
+  if (LoudnessHistoryResult* r = loudnessDelegate_->AcquireResult()) {
+    double ms = 0;
+    for (const Channel& c : s.channels) ms += c.meanSquare;
+    r->values[0] = s.loudness ? float(s.loudness->Momentary()) : 0.0f;
+    r->values[1] = s.loudness ? float(s.loudness->ShortTerm()) : 0.0f;
+    r->values[2] = s.loudness ? float(s.loudness->Integrated()) : 0.0f;
+    r->values[3] = numChannels_ ? float(ms / numChannels_) : 0.0f;
+    r->stream = activeStream_;
+    r->filled = true;
+    r->blockLength = frames;
+    r->reset = resetFlag_;
+    r->samplesSinceReset = sampleCounter_;
+    loudnessDelegate_->Publish(r);
+  }
+  sampleCounter_ += frames;
+  const float rmsScale = rmsStandard_ == 0 ? float(std::sqrt(2.0)) : 1.0f;
+  if (SurroundResult* r = surroundDelegate_->AcquireResult()) {
+    for (unsigned c = 0; c < numChannels_ && c < r->levels.size(); ++c)
+      r->levels[c] = std::sqrt(s.channels[c].meanSquare) * rmsScale;
+    r->blockLength = frames;
+    r->reset = resetFlag_;
+    surroundDelegate_->Publish(r);
+  }
+  for (unsigned st = 0; st < streams_.size(); ++st) {
+    MeterResultDelegate<LevelResult>& d = *streamDelegates_[st];
+    if (LevelResult* r = d.AcquireResult()) {
+      FillLevelResult(st, r->channels, 0, true);
+      r->blockLength = frames;
+      r->channelCount = numChannels_;
+      d.Publish(r);
+    }
+  }
+}
+
+}  // namespace Level
+}  // namespace Meter
+}  // namespace DSP

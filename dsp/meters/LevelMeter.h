@@ -1,0 +1,331 @@
+#pragma once
+
+// Level meter: per channel sample peak, true peak, RMS and clip counts; per
+// stream loudness (momentary, short-term, integrated with gating, loudness
+// range). The audio passes unchanged.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "dsp/blocks/IIRFilter.h"
+#include "dsp/blocks/ResampleInt.h"
+#include "dsp/element/ElementDispatcher.h"
+#include "dsp/meters/MeterResultTransport.h"
+
+namespace DSP {
+namespace Meter {
+namespace Level {
+
+struct Settings {
+  uint32_t streamCount = 1;
+  uint32_t consumerCount = 1;
+  bool persistInPreferences = false;
+  bool loudnessDisabled = false;
+  bool longTermStatistics = false;
+  bool statisticsWithoutRMS = false;
+  bool countClips = false;
+  bool fastTruePeak = false;
+  bool measureWithoutUI = false;
+  float loudnessTargetDefault = -23.0f;
+  bool hasLoudnessTargetDefault = false;
+  checked_value<bool> detectIntersamplePeaksDefault;
+  checked_value<bool> enableRMSDefault;
+  checked_value<bool> enablePeakDefault;
+  checked_value<bool> enableLUFSDefault;
+  checked_value<bool> cubicInterpolationDefault;
+};
+
+struct ChannelLevels {
+  float peak = 0, heldPeak = 0, maxPeak = 0;
+  float peakK = 0, heldPeakK = 0, maxPeakK = 0;
+  float rms = 0, heldRMS = 0, maxRMS = 0;
+  float rmsK = 0, heldRMSK = 0;
+  float loudnessRangeLow = -400, loudnessRangeHigh = -400;
+  float momentary = 0, shortTerm = 0, integrated = 0;
+  float heldMomentary = 0, maxMomentary = 0, maxShortTerm = 0, maxIntegrated = 0;
+  float leq300 = 0, leq2000 = 0, leqTotal = 0;
+  float relativeTargetGain = 1;
+  bool clipLatched = false;
+  bool over = false;
+  uint32_t clipCount = 0;
+  checked_value<uint64_t> maxSamplePeakPosition;
+  checked_value<uint64_t> maxTruePeakPosition;
+  checked_value<uint64_t> maxMomentaryPosition;
+  checked_value<uint64_t> maxShortTermPosition;
+  checked_value<uint64_t> lastOverTargetPosition;
+  checked_value<uint64_t> maxSmoothedRMSPosition;
+  checked_value<uint64_t> minSmoothedRMSPosition;
+  float maxSamplePeak = 0;
+  float maxTruePeak = 0;
+  float meanPower = 0;
+  float maxSmoothedRMS = 0;
+  float minSmoothedRMS = 0;
+  float dcOffset = 0;
+};
+
+class LevelResult : public ResultBase {
+ public:
+  LevelResult() : channels(24) {}
+  unsigned GetMemorySize() const override {
+    return unsigned(sizeof(LevelResult) + channels.size() * sizeof(ChannelLevels));
+  }
+  uint32_t blockLength = 0;
+  uint32_t channelCount = 0;
+  std::vector<ChannelLevels> channels;
+};
+
+class SurroundResult : public ResultBase {
+ public:
+  SurroundResult() : levels(24, 0.0f) {}
+  unsigned GetMemorySize() const override { return unsigned(sizeof(SurroundResult) + levels.size() * sizeof(float)); }
+  uint32_t blockLength = 0;
+  std::vector<float> levels;
+  bool reset = false;
+};
+
+class LoudnessHistoryResult : public ResultBase {
+ public:
+  LoudnessHistoryResult() : values(4, 0.0f) {}
+  unsigned GetMemorySize() const override {
+    return unsigned(sizeof(LoudnessHistoryResult) + values.size() * sizeof(float));
+  }
+  uint32_t blockLength = 0;
+  uint64_t samplesSinceReset = 0;
+  std::vector<float> values;  // momentary, short-term, integrated power; mean channel mean square
+  bool reset = false;
+  uint32_t stream = 0;
+  bool filled = false;
+};
+
+// Loudness after ITU-R BS.1770 on 100 ms steps: momentary over the last 4
+// steps (400 ms), short-term over the last 30 (3 s); 400 ms gating blocks
+// overlap by 75 per cent. Histograms of 0.025 dB bins keep the gated values
+// at a fixed cost, with the exact power of each bin's blocks.
+class LoudnessMeasure {
+ public:
+  static constexpr unsigned kBins = 4096;
+  static constexpr unsigned kBinsPerDB = 40;
+  static constexpr double kFloorDB = -70.0;
+  static constexpr double kPowerOffset = 0.8529037;  // -0.691 dB
+
+  LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights);
+  void Reset();
+  // Weighted (K-filtered) samples of one channel, added sample by sample;
+  // call Step after each set of equal-length channel runs.
+  void Accumulate(unsigned channel, const float* x, unsigned n);
+  // Advances by n samples (the length the channels were fed); returns true
+  // when a 100 ms step ended inside. The channel runs must not cross a step
+  // end: use SamplesToStepEnd.
+  bool Advance(unsigned n);
+  unsigned SamplesToStepEnd() const { return stepLength_ - stepFill_; }
+  void UpdateGated(bool gate);
+
+  double Momentary() const { return momentary_; }
+  double ShortTerm() const { return shortTerm_; }
+  double Integrated() const { return integrated_; }
+  double RangeLow() const { return rangeLow_; }
+  double RangeHigh() const { return rangeHigh_; }
+  bool HasMomentaryBlock() const { return steps_ >= 4; }
+  bool HasShortTermBlock() const { return steps_ >= 30; }
+  unsigned StepLength() const { return stepLength_; }
+  uint64_t Steps() const { return steps_; }
+  double UngatedPower() const;
+
+ private:
+  struct Histogram {
+    std::vector<uint64_t> counts = std::vector<uint64_t>(kBins, 0);
+    std::vector<long double> powers = std::vector<long double>(kBins, 0.0L);
+    long double powerSum = 0;
+    uint64_t blocks = 0;
+    void Clear();
+    void Add(double power);
+    unsigned GateStart(double relativeDB) const;
+  };
+
+  unsigned channels_;
+  unsigned stepLength_;
+  std::vector<float> weights_;
+  std::vector<double> stepSums_;
+  unsigned stepFill_ = 0;
+  std::vector<double> ring_;  // last 30 step powers
+  uint64_t steps_ = 0;
+  long double energy_ = 0;
+  uint64_t samples_ = 0;
+  double momentary_ = 0, shortTerm_ = 0, integrated_ = 0;
+  double rangeLow_ = -400, rangeHigh_ = -400;
+  Histogram momentaryHist_, shortTermHist_;
+};
+
+// Equivalent level of a weighted signal: the mean square summed over the
+// channels, over 0.3 s and 2 s (on 100 ms steps) and since the reset.
+class LeqMeasure {
+ public:
+  LeqMeasure(double sampleRate);
+  void Reset();
+  void Accumulate(const float* x, unsigned n);
+  void Advance(unsigned n);
+  unsigned SamplesToStepEnd() const { return stepLength_ - stepFill_; }
+  double Leq300() const { return leq300_; }
+  double Leq2000() const { return leq2000_; }
+  double LeqTotal() const { return samples_ ? double(energy_ / samples_) : 0.0; }
+
+ private:
+  unsigned stepLength_;
+  double stepSum_ = 0;
+  unsigned stepFill_ = 0;
+  std::vector<double> ring_;
+  uint64_t steps_ = 0, samples_ = 0;
+  long double energy_ = 0;
+  double leq300_ = 0, leq2000_ = 0;
+};
+
+// Coefficients (b0..b12, a0..a12) of the 12th-order A and ITU-R 468
+// (shifted by -5.6 dB) weighting filters at a sample rate.
+std::vector<double> DesignLeqWeighting(bool itu468, double sampleRate);
+
+class Level : public ElementDispatcher, public MeterDelegateTables {
+ public:
+  enum Param : unsigned {
+    kEnable = 0,
+    kShowPeakHold,
+    kDetectIntersamplePeaks,
+    kCubicInterpolation,
+    kEnableRMS,
+    kEnablePeak,
+    kEnableLUFS,
+    kEnableLeq,
+    kEnableLUFSGate,
+    kLoudnessOverflow,
+    kAllowDisablingTruePeakInLUFS,
+    kPeakRMSScaleType,
+    kKSystemScaleType,
+    kLUFSScaleType,
+    kMeterSource,
+    kRMSTime,
+    kRMSStandard,
+    kPeakHoldTime,
+    kReadoutType,
+    kDisplayType,
+    kLeqWeightingFilter,
+    kLUFSTargetType,
+    kIntegratedLoudnessValue,
+    kPeakTarget,
+    kLoudnessTarget,
+    kLoudnessTolerance,
+    kNumParams
+  };
+
+  Level(ElementHost* host, ChannelConfig config, const String& name, const Settings& settings, float sampleRate);
+  ~Level() override;
+
+  void SetActiveStream(unsigned stream);
+  unsigned GetActiveStream() const { return activeStream_; }
+  unsigned GetStreamCount() const { return unsigned(streams_.size()); }
+  bool FillLevelResult(unsigned stream, std::vector<ChannelLevels>& records, unsigned consumer, bool force);
+  void ResetStreams(bool full);
+  bool IsTruePeakActive() const;
+  void UpdateGatedLoudness();
+
+  // UI side.
+  void ResetClipIndicator(unsigned stream, unsigned channel);
+  void ResetChannel(unsigned stream, unsigned channel, bool restart);
+  void ResetAll(bool restart);
+  void ResetAllClipIndicators();
+
+  MeterResultDelegate<LevelResult>* GetStreamDelegate(unsigned stream) const {
+    return stream < streamDelegates_.size() ? streamDelegates_[stream].get() : nullptr;
+  }
+  MeterResultDelegate<LoudnessHistoryResult>* GetLoudnessDelegate() const { return loudnessDelegate_.get(); }
+  MeterResultDelegate<SurroundResult>* GetSurroundDelegate() const { return surroundDelegate_.get(); }
+
+  // Samples of up-sampled delay of the true-peak path.
+  unsigned GetTruePeakFactor() const { return truePeakFactor_; }
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID) override { return 0; }
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+  virtual bool IsProcessingActive() const;
+
+ private:
+  struct Channel {
+    float peak = 0, heldPeak = 0, maxPeak = 0;
+    uint32_t peakHoldCounter = 0;
+    float meanSquare = 0, heldMeanSquare = 0, maxMeanSquare = 0;
+    uint32_t rmsHoldCounter = 0;
+    float rmsState = 0;
+    uint32_t overHoldCounter = 0;
+    uint32_t clipCount = 0;
+    float maxSamplePeak = 0, maxTruePeak = 0;
+    checked_value<uint64_t> maxSamplePeakPosition, maxTruePeakPosition, lastOverTargetPosition;
+  };
+  struct Stream {
+    std::vector<Channel> channels;
+    std::atomic<uint32_t> newData{0};
+    std::atomic<uint32_t> clipLatched{0};
+    std::atomic<uint32_t> over{0};
+    std::atomic<bool> resetPending{false};
+    std::unique_ptr<LoudnessMeasure> loudness;
+    std::unique_ptr<IIRFilter> kStage1, kStage2;
+    std::unique_ptr<IIRFilter> leqA, leqM;
+    std::unique_ptr<LeqMeasure> leq;
+    ResampleInt upsampler;
+    double heldMomentary = 0;
+    uint32_t momentaryHoldCounter = 0;
+    double maxMomentary = 0, maxShortTerm = 0, maxIntegrated = 0;
+    checked_value<uint64_t> maxMomentaryPosition, maxShortTermPosition;
+    uint64_t samples = 0;
+    uint64_t subBlocks = 0;
+  };
+
+  void RegisterParams(const Settings& settings);
+  void OnRMSTime(unsigned value);
+  void OnPeakHoldTime(unsigned value);
+  void OnTargetChanged();
+  void OnMeasureSwitch(bool);
+  void OnGateChanged(bool);
+  void ResetStream(Stream& s, bool full);
+  void Measure(Stream& s, unsigned frames, float** channels);
+  void Publish(unsigned frames);
+  uint32_t AllConsumerBits() const;
+
+  Settings settings_;
+  unsigned numChannels_;
+  unsigned maxBlock_;
+  float sampleRate_;
+  std::vector<std::unique_ptr<Stream>> streams_;
+  unsigned activeStream_ = 0;
+  std::vector<float> loudnessWeights_;
+
+  std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_;
+  std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_;
+
+  std::vector<std::shared_ptr<MeterResultDelegate<LevelResult>>> streamDelegates_;
+  std::unique_ptr<MeterResultDelegate<LoudnessHistoryResult>> loudnessDelegate_;
+  std::unique_ptr<MeterResultDelegate<SurroundResult>> surroundDelegate_;
+
+  // Parameters (processing side).
+  bool enable_ = true, showPeakHold_ = true, detectTruePeak_ = false, cubic_ = true, enableRMS_ = true,
+       enablePeak_ = true, enableLUFS_ = false, enableLeq_ = false, gate_ = true, overflow_ = false,
+       allowNoTruePeakInLUFS_ = false, lufsDummy_ = false;
+  unsigned peakRMSScale_ = 1, kSystem_ = 1, lufsScale_ = 1, meterSource_ = 0, rmsTime_ = 2, rmsStandard_ = 0,
+           peakHoldTime_ = 3, readoutType_ = 0, displayType_ = 2, leqWeighting_ = 0, lufsTargetType_ = 0;
+  float integratedValue_ = 0, peakTarget_ = 0, loudnessTarget_ = -23, loudnessTolerance_ = 0;
+
+  // Derived.
+  float kGain_ = 1, rmsCoefficient_ = 1, rmsDecayPerSubBlock_ = 0, peakDecayPerSubBlock_ = 0;
+  uint32_t holdSubBlocks_ = 0, overHoldSubBlocks_ = 0;
+  float relativeTargetGain_ = 1;
+  unsigned truePeakFactor_ = 4, truePeakTaps_ = 32;
+
+  bool resetFlag_ = false;
+  uint32_t sampleCounter_ = 0;
+  std::atomic<bool> fullResetRequested_{false};
+};
+
+}  // namespace Level
+}  // namespace Meter
+}  // namespace DSP

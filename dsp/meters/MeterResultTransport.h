@@ -1,0 +1,416 @@
+#pragma once
+
+// Transport of meter results from the processing side to the UI side. All
+// results of a stream are made in advance on the UI side as one pool; the two
+// sides only exchange pointers, through commands that circulate in the
+// element's command FIFOs. The processing side never allocates, frees or waits.
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <boost/variant.hpp>
+
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "dsp/element/DSPCommand.h"
+#include "dsp/element/ElementImpl.h"
+
+namespace DSP {
+namespace Meter {
+
+class MeterDSPHolder;
+class MeterResultDelegateBase;
+
+// Loosely typed description of a result, for listeners that do not know it.
+struct ResultDictionary;
+typedef boost::variant<int, float, String, boost::recursive_wrapper<ResultDictionary>> ResultValue;
+struct ResultDictionary {
+  std::map<String, ResultValue> entries;
+};
+
+// Base of every meter result.
+class ResultBase {
+ public:
+  ResultBase() = default;
+  ResultBase(const ResultBase&) = default;
+  ResultBase& operator=(const ResultBase&) = default;
+
+  // Bytes of the object and of every array it owns.
+  virtual unsigned GetMemorySize() const { return sizeof(ResultBase); }
+  virtual ~ResultBase() = default;
+  virtual ResultValue GetValue() const { return ResultDictionary(); }
+  virtual ResultDictionary GetDescription() const {
+    ResultDictionary d;
+    if (timeStamped) d.entries[String("Time")] = int(uint32_t(timeStamp & 0xFFFFFFFFu));
+    d.entries[String("Value")] = GetValue();
+    return d;
+  }
+
+  uint64_t timeStamp = 0;
+  bool timeStamped = false;
+  MeterDSPHolder* source = nullptr;
+};
+
+// Where results of one meter come from: name, host, activity and mailbox.
+class MeterDSPHolder : private noncopyable {
+ public:
+  explicit MeterDSPHolder(const String& name) : name_(name) {}
+  virtual ~MeterDSPHolder() = default;
+  virtual ElementHost* GetHost() const = 0;
+  virtual bool IsActive(ElementThreadID thread) const = 0;
+  virtual void PostCommand(DSPCommand* command) = 0;
+  virtual void SetCommandPoster(std::function<void(DSPCommand*)> poster) = 0;
+  virtual unsigned GetSampleRate() const = 0;
+  virtual unsigned GetNumChannels() const = 0;
+  virtual ChannelConfig GetChannelConfig() const = 0;
+  virtual uint32_t GetTimeOffset() const = 0;
+  virtual boost::any GetElement() const = 0;
+
+  const String& GetName() const { return name_; }
+  // Transport position of the element (valid and not zero), else 0.
+  virtual uint64_t GetBasePosition() const = 0;
+
+ private:
+  String name_;
+};
+
+// The delegate tables of a meter element and the offset that its owner adds
+// to the time stamps of its results.
+class MeterDelegateTables {
+ public:
+  typedef std::map<String, boost::any> DelegateMap;
+  typedef std::map<String, MeterResultDelegateBase*> DelegateBaseMap;
+
+  DelegateMap GetMeterDelegates() const { return delegates_; }
+  DelegateMap& MeterDelegateTable() { return delegates_; }
+  DelegateBaseMap& GetMeterDelegateBases() { return delegateBases_; }
+  uint32_t GetTimeOffset() const { return timeOffset_; }
+  void SetTimeOffset(uint32_t offset) { timeOffset_ = offset; }
+
+ private:
+  DelegateMap delegates_;
+  DelegateBaseMap delegateBases_;
+  uint32_t timeOffset_ = 0;
+};
+
+template <typename T>
+class MeterDSPHolderImpl : public MeterDSPHolder {
+ public:
+  MeterDSPHolderImpl(const String& name, T* element) : MeterDSPHolder(name), element_(element) {}
+
+  ElementHost* GetHost() const override { return element_->GetHost(); }
+  bool IsActive(ElementThreadID thread) const override { return element_->IsActive(thread); }
+  void PostCommand(DSPCommand* command) override {
+    if (poster_) poster_(command);
+    else element_->PostCommand(command);
+  }
+  void SetCommandPoster(std::function<void(DSPCommand*)> poster) override { poster_ = std::move(poster); }
+  unsigned GetSampleRate() const override { return unsigned(element_->GetSampleRate()); }
+  unsigned GetNumChannels() const override { return element_->GetNumChannels(); }
+  ChannelConfig GetChannelConfig() const override { return element_->GetChannelConfig(); }
+  uint32_t GetTimeOffset() const override { return element_->GetTimeOffset(); }
+  boost::any GetElement() const override { return boost::any(element_); }
+  uint64_t GetBasePosition() const override {
+    TransportInfo info;
+    element_->GetTransportInfo(info);
+    if (info.valid && info.samplePosition > 0) return uint64_t(info.samplePosition);
+    return 0;
+  }
+
+ private:
+  T* element_;
+  std::function<void(DSPCommand*)> poster_;
+};
+
+// A view's subscription to a delegate; keeps the delegate's subscriber count
+// balanced and forgets the delegate when it goes.
+class MeterSubscriberSentry {
+ public:
+  explicit MeterSubscriberSentry(MeterResultDelegateBase* delegate);
+  ~MeterSubscriberSentry();
+  MeterSubscriberSentry(const MeterSubscriberSentry&) = delete;
+  MeterSubscriberSentry& operator=(const MeterSubscriberSentry&) = delete;
+  MeterResultDelegateBase* GetDelegate() const { return delegate_; }
+
+ private:
+  MeterResultDelegateBase* delegate_;
+  ScopedConnection destroyedConnection_;
+};
+
+class MeterResultDelegateBase {
+ public:
+  virtual ~MeterResultDelegateBase() = default;
+  virtual void AddSubscriber() = 0;
+  virtual void RemoveSubscriber() = 0;
+
+  Signal<const std::vector<ResultBase*>&>& GetBaseResultsSignal() { return baseResults_; }
+  Signal<>& GetDestroyedSignal() { return destroyed_; }
+
+ protected:
+  Signal<const std::vector<ResultBase*>&> baseResults_;
+  Signal<> destroyed_;
+};
+
+inline MeterSubscriberSentry::MeterSubscriberSentry(MeterResultDelegateBase* delegate) : delegate_(delegate) {
+  if (!delegate_) return;
+  delegate_->AddSubscriber();
+  destroyedConnection_ = delegate_->GetDestroyedSignal().connect([this]() { delegate_ = nullptr; });
+}
+
+inline MeterSubscriberSentry::~MeterSubscriberSentry() {
+  if (delegate_) delegate_->RemoveSubscriber();
+}
+
+// Result budget of one pool and its count limit.
+constexpr unsigned kMeterPoolBytes = 512000;
+constexpr unsigned kMeterPoolMaxResults = 4096;
+
+inline unsigned MeterPoolSizeFor(unsigned resultBytes) {
+  if (resultBytes == 0) return kMeterPoolMaxResults;
+  return std::min(kMeterPoolBytes / resultBytes, kMeterPoolMaxResults);
+}
+
+template <typename R>
+class MeterResultDelegate;
+
+template <typename R>
+class MeterResultManager {
+ public:
+  typedef std::function<void(R&)> Initialiser;
+
+  MeterResultManager(MeterDSPHolder* holder, Initialiser initialiser, MeterResultDelegate<R>* delegate)
+      : holder_(holder), initialiser_(std::move(initialiser)), delegate_(delegate) {}
+  ~MeterResultManager() = default;
+  MeterResultManager(const MeterResultManager&) = delete;
+  MeterResultManager& operator=(const MeterResultManager&) = delete;
+
+  // Hands freshly initialised lists to the processing side.
+  class SetupResultsCommand : public DSPCommand {
+   public:
+    explicit SetupResultsCommand(MeterResultManager* manager) : manager_(manager) {
+      full_.reserve(manager->poolSize_);
+      for (unsigned i = 0; i < manager->poolSize_; ++i) {
+        R& r = manager->results_[i];
+        if (manager->initialiser_) manager->initialiser_(r);
+        r.source = manager->holder_;
+        full_.push_back(&r);
+      }
+      empty_.reserve(full_.size());
+      manager->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
+    }
+    bool ExecuteDSP() override {
+      manager_->available_.swap(full_);
+      manager_->filled_.swap(empty_);
+      ++manager_->setupGeneration_;
+      manager_->setupsInFlight_.fetch_sub(1, std::memory_order_acq_rel);
+      return false;
+    }
+    bool ExecuteUI() override { return false; }
+
+   private:
+    std::vector<R*> full_;
+    std::vector<R*> empty_;
+    MeterResultManager* manager_;
+  };
+
+  // UI side: makes the pool once.
+  void AllocateResults() {
+    if (results_) return;
+    poolSize_ = delegate_->GetPoolSize();
+    results_.reset(new R[poolSize_ ? poolSize_ : 1]);
+    delegate_->OnResultsAllocated(results_.get(), poolSize_);
+  }
+
+  // Processing side: an empty result to fill, or null.
+  R* AcquireResult(bool reuseNewestFilled = false) {
+    if (reuseNewestFilled && !filled_.empty()) {
+      R* r = filled_.back();
+      filled_.pop_back();
+      return r;
+    }
+    if (!delegate_->primed_ || delegate_->subscribers_.load(std::memory_order_acquire) <= 0) return nullptr;
+    if (setupsInFlight_.load(std::memory_order_acquire) != 0) return nullptr;
+    const uint32_t counter = ++delegate_->opportunities_;
+    const uint32_t interval = std::max(1u, delegate_->resultInterval_);
+    if (counter % interval != 0) return nullptr;
+    if (available_.empty()) return nullptr;
+    R* r = available_.back();
+    available_.pop_back();
+    r->timeStamped = false;
+    return r;
+  }
+
+  // Processing side: stamps (unless stamped) and queues the result.
+  void Publish(R* result, checked_value<unsigned> offset = checked_value<unsigned>()) {
+    if (!result) return;
+    if (!result->timeStamped) {
+      MeterDSPHolder* src = result->source ? result->source : holder_;
+      ElementHost* host = src->GetHost();
+      uint64_t stamp = src->GetBasePosition();
+      stamp += src->GetTimeOffset();
+      if (offset.valid()) stamp += offset.get();
+      if (host) stamp += host->GetSampleOffset();
+      result->timeStamp = stamp;
+      result->timeStamped = true;
+    }
+    filled_.push_back(result);
+  }
+
+  unsigned GetPoolSize() const { return poolSize_; }
+  // Processing side: advances each time a setup command has replaced the
+  // lists; a meter that holds a result across blocks drops it then.
+  uint32_t GetSetupGeneration() const { return setupGeneration_; }
+  const Initialiser& GetInitialiser() const { return initialiser_; }
+  size_t AvailableCount() const { return available_.size(); }
+  size_t FilledCount() const { return filled_.size(); }
+
+ private:
+  template <typename>
+  friend class MeterDataShuttle;
+
+  MeterDSPHolder* holder_;
+  Initialiser initialiser_;
+  MeterResultDelegate<R>* delegate_;
+  unsigned poolSize_ = 0;
+  std::vector<R*> available_;
+  std::vector<R*> filled_;
+  std::unique_ptr<R[]> results_;
+  std::atomic<int> setupsInFlight_{0};
+  uint32_t setupGeneration_ = 0;
+};
+
+// Circulates between the two command FIFOs while its delegate has
+// subscribers: takes the filled results on the processing side, returns the
+// delivered ones, and delivers on the UI side.
+template <typename R>
+class MeterDataShuttle : public DSPCommand {
+ public:
+  MeterDataShuttle(MeterResultDelegate<R>* delegate, unsigned capacity) : delegate_(delegate) {
+    items_.reserve(capacity);
+  }
+  bool ExecuteDSP() override {
+    if (delegate_->shuttle_ == this) {
+      MeterResultManager<R>& m = *delegate_->manager_;
+      delegate_->primed_ = true;
+      for (R* r : items_) m.available_.push_back(r);
+      items_.clear();
+      for (R* r : m.filled_) items_.push_back(r);
+      m.filled_.clear();
+    }
+    return true;
+  }
+  bool ExecuteUI() override {
+    if (!items_.empty()) delegate_->DeliverResults(this, items_);
+    return true;
+  }
+  void Cancel() override {}
+
+ private:
+  MeterResultDelegate<R>* delegate_;
+  std::vector<R*> items_;
+};
+
+// UI-side end of one result stream: owns the holder, shares the pool, counts
+// subscribers and emits each delivered batch.
+template <typename R>
+class MeterResultDelegate : public MeterResultDelegateBase {
+ public:
+  typedef std::function<void(R&)> Initialiser;
+  typedef Signal<MeterDSPHolder*, const std::vector<R*>&> ResultsSignal;
+
+  template <typename T>
+  MeterResultDelegate(T* element, const String& name, Initialiser initialiser = Initialiser())
+      : initialiser_(initialiser), holder_(new MeterDSPHolderImpl<T>(name, element)), name_(name) {
+    RegisterWithElement(element);
+    manager_ = std::make_shared<MeterResultManager<R>>(holder_.get(), initialiser_, this);
+  }
+
+  ~MeterResultDelegate() override {
+    if (shuttle_) {
+      shuttle_->ClearPending();
+      shuttle_ = nullptr;
+    }
+    destroyed_();
+  }
+
+  template <typename T>
+  void RegisterWithElement(T* element) {
+    element->MeterDelegateTable()[name_] = boost::any(this);
+    element->GetMeterDelegateBases()[name_] = this;
+  }
+
+  void AddSubscriber() override {
+    if (subscribers_.fetch_add(1, std::memory_order_acq_rel) + 1 == 1) StartShuttle();
+  }
+  void RemoveSubscriber() override {
+    if (subscribers_.fetch_sub(1, std::memory_order_acq_rel) - 1 != 0) return;
+    if (shuttle_) {
+      shuttle_->ClearPending();
+      shuttle_ = nullptr;
+    }
+    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_.get()));
+  }
+
+  virtual unsigned GetPoolSize() {
+    auto temp = std::make_shared<R>();
+    if (initialiser_) initialiser_(*temp);
+    temp->source = holder_.get();
+    return MeterPoolSizeFor(temp->GetMemorySize());
+  }
+  virtual void OnResultsAllocated(R* /*results*/, unsigned /*count*/) {}
+  virtual void DeliverResults(MeterDataShuttle<R>* /*shuttle*/, const std::vector<R*>& results) {
+    if (!holder_->IsActive(kUIThread)) return;
+    results_(holder_.get(), results);
+    std::vector<ResultBase*> base(results.begin(), results.end());
+    baseResults_(base);
+  }
+  virtual void PostShuttle() {
+    if (shuttle_) holder_->PostCommand(shuttle_);
+  }
+
+  void StartShuttle() {
+    if (shuttle_) return;
+    manager_->AllocateResults();
+    shuttle_ = new MeterDataShuttle<R>(this, manager_->GetPoolSize());
+    holder_->PostCommand(new typename MeterResultManager<R>::SetupResultsCommand(manager_.get()));
+    PostShuttle();
+  }
+
+  ResultsSignal& GetResultsSignal() { return results_; }
+  const String& GetName() const { return name_; }
+  MeterDSPHolder* GetHolder() const { return holder_.get(); }
+  MeterResultManager<R>& GetManager() { return *manager_; }
+  int GetSubscriberCount() const { return subscribers_.load(); }
+  bool IsPrimed() const { return primed_; }
+  void SetResultInterval(uint32_t interval) { resultInterval_ = std::max(1u, interval); }
+  uint32_t GetResultInterval() const { return resultInterval_; }
+  uint32_t GetOpportunityCount() const { return opportunities_; }
+
+  // Processing side shorthands.
+  R* AcquireResult() { return manager_->AcquireResult(); }
+  void Publish(R* r, checked_value<unsigned> offset = checked_value<unsigned>()) { manager_->Publish(r, offset); }
+
+ private:
+  friend class MeterResultManager<R>;
+  friend class MeterDataShuttle<R>;
+
+  ResultsSignal results_;
+  std::shared_ptr<MeterResultManager<R>> manager_;
+  MeterDataShuttle<R>* shuttle_ = nullptr;
+  Initialiser initialiser_;
+  std::unique_ptr<MeterDSPHolder> holder_;
+  String name_;
+  std::atomic<int> subscribers_{0};
+  uint32_t resultInterval_ = 1;
+  uint32_t opportunities_ = 0;
+  bool primed_ = false;
+};
+
+}  // namespace Meter
+}  // namespace DSP

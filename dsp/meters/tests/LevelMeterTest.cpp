@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/meters/LevelMeter.h"
+#include "dsp/meters/tests/MeterTestSupport.h"
+
+using namespace DSP;
+using namespace DSP::Meter;
+using DSP::Meter::Level::ChannelLevels;
+using DSP::Meter::Level::LevelResult;
+using DSP::Meter::Level::Settings;
+typedef DSP::Meter::Level::Level LevelMeter;
+using ElementTest::AllocationCounter;
+using ElementTest::TestHost;
+using MeterTest::AmpToDB;
+
+namespace {
+
+double PowerDB(float carried) { return 20.0 * std::log10(double(carried)); }
+
+Settings LoudnessSettings() {
+  Settings s;
+  s.streamCount = 2;
+  s.consumerCount = 1;
+  s.countClips = true;
+  s.enableLUFSDefault = checked_value<bool>(true);
+  return s;
+}
+
+// A stereo (or wider) meter run over generated audio in blocks of 512.
+struct MeterRun {
+  explicit MeterRun(Settings settings = LoudnessSettings(), float rate = 48000.0f, ChannelConfig config = kChannelConfigStereo)
+      : rate(rate), meter(&host, config, String("OutputLevel"), settings, rate), channels(meter.GetNumChannels()) {
+    records.resize(channels);
+  }
+  // f(channel, sample index since the start of the run)
+  template <typename F>
+  void Feed(double seconds, F f) {
+    const unsigned total = unsigned(std::lround(seconds * rate));
+    ElementTest::Buffers b(channels, 512);
+    for (unsigned done = 0; done < total;) {
+      const unsigned n = std::min(512u, total - done);
+      for (unsigned c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i) b.data[c][i] = f(c, position + i);
+      host.ProcessBlock(meter, n, b.get());
+      done += n;
+      position += n;
+    }
+  }
+  // Loudness alone: the oversampled peak path is left out to save time.
+  MeterRun& WithoutTruePeak() {
+    meter.SetBoolParam(kUIThread, LevelMeter::kAllowDisablingTruePeakInLUFS, true);
+    return *this;
+  }
+  const ChannelLevels& Read(unsigned channel = 0) {
+    EXPECT_TRUE(meter.FillLevelResult(0, records, 0, true));
+    return records[channel];
+  }
+  TestHost host;
+  float rate;
+  LevelMeter meter;
+  unsigned channels;
+  uint64_t position = 0;
+  std::vector<ChannelLevels> records;
+};
+
+auto SineAt(double dbfs, double freq, double rate) {
+  const double a = std::pow(10.0, dbfs / 20.0);
+  return [a, freq, rate](unsigned, uint64_t i) { return float(a * std::sin(2.0 * M_PI * freq * double(i) / rate)); };
+}
+
+}  // namespace
+
+TEST(LevelMeterPeakRMS, SineAtMinus20ReadsPeakAndRMS) {
+  struct Case {
+    unsigned standard;
+    double rmsDB;
+  } cases[] = {{0, -20.0}, {1, -23.01}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    MeterRun run(s);
+    run.meter.SetEnumParam(kUIThread, LevelMeter::kRMSStandard, c.standard);
+    run.Feed(2.0, SineAt(-20.0, 1000.0, 48000.0));
+    for (unsigned ch = 0; ch < 2; ++ch) {
+      const ChannelLevels& r = run.Read(ch);
+      EXPECT_NEAR(-20.0, AmpToDB(r.peak), 0.05) << ch;
+      EXPECT_NEAR(-20.0, AmpToDB(r.maxPeak), 0.05);
+      EXPECT_NEAR(-20.0, AmpToDB(r.maxSamplePeak), 0.05);
+      EXPECT_NEAR(c.rmsDB, AmpToDB(r.rms), 0.1) << c.standard;
+      EXPECT_EQ(0u, r.clipCount);
+    }
+  }
+}
+
+TEST(LevelMeterPeakRMS, SquareWaveRMSStandards) {
+  struct Case {
+    unsigned standard;
+    double rmsDB;
+  } cases[] = {{0, 3.01}, {1, 0.0}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    MeterRun run(s);
+    run.meter.SetEnumParam(kUIThread, LevelMeter::kRMSStandard, c.standard);
+    run.Feed(2.0, [](unsigned, uint64_t i) { return (i / 24) % 2 ? -0.999f : 0.999f; });
+    EXPECT_NEAR(c.rmsDB, AmpToDB(run.Read().rms), 0.05);
+  }
+}
+
+TEST(LevelMeterPeakRMS, ClipThresholdAndInfiniteHold) {
+  struct Case {
+    float sample;
+    bool clip;
+  } cases[] = {{1.0f, false}, {1.01f, true}, {-1.01f, true}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    s.countClips = true;
+    MeterRun run(s);
+    run.meter.SetEnumParam(kUIThread, LevelMeter::kPeakHoldTime, 5);  // "Infinite"
+    run.Feed(0.1, [&](unsigned, uint64_t i) { return i == 1000 ? c.sample : 0.0f; });
+    run.Feed(5.0, [](unsigned, uint64_t) { return 0.0f; });
+    const ChannelLevels& r = run.Read();
+    EXPECT_EQ(c.clip, r.clipLatched) << c.sample;
+    EXPECT_EQ(c.clip ? 1u : 0u, r.clipCount);
+    EXPECT_NEAR(std::fabs(c.sample), r.heldPeak, 1e-6) << "held forever";
+    EXPECT_LT(r.peak, 1e-3);
+    ASSERT_TRUE(r.maxSamplePeakPosition.valid());
+    EXPECT_EQ(1000u, r.maxSamplePeakPosition.get());
+  }
+}
+
+TEST(LevelMeterTruePeak, QuarterRateSineAt45Degrees) {
+  // Samples alternate +1, +1, -1, -1: the sine between them peaks at sqrt(2).
+  Settings s;
+  s.streamCount = 1;
+  s.detectIntersamplePeaksDefault = checked_value<bool>(true);
+  MeterRun run(s);
+  run.Feed(1.0, [](unsigned, uint64_t i) {
+    return float(std::sqrt(2.0) * std::sin(M_PI / 2.0 * double(i) + M_PI / 4.0));
+  });
+  const ChannelLevels& r = run.Read();
+  EXPECT_NEAR(0.0, AmpToDB(r.maxSamplePeak), 0.01);
+  EXPECT_NEAR(3.01, AmpToDB(r.maxTruePeak), 0.2);
+  // Without the oversampled path the reading is the sample peak.
+  MeterRun plain(s);
+  plain.meter.SetBoolParam(kUIThread, LevelMeter::kDetectIntersamplePeaks, false);
+  plain.Feed(1.0, [](unsigned, uint64_t i) {
+    return float(std::sqrt(2.0) * std::sin(M_PI / 2.0 * double(i) + M_PI / 4.0));
+  });
+  EXPECT_NEAR(0.0, AmpToDB(plain.Read().peak), 0.01);
+}
+
+TEST(LevelMeterLoudness, SteadySineReadsItsLoudness) {
+  // A 1 kHz sine in both channels reads its peak level in LUFS.
+  struct Case {
+    float rate;
+    double dbfs;
+  } cases[] = {{48000.0f, -23.0}, {44100.0f, -23.0}, {48000.0f, -20.0}, {96000.0f, -33.0}};
+  for (const Case& c : cases) {
+    MeterRun run(LoudnessSettings(), c.rate);
+    run.WithoutTruePeak().Feed(5.0, SineAt(c.dbfs, 1000.0, c.rate));
+    const ChannelLevels& r = run.Read();
+    EXPECT_NEAR(c.dbfs, PowerDB(r.momentary), 0.1) << c.rate;
+    EXPECT_NEAR(c.dbfs, PowerDB(r.shortTerm), 0.1) << c.rate;
+    EXPECT_NEAR(c.dbfs, PowerDB(r.integrated), 0.1) << c.rate;
+    EXPECT_NEAR(c.dbfs, PowerDB(r.maxMomentary), 0.1);
+    // A steady signal's momentary loudness stays put from block to block.
+    EXPECT_NEAR(PowerDB(r.momentary), PowerDB(r.maxMomentary), 0.02);
+  }
+}
+
+TEST(LevelMeterLoudness, SilenceEntersNothing) {
+  MeterRun run;
+  run.Feed(5.0, [](unsigned, uint64_t) { return 0.0f; });
+  const ChannelLevels& r = run.Read();
+  EXPECT_EQ(0.0f, r.integrated);
+  EXPECT_EQ(-400.0f, r.loudnessRangeLow);
+  EXPECT_EQ(-400.0f, r.loudnessRangeHigh);
+}
+
+// Level steps of a 1 kHz stereo sine; each step's loudness equals its level.
+struct StepCase {
+  double first, second, seconds;
+  double integrated;  // computed by hand below
+  double range;
+};
+
+TEST(LevelMeterLoudness, LevelStepsGiveGatedIntegratedAndRange) {
+  auto mean = [](double a, double b) { return 10.0 * std::log10((std::pow(10.0, a / 10) + std::pow(10.0, b / 10)) / 2); };
+  const StepCase cases[] = {
+      // Both halves pass the relative gate: the mean power of the two.
+      {-20, -30, 10, mean(-20, -30), 10.0},
+      {-20, -15, 10, mean(-20, -15), 5.0},
+      // -40 lies below the relative gate (mean -23 LUFS, gate -33): only the
+      // -20 half counts; the range gate (-43) keeps both plateaus.
+      {-20, -40, 10, -20.0, 20.0},
+      // Digital silence is under the absolute gate (the range then depends on
+      // the fade-out windows and is not checked).
+      {-23, -400, 10, -23.0, NAN},
+  };
+  for (const StepCase& c : cases) {
+    MeterRun run;
+    run.WithoutTruePeak().Feed(c.seconds, SineAt(c.first, 1000.0, 48000.0));
+    run.Feed(c.seconds, c.second < -300 ? [](unsigned, uint64_t) { return 0.0f; }
+                                        : std::function<float(unsigned, uint64_t)>(SineAt(c.second, 1000.0, 48000.0)));
+    run.meter.UpdateGatedLoudness();
+    const ChannelLevels& r = run.Read();
+    EXPECT_NEAR(c.integrated, PowerDB(r.integrated), 0.1) << c.first << " " << c.second;
+    if (!std::isnan(c.range)) {
+      EXPECT_NEAR(c.range, r.loudnessRangeHigh - r.loudnessRangeLow, 0.1) << c.first << " " << c.second;
+    }
+  }
+}
+
+TEST(LevelMeterLoudness, GateSwitchRecomputesAtOnce) {
+  MeterRun run;
+  run.WithoutTruePeak().Feed(10.0, SineAt(-20, 1000.0, 48000.0));
+  run.Feed(10.0, SineAt(-50, 1000.0, 48000.0));
+  const double gated = PowerDB(run.Read().integrated);
+  EXPECT_NEAR(-20.0, gated, 0.15);
+  run.meter.SetBoolParam(kUIThread, LevelMeter::kEnableLUFSGate, false);
+  run.Feed(0.2, SineAt(-50, 1000.0, 48000.0));  // the change reaches the processing side
+  const double ungated = PowerDB(run.Read().integrated);
+  const double expected = 10.0 * std::log10((std::pow(10.0, -2.0) + std::pow(10.0, -5.0)) / 2);
+  EXPECT_NEAR(expected, ungated, 0.1);
+}
+
+TEST(LevelMeterLoudness, SurroundWeightsLeaveOutLFE) {
+  // 5.1: only the LFE channel carries signal, then only a surround channel.
+  struct Case {
+    unsigned channel;
+    double expected;
+  } cases[] = {{3, -1e9}, {4, -23.0 - 3.01 + 10 * std::log10(1.41)}, {0, -23.0 - 3.01}};
+  for (const Case& c : cases) {
+    MeterRun run(LoudnessSettings(), 48000.0f, ChannelConfigForChannelCount(6));
+    ASSERT_EQ(6u, run.channels);
+    auto sine = SineAt(-23.0, 1000.0, 48000.0);
+    run.WithoutTruePeak().Feed(5.0, [&](unsigned ch, uint64_t i) { return ch == c.channel ? sine(ch, i) : 0.0f; });
+    const ChannelLevels& r = run.Read();
+    if (c.expected < -1e8) {
+      EXPECT_EQ(0.0f, r.momentary);
+    } else {
+      EXPECT_NEAR(c.expected, PowerDB(r.momentary), 0.1) << c.channel;
+    }
+  }
+}
+
+TEST(LevelMeterLoudness, AgreesWithReferenceLibrary) {
+  // Band-limited noise whose level wanders over a minute.
+  std::mt19937 rng(7);
+  std::normal_distribution<float> noise(0.0f, 1.0f);
+  const unsigned rate = 48000, total = 30 * rate;
+  std::vector<float> audio(2 * total);
+  float lp[2] = {0, 0};
+  for (unsigned i = 0; i < total; ++i) {
+    const double level = std::pow(10.0, (-26.0 + 8.0 * std::sin(2 * M_PI * i / (17.0 * rate))) / 20.0);
+    for (unsigned c = 0; c < 2; ++c) {
+      lp[c] += 0.3f * (noise(rng) - lp[c]);
+      audio[2 * i + c] = float(level * lp[c]);
+    }
+  }
+  ebur128_state* ref = ebur128_init(2, rate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
+  ASSERT_NE(nullptr, ref);
+  ebur128_add_frames_float(ref, audio.data(), total);
+  double refI = 0, refLRA = 0, refTP = 0;
+  ebur128_loudness_global(ref, &refI);
+  ebur128_loudness_range(ref, &refLRA);
+  ebur128_true_peak(ref, 0, &refTP);
+  ebur128_destroy(&ref);
+
+  Settings s = LoudnessSettings();
+  MeterRun run(s, float(rate));
+  run.Feed(30.0, [&](unsigned c, uint64_t i) { return audio[2 * i + c]; });
+  run.meter.UpdateGatedLoudness();
+  const ChannelLevels& r = run.Read();
+  EXPECT_NEAR(refI, PowerDB(r.integrated), 0.1);
+  // The reference takes its short-term values once a second, this meter ten
+  // times a second; the range tolerance of the conformance tests is 1 LU.
+  EXPECT_NEAR(refLRA, r.loudnessRangeHigh - r.loudnessRangeLow, 0.5);
+  EXPECT_NEAR(AmpToDB(refTP), AmpToDB(r.maxTruePeak), 0.2);
+}
+
+TEST(LevelMeterTransport, ResultsReachSubscriberWithoutAllocation) {
+  MeterRun run;
+  MeterResultDelegate<LevelResult>* d = run.meter.GetStreamDelegate(0);
+  ASSERT_NE(nullptr, d);
+  EXPECT_EQ(String("LevelMeter Stream Level 0"), d->GetName());
+  std::vector<float> peaks;
+  MeterSubscriberSentry sentry(d);
+  ScopedConnection c = d->GetResultsSignal().connect([&](MeterDSPHolder*, const std::vector<LevelResult*>& rs) {
+    for (LevelResult* r : rs) {
+      EXPECT_EQ(2u, r->channelCount);
+      peaks.push_back(r->channels[0].peak);
+    }
+  });
+  ElementTest::Buffers b(2, 512);
+  for (unsigned i = 0; i < 512; ++i) b.data[0][i] = b.data[1][i] = MeterTest::Sine(0.1, 1000, 48000, i);
+  run.host.offsets.reserve(1000);  // the test host's own record of sub-block offsets
+  run.host.ProcessBlock(run.meter, 512, b.get());
+  run.meter.UpdateUI();
+  unsigned allocations = 0;
+  for (unsigned k = 0; k < 300; ++k) {
+    AllocationCounter::Begin();
+    run.host.ProcessBlock(run.meter, 512, b.get());
+    allocations += AllocationCounter::End();
+    run.meter.UpdateUI();
+  }
+  EXPECT_EQ(0u, allocations);
+  ASSERT_GT(peaks.size(), 290u);
+  EXPECT_NEAR(-20.0, AmpToDB(peaks.back()), 0.1);
+}
+
+TEST(LevelMeterStreams, DelegatesAndActiveStream) {
+  MeterRun run;
+  auto table = run.meter.GetMeterDelegates();
+  for (const char* name : {"LevelMeter Stream Level 0", "LevelMeter Stream Level 1", "LevelMeter Loudness",
+                           "LevelMeter Surround Level"})
+    EXPECT_EQ(1u, table.count(String(name))) << name;
+  run.meter.SetActiveStream(1);
+  run.meter.SetActiveStream(7);  // ignored
+  EXPECT_EQ(1u, run.meter.GetActiveStream());
+  run.Feed(1.0, SineAt(-6.0, 1000.0, 48000.0));
+  // Stream 0 kept its frozen (empty) state.
+  EXPECT_EQ(0.0f, run.Read().maxPeak);
+  std::vector<ChannelLevels> other(2);
+  ASSERT_TRUE(run.meter.FillLevelResult(1, other, 0, true));
+  EXPECT_NEAR(-6.0, AmpToDB(other[0].maxPeak), 0.05);
+  // A consumer sees new data once; one beyond the consumer count never.
+  EXPECT_TRUE(run.meter.FillLevelResult(1, other, 0, false));
+  EXPECT_FALSE(run.meter.FillLevelResult(1, other, 0, false));
+  EXPECT_FALSE(run.meter.FillLevelResult(1, other, 3, false));
+}
+
+TEST(LevelMeterStreams, ResetAllClearsOnNextBlock) {
+  MeterRun run;
+  run.Feed(1.0, SineAt(-6.0, 1000.0, 48000.0));
+  run.Feed(0.01, [](unsigned, uint64_t i) { return i % 2 ? 1.2f : -1.2f; });
+  EXPECT_TRUE(run.Read().clipLatched);
+  run.meter.ResetAll(false);
+  run.Feed(0.5, SineAt(-30.0, 1000.0, 48000.0));
+  const ChannelLevels& r = run.Read();
+  EXPECT_FALSE(r.clipLatched);
+  EXPECT_EQ(0u, r.clipCount);
+  EXPECT_NEAR(-30.0, AmpToDB(r.maxPeak), 0.1);
+}
+
+TEST(LevelMeterLeq, WeightingFilters) {
+  // Mono sines of amplitude 0.5: Leq reads the amplitude after weighting.
+  struct Case {
+    unsigned filter;  // 0 Leq(A), 1 Leq(M)
+    double freq;
+    double weightDB;
+  } cases[] = {{0, 1000, 0.0},       {0, 100, -19.1},       {0, 4000, 1.0},
+               {1, 1000, -5.6},      {1, 6300, 12.2 - 5.6}, {1, 200, -13.8 - 5.6}};
+  for (const Case& c : cases) {
+    Settings s;
+    s.streamCount = 1;
+    MeterRun run(s, 48000.0f, kChannelConfigMono);
+    run.meter.SetBoolParam(kUIThread, LevelMeter::kEnableLeq, true);
+    run.meter.SetEnumParam(kUIThread, LevelMeter::kLeqWeightingFilter, c.filter);
+    run.Feed(3.0, SineAt(AmpToDB(0.5), c.freq, 48000.0));
+    const ChannelLevels& r = run.Read();
+    const double expected = AmpToDB(0.5) + c.weightDB;
+    EXPECT_NEAR(expected, AmpToDB(r.leq300), 0.3) << c.filter << " " << c.freq;
+    EXPECT_NEAR(expected, AmpToDB(r.leq2000), 0.3) << c.filter << " " << c.freq;
+    EXPECT_NEAR(expected, AmpToDB(r.leqTotal), 0.3) << c.filter << " " << c.freq;
+  }
+}

@@ -1,0 +1,615 @@
+#include "dsp/modules/Dynamics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/element/DSPCommand.h"
+#include "dsp/element/ElementHost.h"
+
+namespace DSP {
+namespace Dynamics {
+
+namespace {
+
+const char* const kModeItems[] = {"Vintage", "Digital", "PDR"};
+const char* const kVintageItems[] = {"Vintage", "Optical", "Solid-State"};
+const char* const kDetectionItems[] = {"Peak", "RMS", "Envelope"};
+const char* const kSlopeItems[] = {"6 dB", "12 dB", "24 dB", "48 dB"};
+const char* const kFilterModeItems[] = {"None",        "Highpass",         "Highpass Flat", "Lowpass",
+                                        "Lowpass Flat", "Highpasss/Lowpass", "Tilt"};
+const char* const kMeterBandItems[] = {"Single Band", "Band 1", "Band 2", "Band 3", "Band 4"};
+const char* const kSourceItems[] = {"None", "External", "Band 1", "Band 2", "Band 3", "Band 4"};
+
+unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : unsigned(v + 0.5); }
+
+// Bytes of one scratch buffer of x floats.
+unsigned B(unsigned x) { return x ? 4 * x + 64 : 0; }
+
+// Scratch memory from the host for one block, released in reverse order.
+class Scratch {
+ public:
+  Scratch(ElementHost* host) : host_(host) {}
+  ~Scratch() {
+    while (count_ > 0) {
+      --count_;
+      host_->Free(blocks_[count_], bytes_[count_]);
+    }
+  }
+  float* Take(unsigned floats) {
+    const unsigned bytes = B(floats);
+    void* p = host_->Allocate(bytes);
+    blocks_[count_] = p;
+    bytes_[count_] = bytes;
+    ++count_;
+    // 16-byte alignment within the 64 spare bytes.
+    uintptr_t a = (reinterpret_cast<uintptr_t>(p) + 15) & ~uintptr_t(15);
+    return reinterpret_cast<float*>(a);
+  }
+
+ private:
+  ElementHost* host_;
+  void* blocks_[16];
+  unsigned bytes_[16];
+  unsigned count_ = 0;
+};
+
+}  // namespace
+
+// Carries tables built on the user-interface side; the processing side
+// applies the parameter value without rebuilding and swaps the tables in.
+class Dynamics::LoadTablesCommand : public DSPCommand {
+ public:
+  LoadTablesCommand(Dynamics* owner, unsigned record, unsigned index, bool isFloat, float value, unsigned enumValue,
+                    std::unique_ptr<DynamicsTables> tables)
+      : owner_(owner),
+        record_(record),
+        index_(index),
+        isFloat_(isFloat),
+        value_(value),
+        enumValue_(enumValue),
+        tables_(std::move(tables)) {
+    owner_->AddPendingCommand(index_);
+  }
+  bool ExecuteDSP() override {
+    owner_->loadingPrebuilt_ = true;
+    if (isFloat_)
+      owner_->SetFloatParam(kDSPThread, index_, value_);
+    else
+      owner_->SetEnumParam(kDSPThread, index_, enumValue_);
+    owner_->loadingPrebuilt_ = false;
+    if (record_ < owner_->bands_.size()) {
+      DynamicsTables& live = owner_->bands_[record_]->tables;
+      live.comp.swap(tables_->comp);
+      live.comp2.swap(tables_->comp2);
+      live.lim.swap(tables_->lim);
+      live.gate.swap(tables_->gate);
+    } else {
+      // A mode change: one table set per record, in record order.
+      for (size_t r = 0; r < owner_->bands_.size() && r < extra_.size(); ++r) {
+        DynamicsTables& live = owner_->bands_[r]->tables;
+        live.comp.swap(extra_[r]->comp);
+        live.comp2.swap(extra_[r]->comp2);
+        live.lim.swap(extra_[r]->lim);
+        live.gate.swap(extra_[r]->gate);
+      }
+    }
+    owner_->RemovePendingCommand(index_);
+    return false;
+  }
+  bool ExecuteUI() override { return false; }
+
+  std::vector<std::unique_ptr<DynamicsTables>> extra_;
+
+ private:
+  Dynamics* owner_;
+  unsigned record_, index_;
+  bool isFloat_;
+  float value_;
+  unsigned enumValue_;
+  std::unique_ptr<DynamicsTables> tables_;
+};
+
+Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float sampleRate)
+    : Dynamics(host, config, sampleRate, Config()) {}
+
+Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, const Config& settings)
+    : ElementDispatcher(host, String("Dynamics"), config, 0, 0, fs, settings.numBands + 1),
+      config_(settings),
+      numRecords_(settings.numBands + 1) {
+  holdSamples_ = RoundHalfAway(config_.grHoldMs * fs / 1000.0);
+  releaseCoefficient_ =
+      config_.grReleaseMs > 0.0f ? float(1.0 - std::exp(-1.0 / (config_.grReleaseMs / 1000.0 * fs))) : 1.0f;
+  const unsigned channels = GetNumChannels();
+  for (unsigned r = 0; r < numRecords_; ++r) {
+    bands_.emplace_back(new DynamicsBand());
+    bands_.back()->Build(channels, GetMaxBlockSize(), fs, config_.hasCompressor, config_.hasLimiter, config_.hasGate);
+  }
+
+  registerFloatParam(kGlobalGain, String("Global Gain"), value_range<float>(-30.0f, 30.0f), 0.0f, &globalGainDb_,
+                     [this](float v) { globalGain_ = GainCurves::LinearGain(v); });
+  registerFloatParam(kGlobalMix, String("Global Mix"), value_range<float>(0.0f, 100.0f), 100.0f, &globalMix_);
+  registerFloatParam(kLookahead, String("Lookahead"), value_range<float>(0.0f, 10.0f), 1.0f, &lookahead_,
+                     [this](float v) {
+                       for (auto& b : bands_) {
+                         b->SetLookahead(v);
+                         b->peakDecay =
+                             GainCurves::PeakDecay(v, b->s.compAttack, b->s.compRelease, b->s.compRatio, b->fs);
+                       }
+                       if (ElementHost* h = GetHost()) h->Notify(0);
+                     });
+  registerFloatParam(kSidechainHPF, String("Sidechain HPF"), value_range<float>(20.0f, 20000.0f), 50.0f, &scHPF_);
+  registerFloatParam(kSidechainLPF, String("Sidechain LPF"), value_range<float>(20.0f, 20000.0f), 18000.0f, &scLPF_);
+  registerFloatParam(kSidechainHPFQ, String("Sidechain HPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scHPFQ_);
+  registerFloatParam(kSidechainLPFQ, String("Sidechain LPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scLPFQ_);
+  registerFloatParam(kSidechainThrust, String("Sidechain Thrust"), value_range<float>(0.0f, 100.0f), 0.0f,
+                     &scThrust_);
+  registerBoolParam(kAutoGain, String("Auto Gain Compensation"), false, &autoGain_);
+  registerBoolParam(kEnableCurveLevelMeter, String("Enable Curve Level Meter"), true, &curveMeter_);
+  registerBoolParam(kSoloSidechain, String("Solo Sidechain"), false, &soloSidechain_, [this](bool) { Reset(); });
+  registerBoolParam(kSoloInput, String("Solo Input"), false, &soloInput_, [this](bool) { Reset(); });
+  registerBoolParam(kEnableMultiband, String("Enable Multiband"), false, &multiband_, [this](bool) { Reset(); });
+  auto modeUI = [this](unsigned) { onTableSettingUI(numRecords_, kMode); };
+  auto vintageUI = [this](unsigned) { onTableSettingUI(numRecords_, kVintageMode); };
+  registerEnumParam(kMode, String("Mode"), value_range<unsigned>(0, 2), kDigital, kModeItems, &mode_,
+                    [this](unsigned) { onModeChange(); }, modeUI);
+  registerEnumParam(kVintageMode, String("Vintage Mode"), value_range<unsigned>(0, 2), 0, kVintageItems,
+                    &vintageMode_, [this](unsigned) { onModeChange(); }, vintageUI);
+  registerEnumParam(kDetectionMethod, String("Detection Method"), value_range<unsigned>(0, 2), kEnvelope,
+                    kDetectionItems, &detection_);
+  registerEnumParam(kSidechainSlope, String("Sidechain Slope"), value_range<unsigned>(0, 3), 1, kSlopeItems,
+                    &scSlope_);
+  registerEnumParam(kSidechainFilterMode, String("Sidechain Filter Mode"), value_range<unsigned>(0, 6), 0,
+                    kFilterModeItems, &scFilterMode_);
+  registerFloatParam(kBufferSizeMs, String("Buffer Size MS"), value_range<float>(1.0f, 250.0f), 2.5f,
+                     &bufferSizeMs_);
+  registerFloatParam(kBandGainSmoothing, String("Band Gain Smoothing Seconds"), value_range<float>(0.0f, 10.0f),
+                     0.0f, &bandGainSmoothing_, [this](float v) {
+                       for (auto& b : bands_)
+                         b->gainCoefficient = v <= 0.0f ? 1.0f : float(1.0 - std::exp(-1.0 / (b->fs * v)));
+                     });
+  registerEnumParam(kMeterProcessBand, String("Meter Process Band"), value_range<unsigned>(0, 4), 1,
+                    kMeterBandItems, &meterBand_);
+  for (unsigned r = 0; r < numRecords_; ++r) registerBandParams(r);
+  finishParamRegistration();
+
+  // Derived values and tables agree with the registered defaults from the start.
+  for (auto& b : bands_) {
+    b->SetLookahead(lookahead_);
+    b->BuildTables(b->tables, usesVintageSlopes(kDSPThread));
+  }
+  recomputeTimeConstants();
+  if (host) host->Reserve(GetPoolMemorySize());
+}
+
+Dynamics::~Dynamics() = default;
+
+void Dynamics::registerBandParams(unsigned r) {
+  DynamicsBand& b = *bands_[r];
+  DynamicsBandSettings& s = b.s;
+  const String name = r == 0 ? String("Single-band") : String("Band %1").Arg(int(r));
+  auto nm = [&name](const char* pattern) { return String(pattern).Arg(name); };
+  auto idx = [this, r](unsigned t) { return BandParamIndex(r, t); };
+  // Parameters that shape the tables: built on the user-interface side.
+  auto tableParam = [&](unsigned t, const char* pattern, float lo, float hi, float def, float* var) {
+    const unsigned index = idx(t);
+    registerFloatParam(
+        index, nm(pattern), value_range<float>(lo, hi), def, var,
+        [this, r](float) {
+          if (!loadingPrebuilt_) rebuildTablesDSP(r);
+          bands_[r]->ComputeTimeConstants(releaseFactor(kDSPThread), lookahead_);
+        },
+        [this, r, index](float) { onTableSettingUI(r, index); });
+  };
+  auto timeParam = [&](unsigned t, const char* pattern, float lo, float hi, float def, float* var) {
+    registerFloatParam(idx(t), nm(pattern), value_range<float>(lo, hi), def, var, [this, r](float) {
+      bands_[r]->ComputeTimeConstants(releaseFactor(kDSPThread), lookahead_);
+    });
+  };
+  registerFloatParam(idx(kGain), nm("%1 Gain"), value_range<float>(-30.0f, 30.0f), 0.0f, &s.gainDb,
+                     [this, r](float v) {
+                       DynamicsBand& band = *bands_[r];
+                       band.gainTarget = GainCurves::LinearGain(v);
+                       if (band.gainSnap) band.gainValue = band.gainTarget;
+                     });
+  registerFloatParam(idx(kMix), nm("%1 Mix"), value_range<float>(0.0f, 100.0f), 100.0f, &s.mix);
+  tableParam(kCompThreshold, "%1 Comp Threshold", -130.0f, 0.0f, -10.0f, &s.compThreshold);
+  tableParam(kCompRatio, "%1 Comp Ratio", 0.1f, 30.0f, 1.0f, &s.compRatio);
+  timeParam(kCompAttack, "%1 Comp Attack", 0.0f, 500.0f, 10.0f, &s.compAttack);
+  timeParam(kCompRelease, "%1 Comp Release", 0.0f, 5000.0f, 100.0f, &s.compRelease);
+  tableParam(kCompKnee, "%1 Comp Soft Knee", 0.0f, 10.0f, 0.0f, &s.compKnee);
+  tableParam(kLimThreshold, "%1 Lim Threshold", -130.0f, 0.0f, 0.0f, &s.limThreshold);
+  tableParam(kLimRatio, "%1 Lim Ratio", 0.4f, 30.0f, 10.0f, &s.limRatio);
+  timeParam(kLimAttack, "%1 Lim Attack", 0.0f, 500.0f, 5.0f, &s.limAttack);
+  timeParam(kLimRelease, "%1 Lim Release", 0.0f, 5000.0f, 100.0f, &s.limRelease);
+  tableParam(kLimKnee, "%1 Lim Soft Knee", 0.0f, 10.0f, 0.0f, &s.limKnee);
+  tableParam(kGateThreshold, "%1 Gate Threshold", -130.0f, 0.0f, -80.0f, &s.gateThreshold);
+  tableParam(kGateRatio, "%1 Gate Ratio", 0.1f, 30.0f, 1.0f, &s.gateRatio);
+  timeParam(kGateAttack, "%1 Gate Attack", 0.0f, 500.0f, 10.0f, &s.gateAttack);
+  timeParam(kGateRelease, "%1 Gate Release", 0.0f, 5000.0f, 100.0f, &s.gateRelease);
+  tableParam(kGateKnee, "%1 Gate Soft Knee", 0.0f, 10.0f, 0.0f, &s.gateKnee);
+  {
+    const unsigned index = idx(kGateFloor);
+    registerFloatParam(
+        index, nm("%1 Gate Floor Threshold"), value_range<float>(-96.0f, 0.0f), -96.0f, &s.gateFloor,
+        [this, r](float) {
+          if (!loadingPrebuilt_) rebuildTablesDSP(r);
+        },
+        [this, r, index](float) { onTableSettingUI(r, index); })
+        .SetFlag();
+  }
+  registerEnumParam(idx(kCompSource), nm("%1 Comp Sidechain Source"), value_range<unsigned>(0, 5), 0, kSourceItems,
+                    &s.compSource);
+  registerEnumParam(idx(kGateSource), nm("%1 Gate Sidechain Source"), value_range<unsigned>(0, 5), 0, kSourceItems,
+                    &s.gateSource);
+  registerEnumParam(idx(kLimSource), nm("%1 Lim Sidechain Source"), value_range<unsigned>(0, 5), 0, kSourceItems,
+                    &s.limSource);
+}
+
+bool Dynamics::usesVintageSlopes(ElementThreadID thread) const {
+  return GetEnumParam(thread, kMode) == kVintage && GetEnumParam(thread, kVintageMode) != 1;
+}
+
+float Dynamics::releaseFactor(ElementThreadID thread) const {
+  const unsigned mode = GetEnumParam(thread, kMode);
+  if (mode == kPDR) return 0.2f;
+  if (mode == kDigital) return 1.0f;
+  return GetEnumParam(thread, kVintageMode) == 1 ? 1.0f : 0.5f;
+}
+
+// User-interface side: build the tables the new settings give and send them
+// with the value, so the processing side only swaps them in.
+void Dynamics::onTableSettingUI(unsigned record, unsigned index) {
+  const bool vintage = usesVintageSlopes(kUIThread);
+  auto settingsFor = [this](unsigned r) {
+    DynamicsBand copy;
+    copy.hasComp = config_.hasCompressor;
+    copy.hasLim = config_.hasLimiter;
+    copy.hasGate = config_.hasGate;
+    DynamicsBandSettings& s = copy.s;
+    auto f = [this, r](unsigned t) { return GetFloatParam(kUIThread, BandParamIndex(r, t)); };
+    s.compThreshold = f(kCompThreshold);
+    s.compRatio = f(kCompRatio);
+    s.compKnee = f(kCompKnee);
+    s.limThreshold = f(kLimThreshold);
+    s.limRatio = f(kLimRatio);
+    s.limKnee = f(kLimKnee);
+    s.gateThreshold = f(kGateThreshold);
+    s.gateRatio = f(kGateRatio);
+    s.gateKnee = f(kGateKnee);
+    s.gateFloor = f(kGateFloor);
+    return copy;
+  };
+  LoadTablesCommand* command;
+  if (record < numRecords_) {
+    std::unique_ptr<DynamicsTables> t(new DynamicsTables());
+    const DynamicsBand b = settingsFor(record);
+    b.BuildTables(*t, vintage);
+    command = new LoadTablesCommand(this, record, index, true, GetFloatParam(kUIThread, index), 0, std::move(t));
+  } else {
+    command = new LoadTablesCommand(this, numRecords_, index, false, 0.0f, GetEnumParam(kUIThread, index),
+                                    std::unique_ptr<DynamicsTables>(new DynamicsTables()));
+    for (unsigned r = 0; r < numRecords_; ++r) {
+      std::unique_ptr<DynamicsTables> t(new DynamicsTables());
+      settingsFor(r).BuildTables(*t, vintage);
+      command->extra_.push_back(std::move(t));
+    }
+  }
+  PostCommand(command);
+}
+
+// Processing side, for changes that arrive there directly (host automation).
+void Dynamics::rebuildTablesDSP(unsigned record) {
+  DynamicsBand& b = *bands_[record];
+  b.BuildTables(b.tables, usesVintageSlopes(kDSPThread));
+}
+
+void Dynamics::onModeChange() {
+  recomputeTimeConstants();
+  const bool vintageSlopes = usesVintageSlopes(kDSPThread);
+  const unsigned mode = GetEnumParam(kDSPThread, kMode);
+  for (auto& b : bands_) {
+    if (!loadingPrebuilt_) b->BuildTables(b->tables, vintageSlopes);
+    if (mode != kVintage || GetEnumParam(kDSPThread, kVintageMode) == 1) b->sComp2 = b->sComp3 = 1.0f;
+    if (mode == kPDR) b->sComp2 = b->sComp;
+  }
+}
+
+void Dynamics::recomputeTimeConstants() {
+  const float k = releaseFactor(kDSPThread);
+  for (auto& b : bands_) b->ComputeTimeConstants(k, lookahead_);
+}
+
+void Dynamics::setSidechainInput(DynamicsBand::Detector& d, bool present, unsigned frames,
+                                 const float* const* source, unsigned count) {
+  if (!present || !source || count == 0) return;
+  const unsigned n = std::min(frames, GetMaxBlockSize());
+  for (unsigned c = 0; c < d.sidechain.size(); ++c) {
+    const float* from = source[c < count ? c : 0];
+    std::copy(from, from + n, d.sidechain[c].begin());
+  }
+  d.filled = true;
+}
+
+void Dynamics::setCompSidechainInput(unsigned r, unsigned frames, const float* const* source, unsigned count) {
+  if (r < numRecords_) setSidechainInput(bands_[r]->comp, bands_[r]->hasComp, frames, source, count);
+}
+void Dynamics::setLimSidechainInput(unsigned r, unsigned frames, const float* const* source, unsigned count) {
+  if (r < numRecords_) setSidechainInput(bands_[r]->lim, bands_[r]->hasLim, frames, source, count);
+}
+void Dynamics::setGateSidechainInput(unsigned r, unsigned frames, const float* const* source, unsigned count) {
+  if (r < numRecords_) setSidechainInput(bands_[r]->gate, bands_[r]->hasGate, frames, source, count);
+}
+
+bool Dynamics::usesSidechainSource(unsigned r) const {
+  if (r >= numRecords_) return false;
+  for (unsigned t : {unsigned(kCompSource), unsigned(kGateSource), unsigned(kLimSource)})
+    if (GetEnumParam(kDSPThread, BandParamIndex(r, t)) != 0) return true;
+  return false;
+}
+
+unsigned Dynamics::ComputeLatency(ElementThreadID thread) {
+  const unsigned L = RoundHalfAway(double(GetFloatParam(thread, kLookahead)) * GetSampleRate() / 1000.0);
+  return L == 0 ? 0 : L - 1;
+}
+
+unsigned Dynamics::ComputeMaxLatency() {
+  const unsigned L = RoundHalfAway(0.010 * GetSampleRate());
+  return L == 0 ? 0 : L - 1;
+}
+
+// Enough for every mode: three levels, g, g2, g3, the index buffer, gate and
+// limiter gains, and the interleaved block.
+unsigned Dynamics::GetExtraPoolMemorySize() {
+  const unsigned M = GetMaxBlockSize(), C = std::max(1u, GetNumChannels());
+  return 9 * B(M) + B(C * M);
+}
+
+void Dynamics::ResetDSP() {
+  for (auto& b : bands_) b->Reset();
+}
+
+void Dynamics::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
+  const unsigned record = GetBoolParam(kDSPThread, kEnableMultiband) ? bus + 1 : bus;
+  if (record >= numRecords_) return;
+  selected_ = record;
+  ProcessDSP(frames, channels);
+}
+
+void Dynamics::ProcessDSP(unsigned n, float** ch) {
+  if (GetNumChannels() > 2 || n == 0) return;
+  processBand(*bands_[selected_ < numRecords_ ? selected_ : 0], n, ch);
+}
+
+void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
+  ElementHost* host = GetHost();
+  if (!host) return;
+  const unsigned C = GetNumChannels();
+  const unsigned mode = GetEnumParam(kDSPThread, kMode);
+  const unsigned vintageMode = GetEnumParam(kDSPThread, kVintageMode);
+  const bool P = mode == kVintage && vintageMode != 2;
+  const bool V = mode == kVintage && vintageMode != 1;
+  const bool PDR = mode == kPDR;
+  const float fs = GetSampleRate();
+  float m = GetFloatParam(kDSPThread, kGlobalMix) * b.s.mix * 0.0001f;
+  m = std::min(1.0f, std::max(0.0f, m));
+
+  DynamicsBand::Detector* detectors[3] = {b.hasComp ? &b.comp : nullptr, b.hasLim ? &b.lim : nullptr,
+                                          b.hasGate ? &b.gate : nullptr};
+  // 3-5. Side-chain signals.
+  for (DynamicsBand::Detector* d : detectors) {
+    if (!d) continue;
+    for (unsigned c = 0; c < C; ++c)
+      if (!d->filled) std::copy(ch[c], ch[c] + n, d->sidechain[c].begin());
+    if (P) d->preEmphasis->ProcessChannelsInPlace(n, d->sidechainPtrs.data());
+    for (unsigned c = 0; c < C; ++c) {
+      float* s = d->sidechain[c].data();
+      for (unsigned i = 0; i < n; ++i) s[i] += 1e-12f;
+    }
+  }
+  Scratch scratch(host);
+  float* levels[3] = {scratch.Take(n), scratch.Take(n), scratch.Take(n)};
+
+  // 7. Detection.
+  const unsigned method = GetEnumParam(kDSPThread, kDetectionMethod);
+  if (method == kPeak) {
+    const float scale = P ? 0.7f : 1.0f;
+    for (unsigned k = 0; k < 3; ++k) {
+      DynamicsBand::Detector* d = detectors[k];
+      if (!d) continue;
+      float* in[2] = {d->sidechain[0].data(), d->sidechain[C > 1 ? 1 : 0].data()};
+      followPeak(n, C, in, levels[k], d->peak, scale, b.peakDecay);
+    }
+  } else if (method == kRMS) {
+    const double scale = P ? 0.98994696 : 1.41421;
+    for (unsigned k = 0; k < 3; ++k) {
+      DynamicsBand::Detector* d = detectors[k];
+      if (!d) continue;
+      for (unsigned i = 0; i < n; ++i) {
+        double ms = 0.0;
+        for (unsigned c = 0; c < C; ++c) ms += double(d->sidechain[c][i]) * d->sidechain[c][i];
+        const double v = d->hann.Process(ms / C);
+        levels[k][i] = v > 1e-35 ? float(std::sqrt(v) * scale) : 0.0f;
+      }
+    }
+  } else {
+    const float kk = (P ? 0.49f : 1.0f) / float(C);
+    DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
+    for (unsigned i = 0; i < n; ++i) {
+      float e = 0.0f;
+      for (unsigned c = 0; c < C; ++c) {
+        const float v = b.envelopers[c].Process(source->sidechain[c][i]);
+        e += v * v;
+      }
+      const float level = std::sqrt(e * kk);
+      for (unsigned k = 0; k < 3; ++k)
+        if (detectors[k]) levels[k][i] = level;
+    }
+  }
+
+  // 8-9. Static gains.
+  float* g = scratch.Take(n);
+  float* g2 = (PDR || V) ? scratch.Take(n) : nullptr;
+  float* g3 = V ? scratch.Take(n) : nullptr;
+  float* gateGain = scratch.Take(n);
+  float* limGain = scratch.Take(n);
+  if (b.hasComp) {
+    if (V) {
+      // Power levels into the dual windows.
+      for (unsigned i = 0; i < n; ++i) g3[i] = levels[0][i] * levels[0][i];
+      mapVintageLevels(n, g3, g, g2, g3, GainCurves::kTableScale, b.windows, b.tables.comp.data(),
+                       b.tables.comp2.data());
+    } else {
+      for (unsigned i = 0; i < n; ++i) g[i] = GainCurves::Lookup(b.tables.comp.data(), levels[0][i]);
+    }
+  }
+  if (b.hasGate)
+    for (unsigned i = 0; i < n; ++i) gateGain[i] = GainCurves::Lookup(b.tables.gate.data(), levels[2][i]);
+  if (b.hasLim)
+    for (unsigned i = 0; i < n; ++i) limGain[i] = GainCurves::Lookup(b.tables.lim.data(), levels[1][i]);
+
+  const bool W = host->IsMeteringEnabled();
+
+  // 11. Compressor smoothing.
+  auto smooth = [n](float* x, float& s, float rising, float falling) {
+    for (unsigned i = 0; i < n; ++i) {
+      s += (x[i] - s) * (s < x[i] ? rising : falling);
+      x[i] = s;
+    }
+  };
+  if (b.hasComp) {
+    const bool up = b.s.compRatio >= 1.0f;
+    auto pair = [up](float release, float attack, float& rising, float& falling) {
+      rising = up ? release : attack;
+      falling = up ? attack : release;
+    };
+    float r1, f1;
+    if (PDR) std::copy(g, g + n, g2);
+    pair(b.comp.release, b.comp.attack, r1, f1);
+    smooth(g, b.sComp, r1, f1);
+    if (V) {
+      float r2, f2, r3, f3;
+      pair(b.release2, b.attack2, r2, f2);
+      pair(b.release3, b.attack3, r3, f3);
+      smooth(g2, b.sComp2, r2, f2);
+      smooth(g3, b.sComp3, r3, f3);
+      for (unsigned i = 0; i < n; ++i) g[i] *= g2[i] * g3[i];
+    }
+    if (PDR) {
+      float r10, f10;
+      pair(b.release10, b.comp.attack, r10, f10);
+      smooth(g2, b.sComp2, r10, f10);
+      for (unsigned i = 0; i < n; ++i) {
+        const float a = std::fabs(g[i] - 1.0f);
+        const float mean = b.pdrMean.Process(a);
+        const float peak = b.pdrPeak.Process(a);
+        const float r = (mean + 1e-9f) / (peak + 3e-9f);
+        const float w = r <= 0.2f ? 0.0f : (r >= 0.5f ? 1.0f : (r - 0.2f) * 3.3333333f);
+        g[i] += (g2[i] - g[i]) * w;
+      }
+    }
+  } else {
+    std::fill(g, g + n, 1.0f);
+  }
+  // 12-13. Gate and limiter.
+  if (b.hasGate) {
+    smooth(gateGain, b.sGate, b.gate.attack, b.gate.release);
+    for (unsigned i = 0; i < n; ++i) g[i] *= gateGain[i];
+  }
+  if (b.hasLim) {
+    const bool up = b.s.limRatio >= 1.0f;
+    smooth(limGain, b.sLim, up ? b.lim.release : b.lim.attack, up ? b.lim.attack : b.lim.release);
+    for (unsigned i = 0; i < n; ++i) g[i] *= limGain[i];
+  }
+
+  // 14-15. Look-ahead, mix, auto gain, band and global gain.
+  float* X = scratch.Take(C * n);
+  for (unsigned i = 0; i < n; ++i)
+    for (unsigned c = 0; c < C; ++c) X[i * C + c] = ch[c][i];
+  const unsigned ringLength = unsigned(b.ring.size());
+  const bool autoGain = GetBoolParam(kDSPThread, kAutoGain);
+  const float aa = b.autoCoefficient;
+  float smallest = 1e30f, largest = 0.0f;
+  for (unsigned i = 0; i < n; ++i) {
+    float d[2] = {0.0f, 0.0f};
+    for (unsigned c = 0; c < C; ++c) b.ring[b.writePos + c] = X[i * C + c];
+    b.writePos += C;
+    if (b.writePos >= ringLength) b.writePos = 0;
+    for (unsigned c = 0; c < C; ++c) d[c] = b.ring[b.writePos + c];
+    const float gi = g[i];
+    if (W) {
+      if ((gi <= 1.0f && b.held > gi) || (gi > 1.0f && gi > b.held)) {
+        b.held = gi;
+        b.holdCounter = 1;
+      } else {
+        if (b.holdCounter != 0 && ++b.holdCounter > holdSamples_) b.holdCounter = 0;
+        if (b.holdCounter == 0 && std::fabs(b.held - 1.0f) > 0.001f) b.held += (1.0f - b.held) * releaseCoefficient_;
+      }
+      if (i < b.trace.size() && ((gi <= 1.0f && b.trace[i] > gi) || (gi >= 1.0f && gi > b.trace[i]))) b.trace[i] = gi;
+    }
+    const float G = 1.0f + (gi - 1.0f) * m;
+    float sumIn = 0.0f, sumOut = 0.0f;
+    for (unsigned c = 0; c < C; ++c) {
+      const float out = G * d[c];
+      X[i * C + c] = out;
+      sumIn += std::fabs(d[c]);
+      sumOut += std::fabs(out);
+    }
+    const float o = b.counter >= 0 ? 1e-10f : -1e-10f;
+    X[i * C] += o;
+    if (C == 2) X[i * C + 1] += 2.0f * o;
+    b.autoIn += (sumIn - b.autoIn) * aa;
+    b.autoOut += (sumOut - b.autoOut) * aa;
+    if (b.autoIn < 1e-15f) b.autoIn = 0.0f;
+    if (b.autoOut < 1e-15f) b.autoOut = 0.0f;
+    if (autoGain) {
+      const float k = std::min(10.0f, std::max(0.03f, (b.autoIn + 1e-9f) / (b.autoOut + 1e-9f)));
+      for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
+    }
+    if (!config_.analysisOnly) {
+      b.gainSnap = false;
+      if (b.gainValue != b.gainTarget) {
+        const float next = b.gainValue + (b.gainTarget - b.gainValue) * b.gainCoefficient;
+        b.gainValue = next == b.gainValue ? b.gainTarget : next;
+      }
+      const float k = b.gainValue * globalGain_;
+      for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
+    }
+    b.counter = int8_t(uint8_t(b.counter) + 1u);
+    smallest = std::min(smallest, gi);
+    largest = std::max(largest, gi);
+  }
+  // 16. Back into the channels.
+  if (!config_.analysisOnly)
+    for (unsigned i = 0; i < n; ++i)
+      for (unsigned c = 0; c < C; ++c) ch[c][i] = X[i * C + c];
+  // 17. Solo of the detection signal.
+  if (b.hasComp && (GetBoolParam(kDSPThread, kSoloSidechain) || GetBoolParam(kDSPThread, kSoloInput)))
+    for (unsigned c = 0; c < C; ++c) std::copy(b.comp.sidechain[c].begin(), b.comp.sidechain[c].begin() + n, ch[c]);
+  // 18. Block meters.
+  if (W) {
+    const float c1 = std::exp(-1.0f / (0.05f * fs / float(n)));
+    if (smallest <= 1.0f && smallest < b.blockExtreme)
+      b.blockExtreme = smallest;
+    else if (largest > 1.0f && largest > b.blockExtreme)
+      b.blockExtreme = largest;
+    else if (std::fabs(b.blockExtreme - 1.0f) > 0.0001f)
+      b.blockExtreme += ((smallest <= 1.0f ? smallest : largest) - b.blockExtreme) * (1.0f - c1);
+    const float c2 = std::exp(-1.0f / (0.1f * fs / float(n)));
+    for (unsigned k = 0; k < 3; ++k) {
+      DynamicsBand::Detector* d = detectors[k];
+      if (!d) continue;
+      const float M = *std::max_element(levels[k], levels[k] + n);
+      if (M > d->levelMeter)
+        d->levelMeter = M;
+      else
+        d->levelMeter += (M - d->levelMeter) * (1.0f - c2);
+      if (d->levelMeter < 1e-12f) d->levelMeter = 0.0f;
+    }
+  }
+  // 19.
+  for (DynamicsBand::Detector* d : detectors)
+    if (d) d->filled = false;
+}
+
+}  // namespace Dynamics
+}  // namespace DSP

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dsp/element/ElementDispatcher.h"
+#include "dsp/modules/DynamicsBand.h"
+
+namespace DSP {
+namespace Dynamics {
+
+// Multiband compressor, limiter and gate. The element does not split bands
+// itself: a crossover wrapper hands each band to ProcessBus with the band as
+// bus index; with "Enable Multiband" off bus 0 runs the single-band record.
+class Dynamics : public ElementDispatcher {
+ public:
+  struct Config {
+    unsigned numBands = 4;
+    bool hasCompressor = true;
+    bool hasGate = false;
+    bool hasLimiter = true;
+    bool meterOption = true;
+    bool analysisOnly = false;
+    float grHoldMs = 0.0f;
+    float grReleaseMs = 300.0f;
+  };
+
+  enum GlobalParam : unsigned {
+    kGlobalGain = 0,
+    kGlobalMix,
+    kLookahead,
+    kSidechainHPF,
+    kSidechainLPF,
+    kSidechainHPFQ,
+    kSidechainLPFQ,
+    kSidechainThrust,
+    kAutoGain,
+    kEnableCurveLevelMeter,
+    kSoloSidechain,
+    kSoloInput,
+    kEnableMultiband,
+    kMode,
+    kVintageMode,
+    kDetectionMethod,
+    kSidechainSlope,
+    kSidechainFilterMode,
+    kBufferSizeMs,
+    kBandGainSmoothing,
+    kMeterProcessBand,
+    kFirstBandParam
+  };
+  enum BandParam : unsigned {
+    kGain = 21,
+    kMix,
+    kCompThreshold,
+    kCompRatio,
+    kCompAttack,
+    kCompRelease,
+    kCompKnee,
+    kLimThreshold,
+    kLimRatio,
+    kLimAttack,
+    kLimRelease,
+    kLimKnee,
+    kGateThreshold,
+    kGateRatio,
+    kGateAttack,
+    kGateRelease,
+    kGateKnee,
+    kGateFloor,
+    kCompSource,
+    kGateSource,
+    kLimSource,
+    kBandParamEnd
+  };
+  enum Mode : unsigned { kVintage = 0, kDigital, kPDR };
+  enum Detection : unsigned { kPeak = 0, kRMS, kEnvelope };
+
+  Dynamics(ElementHost* host, ChannelConfig config, float sampleRate);
+  Dynamics(ElementHost* host, ChannelConfig config, float sampleRate, const Config& settings);
+  ~Dynamics() override;
+
+  // Index of band parameter t (kGain..kLimSource) of record b (0 single band).
+  unsigned BandParamIndex(unsigned record, unsigned t) const { return 21 + record + (t - 21) * (numRecords_); }
+  unsigned GetNumRecords() const { return numRecords_; }
+  const DynamicsBand& getBand(unsigned record) const { return *bands_[record]; }
+  bool isPDRMode(ElementThreadID thread) const { return GetEnumParam(thread, kMode) == kPDR; }
+  // The next processing call of the record detects on this signal instead of
+  // its own input (source channel c, or 0 beyond the source's count).
+  void setCompSidechainInput(unsigned record, unsigned frames, const float* const* source, unsigned count);
+  void setLimSidechainInput(unsigned record, unsigned frames, const float* const* source, unsigned count);
+  void setGateSidechainInput(unsigned record, unsigned frames, const float* const* source, unsigned count);
+  bool usesSidechainSource(unsigned record) const;
+  bool usesVintageSlopes(ElementThreadID thread) const;
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID thread) override;
+  unsigned ComputeMaxLatency() override;
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+  void ProcessBusBlock(unsigned bus, unsigned frames, float** channels) override;
+  unsigned GetExtraPoolMemorySize() override;
+
+ private:
+  class LoadTablesCommand;
+  void registerBandParams(unsigned record);
+  float releaseFactor(ElementThreadID thread) const;
+  void onModeChange();
+  void onTableSettingUI(unsigned record, unsigned index);
+  void rebuildTablesDSP(unsigned record);
+  void recomputeTimeConstants();
+  void processBand(DynamicsBand& b, unsigned n, float** ch);
+  void setSidechainInput(DynamicsBand::Detector& d, bool present, unsigned frames, const float* const* source,
+                         unsigned count);
+
+  Config config_;
+  unsigned numRecords_;
+  std::vector<std::unique_ptr<DynamicsBand>> bands_;
+  unsigned selected_ = 0;
+  unsigned holdSamples_ = 0;
+  float releaseCoefficient_ = 1.0f;
+  float globalGain_ = 1.0f;
+  bool loadingPrebuilt_ = false;
+
+  float globalGainDb_ = 0.0f, globalMix_ = 100.0f, lookahead_ = 1.0f, scHPF_ = 50.0f, scLPF_ = 18000.0f,
+        scHPFQ_ = 0.707f, scLPFQ_ = 0.707f, scThrust_ = 0.0f, bufferSizeMs_ = 2.5f, bandGainSmoothing_ = 0.0f;
+  bool autoGain_ = false, curveMeter_ = true, soloSidechain_ = false, soloInput_ = false, multiband_ = false;
+  unsigned mode_ = kDigital, vintageMode_ = 0, detection_ = kEnvelope, scSlope_ = 1, scFilterMode_ = 0,
+           meterBand_ = 1;
+};
+
+}  // namespace Dynamics
+}  // namespace DSP

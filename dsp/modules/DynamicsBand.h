@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "dsp/blocks/Enveloper.h"
+#include "dsp/blocks/IIRFilter.h"
+#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/modules/GainCurves.h"
+#include "dsp/modules/LevelDetectors.h"
+
+namespace DSP {
+namespace Dynamics {
+
+// The gain tables of one band record; built on the user-interface side and
+// swapped in on the processing side.
+struct DynamicsTables {
+  DynamicsTables()
+      : comp(GainCurves::kTableSize, 1.0f),
+        comp2(GainCurves::kTableSize, 1.0f),
+        lim(GainCurves::kTableSize, 1.0f),
+        gate(GainCurves::kTableSize, 1.0f) {}
+  std::vector<float> comp, comp2, lim, gate;
+};
+
+// Settings of one band record that the tables and coefficients derive from.
+struct DynamicsBandSettings {
+  float gainDb = 0.0f, mix = 100.0f;
+  float compThreshold = -10.0f, compRatio = 1.0f, compAttack = 10.0f, compRelease = 100.0f, compKnee = 0.0f;
+  float limThreshold = 0.0f, limRatio = 10.0f, limAttack = 5.0f, limRelease = 100.0f, limKnee = 0.0f;
+  float gateThreshold = -80.0f, gateRatio = 1.0f, gateAttack = 10.0f, gateRelease = 100.0f, gateKnee = 0.0f,
+        gateFloor = -96.0f;
+  unsigned compSource = 0, gateSource = 0, limSource = 0;
+};
+
+// One band record: detectors, gain computers, smoothers and delay.
+struct DynamicsBand {
+  struct Detector {
+    std::vector<std::vector<float>> sidechain;  // channels x maximum block
+    std::vector<float*> sidechainPtrs;
+    bool filled = false;
+    // Peaking pre-emphasis of the pre-emphasised vintage modes.
+    std::shared_ptr<IIRFilter> preEmphasis;
+    RunningHann<double> hann;
+    float peak = 0.0f;
+    float attack = 1.0f, release = 1.0f;
+    float levelMeter = 0.0f;
+  };
+
+  void Build(unsigned channels, unsigned maxBlock, float fs, bool hasComp, bool hasLim, bool hasGate);
+  void Reset();
+  // Rebuilds the tables from the settings (vintage slopes as given).
+  void BuildTables(DynamicsTables& t, bool vintageSlopes) const;
+  // Attack, release and window coefficients for the mode's release factor.
+  void ComputeTimeConstants(float releaseFactor, float lookaheadMs);
+  void SetLookahead(float ms);
+
+  unsigned channels = 0, maxBlock = 0;
+  float fs = 44100.0f;
+  bool hasComp = true, hasLim = true, hasGate = false;
+  DynamicsBandSettings s;
+  DynamicsTables tables;
+  Detector comp, lim, gate;
+  std::vector<Enveloper> envelopers;
+  DualWindowMean windows;
+
+  // Derived values.
+  float s1 = 1.0f, s2 = 1.0f, s3 = 1.0f;
+  float attack2 = 1.0f, attack3 = 1.0f, release2 = 1.0f, release3 = 1.0f, release10 = 1.0f;
+  float peakDecay = 0.0f;
+
+  // Smoother states.
+  float sComp = 1.0f, sComp2 = 1.0f, sComp3 = 1.0f, sGate = 1.0f, sLim = 1.0f;
+  RunningExp<float> pdrMean;
+  RunningExp2<float> pdrPeak;
+
+  // Band gain smoothing.
+  float gainTarget = 1.0f, gainValue = 1.0f, gainCoefficient = 1.0f;
+  bool gainSnap = true;
+
+  // Look-ahead ring, interleaved.
+  std::vector<float> ring;
+  unsigned L = 1, writePos = 0;
+
+  float autoIn = 0.0f, autoOut = 0.0f, autoCoefficient = 0.0f;
+  int8_t counter = 0;
+
+  // Meters.
+  float held = 1.0f;
+  unsigned holdCounter = 0;
+  std::vector<float> trace;
+  float blockExtreme = 1.0f;
+};
+
+}  // namespace Dynamics
+}  // namespace DSP

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dsp/blocks/ZAVLimiter.h"
+#include "dsp/element/ElementDispatcher.h"
+#include "dsp/modules/LimiterMetering.h"
+
+namespace DSP {
+namespace Shared {
+namespace ZAV {
+
+// Loudness maximizer: raises the signal by the distance between threshold
+// and margin and keeps output peaks at the margin, with two simple
+// look-ahead stages ("Soft", "Hard") and the look-ahead limiter ("ZAV"
+// modes), an optional true-peak safety limiter and a metering delegate.
+class Maximizer : public ElementDispatcher {
+ public:
+  struct Config {
+    float levelPeakHoldMs = 700.0f;
+    float gainReductionPeakHoldMs = 300.0f;
+    float levelPeakReleaseMs = 300.0f;
+    float maxCharacter = 10.0f;
+    bool reducedOversampling = false;
+    bool fixedMaxCharacter = true;
+    std::shared_ptr<MaximizerMeteringDelegate> meteringDelegate;
+  };
+
+  enum Param : unsigned {
+    kModuleAmount = 0,
+    kThreshold,
+    kMargin,
+    kRatio,
+    kAttack,
+    kRelease,
+    kCharacter,
+    kStereoLink,
+    kTransientShaping,
+    kBypass,
+    kSoloMute,
+    kEnableStereoLinking,
+    kEnableTransientShaping,
+    kPreventIntersampleClipping,
+    kCubicInterpolation,
+    kMode,
+    kThresholdMeterMode,
+    kGainReductionDrawMode,
+    kModuleAmountConfig,
+    kMeterView,
+    kMaxCharacter,
+    kLowLatency,
+    kEnableSpectralShaping,
+    kSpectralShapingAmount,
+    kSpectralShapingSmoothing,
+    kParamCount
+  };
+  enum Mode : unsigned { kSoft = 0, kHard, kZAV, kZAV2, kZAV3 };
+
+  Maximizer(ElementHost* host, float sampleRate, ChannelConfig config);
+  Maximizer(ElementHost* host, float sampleRate, ChannelConfig config, const Config& settings);
+  ~Maximizer() override;
+
+  bool IsActive(ElementThreadID thread) const override;
+  bool IsProcessingActive() const { return IsActive(kDSPThread); }
+
+  LimiterMeterStream* GetGainReductionTrace() const { return delegate_->GetGainReductionTraceStream(); }
+  LimiterMeterStream* GetLevelPeakHoldValue() const { return delegate_->GetLevelPeakHoldValueStream(); }
+  LimiterMeterStream* GetGainReductionValue() const { return delegate_->GetGainReductionValueStream(); }
+  LimiterMeterStream* GetGainReductionPeakHoldValue() const {
+    return delegate_->GetGainReductionPeakHoldValueStream();
+  }
+  const ZAVLimiter& GetMainLimiter() const { return *main_; }
+  const ZAVLimiter& GetSafetyLimiter() const { return *safety_; }
+  float GetMakeupGain() const { return makeup_; }
+  float GetThresholdGain() const { return thresholdGain_; }
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID thread) override;
+  unsigned ComputeMaxLatency() override;
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+  unsigned GetExtraPoolMemorySize() override;
+
+ private:
+  void init(std::shared_ptr<MaximizerMeteringDelegate> delegate);
+  float effectiveThreshold() const;
+  void updateThreshold();
+  void updateMakeup();
+  void updateCharacter();
+  void updateMode();
+  void updateGranularity();
+  void notifyLatency();
+  void processSoft(unsigned n, float** ch, float* gains);
+  void processHard(unsigned n, float** ch, float* gains);
+  void processZAV(unsigned n, float** ch, float* gains);
+
+  float maxCharacter_;
+  bool reducedOversampling_;
+  bool fixedMaxCharacter_;
+
+  // Parameter values.
+  float moduleAmount_ = 100.0f, threshold_ = 0.0f, margin_ = 0.0f, ratio_ = 20.0f, attack_ = 100.0f,
+        release_ = 100.0f, character_ = 4.0f, stereoLink_ = 100.0f, transientShaping_ = 0.0f;
+  bool bypass_ = false, soloMute_ = false, enableStereoLinking_ = false, enableTransientShaping_ = false,
+       preventIntersample_ = false, cubic_ = true, lowLatency_ = false, enableSpectral_ = false;
+  unsigned mode_ = kZAV, thresholdMeterMode_ = 1, drawMode_ = 1, amountConfig_ = 0, meterView_ = 2,
+           maxCharacterChoice_ = 1;
+  float spectralAmount_ = 50.0f, spectralSmoothing_ = 50.0f;
+
+  // Soft and hard stages.
+  std::vector<std::vector<float>> detectRing_;  // 64 per channel
+  std::vector<std::vector<float>> outputRing_;  // 200 per channel
+  std::vector<float> gainWindow_;               // 200
+  std::vector<float> scratchSample_;
+  unsigned detectPos_ = 0, outputPos_ = 0;
+  float env_ = 0.0f, g_ = 1.0f;
+  float decay_ = 1.0f;
+  float attackA_ = 0.0f, releaseR_ = 0.0f;
+  float thresholdGain_ = 1.0f, makeup_ = 1.0f;
+
+  std::unique_ptr<ZAVLimiter> main_;
+  std::unique_ptr<ZAVLimiter> safety_;
+  std::shared_ptr<MaximizerMeteringDelegate> delegate_;
+};
+
+}  // namespace ZAV
+}  // namespace Shared
+}  // namespace DSP

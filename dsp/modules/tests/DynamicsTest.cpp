@@ -1,0 +1,295 @@
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModulesTestSupport.h"
+#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/modules/Dynamics.h"
+#include "dsp/modules/GainCurves.h"
+#include "dsp/modules/LevelDetectors.h"
+
+using DSP::Dynamics::Dynamics;
+using ModulesTest::Buffers;
+using ModulesTest::TestHost;
+namespace GC = DSP::Dynamics::GainCurves;
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+struct Fixture {
+  explicit Fixture(float fs = 48000.0f) : host(512), d(&host, DSP::kChannelConfigStereo, fs) {
+    host.Reserve(d.GetPoolMemorySize());
+  }
+  unsigned band(unsigned t, unsigned record = 0) const { return d.BandParamIndex(record, t); }
+  // Stereo copies of x through bus 0 in blocks; returns channel 0.
+  std::vector<float> run(const std::vector<float>& x, unsigned block = 256) {
+    std::vector<float> out;
+    Buffers b(2, block);
+    for (size_t pos = 0; pos < x.size(); pos += block) {
+      const unsigned n = unsigned(std::min<size_t>(block, x.size() - pos));
+      for (unsigned c = 0; c < 2; ++c) std::copy(x.begin() + pos, x.begin() + pos + n, b.data[c].begin());
+      host.ProcessBlock(d, n, b.get());
+      out.insert(out.end(), b.data[0].begin(), b.data[0].begin() + n);
+    }
+    return out;
+  }
+  TestHost host;
+  Dynamics d;
+};
+
+double Db(double a) { return 20.0 * std::log10(a); }
+}  // namespace
+
+TEST(DynamicsGainCurves, TableValues) {
+  std::vector<float> t(GC::kTableSize);
+  auto at = [&t](double db) { return GC::Lookup(t.data(), float(std::pow(10.0, db / 20.0))); };
+  float s1, s2, s3;
+  GC::CompressorSlopes(4.0f, s1, s2, s3);
+  EXPECT_FLOAT_EQ(0.25f, s1);
+  EXPECT_FLOAT_EQ(5.0f / 8.0f, s2);
+  EXPECT_FLOAT_EQ(13.0f / 16.0f, s3);
+  GC::BuildCompressor(t.data(), 0.1f, 1.0f, 1.0f, 0.0f);
+  for (float v : t) ASSERT_FLOAT_EQ(1.0f, v);
+  GC::BuildCompressor(t.data(), 0.1f, 4.0f, 0.25f, 0.0f);
+  EXPECT_NEAR(-15.0, Db(at(0.0)), 0.01);
+  GC::BuildCompressor(t.data(), 0.1f, 4.0f, 0.25f, 6.0f);
+  EXPECT_NEAR(0.0, Db(at(-26.0)), 0.01);
+  EXPECT_NEAR(-20.0 + 1.5 + 14.0, Db(at(-14.0)), 0.01);
+  GC::BuildCompressor(t.data(), 0.1f, 0.5f, 2.0f, 0.0f);  // upward below the threshold
+  EXPECT_NEAR(10.0, Db(at(-40.0)), 0.02);
+  GC::BuildCompressor(t.data(), 0.1f, 4.0f, 0.25f, 0.0f);
+  // Beyond the table (about +24 dBFS) the last gain holds: extending the
+  // last segment would turn the gain negative and flip the polarity.
+  EXPECT_FLOAT_EQ(t[4095], GC::Lookup(t.data(), 64.0f));
+  EXPECT_GT(GC::Lookup(t.data(), 1e6f), 0.0f);
+  EXPECT_FLOAT_EQ(t[4094] + (t[4095] - t[4094]) * 0.5f, GC::Lookup(t.data(), std::pow(4094.5f / 1024.0f, 2.0f)));
+  float gain, input;
+  GC::GateFloor(-40.0f, -60.0f, 2.0f, gain, input);
+  EXPECT_NEAR(-10.0, Db(gain), 1e-3);
+  EXPECT_NEAR(-50.0, Db(input), 1e-3);
+  EXPECT_FLOAT_EQ(1.0f, GC::SmoothingCoefficient(0.0f, 48000.0f));
+  EXPECT_NEAR(std::exp(-1.0 / (0.0205 * 48000.0)), GC::PeakDecay(10.0f, 1.0f, 100.0f, 4.0f, 48000.0f), 1e-7);
+}
+
+TEST(DynamicsDetectors, PeakFollowerAndDualWindow) {
+  std::vector<float> x = {0.0f, 1.0f, 0.0f, 0.0f, -0.5f}, y(5);
+  float* in[1] = {x.data()};
+  float e = 0.0f;
+  DSP::Dynamics::followPeak(5, 1, in, y.data(), e, 1.0f, 0.0f);
+  EXPECT_EQ((std::vector<float>{0.0f, 1.0f, 0.0f, 0.0f, 0.5f}), y);
+  e = 0.0f;
+  DSP::Dynamics::followPeak(5, 1, in, y.data(), e, 0.7f, 0.5f);
+  EXPECT_FLOAT_EQ(0.7f * 0.25f, y[3]);
+  DSP::Dynamics::DualWindowMean w;
+  const unsigned lengths[2] = {8, 4};
+  w.Init(lengths, 2, 0.0f, 0.9f);
+  const float b = std::pow(0.9f, 1.0f / 4.0f);
+  std::pair<float, float> r;
+  for (int i = 0; i < 12; ++i) r = w.Push(1.0f);
+  EXPECT_NEAR((1 - std::pow(b, 4.0f)) / (1 - b), r.second, 1e-4);
+}
+
+TEST(DynamicsElement, ParametersAndLatency) {
+  Fixture f;
+  EXPECT_EQ(126u, f.d.GetNumParams());
+  EXPECT_EQ(125u, f.band(Dynamics::kLimSource, 4));
+  EXPECT_EQ(String("Band 4 Lim Sidechain Source"), f.d.GetParamName(125));
+  EXPECT_EQ(String("Single-band Comp Threshold"), f.d.GetParamName(f.band(Dynamics::kCompThreshold)));
+  struct Case {
+    float ms;
+    unsigned latency;
+  } cases[] = {{0.0f, 0}, {1.0f, 47}, {10.0f, 479}};
+  for (const Case& c : cases) {
+    f.d.SetFloatParam(DSP::kDSPThread, Dynamics::kLookahead, c.ms);
+    EXPECT_EQ(c.latency, f.d.GetLatency(DSP::kDSPThread));
+    std::vector<float> x(1200, 0.0f);
+    x[100] = 0.25f;
+    const auto y = f.run(x);
+    EXPECT_EQ(100u + c.latency, unsigned(std::max_element(y.begin(), y.end()) - y.begin())) << c.ms;
+  }
+  EXPECT_EQ(479u, f.d.GetMaxLatency());
+}
+
+// A compressor's static curve measured with steady sines matches the curve.
+TEST(DynamicsElement, StaticCurveMatchesTheTransferCurve) {
+  struct Curve {
+    float threshold, ratio, knee;
+  } curves[] = {{-20, 4, 0}, {-30, 2, 6}, {-40, 0.5f, 0}};
+  for (const Curve& c : curves) {
+    Fixture f;
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompThreshold), c.threshold);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompRatio), c.ratio);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompKnee), c.knee);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kLimThreshold), 0.0f);
+    // A smooth detector, so that the measurement shows the static curve.
+    f.d.SetEnumParam(DSP::kUIThread, Dynamics::kDetectionMethod, Dynamics::kRMS);
+    float s1, s2, s3;
+    GC::CompressorSlopes(c.ratio, s1, s2, s3);
+    for (double level = -60.0; level <= 0.0; level += 10.0) {
+      const float a = float(std::pow(10.0, level / 20.0));
+      // Long enough for the slower side of the smoothing to settle.
+      std::vector<float> x(19200);
+      for (size_t i = 0; i < x.size(); ++i) x[i] = a * float(std::sin(2 * kPi * 997.0 * double(i) / 48000.0));
+      const auto y = f.run(x, 512);
+      double sumIn = 0.0, sumOut = 0.0;
+      for (size_t i = 14400; i < y.size(); ++i) {
+        sumIn += double(x[i]) * x[i];
+        sumOut += double(y[i]) * y[i];
+      }
+      const double expected = GC::CompressorOutputDb(level, c.threshold, c.ratio, s1, c.knee) - level;
+      EXPECT_NEAR(expected, 10.0 * std::log10(sumOut / sumIn), 0.1) << c.threshold << " " << c.ratio << " at " << level;
+    }
+  }
+}
+
+// Attack and release measured on a level step follow the time constants
+// (a one-pole of half the set time on the linear gain).
+TEST(DynamicsElement, AttackAndReleaseFollowTheTimeConstants) {
+  const float fs = 48000.0f;
+  struct Case {
+    float attack, release;
+  } cases[] = {{10, 1000}, {40, 600}};
+  for (const Case& c : cases) {
+    Fixture f(fs);
+    f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kDetectionMethod, Dynamics::kPeak);
+    f.d.SetFloatParam(DSP::kDSPThread, Dynamics::kLookahead, 0.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompThreshold), -40.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompRatio), 4.0f);
+    f.d.SetFloatParam(DSP::kDSPThread, f.band(Dynamics::kCompAttack), c.attack);
+    f.d.SetFloatParam(DSP::kDSPThread, f.band(Dynamics::kCompRelease), c.release);
+    const size_t step = 4800, up = size_t(fs);
+    std::vector<float> x(up + size_t(1.5 * fs), 0.001f);
+    std::fill(x.begin() + step, x.begin() + up, 0.316f);
+    const auto y = f.run(x, 512);
+    std::vector<double> g(y.size());
+    for (size_t i = 0; i < y.size(); ++i) g[i] = y[i] / x[i];
+    const double low = g[up - 1];
+    EXPECT_NEAR(-22.5, Db(low), 0.1);
+    const double aTarget = 1.0 - (1.0 - low) * (1.0 - std::exp(-1.0));
+    size_t i = step;
+    while (g[i] > aTarget) ++i;
+    EXPECT_NEAR(c.attack / 2 * 0.001 * fs, double(i - step), 0.06 * c.attack / 2 * 0.001 * fs + 2) << c.attack;
+    // The release starts once the peak follower has decayed below the
+    // threshold (-10 dB down to -40 dB); from there the gain recovers alone.
+    const double decay = GC::PeakDecay(0.0f, c.attack, c.release, 4.0f, fs);
+    const size_t t0 = up + size_t(std::ceil(std::log(0.316 / 0.01) / -std::log(decay)));
+    const double rTarget = g[t0] + (1.0 - g[t0]) * (1.0 - std::exp(-1.0));
+    i = t0;
+    while (g[i] < rTarget) ++i;
+    EXPECT_NEAR(c.release / 2 * 0.001 * fs, double(i - t0), 0.05 * c.release / 2 * 0.001 * fs) << c.release;
+  }
+}
+
+// The crossover wrapper's path: bands split, each through its bus, summed:
+// with every band at unity the sum is the input, delayed.
+TEST(DynamicsElement, MultibandAtUnitySumsBackToTheInput) {
+  const float fs = 48000.0f;
+  Fixture f(fs);
+  f.d.SetBoolParam(DSP::kDSPThread, Dynamics::kEnableMultiband, true);
+  Crossover x;
+  x.Init(2, int(fs), 256);
+  const float cutoffs[3] = {120.0f, 2000.0f, 10000.0f};
+  x.Configure(4, 512, cutoffs, true, fs, 0.9f, 9.0f);
+  const unsigned latency = unsigned(x.GetLatency()) + f.d.GetLatency(DSP::kDSPThread);
+  std::vector<float> in(9000);
+  uint32_t seed = 7;
+  for (size_t i = 0; i < in.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    in[i] = 0.2f * float(std::sin(2 * kPi * 300 * i / fs)) + 0.1f * float(int32_t(seed)) / 2147483648.0f;
+  }
+  std::vector<float> out;
+  Buffers block(2, 256), bands(2, 4 * 256), sum(2, 256);
+  for (size_t pos = 0; pos + 256 <= in.size(); pos += 256) {
+    for (unsigned c = 0; c < 2; ++c) std::copy(in.begin() + pos, in.begin() + pos + 256, block.data[c].begin());
+    x.Process(block.get(), 256, bands.get());
+    std::fill(sum.data[0].begin(), sum.data[0].end(), 0.0f);
+    for (unsigned b = 0; b < 4; ++b) {
+      float* ptr[2] = {bands.data[0].data() + b * 256, bands.data[1].data() + b * 256};
+      f.d.ProcessBus(b, 256, ptr);
+      for (unsigned i = 0; i < 256; ++i) sum.data[0][i] += ptr[0][i];
+    }
+    out.insert(out.end(), sum.data[0].begin(), sum.data[0].end());
+  }
+  double err = 0.0;
+  for (size_t i = latency + 100; i < out.size(); ++i) err = std::max(err, std::fabs(double(out[i]) - in[i - latency]));
+  EXPECT_LT(err, 1e-4);
+}
+
+// Every mode and detection runs without heap memory, and a table setting
+// made on the user-interface side reaches processing as a prepared table.
+TEST(DynamicsElement, ModesProcessWithoutAllocation) {
+  Fixture f;
+  std::vector<float> x(2048);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = 0.5f * float(std::sin(2 * kPi * 440 * i / 48000.0));
+  f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompThreshold), -30.0f);
+  f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompRatio), 3.0f);
+  f.run(x);
+  Buffers b(2, 512);
+  for (unsigned mode = 0; mode < 3; ++mode)
+    for (unsigned vintage = 0; vintage < 3; ++vintage)
+      for (unsigned detection = 0; detection < 3; ++detection) {
+        f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kMode, mode);
+        f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kVintageMode, vintage);
+        f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kDetectionMethod, detection);
+        float peak = 0.0f;
+        ModulesTest::HeapCounter::Begin();
+        for (size_t pos = 0; pos < x.size(); pos += 512) {
+          for (unsigned c = 0; c < 2; ++c) std::copy(x.begin() + pos, x.begin() + pos + 512, b.data[c].begin());
+          f.host.ProcessBlock(f.d, 512, b.get());
+          for (float v : b.data[0]) peak = std::max(peak, std::fabs(v));
+        }
+        EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << mode << vintage << detection;
+        EXPECT_LT(peak, 0.5f) << mode << vintage << detection;  // it compresses
+        EXPECT_GT(peak, 0.05f);
+      }
+  EXPECT_EQ(0, f.host.heapFallbacks);
+}
+
+// An external side-chain signal drives the detector for one processing call.
+TEST(DynamicsElement, ExternalSidechainDrivesTheDetector) {
+  Fixture f;
+  f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kDetectionMethod, Dynamics::kPeak);
+  f.d.SetFloatParam(DSP::kDSPThread, Dynamics::kLookahead, 0.0f);
+  f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompThreshold), -40.0f);
+  f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompRatio), 4.0f);
+  f.d.SetFloatParam(DSP::kDSPThread, f.band(Dynamics::kCompAttack), 0.0f);
+  EXPECT_FALSE(f.d.usesSidechainSource(0));
+  f.d.SetEnumParam(DSP::kDSPThread, f.band(Dynamics::kCompSource), 1);
+  EXPECT_TRUE(f.d.usesSidechainSource(0));
+  f.run(std::vector<float>(512, 0.001f));  // settles the tables
+  Buffers b(2, 256);
+  std::vector<float> key(256, 0.316f);
+  const float* source[1] = {key.data()};
+  for (int block = 0; block < 2; ++block) {
+    for (auto& c : b.data) std::fill(c.begin(), c.end(), 0.001f);
+    if (block == 0) f.d.setCompSidechainInput(0, 256, source, 1);
+    f.host.ProcessBlock(f.d, 256, b.get());
+    if (block == 0) EXPECT_NEAR(-22.5, Db(b.data[1][255] / 0.001), 0.2);  // keyed by the loud side chain
+  }
+  EXPECT_LT(Db(b.data[0][255] / 0.001), -1.0);  // its own quiet input next: releasing
+  EXPECT_GT(Db(b.data[0][255] / 0.001), -22.5);
+}
+
+// Solo outputs the detection signal: in the pre-emphasised vintage modes it
+// carries the +9 dB peak at 3.5 kHz, in "Digital" it is the input.
+TEST(DynamicsElement, SoloShowsTheDetectionSignal) {
+  struct Case {
+    unsigned mode, vintage;
+    double f, gainDb;
+  } cases[] = {{Dynamics::kVintage, 0, 3500, 9.0}, {Dynamics::kVintage, 1, 3500, 9.0},
+               {Dynamics::kVintage, 2, 3500, 0.0}, {Dynamics::kDigital, 0, 3500, 0.0}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kMode, c.mode);
+    f.d.SetEnumParam(DSP::kDSPThread, Dynamics::kVintageMode, c.vintage);
+    f.d.SetBoolParam(DSP::kDSPThread, Dynamics::kSoloSidechain, true);
+    std::vector<float> x(4800);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = 0.01f * float(std::sin(2 * kPi * c.f * i / 48000.0));
+    const auto y = f.run(x);
+    float peak = 0.0f;
+    for (size_t i = 2400; i < y.size(); ++i) peak = std::max(peak, std::fabs(y[i]));
+    EXPECT_NEAR(c.gainDb, Db(peak / 0.01), 0.2) << c.mode << " " << c.vintage;
+  }
+}

@@ -1,0 +1,277 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModulesTestSupport.h"
+#include "dsp/modules/MaximizerElement.h"
+#include "dsp/modules/MaximizerProcessor.h"
+
+using ModulesTest::Buffers;
+using ModulesTest::TestHost;
+typedef DSP::Shared::ZAV::Maximizer Processor;
+
+namespace {
+const double kPi = 3.14159265358979323846;
+
+// Programme-like stereo material: noise bursts over a bed of sines.
+std::vector<std::vector<float>> Programme(float fs, double seconds, float level) {
+  const size_t n = size_t(seconds * fs);
+  std::vector<std::vector<float>> x(2, std::vector<float>(n));
+  uint32_t seed = 12345;
+  auto noise = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return float(int32_t(seed)) / 2147483648.0f;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const double t = double(i) / fs;
+    const bool burst = std::fmod(t, 0.05) < 0.012;
+    const double bed = 0.3 * std::sin(2 * kPi * 110 * t) + 0.2 * std::sin(2 * kPi * 2750 * t + 1.0) +
+                       0.15 * std::sin(2 * kPi * 0.45 * fs * t);
+    const float b = burst ? 0.9f * noise() : 0.0f;
+    x[0][i] = level * float(bed + b);
+    x[1][i] = level * float(0.8 * bed - b + 0.1 * std::sin(2 * kPi * 7000 * t));
+  }
+  return x;
+}
+
+template <typename E>
+void RunBlocks(TestHost& host, E& e, std::vector<std::vector<float>>& x, unsigned block) {
+  Buffers b(2, block);
+  for (size_t pos = 0; pos < x[0].size(); pos += block) {
+    const unsigned n = unsigned(std::min<size_t>(block, x[0].size() - pos));
+    for (unsigned c = 0; c < 2; ++c) std::copy(x[c].begin() + pos, x[c].begin() + pos + n, b.data[c].begin());
+    host.ProcessBlock(e, n, b.get());
+    for (unsigned c = 0; c < 2; ++c) std::copy(b.data[c].begin(), b.data[c].begin() + n, x[c].begin() + pos);
+  }
+}
+
+struct ProcessorFixture {
+  explicit ProcessorFixture(float fs) : host(512), m(&host, fs, DSP::kChannelConfigStereo) {
+    host.Reserve(m.GetPoolMemorySize());
+  }
+  TestHost host;
+  Processor m;
+};
+
+// Index of the largest magnitude of channel 0.
+size_t PeakIndex(const std::vector<float>& x) {
+  size_t best = 0;
+  for (size_t i = 1; i < x.size(); ++i)
+    if (std::fabs(x[i]) > std::fabs(x[best])) best = i;
+  return best;
+}
+
+}  // namespace
+
+// Margin -1 dBFS with 12 dB of gain: no sample passes the margin in any
+// mode, character or option, at every rate.
+TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
+  const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
+  struct Option {
+    unsigned mode;
+    float character;
+    bool transientShaping, intersample;
+  } options[] = {{Processor::kSoft, 4, false, false}, {Processor::kHard, 4, false, false},
+                 {Processor::kZAV, 0, false, false},  {Processor::kZAV, 10, false, true},
+                 {Processor::kZAV2, 4, true, false},  {Processor::kZAV3, 7, false, true}};
+  for (float fs : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+    const auto input = Programme(fs, 0.12, 0.9f);
+    for (const Option& o : options) {
+      ProcessorFixture f(fs);
+      f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
+      f.m.SetFloatParam(DSP::kDSPThread, Processor::kMargin, -1.0f);
+      f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, o.mode);
+      f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, o.character);
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableTransientShaping, o.transientShaping);
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, o.intersample);
+      auto x = input;
+      RunBlocks(f.host, f.m, x, 512);
+      float peak = 0.0f;
+      for (auto& c : x)
+        for (float v : c) peak = std::max(peak, std::fabs(v));
+      EXPECT_LE(peak, ceiling) << fs << " mode " << o.mode << " character " << o.character;
+      EXPECT_GT(peak, 0.8f * ceiling) << fs << " mode " << o.mode;  // it is really raised
+    }
+  }
+}
+
+// The latency reported is the delay an impulse below the threshold sees.
+TEST(MaximizerProcessor, ReportedLatencyIsTheImpulseDelay) {
+  struct Case {
+    float fs;
+    unsigned mode;
+    bool intersample, lowLatency;
+  } cases[] = {{44100, Processor::kSoft, false, false}, {48000, Processor::kHard, false, false},
+               {44100, Processor::kZAV, false, false},  {48000, Processor::kZAV, true, false},
+               {96000, Processor::kZAV2, false, true},  {192000, Processor::kZAV3, true, false},
+               {48000, Processor::kZAV, true, true}};
+  for (const Case& c : cases) {
+    ProcessorFixture f(c.fs);
+    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, c.mode);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, c.intersample);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kLowLatency, c.lowLatency);
+    const unsigned L = f.m.GetLatency(DSP::kDSPThread);
+    EXPECT_LE(L, f.m.GetMaxLatency());
+    std::vector<std::vector<float>> x(2, std::vector<float>(L + 1500, 0.0f));
+    x[0][123] = 0.5f;
+    x[1][123] = 0.25f;
+    RunBlocks(f.host, f.m, x, 512);
+    EXPECT_EQ(123u + L, PeakIndex(x[0])) << c.fs << " mode " << c.mode;
+    EXPECT_NEAR(0.5f, x[0][123 + L], 1e-5);
+  }
+}
+
+TEST(MaximizerProcessor, ThresholdMarginAndAmount) {
+  // "Hard", threshold -6, margin -0.3: a -12 dBFS sine comes out 5.7 dB louder.
+  ProcessorFixture f(48000);
+  f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, Processor::kHard);
+  f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -6.0f);
+  f.m.SetFloatParam(DSP::kDSPThread, Processor::kMargin, -0.3f);
+  const float a = std::pow(10.0f, -12.0f / 20.0f);
+  std::vector<std::vector<float>> x(2, std::vector<float>(4800));
+  for (size_t i = 0; i < x[0].size(); ++i) x[0][i] = x[1][i] = a * float(std::sin(2 * kPi * 1000 * i / 48000.0));
+  RunBlocks(f.host, f.m, x, 256);
+  float peak = 0.0f;
+  for (size_t i = 1000; i < x[0].size(); ++i) peak = std::max(peak, std::fabs(x[0][i]));
+  EXPECT_NEAR(-6.3, 20 * std::log10(peak), 0.02);
+
+  struct Case {
+    float amount, threshold, effective;
+  } cases[] = {{50, -10, -5}, {200, -12, -20}, {0, -10, 0}, {100, -7, -7}};
+  for (const Case& c : cases) {
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kModuleAmount, c.amount);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, c.threshold);
+    EXPECT_NEAR(std::pow(10.0f, c.effective / 20.0f), f.m.GetThresholdGain(), 1e-5) << c.amount;
+    EXPECT_NEAR(c.effective, f.m.GetMainLimiter().GetLevelDb(), 1e-5);
+    EXPECT_NEAR(c.effective - 0.01f, f.m.GetSafetyLimiter().GetLevelDb(), 1e-5);
+  }
+}
+
+TEST(MaximizerProcessor, BypassAndProcessingWithoutAllocation) {
+  ProcessorFixture f(48000);
+  auto input = Programme(48000, 0.05, 0.9f);
+  f.m.SetBoolParam(DSP::kDSPThread, Processor::kBypass, true);
+  EXPECT_EQ(0u, f.m.GetLatency(DSP::kDSPThread));
+  auto x = input;
+  RunBlocks(f.host, f.m, x, 512);
+  EXPECT_EQ(input, x);
+  f.m.SetBoolParam(DSP::kDSPThread, Processor::kBypass, false);
+  f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -10.0f);
+  Buffers b(2, 512);
+  for (unsigned mode = 0; mode < 5; ++mode) {
+    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
+    ModulesTest::HeapCounter::Begin();
+    for (size_t pos = 0; pos + 512 <= input[0].size(); pos += 512) {
+      for (unsigned c = 0; c < 2; ++c)
+        std::copy(input[c].begin() + pos, input[c].begin() + pos + 512, b.data[c].begin());
+      f.host.ProcessBlock(f.m, 512, b.get());
+      if (pos == 1024) f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, 6.0f + mode);
+    }
+    EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << mode;
+  }
+  EXPECT_EQ(0, f.host.heapFallbacks);
+}
+
+// "Ratio" is stored only; "Attack" reaches only "Soft"; "Release" both
+// simple stages and no ZAV mode.
+TEST(MaximizerProcessor, TimeParametersReachOnlyTheirStages) {
+  auto input = Programme(44100, 0.1, 0.9f);
+  auto render = [&](unsigned mode, unsigned param, float value) {
+    ProcessorFixture f(44100);
+    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -9.0f);
+    if (param != Processor::kParamCount) f.m.SetFloatParam(DSP::kDSPThread, param, value);
+    auto x = input;
+    RunBlocks(f.host, f.m, x, 512);
+    return x;
+  };
+  struct Case {
+    unsigned mode, param;
+    float value;
+    bool changes;
+  } cases[] = {{Processor::kSoft, Processor::kRatio, 3, false},   {Processor::kHard, Processor::kRatio, 3, false},
+               {Processor::kSoft, Processor::kAttack, 20, true},  {Processor::kHard, Processor::kAttack, 20, false},
+               {Processor::kSoft, Processor::kRelease, 20, true}, {Processor::kHard, Processor::kRelease, 20, true},
+               {Processor::kZAV, Processor::kRelease, 20, false}, {Processor::kZAV, Processor::kAttack, 20, false}};
+  for (const Case& c : cases) {
+    const auto ref = render(c.mode, Processor::kParamCount, 0);
+    const auto changed = render(c.mode, c.param, c.value);
+    EXPECT_EQ(c.changes, ref != changed) << "mode " << c.mode << " param " << c.param;
+  }
+}
+
+namespace {
+typedef DSP::Maximizer::Maximizer Module;
+
+struct ModuleFixture {
+  explicit ModuleFixture(float fs = 48000) : host(512), m(&host, fs, DSP::kChannelConfigStereo) {
+    host.Reserve(m.GetPoolMemorySize());
+  }
+  TestHost host;
+  Module m;
+};
+}  // namespace
+
+TEST(MaximizerModule, ModesAndStylesDriveTheInnerElement) {
+  ModuleFixture f;
+  Processor& inner = f.m.GetInner();
+  EXPECT_EQ(21u, f.m.GetNumParams());
+  EXPECT_EQ(String("Spectral Shaping Style"), f.m.GetParamName(Module::kSpectralShapingStyle));
+  // The user's release survives every mode change: the panel draws it and
+  // the simple stages use it.
+  f.m.SetFloatParam(DSP::kDSPThread, Module::kRelease, 250.0f);
+  struct Case {
+    unsigned mode, style, innerMode;
+    bool spectral;
+    float amount, smoothing;
+  } cases[] = {{Module::kZAV4, Module::kModern, Processor::kZAV2, true, 84, 32},
+               {Module::kZAV4, Module::kClassic, Processor::kZAV, true, 42, 86},
+               {Module::kZAV4, Module::kTransient, Processor::kZAV3, true, 98, 8},
+               {Module::kHard, Module::kTransient, Processor::kHard, false, 98, 8},
+               {Module::kZAV2, Module::kClassic, Processor::kZAV2, false, 98, 8}};
+  for (const Case& c : cases) {
+    f.m.SetEnumParam(DSP::kDSPThread, Module::kSpectralShapingStyle, c.style);
+    f.m.SetEnumParam(DSP::kDSPThread, Module::kMode, c.mode);
+    EXPECT_EQ(c.mode, f.m.GetAppliedMode());
+    EXPECT_EQ(c.innerMode, inner.GetEnumParam(DSP::kDSPThread, Processor::kMode)) << c.mode << " " << c.style;
+    EXPECT_EQ(c.spectral, inner.GetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping));
+    EXPECT_FLOAT_EQ(c.amount, inner.GetFloatParam(DSP::kDSPThread, Processor::kSpectralShapingAmount));
+    EXPECT_FLOAT_EQ(c.smoothing, inner.GetFloatParam(DSP::kDSPThread, Processor::kSpectralShapingSmoothing));
+    EXPECT_FLOAT_EQ(250.0f, f.m.GetFloatParam(DSP::kDSPThread, Module::kRelease));
+    EXPECT_FLOAT_EQ(250.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kRelease));
+    EXPECT_EQ(inner.GetLatency(DSP::kDSPThread), f.m.GetLatency(DSP::kDSPThread));
+  }
+  // Own copies reach the inner element.
+  f.m.SetFloatParam(DSP::kDSPThread, Module::kThreshold, -7.0f);
+  f.m.SetFloatParam(DSP::kDSPThread, Module::kCharacter, 2.0f);
+  EXPECT_FLOAT_EQ(-7.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kThreshold));
+  EXPECT_FLOAT_EQ(2.0f, inner.GetFloatParam(DSP::kDSPThread, Processor::kCharacter));
+  EXPECT_NE(nullptr, f.m.GetGainReductionTrace());
+  EXPECT_EQ(String("Maximizer Gain Reduction Trace Stream"), f.m.GetGainReductionTrace()->GetName());
+}
+
+// With audio running, an option change fades out (30 ms), holds (350 ms)
+// and fades back in (150 ms); the inner element changes at the bottom.
+TEST(MaximizerModule, OptionChangesAreCrossfaded) {
+  const float fs = 48000;
+  ModuleFixture f(fs);
+  Processor& inner = f.m.GetInner();
+  const unsigned before = f.m.GetLatency(DSP::kDSPThread);
+  std::vector<std::vector<float>> warm(2, std::vector<float>(2048, 0.1f));
+  RunBlocks(f.host, f.m, warm, 256);
+  f.m.SetBoolParam(DSP::kDSPThread, Module::kPreventIntersampleClipping, true);
+  EXPECT_FALSE(inner.GetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping));
+  std::vector<std::vector<float>> x(2, std::vector<float>(size_t(0.6 * fs), 0.1f));
+  RunBlocks(f.host, f.m, x, 256);
+  EXPECT_TRUE(inner.GetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping));
+  EXPECT_GT(f.m.GetLatency(DSP::kDSPThread), before);
+  EXPECT_NEAR(0.1f, x[0][10], 0.01f);                   // still playing
+  EXPECT_NEAR(0.0f, x[0][size_t(0.1 * fs)], 1e-6);      // held silent
+  EXPECT_NEAR(0.1f, x[0][size_t(0.59 * fs)], 0.01f);    // back after the fade-in
+  float step = 0.0f;
+  for (size_t i = 1; i < x[0].size(); ++i) step = std::max(step, std::fabs(x[0][i] - x[0][i - 1]));
+  EXPECT_LT(step, 0.01f);  // no click
+}
