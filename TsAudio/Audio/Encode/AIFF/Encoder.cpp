@@ -1,0 +1,348 @@
+#include "TsAudio/Audio/Encode/AIFF/Encoder.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace Audio {
+namespace Encode {
+namespace AIFF {
+
+namespace {
+
+const char* const kSource = "TsAudio/Audio/Encode/AIFF/Encoder_aiff";
+
+#define AIFF_THROW(message) throw Exception::EncodeError((message), String(kSource), __LINE__, -1)
+
+uint32_t channelsOf(const StreamFormat& f) { return static_cast<uint32_t>(f.numChannels); }
+uint32_t bytesOf(const StreamFormat& f) { return static_cast<uint32_t>(f.bytesPerSample); }
+
+int32_t toInt32(float x) {
+  if (std::isnan(x)) return 0;
+  if (x <= -1.0f) return std::numeric_limits<int32_t>::min();
+  if (x >= 1.0f) return std::numeric_limits<int32_t>::max();
+  float p = x * 2147483648.0f;
+  p += p >= 0.0f ? 0.5f : -0.5f;
+  return static_cast<int32_t>(p);
+}
+
+int32_t toInt24(float x) {
+  if (std::isnan(x)) return 0;
+  const float c = x < -1.1f ? -1.1f : (x > 1.1f ? 1.1f : x);
+  double d = static_cast<double>(c) * 8388607.0;
+  d += c >= 0.0f ? 0.5 : -0.5;
+  int32_t v = static_cast<int32_t>(d);
+  return v < -8388608 ? -8388608 : (v > 8388607 ? 8388607 : v);
+}
+
+int32_t toInt16(float x) {
+  float p = x * 32768.0f;
+  if (std::isnan(p)) return 0;
+  p += x >= 0.0f ? 0.5f : -0.5f;
+  if (p >= 32767.0f) return 32767;
+  if (p <= -32768.0f) return -32768;
+  return static_cast<int32_t>(p);
+}
+
+void storeBE(uint8_t* out, uint32_t v, uint32_t bytes) {
+  for (uint32_t i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * (bytes - 1 - i)));
+}
+
+// A name or comment cut to the longest length its count field holds.
+String cut(const String& text, unsigned limit) {
+  String s = text;
+  if (s.Length() > limit) s.Truncate(limit);
+  return s;
+}
+
+}  // namespace
+
+void Encoder::EncodeSampleRate(uint32_t rate, uint8_t out[10]) {
+  std::memset(out, 0, 10);
+  if (rate == 0) return;
+  int top = 31;
+  while (!(rate & (1u << top))) --top;
+  const uint32_t exponent = 16383u + uint32_t(top);
+  const uint64_t mantissa = uint64_t(rate) << (63 - top);
+  out[0] = uint8_t(exponent >> 8);
+  out[1] = uint8_t(exponent);
+  for (int i = 0; i < 8; ++i) out[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
+}
+
+Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format) : format_(format), file_(path, kSource) {}
+
+Encoder::~Encoder() {
+  if (file_.IsOpen()) {
+    try {
+      Close();
+    } catch (const Util::Exception::FileIO&) {
+    } catch (const Exception::EncodeError&) {
+    }
+  }
+}
+
+void Encoder::Open() {
+  writingData_ = false;
+  dataFinished_ = false;
+  soundSizePosition_.reset();
+  file_.Open();
+
+  const bool compressed = format_.isFloat;
+  std::vector<uint8_t> h;
+  PutText(h, "FORM");
+  PutBE32(h, 0);
+  PutText(h, compressed ? "AIFC" : "AIFF");
+  PutText(h, "COMM");
+  PutBE32(h, compressed ? 24 : 18);
+  PutBE16(h, channelsOf(format_) & 0xFFFF);
+  PutBE32(h, 0);
+  PutBE16(h, (bytesOf(format_) * 8) & 0xFFFF);
+  uint8_t rate[10];
+  EncodeSampleRate(format_.sampleRate, rate);
+  h.insert(h.end(), rate, rate + 10);
+  if (compressed) {
+    PutText(h, "fl32");
+    PutBE16(h, 0);
+  }
+  file_.Append(h.data(), h.size());
+  // Buffered bytes would otherwise hide a failed header until much later.
+  file_.Flush();
+  formSizePosition_ = 4u;
+  frameCountPosition_ = 22u;
+}
+
+void Encoder::beginWritingData() {
+  if (dataFinished_) AIFF_THROW(String("Write called after we finished writing our data chunk"));
+  if (writingData_) AIFF_THROW(String("beginWritingData() called when we're already writing data"));
+  std::vector<uint8_t> h;
+  PutText(h, "SSND");
+  PutBE32(h, 0);
+  PutBE32(h, 0);
+  PutBE32(h, 0);
+  const uint64_t at = file_.BytesWritten() + 4;
+  file_.Append(h.data(), h.size());
+  writingData_ = true;
+  if (!framesWritten_.valid()) framesWritten_ = 0u;
+  soundSizePosition_ = static_cast<unsigned>(at);
+}
+
+void Encoder::endWritingData() {
+  if (!writingData_) return;
+  const uint64_t bytes = uint64_t(*framesWritten_) * channelsOf(format_) * bytesOf(format_);
+  if (bytes % 2 == 1) {
+    const uint8_t zero = 0;
+    file_.Append(&zero, 1);
+  }
+  writingData_ = false;
+  dataFinished_ = true;
+}
+
+uint64_t Encoder::sampleBytes(uint32_t frames) const {
+  const uint64_t bytes = uint64_t(frames) * channelsOf(format_) * bytesOf(format_);
+  // The sound-data size field also counts its offset and block-size words.
+  file_.CheckRoom(bytes + 8);
+  return bytes;
+}
+
+void Encoder::unsupported(uint32_t frames) const {
+  AIFF_THROW(String("WriteFloatInterleaved %1 called with unsupported bytes per sample / floating-point: %2/%3")
+                 .Arg(frames)
+                 .Arg(bytesOf(format_))
+                 .Arg(format_.isFloat ? "1" : "0"));
+}
+
+void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
+  if (!writingData_) beginWritingData();
+  if (frames == 0) return;
+  sampleBytes(frames);
+  const uint32_t n = channelsOf(format_);
+  interleaveBuffer_.resize(size_t(frames) * n * sizeof(float));
+  float* out = reinterpret_cast<float*>(interleaveBuffer_.data());
+  for (uint32_t f = 0; f < frames; ++f)
+    for (uint32_t c = 0; c < n; ++c) out[size_t(f) * n + c] = channels[c][f];
+  WriteFloatInterleaved(frames, out);
+}
+
+void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {
+  if (!writingData_) beginWritingData();
+  if (frames == 0) return;
+  const uint32_t bps = bytesOf(format_);
+  if (!(bps == 4 || (!format_.isFloat && (bps == 2 || bps == 3)))) unsupported(frames);
+  const uint64_t bytes = sampleBytes(frames);
+  const size_t count = size_t(frames) * channelsOf(format_);
+  convertBuffer_.resize(size_t(bytes));
+  uint8_t* out = convertBuffer_.data();
+  for (size_t i = 0; i < count; ++i, out += bps) {
+    if (bps == 4 && format_.isFloat) {
+      uint32_t bits;
+      std::memcpy(&bits, &samples[i], 4);
+      storeBE(out, bits, 4);
+    } else if (bps == 4) {
+      storeBE(out, static_cast<uint32_t>(toInt32(samples[i])), 4);
+    } else if (bps == 3) {
+      storeBE(out, static_cast<uint32_t>(toInt24(samples[i])), 3);
+    } else {
+      storeBE(out, static_cast<uint32_t>(toInt16(samples[i])), 2);
+    }
+  }
+  file_.Append(convertBuffer_.data(), bytes);
+  framesWritten_ = *framesWritten_ + frames;
+}
+
+void Encoder::WriteRawInterleaved(uint32_t frames, const void* bytes) {
+  if (!writingData_) beginWritingData();
+  if (frames == 0) return;
+  const uint64_t count = sampleBytes(frames);
+  const uint32_t bps = bytesOf(format_);
+  convertBuffer_.resize(size_t(count));
+  const uint8_t* in = static_cast<const uint8_t*>(bytes);
+  uint8_t* out = convertBuffer_.data();
+  for (uint64_t s = 0; s + bps <= count; s += bps)
+    for (uint32_t k = 0; k < bps; ++k) out[s + k] = in[s + bps - 1 - k];
+  file_.Append(convertBuffer_.data(), count);
+  framesWritten_ = *framesWritten_ + frames;
+}
+
+void Encoder::WriteMarkers(const std::vector<Marker>& markers) {
+  endWritingData();
+  if (markers.empty()) return;
+
+  struct Entry {
+    uint32_t position;
+    String name;
+    String comment;
+  };
+  std::vector<Entry> list;
+  std::vector<uint32_t> regionStarts;  // index into list of each region's start marker
+  for (const Marker& m : markers) {
+    const String name = cut(m.name, 255);
+    if (m.IsRegion()) regionStarts.push_back(static_cast<uint32_t>(list.size()));
+    list.push_back({m.start, name, cut(m.comment, 65535)});
+    if (m.IsRegion()) list.push_back({*m.end, name, String()});
+  }
+  // Marker ids and counts are 16-bit fields.
+  if (list.size() > 0xFFFF)
+    AIFF_THROW(String("WriteMarkers called with %1 markers, more than the file can hold").Arg(unsigned(list.size())));
+
+  std::vector<uint8_t> mark;
+  PutBE16(mark, static_cast<uint32_t>(list.size()));
+  std::vector<uint8_t> comt;
+  uint32_t comments = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const Entry& e = list[i];
+    const uint32_t id = static_cast<uint32_t>(i + 1);
+    const uint32_t l = e.name.Length();
+    PutBE16(mark, id);
+    PutBE32(mark, e.position);
+    mark.push_back(uint8_t(l));
+    mark.insert(mark.end(), e.name.CStr(), e.name.CStr() + l);
+    if (l % 2 == 0) mark.push_back(0);
+    if (!e.comment.IsEmpty()) {
+      const uint32_t c = e.comment.Length();
+      ++comments;
+      PutBE32(comt, 0);
+      PutBE16(comt, id);
+      PutBE16(comt, c);
+      comt.insert(comt.end(), e.comment.CStr(), e.comment.CStr() + c);
+      if (c % 2 == 1) comt.push_back(0);
+    }
+  }
+  std::vector<uint8_t> appl;
+  if (!regionStarts.empty()) {
+    PutText(appl, "auFM");
+    PutBE16(appl, static_cast<uint32_t>(regionStarts.size()));
+    for (size_t r = 0; r < regionStarts.size(); ++r) {
+      const Entry& e = list[regionStarts[r]];
+      const uint32_t l = e.name.Length();
+      PutBE16(appl, static_cast<uint32_t>(r + 1));
+      appl.push_back(uint8_t(l));
+      appl.insert(appl.end(), e.name.CStr(), e.name.CStr() + l);
+      PutBE16(appl, regionStarts[r] + 1);
+      PutBE16(appl, regionStarts[r] + 2);
+      for (int k = 0; k < 8; ++k) appl.push_back(0);
+    }
+  }
+
+  std::vector<uint8_t> b;
+  PutText(b, "MARK");
+  PutBE32(b, static_cast<uint32_t>(mark.size()));
+  b.insert(b.end(), mark.begin(), mark.end());
+  if (comments > 0) {
+    PutText(b, "COMT");
+    PutBE32(b, static_cast<uint32_t>(2 + comt.size()));
+    PutBE16(b, comments);
+    b.insert(b.end(), comt.begin(), comt.end());
+  }
+  if (!appl.empty()) {
+    PutText(b, "APPL");
+    PutBE32(b, static_cast<uint32_t>(appl.size()));
+    b.insert(b.end(), appl.begin(), appl.end());
+    if (appl.size() % 2 == 1) b.push_back(0);
+  }
+  file_.Append(b.data(), b.size());
+}
+
+void Encoder::WriteChunk(uint32_t id, const void* data, uint32_t size) {
+  endWritingData();
+  file_.CheckRoom(uint64_t(size) + 8 + (size % 2));
+  std::vector<uint8_t> h;
+  PutBE32(h, id);
+  PutBE32(h, size);
+  file_.Append(h.data(), h.size());
+  file_.Append(data, size);
+  if (size % 2 == 1) {
+    const uint8_t zero = 0;
+    file_.Append(&zero, 1);
+  }
+}
+
+void Encoder::WriteApplicationChunk(uint32_t signature, const void* data, uint32_t size) {
+  endWritingData();
+  file_.CheckRoom(uint64_t(size) + 12 + (size % 2));
+  std::vector<uint8_t> h;
+  PutText(h, "APPL");
+  PutBE32(h, size + 4);
+  // The signature's first character is its most significant byte, as with chunk ids.
+  PutBE32(h, signature);
+  file_.Append(h.data(), h.size());
+  file_.Append(data, size);
+  if (size % 2 == 1) {
+    const uint8_t zero = 0;
+    file_.Append(&zero, 1);
+  }
+}
+
+void Encoder::Close() {
+  if (!file_.IsOpen()) return;
+  try {
+    if (!framesWritten_.valid()) beginWritingData();
+    endWritingData();
+    file_.Flush();
+    uint8_t word[4];
+    if (formSizePosition_.valid()) {
+      const checked_value<uint64_t> size = file_.GetSize();
+      const uint32_t l = size.valid() ? static_cast<uint32_t>(*size) : 0u;
+      if (l >= 8) {
+        storeBE(word, l - 8, 4);
+        file_.Patch(*formSizePosition_, word);
+      }
+    }
+    if (frameCountPosition_.valid() && framesWritten_.valid()) {
+      storeBE(word, *framesWritten_, 4);
+      file_.Patch(*frameCountPosition_, word);
+    }
+    if (soundSizePosition_.valid() && framesWritten_.valid()) {
+      storeBE(word, *framesWritten_ * channelsOf(format_) * bytesOf(format_) + 8, 4);
+      file_.Patch(*soundSizePosition_, word);
+    }
+    file_.Flush();
+  } catch (...) {
+    file_.CloseQuietly();
+    throw;
+  }
+  file_.Close();
+}
+
+}  // namespace AIFF
+}  // namespace Encode
+}  // namespace Audio

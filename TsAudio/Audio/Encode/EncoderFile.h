@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include "TsBase/Util/File.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/String.h"
+
+namespace Audio {
+namespace Encode {
+
+// The target file of an encoder: counts the bytes appended and refuses any
+// append that would take the file past what 32-bit size fields describe.
+class EncoderFile {
+ public:
+  EncoderFile(const Util::FilePath& path, const char* source) : file_(path), source_(source) {}
+
+  const Util::FilePath& GetPath() const { return file_.GetPath(); }
+  bool IsOpen() const { return file_.IsOpen(); }
+  uint64_t BytesWritten() const { return written_; }
+
+  // Creates or truncates the file for binary writing.
+  void Open();
+  // Throws EncodeError when `count` more bytes (and a pad byte) would not fit.
+  void CheckRoom(uint64_t count) const;
+  void Append(const void* data, uint64_t count);
+  // Writes a 32-bit value's four prepared bytes at an earlier position.
+  void Patch(uint64_t position, const uint8_t bytes[4]);
+  // Pushes buffered bytes to the file; a failure throws FileIO "Failed to write to file".
+  void Flush();
+  checked_value<uint64_t> GetSize() const { return file_.GetSize(); }
+  // Closes the file; a failure throws FileIO.
+  void Close() { file_.Close(); }
+  // Closes the file, ignoring any failure.
+  void CloseQuietly();
+
+ private:
+  Util::File file_;
+  const char* source_;
+  uint64_t written_ = 0;
+};
+
+}  // namespace Encode
+}  // namespace Audio
