@@ -1,0 +1,202 @@
+#include "dsp/modules/Exciter/ModelCache.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "TsBase/Util/Dir.h"
+#include "TsBase/Util/File.h"
+#include "TsBase/Util/FileStream.h"
+
+namespace DSP {
+namespace Shared {
+namespace Exciter {
+
+namespace {
+
+String RateText(float rate) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.6f", double(rate));
+  return String(buffer).Replace(',', '.');
+}
+
+Util::File::OpenFlags ReadMode() { return Util::File::OpenFlags::Read | Util::File::OpenFlags::Binary; }
+Util::File::OpenFlags WriteMode() {
+  return Util::File::OpenFlags::Write | Util::File::OpenFlags::Truncate | Util::File::OpenFlags::Binary;
+}
+
+// A name no other writer uses at the same time.
+String TemporaryName(const String& name) {
+  std::ostringstream s;
+  s << name.StdString() << ".tmp." << ::getpid() << "." << std::hash<std::thread::id>()(std::this_thread::get_id());
+  return String(s.str().c_str());
+}
+
+// Writes a model under a temporary name and moves it into place, so that a
+// reader only ever meets a complete file.
+template <typename Model>
+void WriteModelFile(const Util::FolderPath& folder, const String& name, const Model& model) {
+  const Util::FilePath temporary = folder.GetFilePath(TemporaryName(name));
+  const Util::FilePath target = folder.GetFilePath(name);
+  bool ok = false;
+  try {
+    Util::FileStream stream(temporary, WriteMode());
+    stream.SetByteOrder(1);
+    ok = model.Write(stream);
+    if (ok) stream.Close();
+  } catch (const ::Exception::Base&) {
+    ok = false;
+  }
+  const std::string tmp = temporary.GetNativePathString().StdString();
+  if (!ok || std::rename(tmp.c_str(), target.GetNativePathString().CStr()) != 0) std::remove(tmp.c_str());
+}
+
+}  // namespace
+
+String TriodeFileName(float rate) { return String("exciter-triode-%1.dat").Arg(RateText(rate)); }
+String DualTriodeFileName(float rate) { return String("exciter-dualtriode-%1.dat").Arg(RateText(rate)); }
+
+Util::FolderPath DefaultExciterModelFolder() {
+  String base;
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg && *xdg == '/') {
+    base = String(xdg);
+  } else {
+    const char* home = std::getenv("HOME");
+    base = String(home && *home ? home : "/tmp") + String("/.cache");
+  }
+  return Util::FolderPath(base + String("/Tessaly/Tavro 7/Exciter Cache/"));
+}
+
+ModelSet LoadModels(const Util::FolderPath& folder, float rate, ExciterMemoryCache* cache) {
+  ModelSet set;
+  try {
+    Util::Dir dir(folder);
+    if (!dir.Exists()) dir.Create(true);
+  } catch (const ::Exception::Base&) {
+    return set;
+  }
+  const Util::FilePath triodePath = folder.GetFilePath(TriodeFileName(rate));
+  const Util::FilePath dualPath = folder.GetFilePath(DualTriodeFileName(rate));
+  try {
+    if (!Util::File(triodePath).Exists()) return set;
+    std::shared_ptr<Triode> triode;
+    {
+      Util::FileStream stream(triodePath, ReadMode());
+      stream.SetByteOrder(1);
+      triode = std::make_shared<Triode>(stream, cache ? &cache->triodeTables : nullptr, rate);
+      if (stream.GetRemaining() != 0)
+        throw Exception::InvalidFormat(String("Triode model file has trailing data"), String(), 0);
+    }
+    if (!Util::File(dualPath).Exists()) return set;
+    std::shared_ptr<DualTriode> dual;
+    {
+      Util::FileStream stream(dualPath, ReadMode());
+      stream.SetByteOrder(1);
+      dual = std::make_shared<DualTriode>(stream, cache ? &cache->dualTriodeTables : nullptr, rate);
+      if (stream.GetRemaining() != 0)
+        throw Exception::InvalidFormat(String("Dual triode model file has trailing data"), String(), 0);
+    }
+    set.triode = triode;
+    set.dualTriode = dual;
+  } catch (const Util::Exception::DataStreamIO&) {
+    return ModelSet();
+  } catch (const Exception::InvalidFormat&) {
+    return ModelSet();
+  }
+  return set;
+}
+
+void SaveModels(const Util::FolderPath& folder, float rate, const ModelSet& set) {
+  if (folder.IsEmpty() || !set.IsComplete()) return;
+  try {
+    Util::Dir dir(folder);
+    if (!dir.Exists()) dir.Create(true);
+  } catch (const ::Exception::Base&) {
+  }
+  WriteModelFile(folder, TriodeFileName(rate), *set.triode);
+  WriteModelFile(folder, DualTriodeFileName(rate), *set.dualTriode);
+}
+
+ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned gridSize) {
+  const bool write = !folder.IsEmpty();
+  if (write) {
+    try {
+      Util::Dir dir(folder);
+      if (!dir.Exists()) dir.Create(true);
+    } catch (const ::Exception::Base&) {
+    }
+  }
+  ModelSet set;
+  set.triode = std::make_shared<Triode>(rate, gridSize);
+  if (write) WriteModelFile(folder, TriodeFileName(rate), *set.triode);
+  set.dualTriode = std::make_shared<DualTriode>(rate, gridSize);
+  if (write) WriteModelFile(folder, DualTriodeFileName(rate), *set.dualTriode);
+  return set;
+}
+
+CalculationThread::CalculationThread(ModelRecipient* element, const Util::FolderPath& folderA, const Util::FolderPath& folderB,
+                                     ExciterMemoryCache* cache, const std::vector<ModelRequest>& requests,
+                                     unsigned gridSize)
+    : Util::Thread(String("ZirederUdeziv::CalculationThread"), 3),
+      element_(element),
+      folderA_(folderA),
+      folderB_(folderB),
+      requests_(requests),
+      gridSize_(gridSize) {
+  std::map<float, ModelSet> loaded;
+  for (ModelRequest& r : requests_) {
+    auto found = loaded.find(r.rate);
+    ModelSet set;
+    if (found != loaded.end()) {
+      set = found->second;
+    } else {
+      if (!folderA_.IsEmpty()) set = LoadModels(folderA_, r.rate, cache);
+      if (!set.IsComplete() && !folderB_.IsEmpty()) set = LoadModels(folderB_, r.rate, cache);
+      loaded[r.rate] = set;
+    }
+    if (set.IsComplete() && r.element) {
+      r.element->SetCalculationPayload(r.element->MakeCalculationPayload(set, r.channels), r.rate);
+      r = ModelRequest();
+    }
+  }
+  std::vector<ModelRequest> left;
+  for (const ModelRequest& r : requests_)
+    if (!r.IsCleared()) left.push_back(r);
+  requests_.swap(left);
+  if (requests_.empty()) {
+    Run();
+    stop_.store(true);
+  }
+}
+
+CalculationThread::~CalculationThread() {
+  Stop();
+  Join();
+}
+
+void CalculationThread::Run() {
+  if (stop_.load()) return;
+  std::map<float, ModelSet> built;
+  std::vector<ModelSet> sets;
+  for (const ModelRequest& r : requests_) {
+    if (stop_.load()) return;
+    auto found = built.find(r.rate);
+    if (found == built.end()) found = built.emplace(r.rate, BuildAndSaveModels(folderB_, r.rate, gridSize_)).first;
+    sets.push_back(found->second);
+  }
+  if (stop_.load()) return;
+  for (size_t k = 0; k < requests_.size(); ++k) {
+    const ModelRequest& r = requests_[k];
+    if (r.element) r.element->SetCalculationPayload(r.element->MakeCalculationPayload(sets[k], r.channels), r.rate);
+  }
+  if (element_) element_->SetModelsReady();
+}
+
+}  // namespace Exciter
+}  // namespace Shared
+}  // namespace DSP

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/Thread.h"
+#include "dsp/modules/Exciter/TriodeModel.h"
+
+namespace DSP {
+namespace Shared {
+namespace Exciter {
+
+// Lookup tables read from model files, shared by every exciter of a registry.
+class ExciterMemoryCache {
+ public:
+  ExciterMemoryCache() {
+    dualTriodeTables.max_load_factor(1.0f);
+    triodeTables.max_load_factor(1.0f);
+  }
+  KTableMap dualTriodeTables;
+  KTableMap triodeTables;
+};
+
+// Both models of one sample rate.
+struct ModelSet {
+  std::shared_ptr<Triode> triode;
+  std::shared_ptr<DualTriode> dualTriode;
+  bool IsComplete() const { return triode && dualTriode; }
+};
+
+// Per band row (four rows) one model per channel.
+struct CalculationPayload {
+  std::vector<std::vector<std::shared_ptr<Triode>>> triodes;
+  std::vector<std::vector<std::shared_ptr<DualTriode>>> dualTriodes;
+};
+
+// What the calculation thread needs of the element it serves.
+class ModelRecipient {
+ public:
+  virtual ~ModelRecipient() = default;
+  virtual std::unique_ptr<CalculationPayload> MakeCalculationPayload(const ModelSet& set, int channels) = 0;
+  // May be called from the calculation thread while the element processes.
+  virtual void SetCalculationPayload(std::unique_ptr<CalculationPayload> payload, float rate) = 0;
+  virtual void SetModelsReady() = 0;
+};
+
+// "exciter-triode-44100.000000.dat" and "exciter-dualtriode-44100.000000.dat".
+String TriodeFileName(float rate);
+String DualTriodeFileName(float rate);
+// $XDG_CACHE_HOME (else ~/.cache) + "/Tessaly/Tavro 7/Exciter Cache/".
+Util::FolderPath DefaultExciterModelFolder();
+
+// Reads both models of a rate; an incomplete set when a file is missing,
+// damaged, truncated or of another rate.
+ModelSet LoadModels(const Util::FolderPath& folder, float rate, ExciterMemoryCache* cache);
+// Builds both models; writes their files (each through a temporary file that
+// is renamed into place) unless the folder path is empty.
+// Writes both files of a complete set.
+void SaveModels(const Util::FolderPath& folder, float rate, const ModelSet& set);
+ModelSet BuildAndSaveModels(const Util::FolderPath& folder, float rate, unsigned gridSize = kTubeGridSize);
+
+struct ModelRequest {
+  ModelRecipient* element = nullptr;
+  float rate = 0;
+  int channels = 0;
+  bool IsCleared() const { return !element && rate == 0 && channels == 0; }
+};
+
+// Serves what model files can serve at construction, on the creating
+// thread; builds the rest on its own thread when started.
+class CalculationThread : public Util::Thread {
+ public:
+  CalculationThread(ModelRecipient* element, const Util::FolderPath& folderA, const Util::FolderPath& folderB,
+                    ExciterMemoryCache* cache, const std::vector<ModelRequest>& requests,
+                    unsigned gridSize = kTubeGridSize);
+  ~CalculationThread() override;
+
+  void Stop() { stop_.store(true); }
+  bool IsStopRequested() const { return stop_.load(); }
+  const std::vector<ModelRequest>& GetRemainingRequests() const { return requests_; }
+
+ protected:
+  void Run() override;
+
+ private:
+  ModelRecipient* element_;
+  Util::FolderPath folderA_, folderB_;
+  std::vector<ModelRequest> requests_;
+  unsigned gridSize_;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace Exciter
+}  // namespace Shared
+}  // namespace DSP

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "ModulesTestSupport.h"
+#include "dsp/blocks/Butterworth2.h"
+#include "dsp/modules/MultibandCrossoverElement.h"
+#include "dsp/modules/TwoBandCrossover.h"
+
+using namespace DSP;
+using namespace DSP::CrossOver;
+typedef DSP::CrossOver::CrossOver XO;
+
+namespace {
+
+std::vector<float> Noise(unsigned n, unsigned seed = 3) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+  std::vector<float> v(n);
+  for (float& x : v) x = d(rng);
+  return v;
+}
+
+// |DFT| of x at bin k of n.
+double Magnitude(const std::vector<float>& x, unsigned n, unsigned k) {
+  std::complex<double> acc;
+  for (unsigned i = 0; i < n && i < x.size(); ++i) acc += double(x[i]) * std::polar(1.0, -2.0 * M_PI * k * i / n);
+  return std::abs(acc);
+}
+
+struct CrossoverEngine {
+  explicit CrossoverEngine(float fs = 44100.0f, unsigned maxBlock = 1024) : host(maxBlock) {
+    CrossOverSetup setup;
+    const float cutoffs[3] = {120.0f, 2000.0f, 10000.0f};
+    e.reset(new DSP::CrossOver::CrossOver(&host, kChannelConfigMono, setup, cutoffs, fs));
+  }
+  // Runs the input in blocks; returns every band's output.
+  std::vector<std::vector<float>> run(const std::vector<float>& in, unsigned block = 256) {
+    std::vector<std::vector<float>> bands(4, std::vector<float>(in.size(), 0.0f));
+    std::vector<float> main(in);
+    for (size_t at = 0; at < in.size(); at += block) {
+      const unsigned n = unsigned(std::min<size_t>(block, in.size() - at));
+      float* p[1] = {main.data() + at};
+      host.ProcessBlock(*e, n, p);
+      for (unsigned b = 0; b < 4; ++b)
+        for (unsigned i = 0; i < n; ++i) bands[b][at + i] = e->GetBandChannel(b, 0)[i];
+    }
+    return bands;
+  }
+  ModulesTest::TestHost host;
+  std::unique_ptr<DSP::CrossOver::CrossOver> e;
+};
+
+}  // namespace
+
+TEST(TwoBandCrossover, BandsSumToDelayedInputWhateverTheCoefficients) {
+  struct Case {
+    int own, alignment, pre;
+  } cases[] = {{0, 0, 0}, {7, 0, 0}, {5, 11, 3}, {30, 2, 17}};
+  const std::vector<float> in = Noise(3000);
+  for (const Case& c : cases) {
+    Crossover2band split(1, 512, 48000.0f);
+    const double arbitrary[12] = {0.3, -0.2, 0.1, 1, -0.5, 0.2, 0.7, 0.1, 0.05, 1, 0.3, 0.1};
+    split.Setup(arbitrary, c.own, c.alignment, c.pre, true);
+    const int delay = c.own + c.alignment + c.pre;
+    EXPECT_EQ(split.GetLatency(), unsigned(delay));
+    std::vector<float> low(in.size()), high(in.size()), undelayed(in.size());
+    for (size_t at = 0; at < in.size(); at += 300) {
+      const float* src[1] = {in.data() + at};
+      float* l[1] = {low.data() + at};
+      float* h[1] = {high.data() + at};
+      float* u[1] = {undelayed.data() + at};
+      split.Process(const_cast<float* const*>(src), 300, l, h, u);
+    }
+    for (size_t i = 0; i < in.size(); ++i) {
+      const float expected = int(i) >= delay ? in[i - delay] : 0.0f;
+      ASSERT_NEAR(low[i] + high[i], expected, 1e-5f) << i;
+      if (i >= size_t(c.alignment)) ASSERT_NEAR(high[i], undelayed[i - c.alignment], 1e-6f);
+    }
+  }
+}
+
+TEST(TwoBandCrossover, DesignedSplitIsLowpassAndComplement) {
+  Crossover2band split(1, 256, 44100.0f);
+  split.DesignFromCutoff(true, 1000.0f, 500.0f);
+  EXPECT_NEAR(split.GetLowMagnitude(20.0f), 1.0, 1e-3);
+  EXPECT_NEAR(split.GetLowMagnitude(1000.0f), 0.5, 1e-3);  // -6 dB at the crossover
+  EXPECT_LT(split.GetLowMagnitude(10000.0f), 1e-3);
+  EXPECT_LT(split.GetHighMagnitude(30.0f), 0.05);
+  EXPECT_NEAR(split.GetHighMagnitude(15000.0f), 1.0, 0.01);
+  EXPECT_GT(split.GetOwnDelay(), 0);
+}
+
+// Whatever the type and band count, the bands add up to the input: exactly
+// delayed for "Hybrid", within the window's ripple for "Digital", and to an
+// all-pass (flat magnitude) for "Analog".
+TEST(MultibandCrossover, BandsSumAsTheDesignStates) {
+  const unsigned n = 8192;
+  std::vector<float> impulse(n, 0.0f);
+  impulse[0] = 1.0f;
+  for (unsigned type : {unsigned(XO::kAnalog), unsigned(XO::kHybrid), unsigned(XO::kDigital)}) {
+    for (unsigned bands : {2u, 3u, 4u}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " bands " << bands);
+      CrossoverEngine x;
+      x.e->SetEnumParam(kDSPThread, DSP::CrossOver::CrossOver::kType, type);
+      x.e->SetEnumParam(kDSPThread, DSP::CrossOver::CrossOver::kBandCount, bands);
+      const unsigned latency = x.e->GetLatency(kDSPThread);
+      std::vector<std::vector<float>> out = x.run(impulse);
+      std::vector<float> sum(n, 0.0f);
+      for (unsigned b = 0; b < 4; ++b)
+        for (unsigned i = 0; i < n; ++i) sum[i] += out[b][i];
+      for (unsigned b = bands; b < 4; ++b)
+        for (unsigned i = 0; i < n; ++i) ASSERT_EQ(out[b][i], 0.0f);
+      if (type == XO::kHybrid) {
+        EXPECT_GE(latency, 353u);
+        for (unsigned i = 0; i < n; ++i) ASSERT_NEAR(sum[i], i == latency ? 1.0f : 0.0f, 1e-5f) << i;
+      } else if (type == XO::kDigital) {
+        EXPECT_EQ(latency, 1024u + 510u);
+        for (unsigned i = 0; i < n; ++i) ASSERT_NEAR(sum[i], i == latency ? 1.0f : 0.0f, 2e-3f) << i;
+      } else {
+        EXPECT_EQ(latency, 0u);
+        const double tolerance = bands == 2 ? 0.01 : 1.0;  // dB
+        for (unsigned k = 1; k < n / 2; k += 37) {
+          const double dB = 20.0 * std::log10(Magnitude(sum, n, k));
+          ASSERT_NEAR(dB, 0.0, tolerance) << "bin " << k;
+        }
+      }
+    }
+  }
+}
+
+// The curves drawn are the bands heard: every band's measured response
+// matches its display curve.
+TEST(MultibandCrossover, HeardBandsMatchTheirCurves) {
+  const unsigned n = 8192;
+  std::vector<float> impulse(n, 0.0f);
+  impulse[0] = 1.0f;
+  for (unsigned type : {unsigned(XO::kAnalog), unsigned(XO::kHybrid)}) {
+    SCOPED_TRACE(type);
+    CrossoverEngine x;
+    x.e->SetFloatParam(kDSPThread, DSP::CrossOver::CrossOver::kCutoff1, 1000.0f);
+    x.e->SetFloatParam(kDSPThread, DSP::CrossOver::CrossOver::kCutoff1 + 1, 2000.0f);
+    x.e->SetEnumParam(kDSPThread, DSP::CrossOver::CrossOver::kType, type);
+    x.e->SetEnumParam(kDSPThread, DSP::CrossOver::CrossOver::kBandCount, 3);
+    x.e->SetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1, 1000.0f);
+    x.e->SetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 1, 2000.0f);
+    x.e->SetEnumParam(kUIThread, DSP::CrossOver::CrossOver::kType, type);
+    x.e->SetEnumParam(kUIThread, DSP::CrossOver::CrossOver::kBandCount, 3);
+    std::vector<float> freqs;
+    std::vector<unsigned> bins;
+    for (unsigned k : {40u, 120u, 186u, 250u, 372u, 600u}) {
+      bins.push_back(k);
+      freqs.push_back(float(k * 44100.0 / n));
+    }
+    x.e->SetDisplayFrequencies(kUIThread, freqs);
+    std::vector<std::vector<float>> out = x.run(impulse);
+    for (unsigned b = 0; b < 3; ++b) {
+      std::vector<float> curve(freqs.size());
+      x.e->CopyBandResponse(b, curve.data());
+      for (size_t i = 0; i < bins.size(); ++i) {
+        const double heard = 20.0 * std::log10(std::max(1e-12, Magnitude(out[b], n, bins[i])));
+        if (curve[i] > -40.0f) {
+          EXPECT_NEAR(heard, curve[i], 0.05) << "band " << b << " bin " << bins[i];
+        }
+      }
+    }
+  }
+}
+
+TEST(MultibandCrossover, DefaultsAndSingleBand) {
+  for (float fs : {44100.0f, 48000.0f, 96000.0f}) {
+    CrossoverEngine x(fs);
+    EXPECT_EQ(x.e->GetCrossfadeLength(), fs == 44100.0f ? 64u : fs == 48000.0f ? 70u : 139u);
+    EXPECT_EQ(x.e->GetActiveBandCount(kDSPThread), 4u);
+    EXPECT_EQ(x.e->GetLatency(kDSPThread), 0u);
+  }
+  CrossoverEngine x;
+  x.e->SetEnumParam(kDSPThread, DSP::CrossOver::CrossOver::kBandCount, 1);
+  const std::vector<float> in = Noise(512);
+  std::vector<std::vector<float>> out = x.run(in);
+  for (unsigned i = 0; i < in.size(); ++i) {
+    ASSERT_NEAR(out[0][i], in[i], 1e-9f);
+    ASSERT_EQ(out[1][i], 0.0f);
+  }
+  // Decreasing frequencies make one band; at 32 kHz a third point at 16 kHz drops the top band.
+  CrossoverEngine y;
+  y.e->SetFloatParam(kDSPThread, DSP::CrossOver::CrossOver::kCutoff1 + 1, 100.0f);
+  EXPECT_EQ(y.e->GetActiveBandCount(kDSPThread), 1u);
+  CrossoverEngine z(32000.0f);
+  z.e->SetFloatParam(kDSPThread, DSP::CrossOver::CrossOver::kCutoff1 + 2, 16000.0f);
+  EXPECT_EQ(z.e->GetActiveBandCount(kDSPThread), 3u);
+}
+
+TEST(MultibandCrossover, RaisingBandCountSortsFrequencies) {
+  CrossoverEngine x;
+  x.e->SetEnumParam(kUIThread, DSP::CrossOver::CrossOver::kBandCount, 2);
+  x.e->SetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1, 5000.0f);
+  x.e->SetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 1, 300.0f);
+  x.e->SetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 2, 800.0f);
+  x.e->SetEnumParam(kUIThread, DSP::CrossOver::CrossOver::kBandCount, 4);
+  EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1), 300.0f);
+  EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 1), 800.0f);
+  EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 2), 5000.0f);
+}
+
+// The allocation-free section design agrees with the general Butterworth designer.
+TEST(TwoBandCrossover, SectionDesignMatchesButterworthDesigner) {
+  for (bool hp : {false, true})
+    for (double f : {0.001, 0.02, 0.2, 0.45}) {
+      double c[6], g;
+      DesignSecondOrderSection(c, g, hp, f);
+      ButterworthCoefficients b;
+      DesignButterworth(b, hp ? kButterworthHighPass : kButterworthLowPass, f, 0.0);
+      EXPECT_NEAR(c[0], b.numerator[2], 1e-12);
+      EXPECT_NEAR(c[1], b.numerator[1], 1e-12);
+      EXPECT_NEAR(c[2], b.numerator[0], 1e-12);
+      EXPECT_NEAR(c[4], -b.feedback[1], 1e-12);
+      EXPECT_NEAR(c[5], -b.feedback[0], 1e-12);
+      EXPECT_NEAR(g / b.gain, 1.0, 1e-9);
+    }
+}
