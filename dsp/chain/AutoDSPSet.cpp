@@ -1,5 +1,8 @@
 #include "dsp/chain/AutoDSPSet.h"
 
+#include "dsp/chain/PresetDSPInterface.h"
+#include "dsp/chain/TavroChainElement.h"
+
 #include <algorithm>
 
 #include "dsp/element/TavroElement.h"
@@ -185,6 +188,7 @@ bool AutoDSPSet::IsChainBypassChanging() {
 void AutoDSPSet::AddElementToChain(ElementThreadID thread, const std::shared_ptr<ElementImpl>& element) {
   if (!element || !controller_) return;
   chainElements_[element->GetName()] = element;
+  if (presetInterface_) presetInterface_->AddElementEntry(element->GetName(), element);
   controller_->addElement(thread, element);
   ConnectSolo(element->GetName(), element.get());
 }
@@ -194,7 +198,9 @@ void AutoDSPSet::AddElementToChain(ElementThreadID thread, const std::shared_ptr
 bool AutoDSPSet::TakesPart(const String& name) const {
   for (const ElementDescription& d : descriptions_)
     if (d.Name == name) return IsSet(d.HasSoloMute);
-  return false;  // no description: only product chain elements would take part
+  // Without a description only product chain elements take part.
+  auto found = chainElements_.find(name);
+  return found != chainElements_.end() && dynamic_cast<TavroChainElement*>(found->second.get()) != nullptr;
 }
 
 void AutoDSPSet::ConnectSolo(const String& name, Element* element) {
@@ -234,6 +240,7 @@ void AutoDSPSet::applySoloMute(const String& entry, Controller::BoolParam* contr
 void AutoDSPSet::ForgetElement(ElementThreadID thread, const String& name) {
   if (controller_) controller_->forgetElement(thread, name);
   chainElements_.erase(name);
+  if (presetInterface_) presetInterface_->RemoveElementEntry(name);
 }
 
 String AutoDSPSet::GetUniqueElementName(const String& base) const {
@@ -251,6 +258,8 @@ std::vector<boost::any> AutoDSPSet::CollectRetainedObjects() {
 
 void AutoDSPSet::UpdatePresetInterface(ChannelConfig, float) {
   if (!presetMetadata_) presetMetadata_ = CreatePresetMetadata();
+  if (!presetInterface_) presetInterface_.reset(new Preset::OstrelPresetDSPSetInterface(this, presetMetadata_, false));
+  else presetInterface_->RefreshElementTable();
 }
 
 }  // namespace DSP

@@ -15,6 +15,10 @@
 #include "dsp/chain/TavroElementChainManager.h"
 #include "controller/Param.h"
 
+namespace Preset {
+class OstrelPresetDSPSetInterface;
+}
+
 namespace DSP {
 
 // Placeholder of the application's registry of synchronised streams: the set
@@ -55,6 +59,8 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   const ElementMap& GetChainElements() const { return chainElements_; }
   std::shared_ptr<TavroElementChainManager> GetChainManager() const { return chainManager_; }
   bool IsMeteringEnabled() const { return meteringEnabled_; }
+  // The element table that presets read and write; made at the first update.
+  Preset::OstrelPresetDSPSetInterface* GetPresetDSPInterface() const { return presetInterface_.get(); }
 
   Signal<void>& SerialChainControllerCreated() { return serialChainControllerCreated_; }
 
@@ -74,6 +80,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
 
   Signal<void> serialChainControllerCreated_;
   Preset::PresetMetadataBase* presetMetadata_ = nullptr;
+  std::unique_ptr<Preset::OstrelPresetDSPSetInterface> presetInterface_;
   DSPRegistry* registry_;
   std::vector<ElementDescription> descriptions_;
   int maximumLane_;

@@ -1,5 +1,8 @@
 #include "dsp/chain/CompositeElement.h"
 
+#include "dsp/chain/CrossoverElementWrapper.h"
+#include "dsp/chain/MultibandElementWrapper.h"
+
 #include <cstring>
 
 #include "dsp/chain/ElementChainManager.h"
@@ -408,6 +411,74 @@ boost::optional<String> CompositeElement::GetCrossoverParamName(unsigned index) 
     if (c.second.element)
       if (auto n = c.second.element->GetCrossoverParamName(index)) result = n;
   return result;
+}
+
+void CompositeElement::ForEachBandLayout(
+    const std::function<void(const ElementDescription::Child&, const MultibandParamMapper&,
+                             const ElementDispatcher&)>& visit) const {
+  for (const ElementDescription::Child& child : description_.Children) {
+    auto found = children_.find(child.Name);
+    if (found == children_.end()) continue;
+    Element* element = found->second.element.get();
+    ElementDispatcher* processor = nullptr;
+    if (auto* crossover = dynamic_cast<CrossoverElementWrapper*>(element))
+      processor = crossover->GetMultibandWrapper()->GetChild(0);
+    else if (auto* multiband = dynamic_cast<MultibandElementWrapper*>(element))
+      processor = multiband->GetChild(0);
+    const auto* mapper = dynamic_cast<const MultibandParamMapper*>(processor);
+    if (mapper) visit(child, *mapper, *processor);
+  }
+}
+
+namespace {
+String MappedName(const ElementDescription::Child& child, const String& name) {
+  auto it = child.ChildParamMap.find(name);
+  return it == child.ChildParamMap.end() ? String() : it->second;
+}
+bool WantsName(const String& name, bool aux) {
+  if (name.IsEmpty()) return false;
+  return name.Find("Aux").valid() == aux;
+}
+}  // namespace
+
+std::map<String, ParamValue> CompositeElement::CaptureBandParams(ElementThreadID thread, unsigned band,
+                                                                 bool aux) const {
+  std::map<String, ParamValue> captured;
+  ForEachBandLayout([&](const ElementDescription::Child& child, const MultibandParamMapper& mapper,
+                        const ElementDispatcher& processor) {
+    const unsigned first = mapper.GetFirstBandParam();
+    for (unsigned j = first; j < first + mapper.GetExtraValue(); ++j) {
+      const unsigned index = mapper.GetBandParamIndex(band, j);
+      if (index >= processor.GetNumParams()) continue;
+      const String name = MappedName(child, processor.GetParamName(index));
+      if (WantsName(name, aux) && GetParamMap().count(name)) captured[name] = GetParamValue(thread, name);
+    }
+  });
+  return captured;
+}
+
+void CompositeElement::ApplyBandParams(ElementThreadID thread, unsigned sourceBand, unsigned targetBand,
+                                       const std::map<String, ParamValue>& captured, bool aux) {
+  (void)aux;
+  ForEachBandLayout([&](const ElementDescription::Child& child, const MultibandParamMapper& mapper,
+                        const ElementDispatcher& processor) {
+    const unsigned first = mapper.GetFirstBandParam();
+    for (unsigned j = first; j < first + mapper.GetExtraValue(); ++j) {
+      const unsigned from = mapper.GetBandParamIndex(sourceBand, j);
+      const unsigned to = mapper.GetBandParamIndex(targetBand, j);
+      if (from >= processor.GetNumParams() || to >= processor.GetNumParams()) continue;
+      const String source = MappedName(child, processor.GetParamName(from));
+      const String target = MappedName(child, processor.GetParamName(to));
+      auto value = captured.find(source);
+      if (source.IsEmpty() || value == captured.end() || target.IsEmpty() || !GetParamMap().count(target)) continue;
+      SetParamValue(thread, target, value->second);
+    }
+  });
+}
+
+void CompositeElement::CopyBandParams(ElementThreadID thread, unsigned sourceBand, unsigned targetBand) {
+  ApplyBandParams(thread, sourceBand, targetBand, CaptureBandParams(thread, sourceBand, false), false);
+  ApplyBandParams(thread, sourceBand, targetBand, CaptureBandParams(thread, sourceBand, true), true);
 }
 
 }  // namespace DSP

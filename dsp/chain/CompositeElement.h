@@ -78,6 +78,13 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   void EnableInputCapture(bool on) { SetBypassCrossfadeEnabled(on); }
   AutoGainElement* GetAutoGainElement() const { return autoGain_.get(); }
 
+  // Band settings of a multiband child, by composite parameter name; "aux"
+  // chooses the settings whose names contain "Aux".
+  std::map<String, ParamValue> CaptureBandParams(ElementThreadID thread, unsigned band, bool aux) const;
+  void ApplyBandParams(ElementThreadID thread, unsigned sourceBand, unsigned targetBand,
+                       const std::map<String, ParamValue>& captured, bool aux);
+  void CopyBandParams(ElementThreadID thread, unsigned sourceBand, unsigned targetBand);
+
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;
   unsigned ComputeMaxLatency() override;
@@ -98,6 +105,10 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   void OnAutoGainEnableChanged(bool value);
   void SetMetersBypass(bool value);
   std::vector<Element*> ChildElements() const;
+  // Calls visit(child description, band layout, band processor) for every
+  // multiband child whose band processor has a band-parameter layout.
+  void ForEachBandLayout(const std::function<void(const ElementDescription::Child&, const MultibandParamMapper&,
+                                                  const ElementDispatcher&)>& visit) const;
 
   ElementDescription description_;
   std::map<String, bool> boolValues_;

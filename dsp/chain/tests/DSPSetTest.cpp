@@ -7,6 +7,13 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "PluginTestSupport.h"
+#include "dsp/chain/PresetDSPInterface.h"
+#include "dsp/chain/TavroPluginHost.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "dsp/chain/TavroChainElement.h"
+#include "dsp/chain/TavroDSPSet.h"
+#include "dsp/chain/AuxProcessingElementWrapper.h"
 #include "dsp/element/ElementStateDictionary.h"
 
 using namespace DSP;
@@ -456,6 +463,327 @@ TEST(SoloRule, SoloingMutesTheOthersUntilTheLastSoloEnds) {
   EXPECT_FALSE(f.set.GetElement(String("Gain Output"))->GetBoolController(String("Solo Mute")));
   EXPECT_TRUE(f.set.GetElement(String("Exciter"))->GetBoolController(String("Solo Mute"))->get());  // pooled too
   EXPECT_FALSE(f.Composite("Equalizer").IsActive(kUIThread));
+}
+
+}  // namespace
+
+namespace {
+
+class OneClassModule : public TavroChainElement {
+ public:
+  OneClassModule(ElementHost* host, const String& name)
+      : TavroChainElement(host, name, kChannelConfigStereo, 0, 0, 0, 1, 44100.0f) {
+    finishParamRegistration();
+    ReservePreMeterDelay();
+  }
+};
+
+// Product chain elements added at run time take part in the solo rule.
+TEST(SoloRule, ProductChainElementsTakePart) {
+  SetFixture f;
+  f.set.AddElementToChain(kUIThread, std::make_shared<OneClassModule>(&f.owner.host, String("Vintage Tape")));
+  const char* modules[] = {"Equalizer", "Dynamics", "Vintage Tape"};
+  auto solo = [&f](const char* name, bool on) {
+    f.set.GetElement(String(name))->GetBoolController(String("Solo"))->set(on);
+  };
+  auto muted = [&f, &modules]() {
+    std::string out;
+    for (const char* m : modules)
+      out += f.set.GetElement(String(m))->GetBoolController(String("Solo Mute"))->get() ? '1' : '0';
+    return out;
+  };
+  struct Step {
+    const char* module;
+    bool on;
+    const char* mutes;  // Equalizer, Dynamics, Vintage Tape
+  } steps[] = {{"Vintage Tape", true, "110"}, {"Equalizer", true, "011"}, {"Equalizer", false, "011"},
+               {"Vintage Tape", false, "000"}, {"Dynamics", true, "101"}, {"Dynamics", false, "000"}};
+  for (const Step& s : steps) {
+    solo(s.module, s.on);
+    EXPECT_EQ(s.mutes, muted()) << s.module << (s.on ? " on" : " off");
+  }
+  solo("Dynamics", true);
+  EXPECT_FALSE(f.set.GetElement(String("Vintage Tape"))->IsActive(kUIThread));
+}
+
+}  // namespace
+
+namespace {
+
+// A whole preset: its module order reaches the chain before its states.
+TEST(PresetAccess, ModuleOrderIsAppliedBeforeStates) {
+  using Preset::PresetDSPData;
+  const std::vector<uint8_t> stored = TavroElementChainManager::WriteRecord(
+      {{String("Maximizer"), false, String()}, {String("Equalizer"), false, String()}});
+  struct Case {
+    const char* what;
+    bool hasEntry;
+    const char* checkBoxID;
+    std::vector<uint8_t> bytes;
+    std::map<String, bool> boxes;
+    std::vector<String> order;
+  } cases[] = {
+      {"stored order", true, "Chain", stored, {{String("Chain"), true}}, Strings({"Maximizer", "Equalizer"})},
+      {"empty stored order", true, "Chain", {}, {{String("Chain"), true}}, Strings({"Equalizer", "Dynamics"})},
+      {"no chain entry", false, "Chain", stored, {{String("Chain"), true}}, Strings({"Equalizer", "Dynamics"})},
+      {"no check box", true, "", stored, {{String("Chain"), true}}, Strings({"Equalizer", "Dynamics"})},
+      {"selected modules", true, "Chain", stored,
+       {{String("Chain"), false}, {String("Maximizer"), true}, {String("EQ"), true}, {String("Dynamics"), false}},
+       Strings({"Equalizer", "Maximizer"})},
+      {"unknown module", true, "Chain", stored, {{String("EQ"), true}, {String("Meters"), true}},
+       Strings({"Equalizer", "Dynamics"})},
+  };
+  for (const Case& c : cases) {
+    SetFixture f;
+    f.set.SetChainOrder(Strings({"Equalizer", "Dynamics"}));
+    Preset::OstrelPresetDSPSetInterface* presets = f.set.GetPresetDSPInterface();
+    ASSERT_NE(presets, nullptr);
+    PresetDSPData data;
+    if (c.hasEntry) data.elements[String("ElementChain")] = PresetDSPData::ElementEntry{nullptr, c.bytes, String(c.checkBoxID)};
+    data.elements[String("Maximizer")] = PresetDSPData::ElementEntry{nullptr, {}, String("Maximizer")};
+    data.checkBoxes = c.boxes;
+    presets->PrepareApply(data);
+    EXPECT_EQ(c.order, f.Order()) << c.what;
+    // The states then go to the elements of the table, chain modules included.
+    Preset::PresetElementTable table = presets->GetElementTable();
+    ASSERT_TRUE(table.count(String("Maximizer"))) << c.what;
+    EXPECT_EQ(table[String("Maximizer")], f.set.GetElement(String("Maximizer"))) << c.what;
+  }
+}
+
+TEST(PresetAccess, TableFollowsChainElements) {
+  SetFixture f;
+  Preset::OstrelPresetDSPSetInterface* presets = f.set.GetPresetDSPInterface();
+  int refreshed = 0;
+  presets->Refreshed().connect([&refreshed]() { ++refreshed; });
+  f.set.AddElementToChain(kUIThread, std::make_shared<OneClassModule>(&f.owner.host, String("Vintage Tape")));
+  EXPECT_TRUE(presets->GetElementTable().count(String("Vintage Tape")));
+  EXPECT_FALSE(presets->GetElementTableSnapshot().count(String("Vintage Tape")));
+  f.set.ForgetElement(kUIThread, String("Vintage Tape"));
+  EXPECT_FALSE(presets->GetElementTable().count(String("Vintage Tape")));
+  presets->RefreshElementTable();
+  EXPECT_EQ(refreshed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The hosted elements go before the instantiator that unloads them.
+struct InstantiatorFixture {
+  ChainTest::FakeHostingLayer* layer = new ChainTest::FakeHostingLayer();
+  std::unique_ptr<TavroPluginInstantiator> made;
+  std::unique_ptr<SetFixture> fixture{new SetFixture()};
+  SetFixture& owned = *fixture;
+  AutoDSPSet& set = fixture->set;
+  TavroPluginInstantiator& instantiator = *(made = std::unique_ptr<TavroPluginInstantiator>(new TavroPluginInstantiator(
+                                              &fixture->set, &fixture->owner.host,
+                                              std::unique_ptr<PluginHostingLayer>(layer))));
+  ~InstantiatorFixture() { fixture.reset(); }
+  std::vector<String> Order() { return owned.Order(); }
+  Tavro::TavroPluginHost* Hosted(const std::shared_ptr<CompositeElement>& c) {
+    return dynamic_cast<Tavro::TavroPluginHost*>(c->GetChildren().begin()->second.element.get());
+  }
+};
+
+TEST(PluginInstantiator, NamesInstancesAndPlaceholders) {
+  InstantiatorFixture f;
+  auto first = f.instantiator.CreatePluginElement(String("vst:air"), String(), nullptr);
+  auto second = f.instantiator.CreatePluginElement(String("vst:air"), String(), nullptr);
+  auto named = f.instantiator.CreatePluginElement(String("vst:air"), String("Shine"), nullptr);
+  EXPECT_EQ(first->GetName(), String("Air"));
+  EXPECT_EQ(second->GetName(), String("Air 1"));
+  EXPECT_EQ(named->GetName(), String("Shine"));
+  EXPECT_EQ(f.layer->loads, 3);
+  EXPECT_NE(f.Hosted(first), f.Hosted(second));
+  EXPECT_TRUE(first->IsPluginElement());
+  EXPECT_EQ(first->GetPluginIdentity(), String("vst:air"));
+  EXPECT_EQ(first->GetMaxLatency(), 22050u);
+
+  // A failed load leaves a pass-through placeholder in the targeted set.
+  std::unique_ptr<SetFixture> exportFixture(new SetFixture());
+  SetFixture& exportSet = *exportFixture;
+  auto failed = f.instantiator.CreatePluginElement(String("vst:broken"), String("Broken"), &exportSet.set);
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(f.Hosted(failed)->HasPluginInstance());
+  EXPECT_EQ(failed->GetPluginIdentity(), String());
+  EXPECT_TRUE(exportSet.set.GetChainElements().count(String("Broken")));
+  EXPECT_FALSE(f.set.GetChainElements().count(String("Broken")));
+  const std::vector<String> order = exportSet.Order();
+  EXPECT_NE(std::find(order.begin(), order.end(), String("Broken")), order.end());
+
+  // The order with the placeholder is still saved, and reloading it keeps the chain.
+  auto& manager = *exportSet.set.GetChainManager();
+  std::vector<uint8_t> record(manager.GetExtraBytesSize());
+  manager.GetExtraBytes(record.data());
+  manager.SetExtraBytes(record.data(), static_cast<unsigned>(record.size()));
+  EXPECT_EQ(order, exportSet.Order());
+  failed.reset();
+  exportFixture.reset();
+}
+
+TEST(PluginInstantiator, StoredChainsFindTheirPlugins) {
+  InstantiatorFixture f;
+  const auto record = TavroElementChainManager::WriteRecord(
+      {{String("Equalizer"), false, String()}, {String("Warm"), true, String("vst:glue")}});
+  f.set.GetChainManager()->SetExtraBytes(record.data(), static_cast<unsigned>(record.size()));
+  EXPECT_EQ(Strings({"Equalizer", "Warm"}), f.Order());
+  auto warm = std::dynamic_pointer_cast<CompositeElement>(f.set.GetChainElements().at(String("Warm")));
+  ASSERT_TRUE(warm);
+  EXPECT_TRUE(f.Hosted(warm)->HasPluginInstance());
+
+  // A known plug-in of exactly that name: the first in identity order.
+  auto air = std::dynamic_pointer_cast<CompositeElement>(f.instantiator.CreateElementForName(String("Air")));
+  ASSERT_TRUE(air);
+  EXPECT_EQ(air->GetPluginIdentity(), String("vst:air"));
+
+  // Neither: a placeholder joins the set, the factory reports nothing.
+  EXPECT_FALSE(f.instantiator.CreateElementForName(String("Mystery")));
+  EXPECT_TRUE(f.set.GetChainElements().count(String("Mystery")));
+
+  // A rebuilt set keeps the factory.
+  f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+  EXPECT_TRUE(f.instantiator.CreateElementForName(String("Glue")));
+}
+
+TEST(PluginInstantiator, DirtyFlagChangesAreReported) {
+  InstantiatorFixture f;
+  int changes = 0;
+  f.instantiator.PluginChanged().connect([&changes]() { ++changes; });
+  auto e = f.instantiator.CreatePluginElement(String("vst:glue"), String(), nullptr);
+  f.Hosted(e)->MarkDirty();
+  f.Hosted(e)->MarkDirty();
+  f.set.Idle();
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A product set whose equalizer is a main/aux pair of gain elements, with
+// "Gain", "Aux: Gain" and the link switch exposed by the module.
+struct ProductSetFixture {
+  Owner owner;
+  std::unique_ptr<TavroDSPSet> set;
+  ProductSetFixture() {
+    for (const char* module : {"Equalizer", "Dynamic EQ"})
+    owner.registry->RegisterDSPConstructor(String(module), [this](float rate, ChannelConfig config) {
+      ElementFactory factory = [](ElementHost* h, const String& name, float r, ChannelConfig c) {
+        return std::make_shared<AffineElement>(h, name, 1.0f, 0.0f, c, r);
+      };
+      return std::shared_ptr<Element>(std::make_shared<AuxProcessingElementWrapper>(
+          &owner.host, String("Equalizer Aux Processor"), rate, config, factory, 1,
+          AuxProcessingElementWrapper::ModeChangeBypassOptions()));
+    });
+    std::vector<ElementDescription> descriptions = ShippedDescriptions();
+    for (ElementDescription& d : descriptions) {
+      if (d.Name != String("Equalizer") && d.Name != String("Dynamic EQ")) continue;
+      for (ElementDescription::Child& c : d.Children) {
+        if (c.Name != d.Name) continue;
+        for (const char* n : {"Gain", "Aux: Gain"}) {
+          FloatParamConfig f;
+          f.ID = String(n);
+          f.ChildParamIDs.push_back(String(n));
+          f.Range = checked_value<value_range<float>>(value_range<float>(-8.0f, 8.0f));
+          f.Default = 1.0f;
+          c.Params[String(n)] = f;
+        }
+        BoolParamConfig link;
+        link.ID = String("Link Processing Mode Controls");
+        link.ChildParamIDs.push_back(link.ID);
+        c.Params[link.ID] = link;
+      }
+    }
+    set.reset(new TavroDSPSet(&owner.host, owner.registry.get(), descriptions, 4));
+    set->SetAudioConfiguration(44100.0f, kChannelConfigStereo);
+  }
+  Controller::KeyValueCodingMap& Linked() {
+    return *static_cast<Controller::KeyValueCodingMap*>(
+        boost::any_cast<Controller::KeyValueCoding*>(set->controllerMap->at(String("Equalizer-Linked"))));
+  }
+  Controller::FloatParam* Proxy(const char* name) {
+    return boost::any_cast<Controller::FloatParam*>(Linked().at(String(name)));
+  }
+  float Value(const char* name, const char* module = "Equalizer") {
+    return boost::get<float>(set->GetElement(String(module))->GetParamValue(kUIThread, String(name)));
+  }
+  Controller::KeyValueCodingMap& Published(const char* key) {
+    return *static_cast<Controller::KeyValueCodingMap*>(
+        boost::any_cast<Controller::KeyValueCoding*>(set->controllerMap->at(String(key))));
+  }
+};
+
+TEST(ProductSet, DynamicEQSelectorFollowsTheMode) {
+  ProductSetFixture f;
+  Controller::KeyValueCodingMap& selection = f.Published("DynamicEQ-AuxSelection");
+  auto* mode = boost::any_cast<Controller::EnumParam*>(selection.at(String("ui_selected_mode")));
+  auto* gain = boost::any_cast<Controller::FloatParam*>(selection.at(String("Gain")));
+  EXPECT_FALSE(selection.count(String("Aux: Gain")));
+  EXPECT_TRUE(f.Published("DynamicEQ-Linked").count(String("Aux: Gain")));
+  gain->setInOneGesture(2.0f);
+  mode->set(1);
+  gain->setInOneGesture(3.0f);
+  EXPECT_FLOAT_EQ(f.Value("Gain", "Dynamic EQ"), 2.0f);
+  EXPECT_FLOAT_EQ(f.Value("Aux: Gain", "Dynamic EQ"), 3.0f);
+  EXPECT_FLOAT_EQ(gain->get(), 3.0f);
+  mode->set(0);
+  EXPECT_FLOAT_EQ(gain->get(), 2.0f);
+}
+
+TEST(ProductSet, EqualizerPairsMoveTogetherWhileLinked) {
+  ProductSetFixture f;
+  ASSERT_TRUE(f.set->controllerMap->count(String("Equalizer-Linked")));
+  EXPECT_FALSE(f.set->controllerMap->count(String("Post Equalizer-Linked")));
+  Controller::FloatParam* gain = f.Proxy("Gain");
+  gain->setInOneGesture(2.0f);
+  EXPECT_FLOAT_EQ(f.Value("Gain"), 2.0f);
+  EXPECT_FLOAT_EQ(f.Value("Aux: Gain"), 1.0f);
+
+  f.set->GetElement(String("Equalizer"))->GetBoolController(String("Link Processing Mode Controls"))->set(true);
+  gain->setInOneGesture(3.0f);
+  EXPECT_FLOAT_EQ(f.Value("Gain"), 3.0f);
+  EXPECT_FLOAT_EQ(f.Value("Aux: Gain"), 2.0f);
+
+  f.set->publishValue(String("Equalizer-Linked"), boost::any(7));
+  EXPECT_NO_THROW(boost::any_cast<Controller::KeyValueCoding*>(f.set->controllerMap->at(String("Equalizer-Linked"))));
+}
+
+// Linking through a map links only the names it holds; merging never
+// overwrites.
+TEST(ProductSet, CodingLinksAndMerges) {
+  ProductSetFixture f;
+  Controller::KeyValueCodingMap& source = f.Published("DynamicEQ-Linked");
+  Controller::KeyValueCodingMap linked;
+  Controller::BoolParamMemory allBands(false);  // a switch of its own, as the band links have
+  Controller::BoolParam* link = &allBands;
+  f.set->linkCodingParams(source, Strings({"Nowhere", "Gain", "Missing", "Aux: Gain"}), linked, link);
+  ASSERT_EQ(linked.size(), 2u);
+  link->set(true);
+  boost::any_cast<Controller::FloatParam*>(linked.at(String("Gain")))->setInOneGesture(1.5f);
+  EXPECT_FLOAT_EQ(f.Value("Aux: Gain", "Dynamic EQ"), 1.5f);
+  Controller::KeyValueCodingMap none;
+  f.set->linkCodingParams(source, Strings({"Nowhere"}), none, link);
+  EXPECT_TRUE(none.empty());
+
+  Controller::KeyValueCodingMap target;
+  target[String("Gain")] = boost::any(7);
+  TavroDSPSet::mergeMissingKeys(source, target);
+  EXPECT_EQ(boost::any_cast<int>(target.at(String("Gain"))), 7);
+  EXPECT_TRUE(target.count(String("Aux: Gain")));
+}
+
+// Widgets keep their proxies across a sample-rate change until they are
+// bound again: using one then must stay safe.
+TEST(ProductSet, OldProxiesSurviveAConfigurationChange) {
+  ProductSetFixture f;
+  Controller::FloatParam* old = f.Proxy("Gain");
+  f.set->SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+  f.set->SetAudioConfiguration(96000.0f, kChannelConfigStereo);
+  EXPECT_NE(f.Proxy("Gain"), old);
+  old->setInOneGesture(old->get());
+  f.Proxy("Gain")->setInOneGesture(-2.0f);
+  EXPECT_FLOAT_EQ(f.Value("Gain"), -2.0f);
 }
 
 }  // namespace

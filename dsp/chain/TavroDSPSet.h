@@ -1,0 +1,70 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <boost/variant.hpp>
+
+#include "controller/AbsoluteLinkController.h"
+#include "controller/KeyValueCoding.h"
+#include "controller/ParamMemory.h"
+#include "controller/PersistentParam.h"
+#include "controller/RelativeLinkController.h"
+#include "dsp/chain/AutoDSPSet.h"
+
+namespace DSP {
+
+// The automatic set with the controllers that tie module parameters
+// together, all published in one controller map for the widgets. Every
+// configuration change builds them anew; the previous generation (maps,
+// link controllers and the elements their targets belong to) is kept, since
+// widgets may still hold its proxies until they are bound again.
+class TavroDSPSet : public AutoDSPSet {
+ public:
+  TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+              int maximumLane);
+  ~TavroDSPSet() override;
+
+  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
+  std::vector<boost::any> CollectRetainedObjects() override;
+
+  void publishKeyValueCoding(const String& key, Controller::KeyValueCoding* value);
+  void publishValue(const String& key, const boost::any& value);
+
+  void linkElementParams(Element& element, const std::vector<String>& names, Controller::KeyValueCodingMap& linked,
+                         Controller::BoolParam* linkParam);
+  void linkCodingParams(Controller::KeyValueCodingMap& source, const std::vector<String>& names,
+                        Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam);
+  // Links the group and publishes, under its first name in the selection
+  // map, a parameter that follows the group member chosen by the mode.
+  void linkElementParamsWithSelector(Element& element, const std::vector<String>& names,
+                                     Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam,
+                                     Controller::KeyValueCodingMap& selection, Controller::EnumParam* mode);
+  static void mergeMissingKeys(const Controller::KeyValueCodingMap& source, Controller::KeyValueCodingMap& target);
+  void initDynamicEQControllers();
+  void initEqualizerLinkControllers();
+
+  std::shared_ptr<Controller::KeyValueCodingMap> controllerMap;
+
+ protected:
+  std::vector<std::shared_ptr<Controller::RelativeLinkController>> floatLinks_;
+  std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::BoolParam>>> boolLinks_;
+  std::vector<std::shared_ptr<Controller::AbsoluteLinkController<Controller::EnumParam>>> enumLinks_;
+  typedef boost::variant<std::shared_ptr<Controller::PersistentFloatParam>,
+                         std::shared_ptr<Controller::PersistentEnumParam>,
+                         std::shared_ptr<Controller::PersistentBoolParam>>
+      ParamSelector;
+  std::vector<ParamSelector> paramSelectors_;
+  std::shared_ptr<Controller::EnumParam> dynamicEQSelectedMode_;
+  std::shared_ptr<Controller::KeyValueCodingMap> dynamicEQLinkedMap_;
+  std::shared_ptr<Controller::KeyValueCodingMap> dynamicEQAuxSelectionMap_;
+  std::shared_ptr<Controller::KeyValueCodingMap> equalizerLinkedMap_;
+  std::shared_ptr<Controller::KeyValueCodingMap> postEqualizerLinkedMap_;
+
+ private:
+  // Earlier generations, released with the set.
+  std::vector<std::vector<boost::any>> retired_;
+};
+
+}  // namespace DSP
