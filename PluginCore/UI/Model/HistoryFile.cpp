@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "TsBase/Util/AtomicFile.h"
+#include "PluginCore/UI/Model/SafeFileWrite.h"
 
 namespace HistoryFile {
-namespace {
 
 const char* const kInitialState = "<Initial State>";
 
@@ -44,8 +43,9 @@ class Cursor {
  private:
   // Every length is checked against the bytes left before it is used.
   void Need(size_t n) {
-    if (n > Remaining()) TS_THROW(Exception::InvalidHistoryFile, String("Truncated history file at byte %1").Arg(
-                                                                     static_cast<unsigned long long>(pos_)));
+    if (n > Remaining())
+      TS_THROW(Exception::InvalidHistoryFile,
+               String("Truncated history file at byte %1").Arg(static_cast<unsigned long long>(pos_)));
   }
   const std::vector<uint8_t>& bytes_;
   size_t pos_ = 0;
@@ -77,13 +77,12 @@ void ResetWith(Util::HistoryState& state, uint64_t size, bool current, Util::His
   state.entries.push_back(std::move(entry));
 }
 
-}  // namespace
+}  // namespace HistoryFile
 
-bool WriteFile(const FilePath& path, uint32_t version, uint64_t stateSize, const Util::HistoryState& state) {
-  std::vector<uint8_t> out;
-  PutU32(out, kMagic);
-  PutU32(out, version);
-  PutU32(out, static_cast<uint32_t>(stateSize));
+namespace {
+
+void PutRecords(std::vector<uint8_t>& out, const Util::HistoryState& state) {
+  using namespace HistoryFile;
   for (const Util::HistoryEntry& e : state.entries) {
     PutU32(out, kEntryTag);
     PutU32(out, static_cast<uint32_t>(e.data.size()));
@@ -97,16 +96,10 @@ bool WriteFile(const FilePath& path, uint32_t version, uint64_t stateSize, const
     PutU32(out, i);
     PutU32(out, static_cast<uint32_t>(state.storedSettings[i].entryIndex));
   }
-  return Util::AtomicFile::WriteBytes(path, out);
 }
 
-void ParseFile(const std::vector<uint8_t>& bytes, uint32_t version, Util::HistoryState& state, bool& versionMatches) {
-  Cursor in(bytes);
-  const uint32_t magic = in.U32();
-  if (magic != kMagic) TS_THROW(Exception::InvalidHistoryFile, String("Invalid magic number %1").Arg(magic));
-  versionMatches = in.U32() == version;
-  if (!versionMatches) return;
-  in.U32();  // state size when written; entries carry their own lengths
+void ParseRecords(HistoryFile::Cursor& in, Util::HistoryState& state) {
+  using namespace HistoryFile;
   if (state.storedSettings.size() < 4) state.storedSettings.resize(4);
   while (!in.AtEnd()) {
     const uint32_t tag = in.U32();
@@ -123,10 +116,34 @@ void ParseFile(const std::vector<uint8_t>& bytes, uint32_t version, Util::Histor
       entry.name = in.Name();
       state.entries.push_back(std::move(entry));
     } else {
-      TS_THROW(Exception::InvalidHistoryFile,
-               String("Encountered unknown tag %1 at byte %2").Arg(tag).Arg(static_cast<unsigned long long>(in.Position())));
+      TS_THROW(
+          Exception::InvalidHistoryFile,
+          String("Encountered unknown tag %1 at byte %2").Arg(tag).Arg(static_cast<unsigned long long>(in.Position())));
     }
   }
+}
+
+}  // namespace
+
+namespace HistoryFile {
+
+bool WriteFile(const FilePath& path, uint32_t version, uint64_t stateSize, const Util::HistoryState& state) {
+  std::vector<uint8_t> out;
+  PutU32(out, kMagic);
+  PutU32(out, version);
+  PutU32(out, static_cast<uint32_t>(stateSize));
+  PutRecords(out, state);
+  return Util::SafeFileWrite::WriteBytes(path, out);
+}
+
+void ParseFile(const std::vector<uint8_t>& bytes, uint32_t version, Util::HistoryState& state, bool& versionMatches) {
+  Cursor in(bytes);
+  const uint32_t magic = in.U32();
+  if (magic != kMagic) TS_THROW(Exception::InvalidHistoryFile, String("Invalid magic number %1").Arg(magic));
+  versionMatches = in.U32() == version;
+  if (!versionMatches) return;
+  in.U32();  // state size when written; entries carry their own lengths
+  ParseRecords(in, state);
 }
 
 bool Write(Util::HistoryDelegate& delegate, const Util::HistoryState& state) {
@@ -162,3 +179,51 @@ void Remove(Util::HistoryDelegate& delegate) {
 }
 
 }  // namespace HistoryFile
+
+namespace TavroHistoryFile {
+
+bool Write(Util::HistoryDelegate& delegate, const Util::TavroHistoryState& state, const FilePath& path) {
+  std::vector<uint8_t> out;
+  HistoryFile::PutU32(out, HistoryFile::kMagic);
+  HistoryFile::PutU32(out, delegate.GetStateVersion());
+  PutRecords(out, state);
+  return Util::SafeFileWrite::WriteBytes(path, out);
+}
+
+void Read(Util::HistoryDelegate& delegate, Util::TavroHistoryState& state, const FilePath& path) {
+  state.entries.clear();
+  state.entryLengths.clear();
+  std::vector<uint8_t> bytes;
+  if (!HistoryFile::ReadWholeFile(path.GetPathString(), bytes)) {
+    ResetToDefaultState(delegate, state);
+    return;
+  }
+  try {
+    HistoryFile::Cursor in(bytes);
+    const uint32_t magic = in.U32();
+    if (magic != HistoryFile::kMagic)
+      TS_THROW(Exception::InvalidHistoryFile, String("Invalid magic number %1").Arg(magic));
+    if (in.U32() != delegate.GetStateVersion()) {
+      ResetToDefaultState(delegate, state);
+      return;
+    }
+    ParseRecords(in, state);
+    for (const Util::HistoryEntry& e : state.entries) state.entryLengths.push_back(uint32_t(e.data.size()));
+  } catch (const Exception::InvalidHistoryFile&) {
+    ResetToDefaultState(delegate, state);
+  }
+}
+
+void ResetToDefaultState(Util::HistoryDelegate& delegate, Util::TavroHistoryState& state) {
+  HistoryFile::ResetToDefaultState(delegate, state);
+  state.entryLengths.assign(1, static_cast<uint32_t>(state.entries[0].data.size()));
+}
+
+void ResetToCurrentState(Util::HistoryDelegate& delegate, Util::TavroHistoryState& state) {
+  HistoryFile::ResetToCurrentState(delegate, state);
+  state.entryLengths.assign(1, static_cast<uint32_t>(state.entries[0].data.size()));
+}
+
+void Remove(const FilePath& path) { std::remove(path.GetPathString().CStr()); }
+
+}  // namespace TavroHistoryFile

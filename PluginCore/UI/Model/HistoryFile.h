@@ -37,11 +37,19 @@ struct HistoryState {
   std::vector<StoredSetting> storedSettings = std::vector<StoredSetting>(4);
 };
 
+// The history of the product file: the entries' lengths kept beside them.
+struct TavroHistoryState : HistoryState {
+  std::vector<uint32_t> entryLengths;
+};
+
 }  // namespace Util
 
 // The history as kept in the file named by the delegate. Every entry record
 // carries its own length, so steps may differ in size.
 namespace HistoryFile {
+
+using Util::FilePath;
+using Util::FolderPath;
 
 constexpr uint32_t kMagic = 0x3B605D;
 constexpr uint32_t kEntryTag = 0x13D50;
@@ -62,3 +70,17 @@ bool WriteFile(const FilePath& path, uint32_t version, uint64_t stateSize, const
 void ParseFile(const std::vector<uint8_t>& bytes, uint32_t version, Util::HistoryState& state, bool& versionMatches);
 
 }  // namespace HistoryFile
+
+// The product history file: no state size in the header; reading stops
+// cleanly at the end of the file, so a file without entries reads empty.
+namespace TavroHistoryFile {
+
+using Util::FilePath;
+
+bool Write(Util::HistoryDelegate& delegate, const Util::TavroHistoryState& state, const FilePath& path);
+void Read(Util::HistoryDelegate& delegate, Util::TavroHistoryState& state, const FilePath& path);
+void ResetToDefaultState(Util::HistoryDelegate& delegate, Util::TavroHistoryState& state);
+void ResetToCurrentState(Util::HistoryDelegate& delegate, Util::TavroHistoryState& state);
+void Remove(const FilePath& path);
+
+}  // namespace TavroHistoryFile

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <boost/optional.hpp>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "PluginCore/Preset/PresetData.h"
+#include "PluginCore/Preset/PresetFileBase.h"
+#include "PluginCore/Preset/PresetMetadata.h"
+#include "TsBase/Util/Object.h"
+#include "TsBase/Util/Signal.h"
+
+namespace Preset {
+
+typedef std::map<String, bool> CategoryFlags;
+
+// Reads the UI-side values of the records' parameters into the records.
+void CaptureCurrentValues(PresetData& data);
+// Whether two presets hold the same values and state blocks (of the enabled
+// categories of a only, when enabledOnly).
+bool ArePresetDataEqual(const PresetData& a, const PresetData& b, bool enabledOnly);
+
+// Reads, caches and applies the presets of one scope and records which
+// preset is in use. Everything runs on the UI thread.
+class PresetHubBase : public Object {
+ public:
+  PresetHubBase(PresetFileFactoryBase* factory, PresetDSPInterfaceBase* dspInterface, unsigned moduleSlots = 0);
+  ~PresetHubBase() override = default;
+
+  virtual void convertPresetData(PresetData&, int) {}
+  virtual CategoryFlags getCategoryFlags() = 0;
+  virtual void updatePendingPreset();
+  virtual bool acceptPresetFile(const std::shared_ptr<PresetFileBase>&) { return true; }
+  virtual bool shouldDeferPreset() { return false; }
+  virtual bool usesChangeBypass() { return true; }
+  virtual void setChangeBypass(bool) {}
+  virtual bool isReadyForPendingPreset() { return true; }
+  // Hands preset values to the DSP side through the records' parameter
+  // handles (UI side), for the given categories (all when empty).
+  virtual void applyPresetData(const PresetData& data, const CategoryFlags& categories);
+
+  // Null on failure; a malformed file sets lastError to the reader's message.
+  std::shared_ptr<PresetFileBase> loadPresetFile(const String& path);
+  void removePresetFile(const String& path);
+  void loadPreset(const std::shared_ptr<PresetFileBase>& file, const PresetData& data);
+  void loadPresetWithCategories(const std::shared_ptr<PresetFileBase>& file, const PresetData& data,
+                                const CategoryFlags& categories);
+  void applyPresetDataNow(const PresetData& data, const CategoryFlags& categories);
+  void setCategoryFilter(const CategoryFlags& categories) { categoryFilter_ = categories; }
+  void cachePresetFile(const String& path, const std::shared_ptr<PresetFileBase>& file);
+  std::shared_ptr<PresetFileBase> getCurrentPresetFile();
+  void resetCurrentPresetFile();
+  void refreshCurrentData();
+  // Writes the current settings into an existing file; false for a null or
+  // read-only file and when the save fails.
+  bool updatePresetFile(const std::shared_ptr<PresetFileBase>& file, const boost::optional<String>& comments);
+
+  String getGlobalPresetName() const { return globalName_; }
+  void setGlobalPreset(const String& name, const std::shared_ptr<PresetFileBase>& file);
+  void clearGlobalPresetName();
+  String getSecondaryPresetName() const { return secondaryName_; }
+  void setSecondaryPreset(const String& name, const std::shared_ptr<PresetFileBase>& file);
+  void clearSecondaryPresetName() { secondaryName_ = String(""); }
+  String getModulePresetName(unsigned index) const;
+  void setModulePreset(unsigned index, const String& name, const std::shared_ptr<PresetFileBase>& file);
+  void clearModulePresetName(unsigned index);
+  void setDefaultStateName(const String& name, bool enabled);
+  String getDefaultStateName() const { return defaultStateEnabled_ ? defaultStateName_ : String(""); }
+
+  const String& getLastError() const { return lastError_; }
+  bool getHasError() const { return hasError_; }
+  bool isLoading() const { return loading_; }
+  bool isPending() const { return pending_; }
+  const PresetData& getCurrentData() const { return currentData_; }
+  PresetDSPInterfaceBase* getDSPInterface() const { return dspInterface_; }
+
+  Signal<String>& statusSignal() { return statusSignal_; }
+  Signal<void>& presetWillApplySignal() { return presetWillApplySignal_; }
+  Signal<void>& presetAppliedSignal() { return presetAppliedSignal_; }
+  Signal<void>& globalPresetChangedSignal() { return globalPresetChangedSignal_; }
+  Signal<void>& secondaryPresetChangedSignal() { return secondaryPresetChangedSignal_; }
+  Signal<void>& modulePresetChangedSignal() { return modulePresetChangedSignal_; }
+  // Emitted when the names of the presets in use change.
+  Signal<void>& namesChangedSignal() { return namesChangedSignal_; }
+
+ protected:
+  void finishLoad(const String& name);
+  void completePending();
+  void clearCache() { fileCache_.clear(); }
+  void setLastError(const String& text) {
+    lastError_ = text;
+    hasError_ = true;
+  }
+  String defaultPresetName_ = String("Default");
+
+ private:
+  Signal<String> statusSignal_;
+  Signal<void> presetWillApplySignal_;
+  Signal<void> presetAppliedSignal_;
+  Signal<void> globalPresetChangedSignal_;
+  Signal<void> secondaryPresetChangedSignal_;
+  Signal<void> modulePresetChangedSignal_;
+  Signal<void> namesChangedSignal_;
+  PresetFileFactoryBase* factory_;
+  PresetDSPInterfaceBase* dspInterface_;
+  PresetData currentData_;
+  bool loading_ = false;
+  String statusText_;
+  bool statusPending_ = false;
+  std::map<String, std::shared_ptr<PresetFileBase>> fileCache_;
+  String lastError_;
+  bool hasError_ = false;
+  std::shared_ptr<PresetFileBase> currentFile_;
+  bool pending_ = false;
+  std::shared_ptr<PresetFileBase> pendingFile_;
+  PresetData pendingData_;
+  CategoryFlags categoryFilter_;
+  String globalName_;
+  String secondaryName_;
+  std::vector<String> moduleNames_;
+  String defaultStateName_;
+  bool defaultStateEnabled_ = false;
+};
+
+}  // namespace Preset

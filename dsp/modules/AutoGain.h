@@ -1,0 +1,58 @@
+#pragma once
+
+#include <memory>
+
+#include "dsp/element/ElementDispatcher.h"
+
+namespace DSP {
+
+// Matches a module's output level to its input level: both are slow (1 s)
+// averages of the summed absolute sample values.
+class AutoGain {
+ public:
+  static constexpr float kFloor = 1e-9f;
+  static constexpr float kMinGain = 0.03f;
+  static constexpr float kMaxGain = 10.0f;
+
+  AutoGain(int channels, float sampleRate);
+  virtual ~AutoGain() = default;
+
+  void MeasureReference(int frames, float** channels) { Advance(reference_, frames, channels); }
+  void MeasureOutput(int frames, float** channels) { Advance(output_, frames, channels); }
+  float GetGain() const;
+  void Reset() { output_ = reference_ = 0.0f; }
+  float GetOutputLevel() const { return output_; }
+  float GetReferenceLevel() const { return reference_; }
+
+ private:
+  void Advance(float& level, int frames, float** channels) const;
+
+  int channels_;
+  float sampleRate_;
+  float alpha_;
+  float output_ = 0.0f;
+  float reference_ = 0.0f;
+};
+
+// The "AutoGain" element: fed the reference before the module runs, placed
+// after the module, it measures and corrects the module's output.
+class AutoGainElement : public ElementDispatcher {
+ public:
+  enum ParamIndex : unsigned { kBypass = 0 };
+
+  AutoGainElement(ElementHost* host, ChannelConfig config, float sampleRate);
+  ~AutoGainElement() override;
+
+  void MeasureReference(int frames, float** channels);
+  const AutoGain& GetAutoGain() const { return *gain_; }
+
+ protected:
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+
+ private:
+  bool bypass_ = false;
+  std::unique_ptr<AutoGain> gain_;
+};
+
+}  // namespace DSP

@@ -1,0 +1,350 @@
+#include "dsp/modules/DitherEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace DSP {
+
+NoiseShapingFilter::NoiseShapingFilter(int coefficientCount, bool adaptive, const float* coefficients,
+                                       float peakBound)
+    : order_(std::max(coefficientCount, 1) - 1),
+      r_(size_t(order_ + 1), 0.0f),
+      m_(size_t(order_ + 1), 0.0f),
+      h_(size_t(std::max(order_, 1)), 0.0f),
+      adaptive_(adaptive),
+      peakBound_(peakBound) {
+  if (coefficients)
+    std::copy(coefficients, coefficients + order_ + 1, r_.begin());
+  else
+    r_[0] = 1.0f;
+  m_ = r_;
+  SetAmount(1.0f);
+}
+
+void NoiseShapingFilter::SetAmount(float a) {
+  if (order_ == 0) return;
+  if (adaptive_) {
+    const float c = 1.0f - a;
+    m_[0] = r_[0];
+    for (int k = 1; k <= order_; ++k) m_[k] = r_[k] - (c / 3.0f) * r_[k - 1];
+  } else {
+    m_ = r_;
+  }
+  for (int k = 0; k < order_; ++k) h_[k] = m_[k + 1] / (-m_[0]);
+}
+
+namespace {
+
+const float kSimple[] = {1.0f, -1.0f};
+const float kClear[] = {-1.0f,      1.47933f,  -1.59032f,    1.64436f,     -1.36613f, 0.926704f, -0.557931f,
+                        0.267859f, -0.106726f, 0.0285161f, 0.00123066f, -0.00616555f, 0.003067f};
+const float kPsych5[] = {-1.0f, 2.033f, -2.165f, 1.959f, -1.590f, 0.6149f};
+const float kPsych9[] = {-1.0f, 2.412f, -3.370f, 3.937f, -4.174f, 3.353f, -2.205f, 1.281f, -0.569f, 0.0847f};
+const float kRow0Lightest[] = {0.24564f,     -0.113948f,  -0.106459f,    -0.0107835f,   0.0426476f,   0.0415108f,
+                               0.0130285f,   -0.0110114f, -0.0170312f,   -0.00973863f,  -0.000220252f, 0.0044306f,
+                               0.00384447f,  0.0012929f,  -0.000367187f, -0.000493021f};
+
+// Threshold of hearing in dB for a frequency in Hz.
+double HearingThreshold(double f) {
+  const double k = std::max(f, 20.0) / 1000.0;
+  return 3.64 * std::pow(k, -0.8) - 6.5 * std::exp(-0.6 * (k - 3.3) * (k - 3.3)) + 1e-3 * k * k * k * k;
+}
+
+// Minimum-phase noise transfer polynomial of `count` terms whose magnitude
+// follows the hearing threshold, capped `depth` dB above its minimum.
+std::vector<float> DesignShapingCurve(int count, double sampleRate, double depth) {
+  const int M = 512;
+  std::vector<double> cosTable(M), sinTable(M);
+  for (int i = 0; i < M; ++i) {
+    cosTable[i] = std::cos(2.0 * M_PI * i / M);
+    sinTable[i] = std::sin(2.0 * M_PI * i / M);
+  }
+  std::vector<double> logMag(M);
+  double floor = 1e9;
+  for (int k = 0; k <= M / 2; ++k) floor = std::min(floor, HearingThreshold(k * sampleRate / M));
+  for (int k = 0; k <= M / 2; ++k) {
+    const double db = std::min(HearingThreshold(k * sampleRate / M), floor + depth);
+    logMag[k] = db * std::log(10.0) / 20.0;
+    if (k > 0 && k < M / 2) logMag[M - k] = logMag[k];
+  }
+  std::vector<double> cep(M, 0.0);
+  for (int n = 0; n < M; ++n) {
+    double s = 0.0;
+    for (int k = 0; k < M; ++k) s += logMag[k] * cosTable[(k * n) % M];
+    cep[n] = s / M;
+  }
+  std::vector<double> folded(M, 0.0);
+  folded[0] = cep[0];
+  for (int n = 1; n < M / 2; ++n) folded[n] = 2.0 * cep[n];
+  folded[M / 2] = cep[M / 2];
+  std::vector<double> re(M), im(M);
+  for (int k = 0; k < M; ++k) {
+    double a = 0.0, b = 0.0;
+    for (int n = 0; n <= M / 2; ++n) {
+      a += folded[n] * cosTable[(k * n) % M];
+      b -= folded[n] * sinTable[(k * n) % M];
+    }
+    const double mag = std::exp(a);
+    re[k] = mag * std::cos(b);
+    im[k] = mag * std::sin(b);
+  }
+  std::vector<float> out(size_t(count), 0.0f);
+  double first = 1.0;
+  for (int n = 0; n < count; ++n) {
+    double s = 0.0;
+    for (int k = 0; k < M; ++k) s += re[k] * cosTable[(k * n) % M] - im[k] * sinTable[(k * n) % M];
+    s /= M;
+    if (n == 0) first = s;
+    const int taperStart = count - count / 4;
+    double w = 1.0;
+    if (n >= taperStart) w = 0.5 + 0.5 * std::cos(M_PI * (n - taperStart + 1) / (count - taperStart + 1));
+    out[size_t(n)] = float(s / first * w);
+  }
+  return out;
+}
+
+struct ExtendedCell {
+  int count;  // 1: the zero-order filter
+  float peakBound;
+  double depth;
+  int sameAs;  // column whose filter this cell shares, or -1
+};
+
+const double kDesignRates[SelvarEngine::kRateRows] = {192000.0, 96000.0, 48000.0, 44100.0, 32000.0, 11025.0};
+
+const ExtendedCell kExtendedCells[SelvarEngine::kRateRows][SelvarEngine::kAmountColumns] = {
+    {{1, 1, 0, -1}, {16, 1, 0, -1}, {24, 2, 10, -1}, {24, 4, 15, -1}, {32, 15, 25, -1}, {0, 0, 0, 4}, {0, 0, 0, 4}},
+    {{1, 1, 0, -1}, {16, 1, 6, -1}, {16, 2, 10, -1}, {24, 4, 15, -1}, {24, 9, 20, -1}, {0, 0, 0, 4}, {0, 0, 0, 4}},
+    {{1, 1, 0, -1}, {40, 1, 6, -1}, {40, 1, 8, -1}, {40, 2, 11, -1}, {40, 2, 13, -1}, {50, 8, 20, -1}, {60, 30, 30, -1}},
+    {{1, 1, 0, -1}, {40, 1, 6, -1}, {40, 1, 8, -1}, {40, 2, 11, -1}, {40, 2, 13, -1}, {50, 8, 20, -1}, {60, 30, 30, -1}},
+    {{1, 1, 0, -1}, {61, 33, 30, -1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}},
+    {{1, 1, 0, -1}, {61, 33, 30, -1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}},
+};
+
+// Read-only coefficient tables of the extended type, designed once.
+const std::vector<float>& ExtendedCoefficients(int row, int column) {
+  static const std::vector<std::vector<float>> tables = [] {
+    std::vector<std::vector<float>> t(SelvarEngine::kRateRows * SelvarEngine::kAmountColumns);
+    for (int r = 0; r < SelvarEngine::kRateRows; ++r)
+      for (int c = 0; c < SelvarEngine::kAmountColumns; ++c) {
+        const ExtendedCell& cell = kExtendedCells[r][c];
+        if (cell.sameAs >= 0 || cell.count <= 1) continue;
+        if (r == 0 && c == 1)
+          t[r * SelvarEngine::kAmountColumns + c].assign(std::begin(kRow0Lightest), std::end(kRow0Lightest));
+        else
+          t[r * SelvarEngine::kAmountColumns + c] = DesignShapingCurve(cell.count, kDesignRates[r], cell.depth);
+      }
+    return t;
+  }();
+  return tables[size_t(row * SelvarEngine::kAmountColumns + column)];
+}
+
+const int kHarmonicPeriod[7] = {2, 6, 3, 2, 3, 6, 2};
+
+}  // namespace
+
+SelvarEngine::SelvarEngine() {
+  auto make = [this](int count, bool adaptive, const float* r, float g) {
+    owned_.push_back(new NoiseShapingFilter(count, adaptive, r, g));
+    return owned_.back();
+  };
+  shapes_[kShapeNone] = make(1, false, nullptr, 1.0f);
+  shapes_[kShapeSimple] = make(2, false, kSimple, 2.0f);
+  shapes_[kShapeClear] = make(13, false, kClear, 6.0f);
+  shapes_[kShapePsych5] = make(6, false, kPsych5, 9.0f);
+  shapes_[kShapePsych9] = make(10, false, kPsych9, 20.0f);
+  for (int r = 0; r < kRateRows; ++r)
+    for (int c = 0; c < kAmountColumns; ++c) {
+      const ExtendedCell& cell = kExtendedCells[r][c];
+      if (cell.sameAs >= 0)
+        extended_[r][c] = extended_[r][cell.sameAs];
+      else if (cell.count <= 1)
+        extended_[r][c] = shapes_[kShapeNone];
+      else
+        extended_[r][c] = make(cell.count, true, ExtendedCoefficients(r, c).data(), cell.peakBound);
+    }
+  current_ = shapes_[kShapeNone];
+}
+
+SelvarEngine::~SelvarEngine() {
+  for (NoiseShapingFilter* f : owned_) delete f;
+}
+
+int SelvarEngine::RateRow(int sampleRate) {
+  if (sampleRate > 140000) return 0;
+  if (sampleRate > 65000) return 1;
+  if (sampleRate > 46000) return 2;
+  if (sampleRate > 35000) return 3;
+  if (sampleRate > 15000) return 4;
+  return 5;
+}
+
+void SelvarEngine::Init(int channels, int sampleRate, int maxBlock) {
+  numChannels = std::max(channels, 0);
+  subclassParam = sampleRate;
+  maxBlockSize = maxBlock;
+  const size_t n = size_t(numChannels);
+  previousRandom_.assign(n, 0);
+  blanked_.assign(n, 0);
+  silentCount_.assign(n, 0);
+  cycle_.assign(n, 0);
+  silenceThreshold_ = int(0.7 * sampleRate);
+  history_.assign(n * kMaxOrder, 0.0f);
+  Reset();
+}
+
+void SelvarEngine::Reset() {
+  std::fill(history_.begin(), history_.end(), 0.0f);
+  for (size_t c = 0; c < previousRandom_.size(); ++c) {
+    previousRandom_[c] = (1 << 30) - 1;
+    silentCount_[c] = int(0.7 * subclassParam);
+    blanked_[c] = 1;
+    cycle_[c] = 0;
+  }
+}
+
+void SelvarEngine::SetNoiseShapingFilter(NoiseShapingFilter& filter) {
+  if (&filter != current_ && filter.GetOrder() >= 1) std::fill(history_.begin(), history_.end(), 0.0f);
+  current_ = &filter;
+  current_->SetAmount(amount_);
+}
+
+void SelvarEngine::SetDitherAmount(float a) {
+  amount_ = a;
+  current_->SetAmount(a);
+}
+
+void SelvarEngine::SetShapingAmount(int column) {
+  shapingAmount_ = std::min(std::max(column, 0), kAmountColumns - 1);
+  SetNoiseShapingFilter(*extended_[RateRow(subclassParam)][shapingAmount_]);
+}
+
+void SelvarEngine::SetDitherAmountLevel(int level, int column) {
+  static const float kNormal[kAmountColumns] = {0.9f, 0.93f, 0.85f, 0.82f, 0.8f, 0.75f, 0.65f};
+  switch (level) {
+    case 0: amount_ = 0.0f; break;
+    case 1: amount_ = 0.5f; break;
+    case 3: amount_ = 1.0f; break;
+    default: amount_ = kNormal[std::min(std::max(column, 0), kAmountColumns - 1)]; break;
+  }
+  current_->SetAmount(amount_);
+}
+
+float SelvarEngine::GetPeakHeadroom() const {
+  const float L = 1.0f / float(std::pow(2.0, bits_ - 1));
+  if (current_->GetOrder() == 0) return L;
+  const float P = (current_->GetPeakBound() + 0.499f) * L;
+  return minimizePeaks_ ? P : P + 3.0f * L;
+}
+
+float SelvarEngine::GenerateNoise(int c, float v) {
+  const float B = float(std::pow(2.0, bits_ - 1));
+  const float L = 1.0f / B;
+  float offset = 0.0f;
+  if (silenceHarmonics_) {
+    const float bv = B * v;
+    const float t = std::trunc(v < 0.0f ? bv - 1.0f : bv);
+    const float p = bv - t;
+    int k = int(6.0f * p + 0.499f);
+    const float half = L * 0.5f;
+    if (k > 6) {
+      k = 6;
+    } else {
+      k = std::max(k, 0);
+      if (k == 4 || k == 5)
+        offset = cycle_[c] ? half : -half;
+      else if (k >= 1 && k <= 3)
+        offset = cycle_[c] ? -half : half;
+    }
+    cycle_[c] = cycle_[c] + 1 < kHarmonicPeriod[k] ? cycle_[c] + 1 : 0;
+  }
+  const int32_t p0 = current_->IsAdaptive() ? previousRandom_[c] : random_.Next();
+  const int32_t p1 = random_.Next();
+  previousRandom_[c] = p1;
+  int32_t base;
+  if (triangular_)
+    base = p1 - p0;
+  else
+    base = int32_t(2 * int64_t(random_.Next()) - 2147483647);
+  const float s = amount_ * L * 4.656613e-10f;
+  float result = float(base) * s;
+  if (silenceHarmonics_) result += offset * (1.0f - amount_);
+  return result;
+}
+
+void SelvarEngine::Process(float** in, unsigned frames, float** out) {
+  if (!out) out = in;
+  if (current_->GetOrder() == 0)
+    ProcessZeroOrder(in, frames, out);
+  else
+    ProcessShaped(in, frames, out);
+}
+
+void SelvarEngine::ProcessZeroOrder(float** in, unsigned frames, float** out) {
+  const float B = float(std::pow(2.0, bits_ - 1));
+  const float L = 1.0f / B;
+  for (int c = 0; c < numChannels; ++c) {
+    const float* x = in[c];
+    float* y = out[c];
+    for (unsigned i = 0; i < frames; ++i) {
+      const float q = std::nearbyint(B * (x[i] + GenerateNoise(c, x[i])));
+      y[i] = q * L;
+    }
+  }
+}
+
+void SelvarEngine::ProcessShaped(float** in, unsigned frames, float** out) {
+  const float B = float(std::pow(2.0, bits_ - 1));
+  const float L = 1.0f / B;
+  const float P = (current_->GetPeakBound() + 0.499f) * L;
+  const float T = (1.0f / float(std::pow(2.0, bits_))) / 1000.0f;
+  const float lo = -(P + L), hi = P + L;
+  const int N = current_->GetOrder();
+  const float* h = current_->GetTaps();
+  for (int c = 0; c < numChannels; ++c) {
+    const float* x = in[c];
+    float* y = out[c];
+    float* e = history_.data() + size_t(c) * kMaxOrder;
+    for (unsigned i = 0; i < frames; ++i) {
+      const float xi = x[i];
+      if (autoBlank_) {
+        if (std::fabs(xi) < T) {
+          // Blanked silence is written as exact zero so that the output
+          // stays on the target grid.
+          if (blanked_[c]) {
+            y[i] = 0.0f;
+            continue;
+          }
+          const int before = silentCount_[c]++;
+          if (before >= silenceThreshold_ && i >= 5) {
+            silentCount_[c] = silenceThreshold_ + 1;
+            const unsigned first = i >= 16 ? i - 16 : 0;
+            unsigned quietest = first;
+            for (unsigned j = first + 1; j < i; ++j)
+              if (std::fabs(y[j]) < std::fabs(y[quietest])) quietest = j;
+            for (unsigned j = quietest + 1; j < i; ++j) y[j] = 0.0f;
+            blanked_[c] = 1;
+            y[i] = 0.0f;
+            continue;
+          }
+        } else {
+          blanked_[c] = 0;
+          silentCount_[c] = 0;
+        }
+      }
+      float f = 0.0f;
+      for (int k = 0; k < N; ++k) f += h[k] * e[k];
+      if (minimizePeaks_) f = std::min(std::max(f, lo), hi);
+      const float v = xi + f;
+      float w = v + GenerateNoise(c, v);
+      if (minimizePeaks_) w = std::min(std::max(w, xi - P), xi + P);
+      const float q = std::nearbyint(w * B);
+      if (N > 1) std::memmove(e + 1, e, sizeof(float) * size_t(N - 1));
+      e[0] = v - q * L;
+      y[i] = q * L;
+    }
+  }
+}
+
+}  // namespace DSP

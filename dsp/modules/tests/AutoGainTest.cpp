@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ModulesTestSupport.h"
+#include "dsp/modules/AutoGain.h"
+
+using namespace DSP;
+
+namespace {
+// Runs `seconds` of a sine through a module of gain `moduleGain` followed by
+// the auto gain element; returns the last block's peak ratio output/input.
+double RunModule(ModulesTest::TestHost& host, AutoGainElement& ag, float moduleGain, double seconds,
+                 float inputLevel = 0.5f) {
+  const unsigned block = 480;
+  ModulesTest::Buffers in(2, block), out(2, block);
+  double peakIn = 0, peakOut = 0;
+  const unsigned blocks = unsigned(seconds * 48000 / block);
+  for (unsigned b = 0; b < blocks; ++b) {
+    peakIn = peakOut = 0;
+    for (unsigned i = 0; i < block; ++i) {
+      const float x = inputLevel * float(std::sin(2 * M_PI * 1000 * (b * block + i) / 48000.0));
+      in.data[0][i] = in.data[1][i] = x;
+      out.data[0][i] = out.data[1][i] = x * moduleGain;
+    }
+    ag.MeasureReference(int(block), in.get());
+    host.ProcessBlock(ag, block, out.get());
+    for (unsigned i = 0; i < block; ++i) {
+      peakIn = std::max(peakIn, double(std::fabs(in.data[0][i])));
+      peakOut = std::max(peakOut, double(std::fabs(out.data[0][i])));
+    }
+  }
+  return peakIn > 0 ? peakOut / peakIn : 0.0;
+}
+}  // namespace
+
+TEST(AutoGain, GainSettlesToMatchTheReference) {
+  struct Case {
+    float moduleGain;
+    double expectedGain;
+  } cases[] = {{0.5f, 2.0}, {2.0f, 0.5}, {0.01f, 10.0}, {100.0f, 0.03}, {0.0f, 10.0}};
+  ModulesTest::TestHost host;
+  for (const Case& c : cases) {
+    AutoGainElement ag(&host, kChannelConfigStereo, 48000.0f);
+    const double ratio = RunModule(host, ag, c.moduleGain, 8.0, c.moduleGain > 10 ? 0.005f : 0.5f);
+    EXPECT_NEAR(ag.GetAutoGain().GetGain(), c.expectedGain, c.expectedGain * 0.02) << c.moduleGain;
+    if (c.moduleGain > 0.05f && c.moduleGain < 5.0f) {
+      EXPECT_NEAR(ratio, 1.0, 0.02) << c.moduleGain;
+    }
+  }
+}
+
+TEST(AutoGain, SilenceSnapsLevelsToZeroAndGainToUnity) {
+  ModulesTest::TestHost host;
+  AutoGainElement ag(&host, kChannelConfigStereo, 48000.0f);
+  RunModule(host, ag, 0.5f, 2.0);
+  EXPECT_GT(ag.GetAutoGain().GetGain(), 1.5f);
+  RunModule(host, ag, 0.5f, 30.0, 0.0f);
+  EXPECT_EQ(ag.GetAutoGain().GetReferenceLevel(), 0.0f);
+  EXPECT_EQ(ag.GetAutoGain().GetOutputLevel(), 0.0f);
+  EXPECT_EQ(ag.GetAutoGain().GetGain(), 1.0f);
+}
+
+TEST(AutoGain, BypassKeepsMeasuringWithoutScalingAndResetClears) {
+  ModulesTest::TestHost host;
+  AutoGainElement ag(&host, kChannelConfigStereo, 48000.0f);
+  ag.SetBoolParam(kDSPThread, AutoGainElement::kBypass, true);
+  const double ratio = RunModule(host, ag, 0.5f, 4.0);
+  EXPECT_NEAR(ratio, 0.5, 1e-6);
+  EXPECT_NEAR(ag.GetAutoGain().GetGain(), 2.0f, 0.05f);
+  ag.Reset();
+  EXPECT_EQ(ag.GetAutoGain().GetOutputLevel(), 0.0f);
+  EXPECT_EQ(ag.GetAutoGain().GetGain(), 1.0f);
+}
