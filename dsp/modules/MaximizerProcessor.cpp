@@ -66,6 +66,9 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   scratchSample_.assign(channels, 0.0f);
   env_ = 0.0f;
   g_ = 1.0f;
+  // 2. Spectral shaper.
+  shaper_.reset(new SpectralShaper());
+  shaper_->init(channels, fs);
   // 3. Limiters.
   main_.reset(new ZAVLimiter(0, reducedOversampling_));
   safety_.reset(new ZAVLimiter(1, reducedOversampling_));
@@ -153,9 +156,10 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
                       notifyLatency();
                     });
   registerFloatParam(kSpectralShapingAmount, String("Spectral shaping amount"), value_range<float>(0.0f, 100.0f),
-                     50.0f, &spectralAmount_);
+                     50.0f, &spectralAmount_, [this](float v) { shaper_->amount = v; });
   registerFloatParam(kSpectralShapingSmoothing, String("Spectral shaping frequency smoothing"),
-                     value_range<float>(0.0f, 100.0f), 50.0f, &spectralSmoothing_);
+                     value_range<float>(0.0f, 100.0f), 50.0f, &spectralSmoothing_,
+                     [this](float v) { shaper_->setFrequencySmoothing(v * 0.01f); });
   finishParamRegistration();
 
   // The processing objects agree with the registered defaults from the start.
@@ -169,9 +173,12 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   main_->cubicInterpolation = cubic_;
   main_->setTransientMode(mode_ == kZAV2);
   main_->setPsychoacoustic(mode_ == kZAV3);
+  shaper_->amount = spectralAmount_;
+  shaper_->setFrequencySmoothing(spectralSmoothing_ * 0.01f);
   updateThreshold();
   updateCharacter();
-  SetFixedBlockSize(0);
+  ReserveFixedBlockSize(shaper_->hop());
+  updateGranularity();
 }
 
 bool Maximizer::IsActive(ElementThreadID thread) const {
@@ -187,6 +194,7 @@ void Maximizer::updateThreshold() {
   const float t = effectiveThreshold();
   thresholdGain_ = DbToLinear(t);
   makeup_ = DbToLinear(GetFloatParam(kDSPThread, kMargin) - t);
+  shaper_->ceiling = thresholdGain_;
   main_->setCeiling(t);
   safety_->setCeiling(t - 0.01f);
 }
@@ -195,6 +203,7 @@ void Maximizer::updateMakeup() { makeup_ = DbToLinear(GetFloatParam(kDSPThread, 
 
 void Maximizer::updateCharacter() {
   const float c = GetFloatParam(kDSPThread, kCharacter);
+  shaper_->setSpeed(std::pow(0.2f * c, 1.5f) + 0.1f);
   main_->setCharacter(c * 0.15f);
   float m = 1.5f;
   switch (GetEnumParam(kDSPThread, kMaxCharacter)) {
@@ -225,9 +234,10 @@ void Maximizer::updateMode() {
 }
 
 void Maximizer::updateGranularity() {
-  // Neither the psychoacoustic envelope nor the spectral shaper asks for a
-  // fixed hop here, so blocks are processed as they come.
-  SetFixedBlockSize(0);
+  // The spectral shaper works in whole hops; the psychoacoustic mode runs
+  // without a hop of its own here.
+  const bool shaping = GetBoolParam(kDSPThread, kEnableSpectralShaping) && IsActive(kDSPThread);
+  SetFixedBlockSize(shaping ? shaper_->hop() : 0u);
   notifyLatency();
 }
 
@@ -238,8 +248,12 @@ void Maximizer::notifyLatency() {
 unsigned Maximizer::ComputeLatency(ElementThreadID thread) {
   if (!IsActive(thread)) return 0;
   const unsigned mode = GetEnumParam(thread, kMode);
-  if (mode == kSoft || mode == kHard) return 262;
   const float fs = GetSampleRate();
+  // The shaper's delay plus the rebuffering to its fixed hop.
+  const unsigned S = GetBoolParam(thread, kEnableSpectralShaping)
+                         ? SpectralShaper::latencyFor(fs) + SpectralShaper::hopFor(fs) - 1
+                         : 0u;
+  if (mode == kSoft || mode == kHard) return 262 + S;
   const bool tp = GetBoolParam(thread, kPreventIntersampleClipping);
   const bool low = GetBoolParam(thread, kLowLatency);
   const float k = fixedMaxCharacter_ ? maxCharacter_ * 0.15f : GetFloatParam(thread, kCharacter) * 0.15f;
@@ -248,7 +262,7 @@ unsigned Maximizer::ComputeLatency(ElementThreadID thread) {
   unsigned l1 = tp ? ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs,
                                             maxCharacter_ * 0.15f, low)
                    : 0u;
-  return l0 + l1;
+  return l0 + l1 + S;
 }
 
 unsigned Maximizer::ComputeMaxLatency() {
@@ -257,7 +271,8 @@ unsigned Maximizer::ComputeMaxLatency() {
   return ZAVLimiter::latencyFor(true, false, true, true, true, reducedOversampling_, fs, maxCharacter_ * 0.15f,
                                 false) +
          ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs, maxCharacter_ * 0.15f,
-                                false);
+                                false) +
+         SpectralShaper::latencyFor(fs) + SpectralShaper::hopFor(fs) - 1;
 }
 
 unsigned Maximizer::GetExtraPoolMemorySize() { return 8192u * GetNumChannels() * 4u; }
@@ -271,6 +286,7 @@ void Maximizer::ResetDSP() {
   std::fill(scratchSample_.begin(), scratchSample_.end(), 0.0f);
   detectPos_ = 0;
   outputPos_ = 0;
+  shaper_->reset();
   main_->reset();
   safety_->reset();
   if (delegate_) delegate_->Reset();
@@ -283,6 +299,7 @@ void Maximizer::ProcessDSP(unsigned n, float** ch) {
   const unsigned bytes = n * channels * unsigned(sizeof(float));
   float* gains = (host && bytes) ? static_cast<float*>(host->Allocate(bytes)) : nullptr;
   if (delegate_) delegate_->OnInput(n, ch);
+  if (GetBoolParam(kDSPThread, kEnableSpectralShaping) && n % shaper_->hop() == 0) shaper_->process(ch, n);
   if (gains) {
     switch (GetEnumParam(kDSPThread, kMode)) {
       case kSoft:

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/blocks/SpectralShaper.h"
 #include "dsp/blocks/ZAVLimiter.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/LimiterMetering.h"
@@ -72,6 +73,7 @@ class Maximizer : public ElementDispatcher {
   }
   const ZAVLimiter& GetMainLimiter() const { return *main_; }
   const ZAVLimiter& GetSafetyLimiter() const { return *safety_; }
+  const SpectralShaper& GetSpectralShaper() const { return *shaper_; }
   float GetMakeupGain() const { return makeup_; }
   float GetThresholdGain() const { return thresholdGain_; }
 
@@ -119,6 +121,7 @@ class Maximizer : public ElementDispatcher {
   float attackA_ = 0.0f, releaseR_ = 0.0f;
   float thresholdGain_ = 1.0f, makeup_ = 1.0f;
 
+  std::unique_ptr<SpectralShaper> shaper_;
   std::unique_ptr<ZAVLimiter> main_;
   std::unique_ptr<ZAVLimiter> safety_;
   std::shared_ptr<MaximizerMeteringDelegate> delegate_;

@@ -73,10 +73,12 @@ TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
   struct Option {
     unsigned mode;
     float character;
-    bool transientShaping, intersample;
-  } options[] = {{Processor::kSoft, 4, false, false}, {Processor::kHard, 4, false, false},
-                 {Processor::kZAV, 0, false, false},  {Processor::kZAV, 10, false, true},
-                 {Processor::kZAV2, 4, true, false},  {Processor::kZAV3, 7, false, true}};
+    bool transientShaping, intersample, spectral;
+  } options[] = {{Processor::kSoft, 4, false, false, false}, {Processor::kHard, 4, false, false, false},
+                 {Processor::kZAV, 0, false, false, false},  {Processor::kZAV, 10, false, true, false},
+                 {Processor::kZAV2, 4, true, false, false},  {Processor::kZAV3, 7, false, true, false},
+                 {Processor::kZAV3, 2, true, false, true},   {Processor::kZAV, 4, false, false, true},
+                 {Processor::kHard, 4, false, false, true}};
   for (float fs : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
     const auto input = Programme(fs, 0.12, 0.9f);
     for (const Option& o : options) {
@@ -87,12 +89,14 @@ TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
       f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, o.character);
       f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableTransientShaping, o.transientShaping);
       f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, o.intersample);
+      f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, o.spectral);
       auto x = input;
       RunBlocks(f.host, f.m, x, 512);
       float peak = 0.0f;
       for (auto& c : x)
         for (float v : c) peak = std::max(peak, std::fabs(v));
-      EXPECT_LE(peak, ceiling) << fs << " mode " << o.mode << " character " << o.character;
+      EXPECT_LE(peak, ceiling) << fs << " mode " << o.mode << " character " << o.character << " shaping "
+                               << o.spectral;
       EXPECT_GT(peak, 0.8f * ceiling) << fs << " mode " << o.mode;  // it is really raised
     }
   }
@@ -103,24 +107,26 @@ TEST(MaximizerProcessor, ReportedLatencyIsTheImpulseDelay) {
   struct Case {
     float fs;
     unsigned mode;
-    bool intersample, lowLatency;
-  } cases[] = {{44100, Processor::kSoft, false, false}, {48000, Processor::kHard, false, false},
-               {44100, Processor::kZAV, false, false},  {48000, Processor::kZAV, true, false},
-               {96000, Processor::kZAV2, false, true},  {192000, Processor::kZAV3, true, false},
-               {48000, Processor::kZAV, true, true}};
+    bool intersample, lowLatency, spectral;
+  } cases[] = {{44100, Processor::kSoft, false, false, false}, {48000, Processor::kHard, false, false, false},
+               {44100, Processor::kZAV, false, false, false},  {48000, Processor::kZAV, true, false, false},
+               {96000, Processor::kZAV2, false, true, false},  {192000, Processor::kZAV3, true, false, false},
+               {48000, Processor::kZAV, true, true, false},    {44100, Processor::kSoft, false, false, true},
+               {48000, Processor::kZAV3, false, false, true},  {96000, Processor::kZAV, true, false, true}};
   for (const Case& c : cases) {
     ProcessorFixture f(c.fs);
     f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, c.mode);
     f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, c.intersample);
     f.m.SetBoolParam(DSP::kDSPThread, Processor::kLowLatency, c.lowLatency);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, c.spectral);
     const unsigned L = f.m.GetLatency(DSP::kDSPThread);
     EXPECT_LE(L, f.m.GetMaxLatency());
     std::vector<std::vector<float>> x(2, std::vector<float>(L + 1500, 0.0f));
     x[0][123] = 0.5f;
     x[1][123] = 0.25f;
     RunBlocks(f.host, f.m, x, 512);
-    EXPECT_EQ(123u + L, PeakIndex(x[0])) << c.fs << " mode " << c.mode;
-    EXPECT_NEAR(0.5f, x[0][123 + L], 1e-5);
+    EXPECT_EQ(123u + L, PeakIndex(x[0])) << c.fs << " mode " << c.mode << " shaping " << c.spectral;
+    EXPECT_NEAR(0.5f, x[0][123 + L], c.spectral ? 2e-3 : 1e-5);
   }
 }
 
@@ -161,16 +167,19 @@ TEST(MaximizerProcessor, BypassAndProcessingWithoutAllocation) {
   f.m.SetBoolParam(DSP::kDSPThread, Processor::kBypass, false);
   f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -10.0f);
   Buffers b(2, 512);
-  for (unsigned mode = 0; mode < 5; ++mode) {
-    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
-    ModulesTest::HeapCounter::Begin();
-    for (size_t pos = 0; pos + 512 <= input[0].size(); pos += 512) {
-      for (unsigned c = 0; c < 2; ++c)
-        std::copy(input[c].begin() + pos, input[c].begin() + pos + 512, b.data[c].begin());
-      f.host.ProcessBlock(f.m, 512, b.get());
-      if (pos == 1024) f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, 6.0f + mode);
+  for (bool spectral : {false, true}) {
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, spectral);
+    for (unsigned mode = 0; mode < 5; ++mode) {
+      f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
+      ModulesTest::HeapCounter::Begin();
+      for (size_t pos = 0; pos + 512 <= input[0].size(); pos += 512) {
+        for (unsigned c = 0; c < 2; ++c)
+          std::copy(input[c].begin() + pos, input[c].begin() + pos + 512, b.data[c].begin());
+        f.host.ProcessBlock(f.m, 512, b.get());
+        if (pos == 1024) f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, 6.0f + mode);
+      }
+      EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << mode << " shaping " << spectral;
     }
-    EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << mode;
   }
   EXPECT_EQ(0, f.host.heapFallbacks);
 }
@@ -274,4 +283,32 @@ TEST(MaximizerModule, OptionChangesAreCrossfaded) {
   float step = 0.0f;
   for (size_t i = 1; i < x[0].size(); ++i) step = std::max(step, std::fabs(x[0][i] - x[0][i - 1]));
   EXPECT_LT(step, 0.01f);  // no click
+}
+
+// Spectral shaping turns the loud band down against a quiet one while the
+// input overshoots, so the quiet tone gains on the loud one.
+TEST(MaximizerProcessor, SpectralShapingFavoursTheQuieterBand) {
+  const float fs = 48000.0f;
+  auto toneLevel = [&](const std::vector<float>& y, double hz) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = y.size() / 2; i < y.size(); ++i) {
+      re += y[i] * std::cos(2 * kPi * hz * i / fs);
+      im += y[i] * std::sin(2 * kPi * hz * i / fs);
+    }
+    return std::sqrt(re * re + im * im);
+  };
+  double ratio[2];
+  for (int on = 0; on < 2; ++on) {
+    ProcessorFixture f(fs);
+    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, Processor::kZAV);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kSpectralShapingAmount, 100.0f);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, on == 1);
+    std::vector<std::vector<float>> x(2, std::vector<float>(19200));
+    for (size_t i = 0; i < x[0].size(); ++i)
+      x[0][i] = x[1][i] = float(0.8 * std::sin(2 * kPi * 200 * i / fs) + 0.05 * std::sin(2 * kPi * 6000 * i / fs));
+    RunBlocks(f.host, f.m, x, 512);
+    ratio[on] = toneLevel(x[0], 6000) / toneLevel(x[0], 200);
+  }
+  EXPECT_GT(ratio[1], 1.3 * ratio[0]);
 }

@@ -1,0 +1,239 @@
+#include "dsp/blocks/SpectralShaper.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+namespace Shared {
+namespace ZAV {
+
+namespace {
+constexpr float kWindowSeconds = 0.025f;
+constexpr unsigned kOverlap = 16;
+constexpr double kPi = 3.14159265358979323846;
+
+double Warp(double f) { return 1125.0 * std::log(1.0 + f / 120.0); }
+double Unwarp(double m) { return 120.0 * (std::exp(m / 1125.0) - 1.0); }
+}  // namespace
+
+SpectralShaper::SpectralShaper() = default;
+
+unsigned SpectralShaper::sizeFor(float fs) {
+  unsigned n = 8;
+  while (double(n) < 0.7 * double(kWindowSeconds) * double(fs)) n *= 2;
+  return n;
+}
+
+unsigned SpectralShaper::latencyFor(float fs) { return sizeFor(fs) - hopFor(fs); }
+unsigned SpectralShaper::hopFor(float fs) { return sizeFor(fs) / kOverlap; }
+
+void SpectralShaper::init(unsigned channels, float fs) {
+  channels_ = channels;
+  fs_ = fs;
+  N_ = sizeFor(fs);
+  hop_ = N_ / kOverlap;
+  bins_ = N_ / 2 + 1;
+  bank_.Init(int(channels), int(fs), int(std::max(hop_, 8192u)));
+  bank_.Configure(kOverlap, -1, kWindowSeconds, -1.0f);
+  averages_.Init(channels, N_ / 4, 1.0f);
+  const unsigned maxWindow = std::max(1u, N_ / 2 - hop_ - 1);
+  maxima_.assign(channels, MaxQueue());
+  for (auto& q : maxima_) {
+    q.value.assign(maxWindow + 1, 1.0f);
+    q.index.assign(maxWindow + 1, 0);
+  }
+  delay_.assign(channels, std::vector<float>(N_ / 2 + 1, 0.0f));
+  spectra_.assign(channels, std::vector<float>(N_ + 2, 0.0f));
+  spectraPtr_.resize(channels);
+  for (unsigned c = 0; c < channels; ++c) spectraPtr_[c] = spectra_[c].data();
+  power_.assign(size_t(channels) * bins_, 0.0f);
+  energy_.assign(kBands, 0.0f);
+  gain_.assign(bins_, 1.0f);
+  RunningExp2<float> one;
+  one.resetValue = 1.0f;
+  one.state = 1.0f;
+  divisor_.assign(kBands, one);
+  layoutBands();
+  updateSmoothing();
+  const float x = speedSet_ ? speed_ : 1.0f;
+  speedSet_ = false;
+  setSpeed(x);
+  reset();
+}
+
+void SpectralShaper::layoutBands() {
+  const double fs = fs_, N = N_;
+  const double lo = std::min(0.4 * fs, 0.0), hi = std::min(0.5 * fs, 20000.0);
+  const double m0 = Warp(lo);
+  warpedSpan_ = float(Warp(hi) - m0);
+  first_.assign(kBands, 0);
+  last_.assign(kBands, 0);
+  centre_.assign(kBands, 0);
+  weightOffset_.assign(kBands + 1, 0);
+  weights_.clear();
+  for (unsigned k = 0; k < kBands; ++k) {
+    double lower = Unwarp(m0 + k * double(warpedSpan_) / (kBands + 1));
+    double centre = Unwarp(m0 + (k + 1) * double(warpedSpan_) / (kBands + 1));
+    double upper = Unwarp(m0 + (k + 2) * double(warpedSpan_) / (kBands + 1));
+    long c = std::lround(centre * N / fs);
+    if (k > 0 && c <= long(centre_[k - 1])) c = long(centre_[k - 1]) + 1;
+    c = std::min<long>(c, long(bins_) - 1);
+    const double shift = c * fs / N - centre;
+    centre += shift;
+    lower += shift;
+    upper += shift;
+    centre_[k] = unsigned(c);
+    first_[k] = unsigned(std::max(0.0, std::ceil(lower * N / fs)));
+    last_[k] = unsigned(std::min(double(bins_ - 1), std::floor(upper * N / fs)));
+    weightOffset_[k] = unsigned(weights_.size());
+    for (unsigned b = first_[k]; b <= last_[k]; ++b) {
+      const double f = b * fs / N;
+      double w;
+      if (b <= centre_[k]) {
+        if (k == 0)
+          w = 1.0;
+        else
+          w = centre == lower ? 0.0 : 0.5 - 0.5 * std::cos(kPi * (f - lower) / (centre - lower));
+      } else {
+        w = upper == centre ? 1.0 : 0.5 - 0.5 * std::cos(kPi - kPi * (f - centre) / (upper - centre));
+      }
+      weights_.push_back(float(w));
+    }
+  }
+  weightOffset_[kBands] = unsigned(weights_.size());
+}
+
+void SpectralShaper::setSpeed(float x) {
+  if (speedSet_ && x == speed_) return;
+  speed_ = x;
+  speedSet_ = true;
+  if (N_ == 0) return;
+  const long w = std::lround(0.002 * double(x) * double(fs_));
+  window_ = unsigned(std::max<long>(1, std::min<long>(long(N_ / 2) - long(hop_) - 1, w)));
+  for (auto& q : maxima_) q.head = q.count = 0;  // filled with 1: never above o >= 1
+  history_ = unsigned(std::max<long>(0, (long(N_ / 2) - long(hop_) - long(window_) - 1) / 2));
+  const float hopRate = fs_ / float(hop_);
+  const float rise = RunningExpCoefficient(0.002f * x, hopRate);
+  const float fall = RunningExpCoefficient(0.01f * x, hopRate);
+  for (auto& d : divisor_) {
+    d.riseCoefficient = rise;
+    d.fallCoefficient = fall;
+    d.resetValue = 1.0f;
+  }
+}
+
+void SpectralShaper::setFrequencySmoothing(float s) {
+  smoothing_ = s;
+  updateSmoothing();
+}
+
+void SpectralShaper::updateSmoothing() {
+  const double c = 1.0 / (std::log(2.0) * 32.0 / (1125.0 * std::log(167.66667)));
+  const double s = smoothing_;
+  const double K = s <= 0.5 ? 0.25 * c + 1.5 * c * s : c + 6.0 * c * (s - 0.5);
+  v_ = K > 0.0 ? float(1.0 - std::exp(-(double(warpedSpan_) / kBands) / K)) : 1.0f;
+}
+
+void SpectralShaper::reset() {
+  bank_.Reset();
+  for (auto& d : delay_) std::fill(d.begin(), d.end(), 0.0f);
+  delayPos_ = 0;
+  for (auto& q : maxima_) q.head = q.count = 0;
+  sampleIndex_ = 0;
+  for (auto& a : averages_) a.Reset();
+  for (auto& d : divisor_) d.Reset();
+}
+
+float SpectralShaper::pushMax(unsigned c, float x) {
+  MaxQueue& q = maxima_[c];
+  const unsigned cap = unsigned(q.value.size());
+  while (q.count > 0) {
+    const unsigned back = (q.head + q.count - 1) % cap;
+    if (q.value[back] > x) break;
+    --q.count;
+  }
+  const unsigned slot = (q.head + q.count) % cap;
+  q.value[slot] = x;
+  q.index[slot] = sampleIndex_;
+  ++q.count;
+  while (q.index[q.head] + window_ <= sampleIndex_) {
+    q.head = (q.head + 1) % cap;
+    --q.count;
+  }
+  return q.value[q.head];
+}
+
+void SpectralShaper::process(float** ch, unsigned n) {
+  if (hop_ == 0 || channels_ == 0) return;
+  const unsigned len = unsigned(delay_[0].size());
+  const float inv = ceiling > 0.0f ? 1.0f / ceiling : 0.0f;
+  for (unsigned start = 0; start + hop_ <= n; start += hop_) {
+    // Peak overshoot of the delayed input.
+    float F = 0.0f;
+    for (unsigned j = 0; j < hop_; ++j) {
+      const unsigned read = (delayPos_ + len - history_) % len;
+      for (unsigned c = 0; c < channels_; ++c) {
+        delay_[c][delayPos_] = ch[c][start + j];
+        const float o = std::max(1.0f, std::fabs(delay_[c][read]) * inv);
+        float a = averages_[c].Process(pushMax(c, o));
+        if (a < 1e-30f) a = 0.0f;
+        F = std::max(F, a);
+      }
+      delayPos_ = delayPos_ + 1 == len ? 0 : delayPos_ + 1;
+      ++sampleIndex_;
+    }
+    // Analysis and band energies.
+    float** spectra = spectraPtr_.data();
+    const unsigned C = channels_;
+    bank_.Process(ch, hop_, spectra, int(start), 0);
+    for (unsigned c = 0; c < C; ++c)
+      for (unsigned b = 0; b < bins_; ++b) {
+        const float re = spectra[c][2 * b], im = spectra[c][2 * b + 1];
+        power_[size_t(c) * bins_ + b] = re * re + im * im;
+      }
+    float M = 0.0f;
+    for (unsigned k = 0; k < kBands; ++k) {
+      float e = 0.0f;
+      const float* w = weights_.data() + weightOffset_[k];
+      for (unsigned c = 0; c < C; ++c) {
+        const float* p = power_.data() + size_t(c) * bins_;
+        for (unsigned b = first_[k]; b <= last_[k]; ++b) e += w[b - first_[k]] * p[b];
+      }
+      energy_[k] = e;
+      M = std::max(M, e);
+    }
+    // Band divisors, smoothed over time and across bands.
+    const float drive = amount * std::max(0.0f, F - 1.0f) * 0.01f;
+    for (unsigned k = 0; k < kBands; ++k)
+      divisor_[k].Process(1.0f + std::sqrt(energy_[k] / (M + 1e-12f)) * drive);
+    for (unsigned k = 1; k < kBands; ++k)
+      divisor_[k].state = divisor_[k - 1].state + (divisor_[k].state - divisor_[k - 1].state) * v_;
+    for (unsigned k = kBands - 1; k-- > 0;)
+      divisor_[k].state = divisor_[k + 1].state + (divisor_[k].state - divisor_[k + 1].state) * v_;
+    // Per-bin gains, interpolated between band centres.
+    for (unsigned b = 0; b < bins_; ++b) {
+      float d;
+      if (b < centre_[0]) {
+        d = divisor_[0].state;
+      } else if (b >= centre_[kBands - 1]) {
+        d = divisor_[kBands - 1].state;
+      } else {
+        unsigned k = 1;
+        while (centre_[k] <= b) ++k;
+        const float t = float(b - centre_[k - 1]) / float(centre_[k] - centre_[k - 1]);
+        d = divisor_[k - 1].state + (divisor_[k].state - divisor_[k - 1].state) * t;
+      }
+      gain_[b] = 1.0f / (d + 1e-12f);
+    }
+    for (unsigned c = 0; c < C; ++c)
+      for (unsigned b = 0; b < bins_; ++b) {
+        spectra[c][2 * b] *= gain_[b];
+        spectra[c][2 * b + 1] *= gain_[b];
+      }
+    bank_.Synthesize(ch, hop_, spectra, int(start), 0);
+  }
+}
+
+}  // namespace ZAV
+}  // namespace Shared
+}  // namespace DSP
