@@ -113,16 +113,25 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float sampleRate)
     : Dynamics(host, config, sampleRate, Config()) {}
 
 Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, const Config& settings)
+    : Dynamics(host, config, fs, nullptr, nullptr, settings) {}
+
+Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::shared_ptr<IIRDesignSet> designs,
+                   std::shared_ptr<ExcitationLookupTable> excitationTable, const Config& settings)
     : ElementDispatcher(host, String("Dynamics"), config, 0, 0, fs, settings.numBands + 1),
       config_(settings),
+      designs_(std::move(designs)),
+      excitationTable_(std::move(excitationTable)),
       numRecords_(settings.numBands + 1) {
+  if (!excitationTable_) excitationTable_ = std::make_shared<ExcitationLookupTable>();
+  curveDesign_ = SidechainFilter::AcquireDesign(1, designs_, fs);
   holdSamples_ = RoundHalfAway(config_.grHoldMs * fs / 1000.0);
   releaseCoefficient_ =
       config_.grReleaseMs > 0.0f ? float(1.0 - std::exp(-1.0 / (config_.grReleaseMs / 1000.0 * fs))) : 1.0f;
   const unsigned channels = GetNumChannels();
   for (unsigned r = 0; r < numRecords_; ++r) {
     bands_.emplace_back(new DynamicsBand());
-    bands_.back()->Build(channels, GetMaxBlockSize(), fs, config_.hasCompressor, config_.hasLimiter, config_.hasGate);
+    bands_.back()->Build(channels, GetMaxBlockSize(), fs, config_.hasCompressor, config_.hasLimiter, config_.hasGate,
+                         designs_, excitationTable_);
   }
 
   registerFloatParam(kGlobalGain, String("Global Gain"), value_range<float>(-30.0f, 30.0f), 0.0f, &globalGainDb_,
@@ -137,12 +146,27 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, const Conf
                        }
                        if (ElementHost* h = GetHost()) h->Notify(0);
                      });
-  registerFloatParam(kSidechainHPF, String("Sidechain HPF"), value_range<float>(20.0f, 20000.0f), 50.0f, &scHPF_);
-  registerFloatParam(kSidechainLPF, String("Sidechain LPF"), value_range<float>(20.0f, 20000.0f), 18000.0f, &scLPF_);
-  registerFloatParam(kSidechainHPFQ, String("Sidechain HPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scHPFQ_);
-  registerFloatParam(kSidechainLPFQ, String("Sidechain LPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scLPFQ_);
+  using SF = SidechainFilter;
+  registerFloatParam(kSidechainHPF, String("Sidechain HPF"), value_range<float>(20.0f, 20000.0f), 50.0f, &scHPF_,
+                     [this](float v) {
+                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetHighpass(v, SF::Optional(), c); });
+                     });
+  registerFloatParam(kSidechainLPF, String("Sidechain LPF"), value_range<float>(20.0f, 20000.0f), 18000.0f, &scLPF_,
+                     [this](float v) {
+                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetLowpass(v, SF::Optional(), c); });
+                     });
+  registerFloatParam(kSidechainHPFQ, String("Sidechain HPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scHPFQ_,
+                     [this](float v) {
+                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetHighpass(SF::Optional(), v, c); });
+                     });
+  registerFloatParam(kSidechainLPFQ, String("Sidechain LPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scLPFQ_,
+                     [this](float v) {
+                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetLowpass(SF::Optional(), v, c); });
+                     });
   registerFloatParam(kSidechainThrust, String("Sidechain Thrust"), value_range<float>(0.0f, 100.0f), 0.0f,
-                     &scThrust_);
+                     &scThrust_, [this](float v) {
+                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetThrust(v, c); });
+                     });
   registerBoolParam(kAutoGain, String("Auto Gain Compensation"), false, &autoGain_);
   registerBoolParam(kEnableCurveLevelMeter, String("Enable Curve Level Meter"), true, &curveMeter_);
   registerBoolParam(kSoloSidechain, String("Solo Sidechain"), false, &soloSidechain_, [this](bool) { Reset(); });
@@ -157,9 +181,13 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, const Conf
   registerEnumParam(kDetectionMethod, String("Detection Method"), value_range<unsigned>(0, 2), kEnvelope,
                     kDetectionItems, &detection_);
   registerEnumParam(kSidechainSlope, String("Sidechain Slope"), value_range<unsigned>(0, 3), 1, kSlopeItems,
-                    &scSlope_);
+                    &scSlope_, [this](unsigned v) {
+                      updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetSlope(int(v), c); });
+                    });
   registerEnumParam(kSidechainFilterMode, String("Sidechain Filter Mode"), value_range<unsigned>(0, 6), 0,
-                    kFilterModeItems, &scFilterMode_);
+                    kFilterModeItems, &scFilterMode_, [this](unsigned v) {
+                      updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetMode(int(v), c); });
+                    });
   registerFloatParam(kBufferSizeMs, String("Buffer Size MS"), value_range<float>(1.0f, 250.0f), 2.5f,
                      &bufferSizeMs_);
   registerFloatParam(kBandGainSmoothing, String("Band Gain Smoothing Seconds"), value_range<float>(0.0f, 10.0f),
@@ -178,6 +206,7 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, const Conf
     b->BuildTables(b->tables, usesVintageSlopes(kDSPThread));
   }
   recomputeTimeConstants();
+  onExcitationModeChange();
   if (host) host->Reserve(GetPoolMemorySize());
 }
 
@@ -312,6 +341,62 @@ void Dynamics::onModeChange() {
     if (mode != kVintage || GetEnumParam(kDSPThread, kVintageMode) == 1) b->sComp2 = b->sComp3 = 1.0f;
     if (mode == kPDR) b->sComp2 = b->sComp;
   }
+  onExcitationModeChange();
+}
+
+template <typename Apply>
+void Dynamics::updateSidechainFilters(Apply apply) {
+  SidechainFilter* designed = nullptr;
+  for (auto& b : bands_)
+    for (DynamicsBand::Detector* d : {&b->comp, &b->lim, &b->gate}) {
+      if (!d->filter) continue;
+      if (!designed) {
+        designed = d->filter.get();
+        apply(*designed, SidechainFilter::Coefficients());
+      } else {
+        const std::vector<double>& c = designed->GetCoefficients();
+        // An empty design ("None") is passed as absent: nothing to copy.
+        apply(*d->filter, SidechainFilter::Coefficients(c.data(), c.size()));
+      }
+    }
+}
+
+void Dynamics::setSidechainHighpass(SidechainFilter::Optional f, SidechainFilter::Optional q,
+                                    SidechainFilter::Coefficients sections) {
+  updateSidechainFilters([&](SidechainFilter& filter, SidechainFilter::Coefficients copy) {
+    filter.SetHighpass(f, q, sections.count ? sections : copy);
+  });
+}
+
+void Dynamics::setSidechainLowpass(SidechainFilter::Optional f, SidechainFilter::Optional q,
+                                   SidechainFilter::Coefficients sections) {
+  updateSidechainFilters([&](SidechainFilter& filter, SidechainFilter::Coefficients copy) {
+    filter.SetLowpass(f, q, sections.count ? sections : copy);
+  });
+}
+
+void Dynamics::setSidechainThrust(SidechainFilter::Optional amount, SidechainFilter::Coefficients sections) {
+  updateSidechainFilters([&](SidechainFilter& filter, SidechainFilter::Coefficients copy) {
+    if (amount.present)
+      filter.SetThrust(amount.value, sections.count ? sections : copy);
+    else
+      filter.Update(sections.count ? sections : copy);
+  });
+}
+
+std::vector<double> Dynamics::getSidechainFilterCurve() {
+  std::vector<double> out;
+  SidechainFilter::Design(out, *curveDesign_, int(GetEnumParam(kUIThread, kSidechainFilterMode)),
+                          int(GetEnumParam(kUIThread, kSidechainSlope)), GetFloatParam(kUIThread, kSidechainHPF),
+                          GetFloatParam(kUIThread, kSidechainHPFQ), GetFloatParam(kUIThread, kSidechainLPF),
+                          GetFloatParam(kUIThread, kSidechainLPFQ), GetFloatParam(kUIThread, kSidechainThrust));
+  return out;
+}
+
+void Dynamics::onExcitationModeChange() {
+  const int mode = int(GetEnumParam(kDSPThread, kVintageMode));
+  for (auto& b : bands_)
+    if (b->excitation) b->excitation->SetMode(mode);
 }
 
 void Dynamics::recomputeTimeConstants() {
@@ -400,6 +485,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     if (!d) continue;
     for (unsigned c = 0; c < C; ++c)
       if (!d->filled) std::copy(ch[c], ch[c] + n, d->sidechain[c].begin());
+    if (d->filter) d->filter->Process(n, d->sidechainPtrs.data(), d->sidechainPtrs.data());
     if (P) d->preEmphasis->ProcessChannelsInPlace(n, d->sidechainPtrs.data());
     for (unsigned c = 0; c < C; ++c) {
       float* s = d->sidechain[c].data();
@@ -579,9 +665,11 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     largest = std::max(largest, gi);
   }
   // 16. Back into the channels.
-  if (!config_.analysisOnly)
+  if (!config_.analysisOnly) {
     for (unsigned i = 0; i < n; ++i)
       for (unsigned c = 0; c < C; ++c) ch[c][i] = X[i * C + c];
+    if (mode == kVintage && b.excitation) b.excitation->Process(n, ch);
+  }
   // 17. Solo of the detection signal.
   if (b.hasComp && (GetBoolParam(kDSPThread, kSoloSidechain) || GetBoolParam(kDSPThread, kSoloInput)))
     for (unsigned c = 0; c < C; ++c) std::copy(b.comp.sidechain[c].begin(), b.comp.sidechain[c].begin() + n, ch[c]);

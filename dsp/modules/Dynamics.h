@@ -78,6 +78,10 @@ class Dynamics : public ElementDispatcher {
 
   Dynamics(ElementHost* host, ChannelConfig config, float sampleRate);
   Dynamics(ElementHost* host, ChannelConfig config, float sampleRate, const Config& settings);
+  // designs: the chain's shared designers (may be empty); excitationTable:
+  // shared by the band records (an empty one makes the element's own).
+  Dynamics(ElementHost* host, ChannelConfig config, float sampleRate, std::shared_ptr<IIRDesignSet> designs,
+           std::shared_ptr<ExcitationLookupTable> excitationTable, const Config& settings);
   ~Dynamics() override;
 
   // Index of band parameter t (kGain..kLimSource) of record b (0 single band).
@@ -92,6 +96,19 @@ class Dynamics : public ElementDispatcher {
   void setGateSidechainInput(unsigned record, unsigned frames, const float* const* source, unsigned count);
   bool usesSidechainSource(unsigned record) const;
   bool usesVintageSlopes(ElementThreadID thread) const;
+  // Sections x 6 coefficients of the side-chain filter for the user-interface
+  // side's settings, designed with the element's own designer.
+  std::vector<double> getSidechainFilterCurve();
+  std::vector<double> getSidechainFilterCoefficients() { return getSidechainFilterCurve(); }
+  // Apply to every present detector's filter in every record; with an empty
+  // section list the design is made once and copied.
+  void setSidechainHighpass(SidechainFilter::Optional frequency, SidechainFilter::Optional q,
+                            SidechainFilter::Coefficients sections = SidechainFilter::Coefficients());
+  void setSidechainLowpass(SidechainFilter::Optional frequency, SidechainFilter::Optional q,
+                           SidechainFilter::Coefficients sections = SidechainFilter::Coefficients());
+  void setSidechainThrust(SidechainFilter::Optional amount,
+                          SidechainFilter::Coefficients sections = SidechainFilter::Coefficients());
+  const std::shared_ptr<ExcitationLookupTable>& getExcitationTable() const { return excitationTable_; }
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;
@@ -110,10 +127,18 @@ class Dynamics : public ElementDispatcher {
   void rebuildTablesDSP(unsigned record);
   void recomputeTimeConstants();
   void processBand(DynamicsBand& b, unsigned n, float** ch);
+  // Designs once on the single-band record's first filter and copies the
+  // result to every other filter.
+  template <typename Apply>
+  void updateSidechainFilters(Apply apply);
+  void onExcitationModeChange();
   void setSidechainInput(DynamicsBand::Detector& d, bool present, unsigned frames, const float* const* source,
                          unsigned count);
 
   Config config_;
+  std::shared_ptr<IIRDesignSet> designs_;
+  std::shared_ptr<ExcitationLookupTable> excitationTable_;
+  std::unique_ptr<SidechainFilter::DesignHandle> curveDesign_;
   unsigned numRecords_;
   std::vector<std::unique_ptr<DynamicsBand>> bands_;
   unsigned selected_ = 0;

@@ -10,7 +10,9 @@ namespace {
 unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : unsigned(v + 0.5); }
 }  // namespace
 
-void DynamicsBand::Build(unsigned c, unsigned block, float rate, bool comp_, bool lim_, bool gate_) {
+void DynamicsBand::Build(unsigned c, unsigned block, float rate, bool comp_, bool lim_, bool gate_,
+                         const std::shared_ptr<IIRDesignSet>& designs,
+                         std::shared_ptr<ExcitationLookupTable> excitationTable) {
   channels = c;
   maxBlock = block;
   fs = rate;
@@ -30,6 +32,11 @@ void DynamicsBand::Build(unsigned c, unsigned block, float rate, bool comp_, boo
     d->hann.Init(hannMax, 0.0);  // capacity for the longest window
     d->hann.Init(0, 0.0);
   }
+  const bool present[3] = {hasComp, hasLim, hasGate};
+  Detector* detectors[3] = {&comp, &lim, &gate};
+  for (unsigned k = 0; k < 3; ++k)
+    detectors[k]->filter = present[k] ? std::make_shared<SidechainFilter>(channels, designs, fs) : nullptr;
+  excitation = std::make_shared<Excitation>(channels, std::move(excitationTable), fs);
   envelopers.assign(channels, Enveloper());
   windows.Reserve(RoundHalfAway(1.5 * 5000.0 * fs / 1000.0));
   pdrMean.Init(0.2f, fs, 1.0f);
@@ -104,6 +111,7 @@ void DynamicsBand::Reset() {
     d->peak = 0.0f;
     d->hann.Reset();
     if (d->preEmphasis) d->preEmphasis->Reset();
+    if (d->filter) d->filter->Reset();
     d->levelMeter = 0.0f;
     d->filled = false;
   }
@@ -121,6 +129,7 @@ void DynamicsBand::Reset() {
   gainSnap = true;
   pdrMean.Reset();
   pdrPeak.Reset();
+  if (excitation) excitation->Reset();
 }
 
 }  // namespace Dynamics

@@ -7,8 +7,10 @@
 #include "dsp/blocks/Enveloper.h"
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/modules/Excitation.h"
 #include "dsp/modules/GainCurves.h"
 #include "dsp/modules/LevelDetectors.h"
+#include "dsp/modules/SidechainFilter.h"
 
 namespace DSP {
 namespace Dynamics {
@@ -40,6 +42,8 @@ struct DynamicsBand {
     std::vector<std::vector<float>> sidechain;  // channels x maximum block
     std::vector<float*> sidechainPtrs;
     bool filled = false;
+    // Shapes what the detector listens to; absent for a missing detector.
+    std::shared_ptr<SidechainFilter> filter;
     // Peaking pre-emphasis of the pre-emphasised vintage modes.
     std::shared_ptr<IIRFilter> preEmphasis;
     RunningHann<double> hann;
@@ -48,7 +52,9 @@ struct DynamicsBand {
     float levelMeter = 0.0f;
   };
 
-  void Build(unsigned channels, unsigned maxBlock, float fs, bool hasComp, bool hasLim, bool hasGate);
+  void Build(unsigned channels, unsigned maxBlock, float fs, bool hasComp, bool hasLim, bool hasGate,
+             const std::shared_ptr<IIRDesignSet>& designs = nullptr,
+             std::shared_ptr<ExcitationLookupTable> excitationTable = nullptr);
   void Reset();
   // Rebuilds the tables from the settings (vintage slopes as given).
   void BuildTables(DynamicsTables& t, bool vintageSlopes) const;
@@ -64,6 +70,7 @@ struct DynamicsBand {
   Detector comp, lim, gate;
   std::vector<Enveloper> envelopers;
   DualWindowMean windows;
+  std::shared_ptr<Excitation> excitation;
 
   // Derived values.
   float s1 = 1.0f, s2 = 1.0f, s3 = 1.0f;
