@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HeapCounter.h"
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginCore.h"
 #include "plugin-shell/ModuleShell.h"
@@ -15,10 +16,7 @@
 namespace PluginTest {
 
 // Counts heap allocations made on a thread while counting is on there.
-struct AllocationCounter {
-  static void Begin();
-  static unsigned End();
-};
+using AllocationCounter = TestSupport::HeapCounter;
 
 // An element with one parameter of each kind and a settable latency; it
 // multiplies its audio by "Gain" and counts its resets.

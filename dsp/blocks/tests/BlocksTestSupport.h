@@ -4,18 +4,15 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/HeapCounter.h"
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ElementHost.h"
 #include "math/FFTPool.h"
 
 namespace BlocksTest {
 
-// Counts heap allocations made on this thread between Begin and End
-// (operator new is replaced in BlocksAllocationCounter.cpp).
-struct HeapCounter {
-  static void Begin();
-  static unsigned End();
-};
+// Counts heap allocations made on this thread between Begin and End.
+using HeapCounter = TestSupport::HeapCounter;
 
 // A host with a processing arena reserved ahead and a shared FFT pool; it
 // counts requests the arena could not serve and the pool's balance.

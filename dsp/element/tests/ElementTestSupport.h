@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/HeapCounter.h"
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/element/ElementHost.h"
@@ -13,12 +14,8 @@
 
 namespace ElementTest {
 
-// Counts heap allocations made on a thread while counting is switched on
-// there (operator new is replaced in AllocationCounter.cpp).
-struct AllocationCounter {
-  static void Begin();
-  static unsigned End();  // allocations since Begin on this thread
-};
+// Counts heap allocations made on a thread while counting is switched on there.
+using AllocationCounter = TestSupport::HeapCounter;
 
 // A host for tests: processing memory in one block reserved in advance, a
 // manual clock for the idle rule, and records of what elements told it.

@@ -5,19 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/HeapCounter.h"
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ElementHost.h"
 #include "dsp/element/ElementImpl.h"
 #include "math/FFTPool.h"
 
-// Shared by every test of this folder. Heap allocations are counted by the
-// operator new replacement in ModulesAllocationCounter.cpp (one per program).
+// Shared by every test of this folder.
 namespace ModulesTest {
 
-struct HeapCounter {
-  static void Begin();
-  static unsigned End();  // allocations on this thread since Begin
-};
+using HeapCounter = TestSupport::HeapCounter;
 
 // A host with a processing arena reserved ahead, an FFT pool, a clock for
 // the idle rule and records of notifications and gestures.

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "ElementTestSupport.h"
+#include "tests/support/HeapCounter.h"
 
 namespace {
 thread_local bool counting = false;
@@ -34,13 +34,13 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
-namespace ElementTest {
-void AllocationCounter::Begin() {
+namespace TestSupport {
+void HeapCounter::Begin() {
   count = 0;
   counting = true;
 }
-unsigned AllocationCounter::End() {
+unsigned HeapCounter::End() {
   counting = false;
   return count;
 }
-}  // namespace ElementTest
+}  // namespace TestSupport
