@@ -1,6 +1,20 @@
 #include "dsp/chain/DSPRegistry.h"
 
+#include "dsp/blocks/AltSoloElement.h"
 #include "dsp/blocks/Fir.h"
+#include "dsp/blocks/IIRDesign.h"
+#include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/meters/AudioStreamer.h"
+#include "dsp/meters/BitMeter.h"
+#include "dsp/meters/LevelMeter.h"
+#include "dsp/modules/ChannelOps.h"
+#include "dsp/modules/CrossoverLearning.h"
+#include "dsp/modules/DCOffsetElement.h"
+#include "dsp/modules/DitherElement.h"
+#include "dsp/modules/DynamicEQ.h"
+#include "dsp/modules/EqualizerElement.h"
+#include "dsp/modules/FadeElement.h"
+#include "dsp/modules/MaximizerElement.h"
 
 namespace DSP {
 
@@ -56,7 +70,6 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
                              const String& exciterCacheFolder,
                              const std::shared_ptr<Shared::Exciter::ExciterMemoryCache>& exciterMemoryCache,
                              const Util::FolderPath& snapshotFolder, bool presetStateSlots) {
-  (void)iirDesignSet;
   (void)exciterCacheFolder;
   (void)exciterMemoryCache;
   DSPRegistry& r = *registry;
@@ -66,22 +79,43 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   r.RegisterDSPConstructor(String("Global"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<GlobalBase::GlobalBase>(host, config, 0, true, rate);
   });
-  r.RegisterDSPConstructor(String("Equalizer"),
-                           [host, firSet](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                             if (firSet && !firSet->first) firSet->first = std::make_shared<::Fir>();
-                             if (firSet && !firSet->second) firSet->second = std::make_shared<::Fir>(host);
-                             return std::make_shared<PassThroughModule>(host, String("Equalizer Aux Processor"),
-                                                                        config, rate);
-                           });
-  r.RegisterDSPConstructor(String("Dynamic EQ"), Module(host, "DynamicEQ Aux Processor"));
-  r.RegisterDSPConstructor(String("Fade In Out"), Module(host, "Fade In Out"));
-  r.RegisterDSPConstructor(String("AltSolo"), Module(host, "AltSolo"));
+  r.RegisterDSPConstructor(String("Equalizer"), [host, iirDesignSet, firSet](
+                                                    float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    const ElementFactory factory = [iirDesignSet, firSet](ElementHost* inner, const String&, float innerRate,
+                                                          ChannelConfig innerConfig)
+        -> std::shared_ptr<ElementDispatcher> {
+      return std::make_shared<EqualizerCanopy>(inner, innerRate, innerConfig, 8u, iirDesignSet, firSet);
+    };
+    if (firSet && !firSet->first) firSet->first = std::make_shared<::Fir>();
+    if (firSet && !firSet->second) firSet->second = std::make_shared<::Fir>(host);
+    return std::make_shared<AuxProcessingElementWrapper>(host, String("Equalizer Aux Processor"), rate, config,
+                                                         factory, 1u,
+                                                         AuxProcessingElementWrapper::ModeChangeBypassOptions());
+  });
+  r.RegisterDSPConstructor(String("Dynamic EQ"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    const ElementFactory factory = [](ElementHost* inner, const String&, float innerRate,
+                                      ChannelConfig innerConfig) -> std::shared_ptr<ElementDispatcher> {
+      return std::make_shared<Shared::DynamicEQ::DynamicEQ>(inner, innerRate, innerConfig, 6u,
+                                                            Shared::DynamicEQ::DynamicEQ::Options());
+    };
+    return std::make_shared<AuxProcessingElementWrapper>(host, String("DynamicEQ Aux Processor"), rate, config,
+                                                         factory, 1u,
+                                                         AuxProcessingElementWrapper::ModeChangeBypassOptions());
+  });
+  r.RegisterDSPConstructor(String("Fade In Out"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<FadeInOut::FadeInOut>(host, config, rate);
+  });
+  r.RegisterDSPConstructor(String("AltSolo"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<AltSolo::AltSolo>(host, config, rate);
+  });
   r.RegisterDSPConstructor(String("Spectrum"),
                            [host, published](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
                              *published = std::make_shared<Spectrum>(host, config, Spectrum::Options(), rate);
                              return *published;
                            });
-  r.RegisterDSPConstructor(String("SpectrumState"), MeterElement(host, "SpectrumState"));
+  r.RegisterDSPConstructor(String("SpectrumState"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Meter::SpectrumState::SpectrumState>(host, config, rate);
+  });
   r.RegisterDSPConstructor(String("Exciter"), Module(host, "Exciter Multiband Wrapper"));
   r.RegisterDSPConstructor(String("PreExciterSpectrum"),
                            [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
@@ -98,16 +132,30 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
                              o.useName = true;
                              return std::make_shared<Spectrum>(host, config, o, rate);
                            });
-  r.RegisterDSPConstructor(String("AudioStreamer"), MeterElement(host, "AudioStreamer"));
-  r.RegisterDSPConstructor(String("Maximizer"), Module(host, "Maximizer"));
-  r.RegisterDSPConstructor(String("Dither"), Module(host, "Dither"));
+  r.RegisterDSPConstructor(String("AudioStreamer"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Meter::AudioStreamer::AudioStreamer>(host, String("AudioStreamer"), config, rate);
+  });
+  r.RegisterDSPConstructor(String("Maximizer"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Maximizer::Maximizer>(host, rate, config);
+  });
+  r.RegisterDSPConstructor(String("Dither"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Dither::Dither>(host, rate, config);
+  });
   r.RegisterDSPConstructor(String("Phase"), MeterElement(host, "Phase"));
   r.RegisterDSPConstructor(String("Dynamics"), Module(host, "Dynamics Multiband Wrapper"));
-  r.RegisterDSPConstructor(String("BitMeter"), MeterElement(host, "BitMeter"));
-  r.RegisterDSPConstructor(String("DCOffset"), Module(host, "DCOffset"));
+  r.RegisterDSPConstructor(String("BitMeter"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Meter::Bit::Bit>(host, config, rate);
+  });
+  r.RegisterDSPConstructor(String("DCOffset"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<DCOffset::DCOffset>(host, config, rate);
+  });
   r.RegisterDSPConstructor(String("Stereo Imager"), Module(host, "Imager Multiband Wrapper"));
-  r.RegisterDSPConstructor(String("Crossover Learn"), Module(host, "Crossover Learn"));
-  r.RegisterDSPConstructor(String("ChannelOps"), Module(host, "ChannelOps"));
+  r.RegisterDSPConstructor(String("Crossover Learn"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<CrossoverAdaptation::CrossoverAdaptation>(host, config, nullptr, 4u, rate);
+  });
+  r.RegisterDSPConstructor(String("ChannelOps"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<ChannelOps::ChannelOps>(host, config, rate);
+  });
   r.RegisterDSPConstructor(String("Snapshot"), [host, published, snapshotFolder](
                                                    float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Meter::Snapshot::Snapshot>(host, config, *published, snapshotFolder,
@@ -118,7 +166,9 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
                              return std::make_shared<PresetState::PresetState>(
                                  host, config, presetStateSlots ? 11u : 0u, 1024u, 1024u, 1024u, rate);
                            });
-  r.RegisterDSPConstructor(String("MinMax"), MeterElement(host, "MinMax"));
+  r.RegisterDSPConstructor(String("MinMax"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Meter::MinMax>(host, rate, config);
+  });
   for (const char* pre : {"Pre", "Post"}) {
     const String registered = String("Simple Level %1 Element Meter").Arg(String(pre));
     const String name = String("Simple Level Meter %1 Element").Arg(String(pre));
@@ -136,8 +186,19 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
                                                                    stage, rate);
                              });
   }
-  r.RegisterDSPConstructor(String("Level Meter Input"), MeterElement(host, "InputLevel"));
-  r.RegisterDSPConstructor(String("Level Meter Output"), MeterElement(host, "OutputLevel"));
+  for (int stage = 0; stage < 2; ++stage) {
+    const String name(stage == 0 ? "InputLevel" : "OutputLevel");
+    r.RegisterDSPConstructor(String(stage == 0 ? "Level Meter Input" : "Level Meter Output"),
+                             [host, name](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+                               Meter::Level::Settings settings;
+                               settings.streamCount = 2;
+                               settings.consumerCount = 1;
+                               settings.persistInPreferences = true;
+                               settings.countClips = true;
+                               settings.enableLUFSDefault = checked_value<bool>(true);
+                               return std::make_shared<Meter::Level::Level>(host, config, name, settings, rate);
+                             });
+  }
 }
 
 }  // namespace DSP

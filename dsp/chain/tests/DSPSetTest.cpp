@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <cmath>
 
@@ -14,6 +15,7 @@
 #include "dsp/chain/TavroChainElement.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/modules/EqualizerElement.h"
 #include "dsp/element/ElementStateDictionary.h"
 
 using namespace DSP;
@@ -306,6 +308,54 @@ TEST(AutomaticSet, BuildsFromTheDescriptionAndProcessesAudio) {
   EXPECT_FALSE(f.set.getValueForKeyPath(String("Gain Output.Output Gain")).empty());
   EXPECT_EQ(String("Equalizer 1"), f.set.GetUniqueElementName(String("Equalizer")));
   EXPECT_EQ(String("Reverb"), f.set.GetUniqueElementName(String("Reverb")));
+}
+
+// The equalizer of the shipped set, set to a +6 dB bell at 1 kHz, doubles a
+// 1 kHz tone and leaves a distant tone alone, without touching the heap.
+TEST(AutomaticSet, RealEqualizerBellRaisesItsBandWithoutAllocating) {
+  SetFixture f;
+  for (auto& e : f.set.GetElements()) e.second->Reset();
+  CompositeElement& eq = f.Composite("Equalizer");
+  ASSERT_TRUE(eq.HasChild(String("Equalizer")));
+  auto wrapper = std::dynamic_pointer_cast<AuxProcessingElementWrapper>(eq.GetChildren().at(String("Equalizer")).element);
+  ASSERT_TRUE(wrapper);
+  ASSERT_TRUE(dynamic_cast<EqualizerCanopy*>(wrapper->GetChild(0)));
+  const auto index = [&](const char* id) {
+    const unsigned i = wrapper->GetParamIndexForID(String(id));
+    EXPECT_NE(0xFFFFFFFFu, i) << id;
+    return i;
+  };
+  wrapper->SetEnumParam(kUIThread, index("Band 2 Shape"), 0);  // bell
+  wrapper->SetFloatParam(kUIThread, index("Band 2 Frequency"), 1000.0f);
+  wrapper->SetFloatParam(kUIThread, index("Band 2 Q"), 1.0f);
+  wrapper->SetFloatParam(kUIThread, index("Band 2 Gain"), 6.0f);
+  wrapper->SetBoolParam(kUIThread, index("Band 2 Enable"), true);
+  f.set.Idle();
+
+  std::vector<Element*> path;
+  for (const char* n : {"Gain Input", "ElementChain", "Gain Output"}) path.push_back(f.set.GetElementPointer(String(n)));
+  // Peak over the last eight of many blocks of a sine of the given frequency.
+  const auto peak = [&](float frequency, bool count, unsigned* allocations) {
+    Block io(2, 256);
+    double phase = 0.0;
+    float result = 0.0f;
+    for (int b = 0; b < 64; ++b) {
+      for (unsigned i = 0; i < 256; ++i, phase += 2.0 * M_PI * frequency / 44100.0)
+        io.data[0][i] = io.data[1][i] = 0.25f * static_cast<float>(std::sin(phase));
+      if (count) ChainTest::AllocationCounter::Begin();
+      for (Element* e : path) f.owner.host.ProcessBlock(*e, 256, io.Channels());
+      if (count) *allocations += ChainTest::AllocationCounter::End();
+      else f.set.Idle();
+      if (b >= 56)
+        for (float v : io.data[0]) result = std::max(result, std::fabs(v));
+    }
+    return result;
+  };
+  unsigned allocations = 0;
+  peak(1000.0f, false, nullptr);  // settles the parameter changes
+  EXPECT_NEAR(0.5f, peak(1000.0f, true, &allocations), 0.02f);  // +6 dB
+  EXPECT_NEAR(0.25f, peak(40.0f, true, &allocations), 0.01f);
+  EXPECT_EQ(0u, allocations);
 }
 
 TEST(AutomaticSet, NewConfigurationKeepsTheOrderAndTheElementsThatCanFollow) {
