@@ -88,3 +88,18 @@ function(tavro_module_plugin name)
     tavro_embed_resources(${name} resources)
   endif()
 endfunction()
+
+# tavro_link_tinyxml(TARGET) links TinyXML (through pkg-config when it has a
+# module file, else by header and library).
+function(tavro_link_tinyxml target)
+  pkg_check_modules(TINYXML tinyxml)
+  if(TINYXML_FOUND)
+    target_include_directories(${target} PUBLIC ${TINYXML_INCLUDE_DIRS})
+    target_link_libraries(${target} PUBLIC ${TINYXML_LIBRARIES})
+  else()
+    find_path(TINYXML_HEADER tinyxml.h REQUIRED)
+    find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+    target_include_directories(${target} PUBLIC ${TINYXML_HEADER})
+    target_link_libraries(${target} PUBLIC ${TINYXML_LIBRARY})
+  endif()
+endfunction()
