@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/Path.h"
@@ -39,6 +40,17 @@ class EncoderFile {
   const char* source_;
   uint64_t written_ = 0;
 };
+
+// Interleaves `channels` planar arrays of `frames` samples into `buffer`
+// (resized to fit) and returns the interleaved samples.
+template <typename T>
+T* InterleaveInto(std::vector<uint8_t>& buffer, uint32_t frames, uint32_t channels, const T* const* planar) {
+  buffer.resize(size_t(frames) * channels * sizeof(T));
+  T* out = reinterpret_cast<T*>(buffer.data());
+  for (uint32_t f = 0; f < frames; ++f)
+    for (uint32_t c = 0; c < channels; ++c) out[size_t(f) * channels + c] = planar[c][f];
+  return out;
+}
 
 }  // namespace Encode
 }  // namespace Audio

@@ -140,12 +140,7 @@ void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
   if (!writingData_) beginWritingData();
   if (frames == 0) return;
   sampleBytes(frames);
-  const uint32_t n = channelsOf(format_);
-  interleaveBuffer_.resize(size_t(frames) * n * sizeof(float));
-  float* out = reinterpret_cast<float*>(interleaveBuffer_.data());
-  for (uint32_t f = 0; f < frames; ++f)
-    for (uint32_t c = 0; c < n; ++c) out[size_t(f) * n + c] = channels[c][f];
-  WriteFloatInterleaved(frames, out);
+  WriteFloatInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, channelsOf(format_), channels));
 }
 
 void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {
@@ -186,12 +181,7 @@ void Encoder::WriteDouble(uint32_t frames, const double* const* channels) {
   if (!writingData_) beginWritingData();
   if (frames == 0) return;
   sampleBytes(frames);
-  const uint32_t n = channelsOf(format_);
-  interleaveBuffer_.resize(size_t(frames) * n * sizeof(double));
-  double* out = reinterpret_cast<double*>(interleaveBuffer_.data());
-  for (uint32_t f = 0; f < frames; ++f)
-    for (uint32_t c = 0; c < n; ++c) out[size_t(f) * n + c] = channels[c][f];
-  WriteDoubleInterleaved(frames, out);
+  WriteDoubleInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, channelsOf(format_), channels));
 }
 
 void Encoder::WriteDoubleInterleaved(uint32_t frames, const double* samples) {
