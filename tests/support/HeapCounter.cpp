@@ -5,6 +5,7 @@
 
 namespace {
 thread_local bool counting = false;
+thread_local bool countingFrees = false;
 thread_local unsigned count = 0;
 
 // A place to stop a debugger at a counted allocation.
@@ -14,6 +15,11 @@ void* Allocate(std::size_t size) {
   if (counting) Counted();
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
+}
+
+void Release(void* p) {
+  if (p && countingFrees) Counted();
+  std::free(p);
 }
 }  // namespace
 
@@ -27,20 +33,22 @@ void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
   if (counting) Counted();
   return std::malloc(size ? size : 1);
 }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
 
 namespace TestSupport {
-void HeapCounter::Begin() {
+void HeapCounter::Begin(bool alsoFrees) {
   count = 0;
   counting = true;
+  countingFrees = alsoFrees;
 }
 unsigned HeapCounter::End() {
   counting = false;
+  countingFrees = false;
   return count;
 }
 }  // namespace TestSupport

@@ -13,13 +13,15 @@
 #include "dsp/element/ElementHost.h"
 #include "math/FFTPool.h"
 
+#include "tests/support/HeapCounter.h"
+
 namespace ChainTest {
 
-// Counts heap allocations made on a thread while counting is on there
-// (operator new is replaced in ChainAllocationCounter.cpp).
+// Counts heap allocations and frees made on a thread while counting is on
+// there.
 struct AllocationCounter {
-  static void Begin();
-  static unsigned End();
+  static void Begin() { TestSupport::HeapCounter::Begin(true); }
+  static unsigned End() { return TestSupport::HeapCounter::End(); }
 };
 
 // A host for tests: processing memory reserved in advance, a manual clock for
