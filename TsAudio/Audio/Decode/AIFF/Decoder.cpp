@@ -65,9 +65,9 @@ void Decoder::SyncFile() {
   dataSize_.reset();
   bigEndian_ = false;
   truncated_ = false;
-  chunks_.clear();
+  chunks_.Clear();
   markers_.clear();
-  appChunks_.clear();
+  appChunks_.Clear();
   file_.Open(Flags::Read | Flags::Binary);
   if (Remaining() < 12) {
     auto size = file_.GetSize();
@@ -99,12 +99,12 @@ void Decoder::SyncFile() {
     const uint32_t body = uint32_t(file_.Tell().value_or(0));
     const uint64_t next = uint64_t(body) + size;
     if (id == ChunkId("APPL")) {
-      chunks_.push_back({id, body, size, dataOffset_.valid()});
+      chunks_.Add({id, body, size, dataOffset_.valid()});
       // An application chunk too short for its signature is listed but has no data.
       if (size >= 4) {
         uint8_t sig[4];
         file_.Read(sig, 4);
-        appChunks_.push_back({BE32(sig), body + 4, size - 4, false});
+        appChunks_.Add({BE32(sig), body + 4, size - 4, false});
       }
     } else if (id == ChunkId("COMM")) {
       if (!haveCommon) {
@@ -126,7 +126,7 @@ void Decoder::SyncFile() {
       // Loop metadata: consumed, not offered to callers.
       (id == ChunkId("basc") ? haveBasc : haveTrns) = true;
     } else {
-      chunks_.push_back({id, body, size, dataOffset_.valid()});
+      chunks_.Add({id, body, size, dataOffset_.valid()});
     }
     file_.Seek(next);
   }
@@ -309,54 +309,36 @@ void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32
 }
 
 void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const {
-  if (index >= chunks_.size()) return;
-  *id = chunks_[index].id;
-  *afterData = chunks_[index].afterData;
+  chunks_.GetInfo(index, id, afterData);
 }
 
 void Decoder::ReadChunkData(uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
-  const int64_t before = file_.Tell().value_or(0);
-  file_.Seek(offset);
-  out.assign(size, 0);
-  if (size) file_.Read(out.data(), size);
-  file_.Seek(uint64_t(before));
+  ReadFileRange(file_, offset, size, out);
 }
 
 void Decoder::ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) {
-  if (index >= chunks_.size()) return;
+  const Chunk* chunk = chunks_.At(index);
+  if (!chunk) return;
   try {
-    ReadChunkData(chunks_[index].offset, chunks_[index].size, data);
+    ReadChunkData(chunk->offset, chunk->size, data);
   } catch (const Util::Exception::FileIO& e) {
     throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
   }
 }
 
-bool Decoder::FindChunk(uint32_t id) const {
-  for (const Chunk& c : chunks_)
-    if (c.id == id) return true;
-  return false;
-}
+bool Decoder::FindChunk(uint32_t id) const { return chunks_.Find(id) != nullptr; }
 
-void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) {
-  for (uint32_t i = 0; i < chunks_.size(); ++i)
-    if (chunks_[i].id == id) return ReadChunkAt(i, data);
-}
+void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) { ReadChunkAt(chunks_.IndexOf(id), data); }
 
-bool Decoder::FindAppChunk(uint32_t signature) const {
-  for (const Chunk& c : appChunks_)
-    if (c.id == signature) return true;
-  return false;
-}
+bool Decoder::FindAppChunk(uint32_t signature) const { return appChunks_.Find(signature) != nullptr; }
 
 void Decoder::ReadAppChunk(uint32_t signature, std::vector<uint8_t>& data) {
-  for (const Chunk& c : appChunks_) {
-    if (c.id != signature) continue;
-    try {
-      ReadChunkData(c.offset, c.size, data);
-    } catch (const Util::Exception::FileIO& e) {
-      throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-    }
-    return;
+  const Chunk* c = appChunks_.Find(signature);
+  if (!c) return;
+  try {
+    ReadChunkData(c->offset, c->size, data);
+  } catch (const Util::Exception::FileIO& e) {
+    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
   }
 }
 
@@ -375,11 +357,7 @@ void Decoder::GetMarkers(std::vector<Marker>& markers) {
 void Decoder::ParseMarkers() {
   // Every body is read whole and walked in memory; records reaching past it end the walk.
   std::vector<uint8_t> body;
-  auto find = [this](uint32_t id) -> const Chunk* {
-    for (const Chunk& c : chunks_)
-      if (c.id == id) return &c;
-    return nullptr;
-  };
+  auto find = [this](uint32_t id) { return chunks_.Find(id); };
   const Chunk* mark = find(ChunkId("MARK"));
   if (!mark) return;
   ReadChunkData(mark->offset, mark->size, body);

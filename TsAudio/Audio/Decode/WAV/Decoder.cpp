@@ -73,7 +73,7 @@ void Decoder::SyncFile() {
   dataOffset_.reset();
   dataSize_.reset();
   truncated_ = false;
-  chunks_.clear();
+  chunks_.Clear();
   markers_.clear();
   file_.Open(Flags::Read | Flags::Binary);
   if (Remaining() < 12) {
@@ -97,7 +97,7 @@ void Decoder::SyncFile() {
     const uint32_t body = uint32_t(file_.Tell().value_or(0));
     const uint64_t next = uint64_t(body) + size + (size & 1u);
     if (id == ChunkId("bext")) {
-      chunks_.push_back({id, body, size, dataOffset_.valid()});
+      chunks_.Add({id, body, size, dataOffset_.valid()});
       if (size < 602) Raise("Invalid size for BWF bext chunk", __LINE__);
       bext_.assign(size, 0);
       file_.Read(bext_.data(), size);
@@ -112,7 +112,7 @@ void Decoder::SyncFile() {
         haveFormat = true;
       }
     } else {
-      chunks_.push_back({id, body, size, dataOffset_.valid()});
+      chunks_.Add({id, body, size, dataOffset_.valid()});
     }
     file_.Seek(next);
   }
@@ -330,43 +330,26 @@ void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32
 }
 
 void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const {
-  if (index >= chunks_.size()) return;
-  *id = chunks_[index].id;
-  *afterData = chunks_[index].afterData;
+  chunks_.GetInfo(index, id, afterData);
 }
 
 void Decoder::ReadChunkData(uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
-  const int64_t before = file_.Tell().value_or(0);
-  file_.Seek(offset);
-  out.assign(size, 0);
-  if (size) file_.Read(out.data(), size);
-  file_.Seek(uint64_t(before));
+  ReadFileRange(file_, offset, size, out);
 }
 
 void Decoder::ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) {
-  if (index >= chunks_.size()) return;
+  const Chunk* chunk = chunks_.At(index);
+  if (!chunk) return;
   try {
-    ReadChunkData(chunks_[index].offset, chunks_[index].size, data);
+    ReadChunkData(chunk->offset, chunk->size, data);
   } catch (const Util::Exception::FileIO& e) {
     throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
   }
 }
 
-bool Decoder::FindChunk(uint32_t id) const {
-  if (!synced_) return false;
-  for (const Chunk& c : chunks_)
-    if (c.id == id) return true;
-  return false;
-}
+bool Decoder::FindChunk(uint32_t id) const { return synced_ && chunks_.Find(id) != nullptr; }
 
-void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) {
-  for (uint32_t i = 0; i < chunks_.size(); ++i) {
-    if (chunks_[i].id == id) {
-      ReadChunkAt(i, data);
-      return;
-    }
-  }
-}
+void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) { ReadChunkAt(chunks_.IndexOf(id), data); }
 
 void Decoder::GetOriginatorReference(String& out) const {
   if (!synced_) Raise("GetOriginatorReference %1 when not sync'd", __LINE__);
@@ -386,12 +369,7 @@ void Decoder::GetMarkers(std::vector<Marker>& markers) {
 }
 
 void Decoder::ParseMarkers() {
-  const Chunk* cue = nullptr;
-  for (const Chunk& c : chunks_)
-    if (c.id == ChunkId("cue ")) {
-      cue = &c;
-      break;
-    }
+  const Chunk* cue = chunks_.Find(ChunkId("cue "));
   if (!cue) return;
   std::vector<uint8_t> body;
   ReadChunkData(cue->offset, cue->size, body);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "TsAudio/Audio/Decode/ChunkTable.h"
 #include "TsAudio/Audio/Decode/Stream.h"
 
 namespace Audio {
@@ -33,7 +34,7 @@ class Decoder : public Stream {
   void ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) override;
   void ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* framesRead) override;
   void ReadRawInterleaved(uint32_t frames, void* out, uint32_t* framesRead) override;
-  uint32_t GetChunkCount() const override { return uint32_t(chunks_.size()); }
+  uint32_t GetChunkCount() const override { return chunks_.Count(); }
   void GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const override;
   void ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) override;
   bool FindChunk(uint32_t id) const override;
@@ -47,12 +48,7 @@ class Decoder : public Stream {
   virtual void ReadChunkData(uint32_t offset, uint32_t size, std::vector<uint8_t>& out);
 
  private:
-  struct Chunk {
-    uint32_t id;
-    uint32_t offset;
-    uint32_t size;
-    bool afterData;
-  };
+  using Chunk = ChunkTable::Chunk;
 
   [[noreturn]] void Raise(const String& message, int line, int32_t code = 0) const;
   void SyncFile();
@@ -74,7 +70,7 @@ class Decoder : public Stream {
   checked_value<uint32_t> dataOffset_;
   checked_value<uint32_t> dataSize_;
   std::vector<uint8_t> bext_;
-  std::vector<Chunk> chunks_;
+  ChunkTable chunks_;
   std::map<uint32_t, Marker> markers_;
   std::vector<uint8_t> raw_;
   std::vector<float> floatWork_;
