@@ -1,5 +1,7 @@
 #include "dsp/chain/AutoDSPSet.h"
 
+#include "dsp/modules/GlobalElement.h"
+
 #include "dsp/chain/PresetDSPInterface.h"
 #include "dsp/chain/TavroChainElement.h"
 
@@ -120,7 +122,7 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
     auto child = global->GetChildren().find(String("Global"));
     if (child != global->GetChildren().end())
       if (auto* g = dynamic_cast<GlobalBase::GlobalBase*>(child->second.element.get()))
-        g->GlobalBypassChanged().connect(this, [this](bool v) { SetGlobalBypassAll(kUIThread, v); });
+        g->GetGlobalBypassSignal().connect(this, [this](bool v) { SetGlobalBypassAll(kDSPThread, v); });
   }
   UpdatePresetInterface(config_, sampleRate_);
 }

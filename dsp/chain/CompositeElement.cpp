@@ -293,7 +293,7 @@ void CompositeElement::OnAudioConfigurationChanged() {
 }
 
 uintptr_t CompositeElement::OnBeforeBypassMix(unsigned frames, float** channels) {
-  if (autoGain_) autoGain_->TrackReferenceLevel(frames, channels);
+  if (autoGain_) autoGain_->MeasureReference(int(frames), channels);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "dsp/blocks/DelayLine.h"
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/chain/PlaceholderElements.h"
+#include "dsp/modules/AutoGain.h"
 #include "dsp/element/ElementDispatcher.h"
 
 namespace DSP {

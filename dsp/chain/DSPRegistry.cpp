@@ -6,6 +6,7 @@
 #include "dsp/chain/AuxProcessingElementWrapper.h"
 #include "dsp/meters/AudioStreamer.h"
 #include "dsp/meters/BitMeter.h"
+#include "dsp/meters/GainElement.h"
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/modules/ChannelOps.h"
 #include "dsp/modules/CrossoverLearning.h"
@@ -14,6 +15,7 @@
 #include "dsp/modules/DynamicEQ.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/modules/FadeElement.h"
+#include "dsp/modules/GlobalElement.h"
 #include "dsp/modules/MaximizerElement.h"
 
 namespace DSP {
@@ -182,8 +184,9 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   for (int stage = 0; stage < 2; ++stage) {
     r.RegisterDSPConstructor(String(stage == 0 ? "Gain Input" : "Gain Output"),
                              [host, stage](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                               return std::make_shared<Gain::Gain>(host, config, String(""), Gain::Gain::Range(),
-                                                                   stage, rate);
+                               return std::make_shared<Gain::Gain>(
+                                   host, config, String(""), checked_value<value_range<float>>(),
+                                   stage == 0 ? Gain::Gain::kInput : Gain::Gain::kOutput, rate);
                              });
   }
   for (int stage = 0; stage < 2; ++stage) {

@@ -33,7 +33,7 @@ bool TavroChainElement::IsActive(ElementThreadID thread) const {
 }
 
 uintptr_t TavroChainElement::OnBeforeBypassMix(unsigned frames, float** channels) {
-  autoGain_->TrackReferenceLevel(frames, channels);
+  autoGain_->MeasureReference(int(frames), channels);
   return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "TsBase/Util/Trackable.h"
 #include "dsp/chain/PlaceholderElements.h"
+#include "dsp/modules/AutoGain.h"
 #include "dsp/element/TavroElement.h"
 
 namespace DSP {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 namespace DSP {
+namespace GlobalBase {
 
 namespace {
 const char* const kHistoryLabels[] = {"50", "100", "500", "Unlimited"};
@@ -65,10 +66,11 @@ void GlobalBase::GetFilterGraphIndices(std::vector<unsigned>& out) const {
   if (out.size() == uiIndices_.size()) out = uiIndices_;
 }
 
-bool GlobalBase::SetFilterGraphIndicesCommand::ExecuteDSP() {
+bool SetFilterGraphIndicesCommand::ExecuteDSP() {
   if (indices_.size() == element_->dspIndices_.size())
     std::copy(indices_.begin(), indices_.end(), element_->dspIndices_.begin());
   return false;
 }
 
+}  // namespace GlobalBase
 }  // namespace DSP

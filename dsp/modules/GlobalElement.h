@@ -7,6 +7,23 @@
 #include "dsp/element/ElementDispatcher.h"
 
 namespace DSP {
+namespace GlobalBase {
+
+class GlobalBase;
+
+// Hands a new filter-graph index table to the processing side.
+class SetFilterGraphIndicesCommand : public DSPCommand {
+ public:
+  SetFilterGraphIndicesCommand(GlobalBase* element, const std::vector<unsigned>& indices)
+      : element_(element), indices_(indices), spare_(indices) {}
+  bool ExecuteDSP() override;
+  bool ExecuteUI() override { return false; }
+
+ private:
+  GlobalBase* element_;
+  std::vector<unsigned> indices_;
+  std::vector<unsigned> spare_;
+};
 
 // Plug-in-wide options carried as element parameters; processes no audio.
 class GlobalBase : public ElementDispatcher {
@@ -26,18 +43,6 @@ class GlobalBase : public ElementDispatcher {
     kParamCount
   };
 
-  class SetFilterGraphIndicesCommand : public DSPCommand {
-   public:
-    SetFilterGraphIndicesCommand(GlobalBase* element, const std::vector<unsigned>& indices)
-        : element_(element), indices_(indices), spare_(indices) {}
-    bool ExecuteDSP() override;
-    bool ExecuteUI() override { return false; }
-
-   private:
-    GlobalBase* element_;
-    std::vector<unsigned> indices_;
-    std::vector<unsigned> spare_;
-  };
 
   GlobalBase(ElementHost* host, ChannelConfig config, unsigned filterGraphIndexCount, bool finishRegistration,
              float sampleRate);
@@ -50,12 +55,18 @@ class GlobalBase : public ElementDispatcher {
   void GetFilterGraphIndices(std::vector<unsigned>& out) const;
   const std::vector<unsigned>& GetProcessingFilterGraphIndices() const { return dspIndices_; }
 
+  // Emitted on the processing side when "Global Bypass" takes a new value.
   Signal<bool>& GetGlobalBypassSignal() { return bypassSignal_; }
+  // The preset window marks the current preset as modified when this fires.
+  Signal<>& PresetModified() { return presetModified_; }
 
  private:
+  friend class SetFilterGraphIndicesCommand;
+
   void OnBypass(bool on);
 
   Signal<bool> bypassSignal_;
+  Signal<> presetModified_;
   bool bypass_ = false;
   bool enableMeters_ = true;
   bool enableTooltips_ = true;
@@ -72,4 +83,5 @@ class GlobalBase : public ElementDispatcher {
   std::vector<unsigned> dspIndices_;
 };
 
+}  // namespace GlobalBase
 }  // namespace DSP

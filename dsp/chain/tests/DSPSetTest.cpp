@@ -361,12 +361,12 @@ TEST(AutomaticSet, RealEqualizerBellRaisesItsBandWithoutAllocating) {
 TEST(AutomaticSet, NewConfigurationKeepsTheOrderAndTheElementsThatCanFollow) {
   SetFixture f;
   f.set.SetChainOrder(Strings({"Dynamics", "Equalizer"}));
-  const auto gainOut = f.set.GetElement(String("Gain Output"));
+  const auto global = f.set.GetElement(String("Global"));
   const auto meterOut = f.set.GetElement(String("Level Meter Output"));
   const auto chain = f.set.GetElement(String("ElementChain"));
   f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
   EXPECT_EQ(Strings({"Dynamics", "Equalizer"}), f.Order());
-  EXPECT_EQ(gainOut, f.set.GetElement(String("Gain Output")));
+  EXPECT_EQ(global, f.set.GetElement(String("Global")));
   EXPECT_NE(meterOut, f.set.GetElement(String("Level Meter Output")));
   EXPECT_EQ(chain, f.set.GetElement(String("ElementChain")));
   EXPECT_FLOAT_EQ(48000.0f, f.set.GetElement(String("Equalizer"))->GetSampleRate());

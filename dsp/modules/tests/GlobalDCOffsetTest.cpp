@@ -11,17 +11,17 @@ using namespace DSP;
 
 TEST(GlobalElement, DefaultsAndPersistence) {
   ModulesTest::TestHost host;
-  GlobalBase g(&host, kChannelConfigStereo, 0, true, 48000.0f);
-  EXPECT_EQ(g.GetFloatParam(kUIThread, GlobalBase::kOpacity), 100.0f);
-  EXPECT_EQ(g.GetFloatParam(kUIThread, GlobalBase::kFPS), 30.0f);
-  EXPECT_TRUE(g.GetBoolParam(kUIThread, GlobalBase::kEnableMeters));
-  EXPECT_TRUE(g.GetBoolParam(kUIThread, GlobalBase::kEnableTooltips));
-  EXPECT_FALSE(g.GetBoolParam(kUIThread, GlobalBase::kLowLatencyBuffers));
-  EXPECT_TRUE(g.GetBoolParam(kUIThread, GlobalBase::kInactiveOverlay));
-  EXPECT_FALSE(g.GetBoolParam(kUIThread, GlobalBase::kBypass));
-  EXPECT_EQ(g.GetEnumParam(kUIThread, GlobalBase::kHistoryDepth), 1u);
-  EXPECT_EQ(g.GetEnumParam(kUIThread, GlobalBase::kKeyboardSupport), 1u);
-  EXPECT_EQ(g.GetEnumParam(kUIThread, GlobalBase::kSoloIndicatorMode), 1u);
+  GlobalBase::GlobalBase g(&host, kChannelConfigStereo, 0, true, 48000.0f);
+  EXPECT_EQ(g.GetFloatParam(kUIThread, GlobalBase::GlobalBase::kOpacity), 100.0f);
+  EXPECT_EQ(g.GetFloatParam(kUIThread, GlobalBase::GlobalBase::kFPS), 30.0f);
+  EXPECT_TRUE(g.GetBoolParam(kUIThread, GlobalBase::GlobalBase::kEnableMeters));
+  EXPECT_TRUE(g.GetBoolParam(kUIThread, GlobalBase::GlobalBase::kEnableTooltips));
+  EXPECT_FALSE(g.GetBoolParam(kUIThread, GlobalBase::GlobalBase::kLowLatencyBuffers));
+  EXPECT_TRUE(g.GetBoolParam(kUIThread, GlobalBase::GlobalBase::kInactiveOverlay));
+  EXPECT_FALSE(g.GetBoolParam(kUIThread, GlobalBase::GlobalBase::kBypass));
+  EXPECT_EQ(g.GetEnumParam(kUIThread, GlobalBase::GlobalBase::kHistoryDepth), 1u);
+  EXPECT_EQ(g.GetEnumParam(kUIThread, GlobalBase::GlobalBase::kKeyboardSupport), 1u);
+  EXPECT_EQ(g.GetEnumParam(kUIThread, GlobalBase::GlobalBase::kSoloIndicatorMode), 1u);
   EXPECT_EQ(g.GetParamInfo(String("Global Bypass")).GetSerializeMode(), ParamAttributes::kSaveWithState);
   EXPECT_EQ(g.GetParamInfo(String("Global Bypass")).GetUnitKind(), 0);
   EXPECT_EQ(g.GetParamInfo(String("Global Dirty Flag")).GetSerializeMode(), ParamAttributes::kSaveWithState);
@@ -31,28 +31,28 @@ TEST(GlobalElement, DefaultsAndPersistence) {
 
 TEST(GlobalElement, BypassNotifiesHostAndSignalsOnce) {
   ModulesTest::TestHost host;
-  GlobalBase g(&host, kChannelConfigStereo, 0, true, 48000.0f);
+  GlobalBase::GlobalBase g(&host, kChannelConfigStereo, 0, true, 48000.0f);
   std::vector<bool> seen;
   g.GetGlobalBypassSignal().connect([&](bool v) { seen.push_back(v); });
   const size_t before = host.notifications.size();
-  g.SetBoolParam(kDSPThread, GlobalBase::kBypass, true);
+  g.SetBoolParam(kDSPThread, GlobalBase::GlobalBase::kBypass, true);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0]);
   EXPECT_GE(host.notifications.size(), before + 1);
   for (unsigned k : host.notifications) EXPECT_EQ(k, 0u);
-  g.SetFloatParam(kDSPThread, GlobalBase::kFPS, 50.0f);
+  g.SetFloatParam(kDSPThread, GlobalBase::GlobalBase::kFPS, 50.0f);
   EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST(GlobalElement, FilterGraphIndicesMustBeAPermutation) {
   ModulesTest::TestHost host;
-  GlobalBase g(&host, kChannelConfigStereo, 3, true, 48000.0f);
+  GlobalBase::GlobalBase g(&host, kChannelConfigStereo, 3, true, 48000.0f);
   struct Case {
     std::vector<unsigned> v;
     bool accepted;
   } cases[] = {{{2, 0, 1}, true}, {{0, 0, 1}, false}, {{0, 1, 3}, false}, {{0, 1}, false}};
   for (const Case& c : cases) {
-    GlobalBase e(&host, kChannelConfigStereo, 3, true, 48000.0f);
+    GlobalBase::GlobalBase e(&host, kChannelConfigStereo, 3, true, 48000.0f);
     e.SetFilterGraphIndices(c.v);
     std::vector<unsigned> out(3, 9);
     e.GetFilterGraphIndices(out);
@@ -64,7 +64,7 @@ TEST(GlobalElement, FilterGraphIndicesMustBeAPermutation) {
       EXPECT_EQ(e.GetProcessingFilterGraphIndices(), std::vector<unsigned>(3, 0));
     }
   }
-  GlobalBase none(&host, kChannelConfigStereo, 0, true, 48000.0f);
+  GlobalBase::GlobalBase none(&host, kChannelConfigStereo, 0, true, 48000.0f);
   none.SetFilterGraphIndices({});
   none.SetFilterGraphIndices({0});
   std::vector<unsigned> out;
