@@ -93,11 +93,11 @@ AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, cons
   const auto* mainMapper = dynamic_cast<const MultibandParamMapper*>(&main);
   const auto* auxMapper = dynamic_cast<const MultibandParamMapper*>(&aux);
   if (mainMapper && auxMapper) {
-    const unsigned first = mainMapper->GetFirstBandParam();
+    const unsigned first = mainMapper->GetFirstBandParamIndex();
     for (unsigned k = 0; k < first; ++k, g += 2) addPair(k, k, g, g + 1);
-    const unsigned perBand = mainMapper->GetExtraValue();
-    const unsigned bands = mainMapper->GetBandCount();
-    static_cast<MultibandParamMapper&>(*this) = MultibandParamMapper(bands, g, perBand + auxMapper->GetExtraValue());
+    const unsigned perBand = mainMapper->GetNumParamsPerBand();
+    const unsigned bands = mainMapper->GetNumBands();
+    static_cast<MultibandParamMapper&>(*this) = MultibandParamMapper(bands, g, perBand + auxMapper->GetNumParamsPerBand());
     for (unsigned i = 0; i < bands; ++i) {
       unsigned t = g;
       for (unsigned l = 0; l < perBand; ++l, t += 2)

@@ -446,8 +446,8 @@ std::map<String, ParamValue> CompositeElement::CaptureBandParams(ElementThreadID
   std::map<String, ParamValue> captured;
   ForEachBandLayout([&](const ElementDescription::Child& child, const MultibandParamMapper& mapper,
                         const ElementDispatcher& processor) {
-    const unsigned first = mapper.GetFirstBandParam();
-    for (unsigned j = first; j < first + mapper.GetExtraValue(); ++j) {
+    const unsigned first = mapper.GetFirstBandParamIndex();
+    for (unsigned j = first; j < first + mapper.GetNumParamsPerBand(); ++j) {
       const unsigned index = mapper.GetBandParamIndex(band, j);
       if (index >= processor.GetNumParams()) continue;
       const String name = MappedName(child, processor.GetParamName(index));
@@ -462,8 +462,8 @@ void CompositeElement::ApplyBandParams(ElementThreadID thread, unsigned sourceBa
   (void)aux;
   ForEachBandLayout([&](const ElementDescription::Child& child, const MultibandParamMapper& mapper,
                         const ElementDispatcher& processor) {
-    const unsigned first = mapper.GetFirstBandParam();
-    for (unsigned j = first; j < first + mapper.GetExtraValue(); ++j) {
+    const unsigned first = mapper.GetFirstBandParamIndex();
+    for (unsigned j = first; j < first + mapper.GetNumParamsPerBand(); ++j) {
       const unsigned from = mapper.GetBandParamIndex(sourceBand, j);
       const unsigned to = mapper.GetBandParamIndex(targetBand, j);
       if (from >= processor.GetNumParams() || to >= processor.GetNumParams()) continue;

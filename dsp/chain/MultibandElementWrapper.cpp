@@ -198,8 +198,8 @@ void MultibandElementWrapper::CopyBandParams(unsigned from, unsigned to, Element
   if (!singleElement_ || bandElements_.empty()) return;
   const auto* mapper = dynamic_cast<const MultibandParamMapper*>(bandElements_[0].get());
   if (!mapper) return;
-  const unsigned first = mapper->GetFirstBandParam();
-  const unsigned count = mapper->GetExtraValue();
+  const unsigned first = mapper->GetFirstBandParamIndex();
+  const unsigned count = mapper->GetNumParamsPerBand();
   for (unsigned t = first; t < first + count; ++t) {
     const unsigned source = mapper->GetBandParamIndex(from, t) + 2;
     const unsigned target = mapper->GetBandParamIndex(to, t) + 2;

@@ -137,24 +137,33 @@ class Element : private noncopyable {
   ElementSharedObjectMap sharedObjects_;
 };
 
-// Index arithmetic of multiband elements: per-band parameters are laid out
-// band-fastest from the first per-band index on.
+// Where the per-band parameters of a multiband element lie in its flat
+// parameter index space: from firstBandParam on, ordered by template first
+// and band second. A template is the index a per-band parameter has when the
+// element has one band. Unsigned arithmetic wraps; arguments are not checked.
 class MultibandParamMapper {
  public:
-  MultibandParamMapper(unsigned bandCount, unsigned firstBandParam, unsigned extra)
-      : bandCount_(bandCount), firstBandParam_(firstBandParam), extra_(extra) {}
+  MultibandParamMapper() = default;
+  MultibandParamMapper(unsigned numBands, unsigned firstBandParam, unsigned numParamsPerBand)
+      : numBands_(numBands), firstBandParam_(firstBandParam), numParamsPerBand_(numParamsPerBand) {}
 
-  unsigned GetBandParamIndex(unsigned band, unsigned param) const {
-    return firstBandParam_ + band + (param - firstBandParam_) * bandCount_;
+  unsigned GetNumBands() const { return numBands_; }
+  unsigned GetFirstBandParamIndex() const { return firstBandParam_; }
+  unsigned GetNumParamsPerBand() const { return numParamsPerBand_; }
+  // The index just past the per-band block.
+  unsigned GetBandParamEndIndex() const { return numParamsPerBand_ * numBands_ + firstBandParam_; }
+  unsigned GetBandParamIndex(unsigned band, unsigned paramTemplate) const {
+    return firstBandParam_ + (paramTemplate - firstBandParam_) * numBands_ + band;
   }
-  unsigned GetBandCount() const { return bandCount_; }
-  unsigned GetFirstBandParam() const { return firstBandParam_; }
-  unsigned GetExtraValue() const { return extra_; }
+  unsigned GetBandParamTemplate(unsigned band, unsigned index) const {
+    return firstBandParam_ + (index - band - firstBandParam_) / numBands_;
+  }
+  unsigned GetBandForParamIndex(unsigned index) const { return (index - firstBandParam_) % numBands_; }
 
  private:
-  unsigned bandCount_;
-  unsigned firstBandParam_;
-  unsigned extra_;
+  unsigned numBands_ = 0;
+  unsigned firstBandParam_ = 0;
+  unsigned numParamsPerBand_ = 0;
 };
 
 }  // namespace DSP

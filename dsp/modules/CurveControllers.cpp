@@ -24,9 +24,9 @@ String formatQText(float q) { return String("Q: %1").Arg(q, q <= 1.0f ? 2 : 1); 
 
 unsigned bandCountOf(DSP::Element* element) {
   if (!element) return 0;
-  if (auto* m = dynamic_cast<DSP::MultibandParamMapper*>(element)) return m->GetBandCount();
+  if (auto* m = dynamic_cast<DSP::MultibandParamMapper*>(element)) return m->GetNumBands();
   if (element->GetNumAttachedElements() > 0)
-    if (auto* m = dynamic_cast<DSP::MultibandParamMapper*>(element->GetAttachedElement(0))) return m->GetBandCount();
+    if (auto* m = dynamic_cast<DSP::MultibandParamMapper*>(element->GetAttachedElement(0))) return m->GetNumBands();
   return 0;
 }
 

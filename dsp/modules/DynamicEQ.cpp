@@ -202,7 +202,7 @@ unsigned DynamicEQ::poolBytesNeeded() const {
   // FIR mode runs in hops of H, which may exceed the host's block size.
   const unsigned M = std::max(const_cast<DynamicEQ*>(this)->GetMaxBlockSize(), H_);
   const unsigned C = GetNumChannels();
-  const unsigned N = GetBandCount();
+  const unsigned N = GetNumBands();
   const unsigned block = 4 * M + 8;
   const unsigned D = appliedGainDelegate_ ? appliedGainDelegate_->requiredMemory(M) : 0;
   const unsigned bandPhase = block + std::max(block * C + block, D);
@@ -214,7 +214,7 @@ unsigned DynamicEQ::poolBytesNeeded() const {
 unsigned DynamicEQ::GetExtraPoolMemorySize() {
   const unsigned M = GetMaxBlockSize();
   const unsigned C = GetNumChannels();
-  const unsigned N = GetBandCount();
+  const unsigned N = GetNumBands();
   const unsigned D = appliedGainDelegate_ ? appliedGainDelegate_->requiredMemory(M) : 0;
   const unsigned stated = 4 * (2 * M + L_ + L_ / 2) + ((4 * M + 8) * C + 4 * M) + D + (4 * M + 8) * N +
                           (C * M > 0 ? 4 * C * M + 64 : 0) + 4;
@@ -272,7 +272,7 @@ void DynamicEQ::applyPendingChanges() {
 void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   ElementHost* host = GetHost();
   if (!host || n == 0) return;
-  const unsigned N = GetBandCount();
+  const unsigned N = GetNumBands();
   const unsigned block = 4 * n + 8;
   float* amps[64];
   const unsigned bandsUsed = std::min(N, 64u);
@@ -308,7 +308,7 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
 void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
   ElementHost* host = GetHost();
   const unsigned C = GetNumChannels();
-  const unsigned N = std::min(GetBandCount(), 64u);
+  const unsigned N = std::min(GetNumBands(), 64u);
   bool any = false;
   for (unsigned b = 0; b < N; ++b) any = any || bands_[b]->enable;
   if (!any || C == 0) return;
@@ -336,7 +336,7 @@ void DynamicEQ::filterIIR(unsigned n, float** channels, float* const* amps) {
 
 void DynamicEQ::filterFIR(unsigned n, float** channels, float* const* amps) {
   ElementHost* host = GetHost();
-  const unsigned N = std::min(GetBandCount(), 64u);
+  const unsigned N = std::min(GetNumBands(), 64u);
   for (unsigned b = 0; b < N; ++b) {
     BandState& s = *bands_[b];
     const unsigned len = unsigned(s.gainDelay.size());

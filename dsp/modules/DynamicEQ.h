@@ -90,7 +90,6 @@ class DynamicEQ : public ElementDispatcher, public MultibandParamMapper {
 
   void setAppliedGainDelegate(AppliedGainDelegate* delegate);
   void setDetectedLevelDelegate(DetectedLevelDelegate* delegate);
-  unsigned GetNumBands() const { return GetBandCount(); }
 
   // Kernel length and hop of FIR mode for this sample rate.
   unsigned GetKernelLength() const { return L_; }

@@ -65,7 +65,7 @@ String Name(bool aux, const char* name) { return aux ? String("Aux: ") + String(
 
 unsigned BandCountOf(DSP::ElementDispatcher* element) {
   auto* mapper = dynamic_cast<DSP::MultibandParamMapper*>(element);
-  return mapper ? mapper->GetBandCount() : 0;
+  return mapper ? mapper->GetNumBands() : 0;
 }
 
 }  // namespace

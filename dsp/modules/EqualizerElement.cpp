@@ -66,7 +66,7 @@ void EqualizerCanopy::quietToDSP(unsigned index, T value) {
 void EqualizerCanopy::registerParams() {
   EqualizerFIR* fir = fir_.get();
   EqualizerIIR* iir = iir_.get();
-  const unsigned n = GetBandCount();
+  const unsigned n = GetNumBands();
   // A bound parameter changed on the UI side reaches the engines through
   // their own commands; its own processing-side copy follows quietly, so
   // that the processing side designs nothing.

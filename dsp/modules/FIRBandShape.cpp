@@ -14,7 +14,7 @@ float Normalised(float q, const Ranges& r) { return r.qMax == r.qMin ? 0.0f : (q
 }  // namespace
 
 bool EqualizerFIR::isBandNeutral(ElementThreadID t, unsigned b) const {
-  if (b >= GetBandCount()) return true;
+  if (b >= GetNumBands()) return true;
   if (!GetBoolParam(t, paramIndex(b, kEnable))) return true;
   return EqualizerIIR::EqualizerIIR::isGainShape(GetEnumParam(t, paramIndex(b, kShape))) &&
          GetFloatParam(t, paramIndex(b, kGain)) == 0.0f;

@@ -244,7 +244,7 @@ void EqualizerFIR::designFilter(ElementThreadID t, std::vector<float>& out, bool
     cx.maximum.assign(bins, 0.0f);
   }
   const bool surgical = GetEnumParam(t, kEQMode) == kModeSurgical;
-  const unsigned designed = std::min<unsigned>(GetBandCount(), kMaxDesignedBands);
+  const unsigned designed = std::min<unsigned>(GetNumBands(), kMaxDesignedBands);
   SurgicalSection records[kMaxDesignedBands];
   unsigned count = 0;
   for (unsigned b = 0; b < designed; ++b) {

@@ -60,7 +60,7 @@ unsigned EqualizerFIR::subBlockSize(ElementThreadID thread) const {
 
 void EqualizerFIR::init(FirSet* firs) {
   ElementHost* host = GetHost();
-  bands_.resize(GetBandCount());
+  bands_.resize(GetNumBands());
   // The processing context draws its scratch from the host's processing
   // pool; the UI context must not share that pool with the audio thread.
   if (firs && firs->first && firs->second) {
@@ -165,7 +165,7 @@ void EqualizerFIR::registerParams() {
                       [this, index](unsigned v) { postGlobal(index, float(v)); });
   }
   auto bandDSP = [this](float) { onBandChangedDSP(); };
-  for (unsigned b = 0; b < GetBandCount(); ++b) {
+  for (unsigned b = 0; b < GetNumBands(); ++b) {
     BandState& s = bands_[b];
     registerFloatParam(paramIndex(b, kFrequency), BandName("Band %1 Freq", b),
                        value_range<float>(ranges_.frequencyMin, ranges_.frequencyMax), 1000.0f, &s.frequency, bandDSP,
@@ -309,7 +309,7 @@ GlobalParams EqualizerFIR::snapshotGlobalParams(ElementThreadID t) const {
 
 BandState EqualizerFIR::snapshotBand(ElementThreadID t, unsigned b) const {
   BandState s;
-  if (b >= GetBandCount()) return s;
+  if (b >= GetNumBands()) return s;
   s.enable = GetBoolParam(t, paramIndex(b, kEnable));
   s.shape = GetEnumParam(t, paramIndex(b, kShape));
   s.frequency = GetFloatParam(t, paramIndex(b, kFrequency));

@@ -32,7 +32,7 @@ EqualizerIIR::EqualizerIIR(ElementHost* host, ChannelConfig config, const BandLa
 EqualizerIIR::~EqualizerIIR() = default;
 
 void EqualizerIIR::construct(ElementHost* host, IIRDesignSet* designs) {
-  const unsigned n = GetBandCount();
+  const unsigned n = GetNumBands();
   states_.assign(n, BandState());
   bands_.resize(n);
   const float fs = GetSampleRate();
@@ -58,7 +58,7 @@ void EqualizerIIR::construct(ElementHost* host, IIRDesignSet* designs) {
 }
 
 void EqualizerIIR::registerParams() {
-  const unsigned n = GetBandCount();
+  const unsigned n = GetNumBands();
   const value_range<float> percent(0.0f, 200.0f);
   registerFloatParam(kBoostFlatten, String("Boost/Flatten Gain"), percent, 100.0f, &percentages_.gain,
                      [this](float) { redesignAllBandsDSP(nullptr); },
@@ -124,7 +124,7 @@ void EqualizerIIR::postBandChange(unsigned band, unsigned kind, float value) {
 }
 
 void EqualizerIIR::setBandParams(unsigned band, const BandParamsChange& change) {
-  if (band >= GetBandCount()) return;
+  if (band >= GetNumBands()) return;
   PostCommand(new SetBandParamsCommand(this, band, change));
 }
 
@@ -139,7 +139,7 @@ void EqualizerIIR::setGlobalParams(bool post, const GlobalParamsChange& change) 
 }
 
 void EqualizerIIR::redesignAllBandsDSP(const std::vector<const std::vector<double>*>* blocks) {
-  for (unsigned b = 0; b < GetBandCount(); ++b)
+  for (unsigned b = 0; b < GetNumBands(); ++b)
     updateBandFilters(b, blocks && b < blocks->size() ? (*blocks)[b] : nullptr);
 }
 
@@ -203,7 +203,7 @@ const FilterBank& EqualizerIIR::getBandFilters(unsigned band) const {
 
 BandState EqualizerIIR::snapshotBand(ElementThreadID thread, unsigned band) const {
   BandState s;
-  if (band >= GetBandCount()) return s;
+  if (band >= GetNumBands()) return s;
   s.enabled = GetBoolParam(thread, GetBandParamIndex(band, kEnable));
   s.shape = GetEnumParam(thread, GetBandParamIndex(band, kShape));
   s.frequency = GetFloatParam(thread, GetBandParamIndex(band, kFrequency));
@@ -234,7 +234,7 @@ float EqualizerIIR::getEffectiveQ(ElementThreadID thread, unsigned band) const {
 }
 
 bool EqualizerIIR::isBandNeutral(ElementThreadID thread, unsigned band) const {
-  if (band >= GetBandCount()) return true;
+  if (band >= GetNumBands()) return true;
   const BandState s = snapshotBand(thread, band);
   if (!s.enabled) return true;
   return isGainShape(s.shape) && s.gain == 0.0f;
@@ -250,7 +250,7 @@ void EqualizerIIR::ProcessDSP(unsigned frames, float** channels) {
   if (!host) return;
   const unsigned bytes = frames * unsigned(sizeof(double));
   double* scratch = static_cast<double*>(host->Allocate(bytes));
-  const unsigned n = GetBandCount();
+  const unsigned n = GetNumBands();
   for (unsigned c = 0; c < GetNumChannels(); ++c) {
     float* data = channels[c];
     for (unsigned i = 0; i < frames; ++i) scratch[i] = data[i];
@@ -269,7 +269,7 @@ void EqualizerIIR::ProcessDSP(unsigned frames, float** channels) {
 void EqualizerIIR::OnParamsChanged(bool changed) {
   if (!changed) return;
   if (HasPendingCommands(kBoostFlatten) && HasPendingCommands(kNarrowWiden)) return;
-  for (unsigned b = 0; b < GetBandCount(); ++b) {
+  for (unsigned b = 0; b < GetNumBands(); ++b) {
     bool allPending = true;
     for (unsigned k = kFrequency; k <= kShape; ++k) allPending = allPending && HasPendingCommands(paramIndex(b, k));
     if (!allPending) designBandUIFromValues(b);
@@ -336,7 +336,7 @@ SetGlobalParamsCommand::SetGlobalParamsCommand(EqualizerIIR* engine, const Globa
   if (change_.q.changed) e.AddPendingCommand(EqualizerIIR::kNarrowWiden);
   if (change_.gain.changed) e.SetFloatParamUIValueQuietly(EqualizerIIR::kBoostFlatten, change_.gain.value);
   if (change_.q.changed) e.SetFloatParamUIValueQuietly(EqualizerIIR::kNarrowWiden, change_.q.value);
-  const unsigned n = e.GetBandCount();
+  const unsigned n = e.GetNumBands();
   blocks_.resize(n);
   pointers_.resize(n);
   for (unsigned b = 0; b < n; ++b) {
@@ -360,7 +360,7 @@ bool SetGlobalParamsCommand::ExecuteDSP() {
   if (!pointers_.empty()) {
     if (change_.gain.changed) e.SetFloatParamDSPValueQuietly(EqualizerIIR::kBoostFlatten, change_.gain.value);
     if (change_.q.changed) e.SetFloatParamDSPValueQuietly(EqualizerIIR::kNarrowWiden, change_.q.value);
-    for (unsigned b = 0; b < e.GetBandCount() && b < blocks_.size(); ++b) {
+    for (unsigned b = 0; b < e.GetNumBands() && b < blocks_.size(); ++b) {
       const bool fits = blocks_[b].size() == 6 * EqualizerIIR::shapeSectionCount(e.states_[b].shape);
       e.updateBandFilters(b, fits ? pointers_[b] : nullptr);
     }
