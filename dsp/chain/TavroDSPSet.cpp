@@ -1,6 +1,7 @@
 #include "dsp/chain/TavroDSPSet.h"
 
 #include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/modules/DynamicEQ.h"
 
 namespace DSP {
 
@@ -13,6 +14,7 @@ TavroDSPSet::~TavroDSPSet() {
   postEqualizerLinkedMap_.reset();
   equalizerLinkedMap_.reset();
   controllerMap.reset();
+  dynamicEQController_.reset();
   dynamicEQAuxSelectionMap_.reset();
   dynamicEQLinkedMap_.reset();
   dynamicEQSelectedMode_.reset();
@@ -27,6 +29,7 @@ void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) 
   // Widgets still bound to the current proxies must not see them freed.
   retired_.push_back(CollectRetainedObjects());
   AutoDSPSet::SetAudioConfiguration(sampleRate, config);
+  dynamicEQController_.reset();
   dynamicEQAuxSelectionMap_.reset();
   dynamicEQLinkedMap_.reset();
   dynamicEQSelectedMode_.reset();
@@ -51,6 +54,7 @@ std::vector<boost::any> TavroDSPSet::CollectRetainedObjects() {
   objects.push_back(boost::any(dynamicEQSelectedMode_));
   objects.push_back(boost::any(dynamicEQLinkedMap_));
   objects.push_back(boost::any(dynamicEQAuxSelectionMap_));
+  objects.push_back(boost::any(dynamicEQController_));
   objects.push_back(boost::any(equalizerLinkedMap_));
   objects.push_back(boost::any(postEqualizerLinkedMap_));
   return objects;
@@ -64,37 +68,54 @@ void TavroDSPSet::publishValue(const String& key, const boost::any& value) {
   controllerMap->insert(std::make_pair(key, value));
 }
 
+namespace {
+
+std::shared_ptr<Controller::RelativeLinkController> MakeLink(std::vector<Controller::FloatParam*>& targets,
+                                                             Controller::BoolParam* linkParam) {
+  return std::make_shared<Controller::RelativeLinkController>(targets.data(), unsigned(targets.size()), linkParam);
+}
+
+template <class P>
+std::shared_ptr<Controller::AbsoluteLinkController<P>> MakeLink(std::vector<P*>& targets,
+                                                                Controller::BoolParam* linkParam) {
+  return std::make_shared<Controller::AbsoluteLinkController<P>>(targets.data(), unsigned(targets.size()), linkParam);
+}
+
+}  // namespace
+
+template <class P>
+void TavroDSPSet::addLink(std::vector<P*>& targets, const std::vector<String>& names,
+                          Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam) {
+  auto controller = MakeLink(targets, linkParam);
+  if constexpr (std::is_same<P, Controller::FloatParam>::value)
+    floatLinks_.push_back(controller);
+  else if constexpr (std::is_same<P, Controller::BoolParam>::value)
+    boolLinks_.push_back(controller);
+  else
+    enumLinks_.push_back(controller);
+  // A name that an earlier group published keeps the earlier proxy.
+  for (unsigned i = 0; i < names.size(); ++i)
+    linked.insert(std::make_pair(names[i], boost::any(controller->getLinkedParam(i))));
+}
+
 void TavroDSPSet::linkElementParams(Element& element, const std::vector<String>& names,
                                     Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam) {
   if (names.empty()) return;
   for (const String& n : names)
     if (!element.GetParamMap().count(n)) return;
   const int kind = element.GetParamValue(kUIThread, names[0]).which();  // 0 float, 1 bool, 2 enum
-  auto publish = [&](auto& controller) {
-    for (unsigned i = 0; i < names.size(); ++i)
-      linked.insert(std::make_pair(names[i], boost::any(controller->getLinkedParam(i))));
-  };
   if (kind == 1) {
     std::vector<Controller::BoolParam*> targets;
     for (const String& n : names) targets.push_back(element.GetBoolController(n));
-    auto c = std::make_shared<Controller::AbsoluteLinkController<Controller::BoolParam>>(
-        targets.data(), static_cast<unsigned>(targets.size()), linkParam);
-    boolLinks_.push_back(c);
-    publish(c);
+    addLink(targets, names, linked, linkParam);
   } else if (kind == 2) {
     std::vector<Controller::EnumParam*> targets;
     for (const String& n : names) targets.push_back(element.GetEnumController(n));
-    auto c = std::make_shared<Controller::AbsoluteLinkController<Controller::EnumParam>>(
-        targets.data(), static_cast<unsigned>(targets.size()), linkParam);
-    enumLinks_.push_back(c);
-    publish(c);
+    addLink(targets, names, linked, linkParam);
   } else {
     std::vector<Controller::FloatParam*> targets;
     for (const String& n : names) targets.push_back(element.GetFloatController(n));
-    auto c = std::make_shared<Controller::RelativeLinkController>(targets.data(),
-                                                                  static_cast<unsigned>(targets.size()), linkParam);
-    floatLinks_.push_back(c);
-    publish(c);
+    addLink(targets, names, linked, linkParam);
   }
 }
 
@@ -112,31 +133,34 @@ void TavroDSPSet::linkCodingParams(Controller::KeyValueCodingMap& source, const 
   std::vector<String> collected;
   for (const String& n : names)
     if (source.count(n)) collected.push_back(n);
-  auto publish = [&](auto& controller) {
-    for (unsigned i = 0; i < collected.size(); ++i)
-      linked.insert(std::make_pair(collected[i], boost::any(controller->getLinkedParam(i))));
+  auto link = [&](auto* typeTag) {
+    using P = std::remove_pointer_t<decltype(typeTag)>;
+    std::vector<P*> targets;
+    for (const String& n : collected) targets.push_back(boost::any_cast<P*>(source[n]));
+    addLink(targets, collected, linked, linkParam);
   };
-  if (first.type() == typeid(Controller::FloatParam*)) {
-    std::vector<Controller::FloatParam*> targets;
-    for (const String& n : collected) targets.push_back(boost::any_cast<Controller::FloatParam*>(source[n]));
-    auto c = std::make_shared<Controller::RelativeLinkController>(targets.data(),
-                                                                  static_cast<unsigned>(targets.size()), linkParam);
-    floatLinks_.push_back(c);
-    publish(c);
-  } else if (first.type() == typeid(Controller::BoolParam*)) {
-    std::vector<Controller::BoolParam*> targets;
-    for (const String& n : collected) targets.push_back(boost::any_cast<Controller::BoolParam*>(source[n]));
-    auto c = std::make_shared<Controller::AbsoluteLinkController<Controller::BoolParam>>(
-        targets.data(), static_cast<unsigned>(targets.size()), linkParam);
-    boolLinks_.push_back(c);
-    publish(c);
-  } else if (first.type() == typeid(Controller::EnumParam*)) {
-    std::vector<Controller::EnumParam*> targets;
-    for (const String& n : collected) targets.push_back(boost::any_cast<Controller::EnumParam*>(source[n]));
-    auto c = std::make_shared<Controller::AbsoluteLinkController<Controller::EnumParam>>(
-        targets.data(), static_cast<unsigned>(targets.size()), linkParam);
-    enumLinks_.push_back(c);
-    publish(c);
+  if (first.type() == typeid(Controller::FloatParam*))
+    link(static_cast<Controller::FloatParam*>(nullptr));
+  else if (first.type() == typeid(Controller::BoolParam*))
+    link(static_cast<Controller::BoolParam*>(nullptr));
+  else if (first.type() == typeid(Controller::EnumParam*))
+    link(static_cast<Controller::EnumParam*>(nullptr));
+}
+
+void TavroDSPSet::linkMultibandBandParams(Element& element, Controller::KeyValueCodingMap& source,
+                                          Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam) {
+  Element* child = element.GetAttachedElement(0);
+  auto* mapper = dynamic_cast<MultibandParamMapper*>(child);
+  auto* dispatcher = dynamic_cast<ElementDispatcher*>(child);
+  if (!mapper || !dispatcher) return;
+  const unsigned first = mapper->GetFirstBandParamIndex();
+  for (unsigned t = 0; t < mapper->GetNumParamsPerBand(); ++t) {
+    std::vector<String> names;
+    for (unsigned b = 0; b < mapper->GetNumBands(); ++b) {
+      const String name = dispatcher->GetParamName(mapper->GetBandParamIndex(b, first + t));
+      if (!name.IsEmpty()) names.push_back(name);
+    }
+    linkCodingParams(source, names, linked, linkParam);
   }
 }
 
@@ -215,20 +239,37 @@ void TavroDSPSet::initDynamicEQControllers() {
   (*dynamicEQAuxSelectionMap_)[String("ui_selected_mode")] = boost::any(dynamicEQSelectedMode_.get());
   std::shared_ptr<Element> element = GetElement(String("Dynamic EQ"));
   if (!element) return;
+  AuxProcessingElementWrapper* wrapper = nullptr;
   if (auto* composite = dynamic_cast<CompositeElement*>(element.get())) {
     auto child = composite->GetChildren().find(String("Dynamic EQ"));
-    auto* wrapper = child == composite->GetChildren().end()
-                        ? nullptr
-                        : dynamic_cast<AuxProcessingElementWrapper*>(child->second.element.get());
-    if (wrapper) {
-      Controller::BoolParam* link = element->GetBoolController(String("Link Processing Mode Controls"));
-      for (const std::vector<String>& pair : wrapper->GetMainAuxParamNames())
-        linkElementParamsWithSelector(*element, pair, *dynamicEQLinkedMap_, link, *dynamicEQAuxSelectionMap_,
-                                      dynamicEQSelectedMode_.get());
-    }
+    if (child != composite->GetChildren().end())
+      wrapper = dynamic_cast<AuxProcessingElementWrapper*>(child->second.element.get());
+  }
+  if (wrapper) {
+    Controller::BoolParam* link = element->GetBoolController(String("Link Processing Mode Controls"));
+    for (const std::vector<String>& pair : wrapper->GetMainAuxParamNames())
+      linkElementParamsWithSelector(*element, pair, *dynamicEQLinkedMap_, link, *dynamicEQAuxSelectionMap_,
+                                    dynamicEQSelectedMode_.get());
   }
   publishKeyValueCoding(String("DynamicEQ-Linked"), dynamicEQLinkedMap_.get());
   publishKeyValueCoding(String("DynamicEQ-AuxSelection"), dynamicEQAuxSelectionMap_.get());
+
+  auto module = std::dynamic_pointer_cast<ElementDispatcher>(element);
+  if (!module) return;
+  try {
+    dynamicEQController_ = std::make_shared<Controller::DynamicEQController>(
+        module, wrapper, GetElementPointer(String("Spectrum")), dynamicEQAuxSelectionMap_.get());
+  } catch (const boost::bad_any_cast&) {
+    return;  // the module does not expose the band parameters its panel needs
+  }
+  publishValue(String("dyneq"), boost::any(static_cast<Controller::KeyValueCoding*>(dynamicEQController_.get())));
+  if (!wrapper) return;
+  for (unsigned i = 0; i < 2; ++i) {
+    if (auto* eq = dynamic_cast<Shared::DynamicEQ::DynamicEQ*>(wrapper->GetAttachedElement(i))) {
+      eq->setAppliedGainDelegate(dynamicEQController_->getAppliedGainDelegate(i));
+      eq->setDetectedLevelDelegate(dynamicEQController_->getDetectedLevelDelegate(i));
+    }
+  }
 }
 
 }  // namespace DSP

@@ -12,6 +12,7 @@
 #include "controller/PersistentParam.h"
 #include "controller/RelativeLinkController.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/modules/DynEqController.h"
 
 namespace DSP {
 
@@ -41,6 +42,10 @@ class TavroDSPSet : public AutoDSPSet {
   void linkElementParamsWithSelector(Element& element, const std::vector<String>& names,
                                      Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam,
                                      Controller::KeyValueCodingMap& selection, Controller::EnumParam* mode);
+  // Links each per-band parameter of the element's child 0 across its bands,
+  // over the proxies that source holds under the bands' parameter names.
+  void linkMultibandBandParams(Element& element, Controller::KeyValueCodingMap& source,
+                               Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam);
   static void mergeMissingKeys(const Controller::KeyValueCodingMap& source, Controller::KeyValueCodingMap& target);
   void initDynamicEQControllers();
   void initEqualizerLinkControllers();
@@ -59,10 +64,15 @@ class TavroDSPSet : public AutoDSPSet {
   std::shared_ptr<Controller::EnumParam> dynamicEQSelectedMode_;
   std::shared_ptr<Controller::KeyValueCodingMap> dynamicEQLinkedMap_;
   std::shared_ptr<Controller::KeyValueCodingMap> dynamicEQAuxSelectionMap_;
+  std::shared_ptr<Controller::DynamicEQController> dynamicEQController_;
   std::shared_ptr<Controller::KeyValueCodingMap> equalizerLinkedMap_;
   std::shared_ptr<Controller::KeyValueCodingMap> postEqualizerLinkedMap_;
 
  private:
+  template <class P>
+  void addLink(std::vector<P*>& targets, const std::vector<String>& names, Controller::KeyValueCodingMap& linked,
+               Controller::BoolParam* linkParam);
+
   // Earlier generations, released with the set.
   std::vector<std::vector<boost::any>> retired_;
 };

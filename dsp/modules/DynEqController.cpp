@@ -170,7 +170,8 @@ DynamicEQController::~DynamicEQController() {
 
 void DynamicEQController::initMetering(DSP::Element* processors) {
   bandCount_ = bandCountOf(processors);
-  for (unsigned p = 0; p < 2; ++p) {
+  // Without its processors the module gets the key maps but no meters.
+  for (unsigned p = 0; processors && p < 2; ++p) {
     auto* processor = dynamic_cast<DSP::Shared::DynamicEQ::DynamicEQ*>(processors->GetAttachedElement(p));
     if (!processor) throw boost::bad_any_cast();
     meterDelegates_.push_back(std::make_shared<DynamicEQMeterDelegate>(processor, String("Dynamic EQ Meter Delegate")));

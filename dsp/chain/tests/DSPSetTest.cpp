@@ -837,3 +837,71 @@ TEST(ProductSet, OldProxiesSurviveAConfigurationChange) {
 }
 
 }  // namespace
+
+// The dynamic EQ's panel controller needs the module's band parameters: a
+// module that exposes only a few gets no "dyneq" and keeps everything else.
+TEST(ProductSet, DynamicEQControllerNeedsTheBandParameters) {
+  ProductSetFixture f;
+  EXPECT_FALSE(f.set->controllerMap->count(String("dyneq")));
+  EXPECT_TRUE(f.set->controllerMap->count(String("DynamicEQ-Linked")));
+  EXPECT_TRUE(f.set->controllerMap->count(String("DynamicEQ-AuxSelection")));
+}
+
+// A three-band element with two per-band parameters ("Band %1 Gain",
+// "Band %1 Q") inside a parent, as a multiband wrapper holds its bands.
+class ThreeBands : public ElementDispatcher, public MultibandParamMapper {
+ public:
+  explicit ThreeBands(ElementHost* host)
+      : ElementDispatcher(host, String("Bands"), kChannelConfigStereo, 0, 0, 44100.0f, 1),
+        MultibandParamMapper(3, 0, 2) {
+    for (unsigned t = 0; t < 2; ++t)
+      for (unsigned b = 0; b < 3; ++b)
+        registerFloatParam(GetBandParamIndex(b, t), String(t ? "Band %1 Q" : "Band %1 Gain").Arg(b + 1),
+                           value_range<float>(-100.0f, 100.0f), 0.0f, &values_[GetBandParamIndex(b, t)]);
+    finishParamRegistration();
+  }
+
+ private:
+  float values_[6] = {};
+};
+
+class BandsParent : public ElementDispatcher {
+ public:
+  explicit BandsParent(ElementHost* host)
+      : ElementDispatcher(host, String("Parent"), kChannelConfigStereo, 0, 0, 44100.0f, 1), bands_(host) {
+    AttachElement(&bands_);
+    finishParamRegistration();
+  }
+  ThreeBands bands_;
+};
+
+// One band link per per-band parameter: with the switch on, moving one
+// band's proxy moves that parameter in every band by the same difference.
+TEST(ProductSet, BandLinksMoveEveryBand) {
+  ProductSetFixture f;
+  ChainTest::TestHost host;
+  BandsParent parent(&host);
+  Controller::KeyValueCodingMap source;
+  std::vector<std::unique_ptr<Controller::FloatParamMemory>> params;
+  for (const char* name : {"Band 1 Gain", "Band 2 Gain", "Band 3 Gain", "Band 1 Q", "Band 3 Q"}) {
+    params.emplace_back(new Controller::FloatParamMemory(String(""), float(params.size()),
+                                                         value_range<float>(-100.0f, 100.0f)));
+    source[String(name)] = boost::any(static_cast<Controller::FloatParam*>(params.back().get()));
+  }
+  Controller::KeyValueCodingMap linked;
+  Controller::BoolParamMemory allBands(true);
+  f.set->linkMultibandBandParams(parent, source, linked, &allBands);
+  EXPECT_EQ(linked.size(), 5u);  // "Band 2 Q" has no proxy in the source
+  boost::any_cast<Controller::FloatParam*>(linked.at(String("Band 2 Gain")))->setInOneGesture(11.0f);
+  EXPECT_FLOAT_EQ(params[0]->get(), 10.0f);
+  EXPECT_FLOAT_EQ(params[1]->get(), 11.0f);
+  EXPECT_FLOAT_EQ(params[2]->get(), 12.0f);
+  EXPECT_FLOAT_EQ(params[3]->get(), 3.0f);  // the Q link is a link of its own
+  boost::any_cast<Controller::FloatParam*>(linked.at(String("Band 3 Q")))->setInOneGesture(5.0f);
+  EXPECT_FLOAT_EQ(params[3]->get(), 4.0f);
+
+  // An element whose child 0 has no per-band layout links nothing.
+  Controller::KeyValueCodingMap none;
+  f.set->linkMultibandBandParams(parent.bands_, source, none, &allBands);
+  EXPECT_TRUE(none.empty());
+}
