@@ -154,7 +154,18 @@ bool ResourceManager::LoadArchive(const FolderPath& folder, const checked_value<
   return true;
 }
 
-const ResourceManager::CachedFile* ResourceManager::ReadOverride(const String& name, const FilePath& path) {
+namespace {
+// False when nothing is at the path.
+bool StampOf(const std::string& path, std::pair<int64_t, int64_t>& stamp) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  stamp.first = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.second = int64_t(st.st_size);
+  return true;
+}
+}  // namespace
+
+const ResourceManager::CachedFile* ResourceManager::ReadOverride(const FilePath& path, const FileStamp& stamp) {
   File file(path);
   file.Open(File::OpenFlags::Read | File::OpenFlags::Binary);
   checked_value<uint64_t> remaining = file.GetRemaining();
@@ -164,12 +175,9 @@ const ResourceManager::CachedFile* ResourceManager::ReadOverride(const String& n
   std::unique_ptr<CachedFile> cached(new CachedFile);
   cached->bytes.resize(static_cast<size_t>(*remaining));
   file.Read(cached->bytes.data(), static_cast<uint32_t>(cached->bytes.size()));
-  FileTimes times;
-  file.GetTimes(times);
   file.Close();
-  cached->modificationTime = times.modificationTime;
-  auto& copies = override_.cache[name];
-  auto& slot = copies[times.modificationTime];
+  // Earlier versions stay: callers may still hold their bytes.
+  auto& slot = override_.cache[path.GetRawString().StdString()][stamp];
   if (!slot) slot = std::move(cached);
   return slot.get();
 }
@@ -180,16 +188,17 @@ ResourceManager::Resource ResourceManager::GetResource(const String& name) {
     std::lock_guard<std::mutex> lock(overrideLock_);
     if (override_.folder.valid() && IsSafeRelativeName(name.StdString()) && Dir(override_.folder.get()).Exists()) {
       FilePath path(override_.folder.get().GetRawString() + name, false);
+      const std::string key = path.GetRawString().StdString();
+      FileStamp stamp;
       const CachedFile* used = nullptr;
-      auto entry = override_.cache.find(name);
-      if (entry == override_.cache.end()) {
-        if (File(path).Exists()) used = ReadOverride(name, path);
-      } else if (File(path).Exists()) {
-        // A cached file removed since is treated like one never there.
-        FileTimes times;
-        File(path).GetTimes(times);
-        auto copy = entry->second.find(times.modificationTime);
-        used = copy != entry->second.end() ? copy->second.get() : ReadOverride(name, path);
+      // A cached file removed since is treated like one never there.
+      if (StampOf(key, stamp)) {
+        auto entry = override_.cache.find(key);
+        if (entry != override_.cache.end()) {
+          auto copy = entry->second.find(stamp);
+          if (copy != entry->second.end()) used = copy->second.get();
+        }
+        if (!used) used = ReadOverride(path, stamp);
       }
       if (used && !used->bytes.empty()) {
         Resource r;

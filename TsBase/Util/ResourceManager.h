@@ -68,14 +68,17 @@ class ResourceManager {
  private:
   struct CachedFile {
     std::vector<uint8_t> bytes;
-    int32_t modificationTime = 0;
   };
+  // A version of an override file: its modification time in nanoseconds and
+  // its size, so that a rewrite within the same second is seen.
+  typedef std::pair<int64_t, int64_t> FileStamp;
   struct Override {
     checked_value<FolderPath> folder;
-    std::map<String, std::map<int32_t, std::unique_ptr<CachedFile>>> cache;
+    // By full path, so that files of an earlier folder are never served.
+    std::map<std::string, std::map<FileStamp, std::unique_ptr<CachedFile>>> cache;
   };
   bool BuildIndex(const uint8_t* data, size_t size);
-  const CachedFile* ReadOverride(const String& name, const FilePath& path);
+  const CachedFile* ReadOverride(const FilePath& path, const FileStamp& stamp);
 
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;

@@ -236,6 +236,24 @@ TEST(ResourceManager, OverrideFolderShadowsTheArchive) {
   EXPECT_EQ(Text(m.GetResource(String("UI/StyleSheet.json"))), "arch");
 }
 
+// Files are told apart by folder, and by size and sub-second time within one
+// second: a different folder, or a rewrite in the same second, is never
+// answered with what was cached before.
+TEST(ResourceManager, OverrideCacheNeverServesAnotherFileVersion) {
+  ScratchFolder s;
+  ResourceManager m;
+  s.MakeFolder("a");
+  s.MakeFolder("b");
+  SetModificationTime(s.Put("a/x.txt", "from a"), 1000000);
+  SetModificationTime(s.Put("b/x.txt", "from b"), 1000000);
+  m.SetOverrideFolder(FolderPath(String(s("a"))));
+  EXPECT_EQ(Text(m.GetResource(String("x.txt"))), "from a");
+  m.SetOverrideFolder(FolderPath(String(s("b"))));
+  EXPECT_EQ(Text(m.GetResource(String("x.txt"))), "from b");
+  SetModificationTime(s.Put("b/x.txt", "from b, longer"), 1000000);
+  EXPECT_EQ(Text(m.GetResource(String("x.txt"))), "from b, longer");
+}
+
 TEST(ResourceManager, PackedFoldersReadBack) {
   ScratchFolder s;
   s.MakeFolder("res");
