@@ -112,7 +112,7 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   });
   r.RegisterDSPConstructor(String("Spectrum"),
                            [host, published](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                             *published = std::make_shared<Spectrum>(host, config, Spectrum::Options(), rate);
+                             *published = std::make_shared<Spectrum>(host, config, 0u, Spectrum::StreamName(), rate);
                              return *published;
                            });
   r.RegisterDSPConstructor(String("SpectrumState"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
@@ -121,18 +121,18 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   r.RegisterDSPConstructor(String("Exciter"), Module(host, "Exciter Multiband Wrapper"));
   r.RegisterDSPConstructor(String("PreExciterSpectrum"),
                            [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                             Spectrum::Options o;
+                             Spectrum::SpectrumOptions o;
                              o.streamName = String("Pre Exciter Spectrum");
-                             o.useName = true;
-                             o.preSpectrumDelayBound = static_cast<int>(rate * 0.016f);
+                             o.useStreamName = true;
+                             o.maxDelay = static_cast<uint32_t>(rate * 0.016f);
                              return std::make_shared<Spectrum>(host, config, o, rate);
                            });
   r.RegisterDSPConstructor(String("PostExciterSpectrum"),
                            [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                             Spectrum::Options o;
-                             o.streamName = String("Post Exciter Spectrum");
-                             o.useName = true;
-                             return std::make_shared<Spectrum>(host, config, o, rate);
+                             Spectrum::StreamName stream;
+                             stream.name = String("Post Exciter Spectrum");
+                             stream.use = true;
+                             return std::make_shared<Spectrum>(host, config, 0u, stream, rate);
                            });
   r.RegisterDSPConstructor(String("AudioStreamer"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Meter::AudioStreamer::AudioStreamer>(host, String("AudioStreamer"), config, rate);
@@ -160,12 +160,12 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   });
   r.RegisterDSPConstructor(String("Snapshot"), [host, published, snapshotFolder](
                                                    float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-    return std::make_shared<Meter::Snapshot::Snapshot>(host, config, *published, snapshotFolder,
+    return std::make_shared<Meter::Snapshot::Snapshot>(host, config, *published, snapshotFolder.GetRawString(),
                                                        String(".SnapshotFile"), rate);
   });
   r.RegisterDSPConstructor(String("Preset State"),
                            [host, presetStateSlots](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                             return std::make_shared<PresetState::PresetState>(
+                             return std::make_shared<PresetState::StandInPresetState>(
                                  host, config, presetStateSlots ? 11u : 0u, 1024u, 1024u, 1024u, rate);
                            });
   r.RegisterDSPConstructor(String("MinMax"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {

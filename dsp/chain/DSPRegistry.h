@@ -8,6 +8,9 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 #include "dsp/chain/PlaceholderElements.h"
+#include "dsp/meters/Snapshot.h"
+#include "dsp/meters/SpectrumMeter.h"
+#include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementHost.h"
@@ -42,52 +45,11 @@ struct FirSet {
   std::shared_ptr<::Fir> second;
 };
 
-namespace Meter {
-namespace SpectrumMeter {
-// Minimal spectrum meter: passes audio through and keeps its stream name and
-// the bound of its pre-spectrum delay.
-class Spectrum : public PassThroughMeter {
- public:
-  struct Options {
-    int mode = 0;
-    String streamName;
-    bool useName = false;
-    int preSpectrumDelayBound = 0;
-  };
-  Spectrum(ElementHost* host, ChannelConfig config, const Options& options, float sampleRate)
-      : PassThroughMeter(host, String("Spectrum"), config, sampleRate), options_(options) {
-    if (!options_.useName) options_.streamName = String("Spectrum meter stream");
-  }
-  const Options& GetOptions() const { return options_; }
-
- private:
-  Options options_;
-};
-}  // namespace SpectrumMeter
-
-namespace Snapshot {
-// Minimal snapshot element: remembers the spectrum it was made for.
-class Snapshot : public PassThroughMeter {
- public:
-  Snapshot(ElementHost* host, ChannelConfig config, std::shared_ptr<SpectrumMeter::Spectrum> spectrum,
-           const Util::FolderPath& folder, const String& suffix, float sampleRate)
-      : PassThroughMeter(host, String("Snapshot"), config, sampleRate), spectrum_(std::move(spectrum)),
-        folder_(folder), suffix_(suffix) {}
-  const std::shared_ptr<SpectrumMeter::Spectrum>& GetSpectrum() const { return spectrum_; }
-
- private:
-  std::shared_ptr<SpectrumMeter::Spectrum> spectrum_;
-  Util::FolderPath folder_;
-  String suffix_;
-};
-}  // namespace Snapshot
-}  // namespace Meter
-
 namespace PresetState {
 // Minimal preset-state holder: slot count and text sizes only.
-class PresetState : public PassThroughMeter {
+class StandInPresetState : public PassThroughMeter {
  public:
-  PresetState(ElementHost* host, ChannelConfig config, unsigned slots, unsigned firstText, unsigned secondText,
+  StandInPresetState(ElementHost* host, ChannelConfig config, unsigned slots, unsigned firstText, unsigned secondText,
               unsigned perSlot, float sampleRate)
       : PassThroughMeter(host, String("PresetState"), config, sampleRate), slots_(slots), firstText_(firstText),
         secondText_(secondText), perSlot_(perSlot) {}
@@ -100,12 +62,6 @@ class PresetState : public PassThroughMeter {
 };
 }  // namespace PresetState
 
-namespace Shared {
-namespace Exciter {
-// The exciter's shared table cache; empty until the exciter exists.
-struct ExciterMemoryCache {};
-}  // namespace Exciter
-}  // namespace Shared
 
 // Fills the registry with every element type of the product, in a fixed
 // order. The constructors keep the plain pointers and the address of the

@@ -1,6 +1,7 @@
 #include "dsp/chain/TavroDSPSet.h"
 
 #include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/modules/DynEqController.h"
 #include "dsp/modules/DynamicEQ.h"
 
 namespace DSP {
@@ -11,6 +12,11 @@ TavroDSPSet::TavroDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<E
       controllerMap(std::make_shared<Controller::KeyValueCodingMap>()) {}
 
 TavroDSPSet::~TavroDSPSet() {
+  chainOrderConnection_.disconnect();
+  snapshotsChangedConnection_.disconnect();
+  dcOffsetCombinationMap.reset();
+  dcOffsetController.reset();
+  matchingEQController.reset();
   postEqualizerLinkedMap_.reset();
   equalizerLinkedMap_.reset();
   controllerMap.reset();
@@ -42,6 +48,8 @@ void TavroDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) 
   floatLinks_.clear();
   initDynamicEQControllers();
   initEqualizerLinkControllers();
+  initMatchingEQController();
+  initDCOffsetController();
 }
 
 std::vector<boost::any> TavroDSPSet::CollectRetainedObjects() {
@@ -57,6 +65,9 @@ std::vector<boost::any> TavroDSPSet::CollectRetainedObjects() {
   objects.push_back(boost::any(dynamicEQController_));
   objects.push_back(boost::any(equalizerLinkedMap_));
   objects.push_back(boost::any(postEqualizerLinkedMap_));
+  objects.push_back(boost::any(matchingEQController));
+  objects.push_back(boost::any(dcOffsetController));
+  objects.push_back(boost::any(dcOffsetCombinationMap));
   return objects;
 }
 

@@ -12,7 +12,12 @@
 #include "controller/PersistentParam.h"
 #include "controller/RelativeLinkController.h"
 #include "dsp/chain/AutoDSPSet.h"
-#include "dsp/modules/DynEqController.h"
+
+namespace Controller {
+class DCOffsetController;
+class DynamicEQController;
+class MatchingEQController;
+}  // namespace Controller
 
 namespace DSP {
 
@@ -49,8 +54,17 @@ class TavroDSPSet : public AutoDSPSet {
   static void mergeMissingKeys(const Controller::KeyValueCodingMap& source, Controller::KeyValueCodingMap& target);
   void initDynamicEQControllers();
   void initEqualizerLinkControllers();
+  // Snapshots and guides of "Spectrum" drive the equalizers' matching.
+  void initMatchingEQController();
+  // One DC-offset switch for "Maximizer" and "Vintage Limiter", published as
+  // "DCOffset" of "DCOffset-Combination".
+  void initDCOffsetController();
 
   std::shared_ptr<Controller::KeyValueCodingMap> controllerMap;
+  // Read by the equalizer panel's owner; not in the controller map.
+  std::shared_ptr<Controller::MatchingEQController> matchingEQController;
+  std::shared_ptr<Controller::DCOffsetController> dcOffsetController;
+  std::shared_ptr<Controller::KeyValueCodingMap> dcOffsetCombinationMap;
 
  protected:
   std::vector<std::shared_ptr<Controller::RelativeLinkController>> floatLinks_;
@@ -72,6 +86,9 @@ class TavroDSPSet : public AutoDSPSet {
   template <class P>
   void addLink(std::vector<P*>& targets, const std::vector<String>& names, Controller::KeyValueCodingMap& linked,
                Controller::BoolParam* linkParam);
+
+  ScopedConnection snapshotsChangedConnection_;
+  ScopedConnection chainOrderConnection_;
 
   // Earlier generations, released with the set.
   std::vector<std::vector<boost::any>> retired_;

@@ -70,6 +70,7 @@ class Snapshot : public ElementDispatcher {
   void ExportSnapshots(const String& path, checked_value<unsigned> slot);
   void ImportSnapshots(const String& path, bool single, checked_value<unsigned> slot);
 
+  const std::shared_ptr<SpectrumMeter::Spectrum>& GetSpectrum() const { return spectrum_; }
   Signal<>& GetChangeSignal() { return outerChanged_; }
   Signal<>& GetSnapshotChangeSignal() { return changed_; }
   const String& GetIdentifier() const { return identifier_; }

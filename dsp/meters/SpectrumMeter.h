@@ -80,6 +80,8 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
 
   Signal<>& GetDestructionSignal() { return destroyed_; }
   MeterResultDelegate<SpectrumMeterResult>* GetDelegate() const { return delegate_.get(); }
+  // The bound of "Pre Spectrum Delay Time", in samples.
+  unsigned GetMaxDelay() const { return maxDelay_; }
   int GetSubscriberCount(unsigned analyzer) const;
 
  protected:

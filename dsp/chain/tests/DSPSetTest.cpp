@@ -14,6 +14,8 @@
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/chain/TavroChainElement.h"
 #include "dsp/chain/TavroDSPSet.h"
+#include "dsp/chain/MatchingEQController.h"
+#include "dsp/meters/Snapshot.h"
 #include "dsp/chain/AuxProcessingElementWrapper.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/element/ElementStateDictionary.h"
@@ -206,7 +208,7 @@ TEST(Registry, NamesLookupsAndSharedInputs) {
   const std::pair<float, int> bounds[] = {{44100.0f, 705}, {48000.0f, 768}, {88200.0f, 1411}, {192000.0f, 3072}};
   for (const auto& b : bounds) {
     auto s = std::dynamic_pointer_cast<Meter::SpectrumMeter::Spectrum>(owner.Make("PreExciterSpectrum", b.first));
-    EXPECT_EQ(b.second, s->GetOptions().preSpectrumDelayBound);
+    EXPECT_EQ(unsigned(b.second), s->GetMaxDelay());
   }
   Owner fresh;
   auto early = std::dynamic_pointer_cast<Meter::Snapshot::Snapshot>(fresh.Make("Snapshot"));
@@ -227,9 +229,9 @@ TEST(Registry, NamesLookupsAndSharedInputs) {
   auto meter = std::dynamic_pointer_cast<SimpleLevelMeter>(owner.Make("Simple Level Post Element Meter"));
   EXPECT_EQ(1u, meter->GetEnumParam(kDSPThread, 1));
   EXPECT_FLOAT_EQ(10.0f, meter->GetFloatParam(kDSPThread, 2));  // 5 ms, held within the range 10 to 2000
-  EXPECT_EQ(11u, std::dynamic_pointer_cast<PresetState::PresetState>(owner.Make("Preset State"))->GetSlotCount());
+  EXPECT_EQ(11u, std::dynamic_pointer_cast<PresetState::StandInPresetState>(owner.Make("Preset State"))->GetSlotCount());
   Owner single(false);
-  EXPECT_EQ(0u, std::dynamic_pointer_cast<PresetState::PresetState>(single.Make("Preset State"))->GetSlotCount());
+  EXPECT_EQ(0u, std::dynamic_pointer_cast<PresetState::StandInPresetState>(single.Make("Preset State"))->GetSlotCount());
 
   owner.registry->RegisterDSPConstructor(String("Dither"), [](float, ChannelConfig) { return nullptr; });
   EXPECT_FALSE(owner.Make("Dither"));
@@ -728,6 +730,16 @@ struct ProductSetFixture {
     });
     std::vector<ElementDescription> descriptions = ShippedDescriptions();
     for (ElementDescription& d : descriptions) {
+      if (d.Name == String("Maximizer")) {
+        // The DC-offset switch of the maximizer, as the product exposes it.
+        ElementDescription::Child dc;
+        dc.Name = String("DCOffset");
+        BoolParamConfig enable;
+        enable.ID = String("DCOffset Enable");
+        enable.ChildParamIDs.push_back(String("Enable"));
+        dc.Params[enable.ID] = enable;
+        d.Children.push_back(dc);
+      }
       if (d.Name != String("Equalizer") && d.Name != String("Dynamic EQ")) continue;
       for (ElementDescription::Child& c : d.Children) {
         if (c.Name != d.Name) continue;
@@ -904,4 +916,56 @@ TEST(ProductSet, BandLinksMoveEveryBand) {
   Controller::KeyValueCodingMap none;
   f.set->linkMultibandBandParams(parent.bands_, source, none, &allBands);
   EXPECT_TRUE(none.empty());
+}
+
+// One DC-offset switch under "DCOffset-Combination": with the maximizer
+// alone it follows the maximizer's enable and writes to it while it is in the
+// chain; configuration changes keep one connection to the chain order.
+TEST(ProductSet, DCOffsetSwitchReachesTheMaximizer) {
+  ProductSetFixture f;
+  Controller::KeyValueCodingMap& combination = f.Published("DCOffset-Combination");
+  ASSERT_TRUE(combination.count(String("DCOffset")));
+  auto* dcSwitch = boost::any_cast<Controller::BoolParam*>(combination.at(String("DCOffset")));
+  Element& maximizer = *f.set->GetElement(String("Maximizer"));
+  dcSwitch->setInOneGesture(true);
+  EXPECT_TRUE(maximizer.GetBoolParamValue(kUIThread, String("DCOffset Enable")));
+  maximizer.GetBoolController(String("DCOffset Enable"))->setInOneGesture(false);
+  EXPECT_FALSE(dcSwitch->get());
+
+  // Out of the chain, the switch reaches nothing.
+  f.set->SetChainOrder(Strings({"Equalizer"}));
+  dcSwitch->setInOneGesture(true);
+  EXPECT_FALSE(maximizer.GetBoolParamValue(kUIThread, String("DCOffset Enable")));
+
+  f.set->SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+  EXPECT_TRUE(f.Published("DCOffset-Combination").count(String("DCOffset")));
+}
+
+// Which curves are matched follows the enabled snapshots, and the snapshot
+// views hear which ones take part.
+TEST(ProductSet, MatchingFollowsTheEnabledSnapshots) {
+  ProductSetFixture f;
+  ASSERT_TRUE(f.set->matchingEQController);
+  Controller::MatchingEQController& c = *f.set->matchingEQController;
+  std::vector<std::pair<char, unsigned>> shown;
+  c.snapshotShown.connect([&](unsigned i) { shown.push_back({'+', i}); });
+  c.snapshotHidden.connect([&](unsigned i) { shown.push_back({'-', i}); });
+  auto* composite = dynamic_cast<CompositeElement*>(f.set->GetElement(String("Spectrum")).get());
+  auto* snapshot =
+      dynamic_cast<Meter::Snapshot::Snapshot*>(composite->GetChildren().at(String("Snapshot")).element.get());
+  ASSERT_NE(snapshot, nullptr);
+  Meter::Snapshot::SnapshotCurve one;
+  one.frequencies = {100.0f, 1000.0f};
+  one.magnitudes = {-10.0f, -20.0f};
+  snapshot->SetSnapshot(1, one);
+  snapshot->GetBoolController(String("Snapshot 1 Enabled"))->setInOneGesture(true);
+  shown.clear();
+  snapshot->GetChangeSignal()();
+  const std::vector<std::pair<char, unsigned>> onlyOne{{'-', 0u}, {'+', 1u}};
+  EXPECT_EQ(onlyOne, shown);
+  Meter::Snapshot::SnapshotCurve out;
+  c.getSnapshot(1, out);
+  EXPECT_EQ(one.magnitudes, out.magnitudes);
+  c.getSnapshot(5, out);  // ignored
+  EXPECT_FALSE(c.isAnyGuideEnabled());
 }
