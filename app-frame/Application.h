@@ -1,0 +1,152 @@
+#pragma once
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Object.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/UIGeometry.h"
+#include "ui/core/CanvasUICodeToken.h"
+
+class CrashReporter;
+
+namespace Util {
+class ConfigFile;
+}
+
+namespace UI {
+class Canvas;
+class ApplicationMainWindow;
+namespace Native {
+class HostWindow;
+struct WindowStyle;
+}  // namespace Native
+}  // namespace UI
+
+// The product's identity record, copied into the application.
+struct ApplicationIdentity {
+  String company;
+  String applicationName;
+  String version;
+  String displayName;
+  checked_value<int> buildNumber;
+  checked_value<int> referenceId;
+  String resourceArchiveName;
+  checked_value<int> canvasNumber;
+  String resourceFolder;
+  String layoutFolder;
+};
+
+// The application's UI code token: it takes no lock.
+class ApplicationUICodeToken : public UI::CanvasUICodeToken {
+ public:
+  Atomic::CriticalSection* getLock() override { return nullptr; }
+  void acquire() override {}
+  void release() override {}
+};
+
+// One item of the application menu; an empty title is a separator.
+struct ApplicationMenuItem {
+  String title;
+  String action;
+  String keyEquivalent;
+  bool hasSubmenu = false;
+};
+
+// The application's delegate: it keeps the main window and answers the
+// quit command and the platform's termination request.
+class ApplicationDelegate {
+ public:
+  void setApplicationMainWindow(UI::ApplicationMainWindow* window) { m_pMainWindow = window; }
+  UI::ApplicationMainWindow* getApplicationMainWindow() const { return m_pMainWindow; }
+  // The quit item's action: asks the application and stops it unless refused.
+  void tsQuit();
+  // Always refuses (0) the platform's own termination; the loop ends through
+  // Application::stop instead.
+  int applicationShouldTerminate();
+
+ private:
+  UI::ApplicationMainWindow* m_pMainWindow = nullptr;
+};
+
+// The process object of the standalone application: the platform start-up,
+// the process arguments, the identity, preferences, UI code token, canvas and
+// crash reporter, and quitting. Main thread only.
+class Application : public Object {
+ public:
+  // Emitted by requestQuit; a handler may set quitCancelled to refuse.
+  Signal<> quitRequested;
+  bool quitCancelled = false;
+
+  static Application* instance;
+
+  explicit Application(ApplicationIdentity identity);
+  // Without identity and launch services; the preferences store is made at
+  // once, on the given domain or on makePreferenceDomain.
+  Application(const String& company, const String& applicationName, const String& preferenceDomain = String());
+  ~Application() override;
+
+  virtual void onApplicationDidFinishLaunching() {}
+
+  Util::ConfigFile* getConfigFile() const { return m_preferences.get(); }
+  // Ignored after launch.
+  void setConfigFile(const std::shared_ptr<Util::ConfigFile>& preferences);
+  std::vector<String> getArguments() const { return m_arguments; }
+  UI::Canvas* getCanvas() const { return m_pCanvas.get(); }
+  CrashReporter* getCrashReporter() const { return m_pCrashReporter.get(); }
+  const std::shared_ptr<ApplicationUICodeToken>& getUICodeToken() const { return m_uiCodeToken; }
+  void disableCrashReporting(bool disable) { m_bCrashReportingEnabled = !disable; }
+  void setMainNativeWindow(const void* window) { m_pMainNativeWindow = window; }
+  const void* getMainNativeWindow() const { return m_pMainNativeWindow; }
+  const ApplicationIdentity& getIdentity() const { return m_identity; }
+  bool isLaunched() const { return m_bLaunched; }
+  std::thread::id getMainThread() const { return m_mainThread; }
+  ApplicationDelegate* getDelegate() const { return m_pDelegate.get(); }
+  const String& getTitle() const { return m_strTitle; }
+  const std::vector<ApplicationMenuItem>& getApplicationMenu() const { return m_applicationMenu; }
+
+  // Runs the event loop until stop; always 0.
+  int run();
+  void stop();
+  // True unless a quit-requested handler refused.
+  bool requestQuit();
+  // The launch handling; runs once, when the platform's loop first turns.
+  void handleDidFinishLaunching();
+
+  // "com.<company>.<application>" in lower case.
+  static String makePreferenceDomain(const String& company, const String& applicationName);
+  // Prepares the platform for code hosted by a program that is not this
+  // application.
+  static void loadPlatformInHost();
+  // Drops the first "-NSDocumentRevisionsDebugMode" and the argument after it.
+  static void removeDebugArguments(std::vector<String>& arguments);
+
+  // Opens the host window with its saved geometry, makes it the main native
+  // window, shows it unless hidden and gives its frame to the canvas.
+  void openMainHostWindow(UI::Native::HostWindow* hostWindow, UI::Canvas* canvas, const String& windowName,
+                          const UI::Rect& contentRect, const UI::Native::WindowStyle& style, int level, bool hidden);
+
+ private:
+  void startPlatform();
+  void finishConstruction();
+
+  ApplicationIdentity m_identity;
+  bool m_bServicesOnLaunch;
+  bool m_bCrashReportingEnabled;
+  std::unique_ptr<CrashReporter> m_pCrashReporter;
+  std::unique_ptr<UI::Canvas> m_pCanvas;
+  std::thread::id m_mainThread;
+  std::shared_ptr<Util::ConfigFile> m_preferences;
+  bool m_bLaunched;
+  std::vector<String> m_arguments;
+  std::shared_ptr<bool> m_launchObserver;
+  const void* m_pMainNativeWindow;
+  std::shared_ptr<ApplicationUICodeToken> m_uiCodeToken;
+  std::unique_ptr<ApplicationDelegate> m_pDelegate;
+  String m_strTitle;
+  std::vector<ApplicationMenuItem> m_applicationMenu;
+  ScopedConnection m_mainWindowClosing;
+};

@@ -1,0 +1,238 @@
+#include "app-frame/TaskMaster.h"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TaskTestSupport.h"
+
+namespace {
+
+using namespace TaskTest;
+using Tasks::State;
+using Tasks::TaskMaster;
+using Strings = std::vector<std::string>;
+
+// Tasks that write their name into one log when they run.
+class TaskMasterTest : public ::testing::Test {
+ protected:
+  TaskMaster master;
+  Strings ran;
+
+  std::shared_ptr<TestTask> loggingTask(const char* name, float priority = 0.0f) {
+    return makeTask(name, priority, [this, name](TestTask&) { ran.push_back(name); });
+  }
+  void TearDown() override { master.shutdown(); }
+};
+
+TEST_F(TaskMasterTest, SynchronousTasksRunInPriorityThenAdditionOrder) {
+  master.setRunSynchronously();
+  master.addTask(loggingTask("low", 1.0f));
+  master.addTask(loggingTask("first of two", 2.0f));
+  master.addTask(loggingTask("second of two", 2.0f));
+  EXPECT_TRUE(ran.empty());
+  master.poll();
+  EXPECT_EQ(ran, (Strings{"first of two", "second of two", "low"}));
+  EXPECT_EQ(master.getTasks().size(), 3u);
+  master.poll();
+  EXPECT_TRUE(master.getTasks().empty());
+}
+
+TEST_F(TaskMasterTest, LimitStartsTheNextTaskOnlyOnceNoneCountsAsRunning) {
+  master.setRunSynchronously();
+  master.setMaxRunningTasks(1u);
+  EXPECT_EQ(master.getMaxRunningTasks(), checked_value<unsigned>(1u));
+  master.addTask(loggingTask("one", 1.0f));
+  master.addTask(loggingTask("two", 2.0f));
+  master.poll();
+  EXPECT_EQ(ran, (Strings{"two"}));
+  master.poll();
+  EXPECT_EQ(ran, (Strings{"two", "one"}));
+}
+
+TEST_F(TaskMasterTest, PrerequisitesGateTheStartAndCancelDependents) {
+  master.setRunSynchronously();
+  auto base = loggingTask("base", 1.0f);
+  auto dependent = loggingTask("dependent", 5.0f);
+  dependent->addPrerequisite(base);
+  master.addTask(dependent);
+  master.addTask(base);
+  master.poll();
+  EXPECT_EQ(ran, (Strings{"base", "dependent"}));
+
+  auto doomed = loggingTask("doomed", 1.0f);
+  auto follower = loggingTask("follower", 1.0f);
+  follower->addPrerequisite(doomed);
+  master.addTask(follower);
+  master.addTask(doomed);
+  doomed->cancel();
+  master.poll();
+  EXPECT_EQ(follower->getState(), State::Finished);
+  EXPECT_TRUE(follower->isCancelled());
+  EXPECT_EQ(follower->executions, 0);
+  master.poll();
+  master.poll();
+  EXPECT_TRUE(master.getTasks().empty());
+}
+
+TEST_F(TaskMasterTest, PausedAddedTwiceAndForeignTasks) {
+  master.setRunSynchronously();
+  auto held = loggingTask("held");
+  master.addTaskPaused(held);
+  master.addTaskPaused(held);
+  master.addTask(held);
+  EXPECT_EQ(held->getState(), State::QueuedPaused);
+  EXPECT_EQ(master.getTasks().size(), 1u);
+  master.poll();
+  EXPECT_TRUE(ran.empty());
+  held->resume();
+  master.poll();
+  EXPECT_EQ(ran, (Strings{"held"}));
+
+  auto foreign = loggingTask("foreign");
+  foreign->enqueue(false);
+  master.addTask(foreign);
+  master.poll();
+  master.poll();
+  EXPECT_EQ(master.getTasks().count(foreign), 1u);
+  EXPECT_EQ(foreign->executions, 0);
+  foreign->cancel();
+}
+
+TEST_F(TaskMasterTest, UISideSeesOneProgressPerPollAndForgetsFinishedTasks) {
+  master.setRunSynchronously();
+  auto task = makeTask("progress", 0, [](TestTask& t) {
+    t.setProgress(0.1f);
+    t.setProgress(0.2f);
+    t.setProgress(0.3f);
+  });
+  SignalLog direct, byID;
+  direct.attach(*task->getSignalBlock());
+  master.addTask(task);
+  const uint32_t id = task->getID();
+  byID.events.clear();
+  master.getProgressSignal(id).connect(&byID, [&byID](float p) { byID.events.push_back(std::to_string(p)); });
+  master.poll();
+  EXPECT_EQ(direct.events, (Strings{"New>Queued"}));
+  master.poll();
+  EXPECT_EQ(direct.events, (Strings{"New>Queued", "started", "Queued>Running", "progress 0.100000", "finished",
+                                    "Running>Finished"}));
+  EXPECT_EQ(byID.events, (Strings{"0.100000"}));
+  EXPECT_EQ(task->finishedHooks, 1);
+  EXPECT_TRUE(master.getTasks().empty());
+  EXPECT_EQ(&master.getProgressSignal(id), &master.getProgressSignal(0xFFFFFFFFu));
+}
+
+TEST_F(TaskMasterTest, TaskAddedComesBeforeTheRecord) {
+  bool sawDefault = false;
+  ScopedConnection connection = master.taskAdded.connect([&](std::shared_ptr<Tasks::Task> task) {
+    sawDefault = &master.getStartedSignal(task->getID()) == &master.getStartedSignal(0xFFFFFFFFu);
+  });
+  auto task = loggingTask("added");
+  master.addTask(task);
+  EXPECT_TRUE(sawDefault);
+  EXPECT_EQ(&master.getStartedSignal(task->getID()), &task->getStartedSignal());
+}
+
+TEST_F(TaskMasterTest, WorkerSignalsArriveOnThePollingThread) {
+  std::thread::id workerThread, finishedThread;
+  auto task = makeTask("on a worker", 0, [&](TestTask&) { workerThread = std::this_thread::get_id(); });
+  task->getFinishedSignal().connect([&] { finishedThread = std::this_thread::get_id(); });
+  master.addTask(task);
+  ASSERT_TRUE(waitFor([&] {
+    master.poll();
+    return master.getTasks().empty();
+  }));
+  EXPECT_NE(workerThread, std::this_thread::get_id());
+  EXPECT_EQ(finishedThread, std::this_thread::get_id());
+}
+
+TEST_F(TaskMasterTest, PausedTaskFreesItsPlaceAndWakesWhenThereIsRoom) {
+  master.setMaxRunningTasks(1u);
+  std::atomic<bool> stopLong{false}, stopOther{false};
+  auto looping = [](std::atomic<bool>& stop) {
+    return [&stop](TestTask& t) {
+      while (!stop) {
+        t.waitWhilePaused();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+  };
+  auto longTask = makeTask("long", 2.0f, looping(stopLong));
+  auto other = makeTask("other", 1.0f, looping(stopOther));
+  master.addTask(longTask);
+  auto pollUntil = [this](const std::function<bool()>& done) {
+    return waitFor([&] {
+      master.poll();
+      return done();
+    });
+  };
+  ASSERT_TRUE(pollUntil([&] { return longTask->getState() == State::Running && master.getRunningCount() == 1; }));
+  // Added only now: a task whose worker has not reported yet does not count.
+  master.addTask(other);
+  for (int i = 0; i < 5; ++i) master.poll();
+  EXPECT_EQ(other->getState(), State::Queued);
+
+  EXPECT_TRUE(longTask->pause());
+  // A task asked to pause no longer counts, paused or not yet.
+  ASSERT_TRUE(pollUntil(
+      [&] { return other->getState() == State::Running && longTask->getState() == State::Paused; }));
+
+  EXPECT_TRUE(longTask->resume());
+  for (int i = 0; i < 5; ++i) master.poll();
+  EXPECT_EQ(longTask->getState(), State::ResumeRequested);
+
+  stopOther = true;
+  ASSERT_TRUE(pollUntil([&] { return longTask->getState() == State::Running; }));
+  EXPECT_EQ(other->getState(), State::Finished);
+  stopLong = true;
+  ASSERT_TRUE(pollUntil([&] { return master.getTasks().empty(); }));
+}
+
+TEST_F(TaskMasterTest, ShutdownCancelsEverythingAndClears) {
+  std::atomic<bool> entered{false};
+  auto running = makeTask("running", 1.0f, [&](TestTask& t) {
+    entered = true;
+    while (!t.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  auto waiting = loggingTask("waiting", 0.0f);
+  master.setMaxRunningTasks(1u);
+  master.addTask(running);
+  ASSERT_TRUE(waitFor([&] {
+    master.poll();
+    return entered.load() && master.getRunningCount() == 1;
+  }));
+  master.addTask(waiting);
+  master.poll();
+  int cleared = 0;
+  ScopedConnection connection = master.tasksCleared.connect([&cleared] { ++cleared; });
+  master.shutdown();
+  EXPECT_EQ(cleared, 1);
+  EXPECT_TRUE(master.getTasks().empty());
+  EXPECT_TRUE(running->isCancelled());
+  EXPECT_EQ(running->getState(), State::Finished);
+  EXPECT_EQ(waiting->executions, 0);
+  EXPECT_EQ(master.getRunningCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TaskMasterLifetime, DestructionWithoutShutdownStopsRunningWork) {
+  std::atomic<bool> entered{false};
+  auto task = TaskTest::makeTask("left running", 0, [&entered](TaskTest::TestTask& t) {
+    entered = true;
+    while (!t.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  {
+    Tasks::TaskMaster master;
+    master.addTask(task);
+    master.poll();
+    ASSERT_TRUE(TaskTest::waitFor([&] { return entered.load(); }));
+  }
+  EXPECT_TRUE(task->isCancelled());
+  EXPECT_EQ(task->getState(), Tasks::State::Finished);
+}
+
+}  // namespace

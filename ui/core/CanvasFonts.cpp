@@ -1,0 +1,90 @@
+#include <algorithm>
+
+#include "ui/core/Canvas.h"
+#include "ui/core/Window.h"
+
+#include "ui/graphics/Font.h"
+#include "ui/graphics/FreeTypeLibrary.h"
+#include "ui/graphics/StringWidthCache.h"
+#include "ui/graphics/TextBitmapCache.h"
+
+namespace UI {
+
+Font* Canvas::getFont(checked_value<unsigned int> index, bool bStrict) {
+  if (m_fonts.empty()) return nullptr;
+  auto it = m_fonts.find(index.valid() ? index.get() : 0u);
+  if (it == m_fonts.end()) {
+    if (bStrict) return nullptr;
+    it = m_fonts.find(0u);
+    if (it == m_fonts.end()) return nullptr;
+  }
+  return it->second.get();
+}
+
+void Canvas::setFont(unsigned int index, const std::shared_ptr<Font>& font) { m_fonts[index] = font; }
+
+Font* Canvas::getFallbackFont(checked_value<unsigned int> number) {
+  makeFallbackFont(number.valid() ? number.get() : 0u);
+  if (m_fallbackFonts.empty()) return nullptr;
+  auto it = m_fallbackFonts.find(number.valid() ? number.get() : 0u);
+  if (it == m_fallbackFonts.end()) it = m_fallbackFonts.find(0u);
+  return it == m_fallbackFonts.end() ? nullptr : it->second.get();
+}
+
+void Canvas::setTextCacheRoot(Window* pWindow, bool bOn) {
+  auto it = std::find(m_textCacheRoots.begin(), m_textCacheRoots.end(), pWindow);
+  if (bOn) {
+    if (it != m_textCacheRoots.end()) return;
+    m_textCacheRoots.push_back(pWindow);
+    getTextCache()->setOwner(pWindow, true);
+  } else {
+    if (it == m_textCacheRoots.end()) return;
+    m_textCacheRoots.erase(it);
+    getTextCache()->setOwner(pWindow, false);
+  }
+}
+
+void Canvas::createFont(unsigned int index, const FontDescription& description) {
+  m_fonts[index] = std::make_shared<Font>(this, description);
+}
+
+void Canvas::makeDefaultFrameFonts() {
+  if (!m_fonts.empty()) return;
+  FontDescription description;
+  description.faceName = "Arial";
+  description.size = 11.0f;
+  auto font = std::make_shared<Font>(this, description);
+  for (unsigned int i = 0; i < 3; ++i) m_fonts[i] = font;
+}
+
+void Canvas::makeFallbackFont(unsigned int number) {
+  if (number > 2 || m_bFallbackMade[number]) return;
+  static const char* const kFaces[3] = {"Arial Unicode MS", "New Gulim", "Microsoft JhengHei"};
+  FontDescription description;
+  description.faceName = kFaces[number];
+  description.fallbackFaceName = "Arial";
+  description.size = 11.0f;
+  description.antialias = 1;
+  m_fallbackFonts[number] = std::make_shared<Font>(this, description);
+  m_bFallbackMade[number] = true;
+}
+
+FreeTypeFontFaceCache* Canvas::getFontFaceCache() {
+  if (!m_fontFaceCache) m_fontFaceCache = std::make_shared<FreeTypeFontFaceCache>();
+  return m_fontFaceCache.get();
+}
+
+TextBitmapCache* Canvas::getTextCache() {
+  if (!m_textCache) m_textCache = std::make_shared<TextBitmapCache>();
+  return m_textCache.get();
+}
+
+void Canvas::makeStringWidthCache(const Options& options) {
+  if (options.stringWidthCacheFolder.valid())
+    m_stringWidthCache = std::make_shared<StringWidthCache>(this, options.stringWidthCacheFolder.get());
+  else
+    m_stringWidthCache = std::make_shared<StringWidthCache>(this);
+}
+
+
+}  // namespace UI

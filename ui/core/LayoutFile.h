@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/String.h"
+
+class TiXmlDocument;
+class TiXmlElement;
+
+namespace UI {
+
+class Frame;
+class Window;
+
+// Reads and writes layout files: XML trees of windows with their names,
+// factory types, rectangles, visibility, metrics, typed property values and
+// references to further layout files. Keeps nothing between calls; UI
+// thread only. A null root window means the frame's top-level windows.
+class LayoutFile {
+ public:
+  // "TsCanvasLayout-1": the name of the root element.
+  static String getDocumentType();
+
+  // Writes the tree below the root window (or the frame's top-level
+  // windows) to folder + relativePath; true when the file was written.
+  // With rootAttributes the root's own geometry and properties go onto the
+  // root element.
+  static bool saveLayout(const Util::FolderPath& folder, const String& relativePath, Frame* frame, Window* root,
+                         bool rootAttributes);
+  // The disk file under the folder (when the folder is not empty), then the
+  // resource of that name; on success the root's OnLayoutLoaded.
+  static bool loadLayout(const Util::FolderPath& folder, const String& relativePath, Frame* frame, Window* root);
+  // As loadLayout without OnLayoutLoaded of the root.
+  static bool loadMediaLayout(const Util::FolderPath& folder, const String& relativePath, Frame* frame,
+                              Window* root);
+  // A disk file only; layouts it references come from the resources.
+  static bool loadLayoutFromFile(const String& path, Frame* frame, Window* root);
+  // loadLayoutFromFile, then the root's OnLayoutLoaded on success.
+  static bool loadLayoutFileAndNotify(const String& path, Frame* frame, Window* root);
+
+  // Where the texts on failures go (a developer log); nowhere by default.
+  using DiagnosticSink = std::function<void(const String&)>;
+  static void setDiagnosticSink(DiagnosticSink sink);
+
+  // Layout references nested deeper than this are not followed.
+  static constexpr int kMaxNesting = 32;
+
+ private:
+  static bool writeWindow(const Util::FolderPath& folder, Frame* frame, Window* window, TiXmlElement* parent,
+                          bool topLevel);
+  static void writeGeometry(Window* window, TiXmlElement* element);
+  static void writeProperties(Frame* frame, Window* window, TiXmlElement* element);
+  static bool readDocument(const Util::FolderPath& folder, TiXmlDocument& document, Frame* frame, Window* root);
+  static void readChild(const Util::FolderPath& folder, Frame* frame, Window* parent, const TiXmlElement* element);
+  static void readGeometry(Window* window, const TiXmlElement* element);
+  static void readMetrics(Window* window, const TiXmlElement* element);
+  static void readLayoutReference(const Util::FolderPath& folder, Frame* frame, Window* window,
+                                  const TiXmlElement* element);
+  static void report(const String& text);
+};
+
+}  // namespace UI

@@ -1,0 +1,274 @@
+#include "ui/core/OpenGLWindow.h"
+
+#include <dlfcn.h>
+
+#include <GL/osmesa.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "ui/core/Frame.h"
+#include "ui/core/NativeWindow.h"
+
+namespace UI {
+namespace Native {
+
+namespace {
+
+// Mesa's off-screen implementation, loaded on first use so that programs
+// without it still run (their views are simply not made).
+struct Mesa {
+  using CreateContextExt = OSMesaContext (*)(GLenum, GLint, GLint, GLint, OSMesaContext);
+  using DestroyContext = void (*)(OSMesaContext);
+  using MakeCurrent = GLboolean (*)(OSMesaContext, void*, GLenum, GLsizei, GLsizei);
+  using GetCurrentContext = OSMesaContext (*)();
+  using PixelStore = void (*)(GLint, GLint);
+  using GetProcAddress = OSMESAproc (*)(const char*);
+  using Viewport = void (*)(GLint, GLint, GLsizei, GLsizei);
+  using Finish = void (*)();
+
+  void* library = nullptr;
+  CreateContextExt createContextExt = nullptr;
+  DestroyContext destroyContext = nullptr;
+  MakeCurrent makeCurrent = nullptr;
+  GetCurrentContext getCurrentContext = nullptr;
+  PixelStore pixelStore = nullptr;
+  GetProcAddress getProcAddress = nullptr;
+  Viewport viewport = nullptr;
+  Finish finish = nullptr;
+
+  Mesa() {
+    for (const char* name : {"libOSMesa.so.8", "libOSMesa.so.6", "libOSMesa.so"}) {
+      library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+      if (library) break;
+    }
+    if (!library) return;
+    createContextExt = reinterpret_cast<CreateContextExt>(dlsym(library, "OSMesaCreateContextExt"));
+    destroyContext = reinterpret_cast<DestroyContext>(dlsym(library, "OSMesaDestroyContext"));
+    makeCurrent = reinterpret_cast<MakeCurrent>(dlsym(library, "OSMesaMakeCurrent"));
+    getCurrentContext = reinterpret_cast<GetCurrentContext>(dlsym(library, "OSMesaGetCurrentContext"));
+    pixelStore = reinterpret_cast<PixelStore>(dlsym(library, "OSMesaPixelStore"));
+    getProcAddress = reinterpret_cast<GetProcAddress>(dlsym(library, "OSMesaGetProcAddress"));
+    if (getProcAddress) {
+      viewport = reinterpret_cast<Viewport>(getProcAddress("glViewport"));
+      finish = reinterpret_cast<Finish>(getProcAddress("glFinish"));
+    }
+    if (!createContextExt || !destroyContext || !makeCurrent || !getCurrentContext || !pixelStore || !viewport ||
+        !finish) {
+      createContextExt = nullptr;
+    }
+  }
+  bool available() const { return createContextExt != nullptr; }
+};
+
+Mesa& mesa() {
+  static Mesa instance;
+  return instance;
+}
+
+}  // namespace
+
+bool isOpenGLAvailable() { return mesa().available(); }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Mesa's off-screen driver keeps the framebuffers it makes for each buffer
+// bound by OSMesaMakeCurrent until the process ends: not a leak of ours.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libOSMesa.so\n";
+}
+#endif
+
+void* getOpenGLFunction(const char* name) {
+  Mesa& m = mesa();
+  if (!m.available() || !name) return nullptr;
+  return reinterpret_cast<void*>(m.getProcAddress(name));
+}
+
+std::vector<int> OpenGLView::pixelFormatAttributes(bool multisample) {
+  std::vector<int> a{DoubleBuffer, DepthSize, 32};
+  if (multisample) a.insert(a.end(), {Multisample, SampleBuffers, 1, Samples, 4});
+  a.push_back(0);
+  return a;
+}
+
+OpenGLView::OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multisample)
+    : m_pWindow(window), m_attributes(pixelFormatAttributes(multisample)), m_frame(frame) {
+  Mesa& m = mesa();
+  if (!m.available()) return;
+  // The deepest depth buffer the implementation gives, from the 32 bits asked.
+  for (int depth : {32, 24, 16}) {
+    m_pContext = m.createContextExt(OSMESA_BGRA, depth, 0, 0, nullptr);
+    if (m_pContext) break;
+  }
+  resizeBuffers();
+}
+
+OpenGLView::~OpenGLView() {
+  if (!m_pContext) return;
+  if (isContextCurrent()) clearCurrentContext();
+  mesa().destroyContext(static_cast<OSMesaContext>(m_pContext));
+}
+
+void OpenGLView::resizeBuffers() {
+  const size_t w = static_cast<size_t>(std::max(0, m_frame.width()));
+  const size_t h = static_cast<size_t>(std::max(0, m_frame.height()));
+  m_backBuffer.assign(w * h, 0u);
+  m_frontBuffer.assign(w * h, 0u);
+  // A current context must follow its buffer.
+  if (m_pContext && isContextCurrent()) makeContextCurrent();
+}
+
+void OpenGLView::setFrame(int x, int y, int width, int height) {
+  const Rect frame(x, x + width - 1, y, y + height - 1);
+  const bool resized = frame.width() != m_frame.width() || frame.height() != m_frame.height();
+  m_frame = frame;
+  if (resized) resizeBuffers();
+}
+
+bool OpenGLView::isContextCurrent() const {
+  return m_pContext && mesa().available() && mesa().getCurrentContext() == m_pContext;
+}
+
+bool OpenGLView::makeContextCurrent() {
+  const int w = m_frame.width(), h = m_frame.height();
+  if (!m_pContext || w <= 0 || h <= 0) return false;
+  Mesa& m = mesa();
+  if (!m.makeCurrent(static_cast<OSMesaContext>(m_pContext), m_backBuffer.data(), GL_UNSIGNED_BYTE, w, h))
+    return false;
+  m.pixelStore(OSMESA_Y_UP, 0);  // rows from the top, as the front buffer keeps them
+  return true;
+}
+
+void OpenGLView::clearCurrentContext() {
+  Mesa& m = mesa();
+  if (m.available()) m.makeCurrent(nullptr, nullptr, 0, 0, 0);
+}
+
+void OpenGLView::flushBuffer() {
+  if (!isContextCurrent()) return;
+  mesa().finish();
+  m_frontBuffer = m_backBuffer;
+}
+
+void OpenGLView::display() {
+  if (!m_bNeedsDisplay) return;
+  m_bNeedsDisplay = false;
+  if (!makeContextCurrent()) return;
+  mesa().viewport(0, 0, m_frame.width(), m_frame.height());
+  drawRect(Rect(0, m_frame.width() - 1, 0, m_frame.height() - 1));
+}
+
+void OpenGLView::drawRect(const Rect& dirty) {
+  if (m_pWindow) m_pWindow->renderGL(dirty);
+}
+
+void OpenGLView::reshape() {
+  if (makeContextCurrent()) mesa().viewport(0, 0, m_frame.width(), m_frame.height());
+  if (m_pWindow) m_pWindow->onReshape();
+}
+
+void OpenGLView::prepareOpenGL() {
+  if (m_pWindow) m_pWindow->onPrepareOpenGL();
+}
+
+void OpenGLView::clearGLContext() {
+  if (isContextCurrent()) clearCurrentContext();
+  if (m_pWindow) m_pWindow->onClearGLContext();
+}
+
+}  // namespace Native
+
+NativeOpenGLWindow::NativeOpenGLWindow(Frame* frame, Window* parent, String name)
+    : Window(frame, parent, std::move(name)) {}
+
+NativeOpenGLWindow::~NativeOpenGLWindow() {
+  m_closingConnection.disconnect();
+  if (m_pView) {
+    // Late callbacks find no window; the context goes with the view.
+    m_pView->clearWindowBackpointer();
+    m_pView->removeFromSuperview();
+    delete m_pView;
+    m_pView = nullptr;
+  }
+}
+
+void NativeOpenGLWindow::onBeforeMakeCurrent() {}
+void NativeOpenGLWindow::onAfterClearCurrent() {}
+
+void NativeOpenGLWindow::createView() {
+  if (m_pView) destroyView();
+  Native::OpenGLView* view = new Native::OpenGLView(Rect(0, 99, 0, 99), this, m_bMultisample);
+  if (!view->isValid()) {
+    delete view;
+    return;
+  }
+  m_pView = view;
+  m_pView->setSwapInterval(1);
+  m_pView->prepareOpenGL();
+  placeView();
+  Native::HostWindow* host = m_pFrame ? m_pFrame->getHostWindow() : nullptr;
+  if (host) {
+    m_closingConnection.disconnect();
+    m_closingConnection = host->m_sigClosing.connect(this, [this](Native::HostWindow*) { destroyView(); });
+  }
+}
+
+void NativeOpenGLWindow::destroyView() {
+  if (!m_pView) return;
+  Native::OpenGLView* view = m_pView;
+  m_pView = nullptr;
+  view->removeFromSuperview();
+  view->clearGLContext();
+  view->clearWindowBackpointer();
+  delete view;
+}
+
+void NativeOpenGLWindow::setMultisample(bool multisample) {
+  if (multisample == m_bMultisample) return;
+  m_bMultisample = multisample;
+  if (m_pView) {
+    Native::NativeView* superview = m_pView->getSuperview();
+    destroyView();
+    createView();
+    if (m_pView) m_pView->addToSuperview(superview);
+  }
+  invalidate();
+}
+
+bool NativeOpenGLWindow::makeCurrent() {
+  if (!m_pView || !m_pView->hasContext() || m_pView->isContextCurrent()) return false;
+  onBeforeMakeCurrent();
+  return m_pView->makeContextCurrent();
+}
+
+void NativeOpenGLWindow::clearCurrent() {
+  Native::OpenGLView::clearCurrentContext();
+  onAfterClearCurrent();
+}
+
+void NativeOpenGLWindow::flushBuffer() {
+  if (m_pView) m_pView->flushBuffer();
+}
+
+void NativeOpenGLWindow::placeView() {
+  if (!m_pView) return;
+  const int frameHeight = m_pFrame ? m_pFrame->getSize().height : 0;
+  m_pView->setFrame(m_posAbsolute.x, frameHeight - m_posAbsolute.y - getHeight(), getWidth(), getHeight());
+  m_pView->setNeedsDisplay(true);
+  onReshape();
+}
+
+void NativeOpenGLWindow::updateViewFrame() { placeView(); }
+
+void NativeOpenGLWindow::layoutChildren() {
+  if (m_pView) placeView();
+}
+
+void NativeOpenGLWindow::draw(DrawContext&) {
+  Native::NativeView* target = m_pFrame ? m_pFrame->getNativeView() : nullptr;
+  if (m_pView && m_pView->getSuperview() == target && target) return;
+  createView();
+  if (m_pView) m_pView->addToSuperview(target);
+}
+
+}  // namespace UI

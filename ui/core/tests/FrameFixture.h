@@ -1,0 +1,212 @@
+#pragma once
+
+// A canvas with a frame on an open headless host window, a manual UI clock,
+// and a window that records the operations the frame calls on it.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/HeadlessNativeWindow.h"
+#include "ui/core/NativeWindow.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/Window.h"
+#include "ui/graphics/DrawContext.h"
+
+namespace frame_test {
+
+// Keeps clip, origin and size and records fills, in context coordinates.
+class NullDrawContext : public UI::DrawContext {
+ public:
+  NullDrawContext() : DrawContext("Null") {}
+  struct Fill {
+    UI::Rect rect;
+    UI::Rect clip;
+    unsigned color;
+  };
+  void setSize(const UI::Size& s, float scale) override {
+    size = s;
+    m_fScale = scale;
+    ++sizeCalls;
+  }
+  void present(const std::vector<UI::Rect>& rects, void*, void*) override { presented.push_back(rects); }
+  void presentRect(const UI::Rect&, void*, void*) override {}
+  void clear() override {}
+  UI::Point getPresentPoint() override { return UI::Point(); }
+  void setPresentPoint(const UI::Point&) override {}
+  UI::Rect getClip() override { return m_clip; }
+  void setClip(const UI::Rect& r) override { m_clip = r; }
+  UI::Rect getPresentRect() override { return m_clip; }
+  void setPresentRect(const UI::Rect&) override {}
+  UI::Point getOrigin() override { return m_origin; }
+  void setOrigin(const UI::Point& p) override { m_origin = p; }
+  float getScaleFactor() override { return m_fScale; }
+  void fillRect(const UI::Rect& r, int, unsigned int color, unsigned char) override {
+    fills.push_back(Fill{r.offset(m_origin), m_clip, color});
+  }
+  void drawRoundRect(const UI::Rect&, int, int, unsigned int, unsigned char) override {}
+  void drawRoundFrame(const UI::Rect&, int, int, unsigned int, unsigned char) override {}
+  void drawLine(const UI::Point&, const UI::Point&, unsigned int, bool, unsigned char) override {}
+  void setPixel(const UI::Point&, unsigned int, unsigned char) override {}
+  void drawText(UI::Font*, const UI::Point&, const String&, unsigned int, unsigned char) override {}
+  void drawTextAligned(UI::Font*, const UI::Rect&, const UI::Point&, const String&, unsigned int, unsigned char, int,
+                       int) override {}
+  void drawDIBits(UI::DIBits*, const UI::Rect& source, const UI::Point& at, unsigned char) override {
+    bitmaps.push_back(std::make_pair(source, at));
+  }
+  void drawDIBSection(const std::shared_ptr<UI::Native::DIBSection>&, const UI::Rect&, const UI::Point&, bool,
+                      unsigned char) override {}
+  void drawContext(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool, unsigned char) override {}
+  void drawContextUnscaled(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool,
+                           unsigned char) override {}
+  void drawDIBitsUnscaled(UI::DIBits*, const UI::Rect&, const UI::Point&, unsigned char) override {}
+  void stretchDIBits(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char) override {}
+  void stretchDIBitsWithFilter(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char, int) override {}
+  void drawBitmap(UI::Image*, const UI::Point&, unsigned char) override {}
+
+  UI::Size size;
+  int sizeCalls = 0;
+  std::vector<Fill> fills;
+  std::vector<std::pair<UI::Rect, UI::Point>> bitmaps;
+  std::vector<std::vector<UI::Rect>> presented;
+
+ private:
+  UI::Rect m_clip;
+  UI::Point m_origin;
+  float m_fScale = 1.0f;
+};
+
+// Records what the frame calls; answers input as configured.
+class ProbeWindow : public UI::Window {
+ public:
+  ProbeWindow(UI::Frame* frame, UI::Window* parent, const String& name, std::vector<std::string>* log)
+      : Window(frame, parent, name), m_log(log) {}
+
+  void note(const std::string& what) {
+    if (m_log) m_log->push_back(std::string(getName().CStr()) + ":" + what);
+  }
+  static std::string at(const UI::Point& p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+
+  bool onMouseLeftPress(const UI::Point& p, unsigned) override {
+    note("press" + at(p));
+    return takesMouse;
+  }
+  bool onMouseLeftRelease(const UI::Point& p, unsigned) override {
+    note("release" + at(p));
+    return takesMouse;
+  }
+  bool onMouseRightPress(const UI::Point& p, unsigned) override {
+    note("rpress" + at(p));
+    return takesMouse;
+  }
+  bool onMouseMove(const UI::Point& p, unsigned) override {
+    note("move" + at(p));
+    return takesMouse;
+  }
+  bool onMouseWheel(const UI::Point& p, int d, unsigned) override {
+    note("wheel" + at(p) + std::to_string(d));
+    return takesMouse;
+  }
+  void onMouseEnter() override { note("enter"); }
+  void onMouseLeave() override { note("leave"); }
+  bool onKeyDown(unsigned key, unsigned, bool) override {
+    note("keydown" + std::to_string(key));
+    return takesKeys;
+  }
+  bool onKeyUp(unsigned key, unsigned) override {
+    note("keyup" + std::to_string(key));
+    return takesKeys;
+  }
+  bool onCharacter(unsigned c, unsigned, bool) override {
+    note("char" + std::to_string(c));
+    return takesKeys;
+  }
+  void onFocusGained() override { note("gained"); }
+  void onFocusLost() override { note("lost"); }
+  void onFocusIndicatorShown() override { note("indicator"); }
+  void onTimer(unsigned id) override {
+    note("timer" + std::to_string(id));
+    if (onTimerHook) onTimerHook(id);
+  }
+  void onScaleFactorChanged() override { note("scale"); }
+  void layoutChildren() override {
+    if (logsLayout) note("layout");
+  }
+  bool onDragEnter(const UI::Point&, UI::Native::DragInfo&) override {
+    note("dragenter");
+    return true;
+  }
+  bool onDragOver(const UI::Point&, UI::Native::DragInfo&) override {
+    note("dragover");
+    return true;
+  }
+  void onDragLeave() override { note("dragleave"); }
+  bool onDrop(const UI::Point&, UI::Native::DragInfo&) override {
+    note("drop");
+    return true;
+  }
+  void draw(UI::DrawContext& dc) override {
+    if (fillColor) dc.fillRect(getLocalRect(), 1, fillColor, 255);
+    Window::draw(dc);
+  }
+
+  bool takesMouse = true;
+  bool logsLayout = false;
+  bool takesKeys = false;
+  unsigned fillColor = 0;
+  std::function<void(unsigned)> onTimerHook;
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+// A 200 x 100 frame on an open, shown, key headless host window at screen (1000, 500).
+class FrameFixture : public ::testing::Test {
+ protected:
+  // With real pixels the host window paints into its memory draw context.
+  explicit FrameFixture(bool bRealPixels = false) {
+    canvas = std::make_unique<UI::Canvas>("FrameTest", 0, 0, "", "UI/Layout");
+    UI::Native::HeadlessHostWindow::ContextFactory factory;
+    if (!bRealPixels)
+      factory = [this](const String&) {
+        auto dc = std::make_unique<NullDrawContext>();
+        context = dc.get();
+        return std::unique_ptr<UI::DrawContext>(std::move(dc));
+      };
+    host = std::make_unique<UI::Native::HeadlessHostWindow>(canvas.get(), "Test Host", nullptr, nullptr, nullptr,
+                                                            factory);
+    host->open(nullptr, nullptr, "Test", UI::Rect(1000, 1199, 500, 599), 0, true, UI::Native::WindowStyle(), false);
+    frame = host->getFrame();
+    platform().setKeyView(host->getNativeView());
+    platform().setMouseScreenPosition(UI::Point(0, 0));
+    platform().setCapsLock(false);
+  }
+  ~FrameFixture() override {
+    windows.clear();
+    host.reset();
+    canvas.reset();
+  }
+
+  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+
+  // A probe window owned by the fixture (deleted before the frame).
+  ProbeWindow* make(UI::Window* parent, const char* name, int x, int y, int w, int h) {
+    auto* win = new ProbeWindow(frame, parent, name, &log);
+    win->setBounds(x, y, w, h);
+    if (!parent) windows.emplace_back(win);
+    return win;
+  }
+
+  UI::ManualUIClock clock{10000};
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HeadlessHostWindow> host;
+  UI::Frame* frame = nullptr;
+  NullDrawContext* context = nullptr;
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<UI::Window>> windows;
+};
+
+}  // namespace frame_test

@@ -1,0 +1,354 @@
+#include "ui/core/LayoutFile.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <tinyxml.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/PropertyTypes.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/Window.h"
+#include "ui/core/WindowFactory.h"
+#include "ui/core/tests/ScratchResources.h"
+
+namespace {
+
+using UI::LayoutFile;
+using UI::Rect;
+
+std::vector<std::string>* g_log = nullptr;
+
+void note(const std::string& line) {
+  if (g_log) g_log->push_back(line);
+}
+
+// A window that logs what layouts do to it. It declares "Alpha" before
+// "Zeta", so declaration order and name order agree; "Mid" comes last.
+class Probe : public UI::Window {
+ public:
+  Probe(UI::Frame* frame, UI::Window* parent, const String& name) : UI::Window(frame, parent, name) {
+    addProperty<unsigned>("Alpha", "Color", 0u);
+    addProperty<int>("Zeta", "Int", 0);
+    addProperty<String>("Mid", "String", String(""));
+    for (const char* p : {"Alpha", "Zeta", "Mid"}) {
+      const std::string property = p;
+      getPropertyChangedSignal(p).connect(this, [this, property]() {
+        // What the other properties hold when this one's signal fires.
+        note(getName().StdString() + "." + property + " zeta=" +
+             std::to_string(getProperty<int>("Zeta").value_or(-1)) +
+             " alpha=" + String("%1").Arg(getProperty<unsigned>("Alpha").value_or(0u), 16).StdString());
+      });
+    }
+  }
+  void OnLayoutLoaded() override { note("loaded " + getName().StdString()); }
+  void onMetricChanged(unsigned index, int value) override {
+    note(getName().StdString() + ".metric" + std::to_string(index) + "=" + std::to_string(value));
+  }
+};
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LayoutFileTest : public ::testing::Test {
+ protected:
+  LayoutFileTest()
+      : canvas("LayoutFileTest", 1, 1, String(""), String("UI/Layout")),
+        frame(&canvas, UI::Point(0, 0), Rect(0, 799, 0, 599)) {
+    canvas.getWindowFactory()->registerType<Probe>("Probe");
+    root.reset(new Probe(&frame, nullptr, "Root"));
+    a = new Probe(&frame, root.get(), "A");
+    a1 = new Probe(&frame, a, "A1");
+    new Probe(&frame, a1, "A1x");
+    b = new Probe(&frame, root.get(), "B");
+    char pattern[] = "/tmp/TsUiLayoutXXXXXX";
+    if (mkdtemp(pattern)) disk = pattern;
+    g_log = &log;
+    LayoutFile::setDiagnosticSink([this](const String& text) { diagnostics.push_back(text.StdString()); });
+  }
+  ~LayoutFileTest() override {
+    LayoutFile::setDiagnosticSink(nullptr);
+    g_log = nullptr;
+    root.reset();
+    if (!disk.empty()) std::system(("rm -rf '" + disk + "'").c_str());
+  }
+
+  // Writes a layout with the document's root element around the body.
+  std::string writeDisk(const std::string& name, const std::string& body,
+                        const std::string& rootElement = "TsCanvasLayout-1") {
+    const std::string path = disk + "/" + name;
+    std::ofstream(path) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<" << rootElement << body << "</"
+                        << rootElement << ">\n";
+    return path;
+  }
+  bool loadFile(const std::string& path) { return LayoutFile::loadLayoutFileAndNotify(path.c_str(), &frame, root.get()); }
+  bool logged(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+  bool diagnosed(const std::string& text) const {
+    return std::find(diagnostics.begin(), diagnostics.end(), text) != diagnostics.end();
+  }
+  void stage(UI::Window* w, const char* name, const char* type, const char* value) {
+    canvas.getPropertySerializer().deserializeProperty(*w, name, type, value).fire();
+  }
+
+  UI::Canvas canvas;
+  UI::Frame frame;
+  UITest::ScratchResources resources;  // after the canvas, which resets the override folder
+  std::unique_ptr<Probe> root;
+  Probe* a = nullptr;
+  Probe* a1 = nullptr;
+  Probe* b = nullptr;
+  std::string disk;
+  std::vector<std::string> log;
+  std::vector<std::string> diagnostics;
+};
+
+TEST_F(LayoutFileTest, LoadAppliesTheTree) {
+  const std::string path = writeDisk("tree.layout", R"(>
+  <Child Name="A" X=" +10" Y="20" Width="30" Height="40" Metric0="5" Metric2="7">
+    <Property Name="Zeta" Type="Int" Value="3"/>
+    <Property Name="Alpha" Type="Color" Value="FF8000"/>
+    <Property Name="Mid" Type="Int" Value="4"/>
+    <Property Name="Nope" Type="Int" Value="4"/>
+    <Child X="1" Hidden="true">A1</Child>
+    <Child Name="A1x"/>
+    <Whatever/>
+  </Child>
+  <Child Name="B" Layout="Elsewhere" Metric0="9"><Property Name="Zeta" Type="Int" Value="8"/></Child>
+  <NewChild Name="N" Type="Probe" X="2" Y="3" Width="4" Height="5"/>
+  <NewChild Name="Bad" Type="Unknown"/>
+  <NewChild Name="Untyped"/>
+  <Bogus/>
+)");
+  const Rect bRect = b->getRect();
+  ASSERT_TRUE(loadFile(path));
+
+  EXPECT_EQ(a->getRect(), Rect(10, 39, 20, 59));
+  EXPECT_EQ(a->getLayoutRect(), Rect(10, 39, 20, 59));
+  ASSERT_EQ(a->getMetrics().size(), 1u) << "metrics stop at the first gap";
+  EXPECT_EQ(a->getMetrics()[0], 5);
+  EXPECT_TRUE(logged("A.metric0=5"));
+  EXPECT_EQ(a->getProperty<int>("Zeta"), checked_value<int>(3));
+  EXPECT_EQ(a->getProperty<unsigned>("Alpha"), checked_value<unsigned>(0xFFFF8000u));
+
+  // Name from the element's text; missing size attributes read as 0.
+  EXPECT_EQ(a1->getRect(), Rect(1, 0, 0, -1));
+  EXPECT_FALSE(a1->isVisible());
+  EXPECT_TRUE(a1->isHiddenByLayout());
+
+  // Without "X": rectangle, "Layout" and metrics untouched, properties applied.
+  EXPECT_EQ(b->getRect(), bRect);
+  EXPECT_TRUE(b->getLayoutName().IsEmpty());
+  EXPECT_TRUE(b->getMetrics().empty());
+  EXPECT_EQ(b->getProperty<int>("Zeta"), checked_value<int>(8));
+
+  UI::Window* made = root->findChild("N");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(dynamic_cast<Probe*>(made));
+  EXPECT_TRUE(made->isCreatedByFactory());
+  EXPECT_EQ(made->getDynamicLayout(), UI::Window::LayoutFactoryMade);
+  EXPECT_EQ(made->getRect(), Rect(2, 5, 3, 7));
+  EXPECT_FALSE(root->findChild("Bad"));
+  EXPECT_FALSE(root->findChild("Untyped"));
+
+  EXPECT_TRUE(diagnosed("Child A1x not found")) << "a grandchild is not a direct child";
+  EXPECT_TRUE(diagnosed("Could not create child Bad of type Unknown"));
+  EXPECT_TRUE(diagnosed("Unknown element \"Bogus\""));
+  EXPECT_TRUE(diagnosed("Unhandled property type \"Int\""));  // "Mid" is a String, "Nope" absent
+  EXPECT_FALSE(diagnosed("Unknown element \"Whatever\""));
+
+  // Values first, then signals in declaration order; windows report loaded
+  // after their subtree, the root last.
+  const std::vector<std::string> expected = {
+      "A.metric0=5",     "loaded A1",        "A.Alpha zeta=3 alpha=FFFF8000", "A.Zeta zeta=3 alpha=FFFF8000",
+      "loaded A",        "B.Zeta zeta=8 alpha=0", "loaded B",              "loaded N",
+      "loaded Root"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(LayoutFileTest, HiddenAttributeRules) {
+  ASSERT_TRUE(loadFile(writeDisk("hide.layout", R"(><Child Name="A" Hidden="true"/>)")));
+  EXPECT_FALSE(a->isVisible());
+  ASSERT_TRUE(loadFile(writeDisk("false.layout", R"(><Child Name="A" Hidden="false"/>)")));
+  EXPECT_FALSE(a->isVisible()) << "\"false\" leaves a window hidden by a layout hidden";
+  EXPECT_TRUE(a->isHiddenByLayout());
+  ASSERT_TRUE(loadFile(writeDisk("show.layout", R"(><Child Name="A"/>)")));
+  EXPECT_TRUE(a->isVisible());
+  EXPECT_FALSE(a->isHiddenByLayout());
+  // A window hidden by code is not shown by a layout without "Hidden".
+  b->hide();
+  ASSERT_TRUE(loadFile(writeDisk("b.layout", R"(><Child Name="B" X="0"/>)")));
+  EXPECT_FALSE(b->isVisible());
+}
+
+TEST_F(LayoutFileTest, RootAttributesAndRootPropertiesApplyOneByOne) {
+  ASSERT_TRUE(loadFile(writeDisk("root.layout", R"( X="5" Y="6" Width="70" Height="80" Metric0="1">
+    <Property Name="Zeta" Type="Int" Value="2"/>
+    <Property Name="Alpha" Type="Color" Value="00FF00.80"/>
+  )")));
+  EXPECT_EQ(root->getRect(), Rect(5, 74, 6, 85));
+  const std::vector<std::string> expected = {"Root.metric0=1", "Root.Zeta zeta=2 alpha=0",
+                                             "Root.Alpha zeta=2 alpha=8000FF00", "loaded Root"};
+  EXPECT_EQ(log, expected);
+}
+
+TEST_F(LayoutFileTest, OtherDocumentTypesAndBrokenFilesAreRejected) {
+  const Rect before = a->getRect();
+  EXPECT_FALSE(loadFile(writeDisk("v2.layout", R"(><Child Name="A" X="1" Y="1" Width="1" Height="1"/>)",
+                                  "TsCanvasLayout-2")));
+  EXPECT_TRUE(diagnosed("Invalid document type: TsCanvasLayout-2"));
+  EXPECT_EQ(a->getRect(), before);
+  std::ofstream(disk + "/broken.layout") << "<TsCanvasLayout-1><Child";
+  EXPECT_FALSE(loadFile(disk + "/broken.layout"));
+  std::ofstream(disk + "/empty.layout");
+  EXPECT_FALSE(loadFile(disk + "/empty.layout"));
+  EXPECT_FALSE(loadFile(disk + "/missing.layout"));
+  EXPECT_TRUE(diagnosed("File " + disk + "/missing.layout does not exist"));
+  EXPECT_TRUE(log.empty()) << "no OnLayoutLoaded after a failed load";
+  EXPECT_EQ(LayoutFile::getDocumentType(), "TsCanvasLayout-1");
+}
+
+TEST_F(LayoutFileTest, ReferencedLayoutsComeFromTheResourceStore) {
+  // The same name on disk and in the resources: a file read from disk takes
+  // its references from the resources.
+  const std::string sub = R"(<TsCanvasLayout-1 X="0" Y="0" Width="9" Height="9"><Child Name="A1" X="%X"/></TsCanvasLayout-1>)";
+  std::string fromDisk = sub, fromStore = sub;
+  fromDisk.replace(fromDisk.find("%X"), 2, "11");
+  fromStore.replace(fromStore.find("%X"), 2, "22");
+  std::system(("mkdir -p '" + disk + "/UI/Layout'").c_str());
+  std::ofstream(disk + "/UI/Layout/Sub.layout") << fromDisk;
+  resources.write("UI/Layout/Sub.layout", fromStore);
+  writeDisk("UI/Layout/Main.layout",
+            R"(><Child Name="A" X="1" Y="2" Width="3" Height="4" Layout="Sub" Metric0="3"><Property Name="Zeta" Type="Int" Value="1"/></Child>)");
+
+  ASSERT_TRUE(LayoutFile::loadLayout(Util::FolderPath(disk.c_str()), "UI/Layout/Main.layout", &frame, root.get()));
+  EXPECT_EQ(a1->getRect().left, 22);
+  EXPECT_EQ(a->getRect(), Rect(0, 8, 0, 8)) << "the referenced root geometry replaces the element's";
+  EXPECT_EQ(a->getLayoutName(), "Sub");
+  EXPECT_EQ(a->getDynamicLayout(), UI::Window::LayoutOwnFile);
+  EXPECT_EQ(a->getMetrics().size(), 1u);
+
+  // A missing reference still names the window's own layout.
+  ASSERT_TRUE(loadFile(writeDisk("ref.layout", R"(><Child Name="B" X="0" Layout="Gone"/>)")));
+  EXPECT_EQ(b->getLayoutName(), "Gone");
+  EXPECT_EQ(b->getDynamicLayout(), UI::Window::LayoutOwnFile);
+  EXPECT_TRUE(diagnosed("Can't load media layout [UI/Layout/Gone.layout]. This is case-sensitive."));
+}
+
+TEST_F(LayoutFileTest, SelfReferencingLayoutsEnd) {
+  resources.write("UI/Layout/Loop.layout", R"(<TsCanvasLayout-1 Layout="Loop"><Child Name="A" X="1"/></TsCanvasLayout-1>)");
+  EXPECT_TRUE(LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/Loop.layout", &frame, root.get()));
+  EXPECT_EQ(root->getLayoutName(), "Loop");
+  EXPECT_EQ(a->getRect().left, 1);
+  EXPECT_TRUE(diagnosed("Layout references nest deeper than 32 levels"));
+}
+
+TEST_F(LayoutFileTest, SaveWritesWhatLoadReads) {
+  a->setBounds(1, 2, 3, 4);
+  stage(a, "Zeta", "Int", "7");
+  stage(a, "Alpha", "Color", "123456");
+  stage(a, "Mid", "String", "m");
+  a1->setDynamicLayout(UI::Window::LayoutFactoryMade);
+  a1->setHiddenByLayout(true);
+  a1->setBounds(5, 6, 7, 8);
+  UI::Window* made = canvas.getWindowFactory()->create("Probe", &frame, a, "Made");
+  ASSERT_TRUE(made);
+  made->setBounds(0, 0, 2, 2);
+  new Probe(&frame, b, "Deep");  // code-made, no children: a bare reference, pruned
+  UI::Window* own = new Probe(&frame, root.get(), "Own");
+  own->setLayoutName("OwnFile");
+  new Probe(&frame, own, "Inner");
+
+  const Util::FolderPath folder(disk.c_str());
+  std::system(("mkdir -p '" + disk + "/UI/Layout'").c_str());
+  ASSERT_TRUE(LayoutFile::saveLayout(folder, "UI/Layout/Saved.layout", &frame, root.get(), false));
+
+  TiXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFile((disk + "/UI/Layout/Saved.layout").c_str()));
+  const TiXmlElement* top = doc.RootElement();
+  ASSERT_TRUE(top);
+  EXPECT_STREQ(top->Value(), "TsCanvasLayout-1");
+  EXPECT_FALSE(top->Attribute("X")) << "no root attributes asked for";
+
+  const TiXmlElement* ea = top->FirstChildElement("Child");
+  ASSERT_TRUE(ea);
+  EXPECT_STREQ(ea->Attribute("Name"), "A");
+  EXPECT_STREQ(ea->Attribute("X"), "1");
+  EXPECT_STREQ(ea->Attribute("Height"), "4");
+  std::vector<std::string> names;
+  for (const TiXmlElement* p = ea->FirstChildElement("Property"); p; p = p->NextSiblingElement("Property"))
+    names.push_back(std::string(p->Attribute("Name")) + "=" + p->Attribute("Value"));
+  EXPECT_EQ(names, (std::vector<std::string>{"Alpha=123456", "Mid=m", "Zeta=7"}));
+
+  const TiXmlElement* ea1 = ea->FirstChildElement("Child");
+  ASSERT_TRUE(ea1);
+  EXPECT_STREQ(ea1->Attribute("Name"), "A1");
+  EXPECT_STREQ(ea1->Attribute("Hidden"), "true");
+  EXPECT_TRUE(ea1->FirstChildElement("Child") == nullptr) << "A1x is a bare reference without children";
+  const TiXmlElement* emade = ea->FirstChildElement("NewChild");
+  ASSERT_TRUE(emade);
+  EXPECT_STREQ(emade->Attribute("Type"), "Probe");
+
+  // B is top level of the save: kept; its code-made child was pruned.
+  const TiXmlElement* eb = ea->NextSiblingElement("Child");
+  ASSERT_TRUE(eb);
+  EXPECT_STREQ(eb->Attribute("Name"), "B");
+  EXPECT_FALSE(eb->FirstChildElement());
+  const TiXmlElement* eown = eb->NextSiblingElement("Child");
+  ASSERT_TRUE(eown);
+  EXPECT_STREQ(eown->Attribute("Layout"), "OwnFile");
+  EXPECT_FALSE(eown->FirstChildElement()) << "the subtree went to its own file";
+  const std::string ownFile = readText(disk + "/UI/Layout/OwnFile.layout");
+  EXPECT_NE(ownFile.find("Inner"), std::string::npos);
+
+  // Read back into a fresh tree: the same state.
+  a->setBounds(0, 0, 1, 1);
+  a1->setHiddenByLayout(false);
+  a1->show();
+  ASSERT_TRUE(LayoutFile::loadLayoutFromFile((disk + "/UI/Layout/Saved.layout").c_str(), &frame, root.get()));
+  EXPECT_EQ(a->getRect(), Rect(1, 3, 2, 5));
+  EXPECT_FALSE(a1->isVisible());
+  EXPECT_EQ(a1->getRect(), Rect(5, 11, 6, 13));
+}
+
+TEST_F(LayoutFileTest, SaveRefusesUnusablePaths) {
+  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(), "UI/Layout/X.layout", &frame, root.get(), true));
+  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "../escape.layout", &frame, root.get(), true));
+  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "no/such/folder/X.layout", &frame, root.get(),
+                                      true));
+  EXPECT_TRUE(diagnosed("Can't save XML file " + disk + "/no/such/folder/X.layout"));
+  // With root attributes the root's geometry goes onto the root element.
+  root->setBounds(3, 4, 5, 6);
+  ASSERT_TRUE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "root.layout", &frame, root.get(), true));
+  TiXmlDocument doc;
+  ASSERT_TRUE(doc.LoadFile((disk + "/root.layout").c_str()));
+  EXPECT_STREQ(doc.RootElement()->Attribute("Width"), "5");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LayoutFileTest, FrameLevelLayoutsPlaceTopLevelWindows) {
+  const std::string path = writeDisk("frame.layout", R"( X="1" Y="1" Width="1" Height="1" Metric0="4">
+    <Property Name="Zeta" Type="Int" Value="9"/>
+    <Child Name="Root" X="7" Y="8" Width="90" Height="60"><Child Name="B" Hidden="true"/></Child>
+    <NewChild Name="Top" Type="Probe" X="0" Y="0" Width="3" Height="3"/>
+  )");
+  ASSERT_TRUE(LayoutFile::loadLayoutFromFile(path.c_str(), &frame, nullptr));
+  EXPECT_EQ(root->getRect(), Rect(7, 96, 8, 67));
+  EXPECT_TRUE(root->getMetrics().empty()) << "the root element's attributes belong to no window";
+  EXPECT_EQ(root->getProperty<int>("Zeta"), checked_value<int>(0));
+  EXPECT_FALSE(b->isVisible());
+  UI::Window* top = frame.findTopLevelWindow("Top");
+  ASSERT_TRUE(top);
+  EXPECT_FALSE(top->getParent());
+  delete top;
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+#include "ui/core/OpenGLWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/core/tests/WindowTestSupport.h"
+
+namespace {
+
+using UI::Native::OpenGLView;
+using UI::Rect;
+
+using ClearColorFn = void (*)(float, float, float, float);
+using ClearFn = void (*)(unsigned int);
+const unsigned int kColorBufferBit = 0x00004000;
+
+// Fills its view with one colour and counts the view's calls.
+class SolidGLWindow : public UI::NativeOpenGLWindow {
+ public:
+  using NativeOpenGLWindow::NativeOpenGLWindow;
+  void renderGL(const Rect& dirty) override {
+    lastDirty = dirty;
+    auto clearColor = reinterpret_cast<ClearColorFn>(UI::Native::getOpenGLFunction("glClearColor"));
+    auto clear = reinterpret_cast<ClearFn>(UI::Native::getOpenGLFunction("glClear"));
+    clearColor(red, 0.0f, 1.0f, 1.0f);
+    clear(kColorBufferBit);
+    flushBuffer();
+    ++renders;
+  }
+  void onReshape() override { ++reshapes; }
+  void onPrepareOpenGL() override { ++prepares; }
+  void onClearGLContext() override { ++clears; }
+  void onBeforeMakeCurrent() override { ++beforeMakeCurrent; }
+  float red = 1.0f;
+  Rect lastDirty;
+  int renders = 0, reshapes = 0, prepares = 0, clears = 0, beforeMakeCurrent = 0;
+};
+
+class OpenGLWindows : public window_test::WindowFixture {
+ protected:
+  void SetUp() override {
+    if (!UI::Native::isOpenGLAvailable()) GTEST_SKIP() << "no off-screen OpenGL implementation";
+  }
+  // Attaches the window's view to the frame's native view, as a paint does.
+  void paint(UI::Window* w) {
+    window_test::RecordingDrawContext dc;
+    w->draw(dc);
+    EXPECT_TRUE(dc.fills.empty());
+  }
+};
+
+TEST_F(OpenGLWindows, FirstDrawMakesAViewPlacedFromTheBottom) {
+  UI::Frame* small = new UI::Frame(canvas.get(), UI::Point(0, 0), Rect(0, 599, 0, 399));
+  UI::Native::NativeView smallView(nullptr);
+  small->attachNativeView(&smallView, nullptr);
+  UI::Window* parent = new UI::Window(small, nullptr, "Parent");
+  parent->setBounds(4, 8, 500, 300);
+  SolidGLWindow* w = new SolidGLWindow(small, parent, "GL");
+  w->setBounds(6, 12, 200, 100);
+  EXPECT_EQ(w->getView(), nullptr);
+  paint(w);
+  ASSERT_NE(w->getView(), nullptr);
+  EXPECT_EQ(w->getView()->getSuperview(), &smallView);
+  EXPECT_EQ(w->getView()->getFrame(), Rect(10, 209, 280, 379));
+  EXPECT_EQ(w->prepares, 1);
+  EXPECT_EQ(w->getView()->getSwapInterval(), 1);
+  paint(w);  // same superview: kept
+  EXPECT_EQ(w->prepares, 1);
+
+  w->setBounds(6, 112, 200, 50);  // moves and resizes the view
+  EXPECT_EQ(w->getView()->getFrame(), Rect(10, 209, 230, 279));
+  EXPECT_TRUE(w->getView()->needsDisplay());
+  small->attachNativeView(nullptr, nullptr);
+  delete small;
+}
+
+TEST_F(OpenGLWindows, ViewRendersIntoItsFrontBuffer) {
+  SolidGLWindow* w = new SolidGLWindow(frame, nullptr, "GL");
+  w->setBounds(0, 0, 8, 4);
+  paint(w);
+  OpenGLView* view = w->getView();
+  ASSERT_NE(view, nullptr);
+  view->display();
+  EXPECT_EQ(w->renders, 1);
+  EXPECT_EQ(w->lastDirty, Rect(0, 7, 0, 3));
+  ASSERT_EQ(view->getFrontBuffer().size(), 32u);
+  EXPECT_EQ(view->getFrontBuffer()[0], 0xFFFF00FFu);
+  EXPECT_EQ(view->getFrontBuffer()[31], 0xFFFF00FFu);
+  view->display();  // not marked again: nothing drawn
+  EXPECT_EQ(w->renders, 1);
+  w->clearCurrent();
+  EXPECT_FALSE(view->isContextCurrent());
+}
+
+TEST_F(OpenGLWindows, MultisampleChoiceGoesIntoTheNextView) {
+  SolidGLWindow* w = new SolidGLWindow(frame, nullptr, "GL");
+  w->setBounds(0, 0, 10, 10);
+  w->setMultisample(true);
+  EXPECT_EQ(w->getView(), nullptr);  // only stored
+  paint(w);
+  ASSERT_NE(w->getView(), nullptr);
+  EXPECT_EQ(w->getView()->getAttributes(), (std::vector<int>{5, 12, 32, 59, 55, 1, 56, 4, 0}));
+  w->setMultisample(false);  // recreated in place
+  ASSERT_NE(w->getView(), nullptr);
+  EXPECT_EQ(w->getView()->getAttributes(), (std::vector<int>{5, 12, 32, 0}));
+  EXPECT_EQ(w->getView()->getSuperview(), &view);
+  EXPECT_EQ(w->clears, 1);
+  EXPECT_EQ(w->prepares, 2);
+}
+
+TEST_F(OpenGLWindows, MakeCurrentOnlyWhenNotCurrent) {
+  SolidGLWindow* w = new SolidGLWindow(frame, nullptr, "GL");
+  w->setBounds(0, 0, 10, 10);
+  EXPECT_FALSE(w->makeCurrent());  // no view yet
+  paint(w);
+  w->clearCurrent();
+  EXPECT_TRUE(w->makeCurrent());
+  EXPECT_FALSE(w->makeCurrent());
+  EXPECT_EQ(w->beforeMakeCurrent, 1);
+}
+
+TEST_F(OpenGLWindows, ClosingTheHostWindowDestroysTheView) {
+  SolidGLWindow* w = new SolidGLWindow(frame, nullptr, "GL");
+  w->setBounds(0, 0, 10, 10);
+  paint(w);
+  ASSERT_NE(w->getView(), nullptr);
+  host->m_sigClosing(host.get());
+  EXPECT_EQ(w->getView(), nullptr);
+  EXPECT_EQ(w->clears, 1);
+  paint(w);
+  EXPECT_NE(w->getView(), nullptr);
+}
+
+TEST(OpenGLViewAttributes, ListEndsWithZero) {
+  EXPECT_EQ(OpenGLView::pixelFormatAttributes(false), (std::vector<int>{5, 12, 32, 0}));
+  EXPECT_EQ(OpenGLView::pixelFormatAttributes(true).back(), 0);
+}
+
+}  // namespace

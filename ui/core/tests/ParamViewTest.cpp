@@ -1,0 +1,186 @@
+#include "ui/core/ParamView.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "controller/KeyValueCoding.h"
+#include "controller/ParamMemory.h"
+#include "ui/core/tests/WindowTestSupport.h"
+
+namespace {
+
+using UI::ParamView;
+using UI::Window;
+
+class CountingFloatParam : public Controller::FloatParamMemory {
+ public:
+  explicit CountingFloatParam(float initial) : FloatParamMemory("dB", initial, value_range<float>(-10.0f, 10.0f)) {}
+  void beginGrab() override { ++begins; }
+  void endGrab() override { ++ends; }
+  int begins = 0;
+  int ends = 0;
+};
+
+template <typename T>
+class ViewWidget : public Window, public ParamView<T> {
+ public:
+  template <typename Arg>
+  ViewWidget(UI::Frame* frame, Arg arg) : Window(frame, nullptr, "Widget"), ParamView<T>(this, arg) {}
+  void onParamBound() override { ++bound; }
+  void onParamChanged(T v) override { values.push_back(v); }
+  int bound = 0;
+  std::vector<T> values;
+};
+
+class ParamViews : public window_test::WindowFixture {
+ protected:
+  ParamViews()
+      : gain(2.5f),
+        mode(1, value_range<unsigned int>(0, 3)),
+        gainAsBase(&gain),
+        modeAsBase(&mode) {
+    set["Gain"] = gainAsBase;
+    set["Mode"] = modeAsBase;
+    // Held as the derived class: not a FloatParam* for the key path.
+    set["Concrete"] = &gain;
+    set["Null"] = static_cast<Controller::FloatParam*>(nullptr);
+    canvas->registerKeyValueObject("Set", static_cast<Controller::KeyValueCoding*>(&set));
+  }
+  String keyPath(const ViewWidget<float>& w) { return w.getProperty<String>("Controller Key Path").value_or("?"); }
+
+  CountingFloatParam gain;
+  Controller::EnumParamMemory mode;
+  Controller::FloatParam* gainAsBase;
+  Controller::EnumParam* modeAsBase;
+  Controller::KeyValueCodingMap set;
+};
+
+TEST_F(ParamViews, UnresolvedKeyPathFallsBackAndALaterPathBinds) {
+  auto* w = new ViewWidget<float>(frame, String("Set.Missing"));
+  ASSERT_NE(w->getParam(), nullptr);
+  EXPECT_TRUE(w->hasDefaultController());
+  EXPECT_EQ(w->getParam()->get(), 0.0f);
+  EXPECT_STREQ(keyPath(*w).CStr(), "");
+
+  w->setProperty<String>("Controller Key Path", String("Set.Gain"));
+  EXPECT_EQ(w->getParam(), &gain);
+  EXPECT_FALSE(w->hasDefaultController());
+  EXPECT_EQ(w->bound, 1);
+  ASSERT_EQ(w->values.size(), 1u);
+  EXPECT_EQ(w->values[0], 2.5f);
+
+  gain.set(-3.0f);
+  ASSERT_EQ(w->values.size(), 2u);
+  EXPECT_EQ(w->values[1], -3.0f);
+}
+
+TEST_F(ParamViews, KeyPathsOfAnotherTypeLeaveTheBindingAlone) {
+  auto* w = new ViewWidget<float>(frame, gainAsBase);
+  const char* paths[] = {"Set.Mode", "Set.Concrete", "Set.Missing", "Nowhere.Gain", ""};
+  for (const char* path : paths) {
+    w->setProperty<String>("Controller Key Path", String(path));
+    EXPECT_EQ(w->getParam(), &gain) << path;
+  }
+  EXPECT_EQ(w->bound, 0);
+
+  // A null parameter at the path binds a fresh default controller.
+  w->setProperty<String>("Controller Key Path", String("Set.Null"));
+  EXPECT_TRUE(w->hasDefaultController());
+  EXPECT_EQ(w->bound, 1);
+}
+
+TEST_F(ParamViews, EnumViewFollowsItsParameterByKeyPath) {
+  auto* w = new ViewWidget<unsigned int>(frame, String("Set.Mode"));
+  EXPECT_EQ(w->getParam(), &mode);
+  mode.set(3);
+  ASSERT_EQ(w->values.size(), 1u);
+  EXPECT_EQ(w->values[0], 3u);
+}
+
+TEST_F(ParamViews, EveryBindPushesTheCurrentValueAndSetParamClearsThePath) {
+  auto* w = new ViewWidget<float>(frame, String("Set.Gain"));
+  w->setParam(gainAsBase);
+  EXPECT_EQ(w->bound, 1);
+  EXPECT_EQ(w->values, std::vector<float>{2.5f});
+  EXPECT_STREQ(keyPath(*w).CStr(), "");
+  EXPECT_FALSE(w->findProperty("Controller Key Path")->followsDefault);
+
+  w->setParam(nullptr);
+  Controller::FloatParam* first = w->getParam();
+  w->setParam(nullptr);
+  Controller::FloatParam* second = w->getParam();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(second->get(), 0.0f);
+  EXPECT_EQ(w->bound, 3);
+  // The old parameter no longer reaches the widget.
+  gain.set(1.0f);
+  EXPECT_EQ(w->values.size(), 3u);
+}
+
+TEST_F(ParamViews, GesturesEndOnRebindDestructionAndRegrab) {
+  auto* w = new ViewWidget<float>(frame, gainAsBase);
+  w->beginGrab();
+  EXPECT_TRUE(gain.grabbed);
+  EXPECT_EQ(gain.begins, 1);
+  w->beginGrab();  // a second gesture begins, then the first ends
+  EXPECT_EQ(gain.begins, 2);
+  EXPECT_EQ(gain.ends, 1);
+  w->endGrab();
+  EXPECT_EQ(gain.ends, 2);
+  EXPECT_FALSE(gain.grabbed);
+
+  w->beginGrab();
+  w->setParam(nullptr);
+  EXPECT_EQ(gain.ends, 3);
+
+  w->setParam(gainAsBase);
+  w->beginGrab();
+  delete w;
+  EXPECT_EQ(gain.ends, 4);
+  EXPECT_FALSE(gain.grabbed);
+  gain.set(0.5f);  // no widget left to reach
+}
+
+TEST_F(ParamViews, DefaultControllersOfEachType) {
+  auto* f = new ViewWidget<float>(frame, static_cast<Controller::FloatParam*>(nullptr));
+  Controller::FloatParam* fp = f->getParam();
+  EXPECT_EQ(fp->getRange(), value_range<float>(0.0f, 1.0f));
+  fp->set(1.5f);
+  EXPECT_EQ(fp->get(), 1.0f);
+  fp->set(1.5f);  // differs from the stored 1.0 before clamping: emits again
+  fp->set(1.0f);  // equal: nothing
+  EXPECT_EQ(f->values, (std::vector<float>{1.0f, 1.0f}));
+  fp->set(std::nanf(""));
+  EXPECT_FALSE(std::isnan(fp->get()));
+
+  auto* e = new ViewWidget<unsigned int>(frame, true);
+  Controller::EnumParam* ep = e->getParam();
+  ep->set(12);
+  EXPECT_EQ(ep->get(), 12u);
+  EXPECT_STREQ(ep->getItemName(12).CStr(), "12");
+  EXPECT_STREQ(ep->getName().CStr(), "Param");
+
+  auto* b = new ViewWidget<bool>(frame, false);
+  EXPECT_EQ(b->findProperty("Controller Key Path"), nullptr);
+  b->getParam()->set(true);
+  b->getParam()->set(true);
+  EXPECT_EQ(b->values, std::vector<bool>{true});
+}
+
+TEST_F(ParamViews, HintIsRecordedOnceAndPrefixesMakeNewProperties) {
+  auto* w = new ViewWidget<float>(frame, true);
+  EXPECT_STREQ(w->getPropertyBindingType("Controller Key Path").get().CStr(), "PN10Controller10FloatParamE");
+  // A second view on the same window keeps the first hint.
+  ParamView<unsigned int> other(w, true);
+  EXPECT_STREQ(w->getPropertyBindingType("Controller Key Path").get().CStr(), "PN10Controller10FloatParamE");
+
+  w->setControllerPropertyPrefix("Left ");
+  EXPECT_NE(w->findProperty("Controller Key Path"), nullptr);
+  ASSERT_NE(w->findProperty("Left Controller Key Path"), nullptr);
+  w->setProperty<String>("Left Controller Key Path", String("Set.Gain"));
+  EXPECT_EQ(w->getParam(), &gain);
+}
+
+}  // namespace

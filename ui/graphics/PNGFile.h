@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "TsBase/Util/String.h"
+
+namespace UI {
+namespace PNG {
+
+// An image as float planes on the 0..255 scale, row after row.
+class Bitmap {
+ public:
+  Bitmap(unsigned int width = 0, unsigned int height = 0);
+  virtual ~Bitmap();
+
+  // Keeps the samples that existed at their positions; new ones are 0.
+  void setSize(unsigned int width, unsigned int height, bool withAlpha);
+  bool hasAlpha() const { return !alphaRows.empty(); }
+
+  std::vector<float*> redRows, greenRows, blueRows, alphaRows;
+  std::vector<float> red, green, blue, alpha;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+struct WriteOptions {
+  // 0 None, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 all; above 5 a filter mask.
+  int32_t filter = 5;
+  // 0 default, 1 filtered, 2 run-length.
+  int32_t strategy = 0;
+  int32_t tooFar = 4096;
+  int32_t memLevel = 9;
+  int32_t goodLength = -1;
+  int32_t maxLazy = -1;
+  int32_t niceLength = -1;
+  int32_t maxChain = -1;
+  uint8_t allowPalette = 0;
+  uint8_t sortPalette = 0;
+  uint8_t spare1 = 0;
+  uint8_t spare2 = 0;
+};
+
+enum Result { Success = 0, CannotOpen = 1, NotPNG = 2, Cancelled = 3 };
+
+// Progress in percent; false cancels.
+typedef bool (*ProgressCallback)(void* context, float percent);
+
+int readFile(const char* path, Bitmap& bitmap, bool tolerant);
+int readMemory(const void* data, size_t size, Bitmap& bitmap);
+// The optimising write searches filter, compression and palette settings
+// for the smallest file and writes it once more with them. An eight-bit
+// palette write replaces fully transparent pixels' colours in the bitmap.
+int writeFile(const String& path, Bitmap& bitmap, bool sixteenBit, bool optimise, ProgressCallback callback,
+              void* context, const WriteOptions& options);
+
+}  // namespace PNG
+}  // namespace UI
