@@ -1,0 +1,78 @@
+#include "TsAudio/Audio/Encode/AAC/Encoder.h"
+
+#include <algorithm>
+
+namespace Audio {
+namespace Encode {
+namespace AAC {
+
+Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format)
+    : format_(format),
+      path_(path),
+      encoder_(std::make_shared<AACEncoder::EncoderMP4AAC>()),
+      writer_(new AACEncoder::MP4Writer(path, encoder_)) {
+  encoder_->SetSampleRate(float(format_.sampleRate));
+  encoder_->SetChannelMode(format_.numChannels);
+}
+
+Encoder::~Encoder() {
+  // An unclosed file is not finished: the writer leaves nothing behind.
+  writer_.reset();
+}
+
+void Encoder::SetBitrate(int32_t bitsPerSecond) { encoder_->SetBitRate(bitsPerSecond); }
+
+void Encoder::Start() {
+  samplesPerCall_ = encoder_->ConfigureAndOpen();
+  if (!samplesPerCall_) return;
+  started_ = true;
+  bytes_.assign(size_t(encoder_->GetMaxOutputBytes().value_or(0)), 0);
+  writer_->Begin();
+}
+
+void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
+  const uint32_t c = uint32_t(std::max(format_.numChannels, 0));
+  interleaved_.resize(size_t(frames) * c);
+  for (uint32_t f = 0; f < frames; ++f)
+    for (uint32_t ch = 0; ch < c; ++ch) interleaved_[size_t(f) * c + ch] = channels[ch][f];
+  WriteFloatInterleaved(frames, interleaved_.data());
+}
+
+void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {
+  if (!started_) Start();
+  if (!started_) return;
+  // The encoder takes one or two channels.
+  const int64_t channels = encoder_->GetChannelMode();
+  if (format_.numChannels != channels) return;
+  int64_t remaining = int64_t(frames) * channels;
+  const float* position = samples;
+  while (remaining > 0) {
+    if (!samplesPerCall_ || *samplesPerCall_ <= 0) break;
+    const int64_t n = std::min<int64_t>(*samplesPerCall_, remaining);
+    AACEncoder::EncoderMP4AAC::EncodeResult r =
+        encoder_->Encode(unsigned(n), position, unsigned(bytes_.size()), bytes_.data());
+    if (r.bytesWritten && *r.bytesWritten > 0) writer_->WriteAccessUnits(bytes_.data(), unsigned(*r.bytesWritten));
+    samplesPerCall_ = r.samplesWanted;
+    remaining -= n;
+    position += n;
+  }
+}
+
+void Encoder::Close() {
+  if (started_) {
+    if (samplesPerCall_.value_or(0) != 0) {
+      for (;;) {
+        checked_value<int> n = encoder_->Flush(unsigned(bytes_.size()), bytes_.data());
+        if (!n || *n <= 0) break;
+        writer_->WriteAccessUnits(bytes_.data(), unsigned(*n));
+      }
+    }
+    encoder_->Close();
+    started_ = false;
+  }
+  writer_->Finish();
+}
+
+}  // namespace AAC
+}  // namespace Encode
+}  // namespace Audio

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TsAudio/Audio/Encode/AAC/EncoderMP4AAC.h"
+#include "TsAudio/Audio/Encode/AAC/MP4Writer.h"
+#include "TsAudio/Audio/Encode/Stream.h"
+
+namespace Audio {
+namespace Encode {
+namespace AAC {
+
+// Writes AAC audio in an MP4 file. The encoder and the file start with the
+// first write; markers, chunks and raw writes are ignored.
+class Encoder : public Stream {
+ public:
+  static constexpr int32_t kFormatType = 5;
+
+  Encoder(const Util::FilePath& path, const StreamFormat& format);
+  ~Encoder() override;
+
+  void SetBitrate(int32_t bitsPerSecond);
+
+  int32_t GetFormatType() const override { return kFormatType; }
+  Util::FilePath GetPath() const override { return path_; }
+  StreamFormat GetFormat() const override { return format_; }
+  void Open() override {}
+  void WriteFloat(uint32_t frames, const float* const* channels) override;
+  void WriteFloatInterleaved(uint32_t frames, const float* samples) override;
+  void WriteRawInterleaved(uint32_t, const void*) override {}
+  void WriteMarkers(const std::vector<Marker>&) override {}
+  using Stream::WriteApplicationChunk;
+  using Stream::WriteChunk;
+  void WriteChunk(uint32_t, const void*, uint32_t) override {}
+  void WriteApplicationChunk(uint32_t, const void*, uint32_t) override {}
+  void Close() override;
+
+  bool IsStarted() const { return started_; }
+  const AACEncoder::EncoderMP4AAC& GetEncoder() const { return *encoder_; }
+
+ private:
+  void Start();
+
+  StreamFormat format_;
+  Util::FilePath path_;
+  std::shared_ptr<AACEncoder::EncoderMP4AAC> encoder_;
+  std::unique_ptr<AACEncoder::MP4Writer> writer_;
+  bool started_ = false;
+  checked_value<int32_t> samplesPerCall_;
+  std::vector<uint8_t> bytes_;
+  std::vector<float> interleaved_;
+};
+
+}  // namespace AAC
+}  // namespace Encode
+}  // namespace Audio

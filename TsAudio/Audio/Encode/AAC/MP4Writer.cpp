@@ -1,0 +1,121 @@
+#include "TsAudio/Audio/Encode/AAC/MP4Writer.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "TsAudio/Audio/Encode/AAC/EncoderMP4AAC.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace AACEncoder {
+
+struct MP4Writer::Movie {
+  AVFormatContext* format = nullptr;
+  AVStream* stream = nullptr;
+  AVPacket* packet = nullptr;
+  std::string fileName;
+  int frameLength = 1024;
+  int64_t position = 0;
+  bool failed = false;
+
+  ~Movie() {
+    av_packet_free(&packet);
+    if (format) {
+      if (format->pb) avio_closep(&format->pb);
+      avformat_free_context(format);
+    }
+  }
+};
+
+MP4Writer::MP4Writer(const Util::FilePath& path, std::weak_ptr<EncoderMP4AAC> encoder)
+    : path_(path), encoder_(std::move(encoder)) {}
+
+MP4Writer::~MP4Writer() {
+  if (!movie_) return;
+  const std::string name = movie_->fileName;
+  movie_.reset();
+  ::unlink(name.c_str());
+}
+
+bool MP4Writer::IsBegun() const { return bool(movie_); }
+
+void MP4Writer::Begin() {
+  if (movie_) return;
+  std::shared_ptr<EncoderMP4AAC> encoder = encoder_.lock();
+  if (!encoder || !encoder->GetHandle()) return;
+  const AVCodecContext* codec = encoder->GetHandle();
+  std::unique_ptr<Movie> movie(new Movie);
+  movie->fileName = path_.GetPathString().CStr();
+  if (movie->fileName.size() > 512) movie->fileName.resize(512);
+  movie->frameLength = codec->frame_size > 0 ? codec->frame_size : 1024;
+  int err = avformat_alloc_output_context2(&movie->format, nullptr, "mp4", movie->fileName.c_str());
+  if (err < 0 || !movie->format) return;
+  movie->stream = avformat_new_stream(movie->format, nullptr);
+  movie->packet = av_packet_alloc();
+  if (!movie->stream || !movie->packet) return;
+  if (avcodec_parameters_from_context(movie->stream->codecpar, codec) < 0) return;
+  // The whole encoded stream is kept: no edit trims the leading delay.
+  movie->stream->codecpar->initial_padding = 0;
+  movie->stream->time_base = AVRational{1, codec->sample_rate};
+  av_dict_set(&movie->stream->metadata, "language", "und", 0);
+  err = avio_open(&movie->format->pb, movie->fileName.c_str(), AVIO_FLAG_WRITE);
+  if (err < 0) {
+    std::fprintf(stderr, "\nERROR: could not write movie to file (err=%d)\n", err);
+    return;
+  }
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "use_editlist", "0", 0);
+  err = avformat_write_header(movie->format, &options);
+  av_dict_free(&options);
+  if (err < 0) {
+    std::fprintf(stderr, "\nERROR: could not write movie to file (err=%d)\n", err);
+    avio_closep(&movie->format->pb);
+    ::unlink(movie->fileName.c_str());
+    return;
+  }
+  movie_ = std::move(movie);
+}
+
+void MP4Writer::WriteAccessUnits(const uint8_t* output, unsigned bytes) {
+  if (!movie_ || !output) return;
+  std::shared_ptr<EncoderMP4AAC> encoder = encoder_.lock();
+  if (!encoder) return;
+  const AccessUnitInfo* info = encoder->GetAccessUnitInfo();
+  if (!info) return;
+  Movie& m = *movie_;
+  for (unsigned k = 0; k < info->unitCount; ++k) {
+    const AccessUnitInfo::Unit& unit = info->units[k];
+    // Units outside what the caller says the buffer holds are not read.
+    if (unit.size == 0 || uint64_t(unit.offset) + unit.size > bytes) continue;
+    m.packet->data = const_cast<uint8_t*>(output + unit.offset);
+    m.packet->size = int(unit.size);
+    m.packet->stream_index = 0;
+    m.packet->pts = m.packet->dts = av_rescale_q(m.position, AVRational{1, m.stream->codecpar->sample_rate},
+                                                 m.stream->time_base);
+    m.packet->duration = av_rescale_q(m.frameLength, AVRational{1, m.stream->codecpar->sample_rate},
+                                      m.stream->time_base);
+    m.packet->flags = AV_PKT_FLAG_KEY;
+    m.position += m.frameLength;
+    if (av_write_frame(m.format, m.packet) < 0) m.failed = true;
+    m.packet->data = nullptr;
+    m.packet->size = 0;
+  }
+}
+
+void MP4Writer::Finish() {
+  if (!movie_) return;
+  std::unique_ptr<Movie> movie = std::move(movie_);
+  int err = av_write_trailer(movie->format);
+  if (err >= 0 && movie->failed) err = AVERROR(EIO);
+  const int closeErr = avio_closep(&movie->format->pb);
+  if (err >= 0) err = closeErr;
+  if (err < 0) std::fprintf(stderr, "\nERROR: could not write movie to file (err=%d)\n", err);
+}
+
+}  // namespace AACEncoder

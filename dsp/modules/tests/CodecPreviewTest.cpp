@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "dsp/modules/CodecPreview.h"
+#include "dsp/modules/tests/CodecPreviewTestSupport.h"
+
+using CodecPreviewTest::BestLag;
+using CodecPreviewTest::Rms;
+using DSP::CodecPreview;
+using DSP::kDSPThread;
+using DSP::kUIThread;
+
+namespace {
+
+constexpr float kRate = 44100;
+
+struct Fixture {
+  explicit Fixture(unsigned channels = 2)
+      : e(&host, String("Codec Preview"), kRate, DSP::ChannelConfig(channels == 1 ? 0 : 1), Util::FolderPath()),
+        channels(channels) {}
+
+  // Runs `seconds` of the test signal and pumps the UI side after each block.
+  std::vector<std::vector<float>> Play(float seconds, std::vector<std::vector<float>>* input = nullptr) {
+    const unsigned frames = unsigned(kRate * seconds);
+    auto in = CodecPreviewTest::Music(channels, frames, kRate);
+    std::vector<std::vector<float>> out = in;
+    std::vector<float*> ptrs(channels);
+    for (unsigned at = 0; at < frames; at += 512) {
+      const unsigned n = std::min(512u, frames - at);
+      for (unsigned c = 0; c < channels; ++c) ptrs[c] = out[c].data() + at;
+      host.ProcessBlock(e, n, ptrs.data());
+      e.UpdateUI();
+    }
+    if (input) *input = in;
+    return out;
+  }
+
+  ModulesTest::TestHost host;
+  CodecPreview e;
+  unsigned channels;
+};
+
+}  // namespace
+
+TEST(CodecPreview, NewInstanceDefaultsAndBitrateRange) {
+  Fixture f;
+  EXPECT_TRUE(f.e.GetBypass(kUIThread));
+  EXPECT_EQ(0u, f.e.GetEnumParam(kUIThread, 0));
+  EXPECT_EQ(4u, f.e.GetEnumParam(kUIThread, 1));
+  EXPECT_FALSE(f.e.GetBoolParam(kUIThread, 2));
+  // Bypass is on and the codec path agrees: nothing is delayed.
+  EXPECT_TRUE(f.e.IsCodecOff());
+  EXPECT_EQ(0u, f.e.GetLatency(kDSPThread));
+  EXPECT_EQ(0u, f.e.GetLatency(kUIThread));
+  EXPECT_EQ(0, f.e.GetDryDelayFill());
+  // The largest latency does not depend on bypass.
+  EXPECT_EQ(std::max(f.e.GetAAC().GetMaxLatency(), f.e.GetMP3().GetMaxLatency()), f.e.GetMaxLatency());
+  EXPECT_GT(f.e.GetMaxLatency(), 1000u);
+  // Switched on, it reports the AAC latency at 192 kbps.
+  f.e.SetBypass(kUIThread, false);
+  f.Play(0.05f);
+  EXPECT_FALSE(f.e.IsCodecOff());
+  EXPECT_EQ(f.e.GetAAC().GetLatencyList()[4], f.e.GetLatency(kDSPThread));
+  EXPECT_EQ(f.e.GetAAC().GetLatencyList()[4], f.e.GetLatency(kUIThread));
+  EXPECT_EQ(int(f.e.GetLatency(kDSPThread)), f.e.GetDryDelayFill());
+  // Stereo offers 320 kbps, mono stops at 256 kbps.
+  f.e.SetEnumParam(kUIThread, 1, 7);
+  EXPECT_EQ(7u, f.e.GetEnumParam(kUIThread, 1));
+  Fixture mono(1);
+  mono.e.SetEnumParam(kUIThread, 1, 7);
+  EXPECT_EQ(6u, mono.e.GetEnumParam(kUIThread, 1));
+  EXPECT_EQ(7u, mono.e.GetMP3().GetLatencyList().size());
+  EXPECT_EQ(8u, f.e.GetMP3().GetLatencyList().size());
+}
+
+TEST(CodecPreview, DifferenceGainTable) {
+  const float mp3[] = {0.95f, 0.95f, 0.95f, 0.95f, 0.97f, 0.98f, 1.0f, 1.0f};
+  for (unsigned i = 0; i < 8; ++i) {
+    EXPECT_FLOAT_EQ(1.0f, CodecPreview::DifferenceGain(0, i)) << i;
+    EXPECT_FLOAT_EQ(mp3[i], CodecPreview::DifferenceGain(1, i)) << i;
+  }
+}
+
+TEST(CodecPreview, BypassSwitchesBetweenCodecAndDryPathsWithTheLatency) {
+  Fixture f;
+  // Bypass off: the codec output, delayed by the reported latency.
+  f.e.SetBypass(kUIThread, false);
+  std::vector<std::vector<float>> in;
+  auto out = f.Play(1.0f, &in);
+  EXPECT_FALSE(f.e.IsCodecOff());
+  const unsigned latency = f.e.GetLatency(kDSPThread);
+  ASSERT_GT(latency, 1000u);
+  double best = 0;
+  const size_t from = size_t(kRate * 0.5);
+  EXPECT_EQ(long(latency), BestLag(in[0], out[0], long(latency) - 200, long(latency) + 200, from, 8000, &best));
+  EXPECT_GT(best, 0.95);
+
+  // Bypass on: after the crossfade the input passes unchanged and nothing is delayed.
+  f.e.SetBypass(kUIThread, true);
+  out = f.Play(0.5f, &in);
+  EXPECT_TRUE(f.e.IsCodecOff());
+  EXPECT_EQ(0u, f.e.GetLatency(kDSPThread));
+  EXPECT_EQ(0u, f.e.GetLatency(kUIThread));
+  for (size_t i = size_t(kRate * 0.3); i < in[0].size(); ++i) ASSERT_EQ(in[0][i], out[0][i]) << i;
+  EXPECT_FALSE(f.host.notifications.empty());
+}
+
+TEST(CodecPreview, DifferenceStaysAlignedAcrossAFormatChange) {
+  Fixture f;
+  f.e.SetBypass(kUIThread, false);
+  f.e.SetBoolParam(kUIThread, 2, true);
+  std::vector<std::vector<float>> in;
+  auto out = f.Play(1.0f, &in);
+  const size_t from = size_t(kRate * 0.6);
+  // Only what the codec changes is left: far below the signal.
+  EXPECT_LT(Rms(out[0], from, 8000), 0.1 * Rms(in[0], from, 8000));
+
+  f.e.SetEnumParam(kUIThread, 0, CodecPreview::kMP3);
+  out = f.Play(1.2f, &in);
+  EXPECT_EQ(int(CodecPreview::kMP3), f.e.GetActiveFormat());
+  EXPECT_EQ(f.e.GetMP3().GetLatency(kDSPThread), f.e.GetLatency(kDSPThread));
+  EXPECT_FLOAT_EQ(0.97f, f.e.GetDifferenceGain());
+  EXPECT_LT(Rms(out[0], size_t(kRate * 0.8), 8000), 0.1 * Rms(in[0], size_t(kRate * 0.8), 8000));
+}
+
+TEST(CodecPreview, BitrateReachesBothCodecsAndGlobalBypassForcesBypass) {
+  Fixture f;
+  f.e.SetBypass(kUIThread, false);
+  f.e.SetEnumParam(kUIThread, 1, 7);
+  f.Play(0.6f);
+  EXPECT_EQ(7u, f.e.GetMP3().GetConfiguredBitrateIndex());
+  EXPECT_EQ(7u, f.e.GetAAC().GetConfiguredBitrateIndex());
+  EXPECT_EQ(320u, f.e.GetMP3().GetActiveEncoder()->GetBitrate());
+  EXPECT_EQ(320000, f.e.GetAAC().GetActiveEncoder()->GetBitRate().value_or(0));
+
+  f.e.SetGlobalBypass(kUIThread, true);
+  f.Play(0.1f);
+  EXPECT_TRUE(f.e.GetBypass(kDSPThread));
+  f.e.SetGlobalBypass(kUIThread, false);
+  f.Play(0.1f);
+  EXPECT_TRUE(f.e.GetBypass(kDSPThread));
+}
+
+TEST(CodecPreview, SteadyProcessingTakesNoHeapMemoryOfItsOwn) {
+  for (unsigned format : {0u, 1u}) {
+    Fixture f;
+    f.e.SetBypass(kUIThread, false);
+    f.e.SetEnumParam(kUIThread, 0, format);
+    f.e.SetBoolParam(kUIThread, 2, true);
+    f.Play(0.5f);
+    auto in = CodecPreviewTest::Music(2, 512, kRate);
+    float* ptrs[2] = {in[0].data(), in[1].data()};
+    // Scratch comes from the host's pool; the codec libraries' own C
+    // allocations are not counted here.
+    ModulesTest::HeapCounter::Begin(true);
+    for (int i = 0; i < 20; ++i) f.host.ProcessBlock(f.e, 512, ptrs);
+    EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << format;
+    EXPECT_EQ(0, f.host.heapFallbacks) << format;
+    EXPECT_EQ(0, f.host.outOfOrderFrees) << format;
+  }
+}
