@@ -8,9 +8,6 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 #include "dsp/chain/PlaceholderElements.h"
-#include "dsp/meters/Snapshot.h"
-#include "dsp/meters/SpectrumMeter.h"
-#include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementHost.h"
@@ -18,6 +15,17 @@
 class Fir;
 
 namespace DSP {
+namespace Meter {
+namespace SpectrumMeter {
+class Spectrum;
+}
+}  // namespace Meter
+namespace Shared {
+namespace Exciter {
+class ExciterMemoryCache;
+}
+}  // namespace Shared
+
 
 class IIRDesignSet;
 

@@ -16,6 +16,8 @@
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/meters/Snapshot.h"
+#include "dsp/meters/SpectrumMeter.h"
+#include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/chain/AuxProcessingElementWrapper.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/element/ElementStateDictionary.h"
