@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TsBase/Util/String.h"
+#include "TsBase/Util/TaskHost.h"
 
 namespace Tasks {
 
@@ -9,18 +10,18 @@ class TaskImpl;
 // Lets work code that knows nothing of tasks (decoders, for instance) report
 // to the task that runs it and honour its pause and cancel. Used on the
 // task's worker; owns nothing.
-class TaskHost {
+class TaskHost : public Util::TaskHost {
  public:
   explicit TaskHost(TaskImpl* task) : m_pTask(task) {}
-  virtual ~TaskHost() = default;
+  ~TaskHost() override = default;
 
   // Blocks while the task is paused; true tells the work to stop.
-  virtual bool checkpoint();
-  virtual bool* getCancelFlag();
-  virtual void setProgress(float progress);
+  bool checkpoint() override;
+  bool* getCancelFlag() override;
+  void setProgress(float progress) override;
   // Further progress detail; not used by tasks.
-  virtual void setProgressDetail(float) {}
-  virtual void setStatusText(const char* text);
+  void setProgressDetail(float) override {}
+  void setStatusText(const char* text) override;
 
  private:
   TaskImpl* m_pTask;

@@ -15,7 +15,8 @@ TEST(TaskHost, ReportsProgressStatusAndCancel) {
   bool stopped = true;
   bool* flag = nullptr;
   auto task = makeTask("hosted", 0, [&](TestTask& t) {
-    Tasks::TaskHost host(&t);
+    Tasks::TaskHost task(&t);
+    Util::TaskHost& host = task;  // work code sees only the generic interface
     host.setProgress(0.25f);
     host.setStatusText("take 1.wav");
     stopped = host.checkpoint();
