@@ -1,0 +1,89 @@
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/modules/PassiveEQ.h"
+#include "dsp/modules/TapeEngine.h"
+#include "dsp/modules/TubeLimiter.h"
+#include "dsp/modules/VintageDynamics.h"
+#include "dsp/modules/tests/ModulesTestSupport.h"
+
+namespace {
+
+const unsigned kFrames = 512;
+const float kRate = 48000.0f;
+
+std::vector<float> Programme(size_t n, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_real_distribution<float> d(-0.7f, 0.7f);
+  std::vector<float> x(n);
+  for (auto& v : x) v = d(gen);
+  return x;
+}
+
+// Runs a stereo engine on noise in blocks of 512 and reports ns per sample.
+template <class Engine, class Setup>
+void RunEngine(benchmark::State& state, Setup setup) {
+  ModulesTest::TestHost host(kFrames);
+  Engine e(&host, kRate, DSP::kChannelConfigStereo);
+  host.Reserve(e.GetPoolMemorySize());
+  setup(e);
+  const std::vector<float> l = Programme(kFrames, 1), r = Programme(kFrames, 2);
+  std::vector<float> a(kFrames), b(kFrames);
+  float* channels[2] = {a.data(), b.data()};
+  for (int i = 0; i < 20; ++i) {
+    std::copy(l.begin(), l.end(), a.begin());
+    std::copy(r.begin(), r.end(), b.begin());
+    host.ProcessBlock(e, kFrames, channels);
+  }
+  for (auto _ : state) {
+    std::copy(l.begin(), l.end(), a.begin());
+    std::copy(r.begin(), r.end(), b.begin());
+    host.ProcessBlock(e, kFrames, channels);
+    benchmark::DoNotOptimize(a.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+  state.counters["ns_per_sample"] = benchmark::Counter(
+      double(kFrames) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// arg 0: 1 for the gain table, 0 for the tube circuit.
+void BM_TubeLimiter(benchmark::State& state) {
+  typedef DSP::Shared::TubeLimiter::TubeLimiter E;
+  RunEngine<E>(state, [&](E& e) {
+    e.SetFloatParam(DSP::kDSPThread, E::kThreshold, -20.0f);
+    e.SetBoolParam(DSP::kDSPThread, E::kDigitalGain, state.range(0) != 0);
+  });
+}
+BENCHMARK(BM_TubeLimiter)->ArgName("table")->Arg(1)->Arg(0);
+
+void BM_Tape(benchmark::State& state) {
+  typedef DSP::Shared::Tape::Tape E;
+  RunEngine<E>(state, [](E& e) {
+    e.SetFloatParam(DSP::kDSPThread, E::kInputDrive, 12.0f);
+    e.SetFloatParam(DSP::kDSPThread, E::kEvenHarmonics, 5.0f);
+  });
+}
+BENCHMARK(BM_Tape);
+
+void BM_PassiveEQ(benchmark::State& state) {
+  typedef DSP::Shared::PassiveEQ::PassiveEQ E;
+  RunEngine<E>(state, [](E& e) {
+    e.SetFloatParam(DSP::kDSPThread, E::kEQPLowBoost, 0.6f);
+    e.SetFloatParam(DSP::kDSPThread, E::kMEQMidCut, 0.4f);
+  });
+}
+BENCHMARK(BM_PassiveEQ);
+
+void BM_VintageDynamics(benchmark::State& state) {
+  typedef DSP::Shared::VintageDynamics::VintageDynamics E;
+  RunEngine<E>(state, [](E& e) {
+    e.SetFloatParam(DSP::kDSPThread, E::kThreshold, -30.0f);
+    e.SetFloatParam(DSP::kDSPThread, E::kRatio, 4.0f);
+  });
+}
+BENCHMARK(BM_VintageDynamics);
+
+}  // namespace

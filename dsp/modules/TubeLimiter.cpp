@@ -1,0 +1,500 @@
+#include "dsp/modules/TubeLimiter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <boost/math/policies/policy.hpp>
+#include <boost/math/tools/roots.hpp>
+#include <boost/math/tools/toms748_solve.hpp>
+
+#include "dsp/blocks/ZAVLimiter.h"
+#include "dsp/element/ElementHost.h"
+
+namespace DSP {
+namespace Shared {
+namespace TubeLimiter {
+
+namespace {
+
+double SoftPlus(double z) { return z > 35.0 ? z : std::log1p(std::exp(z)); }
+double Logistic(double z) { return 1.0 / (1.0 + std::exp(-z)); }
+float SoftPlusF(float z) { return z > 17.0f ? z : std::log1p(std::exp(z)); }
+
+float DbToGain(float db) { return db < -400.0f ? 0.0f : float(std::pow(10.0, double(db) / 20.0)); }
+float GainToDb(double x) { return x < 1e-20 ? -400.0f : float(8.685889638065037 * std::log(x)); }
+
+double Coefficient(double ms, double fs) {
+  const double t = ms / 1000.0 * fs;
+  return t > 0.0 ? 1.0 - std::exp(-1.0 / t) : 1.0;
+}
+
+const double kA = -88.65248226950355;
+const double kF[4][2] = {{-352.5, -352.5}, {-385.5, -352.5}, {-352.5, -352.5}, {-352.5, -385.5}};
+const double kE[4][4] = {{1, 0, -1, 0}, {0, 0, -1, 1}, {0, 1, -1, 0}, {0, 0, -1, 1}};
+
+// Currents (i1, i2) of the stage at rest for a grid bias, with the
+// derivatives of each side current by its port voltages.
+struct OperatingPoint {
+  double i[2] = {0.0, 0.0};
+  double da[2] = {0.0, 0.0};
+  double db[2] = {0.0, 0.0};
+};
+
+void SolveOperatingPoint(double bias, OperatingPoint& op) {
+  const double u[4] = {bias, bias, -3.1, 240.0};
+  for (int it = 0; it < 100; ++it) {
+    double v[4];
+    for (int r = 0; r < 4; ++r) {
+      v[r] = kF[r][0] * op.i[0] + kF[r][1] * op.i[1];
+      for (int k = 0; k < 4; ++k) v[r] += kE[r][k] * u[k];
+    }
+    double q[2];
+    for (int side = 0; side < 2; ++side) {
+      q[side] = 2.0 * TubeStage::Current(v[2 * side], v[2 * side + 1], &op.da[side], &op.db[side]);
+      op.da[side] *= 2.0;
+      op.db[side] *= 2.0;
+    }
+    const double r0 = q[0] - op.i[0], r1 = q[1] - op.i[1];
+    const double j00 = op.da[0] * kF[0][0] + op.db[0] * kF[1][0] - 1.0;
+    const double j01 = op.da[0] * kF[0][1] + op.db[0] * kF[1][1];
+    const double j10 = op.da[1] * kF[2][0] + op.db[1] * kF[3][0];
+    const double j11 = op.da[1] * kF[2][1] + op.db[1] * kF[3][1] - 1.0;
+    const double det = j00 * j11 - j01 * j10;
+    if (det == 0.0) break;
+    const double d0 = (j11 * r0 - j01 * r1) / det, d1 = (-j10 * r0 + j00 * r1) / det;
+    op.i[0] -= d0;
+    op.i[1] -= d1;
+    if (std::max(std::fabs(d0), std::fabs(d1)) < 1e-16) break;
+  }
+}
+
+// Small-signal differential gain 33 (di2 - di1) / dx with the cathode
+// capacitor treated as a short (its corner lies near 14 Hz).
+double SmallSignalGainDb(double voltage, OperatingPoint& op) {
+  SolveOperatingPoint(voltage - 7.2, op);
+  const double du[4] = {-1.0, 1.0, 0.0, 0.0};
+  double edu[4];
+  for (int r = 0; r < 4; ++r) {
+    edu[r] = 0.0;
+    for (int k = 0; k < 4; ++k) edu[r] += kE[r][k] * du[k];
+  }
+  // Jq: side 0 reads ports 0 and 1, side 1 ports 2 and 3.
+  double m[2][2], rhs[2];
+  for (int a = 0; a < 2; ++a) {
+    const int p = 2 * a;
+    rhs[a] = op.da[a] * edu[p] + op.db[a] * edu[p + 1];
+    for (int b = 0; b < 2; ++b) m[a][b] = (a == b ? 1.0 : 0.0) - (op.da[a] * kF[p][b] + op.db[a] * kF[p + 1][b]);
+  }
+  const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  if (det == 0.0) return -400.0;
+  const double di0 = (m[1][1] * rhs[0] - m[0][1] * rhs[1]) / det;
+  const double di1 = (-m[1][0] * rhs[0] + m[0][0] * rhs[1]) / det;
+  const double g = std::fabs(33.0 * (di1 - di0));
+  return g < 1e-20 ? -400.0 : 20.0 * std::log10(g);
+}
+
+// Measured points of the stage's gain curve; the table follows the
+// linearised stage between them.
+struct Knot {
+  double voltage, db;
+};
+const Knot kKnots[] = {{-80.0 + 393 * 0.048828125, -99.85},
+                       {-60.0, -91.54},
+                       {-55.0, -73.50},
+                       {-50.0, -56.63},
+                       {-45.0, -43.47},
+                       {-40.0, -36.08},
+                       {-35.0, -32.69},
+                       {-30.0, -31.00},
+                       {-25.0, -29.98},
+                       {-20.0, -29.19},
+                       {-15.0, -28.27},
+                       {-10.0, -26.69},
+                       {-5.0, -23.88},
+                       {0.0, -20.261155},
+                       {5.0, -16.84},
+                       {10.0, -14.06},
+                       {15.0, -11.86},
+                       {20.0, -10.12}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Gain table
+
+TubeGainTable::TubeGainTable() {
+  const unsigned knots = sizeof(kKnots) / sizeof(kKnots[0]);
+  OperatingPoint op;
+  double corrections[sizeof(kKnots) / sizeof(kKnots[0])];
+  for (unsigned k = 0; k < knots; ++k) {
+    OperatingPoint local;
+    corrections[k] = kKnots[k].db - SmallSignalGainDb(kKnots[k].voltage, local);
+  }
+  for (unsigned i = 0; i < kSize; ++i) {
+    if (i < kFirstAboveFloor) {
+      db_[i] = kFloorDb;
+      continue;
+    }
+    const double v = kMinVoltage + double(i) * kStep;
+    const double raw = SmallSignalGainDb(v, op);
+    unsigned k = 0;
+    while (k + 2 < knots && v > kKnots[k + 1].voltage) ++k;
+    const double t = std::min(1.0, std::max(0.0, (v - kKnots[k].voltage) /
+                                                     (kKnots[k + 1].voltage - kKnots[k].voltage)));
+    double value = raw + corrections[k] + t * (corrections[k + 1] - corrections[k]);
+    if (i > kFirstAboveFloor) value = std::max(value, double(db_[i - 1]));
+    db_[i] = float(value);
+  }
+  for (unsigned i = 0; i < kSize; ++i) linear_[i] = DbToGain(db_[i]);
+}
+
+const TubeGainTable& TubeGainTable::Get() {
+  static const TubeGainTable table;
+  return table;
+}
+
+float TubeGainTable::Lookup(const float* table, float voltage) {
+  float index = (voltage - kMinVoltage) / kStep;
+  if (!(index > 0.0f)) index = 0.0f;
+  if (index > float(kSize - 1)) index = float(kSize - 1);
+  const unsigned j = unsigned(index);
+  const float f = index - float(j);
+  if (f > 0.0f && j + 1 < kSize) return table[j] + f * (table[j + 1] - table[j]);
+  return table[j];
+}
+
+// ---------------------------------------------------------------------------
+// Tube stage
+
+double TubeStage::Current(double a, double b, double* dIda, double* dIdb) {
+  static const double c1 = 6.88865945402527e-5, k1 = 3.2012761375879295, s1 = 0.31237542686757147,
+                      m1 = 0.19980838280873756, e1 = 1.3532050854769313;
+  static const double c2 = 1.910304209058822e-4, k2 = 5.027045476116292, s2 = 0.1989240011356656,
+                      m2 = 0.05886817708718024, e2 = 2.0936998841367562;
+  const double z1 = s1 * (a + m1 * b), z2 = s2 * (a + m2 * b);
+  const double b1 = k1 * SoftPlus(z1), b2 = k2 * SoftPlus(z2);
+  const double p1 = b1 > 0.0 ? std::pow(b1, e1 - 1.0) : 0.0;
+  const double p2 = b2 > 0.0 ? std::pow(b2, e2 - 1.0) : 0.0;
+  const double current = c1 * p1 * b1 + c2 * p2 * b2;
+  // d/da of k sp(s (a + m b)) is k s sigma = sigma, as k = 1 / s.
+  const double g1 = c1 * e1 * p1 * Logistic(z1), g2 = c2 * e2 * p2 * Logistic(z2);
+  if (dIda) *dIda = g1 + g2;
+  if (dIdb) *dIdb = g1 * m1 + g2 * m2;
+  return current;
+}
+
+TubeStage::TubeStage(double sampleRate) {
+  const double T = 1.0 / sampleRate;
+  const double Q = 1.0 / (2.0 / T - kA);
+  ad_ = (2.0 / T + kA) * Q;
+  Eigen::Matrix<double, 1, 4> B = Eigen::Matrix<double, 1, 4>::Zero();
+  Eigen::Matrix<double, 1, 2> C;
+  C << 62500.0, -62500.0;
+  Vec4 D;
+  D << -0.5, -0.5, 0.5, 0.5;
+  Eigen::Matrix<double, 4, 2> F;
+  for (int r = 0; r < 4; ++r) {
+    F(r, 0) = kF[r][0];
+    F(r, 1) = kF[r][1];
+    for (int k = 0; k < 4; ++k) e_(r, k) = kE[r][k];
+  }
+  bd_ = Q * B;
+  cd_ = Q * C;
+  dAd_ = D * ad_;
+  dQB_ = D * (Q * B);
+  dQC_ = D * (Q * C);
+  kd_ = dQC_ + F;
+}
+
+void TubeStage::FlushDenormals() {
+  if (std::fabs(s_) < 1e-200) s_ = 0.0;
+}
+
+void TubeStage::Reset() {
+  s_ = 0.0;
+  uPrev_.setZero();
+  iPrev_.setZero();
+}
+
+double TubeStage::Process(double controlVoltage, double x) {
+  const double bias = controlVoltage - 7.2;
+  Vec4 u;
+  u << bias - x, bias + x, -3.1, 240.0;
+  const Vec4 uSum = u + uPrev_;
+  const Vec4 p = dAd_ * s_ + dQB_ * uSum + dQC_ * iPrev_ + e_ * u;
+  Vec2 i = Vec2::Zero();
+  for (int it = 0; it < 32; ++it) {
+    const Vec4 v = p + kd_ * i;
+    double da1, db1, da2, db2;
+    const double q1 = 2.0 * Current(v(0), v(1), &da1, &db1);
+    const double q2 = 2.0 * Current(v(2), v(3), &da2, &db2);
+    Eigen::Matrix<double, 2, 4> dq = Eigen::Matrix<double, 2, 4>::Zero();
+    dq(0, 0) = 2.0 * da1;
+    dq(0, 1) = 2.0 * db1;
+    dq(1, 2) = 2.0 * da2;
+    dq(1, 3) = 2.0 * db2;
+    const Vec2 r(q1 - i(0), q2 - i(1));
+    const Eigen::Matrix2d J = dq * kd_ - Eigen::Matrix2d::Identity();
+    const Vec2 delta = J.partialPivLu().solve(r);
+    if (delta.cwiseAbs().maxCoeff() < 1e-6 && r.cwiseAbs().maxCoeff() < 1e-6) break;
+    i -= delta;
+  }
+  s_ = ad_ * s_ + bd_.dot(uSum) + cd_.dot(i + iPrev_);
+  uPrev_ = u;
+  iPrev_ = i;
+  return 33.0 * (i(1) - i(0));
+}
+
+// ---------------------------------------------------------------------------
+// Detector and feedback solve
+
+float DetectorVoltage(float v) {
+  if (v >= 4.084639f) return -100.0f;
+  return -8.4f * (SoftPlusF(6.2f * v - 13.42f) - SoftPlusF(-6.2f * v - 13.42f));
+}
+
+namespace {
+
+struct Residual {
+  float x, attack, release, voltage;
+  const TubeGainTable* table;
+  float operator()(float y) const {
+    const float v = ControlVoltageStep(voltage, DetectorVoltage(std::fabs(y)), attack, release);
+    return x * table->Linear(v) - y;
+  }
+};
+
+typedef boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>>
+    QuietPolicy;
+
+int Sign(float v) { return v > 0.0f ? 1 : (v < 0.0f ? -1 : 0); }
+
+}  // namespace
+
+float SolveFeedbackOutput(float x, float attack, float release, float previousVoltage) {
+  const Residual f{x, attack, release, previousVoltage, &TubeGainTable::Get()};
+  float lo = x >= 0.0f ? 0.0f : -4.0f;
+  float hi = x >= 0.0f ? 4.0f : 0.0f;
+  float flo = f(lo), fhi = f(hi);
+  while (Sign(flo) * Sign(fhi) > 0 && fhi != 0.0f) {
+    if (lo != 0.0f) {
+      if (lo < -1e12f) break;
+      lo *= 10.0f;
+      flo = f(lo);
+    } else {
+      if (hi > 1e12f) break;
+      hi *= 10.0f;
+      fhi = f(hi);
+    }
+  }
+  if (flo == 0.0f) return lo;
+  if (fhi == 0.0f) return hi;
+
+  float c;
+  const float m = 0.0963227f * x;
+  if (m < 1e-20f) {
+    c = x;
+  } else {
+    const float L = 20.0f * std::log10(m);
+    if (L <= 3.0f) {
+      c = x;
+    } else {
+      const float N = L <= 20.0f ? (L - 3.0f) / 17.0f * 5.84472f + 3.0f
+                                 : std::min(10.0f, (L - 20.0f) / 30.0f * 1.1077003f + 8.84472f);
+      c = std::pow(10.0f, N / 20.0f);
+    }
+  }
+  float d = 0.0f, fd = 0.0f;
+  boost::math::tools::detail::bracket(f, lo, hi, c, flo, fhi, d, fd);
+  if (Sign(flo) * Sign(fhi) > 0) return std::fabs(flo) < std::fabs(fhi) ? lo : hi;
+  boost::uintmax_t maxIter = 50;
+  const std::pair<float, float> r = boost::math::tools::toms748_solve(
+      f, lo, hi, flo, fhi, boost::math::tools::eps_tolerance<float>(16), maxIter, QuietPolicy());
+  return r.first + (r.second - r.first) * 0.5f;
+}
+
+float ReferenceLevelDb() {
+  static const float value = [] {
+    const float x0 = 10.305225f * float(std::pow(10.0, 5.0 / 20.0));
+    return GainToDb(SolveFeedbackOutput(x0, 1.0f, 1.0f, 0.0f));
+  }();
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+// Element
+
+struct TubeLimiter::State {
+  State() : limiter(0, false) {}
+  float threshold = 0.0f, margin = 0.0f, wetAmount = 100.0f, dryAmount = 0.0f;
+  bool digitalGain = false, postLimiter = true, truePeak = false;
+  bool lastDigitalGain = false, lastPostLimiter = true;
+  ZAV::ZAVLimiter limiter;
+  std::vector<TubeStage> stages;
+  GainReductionCallback gainReductionCallback;
+  std::vector<float> controlVoltage;
+  float attackCoeff = 1.0f, releaseCoeff = 1.0f;
+  float attackMs = 1.0f, releaseMs = 1.0f;
+  float drive = 1.0f;
+  float outputNormalisation = 1.0f;
+  float postLimiterCharacter = 2.0f;
+  float meterOffset = 0.0f;
+  std::vector<float> fallback;  // gain rows when there is no host
+};
+
+TubeLimiter::TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig config)
+    : ElementDispatcher(host, String("TubeLimiter"), config, 0, 0, sampleRate, 1), state_(new State) {
+  State& s = *state_;
+  const unsigned channels = GetNumChannels();
+  const float reference = ReferenceLevelDb();
+  s.limiter.init(channels, GetMaxBlockSize(), sampleRate);
+  s.limiter.setTransientMode(false);
+  s.limiter.setPsychoacoustic(false);
+  s.limiter.setTransientShaping(false);
+  s.limiter.setStereoLink(100.0f);
+  s.limiter.setCeiling(-0.01f);
+  s.limiter.setMaxCharacter(kMaxPostLimiterCharacter);
+  s.stages.assign(channels, TubeStage(sampleRate));
+  s.controlVoltage.assign(channels, 0.0f);
+  s.outputNormalisation = DbToGain(-reference);
+  if (!host) s.fallback.assign(size_t(GetMaxBlockSize()) * channels, 0.0f);
+
+  registerFloatParam(kThreshold, String("Threshold"), value_range<float>(-50.0f, 0.0f), 0.0f, &s.threshold,
+                     [this, reference](float v) {
+                       State& st = *state_;
+                       st.drive = float(10.305225 * std::pow(10.0, (5.0 - double(v)) / 20.0));
+                       st.meterOffset = GainToDb(st.drive) - reference + v;
+                     })
+      .SetUnits(String("dB"));
+  registerFloatParam(kMargin, String("Margin"), value_range<float>(-20.0f, 0.0f), 0.0f, &s.margin)
+      .SetUnits(String("dB"));
+  registerBoolParam(kDigitalGain, String("Digital Gain"), false, &s.digitalGain, [this](bool v) {
+    State& st = *state_;
+    if (v && !st.lastDigitalGain)
+      for (auto& stage : st.stages) stage.Reset();
+    st.lastDigitalGain = v;
+  });
+  registerBoolParam(kPostLimiter, String("Post Limiter"), true, &s.postLimiter, [this](bool v) {
+    State& st = *state_;
+    if (v == st.lastPostLimiter) return;
+    if (v) st.limiter.reset();
+    st.lastPostLimiter = v;
+    if (ElementHost* h = GetHost()) h->Notify(0);
+  });
+  registerBoolParam(kTruePeak, String("True Peak"), false, &s.truePeak, [this](bool v) {
+    state_->limiter.setTruePeak(v);
+    if (ElementHost* h = GetHost()) h->Notify(0);
+  });
+  registerFloatParam(kWetAmount, String("Wet Amount"), value_range<float>(0.0f, 100.0f), 100.0f, &s.wetAmount)
+      .SetUnits(String("%"));
+  registerFloatParam(kDryAmount, String("Dry Amount"), value_range<float>(0.0f, 100.0f), 0.0f, &s.dryAmount)
+      .SetUnits(String("%"));
+  registerFloatParam(kAttack, String("Compressor Attack [ms]"), value_range<float>(0.1f, 1000.0f), 1.0f, &s.attackMs,
+                     [this](float v) { state_->attackCoeff = float(Coefficient(v, GetSampleRate())); })
+      .SetUnits(String("ms"));
+  registerFloatParam(kRelease, String("Compressor Release [ms]"), value_range<float>(1.0f, 5000.0f), 1.0f,
+                     &s.releaseMs,
+                     [this](float v) { state_->releaseCoeff = float(Coefficient(v, GetSampleRate())); })
+      .SetUnits(String("ms"));
+  registerFloatParam(kPostLimiterCharacter, String("Post Limiter Character"), value_range<float>(1.0f, 10.0f), 2.0f,
+                     &s.postLimiterCharacter, [this](float v) { state_->limiter.setCharacter(v * 0.15f); });
+  finishParamRegistration();
+}
+
+TubeLimiter::~TubeLimiter() = default;
+
+void TubeLimiter::SetGainReductionCallback(GainReductionCallback callback) {
+  state_->gainReductionCallback = std::move(callback);
+}
+
+float TubeLimiter::GetAttackCoeff() const { return state_->attackCoeff; }
+float TubeLimiter::GetReleaseCoeff() const { return state_->releaseCoeff; }
+float TubeLimiter::GetDrive() const { return state_->drive; }
+float TubeLimiter::GetMeterOffset() const { return state_->meterOffset; }
+float TubeLimiter::GetControlVoltage(unsigned channel) const {
+  return channel < state_->controlVoltage.size() ? state_->controlVoltage[channel] : 0.0f;
+}
+
+unsigned TubeLimiter::ComputeLatency(ElementThreadID thread) {
+  if (!GetBoolParam(thread, kPostLimiter)) return 0;
+  return ZAV::ZAVLimiter::latencyFor(GetBoolParam(thread, kTruePeak), false, false, false, false, false,
+                                     GetSampleRate(), kMaxPostLimiterCharacter, false);
+}
+
+unsigned TubeLimiter::ComputeMaxLatency() {
+  return ZAV::ZAVLimiter::latencyFor(true, false, false, false, false, false, GetSampleRate(),
+                                     kMaxPostLimiterCharacter, false);
+}
+
+unsigned TubeLimiter::GetExtraPoolMemorySize() { return (GetMaxBlockSize() * 4 + 8) * GetNumChannels(); }
+
+void TubeLimiter::ResetDSP() {
+  State& s = *state_;
+  s.limiter.reset();
+  for (auto& stage : s.stages) stage.Reset();
+  std::fill(s.controlVoltage.begin(), s.controlVoltage.end(), 0.0f);
+}
+
+void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
+  State& s = *state_;
+  const unsigned numChannels = std::min<unsigned>(GetNumChannels(), unsigned(s.stages.size()));
+  if (frames == 0 || numChannels == 0) return;
+  ElementHost* host = GetHost();
+  const unsigned bytes = (frames * 4 + 8) * numChannels;
+  void* memory = nullptr;
+  float* rows = nullptr;
+  if (host) {
+    memory = host->Allocate(bytes);
+    rows = reinterpret_cast<float*>(static_cast<uint8_t*>(memory) + 8 * numChannels);
+  } else {
+    rows = s.fallback.data();
+  }
+
+  for (unsigned c = 0; c < numChannels; ++c)
+    for (unsigned n = 0; n < frames; ++n)
+      if (!std::isfinite(channels[c][n])) channels[c][n] = 0.0f;
+
+  const float dryGain = DbToGain(-s.threshold) * 0.01f * s.dryAmount;
+  const float wetGain = s.outputNormalisation * s.wetAmount * 0.01f;
+  const TubeGainTable& table = TubeGainTable::Get();
+  for (unsigned c = 0; c < numChannels; ++c) {
+    float* x = channels[c];
+    float* r = rows + size_t(c) * frames;
+    float v = s.controlVoltage[c];
+    TubeStage& stage = s.stages[c];
+    for (unsigned n = 0; n < frames; ++n) {
+      const float in = x[n];
+      const float driven = in * s.drive;
+      const float y = SolveFeedbackOutput(driven, s.attackCoeff, s.releaseCoeff, v);
+      v = ControlVoltageStep(v, DetectorVoltage(std::fabs(y)), s.attackCoeff, s.releaseCoeff);
+      const float g = table.Db(v);
+      r[n] = s.meterOffset + g;
+      const float w = s.digitalGain ? driven * DbToGain(g) : float(stage.Process(v, driven));
+      x[n] = in * dryGain + w * wetGain;
+    }
+    // Long releases would otherwise decay into denormals during silence.
+    s.controlVoltage[c] = std::fabs(v) < 1e-20f ? 0.0f : v;
+    stage.FlushDenormals();
+  }
+
+  if (s.postLimiter) {
+    s.limiter.process(channels, frames, channels);
+    const float trim = DbToGain(s.margin);
+    for (unsigned c = 0; c < numChannels; ++c)
+      for (unsigned n = 0; n < frames; ++n) channels[c][n] *= trim;
+  }
+
+  if (s.gainReductionCallback) {
+    for (unsigned n = 0; n < frames; ++n) rows[n] = DbToGain(rows[n]);
+    s.gainReductionCallback(frames, rows);
+  }
+  if (host) host->Free(memory, bytes);
+}
+
+}  // namespace TubeLimiter
+}  // namespace Shared
+}  // namespace DSP

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <Eigen/Dense>
+
+#include "dsp/element/ElementDispatcher.h"
+
+namespace DSP {
+namespace Shared {
+namespace TubeLimiter {
+
+// Small-signal gain of the tube stage in dB over its control voltage, from
+// -80 V to +20 V in 100/2048 V steps, with a linear twin.
+class TubeGainTable {
+ public:
+  static constexpr unsigned kSize = 2049;
+  static constexpr float kMinVoltage = -80.0f;
+  static constexpr float kStep = 0.048828125f;
+  static constexpr float kFloorDb = -396.98969f;
+  // Entries below this index hold the floor.
+  static constexpr unsigned kFirstAboveFloor = 393;
+
+  static const TubeGainTable& Get();
+  float Db(float voltage) const { return Lookup(db_, voltage); }
+  float Linear(float voltage) const { return Lookup(linear_, voltage); }
+  float Entry(unsigned i) const { return db_[i]; }
+
+ private:
+  TubeGainTable();
+  static float Lookup(const float* table, float voltage);
+  float db_[kSize];
+  float linear_[kSize];
+};
+
+// Push-pull pair of variable-mu tubes as a one-state discretised
+// state-space model with two nonlinear tube currents (trapezoidal rule).
+class TubeStage {
+ public:
+  explicit TubeStage(double sampleRate);
+  void Reset();
+  // Clears a state that has decayed below any audible effect.
+  void FlushDenormals();
+  // One sample: control voltage and driven input.
+  double Process(double controlVoltage, double x);
+
+  // Current of one tube (grid-cathode a, plate-cathode b) and its partial
+  // derivatives.
+  static double Current(double a, double b, double* dIda = nullptr, double* dIdb = nullptr);
+
+ private:
+  typedef Eigen::Matrix<double, 4, 1> Vec4;
+  typedef Eigen::Matrix<double, 2, 1> Vec2;
+  double ad_ = 0.0;
+  Eigen::Matrix<double, 1, 4> bd_;
+  Eigen::Matrix<double, 1, 2> cd_;
+  Vec4 dAd_;
+  Eigen::Matrix<double, 4, 4> dQB_;
+  Eigen::Matrix<double, 4, 2> dQC_;
+  Eigen::Matrix<double, 4, 2> kd_;
+  Eigen::Matrix<double, 4, 4> e_;
+  double s_ = 0.0;
+  Vec4 uPrev_ = Vec4::Zero();
+  Vec2 iPrev_ = Vec2::Zero();
+};
+
+// Detector: output amplitude to a negative control voltage.
+float DetectorVoltage(float amplitude);
+// One attack/release step of the control voltage.
+inline float ControlVoltageStep(float v, float detector, float attack, float release) {
+  const float d = detector - v;
+  return v + attack * (d < 0.0f ? d : 0.0f) - release * v;
+}
+// Solves y = x * gain(V'(y)) for the output of one sample.
+float SolveFeedbackOutput(float x, float attack, float release, float previousVoltage);
+
+// 20 log10 of the output the feedback loop gives a full-scale sample at
+// threshold 0 dB from rest.
+float ReferenceLevelDb();
+constexpr float kMaxPostLimiterCharacter = 1.5f;
+
+// Feedback variable-gain tube compressor with an optional post limiter and
+// a dry/wet mix; reports channel 0's per-sample gain reduction.
+class TubeLimiter : public ElementDispatcher {
+ public:
+  enum Param : unsigned {
+    kThreshold = 0,
+    kMargin,
+    kDigitalGain,
+    kPostLimiter,
+    kTruePeak,
+    kWetAmount,
+    kDryAmount,
+    kAttack,
+    kRelease,
+    kPostLimiterCharacter,
+    kParamCount
+  };
+  // (frames, linear gains of channel 0)
+  typedef std::function<void(unsigned, const float*)> GainReductionCallback;
+
+  TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig config);
+  ~TubeLimiter() override;
+
+  void SetGainReductionCallback(GainReductionCallback callback);
+
+  float GetAttackCoeff() const;
+  float GetReleaseCoeff() const;
+  float GetDrive() const;
+  float GetMeterOffset() const;
+  float GetControlVoltage(unsigned channel) const;
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID thread) override;
+  unsigned ComputeMaxLatency() override;
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+  unsigned GetExtraPoolMemorySize() override;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace TubeLimiter
+}  // namespace Shared
+}  // namespace DSP

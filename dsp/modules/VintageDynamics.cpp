@@ -1,0 +1,403 @@
+#include "dsp/modules/VintageDynamics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/element/ElementHost.h"
+
+namespace DSP {
+namespace Shared {
+namespace VintageDynamics {
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+double TimeCoefficient(double ms, double fs) {
+  const double t = ms / 1000.0 * fs;
+  return t > 0.0 ? 1.0 - std::exp(-1.0 / t) : 1.0;
+}
+
+// One-pole smoother with a jump flag: values set while the flag is up
+// apply at once.
+template <typename T>
+struct Smoother {
+  T target = T(0), current = T(0), coefficient = T(1);
+  bool jump = true;
+  void Init(double seconds, double fs) { coefficient = T(1.0 - std::exp(-1.0 / (seconds * fs))); }
+  void Set(T v) {
+    target = v;
+    if (jump) current = v;
+  }
+  T Advance() {
+    jump = false;
+    if (current != target) {
+      const T next = current + (target - current) * coefficient;
+      current = next == current ? target : next;
+    }
+    return current;
+  }
+  void Snap() {
+    current = target;
+    jump = true;
+  }
+  // 0 when the next step is at most 1e-6, 1 from 0.001, linear between.
+  double Activity() const {
+    const double step = std::fabs(double(target) - double(current)) * double(coefficient);
+    if (step <= 1e-6) return 0.0;
+    if (step >= 0.001) return 1.0;
+    return (step - 1e-6) / 0.000999;
+  }
+};
+
+// out = gain * in + offset for the current sample.
+struct Linear {
+  double gain, offset;
+};
+
+}  // namespace
+
+double VintageDynamics::ComputeGain(double level, double thresholdDb, double ratio, double knee) {
+  const double L = level < 1e-20 ? -400.0 : 8.685889638065037 * std::log(level);
+  const double u = knee * (L - thresholdDb);
+  const double tail = -std::fabs(u) <= -706.0 ? 0.0 : std::log1p(std::exp(-std::fabs(u)));
+  const double softplus = std::max(u, 0.0) + tail;
+  const double db = (1.0 - ratio) * softplus / knee;
+  return std::pow(10.0, db / 20.0);
+}
+
+struct VintageDynamics::State {
+  float fs = 44100.0f;
+  // Parameter values.
+  float threshold = -10.0f, ratio = 3.0f, attack = 1.0f, release = 50.0f, longRelease = 5000.0f, softKnee = 50.0f;
+  float hpFrequency = 20.0f, shelfFrequency = 8000.0f, shelfGain = 0.0f, bellFrequency = 6000.0f, bellGain = 0.0f,
+        bellQ = 0.5f, makeupGain = 0.0f;
+  bool soloSidechain = false, autoGainCompensation = false;
+
+  double attackFast = 1.0, attackSlow = 1.0, releaseFast = 1.0, releaseSlow = 1.0;
+  Smoother<double> knee, thresholdS, ratioS, aHp, eShelf, cShelf, gBell, aBell, qBell;
+  Smoother<float> makeup, listen;
+  float inputLevel = 0.0f, outputLevel = 0.0f, levelCoefficient = 1.0f;
+  double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
+  double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
+  uint8_t counter = 0;
+  GainReductionCallback callback;
+  std::vector<float> fallback;
+
+  double Limit(double f) const { return std::min(f, 0.49 * double(fs)); }
+  double Warp(double f) const { return std::tan(kPi * Limit(f) / double(fs)); }
+  void UpdateShelf() {
+    eShelf.Set(Warp(shelfFrequency) * std::pow(10.0, double(shelfGain) / 20.0));
+    cShelf.Set(std::pow(10.0, double(shelfGain) / 10.0));
+  }
+};
+
+VintageDynamics::VintageDynamics(ElementHost* host, float sampleRate, ChannelConfig config)
+    : ElementDispatcher(host, String("VintageDynamics"), config, 0, 0, sampleRate, 1), state_(new State) {
+  State& s = *state_;
+  s.fs = sampleRate;
+  s.knee.Init(0.1, sampleRate);
+  s.thresholdS.Init(0.2, sampleRate);
+  s.ratioS.Init(0.2, sampleRate);
+  for (Smoother<double>* m : {&s.aHp, &s.eShelf, &s.cShelf, &s.gBell, &s.aBell, &s.qBell}) m->Init(0.05, sampleRate);
+  s.makeup.Init(0.005, sampleRate);
+  s.listen.Init(0.005, sampleRate);
+  s.levelCoefficient = float(1.0 - std::exp(-1.0 / (0.5 * sampleRate)));
+  if (!host) s.fallback.assign(GetMaxBlockSize(), 0.0f);
+
+  registerFloatParam(kThreshold, String("Threshold"), value_range<float>(-120.0f, 20.0f), -10.0f, &s.threshold,
+                     [this](float v) { state_->thresholdS.Set(v); })
+      .SetUnits(String("dB"));
+  registerFloatParam(kRatio, String("Ratio"), value_range<float>(1.0f, 20.0f), 3.0f, &s.ratio,
+                     [this](float v) { state_->ratioS.Set(v); });
+  registerFloatParam(kAttack, String("Attack"), value_range<float>(0.01f, 100.0f), 1.0f, &s.attack,
+                     [this](float v) {
+                       State& st = *state_;
+                       st.attackFast = TimeCoefficient(v, st.fs);
+                       st.attackSlow = TimeCoefficient(double(v) * 14.468085289001465, st.fs);
+                     })
+      .SetUnits(String("ms"));
+  registerFloatParam(kRelease, String("Release"), value_range<float>(30.0f, 150.0f), 50.0f, &s.release,
+                     [this](float v) { state_->releaseFast = TimeCoefficient(v, state_->fs); })
+      .SetUnits(String("ms"));
+  registerFloatParam(kLongRelease, String("Long Release"), value_range<float>(2000.0f, 12000.0f), 5000.0f,
+                     &s.longRelease, [this](float v) { state_->releaseSlow = TimeCoefficient(v, state_->fs); })
+      .SetUnits(String("ms"));
+  registerFloatParam(kSoftKnee, String("Soft Knee"), value_range<float>(0.0f, 100.0f), 50.0f, &s.softKnee,
+                     [this](float v) { state_->knee.Set(KneeFromSoftKnee(v)); });
+  registerFloatParam(kSidechainHighpassFrequency, String("Sidechain Highpass Frequency"),
+                     value_range<float>(10.0f, 400.0f), 20.0f, &s.hpFrequency,
+                     [this](float v) {
+                       State& st = *state_;
+                       if (v <= 10.0f) {
+                         st.aHp.target = st.aHp.current = 0.0;
+                         st.hpState = 0.0;
+                       } else {
+                         st.aHp.Set(st.Warp(v));
+                       }
+                     })
+      .SetUnits(String("Hz"));
+  registerFloatParam(kSidechainHighShelfFrequency, String("Sidechain High Shelf Frequency"),
+                     value_range<float>(2000.0f, 18000.0f), 8000.0f, &s.shelfFrequency,
+                     [this](float) { state_->UpdateShelf(); })
+      .SetUnits(String("Hz"));
+  registerFloatParam(kSidechainHighShelfGain, String("Sidechain High Shelf Gain"), value_range<float>(-12.0f, 12.0f),
+                     0.0f, &s.shelfGain, [this](float) { state_->UpdateShelf(); })
+      .SetUnits(String("dB"));
+  registerFloatParam(kSidechainBellFrequency, String("Sidechain Bell Frequency"), value_range<float>(800.0f, 12000.0f),
+                     6000.0f, &s.bellFrequency, [this](float v) { state_->gBell.Set(state_->Warp(v)); })
+      .SetUnits(String("Hz"));
+  registerFloatParam(kSidechainBellGain, String("Sidechain Bell Gain"), value_range<float>(-12.0f, 12.0f), 0.0f,
+                     &s.bellGain, [this](float v) { state_->aBell.Set(std::pow(10.0, double(v) / 40.0)); })
+      .SetUnits(String("dB"));
+  registerFloatParam(kSidechainBellQ, String("Sidechain Bell Q"), value_range<float>(0.1f, 3.0f), 0.5f, &s.bellQ,
+                     [this](float v) { state_->qBell.Set(v); });
+  registerFloatParam(kMakeupGain, String("Makeup Gain"), value_range<float>(-30.0f, 30.0f), 0.0f, &s.makeupGain,
+                     [this](float v) {
+                       state_->makeup.Set(v < -400.0f ? 0.0f : float(std::pow(10.0, double(v) / 20.0)));
+                     })
+      .SetUnits(String("dB"));
+  registerBoolParam(kSoloSidechain, String("Solo Sidechain"), false, &s.soloSidechain,
+                    [this](bool v) { state_->listen.Set(v ? 1.0f : 0.0f); });
+  registerBoolParam(kAutoGainCompensation, String("Auto Gain Compensation"), false, &s.autoGainCompensation);
+  finishParamRegistration();
+}
+
+VintageDynamics::~VintageDynamics() = default;
+
+void VintageDynamics::SetGainReductionCallback(GainReductionCallback callback) {
+  state_->callback = std::move(callback);
+}
+
+double VintageDynamics::GetHighpassCoefficient(bool target) const {
+  return target ? state_->aHp.target : state_->aHp.current;
+}
+double VintageDynamics::GetCurrentThreshold() const { return state_->thresholdS.current; }
+double VintageDynamics::GetCurrentRatio() const { return state_->ratioS.current; }
+double VintageDynamics::GetCurrentKnee() const { return state_->knee.current; }
+float VintageDynamics::GetCompensation() const {
+  const State& s = *state_;
+  return std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
+}
+
+unsigned VintageDynamics::GetExtraPoolMemorySize() { return GetMaxBlockSize() * 4; }
+
+void VintageDynamics::ResetDSP() {
+  State& s = *state_;
+  s.hpState = s.shelfState = s.bellState1 = s.bellState2 = 0.0;
+  s.detectorFast = s.detectorSlow = s.drive = 0.0;
+  for (Smoother<double>* m : {&s.knee, &s.thresholdS, &s.ratioS, &s.aHp, &s.eShelf, &s.cShelf, &s.gBell, &s.aBell,
+                              &s.qBell})
+    m->Snap();
+  s.makeup.Snap();
+  s.listen.Snap();
+  s.inputLevel = s.outputLevel = 0.0f;
+  s.counter = 0;
+}
+
+void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
+  State& s = *state_;
+  const bool compensate = s.autoGainCompensation;
+  const unsigned numChannels = GetNumChannels();
+  ElementHost* host = GetHost();
+  const unsigned bytes = frames * 4;
+  float* gains = nullptr;
+  if (frames > 0) gains = host ? static_cast<float*>(host->Allocate(bytes)) : s.fallback.data();
+
+  if (frames > 0) {
+    for (unsigned c = 0; c < numChannels; ++c) {
+      const float a = (c & 1) ? 2e-10f : 1e-10f;
+      float* x = channels[c];
+      for (unsigned n = 0; n < frames; ++n) x[n] += int8_t(uint8_t(s.counter + n)) < 0 ? -a : a;
+    }
+    s.counter = uint8_t(s.counter + frames);
+  }
+
+  const double invChannels = numChannels ? 1.0 / numChannels : 0.0;
+  for (unsigned n = 0; n < frames; ++n) {
+    const double knee = s.knee.Advance();
+    const double threshold = s.thresholdS.Advance();
+    const double ratio = s.ratioS.Advance();
+    const double aHp = s.aHp.Advance();
+    const double e = s.eShelf.Advance();
+    const double cs = s.cShelf.Advance();
+    const double g = s.gBell.Advance();
+    const double ab = s.aBell.Advance();
+    const double q = s.qBell.Advance();
+    const double r =
+        1.0 - (1.0 - s.knee.Activity()) * (1.0 - s.ratioS.Activity()) * (1.0 - s.thresholdS.Activity());
+    const double alphaF = s.attackFast, betaF = s.releaseFast;
+    const double alphaS = s.attackSlow + r * (s.attackFast - s.attackSlow);
+    const double betaS = s.releaseSlow + r * (s.releaseFast - s.releaseSlow);
+
+    double x = 0.0;
+    for (unsigned c = 0; c < numChannels; ++c) x += channels[c][n];
+    x *= invChannels;
+
+    // The filter cascade as gain * input + offset: high-pass, shelf, bell.
+    const Linear hp{1.0 / (1.0 + aHp), -s.hpState / (1.0 + aHp)};
+    const Linear shelf{(cs + e) / (1.0 + e), (1.0 - cs) * s.shelfState / (1.0 + e)};
+    const double bellDen = 1.0 + g / q + g * g;
+    // bp = g * hpBell + s1 with hpBell = (in - (1/q + g) s1 - s2) / bellDen.
+    const double bpGain = g / bellDen;
+    const double bpOffset = g * (-(1.0 / q + g) * s.bellState1 - s.bellState2) / bellDen + s.bellState1;
+    const Linear bell{1.0 + (ab - 1.0) / q * bpGain, (ab - 1.0) / q * bpOffset};
+    const double H = bell.gain * shelf.gain * hp.gain;
+    const double O = bell.gain * (shelf.gain * hp.offset + shelf.offset) + bell.offset;
+
+    const double S = s.detectorFast / (1.0 + betaF) + s.detectorSlow / (1.0 + betaS);
+    const double F = alphaF / (1.0 + betaF) + alphaS / (1.0 + betaS);
+
+    // Residual f(M) = max(|y| - V, 0) - M with its derivative.
+    auto residual = [&](double M, double& derivative, double& gain) {
+      const double V = S + F * M;
+      gain = ComputeGain(V, threshold, ratio, knee);
+      double dGain = 0.0;
+      if (V >= 1e-20) {
+        const double L = 8.685889638065037 * std::log(V);
+        const double u = knee * (L - threshold);
+        const double sigma = 1.0 / (1.0 + std::exp(-u));
+        dGain = gain * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / V) * F;
+      }
+      const double y = H * x * gain + O;
+      const double over = std::fabs(y) - V;
+      if (over > 0.0) {
+        derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * dGain - F - 1.0;
+        return over - M;
+      }
+      derivative = -1.0;
+      return -M;
+    };
+
+    double M = s.drive;
+    double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+    double gain = 1.0;
+    double steps[2] = {0.0, 0.0};
+    unsigned taken = 0;
+    for (unsigned it = 0; it < 32; ++it) {
+      double d;
+      const double f = residual(M, d, gain);
+      if (std::fabs(f) < 1e-6) break;
+      if (f > 0.0)
+        lo = std::max(lo, M);
+      else
+        hi = std::min(hi, M);
+      double next = d != 0.0 ? M - f / d : M + f;
+      const double step = std::fabs(next - M);
+      const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
+      if (tooLarge || !(next > lo && next < hi) || !std::isfinite(next)) {
+        if (std::isfinite(hi))
+          next = 0.5 * (lo + hi);
+        else
+          next = std::max(M + f, lo);  // |y| - V at M bounds the solution from above
+      }
+      const double taken_step = std::fabs(next - M);
+      steps[0] = steps[1];
+      steps[1] = taken_step;
+      ++taken;
+      M = next;
+      if (taken_step < 1e-6 * std::fabs(M)) break;
+    }
+    M = std::max(M, 0.0);
+    const double V = S + F * M;
+    gain = ComputeGain(V, threshold, ratio, knee);
+
+    float inputSum = 0.0f;
+    for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
+    s.inputLevel += (inputSum - s.inputLevel) * s.levelCoefficient;
+    const float listen = s.listen.Advance();
+
+    const double filterIn = x * gain;
+    const double hpOut = hp.gain * filterIn + hp.offset;
+    const double shelfOut = shelf.gain * hpOut + shelf.offset;
+    const double y = bell.gain * shelfOut + bell.offset;
+
+    float wetSum = 0.0f;
+    const float gf = float(gain);
+    for (unsigned c = 0; c < numChannels; ++c) {
+      const float w = channels[c][n] * gf;
+      wetSum += std::fabs(w);
+      channels[c][n] = w + (float(y) - w) * listen;
+    }
+    s.outputLevel += ((compensate ? wetSum : inputSum) - s.outputLevel) * s.levelCoefficient;
+    gains[n] = gf;
+    const float m = s.makeup.Advance();
+    const float k = m * std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
+    for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= k;
+
+    // Trapezoidal state updates for the input x * gain.
+    {
+      const double v = (filterIn - s.hpState) * aHp / (1.0 + aHp);
+      const double lp = v + s.hpState;
+      s.hpState = lp + v;
+    }
+    {
+      const double v = (hpOut - s.shelfState) * e / (1.0 + e);
+      const double lp = v + s.shelfState;
+      s.shelfState = lp + v;
+    }
+    {
+      const double hpB = (shelfOut - (1.0 / q + g) * s.bellState1 - s.bellState2) / bellDen;
+      const double bp = g * hpB + s.bellState1;
+      s.bellState1 = g * hpB + bp;
+      const double lpB = g * bp + s.bellState2;
+      s.bellState2 = g * bp + lpB;
+    }
+    {
+      const double vf = (s.detectorFast + alphaF * M) / (1.0 + betaF);
+      const double vs = (s.detectorSlow + alphaS * M) / (1.0 + betaS);
+      s.detectorFast += 2.0 * (alphaF * M - betaF * vf);
+      s.detectorSlow += 2.0 * (alphaS * M - betaS * vs);
+    }
+    s.drive = M;
+  }
+
+  if (s.callback) s.callback(frames, gains);
+  if (frames > 0 && host) host->Free(gains, bytes);
+}
+
+std::vector<double> MakeSidechainFilterChain(unsigned bandType, const SidechainFilterSettings& settings,
+                                             double sampleRate) {
+  std::vector<double> out;
+  auto bell = [&]() {
+    BiquadCoeffs c;
+    ComputePeakingBiquad(c, sampleRate, settings.bellFrequency, settings.bellGain, settings.bellQ);
+    out.insert(out.end(), {c.b0, c.b1, c.b2, c.a0, c.a1, c.a2});
+  };
+  auto highpass = [&]() {
+    FirstOrderCoeffs c;
+    ComputeHighPassFirstOrder(c, true, sampleRate, settings.highpassFrequency);
+    out.insert(out.end(), {c.b0, c.b1, c.a0, c.a1});
+  };
+  auto shelf = [&]() {
+    BiquadCoeffs c;
+    ComputeHighShelfBiquad(c, sampleRate, settings.shelfFrequency, settings.shelfGain, 1.0);
+    out.insert(out.end(), {c.b0, c.b1, c.b2, c.a0, c.a1, c.a2});
+  };
+  switch (bandType) {
+    case 0:
+      bell();
+      break;
+    case 1:
+      highpass();
+      break;
+    case 2:
+      shelf();
+      break;
+    case 3:
+      bell();
+      shelf();
+      highpass();
+      break;
+    default:
+      break;
+  }
+  return out;
+}
+
+}  // namespace VintageDynamics
+}  // namespace Shared
+}  // namespace DSP

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "ModulesTestSupport.h"
+#include "dsp/modules/TubeLimiter.h"
+
+using namespace DSP;
+using namespace DSP::Shared::TubeLimiter;
+using ModulesTest::Buffers;
+using ModulesTest::HeapCounter;
+using ModulesTest::TestHost;
+
+namespace {
+
+const float kRate = 44100.0f;
+
+void FillSine(Buffers& b, float amplitude, float hz, unsigned offset = 0) {
+  for (auto& ch : b.data)
+    for (size_t n = 0; n < ch.size(); ++n)
+      ch[n] = amplitude * float(std::sin(2.0 * M_PI * hz * double(n + offset) / kRate));
+}
+
+double Rms(const std::vector<float>& x, size_t from) {
+  double s = 0.0;
+  for (size_t n = from; n < x.size(); ++n) s += double(x[n]) * x[n];
+  return std::sqrt(s / double(x.size() - from));
+}
+
+struct Fixture {
+  TestHost host{1024};
+  TubeLimiter engine{&host, kRate, ChannelConfig(1)};
+  std::vector<float> gains;
+  Fixture() {
+    engine.SetGainReductionCallback([this](unsigned n, const float* g) { gains.assign(g, g + n); });
+  }
+  void Run(Buffers& b) {
+    const unsigned frames = unsigned(b.data[0].size());
+    for (unsigned at = 0; at < frames; at += 512) {
+      const unsigned n = std::min(512u, frames - at);
+      float* ptrs[2] = {b.data[0].data() + at, b.data[1].data() + at};
+      host.ProcessBlock(engine, n, ptrs);
+    }
+  }
+};
+
+}  // namespace
+
+TEST(TubeGainTableTest, FollowsTheStageCurveAndItsFloor) {
+  const TubeGainTable& t = TubeGainTable::Get();
+  for (unsigned i = 0; i < TubeGainTable::kFirstAboveFloor; ++i) ASSERT_FLOAT_EQ(t.Entry(i), -396.98969f);
+  struct Row {
+    float v, db, tolerance;
+  } rows[] = {{-60.0f, -91.54f, 0.1f},
+              {-40.0f, -36.08f, 0.02f},
+              {-20.0f, -29.19f, 0.02f},
+              {0.0f, -20.2612f, 0.002f},
+              {20.0f, -10.12f, 0.02f}};
+  for (const Row& r : rows) EXPECT_NEAR(t.Db(r.v), r.db, r.tolerance) << r.v;
+  EXPECT_NEAR(t.Db(-60.81f), -99.85f, 0.2f);
+  EXPECT_FLOAT_EQ(t.Db(-70.0f), -396.98969f);
+  for (unsigned i = TubeGainTable::kFirstAboveFloor + 1; i < TubeGainTable::kSize; ++i)
+    ASSERT_GE(t.Entry(i), t.Entry(i - 1)) << i;
+  EXPECT_NEAR(t.Linear(0.0f), std::pow(10.0f, t.Db(0.0f) / 20.0f), 1e-6f);
+}
+
+TEST(TubeStageTest, SmallSignalGainMatchesTheTable) {
+  const TubeGainTable& t = TubeGainTable::Get();
+  for (float v : {0.0f, -5.0f, -20.0f, -40.0f}) {
+    TubeStage stage(kRate);
+    const unsigned n = 8820;
+    double peak = 0.0;
+    for (unsigned k = 0; k < n; ++k) {
+      const double x = 0.001 * std::sin(2.0 * M_PI * 1000.0 * k / kRate);
+      const double y = stage.Process(v, x);
+      if (k > n / 2) peak = std::max(peak, std::fabs(y));
+    }
+    EXPECT_NEAR(20.0 * std::log10(peak / 0.001), t.Db(v), 0.1) << v;
+  }
+}
+
+TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
+  EXPECT_FLOAT_EQ(DetectorVoltage(0.0f), 0.0f);
+  EXPECT_NEAR(DetectorVoltage(2.0f), -2.59f, 0.01f);
+  EXPECT_NEAR(DetectorVoltage(3.0f), -43.6f, 0.1f);
+  EXPECT_NEAR(DetectorVoltage(4.0f), -95.6f, 0.1f);
+  EXPECT_FLOAT_EQ(DetectorVoltage(5.0f), -100.0f);
+  EXPECT_NEAR(ReferenceLevelDb(), 4.648f, 0.01f);
+  // The solved output satisfies the feedback equation.
+  for (float x : {0.5f, 5.0f, 18.0f, 60.0f, -18.0f}) {
+    const float y = SolveFeedbackOutput(x, 0.2f, 0.001f, -3.0f);
+    const float v = ControlVoltageStep(-3.0f, DetectorVoltage(std::fabs(y)), 0.2f, 0.001f);
+    EXPECT_NEAR(y, x * TubeGainTable::Get().Linear(v), 1e-3f * std::max(1.0f, std::fabs(y))) << x;
+  }
+  EXPECT_NEAR(SolveFeedbackOutput(7.0f, 0.2f, 0.001f, -1.0f), -SolveFeedbackOutput(-7.0f, 0.2f, 0.001f, -1.0f),
+              1e-3f);
+}
+
+TEST(TubeLimiterTest, CoefficientsAndSilence) {
+  Fixture f;
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kAttack, 0.1f);
+  EXPECT_NEAR(f.engine.GetAttackCoeff(), 1.0f - std::exp(-1.0f / 4.41f), 1e-5f);
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kAttack, 1000.0f);
+  EXPECT_NEAR(f.engine.GetAttackCoeff(), 2.27e-5f, 1e-7f);
+
+  Buffers b(2, 2048);
+  f.Run(b);
+  for (float x : b.data[0]) ASSERT_EQ(x, 0.0f);
+  EXPECT_EQ(f.engine.GetControlVoltage(0), 0.0f);
+  ASSERT_FALSE(f.gains.empty());
+  const float atRest = std::pow(10.0f, (5.0f - ReferenceLevelDb()) / 20.0f);
+  for (float g : f.gains) ASSERT_NEAR(g, atRest, 1e-4f);
+  EXPECT_NEAR(atRest, 1.041f, 0.002f);
+}
+
+TEST(TubeLimiterTest, NonFiniteInputActsAsZero) {
+  Fixture f;
+  Buffers b(2, 256);
+  b.data[0][10] = std::numeric_limits<float>::quiet_NaN();
+  b.data[0][20] = std::numeric_limits<float>::infinity();
+  b.data[0][30] = -std::numeric_limits<float>::infinity();
+  f.Run(b);
+  for (float x : b.data[0]) ASSERT_EQ(x, 0.0f);
+}
+
+TEST(TubeLimiterTest, DryOnlyPassesTheThresholdGain) {
+  Fixture f;
+  f.engine.SetBoolParam(kDSPThread, TubeLimiter::kPostLimiter, false);
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kWetAmount, 0.0f);
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kDryAmount, 100.0f);
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kThreshold, -12.0f);
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kMargin, -20.0f);  // no effect without the post limiter
+  Buffers b(2, 1024);
+  FillSine(b, 0.5f, 440.0f);
+  const std::vector<float> in = b.data[0];
+  f.Run(b);
+  const float g = std::pow(10.0f, 12.0f / 20.0f);
+  for (size_t n = 0; n < in.size(); ++n) ASSERT_NEAR(b.data[0][n], in[n] * g, 1e-5f);
+}
+
+TEST(TubeLimiterTest, LatencyFollowsPostLimiterAndTruePeak) {
+  Fixture f;
+  const unsigned plain = f.engine.GetLatency(kDSPThread);
+  EXPECT_GT(plain, 0u);
+  f.engine.SetBoolParam(kDSPThread, TubeLimiter::kTruePeak, true);
+  EXPECT_GT(f.engine.GetLatency(kDSPThread), plain);
+  EXPECT_EQ(f.engine.GetLatency(kDSPThread), f.engine.GetMaxLatency());
+  f.host.notifications.clear();
+  f.engine.SetBoolParam(kDSPThread, TubeLimiter::kPostLimiter, false);
+  EXPECT_EQ(f.engine.GetLatency(kDSPThread), 0u);
+  EXPECT_FALSE(f.host.notifications.empty());
+}
+
+TEST(TubeLimiterTest, CompressesLoudSignalsMoreThanQuietOnes) {
+  // Table mode without post limiter: the gain drops as the level rises
+  // above the threshold, and the reported gain follows.
+  double previousGain = 1e9;
+  for (float amplitude : {0.05f, 0.5f, 1.0f}) {
+    Fixture f;
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kPostLimiter, false);
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kDigitalGain, true);
+    f.engine.SetFloatParam(kDSPThread, TubeLimiter::kThreshold, -20.0f);
+    f.engine.SetFloatParam(kDSPThread, TubeLimiter::kAttack, 2.0f);
+    f.engine.SetFloatParam(kDSPThread, TubeLimiter::kRelease, 300.0f);
+    Buffers b(2, 22050);
+    FillSine(b, amplitude, 500.0f);
+    f.Run(b);
+    const double gain = Rms(b.data[0], 11025) / (amplitude / std::sqrt(2.0));
+    EXPECT_LT(gain, previousGain) << amplitude;
+    previousGain = gain;
+    for (float x : b.data[0]) ASSERT_TRUE(std::isfinite(x));
+  }
+}
+
+TEST(TubeLimiterTest, PostLimiterHoldsTheCeilingAndMarginScales) {
+  for (float margin : {0.0f, -20.0f}) {
+    Fixture f;
+    f.engine.SetFloatParam(kDSPThread, TubeLimiter::kThreshold, -30.0f);
+    f.engine.SetFloatParam(kDSPThread, TubeLimiter::kMargin, margin);
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kDigitalGain, true);
+    Buffers b(2, 8192);
+    FillSine(b, 1.0f, 300.0f);
+    f.Run(b);
+    const float ceiling = std::pow(10.0f, (margin - 0.01f) / 20.0f);
+    float peak = 0.0f;
+    for (float x : b.data[0]) peak = std::max(peak, std::fabs(x));
+    EXPECT_LE(peak, ceiling * 1.001f) << margin;
+    EXPECT_GT(peak, ceiling * 0.5f) << margin;
+  }
+}
+
+TEST(TubeLimiterTest, CircuitModeStaysFiniteAndProcessesWithoutAllocation) {
+  Fixture f;
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kThreshold, -40.0f);
+  Buffers b(2, 512);
+  FillSine(b, 1.0f, 1000.0f);
+  f.Run(b);  // warm-up
+  FillSine(b, 1.0f, 1000.0f, 512);
+  HeapCounter::Begin(true);
+  f.Run(b);
+  EXPECT_EQ(HeapCounter::End(), 0u);
+  for (float x : b.data[0]) ASSERT_TRUE(std::isfinite(x));
+  EXPECT_EQ(f.host.heapFallbacks, 0);
+}
+
+TEST(TubeLimiterTest, CircuitAndTableAgreeAtLowLevel) {
+  double rms[2];
+  for (int mode = 0; mode < 2; ++mode) {
+    Fixture f;
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kPostLimiter, false);
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kDigitalGain, mode == 1);
+    Buffers b(2, 8820);
+    FillSine(b, 0.01f, 1000.0f);
+    f.Run(b);
+    rms[mode] = Rms(b.data[0], 4410);
+  }
+  EXPECT_NEAR(20.0 * std::log10(rms[0] / rms[1]), 0.0, 0.1);
+  // At rest the wet path's gain is 10^((5 - reference - threshold) / 20).
+  EXPECT_NEAR(20.0 * std::log10(rms[1] / (0.01 / std::sqrt(2.0))), 5.0 - ReferenceLevelDb(), 0.05);
+}
