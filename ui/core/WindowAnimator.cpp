@@ -125,131 +125,101 @@ unsigned WindowAnimator::start(Record record, bool bForce) {
   return id;
 }
 
-unsigned WindowAnimator::animateAlpha(Tag tag, Window* pWindow, unsigned uDuration, unsigned char from,
-                                      unsigned char to, After after, Completion completion, bool bForce,
-                                      bool bGroup) {
+WindowAnimator::Record WindowAnimator::Record::make(Tag tag, Window* window, unsigned duration, After after,
+                                                   Completion completion) {
   Record r;
   r.tag = tag;
   r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bAlpha = true;
-  r.bGroupAlpha = bGroup;
-  r.alphaFrom = from;
-  r.alphaTo = to;
+  r.uDuration = duration;
+  r.pWindow = window;
   r.completion = std::move(completion);
+  return r;
+}
+
+WindowAnimator::Record& WindowAnimator::Record::withAlpha(unsigned char from, unsigned char to) {
+  bAlpha = true;
+  alphaFrom = from;
+  alphaTo = to;
+  return *this;
+}
+
+WindowAnimator::Record& WindowAnimator::Record::withBounds(const Rect& from, const Rect& to) {
+  bBounds = true;
+  rectFrom = from;
+  rectTo = to;
+  return *this;
+}
+
+WindowAnimator::Record& WindowAnimator::Record::withText(const String& from, const String& to, bool multi) {
+  (multi ? bMultiText : bText) = true;
+  textFrom = from;
+  textTo = to;
+  return *this;
+}
+
+WindowAnimator::Record& WindowAnimator::Record::withValue(float from, float to) {
+  bValue = true;
+  valueFrom = from;
+  valueTo = to;
+  return *this;
+}
+
+unsigned WindowAnimator::animateAlpha(Tag tag, Window* pWindow, unsigned uDuration, unsigned char from,
+                                      unsigned char to, After after, Completion completion, bool bForce,
+                                      bool bGroup) {
+  Record r = Record::make(tag, pWindow, uDuration, after, std::move(completion)).withAlpha(from, to);
+  r.bGroupAlpha = bGroup;
   return start(std::move(r), bForce);
 }
 
 unsigned WindowAnimator::animateBounds(Tag tag, Window* pWindow, unsigned uDuration, const Rect& from,
                                        const Rect& to, After after, Completion completion, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bBounds = true;
-  r.rectFrom = from;
-  r.rectTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion)).withBounds(from, to), bForce);
 }
 
 unsigned WindowAnimator::animateAlphaAndBounds(Tag tag, Window* pWindow, unsigned uDuration,
                                                unsigned char alphaFrom, unsigned char alphaTo, const Rect& from,
                                                const Rect& to, After after, Completion completion, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bAlpha = true;
-  r.alphaFrom = alphaFrom;
-  r.alphaTo = alphaTo;
-  r.bBounds = true;
-  r.rectFrom = from;
-  r.rectTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion))
+                   .withAlpha(alphaFrom, alphaTo)
+                   .withBounds(from, to),
+               bForce);
 }
 
 unsigned WindowAnimator::animateText(Tag tag, Window* pWindow, unsigned uDuration, const String& from,
                                      const String& to, After after, Completion completion, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bText = true;
-  r.textFrom = from;
-  r.textTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion)).withText(from, to, false),
+               bForce);
 }
 
 unsigned WindowAnimator::animateMultiText(Tag tag, Window* pWindow, unsigned uDuration, const String& from,
                                           const String& to, After after, Completion completion, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bMultiText = true;
-  r.textFrom = from;
-  r.textTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion)).withText(from, to, true),
+               bForce);
 }
 
 unsigned WindowAnimator::animateAlphaAndText(Tag tag, Window* pWindow, unsigned uDuration,
                                              unsigned char alphaFrom, unsigned char alphaTo, const String& from,
                                              const String& to, After after, Completion completion, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bAlpha = true;
-  r.alphaFrom = alphaFrom;
-  r.alphaTo = alphaTo;
-  r.bText = true;
-  r.textFrom = from;
-  r.textTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion))
+                   .withAlpha(alphaFrom, alphaTo)
+                   .withText(from, to, false),
+               bForce);
 }
 
 unsigned WindowAnimator::animateAlphaAndMultiText(Tag tag, Window* pWindow, unsigned uDuration,
                                                   unsigned char alphaFrom, unsigned char alphaTo,
                                                   const String& from, const String& to, After after,
                                                   Completion completion, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bAlpha = true;
-  r.alphaFrom = alphaFrom;
-  r.alphaTo = alphaTo;
-  r.bMultiText = true;
-  r.textFrom = from;
-  r.textTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion))
+                   .withAlpha(alphaFrom, alphaTo)
+                   .withText(from, to, true),
+               bForce);
 }
 
 unsigned WindowAnimator::animateValue(Tag tag, Window* pWindow, unsigned uDuration, After after,
                                       Completion completion, float from, float to, bool bForce) {
-  Record r;
-  r.tag = tag;
-  r.after = after;
-  r.uDuration = uDuration;
-  r.pWindow = pWindow;
-  r.bValue = true;
-  r.valueFrom = from;
-  r.valueTo = to;
-  r.completion = std::move(completion);
-  return start(std::move(r), bForce);
+  return start(Record::make(tag, pWindow, uDuration, after, std::move(completion)).withValue(from, to), bForce);
 }
 
 void WindowAnimator::removeChained(unsigned uId) {

@@ -87,6 +87,12 @@ class WindowAnimator {
     String textFrom, textTo;
     float valueFrom = 0.0f, valueTo = 0.0f;
     Completion completion;
+
+    static Record make(Tag tag, Window* window, unsigned duration, After after, Completion completion);
+    Record& withAlpha(unsigned char from, unsigned char to);
+    Record& withBounds(const Rect& from, const Rect& to);
+    Record& withText(const String& from, const String& to, bool multi);
+    Record& withValue(float from, float to);
   };
 
   unsigned start(Record record, bool bForce);
