@@ -14,45 +14,12 @@ const int kBitrates[] = {96000, 112000, 128000, 160000, 192000, 224000, 256000, 
 
 long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
 
-// Scratch memory of one block from the host's processing pool, given back
-// in reverse order.
-class PoolScratch {
- public:
-  explicit PoolScratch(ElementHost* host) : host_(host) {}
-  ~PoolScratch() {
-    while (count_ > 0) {
-      --count_;
-      host_->Free(blocks_[count_], bytes_[count_]);
-    }
-  }
-  PoolScratch(const PoolScratch&) = delete;
-  PoolScratch& operator=(const PoolScratch&) = delete;
-
-  void* Take(unsigned bytes) {
-    if (!host_ || count_ == kMax) return nullptr;
-    void* p = host_->Allocate(bytes);
-    if (!p) return nullptr;
-    blocks_[count_] = p;
-    bytes_[count_] = bytes;
-    ++count_;
-    return p;
-  }
-  float* Floats(unsigned count) { return static_cast<float*>(Take(count * 4u + 8u)); }
-  float** Table(unsigned channels, unsigned frames) {
-    float** table = static_cast<float**>(Take(unsigned(sizeof(float*)) * channels + 8u));
-    float* data = Floats(channels * frames);
-    if (!table || !data) return nullptr;
-    for (unsigned c = 0; c < channels; ++c) table[c] = data + size_t(c) * frames;
-    return table;
-  }
-
- private:
-  static constexpr unsigned kMax = 16;
-  ElementHost* host_;
-  void* blocks_[kMax];
-  unsigned bytes_[kMax];
-  unsigned count_ = 0;
-};
+// A table of `channels` pointers into `data`, `frames` floats apart.
+void MakeTable(std::vector<float>& data, std::vector<float*>& table, unsigned channels, unsigned frames) {
+  data.assign(size_t(channels) * frames, 0.0f);
+  table.resize(channels);
+  for (unsigned c = 0; c < channels; ++c) table[c] = data.data() + size_t(c) * frames;
+}
 
 std::unique_ptr<TsResampler::TsResamplerImpl> MakeConverter(unsigned in, unsigned out, unsigned channels,
                                                             bool fixedInput) {
@@ -63,67 +30,44 @@ std::unique_ptr<TsResampler::TsResamplerImpl> MakeConverter(unsigned in, unsigne
 
 }  // namespace
 
-// Carries a new primed encoder pair and its settings to the processing side
-// and the pair it displaces back.
+struct AACPreview::CodecPair {
+  std::unique_ptr<Encoder> encoder;
+  std::unique_ptr<Decoder> decoder;
+  Settings settings;
+};
+
+// Carries a new primed encoder pair and its settings to the processing side;
+// the pending pair it displaces comes back to be freed here.
 class UpdateEncoderBitRateCommand : public SetParamWithoutCallbacksCommand<unsigned int> {
  public:
   UpdateEncoderBitRateCommand(AACPreview* element, unsigned value)
       : SetParamWithoutCallbacksCommand<unsigned int>(element, 0, value), element_(element) {
     const unsigned channels = element->GetNumChannels();
-    newEncoder_.reset(new AACPreview::Encoder);
-    newEncoder_->SetChannelMode(int(channels));
-    newEncoder_->SetBitRate(AACPreview::BitrateForIndex(value));
-    newDecoder_.reset(new AACPreview::Decoder);
-    newSettings_.reset(new AACPreview::Settings(AACPreview::Configure(
-        *newEncoder_, *newDecoder_, AACPreview::BitrateForIndex(value), element->GetSampleRate(), channels)));
+    pair_.reset(new AACPreview::CodecPair);
+    pair_->encoder.reset(new AACPreview::Encoder);
+    pair_->encoder->SetChannelMode(int(channels));
+    pair_->encoder->SetBitRate(AACPreview::BitrateForIndex(value));
+    pair_->decoder.reset(new AACPreview::Decoder);
+    pair_->settings = AACPreview::Configure(*pair_->encoder, *pair_->decoder, AACPreview::BitrateForIndex(value),
+                                            element->GetSampleRate(), channels);
   }
 
   bool ExecuteDSP() override {
     AACPreview& e = *element_;
-    if (e.retiredEncoder_) retiredEncoder_ = std::move(e.retiredEncoder_);
-    if (e.retiredDecoder_) retiredDecoder_ = std::move(e.retiredDecoder_);
-    std::swap(newEncoder_, e.pendingEncoder_);
-    std::swap(newDecoder_, e.pendingDecoder_);
-    std::swap(newSettings_, e.pendingSettings_);
+    std::swap(pair_, e.pending_);
     SetParamWithoutCallbacksCommand<unsigned int>::ExecuteDSP();
     e.crossfade_->Trigger();
     return true;
   }
 
   bool ExecuteUI() override {
-    retiredEncoder_.reset();
-    retiredDecoder_.reset();
+    pair_.reset();
     return false;
   }
 
  private:
   AACPreview* element_;
-  std::unique_ptr<AACPreview::Encoder> newEncoder_, retiredEncoder_;
-  std::unique_ptr<AACPreview::Decoder> newDecoder_, retiredDecoder_;
-  std::unique_ptr<AACPreview::Settings> newSettings_;
-};
-
-// Travels between the two sides for the element's whole life, carrying
-// retired codec objects to the UI thread, where they are freed.
-class DeleteOldEncodersPingPongCommand : public DSPCommand {
- public:
-  explicit DeleteOldEncodersPingPongCommand(AACPreview* element) : element_(element) {}
-
-  bool ExecuteDSP() override {
-    if (element_->retiredEncoder_) retiredEncoder_ = std::move(element_->retiredEncoder_);
-    if (element_->retiredDecoder_) retiredDecoder_ = std::move(element_->retiredDecoder_);
-    return true;
-  }
-  bool ExecuteUI() override {
-    retiredEncoder_.reset();
-    retiredDecoder_.reset();
-    return true;
-  }
-
- private:
-  AACPreview* element_;
-  std::unique_ptr<AACPreview::Encoder> retiredEncoder_;
-  std::unique_ptr<AACPreview::Decoder> retiredDecoder_;
+  std::unique_ptr<AACPreview::CodecPair> pair_;
 };
 
 int AACPreview::BitrateForIndex(unsigned index) { return kBitrates[std::min(index, 7u)]; }
@@ -132,8 +76,12 @@ AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config
     : ElementDispatcher(host, String("AACPreview"), config, 0, 0, sampleRate, 1) {
   const unsigned channels = GetNumChannels();
   const float rate = GetSampleRate();
+  const unsigned handoffBlocks = CodecHandoff::HandoffBlocksFor(GetMaxBlockSize(), kBlockFrames);
+  handoffLatency_ = handoffBlocks * kBlockFrames;
+  // The hold covers the hand-off too, so that the new codec is heard only after the fade-in.
   crossfade_.reset(new CrossfadeSwitch(channels, unsigned(RoundHalfAway(0.03 * rate)),
-                                       unsigned(RoundHalfAway(0.2 * rate)), unsigned(RoundHalfAway(0.05 * rate))));
+                                       unsigned(RoundHalfAway(0.2 * rate)) + handoffLatency_,
+                                       unsigned(RoundHalfAway(0.05 * rate))));
   crossfade_->SetSwitchCallback([this]() { ApplyCodec(); });
   const unsigned highest = channels <= 1 ? 6u : 7u;
   registerEnumParam(0, String("Bitrate"), value_range<unsigned>(0, highest), kDefaultBitrateIndex, kBitrateLabels,
@@ -157,24 +105,43 @@ AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config
   frames += double(up_->GetMaxCount()) + 2 * F;
   outputQueue_.reset(new DataTail(1, int(frames * converterChannels)));
   ResetOutputQueue();
-  if (host) host->Reserve(GetExtraPoolMemorySize());
+
+  // Worker scratch: every pair has the same channels, so the same sizes.
+  const unsigned w = converterChannels;
+  const unsigned unit = std::max(settings_.framesPerBlock.value_or(kBlockFrames), kBlockFrames);
+  const unsigned inFrames = std::max(down_->GetMaxCount(), kBlockFrames);
+  MakeTable(codecInData_, codecIn_, w, inFrames);
+  interleaved_.assign(size_t(inFrames) * w, 0.0f);
+  decoded_.assign(size_t(2 * unit) * w, 0.0f);
+  MakeTable(targetData_, target_, w, std::max(up_->GetMaxCount(), kBlockFrames));
+  MakeTable(silenceData_, silence_, w, kBlockFrames);
+  MakeTable(discardData_, discard_, w, kBlockFrames);
+  const unsigned maxBytes = unsigned(activeEncoder_->GetMaxOutputBytes().value_or(768 * 4));
+  bytes_.assign(size_t(maxBytes) + 8, 0);
+  primeData_.assign(size_t(2 * unit) * w, 0.0f);
+  primeBytes_.assign(size_t(maxBytes) * w + 8, 0);
+  handoff_.reset(new CodecHandoff(
+      w, kBlockFrames, handoffBlocks, [this](uint32_t f, uint32_t a, void* p) { ServeControl(f, a, p); },
+      [this](float* const* in, float* const* out) { ServeBlock(in, out); },
+      [](void* p) { delete static_cast<CodecPair*>(p); }));
+
   finishParamRegistration();
   BuildLatencyList();
-  PostCommand(new DeleteOldEncodersPingPongCommand(this));
+  // The restart of the first reset runs here, so the worker starts idle.
+  handoff_->ServePending();
+  handoff_->Start();
 }
 
 AACPreview::~AACPreview() {
+  // The worker stops first: everything below is its state.
+  handoff_.reset();
   latencies_.clear();
   crossfade_.reset();
   outputQueue_.reset();
   up_.reset();
   down_.reset();
-  pendingSettings_.reset();
-  retiredDecoder_.reset();
-  pendingDecoder_.reset();
+  pending_.reset();
   activeDecoder_.reset();
-  retiredEncoder_.reset();
-  pendingEncoder_.reset();
   activeEncoder_.reset();
 }
 
@@ -279,7 +246,7 @@ void AACPreview::BuildLatencyList() {
   for (unsigned i = 0; i <= highest; ++i) {
     configuredIndex_ = i;
     Reconfigure(i);
-    latencies_.push_back(ComputeConfiguredLatency());
+    latencies_.push_back(ComputeConfiguredLatency() + handoffLatency_);
   }
   configuredIndex_ = remembered;
   Reconfigure(remembered);
@@ -297,41 +264,28 @@ unsigned AACPreview::ComputeMaxLatency() {
   return latencies_.empty() ? 0u : *std::max_element(latencies_.begin(), latencies_.end());
 }
 
-unsigned AACPreview::GetExtraPoolMemorySize() {
-  const unsigned c = std::max(GetNumChannels(), 1u);
-  const unsigned D = down_ ? std::max(down_->GetMaxCount(), kBlockFrames) : kBlockFrames;
-  const unsigned U = up_ ? std::max(up_->GetMaxCount(), kBlockFrames) : kBlockFrames;
-  const unsigned B = activeEncoder_ && activeEncoder_->IsOpen() ? activeEncoder_->GetMaxOutputBytes().value_or(0)
-                                                                 : 768u * 4u;
-  const unsigned F = settings_.framesPerBlock.value_or(kBlockFrames);
-  return c * 4096 + B * (c + 1) + 64 + (D * 4 + 8) * c + (D * 4 + 8) * c + c * F * 4 + 8 + (U * 4 + 8) * c +
-         8 * (unsigned(sizeof(float*)) * c + 16);
-}
-
-void AACPreview::ProcessDSP(unsigned n, float** io) {
+void AACPreview::ServeBlock(float* const* in, float* const* out) {
   const unsigned channels = GetNumChannels();
-  if (channels == 0) return;
+  if (!in) in = silence_.data();
+  if (!out) out = discard_.data();
   if (!CodecUsable()) {
-    for (unsigned c = 0; c < channels; ++c) std::fill(io[c], io[c] + n, 0.0f);
-    crossfade_->Process(n, io);
+    for (unsigned c = 0; c < channels; ++c) std::fill(out[c], out[c] + kBlockFrames, 0.0f);
     return;
   }
-  PoolScratch scratch(GetHost());
-  float** codecInput = io;
-  unsigned m = n;
+  const float* const* codecInput = in;
+  unsigned m = kBlockFrames;
   if (settings_.resample) {
-    m = down_->GetCount(0);
-    codecInput = scratch.Table(channels, std::max(m, 1u));
-    if (!codecInput) return;
-    down_->ProcessFloat(io, codecInput);
+    m = std::min<unsigned>(down_->GetCount(0), unsigned(interleaved_.size()) / channels);
+    down_->ProcessFloat(in, codecIn_.data());
+    codecInput = codecIn_.data();
   }
   const unsigned samples = m * channels;
-  float* interleaved = scratch.Floats(std::max(samples, 1u));
-  const unsigned outBytes = unsigned(activeEncoder_->GetMaxOutputBytes().value_or(0));
-  uint8_t* bytes = static_cast<uint8_t*>(scratch.Take(outBytes + 8));
-  const unsigned F = *settings_.framesPerBlock;
-  float* decoded = scratch.Floats(F * channels);
-  if (!interleaved || !bytes || !decoded) return;
+  float* interleaved = interleaved_.data();
+  const unsigned outBytes =
+      std::min<unsigned>(unsigned(activeEncoder_->GetMaxOutputBytes().value_or(0)), unsigned(bytes_.size()));
+  uint8_t* bytes = bytes_.data();
+  const unsigned F = std::min<unsigned>(*settings_.framesPerBlock, unsigned(decoded_.size()) / channels);
+  float* decoded = decoded_.data();
   for (unsigned f = 0; f < m; ++f)
     for (unsigned c = 0; c < channels; ++c)
       interleaved[size_t(f) * channels + c] = std::min(1.0f, std::max(-1.0f, codecInput[c][f]));
@@ -359,12 +313,8 @@ void AACPreview::ProcessDSP(unsigned n, float** io) {
     position += take;
   }
 
-  const unsigned k = settings_.resample ? up_->GetCount(0) : n;
-  float** target = io;
-  if (settings_.resample) {
-    target = scratch.Table(channels, std::max(k, 1u));
-    if (!target) return;
-  }
+  const unsigned k = settings_.resample ? up_->GetCount(0) : kBlockFrames;
+  float* const* target = settings_.resample ? target_.data() : out;
   // A queue that runs short gives silence for the missing frames.
   const unsigned available = unsigned(std::max(outputQueue_->fill, 0)) / channels;
   const unsigned read = std::min(k, available);
@@ -373,60 +323,78 @@ void AACPreview::ProcessDSP(unsigned n, float** io) {
     for (unsigned c = 0; c < channels; ++c) target[c][f] = front[size_t(f) * channels + c];
   for (unsigned c = 0; c < channels; ++c) std::fill(target[c] + read, target[c] + k, 0.0f);
   outputQueue_->Consume(read * channels);
-  if (settings_.resample) up_->ProcessFloat(target, io);
-  crossfade_->Process(n, io);
+  if (settings_.resample) up_->ProcessFloat(target, out);
 }
 
-void AACPreview::ResetDSP() {
+void AACPreview::RestartCodec() {
   if (CodecUsable()) {
-    PoolScratch scratch(GetHost());
-    const unsigned outBytes = unsigned(activeEncoder_->GetMaxOutputBytes().value_or(0));
-    uint8_t* bytes = static_cast<uint8_t*>(scratch.Take(outBytes + 8));
-    const unsigned F = *settings_.framesPerBlock;
-    float* decoded = scratch.Floats(F * settings_.channels);
-    if (bytes && decoded) {
-      // The encoder starts afresh once drained; the decoder is emptied.
-      for (int guard = 0; guard < 64; ++guard) {
-        checked_value<int> got = activeEncoder_->Flush(outBytes, bytes);
-        if (!got || *got <= 0) break;
-      }
-      activeDecoder_->Flush(array_ref<float>(decoded, size_t(F) * settings_.channels));
+    const unsigned outBytes =
+        std::min<unsigned>(unsigned(activeEncoder_->GetMaxOutputBytes().value_or(0)), unsigned(bytes_.size()));
+    const unsigned F = std::min<unsigned>(*settings_.framesPerBlock, unsigned(decoded_.size()) / settings_.channels);
+    // The encoder starts afresh once drained; the decoder is emptied.
+    for (int guard = 0; guard < 64; ++guard) {
+      checked_value<int> got = activeEncoder_->Flush(outBytes, bytes_.data());
+      if (!got || *got <= 0) break;
     }
+    activeDecoder_->Flush(array_ref<float>(decoded_.data(), size_t(F) * settings_.channels));
   }
   down_->Reset();
   up_->Reset();
   if (CodecUsable()) {
     // The fresh encoder needs its priming again to keep the latency.
-    PoolScratch scratch(GetHost());
     const unsigned c = settings_.channels;
     const unsigned F = std::max(*settings_.framesPerBlock, settings_.framesPerCall.value_or(0));
-    const unsigned byteCount = unsigned(activeEncoder_->GetMaxOutputBytes().value_or(0)) * c;
-    float* silence = scratch.Floats(F * c);
-    uint8_t* bytes = static_cast<uint8_t*>(scratch.Take(byteCount + 8));
-    if (silence && bytes) {
-      const unsigned delay = settings_.primingDelay;
-      Prime(*activeEncoder_, *activeDecoder_, settings_, silence, F * c, bytes, byteCount);
-      settings_.primingDelay = delay;
-    }
+    const unsigned floats = std::min<unsigned>(F * c, unsigned(primeData_.size()));
+    const unsigned byteCount = std::min<unsigned>(unsigned(activeEncoder_->GetMaxOutputBytes().value_or(0)) * c,
+                                                  unsigned(primeBytes_.size()));
+    const unsigned delay = settings_.primingDelay;
+    Prime(*activeEncoder_, *activeDecoder_, settings_, primeData_.data(), floats, primeBytes_.data(), byteCount);
+    settings_.primingDelay = delay;
   }
   ResetOutputQueue();
+}
+
+void AACPreview::ServeControl(uint32_t flags, uint32_t /*arg*/, void* payload) {
+  std::unique_ptr<CodecPair> pair(static_cast<CodecPair*>(payload));
+  if (flags & kApply) {
+    if (pair && pair->encoder && pair->decoder) {
+      activeEncoder_->Close();
+      activeDecoder_->EndDecoding();
+      std::swap(activeEncoder_, pair->encoder);
+      std::swap(activeDecoder_, pair->decoder);
+      settings_ = pair->settings;
+    }
+    down_->Reset();
+    up_->Reset();
+    ResetOutputQueue();
+  }
+  if (flags & CodecHandoff::kRestart) RestartCodec();
+  // The displaced pair is freed here, on the worker.
+}
+
+void AACPreview::ProcessDSP(unsigned n, float** io) {
+  const unsigned channels = GetNumChannels();
+  if (channels == 0) return;
+  if (n == kBlockFrames) {
+    ElementHost* host = GetHost();
+    handoff_->Process(io, host && host->IsOfflineMode());
+  } else {
+    for (unsigned c = 0; c < channels; ++c) std::fill(io[c], io[c] + n, 0.0f);
+  }
+  crossfade_->Process(n, io);
+}
+
+void AACPreview::ResetDSP() {
+  handoff_->Restart();
   crossfade_->Reset();
 }
 
 void AACPreview::ApplyCodec() {
   configuredIndex_ = bitrateValue_;
-  if (pendingEncoder_ && pendingDecoder_ && pendingSettings_) {
-    activeEncoder_->Close();
-    activeDecoder_->EndDecoding();
-    retiredEncoder_ = std::move(activeEncoder_);
-    activeEncoder_ = std::move(pendingEncoder_);
-    retiredDecoder_ = std::move(activeDecoder_);
-    activeDecoder_ = std::move(pendingDecoder_);
-    settings_ = *pendingSettings_;
-  }
-  down_->Reset();
-  up_->Reset();
-  ResetOutputQueue();
+  if (handoff_->Request(kApply, bitrateValue_, pending_.get()))
+    pending_.release();
+  else
+    crossfade_->Trigger();  // an earlier pair is still on its way: try again
   if (ElementHost* host = GetHost()) host->Notify(0);
   crossfade_->MarkChanged();
 }

@@ -39,8 +39,10 @@ CodecPreview::CodecPreview(ElementHost* host, String name, float sampleRate, Cha
   aac_.reset(new AACPreview(host, rate, config));
   AttachElement(aac_.get());
   dryDelay_.reset(new DataTail(int(std::max(channels, 1u)), int(ComputeMaxLatency() + GetMaxBlockSize())));
-  formatCrossfade_.reset(
-      new CrossfadeSwitch(channels, RoundHalfAway(0.03 * rate), RoundHalfAway(0.25 * rate), RoundHalfAway(0.05 * rate)));
+  // The new format starts from silence: its hold covers the hand-off to its worker too.
+  const unsigned handoff = std::max(mp3_->GetHandoffLatency(), aac_->GetHandoffLatency());
+  formatCrossfade_.reset(new CrossfadeSwitch(channels, RoundHalfAway(0.03 * rate), RoundHalfAway(0.25 * rate) + handoff,
+                                             RoundHalfAway(0.05 * rate)));
   formatCrossfade_->SetSwitchCallback([this]() { ApplyFormat(); });
   bypassCrossfade_.reset(new CrossfadeSwitch(channels, RoundHalfAway(0.03 * rate), RoundHalfAway(0.175 * rate),
                                              RoundHalfAway(0.03 * rate)));

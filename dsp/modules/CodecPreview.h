@@ -31,6 +31,11 @@ class CodecPreview : public TavroElement {
   int GetDryDelayFill() const { return dryDelay_ ? dryDelay_->fill : 0; }
   MP3Preview& GetMP3() { return *mp3_; }
   AACPreview& GetAAC() { return *aac_; }
+  // Set-up side: waits until both codec workers have served every block sent so far.
+  bool WaitForCodecs(double seconds = 10.0) const {
+    return mp3_->WaitForWorker(seconds) && aac_->WaitForWorker(seconds);
+  }
+  uint64_t GetUnderruns() const { return mp3_->GetUnderruns() + aac_->GetUnderruns(); }
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;

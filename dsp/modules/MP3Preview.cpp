@@ -15,112 +15,50 @@ constexpr unsigned kDecoderDelay = 529;
 
 long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
 
-// Scratch memory of one block from the host's processing pool, given back
-// in reverse order.
-class PoolScratch {
- public:
-  explicit PoolScratch(ElementHost* host) : host_(host) {}
-  ~PoolScratch() {
-    while (count_ > 0) {
-      --count_;
-      host_->Free(blocks_[count_], bytes_[count_]);
-    }
-  }
-  PoolScratch(const PoolScratch&) = delete;
-  PoolScratch& operator=(const PoolScratch&) = delete;
-
-  void* Take(unsigned bytes) {
-    if (!host_ || count_ == kMax) return nullptr;
-    void* p = host_->Allocate(bytes);
-    if (!p) return nullptr;
-    blocks_[count_] = p;
-    bytes_[count_] = bytes;
-    ++count_;
-    return p;
-  }
-  float* Floats(unsigned count) { return static_cast<float*>(Take(count * 4u + 8u)); }
-  // A table of `channels` pointers to `frames` floats each.
-  float** Table(unsigned channels, unsigned frames) {
-    float** table = static_cast<float**>(Take(unsigned(sizeof(float*)) * channels + 8u));
-    float* data = Floats(channels * frames);
-    if (!table || !data) return nullptr;
-    for (unsigned c = 0; c < channels; ++c) table[c] = data + size_t(c) * frames;
-    return table;
-  }
-
- private:
-  static constexpr unsigned kMax = 16;
-  ElementHost* host_;
-  void* blocks_[kMax];
-  unsigned bytes_[kMax];
-  unsigned count_ = 0;
-};
+// A table of `channels` pointers into `data`, `frames` floats apart.
+void MakeTable(std::vector<float>& data, std::vector<float*>& table, unsigned channels, unsigned frames) {
+  data.assign(size_t(channels) * frames, 0.0f);
+  table.resize(channels);
+  for (unsigned c = 0; c < channels; ++c) table[c] = data.data() + size_t(c) * frames;
+}
 
 }  // namespace
 
-// Carries a new encoder pair, built on the UI thread, to the processing side
-// and the pair it displaces back.
+struct MP3Preview::CodecPair {
+  std::unique_ptr<Encoder> encoder;
+  std::unique_ptr<Decoder> decoder;
+};
+
+// Carries a new encoder pair, built on the UI thread, to the processing side;
+// the pending pair it displaces comes back to be freed here.
 class UpdateMP3EncoderBitRateCommand : public SetParamWithoutCallbacksCommand<unsigned int> {
  public:
   UpdateMP3EncoderBitRateCommand(MP3Preview* element, unsigned value, const Util::FolderPath& folder)
       : SetParamWithoutCallbacksCommand<unsigned int>(element, 0, value), element_(element) {
     const unsigned channels = element->GetNumChannels();
     const float rate = element->resample_ ? float(MP3Preview::kCodecRate) : element->GetSampleRate();
-    newEncoder_.reset(new MP3Preview::Encoder(int(channels), int(rate), folder));
-    newDecoder_.reset(new MP3Preview::Decoder(folder));
-    unsigned frames = MP3Preview::kBlockFrames;
-    if (element->resample_) {
-      std::unique_ptr<TsResampler::TsResamplerImpl> down = element->MakeDownConverter();
-      std::unique_ptr<TsResampler::TsResamplerImpl> up = element->MakeUpConverter();
-      frames = std::max(frames, down->GetMaxCount());
-    }
-    MP3Preview::ConfigurePair(*newEncoder_, *newDecoder_, value, frames, channels);
+    pair_.reset(new MP3Preview::CodecPair);
+    pair_->encoder.reset(new MP3Preview::Encoder(int(channels), int(rate), folder));
+    pair_->decoder.reset(new MP3Preview::Decoder(folder));
+    MP3Preview::ConfigurePair(*pair_->encoder, *pair_->decoder, value, element->CapacityFrames(), channels);
   }
 
   bool ExecuteDSP() override {
     MP3Preview& e = *element_;
-    if (e.retiredEncoder_) retiredEncoder_ = std::move(e.retiredEncoder_);
-    if (e.retiredDecoder_) retiredDecoder_ = std::move(e.retiredDecoder_);
-    std::swap(newEncoder_, e.pendingEncoder_);
-    std::swap(newDecoder_, e.pendingDecoder_);
+    std::swap(pair_, e.pending_);
     SetParamWithoutCallbacksCommand<unsigned int>::ExecuteDSP();
     e.crossfade_->Trigger();
     return true;
   }
 
   bool ExecuteUI() override {
-    retiredEncoder_.reset();
-    retiredDecoder_.reset();
+    pair_.reset();
     return false;
   }
 
  private:
   MP3Preview* element_;
-  std::unique_ptr<MP3Preview::Encoder> newEncoder_, retiredEncoder_;
-  std::unique_ptr<MP3Preview::Decoder> newDecoder_, retiredDecoder_;
-};
-
-// Travels between the two sides for the element's whole life, carrying
-// retired codec objects to the UI thread, where they are freed.
-class DeleteOldMP3EncodersPingPongCommand : public DSPCommand {
- public:
-  explicit DeleteOldMP3EncodersPingPongCommand(MP3Preview* element) : element_(element) {}
-
-  bool ExecuteDSP() override {
-    if (element_->retiredEncoder_) retiredEncoder_ = std::move(element_->retiredEncoder_);
-    if (element_->retiredDecoder_) retiredDecoder_ = std::move(element_->retiredDecoder_);
-    return true;
-  }
-  bool ExecuteUI() override {
-    retiredEncoder_.reset();
-    retiredDecoder_.reset();
-    return true;
-  }
-
- private:
-  MP3Preview* element_;
-  std::unique_ptr<MP3Preview::Encoder> retiredEncoder_;
-  std::unique_ptr<MP3Preview::Decoder> retiredDecoder_;
+  std::unique_ptr<MP3Preview::CodecPair> pair_;
 };
 
 unsigned MP3Preview::BitrateForIndex(unsigned index) { return kBitrates[std::min(index, 7u)]; }
@@ -132,9 +70,14 @@ bool MP3Preview::NeedsResampling(float sampleRate) {
 MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config, Util::FolderPath lameFolder)
     : ElementDispatcher(host, String("MP3Preview"), config, 0, 0, sampleRate, 1), lameFolder_(std::move(lameFolder)) {
   const unsigned channels = GetNumChannels();
+  const unsigned width = std::max(channels, 1u);
   const float rate = GetSampleRate();
+  const unsigned handoffBlocks = CodecHandoff::HandoffBlocksFor(GetMaxBlockSize(), kBlockFrames);
+  handoffLatency_ = handoffBlocks * kBlockFrames;
+  // The hold covers the hand-off too, so that the new codec is heard only after the fade-in.
   crossfade_.reset(new CrossfadeSwitch(channels, unsigned(RoundHalfAway(0.03 * rate)),
-                                       unsigned(RoundHalfAway(0.2 * rate)), unsigned(RoundHalfAway(0.05 * rate))));
+                                       unsigned(RoundHalfAway(0.2 * rate)) + handoffLatency_,
+                                       unsigned(RoundHalfAway(0.05 * rate))));
   crossfade_->SetSwitchCallback([this]() { ApplyCodec(); });
   resample_ = NeedsResampling(rate);
   const float lameRate = resample_ ? float(kCodecRate) : rate;
@@ -149,33 +92,46 @@ MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config
   double capacity = n > kBlockFrames ? n * std::ceil(n / kBlockFrames) * 3
                                      : r * (std::ceil(kBlockFrames / n) + 1) + (channels == 1 ? 6912 : 3456);
   capacity = std::max(capacity, double(r * (std::ceil(kBlockFrames / n) + 1) + 4608 + 4 * kBlockFrames));
-  outputQueue_.reset(new DataTail(int(std::max(channels, 1u)), int(capacity)));
+  outputQueue_.reset(new DataTail(int(width), int(capacity)));
 
   ConfigurePair(*activeEncoder_, *activeDecoder_, kDefaultBitrateIndex, CapacityFrames(), channels);
-  if (host) host->Reserve(GetExtraPoolMemorySize());
+  const unsigned inFrames = std::max(CapacityFrames(), kBlockFrames);
+  MakeTable(codecInData_, codecIn_, width, inFrames);
+  interleaved_.assign(size_t(inFrames) * width, 0.0f);
+  MakeTable(decodedData_, decoded_, std::max(width, 2u), kBlockFrames);
+  MakeTable(targetData_, target_, width, std::max(up_->GetMaxCount(), kBlockFrames));
+  MakeTable(silenceData_, silence_, width, kBlockFrames);
+  MakeTable(discardData_, discard_, width, kBlockFrames);
+  primeData_.assign(size_t(activeEncoder_->GetInputCapacity().value_or(0)) + 1, 0.0f);
+  bytes_.assign(size_t(activeEncoder_->GetOutputBufferSize().value_or(0)) + 1, 0);
   Prime();
   SetFixedBlockSize(kBlockFrames);
   fixedBlockLatency_ = GetFixedBlockLatency();
+  handoff_.reset(new CodecHandoff(
+      width, kBlockFrames, handoffBlocks, [this](uint32_t f, uint32_t a, void* p) { ServeControl(f, a, p); },
+      [this](float* const* in, float* const* out) { ServeBlock(in, out); },
+      [](void* p) { delete static_cast<CodecPair*>(p); }));
 
   const unsigned highest = channels <= 1 ? 6u : 7u;
   registerEnumParam(0, String("Bitrate"), value_range<unsigned>(0, highest), kDefaultBitrateIndex, kBitrateLabels,
                     &bitrateValue_, kUICallbackOnly, [this](unsigned v) { OnBitrateUI(v); });
   finishParamRegistration();
   BuildLatencyList();
-  PostCommand(new DeleteOldMP3EncodersPingPongCommand(this));
+  // The restart of the first reset runs here, so the worker starts idle.
+  handoff_->ServePending();
+  handoff_->Start();
 }
 
 MP3Preview::~MP3Preview() {
+  // The worker stops first: everything below is its state.
+  handoff_.reset();
   crossfade_.reset();
   latencies_.clear();
   outputQueue_.reset();
   up_.reset();
   down_.reset();
-  retiredDecoder_.reset();
-  pendingDecoder_.reset();
+  pending_.reset();
   activeDecoder_.reset();
-  retiredEncoder_.reset();
-  pendingEncoder_.reset();
   activeEncoder_.reset();
 }
 
@@ -208,19 +164,14 @@ void MP3Preview::ConfigurePair(Encoder& encoder, Decoder& decoder, unsigned inde
 void MP3Preview::Prime() {
   Encoder& encoder = *activeEncoder_;
   if (!encoder.GetInputCapacity()) return;
-  const unsigned samples = *encoder.GetInputCapacity();
-  const unsigned bytes = *encoder.GetOutputBufferSize();
-  PoolScratch scratch(GetHost());
-  uint8_t* out = static_cast<uint8_t*>(scratch.Take(bytes));
-  float* silence = scratch.Floats(samples);
-  float* left = scratch.Floats(kBlockFrames);
-  float* right = scratch.Floats(kBlockFrames);
-  if (!out || !silence || !left || !right) return;
-  std::memset(silence, 0, size_t(samples) * sizeof(float));
-  const int32_t n = encoder.Encode(array_ref<const float>(silence, samples), array_ref<uint8_t>(out, bytes));
+  const unsigned samples = std::min<unsigned>(*encoder.GetInputCapacity(), unsigned(primeData_.size()));
+  const unsigned bytes = std::min<unsigned>(encoder.GetOutputBufferSize().value_or(0), unsigned(bytes_.size()));
+  std::fill(primeData_.begin(), primeData_.end(), 0.0f);
+  const int32_t n = encoder.Encode(array_ref<const float>(primeData_.data(), samples),
+                                   array_ref<uint8_t>(bytes_.data(), bytes));
   if (n > 0)
-    activeDecoder_->Decode(array_ref<const uint8_t>(out, size_t(n)), array_ref<float>(left, kBlockFrames),
-                           array_ref<float>(right, kBlockFrames));
+    activeDecoder_->Decode(array_ref<const uint8_t>(bytes_.data(), size_t(n)),
+                           array_ref<float>(decoded_[0], kBlockFrames), array_ref<float>(decoded_[1], kBlockFrames));
 }
 
 void MP3Preview::ResetOutputQueue() {
@@ -268,7 +219,7 @@ void MP3Preview::BuildLatencyList() {
   for (unsigned i = 0; i <= highest; ++i) {
     configuredIndex_ = i;
     Reconfigure(i);
-    latencies_.push_back(ComputeConfiguredLatency());
+    latencies_.push_back(ComputeConfiguredLatency() + handoffLatency_);
   }
   configuredIndex_ = remembered;
   Reconfigure(remembered);
@@ -286,105 +237,104 @@ unsigned MP3Preview::ComputeMaxLatency() {
   return latencies_.empty() ? 0u : *std::max_element(latencies_.begin(), latencies_.end());
 }
 
-unsigned MP3Preview::GetExtraPoolMemorySize() {
-  const unsigned c = std::max(GetNumChannels(), 1u);
-  const unsigned D = down_ ? down_->GetMaxCount() : kBlockFrames;
-  const unsigned U = up_ ? up_->GetMaxCount() : kBlockFrames;
-  const unsigned B = activeEncoder_ ? activeEncoder_->GetOutputBufferSize().value_or(0) : 0;
-  // The tables' pointer arrays and alignment slack come on top.
-  return (D * 4 + 8) * c + D * c * 4 + B + c * 4608 + c * 1152 * 2 + (1152 * 4 + 8) * c + (U * 4 + 8) * c +
-         (1152 * 4 + 8) * c + 16 * (unsigned(sizeof(float*)) * c + 16);
-}
-
 void MP3Preview::RoundTrip(float* interleaved, unsigned frames) {
   const unsigned channels = GetNumChannels();
   Encoder& encoder = *activeEncoder_;
   Decoder& decoder = *activeDecoder_;
   const unsigned samples = frames * channels;
   for (unsigned i = 0; i < samples; ++i) interleaved[i] = std::min(1.0f, std::max(-1.0f, interleaved[i]));
-  const unsigned bytes = encoder.GetOutputBufferSize().value_or(0);
+  const unsigned bytes = std::min<unsigned>(encoder.GetOutputBufferSize().value_or(0), unsigned(bytes_.size()));
   if (bytes == 0) return;
-  PoolScratch scratch(GetHost());
-  uint8_t* out = static_cast<uint8_t*>(scratch.Take(bytes));
-  float** decoded = scratch.Table(std::max(channels, 2u), kBlockFrames);
-  if (!out || !decoded) return;
-  const int32_t n = encoder.Encode(array_ref<const float>(interleaved, samples), array_ref<uint8_t>(out, bytes));
+  const int32_t n =
+      encoder.Encode(array_ref<const float>(interleaved, samples), array_ref<uint8_t>(bytes_.data(), bytes));
   if (n <= 0) return;
-  array_ref<const uint8_t> input(out, size_t(n));
+  array_ref<const uint8_t> input(bytes_.data(), size_t(n));
   for (;;) {
-    checked_value<int> got = decoder.Decode(input, channels, kBlockFrames, decoded);
+    checked_value<int> got = decoder.Decode(input, channels, kBlockFrames, decoded_.data());
     input = array_ref<const uint8_t>();
     if (!got || *got <= 0) break;
     // Frames beyond the queue's room are dropped rather than written past it.
     const int room = outputQueue_->GetTotal() - outputQueue_->fill;
     const unsigned take = unsigned(std::min(*got, std::max(room, 0)));
-    if (take) outputQueue_->Write(decoded, take, 0);
+    if (take) outputQueue_->Write(decoded_.data(), take, 0);
   }
 }
 
-void MP3Preview::ProcessDSP(unsigned n, float** io) {
+void MP3Preview::ServeBlock(float* const* in, float* const* out) {
   const unsigned channels = GetNumChannels();
-  if (channels == 0) return;
-  PoolScratch scratch(GetHost());
-  float** codecInput = io;
-  unsigned m = n;
+  if (!in) in = silence_.data();
+  if (!out) out = discard_.data();
+  const float* const* codecInput = in;
+  unsigned m = kBlockFrames;
   if (resample_) {
-    m = down_->GetCount(0);
-    codecInput = scratch.Table(channels, std::max(m, 1u));
-    if (!codecInput) return;
-    down_->ProcessFloat(io, codecInput);
+    m = std::min<unsigned>(down_->GetCount(0), unsigned(interleaved_.size()) / std::max(channels, 1u));
+    down_->ProcessFloat(in, codecIn_.data());
+    codecInput = codecIn_.data();
   }
-  float* interleaved = scratch.Floats(std::max(m, 1u) * channels);
-  if (!interleaved) return;
+  float* interleaved = interleaved_.data();
   for (unsigned f = 0; f < m; ++f)
     for (unsigned c = 0; c < channels; ++c) interleaved[size_t(f) * channels + c] = codecInput[c][f];
   RoundTrip(interleaved, m);
 
-  const unsigned k = resample_ ? up_->GetCount(0) : n;
-  float** target = io;
-  if (resample_) {
-    target = scratch.Table(channels, std::max(k, 1u));
-    if (!target) return;
-  }
+  const unsigned k = resample_ ? up_->GetCount(0) : kBlockFrames;
+  float* const* target = resample_ ? target_.data() : out;
   // A queue that runs short gives silence for the missing frames.
   const unsigned available = unsigned(std::max(outputQueue_->fill, 0));
   const unsigned read = std::min(k, available);
   if (read) outputQueue_->Read(target, read, 0);
   for (unsigned c = 0; c < channels; ++c) std::fill(target[c] + read, target[c] + k, 0.0f);
-  if (resample_) up_->ProcessFloat(target, io);
+  if (resample_) up_->ProcessFloat(target, out);
+}
+
+void MP3Preview::RestartCodec() {
+  // Silence through the round trip flushes what the codec still holds.
+  const unsigned index = std::min<unsigned>(workerIndex_, unsigned(latencies_.size()) - 1);
+  const unsigned latency = latencies_.empty() ? 0u : latencies_[index] - handoffLatency_;
+  for (unsigned offset = 0; offset < latency; offset += kBlockFrames) ServeBlock(nullptr, nullptr);
+}
+
+void MP3Preview::ServeControl(uint32_t flags, uint32_t arg, void* payload) {
+  std::unique_ptr<CodecPair> pair(static_cast<CodecPair*>(payload));
+  if (flags & kApply) {
+    workerIndex_ = arg;
+    if (pair && pair->encoder && pair->decoder) {
+      activeEncoder_->Release();
+      activeDecoder_->EndDecoding();
+      std::swap(activeEncoder_, pair->encoder);
+      std::swap(activeDecoder_, pair->decoder);
+    }
+    down_->Reset();
+    up_->Reset();
+    Prime();
+    ResetOutputQueue();
+  }
+  if (flags & CodecHandoff::kRestart) RestartCodec();
+  // The displaced pair is freed here, on the worker.
+}
+
+void MP3Preview::ProcessDSP(unsigned n, float** io) {
+  const unsigned channels = GetNumChannels();
+  if (channels == 0) return;
+  if (n == kBlockFrames) {
+    ElementHost* host = GetHost();
+    handoff_->Process(io, host && host->IsOfflineMode());
+  } else {
+    for (unsigned c = 0; c < channels; ++c) std::fill(io[c], io[c] + n, 0.0f);
+  }
   crossfade_->Process(n, io);
 }
 
 void MP3Preview::ResetDSP() {
-  const unsigned channels = GetNumChannels();
-  if (channels) {
-    PoolScratch scratch(GetHost());
-    float** table = scratch.Table(channels, kBlockFrames);
-    if (table) {
-      const unsigned latency = ComputeLatency(kDSPThread);
-      for (unsigned offset = 0; offset < latency; offset += kBlockFrames) {
-        for (unsigned c = 0; c < channels; ++c) std::fill(table[c], table[c] + kBlockFrames, 0.0f);
-        ProcessDSP(kBlockFrames, table);
-      }
-    }
-  }
+  handoff_->Restart();
   crossfade_->Reset();
 }
 
 void MP3Preview::ApplyCodec() {
   configuredIndex_ = bitrateValue_;
-  if (pendingEncoder_ && pendingDecoder_) {
-    activeEncoder_->Release();
-    activeDecoder_->EndDecoding();
-    retiredEncoder_ = std::move(activeEncoder_);
-    activeEncoder_ = std::move(pendingEncoder_);
-    retiredDecoder_ = std::move(activeDecoder_);
-    activeDecoder_ = std::move(pendingDecoder_);
-  }
-  down_->Reset();
-  up_->Reset();
-  Prime();
-  ResetOutputQueue();
+  if (handoff_->Request(kApply, bitrateValue_, pending_.get()))
+    pending_.release();
+  else
+    crossfade_->Trigger();  // an earlier pair is still on its way: try again
   if (ElementHost* host = GetHost()) host->Notify(0);
   crossfade_->MarkChanged();
 }

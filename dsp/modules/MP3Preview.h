@@ -10,16 +10,18 @@
 #include "dsp/blocks/DataTail.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "dsp/modules/CodecHandoff.h"
 
 namespace DSP {
 
 class UpdateMP3EncoderBitRateCommand;
-class DeleteOldMP3EncodersPingPongCommand;
 
 // Runs every block through an MP3 encode and decode at the chosen bit rate
-// and reports the exact latency of that round trip. New encoder pairs are
-// built on the UI thread, swapped in behind a crossfade and carried back to
-// the UI thread to be freed.
+// and reports the exact latency of that round trip. The codec library
+// allocates inside its calls, so the round trip runs on a worker thread of
+// the element; the processing side only hands blocks over (offline it runs
+// the round trip itself, with the same latency). New encoder pairs are built
+// on the UI thread and swapped in behind a crossfade.
 class MP3Preview : public ElementDispatcher {
  public:
   static constexpr unsigned kBlockFrames = 1152;
@@ -35,9 +37,15 @@ class MP3Preview : public ElementDispatcher {
 
   bool IsResampling() const { return resample_; }
   unsigned GetConfiguredBitrateIndex() const { return configuredIndex_; }
+  // Latency per bit rate index, the hand-off included.
   const std::vector<unsigned>& GetLatencyList() const { return latencies_; }
+  // The fixed part of the latency that the hand-off to the worker adds.
+  unsigned GetHandoffLatency() const { return handoff_->GetLatency(); }
+  uint64_t GetUnderruns() const { return handoff_->GetUnderruns(); }
+  // Set-up side: waits until the worker has served every block sent so far.
+  bool WaitForWorker(double seconds = 10.0) const { return handoff_->WaitIdle(seconds); }
+  // Worker state, for inspection while the worker is idle.
   unsigned GetOutputPrefill() const { return outputPrefill_; }
-  // The encoder in use (inspection).
   const Audio::Encode::MP3::EncoderLAME* GetActiveEncoder() const { return activeEncoder_.get(); }
 
  protected:
@@ -45,13 +53,13 @@ class MP3Preview : public ElementDispatcher {
   unsigned ComputeMaxLatency() override;
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
-  unsigned GetExtraPoolMemorySize() override;
 
  private:
   friend class UpdateMP3EncoderBitRateCommand;
-  friend class DeleteOldMP3EncodersPingPongCommand;
   typedef Audio::Encode::MP3::EncoderLAME Encoder;
   typedef Audio::Decode::MP3::DecoderLAME Decoder;
+  struct CodecPair;
+  static constexpr uint32_t kApply = 1;
 
   std::unique_ptr<TsResampler::TsResamplerImpl> MakeDownConverter() const;
   std::unique_ptr<TsResampler::TsResamplerImpl> MakeUpConverter() const;
@@ -66,14 +74,24 @@ class MP3Preview : public ElementDispatcher {
   void Reconfigure(unsigned index);
   void ApplyCodec();
   void OnBitrateUI(unsigned value);
+
+  // ---- Worker side ----
+  void ServeControl(uint32_t flags, uint32_t arg, void* payload);
+  // One block of kBlockFrames through the round trip; null input is silence,
+  // null output discards.
+  void ServeBlock(float* const* in, float* const* out);
+  void RestartCodec();
   // Encodes and decodes m interleaved frames, appending to the output queue.
   void RoundTrip(float* interleaved, unsigned frames);
 
-  std::unique_ptr<Encoder> activeEncoder_, pendingEncoder_, retiredEncoder_;
-  std::unique_ptr<Decoder> activeDecoder_, pendingDecoder_, retiredDecoder_;
+  std::unique_ptr<Encoder> activeEncoder_;
+  std::unique_ptr<Decoder> activeDecoder_;
+  std::unique_ptr<CodecPair> pending_;
   unsigned fixedBlockLatency_ = 0;
   unsigned bitrateValue_ = kDefaultBitrateIndex;
   unsigned configuredIndex_ = kDefaultBitrateIndex;
+  unsigned workerIndex_ = kDefaultBitrateIndex;
+  unsigned handoffLatency_ = 0;
   std::unique_ptr<TsResampler::TsResamplerImpl> down_, up_;
   bool resample_ = false;
   unsigned outputPrefill_ = 0;
@@ -81,6 +99,13 @@ class MP3Preview : public ElementDispatcher {
   std::vector<unsigned> latencies_;
   std::unique_ptr<CrossfadeSwitch> crossfade_;
   Util::FolderPath lameFolder_;
+
+  // Worker scratch, sized at set-up.
+  std::vector<float> codecInData_, interleaved_, decodedData_, targetData_, silenceData_, discardData_, primeData_;
+  std::vector<float*> codecIn_, decoded_, target_, silence_, discard_;
+  std::vector<uint8_t> bytes_;
+
+  std::unique_ptr<CodecHandoff> handoff_;
 };
 
 }  // namespace DSP

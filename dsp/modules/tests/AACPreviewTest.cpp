@@ -17,27 +17,37 @@ TEST(AACPreview, OutputIsTheInputDelayedByTheReportedLatency) {
                         {48000, DSP::ChannelConfig(0), 1, false},
                         {192000, DSP::ChannelConfig(1), 2, true},
                         {50000, DSP::ChannelConfig(1), 2, true}};
-  for (const Case& c : cases) {
-    ModulesTest::TestHost host;
-    AACPreview e(&host, c.rate, c.config);
-    EXPECT_EQ(c.resamples, e.GetSettings().resample) << c.rate;
-    ASSERT_TRUE(e.GetActiveEncoder()->GetBitRate());
-    EXPECT_EQ(192000, *e.GetActiveEncoder()->GetBitRate());
-    const unsigned latency = e.GetLatency(DSP::kDSPThread);
-    if (!c.resamples) {
-      // Fixed-block latency, the encoder's padding and the frame held by the encoder.
-      EXPECT_EQ(0u, e.GetOutputPrefill());
-      EXPECT_EQ(1023u + unsigned(e.GetSettings().encoderDelay.value_or(0)) +
-                    unsigned(e.GetSettings().decoderDelay.value_or(0)) + e.GetSettings().primingDelay,
-                latency);
+  // In real time a worker runs the codec; offline the codec runs inline. Both
+  // give the same latency.
+  for (bool offline : {false, true}) {
+    for (const Case& c : cases) {
+      CodecPreviewTest::Host host(offline);
+      AACPreview e(&host, c.rate, c.config);
+      EXPECT_EQ(c.resamples, e.GetSettings().resample) << c.rate;
+      ASSERT_TRUE(e.GetActiveEncoder()->GetBitRate());
+      EXPECT_EQ(192000, *e.GetActiveEncoder()->GetBitRate());
+      const unsigned latency = e.GetLatency(DSP::kDSPThread);
+      if (!c.resamples) {
+        // Fixed-block latency, the encoder's padding, the frame held by the
+        // encoder and whole blocks of hand-off to the worker.
+        EXPECT_EQ(0u, e.GetOutputPrefill());
+        EXPECT_EQ(0u, e.GetHandoffLatency() % AACPreview::kBlockFrames);
+        EXPECT_EQ(1023u + unsigned(e.GetSettings().encoderDelay.value_or(0)) +
+                      unsigned(e.GetSettings().decoderDelay.value_or(0)) + e.GetSettings().primingDelay +
+                      e.GetHandoffLatency(),
+                  latency);
+      }
+      const unsigned frames = unsigned(c.rate * 0.8f);
+      const auto in = CodecPreviewTest::Music(c.channels, frames, c.rate);
+      const auto out = CodecPreviewTest::Run(host, e, in, 700, [&]() { ASSERT_TRUE(e.WaitForWorker()); });
+      double best = 0;
+      const long lag =
+          BestLag(in[0], out[0], long(latency) - 300, long(latency) + 300, 2000, size_t(c.rate * 0.3), &best);
+      EXPECT_NEAR(double(latency), double(lag), c.resamples ? 1.0 : 0.0) << c.rate << " Hz, " << c.channels
+                                                                         << (offline ? ", offline" : "");
+      EXPECT_GT(best, 0.95) << c.rate;
+      EXPECT_EQ(0, host.heapFallbacks) << c.rate;
+      EXPECT_EQ(0u, e.GetUnderruns()) << c.rate;
     }
-    const unsigned frames = unsigned(c.rate * 0.8f);
-    const auto in = CodecPreviewTest::Music(c.channels, frames, c.rate);
-    const auto out = CodecPreviewTest::Run(host, e, in, 700);
-    double best = 0;
-    const long lag = BestLag(in[0], out[0], long(latency) - 300, long(latency) + 300, 2000, size_t(c.rate * 0.3), &best);
-    EXPECT_NEAR(double(latency), double(lag), c.resamples ? 1.0 : 0.0) << c.rate << " Hz, " << c.channels;
-    EXPECT_GT(best, 0.95) << c.rate;
-    EXPECT_EQ(0, host.heapFallbacks) << c.rate;
   }
 }

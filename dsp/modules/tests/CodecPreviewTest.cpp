@@ -3,6 +3,13 @@
 #include "dsp/modules/CodecPreview.h"
 #include "dsp/modules/tests/CodecPreviewTestSupport.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its interface header does not
+// ship with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#endif
+
 using CodecPreviewTest::BestLag;
 using CodecPreviewTest::Rms;
 using DSP::CodecPreview;
@@ -13,12 +20,55 @@ namespace {
 
 constexpr float kRate = 44100;
 
+// Counts every call into the C heap (malloc and free, from any library) on
+// the calling thread where the sanitizer's allocator lets us see them; the
+// replaced operator new of HeapCounter sees only C++ allocations.
+class MallocCounter {
+ public:
+  static bool Available() {
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#else
+    return false;
+#endif
+  }
+  static void Begin() {
+    Install();
+    calls_ = 0;
+    counting_ = true;
+  }
+  static unsigned End() {
+    counting_ = false;
+    return calls_;
+  }
+
+ private:
+  static void Install() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void*, size_t) {
+          if (counting_) ++calls_;
+        },
+        [](const volatile void*) {
+          if (counting_) ++calls_;
+        });
+    (void)installed;
+#endif
+  }
+  static thread_local bool counting_;
+  static thread_local unsigned calls_;
+};
+thread_local bool MallocCounter::counting_ = false;
+thread_local unsigned MallocCounter::calls_ = 0;
+
 struct Fixture {
-  explicit Fixture(unsigned channels = 2)
-      : e(&host, String("Codec Preview"), kRate, DSP::ChannelConfig(channels == 1 ? 0 : 1), Util::FolderPath()),
+  explicit Fixture(unsigned channels = 2, float rate = kRate, bool offline = false)
+      : host(offline),
+        e(&host, String("Codec Preview"), rate, DSP::ChannelConfig(channels == 1 ? 0 : 1), Util::FolderPath()),
         channels(channels) {}
 
-  // Runs `seconds` of the test signal and pumps the UI side after each block.
+  // Runs `seconds` of the test signal and pumps the UI side after each
+  // block, letting the codec workers catch up first.
   std::vector<std::vector<float>> Play(float seconds, std::vector<std::vector<float>>* input = nullptr) {
     const unsigned frames = unsigned(kRate * seconds);
     auto in = CodecPreviewTest::Music(channels, frames, kRate);
@@ -28,13 +78,14 @@ struct Fixture {
       const unsigned n = std::min(512u, frames - at);
       for (unsigned c = 0; c < channels; ++c) ptrs[c] = out[c].data() + at;
       host.ProcessBlock(e, n, ptrs.data());
+      EXPECT_TRUE(e.WaitForCodecs());
       e.UpdateUI();
     }
     if (input) *input = in;
     return out;
   }
 
-  ModulesTest::TestHost host;
+  CodecPreviewTest::Host host;
   CodecPreview e;
   unsigned channels;
 };
@@ -140,21 +191,65 @@ TEST(CodecPreview, BitrateReachesBothCodecsAndGlobalBypassForcesBypass) {
   EXPECT_TRUE(f.e.GetBypass(kDSPThread));
 }
 
-TEST(CodecPreview, SteadyProcessingTakesNoHeapMemoryOfItsOwn) {
-  for (unsigned format : {0u, 1u}) {
-    Fixture f;
+TEST(CodecPreview, SteadyProcessingMakesNoHeapCallsOnTheAudioThread) {
+  struct Case {
+    unsigned format;
+    float rate;
+  };
+  // 96 kHz runs the converters on the worker as well.
+  const Case cases[] = {{CodecPreview::kAAC, 44100}, {CodecPreview::kMP3, 44100}, {CodecPreview::kAAC, 96000},
+                        {CodecPreview::kMP3, 96000}};
+  for (const Case& c : cases) {
+    Fixture f(2, c.rate);
     f.e.SetBypass(kUIThread, false);
-    f.e.SetEnumParam(kUIThread, 0, format);
+    f.e.SetEnumParam(kUIThread, 0, c.format);
     f.e.SetBoolParam(kUIThread, 2, true);
     f.Play(0.5f);
-    auto in = CodecPreviewTest::Music(2, 512, kRate);
-    float* ptrs[2] = {in[0].data(), in[1].data()};
-    // Scratch comes from the host's pool; the codec libraries' own C
-    // allocations are not counted here.
-    ModulesTest::HeapCounter::Begin(true);
-    for (int i = 0; i < 20; ++i) f.host.ProcessBlock(f.e, 512, ptrs);
-    EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << format;
-    EXPECT_EQ(0, f.host.heapFallbacks) << format;
-    EXPECT_EQ(0, f.host.outOfOrderFrees) << format;
+    ASSERT_EQ(int(c.format), f.e.GetActiveFormat());
+    auto in = CodecPreviewTest::Music(2, 512, c.rate);
+    std::vector<std::vector<float>> block = in;
+    float* ptrs[2] = {block[0].data(), block[1].data()};
+    double energy = 0;
+    unsigned news = 0, mallocs = 0;
+    // Many blocks of steady processing: the codec runs on every fourth or so.
+    for (int i = 0; i < 240; ++i) {
+      block = in;
+      ptrs[0] = block[0].data();
+      ptrs[1] = block[1].data();
+      ModulesTest::HeapCounter::Begin(true);
+      MallocCounter::Begin();
+      f.host.ProcessBlock(f.e, 512, ptrs);
+      mallocs += MallocCounter::End();
+      news += ModulesTest::HeapCounter::End();
+      ASSERT_TRUE(f.e.WaitForCodecs());
+      for (float x : block[0]) energy += double(x) * x;
+    }
+    EXPECT_EQ(0u, news) << c.format << " " << c.rate;
+    EXPECT_EQ(0u, mallocs) << c.format << " " << c.rate;
+    EXPECT_EQ(0, f.host.heapFallbacks) << c.format;
+    EXPECT_EQ(0, f.host.outOfOrderFrees) << c.format;
+    EXPECT_EQ(0u, f.e.GetUnderruns()) << c.format;
+    // The codec did run: the difference is small but not silent.
+    EXPECT_GT(energy, 0.0) << c.format;
+  }
+}
+
+TEST(CodecPreview, OfflineRunsTheCodecInlineWithTheSameResult) {
+  // The counter sees the codec's own heap calls once they are on this thread.
+  for (unsigned format : {0u, 1u}) {
+    Fixture live(2, kRate, false), offline(2, kRate, true);
+    for (Fixture* f : {&live, &offline}) {
+      f->e.SetBypass(kUIThread, false);
+      f->e.SetEnumParam(kUIThread, 0, format);
+    }
+    std::vector<std::vector<float>> in;
+    const auto a = live.Play(1.0f, &in);
+    if (MallocCounter::Available()) MallocCounter::Begin();
+    const auto b = offline.Play(1.0f);
+    const unsigned offlineCalls = MallocCounter::End();
+    if (MallocCounter::Available()) EXPECT_GT(offlineCalls, 0u) << format;
+    EXPECT_EQ(live.e.GetLatency(kDSPThread), offline.e.GetLatency(kDSPThread));
+    for (size_t i = 0; i < a[0].size(); ++i) ASSERT_EQ(a[0][i], b[0][i]) << format << " at " << i;
+    EXPECT_GT(Rms(a[0], size_t(kRate * 0.6), 8000), 0.1);
   }
 }

@@ -3,6 +3,7 @@
 // Signals, block running and alignment search for the codec preview tests.
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "dsp/modules/tests/ModulesTestSupport.h"
@@ -23,9 +24,22 @@ inline std::vector<std::vector<float>> Music(unsigned channels, unsigned frames,
   return s;
 }
 
-// Runs the signal through the element in blocks of `block` frames.
+// A test host that may claim to render offline (not real time).
+class Host : public ModulesTest::TestHost {
+ public:
+  explicit Host(bool offline = false, unsigned maxBlock = 4096) : ModulesTest::TestHost(maxBlock), offline_(offline) {}
+  bool IsOfflineMode() override { return offline_; }
+
+ private:
+  bool offline_;
+};
+
+// Runs the signal through the element in blocks of `block` frames;
+// `afterBlock` runs after each (to let a codec worker catch up: the test
+// runs faster than real time).
 inline std::vector<std::vector<float>> Run(ModulesTest::TestHost& host, DSP::Element& e,
-                                           const std::vector<std::vector<float>>& in, unsigned block) {
+                                           const std::vector<std::vector<float>>& in, unsigned block,
+                                           const std::function<void()>& afterBlock = {}) {
   std::vector<std::vector<float>> out = in;
   std::vector<float*> ptrs(out.size());
   const unsigned frames = unsigned(in[0].size());
@@ -33,6 +47,7 @@ inline std::vector<std::vector<float>> Run(ModulesTest::TestHost& host, DSP::Ele
     const unsigned n = std::min(block, frames - at);
     for (size_t c = 0; c < out.size(); ++c) ptrs[c] = out[c].data() + at;
     host.ProcessBlock(e, n, ptrs.data());
+    if (afterBlock) afterBlock();
   }
   return out;
 }

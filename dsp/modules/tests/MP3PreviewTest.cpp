@@ -17,22 +17,29 @@ TEST(MP3Preview, OutputIsTheInputDelayedByTheReportedLatency) {
                         {48000, DSP::ChannelConfig(0), 1, false},
                         {96000, DSP::ChannelConfig(1), 2, true},
                         {22050, DSP::ChannelConfig(1), 2, true}};
-  for (const Case& c : cases) {
-    ModulesTest::TestHost host;
-    MP3Preview e(&host, c.rate, c.config, Util::FolderPath());
-    EXPECT_EQ(c.resamples, e.IsResampling()) << c.rate;
-    const unsigned latency = e.GetLatency(DSP::kDSPThread);
-    EXPECT_EQ(latency, e.GetLatency(DSP::kUIThread));
-    const unsigned frames = unsigned(c.rate * 0.8f);
-    const auto in = CodecPreviewTest::Music(c.channels, frames, c.rate);
-    const auto out = CodecPreviewTest::Run(host, e, in, 512);
-    double best = 0;
-    const long lag = BestLag(in[0], out[0], long(latency) - 300, long(latency) + 300, 2000, size_t(c.rate * 0.3), &best);
-    // Through the converters the true delay lies within a sample of the
-    // whole-frame latency.
-    EXPECT_NEAR(double(latency), double(lag), c.resamples ? 1.0 : 0.0) << c.rate << " Hz, " << c.channels;
-    EXPECT_GT(best, 0.95) << c.rate;
-    EXPECT_EQ(0, host.heapFallbacks) << c.rate;
+  // In real time a worker runs the codec; offline the codec runs inline. Both
+  // give the same latency.
+  for (bool offline : {false, true}) {
+    for (const Case& c : cases) {
+      CodecPreviewTest::Host host(offline);
+      MP3Preview e(&host, c.rate, c.config, Util::FolderPath());
+      EXPECT_EQ(c.resamples, e.IsResampling()) << c.rate;
+      const unsigned latency = e.GetLatency(DSP::kDSPThread);
+      EXPECT_EQ(latency, e.GetLatency(DSP::kUIThread));
+      const unsigned frames = unsigned(c.rate * 0.8f);
+      const auto in = CodecPreviewTest::Music(c.channels, frames, c.rate);
+      const auto out = CodecPreviewTest::Run(host, e, in, 512, [&]() { ASSERT_TRUE(e.WaitForWorker()); });
+      double best = 0;
+      const long lag =
+          BestLag(in[0], out[0], long(latency) - 300, long(latency) + 300, 2000, size_t(c.rate * 0.3), &best);
+      // Through the converters the true delay lies within a sample of the
+      // whole-frame latency.
+      EXPECT_NEAR(double(latency), double(lag), c.resamples ? 1.0 : 0.0) << c.rate << " Hz, " << c.channels
+                                                                         << (offline ? ", offline" : "");
+      EXPECT_GT(best, 0.95) << c.rate;
+      EXPECT_EQ(0, host.heapFallbacks) << c.rate;
+      EXPECT_EQ(0u, e.GetUnderruns()) << c.rate;
+    }
   }
 }
 
@@ -56,7 +63,7 @@ TEST(MP3Preview, QuickBitrateChangesEndWithTheLastOneActive) {
   host.ProcessBlock(e, 512, ptrs);
   e.SetEnumParam(DSP::kUIThread, 0, 7);
   const size_t notified = host.notifications.size();
-  const auto out = CodecPreviewTest::Run(host, e, in, 512);
+  const auto out = CodecPreviewTest::Run(host, e, in, 512, [&]() { ASSERT_TRUE(e.WaitForWorker()); });
   e.UpdateUI();
   EXPECT_EQ(7u, e.GetConfiguredBitrateIndex());
   EXPECT_EQ(320u, e.GetActiveEncoder()->GetBitrate());
