@@ -183,9 +183,9 @@ bool Resampler::ProcessRegions(ElementOfflineHost& host) {
   if (written < outLen) return Fail(*target);
   host.SetProgress(1.0f);
 
-  std::shared_ptr<regions::Region> region =
-      outLen > 0 ? std::make_shared<regions::Region>(0, outLen - 1, std::make_pair(0.0f, targetRate / 2.0f), 0.0f)
-                 : std::make_shared<regions::Region>(1, 0, std::make_pair(0.0f, targetRate / 2.0f), 0.0f);
+  std::shared_ptr<TimeFrequencyRegion> region =
+      outLen > 0 ? std::make_shared<TimeFrequencyRegion>(0, outLen - 1, std::make_pair(0.0f, targetRate / 2.0f), 0.0f)
+                 : std::make_shared<TimeFrequencyRegion>(1, 0, std::make_pair(0.0f, targetRate / 2.0f), 0.0f);
   target->SetRenderedRegion(region);
   return true;
 }

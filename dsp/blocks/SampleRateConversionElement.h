@@ -4,14 +4,11 @@
 #include <memory>
 #include <vector>
 
-// The element model's headers come before the region header: both declare a
-// type named Region in DSP.
+#include "dsp/blocks/ResamplerEngine.h"
+#include "dsp/blocks/TimeFrequencyRegion.h"
+#include "dsp/blocks/ZAVLimiter.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/element/ElementOffline.h"
-
-#include "dsp/blocks/Region.h"
-#include "dsp/blocks/ResamplerEngine.h"
-#include "dsp/blocks/ZAVLimiter.h"
 
 namespace DSP {
 namespace SRC {
@@ -22,7 +19,7 @@ class RenderedRateHost {
  public:
   virtual ~RenderedRateHost() = default;
   // Hands over the region the rendering produced.
-  virtual void SetRenderedRegion(const std::shared_ptr<DSP::regions::Region>& region) = 0;
+  virtual void SetRenderedRegion(const std::shared_ptr<DSP::TimeFrequencyRegion>& region) = 0;
   // Sets the rendered audio's sample rate (starts a new version of the clip
   // when none was started).
   virtual void SetSampleRate(float rate) = 0;

@@ -6,7 +6,7 @@
 
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/BusAdapter.h"
-#include "dsp/element/BypassCrossfader.h"
+#include "dsp/element/BypassCrossfade.h"
 #include "dsp/element/DSPCommandFIFO.h"
 
 namespace DSP {
@@ -153,7 +153,7 @@ struct ElementImpl::State {
   std::unique_ptr<DSPCommandFIFO> uiFifo;
   bool crossfadeEnabled = false;
   std::vector<std::vector<DryDelayLine>> dryLines;
-  std::unique_ptr<BypassCrossfader> crossfader;
+  std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   ElementImpl* owner = nullptr;
 
@@ -184,7 +184,8 @@ ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, u
   s.processFifo.reset(new DSPCommandFIFO(String("%1 Process FIFO").Arg(s.name), kFifoSlots, true));
   s.uiFifo.reset(new DSPCommandFIFO(String("%1 UI FIFO").Arg(s.name), kFifoSlots, true));
   s.dryLines.resize(busCount);
-  s.crossfader.reset(new BypassCrossfader(s.channels, FadeLengthRounded(sampleRate)));
+  s.crossfader.reset(
+      new BypassCrossfade(s.channels, FadeLengthRounded(sampleRate), BypassCrossfade::Variant::kElement));
   const unsigned maxBlock = host ? host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
   for (unsigned b = 0; b < busCount; ++b) {
     s.adapters.emplace_back(new BusAdapter(s.InputCount(), s.OutputCount(), 0));
@@ -550,7 +551,7 @@ void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryT
   const bool active = IsActive(kDSPThread);
   if (s.lastActive != active) {
     s.lastActive = active;
-    s.crossfader->SetTarget(!active);
+    s.crossfader->SetBypassed(!active);
   }
   s.crossfader->Process(frames, dryTable, channels);
 }
@@ -566,8 +567,8 @@ void ElementImpl::Reset() {
   for (auto& bus : s.dryLines)
     for (auto& line : bus) line.Reset();
   s.lastActive = IsActive(kDSPThread);
-  s.crossfader->SetTarget(!s.lastActive);
-  s.crossfader->JumpToTarget();
+  s.crossfader->SetBypassed(!s.lastActive);
+  s.crossfader->Reset();
   s.clean = true;
 }
 
@@ -607,8 +608,8 @@ void ElementImpl::SetAudioConfiguration(ChannelConfig config, float rate) {
   if (!SupportsAudioConfigurationChange()) return;
   if (rate == s.sampleRate && config == s.config) return;
   const unsigned n = GetChannelCount(config);
-  if (n == s.channels) s.crossfader->SetFadeLength(FadeLengthTruncated(rate));
-  else s.crossfader.reset(new BypassCrossfader(n, FadeLengthRounded(rate)));
+  if (n == s.channels) s.crossfader->SetLength(FadeLengthTruncated(rate));
+  else s.crossfader.reset(new BypassCrossfade(n, FadeLengthRounded(rate), BypassCrossfade::Variant::kElement));
   s.sampleRate = rate;
   s.config = config;
   s.channels = n;
@@ -660,7 +661,7 @@ bool ElementImpl::IsBypassTransitionPending() const {
 }
 
 bool ElementImpl::IsFullyBypassed() const {
-  return state_->crossfadeEnabled && state_->crossfader->GetState() == BypassCrossfader::kBypassed;
+  return state_->crossfadeEnabled && state_->crossfader->GetState() == BypassCrossfade::kDry;
 }
 
 unsigned ElementImpl::GetPoolMemorySize() {

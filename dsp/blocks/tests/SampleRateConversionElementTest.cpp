@@ -14,9 +14,7 @@ namespace {
 
 using DSP::SRC::Resampler;
 
-// The element model's selection type (its short name is shared with the
-// region type of the blocks).
-using Selection = decltype(std::declval<DSP::ElementOfflineHost&>().GetRegion());
+using Selection = std::shared_ptr<DSP::Region>;
 
 // An offline host over one in-memory clip that also accepts the new rate.
 class ClipHost : public DSP::ElementOfflineHost, public DSP::SRC::RenderedRateHost {
@@ -52,7 +50,7 @@ class ClipHost : public DSP::ElementOfflineHost, public DSP::SRC::RenderedRateHo
   void SetProgress(float f) override { progress.push_back(f); }
   void SetProgressText(const String& text) override { progressText = text; }
 
-  void SetRenderedRegion(const std::shared_ptr<DSP::regions::Region>& r) override { region = r; }
+  void SetRenderedRegion(const std::shared_ptr<DSP::TimeFrequencyRegion>& r) override { region = r; }
   void SetSampleRate(float r) override { rates.push_back(r); }
   bool PrepareRange(uint64_t start, uint64_t count) override {
     preparedRequests.push_back(count);
@@ -68,7 +66,7 @@ class ClipHost : public DSP::ElementOfflineHost, public DSP::SRC::RenderedRateHo
   uint64_t maxPrepare = UINT64_MAX;
   std::vector<float> rates, progress;
   String progressText;
-  std::shared_ptr<DSP::regions::Region> region;
+  std::shared_ptr<DSP::TimeFrequencyRegion> region;
   int reads = 0, writes = 0, stopChecks = 0, stopAfter = 1 << 30;
   bool failWrites = false;
 };

@@ -10,43 +10,41 @@ namespace AIFF {
 
 namespace {
 
+constexpr ByteOrder kOrder = ByteOrder::kBigEndian;
+
 const char* const kSource = "TsAudio/Audio/Encode/AIFF/Encoder_aiff";
 
 #define AIFF_THROW(message) throw Exception::EncodeError((message), String(kSource), __LINE__, -1)
 
-uint32_t channelsOf(const StreamFormat& f) { return static_cast<uint32_t>(f.numChannels); }
-uint32_t bytesOf(const StreamFormat& f) { return static_cast<uint32_t>(f.bytesPerSample); }
+// This format's rounding of float samples to integers.
+struct Rounding {
+  static int32_t ToInt32(float x) {
+    if (std::isnan(x)) return 0;
+    if (x <= -1.0f) return std::numeric_limits<int32_t>::min();
+    if (x >= 1.0f) return std::numeric_limits<int32_t>::max();
+    float p = x * 2147483648.0f;
+    p += p >= 0.0f ? 0.5f : -0.5f;
+    return static_cast<int32_t>(p);
+  }
 
-int32_t toInt32(float x) {
-  if (std::isnan(x)) return 0;
-  if (x <= -1.0f) return std::numeric_limits<int32_t>::min();
-  if (x >= 1.0f) return std::numeric_limits<int32_t>::max();
-  float p = x * 2147483648.0f;
-  p += p >= 0.0f ? 0.5f : -0.5f;
-  return static_cast<int32_t>(p);
-}
+  static int32_t ToInt24(float x) {
+    if (std::isnan(x)) return 0;
+    const float c = x < -1.1f ? -1.1f : (x > 1.1f ? 1.1f : x);
+    double d = static_cast<double>(c) * 8388607.0;
+    d += c >= 0.0f ? 0.5 : -0.5;
+    int32_t v = static_cast<int32_t>(d);
+    return v < -8388608 ? -8388608 : (v > 8388607 ? 8388607 : v);
+  }
 
-int32_t toInt24(float x) {
-  if (std::isnan(x)) return 0;
-  const float c = x < -1.1f ? -1.1f : (x > 1.1f ? 1.1f : x);
-  double d = static_cast<double>(c) * 8388607.0;
-  d += c >= 0.0f ? 0.5 : -0.5;
-  int32_t v = static_cast<int32_t>(d);
-  return v < -8388608 ? -8388608 : (v > 8388607 ? 8388607 : v);
-}
-
-int32_t toInt16(float x) {
-  float p = x * 32768.0f;
-  if (std::isnan(p)) return 0;
-  p += x >= 0.0f ? 0.5f : -0.5f;
-  if (p >= 32767.0f) return 32767;
-  if (p <= -32768.0f) return -32768;
-  return static_cast<int32_t>(p);
-}
-
-void storeBE(uint8_t* out, uint32_t v, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * (bytes - 1 - i)));
-}
+  static int32_t ToInt16(float x) {
+    float p = x * 32768.0f;
+    if (std::isnan(p)) return 0;
+    p += x >= 0.0f ? 0.5f : -0.5f;
+    if (p >= 32767.0f) return 32767;
+    if (p <= -32768.0f) return -32768;
+    return static_cast<int32_t>(p);
+  }
+};
 
 // A name or comment cut to the longest length its count field holds.
 String cut(const String& text, unsigned limit) {
@@ -69,7 +67,7 @@ void Encoder::EncodeSampleRate(uint32_t rate, uint8_t out[10]) {
   for (int i = 0; i < 8; ++i) out[2 + i] = uint8_t(mantissa >> (56 - 8 * i));
 }
 
-Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format) : format_(format), file_(path, kSource) {}
+Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format) : PcmFileEncoder(path, format, kSource) {}
 
 Encoder::~Encoder() {
   if (file_.IsOpen()) {
@@ -94,9 +92,9 @@ void Encoder::Open() {
   PutText(h, compressed ? "AIFC" : "AIFF");
   PutText(h, "COMM");
   PutBE32(h, compressed ? 24 : 18);
-  PutBE16(h, channelsOf(format_) & 0xFFFF);
+  PutBE16(h, numChannels() & 0xFFFF);
   PutBE32(h, 0);
-  PutBE16(h, (bytesOf(format_) * 8) & 0xFFFF);
+  PutBE16(h, (bytesPerSample() * 8) & 0xFFFF);
   uint8_t rate[10];
   EncodeSampleRate(format_.sampleRate, rate);
   h.insert(h.end(), rate, rate + 10);
@@ -126,69 +124,22 @@ void Encoder::beginWritingData() {
   soundSizePosition_ = static_cast<unsigned>(at);
 }
 
-void Encoder::endWritingData() {
-  if (!writingData_) return;
-  const uint64_t bytes = uint64_t(*framesWritten_) * channelsOf(format_) * bytesOf(format_);
-  if (bytes % 2 == 1) {
-    const uint8_t zero = 0;
-    file_.Append(&zero, 1);
-  }
-  writingData_ = false;
-  dataFinished_ = true;
-}
-
 uint64_t Encoder::sampleBytes(uint32_t frames) const {
-  const uint64_t bytes = uint64_t(frames) * channelsOf(format_) * bytesOf(format_);
+  const uint64_t bytes = uint64_t(frames) * numChannels() * bytesPerSample();
   // The sound-data size field also counts its offset and block-size words.
   file_.CheckRoom(bytes + 8);
   return bytes;
 }
 
-void Encoder::unsupported(uint32_t frames) const {
-  AIFF_THROW(String("WriteFloatInterleaved %1 called with unsupported bytes per sample / floating-point: %2/%3")
-                 .Arg(frames)
-                 .Arg(bytesOf(format_))
-                 .Arg(format_.isFloat ? "1" : "0"));
-}
-
-void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
-  if (!writingData_) beginWritingData();
-  if (frames == 0) return;
-  sampleBytes(frames);
-  WriteFloatInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, channelsOf(format_), channels));
-}
-
-void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {
-  if (!writingData_) beginWritingData();
-  if (frames == 0) return;
-  const uint32_t bps = bytesOf(format_);
-  if (!(bps == 4 || (!format_.isFloat && (bps == 2 || bps == 3)))) unsupported(frames);
-  const uint64_t bytes = sampleBytes(frames);
-  const size_t count = size_t(frames) * channelsOf(format_);
-  convertBuffer_.resize(size_t(bytes));
-  uint8_t* out = convertBuffer_.data();
-  for (size_t i = 0; i < count; ++i, out += bps) {
-    if (bps == 4 && format_.isFloat) {
-      uint32_t bits;
-      std::memcpy(&bits, &samples[i], 4);
-      storeBE(out, bits, 4);
-    } else if (bps == 4) {
-      storeBE(out, static_cast<uint32_t>(toInt32(samples[i])), 4);
-    } else if (bps == 3) {
-      storeBE(out, static_cast<uint32_t>(toInt24(samples[i])), 3);
-    } else {
-      storeBE(out, static_cast<uint32_t>(toInt16(samples[i])), 2);
-    }
-  }
-  file_.Append(convertBuffer_.data(), bytes);
-  framesWritten_ = *framesWritten_ + frames;
+void Encoder::convertFloats(const float* samples, size_t count, uint8_t* out) const {
+  ConvertFloatSamples<kOrder, Rounding>(samples, count, bytesPerSample(), format_.isFloat, out);
 }
 
 void Encoder::WriteRawInterleaved(uint32_t frames, const void* bytes) {
   if (!writingData_) beginWritingData();
   if (frames == 0) return;
   const uint64_t count = sampleBytes(frames);
-  const uint32_t bps = bytesOf(format_);
+  const uint32_t bps = bytesPerSample();
   convertBuffer_.resize(size_t(count));
   const uint8_t* in = static_cast<const uint8_t*>(bytes);
   uint8_t* out = convertBuffer_.data();
@@ -318,16 +269,16 @@ void Encoder::Close() {
       const checked_value<uint64_t> size = file_.GetSize();
       const uint32_t l = size.valid() ? static_cast<uint32_t>(*size) : 0u;
       if (l >= 8) {
-        storeBE(word, l - 8, 4);
+        StoreWord<kOrder>(word, l - 8, 4);
         file_.Patch(*formSizePosition_, word);
       }
     }
     if (frameCountPosition_.valid() && framesWritten_.valid()) {
-      storeBE(word, *framesWritten_, 4);
+      StoreWord<kOrder>(word, *framesWritten_, 4);
       file_.Patch(*frameCountPosition_, word);
     }
     if (soundSizePosition_.valid() && framesWritten_.valid()) {
-      storeBE(word, *framesWritten_ * channelsOf(format_) * bytesOf(format_) + 8, 4);
+      StoreWord<kOrder>(word, *framesWritten_ * numChannels() * bytesPerSample() + 8, 4);
       file_.Patch(*soundSizePosition_, word);
     }
     file_.Flush();

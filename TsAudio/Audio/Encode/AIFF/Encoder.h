@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "TsAudio/Audio/Encode/EncoderFile.h"
-#include "TsAudio/Audio/Encode/Stream.h"
+#include "TsAudio/Audio/Encode/PcmFileEncoder.h"
 
 namespace Audio {
 namespace Encode {
@@ -12,17 +11,13 @@ namespace AIFF {
 
 // Writes big-endian AIFF files (16/24/32-bit PCM) or AIFF-C files with 32-bit
 // float samples, then markers, comments, regions and further chunks.
-class Encoder : public Stream {
+class Encoder : public PcmFileEncoder<Encoder> {
  public:
   Encoder(const Util::FilePath& path, const StreamFormat& format);
   ~Encoder() override;
 
   int32_t GetFormatType() const override { return AIFF; }
-  Util::FilePath GetPath() const override { return file_.GetPath(); }
-  StreamFormat GetFormat() const override { return format_; }
   void Open() override;
-  void WriteFloat(uint32_t frames, const float* const* channels) override;
-  void WriteFloatInterleaved(uint32_t frames, const float* samples) override;
   // Takes samples in little-endian order and writes them big-endian.
   void WriteRawInterleaved(uint32_t frames, const void* bytes) override;
   void WriteMarkers(const std::vector<Marker>& markers) override;
@@ -36,21 +31,14 @@ class Encoder : public Stream {
   static void EncodeSampleRate(uint32_t rate, uint8_t out[10]);
 
  private:
+  friend class PcmFileEncoder<Encoder>;
   void beginWritingData();
-  void endWritingData();
   uint64_t sampleBytes(uint32_t frames) const;
-  [[noreturn]] void unsupported(uint32_t frames) const;
+  void convertFloats(const float* samples, size_t count, uint8_t* out) const;
 
-  StreamFormat format_;
-  EncoderFile file_;
-  bool writingData_ = false;
-  bool dataFinished_ = false;
-  checked_value<unsigned> framesWritten_;
   checked_value<unsigned> formSizePosition_;
   checked_value<unsigned> frameCountPosition_;
   checked_value<unsigned> soundSizePosition_;
-  std::vector<uint8_t> interleaveBuffer_;
-  std::vector<uint8_t> convertBuffer_;
 };
 
 }  // namespace AIFF

@@ -1,7 +1,6 @@
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace Audio {
@@ -9,6 +8,8 @@ namespace Encode {
 namespace WAV {
 
 namespace {
+
+constexpr ByteOrder kOrder = ByteOrder::kLittleEndian;
 
 const char* const kSource = "TsAudio/Audio/Encode/WAV/Encoder_wav";
 
@@ -21,37 +22,36 @@ bool isExtensible(const StreamFormat& f) {
   return channelsOf(f) > 2 || bytesOf(f) > 4 || (bytesOf(f) == 3 && f.isFloat);
 }
 
-int32_t toInt32(float x) {
-  if (std::isnan(x)) return 0;
-  if (x <= -1.0f) return std::numeric_limits<int32_t>::min();
-  if (x >= 1.0f) return std::numeric_limits<int32_t>::max();
-  return static_cast<int32_t>(x * 2147483648.0f);
-}
+// This format's rounding of float samples to integers.
+struct Rounding {
+  static int32_t ToInt32(float x) {
+    if (std::isnan(x)) return 0;
+    if (x <= -1.0f) return std::numeric_limits<int32_t>::min();
+    if (x >= 1.0f) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(x * 2147483648.0f);
+  }
 
-int32_t toInt24(float x) {
-  if (std::isnan(x)) return 0;
-  const float c = x < -1.1f ? -1.1f : (x > 1.1f ? 1.1f : x);
-  double d = static_cast<double>(c) * 8388608.0;
-  d += c >= 0.0f ? 0.5 : -0.5;
-  int32_t v = static_cast<int32_t>(d);
-  return v < -8388608 ? -8388608 : (v > 8388607 ? 8388607 : v);
-}
+  static int32_t ToInt24(float x) {
+    if (std::isnan(x)) return 0;
+    const float c = x < -1.1f ? -1.1f : (x > 1.1f ? 1.1f : x);
+    double d = static_cast<double>(c) * 8388608.0;
+    d += c >= 0.0f ? 0.5 : -0.5;
+    int32_t v = static_cast<int32_t>(d);
+    return v < -8388608 ? -8388608 : (v > 8388607 ? 8388607 : v);
+  }
 
-int32_t toInt16(float x) {
-  const float p = x * 32768.0f;
-  if (std::isnan(p)) return 0;
-  if (p >= 32767.0f) return 32767;
-  if (p <= -32768.0f) return -32768;
-  return static_cast<int32_t>(p);
-}
-
-void storeLE(uint8_t* out, uint32_t v, uint32_t bytes) {
-  for (uint32_t i = 0; i < bytes; ++i) out[i] = uint8_t(v >> (8 * i));
-}
+  static int32_t ToInt16(float x) {
+    const float p = x * 32768.0f;
+    if (std::isnan(p)) return 0;
+    if (p >= 32767.0f) return 32767;
+    if (p <= -32768.0f) return -32768;
+    return static_cast<int32_t>(p);
+  }
+};
 
 }  // namespace
 
-Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format) : format_(format), file_(path, kSource) {}
+Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format) : PcmFileEncoder(path, format, kSource) {}
 
 Encoder::~Encoder() {
   if (file_.IsOpen()) {
@@ -70,7 +70,7 @@ void Encoder::Open() {
   file_.Open();
 
   const bool extensible = isExtensible(format_);
-  const uint32_t blockAlign = (channelsOf(format_) * bytesOf(format_)) & 0xFFFF;
+  const uint32_t blockAlign = (numChannels() * bytesPerSample()) & 0xFFFF;
   std::vector<uint8_t> h;
   PutText(h, "RIFF");
   PutLE32(h, 0);
@@ -78,14 +78,14 @@ void Encoder::Open() {
   PutText(h, "fmt ");
   PutLE32(h, extensible ? 40 : 16);
   PutLE16(h, extensible ? 0xFFFE : (format_.isFloat ? 3 : 1));
-  PutLE16(h, channelsOf(format_) & 0xFFFF);
+  PutLE16(h, numChannels() & 0xFFFF);
   PutLE32(h, format_.sampleRate);
   PutLE32(h, blockAlign * format_.sampleRate);
   PutLE16(h, blockAlign);
-  PutLE16(h, (bytesOf(format_) * 8) & 0xFFFF);
+  PutLE16(h, (bytesPerSample() * 8) & 0xFFFF);
   if (extensible) {
     PutLE16(h, 22);
-    PutLE16(h, (bytesOf(format_) * 8) & 0xFFFF);
+    PutLE16(h, (bytesPerSample() * 8) & 0xFFFF);
     PutLE32(h, format_.channelMask);
     PutLE32(h, format_.isFloat ? 3 : 1);
     PutLE16(h, 0x0000);
@@ -112,61 +112,14 @@ void Encoder::beginWritingData() {
   dataSizePosition_ = static_cast<unsigned>(at);
 }
 
-void Encoder::endWritingData() {
-  if (!writingData_) return;
-  const uint64_t bytes = uint64_t(*framesWritten_) * channelsOf(format_) * bytesOf(format_);
-  if (bytes % 2 == 1) {
-    const uint8_t zero = 0;
-    file_.Append(&zero, 1);
-  }
-  writingData_ = false;
-  dataFinished_ = true;
-}
-
 uint64_t Encoder::sampleBytes(uint32_t frames) const {
-  const uint64_t bytes = uint64_t(frames) * channelsOf(format_) * bytesOf(format_);
+  const uint64_t bytes = uint64_t(frames) * numChannels() * bytesPerSample();
   file_.CheckRoom(bytes);
   return bytes;
 }
 
-void Encoder::unsupported(uint32_t frames) const {
-  WAV_THROW(String("WriteFloatInterleaved %1 called with unsupported bytes per sample / floating-point: %2/%3")
-                .Arg(frames)
-                .Arg(bytesOf(format_))
-                .Arg(format_.isFloat ? "1" : "0"));
-}
-
-void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
-  if (!writingData_) beginWritingData();
-  if (frames == 0) return;
-  sampleBytes(frames);
-  WriteFloatInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, channelsOf(format_), channels));
-}
-
-void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {
-  if (!writingData_) beginWritingData();
-  if (frames == 0) return;
-  const uint32_t bps = bytesOf(format_);
-  if (!(bps == 4 || (!format_.isFloat && (bps == 2 || bps == 3)))) unsupported(frames);
-  const uint64_t bytes = sampleBytes(frames);
-  const size_t count = size_t(frames) * channelsOf(format_);
-  convertBuffer_.resize(size_t(bytes));
-  uint8_t* out = convertBuffer_.data();
-  for (size_t i = 0; i < count; ++i, out += bps) {
-    if (bps == 4 && format_.isFloat) {
-      uint32_t bits;
-      std::memcpy(&bits, &samples[i], 4);
-      storeLE(out, bits, 4);
-    } else if (bps == 4) {
-      storeLE(out, static_cast<uint32_t>(toInt32(samples[i])), 4);
-    } else if (bps == 3) {
-      storeLE(out, static_cast<uint32_t>(toInt24(samples[i])), 3);
-    } else {
-      storeLE(out, static_cast<uint32_t>(toInt16(samples[i])), 2);
-    }
-  }
-  file_.Append(convertBuffer_.data(), bytes);
-  framesWritten_ = *framesWritten_ + frames;
+void Encoder::convertFloats(const float* samples, size_t count, uint8_t* out) const {
+  ConvertFloatSamples<kOrder, Rounding>(samples, count, bytesPerSample(), format_.isFloat, out);
 }
 
 void Encoder::WriteRawInterleaved(uint32_t frames, const void* bytes) {
@@ -181,16 +134,16 @@ void Encoder::WriteDouble(uint32_t frames, const double* const* channels) {
   if (!writingData_) beginWritingData();
   if (frames == 0) return;
   sampleBytes(frames);
-  WriteDoubleInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, channelsOf(format_), channels));
+  WriteDoubleInterleaved(frames, InterleaveInto(interleaveBuffer_, frames, numChannels(), channels));
 }
 
 void Encoder::WriteDoubleInterleaved(uint32_t frames, const double* samples) {
   if (!writingData_) beginWritingData();
   if (frames == 0) return;
-  const uint32_t bps = bytesOf(format_);
+  const uint32_t bps = bytesPerSample();
   if (bps > 4) unsupported(frames);
   const uint64_t bytes = sampleBytes(frames);
-  const size_t count = size_t(frames) * channelsOf(format_);
+  const size_t count = size_t(frames) * numChannels();
   if (bps == 4 && !format_.isFloat) {
     convertBuffer_.resize(size_t(bytes));
     uint8_t* out = convertBuffer_.data();
@@ -203,7 +156,7 @@ void Encoder::WriteDoubleInterleaved(uint32_t frames, const double* samples) {
         v = std::numeric_limits<int32_t>::min();
       else if (!std::isnan(p))
         v = static_cast<int32_t>(p);
-      storeLE(out, static_cast<uint32_t>(v), 4);
+      StoreWord<kOrder>(out, static_cast<uint32_t>(v), 4);
     }
     file_.Append(convertBuffer_.data(), bytes);
     framesWritten_ = *framesWritten_ + frames;
@@ -299,12 +252,12 @@ void Encoder::Close() {
       const checked_value<uint64_t> size = file_.GetSize();
       const uint32_t l = size.valid() ? static_cast<uint32_t>(*size) : 0u;
       if (l >= 8) {
-        storeLE(word, l - 8 + (l % 2), 4);
+        StoreWord<kOrder>(word, l - 8 + (l % 2), 4);
         file_.Patch(*riffSizePosition_, word);
       }
     }
     if (dataSizePosition_.valid() && framesWritten_.valid()) {
-      storeLE(word, *framesWritten_ * channelsOf(format_) * bytesOf(format_), 4);
+      StoreWord<kOrder>(word, *framesWritten_ * numChannels() * bytesPerSample(), 4);
       file_.Patch(*dataSizePosition_, word);
     }
     file_.Flush();

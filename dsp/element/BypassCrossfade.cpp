@@ -1,12 +1,16 @@
-#include "dsp/blocks/BypassCrossfade.h"
+#include "dsp/element/BypassCrossfade.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace DSP {
 
-BypassCrossfade::BypassCrossfade(unsigned channels, unsigned length)
-    : numChannels_(channels), dryCopies_(channels), dryPointers_(channels, nullptr) {
+BypassCrossfade::BypassCrossfade(unsigned channels, unsigned length, Variant variant)
+    : numChannels_(channels),
+      variant_(variant),
+      immediate_(variant == Variant::kBlock),
+      dryCopies_(channels),
+      dryPointers_(channels, nullptr) {
   SetLength(length);
 }
 
@@ -14,7 +18,9 @@ void BypassCrossfade::SetLength(unsigned length) {
   fadeLength_ = std::max(length, 1u);
   ramp_.resize(fadeLength_);
   for (unsigned i = 0; i < fadeLength_; ++i)
-    ramp_[i] = 0.5f - 0.5f * std::cos(3.1415927f * static_cast<float>(i) / static_cast<float>(fadeLength_));
+    ramp_[i] = variant_ == Variant::kElement
+                   ? static_cast<float>(0.5 - 0.5 * std::cos(M_PI * i / fadeLength_))
+                   : 0.5f - 0.5f * std::cos(3.1415927f * static_cast<float>(i) / static_cast<float>(fadeLength_));
 }
 
 void BypassCrossfade::ReserveDry(unsigned frames) {
@@ -33,8 +39,9 @@ void BypassCrossfade::StartFade() {
 }
 
 void BypassCrossfade::MirrorFade() {
+  // ramp[L - k] == 1 - ramp[k]: the exact mirror resumes at L - position.
   if (fading_ && position_ < fadeLength_)
-    position_ = fadeLength_ - position_ - 1;
+    position_ = fadeLength_ - position_ - (variant_ == Variant::kElement ? 0 : 1);
   else
     StartFade();
 }
@@ -111,7 +118,8 @@ void BypassCrossfade::Process(unsigned frames, float* const* dry, float* const* 
         done = frames;
         break;
       case kDry:
-        for (unsigned c = 0; c < numChannels_; ++c) std::copy(dry[c] + done, dry[c] + frames, wet[c] + done);
+        for (unsigned c = 0; c < numChannels_; ++c)
+          if (dry[c] && wet[c]) std::copy(dry[c] + done, dry[c] + frames, wet[c] + done);
         done = frames;
         break;
       case kFadingToDry:
@@ -119,6 +127,7 @@ void BypassCrossfade::Process(unsigned frames, float* const* dry, float* const* 
         const bool toDry = state_ == kFadingToDry;
         k = position_ < fadeLength_ ? std::min(frames - done, fadeLength_ - position_) : 0;
         for (unsigned c = 0; c < numChannels_; ++c) {
+          if (!dry[c] || !wet[c]) continue;
           const float* d = dry[c] + done;
           float* w = wet[c] + done;
           for (unsigned i = 0; i < k; ++i) {
@@ -142,7 +151,7 @@ void BypassCrossfade::Process(unsigned frames, float* const* dry, float* const* 
 }
 
 void BypassCrossfade::Reset() {
-  immediate_ = true;
+  immediate_ = variant_ == Variant::kBlock;
   state_ = bypassed_ ? kDry : kWet;
   fading_ = false;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/blocks/BypassCrossfade.h"
+#include "dsp/element/BypassCrossfade.h"
 
 namespace {
 
@@ -92,6 +92,70 @@ TEST_F(BypassCrossfadeTest, CapturedDryIsMixedIntoProcessedBlock) {
   l.assign(6, 0.0f);
   c.ApplyCaptured();  // consumed: nothing happens
   EXPECT_EQ(0.0f, l[5]);
+}
+
+}  // namespace
+
+namespace {
+
+// Dry weights of a mono crossfade fed dry 1 and wet 0.
+std::vector<float> DryWeights(DSP::BypassCrossfade& xf, unsigned n) {
+  std::vector<float> dry(n, 1.0f), wet(n, 0.0f);
+  float* d[1] = {dry.data()};
+  float* w[1] = {wet.data()};
+  xf.Process(n, d, w);
+  return wet;
+}
+
+TEST(BypassCrossfadeVariants, ElementVariantFadesEvenBeforeAudioAndAfterReset) {
+  DSP::BypassCrossfade xf(1, 16, DSP::BypassCrossfade::Variant::kElement);
+  xf.SetBypassed(true);
+  EXPECT_EQ(DSP::BypassCrossfade::kFadingToDry, xf.GetState());
+  DryWeights(xf, 16);
+  EXPECT_EQ(DSP::BypassCrossfade::kDry, xf.GetState());
+  xf.Reset();
+  xf.SetBypassed(false);
+  EXPECT_EQ(DSP::BypassCrossfade::kFadingToWet, xf.GetState());
+  EXPECT_FLOAT_EQ(1.0f, DryWeights(xf, 1)[0]);
+}
+
+// A fade reversed after p samples returns in p samples when it resumes at the
+// exact mirror of its mix level (element), in p + 1 when it resumes one step
+// earlier (block).
+TEST(BypassCrossfadeVariants, ReversalResumesAtTheVariantsMirrorPoint) {
+  struct Case {
+    DSP::BypassCrossfade::Variant variant;
+    unsigned forward;
+    unsigned back;
+  };
+  const Case cases[] = {{DSP::BypassCrossfade::Variant::kElement, 10, 10},
+                        {DSP::BypassCrossfade::Variant::kElement, 1, 1},
+                        {DSP::BypassCrossfade::Variant::kBlock, 10, 11},
+                        {DSP::BypassCrossfade::Variant::kBlock, 1, 2}};
+  for (const Case& c : cases) {
+    DSP::BypassCrossfade xf(1, 64, c.variant);
+    DryWeights(xf, 1);
+    xf.SetBypassed(true);
+    const std::vector<float> a = DryWeights(xf, c.forward);
+    xf.SetBypassed(false);
+    const std::vector<float> b = DryWeights(xf, c.back + 1);
+    SCOPED_TRACE(c.forward);
+    EXPECT_GT(b[c.back - 1], 0.0f);
+    EXPECT_EQ(0.0f, b[c.back]);
+    EXPECT_EQ(DSP::BypassCrossfade::kWet, xf.GetState());
+    if (c.variant == DSP::BypassCrossfade::Variant::kElement && c.forward > 1)
+      EXPECT_NEAR(a[c.forward - 1], b[1], 1e-6f);  // retraces the forward ramp
+  }
+}
+
+TEST(BypassCrossfadeVariants, NullChannelsAreLeftAlone) {
+  DSP::BypassCrossfade xf(2, 4);
+  std::vector<float> dry(8, 1.0f), wet(8, 0.0f);
+  float* d[2] = {dry.data(), nullptr};
+  float* w[2] = {nullptr, wet.data()};
+  xf.SetBypassed(true);
+  xf.Process(8, d, w);
+  EXPECT_EQ(std::vector<float>(8, 0.0f), wet);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "TsBase/Util/ByteStream.h"
-#include "dsp/blocks/Region.h"
+#include "dsp/blocks/TimeFrequencyRegion.h"
 
 namespace {
 
-using DSP::Region;
+using DSP::TimeFrequencyRegion;
 
-std::vector<uint8_t> Bytes(const Region& r) {
+std::vector<uint8_t> Bytes(const TimeFrequencyRegion& r) {
   Util::ByteStream out;
   out.SetByteOrder(Util::DataStream::LittleEndian);
   EXPECT_TRUE(r.Write(out));
@@ -21,10 +21,10 @@ std::vector<uint8_t> Bytes(const Region& r) {
   return bytes;
 }
 
-std::unique_ptr<Region> ReadBytes(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<TimeFrequencyRegion> ReadBytes(const std::vector<uint8_t>& bytes) {
   Util::ByteStream in(static_cast<unsigned>(bytes.size()), bytes.data());
   in.SetByteOrder(Util::DataStream::LittleEndian);
-  return Region::Read(in);
+  return TimeFrequencyRegion::Read(in);
 }
 
 void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
@@ -45,7 +45,7 @@ PolygonBag TwoPolygons() {
   return PolygonBag(polygons, loops);
 }
 
-TEST(Region, RectangleQueries) {
+TEST(TimeFrequencyRegion, RectangleQueries) {
   struct Case {
     uint64_t start, end;
     float lo, hi;
@@ -56,7 +56,7 @@ TEST(Region, RectangleQueries) {
       {0, 47999, 0.0f, 24000.0f, false, true},
   };
   for (const Case& c : cases) {
-    Region r(c.start, c.end, {c.lo, c.hi}, 0.0f);
+    TimeFrequencyRegion r(c.start, c.end, {c.lo, c.hi}, 0.0f);
     EXPECT_EQ(std::make_pair(c.start, c.end), r.GetSampleRange());
     EXPECT_EQ(c.end - c.start, r.GetLength());
     EXPECT_EQ(std::make_pair(c.lo, c.hi), r.GetFrequencyRange());
@@ -68,10 +68,10 @@ TEST(Region, RectangleQueries) {
   }
 }
 
-TEST(Region, EmptyAndOffset) {
-  Region inverted[] = {{10, 5, {0.0f, 1.0f}, 3.0f}, {5, 10, {2.0f, 1.0f}, 3.0f}};
-  for (Region& region : inverted) {
-    Region* r = &region;
+TEST(TimeFrequencyRegion, EmptyAndOffset) {
+  TimeFrequencyRegion inverted[] = {{10, 5, {0.0f, 1.0f}, 3.0f}, {5, 10, {2.0f, 1.0f}, 3.0f}};
+  for (TimeFrequencyRegion& region : inverted) {
+    TimeFrequencyRegion* r = &region;
     EXPECT_FALSE(r->HasPolygons());
     EXPECT_EQ(std::make_pair(uint64_t(1), uint64_t(0)), r->GetSampleRange());
     EXPECT_EQ(0u, r->GetLength());
@@ -84,7 +84,7 @@ TEST(Region, EmptyAndOffset) {
     EXPECT_EQ(0.0, r->GetShape().GetYBounds().max);
   }
 
-  Region r(100, 200, {0.0f, 1000.0f}, 0.0f);
+  TimeFrequencyRegion r(100, 200, {0.0f, 1000.0f}, 0.0f);
   r.Offset(-104, 5.5f);
   EXPECT_EQ(-4.0, r.GetShape().GetXBounds().min);
   EXPECT_EQ(std::make_pair(uint64_t(0), uint64_t(96)), r.GetSampleRange());
@@ -92,24 +92,24 @@ TEST(Region, EmptyAndOffset) {
   EXPECT_EQ(5.5, r.GetShape().GetLoops()[0][4].y);
 }
 
-TEST(Region, FractionalSampleRangeAndMultiplePolygons) {
+TEST(TimeFrequencyRegion, FractionalSampleRangeAndMultiplePolygons) {
   std::vector<PolygonBag::Loop> loops = {{{-3.5, 0}, {-3.5, 10}, {20.25, 10}, {20.25, 0}, {-3.5, 0}}};
   std::vector<PolygonBag::Polygon> polygons(1);
-  Region r(PolygonBag(polygons, loops), 0.0f);
+  TimeFrequencyRegion r(PolygonBag(polygons, loops), 0.0f);
   EXPECT_EQ(std::make_pair(uint64_t(0), uint64_t(21)), r.GetSampleRange());
   EXPECT_EQ(24u, r.GetLength());  // 23.75 rounded
 
-  Region two(TwoPolygons(), 1.0f);
+  TimeFrequencyRegion two(TwoPolygons(), 1.0f);
   EXPECT_FALSE(two.IsRectangle());
   EXPECT_FALSE(two.IsFullBand(200.0f));
   EXPECT_FALSE(two.IsFullBandEverywhere(200.0f));  // the second has a hole
   EXPECT_EQ(std::make_pair(uint64_t(0), uint64_t(90)), two.GetSampleRange());
 }
 
-TEST(Region, WriteReadCloneEquals) {
-  Region rect(100, 199, {0.0f, 22050.0f}, 0.25f);
-  Region shapes(TwoPolygons(), -2.0f);
-  for (const Region* r : {&rect, &shapes}) {
+TEST(TimeFrequencyRegion, WriteReadCloneEquals) {
+  TimeFrequencyRegion rect(100, 199, {0.0f, 22050.0f}, 0.25f);
+  TimeFrequencyRegion shapes(TwoPolygons(), -2.0f);
+  for (const TimeFrequencyRegion* r : {&rect, &shapes}) {
     auto back = ReadBytes(Bytes(*r));
     ASSERT_TRUE(back);
     EXPECT_TRUE(back->Equals(*r));
@@ -124,9 +124,9 @@ TEST(Region, WriteReadCloneEquals) {
   EXPECT_EQ(0xA7, b[2]);
 
   EXPECT_FALSE(rect.Equals(shapes));
-  Region other(100, 199, {0.0f, 22050.0f}, 0.5f);
+  TimeFrequencyRegion other(100, 199, {0.0f, 22050.0f}, 0.5f);
   EXPECT_FALSE(rect.Equals(other));
-  Region nan(100, 199, {0.0f, 22050.0f}, NAN);
+  TimeFrequencyRegion nan(100, 199, {0.0f, 22050.0f}, NAN);
   EXPECT_FALSE(nan.Equals(nan));
 
   // Big-endian streams round-trip too.
@@ -134,13 +134,13 @@ TEST(Region, WriteReadCloneEquals) {
   be.SetByteOrder(Util::DataStream::BigEndian);
   shapes.Write(be);
   be.SetPosition(0);
-  auto back = Region::Read(be);
+  auto back = TimeFrequencyRegion::Read(be);
   ASSERT_TRUE(back);
   EXPECT_TRUE(back->Equals(shapes));
 }
 
-TEST(Region, ReadRefusesBadRecords) {
-  const std::vector<uint8_t> good = Bytes(Region(TwoPolygons(), 0.0f));
+TEST(TimeFrequencyRegion, ReadRefusesBadRecords) {
+  const std::vector<uint8_t> good = Bytes(TimeFrequencyRegion(TwoPolygons(), 0.0f));
   // Layout: magic 0, version 4, value 5, loop count 9, loop 0 points at 13.
   const size_t loop1 = 13 + 4 + 5 * 16;
   const size_t loop2 = loop1 + 4 + 5 * 16;
@@ -172,21 +172,21 @@ TEST(Region, ReadRefusesBadRecords) {
   EXPECT_TRUE(ReadBytes(good));
 }
 
-TEST(Region, Dump) {
-  Region r(0, 1, {0.0f, 1.0f}, 0.0f);
+TEST(TimeFrequencyRegion, Dump) {
+  TimeFrequencyRegion r(0, 1, {0.0f, 1.0f}, 0.0f);
   EXPECT_EQ(
       "PolyRegion: \tPoly 0 edgeloops: 0\n"
       "\t edge loop 0 vertices: 0x0p+0,0x0p+0 0x0p+0,0x1p+0 0x1p+0,0x1p+0 0x1p+0,0x0p+0 0x0p+0,0x0p+0\n",
       r.DumpText());
   EXPECT_EQ("PolyRegion: \tPoly 0 edgeloops: 0\n\tPoly 1 edgeloops: 1,2\n",
-            Region(TwoPolygons(), 0).DumpText().substr(0, 56));
+            TimeFrequencyRegion(TwoPolygons(), 0).DumpText().substr(0, 56));
   testing::internal::CaptureStdout();
   r.Dump();
   EXPECT_EQ(r.DumpText(), testing::internal::GetCapturedStdout());
-  EXPECT_EQ("PolyRegion: ", Region(5, 1, {0.0f, 1.0f}, 0.0f).DumpText());
+  EXPECT_EQ("PolyRegion: ", TimeFrequencyRegion(5, 1, {0.0f, 1.0f}, 0.0f).DumpText());
 }
 
-TEST(Region, AnalysisLength) {
+TEST(TimeFrequencyRegion, AnalysisLength) {
   struct Case {
     uint64_t start, end;
     float lo, hi;
@@ -201,7 +201,7 @@ TEST(Region, AnalysisLength) {
       {0, 48000, 500.0f, 500.0f, 48000.0f, 0.05f},    // no frequency extent
   };
   for (const Case& c : cases) {
-    Region r(c.start, c.end, {c.lo, c.hi}, 0.0f);
+    TimeFrequencyRegion r(c.start, c.end, {c.lo, c.hi}, 0.0f);
     EXPECT_NEAR(c.expected, r.AnalysisLength(c.rate), c.expected * 1e-5);
   }
 }

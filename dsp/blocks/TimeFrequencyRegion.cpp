@@ -1,4 +1,4 @@
-#include "dsp/blocks/Region.h"
+#include "dsp/blocks/TimeFrequencyRegion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,6 @@
 #include "TsBase/Util/DataStream.h"
 
 namespace DSP {
-inline namespace regions {
 
 namespace {
 
@@ -31,7 +30,8 @@ std::string HexPoint(double x, double y) {
 
 }  // namespace
 
-Region::Region(uint64_t start, uint64_t end, std::pair<float, float> frequencies, float v) : value(v) {
+TimeFrequencyRegion::TimeFrequencyRegion(uint64_t start, uint64_t end, std::pair<float, float> frequencies, float v)
+    : value(v) {
   if (frequencies.second >= frequencies.first && end >= start) {
     const double x0 = static_cast<double>(start), x1 = static_cast<double>(end);
     const double y0 = frequencies.first, y1 = frequencies.second;
@@ -43,16 +43,17 @@ Region::Region(uint64_t start, uint64_t end, std::pair<float, float> frequencies
   }
 }
 
-Region::Region(const PolygonBag& s, float v) : shape(s), value(v) {}
+TimeFrequencyRegion::TimeFrequencyRegion(const PolygonBag& s, float v) : shape(s), value(v) {}
 
-Region::~Region() = default;
+TimeFrequencyRegion::~TimeFrequencyRegion() = default;
 
-void Region::GetBounds(std::pair<uint64_t, uint64_t>& samples, std::pair<float, float>& frequencies) const {
+void TimeFrequencyRegion::GetBounds(std::pair<uint64_t, uint64_t>& samples,
+                                    std::pair<float, float>& frequencies) const {
   samples = GetSampleRange();
   frequencies = GetFrequencyRange();
 }
 
-std::pair<uint64_t, uint64_t> Region::GetSampleRange() const {
+std::pair<uint64_t, uint64_t> TimeFrequencyRegion::GetSampleRange() const {
   const value_range<double>& x = shape.GetXBounds();
   if (IsEmpty(x)) return {1, 0};
   const double first = std::max(0.0, std::floor(x.min));
@@ -60,24 +61,24 @@ std::pair<uint64_t, uint64_t> Region::GetSampleRange() const {
   return {static_cast<uint64_t>(std::nearbyint(first)), static_cast<uint64_t>(std::nearbyint(last))};
 }
 
-std::pair<float, float> Region::GetFrequencyRange() const {
+std::pair<float, float> TimeFrequencyRegion::GetFrequencyRange() const {
   const value_range<double>& y = shape.GetYBounds();
   return {static_cast<float>(y.min), static_cast<float>(y.max)};
 }
 
-uint64_t Region::GetLength() const {
+uint64_t TimeFrequencyRegion::GetLength() const {
   const value_range<double>& x = shape.GetXBounds();
   if (IsEmpty(x)) return 0;
   return static_cast<uint64_t>(RoundHalfAway(x.max - x.min));
 }
 
-bool Region::IsFullBand(float sampleRate) const {
+bool TimeFrequencyRegion::IsFullBand(float sampleRate) const {
   if (!IsRectangle()) return false;
   const std::pair<float, float> f = GetFrequencyRange();
   return SpansBand(f.first, f.second, sampleRate);
 }
 
-bool Region::IsFullBandEverywhere(float sampleRate) const {
+bool TimeFrequencyRegion::IsFullBandEverywhere(float sampleRate) const {
   const auto& polygons = shape.GetPolygons();
   for (unsigned i = 0; i < polygons.size(); ++i) {
     if (!shape.IsRectangle(i)) return false;
@@ -88,11 +89,11 @@ bool Region::IsFullBandEverywhere(float sampleRate) const {
   return true;
 }
 
-float Region::GetValue() const { return value; }
+float TimeFrequencyRegion::GetValue() const { return value; }
 
-void Region::SetValue(float v) { value = v; }
+void TimeFrequencyRegion::SetValue(float v) { value = v; }
 
-void Region::Offset(int64_t samples, float hertz) {
+void TimeFrequencyRegion::Offset(int64_t samples, float hertz) {
   if (shape.GetLoops().empty()) return;
   std::vector<PolygonBag::Loop> loops = shape.GetLoops();
   const double dx = static_cast<double>(samples), dy = hertz;
@@ -104,13 +105,13 @@ void Region::Offset(int64_t samples, float hertz) {
   shape = PolygonBag(shape.GetPolygons(), loops);
 }
 
-bool Region::HasPolygons() const { return !shape.GetPolygons().empty(); }
+bool TimeFrequencyRegion::HasPolygons() const { return !shape.GetPolygons().empty(); }
 
-bool Region::IsRectangle() const {
+bool TimeFrequencyRegion::IsRectangle() const {
   return shape.GetPolygons().size() == 1 && shape.GetLoops().size() == 1 && shape.IsRectangle(0);
 }
 
-bool Region::Equals(const Region& other) const {
+bool TimeFrequencyRegion::Equals(const TimeFrequencyRegion& other) const {
   if (!(value == other.value)) return false;
   const auto& a = shape.GetPolygons();
   const auto& b = other.shape.GetPolygons();
@@ -128,9 +129,11 @@ bool Region::Equals(const Region& other) const {
   return true;
 }
 
-std::unique_ptr<Region> Region::Clone() const { return std::make_unique<Region>(shape, value); }
+std::unique_ptr<TimeFrequencyRegion> TimeFrequencyRegion::Clone() const {
+  return std::make_unique<TimeFrequencyRegion>(shape, value);
+}
 
-bool Region::Write(Util::DataStream& stream) const {
+bool TimeFrequencyRegion::Write(Util::DataStream& stream) const {
   stream.Write(static_cast<unsigned int>(kMagic));
   stream.Write(static_cast<unsigned char>(0));
   stream.Write(value);
@@ -153,7 +156,7 @@ bool Region::Write(Util::DataStream& stream) const {
   return true;
 }
 
-std::unique_ptr<Region> Region::Read(Util::DataStream& stream) {
+std::unique_ptr<TimeFrequencyRegion> TimeFrequencyRegion::Read(Util::DataStream& stream) {
   // Every count is checked against the bytes left before anything is sized
   // from it, and every loop index against the loops read.
   auto have = [&stream](uint64_t bytes) { return static_cast<uint64_t>(stream.GetRemaining()) >= bytes; };
@@ -201,10 +204,10 @@ std::unique_ptr<Region> Region::Read(Util::DataStream& stream) {
       hole = index;
     }
   }
-  return std::make_unique<Region>(PolygonBag(polygons, loops), v);
+  return std::make_unique<TimeFrequencyRegion>(PolygonBag(polygons, loops), v);
 }
 
-std::string Region::DumpText() const {
+std::string TimeFrequencyRegion::DumpText() const {
   std::string text = "PolyRegion: ";
   const auto& polygons = shape.GetPolygons();
   char buffer[64];
@@ -231,13 +234,13 @@ std::string Region::DumpText() const {
   return text;
 }
 
-void Region::Dump() const {
+void TimeFrequencyRegion::Dump() const {
   const std::string text = DumpText();
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
 }
 
-float Region::AnalysisLength(float sampleRate) const {
+float TimeFrequencyRegion::AnalysisLength(float sampleRate) const {
   double d = 1.0, e = 1.0;
   const auto& loops = shape.GetLoops();
   for (const auto& polygon : shape.GetPolygons()) {
@@ -254,5 +257,4 @@ float Region::AnalysisLength(float sampleRate) const {
   return static_cast<float>(std::min(2.0, std::max(0.001, result)));
 }
 
-}  // namespace regions
 }  // namespace DSP
