@@ -1,5 +1,7 @@
 #include "dsp/blocks/ZAVLimiter.h"
 
+#include "dsp/blocks/LimEnvelopePsycho.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -244,12 +246,42 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
     e.character = character;
     e.setTimes(0.002f * character * std::sqrt(character), 0.05f * std::sqrt(character / 0.6f) + 0.05f, 0.006f);
   }
+  envelopes2.assign(simple ? 0u : count, LimEnvelope());
+  for (auto& e : envelopes2) {
+    e.reserve(maxBlock, true, sampleRate, 0.002f * c * std::sqrt(c), 0.006f);
+    e.setSampleRate(8192, sampleRate);
+    e.setLowLatency(lowLatency);
+    if (maxCharacterSet) e.setMaxTimes(0.002f * maxCharacter * std::sqrt(maxCharacter), 0.006f);
+    e.character = character;
+    e.setTimes(0.002f * character * std::sqrt(character), 0.05f * std::sqrt(character / 0.6f) + 0.05f, 0.006f);
+  }
   // Input delay line: a power of two above fs + the block.
   unsigned ring = 1;
   while (ring < unsigned(sampleRate) + maxBlock + 64) ring <<= 1;
   ringMask = ring - 1;
   delayRing.assign(channels, std::vector<float>(ring, 0.0f));
   overshoot.assign(channels ? channels : 1, std::vector<float>(maxBlock, 0.0f));
+  levels.assign(channels ? channels : 1, std::vector<float>(maxBlock, -400.0f));
+  N20 = RoundHalfAway(0.02 * sampleRate);
+  if (!simple) {
+    const unsigned all = channels ? channels : 1;
+    stageMask = ringMask;
+    levelHist.assign(all, std::vector<float>(ring, -400.0f));
+    grHist.assign(all, std::vector<float>(ring, 0.0f));
+    weightHist.assign(ring, 0.0f);
+    boosted.assign(channels, std::vector<float>(ring, 0.0f));
+    lineA.assign(channels, std::vector<float>(ring, 0.0f));
+    lineB.assign(channels, std::vector<float>(ring, 0.0f));
+    overshoot2.assign(all, std::vector<float>(maxBlock, 0.0f));
+    gr2.assign(all, std::vector<float>(maxBlock, 0.0f));
+    weightsDelayed.assign(maxBlock, 0.0f);
+    eA.assign(channels, 0.0);
+    eB.assign(channels, 0.0);
+    grSmooth.Init(all, N20, 0.0f);
+    smoothA.Init(channels, N20, 0.0);
+    smoothB.Init(channels, N20, 0.0);
+    holdDb.assign(all, 0.0f);
+  }
   grTrace.assign(channels ? channels : 1, std::vector<float>(maxBlock, 0.0f));
   peaks.assign(channels, std::vector<float>(256, 0.0f));
   chunkIn.assign(channels, nullptr);
@@ -268,6 +300,25 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
     levelMax.Init(W2, 0.0f);
     levelHann.Init(N5, 0.0f);
   }
+  if (!simple) {
+    if (!psycho1) psycho1.reset(new LimEnvelopePsycho());
+    if (!psycho2) psycho2.reset(new LimEnvelopePsycho());
+    psycho1->init(channels, maxBlock, sampleRate);
+    psycho2->init(channels, maxBlock, sampleRate);
+    psycho1->character = psycho2->character = character;
+    if (psychoMax > 0.0f) psycho1->upperIndex = psycho2->upperIndex = psychoMax;
+    psychoIn.assign(channels, std::vector<float>(maxBlock, 0.0f));
+    psychoInPtrs.clear();
+    for (auto& r : psychoIn) psychoInPtrs.push_back(r.data());
+    overshoot2Ptrs.clear();
+    gr2Ptrs.clear();
+    for (auto& r : overshoot2) overshoot2Ptrs.push_back(r.data());
+    for (auto& r : gr2) gr2Ptrs.push_back(r.data());
+  }
+  overshootPtrs.clear();
+  grPtrs.clear();
+  for (auto& r : overshoot) overshootPtrs.push_back(r.data());
+  for (auto& r : grTrace) grPtrs.push_back(r.data());
   detected.assign(channels, std::vector<float>(maxBlock, 0.0f));
   residualPtrs.assign(channels, nullptr);
   detectedPtrs.assign(channels, nullptr);
@@ -290,14 +341,18 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
 
 void ZAVLimiter::reconfigure() {
   if (!initialised) return;
-  const unsigned lr = envelopes.empty() ? 0u : envelopes[0].latency();
-  const unsigned ltp = truePeak ? T / 2 : 0u;
   const bool transient = transientMode && !simple;
-  for (auto& e : envelopes) e.setTransientMode(transient);
+  eachEnvelope([transient](LimEnvelope& e) { e.setTransientMode(transient); });
+  const bool psycho = psychoacoustic && !simple && psycho1;
+  if (psycho1) psycho1->linked = psycho2->linked = fullyLinked;
+  const unsigned lr = psycho ? psycho1->latency() : (envelopes.empty() ? 0u : envelopes[0].latency());
+  const unsigned ltp = truePeak ? T / 2 : 0u;
   Lex = transient ? transientLatency(sampleRate) : 0u;
-  lookaheadDelay = lr + ltp + Lex;
-  secondDelay = RoundHalfAway(0.02 * sampleRate);
-  secondStageOn = false;  // the transient stage adds no mixing delay here
+  Lr = lr;
+  Lts = stageActive() ? lr + (7 * N20) / 8 : 0u;
+  lookaheadDelay = lr + ltp + Lex + Lts;
+  secondDelay = N20;
+  secondStageOn = stageActive();
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   Lc = q5 + lookaheadDelay;
   Lf = std::min(Lc / 4, q5);
@@ -315,8 +370,19 @@ void ZAVLimiter::reset() {
   ringPos = 0;
   for (auto& b : osBuffer) std::fill(b.begin(), b.end(), 0.0f);
   upsampler.Reset();
-  for (auto& e : envelopes) e.configure();
+  eachEnvelope([](LimEnvelope& e) { e.configure(); });
+  if (psycho1) psycho1->reset();
+  if (psycho2) psycho2->reset();
   std::fill(pmRing.begin(), pmRing.end(), 0.0f);
+  for (auto* rows : {&levelHist}) for (auto& r : *rows) std::fill(r.begin(), r.end(), -400.0f);
+  for (auto* rows : {&grHist, &boosted, &lineA, &lineB, &overshoot2, &gr2})
+    for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
+  std::fill(weightHist.begin(), weightHist.end(), 0.0f);
+  for (auto& h : grSmooth) h.Reset();
+  for (auto& h : smoothA) h.Reset();
+  for (auto& h : smoothB) h.Reset();
+  std::fill(holdDb.begin(), holdDb.end(), 0.0f);
+  stagePos = 0;
   pmPos = 0;
   pmS1 = pmS2 = 0.0;
   xfState = 0;
@@ -395,21 +461,37 @@ void ZAVLimiter::setCharacter(float x) {
     xfState = 2;
     xfPos = 0;
   }
-  for (auto& e : envelopes) {
+  if (psycho1) psycho1->character = psycho2->character = x;
+  eachEnvelope([x](LimEnvelope& e) {
     e.character = x;
     e.setTimes(0.002f * x * std::sqrt(x), 0.05f * std::sqrt(x / 0.6f) + 0.05f, 0.006f);
-  }
+  });
   if (!(maxCharacterSet && x <= maxCharacter)) reconfigure();
 }
 
-void ZAVLimiter::setPsychoMaxCharacter(float c) { psychoMax = 7.0f * std::pow(c / 1.5f, 0.58823526f); }
+void ZAVLimiter::setPsychoMaxCharacter(float c) {
+  psychoMax = 7.0f * std::pow(c / 1.5f, 0.58823526f);
+  if (psycho1) psycho1->upperIndex = psycho2->upperIndex = psychoMax;
+}
+
+unsigned ZAVLimiter::psychoHop() const { return psycho1 && !simple ? psycho1->hop() : 0u; }
+
+// Whole hops through the envelope; a remainder (blocks that are not whole
+// hops) keeps the last gain reduction.
+void ZAVLimiter::runPsycho(LimEnvelopePsycho& e, float** in, float** ov, float** gr, unsigned n) {
+  e.process(in, ov, gr, n, nullptr, nullptr);
+  const unsigned whole = e.hop() ? n / e.hop() * e.hop() : 0u;
+  const unsigned rows = e.linked ? 1u : numChannels;
+  for (unsigned c = 0; c < rows; ++c)
+    for (unsigned j = whole; j < n; ++j) gr[c][j] = j > 0 ? gr[c][j - 1] : lastGr[c < lastGr.size() ? c : 0];
+}
 
 void ZAVLimiter::setLowLatency(bool on) {
   lowLatency = on;
-  for (auto& e : envelopes) {
+  eachEnvelope([on](LimEnvelope& e) {
     e.setLowLatency(on);
     e.configure();
-  }
+  });
   reconfigure();
 }
 
@@ -417,10 +499,10 @@ void ZAVLimiter::setMaxCharacter(float c) {
   if (simple) return;
   maxCharacter = c;
   maxCharacterSet = true;
-  for (auto& e : envelopes) {
+  eachEnvelope([this, c](LimEnvelope& e) {
     if (c > 1.5f) e.reserve(maxBlock, true, sampleRate, 0.002f * c * std::sqrt(c), 0.006f);
     e.setMaxTimes(0.002f * c * std::sqrt(c), 0.006f);
-  }
+  });
   reconfigure();
 }
 
@@ -453,14 +535,20 @@ void ZAVLimiter::setStereoLinking(bool on) {
   reset();
 }
 
-unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool /*psychoacoustic*/,
-                                bool /*transientShaping*/, bool reducedOversampling, float fs, float maxChar,
+unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool psychoacoustic,
+                                bool transientShaping, bool reducedOversampling, float fs, float maxChar,
                                 bool low) {
   const float c = simpleMode ? 0.5f : maxChar;
   const float h = 0.002f * c * std::sqrt(c);
-  unsigned l = LimEnvelope::latencyFor(low, fs, h, 0.006f);
+  const unsigned lr = psychoacoustic && !simpleMode ? LimEnvelopePsycho::latencyFor(fs)
+                                                    : LimEnvelope::latencyFor(low, fs, h, 0.006f);
+  unsigned l = lr;
   if (tp) l += reducedOversampling ? 8 : 12;
   if (transient && !simpleMode) l += transientLatency(fs);
+  if (transientShaping && !simpleMode) {
+    const unsigned n20 = RoundHalfAway(0.02 * fs);
+    l += lr + (7 * n20) / 8 + n20;
+  }
   return l;
 }
 
@@ -515,7 +603,9 @@ void ZAVLimiter::detect(float** in, unsigned n) {
       for (unsigned j = 0; j < k; ++j) {
         float m = 0.0f;
         for (unsigned c = 0; c < channels; ++c) m = std::max(m, peaks[c][j]);
-        ov[j] = std::max(0.0f, LevelTables::ToDb(m) - ceilDb);
+        const float level = LevelTables::ToDb(m) - ceilDb;
+        levels[0][start + j] = level;
+        ov[j] = std::max(0.0f, level);
       }
     } else {
       for (unsigned c = 0; c < channels; ++c) {
@@ -524,7 +614,9 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           float m = peaks[c][j];
           for (unsigned o = 0; o < channels; ++o)
             if (o != c) m = std::max(m, link * peaks[o][j]);
-          ov[j] = std::max(0.0f, LevelTables::ToDb(m) - ceilDb);
+          const float level = LevelTables::ToDb(m) - ceilDb;
+          levels[c][start + j] = level;
+          ov[j] = std::max(0.0f, level);
         }
       }
     }
@@ -570,11 +662,22 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
     detectIn = detectedPtrs.data();
   }
   detect(detectIn, n);
-  for (unsigned c = 0; c < curves; ++c)
-    envelopes[c].process(overshoot[c].data(), grTrace[c].data(), n, transient ? weights.data() : nullptr);
+  if (psychoacoustic && !simple && psycho1) {
+    // The input aligned with the candidates' gains.
+    const unsigned align = (truePeak ? T / 2 : 0u) + Lex + psycho1->candidateLatency();
+    for (unsigned c = 0; c < channels; ++c) {
+      const float* ring = delayRing[c].data();
+      for (unsigned j = 0; j < n; ++j) psychoIn[c][j] = ring[(ringPos + j - align) & ringMask];
+    }
+    runPsycho(*psycho1, psychoInPtrs.data(), overshootPtrs.data(), grPtrs.data(), n);
+  } else {
+    for (unsigned c = 0; c < curves; ++c)
+      envelopes[c].process(overshoot[c].data(), grTrace[c].data(), n, transient ? weights.data() : nullptr);
+  }
 
   // 5. Crossfade of character changes.
   if (xfState == 0) xfState = 1;
+  const unsigned startState = xfState;
   unsigned i = 0;
   while (i < n) {
     if (xfState == 1) {
@@ -618,16 +721,36 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   if (n > 0)
     for (unsigned c = 0; c < curves; ++c) lastGr[c] = grTrace[c][n - 1];
 
-  // 7-8. Delayed input times the gain, clipped at the ceiling.
+  // 6-8. The transient stage's mix or the delayed input times the gain,
+  // clipped at the ceiling.
   const float ceil = std::fabs(ceilingGain);
   const unsigned D = lookaheadDelay;
-  for (unsigned c = 0; c < channels; ++c) {
-    const float* ring = delayRing[c].data();
-    const float* gr = grTrace[linked ? 0 : c].data();
-    float* y = out[c];
-    for (unsigned j = 0; j < n; ++j) {
-      const float v = ring[(ringPos + j - D) & ringMask] * LevelTables::FromDb(-gr[j]);
-      y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+  const bool stage = stageActive();
+  if (stage) {
+    const bool crossfading = xfState != 1 || startState != 1;
+    shapeTransients(n, out);
+    if (crossfading)
+      for (unsigned c = 0; c < channels; ++c) {
+        const float* ring = delayRing[c].data();
+        const float* gr = grHist[linked ? 0 : c].data();
+        for (unsigned j = 0; j < n; ++j)
+          out[c][j] = ring[(ringPos + j - D) & ringMask] * LevelTables::FromDb(-gr[(stagePos + j - Lts) & stageMask]);
+      }
+    stagePos = (stagePos + n) & stageMask;
+    for (unsigned c = 0; c < channels; ++c)
+      for (unsigned j = 0; j < n; ++j) {
+        const float v = out[c][j];
+        out[c][j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+      }
+  } else {
+    for (unsigned c = 0; c < channels; ++c) {
+      const float* ring = delayRing[c].data();
+      const float* gr = grTrace[linked ? 0 : c].data();
+      float* y = out[c];
+      for (unsigned j = 0; j < n; ++j) {
+        const float v = ring[(ringPos + j - D) & ringMask] * LevelTables::FromDb(-gr[j]);
+        y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+      }
     }
   }
   // 9. Metering copies for every channel.
@@ -635,6 +758,88 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
     for (unsigned c = 1; c < channels; ++c) std::copy(grTrace[0].begin(), grTrace[0].begin() + n, grTrace[c].begin());
   ringPos = (ringPos + n) & ringMask;
   processedSinceReset = true;
+}
+
+void ZAVLimiter::shapeTransients(unsigned n, float** out) {
+  const unsigned channels = numChannels;
+  const bool linked = fullyLinked;
+  const unsigned curves = (linked || simple) ? 1u : channels;
+  const unsigned P = stagePos, M = stageMask;
+  const bool transient = transientMode && !simple;
+  const float lambda = std::exp(-1.0f / (0.015f * sampleRate));
+  // Histories of this block: levels, primary gain reduction, weights.
+  for (unsigned c = 0; c < curves; ++c)
+    for (unsigned j = 0; j < n; ++j) {
+      levelHist[c][(P + j) & M] = levels[c][j];
+      grHist[c][(P + j) & M] = grTrace[c][j];
+    }
+  if (transient)
+    for (unsigned j = 0; j < n; ++j) {
+      weightHist[(P + j) & M] = weights[j];
+      weightsDelayed[j] = weightHist[(P + j - Lts) & M];
+    }
+  // 1. The input delayed by D - Lr joins the boosted copy.
+  const unsigned copyDelay = lookaheadDelay - Lr;
+  for (unsigned c = 0; c < channels; ++c) {
+    const float* ring = delayRing[c].data();
+    for (unsigned j = 0; j < n; ++j) boosted[c][(P + j) & M] = ring[(ringPos + j - copyDelay) & ringMask];
+  }
+  // 2. Boost by a multiple of the recent gain reduction.
+  for (unsigned c = 0; c < curves; ++c)
+    for (unsigned j = 0; j < n; ++j) {
+      float& hold = holdDb[c];
+      hold *= lambda;
+      if (hold < 1e-20f) hold = 0.0f;
+      hold = std::max(hold, grSmooth[c].Process(grTrace[c][j]));
+      const float b = 4.0f * transientAmount * hold;
+      overshoot2[c][j] = std::max(0.0f, levelHist[c][(P + j - Lts) & M] + b);
+      if (b <= 0.0f) continue;  // no boost: the copy stays exact
+      const float g = LevelTables::FromDb(b);
+      if (curves == 1)
+        for (unsigned k = 0; k < channels; ++k) boosted[k][(P + j) & M] *= g;
+      else
+        boosted[c][(P + j) & M] *= g;
+    }
+  // 3. Second gain stage.
+  if (psychoacoustic && psycho2) {
+    const unsigned align = psycho2->candidateLatency();
+    for (unsigned c = 0; c < channels; ++c)
+      for (unsigned j = 0; j < n; ++j) psychoIn[c][j] = boosted[c][(P + j - align) & M];
+    runPsycho(*psycho2, psychoInPtrs.data(), overshoot2Ptrs.data(), gr2Ptrs.data(), n);
+  } else {
+    for (unsigned c = 0; c < curves; ++c)
+      envelopes2[c].process(overshoot2[c].data(), gr2[c].data(), n, transient ? weightsDelayed.data() : nullptr);
+  }
+  // 4. Mix in favour of the louder limited signal.
+  const unsigned D = lookaheadDelay;
+  const double l = Clamp(link, 0.0f, 1.0f);
+  for (unsigned j = 0; j < n; ++j) {
+    double SA = 0.0, SB = 0.0;
+    for (unsigned k = 0; k < channels; ++k) {
+      const unsigned r = curves == 1 ? 0u : k;
+      const float y = delayRing[k][(ringPos + j - D) & ringMask] * LevelTables::FromDb(-grHist[r][(P + j - Lts) & M]);
+      const float z = boosted[k][(P + j - Lr) & M] * LevelTables::FromDb(-gr2[r][j]);
+      lineA[k][(P + j) & M] = y;
+      lineB[k][(P + j) & M] = z;
+      const double a = std::max(0.0, smoothA[k].Process(std::fabs(double(y))));
+      const double b = std::max(0.0, smoothB[k].Process(std::fabs(double(z))));
+      auto p16 = [](double v) {
+        if (v <= 1e-10) return 0.0;
+        const double v2 = v * v, v4 = v2 * v2, v8 = v4 * v4;
+        return v8 * v8;
+      };
+      eA[k] = p16(a);
+      eB[k] = p16(b);
+      SA += eA[k];
+      SB += eB[k];
+    }
+    for (unsigned k = 0; k < channels; ++k) {
+      const double wA = (1.0 - l) * eA[k] + l * SA, wB = (1.0 - l) * eB[k] + l * SB;
+      const double sum = wA + wB;
+      const float A = lineA[k][(P + j - N20) & M], B = lineB[k][(P + j - N20) & M];
+      out[k][j] = sum > 0.0 ? float((wA * A + wB * B) / sum) : 0.0f;
+    }
+  }
 }
 
 }  // namespace ZAV

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "dsp/blocks/ExcitationAnalysis.h"
@@ -88,6 +89,8 @@ class LimEnvelope {
   float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
 };
 
+class LimEnvelopePsycho;
+
 // Look-ahead brickwall limiter with sample- or true-peak detection, stereo
 // linking, the release envelope above, a crossfade that hides character
 // changes under a fixed maximum character, and a final clip at the ceiling.
@@ -121,7 +124,9 @@ class ZAVLimiter {
 
   // Gain reduction of the last block of channel c (dB, >= 0).
   const float* gainReduction(unsigned c) const { return grTrace[c < grTrace.size() ? c : 0].data(); }
-  unsigned psychoHop() const { return 0; }
+  // Hop of the psychoacoustic envelope (normal mode, after init), else 0;
+  // in psychoacoustic mode blocks should be whole hops.
+  unsigned psychoHop() const;
   bool isTransientMode() const { return transientMode; }
   bool isPsychoacoustic() const { return psychoacoustic; }
   bool isTruePeak() const { return truePeak; }
@@ -151,6 +156,15 @@ class ZAVLimiter {
   void reconfigure();
   void processBlock(float** in, unsigned n, float** out);
   void detect(float** in, unsigned n);
+  // The transient-shaping stage: limits a transient-boosted copy and mixes
+  // both limited signals in favour of the louder one.
+  void shapeTransients(unsigned n, float** out);
+  bool stageActive() const { return transientShaping && !simple; }
+  template <typename F>
+  void eachEnvelope(F f) {
+    for (auto& e : envelopes) f(e);
+    for (auto& e : envelopes2) f(e);
+  }
   // Transient weights of the detected samples of this block.
   void transientWeights(float** in, unsigned n);
   static unsigned transientLatency(float fs);
@@ -214,6 +228,31 @@ class ZAVLimiter {
   unsigned xfState = 0, xfPos = 0;
   float frozen = 0.0f;
   std::vector<float> lastGr;
+
+  // Transient-shaping stage. Its rings share one write position and hold
+  // the same length as the input delay line.
+  std::vector<LimEnvelope> envelopes2;
+  std::vector<std::vector<float>> levels;      // detection level over the ceiling, per detection channel
+  std::vector<std::vector<float>> levelHist;   // levels, per detection channel
+  std::vector<std::vector<float>> grHist;      // primary gain reduction, per curve
+  std::vector<float> weightHist;               // transient weights
+  std::vector<std::vector<float>> boosted;     // transient-boosted input copy, per channel
+  std::vector<std::vector<float>> lineA, lineB;  // the two limited candidates, per channel
+  std::vector<std::vector<float>> overshoot2, gr2;  // second stage, per curve, one block
+  std::vector<float> weightsDelayed;
+  std::vector<double> eA, eB;  // per channel weights of the mix
+  RunningHanns<float> grSmooth;
+  RunningHanns<double> smoothA, smoothB;
+  std::vector<float> holdDb;
+  unsigned stageMask = 0, stagePos = 0;
+  unsigned N20 = 0, Lts = 0, Lr = 0;
+
+  // Psychoacoustic envelopes of the primary and the transient stage, with
+  // their candidate-aligned inputs.
+  std::unique_ptr<LimEnvelopePsycho> psycho1, psycho2;
+  std::vector<std::vector<float>> psychoIn;
+  std::vector<float*> psychoInPtrs, overshootPtrs, grPtrs, overshoot2Ptrs, gr2Ptrs;
+  void runPsycho(LimEnvelopePsycho& e, float** in, float** ov, float** gr, unsigned n);
 };
 
 }  // namespace ZAV

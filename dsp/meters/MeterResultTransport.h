@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <boost/any.hpp>
@@ -114,7 +115,12 @@ class MeterDSPHolderImpl : public MeterDSPHolder {
   unsigned GetSampleRate() const override { return unsigned(element_->GetSampleRate()); }
   unsigned GetNumChannels() const override { return element_->GetNumChannels(); }
   ChannelConfig GetChannelConfig() const override { return element_->GetChannelConfig(); }
-  uint32_t GetTimeOffset() const override { return element_->GetTimeOffset(); }
+  uint32_t GetTimeOffset() const override {
+    if constexpr (std::is_base_of<MeterDelegateTables, T>::value)
+      return element_->GetTimeOffset();
+    else
+      return 0;
+  }
   boost::any GetElement() const override { return boost::any(element_); }
   uint64_t GetBasePosition() const override {
     TransportInfo info;
@@ -246,6 +252,20 @@ class MeterResultManager {
     return r;
   }
 
+  // Processing side, for publishers that keep their own grid: the top of the
+  // free stack without the result interval, or null while the stream is
+  // disabled, unsubscribed, not yet set up or exhausted.
+  R* TakeFreeResult() {
+    if (!delegate_->primed_ || !delegate_->IsEnabled() ||
+        delegate_->subscribers_.load(std::memory_order_acquire) <= 0)
+      return nullptr;
+    if (setupsInFlight_.load(std::memory_order_acquire) != 0 || available_.empty()) return nullptr;
+    R* r = available_.back();
+    available_.pop_back();
+    r->timeStamped = false;
+    return r;
+  }
+
   // Processing side: stamps (unless stamped) and queues the result.
   void Publish(R* result, checked_value<unsigned> offset = checked_value<unsigned>()) {
     if (!result) return;
@@ -339,10 +359,13 @@ class MeterResultDelegate : public MeterResultDelegateBase {
     destroyed_();
   }
 
+  // Elements without delegate tables keep their delegates themselves.
   template <typename T>
   void RegisterWithElement(T* element) {
-    element->MeterDelegateTable()[name_] = boost::any(this);
-    element->GetMeterDelegateBases()[name_] = this;
+    if constexpr (std::is_base_of<MeterDelegateTables, T>::value) {
+      element->MeterDelegateTable()[name_] = boost::any(this);
+      element->GetMeterDelegateBases()[name_] = this;
+    }
   }
 
   void AddSubscriber() override {
@@ -391,6 +414,15 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   void SetResultInterval(uint32_t interval) { resultInterval_ = std::max(1u, interval); }
   uint32_t GetResultInterval() const { return resultInterval_; }
   uint32_t GetOpportunityCount() const { return opportunities_; }
+  // A disabled stream hands out no free results to grid publishers.
+  bool IsEnabled() const { return enabled_.load(std::memory_order_relaxed); }
+  void SetEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
+  bool HasSubscribers() const { return subscribers_.load(std::memory_order_acquire) > 0; }
+  // Processing side: whether the stream would take a result now.
+  bool IsPublishing() const { return primed_ && IsEnabled() && HasSubscribers(); }
+
+  // Running sample (or chunk) count of a publisher that posts on a grid.
+  uint32_t sampleCounter = 0;
 
   // Processing side shorthands.
   R* AcquireResult() { return manager_->AcquireResult(); }
@@ -409,7 +441,26 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   std::atomic<int> subscribers_{0};
   uint32_t resultInterval_ = 1;
   uint32_t opportunities_ = 0;
+  std::atomic<bool> enabled_{true};
   bool primed_ = false;
+};
+
+// One value standing for `count` samples.
+class SingleValueResult : public ResultBase {
+ public:
+  unsigned GetMemorySize() const override { return sizeof(SingleValueResult); }
+  ResultValue GetValue() const override { return value; }
+  float value = 0.0f;
+  uint32_t count = 0;
+};
+
+// One point of a trace, covering `count` sample frames.
+class TraceResult : public ResultBase {
+ public:
+  unsigned GetMemorySize() const override { return sizeof(TraceResult); }
+  ResultValue GetValue() const override { return value; }
+  float value = 0.0f;
+  uint32_t count = 0;
 };
 
 }  // namespace Meter

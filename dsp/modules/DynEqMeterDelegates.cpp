@@ -15,9 +15,9 @@ DynamicEQMeterDelegate::DynamicEQMeterDelegate(DSP::Shared::DynamicEQ::DynamicEQ
     peakHoldStreams_.emplace_back(
         new SingleValueStream(processor, String("%1 Gain Peak Hold %2").Arg(name).Arg(band)));
     levelStreams_.emplace_back(new SingleValueStream(processor, String("%1 Level %2").Arg(name).Arg(band)));
-    gainStreams_.back()->decimation = kDecimation;
-    peakHoldStreams_.back()->decimation = kDecimation;
-    levelStreams_.back()->decimation = kDecimation;
+    gainStreams_.back()->SetResultInterval(kDecimation);
+    peakHoldStreams_.back()->SetResultInterval(kDecimation);
+    levelStreams_.back()->SetResultInterval(kDecimation);
   }
 }
 
@@ -29,17 +29,16 @@ DynamicEQMeterDelegate::~DynamicEQMeterDelegate() {
 }
 
 void DynamicEQMeterDelegate::post(SingleValueStream& stream, const float* values, unsigned count) {
-  DSP::Meter::MeterResultManager<DSP::Meter::SingleValueResult>* manager = stream.manager();
+  if (!stream.IsPublishing()) return;
+  DSP::Meter::MeterResultManager<DSP::Meter::SingleValueResult>& manager = stream.GetManager();
+  const unsigned decimation = stream.GetResultInterval();
   for (unsigned i = 0; i < count; ++i) {
-    if (!manager || !stream.isActive()) continue;
-    if (++stream.sampleCounter % stream.decimation != 0) continue;
-    DSP::Meter::SingleValueResult* r = manager->takeFree();
+    if (++stream.sampleCounter % decimation != 0) continue;
+    DSP::Meter::SingleValueResult* r = manager.TakeFreeResult();
     if (!r) continue;
     r->value = values[i];
-    r->count = stream.decimation;
-    r->stamped = false;
-    r->secondMarkSet = false;
-    manager->postResult(r);
+    r->count = decimation;
+    manager.Publish(r, checked_value<unsigned>(i));
   }
 }
 
@@ -61,8 +60,14 @@ void DynamicEQMeterDelegate::onDetectedLevel(unsigned band, const float* levels,
   post(*levelStreams_[band], levels, n);
 }
 
-MeterUIDelegate::MeterUIDelegate(SingleValueStream* stream)
-    : UI::MeterUI<DSP::Meter::SingleValueResult>(nullptr, stream) {}
+MeterUIDelegate::MeterUIDelegate(SingleValueStream* stream) {
+  if (!stream) return;
+  sentry_ = std::make_shared<DSP::Meter::MeterSubscriberSentry>(stream);
+  connection_ = stream->GetResultsSignal().connect(
+      [this](DSP::Meter::MeterDSPHolder*, const std::vector<DSP::Meter::SingleValueResult*>& results) {
+        onResults(results);
+      });
+}
 
 MeterUIDelegate::~MeterUIDelegate() = default;
 

@@ -7,7 +7,7 @@
 #include "TsBase/Util/Trackable.h"
 #include "dsp/blocks/HoldRelease.h"
 #include "dsp/modules/DynamicEQ.h"
-#include "dsp/modules/MeterTransport.h"
+#include "dsp/meters/MeterResultTransport.h"
 
 namespace Controller {
 
@@ -44,14 +44,19 @@ class DynamicEQMeterDelegate : public DSP::Shared::DynamicEQ::AppliedGainDelegat
 };
 
 // Reduces each batch of an applied-gain stream to one linear gain (the mean
-// in dB, weighted by the samples each result stands for).
-class MeterUIDelegate : public UI::MeterUI<DSP::Meter::SingleValueResult>, public Trackable {
+// in dB, weighted by the samples each result stands for). Subscribed to the
+// stream for its whole life.
+class MeterUIDelegate : public Trackable {
  public:
   explicit MeterUIDelegate(SingleValueStream* stream);
-  ~MeterUIDelegate() override;
-  void onResults(const std::vector<DSP::Meter::SingleValueResult*>& results) override;
+  virtual ~MeterUIDelegate();
+  virtual void onResults(const std::vector<DSP::Meter::SingleValueResult*>& results);
 
   Signal<float> valueChanged;
+
+ private:
+  std::shared_ptr<DSP::Meter::MeterSubscriberSentry> sentry_;
+  ScopedConnection connection_;
 };
 
 }  // namespace Controller

@@ -109,6 +109,42 @@ class Dynamics::LoadTablesCommand : public DSPCommand {
   std::unique_ptr<DynamicsTables> tables_;
 };
 
+// Carries a side-chain filter design made on the user-interface side; the
+// processing side applies the value and loads the coefficients into every
+// filter without designing.
+class Dynamics::LoadSidechainDesignCommand : public DSPCommand {
+ public:
+  LoadSidechainDesignCommand(Dynamics* owner, unsigned index, bool isFloat, float value, unsigned enumValue,
+                             std::vector<double> coefficients)
+      : owner_(owner),
+        index_(index),
+        isFloat_(isFloat),
+        value_(value),
+        enumValue_(enumValue),
+        coefficients_(std::move(coefficients)) {
+    owner_->AddPendingCommand(index_);
+  }
+  bool ExecuteDSP() override {
+    owner_->prebuiltSidechain_ = &coefficients_;
+    if (isFloat_)
+      owner_->SetFloatParam(kDSPThread, index_, value_);
+    else
+      owner_->SetEnumParam(kDSPThread, index_, enumValue_);
+    owner_->prebuiltSidechain_ = nullptr;
+    owner_->RemovePendingCommand(index_);
+    return false;
+  }
+  bool ExecuteUI() override { return false; }
+
+ private:
+  Dynamics* owner_;
+  unsigned index_;
+  bool isFloat_;
+  float value_;
+  unsigned enumValue_;
+  std::vector<double> coefficients_;
+};
+
 Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float sampleRate)
     : Dynamics(host, config, sampleRate, Config()) {}
 
@@ -133,6 +169,19 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::share
     bands_.back()->Build(channels, GetMaxBlockSize(), fs, config_.hasCompressor, config_.hasLimiter, config_.hasGate,
                          designs_, excitationTable_);
   }
+  for (unsigned r = 0; r < numRecords_; ++r) {
+    DynamicsMeteringDelegate::Options o;
+    o.minMaxStream = config_.meterOption;
+    o.minMaxBlockMs = bufferSizeMs_;
+    o.peakHoldMs = config_.grHoldMs;
+    o.peakReleaseMs = config_.grReleaseMs;
+    o.name = String("Dynamics Band %1").Arg(int(r));
+    DynamicsBand& b = *bands_[r];
+    b.meteringDelegate = std::make_shared<DynamicsMeteringDelegate>(this, GetMaxBlockSize(), o);
+    b.blockDelegate = b.meteringDelegate;
+    b.appliedGainDelegate = b.meteringDelegate;
+    b.detectedLevelsDelegate = b.meteringDelegate;
+  }
 
   registerFloatParam(kGlobalGain, String("Global Gain"), value_range<float>(-30.0f, 30.0f), 0.0f, &globalGainDb_,
                      [this](float v) { globalGain_ = GainCurves::LinearGain(v); });
@@ -147,26 +196,29 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::share
                        if (ElementHost* h = GetHost()) h->Notify(0);
                      });
   using SF = SidechainFilter;
+  auto sidechainUI = [this](unsigned index, bool isFloat) {
+    return [this, index, isFloat](float) { onSidechainSettingUI(index, isFloat); };
+  };
   registerFloatParam(kSidechainHPF, String("Sidechain HPF"), value_range<float>(20.0f, 20000.0f), 50.0f, &scHPF_,
                      [this](float v) {
                        updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetHighpass(v, SF::Optional(), c); });
-                     });
+                     }, sidechainUI(kSidechainHPF, true));
   registerFloatParam(kSidechainLPF, String("Sidechain LPF"), value_range<float>(20.0f, 20000.0f), 18000.0f, &scLPF_,
                      [this](float v) {
                        updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetLowpass(v, SF::Optional(), c); });
-                     });
+                     }, sidechainUI(kSidechainLPF, true));
   registerFloatParam(kSidechainHPFQ, String("Sidechain HPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scHPFQ_,
                      [this](float v) {
                        updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetHighpass(SF::Optional(), v, c); });
-                     });
+                     }, sidechainUI(kSidechainHPFQ, true));
   registerFloatParam(kSidechainLPFQ, String("Sidechain LPF Q"), value_range<float>(0.2f, 5.0f), 0.707f, &scLPFQ_,
                      [this](float v) {
                        updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetLowpass(SF::Optional(), v, c); });
-                     });
+                     }, sidechainUI(kSidechainLPFQ, true));
   registerFloatParam(kSidechainThrust, String("Sidechain Thrust"), value_range<float>(0.0f, 100.0f), 0.0f,
                      &scThrust_, [this](float v) {
                        updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetThrust(v, c); });
-                     });
+                     }, sidechainUI(kSidechainThrust, true));
   registerBoolParam(kAutoGain, String("Auto Gain Compensation"), false, &autoGain_);
   registerBoolParam(kEnableCurveLevelMeter, String("Enable Curve Level Meter"), true, &curveMeter_);
   registerBoolParam(kSoloSidechain, String("Solo Sidechain"), false, &soloSidechain_, [this](bool) { Reset(); });
@@ -183,13 +235,16 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::share
   registerEnumParam(kSidechainSlope, String("Sidechain Slope"), value_range<unsigned>(0, 3), 1, kSlopeItems,
                     &scSlope_, [this](unsigned v) {
                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetSlope(int(v), c); });
-                    });
+                    }, [this](unsigned) { onSidechainSettingUI(kSidechainSlope, false); });
   registerEnumParam(kSidechainFilterMode, String("Sidechain Filter Mode"), value_range<unsigned>(0, 6), 0,
                     kFilterModeItems, &scFilterMode_, [this](unsigned v) {
                       updateSidechainFilters([v](SF& f, SF::Coefficients c) { f.SetMode(int(v), c); });
-                    });
+                    }, [this](unsigned) { onSidechainSettingUI(kSidechainFilterMode, false); });
   registerFloatParam(kBufferSizeMs, String("Buffer Size MS"), value_range<float>(1.0f, 250.0f), 2.5f,
-                     &bufferSizeMs_);
+                     &bufferSizeMs_, [this](float v) {
+                       for (auto& b : bands_)
+                         if (b->meteringDelegate) b->meteringDelegate->SetMinMaxBlockMs(v, GetSampleRate());
+                     });
   registerFloatParam(kBandGainSmoothing, String("Band Gain Smoothing Seconds"), value_range<float>(0.0f, 10.0f),
                      0.0f, &bandGainSmoothing_, [this](float v) {
                        for (auto& b : bands_)
@@ -289,8 +344,7 @@ float Dynamics::releaseFactor(ElementThreadID thread) const {
 // with the value, so the processing side only swaps them in.
 void Dynamics::onTableSettingUI(unsigned record, unsigned index) {
   const bool vintage = usesVintageSlopes(kUIThread);
-  auto settingsFor = [this](unsigned r) {
-    DynamicsBand copy;
+  auto settingsFor = [this](unsigned r, DynamicsBand& copy) {
     copy.hasComp = config_.hasCompressor;
     copy.hasLim = config_.hasLimiter;
     copy.hasGate = config_.hasGate;
@@ -306,12 +360,12 @@ void Dynamics::onTableSettingUI(unsigned record, unsigned index) {
     s.gateRatio = f(kGateRatio);
     s.gateKnee = f(kGateKnee);
     s.gateFloor = f(kGateFloor);
-    return copy;
   };
   LoadTablesCommand* command;
   if (record < numRecords_) {
     std::unique_ptr<DynamicsTables> t(new DynamicsTables());
-    const DynamicsBand b = settingsFor(record);
+    DynamicsBand b;
+    settingsFor(record, b);
     b.BuildTables(*t, vintage);
     command = new LoadTablesCommand(this, record, index, true, GetFloatParam(kUIThread, index), 0, std::move(t));
   } else {
@@ -319,7 +373,9 @@ void Dynamics::onTableSettingUI(unsigned record, unsigned index) {
                                     std::unique_ptr<DynamicsTables>(new DynamicsTables()));
     for (unsigned r = 0; r < numRecords_; ++r) {
       std::unique_ptr<DynamicsTables> t(new DynamicsTables());
-      settingsFor(r).BuildTables(*t, vintage);
+      DynamicsBand b;
+      settingsFor(r, b);
+      b.BuildTables(*t, vintage);
       command->extra_.push_back(std::move(t));
     }
   }
@@ -344,8 +400,26 @@ void Dynamics::onModeChange() {
   onExcitationModeChange();
 }
 
+void Dynamics::onSidechainSettingUI(unsigned index, bool isFloat) {
+  std::vector<double> c;
+  SidechainFilter::Design(c, *curveDesign_, int(GetEnumParam(kUIThread, kSidechainFilterMode)),
+                          int(GetEnumParam(kUIThread, kSidechainSlope)), GetFloatParam(kUIThread, kSidechainHPF),
+                          GetFloatParam(kUIThread, kSidechainHPFQ), GetFloatParam(kUIThread, kSidechainLPF),
+                          GetFloatParam(kUIThread, kSidechainLPFQ), GetFloatParam(kUIThread, kSidechainThrust));
+  PostCommand(new LoadSidechainDesignCommand(this, index, isFloat, isFloat ? GetFloatParam(kUIThread, index) : 0.0f,
+                                             isFloat ? 0u : GetEnumParam(kUIThread, index), std::move(c)));
+}
+
 template <typename Apply>
 void Dynamics::updateSidechainFilters(Apply apply) {
+  if (prebuiltSidechain_) {
+    // Designed on the user-interface side for the same settings.
+    const SidechainFilter::Coefficients c(prebuiltSidechain_->data(), prebuiltSidechain_->size());
+    for (auto& b : bands_)
+      for (DynamicsBand::Detector* d : {&b->comp, &b->lim, &b->gate})
+        if (d->filter) apply(*d->filter, c);
+    return;
+  }
   SidechainFilter* designed = nullptr;
   for (auto& b : bands_)
     for (DynamicsBand::Detector* d : {&b->comp, &b->lim, &b->gate}) {
@@ -462,7 +536,10 @@ void Dynamics::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) 
 
 void Dynamics::ProcessDSP(unsigned n, float** ch) {
   if (GetNumChannels() > 2 || n == 0) return;
-  processBand(*bands_[selected_ < numRecords_ ? selected_ : 0], n, ch);
+  DynamicsBand& b = *bands_[selected_ < numRecords_ ? selected_ : 0];
+  if (b.blockDelegate) b.blockDelegate->PublishLevels(n, ch);
+  processBand(b, n, ch);
+  if (b.blockDelegate) b.blockDelegate->PublishGains(n, ch);
 }
 
 void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
@@ -554,6 +631,11 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     for (unsigned i = 0; i < n; ++i) limGain[i] = GainCurves::Lookup(b.tables.lim.data(), levels[1][i]);
 
   const bool W = host->IsMeteringEnabled();
+  const unsigned heldReaders = std::min(heldReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
+  auto markHeld = [&b, heldReaders]() {
+    for (unsigned k = 0; k < heldReaders; ++k) b.heldChanged[k].store(true, std::memory_order_release);
+  };
+  AppliedGainDelegate* appliedGain = b.appliedGainDelegate.get();
 
   // 11. Compressor smoothing.
   auto smooth = [n](float* x, float& s, float rising, float falling) {
@@ -626,11 +708,22 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       if ((gi <= 1.0f && b.held > gi) || (gi > 1.0f && gi > b.held)) {
         b.held = gi;
         b.holdCounter = 1;
+        markHeld();
       } else {
         if (b.holdCounter != 0 && ++b.holdCounter > holdSamples_) b.holdCounter = 0;
-        if (b.holdCounter == 0 && std::fabs(b.held - 1.0f) > 0.001f) b.held += (1.0f - b.held) * releaseCoefficient_;
+        if (b.holdCounter == 0 && std::fabs(b.held - 1.0f) > 0.001f) {
+          b.held += (1.0f - b.held) * releaseCoefficient_;
+          markHeld();
+        }
       }
-      if (i < b.trace.size() && ((gi <= 1.0f && b.trace[i] > gi) || (gi >= 1.0f && gi > b.trace[i]))) b.trace[i] = gi;
+      if (i < b.traceSize) {
+        const float t = b.trace[i].load(std::memory_order_relaxed);
+        if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) {
+          b.trace[i].store(gi, std::memory_order_relaxed);
+          b.traceWritten.store(true, std::memory_order_release);
+        }
+      }
+      if (i == 0) b.traceWritten.store(true, std::memory_order_release);
     }
     const float G = 1.0f + (gi - 1.0f) * m;
     float sumIn = 0.0f, sumOut = 0.0f;
@@ -661,6 +754,7 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
     }
     b.counter = int8_t(uint8_t(b.counter) + 1u);
+    if (appliedGain) appliedGain->onAppliedGain(i, G);
     smallest = std::min(smallest, gi);
     largest = std::max(largest, gi);
   }
@@ -682,21 +776,159 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       b.blockExtreme = largest;
     else if (std::fabs(b.blockExtreme - 1.0f) > 0.0001f)
       b.blockExtreme += ((smallest <= 1.0f ? smallest : largest) - b.blockExtreme) * (1.0f - c1);
+    const float e = b.blockExtreme;
+    const unsigned gainReaders = std::min(gainReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
+    for (unsigned k = 0; k < gainReaders; ++k) {
+      MeterReaderSlot& slot = b.gainReaders[k];
+      const float v = slot.value.load(std::memory_order_relaxed);
+      if ((e <= 1.0f && v > e) || (e >= 1.0f && e > v)) {
+        slot.value.store(e, std::memory_order_relaxed);
+        slot.changed.store(true, std::memory_order_release);
+      }
+    }
+    const unsigned levelReaders = std::min(levelReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
     const float c2 = std::exp(-1.0f / (0.1f * fs / float(n)));
     for (unsigned k = 0; k < 3; ++k) {
       DynamicsBand::Detector* d = detectors[k];
       if (!d) continue;
       const float M = *std::max_element(levels[k], levels[k] + n);
-      if (M > d->levelMeter)
-        d->levelMeter = M;
+      float meter = d->levelMeter.load(std::memory_order_relaxed);
+      if (M > meter)
+        meter = M;
       else
-        d->levelMeter += (M - d->levelMeter) * (1.0f - c2);
-      if (d->levelMeter < 1e-12f) d->levelMeter = 0.0f;
+        meter += (M - meter) * (1.0f - c2);
+      if (meter < 1e-12f) meter = 0.0f;
+      d->levelMeter.store(meter, std::memory_order_relaxed);
+      for (unsigned r = 0; r < levelReaders; ++r) {
+        d->readers[r].value.store(meter, std::memory_order_relaxed);
+        d->readers[r].changed.store(true, std::memory_order_release);
+      }
+    }
+    b.heldShown.store(b.held, std::memory_order_relaxed);
+    if (DetectedLevelsDelegate* dl = b.detectedLevelsDelegate.get()) {
+      // The compressor's and the gate's levels; an absent detector's buffer
+      // was never written, so the first present one stands in for it.
+      const int firstPresent = detectors[0] ? 0 : (detectors[1] ? 1 : (detectors[2] ? 2 : -1));
+      if (firstPresent >= 0) {
+        const float* first = levels[detectors[0] ? 0 : firstPresent];
+        const float* second = levels[detectors[2] ? 2 : firstPresent];
+        dl->onDetectedLevels(n, first, second);
+      }
     }
   }
   // 19.
   for (DynamicsBand::Detector* d : detectors)
     if (d) d->filled = false;
+}
+
+void Dynamics::setBlockMeteringDelegate(unsigned record, std::shared_ptr<DynamicsMeteringDelegate> delegate) {
+  if (record < numRecords_) bands_[record]->blockDelegate = std::move(delegate);
+}
+
+void Dynamics::setAppliedGainDelegate(unsigned record, std::shared_ptr<AppliedGainDelegate> delegate) {
+  if (record < numRecords_) bands_[record]->appliedGainDelegate = std::move(delegate);
+}
+
+void Dynamics::setDetectedLevelsDelegate(unsigned record, std::shared_ptr<DetectedLevelsDelegate> delegate) {
+  if (record < numRecords_) bands_[record]->detectedLevelsDelegate = std::move(delegate);
+}
+
+namespace {
+// Takes the next free reader index below the fixed capacity.
+unsigned TakeReaderIndex(std::atomic<unsigned>& count) {
+  unsigned current = count.load(std::memory_order_relaxed);
+  while (current < DynamicsBand::kMaxReaders)
+    if (count.compare_exchange_weak(current, current + 1, std::memory_order_acq_rel)) return current;
+  return Dynamics::kNoReader;
+}
+
+bool TakeSlot(MeterReaderSlot& slot, float& value, float rest) {
+  const bool changed = slot.changed.exchange(false, std::memory_order_acq_rel);
+  value = slot.value.exchange(rest, std::memory_order_acq_rel);
+  return changed;
+}
+}  // namespace
+
+unsigned Dynamics::addLevelReader() {
+  const unsigned index = TakeReaderIndex(levelReaders_);
+  if (index == kNoReader) return index;
+  for (auto& b : bands_)
+    for (DynamicsBand::Detector* d : {&b->comp, &b->lim, &b->gate}) {
+      d->readers[index].value.store(0.0f, std::memory_order_relaxed);
+      d->readers[index].changed.store(true, std::memory_order_release);
+    }
+  return index;
+}
+
+bool Dynamics::readLevel(DynamicsBand::Detector DynamicsBand::*detector, bool DynamicsBand::*present, float& value,
+                         unsigned record, unsigned reader) {
+  if (record >= numRecords_ || reader >= std::min(levelReaders_.load(), DynamicsBand::kMaxReaders)) return false;
+  DynamicsBand& b = *bands_[record];
+  if (!(b.*present)) return false;
+  return TakeSlot((b.*detector).readers[reader], value, 0.0f);
+}
+
+bool Dynamics::readCompLevel(float& value, unsigned record, unsigned reader) {
+  return readLevel(&DynamicsBand::comp, &DynamicsBand::hasComp, value, record, reader);
+}
+bool Dynamics::readLimLevel(float& value, unsigned record, unsigned reader) {
+  return readLevel(&DynamicsBand::lim, &DynamicsBand::hasLim, value, record, reader);
+}
+bool Dynamics::readGateLevel(float& value, unsigned record, unsigned reader) {
+  return readLevel(&DynamicsBand::gate, &DynamicsBand::hasGate, value, record, reader);
+}
+
+unsigned Dynamics::addGainReader() {
+  const unsigned index = TakeReaderIndex(gainReaders_);
+  if (index == kNoReader) return index;
+  for (auto& b : bands_) {
+    b->gainReaders[index].value.store(1.0f, std::memory_order_relaxed);
+    b->gainReaders[index].changed.store(true, std::memory_order_release);
+  }
+  return index;
+}
+
+bool Dynamics::readGainExtreme(float& value, unsigned record, unsigned reader) {
+  if (record >= numRecords_ || reader >= std::min(gainReaders_.load(), DynamicsBand::kMaxReaders)) return false;
+  return TakeSlot(bands_[record]->gainReaders[reader], value, 1.0f);
+}
+
+unsigned Dynamics::addHeldGainReader() {
+  const unsigned index = TakeReaderIndex(heldReaders_);
+  if (index == kNoReader) return index;
+  for (auto& b : bands_) b->heldChanged[index].store(true, std::memory_order_release);
+  return index;
+}
+
+bool Dynamics::readHeldGain(float& value, unsigned record, unsigned reader) {
+  if (record >= numRecords_ || reader >= std::min(heldReaders_.load(), DynamicsBand::kMaxReaders)) return false;
+  DynamicsBand& b = *bands_[record];
+  value = b.heldShown.load(std::memory_order_relaxed);
+  return b.heldChanged[reader].exchange(false, std::memory_order_acq_rel);
+}
+
+bool Dynamics::takeGainTrace(std::vector<float>& out, unsigned record) {
+  if (record >= numRecords_) return false;
+  DynamicsBand& b = *bands_[record];
+  out.resize(b.traceSize);
+  for (unsigned i = 0; i < b.traceSize; ++i) out[i] = b.trace[i].exchange(1.0f, std::memory_order_acq_rel);
+  return b.traceWritten.exchange(false, std::memory_order_acq_rel);
+}
+
+void Dynamics::resetLevelReaders() {
+  const unsigned readers = std::min(levelReaders_.load(), DynamicsBand::kMaxReaders);
+  for (auto& b : bands_) {
+    const bool present[3] = {b->hasComp, b->hasLim, b->hasGate};
+    DynamicsBand::Detector* detectors[3] = {&b->comp, &b->lim, &b->gate};
+    for (unsigned k = 0; k < 3; ++k) {
+      detectors[k]->levelMeter.store(0.0f, std::memory_order_relaxed);
+      if (!present[k]) continue;
+      for (unsigned r = 0; r < readers; ++r) {
+        detectors[k]->readers[r].value.store(0.0f, std::memory_order_relaxed);
+        detectors[k]->readers[r].changed.store(true, std::memory_order_release);
+      }
+    }
+  }
 }
 
 }  // namespace Dynamics

@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "dsp/element/ElementDispatcher.h"
+#include "dsp/meters/MeterResultTransport.h"
 #include "dsp/modules/DynamicsBand.h"
+#include "dsp/modules/DynamicsMeteringDelegate.h"
 
 namespace DSP {
 namespace Dynamics {
@@ -12,7 +14,7 @@ namespace Dynamics {
 // Multiband compressor, limiter and gate. The element does not split bands
 // itself: a crossover wrapper hands each band to ProcessBus with the band as
 // bus index; with "Enable Multiband" off bus 0 runs the single-band record.
-class Dynamics : public ElementDispatcher {
+class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables {
  public:
   struct Config {
     unsigned numBands = 4;
@@ -88,6 +90,30 @@ class Dynamics : public ElementDispatcher {
   unsigned BandParamIndex(unsigned record, unsigned t) const { return 21 + record + (t - 21) * (numRecords_); }
   unsigned GetNumRecords() const { return numRecords_; }
   const DynamicsBand& getBand(unsigned record) const { return *bands_[record]; }
+  // The band record's own metering delegate (0 single band, k band k).
+  DynamicsMeteringDelegate* getMeteringDelegate(unsigned record) const {
+    return record < numRecords_ ? bands_[record]->meteringDelegate.get() : nullptr;
+  }
+  // Replace one of a record's metering links (null removes it).
+  void setBlockMeteringDelegate(unsigned record, std::shared_ptr<DynamicsMeteringDelegate> delegate);
+  void setAppliedGainDelegate(unsigned record, std::shared_ptr<AppliedGainDelegate> delegate);
+  void setDetectedLevelsDelegate(unsigned record, std::shared_ptr<DetectedLevelsDelegate> delegate);
+
+  // Polled meter read-outs (UI side). Reader slots have a fixed capacity of
+  // DynamicsBand::kMaxReaders; adding beyond it returns kNoReader.
+  static constexpr unsigned kNoReader = 0xFFFFFFFFu;
+  unsigned addLevelReader();
+  bool readCompLevel(float& value, unsigned record, unsigned reader);
+  bool readLimLevel(float& value, unsigned record, unsigned reader);
+  bool readGateLevel(float& value, unsigned record, unsigned reader);
+  unsigned addGainReader();
+  bool readGainExtreme(float& value, unsigned record, unsigned reader);
+  unsigned addHeldGainReader();
+  bool readHeldGain(float& value, unsigned record, unsigned reader);
+  // Copies the record's per-sample gain trace, refills it with 1.0 and
+  // returns (and clears) whether it was written since the last call.
+  bool takeGainTrace(std::vector<float>& out, unsigned record);
+  void resetLevelReaders();
   bool isPDRMode(ElementThreadID thread) const { return GetEnumParam(thread, kMode) == kPDR; }
   // The next processing call of the record detects on this signal instead of
   // its own input (source channel c, or 0 beyond the source's count).
@@ -120,6 +146,10 @@ class Dynamics : public ElementDispatcher {
 
  private:
   class LoadTablesCommand;
+  class LoadSidechainDesignCommand;
+  // User-interface side: designs the side-chain filter for the new settings
+  // and hands the coefficients over with the value.
+  void onSidechainSettingUI(unsigned index, bool isFloat);
   void registerBandParams(unsigned record);
   float releaseFactor(ElementThreadID thread) const;
   void onModeChange();
@@ -134,6 +164,8 @@ class Dynamics : public ElementDispatcher {
   void onExcitationModeChange();
   void setSidechainInput(DynamicsBand::Detector& d, bool present, unsigned frames, const float* const* source,
                          unsigned count);
+  bool readLevel(DynamicsBand::Detector DynamicsBand::*detector, bool DynamicsBand::*present, float& value,
+                 unsigned record, unsigned reader);
 
   Config config_;
   std::shared_ptr<IIRDesignSet> designs_;
@@ -142,10 +174,13 @@ class Dynamics : public ElementDispatcher {
   unsigned numRecords_;
   std::vector<std::unique_ptr<DynamicsBand>> bands_;
   unsigned selected_ = 0;
+  std::atomic<unsigned> levelReaders_{0}, gainReaders_{0}, heldReaders_{0};
   unsigned holdSamples_ = 0;
   float releaseCoefficient_ = 1.0f;
   float globalGain_ = 1.0f;
   bool loadingPrebuilt_ = false;
+  // Coefficients designed on the user-interface side, while one is applied.
+  const std::vector<double>* prebuiltSidechain_ = nullptr;
 
   float globalGainDb_ = 0.0f, globalMix_ = 100.0f, lookahead_ = 1.0f, scHPF_ = 50.0f, scLPF_ = 18000.0f,
         scHPFQ_ = 0.707f, scLPFQ_ = 0.707f, scThrust_ = 0.0f, bufferSizeMs_ = 2.5f, bandGainSmoothing_ = 0.0f;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/modules/DynamicsMeteringDelegate.h"
+
 namespace DSP {
 namespace Dynamics {
 
@@ -45,7 +47,10 @@ void DynamicsBand::Build(unsigned c, unsigned block, float rate, bool comp_, boo
   pdrPeak.resetValue = pdrPeak.state = 1.0f;
   ring.reserve(size_t(channels) * std::max(1u, RoundHalfAway(0.010 * fs)));
   autoCoefficient = 1.0f - std::exp(-1.0f / (0.5f * fs));
-  trace.assign(maxBlock, 1.0f);
+  trace.reset(new std::atomic<float>[maxBlock ? maxBlock : 1]);
+  traceSize = maxBlock;
+  for (unsigned i = 0; i < traceSize; ++i) trace[i].store(1.0f, std::memory_order_relaxed);
+  for (auto& h : heldChanged) h.store(true, std::memory_order_relaxed);
 }
 
 void DynamicsBand::SetLookahead(float ms) {
@@ -112,14 +117,25 @@ void DynamicsBand::Reset() {
     d->hann.Reset();
     if (d->preEmphasis) d->preEmphasis->Reset();
     if (d->filter) d->filter->Reset();
-    d->levelMeter = 0.0f;
+    d->levelMeter.store(0.0f, std::memory_order_relaxed);
+    for (MeterReaderSlot& r : d->readers) {
+      r.value.store(0.0f, std::memory_order_relaxed);
+      r.changed.store(true, std::memory_order_release);
+    }
     d->filled = false;
   }
   sComp = sComp2 = sComp3 = sGate = sLim = 1.0f;
   blockExtreme = 1.0f;
-  std::fill(trace.begin(), trace.end(), 1.0f);
+  for (MeterReaderSlot& r : gainReaders) {
+    r.value.store(1.0f, std::memory_order_relaxed);
+    r.changed.store(true, std::memory_order_release);
+  }
+  for (unsigned i = 0; i < traceSize; ++i) trace[i].store(1.0f, std::memory_order_relaxed);
+  traceWritten.store(true, std::memory_order_release);
   held = 1.0f;
+  heldShown.store(1.0f, std::memory_order_relaxed);
   holdCounter = 0;
+  for (auto& h : heldChanged) h.store(true, std::memory_order_release);
   autoIn = autoOut = 0.0f;
   std::fill(ring.begin(), ring.end(), 0.0f);
   writePos = 0;
@@ -130,6 +146,7 @@ void DynamicsBand::Reset() {
   pdrMean.Reset();
   pdrPeak.Reset();
   if (excitation) excitation->Reset();
+  if (blockDelegate) blockDelegate->Reset();
 }
 
 }  // namespace Dynamics

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,6 +15,17 @@
 
 namespace DSP {
 namespace Dynamics {
+
+class DynamicsMeteringDelegate;
+class AppliedGainDelegate;
+class DetectedLevelsDelegate;
+
+// One meter reader's slot: the processing side writes the value and raises
+// the changed bit, the UI side reads and clears them.
+struct MeterReaderSlot {
+  std::atomic<float> value{0.0f};
+  std::atomic<bool> changed{true};
+};
 
 // The gain tables of one band record; built on the user-interface side and
 // swapped in on the processing side.
@@ -49,8 +61,12 @@ struct DynamicsBand {
     RunningHann<double> hann;
     float peak = 0.0f;
     float attack = 1.0f, release = 1.0f;
-    float levelMeter = 0.0f;
+    std::atomic<float> levelMeter{0.0f};
+    // Level reader slots; the capacity is fixed so adding a reader on the UI
+    // side never moves what the processing side writes.
+    MeterReaderSlot readers[16];
   };
+  static constexpr unsigned kMaxReaders = 16;
 
   void Build(unsigned channels, unsigned maxBlock, float fs, bool hasComp, bool hasLim, bool hasGate,
              const std::shared_ptr<IIRDesignSet>& designs = nullptr,
@@ -95,9 +111,21 @@ struct DynamicsBand {
 
   // Meters.
   float held = 1.0f;
+  std::atomic<float> heldShown{1.0f};
   unsigned holdCounter = 0;
-  std::vector<float> trace;
+  // Per-sample gain-reduction trace of the maximum block, read by the UI side.
+  std::unique_ptr<std::atomic<float>[]> trace;
+  unsigned traceSize = 0;
+  std::atomic<bool> traceWritten{true};
   float blockExtreme = 1.0f;
+  MeterReaderSlot gainReaders[16];
+  std::atomic<bool> heldChanged[16];
+
+  // Metering links: the band's own delegate and what the element calls.
+  std::shared_ptr<DynamicsMeteringDelegate> meteringDelegate;
+  std::shared_ptr<DynamicsMeteringDelegate> blockDelegate;
+  std::shared_ptr<AppliedGainDelegate> appliedGainDelegate;
+  std::shared_ptr<DetectedLevelsDelegate> detectedLevelsDelegate;
 };
 
 }  // namespace Dynamics

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+
+#include "dsp/blocks/LimEnvelopePsycho.h"
 
 #include "dsp/element/ElementHost.h"
 
@@ -76,6 +79,7 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   safety_->setCeiling(-0.01f);
   const float rate = std::floor(fs);
   main_->init(channels, GetMaxBlockSize(), rate);
+  chunkPtrs_.assign(channels, nullptr);
   safety_->init(channels, GetMaxBlockSize(), rate);
   // 4. Fixed latency over the whole "Character" range.
   if (fixedMaxCharacter_) main_->setMaxCharacter(maxCharacter_ * 0.15f);
@@ -177,7 +181,7 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   shaper_->setFrequencySmoothing(spectralSmoothing_ * 0.01f);
   updateThreshold();
   updateCharacter();
-  ReserveFixedBlockSize(shaper_->hop());
+  ReserveFixedBlockSize(std::lcm(shaper_->hop(), Shared::ZAV::LimEnvelopePsycho::hopFor(GetSampleRate())));
   updateGranularity();
 }
 
@@ -234,11 +238,19 @@ void Maximizer::updateMode() {
 }
 
 void Maximizer::updateGranularity() {
-  // The spectral shaper works in whole hops; the psychoacoustic mode runs
-  // without a hop of its own here.
-  const bool shaping = GetBoolParam(kDSPThread, kEnableSpectralShaping) && IsActive(kDSPThread);
-  SetFixedBlockSize(shaping ? shaper_->hop() : 0u);
+  // The spectral shaper and the psychoacoustic mode work in whole hops.
+  const bool active = IsActive(kDSPThread);
+  const bool shaping = GetBoolParam(kDSPThread, kEnableSpectralShaping) && active;
+  const bool psycho = GetEnumParam(kDSPThread, kMode) == kZAV3 && active;
+  SetFixedBlockSize(granularity(shaping, psycho, GetSampleRate()));
   notifyLatency();
+}
+
+unsigned Maximizer::granularity(bool shaping, bool psycho, float fs) {
+  const unsigned a = shaping ? SpectralShaper::hopFor(fs) : 1u;
+  const unsigned b = psycho ? Shared::ZAV::LimEnvelopePsycho::hopFor(fs) : 1u;
+  const unsigned g = std::lcm(a, b);
+  return g > 1 ? g : 0u;
 }
 
 void Maximizer::notifyLatency() {
@@ -249,10 +261,10 @@ unsigned Maximizer::ComputeLatency(ElementThreadID thread) {
   if (!IsActive(thread)) return 0;
   const unsigned mode = GetEnumParam(thread, kMode);
   const float fs = GetSampleRate();
-  // The shaper's delay plus the rebuffering to its fixed hop.
-  const unsigned S = GetBoolParam(thread, kEnableSpectralShaping)
-                         ? SpectralShaper::latencyFor(fs) + SpectralShaper::hopFor(fs) - 1
-                         : 0u;
+  // The shaper's delay plus the rebuffering to the fixed hop.
+  const bool shaping = GetBoolParam(thread, kEnableSpectralShaping);
+  const unsigned G = granularity(shaping, mode == kZAV3, fs);
+  const unsigned S = (shaping ? SpectralShaper::latencyFor(fs) : 0u) + (G ? G - 1 : 0u);
   if (mode == kSoft || mode == kHard) return 262 + S;
   const bool tp = GetBoolParam(thread, kPreventIntersampleClipping);
   const bool low = GetBoolParam(thread, kLowLatency);
@@ -272,7 +284,7 @@ unsigned Maximizer::ComputeMaxLatency() {
                                 false) +
          ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs, maxCharacter_ * 0.15f,
                                 false) +
-         SpectralShaper::latencyFor(fs) + SpectralShaper::hopFor(fs) - 1;
+         SpectralShaper::latencyFor(fs) + granularity(true, true, fs) - 1;
 }
 
 unsigned Maximizer::GetExtraPoolMemorySize() { return 8192u * GetNumChannels() * 4u; }
@@ -388,14 +400,23 @@ void Maximizer::processHard(unsigned n, float** ch, float* gains) {
 
 void Maximizer::processZAV(unsigned n, float** ch, float* gains) {
   const unsigned channels = GetNumChannels();
-  main_->process(ch, n, ch);
-  if (GetBoolParam(kDSPThread, kPreventIntersampleClipping)) safety_->process(ch, n, ch);
+  // The limiter's gain read-out holds one of its blocks: longer blocks (a
+  // fixed hop above the maximum) run in chunks.
+  const unsigned chunk = std::max(1u, GetMaxBlockSize());
+  const bool safety = GetBoolParam(kDSPThread, kPreventIntersampleClipping);
   const float M = makeup_;
-  for (unsigned c = 0; c < channels; ++c)
-    for (unsigned i = 0; i < n; ++i) ch[c][i] *= M;
-  for (unsigned c = 0; c < channels; ++c) {
-    const float* gr = main_->gainReduction(c);
-    for (unsigned i = 0; i < n; ++i) gains[c * n + i] = LevelTables::FromDb(-gr[i]);
+  if (chunkPtrs_.size() < channels) return;  // sized at construction
+  float** part = chunkPtrs_.data();
+  for (unsigned start = 0; start < n; start += chunk) {
+    const unsigned k = std::min(chunk, n - start);
+    for (unsigned c = 0; c < channels; ++c) part[c] = ch[c] + start;
+    main_->process(part, k, part);
+    if (safety) safety_->process(part, k, part);
+    for (unsigned c = 0; c < channels; ++c) {
+      for (unsigned i = 0; i < k; ++i) part[c][i] *= M;
+      const float* gr = main_->gainReduction(c);
+      for (unsigned i = 0; i < k; ++i) gains[c * n + start + i] = LevelTables::FromDb(-gr[i]);
+    }
   }
 }
 

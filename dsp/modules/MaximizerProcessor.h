@@ -91,6 +91,8 @@ class Maximizer : public ElementDispatcher {
   void updateMakeup();
   void updateCharacter();
   void updateMode();
+  // The fixed block size that whole hops of the active stages need (0: none).
+  static unsigned granularity(bool shaping, bool psycho, float fs);
   void updateGranularity();
   void notifyLatency();
   void processSoft(unsigned n, float** ch, float* gains);
@@ -124,6 +126,7 @@ class Maximizer : public ElementDispatcher {
   std::unique_ptr<SpectralShaper> shaper_;
   std::unique_ptr<ZAVLimiter> main_;
   std::unique_ptr<ZAVLimiter> safety_;
+  std::vector<float*> chunkPtrs_;  // channel tables of one chunk
   std::shared_ptr<MaximizerMeteringDelegate> delegate_;
 };
 

@@ -199,7 +199,8 @@ void SidechainFilter::SetAll(Optional mode, Optional slope, Optional highpassFre
 
 void SidechainFilter::Update(Coefficients c) {
   const unsigned sections = SectionCount(mode_, slope_);
-  if (c.count != 0 && c.data) {
+  // A handed-over design is used only when it holds the current section count.
+  if (c.count != 0 && c.data && c.count >= size_t(sections) * 6) {
     coefficients_.assign(c.data, c.data + size_t(sections) * 6);
   } else {
     Design(coefficients_, *design_, mode_, slope_, hpf_, hpfQ_, lpf_, lpfQ_, thrust_);
@@ -215,7 +216,7 @@ void SidechainFilter::loadCascades() {
 }
 
 void SidechainFilter::applySingle(Coefficients c, int mode, unsigned sections) {
-  if (c.count != 0 && c.data)
+  if (c.count != 0 && c.data && c.count >= size_t(sections) * 6)
     coefficients_.assign(c.data, c.data + size_t(sections) * 6);
   else
     Design(coefficients_, *design_, mode, slope_, hpf_, hpfQ_, lpf_, lpfQ_, thrust_);

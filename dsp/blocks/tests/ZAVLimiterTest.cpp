@@ -65,3 +65,145 @@ TEST(ZAVLimiter, DelaysQuietSignalsAndHoldsTheLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+using DSP::Shared::ZAV::ZAVLimiter;
+
+// Runs noise bursts well over the ceiling through l; returns the largest
+// output magnitude.
+float LoudestOutput(ZAVLimiter& l, unsigned blocks, unsigned& allocations, unsigned n = 256) {
+  allocations = 0;
+  BlocksTest::Planar x(2, n);
+  BlocksTest::Noise noise(11);
+  float peak = 0.0f;
+  for (unsigned b = 0; b < blocks; ++b) {
+    const float g = (b / 8) % 2 ? 0.3f : 4.0f;
+    for (unsigned i = 0; i < n; ++i) {
+      // Sharp clicks on top of the noise give the transient stage work.
+      const float click = i % 97 == 0 ? 6.0f : 0.0f;
+      x.data[0][i] = g * noise() + click;
+      x.data[1][i] = 0.7f * g * noise() - click;
+    }
+    BlocksTest::HeapCounter::Begin();
+    l.process(x.get(), n, x.get());
+    allocations += BlocksTest::HeapCounter::End();
+    for (auto& ch : x.data)
+      for (float v : ch) peak = std::max(peak, std::fabs(v));
+  }
+  return peak;
+}
+
+}  // namespace
+
+TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {
+  // 44.1 kHz, character 0.5, true peak at full oversampling: Lr = 459, the
+  // stage adds Lts = 459 + 7 * 882 / 8 and its 882-sample mix delay.
+  ZAVLimiter l(0, false);
+  l.setCharacter(0.5f);
+  l.setTruePeak(true);
+  l.setTransientShaping(true);
+  l.init(2, 512, 44100.0f);
+  EXPECT_EQ(2583u, l.latency());
+  EXPECT_EQ(ZAVLimiter::latencyFor(true, false, false, false, true, false, 44100.0f, 0.5f, false), l.latency());
+  l.setTransientMode(true);
+  EXPECT_EQ(2583u + 2271u, l.latency());
+  EXPECT_EQ(ZAVLimiter::latencyFor(true, false, true, false, true, false, 44100.0f, 0.5f, false), l.latency());
+  l.setTransientShaping(false);
+  EXPECT_EQ(471u + 2271u, l.latency());
+}
+
+TEST(ZAVLimiterTransientShaping, CeilingHoldsInEveryMode) {
+  struct Case {
+    bool transientMode, truePeak, linked, lowLatency;
+    float amount, link;
+  } cases[] = {
+      {false, false, true, false, 1.0f, 1.0f}, {true, false, true, false, 1.0f, 1.0f},
+      {false, true, true, false, 2.0f, 1.0f},  {false, false, false, false, 1.0f, 0.5f},
+      {true, true, false, false, 0.5f, 0.0f},  {false, false, true, true, 1.0f, 1.0f},
+  };
+  for (const Case& k : cases) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(-3.0f);
+    l.setCharacter(1.0f);
+    l.setTransientShaping(true);
+    l.init(2, 256, 48000.0f);
+    l.setTransientMode(k.transientMode);
+    l.setTruePeak(k.truePeak);
+    l.setStereoLinking(!k.linked);
+    l.setLowLatency(k.lowLatency);
+    l.setTransientAmount(k.amount);
+    l.setStereoLink(k.link * 100.0f);
+    unsigned allocations = 0;
+    const float peak = LoudestOutput(l, 48, allocations);
+    EXPECT_EQ(0u, allocations);
+    EXPECT_LE(peak, l.GetLevelGain() * 1.000001f) << k.transientMode << k.truePeak << k.linked << k.amount;
+    EXPECT_GT(peak, 0.5f * l.GetLevelGain()) << "the signal passes";
+  }
+}
+
+TEST(ZAVLimiterTransientShaping, NoBoostGivesThePlainOutputLater) {
+  // With amount 0 both limited copies are the same signal: the stage only
+  // delays the plain limiter's output by its own latency.
+  ZAVLimiter plain(0, false), shaped(0, false);
+  for (ZAVLimiter* l : {&plain, &shaped}) {
+    l->setCeiling(-6.0f);
+    l->setCharacter(0.8f);
+    l->setTransientShaping(l == &shaped);
+    l->setTransientAmount(0.0f);
+    l->init(2, 128, 48000.0f);
+  }
+  const unsigned shift = shaped.latency() - plain.latency();
+  ASSERT_GT(shift, 0u);
+  BlocksTest::Noise noise(3);
+  std::vector<float> a, b;
+  BlocksTest::Planar x(2, 128), y(2, 128), z(2, 128);
+  // A silent lead-in lets the envelopes' adaptive state settle, so the
+  // second stage's envelope, which starts Lts samples later, meets the same
+  // state.
+  for (int blk = 0; blk < 220; ++blk) {
+    for (unsigned i = 0; i < 128; ++i) {
+      x.data[0][i] = blk < 100 ? 0.0f : (blk % 20 < 10 ? 2.0f : 0.2f) * noise();
+      x.data[1][i] = 0.5f * x.data[0][i];
+    }
+    plain.process(x.get(), 128, y.get());
+    shaped.process(x.get(), 128, z.get());
+    a.insert(a.end(), y.data[0].begin(), y.data[0].end());
+    b.insert(b.end(), z.data[0].begin(), z.data[0].end());
+  }
+  float largest = 0.0f;
+  for (size_t i = 0; i + shift < b.size(); ++i) {
+    ASSERT_NEAR(a[i], b[i + shift], 1e-5f) << i;
+    largest = std::max(largest, std::fabs(a[i]));
+  }
+  EXPECT_GT(largest, 0.4f) << "the comparison covered limiting";
+}
+
+TEST(ZAVLimiterTransientShaping, BoostChangesTheOutputAndSilenceMixesToZero) {
+  auto run = [](float amount) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(0.0f);
+    l.setCharacter(1.0f);
+    l.setTransientShaping(true);
+    l.setTransientAmount(amount);
+    l.init(1, 256, 48000.0f);
+    BlocksTest::Noise noise(9);
+    BlocksTest::Planar x(1, 256);
+    std::vector<float> out;
+    for (int blk = 0; blk < 200; ++blk) {
+      for (unsigned i = 0; i < 256; ++i) {
+        const unsigned t = unsigned(blk) * 256 + i;
+        x.data[0][i] = blk >= 150 ? 0.0f : 1.5f * noise() + (t % 2400 < 24 ? 8.0f : 0.0f);
+      }
+      l.process(x.get(), 256, x.get());
+      out.insert(out.end(), x.data[0].begin(), x.data[0].end());
+    }
+    return out;
+  };
+  const std::vector<float> none = run(0.0f), full = run(1.0f);
+  double difference = 0.0;
+  for (size_t t = 0; t < none.size(); ++t) difference = std::max(difference, double(std::fabs(none[t] - full[t])));
+  EXPECT_GT(difference, 0.01) << "the boosted copy takes part in the mix";
+  for (const std::vector<float>* out : {&none, &full})
+    for (auto it = out->end() - 2048; it != out->end(); ++it) ASSERT_EQ(0.0f, *it) << "silence mixes to 0";
+}

@@ -215,9 +215,9 @@ TEST(DynEqMeterDelegates, DecimatesFollowsAndAverages) {
   TestHost host;
   DynamicEQ eq(&host, 1000.0f, DSP::kChannelConfigMono, 2);
   Controller::DynamicEQMeterDelegate d(&eq, String("Dynamic EQ Meter Delegate"));
-  EXPECT_EQ(d.gainStream(1)->getName().StdString(), "Dynamic EQ Meter Delegate Gain Band 2");
-  EXPECT_EQ(d.peakHoldStream(0)->getName().StdString(), "Dynamic EQ Meter Delegate Gain Peak Hold Band 1");
-  EXPECT_EQ(d.levelStream(0)->getName().StdString(), "Dynamic EQ Meter Delegate Level Band 1");
+  EXPECT_EQ(d.gainStream(1)->GetName().StdString(), "Dynamic EQ Meter Delegate Gain Band 2");
+  EXPECT_EQ(d.peakHoldStream(0)->GetName().StdString(), "Dynamic EQ Meter Delegate Gain Peak Hold Band 1");
+  EXPECT_EQ(d.levelStream(0)->GetName().StdString(), "Dynamic EQ Meter Delegate Level Band 1");
   host.Reserve(1 << 16);
 
   std::vector<float> values(200, 1.0f);
@@ -231,21 +231,34 @@ TEST(DynEqMeterDelegates, DecimatesFollowsAndAverages) {
   std::vector<float> emitted, held;
   gainUI.valueChanged.connect([&](float g) { emitted.push_back(g); });
   std::vector<DSP::Meter::SingleValueResult> heldResults;
-  d.peakHoldStream(0)->addListener([&](const std::vector<DSP::Meter::SingleValueResult*>& batch) {
-    for (auto* r : batch) heldResults.push_back(*r);
-  });
+  ScopedConnection heldConnection = d.peakHoldStream(0)->GetResultsSignal().connect(
+      [&](DSP::Meter::MeterDSPHolder*, const std::vector<DSP::Meter::SingleValueResult*>& batch) {
+        for (auto* r : batch) heldResults.push_back(*r);
+      });
+  unsigned delivered = 0;
+  ScopedConnection gainConnection = d.gainStream(0)->GetResultsSignal().connect(
+      [&](DSP::Meter::MeterDSPHolder*, const std::vector<DSP::Meter::SingleValueResult*>& batch) {
+        delivered += unsigned(batch.size());
+      });
+  // The idle host runs the shuttle directly: two UI passes carry what was posted.
+  auto pump = [&]() {
+    delivered = 0;
+    eq.UpdateUI();
+    eq.UpdateUI();
+    return delivered;
+  };
 
   d.onAppliedGain(0, values.data(), 49, &host);
-  EXPECT_EQ(d.gainStream(0)->pump(), 0u) << "49 samples post nothing";
+  EXPECT_EQ(pump(), 0u) << "49 samples post nothing";
   values[0] = 0.5f;  // one dip, then unity
   d.onAppliedGain(0, values.data(), 1, &host);
-  EXPECT_EQ(d.gainStream(0)->pump(), 1u) << "the 50th sample posts";
+  EXPECT_EQ(pump(), 1u) << "the 50th sample posts";
   ASSERT_EQ(emitted.size(), 1u);
   EXPECT_FLOAT_EQ(emitted[0], 0.5f);
   values[0] = 1.0f;
   // Hold 600 samples at 1 kHz, then release toward 1 with 300 ms.
   for (int k = 0; k < 40; ++k) d.onAppliedGain(0, values.data(), 100, &host);
-  d.peakHoldStream(0)->pump();
+  pump();
   ASSERT_FALSE(heldResults.empty());
   EXPECT_FLOAT_EQ(heldResults[0].value, 0.5f);
   EXPECT_EQ(heldResults[0].count, 50u);
@@ -349,7 +362,7 @@ TEST(DynamicEQController, KeysAndMeterTree) {
   EXPECT_TRUE(stream("meters.main.band7.applied_gain").empty());
   ASSERT_FALSE(stream("meters.main.band6.applied_gain").empty());
   EXPECT_EQ(boost::any_cast<Controller::SingleValueStream*>(stream("meters.aux.band3.detected_level"))
-                ->getName()
+                ->GetName()
                 .StdString(),
             "Dynamic EQ Meter Delegate Level Band 3");
   EXPECT_NE(boost::any_cast<Controller::SingleValueStream*>(stream("meters.aux.band3.detected_level")),
@@ -407,10 +420,9 @@ TEST(DynamicEQController, AppliedGainReachesTheCurveForTheShownProcessor) {
   Buffers buffers(2, 500);
   auto runAndPump = [&]() {
     w.host.ProcessBlock(w.aux, 500, buffers.get());
-    for (unsigned b = 0; b < 6; ++b)
-      boost::any_cast<Controller::SingleValueStream*>(
-          c.getValueForKeyPath(String("meters.aux.band%1.applied_gain").Arg(b + 1)))
-          ->pump();
+    // The shuttles carry the block's results to the UI side.
+    w.aux.UpdateUI();
+    w.aux.UpdateUI();
   };
   for (int k = 0; k < 10; ++k) runAndPump();  // the attack settles
   EXPECT_FLOAT_EQ(c.getFilterCurveController()->getBandAppliedGainDb(2), 0.0f) << "aux is not shown";

@@ -404,3 +404,55 @@ TEST(DynamicsExcitation, ElementColoursVintageOutput) {
     EXPECT_GT(largest, 0.1) << vintage;
   }
 }
+
+// Changes made on the user-interface side are designed there: the processing
+// side loads the handed-over coefficients into every detector's filter
+// without allocating, and the parameters stay pending until it has.
+TEST(DynamicsSidechainFilter, UserInterfaceDesignsAreLoadedWithoutAllocating) {
+  TestHost host(256);
+  Dynamics::Config config;
+  config.hasGate = true;
+  Dynamics d(&host, DSP::kChannelConfigStereo, kRate, std::make_shared<DSP::IIRDesignSet>(), nullptr, config);
+  host.Reserve(d.GetPoolMemorySize());
+  Buffers audio(2, 256);
+  host.ProcessBlock(d, 256, audio.get());  // from here on commands wait for the next block
+
+  struct Change {
+    unsigned index;
+    bool isFloat;
+    float value;
+  } changes[] = {{Dynamics::kSidechainFilterMode, false, float(SidechainFilter::kHighpassLowpass)},
+                 {Dynamics::kSidechainSlope, false, 3.0f},
+                 {Dynamics::kSidechainHPF, true, 900.0f},
+                 {Dynamics::kSidechainLPFQ, true, 2.0f},
+                 {Dynamics::kSidechainFilterMode, false, float(SidechainFilter::kTilt)},
+                 {Dynamics::kSidechainThrust, true, 60.0f}};
+  for (const Change& c : changes) {
+    if (c.isFloat)
+      d.SetFloatParam(DSP::kUIThread, c.index, c.value);
+    else
+      d.SetEnumParam(DSP::kUIThread, c.index, unsigned(c.value));
+    EXPECT_TRUE(d.HasPendingCommands(c.index)) << c.index;
+    ModulesTest::HeapCounter::Begin(true);
+    host.ProcessBlock(d, 256, audio.get());
+    EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << c.index;
+    d.UpdateUI();
+    EXPECT_FALSE(d.HasPendingCommands(c.index)) << c.index;
+
+    const std::vector<double> expected = d.getSidechainFilterCurve();
+    ASSERT_FALSE(expected.empty());
+    for (unsigned r = 0; r < d.GetNumRecords(); ++r)
+      for (const auto* det : {&d.getBand(r).comp, &d.getBand(r).lim, &d.getBand(r).gate})
+        ASSERT_EQ(expected, det->filter->GetCoefficients()) << c.index << " record " << r;
+  }
+}
+
+TEST(DynamicsSidechainFilter, TooShortADesignIsNotRead) {
+  SidechainFilter handed(1, nullptr, kRate), own(1, nullptr, kRate);
+  own.SetSlope(3);
+  own.SetMode(SidechainFilter::kHighpassFlat);
+  handed.SetSlope(3);
+  const std::vector<double> oneSection = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+  handed.SetMode(SidechainFilter::kHighpassFlat, SidechainFilter::Coefficients(oneSection));
+  EXPECT_EQ(own.GetCoefficients(), handed.GetCoefficients()) << "four sections designed instead";
+}

@@ -80,7 +80,6 @@ TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
                  {Processor::kZAV3, 2, true, false, true},   {Processor::kZAV, 4, false, false, true},
                  {Processor::kHard, 4, false, false, true}};
   for (float fs : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
-    const auto input = Programme(fs, 0.12, 0.9f);
     for (const Option& o : options) {
       ProcessorFixture f(fs);
       f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
@@ -90,7 +89,8 @@ TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
       f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableTransientShaping, o.transientShaping);
       f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, o.intersample);
       f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, o.spectral);
-      auto x = input;
+      // 0.12 s of programme beyond the latency.
+      auto x = Programme(fs, 0.12 + double(f.m.GetLatency(DSP::kDSPThread)) / fs, 0.9f);
       RunBlocks(f.host, f.m, x, 512);
       float peak = 0.0f;
       for (auto& c : x)

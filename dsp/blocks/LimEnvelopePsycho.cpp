@@ -1,0 +1,257 @@
+#include "dsp/blocks/LimEnvelopePsycho.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace DSP {
+namespace Shared {
+namespace ZAV {
+
+namespace {
+const float kMaxHold = 0.0036742347f;  // the hold of the slowest candidate
+const float kMaxSmooth = 0.006f;
+const unsigned kSlots = 8;  // hops of input spectra kept; the reference is the oldest
+}  // namespace
+
+LimEnvelopePsycho::LimEnvelopePsycho() = default;
+
+unsigned LimEnvelopePsycho::analysisSize(float fs) {
+  unsigned n = 8;
+  while (double(n) < 0.7 * 0.05 * double(fs)) n <<= 1;
+  return n;
+}
+
+unsigned LimEnvelopePsycho::hopFor(float fs) { return analysisSize(fs) / 4; }
+
+unsigned LimEnvelopePsycho::latencyFor(float fs) {
+  const unsigned a = analysisSize(fs);
+  return a / 2 + 10 * (a / 4) + LimEnvelope::latencyFor(false, fs, kMaxHold, kMaxSmooth);
+}
+
+void LimEnvelopePsycho::candidateTimes(unsigned k, float& hold, float& release, float& x) {
+  const float l = 1.5f * std::pow(float(k) / 7.0f, 1.7f);
+  hold = 0.002f * l * std::sqrt(l);
+  release = 0.02f * std::sqrt(l / 0.6f) + 0.03f;
+  x = l;
+}
+
+void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs) {
+  LevelTables::Prepare();
+  channels_ = std::max(1u, channels);
+  fs_ = fs > 0.0f ? fs : 44100.0f;
+  N_ = analysisSize(fs_);
+  h_ = N_ / 4;
+  bins_ = N_ / 2 + 1;
+  extraLatency_ = N_ / 2 + 10 * h_;
+
+  inputBank_.Init(int(channels_), int(fs_), int(h_));
+  inputBank_.ConfigureSizes(int(N_), int(h_), -1, -1.0f);
+  candidateBank_.Init(int(kCandidates * channels_), int(fs_), int(h_));
+  candidateBank_.ConfigureSizes(int(N_), int(h_), -1, -1.0f);
+  model_.Init(channels_, h_, N_, fs_, float(N_) * float(N_));
+  B_ = model_.GetNumBands();
+
+  candidates_.assign(kCandidates * channels_, LimEnvelope());
+  for (unsigned k = 0; k < kCandidates; ++k)
+    for (unsigned c = 0; c < channels_; ++c) {
+      LimEnvelope& e = candidates_[k * channels_ + c];
+      float hold, release, x;
+      candidateTimes(k, hold, release, x);
+      e.reserve(h_, false, fs_, kMaxHold, kMaxSmooth);
+      e.setSampleRate(h_, fs_);
+      e.setTimes(hold, release, kMaxSmooth);
+      e.setMaxTimes(kMaxHold, kMaxSmooth);
+      e.character = x;
+      e.configure();
+    }
+  candidateLatency_ = candidates_[0].latency();
+
+  unsigned ring = 1;
+  while (ring < extraLatency_ + 2 * h_ + 1) ring <<= 1;
+  grMask_ = ring - 1;
+  grRing_.assign(kCandidates * channels_, std::vector<float>(ring, 0.0f));
+  candidateOut_.assign(kCandidates * channels_, std::vector<float>(kSlots * h_, 0.0f));
+  candidateHop_.assign(kCandidates * channels_, nullptr);
+  spectrumRing_.assign(kSlots * channels_, std::vector<float>(N_ + 2, 0.0f));
+  powerRing_.assign(kSlots * channels_, std::vector<float>(bins_, 0.0f));
+  spectrumPtrs_.assign(channels_, nullptr);
+  powerPtrs_.assign(channels_, nullptr);
+  thresholds_.assign(channels_, std::vector<float>(B_, 0.0f));
+  thresholdPtrs_.clear();
+  for (auto& t : thresholds_) thresholdPtrs_.push_back(t.data());
+  candidateSpectra_.assign(kCandidates * channels_, std::vector<float>(N_ + 2, 0.0f));
+  candidateSpectrumPtrs_.clear();
+  for (auto& s : candidateSpectra_) candidateSpectrumPtrs_.push_back(s.data());
+  difference_.assign(bins_, 0.0f);
+  energies_.assign(B_, 0.0f);
+  score_.assign(kCandidates, 0.0);
+  maxHistory_.assign(kCandidates * 3, 0.0f);
+  avgHistory_.assign(kCandidates * 3, 0.0f);
+  v_.assign(kCandidates, 0.0f);
+  decision_.Init(h_, 0.0f);
+  scratchGr_.assign(h_, 0.0f);
+  ready_ = true;
+  reset();
+}
+
+void LimEnvelopePsycho::reset() {
+  if (!ready_) return;
+  inputBank_.Reset();
+  candidateBank_.Reset();
+  for (auto& e : candidates_) e.configure();
+  for (auto* rows : {&grRing_, &candidateOut_, &spectrumRing_, &powerRing_, &thresholds_, &candidateSpectra_})
+    for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
+  grPos_ = 0;
+  hopIndex_ = 0;
+  slot_ = 0;
+  model_.Reset();
+  std::fill(score_.begin(), score_.end(), 0.0);
+  std::fill(maxHistory_.begin(), maxHistory_.end(), 0.0f);
+  std::fill(avgHistory_.begin(), avgHistory_.end(), 0.0f);
+  decision_.Reset();
+  lastF_ = 0.0f;
+}
+
+void LimEnvelopePsycho::process(float** input, float** overshoot, float** out, unsigned n, float* maskOut,
+                                const float* maskIn) {
+  if (!ready_ || h_ == 0) return;
+  for (unsigned offset = 0; offset + h_ <= n; offset += h_) processHop(input, overshoot, out, offset, maskOut, maskIn);
+}
+
+float LimEnvelopePsycho::chooseIndex() {
+  const float C = float(B_) * 0.0025f * std::pow(1.6f / (character + 1.0f), 4.0f);
+  float F = -1.0f;
+  for (unsigned k = 0; k < kCandidates; ++k)
+    if (v_[k] < C) {
+      F = k == 0 ? 0.0f : float(k - 1) + (C - v_[k - 1]) / (v_[k] - v_[k - 1]);
+      break;
+    }
+  if (F < 0.0f) {
+    unsigned m = 0;
+    for (unsigned k = 1; k < kCandidates; ++k)
+      if (v_[k] < v_[m]) m = k;
+    F = float(m);
+    if (m > 0 && m < kCandidates - 1) {
+      const float D = 2.0f * v_[m] - v_[m + 1] - v_[m - 1];
+      if (D != 0.0f)
+        F = std::min(float(m) + 0.5f, std::max(float(m) - 0.5f, float(m) + (v_[m + 1] - v_[m - 1]) / (2.0f * D)));
+    }
+  }
+  F = std::max(0.3f, F);
+  if (F > upperIndex) F = upperIndex + 0.25f * (F - upperIndex);
+  return F;
+}
+
+void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out, unsigned offset, float* maskOut,
+                                   const float* maskIn) {
+  const unsigned C = channels_, h = h_, curves = linked ? 1u : C;
+  const unsigned hopSlot = hopIndex_ % kSlots;
+  // 1. Candidates and their outputs.
+  for (unsigned k = 0; k < kCandidates; ++k) {
+    for (unsigned c = 0; c < curves; ++c) {
+      std::vector<float>& ring = grRing_[k * C + c];
+      candidates_[k * C + c].process(overshoot[c] + offset, scratchGr_.data(), h, nullptr);
+      for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = scratchGr_[j];
+    }
+    for (unsigned c = 0; c < C; ++c) {
+      const std::vector<float>& ring = grRing_[k * C + (linked ? 0 : c)];
+      float* dst = candidateOut_[k * C + c].data() + size_t(hopSlot) * h;
+      const float* x = input[c] + offset;
+      for (unsigned j = 0; j < h; ++j) {
+        const float gr = ring[(grPos_ + j) & grMask_];
+        dst[j] = gr > 400.0f ? 0.0f : x[j] * LevelTables::FromDb(-gr);
+      }
+    }
+  }
+  // 2. Input analysis into this hop's slot; thresholds.
+  for (unsigned c = 0; c < C; ++c) {
+    spectrumPtrs_[c] = spectrumRing_[slot_ * C + c].data();
+    powerPtrs_[c] = powerRing_[slot_ * C + c].data();
+  }
+  inputBank_.Process(input, h, spectrumPtrs_.data(), int(offset), 0);
+  for (unsigned c = 0; c < C; ++c) {
+    const float* s = spectrumPtrs_[c];
+    float* p = powerPtrs_[c];
+    for (unsigned b = 0; b < bins_; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
+  }
+  if (maskIn) {
+    for (unsigned c = 0; c < C; ++c) std::copy(maskIn + c * B_, maskIn + (c + 1) * B_, thresholds_[c].begin());
+  } else {
+    model_.ComputeMaskingThresholds(powerPtrs_.data(), thresholdPtrs_.data());
+  }
+  if (maskOut)
+    for (unsigned c = 0; c < C; ++c) std::copy(thresholds_[c].begin(), thresholds_[c].end(), maskOut + c * B_);
+  slot_ = (slot_ + 1) % kSlots;
+  const unsigned reference = slot_;  // the oldest slot, 7 hops back
+
+  // 3. Reference energy.
+  double c0 = 1e-12;
+  for (unsigned c = 0; c < C; ++c)
+    for (float v : powerRing_[reference * C + c]) c0 += v;
+
+  // 4. Candidate outputs of 7 hops ago, level-matched against the reference.
+  const unsigned oldSlot = (hopIndex_ + 1) % kSlots;
+  for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
+  candidateBank_.Process(candidateHop_.data(), h, candidateSpectrumPtrs_.data(), 0, 0);
+  for (unsigned k = 0; k < kCandidates; ++k) {
+    double e = 1e-12;
+    for (unsigned c = 0; c < C; ++c) {
+      const float* s = candidateSpectra_[k * C + c].data();
+      for (unsigned b = 0; b < bins_; ++b) e += double(s[2 * b]) * s[2 * b] + double(s[2 * b + 1]) * s[2 * b + 1];
+    }
+    const float g = float(std::sqrt(c0 / e));
+    // 5. Scores of the difference against the masking thresholds.
+    double score = 0.0;
+    for (unsigned c = 0; c < C; ++c) {
+      const float* s = candidateSpectra_[k * C + c].data();
+      const float* ref = spectrumRing_[reference * C + c].data();
+      for (unsigned b = 0; b < bins_; ++b) {
+        const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
+        difference_[b] = re * re + im * im;
+      }
+      model_.BandEnergies(difference_.data(), energies_.data());
+      for (unsigned band = 0; band < B_; ++band) {
+        const double q = (double(energies_[band]) + 1e-13) / (double(thresholds_[c][band]) + 1e-12);
+        score += q * q;
+      }
+    }
+    score_[k] = score;
+    const float sk = float(std::pow(2.0 * score / double(C), 0.25));
+    // 6. Maximum over 3 hops, then their Hann average (1/6, 2/3, 1/6).
+    float* mh = &maxHistory_[3 * k];
+    mh[0] = mh[1];
+    mh[1] = mh[2];
+    mh[2] = sk;
+    const float m = std::max(mh[0], std::max(mh[1], mh[2]));
+    float* ah = &avgHistory_[3 * k];
+    ah[0] = ah[1];
+    ah[1] = ah[2];
+    ah[2] = m;
+    const float s = ah[0] / 6.0f + ah[1] * (2.0f / 3.0f) + ah[2] / 6.0f;
+    // 7. Weighting.
+    v_[k] = 0.7f * std::exp(0.15f * float(k)) * s * s;
+  }
+  // 8-10. The fractional index.
+  const float F = chooseIndex();
+  lastF_ = F;
+  // 11. Interpolated output from the rows delayed by L.
+  const unsigned L = extraLatency_;
+  for (unsigned j = 0; j < h; ++j) {
+    const float f = decision_.Process(F);
+    unsigned P = f <= 0.0f ? 0u : unsigned(f);
+    P = std::min(P, kCandidates - 2);
+    const float t = f - float(P);
+    const unsigned at = (grPos_ + j - L) & grMask_;
+    for (unsigned c = 0; c < curves; ++c) {
+      const float a = grRing_[P * C + c][at], b = grRing_[(P + 1) * C + c][at];
+      out[c][offset + j] = a + t * (b - a);
+    }
+  }
+  // 12.
+  grPos_ = (grPos_ + h) & grMask_;
+  ++hopIndex_;
+}
+
+}  // namespace ZAV
+}  // namespace Shared
+}  // namespace DSP

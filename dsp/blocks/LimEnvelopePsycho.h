@@ -1,0 +1,93 @@
+#pragma once
+
+#include <vector>
+
+#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/blocks/PsychoacousticModel.h"
+#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/blocks/ZAVLimiter.h"
+
+namespace DSP {
+namespace Shared {
+namespace ZAV {
+
+// Psychoacoustic gain computer of the limiter: eight release envelopes from
+// fastest to slowest run side by side; per hop the audibility of each one's
+// distortion is measured against the input's masking thresholds and the
+// output interpolates between the two candidates around the fastest one
+// that stays inaudible. Works in whole hops; init allocates, process does
+// not.
+class LimEnvelopePsycho {
+ public:
+  static constexpr unsigned kCandidates = 8;
+
+  LimEnvelopePsycho();
+  void init(unsigned channels, unsigned maxBlock, float fs);
+  void reset();
+  // n must be a multiple of hop(). input: the signal aligned with the
+  // candidates' gains; overshoot: dB over the ceiling per detection channel
+  // (one when linked); out: gain reduction rows in dB (only the first is
+  // written when linked). maskOut/maskIn: thresholds of the last hop,
+  // channels x bands, either may be null.
+  void process(float** input, float** overshoot, float** out, unsigned n, float* maskOut, const float* maskIn);
+
+  unsigned latency() const { return candidateLatency_ + extraLatency_; }
+  unsigned hop() const { return h_; }
+  unsigned bands() const { return B_; }
+  // The candidates' own latency (the input must be delayed by it).
+  unsigned candidateLatency() const { return candidateLatency_; }
+  static unsigned latencyFor(float fs);
+  static unsigned hopFor(float fs);
+  // Candidate k's hold (s), release (s) and character.
+  static void candidateTimes(unsigned k, float& hold, float& release, float& character);
+
+  bool linked = true;
+  float character = 1.0f;
+  float upperIndex = 100.0f;
+
+  // The fractional candidate index of the last hop, before smoothing.
+  float lastIndex() const { return lastF_; }
+
+ private:
+  static unsigned analysisSize(float fs);
+  void processHop(float** input, float** overshoot, float** out, unsigned offset, float* maskOut,
+                  const float* maskIn);
+  float chooseIndex();
+
+  unsigned channels_ = 0, N_ = 0, h_ = 0, bins_ = 0, B_ = 0;
+  unsigned extraLatency_ = 0, candidateLatency_ = 0;
+  float fs_ = 0.0f;
+  bool ready_ = false;
+
+  std::vector<LimEnvelope> candidates_;  // candidate-major: k * curves + channel
+  OversampledFilterbank inputBank_, candidateBank_;
+  Psychoacoust model_;
+
+  // Gain-reduction rings per candidate row, read L samples back.
+  std::vector<std::vector<float>> grRing_;
+  unsigned grMask_ = 0, grPos_ = 0;
+  // Candidate outputs, 8 hops per row (k * channels + channel).
+  std::vector<std::vector<float>> candidateOut_;
+  std::vector<float*> candidateHop_;
+  unsigned hopIndex_ = 0;
+  // Input spectra and powers of the last 8 hops.
+  std::vector<std::vector<float>> spectrumRing_;  // slot * channels + channel, N + 2
+  std::vector<std::vector<float>> powerRing_;     // slot * channels + channel, bins
+  std::vector<float*> spectrumPtrs_, powerPtrs_;
+  unsigned slot_ = 0;
+  std::vector<std::vector<float>> thresholds_;  // per channel, bands
+  std::vector<float*> thresholdPtrs_;
+  std::vector<std::vector<float>> candidateSpectra_;  // k * channels + channel, N + 2
+  std::vector<float*> candidateSpectrumPtrs_;
+  std::vector<float> difference_, energies_;
+  std::vector<double> score_;
+  std::vector<float> maxHistory_, avgHistory_;  // kCandidates x 3
+  std::vector<float> v_;
+  RunningHann<float> decision_;
+  std::vector<float> scratchGr_;
+  float lastF_ = 0.0f;
+};
+
+}  // namespace ZAV
+}  // namespace Shared
+}  // namespace DSP

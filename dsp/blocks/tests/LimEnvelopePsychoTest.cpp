@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "BlocksTestSupport.h"
+#include "dsp/blocks/LimEnvelopePsycho.h"
+#include "dsp/blocks/ZAVLimiter.h"
+
+namespace {
+
+using DSP::Shared::ZAV::LimEnvelope;
+using DSP::Shared::ZAV::LimEnvelopePsycho;
+using DSP::Shared::ZAV::ZAVLimiter;
+
+// Overshoot bursts in dB: a few loud peaks, then silence, repeated.
+std::vector<float> Bursts(unsigned n) {
+  std::vector<float> ov(n, 0.0f);
+  for (unsigned i = 0; i < n; ++i) {
+    const unsigned t = i % 3000;
+    if (t < 400 && t % 37 < 3) ov[i] = 2.0f + float(t % 5);
+  }
+  return ov;
+}
+
+}  // namespace
+
+TEST(LimEnvelopePsycho, CandidateTimesHopAndLatency) {
+  struct Case {
+    unsigned k;
+    double hold, release, character;
+  } cases[] = {{0, 0.0, 0.03, 0.0},
+               {3, 0.002 * std::pow(1.5 * std::pow(3.0 / 7.0, 1.7), 1.5),
+                0.02 * std::sqrt(1.5 * std::pow(3.0 / 7.0, 1.7) / 0.6) + 0.03, 1.5 * std::pow(3.0 / 7.0, 1.7)},
+               {7, 0.0036742347, 0.02 * std::sqrt(2.5) + 0.03, 1.5}};
+  for (const Case& c : cases) {
+    float hold, release, x;
+    LimEnvelopePsycho::candidateTimes(c.k, hold, release, x);
+    EXPECT_NEAR(c.hold, hold, 1e-7) << c.k;
+    EXPECT_NEAR(c.release, release, 1e-6) << c.k;
+    EXPECT_NEAR(c.character, x, 1e-6) << c.k;
+  }
+  struct Rate {
+    float fs;
+    unsigned hop;
+  } rates[] = {{44100.0f, 512}, {48000.0f, 512}, {96000.0f, 1024}, {8000.0f, 128}};
+  for (const Rate& r : rates) EXPECT_EQ(r.hop, LimEnvelopePsycho::hopFor(r.fs)) << r.fs;
+  // 2048 / 2 + 10 * 512 + the slowest candidate's 2 * 162 + 397.
+  EXPECT_EQ(6865u, LimEnvelopePsycho::latencyFor(44100.0f));
+  LimEnvelopePsycho e;
+  e.init(2, 512, 44100.0f);
+  EXPECT_EQ(6865u, e.latency());
+  EXPECT_EQ(512u, e.hop());
+  EXPECT_GT(e.bands(), 0u);
+}
+
+TEST(LimEnvelopePsycho, InaudibleCandidatesGiveTheLowerBoundBlend) {
+  // Silent input: no candidate's distortion is audible, F = 0 is raised to
+  // 0.3 and the output is GR0 + 0.3 (GR1 - GR0), L samples late.
+  const float fs = 48000.0f;
+  LimEnvelopePsycho e;
+  e.init(1, 512, fs);
+  const unsigned h = e.hop(), total = 40 * h;
+  const std::vector<float> ov = Bursts(total);
+  std::vector<float> silence(h, 0.0f), out(total, 0.0f);
+  for (unsigned offset = 0; offset < total; offset += h) {
+    float* in[1] = {silence.data()};
+    float* o[1] = {const_cast<float*>(ov.data()) + offset};
+    float* r[1] = {out.data() + offset};
+    e.process(in, o, r, h, nullptr, nullptr);
+    ASSERT_FLOAT_EQ(0.3f, e.lastIndex());
+  }
+  std::vector<float> gr[2];
+  for (unsigned k = 0; k < 2; ++k) {
+    LimEnvelope c;
+    float hold, release, x;
+    LimEnvelopePsycho::candidateTimes(k, hold, release, x);
+    c.reserve(h, false, fs, 0.0036742347f, 0.006f);
+    c.setSampleRate(h, fs);
+    c.setTimes(hold, release, 0.006f);
+    c.setMaxTimes(0.0036742347f, 0.006f);
+    c.character = x;
+    c.configure();
+    gr[k].assign(total, 0.0f);
+    for (unsigned offset = 0; offset < total; offset += h) c.process(ov.data() + offset, gr[k].data() + offset, h, nullptr);
+  }
+  const unsigned L = e.latency() - e.candidateLatency();
+  float largest = 0.0f;
+  // After the decision smoother has filled with 0.3.
+  for (unsigned t = L + 4 * h; t < total; ++t) {
+    const float expected = gr[0][t - L] + 0.3f * (gr[1][t - L] - gr[0][t - L]);
+    ASSERT_NEAR(expected, out[t], 1e-4f) << t;
+    largest = std::max(largest, out[t]);
+  }
+  EXPECT_GT(largest, 1.0f) << "the bursts were covered";
+}
+
+TEST(LimEnvelopePsycho, UpperBoundAndLinking) {
+  // Loud noise limited hard: the chosen index stays within the bound's
+  // quarter-rate extension, and linked channels share one curve.
+  for (float U : {1.0f, 7.0f}) {
+    LimEnvelopePsycho e;
+    e.init(2, 512, 48000.0f);
+    e.upperIndex = U;
+    e.character = 3.0f;
+    const unsigned h = e.hop();
+    BlocksTest::Noise noise(4);
+    BlocksTest::Planar in(2, h), ov(2, h), out(2, h);
+    float highest = 0.0f;
+    for (int hop = 0; hop < 60; ++hop) {
+      for (unsigned i = 0; i < h; ++i) {
+        in.data[0][i] = 2.0f * noise();
+        in.data[1][i] = in.data[0][i];
+        ov.data[0][i] = ov.data[1][i] = std::max(0.0f, 20.0f * std::log10(std::fabs(in.data[0][i]) + 1e-9f));
+      }
+      out.data[1].assign(h, -1.0f);
+      e.process(in.get(), ov.get(), out.get(), h, nullptr, nullptr);
+      highest = std::max(highest, e.lastIndex());
+      ASSERT_EQ(-1.0f, out.data[1][0]) << "linked: only the first row is written";
+    }
+    EXPECT_LE(highest, U + 0.25f * (7.5f - U) + 1e-5f) << U;
+    EXPECT_GE(highest, 0.3f);
+  }
+}
+
+TEST(ZAVLimiterPsychoacoustic, QuietSignalsComeOutDelayedByTheLatency) {
+  ZAVLimiter l(0, false);
+  l.setCeiling(0.0f);
+  l.setCharacter(1.0f);
+  l.setPsychoacoustic(true);
+  l.init(2, 512, 44100.0f);
+  EXPECT_EQ(512u, l.psychoHop());
+  EXPECT_EQ(ZAVLimiter::latencyFor(false, false, false, true, false, false, 44100.0f, 1.0f, false), l.latency());
+  const unsigned D = l.latency(), h = l.psychoHop();
+  std::vector<float> in, out;
+  BlocksTest::Planar x(2, h);
+  for (unsigned b = 0; b < D / h + 4; ++b) {
+    for (unsigned i = 0; i < h; ++i) x.data[0][i] = x.data[1][i] = 0.4f * std::sin(0.01f * float(b * h + i));
+    in.insert(in.end(), x.data[0].begin(), x.data[0].end());
+    l.process(x.get(), h, x.get());
+    out.insert(out.end(), x.data[0].begin(), x.data[0].end());
+  }
+  for (size_t t = D; t < out.size(); ++t) ASSERT_NEAR(in[t - D], out[t], 1e-6f) << t;
+}
+
+TEST(ZAVLimiterPsychoacoustic, CeilingHoldsWithAndWithoutTheTransientStage) {
+  for (bool shaping : {false, true}) {
+    ZAVLimiter l(0, false);
+    l.setCeiling(-2.0f);
+    l.setCharacter(1.0f);
+    l.setPsychoacoustic(true);
+    l.setTransientShaping(shaping);
+    l.init(2, 512, 48000.0f);
+    l.setPsychoMaxCharacter(1.5f);
+    const unsigned h = l.psychoHop();
+    BlocksTest::Noise noise(2);
+    BlocksTest::Planar x(2, h);
+    float peak = 0.0f;
+    unsigned allocations = 0;
+    for (int b = 0; b < 80; ++b) {
+      for (unsigned i = 0; i < h; ++i) {
+        x.data[0][i] = 3.0f * noise();
+        x.data[1][i] = 2.0f * noise();
+      }
+      BlocksTest::HeapCounter::Begin();
+      l.process(x.get(), h, x.get());
+      allocations += BlocksTest::HeapCounter::End();
+      for (auto& c : x.data)
+        for (float v : c) peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_EQ(0u, allocations) << shaping;
+    EXPECT_LE(peak, l.GetLevelGain() * 1.000001f) << shaping;
+    EXPECT_GT(peak, 0.5f * l.GetLevelGain()) << shaping;
+  }
+}
+
+TEST(ZAVLimiterPsychoacoustic, NoBoostStageRepeatsThePlainOutputLater) {
+  // Amount 0: the stage's own psychoacoustic envelope sees the primary's
+  // input and overshoot Lts samples later, so the mix is (nearly) the plain
+  // output delayed by the stage's latency.
+  ZAVLimiter plain(0, false), shaped(0, false);
+  for (ZAVLimiter* l : {&plain, &shaped}) {
+    l->setCeiling(-6.0f);
+    l->setCharacter(1.0f);
+    l->setPsychoacoustic(true);
+    l->setTransientShaping(l == &shaped);
+    l->setTransientAmount(0.0f);
+    l->init(1, 512, 44100.0f);
+  }
+  const unsigned shift = shaped.latency() - plain.latency(), h = plain.psychoHop();
+  ASSERT_GT(shift, 0u);
+  BlocksTest::Noise noise(6);
+  BlocksTest::Planar x(1, h), y(1, h), z(1, h);
+  std::vector<float> a, b;
+  // Silence first: the envelopes' adaptive state settles before the signal.
+  for (int blk = 0; blk < 150; ++blk) {
+    for (unsigned i = 0; i < h; ++i) x.data[0][i] = blk < 40 ? 0.0f : (blk % 16 < 8 ? 2.0f : 0.3f) * noise();
+    plain.process(x.get(), h, y.get());
+    shaped.process(x.get(), h, z.get());
+    a.insert(a.end(), y.data[0].begin(), y.data[0].end());
+    b.insert(b.end(), z.data[0].begin(), z.data[0].end());
+  }
+  // The stage's analysis frames fall at another phase of the signal (Lts is
+  // not a whole number of hops), so its decisions differ slightly.
+  float largest = 0.0f, deviation = 0.0f;
+  for (size_t i = 0; i + shift < b.size(); ++i) {
+    deviation = std::max(deviation, std::fabs(a[i] - b[i + shift]));
+    largest = std::max(largest, std::fabs(a[i]));
+  }
+  EXPECT_GT(largest, 0.4f);
+  EXPECT_LT(deviation, 0.05f * largest) << deviation;  // a misaligned path is off by the signal itself
+}
