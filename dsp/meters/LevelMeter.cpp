@@ -73,6 +73,10 @@ void LoudnessMeasure::Histogram::Add(double power) {
 }
 
 unsigned LoudnessMeasure::Histogram::GateStart(double relativeDB) const {
+  return GateStart(powerSum, blocks, relativeDB);
+}
+
+unsigned LoudnessMeasure::Histogram::GateStart(long double powerSum, uint64_t blocks, double relativeDB) {
   const double mean = blocks ? double(powerSum / blocks) : 0.0;
   const double gate = mean < 1e-20 ? -1e9 : 10.0 * std::log10(mean) + relativeDB;
   // First bin whose centre lies above the gate.
@@ -138,6 +142,40 @@ bool LoudnessMeasure::Advance(unsigned n) {
 double LoudnessMeasure::UngatedPower() const {
   const uint64_t whole = steps_ * stepLength_;
   return whole ? double(kPowerOffset * energy_ / whole) : 0.0;
+}
+
+checked_value<double> LoudnessMeasure::CombinedIntegratedPower(const std::vector<const LoudnessMeasure*>& measures,
+                                                               bool gate) {
+  if (!gate) {
+    long double energy = 0;
+    uint64_t samples = 0;
+    for (const LoudnessMeasure* m : measures) {
+      if (!m) continue;
+      energy += m->energy_;
+      samples += m->steps_ * m->stepLength_;
+    }
+    if (samples == 0) return checked_value<double>();
+    return checked_value<double>(double(kPowerOffset * energy / samples));
+  }
+  long double powerSum = 0;
+  uint64_t blocks = 0;
+  for (const LoudnessMeasure* m : measures) {
+    if (!m) continue;
+    powerSum += m->momentaryHist_.powerSum;
+    blocks += m->momentaryHist_.blocks;
+  }
+  const unsigned start = Histogram::GateStart(powerSum, blocks, -10.0);
+  long double power = 0;
+  uint64_t count = 0;
+  for (const LoudnessMeasure* m : measures) {
+    if (!m) continue;
+    for (unsigned i = start; i < kBins; ++i) {
+      power += m->momentaryHist_.powers[i];
+      count += m->momentaryHist_.counts[i];
+    }
+  }
+  if (count == 0) return checked_value<double>();
+  return checked_value<double>(double(power / count));
 }
 
 void LoudnessMeasure::UpdateGated(bool gate) {
@@ -296,6 +334,8 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
   for (unsigned i = 0; i < settings.streamCount; ++i) {
     std::unique_ptr<Stream> s(new Stream);
     s->channels.resize(numChannels_);
+    if (settings.longTermStatistics)
+      for (Channel& c : s->channels) c.smoother.Init(RoundHalfAway(0.05 * sampleRate), 0.0f);
     s->newData = AllConsumerBits();
     if (numChannels_) {
       s->upsampler.SetChannels(int(numChannels_), int(sampleRate), int(maxBlock_));
@@ -325,6 +365,10 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
   sized(weighted_, weightedPtrs_, maxBlock_);
   sized(leqWeighted_, leqWeightedPtrs_, maxBlock_);
   sized(upsampled_, upsampledPtrs_, maxBlock_ * truePeakFactor_);
+  squares_.assign(settings.longTermStatistics ? maxBlock_ : 0, 0.0f);
+  magnitudes_.assign(4 + maxBlock_ * truePeakFactor_, 0.0f);
+  // Silence that pushes the upsampler's delay out at the end of a measurement.
+  sized(zeros_, zeroPtrs_, std::min(maxBlock_, truePeakTaps_ / 2 + 1));
   overHoldSubBlocks_ = RoundHalfAway(sampleRate * 0.2 / kSubBlock);
 
   finishParamRegistration();
@@ -479,11 +523,17 @@ void Level::ResetStream(Stream& s, bool full) {
     c.meanSquare = c.heldMeanSquare = c.peak = c.heldPeak = 0;
     c.peakHoldCounter = c.rmsHoldCounter = c.overHoldCounter = 0;
     c.rmsState = 0;
+    std::fill(c.magnitudeTail, c.magnitudeTail + 4, 0.0f);
     if (full) {
       c.maxPeak = c.maxMeanSquare = 0;
       c.clipCount = 0;
       c.maxSamplePeak = c.maxTruePeak = 0;
       c.maxSamplePeakPosition = c.maxTruePeakPosition = c.lastOverTargetPosition = checked_value<uint64_t>();
+      c.energySum = c.sampleSum = 0;
+      c.smoother.Reset();
+      c.minSmoothedPower = 1e12;
+      c.maxSmoothedPower = 0;
+      c.minSmoothedPosition = c.maxSmoothedPosition = checked_value<uint64_t>();
     }
   }
   if (full) s.clipLatched = 0;
@@ -493,6 +543,7 @@ void Level::ResetStream(Stream& s, bool full) {
   if (full) {
     s.maxMomentary = s.maxShortTerm = s.maxIntegrated = 0;
     s.maxMomentaryPosition = s.maxShortTermPosition = checked_value<uint64_t>();
+    s.statisticsSamples = 0;
   }
   if (s.loudness) {
     s.loudness->Reset();
@@ -598,24 +649,9 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         ch.maxSamplePeakPosition = checked_value<uint64_t>(s.samples + i);
       }
     }
-    if (truePeak) {
-      const float* u = upsampledPtrs_[c];
-      const unsigned delay = unsigned(s.upsampler.latency);
-      for (unsigned k = 0; k < n * F; ++k) {
-        const float m = std::fabs(u[k]);
-        if (m > ch.maxTruePeak) {
-          ch.maxTruePeak = m;
-          const uint64_t at = s.samples * F + k;
-          ch.maxTruePeakPosition = checked_value<uint64_t>(at > delay ? (at - delay + F / 2) / F : 0);
-        }
-      }
-      if (ch.maxSamplePeak > ch.maxTruePeak) {
-        ch.maxTruePeak = ch.maxSamplePeak;
-        ch.maxTruePeakPosition = ch.maxSamplePeakPosition;
-      }
-      if (ch.maxTruePeak >= clipThreshold) ch.lastOverTargetPosition = ch.maxTruePeakPosition;
-    }
+    if (truePeak) MeasureTruePeak(s, ch, c, n, clipThreshold);
   }
+  if (settings_.longTermStatistics) MeasureStatistics(s, n, src);
 
   for (unsigned start = 0; start < n;) {
     unsigned N = std::min(kSubBlock, n - start);
@@ -722,6 +758,109 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   }
 }
 
+namespace {
+
+// Peak of the Catmull-Rom cubic through y0..y3 between y1 and y2.
+float CubicPeak(float y0, float y1, float y2, float y3) {
+  const double c1 = double(y2) - y0;
+  const double c2 = 2.0 * y0 - 5.0 * y1 + 4.0 * y2 - y3;
+  const double c3 = 3.0 * (double(y1) - y2) + y3 - y0;
+  if (std::fabs(c3) < 1e-30) return std::max(y1, y2);
+  double disc = 4.0 * c2 * c2 - 12.0 * c3 * c1;
+  if (disc < 0) disc = 0;
+  const double root = std::sqrt(disc);
+  const double t1 = (-2.0 * c2 + root) / (6.0 * c3);
+  const double t2 = (-2.0 * c2 - root) / (6.0 * c3);
+  const double t = std::fabs(t1 - 0.5) <= std::fabs(t2 - 0.5) ? t1 : t2;
+  return float(y1 + 0.5 * t * (c1 + t * (c2 + t * c3)));
+}
+
+}  // namespace
+
+void Level::MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned n, float clipThreshold) {
+  const unsigned F = truePeakFactor_;
+  const unsigned total = n * F;
+  // The previous block's last 4 magnitudes stand in front of this block's;
+  // the search runs 2 values behind, so that every maximum has two
+  // neighbours on each side.
+  float* mag = magnitudes_.data();
+  std::copy(ch.magnitudeTail, ch.magnitudeTail + 4, mag);
+  const float* u = upsampledPtrs_[c];
+  for (unsigned k = 0; k < total; ++k) mag[4 + k] = std::fabs(u[k]);
+  unsigned best = 2;
+  for (unsigned j = 3; j < 2 + total; ++j)
+    if (mag[j] > mag[best]) best = j;
+  float peak = mag[best];
+  if (cubic_ && mag[best] > mag[best - 1] && mag[best] >= mag[best + 1]) {
+    const bool rightLarger = mag[best + 1] >= mag[best - 1];
+    const unsigned left = rightLarger ? best : best - 1;
+    const float refined = CubicPeak(mag[left - 1], mag[left], mag[left + 1], mag[left + 2]);
+    if (std::isfinite(refined) && refined > peak) peak = refined;
+  }
+  if (peak > ch.maxTruePeak) {
+    ch.maxTruePeak = peak;
+    const int64_t delay = int64_t(s.upsampler.latency);
+    const int64_t at = int64_t(s.samples * F) + int64_t(best) - 4;
+    ch.maxTruePeakPosition = checked_value<uint64_t>(at > delay ? uint64_t(at - delay + F / 2) / F : 0);
+  }
+  std::copy(mag + total, mag + total + 4, ch.magnitudeTail);
+  if (ch.maxSamplePeak > ch.maxTruePeak) {
+    ch.maxTruePeak = ch.maxSamplePeak;
+    ch.maxTruePeakPosition = ch.maxSamplePeakPosition;
+  }
+  if (ch.maxTruePeak >= clipThreshold) ch.lastOverTargetPosition = ch.maxTruePeakPosition;
+}
+
+void Level::FlushTruePeak() {
+  if (activeStream_ >= streams_.size()) return;
+  Stream& s = *streams_[activeStream_];
+  if (enableLUFS_ && s.loudness) UpdateGatedLoudness();
+  if (!IsTruePeakActive() || numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
+  const unsigned F = truePeakFactor_;
+  const unsigned n = std::min(unsigned(s.upsampler.latency) / F + 1, unsigned(zeros_.empty() ? 0 : zeros_[0].size()));
+  if (n == 0) return;
+  s.upsampler.Process(zeroPtrs_.data(), n, upsampledPtrs_.data());
+  const float clipThreshold = std::pow(10.0f, peakTarget_ / 20.0f) + 1e-6f;
+  for (unsigned c = 0; c < numChannels_; ++c) MeasureTruePeak(s, s.channels[c], c, n, clipThreshold);
+  s.newData = AllConsumerBits();
+}
+
+void Level::MeasureStatistics(Stream& s, unsigned n, float** src) {
+  const bool smoothed = enableRMS_ || settings_.statisticsWithoutRMS;
+  for (unsigned c = 0; c < numChannels_; ++c) {
+    Channel& ch = s.channels[c];
+    const float* x = src[c];
+    long double sum = 0;
+    for (unsigned i = 0; i < n; ++i) sum += x[i];
+    ch.sampleSum += sum;
+    if (!smoothed) continue;
+    double energy = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      squares_[i] = x[i] * x[i];
+      energy += double(squares_[i]);
+    }
+    ch.energySum += energy;
+    // The smoothed power is centred b samples back; the first 2b + 1 samples
+    // of a measurement only fill the window.
+    const uint32_t b = ch.smoother.GetHalfLength();
+    const uint64_t warm = 2ull * b + 1;
+    for (unsigned i = 0; i < n; ++i) {
+      const double p = double(ch.smoother.Process(squares_[i]));
+      if (s.statisticsSamples + i < warm) continue;
+      const uint64_t at = s.samples + i >= b ? s.samples + i - b : 0;
+      if (p < ch.minSmoothedPower) {
+        ch.minSmoothedPower = p;
+        ch.minSmoothedPosition = checked_value<uint64_t>(at);
+      }
+      if (p > ch.maxSmoothedPower) {
+        ch.maxSmoothedPower = p;
+        ch.maxSmoothedPosition = checked_value<uint64_t>(at);
+      }
+    }
+  }
+  s.statisticsSamples += n;
+}
+
 bool Level::FillLevelResult(unsigned stream, std::vector<ChannelLevels>& records, unsigned consumer, bool force) {
   if (stream >= streams_.size() || records.size() < numChannels_) return false;
   Stream& s = *streams_[stream];
@@ -778,6 +917,15 @@ bool Level::FillLevelResult(unsigned stream, std::vector<ChannelLevels>& records
       r.maxMomentaryPosition = s.maxMomentaryPosition;
       r.maxShortTermPosition = s.maxShortTermPosition;
     }
+    if (settings_.longTermStatistics) {
+      const double measured = double(s.statisticsSamples);
+      r.meanPower = measured > 0 ? float(ch.energySum * rmsScale * rmsScale / measured) : 0.0f;
+      r.dcOffset = measured > 0 ? float(ch.sampleSum / measured) : 0.0f;
+      r.maxSmoothedRMS = float(std::sqrt(ch.maxSmoothedPower)) * rmsScale;
+      r.minSmoothedRMS = float(std::sqrt(ch.minSmoothedPower)) * rmsScale;
+      r.maxSmoothedRMSPosition = ch.maxSmoothedPosition;
+      r.minSmoothedRMSPosition = ch.minSmoothedPosition;
+    }
   }
   if (!force) s.newData.fetch_and(~bit);
   return true;
@@ -818,6 +966,41 @@ void Level::Publish(unsigned frames) {
       d.Publish(r);
     }
   }
+}
+
+std::pair<bool, float> Level::CombinedIntegratedLoudness(const std::vector<Level*>& meters) {
+  std::vector<const LoudnessMeasure*> measures;
+  bool gate = true;
+  bool first = true;
+  for (Level* m : meters) {
+    if (!m) continue;
+    if (first) gate = m->gate_;
+    first = false;
+    if (m->activeStream_ < m->streams_.size() && m->streams_[m->activeStream_]->loudness)
+      measures.push_back(m->streams_[m->activeStream_]->loudness.get());
+  }
+  const checked_value<double> power = LoudnessMeasure::CombinedIntegratedPower(measures, gate);
+  if (!power.valid()) return {false, 0.0f};
+  return {true, float(std::sqrt(power.get()))};
+}
+
+// ---- LevelMeterCommand ----
+
+LevelMeterCommand::LevelMeterCommand(Level* meter, unsigned stream, unsigned consumer)
+    : Object(String("LevelMeterCommand")),
+      meter_(meter),
+      stream_(stream),
+      consumer_(consumer),
+      records_(meter ? meter->GetNumChannels() : 0) {}
+
+bool LevelMeterCommand::ExecuteDSP() {
+  hasData_ = meter_ && meter_->FillLevelResult(stream_, records_, consumer_, false);
+  return true;
+}
+
+bool LevelMeterCommand::ExecuteUI() {
+  if (hasData_) changed_();
+  return true;
 }
 
 }  // namespace Level

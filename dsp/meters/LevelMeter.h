@@ -7,11 +7,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Object.h"
+#include "TsBase/Util/Signal.h"
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/blocks/ResampleInt.h"
+#include "dsp/blocks/RunningSmoothers.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
 
@@ -134,6 +138,12 @@ class LoudnessMeasure {
   uint64_t Steps() const { return steps_; }
   double UngatedPower() const;
 
+  // The integrated power of several measures taken as one programme: with
+  // the gate, their momentary blocks pooled under one relative gate; without
+  // it, their energies over their samples. Unset when nothing was measured.
+  static checked_value<double> CombinedIntegratedPower(const std::vector<const LoudnessMeasure*>& measures,
+                                                       bool gate);
+
  private:
   struct Histogram {
     std::vector<uint64_t> counts = std::vector<uint64_t>(kBins, 0);
@@ -143,6 +153,7 @@ class LoudnessMeasure {
     void Clear();
     void Add(double power);
     unsigned GateStart(double relativeDB) const;
+    static unsigned GateStart(long double powerSum, uint64_t blocks, double relativeDB);
   };
 
   unsigned channels_;
@@ -228,12 +239,21 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   void ResetStreams(bool full);
   bool IsTruePeakActive() const;
   void UpdateGatedLoudness();
+  // End of a measurement: brings the upsampler's pending output into the
+  // true-peak maximum of the active stream (after updating the gated
+  // loudness).
+  void FlushTruePeak();
 
   // UI side.
   void ResetClipIndicator(unsigned stream, unsigned channel);
   void ResetChannel(unsigned stream, unsigned channel, bool restart);
   void ResetAll(bool restart);
   void ResetAllClipIndicators();
+
+  // Integrated loudness of several meters (each on its active stream) taken
+  // as one programme, as an amplitude (square root of the power); the gate
+  // setting of the first meter decides. False when nothing was measured.
+  static std::pair<bool, float> CombinedIntegratedLoudness(const std::vector<Level*>& meters);
 
   MeterResultDelegate<LevelResult>* GetStreamDelegate(unsigned stream) const {
     return stream < streamDelegates_.size() ? streamDelegates_[stream].get() : nullptr;
@@ -261,6 +281,14 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     uint32_t clipCount = 0;
     float maxSamplePeak = 0, maxTruePeak = 0;
     checked_value<uint64_t> maxSamplePeakPosition, maxTruePeakPosition, lastOverTargetPosition;
+    // Oversampled magnitudes of the previous block's end, for the maximum
+    // search and its refinement across block boundaries.
+    float magnitudeTail[4] = {0, 0, 0, 0};
+    // Whole-measurement statistics.
+    long double energySum = 0, sampleSum = 0;
+    RunningHann<float> smoother;
+    double minSmoothedPower = 1e12, maxSmoothedPower = 0;
+    checked_value<uint64_t> minSmoothedPosition, maxSmoothedPosition;
   };
   struct Stream {
     std::vector<Channel> channels;
@@ -279,6 +307,8 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     checked_value<uint64_t> maxMomentaryPosition, maxShortTermPosition;
     uint64_t samples = 0;
     uint64_t subBlocks = 0;
+    // Samples since the last full reset, for the statistics.
+    uint64_t statisticsSamples = 0;
   };
 
   void RegisterParams(const Settings& settings);
@@ -289,6 +319,8 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   void OnGateChanged(bool);
   void ResetStream(Stream& s, bool full);
   void Measure(Stream& s, unsigned frames, float** channels);
+  void MeasureStatistics(Stream& s, unsigned frames, float** channels);
+  void MeasureTruePeak(Stream& s, Channel& ch, unsigned c, unsigned frames, float clipThreshold);
   void Publish(unsigned frames);
   uint32_t AllConsumerBits() const;
 
@@ -301,6 +333,9 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   std::vector<float> loudnessWeights_;
 
   std::vector<std::vector<float>> midSide_, weighted_, upsampled_, leqWeighted_;
+  std::vector<float> squares_, magnitudes_;
+  std::vector<std::vector<float>> zeros_;
+  std::vector<float*> zeroPtrs_;
   std::vector<float*> midSidePtrs_, weightedPtrs_, upsampledPtrs_, leqWeightedPtrs_;
 
   std::vector<std::shared_ptr<MeterResultDelegate<LevelResult>>> streamDelegates_;
@@ -324,6 +359,30 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
   bool resetFlag_ = false;
   uint32_t sampleCounter_ = 0;
   std::atomic<bool> fullResetRequested_{false};
+};
+
+// Polls one consumer's level records: filled on the processing side when the
+// stream has new data for the consumer, announced on the UI side. It keeps
+// circulating until cancelled.
+class LevelMeterCommand : public Object, public DSPCommand {
+ public:
+  LevelMeterCommand(Level* meter, unsigned stream, unsigned consumer);
+
+  bool ExecuteDSP() override;
+  bool ExecuteUI() override;
+
+  // Emitted on the UI side after a pass that brought new records.
+  Signal<>& GetChangedSignal() { return changed_; }
+  const std::vector<ChannelLevels>& GetRecords() const { return records_; }
+  bool HasData() const { return hasData_; }
+
+ private:
+  Signal<> changed_;
+  Level* meter_;
+  uint32_t stream_;
+  bool hasData_ = true;
+  uint32_t consumer_;
+  std::vector<ChannelLevels> records_;
 };
 
 }  // namespace Level

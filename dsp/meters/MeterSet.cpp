@@ -1,0 +1,41 @@
+#include "dsp/meters/MeterSet.h"
+
+namespace DSP {
+namespace Meter {
+inline namespace meters {
+
+boost::any MeterDelegatesCollection::getValueForKey(const String& key) { return delegates_[key]; }
+
+std::set<String> MeterDelegatesCollection::getAllKeys() {
+  std::set<String> keys;
+  for (const auto& d : delegates_) keys.insert(d.first);
+  return keys;
+}
+
+boost::any MeterSet::getValueForKey(const String& key) {
+  const std::shared_ptr<MeterDelegatesCollection>& c = collections_[key];
+  return boost::any(static_cast<Controller::KeyValueCoding*>(c.get()));
+}
+
+std::set<String> MeterSet::getAllKeys() {
+  std::set<String> keys;
+  for (const auto& c : collections_) keys.insert(c.first);
+  return keys;
+}
+
+void MeterSet::AddElementMeters(Element* element, const std::shared_ptr<Element>& shared) {
+  Element* e = element ? element : shared.get();
+  if (!e) return;
+  MeterDelegateTables::DelegateMap table;
+  if (auto* tables = dynamic_cast<MeterDelegateTables*>(e)) table = tables->GetMeterDelegates();
+  collections_[e->GetName()] = std::make_shared<MeterDelegatesCollection>(table);
+}
+
+std::shared_ptr<MeterDelegatesCollection> MeterSet::GetCollection(const String& name) const {
+  auto it = collections_.find(name);
+  return it == collections_.end() ? nullptr : it->second;
+}
+
+}  // namespace meters
+}  // namespace Meter
+}  // namespace DSP

@@ -1,0 +1,179 @@
+#include "dsp/meters/SondrelDSPSet.h"
+
+#include "dsp/element/ChannelConfig.h"
+
+namespace DSP {
+namespace Meter {
+
+// ---- SondrelElementHost ----
+
+SondrelElementHost::SondrelElementHost(PositionProvider provider)
+    : section_(String("ElementHostImpl")),
+      scratch_(String("PluginMemoryPool"), 0),
+      fftPool_(String("PluginFFTPool")),
+      provider_(std::move(provider)) {}
+
+SondrelElementHost::~SondrelElementHost() {
+  provider_ = PositionProvider();
+  taskQueue_.Wait();
+}
+
+void SondrelElementHost::Reserve(unsigned bytes) { scratch_.Reserve(bytes); }
+void* SondrelElementHost::Allocate(unsigned bytes) { return scratch_.Allocate(bytes); }
+void SondrelElementHost::Free(void* memory, unsigned bytes) { scratch_.Free(memory, bytes); }
+unsigned SondrelElementHost::GetProcessingMemoryUsed() { return scratch_.GetFill(); }
+
+checked_value<uint64_t> SondrelElementHost::GetSamplePosition() const {
+  if (provider_) return provider_();
+  return position_;
+}
+
+void SondrelElementHost::GetTransportInfo(TransportInfo& info) {
+  info = TransportInfo();
+  const checked_value<uint64_t> position = GetSamplePosition();
+  if (position.valid()) {
+    info.valid = 1;
+    info.samplePosition = int64_t(position.get());
+  }
+}
+
+// ---- MeterDataSink ----
+
+MeterDataSink::MeterDataSink(MeterDataRegistry* registry, SondrelDSPSet* owner, unsigned source)
+    : MeterDataSinkAdaptorImpl(registry, source), owner_(owner) {
+  if (registry && GetSinkID().valid()) subscribed_ = registry->Subscribe(source, GetSinkID().get(), this);
+}
+
+MeterDataSink::~MeterDataSink() {
+  if (GetRegistry() && GetSinkID().valid()) GetRegistry()->Unsubscribe(GetSource(), GetSinkID().get(), this);
+  for (auto& s : signals_) s.reset();
+}
+
+Signal<unsigned>& MeterDataSink::SinkSignal(unsigned kind) {
+  std::unique_ptr<Signal<unsigned>>& s = signals_[kind < 3 ? kind : 2];
+  if (!s) s.reset(new Signal<unsigned>());
+  return *s;
+}
+
+void MeterDataSink::ProcessBlock(unsigned source, checked_value<uint64_t> position, uint32_t frames,
+                                 float** channels) {
+  if (!owner_) return;
+  position_ = position;
+  if (position.valid()) owner_->SetSourcePosition(source, position.get());
+  owner_->ProcessSource(source, frames, channels);
+  position_.reset();
+}
+
+void MeterDataSink::OnReset(unsigned source) {
+  if (owner_) owner_->ResetSourceElements(source);
+}
+
+// ---- SondrelDSPSet ----
+
+SondrelDSPSet::SondrelDSPSet(MeterDataRegistry* registry, ElementHost* parentHost)
+    : registry_(registry), parentHost_(parentHost) {}
+
+SondrelDSPSet::~SondrelDSPSet() {
+  // Sinks go first, so that no delivery reaches elements being destroyed;
+  // the elements go before the host they use.
+  for (auto& s : sources_) s.second.sink.reset();
+  for (auto& s : sources_) s.second.elements.clear();
+  sources_.clear();
+}
+
+void SondrelDSPSet::RegisterFactory(const String& name, Factory factory) { factories_[name] = std::move(factory); }
+
+std::shared_ptr<Element> SondrelDSPSet::GetElement(unsigned source, const String& name) {
+  auto it = sources_.find(source);
+  if (it == sources_.end()) return nullptr;
+  auto factory = factories_.find(name);
+  if (factory == factories_.end()) return nullptr;
+  SourceEntry& entry = it->second;
+  auto existing = entry.elements.find(name);
+  if (existing != entry.elements.end() && existing->second) return existing->second;
+
+  if (!entry.host) {
+    SondrelElementHost::PositionProvider provider;
+    if (ElementHost* parent = parentHost_) {
+      provider = [parent]() {
+        TransportInfo info;
+        parent->GetTransportInfo(info);
+        if (!info.valid || info.samplePosition < 0) return checked_value<uint64_t>();
+        return checked_value<uint64_t>(uint64_t(info.samplePosition));
+      };
+    }
+    entry.host = std::make_shared<SondrelElementHost>(provider);
+    entry.sink = std::make_shared<MeterDataSink>(registry_, this, source);
+  }
+  float rate = 0.0f;
+  unsigned count = 0;
+  if (registry_) {
+    rate = registry_->GetSamplingRate(source);
+    const int n = registry_->GetChannelCount(source);
+    count = n > 0 ? unsigned(n) : 0u;
+  }
+  // An empty factory function raises std::bad_function_call.
+  std::shared_ptr<Element> element = factory->second(entry.host.get(), ChannelConfigForChannelCount(count), rate);
+  entry.elements[name] = element;
+  return element;
+}
+
+void SondrelDSPSet::UpdateSources() {
+  if (!registry_) return;
+  const std::vector<uint32_t> listed = registry_->GetSources();
+  for (uint32_t source : listed) sources_[source];
+  for (uint32_t source : listed) {
+    const SourceEntry& entry = sources_[source];
+    if (entry.sink) entry.sink->ReturnCommands();
+  }
+}
+
+void SondrelDSPSet::SetSourcePosition(unsigned source, uint64_t position) {
+  auto it = sources_.find(source);
+  if (it == sources_.end() || !it->second.host) return;
+  it->second.host->SetSamplePosition(checked_value<uint64_t>(position));
+}
+
+void SondrelDSPSet::ProcessSource(unsigned source, uint32_t frames, float** channels) {
+  auto it = sources_.find(source);
+  if (it == sources_.end()) return;
+  for (auto& e : it->second.elements)
+    if (e.second) e.second->Process(frames, channels);
+}
+
+void SondrelDSPSet::PostCommandToSource(unsigned source, DSPCommand* command) {
+  UpdateSources();
+  auto it = sources_.find(source);
+  if (it != sources_.end() && it->second.sink && it->second.sink->PostCommand(command)) return;
+  // Nobody takes the command: it ends here.
+  delete command;
+}
+
+void SondrelDSPSet::ResetElements(SourceEntry& entry) {
+  for (auto& e : entry.elements)
+    if (e.second) e.second->Reset();
+}
+
+void SondrelDSPSet::ResetSource(unsigned source) {
+  UpdateSources();
+  auto it = sources_.find(source);
+  if (it != sources_.end()) ResetElements(it->second);
+}
+
+void SondrelDSPSet::ResetSourceElements(unsigned source) {
+  auto it = sources_.find(source);
+  if (it != sources_.end()) ResetElements(it->second);
+}
+
+std::shared_ptr<SondrelElementHost> SondrelDSPSet::GetSourceHost(unsigned source) const {
+  auto it = sources_.find(source);
+  return it == sources_.end() ? nullptr : it->second.host;
+}
+
+std::shared_ptr<MeterDataSink> SondrelDSPSet::GetSourceSink(unsigned source) const {
+  auto it = sources_.find(source);
+  return it == sources_.end() ? nullptr : it->second.sink;
+}
+
+}  // namespace Meter
+}  // namespace DSP
