@@ -1,5 +1,7 @@
 #include "PluginCore/Preset/PresetFile.h"
 
+#include "TavroShared/Preset/LegacyPresetFileHandler.h"
+
 namespace Preset {
 
 const char* const kModuleCategories[11] = {
@@ -7,13 +9,23 @@ const char* const kModuleCategories[11] = {
     "Maximizer", "VintageLimiter", "VintageTape", "VintageEQ", "VintageCompressor"};
 
 PresetFile::PresetFile(PresetDSPInterfaceBase* dspInterface, PresetMetadataBase* metadata, PresetScope scope,
-                       Util::ConfigFile* preferences)
-    : dspInterface_(dspInterface), metadata_(metadata), preferences_(preferences) {
+                       Util::ConfigFile* preferences, DSP::PluginHostingLayer* plugins)
+    : dspInterface_(dspInterface), metadata_(metadata), preferences_(preferences), plugins_(plugins) {
   initialise();
   if (scope.isModule) {
     for (int i = 0; i < 11; ++i) setCategoryEnabled(String(kModuleCategories[i]), i == scope.moduleIndex);
     coversAllCategories = false;
   }
+}
+
+void PresetFile::createLegacyHandler() {
+  static const std::set<String> kOlderTypes = {String("Tavro"),        String("TavroApp"),    String("TavroDynamics"),
+                                               String("TavroDynEQ"),   String("TavroEQ"),     String("TavroExciter"),
+                                               String("TavroImager"),  String("TavroMaximizer")};
+  if (plugins_)
+    legacyHandler.reset(new AppLegacyPresetFileHandler(this, plugins_, kOlderTypes));
+  else
+    legacyHandler.reset(new LegacyPresetFileHandler(this, kOlderTypes));
 }
 
 ExtraBytesRecord* PresetFile::getExtraBytesRecord(const String& category, const String& element) {

@@ -5,6 +5,10 @@
 #include "PluginCore/Preset/PresetFileBase.h"
 #include "PluginCore/Preset/PresetMetadata.h"
 
+namespace DSP {
+class PluginHostingLayer;
+}
+
 namespace Preset {
 
 // The scope of an application preset: the whole chain or one module.
@@ -17,11 +21,13 @@ struct PresetScope {
 extern const char* const kModuleCategories[11];
 
 // The application's preset file: type "Tavro7App", "PresetVer" 1,
-// "PluginVer" 7000, "PluginBuild" 1299.
+// "PluginVer" 7000, "PluginBuild" 1299. Documents of the previous generation
+// are read through the legacy reader; with a plug-in layer, hosted plug-ins
+// of their module chain keep their identity.
 class PresetFile : public PresetFileBase {
  public:
   PresetFile(PresetDSPInterfaceBase* dspInterface, PresetMetadataBase* metadata, PresetScope scope,
-             Util::ConfigFile* preferences = nullptr);
+             Util::ConfigFile* preferences = nullptr, DSP::PluginHostingLayer* plugins = nullptr);
 
   PresetDSPInterfaceBase* getDSPInterface() override { return dspInterface_; }
   PresetMetadataBase* getMetadata() override { return metadata_; }
@@ -36,11 +42,13 @@ class PresetFile : public PresetFileBase {
   bool isValidPluginVersion(checked_value<int> version) override;
   bool isValidPresetType(const String& name) override;
   Util::ConfigFile* getPreferences() override { return preferences_; }
+  void createLegacyHandler() override;
 
  private:
   PresetDSPInterfaceBase* dspInterface_;
   PresetMetadataBase* metadata_;
   Util::ConfigFile* preferences_;
+  DSP::PluginHostingLayer* plugins_;
   String type_ = String("Tavro7App");
 };
 
@@ -48,10 +56,11 @@ class PresetFile : public PresetFileBase {
 class PresetFileFactory : public PresetFileFactoryBase {
  public:
   PresetFileFactory(PresetDSPInterfaceBase* dspInterface, PresetMetadataBase* metadata, PresetScope scope,
-                    Util::ConfigFile* preferences = nullptr)
-      : dspInterface_(dspInterface), metadata_(metadata), scope_(scope), preferences_(preferences) {}
+                    Util::ConfigFile* preferences = nullptr, DSP::PluginHostingLayer* plugins = nullptr)
+      : dspInterface_(dspInterface), metadata_(metadata), scope_(scope), preferences_(preferences),
+        plugins_(plugins) {}
   std::shared_ptr<PresetFileBase> createPresetFile() override {
-    return std::make_shared<PresetFile>(dspInterface_, metadata_, scope_, preferences_);
+    return std::make_shared<PresetFile>(dspInterface_, metadata_, scope_, preferences_, plugins_);
   }
 
  private:
@@ -59,6 +68,7 @@ class PresetFileFactory : public PresetFileFactoryBase {
   PresetMetadataBase* metadata_;
   PresetScope scope_;
   Util::ConfigFile* preferences_;
+  DSP::PluginHostingLayer* plugins_;
 };
 
 }  // namespace Preset

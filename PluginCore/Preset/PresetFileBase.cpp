@@ -49,6 +49,7 @@ String FileIOMessage(const char* what, const FilePath& p) { return String("%1%2"
 
 void PresetFileBase::initialise() {
   if (!getDSPInterface()) return;
+  createLegacyHandler();
   Util::ConfigFile* prefs = getPreferences();
   verbose = prefs ? prefs->GetBool(String("VerbosePreset"), false) : false;
   resetToDefaults();
@@ -172,8 +173,32 @@ void PresetFileBase::readFile(const FilePath& p) {
   storedOnDisk = true;
 }
 
-void PresetFileBase::readOtherFormat(checked_value<int> presetVersion, checked_value<int>, const TiXmlElement&) {
-  TS_THROW(Exception::Parse, formatVersionMessage(String("Invalid params version, %1").Arg(presetVersion.value_or(0))));
+void PresetFileBase::createLegacyHandler() { legacyHandler.reset(new LegacyPresetFileHandlerBase(this)); }
+
+bool PresetFileBase::isReadableType(const String& name) {
+  if (!legacyHandler) return false;
+  const String own = legacyHandler->getLegacyPresetType();
+  return (!own.IsEmpty() && name == own) || legacyHandler->isLegacyPresetType(name);
+}
+
+bool PresetFileBase::isLegacyCategoryRequired(const String& name) {
+  return !legacyHandler || legacyHandler->isLegacyCategoryRequired(name);
+}
+
+void PresetFileBase::readOtherFormat(checked_value<int> presetVersion, checked_value<int> pluginVersion,
+                                     const TiXmlElement& root) {
+  if (!legacyHandler || !legacyHandler->isLegacyPresetVersion(presetVersion))
+    TS_THROW(Exception::Parse,
+             formatVersionMessage(String("Invalid params version, %1").Arg(presetVersion.value_or(0))));
+  const unsigned plugin = static_cast<unsigned>(pluginVersion.value_or(0));
+  if (plugin / 1000 != static_cast<unsigned>(legacyHandler->getLegacyPluginVersion()) / 1000)
+    TS_THROW(Exception::Parse, String("Invalid plugin version, %1").Arg(pluginVersion.value_or(0)));
+  readAttributes(root);
+  readSlidersAndCheckBoxes(root);
+  const int version = pluginVersion.value_or(0);
+  legacyHandler->beginRead(root, version);
+  legacyHandler->readCategories(root, version);
+  legacyHandler->endRead(version);
 }
 
 void PresetFileBase::readAttributes(const TiXmlElement& root) {

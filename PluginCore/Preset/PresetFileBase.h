@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "PluginCore/Preset/LegacyPresetFileHandlerBase.h"
 #include "PluginCore/Preset/PresetData.h"
 #include "PluginCore/Preset/PresetException.h"
 #include "TsBase/Util/CheckedValue.h"
@@ -58,7 +59,8 @@ class PresetFileBase {
   virtual void writeXml(TiXmlDocument& document, const PresetData& presetData);
   virtual void writeExtraRootAttributes(TiXmlElement&) {}
   virtual void readCurrentFormat(const TiXmlElement& root);
-  // No older form is readable here: raises the params-version fault.
+  // Hands a document of an older form to the legacy handler; raises the
+  // params-version or plugin-version fault when the handler can't read it.
   virtual void readOtherFormat(checked_value<int> presetVersion, checked_value<int> pluginVersion,
                                const TiXmlElement& root);
   virtual void setParamValueText(const String& element, const String& param, const String& text);
@@ -73,7 +75,11 @@ class PresetFileBase {
   virtual bool isValidPresetVersion(checked_value<int> version) = 0;
   virtual bool isValidPluginVersion(checked_value<int> version) = 0;
   virtual bool isValidPresetType(const String& name) { return name == presetType; }
-  virtual bool isReadableType(const String&) { return false; }
+  // The legacy handler's type or one it recognises.
+  virtual bool isReadableType(const String& name);
+  virtual bool isLegacyCategoryRequired(const String& name);
+  // Replaces the legacy handler; the base one claims nothing.
+  virtual void createLegacyHandler();
   virtual String formatVersionMessage(const String& text) { return text; }
   virtual Util::ConfigFile* getPreferences() = 0;
   // Every preset parameter of the DSP interface's elements at its default,
@@ -113,6 +119,7 @@ class PresetFileBase {
   checked_value<int> getStoredPresetVersion() const { return storedPresetVersion; }
   void setStoredPresetVersion(checked_value<int> v) { storedPresetVersion = v; }
   String getExtension() const { return hasOwnExtension ? extension : String(".xml"); }
+  LegacyPresetFileHandlerBase* getLegacyHandler() const { return legacyHandler.get(); }
 
   bool verbose = false;
   bool removed = false;
@@ -135,6 +142,7 @@ class PresetFileBase {
   PresetData data;
   AttributeMap attributes;
   checked_value<int> storedPresetVersion;
+  std::unique_ptr<LegacyPresetFileHandlerBase> legacyHandler;
 };
 
 }  // namespace Preset

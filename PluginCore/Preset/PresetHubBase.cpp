@@ -1,5 +1,7 @@
 #include "PluginCore/Preset/PresetHubBase.h"
 
+#include "PluginCore/Preset/PresetDSPOperations.h"
+#include "PluginCore/Preset/PresetState.h"
 #include "TsBase/Util/File.h"
 #include "dsp/element/Element.h"
 
@@ -79,17 +81,17 @@ PresetHubBase::PresetHubBase(PresetFileFactoryBase* factory, PresetDSPInterfaceB
 }
 
 void PresetHubBase::applyPresetData(const PresetData& data, const CategoryFlags& categories) {
+  if (dspInterface_) {
+    // The interface restores the module order first when no filter applies.
+    if (categories.empty())
+      Preset::applyPresetData(*dspInterface_, data);
+    else
+      Preset::applyPresetData(*dspInterface_, data, categories);
+    return;
+  }
   for (const auto& p : data.params) {
     if (!CategoryAllowed(data, categories, GetRecordCategory(p.second))) continue;
     boost::apply_visitor(ApplyRecord(), p.second);
-  }
-  if (!dspInterface_) return;
-  const PresetElementTable table = dspInterface_->GetElementTable();
-  for (const auto& x : data.extraBytes) {
-    if (x.second.bytes.empty() || !CategoryAllowed(data, categories, x.second.category)) continue;
-    auto it = table.find(x.first);
-    if (it != table.end() && it->second)
-      it->second->SetExtraBytes(x.second.bytes.data(), static_cast<unsigned>(x.second.bytes.size()));
   }
 }
 
@@ -221,10 +223,27 @@ bool PresetHubBase::updatePresetFile(const std::shared_ptr<PresetFileBase>& file
   return true;
 }
 
+void PresetHubBase::setPresetState(DSP::PresetState::PresetState* presetState) {
+  presetState_ = presetState;
+  if (!presetState_) return;
+  presetState_->defaultStateName = defaultStateName_;
+  presetState_->defaultStateEnabled = defaultStateEnabled_;
+}
+
+String PresetHubBase::getGlobalPresetName() const { return presetState_ ? presetState_->globalPresetName : globalName_; }
+
+String PresetHubBase::getSecondaryPresetName() const {
+  return presetState_ ? presetState_->secondaryPresetName : secondaryName_;
+}
+
 void PresetHubBase::setGlobalPreset(const String& name, const std::shared_ptr<PresetFileBase>& file) {
   if (!file) return;
   currentData_ = file->getData();
   globalName_ = name;
+  if (presetState_) {
+    presetState_->globalPresetName = name;
+    presetState_->namesChangedSignal();
+  }
   namesChangedSignal_();
   statusText_ = String("Loaded preset: %1").Arg(file->getName());
   statusPending_ = true;
@@ -233,6 +252,7 @@ void PresetHubBase::setGlobalPreset(const String& name, const std::shared_ptr<Pr
 
 void PresetHubBase::clearGlobalPresetName() {
   globalName_ = String("");
+  if (presetState_) presetState_->globalPresetName = String("");
   namesChangedSignal_();
 }
 
@@ -240,12 +260,19 @@ void PresetHubBase::setSecondaryPreset(const String& name, const std::shared_ptr
   if (!file) return;
   currentData_ = file->getData();
   secondaryName_ = name;
+  if (presetState_) presetState_->secondaryPresetName = name;
   statusText_ = String("Loaded preset: %1").Arg(file->getName());
   statusPending_ = true;
   secondaryPresetChangedSignal_();
 }
 
+void PresetHubBase::clearSecondaryPresetName() {
+  secondaryName_ = String("");
+  if (presetState_) presetState_->secondaryPresetName = String("");
+}
+
 String PresetHubBase::getModulePresetName(unsigned index) const {
+  if (presetState_) return presetState_->getModulePresetName(index);
   return index < moduleNames_.size() ? moduleNames_[index] : String();
 }
 
@@ -253,6 +280,7 @@ void PresetHubBase::setModulePreset(unsigned index, const String& name, const st
   if (!file) return;
   currentData_ = file->getData();
   if (index < moduleNames_.size()) moduleNames_[index] = name;
+  if (presetState_) presetState_->setModulePresetName(index, name);
   statusText_ = String("Loaded preset: %1").Arg(file->getName());
   statusPending_ = true;
   modulePresetChangedSignal_();
@@ -260,11 +288,21 @@ void PresetHubBase::setModulePreset(unsigned index, const String& name, const st
 
 void PresetHubBase::clearModulePresetName(unsigned index) {
   if (index < moduleNames_.size()) moduleNames_[index] = String("");
+  if (presetState_) presetState_->setModulePresetName(index, String(""));
 }
 
 void PresetHubBase::setDefaultStateName(const String& name, bool enabled) {
   defaultStateName_ = name;
   defaultStateEnabled_ = enabled;
+  if (presetState_) {
+    presetState_->defaultStateName = name;
+    presetState_->defaultStateEnabled = enabled;
+  }
+}
+
+String PresetHubBase::getDefaultStateName() const {
+  if (presetState_) return presetState_->defaultStateEnabled ? presetState_->defaultStateName : String("");
+  return defaultStateEnabled_ ? defaultStateName_ : String("");
 }
 
 }  // namespace Preset

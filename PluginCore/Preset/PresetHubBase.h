@@ -11,6 +11,12 @@
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Signal.h"
 
+namespace DSP {
+namespace PresetState {
+class PresetState;
+}
+}  // namespace DSP
+
 namespace Preset {
 
 typedef std::map<String, bool> CategoryFlags;
@@ -36,8 +42,8 @@ class PresetHubBase : public Object {
   virtual bool usesChangeBypass() { return true; }
   virtual void setChangeBypass(bool) {}
   virtual bool isReadyForPendingPreset() { return true; }
-  // Hands preset values to the DSP side through the records' parameter
-  // handles (UI side), for the given categories (all when empty).
+  // Applies data through the DSP interface for the given categories (all
+  // when empty); without an interface, through the records' handles.
   virtual void applyPresetData(const PresetData& data, const CategoryFlags& categories);
 
   // Null on failure; a malformed file sets lastError to the reader's message.
@@ -56,17 +62,22 @@ class PresetHubBase : public Object {
   // read-only file and when the save fails.
   bool updatePresetFile(const std::shared_ptr<PresetFileBase>& file, const boost::optional<String>& comments);
 
-  String getGlobalPresetName() const { return globalName_; }
+  // When set, the names of the presets in use live in this element (so they
+  // travel with the set's state) instead of in the hub.
+  void setPresetState(DSP::PresetState::PresetState* presetState);
+  DSP::PresetState::PresetState* getPresetState() const { return presetState_; }
+
+  String getGlobalPresetName() const;
   void setGlobalPreset(const String& name, const std::shared_ptr<PresetFileBase>& file);
   void clearGlobalPresetName();
-  String getSecondaryPresetName() const { return secondaryName_; }
+  String getSecondaryPresetName() const;
   void setSecondaryPreset(const String& name, const std::shared_ptr<PresetFileBase>& file);
-  void clearSecondaryPresetName() { secondaryName_ = String(""); }
+  void clearSecondaryPresetName();
   String getModulePresetName(unsigned index) const;
   void setModulePreset(unsigned index, const String& name, const std::shared_ptr<PresetFileBase>& file);
   void clearModulePresetName(unsigned index);
   void setDefaultStateName(const String& name, bool enabled);
-  String getDefaultStateName() const { return defaultStateEnabled_ ? defaultStateName_ : String(""); }
+  String getDefaultStateName() const;
 
   const String& getLastError() const { return lastError_; }
   bool getHasError() const { return hasError_; }
@@ -121,6 +132,7 @@ class PresetHubBase : public Object {
   std::vector<String> moduleNames_;
   String defaultStateName_;
   bool defaultStateEnabled_ = false;
+  DSP::PresetState::PresetState* presetState_ = nullptr;
 };
 
 }  // namespace Preset

@@ -53,7 +53,7 @@ TEST(AppPresetFileTest, AcceptanceOfTypesVersionsAndCategories) {
       {"module type", Doc("<Tavro7EQ PresetVer=\"1\" PluginVer=\"7000\">", required + "</Tavro7EQ>"), nullptr},
       {"version 0", Doc("<Tavro7 PresetVer=\"0\" PluginVer=\"7000\">", required + "</Tavro7>"), nullptr},
       {"older generation", Doc("<TavroEQ PresetVer=\"1\" PluginVer=\"7000\">", required + "</TavroEQ>"),
-       "Invalid preset file type, TavroEQ"},
+       "Invalid plugin version, 7000"},
       {"older product", Doc("<Tavro7App PresetVer=\"1\" PluginVer=\"6999\">", required + "</Tavro7App>"),
        "Invalid plugin version, 6999"},
       {"negative version", Doc("<Tavro7App PresetVer=\"-1\" PluginVer=\"7000\">", required + "</Tavro7App>"),
