@@ -3,6 +3,7 @@
 #include "dsp/modules/GlobalElement.h"
 
 #include "dsp/chain/PresetDSPInterface.h"
+#include "PluginCore/Preset/PresetMetadata.h"
 #include "dsp/chain/TavroChainElement.h"
 
 #include <algorithm>
@@ -187,6 +188,13 @@ bool AutoDSPSet::IsChainBypassChanging() {
   return false;
 }
 
+void AutoDSPSet::PutChainElement(const String& name, const std::shared_ptr<Element>& element) {
+  chainElements_[name] = element;
+  ElementAdded()(name, element);
+  RegisterPersistentParams(name, element);
+  ElementRegistered()(name, element);
+}
+
 void AutoDSPSet::AddElementToChain(ElementThreadID thread, const std::shared_ptr<ElementImpl>& element) {
   if (!element || !controller_) return;
   chainElements_[element->GetName()] = element;
@@ -259,8 +267,9 @@ std::vector<boost::any> AutoDSPSet::CollectRetainedObjects() {
 }
 
 void AutoDSPSet::UpdatePresetInterface(ChannelConfig, float) {
-  if (!presetMetadata_) presetMetadata_ = CreatePresetMetadata();
-  if (!presetInterface_) presetInterface_.reset(new Preset::OstrelPresetDSPSetInterface(this, presetMetadata_, false));
+  if (!presetMetadata_) presetMetadata_.reset(CreatePresetMetadata());
+  if (!presetInterface_)
+    presetInterface_.reset(new Preset::OstrelPresetDSPSetInterface(this, presetMetadata_.get(), false));
   else presetInterface_->RefreshElementTable();
 }
 

@@ -35,7 +35,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   ~AutoDSPSet() override;
 
   void SetAudioConfiguration(float sampleRate, ChannelConfig config) override;
-  Preset::PresetMetadataBase* GetPresetMetadata() override { return presetMetadata_; }
+  Preset::PresetMetadataBase* GetPresetMetadata() override { return presetMetadata_.get(); }
   std::shared_ptr<Element> GetElement(const String& name) override;
 
   virtual void SetChainOrder(const std::vector<String>& names);
@@ -45,6 +45,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   virtual std::vector<boost::any> CollectRetainedObjects();
   virtual void OnChainElementsCreated(ChannelConfig, float) {}
   virtual void UpdatePresetInterface(ChannelConfig config, float sampleRate);
+  // A new object each call; the set owns what it keeps of it.
   virtual Preset::PresetMetadataBase* CreatePresetMetadata() { return nullptr; }
 
   void AddElementToChain(ElementThreadID thread, const std::shared_ptr<ElementImpl>& element);
@@ -65,6 +66,11 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   Signal<void>& SerialChainControllerCreated() { return serialChainControllerCreated_; }
 
  protected:
+  // Stores the element in the chain-element map under the name, replacing
+  // what it held, and announces it: ElementAdded, the persistent parameters,
+  // ElementRegistered.
+  void PutChainElement(const String& name, const std::shared_ptr<Element>& element);
+
   // Solo and mute rule: soloing a module mutes the others that take part;
   // un-soloing the last soloed module unmutes them all.
   void setupSoloMuteControllers();
@@ -79,7 +85,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   void FillConstructors(ElementDescription& description);
 
   Signal<void> serialChainControllerCreated_;
-  Preset::PresetMetadataBase* presetMetadata_ = nullptr;
+  std::unique_ptr<Preset::PresetMetadataBase> presetMetadata_;
   std::unique_ptr<Preset::OstrelPresetDSPSetInterface> presetInterface_;
   DSPRegistry* registry_;
   std::vector<ElementDescription> descriptions_;

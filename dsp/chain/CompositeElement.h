@@ -9,7 +9,7 @@
 #include "TsBase/Util/Trackable.h"
 #include "dsp/blocks/DelayLine.h"
 #include "dsp/chain/DSPSetDescription.h"
-#include "dsp/chain/PlaceholderElements.h"
+#include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/AutoGain.h"
 #include "dsp/element/ElementDispatcher.h"
 

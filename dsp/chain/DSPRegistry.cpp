@@ -4,18 +4,24 @@
 #include "dsp/blocks/Fir.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/chain/CrossoverElementWrapper.h"
+#include "dsp/meters/PhaseMeter.h"
+#include "dsp/meters/SimpleLevelMeter.h"
+#include "PluginCore/Preset/PresetState.h"
 #include "dsp/meters/AudioStreamer.h"
 #include "dsp/meters/BitMeter.h"
 #include "dsp/meters/GainElement.h"
 #include "dsp/meters/LevelMeter.h"
-#include "dsp/meters/Snapshot.h"
-#include "dsp/meters/SpectrumMeter.h"
-#include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/modules/ChannelOps.h"
 #include "dsp/modules/CrossoverLearning.h"
 #include "dsp/modules/DCOffsetElement.h"
 #include "dsp/modules/DitherElement.h"
 #include "dsp/modules/DynamicEQ.h"
+#include "dsp/modules/Dynamics.h"
+#include "dsp/modules/Excitation.h"
+#include "dsp/modules/ExciterElement.h"
+#include "dsp/modules/MultibandCrossoverElement.h"
+#include "dsp/modules/StereoImager.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/modules/FadeElement.h"
 #include "dsp/modules/GlobalElement.h"
@@ -41,21 +47,49 @@ std::vector<String> DSPRegistry::GetNames() const {
 
 namespace {
 
-DSPConstructor Module(ElementHost* host, const char* elementName) {
-  const String name(elementName);
-  return [host, name](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-    return std::make_shared<PassThroughModule>(host, name, config, rate);
+// The crossover of every multiband module: four bands at most, its own
+// initial cutoffs 120, 2000 and 10000 Hz.
+std::shared_ptr<ElementDispatcher> MakeCrossover(ElementHost* host, ChannelConfig config, unsigned bands, float rate) {
+  CrossOver::CrossOverSetup setup;
+  setup.firEngines = nullptr;
+  setup.defaultBandCount = 4;
+  setup.maxBandCount = bands;
+  setup.flags = 0;
+  setup.defaultType = 0;
+  setup.persistBandMute = false;
+  const float cutoffs[3] = {120.0f, 2000.0f, 10000.0f};
+  return std::make_shared<CrossOver::CrossOver>(host, config, setup, cutoffs, rate);
+}
+
+float** CrossoverBand(ElementDispatcher* crossover, unsigned band) {
+  return static_cast<CrossOver::CrossOver*>(crossover)->GetBandChannels(band);
+}
+
+// A main/aux pair of band processors on four buses, without mode-change fades.
+ElementFactory AuxBandFactory(const char* wrapperName, ElementFactory inner) {
+  const String name(wrapperName);
+  return [name, inner](ElementHost* host, const String&, float rate,
+                       ChannelConfig config) -> std::shared_ptr<ElementDispatcher> {
+    return std::make_shared<AuxProcessingElementWrapper>(host, name, rate, config, inner, 4u,
+                                                         AuxProcessingElementWrapper::ModeChangeBypassOptions());
   };
 }
 
-DSPConstructor MeterElement(ElementHost* host, const char* elementName) {
-  const String name(elementName);
-  return [host, name](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-    return std::make_shared<PassThroughMeter>(host, name, config, rate);
+DSPConstructor Multiband(ElementHost* host, const char* wrapperName, ElementFactory bandFactory,
+                         const std::vector<float>& cutoffs) {
+  const String name(wrapperName);
+  return [host, name, bandFactory, cutoffs](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    MultibandElementWrapper::Options options;
+    options.defaultGlobalBypass = false;
+    options.defaultBandSolo = false;
+    options.defaultBandBypass = false;
+    options.numBands = 4;
+    return std::make_shared<CrossoverElementWrapper>(host, name, rate, config, bandFactory, &MakeCrossover,
+                                                     &CrossoverBand, options, cutoffs);
   };
 }
 
-const char* const kPlaceholders[] = {
+const char* const kRegisteredNames[] = {
     "Global", "Equalizer", "Dynamic EQ", "Fade In Out", "AltSolo", "Spectrum", "SpectrumState", "Exciter",
     "PreExciterSpectrum", "PostExciterSpectrum", "AudioStreamer", "Maximizer", "Dither", "Phase", "Dynamics",
     "BitMeter", "DCOffset", "Stereo Imager", "Crossover Learn", "ChannelOps", "Snapshot", "Preset State", "MinMax",
@@ -64,9 +98,9 @@ const char* const kPlaceholders[] = {
 
 }  // namespace
 
-std::vector<String> GetPlaceholderElementNames() {
+std::vector<String> GetRegisteredElementNames() {
   std::vector<String> names;
-  for (const char* n : kPlaceholders) names.push_back(String(n));
+  for (const char* n : kRegisteredNames) names.push_back(String(n));
   return names;
 }
 
@@ -75,8 +109,7 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
                              const String& exciterCacheFolder,
                              const std::shared_ptr<Shared::Exciter::ExciterMemoryCache>& exciterMemoryCache,
                              const Util::FolderPath& snapshotFolder, bool presetStateSlots) {
-  (void)exciterCacheFolder;
-  (void)exciterMemoryCache;
+  const std::vector<float> crossoverFrequencies = {1000.0f, 2000.0f, 5000.0f};
   DSPRegistry& r = *registry;
   std::shared_ptr<Meter::SpectrumMeter::Spectrum>* published = &publishedSpectrum;
   using Meter::SpectrumMeter::Spectrum;
@@ -121,7 +154,25 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   r.RegisterDSPConstructor(String("SpectrumState"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Meter::SpectrumState::SpectrumState>(host, config, rate);
   });
-  r.RegisterDSPConstructor(String("Exciter"), Module(host, "Exciter Multiband Wrapper"));
+  const std::shared_ptr<Shared::Exciter::ExciterMemoryCache> exciterCache = exciterMemoryCache;
+  const String exciterFolder = exciterCacheFolder;
+  const ElementFactory exciter = [exciterCache, exciterFolder](ElementHost* inner, const String&, float innerRate,
+                                                               ChannelConfig innerConfig)
+      -> std::shared_ptr<ElementDispatcher> {
+    Shared::Exciter::Exciter::Options o;
+    o.bandCount = 4;
+    o.preFilter = false;
+    o.postFilter = true;
+    o.bandDelay = true;
+    o.tubeModels = true;
+    o.preFilterDesignSet = nullptr;
+    o.postFilterDesignSet = nullptr;
+    o.modelFolder = Util::FolderPath(exciterFolder);
+    return std::make_shared<Shared::Exciter::Exciter>(inner, innerRate, innerConfig, exciterCache, o);
+  };
+  r.RegisterDSPConstructor(String("Exciter"), Multiband(host, "Exciter Multiband Wrapper",
+                                                        AuxBandFactory("Exciter Aux Processor", exciter),
+                                                        crossoverFrequencies));
   r.RegisterDSPConstructor(String("PreExciterSpectrum"),
                            [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
                              Spectrum::SpectrumOptions o;
@@ -146,15 +197,39 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   r.RegisterDSPConstructor(String("Dither"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Dither::Dither>(host, rate, config);
   });
-  r.RegisterDSPConstructor(String("Phase"), MeterElement(host, "Phase"));
-  r.RegisterDSPConstructor(String("Dynamics"), Module(host, "Dynamics Multiband Wrapper"));
+  r.RegisterDSPConstructor(String("Phase"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
+    return std::make_shared<Meter::Phase::Phase>(host, config, String("Phase"), rate);
+  });
+  const ElementFactory dynamics = [](ElementHost* inner, const String&, float innerRate,
+                                     ChannelConfig innerConfig) -> std::shared_ptr<ElementDispatcher> {
+    Dynamics::Dynamics::Config o;
+    o.numBands = 4;
+    o.hasCompressor = true;
+    o.hasGate = false;
+    o.hasLimiter = true;
+    o.meterOption = true;
+    o.analysisOnly = false;
+    o.grHoldMs = 0.0f;
+    o.grReleaseMs = 300.0f;
+    // Design set and lookup table of its own, shared with no other element.
+    return std::make_shared<Dynamics::Dynamics>(inner, innerConfig, innerRate, std::make_shared<IIRDesignSet>(),
+                                                std::make_shared<Dynamics::ExcitationLookupTable>(), o);
+  };
+  r.RegisterDSPConstructor(String("Dynamics"), Multiband(host, "Dynamics Multiband Wrapper",
+                                                         AuxBandFactory("Dynamics Aux Processor", dynamics),
+                                                         crossoverFrequencies));
   r.RegisterDSPConstructor(String("BitMeter"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<Meter::Bit::Bit>(host, config, rate);
   });
   r.RegisterDSPConstructor(String("DCOffset"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<DCOffset::DCOffset>(host, config, rate);
   });
-  r.RegisterDSPConstructor(String("Stereo Imager"), Module(host, "Imager Multiband Wrapper"));
+  const ElementFactory imager = [](ElementHost* inner, const String&, float innerRate,
+                                   ChannelConfig innerConfig) -> std::shared_ptr<ElementDispatcher> {
+    return std::make_shared<Imager::Imager>(inner, innerConfig, false, 4u, innerRate);
+  };
+  r.RegisterDSPConstructor(String("Stereo Imager"),
+                           Multiband(host, "Imager Multiband Wrapper", imager, crossoverFrequencies));
   r.RegisterDSPConstructor(String("Crossover Learn"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
     return std::make_shared<CrossoverAdaptation::CrossoverAdaptation>(host, config, nullptr, 4u, rate);
   });
@@ -168,7 +243,7 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
   });
   r.RegisterDSPConstructor(String("Preset State"),
                            [host, presetStateSlots](float rate, ChannelConfig config) -> std::shared_ptr<Element> {
-                             return std::make_shared<PresetState::StandInPresetState>(
+                             return std::make_shared<PresetState::PresetState>(
                                  host, config, presetStateSlots ? 11u : 0u, 1024u, 1024u, 1024u, rate);
                            });
   r.RegisterDSPConstructor(String("MinMax"), [host](float rate, ChannelConfig config) -> std::shared_ptr<Element> {

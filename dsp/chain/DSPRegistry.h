@@ -7,7 +7,9 @@
 
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
-#include "dsp/chain/PlaceholderElements.h"
+#include "dsp/meters/Snapshot.h"
+#include "dsp/meters/SpectrumMeter.h"
+#include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementHost.h"
@@ -15,17 +17,6 @@
 class Fir;
 
 namespace DSP {
-namespace Meter {
-namespace SpectrumMeter {
-class Spectrum;
-}
-}  // namespace Meter
-namespace Shared {
-namespace Exciter {
-class ExciterMemoryCache;
-}
-}  // namespace Shared
-
 
 class IIRDesignSet;
 
@@ -53,22 +44,6 @@ struct FirSet {
   std::shared_ptr<::Fir> second;
 };
 
-namespace PresetState {
-// Minimal preset-state holder: slot count and text sizes only.
-class StandInPresetState : public PassThroughMeter {
- public:
-  StandInPresetState(ElementHost* host, ChannelConfig config, unsigned slots, unsigned firstText, unsigned secondText,
-              unsigned perSlot, float sampleRate)
-      : PassThroughMeter(host, String("PresetState"), config, sampleRate), slots_(slots), firstText_(firstText),
-        secondText_(secondText), perSlot_(perSlot) {}
-  unsigned GetSlotCount() const { return slots_; }
-  unsigned GetSlotSize() const { return perSlot_; }
-  unsigned GetTextSize(unsigned which) const { return which == 0 ? firstText_ : secondText_; }
-
- private:
-  unsigned slots_, firstText_, secondText_, perSlot_;
-};
-}  // namespace PresetState
 
 
 // Fills the registry with every element type of the product, in a fixed
@@ -80,7 +55,7 @@ void registerDSPConstructors(std::shared_ptr<DSPRegistry>& registry, ElementHost
                              const std::shared_ptr<Shared::Exciter::ExciterMemoryCache>& exciterMemoryCache,
                              const Util::FolderPath& snapshotFolder, bool presetStateSlots);
 
-// The registered names whose element is a pass-through stand-in.
-std::vector<String> GetPlaceholderElementNames();
+// Every type name that registerDSPConstructors registers, in its order.
+std::vector<String> GetRegisteredElementNames();
 
 }  // namespace DSP

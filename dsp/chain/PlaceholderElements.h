@@ -1,9 +1,8 @@
 #pragma once
 
-// Minimal stand-ins for the elements of the processing modules and meters
-// that are not built yet. Each passes its audio through unchanged and carries
-// only the parameters and operations that the module chain and the DSP sets
-// rely on.
+// Minimal pass-through elements for chain tests and benchmarks. Each passes
+// its audio through unchanged and carries only the parameters and operations
+// that the module chain and the DSP sets rely on.
 
 #include <cmath>
 #include <memory>
@@ -32,27 +31,6 @@ class PassThroughMeter : public ElementDispatcher {
       : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1) {
     finishParamRegistration();
   }
-};
-
-// The level meter before or after a module: parameters 0 "Bypass",
-// 1 "Detection Mode", 2 "RMS Time MS", and the delay of its measurement.
-class SimpleLevelMeter : public ElementDispatcher {
- public:
-  SimpleLevelMeter(ElementHost* host, ChannelConfig config, const String& name, unsigned maxDelay, float sampleRate);
-  void SetDelaySamples(unsigned delay) { delay_ = delay < maxDelay_ ? delay : maxDelay_; }
-  unsigned GetDelaySamples() const { return delay_; }
-  void SetMaxDelaySamples(unsigned maxDelay) {
-    maxDelay_ = maxDelay;
-    if (delay_ > maxDelay_) delay_ = maxDelay_;
-  }
-  bool IsBypassed() const { return bypass_; }
-
- private:
-  bool bypass_ = false;
-  unsigned mode_ = 0;
-  float rmsTime_ = 25.0f;
-  unsigned delay_ = 0;
-  unsigned maxDelay_;
 };
 
 }  // namespace DSP

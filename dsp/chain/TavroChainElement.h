@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "TsBase/Util/Trackable.h"
-#include "dsp/chain/PlaceholderElements.h"
+#include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/AutoGain.h"
 #include "dsp/element/TavroElement.h"
 

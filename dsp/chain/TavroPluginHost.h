@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
-#include "dsp/chain/PlaceholderElements.h"
+#include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/chain/PluginHosting.h"
 #include "dsp/element/ElementDispatcher.h"
 

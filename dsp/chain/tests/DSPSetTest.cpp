@@ -16,10 +16,19 @@
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/meters/Snapshot.h"
-#include "dsp/meters/SpectrumMeter.h"
-#include "dsp/modules/Exciter/ModelCache.h"
+#include "PluginCore/Preset/PresetState.h"
 #include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/chain/CrossoverElementWrapper.h"
+#include "dsp/chain/SuiteDSPSet.h"
+#include "dsp/chain/TavroVintageTape.h"
+#include "PluginCore/Preset/PresetMetadata.h"
+#include "dsp/modules/GlobalElement.h"
+#include "dsp/meters/PhaseMeter.h"
+#include "dsp/modules/Dynamics.h"
+#include "dsp/modules/MultibandCrossoverElement.h"
+#include "dsp/modules/StereoImager.h"
 #include "dsp/modules/EqualizerElement.h"
+#include "dsp/modules/ExciterElement.h"
 #include "dsp/element/ElementStateDictionary.h"
 
 using namespace DSP;
@@ -173,6 +182,21 @@ TEST_F(Composite, WrappedPluginReportsHalfASecondOfMaximumLatency) {
 
 // ---- Registry ----
 
+// Exciter model files of a small grid for the rates the tests run at, in a
+// folder kept between runs: building a model takes long, loading one little.
+const String& ExciterTestFolder() {
+  static const String folder = [] {
+    const String path("/tmp/tavro-chain-exciter-models");
+    const Util::FolderPath models(path);
+    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+      for (float r : {rate, rate * float(Shared::Exciter::Exciter::kFactor)})
+        if (!Shared::Exciter::LoadModels(models, r, nullptr).IsComplete())
+          Shared::Exciter::BuildAndSaveModels(models, r, 8);
+    return path;
+  }();
+  return folder;
+}
+
 struct Owner {
   TestHost host;
   IIRDesignSet iir;
@@ -180,7 +204,7 @@ struct Owner {
   std::shared_ptr<Meter::SpectrumMeter::Spectrum> spectrum;
   std::shared_ptr<DSPRegistry> registry = std::make_shared<DSPRegistry>();
   explicit Owner(bool presetSlots = true) {
-    registerDSPConstructors(registry, &host, &iir, &fir, spectrum, String("cache"),
+    registerDSPConstructors(registry, &host, &iir, &fir, spectrum, ExciterTestFolder(),
                             std::make_shared<Shared::Exciter::ExciterMemoryCache>(), Util::FolderPath("/tmp"),
                             presetSlots);
   }
@@ -192,7 +216,7 @@ struct Owner {
 TEST(Registry, NamesLookupsAndSharedInputs) {
   Owner owner;
   EXPECT_EQ(29u, owner.registry->GetNames().size());
-  for (const String& n : GetPlaceholderElementNames()) EXPECT_TRUE(owner.Make(n.CStr())) << n.StdString();
+  for (const String& n : GetRegisteredElementNames()) EXPECT_TRUE(owner.Make(n.CStr())) << n.StdString();
   EXPECT_FALSE(owner.Make("Nothing"));
   EXPECT_EQ(29u, owner.registry->GetNames().size());
 
@@ -231,9 +255,9 @@ TEST(Registry, NamesLookupsAndSharedInputs) {
   auto meter = std::dynamic_pointer_cast<SimpleLevelMeter>(owner.Make("Simple Level Post Element Meter"));
   EXPECT_EQ(1u, meter->GetEnumParam(kDSPThread, 1));
   EXPECT_FLOAT_EQ(10.0f, meter->GetFloatParam(kDSPThread, 2));  // 5 ms, held within the range 10 to 2000
-  EXPECT_EQ(11u, std::dynamic_pointer_cast<PresetState::StandInPresetState>(owner.Make("Preset State"))->GetSlotCount());
+  EXPECT_EQ(11u, std::dynamic_pointer_cast<PresetState::PresetState>(owner.Make("Preset State"))->GetSlotCount());
   Owner single(false);
-  EXPECT_EQ(0u, std::dynamic_pointer_cast<PresetState::StandInPresetState>(single.Make("Preset State"))->GetSlotCount());
+  EXPECT_EQ(0u, std::dynamic_pointer_cast<PresetState::PresetState>(single.Make("Preset State"))->GetSlotCount());
 
   owner.registry->RegisterDSPConstructor(String("Dither"), [](float, ChannelConfig) { return nullptr; });
   EXPECT_FALSE(owner.Make("Dither"));
@@ -264,6 +288,11 @@ struct SetFixture {
   }
   std::vector<String> Order() { return set.GetSerialChainController()->getOrderedElements(kUIThread); }
   CompositeElement& Composite(const char* name) { return dynamic_cast<CompositeElement&>(*set.GetElement(String(name))); }
+  // The real dynamics compress a full-scale signal; out of the way for unity checks.
+  void BypassDynamics() {
+    CompositeElement& dynamics = Composite("Dynamics");
+    dynamics.SetBoolParam(kUIThread, dynamics.GetParamIndexForID(String("Bypass")), true);
+  }
   // Runs the set's signal path: before the chain, the chain, after it.
   float Run(float input, int blocks = 8) {
     Block io(2, 256, input);
@@ -293,6 +322,7 @@ TEST(AutomaticSet, BuildsFromTheDescriptionAndProcessesAudio) {
   EXPECT_FALSE(f.set.IsChainBypassChanging());
 
   for (auto& e : f.set.GetElements()) e.second->Reset();
+  f.BypassDynamics();
   EXPECT_NEAR(1.0f, f.Run(1.0f), 1e-5f);
   CompositeElement& out = f.Composite("Gain Output");
   out.SetFloatParam(kUIThread, out.GetParamIndexForID(String("Output Gain")), -20.0f * std::log10(2.0f));
@@ -374,6 +404,7 @@ TEST(AutomaticSet, NewConfigurationKeepsTheOrderAndTheElementsThatCanFollow) {
   EXPECT_NE(meterOut, f.set.GetElement(String("Level Meter Output")));
   EXPECT_EQ(chain, f.set.GetElement(String("ElementChain")));
   EXPECT_FLOAT_EQ(48000.0f, f.set.GetElement(String("Equalizer"))->GetSampleRate());
+  f.BypassDynamics();
   EXPECT_NEAR(1.0f, f.Run(1.0f), 1e-5f);
 }
 
@@ -971,3 +1002,313 @@ TEST(ProductSet, MatchingFollowsTheEnabledSnapshots) {
   c.getSnapshot(5, out);  // ignored
   EXPECT_FALSE(c.isAnyGuideEnabled());
 }
+
+namespace {
+
+// ---- The multiband modules of the registry ----
+
+TEST(Registry, MultibandModulesNestTheirRealElements) {
+  Owner owner;
+  struct Row {
+    const char* registered;
+    const char* wrapper;
+    const char* aux;  // empty: the band element is the module itself
+    std::function<bool(ElementDispatcher*)> isModule;
+  };
+  const Row rows[] = {
+      {"Dynamics", "Dynamics Multiband Wrapper", "Dynamics Aux Processor",
+       [](ElementDispatcher* e) { return dynamic_cast<Dynamics::Dynamics*>(e) != nullptr; }},
+      {"Exciter", "Exciter Multiband Wrapper", "Exciter Aux Processor",
+       [](ElementDispatcher* e) { return dynamic_cast<Shared::Exciter::Exciter*>(e) != nullptr; }},
+      {"Stereo Imager", "Imager Multiband Wrapper", "",
+       [](ElementDispatcher* e) { return dynamic_cast<Imager::Imager*>(e) != nullptr; }}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.registered);
+    auto wrapper = std::dynamic_pointer_cast<CrossoverElementWrapper>(owner.Make(row.registered));
+    ASSERT_TRUE(wrapper);
+    EXPECT_EQ(String(row.wrapper), wrapper->GetName());
+    EXPECT_EQ(4u, wrapper->GetNumBuses());
+    auto* crossover = dynamic_cast<CrossOver::CrossOver*>(wrapper->GetCrossover().get());
+    ASSERT_TRUE(crossover);
+    EXPECT_EQ(4u, crossover->GetDefaultBandCount());
+    EXPECT_EQ(4u, crossover->GetMaxBandCount());
+    EXPECT_EQ(0u, crossover->GetFlags());
+    EXPECT_EQ(0u, crossover->GetDefaultType());
+    EXPECT_EQ(std::vector<float>({120.0f, 2000.0f, 10000.0f}),
+              std::vector<float>(crossover->GetDefaultCutoffs(), crossover->GetDefaultCutoffs() + 3));
+    // The wrapper's own defaults win over the crossover's.
+    const float cutoffs[] = {1000.0f, 2000.0f, 5000.0f};
+    for (unsigned i = 0; i < 3; ++i) {
+      const String name = *wrapper->GetCrossoverParamName(i);
+      EXPECT_FLOAT_EQ(cutoffs[i], wrapper->GetFloatParam(kUIThread, wrapper->GetParamIndexForID(name)));
+    }
+    ElementDispatcher* band = wrapper->GetMultibandWrapper()->GetChild(0);
+    ASSERT_TRUE(band);
+    if (*row.aux) {
+      auto* aux = dynamic_cast<AuxProcessingElementWrapper*>(band);
+      ASSERT_TRUE(aux);
+      EXPECT_EQ(String(row.aux), aux->GetName());
+      EXPECT_EQ(4u, aux->GetNumBuses());
+      EXPECT_FALSE(aux->GetMainAuxParamNames().empty());
+      band = aux->GetChild(0);
+    }
+    EXPECT_TRUE(row.isModule(band));
+    // The band accessor hands out the crossover's own band outputs.
+    Block io(2, 64, 0.5f);
+    owner.host.ProcessBlock(*wrapper, 64, io.Channels());
+    EXPECT_TRUE(crossover->GetBandChannels(3) != nullptr);
+  }
+  auto phase = std::dynamic_pointer_cast<Meter::Phase::Phase>(owner.Make("Phase"));
+  ASSERT_TRUE(phase);
+  EXPECT_EQ(String("Phase"), phase->GetName());
+  auto pre = std::dynamic_pointer_cast<SimpleLevelMeter>(owner.Make("Simple Level Pre Element Meter"));
+  ASSERT_TRUE(pre);
+  EXPECT_EQ(String("Simple Level Meter Pre Element"), pre->GetName());
+  EXPECT_EQ(1u, pre->GetEnumParam(kDSPThread, SimpleLevelMeter::kDetectionMode));
+}
+
+// ---- The suite's set ----
+
+// The shipped description with the panels' parameters of the multiband
+// modules exposed: crossovers, the dynamics' band thresholds main and aux,
+// and the two link switches.
+std::vector<ElementDescription> SuiteDescriptions() {
+  std::vector<ElementDescription> descriptions = ShippedDescriptions();
+  const auto addFloat = [](ElementDescription::Child& c, const String& id, float lo, float hi, float def) {
+    FloatParamConfig f;
+    f.ID = id;
+    f.ChildParamIDs.push_back(id);
+    f.Range = checked_value<value_range<float>>(value_range<float>(lo, hi));
+    f.Default = def;
+    c.Params[id] = f;
+  };
+  const auto addBool = [](ElementDescription::Child& c, const char* id, bool bound) {
+    BoolParamConfig b;
+    b.ID = String(id);
+    if (bound) b.ChildParamIDs.push_back(b.ID);
+    c.Params[b.ID] = b;
+  };
+  for (ElementDescription& d : descriptions) {
+    const bool dynamics = d.Name == String("Dynamics");
+    if (!dynamics && d.Name != String("Exciter") && d.Name != String("Stereo Imager")) continue;
+    for (ElementDescription::Child& c : d.Children) {
+      if (c.Name != d.Name) continue;
+      const float cutoffs[] = {1000.0f, 2000.0f, 5000.0f};
+      for (int i = 0; i < 3; ++i)
+        addFloat(c, String("Crossover Cutoff %1").Arg(i + 1), 20.0f, 20000.0f, cutoffs[i]);
+      if (!dynamics) continue;
+      for (int b = 1; b <= 4; ++b) {
+        const String name = String("Band %1 Comp Threshold").Arg(b);
+        addFloat(c, name, -130.0f, 0.0f, -10.0f);
+        addFloat(c, String("Aux: ") + name, -130.0f, 0.0f, -10.0f);
+      }
+      addBool(c, "Link Processing Mode Controls", true);
+      addBool(c, "Link All Bands", false);
+    }
+  }
+  return descriptions;
+}
+
+struct SuiteFixture {
+  Owner owner;
+  DSPSet set{&owner.host, owner.registry.get(), SuiteDescriptions(), 4};
+  SuiteFixture() { set.SetAudioConfiguration(44100.0f, kChannelConfigStereo); }
+  Controller::KeyValueCoding* Published(const char* key) {
+    return boost::any_cast<Controller::KeyValueCoding*>(set.controllerMap->at(String(key)));
+  }
+  Controller::FloatParam* Proxy(const char* key, const String& name) {
+    return boost::any_cast<Controller::FloatParam*>(Published(key)->getValueForKey(name));
+  }
+  Element& Module(const char* name) { return *set.GetElement(String(name)); }
+  float Value(const char* module, const String& name) {
+    return boost::get<float>(Module(module).GetParamValue(kUIThread, name));
+  }
+  void SetRaw(const char* module, const String& name, float value) {
+    Module(module).GetFloatController(name)->setInOneGesture(value);
+  }
+  void Switch(const char* name, bool on) { Module("Dynamics").GetBoolController(String(name))->setInOneGesture(on); }
+};
+
+String Cutoff(int i) { return String("Crossover Cutoff %1").Arg(i); }
+
+TEST(SuiteSet, DisplayScaleOfTheConstraints) {
+  UI::FreqScale scale(String("Freq Scale"), false);
+  scale.setScaleType(UI::FreqScale::kLog);
+  scale.setLength(837);
+  scale.setLimits(20.0, 20000.0);
+  scale.setRange(20.0, 20000.0, false);
+  EXPECT_EQ(362, scale.getPixelForFreq(0, true, 1000.0).get());
+  EXPECT_NEAR(59.4914, scale.getFreqAtPixel(0, true, 46.0), 1e-3);
+  EXPECT_EQ(0, scale.getPixelForFreq(0, true, 5.0).get());
+  EXPECT_EQ(836, scale.getPixelForFreq(0, true, 30000.0).get());
+  EXPECT_FALSE(scale.getPixelForFreq(0, false, 30000.0).valid());
+  EXPECT_DOUBLE_EQ(20000.0, scale.getFreqAtPixel(0, true, 900.0));
+  EXPECT_FALSE(scale.setScaleType(1));
+  scale.setLength(0);
+  EXPECT_EQ(837, scale.getLength());
+}
+
+TEST(SuiteSet, PublishesLinksAndConstraintsAndProcessesWithoutAllocating) {
+  SuiteFixture f;
+  for (const char* key : {"Dynamics-Linked", "Exciter-Linked", "Dynamics Crossover Constraint",
+                          "Exciter Crossover Constraint", "Imager Crossover Constraint", "VintageCompressor-Linked",
+                          "VintageEQ-Linked", "Equalizer-Linked"})
+    EXPECT_EQ(1u, f.set.controllerMap->count(String(key))) << key;
+  EXPECT_EQ(std::set<String>({String("Param 0"), String("Param 1"), String("Param 2")}),
+            f.Published("Imager Crossover Constraint")->getAllKeys());
+  EXPECT_FALSE(f.Published("VintageEQ-Linked")->getAllKeys().empty());
+  EXPECT_FALSE(f.Published("VintageCompressor-Linked")->getAllKeys().empty());
+  EXPECT_TRUE(f.Published("Dynamics-Linked")->getAllKeys().count(String("Aux: Band 3 Comp Threshold")));
+
+  // The chain holds the description's modules, then the vintage modules.
+  const auto order = f.set.GetSerialChainController()->getOrderedElements(kUIThread);
+  ASSERT_GE(order.size(), 4u);
+  EXPECT_EQ(Strings({"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"}),
+            std::vector<String>(order.end() - 4, order.end()));
+  EXPECT_TRUE(f.set.GetElements().count(String("Codec Preview")));
+  EXPECT_FALSE(f.set.GetChainManager()->HasNode(kUIThread, String("Codec Preview")));
+  f.set.SetMeteringEnabled(true);
+  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"})
+    EXPECT_TRUE(dynamic_cast<ElementImpl&>(f.Module(n)).IsBypassCrossfadeEnabled()) << n;
+  EXPECT_FALSE(dynamic_cast<ElementImpl&>(f.Module("Codec Preview")).IsBypassCrossfadeEnabled());
+
+  // The real multiband modules and vintage modules run on the audio path
+  // without touching the heap.
+  f.set.SetChainOrder(Strings({"Dynamics", "Exciter", "Stereo Imager", "Vintage EQ", "Vintage Compressor"}));
+  for (auto& e : f.set.GetElements()) e.second->Reset();
+  std::vector<Element*> path;
+  for (const char* n : {"Gain Input", "ElementChain", "Gain Output", "Level Meter Output"})
+    path.push_back(f.set.GetElementPointer(String(n)));
+  Block io(2, 256);
+  double phase = 0.0;
+  const auto run = [&](bool count) {
+    unsigned allocations = 0;
+    for (int b = 0; b < 16; ++b) {
+      for (unsigned i = 0; i < 256; ++i, phase += 2.0 * M_PI * 440.0 / 44100.0)
+        io.data[0][i] = io.data[1][i] = 0.25f * static_cast<float>(std::sin(phase));
+      if (count) ChainTest::AllocationCounter::Begin();
+      for (Element* e : path) f.owner.host.ProcessBlock(*e, 256, io.Channels());
+      if (count) allocations += ChainTest::AllocationCounter::End();
+      else f.set.Idle();
+    }
+    return allocations;
+  };
+  run(false);
+  EXPECT_EQ(0u, run(true));
+  float peak = 0.0f;
+  for (float v : io.data[0]) peak = std::max(peak, std::fabs(v));
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_TRUE(std::isfinite(peak));
+}
+
+TEST(SuiteSet, CrossoverConstraintPushesNeighboursByTheDisplaySpacing) {
+  SuiteFixture f;
+  const char* key = "Dynamics Crossover Constraint";
+  const UI::FreqScale& scale = *f.set.freqScale;
+  const float spacing = static_cast<float>(scale.getFreqAtPixel(0, true, 46.0));
+  const auto above = [&](float hz) {
+    return static_cast<float>(scale.getFreqAtPixel(0, true, float(scale.getPixelForFreq(0, true, hz).get()) + spacing));
+  };
+  f.SetRaw("Dynamics", Cutoff(1), 500.0f);
+  f.SetRaw("Dynamics", Cutoff(2), 1100.0f);
+  f.SetRaw("Dynamics", Cutoff(3), 1200.0f);
+  f.Proxy(key, String("Param 0"))->setInOneGesture(1000.0f);
+  EXPECT_FLOAT_EQ(1000.0f, f.Value("Dynamics", Cutoff(1)));
+  EXPECT_NEAR(1486.6f, f.Value("Dynamics", Cutoff(2)), 0.5f);
+  EXPECT_NEAR(above(f.Value("Dynamics", Cutoff(2))), f.Value("Dynamics", Cutoff(3)), 0.5f);
+
+  f.SetRaw("Dynamics", Cutoff(1), 900.0f);
+  f.SetRaw("Dynamics", Cutoff(2), 3000.0f);
+  f.Proxy(key, String("Param 1"))->setInOneGesture(1000.0f);
+  EXPECT_FLOAT_EQ(1000.0f, f.Value("Dynamics", Cutoff(2)));
+  EXPECT_NEAR(666.1f, f.Value("Dynamics", Cutoff(1)), 0.5f);
+
+  // Neighbours already far enough apart stay where they are.
+  f.SetRaw("Dynamics", Cutoff(3), 9000.0f);
+  f.Proxy(key, String("Param 1"))->setInOneGesture(2000.0f);
+  EXPECT_FLOAT_EQ(666.1f, std::round(f.Value("Dynamics", Cutoff(1)) * 10.0f) / 10.0f);
+  EXPECT_FLOAT_EQ(9000.0f, f.Value("Dynamics", Cutoff(3)));
+}
+
+TEST(SuiteSet, DynamicsBandLinksFollowBothSwitches) {
+  SuiteFixture f;
+  const auto threshold = [](int band, bool aux) {
+    return String(aux ? "Aux: Band %1 Comp Threshold" : "Band %1 Comp Threshold").Arg(band);
+  };
+  f.Switch("Link All Bands", true);
+  f.Switch("Link Processing Mode Controls", false);
+  f.Proxy("Dynamics-Linked", threshold(2, false))->setInOneGesture(-16.0f);
+  for (int b = 1; b <= 4; ++b) {
+    EXPECT_FLOAT_EQ(-16.0f, f.Value("Dynamics", threshold(b, false))) << b;
+    EXPECT_FLOAT_EQ(-10.0f, f.Value("Dynamics", threshold(b, true))) << b;
+  }
+  f.Switch("Link Processing Mode Controls", true);
+  f.Proxy("Dynamics-Linked", threshold(3, false))->setInOneGesture(-20.0f);
+  for (int b = 1; b <= 4; ++b) {
+    EXPECT_FLOAT_EQ(-20.0f, f.Value("Dynamics", threshold(b, false))) << b;
+    EXPECT_FLOAT_EQ(-14.0f, f.Value("Dynamics", threshold(b, true))) << b;
+  }
+  f.Switch("Link All Bands", false);
+  f.Proxy("Dynamics-Linked", threshold(1, false))->setInOneGesture(-30.0f);
+  EXPECT_FLOAT_EQ(-30.0f, f.Value("Dynamics", threshold(1, false)));
+  EXPECT_FLOAT_EQ(-24.0f, f.Value("Dynamics", threshold(1, true)));
+  EXPECT_FLOAT_EQ(-20.0f, f.Value("Dynamics", threshold(2, false)));
+}
+
+TEST(SuiteSet, NewConfigurationReannouncesTheVintageModulesAndKeepsOldProxiesAlive) {
+  SuiteFixture f;
+  f.set.SetChainOrder(Strings({"Vintage Tape", "Dynamics", "Vintage Compressor"}));
+  Controller::FloatParam* oldCrossover = f.Proxy("Dynamics Crossover Constraint", String("Param 0"));
+  Controller::FloatParam* oldThreshold = f.Proxy("Dynamics-Linked", String("Band 1 Comp Threshold"));
+  auto* oldVintageEQ = f.Published("VintageEQ-Linked");
+  const auto oldTape = f.set.GetElement(String("Vintage Tape"));
+  const auto oldPreview = f.set.GetElement(String("Codec Preview"));
+
+  std::vector<std::pair<std::string, std::string>> events;
+  f.set.ElementRemoved().connect(
+      [&](const String& n, const std::shared_ptr<Element>&) { events.push_back({"removed", n.StdString()}); });
+  f.set.ElementAdded().connect(
+      [&](const String& n, const std::shared_ptr<Element>&) { events.push_back({"added", n.StdString()}); });
+  int modified = 0;
+  f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
+
+  const auto at = [&](const char* kind, const char* name) {
+    auto it = std::find(events.begin(), events.end(), std::make_pair(std::string(kind), std::string(name)));
+    return it == events.end() ? -1 : int(it - events.begin());
+  };
+  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"}) {
+    SCOPED_TRACE(n);
+    ASSERT_GE(at("removed", n), 0);
+    EXPECT_LT(at("removed", n), at("added", n));
+  }
+  EXPECT_EQ(-1, at("removed", "Codec Preview"));
+  EXPECT_GE(at("added", "Codec Preview"), 0);
+  EXPECT_NE(oldTape, f.set.GetElement(String("Vintage Tape")));
+  EXPECT_NE(oldPreview, f.set.GetElement(String("Codec Preview")));
+  EXPECT_EQ(f.set.vintageTape, f.set.GetElement(String("Vintage Tape")));
+  EXPECT_EQ(Strings({"Vintage Tape", "Dynamics", "Vintage Compressor"}),
+            f.set.GetSerialChainController()->getOrderedElements(kUIThread));
+  EXPECT_NE(oldVintageEQ, f.Published("VintageEQ-Linked"));
+
+  // Widgets may still hold the proxies of the replaced generation.
+  oldCrossover->setInOneGesture(800.0f);
+  oldThreshold->setInOneGesture(-12.0f);
+  EXPECT_EQ(1u, oldVintageEQ->getAllKeys().count(*oldVintageEQ->getAllKeys().begin()));
+
+  // Chain edits reach the global element as preset changes.
+  auto& global = dynamic_cast<CompositeElement&>(f.Module("Global"));
+  auto* g = dynamic_cast<GlobalBase::GlobalBase*>(global.GetChildren().at(String("Global")).element.get());
+  ASSERT_TRUE(g);
+  g->PresetModified().connect([&modified]() { ++modified; });
+  int edits = 0;
+  f.set.GetChainManager()->UIChainChanged().connect([&edits]() { ++edits; });
+  f.set.SetChainOrder(Strings({"Dynamics", "Vintage Tape"}));
+  EXPECT_GT(edits, 0);
+  EXPECT_EQ(edits, modified);  // one forwarding, not one per configuration
+
+  std::unique_ptr<Preset::PresetMetadataBase> a(f.set.CreatePresetMetadata());
+  std::unique_ptr<Preset::PresetMetadataBase> b(f.set.CreatePresetMetadata());
+  EXPECT_TRUE(a && b && a != b);
+}
+
+}  // namespace

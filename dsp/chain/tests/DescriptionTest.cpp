@@ -142,7 +142,7 @@ TEST(SetDescription, ShippedDescriptionNamesOnlyRegisteredElements) {
   const std::string text(reinterpret_cast<const char*>(resource.data), resource.size);
   const auto descriptions = readDSPSetDescription(text.c_str());
   ASSERT_FALSE(descriptions.empty());
-  std::vector<String> placeholders = GetPlaceholderElementNames();
+  std::vector<String> placeholders = GetRegisteredElementNames();
   std::set<String> registered(placeholders.begin(), placeholders.end());
   std::set<String> names;
   for (const auto& d : descriptions) {

@@ -1,0 +1,249 @@
+#include "dsp/chain/SuiteDSPSet.h"
+
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "PluginCore/Preset/PresetMetadata.h"
+#include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/CrossoverElementWrapper.h"
+#include "dsp/chain/MultibandElementWrapper.h"
+#include "dsp/chain/TavroTubeLimiter.h"
+#include "dsp/chain/TavroVintageCompressor.h"
+#include "dsp/chain/TavroVintageEQ.h"
+#include "dsp/chain/TavroVintageTape.h"
+#include "dsp/modules/CodecPreview.h"
+#include "dsp/modules/GlobalElement.h"
+
+namespace DSP {
+
+namespace {
+
+const char* const kVintageNames[] = {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"};
+
+// The module's first child, in description order, of the given type.
+template <class T>
+T* FindChild(Element* module) {
+  auto* composite = dynamic_cast<CompositeElement*>(module);
+  if (!composite) return nullptr;
+  for (const ElementDescription::Child& child : composite->GetDescription().Children) {
+    auto found = composite->GetChildren().find(child.Name);
+    if (found == composite->GetChildren().end()) continue;
+    if (auto* typed = dynamic_cast<T*>(found->second.element.get())) return typed;
+  }
+  return nullptr;
+}
+
+// Groups the keys "Band <n> <parameter>" (optionally after the aux prefix)
+// by parameter, in band order, for band elements without a band layout.
+std::vector<std::vector<String>> BandGroupsByName(const Controller::KeyValueCodingMap& source) {
+  std::map<std::string, std::map<int, String>> groups;
+  for (const auto& entry : source) {
+    const std::string key = entry.first.StdString();
+    const std::string aux = "Aux: ";
+    const size_t start = key.compare(0, aux.size(), aux) == 0 ? aux.size() : 0;
+    if (key.compare(start, 5, "Band ") != 0) continue;
+    size_t end = start + 5;
+    while (end < key.size() && key[end] >= '0' && key[end] <= '9') ++end;
+    if (end == start + 5 || end >= key.size() || key[end] != ' ') continue;
+    const int band = std::stoi(key.substr(start + 5, end - start - 5));
+    groups[key.substr(0, start) + key.substr(end)][band] = entry.first;
+  }
+  std::vector<std::vector<String>> out;
+  for (const auto& g : groups) {
+    if (g.second.size() < 2) continue;
+    out.emplace_back();
+    for (const auto& b : g.second) out.back().push_back(b.second);
+  }
+  return out;
+}
+
+AuxProcessingElementWrapper* BandAuxWrapper(CrossoverElementWrapper* crossover) {
+  if (!crossover || !crossover->GetMultibandWrapper()) return nullptr;
+  return dynamic_cast<AuxProcessingElementWrapper*>(crossover->GetMultibandWrapper()->GetChild(0));
+}
+
+}  // namespace
+
+DSPSet::DSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+               int maximumLane)
+    : TavroDSPSet(host, registry, std::move(descriptions), maximumLane),
+      dynamicsModeLinkedMap(std::make_shared<Controller::KeyValueCodingMap>()),
+      dynamicsLinkedMap(std::make_shared<Controller::KeyValueCodingMap>()),
+      exciterLinkedMap(std::make_shared<Controller::KeyValueCodingMap>()),
+      freqScale(std::make_shared<UI::FreqScale>(String("Freq Scale"), false)) {
+  freqScale->setNumLanes(1);
+  freqScale->setScaleType(UI::FreqScale::kLog);
+  freqScale->setLength(837);
+  freqScale->setLimits(20.0, 20000.0);
+  freqScale->setRange(20.0, 20000.0, false);
+}
+
+DSPSet::~DSPSet() {
+  chainChangedForwarding_.disconnect();
+  codecPreview.reset();
+  vintageCompressor.reset();
+  vintageEQ.reset();
+  vintageTape.reset();
+  vintageLimiter.reset();
+  freqScale.reset();
+  imagerCrossoverConstraint.reset();
+  dynamicsCrossoverConstraint.reset();
+  exciterCrossoverConstraint.reset();
+  vintageCompressorLinkedMap.reset();
+  vintageEQLinkedMap.reset();
+  exciterLinkedMap.reset();
+  dynamicsLinkedMap.reset();
+  dynamicsModeLinkedMap.reset();
+}
+
+std::vector<boost::any> DSPSet::CollectRetainedObjects() {
+  // The controllers first, so that a released generation lets go of them
+  // before the elements whose parameters they point to.
+  std::vector<boost::any> objects = {boost::any(dynamicsModeLinkedMap),      boost::any(dynamicsLinkedMap),
+                                     boost::any(exciterLinkedMap),           boost::any(vintageEQLinkedMap),
+                                     boost::any(vintageCompressorLinkedMap), boost::any(exciterCrossoverConstraint),
+                                     boost::any(dynamicsCrossoverConstraint), boost::any(imagerCrossoverConstraint),
+                                     boost::any(freqScale)};
+  for (boost::any& o : TavroDSPSet::CollectRetainedObjects()) objects.push_back(std::move(o));
+  return objects;
+}
+
+void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
+  // The base retires this set's current maps and constraints with its own.
+  TavroDSPSet::SetAudioConfiguration(sampleRate, config);
+
+  dynamicsModeLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
+  dynamicsLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
+  exciterLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
+
+  if (Element* dynamics = GetElementPointer(String("Dynamics"))) {
+    auto* crossover = FindChild<CrossoverElementWrapper>(dynamics);
+    Controller::BoolParam* modeLink = dynamics->GetBoolController(String("Link Processing Mode Controls"));
+    if (AuxProcessingElementWrapper* aux = BandAuxWrapper(crossover))
+      for (const std::vector<String>& pair : aux->GetMainAuxParamNames())
+        linkElementParams(*dynamics, pair, *dynamicsModeLinkedMap, modeLink);
+    Controller::BoolParam* allBands = dynamics->GetBoolController(String("Link All Bands"));
+    if (crossover && crossover->GetMultibandWrapper())
+      linkMultibandBandParams(*crossover->GetMultibandWrapper(), *dynamicsModeLinkedMap, *dynamicsLinkedMap,
+                              allBands);
+    // A band element without a band layout is linked by its band names.
+    if (dynamicsLinkedMap->empty())
+      for (const std::vector<String>& group : BandGroupsByName(*dynamicsModeLinkedMap))
+        linkCodingParams(*dynamicsModeLinkedMap, group, *dynamicsLinkedMap, allBands);
+    mergeMissingKeys(*dynamicsModeLinkedMap, *dynamicsLinkedMap);
+    publishKeyValueCoding(String("Dynamics-Linked"), dynamicsLinkedMap.get());
+    makeCrossoverConstraint(*dynamics, String("Dynamics Crossover Constraint"), dynamicsCrossoverConstraint);
+  }
+
+  if (Element* exciter = GetElementPointer(String("Exciter"))) {
+    if (AuxProcessingElementWrapper* aux = BandAuxWrapper(FindChild<CrossoverElementWrapper>(exciter))) {
+      Controller::BoolParam* modeLink = exciter->GetBoolController(String("Link Processing Mode Controls"));
+      for (const std::vector<String>& pair : aux->GetMainAuxParamNames())
+        linkElementParams(*exciter, pair, *exciterLinkedMap, modeLink);
+      publishKeyValueCoding(String("Exciter-Linked"), exciterLinkedMap.get());
+    }
+    makeCrossoverConstraint(*exciter, String("Exciter Crossover Constraint"), exciterCrossoverConstraint);
+  }
+
+  if (Element* imager = GetElementPointer(String("Stereo Imager")))
+    makeCrossoverConstraint(*imager, String("Imager Crossover Constraint"), imagerCrossoverConstraint);
+
+  vintageEQLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
+  vintageCompressorLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
+  if (vintageCompressor) {
+    Controller::BoolParam* link = vintageCompressor->GetBoolController(String("Link Processing Mode Controls"));
+    for (const std::vector<String>& group : vintageCompressor->GetLinkedParamGroups())
+      linkElementParams(*vintageCompressor, group, *vintageCompressorLinkedMap, link);
+    publishKeyValueCoding(String("VintageCompressor-Linked"), vintageCompressorLinkedMap.get());
+  }
+  if (vintageEQ) {
+    Controller::BoolParam* link = vintageEQ->GetBoolController(String("Link Processing Mode Controls"));
+    for (const std::vector<String>& group : vintageEQ->GetLinkedParamGroups())
+      linkElementParams(*vintageEQ, group, *vintageEQLinkedMap, link);
+    publishKeyValueCoding(String("VintageEQ-Linked"), vintageEQLinkedMap.get());
+  }
+
+  // Chain edits count as changes of the suite preset.
+  chainChangedForwarding_.disconnect();
+  if (auto* global = dynamic_cast<CompositeElement*>(GetElementPointer(String("Global")))) {
+    auto child = global->GetChildren().find(String("Global"));
+    if (child != global->GetChildren().end())
+      if (auto* g = dynamic_cast<GlobalBase::GlobalBase*>(child->second.element.get()))
+        if (GetChainManager())
+          chainChangedForwarding_ = GetChainManager()->UIChainChanged().forwardTo(g->PresetModified());
+  }
+}
+
+void DSPSet::makeCrossoverConstraint(Element& module, const String& key,
+                                     std::shared_ptr<Controller::OrderingConstraint>& target) {
+  auto* crossover = FindChild<CrossoverElementWrapper>(&module);
+  if (!crossover) return;
+  const unsigned bands = crossover->GetNumBuses();
+  std::vector<Controller::FloatParam*> params;
+  for (unsigned i = 0; i + 1 < bands; ++i) {
+    const boost::optional<String> name = module.GetCrossoverParamName(i);
+    Controller::FloatParam* param = name ? module.GetFloatController(*name) : nullptr;
+    if (param) params.push_back(param);  // a crossover the module does not expose stays unconstrained
+  }
+  const std::shared_ptr<UI::FreqScale> scale = freqScale;
+  const auto toPixel = [scale](float hz) {
+    const checked_value<int> pixel = scale->getPixelForFreq(0, true, hz);
+    return static_cast<float>(pixel.valid() ? pixel.get() : 0);
+  };
+  const auto toFreq = [scale](float pixel) { return static_cast<float>(scale->getFreqAtPixel(0, true, pixel)); };
+  const float distance = static_cast<float>(scale->getFreqAtPixel(0, true, 46.0));
+  target = std::make_shared<Controller::OrderingConstraint>(params.data(), unsigned(params.size()), toPixel, toFreq,
+                                                           distance);
+  publishValue(key, boost::any(static_cast<Controller::KeyValueCoding*>(target.get())));
+}
+
+void DSPSet::putElement(const String& name, const std::shared_ptr<Element>& element) {
+  GetElements()[name] = element;
+  ElementAdded()(name, element);
+  RegisterPersistentParams(name, element);
+  ElementRegistered()(name, element);
+}
+
+void DSPSet::OnChainElementsCreated(ChannelConfig config, float sampleRate) {
+  ElementMap previous = GetChainElements();
+  for (const char* n : kVintageNames) {
+    const String name(n);
+    auto found = previous.find(name);
+    if (found == previous.end() || !found->second) continue;
+    ElementRemoved()(name, found->second);
+    UnregisterPersistentParams(name, found->second);
+    previous.erase(found);
+  }
+
+  ElementHost* host = GetElementHost();
+  vintageLimiter = std::make_shared<TavroTubeLimiter>(host, String("Vintage Limiter"), sampleRate, config);
+  PutChainElement(String("Vintage Limiter"), vintageLimiter);
+  vintageTape = std::make_shared<TavroVintageTape>(host, String("Vintage Tape"), sampleRate, config);
+  PutChainElement(String("Vintage Tape"), vintageTape);
+  vintageEQ = std::make_shared<TavroVintageEQ>(host, String("Vintage EQ"), sampleRate, config);
+  PutChainElement(String("Vintage EQ"), vintageEQ);
+  for (const char* n : {"Vintage Limiter", "Vintage Tape", "Vintage EQ"})
+    GetChainManager()->AddElement(kUIThread, GetElement(String(n)));
+
+  codecPreview = std::make_shared<CodecPreview>(host, String("Codec Preview"), sampleRate, config, Util::FolderPath());
+  putElement(String("Codec Preview"), codecPreview);
+
+  vintageCompressor =
+      std::make_shared<TavroVintageCompressor>(host, String("Vintage Compressor"), sampleRate, config);
+  PutChainElement(String("Vintage Compressor"), vintageCompressor);
+  GetChainManager()->AddElement(kUIThread, GetElement(String("Vintage Compressor")));
+}
+
+void DSPSet::SetMeteringEnabled(bool enabled) {
+  TavroDSPSet::SetMeteringEnabled(enabled);
+  if (vintageLimiter) vintageLimiter->EnableInputCapture(enabled);
+  if (vintageTape) vintageTape->EnableInputCapture(enabled);
+  if (vintageEQ) vintageEQ->EnableInputCapture(enabled);
+  if (vintageCompressor) vintageCompressor->EnableInputCapture(enabled);
+}
+
+Preset::PresetMetadataBase* DSPSet::CreatePresetMetadata() { return new Preset::PresetMetadata(this); }
+
+}  // namespace DSP
