@@ -138,5 +138,15 @@ void Deinterleave(const T* in, uint32_t frames, uint32_t channels, T** out) {
   }
 }
 
+// Reads frames through a decoder's interleaved read into work, then splits
+// them into one buffer per channel.
+template <typename T, typename ReadInterleaved>
+void ReadThroughInterleaved(std::vector<T>& work, uint32_t frames, uint32_t channels, T** out,
+                            uint32_t* framesRead, ReadInterleaved readInterleaved) {
+  work.resize(size_t(channels) * frames);
+  readInterleaved(frames, work.data(), framesRead);
+  Deinterleave(work.data(), *framesRead, channels, out);
+}
+
 }  // namespace Decode
 }  // namespace Audio

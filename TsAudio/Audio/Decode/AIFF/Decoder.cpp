@@ -292,20 +292,16 @@ void Decoder::ReadFloatDeinterleaved(uint32_t frames, float** channels, uint32_t
   *framesRead = 0;
   CheckSynced("ReadFloatDeinterleaved", frames);
   if (frames == 0) return;
-  interleaved_.resize(size_t(format_.numChannels) * frames * sizeof(float));
-  auto* work = reinterpret_cast<float*>(interleaved_.data());
-  ReadFloatInterleaved(frames, work, framesRead);
-  Deinterleave(work, *framesRead, uint32_t(format_.numChannels), channels);
+  ReadThroughInterleaved(floatWork_, frames, uint32_t(format_.numChannels), channels, framesRead,
+                         [this](uint32_t n, float* out, uint32_t* got) { ReadFloatInterleaved(n, out, got); });
 }
 
 void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) {
   *framesRead = 0;
   CheckSynced("ReadInt16Deinterleaved", frames);
   if (frames == 0) return;
-  interleaved_.resize(size_t(format_.numChannels) * frames * sizeof(int16_t));
-  auto* work = reinterpret_cast<int16_t*>(interleaved_.data());
-  ReadInt16Interleaved(frames, work, framesRead);
-  Deinterleave(work, *framesRead, uint32_t(format_.numChannels), channels);
+  ReadThroughInterleaved(int16Work_, frames, uint32_t(format_.numChannels), channels, framesRead,
+                         [this](uint32_t n, int16_t* out, uint32_t* got) { ReadInt16Interleaved(n, out, got); });
 }
 
 void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const {

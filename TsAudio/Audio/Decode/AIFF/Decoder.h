@@ -75,7 +75,8 @@ class Decoder : public Stream {
   ChunkTable appChunks_;  // id holds the signature
   std::map<uint32_t, Marker> markers_;
   std::vector<uint8_t> raw_;
-  std::vector<uint8_t> interleaved_;
+  std::vector<float> floatWork_;
+  std::vector<int16_t> int16Work_;
 };
 
 }  // namespace AIFF

@@ -261,17 +261,15 @@ void Decoder::ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* fram
 void Decoder::ReadFloatDeinterleaved(uint32_t frames, float** channels, uint32_t* framesRead) {
   *framesRead = 0;
   CheckSynced("ReadFloatDeinterleaved", frames);
-  floatWork_.resize(size_t(format_.numChannels) * frames);
-  ReadFloatInterleaved(frames, floatWork_.data(), framesRead);
-  Deinterleave(floatWork_.data(), *framesRead, uint32_t(format_.numChannels), channels);
+  ReadThroughInterleaved(floatWork_, frames, uint32_t(format_.numChannels), channels, framesRead,
+                         [this](uint32_t n, float* out, uint32_t* got) { ReadFloatInterleaved(n, out, got); });
 }
 
 void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) {
   *framesRead = 0;
   CheckSynced("ReadInt16Deinterleaved", frames);
-  int16Work_.resize(size_t(format_.numChannels) * frames);
-  ReadInt16Interleaved(frames, int16Work_.data(), framesRead);
-  Deinterleave(int16Work_.data(), *framesRead, uint32_t(format_.numChannels), channels);
+  ReadThroughInterleaved(int16Work_, frames, uint32_t(format_.numChannels), channels, framesRead,
+                         [this](uint32_t n, int16_t* out, uint32_t* got) { ReadInt16Interleaved(n, out, got); });
 }
 
 void Decoder::Seek(uint32_t frame) {

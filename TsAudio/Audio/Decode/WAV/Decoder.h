@@ -74,7 +74,7 @@ class Decoder : public Stream {
   std::map<uint32_t, Marker> markers_;
   std::vector<uint8_t> raw_;
   std::vector<float> floatWork_;
-  std::vector<uint8_t> interleaved_;
+  std::vector<int16_t> int16Work_;
 };
 
 }  // namespace WAV
