@@ -88,14 +88,14 @@ TEST(FileTags, UntaggedWaveGivesAudioPropertiesOnlyAndSavedTagsReadBack) {
     EXPECT_EQ(44100, tags.GetSampleRate().value_or(0));
     EXPECT_EQ(2, tags.GetChannelCount().value_or(0));
     EXPECT_EQ(1411, tags.GetBitRate().value_or(0));
-    tags.SetProperty(FileTags::Title(), String("Caf\xC3\xA9 \xE2\x80\x93 \xC3\x9Cber"), FileTags::kWrite);
+    tags.SetProperty(FileTags::Title(), String("Caf\xC3\xA9 \xE2\x80\x93 \xC3\x9C" "ber"), FileTags::kWrite);
     tags.SetProperty(FileTags::Artist(), String("Someone"), FileTags::kWrite);
     // Kept in the map, not written.
     tags.SetProperty(FileTags::Album(), String("Not written"), 1);
     EXPECT_TRUE(tags.Save());
   }
   FileTags back(EncodeTest::ToPath(path));
-  EXPECT_STREQ("Caf\xC3\xA9 \xE2\x80\x93 \xC3\x9Cber", Value(back, "TITLE").CStr());
+  EXPECT_STREQ("Caf\xC3\xA9 \xE2\x80\x93 \xC3\x9C" "ber", Value(back, "TITLE").CStr());
   EXPECT_STREQ("Someone", Value(back, "ARTIST").CStr());
   EXPECT_TRUE(Value(back, "ALBUM").IsNull());
   // Still a readable wave file with its audio.
