@@ -34,6 +34,8 @@ bool CommandManager::invokeCommand(const String& id, void* data) {
 bool CommandManager::dispatchInvocation(const CommandInvocation& invocation) {
   auto it = m_mapCommands.find(invocation.id);
   if (it == m_mapCommands.end()) return false;
+  // A disabled command does not run, however it is raised.
+  if (!it->second->enabled.get()) return false;
   // A handler may unregister the command while it runs.
   std::shared_ptr<command_struct> record = it->second;
   bool handled = false;

@@ -45,11 +45,16 @@ TEST_F(CommandManagerTest, EveryHandlerRunsInOrderAndTheLastOneDecides) {
   EXPECT_EQ(calls, (std::vector<int>{1, 2, 1, 2, 3}));
 }
 
-TEST_F(CommandManagerTest, DisabledCommandsAreStillDispatched) {
+TEST_F(CommandManagerTest, DisabledCommandsDoNotRun) {
   connect("Edit.Preferences", nullptr, 1, true);
   manager.setCommandEnabled("Edit.Preferences", false);
   EXPECT_FALSE(manager.isCommandEnabled("Edit.Preferences"));
+  EXPECT_FALSE(manager.invokeCommand("Edit.Preferences", nullptr));
+  EXPECT_FALSE(manager.dispatchInvocation(CommandInvocation("Edit.Preferences")));
+  EXPECT_TRUE(calls.empty());
+  manager.setCommandEnabled("Edit.Preferences", true);
   EXPECT_TRUE(manager.invokeCommand("Edit.Preferences", nullptr));
+  EXPECT_EQ(calls, (std::vector<int>{1}));
 }
 
 TEST_F(CommandManagerTest, HandlerEndsWithItsReceiverAndTheCommandStays) {
