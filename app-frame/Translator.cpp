@@ -76,17 +76,19 @@ void Translator::loadFromText(const char* bytes, size_t count) {
     const void* feed = std::memchr(line, '\n', remaining);
     const size_t lineLength = feed ? static_cast<size_t>(static_cast<const char*>(feed) - line) : remaining;
     const size_t next = pos + lineLength + (feed ? 1 : 0);
+    // Files written with CRLF line ends read as the same lines.
+    const size_t textLength = lineLength - (lineLength > 0 && line[lineLength - 1] == '\r' ? 1 : 0);
 
-    if (line[0] == '#' || line[0] == '\n') {
+    if (textLength == 0 || line[0] == '#') {
       current = nullptr;
       pos = next;
       continue;
     }
-    if (remaining < 4 || lineLength < 4 || line[2] != ':' || line[3] != ' ') return;
+    if (textLength < 4 || line[2] != ':' || line[3] != ' ') return;
 
     const int32_t index = languageIndexFromCode(String(std::string(line, 2)));
     if (index == kUnknownLanguage) return;
-    const std::string text(line + 4, lineLength - 4);
+    const std::string text(line + 4, textLength - 4);
 
     if (index == 0) {
       std::vector<String>& slots = m_mapTable[String(text)];

@@ -113,12 +113,24 @@ TEST(TranslatorParse, TextsWithoutMarkOrTooShortLoadNothing) {
   EXPECT_EQ(translator.translate("A", "ctx"), "A");
 }
 
-TEST(TranslatorParse, CarriageReturnStaysInTextAndLastLineNeedsNoFeed) {
+TEST(TranslatorParse, CrlfLineEndsReadAsPlainLinesAndLastLineNeedsNoFeed) {
   Translator translator;
-  load(translator, kBom + "en: A\r\nde: A-de\r\nen: B\nde: B-de");
+  load(translator, kBom + "# comment\r\nen: A\r\nde: A-de\r\n\r\nen: Open|File menu\r\nde: Oeffnen\r\nen: B\nde: B-de");
+  EXPECT_EQ(translator.getEntryCount(), 3u);
   translator.setLanguage("de");
-  EXPECT_EQ(translator.translate("A\r"), "A-de\r");
+  EXPECT_EQ(translator.translate("A"), "A-de");
+  EXPECT_EQ(translator.translate("Open", "File menu"), "Oeffnen");
   EXPECT_EQ(translator.translate("B"), "B-de");
+  translator.setLanguage("en");
+  EXPECT_EQ(translator.translate("Open", "File menu"), "Open");
+
+  // The empty CRLF line ends the entry, as an empty LF line does, so the
+  // "de" line after it stops the parse.
+  Translator ended;
+  load(ended, kBom + "en: A\r\n\r\nde: A-de\r\nen: C\r\n");
+  EXPECT_EQ(ended.getEntryCount(), 1u);
+  ended.setLanguage("de");
+  EXPECT_EQ(ended.translate("A"), "A");
 }
 
 }  // namespace
