@@ -28,6 +28,7 @@ TaskImpl::TaskImpl(String name, float priority)
       m_strName(std::move(name)),
       m_state(State::New),
       m_bCancelled(false),
+      m_bFailed(false),
       m_fPausedTime(0.0f),
       m_pWaitCondition(nullptr),
       m_pSignals(std::make_shared<TaskSignalBlock>()),
@@ -199,6 +200,23 @@ bool TaskImpl::isCancelled() const {
   return m_bCancelled;
 }
 
+bool TaskImpl::isFailed() const {
+  Atomic::ScopedLock lock(m_lock);
+  return m_bFailed;
+}
+
+String TaskImpl::getFailureText() const {
+  Atomic::ScopedLock lock(m_lock);
+  return m_strFailureText;
+}
+
+Outcome TaskImpl::getOutcome() const {
+  Atomic::ScopedLock lock(m_lock);
+  if (m_state != State::Finished) return Outcome::None;
+  if (m_bFailed) return Outcome::Failed;
+  return m_bCancelled ? Outcome::Cancelled : Outcome::Succeeded;
+}
+
 void TaskImpl::enqueue(bool paused) {
   Atomic::ScopedLock lock(m_lock);
   if (m_state != State::New) return;
@@ -215,10 +233,15 @@ void TaskImpl::run() {
     block->started();
     block->stateChanged(State::Queued, State::Running);
   }
+  // Nothing may leave the work: run is the top of a worker job.
   try {
     execute();
-  } catch (const Exception::Base&) {
-    cancel();
+  } catch (const Exception::Base& e) {
+    fail(e.Message().IsEmpty() ? String("Unknown error") : e.Message());
+  } catch (const std::exception& e) {
+    fail(*e.what() ? String(e.what()) : String("Unknown error"));
+  } catch (...) {
+    fail("Unknown error");
   }
   if (!completesAsynchronously()) {
     Atomic::ScopedLock lock(m_lock);
@@ -229,6 +252,23 @@ void TaskImpl::run() {
 void TaskImpl::finish() {
   Atomic::ScopedLock lock(m_lock);
   if (m_state == State::Running || m_state == State::PauseRequested) finishLocked();
+}
+
+bool TaskImpl::fail(const String& reason) {
+  Atomic::ScopedLock lock(m_lock);
+  if (m_state != State::Running && m_state != State::PauseRequested) return false;
+  // Work that throws after a cancel was most likely stopped by it: the task
+  // ends cancelled.
+  if (m_bCancelled) {
+    finishLocked();
+    return false;
+  }
+  m_bFailed = true;
+  m_strFailureText = reason;
+  std::shared_ptr<TaskSignalBlock> block = m_pSignals;
+  block->failed(reason);
+  finishLocked();
+  return true;
 }
 
 void TaskImpl::setWaitCondition(WaitCondition* condition) {

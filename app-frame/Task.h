@@ -29,6 +29,9 @@ enum class State : int32_t {
 // The plain signals of a task, as they are forwarded between threads.
 enum class TaskSignal : int32_t { Started = 0, Cancelled = 1, Finished = 2 };
 
+// How a finished task ended.
+enum class Outcome : int32_t { None = 0, Succeeded = 1, Cancelled = 2, Failed = 3 };
+
 // The signals of a task. A task may be given a new block while it lives; its
 // signals always go out on the current one.
 struct TaskSignalBlock {
@@ -37,6 +40,8 @@ struct TaskSignalBlock {
   Signal<> finished;
   Signal<State, State> stateChanged;
   Signal<float> progress;
+  // Emitted with the reason just before finished, when the work failed.
+  Signal<String> failed;
 };
 
 // The condition a paused worker sleeps on, owned by whoever runs the task.
@@ -80,6 +85,11 @@ class Task : public Trackable {
   virtual bool resume() = 0;
   virtual bool cancel() = 0;
   virtual bool isCancelled() const = 0;
+  // Set when the work failed (it threw): the task is Finished, not cancelled.
+  virtual bool isFailed() const = 0;
+  virtual String getFailureText() const = 0;
+  // None until Finished; then success, cancellation or failure.
+  virtual Outcome getOutcome() const = 0;
   virtual ~Task() = default;
   virtual void enqueue(bool paused) = 0;
   virtual void run() = 0;
@@ -127,6 +137,9 @@ class TaskImpl : public Task {
   bool resume() override;
   bool cancel() override;
   bool isCancelled() const override;
+  bool isFailed() const override;
+  String getFailureText() const override;
+  Outcome getOutcome() const override;
   void enqueue(bool paused) override;
   void run() override;
   void setWaitCondition(WaitCondition* condition) override;
@@ -147,6 +160,9 @@ class TaskImpl : public Task {
   bool& getCancelFlag() { return m_bCancelled; }
   // Ends a task that completes asynchronously.
   virtual void finish();
+  // Ends a running task as failed, with the reason; a cancelled one ends
+  // cancelled. True when the task failed here.
+  virtual bool fail(const String& reason);
 
  protected:
   virtual void execute() {}
@@ -165,6 +181,8 @@ class TaskImpl : public Task {
   String m_strStatusText;
   State m_state;
   bool m_bCancelled;
+  bool m_bFailed;
+  String m_strFailureText;
   checked_value<float> m_startTime;
   checked_value<float> m_pauseStartTime;
   float m_fPausedTime;

@@ -64,6 +64,11 @@ bool ProgressUpdateForwardCommand::Complete() {
   return false;
 }
 
+bool TaskFailureForwardCommand::Complete() {
+  master->emitFailure(taskID, reason);
+  return false;
+}
+
 // --- TaskHandler -----------------------------------------------------------
 
 TaskHandler::TaskHandler(const String& name, const std::shared_ptr<Task>& task, Atomic::CommandPipeLow*& pipe,
@@ -84,6 +89,7 @@ TaskHandler::TaskHandler(const String& name, const std::shared_ptr<Task>& task, 
   m_connections.emplace_back(
       block.stateChanged.connect(this, [this](State o, State n) { forwardStateChange(o, n); }));
   m_connections.emplace_back(block.progress.connect(this, [this](float p) { forwardProgress(p); }));
+  m_connections.emplace_back(block.failed.connect(this, [this](const String& r) { forwardFailure(r); }));
 }
 
 TaskHandler::~TaskHandler() {
@@ -106,13 +112,18 @@ void TaskHandler::forwardProgress(float progress) {
   m_pPipe->PostDirect(new ProgressUpdateForwardCommand(m_pMaster, m_pTask->getID(), progress));
 }
 
+void TaskHandler::forwardFailure(const String& reason) {
+  m_pPipe->PostDirect(new TaskFailureForwardCommand(m_pMaster, m_pTask->getID(), reason));
+}
+
 // --- TaskMaster ------------------------------------------------------------
 
 TaskMaster::TaskMaster()
     : m_uRunningCount(0),
       m_lock("TaskMaster CritSec"),
       m_pScheduler(std::make_shared<TaskScheduler>()),
-      m_bRunSynchronously(false) {}
+      m_bRunSynchronously(false),
+      m_bShuttingDown(false) {}
 
 TaskMaster::~TaskMaster() {
   // Jobs still on the queue run tasks that this master no longer hears of;
@@ -187,6 +198,7 @@ unsigned TaskMaster::getRunningCount() const {
 
 void TaskMaster::runNewTasks() {
   Atomic::ScopedLock lock(m_lock);
+  if (m_bShuttingDown) return;
   const checked_value<unsigned> limit = getMaxRunningTasks();
   while (!limit.valid() || m_uRunningCount < limit.get()) {
     std::shared_ptr<Task> task = m_pScheduler->next();
@@ -258,14 +270,32 @@ void TaskMaster::poll() {
 }
 
 void TaskMaster::shutdown() {
-  Atomic::ScopedLock lock(m_lock);
-  const std::set<std::shared_ptr<Task>> tasks = m_setTasks;
+  std::set<std::shared_ptr<Task>> tasks;
+  std::shared_ptr<Util::TaskQueue> queue;
+  {
+    Atomic::ScopedLock lock(m_lock);
+    m_bShuttingDown = true;
+    tasks = m_setTasks;
+    queue = getTaskQueue();
+  }
   for (const auto& task : tasks) task->cancelAndWake();
-  getTaskQueue()->Wait();
-  while (m_uRunningCount != 0) poll();
-  m_setTasks.clear();
-  m_mapRecords.clear();
-  m_mapHandlers.clear();
+  // Not under the master's lock: a worker may call the master on its way out.
+  queue->Wait();
+  {
+    Atomic::ScopedLock lock(m_lock);
+    // Every job has returned, so one poll delivers what their tasks signalled.
+    poll();
+    // Tasks that work added meanwhile, and asynchronous tasks that have not
+    // called finish, are cancelled and forgotten too.
+    tasks = m_setTasks;
+    m_setTasks.clear();
+    m_mapRecords.clear();
+    m_mapHandlers.clear();
+    m_pScheduler = std::make_shared<TaskScheduler>();
+    m_uRunningCount = 0;
+    m_bShuttingDown = false;
+  }
+  for (const auto& task : tasks) task->cancelAndWake();
   tasksCleared();
 }
 
@@ -303,6 +333,14 @@ void TaskMaster::emitProgress(uint32_t taskID, float progress) {
   it->second.progressDelivered = true;
   std::shared_ptr<TaskSignalBlock> block = it->second.signals;
   if (block) block->progress(progress);
+}
+
+void TaskMaster::emitFailure(uint32_t taskID, const String& reason) {
+  Atomic::ScopedLock lock(m_lock);
+  auto it = m_mapRecords.find(taskID);
+  if (it == m_mapRecords.end()) return;
+  std::shared_ptr<TaskSignalBlock> block = it->second.signals;
+  if (block) block->failed(reason);
 }
 
 }  // namespace Tasks

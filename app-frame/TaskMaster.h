@@ -61,6 +61,7 @@ class TaskHandler : public Trackable, private noncopyable {
   void forwardTaskSignal(TaskSignal signal);
   void forwardStateChange(State oldState, State newState);
   void forwardProgress(float progress);
+  void forwardFailure(const String& reason);
 
   TaskMaster* m_pMaster;
   std::shared_ptr<Task> m_pTask;
@@ -108,6 +109,15 @@ class ProgressUpdateForwardCommand : public TaskHandlerCommand {
   float progress;
 };
 
+class TaskFailureForwardCommand : public TaskHandlerCommand {
+ public:
+  TaskFailureForwardCommand(TaskMaster* master, uint32_t taskID, String reason)
+      : TaskHandlerCommand(master, taskID), reason(std::move(reason)) {}
+  bool Complete() override;
+
+  String reason;
+};
+
 // The background tasks of the application. Tasks run on the process's work
 // queue (or on the polling thread); everything they signal reaches the UI
 // thread only through poll, re-emitted on their first signal block and on
@@ -133,7 +143,9 @@ class TaskMaster : private noncopyable {
   // UI thread: delivers what the workers signalled, removes finished tasks,
   // wakes resumed ones and starts new ones within the limit.
   virtual void poll();
-  // Cancels every task, waits for the workers and forgets everything.
+  // Cancels every task, waits for the workers (without holding the master's
+  // lock, so work may still call the master) and forgets everything. Starts
+  // nothing new meanwhile.
   virtual void shutdown();
 
   std::shared_ptr<Util::TaskQueue> getTaskQueue();
@@ -144,6 +156,7 @@ class TaskMaster : private noncopyable {
   void emitTaskSignal(uint32_t taskID, TaskSignal signal);
   void emitStateChange(uint32_t taskID, State oldState, State newState);
   void emitProgress(uint32_t taskID, float progress);
+  void emitFailure(uint32_t taskID, const String& reason);
 
  private:
   struct TaskRecord {
@@ -163,6 +176,7 @@ class TaskMaster : private noncopyable {
   std::set<std::shared_ptr<Task>> m_setTasks;
   std::shared_ptr<Util::TaskQueue> m_pTaskQueue;
   bool m_bRunSynchronously;
+  bool m_bShuttingDown;
   std::map<uint32_t, TaskRecord> m_mapRecords;
   TaskSignalBlock m_defaultSignals;
   std::map<std::shared_ptr<TaskHandler>, Atomic::CommandPipeLow*> m_mapHandlers;

@@ -1,5 +1,8 @@
 #include "app-frame/TaskMaster.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,6 +15,21 @@ using namespace TaskTest;
 using Tasks::State;
 using Tasks::TaskMaster;
 using Strings = std::vector<std::string>;
+
+// Shutdown on another thread; a shutdown that never ends cannot be recovered
+// from, so after ten seconds the test program stops with a message.
+void shutdownOrDie(TaskMaster& master) {
+  std::atomic<bool> done{false};
+  std::thread thread([&] {
+    master.shutdown();
+    done = true;
+  });
+  if (!waitFor([&] { return done.load(); })) {
+    std::fprintf(stderr, "TaskMaster::shutdown did not end within 10 s\n");
+    std::abort();
+  }
+  thread.join();
+}
 
 // Tasks that write their name into one log when they run.
 class TaskMasterTest : public ::testing::Test {
@@ -187,6 +205,63 @@ TEST_F(TaskMasterTest, PausedTaskFreesItsPlaceAndWakesWhenThereIsRoom) {
   EXPECT_EQ(other->getState(), State::Finished);
   stopLong = true;
   ASSERT_TRUE(pollUntil([&] { return master.getTasks().empty(); }));
+}
+
+TEST_F(TaskMasterTest, FailingWorkReachesTheUISideAsAFailure) {
+  auto task = makeTask("fails on a worker", 0, [](TestTask&) { throw std::runtime_error("codec refused"); });
+  SignalLog uiSide;
+  uiSide.attach(*task->getSignalBlock());
+  master.addTask(task);
+  EXPECT_TRUE(waitFor([&] {
+    master.poll();
+    return master.getTasks().empty();
+  }));
+  EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Failed);
+  EXPECT_EQ(uiSide.events, (Strings{"New>Queued", "started", "Queued>Running", "failed codec refused", "finished",
+                                    "Running>Finished"}));
+  shutdownOrDie(master);
+}
+
+TEST_F(TaskMasterTest, ShutdownLetsWorkCallTheMasterAndStartsNothingNew) {
+  std::atomic<bool> entered{false};
+  auto followUp = loggingTask("follow-up");
+  auto task = makeTask("calls the master on its way out", 0, [&](TestTask& t) {
+    entered = true;
+    while (!t.isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    master.addTask(followUp);
+    (void)master.getRunningCount();
+  });
+  master.addTask(task);
+  ASSERT_TRUE(waitFor([&] {
+    master.poll();
+    return entered.load();
+  }));
+  shutdownOrDie(master);
+  EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Cancelled);
+  EXPECT_EQ(followUp->executions, 0);
+  EXPECT_EQ(followUp->getOutcome(), Tasks::Outcome::Cancelled);
+  EXPECT_TRUE(master.getTasks().empty());
+  EXPECT_EQ(master.getRunningCount(), 0u);
+
+  // The master works again afterwards.
+  master.setRunSynchronously();
+  master.addTask(loggingTask("after shutdown"));
+  master.poll();
+  EXPECT_EQ(ran, (Strings{"after shutdown"}));
+}
+
+TEST_F(TaskMasterTest, ShutdownEndsWithAnAsynchronousTaskThatNeverFinishes) {
+  auto pending = makeTask("waits for a reply");
+  pending->async = true;
+  master.addTask(pending);
+  master.poll();
+  master.poll();
+  ASSERT_EQ(pending->getState(), State::Running);
+  EXPECT_EQ(master.getRunningCount(), 1u);
+  shutdownOrDie(master);
+  EXPECT_TRUE(pending->isCancelled());
+  EXPECT_TRUE(master.getTasks().empty());
+  EXPECT_EQ(master.getRunningCount(), 0u);
 }
 
 TEST_F(TaskMasterTest, ShutdownCancelsEverythingAndClears) {

@@ -1,5 +1,6 @@
 #include "app-frame/Task.h"
 
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -69,19 +70,63 @@ TEST(Task, CancelWhileRunningLeavesItToTheWork) {
                                  "Running>Finished"}));
 }
 
-TEST(Task, FailingWorkEndsCancelled) {
-  auto task = makeTask("failing", 0, [](TestTask&) { TS_THROW(Exception::Base, "decoder failed"); });
-  SignalLog log;
-  task->enqueue(false);
-  log.attach(*task->getSignalBlock());
-  task->run();
-  EXPECT_EQ(task->getState(), State::Finished);
-  EXPECT_TRUE(task->isCancelled());
-  EXPECT_EQ(log.events, (Strings{"started", "Queued>Running", "cancelled", "finished", "Running>Finished"}));
+TEST(Task, FailingWorkEndsFailedWithItsText) {
+  const struct {
+    const char* name;
+    std::function<void(TestTask&)> work;
+    const char* text;
+  } cases[] = {
+      {"ours", [](TestTask&) { TS_THROW(Exception::Base, "decoder failed"); }, "decoder failed"},
+      {"standard", [](TestTask&) { throw std::runtime_error("disk full"); }, "disk full"},
+      {"anything", [](TestTask&) { throw 42; }, "Unknown error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto task = makeTask(c.name, 0, c.work);
+    SignalLog log;
+    task->enqueue(false);
+    log.attach(*task->getSignalBlock());
+    EXPECT_NO_THROW(task->run());
+    EXPECT_EQ(task->getState(), State::Finished);
+    EXPECT_FALSE(task->isCancelled());
+    EXPECT_TRUE(task->isFailed());
+    EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Failed);
+    EXPECT_EQ(task->getFailureText(), c.text);
+    EXPECT_EQ(log.events, (Strings{"started", "Queued>Running", std::string("failed ") + c.text, "finished",
+                                   "Running>Finished"}));
+  }
 
-  auto other = makeTask("other failure", 0, [](TestTask&) { throw std::runtime_error("not ours"); });
-  other->enqueue(false);
-  EXPECT_THROW(other->run(), std::runtime_error);
+  // An asynchronous task that throws ends too: nobody will call finish.
+  auto async = makeTask("async failure", 0, [](TestTask&) { throw std::runtime_error("no device"); });
+  async->async = true;
+  async->runNow();
+  EXPECT_EQ(async->getOutcome(), Tasks::Outcome::Failed);
+}
+
+TEST(Task, SuccessCancellationAndFailureAreThreeOutcomes) {
+  auto succeeded = makeTask("succeeds");
+  auto cancelled = makeTask("cancelled while running", 0, [](TestTask& t) { t.cancel(); });
+  auto stopped = makeTask("throws once cancelled", 0, [](TestTask& t) {
+    t.cancel();
+    throw std::runtime_error("aborted");
+  });
+  auto queued = makeTask("cancelled before it ran");
+  EXPECT_EQ(succeeded->getOutcome(), Tasks::Outcome::None);
+  succeeded->runNow();
+  cancelled->runNow();
+  stopped->runNow();
+  queued->enqueue(false);
+  queued->cancel();
+  EXPECT_EQ(succeeded->getOutcome(), Tasks::Outcome::Succeeded);
+  EXPECT_EQ(cancelled->getOutcome(), Tasks::Outcome::Cancelled);
+  EXPECT_EQ(stopped->getOutcome(), Tasks::Outcome::Cancelled);
+  EXPECT_FALSE(stopped->isFailed());
+  EXPECT_EQ(queued->getOutcome(), Tasks::Outcome::Cancelled);
+  for (const auto& task : {succeeded, cancelled, stopped, queued}) {
+    EXPECT_EQ(task->getState(), State::Finished) << task->getName().StdString();
+    EXPECT_FALSE(task->fail("too late")) << task->getName().StdString();
+    EXPECT_FALSE(task->isFailed()) << task->getName().StdString();
+  }
 }
 
 TEST(Task, AsynchronousTaskRunsUntilFinish) {

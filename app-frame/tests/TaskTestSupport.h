@@ -54,6 +54,7 @@ struct SignalLog : Trackable {
       events.push_back(std::string(stateName(o)) + ">" + stateName(n));
     });
     block.progress.connect(this, [this](float p) { events.push_back("progress " + std::to_string(p)); });
+    block.failed.connect(this, [this](const String& r) { events.push_back("failed " + r.StdString()); });
   }
 };
 
