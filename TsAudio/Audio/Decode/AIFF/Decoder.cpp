@@ -136,7 +136,7 @@ void Decoder::SyncFile() {
   if (!dataOffset_.valid()) Raise("Didn't find sound data chunk", __LINE__);
   file_.Seek(dataOffset_.get());
   // The length never reaches past the sound data, truncated or not.
-  const uint32_t frameBytes = uint32_t(bitsPerSample_ / 8) * uint32_t(format_.numChannels);
+  const uint32_t frameBytes = uint32_t(format_.bytesPerSample) * uint32_t(format_.numChannels);
   length_ = std::min<uint32_t>(frames, dataSize_.get() / frameBytes);
   synced_ = true;
 }
@@ -234,6 +234,7 @@ void Decoder::ReadRawInterleaved(uint32_t frames, void* out, uint32_t* framesRea
   CheckSynced("ReadRawInterleaved", frames);
   if (frames == 0) return;
   const uint32_t n = ReadStored(frames, framesRead);
+  if (n == 0) return;
   const int w = format_.bytesPerSample;
   if (bigEndian_ && w > 1) {
     for (size_t i = 0; i + w <= raw_.size() && i < size_t(n) * format_.numChannels * w; i += w)

@@ -284,6 +284,40 @@ TEST_F(WavAiff, AiffNeverDecodesPastTheSoundData) {
   EXPECT_EQ(e.GetLength(), 2u);
 }
 
+TEST_F(WavAiff, AiffFrameSizeAndEmptySoundData) {
+  // 9 to 15 bits are stored in two bytes: 20 bytes of 12-bit mono are 10 frames.
+  Bytes words, tail;
+  for (int i = 1; i <= 10; ++i) words.BE16(uint32_t(i << 4));
+  tail.Tag("junk").BE32(8).Zeros(8);
+  for (int16_t bits : {9, 12, 15}) {
+    SCOPED_TRACE(bits);
+    std::vector<uint8_t> bytes = Form("AIFF", 1, 1000, bits, 44100, words.b);
+    bytes.insert(bytes.end(), tail.b.begin(), tail.b.end());
+    AIFF::Decoder d(Util::FilePath(Write("b" + std::to_string(bits) + ".aiff", bytes).c_str()));
+    d.Sync();
+    EXPECT_EQ(d.GetLength(), 10u);
+    int16_t s[32];
+    uint32_t n = 0;
+    d.ReadInt16Interleaved(32, s, &n);
+    ASSERT_EQ(n, 10u);
+    EXPECT_EQ(s[9], 10 << 4);
+  }
+  // An SSND whose offset leaves no sound data reads nothing, in every form.
+  AIFF::Decoder e(Util::FilePath(Write("empty.aiff", Form("AIFF", 2, 4, 16, 44100, {})).c_str()));
+  e.Sync();
+  EXPECT_EQ(e.GetLength(), 0u);
+  uint8_t raw[16];
+  float f[8];
+  int16_t s[8];
+  uint32_t n = 1;
+  e.ReadRawInterleaved(4, raw, &n);
+  EXPECT_EQ(n, 0u);
+  e.ReadFloatInterleaved(4, f, &n);
+  EXPECT_EQ(n, 0u);
+  e.ReadInt16Interleaved(4, s, &n);
+  EXPECT_EQ(n, 0u);
+}
+
 TEST_F(WavAiff, AiffEncodingsAgree) {
   const std::vector<uint8_t> be{0x12, 0x34, 0x80, 0x00, 0x7F, 0xFF, 0x00, 0x01};
   const std::vector<uint8_t> le{0x34, 0x12, 0x00, 0x80, 0xFF, 0x7F, 0x01, 0x00};
