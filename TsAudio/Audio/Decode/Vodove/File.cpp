@@ -223,21 +223,27 @@ bool MemoryMappedFileCache::Map(uint64_t first, uint64_t last) {
     auto r = FindRegion(first, first);
     return r && r->first <= first && r->last >= first;
   }
+  if (!file_ || file_->Descriptor() < 0) return false;
+  // Bytes still in the stream's buffer are not in the file yet: a mapping of
+  // them would fault when touched. Flush, then map only what is on disk.
+  if (!file_->Flush()) return false;
+  struct stat st;
+  if (fstat(file_->Descriptor(), &st) != 0 || st.st_size <= 0) return false;
+  const uint64_t onDisk = uint64_t(st.st_size);
+  if (last >= onDisk + page - 1 - (onDisk + page - 1) % page) return false;
   uint64_t start = first - first % page;
-  const uint64_t end = last - last % page + page - 1;
+  const uint64_t end = std::min(last - last % page + page - 1, onDisk - 1);
   for (;;) {
     auto r = FindRegion(start, end);
     if (!r) break;
     if (r->first <= start && r->last >= end) return true;
     if (r->first <= start) {
       start = r->last + 1;
+      if (start % page != 0 || start > end) return false;
       continue;
     }
     return false;
   }
-  if (!file_ || file_->Descriptor() < 0) return false;
-  // Mapped bytes must lie inside the file: a region past its end would fault when touched.
-  if (end >= file_->GetSize() + page - 1 - (file_->GetSize() + page - 1) % page) return false;
   const size_t bytes = size_t(end - start + 1);
   void* address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file_->Descriptor(), off_t(start));
   if (address == MAP_FAILED) return false;

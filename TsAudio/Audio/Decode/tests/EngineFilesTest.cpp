@@ -91,6 +91,30 @@ TEST_F(EngineFiles, MemoryMappedCacheMatchesTheFile) {
   EXPECT_EQ(error, 9);
 }
 
+TEST_F(EngineFiles, MappingCoversOnlyBytesOnDisk) {
+  // Written bytes still sit in the stream's buffer when the mapping is asked for.
+  bool opened = false;
+  File f(P("buffered.bin"), opened, File::OpenReadWrite, nullptr);
+  ASSERT_TRUE(opened);
+  std::vector<uint8_t> data(300);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 5 + 1);
+  ASSERT_TRUE(f.Write(uint32_t(data.size()), data.data(), nullptr));
+  MemoryMappedFileCache cache(&f);
+  ASSERT_TRUE(cache.Map(0, 299));
+  auto r = cache.FindRegion(0, 0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->last, 299u);  // not the rest of the page
+  std::vector<uint8_t> got(data.size());
+  ASSERT_TRUE(cache.Read(got.data(), got.size(), 0, nullptr));
+  EXPECT_EQ(got, data);
+  EXPECT_TRUE(cache.Map(0, 299));
+  EXPECT_EQ(cache.RegionCount(), 1u);
+  // An empty file has nothing to map.
+  File empty(P("empty.bin"), opened, File::OpenReadWrite, nullptr);
+  MemoryMappedFileCache none(&empty);
+  EXPECT_FALSE(none.Map(0, 0));
+}
+
 TEST_F(EngineFiles, DecodersReadSoxFilesLikeSox) {
   struct Row {
     const char* file;
