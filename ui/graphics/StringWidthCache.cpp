@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "TsBase/Util/SafeFileWrite.h"
 
 namespace UI {
 
@@ -97,6 +100,9 @@ bool StringWidthCache::Key::operator<(const Key& o) const {
   if (t != 0) return t > 0;  // greater texts first
   const FontDescription& a = description;
   const FontDescription& b = o.description;
+  // The same face name and size in two font files measure differently.
+  const int file = compareText(a.fontFile.GetPathString(), b.fontFile.GetPathString());
+  if (file != 0) return file < 0;
   if (a.faceIndex.IsValid() != b.faceIndex.IsValid()) return a.faceIndex.IsValid();
   if (a.faceIndex.IsValid() && a.faceIndex.get() != b.faceIndex.get()) return a.faceIndex.get() > b.faceIndex.get();
   if (scale != o.scale) return scale > o.scale;
@@ -221,6 +227,8 @@ void StringWidthCache::load() {
     for (uint32_t i = 0; i < m; ++i) {
       Key key;
       key.text = r.string();
+      const String file = r.string();
+      if (!file.IsEmpty()) key.description.fontFile = Util::FilePath(file);
       key.scale = r.f32();
       if (r.boolean()) key.description.faceIndex = checked_value<int>(static_cast<int>(r.u32()));
       key.description.faceName = r.string();
@@ -250,8 +258,7 @@ void StringWidthCache::save() {
   std::error_code ec;
   const std::filesystem::path folder(m_strFolder.StdString());
   if (!std::filesystem::is_directory(folder, ec)) std::filesystem::create_directories(folder, ec);
-  std::ofstream out(folder / kFileName, std::ios::binary | std::ios::trunc);
-  if (!out) return;
+  std::ostringstream out(std::ios::binary);
   Writer w(out);
   w.u32(kMagic);
   w.u32(kVersion);
@@ -264,6 +271,7 @@ void StringWidthCache::save() {
   for (const auto& entry : m_entries) {
     const FontDescription& d = entry.first.description;
     w.string(entry.first.text);
+    w.string(d.fontFile.GetPathString());
     w.f32(entry.first.scale);
     w.boolean(d.faceIndex.IsValid());
     if (d.faceIndex.IsValid()) w.u32(static_cast<uint32_t>(d.faceIndex.get()));
@@ -279,8 +287,10 @@ void StringWidthCache::save() {
     w.boolean(d.italic);
     w.boolean(d.underline);
     w.u32(entry.second.width);
-    if (!w.ok()) return;
   }
+  if (!w.ok()) return;
+  // A failed write leaves the previous file as it was.
+  Util::SafeFileWrite::WriteText(Util::FilePath(String((folder / kFileName).string())), out.str());
 }
 
 }  // namespace UI

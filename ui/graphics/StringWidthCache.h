@@ -11,10 +11,12 @@ namespace UI {
 
 class Canvas;
 
-// Measured text widths by (text, font description, scale), with hit counts.
-// The persistent form reads "stringCache.dat" from its folder when made and
-// writes it when destroyed; stored widths are dropped when a font file that
-// produced them has changed or gone. UI thread.
+// Measured text widths by (text, font file, font description, scale), with
+// hit counts. The persistent form reads "stringCache.dat" from its folder
+// when made and writes it when destroyed, through a temporary file and a
+// rename, so an interrupted save leaves the previous file whole; stored
+// widths are dropped when a font file that produced them has changed or gone.
+// UI thread.
 class StringWidthCache : private noncopyable {
  public:
   struct Key {
@@ -29,7 +31,8 @@ class StringWidthCache : private noncopyable {
   };
 
   static const uint32_t kMagic = 0x34134132;
-  static const uint32_t kVersion = 4;
+  // Version 5 records each entry's font file.
+  static const uint32_t kVersion = 5;
 
   explicit StringWidthCache(Canvas* pCanvas);
   StringWidthCache(Canvas* pCanvas, const String& folder);

@@ -1,6 +1,7 @@
 #include "ui/graphics/StringWidthCache.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <cstring>
@@ -54,7 +55,7 @@ class StringWidthCacheTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(StringWidthCacheTest, KeysIgnoreTheFieldsThatDoNotChangeWidthsHere) {
+TEST_F(StringWidthCacheTest, KeysTellFontFilesApartAndIgnoreFieldsThatDoNotChangeWidths) {
   UI::StringWidthCache cache(nullptr);
   UI::FontDescription d = fileFont(m_fontFile);
   cache.addWidth("Label", d, 40, 1.0f);
@@ -62,9 +63,19 @@ TEST_F(StringWidthCacheTest, KeysIgnoreTheFieldsThatDoNotChangeWidthsHere) {
   same.fallbackFaceName = "Other";
   same.kerning = false;
   same.weight = 2.0f;
-  same.fontFile = Util::FilePath();
   ASSERT_TRUE(cache.getWidth("Label", same, 1.0f).IsValid());
   EXPECT_EQ(cache.getWidth("Label", same, 1.0f).get(), 40u);
+  // Another font file under the same face name and size is another font.
+  UI::FontDescription otherFile = d;
+  otherFile.fontFile = Util::FilePath(String(m_folder.path() + "/other.ttf"));
+  EXPECT_FALSE(cache.getWidth("Label", otherFile, 1.0f).IsValid());
+  UI::FontDescription noFile = d;
+  noFile.fontFile = Util::FilePath();
+  EXPECT_FALSE(cache.getWidth("Label", noFile, 1.0f).IsValid());
+  cache.addWidth("Label", otherFile, 55, 1.0f);
+  EXPECT_EQ(cache.getWidth("Label", otherFile, 1.0f).get(), 55u);
+  EXPECT_EQ(cache.getWidth("Label", d, 1.0f).get(), 40u);
+  cache.removeWidth("Label", otherFile, 1.0f);
   EXPECT_FALSE(cache.getWidth("Label", d, 2.0f).IsValid());
   UI::FontDescription bold = d;
   bold.bold = true;
@@ -130,7 +141,7 @@ TEST_F(StringWidthCacheTest, SavesAndLoadsTheFile) {
   const std::vector<uint8_t> bytes = readAll(cacheFile());
   ASSERT_GE(bytes.size(), 16u);
   EXPECT_EQ(u32At(bytes, 0), 0x34134132u);
-  EXPECT_EQ(u32At(bytes, 4), 4u);
+  EXPECT_EQ(u32At(bytes, 4), 5u);
   EXPECT_EQ(u32At(bytes, 8), 1u);  // one font file
   EXPECT_EQ(u32At(bytes, 12), m_fontFile.size());
 
@@ -138,7 +149,7 @@ TEST_F(StringWidthCacheTest, SavesAndLoadsTheFile) {
   ASSERT_EQ(loaded.getEntryCount(), 2u);
   for (const auto& e : loaded.getEntries()) {
     EXPECT_EQ(e.second.hits, 0u);
-    EXPECT_TRUE(e.first.description.fontFile.IsEmpty());
+    EXPECT_EQ(e.first.description.fontFile.GetPathString(), String(m_fontFile));
     EXPECT_TRUE(e.first.description.bold);
     EXPECT_EQ(e.first.description.faceIndex.get(), 3);
     EXPECT_EQ(e.first.description.renderKind, 2);
@@ -173,15 +184,46 @@ TEST_F(StringWidthCacheTest, ChangedFontFilesOrOtherVersionsDropTheStoredWidths)
     EXPECT_EQ(touched.getEntryCount(), 0u);
     EXPECT_TRUE(touched.getFontFiles().empty());
   }
-  // Version 3 is ignored and replaced at the next save.
-  std::vector<uint8_t> old = {0x32, 0x41, 0x13, 0x34, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  std::ofstream(cacheFile(), std::ios::binary).write(reinterpret_cast<const char*>(old.data()), old.size());
+  // Older versions (4 had no font file per entry) are ignored and replaced
+  // at the next save.
+  for (uint8_t version : {3, 4}) {
+    std::vector<uint8_t> old = {0x32, 0x41, 0x13, 0x34, version, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    std::ofstream(cacheFile(), std::ios::binary).write(reinterpret_cast<const char*>(old.data()), old.size());
+    {
+      UI::StringWidthCache cache(nullptr, String(m_cacheFolder));
+      EXPECT_EQ(cache.getEntryCount(), 0u);
+      fillEntries(cache, 2);
+    }
+    EXPECT_EQ(u32At(readAll(cacheFile()), 4), 5u);
+  }
+}
+
+TEST_F(StringWidthCacheTest, SavingReplacesTheFileInsteadOfRewritingIt) {
   {
     UI::StringWidthCache cache(nullptr, String(m_cacheFolder));
-    EXPECT_EQ(cache.getEntryCount(), 0u);
-    fillEntries(cache, 2);
+    fillEntries(cache, 3);
   }
-  EXPECT_EQ(u32At(readAll(cacheFile()), 4), 4u);
+  const std::vector<uint8_t> first = readAll(cacheFile());
+  // A second name for the first file: a save that truncates and rewrites in
+  // place changes what it shows, a rename does not.
+  const std::string keep = m_folder.path() + "/first.dat";
+  ASSERT_EQ(0, link(cacheFile().c_str(), keep.c_str()));
+  struct stat before, after;
+  ASSERT_EQ(0, stat(cacheFile().c_str(), &before));
+  {
+    UI::StringWidthCache cache(nullptr, String(m_cacheFolder));
+    fillEntries(cache, 20);
+  }
+  ASSERT_EQ(0, stat(cacheFile().c_str(), &after));
+  EXPECT_NE(before.st_ino, after.st_ino);
+  EXPECT_EQ(readAll(keep), first);
+  UI::StringWidthCache loaded(nullptr, String(m_cacheFolder));
+  EXPECT_EQ(loaded.getEntryCount(), 20u);
+  // Nothing but the cache file is left behind.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(m_cacheFolder))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"stringCache.dat"});
 }
 
 TEST_F(StringWidthCacheTest, ATruncatedFileKeepsTheCompleteEntries) {

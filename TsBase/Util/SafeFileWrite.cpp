@@ -1,4 +1,4 @@
-#include "PluginCore/UI/Model/SafeFileWrite.h"
+#include "TsBase/Util/SafeFileWrite.h"
 
 #include <fcntl.h>
 #include <unistd.h>
