@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 
@@ -14,11 +15,16 @@ class Window;
 class DIBits;
 
 // Rendered texts of the windows registered as text-cache owners, kept per
-// owner, font key and (text, colour). No eviction: a bitmap stays until its
-// owner is unregistered. UI thread.
+// owner, font key and (text, colour). Bounded in bitmaps and in pixel bytes
+// over all owners: past either bound the least recently used bitmaps go
+// (find and insert count as use). Unregistering an owner drops its bitmaps.
+// UI thread.
 class TextBitmapCache : private noncopyable {
  public:
-  TextBitmapCache() = default;
+  static constexpr size_t kDefaultMaxBitmaps = 4096;
+  static constexpr size_t kDefaultMaxBytes = 16u * 1024u * 1024u;
+
+  explicit TextBitmapCache(size_t maxBitmaps = kDefaultMaxBitmaps, size_t maxBytes = kDefaultMaxBytes);
 
   void setOwner(const Window* pOwner, bool bRegistered);
   bool hasOwner(const Window* pOwner) const { return m_owners.count(pOwner) != 0; }
@@ -27,6 +33,11 @@ class TextBitmapCache : private noncopyable {
               const std::shared_ptr<DIBits>& bitmap);
   // Bitmaps held for an owner, over all its fonts.
   size_t getBitmapCount(const Window* pOwner) const;
+  // Over all owners.
+  size_t getTotalBitmapCount() const { return m_lru.size(); }
+  size_t getTotalBytes() const { return m_uBytes; }
+  // Bitmaps dropped to keep within the bounds so far.
+  size_t getEvictionCount() const { return m_uEvictions; }
 
  private:
   struct TextKey {
@@ -38,9 +49,29 @@ class TextBitmapCache : private noncopyable {
       return color < o.color;
     }
   };
-  using TextMap = std::map<TextKey, std::shared_ptr<DIBits>>;
+  struct Use {
+    const Window* owner;
+    uint32_t fontKey;
+    TextKey key;
+  };
+  using UseList = std::list<Use>;
+  struct Entry {
+    std::shared_ptr<DIBits> bitmap;
+    size_t bytes;
+    UseList::iterator use;
+  };
+  using TextMap = std::map<TextKey, Entry>;
   using FontMap = std::map<uint32_t, TextMap>;
+
+  void evict();
+
+  size_t m_uMaxBitmaps;
+  size_t m_uMaxBytes;
+  size_t m_uBytes = 0;
+  size_t m_uEvictions = 0;
   std::map<const Window*, FontMap> m_owners;
+  // Most recently used first.
+  mutable UseList m_lru;
 };
 
 }  // namespace UI

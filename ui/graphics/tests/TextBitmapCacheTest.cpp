@@ -46,3 +46,55 @@ TEST(TextBitmapCacheTest, TextColourAndFontKeySelectSeparateBitmaps) {
   cache.insert(owner(1), 7, String(), 0, bitmap());
   EXPECT_TRUE(cache.find(owner(1), 7, String(""), 0));
 }
+
+TEST(TextBitmapCacheTest, LeastRecentlyUsedBitmapsGoPastTheBounds) {
+  UI::TextBitmapCache cache(3, 1u << 20);
+  cache.setOwner(owner(1), true);
+  cache.setOwner(owner(2), true);
+  cache.insert(owner(1), 7, "a", 0, bitmap());
+  cache.insert(owner(2), 7, "b", 0, bitmap());
+  cache.insert(owner(1), 7, "c", 0, bitmap());
+  EXPECT_TRUE(cache.find(owner(1), 7, "a", 0));  // "a" is now the most recent
+  cache.insert(owner(1), 9, "d", 0, bitmap());  // evicts "b", the oldest use, of the other owner
+  EXPECT_EQ(cache.getTotalBitmapCount(), 3u);
+  EXPECT_EQ(cache.getEvictionCount(), 1u);
+  EXPECT_FALSE(cache.find(owner(2), 7, "b", 0));
+  EXPECT_TRUE(cache.hasOwner(owner(2)));
+  for (const char* text : {"a", "c"}) EXPECT_TRUE(cache.find(owner(1), 7, text, 0)) << text;
+  EXPECT_TRUE(cache.find(owner(1), 9, "d", 0));
+  // Replacing an entry is a use, not a new bitmap.
+  cache.insert(owner(1), 7, "a", 0, bitmap());
+  EXPECT_EQ(cache.getTotalBitmapCount(), 3u);
+  EXPECT_EQ(cache.getEvictionCount(), 1u);
+}
+
+TEST(TextBitmapCacheTest, PixelBytesAreBoundedAndFreedWithTheirOwner) {
+  const size_t bytes = 10 * 10 * sizeof(uint32_t);
+  UI::TextBitmapCache cache(100, 2 * bytes + bytes / 2);
+  cache.setOwner(owner(1), true);
+  for (int i = 0; i < 5; ++i)
+    cache.insert(owner(1), 7, String("%1").Arg(i), 0, UI::DIBits::create(UI::Size(10, 10), 0u));
+  EXPECT_EQ(cache.getTotalBitmapCount(), 2u);
+  EXPECT_EQ(cache.getTotalBytes(), 2 * bytes);
+  EXPECT_TRUE(cache.find(owner(1), 7, "4", 0));
+  EXPECT_TRUE(cache.find(owner(1), 7, "3", 0));
+  // A bitmap larger than the whole bound is still kept, alone.
+  cache.insert(owner(1), 8, "big", 0, UI::DIBits::create(UI::Size(40, 40), 0u));
+  EXPECT_EQ(cache.getTotalBitmapCount(), 1u);
+  EXPECT_TRUE(cache.find(owner(1), 8, "big", 0));
+  cache.setOwner(owner(1), false);
+  EXPECT_EQ(cache.getTotalBitmapCount(), 0u);
+  EXPECT_EQ(cache.getTotalBytes(), 0u);
+}
+
+TEST(TextBitmapCacheTest, ManyDistinctTextsStayWithinTheDefaultBound) {
+  UI::TextBitmapCache cache;
+  cache.setOwner(owner(1), true);
+  // A level readout that shows a new number on every frame.
+  const size_t texts = UI::TextBitmapCache::kDefaultMaxBitmaps + 500;
+  for (size_t i = 0; i < texts; ++i) cache.insert(owner(1), 7, String("%1 dB").Arg(unsigned(i)), 0, bitmap());
+  EXPECT_EQ(cache.getTotalBitmapCount(), UI::TextBitmapCache::kDefaultMaxBitmaps);
+  EXPECT_EQ(cache.getEvictionCount(), 500u);
+  EXPECT_TRUE(cache.find(owner(1), 7, String("%1 dB").Arg(unsigned(texts - 1)), 0));
+  EXPECT_FALSE(cache.find(owner(1), 7, "0 dB", 0));
+}
