@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/SafeFileWrite.h"
+
 namespace UI {
 namespace PNG {
 
@@ -199,22 +202,24 @@ struct Rgb {
   bool operator==(const Rgb& o) const { return r == o.r && g == o.g && b == o.b; }
 };
 
-// Palette encoding; false when the image cannot use one.
-bool encodePalette(Bitmap& bitmap, bool transparency, bool sortPalette, Encoded& out) {
+// Palette encoding; false when the image cannot use one. Fully transparent
+// pixels take the fill colour in the encoding only: the bitmap stays as it is.
+bool encodePalette(const Bitmap& bitmap, bool transparency, bool sortPalette, Encoded& out) {
   const uint32_t w = bitmap.width, h = bitmap.height;
+  Rgb fill{255, 255, 255};
   if (transparency) {
     for (float a : bitmap.alpha)
       if (a != 0.0f && a != 255.0f) return false;
-    float fill[3] = {255.0f, 255.0f, 255.0f};
     for (size_t i = 0; i < bitmap.alpha.size(); ++i)
       if (bitmap.alpha[i] != 0.0f) {
-        fill[0] = bitmap.red[i], fill[1] = bitmap.green[i], fill[2] = bitmap.blue[i];
+        fill = Rgb{toByte(bitmap.red[i]), toByte(bitmap.green[i]), toByte(bitmap.blue[i])};
         break;
       }
-    for (size_t i = 0; i < bitmap.alpha.size(); ++i)
-      if (bitmap.alpha[i] == 0.0f) bitmap.red[i] = fill[0], bitmap.green[i] = fill[1], bitmap.blue[i] = fill[2];
   }
-  auto colourAt = [&](size_t i) { return Rgb{toByte(bitmap.red[i]), toByte(bitmap.green[i]), toByte(bitmap.blue[i])}; };
+  auto colourAt = [&](size_t i) {
+    if (transparency && bitmap.alpha[i] == 0.0f) return fill;
+    return Rgb{toByte(bitmap.red[i]), toByte(bitmap.green[i]), toByte(bitmap.blue[i])};
+  };
   std::vector<Rgb> entries;
   std::vector<int> index(static_cast<size_t>(w) * h);
   auto findIndex = [&](size_t i, int left, const Rgb& c) -> int {
@@ -290,7 +295,7 @@ bool encodePalette(Bitmap& bitmap, bool transparency, bool sortPalette, Encoded&
   return true;
 }
 
-void encode(Bitmap& bitmap, bool sixteenBit, const WriteOptions& options, Encoded& out) {
+void encode(const Bitmap& bitmap, bool sixteenBit, const WriteOptions& options, Encoded& out) {
   const uint32_t w = bitmap.width, h = bitmap.height;
   if (sixteenBit) {
     out.depth = 16;
@@ -298,7 +303,8 @@ void encode(Bitmap& bitmap, bool sixteenBit, const WriteOptions& options, Encode
     out.rows.assign(h, std::vector<png_byte>(static_cast<size_t>(w) * 6));
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x) {
-        const float samples[3] = {bitmap.redRows[y][x], bitmap.greenRows[y][x], bitmap.blueRows[y][x]};
+        const size_t i = static_cast<size_t>(y) * w + x;
+        const float samples[3] = {bitmap.red[i], bitmap.green[i], bitmap.blue[i]};
         for (int c = 0; c < 3; ++c) {
           const uint16_t v = toWord(samples[c]);
           out.rows[y][6 * x + 2 * c] = static_cast<png_byte>(v >> 8);
@@ -324,17 +330,36 @@ void encode(Bitmap& bitmap, bool sixteenBit, const WriteOptions& options, Encode
   for (uint32_t y = 0; y < h; ++y)
     for (uint32_t x = 0; x < w; ++x) {
       png_byte* p = &out.rows[y][static_cast<size_t>(x) * channels];
-      p[0] = toByte(bitmap.redRows[y][x]);
-      p[1] = toByte(bitmap.greenRows[y][x]);
-      p[2] = toByte(bitmap.blueRows[y][x]);
-      if (transparency) p[3] = toByte(bitmap.alphaRows[y][x]);
+      p[0] = toByte(bitmap.red[static_cast<size_t>(y) * w + x]);
+      p[1] = toByte(bitmap.green[static_cast<size_t>(y) * w + x]);
+      p[2] = toByte(bitmap.blue[static_cast<size_t>(y) * w + x]);
+      if (transparency) p[3] = toByte(bitmap.alpha[static_cast<size_t>(y) * w + x]);
     }
 }
+
+// The encoded file collects in memory; a failed allocation is noted and
+// checked afterwards, since nothing may be thrown through libpng.
+struct MemorySink {
+  std::vector<uint8_t> bytes;
+  bool failed = false;
+};
+
+void writeToSink(png_structp png, png_bytep data, png_size_t size) {
+  auto* sink = static_cast<MemorySink*>(png_get_io_ptr(png));
+  if (sink->failed) return;
+  try {
+    sink->bytes.insert(sink->bytes.end(), data, data + size);
+  } catch (...) {
+    sink->failed = true;
+  }
+}
+
+void flushSink(png_structp) {}
 
 struct WriteJob {
   png_structp png;
   png_infop info;
-  FILE* file;
+  MemorySink* sink;
   Encoded* encoded;
   std::vector<png_bytep>* rowPointers;
   uint32_t width, height;
@@ -352,7 +377,7 @@ bool writeStage(WriteJob* job) {
       png_set_tRNS(job->png, job->info, &zero, 1, nullptr);
     }
   }
-  png_init_io(job->png, job->file);
+  png_set_write_fn(job->png, job->sink, writeToSink, flushSink);
   png_set_rows(job->png, job->info, job->rowPointers->data());
   png_set_filter(job->png, 0, filterMask(job->options->filter));
   static const int strategies[3] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_RLE};
@@ -364,51 +389,53 @@ bool writeStage(WriteJob* job) {
   return true;
 }
 
-int directWrite(const String& path, Bitmap& bitmap, bool sixteenBit, const WriteOptions& options) {
-  FILE* file = std::fopen(path.CStr(), "wb");
-  if (!file) return CannotOpen;
+// The whole file in memory; Success or NotPNG.
+int encodeFile(const Bitmap& bitmap, bool sixteenBit, const WriteOptions& options, std::vector<uint8_t>& file) {
+  file.clear();
+  if (bitmap.width == 0 || bitmap.height == 0) return NotPNG;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, errorHandler, warningHandler);
-  if (!png) {
-    std::fclose(file);
-    return NotPNG;
-  }
+  if (!png) return NotPNG;
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    std::fclose(file);
     return NotPNG;
   }
   Encoded encoded;
   encode(bitmap, sixteenBit, options, encoded);
   std::vector<png_bytep> rowPointers;
   for (auto& row : encoded.rows) rowPointers.push_back(row.data());
-  WriteJob job{png, info, file, &encoded, &rowPointers, bitmap.width, bitmap.height, &options};
-  const bool ok = bitmap.width > 0 && bitmap.height > 0 && writeStage(&job);
+  MemorySink sink;
+  WriteJob job{png, info, &sink, &encoded, &rowPointers, bitmap.width, bitmap.height, &options};
+  const bool ok = writeStage(&job) && !sink.failed;
   png_destroy_write_struct(&png, &info);
-  std::fclose(file);
-  return ok ? Success : NotPNG;
+  if (!ok) return NotPNG;
+  file = std::move(sink.bytes);
+  return Success;
 }
 
-uint64_t fileSize(const String& path) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path.StdString(), error);
-  return error ? 1000000000ull : static_cast<uint64_t>(size);
+// The target is written once, through a temporary file and a rename: a
+// failed write leaves an earlier file whole.
+int directWrite(const String& path, const Bitmap& bitmap, bool sixteenBit, const WriteOptions& options) {
+  if (path.IsEmpty()) return CannotOpen;
+  std::vector<uint8_t> file;
+  const int result = encodeFile(bitmap, sixteenBit, options, file);
+  if (result != Success) return result;
+  return Util::SafeFileWrite::WriteBytes(Util::FilePath(path), file) ? Success : CannotOpen;
 }
 
 }  // namespace
 
-int writeFile(const String& path, Bitmap& bitmap, bool sixteenBit, bool optimise, ProgressCallback callback,
+int writeFile(const String& path, const Bitmap& bitmap, bool sixteenBit, bool optimise, ProgressCallback callback,
               void* context, const WriteOptions& options) {
   if (!optimise) return directWrite(path, bitmap, sixteenBit, options);
 
-  FILE* file = std::fopen(path.CStr(), "wb");
-  if (!file) return CannotOpen;
-  std::fclose(file);
-
+  // Trials are encoded in memory; only the final write touches the disk, so
+  // a cancel leaves the path as it was.
   auto report = [&](int n) { return !callback || callback(context, static_cast<float>(n) * 100.0f / 37.0f); };
-  auto trial = [&](const WriteOptions& o) {
-    directWrite(path, bitmap, sixteenBit, o);
-    return fileSize(path);
+  std::vector<uint8_t> scratch;
+  auto trial = [&](const WriteOptions& o) -> uint64_t {
+    if (encodeFile(bitmap, sixteenBit, o, scratch) != Success) return 1000000000ull;
+    return scratch.size();
   };
 
   WriteOptions chosen = options;

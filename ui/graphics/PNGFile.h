@@ -49,10 +49,12 @@ typedef bool (*ProgressCallback)(void* context, float percent);
 
 int readFile(const char* path, Bitmap& bitmap, bool tolerant);
 int readMemory(const void* data, size_t size, Bitmap& bitmap);
-// The optimising write searches filter, compression and palette settings
-// for the smallest file and writes it once more with them. An eight-bit
-// palette write replaces fully transparent pixels' colours in the bitmap.
-int writeFile(const String& path, Bitmap& bitmap, bool sixteenBit, bool optimise, ProgressCallback callback,
+// Writes the file through a temporary file and a rename, so the path holds
+// either its earlier file or the whole new one. The optimising write searches
+// filter, compression and palette settings for the smallest encoding in
+// memory and writes the file once with them; a cancel writes nothing. The
+// bitmap is not changed.
+int writeFile(const String& path, const Bitmap& bitmap, bool sixteenBit, bool optimise, ProgressCallback callback,
               void* context, const WriteOptions& options);
 
 }  // namespace PNG

@@ -106,8 +106,8 @@ int saveImageAsPNG(const std::shared_ptr<DIBits>& image, const Util::FilePath& p
   return PNG::writeFile(path.GetRawString(), bitmap, false, optimise, callback, context, screenshotOptions());
 }
 
-void saveScreenshot(Frame* frame) {
-  if (!frame) return;
+ScreenshotSave saveScreenshot(Frame* frame) {
+  if (!frame) return ScreenshotSave::NotAsked;
   Util::ConfigFile preferences(String("com.tessaly"));
   const Util::FolderPath folder(preferences.GetString("LastScreenShotFolder", String("")));
   const String name = preferences.GetString("LastScreenShotFilename", String(""));
@@ -115,24 +115,35 @@ void saveScreenshot(Frame* frame) {
   Util::FilePath path;
   if (d.runSavePanel)
     path = d.runSavePanel(folder, name, String("Screenshots (*.png)"), String("*.png"), String("Save Screenshot"));
-  if (path.IsEmpty()) return;
+  if (path.IsEmpty()) return ScreenshotSave::NotAsked;
   if (path.GetExtension().ToLower() != String("png")) path = Util::FilePath(path.GetRawString() + String(".png"));
   std::error_code error;
   if (std::filesystem::exists(path.GetRawString().StdString(), error)) {
     const String text = String("The file %1 already exists, are you sure you want to overwrite it?")
                             .Arg(path.GetFileName());
-    if (!d.askYesNo || !d.askYesNo(String("Confirm Overwrite"), text)) return;
+    if (!d.askYesNo || !d.askYesNo(String("Confirm Overwrite"), text)) return ScreenshotSave::NotAsked;
   }
   String folderText = path.GetFolder().GetRawString();
   if (!folderText.StdString().empty() && folderText.StdString().back() != '/') folderText = folderText + String("/");
   preferences.SetString("LastScreenShotFolder", folderText);
   preferences.SetString("LastScreenShotFilename", path.GetFileName());
+  ScreenshotSave outcome = ScreenshotSave::NotAsked;
   const Rect captureRect = frame->getRect();
   if (!Gfx::isEmpty(captureRect)) {
     const std::shared_ptr<DIBits> capture = captureFrameImage(frame, captureRect);
-    if (capture) saveImageAsPNG(capture, path, nullptr, nullptr, true);
+    if (capture) {
+      const int result = saveImageAsPNG(capture, path, nullptr, nullptr, true);
+      outcome = result == PNG::Success ? ScreenshotSave::Saved : ScreenshotSave::Failed;
+      if (outcome == ScreenshotSave::Failed && d.showError) {
+        const String reason = result == PNG::CannotOpen ? String("The file could not be written.")
+                                                        : String("The picture could not be encoded.");
+        d.showError(String("Screenshot Not Saved"),
+                    String("The screenshot could not be saved as %1. %2").Arg(path.GetRawString()).Arg(reason));
+      }
+    }
   }
   preferences.Synchronize();
+  return outcome;
 }
 
 void copyScreenshotToPasteboard(Frame* frame) {

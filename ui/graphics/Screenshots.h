@@ -19,9 +19,13 @@ std::shared_ptr<DIBits> captureFrameImage(Frame* frame, const Rect& rect);
 // Eight-bit PNG with palette search; the writer's result code.
 int saveImageAsPNG(const std::shared_ptr<DIBits>& image, const Util::FilePath& path, PNG::ProgressCallback callback,
                    void* context, bool optimise);
+// What became of an interactive save.
+enum class ScreenshotSave { Saved, NotAsked, Failed };
 // Asks for a file (remembering the last folder and name in "com.tessaly"),
-// confirms an overwrite and saves the frame's picture there.
-void saveScreenshot(Frame* frame);
+// confirms an overwrite and saves the frame's picture there. A failed write
+// is shown to the user (showError) and answered Failed; a cancelled panel, a
+// No or a frame without picture answer NotAsked.
+ScreenshotSave saveScreenshot(Frame* frame);
 // Puts the frame's picture, without design overlay, on the pasteboard as a
 // PNG entry of the type registered under "image/png".
 void copyScreenshotToPasteboard(Frame* frame);
@@ -40,6 +44,8 @@ struct ScreenshotDialogs {
       runSavePanel;
   // (title, text) -> true for Yes.
   std::function<bool(const String&, const String&)> askYesNo;
+  // (title, text) of a failure.
+  std::function<void(const String&, const String&)> showError;
 };
 void setScreenshotDialogs(const ScreenshotDialogs& dialogs);
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "PNGTestSupport.h"
 
@@ -12,6 +17,11 @@ namespace {
 
 using testing_png::readRaw;
 using testing_png::TempFolder;
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 Bitmap rowOf(const std::vector<float>& reds, bool withAlpha = false) {
   Bitmap b;
@@ -109,8 +119,10 @@ TEST(PNGWrite, TransparencyPicksAFreeEntryOrFallsBackToRGBA) {
   EXPECT_EQ(raw.palette[0].green, 0);
   ASSERT_EQ(raw.trns.size(), 1u);
   EXPECT_EQ(raw.trns[0], 0);
-  // The transparent pixel took the first opaque colour in the caller's planes.
-  EXPECT_EQ(b.red[2], 0.0f);
+  // The transparent pixel is entry 0 in the file; the caller's planes keep
+  // their colour.
+  EXPECT_EQ((raw.rows[0][0] >> 2) & 3, 0);
+  EXPECT_EQ(b.red, (std::vector<float>{0.0f, 9.0f, 5.0f}));
 
   // 256 opaque colours plus a transparent pixel need 257 entries.
   Bitmap many;
@@ -120,7 +132,7 @@ TEST(PNGWrite, TransparencyPicksAFreeEntryOrFallsBackToRGBA) {
   many.red[256] = 99, many.alpha[256] = 0;
   ASSERT_EQ(writeFile(String(dir.file("many.png")), many, false, false, nullptr, nullptr, palette), Success);
   EXPECT_EQ(readRaw(dir.file("many.png")).colorType, PNG_COLOR_TYPE_RGB_ALPHA);
-  EXPECT_EQ(many.red[256], 0.0f);
+  EXPECT_EQ(many.red[256], 99.0f);
 
   Bitmap partial = rowOf({1.0f, 2.0f}, true);
   partial.alpha[1] = 128;
@@ -136,31 +148,118 @@ TEST(PNGWrite, TransparencyPicksAFreeEntryOrFallsBackToRGBA) {
   EXPECT_TRUE(rawOpaque.trns.empty());
 }
 
-TEST(PNGWrite, OptimisingWriteReportsProgressAndCanBeCancelled) {
+TEST(PNGWrite, OptimisingWriteReportsProgressAndLeavesItsInputAlone) {
   TempFolder dir;
   Bitmap b;
-  b.setSize(16, 16, false);
-  for (size_t i = 0; i < b.red.size(); ++i) b.red[i] = static_cast<float>(i % 7 * 30);
-  auto cancel = [](void*, float) { return false; };
-  const std::string cancelled = dir.file("cancelled.png");
-  EXPECT_EQ(writeFile(String(cancelled), b, false, true, cancel, nullptr, WriteOptions()), Cancelled);
-  EXPECT_TRUE(std::filesystem::exists(cancelled));
-  EXPECT_EQ(std::filesystem::file_size(cancelled), 0u);
-
+  b.setSize(16, 16, true);
+  for (size_t i = 0; i < b.red.size(); ++i) {
+    b.red[i] = static_cast<float>(i % 7 * 30);
+    b.alpha[i] = i % 5 ? 255.0f : 0.0f;
+  }
+  const std::vector<float> red = b.red, green = b.green, blue = b.blue, alpha = b.alpha;
   std::vector<float> reports;
   auto record = [](void* ctx, float percent) {
     static_cast<std::vector<float>*>(ctx)->push_back(percent);
     return true;
   };
+  WriteOptions palette;
+  palette.allowPalette = 1;
   const std::string path = dir.file("best.png");
-  EXPECT_EQ(writeFile(String(path), b, false, true, record, &reports, WriteOptions()), Success);
+  EXPECT_EQ(writeFile(String(path), b, false, true, record, &reports, palette), Success);
   ASSERT_FALSE(reports.empty());
   EXPECT_FLOAT_EQ(reports.front(), 0.0f);
   EXPECT_FLOAT_EQ(reports.back(), 35.0f * 100.0f / 37.0f);
   EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(b.red, red);
+  EXPECT_EQ(b.green, green);
+  EXPECT_EQ(b.blue, blue);
+  EXPECT_EQ(b.alpha, alpha);
   Bitmap back;
   ASSERT_EQ(readFile(path.c_str(), back, false), Success);
-  EXPECT_EQ(back.red, b.red);
+  EXPECT_EQ(back.alpha, alpha);
+  for (size_t i = 0; i < red.size(); ++i)
+    if (alpha[i] != 0.0f) ASSERT_EQ(back.red[i], red[i]) << i;
+}
+
+// Counts what happens to one name in a folder while it is watched.
+class NameWatch {
+ public:
+  NameWatch(const std::string& folder, const std::string& name) : m_name(name) {
+    m_fd = inotify_init1(IN_NONBLOCK);
+    if (m_fd >= 0) inotify_add_watch(m_fd, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
+  }
+  ~NameWatch() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool ok() const { return m_fd >= 0; }
+  // Events on the name since the last call: writes into the file itself, and
+  // renames onto it.
+  void read(unsigned& writes, unsigned& renames) {
+    writes = renames = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+      if (n <= 0) return;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (e->len && m_name == e->name) {
+          if (e->mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE)) ++writes;
+          if (e->mask & IN_MOVED_TO) ++renames;
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+  }
+
+ private:
+  std::string m_name;
+  int m_fd = -1;
+};
+
+TEST(PNGWrite, TheTargetIsReplacedOnceAndACancelLeavesItAsItWas) {
+  TempFolder dir;
+  Bitmap b;
+  b.setSize(32, 32, false);
+  for (size_t i = 0; i < b.red.size(); ++i) b.red[i] = static_cast<float>(i % 11 * 20);
+  const std::string path = dir.file("shot.png");
+  NameWatch watch(dir.path, "shot.png");
+  ASSERT_TRUE(watch.ok());
+  unsigned writes = 0, renames = 0;
+  for (bool optimise : {false, true}) {
+    SCOPED_TRACE(optimise ? "optimising" : "direct");
+    ASSERT_EQ(writeFile(String(path), b, false, optimise, nullptr, nullptr, WriteOptions()), Success);
+    watch.read(writes, renames);
+    EXPECT_EQ(writes, 0u);
+    EXPECT_EQ(renames, 1u);
+  }
+
+  // A cancel at any point writes nothing: the earlier file stays, and
+  // without one no file appears.
+  const std::vector<uint8_t> before = readBytes(path);
+  for (int at : {1, 10, 30}) {
+    SCOPED_TRACE(at);
+    int calls = 0;
+    std::pair<int*, int> state{&calls, at};
+    auto cancelAt = [](void* ctx, float) {
+      auto* s = static_cast<std::pair<int*, int>*>(ctx);
+      return ++*s->first < s->second;
+    };
+    EXPECT_EQ(writeFile(String(path), b, false, true, cancelAt, &state, WriteOptions()), Cancelled);
+    EXPECT_EQ(readBytes(path), before);
+    const std::string fresh = dir.file("fresh.png");
+    calls = 0;
+    EXPECT_EQ(writeFile(String(fresh), b, false, true, cancelAt, &state, WriteOptions()), Cancelled);
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+  }
+  watch.read(writes, renames);
+  EXPECT_EQ(writes + renames, 0u);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"shot.png"});
+
+  // A path that cannot be written is reported and leaves nothing behind.
+  EXPECT_EQ(writeFile(String(dir.file("missing/shot.png")), b, false, true, nullptr, nullptr, WriteOptions()),
+            CannotOpen);
 }
 
 TEST(PNGRead, ErrorsAndAlphaPlanes) {

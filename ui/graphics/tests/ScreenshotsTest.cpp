@@ -42,6 +42,9 @@ class Screenshots : public frame_test::FrameFixture {
       questions.push_back(text.StdString());
       return answerYes;
     };
+    d.showError = [this](const String& title, const String& text) {
+      errors.push_back(title.StdString() + ": " + text.StdString());
+    };
     setScreenshotDialogs(d);
     auto* w = make(nullptr, "Fill", 0, 0, 200, 100);
     w->fillColor = 0xFF336699u;
@@ -62,7 +65,7 @@ class Screenshots : public frame_test::FrameFixture {
   bool m_hadConfig = false;
   std::string answerPath, offeredFolder, offeredName;
   bool answerYes = false;
-  std::vector<std::string> questions;
+  std::vector<std::string> questions, errors;
 };
 
 TEST_F(Screenshots, CaptureIsOpaqueAndCutToTheBuffer) {
@@ -118,6 +121,24 @@ TEST_F(Screenshots, ExistingFileIsOnlyReplacedAfterYes) {
   answerPath.clear();
   saveScreenshot(frame);
   EXPECT_EQ(questions.size(), 2u);
+}
+
+TEST_F(Screenshots, TheOutcomeOfTheSaveIsAnsweredAndAFailureShown) {
+  answerPath = m_dir.file("ok.png");
+  EXPECT_EQ(saveScreenshot(frame), ScreenshotSave::Saved);
+  EXPECT_TRUE(errors.empty());
+
+  const std::string unwritable = m_dir.file("no such folder/shot.png");
+  answerPath = unwritable;
+  EXPECT_EQ(saveScreenshot(frame), ScreenshotSave::Failed);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "Screenshot Not Saved: The screenshot could not be saved as " + unwritable +
+                           ". The file could not be written.");
+  EXPECT_FALSE(std::filesystem::exists(unwritable));
+
+  answerPath.clear();
+  EXPECT_EQ(saveScreenshot(frame), ScreenshotSave::NotAsked);
+  EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(Screenshots, CopyPutsAPictureOfTheFrameOnThePasteboard) {
