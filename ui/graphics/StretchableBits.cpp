@@ -39,11 +39,22 @@ void StretchableBits::setWidth(int width) { setSize(width, getHeight()); }
 
 void StretchableBits::setBrightness(float brightness) {
   m_spSource = loadEmbeddedImage(m_strName, true, brightness);
+  m_bOwnSource = false;
   if (m_spStretched && !m_spStretched->isEmpty()) stretch(m_spStretched->getWidth(), m_spStretched->getHeight());
 }
 
 void StretchableBits::tint(unsigned int color, bool multiplyAlpha) {
-  if (m_spSource) m_spSource->tint(color, multiplyAlpha);
+  if (!m_spSource) return;
+  // The loaded picture is shared through the image cache: tint a copy of
+  // our own.
+  if (!m_bOwnSource) {
+    std::shared_ptr<DIBits> own = m_spSource->clone();
+    if (!own) return;
+    if (m_spStretched == m_spSource) m_spStretched = own;
+    m_spSource = own;
+    m_bOwnSource = true;
+  }
+  m_spSource->tint(color, multiplyAlpha);
   if (m_spStretched && m_spStretched != m_spSource) m_spStretched->tint(color, multiplyAlpha);
 }
 

@@ -23,6 +23,7 @@ class StretchableBits {
   void setSize(int width, int height);
   void setWidth(int width);
   void setBrightness(float brightness);
+  // Tints this object's pictures only, never the shared cached picture.
   void tint(unsigned int color, bool multiplyAlpha);
   void stretch(int width, int height);
   void setHollow(bool hollow) { m_bHollow = hollow; }
@@ -46,6 +47,8 @@ class StretchableBits {
   int m_iWidth = -1;
   int m_iHeight = -1;
   bool m_bSized = false;
+  // Set once the source is a private copy instead of the cached picture.
+  bool m_bOwnSource = false;
 };
 
 }  // namespace UI

@@ -90,14 +90,23 @@ TEST_F(StretchableBitsTest, NoBordersStretchTheWholePictureAndHollowCopiesNothin
   EXPECT_EQ(hollow.getBits()->getPixel(39, 29), picture->getPixel(29, 19));
 }
 
-TEST_F(StretchableBitsTest, TintReachesOtherHoldersOfThePicture) {
+TEST_F(StretchableBitsTest, TintStaysWithItsObject) {
+  const uint32_t original = loadEmbeddedImage("UI/png/frame.png")->getPixel(0, 0);
+  ASSERT_NE(original, 0xFF00FF00u);
   StretchableBits a("UI/png/frame.png", 10, 10, 5, 5);
   StretchableBits b("UI/png/frame.png", 10, 10, 5, 5);
+  // Also an object still showing the picture itself (smaller than its borders).
+  StretchableBits unsized("UI/png/frame.png", 500, 500, 500, 500);
   a.tint(0xFF00FF00u, false);
-  EXPECT_EQ(loadEmbeddedImage("UI/png/frame.png")->getPixel(0, 0), 0xFF00FF00u);
+  unsized.tint(0xFF00FF00u, false);
   EXPECT_EQ(a.getBits()->getPixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(unsized.getBits()->getPixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(loadEmbeddedImage("UI/png/frame.png")->getPixel(0, 0), original);
   b.setSize(31, 20);
-  EXPECT_EQ(b.getBits()->getPixel(0, 0), 0xFF00FF00u);
+  EXPECT_EQ(b.getBits()->getPixel(0, 0), original);
+  // The tinted object keeps its tint when stretched again.
+  a.setSize(40, 30);
+  EXPECT_EQ(a.getBits()->getPixel(0, 0), 0xFF00FF00u);
 }
 
 TEST(StretchableBitsMissing, MissingPictureStaysEmpty) {
