@@ -14,6 +14,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/XMLText.h"
 #include "dsp/element/Element.h"
 
 namespace Preset {
@@ -117,8 +118,11 @@ PresetData PresetFileBase::getDefaultPresetData() {
 void PresetFileBase::resetToDefaults() { data = getDefaultPresetData(); }
 
 boost::optional<String> PresetFileBase::readPresetType(const FilePath& p) {
+  std::string text;
+  if (Util::XMLText::ReadFile(p.GetPathString(), text) != Util::XMLText::Result::Ok) return boost::none;
   TiXmlDocument doc;
-  if (!doc.LoadFile(p.GetPathString().CStr())) return boost::none;
+  doc.Parse(text.c_str());
+  if (doc.Error()) return boost::none;
   const TiXmlElement* root = doc.RootElement();
   if (!root) return boost::none;
   return String(root->Value());
@@ -133,16 +137,21 @@ bool PresetFileBase::isCurrentFormat(const TiXmlElement& root) {
 void PresetFileBase::readFile(const FilePath& p) {
   path = p;
   name = p.GetFileNameWithoutExtension();
+  // TinyXML never reads the file itself: the bytes are read here, bounded,
+  // checked by libxml2 and parsed from a NUL-padded copy.
+  std::string text;
+  String error;
+  const Util::XMLText::Result read = Util::XMLText::ReadFile(p.GetPathString(), text, &error);
+  // A file that can't be opened is a file fault; one that opens but does not
+  // parse is a malformed preset, reported with the parser's own text.
+  if (read == Util::XMLText::Result::CannotOpen)
+    throw Util::Exception::FileIO(error, p, Util::Exception::FileIO::FileNotFound, errno).At(String(__FILE__), __LINE__);
+  if (read != Util::XMLText::Result::Ok) TS_THROW(Exception::Parse, error);
   TiXmlDocument doc;
-  if (!doc.LoadFile(p.GetPathString().CStr())) {
-    // A file that can't be opened is a file fault; one that opens but does not
-    // parse is a malformed preset, reported with the parser's own text.
-    if (doc.ErrorId() == TiXmlBase::TIXML_ERROR_OPENING_FILE)
-      throw Util::Exception::FileIO(String(doc.ErrorDesc()), p, Util::Exception::FileIO::FileNotFound, errno)
-          .At(String(__FILE__), __LINE__);
+  doc.Parse(text.c_str());
+  if (doc.Error())
     TS_THROW(Exception::Parse,
              String("%1 (line %2, column %3)").Arg(doc.ErrorDesc()).Arg(doc.ErrorRow()).Arg(doc.ErrorCol()));
-  }
   const TiXmlElement* root = doc.RootElement();
   if (!root) TS_THROW(Exception::Parse, String("Missing root element."));
   presetType = String(root->Value());

@@ -2,6 +2,10 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
+
+#include "TsBase/Util/XMLText.h"
+
 namespace DSP {
 
 namespace {
@@ -144,8 +148,10 @@ ElementDescription ReadElement(const TiXmlElement* e) {
 std::vector<ElementDescription> readDSPSetDescription(const char* text) {
   std::vector<ElementDescription> result;
   if (!text) return result;
+  std::string padded;
+  if (Util::XMLText::Check(text, std::strlen(text), padded) != Util::XMLText::Result::Ok) return result;
   TiXmlDocument doc;
-  doc.Parse(text, nullptr, TIXML_ENCODING_UTF8);
+  doc.Parse(padded.c_str(), nullptr, TIXML_ENCODING_UTF8);
   if (doc.Error()) return result;
   const TiXmlElement* root = doc.RootElement();
   if (!root) return result;

@@ -28,6 +28,8 @@ TEST(SetDescription, RootMustBeExactlyTheVersionOneName) {
   EXPECT_TRUE(Read("<Element Name=\"A\"/>", "tsdspset-1").empty());
   EXPECT_TRUE(readDSPSetDescription("<TsDSPSet-1><Element></TsDSPSet-1>").empty());
   EXPECT_TRUE(readDSPSetDescription("").empty());
+  // Not well-formed, though TinyXML alone would take the unquoted value.
+  EXPECT_TRUE(readDSPSetDescription("<TsDSPSet-1><Element Name=A/></TsDSPSet-1>").empty());
   EXPECT_TRUE(readDSPSetDescription(nullptr).empty());
 }
 
