@@ -12,6 +12,7 @@
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/PropertySerializer.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/XMLText.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/FrameLinks.h"
@@ -236,10 +237,12 @@ bool LayoutFile::loadMediaLayout(const Util::FolderPath& folder, const String& r
     resource = Util::ResourceManager::Resource();
   }
   if (resource.data && resource.size > 0) {
-    const std::string text(reinterpret_cast<const char*>(resource.data), resource.size);
-    TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (!document.Error()) return readDocument(folder, document, frame, root);
+    std::string text;
+    if (Util::XMLText::Check(resource.data, resource.size, text) == Util::XMLText::Result::Ok) {
+      TiXmlDocument document;
+      document.Parse(text.c_str());
+      if (!document.Error()) return readDocument(folder, document, frame, root);
+    }
   }
   report(String("Can't load media layout [%1]. This is case-sensitive.").Arg(relativePath));
   return false;
@@ -250,17 +253,8 @@ bool LayoutFile::loadLayoutFromFile(const String& path, Frame* frame, Window* ro
     report(String("File %1 does not exist").Arg(path));
     return false;
   }
-  std::vector<uint8_t> bytes;
-  try {
-    Util::File file{Util::FilePath(path)};
-    file.Open(Util::File::OpenFlags::Read | Util::File::OpenFlags::Binary);
-    bytes = file.ReadAll();
-    file.Close();
-  } catch (const Exception::Base&) {
-    return false;
-  }
-  if (bytes.empty()) return false;
-  const std::string text(bytes.begin(), bytes.end());
+  std::string text;
+  if (Util::XMLText::ReadFile(path, text) != Util::XMLText::Result::Ok) return false;
   TiXmlDocument document;
   document.Parse(text.c_str());
   if (document.Error()) return false;

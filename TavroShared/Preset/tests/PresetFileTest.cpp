@@ -217,6 +217,9 @@ TEST(PresetFileTest, RefusedDocumentsRaiseTheirMessages) {
        kValue, "Invalid uint value."},
       {"malformed xml", Doc(okRoot, "<EQ Enabled=\"1\"></Global></Tavro7App>"), kParse, "Error"},
       {"empty file", "", kParse, "Error document empty"},
+      // TinyXML alone would take an unquoted value; the file is checked first.
+      {"unquoted attribute", Doc(okRoot, "<EQ Enabled=1/><Global Enabled=\"1\"/></Tavro7App>"), kParse,
+       "Error parsing XML"},
   };
   TempFolder dir;
   for (const Case& c : cases) {

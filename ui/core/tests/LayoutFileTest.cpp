@@ -209,6 +209,9 @@ TEST_F(LayoutFileTest, OtherDocumentTypesAndBrokenFilesAreRejected) {
   EXPECT_FALSE(loadFile(disk + "/empty.layout"));
   EXPECT_FALSE(loadFile(disk + "/missing.layout"));
   EXPECT_TRUE(diagnosed("File " + disk + "/missing.layout does not exist"));
+  // Not well-formed, though TinyXML alone would take the unquoted value.
+  EXPECT_FALSE(loadFile(writeDisk("unquoted.layout", R"(><Child Name="A" X=1 Y="1" Width="1" Height="1"/>)")));
+  EXPECT_EQ(a->getRect(), before);
   EXPECT_TRUE(log.empty()) << "no OnLayoutLoaded after a failed load";
   EXPECT_EQ(LayoutFile::getDocumentType(), "TsCanvasLayout-1");
 }
