@@ -44,11 +44,6 @@ double shelfQFromLinear(double S, double b) {
   return 1.0 / std::sqrt((1.0 / S - 1.0) * (b + 1.0 / b) + 2.0);
 }
 
-double baxandallBassCorner(double f, double g, double fs) {
-  g = std::min(std::max(g, kBaxandallMinGain), kBaxandallMaxGain);
-  return std::min(f / std::sqrt(g), 0.49 * fs);
-}
-
 double baxandallTrebleCorner(double f, double g, double fs) {
   g = std::min(std::max(g, kBaxandallMinGain), kBaxandallMaxGain);
   return std::min(f * std::sqrt(g), 0.49 * fs);
@@ -65,15 +60,15 @@ BandFilterStates::BandFilterStates(unsigned channels, double sampleRate)
       highPass_(2 * channels),
       lowPass_(2 * channels),
       bandShelf_(4 * channels),
-      bass_(channels),
-      treble_(channels) {
+      treble_(channels),
+      bass_(channels, sampleRate) {
   clear();
 }
 
 void BandFilterStates::clear() {
-  for (auto* v : {&peaking_, &proportional_, &highShelf_, &lowShelf_, &highPass_, &lowPass_, &bandShelf_, &bass_,
-                  &treble_})
+  for (auto* v : {&peaking_, &proportional_, &highShelf_, &lowShelf_, &highPass_, &lowPass_, &bandShelf_, &treble_})
     std::fill(v->begin(), v->end(), 0.0);
+  bass_.reset();
 }
 
 float BandFilterStates::shapeValue(unsigned shape, float q, float a) {
@@ -135,18 +130,18 @@ void BandFilterStates::process(unsigned shape, float* data, unsigned frames, con
       break;
     }
     case kBaxandallBass:
+      bass_.process(frames, data, data, values, f, kBaxandallMinGain, kBaxandallMaxGain);
+      break;
     case kBaxandallTreble: {
-      const bool bass = shape == kBaxandallBass;
-      double* st = bass ? bass_.data() : treble_.data();
+      double* st = treble_.data();
       for (unsigned i = 0; i < frames; ++i) {
         const double g = std::min(std::max(double(values[i]), kBaxandallMinGain), kBaxandallMaxGain);
-        const double fc = bass ? baxandallBassCorner(f, g, sampleRate_) : baxandallTrebleCorner(f, g, sampleRate_);
-        const double G = tanApprox(piOverFs_ * fc);
+        const double G = tanApprox(piOverFs_ * baxandallTrebleCorner(f, g, sampleRate_));
         float* x = data + size_t(i) * C;
         for (unsigned c = 0; c < C; ++c) {
           const double in = x[c];
           const double lp = onePole(in, G, st[c]);
-          x[c] = float(bass ? in + (g - 1.0) * lp : in + (g - 1.0) * (in - lp));
+          x[c] = float(in + (g - 1.0) * (in - lp));
         }
       }
       break;

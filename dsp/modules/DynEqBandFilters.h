@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "dsp/blocks/BaxandallBass.h"
+
 namespace DSP {
 namespace Shared {
 namespace DynamicEQ {
@@ -35,9 +37,8 @@ double shelfQFromLinear(double S, double b);
 // Baxandall gain limits (linear).
 extern const double kBaxandallMinGain;
 extern const double kBaxandallMaxGain;
-// Corner of the one-pole inside a Baxandall shelf of linear gain g at f (Hz),
-// kept below 0.49 fs.
-double baxandallBassCorner(double f, double g, double fs);
+// Corner of the one-pole inside the Baxandall treble shelf of linear gain g
+// at f (Hz), kept below 0.49 fs.
 double baxandallTrebleCorner(double f, double g, double fs);
 
 // Trapezoidal state-variable core, one sample.
@@ -96,10 +97,11 @@ class BandFilterStates {
   double sampleRate_;
   double piOverFs_;
   // Two states per channel for each second-order structure, four for the
-  // band shelf, one for each Baxandall one-pole.
+  // band shelf, one for the treble one-pole; the bass filter keeps its own.
   std::vector<double> peaking_, proportional_, highShelf_, lowShelf_, highPass_, lowPass_;
   std::vector<double> bandShelf_;
-  std::vector<double> bass_, treble_;
+  std::vector<double> treble_;
+  BaxandallBassFilter bass_;
 };
 
 }  // namespace DynamicEQ

@@ -5,6 +5,7 @@
 #include <complex>
 #include <cstring>
 
+#include "dsp/blocks/BaxandallBass.h"
 #include "dsp/blocks/BiquadCoeffs.h"
 #include "dsp/modules/DynEqBandFilters.h"
 
@@ -79,22 +80,18 @@ void designBandSections(unsigned shape, double fs, double f, double G, float q, 
       bandShelf(out, fs, f, std::sqrt(std::max(g, 1e-20)), octavesFromQ(q));
       break;
     case kBaxandallBass:
+      ComputeBaxandallBassBiquad(c, fs, std::min(f, 0.99 * fs / 2.0), g, kBaxandallMinGain, kBaxandallMaxGain);
+      put(out, c);
+      break;
     case kBaxandallTreble: {
       const double gl = std::min(std::max(g, kBaxandallMinGain), kBaxandallMaxGain);
-      const double fl = std::min(f, 0.99 * fs / 2.0);
-      const bool bass = shape == kBaxandallBass;
-      const double fc = bass ? baxandallBassCorner(fl, gl, fs) : baxandallTrebleCorner(fl, gl, fs);
+      const double fc = baxandallTrebleCorner(std::min(f, 0.99 * fs / 2.0), gl, fs);
       const double K = 1.0 / tanApprox(kPi * fc / fs);
       const double a0 = 1 + K, a1 = 1 - K;
       double* v = out.values;
-      if (bass) {
-        v[0] = (gl + K) / a0, v[1] = (gl - K) / a0, v[2] = 0, v[3] = 1, v[4] = a1 / a0, v[5] = 0;
-        out.count = 6;
-      } else {
-        v[0] = (1 + gl * K) / a0, v[1] = (1 - gl * K) / a0, v[2] = 1, v[3] = a1 / a0;
-        out.count = 4;
-        out.firstOrder = true;
-      }
+      v[0] = (1 + gl * K) / a0, v[1] = (1 - gl * K) / a0, v[2] = 1, v[3] = a1 / a0;
+      out.count = 4;
+      out.firstOrder = true;
       break;
     }
     case kHighShelf:

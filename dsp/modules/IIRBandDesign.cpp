@@ -4,6 +4,7 @@
 #include <cmath>
 #include <complex>
 
+#include "dsp/blocks/BaxandallBass.h"
 #include "dsp/blocks/ButterworthCascade.h"
 #include "dsp/blocks/Elliptic.h"
 #include "dsp/blocks/ToneControl.h"
@@ -17,13 +18,7 @@ const double kPi = 3.14159265358979323846;
 }
 
 void baxandallBass(AnalogBiquadCoeffs& out, double f, double g, double gainMin, double gainMax) {
-  const double gc = std::min(std::max(g, gainMin), gainMax);
-  if (gc == 0) {
-    out = AnalogBiquadCoeffs{1, 0, 0, 1, 0, 0};
-    return;
-  }
-  const double w = 2 * kPi * f, r = std::pow(10.0, gc / 40);
-  out = AnalogBiquadCoeffs{w * r, 1, 0, w / r, 1, 0};
+  out = BaxandallBassSection(f, g, gainMin, gainMax);
 }
 
 void baxandallTreble(AnalogFirstOrderCoeffs& out, double f, double g) {

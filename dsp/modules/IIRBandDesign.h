@@ -10,8 +10,9 @@
 namespace DSP {
 namespace EqualizerSections {
 
-// First-order bass shelf, (s + w sqrt(A)) / (s + w / sqrt(A)) with A the
-// plateau 10^(g/20), g clamped to the range; unity at 0 dB.
+// The bass control circuit's section (BaxandallBassSection): a 100 kilo-ohm
+// pot whose ends give the range's gains, set for the bass gain g (clamped to
+// the range) at corner f; unity at 0 dB.
 void baxandallBass(AnalogBiquadCoeffs& out, double f, double g, double gainMin, double gainMax);
 // First-order treble shelf (n0 + n1 s) / (d0 + d1 s) with the plateau
 // 10^(g/20) above f; unity at 0 dB.
