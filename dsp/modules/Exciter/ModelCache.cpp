@@ -103,9 +103,10 @@ ModelSet LoadModels(const Util::FolderPath& folder, float rate, ExciterMemoryCac
     }
     set.triode = triode;
     set.dualTriode = dual;
-  } catch (const Util::Exception::DataStreamIO&) {
+  } catch (const ::Exception::Base&) {
+    // A damaged or foreign file is rebuilt by the caller.
     return ModelSet();
-  } catch (const Exception::InvalidFormat&) {
+  } catch (const std::exception&) {
     return ModelSet();
   }
   return set;

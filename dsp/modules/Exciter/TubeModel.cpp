@@ -239,9 +239,11 @@ void KState::Read(Util::DataStream& stream, KTableMap* tableMap) {
   if (n0_ < 2 || n1_ < 2 || n != uint64_t(n0_) * uint64_t(n1_) || !std::isfinite(lo0_) || !std::isfinite(hi0_) ||
       !std::isfinite(lo1_) || !std::isfinite(hi1_) || !(hi0_ > lo0_) || !(hi1_ > lo1_))
     throw Util::Exception::DataStreamIO(String("Invalid lookup grid"), String(), 0);
-  const uint64_t bytes = n * sizeof(KTableEntry);
-  if (bytes > uint64_t(stream.GetRemaining()))
+  // Checked as a count, so that no product of the grid sizes can wrap.
+  const uint64_t remaining = stream.GetRemaining();
+  if (n > remaining / sizeof(KTableEntry))
     throw Util::Exception::DataStreamIO(String("Lookup table extends past the end of the data"), String(), 0);
+  const uint64_t bytes = n * sizeof(KTableEntry);
   table_.reset();
   std::string key;
   KTableCacheEntry* entry = nullptr;

@@ -156,6 +156,8 @@ TEST(TubeModelFiles, DamagedFilesAreRejected) {
       {"matrix shape", 100 + 8, {3, 0, 0, 0, 2, 0, 0, 0}, 0},
       {"grid larger than table", 100 + 816, {200, 0, 0, 0}, 0},
       {"entry count larger than file", 100 + 824, {0, 0, 0, 0, 0, 0, 1, 0}, 0},
+      // 2^30 x 2^30 entries of 16 bytes: the byte count wraps to zero.
+      {"grid product overflows", 100 + 816, {0, 0, 0, 0x40, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x10}, 0},
       {"truncated table", 0, {}, good.size() - 7},
       {"truncated header", 0, {}, 50},
   };
@@ -198,6 +200,25 @@ TEST(TubeModelFiles, ReadErrorsCarryTheirMessages) {
     } catch (const DSP::Shared::Exciter::Exception::InvalidFormat& e) {
       EXPECT_NE(e.Message().StdString().find(c.message), std::string::npos) << e.Message().StdString();
     }
+  }
+}
+
+// Grid counts whose byte count wraps are refused as a stream error before
+// anything is allocated, not by the allocator.
+TEST(TubeModelFiles, GridCountsAreCheckedBeforeAllocating) {
+  Util::ByteStream written;
+  written.SetByteOrder(1);
+  ASSERT_TRUE(SharedModels().triode->Write(written));
+  std::vector<uint8_t> bytes = written.GetBuffer();
+  const uint8_t grid[] = {0, 0, 0, 0x40, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x10};  // 2^30 x 2^30, 2^60 entries
+  std::copy(std::begin(grid), std::end(grid), bytes.begin() + 100 + 816);
+  Util::ByteStream in(std::move(bytes));
+  in.SetByteOrder(1);
+  try {
+    Triode t(in, nullptr, kRate);
+    ADD_FAILURE() << "accepted";
+  } catch (const Util::Exception::DataStreamIO& e) {
+    EXPECT_EQ(e.Message(), String("Lookup table extends past the end of the data"));
   }
 }
 
