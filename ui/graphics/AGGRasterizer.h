@@ -10,6 +10,10 @@
 #include <agg_scanline_p.h>
 #include <agg_scanline_u.h>
 
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+
 namespace agg {
 
 namespace tavro_detail {
@@ -63,5 +67,38 @@ TAVRO_AGG_SAFE_SWEEP(scanline32_p8)
 TAVRO_AGG_SAFE_SWEEP(scanline32_u8)
 
 #undef TAVRO_AGG_SAFE_SWEEP
+
+// The rasterizer turns device coordinates into 24.8 fixed point and works on
+// their differences in int: a coordinate past about 2^22 pixels overflows,
+// and NaN has no integer at all. Vertices reach the rasterizer through this
+// adaptor, which limits them to +-2^20 pixels (far outside any clip box) and
+// counts each vertex it had to move.
+constexpr double kSafeCoordinate = double(1 << 20);
+
+inline std::atomic<uint64_t>& ClampedVertexCount() {
+  static std::atomic<uint64_t> count{0};
+  return count;
+}
+
+template <class VertexSource>
+class conv_safe_coordinates {
+ public:
+  explicit conv_safe_coordinates(VertexSource& source) : m_source(source) {}
+  void rewind(unsigned id) { m_source.rewind(id); }
+  unsigned vertex(double* x, double* y) {
+    const unsigned cmd = m_source.vertex(x, y);
+    if (is_vertex(cmd) && (!Limit(*x) | !Limit(*y))) ClampedVertexCount().fetch_add(1, std::memory_order_relaxed);
+    return cmd;
+  }
+
+ private:
+  // False when v had to be moved into the safe range.
+  static bool Limit(double& v) {
+    if (std::fabs(v) <= kSafeCoordinate) return true;
+    v = std::isnan(v) ? 0.0 : (v < 0 ? -kSafeCoordinate : kSafeCoordinate);
+    return false;
+  }
+  VertexSource& m_source;
+};
 
 }  // namespace agg

@@ -155,7 +155,8 @@ class AGGRenderHelper {
   void addTransformed(VertexSource& vs) {
     agg::trans_affine t = MakeTransform();
     agg::conv_transform<VertexSource> transformed(vs, t);
-    m_rasterizer.add_path(transformed);
+    agg::conv_safe_coordinates<agg::conv_transform<VertexSource>> safe(transformed);
+    m_rasterizer.add_path(safe);
   }
 
   // Not anti-aliased, device pixels: an empty r blackens the whole buffer.

@@ -8,6 +8,7 @@
 
 #include "ui/core/DIBits.h"
 #include "ui/graphics/AGGInlineRenderer.h"
+#include "ui/graphics/AGGRasterizer.h"
 #include "ui/graphics/tests/FontTestSupport.h"
 
 namespace {
@@ -188,6 +189,18 @@ TEST_F(SVGImageTest, DrawsWhereItIsPlacedAndEachPathOnce) {
   bitmap = render(*image);
   EXPECT_EQ(bitmap->getPixel(15, 15), 0xFFFFFFFFu);
   EXPECT_NEAR(static_cast<int>(bitmap->getPixel(35, 20) & 0xFF), 127, 2);
+}
+
+TEST_F(SVGImageTest, CoordinatesBeyondTheRasterizersRangeAreLimited) {
+  // Ordinary images never need the limit.
+  const uint64_t before = agg::ClampedVertexCount().load();
+  render(*load("<rect x=\"10\" y=\"10\" width=\"10\" height=\"10\" fill=\"#000\"/>"));
+  EXPECT_EQ(agg::ClampedVertexCount().load(), before);
+  // 8888880 pixels overflow the rasterizer's 24.8 fixed point.
+  auto image = load("<path d=\"M0 0 l8888880 2 l0 5 z\" fill=\"#000\"/><path d=\"l-8888880 -2\" stroke=\"#000\"/>");
+  auto bitmap = render(*image);
+  EXPECT_GT(agg::ClampedVertexCount().load(), before);
+  EXPECT_EQ(bitmap->getPixel(59, 59), 0xFFFFFFFFu);
 }
 
 TEST_F(SVGImageTest, ArcsAreDrawn) {
