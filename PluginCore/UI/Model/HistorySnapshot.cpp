@@ -39,7 +39,7 @@ bool Read(const void* snapshot, uint64_t size, std::string& text) {
   const uint8_t* in = static_cast<const uint8_t*>(snapshot);
   const uint32_t n = uint32_t(in[0]) | (uint32_t(in[1]) << 8) | (uint32_t(in[2]) << 16) | (uint32_t(in[3]) << 24);
   // The announced length is checked before anything is allocated.
-  if (n > kMaxTextLength) return false;
+  if (n > kMaxTextLength || uint64_t(n) > (size - 4) * kMaxInflateRatio) return false;
   std::string out(n, '\0');
   uLongf length = n;
   const int rc = uncompress(reinterpret_cast<Bytef*>(out.empty() ? nullptr : &out[0]), &length, in + 4,

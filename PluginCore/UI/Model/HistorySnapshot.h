@@ -13,6 +13,9 @@ namespace HistorySnapshot {
 
 // Largest uncompressed text a snapshot may announce.
 constexpr uint32_t kMaxTextLength = 256u * 1024u * 1024u;
+// Deflate never expands more than about 1032 to 1: a longer announced text
+// than the compressed bytes can hold is refused before it is allocated.
+constexpr uint64_t kMaxInflateRatio = 1040;
 
 // Compressed bytes of text, empty on a zlib error.
 std::vector<uint8_t> Compress(const std::string& text);

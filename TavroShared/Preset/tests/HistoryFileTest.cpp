@@ -203,6 +203,10 @@ TEST(HistorySnapshotTest, DamagedSnapshotsAreRefused) {
     c.damage(s);
     EXPECT_FALSE(Util::HistorySnapshot::Read(s.data(), s.size(), out)) << c.label;
   }
+  // 256 MiB announced for 9 compressed bytes: refused before anything is
+  // allocated (the fuzz replay of this input runs under an allocation limit).
+  const std::vector<uint8_t> tiny = {0, 0, 0, 0x10, 0x78, 0x9C, 0xAB, 0x00, 0x00, 0x00, 0x79, 0x00, 0x79};
+  EXPECT_FALSE(Util::HistorySnapshot::Read(tiny.data(), tiny.size(), out));
 }
 
 namespace {
