@@ -1,9 +1,13 @@
 # The project's commands. See README.md.
 BUILD_TEST  ?= build/test
 BUILD_BENCH ?= build/bench
+BUILD_FUZZ  ?= build/fuzz
+# Seconds each fuzz target runs, and how many run at once.
+FUZZ_SECONDS  ?= 60
+FUZZ_PARALLEL ?= 1
 JOBS        ?= $(shell nproc)
 
-.PHONY: deps test bench run clean
+.PHONY: deps test bench fuzz run clean
 
 deps:
 	bash scripts/install-deps
@@ -17,6 +21,13 @@ bench: deps
 	cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVRO_TESTS=OFF -DTAVRO_BENCH=ON
 	cmake --build $(BUILD_BENCH) -j $(JOBS)
 	for b in $(BUILD_BENCH)/bench/bench_*; do if [ -x "$$b" ]; then "$$b" || exit 1; fi; done
+
+# libFuzzer needs clang: the whole tree is built with coverage for it.
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON \
+	  -DTAVRO_TESTS=OFF -DTAVRO_FUZZ=ON -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
+	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
 run:
 	@echo "The standalone application is not built yet; 'make run' arrives with it."
