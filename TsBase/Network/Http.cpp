@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -97,10 +99,17 @@ int TransferProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off
 // Grants the libcurl callbacks what they need of an Http.
 struct HttpAccess {
   static bool Cancelled(Http& http) { return http.cancelRequested_.load(); }
-  static void Append(Http& http, const char* bytes, size_t n) {
+  // False, and nothing kept, when the body would pass the limit.
+  static bool Append(Http& http, const char* bytes, size_t n) {
     Atomic::ScopedLock hold(http.lock_);
+    if (n > http.maxBodyBytes_.load() - std::min(http.data_->size(), http.maxBodyBytes_.load())) {
+      http.bodyTooLarge_.store(true);
+      return false;
+    }
     http.data_->insert(http.data_->end(), bytes, bytes + n);
+    return true;
   }
+  static size_t Limit(Http& http) { return http.maxBodyBytes_.load(); }
 };
 
 namespace {
@@ -108,7 +117,7 @@ namespace {
 size_t WriteBody(char* bytes, size_t size, size_t count, void* context) {
   Http& http = *static_cast<Http*>(context);
   if (HttpAccess::Cancelled(http)) return 0;  // ends the transfer
-  HttpAccess::Append(http, bytes, size * count);
+  if (!HttpAccess::Append(http, bytes, size * count)) return 0;
   return size * count;
 }
 
@@ -129,6 +138,10 @@ bool SetCommonOptions(CURL* h, Http& owner, const String& url, long limitMs, cha
   ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &TransferProgress) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_XFERINFODATA, &owner) == CURLE_OK;
   ok = ok && curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  // A body announced larger than the limit is refused before it is read.
+  ok = ok && curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE,
+                              static_cast<curl_off_t>(std::min<size_t>(HttpAccess::Limit(owner), INT64_MAX))) ==
+                 CURLE_OK;
   return ok;
 }
 
@@ -173,6 +186,7 @@ void Http::Start(const String& url, const String* body, int timeoutMs, long tran
     errorText_ = String();
     finished_.store(false);
     cancelRequested_.store(false);
+    bodyTooLarge_.store(false);
     timeoutMs_ = timeoutMs;
     startMs_ = NowMs();
     data_ = std::make_shared<std::vector<uint8_t>>();
@@ -366,7 +380,10 @@ void HttpHelper::runTransfer(Http::Transfer& transfer, bool isPost) {
   long status = 0;
   curl_easy_getinfo(transfer.handle, CURLINFO_RESPONSE_CODE, &status);
   String error;
-  if (rc == CURLE_OPERATION_TIMEDOUT) {
+  const bool tooLarge = owner_.bodyTooLarge_.load() || rc == CURLE_FILESIZE_EXCEEDED;
+  if (tooLarge) {
+    error = String("HTTP response body larger than %1 bytes.").Arg(static_cast<unsigned long long>(HttpAccess::Limit(owner_)));
+  } else if (rc == CURLE_OPERATION_TIMEDOUT) {
     error = "HTTP Timeout";
   } else if (rc != CURLE_OK) {
     if (isPost)
@@ -377,6 +394,7 @@ void HttpHelper::runTransfer(Http::Transfer& transfer, bool isPost) {
     error = StatusText(status);
   }
   Atomic::ScopedLock hold(owner_.lock_);
+  if (tooLarge) owner_.data_->clear();
   owner_.errorText_ = error;
   owner_.finished_.store(true);
 }

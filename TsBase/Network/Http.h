@@ -39,6 +39,9 @@ class HttpHelper;
 class Http : public Trackable {
  public:
   static const int kDefaultTransferLimitMs = 100000;
+  // Received bodies larger than this fail the request (error text "HTTP
+  // response body larger than %1 bytes.", no data kept).
+  static constexpr size_t kDefaultMaxBodyBytes = 16u * 1024u * 1024u;
 
   Http();
   virtual ~Http();
@@ -65,6 +68,10 @@ class Http : public Trackable {
   // cancelled.
   String Get(const String& url, unsigned timeoutMs);
 
+  // The body limit of later requests; 0 restores the default.
+  void SetMaxBodyBytes(size_t bytes) { maxBodyBytes_.store(bytes ? bytes : kDefaultMaxBodyBytes); }
+  size_t GetMaxBodyBytes() const { return maxBodyBytes_.load(); }
+
   String GetErrorText();
   std::shared_ptr<std::vector<uint8_t>> GetData();
   // The received body as text, up to its first zero byte.
@@ -84,6 +91,9 @@ class Http : public Trackable {
 
   std::atomic<bool> cancelRequested_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<size_t> maxBodyBytes_{kDefaultMaxBodyBytes};
+  // Set by the body writer when the request's body passed the limit.
+  std::atomic<bool> bodyTooLarge_{false};
   String response_;
   String errorText_;
   int timeoutMs_ = -1;

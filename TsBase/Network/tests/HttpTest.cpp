@@ -124,6 +124,37 @@ TEST(HttpGet, ResponseStopsAtTheFirstZeroByteWhileDataKeepsEveryByte) {
   EXPECT_EQ(http.GetData()->size(), 12u);
 }
 
+TEST(HttpGet, BodiesPastTheLimitFailTheRequest) {
+  // Announced with its length (refused before it is read) and without one
+  // (refused while it arrives).
+  for (bool withoutLength : {false, true}) {
+    SCOPED_TRACE(withoutLength ? "no length" : "with length");
+    TestHttpServer server([withoutLength](const Request& r) {
+      Reply reply;
+      reply.withoutLength = withoutLength;
+      reply.body = std::string(r.target == "/big" ? 100000 : 1000, 'x');
+      return reply;
+    });
+    Network::Http http;
+    EXPECT_EQ(http.GetMaxBodyBytes(), Network::Http::kDefaultMaxBodyBytes);
+    http.SetMaxBodyBytes(50000);
+    EXPECT_EQ(Text(http.Get(server.url("/small").c_str(), 5000)), std::string(1000, 'x'));
+    EXPECT_EQ(ThrownMessage([&] { http.Get(server.url("/big").c_str(), 5000); }),
+              "connection: HTTP response body larger than 50000 bytes.");
+    http.StartGet(server.url("/big").c_str(), 5000);
+    ASSERT_TRUE(WaitFinished(http));
+    EXPECT_EQ(Text(http.GetErrorText()), "HTTP response body larger than 50000 bytes.");
+    EXPECT_TRUE(http.GetData()->empty());
+    // A POST answer is held to the same limit.
+    http.StartPost(server.url("/big").c_str(), String("a=1"), 5000);
+    ASSERT_TRUE(WaitFinished(http));
+    EXPECT_EQ(Text(http.GetErrorText()), "HTTP response body larger than 50000 bytes.");
+    // Back to the default: the body fits.
+    http.SetMaxBodyBytes(0);
+    EXPECT_EQ(http.Get(server.url("/big").c_str(), 5000).Length(), 100000u);
+  }
+}
+
 TEST(HttpGet, FailuresAreThrownBySyncGetAndRecordedByAsyncGet) {
   TestHttpServer server([](const Request&) {
     Reply reply;

@@ -37,6 +37,7 @@ class TestHttpServer {
     std::string location;    // a Location header when not empty
     bool hang = false;       // never answer (until the server stops)
     bool dropConnection = false;  // close without answering
+    bool withoutLength = false;   // no Content-Length: the body ends with the connection
   };
   using Handler = std::function<Reply(const Request&)>;
 
@@ -162,7 +163,7 @@ class TestHttpServer {
       }
     } else if (!reply.dropConnection) {
       std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Status\r\n";
-      out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+      if (!reply.withoutLength) out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
       if (!reply.location.empty()) out += "Location: " + reply.location + "\r\n";
       out += "Connection: close\r\n\r\n";
       out += reply.body;
