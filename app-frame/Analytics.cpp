@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <ctime>
-#include <random>
 #include <string>
 
 #include "TsBase/Network/Http.h"
@@ -165,9 +164,9 @@ String GetCollectEndpoint(const Util::ConfigFile& analyticsStore) {
 String GetOrCreateClientId(Util::ConfigFile& analyticsStore) {
   const String stored = analyticsStore.GetString(String("GenteratedRandomID"), String());
   if (!stored.IsEmpty()) return stored;
-  std::mt19937 generator(static_cast<std::mt19937::result_type>(std::time(nullptr)));
-  std::uniform_int_distribution<uint32_t> distribution(1u, 2147483647u);
-  const String id(std::to_string(distribution(generator)));
+  // A random (version 4) UUID from the system's random source: unpredictable,
+  // and two installations started in the same second never share one.
+  const String id = Util::UUIDToString(Util::UUID::Create()).ToLower();
   analyticsStore.SetString(String("GenteratedRandomID"), id);
   return id;
 }

@@ -104,7 +104,8 @@ class AnalyticsManager {
 // tracking identifier when the creator passes none.
 String GetCollectEndpoint(const Util::ConfigFile& analyticsStore);
 
-// The stored random client identifier, made and stored on first use.
+// The stored client identifier, made on first use as a random UUID in lower
+// case ("xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx") and stored.
 String GetOrCreateClientId(Util::ConfigFile& analyticsStore);
 
 // A manager around a hit dispatcher for the application's identity. It is

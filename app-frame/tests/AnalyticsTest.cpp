@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -221,12 +222,26 @@ TEST(AnalyticsManager, GatesQueuesAndFlushesInOrder) {
 TEST(AnalyticsSetup, ClientIdAndEndpointSettings) {
   Util::ConfigFile store(Domain());
   const String id = Analytics::GetOrCreateClientId(store);
-  const checked_value<long long> number = id.ToLongLong();
-  ASSERT_TRUE(number.valid()) << id.CStr();
-  EXPECT_GE(number.get(), 1);
-  EXPECT_LE(number.get(), 2147483647);
   EXPECT_EQ(Analytics::GetOrCreateClientId(store), id);
   EXPECT_EQ(store.GetString("GenteratedRandomID", ""), id);
+  // Identifiers made one after the other, within the same second, are
+  // random version 4 UUIDs, all different.
+  std::set<std::string> made;
+  for (int i = 0; i < 64; ++i) {
+    store.SetString("GenteratedRandomID", "");
+    const std::string text = Analytics::GetOrCreateClientId(store).StdString();
+    ASSERT_EQ(text.size(), 36u) << text;
+    for (size_t k = 0; k < text.size(); ++k) {
+      if (k == 8 || k == 13 || k == 18 || k == 23)
+        ASSERT_EQ(text[k], '-') << text;
+      else
+        ASSERT_TRUE(std::isxdigit(static_cast<unsigned char>(text[k])) && !std::isupper(text[k])) << text;
+    }
+    EXPECT_EQ(text[14], '4') << text;
+    EXPECT_NE(std::string("89ab").find(text[19]), std::string::npos) << text;
+    made.insert(text);
+  }
+  EXPECT_EQ(made.size(), 64u);
 
   EXPECT_EQ(Analytics::GetCollectEndpoint(store), String("https://analytics.tessaly.com/collect"));
   struct Case {
@@ -288,8 +303,10 @@ TEST_F(AnalyticsCreateTest, WithoutConsentNothingIsStoredOrSent) {
   ASSERT_TRUE(server.waitForRequests(1));
   const std::vector<std::string> fields = Fields(server.requests()[0].body);
   ASSERT_GE(fields.size(), 3u);
-  EXPECT_EQ(fields[2], "cid=" + id.StdString());
-  EXPECT_EQ(fields[3], "uid=" + id.StdString());
+  // Form-encoded: the identifier's hyphens travel as %2D.
+  const std::string sent = Network::UrlEncode(id, String("+")).StdString();
+  EXPECT_EQ(fields[2], "cid=" + sent);
+  EXPECT_EQ(fields[3], "uid=" + sent);
 }
 
 TEST_F(AnalyticsCreateTest, WithConsentTheUsageProfileIsSentOncePerChange) {
