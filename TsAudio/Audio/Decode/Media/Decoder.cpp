@@ -229,6 +229,8 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
     }
   }
   const uint32_t n = uint32_t(std::min<uint64_t>(frames, queued()));
+  // An empty queue may have no storage at all.
+  if (n == 0) return;
   std::memcpy(out, queue_.data() + head_, size_t(n) * channels * sizeof(float));
   head_ += size_t(n) * channels;
   position_ += n;
