@@ -1,5 +1,6 @@
 #include "TsAudio/Audio/Decode/AAC/DecoderMP4AAC.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -30,13 +31,14 @@ struct DecoderMP4AAC::State {
     draining = false;
   }
 
-  // Interleaves the frame's samples into output; the frames per channel.
+  // Interleaves as many whole frames of the decoded frame as the output
+  // holds; the frames copied.
   checked_value<unsigned> CopyOut(array_ref<float> output) {
     const int channels = frame->ch_layout.nb_channels;
     const int samples = frame->nb_samples;
     if (samples < 0 || channels <= 0) return checked_value<unsigned>();
-    const size_t total = size_t(samples) * size_t(channels);
-    const size_t n = output.count < total ? output.count : total;
+    const size_t copied = std::min(size_t(samples), output.count / size_t(channels));
+    const size_t n = copied * size_t(channels);
     if (frame->format == AV_SAMPLE_FMT_FLTP) {
       for (size_t i = 0; i < n; ++i)
         output.data[i] = reinterpret_cast<const float*>(frame->extended_data[i % channels])[i / channels];
@@ -45,7 +47,7 @@ struct DecoderMP4AAC::State {
     } else {
       return checked_value<unsigned>();
     }
-    return checked_value<unsigned>(unsigned(samples));
+    return checked_value<unsigned>(unsigned(copied));
   }
 
   checked_value<unsigned> Receive(array_ref<float> output) {

@@ -30,8 +30,9 @@ class DecoderMP4AAC {
   void SetDecoderFlag(bool value);
   bool GetDecoderFlag() const;
   bool IsDecoding() const;
-  // Frames per channel decoded (0 when more input is needed); the output
-  // takes as many interleaved samples as fit.
+  // Frames per channel copied into the output (0 when more input is
+  // needed): the output takes as many whole interleaved frames as fit, and
+  // frames that do not fit are dropped.
   checked_value<unsigned> Decode(array_ref<const uint8_t> accessUnit, array_ref<float> output);
   checked_value<unsigned> Flush(array_ref<float> output);
   void EndDecoding();

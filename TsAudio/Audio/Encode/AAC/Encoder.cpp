@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "TsBase/Util/File.h"
+
 namespace Audio {
 namespace Encode {
 namespace AAC {
@@ -25,9 +27,14 @@ void Encoder::SetBitrate(int32_t bitsPerSecond) { encoder_->SetBitRate(bitsPerSe
 void Encoder::Start() {
   samplesPerCall_ = encoder_->ConfigureAndOpen();
   if (!samplesPerCall_) return;
-  started_ = true;
   bytes_.assign(size_t(encoder_->GetMaxOutputBytes().value_or(0)), 0);
-  writer_->Begin();
+  if (!writer_->Begin()) {
+    encoder_->Close();
+    throw Util::Exception::FileIO(String("Failed to create the file"), path_, Util::Exception::FileIO::OpenError,
+                                  -writer_->GetLastError())
+        .At(String(__FILE__), __LINE__);
+  }
+  started_ = true;
 }
 
 void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
@@ -70,7 +77,10 @@ void Encoder::Close() {
     encoder_->Close();
     started_ = false;
   }
-  writer_->Finish();
+  if (!writer_->Finish())
+    throw Util::Exception::FileIO(String("Failed to write to file"), path_, Util::Exception::FileIO::WriteError,
+                                  -writer_->GetLastError())
+        .At(String(__FILE__), __LINE__);
 }
 
 }  // namespace AAC

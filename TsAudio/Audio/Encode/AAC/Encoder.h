@@ -13,7 +13,9 @@ namespace Encode {
 namespace AAC {
 
 // Writes AAC audio in an MP4 file. The encoder and the file start with the
-// first write; markers, chunks and raw writes are ignored.
+// first write; markers, chunks and raw writes are ignored. A file that cannot
+// be created (at the first write) or completed (at Close) raises
+// Util::Exception::FileIO, and no incomplete file is left.
 class Encoder : public Stream {
  public:
   static constexpr int32_t kFormatType = 5;

@@ -1,8 +1,8 @@
 #include "TsAudio/Audio/Encode/AAC/MP4Writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "TsAudio/Audio/Encode/AAC/EncoderMP4AAC.h"
@@ -14,6 +14,14 @@ extern "C" {
 }
 
 namespace AACEncoder {
+
+namespace {
+// Only a regular file that this writer made is removed, never a device.
+void RemoveFile(const std::string& name) {
+  struct stat st;
+  if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+}
+}  // namespace
 
 struct MP4Writer::Movie {
   AVFormatContext* format = nullptr;
@@ -40,46 +48,57 @@ MP4Writer::~MP4Writer() {
   if (!movie_) return;
   const std::string name = movie_->fileName;
   movie_.reset();
-  ::unlink(name.c_str());
+  RemoveFile(name);
 }
 
 bool MP4Writer::IsBegun() const { return bool(movie_); }
 
-void MP4Writer::Begin() {
-  if (movie_) return;
+bool MP4Writer::Begin() {
+  if (movie_) return true;
   std::shared_ptr<EncoderMP4AAC> encoder = encoder_.lock();
-  if (!encoder || !encoder->GetHandle()) return;
+  if (!encoder || !encoder->GetHandle()) return false;
   const AVCodecContext* codec = encoder->GetHandle();
   std::unique_ptr<Movie> movie(new Movie);
   movie->fileName = path_.GetPathString().CStr();
   if (movie->fileName.size() > 512) movie->fileName.resize(512);
   movie->frameLength = codec->frame_size > 0 ? codec->frame_size : 1024;
   int err = avformat_alloc_output_context2(&movie->format, nullptr, "mp4", movie->fileName.c_str());
-  if (err < 0 || !movie->format) return;
+  if (err < 0 || !movie->format) {
+    lastError_ = err < 0 ? err : AVERROR(ENOMEM);
+    return false;
+  }
   movie->stream = avformat_new_stream(movie->format, nullptr);
   movie->packet = av_packet_alloc();
-  if (!movie->stream || !movie->packet) return;
-  if (avcodec_parameters_from_context(movie->stream->codecpar, codec) < 0) return;
+  if (!movie->stream || !movie->packet) {
+    lastError_ = AVERROR(ENOMEM);
+    return false;
+  }
+  err = avcodec_parameters_from_context(movie->stream->codecpar, codec);
+  if (err < 0) {
+    lastError_ = err;
+    return false;
+  }
   // The whole encoded stream is kept: no edit trims the leading delay.
   movie->stream->codecpar->initial_padding = 0;
   movie->stream->time_base = AVRational{1, codec->sample_rate};
   av_dict_set(&movie->stream->metadata, "language", "und", 0);
   err = avio_open(&movie->format->pb, movie->fileName.c_str(), AVIO_FLAG_WRITE);
   if (err < 0) {
-    std::fprintf(stderr, "\nERROR: could not write movie to file (err=%d)\n", err);
-    return;
+    lastError_ = err;
+    return false;
   }
   AVDictionary* options = nullptr;
   av_dict_set(&options, "use_editlist", "0", 0);
   err = avformat_write_header(movie->format, &options);
   av_dict_free(&options);
   if (err < 0) {
-    std::fprintf(stderr, "\nERROR: could not write movie to file (err=%d)\n", err);
+    lastError_ = err;
     avio_closep(&movie->format->pb);
-    ::unlink(movie->fileName.c_str());
-    return;
+    RemoveFile(movie->fileName);
+    return false;
   }
   movie_ = std::move(movie);
+  return true;
 }
 
 void MP4Writer::WriteAccessUnits(const uint8_t* output, unsigned bytes) {
@@ -102,20 +121,26 @@ void MP4Writer::WriteAccessUnits(const uint8_t* output, unsigned bytes) {
                                       m.stream->time_base);
     m.packet->flags = AV_PKT_FLAG_KEY;
     m.position += m.frameLength;
-    if (av_write_frame(m.format, m.packet) < 0) m.failed = true;
+    const int err = av_write_frame(m.format, m.packet);
+    if (err < 0 && !m.failed) {
+      m.failed = true;
+      lastError_ = err;
+    }
     m.packet->data = nullptr;
     m.packet->size = 0;
   }
 }
 
-void MP4Writer::Finish() {
-  if (!movie_) return;
+bool MP4Writer::Finish() {
+  if (!movie_) return true;
   std::unique_ptr<Movie> movie = std::move(movie_);
-  int err = av_write_trailer(movie->format);
-  if (err >= 0 && movie->failed) err = AVERROR(EIO);
+  int err = movie->failed ? lastError_ : av_write_trailer(movie->format);
   const int closeErr = avio_closep(&movie->format->pb);
   if (err >= 0) err = closeErr;
-  if (err < 0) std::fprintf(stderr, "\nERROR: could not write movie to file (err=%d)\n", err);
+  if (err >= 0) return true;
+  lastError_ = err;
+  RemoveFile(movie->fileName);
+  return false;
 }
 
 }  // namespace AACEncoder

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include "TsAudio/Audio/Decode/AAC/DecoderMP4AAC.h"
 #include "TsAudio/Audio/Encode/AAC/Encoder.h"
 #include "TsAudio/Audio/Encode/AAC/EncoderMP4AAC.h"
 #include "TsAudio/Audio/Encode/AAC/MP4Writer.h"
 #include "TsAudio/Audio/Encode/tests/CodecTestSupport.h"
+#include "TsBase/Util/File.h"
 
 using AACDecoder::DecoderMP4AAC;
 using AACEncoder::EncoderMP4AAC;
@@ -175,7 +179,7 @@ TEST(AACDecoderGlue, RefusesBadSetUpAndInput) {
   EXPECT_TRUE(dec.BeginDecoding(array_ref<const uint8_t* const>(configs, 1), array_ref<const uint32_t>(sizes, 1)));
 }
 
-TEST(AACDecoderGlue, ShortOutputTakesWhatFitsAndReportsTheFrame) {
+TEST(AACDecoderGlue, ShortOutputReportsTheFramesItTook) {
   EncoderMP4AAC enc;
   enc.SetChannelMode(2);
   enc.SetBitRate(192000);
@@ -185,16 +189,20 @@ TEST(AACDecoderGlue, ShortOutputTakesWhatFitsAndReportsTheFrame) {
   ASSERT_TRUE(dec.BeginDecodingFrom(enc.GetHandle()));
   const std::vector<float> in = CodecTest::Music(4096, 2, 48000);
   std::vector<uint8_t> bytes(size_t(*enc.GetMaxOutputBytes()));
-  std::vector<float> out(1000, -7.0f), tail(8, -7.0f);
+  // 1001 floats hold 500 whole stereo frames; the odd float stays untouched.
+  std::vector<float> out(1002, -7.0f);
   bool decoded = false;
   for (size_t at = 0; at < in.size() && !decoded; at += 2048) {
     EncoderMP4AAC::EncodeResult r = enc.Encode(2048, in.data() + at, unsigned(bytes.size()), bytes.data());
     ASSERT_TRUE(r.bytesWritten);
     if (*r.bytesWritten == 0) continue;
     checked_value<unsigned> n =
-        dec.Decode(array_ref<const uint8_t>(bytes.data(), size_t(*r.bytesWritten)), array_ref<float>(out.data(), 1000));
+        dec.Decode(array_ref<const uint8_t>(bytes.data(), size_t(*r.bytesWritten)), array_ref<float>(out.data(), 1001));
     ASSERT_TRUE(n);
-    EXPECT_EQ(1024u, *n);
+    EXPECT_EQ(500u, *n);
+    EXPECT_EQ(-7.0f, out[1000]);
+    EXPECT_EQ(-7.0f, out[1001]);
+    EXPECT_NE(-7.0f, out[999]);
     decoded = true;
   }
   EXPECT_TRUE(decoded);
@@ -279,9 +287,73 @@ TEST(AACFileEncoder, UnfinishedAndUnwritableFiles) {
   encoder->SetSampleRate(48000);
   ASSERT_TRUE(encoder->ConfigureAndOpen());
   MP4Writer bad(EncodeTest::ToPath(scratch.Path("missing/x.m4a")), encoder);
-  bad.Begin();
+  EXPECT_FALSE(bad.Begin());
   EXPECT_FALSE(bad.IsBegun());
-  bad.Finish();
+  EXPECT_LT(bad.GetLastError(), 0);
+  EXPECT_TRUE(bad.Finish());
+}
+
+TEST(AACFileEncoder, WriteFailuresAreReported) {
+  EncodeTest::Scratch scratch;
+  const std::vector<float> in = CodecTest::Music(48000, 2, 48000);
+  // The file cannot be made: the first write says so.
+  {
+    const std::string path = scratch.Path("missing/a.m4a");
+    Audio::Encode::AAC::Encoder enc(EncodeTest::ToPath(path), EncodeTest::Format(2, 4, 48000, true));
+    enc.SetBitrate(128000);
+    try {
+      enc.WriteFloatInterleaved(4096, in.data());
+      ADD_FAILURE() << "a file in a missing folder was reported as written";
+    } catch (const Util::Exception::FileIO& err) {
+      EXPECT_EQ(err.GetKind(), Util::Exception::FileIO::OpenError);
+    }
+    EXPECT_FALSE(enc.IsStarted());
+    EXPECT_NO_THROW(enc.Close());
+  }
+  // A device that takes no bytes: the header cannot be written, which the
+  // first write reports; the device itself is left alone.
+  {
+    Audio::Encode::AAC::Encoder enc(EncodeTest::ToPath("/dev/full"), EncodeTest::Format(2, 4, 48000, true));
+    enc.SetBitrate(128000);
+    bool reported = false;
+    try {
+      enc.WriteFloatInterleaved(48000, in.data());
+      enc.Close();
+    } catch (const Util::Exception::FileIO&) {
+      reported = true;
+    }
+    EXPECT_TRUE(reported) << "a file written to a full device was reported as written";
+    struct stat st;
+    ASSERT_EQ(0, stat("/dev/full", &st));
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+  }
+  // The disk fills after the header: the audio cannot be stored, Close says
+  // so, and the incomplete file is removed.
+  {
+    const std::string path = scratch.Path("full.m4a");
+    Audio::Encode::AAC::Encoder enc(EncodeTest::ToPath(path), EncodeTest::Format(2, 4, 48000, true));
+    enc.SetBitrate(128000);
+    enc.WriteFloatInterleaved(0, in.data());
+    ASSERT_TRUE(enc.IsStarted());
+    struct rlimit old;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    void (*previous)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+    bool reported = false;
+    try {
+      enc.WriteFloatInterleaved(48000, in.data());
+      enc.Close();
+    } catch (const Util::Exception::FileIO& err) {
+      reported = true;
+      EXPECT_EQ(err.GetKind(), Util::Exception::FileIO::WriteError);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, previous);
+    EXPECT_TRUE(reported) << "a file that could not be stored was reported as written";
+    EXPECT_FALSE(Exists(path));
+  }
 }
 
 TEST(AACFileEncoder, WriterIgnoresUnitsOfAVanishedEncoder) {
