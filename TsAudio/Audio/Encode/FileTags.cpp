@@ -98,6 +98,7 @@ void FileTags::SetID3v2Version(int version) {
 }
 
 bool FileTags::Save() {
+  rejected_.clear();
   try {
     const std::string name = path_.GetPathString().StdString();
     TagLib::FileRef ref(name.c_str(), true, TagLib::AudioProperties::Average);
@@ -110,12 +111,20 @@ bool FileTags::Save() {
       if (p.second.kind != kWrite) continue;
       map.replace(FromText(p.first), TagLib::StringList(FromText(p.second.value)));
     }
-    ref.file()->setProperties(map);
-    if (TagLib::MPEG::File* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) {
-      return mpeg->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers,
-                        id3v2Version_ == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    // What the file's tag format cannot hold comes back from setProperties.
+    const TagLib::PropertyMap refused = ref.file()->setProperties(map);
+    for (const auto& p : properties_) {
+      if (p.second.kind != kWrite) continue;
+      if (refused.contains(FromText(p.first).upper())) rejected_.push_back(p.first);
     }
-    return ref.save();
+    bool saved;
+    if (TagLib::MPEG::File* mpeg = dynamic_cast<TagLib::MPEG::File*>(ref.file())) {
+      saved = mpeg->save(TagLib::MPEG::File::ID3v2, TagLib::File::StripOthers,
+                         id3v2Version_ == 3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    } else {
+      saved = ref.save();
+    }
+    return saved && rejected_.empty();
   } catch (...) {
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Path.h"
@@ -39,8 +40,12 @@ class FileTags {
   void SetProperty(const String& key, const String& value, int kind);
   // Versions outside 3 to 4 are ignored.
   void SetID3v2Version(int version);
-  // Writes the entries of kind 0; true when the file was saved.
+  // Writes the entries of kind 0; true when the file was saved with all of
+  // them. Entries that the file's tag format cannot hold are not written and
+  // make the result false; GetRejectedProperties names them (the file is
+  // still saved with the others).
   bool Save();
+  const std::vector<String>& GetRejectedProperties() const { return rejected_; }
 
   const PropertyMap& GetProperties() const { return properties_; }
   const Util::FilePath& GetPath() const { return path_; }
@@ -58,6 +63,7 @@ class FileTags {
   checked_value<int> sampleRate_;
   checked_value<int> channelCount_;
   int32_t id3v2Version_ = 4;
+  std::vector<String> rejected_;
 };
 
 }  // namespace Audio

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "TsAudio/Audio/Encode/AAC/Encoder.h"
 #include "TsAudio/Audio/Encode/FileTags.h"
 #include "TsAudio/Audio/Encode/MP3/Encoder.h"
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
@@ -25,6 +26,14 @@ void WriteMp3(const std::string& path) {
   enc.SetVBRMode(0);
   enc.SetBitrate(128);
   enc.Open();
+  const std::vector<float> in = CodecTest::Music(44100, 2, 44100);
+  enc.WriteFloatInterleaved(44100, in.data());
+  enc.Close();
+}
+
+void WriteM4a(const std::string& path) {
+  Audio::Encode::AAC::Encoder enc(EncodeTest::ToPath(path), EncodeTest::Format(2, 4, 44100, true));
+  enc.SetBitrate(128000);
   const std::vector<float> in = CodecTest::Music(44100, 2, 44100);
   enc.WriteFloatInterleaved(44100, in.data());
   enc.Close();
@@ -129,6 +138,35 @@ TEST(FileTags, MP3TextsJoinAndSaveInVersion3WithoutOtherTags) {
   EXPECT_STREQ("7", Value(back, "TRACKNUMBER").CStr());
   // The audio is untouched.
   EXPECT_GT(CodecTest::ReadAll(path).size(), 44100u * 2 - 1);
+}
+
+TEST(FileTags, TagsTheFormatCannotHoldAreReported) {
+  EncodeTest::Scratch scratch;
+  const std::string path = scratch.Path("a.m4a");
+  WriteM4a(path);
+  {
+    FileTags tags(EncodeTest::ToPath(path));
+    ASSERT_EQ(44100, tags.GetSampleRate().value_or(0));
+    tags.SetProperty(FileTags::Title(), String("Kept"), FileTags::kWrite);
+    // MP4 holds only its own set of keys.
+    tags.SetProperty(String("MASTERING NOTE"), String("Lost"), FileTags::kWrite);
+    tags.SetProperty(String("ENGINEER_ID"), String("Lost too"), FileTags::kWrite);
+    EXPECT_FALSE(tags.Save());
+    EXPECT_EQ(tags.GetRejectedProperties(), (std::vector<String>{String("ENGINEER_ID"), String("MASTERING NOTE")}));
+  }
+  // The tags it can hold are saved all the same.
+  FileTags back(EncodeTest::ToPath(path));
+  EXPECT_STREQ("Kept", Value(back, "TITLE").CStr());
+  EXPECT_TRUE(Value(back, "MASTERING NOTE").IsNull());
+
+  // A format that holds free keys takes them, and nothing is rejected.
+  const std::string wav = scratch.Path("a.wav");
+  WriteWav(wav);
+  FileTags free(EncodeTest::ToPath(wav));
+  free.SetProperty(String("MASTERING NOTE"), String("Held"), FileTags::kWrite);
+  EXPECT_TRUE(free.Save());
+  EXPECT_TRUE(free.GetRejectedProperties().empty());
+  EXPECT_STREQ("Held", Value(FileTags(EncodeTest::ToPath(wav)), "MASTERING NOTE").CStr());
 }
 
 TEST(FileTags, VersionOutsideRangeIsIgnored) {
