@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
 #include "TsAudio/Audio/Decode/AIFF/Decoder.h"
 #include "TsAudio/Audio/Decode/WAV/Decoder.h"
+#include "TsAudio/Audio/Encode/AAC/Encoder.h"
 #include "TsAudio/Audio/Encode/AIFF/Encoder.h"
+#include "TsAudio/Audio/Encode/MP3/Encoder.h"
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
+#include "TsAudio/Audio/Encode/tests/CodecTestSupport.h"
 #include "TsAudio/Audio/Encode/tests/EncodeTestSupport.h"
 
 using namespace EncodeTest;
@@ -61,7 +66,84 @@ std::vector<float> SoxFloat(const std::string& path) {
   return v;
 }
 
+// Interleaved 32-bit floats of a file as ffmpeg's own decoder gives them.
+std::vector<float> FfmpegFloat(const std::string& path) {
+  const std::string out = Capture("ffmpeg -v error -i '" + path + "' -f f32le -acodec pcm_f32le -");
+  std::vector<float> v(out.size() / 4);
+  std::memcpy(v.data(), out.data(), v.size() * 4);
+  return v;
+}
+
 }  // namespace
+
+TEST(EncoderReadBack, LossyFilesHaveTheirFormatAndBitRateAndDecodeToTheSineElsewhere) {
+  struct LossyCase {
+    const char* name;
+    bool aac;
+    int channels;
+    uint32_t rate;
+    unsigned kbps;
+    const char* codec;
+  };
+  const LossyCase cases[] = {
+      {"stereo.mp3", false, 2, 44100, 192, "mp3"},
+      {"mono.mp3", false, 1, 48000, 128, "mp3"},
+      {"stereo.m4a", true, 2, 44100, 192, "aac"},
+      {"mono.m4a", true, 1, 48000, 128, "aac"},
+  };
+  Scratch s;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = s.Path(c.name);
+    // One second of a 1 kHz sine at half scale, the channels in phase.
+    const uint32_t frames = c.rate;
+    std::vector<float> in(size_t(frames) * c.channels);
+    for (uint32_t i = 0; i < frames; ++i)
+      for (int ch = 0; ch < c.channels; ++ch)
+        in[size_t(i) * c.channels + ch] = float(0.5 * std::sin(2 * M_PI * 1000.0 * i / c.rate));
+    {
+      std::unique_ptr<Audio::Encode::Stream> e;
+      if (c.aac) {
+        auto aac = std::make_unique<Audio::Encode::AAC::Encoder>(ToPath(path), Format(c.channels, 4, c.rate, true));
+        aac->SetBitrate(int32_t(c.kbps * 1000));
+        e = std::move(aac);
+      } else {
+        auto mp3 = std::make_unique<Audio::Encode::MP3::Encoder>(ToPath(path), Format(c.channels, 4, c.rate, true));
+        mp3->SetVBRMode(0);
+        mp3->SetBitrate(c.kbps);
+        e = std::move(mp3);
+      }
+      e->Open();
+      e->WriteFloatInterleaved(frames, in.data());
+      e->Close();
+    }
+    const std::string probe =
+        Capture("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate,channels,bit_rate "
+                "-of default=nw=1 '" + path + "'");
+    EXPECT_EQ(Field(probe, "codec_name"), c.codec) << probe;
+    EXPECT_EQ(Field(probe, "sample_rate"), std::to_string(c.rate)) << probe;
+    EXPECT_EQ(Field(probe, "channels"), std::to_string(c.channels)) << probe;
+    const long bitRate = std::atol(Field(probe, "bit_rate").c_str());
+    if (c.aac) {
+      // The encoder's rate control lands near the rate asked for.
+      EXPECT_NEAR(double(bitRate), c.kbps * 1000.0, c.kbps * 1000.0 * 0.1) << probe;
+    } else {
+      EXPECT_EQ(bitRate, long(c.kbps) * 1000) << probe;
+    }
+
+    const std::vector<float> out = FfmpegFloat(path);
+    ASSERT_GE(out.size() / c.channels, size_t(frames) / 2);
+    for (int ch = 0; ch < c.channels; ++ch) {
+      long bestLag = 0;
+      double best = -2;
+      for (long lag = 0; lag <= 4000; ++lag) {
+        const double v = CodecTest::Correlation(in, out, c.channels, ch, lag, frames / 4, frames / 4);
+        if (v > best) best = v, bestLag = lag;
+      }
+      EXPECT_GE(best, 0.99) << "channel " << ch << " at lag " << bestLag;
+    }
+  }
+}
 
 TEST(EncoderReadBack, SoxAndFfprobeReadFormatLengthAndExactSamples) {
   const ReadBackCase cases[] = {
