@@ -249,7 +249,7 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
   if (frames == 0) return;
   const uint32_t cut = std::min<uint32_t>(frames, uint32_t(GetRemaining()));
   const int w = format_.bytesPerSample;
-  const bool supported = format_.isFloat ? w == 4 : (w >= 2 && w <= 4);
+  const bool supported = format_.isFloat ? w == 4 : (w >= 1 && w <= 4);
   if (!supported) Raise(String("GetNextBlock %1 called, unsupported conversion").Arg(cut), __LINE__);
   const uint32_t n = ReadStored(frames, framesRead);
   const size_t count = size_t(n) * format_.numChannels;
@@ -261,6 +261,9 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
       const uint32_t u = uint32_t(s);
       std::memcpy(&f, &u, 4);
       out[i] = f;
+    } else if (w == 1) {
+      // AIFF stores 8-bit samples signed.
+      out[i] = float(s) * (1.0f / 128.0f);
     } else if (w == 2) {
       out[i] = float(s) * (1.0f / 32768.0f);
     } else if (w == 3) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "DecodeTestSupport.h"
 #include "TsAudio/Audio/Decode/AIFF/Decoder.h"
@@ -343,12 +346,46 @@ TEST_F(WavAiff, AiffEncodingsAgree) {
   c.ReadFloatInterleaved(2, fa, &n);
   EXPECT_EQ(fa[0], 0.5f);
   EXPECT_EQ(fa[1], -1.0f);
-  // 8-bit samples: raw only.
-  AIFF::Decoder e(Util::FilePath(Write("8.aiff", Form("AIFF", 1, 2, 8, 8000, {0x80, 0x7F})).c_str()));
+  // 8-bit samples are signed: as floats like 8-bit WAV, and raw as stored.
+  AIFF::Decoder e(Util::FilePath(Write("8.aiff", Form("AIFF", 2, 2, 8, 8000, {0x80, 0x7F, 0x00, 0xFF})).c_str()));
   e.Sync();
-  EXPECT_THROW(e.ReadFloatInterleaved(2, fa, &n), BadFormat);
+  e.ReadFloatInterleaved(2, fa, &n);
+  ASSERT_EQ(n, 2u);
+  EXPECT_EQ(std::vector<float>(fa, fa + 4), (std::vector<float>{-1.0f, 0.9921875f, 0.0f, -0.0078125f}));
+  e.Seek(0);
+  float left[2], right[2];
+  float* planes[2] = {left, right};
+  e.ReadFloatDeinterleaved(2, planes, &n);
+  ASSERT_EQ(n, 2u);
+  EXPECT_EQ(left[1], 0.0f);
+  EXPECT_EQ(right[0], 0.9921875f);
+  e.Seek(0);
   e.ReadRawInterleaved(2, raw, &n);
   EXPECT_EQ(raw[0], 0x80);
+  int16_t words[4];
+  e.Seek(0);
+  EXPECT_THROW(e.ReadInt16Interleaved(2, words, &n), BadFormat);
+}
+
+TEST_F(WavAiff, EightBitAiffDecodesAsSoxReadsIt) {
+  // An 8-bit AIFF from sox, read back by sox and by the decoder.
+  const std::string path = Write("sox8.aiff", {});
+  ASSERT_EQ(0, std::system(("sox -n -r 8000 -c 2 -b 8 '" + path + "' synth 0.05 sine 440 sine 1000 2>/dev/null").c_str()));
+  FILE* pipe = popen(("sox '" + path + "' -t raw -e floating-point -b 32 -L - 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<float> expected;
+  float x;
+  while (std::fread(&x, 4, 1, pipe) == 1) expected.push_back(x);
+  pclose(pipe);
+  ASSERT_EQ(expected.size(), 800u);
+  AIFF::Decoder d(Util::FilePath(path.c_str()));
+  const Audio::StreamFormat f = d.Sync();
+  EXPECT_EQ(f.bytesPerSample, 1);
+  std::vector<float> got(expected.size());
+  uint32_t n = 0;
+  d.ReadFloatInterleaved(400, got.data(), &n);
+  ASSERT_EQ(n, 400u);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(WavAiff, AiffHeaderErrors) {
