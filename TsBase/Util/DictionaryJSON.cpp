@@ -44,16 +44,48 @@ Json::Value Entry(const char* type, Json::Value value) {
   return e;
 }
 
-// The styled writer prints infinities as 1e+9999, which no reader parses
-// back; the largest double reads back and narrows to the same infinity.
-Json::Value FloatValue(float f) {
-  if (std::isinf(f)) return Json::Value(f > 0 ? DBL_MAX : -DBL_MAX);
-  return Json::Value(static_cast<double>(f));
-}
-
-std::string Styled(const Json::Value& v) { return Json::StyledWriter().write(v); }
+// The styled writer prints infinities as 1e+9999 and -1e+9999 and a NaN as
+// null; the reader takes 1e+9999 back as the infinity.
+Json::Value FloatValue(float f) { return Json::Value(static_cast<double>(f)); }
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// The styled writer's text with numbers as printf "%.17g" writes them: the
+// library appends ".0" to a real without a point or an exponent (1.0 becomes
+// "1.0"), which "%.17g" never writes itself, so that suffix is dropped.
+// Strings and comments pass unchanged.
+std::string Styled(const Json::Value& v) {
+  const std::string text = Json::StyledWriter().write(v);
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    size_t j = i + 1;
+    if (c == '"') {
+      while (j < n && text[j] != '"') j += text[j] == '\\' ? 2 : 1;
+      j = std::min(j + 1, n);
+    } else if (c == '/' && j < n && (text[j] == '/' || text[j] == '*')) {
+      const bool line = text[j] == '/';
+      j = text.find(line ? "\n" : "*/", j + 1);
+      j = j == std::string::npos ? n : j + (line ? 0 : 2);
+    } else if (c == '-' || Digit(c)) {
+      while (j < n && (Digit(text[j]) || text[j] == '.' || text[j] == 'e' || text[j] == 'E' || text[j] == '+' ||
+                       text[j] == '-'))
+        ++j;
+      const std::string token = text.substr(i, j - i);
+      const bool appended = token.size() > 2 && token.compare(token.size() - 2, 2, ".0") == 0 &&
+                            token.find_first_of("eE") == std::string::npos;
+      out.append(token, 0, appended ? token.size() - 2 : token.size());
+      i = j;
+      continue;
+    }
+    out.append(text, i, j - i);
+    i = j;
+  }
+  return out;
+}
 
 // A decimal number as digits times a power of ten, with no decimal point:
 // the JSON library converts fractions through the global C++ locale, which
@@ -139,7 +171,10 @@ std::string LocaleFreeNumbers(const char* text, size_t length) {
           j = k;
         }
       }
-      if (digits.empty() || (!point && !hasExponent) || intStart == j) {
+      if (c == '-' && !point && !hasExponent && !digits.empty() &&
+          digits.find_first_not_of('0') == std::string::npos) {
+        out += "-0e0";  // a negative zero, which as an integer would lose its sign
+      } else if (digits.empty() || (!point && !hasExponent) || intStart == j) {
         out.append(text + i, j - i);  // integers (and malformed tokens) go as they are
       } else {
         out += PointFreeNumber(c == '-', digits, exponent);

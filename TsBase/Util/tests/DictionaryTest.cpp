@@ -86,6 +86,70 @@ TEST(JSONDictionaryWriter, WritesStyledTypedEntries) {
   EXPECT_EQ(w.GetValue()["Gain"]["Type"].asString(), "String");
 }
 
+// Floats are written as printf "%.17g" writes them, with the infinities as
+// 1e+9999 and -1e+9999 and a NaN as null, and read back to the same float.
+TEST(JSONDictionaryWriter, FloatsAreWrittenAsPrintfWritesThemAndReadBack) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {{1.0f, "1"},
+               {-1.0f, "-1"},
+               {0.0f, "0"},
+               {-0.0f, "-0"},
+               {100.0f, "100"},
+               {16777216.0f, "16777216"},
+               {0.1f, "0.10000000149011612"},
+               {-2.5f, "-2.5"},
+               {1e30f, "1.0000000150474662e+30"},
+               {1e-7f, "1.0000000116860974e-07"},
+               {inf, "1e+9999"},
+               {-inf, "-1e+9999"},
+               {std::numeric_limits<float>::quiet_NaN(), "null"}};
+  for (const Case& c : cases) {
+    const std::string expected =
+        std::string("{\n   \"v\" : {\n      \"Type\" : \"Float\",\n      \"Value\" : ") + c.text + "\n   }\n}\n";
+    JSONDictionaryWriter w;
+    w.WriteFloat(String("v"), c.value);
+    EXPECT_EQ(w.GetText(), expected) << c.text;
+    Util::Dictionary d;
+    d[String("v")] = c.value;
+    EXPECT_EQ(Util::DictionaryToJSON(d), expected) << c.text;
+    if (std::isnan(c.value)) continue;
+    std::vector<std::string> log;
+    auto root = std::make_shared<Recorder>(log);
+    DictionaryReaderJSON().Read(root, B(w.GetText()));
+    ASSERT_EQ(root->floats.size(), 1u) << c.text;
+    EXPECT_EQ(root->floats[0], c.value) << c.text;
+    EXPECT_EQ(std::signbit(root->floats[0]), std::signbit(c.value)) << c.text;
+    const checked_value<Util::Dictionary> back = Util::DictionaryFromJSON(B(expected));
+    ASSERT_TRUE(back.valid()) << c.text;
+    EXPECT_EQ(boost::get<float>(back->at(String("v"))), c.value) << c.text;
+  }
+  // Numbers inside strings, keys and other types keep their text.
+  JSONDictionaryWriter w;
+  w.WriteString(String("1.0"), String("2.0 // 3.0"));
+  w.WriteInt(String("i"), -10);
+  w.WriteFloat(String("f"), 10.0f);
+  EXPECT_EQ(w.GetText(),
+            "{\n   \"1.0\" : {\n      \"Type\" : \"String\",\n      \"Value\" : \"2.0 // 3.0\"\n   },\n"
+            "   \"f\" : {\n      \"Type\" : \"Float\",\n      \"Value\" : 10\n   },\n"
+            "   \"i\" : {\n      \"Type\" : \"Int\",\n      \"Value\" : -10\n   }\n}\n");
+  // Readers take the older forms too: 1.0, and the largest double for the
+  // infinities.
+  const std::string older = "{" + Entry("a", "Float", "1.0") + "," + Entry("b", "Float", "1.7976931348623157e+308") +
+                            "," + Entry("c", "Float", "-1.7976931348623157e+308") + "," +
+                            Entry("d", "Float", "1e+9999") + "}";
+  std::vector<std::string> log;
+  auto root = std::make_shared<Recorder>(log);
+  DictionaryReaderJSON().Read(root, B(older + " "));
+  ASSERT_EQ(root->floats.size(), 4u);
+  EXPECT_EQ(root->floats[0], 1.0f);
+  EXPECT_EQ(root->floats[1], inf);
+  EXPECT_EQ(root->floats[2], -inf);
+  EXPECT_EQ(root->floats[3], inf);
+}
+
 TEST(JSONDictionaryWriter, EndDictionaryClosesTheInnermostWhateverTheKey) {
   JSONDictionaryWriter w;
   w.BeginDictionary(String("A"));
