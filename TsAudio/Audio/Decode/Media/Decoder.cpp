@@ -4,12 +4,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace Audio {
 namespace Decode {
@@ -41,8 +43,17 @@ struct Reader {
 
 namespace {
 
+// The media library sizes some tables by counts the file announces (an MP4
+// sample table of constant-size samples holds no entries at all), so a small
+// file can ask for gigabytes. No allocation for audio comes near this: the
+// index of 30 hours of AAC is below 128 MiB. Larger requests fail, and so
+// does the file.
+constexpr size_t kMaxMediaAllocation = size_t(128) << 20;
+
 // Opens the container and its best audio stream's decoder; nullptr on failure.
 std::unique_ptr<Reader> OpenReader(const Util::FilePath& path, const char** error) {
+  static std::once_flag limit;
+  std::call_once(limit, [] { av_max_alloc(kMaxMediaAllocation); });
   auto r = std::make_unique<Reader>();
   *error = "No audio in file";
   if (avformat_open_input(&r->format, path.GetNativePathString().CStr(), nullptr, nullptr) < 0) {
