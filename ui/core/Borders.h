@@ -20,8 +20,8 @@ class Borders {
     RoundedRectShadowBottomRight = 5
   };
 
-  Borders(Window* owner, const checked_value<BorderStyle>& style, const Rect& rect)
-      : m_pOwner(owner), m_eStyle(style.value_or(None)), m_rect(rect) {}
+  // Registers the "Border Style" names on the owner's canvas when it has none.
+  Borders(Window* owner, const checked_value<BorderStyle>& style, const Rect& rect);
   virtual ~Borders() = default;
 
   // Draws the outline in the owner's "Color" at its effective opacity; the
