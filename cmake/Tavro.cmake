@@ -28,25 +28,34 @@ function(tavro_bench name)
   target_link_libraries(bench_${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
 endfunction()
 
-# tavro_tests(NAME LIBS...) makes one GoogleTest program of every .cpp in the
-# calling folder's tests/ subfolder, linked against the given libraries, and
-# registers its cases with CTest.
+# tavro_tests(NAME LIBS... [FIXTURE name]) makes one GoogleTest program of
+# every .cpp in the calling folder's tests/ subfolder, linked against the given
+# libraries, and registers its cases with CTest; each case requires the named
+# CTest fixture.
 function(tavro_tests name)
   if(NOT TAVRO_TESTS)
     return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 T "" "FIXTURE" "")
+  set(fixture_properties "")
+  if(T_FIXTURE)
+    set(fixture_properties FIXTURES_REQUIRED "${T_FIXTURE}")
   endif()
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp")
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TAVRO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  # Sanitizer options and the test home come from TsTestEnvironment: the
+  # discovered tests' properties cannot carry a list such as ENVIRONMENT.
+  target_link_libraries(${name} PRIVATE TsTestEnvironment)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
-    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1")
+    PROPERTIES ${fixture_properties})
 endfunction()
 
 # tavro_embed_resources(TARGET FOLDER) packs every file under FOLDER (relative

@@ -2,8 +2,12 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "ChainTestSupport.h"
+#include "dsp/chain/tests/fixtures/ExciterTestModels.h"
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "dsp/blocks/IIRDesign.h"
@@ -182,19 +186,41 @@ TEST_F(Composite, WrappedPluginReportsHalfASecondOfMaximumLatency) {
 
 // ---- Registry ----
 
-// Exciter model files of a small grid for the rates the tests run at, in a
-// folder kept between runs: building a model takes long, loading one little.
+// The exciter models that the TsDspChain.ExciterModels fixture built into
+// this build tree. A missing set would make each exciter build full-size
+// models on its own, which takes minutes under the sanitizers: fail instead.
 const String& ExciterTestFolder() {
   static const String folder = [] {
-    const String path("/tmp/tavro-chain-exciter-models");
+    const String path(TAVRO_EXCITER_TEST_MODELS);
     const Util::FolderPath models(path);
-    for (float rate : {44100.0f, 48000.0f, 96000.0f})
+    for (float rate : ChainTest::kExciterTestRates)
       for (float r : {rate, rate * float(Shared::Exciter::Exciter::kFactor)})
-        if (!Shared::Exciter::LoadModels(models, r, nullptr).IsComplete())
-          Shared::Exciter::BuildAndSaveModels(models, r, 8);
+        if (!Shared::Exciter::LoadModels(models, r, nullptr).IsComplete()) {
+          ADD_FAILURE() << "no exciter test models of " << r << " Hz in " << path.StdString()
+                        << " (the TsDspChain.ExciterModels fixture builds them)";
+        }
     return path;
   }();
   return folder;
+}
+
+// The snapshot elements' folder: one of this process's own, so that two test
+// runs never read each other's state files.
+const Util::FolderPath& SnapshotTestFolder() {
+  struct Folder {
+    std::string path;
+    Folder() {
+      char pattern[] = "/tmp/tavro-chain-snapshots-XXXXXX";
+      if (mkdtemp(pattern)) path = pattern;
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  static const Util::FolderPath path{String((folder.path + "/").c_str())};
+  return path;
 }
 
 struct Owner {
@@ -205,7 +231,7 @@ struct Owner {
   std::shared_ptr<DSPRegistry> registry = std::make_shared<DSPRegistry>();
   explicit Owner(bool presetSlots = true) {
     registerDSPConstructors(registry, &host, &iir, &fir, spectrum, ExciterTestFolder(),
-                            std::make_shared<Shared::Exciter::ExciterMemoryCache>(), Util::FolderPath("/tmp"),
+                            std::make_shared<Shared::Exciter::ExciterMemoryCache>(), SnapshotTestFolder(),
                             presetSlots);
   }
   std::shared_ptr<Element> Make(const char* name, float rate = 44100.0f) {

@@ -1,0 +1,24 @@
+// Linked into every test program: the sanitizers' options, and the user's
+// folders moved into the build tree, so that what a test writes there never
+// meets another test run's files or the user's own.
+#include <cstdlib>
+#include <string>
+
+extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+
+namespace {
+
+struct TestFolders {
+  TestFolders() {
+    const std::string home = TAVRO_TEST_HOME;
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+  }
+};
+
+const TestFolders testFolders;
+
+}  // namespace
