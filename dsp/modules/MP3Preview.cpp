@@ -250,6 +250,8 @@ void MP3Preview::RoundTrip(float* interleaved, unsigned frames) {
   if (n <= 0) return;
   array_ref<const uint8_t> input(bytes_.data(), size_t(n));
   for (;;) {
+    // Through 16-bit samples: what the codec puts past full scale comes back
+    // clipped, as the library can decode no other way.
     checked_value<int> got = decoder.Decode(input, channels, kBlockFrames, decoded_.data());
     input = array_ref<const uint8_t>();
     if (!got || *got <= 0) break;

@@ -1,5 +1,7 @@
 #include "TsAudio/Audio/Decode/MP3/DecoderLAME.h"
 
+#include <algorithm>
+
 namespace Audio {
 namespace Decode {
 namespace MP3 {
@@ -33,13 +35,17 @@ checked_value<int> DecoderLAME::Decode(array_ref<const uint8_t> mp3, array_ref<f
   const size_t need = GetMaxFrames();
   const bool hasRight = right.data && right.count != 0;
   if (!hip_ || !left.data || left.count < need || (hasRight && right.count < need)) return checked_value<int>();
-  const int n = library_->hip_decode1_headers_unclipped(hip_.get(), const_cast<unsigned char*>(mp3.data), mp3.count,
-                                                         left.data, hasRight ? right.data : nullptr, &header_);
-  if (n < 0) return checked_value<int>();
+  const int decoded = library_->hip_decode1_headers(hip_.get(), const_cast<unsigned char*>(mp3.data), mp3.count,
+                                                     left16_, right16_, &header_);
+  if (decoded < 0) return checked_value<int>();
+  const int n = std::min(decoded, int(LAMELibrary::kMaxFrameSamples));
   const float scale = 1.0f / 32767.0f;
-  for (int i = 0; i < n; ++i) left.data[i] *= scale;
-  if (hasRight)
-    for (int i = 0; i < n; ++i) right.data[i] *= scale;
+  for (int i = 0; i < n; ++i) left.data[i] = float(left16_[i]) * scale;
+  if (hasRight) {
+    // A mono stream leaves the second channel untouched; repeat the first.
+    const short* second = header_.stereo == 2 ? right16_ : left16_;
+    for (int i = 0; i < n; ++i) right.data[i] = float(second[i]) * scale;
+  }
   return checked_value<int>(n);
 }
 

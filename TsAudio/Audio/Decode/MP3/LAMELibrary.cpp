@@ -40,18 +40,9 @@ int LAMELibrary::lame_close(lame_global_flags* gf) { return ::lame_close(gf); }
 
 hip_t LAMELibrary::hip_decode_init() { return ::hip_decode_init(); }
 
-int LAMELibrary::hip_decode1_headers_unclipped(hip_t hip, unsigned char* mp3, size_t length, float left[],
-                                               float right[], mp3data_struct* header) {
-  const int n = ::hip_decode1_headers(hip, mp3, length, left16_, right16_, header);
-  if (n <= 0) return n;
-  const int count = n < kMaxFrameSamples ? n : kMaxFrameSamples;
-  for (int i = 0; i < count; ++i) left[i] = float(left16_[i]);
-  if (right) {
-    // A mono stream leaves the second channel untouched; repeat the first.
-    const bool stereo = header && header->stereo == 2;
-    for (int i = 0; i < count; ++i) right[i] = float(stereo ? right16_[i] : left16_[i]);
-  }
-  return count;
+int LAMELibrary::hip_decode1_headers(hip_t hip, unsigned char* mp3, size_t length, short left[], short right[],
+                                     mp3data_struct* header) {
+  return ::hip_decode1_headers(hip, mp3, length, left, right, header);
 }
 
 int LAMELibrary::hip_decode_exit(hip_t hip) { return ::hip_decode_exit(hip); }

@@ -37,19 +37,16 @@ class LAMELibrary {
   int lame_encode_flush(lame_global_flags* gf, unsigned char* out, int outSize);
   int lame_close(lame_global_flags* gf);
   hip_t hip_decode_init();
-  // Decodes at most one frame into float samples on the 16-bit scale. The
-  // system library offers only the 16-bit form, so the samples arrive
-  // clipped to that range.
-  int hip_decode1_headers_unclipped(hip_t hip, unsigned char* mp3, size_t length, float left[], float right[],
-                                    mp3data_struct* header);
+  // At most one frame, as 16-bit samples clipped to that range (the system
+  // library has no float decoder).
+  int hip_decode1_headers(hip_t hip, unsigned char* mp3, size_t length, short left[], short right[],
+                          mp3data_struct* header);
   int hip_decode_exit(hip_t hip);
 
   static constexpr int kMaxFrameSamples = 1152;
 
  private:
   Util::FolderPath folder_;
-  short left16_[kMaxFrameSamples] = {};
-  short right16_[kMaxFrameSamples] = {};
 };
 
 }  // namespace Audio

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "TsAudio/Audio/Decode/MP3/DecoderLAME.h"
 #include "TsAudio/Audio/Encode/MP3/Encoder.h"
 #include "TsAudio/Audio/Encode/MP3/EncoderLAME.h"
@@ -160,6 +162,31 @@ TEST(MP3RoundTrip, DecodedSignalMatchesInputAfterTheCodecDelay) {
     EXPECT_EQ(*probe.GetEncoderDelay() + *probe.GetFrameSize() + int(DecoderLAME::GetDecoderDelay()), lag) << c.rate;
     EXPECT_GT(best, 0.98) << c.rate;
   }
+}
+
+// The decoder works through 16-bit samples: every sample is a step of
+// 1/32767, and a square wave at full scale, whose codec overshoot exceeds it,
+// comes back clipped to [-32768, 32767] / 32767.
+TEST(MP3RoundTrip, DecodesThroughClippedSixteenBitSamples) {
+  const int rate = 44100, frames = 20000;
+  std::vector<float> in(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    const float square = (i / 50) % 2 ? 1.0f : -1.0f;
+    in[2 * size_t(i)] = square;
+    in[2 * size_t(i) + 1] = 0.5f * square;
+  }
+  const std::vector<float> out = RoundTrip(in, 2, rate, 128);
+  ASSERT_GT(out.size(), in.size() / 2);
+  int atTop = 0;
+  for (float x : out) {
+    const float steps = x * 32767.0f;
+    ASSERT_NEAR(steps, std::round(steps), 1e-2f);
+    ASSERT_LE(steps, 32767.0f + 1e-2f);
+    ASSERT_GE(steps, -32768.0f - 1e-2f);
+    if (std::fabs(steps) >= 32767.0f - 1e-2f) ++atTop;
+  }
+  // The left channel overshoots; its peaks sit at the clip level.
+  EXPECT_GT(atTop, 100);
 }
 
 TEST(MP3FileEncoder, WritesAFileThatDecodesToTheInput) {
