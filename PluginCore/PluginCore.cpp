@@ -358,7 +358,7 @@ int32_t EditorRequest(PluginCore& p, PluginUIRequest& r) {
   }
 }
 
-int32_t StateRequest(PluginCore& p, PluginStateRequest& r) {
+int32_t StateRequestUnguarded(PluginCore& p, PluginStateRequest& r) {
   const void* data = reinterpret_cast<const void*>(uintptr_t(r.data));
   bool ok = true;
   switch (r.subOperation) {
@@ -385,6 +385,18 @@ int32_t StateRequest(PluginCore& p, PluginStateRequest& r) {
   }
   if (!ok) r.failed = 1;
   return kPluginDone;
+}
+
+// A state operation that throws has failed: the host sees the failure flag
+// (and no "equal" for a comparison).
+int32_t StateRequest(PluginCore& p, PluginStateRequest& r) {
+  try {
+    return StateRequestUnguarded(p, r);
+  } catch (...) {
+    r.failed = 1;
+    if (r.subOperation == 4) r.answer = 0;
+    return kPluginDone;
+  }
 }
 
 int32_t DefinitionQuery(PluginCore& p, PluginDefinitionQuery& q) {
@@ -550,8 +562,10 @@ int32_t Forward(PluginCore& p, uint32_t op, uint32_t slot, void* block) {
 
 }  // namespace
 
-int32_t PluginCoreDispatch(PluginFactoryLookup lookup, int32_t magic, uint32_t operation, uint32_t threadSlot,
-                           PluginCore* instance, void* block, uint64_t /*extra*/) {
+namespace {
+
+int32_t DispatchUnguarded(PluginFactoryLookup lookup, int32_t magic, uint32_t operation, uint32_t threadSlot,
+                          PluginCore* instance, void* block) {
   if (magic != kPluginInterfaceMagic) return kPluginWrongMagic;
   if (operation > kPluginLastOperation) return kPluginUnknownOperation;
   if (operation == 0) {
@@ -583,4 +597,17 @@ int32_t PluginCoreDispatch(PluginFactoryLookup lookup, int32_t magic, uint32_t o
   Atomic::ScopedLock lock(instance->GetThreadController().GetSection(threadSlot));
   if (rule.blockInside && !block) return kPluginNoBlock;
   return Forward(*instance, operation, threadSlot, block);
+}
+
+}  // namespace
+
+int32_t PluginCoreDispatch(PluginFactoryLookup lookup, int32_t magic, uint32_t operation, uint32_t threadSlot,
+                           PluginCore* instance, void* block, uint64_t /*extra*/) {
+  // The host is C: no exception may pass this point. An operation that
+  // throws is refused; the state operations answer their own failure flag.
+  try {
+    return DispatchUnguarded(lookup, magic, operation, threadSlot, instance, block);
+  } catch (...) {
+    return kPluginRefused;
+  }
 }

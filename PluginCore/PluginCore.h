@@ -133,6 +133,7 @@ class PluginCore {
 };
 
 // The entry: checks magic, operation, instance, block and thread slot, takes
-// the slot's section and forwards to the instance.
+// the slot's section and forwards to the instance. No exception leaves it: an
+// operation that throws is refused (operation 31 answers its failure flag).
 int32_t PluginCoreDispatch(PluginFactoryLookup lookup, int32_t magic, uint32_t operation, uint32_t threadSlot,
                            PluginCore* instance, void* block, uint64_t extra);

@@ -1,5 +1,6 @@
 #include "PluginCore/PluginDSPSet.h"
 
+#include "TsBase/Util/Exception.h"
 #include "dsp/element/ElementStateDictionary.h"
 
 namespace DSP {
@@ -11,6 +12,7 @@ std::vector<ElementParamData> ReadRecords(Util::DictionaryReader& reader, const 
   // The set reader takes "DSP Elements" itself and one record per element.
   auto set = std::make_shared<DSPSetDictionaryActions>();
   reader.Read(set, text);
+  if (!set->HasElements()) TS_THROW(::Exception::Base, "The text holds no \"DSP Elements\": it is no state");
   return set->GetParamData();
 }
 }  // namespace
@@ -52,6 +54,15 @@ void PluginDSPSet::WriteDefaultState(Util::DictionaryWriter& writer) const {
 
 void PluginDSPSet::RestoreState(Util::DictionaryReader& reader, const std::vector<uint8_t>& text) {
   std::vector<ElementParamData> records = ReadRecords(reader, text);
+  LoadState(records);
+}
+
+std::vector<ElementParamData> PluginDSPSet::ReadState(Util::DictionaryReader& reader,
+                                                      const std::vector<uint8_t>& text) const {
+  return ReadRecords(reader, text);
+}
+
+void PluginDSPSet::LoadState(std::vector<ElementParamData>& records) {
   for (ElementParamData& record : records) {
     ElementDispatcher* element = GetElement(record.GetElementName());
     if (!element || !record.GetParamVersion().valid()) continue;

@@ -8,6 +8,7 @@
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/String.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "dsp/element/ElementStateDictionary.h"
 
 namespace DSP {
 
@@ -35,6 +36,10 @@ class PluginDSPSet {
   // values load it. Throws when the text cannot be read, before anything is
   // applied.
   void RestoreState(Util::DictionaryReader& reader, const std::vector<uint8_t>& text);
+  // The two halves of RestoreState: reading the per-element data (throws on
+  // a text that is not a state; changes nothing) and loading it.
+  std::vector<ElementParamData> ReadState(Util::DictionaryReader& reader, const std::vector<uint8_t>& text) const;
+  void LoadState(std::vector<ElementParamData>& records);
   // (comparable, equal) over the stored elements that exist in the set.
   std::pair<bool, bool> CompareState(Util::DictionaryReader& reader, const std::vector<uint8_t>& text,
                                      float tolerance) const;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <string>
 
 #include "PluginCore/Plugin.h"
 
@@ -78,35 +80,54 @@ bool Plugin::DecodeState(uint64_t size, const void* data, std::vector<uint8_t>& 
 }
 
 bool Plugin::RestoreState(uint64_t size, const void* data, uint32_t version) {
-  std::vector<uint8_t> text;
-  if (!DecodeState(size, data, text)) return false;
-  GetDSPSet().ApplyPendingChanges();
-  bool restored = false;
-  if (version < GetPluginDefinition().GetStateVersion()) {
-    restored = transform_->restoreStateFromBytes(text.size(), text.data(), version);
-  } else {
+  // Every failure answers false and leaves the instance as it was: nothing
+  // may leave the entry point, whatever the bytes hold.
+  try {
+    std::vector<uint8_t> text;
+    if (!DecodeState(size, data, text)) return false;
+    const bool older = version < GetPluginDefinition().GetStateVersion();
+    // The whole text is read before anything is applied.
+    std::vector<DSP::ElementParamData> records;
+    if (!older) records = GetDSPSet().ReadState(*stateReader_, text);
+    GetDSPSet().ApplyPendingChanges();
+    // What to go back to when loading stops half-way.
+    std::unique_ptr<Util::DictionaryWriter> writer = factory_.CreateStateWriter();
+    GetDSPSet().WriteState(*writer);
+    const std::string previous = writer->GetText();
+    bool restored = false;
     try {
-      GetDSPSet().RestoreState(*stateReader_, text);
-      restored = true;
-    } catch (const std::exception&) {
-      // An unreadable text is refused before any value is applied.
-      restored = false;
+      if (older) {
+        restored = transform_->restoreStateFromBytes(text.size(), text.data(), version);
+      } else {
+        GetDSPSet().LoadState(records);
+        restored = true;
+      }
+    } catch (...) {
+      try {
+        GetDSPSet().RestoreState(*stateReader_, std::vector<uint8_t>(previous.begin(), previous.end()));
+      } catch (...) {
+      }
+      return false;
     }
+    transform_->didLoadState();
+    RequestEditorRefresh();
+    return restored;
+  } catch (...) {
+    return false;
   }
-  transform_->didLoadState();
-  RequestEditorRefresh();
-  return restored;
 }
 
 bool Plugin::CompareState(uint64_t size, const void* data, bool& equal, float tolerance) {
-  equal = true;
-  std::vector<uint8_t> text;
-  if (!DecodeState(size, data, text)) return false;
+  // A comparison that cannot be made answers false and never "equal".
+  equal = false;
   try {
+    std::vector<uint8_t> text;
+    if (!DecodeState(size, data, text)) return false;
     const std::pair<bool, bool> r = GetDSPSet().CompareState(*stateReader_, text, tolerance);
     equal = r.second;
     return r.first;
-  } catch (const std::exception&) {
+  } catch (...) {
+    equal = false;
     return false;
   }
 }
@@ -116,9 +137,12 @@ bool Plugin::RestoreStateChunk(uint32_t word, const PluginStateChunk* chunk) {
   try {
     restored = transform_->restoreStateChunk(word, chunk);
   } catch (...) {
-    transform_->didLoadState();
-    throw;
+    restored = false;
   }
-  transform_->didLoadState();
+  try {
+    transform_->didLoadState();
+  } catch (...) {
+    restored = false;
+  }
   return restored;
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "PluginTestSupport.h"
 
@@ -190,6 +193,72 @@ TEST(PluginState, RoundTripsAndRefusesDamagedBlocks) {
   EXPECT_TRUE(RestoreState(b, saved));
   EXPECT_FLOAT_EQ(GetParam(b, 1, 0), 3.0f);
   EXPECT_FLOAT_EQ(GetParam(b, 1, 1), 2.0f);
+}
+
+TEST(PluginState, BlocksThatHoldNoStateFailThroughTheEntryAndChangeNothing) {
+  // Encoded as the plug-in encodes: the text length, then zlib's stream.
+  auto encode = [](const std::string& text, uint32_t length) {
+    uLongf size = compressBound(uLong(text.size()));
+    std::vector<uint8_t> out(4 + size);
+    std::memcpy(out.data(), &length, 4);
+    EXPECT_EQ(Z_OK, compress(out.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()), uLong(text.size())));
+    out.resize(4 + size);
+    return out;
+  };
+  auto encoded = [&](const std::string& text) { return encode(text, uint32_t(text.size())); };
+  Instance i;
+  SetParam(i, 1, 0, 2.5f);
+  SetParam(i, 1, 1, 3.0f);
+  const std::vector<uint8_t> before = SaveState(i);
+  // The state as written, to damage one value of it.
+  std::vector<uint8_t> text(4 + 1000000);
+  uLongf produced = uLongf(text.size());
+  ASSERT_EQ(Z_OK, uncompress(text.data(), &produced, before.data() + 4, uLong(before.size() - 4)));
+  std::string state(text.begin(), text.begin() + produced);
+  const size_t mode = state.find("\"Mode\"");
+  ASSERT_NE(mode, std::string::npos) << state;
+
+  struct Case {
+    const char* label;
+    std::vector<uint8_t> block;
+  };
+  std::vector<Case> cases = {
+      {"length 1 + zlib of 0xFF", encode("\xFF", 1)},
+      {"text that is no JSON", encoded("not a state")},
+      {"JSON that is no state", encoded("[1, 2, 3]")},
+      {"a state whose elements are a number", encoded("{\"DSP Elements\": 5}")},
+  };
+  {
+    std::string broken = state;
+    broken.replace(mode, 6, "\"Mode\": {\"Type\": \"Float\", \"Value\": \"high\"}, \"Unused\"");
+    cases.push_back({"a value that does not read", encoded(broken)});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    PluginStateRequest restore{};
+    restore.subOperation = 3;
+    restore.data = uint64_t(uintptr_t(c.block.data()));
+    restore.size = c.block.size();
+    restore.version = 7000;
+    EXPECT_EQ(Call(31, 1, i.core, &restore), kPluginDone);
+    EXPECT_EQ(restore.failed, 1u);
+    PluginStateRequest compare{};
+    compare.subOperation = 4;
+    compare.data = restore.data;
+    compare.size = restore.size;
+    compare.tolerance = 0.001f;
+    compare.answer = 1;
+    EXPECT_EQ(Call(31, 1, i.core, &compare), kPluginDone);
+    EXPECT_EQ(compare.failed, 1u);
+    EXPECT_EQ(compare.answer, 0u);
+    EXPECT_FLOAT_EQ(GetParam(i, 1, 0), 2.5f);
+    EXPECT_FLOAT_EQ(GetParam(i, 1, 1), 3.0f);
+    EXPECT_EQ(SaveState(i), before);
+  }
+  // The instance still restores a good state.
+  SetParam(i, 1, 0, 1.0f);
+  EXPECT_TRUE(RestoreState(i, before));
+  EXPECT_FLOAT_EQ(GetParam(i, 1, 0), 2.5f);
 }
 
 TEST(PluginState, CompareUsesTheTolerance) {

@@ -33,7 +33,10 @@ void ElementDictionaryActions::EndDictionary(const String&) {}
 void ElementDictionaryActions::OnChildDictionary(std::shared_ptr<Util::DictionaryActions>) {}
 
 std::shared_ptr<Util::DictionaryActions> DSPSetDictionaryActions::BeginDictionary(const String& key) {
-  if (key == kDSPElements) return nullptr;
+  if (key == kDSPElements) {
+    sawElements_ = true;
+    return nullptr;
+  }
   return std::make_shared<ElementDictionaryActions>();
 }
 

@@ -101,9 +101,13 @@ class DSPSetDictionaryActions : public Util::DictionaryActions {
   void OnChildDictionary(std::shared_ptr<Util::DictionaryActions> child) override;
 
   std::vector<ElementParamData> GetParamData() const { return records_; }
+  // Whether the text held a "DSP Elements" dictionary: a text without one
+  // is no state at all.
+  bool HasElements() const { return sawElements_; }
 
  private:
   std::vector<ElementParamData> records_;
+  bool sawElements_ = false;
 };
 
 // Writes the element's entries into the writer's current dictionary.

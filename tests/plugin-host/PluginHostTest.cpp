@@ -403,3 +403,58 @@ TEST(PluginHost, StateMovesToANewInstanceAndDamagedStateIsRefused) {
   second.Process(audio);
   EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Gain"], 0), -4.5f);
 }
+
+// The encoded state of a text: its length, then the text as one stored
+// (uncompressed) deflate block in a zlib stream.
+std::vector<uint8_t> StoredState(const std::string& text, uint32_t length) {
+  std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(&length), reinterpret_cast<const uint8_t*>(&length) + 4);
+  const uint16_t n = uint16_t(text.size());
+  for (uint8_t b : {uint8_t(0x78), uint8_t(0x01), uint8_t(0x01), uint8_t(n), uint8_t(n >> 8), uint8_t(~n),
+                    uint8_t(~n >> 8)})
+    out.push_back(b);
+  uint32_t a = 1, b = 0;
+  for (unsigned char c : text) {
+    out.push_back(c);
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const uint32_t adler = (b << 16) | a;
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(adler >> shift));
+  return out;
+}
+
+TEST(PluginHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
+  Instance i;
+  ASSERT_NE(i.core, nullptr);
+  std::map<std::string, uint32_t> params = i.Parameters();
+  i.Set(params["EQ Band 4 Gain"], 2.0f);
+  const std::vector<uint8_t> before = i.Save();
+  const struct {
+    const char* label;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"length 1 + zlib of 0xFF", StoredState("\xFF", 1)},
+      {"text that is no state", StoredState("no state here", 13)},
+      {"JSON that is no state", StoredState("[1, 2]", 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    PluginStateRequest restore{};
+    restore.subOperation = 3;
+    restore.data = uint64_t(uintptr_t(c.block.data()));
+    restore.size = c.block.size();
+    restore.version = 7000;
+    EXPECT_EQ(Call(31, 1, i.core, &restore), kPluginDone);
+    EXPECT_EQ(restore.failed, 1u);
+    PluginStateRequest compare = restore;
+    compare.subOperation = 4;
+    compare.failed = 0;
+    compare.answer = 1;
+    compare.tolerance = 0.001f;
+    EXPECT_EQ(Call(31, 1, i.core, &compare), kPluginDone);
+    EXPECT_EQ(compare.failed, 1u);
+    EXPECT_EQ(compare.answer, 0u);
+    EXPECT_FLOAT_EQ(i.Get(params["EQ Band 4 Gain"]), 2.0f);
+    EXPECT_EQ(i.Save(), before);
+  }
+}
