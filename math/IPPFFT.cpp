@@ -132,8 +132,14 @@ void ScaleInPlace(size_t n, T* v, T factor) {
   for (size_t i = 0; i < n; ++i) v[i] *= factor;
 }
 
-// Real transform of N points: r2c for the forward, in-place c2r on a copy
-// for the inverse (c2r destroys its input).
+// Every plan is out of place: FFTW executes some in-place plans (c2r from
+// 128 points, c2c and split from 32 or 64) through buffers it allocates on
+// each execute, while its out-of-place plans run in the caller's arrays. A
+// transform in place, or on arrays whose alignment differs from the planning
+// arrays', goes through the state's own arrays instead.
+
+// Real transform of N points. The inverse copies its source first, since c2r
+// destroys its input (and the source is const).
 template <typename T>
 struct RealFFT {
   using F = Fftw<T>;
@@ -141,38 +147,31 @@ struct RealFFT {
   uint32_t length;
   AlignedArray<T> work;   // N + 2
   AlignedArray<T> work2;  // N + 2
-  typename F::Plan fwdOut = nullptr;
-  typename F::Plan fwdIn = nullptr;
-  typename F::Plan inv = nullptr;
+  typename F::Plan fwd = nullptr;  // work -> work2
+  typename F::Plan inv = nullptr;  // work -> work2
 
   RealFFT(uint32_t ord, uint32_t n) : order(ord), length(n), work(n + 2), work2(n + 2) {
-    fwdOut = F::R2C(int(n), work.p, work2.p);
-    fwdIn = F::R2C(int(n), work.p, work.p);
-    inv = F::C2R(int(n), work.p, work.p);
+    fwd = F::R2C(int(n), work.p, work2.p);
+    inv = F::C2R(int(n), work.p, work2.p);
   }
   ~RealFFT() {
-    F::Destroy(fwdOut);
-    F::Destroy(fwdIn);
+    F::Destroy(fwd);
     F::Destroy(inv);
   }
-  bool Valid() const { return fwdOut && fwdIn && inv; }
+  bool Valid() const { return fwd && inv; }
 
   void Forward(const T* src, T* dst) {
     const size_t n = length;
-    if (F::Aligned(src) && F::Aligned(dst)) {
-      if (src == dst) {
-        F::ExecR2C(fwdIn, dst, dst);
-      } else if (!Overlap(src, n, dst, n + 2)) {
-        F::ExecR2C(fwdOut, src, dst);
+    if (F::Aligned(src) && F::Aligned(dst) && !Overlap(src, n, dst, n + 2)) {
+      F::ExecR2C(fwd, src, dst);
+    } else {
+      if (F::Aligned(src)) {
+        F::ExecR2C(fwd, src, work2.p);
       } else {
         std::memcpy(work.p, src, n * sizeof(T));
-        F::ExecR2C(fwdIn, work.p, work.p);
-        std::memcpy(dst, work.p, (n + 2) * sizeof(T));
+        F::ExecR2C(fwd, work.p, work2.p);
       }
-    } else {
-      std::memcpy(work.p, src, n * sizeof(T));
-      F::ExecR2C(fwdIn, work.p, work.p);
-      std::memcpy(dst, work.p, (n + 2) * sizeof(T));
+      std::memcpy(dst, work2.p, (n + 2) * sizeof(T));
     }
     dst[1] = T(0);
     dst[n + 1] = T(0);
@@ -183,8 +182,13 @@ struct RealFFT {
     std::memcpy(work.p, src, (n + 2) * sizeof(T));
     work.p[1] = T(0);
     work.p[n + 1] = T(0);
-    F::ExecC2R(inv, work.p, work.p);
-    Scale(n, work.p, dst, T(1) / T(n));
+    if (F::Aligned(dst)) {
+      F::ExecC2R(inv, work.p, dst);
+      ScaleInPlace(n, dst, T(1) / T(n));
+    } else {
+      F::ExecC2R(inv, work.p, work2.p);
+      Scale(n, work2.p, dst, T(1) / T(n));
+    }
   }
 };
 
@@ -196,37 +200,37 @@ struct InterleavedFFT {
   uint32_t length;
   AlignedArray<T> work;   // 2N
   AlignedArray<T> work2;  // 2N
-  typename F::Plan fwdOut = nullptr, fwdIn = nullptr, invOut = nullptr, invIn = nullptr;
+  typename F::Plan fwd = nullptr, inv = nullptr;  // work -> work2
 
   InterleavedFFT(uint32_t ord, uint32_t n) : order(ord), length(n), work(2 * size_t(n)), work2(2 * size_t(n)) {
-    fwdOut = F::C2C(int(n), work.p, work2.p, FFTW_FORWARD);
-    fwdIn = F::C2C(int(n), work.p, work.p, FFTW_FORWARD);
-    invOut = F::C2C(int(n), work.p, work2.p, FFTW_BACKWARD);
-    invIn = F::C2C(int(n), work.p, work.p, FFTW_BACKWARD);
+    fwd = F::C2C(int(n), work.p, work2.p, FFTW_FORWARD);
+    inv = F::C2C(int(n), work.p, work2.p, FFTW_BACKWARD);
   }
   ~InterleavedFFT() {
-    F::Destroy(fwdOut);
-    F::Destroy(fwdIn);
-    F::Destroy(invOut);
-    F::Destroy(invIn);
+    F::Destroy(fwd);
+    F::Destroy(inv);
   }
-  bool Valid() const { return fwdOut && fwdIn && invOut && invIn; }
+  bool Valid() const { return fwd && inv; }
 
   void Run(const T* src, T* dst, bool inverse) {
     const size_t m = 2 * size_t(length);
-    typename F::Plan out = inverse ? invOut : fwdOut;
-    typename F::Plan in = inverse ? invIn : fwdIn;
-    if (F::Aligned(src) && F::Aligned(dst) && (src == dst || !Overlap(src, m, dst, m))) {
-      F::ExecC2C(src == dst ? in : out, src, dst);
-      if (inverse) ScaleInPlace(m, dst, T(1) / T(length));
+    typename F::Plan plan = inverse ? inv : fwd;
+    const T scale = T(1) / T(length);
+    if (F::Aligned(src) && F::Aligned(dst) && !Overlap(src, m, dst, m)) {
+      F::ExecC2C(plan, src, dst);
+      if (inverse) ScaleInPlace(m, dst, scale);
       return;
     }
-    std::memcpy(work.p, src, m * sizeof(T));
-    F::ExecC2C(in, work.p, work.p);
+    if (F::Aligned(src)) {
+      F::ExecC2C(plan, src, work2.p);
+    } else {
+      std::memcpy(work.p, src, m * sizeof(T));
+      F::ExecC2C(plan, work.p, work2.p);
+    }
     if (inverse)
-      Scale(m, work.p, dst, T(1) / T(length));
+      Scale(m, work2.p, dst, scale);
     else
-      std::memcpy(dst, work.p, m * sizeof(T));
+      std::memcpy(dst, work2.p, m * sizeof(T));
   }
 };
 
@@ -249,23 +253,19 @@ struct SplitFFT {
   uint32_t order;
   uint32_t length;
   AlignedArray<T> a, b;  // 2N each
-  Plan fwdIn, fwdOut, invIn, invOut;
+  Plan fwd, inv;         // a -> b
 
   SplitFFT(uint32_t ord, uint32_t n) : order(ord), length(n), a(2 * size_t(n)), b(2 * size_t(n)) {
     T* reA = a.p;
     T* imA = a.p + n;
     T* reB = b.p;
     T* imB = b.p + n;
-    fwdIn = Make(reA, imA, reA, imA);
-    fwdOut = Make(reA, imA, reB, imB);
-    invIn = Make(imA, reA, imA, reA);
-    invOut = Make(imA, reA, imB, reB);
+    fwd = Make(reA, imA, reB, imB);
+    inv = Make(imA, reA, imB, reB);
   }
   ~SplitFFT() {
-    F::Destroy(fwdIn.p);
-    F::Destroy(fwdOut.p);
-    F::Destroy(invIn.p);
-    F::Destroy(invOut.p);
+    F::Destroy(fwd.p);
+    F::Destroy(inv.p);
   }
   Plan Make(T* ri, T* ii, T* ro, T* io) {
     Plan plan;
@@ -276,7 +276,7 @@ struct SplitFFT {
     plan.io = io;
     return plan;
   }
-  bool Valid() const { return fwdIn.p && fwdOut.p && invIn.p && invOut.p; }
+  bool Valid() const { return fwd.p && inv.p; }
 
   static intptr_t Distance(const T* x, const T* y) { return intptr_t(y) - intptr_t(x); }
   static bool SameAlignment(const T* x, const T* y) { return F::AlignmentOf(x) == F::AlignmentOf(y); }
@@ -293,23 +293,22 @@ struct SplitFFT {
     const T* ii = inverse ? sr : si;
     T* ro = inverse ? di : dr;
     T* io = inverse ? dr : di;
-    const bool inPlace = ri == ro && ii == io && !Overlap(ri, n, ii, n);
     const bool separate = !Overlap(ri, n, ro, n) && !Overlap(ri, n, io, n) && !Overlap(ii, n, ro, n) &&
                           !Overlap(ii, n, io, n) && !Overlap(ro, n, io, n);
-    const Plan& direct = inPlace ? (inverse ? invIn : fwdIn) : (inverse ? invOut : fwdOut);
-    if ((inPlace || separate) && Fits(direct, ri, ii, ro, io)) {
-      F::ExecSplit(direct.p, ri, ii, ro, io);
+    const Plan& plan = inverse ? inv : fwd;
+    if (separate && Fits(plan, ri, ii, ro, io)) {
+      F::ExecSplit(plan.p, ri, ii, ro, io);
     } else {
       T* re = a.p;
       T* im = a.p + n;
       std::memcpy(re, sr, n * sizeof(T));
       std::memcpy(im, si, n * sizeof(T));
       if (inverse)
-        F::ExecSplit(invIn.p, im, re, im, re);
+        F::ExecSplit(inv.p, im, re, b.p + n, b.p);
       else
-        F::ExecSplit(fwdIn.p, re, im, re, im);
-      std::memcpy(dr, re, n * sizeof(T));
-      std::memcpy(di, im, n * sizeof(T));
+        F::ExecSplit(fwd.p, re, im, b.p, b.p + n);
+      std::memcpy(dr, b.p, n * sizeof(T));
+      std::memcpy(di, b.p + n, n * sizeof(T));
     }
     if (inverse) {
       const T s = T(1) / T(n);

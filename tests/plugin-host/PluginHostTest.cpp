@@ -16,35 +16,9 @@
 #include <vector>
 
 #include "PluginCore/PluginInterface.h"
+#include "tests/support/HeapCounter.h"
 
-// ---- Allocation counting (the plug-in's operator new resolves to these) ----
-
-namespace {
-thread_local bool counting = false;
-thread_local unsigned counted = 0;
-void* CountedAllocate(std::size_t size) {
-  if (counting) ++counted;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return CountedAllocate(size); }
-void* operator new[](std::size_t size) { return CountedAllocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++counted;
-  return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (counting) ++counted;
-  return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using TestSupport::HeapCounter;
 
 namespace {
 
@@ -220,11 +194,9 @@ TEST(PluginHost, ReadsTheDescriptor) {
   std::memset(&descriptor, 0, sizeof descriptor);
   PluginDescriptorRequest request{};
   request.descriptor = &descriptor;
-  counting = true;
-  counted = 0;
+  HeapCounter::Begin();
   ASSERT_EQ(Call(0, 0, nullptr, &request), kPluginDone);
-  counting = false;
-  EXPECT_GT(counted, 0u) << "the host's counter sees the plug-in's allocations";
+  EXPECT_GT(HeapCounter::End(), 0u) << "the host's counter sees the plug-in's allocations";
   EXPECT_STREQ(descriptor.shortName, "Tavro7Equalizer");
   EXPECT_STREQ(descriptor.vendorName, "Tessaly");
   EXPECT_EQ(descriptor.versionNumber, 7000u);
@@ -334,8 +306,7 @@ TEST(PluginHost, ParametersChangeWhileProcessing) {
     for (unsigned b = 0; b < (1u << 20) && tail < 20; ++b) {
       if (uiDone) ++tail;
       if (b == 16) {
-        counting = true;
-        counted = 0;
+        HeapCounter::Begin();
         started = true;
       }
       Call(22, 0, instance.core, &block);
@@ -346,8 +317,7 @@ TEST(PluginHost, ParametersChangeWhileProcessing) {
       for (auto& c : audio)
         for (float& x : c) x *= 0.5f;  // keep the level bounded
     }
-    counting = false;
-    allocations = counted;
+    allocations = HeapCounter::End();
   });
   while (!started) std::this_thread::yield();
   for (size_t k = 0; k < written.size(); ++k) {

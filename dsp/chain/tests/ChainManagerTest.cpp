@@ -226,7 +226,7 @@ TEST(ChainSwap, ReorderWhileAnAudioThreadRuns) {
   std::atomic<unsigned> heapCalls{0};
   std::thread audio([&]() {
     Block io(2, 512);
-    ChainTest::AllocationCounter::Begin();
+    TestSupport::HeapCounter::Begin();
     while (!stop.load()) {
       for (auto& c : io.data) std::fill(c.begin(), c.end(), 1.0f);
       host.ProcessBlock(manager, 512, io.Channels());
@@ -237,7 +237,7 @@ TEST(ChainSwap, ReorderWhileAnAudioThreadRuns) {
       last = v;
       ++blocks;
     }
-    heapCalls = ChainTest::AllocationCounter::End();
+    heapCalls = TestSupport::HeapCounter::End();
   });
 
   auto waitFor = [&](auto condition) {

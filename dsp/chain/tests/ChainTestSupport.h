@@ -17,13 +17,6 @@
 
 namespace ChainTest {
 
-// Counts heap allocations and frees made on a thread while counting is on
-// there.
-struct AllocationCounter {
-  static void Begin() { TestSupport::HeapCounter::Begin(true); }
-  static unsigned End() { return TestSupport::HeapCounter::End(); }
-};
-
 // A host for tests: processing memory reserved in advance, a manual clock for
 // the idle rule, and a count of change notifications.
 class TestHost : public DSP::ElementHost {

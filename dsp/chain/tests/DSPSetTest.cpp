@@ -359,10 +359,10 @@ TEST(AutomaticSet, BuildsFromTheDescriptionAndProcessesAudio) {
   std::vector<Element*> path;
   for (const char* n : {"Gain Input", "Level Meter Input", "ElementChain", "Gain Output", "Level Meter Output"})
     path.push_back(f.set.GetElementPointer(String(n)));
-  ChainTest::AllocationCounter::Begin();
+  TestSupport::HeapCounter::Begin();
   for (int b = 0; b < 4; ++b)
     for (Element* e : path) f.owner.host.ProcessBlock(*e, 256, io.Channels());
-  EXPECT_EQ(0u, ChainTest::AllocationCounter::End());
+  EXPECT_EQ(0u, TestSupport::HeapCounter::End());
 
   // Widgets bind by key path to the persistent parameters of a holder.
   EXPECT_FALSE(f.set.getValueForKeyPath(String("Gain Output.Output Gain")).empty());
@@ -402,9 +402,9 @@ TEST(AutomaticSet, RealEqualizerBellRaisesItsBandWithoutAllocating) {
     for (int b = 0; b < 64; ++b) {
       for (unsigned i = 0; i < 256; ++i, phase += 2.0 * M_PI * frequency / 44100.0)
         io.data[0][i] = io.data[1][i] = 0.25f * static_cast<float>(std::sin(phase));
-      if (count) ChainTest::AllocationCounter::Begin();
+      if (count) TestSupport::HeapCounter::Begin();
       for (Element* e : path) f.owner.host.ProcessBlock(*e, 256, io.Channels());
-      if (count) *allocations += ChainTest::AllocationCounter::End();
+      if (count) *allocations += TestSupport::HeapCounter::End();
       else f.set.Idle();
       if (b >= 56)
         for (float v : io.data[0]) result = std::max(result, std::fabs(v));
@@ -1212,9 +1212,9 @@ TEST(SuiteSet, PublishesLinksAndConstraintsAndProcessesWithoutAllocating) {
     for (int b = 0; b < 16; ++b) {
       for (unsigned i = 0; i < 256; ++i, phase += 2.0 * M_PI * 440.0 / 44100.0)
         io.data[0][i] = io.data[1][i] = 0.25f * static_cast<float>(std::sin(phase));
-      if (count) ChainTest::AllocationCounter::Begin();
+      if (count) TestSupport::HeapCounter::Begin();
       for (Element* e : path) f.owner.host.ProcessBlock(*e, 256, io.Channels());
-      if (count) allocations += ChainTest::AllocationCounter::End();
+      if (count) allocations += TestSupport::HeapCounter::End();
       else f.set.Idle();
     }
     return allocations;

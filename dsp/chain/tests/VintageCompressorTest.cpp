@@ -8,7 +8,7 @@
 #include "dsp/modules/VintageDynamics.h"
 
 using namespace DSP;
-using ChainTest::AllocationCounter;
+using TestSupport::HeapCounter;
 using ChainTest::Block;
 using ChainTest::TestHost;
 typedef Shared::VintageDynamics::VintageDynamics Engine;
@@ -103,9 +103,9 @@ TEST(VintageCompressorTest, ProcessingModeOffersTwoModesAndRunsMidSide) {
     for (auto& ch : b.data)
       for (float x : ch) ASSERT_TRUE(std::isfinite(x));
   }
-  AllocationCounter::Begin();
+  HeapCounter::Begin();
   f.host.ProcessBlock(f.module, 480, b.Channels());
-  EXPECT_EQ(AllocationCounter::End(), 0u);
+  EXPECT_EQ(HeapCounter::End(), 0u);
 }
 
 TEST(VintageCompressorTest, SidechainBandCoefficients) {

@@ -8,7 +8,7 @@
 #include "dsp/modules/PassiveEQ.h"
 
 using namespace DSP;
-using ChainTest::AllocationCounter;
+using TestSupport::HeapCounter;
 using ChainTest::Block;
 using ChainTest::TestHost;
 typedef Shared::PassiveEQ::PassiveEQ Engine;
@@ -99,8 +99,8 @@ TEST(VintageEQTest, ProcessesStereoWithLatencyAndNoAllocation) {
       for (unsigned n = 0; n < 480; ++n) ch[n] = 0.2f * float(std::sin(0.01 * (k * 480 + n)));
     f.host.ProcessBlock(f.module, 480, b.Channels());
   }
-  AllocationCounter::Begin();
+  HeapCounter::Begin();
   f.host.ProcessBlock(f.module, 480, b.Channels());
-  EXPECT_EQ(AllocationCounter::End(), 0u);
+  EXPECT_EQ(HeapCounter::End(), 0u);
   for (float x : b.data[0]) ASSERT_TRUE(std::isfinite(x));
 }

@@ -329,9 +329,9 @@ TEST(CrossoverWrapper, LatencyAndAllocationFreeProcessing) {
   w->SetParamValue(kUIThread, String("Band 2 Bypass"), ParamValue(true));
   Block io(2, 256, 0.5f);
   host.ProcessBlock(*w, 256, io.Channels());
-  ChainTest::AllocationCounter::Begin();
+  TestSupport::HeapCounter::Begin();
   for (int i = 0; i < 8; ++i) host.ProcessBlock(*w, 256, io.Channels());
-  EXPECT_EQ(ChainTest::AllocationCounter::End(), 0u);
+  EXPECT_EQ(TestSupport::HeapCounter::End(), 0u);
 }
 
 namespace {
@@ -495,7 +495,7 @@ TEST(AuxWrapper, SplitModesDoNotAllocate) {
   SetBool(*w, "Bypass Aux", true);
   Block io(2, 512, 0.25f);
   host.ProcessBlock(*w, 512, io.Channels());
-  ChainTest::AllocationCounter::Begin();
+  TestSupport::HeapCounter::Begin();
   for (int i = 0; i < 8; ++i) host.ProcessBlock(*w, 512, io.Channels());
-  EXPECT_EQ(ChainTest::AllocationCounter::End(), 0u);
+  EXPECT_EQ(TestSupport::HeapCounter::End(), 0u);
 }

@@ -47,7 +47,7 @@ class ProbeElement : public ElementDispatcher, public MeterDelegateTables {
 // Counts the heap calls of its lifetime into `total` when `on`.
 struct AllocationCounterScope {
   AllocationCounterScope(bool on, unsigned& total) : on_(on), total_(total) {
-    if (on_) ElementTest::AllocationCounter::Begin(true);
+    if (on_) ElementTest::AllocationCounter::Begin();
   }
   ~AllocationCounterScope() {
     if (on_) total_ += ElementTest::AllocationCounter::End();

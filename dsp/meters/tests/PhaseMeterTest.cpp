@@ -239,7 +239,7 @@ TEST(PhaseMeter, ProcessingDoesNotAllocate) {
   run.host.offsets.reserve(4096);
   unsigned heapCalls = 0;
   for (int k = 0; k < 20; ++k) {
-    AllocationCounter::Begin(true);
+    AllocationCounter::Begin();
     run.host.ProcessBlock(run.meter, 512, b.get());
     heapCalls += AllocationCounter::End();
     run.meter.UpdateUI();

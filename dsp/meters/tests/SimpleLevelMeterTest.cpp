@@ -192,7 +192,7 @@ TEST(SimpleLevelMeter, ProcessingDoesNotAllocate) {
   for (unsigned mode = 0; mode < 2; ++mode) {
     run.meter.SetEnumParam(kUIThread, SimpleLevelMeter::kDetectionMode, mode);
     for (int k = 0; k < 10; ++k) {
-      AllocationCounter::Begin(true);
+      AllocationCounter::Begin();
       run.host.ProcessBlock(run.meter, 512, b.get());
       heapCalls += AllocationCounter::End();
       run.meter.UpdateUI();

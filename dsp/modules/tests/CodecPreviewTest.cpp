@@ -3,13 +3,6 @@
 #include "dsp/modules/CodecPreview.h"
 #include "dsp/modules/tests/CodecPreviewTestSupport.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its interface header does not
-// ship with every compiler).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                                         void (*onFree)(const volatile void*));
-#endif
-
 using CodecPreviewTest::BestLag;
 using CodecPreviewTest::Rms;
 using DSP::CodecPreview;
@@ -19,47 +12,6 @@ using DSP::kUIThread;
 namespace {
 
 constexpr float kRate = 44100;
-
-// Counts every call into the C heap (malloc and free, from any library) on
-// the calling thread where the sanitizer's allocator lets us see them; the
-// replaced operator new of HeapCounter sees only C++ allocations.
-class MallocCounter {
- public:
-  static bool Available() {
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#else
-    return false;
-#endif
-  }
-  static void Begin() {
-    Install();
-    calls_ = 0;
-    counting_ = true;
-  }
-  static unsigned End() {
-    counting_ = false;
-    return calls_;
-  }
-
- private:
-  static void Install() {
-#if defined(__SANITIZE_ADDRESS__)
-    static const int installed = __sanitizer_install_malloc_and_free_hooks(
-        [](const volatile void*, size_t) {
-          if (counting_) ++calls_;
-        },
-        [](const volatile void*) {
-          if (counting_) ++calls_;
-        });
-    (void)installed;
-#endif
-  }
-  static thread_local bool counting_;
-  static thread_local unsigned calls_;
-};
-thread_local bool MallocCounter::counting_ = false;
-thread_local unsigned MallocCounter::calls_ = 0;
 
 struct Fixture {
   explicit Fixture(unsigned channels = 2, float rate = kRate, bool offline = false)
@@ -210,22 +162,19 @@ TEST(CodecPreview, SteadyProcessingMakesNoHeapCallsOnTheAudioThread) {
     std::vector<std::vector<float>> block = in;
     float* ptrs[2] = {block[0].data(), block[1].data()};
     double energy = 0;
-    unsigned news = 0, mallocs = 0;
+    unsigned heapCalls = 0;
     // Many blocks of steady processing: the codec runs on every fourth or so.
     for (int i = 0; i < 240; ++i) {
       block = in;
       ptrs[0] = block[0].data();
       ptrs[1] = block[1].data();
-      ModulesTest::HeapCounter::Begin(true);
-      MallocCounter::Begin();
+      ModulesTest::HeapCounter::Begin();
       f.host.ProcessBlock(f.e, 512, ptrs);
-      mallocs += MallocCounter::End();
-      news += ModulesTest::HeapCounter::End();
+      heapCalls += ModulesTest::HeapCounter::End();
       ASSERT_TRUE(f.e.WaitForCodecs());
       for (float x : block[0]) energy += double(x) * x;
     }
-    EXPECT_EQ(0u, news) << c.format << " " << c.rate;
-    EXPECT_EQ(0u, mallocs) << c.format << " " << c.rate;
+    EXPECT_EQ(0u, heapCalls) << c.format << " " << c.rate;
     EXPECT_EQ(0, f.host.heapFallbacks) << c.format;
     EXPECT_EQ(0, f.host.outOfOrderFrees) << c.format;
     EXPECT_EQ(0u, f.e.GetUnderruns()) << c.format;
@@ -244,10 +193,9 @@ TEST(CodecPreview, OfflineRunsTheCodecInlineWithTheSameResult) {
     }
     std::vector<std::vector<float>> in;
     const auto a = live.Play(1.0f, &in);
-    if (MallocCounter::Available()) MallocCounter::Begin();
+    ModulesTest::HeapCounter::Begin();
     const auto b = offline.Play(1.0f);
-    const unsigned offlineCalls = MallocCounter::End();
-    if (MallocCounter::Available()) EXPECT_GT(offlineCalls, 0u) << format;
+    EXPECT_GT(ModulesTest::HeapCounter::End(), 0u) << format;
     EXPECT_EQ(live.e.GetLatency(kDSPThread), offline.e.GetLatency(kDSPThread));
     for (size_t i = 0; i < a[0].size(); ++i) ASSERT_EQ(a[0][i], b[0][i]) << format << " at " << i;
     EXPECT_GT(Rms(a[0], size_t(kRate * 0.6), 8000), 0.1);

@@ -98,7 +98,7 @@ TEST_F(MeteringFixture, ValuesFallOnOneGridAcrossBlocksWithoutAllocating) {
   // Nobody watches the trace and the peak holds.
 
   std::vector<float> g(64), l(64);
-  HeapCounter::Begin(true);
+  HeapCounter::Begin();
   for (int k = 0; k < 20; ++k) {
     for (unsigned i = 0; i < 64; ++i) g[i] = float(position + i) / 10000.0f;
     // Levels reach the delegate after the block that publishes them.
@@ -339,7 +339,7 @@ TEST(DynamicsMeterReadouts, BandStreamsReachASubscriberWithoutAllocating) {
   View<SingleValueResult> gains(m->GetGainReductionValue());
   View<MinMaxResult> minMax(m->GetMinMaxAudioStream());
   s.Run(2);  // the set-up commands reach the processing side
-  HeapCounter::Begin(true);
+  HeapCounter::Begin();
   for (int k = 0; k < 8; ++k) {
     for (auto& c : s.audio.data) std::fill(c.begin(), c.end(), 0.5f);
     s.host.ProcessBlock(s.d, 256, s.audio.get());

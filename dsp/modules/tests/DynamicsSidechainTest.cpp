@@ -433,7 +433,7 @@ TEST(DynamicsSidechainFilter, UserInterfaceDesignsAreLoadedWithoutAllocating) {
     else
       d.SetEnumParam(DSP::kUIThread, c.index, unsigned(c.value));
     EXPECT_TRUE(d.HasPendingCommands(c.index)) << c.index;
-    ModulesTest::HeapCounter::Begin(true);
+    ModulesTest::HeapCounter::Begin();
     host.ProcessBlock(d, 256, audio.get());
     EXPECT_EQ(0u, ModulesTest::HeapCounter::End()) << c.index;
     d.UpdateUI();

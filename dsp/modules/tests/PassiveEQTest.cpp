@@ -262,7 +262,7 @@ TEST(PassiveEQEngineTest, SwitchesIgnoreRepeatsAndProcessingDoesNotAllocate) {
   eq.SetEnumParam(kDSPThread, PassiveEQ::kMEQMidFrequency, 7);
   EXPECT_EQ(eq.GetMEQSolver().crossfade.GetState(), unsigned(CrossfadeBypass::kFadingOut));
   EXPECT_EQ(eq.GetEQPSolver().crossfade.GetState(), unsigned(CrossfadeBypass::kIdle));
-  HeapCounter::Begin(true);
+  HeapCounter::Begin();
   for (int k = 0; k < 20; ++k) host.ProcessBlock(eq, 480, b.get());
   EXPECT_EQ(HeapCounter::End(), 0u);
   EXPECT_EQ(eq.GetMEQSolver().GetRebuildCount(), rebuilds + 1);

@@ -142,7 +142,7 @@ TEST(TapeEngineTest, DriveGlidesWhileProcessingAndNoAllocation) {
   f.Set(Tape::kInputDrive, 6.0f);
   EXPECT_NEAR(f.tape.GetDriveGain(), 1.9952623f, 1e-5f);
   Sine(b, 0.1f, 1000.0);
-  HeapCounter::Begin(true);
+  HeapCounter::Begin();
   f.Run(b);
   EXPECT_EQ(HeapCounter::End(), 0u);
   EXPECT_EQ(f.host.heapFallbacks, 0);

@@ -198,7 +198,7 @@ TEST(TubeLimiterTest, CircuitModeStaysFiniteAndProcessesWithoutAllocation) {
   FillSine(b, 1.0f, 1000.0f);
   f.Run(b);  // warm-up
   FillSine(b, 1.0f, 1000.0f, 512);
-  HeapCounter::Begin(true);
+  HeapCounter::Begin();
   f.Run(b);
   EXPECT_EQ(HeapCounter::End(), 0u);
   for (float x : b.data[0]) ASSERT_TRUE(std::isfinite(x));

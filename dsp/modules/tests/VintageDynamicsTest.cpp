@@ -196,7 +196,7 @@ TEST(VintageDynamicsTest, ProcessesWithoutAllocation) {
   Buffers b(2, 960);
   c.engine.SetGainReductionCallback(VintageDynamics::GainReductionCallback());
   c.Run(b, 0.7, 440.0);
-  HeapCounter::Begin(true);
+  HeapCounter::Begin();
   c.Run(b, 0.7, 440.0);
   EXPECT_EQ(HeapCounter::End(), 0u);
   EXPECT_EQ(c.host.heapFallbacks, 0);
