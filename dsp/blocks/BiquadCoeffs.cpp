@@ -1,6 +1,7 @@
 #include "dsp/blocks/BiquadCoeffs.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace DSP {
@@ -56,22 +57,26 @@ void Peaking(BiquadCoeffs& out, double fs, double f, double g, double alpha) {
   Set(out, 1 + alpha * A, -2 * cs, 1 - alpha * A, 1 + alpha / A, -2 * cs, 1 - alpha / A);
 }
 
-// Multiplies polynomial a (ascending powers of z^-1) by b.
-std::vector<double> Mul(const std::vector<double>& a, const std::vector<double>& b) {
-  std::vector<double> r(a.size() + b.size() - 1, 0.0);
-  for (size_t i = 0; i < a.size(); ++i)
-    for (size_t j = 0; j < b.size(); ++j) r[i + j] += a[i] * b[j];
-  return r;
-}
+// The bilinear transform's polynomials, up to this order, on the stack.
+constexpr unsigned kMaxMappedOrder = 4;
+using MappedPolynomial = std::array<double, kMaxMappedOrder + 1>;
 
-// Sum over k of c[k] K^k (1 - z^-1)^k (1 + z^-1)^(N - k).
-std::vector<double> MapPolynomial(const double* c, unsigned order, double K) {
-  std::vector<double> sum(order + 1, 0.0);
+// Sum over k of c[k] K^k (1 - z^-1)^k (1 + z^-1)^(N - k), in ascending powers
+// of z^-1; order at most kMaxMappedOrder.
+MappedPolynomial MapPolynomial(const double* c, unsigned order, double K) {
+  MappedPolynomial sum{};
   double Kk = 1;
   for (unsigned k = 0; k <= order; ++k) {
-    std::vector<double> term{1.0};
-    for (unsigned i = 0; i < k; ++i) term = Mul(term, {1.0, -1.0});
-    for (unsigned i = k; i < order; ++i) term = Mul(term, {1.0, 1.0});
+    MappedPolynomial term{};
+    term[0] = 1.0;
+    unsigned degree = 0;
+    // term *= (1 + s z^-1)
+    auto multiply = [&](double s) {
+      ++degree;
+      for (unsigned i = degree; i > 0; --i) term[i] += term[i - 1] * s;
+    };
+    for (unsigned i = 0; i < k; ++i) multiply(-1.0);
+    for (unsigned i = k; i < order; ++i) multiply(1.0);
     for (unsigned i = 0; i <= order; ++i) sum[i] += c[k] * Kk * term[i];
     Kk *= K;
   }
@@ -81,8 +86,8 @@ std::vector<double> MapPolynomial(const double* c, unsigned order, double K) {
 void BilinearSection(BiquadCoeffs& out, const AnalogBiquadCoeffs& a, double K) {
   const double n[3] = {a.n0, a.n1, a.n2};
   const double d[3] = {a.d0, a.d1, a.d2};
-  std::vector<double> bn = MapPolynomial(n, 2, K);
-  std::vector<double> bd = MapPolynomial(d, 2, K);
+  const MappedPolynomial bn = MapPolynomial(n, 2, K);
+  const MappedPolynomial bd = MapPolynomial(d, 2, K);
   Set(out, bn[0], bn[1], bn[2], bd[0], bd[1], bd[2]);
 }
 
@@ -246,13 +251,14 @@ void AnalogHighShelfQ(AnalogBiquadCoeffs& out, double f, double g, double Q) {
 
 double BilinearTransform(double* out, const double* analog, unsigned order, FreqMatch digital, FreqMatch analogMatch,
                          double fs) {
+  if (order > kMaxMappedOrder) return 0.0;
   double K = 2 * fs;
   if (digital.enabled) {
     const double wa = analogMatch.enabled ? analogMatch.value : 2 * kPi * digital.value;
     K = wa / std::tan(kPi * digital.value / fs);
   }
-  std::vector<double> num = MapPolynomial(analog, order, K);
-  std::vector<double> den = MapPolynomial(analog + order + 1, order, K);
+  const MappedPolynomial num = MapPolynomial(analog, order, K);
+  const MappedPolynomial den = MapPolynomial(analog + order + 1, order, K);
   const double a0 = den[0];
   for (unsigned i = 0; i <= order; ++i) {
     out[i] = num[i] / a0;

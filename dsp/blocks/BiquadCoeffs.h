@@ -60,7 +60,8 @@ void AnalogHighShelfQ(AnalogBiquadCoeffs& out, double f, double g, double Q);
 
 // Maps an analog transfer function of order 1, 2 or 4 (ascending powers,
 // numerator then denominator) by s = K(1 - z^-1)/(1 + z^-1); normalises by a0
-// and returns the divisor.
+// and returns the divisor. Allocates nothing; an order above 4 writes nothing
+// and returns 0.
 double BilinearTransform(double* out, const double* analog, unsigned order, FreqMatch digital, FreqMatch analogMatch,
                          double fs);
 

@@ -126,27 +126,29 @@ double EllipticDesign(int type, std::vector<double>& sections, unsigned N, doubl
   const double omega = highPass ? 1 / (2 * kPi * fp) : 2 * kPi * fp;
   const cd j(0, 1);
 
-  std::vector<double> analog;  // n0 n1 n2 d0 d1 d2 per section
-  for (unsigned i = 1; i <= N / 2; ++i) {
-    const double ui = (2.0 * i - 1) / N;
-    const cd z = j * omega / (kw * EllipticCde(cd(ui, 0), kw));
-    const cd p = j * omega * EllipticCde(cd(ui, 0) - j * v0, kw);
-    const cd iz = 1.0 / z, ip = 1.0 / p;
-    analog.insert(analog.end(), {1, -2 * iz.real(), std::norm(iz), 1, -2 * ip.real(), std::norm(ip)});
-  }
-  if (N % 2) {
-    // j sne(j v0) is real and negative: the odd pole lies on the real axis.
-    const double sigma = -(j * EllipticSne(j * v0, kw)).real();
-    analog.insert(analog.end(), {1, 0, 0, 1, 1 / (omega * sigma), 0});
-  }
+  // Each analog section (n0 n1 n2 d0 d1 d2) goes through the bilinear
+  // transform as soon as it is known, so the design allocates nothing once
+  // sections holds its records.
   double divisor = 1;
-  for (size_t s = 0; s * 6 < analog.size(); ++s) {
-    double* a = &analog[6 * s];
+  auto add = [&](unsigned s, double n0, double n1, double n2, double d0, double d1, double d2) {
+    double a[6] = {n0, n1, n2, d0, d1, d2};
     if (highPass) {
       std::swap(a[0], a[2]);
       std::swap(a[3], a[5]);
     }
     divisor = BilinearTransform(&sections[6 * s], a, 2, FreqMatch(fp, true), FreqMatch(), sampleRate);
+  };
+  for (unsigned i = 1; i <= N / 2; ++i) {
+    const double ui = (2.0 * i - 1) / N;
+    const cd z = j * omega / (kw * EllipticCde(cd(ui, 0), kw));
+    const cd p = j * omega * EllipticCde(cd(ui, 0) - j * v0, kw);
+    const cd iz = 1.0 / z, ip = 1.0 / p;
+    add(i - 1, 1, -2 * iz.real(), std::norm(iz), 1, -2 * ip.real(), std::norm(ip));
+  }
+  if (N % 2) {
+    // j sne(j v0) is real and negative: the odd pole lies on the real axis.
+    const double sigma = -(j * EllipticSne(j * v0, kw)).real();
+    add(N / 2, 1, 0, 0, 1, 1 / (omega * sigma), 0);
   }
   return divisor;
 }

@@ -40,6 +40,7 @@ std::complex<double> EllipticCde(std::complex<double> u, double k);
 
 // Fills ceil(N/2) six-double records (b0 b1 b2 a0 a1 a2); type 1 is high-pass,
 // anything else low-pass. Returns the a0 divisor of the last bilinear transform.
+// Allocates nothing when sections already has the capacity for the records.
 double EllipticDesign(int type, std::vector<double>& sections, unsigned N, double sampleRate, double fp,
                       double passDb, double fsMin, double stopDb);
 

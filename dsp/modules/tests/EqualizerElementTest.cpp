@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -183,14 +184,12 @@ TEST(EqualizerModule, NoAllocationOnTheProcessingThreadWhileTheUIEdits) {
       allocations += ModulesTest::HeapCounter::End();
     }
   });
-  for (int round = 0; round < 16; ++round) {
+  // Every module shape once.
+  for (int round = 0; round < int(EqualizerCanopy::kModuleShapeCount); ++round) {
     const unsigned b = unsigned(round % 8);
     m.eq.SetFloatParam(kUIThread, m.eq.paramIndex(b, EqualizerCanopy::kGain), float(round % 13) - 6.0f);
     m.eq.SetFloatParam(kUIThread, m.eq.paramIndex(b, EqualizerCanopy::kFrequency), 200.0f + 50.0f * round);
-    // Every module shape but the brickwall pair (whose elliptic design takes
-    // heap memory when it is redesigned on the processing side).
-    static const unsigned shapes[] = {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 14, 15, 16};
-    m.eq.SetEnumParam(kUIThread, m.eq.paramIndex(b, EqualizerCanopy::kShape), shapes[round % 15]);
+    m.eq.SetEnumParam(kUIThread, m.eq.paramIndex(b, EqualizerCanopy::kShape), unsigned(round));
     if (round % 6 == 2) m.eq.SetEnumParam(kUIThread, EqualizerCanopy::kEQMode, unsigned((round / 6 + 1) % 2));
     if (round % 5 == 3) m.eq.iir().SetFloatParam(kUIThread, EqualizerIIR::kBoostFlatten, 80.0f + round);
     m.eq.UpdateUI();
@@ -201,4 +200,42 @@ TEST(EqualizerModule, NoAllocationOnTheProcessingThreadWhileTheUIEdits) {
   m.eq.UpdateUI();
   EXPECT_EQ(allocations.load(), 0u);
   EXPECT_EQ(m.host.heapFallbacks, 0);
+}
+
+// Host automation of a brickwall band's shape, frequency and gain arrives on
+// the processing side, which designs the elliptic sections itself on storage
+// prepared in advance; in "Digital" the idle IIR engine designs too.
+TEST(EqualizerModule, BrickwallAutomationOnTheProcessingSideMakesNoHeapCalls) {
+  for (unsigned mode : {0u, 1u}) {
+    SCOPED_TRACE(mode ? "Digital" : "Analog");
+    Module m(48000.0f, 2);
+    const unsigned shape = m.eq.paramIndex(0, EqualizerCanopy::kShape);
+    const unsigned frequency = m.eq.paramIndex(0, EqualizerCanopy::kFrequency);
+    const unsigned gain = m.eq.paramIndex(0, EqualizerCanopy::kGain);
+    m.band(0, 7, 2000.0f, 0.0f);
+    m.eq.SetEnumParam(kUIThread, EqualizerCanopy::kEQMode, mode);
+    ModulesTest::Buffers b(2, 512);
+    for (int k = 0; k < 40; ++k) m.host.ProcessBlock(m.eq, 512, b.get());  // the engine switch settles
+    m.eq.UpdateUI();
+    unsigned calls = 0;
+    auto automate = [&](const std::function<void()>& set) {
+      ModulesTest::HeapCounter::Begin();
+      set();
+      m.host.ProcessBlock(m.eq, 512, b.get());
+      calls += ModulesTest::HeapCounter::End();
+    };
+    for (unsigned step = 0; step < 8; ++step) {
+      automate([&] { m.eq.SetEnumParam(kDSPThread, shape, 7 + step % 2); });
+      automate([&] { m.eq.SetFloatParam(kDSPThread, frequency, 300.0f + 1700.0f * float(step)); });
+      automate([&] { m.eq.SetFloatParam(kDSPThread, gain, -6.0f + 2.0f * float(step)); });
+    }
+    automate([&] { m.eq.SetEnumParam(kDSPThread, shape, 7); });
+    automate([&] { m.eq.SetFloatParam(kDSPThread, frequency, 2000.0f); });
+    EXPECT_EQ(calls, 0u);
+    EXPECT_EQ(m.host.heapFallbacks, 0);
+    // What is heard is the last design: a low-pass at 2 kHz.
+    const auto gains = EqualizerTest::MeasureSines(m.host, m.eq, {500.0, 8000.0}, 48000.0);
+    EXPECT_NEAR(EqualizerTest::ToDb(gains[0]), 0.0, 0.5);
+    EXPECT_LT(EqualizerTest::ToDb(gains[1]), -60.0);
+  }
 }
