@@ -6,6 +6,7 @@
 #include <agg_conv_transform.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdarg>
@@ -796,6 +797,15 @@ class OnePath {
 };
 }  // namespace
 
+namespace {
+std::atomic<uint64_t>& limitedPaths() {
+  static std::atomic<uint64_t> count{0};
+  return count;
+}
+}  // namespace
+
+uint64_t SVGImage::getLimitedPathCount() { return limitedPaths().load(); }
+
 SVGImage::SVGImage() = default;
 
 SVGImage::SVGImage(const String& path) : m_pParser(new agg::svg::svg_parser(m_pathSet)) {
@@ -840,7 +850,22 @@ void SVGImage::draw(AGGInlineRenderer& renderer) {
     if (attr.empty) continue;
     agg::trans_affine m = attr.transform;
     m *= view;
-    const double scale = m.scale();
+    double scale = m.scale();
+    // Curves and stroke joins are split into more pieces the larger they are
+    // on the device: a path or stroke of astronomical size would take hours.
+    // Nothing beyond the rasterizer's range is ever seen, so the splitting is
+    // limited to what that range needs; each limited path is counted.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    agg::bounding_rect_single(storage, attr.index, &x1, &y1, &x2, &y2);
+    const double extent = std::max({x2 - x1, y2 - y1, attr.stroke_flag ? attr.stroke_width : 0.0});
+    if (!std::isfinite(extent) || !std::isfinite(scale)) {
+      limitedPaths().fetch_add(1, std::memory_order_relaxed);
+      continue;
+    }
+    if (extent * scale > agg::kSafeCoordinate) {
+      scale = agg::kSafeCoordinate / extent;
+      limitedPaths().fetch_add(1, std::memory_order_relaxed);
+    }
     agg::conv_curve<agg::path_storage> curved(storage);
     curved.approximation_scale(scale);
     curved.angle_tolerance(0.0);

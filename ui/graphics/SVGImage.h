@@ -174,6 +174,9 @@ class SVGImage : private noncopyable {
   void draw(AGGInlineRenderer& renderer);
   void draw(DrawContext* context);
   void getViewTransform(agg::trans_affine& m) const;
+  // Paths drawn with their curve splitting limited, or skipped as not
+  // finite, since the process started.
+  static uint64_t getLimitedPathCount();
 
   void setOffset(double x, double y) {
     m_dOffsetX = x;

@@ -203,6 +203,17 @@ TEST_F(SVGImageTest, CoordinatesBeyondTheRasterizersRangeAreLimited) {
   EXPECT_EQ(bitmap->getPixel(59, 59), 0xFFFFFFFFu);
 }
 
+TEST_F(SVGImageTest, CurvesAndStrokesOfAstronomicalSizeAreSplitOnlyAsFarAsTheDeviceNeeds) {
+  const uint64_t before = UI::SVGImage::getLimitedPathCount();
+  render(*load("<path d=\"M 10 30 C 20 0 40 0 50 30 Z\" stroke=\"#000\" stroke-width=\"2\"/>"));
+  EXPECT_EQ(UI::SVGImage::getLimitedPathCount(), before);
+  // A curve a billion pixels across, and a stroke as wide, under a small
+  // scale so that the view does not shrink them.
+  render(*load("<g transform=\"scale(0.001)\"><path d=\"M0 0 Q 1e12 1e12 2e12 0 T 4e12 0\" fill=\"#000\"/>"
+               "<path d=\"M0 0 L 1 1 L 2 0 L 3 1\" stroke=\"#000\" stroke-width=\"1e12\" stroke-linejoin=\"round\"/></g>"));
+  EXPECT_EQ(UI::SVGImage::getLimitedPathCount(), before + 2);
+}
+
 TEST_F(SVGImageTest, ArcsAreDrawn) {
   auto image = load("<path d=\"M 10 30 A 20 20 0 0 1 50 30 Z\" fill=\"#000\"/>");
   auto v = vertices(*image, 0);
