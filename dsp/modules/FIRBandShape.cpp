@@ -16,12 +16,12 @@ float Normalised(float q, const Ranges& r) { return r.qMax == r.qMin ? 0.0f : (q
 bool EqualizerFIR::isBandNeutral(ElementThreadID t, unsigned b) const {
   if (b >= GetNumBands()) return true;
   if (!GetBoolParam(t, paramIndex(b, kEnable))) return true;
-  return EqualizerIIR::EqualizerIIR::isGainShape(GetEnumParam(t, paramIndex(b, kShape))) &&
+  return Shared::EqualizerIIR::EqualizerIIR::isGainShape(GetEnumParam(t, paramIndex(b, kShape))) &&
          GetFloatParam(t, paramIndex(b, kGain)) == 0.0f;
 }
 
-bool EqualizerFIR::shapeIgnoresQ(unsigned s) { return EqualizerIIR::EqualizerIIR::shapeIgnoresQ(s); }
-bool EqualizerFIR::isPassShape(unsigned s) { return EqualizerIIR::EqualizerIIR::isPassShape(s); }
+bool EqualizerFIR::shapeIgnoresQ(unsigned s) { return Shared::EqualizerIIR::EqualizerIIR::shapeIgnoresQ(s); }
+bool EqualizerFIR::isPassShape(unsigned s) { return Shared::EqualizerIIR::EqualizerIIR::isPassShape(s); }
 
 unsigned EqualizerFIR::baseShape(unsigned s) {
   switch (s) {
@@ -89,9 +89,9 @@ float EqualizerFIR::controlToQ(unsigned s, float v, const Ranges& r) {
   }
 }
 
-float EqualizerFIR::slopeFromValue(float v) { return EqualizerIIR::EqualizerIIR::slopeFromValue(v); }
-float EqualizerFIR::nextSlope(float s) { return EqualizerIIR::EqualizerIIR::nextSlope(s); }
-float EqualizerFIR::previousSlope(float s) { return EqualizerIIR::EqualizerIIR::previousSlope(s); }
+float EqualizerFIR::slopeFromValue(float v) { return Shared::EqualizerIIR::EqualizerIIR::slopeFromValue(v); }
+float EqualizerFIR::nextSlope(float s) { return Shared::EqualizerIIR::EqualizerIIR::nextSlope(s); }
+float EqualizerFIR::previousSlope(float s) { return Shared::EqualizerIIR::EqualizerIIR::previousSlope(s); }
 
 float EqualizerFIR::defaultQForShape(unsigned s, float q, const Ranges& r) {
   float out = q;
