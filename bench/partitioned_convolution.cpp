@@ -1,10 +1,11 @@
 // Zero-latency partitioned convolvers against one FFTW overlap-add of the
-// whole response per call. Reports the mean and the worst time per call.
+// whole response per call. Reports the mean and the worst time per call in
+// thread CPU time (wall-clock worst cases are preemption).
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
+#include <time.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -79,24 +80,45 @@ class WholeResponseOLA {
   std::vector<float> overlap_;
 };
 
-// Times each call; the framework's own time is the mean, the counters add
-// the mean and the worst call in microseconds.
+double ThreadMicroseconds() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
+
+// Times each call in thread CPU time; the framework's own time is the mean.
+// Counters: mean_us, worst_us (the single worst call), and phase_worst_us:
+// for a convolver whose work repeats every `period` calls, the largest over
+// the positions in the period of the median time at that position, which
+// keeps the schedule's own worst call and drops upsets from other processes
+// (caches, a shared core). ratio = phase_worst_us / mean_us.
 template <typename Call>
-void TimeCalls(benchmark::State& st, Call call) {
+void TimeCalls(benchmark::State& st, unsigned period, Call call) {
   double worst = 0, total = 0;
   int64_t calls = 0;
+  std::vector<std::vector<float>> byPhase(period);
   for (auto _ : st) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadMicroseconds();
     call();
-    const auto t1 = std::chrono::steady_clock::now();
-    const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+    const double us = ThreadMicroseconds() - t0;
     worst = std::max(worst, us);
     total += us;
+    auto& phase = byPhase[size_t(calls % period)];
+    if (phase.size() < 4096) phase.push_back(float(us));
     ++calls;
     benchmark::ClobberMemory();
   }
-  st.counters["mean_us"] = calls ? total / double(calls) : 0.0;
+  const double mean = calls ? total / double(calls) : 0.0;
+  double phaseWorst = 0;
+  for (auto& v : byPhase) {
+    if (v.empty()) continue;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    phaseWorst = std::max(phaseWorst, double(v[v.size() / 2]));
+  }
+  st.counters["mean_us"] = mean;
   st.counters["worst_us"] = worst;
+  st.counters["phase_worst_us"] = phaseWorst;
+  st.counters["ratio"] = mean > 0 ? phaseWorst / mean : 0.0;
 }
 
 void NestedPartConv(benchmark::State& st) {
@@ -106,7 +128,7 @@ void NestedPartConv(benchmark::State& st) {
   conv.Init(1, 48000, int(block));
   float* ir[1] = {h.data()};
   conv.SetImpulseResponse(ir, int(taps), 1);
-  TimeCalls(st, [&] {
+  TimeCalls(st, unsigned(std::max(1, conv.GetCycleLength())), [&] {
     float* ch[1] = {x.data()};
     conv.Process(ch, block, nullptr);
   });
@@ -119,14 +141,14 @@ void GrowingPartitions(benchmark::State& st) {
   DSP::PartConvNoLock conv(taps, 1, 1, minOrder, maxOrder, static_cast<DSP::ElementHost*>(nullptr), false);
   float* ir[1] = {h.data()};
   conv.SetImpulseResponse(taps, ir, false, false);
-  TimeCalls(st, [&] { conv.Process(block, x.data()); });
+  TimeCalls(st, 1u << (maxOrder - minOrder), [&] { conv.Process(block, x.data()); });
 }
 
 void WholeResponseFFTW(benchmark::State& st) {
   const unsigned taps = unsigned(st.range(0)), block = unsigned(st.range(1));
   std::vector<float> h = Noise(taps, 1), x = Noise(block, 2);
   WholeResponseOLA ola(h, block);
-  TimeCalls(st, [&] { ola.Process(x.data()); });
+  TimeCalls(st, 1, [&] { ola.Process(x.data()); });
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

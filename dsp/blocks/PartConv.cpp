@@ -1,25 +1,26 @@
 #include "dsp/blocks/PartConv.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "math/IPPVector.h"
 
 namespace {
 
-// acc += a * b over `bins` interleaved complex values.
-void ComplexMulAdd(size_t bins, const float* a, const float* b, float* acc) {
-  for (size_t k = 0; k < bins; ++k) {
-    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-    acc[2 * k] += ar * br - ai * bi;
-    acc[2 * k + 1] += ar * bi + ai * br;
-  }
-}
+using Cplx = IPP::Complex_Float;
 
+Cplx* AsComplex(float* p) { return reinterpret_cast<Cplx*>(p); }
+const Cplx* AsComplex(const float* p) { return reinterpret_cast<const Cplx*>(p); }
+
+// acc += a * b, or acc = a * b, over `bins` interleaved complex values.
+void ComplexMulAdd(size_t bins, const float* a, const float* b, float* acc) {
+  IPP::AddProduct(uint32_t(bins), AsComplex(a), AsComplex(b), AsComplex(acc));
+}
 void ComplexMul(size_t bins, const float* a, const float* b, float* dst) {
-  for (size_t k = 0; k < bins; ++k) {
-    const float ar = a[2 * k], ai = a[2 * k + 1], br = b[2 * k], bi = b[2 * k + 1];
-    dst[2 * k] = ar * br - ai * bi;
-    dst[2 * k + 1] = ar * bi + ai * br;
-  }
+  IPP::Mul(uint32_t(bins), AsComplex(a), AsComplex(b), AsComplex(dst));
 }
 
 int PowerOfTwoAtLeast(int n) {
@@ -28,19 +29,174 @@ int PowerOfTwoAtLeast(int n) {
   return p;
 }
 
+int Log2(int n) {
+  int o = 0;
+  while ((1 << o) < n) ++o;
+  return o;
+}
+
 void ZeroAll(std::vector<std::vector<float>>& arrays) {
   for (auto& a : arrays) std::fill(a.begin(), a.end(), 0.0f);
 }
 
+// Floats on 64-byte boundaries, so that transforms run in place of the
+// caller's arrays; zero-filled.
+class AlignedFloats {
+ public:
+  AlignedFloats() = default;
+  explicit AlignedFloats(size_t n) : size_(n) {
+    const size_t bytes = std::max<size_t>(64, (n * sizeof(float) + 63) / 64 * 64);
+    data_ = static_cast<float*>(std::aligned_alloc(64, bytes));
+    if (!data_) throw std::bad_alloc();
+    Zero();
+  }
+  ~AlignedFloats() { std::free(data_); }
+  AlignedFloats(AlignedFloats&& o) noexcept : data_(o.data_), size_(o.size_) { o.data_ = nullptr, o.size_ = 0; }
+  AlignedFloats& operator=(AlignedFloats&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    return *this;
+  }
+  float* get() const { return data_; }
+  void Zero() {
+    if (data_) std::fill(data_, data_ + size_, 0.0f);
+  }
+
+ private:
+  float* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Floats per spectrum of a transform of n points, padded to 64 bytes.
+size_t Stride(int n) { return (size_t(n) + 2 + 15) / 16 * 16; }
+
+// Estimated cost of the work of a step per channel, in arbitrary units
+// (about nanoseconds); only the proportions matter.
+double TransformCost(int n) { return 0.15 * n * Log2(n) + 40; }
+double ProductCost(int bins) { return 0.9 * bins; }
+double PassCost(int samples) { return 0.4 * samples; }
+
+// Estimated work of one block of a level (per channel).
+double JobCost(int fftSize, int partitions) {
+  return 2.15 * TransformCost(fftSize) + partitions * ProductCost(fftSize / 2 + 1) + 2 * PassCost(fftSize);
+}
+
 }  // namespace
+
+// One level beyond the head: blocks of b samples, transforms of N = 2b
+// points, P partitions of the response from 2b on. A block's job (forward
+// transform into the delay line, products with the partitions, inverse
+// transform, overlap-add into the output ring) runs over the `period`
+// top-level blocks after the block completes.
+struct PartConv::Level {
+  int block = 0, fftSize = 0, offset = 0, partitions = 0, period = 1;
+  bool split = false;
+  int slot = 0;  // newest spectrum of the delay line
+  size_t stride = 0, halfStride = 0;
+  std::unique_ptr<DSP::FFTImpl<float>> fft;  // of N, or of N / 2 when split
+  AlignedFloats delayLine;                   // C x P spectra
+  AlignedFloats responseSpectra;             // R x P spectra
+  AlignedFloats sum;                         // C spectra
+  AlignedFloats time;                        // C x N samples
+  AlignedFloats evenSpectrum, oddSpectrum;   // C half spectra each (split)
+  AlignedFloats halfTime;                    // C x N/2 samples (split)
+  // Scratch of the response spectra, apart from a job in flight.
+  AlignedFloats scratchTime, scratchHalf, scratchEven, scratchOdd;
+  std::vector<float> twiddles;  // cos, -sin of 2 pi k / N, k = 0 .. N/4
+
+  float* Spectrum(const AlignedFloats& a, int index, int p) const {
+    return a.get() + (size_t(index) * size_t(partitions) + size_t(p)) * stride;
+  }
+  float* Channel(const AlignedFloats& a, int c, size_t floats) const { return a.get() + size_t(c) * floats; }
+  size_t Bins() const { return size_t(fftSize) / 2 + 1; }
+  int NewestSlot() const { return (slot + partitions - 1) % partitions; }
+
+  // Even (parity 0) or odd samples of `samples` input values, zero-padded
+  // to N / 2, transformed into `half`.
+  void HalfForward(const float* x, int samples, int parity, float* buffer, float* half) {
+    const int h = fftSize / 2;
+    int n = 0;
+    for (int i = parity; i < samples; i += 2) buffer[n++] = x[i];
+    std::fill(buffer + n, buffer + h, 0.0f);
+    fft->Forward(buffer, half);
+  }
+  // X[k] = E[k] + W^k O[k], X[N/2 - k] = conj(E[k] - W^k O[k]), W = e^(-2 pi i / N).
+  void Combine(const float* even, const float* odd, float* out) const {
+    const int quarter = fftSize / 4;
+    for (int k = 0; k <= quarter; ++k) {
+      const float wr = twiddles[2 * size_t(k)], wi = twiddles[2 * size_t(k) + 1];
+      const float er = even[2 * k], ei = even[2 * k + 1], orr = odd[2 * k], oi = odd[2 * k + 1];
+      const float tr = wr * orr - wi * oi, ti = wr * oi + wi * orr;
+      out[2 * k] = er + tr;
+      out[2 * k + 1] = ei + ti;
+      const int m = fftSize / 2 - k;
+      out[2 * m] = er - tr;
+      out[2 * m + 1] = ti - ei;
+    }
+  }
+  // The inverse of Combine: E[k] = (X[k] + conj X[N/2 - k]) / 2,
+  // O[k] = (X[k] - conj X[N/2 - k]) / 2 * W^-k.
+  void Separate(const float* x, float* even, float* odd) const {
+    const int quarter = fftSize / 4;
+    for (int k = 0; k <= quarter; ++k) {
+      const int m = fftSize / 2 - k;
+      const float ar = x[2 * k], ai = x[2 * k + 1], br = x[2 * m], bi = -x[2 * m + 1];
+      even[2 * k] = 0.5f * (ar + br);
+      even[2 * k + 1] = 0.5f * (ai + bi);
+      const float dr = 0.5f * (ar - br), di = 0.5f * (ai - bi);
+      const float wr = twiddles[2 * size_t(k)], wi = -twiddles[2 * size_t(k) + 1];
+      odd[2 * k] = dr * wr - di * wi;
+      odd[2 * k + 1] = dr * wi + di * wr;
+    }
+  }
+  // Interleaves the inverse of a half spectrum into every other sample of out.
+  void HalfInverse(const float* half, int parity, float* buffer, float* out) {
+    const int h = fftSize / 2;
+    fft->Inverse(half, buffer);
+    for (int i = 0; i < h; ++i) out[2 * i + parity] = buffer[i];
+  }
+  // The spectrum of `samples` values zero-padded to N, with the level's own
+  // transforms.
+  void Transform(const float* x, int samples, float* time, float* half, float* even, float* odd, float* out) {
+    if (!split) {
+      std::memcpy(time, x, size_t(samples) * sizeof(float));
+      std::fill(time + samples, time + fftSize, 0.0f);
+      fft->Forward(time, out);
+      return;
+    }
+    HalfForward(x, samples, 0, half, even);
+    HalfForward(x, samples, 1, half, odd);
+    Combine(even, odd, out);
+  }
+};
+
+enum StepKind : uint8_t {
+  kOlderProducts,
+  kForward,
+  kForwardEven,
+  kForwardOdd,
+  kForwardCombine,
+  kNewestProduct,
+  kInverse,
+  kInverseSeparate,
+  kInverseEven,
+  kInverseOdd,
+  kOverlapAdd
+};
+
+struct PartConv::Step {
+  uint16_t level;
+  uint8_t kind;
+  bool first;  // the job's first product: it sets the sum
+  uint16_t from, to;
+  double cost;
+};
 
 PartConv::PartConv() { maxBlockSize = 4096; }
 
 PartConv::~PartConv() = default;
 
 void PartConv::Release() {
-  tail.reset();
-  hasTail = false;
   fft.reset();
   timeBuffer.clear();
   spectrumSum.clear();
@@ -49,11 +205,14 @@ void PartConv::Release() {
   overlap.clear();
   blockInput.clear();
   olderSum.clear();
-  inputAccumulator.clear();
-  tailOutput.clear();
-  deepest = nullptr;
+  levels.clear();
+  steps.clear();
+  phaseStarts.clear();
+  inputRing.clear();
+  outputRing.clear();
+  ringMask = 0;
   cycleLength = 1;
-  deepestPartitions = 0;
+  schedulePeakToMean = 1;
 }
 
 void PartConv::Init(int channels, int param, int blockSize) {
@@ -68,6 +227,10 @@ void PartConv::Init(int channels, int param, int blockSize) {
   Configure();
 }
 
+int PartConv::GetLevelBlockSize(int level) const { return levels[size_t(level)]->block; }
+int PartConv::GetLevelOffset(int level) const { return levels[size_t(level)]->offset; }
+int PartConv::GetLevelPartitions(int level) const { return levels[size_t(level)]->partitions; }
+
 void PartConv::Configure() {
   Release();
   const int B = maxBlockSize;
@@ -75,32 +238,64 @@ void PartConv::Configure() {
   if (B <= 0) return;
   const int R = std::max(numIRs, 1);
 
-  pointerTable.assign(size_t(std::max(R, C)), nullptr);
   chunkIn.assign(size_t(C), nullptr);
   chunkOut.assign(size_t(C), nullptr);
 
-  // A nested level takes the response from 2B on, so its output for a
-  // completed block of 2B frames is first needed by the next frame.
+  // Levels of block b from 2b on while the block may nest (4 b_parent within
+  // the limit) and the response goes on; the head takes the first 4B.
+  headLength = irLength;
   if (4 * B <= nestLimit && irLength > 4 * B) {
-    hasTail = true;
-    headLength = 2 * B;
-    tail.reset(new PartConv());
-    tail->isTop = false;
-    tail->Init(C, subclassParam, 2 * B);
-    if (!irs.empty()) {
-      for (int r = 0; r < R; ++r) pointerTable[size_t(r)] = irs[size_t(r)].data() + headLength;
-      tail->SetImpulseResponse(pointerTable.data(), irLength - headLength, R);
+    headLength = 4 * B;
+    for (int b = 2 * B;; b *= 2) {
+      const int start = 2 * b;
+      const bool deepest = 4 * b > nestLimit || irLength <= 4 * b;
+      const int end = deepest ? irLength : 4 * b;
+      std::unique_ptr<Level> level(new Level());
+      level->block = b;
+      level->fftSize = 2 * b;
+      level->offset = start;
+      level->partitions = (end - start + b - 1) / b;
+      level->period = b / B;
+      levels.push_back(std::move(level));
+      if (deepest) break;
     }
-    inputAccumulator.assign(size_t(C), std::vector<float>(size_t(2 * B), 0.0f));
-    tailOutput.assign(size_t(C), std::vector<float>(size_t(2 * B), 0.0f));
-    accumPointers.assign(size_t(C), nullptr);
-    tailPointers.assign(size_t(C), nullptr);
-    for (int c = 0; c < C; ++c) {
-      accumPointers[size_t(c)] = inputAccumulator[size_t(c)].data();
-      tailPointers[size_t(c)] = tailOutput[size_t(c)].data();
+    // A transform costlier than the mean work of a top-level block is done
+    // as two halves, so that no block's share of the schedule holds it whole.
+    double mean = JobCost(2 * B, 4);
+    for (const auto& level : levels) mean += JobCost(level->fftSize, level->partitions) / level->period;
+    for (auto& level : levels) {
+      level->split = level->fftSize >= 64 && TransformCost(level->fftSize) > mean;
+      const int N = level->fftSize;
+      level->stride = Stride(N);
+      level->halfStride = Stride(N / 2);
+      level->fft.reset(new DSP::FFTImpl<float>(uint32_t(level->split ? N / 2 : N)));
+      level->delayLine = AlignedFloats(size_t(C) * size_t(level->partitions) * level->stride);
+      level->responseSpectra = AlignedFloats(size_t(R) * size_t(level->partitions) * level->stride);
+      level->sum = AlignedFloats(size_t(C) * level->stride);
+      level->time = AlignedFloats(size_t(C) * size_t(N));
+      level->scratchTime = AlignedFloats(size_t(N));
+      if (level->split) {
+        level->evenSpectrum = AlignedFloats(size_t(C) * level->halfStride);
+        level->oddSpectrum = AlignedFloats(size_t(C) * level->halfStride);
+        level->halfTime = AlignedFloats(size_t(C) * size_t(N / 2));
+        level->scratchHalf = AlignedFloats(size_t(N / 2));
+        level->scratchEven = AlignedFloats(level->halfStride);
+        level->scratchOdd = AlignedFloats(level->halfStride);
+        level->twiddles.resize(size_t(N / 4 + 1) * 2);
+        for (int k = 0; k <= N / 4; ++k) {
+          const double a = 2 * 3.14159265358979323846 * k / N;
+          level->twiddles[2 * size_t(k)] = float(std::cos(a));
+          level->twiddles[2 * size_t(k) + 1] = float(-std::sin(a));
+        }
+      }
     }
-  } else {
-    headLength = irLength;
+    cycleLength = levels.back()->period;
+    // Input kept for the deepest job's transform (2b back) and its output
+    // ahead of the overlap-add (3b - B).
+    const int ring = PowerOfTwoAtLeast(3 * levels.back()->block + 2 * B);
+    ringMask = uint32_t(ring - 1);
+    inputRing.assign(size_t(C), std::vector<float>(size_t(ring), 0.0f));
+    outputRing.assign(size_t(C), std::vector<float>(size_t(ring), 0.0f));
   }
 
   if (B < headLength) {
@@ -128,23 +323,114 @@ void PartConv::Configure() {
     blockInput.assign(size_t(C), std::vector<float>(size_t(B), 0.0f));
     olderSum.assign(size_t(C), std::vector<float>(S, 0.0f));
   }
-  if (isTop) {
-    cycleLength = 1;
-    deepest = nullptr;
-    if (hasTail) {
-      cycleLength = 2;
-      PartConv* level = tail.get();
-      while (level->hasTail) {
-        level = level->tail.get();
-        cycleLength *= 2;
-      }
-      deepest = level;
-      deepestPartitions = level->numPartitions;
-    }
-  }
+  BuildSchedule();
   if (!irs.empty()) ComputeSpectra();
   SizeSpectraStore();
   Reset();
+}
+
+// Each level's job is spread over its window of `period` top-level blocks:
+// its steps keep their order, each placed near where its share of the job's
+// work falls due, at the position whose phases of the cycle carry the least
+// work so far. Levels are placed from the shallowest, whose windows are the
+// shortest, to the deepest, which fills what is left.
+void PartConv::BuildSchedule() {
+  steps.clear();
+  phaseStarts.clear();
+  if (levels.empty()) return;
+  const int K = cycleLength;
+  const int C = std::max(numChannels, 1);
+  std::vector<double> load(size_t(K), 0.0);
+  std::vector<std::vector<Step>> byPhase(static_cast<size_t>(K));
+  for (size_t li = 0; li < levels.size(); ++li) {
+    const Level& L = *levels[li];
+    const int bins = int(L.Bins());
+    const int N = L.fftSize;
+    std::vector<Step> job;
+    auto add = [&](uint8_t kind, int from, int to, double cost) {
+      job.push_back(Step{uint16_t(li), kind, false, uint16_t(from), uint16_t(to), cost * C});
+    };
+    // The forward transform first (its input is complete when the window
+    // opens), the products, then the inverse and the overlap-add; older
+    // products in groups no larger than one of the level's transforms.
+    if (L.split) {
+      add(kForwardEven, 0, 0, TransformCost(N / 2) + PassCost(N / 2));
+      add(kForwardOdd, 0, 0, TransformCost(N / 2) + PassCost(N / 2));
+      add(kForwardCombine, 0, 0, 2 * ProductCost(bins));
+    } else {
+      add(kForward, 0, 0, TransformCost(N) + PassCost(N));
+    }
+    add(kNewestProduct, 0, 1, ProductCost(bins));
+    const double productCap = std::max(ProductCost(bins), TransformCost(L.split ? N / 2 : N));
+    for (int j = 1; j < L.partitions;) {
+      int to = j;
+      double cost = 0;
+      while (to < L.partitions && (to == j || cost + ProductCost(bins) <= productCap)) {
+        cost += ProductCost(bins);
+        ++to;
+      }
+      add(kOlderProducts, j, to, cost);
+      j = to;
+    }
+    if (L.split) {
+      add(kInverseSeparate, 0, 0, 2 * ProductCost(bins));
+      add(kInverseEven, 0, 0, 1.15 * TransformCost(N / 2) + PassCost(N / 2));
+      add(kInverseOdd, 0, 0, 1.15 * TransformCost(N / 2) + PassCost(N / 2));
+    } else {
+      add(kInverse, 0, 0, 1.15 * TransformCost(N));
+    }
+    add(kOverlapAdd, 0, 0, PassCost(N));
+    for (Step& s : job) {
+      if (s.kind == kOlderProducts || s.kind == kNewestProduct) {
+        s.first = true;
+        break;
+      }
+    }
+
+    const int Q = L.period;
+    double total = 0;
+    for (const Step& s : job) total += s.cost;
+    const int reach = std::max(1, Q / 4);
+    double done = 0;
+    int previous = 0;
+    for (Step& s : job) {
+      // From where the step's start falls due, less the reach, to where its
+      // end does: no step runs ahead of its share and crowds the window's end.
+      const int ideal = std::min(Q - 1, int(Q * done / total));
+      const int due = std::min(Q - 1, int(Q * (done + s.cost) / total) + 1);
+      const int lo = std::max(previous, ideal - reach), hi = std::max(lo, due);
+      int best = lo;
+      double bestPeak = 0;
+      for (int j = lo; j <= hi; ++j) {
+        double peak = 0;
+        for (int p = j; p < K; p += Q) peak = std::max(peak, load[size_t(p)]);
+        if (j == lo || peak < bestPeak - 1e-9 ||
+            (std::fabs(peak - bestPeak) <= 1e-9 && std::abs(j - ideal) < std::abs(best - ideal))) {
+          best = j;
+          bestPeak = peak;
+        }
+      }
+      for (int p = best; p < K; p += Q) {
+        load[size_t(p)] += s.cost;
+        byPhase[size_t(p)].push_back(s);
+      }
+      previous = best;
+      done += s.cost;
+    }
+  }
+  phaseStarts.assign(size_t(K) + 1, 0);
+  for (int p = 0; p < K; ++p) {
+    phaseStarts[size_t(p) + 1] = phaseStarts[size_t(p)] + uint32_t(byPhase[size_t(p)].size());
+    steps.insert(steps.end(), byPhase[size_t(p)].begin(), byPhase[size_t(p)].end());
+  }
+  // The head's own work is the same on every block.
+  const double head = C * (TransformCost(fftSize) * 2.15 + numPartitions * ProductCost(fftSize / 2 + 1));
+  double peak = 0, mean = 0;
+  for (double l : load) {
+    peak = std::max(peak, l + head);
+    mean += (l + head) / K;
+  }
+  schedulePeakToMean = mean > 0 ? peak / mean : 1.0;
 }
 
 void PartConv::ComputeSpectra() {
@@ -159,9 +445,16 @@ void PartConv::ComputeSpectra() {
       fft->Forward(timeBuffer.data(), IRSpectrum(r, j));
     }
   }
-  if (hasTail) {
-    for (int r = 0; r < R; ++r) pointerTable[size_t(r)] = irs[size_t(r)].data() + headLength;
-    tail->SetImpulseResponse(pointerTable.data(), irLength - headLength, R);
+  for (auto& level : levels) {
+    Level& L = *level;
+    for (int r = 0; r < R; ++r) {
+      for (int j = 0; j < L.partitions; ++j) {
+        const int start = L.offset + j * L.block;
+        const int count = std::max(0, std::min(L.block, irLength - start));
+        L.Transform(irs[size_t(r)].data() + start, count, L.scratchTime.get(), L.scratchHalf.get(), L.scratchEven.get(),
+                    L.scratchOdd.get(), L.Spectrum(L.responseSpectra, r, j));
+      }
+    }
   }
 }
 
@@ -199,15 +492,19 @@ void PartConv::Reset() {
   ZeroAll(inputSpectra);
   ZeroAll(blockInput);
   ZeroAll(olderSum);
-  ZeroAll(inputAccumulator);
-  ZeroAll(tailOutput);
+  ZeroAll(inputRing);
+  ZeroAll(outputRing);
+  for (auto& level : levels) {
+    level->delayLine.Zero();
+    level->sum.Zero();
+    level->time.Zero();
+    level->slot = 0;
+  }
   slot = 0;
   blockFill = 0;
   olderDone = 1;
-  accumulated = 0;
-  tailRead = 0;
-  blockCounter = 0;
-  if (tail) tail->Reset();
+  frameCount = 0;
+  tickCount = 0;
 }
 
 void PartConv::Process(float** in, unsigned frames, float** out) {
@@ -249,10 +546,14 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
   const int B = maxBlockSize;
   const int N = fftSize;
   const size_t bins = size_t(N) / 2 + 1;
+  const bool nested = !levels.empty();
   // Take the input first: out may be in.
   for (int c = 0; c < numChannels; ++c) {
     std::memcpy(blockInput[size_t(c)].data() + blockFill, in[c], n * sizeof(float));
-    if (hasTail) std::memcpy(inputAccumulator[size_t(c)].data() + accumulated, in[c], n * sizeof(float));
+    if (nested) {
+      float* ring = inputRing[size_t(c)].data();
+      for (unsigned i = 0; i < n; ++i) ring[(frameCount + i) & ringMask] = in[c][i];
+    }
   }
   AccumulateOlder(numPartitions);
   const bool complete = blockFill + int(n) == B;
@@ -275,39 +576,112 @@ void PartConv::ProcessUniform(float** in, unsigned n, float** out) {
       std::fill(ov + std::max(0, V - B), ov + V, 0.0f);
       for (int k = 0; k < V; ++k) ov[k] += timeBuffer[size_t(B + k)];
     }
-  }
-  if (hasTail) {
-    for (int c = 0; c < numChannels; ++c) {
-      const float* t = tailOutput[size_t(c)].data() + tailRead;
-      float* o = out[c];
-      for (unsigned i = 0; i < n; ++i) o[i] += t[i];
+    if (nested) {
+      float* ring = outputRing[size_t(c)].data();
+      for (unsigned i = 0; i < n; ++i) {
+        float& v = ring[(frameCount + i) & ringMask];
+        o[i] += v;
+        v = 0.0f;
+      }
     }
-    tailRead += int(n);
-    accumulated += int(n);
   }
+  frameCount += n;
   if (complete) {
     blockFill = 0;
     slot = slot == 0 ? numPartitions - 1 : slot - 1;
     olderDone = 1;
     ZeroAll(olderSum);
-    if (isTop && deepest) {
-      blockCounter = (blockCounter + 1) % cycleLength;
-      // Slices of the deepest level's older partitions on the blocks in
-      // which it does not complete.
-      if (blockCounter != 0 && deepest->uniform && cycleLength > 1) {
-        const int older = deepestPartitions - 1;
-        const int slice = (older + cycleLength - 2) / (cycleLength - 1);
-        deepest->AccumulateOlder(deepest->olderDone + slice);
-      }
-    }
+    if (nested) RunTick();
   } else {
     blockFill += int(n);
   }
-  if (hasTail && accumulated == 2 * B) {
-    tail->Process(accumPointers.data(), unsigned(2 * B), tailPointers.data());
-    accumulated = 0;
-    tailRead = 0;
+}
+
+void PartConv::RunTick() {
+  const uint32_t phase = uint32_t(tickCount % uint64_t(cycleLength));
+  for (uint32_t i = phaseStarts[phase]; i < phaseStarts[phase + 1]; ++i) RunStep(steps[i]);
+  ++tickCount;
+}
+
+void PartConv::RunStep(const Step& step) {
+  Level& L = *levels[step.level];
+  const int C = numChannels;
+  const int N = L.fftSize, b = L.block, P = L.partitions;
+  const size_t bins = L.Bins();
+  // The job of this window is for the level's block that completed last.
+  const int64_t block = int64_t(tickCount / uint64_t(L.period)) - 1;
+  const int newest = L.NewestSlot();
+  for (int c = 0; c < C; ++c) {
+    const int r = std::min(c, numIRs - 1);
+    float* sum = L.Channel(L.sum, c, L.stride);
+    float* time = L.Channel(L.time, c, size_t(N));
+    switch (step.kind) {
+      case kOlderProducts:
+        for (int j = step.from; j < step.to; ++j) {
+          const float* x = L.Spectrum(L.delayLine, c, (L.slot + j - 1) % P);
+          const float* h = L.Spectrum(L.responseSpectra, r, j);
+          if (step.first && j == step.from)
+            ComplexMul(bins, x, h, sum);
+          else
+            ComplexMulAdd(bins, x, h, sum);
+        }
+        break;
+      case kForward:
+      case kForwardEven:
+      case kForwardOdd: {
+        // The block's input from the ring, in the time buffer (free until the
+        // inverse).
+        const float* ring = inputRing[size_t(c)].data();
+        const size_t at = size_t(uint64_t(block * b) & ringMask),
+                     first = std::min(size_t(b), size_t(ringMask) + 1 - at);
+        std::memcpy(time, ring + at, first * sizeof(float));
+        std::memcpy(time + first, ring, (size_t(b) - first) * sizeof(float));
+        if (step.kind == kForward) {
+          std::fill(time + b, time + N, 0.0f);
+          L.fft->Forward(time, L.Spectrum(L.delayLine, c, newest));
+        } else {
+          const int parity = step.kind == kForwardOdd ? 1 : 0;
+          float* half = parity ? L.Channel(L.oddSpectrum, c, L.halfStride) : L.Channel(L.evenSpectrum, c, L.halfStride);
+          L.HalfForward(time, b, parity, L.Channel(L.halfTime, c, size_t(N / 2)), half);
+        }
+        break;
+      }
+      case kForwardCombine:
+        L.Combine(L.Channel(L.evenSpectrum, c, L.halfStride), L.Channel(L.oddSpectrum, c, L.halfStride),
+                  L.Spectrum(L.delayLine, c, newest));
+        break;
+      case kNewestProduct: {
+        const float* x = L.Spectrum(L.delayLine, c, newest);
+        const float* h = L.Spectrum(L.responseSpectra, r, 0);
+        if (step.first)
+          ComplexMul(bins, x, h, sum);
+        else
+          ComplexMulAdd(bins, x, h, sum);
+        break;
+      }
+      case kInverse:
+        L.fft->Inverse(sum, time);
+        break;
+      case kInverseSeparate:
+        L.Separate(sum, L.Channel(L.evenSpectrum, c, L.halfStride), L.Channel(L.oddSpectrum, c, L.halfStride));
+        break;
+      case kInverseEven:
+        L.HalfInverse(L.Channel(L.evenSpectrum, c, L.halfStride), 0, L.Channel(L.halfTime, c, size_t(N / 2)), time);
+        break;
+      case kInverseOdd:
+        L.HalfInverse(L.Channel(L.oddSpectrum, c, L.halfStride), 1, L.Channel(L.halfTime, c, size_t(N / 2)), time);
+        break;
+      case kOverlapAdd: {
+        float* ring = outputRing[size_t(c)].data();
+        const size_t at = size_t(uint64_t(block * b + L.offset) & ringMask);
+        const size_t first = std::min(size_t(N), size_t(ringMask) + 1 - at);
+        for (size_t i = 0; i < first; ++i) ring[at + i] += time[i];
+        for (size_t i = first; i < size_t(N); ++i) ring[i - first] += time[i];
+        break;
+      }
+    }
   }
+  if (step.kind == kOverlapAdd) L.slot = newest;
 }
 
 void PartConv::ProcessSingle(float** in, unsigned n, float** out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -8,12 +9,19 @@
 
 // Zero-latency partitioned convolution of several channels with long impulse
 // responses. The head of the response is convolved at the block size B in
-// uniform partitions (or, when it fits one block, by overlap-add); a longer
-// response hands its tail to a nested convolver of block 2B, which may nest
-// again. Calls may have any size: a call never needs to match B, and the
-// signal state survives changing call sizes. The older partitions of the
-// deepest level are accumulated in slices over the top-level blocks.
-// Channel c uses response min(c, R - 1).
+// uniform partitions (or, when it fits one block, by overlap-add). A longer
+// response nests: level l >= 1 convolves the response from 2 b_l on in
+// partitions of b_l = 2^l B samples, two per level and the rest at the deepest
+// (b_l up to half the nesting limit), the head taking the first 4 B. A level's
+// first output is due 2 b_l samples after its block starts, b_l after the
+// block is complete, so its work for a block (transforms, products, overlap-
+// add) is spread over the b_l / B top-level blocks that follow, by a schedule
+// made at configuration that balances the work of all levels over the cycle
+// of the deepest. No call thus carries a whole large transform pass; a
+// transform costlier than the mean work of a top-level block is split in
+// halves for the same reason.
+// Calls may have any size: a call never needs to match B, and the signal
+// state survives changing call sizes. Channel c uses response min(c, R - 1).
 class PartConv : public DSP::AudioProcessor {
  public:
   PartConv();
@@ -28,8 +36,8 @@ class PartConv : public DSP::AudioProcessor {
   void Process(float** in, unsigned frames, float** out) override;
   void Reset() override;
   // Copies `count` responses of `length` samples. A new length or count
-  // rebuilds the chain and resets it; the same size swaps the spectra only
-  // and keeps the signal running (no allocation then).
+  // rebuilds the levels and resets them; the same size swaps the spectra
+  // only and keeps the signal running (no allocation then).
   void SetImpulseResponse(float** responses, int length, int count);
   // Single-partition mode: keep this call's input spectra for other
   // convolvers of the same configuration to read.
@@ -42,22 +50,36 @@ class PartConv : public DSP::AudioProcessor {
 
   int GetNumPartitions() const { return numPartitions; }
   int GetFFTSize() const { return fftSize; }
+  // Samples of the response convolved at the block size.
   int GetHeadLength() const { return headLength; }
   bool IsUniform() const { return uniform; }
-  bool HasTail() const { return hasTail; }
-  const PartConv* GetTail() const { return tail.get(); }
-  // Top-level blocks per block of the deepest nested convolver.
+  bool HasTail() const { return !levels.empty(); }
+  // Top-level blocks per block of the deepest level.
   int GetCycleLength() const { return cycleLength; }
   int GetIRLength() const { return irLength; }
+  // The levels beyond the head, 0 the shallowest.
+  int GetNumLevels() const { return int(levels.size()); }
+  int GetLevelBlockSize(int level) const;
+  int GetLevelOffset(int level) const;  // first response sample
+  int GetLevelPartitions(int level) const;
+  // The schedule's estimated work per top-level block: its largest over the
+  // cycle relative to its mean (1 for no levels).
+  double GetScheduledPeakToMean() const { return schedulePeakToMean; }
 
  private:
+  struct Level;
+  struct Step;
+
   void Release();
   void Configure();
+  void BuildSchedule();
   void ComputeSpectra();
   void SizeSpectraStore();
   void ProcessUniform(float** in, unsigned n, float** out);
   void ProcessSingle(float** in, unsigned n, float** out);
-  // Adds the products of the older partitions j < limit not yet summed.
+  void RunTick();
+  void RunStep(const Step& step);
+  // Adds the products of the older head partitions j < limit not yet summed.
   void AccumulateOlder(int limit);
   float* InputSpectrum(int c, int p) { return inputSpectra[size_t(c)].data() + size_t(p) * spectrumSize(); }
   float* IRSpectrum(int r, int p) { return irSpectra[size_t(r)].data() + size_t(p) * spectrumSize(); }
@@ -72,16 +94,8 @@ class PartConv : public DSP::AudioProcessor {
   int fftSize = 0;
   int overlapLength = 0;
   bool uniform = false;
-  bool hasTail = false;
-  std::unique_ptr<PartConv> tail;
   int irLength = 1;
   int nestLimit = 8192;
-
-  // Tail feeding: 2B input frames collected, 2B output frames pending.
-  std::vector<std::vector<float>> inputAccumulator;
-  std::vector<std::vector<float>> tailOutput;
-  int accumulated = 0;
-  int tailRead = 0;
 
   std::unique_ptr<DSP::FFTImpl<float>> fft;
   std::vector<float> timeBuffer;
@@ -89,20 +103,25 @@ class PartConv : public DSP::AudioProcessor {
   std::vector<std::vector<float>> inputSpectra;  // per channel, P spectra
   std::vector<std::vector<float>> irSpectra;     // per response, P spectra
   std::vector<std::vector<float>> overlap;
-  std::vector<std::vector<float>> blockInput;    // uniform: the current block so far
-  std::vector<std::vector<float>> olderSum;      // uniform: older partitions of the current block
+  std::vector<std::vector<float>> blockInput;  // uniform: the current block so far
+  std::vector<std::vector<float>> olderSum;    // uniform: older partitions of the current block
   int blockFill = 0;
   int olderDone = 1;
-  std::vector<float*> pointerTable;
-  std::vector<float*> chunkIn, chunkOut, accumPointers, tailPointers;
+  std::vector<float*> chunkIn, chunkOut;
 
   bool storeInputSpectra = false;
   std::vector<std::vector<float>> spectraStore;  // per channel, one spectrum per hop
   int storeSlots = 0;
 
-  bool isTop = true;
-  int deepestPartitions = 0;
+  // Levels beyond the head: every channel's input and the levels' pending
+  // output, in rings indexed by the frame count since the last reset.
+  std::vector<std::unique_ptr<Level>> levels;
+  std::vector<Step> steps;            // by cycle phase, then level and job order
+  std::vector<uint32_t> phaseStarts;  // steps of phase p: [phaseStarts[p], phaseStarts[p + 1])
+  std::vector<std::vector<float>> inputRing, outputRing;
+  uint32_t ringMask = 0;
+  uint64_t frameCount = 0;  // top-level frames since the last reset
+  uint64_t tickCount = 0;   // top-level blocks completed since the last reset
   int cycleLength = 1;
-  int blockCounter = 0;
-  PartConv* deepest = nullptr;
+  double schedulePeakToMean = 1;
 };

@@ -202,8 +202,8 @@ TEST(PartitionedConvolver, NestingPlanFollowsBlockAndLength) {
     int depth;          // nested levels
     int cycle;          // top blocks per deepest block
   } cases[] = {
-      {256, 100000, 4, 16}, {256, 1024, 0, 1}, {256, 1025, 1, 2}, {1024, 10000, 1, 2}, {2048, 8192, 0, 1},
-      {2048, 8193, 1, 2},   {4096, 200000, 0, 1},
+      {256, 100000, 4, 16}, {256, 1024, 0, 1}, {256, 1025, 1, 2}, {1024, 10000, 2, 4}, {2048, 8192, 0, 1},
+      {2048, 8193, 1, 2},   {4096, 200000, 0, 1}, {64, 200000, 6, 64},
   };
   for (const auto& c : cases) {
     PartConv conv;
@@ -211,18 +211,33 @@ TEST(PartitionedConvolver, NestingPlanFollowsBlockAndLength) {
     std::vector<float> h(size_t(c.length), 0.5f);
     float* ir[1] = {h.data()};
     conv.SetImpulseResponse(ir, c.length, 1);
-    int depth = 0;
-    int expectedBlock = c.block;
-    const PartConv* level = &conv;
-    while (level->HasTail()) {
-      EXPECT_EQ(level->GetHeadLength(), 2 * expectedBlock);
-      level = level->GetTail();
-      expectedBlock *= 2;
-      EXPECT_EQ(level->GetMaxBlockSize(), expectedBlock);
-      ++depth;
-    }
-    EXPECT_EQ(depth, c.depth) << c.block << " " << c.length;
+    EXPECT_EQ(conv.GetNumLevels(), c.depth) << c.block << " " << c.length;
+    EXPECT_EQ(conv.HasTail(), c.depth > 0);
     EXPECT_EQ(conv.GetCycleLength(), c.cycle) << c.block << " " << c.length;
+    if (c.depth == 0) {
+      EXPECT_EQ(conv.GetHeadLength(), c.length);
+      continue;
+    }
+    // The head takes 4B; level l has blocks of 2^l B from twice its block
+    // on, two partitions each but the deepest's, which reaches the end.
+    EXPECT_EQ(conv.GetHeadLength(), 4 * c.block);
+    EXPECT_EQ(conv.GetNumPartitions(), 4);
+    int covered = 4 * c.block;
+    for (int l = 0; l < c.depth; ++l) {
+      const int b = c.block << (l + 1);
+      EXPECT_EQ(conv.GetLevelBlockSize(l), b);
+      EXPECT_EQ(conv.GetLevelOffset(l), covered);
+      EXPECT_EQ(conv.GetLevelOffset(l), 2 * b);
+      const int parts = conv.GetLevelPartitions(l);
+      if (l + 1 < c.depth) EXPECT_EQ(parts, 2);
+      covered += parts * b;
+    }
+    EXPECT_GE(covered, c.length);
+    EXPECT_LT(covered - conv.GetLevelBlockSize(c.depth - 1), c.length);
+    // The levels' work is spread over the cycle: by the schedule's own
+    // estimate no top-level block carries much more than twice the mean
+    // (the levels' last steps all on the cycle's last block made 8 times).
+    EXPECT_LE(conv.GetScheduledPeakToMean(), 2.5) << c.block << " " << c.length;
   }
 }
 
@@ -241,6 +256,32 @@ TEST(PartitionedConvolver, LongResponseEqualsDirectConvolutionFromTheFirstCall) 
     std::vector<float> y = x;
     RunPartConv(conv, y, frames, offset);
     for (size_t i = 0; i < frames; ++i) ASSERT_NEAR(y[i], ref[i], tolerance) << "offset " << offset << " at " << i;
+  }
+}
+
+// The benchmark's case: six levels down to blocks of 4096 (whose transforms
+// are split in halves), stereo with a response per channel.
+TEST(PartitionedConvolver, TwoHundredThousandTapsAtBlock64EqualDirectConvolution) {
+  const size_t taps = 200000, frames = 40000;
+  const std::vector<float> h0 = NoiseVector(taps, 71, 1e-5f), h1 = NoiseVector(taps, 72, 2e-5f);
+  const std::vector<float> x = SparseProbe(frames, 73);
+  const std::vector<double> ref0 = Direct(x, h0, frames), ref1 = Direct(x, h1, frames);
+  PartConv conv;
+  conv.Init(2, 48000, 64);
+  float* irs[2] = {const_cast<float*>(h0.data()), const_cast<float*>(h1.data())};
+  conv.SetImpulseResponse(irs, int(taps), 2);
+  ASSERT_EQ(conv.GetCycleLength(), 64);
+  Planar io(2, frames);
+  io.data[0] = x;
+  io.data[1] = x;
+  for (size_t pos = 0; pos < frames; pos += 64) {
+    float* ch[2] = {io.data[0].data() + pos, io.data[1].data() + pos};
+    conv.Process(ch, unsigned(std::min<size_t>(64, frames - pos)), nullptr);
+  }
+  const double t0 = 2e-5 * MaxAbs(ref0), t1 = 2e-5 * MaxAbs(ref1);
+  for (size_t i = 0; i < frames; ++i) {
+    ASSERT_NEAR(io.data[0][i], ref0[i], t0) << i;
+    ASSERT_NEAR(io.data[1][i], ref1[i], t1) << i;
   }
 }
 
