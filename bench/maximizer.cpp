@@ -9,7 +9,6 @@
 namespace {
 
 const unsigned kFrames = 512;
-const float kRate = 48000.0f;
 
 std::vector<float> Programme(size_t n, unsigned seed) {
   std::mt19937 gen(seed);
@@ -19,22 +18,24 @@ std::vector<float> Programme(size_t n, unsigned seed) {
   return x;
 }
 
-// The maximizer module, stereo 48 kHz, blocks of 512, 12 dB into -1 dBFS;
-// arg 0: mode ("Soft" .. "ZAV III"), arg 1: intersample clipping prevention.
+// The maximizer module, stereo, blocks of 512, 12 dB into -1 dBFS; arg 0:
+// mode ("Soft" .. "ZAV IV"), arg 1: sample rate, arg 2: intersample clipping
+// prevention. "xRealTime" is audio time over processing time.
 void BM_MaximizerModule(benchmark::State& state) {
+  const float rate = float(state.range(1));
   ModulesTest::TestHost host(kFrames);
-  DSP::Maximizer::Maximizer m(&host, kRate, DSP::kChannelConfigStereo);
+  DSP::Maximizer::Maximizer m(&host, rate, DSP::kChannelConfigStereo);
   host.Reserve(m.GetPoolMemorySize());
   typedef DSP::Maximizer::Maximizer M;
   m.SetFloatParam(DSP::kDSPThread, M::kThreshold, -12.0f);
   m.SetFloatParam(DSP::kDSPThread, M::kMargin, -1.0f);
   m.SetEnumParam(DSP::kDSPThread, M::kMode, unsigned(state.range(0)));
-  m.SetBoolParam(DSP::kDSPThread, M::kPreventIntersampleClipping, state.range(1) != 0);
+  m.SetBoolParam(DSP::kDSPThread, M::kPreventIntersampleClipping, state.range(2) != 0);
   std::vector<float> l = Programme(kFrames, 1), r = Programme(kFrames, 2);
   std::vector<float> a(kFrames), b(kFrames);
   float* channels[2] = {a.data(), b.data()};
-  // Let the option crossfades finish.
-  for (int i = 0; i < 100; ++i) host.ProcessBlock(m, kFrames, channels);
+  // Let the option crossfades (about 0.5 s) finish.
+  for (unsigned i = 0; i < unsigned(1.2f * rate) / kFrames; ++i) host.ProcessBlock(m, kFrames, channels);
   for (auto _ : state) {
     std::copy(l.begin(), l.end(), a.begin());
     std::copy(r.begin(), r.end(), b.begin());
@@ -42,21 +43,12 @@ void BM_MaximizerModule(benchmark::State& state) {
     benchmark::DoNotOptimize(a.data());
   }
   state.SetItemsProcessed(state.iterations() * kFrames);
-  state.counters["ns_per_sample"] =
-      benchmark::Counter(double(kFrames) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
-  state.counters["latency_samples"] = double(m.GetLatency(DSP::kDSPThread));
-  state.counters["latency_ms"] = 1000.0 * m.GetLatency(DSP::kDSPThread) / kRate;
-  state.counters["lookahead64_samples"] = 64.0;
-  state.counters["lookahead64_ms"] = 1000.0 * 64.0 / kRate;
+  state.counters["xRealTime"] =
+      benchmark::Counter(double(kFrames) / rate, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["latency_ms"] = 1000.0 * m.GetLatency(DSP::kDSPThread) / rate;
 }
 BENCHMARK(BM_MaximizerModule)
-    ->ArgNames({"mode", "intersample"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({2, 1})
-    ->Args({3, 0})
-    ->Args({4, 0});
+    ->ArgNames({"mode", "rate", "intersample"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {48000, 96000}, {0, 1}});
 
 }  // namespace

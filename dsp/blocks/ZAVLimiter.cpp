@@ -25,6 +25,11 @@ unsigned RoundHalfAway(double v) { return v <= 0.0 ? 0u : static_cast<unsigned>(
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
+// Overshoot of a level over the ceiling (dB). Any overshoot is covered with
+// a hair more, so that the rounding of the level tables and of the smoothers
+// never leaves the final clip any work; levels at or under the ceiling pass.
+float Overshoot(float level) { return level > 0.0f ? level + 5e-4f : 0.0f; }
+
 }  // namespace
 
 // ---- LevelTables ----
@@ -221,17 +226,24 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
 
 ZAVLimiter::ZAVLimiter(int simpleMode, bool reducedOversampling)
     : simple(simpleMode != 0), reduced(reducedOversampling) {
-  F = reduced ? 4 : 9;
-  T = reduced ? 16 : 24;
+  // True peaks: 8 points per sample through a Kaiser-windowed sinc over 64
+  // samples (4 through 16 with reduced oversampling).
+  F = reduced ? 4 : 8;
+  T = truePeakTaps(reduced);
+  beta = reduced ? 6.0f : 8.0f;
 }
+
+unsigned ZAVLimiter::truePeakTaps(bool reducedOversampling) { return reducedOversampling ? 16u : 64u; }
 
 ZAVLimiter::~ZAVLimiter() = default;
 
 void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   LevelTables::Prepare();
   numChannels = channels;
-  maxBlock = std::max(1u, block);
   sampleRate = fs > 0.0f ? fs : 44100.0f;
+  // Room for at least one whole hop of the psychoacoustic envelope.
+  maxBlock = std::max(1u, block);
+  if (!simple) maxBlock = std::max(maxBlock, LimEnvelopePsycho::hopFor(sampleRate));
   const float c = maxCharacterSet ? std::max(1.5f, maxCharacter) : 1.5f;
   const unsigned count = simple ? (channels ? 1u : 0u) : channels;
   envelopes.assign(count, LimEnvelope());
@@ -329,8 +341,7 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
   weights.assign(maxBlock, 0.0f);
   previousX.assign(channels, 0.0f);
   hfEnvelope.assign(channels, 0.0f);
-  upsampler.SetChannels(int(channels), int(sampleRate), 256);
-  upsampler.Design(int(F), 1, int(F * T), 4.0f);
+  upsampler.Init(channels, F, T, beta, 256);
   osBuffer.assign(channels, std::vector<float>(F + 256 * F, 0.0f));
   const unsigned q5 = unsigned(std::rint(0.005 * sampleRate));
   ramp.reserve(q5 + 1);
@@ -543,7 +554,7 @@ unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool p
   const unsigned lr = psychoacoustic && !simpleMode ? LimEnvelopePsycho::latencyFor(fs)
                                                     : LimEnvelope::latencyFor(low, fs, h, 0.006f);
   unsigned l = lr;
-  if (tp) l += reducedOversampling ? 8 : 12;
+  if (tp) l += truePeakTaps(reducedOversampling) / 2;
   if (transient && !simpleMode) l += transientLatency(fs);
   if (transientShaping && !simpleMode) {
     const unsigned n20 = RoundHalfAway(0.02 * fs);
@@ -605,7 +616,7 @@ void ZAVLimiter::detect(float** in, unsigned n) {
         for (unsigned c = 0; c < channels; ++c) m = std::max(m, peaks[c][j]);
         const float level = LevelTables::ToDb(m) - ceilDb;
         levels[0][start + j] = level;
-        ov[j] = std::max(0.0f, level);
+        ov[j] = Overshoot(level);
       }
     } else {
       for (unsigned c = 0; c < channels; ++c) {
@@ -616,7 +627,7 @@ void ZAVLimiter::detect(float** in, unsigned n) {
             if (o != c) m = std::max(m, link * peaks[o][j]);
           const float level = LevelTables::ToDb(m) - ceilDb;
           levels[c][start + j] = level;
-          ov[j] = std::max(0.0f, level);
+          ov[j] = Overshoot(level);
         }
       }
     }
@@ -626,13 +637,16 @@ void ZAVLimiter::detect(float** in, unsigned n) {
 void ZAVLimiter::process(float** in, unsigned n, float** out) {
   if (!initialised || numChannels == 0) return;
   if (n > maxBlock) {
-    // Longer blocks run in chunks of the maximum block.
-    for (unsigned start = 0; start < n; start += maxBlock) {
+    // Longer blocks run in chunks of the maximum block, in whole hops of the
+    // psychoacoustic envelope when it runs.
+    const unsigned hop = psychoacoustic && !simple ? psychoHop() : 0u;
+    const unsigned chunk = hop ? std::max(hop, maxBlock / hop * hop) : maxBlock;
+    for (unsigned start = 0; start < n; start += chunk) {
       for (unsigned c = 0; c < numChannels; ++c) {
         chunkIn[c] = in[c] + start;
         chunkOut[c] = out[c] + start;
       }
-      processBlock(chunkIn.data(), std::min(maxBlock, n - start), chunkOut.data());
+      processBlock(chunkIn.data(), std::min(chunk, n - start), chunkOut.data());
     }
     return;
   }
@@ -740,7 +754,9 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
     for (unsigned c = 0; c < channels; ++c)
       for (unsigned j = 0; j < n; ++j) {
         const float v = out[c][j];
-        out[c][j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+        const float y = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+        clips += y != v;
+        out[c][j] = y;
       }
   } else {
     for (unsigned c = 0; c < channels; ++c) {
@@ -750,6 +766,7 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
       for (unsigned j = 0; j < n; ++j) {
         const float v = ring[(ringPos + j - D) & ringMask] * LevelTables::FromDb(-gr[j]);
         y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+        clips += y[j] != v;
       }
     }
   }
@@ -792,7 +809,7 @@ void ZAVLimiter::shapeTransients(unsigned n, float** out) {
       if (hold < 1e-20f) hold = 0.0f;
       hold = std::max(hold, grSmooth[c].Process(grTrace[c][j]));
       const float b = 4.0f * transientAmount * hold;
-      overshoot2[c][j] = std::max(0.0f, levelHist[c][(P + j - Lts) & M] + b);
+      overshoot2[c][j] = Overshoot(levelHist[c][(P + j - Lts) & M] + b);
       if (b <= 0.0f) continue;  // no boost: the copy stays exact
       const float g = LevelTables::FromDb(b);
       if (curves == 1)

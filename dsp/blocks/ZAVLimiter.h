@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "dsp/blocks/ExcitationAnalysis.h"
-#include "dsp/blocks/ResampleInt.h"
 #include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/blocks/TruePeakInterpolator.h"
 
 namespace DSP {
 namespace Shared {
@@ -130,6 +130,9 @@ class ZAVLimiter {
   bool isTransientMode() const { return transientMode; }
   bool isPsychoacoustic() const { return psychoacoustic; }
   bool isTruePeak() const { return truePeak; }
+  // Output samples that the final clip at the ceiling changed since
+  // construction; the gain stages should leave it nothing to do.
+  uint64_t clipCount() const { return clips; }
 
   bool cubicInterpolation = true;
 
@@ -168,11 +171,14 @@ class ZAVLimiter {
   // Transient weights of the detected samples of this block.
   void transientWeights(float** in, unsigned n);
   static unsigned transientLatency(float fs);
+  // Taps of the true-peak interpolator per phase; half of them are its delay.
+  static unsigned truePeakTaps(bool reducedOversampling);
   float truePeakOf(const float* os, unsigned j) const;
 
   bool simple = false;
   bool reduced = false;
-  unsigned F = 9, T = 24;
+  unsigned F = 8, T = 64;
+  float beta = 8.0f;
 
   float ceilingDb = 0.0f;
   float ceilingGain = 1.0f;
@@ -195,7 +201,7 @@ class ZAVLimiter {
   bool initialised = false;
 
   std::vector<LimEnvelope> envelopes;
-  DSP::ResampleInt upsampler;
+  DSP::TruePeakInterpolator upsampler;
   std::vector<std::vector<float>> osBuffer;  // F history values + one chunk, per channel
   std::vector<float*> chunkIn, chunkOut;  // channel tables of one chunk of a long block
   std::vector<std::vector<float>> delayRing;  // input delay line per channel
@@ -205,6 +211,7 @@ class ZAVLimiter {
   std::vector<std::vector<float>> peaks;      // per channel, one chunk
   std::vector<std::vector<float>> grTrace;    // per channel, one block
   bool processedSinceReset = false;
+  uint64_t clips = 0;
 
   // Transient detector.
   DSP::Excitation excitation;

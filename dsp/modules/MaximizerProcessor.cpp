@@ -28,6 +28,12 @@ float PairCoefficient(float ms, float fs) {
   return ms <= 0.0f ? 0.0f : float(std::exp(-1000.0 / (double(ms) * 0.5 * fs)));
 }
 
+// The longest block the stages see: the host's, or the fixed block of whole
+// hops that the psychoacoustic release and the spectral shaper run on.
+unsigned ProcessingBlock(unsigned hostMaxBlock, float fs) {
+  return std::max(hostMaxBlock, unsigned(std::lcm(SpectralShaper::hopFor(fs), LimEnvelopePsycho::hopFor(fs))));
+}
+
 }  // namespace
 
 Maximizer::Maximizer(ElementHost* host, float sampleRate, ChannelConfig config)
@@ -50,7 +56,7 @@ Maximizer::Maximizer(ElementHost* host, float sampleRate, ChannelConfig config, 
     dc.fixedMaxCharacter = settings.fixedMaxCharacter;
     dc.name = String("Maximizer");
     dc.gainReductionPeakReleaseMs = 100.0f;
-    made->init(this, GetMaxBlockSize(), dc);
+    made->init(this, ProcessingBlock(GetMaxBlockSize(), GetSampleRate()), dc);
     delegate = made;
   }
   init(delegate);
@@ -78,9 +84,10 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   main_->setCeiling(0.0f);
   safety_->setCeiling(-0.01f);
   const float rate = std::floor(fs);
-  main_->init(channels, GetMaxBlockSize(), rate);
+  processBlock_ = ProcessingBlock(GetMaxBlockSize(), fs);
+  main_->init(channels, processBlock_, rate);
   chunkPtrs_.assign(channels, nullptr);
-  safety_->init(channels, GetMaxBlockSize(), rate);
+  safety_->init(channels, processBlock_, rate);
   // 4. Fixed latency over the whole "Character" range.
   if (fixedMaxCharacter_) main_->setMaxCharacter(maxCharacter_ * 0.15f);
   // 5. Safety stage.
@@ -265,15 +272,15 @@ unsigned Maximizer::ComputeLatency(ElementThreadID thread) {
   const bool shaping = GetBoolParam(thread, kEnableSpectralShaping);
   const unsigned G = granularity(shaping, mode == kZAV3, fs);
   const unsigned S = (shaping ? SpectralShaper::latencyFor(fs) : 0u) + (G ? G - 1 : 0u);
-  if (mode == kSoft || mode == kHard) return 262 + S;
   const bool tp = GetBoolParam(thread, kPreventIntersampleClipping);
   const bool low = GetBoolParam(thread, kLowLatency);
+  const unsigned l1 =
+      tp ? ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs, maxCharacter_ * 0.15f, low)
+         : 0u;
+  if (mode == kSoft || mode == kHard) return 262 + l1 + S;
   const float k = fixedMaxCharacter_ ? maxCharacter_ * 0.15f : GetFloatParam(thread, kCharacter) * 0.15f;
   unsigned l0 = ZAVLimiter::latencyFor(tp, false, mode == kZAV2, mode == kZAV3,
                                        GetBoolParam(thread, kEnableTransientShaping), reducedOversampling_, fs, k, low);
-  unsigned l1 = tp ? ZAVLimiter::latencyFor(true, true, false, false, false, reducedOversampling_, fs,
-                                            maxCharacter_ * 0.15f, low)
-                   : 0u;
   return l0 + l1 + S;
 }
 
@@ -287,7 +294,7 @@ unsigned Maximizer::ComputeMaxLatency() {
          SpectralShaper::latencyFor(fs) + granularity(true, true, fs) - 1;
 }
 
-unsigned Maximizer::GetExtraPoolMemorySize() { return 8192u * GetNumChannels() * 4u; }
+unsigned Maximizer::GetExtraPoolMemorySize() { return std::max(8192u, processBlock_) * GetNumChannels() * 4u; }
 
 void Maximizer::ResetDSP() {
   env_ = 0.0f;
@@ -324,11 +331,24 @@ void Maximizer::ProcessDSP(unsigned n, float** ch) {
         processZAV(n, ch, gains);
         break;
     }
-    // Every stage ends at the margin: the soft stage's slope and the float
-    // rounding of clip times makeup may otherwise pass it.
-    const float ceiling = DbToLinear(GetFloatParam(kDSPThread, kMargin));
+    // Every stage works at the threshold; the intersample stage follows any
+    // of them, then the makeup gain lifts the threshold to the margin.
+    if (GetBoolParam(kDSPThread, kPreventIntersampleClipping)) processSafety(n, ch);
+    const float M = makeup_;
     for (unsigned c = 0; c < channels; ++c)
-      for (unsigned i = 0; i < n; ++i) ch[c][i] = std::min(ceiling, std::max(-ceiling, ch[c][i]));
+      for (unsigned i = 0; i < n; ++i) ch[c][i] *= M;
+    // A safety net at the margin: only the 20:1 slope of "Soft" reaches it
+    // by design; the count shows when anything else does.
+    const float ceiling = DbToLinear(GetFloatParam(kDSPThread, kMargin));
+    uint64_t changed = 0;
+    for (unsigned c = 0; c < channels; ++c)
+      for (unsigned i = 0; i < n; ++i) {
+        const float v = ch[c][i];
+        const float clamped = std::min(ceiling, std::max(-ceiling, v));
+        changed += clamped != v;
+        ch[c][i] = clamped;
+      }
+    clampCount_ += changed;
     if (delegate_) delegate_->OnGain(n, {gains, n * channels});
     host->Free(gains, bytes);
   }
@@ -336,7 +356,7 @@ void Maximizer::ProcessDSP(unsigned n, float** ch) {
 
 void Maximizer::processSoft(unsigned n, float** ch, float* gains) {
   const unsigned channels = GetNumChannels();
-  const float T = thresholdGain_, M = makeup_;
+  const float T = thresholdGain_;
   const float a = attackA_, r = releaseR_;
   const float tDb = LevelTables::ToDb(T);
   for (unsigned i = 0; i < n; ++i) {
@@ -361,14 +381,14 @@ void Maximizer::processSoft(unsigned n, float** ch, float* gains) {
       g_ = g_ * r + (1.0f - r);
     for (unsigned c = 0; c < channels; ++c) outputRing_[c][outputPos_] = scratchSample_[c];
     outputPos_ = outputPos_ + 1 == 200 ? 0 : outputPos_ + 1;
-    for (unsigned c = 0; c < channels; ++c) ch[c][i] = outputRing_[c][outputPos_] * g_ * M;
+    for (unsigned c = 0; c < channels; ++c) ch[c][i] = outputRing_[c][outputPos_] * g_;
     gains[i] = g_;
   }
 }
 
 void Maximizer::processHard(unsigned n, float** ch, float* gains) {
   const unsigned channels = GetNumChannels();
-  const float T = thresholdGain_, M = makeup_;
+  const float T = thresholdGain_;
   const float r = releaseR_;
   const float ea = std::exp(-0.01f);
   for (unsigned i = 0; i < n; ++i) {
@@ -393,30 +413,37 @@ void Maximizer::processHard(unsigned n, float** ch, float* gains) {
     g_ = std::min(v, s);
     for (unsigned c = 0; c < channels; ++c) outputRing_[c][outputPos_] = scratchSample_[c];
     outputPos_ = outputPos_ + 1 == 200 ? 0 : outputPos_ + 1;
-    for (unsigned c = 0; c < channels; ++c) ch[c][i] = outputRing_[c][outputPos_] * g_ * M;
+    for (unsigned c = 0; c < channels; ++c) ch[c][i] = outputRing_[c][outputPos_] * g_;
     gains[i] = g_;
   }
 }
 
 void Maximizer::processZAV(unsigned n, float** ch, float* gains) {
   const unsigned channels = GetNumChannels();
-  // The limiter's gain read-out holds one of its blocks: longer blocks (a
-  // fixed hop above the maximum) run in chunks.
-  const unsigned chunk = std::max(1u, GetMaxBlockSize());
-  const bool safety = GetBoolParam(kDSPThread, kPreventIntersampleClipping);
-  const float M = makeup_;
+  // The limiter's gain read-out holds one of its blocks; the blocks here are
+  // at most the processing block (a fixed block of whole hops in "ZAV III").
+  const unsigned chunk = std::max(1u, processBlock_);
   if (chunkPtrs_.size() < channels) return;  // sized at construction
   float** part = chunkPtrs_.data();
   for (unsigned start = 0; start < n; start += chunk) {
     const unsigned k = std::min(chunk, n - start);
     for (unsigned c = 0; c < channels; ++c) part[c] = ch[c] + start;
     main_->process(part, k, part);
-    if (safety) safety_->process(part, k, part);
     for (unsigned c = 0; c < channels; ++c) {
-      for (unsigned i = 0; i < k; ++i) part[c][i] *= M;
       const float* gr = main_->gainReduction(c);
       for (unsigned i = 0; i < k; ++i) gains[c * n + start + i] = LevelTables::FromDb(-gr[i]);
     }
+  }
+}
+
+void Maximizer::processSafety(unsigned n, float** ch) {
+  const unsigned channels = GetNumChannels();
+  const unsigned chunk = std::max(1u, processBlock_);
+  if (chunkPtrs_.size() < channels) return;
+  float** part = chunkPtrs_.data();
+  for (unsigned start = 0; start < n; start += chunk) {
+    for (unsigned c = 0; c < channels; ++c) part[c] = ch[c] + start;
+    safety_->process(part, std::min(chunk, n - start), part);
   }
 }
 

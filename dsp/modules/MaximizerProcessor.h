@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,9 @@ class Maximizer : public ElementDispatcher {
   const ZAVLimiter& GetSafetyLimiter() const { return *safety_; }
   const SpectralShaper& GetSpectralShaper() const { return *shaper_; }
   float GetMakeupGain() const { return makeup_; }
+  // Output samples that the final clamp at the margin or a limiter's
+  // ceiling clip changed since construction.
+  uint64_t GetClampCount() const { return clampCount_ + main_->clipCount() + safety_->clipCount(); }
   float GetThresholdGain() const { return thresholdGain_; }
 
  protected:
@@ -98,6 +102,8 @@ class Maximizer : public ElementDispatcher {
   void processSoft(unsigned n, float** ch, float* gains);
   void processHard(unsigned n, float** ch, float* gains);
   void processZAV(unsigned n, float** ch, float* gains);
+  // The true-peak safety limiter behind any stage.
+  void processSafety(unsigned n, float** ch);
 
   float maxCharacter_;
   bool reducedOversampling_;
@@ -127,7 +133,9 @@ class Maximizer : public ElementDispatcher {
   std::unique_ptr<ZAVLimiter> main_;
   std::unique_ptr<ZAVLimiter> safety_;
   std::vector<float*> chunkPtrs_;  // channel tables of one chunk
+  unsigned processBlock_ = 0;      // the longest block the stages are sized for
   std::shared_ptr<MaximizerMeteringDelegate> delegate_;
+  uint64_t clampCount_ = 0;
 };
 
 }  // namespace ZAV

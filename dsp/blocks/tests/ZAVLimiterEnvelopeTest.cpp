@@ -153,8 +153,8 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
   }
   // Worked figures at 44.1 kHz, character 0.5.
   EXPECT_EQ(459u, ZAVLimiter::latencyFor(false, false, false, false, false, false, 44100, 0.5f, false));
-  EXPECT_EQ(471u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
-  EXPECT_EQ(471u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(491u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(491u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
 }
 
 TEST(ZAVLimiterCore, StereoLinking) {
@@ -283,10 +283,11 @@ TEST(ZAVLimiterCore, LongBlocksRunInChunks) {
   BlocksTest::Noise noise(4);
   std::vector<float> x(3000);
   for (float& v : x) v = 2.0f * noise();
-  auto render = [&x](unsigned block) {
+  auto render = [&x](unsigned block, bool truePeak) {
     ZAVLimiter l(0, false);
     l.setCeiling(-1.0f);
     l.init(1, 256, 44100);
+    l.setTruePeak(truePeak);
     std::vector<float> y = x;
     for (size_t pos = 0; pos < y.size(); pos += block) {
       float* p[1] = {y.data() + pos};
@@ -294,7 +295,12 @@ TEST(ZAVLimiterCore, LongBlocksRunInChunks) {
     }
     return y;
   };
-  EXPECT_EQ(render(256), render(1000));
+  // The same to the last bit: true-peak detection too is independent of the
+  // blocks.
+  for (bool truePeak : {false, true}) {
+    EXPECT_EQ(render(256, truePeak), render(1000, truePeak)) << truePeak;
+    EXPECT_EQ(render(256, truePeak), render(37, truePeak)) << truePeak;
+  }
 }
 
 TEST(ZAVLimiterCore, ProcessingDoesNotAllocate) {

@@ -104,13 +104,13 @@ TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {
   l.setTruePeak(true);
   l.setTransientShaping(true);
   l.init(2, 512, 44100.0f);
-  EXPECT_EQ(2583u, l.latency());
+  EXPECT_EQ(2603u, l.latency());
   EXPECT_EQ(ZAVLimiter::latencyFor(true, false, false, false, true, false, 44100.0f, 0.5f, false), l.latency());
   l.setTransientMode(true);
-  EXPECT_EQ(2583u + 2271u, l.latency());
+  EXPECT_EQ(2603u + 2271u, l.latency());
   EXPECT_EQ(ZAVLimiter::latencyFor(true, false, true, false, true, false, 44100.0f, 0.5f, false), l.latency());
   l.setTransientShaping(false);
-  EXPECT_EQ(471u + 2271u, l.latency());
+  EXPECT_EQ(491u + 2271u, l.latency());
 }
 
 TEST(ZAVLimiterTransientShaping, CeilingHoldsInEveryMode) {

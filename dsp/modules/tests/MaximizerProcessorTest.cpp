@@ -1,11 +1,14 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "ModulesTestSupport.h"
+#include "PeakMeasures.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "dsp/modules/MaximizerProcessor.h"
 
@@ -66,9 +69,17 @@ size_t PeakIndex(const std::vector<float>& x) {
 
 }  // namespace
 
-// Margin -1 dBFS with 12 dB of gain: no sample passes the margin in any
-// mode, character or option, at every rate.
-TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
+class MaximizerMargin : public ::testing::TestWithParam<std::tuple<float, unsigned>> {};
+
+// Margin -1 dBFS with 12 dB of gain, in every mode and with the options that
+// change the gain path: the limiting itself holds the margin. The final
+// clamp, which keeps the sample peak under the margin whatever happens, must
+// not act (outside "Soft", whose 20:1 slope reaches the margin through it),
+// and with intersample prevention the 8x true peak stays within 0.1 dB of
+// the margin.
+TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
+  const float fs = std::get<0>(GetParam());
+  const unsigned half = std::get<1>(GetParam());
   const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
   struct Option {
     unsigned mode;
@@ -78,29 +89,48 @@ TEST(MaximizerProcessor, OutputNeverExceedsTheMargin) {
                  {Processor::kZAV, 0, false, false, false},  {Processor::kZAV, 10, false, true, false},
                  {Processor::kZAV2, 4, true, false, false},  {Processor::kZAV3, 7, false, true, false},
                  {Processor::kZAV3, 2, true, false, true},   {Processor::kZAV, 4, false, false, true},
-                 {Processor::kHard, 4, false, false, true}};
-  for (float fs : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
-    for (const Option& o : options) {
-      ProcessorFixture f(fs);
-      f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
-      f.m.SetFloatParam(DSP::kDSPThread, Processor::kMargin, -1.0f);
-      f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, o.mode);
-      f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, o.character);
-      f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableTransientShaping, o.transientShaping);
-      f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, o.intersample);
-      f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, o.spectral);
-      // 0.12 s of programme beyond the latency.
-      auto x = Programme(fs, 0.12 + double(f.m.GetLatency(DSP::kDSPThread)) / fs, 0.9f);
-      RunBlocks(f.host, f.m, x, 512);
-      float peak = 0.0f;
-      for (auto& c : x)
-        for (float v : c) peak = std::max(peak, std::fabs(v));
-      EXPECT_LE(peak, ceiling) << fs << " mode " << o.mode << " character " << o.character << " shaping "
-                               << o.spectral;
-      EXPECT_GT(peak, 0.8f * ceiling) << fs << " mode " << o.mode;  // it is really raised
+                 {Processor::kHard, 4, false, false, true},  {Processor::kSoft, 4, false, true, false},
+                 {Processor::kZAV2, 4, true, true, true}};
+  const size_t count = sizeof options / sizeof options[0];
+  for (size_t k = half * (count + 1) / 2; k < std::min(count, (half + 1) * (count + 1) / 2); ++k) {
+    const Option& o = options[k];
+    ProcessorFixture f(fs);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kMargin, -1.0f);
+    f.m.SetEnumParam(DSP::kDSPThread, Processor::kMode, o.mode);
+    f.m.SetFloatParam(DSP::kDSPThread, Processor::kCharacter, o.character);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableTransientShaping, o.transientShaping);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, o.intersample);
+    f.m.SetBoolParam(DSP::kDSPThread, Processor::kEnableSpectralShaping, o.spectral);
+    // 0.12 s of programme beyond the latency, then silence that lets it out.
+    const unsigned latency = f.m.GetLatency(DSP::kDSPThread);
+    auto x = Programme(fs, 0.12 + double(latency) / fs, 0.9f);
+    for (auto& c : x) c.resize(c.size() + latency + size_t(0.02 * fs), 0.0f);
+    RunBlocks(f.host, f.m, x, 512);
+    float peak = 0.0f;
+    double truePeak = 0.0;
+    for (auto& c : x) {
+      for (float v : c) peak = std::max(peak, std::fabs(v));
+      if (o.intersample) truePeak = std::max(truePeak, PeakMeasures::TruePeak8xFIR(c));
     }
+    const std::string what = std::to_string(int(fs)) + " mode " + std::to_string(o.mode) + " character " +
+                             std::to_string(o.character) + " transient shaping " + std::to_string(o.transientShaping) +
+                             " intersample " + std::to_string(o.intersample) + " spectral " + std::to_string(o.spectral);
+    if (o.mode != Processor::kSoft || o.intersample) {
+      EXPECT_EQ(0u, f.m.GetClampCount()) << what;
+    }
+    EXPECT_LE(peak, ceiling) << what;
+    if (o.intersample) {
+      EXPECT_LE(PeakMeasures::ToDB(truePeak), -1.0 + 0.1) << what;
+    }
+    EXPECT_GT(peak, 0.8f * ceiling) << what;  // it is really raised
   }
 }
+
+// The options run in two halves per rate.
+INSTANTIATE_TEST_SUITE_P(Rates, MaximizerMargin,
+                         ::testing::Combine(::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),
+                                            ::testing::Values(0u, 1u)));
 
 // The latency reported is the delay an impulse below the threshold sees.
 TEST(MaximizerProcessor, ReportedLatencyIsTheImpulseDelay) {

@@ -1,0 +1,209 @@
+// The maximizer holds its ceiling by limiting: the output does not depend on
+// the host's block size, the true peak stays under the ceiling with
+// intersample prevention on, and the final clamp does not act outside "Soft".
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModulesTestSupport.h"
+#include "PeakMeasures.h"
+#include "dsp/modules/MaximizerProcessor.h"
+
+using ModulesTest::TestHost;
+using PeakMeasures::TestSignal;
+typedef DSP::Shared::ZAV::Maximizer Processor;
+typedef std::vector<std::vector<float>> Stereo;
+
+namespace {
+
+const char* const kModeNames[] = {"Soft", "Hard", "ZAV", "ZAV II", "ZAV III"};
+const float kMarginDb = -1.0f;
+const float kThresholdDb = -12.0f;
+
+// Host block patterns: a fixed size, or 0 for the varying one.
+const unsigned kBlockPatterns[] = {32, 64, 512, 0, 4096};
+const unsigned kVarying[] = {1, 37, 700, 128, 5, 333, 64, 1000};
+
+struct Rendered {
+  Stereo y;
+  unsigned latency = 0;
+  uint64_t clamped = 0;  // samples the maximizer's final clamp changed
+};
+
+// The signal through a maximizer at threshold -12 dB and margin -1 dBFS fed
+// in host blocks of the pattern; the host's maximum block is the largest
+// block it sends.
+Rendered Render(unsigned mode, float fs, bool intersample, unsigned pattern, const Stereo& x) {
+  const unsigned maxBlock = pattern ? pattern : 1000;
+  TestHost host(maxBlock);
+  Processor m(&host, fs, DSP::kChannelConfigStereo);
+  host.Reserve(m.GetPoolMemorySize());
+  m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, kThresholdDb);
+  m.SetFloatParam(DSP::kDSPThread, Processor::kMargin, kMarginDb);
+  m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
+  m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, intersample);
+  Rendered run;
+  run.latency = m.GetLatency(DSP::kDSPThread);
+  run.y = x;
+  ModulesTest::Buffers b(2, maxBlock);
+  size_t k = 0;
+  for (size_t pos = 0; pos < x[0].size();) {
+    unsigned n = pattern ? pattern : kVarying[k++ % (sizeof kVarying / sizeof kVarying[0])];
+    n = unsigned(std::min<size_t>(n, x[0].size() - pos));
+    for (unsigned c = 0; c < 2; ++c) std::copy(x[c].begin() + pos, x[c].begin() + pos + n, b.data[c].begin());
+    host.ProcessBlock(m, n, b.get());
+    for (unsigned c = 0; c < 2; ++c) std::copy(b.data[c].begin(), b.data[c].begin() + n, run.y[c].begin() + pos);
+    pos += n;
+  }
+  run.clamped = m.GetClampCount();
+  return run;
+}
+
+// Every hostile signal for 30 ms in turn, then silence that lets the output
+// run out.
+Stereo Hostile(float fs, unsigned latency) {
+  const size_t each = size_t(0.03 * fs);
+  const TestSignal signals[] = {TestSignal::kProgramme,  TestSignal::kSquare,    TestSignal::kQuarterRate45,
+                            TestSignal::kBinaryNoise, TestSignal::kLoudNoise, TestSignal::kImpulses};
+  Stereo x(2);
+  for (TestSignal s : signals) {
+    Stereo part = PeakMeasures::Make(s, fs, each);
+    for (unsigned c = 0; c < 2; ++c) x[c].insert(x[c].end(), part[c].begin(), part[c].end());
+  }
+  for (auto& c : x) c.resize(c.size() + latency + size_t(0.03 * fs), 0.0f);
+  return x;
+}
+
+unsigned LatencyOf(unsigned mode, float fs, bool intersample) {
+  TestHost host(512);
+  Processor m(&host, fs, DSP::kChannelConfigStereo);
+  m.SetEnumParam(DSP::kDSPThread, Processor::kMode, mode);
+  m.SetBoolParam(DSP::kDSPThread, Processor::kPreventIntersampleClipping, intersample);
+  return m.GetLatency(DSP::kDSPThread);
+}
+
+float MaxDifference(const Stereo& a, const Stereo& b, size_t from) {
+  float d = 0.0f;
+  for (unsigned c = 0; c < 2; ++c)
+    for (size_t i = from; i < a[c].size(); ++i) d = std::max(d, std::fabs(a[c][i] - b[c][i]));
+  return d;
+}
+
+size_t AtCeiling(const Stereo& y, float ceiling) {
+  size_t n = 0;
+  for (const auto& c : y)
+    for (float v : c) n += std::fabs(v) == ceiling;
+  return n;
+}
+
+class MaximizerCeiling : public ::testing::TestWithParam<std::tuple<unsigned, float, bool>> {};
+
+std::string CaseName(const ::testing::TestParamInfo<MaximizerCeiling::ParamType>& info) {
+  const char* const names[] = {"Soft", "Hard", "ZAV", "ZAV2", "ZAV3"};
+  return std::string(names[std::get<0>(info.param)]) + "_" + std::to_string(int(std::get<1>(info.param))) +
+         (std::get<2>(info.param) ? "_Intersample" : "");
+}
+
+}  // namespace
+
+// Modes x rates x host block sizes: the output after the latency equals the
+// run in blocks of 4096, the final clamp does not act (the 20:1 slope of
+// "Soft" reaches its ceiling only through it), and with intersample
+// prevention on the 8 times oversampled true peak of the output stays within
+// 0.1 dB of the margin.
+TEST_P(MaximizerCeiling, LimitsAtEveryBlockSize) {
+  const unsigned mode = std::get<0>(GetParam());
+  const float fs = std::get<1>(GetParam());
+  const bool intersample = std::get<2>(GetParam());
+  const float ceiling = std::pow(10.0f, kMarginDb / 20.0f);
+  {
+    const Stereo x = Hostile(fs, LatencyOf(mode, fs, intersample));
+    const Rendered ref = Render(mode, fs, intersample, 4096, x);
+    const std::string what = std::string(kModeNames[mode]) + " at " + std::to_string(int(fs)) +
+                             (intersample ? " Hz, intersample prevention" : " Hz");
+    if (mode != Processor::kSoft) {
+      EXPECT_EQ(0u, ref.clamped) << what;
+    }
+    if (intersample) {
+      double peak = 0.0;
+      for (const auto& c : ref.y) peak = std::max(peak, PeakMeasures::TruePeak8xFIR(c));
+      EXPECT_LE(PeakMeasures::ToDB(peak), kMarginDb + 0.1) << what;
+      std::printf("%s: true peak %+.3f dBTP, %zu samples at the ceiling, clamp count %llu\n", what.c_str(),
+                  PeakMeasures::ToDB(peak), AtCeiling(ref.y, ceiling), (unsigned long long)ref.clamped);
+    }
+    for (unsigned pattern : kBlockPatterns) {
+      if (pattern == 4096) continue;
+      const Rendered run = Render(mode, fs, intersample, pattern, x);
+      EXPECT_EQ(ref.latency, run.latency) << what << ", blocks of " << pattern;
+      const float d = MaxDifference(ref.y, run.y, ref.latency);
+      EXPECT_LE(d, 1e-6f) << what << ", blocks of " << pattern;
+      if (mode != Processor::kSoft) {
+        EXPECT_EQ(0u, run.clamped) << what << ", blocks of " << pattern;
+      }
+      if (d > 1e-6f)
+        std::printf("%s, blocks of %u: differs by %.3g from blocks of 4096, %zu samples at the ceiling\n",
+                    what.c_str(), pattern, d, AtCeiling(run.y, ceiling));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModesAndRates, MaximizerCeiling,
+                         ::testing::Combine(::testing::Values(unsigned(Processor::kSoft), unsigned(Processor::kHard),
+                                                              unsigned(Processor::kZAV), unsigned(Processor::kZAV2),
+                                                              unsigned(Processor::kZAV3)),
+                                            ::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),
+                                            ::testing::Bool()),
+                         CaseName);
+
+class MaximizerCeilingSine : public ::testing::TestWithParam<float> {};
+
+// A steady sine 6 dB over the threshold comes out as a clean sine once the
+// gain has settled, whatever the host block: limiting, not clipping.
+TEST_P(MaximizerCeilingSine, SteadySineStaysClean) {
+  {
+    const float fs = GetParam();
+    for (unsigned mode : {unsigned(Processor::kHard), unsigned(Processor::kZAV), unsigned(Processor::kZAV2),
+                          unsigned(Processor::kZAV3)}) {
+      const unsigned latency = LatencyOf(mode, fs, false);
+      const size_t settle = latency + size_t(0.4 * fs), analysed = size_t(0.1 * fs);
+      Stereo x(2, std::vector<float>(settle + analysed));
+      for (size_t i = 0; i < x[0].size(); ++i)
+        x[0][i] = x[1][i] = float(0.5 * std::sin(2 * PeakMeasures::kPi * 997.0 * double(i) / fs));
+      for (unsigned pattern : {512u, 4096u}) {
+        const Rendered run = Render(mode, fs, false, pattern, x);
+        const std::vector<float> tail(run.y[0].begin() + settle, run.y[0].end());
+        const double thdn = PeakMeasures::ThdN(tail, 997.0, fs);
+        EXPECT_LT(thdn, -60.0) << kModeNames[mode] << " at " << fs << ", blocks of " << pattern;
+        std::printf("%s at %d Hz, blocks of %u: THD+N %.1f dB\n", kModeNames[mode], int(fs), pattern, thdn);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MaximizerCeilingSine, ::testing::Values(44100.0f, 96000.0f, 192000.0f));
+
+// The measures themselves: the peak of an fs/4 sine sampled at 45 degrees
+// lies 3 dB over its samples; a sine sampled on its crests reads its
+// amplitude.
+TEST(MaximizerCeilingOracle, TruePeakOfKnownSines) {
+  const size_t n = 4096;
+  std::vector<float> a(n, 0.0f), b(n, 0.0f);
+  for (size_t i = 1024; i < 3072; ++i) {
+    // Raised-cosine edges keep the band limit.
+    const double w = std::min(1.0, std::min(double(i - 1024), double(3072 - i)) / 256.0);
+    const double e = 0.5 - 0.5 * std::cos(PeakMeasures::kPi * w);
+    a[i] = float(e * 0.5 * std::sin(PeakMeasures::kPi / 2 * double(i) + PeakMeasures::kPi / 4));
+    b[i] = float(e * 0.5 * std::cos(2 * PeakMeasures::kPi * double(i) / 6.0));
+  }
+  for (double (*measure)(const std::vector<float>&) : {&PeakMeasures::TruePeak8x, &PeakMeasures::TruePeak8xFIR}) {
+    EXPECT_NEAR(PeakMeasures::ToDB(0.5), PeakMeasures::ToDB(measure(a)), 0.01);
+    EXPECT_NEAR(PeakMeasures::ToDB(0.5), PeakMeasures::ToDB(measure(b)), 0.01);
+  }
+}
