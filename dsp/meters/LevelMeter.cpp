@@ -39,18 +39,54 @@ uint32_t RoundHalfAway(double v) { return v <= 0 ? 0u : uint32_t(std::floor(v + 
 
 double PowerToDB(double p) { return std::fabs(p) < 1e-36 ? -1e36 : 10.0 * std::log10(p); }
 
-// Loudness weights by layout: the LFE channel of a six- or eight-channel
-// layout (index 3) is left out, its surround channels (index 4 on) count 1.41.
-std::vector<float> LoudnessWeights(unsigned channels) {
+// Loudness weights by channel role: the LFE channel is left out, front
+// channels count 1.0 and all others (surround, rear, mid and side) 1.41. A
+// channel without a role leaves the combined loudness at 0.
+std::vector<float> LoudnessWeights(ChannelConfig config, unsigned channels) {
   std::vector<float> w(channels, 1.0f);
-  if (channels >= 6) {
-    w[3] = 0.0f;
-    for (unsigned c = 4; c < channels; ++c) w[c] = 1.41f;
+  for (unsigned c = 0; c < channels; ++c) {
+    const uint32_t role = ChannelRole(config, c);
+    if (role == kChannelRoleNone) return std::vector<float>(channels, 0.0f);
+    w[c] = role == kChannelRoleLFE ? 0.0f : (IsFrontChannelRole(role) ? 1.0f : 1.41f);
   }
   return w;
 }
 
 }  // namespace
+
+// ---- SlidingPower ----
+
+void SlidingPower::Init(unsigned window) {
+  window_ = window;
+  rest_ = window % kStep;
+  ring_.assign(window / kStep, 0.0);
+  Reset();
+}
+
+void SlidingPower::Reset() {
+  std::fill(ring_.begin(), ring_.end(), 0.0);
+  head_ = 0;
+  ringSum_ = open_ = 0;
+  pushed_ = 0;
+}
+
+void SlidingPower::Push(double value) {
+  open_ += value;
+  ++pushed_;
+  // Blocks end rest_ values before each multiple of kStep.
+  if ((pushed_ + rest_) % kStep != 0) return;
+  if (!ring_.empty()) {
+    ringSum_ += open_ - ring_[head_];
+    ring_[head_] = open_;
+    if (++head_ == ring_.size()) {
+      head_ = 0;
+      // Once per window the running sum is made exact again.
+      ringSum_ = 0;
+      for (double v : ring_) ringSum_ += v;
+    }
+  }
+  open_ = 0;
+}
 
 // ---- LoudnessMeasure ----
 
@@ -90,10 +126,17 @@ LoudnessMeasure::LoudnessMeasure(unsigned channels, double sampleRate, const std
       stepLength_(std::max(1u, RoundHalfAway(0.1 * sampleRate))),
       weights_(weights),
       stepSums_(channels, 0.0),
-      ring_(30, 0.0) {}
+      combined_(SlidingPower::kStep, 0.0),
+      ring_(30, 0.0) {
+  momentaryWindow_.Init(std::max(1u, RoundHalfAway(0.4 * sampleRate)));
+  shortTermWindow_.Init(std::max(1u, RoundHalfAway(3.0 * sampleRate)));
+}
 
 void LoudnessMeasure::Reset() {
   std::fill(stepSums_.begin(), stepSums_.end(), 0.0);
+  std::fill(combined_.begin(), combined_.end(), 0.0);
+  momentaryWindow_.Reset();
+  shortTermWindow_.Reset();
   std::fill(ring_.begin(), ring_.end(), 0.0);
   stepFill_ = 0;
   steps_ = 0;
@@ -107,12 +150,30 @@ void LoudnessMeasure::Reset() {
 
 void LoudnessMeasure::Accumulate(unsigned channel, const float* x, unsigned n) {
   if (channel >= channels_ || weights_[channel] == 0.0f) return;
+  n = std::min<unsigned>(n, unsigned(combined_.size()));
+  const double w = weights_[channel];
   double sum = 0;
-  for (unsigned i = 0; i < n; ++i) sum += double(x[i]) * double(x[i]);
-  stepSums_[channel] += sum * weights_[channel];
+  for (unsigned i = 0; i < n; ++i) {
+    const double z = double(x[i]) * double(x[i]);
+    sum += z;
+    combined_[i] += w * z;
+  }
+  stepSums_[channel] += sum * w;
 }
 
 bool LoudnessMeasure::Advance(unsigned n) {
+  n = std::min<unsigned>(n, unsigned(combined_.size()));
+  for (unsigned i = 0; i < n; ++i) {
+    momentaryWindow_.Push(combined_[i]);
+    shortTermWindow_.Push(combined_[i]);
+    combined_[i] = 0;
+    if ((samples_ + i + 1) % SlidingPower::kStep == 0) {
+      momentary_ = kPowerOffset * momentaryWindow_.Sum() / momentaryWindow_.Window();
+      shortTerm_ = kPowerOffset * shortTermWindow_.Sum() / shortTermWindow_.Window();
+      if (momentary_ < 1e-30) momentary_ = 0;
+      if (shortTerm_ < 1e-30) shortTerm_ = 0;
+    }
+  }
   stepFill_ += n;
   samples_ += n;
   if (stepFill_ < stepLength_) return false;
@@ -126,16 +187,16 @@ bool LoudnessMeasure::Advance(unsigned n) {
   stepFill_ = 0;
   ring_[steps_ % 30] = p;
   ++steps_;
+  // The gating blocks of the integrated loudness and the short-term values
+  // of the loudness range, on the step grid.
   double m = 0, s = 0;
   for (unsigned k = 0; k < 30; ++k) {
     const double v = ring_[(steps_ + 30 - 1 - k) % 30];
     if (k < 4) m += v;
     s += v;
   }
-  momentary_ = m / 4.0;
-  shortTerm_ = s / 30.0;
-  if (HasMomentaryBlock()) momentaryHist_.Add(momentary_);
-  if (HasShortTermBlock()) shortTermHist_.Add(shortTerm_);
+  if (HasMomentaryBlock()) momentaryHist_.Add(m / 4.0);
+  if (HasShortTermBlock()) shortTermHist_.Add(s / 30.0);
   return true;
 }
 
@@ -311,7 +372,7 @@ Level::Level(ElementHost* host, ChannelConfig config, const String& name, const 
       sampleRate_(sampleRate) {
   truePeakFactor_ = 4;
   truePeakTaps_ = settings.fastTruePeak ? 16 : 32;
-  loudnessWeights_ = LoudnessWeights(numChannels_);
+  loudnessWeights_ = LoudnessWeights(config, numChannels_);
 
   for (unsigned i = 0; i < settings.streamCount; ++i)
     streamDelegates_.push_back(std::make_shared<MeterResultDelegate<LevelResult>>(
@@ -523,6 +584,7 @@ void Level::ResetStream(Stream& s, bool full) {
     c.meanSquare = c.heldMeanSquare = c.peak = c.heldPeak = 0;
     c.peakHoldCounter = c.rmsHoldCounter = c.overHoldCounter = 0;
     c.rmsState = 0;
+    c.subPeak = 0;
     std::fill(c.magnitudeTail, c.magnitudeTail + 4, 0.0f);
     if (full) {
       c.maxPeak = c.maxMeanSquare = 0;
@@ -555,6 +617,7 @@ void Level::ResetStream(Stream& s, bool full) {
   }
   s.samples = 0;
   s.subBlocks = 0;
+  s.subFill = 0;
   s.resetPending = false;
   s.newData = AllConsumerBits();
 }
@@ -653,16 +716,19 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
   }
   if (settings_.longTermStatistics) MeasureStatistics(s, n, src);
 
+  // Sub-blocks of 128 samples run on a grid counted from the stream's reset,
+  // whatever the host's blocks: runs end at sub-block ends and at the
+  // loudness and Leq steps, the ballistics step at each sub-block end.
   for (unsigned start = 0; start < n;) {
-    unsigned N = std::min(kSubBlock, n - start);
+    unsigned N = std::min(kSubBlock - s.subFill, n - start);
     if (lufs) N = std::min(N, s.loudness->SamplesToStepEnd());
     if (leq) N = std::min(N, s.leq->SamplesToStepEnd());
     if (anyMeasure) {
       for (unsigned c = 0; c < numChannels_; ++c) {
         Channel& ch = s.channels[c];
         const float* x = src[c] + start;
-        float state = ch.rmsState;
         if (enableRMS_) {
+          float state = ch.rmsState;
           for (unsigned i = 0; i < N; ++i) state += (x[i] * x[i] - state) * rmsCoefficient_;
           ch.rmsState = state;
         }
@@ -684,12 +750,28 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
             if (mi >= clipThreshold) ++clips;
           }
         }
+        ch.subPeak = std::max(ch.subPeak, m);
         if (settings_.countClips && clips && c < 32) {
           s.clipLatched.fetch_or(1u << c);
           ch.clipCount += clips;
         }
         if (lufs) s.loudness->Accumulate(c, weightedPtrs_[c] + start, N);
         if (leq) s.leq->Accumulate(leqWeightedPtrs_[c] + start, N);
+      }
+    }
+    s.samples += N;
+    s.subFill += N;
+    if (leq) s.leq->Advance(N);
+    if (lufs && s.loudness->Advance(N)) UpdateGatedLoudness();
+    start += N;
+    if (s.subFill < kSubBlock) continue;
+    s.subFill = 0;
+    ++s.subBlocks;
+    if (anyMeasure) {
+      for (unsigned c = 0; c < numChannels_; ++c) {
+        Channel& ch = s.channels[c];
+        const float m = ch.subPeak;
+        ch.subPeak = 0;
         if (enablePeak_) {
           ch.peak = ch.peak > kFloor ? ch.peak * peakDecayPerSubBlock_ : 0.0f;
           ch.peak = std::max(ch.peak, m);
@@ -716,6 +798,7 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
           ch.maxPeak = std::max(ch.maxPeak, ch.peak);
         }
         if (enableRMS_) {
+          const float state = ch.rmsState;
           ch.meanSquare = state;
           ch.maxMeanSquare = std::max(ch.maxMeanSquare, state);
           if (state > ch.heldMeanSquare) {
@@ -728,25 +811,18 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         }
       }
     }
-    ++s.subBlocks;
-    s.samples += N;
-    if (leq) s.leq->Advance(N);
     if (lufs) {
-      LoudnessMeasure& L = *s.loudness;
-      if (L.Advance(N)) {
-        const double M = L.Momentary(), S = L.ShortTerm();
-        const uint64_t len = L.StepLength();
-        if (L.HasMomentaryBlock() && M > s.maxMomentary) {
-          s.maxMomentary = M;
-          s.maxMomentaryPosition = checked_value<uint64_t>(s.samples > 2 * len ? s.samples - 2 * len : 0);
-        }
-        if (L.HasShortTermBlock() && S > s.maxShortTerm) {
-          s.maxShortTerm = S;
-          s.maxShortTermPosition = checked_value<uint64_t>(s.samples > 15 * len ? s.samples - 15 * len : 0);
-        }
-        UpdateGatedLoudness();
+      const LoudnessMeasure& L = *s.loudness;
+      const double M = L.Momentary(), S = L.ShortTerm();
+      // Maxima of whole windows, placed at the windows' centres.
+      if (L.MomentaryFull() && M > s.maxMomentary) {
+        s.maxMomentary = M;
+        s.maxMomentaryPosition = checked_value<uint64_t>(s.samples - L.MomentaryWindow() / 2);
       }
-      const double M = L.Momentary();
+      if (L.ShortTermFull() && S > s.maxShortTerm) {
+        s.maxShortTerm = S;
+        s.maxShortTermPosition = checked_value<uint64_t>(s.samples - L.ShortTermWindow() / 2);
+      }
       if (M > s.heldMomentary) {
         s.heldMomentary = M;
         s.momentaryHoldCounter = 0;
@@ -754,7 +830,6 @@ void Level::Measure(Stream& s, unsigned n, float** in) {
         s.heldMomentary = s.heldMomentary > 1e-12 ? std::max(s.heldMomentary * rmsDecayPerSubBlock_, M) : 0.0;
       }
     }
-    start += N;
   }
 }
 
@@ -894,6 +969,8 @@ bool Level::FillLevelResult(unsigned stream, std::vector<ChannelLevels>& records
       r.momentary = float(std::sqrt(L.Momentary()));
       r.shortTerm = float(std::sqrt(L.ShortTerm()));
       r.integrated = float(std::sqrt(L.Integrated()));
+      r.momentaryFull = L.MomentaryFull();
+      r.shortTermFull = L.ShortTermFull();
     }
     if (s.leq) {
       r.leq300 = float(std::sqrt(2.0 * s.leq->Leq300()));
@@ -943,6 +1020,8 @@ void Level::Publish(unsigned frames) {
     r->values[3] = numChannels_ ? float(ms / numChannels_) : 0.0f;
     r->stream = activeStream_;
     r->filled = true;
+    r->momentaryFull = s.loudness && s.loudness->MomentaryFull();
+    r->shortTermFull = s.loudness && s.loudness->ShortTermFull();
     r->blockLength = frames;
     r->reset = resetFlag_;
     r->samplesSinceReset = sampleCounter_;

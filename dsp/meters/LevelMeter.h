@@ -52,6 +52,11 @@ struct ChannelLevels {
   float heldMomentary = 0, maxMomentary = 0, maxShortTerm = 0, maxIntegrated = 0;
   float leq300 = 0, leq2000 = 0, leqTotal = 0;
   float relativeTargetGain = 1;
+  // The 400 ms and 3 s windows have been filled since the reset; before
+  // that, momentary and short-term read the part measured, padded with
+  // silence.
+  bool momentaryFull = false;
+  bool shortTermFull = false;
   bool clipLatched = false;
   bool over = false;
   uint32_t clipCount = 0;
@@ -102,12 +107,38 @@ class LoudnessHistoryResult : public ResultBase {
   bool reset = false;
   uint32_t stream = 0;
   bool filled = false;
+  bool momentaryFull = false;  // see ChannelLevels
+  bool shortTermFull = false;
 };
 
-// Loudness after ITU-R BS.1770 on 100 ms steps: momentary over the last 4
-// steps (400 ms), short-term over the last 30 (3 s); 400 ms gating blocks
-// overlap by 75 per cent. Histograms of 0.025 dB bins keep the gated values
-// at a fixed cost, with the exact power of each bin's blocks.
+// Exact sum of the last `window` values of a sequence, read at every 128th
+// value: the values are summed in blocks of 128 on a grid shifted so that a
+// window ending on a multiple of 128 is whole blocks plus the open block.
+class SlidingPower {
+ public:
+  static constexpr unsigned kStep = 128;
+  void Init(unsigned window);
+  void Reset();
+  void Push(double value);
+  // Valid when a multiple of kStep values has been pushed.
+  double Sum() const { return ringSum_ + open_; }
+  bool Full() const { return pushed_ >= window_; }
+  unsigned Window() const { return window_; }
+
+ private:
+  unsigned window_ = 0, rest_ = 0;
+  std::vector<double> ring_;
+  size_t head_ = 0;
+  double ringSum_ = 0, open_ = 0;
+  uint64_t pushed_ = 0;
+};
+
+// Loudness after ITU-R BS.1770. Momentary (400 ms) and short-term (3 s)
+// loudness are exact sliding windows read every 128 samples. The gating
+// blocks of 400 ms overlap by 75 per cent (100 ms steps), and the short-term
+// values of the loudness range are taken on the same steps. Histograms of
+// 0.025 dB bins keep the gated values at a fixed cost, with the exact power
+// of each bin's blocks.
 class LoudnessMeasure {
  public:
   static constexpr unsigned kBins = 4096;
@@ -118,7 +149,8 @@ class LoudnessMeasure {
   LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights);
   void Reset();
   // Weighted (K-filtered) samples of one channel, added sample by sample;
-  // call Step after each set of equal-length channel runs.
+  // call Advance after each set of equal-length channel runs of at most
+  // SlidingPower::kStep samples.
   void Accumulate(unsigned channel, const float* x, unsigned n);
   // Advances by n samples (the length the channels were fed); returns true
   // when a 100 ms step ended inside. The channel runs must not cross a step
@@ -134,6 +166,11 @@ class LoudnessMeasure {
   double RangeHigh() const { return rangeHigh_; }
   bool HasMomentaryBlock() const { return steps_ >= 4; }
   bool HasShortTermBlock() const { return steps_ >= 30; }
+  // The sliding windows have been filled since the reset.
+  bool MomentaryFull() const { return momentaryWindow_.Full(); }
+  bool ShortTermFull() const { return shortTermWindow_.Full(); }
+  unsigned MomentaryWindow() const { return momentaryWindow_.Window(); }
+  unsigned ShortTermWindow() const { return shortTermWindow_.Window(); }
   unsigned StepLength() const { return stepLength_; }
   uint64_t Steps() const { return steps_; }
   double UngatedPower() const;
@@ -160,6 +197,8 @@ class LoudnessMeasure {
   unsigned stepLength_;
   std::vector<float> weights_;
   std::vector<double> stepSums_;
+  std::vector<double> combined_;  // weighted power of the current run, per sample
+  SlidingPower momentaryWindow_, shortTermWindow_;
   unsigned stepFill_ = 0;
   std::vector<double> ring_;  // last 30 step powers
   uint64_t steps_ = 0;
@@ -279,6 +318,7 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     float rmsState = 0;
     uint32_t overHoldCounter = 0;
     uint32_t clipCount = 0;
+    float subPeak = 0;  // peak of the open sub-block
     float maxSamplePeak = 0, maxTruePeak = 0;
     checked_value<uint64_t> maxSamplePeakPosition, maxTruePeakPosition, lastOverTargetPosition;
     // Oversampled magnitudes of the previous block's end, for the maximum
@@ -307,6 +347,9 @@ class Level : public ElementDispatcher, public MeterDelegateTables {
     checked_value<uint64_t> maxMomentaryPosition, maxShortTermPosition;
     uint64_t samples = 0;
     uint64_t subBlocks = 0;
+    // Samples of the open 128-sample sub-block; sub-blocks run on across
+    // host blocks.
+    unsigned subFill = 0;
     // Samples since the last full reset, for the statistics.
     uint64_t statisticsSamples = 0;
   };

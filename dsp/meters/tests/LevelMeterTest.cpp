@@ -234,23 +234,81 @@ TEST(LevelMeterLoudness, GateSwitchRecomputesAtOnce) {
 }
 
 TEST(LevelMeterLoudness, SurroundWeightsLeaveOutLFE) {
-  // 5.1: only the LFE channel carries signal, then only a surround channel.
+  // One channel at a time carries the signal: the weights follow the roles
+  // of the layout's channels (5.1: L R C LFE Ls Rs; 5.0: L R C Ls Rs; the
+  // film order of 5.1: L C R Ls Rs LFE).
+  const double front = -23.0 - 3.01, surround = -23.0 - 3.01 + 10 * std::log10(1.41);
   struct Case {
+    ChannelConfig config;
     unsigned channel;
     double expected;
-  } cases[] = {{3, -1e9}, {4, -23.0 - 3.01 + 10 * std::log10(1.41)}, {0, -23.0 - 3.01}};
+  } cases[] = {{6, 3, -1e9}, {6, 4, surround}, {6, 0, front}, {5, 3, surround}, {5, 4, surround},
+               {5, 2, front}, {37, 5, -1e9}, {37, 3, surround}, {37, 2, front}};
   for (const Case& c : cases) {
-    MeterRun run(LoudnessSettings(), 48000.0f, ChannelConfigForChannelCount(6));
-    ASSERT_EQ(6u, run.channels);
+    MeterRun run(LoudnessSettings(), 48000.0f, c.config);
     auto sine = SineAt(-23.0, 1000.0, 48000.0);
     run.WithoutTruePeak().Feed(5.0, [&](unsigned ch, uint64_t i) { return ch == c.channel ? sine(ch, i) : 0.0f; });
     const ChannelLevels& r = run.Read();
     if (c.expected < -1e8) {
-      EXPECT_EQ(0.0f, r.momentary);
+      EXPECT_EQ(0.0f, r.momentary) << c.config << " " << c.channel;
     } else {
-      EXPECT_NEAR(c.expected, PowerDB(r.momentary), 0.1) << c.channel;
+      EXPECT_NEAR(c.expected, PowerDB(r.momentary), 0.1) << c.config << " " << c.channel;
     }
   }
+}
+
+// Momentary and short-term loudness are exact 400 ms and 3 s windows read
+// every 128 samples, whatever the host's blocks: at every 128th sample they
+// equal the reference library's readings of the same audio up to that
+// sample, and the records say when each window is first full.
+TEST(LevelMeterLoudness, WindowsMoveEvery128SamplesAndTellWhenFull) {
+  const unsigned rate = 48000;
+  const double seconds = 3.6;
+  const unsigned total = unsigned(seconds * rate);
+  // Bursts that fall on no grid: 0.3 s on, 0.23 s off, rising by 1 dB.
+  auto signal = [rate](unsigned c, uint64_t i) {
+    const double t = double(i) / rate;
+    const int burst = int(t / 0.53);
+    const bool on = std::fmod(t, 0.53) < 0.3;
+    return on ? float(std::pow(10.0, (-30.0 + burst) / 20.0) * std::sin(2 * M_PI * (997.0 + 50 * c) * t)) : 0.0f;
+  };
+  ebur128_state* ref = ebur128_init(2, rate, EBUR128_MODE_M | EBUR128_MODE_S);
+  ASSERT_NE(nullptr, ref);
+  MeterRun run(LoudnessSettings(), float(rate));
+  run.WithoutTruePeak();
+  std::vector<float> frames;
+  unsigned checked = 0;
+  for (unsigned done = 0; done < total;) {
+    const unsigned n = std::min(37u, total - done);
+    run.Feed(double(n) / rate, signal);
+    frames.clear();
+    for (unsigned i = done; i < done + n; ++i)
+      for (unsigned c = 0; c < 2; ++c) frames.push_back(signal(c, i));
+    // The reference up to the last 128-sample mark in this block.
+    const unsigned mark = (done + n) / 128 * 128;
+    unsigned fed = done;
+    if (mark > done) {
+      ebur128_add_frames_float(ref, frames.data(), mark - done);
+      fed = mark;
+    }
+    const ChannelLevels& r = run.Read();
+    EXPECT_EQ(done + n >= unsigned(0.4 * rate), r.momentaryFull) << done + n;
+    EXPECT_EQ(done + n >= 3 * rate, r.shortTermFull) << done + n;
+    if (mark > done && r.momentaryFull) {
+      double m = 0, st = 0;
+      ebur128_loudness_momentary(ref, &m);
+      ebur128_loudness_shortterm(ref, &st);
+      EXPECT_NEAR(m, PowerDB(r.momentary), 0.01) << mark;
+      if (r.shortTermFull) {
+        EXPECT_NEAR(st, PowerDB(r.shortTerm), 0.01) << mark;
+      }
+      ++checked;
+    }
+    if (fed < done + n) ebur128_add_frames_float(ref, frames.data() + 2 * (fed - done), done + n - fed);
+    done += n;
+  }
+  ebur128_destroy(&ref);
+  EXPECT_GT(checked, 1000u);
 }
 
 TEST(LevelMeterLoudness, AgreesWithReferenceLibrary) {
