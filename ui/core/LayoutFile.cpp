@@ -39,6 +39,42 @@ class NestingGuard {
   NestingGuard& operator=(const NestingGuard&) = delete;
 };
 
+// The layout files being read inside each other, outermost first: the path
+// a load was asked for, then every file a "Layout" attribute brought in.
+std::vector<String>& includeChain() {
+  static std::vector<String> chain;
+  return chain;
+}
+
+// Enters one file into the chain for the guard's life. The outermost load
+// enters its own path only when nothing is being read yet.
+class ChainGuard {
+ public:
+  explicit ChainGuard(const String& path, bool outermost = false) {
+    if (outermost && !includeChain().empty()) return;
+    includeChain().push_back(path);
+    m_bEntered = true;
+  }
+  ~ChainGuard() {
+    if (m_bEntered) includeChain().pop_back();
+  }
+  ChainGuard(const ChainGuard&) = delete;
+  ChainGuard& operator=(const ChainGuard&) = delete;
+
+ private:
+  bool m_bEntered = false;
+};
+
+// "a -> b -> a" when the path is already being read, else empty.
+String includeCycle(const String& path) {
+  const std::vector<String>& chain = includeChain();
+  auto first = std::find(chain.begin(), chain.end(), path);
+  if (first == chain.end()) return String();
+  String text;
+  for (auto it = first; it != chain.end(); ++it) text = text + *it + String(" -> ");
+  return text + path;
+}
+
 // The attribute's text; empty when absent.
 String attribute(const TiXmlElement* element, const char* name) {
   const char* value = element->Attribute(name);
@@ -215,6 +251,7 @@ void LayoutFile::writeProperties(Frame* frame, Window* window, TiXmlElement* ele
 
 bool LayoutFile::loadLayout(const Util::FolderPath& folder, const String& relativePath, Frame* frame,
                             Window* root) {
+  ChainGuard chain(relativePath, true);
   bool loaded;
   if (folder.IsEmpty())
     loaded = loadMediaLayout(folder, relativePath, frame, root);
@@ -227,6 +264,7 @@ bool LayoutFile::loadLayout(const Util::FolderPath& folder, const String& relati
 
 bool LayoutFile::loadMediaLayout(const Util::FolderPath& folder, const String& relativePath, Frame* frame,
                                  Window* root) {
+  ChainGuard chain(relativePath, true);
   if (!folder.IsEmpty() && isContainedPath(relativePath) &&
       loadLayoutFromFile(folder.GetPathString() + relativePath, frame, root))
     return true;
@@ -249,6 +287,7 @@ bool LayoutFile::loadMediaLayout(const Util::FolderPath& folder, const String& r
 }
 
 bool LayoutFile::loadLayoutFromFile(const String& path, Frame* frame, Window* root) {
+  ChainGuard chain(path, true);
   if (!isRegularFile(path)) {
     report(String("File %1 does not exist").Arg(path));
     return false;
@@ -311,13 +350,22 @@ void LayoutFile::readChild(const Util::FolderPath& folder, Frame* frame, Window*
     const String type = attribute(element, "Type");
     if (type.IsEmpty()) return;
     WindowFactory* factory = frame->getCanvas() ? frame->getCanvas()->getWindowFactory() : nullptr;
-    window = factory ? factory->create(type, frame, parent, name) : nullptr;
-    if (!window) {
-      report(String("Could not create child %1 of type %2").Arg(name).Arg(type));
-      return;
+    // A window that an earlier load of the same element made is used again,
+    // so loading a layout twice does not double its windows.
+    Window* existing = parent ? parent->findChild(name) : frame->findTopLevelWindow(name);
+    if (existing && existing->isCreatedByFactory() && factory) {
+      const checked_value<String> existingType = factory->getTypeName(existing);
+      if (existingType.valid() && existingType.get() == type) window = existing;
     }
-    window->setCreatedByFactory(true);
-    window->setDynamicLayout(Window::LayoutFactoryMade);
+    if (!window) {
+      window = factory ? factory->create(type, frame, parent, name) : nullptr;
+      if (!window) {
+        report(String("Could not create child %1 of type %2").Arg(name).Arg(type));
+        return;
+      }
+      window->setCreatedByFactory(true);
+      window->setDynamicLayout(Window::LayoutFactoryMade);
+    }
   }
 
   const String hidden = attribute(element, "Hidden");
@@ -388,7 +436,16 @@ void LayoutFile::readLayoutReference(const Util::FolderPath& folder, Frame* fram
                                      const TiXmlElement* element) {
   if (!window || !hasText(element, "Layout")) return;
   const String layoutName = attribute(element, "Layout");
-  loadMediaLayout(folder, layoutPath(frame, layoutName), frame, window);
+  const String path = layoutPath(frame, layoutName);
+  // A layout that includes itself, directly or through others, would be
+  // read again and again: it is refused.
+  const String cycle = includeCycle(path);
+  if (!cycle.IsEmpty()) {
+    report(String("Layout %1 includes itself: %2").Arg(path).Arg(cycle));
+  } else {
+    ChainGuard chain(path);
+    loadMediaLayout(folder, path, frame, window);
+  }
   window->setDynamicLayout(Window::LayoutOwnFile);
   window->setLayoutName(layoutName);
 }

@@ -43,7 +43,10 @@ class LayoutFile {
   using DiagnosticSink = std::function<void(const String&)>;
   static void setDiagnosticSink(DiagnosticSink sink);
 
-  // Layout references nested deeper than this are not followed.
+  // Layout references nested deeper than this are not followed. A layout
+  // that includes itself, directly or through others, is refused before
+  // that with "Layout %1 includes itself: a -> b -> a". A "NewChild" whose
+  // parent already has a factory-made child of that name and type uses it.
   static constexpr int kMaxNesting = 32;
 
  private:

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,6 +52,19 @@ class Probe : public UI::Window {
   }
 };
 
+// A probe type whose creator gives up after a few hundred windows, so that
+// a layout that multiplies its windows ends quickly instead of filling memory.
+class CountedProbe : public Probe {
+ public:
+  using Probe::Probe;
+  static int made;
+  static UI::Window* Create(UI::Frame* frame, UI::Window* parent, const String& name) {
+    if (++made > 300) return nullptr;
+    return new CountedProbe(frame, parent, name);
+  }
+};
+int CountedProbe::made = 0;
+
 std::string readText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -62,6 +76,8 @@ class LayoutFileTest : public ::testing::Test {
       : canvas("LayoutFileTest", 1, 1, String(""), String("UI/Layout")),
         frame(&canvas, UI::Point(0, 0), Rect(0, 799, 0, 599)) {
     canvas.getWindowFactory()->registerType<Probe>("Probe");
+    canvas.getWindowFactory()->registerType("CountedProbe", &CountedProbe::Create, typeid(CountedProbe));
+    CountedProbe::made = 0;
     root.reset(new Probe(&frame, nullptr, "Root"));
     a = new Probe(&frame, root.get(), "A");
     a1 = new Probe(&frame, a, "A1");
@@ -243,12 +259,69 @@ TEST_F(LayoutFileTest, ReferencedLayoutsComeFromTheResourceStore) {
   EXPECT_TRUE(diagnosed("Can't load media layout [UI/Layout/Gone.layout]. This is case-sensitive."));
 }
 
-TEST_F(LayoutFileTest, SelfReferencingLayoutsEnd) {
+TEST_F(LayoutFileTest, LayoutsThatIncludeThemselvesAreRefused) {
+  // Directly: the root names its own file.
   resources.write("UI/Layout/Loop.layout", R"(<TsCanvasLayout-1 Layout="Loop"><Child Name="A" X="1"/></TsCanvasLayout-1>)");
   EXPECT_TRUE(LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/Loop.layout", &frame, root.get()));
   EXPECT_EQ(root->getLayoutName(), "Loop");
   EXPECT_EQ(a->getRect().left, 1);
-  EXPECT_TRUE(diagnosed("Layout references nest deeper than 32 levels"));
+  EXPECT_TRUE(diagnosed("Layout UI/Layout/Loop.layout includes itself: UI/Layout/Loop.layout -> UI/Layout/Loop.layout"));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "loaded A"), 1) << "the file was read once";
+
+  // Through another file, also when the outer one comes from disk.
+  diagnostics.clear();
+  resources.write("UI/Layout/P.layout", R"(<TsCanvasLayout-1><Child Name="A" X="2" Layout="Q"/></TsCanvasLayout-1>)");
+  resources.write("UI/Layout/Q.layout", R"(<TsCanvasLayout-1><Child Name="A1" X="3" Layout="P"/></TsCanvasLayout-1>)");
+  EXPECT_TRUE(LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/P.layout", &frame, root.get()));
+  EXPECT_EQ(a1->getRect().left, 3);
+  EXPECT_TRUE(diagnosed("Layout UI/Layout/P.layout includes itself: UI/Layout/P.layout -> UI/Layout/Q.layout -> "
+                        "UI/Layout/P.layout"));
+
+  // Two children that each include the file around them: refused at once,
+  // instead of doubling the windows at every level.
+  diagnostics.clear();
+  resources.write("UI/Layout/Twice.layout",
+                  R"(<TsCanvasLayout-1><NewChild Name="N1" Type="CountedProbe" X="0" Layout="Twice"/>)"
+                  R"(<NewChild Name="N2" Type="CountedProbe" X="0" Layout="Twice"/></TsCanvasLayout-1>)");
+  const unsigned before = root->getChildCount();
+  EXPECT_TRUE(LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/Twice.layout", &frame, root.get()));
+  EXPECT_EQ(CountedProbe::made, 2);
+  EXPECT_EQ(root->getChildCount(), before + 2);
+  ASSERT_NE(root->findChild("N1"), nullptr);
+  EXPECT_EQ(root->findChild("N1")->getChildCount(), 0u);
+  EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(),
+                       "Layout UI/Layout/Twice.layout includes itself: UI/Layout/Twice.layout -> UI/Layout/Twice.layout"),
+            2);
+  for (const std::string& d : diagnostics) EXPECT_EQ(d.find("nest deeper"), std::string::npos) << d;
+
+  // A layout may still be used by several windows side by side.
+  diagnostics.clear();
+  resources.write("UI/Layout/Leaf.layout", R"(<TsCanvasLayout-1><Property Name="Zeta" Type="Int" Value="7"/></TsCanvasLayout-1>)");
+  resources.write("UI/Layout/Both.layout", R"(<TsCanvasLayout-1><Child Name="A" X="0" Layout="Leaf"/>)"
+                                           R"(<Child Name="B" X="0" Layout="Leaf"/></TsCanvasLayout-1>)");
+  EXPECT_TRUE(LayoutFile::loadLayout(Util::FolderPath(), "UI/Layout/Both.layout", &frame, root.get()));
+  EXPECT_TRUE(diagnostics.empty());
+  EXPECT_EQ(a->getProperty<int>("Zeta").value_or(0), 7);
+  EXPECT_EQ(b->getProperty<int>("Zeta").value_or(0), 7);
+}
+
+TEST_F(LayoutFileTest, LoadingALayoutTwiceMakesItsNewWindowsOnce) {
+  const std::string path =
+      writeDisk("one.layout", R"(><NewChild Name="New" Type="Probe" X="5" Y="0" Width="10" Height="10">)"
+                              R"(<NewChild Name="Inner" Type="Probe" X="1"/></NewChild>)");
+  const unsigned before = root->getChildCount();
+  ASSERT_TRUE(loadFile(path));
+  ASSERT_TRUE(loadFile(path));
+  EXPECT_EQ(root->getChildCount(), before + 1);
+  UI::Window* made = root->findChild("New");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->getChildCount(), 1u);
+  EXPECT_EQ(made->getRect().left, 5);
+  // A window of that name that the layout did not make, or of another type,
+  // is not taken for it.
+  const std::string other = writeDisk("other.layout", R"(><NewChild Name="B" Type="Probe" X="0"/>)");
+  ASSERT_TRUE(loadFile(other));
+  EXPECT_EQ(root->getChildCount(), before + 2);
 }
 
 TEST_F(LayoutFileTest, SaveWritesWhatLoadReads) {
