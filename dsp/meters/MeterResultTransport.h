@@ -445,13 +445,32 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   bool primed_ = false;
 };
 
-// One value standing for `count` samples.
+// One value standing for `count` sample frames, optionally of one channel.
 class SingleValueResult : public ResultBase {
  public:
   unsigned GetMemorySize() const override { return sizeof(SingleValueResult); }
   ResultValue GetValue() const override { return value; }
+  // "Time" (when stamped), "Value", "Sample Frames" and, when a channel is
+  // given, "Channel".
+  ResultDictionary GetDescription() const override {
+    ResultDictionary d = ResultBase::GetDescription();
+    d.entries[String("Sample Frames")] = int(count);
+    if (hasChannel) d.entries[String("Channel")] = int(channel);
+    return d;
+  }
+  void SetChannel(int32_t c) {
+    channel = c;
+    hasChannel = true;
+  }
+  void ClearChannel() {
+    channel = 0;
+    hasChannel = false;
+  }
+
   float value = 0.0f;
-  uint32_t count = 0;
+  uint32_t count = 0;  // sample frames
+  int32_t channel = 0;
+  bool hasChannel = false;
 };
 
 // One point of a trace, covering `count` sample frames.
