@@ -196,7 +196,17 @@ void svg_path_set::arc_to(double rx, double ry, double angle, bool large, bool s
 
 void svg_path_set::close_subpath() { m_storage.end_poly(path_flags_close); }
 
-void svg_path_set::arrange_orientations() { m_storage.arrange_orientations_all_paths(path_flags_ccw); }
+// AGG's own walk over all paths reads the command after the last polygon
+// even when there is none (past the end of its blocks when the vertex count
+// is a multiple of the block size); this one stops at the end.
+void svg_path_set::arrange_orientations() {
+  const unsigned total = m_storage.total_vertices();
+  unsigned start = 0;
+  while (start < total) {
+    start = m_storage.arrange_polygon_orientation(start, path_flags_ccw);
+    if (start < total && is_stop(m_storage.command(start))) ++start;
+  }
+}
 
 bool svg_path_set::bounding_rect(double& x1, double& y1, double& x2, double& y2) {
   bool first = true;

@@ -214,6 +214,17 @@ TEST_F(SVGImageTest, CurvesAndStrokesOfAstronomicalSizeAreSplitOnlyAsFarAsTheDev
   EXPECT_EQ(UI::SVGImage::getLimitedPathCount(), before + 2);
 }
 
+TEST_F(SVGImageTest, PathsEndingAtAStorageBlockBoundaryAreRead) {
+  // The path storage holds vertices in blocks of 256: a last polygon that
+  // fills its block exactly has no command after it.
+  for (int count : {255, 256, 512}) {
+    std::string d = "M0 0";
+    for (int i = 1; i < count; ++i) d += " L" + std::to_string(i % 7) + " " + std::to_string(i % 5);
+    auto image = load("<path d=\"" + d + "\"/>");
+    EXPECT_EQ(vertices(*image, 0).size(), size_t(count)) << count;
+  }
+}
+
 TEST_F(SVGImageTest, ArcsAreDrawn) {
   auto image = load("<path d=\"M 10 30 A 20 20 0 0 1 50 30 Z\" fill=\"#000\"/>");
   auto v = vertices(*image, 0);
