@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
+#include <clocale>
+#include <cstdio>
 #include <functional>
+#include <locale>
+#include <string>
 
 #include "PluginCore/Preset/PresetFileBase.h"
 #include "TavroShared/Preset/tests/PresetTestSupport.h"
@@ -77,10 +85,76 @@ void ExpectSameContent(const PresetFileBase& a, const PresetFileBase& b) {
   EXPECT_EQ(a.getAttribute(S("Comments")), b.getAttribute(S("Comments")));
 }
 
-// Restores the decimal separator at the end of a test.
-struct SeparatorGuard {
-  explicit SeparatorGuard(char c) { String::SetDecimalSeparatorForTesting(c); }
-  ~SeparatorGuard() { String::SetDecimalSeparatorForTesting('.'); }
+// The process under the real German locale (decimal point ','), as a German
+// user's host application runs: the environment names it, and C (setlocale)
+// and C++ (the global locale) use it.
+// When the system lacks the locale it is compiled into a private folder
+// with localedef; `error` tells why neither worked.
+class GermanLocale {
+  // glibc keeps a copy of LOCPATH for each locale it loads from there and
+  // never frees it; those few bytes are not ours to report.
+  struct LeakCheckPause {
+#if defined(__SANITIZE_ADDRESS__)
+    LeakCheckPause() { __lsan_disable(); }
+    ~LeakCheckPause() { __lsan_enable(); }
+#endif
+  };
+
+ public:
+  GermanLocale() {
+    if (const char* all = std::getenv("LC_ALL")) m_previousAll = all, m_hadAll = true;
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    if (!Select()) {
+      char pattern[] = "/tmp/tavro-locale-XXXXXX";
+      if (const char* folder = mkdtemp(pattern)) {
+        m_folder = folder;
+        const std::string command = "localedef -i de_DE -f UTF-8 '" + m_folder + "/de_DE.UTF-8' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        setenv("LOCPATH", m_folder.c_str(), 1);
+        if (!Select())
+          error = "the locale de_DE.UTF-8 is not installed and localedef could not make it (status " +
+                  std::to_string(status) + "; it needs the \"locales\" package's sources)";
+      }
+    }
+    if (error.empty()) {
+      const struct lconv* lc = std::localeconv();
+      if (!lc || std::string(lc->decimal_point) != ",") error = "de_DE.UTF-8 does not use ',' as its decimal point";
+    }
+    // The separator the code reads from the locale is looked up again.
+    LeakCheckPause pause;
+    String::SetDecimalSeparatorForTesting(0);
+    String::DecimalSeparator();
+  }
+  ~GermanLocale() {
+    if (m_hadAll)
+      setenv("LC_ALL", m_previousAll.c_str(), 1);
+    else
+      unsetenv("LC_ALL");
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(std::locale::classic());
+    String::SetDecimalSeparatorForTesting('.');
+    if (!m_folder.empty()) {
+      unsetenv("LOCPATH");
+      std::system(("rm -rf '" + m_folder + "'").c_str());
+    }
+  }
+  std::string error;
+
+ private:
+  bool Select() {
+    LeakCheckPause pause;
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) return false;
+    try {
+      std::locale::global(std::locale("de_DE.UTF-8"));
+    } catch (const std::exception&) {
+      std::setlocale(LC_ALL, "C");
+      return false;
+    }
+    return true;
+  }
+  std::string m_folder;
+  std::string m_previousAll;
+  bool m_hadAll = false;
 };
 
 const char* kHeader = "<?xml version=\"1.0\" standalone=\"yes\" ?>\n";
@@ -158,9 +232,14 @@ TEST(PresetFileTest, CompactFormSkipsDefaultsAndClampsIntoRange) {
   }
 }
 
-TEST(PresetFileTest, RoundTripUnderACommaDecimalSeparator) {
+TEST(PresetFileTest, RoundTripUnderARealCommaLocale) {
   TempFolder dir;
-  SeparatorGuard comma(',');
+  GermanLocale german;
+  if (!german.error.empty()) GTEST_SKIP() << "no comma locale to test under: " << german.error;
+  ASSERT_EQ(',', String::DecimalSeparator());
+  char printed[16];
+  std::snprintf(printed, sizeof printed, "%.2f", 3.25);
+  ASSERT_STREQ("3,25", printed);
   Filled original;
   const std::string file = dir.File("comma.xml");
   original.saveAs(Util::FilePath(String(file)), original.getData(), false);
