@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -64,10 +68,19 @@ void ExpectInitialState(const Util::HistoryState& h, const char* label) {
 
 }  // namespace
 
-TEST(HistoryFileTest, StepsOfDifferentSizesSurviveAFileAndUndoRedo) {
+namespace {
+
+std::vector<std::string> HistoryStates() { return {"{\"Gain\": 1}", Noise(900, 7), Noise(40, 3) + "{\"Gain\": 3}"}; }
+
+// Where the reading half runs: a new process of this test program.
+constexpr const char* kHistoryFileVariable = "TAVRO_TEST_HISTORY_FILE";
+
+}  // namespace
+
+TEST(HistoryFileTest, StepsOfDifferentSizesSurviveAFileAndUndoRedoInANewProcess) {
   TempFolder dir;
   const std::string file = dir.File("TsTest.hst");
-  const std::vector<std::string> states = {"{\"Gain\": 1}", Noise(900, 7), Noise(40, 3) + "{\"Gain\": 3}"};
+  const std::vector<std::string> states = HistoryStates();
   {
     TextDelegate d(file, "");
     Util::HistoryState h;
@@ -82,7 +95,31 @@ TEST(HistoryFileTest, StepsOfDifferentSizesSurviveAFileAndUndoRedo) {
     h.storedSettings[2] = {0, true};  // "C"
     ASSERT_TRUE(HistoryFile::Write(d, h));
   }
-  // A fresh delegate whose current state has yet another size.
+  // Read back by another process, which shares nothing with this one but
+  // the file.
+  char exe[4096] = {};
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  ASSERT_GT(n, 0);
+  const std::string command = std::string(kHistoryFileVariable) + "='" + file + "' '" + exe +
+                              "' --gtest_filter=HistoryFileInANewProcess.ReadsTheStepsAndUndoesAndRedoes 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  std::string output;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, child)) > 0;) output.append(buffer, got);
+  const int status = pclose(child);
+  ASSERT_TRUE(WIFEXITED(status)) << output;
+  EXPECT_EQ(0, WEXITSTATUS(status)) << output;
+  EXPECT_NE(std::string::npos, output.find("[  PASSED  ] 1 test")) << output;
+  EXPECT_EQ(std::string::npos, output.find("SKIPPED")) << output;
+}
+
+// The reading half of the test above; skipped when run on its own.
+TEST(HistoryFileInANewProcess, ReadsTheStepsAndUndoesAndRedoes) {
+  const char* file = std::getenv(kHistoryFileVariable);
+  if (!file) GTEST_SKIP() << "runs in the process that HistoryFileTest starts";
+  const std::vector<std::string> states = HistoryStates();
+  // A delegate whose current state has yet another size.
   TextDelegate fresh(file, "{}");
   Util::HistoryState h;
   HistoryFile::Read(fresh, h);
