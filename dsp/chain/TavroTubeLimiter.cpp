@@ -142,19 +142,19 @@ void TavroTubeLimiter::ApplyCharacter() {
 Shared::TubeLimiter::TubeLimiter* TavroTubeLimiter::GetEngine() const { return impl_->engine.get(); }
 DCOffset::DCOffset* TavroTubeLimiter::GetDCOffset() const { return impl_->dcOffset.get(); }
 Meter::MinMax* TavroTubeLimiter::GetMinMaxMeter() const { return impl_->minMax.get(); }
-Shared::ZAV::LimiterMeterStream* TavroTubeLimiter::GetGainReductionTraceStream() const {
+Shared::ZAV::LimiterTraceStream* TavroTubeLimiter::GetGainReductionTraceStream() const {
   return impl_->metering.GetGainReductionTraceStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroTubeLimiter::GetLevelValueStream() const {
+Shared::ZAV::LimiterValueStream* TavroTubeLimiter::GetLevelValueStream() const {
   return impl_->metering.GetLevelValueStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroTubeLimiter::GetLevelPeakHoldValueStream() const {
+Shared::ZAV::LimiterValueStream* TavroTubeLimiter::GetLevelPeakHoldValueStream() const {
   return impl_->metering.GetLevelPeakHoldValueStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroTubeLimiter::GetGainReductionValueStream() const {
+Shared::ZAV::LimiterValueStream* TavroTubeLimiter::GetGainReductionValueStream() const {
   return impl_->metering.GetGainReductionValueStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroTubeLimiter::GetGainReductionPeakHoldValueStream() const {
+Shared::ZAV::LimiterValueStream* TavroTubeLimiter::GetGainReductionPeakHoldValueStream() const {
   return impl_->metering.GetGainReductionPeakHoldValueStream();
 }
 unsigned TavroTubeLimiter::GetAppliedVintageMode() const { return impl_->appliedMode; }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "dsp/chain/TavroChainElement.h"
+#include "dsp/modules/LimiterMetering.h"
 
 namespace DSP {
 
@@ -12,7 +13,6 @@ class TubeLimiter;
 }
 namespace ZAV {
 class DefaultMeteringDelegate;
-class LimiterMeterStream;
 }  // namespace ZAV
 }  // namespace Shared
 namespace DCOffset {
@@ -51,11 +51,11 @@ class TavroTubeLimiter : public TavroChainElement {
   Shared::TubeLimiter::TubeLimiter* GetEngine() const;
   DCOffset::DCOffset* GetDCOffset() const;
   Meter::MinMax* GetMinMaxMeter() const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionTraceStream() const;
-  Shared::ZAV::LimiterMeterStream* GetLevelValueStream() const;
-  Shared::ZAV::LimiterMeterStream* GetLevelPeakHoldValueStream() const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionValueStream() const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionPeakHoldValueStream() const;
+  Shared::ZAV::LimiterTraceStream* GetGainReductionTraceStream() const;
+  Shared::ZAV::LimiterValueStream* GetLevelValueStream() const;
+  Shared::ZAV::LimiterValueStream* GetLevelPeakHoldValueStream() const;
+  Shared::ZAV::LimiterValueStream* GetGainReductionValueStream() const;
+  Shared::ZAV::LimiterValueStream* GetGainReductionPeakHoldValueStream() const;
   unsigned GetAppliedVintageMode() const;
   bool GetAppliedTruePeak() const;
 

@@ -212,16 +212,16 @@ void TavroVintageCompressor::ApplyThreshold(unsigned path) {
 std::vector<std::vector<String>> TavroVintageCompressor::GetLinkedParamGroups() const { return impl_->linked; }
 AuxProcessingElementWrapper* TavroVintageCompressor::GetWrapper() const { return impl_->wrapper.get(); }
 
-Shared::ZAV::LimiterMeterStream* TavroVintageCompressor::GetGainReductionTraceStream(bool aux) const {
+Shared::ZAV::LimiterTraceStream* TavroVintageCompressor::GetGainReductionTraceStream(bool aux) const {
   return impl_->metering[aux ? 1 : 0].GetGainReductionTraceStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroVintageCompressor::GetLevelPeakHoldValueStream(bool aux) const {
+Shared::ZAV::LimiterValueStream* TavroVintageCompressor::GetLevelPeakHoldValueStream(bool aux) const {
   return impl_->metering[aux ? 1 : 0].GetLevelPeakHoldValueStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroVintageCompressor::GetGainReductionValueStream(bool aux) const {
+Shared::ZAV::LimiterValueStream* TavroVintageCompressor::GetGainReductionValueStream(bool aux) const {
   return impl_->metering[aux ? 1 : 0].GetGainReductionValueStream();
 }
-Shared::ZAV::LimiterMeterStream* TavroVintageCompressor::GetGainReductionPeakHoldValueStream(bool aux) const {
+Shared::ZAV::LimiterValueStream* TavroVintageCompressor::GetGainReductionPeakHoldValueStream(bool aux) const {
   return impl_->metering[aux ? 1 : 0].GetGainReductionPeakHoldValueStream();
 }
 Meter::MinMax* TavroVintageCompressor::GetMinMaxMeter(bool aux) const { return impl_->minMax[aux ? 1 : 0].get(); }

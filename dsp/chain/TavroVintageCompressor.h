@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dsp/chain/TavroChainElement.h"
+#include "dsp/modules/LimiterMetering.h"
 
 namespace DSP {
 
@@ -12,7 +13,6 @@ class AuxProcessingElementWrapper;
 namespace Shared {
 namespace ZAV {
 class DefaultMeteringDelegate;
-class LimiterMeterStream;
 }  // namespace ZAV
 }  // namespace Shared
 namespace Meter {
@@ -60,10 +60,10 @@ class TavroVintageCompressor : public TavroChainElement {
   std::vector<std::vector<String>> GetLinkedParamGroups() const;
   AuxProcessingElementWrapper* GetWrapper() const;
 
-  Shared::ZAV::LimiterMeterStream* GetGainReductionTraceStream(bool aux) const;
-  Shared::ZAV::LimiterMeterStream* GetLevelPeakHoldValueStream(bool aux) const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionValueStream(bool aux) const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionPeakHoldValueStream(bool aux) const;
+  Shared::ZAV::LimiterTraceStream* GetGainReductionTraceStream(bool aux) const;
+  Shared::ZAV::LimiterValueStream* GetLevelPeakHoldValueStream(bool aux) const;
+  Shared::ZAV::LimiterValueStream* GetGainReductionValueStream(bool aux) const;
+  Shared::ZAV::LimiterValueStream* GetGainReductionPeakHoldValueStream(bool aux) const;
   Meter::MinMax* GetMinMaxMeter(bool aux) const;
 
   // Band 0 the high-pass (frequency), 1 the bell (frequency, gain, Q), 2 the

@@ -40,7 +40,10 @@ float DefaultMeteringDelegate::PeakHoldValue::Process(float x) {
   return value_;
 }
 
-void DefaultMeteringDelegate::init(ElementDispatcher* owner, unsigned maxBlock, const Config& config) {
+DefaultMeteringDelegate::~DefaultMeteringDelegate() = default;
+
+void DefaultMeteringDelegate::init(ElementDispatcher* owner, unsigned maxBlock, const Config& config,
+                                   Meter::MeterDelegateTables* tables) {
   if (owner_ || !owner) return;
   owner_ = owner;
   channels_ = owner->GetNumChannels();
@@ -49,13 +52,18 @@ void DefaultMeteringDelegate::init(ElementDispatcher* owner, unsigned maxBlock, 
   const float fs = owner->GetSampleRate();
   gainHold_.Init(config.gainReductionPeakHoldMs, config.gainReductionPeakReleaseMs, true, 1.0f, 0.001f, fs);
   levelHold_.Init(config.levelPeakHoldMs, config.levelPeakReleaseMs, false, 0.0f, 0.001f, fs);
-  static const char* const kNames[5] = {"%1 Gain Reduction Trace Stream", "%1 Level Value Stream",
-                                        "%1 Level Peak Hold Value Stream", "%1 Gain Reduction Value Stream",
-                                        "%1 Gain Reduction Peak Hold Value Stream"};
-  for (unsigned i = 0; i < 5; ++i) {
-    streams_[i].reset(new LimiterMeterStream(String(kNames[i]).Arg(config.name)));
-    streams_[i]->decimation = 50;
-  }
+  trace_.reset(new LimiterTraceStream(owner, String("%1 Gain Reduction Trace Stream").Arg(config.name)));
+  static const char* const kValueNames[4] = {"%1 Level Value Stream", "%1 Level Peak Hold Value Stream",
+                                             "%1 Gain Reduction Value Stream",
+                                             "%1 Gain Reduction Peak Hold Value Stream"};
+  for (unsigned i = 0; i < 4; ++i) values_[i].reset(new LimiterValueStream(owner, String(kValueNames[i]).Arg(config.name)));
+  auto list = [tables](Meter::MeterResultDelegateBase* d, const String& name, boost::any any) {
+    if (!tables) return;
+    tables->MeterDelegateTable()[name] = any;
+    tables->GetMeterDelegateBases()[name] = d;
+  };
+  list(trace_.get(), trace_->GetName(), boost::any(trace_.get()));
+  for (auto& v : values_) list(v.get(), v->GetName(), boost::any(v.get()));
 }
 
 bool DefaultMeteringDelegate::MeteringWanted() const {
@@ -73,13 +81,24 @@ void DefaultMeteringDelegate::OnInput(unsigned frames, float** channels) {
   }
 }
 
+template <typename R>
+bool DefaultMeteringDelegate::Emit(Meter::MeterResultDelegate<R>& stream, float value, unsigned i) {
+  if (!stream.IsPublishing()) return false;
+  if (++stream.sampleCounter % kDecimation != 0) return false;
+  R* r = stream.GetManager().TakeFreeResult();
+  if (!r) return false;
+  r->value = value;
+  r->count = kDecimation;
+  stream.GetManager().Publish(r, checked_value<unsigned>(i));
+  return true;
+}
+
 void DefaultMeteringDelegate::OnGain(unsigned frames, GainBlock gains) {
   if (!MeteringWanted()) return;
-  LimiterMeterStream& trace = *streams_[0];
-  LimiterMeterStream& level = *streams_[1];
-  LimiterMeterStream& levelHold = *streams_[2];
-  LimiterMeterStream& gr = *streams_[3];
-  LimiterMeterStream& grHold = *streams_[4];
+  LimiterValueStream& level = *values_[0];
+  LimiterValueStream& levelHold = *values_[1];
+  LimiterValueStream& gr = *values_[2];
+  LimiterValueStream& grHold = *values_[3];
   for (unsigned i = 0; i < frames; ++i) {
     if (gains.count != 0 && i < gains.count) {
       const float x = gains.values[i];
@@ -89,23 +108,18 @@ void DefaultMeteringDelegate::OnGain(unsigned frames, GainBlock gains) {
         minimum_ = x;
         minimumValid_ = true;
       }
-      if (trace.Count() && trace.IsReady()) {
-        trace.Post(traceSum_ / float(traceCount_));
+      // A trace value covers every gain since the last one sent.
+      if (Emit(*trace_, traceSum_ / float(traceCount_), i)) {
         traceSum_ = 0.0f;
         traceCount_ = 0;
       }
-      if (gr.Count() && gr.IsReady()) {
-        gr.Post(minimum_);
-        minimumValid_ = false;
-      }
-      const float h = gainHold_.Process(x);
-      if (grHold.Count() && grHold.IsReady()) grHold.Post(h);
+      if (Emit(gr, minimum_, i)) minimumValid_ = false;
+      Emit(grHold, gainHold_.Process(x), i);
     }
     if (channels_ > 0 && i < inputFrames_) {
       const float y = input_[0][i];
-      if (level.Count() && level.IsReady()) level.Post(y);
-      const float h = levelHold_.Process(y);
-      if (levelHold.Count() && levelHold.IsReady()) levelHold.Post(h);
+      Emit(level, y, i);
+      Emit(levelHold, levelHold_.Process(y), i);
     }
   }
 }

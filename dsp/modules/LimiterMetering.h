@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <vector>
 
 #include "TsBase/Util/String.h"
+#include "dsp/meters/MeterResultTransport.h"
 
 namespace DSP {
 
@@ -13,36 +13,10 @@ class ElementDispatcher;
 namespace Shared {
 namespace ZAV {
 
-// One scalar meter stream: the audio side posts one value per `decimation`
-// samples; the UI side reads the latest value and how many were posted.
-// Lock-free and allocation-free on both sides.
-class LimiterMeterStream {
- public:
-  explicit LimiterMeterStream(const String& name) : name_(name) {}
-  const String& GetName() const { return name_; }
-  // UI side: subscribers make the stream post; without any it stays silent.
-  void Subscribe() { subscribers_.fetch_add(1); }
-  void Unsubscribe() { subscribers_.fetch_sub(1); }
-  bool IsReady() const { return subscribers_.load(std::memory_order_relaxed) > 0; }
-  float GetLatest() const { return latest_.load(); }
-  unsigned GetPostedCount() const { return posted_.load(); }
-
-  // Audio side: counts one sample; true when this sample is a posting one.
-  bool Count() { return ++counter_ % decimation == 0; }
-  void Post(float value) {
-    latest_.store(value);
-    posted_.fetch_add(1);
-  }
-
-  unsigned decimation = 50;
-
- private:
-  String name_;
-  std::atomic<int> subscribers_{0};
-  std::atomic<float> latest_{0.0f};
-  std::atomic<unsigned> posted_{0};
-  unsigned counter_ = 0;
-};
+// The result streams of a limiter's metering: a trace of the gain and
+// single values of level and gain, each a delegate of the meter transport.
+typedef Meter::MeterResultDelegate<Meter::TraceResult> LimiterTraceStream;
+typedef Meter::MeterResultDelegate<Meter::SingleValueResult> LimiterValueStream;
 
 // What a limiter element feeds with its input and applied gains.
 class MaximizerMeteringDelegate {
@@ -52,18 +26,24 @@ class MaximizerMeteringDelegate {
     unsigned count = 0;
   };
   virtual ~MaximizerMeteringDelegate() {}
-  virtual LimiterMeterStream* GetGainReductionTraceStream() = 0;
-  virtual LimiterMeterStream* GetLevelValueStream() = 0;
-  virtual LimiterMeterStream* GetLevelPeakHoldValueStream() = 0;
-  virtual LimiterMeterStream* GetGainReductionValueStream() = 0;
-  virtual LimiterMeterStream* GetGainReductionPeakHoldValueStream() = 0;
+  virtual LimiterTraceStream* GetGainReductionTraceStream() = 0;
+  virtual LimiterValueStream* GetLevelValueStream() = 0;
+  virtual LimiterValueStream* GetLevelPeakHoldValueStream() = 0;
+  virtual LimiterValueStream* GetGainReductionValueStream() = 0;
+  virtual LimiterValueStream* GetGainReductionPeakHoldValueStream() = 0;
   virtual void OnInput(unsigned frames, float** channels) = 0;
   virtual void OnGain(unsigned frames, GainBlock gains) = 0;
   virtual void Reset() = 0;
 };
 
+// Five streams from a limiter's gains and input: the gain-reduction trace
+// (mean gain), the level (channel 0's sample), the level peak hold, the gain
+// reduction (smallest gain) and the gain-reduction peak hold, one result per
+// 50 samples each while subscribed.
 class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
  public:
+  static constexpr unsigned kDecimation = 50;
+
   struct Config {
     float levelPeakHoldMs = 700.0f;
     float gainReductionPeakHoldMs = 300.0f;
@@ -92,27 +72,37 @@ class DefaultMeteringDelegate : public MaximizerMeteringDelegate {
   };
 
   DefaultMeteringDelegate() {}
-  void init(ElementDispatcher* owner, unsigned maxBlock, const Config& config);
+  ~DefaultMeteringDelegate() override;
+  // The streams post through the owner's command mailbox; with tables they
+  // are also listed there under their names.
+  void init(ElementDispatcher* owner, unsigned maxBlock, const Config& config,
+            Meter::MeterDelegateTables* tables = nullptr);
   bool IsInitialised() const { return owner_ != nullptr; }
 
-  LimiterMeterStream* GetGainReductionTraceStream() override { return streams_[0].get(); }
-  LimiterMeterStream* GetLevelValueStream() override { return streams_[1].get(); }
-  LimiterMeterStream* GetLevelPeakHoldValueStream() override { return streams_[2].get(); }
-  LimiterMeterStream* GetGainReductionValueStream() override { return streams_[3].get(); }
-  LimiterMeterStream* GetGainReductionPeakHoldValueStream() override { return streams_[4].get(); }
+  LimiterTraceStream* GetGainReductionTraceStream() override { return trace_.get(); }
+  LimiterValueStream* GetLevelValueStream() override { return values_[0].get(); }
+  LimiterValueStream* GetLevelPeakHoldValueStream() override { return values_[1].get(); }
+  LimiterValueStream* GetGainReductionValueStream() override { return values_[2].get(); }
+  LimiterValueStream* GetGainReductionPeakHoldValueStream() override { return values_[3].get(); }
   void OnInput(unsigned frames, float** channels) override;
   void OnGain(unsigned frames, GainBlock gains) override;
   void Reset() override;
 
  private:
   bool MeteringWanted() const;
+  // Counts one sample on a publishing stream; at every 50th one takes a
+  // free result, writes the value and publishes it at sample offset i.
+  // False when nothing was sent.
+  template <typename R>
+  static bool Emit(Meter::MeterResultDelegate<R>& stream, float value, unsigned i);
 
   ElementDispatcher* owner_ = nullptr;
   unsigned channels_ = 0;
   std::vector<std::vector<float>> input_;
   unsigned inputFrames_ = 0;
   PeakHoldValue levelHold_, gainHold_;
-  std::unique_ptr<LimiterMeterStream> streams_[5];
+  std::unique_ptr<LimiterTraceStream> trace_;
+  std::unique_ptr<LimiterValueStream> values_[4];
   unsigned traceCount_ = 0;
   float traceSum_ = 0.0f;
   float minimum_ = 1.0f;

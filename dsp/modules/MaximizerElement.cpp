@@ -119,16 +119,16 @@ Inner& Maximizer::GetInner() const { return *impl_->inner; }
 unsigned Maximizer::GetAppliedMode() const { return impl_->appliedMode; }
 unsigned Maximizer::GetAppliedStyle() const { return impl_->appliedStyle; }
 
-Shared::ZAV::LimiterMeterStream* Maximizer::GetGainReductionTrace() const {
+Shared::ZAV::LimiterTraceStream* Maximizer::GetGainReductionTrace() const {
   return impl_->inner->GetGainReductionTrace();
 }
-Shared::ZAV::LimiterMeterStream* Maximizer::GetLevelPeakHoldValue() const {
+Shared::ZAV::LimiterValueStream* Maximizer::GetLevelPeakHoldValue() const {
   return impl_->inner->GetLevelPeakHoldValue();
 }
-Shared::ZAV::LimiterMeterStream* Maximizer::GetGainReductionValue() const {
+Shared::ZAV::LimiterValueStream* Maximizer::GetGainReductionValue() const {
   return impl_->inner->GetGainReductionValue();
 }
-Shared::ZAV::LimiterMeterStream* Maximizer::GetGainReductionPeakHoldValue() const {
+Shared::ZAV::LimiterValueStream* Maximizer::GetGainReductionPeakHoldValue() const {
   return impl_->inner->GetGainReductionPeakHoldValue();
 }
 

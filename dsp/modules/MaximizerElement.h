@@ -48,10 +48,10 @@ class Maximizer : public ElementDispatcher {
   bool IsActive(ElementThreadID thread) const override;
   bool IsProcessingActive() const { return IsActive(kDSPThread); }
 
-  Shared::ZAV::LimiterMeterStream* GetGainReductionTrace() const;
-  Shared::ZAV::LimiterMeterStream* GetLevelPeakHoldValue() const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionValue() const;
-  Shared::ZAV::LimiterMeterStream* GetGainReductionPeakHoldValue() const;
+  Shared::ZAV::LimiterTraceStream* GetGainReductionTrace() const;
+  Shared::ZAV::LimiterValueStream* GetLevelPeakHoldValue() const;
+  Shared::ZAV::LimiterValueStream* GetGainReductionValue() const;
+  Shared::ZAV::LimiterValueStream* GetGainReductionPeakHoldValue() const;
 
   Shared::ZAV::Maximizer& GetInner() const;
   unsigned GetAppliedMode() const;

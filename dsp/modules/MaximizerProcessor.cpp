@@ -56,7 +56,7 @@ Maximizer::Maximizer(ElementHost* host, float sampleRate, ChannelConfig config, 
     dc.fixedMaxCharacter = settings.fixedMaxCharacter;
     dc.name = String("Maximizer");
     dc.gainReductionPeakReleaseMs = 100.0f;
-    made->init(this, ProcessingBlock(GetMaxBlockSize(), GetSampleRate()), dc);
+    made->init(this, ProcessingBlock(GetMaxBlockSize(), GetSampleRate()), dc, this);
     delegate = made;
   }
   init(delegate);

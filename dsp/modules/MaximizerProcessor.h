@@ -17,7 +17,7 @@ namespace ZAV {
 // and margin and keeps output peaks at the margin, with two simple
 // look-ahead stages ("Soft", "Hard") and the look-ahead limiter ("ZAV"
 // modes), an optional true-peak safety limiter and a metering delegate.
-class Maximizer : public ElementDispatcher {
+class Maximizer : public ElementDispatcher, public Meter::MeterDelegateTables {
  public:
   struct Config {
     float levelPeakHoldMs = 700.0f;
@@ -66,10 +66,10 @@ class Maximizer : public ElementDispatcher {
   bool IsActive(ElementThreadID thread) const override;
   bool IsProcessingActive() const { return IsActive(kDSPThread); }
 
-  LimiterMeterStream* GetGainReductionTrace() const { return delegate_->GetGainReductionTraceStream(); }
-  LimiterMeterStream* GetLevelPeakHoldValue() const { return delegate_->GetLevelPeakHoldValueStream(); }
-  LimiterMeterStream* GetGainReductionValue() const { return delegate_->GetGainReductionValueStream(); }
-  LimiterMeterStream* GetGainReductionPeakHoldValue() const {
+  LimiterTraceStream* GetGainReductionTrace() const { return delegate_->GetGainReductionTraceStream(); }
+  LimiterValueStream* GetLevelPeakHoldValue() const { return delegate_->GetLevelPeakHoldValueStream(); }
+  LimiterValueStream* GetGainReductionValue() const { return delegate_->GetGainReductionValueStream(); }
+  LimiterValueStream* GetGainReductionPeakHoldValue() const {
     return delegate_->GetGainReductionPeakHoldValueStream();
   }
   const ZAVLimiter& GetMainLimiter() const { return *main_; }
