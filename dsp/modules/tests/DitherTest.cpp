@@ -275,6 +275,44 @@ TEST_F(DitherElementTest, RepeatableNoiseValuesGiveBitIdenticalRuns) {
   EXPECT_NE(0, std::memcmp(free1[0].data(), free2[0].data(), left.size() * sizeof(float)));
 }
 
+TEST_F(DitherElementTest, EnginesRunInterleavedKeepTheirOwnNoise) {
+  // Two elements processed block by block in turn, as two tracks are: each
+  // must give what it gives alone. Engines that drew from one shared
+  // generator would each get every other value.
+  const std::vector<float> left = Noise(4096, 0.5f, 31), right = Noise(4096, 0.5f, 32);
+  struct Case {
+    const char* label;
+    std::vector<Setting> settings;
+  };
+  const Case cases[] = {
+      {"repeatable, shaped", {{DE::kType, DE::kType2}, {DE::kShape, SelvarEngine::kShapePsych5}, {DE::kRepeatableNoise, 1}}},
+      {"repeatable, unshaped", {{DE::kType, DE::kType1}, {DE::kRepeatableNoise, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DE alone(&host, 48000.0f, kChannelConfigStereo);
+    Apply(alone, c.settings);
+    const auto reference = RunBlocks(host, alone, left, right);
+    ASSERT_NE(0, std::memcmp(reference[0].data(), left.data(), left.size() * sizeof(float)));
+
+    DE x(&host, 48000.0f, kChannelConfigStereo), y(&host, 48000.0f, kChannelConfigStereo);
+    Apply(x, c.settings);
+    Apply(y, c.settings);
+    std::vector<std::vector<float>> outX = {left, right}, outY = {left, right};
+    for (size_t pos = 0; pos < left.size(); pos += 512) {
+      const unsigned n = unsigned(std::min<size_t>(512, left.size() - pos));
+      float* px[2] = {outX[0].data() + pos, outX[1].data() + pos};
+      float* py[2] = {outY[0].data() + pos, outY[1].data() + pos};
+      host.ProcessBlock(x, n, px);
+      host.ProcessBlock(y, n, py);
+    }
+    for (int ch = 0; ch < 2; ++ch) {
+      EXPECT_EQ(0, std::memcmp(reference[ch].data(), outX[ch].data(), left.size() * sizeof(float))) << ch;
+      EXPECT_EQ(0, std::memcmp(reference[ch].data(), outY[ch].data(), left.size() * sizeof(float))) << ch;
+    }
+  }
+}
+
 TEST_F(DitherElementTest, AmountsFollowTypeAndBitCount) {
   struct Case {
     unsigned type, numBits;
