@@ -48,37 +48,44 @@ struct Fixture {
 
 }  // namespace
 
-TEST(TubeGainTableTest, FollowsTheStageCurveAndItsFloor) {
-  const TubeGainTable& t = TubeGainTable::Get();
-  for (unsigned i = 0; i < TubeGainTable::kFirstAboveFloor; ++i) ASSERT_FLOAT_EQ(t.Entry(i), -396.98969f);
-  struct Row {
-    float v, db, tolerance;
-  } rows[] = {{-60.0f, -91.54f, 0.1f},
-              {-40.0f, -36.08f, 0.02f},
-              {-20.0f, -29.19f, 0.02f},
-              {0.0f, -20.2612f, 0.002f},
-              {20.0f, -10.12f, 0.02f}};
-  for (const Row& r : rows) EXPECT_NEAR(t.Db(r.v), r.db, r.tolerance) << r.v;
-  EXPECT_NEAR(t.Db(-60.81f), -99.85f, 0.2f);
-  EXPECT_FLOAT_EQ(t.Db(-70.0f), -396.98969f);
-  for (unsigned i = TubeGainTable::kFirstAboveFloor + 1; i < TubeGainTable::kSize; ++i)
-    ASSERT_GE(t.Entry(i), t.Entry(i - 1)) << i;
-  EXPECT_NEAR(t.Linear(0.0f), std::pow(10.0f, t.Db(0.0f) / 20.0f), 1e-6f);
+// The small-signal gain of the tube stage itself at a control voltage: a
+// 1 kHz sine far below the level where the stage bends, measured at its peak
+// after the stage has settled.
+static double StageGainDb(float voltage) {
+  TubeStage stage(kRate);
+  const unsigned n = 8820;
+  double peak = 0.0;
+  for (unsigned k = 0; k < n; ++k) {
+    const double x = 0.001 * std::sin(2.0 * M_PI * 1000.0 * k / kRate);
+    const double y = stage.Process(voltage, x);
+    if (k > n / 2) peak = std::max(peak, std::fabs(y));
+  }
+  return 20.0 * std::log10(peak / 0.001);
 }
 
-TEST(TubeStageTest, SmallSignalGainMatchesTheTable) {
+TEST(TubeGainTableTest, IsTheSmallSignalGainOfTheStageItLinearises) {
   const TubeGainTable& t = TubeGainTable::Get();
-  for (float v : {0.0f, -5.0f, -20.0f, -40.0f}) {
-    TubeStage stage(kRate);
-    const unsigned n = 8820;
-    double peak = 0.0;
-    for (unsigned k = 0; k < n; ++k) {
-      const double x = 0.001 * std::sin(2.0 * M_PI * 1000.0 * k / kRate);
-      const double y = stage.Process(v, x);
-      if (k > n / 2) peak = std::max(peak, std::fabs(y));
-    }
-    EXPECT_NEAR(20.0 * std::log10(peak / 0.001), t.Db(v), 0.1) << v;
+  // Over the range the table covers, in steps that do not fall on its
+  // entries, the table gives the gain the stage shows: within 0.06 dB in the
+  // working range, within 0.25 dB where the stage is nearly cut off (below
+  // -45 V, under about -43 dB of gain).
+  for (float v = -57.5f; v <= 20.0f; v += 2.53f) {
+    const double stage = StageGainDb(v);
+    const double tolerance = v < -45.0f ? 0.25 : 0.06;
+    EXPECT_NEAR(t.Db(v), stage, tolerance) << v;
+    EXPECT_NEAR(t.Linear(v), std::pow(10.0, stage / 20.0), std::pow(10.0, stage / 20.0) * tolerance * 0.12) << v;
   }
+  // Cut off, the stage passes nothing, and the table is as good as silent.
+  for (float v : {-60.0f, -65.0f, -70.0f}) {
+    EXPECT_LT(StageGainDb(v), -100.0) << v;
+    EXPECT_LT(t.Db(v), -90.0f) << v;
+  }
+  // Below the stage's cut-off the table holds its floor; above it the gain
+  // never falls as the control voltage rises.
+  for (unsigned i = 0; i < TubeGainTable::kFirstAboveFloor; ++i) ASSERT_EQ(t.Entry(i), TubeGainTable::kFloorDb);
+  EXPECT_GT(t.Entry(TubeGainTable::kFirstAboveFloor), TubeGainTable::kFloorDb);
+  for (unsigned i = TubeGainTable::kFirstAboveFloor + 1; i < TubeGainTable::kSize; ++i)
+    ASSERT_GE(t.Entry(i), t.Entry(i - 1)) << i;
 }
 
 TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
