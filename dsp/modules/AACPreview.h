@@ -50,6 +50,7 @@ class AACPreview : public ElementDispatcher {
   // The fixed part of the latency that the hand-off to the worker adds.
   unsigned GetHandoffLatency() const { return handoff_->GetLatency(); }
   uint64_t GetUnderruns() const { return handoff_->GetUnderruns(); }
+  uint64_t GetWorkerWakeUps() const { return handoff_->GetWakeUps(); }
   // Set-up side: waits until the worker has served every block sent so far.
   bool WaitForWorker(double seconds = 10.0) const { return handoff_->WaitIdle(seconds); }
   // Worker state, for inspection while the worker is idle.

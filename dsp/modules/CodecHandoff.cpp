@@ -8,8 +8,6 @@ namespace DSP {
 
 namespace {
 
-// How often an idle worker looks at its ring.
-constexpr auto kPollInterval = std::chrono::microseconds(500);
 // A longer run of lost blocks restarts the job instead of running it on
 // silence block by block: both keep the timeline, restarting is cheaper.
 constexpr int64_t kMaxGapFill = 16;
@@ -33,10 +31,13 @@ CodecHandoff::CodecHandoff(unsigned channels, unsigned frames, unsigned handoffB
       inPtrs_(channels_),
       outPtrs_(channels_),
       jobIn_(channels_),
-      jobOut_(channels_) {}
+      jobOut_(channels_) {
+  sem_init(&work_, 0, 0);
+}
 
 CodecHandoff::~CodecHandoff() {
   Stop();
+  sem_destroy(&work_);
   if (!dispose_) return;
   for (uint64_t i = inRead_.load(); i != inWrite_.load(); ++i) {
     InSlot& s = in_[i % slots_];
@@ -59,7 +60,16 @@ void CodecHandoff::Start() {
 
 void CodecHandoff::Stop() {
   running_.store(false, std::memory_order_release);
-  if (thread_.joinable()) thread_.join();
+  if (thread_.joinable()) {
+    sem_post(&work_);
+    thread_.join();
+  }
+}
+
+void CodecHandoff::Wake() {
+  // sem_post takes no lock and returns at once; a worker that is busy finds
+  // the post when it next waits.
+  if (running_.load(std::memory_order_relaxed)) sem_post(&work_);
 }
 
 bool CodecHandoff::Request(uint32_t flags, uint32_t arg, void* payload) {
@@ -94,6 +104,7 @@ bool CodecHandoff::PushControl() {
   inWrite_.store(w + 1, std::memory_order_release);
   hasWaiting_ = false;
   waiting_ = InSlot();
+  if (!inline_.load(std::memory_order_relaxed)) Wake();
   return true;
 }
 
@@ -140,6 +151,10 @@ void CodecHandoff::Process(float* const* io, bool runInline) {
   }
   if (!filled)
     for (unsigned c = 0; c < channels_; ++c) std::fill(io[c], io[c] + frames_, 0.0f);
+  // Last, once this block's input is in and the outputs it took or dropped
+  // have freed their room: a worker that found the output ring full must see
+  // the room when it wakes. Also when the input ring was full.
+  if (!runInline) Wake();
 }
 
 void CodecHandoff::ServePending() {
@@ -207,12 +222,18 @@ bool CodecHandoff::ServeOne(bool force) {
 
 void CodecHandoff::Run() {
   while (running_.load(std::memory_order_acquire)) {
-    bool served = false;
+    while (sem_wait(&work_) != 0) {
+      // Interrupted by a signal: wait again.
+    }
+    wakeUps_.fetch_add(1, std::memory_order_relaxed);
+    if (!running_.load(std::memory_order_acquire)) break;
+    // Serve everything there is; a slot that waits for room in the output
+    // ring is served after a later block has been taken out (which posts).
     if (!inline_.load(std::memory_order_relaxed) && TryAcquire()) {
-      served = ServeOne(false);
+      while (ServeOne(false)) {
+      }
       Release();
     }
-    if (!served) std::this_thread::sleep_for(kPollInterval);
   }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <semaphore.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,10 @@ namespace DSP {
 //
 // With `runInline` the processing side serves the ring itself (offline
 // rendering): same latency, same result, no dependence on timing.
+//
+// The worker sleeps on a semaphore until the processing side has sent
+// something: posting never blocks and never allocates, and a worker whose
+// owner sends nothing (bypassed, or the inactive codec) stays asleep.
 class CodecHandoff {
  public:
   // Worker-side work: flags and argument of a control request (its payload
@@ -57,6 +63,8 @@ class CodecHandoff {
   unsigned GetFrames() const { return frames_; }
   uint64_t GetUnderruns() const { return underruns_.load(std::memory_order_relaxed); }
   uint64_t GetLostBlocks() const { return lost_.load(std::memory_order_relaxed); }
+  // How often the worker has woken up since it started.
+  uint64_t GetWakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
 
   // ---- Processing side (one thread at a time, under the owner's mutex) ----
   // Sends a control request, in order with the audio; one that finds the
@@ -96,6 +104,8 @@ class CodecHandoff {
   bool ServeOne(bool force);
   void DiscardStaleOutputs(int64_t before);
   void Run();
+  // Processing side: tells a sleeping worker that there is something to do.
+  void Wake();
 
   const unsigned channels_;
   const unsigned frames_;
@@ -129,7 +139,8 @@ class CodecHandoff {
   std::atomic<bool> consumerBusy_{false};
   std::atomic<bool> inline_{false};
   std::atomic<bool> running_{false};
-  std::atomic<uint64_t> underruns_{0}, lost_{0};
+  std::atomic<uint64_t> underruns_{0}, lost_{0}, wakeUps_{0};
+  sem_t work_;
   std::thread thread_;
 };
 

@@ -36,6 +36,8 @@ class CodecPreview : public TavroElement {
     return mp3_->WaitForWorker(seconds) && aac_->WaitForWorker(seconds);
   }
   uint64_t GetUnderruns() const { return mp3_->GetUnderruns() + aac_->GetUnderruns(); }
+  // How often the two codec workers have woken up.
+  uint64_t GetWorkerWakeUps() const { return mp3_->GetWorkerWakeUps() + aac_->GetWorkerWakeUps(); }
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;

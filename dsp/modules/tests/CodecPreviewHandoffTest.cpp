@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "dsp/modules/CodecHandoff.h"
+#include "dsp/modules/CodecPreview.h"
+#include "dsp/modules/tests/CodecPreviewTestSupport.h"
 
 using DSP::CodecHandoff;
 
@@ -184,4 +186,51 @@ TEST(CodecPreviewHandoff, RequestsThatCannotBeSentKeepTheirPayloadUntilDisposed)
   }
   EXPECT_EQ(1, job.disposed);
   EXPECT_TRUE(job.controls.empty());
+}
+
+TEST(CodecPreviewHandoff, TheWorkerSleepsUntilBlocksArrive) {
+  DelayJob job;
+  CodecHandoff h = job.Make(2);
+  h.Start();
+  // An idle worker does not wake up on its own.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(h.GetWakeUps(), 0u);
+  Block b;
+  for (int i = 0; i < 8; ++i) {
+    h.Process(b.Fill(i), false);
+    ASSERT_TRUE(h.WaitIdle());
+  }
+  EXPECT_EQ(job.served, 8);
+  // At most one wake-up for each block sent (a post may find the worker busy).
+  const uint64_t woken = h.GetWakeUps();
+  EXPECT_GE(woken, 1u);
+  EXPECT_LE(woken, 8u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(h.GetWakeUps(), woken);
+  // A request alone wakes it too.
+  h.Request(kMark);
+  ASSERT_TRUE(h.WaitIdle());
+  EXPECT_EQ(job.flags.back(), kMark);
+  h.Stop();
+}
+
+TEST(CodecPreviewHandoff, ABypassedPreviewLeavesItsWorkersAsleep) {
+  CodecPreviewTest::Host host;
+  DSP::CodecPreview e(&host, String("Codec Preview"), 44100, DSP::ChannelConfig(1), Util::FolderPath());
+  ASSERT_TRUE(e.GetBypass(DSP::kUIThread));
+  const auto in = CodecPreviewTest::Music(2, 44100 / 4, 44100);
+  // Set-up may send each worker a restart; after that, bypassed blocks wake
+  // neither.
+  CodecPreviewTest::Run(host, e, in, 512);
+  ASSERT_TRUE(e.WaitForCodecs());
+  const uint64_t mp3 = e.GetMP3().GetWorkerWakeUps(), aac = e.GetAAC().GetWorkerWakeUps();
+  CodecPreviewTest::Run(host, e, in, 512);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(e.GetMP3().GetWorkerWakeUps(), mp3);
+  EXPECT_EQ(e.GetAAC().GetWorkerWakeUps(), aac);
+  // Switched on, only the active codec's worker runs.
+  e.SetBypass(DSP::kUIThread, false);
+  CodecPreviewTest::Run(host, e, in, 512, [&] { ASSERT_TRUE(e.WaitForCodecs()); });
+  EXPECT_GT(e.GetAAC().GetWorkerWakeUps(), aac);
+  EXPECT_EQ(e.GetMP3().GetWorkerWakeUps(), mp3);
 }
