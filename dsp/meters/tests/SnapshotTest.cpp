@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -171,6 +172,39 @@ TEST_F(SnapshotFixture, StateFilesRoundTripAndShareWithNewElements) {
   EXPECT_EQ(77u, second->GetSnapshot(4).userTag);
   EXPECT_TRUE(second->GetBoolParam(kUIThread, SnapshotElement::EnabledParam(0)));
   EXPECT_EQ(4u, second->GetEnumParam(kUIThread, SnapshotElement::kSource));
+}
+
+TEST_F(SnapshotFixture, SavesReplaceTheStateFilesWholeAndAFailedSaveKeepsThem) {
+  auto e = Make();
+  e->SetSnapshot(0, Curve("Kick", 5));
+  e->SaveSnapshotState();
+  for (bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared file" : "own file");
+    const std::string path = e->GetStateFilePath(shared).StdString();
+    const std::vector<uint8_t> first = ReadFile(path);
+    ASSERT_FALSE(first.empty());
+    // A second name for the saved file: a save that rewrites the file in
+    // place changes what it shows, one that renames a new file over it does not.
+    const std::string keep = folder.path + (shared ? "/kept-shared" : "/kept-own");
+    ASSERT_EQ(0, link(path.c_str(), keep.c_str()));
+    struct stat before, after;
+    ASSERT_EQ(0, stat(path.c_str(), &before));
+    e->SetSnapshot(1, Curve(shared ? "Snare 2" : "Snare", 9));
+    e->SaveSnapshotState();
+    ASSERT_EQ(0, stat(path.c_str(), &after));
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(ReadFile(keep), first);
+    const std::vector<uint8_t> second = ReadFile(path);
+    EXPECT_NE(second, first);
+    // The temporary name taken by a folder: the save fails and the file
+    // stays as the last good save left it.
+    ASSERT_EQ(0, mkdir((path + ".tmp").c_str(), 0755));
+    e->SetSnapshot(2, Curve("Hat", 3));
+    e->SaveSnapshotState();
+    EXPECT_EQ(ReadFile(path), second);
+    // (The failed save clears its temporary name again.)
+    rmdir((path + ".tmp").c_str());
+  }
 }
 
 TEST_F(SnapshotFixture, DamagedStateFilesFailAsWhole) {
