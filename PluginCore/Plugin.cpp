@@ -288,7 +288,13 @@ void Plugin::LoadConfigParams() {
 
 // ---- Element-host services ----
 
-void Plugin::Reserve(unsigned bytes) { scratch_.Reserve(bytes); }
+void Plugin::Reserve(unsigned bytes) {
+  // Enlarging moves the processing memory, so no block may run meanwhile:
+  // the UI side waits for the processing section (the audio entry only tries
+  // it). The processing thread holds it already.
+  Atomic::ScopedLock hold(IsNotProcessingThread() ? GetProcessingMutex() : nullptr);
+  scratch_.Reserve(bytes);
+}
 void* Plugin::Allocate(unsigned bytes) { return scratch_.Allocate(bytes); }
 void Plugin::Free(void* memory, unsigned bytes) { scratch_.Free(memory, bytes); }
 unsigned Plugin::GetProcessingMemoryUsed() { return scratch_.GetFill(); }

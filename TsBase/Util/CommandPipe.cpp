@@ -43,8 +43,8 @@ CommandPipe::CommandPipe(const String& name, void* context, unsigned capacity,
                          ThreadMarker* producerMarker, ThreadMarker* consumerMarker)
     : name_(name),
       context_(context),
-      highQueue_(String("%1 High-Priority Queue").Arg(name), capacity, true),
-      lowQueue_(String("%1 Low-Priority Queue").Arg(name), capacity, true),
+      highQueue_(String("%1 High-Priority Queue").Arg(name), capacity, true, RingOwner::kPushes),
+      lowQueue_(String("%1 Low-Priority Queue").Arg(name), capacity, true, RingOwner::kPops),
       watchdogMs_(watchdogMs.get()),
       watchdogOn_(watchdogMs.valid()),
       pipeMutex_(pipeMutex),
@@ -75,20 +75,20 @@ void CommandPipe::PushToLow(Command* command) {
   // Once the overflow list holds commands, later ones follow them there so
   // that the low-priority side sees every command in order.
   if (!overflow_.load(std::memory_order_acquire)) {
-    const CommandQueue::TryResult r = lowQueue_.TryPush(command);
-    if (r == CommandQueue::TryResult::Pushed) return;
-    if (r == CommandQueue::TryResult::Full) lowQueueWasFull_.store(true, std::memory_order_relaxed);
+    if (lowQueue_.Push(command)) return;  // the high-priority end never grows
+    lowQueueWasFull_.store(true, std::memory_order_relaxed);
   }
+  overflows_.fetch_add(1, std::memory_order_relaxed);
   Command* head = overflow_.load(std::memory_order_relaxed);
   do {
     command->overflowNext_ = head;
   } while (!overflow_.compare_exchange_weak(head, command, std::memory_order_release, std::memory_order_relaxed));
 }
 
-void CommandPipe::Drain(PopMode mode) {
+void CommandPipe::Drain() {
   MarkerScope marker(consumerMarker_);
   Command* c = nullptr;
-  while (mode == PopMode::Try ? highQueue_.TryPop(c) : highQueue_.Pop(c)) {
+  while (highQueue_.Pop(c)) {
     if (c->pending_ && !c->Execute()) c->pending_ = false;
     PushToLow(c);
     BroadcastIfSet(lowCondition_);
@@ -98,13 +98,13 @@ void CommandPipe::Drain(PopMode mode) {
 void CommandPipe::ConsumerAlive() {
   lastCall_.store(uint32_t(Util::GetTimeMs()), std::memory_order_release);
   consumerActive_.store(true, std::memory_order_release);
-  Drain(PopMode::Try);
+  Drain();
 }
 
 void CommandPipe::DrainLocked() {
   ScopedLock hold(pipeMutex_);
   consumerActive_.store(false, std::memory_order_release);
-  Drain(PopMode::Wait);
+  Drain();
 }
 
 void CommandPipe::PostDirect(Command* command) {
@@ -116,8 +116,10 @@ void CommandPipe::PostDirect(Command* command) {
 }
 
 void CommandPipe::EnsureLowRoom() {
-  // Every command the pipe holds may come back at once; keep a free slot for each.
-  while (lowQueue_.GetCapacity() - 1 < unsigned(inFlight_.load(std::memory_order_acquire))) lowQueue_.Grow();
+  // Every command the pipe holds may come back at once; keep a free slot for
+  // each in the segment the high-priority side pushes to.
+  const int inFlight = inFlight_.load(std::memory_order_acquire);
+  lowQueue_.Reserve(inFlight > 0 ? unsigned(inFlight) : 0u);
 }
 
 void CommandPipe::Post(Command* command) {
@@ -179,7 +181,7 @@ void CommandPipe::Poll() {
   }
   if (!consumerActive_.load(std::memory_order_acquire)) {
     ScopedTryLock attempt(pipeMutex_);
-    if (attempt.IsLocked()) Drain(PopMode::Wait);
+    if (attempt.IsLocked()) Drain();
   }
 }
 

@@ -43,12 +43,12 @@ class CommandPipeLow {
 
 // Carries commands from a low-priority thread to a high-priority one and back.
 //
-// The high-priority side (ConsumerAlive, PostDirect) never allocates, frees
-// or blocks: it pops with a try form (a queue that is busy growing waits for
-// the next cycle) and pushes returned commands with a try form onto the
-// low-priority queue. That queue is grown only by the low-priority side,
-// which keeps room in it for every command the pipe holds; should a push from
-// the high-priority side still find it full or busy, the command goes onto an
+// The high-priority side (ConsumerAlive, PostDirect) never allocates, frees,
+// locks or waits: it works the real-time ends of both queues (it pops the
+// high queue and pushes the low queue). Both queues are grown and freed only
+// by the low-priority side, which keeps room in the low queue for every
+// command it has posted; should a push from the high-priority side still find
+// it full (direct posts beyond that room), the command goes onto an
 // intrusive overflow list (a link inside the command, so nothing allocates)
 // that the next poll collects in order, and that poll doubles the queue.
 //
@@ -86,6 +86,8 @@ class CommandPipe : public CommandPipeHigh, public CommandPipeLow {
   bool IsConsumerActive() const { return consumerActive_.load(std::memory_order_acquire); }
   // Commands the pipe owns now (queued, in a loop or on the overflow list).
   int GetCommandsInFlight() const { return inFlight_.load(std::memory_order_acquire); }
+  // Commands that found the low queue full and took the overflow list.
+  unsigned GetOverflowCount() const { return overflows_.load(std::memory_order_relaxed); }
   const CommandQueue& GetHighQueue() const { return highQueue_; }
   const CommandQueue& GetLowQueue() const { return lowQueue_; }
 
@@ -96,8 +98,7 @@ class CommandPipe : public CommandPipeHigh, public CommandPipeLow {
   }
 
  private:
-  enum class PopMode { Try, Wait };
-  void Drain(PopMode mode);
+  void Drain();
   void CollectCompleted();
   void Complete(Command* command);
   void PushToLow(Command* command);
@@ -120,6 +121,7 @@ class CommandPipe : public CommandPipeHigh, public CommandPipeLow {
   std::atomic<Command*> overflow_{nullptr};  // newest first
   std::atomic<bool> lowQueueWasFull_{false};
   std::atomic<int> inFlight_{0};
+  std::atomic<unsigned> overflows_{0};
 };
 
 }  // namespace Atomic

@@ -2,86 +2,63 @@
 
 #include <algorithm>
 
-#include "TsBase/Util/Atomic.h"
 #include "TsBase/Util/CriticalSection.h"
 
 namespace Util {
 
 PoolAllocator::PoolAllocator(const String& name, unsigned capacity)
-    : name_(name), lock_(new Atomic::CriticalSection(String("%1 Critical Section").Arg(name))), block_(capacity, 0) {}
+    : name_(name), lock_(new Atomic::CriticalSection(String("%1 Critical Section").Arg(name))), block_(capacity) {}
 
 PoolAllocator::~PoolAllocator() { FreeHeapPiecesLocked(); }
 
 void PoolAllocator::FreeHeapPiecesLocked() {
   for (uint8_t* p : heapPieces_) delete[] p;
   heapPieces_.clear();
+  heapPieceCount_.store(0, std::memory_order_release);
 }
 
 void* PoolAllocator::Allocate(unsigned bytes) {
-  Atomic::ScopedLock hold(*lock_);
-  uint32_t fill = fill_;
-  if (fill > block_.size()) fill = 0;
-  const uint64_t end = uint64_t(fill) + bytes;
-  if (end > peak_) peak_ = uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFu));
-  if (end > block_.size()) {
-    Atomic::Store32(&fill_, fill);
-    uint8_t* piece = new uint8_t[bytes ? bytes : 1];
-    try {
-      heapPieces_.push_back(piece);
-    } catch (...) {
-      delete[] piece;
-      throw;
-    }
-    return piece;
+  uint64_t end = 0;
+  void* piece = block_.Take(bytes, &end);
+  const uint32_t demand = uint32_t(std::min<uint64_t>(end, 0xFFFFFFFFu));
+  uint32_t peak = peak_.load(std::memory_order_relaxed);
+  while (demand > peak && !peak_.compare_exchange_weak(peak, demand, std::memory_order_relaxed)) {
   }
-  Atomic::Store32(&fill_, uint32_t(end));
-  return block_.data() + fill;
+  if (piece) return piece;
+  // The slow path of a block too small: the heap, and the lock for its list.
+  Atomic::ScopedLock hold(*lock_);
+  uint8_t* heap = new uint8_t[bytes ? bytes : 1];
+  try {
+    heapPieces_.push_back(heap);
+  } catch (...) {
+    delete[] heap;
+    throw;
+  }
+  heapPieceCount_.store(unsigned(heapPieces_.size()), std::memory_order_release);
+  return heap;
 }
 
 void PoolAllocator::Free(void* pointer, unsigned /*bytes*/) {
-  if (!pointer) return;
+  if (!pointer || GetHeapPieceCount() == 0) return;  // a pool piece, or not ours
   Atomic::ScopedLock hold(*lock_);
   auto it = std::find(heapPieces_.begin(), heapPieces_.end(), static_cast<uint8_t*>(pointer));
-  if (it == heapPieces_.end()) return;  // a pool piece, or not ours
+  if (it == heapPieces_.end()) return;
   delete[] * it;
   heapPieces_.erase(it);
+  heapPieceCount_.store(unsigned(heapPieces_.size()), std::memory_order_release);
 }
 
-unsigned PoolAllocator::GetFill() const { return Atomic::Load32(&fill_); }
-
 void PoolAllocator::SetFill(unsigned fill) {
+  if (block_.SetFill(fill) != 0 || GetHeapPieceCount() == 0) return;
   Atomic::ScopedLock hold(*lock_);
-  const uint32_t value = fill_ > block_.size() ? 0 : fill;
-  Atomic::Store32(&fill_, value);
-  if (value == 0) FreeHeapPiecesLocked();  // nothing can be in use any more
+  FreeHeapPiecesLocked();  // the step is over: nothing can be in use any more
 }
 
 bool PoolAllocator::Reserve(unsigned bytes) {
   Atomic::ScopedLock hold(*lock_);
-  if (bytes <= block_.size()) return true;
-  if (fill_ != 0) return false;
-  block_.assign(bytes, 0);
-  return true;
+  return block_.Enlarge(bytes);
 }
 
-void PoolAllocator::Release(void* /*pointer*/, unsigned bytes) {
-  Atomic::ScopedLock hold(*lock_);
-  if (fill_ >= bytes) Atomic::Store32(&fill_, fill_ - bytes);
-}
-
-unsigned PoolAllocator::GetCapacity() const {
-  Atomic::ScopedLock hold(*lock_);
-  return unsigned(block_.size());
-}
-
-unsigned PoolAllocator::GetPeakDemand() const {
-  Atomic::ScopedLock hold(*lock_);
-  return peak_;
-}
-
-unsigned PoolAllocator::GetHeapPieceCount() const {
-  Atomic::ScopedLock hold(*lock_);
-  return unsigned(heapPieces_.size());
-}
+void PoolAllocator::Release(void* /*pointer*/, unsigned bytes) { block_.Lower(bytes); }
 
 }  // namespace Util

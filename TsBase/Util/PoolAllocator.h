@@ -1,10 +1,12 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "TsBase/Util/Allocator.h"
+#include "TsBase/Util/BumpBlock.h"
 #include "TsBase/Util/String.h"
 
 namespace Atomic {
@@ -17,11 +19,14 @@ namespace Util {
 // from the start of the block and never given back one by one: the user saves
 // the fill before a processing step and restores it afterwards. Sizes are not
 // rounded, so callers keep their pieces aligned by asking for whole samples.
+// Allocate, GetFill and SetFill are atomic operations that never lock or
+// wait, so the audio thread marks and releases the pool freely.
 //
 // A request that does not fit is served from the heap so that it never fails.
 // Such pieces are given back by Free, or all together once the fill returns
 // to 0; GetPeakDemand tells the owner how large a block would have served
 // every request, so that it can Reserve that much before processing starts.
+// Only that fallback and the owner's calls take the allocator's lock.
 class PoolAllocator : public Allocator {
  public:
   PoolAllocator(const String& name, unsigned capacity);
@@ -31,7 +36,7 @@ class PoolAllocator : public Allocator {
   // Pool pieces return only through SetFill; heap pieces are deleted.
   void Free(void* pointer, unsigned bytes = 0) override;
 
-  unsigned GetFill() const;
+  unsigned GetFill() const { return block_.GetFill(); }
   // Sets the fill, or 0 when the current fill lies beyond the block.
   void SetFill(unsigned fill);
   unsigned GetMark() const { return GetFill(); }
@@ -43,12 +48,15 @@ class PoolAllocator : public Allocator {
   // Lowers the fill by `bytes` when it holds at least that many.
   void Release(void* pointer, unsigned bytes);
 
-  unsigned GetCapacity() const;
+  unsigned GetCapacity() const { return block_.GetSize(); }
   // The largest fill any request would have needed.
-  unsigned GetPeakDemand() const;
+  unsigned GetPeakDemand() const { return peak_.load(std::memory_order_relaxed); }
   // Heap pieces handed out and not yet given back.
-  unsigned GetHeapPieceCount() const;
+  unsigned GetHeapPieceCount() const { return heapPieceCount_.load(std::memory_order_acquire); }
   const String& GetName() const { return name_; }
+  // The owner's lock (Reserve and the heap fallback); the users of the block
+  // never take it.
+  Atomic::CriticalSection& GetLock() const { return *lock_; }
 
   // Restores the fill when a processing step ends, however it ends.
   class ScopedFill {
@@ -68,10 +76,10 @@ class PoolAllocator : public Allocator {
 
   String name_;
   std::unique_ptr<Atomic::CriticalSection> lock_;
-  std::vector<uint8_t> block_;
-  uint32_t fill_ = 0;  // read without the lock by GetFill
-  uint32_t peak_ = 0;
-  std::vector<uint8_t*> heapPieces_;
+  BumpBlock block_;
+  std::atomic<uint32_t> peak_{0};
+  std::vector<uint8_t*> heapPieces_;  // under the lock
+  std::atomic<unsigned> heapPieceCount_{0};
 };
 
 }  // namespace Util

@@ -1,13 +1,13 @@
 #include "dsp/element/ElementImpl.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
-#include "dsp/element/DSPCommandFIFO.h"
 
 namespace DSP {
 
@@ -123,6 +123,24 @@ class PauseDSPCommandQueueCommand : public DSPCommand {
   std::function<void()> pause_;
 };
 
+// Takes the processing mutex for a step that must not overlap a block. The
+// processing thread holds it for its block already and only tries it (which
+// succeeds there); any other thread waits for the block to end.
+class StepLock {
+ public:
+  explicit StepLock(Atomic::CriticalSection* mutex) : mutex_(mutex) {
+    if (mutex_ && !mutex_->TryLock()) mutex_->Lock();
+  }
+  ~StepLock() {
+    if (mutex_) mutex_->Unlock();
+  }
+  StepLock(const StepLock&) = delete;
+  StepLock& operator=(const StepLock&) = delete;
+
+ private:
+  Atomic::CriticalSection* mutex_;
+};
+
 }  // namespace
 
 struct ElementImpl::State {
@@ -151,6 +169,10 @@ struct ElementImpl::State {
   std::vector<ElementImpl*> attached;
   std::unique_ptr<DSPCommandFIFO> processFifo;
   std::unique_ptr<DSPCommandFIFO> uiFifo;
+  // Commands posted and not yet deleted: the UI FIFO keeps a slot for each.
+  std::atomic<unsigned> inFlight{0};
+  std::atomic<unsigned> heldBackDrains{0};
+  std::atomic<unsigned> passedThroughBlocks{0};
   bool crossfadeEnabled = false;
   std::vector<std::vector<DryDelayLine>> dryLines;
   std::unique_ptr<BypassCrossfade> crossfader;
@@ -181,8 +203,9 @@ ElementImpl::ElementImpl(ElementHost* host, String name, ChannelConfig config, u
   s.auxOutputs = auxOutputs;
   s.buses = busCount;
   s.SizeTables();
-  s.processFifo.reset(new DSPCommandFIFO(String("%1 Process FIFO").Arg(s.name), kFifoSlots, true));
-  s.uiFifo.reset(new DSPCommandFIFO(String("%1 UI FIFO").Arg(s.name), kFifoSlots, true));
+  s.processFifo.reset(
+      new DSPCommandFIFO(String("%1 Process FIFO").Arg(s.name), kFifoSlots, true, Atomic::RingOwner::kPushes));
+  s.uiFifo.reset(new DSPCommandFIFO(String("%1 UI FIFO").Arg(s.name), kFifoSlots, true, Atomic::RingOwner::kPops));
   s.dryLines.resize(busCount);
   s.crossfader.reset(
       new BypassCrossfade(s.channels, FadeLengthRounded(sampleRate), BypassCrossfade::Variant::kElement));
@@ -200,8 +223,25 @@ ElementImpl::~ElementImpl() {
 }
 
 void ElementImpl::CompleteAndDelete(DSPCommand* command) {
+  state_->inFlight.fetch_sub(1, std::memory_order_acq_rel);
   if (state_->host) state_->host->CompleteCommand(this, command);
   delete command;
+}
+
+void ElementImpl::QueueForProcessing(DSPCommand* command) {
+  State& s = *state_;
+  // Every command in flight may come back at once: the processing side must
+  // find room for it in the UI FIFO without growing it.
+  s.uiFifo->Reserve(s.inFlight.load(std::memory_order_acquire));
+  s.processFifo->Push(command);
+}
+
+unsigned ElementImpl::GetHeldBackDrainCount() const {
+  return state_->heldBackDrains.load(std::memory_order_relaxed);
+}
+
+unsigned ElementImpl::GetPassedThroughBlockCount() const {
+  return state_->passedThroughBlocks.load(std::memory_order_relaxed);
 }
 
 String ElementImpl::GetName() const { return state_->name; }
@@ -246,7 +286,7 @@ void ElementImpl::ReserveFixedBlockSize(unsigned size) {
   for (auto& a : state_->adapters) a->Setup(GetMaxBlockSize(), size);
 }
 void ElementImpl::SetFixedBlockSize(unsigned size) {
-  Atomic::ScopedLock lock(state_->Mutex());
+  StepLock lock(state_->Mutex());
   for (auto& a : state_->adapters) a->SetFixedBlockSize(size);
 }
 
@@ -282,13 +322,19 @@ void ElementImpl::RunDSPCommands() {
   if (s.paused) return;
   for (ElementImpl* child : s.attached) child->RunDSPCommands();
   for (;;) {
+    // The UI side keeps room for every command in flight; should that ever
+    // fail, the commands wait in the process FIFO rather than be lost.
+    if (!s.uiFifo->HasRoom()) {
+      s.heldBackDrains.fetch_add(1, std::memory_order_relaxed);
+      return;
+    }
     DSPCommand* c = nullptr;
     if (!s.processFifo->Pop(c)) {
       OnAfterDrainCommands();
       return;
     }
     if (c->IsPending() && !c->ExecuteDSP()) c->ClearPending();
-    s.uiFifo->Push(c);
+    s.uiFifo->Push(c);  // never grows here: there was room
     if (s.paused) return;
   }
 }
@@ -304,7 +350,7 @@ void ElementImpl::RunUICommands() {
       CompleteAndDelete(c);
       throw;
     }
-    if (c->IsPending()) s.processFifo->Push(c);
+    if (c->IsPending()) QueueForProcessing(c);
     else CompleteAndDelete(c);
   }
 }
@@ -329,27 +375,28 @@ void ElementImpl::RunDirectCommands() {
       else CompleteAndDelete(current);
     }
   } catch (...) {
-    for (DSPCommand* k : kept) s.processFifo->Push(k);
+    for (DSPCommand* k : kept) QueueForProcessing(k);
     throw;
   }
-  for (DSPCommand* k : kept) s.processFifo->Push(k);
+  for (DSPCommand* k : kept) QueueForProcessing(k);
 }
 
 void ElementImpl::PostCommand(DSPCommand* command) {
   State& s = *state_;
   if (!command) return;
+  s.inFlight.fetch_add(1, std::memory_order_acq_rel);
   if (!s.host) {
-    s.processFifo->Push(command);
+    QueueForProcessing(command);
     return;
   }
   s.host->CommandPosted(this, command);
   if (s.host->IsProcessing()) {
-    s.processFifo->Push(command);
+    QueueForProcessing(command);
     return;
   }
   Atomic::ScopedTryLock lock(s.Mutex());
   if (!lock.IsLocked()) {
-    s.processFifo->Push(command);
+    QueueForProcessing(command);
     return;
   }
   try {
@@ -360,7 +407,7 @@ void ElementImpl::PostCommand(DSPCommand* command) {
     CompleteAndDelete(command);
     throw;
   }
-  if (command->IsPending()) s.processFifo->Push(command);
+  if (command->IsPending()) QueueForProcessing(command);
   else CompleteAndDelete(command);
 }
 
@@ -371,6 +418,7 @@ void ElementImpl::SetPausedRecursive(bool paused) {
 
 void ElementImpl::SetDSPCommandQueuePaused(bool paused) {
   if (state_->paused == paused) return;
+  StepLock lock(state_->Mutex());
   RunDSPCommands();
   SetPausedRecursive(paused);
 }
@@ -400,33 +448,39 @@ void ElementImpl::ProcessBusBlock(unsigned bus, unsigned frames, float** channel
 
 namespace {
 
-// Releases the block's lock and scratch memory on every way out.
+// Tries the processing mutex for the block (the processing side never waits
+// for it) and takes the block's scratch memory; gives both back on every way
+// out. The processing thread of a host that holds the mutex around its blocks
+// takes it again at once (it is recursive); when another thread holds it (a
+// reset, a direct command pass, a UI-side read), the block is not taken.
 class BlockScope {
  public:
-  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry)
-      : host_(host), channels_(channels), frames_(frames) {
-    if (wantDry && host && frames) {
+  BlockScope(ElementHost* host, unsigned frames, unsigned channels, bool wantDry) : host_(host) {
+    mutex_ = host ? host->GetProcessingMutex() : nullptr;
+    taken_ = !mutex_ || mutex_->TryLock();
+    if (taken_ && wantDry && host && frames) {
       dryBytes_ = frames * channels * sizeof(float);
       tableBytes_ = channels * sizeof(float*);
       // The pointer table first keeps both naturally aligned.
       table_ = static_cast<float**>(host->Allocate(tableBytes_));
       dry_ = static_cast<float*>(host->Allocate(dryBytes_));
     }
-    mutex_ = host ? host->GetProcessingMutex() : nullptr;
-    if (mutex_) mutex_->Lock();
   }
   ~BlockScope() {
-    if (mutex_) mutex_->Unlock();
     if (dry_) host_->Free(dry_, dryBytes_);
     if (table_) host_->Free(table_, tableBytes_);
+    if (mutex_ && taken_) mutex_->Unlock();
   }
+  BlockScope(const BlockScope&) = delete;
+  BlockScope& operator=(const BlockScope&) = delete;
+  bool Taken() const { return taken_; }
   float* Dry() const { return dry_; }
   float** Table() const { return table_; }
 
  private:
   ElementHost* host_;
-  unsigned channels_, frames_;
   Atomic::CriticalSection* mutex_ = nullptr;
+  bool taken_ = false;
   float* dry_ = nullptr;
   float** table_ = nullptr;
   unsigned dryBytes_ = 0, tableBytes_ = 0;
@@ -450,6 +504,11 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
   State& s = *state_;
   if (bus >= s.buses) return;
   BlockScope scope(s.host, frames, s.channels, s.crossfadeEnabled);
+  if (!scope.Taken()) {
+    // Busy: the block passes through as it came, and the commands wait.
+    s.passedThroughBlocks.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
   {
     PoolMarkScope mark(s.host);
     if (!SkipCommandDrain()) RunDSPCommands();
@@ -560,7 +619,7 @@ void ElementImpl::ApplyBypassMix(unsigned frames, float** channels, float** dryT
 
 void ElementImpl::Reset() {
   State& s = *state_;
-  Atomic::ScopedLock lock(s.Mutex());
+  StepLock lock(s.Mutex());
   for (auto& a : s.adapters) a->Reset();
   s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
   if (!s.clean) ResetDSP();
@@ -574,7 +633,7 @@ void ElementImpl::Reset() {
 
 void ElementImpl::ResetBuffers() {
   State& s = *state_;
-  Atomic::ScopedLock lock(s.Mutex());
+  StepLock lock(s.Mutex());
   for (auto& a : s.adapters) a->Reset();
   s.inputPositions[0] = s.inputPositions[1] = BlockPosition(0, false);
   OnBuffersReset();

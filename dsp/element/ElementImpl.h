@@ -7,6 +7,7 @@
 #include <boost/optional.hpp>
 
 #include "dsp/element/DSPCommand.h"
+#include "dsp/element/DSPCommandFIFO.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementHost.h"
 
@@ -14,12 +15,12 @@ namespace DSP {
 
 class Region;
 class ElementOfflineHost;
-class DSPCommandFIFO;
 
 unsigned GetDefaultMaxBlockSize();
 
 // Implementation base of every element: sub-block processing under the host's
-// processing mutex, the command mailboxes, resets, audio-configuration
+// processing mutex (tried, never waited for, on the processing side), the
+// command mailboxes, resets, audio-configuration
 // changes, attached elements and the bypass crossfade.
 class ElementImpl : public Element, public DSPCommandMailbox {
  public:
@@ -98,6 +99,12 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void RunDirectCommands();
   const DSPCommandFIFO& GetProcessFIFO() const;
   const DSPCommandFIFO& GetUIFIFO() const;
+  // Command drains that stopped because the UI FIFO had no room (the UI side
+  // keeps room for every command in flight, so this stays 0).
+  unsigned GetHeldBackDrainCount() const;
+  // Blocks that passed through unprocessed because another thread held the
+  // processing mutex.
+  unsigned GetPassedThroughBlockCount() const;
 
   // Offline rendering of a selection (regions).
   virtual void GetRegionSettings(unsigned& preRoll, bool& flag);
@@ -137,6 +144,7 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable);
   void ApplyBypassMix(unsigned frames, float** channels, float** dryTable);
   void CompleteAndDelete(DSPCommand* command);
+  void QueueForProcessing(DSPCommand* command);
 
   std::unique_ptr<State> state_;
 };

@@ -25,8 +25,8 @@ struct DeliveryMark {
 
 MeterDataSinkAdaptorImpl::MeterDataSinkAdaptorImpl(MeterDataRegistry* registry, unsigned source)
     : fftPool_(String("MeterDataSink FFTPool")),
-      processFIFO_(String("MeterDataSink Process FIFO"), kFIFOSize, true),
-      returnFIFO_(String("MeterDataSink Process FIFO"), kFIFOSize, true),
+      processFIFO_(String("MeterDataSink Process FIFO"), kFIFOSize, true, Atomic::RingOwner::kPushes),
+      returnFIFO_(String("MeterDataSink Process FIFO"), kFIFOSize, true, Atomic::RingOwner::kPops),
       registry_(registry),
       source_(source) {
   if (registry_) {
@@ -66,6 +66,16 @@ bool MeterDataSinkAdaptorImpl::IsCurrentThread(ElementThreadID thread) const {
 
 bool MeterDataSinkAdaptorImpl::PostCommand(DSPCommand* command) {
   if (!command) return false;
+  inFlight_.fetch_add(1, std::memory_order_acq_rel);
+  if (Queue(command)) return true;
+  inFlight_.fetch_sub(1, std::memory_order_acq_rel);
+  return false;
+}
+
+bool MeterDataSinkAdaptorImpl::Queue(DSPCommand* command) {
+  // The delivering side returns commands without growing the return FIFO:
+  // keep a slot there for every command in flight.
+  returnFIFO_.Reserve(inFlight_.load(std::memory_order_acquire));
   return processFIFO_.Push(command);
 }
 
@@ -75,9 +85,9 @@ void MeterDataSinkAdaptorImpl::ReceiveData(unsigned source, checked_value<uint64
   DeliveryMark mark(processingThread_, inDelivery_);
 
   DSPCommand* c = nullptr;
-  while (processFIFO_.Pop(c)) {
+  while (returnFIFO_.HasRoom() && processFIFO_.Pop(c)) {
     if (c->IsPending() && !c->ExecuteDSP()) c->ClearPending();
-    returnFIFO_.Push(c);
+    returnFIFO_.Push(c);  // never grows here: there was room
   }
 
   if (frames <= 0 || !data) return;
@@ -102,8 +112,12 @@ void MeterDataSinkAdaptorImpl::ReturnCommands() {
   while (returnFIFO_.Pop(c)) {
     if (c->IsCancelled()) c->ClearPending();
     if (c->IsPending() && !c->ExecuteUI()) c->ClearPending();
-    if (c->IsPending()) processFIFO_.Push(c);
-    else delete c;
+    if (c->IsPending()) {
+      Queue(c);
+    } else {
+      inFlight_.fetch_sub(1, std::memory_order_acq_rel);
+      delete c;
+    }
   }
 }
 

@@ -64,6 +64,8 @@ class MeterDataSinkAdaptorImpl : public MeterDataSinkEvents, public MeterDataSub
   unsigned GetReturnedCommandCount() const { return returnFIFO_.GetCount(); }
 
  private:
+  bool Queue(DSPCommand* command);
+
   Util::FFTPool fftPool_;
   DSPCommandFIFO processFIFO_;
   DSPCommandFIFO returnFIFO_;
@@ -74,6 +76,7 @@ class MeterDataSinkAdaptorImpl : public MeterDataSinkEvents, public MeterDataSub
   unsigned channels_ = 0;
   std::atomic<std::thread::id> processingThread_{};
   std::atomic<bool> inDelivery_{false};
+  std::atomic<unsigned> inFlight_{0};  // posted and not yet deleted
   std::vector<float*> pointers_;
 };
 

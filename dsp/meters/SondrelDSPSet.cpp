@@ -18,7 +18,11 @@ SondrelElementHost::~SondrelElementHost() {
   taskQueue_.Wait();
 }
 
-void SondrelElementHost::Reserve(unsigned bytes) { scratch_.Reserve(bytes); }
+void SondrelElementHost::Reserve(unsigned bytes) {
+  // Enlarging moves the processing memory: not while a delivery runs.
+  Atomic::ScopedLock hold(section_);
+  scratch_.Reserve(bytes);
+}
 void* SondrelElementHost::Allocate(unsigned bytes) { return scratch_.Allocate(bytes); }
 void SondrelElementHost::Free(void* memory, unsigned bytes) { scratch_.Free(memory, bytes); }
 unsigned SondrelElementHost::GetProcessingMemoryUsed() { return scratch_.GetFill(); }

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +12,7 @@
 #include "TsBase/Util/Allocator.h"
 #include "TsBase/Util/PoolAllocator.h"
 #include "TsBase/Util/ScratchAllocator.h"
+#include "tests/support/LockCounter.h"
 
 namespace {
 bool Inside(const void* p, const void* base, unsigned size) {
@@ -141,4 +144,43 @@ TEST(PoolAllocatorTest, ThreadsGetDisjointPieces) {
   for (size_t i = 1; i < all.size(); ++i) ASSERT_GE(all[i] - all[i - 1], 8) << i;
   EXPECT_EQ(pool.GetFill(), 32000u);
   EXPECT_EQ(pool.GetHeapPieceCount(), 0u);
+}
+
+// The owner enlarges the block while another thread takes and gives back
+// pieces: a piece is never taken from a block that is being replaced (the
+// sanitizer sees any use of a freed block), the taking thread makes no lock
+// call, and every piece that found the block moving came from the heap and
+// went back to it.
+TEST(ScratchAllocatorTest, ReserveWhileAnotherThreadAllocatesNeverHandsOutAFreedBlock) {
+  Util::ScratchAllocator scratch(String("Host Scratch"), 64);
+  std::atomic<bool> stop{false};
+  TestSupport::LockCounts locks;
+  unsigned pieces = 0;
+  std::thread user([&] {
+    TestSupport::LockCounter::Begin();
+    while (!stop.load(std::memory_order_relaxed)) {
+      auto* a = static_cast<uint8_t*>(scratch.Allocate(32));
+      auto* b = static_cast<uint8_t*>(scratch.Allocate(16));
+      std::memset(a, 1, 32);
+      std::memset(b, 2, 16);
+      scratch.Free(b, 16);
+      scratch.Free(a, 32);
+      ++pieces;
+    }
+    locks = TestSupport::LockCounter::End();
+  });
+  // Each enlargement waits for a moment when nothing is handed out.
+  unsigned grown = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (unsigned size = 128; grown < 200 && std::chrono::steady_clock::now() < deadline;)
+    if (scratch.Reserve(size)) {
+      ++grown;
+      size += 64;
+    }
+  stop = true;
+  user.join();
+  EXPECT_GT(pieces, 0u);
+  EXPECT_GT(grown, 0u);
+  EXPECT_EQ(locks.blocking + locks.tries, 0u);
+  EXPECT_EQ(scratch.GetFill(), 0u);
 }

@@ -89,7 +89,7 @@ TEST(CommandQueueTest, FullQueueDoublesAndKeepsOrder) {
     for (int i = 0; i < prePops; ++i) ASSERT_TRUE(q.Pop(c));
     for (int i = 1; i <= 3; ++i) ASSERT_TRUE(q.Push(Fake(i)));
     EXPECT_EQ(q.GetCapacity(), 4u);
-    EXPECT_EQ(q.TryPush(Fake(9)), CommandQueue::TryResult::Full);  // the try form never grows
+    EXPECT_FALSE(q.TryPush(Fake(9)));  // the try form never grows
     ASSERT_TRUE(q.Push(Fake(4)));
     EXPECT_EQ(q.GetCapacity(), 8u);
     EXPECT_EQ(q.GetCount(), 4u);
@@ -105,7 +105,7 @@ TEST(CommandQueueTest, FixedQueueRefusesWhenFull) {
   EXPECT_FALSE(q.Push(Fake(3)));
   EXPECT_EQ(q.GetCapacity(), 3u);
   q.Grow();  // explicit growth still works
-  EXPECT_EQ(q.TryPush(Fake(3)), CommandQueue::TryResult::Pushed);
+  EXPECT_TRUE(q.TryPush(Fake(3)));
   EXPECT_EQ(PopAll(q), (std::vector<Command*>{Fake(1), Fake(2), Fake(3)}));
 
   CommandQueue tiny(String("Tiny"), 0, true);  // capacity 0 counts as 1

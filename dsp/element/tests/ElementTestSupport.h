@@ -58,6 +58,16 @@ class TestHost : public TestSupport::ArenaElementHost {
     e.Process(frames, channels);
     activity_.EndBlock();
   }
+  // Runs one block as the plug-in's audio entry does: the processing mutex
+  // is only tried; false (nothing processed) while another thread holds it.
+  bool TryProcessBlock(DSP::Element& e, unsigned frames, float** channels) {
+    Atomic::ScopedTryLock lock(mutex_);
+    if (!lock.IsLocked()) return false;
+    activity_.BeginBlock();
+    e.Process(frames, channels);
+    activity_.EndBlock();
+    return true;
+  }
   void AdvanceClock(uint64_t ms) { now_ += ms; }
 
   int posted = 0;

@@ -51,8 +51,10 @@ class CountingFIFOCommand : public DSP::DSPCommand {
 
 TEST(CommandFIFO, GrowsWhenFullAndKeepsOrder) {
   DSP::DSPCommandFIFO fifo(String("Equalizer Process FIFO"), 512, true);
-  EXPECT_EQ(fifo.GetReadLock().GetName(), String("Equalizer Process FIFO Read Lock"));
-  EXPECT_EQ(fifo.GetWriteLock().GetName(), String("Equalizer Process FIFO Write Lock"));
+  // The UI side pushes this one: its pushes take the write lock.
+  EXPECT_EQ(fifo.GetLock().GetName(), String("Equalizer Process FIFO Write Lock"));
+  EXPECT_EQ(DSP::DSPCommandFIFO(String("Equalizer UI FIFO"), 512, true, Atomic::RingOwner::kPops).GetLock().GetName(),
+            String("Equalizer UI FIFO Read Lock"));
   std::vector<std::unique_ptr<CountingFIFOCommand>> commands;
   for (int i = 0; i < 600; ++i) commands.emplace_back(new CountingFIFOCommand(i));
   // Move the ring's start so that growing has to unwrap it.
