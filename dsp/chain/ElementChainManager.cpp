@@ -377,7 +377,10 @@ void ElementChainManager::GetDefaultExtraBytes(uint8_t* buffer) {
 }
 
 void ElementChainManager::SetExtraBytes(const uint8_t* buffer, unsigned size) {
-  const std::vector<uint8_t> bytes(buffer, buffer + (buffer ? size : 0));
+  // A state or preset without an order (missing or empty "Extra Bytes")
+  // leaves the chain as it is.
+  if (!buffer || size == 0) return;
+  const std::vector<uint8_t> bytes(buffer, buffer + size);
   std::vector<String> order = ParseOrder(array_ref<const uint8_t>(bytes.data(), bytes.size()));
   CheckUnique(order);
   orderStateLoading_(bytes);

@@ -187,11 +187,18 @@ TEST_F(ChainManager, StoredOrderAddsFromPoolAndRemovesIntoIt) {
   EXPECT_EQ(0u, manager.GetElementPool().count(String("C")));
   EXPECT_FLOAT_EQ(3.0f, Run(1.0f));
 
-  host.AdvanceClock(3000);              // the host goes idle
-  manager.SetExtraBytes(nullptr, 0);  // an empty order empties the chain
-  EXPECT_EQ(0u, manager.GetChain(kDSPThread).GetNodeCount());
-  EXPECT_EQ(3u, manager.GetElementPool().size());
-  EXPECT_FLOAT_EQ(1.0f, Run(1.0f));
+  // A state or preset without an order, missing or empty, leaves the chain
+  // and the pool as they are, and announces no load.
+  int loading = 0;
+  manager.OrderStateLoading().connect([&loading](const std::vector<uint8_t>&) { ++loading; });
+  host.AdvanceClock(3000);  // the host goes idle: a change would apply at once
+  manager.SetExtraBytes(nullptr, 0);
+  manager.SetExtraBytes(ac.data(), 0);
+  EXPECT_EQ(0, loading);
+  EXPECT_EQ((std::vector<std::string>{"A", "C"}), Names(manager.GetChain(kUIThread)));
+  EXPECT_EQ((std::vector<std::string>{"A", "C"}), Names(manager.GetChain(kDSPThread)));
+  EXPECT_EQ(1u, manager.GetElementPool().size());
+  EXPECT_FLOAT_EQ(3.0f, Run(1.0f));
 }
 
 TEST_F(ChainManager, OrderNamingAModuleTwiceIsRefusedAndTheChainKept) {
