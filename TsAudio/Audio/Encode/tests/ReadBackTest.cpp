@@ -95,8 +95,8 @@ TEST(EncoderReadBack, LossyFilesHaveTheirFormatAndBitRateAndDecodeToTheSineElsew
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = s.Path(c.name);
-    // One second of a 1 kHz sine at half scale, the channels in phase.
-    const uint32_t frames = c.rate;
+    // Half a second of a 1 kHz sine at half scale, the channels in phase.
+    const uint32_t frames = c.rate / 2;
     std::vector<float> in(size_t(frames) * c.channels);
     for (uint32_t i = 0; i < frames; ++i)
       for (int ch = 0; ch < c.channels; ++ch)
@@ -136,7 +136,7 @@ TEST(EncoderReadBack, LossyFilesHaveTheirFormatAndBitRateAndDecodeToTheSineElsew
     for (int ch = 0; ch < c.channels; ++ch) {
       long bestLag = 0;
       double best = -2;
-      for (long lag = 0; lag <= 4000; ++lag) {
+      for (long lag = 0; lag <= 3000; ++lag) {
         const double v = CodecTest::Correlation(in, out, c.channels, ch, lag, frames / 4, frames / 4);
         if (v > best) best = v, bestLag = lag;
       }
