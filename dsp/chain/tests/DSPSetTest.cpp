@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ChainTestSupport.h"
+#include "tests/support/LockCounter.h"
 #include "dsp/chain/tests/fixtures/ExciterTestModels.h"
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/ResourceManager.h"
@@ -1338,3 +1339,55 @@ TEST(SuiteSet, NewConfigurationReannouncesTheVintageModulesAndKeepsOldProxiesAli
 }
 
 }  // namespace
+
+// The suite's signal path on the processing side: blocks with commands
+// queued from the UI side before each make no lock call that can wait, only
+// tries. The counts per block are recorded as test properties.
+TEST(SuiteSet, ProcessingSideMakesNoBlockingLockCall) {
+  struct NoOp : DSPCommand {
+    bool ExecuteDSP() override { return false; }
+    bool ExecuteUI() override { return false; }
+  };
+  SuiteFixture f;
+  f.set.SetMeteringEnabled(true);
+  for (auto& e : f.set.GetElements()) e.second->Reset();
+  std::vector<Element*> path;
+  for (const char* n : {"Gain Input", "ElementChain", "Gain Output", "Level Meter Output"})
+    path.push_back(f.set.GetElementPointer(String(n)));
+  const auto order = f.set.GetSerialChainController()->getOrderedElements(kUIThread);
+  Block io(2, 512);
+  double phase = 0.0;
+  const auto run = [&](int blocks, bool count) {
+    TestSupport::LockCounts total;
+    for (int b = 0; b < blocks; ++b) {
+      for (unsigned i = 0; i < 512; ++i, phase += 2.0 * M_PI * 440.0 / 44100.0)
+        io.data[0][i] = io.data[1][i] = 0.25f * static_cast<float>(std::sin(phase));
+      for (Element* e : path) dynamic_cast<DSPCommandMailbox&>(*e).PostCommand(new NoOp);
+      for (const String& name : order) dynamic_cast<DSPCommandMailbox&>(*f.set.GetElement(name)).PostCommand(new NoOp);
+      // The engine's own hold of the processing mutex around its block is
+      // not counted: the plug-in's entry only tries it.
+      Atomic::ScopedLock engine(f.owner.host.GetProcessingMutex());
+      if (count) TestSupport::LockCounter::Begin();
+      for (Element* e : path) e->Process(512, io.Channels());
+      if (count) {
+        const TestSupport::LockCounts c = TestSupport::LockCounter::End();
+        total.blocking += c.blocking;
+        total.tries += c.tries;
+        total.failedTries += c.failedTries;
+      }
+      f.set.Idle();
+    }
+    return total;
+  };
+  f.owner.host.forceProcessing = true;  // commands wait for the processing side
+  run(4, false);
+  const int kBlocks = 16;
+  const TestSupport::LockCounts total = run(kBlocks, true);
+  ::testing::Test::RecordProperty("ChainModules", int(order.size()));
+  ::testing::Test::RecordProperty("BlockingPerBlock", int(total.blocking / kBlocks));
+  ::testing::Test::RecordProperty("TriesPerBlock", int(total.tries / kBlocks));
+  std::printf("suite path, %d chain modules: %.1f blocking and %.1f try lock calls per block\n", int(order.size()),
+              double(total.blocking) / kBlocks, double(total.tries) / kBlocks);
+  EXPECT_EQ(0u, total.blocking);
+  EXPECT_EQ(0u, total.failedTries);
+}
