@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "ChainTestSupport.h"
 #include "PluginTestSupport.h"
 #include "dsp/chain/TavroPluginHost.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "tests/support/LockCounter.h"
 
 using namespace DSP;
 using ChainTest::Block;
@@ -118,4 +120,83 @@ TEST(HostedPlugin, AudioThreadNeverWaitsForTheMainThread) {
   e->UpdateUI();
   EXPECT_TRUE(e->HasPluginInstance());
   EXPECT_EQ(f.layer->loads, 1);
+}
+
+namespace {
+
+// A hosted plug-in whose state takes as long as the test wants: GetState
+// waits until released.
+class SlowStatePlugin : public ChainTest::ScalePlugin {
+ public:
+  SlowStatePlugin(std::atomic<bool>& inside, std::atomic<bool>& release)
+      : ScalePlugin(2.0f, 0), inside_(inside), release_(release) {}
+  std::vector<uint8_t> GetState() const override {
+    inside_ = true;
+    while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ScalePlugin::GetState();
+  }
+
+ private:
+  std::atomic<bool>& inside_;
+  std::atomic<bool>& release_;
+};
+
+class SlowStateLayer : public FakeHostingLayer {
+ public:
+  std::unique_ptr<HostedPluginInstance> Load(const String& identity, float, ChannelConfig) override {
+    if (!IsValidIdentity(identity)) return nullptr;
+    ++loads;
+    return std::unique_ptr<HostedPluginInstance>(new SlowStatePlugin(inside, release));
+  }
+  std::atomic<bool> inside{false}, release{false};
+};
+
+}  // namespace
+
+// A state save holds the plug-in lock while the hosted plug-in writes its
+// state: the audio thread goes on completing blocks, passing them by the
+// plug-in unprocessed, and only ever tries the lock.
+TEST(HostedPlugin, BlocksGoOnWhileAStateSaveHoldsThePlugin) {
+  TestHost host;
+  auto* layer = new SlowStateLayer();
+  TavroPluginInstantiator instantiator{nullptr, &host, std::unique_ptr<PluginHostingLayer>(layer)};
+  Tavro::TavroPluginHost e(&host, kChannelConfigStereo, &instantiator, 44100.0f);
+  const auto bytes = HostedFixture::Bytes("vst:slow");
+  e.SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+  ASSERT_TRUE(e.HasPluginInstance());
+  Block io(2, 32, 0.5f);
+  host.ProcessBlock(e, 32, io.Channels());
+  EXPECT_FLOAT_EQ(io.data[1][20], 1.0f);  // the plug-in doubles
+
+  std::thread save([&] { Extra(e); });  // the UI side saves the state
+  while (!layer->inside.load()) std::this_thread::yield();
+  const int kBlocks = 8;
+  TestSupport::LockCounts locks;
+  std::vector<float> out;
+  out.reserve(kBlocks);
+  std::atomic<bool> finished{false};
+  std::thread audio([&] {
+    TestSupport::LockCounter::Begin();
+    for (int b = 0; b < kBlocks; ++b) {
+      io.Fill(0.5f);
+      e.Process(32, io.Channels());
+      out.push_back(io.data[1][20]);
+    }
+    locks = TestSupport::LockCounter::End();
+    finished = true;
+  });
+  // A wait for the plug-in would end only with the save: give up after a while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!finished.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(finished.load()) << "the audio thread waits for the state save";
+  layer->release = true;
+  save.join();
+  audio.join();
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_GE(locks.failedTries, unsigned(kBlocks));  // the plug-in lock, once per block
+  EXPECT_EQ(out, std::vector<float>(kBlocks, 0.5f));
+  io.Fill(0.5f);
+  host.ProcessBlock(e, 32, io.Channels());
+  EXPECT_FLOAT_EQ(io.data[1][20], 1.0f);
 }
