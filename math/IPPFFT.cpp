@@ -280,14 +280,17 @@ struct SplitFFT {
 
   static intptr_t Distance(const T* x, const T* y) { return intptr_t(y) - intptr_t(x); }
   static bool SameAlignment(const T* x, const T* y) { return F::AlignmentOf(x) == F::AlignmentOf(y); }
+  static bool FitsInput(const Plan& plan, const T* ri, const T* ii) {
+    return Distance(ri, ii) == Distance(plan.ri, plan.ii) && SameAlignment(ri, plan.ri) && SameAlignment(ii, plan.ii);
+  }
   static bool Fits(const Plan& plan, const T* ri, const T* ii, const T* ro, const T* io) {
-    return Distance(ri, ii) == Distance(plan.ri, plan.ii) && Distance(ro, io) == Distance(plan.ro, plan.io) &&
-           SameAlignment(ri, plan.ri) &&
-           SameAlignment(ii, plan.ii) && SameAlignment(ro, plan.ro) && SameAlignment(io, plan.io);
+    return FitsInput(plan, ri, ii) && Distance(ro, io) == Distance(plan.ro, plan.io) && SameAlignment(ro, plan.ro) &&
+           SameAlignment(io, plan.io);
   }
 
   void Run(const T* sr, const T* si, T* dr, T* di, bool inverse) {
     const size_t n = length;
+    const T s = T(1) / T(n);
     // In the exchanged view of the inverse, real and imaginary swap places.
     const T* ri = inverse ? si : sr;
     const T* ii = inverse ? sr : si;
@@ -298,22 +301,32 @@ struct SplitFFT {
     const Plan& plan = inverse ? inv : fwd;
     if (separate && Fits(plan, ri, ii, ro, io)) {
       F::ExecSplit(plan.p, ri, ii, ro, io);
-    } else {
-      T* re = a.p;
-      T* im = a.p + n;
-      std::memcpy(re, sr, n * sizeof(T));
-      std::memcpy(im, si, n * sizeof(T));
-      if (inverse)
-        F::ExecSplit(inv.p, im, re, b.p + n, b.p);
-      else
-        F::ExecSplit(fwd.p, re, im, b.p, b.p + n);
-      std::memcpy(dr, b.p, n * sizeof(T));
-      std::memcpy(di, b.p + n, n * sizeof(T));
+      if (inverse) {
+        ScaleInPlace(n, dr, s);
+        ScaleInPlace(n, di, s);
+      }
+      return;
     }
+    // The result goes to the planning array b first; the source is read
+    // where it is when its layout is the plan's, else from a copy in a.
+    if (!FitsInput(plan, ri, ii)) {
+      std::memcpy(a.p, sr, n * sizeof(T));
+      std::memcpy(a.p + n, si, n * sizeof(T));
+      ri = inverse ? a.p + n : a.p;
+      ii = inverse ? a.p : a.p + n;
+    }
+    T* re = b.p;      // real part of the result, also in the exchanged view
+    T* im = b.p + n;  // of the inverse
+    if (inverse)
+      F::ExecSplit(plan.p, ri, ii, im, re);
+    else
+      F::ExecSplit(plan.p, ri, ii, re, im);
     if (inverse) {
-      const T s = T(1) / T(n);
-      ScaleInPlace(n, dr, s);
-      ScaleInPlace(n, di, s);
+      Scale(n, re, dr, s);
+      Scale(n, im, di, s);
+    } else {
+      std::memcpy(dr, re, n * sizeof(T));
+      std::memcpy(di, im, n * sizeof(T));
     }
   }
 };
