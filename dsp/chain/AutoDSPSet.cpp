@@ -27,6 +27,7 @@ AutoDSPSet::AutoDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<Ele
       streamSync_(new StreamSyncRegistry()) {}
 
 AutoDSPSet::~AutoDSPSet() {
+  if (GlobalBase::GlobalBase* g = GlobalChild()) g->SetGlobalBypassListener(nullptr);
   chainElements_.clear();
   controller_.reset();
   chainManager_.reset();
@@ -119,12 +120,9 @@ void AutoDSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
     controller_->saveDefaultOrder(kUIThread);
   }
   setupSoloMuteControllers();
-  if (auto* global = dynamic_cast<CompositeElement*>(GetElementPointer(String("Global")))) {
-    auto child = global->GetChildren().find(String("Global"));
-    if (child != global->GetChildren().end())
-      if (auto* g = dynamic_cast<GlobalBase::GlobalBase*>(child->second.element.get()))
-        g->GetGlobalBypassSignal().connect(this, [this](bool v) { SetGlobalBypassAll(kDSPThread, v); });
-  }
+  // One listener per set: a configuration change replaces it.
+  if (GlobalBase::GlobalBase* g = GlobalChild())
+    g->SetGlobalBypassListener([this](bool v) { SetGlobalBypassAll(kDSPThread, v); });
   UpdatePresetInterface(config_, sampleRate_);
 }
 
@@ -154,6 +152,14 @@ void AutoDSPSet::SetMeteringEnabled(bool enabled) {
     SwitchCapture(GetElement(e.first).get(), enabled);
   }
   for (const auto& e : chainElements_) SwitchCapture(e.second.get(), enabled);
+}
+
+GlobalBase::GlobalBase* AutoDSPSet::GlobalChild() {
+  auto* global = dynamic_cast<CompositeElement*>(GetElementPointer(String("Global")));
+  if (!global) return nullptr;
+  auto child = global->GetChildren().find(String("Global"));
+  if (child == global->GetChildren().end()) return nullptr;
+  return dynamic_cast<GlobalBase::GlobalBase*>(child->second.element.get());
 }
 
 void AutoDSPSet::SetGlobalBypassAll(ElementThreadID thread, bool value) {

@@ -21,6 +21,10 @@ class OstrelPresetDSPSetInterface;
 
 namespace DSP {
 
+namespace GlobalBase {
+class GlobalBase;
+}
+
 // Placeholder of the application's registry of synchronised streams: the set
 // only owns one.
 struct StreamSyncRegistry {};
@@ -83,6 +87,8 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   void MakeChainManager();
   void MakeComposite(ElementDescription& description, bool inChain);
   void FillConstructors(ElementDescription& description);
+  // The child "Global" of the composite "Global", or null.
+  GlobalBase::GlobalBase* GlobalChild();
 
   Signal<void> serialChainControllerCreated_;
   std::unique_ptr<Preset::PresetMetadataBase> presetMetadata_;

@@ -40,8 +40,6 @@ GlobalBase::GlobalBase(ElementHost* host, ChannelConfig config, unsigned filterG
   registerEnumParam(kSoloIndicatorMode, String("Global Solo Bypass Indicator Mode"), value_range<unsigned>(0, 1), 1,
                     kIndicatorLabels, &soloIndicatorMode_)
       .SerializeToConfig();
-  // Made here so that the first emission on the processing side allocates nothing.
-  bypassSignal_.getSignal();
   if (finishRegistration) finishParamRegistration();
 }
 
@@ -49,7 +47,16 @@ GlobalBase::~GlobalBase() = default;
 
 void GlobalBase::OnBypass(bool on) {
   if (ElementHost* host = GetHost()) host->Notify(0);
-  bypassSignal_(on);
+  if (bypassListener_) (*bypassListener_)(on);
+}
+
+void GlobalBase::SetGlobalBypassListener(BypassListener listener) {
+  PostCommand(new SetBypassListenerCommand(this, std::move(listener)));
+}
+
+bool SetBypassListenerCommand::ExecuteDSP() {
+  std::swap(element_->bypassListener_, listener_);
+  return false;
 }
 
 void GlobalBase::SetFilterGraphIndices(const std::vector<unsigned>& indices) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "TsBase/Util/Signal.h"
@@ -23,6 +25,26 @@ class SetFilterGraphIndicesCommand : public DSPCommand {
   GlobalBase* element_;
   std::vector<unsigned> indices_;
   std::vector<unsigned> spare_;
+};
+
+class GlobalBase;
+
+// The processing side's reaction to "Global Bypass", called where the new
+// value is applied.
+typedef std::function<void(bool)> BypassListener;
+
+// Carries a new bypass listener to the processing side and the one it
+// replaces back, so that listeners are made and freed on the UI side only.
+class SetBypassListenerCommand : public DSPCommand {
+ public:
+  SetBypassListenerCommand(GlobalBase* element, BypassListener listener)
+      : element_(element), listener_(listener ? new BypassListener(std::move(listener)) : nullptr) {}
+  bool ExecuteDSP() override;
+  bool ExecuteUI() override { return false; }
+
+ private:
+  GlobalBase* element_;
+  std::unique_ptr<BypassListener> listener_;
 };
 
 // Plug-in-wide options carried as element parameters; processes no audio.
@@ -55,17 +77,21 @@ class GlobalBase : public ElementDispatcher {
   void GetFilterGraphIndices(std::vector<unsigned>& out) const;
   const std::vector<unsigned>& GetProcessingFilterGraphIndices() const { return dspIndices_; }
 
-  // Emitted on the processing side when "Global Bypass" takes a new value.
-  Signal<bool>& GetGlobalBypassSignal() { return bypassSignal_; }
+  // UI thread: the listener that the processing side calls when "Global
+  // Bypass" takes a new value there (an empty one removes it). It reaches
+  // the processing side by a command, so that calling it there takes no lock
+  // (a signal's emission would lock the signal's mutex on the audio thread).
+  void SetGlobalBypassListener(BypassListener listener);
   // The preset window marks the current preset as modified when this fires.
   Signal<>& PresetModified() { return presetModified_; }
 
  private:
   friend class SetFilterGraphIndicesCommand;
+  friend class SetBypassListenerCommand;
 
   void OnBypass(bool on);
 
-  Signal<bool> bypassSignal_;
+  std::unique_ptr<BypassListener> bypassListener_;  // processing side
   Signal<> presetModified_;
   bool bypass_ = false;
   bool enableMeters_ = true;

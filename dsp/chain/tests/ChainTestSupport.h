@@ -75,6 +75,17 @@ class TestHost : public DSP::ElementHost {
     e.Process(frames, channels);
     activity_.EndBlock();
   }
+  // The block as a real host's processing thread runs it: the processing
+  // mutex only tried. False when the UI side held it and the block passed
+  // through unprocessed.
+  bool TryProcessBlock(DSP::Element& e, unsigned frames, float** channels) {
+    Atomic::ScopedTryLock lock(&mutex_);
+    if (!lock.IsLocked()) return false;
+    activity_.BeginBlock();
+    e.Process(frames, channels);
+    activity_.EndBlock();
+    return true;
+  }
   void AdvanceClock(uint64_t ms) { now_ += ms; }
 
   std::atomic<int> posted{0};

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "ModulesTestSupport.h"
@@ -29,19 +31,56 @@ TEST(GlobalElement, DefaultsAndPersistence) {
   EXPECT_EQ(g.GetParamInfo(String("Global History Depth")).GetSerializeMode(), ParamAttributes::kSaveToConfig);
 }
 
-TEST(GlobalElement, BypassNotifiesHostAndSignalsOnce) {
+// "Global Bypass" applied on the processing side notifies the host and calls
+// the bypass listener once there, with no heap call; a listener reaches the
+// processing side by a command, and the one it replaces is freed on the UI
+// side when that command comes back.
+TEST(GlobalElement, BypassNotifiesHostAndCallsItsListenerOnce) {
   ModulesTest::TestHost host;
   GlobalBase::GlobalBase g(&host, kChannelConfigStereo, 0, true, 48000.0f);
+  ModulesTest::Buffers b(2, 64);
+  auto block = [&] {  // on a processing thread of its own
+    std::thread audio([&] { host.ProcessBlock(g, 64, b.get()); });
+    audio.join();
+  };
+  block();
+  host.notifications.reserve(64);
+
+  struct Tracker {
+    std::thread::id* freedOn = nullptr;
+    ~Tracker() { *freedOn = std::this_thread::get_id(); }
+  };
+  std::thread::id firstFreedOn;
+  auto tracker = std::make_shared<Tracker>();
+  tracker->freedOn = &firstFreedOn;
   std::vector<bool> seen;
-  g.GetGlobalBypassSignal().connect([&](bool v) { seen.push_back(v); });
+  seen.reserve(8);
+  g.SetGlobalBypassListener([&seen, tracker](bool v) { seen.push_back(v); });
+  tracker.reset();  // the listener holds the last reference
+  EXPECT_TRUE(seen.empty());
+  block();  // the listener arrives
+
   const size_t before = host.notifications.size();
+  ModulesTest::HeapCounter::Begin();
   g.SetBoolParam(kDSPThread, GlobalBase::GlobalBase::kBypass, true);
+  EXPECT_EQ(ModulesTest::HeapCounter::End(), 0u);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_TRUE(seen[0]);
   EXPECT_GE(host.notifications.size(), before + 1);
   for (unsigned k : host.notifications) EXPECT_EQ(k, 0u);
   g.SetFloatParam(kDSPThread, GlobalBase::GlobalBase::kFPS, 50.0f);
   EXPECT_EQ(seen.size(), 1u);
+
+  std::vector<bool> second;
+  second.reserve(8);
+  g.SetGlobalBypassListener([&second](bool v) { second.push_back(v); });
+  block();
+  EXPECT_EQ(firstFreedOn, std::thread::id()) << "the replaced listener waits for the UI side";
+  g.UpdateUI();
+  EXPECT_EQ(firstFreedOn, std::this_thread::get_id());
+  g.SetBoolParam(kDSPThread, GlobalBase::GlobalBase::kBypass, false);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_EQ(second, std::vector<bool>{false});
 }
 
 TEST(GlobalElement, FilterGraphIndicesMustBeAPermutation) {
