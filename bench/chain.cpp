@@ -1,15 +1,34 @@
 // A serial chain of ten pass-through elements run through the chain element
-// against direct calls of the same elements, at several block sizes.
+// against direct calls of the same elements, at several block sizes; and the
+// suite's real signal path, with its default chain and with a mastering
+// chain, at 48 kHz stereo in blocks of 512 frames on one thread, with its
+// heap and lock calls per block.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
+#include "TsBase/Util/ResourceManager.h"
+#include "dsp/blocks/IIRDesign.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DSPRegistry.h"
+#include "dsp/chain/DSPSetDescription.h"
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/chain/PlaceholderElements.h"
+#include "dsp/chain/SuiteDSPSet.h"
 #include "dsp/element/ElementHost.h"
+#include "dsp/modules/Exciter/ModelCache.h"
+#include "dsp/modules/ExciterElement.h"
 #include "math/FFTPool.h"
+#include "tests/support/ArenaElementHost.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
 
 namespace {
 
@@ -91,5 +110,191 @@ void DirectCalls(benchmark::State& state) {
 
 BENCHMARK(ChainElement)->Arg(64)->Arg(512)->Arg(2048);
 BENCHMARK(DirectCalls)->Arg(64)->Arg(512)->Arg(2048);
+
+// ---- The suite's signal path ----
+
+constexpr float kRate = 48000.0f;
+constexpr unsigned kBlock = 512;
+
+// A host as a plug-in's is to its set: processing memory reserved ahead, the
+// processing mutex tried per block, the wall clock for the idle rule.
+class SetHost : public TestSupport::ArenaElementHost {
+ public:
+  SetHost()
+      : TestSupport::ArenaElementHost(String("Bench Set FFTPool")),
+        mutex_(String("Bench Set Processing Mutex")),
+        activity_([] {
+          return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count());
+        }) {
+    Reserve(8u << 20);
+  }
+  bool IsProcessing() override { return activity_.IsProcessing(); }
+  Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
+  void OnHostIdle() override {}
+  void Notify(unsigned) override {}
+  bool IsOfflineMode() override { return false; }
+  bool IsNotProcessingThread() override { return !activity_.IsProcessingThread(); }
+  bool CanRunUICommands() override { return true; }
+  bool GetHostFlagB() override { return false; }
+  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
+  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
+  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
+  unsigned GetMaxBlockSize() override { return 4096; }
+  bool IsMeteringEnabled() override { return true; }
+  void BeginParamGesture(DSP::Element*, const String&) override {}
+  void EndParamGesture(DSP::Element*, const String&) override {}
+  void ParamValueChanged(DSP::Element*, const String&) override {}
+
+  // One block of the signal path; false when the mutex was held elsewhere.
+  bool ProcessBlock(const std::vector<DSP::Element*>& path, unsigned frames, float** channels) {
+    Atomic::ScopedTryLock lock(&mutex_);
+    if (!lock.IsLocked()) return false;
+    activity_.BeginBlock();
+    for (DSP::Element* e : path) e->Process(frames, channels);
+    activity_.EndBlock();
+    return true;
+  }
+
+ private:
+  Atomic::CriticalSection mutex_;
+  DSP::ProcessingActivity activity_;
+};
+
+// Small exciter models of the bench's rate (and the oversampled rate), built
+// once into a folder kept between runs.
+String ExciterModelFolder() {
+  const String path("/tmp/tavro-bench-exciter-models/");
+  const Util::FolderPath folder(path);
+  using namespace DSP::Shared::Exciter;
+  for (float r : {kRate, kRate * float(Exciter::kFactor)})
+    if (!LoadModels(folder, r, nullptr).IsComplete()) BuildAndSaveModels(folder, r, 8);
+  return path;
+}
+
+std::vector<DSP::ElementDescription> ShippedDescriptions() {
+  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+  if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  const auto r = resources.GetResource(String("DSP/DSPSet.xml"));
+  return DSP::readDSPSetDescription(std::string(reinterpret_cast<const char*>(r.data), r.size).c_str());
+}
+
+// The suite's set with its registry, and the path a block takes through it:
+// the elements before the chain, the chain, the elements after it, the codec
+// preview.
+struct Suite {
+  SetHost host;
+  DSP::IIRDesignSet iir;
+  DSP::FirSet fir;
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> spectrum;
+  std::shared_ptr<DSP::DSPRegistry> registry = std::make_shared<DSP::DSPRegistry>();
+  std::unique_ptr<DSP::DSPSet> set;
+  std::vector<DSP::Element*> path;
+  std::vector<std::vector<float>> source, data;
+  std::vector<float*> table;
+
+  Suite() : source(2, std::vector<float>(kBlock)), data(2, std::vector<float>(kBlock)), table(2) {
+    DSP::registerDSPConstructors(registry, &host, &iir, &fir, spectrum, ExciterModelFolder(),
+                                 std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>(),
+                                 Util::FolderPath("/tmp"), true);
+    set.reset(new DSP::DSPSet(&host, registry.get(), ShippedDescriptions(), 4));
+    set->SetAudioConfiguration(kRate, DSP::kChannelConfigStereo);
+    set->SetMeteringEnabled(true);
+    for (const char* n : {"Global", "Gain Input", "Level Meter Input", "ElementChain", "Gain Output", "Dither",
+                          "Level Meter Output", "Spectrum", "Preset State", "Codec Preview"})
+      if (DSP::Element* e = set->GetElementPointer(String(n))) path.push_back(e);
+    std::mt19937 rng(3);
+    std::normal_distribution<float> d(0.0f, 0.1f);
+    for (auto& c : source)
+      for (float& x : c) x = d(rng);
+    table[0] = data[0].data();
+    table[1] = data[1].data();
+  }
+
+  // A parameter of a module's child, set on the UI side.
+  void Set(const char* module, const char* child, const char* param, const DSP::ParamValue& value) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(set->GetElement(String(module)).get());
+    if (!composite) return;
+    auto it = composite->GetChildren().find(String(child));
+    if (it != composite->GetChildren().end()) it->second.element->SetParamValue(DSP::kUIThread, String(param), value);
+  }
+
+  bool Block() {
+    for (size_t c = 0; c < 2; ++c) std::copy(source[c].begin(), source[c].end(), data[c].begin());
+    return host.ProcessBlock(path, kBlock, table.data());
+  }
+  // Lets the changes arrive and the modules' switches settle, with the UI
+  // side's idle work in between.
+  void Settle() {
+    for (int b = 0; b < 200; ++b) {
+      Block();
+      if (b % 8 == 0) set->Idle();
+    }
+  }
+};
+
+// The equalizer with four bands, four-band dynamics, exciter, imager,
+// maximizer with intersample prevention, and 16-bit dither.
+void MakeMasteringChain(Suite& s) {
+  std::vector<String> order;
+  for (const char* n : {"Equalizer", "Dynamics", "Exciter", "Stereo Imager", "Maximizer"}) order.push_back(String(n));
+  s.set->SetChainOrder(order);
+  const float frequencies[4] = {60.0f, 400.0f, 3000.0f, 12000.0f};
+  const float gains[4] = {2.0f, -1.5f, 1.0f, 2.5f};
+  for (unsigned b = 0; b < 4; ++b) {
+    const std::string band = "Band " + std::to_string(b + 1) + " ";
+    s.Set("Equalizer", "Equalizer", (band + "Enable").c_str(), true);
+    s.Set("Equalizer", "Equalizer", (band + "Frequency").c_str(), frequencies[b]);
+    s.Set("Equalizer", "Equalizer", (band + "Gain").c_str(), gains[b]);
+    s.Set("Stereo Imager", "Stereo Imager", (band + "Width Percent").c_str(), 10.0f * float(b));
+  }
+  s.Set("Dynamics", "Dynamics", "Num Bands", 4u);
+  s.Set("Exciter", "Exciter", "Num Bands", 4u);
+  s.Set("Maximizer", "Maximizer", "Prevent Intersample Clipping", true);
+  s.Set("Dither", "Dither", "Dither Resolution", 2u);  // 16 bits
+  s.Set("Dither", "Dither", "Dithering Type", 1u);
+}
+
+// Multiples of real time on one thread, and the heap and lock calls of the
+// processing thread per block (counted over blocks before the timed ones).
+void RunSuite(benchmark::State& state, bool mastering) {
+  if (!TestSupport::HeapCounter::Active()) {
+    state.SkipWithError("the heap counter sees no heap calls in this program");
+    return;
+  }
+  Suite s;
+  if (mastering) MakeMasteringChain(s);
+  s.Settle();
+  constexpr int kCounted = 256;
+  unsigned heap = 0, blocking = 0, tries = 0, passed = 0;
+  for (int b = 0; b < kCounted; ++b) {
+    TestSupport::HeapCounter::Begin();
+    TestSupport::LockCounter::Begin();
+    if (!s.Block()) ++passed;
+    const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
+    heap += TestSupport::HeapCounter::End();
+    blocking += locks.blocking;
+    tries += locks.tries;
+  }
+  for (auto _ : state) {
+    s.Block();
+    benchmark::DoNotOptimize(s.data[0][0]);
+  }
+  // Seconds of audio per second of processing: the multiple of real time.
+  state.counters["audio_seconds"] =
+      benchmark::Counter(double(state.iterations()) * kBlock / double(kRate), benchmark::Counter::kIsRate);
+  state.counters["heap_calls_per_block"] = double(heap) / kCounted;
+  state.counters["blocking_locks_per_block"] = double(blocking) / kCounted;
+  state.counters["lock_tries_per_block"] = double(tries) / kCounted;
+  state.counters["passed_through_blocks"] = passed;
+  state.counters["chain_elements"] = double(s.set->GetSerialChainController()->getOrderedElements(DSP::kUIThread).size());
+}
+
+void SuiteDefaultChain(benchmark::State& state) { RunSuite(state, false); }
+void SuiteMasteringChain(benchmark::State& state) { RunSuite(state, true); }
+
+BENCHMARK(SuiteDefaultChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(SuiteMasteringChain)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
