@@ -194,12 +194,11 @@ const String& ExciterTestFolder() {
   static const String folder = [] {
     const String path(TAVRO_EXCITER_TEST_MODELS);
     const Util::FolderPath models(path);
-    for (float rate : ChainTest::kExciterTestRates)
-      for (float r : {rate, rate * float(Shared::Exciter::Exciter::kFactor)})
-        if (!Shared::Exciter::LoadModels(models, r, nullptr).IsComplete()) {
-          ADD_FAILURE() << "no exciter test models of " << r << " Hz in " << path.StdString()
-                        << " (the TsDspChain.ExciterModels fixture builds them)";
-        }
+    for (float r : ChainTest::ExciterTestModelRates())
+      if (!Shared::Exciter::LoadModels(models, r, nullptr).IsComplete()) {
+        ADD_FAILURE() << "no exciter test models of " << r << " Hz in " << path.StdString()
+                      << " (the TsDspChain.ExciterModels fixture builds them)";
+      }
     return path;
   }();
   return folder;
