@@ -231,8 +231,12 @@ void ElementImpl::CompleteAndDelete(DSPCommand* command) {
 void ElementImpl::QueueForProcessing(DSPCommand* command) {
   State& s = *state_;
   // Every command in flight may come back at once: the processing side must
-  // find room for it in the UI FIFO without growing it.
-  s.uiFifo->Reserve(s.inFlight.load(std::memory_order_acquire));
+  // find room for it in the UI FIFO without growing it. One slot more, because
+  // the processing side asks for room before it pops the next command, so it
+  // may not yet see the growth made for that command: the commands it has
+  // returned were all in flight at the last queueing it has seen, and that
+  // queueing left a free slot beyond them.
+  s.uiFifo->Reserve(s.inFlight.load(std::memory_order_acquire) + 1);
   s.processFifo->Push(command);
 }
 

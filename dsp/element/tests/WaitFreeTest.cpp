@@ -284,8 +284,6 @@ TEST(WaitFree, CommandsPostedDuringBlocksRunOnceInOrderWhileTheFIFOsGrow) {
   for (int i = 0; i < kCommands; ++i) ASSERT_EQ(order[size_t(i)], i);
   EXPECT_EQ(host.completed, kCommands);
   EXPECT_GE(e.GetUIFIFO().GetCapacity(), 4096u);  // every command was in flight at once
-  // Known fault, open: on an unloaded machine the processing side outruns the UI side's reserve of
-  // return room and holds drains back (counted; nothing is lost, as the checks above show). Reported
-  // here until the reserve is made before a command can reach the processing side.
-  RecordProperty("HeldBackDrains", int(e.GetHeldBackDrainCount()));
+  // The UI side's reserve of return room is never behind the processing side.
+  EXPECT_EQ(e.GetHeldBackDrainCount(), 0u);
 }
