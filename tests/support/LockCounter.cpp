@@ -1,6 +1,10 @@
 #include "tests/support/LockCounter.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
+#include <stdlib.h>
+
+#include <atomic>
 #include <sched.h>
 #include <semaphore.h>
 #include <time.h>
@@ -28,69 +32,100 @@ inline int Try(int result) {
 }
 }  // namespace
 
-// The link options of TsTestLockCounter (--wrap) send the program's calls of
-// these functions here; __real_ is the original.
-extern "C" {
-int __real_pthread_mutex_lock(pthread_mutex_t*);
-int __real_pthread_mutex_trylock(pthread_mutex_t*);
-int __real_pthread_mutex_timedlock(pthread_mutex_t*, const struct timespec*);
-int __real_pthread_rwlock_rdlock(pthread_rwlock_t*);
-int __real_pthread_rwlock_wrlock(pthread_rwlock_t*);
-int __real_pthread_rwlock_tryrdlock(pthread_rwlock_t*);
-int __real_pthread_rwlock_trywrlock(pthread_rwlock_t*);
-int __real_pthread_spin_lock(pthread_spinlock_t*);
-int __real_pthread_spin_trylock(pthread_spinlock_t*);
-int __real_pthread_cond_wait(pthread_cond_t*, pthread_mutex_t*);
-int __real_pthread_cond_timedwait(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
-int __real_sem_wait(sem_t*);
-int __real_sem_timedwait(sem_t*, const struct timespec*);
-int __real_sem_trywait(sem_t*);
-int __real_sched_yield(void);
+// The program defines the pthread lock functions itself, so its own calls and
+// those of every library it loads (a dlopen'ed plug-in too, as long as the
+// program exports its symbols) come here first; each passes on to the next
+// definition in the lookup order (a sanitizer's interceptor, then libc),
+// found with dlsym on first use. A plain atomic holds it: a guarded static
+// could lock on the way.
+namespace {
+template <typename F>
+F Next(std::atomic<void*>& slot, const char* name) {
+  void* p = slot.load(std::memory_order_acquire);
+  if (!p) {
+    p = dlsym(RTLD_NEXT, name);
+    if (!p) abort();
+    slot.store(p, std::memory_order_release);
+  }
+  return reinterpret_cast<F>(p);
+}
+}  // namespace
 
-int __wrap_pthread_mutex_lock(pthread_mutex_t* m) {
+#define TAVRO_NEXT(fn) Next<decltype(&fn)>(next_##fn, #fn)
+#define TAVRO_SLOT(fn) std::atomic<void*> next_##fn{nullptr};
+
+namespace {
+TAVRO_SLOT(pthread_mutex_lock)
+TAVRO_SLOT(pthread_mutex_trylock)
+TAVRO_SLOT(pthread_mutex_timedlock)
+TAVRO_SLOT(pthread_rwlock_rdlock)
+TAVRO_SLOT(pthread_rwlock_wrlock)
+TAVRO_SLOT(pthread_rwlock_tryrdlock)
+TAVRO_SLOT(pthread_rwlock_trywrlock)
+TAVRO_SLOT(pthread_spin_lock)
+TAVRO_SLOT(pthread_spin_trylock)
+TAVRO_SLOT(pthread_cond_wait)
+TAVRO_SLOT(pthread_cond_timedwait)
+TAVRO_SLOT(sem_wait)
+TAVRO_SLOT(sem_timedwait)
+TAVRO_SLOT(sem_trywait)
+TAVRO_SLOT(sched_yield)
+}  // namespace
+
+extern "C" {
+__attribute__((visibility("default"))) int pthread_mutex_lock(pthread_mutex_t* m) {
   Blocking(m);
-  return __real_pthread_mutex_lock(m);
+  return TAVRO_NEXT(pthread_mutex_lock)(m);
 }
-int __wrap_pthread_mutex_trylock(pthread_mutex_t* m) { return Try(__real_pthread_mutex_trylock(m)); }
-int __wrap_pthread_mutex_timedlock(pthread_mutex_t* m, const struct timespec* t) {
+__attribute__((visibility("default"))) int pthread_mutex_trylock(pthread_mutex_t* m) {
+  return Try(TAVRO_NEXT(pthread_mutex_trylock)(m));
+}
+__attribute__((visibility("default"))) int pthread_mutex_timedlock(pthread_mutex_t* m, const struct timespec* t) {
   Blocking(m);
-  return __real_pthread_mutex_timedlock(m, t);
+  return TAVRO_NEXT(pthread_mutex_timedlock)(m, t);
 }
-int __wrap_pthread_rwlock_rdlock(pthread_rwlock_t* l) {
+__attribute__((visibility("default"))) int pthread_rwlock_rdlock(pthread_rwlock_t* l) {
   Blocking(l);
-  return __real_pthread_rwlock_rdlock(l);
+  return TAVRO_NEXT(pthread_rwlock_rdlock)(l);
 }
-int __wrap_pthread_rwlock_wrlock(pthread_rwlock_t* l) {
+__attribute__((visibility("default"))) int pthread_rwlock_wrlock(pthread_rwlock_t* l) {
   Blocking(l);
-  return __real_pthread_rwlock_wrlock(l);
+  return TAVRO_NEXT(pthread_rwlock_wrlock)(l);
 }
-int __wrap_pthread_rwlock_tryrdlock(pthread_rwlock_t* l) { return Try(__real_pthread_rwlock_tryrdlock(l)); }
-int __wrap_pthread_rwlock_trywrlock(pthread_rwlock_t* l) { return Try(__real_pthread_rwlock_trywrlock(l)); }
-int __wrap_pthread_spin_lock(pthread_spinlock_t* l) {
+__attribute__((visibility("default"))) int pthread_rwlock_tryrdlock(pthread_rwlock_t* l) {
+  return Try(TAVRO_NEXT(pthread_rwlock_tryrdlock)(l));
+}
+__attribute__((visibility("default"))) int pthread_rwlock_trywrlock(pthread_rwlock_t* l) {
+  return Try(TAVRO_NEXT(pthread_rwlock_trywrlock)(l));
+}
+__attribute__((visibility("default"))) int pthread_spin_lock(pthread_spinlock_t* l) {
   Blocking(l);
-  return __real_pthread_spin_lock(l);
+  return TAVRO_NEXT(pthread_spin_lock)(l);
 }
-int __wrap_pthread_spin_trylock(pthread_spinlock_t* l) { return Try(__real_pthread_spin_trylock(l)); }
-int __wrap_pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m) {
+__attribute__((visibility("default"))) int pthread_spin_trylock(pthread_spinlock_t* l) {
+  return Try(TAVRO_NEXT(pthread_spin_trylock)(l));
+}
+__attribute__((visibility("default"))) int pthread_cond_wait(pthread_cond_t* c, pthread_mutex_t* m) {
   Blocking(c);
-  return __real_pthread_cond_wait(c, m);
+  return TAVRO_NEXT(pthread_cond_wait)(c, m);
 }
-int __wrap_pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m, const struct timespec* t) {
+__attribute__((visibility("default"))) int pthread_cond_timedwait(pthread_cond_t* c, pthread_mutex_t* m,
+                                                                  const struct timespec* t) {
   Blocking(c);
-  return __real_pthread_cond_timedwait(c, m, t);
+  return TAVRO_NEXT(pthread_cond_timedwait)(c, m, t);
 }
-int __wrap_sem_wait(sem_t* s) {
+__attribute__((visibility("default"))) int sem_wait(sem_t* s) {
   Blocking(s);
-  return __real_sem_wait(s);
+  return TAVRO_NEXT(sem_wait)(s);
 }
-int __wrap_sem_timedwait(sem_t* s, const struct timespec* t) {
+__attribute__((visibility("default"))) int sem_timedwait(sem_t* s, const struct timespec* t) {
   Blocking(s);
-  return __real_sem_timedwait(s, t);
+  return TAVRO_NEXT(sem_timedwait)(s, t);
 }
-int __wrap_sem_trywait(sem_t* s) { return Try(__real_sem_trywait(s)); }
-int __wrap_sched_yield(void) {
+__attribute__((visibility("default"))) int sem_trywait(sem_t* s) { return Try(TAVRO_NEXT(sem_trywait)(s)); }
+__attribute__((visibility("default"))) int sched_yield(void) {
   Blocking(nullptr);
-  return __real_sched_yield();
+  return TAVRO_NEXT(sched_yield)();
 }
 }
 

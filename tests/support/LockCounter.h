@@ -16,11 +16,12 @@ struct LockCounts {
   const void* lastBlocked = nullptr;
 };
 
-// Counts the lock calls of the calling thread. A test program that links the
-// TsTestLockCounter library has its code's calls to the pthread lock
-// functions (every Atomic::CriticalSection and every inlined std::mutex
-// among them) wrapped at link time, so the counter sees them whatever the
-// sanitizers intercept at run time; other threads are never counted.
+// Counts the lock calls of the calling thread. A program that links the
+// TsTestLockCounter library defines the pthread lock functions itself and
+// passes each call on (every Atomic::CriticalSection and every inlined
+// std::mutex among them), so the counter sees them whatever the sanitizers
+// intercept; a program that exports its symbols (ENABLE_EXPORTS) also sees
+// the calls of the libraries it loads. Other threads are never counted.
 struct LockCounter {
   static void Begin();
   static LockCounts End();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -84,4 +86,22 @@ TEST(LockCounter, ConditionWaitsCountAsBlocking) {
   const LockCounts counts = scope.Finish();
   EXPECT_GE(counts.blocking, 2u);  // the lock and the wait
   EXPECT_NE(counts.lastBlocked, nullptr);
+}
+
+// A plug-in's locks are the host's business too: the calls of a library
+// loaded at run time are counted on the counted thread.
+TEST(LockCounter, SeesTheCallsOfALibraryLoadedAtRunTime) {
+  void* library = dlopen(TAVRO_LOCKING_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto lockOnceAndTryOnce = reinterpret_cast<void (*)()>(dlsym(library, "LockOnceAndTryOnce"));
+  ASSERT_NE(lockOnceAndTryOnce, nullptr);
+  LockCounter::Begin();
+  lockOnceAndTryOnce();
+  const LockCounts counts = LockCounter::End();
+  EXPECT_EQ(counts.blocking, 1u);
+  EXPECT_EQ(counts.tries, 1u);
+  std::thread other(lockOnceAndTryOnce);
+  other.join();
+  EXPECT_EQ(LockCounter::Peek().blocking, 1u);
+  dlclose(library);
 }
