@@ -585,13 +585,14 @@ int32_t DispatchUnguarded(PluginFactoryLookup lookup, int32_t magic, uint32_t op
   if (rule.needsBlock && !block) return kPluginNoBlock;
   if (!SlotAllowed(rule.slot, threadSlot)) return kPluginWrongThreadSlot;
   if (rule.lock == Lock::kNone) return Forward(*instance, operation, threadSlot, block);
-  if (operation == 22 || operation == 23) {
-    // The audio entries never wait: while another thread holds the
+  if (threadSlot != 1) {
+    // The processing thread never waits: while another thread holds the
     // processing section (an audio configuration step, a settle from the UI
-    // slot) the block is skipped and the host's buffers are left as they are.
+    // slot) a block is skipped, the host's buffers left as they are, and any
+    // other operation is refused with nothing changed.
     Atomic::ScopedTryLock lock(instance->GetThreadController().GetSection(threadSlot));
-    if (!lock.IsLocked()) return kPluginDone;
-    if (!block) return kPluginNoBlock;
+    if (!lock.IsLocked()) return operation == 22 || operation == 23 ? kPluginDone : kPluginRefused;
+    if (rule.blockInside && !block) return kPluginNoBlock;
     return Forward(*instance, operation, threadSlot, block);
   }
   Atomic::ScopedLock lock(instance->GetThreadController().GetSection(threadSlot));

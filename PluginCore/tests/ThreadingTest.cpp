@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "PluginTestSupport.h"
@@ -71,8 +72,9 @@ TEST(PluginThreading, UIChangesLandWholeAtBlockBoundaries) {
   EXPECT_EQ(gains[processed - 1], written.back()) << "the last change arrives";
 }
 
-// The audio entry never waits for the processing section: a block that
-// arrives while another thread holds it is skipped, buffers untouched.
+// The processing slot never waits for the processing section: a block that
+// arrives while another thread holds it is skipped, buffers untouched, and
+// host automation or a value read on that slot is refused, nothing changed.
 TEST(PluginThreading, ProcessingSkipsABlockInsteadOfWaiting) {
   Instance i;
   {
@@ -86,11 +88,24 @@ TEST(PluginThreading, ProcessingSkipsABlockInsteadOfWaiting) {
   block.channels = audio.get();
   Atomic::CriticalSection& section = *i.plugin().GetThreadController().GetProcessingSection();
   section.Lock();
-  int32_t status = -1;
-  std::thread processing([&]() { status = Call(22, 0, i.core, &block); });
-  processing.join();
+  int32_t status = -1, setStatus = -1, getStatus = -1;
+  PluginValueRequest automation{0, 0.25f}, read{0, -1.0f};
+  std::atomic<bool> returned{false};
+  std::thread processing([&]() {
+    status = Call(22, 0, i.core, &block);
+    setStatus = Call(11, 0, i.core, &automation);
+    getStatus = Call(10, 0, i.core, &read);
+    returned = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!returned && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(returned) << "the processing slot waited for the section";
   section.Unlock();
+  processing.join();
   EXPECT_EQ(status, kPluginDone);
+  EXPECT_EQ(setStatus, kPluginRefused);
+  EXPECT_EQ(getStatus, kPluginRefused);
+  EXPECT_EQ(read.value, -1.0f);
   EXPECT_EQ(audio.data[0][0], 1.0f) << "the skipped block is left as it was";
   ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
   EXPECT_EQ(audio.data[0][0], 0.5f);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -16,9 +17,12 @@
 
 #include "PluginCore/PluginInterface.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
 #include "tests/support/ProcessingThread.h"
 
 using TestSupport::HeapCounter;
+using TestSupport::LockCounter;
+using TestSupport::LockCounts;
 
 namespace {
 
@@ -285,7 +289,8 @@ TEST(PluginHost, ReportedLatencyIsTheImpulseDelay) {
 }
 
 // Processing on a second thread while the first sets parameters: values
-// arrive whole and in order, and the processing thread never allocates.
+// arrive whole and in order, and the processing thread never allocates and
+// never waits on a lock inside the plug-in.
 TEST(PluginHost, ParametersChangeWhileProcessing) {
   Instance instance;
   auto params = instance.Parameters();
@@ -299,6 +304,7 @@ TEST(PluginHost, ParametersChangeWhileProcessing) {
   std::vector<float> seen;
   seen.reserve(1 << 20);
   unsigned allocations = 0;
+  LockCounts locks;
   bool finite = true;
   std::thread processing([&]() {
     std::vector<std::vector<float>> audio = Noise(512, 3);
@@ -312,6 +318,7 @@ TEST(PluginHost, ParametersChangeWhileProcessing) {
       if (uiDone) ++tail;
       if (b == 16) {
         HeapCounter::Begin();
+        LockCounter::Begin();
         started = true;
       }
       Call(22, 0, instance.core, &block);
@@ -322,6 +329,7 @@ TEST(PluginHost, ParametersChangeWhileProcessing) {
       for (auto& c : audio)
         for (float& x : c) x *= 0.5f;  // keep the level bounded
     }
+    locks = LockCounter::End();
     allocations = HeapCounter::End();
   });
   while (!started) std::this_thread::yield();
@@ -333,6 +341,7 @@ TEST(PluginHost, ParametersChangeWhileProcessing) {
   processing.join();
 
   EXPECT_EQ(allocations, 0u);
+  EXPECT_EQ(locks.blocking, 0u) << "last blocked on " << locks.lastBlocked;
   EXPECT_TRUE(finite);
   size_t position = 0;
   for (float v : seen) {
@@ -437,13 +446,13 @@ TEST(PluginHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
 // At four rates and block sizes of 32, 64, 512 and the largest the plug-in
 // takes, the host parameters are set between blocks, once on the processing
 // slot (host automation) and once on the UI slot: the processing thread makes
-// no heap call. The values to try (every value of each enum, the other state
+// no heap call and waits on no lock. The values to try (every value of each enum, the other state
 // of each bool, both ends and a random value of each float) are shared out
 // among the four rates, so that each is set at one of them; a bool or enum
 // goes back to its default after it was tried.
 class PluginRealTime : public testing::TestWithParam<unsigned> {};
 
-TEST_P(PluginRealTime, ProcessingThreadMakesNoHeapCalls) {
+TEST_P(PluginRealTime, ProcessingThreadMakesNoHeapCallsAndWaitsOnNoLock) {
   ASSERT_TRUE(HeapCounter::Active());
   const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
   const unsigned part = GetParam();
@@ -498,31 +507,43 @@ TEST_P(PluginRealTime, ProcessingThreadMakesNoHeapCalls) {
   for (int k = 0; k < 8; ++k) processing.Run(process);  // the processing set-up of the first blocks
   instance.Pump();
 
-  unsigned total = 0;
+  unsigned total = 0, blocking = 0;
   std::vector<std::string> found;
+  LockCounts locks;
+  auto counted = [&](const std::function<void()>& work) {
+    return [&work, &locks] {
+      LockCounter::Begin();
+      work();
+      locks = LockCounter::End();
+    };
+  };
   auto note = [&](unsigned calls, const char* side, const Setting& s) {
     total += calls;
-    if (calls && found.size() < 12)
-      found.push_back(std::to_string(calls) + " heap calls, " + side + ": " + s.name + " = " + std::to_string(s.value));
+    blocking += locks.blocking;
+    if ((calls || locks.blocking) && found.size() < 12)
+      found.push_back(std::to_string(calls) + " heap calls, " + std::to_string(locks.blocking) + " blocking locks, " +
+                      side + ": " + s.name + " = " + std::to_string(s.value));
   };
   for (const Setting& s : settings) {
-    note(processing.Run([&] {
+    const std::function<void()> automate = [&] {
       PluginValueRequest r{s.index, s.value};
       processed = Call(11, 0, instance.core, &r) == kPluginDone && processed;
       process();
-    }),
-         "processing slot", s);
+    };
+    note(processing.Run(counted(automate)), "processing slot", s);
     instance.Pump();
   }
+  const std::function<void()> plain = process;
   for (const Setting& s : settings) {
     EXPECT_EQ(instance.Set(s.index, s.value), kPluginDone) << s.name;
-    note(processing.Run(process), "UI slot", s);
+    note(processing.Run(counted(plain)), "UI slot", s);
     instance.Pump();
   }
   EXPECT_TRUE(processed);
   std::string text;
   for (const std::string& line : found) text += "  " + line + "\n";
   EXPECT_EQ(total, 0u) << "at " << rate << " Hz:\n" << text;
+  EXPECT_EQ(blocking, 0u) << "at " << rate << " Hz:\n" << text;
 }
 
 std::string RateName(const testing::TestParamInfo<unsigned>& info) {
