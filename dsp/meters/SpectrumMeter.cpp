@@ -144,6 +144,7 @@ void Spectrum::init(const SpectrumOptions& o) {
       a->rows.reserve(rows);
       a->bandPower.assign(32, 0.0f);
       a->bandCount.assign(32, 0);
+      for (unsigned b = 0; b < 3; ++b) a->shown.Buffer(b).values.assign(kDisplayCapacity, 0.0f);
     }
     analyzers_.push_back(std::move(a));
   }
@@ -222,6 +223,7 @@ void Spectrum::SetUp() {
     a.newData = true;
     a.overlapCount = unsigned(n * fraction);
     a.overlap.assign(a.overlapCount, 0.0f);
+    ShowDisplay(a);
     a.rows.clear();
     a.history.clear();
     a.ringWrite = a.rowsFilled = 0;
@@ -275,26 +277,29 @@ void Spectrum::setSequenceCounter(int32_t* counter, bool increment) {
   }
 }
 
+void Spectrum::ShowDisplay(Analyzer& a) {
+  Analyzer::Shown& back = a.shown.Back();
+  back.bins = std::min<uint32_t>(a.bins, uint32_t(back.values.size()));
+  std::copy(a.display.begin(), a.display.begin() + back.bins, back.values.begin());
+  a.shown.Publish();
+}
+
 bool Spectrum::copySpectrum(float* destination, unsigned& bins, unsigned& type, unsigned analyzer, bool peek) {
   type = GetEnumParam(kUIThread, kType);
   if (analyzer >= AnalyzersInUse()) return false;
-  // Read at a block boundary: the processing mutex is held for every block.
-  ElementHost* host = GetHost();
-  Atomic::CriticalSection* mutex = host ? host->GetProcessingMutex() : nullptr;
-  if (mutex) mutex->Lock();
+  // The display the processing side last handed over: the UI never holds
+  // the processing mutex, so no block is skipped for a copy.
   Analyzer& a = *analyzers_[analyzer];
-  bool copied = false;
-  if (a.newData || peek) {
-    std::copy(a.display.begin(), a.display.begin() + a.bins, destination);
-    bins = a.bins;
-    if (!peek) {
-      a.newData = false;
-      a.delivered = true;
-    }
-    copied = true;
+  if (a.shown.Take()) a.shownUnread = true;
+  if (!a.shownUnread && !peek) return false;
+  const Analyzer::Shown& shown = a.shown.Front();
+  std::copy(shown.values.begin(), shown.values.begin() + shown.bins, destination);
+  bins = shown.bins;
+  if (!peek) {
+    a.shownUnread = false;
+    a.readByUI.store(true, std::memory_order_release);
   }
-  if (mutex) mutex->Unlock();
-  return copied;
+  return true;
 }
 
 void Spectrum::ProcessDSP(unsigned frames, float** channels) {
@@ -318,6 +323,13 @@ void Spectrum::ProcessDSP(unsigned frames, float** channels) {
     for (auto& a : analyzers_) a->ringWrite = a->rowsFilled = 0, a->frameCount = 0;
 
   const unsigned used = AnalyzersInUse();
+  for (unsigned i = 0; i < used; ++i) {
+    Analyzer& a = *analyzers_[i];
+    if (a.readByUI.exchange(false, std::memory_order_acquire)) {
+      a.newData = false;
+      a.delivered = true;
+    }
+  }
   bool active[4] = {false, false, false, false};
   for (unsigned i = 0; i < used; ++i) active[i] = analyzers_[i]->subscribers.load(std::memory_order_acquire) != 0;
   const unsigned n = FFTSize();
@@ -482,6 +494,7 @@ void Spectrum::Analyse(Analyzer& a) {
   }
   EndFrameAverage(a);
   a.newData = true;
+  ShowDisplay(a);
   if (a.overlapCount) {
     std::copy(a.overlap.begin(), a.overlap.end(), a.frame.begin());
     a.writePosition = a.overlapCount;

@@ -11,6 +11,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
+#include "TsBase/Util/TripleBuffer.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
 
@@ -104,6 +105,15 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
     bool incrementCounter = false;
     std::vector<float> bandPower;
     std::vector<uint32_t> bandCount;
+    // The display as the processing side last left it, for copySpectrum on
+    // the UI side; neither side waits for the other.
+    struct Shown {
+      std::vector<float> values;
+      uint32_t bins = 0;
+    };
+    Atomic::TripleBuffer<Shown> shown;
+    bool shownUnread = false;              // UI side only
+    std::atomic<bool> readByUI{false};     // a copy marked the display published
   };
 
   void init(const SpectrumOptions& options);
@@ -117,6 +127,7 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
   void EndFrameAverage(Analyzer& a);
   void Bands(Analyzer& a, const float* edges, unsigned count);
   void PublishFrame(const bool* active);
+  void ShowDisplay(Analyzer& a);
 
   uint32_t mode_ = 0;
   bool enabled_ = false;

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "dsp/meters/SpectrumMeter.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
+#include "tests/support/LockCounter.h"
 
 using namespace DSP;
 using namespace DSP::Meter;
@@ -193,4 +196,54 @@ TEST(SpectrumMeterTransport, ProcessingNeverAllocates) {
   }
   EXPECT_EQ(0u, allocations);
   EXPECT_GT(run.results, 20u);
+}
+
+// The UI copies the display while an audio thread runs blocks that only try
+// the processing mutex: no block is skipped for a copy, the processing side
+// waits on nothing, and each copy is one whole display of the sine.
+TEST(SpectrumMeterCopy, UICopiesNeverHoldTheProcessingSide) {
+  SpectrumRun run;
+  run.spectrum.subscribe(0);
+  run.host.offsets.reserve(1 << 16);
+  const unsigned bin = 64;  // an FFT bin at the default size of 4096
+  auto sine = [](unsigned, uint64_t i) { return MeterTest::Sine(0.5, 48000.0 * bin / 4096, 48000, unsigned(i)); };
+  run.Feed(16384, sine);
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> skipped{0}, blocks{0};
+  TestSupport::LockCounts locks;
+  std::thread audio([&] {
+    ElementTest::Buffers b(2, 256);
+    uint64_t position = 16384;
+    TestSupport::LockCounter::Begin();
+    while (!stop.load()) {
+      for (unsigned c = 0; c < 2; ++c)
+        for (unsigned i = 0; i < 256; ++i) b.data[c][i] = sine(c, position + i);
+      if (run.host.TryProcessBlock(run.spectrum, 256, b.get())) {
+        position += 256;
+        ++blocks;
+      } else {
+        ++skipped;
+      }
+    }
+    locks = TestSupport::LockCounter::End();
+  });
+  std::vector<float> copy(4097);
+  unsigned copies = 0, whole = 0;
+  while (blocks.load() < 400) {
+    unsigned bins = 0, type = 0;
+    if (run.spectrum.copySpectrum(copy.data(), bins, type, 0, copies % 2 == 0)) {
+      ++copies;
+      unsigned peak = 0;
+      for (unsigned k = 1; k < bins; ++k)
+        if (copy[k] > copy[peak]) peak = k;
+      whole += bins == 2049 && peak == bin;
+    }
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(skipped.load(), 0u);
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_EQ(locks.failedTries, 0u);
+  EXPECT_GT(copies, 0u);
+  EXPECT_EQ(whole, copies);
 }
