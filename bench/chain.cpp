@@ -259,8 +259,8 @@ void MakeMasteringChain(Suite& s) {
 // Multiples of real time on one thread, and the heap and lock calls of the
 // processing thread per block (counted over blocks before the timed ones).
 void RunSuite(benchmark::State& state, bool mastering) {
-  if (!TestSupport::HeapCounter::Active()) {
-    state.SkipWithError("the heap counter sees no heap calls in this program");
+  if (!TestSupport::HeapCounter::Active() || !TestSupport::LockCounter::Active()) {
+    state.SkipWithError("the heap or lock counter sees nothing in this program");
     return;
   }
   Suite s;

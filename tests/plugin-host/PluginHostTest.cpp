@@ -454,6 +454,7 @@ class PluginRealTime : public testing::TestWithParam<unsigned> {};
 
 TEST_P(PluginRealTime, ProcessingThreadMakesNoHeapCallsAndWaitsOnNoLock) {
   ASSERT_TRUE(HeapCounter::Active());
+  ASSERT_TRUE(LockCounter::Active());
   const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
   const unsigned part = GetParam();
   const float rate = kRates[part];

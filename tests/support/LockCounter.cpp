@@ -143,4 +143,17 @@ LockCounts LockCounter::End() {
 
 LockCounts LockCounter::Peek() { return counts; }
 
+bool LockCounter::Active() {
+  static pthread_mutex_t probe = PTHREAD_MUTEX_INITIALIZER;
+  const LockCounts saved = counts;
+  const bool wasCounting = counting;
+  Begin();
+  pthread_mutex_lock(&probe);
+  pthread_mutex_unlock(&probe);
+  const bool seen = End().blocking == 1;
+  counts = saved;
+  counting = wasCounting;
+  return seen;
+}
+
 }  // namespace TestSupport

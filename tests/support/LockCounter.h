@@ -27,6 +27,10 @@ struct LockCounter {
   static LockCounts End();
   // The counts so far, counting on.
   static LockCounts Peek();
+  // True when the counter sees this program's lock calls at all; tests and
+  // benchmarks of real-time behaviour assert it so that a broken link cannot
+  // pass them.
+  static bool Active();
 
   // Counts for a scope.
   class Scope {

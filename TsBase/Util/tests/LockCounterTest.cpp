@@ -105,3 +105,9 @@ TEST(LockCounter, SeesTheCallsOfALibraryLoadedAtRunTime) {
   EXPECT_EQ(LockCounter::Peek().blocking, 1u);
   dlclose(library);
 }
+
+TEST(LockCounter, ReportsThatItSeesTheProgramsLocksWithoutDisturbingACount) {
+  LockCounter::Begin();
+  EXPECT_TRUE(LockCounter::Active());
+  EXPECT_EQ(LockCounter::End().blocking, 0u);
+}

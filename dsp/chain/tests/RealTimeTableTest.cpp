@@ -31,6 +31,7 @@ class RealTimeTable : public testing::TestWithParam<Case> {};
 // the UI side.
 TEST_P(RealTimeTable, ProcessingThreadNeitherAllocatesNorWaits) {
   ASSERT_TRUE(HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
   const String name(std::get<0>(GetParam()).c_str());
   const unsigned part = std::get<1>(GetParam());
   const float rate = ChainTest::kRates[part];
