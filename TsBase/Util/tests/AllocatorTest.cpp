@@ -155,7 +155,7 @@ TEST(ScratchAllocatorTest, ReserveWhileAnotherThreadAllocatesNeverHandsOutAFreed
   Util::ScratchAllocator scratch(String("Host Scratch"), 64);
   std::atomic<bool> stop{false};
   TestSupport::LockCounts locks;
-  unsigned pieces = 0;
+  std::atomic<unsigned> pieces{0};
   std::thread user([&] {
     TestSupport::LockCounter::Begin();
     while (!stop.load(std::memory_order_relaxed)) {
@@ -169,7 +169,10 @@ TEST(ScratchAllocatorTest, ReserveWhileAnotherThreadAllocatesNeverHandsOutAFreed
     }
     locks = TestSupport::LockCounter::End();
   });
-  // Each enlargement waits for a moment when nothing is handed out.
+  // The growth starts once the other thread is taking pieces (a loaded
+  // machine may start it late), and each enlargement waits for a moment when
+  // nothing is handed out.
+  while (pieces.load() == 0) std::this_thread::yield();
   unsigned grown = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (unsigned size = 128; grown < 200 && std::chrono::steady_clock::now() < deadline;)
@@ -177,9 +180,10 @@ TEST(ScratchAllocatorTest, ReserveWhileAnotherThreadAllocatesNeverHandsOutAFreed
       ++grown;
       size += 64;
     }
+  const unsigned before = pieces.load();
+  while (pieces.load() < before + 2) std::this_thread::yield();  // the new block is used too
   stop = true;
   user.join();
-  EXPECT_GT(pieces, 0u);
   EXPECT_GT(grown, 0u);
   EXPECT_EQ(locks.blocking + locks.tries, 0u);
   EXPECT_EQ(scratch.GetFill(), 0u);
