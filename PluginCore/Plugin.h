@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "PluginCore/HistoryDelegate.h"
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/PluginCore.h"
 #include "PluginCore/Transform.h"
+#include "PluginCore/UI/Model/HistoryDelegate.h"
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Dictionary.h"

@@ -15,12 +15,12 @@
 
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "bench/PlaceholderElements.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/DSPRegistry.h"
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/chain/ElementChainManager.h"
-#include "dsp/chain/PlaceholderElements.h"
 #include "dsp/chain/SuiteDSPSet.h"
 #include "dsp/element/ElementHost.h"
 #include "dsp/modules/Exciter/ModelCache.h"

@@ -19,6 +19,8 @@ function(tavro_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  # Checked for cycles by tavro_check_library_graph (cmake/LibraryGraph.cmake).
+  set_property(GLOBAL APPEND PROPERTY TAVRO_LIBRARIES ${name})
 endfunction()
 
 # tavro_bench(NAME LIBS...) makes bench/NAME.cpp into the Google Benchmark

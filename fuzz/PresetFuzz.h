@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "PluginCore/Preset/PresetFile.h"
-#include "PluginCore/Preset/PresetMetadata.h"
 #include "dsp/chain/PluginHosting.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/element/tests/ElementTestSupport.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "fuzz/FuzzSupport.h"
-#include "ui/core/DIBits.h"
 #include "ui/graphics/AGGInlineRenderer.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/SVGImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

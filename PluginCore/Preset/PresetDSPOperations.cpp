@@ -1,7 +1,7 @@
 #include "PluginCore/Preset/PresetDSPOperations.h"
 
-#include "PluginCore/Preset/PresetMetadata.h"
 #include "controller/Param.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/element/Element.h"
 
 namespace Preset {

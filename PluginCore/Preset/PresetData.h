@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TsBase/Util/String.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/element/ElementParam.h"
 
 namespace Preset {
@@ -44,7 +45,6 @@ struct UIntParamRecord {
 };
 
 typedef boost::variant<FloatParamRecord, BoolParamRecord, UIntParamRecord> ParamRecord;
-typedef std::pair<String, String> ParamKey;  // (element name, parameter name)
 
 struct ExtraBytesRecord {
   std::vector<uint8_t> bytes;

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "PluginCore/Preset/PresetFileBase.h"
-#include "PluginCore/Preset/PresetMetadata.h"
+#include "dsp/chain/PresetMetadata.h"
 
 namespace DSP {
 class PluginHostingLayer;

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "PluginCore/Preset/PresetMetadata.h"
 #include "PluginCore/UI/Model/SafeFileWrite.h"
 #include "TsBase/Util/Base64.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/XMLText.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/element/Element.h"
 
 namespace Preset {

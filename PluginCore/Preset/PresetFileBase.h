@@ -9,6 +9,7 @@
 #include "PluginCore/Preset/PresetData.h"
 #include "PluginCore/Preset/PresetException.h"
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Object.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 #include "dsp/chain/PresetDSPInterface.h"
@@ -143,6 +144,14 @@ class PresetFileBase {
   AttributeMap attributes;
   checked_value<int> storedPresetVersion;
   std::unique_ptr<LegacyPresetFileHandlerBase> legacyHandler;
+};
+
+// Makes empty preset file objects of the product's kind.
+class PresetFileFactoryBase : public Object {
+ public:
+  PresetFileFactoryBase() : Object(String("PresetFileFactoryBase")) {}
+  ~PresetFileFactoryBase() override = default;
+  virtual std::shared_ptr<PresetFileBase> createPresetFile() = 0;
 };
 
 }  // namespace Preset

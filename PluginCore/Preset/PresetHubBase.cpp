@@ -1,8 +1,8 @@
 #include "PluginCore/Preset/PresetHubBase.h"
 
 #include "PluginCore/Preset/PresetDSPOperations.h"
-#include "PluginCore/Preset/PresetState.h"
 #include "TsBase/Util/File.h"
+#include "dsp/chain/PresetState.h"
 #include "dsp/element/Element.h"
 
 namespace Preset {

@@ -7,9 +7,9 @@
 
 #include "PluginCore/Preset/PresetData.h"
 #include "PluginCore/Preset/PresetFileBase.h"
-#include "PluginCore/Preset/PresetMetadata.h"
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Signal.h"
+#include "dsp/chain/PresetMetadata.h"
 
 namespace DSP {
 namespace PresetState {

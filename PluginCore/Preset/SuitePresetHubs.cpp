@@ -1,7 +1,7 @@
 #include "PluginCore/Preset/SuitePresetHubs.h"
 
 #include "TsBase/Util/File.h"
-#include "dsp/chain/TavroChainElement.h"
+#include "dsp/modules/TavroChainElement.h"
 
 namespace Preset {
 namespace {

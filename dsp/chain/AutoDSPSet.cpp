@@ -3,8 +3,8 @@
 #include "dsp/modules/GlobalElement.h"
 
 #include "dsp/chain/PresetDSPInterface.h"
-#include "PluginCore/Preset/PresetMetadata.h"
-#include "dsp/chain/TavroChainElement.h"
+#include "dsp/chain/PresetMetadata.h"
+#include "dsp/modules/TavroChainElement.h"
 
 #include <algorithm>
 

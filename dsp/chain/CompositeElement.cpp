@@ -1,7 +1,7 @@
 #include "dsp/chain/CompositeElement.h"
 
-#include "dsp/chain/CrossoverElementWrapper.h"
-#include "dsp/chain/MultibandElementWrapper.h"
+#include "dsp/chain/wrappers/CrossoverElementWrapper.h"
+#include "dsp/chain/wrappers/MultibandElementWrapper.h"
 
 #include <cstring>
 

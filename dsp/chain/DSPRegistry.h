@@ -10,11 +10,10 @@
 #include "dsp/meters/Snapshot.h"
 #include "dsp/meters/SpectrumMeter.h"
 #include "dsp/modules/Exciter/ModelCache.h"
+#include "dsp/modules/FIREqualizer.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementHost.h"
-
-class Fir;
 
 namespace DSP {
 
@@ -37,14 +36,6 @@ class DSPRegistry {
  private:
   std::map<String, DSPConstructor> constructors_;
 };
-
-// The two FIR engines that all equalizers share.
-struct FirSet {
-  std::shared_ptr<::Fir> first;
-  std::shared_ptr<::Fir> second;
-};
-
-
 
 // Fills the registry with every element type of the product, in a fixed
 // order. The constructors keep the plain pointers and the address of the

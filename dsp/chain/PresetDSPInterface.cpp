@@ -1,7 +1,7 @@
 #include "dsp/chain/PresetDSPInterface.h"
 
 #include "dsp/chain/AutoDSPSet.h"
-#include "dsp/chain/TavroChainElement.h"
+#include "dsp/modules/TavroChainElement.h"
 
 namespace Preset {
 

@@ -4,17 +4,17 @@
 #include <map>
 #include <string>
 
-#include "PluginCore/Preset/PresetMetadata.h"
-#include "dsp/chain/AuxProcessingElementWrapper.h"
 #include "dsp/chain/CompositeElement.h"
-#include "dsp/chain/CrossoverElementWrapper.h"
-#include "dsp/chain/MultibandElementWrapper.h"
-#include "dsp/chain/TavroTubeLimiter.h"
-#include "dsp/chain/TavroVintageCompressor.h"
-#include "dsp/chain/TavroVintageEQ.h"
-#include "dsp/chain/TavroVintageTape.h"
+#include "dsp/chain/PresetMetadata.h"
+#include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
+#include "dsp/chain/wrappers/CrossoverElementWrapper.h"
+#include "dsp/chain/wrappers/MultibandElementWrapper.h"
 #include "dsp/modules/CodecPreview.h"
 #include "dsp/modules/GlobalElement.h"
+#include "dsp/modules/TavroTubeLimiter.h"
+#include "dsp/modules/TavroVintageCompressor.h"
+#include "dsp/modules/TavroVintageEQ.h"
+#include "dsp/modules/TavroVintageTape.h"
 
 namespace DSP {
 

@@ -1,6 +1,6 @@
 #include "dsp/chain/TavroDSPSet.h"
 
-#include "dsp/chain/AuxProcessingElementWrapper.h"
+#include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/modules/DynEqController.h"
 #include "dsp/modules/DynamicEQ.h"
 

@@ -1,7 +1,7 @@
 // The matching-EQ and DC-offset wiring of the product set.
 
-#include "TavroShared/Preset/DCOffsetController.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DCOffsetController.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/meters/Snapshot.h"

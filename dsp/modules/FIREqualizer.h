@@ -7,12 +7,18 @@
 #include "dsp/blocks/BiquadCoeffs.h"
 #include "dsp/blocks/Fir.h"
 #include "dsp/blocks/PartConvNoLock.h"
-#include "dsp/chain/DSPRegistry.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/IIREqualizer.h"
 
 namespace DSP {
+
+// The two FIR engines that all equalizers share.
+struct FirSet {
+  std::shared_ptr<::Fir> first;
+  std::shared_ptr<::Fir> second;
+};
+
 namespace Shared {
 namespace EqualizerFIR {
 

@@ -8,23 +8,32 @@
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/StyleSheet.h"
-#include "app-frame/Application.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/Translator.h"
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/CreationHooks.h"
+#include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
+#include "ui/core/KeyCodes.h"
 #include "ui/core/NativeWindow.h"
 #include "ui/core/Palette.h"
 #include "ui/core/StyleSheetLoader.h"
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/graphics/HotDraw.h"
 
 namespace UI {
 
 namespace {
 const char* const kMakerDomain = "com.tessaly";
+
+std::shared_ptr<CanvasUICodeToken>& processUICodeToken() {
+  static std::shared_ptr<CanvasUICodeToken> token;
+  return token;
 }
+}  // namespace
+
+void Canvas::setProcessUICodeToken(const std::shared_ptr<CanvasUICodeToken>& token) { processUICodeToken() = token; }
 
 Canvas::Canvas(const String& name, int nVersion, int nIdentity, const String& resourceFolder,
                const String& layoutFolder, const Options& options)
@@ -46,12 +55,16 @@ Canvas::Canvas(const String& name, int nVersion, int nIdentity, const String& re
     bForceSystemFontRenderer = temporary.GetBool("ForceSystemFontRenderer", false);
   }
   if (m_bUseStringWidthCache && !bForceSystemFontRenderer) makeStringWidthCache(options);
-  if (Application::instance) m_uiCodeToken = Application::instance->getUICodeToken();
+  m_uiCodeToken = processUICodeToken();
   m_preferences = std::make_shared<Util::ConfigFile>(kMakerDomain);
   applyResourceOverride();
   Util::registerBuiltInPropertyTypes(*m_pPropertySerializer);
   loadStyleSheet();
   *m_pCreationHooks = getDefaultCreationHooks();
+  HotDrawReadings readings;
+  readings.capsLockDown = &UI::isCapsLockDown;
+  readings.mouseScreenPosition = &UI::getMouseScreenPosition;
+  setHotDrawReadings(readings);
 }
 
 Canvas::~Canvas() {

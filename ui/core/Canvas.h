@@ -12,6 +12,7 @@
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
 #include "controller/KeyValueCoding.h"
+#include "ui/graphics/FontContext.h"
 
 namespace Util {
 class ConfigFile;
@@ -50,7 +51,7 @@ class NativeView;
 
 // The root of one user interface: the resources that all frames and widgets
 // of it share, and the tick that drives its frames. Main thread only.
-class Canvas : private noncopyable, public Controller::KeyValueCoding {
+class Canvas : private noncopyable, public Controller::KeyValueCoding, public FontContext {
  public:
   struct Options {
     Options() : bUseStringWidthCache(false) {}
@@ -102,29 +103,29 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding {
 
   // ---- Fonts and text -------------------------------------------------------
   // Unset index: 0. An index without a font gives null in strict mode, else font 0.
-  Font* getFont(checked_value<unsigned int> index = checked_value<unsigned int>(), bool bStrict = false);
+  Font* getFont(checked_value<unsigned int> index = checked_value<unsigned int>(), bool bStrict = false) override;
   void createFont(unsigned int index, const FontDescription& description);
   void setFont(unsigned int index, const std::shared_ptr<Font>& font);
-  void setFont(unsigned int index, const FontDescription& description) { createFont(index, description); }
+  void setFont(unsigned int index, const FontDescription& description) override { createFont(index, description); }
   bool hasFonts() const { return !m_fonts.empty(); }
   // Fonts 0, 1 and 2 become Arial 11 when the canvas has no fonts yet.
   void makeDefaultFrameFonts();
-  Font* getFallbackFont(checked_value<unsigned int> number);
+  Font* getFallbackFont(checked_value<unsigned int> number) override;
   FreeTypeFontFaceCache* getFontFaceCache();
-  FreeTypeFontFaceCache* getFaceCache() { return getFontFaceCache(); }
+  FreeTypeFontFaceCache* getFaceCache() override { return getFontFaceCache(); }
 
   void setTextFilter(std::function<String(const String&)> filter) { m_textFilter = std::move(filter); }
   bool hasTextFilter() const { return static_cast<bool>(m_textFilter); }
   String filterText(const String& text) const { return m_textFilter ? m_textFilter(text) : text; }
-  bool hasTranslator() const { return hasTextFilter(); }
-  String translate(const String& text) const { return filterText(text); }
+  bool hasTranslator() const override { return hasTextFilter(); }
+  String translate(const String& text) const override { return filterText(text); }
 
   TextBitmapCache* getTextCache();
-  TextBitmapCache* getTextBitmapCache() { return getTextCache(); }
+  TextBitmapCache* getTextBitmapCache() override { return getTextCache(); }
   void setTextCacheRoot(Window* pWindow, bool bOn);
   void setTextBitmapCaching(Window* pWindow, bool bOn) { setTextCacheRoot(pWindow, bOn); }
   checked_value<Window*> findTextCacheRoot(const Window* pWindow) const;
-  bool findTextCacheOwner(const Window* pWindow, Window*& pOwner) const;
+  bool findTextCacheOwner(const Window* pWindow, Window*& pOwner) const override;
   const std::vector<Window*>& getTextCacheRoots() const { return m_textCacheRoots; }
 
   void pushPaintingWindow(Window* pWindow) { m_paintingStack.push_back(pWindow); }
@@ -132,11 +133,11 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding {
   void pushDrawingWindow(Window* pWindow) { pushPaintingWindow(pWindow); }
   void popDrawingWindow(Window* pWindow) { popPaintingWindow(pWindow); }
   // The innermost window being painted; null when none.
-  Window* getPaintingWindow() const { return m_paintingStack.empty() ? nullptr : m_paintingStack.back(); }
+  Window* getPaintingWindow() const override { return m_paintingStack.empty() ? nullptr : m_paintingStack.back(); }
   const std::vector<Window*>& getPaintingStack() const { return m_paintingStack; }
 
   bool useStringWidthCache() const { return m_bUseStringWidthCache; }
-  const std::shared_ptr<StringWidthCache>& getStringWidthCache() const { return m_stringWidthCache; }
+  const std::shared_ptr<StringWidthCache>& getStringWidthCache() const override { return m_stringWidthCache; }
 
   // ---- Palette --------------------------------------------------------------
   // Takes ownership; the old palette is deleted.
@@ -179,6 +180,9 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding {
   void setTranslator(const std::shared_ptr<Language::Translator>& translator) { m_translator = translator; }
   const std::shared_ptr<CanvasUICodeToken>& getUICodeToken() const { return m_uiCodeToken; }
   void setUICodeToken(const std::shared_ptr<CanvasUICodeToken>& token) { m_uiCodeToken = token; }
+  // The token that canvases take when they are made: the application
+  // object's while it exists (it sets and clears it), else none.
+  static void setProcessUICodeToken(const std::shared_ptr<CanvasUICodeToken>& token);
 
   // ---- Frames -------------------------------------------------------------------
   const std::vector<Frame*>& getFrames() const { return m_frames; }

@@ -7,7 +7,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
-#include "ui/core/DIBits.h"
+#include "ui/graphics/DIBits.h"
 
 namespace UI {
 

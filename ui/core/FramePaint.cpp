@@ -2,34 +2,16 @@
 
 #include "TsBase/Util/Random.h"
 #include "ui/core/Cursor.h"
-#include "ui/core/DIBits.h"
 #include "ui/core/Frame.h"
-#include "ui/core/HotDraw.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/core/NativeWindow.h"
 #include "ui/core/Window.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/graphics/HotDraw.h"
 #include "ui/graphics/MemoryDrawContext.h"
 
 namespace UI {
-
-int hotDrawMode = 0;
-bool hotDrawTextOnly = false;
-
-bool hotDrawModePermitsFlash(int nMode) {
-  switch (nMode) {
-    case 1:
-      return isCapsLockDown();
-    case 2: {
-      const Point p = getMouseScreenPosition();
-      return p.x >= 0 && p.x < 20 && p.y >= 0 && p.y < 20;
-    }
-    case 3:
-      return true;
-    default:
-      return false;
-  }
-}
 
 namespace {
 

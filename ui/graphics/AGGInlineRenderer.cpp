@@ -1,7 +1,7 @@
 #include "ui/graphics/AGGInlineRenderer.h"
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/graphics/RectMath.h"
 #include "ui/graphics/SVGImage.h"

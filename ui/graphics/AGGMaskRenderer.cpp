@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/BitmapAlpha.h"
 #include "ui/graphics/Blitters.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/graphics/RectMath.h"
 

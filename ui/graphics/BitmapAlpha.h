@@ -3,7 +3,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "ui/core/DIBits.h"
+#include "ui/graphics/DIBits.h"
 
 namespace UI {
 

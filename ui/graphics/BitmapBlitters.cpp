@@ -1,7 +1,7 @@
-#include "ui/core/DIBits.h"
 #include "ui/graphics/BitmapAlpha.h"
 #include "ui/graphics/Blitters.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/RectMath.h"
 
 namespace UI {

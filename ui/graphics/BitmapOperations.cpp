@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/BitmapAlpha.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
 
 namespace UI {

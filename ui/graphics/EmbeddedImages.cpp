@@ -8,8 +8,8 @@
 #include <map>
 
 #include "TsBase/Util/ResourceManager.h"
-#include "ui/core/DIBits.h"
 #include "ui/graphics/BitmapAlpha.h"
+#include "ui/graphics/DIBits.h"
 
 namespace UI {
 

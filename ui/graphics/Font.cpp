@@ -5,8 +5,8 @@
 
 #include "TsBase/Util/Base64.h"
 #include "TsBase/Util/ConfigFile.h"
-#include "ui/core/Canvas.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/FontContext.h"
 #include "ui/graphics/FreeTypeFont.h"
 #include "ui/graphics/FreeTypeFontAGG.h"
 #include "ui/graphics/NativeFont.h"
@@ -73,15 +73,15 @@ Rect alignTextRect(const Point& at, int w, int h, int hAlign, int vAlign, const 
   return Rect(x + dx, x + dx + w - 1, y + dy, y + dy + h - 1);
 }
 
-Font::Font(Canvas* pCanvas, const FontDescription& description)
-    : m_pCanvas(pCanvas), m_description(description) {
+Font::Font(FontContext* pContext, const FontDescription& description)
+    : m_pContext(pContext), m_description(description) {
   if (!forceSystemRenderer() && description.useSystemRenderer == 0) {
     FontDescription d = description;
     std::unique_ptr<FreeTypeFont> font;
     if (d.renderKind == 2)
-      font.reset(new FreeTypeFontAGG(pCanvas, d));
+      font.reset(new FreeTypeFontAGG(pContext, d));
     else
-      font.reset(new FreeTypeFont(pCanvas, d));
+      font.reset(new FreeTypeFont(pContext, d));
     if (font->isValid()) {
       ascent = static_cast<int>(font->getAscent());
       descent = static_cast<int>(font->getDescent());
@@ -103,8 +103,8 @@ std::shared_ptr<NativeFont> Font::getNativeFont() const {
 }
 
 int Font::measureText(const String& text, float scale) {
-  StringWidthCache* pCache = m_pCanvas ? m_pCanvas->getStringWidthCache().get() : nullptr;
-  if (!pCache || m_pCanvas->hasTranslator()) return computeTextWidth(text, scale);
+  StringWidthCache* pCache = m_pContext ? m_pContext->getStringWidthCache().get() : nullptr;
+  if (!pCache || m_pContext->hasTranslator()) return computeTextWidth(text, scale);
   const FontDescription& d = m_pFreeTypeFont ? m_pFreeTypeFont->getDescription() : m_description;
   checked_value<unsigned> cached = pCache->getWidth(text, d, scale);
   if (cached.IsValid()) return static_cast<int>(cached.get());
@@ -114,7 +114,7 @@ int Font::measureText(const String& text, float scale) {
 }
 
 int Font::computeTextWidth(const String& text, float scale) {
-  const String t = (m_pCanvas && m_pCanvas->hasTranslator()) ? m_pCanvas->translate(text) : text;
+  const String t = (m_pContext && m_pContext->hasTranslator()) ? m_pContext->translate(text) : text;
   if (m_pFreeTypeFont) {
     FreeTypeFont::GlyphRefs refs;
     const int p = m_pFreeTypeFont->getTextWidth(t, refs, scale);
@@ -125,7 +125,7 @@ int Font::computeTextWidth(const String& text, float scale) {
 
 Rect Font::drawText(const Point& at, const String& text, unsigned int color, unsigned char alpha, const Rect& clip,
                     Native::DIBSection& target, int hAlign, int vAlign, const Rect& box) {
-  const String t = (m_pCanvas && m_pCanvas->hasTranslator()) ? m_pCanvas->translate(text) : text;
+  const String t = (m_pContext && m_pContext->hasTranslator()) ? m_pContext->translate(text) : text;
   const float s = target.getScaleFactor();
   const Point atScaled(roundHalfAway(at.x * s), roundHalfAway(at.y * s));
   const Rect clipScaled = Rect::scaled(clip, s);
@@ -249,9 +249,9 @@ void Font::releaseNativeRenderer() {
   m_strPlainCharacters = String();
 }
 
-void installDefaultFonts(Canvas* pCanvas, int baseFace, bool kerning) {
+void installDefaultFonts(FontContext* pContext, int baseFace, bool kerning) {
   static const char* const kBaseFaces[4] = {"Tahoma", "Arial", "Arial Narrow", "Verdana"};
-  if (!pCanvas) return;
+  if (!pContext) return;
   const String base(kBaseFaces[(baseFace >= 0 && baseFace < 4) ? baseFace : 0]);
   struct Entry {
     const char* face;  // null: the base face
@@ -291,7 +291,7 @@ void installDefaultFonts(Canvas* pCanvas, int baseFace, bool kerning) {
     d.bold = e.bold;
     d.underline = e.underline;
     d.kerning = kerning;
-    pCanvas->setFont(i, d);
+    pContext->setFont(i, d);
   }
 }
 

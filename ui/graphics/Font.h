@@ -11,7 +11,7 @@
 
 namespace UI {
 
-class Canvas;
+class FontContext;
 class FreeTypeFont;
 struct NativeFont;
 struct NativeTextAttributes;
@@ -78,7 +78,7 @@ enum TruncateMode { TRUNCATE_END = 0, TRUNCATE_MIDDLE = 1 };
 // for, forced by the preference "ForceSystemFontRenderer", or FreeType fails.
 class Font : public Trackable {
  public:
-  Font(Canvas* pCanvas, const FontDescription& description);
+  Font(FontContext* pContext, const FontDescription& description);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -102,7 +102,7 @@ class Font : public Trackable {
   bool hasNativeFont() const { return static_cast<bool>(m_spNativeFont); }
 
   const FontDescription& getDescription() const { return m_description; }
-  Canvas* getCanvas() const { return m_pCanvas; }
+  FontContext* getFontContext() const { return m_pContext; }
   FreeTypeFont* getFreeTypeFont() const { return m_pFreeTypeFont.get(); }
   int getAscent() const { return ascent; }
   int getDescent() const { return descent; }
@@ -118,7 +118,7 @@ class Font : public Trackable {
  private:
   bool isNativeAntialiased(const String& text) const;
 
-  Canvas* m_pCanvas;
+  FontContext* m_pContext;
   FontDescription m_description;
 
  public:
@@ -135,6 +135,6 @@ class Font : public Trackable {
 
 // Installs the 17 default fonts; baseFace picks "Tahoma", "Arial",
 // "Arial Narrow" or "Verdana".
-void installDefaultFonts(Canvas* pCanvas, int baseFace, bool kerning);
+void installDefaultFonts(FontContext* pContext, int baseFace, bool kerning);
 
 }  // namespace UI

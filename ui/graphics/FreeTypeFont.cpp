@@ -6,10 +6,10 @@
 #include <cmath>
 
 #include "TsBase/Util/SystemInfo.h"
-#include "ui/core/Canvas.h"
-#include "ui/core/DIBits.h"
 #include "ui/graphics/Blitters.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/FontContext.h"
 #include "ui/graphics/NativeFont.h"
 #include "ui/graphics/TextBitmapCache.h"
 
@@ -40,8 +40,8 @@ FreeTypeFont::freetype_glyph::~freetype_glyph() {
   }
 }
 
-FreeTypeFont::FreeTypeFont(Canvas* pCanvas, FontDescription& d)
-    : m_description(d), m_pCanvas(pCanvas), m_uFontId(d.computeId()) {
+FreeTypeFont::FreeTypeFont(FontContext* pContext, FontDescription& d)
+    : m_description(d), m_pContext(pContext), m_uFontId(d.computeId()) {
   m_glyphCache[1.0f];
   m_spNativeFont = createNativeFont(d);
   if (!m_spNativeFont) return;
@@ -54,7 +54,7 @@ FreeTypeFont::FreeTypeFont(Canvas* pCanvas, FontDescription& d)
     if (d.fontFile.IsEmpty()) return;
     m_description.fontFile = d.fontFile;
   }
-  FreeTypeFontFaceCache* pCache = m_pCanvas ? m_pCanvas->getFaceCache() : nullptr;
+  FreeTypeFontFaceCache* pCache = m_pContext ? m_pContext->getFaceCache() : nullptr;
   if (!pCache) return;
   const int index = d.faceIndex.IsValid() ? d.faceIndex.get() : 0;
   m_spFace = pCache->getFace(d.fontFile, index);
@@ -196,8 +196,8 @@ void FreeTypeFont::mapCharacters(const uint16_t* text, GlyphRefs& refs) {
       Depth() { ++s_fallbackDepth; }
       ~Depth() { --s_fallbackDepth; }
     } depth;
-    for (unsigned j = 0; j < 3 && !found && m_pCanvas; ++j) {
-      Font* f = m_pCanvas->getFallbackFont(checked_value<unsigned int>(j));
+    for (unsigned j = 0; j < 3 && !found && m_pContext; ++j) {
+      Font* f = m_pContext->getFallbackFont(checked_value<unsigned int>(j));
       FreeTypeFont* ft = f ? f->getFreeTypeFont() : nullptr;
       FT_Face face = ft ? ft->getFaceHandle() : nullptr;
       if (!face) continue;
@@ -302,10 +302,10 @@ Rect FreeTypeFont::drawText(const Point& at, const String& text, uint32_t color,
                             Native::DIBSection& target, int hAlign, int vAlign, const Rect& box) {
   applyScale();
   Window* pOwner = nullptr;
-  Window* pDrawing = m_pCanvas ? m_pCanvas->getPaintingWindow() : nullptr;
+  Window* pDrawing = m_pContext ? m_pContext->getPaintingWindow() : nullptr;
   TextBitmapCache* pCache = nullptr;
-  if (pDrawing && m_pCanvas->findTextCacheOwner(pDrawing, pOwner) && pOwner &&
-      (pCache = m_pCanvas->getTextBitmapCache()) != nullptr) {
+  if (pDrawing && m_pContext->findTextCacheOwner(pDrawing, pOwner) && pOwner &&
+      (pCache = m_pContext->getTextBitmapCache()) != nullptr) {
     const uint32_t key = getTextCacheKey();
     std::shared_ptr<DIBits> bitmap = pCache->find(pOwner, key, text, color);
     const int h = getScaledLineHeight();

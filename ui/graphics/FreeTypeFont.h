@@ -18,7 +18,7 @@
 
 namespace UI {
 
-class Canvas;
+class FontContext;
 struct NativeFont;
 namespace Native {
 class DIBSection;
@@ -47,7 +47,7 @@ class FreeTypeFont : private noncopyable {
   using GlyphRefs = std::vector<GlyphRef>;
 
   // May fill the description's fontFile with the file it resolved.
-  FreeTypeFont(Canvas* pCanvas, FontDescription& description);
+  FreeTypeFont(FontContext* pContext, FontDescription& description);
   virtual ~FreeTypeFont();
 
   virtual void applyScale();
@@ -61,7 +61,7 @@ class FreeTypeFont : private noncopyable {
   bool isValid() const { return m_bValid; }
   const FreeTypeFacePtr& getFace() const { return m_spFace; }
   FT_Face getFaceHandle() const;
-  Canvas* getCanvas() const { return m_pCanvas; }
+  FontContext* getFontContext() const { return m_pContext; }
   uint32_t getFontId() const { return m_uFontId; }
   uint32_t getLoadFlags() const { return m_uLoadFlags; }
   bool getUseKerning() const { return m_bUseKerning; }
@@ -113,7 +113,7 @@ class FreeTypeFont : private noncopyable {
   float m_fLineHeight = 1.0f;
   FontDescription m_description;
   FreeTypeFacePtr m_spFace;
-  Canvas* m_pCanvas;
+  FontContext* m_pContext;
   uint32_t m_uFontId;
   bool m_bValid = false;
   std::shared_ptr<NativeFont> m_spNativeFont;

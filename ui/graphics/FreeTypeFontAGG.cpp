@@ -15,8 +15,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ui/core/Canvas.h"
 #include "ui/graphics/CompositingOps.h"
+#include "ui/graphics/FontContext.h"
 
 namespace UI {
 
@@ -84,11 +84,11 @@ uint8_t roundEven(double v) { return static_cast<uint8_t>(std::min(255.0, std::m
 
 }  // namespace
 
-AGGFontRenderer::AGGFontRenderer(bool forceAutohint, const FreeTypeFacePtr& mainFace, Canvas* pCanvas,
+AGGFontRenderer::AGGFontRenderer(bool forceAutohint, const FreeTypeFacePtr& mainFace, FontContext* pContext,
                                  bool oversamplingOff)
     : m_bForceAutohint(forceAutohint),
       m_spMainFace(mainFace),
-      m_pCanvas(pCanvas),
+      m_pContext(pContext),
       m_dOversampling(oversamplingOff ? 1.0 : 64.0) {
   attach(m_spMainFace);
 }
@@ -187,9 +187,9 @@ std::shared_ptr<const AGGFontRenderer::Glyph> AGGFontRenderer::lookup(uint16_t c
 
 std::vector<FreeTypeFacePtr> AGGFontRenderer::fallbackFaces() const {
   std::vector<FreeTypeFacePtr> faces;
-  if (!m_pCanvas) return faces;
+  if (!m_pContext) return faces;
   for (unsigned i = 0; i < 3; ++i) {
-    Font* f = m_pCanvas->getFont(checked_value<unsigned int>(i), true);
+    Font* f = m_pContext->getFont(checked_value<unsigned int>(i), true);
     FreeTypeFont* ft = f ? f->getFreeTypeFont() : nullptr;
     if (ft && ft->getFace()) faces.push_back(ft->getFace());
   }
@@ -364,10 +364,10 @@ int AGGFontRenderer::measureText(const uint16_t* text) {
   return static_cast<int>(std::ceil((maxX - minX) / 64.0));
 }
 
-FreeTypeFontAGG::FreeTypeFontAGG(Canvas* pCanvas, FontDescription& description)
-    : FreeTypeFont(pCanvas, description) {
+FreeTypeFontAGG::FreeTypeFontAGG(FontContext* pContext, FontDescription& description)
+    : FreeTypeFont(pContext, description) {
   if (!isValid()) return;
-  m_pRenderer.reset(new AGGFontRenderer(m_description.forceAutohint, m_spFace, pCanvas, false));
+  m_pRenderer.reset(new AGGFontRenderer(m_description.forceAutohint, m_spFace, pContext, false));
   m_pRenderer->setStyle(m_description.weight, m_description.slant, m_description.letterSpacing,
                         m_description.stretch);
   applyScale();

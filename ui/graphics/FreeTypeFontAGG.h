@@ -11,7 +11,7 @@
 
 namespace UI {
 
-class Canvas;
+class FontContext;
 
 // Glyph outlines of faces owned elsewhere, rasterised anti-aliased with
 // 1/64-pixel horizontal placement (the face is set 64 times wider than
@@ -31,7 +31,7 @@ class AGGFontRenderer : private noncopyable {
     FT_Face face = nullptr;
   };
 
-  AGGFontRenderer(bool forceAutohint, const FreeTypeFacePtr& mainFace, Canvas* pCanvas, bool oversamplingOff);
+  AGGFontRenderer(bool forceAutohint, const FreeTypeFacePtr& mainFace, FontContext* pContext, bool oversamplingOff);
   virtual ~AGGFontRenderer();
 
   void setStyle(float weight, float slant, float letterSpacing, float stretch);
@@ -65,7 +65,7 @@ class AGGFontRenderer : private noncopyable {
 
   bool m_bForceAutohint;
   FreeTypeFacePtr m_spMainFace;
-  Canvas* m_pCanvas;
+  FontContext* m_pContext;
   float m_fWeight = 0.0f, m_fSlant = 0.0f, m_fLetterSpacing = 0.0f, m_fStretch = 0.0f;
   double m_dOversampling;
   double m_dHeight = 0.0;
@@ -80,7 +80,7 @@ class AGGFontRenderer : private noncopyable {
 // A FreeType font drawn through anti-aliased outlines.
 class FreeTypeFontAGG : public FreeTypeFont {
  public:
-  FreeTypeFontAGG(Canvas* pCanvas, FontDescription& description);
+  FreeTypeFontAGG(FontContext* pContext, FontDescription& description);
   ~FreeTypeFontAGG() override;
 
   void applyScale() override;

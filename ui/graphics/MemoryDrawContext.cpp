@@ -5,12 +5,12 @@
 #include <memory>
 
 #include "TsBase/Util/Random.h"
-#include "ui/core/DIBits.h"
-#include "ui/core/HotDraw.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/Blitters.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/Font.h"
+#include "ui/graphics/HotDraw.h"
 #include "ui/graphics/PixelShapes.h"
 #include "ui/graphics/RectMath.h"
 

@@ -1,7 +1,7 @@
 #include "ui/graphics/StretchableBits.h"
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/Blitters.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 
 namespace UI {

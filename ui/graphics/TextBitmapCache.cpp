@@ -1,6 +1,6 @@
 #include "ui/graphics/TextBitmapCache.h"
 
-#include "ui/core/DIBits.h"
+#include "ui/graphics/DIBits.h"
 
 namespace UI {
 

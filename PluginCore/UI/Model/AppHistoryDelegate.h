@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "PluginCore/HistoryDelegate.h"
+#include "PluginCore/UI/Model/HistoryDelegate.h"
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/Path.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "PluginCore/HistoryDelegate.h"
+#include "PluginCore/UI/Model/HistoryDelegate.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"

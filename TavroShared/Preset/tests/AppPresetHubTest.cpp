@@ -5,12 +5,12 @@
 
 #include "PluginCore/Preset/AppPresetHub.h"
 #include "PluginCore/Preset/PresetFolders.h"
-#include "PluginCore/Preset/PresetState.h"
 #include "TavroShared/Preset/tests/PresetTestSupport.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/DSPRegistry.h"
+#include "dsp/chain/PresetState.h"
 #include "dsp/element/tests/ElementTestSupport.h"
 
 using namespace PresetTest;

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "PluginCore/Preset/PresetDSPOperations.h"
-#include "PluginCore/Preset/PresetMetadata.h"
-#include "PluginCore/Preset/PresetState.h"
 #include "controller/Param.h"
+#include "dsp/chain/PresetMetadata.h"
+#include "dsp/chain/PresetState.h"
 #include "dsp/element/tests/ElementTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "PluginCore/Preset/PresetFileBase.h"
-#include "PluginCore/Preset/PresetMetadata.h"
+#include "dsp/chain/PresetMetadata.h"
 
 namespace PresetTest {
 

@@ -2,7 +2,7 @@
 
 #include "ChainTestSupport.h"
 #include "dsp/chain/CompositeElement.h"
-#include "dsp/chain/MultibandElementWrapper.h"
+#include "dsp/chain/wrappers/MultibandElementWrapper.h"
 
 using namespace DSP;
 using ChainTest::TestHost;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ChainTestSupport.h"
-#include "dsp/chain/AuxProcessingElementWrapper.h"
-#include "dsp/chain/CrossoverElementWrapper.h"
-#include "dsp/chain/MultibandElementWrapper.h"
+#include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
+#include "dsp/chain/wrappers/CrossoverElementWrapper.h"
+#include "dsp/chain/wrappers/MultibandElementWrapper.h"
 
 using namespace DSP;
 using ChainTest::Block;

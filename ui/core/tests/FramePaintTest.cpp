@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
-#include "ui/core/DIBits.h"
-#include "ui/core/HotDraw.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/HotDraw.h"
 #include "ui/graphics/MemoryDrawContext.h"
 
 using namespace frame_test;
@@ -185,4 +185,24 @@ TEST_F(FramePixelTest, HotDrawChangeRepaintsOnceWithoutFlashThenFlashes) {
   EXPECT_GE(red, 50u);
   EXPECT_LE(red, 254u);
   EXPECT_EQ(px(10, 10), 0xFF000000u);
+}
+
+// The caps and cursor modes read the platform through what the canvas
+// installs; the draw contexts below the UI core have no other way to it.
+TEST_F(FramePixelTest, HotDrawModesReadTheCanvasPlatform) {
+  const struct {
+    int mode;
+    bool capsLock;
+    Point mouse;
+    bool flashes;
+  } cases[] = {
+      {0, true, Point(5, 5), false},     {1, true, Point(500, 500), true}, {1, false, Point(5, 5), false},
+      {2, false, Point(19, 0), true},    {2, true, Point(20, 5), false},   {2, false, Point(5, -1), false},
+      {3, false, Point(500, 500), true},
+  };
+  for (const auto& c : cases) {
+    platform().setCapsLock(c.capsLock);
+    platform().setMouseScreenPosition(c.mouse);
+    EXPECT_EQ(UI::hotDrawModePermitsFlash(c.mode), c.flashes) << c.mode << " " << c.mouse.x << "," << c.mouse.y;
+  }
 }

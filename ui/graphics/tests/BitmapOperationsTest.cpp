@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/BitmapAlpha.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/MemoryDrawContext.h"
 
 namespace UI {

@@ -6,8 +6,8 @@
 
 #include "PNGTestSupport.h"
 #include "TsBase/Util/ResourceManager.h"
-#include "ui/core/DIBits.h"
 #include "ui/graphics/BitmapAlpha.h"
+#include "ui/graphics/DIBits.h"
 
 namespace UI {
 namespace {

@@ -5,9 +5,9 @@
 #include <set>
 #include <utility>
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
 
 namespace UI {
 namespace {

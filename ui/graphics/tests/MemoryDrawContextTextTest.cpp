@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "FontTestSupport.h"
-#include "ui/core/HotDraw.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/graphics/HotDraw.h"
 #include "ui/graphics/MemoryDrawContext.h"
 
 namespace UI {

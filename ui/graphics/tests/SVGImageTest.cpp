@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/DIBits.h"
 #include "ui/graphics/AGGInlineRenderer.h"
 #include "ui/graphics/AGGRasterizer.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/tests/FontTestSupport.h"
 
 namespace {

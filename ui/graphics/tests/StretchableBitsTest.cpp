@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "PNGTestSupport.h"
-#include "ui/core/DIBits.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 
 namespace UI {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/DIBits.h"
+#include "ui/graphics/DIBits.h"
 
 namespace {
 // Owners are compared by address only.

@@ -1,0 +1,205 @@
+#include "app-frame/application/Application.h"
+
+#include <libxml/parser.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "app-frame/CrashReporter.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/NativeWindow.h"
+
+Application* Application::instance = nullptr;
+
+namespace {
+
+const char kDebugModeArgument[] = "-NSDocumentRevisionsDebugMode";
+
+// The process arguments as the kernel keeps them, the program first.
+std::vector<String> processArguments() {
+  std::vector<String> arguments;
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t start = 0;
+  while (start < bytes.size()) {
+    size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    arguments.emplace_back(bytes.substr(start, end - start));
+    start = end + 1;
+  }
+  return arguments;
+}
+
+}  // namespace
+
+void ApplicationDelegate::tsQuit() {
+  Application* app = Application::instance;
+  if (app && app->requestQuit()) app->stop();
+}
+
+int ApplicationDelegate::applicationShouldTerminate() {
+  tsQuit();
+  return 0;
+}
+
+Application::Application(ApplicationIdentity identity)
+    : Object(String("Application")),
+      m_identity(std::move(identity)),
+      m_bServicesOnLaunch(true),
+      m_bCrashReportingEnabled(true),
+      m_bLaunched(false),
+      m_pMainNativeWindow(nullptr) {
+  startPlatform();
+  finishConstruction();
+  instance = this;
+  UI::Canvas::setProcessUICodeToken(m_uiCodeToken);
+}
+
+Application::Application(const String& company, const String& applicationName, const String& preferenceDomain)
+    : Object(String("Application")),
+      m_bServicesOnLaunch(false),
+      m_bCrashReportingEnabled(false),
+      m_bLaunched(false),
+      m_pMainNativeWindow(nullptr) {
+  startPlatform();
+  finishConstruction();
+  const String domain =
+      preferenceDomain.IsEmpty() ? makePreferenceDomain(company, applicationName) : preferenceDomain;
+  m_preferences = std::make_shared<Util::ConfigFile>(domain);
+  instance = this;
+  UI::Canvas::setProcessUICodeToken(m_uiCodeToken);
+}
+
+void Application::finishConstruction() {
+  m_mainThread = std::this_thread::get_id();
+  m_uiCodeToken = std::make_shared<ApplicationUICodeToken>();
+  xmlInitParser();
+}
+
+Application::~Application() {
+  m_mainWindowClosing.disconnect();
+  m_launchObserver.reset();
+  m_pCanvas.reset();
+  m_preferences.reset();
+  xmlCleanupParser();
+  if (instance == this) {
+    instance = nullptr;
+    UI::Canvas::setProcessUICodeToken(nullptr);
+  }
+  m_uiCodeToken.reset();
+  m_arguments.clear();
+  m_pCrashReporter.reset();
+}
+
+void Application::removeDebugArguments(std::vector<String>& arguments) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] != kDebugModeArgument) continue;
+    const size_t end = std::min(arguments.size(), i + 2);
+    arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                    arguments.begin() + static_cast<std::ptrdiff_t>(end));
+    return;
+  }
+}
+
+void Application::startPlatform() {
+  m_arguments = processArguments();
+  removeDebugArguments(m_arguments);
+  Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+
+  // The platform reports that launching has finished on the first turn of
+  // its loop; the observer dies with the application.
+  m_launchObserver = std::make_shared<bool>(true);
+  std::weak_ptr<bool> observer = m_launchObserver;
+  UI::Native::getPlatformSupport().post([this, observer] {
+    if (observer.lock()) handleDidFinishLaunching();
+  });
+
+  m_pDelegate = std::make_unique<ApplicationDelegate>();
+
+  m_strTitle = Util::GetApplicationName();
+  if (m_strTitle.IsEmpty()) m_strTitle = Util::GetProcessName();
+
+  m_applicationMenu.clear();
+  m_applicationMenu.push_back({"Services", String(), String(), true});
+  m_applicationMenu.push_back({String(), String(), String(), false});
+  m_applicationMenu.push_back({"Hide Application", "hide:", "h", false});
+  m_applicationMenu.push_back({"Hide Others", "hideOtherApplications:", String(), false});
+  m_applicationMenu.push_back({"Show All", "unhideAllApplications:", String(), false});
+  m_applicationMenu.push_back({String(), String(), String(), false});
+  m_applicationMenu.push_back({String("Quit %1").Arg(m_strTitle), "tsQuit:", "q", false});
+}
+
+void Application::setConfigFile(const std::shared_ptr<Util::ConfigFile>& preferences) {
+  if (m_bLaunched) return;
+  m_preferences = preferences;
+}
+
+int Application::run() {
+  m_mainThread = std::this_thread::get_id();
+  UI::Native::getPlatformSupport().run();
+  return 0;
+}
+
+void Application::stop() { UI::Native::getPlatformSupport().stop(); }
+
+bool Application::requestQuit() {
+  quitCancelled = false;
+  quitRequested();
+  return !quitCancelled;
+}
+
+void Application::handleDidFinishLaunching() {
+  if (m_bLaunched) return;
+  if (m_bServicesOnLaunch) {
+    if (!m_pCrashReporter && m_bCrashReportingEnabled) {
+      const String build =
+          m_identity.buildNumber.valid() ? String::Number(m_identity.buildNumber.get()) : String("?");
+      m_pCrashReporter =
+          std::make_unique<CrashReporter>(m_identity.applicationName, m_identity.version, build, false);
+      if (m_pCrashReporter->getInstallCount() == 0) {
+        m_pCrashReporter->setDisplayName(m_identity.displayName);
+        if (m_identity.referenceId.valid())
+          m_pCrashReporter->setReferenceId(String::Number(m_identity.referenceId.get()));
+      }
+      m_pCrashReporter->setCatchAll(true);
+      m_pCrashReporter->beginScope();
+    }
+    if (!m_preferences)
+      m_preferences = std::make_shared<Util::ConfigFile>(
+          makePreferenceDomain(m_identity.company, m_identity.applicationName));
+    const checked_value<int> version = m_identity.version.ToInt();
+    const int versionNumber = version.valid() ? version.get() : 0;
+    m_pCanvas.reset();
+    m_pCanvas = std::make_unique<UI::Canvas>(m_identity.applicationName, versionNumber,
+                                             m_identity.canvasNumber.get(), m_identity.resourceFolder,
+                                             m_identity.layoutFolder);
+    m_pCanvas->setUICodeToken(m_uiCodeToken);
+  }
+  onApplicationDidFinishLaunching();
+  m_bLaunched = true;
+}
+
+String Application::makePreferenceDomain(const String& company, const String& applicationName) {
+  return String("com.%1.%2").Arg(company.ToLower()).Arg(applicationName.ToLower());
+}
+
+void Application::loadPlatformInHost() { UI::Native::getPlatformSupport(); }
+
+void Application::openMainHostWindow(UI::Native::HostWindow* hostWindow, UI::Canvas* canvas,
+                                     const String& windowName, const UI::Rect& contentRect,
+                                     const UI::Native::WindowStyle& style, int level, bool hidden) {
+  if (!hostWindow) return;
+  const UI::Rect frameRect = UI::Native::frameRectForContentRect(contentRect, style);
+  hostWindow->openWithSavedGeometry(nullptr, nullptr, windowName, frameRect, level, false, style, true);
+  setMainNativeWindow(hostWindow->getNativeWindow());
+  m_mainWindowClosing = hostWindow->m_sigClosing.connect(this, [this, hostWindow](UI::Native::HostWindow* closing) {
+    if (closing == hostWindow) stop();
+  });
+  if (!hidden) hostWindow->show();
+  if (canvas) canvas->setDefaultFrame(hostWindow->getFrame());
+}

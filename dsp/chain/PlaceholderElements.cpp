@@ -1,1 +1,0 @@
-#include "dsp/chain/PlaceholderElements.h"

@@ -1,0 +1,155 @@
+#include "dsp/chain/PresetMetadata.h"
+
+#include "dsp/chain/DSPSet.h"
+#include "dsp/element/Element.h"
+
+namespace Preset {
+namespace {
+
+std::string PairKey(const String& element, const String& param) {
+  return element.StdString() + '\0' + param.StdString();
+}
+
+}  // namespace
+
+PresetMetadataBase::OptionalCategory PresetMetadataBase::getParamCategory(const String& element,
+                                                                          const String& param) const {
+  auto it = paramCategory_.find(ParamKey(element, param));
+  return it == paramCategory_.end() ? OptionalCategory() : it->second;
+}
+
+bool PresetMetadataBase::hasParamCategory(const String& element, const String& param) const {
+  return paramCategory_.count(ParamKey(element, param)) != 0;
+}
+
+PresetMetadataBase::OptionalCategory PresetMetadataBase::getElementCategory(const String& element) const {
+  auto it = elementCategory_.find(element);
+  return it == elementCategory_.end() ? OptionalCategory() : it->second;
+}
+
+bool PresetMetadataBase::hasElementCategory(const String& element) const {
+  return elementCategory_.count(element) != 0;
+}
+
+void PresetMetadataBase::setParamCategory(const String& element, const String& param,
+                                          const OptionalCategory& category) {
+  paramCategory_[ParamKey(element, param)] = category;
+}
+
+void PresetMetadataBase::setElementCategory(const String& element, const OptionalCategory& category) {
+  elementCategory_[element] = category;
+}
+
+void PresetMetadataBase::setElementCategoryName(const String& element, const String& category) {
+  elementCategory_[element] = OptionalCategory(category);
+}
+
+void PresetMetadataBase::assignElementCategory(const DSP::Element* element, const String& elementName,
+                                               const String& category) {
+  if (!element) return;
+  for (const auto& p : element->GetParamMapConst()) {
+    if (DSP::GetHandleAttributes(p.second).GetSerializeMode() != DSP::ParamAttributes::kSaveWithState) continue;
+    paramCategory_[ParamKey(elementName, p.first)] = OptionalCategory(category);
+  }
+  elementCategory_[elementName] = OptionalCategory(category);
+}
+
+void PresetMetadataBase::excludeElement(const DSP::Element* element, const String& elementName) {
+  if (!element) return;
+  for (const auto& p : element->GetParamMapConst()) {
+    if (DSP::GetHandleAttributes(p.second).GetSerializeMode() != DSP::ParamAttributes::kSaveWithState) continue;
+    excludeParam(elementName, p.first);
+  }
+  excludeElementState(elementName);
+}
+
+void PresetMetadataBase::excludeParam(const String& element, const String& param) {
+  excludedParams_.insert(PairKey(element, param));
+  paramCategory_.erase(ParamKey(element, param));
+}
+
+void PresetMetadataBase::excludeElementState(const String& element) {
+  excludedElements_.insert(element.StdString());
+  elementCategory_.erase(element);
+}
+
+std::shared_ptr<DSP::Element> FindElementByName(DSP::DSPSetBase* set, const String& name) {
+  if (!set) return nullptr;
+  for (const auto& e : set->GetElements())
+    if (e.first == name && e.second) return e.second;
+  for (const auto& e : set->GetElements())
+    if (e.second && e.second->GetName() == name) return e.second;
+  return nullptr;
+}
+
+PresetMetadata::PresetMetadata(DSP::DSPSetBase* set) : set_(set) {
+  static const char* const kCategories[] = {
+      "Global",    "Meters",           "EQ",        "EQ2",    "Maximizer",      "Exciter",
+      "Dynamics",  "Imager",           "DynamicEQ", "Plugin", "VintageLimiter", "VintageTape",
+      "VintageEQ", "VintageCompressor"};
+  for (const char* c : kCategories) addCategory(String(c));
+  static const char* const kElements[][2] = {{"Global", "Global"},
+                                             {"Dynamics", "Dynamics"},
+                                             {"Equalizer", "EQ"},
+                                             {"Exciter", "Exciter"},
+                                             {"Maximizer", "Maximizer"},
+                                             {"Vintage Limiter", "VintageLimiter"},
+                                             {"Post Equalizer", "EQ2"},
+                                             {"Stereo Imager", "Imager"},
+                                             {"Dynamic EQ", "DynamicEQ"},
+                                             {"Spectrum", "EQ"},
+                                             {"Vintage Tape", "VintageTape"},
+                                             {"Vintage EQ", "VintageEQ"},
+                                             {"Vintage Compressor", "VintageCompressor"}};
+  for (const auto& row : kElements) {
+    auto element = FindElementByName(set, String(row[0]));
+    assignElementCategory(element.get(), String(row[0]), String(row[1]));
+  }
+  static const char* const kExcluded[] = {"AudioStreamer", "ChannelOps",        "Dither",      "Preset State",
+                                          "Gain Input",    "Level Meter Input", "Gain Output", "Level Meter Output",
+                                          "Fade In Out",   "Codec Preview"};
+  for (const char* name : kExcluded) {
+    auto element = FindElementByName(set, String(name));
+    excludeElement(element.get(), String(name));
+  }
+  static const char* const kGlobal[] = {"Global Bypass", "Global Dirty Flag", "Currently Visible Panel",
+                                        "Previous Visible Panel"};
+  for (const char* p : kGlobal) excludeParam(String("Global"), String(p));
+  static const char* const kAutoGain[] = {"Equalizer",       "Post Equalizer",     "Exciter",   "Maximizer",
+                                          "Vintage Limiter", "Vintage Compressor", "Dynamics",  "Stereo Imager",
+                                          "Dynamic EQ",      "Vintage Tape",       "Vintage EQ"};
+  for (const char* e : kAutoGain) excludeParam(String(e), String("Auto Gain Enable"));
+  for (const char* e : {"Vintage Compressor", "Vintage Tape", "Vintage EQ"})
+    excludeParam(String(e), String("Preset Changing Bypass"));
+  excludeParam(String("Vintage Compressor"), String("Currently Visible Meter"));
+  static const char* const kSpectrum[] = {"Spectrum Average Window Size",
+                                          "Spectrum Type",
+                                          "Spectrum Peak Hold Time",
+                                          "Spectrum Window Size",
+                                          "Spectrum Overlap",
+                                          "Spectrum Window Type",
+                                          "Spectrum Fill",
+                                          "Spectrum Show Peak Hold",
+                                          "Spectrum Display Mode",
+                                          "Musical Units",
+                                          "Readout",
+                                          "Enable EQ Spectrum",
+                                          "Enable Mini Spectrum",
+                                          "Snapshot Target",
+                                          "Snapshot Source",
+                                          "Snapshot 0 Visible",
+                                          "Snapshot 1 Visible",
+                                          "Snapshot Guide 0 Visible",
+                                          "Snapshot Guide 1 Visible"};
+  for (const char* p : kSpectrum) excludeParam(String("Spectrum"), String(p));
+  excludeParam(String("Maximizer"), String("DCOffset Enable"));
+  excludeParam(String("Maximizer"), String("%1 %2").Arg("DCOffset").Arg("Meter Enable"));
+  excludeParam(String("Vintage Limiter"), String("DCOffset Enable"));
+  addStateOnlyElement(String("ElementChain"));
+  addStateOnlyElement(String("Element Plugin"));
+  setElementCategoryName(String("ElementChain"), String("Global"));
+  setElementCategoryName(String("Element Plugin"), String("Plugin"));
+  excludeElementState(String("Spectrum"));
+}
+
+}  // namespace Preset

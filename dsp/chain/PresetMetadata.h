@@ -1,0 +1,70 @@
+#pragma once
+
+#include <boost/optional.hpp>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_set>
+#include <utility>
+
+#include "TsBase/Util/String.h"
+
+namespace DSP {
+class DSPSetBase;
+class Element;
+}  // namespace DSP
+
+namespace Preset {
+
+typedef std::pair<String, String> ParamKey;  // (element name, parameter name)
+
+// Which preset category stores each parameter and each element's state block.
+class PresetMetadataBase {
+ public:
+  typedef boost::optional<String> OptionalCategory;
+
+  virtual ~PresetMetadataBase() = default;
+
+  virtual const std::set<String>& getCategories() const { return categories_; }
+  virtual OptionalCategory getParamCategory(const String& element, const String& param) const;
+  virtual bool hasParamCategory(const String& element, const String& param) const;
+  virtual OptionalCategory getElementCategory(const String& element) const;
+  virtual bool hasElementCategory(const String& element) const;
+
+  void addCategory(const String& name) { categories_.insert(name); }
+  void setParamCategory(const String& element, const String& param, const OptionalCategory& category);
+  void setElementCategory(const String& element, const OptionalCategory& category);
+  void setElementCategoryName(const String& element, const String& category);
+  void addStateOnlyElement(const String& name) { stateOnly_.insert(name.StdString()); }
+  bool isStateOnlyElement(const String& name) const { return stateOnly_.count(name.StdString()) != 0; }
+  // Gives every parameter saved with presets, and the state block, a category.
+  void assignElementCategory(const DSP::Element* element, const String& elementName, const String& category);
+  void excludeElement(const DSP::Element* element, const String& elementName);
+  void excludeParam(const String& element, const String& param);
+  void excludeElementState(const String& element);
+
+  const std::map<ParamKey, OptionalCategory>& getParamCategories() const { return paramCategory_; }
+
+ private:
+  std::set<String> categories_;
+  std::map<ParamKey, OptionalCategory> paramCategory_;
+  std::map<String, OptionalCategory> elementCategory_;
+  std::unordered_set<std::string> excludedParams_;
+  std::unordered_set<std::string> excludedElements_;
+  std::unordered_set<std::string> stateOnly_;
+};
+
+// The application's category table over its DSP set.
+class PresetMetadata : public PresetMetadataBase {
+ public:
+  explicit PresetMetadata(DSP::DSPSetBase* set);
+  DSP::DSPSetBase* getDSPSet() const { return set_; }
+
+ private:
+  DSP::DSPSetBase* set_;
+};
+
+// The element of a set with the given key or, failing that, the given name.
+std::shared_ptr<DSP::Element> FindElementByName(DSP::DSPSetBase* set, const String& name);
+
+}  // namespace Preset

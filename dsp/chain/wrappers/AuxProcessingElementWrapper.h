@@ -1,0 +1,82 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "dsp/chain/wrappers/ElementFactory.h"
+#include "dsp/element/ElementDispatcher.h"
+
+namespace DSP {
+
+// Runs a stereo module as a main and an aux instance: "Stereo" (main only),
+// "Mid/Side" (main on mid, aux on side) or "Left/Right" (main on left, aux
+// on right), with solo and bypass per path. In the split modes both paths
+// are aligned to the larger of the two latencies, bypassed or not.
+class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandParamMapper {
+ public:
+  struct ModeChangeBypassOptions {
+    float fadeOutMs = 0.0f;
+    float holdMs = 0.0f;
+    float fadeInMs = 0.0f;
+  };
+
+  AuxProcessingElementWrapper(ElementHost* host, const String& name, float sampleRate, ChannelConfig config,
+                              const ElementFactory& factory, unsigned numBuses, ModeChangeBypassOptions options);
+  ~AuxProcessingElementWrapper() override;
+
+  const std::vector<std::vector<String>>& GetMainAuxParamNames() const { return mainAuxParamNames_; }
+  ElementDispatcher* GetChild(unsigned index) const {
+    return index < elements_.size() ? elements_[index].get() : nullptr;
+  }
+  unsigned GetActiveMode() const { return activeMode_; }
+
+  void Process(unsigned frames, float** channels) override;
+
+ protected:
+  unsigned ComputeLatency(ElementThreadID thread) override;
+  unsigned ComputeMaxLatency() override;
+  void ResetDSP() override;
+  void ProcessBusBlock(unsigned bus, unsigned frames, float** channels) override;
+
+ private:
+  // A fixed delay line; its length changes restart it from silence.
+  struct Delay {
+    std::vector<float> ring;
+    unsigned position = 0;
+    void SetLength(unsigned length);
+    void Clear();
+    void Run(unsigned frames, float* samples);
+  };
+  // The delays of one path on one bus: one for the bypassed signal and one
+  // that brings the element's output up to the common latency.
+  struct PathDelays {
+    std::vector<Delay> dry;
+    std::vector<Delay> wet;
+  };
+  struct Path {
+    std::vector<PathDelays> buses;
+    std::vector<std::vector<float>> wetBuffer, dryBuffer;
+    std::vector<float*> wetTable, dryTable;
+  };
+
+  void RunPath(unsigned which, unsigned bus, unsigned frames, bool bypassed);
+  void ClearDelays();
+  void RequestModeSwitch();
+  void SwitchMode();
+
+  unsigned pendingMode_ = 0;
+  unsigned activeMode_ = 0;
+  std::vector<std::shared_ptr<ElementDispatcher>> elements_;
+  bool soloMain_ = false, soloAux_ = false, bypassMain_ = false, bypassAux_ = false, linkModeControls_ = false;
+  Path paths_[2];
+  std::vector<std::vector<String>> mainAuxParamNames_;
+
+  // Fade around mode changes.
+  enum class Fade { kIdle, kOut, kHold, kIn };
+  Fade fade_ = Fade::kIdle;
+  unsigned fadeOutSamples_ = 0, holdSamples_ = 0, fadeInSamples_ = 0;
+  unsigned fadePosition_ = 0;
+  bool processedSinceReset_ = false;
+};
+
+}  // namespace DSP

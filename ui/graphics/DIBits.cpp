@@ -1,0 +1,190 @@
+#include "ui/graphics/DIBits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "math/IPPMemory.h"
+#include "ui/graphics/EmbeddedImages.h"
+
+namespace UI {
+
+namespace {
+
+// Rounded half away from zero and kept in int range (a scale of 0 gives an
+// infinite quotient).
+int roundHalfAway(float v) {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(static_cast<double>(v));
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(r);
+}
+
+}  // namespace
+
+std::shared_ptr<DIBits> DIBits::create(Size size, checked_value<unsigned> fill) {
+  auto bits = std::make_shared<DIBits>();
+  if (size.width < 0 || size.height < 0) return bits;
+  bits->allocate(static_cast<uint32_t>(size.width), size.width, size.height);
+  if (fill.valid())
+    IPP::Set_32u(static_cast<uint32_t>(size.width) * static_cast<uint32_t>(size.height), bits->getPixels(),
+                 fill.get());
+  return bits;
+}
+
+DIBits::DIBits() = default;
+
+DIBits::DIBits(const DIBits& other) { *this = other; }
+
+DIBits& DIBits::operator=(const DIBits& other) {
+  if (this == &other) return *this;
+  m_spPixels.reset();
+  m_nStride = 0;
+  m_nWidth = other.m_nWidth;
+  m_nHeight = other.m_nHeight;
+  m_fScaleFactor = other.m_fScaleFactor;
+  if (other.m_spPixels && other.m_nHeight >= 0) {
+    allocate(other.m_nStride, other.m_nWidth, other.m_nHeight);
+    const size_t count = static_cast<size_t>(other.m_nStride) * static_cast<size_t>(other.m_nHeight);
+    if (count) std::memcpy(m_spPixels.get(), other.m_spPixels.get(), count * sizeof(uint32_t));
+  }
+  return *this;
+}
+
+DIBits::~DIBits() = default;
+
+void DIBits::allocate(uint32_t stride, int width, int height) {
+  const size_t count = static_cast<size_t>(stride) * static_cast<size_t>(std::max(height, 0));
+  // One word at least, so that a 0 x n bitmap still owns a pixel array.
+  m_spPixels = std::shared_ptr<uint32_t>(new uint32_t[std::max<size_t>(count, 1)], std::default_delete<uint32_t[]>());
+  m_nStride = stride;
+  m_nWidth = width;
+  m_nHeight = height;
+}
+
+std::shared_ptr<DIBits> DIBits::clone() const { return std::make_shared<DIBits>(*this); }
+
+std::shared_ptr<DIBits> DIBits::crop(const Rect& r) const {
+  auto out = std::make_shared<DIBits>();
+  if (isEmpty()) return out;
+  const int left = std::max(r.left, 0);
+  const int top = std::max(r.top, 0);
+  const int right = std::min(r.right, m_nWidth - 1);
+  const int bottom = std::min(r.bottom, m_nHeight - 1);
+  if (right < left || bottom < top) return out;
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  out->allocate(static_cast<uint32_t>(width), width, height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(out->getRow(y), getRow(top + y) + left, static_cast<size_t>(width) * sizeof(uint32_t));
+  out->m_fScaleFactor = m_fScaleFactor;
+  return out;
+}
+
+Rect DIBits::getRect() const { return Rect(0, m_nWidth - 1, 0, m_nHeight - 1); }
+
+Rect DIBits::getLogicalRect() const {
+  const float inverse = 1.0f / m_fScaleFactor;
+  return Rect(0, roundHalfAway(static_cast<float>(m_nWidth) * inverse) - 1, 0,
+              roundHalfAway(static_cast<float>(m_nHeight) * inverse) - 1);
+}
+
+float DIBits::getLogicalWidth() const { return static_cast<float>(m_nWidth) / m_fScaleFactor; }
+
+float DIBits::getLogicalHeight() const { return static_cast<float>(m_nHeight) / m_fScaleFactor; }
+
+void DIBits::tint(unsigned color, bool applyColorAlpha) {
+  if (isEmpty()) return;
+  const uint32_t rgb = color & 0x00FFFFFFu;
+  const float alphaScale = static_cast<float>(color >> 24) * 0.003921569f;
+  for (int y = 0; y < m_nHeight; ++y) {
+    uint32_t* row = getRow(y);
+    for (int x = 0; x < m_nWidth; ++x) {
+      uint32_t a = row[x] >> 24;
+      if (applyColorAlpha) a = std::min<uint32_t>(static_cast<uint32_t>(static_cast<float>(a) * alphaScale), 255u);
+      row[x] = rgb | (a << 24);
+    }
+  }
+}
+
+std::shared_ptr<DIBits> DIBits::tinted(unsigned color, bool applyColorAlpha) const {
+  auto copy = clone();
+  copy->tint(color, applyColorAlpha);
+  return copy;
+}
+
+}  // namespace UI
+
+namespace UI {
+
+namespace {
+
+Image::Loader& imageLoader() {
+  static Image::Loader loader;
+  return loader;
+}
+
+DIBitsPtr loadImageFile(const String& name, bool reportMissing) {
+  const Image::Loader& loader = imageLoader();
+  return loader ? loader(name, reportMissing, 0.0f) : loadEmbeddedImage(name, reportMissing, 0.0f);
+}
+
+}  // namespace
+
+Image::Loader Image::setLoader(Loader loader) {
+  Loader previous = std::move(imageLoader());
+  imageLoader() = std::move(loader);
+  return previous;
+}
+
+Image::Image(const String& name) : m_sName(name), m_size(-1, -1) {
+  DIBitsPtr base = loadImageFile(name, true);
+  if (base && !base->isEmpty()) m_size = base->getSize();
+}
+
+Image::Image(const DIBitsPtr& bits) : m_size(-1, -1) {
+  if (!bits) return;
+  m_size = bits->getSize();
+  m_variants[bits->getScaleFactor() == 0.0f ? 0.0f : bits->getScaleFactor()] = bits;
+}
+
+std::shared_ptr<Image> Image::create(const String& name) { return std::make_shared<Image>(name); }
+
+String Image::getVariantName(float scale) const {
+  if (scale == 1.0f) return m_sName;
+  checked_value<unsigned> dot = m_sName.FindLast('.');
+  if (!dot.valid() || dot.get() == 0) return String();
+  return m_sName.Left(dot.get()) + String("@%1x").Arg(scale, -1, checked_value<char>('g')) + m_sName.Mid(dot.get());
+}
+
+DIBitsPtr Image::getBits(float scale) {
+  if (std::isnan(scale)) return nullptr;  // a key that no lookup would find again
+  const float key = scale == 0.0f ? 0.0f : scale;  // -0 and +0 are one key
+  auto it = m_variants.find(key);
+  if (it != m_variants.end()) return it->second;
+  if (m_sName.IsEmpty()) return nullptr;
+  DIBitsPtr bits;
+  const String variant = getVariantName(scale);
+  if (!variant.IsEmpty()) bits = loadImageFile(variant, false);
+  if (bits) {
+    // The loaded bitmap may be shared with other images: work on a copy
+    // whenever it is changed.
+    bits = m_bTinted ? bits->tinted(m_uTintColor, false) : bits->clone();
+    bits->setScaleFactor(scale);
+  }
+  m_variants[key] = bits;
+  return bits;
+}
+
+void Image::setTint(unsigned color) {
+  if (!m_bTinted)
+    for (auto& variant : m_variants)
+      if (variant.second) variant.second = variant.second->clone();
+  m_uTintColor = color;
+  m_bTinted = true;
+  for (auto& variant : m_variants)
+    if (variant.second) variant.second->tint(color, false);
+}
+
+}  // namespace UI
