@@ -13,30 +13,6 @@ String AuxName(const String& name) { return String("%1: %2").Arg(String("Aux")).
 unsigned Samples(float ms, float rate) { return static_cast<unsigned>(std::lround(ms * 0.001 * rate)); }
 }  // namespace
 
-void AuxProcessingElementWrapper::Delay::SetLength(unsigned length) {
-  if (length == ring.size()) return;
-  ring.assign(length, 0.0f);
-  position = 0;
-}
-
-void AuxProcessingElementWrapper::Delay::Clear() {
-  std::fill(ring.begin(), ring.end(), 0.0f);
-  position = 0;
-}
-
-void AuxProcessingElementWrapper::Delay::Run(unsigned frames, float* samples) {
-  const unsigned length = static_cast<unsigned>(ring.size());
-  if (length == 0) return;
-  unsigned done = 0;
-  while (done < frames) {
-    const unsigned chunk = std::min(frames - done, length - position);
-    std::swap_ranges(samples + done, samples + done + chunk, ring.begin() + position);
-    done += chunk;
-    position += chunk;
-    if (position == length) position = 0;
-  }
-}
-
 AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, const String& name, float sampleRate,
                                                          ChannelConfig config, const ElementFactory& factory,
                                                          unsigned numBuses, ModeChangeBypassOptions options)
@@ -56,10 +32,10 @@ AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, cons
   for (Path& path : paths_) {
     path.buses.resize(GetNumBuses());
     for (PathDelays& bus : path.buses) {
-      bus.dry.resize(channels);
-      bus.wet.resize(channels);
-      for (Delay& d : bus.dry) d.ring.reserve(capacity);
-      for (Delay& d : bus.wet) d.ring.reserve(capacity);
+      bus.dry.assign(channels, DelayLine(sampleRate, 0.0f));
+      bus.wet.assign(channels, DelayLine(sampleRate, 0.0f));
+      for (DelayLine& d : bus.dry) d.SetMaxDelaySamples(capacity);
+      for (DelayLine& d : bus.wet) d.SetMaxDelaySamples(capacity);
     }
     path.wetBuffer.assign(channels, std::vector<float>(maxBlock, 0.0f));
     path.dryBuffer.assign(channels, std::vector<float>(maxBlock, 0.0f));
@@ -126,8 +102,8 @@ unsigned AuxProcessingElementWrapper::ComputeMaxLatency() {
 void AuxProcessingElementWrapper::ClearDelays() {
   for (Path& path : paths_)
     for (PathDelays& bus : path.buses) {
-      for (Delay& d : bus.dry) d.Clear();
-      for (Delay& d : bus.wet) d.Clear();
+      for (DelayLine& d : bus.dry) d.Reset();
+      for (DelayLine& d : bus.wet) d.Reset();
     }
 }
 
@@ -205,13 +181,13 @@ void AuxProcessingElementWrapper::RunPath(unsigned which, unsigned bus, unsigned
   const unsigned compensation = common > own ? common - own : 0;
   for (unsigned c = 0; c < 2; ++c) {
     std::copy(path.wetTable[c], path.wetTable[c] + frames, path.dryTable[c]);
-    delays.dry[c].SetLength(common);
-    delays.wet[c].SetLength(compensation);
+    delays.dry[c].SetDelaySamples(common);
+    delays.wet[c].SetDelaySamples(compensation);
   }
   elements_[which]->ProcessBus(bus, frames, path.wetTable.data());
   for (unsigned c = 0; c < 2; ++c) {
-    delays.wet[c].Run(frames, path.wetTable[c]);
-    delays.dry[c].Run(frames, path.dryTable[c]);
+    delays.wet[c].Process(frames, path.wetTable[c]);
+    delays.dry[c].Process(frames, path.dryTable[c]);
   }
   if (bypassed)
     for (unsigned c = 0; c < 2; ++c) std::copy(path.dryTable[c], path.dryTable[c] + frames, path.wetTable[c]);

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/blocks/DelayLine.h"
 #include "dsp/chain/wrappers/ElementFactory.h"
 #include "dsp/element/ElementDispatcher.h"
 
@@ -39,19 +40,12 @@ class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandPa
   void ProcessBusBlock(unsigned bus, unsigned frames, float** channels) override;
 
  private:
-  // A fixed delay line; its length changes restart it from silence.
-  struct Delay {
-    std::vector<float> ring;
-    unsigned position = 0;
-    void SetLength(unsigned length);
-    void Clear();
-    void Run(unsigned frames, float* samples);
-  };
-  // The delays of one path on one bus: one for the bypassed signal and one
-  // that brings the element's output up to the common latency.
+  // The delays of one path on one bus, one per channel: one for the
+  // bypassed signal and one that brings the element's output up to the
+  // common latency. A change of length restarts a line from silence.
   struct PathDelays {
-    std::vector<Delay> dry;
-    std::vector<Delay> wet;
+    std::vector<DelayLine> dry;
+    std::vector<DelayLine> wet;
   };
   struct Path {
     std::vector<PathDelays> buses;

@@ -22,25 +22,6 @@ bool RestoreState(Element& element, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-void MultibandElementWrapper::Delay::Refill(unsigned length) {
-  // Within the reserved capacity this does not allocate.
-  ring.assign(length, 0.0f);
-  position = 0;
-}
-
-void MultibandElementWrapper::Delay::Run(unsigned frames, float* samples) {
-  const unsigned length = static_cast<unsigned>(ring.size());
-  if (length == 0) return;
-  unsigned done = 0;
-  while (done < frames) {
-    const unsigned chunk = std::min(frames - done, length - position);
-    std::swap_ranges(samples + done, samples + done + chunk, ring.begin() + position);
-    done += chunk;
-    position += chunk;
-    if (position == length) position = 0;
-  }
-}
-
 MultibandElementWrapper::MultibandElementWrapper(ElementHost* host, const String& name, float sampleRate,
                                                  ChannelConfig config, const ElementFactory& factory,
                                                  const Options& options)
@@ -84,12 +65,12 @@ MultibandElementWrapper::MultibandElementWrapper(ElementHost* host, const String
   bypassDelays_.resize(n);
   for (unsigned d = 0; d < n; ++d) {
     ElementDispatcher* e = BandElement(d);
-    bypassDelays_[d].resize(GetNumChannels());
-    for (Delay& delay : bypassDelays_[d]) {
-      const unsigned maxLatency = e ? e->GetMaxLatency() : 0;
-      const unsigned latency = e ? e->GetLatency(kDSPThread) : 0;
-      delay.ring.reserve(std::max(maxLatency, latency));
-      if (latency) delay.Refill(latency);
+    const unsigned maxLatency = e ? e->GetMaxLatency() : 0;
+    const unsigned latency = e ? e->GetLatency(kDSPThread) : 0;
+    bypassDelays_[d].assign(GetNumChannels(), DelayLine(sampleRate, 0.0f));
+    for (DelayLine& delay : bypassDelays_[d]) {
+      delay.SetMaxDelaySamples(std::max(maxLatency, latency));
+      delay.SetDelaySamples(latency);
     }
   }
   finishParamRegistration();
@@ -104,7 +85,7 @@ ElementDispatcher* MultibandElementWrapper::BandElement(unsigned band) const {
 
 void MultibandElementWrapper::ClearBandDelays(unsigned band) {
   if (band >= bypassDelays_.size()) return;
-  for (Delay& delay : bypassDelays_[band]) delay.Refill(static_cast<unsigned>(delay.ring.size()));
+  for (DelayLine& delay : bypassDelays_[band]) delay.Reset();
 }
 
 unsigned MultibandElementWrapper::ComputeLatency(ElementThreadID thread) {
@@ -147,10 +128,9 @@ void MultibandElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames, flo
 
   const unsigned latency = ComputeLatency(kDSPThread);
   for (unsigned c = 0; c < channelCount; ++c) {
-    Delay& delay = bypassDelays_[bus][c];
-    if (delay.ring.size() != latency) delay.Refill(latency);
-    if (frames == 0) continue;
-    delay.Run(frames, channels[c]);
+    DelayLine& delay = bypassDelays_[bus][c];
+    delay.SetDelaySamples(latency);
+    delay.Process(frames, channels[c]);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <boost/optional.hpp>
 
+#include "dsp/blocks/DelayLine.h"
 #include "dsp/chain/wrappers/ElementFactory.h"
 #include "dsp/element/ElementDispatcher.h"
 
@@ -48,13 +49,6 @@ class MultibandElementWrapper : public ElementDispatcher {
   void ProcessBusBlock(unsigned bus, unsigned frames, float** channels) override;
 
  private:
-  struct Delay {
-    std::vector<float> ring;
-    unsigned position = 0;
-    void Refill(unsigned length);
-    void Run(unsigned frames, float* samples);
-  };
-
   ElementDispatcher* BandElement(unsigned band) const;
   void ClearBandDelays(unsigned band);
 
@@ -65,7 +59,8 @@ class MultibandElementWrapper : public ElementDispatcher {
   bool singleElement_ = false;
   std::vector<std::vector<uint8_t>> savedStates_;
   std::vector<std::shared_ptr<ElementDispatcher>> bandElements_;
-  std::vector<std::vector<Delay>> bypassDelays_;
+  // Per band and channel: the bypassed band delayed by the latency.
+  std::vector<std::vector<DelayLine>> bypassDelays_;
 };
 
 }  // namespace DSP
