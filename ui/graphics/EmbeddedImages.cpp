@@ -1,15 +1,13 @@
 #include "ui/graphics/EmbeddedImages.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <map>
 
 #include "TsBase/Util/ResourceManager.h"
 #include "ui/graphics/BitmapAlpha.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/graphics/PNGFile.h"
 
 namespace UI {
 
@@ -23,35 +21,6 @@ struct CacheEntry {
 std::map<String, CacheEntry>& imageCache() {
   static std::map<String, CacheEntry> cache;
   return cache;
-}
-
-struct MemoryReader {
-  const uint8_t* data;
-  uint32_t size;
-  uint32_t position;
-};
-
-void pngReadFunction(png_structp png, png_bytep out, png_size_t count) {
-  auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (!reader || reader->size - reader->position < count) {
-    png_error(png, "pngReadFunction: Too many bytes requested");
-    return;
-  }
-  std::memcpy(out, reader->data + reader->position, count);
-  reader->position += static_cast<uint32_t>(count);
-}
-
-void pngWarning(png_structp, png_const_charp message) {
-  const String text = String("libpng warning: ") + String(message ? message : "");
-  (void)text;
-}
-
-// Runs the reading calls that may end in a libpng error; no C++ object with
-// a destructor lives in this frame.
-bool readRows(png_structp png, png_infop info) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  return png_get_rows(png, info) != nullptr;
 }
 
 void applyBrightness(DIBits& bitmap, float brightness) {
@@ -76,59 +45,41 @@ void applyBrightness(DIBits& bitmap, float brightness) {
 std::shared_ptr<DIBits> decodePNG(size_t size, const void* data, float brightness) {
   const String failure = String("Can't decode PNG (%1 bytes)").Arg(static_cast<unsigned long long>(size));
   if (!data || size < 8 || size > 0xFFFFFFFFu) return nullptr;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (!png) return nullptr;
-  png_set_error_fn(png, nullptr, nullptr, pngWarning);
-  png_set_palette_to_rgb(png);
-  png_set_expand_gray_1_2_4_to_8(png);
-  png_set_tRNS_to_alpha(png);
-  png_set_strip_16(png);
-  png_infop info = png_create_info_struct(png);
-  if (!info) {
-    png_destroy_read_struct(&png, nullptr, nullptr);
-    return nullptr;
-  }
-  MemoryReader reader{static_cast<const uint8_t*>(data), static_cast<uint32_t>(size), 0};
-  png_set_read_fn(png, &reader, pngReadFunction);
-  if (!readRows(png, info)) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    (void)failure;
-    return nullptr;
-  }
-  png_bytepp rows = png_get_rows(png, info);
-  const int width = static_cast<int>(png_get_image_width(png, info));
-  const int height = static_cast<int>(png_get_image_height(png, info));
-  const int colorType = png_get_color_type(png, info);
-  const int depth = png_get_bit_depth(png, info);
-  std::shared_ptr<DIBits> bitmap = DIBits::create(Size(width, height), checked_value<unsigned>(0xFF000000u));
+  std::shared_ptr<DIBits> bitmap;
   bool alpha = false;
-  if (bitmap && !bitmap->isEmpty() && depth == 8) {
+  const int result = PNG::decodeMemory(data, size, false, [&](const PNG::DecodedRows& image) {
+    const int width = static_cast<int>(image.width);
+    const int height = static_cast<int>(image.height);
+    bitmap = DIBits::create(Size(width, height), checked_value<unsigned>(0xFF000000u));
+    if (!bitmap || bitmap->isEmpty() || image.depth != 8 || !image.rows) return int(PNG::Success);
     for (int y = 0; y < height; ++y) {
-      const png_bytep in = rows[y];
+      const uint8_t* in = image.rows[y];
       uint32_t* out = bitmap->getRow(y);
       for (int x = 0; x < width; ++x) {
-        switch (colorType) {
-          case PNG_COLOR_TYPE_RGB:
+        switch (image.channels) {
+          case 3:
             out[x] = 0xFF000000u | in[3 * x] << 16 | in[3 * x + 1] << 8 | in[3 * x + 2];
             break;
-          case PNG_COLOR_TYPE_RGB_ALPHA:
+          case 4:
             out[x] = static_cast<uint32_t>(in[4 * x + 3]) << 24 | in[4 * x] << 16 | in[4 * x + 1] << 8 | in[4 * x + 2];
             alpha = alpha || in[4 * x + 3] != 255;
             break;
-          case PNG_COLOR_TYPE_GRAY_ALPHA:
+          case 2:
             out[x] = static_cast<uint32_t>(in[2 * x + 1]) << 24 | in[2 * x] * 0x010101u;
             alpha = alpha || in[2 * x + 1] != 255;
             break;
-          case PNG_COLOR_TYPE_GRAY:
-            out[x] = 0xFF000000u | in[x] * 0x010101u;
-            break;
           default:
+            out[x] = 0xFF000000u | in[x] * 0x010101u;
             break;
         }
       }
     }
+    return int(PNG::Success);
+  });
+  if (result != PNG::Success) {
+    (void)failure;
+    return nullptr;
   }
-  png_destroy_read_struct(&png, &info, nullptr);
   if (!bitmap) return nullptr;
   setBitmapAlpha(*bitmap, alpha);
   if (brightness != 0.0f) applyBrightness(*bitmap, brightness);

@@ -69,25 +69,40 @@ bool headerStage(png_structp png, png_infop info, png_uint_32* w, png_uint_32* h
   return png_get_IHDR(png, info, w, h, depth, colorType, &interlace, &compression, &filter) != 0;
 }
 
-void copyRows(png_bytepp rows, uint32_t w, uint32_t h, int colorType, bool withAlphaSource, Bitmap& bitmap) {
-  if (!rows) return;
-  for (uint32_t y = 0; y < h; ++y) {
-    const png_bytep in = rows[y];
+unsigned channelsOf(int colorType) {
+  switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 3;
+  }
+}
+
+// The image's samples into the bitmap's planes; alpha only when the bitmap
+// has an alpha plane.
+void copyRows(const DecodedRows& image, Bitmap& bitmap) {
+  if (!image.rows || image.depth != 8) return;
+  for (uint32_t y = 0; y < image.height; ++y) {
+    const uint8_t* in = image.rows[y];
     if (!in) continue;
-    for (uint32_t x = 0; x < w; ++x) {
-      switch (colorType) {
-        case PNG_COLOR_TYPE_GRAY:
+    for (uint32_t x = 0; x < image.width; ++x) {
+      switch (image.channels) {
+        case 1:
           bitmap.redRows[y][x] = bitmap.greenRows[y][x] = bitmap.blueRows[y][x] = in[x];
           break;
-        case PNG_COLOR_TYPE_GRAY_ALPHA:
+        case 2:
           bitmap.redRows[y][x] = bitmap.greenRows[y][x] = bitmap.blueRows[y][x] = in[2 * x];
-          if (withAlphaSource && bitmap.hasAlpha()) bitmap.alphaRows[y][x] = in[2 * x + 1];
+          if (bitmap.hasAlpha()) bitmap.alphaRows[y][x] = in[2 * x + 1];
           break;
-        case PNG_COLOR_TYPE_RGB_ALPHA:
+        case 4:
           bitmap.redRows[y][x] = in[4 * x];
           bitmap.greenRows[y][x] = in[4 * x + 1];
           bitmap.blueRows[y][x] = in[4 * x + 2];
-          if (withAlphaSource && bitmap.hasAlpha()) bitmap.alphaRows[y][x] = in[4 * x + 3];
+          if (bitmap.hasAlpha()) bitmap.alphaRows[y][x] = in[4 * x + 3];
           break;
         default:
           bitmap.redRows[y][x] = in[3 * x];
@@ -97,6 +112,39 @@ void copyRows(png_bytepp rows, uint32_t w, uint32_t h, int colorType, bool withA
       }
     }
   }
+}
+
+// The read structures of one image, freed with the object.
+struct ReadStructures {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorHandler, warningHandler);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  png_infop endInfo = png ? png_create_info_struct(png) : nullptr;
+  ReadStructures() = default;
+  ReadStructures(const ReadStructures&) = delete;
+  ReadStructures& operator=(const ReadStructures&) = delete;
+  ~ReadStructures() {
+    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
+  }
+  bool valid() const { return png && info && endInfo; }
+};
+
+// Reads one image from the source that setUp installs and hands its rows to
+// visit. A tolerant read goes on to the visitor after a failed stage.
+int decode(const std::function<void(png_structp)>& setUp, int transforms, bool tolerant, const RowsVisitor& visit) {
+  ReadStructures read;
+  if (!read.valid()) return NotPNG;
+  setUp(read.png);
+  if (!readStage(read.png, read.info, transforms) && !tolerant) return NotPNG;
+  png_uint_32 w = 0, h = 0;
+  int depth = 0, colorType = 0;
+  if (!headerStage(read.png, read.info, &w, &h, &depth, &colorType) && !tolerant) return NotPNG;
+  DecodedRows image;
+  image.width = w;
+  image.height = h;
+  image.depth = depth;
+  image.channels = channelsOf(colorType);
+  image.rows = png_get_rows(read.png, read.info);
+  return visit(image);
 }
 
 struct MemorySource {
@@ -118,56 +166,37 @@ int readFile(const char* path, Bitmap& bitmap, bool tolerant) {
   FILE* file = path ? std::fopen(path, "rb") : nullptr;
   if (!file) return CannotOpen;
   png_byte signature[8];
-  if (std::fread(signature, 1, 8, file) != 8 || png_sig_cmp(signature, 0, 8) != 0) {
-    std::fclose(file);
-    return NotPNG;
+  int result = NotPNG;
+  if (std::fread(signature, 1, 8, file) == 8 && png_sig_cmp(signature, 0, 8) == 0) {
+    const auto setUp = [file](png_structp png) {
+      png_init_io(png, file);
+      png_set_sig_bytes(png, 8);
+    };
+    result = decode(setUp, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_EXPAND, tolerant, [&](const DecodedRows& image) {
+      if (image.width == 0 || image.height == 0) return int(NotPNG);
+      bitmap.setSize(image.width, image.height, image.channels == 2 || image.channels == 4);
+      copyRows(image, bitmap);
+      return int(Success);
+    });
   }
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorHandler, warningHandler);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  png_infop endInfo = png ? png_create_info_struct(png) : nullptr;
-  auto finish = [&](int code) {
-    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
-    std::fclose(file);
-    return code;
-  };
-  if (!png || !info || !endInfo) return finish(NotPNG);
-  png_init_io(png, file);
-  png_set_sig_bytes(png, 8);
-  if (!readStage(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_EXPAND) && !tolerant) return finish(NotPNG);
-  png_uint_32 w = 0, h = 0;
-  int depth = 0, colorType = 0;
-  if (!headerStage(png, info, &w, &h, &depth, &colorType) && !tolerant) return finish(NotPNG);
-  if (w == 0 || h == 0) return finish(NotPNG);
-  png_bytepp rows = png_get_rows(png, info);
-  const bool withAlpha = colorType == PNG_COLOR_TYPE_GRAY_ALPHA || colorType == PNG_COLOR_TYPE_RGB_ALPHA;
-  bitmap.setSize(w, h, withAlpha);
-  if (depth == 8) copyRows(rows, w, h, colorType, true, bitmap);
-  return finish(Success);
+  std::fclose(file);
+  return result;
+}
+
+int decodeMemory(const void* data, size_t size, bool stripAlpha, const RowsVisitor& visit) {
+  if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return NotPNG;
+  MemorySource source{static_cast<const uint8_t*>(data), size, 0};
+  const auto setUp = [&source](png_structp png) { png_set_read_fn(png, &source, memoryRead); };
+  const int transforms = PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_EXPAND | (stripAlpha ? PNG_TRANSFORM_STRIP_ALPHA : 0);
+  return decode(setUp, transforms, false, visit);
 }
 
 int readMemory(const void* data, size_t size, Bitmap& bitmap) {
-  if (!data || size < 8 || png_sig_cmp(static_cast<png_const_bytep>(data), 0, 8) != 0) return NotPNG;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, errorHandler, warningHandler);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  png_infop endInfo = png ? png_create_info_struct(png) : nullptr;
-  auto finish = [&](int code) {
-    if (png) png_destroy_read_struct(&png, info ? &info : nullptr, endInfo ? &endInfo : nullptr);
-    return code;
-  };
-  if (!png || !info || !endInfo) return finish(NotPNG);
-  MemorySource source{static_cast<const uint8_t*>(data), size, 0};
-  png_set_read_fn(png, &source, memoryRead);
-  if (!readStage(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_STRIP_ALPHA | PNG_TRANSFORM_EXPAND))
-    return finish(NotPNG);
-  png_uint_32 w = 0, h = 0;
-  int depth = 0, colorType = 0;
-  if (!headerStage(png, info, &w, &h, &depth, &colorType)) return finish(NotPNG);
-  png_bytepp rows = png_get_rows(png, info);
-  bitmap.setSize(w, h, false);
-  const int type = (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) ? PNG_COLOR_TYPE_GRAY
-                                                                                                 : PNG_COLOR_TYPE_RGB;
-  if (depth == 8) copyRows(rows, w, h, type, false, bitmap);
-  return finish(Success);
+  return decodeMemory(data, size, true, [&bitmap](const DecodedRows& image) {
+    bitmap.setSize(image.width, image.height, false);
+    copyRows(image, bitmap);
+    return int(Success);
+  });
 }
 
 namespace {

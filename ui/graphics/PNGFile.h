@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "TsBase/Util/String.h"
@@ -43,6 +44,25 @@ struct WriteOptions {
 };
 
 enum Result { Success = 0, CannotOpen = 1, NotPNG = 2, Cancelled = 3 };
+
+// One decoded image: rows of width x channels samples of depth bits
+// (channels 1 grey, 2 grey and alpha, 3 RGB, 4 RGB and alpha). The rows
+// live only while the visitor runs; they may be null after a tolerant read
+// that failed.
+struct DecodedRows {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  unsigned channels = 0;
+  int depth = 0;
+  const uint8_t* const* rows = nullptr;
+};
+// Answers the result of the whole read.
+typedef std::function<int(const DecodedRows&)> RowsVisitor;
+
+// Decodes PNG bytes with palettes and low-depth grey expanded to 8 bits,
+// transparency made alpha and 16-bit samples cut to 8; with stripAlpha the
+// alpha channel is dropped. NotPNG when the bytes are no readable PNG.
+int decodeMemory(const void* data, size_t size, bool stripAlpha, const RowsVisitor& visit);
 
 // Progress in percent; false cancels.
 typedef bool (*ProgressCallback)(void* context, float percent);
