@@ -6,6 +6,8 @@
 
 #include "dsp/blocks/BiquadCoeffs.h"
 #include "dsp/blocks/DCBlocker.h"
+#include "dsp/blocks/GlidingValue.h"
+#include "dsp/blocks/IIRFilter.h"
 #include "dsp/blocks/OversamplingPair.h"
 #include "dsp/blocks/PhaseRotator.h"
 #include "dsp/blocks/RunningSmoothers.h"
@@ -50,77 +52,18 @@ const SpeedTable kSpeeds[2] = {
 
 unsigned RoundHalfAway(double x) { return x <= 0.0 ? 0u : unsigned(x + 0.5); }
 
-// Per-channel cascade of normalised biquads with double-precision state.
-class BiquadChain {
- public:
-  void Init(unsigned channels, unsigned sections) {
-    coefficients_.assign(sections, Section());
-    state_.assign(size_t(channels) * sections * 2, 0.0);
-    sections_ = sections;
-  }
-  void Load(unsigned k, const BiquadCoeffs& c) {
-    const double a0 = c.a0 != 0.0 ? c.a0 : 1.0;
-    coefficients_[k] = Section{c.b0 / a0, c.b1 / a0, c.b2 / a0, c.a1 / a0, c.a2 / a0};
-  }
-  void Reset() { std::fill(state_.begin(), state_.end(), 0.0); }
-  // Transposed direct form II, in place.
-  void Process(unsigned channel, float* x, unsigned frames) {
-    double* z = state_.data() + size_t(channel) * sections_ * 2;
-    for (unsigned n = 0; n < frames; ++n) {
-      double v = x[n];
-      for (unsigned k = 0; k < sections_; ++k) {
-        const Section& s = coefficients_[k];
-        double* zk = z + 2 * k;
-        const double y = s.b0 * v + zk[0];
-        zk[0] = s.b1 * v - s.a1 * y + zk[1];
-        zk[1] = s.b2 * v - s.a2 * y;
-        v = y;
-      }
-      x[n] = float(v);
-    }
-    // Decaying states are cleared before they turn denormal.
-    for (unsigned k = 0; k < 2 * sections_; ++k)
-      if (std::fabs(z[k]) < 1e-200) z[k] = 0.0;
-  }
-  void Get(unsigned k, double out[5]) const {
-    const Section& s = coefficients_[k];
-    out[0] = s.b0;
-    out[1] = s.b1;
-    out[2] = s.b2;
-    out[3] = s.a1;
-    out[4] = s.a2;
-  }
+// The sections of a cascade as the filter takes them: b0 b1 b2 a0 a1 a2 each.
+void PutSection(std::vector<double>& sections, unsigned k, const BiquadCoeffs& c) {
+  double* at = sections.data() + 6 * size_t(k);
+  at[0] = c.b0;
+  at[1] = c.b1;
+  at[2] = c.b2;
+  at[3] = c.a0;
+  at[4] = c.a1;
+  at[5] = c.a2;
+}
 
- private:
-  struct Section {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  };
-  std::vector<Section> coefficients_;
-  std::vector<double> state_;
-  unsigned sections_ = 0;
-};
-
-// A value that glides with a one-pole per sample; set while snapping, it
-// jumps.
-struct Smoothed {
-  float target = 0.0f, current = 0.0f, coefficient = 1.0f;
-  bool snap = true;
-  void Set(float v) {
-    target = v;
-    if (snap) current = v;
-  }
-  float Advance() {
-    if (current != target) {
-      const float next = current + (target - current) * coefficient;
-      current = next == current ? target : next;
-    }
-    return current;
-  }
-  void Snap() {
-    snap = true;
-    current = target;
-  }
-};
+typedef GlidingValue<float> Smoothed;
 
 }  // namespace
 
@@ -130,7 +73,10 @@ struct Tape::State {
                     OversamplingPair::FilterSettings{10, 80.0f}) {}
   OversamplingPair oversampler;
   float sampleRate = 44100.0f, oversampledRate = 176400.0f;
-  BiquadChain recordFilters, playbackFilters, highFrequencyFilter;
+  // Biquad cascades over every channel, double-precision states; the
+  // coefficient lists are their designs, kept to load them in one go.
+  std::unique_ptr<IIRFilter> recordFilters, playbackFilters, highFrequencyFilter;
+  std::vector<double> recordDesign, playbackDesign, highFrequencyDesign;
   std::unique_ptr<PhaseRotator> phaseRotator;
   std::unique_ptr<DCBlocker> dcBlocker;
   float driveGain = 1.0f;
@@ -157,19 +103,20 @@ Tape::Tape(ElementHost* host, float sampleRate, ChannelConfig config)
   s.channels = channels;
   s.sampleRate = sampleRate;
   s.oversampledRate = sampleRate * float(kOversampling);
-  s.recordFilters.Init(channels, 2);
-  s.playbackFilters.Init(channels, 7);
-  s.highFrequencyFilter.Init(channels, 1);
+  s.recordFilters.reset(new IIRFilter(2, nullptr, 2, channels));
+  s.playbackFilters.reset(new IIRFilter(2, nullptr, 7, channels));
+  s.highFrequencyFilter.reset(new IIRFilter(2, nullptr, 1, channels));
+  s.recordDesign.assign(2 * 6, 0.0);
+  s.playbackDesign.assign(7 * 6, 0.0);
+  s.highFrequencyDesign.assign(1 * 6, 0.0);
   s.driveHalfLength = RoundHalfAway(0.05 * sampleRate);
   s.driveSmoother.Init(s.driveHalfLength, 1.0f);
   s.phaseRotator.reset(new PhaseRotator(host, sampleRate, config));
   AttachElement(s.phaseRotator.get());
   s.phaseRotator->SetFloatParam(kDSPThread, PhaseRotator::kLatencyParam, 100.0f);
   s.dcBlocker.reset(new DCBlocker(int(channels), 0, nullptr, sampleRate, 0.0f));
-  const float fastCoefficient = float(1.0 - std::exp(-1.0 / (double(s.oversampledRate) * 0.005)));
-  const float slowCoefficient = float(1.0 - std::exp(-1.0 / (double(sampleRate) * 0.005)));
-  s.harmonicsOffset.coefficient = s.saturationLevel.coefficient = fastCoefficient;
-  s.compensationLevel.coefficient = s.biasGain.coefficient = slowCoefficient;
+  for (Smoothed* v : {&s.harmonicsOffset, &s.saturationLevel}) v->SetTime(0.005, double(s.oversampledRate));
+  for (Smoothed* v : {&s.compensationLevel, &s.biasGain}) v->SetTime(0.005, double(sampleRate));
 
   registerFloatParam(kBias, String("Bias"), value_range<float>(-10.0f, 10.0f), 0.0f, &s.bias, [this](float v) {
     State& st = *state_;
@@ -217,8 +164,13 @@ unsigned Tape::GetOversamplerLatency() const { return state_->oversampler.GetLat
 
 void Tape::GetSection(unsigned filter, unsigned section, double out[5]) const {
   const State& s = *state_;
-  const BiquadChain& chain = filter == 0 ? s.recordFilters : (filter == 1 ? s.playbackFilters : s.highFrequencyFilter);
-  chain.Get(section, out);
+  const IIRFilter& chain =
+      filter == 0 ? *s.recordFilters : (filter == 1 ? *s.playbackFilters : *s.highFrequencyFilter);
+  std::vector<double> sections(size_t(chain.Sections()) * 6);
+  chain.GetCoefficients(sections);
+  const double* at = sections.data() + 6 * size_t(section);
+  const double taken[5] = {at[0], at[1], at[2], at[4], at[5]};
+  std::copy(taken, taken + 5, out);
 }
 
 void Tape::DesignRecord() {
@@ -228,8 +180,9 @@ void Tape::DesignRecord() {
   BiquadCoeffs low, high;
   ComputeLowShelfBiquad(low, s.sampleRate, 40.0, 1.5 - (c + 10.0) / 10.0, 0.161);
   ComputeHighShelfBiquad(high, s.sampleRate, t.recordShelf, 3.0 - (c + 10.0) / 5.0, 1.0);
-  s.recordFilters.Load(0, low);
-  s.recordFilters.Load(1, high);
+  PutSection(s.recordDesign, 0, low);
+  PutSection(s.recordDesign, 1, high);
+  s.recordFilters->SetCoefficients(s.recordDesign.data(), true);
 }
 
 void Tape::DesignPlayback() {
@@ -238,14 +191,15 @@ void Tape::DesignPlayback() {
   BiquadCoeffs c;
   const double x = t.headBumpQ;
   ComputeHighPassBiquad(c, s.sampleRate, t.headBumpFrequency, x + (3.0 - x) * s.headBump / 10.0);
-  s.playbackFilters.Load(0, c);
+  PutSection(s.playbackDesign, 0, c);
   for (unsigned k = 0; k < 5; ++k) {
     BiquadCoeffs p;
     ComputePeakingBiquad(p, s.sampleRate, t.peaks[k][0], t.peaks[k][1], t.peaks[k][2]);
-    s.playbackFilters.Load(1 + k, p);
+    PutSection(s.playbackDesign, 1 + k, p);
   }
   ComputeHighShelfBiquad(c, s.sampleRate, t.playbackShelf[0], t.playbackShelf[1], t.playbackShelf[2]);
-  s.playbackFilters.Load(6, c);
+  PutSection(s.playbackDesign, 6, c);
+  s.playbackFilters->SetCoefficients(s.playbackDesign.data(), true);
 }
 
 void Tape::DesignHighFrequency() {
@@ -253,7 +207,8 @@ void Tape::DesignHighFrequency() {
   const SpeedTable& t = kSpeeds[s.tapeSpeed < 2 ? s.tapeSpeed : 0];
   BiquadCoeffs c;
   ComputeHighShelfBiquad(c, s.oversampledRate, t.hfShelfFrequency, 6.0 - 0.6 * s.hfAttenuation, t.hfShelfSlope);
-  s.highFrequencyFilter.Load(0, c);
+  PutSection(s.highFrequencyDesign, 0, c);
+  s.highFrequencyFilter->SetCoefficients(s.highFrequencyDesign.data(), true);
 }
 
 unsigned Tape::ComputeLatency(ElementThreadID thread) {
@@ -279,15 +234,15 @@ void Tape::ResetDSP() {
   std::fill(s.driveDelay.begin(), s.driveDelay.end(), 1.0f);
   s.driveIndex = 0;
   s.dcBlocker->Reset();
-  s.recordFilters.Reset();
-  s.playbackFilters.Reset();
-  s.highFrequencyFilter.Reset();
+  s.recordFilters->Reset();
+  s.playbackFilters->Reset();
+  s.highFrequencyFilter->Reset();
 }
 
 void Tape::ProcessDSP(unsigned frames, float** channels) {
   State& s = *state_;
   s.notProcessedSinceReset = false;
-  for (Smoothed* v : {&s.harmonicsOffset, &s.saturationLevel, &s.compensationLevel, &s.biasGain}) v->snap = false;
+  for (Smoothed* v : {&s.harmonicsOffset, &s.saturationLevel, &s.compensationLevel, &s.biasGain}) v->jump = false;
   if (frames == 0) return;
   const unsigned numChannels = s.channels;
   const unsigned n4 = frames * kOversampling;
@@ -312,7 +267,7 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
     }
     for (unsigned c = 0; c < numChannels; ++c) channels[c][n] *= h;
   }
-  for (unsigned c = 0; c < numChannels; ++c) s.recordFilters.Process(c, channels[c], frames);
+  s.recordFilters->ProcessChannels(frames, channels, channels);
 
   s.oversampler.Upsample(frames, channels, rows);
   for (unsigned n = 0; n < n4; ++n) {
@@ -321,7 +276,7 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
     const float offset = SaturateSigned(v, L);
     for (unsigned c = 0; c < numChannels; ++c) rows[c][n] = SaturateSigned(rows[c][n] + v, L) - offset;
   }
-  for (unsigned c = 0; c < numChannels; ++c) s.highFrequencyFilter.Process(c, rows[c], n4);
+  s.highFrequencyFilter->ProcessChannels(n4, rows, rows);
   s.oversampler.Downsample(n4, rows, channels);
 
   s.dcBlocker->Process(frames, channels);
@@ -336,7 +291,7 @@ void Tape::ProcessDSP(unsigned frames, float** channels) {
       for (unsigned c = 0; c < numChannels; ++c) channels[c][n] /= k;
     }
   }
-  for (unsigned c = 0; c < numChannels; ++c) s.playbackFilters.Process(c, channels[c], frames);
+  s.playbackFilters->ProcessChannels(frames, channels, channels);
   s.phaseRotator->Process(frames, channels);
 
   if (host)

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/blocks/GlidingValue.h"
 #include "dsp/element/ElementHost.h"
 
 namespace DSP {
@@ -21,37 +22,16 @@ double TimeCoefficient(double ms, double fs) {
   return t > 0.0 ? 1.0 - std::exp(-1.0 / t) : 1.0;
 }
 
-// One-pole smoother with a jump flag: values set while the flag is up
-// apply at once.
 template <typename T>
-struct Smoother {
-  T target = T(0), current = T(0), coefficient = T(1);
-  bool jump = true;
-  void Init(double seconds, double fs) { coefficient = T(1.0 - std::exp(-1.0 / (seconds * fs))); }
-  void Set(T v) {
-    target = v;
-    if (jump) current = v;
-  }
-  T Advance() {
-    jump = false;
-    if (current != target) {
-      const T next = current + (target - current) * coefficient;
-      current = next == current ? target : next;
-    }
-    return current;
-  }
-  void Snap() {
-    current = target;
-    jump = true;
-  }
-  // 0 when the next step is at most 1e-6, 1 from 0.001, linear between.
-  double Activity() const {
-    const double step = std::fabs(double(target) - double(current)) * double(coefficient);
-    if (step <= 1e-6) return 0.0;
-    if (step >= 0.001) return 1.0;
-    return (step - 1e-6) / 0.000999;
-  }
-};
+using Smoother = GlidingValue<T>;
+
+// 0 when the next step is at most 1e-6, 1 from 0.001, linear between.
+double Activity(const Smoother<double>& s) {
+  const double step = std::fabs(s.target - s.current) * s.coefficient;
+  if (step <= 1e-6) return 0.0;
+  if (step >= 0.001) return 1.0;
+  return (step - 1e-6) / 0.000999;
+}
 
 // out = gain * in + offset for the current sample.
 struct Linear {
@@ -99,12 +79,12 @@ VintageDynamics::VintageDynamics(ElementHost* host, float sampleRate, ChannelCon
     : ElementDispatcher(host, String("VintageDynamics"), config, 0, 0, sampleRate, 1), state_(new State) {
   State& s = *state_;
   s.fs = sampleRate;
-  s.knee.Init(0.1, sampleRate);
-  s.thresholdS.Init(0.2, sampleRate);
-  s.ratioS.Init(0.2, sampleRate);
-  for (Smoother<double>* m : {&s.aHp, &s.eShelf, &s.cShelf, &s.gBell, &s.aBell, &s.qBell}) m->Init(0.05, sampleRate);
-  s.makeup.Init(0.005, sampleRate);
-  s.listen.Init(0.005, sampleRate);
+  s.knee.SetTime(0.1, sampleRate);
+  s.thresholdS.SetTime(0.2, sampleRate);
+  s.ratioS.SetTime(0.2, sampleRate);
+  for (Smoother<double>* m : {&s.aHp, &s.eShelf, &s.cShelf, &s.gBell, &s.aBell, &s.qBell}) m->SetTime(0.05, sampleRate);
+  s.makeup.SetTime(0.005, sampleRate);
+  s.listen.SetTime(0.005, sampleRate);
   s.levelCoefficient = float(1.0 - std::exp(-1.0 / (0.5 * sampleRate)));
   if (!host) s.fallback.assign(GetMaxBlockSize(), 0.0f);
 
@@ -228,7 +208,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     const double ab = s.aBell.Advance();
     const double q = s.qBell.Advance();
     const double r =
-        1.0 - (1.0 - s.knee.Activity()) * (1.0 - s.ratioS.Activity()) * (1.0 - s.thresholdS.Activity());
+        1.0 - (1.0 - Activity(s.knee)) * (1.0 - Activity(s.ratioS)) * (1.0 - Activity(s.thresholdS));
     const double alphaF = s.attackFast, betaF = s.releaseFast;
     const double alphaS = s.attackSlow + r * (s.attackFast - s.attackSlow);
     const double betaS = s.releaseSlow + r * (s.releaseFast - s.releaseSlow);
