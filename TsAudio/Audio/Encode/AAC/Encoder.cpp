@@ -9,7 +9,7 @@ namespace Encode {
 namespace AAC {
 
 Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format)
-    : format_(format),
+    : CompressedStream(format),
       path_(path),
       encoder_(std::make_shared<AACEncoder::EncoderMP4AAC>()),
       writer_(new AACEncoder::MP4Writer(path, encoder_)) {
@@ -35,14 +35,6 @@ void Encoder::Start() {
         .At(String(__FILE__), __LINE__);
   }
   started_ = true;
-}
-
-void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
-  const uint32_t c = uint32_t(std::max(format_.numChannels, 0));
-  interleaved_.resize(size_t(frames) * c);
-  for (uint32_t f = 0; f < frames; ++f)
-    for (uint32_t ch = 0; ch < c; ++ch) interleaved_[size_t(f) * c + ch] = channels[ch][f];
-  WriteFloatInterleaved(frames, interleaved_.data());
 }
 
 void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {

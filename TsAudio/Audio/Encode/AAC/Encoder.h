@@ -6,7 +6,7 @@
 
 #include "TsAudio/Audio/Encode/AAC/EncoderMP4AAC.h"
 #include "TsAudio/Audio/Encode/AAC/MP4Writer.h"
-#include "TsAudio/Audio/Encode/Stream.h"
+#include "TsAudio/Audio/Encode/CompressedStream.h"
 
 namespace Audio {
 namespace Encode {
@@ -16,7 +16,7 @@ namespace AAC {
 // first write; markers, chunks and raw writes are ignored. A file that cannot
 // be created (at the first write) or completed (at Close) raises
 // Util::Exception::FileIO, and no incomplete file is left.
-class Encoder : public Stream {
+class Encoder : public CompressedStream {
  public:
   static constexpr int32_t kFormatType = 5;
 
@@ -27,16 +27,9 @@ class Encoder : public Stream {
 
   int32_t GetFormatType() const override { return kFormatType; }
   Util::FilePath GetPath() const override { return path_; }
-  StreamFormat GetFormat() const override { return format_; }
   void Open() override {}
-  void WriteFloat(uint32_t frames, const float* const* channels) override;
   void WriteFloatInterleaved(uint32_t frames, const float* samples) override;
   void WriteRawInterleaved(uint32_t, const void*) override {}
-  void WriteMarkers(const std::vector<Marker>&) override {}
-  using Stream::WriteApplicationChunk;
-  using Stream::WriteChunk;
-  void WriteChunk(uint32_t, const void*, uint32_t) override {}
-  void WriteApplicationChunk(uint32_t, const void*, uint32_t) override {}
   void Close() override;
 
   bool IsStarted() const { return started_; }
@@ -45,14 +38,11 @@ class Encoder : public Stream {
  private:
   void Start();
 
-  StreamFormat format_;
   Util::FilePath path_;
   std::shared_ptr<AACEncoder::EncoderMP4AAC> encoder_;
   std::unique_ptr<AACEncoder::MP4Writer> writer_;
   bool started_ = false;
   checked_value<int32_t> samplesPerCall_;
-  std::vector<uint8_t> bytes_;
-  std::vector<float> interleaved_;
 };
 
 }  // namespace AAC

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "TsAudio/Audio/Encode/CompressedStream.h"
 #include "TsAudio/Audio/Encode/MP3/EncoderLAME.h"
-#include "TsAudio/Audio/Encode/Stream.h"
 #include "TsBase/Util/File.h"
 
 namespace Audio {
@@ -14,7 +14,7 @@ namespace MP3 {
 
 // Writes an MP3 file: Open, float writes, Close. Markers and chunks are
 // ignored; raw writes are refused.
-class Encoder : public Stream {
+class Encoder : public CompressedStream {
  public:
   static constexpr int32_t kFormatType = 3;
 
@@ -28,26 +28,18 @@ class Encoder : public Stream {
 
   int32_t GetFormatType() const override { return kFormatType; }
   Util::FilePath GetPath() const override { return file_->GetPath(); }
-  StreamFormat GetFormat() const override { return format_; }
   void Open() override;
+  // Refused (EncodeError) before Open.
   void WriteFloat(uint32_t frames, const float* const* channels) override;
   void WriteFloatInterleaved(uint32_t frames, const float* samples) override;
   void WriteRawInterleaved(uint32_t frames, const void* bytes) override;
-  void WriteMarkers(const std::vector<Marker>&) override {}
-  using Stream::WriteApplicationChunk;
-  using Stream::WriteChunk;
-  void WriteChunk(uint32_t, const void*, uint32_t) override {}
-  void WriteApplicationChunk(uint32_t, const void*, uint32_t) override {}
   void Close() override;
 
  private:
   void CreateEncoder();
 
-  StreamFormat format_;
   std::shared_ptr<Util::File> file_;
   std::unique_ptr<EncoderLAME> lame_;
-  std::vector<uint8_t> bytes_;
-  std::vector<float> interleaved_;
 };
 
 }  // namespace MP3

@@ -14,7 +14,7 @@ const char* const kNotOpenClose =
 }  // namespace
 
 Encoder::Encoder(const Util::FilePath& path, const StreamFormat& format)
-    : format_(format), file_(std::make_shared<Util::File>(path)) {
+    : CompressedStream(format), file_(std::make_shared<Util::File>(path)) {
   CreateEncoder();
 }
 
@@ -53,15 +53,11 @@ void Encoder::Open() {
 
 void Encoder::WriteFloat(uint32_t frames, const float* const* channels) {
   if (!lame_ || !file_->IsOpen()) TS_THROW(Exception::EncodeError, kNotOpenWrite);
-  const uint32_t c = uint32_t(format_.numChannels > 0 ? format_.numChannels : 0);
-  interleaved_.resize(size_t(frames) * c);
-  for (uint32_t f = 0; f < frames; ++f)
-    for (uint32_t ch = 0; ch < c; ++ch) interleaved_[size_t(f) * c + ch] = channels[ch][f];
-  WriteFloatInterleaved(frames, interleaved_.data());
+  CompressedStream::WriteFloat(frames, channels);
 }
 
 void Encoder::WriteFloatInterleaved(uint32_t frames, const float* samples) {
-  const uint32_t c = uint32_t(format_.numChannels > 0 ? format_.numChannels : 0);
+  const uint32_t c = Channels();
   if (lame_ && (!lame_->GetInputCapacity() || *lame_->GetInputCapacity() < frames)) {
     lame_->SetInputCapacity(frames * c);
     bytes_.resize(*lame_->GetOutputBufferSize());
