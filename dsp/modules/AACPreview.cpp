@@ -8,94 +8,31 @@ namespace DSP {
 
 namespace {
 
-const char* const kBitrateLabels[] = {"96 kbps",  "112 kbps", "128 kbps", "160 kbps",
-                                      "192 kbps", "224 kbps", "256 kbps", "320 kbps"};
 const int kBitrates[] = {96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000};
 
 long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
 
-// A table of `channels` pointers into `data`, `frames` floats apart.
-void MakeTable(std::vector<float>& data, std::vector<float*>& table, unsigned channels, unsigned frames) {
-  data.assign(size_t(channels) * frames, 0.0f);
-  table.resize(channels);
-  for (unsigned c = 0; c < channels; ++c) table[c] = data.data() + size_t(c) * frames;
-}
-
-std::unique_ptr<TsResampler::TsResamplerImpl> MakeConverter(unsigned in, unsigned out, unsigned channels,
-                                                            bool fixedInput) {
-  const TsResampler::FilterParams params = TsResampler::ComputeFilterParams(0.7f);
-  return std::unique_ptr<TsResampler::TsResamplerImpl>(
-      new TsResampler::TsResamplerImpl(0, in, out, channels, fixedInput, AACPreview::kBlockFrames, params));
-}
-
 }  // namespace
 
-struct AACPreview::CodecPair {
+struct AACPreview::AACPair : CodecPair {
   std::unique_ptr<Encoder> encoder;
   std::unique_ptr<Decoder> decoder;
   Settings settings;
 };
 
-// Carries a new primed encoder pair and its settings to the processing side;
-// the pending pair it displaces comes back to be freed here.
-class UpdateEncoderBitRateCommand : public SetParamWithoutCallbacksCommand<unsigned int> {
- public:
-  UpdateEncoderBitRateCommand(AACPreview* element, unsigned value)
-      : SetParamWithoutCallbacksCommand<unsigned int>(element, 0, value), element_(element) {
-    const unsigned channels = element->GetNumChannels();
-    pair_.reset(new AACPreview::CodecPair);
-    pair_->encoder.reset(new AACPreview::Encoder);
-    pair_->encoder->SetChannelMode(int(channels));
-    pair_->encoder->SetBitRate(AACPreview::BitrateForIndex(value));
-    pair_->decoder.reset(new AACPreview::Decoder);
-    pair_->settings = AACPreview::Configure(*pair_->encoder, *pair_->decoder, AACPreview::BitrateForIndex(value),
-                                            element->GetSampleRate(), channels);
-  }
-
-  bool ExecuteDSP() override {
-    AACPreview& e = *element_;
-    std::swap(pair_, e.pending_);
-    SetParamWithoutCallbacksCommand<unsigned int>::ExecuteDSP();
-    e.crossfade_->Trigger();
-    return true;
-  }
-
-  bool ExecuteUI() override {
-    pair_.reset();
-    return false;
-  }
-
- private:
-  AACPreview* element_;
-  std::unique_ptr<AACPreview::CodecPair> pair_;
-};
-
 int AACPreview::BitrateForIndex(unsigned index) { return kBitrates[std::min(index, 7u)]; }
 
 AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config)
-    : ElementDispatcher(host, String("AACPreview"), config, 0, 0, sampleRate, 1) {
+    : CodecRoundTrip(host, String("AACPreview"), sampleRate, config, kBlockFrames) {
   const unsigned channels = GetNumChannels();
   const float rate = GetSampleRate();
-  const unsigned handoffBlocks = CodecHandoff::HandoffBlocksFor(GetMaxBlockSize(), kBlockFrames);
-  handoffLatency_ = handoffBlocks * kBlockFrames;
-  // The hold covers the hand-off too, so that the new codec is heard only after the fade-in.
-  crossfade_.reset(new CrossfadeSwitch(channels, unsigned(RoundHalfAway(0.03 * rate)),
-                                       unsigned(RoundHalfAway(0.2 * rate)) + handoffLatency_,
-                                       unsigned(RoundHalfAway(0.05 * rate))));
-  crossfade_->SetSwitchCallback([this]() { ApplyCodec(); });
-  const unsigned highest = channels <= 1 ? 6u : 7u;
-  registerEnumParam(0, String("Bitrate"), value_range<unsigned>(0, highest), kDefaultBitrateIndex, kBitrateLabels,
-                    &bitrateValue_, kUICallbackOnly, [this](unsigned v) { OnBitrateUI(v); });
-
   activeEncoder_.reset(new Encoder);
   activeEncoder_->SetChannelMode(int(channels));
   activeEncoder_->SetBitRate(BitrateForIndex(kDefaultBitrateIndex));
   activeDecoder_.reset(new Decoder);
   const unsigned converterChannels = std::max(channels, 1u);
-  down_ = MakeConverter(unsigned(rate), kCodecRate, converterChannels, true);
-  up_ = MakeConverter(kCodecRate, unsigned(rate), converterChannels, false);
-  SetFixedBlockSize(kBlockFrames);
-  fixedBlockLatency_ = GetFixedBlockLatency();
+  down_ = MakeConverter(unsigned(rate), kCodecRate, converterChannels, true, kBlockFrames);
+  up_ = MakeConverter(kCodecRate, unsigned(rate), converterChannels, false, kBlockFrames);
   settings_ = Configure(*activeEncoder_, *activeDecoder_, BitrateForIndex(kDefaultBitrateIndex), rate, channels);
 
   // Output queue: the pre-fill and the units of several blocks.
@@ -120,29 +57,25 @@ AACPreview::AACPreview(ElementHost* host, float sampleRate, ChannelConfig config
   bytes_.assign(size_t(maxBytes) + 8, 0);
   primeData_.assign(size_t(2 * unit) * w, 0.0f);
   primeBytes_.assign(size_t(maxBytes) * w + 8, 0);
-  handoff_.reset(new CodecHandoff(
-      w, kBlockFrames, handoffBlocks, [this](uint32_t f, uint32_t a, void* p) { ServeControl(f, a, p); },
-      [this](float* const* in, float* const* out) { ServeBlock(in, out); },
-      [](void* p) { delete static_cast<CodecPair*>(p); }));
-
-  finishParamRegistration();
-  BuildLatencyList();
-  // The restart of the first reset runs here, so the worker starts idle.
-  handoff_->ServePending();
-  handoff_->Start();
+  FinishSetUp(w);
 }
 
 AACPreview::~AACPreview() {
   // The worker stops first: everything below is its state.
-  handoff_.reset();
-  latencies_.clear();
-  crossfade_.reset();
-  outputQueue_.reset();
-  up_.reset();
-  down_.reset();
-  pending_.reset();
+  StopWorker();
   activeDecoder_.reset();
   activeEncoder_.reset();
+}
+
+std::unique_ptr<CodecRoundTrip::CodecPair> AACPreview::MakePair(unsigned index) {
+  const unsigned channels = GetNumChannels();
+  std::unique_ptr<AACPair> pair(new AACPair);
+  pair->encoder.reset(new Encoder);
+  pair->encoder->SetChannelMode(int(channels));
+  pair->encoder->SetBitRate(BitrateForIndex(index));
+  pair->decoder.reset(new Decoder);
+  pair->settings = Configure(*pair->encoder, *pair->decoder, BitrateForIndex(index), GetSampleRate(), channels);
+  return pair;
 }
 
 bool AACPreview::CodecUsable() const {
@@ -239,31 +172,6 @@ void AACPreview::Reconfigure(unsigned index) {
   ResetOutputQueue();
 }
 
-void AACPreview::BuildLatencyList() {
-  latencies_.clear();
-  const unsigned remembered = configuredIndex_;
-  const unsigned highest = GetNumChannels() <= 1 ? 6u : 7u;
-  for (unsigned i = 0; i <= highest; ++i) {
-    configuredIndex_ = i;
-    Reconfigure(i);
-    latencies_.push_back(ComputeConfiguredLatency() + handoffLatency_);
-  }
-  configuredIndex_ = remembered;
-  Reconfigure(remembered);
-  InvalidateReset();
-  Reset();
-}
-
-unsigned AACPreview::ComputeLatency(ElementThreadID thread) {
-  if (latencies_.empty()) return 0;
-  const unsigned index = GetEnumParam(thread, 0);
-  return latencies_[std::min<size_t>(index, latencies_.size() - 1)];
-}
-
-unsigned AACPreview::ComputeMaxLatency() {
-  return latencies_.empty() ? 0u : *std::max_element(latencies_.begin(), latencies_.end());
-}
-
 void AACPreview::ServeBlock(float* const* in, float* const* out) {
   const unsigned channels = GetNumChannels();
   if (!in) in = silence_.data();
@@ -354,51 +262,14 @@ void AACPreview::RestartCodec() {
   ResetOutputQueue();
 }
 
-void AACPreview::ServeControl(uint32_t flags, uint32_t /*arg*/, void* payload) {
-  std::unique_ptr<CodecPair> pair(static_cast<CodecPair*>(payload));
-  if (flags & kApply) {
-    if (pair && pair->encoder && pair->decoder) {
-      activeEncoder_->Close();
-      activeDecoder_->EndDecoding();
-      std::swap(activeEncoder_, pair->encoder);
-      std::swap(activeDecoder_, pair->decoder);
-      settings_ = pair->settings;
-    }
-    down_->Reset();
-    up_->Reset();
-    ResetOutputQueue();
-  }
-  if (flags & CodecHandoff::kRestart) RestartCodec();
-  // The displaced pair is freed here, on the worker.
+void AACPreview::SwapIn(CodecPair& base) {
+  AACPair& pair = static_cast<AACPair&>(base);
+  if (!pair.encoder || !pair.decoder) return;
+  activeEncoder_->Close();
+  activeDecoder_->EndDecoding();
+  std::swap(activeEncoder_, pair.encoder);
+  std::swap(activeDecoder_, pair.decoder);
+  settings_ = pair.settings;
 }
-
-void AACPreview::ProcessDSP(unsigned n, float** io) {
-  const unsigned channels = GetNumChannels();
-  if (channels == 0) return;
-  if (n == kBlockFrames) {
-    ElementHost* host = GetHost();
-    handoff_->Process(io, host && host->IsOfflineMode());
-  } else {
-    for (unsigned c = 0; c < channels; ++c) std::fill(io[c], io[c] + n, 0.0f);
-  }
-  crossfade_->Process(n, io);
-}
-
-void AACPreview::ResetDSP() {
-  handoff_->Restart();
-  crossfade_->Reset();
-}
-
-void AACPreview::ApplyCodec() {
-  configuredIndex_ = bitrateValue_;
-  if (handoff_->Request(kApply, bitrateValue_, pending_.get()))
-    pending_.release();
-  else
-    crossfade_->Trigger();  // an earlier pair is still on its way: try again
-  if (ElementHost* host = GetHost()) host->Notify(0);
-  crossfade_->MarkChanged();
-}
-
-void AACPreview::OnBitrateUI(unsigned value) { PostCommand(new UpdateEncoderBitRateCommand(this, value)); }
 
 }  // namespace DSP

@@ -8,57 +8,14 @@ namespace DSP {
 
 namespace {
 
-const char* const kBitrateLabels[] = {"96 kbps",  "112 kbps", "128 kbps", "160 kbps",
-                                      "192 kbps", "224 kbps", "256 kbps", "320 kbps"};
 const unsigned kBitrates[] = {96, 112, 128, 160, 192, 224, 256, 320};
 constexpr unsigned kDecoderDelay = 529;
 
-long RoundHalfAway(double x) { return long(x >= 0 ? x + 0.5 : x - 0.5); }
-
-// A table of `channels` pointers into `data`, `frames` floats apart.
-void MakeTable(std::vector<float>& data, std::vector<float*>& table, unsigned channels, unsigned frames) {
-  data.assign(size_t(channels) * frames, 0.0f);
-  table.resize(channels);
-  for (unsigned c = 0; c < channels; ++c) table[c] = data.data() + size_t(c) * frames;
-}
-
 }  // namespace
 
-struct MP3Preview::CodecPair {
+struct MP3Preview::MP3Pair : CodecPair {
   std::unique_ptr<Encoder> encoder;
   std::unique_ptr<Decoder> decoder;
-};
-
-// Carries a new encoder pair, built on the UI thread, to the processing side;
-// the pending pair it displaces comes back to be freed here.
-class UpdateMP3EncoderBitRateCommand : public SetParamWithoutCallbacksCommand<unsigned int> {
- public:
-  UpdateMP3EncoderBitRateCommand(MP3Preview* element, unsigned value, const Util::FolderPath& folder)
-      : SetParamWithoutCallbacksCommand<unsigned int>(element, 0, value), element_(element) {
-    const unsigned channels = element->GetNumChannels();
-    const float rate = element->resample_ ? float(MP3Preview::kCodecRate) : element->GetSampleRate();
-    pair_.reset(new MP3Preview::CodecPair);
-    pair_->encoder.reset(new MP3Preview::Encoder(int(channels), int(rate), folder));
-    pair_->decoder.reset(new MP3Preview::Decoder(folder));
-    MP3Preview::ConfigurePair(*pair_->encoder, *pair_->decoder, value, element->CapacityFrames(), channels);
-  }
-
-  bool ExecuteDSP() override {
-    MP3Preview& e = *element_;
-    std::swap(pair_, e.pending_);
-    SetParamWithoutCallbacksCommand<unsigned int>::ExecuteDSP();
-    e.crossfade_->Trigger();
-    return true;
-  }
-
-  bool ExecuteUI() override {
-    pair_.reset();
-    return false;
-  }
-
- private:
-  MP3Preview* element_;
-  std::unique_ptr<MP3Preview::CodecPair> pair_;
 };
 
 unsigned MP3Preview::BitrateForIndex(unsigned index) { return kBitrates[std::min(index, 7u)]; }
@@ -68,21 +25,15 @@ bool MP3Preview::NeedsResampling(float sampleRate) {
 }
 
 MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config, Util::FolderPath lameFolder)
-    : ElementDispatcher(host, String("MP3Preview"), config, 0, 0, sampleRate, 1), lameFolder_(std::move(lameFolder)) {
+    : CodecRoundTrip(host, String("MP3Preview"), sampleRate, config, kBlockFrames),
+      lameFolder_(std::move(lameFolder)) {
   const unsigned channels = GetNumChannels();
   const unsigned width = std::max(channels, 1u);
   const float rate = GetSampleRate();
-  const unsigned handoffBlocks = CodecHandoff::HandoffBlocksFor(GetMaxBlockSize(), kBlockFrames);
-  handoffLatency_ = handoffBlocks * kBlockFrames;
-  // The hold covers the hand-off too, so that the new codec is heard only after the fade-in.
-  crossfade_.reset(new CrossfadeSwitch(channels, unsigned(RoundHalfAway(0.03 * rate)),
-                                       unsigned(RoundHalfAway(0.2 * rate)) + handoffLatency_,
-                                       unsigned(RoundHalfAway(0.05 * rate))));
-  crossfade_->SetSwitchCallback([this]() { ApplyCodec(); });
   resample_ = NeedsResampling(rate);
   const float lameRate = resample_ ? float(kCodecRate) : rate;
-  down_ = MakeDownConverter();
-  up_ = MakeUpConverter();
+  down_ = MakeConverter(unsigned(rate), kCodecRate, width, true, kBlockFrames);
+  up_ = MakeConverter(kCodecRate, unsigned(rate), width, false, kBlockFrames);
   activeEncoder_.reset(new Encoder(int(channels), int(lameRate), lameFolder_));
   activeDecoder_.reset(new Decoder(lameFolder_));
 
@@ -105,46 +56,24 @@ MP3Preview::MP3Preview(ElementHost* host, float sampleRate, ChannelConfig config
   primeData_.assign(size_t(activeEncoder_->GetInputCapacity().value_or(0)) + 1, 0.0f);
   bytes_.assign(size_t(activeEncoder_->GetOutputBufferSize().value_or(0)) + 1, 0);
   Prime();
-  SetFixedBlockSize(kBlockFrames);
-  fixedBlockLatency_ = GetFixedBlockLatency();
-  handoff_.reset(new CodecHandoff(
-      width, kBlockFrames, handoffBlocks, [this](uint32_t f, uint32_t a, void* p) { ServeControl(f, a, p); },
-      [this](float* const* in, float* const* out) { ServeBlock(in, out); },
-      [](void* p) { delete static_cast<CodecPair*>(p); }));
-
-  const unsigned highest = channels <= 1 ? 6u : 7u;
-  registerEnumParam(0, String("Bitrate"), value_range<unsigned>(0, highest), kDefaultBitrateIndex, kBitrateLabels,
-                    &bitrateValue_, kUICallbackOnly, [this](unsigned v) { OnBitrateUI(v); });
-  finishParamRegistration();
-  BuildLatencyList();
-  // The restart of the first reset runs here, so the worker starts idle.
-  handoff_->ServePending();
-  handoff_->Start();
+  FinishSetUp(width);
 }
 
 MP3Preview::~MP3Preview() {
   // The worker stops first: everything below is its state.
-  handoff_.reset();
-  crossfade_.reset();
-  latencies_.clear();
-  outputQueue_.reset();
-  up_.reset();
-  down_.reset();
-  pending_.reset();
+  StopWorker();
   activeDecoder_.reset();
   activeEncoder_.reset();
 }
 
-std::unique_ptr<TsResampler::TsResamplerImpl> MP3Preview::MakeDownConverter() const {
-  const TsResampler::FilterParams params = TsResampler::ComputeFilterParams(0.7f);
-  return std::unique_ptr<TsResampler::TsResamplerImpl>(new TsResampler::TsResamplerImpl(
-      0, unsigned(GetSampleRate()), kCodecRate, std::max(GetNumChannels(), 1u), true, kBlockFrames, params));
-}
-
-std::unique_ptr<TsResampler::TsResamplerImpl> MP3Preview::MakeUpConverter() const {
-  const TsResampler::FilterParams params = TsResampler::ComputeFilterParams(0.7f);
-  return std::unique_ptr<TsResampler::TsResamplerImpl>(new TsResampler::TsResamplerImpl(
-      0, kCodecRate, unsigned(GetSampleRate()), std::max(GetNumChannels(), 1u), false, kBlockFrames, params));
+std::unique_ptr<CodecRoundTrip::CodecPair> MP3Preview::MakePair(unsigned index) {
+  const unsigned channels = GetNumChannels();
+  const float rate = resample_ ? float(kCodecRate) : GetSampleRate();
+  std::unique_ptr<MP3Pair> pair(new MP3Pair);
+  pair->encoder.reset(new Encoder(int(channels), int(rate), lameFolder_));
+  pair->decoder.reset(new Decoder(lameFolder_));
+  ConfigurePair(*pair->encoder, *pair->decoder, index, CapacityFrames(), channels);
+  return pair;
 }
 
 unsigned MP3Preview::CapacityFrames() const {
@@ -212,31 +141,6 @@ void MP3Preview::Reconfigure(unsigned index) {
   ResetOutputQueue();
 }
 
-void MP3Preview::BuildLatencyList() {
-  latencies_.clear();
-  const unsigned remembered = configuredIndex_;
-  const unsigned highest = GetNumChannels() <= 1 ? 6u : 7u;
-  for (unsigned i = 0; i <= highest; ++i) {
-    configuredIndex_ = i;
-    Reconfigure(i);
-    latencies_.push_back(ComputeConfiguredLatency() + handoffLatency_);
-  }
-  configuredIndex_ = remembered;
-  Reconfigure(remembered);
-  InvalidateReset();
-  Reset();
-}
-
-unsigned MP3Preview::ComputeLatency(ElementThreadID thread) {
-  if (latencies_.empty()) return 0;
-  const unsigned index = GetEnumParam(thread, 0);
-  return latencies_[std::min<size_t>(index, latencies_.size() - 1)];
-}
-
-unsigned MP3Preview::ComputeMaxLatency() {
-  return latencies_.empty() ? 0u : *std::max_element(latencies_.begin(), latencies_.end());
-}
-
 void MP3Preview::RoundTrip(float* interleaved, unsigned frames) {
   const unsigned channels = GetNumChannels();
   Encoder& encoder = *activeEncoder_;
@@ -290,59 +194,24 @@ void MP3Preview::ServeBlock(float* const* in, float* const* out) {
 
 void MP3Preview::RestartCodec() {
   // Silence through the round trip flushes what the codec still holds.
-  const unsigned index = std::min<unsigned>(workerIndex_, unsigned(latencies_.size()) - 1);
-  const unsigned latency = latencies_.empty() ? 0u : latencies_[index] - handoffLatency_;
+  const std::vector<unsigned>& latencies = GetLatencyList();
+  const unsigned index = std::min<unsigned>(workerIndex_, unsigned(latencies.size()) - 1);
+  const unsigned latency = latencies.empty() ? 0u : latencies[index] - handoffLatency_;
   for (unsigned offset = 0; offset < latency; offset += kBlockFrames) ServeBlock(nullptr, nullptr);
 }
 
-void MP3Preview::ServeControl(uint32_t flags, uint32_t arg, void* payload) {
-  std::unique_ptr<CodecPair> pair(static_cast<CodecPair*>(payload));
-  if (flags & kApply) {
-    workerIndex_ = arg;
-    if (pair && pair->encoder && pair->decoder) {
-      activeEncoder_->Release();
-      activeDecoder_->EndDecoding();
-      std::swap(activeEncoder_, pair->encoder);
-      std::swap(activeDecoder_, pair->decoder);
-    }
-    down_->Reset();
-    up_->Reset();
-    Prime();
-    ResetOutputQueue();
-  }
-  if (flags & CodecHandoff::kRestart) RestartCodec();
-  // The displaced pair is freed here, on the worker.
+void MP3Preview::SwapIn(CodecPair& base) {
+  MP3Pair& pair = static_cast<MP3Pair&>(base);
+  if (!pair.encoder || !pair.decoder) return;
+  activeEncoder_->Release();
+  activeDecoder_->EndDecoding();
+  std::swap(activeEncoder_, pair.encoder);
+  std::swap(activeDecoder_, pair.decoder);
 }
 
-void MP3Preview::ProcessDSP(unsigned n, float** io) {
-  const unsigned channels = GetNumChannels();
-  if (channels == 0) return;
-  if (n == kBlockFrames) {
-    ElementHost* host = GetHost();
-    handoff_->Process(io, host && host->IsOfflineMode());
-  } else {
-    for (unsigned c = 0; c < channels; ++c) std::fill(io[c], io[c] + n, 0.0f);
-  }
-  crossfade_->Process(n, io);
-}
-
-void MP3Preview::ResetDSP() {
-  handoff_->Restart();
-  crossfade_->Reset();
-}
-
-void MP3Preview::ApplyCodec() {
-  configuredIndex_ = bitrateValue_;
-  if (handoff_->Request(kApply, bitrateValue_, pending_.get()))
-    pending_.release();
-  else
-    crossfade_->Trigger();  // an earlier pair is still on its way: try again
-  if (ElementHost* host = GetHost()) host->Notify(0);
-  crossfade_->MarkChanged();
-}
-
-void MP3Preview::OnBitrateUI(unsigned value) {
-  PostCommand(new UpdateMP3EncoderBitRateCommand(this, value, lameFolder_));
+void MP3Preview::RestartOutput() {
+  Prime();
+  ResetOutputQueue();
 }
 
 }  // namespace DSP
