@@ -13,12 +13,6 @@ using Flags = Util::File::OpenFlags;
 
 uint16_t BE16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
-
-String TextOf(const uint8_t* p, size_t n) {
-  size_t len = 0;
-  while (len < n && p[len] != 0) ++len;
-  return String(reinterpret_cast<const char*>(p), unsigned(len));
-}
 }  // namespace
 
 bool IsAIFFHeader(const std::vector<uint8_t>& b, bool acceptAIFC) {
@@ -28,45 +22,12 @@ bool IsAIFFHeader(const std::vector<uint8_t>& b, bool acceptAIFC) {
 
 namespace AIFF {
 
-Decoder::Decoder(const Util::FilePath& path) : file_(path), path_(path.GetPathString()) {}
-
-Decoder::~Decoder() {
-  if (synced_) {
-    try {
-      Close();
-    } catch (const Exception::BadFormat&) {
-    }
-  }
-}
-
-void Decoder::Raise(const String& message, int line) const {
-  throw Exception::BadFormat(message, kSource, line, path_, 0);
-}
-
-uint32_t Decoder::Remaining() const {
-  auto r = file_.GetRemaining();
-  return r.valid() ? uint32_t(std::min<uint64_t>(r.get(), 0xFFFFFFFFu)) : 0u;
-}
-
-StreamFormat Decoder::Sync() {
-  if (synced_) return format_;
-  try {
-    SyncFile();
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-  return format_;
-}
+Decoder::Decoder(const Util::FilePath& path) : ChunkedFileDecoder(path, kSource) {}
 
 void Decoder::SyncFile() {
-  position_ = length_ = 0;
+  ClearFileState();
   bitsPerSample_ = 0;
-  dataOffset_.reset();
-  dataSize_.reset();
   bigEndian_ = false;
-  truncated_ = false;
-  chunks_.Clear();
-  markers_.clear();
   appChunks_.Clear();
   file_.Open(Flags::Read | Flags::Binary);
   if (Remaining() < 12) {
@@ -184,39 +145,6 @@ void Decoder::ParseCommon(uint32_t size, bool aifc) {
   format_ = f;
 }
 
-void Decoder::Seek(uint32_t frame) {
-  if (frame == position_) return;
-  if (!synced_) Raise(String("Seek to %1 when not sync'd").Arg(frame), __LINE__);
-  if (frame > length_) Raise(String("Seek to %1, total sample frames %2").Arg(frame).Arg(length_), __LINE__);
-  position_ = frame;
-  try {
-    file_.Seek(uint64_t(dataOffset_.get()) + uint64_t(frame) * format_.numChannels * format_.bytesPerSample);
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-}
-
-void Decoder::CheckSynced(const char* what, uint32_t frames) const {
-  if (!synced_) Raise(String("%1 %2 when not sync'd").Arg(what).Arg(frames), __LINE__);
-}
-
-uint32_t Decoder::ReadStored(uint32_t frames, uint32_t* framesRead) {
-  frames = std::min<uint32_t>(frames, uint32_t(GetRemaining()));
-  *framesRead = frames;
-  if (frames == 0) return 0;
-  const size_t frameSize = size_t(format_.numChannels) * format_.bytesPerSample;
-  raw_.resize(frameSize * frames);
-  try {
-    file_.Seek(uint64_t(dataOffset_.get()) + uint64_t(position_) * frameSize);
-    file_.Read(raw_.data(), uint32_t(raw_.size()));
-  } catch (const Util::Exception::FileIO& e) {
-    *framesRead = 0;
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-  position_ += frames;
-  return frames;
-}
-
 int32_t Decoder::SampleAt(const uint8_t* p) const {
   const int n = format_.bytesPerSample;
   uint32_t u = 0;
@@ -233,7 +161,7 @@ void Decoder::ReadRawInterleaved(uint32_t frames, void* out, uint32_t* framesRea
   *framesRead = 0;
   CheckSynced("ReadRawInterleaved", frames);
   if (frames == 0) return;
-  const uint32_t n = ReadStored(frames, framesRead);
+  const uint32_t n = ReadStored(frames, framesRead, nullptr);
   if (n == 0) return;
   const int w = format_.bytesPerSample;
   if (bigEndian_ && w > 1) {
@@ -251,7 +179,7 @@ void Decoder::ReadFloatInterleaved(uint32_t frames, float* out, uint32_t* frames
   const int w = format_.bytesPerSample;
   const bool supported = format_.isFloat ? w == 4 : (w >= 1 && w <= 4);
   if (!supported) Raise(String("GetNextBlock %1 called, unsupported conversion").Arg(cut), __LINE__);
-  const uint32_t n = ReadStored(frames, framesRead);
+  const uint32_t n = ReadStored(frames, framesRead, nullptr);
   const size_t count = size_t(n) * format_.numChannels;
   const uint8_t* p = raw_.data();
   for (size_t i = 0; i < count; ++i) {
@@ -284,7 +212,7 @@ void Decoder::ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* fram
   const int w = format_.bytesPerSample;
   if (format_.isFloat || (w != 2 && w != 3))
     Raise(String("GetNextBlock %1 called, unsupported conversion").Arg(cut), __LINE__);
-  const uint32_t n = ReadStored(frames, framesRead);
+  const uint32_t n = ReadStored(frames, framesRead, nullptr);
   const size_t count = size_t(n) * format_.numChannels;
   for (size_t i = 0; i < count; ++i) {
     const int32_t s = SampleAt(raw_.data() + i * w);
@@ -292,43 +220,7 @@ void Decoder::ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* fram
   }
 }
 
-void Decoder::ReadFloatDeinterleaved(uint32_t frames, float** channels, uint32_t* framesRead) {
-  *framesRead = 0;
-  CheckSynced("ReadFloatDeinterleaved", frames);
-  if (frames == 0) return;
-  ReadThroughInterleaved(floatWork_, frames, uint32_t(format_.numChannels), channels, framesRead,
-                         [this](uint32_t n, float* out, uint32_t* got) { ReadFloatInterleaved(n, out, got); });
-}
-
-void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) {
-  *framesRead = 0;
-  CheckSynced("ReadInt16Deinterleaved", frames);
-  if (frames == 0) return;
-  ReadThroughInterleaved(int16Work_, frames, uint32_t(format_.numChannels), channels, framesRead,
-                         [this](uint32_t n, int16_t* out, uint32_t* got) { ReadInt16Interleaved(n, out, got); });
-}
-
-void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const {
-  chunks_.GetInfo(index, id, afterData);
-}
-
-void Decoder::ReadChunkData(uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
-  ReadFileRange(file_, offset, size, out);
-}
-
-void Decoder::ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) {
-  const Chunk* chunk = chunks_.At(index);
-  if (!chunk) return;
-  try {
-    ReadChunkData(chunk->offset, chunk->size, data);
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-}
-
 bool Decoder::FindChunk(uint32_t id) const { return chunks_.Find(id) != nullptr; }
-
-void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) { ReadChunkAt(chunks_.IndexOf(id), data); }
 
 bool Decoder::FindAppChunk(uint32_t signature) const { return appChunks_.Find(signature) != nullptr; }
 
@@ -338,20 +230,8 @@ void Decoder::ReadAppChunk(uint32_t signature, std::vector<uint8_t>& data) {
   try {
     ReadChunkData(c->offset, c->size, data);
   } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
+    RaiseFileError(e, __LINE__);
   }
-}
-
-void Decoder::GetMarkers(std::vector<Marker>& markers) {
-  markers.clear();
-  if (markers_.empty()) {
-    try {
-      ParseMarkers();
-    } catch (const Util::Exception::FileIO& e) {
-      throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-    }
-  }
-  for (const auto& m : markers_) markers.push_back(m.second);
 }
 
 void Decoder::ParseMarkers() {
@@ -413,15 +293,6 @@ void Decoder::ParseMarkers() {
       }
     }
     break;
-  }
-}
-
-void Decoder::Close() {
-  synced_ = false;
-  try {
-    file_.Close();
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
   }
 }
 

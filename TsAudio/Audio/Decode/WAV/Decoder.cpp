@@ -13,12 +13,6 @@ using Flags = Util::File::OpenFlags;
 uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t LE32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 uint32_t BE32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]); }
-
-String TextOf(const uint8_t* p, size_t n) {
-  size_t len = 0;
-  while (len < n && p[len] != 0) ++len;
-  return String(reinterpret_cast<const char*>(p), unsigned(len));
-}
 }  // namespace
 
 bool IsWAVHeader(const std::vector<uint8_t>& b) {
@@ -27,25 +21,7 @@ bool IsWAVHeader(const std::vector<uint8_t>& b) {
 
 namespace WAV {
 
-Decoder::Decoder(const Util::FilePath& path) : file_(path), path_(path.GetPathString()) {}
-
-Decoder::~Decoder() {
-  if (synced_) {
-    try {
-      Close();
-    } catch (const Exception::BadFormat&) {
-    }
-  }
-}
-
-void Decoder::Raise(const String& message, int line, int32_t code) const {
-  throw Exception::BadFormat(message, kSource, line, path_, code);
-}
-
-uint32_t Decoder::Remaining() const {
-  auto r = file_.GetRemaining();
-  return r.valid() ? uint32_t(std::min<uint64_t>(r.get(), 0xFFFFFFFFu)) : 0u;
-}
+Decoder::Decoder(const Util::FilePath& path) : ChunkedFileDecoder(path, kSource) {}
 
 bool Decoder::ReadChunkHeader(uint32_t& id, uint32_t& size) {
   uint8_t b[4];
@@ -58,23 +34,8 @@ bool Decoder::ReadChunkHeader(uint32_t& id, uint32_t& size) {
   return true;
 }
 
-StreamFormat Decoder::Sync() {
-  if (synced_) return format_;
-  try {
-    SyncFile();
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-  return format_;
-}
-
 void Decoder::SyncFile() {
-  position_ = length_ = 0;
-  dataOffset_.reset();
-  dataSize_.reset();
-  truncated_ = false;
-  chunks_.Clear();
-  markers_.clear();
+  ClearFileState();
   file_.Open(Flags::Read | Flags::Binary);
   if (Remaining() < 12) {
     auto size = file_.GetSize();
@@ -178,43 +139,6 @@ void Decoder::ParseFormat(uint32_t size) {
   format_ = f;
 }
 
-void Decoder::Seek(uint32_t frame) {
-  if (frame == position_) return;
-  if (!synced_) Raise(String("Seek to %1 when not sync'd").Arg(frame), __LINE__);
-  if (frame > length_) Raise(String("Seek to %1, total sample frames %2").Arg(frame).Arg(length_), __LINE__);
-  position_ = frame;
-  try {
-    file_.Seek(uint64_t(dataOffset_.get()) + uint64_t(frame) * format_.numChannels * format_.bytesPerSample);
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-}
-
-void Decoder::CheckSynced(const char* what, uint32_t frames) const {
-  if (!synced_) Raise(String("%1 %2 when not sync'd").Arg(what).Arg(frames), __LINE__);
-}
-
-uint32_t Decoder::ReadStored(uint32_t frames, uint32_t* framesRead, void* into) {
-  frames = std::min<uint32_t>(frames, uint32_t(GetRemaining()));
-  *framesRead = frames;
-  if (frames == 0) return 0;
-  const size_t frameSize = size_t(format_.numChannels) * format_.bytesPerSample;
-  const size_t bytes = frameSize * frames;
-  if (!into) {
-    raw_.resize(bytes);
-    into = raw_.data();
-  }
-  try {
-    file_.Seek(uint64_t(dataOffset_.get()) + uint64_t(position_) * frameSize);
-    file_.Read(into, uint32_t(bytes));
-  } catch (const Util::Exception::FileIO& e) {
-    *framesRead = 0;
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-  position_ += frames;
-  return frames;
-}
-
 void Decoder::ReadRawInterleaved(uint32_t frames, void* out, uint32_t* framesRead) {
   *framesRead = 0;
   CheckSynced("ReadRawInterleaved", frames);
@@ -310,59 +234,11 @@ void Decoder::ReadInt16Interleaved(uint32_t frames, int16_t* out, uint32_t* fram
   }
 }
 
-void Decoder::ReadFloatDeinterleaved(uint32_t frames, float** channels, uint32_t* framesRead) {
-  *framesRead = 0;
-  CheckSynced("ReadFloatDeinterleaved", frames);
-  if (frames == 0) return;
-  ReadThroughInterleaved(floatWork_, frames, uint32_t(format_.numChannels), channels, framesRead,
-                         [this](uint32_t n, float* out, uint32_t* got) { ReadFloatInterleaved(n, out, got); });
-}
-
-void Decoder::ReadInt16Deinterleaved(uint32_t frames, int16_t** channels, uint32_t* framesRead) {
-  *framesRead = 0;
-  CheckSynced("ReadInt16Deinterleaved", frames);
-  if (frames == 0) return;
-  ReadThroughInterleaved(int16Work_, frames, uint32_t(format_.numChannels), channels, framesRead,
-                         [this](uint32_t n, int16_t* out, uint32_t* got) { ReadInt16Interleaved(n, out, got); });
-}
-
-void Decoder::GetChunkInfo(uint32_t index, uint32_t* id, bool* afterData) const {
-  chunks_.GetInfo(index, id, afterData);
-}
-
-void Decoder::ReadChunkData(uint32_t offset, uint32_t size, std::vector<uint8_t>& out) {
-  ReadFileRange(file_, offset, size, out);
-}
-
-void Decoder::ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) {
-  const Chunk* chunk = chunks_.At(index);
-  if (!chunk) return;
-  try {
-    ReadChunkData(chunk->offset, chunk->size, data);
-  } catch (const Util::Exception::FileIO& e) {
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-}
-
 bool Decoder::FindChunk(uint32_t id) const { return synced_ && chunks_.Find(id) != nullptr; }
-
-void Decoder::ReadChunk(uint32_t id, std::vector<uint8_t>& data) { ReadChunkAt(chunks_.IndexOf(id), data); }
 
 void Decoder::GetOriginatorReference(String& out) const {
   if (!synced_) Raise("GetOriginatorReference %1 when not sync'd", __LINE__);
   out = bext_.size() >= 320 ? TextOf(bext_.data() + 288, 32) : String("");
-}
-
-void Decoder::GetMarkers(std::vector<Marker>& markers) {
-  markers.clear();
-  if (markers_.empty()) {
-    try {
-      ParseMarkers();
-    } catch (const Util::Exception::FileIO& e) {
-      throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-    }
-  }
-  for (const auto& m : markers_) markers.push_back(m.second);
 }
 
 void Decoder::ParseMarkers() {
@@ -407,16 +283,6 @@ void Decoder::ParseMarkers() {
     }
     break;
   }
-}
-
-void Decoder::Close() {
-  try {
-    file_.Close();
-  } catch (const Util::Exception::FileIO& e) {
-    synced_ = false;
-    throw Exception::BadFormat::FromFileIO(e, kSource, __LINE__, path_);
-  }
-  synced_ = false;
 }
 
 }  // namespace WAV
