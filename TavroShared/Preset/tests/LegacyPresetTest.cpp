@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "PluginCore/Preset/PresetFile.h"
 #include "TavroShared/Preset/LegacyPresetFileHandler.h"
+#include "TavroShared/Preset/tests/LegacyPresetFixture.h"
 #include "TavroShared/Preset/tests/PresetTestSupport.h"
 #include "TsBase/Util/Base64.h"
-#include "dsp/chain/PluginHosting.h"
-#include "dsp/element/tests/ElementTestSupport.h"
 
 using namespace PresetTest;
 
@@ -15,84 +12,8 @@ namespace {
 
 String S(const char* t) { return String(t); }
 
-// An element with the named float, bool and enum parameters (enums 0..3, default 0).
-class NamedElement : public DSP::ElementDispatcher {
- public:
-  NamedElement(DSP::ElementHost* host, const char* name, std::vector<std::string> floats,
-               std::vector<std::string> bools, std::vector<std::string> enums)
-      : ElementDispatcher(host, S(name), DSP::kChannelConfigStereo, 0, 0, 48000.0f, 1),
-        floats_(floats.size()), bools_(bools.size()), enums_(enums.size()) {
-    unsigned index = 0;
-    for (size_t i = 0; i < floats.size(); ++i)
-      registerFloatParam(index++, String(floats[i]), value_range<float>(-100000.0f, 100000.0f), 0.0f, &floats_[i]);
-    for (size_t i = 0; i < bools.size(); ++i) registerBoolParam(index++, String(bools[i]), false, &bools_[i]);
-    for (size_t i = 0; i < enums.size(); ++i)
-      registerEnumParam(index++, String(enums[i]), value_range<unsigned>(0, 3), 0, nullptr, &enums_[i]);
-    finishParamRegistration();
-  }
-
- private:
-  std::deque<float> floats_;
-  std::deque<bool> bools_;
-  std::deque<unsigned> enums_;
-};
-
-std::vector<std::string> DynEQNames(const char* what) {
-  std::vector<std::string> out;
-  for (const char* prefix : {"", "Aux: "})
-    for (int band = 1; band <= 6; ++band) out.push_back(std::string(prefix) + "Band " + std::to_string(band) + " " + what);
-  return out;
-}
-
-class TableInterface : public Preset::PresetDSPInterfaceBase {
- public:
-  explicit TableInterface(Preset::PresetMetadataBase* table) : PresetDSPInterfaceBase(table, false) {}
-  Preset::PresetElementTable GetElementTable() override { return elements; }
-  Preset::PresetElementTable elements;
-};
-
-class KnownPlugins : public DSP::PluginHostingLayer {
- public:
-  bool IsValidIdentity(const String& id) const override { return id == "AU:rvb1"; }
-  String GetPluginName(const String& id) const override { return id == "AU:rvb1" ? S("My Reverb") : S(""); }
-  std::vector<String> GetKnownPluginIdentities() const override { return {S("AU:rvb1")}; }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String&, float, DSP::ChannelConfig) override {
-    return nullptr;
-  }
-};
-
-// The application's categories over a few module elements.
-struct LegacyFixture {
-  LegacyFixture() : dsp(&table) {
-    for (const char* c : {"Global", "Meters", "EQ", "EQ2", "Maximizer", "Exciter", "Dynamics", "Imager", "DynamicEQ",
-                          "Plugin", "VintageLimiter", "VintageTape", "VintageEQ", "VintageCompressor"})
-      table.addCategory(S(c));
-    std::vector<std::string> dynFloats = DynEQNames("Frequency"), dynGains = DynEQNames("Gain");
-    dynFloats.insert(dynFloats.end(), dynGains.begin(), dynGains.end());
-    Add("Dynamic EQ", "DynamicEQ", std::make_shared<NamedElement>(&host, "Dynamic EQ", dynFloats, DynEQNames("Enable"),
-                                                                  std::vector<std::string>{}));
-    Add("Maximizer", "Maximizer",
-        std::make_shared<NamedElement>(&host, "Maximizer", std::vector<std::string>{"Character", "Threshold", "Margin"},
-                                       std::vector<std::string>{"Bypass", "Prevent Intersample Clipping"},
-                                       std::vector<std::string>{"Mode"}));
-    Add("Vintage Limiter", "VintageLimiter",
-        std::make_shared<NamedElement>(&host, "Vintage Limiter",
-                                       std::vector<std::string>{"Character", "Threshold", "Margin"},
-                                       std::vector<std::string>{"Bypass", "True Peak"}, std::vector<std::string>{}));
-    Add("Dynamics", "Dynamics",
-        std::make_shared<NamedElement>(&host, "Dynamics", std::vector<std::string>{}, std::vector<std::string>{},
-                                       std::vector<std::string>{"Mode", "Aux: Mode"}));
-    Add("Equalizer", "EQ",
-        std::make_shared<NamedElement>(&host, "Equalizer", std::vector<std::string>{"Band 1 Gain", "Band 2 Gain"},
-                                       std::vector<std::string>{}, std::vector<std::string>{}));
-    Add("ElementChain", "Global",
-        std::make_shared<NamedElement>(&host, "ElementChain", std::vector<std::string>{}, std::vector<std::string>{},
-                                       std::vector<std::string>{}));
-  }
-  void Add(const char* name, const char* category, std::shared_ptr<NamedElement> e) {
-    table.assignElementCategory(e.get(), S(name), S(category));
-    dsp.elements[S(name)] = e;
-  }
+// The chain, with the files read through it.
+struct LegacyFixture : LegacyChain {
   // Reads text as a whole-chain application file (with the plug-in layer) or as a module file.
   std::unique_ptr<Preset::PresetFile> Read(const std::string& text, Preset::PresetScope scope = {}) {
     WriteText(dir.File("legacy.xml"), text);
@@ -112,10 +33,6 @@ struct LegacyFixture {
   }
 
   TempFolder dir;
-  ElementTest::TestHost host;
-  Preset::PresetMetadataBase table;
-  TableInterface dsp;
-  KnownPlugins plugins;
 };
 
 std::string Doc(const char* root, int presetVer, int pluginVer, const std::string& body) {
