@@ -28,44 +28,14 @@
 #include "math/FFTPool.h"
 #include "tests/support/ArenaElementHost.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/HeapElementHost.h"
 #include "tests/support/LockCounter.h"
 
 namespace {
 
-class BenchHost : public DSP::ElementHost {
- public:
-  BenchHost() : mutex_(String("Bench Processing Mutex")), fftPool_(String("Bench FFTPool")) {}
-  void Reserve(unsigned) override {}
-  void* Allocate(unsigned bytes) override { return ::operator new(bytes); }
-  void Free(void* memory, unsigned) override { ::operator delete(memory); }
-  unsigned GetProcessingMemoryUsed() override { return 0; }
-  bool IsProcessing() override { return true; }
-  Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
-  void Notify(unsigned) override {}
-  bool IsOfflineMode() override { return false; }
-  bool IsNotProcessingThread() override { return false; }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
-  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
-  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
-  unsigned GetMaxBlockSize() override { return 4096; }
-  void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
-  IPP::FFTState_Float* GetFFT(unsigned order) override { return fftPool_.Get(order); }
-  Util::FFTPool* GetFFTPool() override { return &fftPool_; }
-  bool IsMeteringEnabled() override { return false; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
-
- private:
-  Atomic::CriticalSection mutex_;
-  Util::FFTPool fftPool_;
-};
 
 struct Setup {
-  BenchHost host;
+  TestSupport::HeapElementHost host{4096, false};
   std::vector<std::shared_ptr<DSP::Element>> elements;
   std::unique_ptr<DSP::ElementChainManager> chain;
   std::vector<std::vector<float>> data;

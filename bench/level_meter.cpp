@@ -10,10 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "TsBase/Util/CriticalSection.h"
-#include "dsp/element/ElementHost.h"
 #include "dsp/meters/LevelMeter.h"
-#include "math/FFTPool.h"
+#include "tests/support/HeapElementHost.h"
 
 namespace {
 
@@ -21,37 +19,6 @@ constexpr unsigned kRate = 48000;
 constexpr unsigned kFrames = 600 * kRate;
 constexpr unsigned kBlock = 512;
 
-class BenchHost : public DSP::ElementHost {
- public:
-  BenchHost() : mutex_(String("Bench Processing Mutex")), fftPool_(String("Bench FFTPool")) {}
-  void Reserve(unsigned) override {}
-  void* Allocate(unsigned bytes) override { return ::operator new(bytes); }
-  void Free(void* memory, unsigned) override { ::operator delete(memory); }
-  unsigned GetProcessingMemoryUsed() override { return 0; }
-  bool IsProcessing() override { return true; }
-  Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
-  void Notify(unsigned) override {}
-  bool IsOfflineMode() override { return false; }
-  bool IsNotProcessingThread() override { return false; }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
-  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
-  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
-  unsigned GetMaxBlockSize() override { return kBlock; }
-  void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
-  IPP::FFTState_Float* GetFFT(unsigned order) override { return fftPool_.Get(order); }
-  Util::FFTPool* GetFFTPool() override { return &fftPool_; }
-  bool IsMeteringEnabled() override { return true; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
-
- private:
-  Atomic::CriticalSection mutex_;
-  Util::FFTPool fftPool_;
-};
 
 // Programme-like audio: coloured noise whose level wanders by +-10 dB.
 struct Audio {
@@ -85,7 +52,7 @@ void BM_LevelMeterLoudnessTruePeak(benchmark::State& state) {
   double integrated = 0, range = 0, truePeak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    BenchHost host;
+    TestSupport::HeapElementHost host(kBlock);
     DSP::Meter::Level::Settings settings;
     settings.streamCount = 1;
     settings.countClips = true;

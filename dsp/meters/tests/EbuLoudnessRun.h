@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "TsBase/Util/CriticalSection.h"
-#include "dsp/element/ElementHost.h"
 #include "dsp/meters/LevelMeter.h"
 #include "dsp/meters/tests/EbuLoudnessCases.h"
-#include "math/FFTPool.h"
+#include "tests/support/HeapElementHost.h"
 
 namespace EbuCases {
 
@@ -62,40 +60,8 @@ inline int SourceChannel(Layout l, unsigned channel) {
   }
 }
 
-// A minimal host: the meter neither allocates nor needs an arena here.
-class EbuHost : public DSP::ElementHost {
- public:
-  explicit EbuHost(unsigned maxBlock)
-      : maxBlock_(maxBlock), mutex_(String("EbuHost Mutex")), fftPool_(String("EbuHost FFTPool")) {}
-  void Reserve(unsigned) override {}
-  void* Allocate(unsigned bytes) override { return ::operator new(bytes); }
-  void Free(void* memory, unsigned) override { ::operator delete(memory); }
-  unsigned GetProcessingMemoryUsed() override { return 0; }
-  bool IsProcessing() override { return true; }
-  Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
-  void Notify(unsigned) override {}
-  bool IsOfflineMode() override { return false; }
-  bool IsNotProcessingThread() override { return false; }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
-  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
-  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
-  unsigned GetMaxBlockSize() override { return maxBlock_; }
-  void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
-  IPP::FFTState_Float* GetFFT(unsigned order) override { return fftPool_.Get(order); }
-  Util::FFTPool* GetFFTPool() override { return &fftPool_; }
-  bool IsMeteringEnabled() override { return true; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
-
- private:
-  unsigned maxBlock_;
-  Atomic::CriticalSection mutex_;
-  Util::FFTPool fftPool_;
-};
+// The meter neither allocates nor needs an arena here.
+using EbuHost = TestSupport::HeapElementHost;
 
 struct Outcome {
   std::string what;  // case, reading, layout, rate, block
