@@ -13,8 +13,11 @@
 
 #include "math/FFTPool.h"
 #include "math/IPPFFT.h"
+#include "math/tests/FFTOps.h"
 #include "tests/support/HeapCounter.h"
 
+using FFTTest::Ops;
+using FFTTest::StateHolder;
 using TestSupport::HeapCounter;
 
 namespace {
@@ -110,88 +113,6 @@ void CheckPlacements(const char* kind, uint32_t order, const std::vector<T>& inp
   }
 }
 
-template <typename T>
-struct Real;
-template <>
-struct Real<float> {
-  using State = IPP::FFTState_Float;
-  static void Init(State** s, uint32_t o) { IPP::FFTInitAlloc_R_32f(s, o); }
-  static void Free(State* s) { IPP::FFTFree_R_32f(s); }
-  static void Fwd(const float* a, float* b, State* s) { IPP::FFTFwd_RToCCS_32f(a, b, s); }
-  static void Inv(const float* a, float* b, State* s) { IPP::FFTInv_CCSToR_32f(a, b, s); }
-};
-template <>
-struct Real<double> {
-  using State = IPP::FFTState_Double;
-  static void Init(State** s, uint32_t o) { IPP::FFTInitAlloc_R_64f(s, o); }
-  static void Free(State* s) { IPP::FFTFree_R_64f(s); }
-  static void Fwd(const double* a, double* b, State* s) { IPP::FFTFwd_RToCCS_64f(a, b, s); }
-  static void Inv(const double* a, double* b, State* s) { IPP::FFTInv_CCSToR_64f(a, b, s); }
-};
-
-template <typename T>
-struct Interleaved;
-template <>
-struct Interleaved<float> {
-  using State = IPP::FFTState_Complex_Float_Interleaved;
-  using C = IPP::Complex_Float;
-  static void Init(State** s, uint32_t o) { IPP::FFTInitAlloc_C_32fc(s, o); }
-  static void Free(State* s) { IPP::FFTFree_C_32fc(s); }
-  static void Fwd(const float* a, float* b, State* s) {
-    IPP::FFTFwd_CToC_32fc(reinterpret_cast<const C*>(a), reinterpret_cast<C*>(b), s);
-  }
-  static void Inv(const float* a, float* b, State* s) {
-    IPP::FFTInv_CToC_32fc(reinterpret_cast<const C*>(a), reinterpret_cast<C*>(b), s);
-  }
-};
-template <>
-struct Interleaved<double> {
-  using State = IPP::FFTState_Complex_Double_Interleaved;
-  using C = IPP::Complex_Double;
-  static void Init(State** s, uint32_t o) { IPP::FFTInitAlloc_C_64fc(s, o); }
-  static void Free(State* s) { IPP::FFTFree_C_64fc(s); }
-  static void Fwd(const double* a, double* b, State* s) {
-    IPP::FFTFwd_CToC_64fc(reinterpret_cast<const C*>(a), reinterpret_cast<C*>(b), s);
-  }
-  static void Inv(const double* a, double* b, State* s) {
-    IPP::FFTInv_CToC_64fc(reinterpret_cast<const C*>(a), reinterpret_cast<C*>(b), s);
-  }
-};
-
-template <typename T>
-struct Split;
-template <>
-struct Split<float> {
-  using State = IPP::FFTState_Complex_Float_Deinterleaved;
-  static void Init(State** s, uint32_t o) { IPP::FFTInitAlloc_C_32f(s, o); }
-  static void Free(State* s) { IPP::FFTFree_C_32f(s); }
-  static void Fwd(const float* ar, const float* ai, float* br, float* bi, State* s) {
-    IPP::FFTFwd_CToC_32f(ar, ai, br, bi, s);
-  }
-  static void Inv(const float* ar, const float* ai, float* br, float* bi, State* s) {
-    IPP::FFTInv_CToC_32f(ar, ai, br, bi, s);
-  }
-};
-template <>
-struct Split<double> {
-  using State = IPP::FFTState_Complex_Double_Deinterleaved;
-  static void Init(State** s, uint32_t o) { IPP::FFTInitAlloc_C_64f(s, o); }
-  static void Free(State* s) { IPP::FFTFree_C_64f(s); }
-  static void Fwd(const double* ar, const double* ai, double* br, double* bi, State* s) {
-    IPP::FFTFwd_CToC_64f(ar, ai, br, bi, s);
-  }
-  static void Inv(const double* ar, const double* ai, double* br, double* bi, State* s) {
-    IPP::FFTInv_CToC_64f(ar, ai, br, bi, s);
-  }
-};
-
-template <typename Ops>
-struct State {
-  typename Ops::State* s = nullptr;
-  explicit State(uint32_t order) { Ops::Init(&s, order); }
-  ~State() { Ops::Free(s); }
-};
-
 // The plain out-of-place result of `transform`, on aligned separate arrays.
 template <typename T, typename Transform>
 std::vector<T> Plain(const std::vector<T>& input, size_t outputs, Transform transform) {
@@ -204,10 +125,10 @@ std::vector<T> Plain(const std::vector<T>& input, size_t outputs, Transform tran
 template <typename T>
 void CheckReal(uint32_t order) {
   const uint32_t n = 1u << order;
-  State<Real<T>> st(order);
+  StateHolder<typename Ops<T>::Real, T> st(order);
   ASSERT_NE(st.s, nullptr) << n;
-  auto fwd = [&](const T* src, T* dst) { Real<T>::Fwd(src, dst, st.s); };
-  auto inv = [&](const T* src, T* dst) { Real<T>::Inv(src, dst, st.s); };
+  auto fwd = [&](const T* src, T* dst) { Ops<T>::Fwd(src, dst, st.s); };
+  auto inv = [&](const T* src, T* dst) { Ops<T>::Inv(src, dst, st.s); };
   const std::vector<T> x = Random<T>(n, order);
   const std::vector<T> spectrum = Plain(x, n + 2, fwd);
   const std::vector<T> back = Plain(spectrum, n, inv);
@@ -227,10 +148,10 @@ void CheckReal(uint32_t order) {
 template <typename T>
 void CheckInterleaved(uint32_t order) {
   const uint32_t n = 1u << order;
-  State<Interleaved<T>> st(order);
+  StateHolder<typename Ops<T>::CI, T> st(order);
   ASSERT_NE(st.s, nullptr) << n;
-  auto fwd = [&](const T* src, T* dst) { Interleaved<T>::Fwd(src, dst, st.s); };
-  auto inv = [&](const T* src, T* dst) { Interleaved<T>::Inv(src, dst, st.s); };
+  auto fwd = [&](const T* src, T* dst) { Ops<T>::Fwd(src, dst, st.s); };
+  auto inv = [&](const T* src, T* dst) { Ops<T>::Inv(src, dst, st.s); };
   const std::vector<T> x = Random<T>(2 * n, order + 100);
   const std::vector<T> spectrum = Plain(x, 2 * n, fwd);
   const std::vector<T> back = Plain(spectrum, 2 * n, inv);
@@ -251,16 +172,16 @@ void CheckInterleaved(uint32_t order) {
 template <typename T>
 void CheckSplit(uint32_t order) {
   const uint32_t n = 1u << order;
-  State<Split<T>> st(order);
+  StateHolder<typename Ops<T>::CS, T> st(order);
   ASSERT_NE(st.s, nullptr) << n;
   const std::vector<T> re = Random<T>(n, order + 200), im = Random<T>(n, order + 300);
   // Plain: one block [re | im] per side, as the plans were made.
   Buffer<T> a(2 * n), b(2 * n);
   std::copy(re.begin(), re.end(), a.p);
   std::copy(im.begin(), im.end(), a.p + n);
-  Split<T>::Fwd(a.p, a.p + n, b.p, b.p + n, st.s);
+  Ops<T>::Fwd(a.p, a.p + n, b.p, b.p + n, st.s);
   const std::vector<T> sr(b.p, b.p + n), si(b.p + n, b.p + 2 * n);
-  Split<T>::Inv(b.p, b.p + n, a.p, a.p + n, st.s);
+  Ops<T>::Inv(b.p, b.p + n, a.p, a.p + n, st.s);
   const std::vector<T> br(a.p, a.p + n), bi(a.p + n, a.p + 2 * n);
   if (CheckedAgainstDirectDft(order)) {
     std::vector<std::complex<double>> xc(n);
@@ -308,9 +229,9 @@ void CheckSplit(uint32_t order) {
       std::copy(inIm.begin(), inIm.end(), pi);
       HeapCounter::Begin();
       if (inverse)
-        Split<T>::Inv(pr, pi, qr, qi, st.s);
+        Ops<T>::Inv(pr, pi, qr, qi, st.s);
       else
-        Split<T>::Fwd(pr, pi, qr, qi, st.s);
+        Ops<T>::Fwd(pr, pi, qr, qi, st.s);
       EXPECT_EQ(HeapCounter::End(), 0u) << (inverse ? "split inverse, " : "split forward, ") << l.what << ", " << n
                                         << " points";
       for (uint32_t i = 0; i < n; ++i)
