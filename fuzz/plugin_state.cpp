@@ -11,18 +11,14 @@
 
 #include "PluginCore/PluginInterface.h"
 #include "fuzz/FuzzSupport.h"
+#include "tests/support/HostApplicationInfo.h"
 
 namespace {
 
 int32_t HostCallback(int32_t magic, uint32_t op, uint32_t, uint64_t, void* block) {
   if (magic != kPluginInterfaceMagic) return 1;
-  if (op == kHostApplicationInfo && block) {
-    auto* info = static_cast<HostApplicationInfo*>(block);
-    static const char kName[] = "Fuzz Host";
-    info->name = kName;
-    info->nameLength = sizeof kName - 1;
-    info->version = 1.0f;
-  }
+  static const char kName[] = "Fuzz Host";
+  if (op == kHostApplicationInfo && block) TestSupport::AnswerHostApplicationInfo(block, kName);
   return 0;
 }
 

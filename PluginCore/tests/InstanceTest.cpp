@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PluginTestSupport.h"
+#include "tests/support/PluginStateRequests.h"
 
 using namespace PluginTest;
 
@@ -235,22 +236,7 @@ TEST(PluginState, BlocksThatHoldNoStateFailThroughTheEntryAndChangeNothing) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    PluginStateRequest restore{};
-    restore.subOperation = 3;
-    restore.data = uint64_t(uintptr_t(c.block.data()));
-    restore.size = c.block.size();
-    restore.version = 7000;
-    EXPECT_EQ(Call(31, 1, i.core, &restore), kPluginDone);
-    EXPECT_EQ(restore.failed, 1u);
-    PluginStateRequest compare{};
-    compare.subOperation = 4;
-    compare.data = restore.data;
-    compare.size = restore.size;
-    compare.tolerance = 0.001f;
-    compare.answer = 1;
-    EXPECT_EQ(Call(31, 1, i.core, &compare), kPluginDone);
-    EXPECT_EQ(compare.failed, 1u);
-    EXPECT_EQ(compare.answer, 0u);
+    TestSupport::ExpectStateBlockRefused(c.block, [&](PluginStateRequest* r) { return Call(31, 1, i.core, r); });
     EXPECT_FLOAT_EQ(GetParam(i, 1, 0), 2.5f);
     EXPECT_FLOAT_EQ(GetParam(i, 1, 1), 3.0f);
     EXPECT_EQ(SaveState(i), before);

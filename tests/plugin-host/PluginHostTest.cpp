@@ -17,7 +17,9 @@
 
 #include "PluginCore/PluginInterface.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/HostApplicationInfo.h"
 #include "tests/support/LockCounter.h"
+#include "tests/support/PluginStateRequests.h"
 #include "tests/support/ProcessingThread.h"
 
 using TestSupport::HeapCounter;
@@ -69,13 +71,8 @@ struct Host {
     if (magic != kPluginInterfaceMagic) return 1;
     ++self->calls;
     if (op == kHostLatencyChanged) self->latency = *static_cast<uint32_t*>(block);
-    if (op == kHostApplicationInfo) {
-      auto* info = static_cast<HostApplicationInfo*>(block);
-      static const char kName[] = "Tavro Test Host";
-      info->name = kName;
-      info->nameLength = sizeof kName - 1;
-      info->version = 1.0f;
-    }
+    static const char kName[] = "Tavro Test Host";
+    if (op == kHostApplicationInfo) TestSupport::AnswerHostApplicationInfo(block, kName);
     return 0;
   }
 };
@@ -423,21 +420,7 @@ TEST(PluginHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    PluginStateRequest restore{};
-    restore.subOperation = 3;
-    restore.data = uint64_t(uintptr_t(c.block.data()));
-    restore.size = c.block.size();
-    restore.version = 7000;
-    EXPECT_EQ(Call(31, 1, i.core, &restore), kPluginDone);
-    EXPECT_EQ(restore.failed, 1u);
-    PluginStateRequest compare = restore;
-    compare.subOperation = 4;
-    compare.failed = 0;
-    compare.answer = 1;
-    compare.tolerance = 0.001f;
-    EXPECT_EQ(Call(31, 1, i.core, &compare), kPluginDone);
-    EXPECT_EQ(compare.failed, 1u);
-    EXPECT_EQ(compare.answer, 0u);
+    TestSupport::ExpectStateBlockRefused(c.block, [&](PluginStateRequest* r) { return Call(31, 1, i.core, r); });
     EXPECT_FLOAT_EQ(i.Get(params["EQ Band 4 Gain"]), 2.0f);
     EXPECT_EQ(i.Save(), before);
   }
