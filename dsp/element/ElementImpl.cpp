@@ -8,6 +8,7 @@
 #include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/BusAdapter.h"
 #include "dsp/element/BypassCrossfade.h"
+#include "dsp/element/CrossfadeDelayLine.h"
 
 namespace DSP {
 
@@ -19,95 +20,6 @@ const unsigned kFifoSlots = 512;
 
 unsigned FadeLengthRounded(float rate) { return static_cast<unsigned>(std::lround(rate * 0.01)); }
 unsigned FadeLengthTruncated(float rate) { return static_cast<unsigned>(rate * 0.01); }
-
-// Delays the dry copy of one channel by the element's latency; a change of
-// delay glides over 127 samples.
-class DryDelayLine {
- public:
-  explicit DryDelayLine(unsigned maxLatency)
-      : buffer_(maxLatency + 1, 0.0f), oldRead_(static_cast<unsigned>(buffer_.size())) {}
-
-  unsigned Size() const { return static_cast<unsigned>(buffer_.size()); }
-  unsigned CurrentDelay() const {
-    if (changePending_) return pendingDelay_;
-    return (write_ + Size() - read_) % Size();
-  }
-
-  void SetTarget(unsigned target) {
-    if (CurrentDelay() == target || target >= Size()) return;
-    if (oldRead_ == Size()) {
-      read_ = (write_ + Size() - target) % Size();
-    } else {
-      pendingDelay_ = target;
-      changePending_ = true;
-    }
-  }
-
-  void Run(float* x, unsigned n) {
-    const unsigned size = Size();
-    if (changePending_ && !retuning_) StartRetune();
-    if (!retuning_) {
-      for (unsigned i = 0; i < n; ++i) {
-        buffer_[write_] = x[i];
-        x[i] = buffer_[read_];
-        write_ = (write_ + 1) % size;
-        read_ = (read_ + 1) % size;
-      }
-      oldRead_ = (oldRead_ + n) % size;
-      return;
-    }
-    for (unsigned i = 0; i < n; ++i) {
-      if (!retuning_ && changePending_) StartRetune();
-      buffer_[write_] = x[i];
-      if (retuning_) {
-        x[i] = buffer_[read_] * fade_ + buffer_[oldRead_] * (1.0f - fade_);
-      } else {
-        x[i] = buffer_[read_];
-      }
-      write_ = (write_ + 1) % size;
-      read_ = (read_ + 1) % size;
-      oldRead_ = (oldRead_ + 1) % size;
-      if (retuning_) {
-        fade_ += kFadeStep;
-        if (fade_ >= 1.0f) {
-          retuning_ = false;
-          fade_ = 0.0f;
-        }
-      }
-    }
-  }
-
-  void Reset() {
-    const unsigned delay = CurrentDelay();
-    std::fill(buffer_.begin(), buffer_.end(), 0.0f);
-    fade_ = 0.0f;
-    changePending_ = false;
-    retuning_ = false;
-    write_ = 0;
-    read_ = delay ? Size() - delay : 0;
-    oldRead_ = Size();
-  }
-
- private:
-  static constexpr float kFadeStep = 1.0f / 128.0f;
-
-  void StartRetune() {
-    oldRead_ = read_;
-    read_ = (write_ + Size() - pendingDelay_) % Size();
-    fade_ = kFadeStep;
-    retuning_ = true;
-    changePending_ = false;
-  }
-
-  std::vector<float> buffer_;
-  float fade_ = 0.0f;
-  unsigned pendingDelay_ = 0;
-  bool changePending_ = false;
-  bool retuning_ = false;
-  unsigned write_ = 0;
-  unsigned read_ = 0;
-  unsigned oldRead_;
-};
 
 // Sets the paused flag on the processing side.
 class PauseDSPCommandQueueCommand : public DSPCommand {
@@ -174,7 +86,8 @@ struct ElementImpl::State {
   std::atomic<unsigned> heldBackDrains{0};
   std::atomic<unsigned> passedThroughBlocks{0};
   bool crossfadeEnabled = false;
-  std::vector<std::vector<DryDelayLine>> dryLines;
+  // Per bus and channel: the dry copy delayed by the element's latency.
+  std::vector<std::vector<CrossfadeDelayLine>> dryLines;
   std::unique_ptr<BypassCrossfade> crossfader;
   bool lastActive = true;
   ElementImpl* owner = nullptr;
@@ -593,14 +506,14 @@ void ElementImpl::ProcessBus(unsigned bus, unsigned frames, float** channels) {
 void ElementImpl::PrepareDryPath(unsigned bus, unsigned frames, float** channels, float* dry, float** dryTable) {
   State& s = *state_;
   const unsigned target = GetLatency(kDSPThread);
-  std::vector<DryDelayLine>& lines = s.dryLines[bus];
+  std::vector<CrossfadeDelayLine>& lines = s.dryLines[bus];
   for (unsigned i = 0; i < s.channels; ++i) {
     float* copy = dry + static_cast<size_t>(i) * frames;
     if (channels[i]) std::memcpy(copy, channels[i], frames * sizeof(float));
     else std::memset(copy, 0, frames * sizeof(float));
     dryTable[i] = copy;
     if (i < lines.size()) {
-      lines[i].SetTarget(target);
+      lines[i].SetDelay(target);
       lines[i].Run(copy, frames);
     }
   }
@@ -700,7 +613,7 @@ void ElementImpl::BuildDryLines() {
   const unsigned maxLatency = GetMaxLatency();
   for (auto& bus : s.dryLines) {
     bus.clear();
-    for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency);
+    for (unsigned c = 0; c < s.channels; ++c) bus.emplace_back(maxLatency + 1);
   }
 }
 

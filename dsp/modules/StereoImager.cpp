@@ -6,43 +6,6 @@
 namespace DSP {
 namespace Imager {
 
-ImagerDelayLine::ImagerDelayLine(int room) : buffer_(size_t(std::max(room, 1)), 0.0f), room_(std::max(room, 1)) {}
-
-void ImagerDelayLine::SetDelay(int n) {
-  if (n < 0 || n >= room_) return;
-  if (!started_) {
-    delay_ = target_ = n;
-    fade_ = 0;
-    return;
-  }
-  if (fade_ > 0) delay_ = target_;  // a running fade completes at once
-  target_ = n;
-  fade_ = n == delay_ ? 0 : 1;
-}
-
-float ImagerDelayLine::Process(float x) {
-  started_ = true;
-  buffer_[size_t(write_)] = x;
-  float y = Read(delay_);
-  if (fade_ > 0) {
-    const float t = float(fade_) / float(kFadeLength);
-    y = y + (Read(target_) - y) * t;
-    if (++fade_ > kFadeLength) {
-      delay_ = target_;
-      fade_ = 0;
-    }
-  }
-  write_ = write_ + 1 == room_ ? 0 : write_ + 1;
-  return y;
-}
-
-void ImagerDelayLine::Reset() {
-  delay_ = target_;
-  fade_ = 0;
-  std::fill(buffer_.begin(), buffer_.end(), 0.0f);
-  write_ = 0;
-}
-
 namespace {
 const char* const kConfigurationLabels[] = {"Scale Width", nullptr};
 const char* const kMeterViewLabels[] = {"Mini-Spectrum", "Stereo Width", "Ticker-Tape Correlation", nullptr};
@@ -55,13 +18,13 @@ Imager::Imager(ElementHost* host, ChannelConfig config, bool defaultBypass, unsi
       bandCount_(std::min(std::max(bandCount, 1u), kMaxBands)),
       bands_(bandCount_) {
   const unsigned channels = GetNumChannels();
-  const int room = int(sampleRate * 0.03f + 0.5f) + 2;
-  for (unsigned i = 0; i < bandCount_ * channels; ++i) delayLines_.push_back(std::make_shared<ImagerDelayLine>(room));
+  const unsigned room = unsigned(sampleRate * 0.03f + 0.5f) + 2;
+  for (unsigned i = 0; i < bandCount_ * channels; ++i) delayLines_.push_back(std::make_shared<CrossfadeDelayLine>(room));
   averageLL_.Init(bandCount_, 0.2f, sampleRate, 0.0);
   averageRR_.Init(bandCount_, 0.2f, sampleRate, 0.0);
   averageLR_.Init(bandCount_, 0.2f, sampleRate, 0.0);
-  const int stereoRoom = int(sampleRate * 0.02f + 0.5f) + 1;
-  for (unsigned b = 0; b < bandCount_; ++b) stereoizerLines_.push_back(std::make_shared<ImagerDelayLine>(stereoRoom));
+  const unsigned stereoRoom = unsigned(sampleRate * 0.02f + 0.5f) + 1;
+  for (unsigned b = 0; b < bandCount_; ++b) stereoizerLines_.push_back(std::make_shared<CrossfadeDelayLine>(stereoRoom));
 
   registerFloatParam(kModuleAmount, String("Module Amount"), {0.0f, 200.0f}, 100.0f, &moduleAmount_,
                      [this](float) { UpdateAll(); });
@@ -102,10 +65,10 @@ void Imager::UpdateDelay(unsigned b) {
   bands_[b].delaySamples = n;
   const unsigned channels = GetNumChannels();
   if (channels != 2) return;
-  ImagerDelayLine& left = *delayLines_[b * channels];
-  ImagerDelayLine& right = *delayLines_[b * channels + 1];
-  left.SetDelay(raw < 0.0f ? n : 0);
-  right.SetDelay(raw < 0.0f ? 0 : n);
+  CrossfadeDelayLine& left = *delayLines_[b * channels];
+  CrossfadeDelayLine& right = *delayLines_[b * channels + 1];
+  left.SetDelay(raw < 0.0f ? unsigned(n) : 0u);
+  right.SetDelay(raw < 0.0f ? 0u : unsigned(n));
 }
 
 void Imager::UpdateAll() {
@@ -116,8 +79,8 @@ void Imager::UpdateAll() {
 }
 
 void Imager::UpdateStereoizerDelay() {
-  const int n = int(std::lround(double(GetSampleRate()) * stereoizerDelay_ * 0.001));
-  for (auto& line : stereoizerLines_) line->SetDelay(n);
+  const long n = std::lround(double(GetSampleRate()) * stereoizerDelay_ * 0.001);
+  for (auto& line : stereoizerLines_) line->SetDelay(n < 0 ? 0u : unsigned(n));
 }
 
 void Imager::ClearAverages() {
@@ -146,9 +109,9 @@ void Imager::ProcessDSP(unsigned frames, float** channels) {
   if (GetNumChannels() != 2 || !IsActive(kDSPThread) || currentBand_ >= bandCount_) return;
   const unsigned b = currentBand_;
   const float w = bands_[b].factor;
-  ImagerDelayLine& leftLine = *delayLines_[b * 2];
-  ImagerDelayLine& rightLine = *delayLines_[b * 2 + 1];
-  ImagerDelayLine& stereoizer = *stereoizerLines_[b];
+  CrossfadeDelayLine& leftLine = *delayLines_[b * 2];
+  CrossfadeDelayLine& rightLine = *delayLines_[b * 2 + 1];
+  CrossfadeDelayLine& stereoizer = *stereoizerLines_[b];
   double& pLL = averageLL_[b].state;
   double& pRR = averageRR_[b].state;
   double& pLR = averageLR_[b].state;

@@ -4,38 +4,11 @@
 #include <vector>
 
 #include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/element/CrossfadeDelayLine.h"
 #include "dsp/element/ElementDispatcher.h"
 
 namespace DSP {
 namespace Imager {
-
-// Delay line whose delay changes by a 128-sample crossfade once audio has
-// passed; before that a new delay takes effect at once.
-class ImagerDelayLine {
- public:
-  static constexpr int kFadeLength = 128;
-
-  explicit ImagerDelayLine(int room);
-
-  // Ignored when n is not below the room.
-  void SetDelay(int n);
-  float Process(float x);
-  // Contents zeroed; a pending delay takes effect; a running fade ends.
-  void Reset();
-  int GetDelay() const { return delay_; }
-  int GetRoom() const { return room_; }
-
- private:
-  float Read(int delay) const { return buffer_[size_t((write_ - delay + room_) % room_)]; }
-
-  std::vector<float> buffer_;
-  int room_;
-  int write_ = 0;
-  int delay_ = 0;
-  int target_ = 0;
-  int fade_ = 0;  // samples into a running crossfade; 0 when none
-  bool started_ = false;
-};
 
 // Four-band stereo width, band delays, antiphase prevention and stereoizer.
 // Each band is one bus; the multiband wrapper calls one bus per band.
@@ -93,9 +66,9 @@ class Imager : public ElementDispatcher, public MultibandParamMapper {
   unsigned currentBand_ = 0;
   unsigned bandCount_;
   std::vector<Band> bands_;
-  std::vector<std::shared_ptr<ImagerDelayLine>> delayLines_;
+  std::vector<std::shared_ptr<CrossfadeDelayLine>> delayLines_;
   RunningExps<double> averageLL_, averageRR_, averageLR_;
-  std::vector<std::shared_ptr<ImagerDelayLine>> stereoizerLines_;
+  std::vector<std::shared_ptr<CrossfadeDelayLine>> stereoizerLines_;
 };
 
 }  // namespace Imager

@@ -128,6 +128,50 @@ TEST_F(ImagerTest, DelayChangeWhileRunningCrossfadesWithin128Samples) {
   EXPECT_GT(std::fabs(out.r[64] - second.r[64]), 0.0f);
 }
 
+// A change asked for while a crossfade runs waits for it: 1 ms, then 2 ms
+// 64 samples later, blends 0 -> 48 samples over 127 samples and then
+// 48 -> 96 samples over the next 127.
+TEST_F(ImagerTest, DelayChangeDuringACrossfadeWaitsForIt) {
+  Im im(&host, kChannelConfigStereo, false, 4, 48000.0f);
+  const size_t start = 4800;
+  const Stereo first{std::vector<float>(in.l.begin(), in.l.begin() + start),
+                     std::vector<float>(in.r.begin(), in.r.begin() + start)};
+  const Stereo early{std::vector<float>(in.l.begin() + start, in.l.begin() + start + 64),
+                     std::vector<float>(in.r.begin() + start, in.r.begin() + start + 64)};
+  const Stereo late{std::vector<float>(in.l.begin() + start + 64, in.l.end()),
+                    std::vector<float>(in.r.begin() + start + 64, in.r.end())};
+  RunImager(host, im, first);
+  im.SetFloatParam(kDSPThread, im.DelayParam(0), 1.0f);
+  Stereo out = RunImager(host, im, early);
+  im.SetFloatParam(kDSPThread, im.DelayParam(0), 2.0f);
+  const Stereo rest = RunImager(host, im, late);
+  out.r.insert(out.r.end(), rest.r.begin(), rest.r.end());
+  const auto x = [&](size_t k, size_t delay) { return in.r[start + k - delay]; };
+  for (size_t k = 0; k < 400; ++k) {
+    float expected;
+    if (k < 127) {
+      const float f = float(k + 1) / 128.0f;
+      expected = x(k, 48) * f + x(k, 0) * (1.0f - f);
+    } else if (k < 254) {
+      const float f = float(k - 126) / 128.0f;
+      expected = x(k, 96) * f + x(k, 48) * (1.0f - f);
+    } else {
+      expected = x(k, 96);
+    }
+    ASSERT_NEAR(out.r[k], expected, 1e-6f) << k;
+  }
+}
+
+// After a reset the line has not run: the next change applies at once.
+TEST_F(ImagerTest, DelayChangeAfterAResetAppliesAtOnce) {
+  Im im(&host, kChannelConfigStereo, false, 4, 48000.0f);
+  RunImager(host, im, in);
+  im.Reset();
+  im.SetFloatParam(kDSPThread, im.DelayParam(0), 1.0f);
+  const Stereo out = RunImager(host, im, in);
+  for (size_t i = 0; i < in.r.size(); ++i) ASSERT_NEAR(out.r[i], i >= 48 ? in.r[i - 48] : 0.0f, 1e-6f) << i;
+}
+
 TEST_F(ImagerTest, PreventAntiphaseCapsTheSideGain) {
   struct Case {
     double correlation;

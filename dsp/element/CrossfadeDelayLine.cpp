@@ -1,0 +1,78 @@
+#include "dsp/element/CrossfadeDelayLine.h"
+
+#include <algorithm>
+
+namespace DSP {
+
+CrossfadeDelayLine::CrossfadeDelayLine(unsigned room)
+    : buffer_(std::max(room, 1u), 0.0f), oldRead_(static_cast<unsigned>(buffer_.size())) {}
+
+unsigned CrossfadeDelayLine::GetDelay() const {
+  if (changePending_) return pendingDelay_;
+  return (write_ + GetRoom() - read_) % GetRoom();
+}
+
+void CrossfadeDelayLine::SetDelay(unsigned delay) {
+  if (GetDelay() == delay || delay >= GetRoom()) return;
+  if (oldRead_ == GetRoom()) {
+    read_ = (write_ + GetRoom() - delay) % GetRoom();
+  } else {
+    pendingDelay_ = delay;
+    changePending_ = true;
+  }
+}
+
+void CrossfadeDelayLine::Run(float* x, unsigned n) {
+  const unsigned size = GetRoom();
+  if (changePending_ && !retuning_) StartRetune();
+  if (!retuning_) {
+    for (unsigned i = 0; i < n; ++i) {
+      buffer_[write_] = x[i];
+      x[i] = buffer_[read_];
+      write_ = (write_ + 1) % size;
+      read_ = (read_ + 1) % size;
+    }
+    oldRead_ = (oldRead_ + n) % size;
+    return;
+  }
+  for (unsigned i = 0; i < n; ++i) {
+    if (!retuning_ && changePending_) StartRetune();
+    buffer_[write_] = x[i];
+    if (retuning_) {
+      x[i] = buffer_[read_] * fade_ + buffer_[oldRead_] * (1.0f - fade_);
+    } else {
+      x[i] = buffer_[read_];
+    }
+    write_ = (write_ + 1) % size;
+    read_ = (read_ + 1) % size;
+    oldRead_ = (oldRead_ + 1) % size;
+    if (retuning_) {
+      fade_ += kFadeStep;
+      if (fade_ >= 1.0f) {
+        retuning_ = false;
+        fade_ = 0.0f;
+      }
+    }
+  }
+}
+
+void CrossfadeDelayLine::Reset() {
+  const unsigned delay = GetDelay();
+  std::fill(buffer_.begin(), buffer_.end(), 0.0f);
+  fade_ = 0.0f;
+  changePending_ = false;
+  retuning_ = false;
+  write_ = 0;
+  read_ = delay ? GetRoom() - delay : 0;
+  oldRead_ = GetRoom();
+}
+
+void CrossfadeDelayLine::StartRetune() {
+  oldRead_ = read_;
+  read_ = (write_ + GetRoom() - pendingDelay_) % GetRoom();
+  fade_ = kFadeStep;
+  retuning_ = true;
+  changePending_ = false;
+}
+
+}  // namespace DSP

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <vector>
+
+namespace DSP {
+
+// Delays one channel by a whole number of samples, in place, within a room
+// fixed at construction. Until the line has run (from construction and after
+// Reset) a new delay takes effect at once; afterwards the next sample starts
+// a crossfade from the old read position to the new one in steps of 1/128,
+// and a change asked for while one runs waits for it to end (the latest one
+// counts). Allocation-free after construction.
+class CrossfadeDelayLine {
+ public:
+  explicit CrossfadeDelayLine(unsigned room);
+
+  unsigned GetRoom() const { return static_cast<unsigned>(buffer_.size()); }
+  // The delay in use, or the pending one.
+  unsigned GetDelay() const;
+  // Ignored when delay is not below the room.
+  void SetDelay(unsigned delay);
+  void Run(float* x, unsigned n);
+  float Process(float x) {
+    Run(&x, 1);
+    return x;
+  }
+  // Contents zeroed and the fade ended; the delay (the pending one when there
+  // is one) stays, and the line counts as not run.
+  void Reset();
+
+ private:
+  static constexpr float kFadeStep = 1.0f / 128.0f;
+
+  void StartRetune();
+
+  std::vector<float> buffer_;
+  float fade_ = 0.0f;
+  unsigned pendingDelay_ = 0;
+  bool changePending_ = false;
+  bool retuning_ = false;
+  unsigned write_ = 0;
+  unsigned read_ = 0;
+  // Equal to the room while the line has not run.
+  unsigned oldRead_;
+};
+
+}  // namespace DSP
