@@ -17,6 +17,7 @@
 #include "tests/support/HeapCounter.h"
 
 using FFTTest::Ops;
+using FFTTest::RandomValues;
 using FFTTest::StateHolder;
 using TestSupport::HeapCounter;
 
@@ -36,15 +37,6 @@ struct Buffer {
   size_t size;
   T* p;
 };
-
-template <typename T>
-std::vector<T> Random(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<T> v(n);
-  for (T& x : v) x = T(d(rng));
-  return v;
-}
 
 // The direct DFT (sign -1 forward, +1 inverse, unscaled) of complex data.
 std::vector<std::complex<double>> DirectDft(const std::vector<std::complex<double>>& x, int sign) {
@@ -129,7 +121,7 @@ void CheckReal(uint32_t order) {
   ASSERT_NE(st.s, nullptr) << n;
   auto fwd = [&](const T* src, T* dst) { Ops<T>::Fwd(src, dst, st.s); };
   auto inv = [&](const T* src, T* dst) { Ops<T>::Inv(src, dst, st.s); };
-  const std::vector<T> x = Random<T>(n, order);
+  const std::vector<T> x = RandomValues<T>(n, order);
   const std::vector<T> spectrum = Plain(x, n + 2, fwd);
   const std::vector<T> back = Plain(spectrum, n, inv);
   if (CheckedAgainstDirectDft(order)) {
@@ -152,7 +144,7 @@ void CheckInterleaved(uint32_t order) {
   ASSERT_NE(st.s, nullptr) << n;
   auto fwd = [&](const T* src, T* dst) { Ops<T>::Fwd(src, dst, st.s); };
   auto inv = [&](const T* src, T* dst) { Ops<T>::Inv(src, dst, st.s); };
-  const std::vector<T> x = Random<T>(2 * n, order + 100);
+  const std::vector<T> x = RandomValues<T>(2 * n, order + 100);
   const std::vector<T> spectrum = Plain(x, 2 * n, fwd);
   const std::vector<T> back = Plain(spectrum, 2 * n, inv);
   if (CheckedAgainstDirectDft(order)) {
@@ -174,7 +166,7 @@ void CheckSplit(uint32_t order) {
   const uint32_t n = 1u << order;
   StateHolder<typename Ops<T>::CS, T> st(order);
   ASSERT_NE(st.s, nullptr) << n;
-  const std::vector<T> re = Random<T>(n, order + 200), im = Random<T>(n, order + 300);
+  const std::vector<T> re = RandomValues<T>(n, order + 200), im = RandomValues<T>(n, order + 300);
   // Plain: one block [re | im] per side, as the plans were made.
   Buffer<T> a(2 * n), b(2 * n);
   std::copy(re.begin(), re.end(), a.p);
@@ -279,7 +271,7 @@ TEST(FFTHeap, MdctWrapperAndPoolLookup) {
     IPP::MDCTInvInitAlloc_32f(&inv, n);
     ASSERT_NE(fwd, nullptr);
     ASSERT_NE(inv, nullptr);
-    std::vector<float> x = Random<float>(size_t(n), order);
+    std::vector<float> x = RandomValues<float>(size_t(n), order);
     HeapCounter::Begin();
     IPP::MDCTFwd_32f(x.data(), fwd);
     IPP::MDCTInv_32f(x.data(), inv);

@@ -1,10 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "math/IPPFFT.h"
 
 namespace FFTTest {
+
+// n values uniform in [-1, 1) from a seeded generator.
+template <typename T>
+std::vector<T> RandomValues(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> d(-1.0, 1.0);
+  std::vector<T> v(n);
+  for (T& x : v) x = T(d(rng));
+  return v;
+}
 
 // The six state kinds behind one set of names per precision.
 template <typename T>

@@ -15,6 +15,7 @@
 namespace {
 
 using FFTTest::Ops;
+using FFTTest::RandomValues;
 using FFTTest::StateHolder;
 using cd = std::complex<double>;
 
@@ -56,15 +57,6 @@ std::vector<uint32_t> BinsToCheck(uint32_t n, uint32_t count) {
   return bins;
 }
 
-template <typename T>
-std::vector<T> RandomVector(size_t n, uint32_t seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> d(-1.0, 1.0);
-  std::vector<T> v(n);
-  for (auto& x : v) x = T(d(rng));
-  return v;
-}
-
 // Tolerance for one bin of a transform of n points of values in [-1, 1].
 template <typename T>
 double BinTolerance(uint32_t n, uint32_t order) {
@@ -78,7 +70,7 @@ void CheckRealOrder(uint32_t order) {
   const uint32_t n = 1u << order;
   StateHolder<typename Ops<T>::Real, T> st(order);
   ASSERT_NE(st.s, nullptr);
-  const std::vector<T> x = RandomVector<T>(n, order * 7 + 1);
+  const std::vector<T> x = RandomValues<T>(n, order * 7 + 1);
   std::vector<T> spectrum(n + 2, T(99));
   Ops<T>::Fwd(x.data(), spectrum.data(), st.s);
 
@@ -104,7 +96,7 @@ void CheckInterleavedOrder(uint32_t order) {
   const uint32_t n = 1u << order;
   StateHolder<typename Ops<T>::CI, T> st(order);
   ASSERT_NE(st.s, nullptr);
-  const std::vector<T> x = RandomVector<T>(2 * n, order * 11 + 3);
+  const std::vector<T> x = RandomValues<T>(2 * n, order * 11 + 3);
   std::vector<T> spectrum(2 * n);
   Ops<T>::Fwd(x.data(), spectrum.data(), st.s);
   std::vector<cd> xc(n);
@@ -127,7 +119,7 @@ void CheckSplitOrder(uint32_t order) {
   const uint32_t n = 1u << order;
   StateHolder<typename Ops<T>::CS, T> st(order);
   ASSERT_NE(st.s, nullptr);
-  const std::vector<T> re = RandomVector<T>(n, order * 13 + 5), im = RandomVector<T>(n, order * 17 + 9);
+  const std::vector<T> re = RandomValues<T>(n, order * 13 + 5), im = RandomValues<T>(n, order * 17 + 9);
   std::vector<T> sr(n), si(n);
   Ops<T>::Fwd(re.data(), im.data(), sr.data(), si.data(), st.s);
   std::vector<cd> xc(n);
@@ -172,7 +164,7 @@ TEST(FFTLayer, InverseMatchesDirectInverseDft) {
     IPP::FFTState_Complex_Double_Interleaved* s = nullptr;
     IPP::FFTInitAlloc_C_64fc(&s, order);
     ASSERT_NE(s, nullptr);
-    const std::vector<double> X = RandomVector<double>(2 * n, 77 + order);
+    const std::vector<double> X = RandomValues<double>(2 * n, 77 + order);
     std::vector<double> x(2 * n);
     IPP::FFTInv_CToC_64fc(reinterpret_cast<const IPP::Complex_Double*>(X.data()),
                           reinterpret_cast<IPP::Complex_Double*>(x.data()), s);
@@ -234,7 +226,7 @@ TEST(FFTLayer, InverseRealIgnoresDcAndNyquistImaginaryParts) {
     const uint32_t n = 1u << order;
     IPP::FFTState_Double* s = nullptr;
     IPP::FFTInitAlloc_R_64f(&s, order);
-    std::vector<double> X = RandomVector<double>(n + 2, order);
+    std::vector<double> X = RandomValues<double>(n + 2, order);
     X[1] = 0;
     X[n + 1] = 0;
     std::vector<double> clean(n), dirty(n);
@@ -270,7 +262,7 @@ TEST(FFTLayer, ArrayPlacementDoesNotChangeResults) {
     const uint32_t n = 1u << order;
     IPP::FFTState_Float* s = nullptr;
     IPP::FFTInitAlloc_R_32f(&s, order);
-    const std::vector<float> x = RandomVector<float>(n, 3);
+    const std::vector<float> x = RandomValues<float>(n, 3);
     std::vector<float> ref(n + 2);
     IPP::FFTFwd_RToCCS_32f(x.data(), ref.data(), s);
 
@@ -306,7 +298,7 @@ TEST(FFTLayer, ArrayPlacementDoesNotChangeResults) {
     // Complex forms in place and unaligned.
     IPP::FFTState_Complex_Double_Deinterleaved* cs = nullptr;
     IPP::FFTInitAlloc_C_64f(&cs, order);
-    const std::vector<double> re = RandomVector<double>(n, 5), im = RandomVector<double>(n, 6);
+    const std::vector<double> re = RandomValues<double>(n, 5), im = RandomValues<double>(n, 6);
     std::vector<double> rr(n), ri(n);
     IPP::FFTFwd_CToC_64f(re.data(), im.data(), rr.data(), ri.data(), cs);
     std::vector<double> a(n + 1), b(n + 1);
@@ -429,7 +421,7 @@ TEST(FFTLayer, MdctMatchesDirectFormula) {
     IPP::MDCTFwdGetBufSize_32f(fwd, &size);
     EXPECT_EQ(size, 1);
 
-    const std::vector<float> x = RandomVector<float>(size_t(N), uint32_t(N));
+    const std::vector<float> x = RandomValues<float>(size_t(N), uint32_t(N));
     std::vector<float> buf = x;
     IPP::MDCTFwd_32f(buf.data(), fwd);
     const double tol = 2e-6 * std::sqrt(double(N));
@@ -441,7 +433,7 @@ TEST(FFTLayer, MdctMatchesDirectFormula) {
     }
     for (int i = N / 2; i < N; ++i) EXPECT_EQ(buf[size_t(i)], x[size_t(i)]) << "untouched " << i;
 
-    const std::vector<float> X = RandomVector<float>(size_t(N / 2), uint32_t(N + 1));
+    const std::vector<float> X = RandomValues<float>(size_t(N / 2), uint32_t(N + 1));
     std::vector<float> y(size_t(N), 0.0f);
     std::copy(X.begin(), X.end(), y.begin());
     IPP::MDCTInv_32f(y.data(), inv);
