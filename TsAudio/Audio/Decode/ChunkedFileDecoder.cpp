@@ -111,7 +111,10 @@ void ChunkedFileDecoder::ReadChunkData(uint32_t offset, uint32_t size, std::vect
 }
 
 void ChunkedFileDecoder::ReadChunkAt(uint32_t index, std::vector<uint8_t>& data) {
-  const Chunk* chunk = chunks_.At(index);
+  ReadChunkBody(chunks_.At(index), data);
+}
+
+void ChunkedFileDecoder::ReadChunkBody(const Chunk* chunk, std::vector<uint8_t>& data) {
   if (!chunk) return;
   try {
     ReadChunkData(chunk->offset, chunk->size, data);

@@ -56,6 +56,9 @@ class ChunkedFileDecoder : public Stream {
   // Cuts the request to what remains, reads the stored bytes into `into` (the
   // raw buffer when null) and advances; the frame count read.
   uint32_t ReadStored(uint32_t frames, uint32_t* framesRead, void* into);
+  // The body of a chunk of a table (nothing for null); file errors become
+  // format errors.
+  void ReadChunkBody(const Chunk* chunk, std::vector<uint8_t>& data);
   // The text of a fixed field: up to the first zero byte.
   static String TextOf(const uint8_t* p, size_t n);
 

@@ -225,13 +225,7 @@ bool Decoder::FindChunk(uint32_t id) const { return chunks_.Find(id) != nullptr;
 bool Decoder::FindAppChunk(uint32_t signature) const { return appChunks_.Find(signature) != nullptr; }
 
 void Decoder::ReadAppChunk(uint32_t signature, std::vector<uint8_t>& data) {
-  const Chunk* c = appChunks_.Find(signature);
-  if (!c) return;
-  try {
-    ReadChunkData(c->offset, c->size, data);
-  } catch (const Util::Exception::FileIO& e) {
-    RaiseFileError(e, __LINE__);
-  }
+  ReadChunkBody(appChunks_.Find(signature), data);
 }
 
 void Decoder::ParseMarkers() {
