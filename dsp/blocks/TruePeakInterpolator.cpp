@@ -58,12 +58,32 @@ void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, floa
     const unsigned k = std::min(maxBlock_, n - start);
     std::copy(in + start, in + start + k, hist.begin() + keep);
     for (unsigned m = 0; m < k; ++m) {
+      const float* x = hist.data() + m;
+      if (F == 8) {
+        // The common factor with the eight sums held in registers; the same
+        // products in the same order as below.
+        float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
+        for (unsigned i = 0; i < T; ++i) {
+          const float xi = x[i];
+          const float* t = taps + size_t(i) * 8;
+          a0 += t[0] * xi;
+          a1 += t[1] * xi;
+          a2 += t[2] * xi;
+          a3 += t[3] * xi;
+          a4 += t[4] * xi;
+          a5 += t[5] * xi;
+          a6 += t[6] * xi;
+          a7 += t[7] * xi;
+        }
+        float* y = out + size_t(start + m) * 8;
+        y[0] = a0, y[1] = a1, y[2] = a2, y[3] = a3, y[4] = a4, y[5] = a5, y[6] = a6, y[7] = a7;
+        continue;
+      }
       // The phases side by side: each lane sums its products in the order of
       // the inputs.
       float acc[64];
       float* y = F <= 64 ? acc : out + size_t(start + m) * F;
       std::fill(y, y + F, 0.0f);
-      const float* x = hist.data() + m;
       for (unsigned i = 0; i < T; ++i) {
         const float xi = x[i];
         const float* t = taps + size_t(i) * F;

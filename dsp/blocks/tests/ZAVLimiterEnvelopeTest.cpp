@@ -151,10 +151,11 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
     EXPECT_EQ(37u + L, unsigned(it - x[0].begin())) << c.fs;
     EXPECT_FLOAT_EQ(0.25f, *it);
   }
-  // Worked figures at 44.1 kHz, character 0.5.
+  // Worked figures at 44.1 kHz, character 0.5; true peaks add half the
+  // detector's 256 taps.
   EXPECT_EQ(459u, ZAVLimiter::latencyFor(false, false, false, false, false, false, 44100, 0.5f, false));
-  EXPECT_EQ(491u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
-  EXPECT_EQ(491u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(459u + 128u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(459u + 128u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
 }
 
 TEST(ZAVLimiterCore, StereoLinking) {

@@ -97,20 +97,21 @@ float LoudestOutput(ZAVLimiter& l, unsigned blocks, unsigned& allocations, unsig
 }  // namespace
 
 TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {
-  // 44.1 kHz, character 0.5, true peak at full oversampling: Lr = 459, the
-  // stage adds Lts = 459 + 7 * 882 / 8 and its 882-sample mix delay.
+  // 44.1 kHz, character 0.5, true peak at full oversampling: Lr = 459 and
+  // half the detector's 256 taps, the stage adds Lts = 459 + 7 * 882 / 8 and
+  // its 882-sample mix delay.
   ZAVLimiter l(0, false);
   l.setCharacter(0.5f);
   l.setTruePeak(true);
   l.setTransientShaping(true);
   l.init(2, 512, 44100.0f);
-  EXPECT_EQ(2603u, l.latency());
+  EXPECT_EQ(2699u, l.latency());
   EXPECT_EQ(ZAVLimiter::latencyFor(true, false, false, false, true, false, 44100.0f, 0.5f, false), l.latency());
   l.setTransientMode(true);
-  EXPECT_EQ(2603u + 2271u, l.latency());
+  EXPECT_EQ(2699u + 2271u, l.latency());
   EXPECT_EQ(ZAVLimiter::latencyFor(true, false, true, false, true, false, 44100.0f, 0.5f, false), l.latency());
   l.setTransientShaping(false);
-  EXPECT_EQ(491u + 2271u, l.latency());
+  EXPECT_EQ(587u + 2271u, l.latency());
 }
 
 TEST(ZAVLimiterTransientShaping, CeilingHoldsInEveryMode) {

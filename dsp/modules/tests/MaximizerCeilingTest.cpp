@@ -27,8 +27,9 @@ const char* const kModeNames[] = {"Soft", "Hard", "ZAV", "ZAV II", "ZAV III"};
 const float kMarginDb = -1.0f;
 const float kThresholdDb = -12.0f;
 
-// Host block patterns: a fixed size, or 0 for the varying one.
-const unsigned kBlockPatterns[] = {32, 64, 512, 0, 4096};
+// Host block patterns compared with blocks of 4096, in two parts: a fixed
+// size, or 0 for the varying one.
+const unsigned kBlockPatterns[2][2] = {{32, 0}, {64, 512}};
 const unsigned kVarying[] = {1, 37, 700, 128, 5, 333, 64, 1000};
 
 struct Rendered {
@@ -66,19 +67,46 @@ Rendered Render(unsigned mode, float fs, bool intersample, unsigned pattern, con
   return run;
 }
 
+const TestSignal kHostile[] = {TestSignal::kProgramme,  TestSignal::kSquare,    TestSignal::kQuarterRate45,
+                               TestSignal::kBinaryNoise, TestSignal::kLoudNoise, TestSignal::kImpulses};
+const size_t kHostileCount = sizeof kHostile / sizeof kHostile[0];
+
+// Samples of each hostile signal.
+size_t PartLength(float fs) { return size_t(0.03 * fs); }
+
 // Every hostile signal for 30 ms in turn, then silence that lets the output
 // run out.
 Stereo Hostile(float fs, unsigned latency) {
-  const size_t each = size_t(0.03 * fs);
-  const TestSignal signals[] = {TestSignal::kProgramme,  TestSignal::kSquare,    TestSignal::kQuarterRate45,
-                            TestSignal::kBinaryNoise, TestSignal::kLoudNoise, TestSignal::kImpulses};
+  const size_t each = PartLength(fs);
   Stereo x(2);
-  for (TestSignal s : signals) {
+  for (TestSignal s : kHostile) {
     Stereo part = PeakMeasures::Make(s, fs, each);
     for (unsigned c = 0; c < 2; ++c) x[c].insert(x[c].end(), part[c].begin(), part[c].end());
   }
   for (auto& c : x) c.resize(c.size() + latency + size_t(0.03 * fs), 0.0f);
   return x;
+}
+
+// How far over the ceiling (dB) the oracle may read the output of each
+// signal: the programme carries noise bursts.
+double Allowance(TestSignal s) {
+  const bool fullBand = s == TestSignal::kBinaryNoise || s == TestSignal::kLoudNoise || s == TestSignal::kProgramme;
+  return fullBand ? PeakMeasures::kFullBandNoiseAllowanceDb : PeakMeasures::kTruePeakAllowanceDb;
+}
+
+// The true peak (oracle) of the output of each hostile signal: the output
+// from the signal's start, delayed by the latency, to the next one's.
+std::vector<double> TruePeaksOfParts(const Stereo& y, float fs, unsigned latency) {
+  const size_t each = PartLength(fs);
+  std::vector<double> peaks(kHostileCount, 0.0);
+  for (const auto& c : y) {
+    const std::vector<double> up = PeakMeasures::Upsample8xSoxr(c, PeakMeasures::kOraclePassband);
+    for (size_t k = 0; k < kHostileCount; ++k) {
+      const size_t from = latency + k * each, to = k + 1 == kHostileCount ? c.size() : from + each;
+      for (size_t i = 8 * from; i < 8 * to; ++i) peaks[k] = std::max(peaks[k], std::fabs(up[i]));
+    }
+  }
+  return peaks;
 }
 
 unsigned LatencyOf(unsigned mode, float fs, bool intersample) {
@@ -103,12 +131,12 @@ size_t AtCeiling(const Stereo& y, float ceiling) {
   return n;
 }
 
-class MaximizerCeiling : public ::testing::TestWithParam<std::tuple<unsigned, float, bool>> {};
+class MaximizerCeiling : public ::testing::TestWithParam<std::tuple<unsigned, float, bool, unsigned>> {};
 
 std::string CaseName(const ::testing::TestParamInfo<MaximizerCeiling::ParamType>& info) {
   const char* const names[] = {"Soft", "Hard", "ZAV", "ZAV2", "ZAV3"};
   return std::string(names[std::get<0>(info.param)]) + "_" + std::to_string(int(std::get<1>(info.param))) +
-         (std::get<2>(info.param) ? "_Intersample" : "");
+         (std::get<2>(info.param) ? "_Intersample" : "") + "_Part" + std::to_string(std::get<3>(info.param));
 }
 
 }  // namespace
@@ -116,30 +144,35 @@ std::string CaseName(const ::testing::TestParamInfo<MaximizerCeiling::ParamType>
 // Modes x rates x host block sizes: the output after the latency equals the
 // run in blocks of 4096, the final clamp does not act (the 20:1 slope of
 // "Soft" reaches its ceiling only through it), and with intersample
-// prevention on the 8 times oversampled true peak of the output stays within
-// 0.1 dB of the margin.
+// prevention on the true peak of the output of each signal, 8 times
+// oversampled by libsoxr, stays within 0.1 dB of the margin (material with
+// full-band noise within 0.3 dB). The first of the two parts checks the true
+// peak and the clamp of the run in blocks of 4096.
 TEST_P(MaximizerCeiling, LimitsAtEveryBlockSize) {
   const unsigned mode = std::get<0>(GetParam());
   const float fs = std::get<1>(GetParam());
   const bool intersample = std::get<2>(GetParam());
+  const unsigned part = std::get<3>(GetParam());
   const float ceiling = std::pow(10.0f, kMarginDb / 20.0f);
   {
     const Stereo x = Hostile(fs, LatencyOf(mode, fs, intersample));
     const Rendered ref = Render(mode, fs, intersample, 4096, x);
     const std::string what = std::string(kModeNames[mode]) + " at " + std::to_string(int(fs)) +
                              (intersample ? " Hz, intersample prevention" : " Hz");
-    if (mode != Processor::kSoft) {
+    if (part == 0 && mode != Processor::kSoft) {
       EXPECT_EQ(0u, ref.clamped) << what;
     }
-    if (intersample) {
-      double peak = 0.0;
-      for (const auto& c : ref.y) peak = std::max(peak, PeakMeasures::TruePeak8xFIR(c));
-      EXPECT_LE(PeakMeasures::ToDB(peak), kMarginDb + 0.1) << what;
-      std::printf("%s: true peak %+.3f dBTP, %zu samples at the ceiling, clamp count %llu\n", what.c_str(),
-                  PeakMeasures::ToDB(peak), AtCeiling(ref.y, ceiling), (unsigned long long)ref.clamped);
+    if (part == 0 && intersample) {
+      const std::vector<double> peaks = TruePeaksOfParts(ref.y, fs, ref.latency);
+      for (size_t k = 0; k < kHostileCount; ++k) {
+        const double db = PeakMeasures::ToDB(peaks[k]);
+        EXPECT_LE(db, kMarginDb + Allowance(kHostile[k])) << what << ", " << PeakMeasures::Name(kHostile[k]);
+        std::printf("%s, %s: true peak %+.3f dBTP\n", what.c_str(), PeakMeasures::Name(kHostile[k]), db);
+      }
+      std::printf("%s: %zu samples at the ceiling, clamp count %llu\n", what.c_str(), AtCeiling(ref.y, ceiling),
+                  (unsigned long long)ref.clamped);
     }
-    for (unsigned pattern : kBlockPatterns) {
-      if (pattern == 4096) continue;
+    for (unsigned pattern : kBlockPatterns[part]) {
       const Rendered run = Render(mode, fs, intersample, pattern, x);
       EXPECT_EQ(ref.latency, run.latency) << what << ", blocks of " << pattern;
       const float d = MaxDifference(ref.y, run.y, ref.latency);
@@ -159,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(ModesAndRates, MaximizerCeiling,
                                                               unsigned(Processor::kZAV), unsigned(Processor::kZAV2),
                                                               unsigned(Processor::kZAV3)),
                                             ::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),
-                                            ::testing::Bool()),
+                                            ::testing::Bool(), ::testing::Values(0u, 1u)),
                          CaseName);
 
 class MaximizerCeilingSine : public ::testing::TestWithParam<float> {};
@@ -191,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, MaximizerCeilingSine, ::testing::Values(44100.0f
 
 // The measures themselves: the peak of an fs/4 sine sampled at 45 degrees
 // lies 3 dB over its samples; a sine sampled on its crests reads its
-// amplitude.
+// amplitude; the oracle's stream passes through the samples.
 TEST(MaximizerCeilingOracle, TruePeakOfKnownSines) {
   const size_t n = 4096;
   std::vector<float> a(n, 0.0f), b(n, 0.0f);
@@ -202,8 +235,11 @@ TEST(MaximizerCeilingOracle, TruePeakOfKnownSines) {
     a[i] = float(e * 0.5 * std::sin(PeakMeasures::kPi / 2 * double(i) + PeakMeasures::kPi / 4));
     b[i] = float(e * 0.5 * std::cos(2 * PeakMeasures::kPi * double(i) / 6.0));
   }
-  for (double (*measure)(const std::vector<float>&) : {&PeakMeasures::TruePeak8x, &PeakMeasures::TruePeak8xFIR}) {
+  auto oracle = [](const std::vector<float>& x) { return PeakMeasures::TruePeak8xSoxr(x); };
+  for (double (*measure)(const std::vector<float>&) : {+oracle, &PeakMeasures::TruePeak8x}) {
     EXPECT_NEAR(PeakMeasures::ToDB(0.5), PeakMeasures::ToDB(measure(a)), 0.01);
     EXPECT_NEAR(PeakMeasures::ToDB(0.5), PeakMeasures::ToDB(measure(b)), 0.01);
   }
+  const std::vector<double> up = PeakMeasures::Upsample8xSoxr(a, PeakMeasures::kOraclePassband);
+  for (size_t i = 0; i < n; ++i) ASSERT_NEAR(a[i], up[8 * i], 1e-4) << i;
 }

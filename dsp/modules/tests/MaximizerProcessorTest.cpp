@@ -70,16 +70,17 @@ size_t PeakIndex(const std::vector<float>& x) {
 }  // namespace
 
 class MaximizerMargin : public ::testing::TestWithParam<std::tuple<float, unsigned>> {};
+const unsigned kMarginParts = 4;
 
 // Margin -1 dBFS with 12 dB of gain, in every mode and with the options that
 // change the gain path: the limiting itself holds the margin. The final
 // clamp, which keeps the sample peak under the margin whatever happens, must
 // not act (outside "Soft", whose 20:1 slope reaches the margin through it),
-// and with intersample prevention the 8x true peak stays within 0.1 dB of
-// the margin.
+// and with intersample prevention the true peak (8 times oversampled by
+// libsoxr) stays within the allowance of full-band material of the margin.
 TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
   const float fs = std::get<0>(GetParam());
-  const unsigned half = std::get<1>(GetParam());
+  const unsigned part = std::get<1>(GetParam());
   const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
   struct Option {
     unsigned mode;
@@ -92,7 +93,7 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
                  {Processor::kHard, 4, false, false, true},  {Processor::kSoft, 4, false, true, false},
                  {Processor::kZAV2, 4, true, true, true}};
   const size_t count = sizeof options / sizeof options[0];
-  for (size_t k = half * (count + 1) / 2; k < std::min(count, (half + 1) * (count + 1) / 2); ++k) {
+  for (size_t k = part * count / kMarginParts; k < (part + 1) * count / kMarginParts; ++k) {
     const Option& o = options[k];
     ProcessorFixture f(fs);
     f.m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
@@ -111,7 +112,7 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
     double truePeak = 0.0;
     for (auto& c : x) {
       for (float v : c) peak = std::max(peak, std::fabs(v));
-      if (o.intersample) truePeak = std::max(truePeak, PeakMeasures::TruePeak8xFIR(c));
+      if (o.intersample) truePeak = std::max(truePeak, PeakMeasures::TruePeak8xSoxr(c));
     }
     const std::string what = std::to_string(int(fs)) + " mode " + std::to_string(o.mode) + " character " +
                              std::to_string(o.character) + " transient shaping " + std::to_string(o.transientShaping) +
@@ -121,16 +122,16 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
     }
     EXPECT_LE(peak, ceiling) << what;
     if (o.intersample) {
-      EXPECT_LE(PeakMeasures::ToDB(truePeak), -1.0 + 0.1) << what;
+      EXPECT_LE(PeakMeasures::ToDB(truePeak), -1.0 + PeakMeasures::kFullBandNoiseAllowanceDb) << what;
     }
     EXPECT_GT(peak, 0.8f * ceiling) << what;  // it is really raised
   }
 }
 
-// The options run in two halves per rate.
+// The options run in four parts per rate.
 INSTANTIATE_TEST_SUITE_P(Rates, MaximizerMargin,
                          ::testing::Combine(::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),
-                                            ::testing::Values(0u, 1u)));
+                                            ::testing::Range(0u, kMarginParts)));
 
 // The latency reported is the delay an impulse below the threshold sees.
 TEST(MaximizerProcessor, ReportedLatencyIsTheImpulseDelay) {

@@ -1,14 +1,18 @@
 #pragma once
 
 // Measurements of limiter output made independently of the code under test:
-// an ideal band-limited true peak (8 times oversampled through the
-// spectrum), THD+N of a sine, and the hostile test signals.
+// an 8 times oversampled true peak through libsoxr, an ideal band-limited
+// one (through the spectrum), THD+N of a sine, and the hostile test signals.
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 #include <vector>
+
+#include <soxr.h>
 
 namespace PeakMeasures {
 
@@ -63,45 +67,49 @@ inline double TruePeak8x(const std::vector<float>& x) {
   return peak;
 }
 
-// Largest magnitude of x interpolated at 8 points per sample by a good
-// reconstruction filter: a Kaiser-windowed sinc (beta 8) over 64 input
-// samples, computed in double precision. The signal is taken as silent
-// outside x.
-inline double TruePeak8xFIR(const std::vector<float>& x) {
-  const int F = 8, half = 32;
-  auto i0 = [](double v) {
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 64; ++k) {
-      term *= (v / 2) / k;
-      sum += term * term;
-    }
-    return sum;
-  };
-  std::vector<std::vector<double>> taps(F, std::vector<double>(2 * half));
-  for (int p = 0; p < F; ++p) {
-    double sum = 0;
-    for (int k = -half + 1; k <= half; ++k) {
-      // Weight of input n + k for the point n + p / F.
-      const double d = double(p) / F - double(k);
-      const double r = d / half;
-      const double w = std::fabs(r) >= 1.0 ? 0.0 : i0(8.0 * std::sqrt(1.0 - r * r)) / i0(8.0);
-      const double h = (d == 0.0 ? 1.0 : std::sin(kPi * d) / (kPi * d)) * w;
-      taps[p][size_t(k + half - 1)] = h;
-      sum += h;
-    }
-    for (double& h : taps[p]) h /= sum;
-  }
+// x upsampled 8 times by libsoxr at very high quality, linear phase, with
+// the passband ending at passbandEnd of the input Nyquist frequency; y[8 i]
+// lies on x[i]. The signal is taken as silent outside x.
+inline std::vector<double> Upsample8xSoxr(const std::vector<float>& x, double passbandEnd) {
+  // Silence on both sides lets the filter run in and out.
+  const size_t pad = 4096;
+  std::vector<double> in(x.size() + 2 * pad, 0.0);
+  std::copy(x.begin(), x.end(), in.begin() + long(pad));
+  std::vector<double> out(8 * in.size(), 0.0);
+  soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
+  quality.passband_end = passbandEnd;
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+  size_t done = 0;
+  const soxr_error_t error =
+      soxr_oneshot(1.0, 8.0, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io, &quality, nullptr);
+  if (error) throw std::runtime_error(std::string("soxr: ") + error);
+  if (done != out.size()) throw std::runtime_error("soxr: short output");
+  return std::vector<double>(out.begin() + long(8 * pad), out.begin() + long(8 * (pad + x.size())));
+}
+
+// Passband of the true-peak oracle: flat to 0.99 of the Nyquist frequency
+// and 97 dB down at it, close to the ideal band-limited signal. A narrower
+// reconstruction (sox's "rate -v" is flat to 0.91) low-passes the signal
+// first, and the filter's own overshoot can raise the peaks of full-band
+// material above those of the band-limited signal.
+constexpr double kOraclePassband = 0.99;
+
+// How far (dB) the oracle may read a limiter's output over its ceiling:
+// 0.1 dB, and more for material with full-band noise, whose peaks between
+// the samples depend on the band's last percent, where any two good
+// reconstructions (the limiter's detector, this oracle, the ideal one)
+// differ after limiting by a few tenths of a dB.
+constexpr double kTruePeakAllowanceDb = 0.1;
+constexpr double kFullBandNoiseAllowanceDb = 0.3;
+
+// Largest magnitude of the 8 times oversampled x (libsoxr), over the input
+// samples [from, to).
+inline double TruePeak8xSoxr(const std::vector<float>& x, size_t from = 0, size_t to = size_t(-1),
+                             double passbandEnd = kOraclePassband) {
+  const std::vector<double> y = Upsample8xSoxr(x, passbandEnd);
+  to = std::min(to, x.size());
   double peak = 0.0;
-  const long n = long(x.size());
-  for (long i = -half; i < n + half; ++i)
-    for (int p = 0; p < F; ++p) {
-      double y = 0;
-      for (int k = -half + 1; k <= half; ++k) {
-        const long j = i + k;
-        if (j >= 0 && j < n) y += taps[p][size_t(k + half - 1)] * double(x[size_t(j)]);
-      }
-      peak = std::max(peak, std::fabs(y));
-    }
+  for (size_t i = 8 * from; i < 8 * to; ++i) peak = std::max(peak, std::fabs(y[i]));
   return peak;
 }
 
