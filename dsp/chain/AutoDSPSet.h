@@ -11,13 +11,10 @@
 #include "dsp/chain/DSPRegistry.h"
 #include "dsp/chain/DSPSet.h"
 #include "dsp/chain/DSPSetDescription.h"
+#include "dsp/chain/PresetDSPInterface.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroElementChainManager.h"
 #include "controller/Param.h"
-
-namespace Preset {
-class OstrelPresetDSPSetInterface;
-}
 
 namespace DSP {
 
@@ -65,7 +62,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   std::shared_ptr<TavroElementChainManager> GetChainManager() const { return chainManager_; }
   bool IsMeteringEnabled() const { return meteringEnabled_; }
   // The element table that presets read and write; made at the first update.
-  Preset::OstrelPresetDSPSetInterface* GetPresetDSPInterface() const { return presetInterface_.get(); }
+  Preset::OstrelPresetDSPSetInterface* GetPresetDSPInterface() override { return presetInterface_.get(); }
 
   Signal<void>& SerialChainControllerCreated() { return serialChainControllerCreated_; }
 

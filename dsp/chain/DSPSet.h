@@ -18,7 +18,7 @@
 
 namespace Preset {
 class PresetMetadataBase;
-class PresetDSPSetInterface;
+class PresetDSPInterfaceBase;
 }  // namespace Preset
 
 namespace DSP {
@@ -38,7 +38,7 @@ class DSPSetBase : public Controller::KeyValueCoding {
   virtual void FlushParamChanges() = 0;
   virtual Preset::PresetMetadataBase* GetPresetMetadata() { return nullptr; }
   virtual const Preset::PresetMetadataBase* GetPresetMetadataConst() const { return nullptr; }
-  virtual Preset::PresetDSPSetInterface* GetPresetDSPInterface() { return nullptr; }
+  virtual Preset::PresetDSPInterfaceBase* GetPresetDSPInterface() { return nullptr; }
   virtual std::shared_ptr<Element> GetElement(const String& key) = 0;
   virtual ElementMap& GetElements() = 0;
 };

@@ -662,6 +662,16 @@ TEST(PresetAccess, ModuleOrderIsAppliedBeforeStates) {
   }
 }
 
+// Preset code that holds the set by its base class reaches the same table.
+TEST(PresetAccess, TableIsReachedThroughTheSetBase) {
+  SetFixture f;
+  DSPSetBase& base = f.set;
+  Preset::PresetDSPInterfaceBase* presets = base.GetPresetDSPInterface();
+  ASSERT_NE(nullptr, presets);
+  EXPECT_EQ(static_cast<Preset::PresetDSPInterfaceBase*>(f.set.GetPresetDSPInterface()), presets);
+  EXPECT_EQ(f.set.GetElement(String("Maximizer")), presets->GetElementTable()[String("Maximizer")]);
+}
+
 TEST(PresetAccess, TableFollowsChainElements) {
   SetFixture f;
   Preset::OstrelPresetDSPSetInterface* presets = f.set.GetPresetDSPInterface();
