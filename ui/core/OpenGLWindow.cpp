@@ -70,7 +70,16 @@ Mesa& mesa() {
 
 bool isOpenGLAvailable() { return mesa().available(); }
 
+// gcc names AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TAVRO_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRO_LEAK_CHECKS 1
+#endif
+#endif
+
+#ifdef TAVRO_LEAK_CHECKS
 // Mesa's off-screen driver keeps the framebuffers it makes for each buffer
 // bound by OSMesaMakeCurrent until the process ends: not a leak of ours.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {

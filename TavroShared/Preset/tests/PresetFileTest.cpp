@@ -2,7 +2,15 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <tinyxml.h>
+// gcc names AddressSanitizer by a macro, clang by a feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define TAVRO_LEAK_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVRO_LEAK_CHECKS 1
+#endif
+#endif
+#ifdef TAVRO_LEAK_CHECKS
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -94,7 +102,7 @@ class GermanLocale {
   // glibc keeps a copy of LOCPATH for each locale it loads from there and
   // never frees it; those few bytes are not ours to report.
   struct LeakCheckPause {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TAVRO_LEAK_CHECKS
     LeakCheckPause() { __lsan_disable(); }
     ~LeakCheckPause() { __lsan_enable(); }
 #endif
