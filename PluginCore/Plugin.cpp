@@ -485,7 +485,9 @@ FolderPath Plugin::GetSupportFolder() const {
 FolderPath Plugin::GetProductSupportFolder() const {
   const String text = GetPluginDefinition().GetProductAndVersion();
   if (text.IsEmpty()) return FolderPath();
-  return FolderPath(String("/Library/Application Support/Tessaly/") + text);
+  String base = Util::GetUserApplicationSupportFolder().GetPathString();
+  if (!base.EndsWith(String("/"))) base += "/";
+  return FolderPath(String("%1Tessaly/%2").Arg(base).Arg(text));
 }
 
 String Plugin::GetLanguageCode() {

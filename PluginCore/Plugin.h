@@ -163,6 +163,14 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   void RequestEditorRefresh() override;
 
   // ---- The instance ----
+  // The "DSP Elements" dictionary of the current state.
+  virtual void WriteDSPElements(Util::DictionaryWriter& writer);
+  // Applies the records of a state text that the transform accepted.
+  virtual void LoadDSPSetState(std::vector<DSP::ElementParamData>& records);
+  // Restores from a state text (not encoded): false, with nothing changed,
+  // when it is no state or the transform refuses it.
+  bool RestoreStateText(const std::vector<uint8_t>& text);
+
   DSP::PluginDSPSet& GetDSPSet();
   DSP::ParamSetBase& GetParamSet();
   DSP::TransformBase* GetTransform() const { return transform_.get(); }

@@ -289,7 +289,8 @@ struct PluginStateRequest {
   uint8_t padding[4];
 };
 
-// Operation 32.
+// Operation 32. The word is the size in bytes of the chunk the pointer
+// points at (header and state bytes).
 struct PluginStateChunkRequest {
   uint8_t failed;
   uint8_t padding1[3];

@@ -26,10 +26,14 @@ std::vector<uint8_t> Compress(const std::string& text) {
 
 }  // namespace
 
+void Plugin::WriteDSPElements(Util::DictionaryWriter& writer) { GetDSPSet().WriteState(writer); }
+
+void Plugin::LoadDSPSetState(std::vector<DSP::ElementParamData>& records) { GetDSPSet().LoadState(records); }
+
 uint64_t Plugin::EncodedStateSize(bool defaults) {
   std::unique_ptr<Util::DictionaryWriter> writer = factory_.CreateStateWriter();
   if (defaults) GetDSPSet().WriteDefaultState(*writer);
-  else GetDSPSet().WriteState(*writer);
+  else WriteDSPElements(*writer);
   const std::vector<uint8_t> compressed = Compress(writer->GetText());
   return compressed.empty() ? 0 : compressed.size() + 4;
 }
@@ -45,7 +49,7 @@ String Plugin::GetHistoryFilePath() {
 bool Plugin::WriteStateText(bool defaults, uint64_t size, void* data) {
   std::unique_ptr<Util::DictionaryWriter> writer = factory_.CreateStateWriter();
   if (defaults) GetDSPSet().WriteDefaultState(*writer);
-  else GetDSPSet().WriteState(*writer);
+  else WriteDSPElements(*writer);
   const std::string text = writer->GetText();
   const std::vector<uint8_t> compressed = Compress(text);
   if (compressed.empty() || !data || compressed.size() + 4 != size) return false;
@@ -86,32 +90,38 @@ bool Plugin::RestoreState(uint64_t size, const void* data, uint32_t version) {
     std::vector<uint8_t> text;
     if (!DecodeState(size, data, text)) return false;
     const bool older = version < GetPluginDefinition().GetStateVersion();
-    // The whole text is read before anything is applied.
-    std::vector<DSP::ElementParamData> records;
-    if (!older) records = GetDSPSet().ReadState(*stateReader_, text);
+    const bool restored = older ? transform_->restoreStateFromBytes(text.size(), text.data(), version)
+                                : RestoreStateText(text);
+    transform_->didLoadState();
+    RequestEditorRefresh();
+    return restored;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool Plugin::RestoreStateText(const std::vector<uint8_t>& text) {
+  try {
+    // The whole text is read, and accepted, before anything is applied.
+    std::vector<DSP::ElementParamData> records = GetDSPSet().ReadState(*stateReader_, text);
+    if (!transform_->willLoadState(records)) return false;
     GetDSPSet().ApplyPendingChanges();
     // What to go back to when loading stops half-way.
     std::unique_ptr<Util::DictionaryWriter> writer = factory_.CreateStateWriter();
-    GetDSPSet().WriteState(*writer);
+    WriteDSPElements(*writer);
     const std::string previous = writer->GetText();
-    bool restored = false;
     try {
-      if (older) {
-        restored = transform_->restoreStateFromBytes(text.size(), text.data(), version);
-      } else {
-        GetDSPSet().LoadState(records);
-        restored = true;
-      }
+      LoadDSPSetState(records);
     } catch (...) {
       try {
-        GetDSPSet().RestoreState(*stateReader_, std::vector<uint8_t>(previous.begin(), previous.end()));
+        std::vector<DSP::ElementParamData> back =
+            GetDSPSet().ReadState(*stateReader_, std::vector<uint8_t>(previous.begin(), previous.end()));
+        LoadDSPSetState(back);
       } catch (...) {
       }
       return false;
     }
-    transform_->didLoadState();
-    RequestEditorRefresh();
-    return restored;
+    return true;
   } catch (...) {
     return false;
   }

@@ -35,6 +35,9 @@ class TransformBase {
   virtual void uninitialize() {}
   virtual void idle(unsigned /*setIdleResult*/) {}
   virtual void willSaveState() {}
+  // Asked with the records of a state text before any of it is applied;
+  // false refuses the state, leaving the instance as it was.
+  virtual bool willLoadState(const std::vector<ElementParamData>& /*records*/) { return true; }
   virtual void didLoadState() {}
   virtual void willChangeAudioConfiguration() {}
   virtual void didChangeAudioConfiguration() {}

@@ -80,24 +80,30 @@ function(tavro_embed_resources target folder)
   target_link_libraries(${target} PRIVATE TsBaseUtil)
 endfunction()
 
-# tavro_module_plugin(NAME) makes a single-module plug-in deliverable from the
-# calling folder's *.cpp and resources/: a module that exports only
-# PluginCoreCallback.
-function(tavro_module_plugin name)
+# tavro_module_plugin(NAME HEADER FACTORY) makes a plug-in deliverable from
+# the calling folder's *.cpp: the library NAMECode of that code (which the
+# shell's tests also link), and the module NAME, which adds the shell's entry
+# and exports only PluginCoreCallback. HEADER declares the deliverable's
+# factory accessor FACTORY. The module embeds the product's resources
+# (Shared/resources).
+function(tavro_module_plugin name header factory)
   file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  add_library(${name} MODULE ${sources})
-  target_link_libraries(${name} PRIVATE TsPluginCore)
+  add_library(${name}Code STATIC ${sources})
+  target_link_libraries(${name}Code PUBLIC TsPluginShell)
+  add_library(${name} MODULE "${PROJECT_SOURCE_DIR}/plugin-shell/entry/PluginEntry.cpp")
+  target_compile_definitions(${name} PRIVATE TAVRO_PLUGIN_HEADER="${header}" TAVRO_PLUGIN_FACTORY=${factory})
+  target_link_libraries(${name} PRIVATE ${name}Code)
   set(exports "${PROJECT_SOURCE_DIR}/plugin-shell/exports.map")
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY "${TAVRO_PLUGIN_FOLDER}"
     LINK_DEPENDS "${exports}")
   target_link_options(${name} PRIVATE "-Wl,--version-script=${exports}")
-  if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/resources")
-    tavro_embed_resources(${name} resources)
-  endif()
+  tavro_embed_resources(${name} "${PROJECT_SOURCE_DIR}/Shared/resources")
+  set_property(GLOBAL APPEND PROPERTY TAVRO_PLUGIN_DELIVERABLES ${name})
 endfunction()
 
 # tavro_link_tinyxml(TARGET) links TinyXML (through pkg-config when it has a

@@ -1,62 +1,48 @@
-// The equalizer plug-in deliverable: its definition record, its factory and
-// the exported entry.
+#include "Equalizer/plugin/EqualizerPlugin.h"
+#include "plugin-shell/ModuleDSPSets.h"
 
-#include "PluginCore/PluginCore.h"
-#include "plugin-shell/ModuleShell.h"
-#include "dsp/blocks/Fir.h"
-#include "dsp/blocks/IIRDesign.h"
-#include "dsp/chain/DSPRegistry.h"
-#include "dsp/modules/EqualizerElement.h"
+inline namespace EqualizerPlugin {
 
-namespace {
-
-// The design caches an equalizer module shares with its engines; they live
-// as long as the module. The first FIR context serves the UI thread and so
-// takes its scratch from the heap: the host's processing pool hands out
-// memory in stack order and belongs to the processing thread alone.
-struct EqualizerDesigns {
-  explicit EqualizerDesigns(DSP::ElementHost* host)
-      : firs{std::make_shared<Fir>(nullptr), std::make_shared<Fir>(host)} {}
-  DSP::IIRDesignSet designs;
-  DSP::FirSet firs;
-};
-
-class EqualizerModule : private EqualizerDesigns, public DSP::EqualizerCanopy {
- public:
-  static constexpr unsigned kBands = 8;
-  EqualizerModule(DSP::ElementHost* host, DSP::ChannelConfig config, float sampleRate)
-      : EqualizerDesigns(host), DSP::EqualizerCanopy(host, sampleRate, config, kBands, &designs, &firs) {}
-};
-
-class EqualizerDefinition : public ModulePluginDefinition {
- public:
-  String GetShortName() const override { return String("Tavro7Equalizer"); }
-  String GetProductName() const override { return String("Tavro 7 Equalizer"); }
-  String GetFullName() const override { return String("Tessaly Tavro 7 Equalizer"); }
-  String GetProductAndVersion() const override { return String("Tavro 7"); }
-  uint32_t GetNumericID() const override { return 0x54375145u; }
-  uint32_t GetEditorWidth() const override { return 960; }
-  uint32_t GetEditorHeight() const override { return 540; }
-  String GetModuleID() const override { return String("com.tessaly.Tavro7Equalizer"); }
-  uint32_t GetPluginCode() const override { return FourCharCode("T7EQ"); }
-  String GetDisplayName() const override { return String("Tavro 7 Equalizer"); }
-};
-
-PluginFactory* LookupFactory(const PluginLaunchOptions&) {
-  static ModulePluginFactory factory(
-      std::unique_ptr<PluginDefinition>(new EqualizerDefinition()),
-      ModuleDescription{{[](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
-                          return std::unique_ptr<DSP::ElementDispatcher>(new EqualizerModule(&host, config, rate));
-                        }},
-                        {String("DSP/AutomatableParamList.txt"), String("DSP/AutomatableParamList_EQ.txt")}});
-  return &factory;
+const DSP::ModuleRow& ModuleRow() {
+  static const DSP::ModuleRow row = [] {
+    DSP::ModuleRow r;
+    r.identity = {"Tavro7EQ", "Tessaly Tavro 7 Equalizer", "Tavro 7 EQ", "Tavro 7 Equalizer",
+                  "%USERDOCS%Tessaly/Tavro 7/EQ Presets", 6854354, "TvE7", "Tr7E", 16, 1, 495,
+                  {"Tessaly Tavro 7 Equalizer", "TessalyTavro7EQ", "TesTavro7EQ", "Tavro7EQ"}, "Equalizer", "TsTavro7Equalizer"};
+    r.moduleElement = String("Equalizer");
+    r.categoryWord = String("EQ");
+    r.presetId = String("Tavro7EQ");
+    r.elementNames = {String("Global"), String("Spectrum"), String("SpectrumState"), String("Equalizer"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.bufferMilliseconds = 70;
+    r.keepSpectrumSnapshot = true;
+    r.exciterCache = false;
+    r.paramList = String("DSP/AutomatableParamList_EQ.txt");
+    r.legacyId = String("TavroEQ");
+    r.uncoveredElements = {String("ElementChain"), String("Preset State"), String("Gain Input"), String("Gain Output"), String("Level Meter Input"), String("Level Meter Output")};
+    r.uncoveredParams = {{String("Spectrum"), String("Spectrum Average Window Size")}, {String("Spectrum"), String("Spectrum Type")}, {String("Spectrum"), String("Spectrum Peak Hold Time")}, {String("Spectrum"), String("Spectrum Window Size")}, {String("Spectrum"), String("Spectrum Overlap")}, {String("Spectrum"), String("Spectrum Window Type")}, {String("Spectrum"), String("Spectrum Fill")}, {String("Spectrum"), String("Spectrum Show Peak Hold")}, {String("Spectrum"), String("Spectrum Display Mode")}, {String("Spectrum"), String("Musical Units")}, {String("Spectrum"), String("Readout")}, {String("Spectrum"), String("Enable EQ Spectrum")}, {String("Spectrum"), String("Enable Mini Spectrum")}, {String("Spectrum"), String("Snapshot Target")}, {String("Spectrum"), String("Snapshot Source")}, {String("Spectrum"), String("Snapshot 0 Visible")}, {String("Spectrum"), String("Snapshot 1 Visible")}, {String("Spectrum"), String("Snapshot Guide 0 Visible")}, {String("Spectrum"), String("Snapshot Guide 1 Visible")}};
+    r.uncoveredElementStates = {String("Spectrum")};
+    r.categoryElements = {{String("Spectrum"), String("EQ")}};
+    return r;
+  }();
+  return row;
 }
 
-}  // namespace
+PluginFactoryImpl* getPluginFactory() { return PluginFactoryHolder<PluginFactoryImpl>::Get(); }
+const PluginDefinition& getPluginDefinition() { return getPluginFactory()->GetDefinition(); }
 
-extern "C" __attribute__((visibility("default"))) int32_t PluginCoreCallback(int32_t magic, uint32_t operation,
-                                                                             uint32_t threadSlot,
-                                                                             PluginCore* instance, void* block,
-                                                                             uint64_t extra) {
-  return PluginCoreDispatch(&LookupFactory, magic, operation, threadSlot, instance, block, extra);
+}  // namespace EqualizerPlugin
+
+namespace DSP {
+inline namespace EqualizerPlugin {
+
+Transform::Transform(Plugin* plugin, TransformOptions options)
+    : ModuleTransform(plugin, std::move(options), ::EqualizerPlugin::ModuleRow()) {
+  construct();
 }
+
+TavroDSPSet* Transform::createDSPSet() {
+  return new ModuleDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
+}
+
+}  // namespace EqualizerPlugin
+}  // namespace DSP

@@ -151,6 +151,15 @@ void PresetHubBase::applyPresetDataNow(const PresetData& data, const CategoryFla
   applyPresetData(data, categories);
 }
 
+void PresetHubBase::cancelPendingPreset() {
+  if (!pending_) return;
+  pending_ = false;
+  pendingFile_.reset();
+  pendingData_ = PresetData();
+  loading_ = false;
+  setChangeBypass(false);
+}
+
 void PresetHubBase::updatePendingPreset() {
   if (pending_ && isReadyForPendingPreset()) completePending();
 }

@@ -53,6 +53,9 @@ class PresetHubBase : public Object {
   void loadPresetWithCategories(const std::shared_ptr<PresetFileBase>& file, const PresetData& data,
                                 const CategoryFlags& categories);
   void applyPresetDataNow(const PresetData& data, const CategoryFlags& categories);
+  // Drops the preset that waits to be applied, and the change bypass that
+  // its load switched on.
+  void cancelPendingPreset();
   void setCategoryFilter(const CategoryFlags& categories) { categoryFilter_ = categories; }
   void cachePresetFile(const String& path, const std::shared_ptr<PresetFileBase>& file);
   std::shared_ptr<PresetFileBase> getCurrentPresetFile();

@@ -580,14 +580,9 @@ TEST(PluginServices, HelpPathFromTheTemplate) {
       {"", "de", "", false},
   };
   for (const auto& c : cases) {
-    struct Factory : ModulePluginFactory {
+    struct Factory : ProbePluginFactory {
       explicit Factory(const char* templ)
-          : ModulePluginFactory(std::unique_ptr<PluginDefinition>(new WithHelp(templ)),
-                                ModuleDescription{{[](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
-                                                     return std::unique_ptr<DSP::ElementDispatcher>(
-                                                         new ProbeElement(&host, config, rate));
-                                                   }},
-                                                  {}}) {}
+          : ProbePluginFactory(std::unique_ptr<PluginDefinition>(new WithHelp(templ)), {}) {}
     } factory(c.templ);
     UsePrivatePreferences();
     PluginLaunchOptions options{};

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,7 +11,7 @@
 #include "tests/support/HeapCounter.h"
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginCore.h"
-#include "plugin-shell/ModuleShell.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "dsp/element/ElementDispatcher.h"
 
 namespace PluginTest {
@@ -51,8 +52,104 @@ class ProbeElement : public DSP::ElementDispatcher {
   }
 };
 
-class ProbeDefinition : public ModulePluginDefinition {
+// The core's probe of a deliverable: a DSP set of the elements a builder
+// list makes, run in list order, with the host parameters of the simple
+// lists (or the full settings resource) it names.
+class ProbeDSPSet : public DSP::PluginDSPSet {
  public:
+  const ElementMap& GetElements() const override { return map_; }
+  void Add(std::unique_ptr<DSP::ElementDispatcher> element) {
+    map_[element->GetName()] = element.get();
+    elements_.push_back(std::move(element));
+  }
+  void Clear() {
+    map_.clear();
+    while (!elements_.empty()) elements_.pop_back();
+  }
+  const std::vector<std::unique_ptr<DSP::ElementDispatcher>>& InOrder() const { return elements_; }
+
+ private:
+  std::vector<std::unique_ptr<DSP::ElementDispatcher>> elements_;
+  ElementMap map_;
+};
+
+typedef std::function<std::unique_ptr<DSP::ElementDispatcher>(DSP::ElementHost&, DSP::ChannelConfig, float)>
+    ProbeBuilder;
+
+class ProbeTransform : public DSP::TransformBase {
+ public:
+  ProbeTransform(Plugin& plugin, std::vector<ProbeBuilder> builders, std::vector<String> lists)
+      : DSP::TransformBase(&plugin), plugin_(plugin), builders_(std::move(builders)), lists_(std::move(lists)) {
+    Build(plugin.GetChannelConfig(), plugin.GetSampleRate());
+    FillParamSet();
+  }
+  DSP::PluginDSPSet& getDSPSet() override { return set_; }
+  DSP::ParamSetBase& getParamSet() override { return params_; }
+  bool includesElementLatency(unsigned, DSP::ElementDispatcher&) override { return true; }
+  bool restoreStateChunk(uint32_t, const PluginStateChunk* chunk) override {
+    const PluginDefinition& d = plugin_.GetPluginDefinition();
+    if (!chunk || chunk->identifier != d.GetNumericID() || chunk->version >= d.GetStateVersion()) return false;
+    return plugin_.RestoreState(chunk->byteCount, chunk->bytes, chunk->version);
+  }
+
+ protected:
+  void onAudioConfigurationChanged(int32_t config, float rate) override {
+    bool inPlace = true;
+    for (const auto& e : set_.InOrder()) inPlace = inPlace && e->SupportsAudioConfigurationChange();
+    if (inPlace)
+      for (const auto& e : set_.InOrder()) e->SetAudioConfiguration(DSP::ChannelConfig(config), rate);
+    else
+      Build(config, rate);
+    FillParamSet();
+  }
+  void processBlock(uint32_t frames, float** channels) override {
+    for (const auto& e : set_.InOrder()) e->Process(frames, channels);
+  }
+
+ private:
+  void Build(int32_t config, float rate) {
+    set_.Clear();
+    for (const ProbeBuilder& build : builders_)
+      if (auto e = build(plugin_, DSP::ChannelConfig(config), rate)) set_.Add(std::move(e));
+  }
+  void FillParamSet() {
+    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+    const auto full = resources.GetResource(String("DSP/FullParamInfo.paramsettings"));
+    if (full.data) {
+      params_.RebuildFromParamList(set_, full.data, full.size);
+      return;
+    }
+    params_.Clear();
+    for (const String& name : lists_) {
+      const auto list = resources.GetResource(name);
+      if (list.data) params_.AddParamList(set_, list.data, list.size);
+    }
+  }
+
+  Plugin& plugin_;
+  std::vector<ProbeBuilder> builders_;
+  std::vector<String> lists_;
+  ProbeDSPSet set_;
+  DSP::ParamSetImpl params_;
+};
+
+// The probe's identity: what a deliverable's definition answers, with the
+// host options of the product's shell (21 and 26 set, 24 cleared).
+class ProbeDefinition : public PluginDefinition {
+ public:
+  String GetVendorName() const override { return String("Tessaly"); }
+  String GetVendorFullName() const override { return String("Tessaly Audio"); }
+  String GetBundleIDPrefix() const override { return String("com.tessaly"); }
+  String GetVersionString() const override { return String("7.0"); }
+  uint32_t GetVersionNumber() const override { return 7000; }
+  uint32_t GetBuildNumber() const override { return 1299; }
+  uint32_t GetStateVersion() const override { return 1; }
+  uint32_t GetVendorCode() const override { return FourCharCode("Tsly"); }
+  uint32_t GetHostOption(unsigned option) const override {
+    if (option == 21 || option == 26) return 1;
+    if (option == 24) return 0;
+    return PluginDefinition::GetHostOption(option);
+  }
   String GetShortName() const override { return String("ProbePlugin"); }
   String GetProductName() const override { return String("Probe Plug-in With A Long Product Name That Runs On"); }
   uint32_t GetNumericID() const override { return 0x50524F42u; }
@@ -65,13 +162,26 @@ class ProbeDefinition : public ModulePluginDefinition {
   uint32_t GetPluginCode() const override { return FourCharCode("Prob"); }
 };
 
+class ProbePluginFactory : public PluginFactory {
+ public:
+  ProbePluginFactory(std::unique_ptr<PluginDefinition> definition, std::vector<String> lists)
+      : definition_(std::move(definition)), lists_(std::move(lists)) {}
+  const PluginDefinition& GetDefinition() const override { return *definition_; }
+  std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override {
+    ProbeBuilder probe = [](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
+      return std::unique_ptr<DSP::ElementDispatcher>(new ProbeElement(&host, config, rate));
+    };
+    return std::unique_ptr<DSP::TransformBase>(new ProbeTransform(plugin, {probe}, lists_));
+  }
+
+ private:
+  std::unique_ptr<PluginDefinition> definition_;
+  std::vector<String> lists_;
+};
+
 inline PluginFactory* ProbeFactory(const PluginLaunchOptions&) {
-  static ModulePluginFactory factory(
-      std::unique_ptr<PluginDefinition>(new ProbeDefinition()),
-      ModuleDescription{{[](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
-                          return std::unique_ptr<DSP::ElementDispatcher>(new ProbeElement(&host, config, rate));
-                        }},
-                        {String("DSP/AutomatableParamList.txt")}});
+  static ProbePluginFactory factory(std::unique_ptr<PluginDefinition>(new ProbeDefinition()),
+                                    {String("DSP/AutomatableParamList.txt")});
   return &factory;
 }
 

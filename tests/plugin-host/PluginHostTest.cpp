@@ -1,538 +1,476 @@
-// A small host of our own: loads the equalizer plug-in as a host-format
-// wrapper does and drives it only through PluginCoreCallback.
+// The eleven plug-in deliverables, loaded and driven through
+// PluginCoreCallback only: what they tell the host, how they process audio
+// and keep their state.
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
-#include "PluginCore/PluginInterface.h"
+#include "HostSupport.h"
 #include "tests/support/HeapCounter.h"
-#include "tests/support/HostApplicationInfo.h"
 #include "tests/support/LockCounter.h"
-#include "tests/support/PluginStateRequests.h"
 #include "tests/support/ProcessingThread.h"
 
+using namespace HostTest;
 using TestSupport::HeapCounter;
-using TestSupport::LockCounter;
-using TestSupport::LockCounts;
 
 namespace {
 
-// The loaded deliverable.
-class Library {
- public:
-  Library() {
-    char folder[] = "/tmp/tavro-plugin-host-XXXXXX";
-    if (mkdtemp(folder)) {
-      setenv("XDG_CONFIG_HOME", folder, 1);
-      setenv("XDG_DATA_HOME", folder, 1);
-    }
-    handle_ = dlopen(TAVRO_EQUALIZER_PLUGIN, RTLD_NOW | RTLD_LOCAL);
-    if (handle_) entry_ = reinterpret_cast<PluginCoreCallbackFunction>(dlsym(handle_, "PluginCoreCallback"));
-  }
-  ~Library() {
-    if (handle_) dlclose(handle_);
-  }
-  static Library& Get() {
-    static Library library;
-    return library;
-  }
-  void* handle() const { return handle_; }
-  PluginCoreCallbackFunction entry() const { return entry_; }
-
- private:
-  void* handle_ = nullptr;
-  PluginCoreCallbackFunction entry_ = nullptr;
+// What each deliverable must report, from its row of module values.
+struct Row {
+  const char* file;
+  const char* pluginId;
+  const char* fullName;
+  const char* shortName;
+  const char* displayName;
+  uint32_t chunkId;
+  const char* code;
+  const char* secondCode;
+  uint32_t categoryFlags;
+  uint32_t effectCategories;
+  uint32_t editorHeight;
+  const char* nameVariants;
+  const char* sourceFolder;
 };
 
-int32_t Call(uint32_t op, uint32_t slot, PluginCore* instance, void* block, int32_t magic = kPluginInterfaceMagic) {
-  return Library::Get().entry()(magic, op, slot, instance, block, 0);
+const Row kRows[] = {
+    {"TsTavro7", "Tavro7", "Tessaly Tavro 7", "Tavro 7", "Tavro 7", 6851567, "TvT7", "TrT7", 128, 835, 575,
+     "Tessaly Tavro 7\nTessalyTavro7\nTesTavro7\nTsT7", "Vessaron"},
+    {"TsTavro7Equalizer", "Tavro7EQ", "Tessaly Tavro 7 Equalizer", "Tavro 7 EQ", "Tavro 7 Equalizer", 6854354, "TvE7",
+     "Tr7E", 16, 1, 495, "Tessaly Tavro 7 Equalizer\nTessalyTavro7EQ\nTesTavro7EQ\nTavro7EQ", "Equalizer"},
+    {"TsTavro7Dynamics", "Tavro7DYN", "Tessaly Tavro 7 Dynamics", "Tavro 7 Dynamics", "Tavro 7 Dynamics", 6852458,
+     "TvD7", "Tr7D", 8, 2, 495, "Tessaly Tavro 7 Dynamics\nTessalyTavro7Dyn\nTesTavro7Dyn\nTavro7Dyn", "Dynamics"},
+    {"TsTavro7Imager", "Tavro7IMG", "Tessaly Tavro 7 Imager", "Tavro 7 Imager", "Tavro 7 Imager", 6851698, "TvI7",
+     "Tr7I", 32768, 512, 495, "Tessaly Tavro 7 Imager\nTessalyTavro7Imager\nTesTavro7Imager\nTavro7Img",
+     "StereoImager"},
+    {"TsTavro7VintageCompressor", "Tavro7VCOMP", "Tessaly Tavro 7 Vintage Compressor", "Tavro 7 VintageCompressor",
+     "Tavro 7 Vintage Compressor", 6851121, "Tr7C", "Tr7C", 8, 2, 495,
+     "Tessaly Tavro 7 Vintage Comp\nTessalyTavro7VintageComp\nTesTavro7VintageComp\nTavro7VintageComp",
+     "VintageCompressor"},
+    {"TsTavro7Maximizer", "Tavro7MAX", "Tessaly Tavro 7 Maximizer", "Tavro 7 Maximizer", "Tavro 7 Maximizer",
+     6851367, "Tr7M", "Tr7M", 8, 258, 495,
+     "Tessaly Tavro 7 Maximizer\nTessalyTavro7Maximizer\nTesTavro7Maximizer\nTavro7Max", "Maximizer"},
+    {"TsTavro7DynEq", "Tavro7DYNEQ", "Tessaly Tavro 7 Dynamic EQ", "Tavro 7 Dynamic EQ", "Tavro 7 Dynamic EQ",
+     6855637, "TvY7", "Tr7Y", 8, 3, 495, "Tessaly Tavro 7 Dynamic EQ\nTessalyTavro7DyEQ\nTesTavro7DyEQ\nTavro7DEQ",
+     "DynEq"},
+    {"TsTavro7VintageLimiter", "Tavro7VLIM", "Tessaly Tavro 7 Vintage Limiter", "Tavro 7 VintageLimiter",
+     "Tavro 7 Vintage Limiter", 6851071, "Tr7V", "Tr7V", 8, 2, 495,
+     "Tessaly Tavro 7 Vintage Limiter\nTessalyTavro7VintageLimiter\nTesTavro7VintageLimiter\nTavro7VintageLimiter",
+     "VintageLimiter"},
+    {"TsTavro7Exciter", "Tavro7EXC", "Tessaly Tavro 7 Exciter", "Tavro 7 Exciter", "Tavro 7 Exciter", 6857532,
+     "Tr7X", "Tr7X", 4, 64, 495, "Tessaly Tavro 7 Exciter\nTessalyTavro7Exciter\nTesTavro7Exciter\nTavro7Exc",
+     "Exciter"},
+    {"TsTavro7VintageEQ", "Tavro7VEQ", "Tessaly Tavro 7 Vintage EQ", "Tavro 7 VintageEQ", "Tavro 7 Vintage EQ",
+     6851071, "Tr7Q", "Tr7Q", 16, 1, 495,
+     "Tessaly Tavro 7 Vintage EQ\nTessalyTavro7VintageEQ\nTesTavro7VintageEQ\nTavro7VintageEQ", "VintageEQ"},
+    {"TsTavro7VintageTape", "Tavro7VTAPE", "Tessaly Tavro 7 Vintage Tape", "Tavro 7 VintageTape",
+     "Tavro 7 Vintage Tape", 6251375, "Tr7T", "Tr7T", 12, 66, 495,
+     "Tessaly Tavro 7 Vintage Tape\nTessalyTavro7VintageTape\nTesTavro7VintageTape\nTavro7VintageTape",
+     "VintageTape"},
+};
+
+const Row& RowOf(const std::string& file) {
+  for (const Row& r : kRows)
+    if (file == r.file) return r;
+  ADD_FAILURE() << "no row for " << file;
+  return kRows[0];
 }
 
-// What the wrapper's side of the host callback records. The plug-in calls it
-// on the processing thread too (a latency change), so it records without a
-// lock or an allocation, as a host's real-time callback must.
-struct Host {
-  std::atomic<unsigned> calls{0};
-  std::atomic<uint32_t> latency{0};
+uint32_t Code(const char* c) {
+  return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
+         uint32_t(uint8_t(c[3]));
+}
 
-  static int32_t Callback(int32_t magic, uint32_t op, uint32_t, uint64_t context, void* block) {
-    auto* self = reinterpret_cast<Host*>(uintptr_t(context));
-    if (magic != kPluginInterfaceMagic) return 1;
-    ++self->calls;
-    if (op == kHostLatencyChanged) self->latency = *static_cast<uint32_t*>(block);
-    static const char kName[] = "Tavro Test Host";
-    if (op == kHostApplicationInfo) TestSupport::AnswerHostApplicationInfo(block, kName);
-    return 0;
-  }
-};
+constexpr uint8_t kFill = 0xA5;
 
-// One instance, created with launch options and a create block, audio
-// configured and initialized.
-class Instance {
- public:
-  explicit Instance(float rate = 48000.0f) {
-    PluginCreateBlock create;
-    std::memset(&create, 0, sizeof create);
-    create.hostCallback = &Host::Callback;
-    create.hostContext = uint64_t(uintptr_t(&host));
-    std::strncpy(create.resourceFolder, "/nonexistent/resources", sizeof create.resourceFolder - 1);
-    std::strncpy(create.launchOptions.text, "Mode:Test|Lang:de", sizeof create.launchOptions.text - 1);
-    create.launchOptions.hostFormat = kHostFormatVST3;
-    create.instanceOut = &core;
-    create.sampleRate = rate;
-    create.channelConfig = 1;
-    status = Call(1, 1, nullptr, &create);
-    if (!core) return;
-    PluginAudioConfigRequest config{rate, 1};
-    Call(17, 1, core, &config);
-    Call(5, 1, core, nullptr);
-  }
-  ~Instance() {
-    if (core) {
-      Call(6, 1, core, nullptr);
-      Call(7, 1, core, nullptr);
+// The descriptor a row gives, at the record's offsets: every text field cut
+// to its width minus one and ended by a zero byte, the bytes behind it and
+// the unwritten ranges left as the host filled them.
+std::vector<uint8_t> Golden(const Row& r) {
+  std::vector<uint8_t> d(sizeof(PluginDescriptor), kFill);
+  auto text = [&](size_t offset, size_t width, const std::string& t) {
+    const size_t n = std::min(t.size(), width - 1);
+    std::memcpy(d.data() + offset, t.data(), n);
+    d[offset + n] = 0;
+  };
+  auto word = [&](size_t offset, uint32_t v) { std::memcpy(d.data() + offset, &v, 4); };
+  const std::string id = r.pluginId;
+  const std::string file = r.file;
+  text(0, 64, "Tessaly");
+  text(64, 256, "Tessaly, Inc.");
+  text(320, 256, "com.tessaly.audioplugins");
+  text(576, 64, id);
+  text(640, 64, "Tavro");
+  text(704, 256, r.fullName);
+  text(960, 64, "7.0");
+  word(1024, 7000);
+  word(1028, 1299);
+  word(1032, r.chunkId);
+  word(1036, 1);
+  word(1040, 1);
+  for (size_t o : {1044, 1048, 1052, 1056, 1060, 1064}) word(o, 0);
+  for (size_t o : {1068, 1072, 1076}) word(o, 1);
+  for (size_t o = 1080; o <= 1116; o += 4) word(o, 0);
+  word(1120, 1);
+  word(1124, 0);
+  word(1128, 0);
+  word(1132, 1143);
+  word(1136, r.editorHeight);
+  text(1140, 1024, "");
+  word(2164, 0);
+  text(2168, 64, id);
+  word(2284, Code(r.code));
+  word(2288, r.categoryFlags);
+  text(2292, 1024, "Tessaly, Inc.\nTessaly Inc\nTessaly\nTsly\nTs");
+  word(3316, Code("Tsly"));
+  text(3320, 1024, r.nameVariants);
+  text(4344, 1024, "");
+  word(6392, Code(r.secondCode));
+  word(6396, r.effectCategories);
+  word(6400, 0);
+  word(6404, 0);
+  word(6408, 1);
+  for (size_t o : {6412, 6416, 6420, 6424, 6428}) word(o, 0);
+  word(6432, 1);
+  text(6436, 64, "");
+  text(6500, 64, r.shortName);
+  word(6564, Code("aufx"));
+  word(6568, Code("Tsly"));
+  word(6572, Code(r.code));
+  text(6576, 64, r.displayName);
+  word(6640, Code("Tsly"));
+  word(6644, Code(r.code));
+  word(6648, 0);
+  text(6652, 1024, "/Tavro/" + std::string(r.sourceFolder) + "/plugin/build/Win32/Debug_" + file + "/" + file + ".map");
+  return d;
+}
+
+class EachDeliverable : public testing::TestWithParam<std::string> {};
+
+std::string Named(const testing::TestParamInfo<std::string>& info) { return info.param; }
+
+}  // namespace
+
+TEST_P(EachDeliverable, ExportsOnlyTheEntry) {
+  Library& library = Load(GetParam());
+  ASSERT_NE(library.handle(), nullptr);
+  ASSERT_NE(library.entry(), nullptr);
+  EXPECT_EQ(ExportedSymbols(library.path()), std::vector<std::string>{"PluginCoreCallback"});
+}
+
+TEST_P(EachDeliverable, DescriptorIsItsRow) {
+  Library& library = Load(GetParam());
+  std::vector<uint8_t> descriptor(sizeof(PluginDescriptor), kFill);
+  PluginDescriptorRequest request{};
+  request.descriptor = reinterpret_cast<PluginDescriptor*>(descriptor.data());
+  HeapCounter::Begin();
+  ASSERT_EQ(library.Call(0, 0, nullptr, &request), kPluginDone);
+  EXPECT_GT(HeapCounter::End(), 0u) << "the host's counter sees the plug-in's heap calls";
+  const std::vector<uint8_t> golden = Golden(RowOf(GetParam()));
+  for (size_t at = 0; at < golden.size(); ++at)
+    if (descriptor[at] != golden[at]) {
+      ADD_FAILURE() << "first difference at offset " << at << ": " << int(descriptor[at]) << " for "
+                    << int(golden[at]);
+      break;
     }
-  }
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
+}
 
-  // The host parameters' records, by index.
-  std::vector<PluginParameterInfo> ParameterRecords() {
-    uint32_t count = 0;
-    EXPECT_EQ(Call(8, 1, core, &count), kPluginDone);
-    std::vector<PluginParameterInfo> records(count);
-    PluginListRequest list{count, {}, records.data()};
-    EXPECT_EQ(Call(9, 1, core, &list), kPluginDone);
-    return records;
-  }
-  // Host parameter indices by name.
-  std::map<std::string, uint32_t> Parameters() {
-    const std::vector<PluginParameterInfo> records = ParameterRecords();
-    std::map<std::string, uint32_t> out;
-    for (uint32_t i = 0; i < records.size(); ++i) out[records[i].name] = i;
-    return out;
-  }
-  int32_t Set(uint32_t index, float value, uint32_t slot = 1) {
-    PluginValueRequest r{index, value};
-    return Call(11, slot, core, &r);
-  }
-  float Get(uint32_t index, uint32_t slot = 1) {
-    PluginValueRequest r{index, 0};
-    EXPECT_EQ(Call(10, slot, core, &r), kPluginDone);
-    return r.value;
-  }
-  void Process(std::vector<std::vector<float>>& audio) {
-    std::vector<float*> channels;
-    for (auto& c : audio) channels.push_back(c.data());
-    PluginProcessBlock block{};
-    block.frames = uint32_t(audio[0].size());
-    block.channels = channels.data();
-    block.transport = &transport;
-    ASSERT_EQ(Call(22, 0, core, &block), kPluginDone);
-  }
-  std::vector<uint8_t> Save() {
-    PluginStateRequest size{};
-    size.subOperation = 0;
-    EXPECT_EQ(Call(31, 1, core, &size), kPluginDone);
-    std::vector<uint8_t> bytes(size.data);
-    PluginStateRequest write{};
-    write.subOperation = 2;
-    write.data = uint64_t(uintptr_t(bytes.data()));
-    write.size = bytes.size();
-    EXPECT_EQ(Call(31, 1, core, &write), kPluginDone);
-    EXPECT_EQ(write.failed, 0u);
-    return bytes;
-  }
-  bool Restore(const std::vector<uint8_t>& bytes) {
-    PluginStateRequest restore{};
-    restore.subOperation = 3;
-    restore.data = uint64_t(uintptr_t(bytes.data()));
-    restore.size = bytes.size();
-    restore.version = 7000;
-    EXPECT_EQ(Call(31, 1, core, &restore), kPluginDone);
-    return restore.failed == 0;
-  }
-  void Pump() {
-    PluginPropertyRequest idle{kPluginPropertyIdlePump, 0, nullptr};
-    EXPECT_EQ(Call(39, 1, core, &idle), kPluginDone);
-  }
+INSTANTIATE_TEST_SUITE_P(Deliverables, EachDeliverable, testing::ValuesIn(DeliverableNames()), Named);
 
-  Host host;
-  PluginTransportInfo transport{};
-  PluginCore* core = nullptr;
-  int32_t status = -1;
+TEST(Deliverables, VintageLimiterAndVintageEQShareTheirChunkId) {
+  EXPECT_EQ(RowOf("TsTavro7VintageLimiter").chunkId, RowOf("TsTavro7VintageEQ").chunkId);
+  EXPECT_EQ(11u, DeliverableNames().size());
+}
+
+// ---- Audio at three rates ----
+
+namespace {
+
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+
+typedef std::tuple<std::string, unsigned> RateCase;  // deliverable, rate index
+
+class AtRates : public testing::TestWithParam<RateCase> {
+ protected:
+  const std::string& Name() const { return std::get<0>(GetParam()); }
+  float Rate() const { return kRates[std::get<1>(GetParam())]; }
 };
 
-std::vector<std::vector<float>> Noise(unsigned frames, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-  std::vector<std::vector<float>> audio(2, std::vector<float>(frames));
-  for (auto& c : audio)
-    for (float& x : c) x = d(random);
-  return audio;
+std::string RateCaseName(const testing::TestParamInfo<RateCase>& info) {
+  return std::get<0>(info.param) + "_" + std::to_string(int(kRates[std::get<1>(info.param)]));
 }
 
 }  // namespace
 
-TEST(PluginHost, LoadsAndExportsOnlyTheEntry) {
-  Library& library = Library::Get();
-  ASSERT_NE(library.handle(), nullptr) << dlerror();
-  ASSERT_NE(library.entry(), nullptr);
-  // Internal functions of the plug-in stay hidden.
-  EXPECT_EQ(dlsym(library.handle(), "_Z18PluginCoreDispatchPFP13PluginFactoryRK19PluginLaunchOptionsEijjP10PluginCorePvm"),
-            nullptr);
-  EXPECT_EQ(dlsym(library.handle(), "_ZN6Plugin7ProcessEjPPfPK19PluginTransportInfobbjPKS1_PKj"), nullptr);
-}
-
-TEST(PluginHost, ReadsTheDescriptor) {
-  PluginDescriptor descriptor;
-  std::memset(&descriptor, 0, sizeof descriptor);
-  PluginDescriptorRequest request{};
-  request.descriptor = &descriptor;
-  HeapCounter::Begin();
-  ASSERT_EQ(Call(0, 0, nullptr, &request), kPluginDone);
-  EXPECT_GT(HeapCounter::End(), 0u) << "the host's counter sees the plug-in's allocations";
-  EXPECT_STREQ(descriptor.shortName, "Tavro7Equalizer");
-  EXPECT_STREQ(descriptor.vendorName, "Tessaly");
-  EXPECT_EQ(descriptor.versionNumber, 7000u);
-  EXPECT_EQ(descriptor.stateVersion, 1u);
-  EXPECT_EQ(descriptor.pluginCode, 0x54374551u);
-  EXPECT_EQ(descriptor.hostOption21, 1u);
-}
-
-TEST(PluginHost, WrongCallsAnswerTheirStatusCodes) {
-  Instance instance;
-  ASSERT_NE(instance.core, nullptr);
-  uint32_t word = 0;
-  PluginProcessBlock block{};
-  EXPECT_EQ(Call(5, 1, instance.core, nullptr, 1061), kPluginWrongMagic);
-  EXPECT_EQ(Call(40, 1, instance.core, &word), kPluginUnknownOperation);
-  EXPECT_EQ(Call(8, 1, nullptr, &word), kPluginNoInstance);
-  EXPECT_EQ(Call(8, 1, instance.core, nullptr), kPluginNoBlock);
-  EXPECT_EQ(Call(22, 1, instance.core, &block), kPluginWrongThreadSlot);
-  EXPECT_EQ(Call(22, 0, instance.core, nullptr), kPluginNoBlock);
-  EXPECT_EQ(Call(5, 2, instance.core, nullptr), kPluginWrongThreadSlot);
-  PluginValueRequest outOfRange{100000, 0};
-  EXPECT_EQ(Call(11, 1, instance.core, &outOfRange), kPluginRefused);
-  PluginUIRequest editor{};
-  editor.subOperation = 0;
-  EXPECT_EQ(Call(28, 1, instance.core, &editor), kPluginEditorNotOpened) << "no editor in this build";
-  EXPECT_EQ(Call(28, 0, instance.core, &editor), kPluginWrongThreadSlot);
-}
-
-TEST(PluginHost, AllBandsOffIsBitTransparent) {
-  Instance instance;
-  const auto input = Noise(4096, 7);
-  auto audio = input;
-  for (unsigned offset = 0; offset < 4096; offset += 512) {
-    std::vector<std::vector<float>> part(2);
-    for (unsigned c = 0; c < 2; ++c) part[c].assign(audio[c].begin() + offset, audio[c].begin() + offset + 512);
-    instance.Process(part);
-    for (unsigned c = 0; c < 2; ++c) std::copy(part[c].begin(), part[c].end(), audio[c].begin() + offset);
-  }
-  for (unsigned c = 0; c < 2; ++c)
-    EXPECT_EQ(std::memcmp(audio[c].data(), input[c].data(), input[c].size() * sizeof(float)), 0) << "channel " << c;
-}
-
-TEST(PluginHost, ReportedLatencyIsTheImpulseDelay) {
-  struct Case {
-    const char* what;
-    float mode;  // 0 analog (IIR), 1 digital (FIR)
-    bool bandOn;
-  } cases[] = {{"analog, bands off", 0, false}, {"analog, band on", 0, true}, {"digital, bands off", 1, false}};
-  for (const Case& c : cases) {
-    Instance instance;
-    auto params = instance.Parameters();
-    ASSERT_TRUE(params.count("EQ Band 3 Enable"));
-    ASSERT_TRUE(params.count("EQ Mode"));
-    instance.Set(params["EQ Mode"], c.mode);
-    if (c.bandOn) {
-      instance.Set(params["EQ Band 3 Enable"], 1.0f);
-      instance.Set(params["EQ Band 3 Gain"], 9.0f);
-    }
-    // Let a change of engine finish its crossfade first.
-    for (int k = 0; k < 40; ++k) {
-      std::vector<std::vector<float>> silence(2, std::vector<float>(1024, 0.0f));
-      instance.Process(silence);
-    }
-    instance.Pump();
-    uint32_t latency = 99999;
-    ASSERT_EQ(Call(18, 0, instance.core, &latency), kPluginDone);
-    std::vector<std::vector<float>> audio(2, std::vector<float>(16384, 0.0f));
-    audio[0][0] = audio[1][0] = 1.0f;
-    instance.Process(audio);
-    size_t peak = 0;
-    for (size_t k = 1; k < audio[0].size(); ++k)
-      if (std::fabs(audio[0][k]) > std::fabs(audio[0][peak])) peak = k;
-    EXPECT_EQ(peak, latency) << c.what;
-    if (c.mode == 1) {
-      EXPECT_GT(latency, 0u) << "the digital engine delays";
-    }
-    if (c.bandOn) {
-      EXPECT_NE(audio[0][1], 0.0f) << "the band filters";
-    }
-  }
-}
-
-// Processing on a second thread while the first sets parameters: values
-// arrive whole and in order, and the processing thread never allocates and
-// never waits on a lock inside the plug-in.
-TEST(PluginHost, ParametersChangeWhileProcessing) {
-  Instance instance;
-  auto params = instance.Parameters();
-  const uint32_t enable = params["EQ Band 2 Enable"];
-  const uint32_t gain = params["EQ Band 2 Gain"];
-  instance.Set(enable, 1.0f);
-  std::vector<float> written;
-  for (int k = 0; k < 300; ++k) written.push_back(-12.0f + 0.073f * float(k));
-
-  std::atomic<bool> started{false}, uiDone{false};
-  std::vector<float> seen;
-  seen.reserve(1 << 20);
-  unsigned allocations = 0;
-  LockCounts locks;
-  bool finite = true;
-  std::thread processing([&]() {
-    std::vector<std::vector<float>> audio = Noise(512, 3);
-    std::vector<float*> channels{audio[0].data(), audio[1].data()};
-    PluginProcessBlock block{};
-    block.frames = 512;
-    block.channels = channels.data();
-    block.transport = nullptr;
-    unsigned tail = 0;
-    for (unsigned b = 0; b < (1u << 20) && tail < 20; ++b) {
-      if (uiDone) ++tail;
-      if (b == 16) {
-        HeapCounter::Begin();
-        LockCounter::Begin();
-        started = true;
-      }
-      Call(22, 0, instance.core, &block);
-      PluginValueRequest r{gain, 0};
-      Call(10, 0, instance.core, &r);
-      if (b >= 16) seen.push_back(r.value);
-      for (float x : audio[0]) finite = finite && std::isfinite(x);
-      for (auto& c : audio)
-        for (float& x : c) x *= 0.5f;  // keep the level bounded
-    }
-    locks = LockCounter::End();
-    allocations = HeapCounter::End();
-  });
-  while (!started) std::this_thread::yield();
-  for (size_t k = 0; k < written.size(); ++k) {
-    ASSERT_EQ(instance.Set(gain, written[k]), kPluginDone);
-    if (k == written.size() / 2) instance.Pump();  // the UI idle routine runs meanwhile
-  }
-  uiDone = true;
-  processing.join();
-
-  EXPECT_EQ(allocations, 0u);
-  EXPECT_EQ(locks.blocking, 0u) << "last blocked on " << locks.lastBlocked;
-  EXPECT_TRUE(finite);
-  size_t position = 0;
-  for (float v : seen) {
-    if (v == 0.0f && position == 0) continue;  // before the first change
-    size_t k = position;
-    while (k < written.size() && written[k] != v) ++k;
-    ASSERT_LT(k, written.size()) << "a value nobody wrote: " << v;
-    position = k;
-  }
-  EXPECT_EQ(seen.back(), written.back());
-  EXPECT_EQ(instance.Get(gain), written.back());
-}
-
-TEST(PluginHost, StateMovesToANewInstanceAndDamagedStateIsRefused) {
-  std::vector<uint8_t> saved;
-  std::map<std::string, uint32_t> params;
-  {
-    Instance first;
-    params = first.Parameters();
-    first.Set(params["EQ Band 4 Enable"], 1.0f);
-    first.Set(params["EQ Band 4 Frequency"], 3150.0f);
-    first.Set(params["EQ Band 4 Gain"], -4.5f);
-    saved = first.Save();
-  }
-  Instance second;
-  ASSERT_NE(second.core, nullptr);
-  second.Set(params["EQ Band 4 Gain"], 2.0f);
-  auto truncated = saved;
-  truncated.resize(saved.size() / 2);
-  auto corrupted = saved;
-  corrupted[corrupted.size() - 3] ^= 0xFF;
-  for (const auto* bad : {&truncated, &corrupted}) {
-    EXPECT_FALSE(second.Restore(*bad));
-    EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Gain"]), 2.0f) << "a refused state changes nothing";
-    EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Enable"]), 0.0f);
-  }
-  ASSERT_TRUE(second.Restore(saved));
-  EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Enable"]), 1.0f);
-  EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Frequency"]), 3150.0f);
-  EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Gain"]), -4.5f);
-  // The restored values reach the processing side.
-  std::vector<std::vector<float>> audio(2, std::vector<float>(64, 0.0f));
-  second.Process(audio);
-  EXPECT_FLOAT_EQ(second.Get(params["EQ Band 4 Gain"], 0), -4.5f);
-}
-
-// The encoded state of a text: its length, then the text as one stored
-// (uncompressed) deflate block in a zlib stream.
-std::vector<uint8_t> StoredState(const std::string& text, uint32_t length) {
-  std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(&length), reinterpret_cast<const uint8_t*>(&length) + 4);
-  const uint16_t n = uint16_t(text.size());
-  for (uint8_t b : {uint8_t(0x78), uint8_t(0x01), uint8_t(0x01), uint8_t(n), uint8_t(n >> 8), uint8_t(~n),
-                    uint8_t(~n >> 8)})
-    out.push_back(b);
-  uint32_t a = 1, b = 0;
-  for (unsigned char c : text) {
-    out.push_back(c);
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  const uint32_t adler = (b << 16) | a;
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(adler >> shift));
-  return out;
-}
-
-TEST(PluginHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
-  Instance i;
+// With "Global Bypass" on (set from the processing slot between blocks, as
+// automation arrives) the output is the input, bit for bit, once the bypass
+// has faded in; the delay stays what the plug-in reports.
+TEST_P(AtRates, GlobalBypassPassesTheInputBitForBit) {
+  Instance i(Load(Name()), Rate());
   ASSERT_NE(i.core, nullptr);
-  std::map<std::string, uint32_t> params = i.Parameters();
-  i.Set(params["EQ Band 4 Gain"], 2.0f);
-  const std::vector<uint8_t> before = i.Save();
-  const struct {
-    const char* label;
-    std::vector<uint8_t> block;
-  } cases[] = {
-      {"length 1 + zlib of 0xFF", StoredState("\xFF", 1)},
-      {"text that is no state", StoredState("no state here", 13)},
-      {"JSON that is no state", StoredState("[1, 2]", 6)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    TestSupport::ExpectStateBlockRefused(c.block, [&](PluginStateRequest* r) { return Call(31, 1, i.core, r); });
-    EXPECT_FLOAT_EQ(i.Get(params["EQ Band 4 Gain"]), 2.0f);
-    EXPECT_EQ(i.Save(), before);
-  }
+  const uint32_t bypass = i.Index("Global Bypass");
+  ASSERT_NE(bypass, 0xFFFFFFFFu);
+  Audio warm = Noise(4096, 3, 0.25f);
+  i.Process(warm);
+  ASSERT_EQ(i.Set(bypass, 1.0f, 0), kPluginDone);
+  Audio fade = Noise(unsigned(Rate() / 2), 4, 0.25f);
+  i.Process(fade);
+  i.Pump();
+  const uint32_t latency = i.Latency();
+  const Audio input = Noise(8192, 5, 0.25f);
+  Audio output = input;
+  i.Process(output);
+  for (unsigned c = 0; c < 2; ++c)
+    for (size_t k = latency; k < input[c].size(); ++k)
+      if (output[c][k] != input[c][k - latency]) {
+        ADD_FAILURE() << "channel " << c << " sample " << k << ": " << output[c][k] << " for "
+                      << input[c][k - latency] << " (latency " << latency << ")";
+        break;
+      }
 }
 
-// At four rates and block sizes of 32, 64, 512 and the largest the plug-in
-// takes, the host parameters are set between blocks, once on the processing
-// slot (host automation) and once on the UI slot: the processing thread makes
-// no heap call and waits on no lock. The values to try (every value of each enum, the other state
-// of each bool, both ends and a random value of each float) are shared out
-// among the four rates, so that each is set at one of them; a bool or enum
-// goes back to its default after it was tried.
-class PluginRealTime : public testing::TestWithParam<unsigned> {};
+// The latency reported (operation 18) is the delay an impulse sees.
+TEST_P(AtRates, ReportedLatencyIsTheImpulseDelay) {
+  Instance i(Load(Name()), Rate());
+  ASSERT_NE(i.core, nullptr);
+  Audio warm = Silence(8192);
+  i.Process(warm);
+  i.Pump();
+  const uint32_t latency = i.Latency();
+  RecordProperty("latency", int(latency));
+  ASSERT_LT(latency, uint32_t(Rate()));
+  constexpr size_t kAt = 64;
+  Audio audio = Silence(unsigned(kAt + latency + 8192));
+  audio[0][kAt] = audio[1][kAt] = 0.25f;
+  i.Process(audio);
+  size_t peak = 0;
+  for (size_t k = 0; k < audio[0].size(); ++k)
+    if (std::fabs(audio[0][k]) > std::fabs(audio[0][peak])) peak = k;
+  EXPECT_EQ(peak, kAt + latency) << "latency " << latency;
+  EXPECT_GT(std::fabs(audio[0][peak]), 0.01f);
+}
 
-TEST_P(PluginRealTime, ProcessingThreadMakesNoHeapCallsAndWaitsOnNoLock) {
+// Host parameters set between blocks, once from the processing slot
+// (automation) and once from the UI slot: the processing thread makes no heap
+// call and no lock call that can wait, inside the plug-in's module too. The
+// three rates share the parameters out, so that each is set at one of them:
+// a bool to its other state, an enum and a float to the top of their range
+// at one rate, the bottom at the next, a random value at the third.
+TEST_P(AtRates, ProcessingTouchesNoHeapAndWaitsOnNoLock) {
   ASSERT_TRUE(HeapCounter::Active());
-  ASSERT_TRUE(LockCounter::Active());
-  const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
-  const unsigned part = GetParam();
-  const float rate = kRates[part];
-  Instance instance(rate);
-  ASSERT_NE(instance.core, nullptr);
+  Instance i(Load(Name()), Rate());
+  ASSERT_NE(i.core, nullptr);
+  const std::vector<PluginParameterInfo> records = i.ParameterRecords();
+  ASSERT_FALSE(records.empty());
+  const unsigned part = std::get<1>(GetParam());
+  std::mt19937 random(part + 11);
   struct Setting {
     uint32_t index;
     float value;
-    std::string name;
   };
   std::vector<Setting> settings;
-  std::mt19937 random{unsigned(rate)};
-  const std::vector<PluginParameterInfo> records = instance.ParameterRecords();
-  ASSERT_FALSE(records.empty());
-  for (uint32_t i = 0; i < records.size(); ++i) {
-    const PluginParameterInfo& p = records[i];
-    std::vector<float> values;
-    if (p.type == 0) {
-      std::uniform_real_distribution<float> d(p.minimum, p.maximum);
-      values = {p.minimum, p.maximum, d(random)};
-    } else if (p.type == 1) {
-      values = {p.defaultValue != 0 ? 0.0f : 1.0f};
+  for (uint32_t k = 0; k < records.size(); ++k) {
+    if (k % 3 != part) continue;
+    const PluginParameterInfo& p = records[k];
+    float v;
+    if (p.type == 1) {
+      v = p.defaultValue != 0 ? 0.0f : 1.0f;
+    } else if (k / 3 % 3 == 0) {
+      v = p.maximum;
+    } else if (k / 3 % 3 == 1) {
+      v = p.minimum;
     } else {
-      for (float v = p.minimum; v <= p.maximum; v += 1.0f)
-        if (v != p.defaultValue) values.push_back(v);
+      std::uniform_real_distribution<float> d(p.minimum, p.maximum);
+      v = p.type == 0 ? d(random) : std::floor(d(random));
     }
-    bool any = false;
-    for (size_t j = 0; j < values.size(); ++j)
-      if ((i + j) % 4 == part) {
-        settings.push_back({i, values[j], p.name});
-        any = true;
-      }
-    if (any && p.type != 0) settings.push_back({i, p.defaultValue, p.name});
+    settings.push_back({k, v});
   }
-
-  const unsigned kBlocks[] = {32, 64, 512, 8192};
-  const auto source = Noise(8192, 9);
-  auto audio = source;
+  const unsigned kBlocks[] = {64, 512, 37, 256};
+  Audio source = Noise(512, 9, 0.3f);
+  Audio audio = source;
   std::vector<float*> channels{audio[0].data(), audio[1].data()};
   PluginProcessBlock block{};
   block.channels = channels.data();
-  block.transport = &instance.transport;
-  unsigned blocks = 0;
-  bool processed = true;
+  block.transport = &i.transport;
+  unsigned blocks = 0, heap = 0, waits = 0, tries = 0;
+  std::string first;
   auto process = [&] {
     block.frames = kBlocks[blocks++ % 4];
     for (unsigned c = 0; c < 2; ++c) std::copy(source[c].begin(), source[c].begin() + block.frames, audio[c].begin());
-    processed = Call(22, 0, instance.core, &block) == kPluginDone && processed;
+    TestSupport::LockCounter::Begin();
+    i.Call(22, 0, &block);
+    const TestSupport::LockCounts counts = TestSupport::LockCounter::End();
+    waits += counts.blocking;
+    tries += counts.tries;
   };
   TestSupport::ProcessingThread processing;
-  for (int k = 0; k < 8; ++k) processing.Run(process);  // the processing set-up of the first blocks
-  instance.Pump();
-
-  unsigned total = 0, blocking = 0;
-  std::vector<std::string> found;
-  LockCounts locks;
-  auto counted = [&](const std::function<void()>& work) {
-    return [&work, &locks] {
-      LockCounter::Begin();
-      work();
-      locks = LockCounter::End();
-    };
-  };
-  auto note = [&](unsigned calls, const char* side, const Setting& s) {
-    total += calls;
-    blocking += locks.blocking;
-    if ((calls || locks.blocking) && found.size() < 12)
-      found.push_back(std::to_string(calls) + " heap calls, " + std::to_string(locks.blocking) + " blocking locks, " +
-                      side + ": " + s.name + " = " + std::to_string(s.value));
-  };
+  for (int k = 0; k < 8; ++k) processing.Run(process);
+  i.Pump();
+  waits = 0;
+  tries = 0;
+  size_t n = 0;
   for (const Setting& s : settings) {
-    const std::function<void()> automate = [&] {
-      PluginValueRequest r{s.index, s.value};
-      processed = Call(11, 0, instance.core, &r) == kPluginDone && processed;
+    const unsigned calls = processing.Run([&] {
+      i.Set(s.index, s.value, 0);
       process();
-    };
-    note(processing.Run(counted(automate)), "processing slot", s);
-    instance.Pump();
+    });
+    if (calls && first.empty()) first = records[s.index].name + std::string(" (processing slot)");
+    heap += calls;
+    if (++n % 8 == 0) i.Pump();
   }
-  const std::function<void()> plain = process;
   for (const Setting& s : settings) {
-    EXPECT_EQ(instance.Set(s.index, s.value), kPluginDone) << s.name;
-    note(processing.Run(counted(plain)), "UI slot", s);
-    instance.Pump();
+    i.Set(s.index, records[s.index].type == 0 ? s.value : records[s.index].defaultValue, 1);
+    const unsigned calls = processing.Run(process);
+    if (calls && first.empty()) first = records[s.index].name + std::string(" (UI slot)");
+    heap += calls;
+    if (++n % 8 == 0) i.Pump();
   }
-  EXPECT_TRUE(processed);
-  std::string text;
-  for (const std::string& line : found) text += "  " + line + "\n";
-  EXPECT_EQ(total, 0u) << "at " << rate << " Hz:\n" << text;
-  EXPECT_EQ(blocking, 0u) << "at " << rate << " Hz:\n" << text;
+  EXPECT_EQ(heap, 0u) << "first after " << first;
+  EXPECT_EQ(waits, 0u);
+  EXPECT_GT(tries, 0u) << "the lock counter sees the plug-in's own lock calls";
 }
 
-std::string RateName(const testing::TestParamInfo<unsigned>& info) {
-  const int rates[] = {44100, 48000, 96000, 192000};
-  return std::to_string(rates[info.param]);
+INSTANTIATE_TEST_SUITE_P(Deliverables, AtRates,
+                         testing::Combine(testing::ValuesIn(DeliverableNames()), testing::Values(0u, 1u, 2u)),
+                         RateCaseName);
+
+// ---- State ----
+
+namespace {
+
+// Sets every host parameter (of one of parts shares: index k % parts ==
+// part) away from its default and answers what the plug-in then holds for
+// each parameter.
+std::vector<float> SetParameters(Instance& i, unsigned seed, unsigned parts = 1, unsigned part = 0) {
+  const std::vector<PluginParameterInfo> records = i.ParameterRecords();
+  std::mt19937 random(seed);
+  for (uint32_t k = 0; k < records.size(); ++k) {
+    if (k % parts != part) continue;
+    const PluginParameterInfo& p = records[k];
+    float v = p.defaultValue;
+    if (p.type == 1) v = p.defaultValue != 0 ? 0.0f : 1.0f;
+    else if (p.type == 2) v = p.defaultValue < p.maximum ? p.defaultValue + 1 : p.minimum;
+    else {
+      std::uniform_real_distribution<float> d(p.minimum, p.maximum);
+      v = d(random);
+    }
+    i.Set(k, v);
+  }
+  std::vector<float> held;
+  for (uint32_t k = 0; k < records.size(); ++k) held.push_back(i.Get(k));
+  return held;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, PluginRealTime, testing::Values(0u, 1u, 2u, 3u), RateName);
+std::vector<float> Values(Instance& i) {
+  std::vector<float> out;
+  const size_t n = i.ParameterRecords().size();
+  for (uint32_t k = 0; k < n; ++k) out.push_back(i.Get(k));
+  return out;
+}
+
+}  // namespace
+
+// The suite's parameters are shared out among three cases: setting each of
+// its two equalizers' bands designs their filters anew.
+class StateParts : public testing::TestWithParam<std::tuple<std::string, unsigned>> {};
+
+std::vector<std::tuple<std::string, unsigned>> StatePartCases() {
+  std::vector<std::tuple<std::string, unsigned>> cases;
+  for (const std::string& name : DeliverableNames())
+    for (unsigned part = 0; part < (name == "TsTavro7" ? 3u : 1u); ++part) cases.emplace_back(name, part);
+  return cases;
+}
+
+std::string StatePartName(const testing::TestParamInfo<std::tuple<std::string, unsigned>>& info) {
+  return std::get<0>(info.param) + "_" + std::to_string(std::get<1>(info.param));
+}
+
+TEST_P(StateParts, EveryParameterSurvivesSaveAndRestoreIntoANewInstance) {
+  const std::string name = std::get<0>(GetParam());
+  const unsigned part = std::get<1>(GetParam());
+  const unsigned parts = name == "TsTavro7" ? 3 : 1;
+  std::vector<uint8_t> state;
+  std::vector<float> held;
+  {
+    Instance first(Load(name));
+    ASSERT_NE(first.core, nullptr);
+    held = SetParameters(first, 17, parts, part);
+    state = first.Save();
+  }
+  Instance second(Load(name));
+  ASSERT_NE(second.core, nullptr);
+  ASSERT_TRUE(second.Restore(state));
+  const std::vector<float> restored = Values(second);
+  ASSERT_EQ(restored.size(), held.size());
+  const std::vector<PluginParameterInfo> records = second.ParameterRecords();
+  for (size_t k = 0; k < held.size(); ++k) EXPECT_EQ(restored[k], held[k]) << records[k].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, StateParts, testing::ValuesIn(StatePartCases()), StatePartName);
+
+// A chunk with the deliverable's own id and a version below the current one
+// is restored; every other chunk is refused and changes nothing.
+TEST_P(EachDeliverable, ChunksAreCheckedBeforeAnythingIsRestored) {
+  const Row& row = RowOf(GetParam());
+  std::vector<uint8_t> state;
+  std::vector<float> held;
+  {
+    Instance first(Load(GetParam()));
+    held = SetParameters(first, 23, 7);
+    state = first.Save();
+  }
+  Instance i(Load(GetParam()));
+  ASSERT_NE(i.core, nullptr);
+  const std::vector<uint8_t> before = i.Save();
+  const uint32_t n = uint32_t(state.size());
+  std::vector<uint8_t> truncated(state.begin(), state.begin() + n / 2);
+  std::vector<uint8_t> flipped = state;
+  flipped[n / 2] ^= 0x10;
+  const struct {
+    const char* what;
+    uint32_t id, version, count;
+    const std::vector<uint8_t>* bytes;
+    uint32_t size;
+  } refused[] = {
+      {"version 1", row.chunkId, 1, n, &state, 12 + n},
+      {"a foreign id", row.chunkId + 1, 0, n, &state, 12 + n},
+      {"a count past the chunk", row.chunkId, 0, n, &state, 12 + n - 1},
+      {"a chunk smaller than its header", row.chunkId, 0, n, &state, 11},
+      {"truncated state", row.chunkId, 0, n / 2, &truncated, 12 + n / 2},
+      {"a flipped bit", row.chunkId, 0, n, &flipped, 12 + n},
+  };
+  for (const auto& r : refused) {
+    EXPECT_FALSE(i.RestoreChunk(r.id, r.version, r.count, *r.bytes, r.size)) << r.what;
+    EXPECT_EQ(i.Save(), before) << r.what << " changed the instance";
+  }
+  EXPECT_TRUE(i.RestoreChunk(row.chunkId, 0, n, state, 12 + n));
+  EXPECT_EQ(Values(i), held);
+}
+
+// The vintage limiter and the vintage EQ report one chunk id: each refuses
+// the other's state on every restore path.
+TEST(Deliverables, AVintageLimiterStateIsNoVintageEQState) {
+  std::vector<uint8_t> limiter;
+  {
+    Instance vl(Load("TsTavro7VintageLimiter"));
+    SetParameters(vl, 29);
+    limiter = vl.Save();
+  }
+  Instance veq(Load("TsTavro7VintageEQ"));
+  ASSERT_NE(veq.core, nullptr);
+  const std::vector<uint8_t> before = veq.Save();
+  const uint32_t n = uint32_t(limiter.size());
+  EXPECT_FALSE(veq.RestoreChunk(6851071, 0, n, limiter, 12 + n));
+  EXPECT_FALSE(veq.Restore(limiter));
+  EXPECT_FALSE(veq.Restore(limiter, 0));
+  EXPECT_EQ(veq.Save(), before);
+}

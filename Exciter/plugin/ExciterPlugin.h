@@ -1,0 +1,54 @@
+#pragma once
+
+// The exciter plug-in deliverable: its row of module values, its identity record,
+// its transform and its factory.
+
+#include "plugin-shell/ModuleTransform.h"
+
+inline namespace ExciterPlugin {
+
+const DSP::ModuleRow& ModuleRow();
+
+class PluginDefinitionImpl : public RowPluginDefinition {
+ public:
+  PluginDefinitionImpl() : RowPluginDefinition(ExciterPlugin::ModuleRow().identity) {}
+  const DSP::ModuleRow& getModuleRow() const { return ExciterPlugin::ModuleRow(); }
+};
+
+}  // namespace ExciterPlugin
+
+namespace DSP {
+inline namespace ExciterPlugin {
+
+class Transform : public ModuleTransform {
+ public:
+  Transform(Plugin* plugin, TransformOptions options);
+  void initialize() override;
+  void didChangeAudioConfiguration() override;
+
+  const std::shared_ptr<Meter::SpectrumMeter::Spectrum>& getPreExciterSpectrum() const { return preExciterSpectrum_; }
+  const std::shared_ptr<Meter::SpectrumMeter::Spectrum>& getPostExciterSpectrum() const { return postExciterSpectrum_; }
+
+ protected:
+  TavroDSPSet* createDSPSet() override;
+
+ private:
+  // Both exciter spectra number their frames from one counter, advanced by
+  // the one before the exciter.
+  void bindMeters();
+
+  std::shared_ptr<Meter::SpectrumMeter::Spectrum> preExciterSpectrum_;
+  std::shared_ptr<Meter::SpectrumMeter::Spectrum> postExciterSpectrum_;
+  int32_t spectrumFrameCounter_ = 0;
+};
+
+}  // namespace ExciterPlugin
+}  // namespace DSP
+
+inline namespace ExciterPlugin {
+
+typedef DSP::ModulePluginFactory<ExciterPlugin::PluginDefinitionImpl, DSP::ExciterPlugin::Transform> PluginFactoryImpl;
+PluginFactoryImpl* getPluginFactory();
+const PluginDefinition& getPluginDefinition();
+
+}  // namespace ExciterPlugin

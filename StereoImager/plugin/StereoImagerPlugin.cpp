@@ -1,0 +1,64 @@
+#include "StereoImager/plugin/StereoImagerPlugin.h"
+#include "plugin-shell/ModuleDSPSets.h"
+
+inline namespace ImagerPlugin {
+
+const DSP::ModuleRow& ModuleRow() {
+  static const DSP::ModuleRow row = [] {
+    DSP::ModuleRow r;
+    r.identity = {"Tavro7IMG", "Tessaly Tavro 7 Imager", "Tavro 7 Imager", "Tavro 7 Imager",
+                  "%USERDOCS%Tessaly/Tavro 7/Imager Presets", 6851698, "TvI7", "Tr7I", 32768, 512, 495,
+                  {"Tessaly Tavro 7 Imager", "TessalyTavro7Imager", "TesTavro7Imager", "Tavro7Img"}, "StereoImager", "TsTavro7Imager"};
+    r.moduleElement = String("Stereo Imager");
+    r.categoryWord = String("Imager");
+    r.presetId = String("Tavro7Imager");
+    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Stereo Imager"), String("ChannelOps"), String("Phase"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.bufferMilliseconds = 50;
+    r.keepSpectrumSnapshot = false;
+    r.exciterCache = false;
+    r.paramList = String("DSP/AutomatableParamList_Imager.txt");
+    r.legacyId = String("TavroImager");
+    r.uncoveredElements = {String("AudioStreamer"), String("ChannelOps"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    return r;
+  }();
+  return row;
+}
+
+PluginFactoryImpl* getPluginFactory() { return PluginFactoryHolder<PluginFactoryImpl>::Get(); }
+const PluginDefinition& getPluginDefinition() { return getPluginFactory()->GetDefinition(); }
+
+}  // namespace ImagerPlugin
+
+namespace DSP {
+inline namespace ImagerPlugin {
+
+// The stereo imager set: its crossovers kept in order.
+class ImagerDSPSet : public CrossoverModuleDSPSet {
+ public:
+  using CrossoverModuleDSPSet::CrossoverModuleDSPSet;
+
+  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
+    CrossoverModuleDSPSet::SetAudioConfiguration(sampleRate, config);
+    if (Element* imager = GetElementPointer(String("Stereo Imager")))
+      makeCrossoverConstraint(*imager, String("Imager Crossover Constraint"));
+  }
+
+  std::vector<boost::any> CollectRetainedObjects() override {
+    std::vector<boost::any> objects = CrossoverModuleDSPSet::CollectRetainedObjects();
+    objects.push_back(boost::any(crossoverConstraint));
+    objects.push_back(boost::any(freqScale));
+    return objects;
+  }
+};
+
+Transform::Transform(Plugin* plugin, TransformOptions options)
+    : ModuleTransform(plugin, std::move(options), ::ImagerPlugin::ModuleRow()) {
+  construct();
+}
+
+TavroDSPSet* Transform::createDSPSet() {
+  return new ImagerDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
+}
+
+}  // namespace ImagerPlugin
+}  // namespace DSP

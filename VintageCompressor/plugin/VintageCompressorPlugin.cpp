@@ -1,0 +1,68 @@
+#include "VintageCompressor/plugin/VintageCompressorPlugin.h"
+#include "plugin-shell/ModuleDSPSets.h"
+#include "dsp/modules/TavroVintageCompressor.h"
+
+inline namespace VintageCompressorPlugin {
+
+const DSP::ModuleRow& ModuleRow() {
+  static const DSP::ModuleRow row = [] {
+    DSP::ModuleRow r;
+    r.identity = {"Tavro7VCOMP", "Tessaly Tavro 7 Vintage Compressor", "Tavro 7 VintageCompressor", "Tavro 7 Vintage Compressor",
+                  "%USERDOCS%Tessaly/Tavro 7/Vintage Compressor Presets", 6851121, "Tr7C", "Tr7C", 8, 2, 495,
+                  {"Tessaly Tavro 7 Vintage Comp", "TessalyTavro7VintageComp", "TesTavro7VintageComp", "Tavro7VintageComp"}, "VintageCompressor", "TsTavro7VintageCompressor"};
+    r.moduleElement = String("Vintage Compressor");
+    r.categoryWord = String("VintageCompressor");
+    r.presetId = String("Tavro7VintageCompressor");
+    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Vintage Compressor"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.bufferMilliseconds = 400;
+    r.keepSpectrumSnapshot = false;
+    r.exciterCache = false;
+    r.paramList = String("DSP/AutomatableParamList_VintageCompressor.txt");
+    r.legacyId = String("");
+    r.uncoveredElements = {String("AudioStreamer"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.uncoveredParams = {{String("Vintage Compressor"), String("Currently Visible Meter")}};
+    return r;
+  }();
+  return row;
+}
+
+PluginFactoryImpl* getPluginFactory() { return PluginFactoryHolder<PluginFactoryImpl>::Get(); }
+const PluginDefinition& getPluginDefinition() { return getPluginFactory()->GetDefinition(); }
+
+}  // namespace VintageCompressorPlugin
+
+namespace DSP {
+inline namespace VintageCompressorPlugin {
+
+// The vintage compressor set: the module element made by the set, its parameters
+// linked across processing modes.
+class VintageCompressorDSPSet : public VintageModuleDSPSet {
+ public:
+  VintageCompressorDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions, int maximumLane,
+               Preset::PresetNameTable table)
+      : VintageModuleDSPSet(host, registry, std::move(descriptions), maximumLane, std::move(table),
+                            String("Vintage Compressor"), &Make) {}
+
+  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
+    VintageModuleDSPSet::SetAudioConfiguration(sampleRate, config);
+    auto* module = dynamic_cast<TavroVintageCompressor*>(moduleElement.get());
+    linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), String("VintageCompressor-Linked"));
+  }
+
+ private:
+  static std::shared_ptr<TavroChainElement> Make(ElementHost* host, const String& name, float rate, ChannelConfig config) {
+    return std::make_shared<TavroVintageCompressor>(host, name, rate, config);
+  }
+};
+
+Transform::Transform(Plugin* plugin, TransformOptions options)
+    : ModuleTransform(plugin, std::move(options), ::VintageCompressorPlugin::ModuleRow()) {
+  construct();
+}
+
+TavroDSPSet* Transform::createDSPSet() {
+  return new VintageCompressorDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
+}
+
+}  // namespace VintageCompressorPlugin
+}  // namespace DSP

@@ -1,0 +1,68 @@
+#include "VintageEQ/plugin/VintageEQPlugin.h"
+#include "plugin-shell/ModuleDSPSets.h"
+#include "dsp/modules/TavroVintageEQ.h"
+
+inline namespace VintageEQPlugin {
+
+const DSP::ModuleRow& ModuleRow() {
+  static const DSP::ModuleRow row = [] {
+    DSP::ModuleRow r;
+    r.identity = {"Tavro7VEQ", "Tessaly Tavro 7 Vintage EQ", "Tavro 7 VintageEQ", "Tavro 7 Vintage EQ",
+                  "%USERDOCS%Tessaly/Tavro 7/Vintage EQ Presets", 6851071, "Tr7Q", "Tr7Q", 16, 1, 495,
+                  {"Tessaly Tavro 7 Vintage EQ", "TessalyTavro7VintageEQ", "TesTavro7VintageEQ", "Tavro7VintageEQ"}, "VintageEQ", "TsTavro7VintageEQ"};
+    r.moduleElement = String("Vintage EQ");
+    r.categoryWord = String("VintageEQ");
+    r.presetId = String("Tavro7VintageEQ");
+    r.elementNames = {String("Global"), String("Spectrum"), String("AudioStreamer"), String("Vintage EQ"), String("Preset State"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.bufferMilliseconds = 400;
+    r.keepSpectrumSnapshot = false;
+    r.exciterCache = false;
+    r.paramList = String("DSP/AutomatableParamList_VintageEQ.txt");
+    r.legacyId = String("");
+    r.uncoveredElements = {String("AudioStreamer"), String("ElementChain"), String("Preset State"), String("Spectrum"), String("Gain Input"), String("Level Meter Input"), String("Gain Output"), String("Level Meter Output")};
+    r.uncoveredParams = {{String("Vintage EQ"), String("Auto Gain Enable")}, {String("Vintage EQ"), String("Preset Changing Bypass")}};
+    return r;
+  }();
+  return row;
+}
+
+PluginFactoryImpl* getPluginFactory() { return PluginFactoryHolder<PluginFactoryImpl>::Get(); }
+const PluginDefinition& getPluginDefinition() { return getPluginFactory()->GetDefinition(); }
+
+}  // namespace VintageEQPlugin
+
+namespace DSP {
+inline namespace VintageEQPlugin {
+
+// The vintage eq set: the module element made by the set, its parameters
+// linked across processing modes.
+class VintageEQDSPSet : public VintageModuleDSPSet {
+ public:
+  VintageEQDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions, int maximumLane,
+               Preset::PresetNameTable table)
+      : VintageModuleDSPSet(host, registry, std::move(descriptions), maximumLane, std::move(table),
+                            String("Vintage EQ"), &Make) {}
+
+  void SetAudioConfiguration(float sampleRate, ChannelConfig config) override {
+    VintageModuleDSPSet::SetAudioConfiguration(sampleRate, config);
+    auto* module = dynamic_cast<TavroVintageEQ*>(moduleElement.get());
+    linkModuleGroups(module ? module->GetLinkedParamGroups() : std::vector<std::vector<String>>(), String("VintageEQ-Linked"));
+  }
+
+ private:
+  static std::shared_ptr<TavroChainElement> Make(ElementHost* host, const String& name, float rate, ChannelConfig config) {
+    return std::make_shared<TavroVintageEQ>(host, name, rate, config);
+  }
+};
+
+Transform::Transform(Plugin* plugin, TransformOptions options)
+    : ModuleTransform(plugin, std::move(options), ::VintageEQPlugin::ModuleRow()) {
+  construct();
+}
+
+TavroDSPSet* Transform::createDSPSet() {
+  return new VintageEQDSPSet(&plugin(), registry_.get(), getElementDescriptions(), 1, MakeModuleNameTable(getRow()));
+}
+
+}  // namespace VintageEQPlugin
+}  // namespace DSP

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <boost/any.hpp>
+
+#include "controller/KeyValueCoding.h"
+#include "controller/OrderingConstraint.h"
+#include "dsp/chain/FreqScale.h"
+#include "dsp/chain/TavroDSPSet.h"
+#include "plugin-shell/PluginPresets.h"
+
+namespace DSP {
+
+class AuxProcessingElementWrapper;
+class CrossoverElementWrapper;
+class TavroChainElement;
+
+// The product set of a single-module plug-in: its preset metadata comes from
+// the module's name table. The equalizer, maximizer and dynamic EQ sets are
+// this alone.
+class ModuleDSPSet : public TavroDSPSet {
+ public:
+  ModuleDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+               int maximumLane, Preset::PresetNameTable table);
+  Preset::PresetMetadataBase* CreatePresetMetadata() override;
+
+ private:
+  Preset::PresetNameTable table_;
+};
+
+// The crossover family (dynamics, stereo imager, exciter): the module's
+// crossover frequencies are kept in order, measured on a frequency scale of
+// the set's own.
+class CrossoverModuleDSPSet : public ModuleDSPSet {
+ public:
+  CrossoverModuleDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+                        int maximumLane, Preset::PresetNameTable table);
+
+  std::shared_ptr<Controller::OrderingConstraint> crossoverConstraint;
+  std::shared_ptr<UI::FreqScale> freqScale;
+
+ protected:
+  // Orders the module's crossover controllers, neighbours kept 46 pixels
+  // (as a frequency on the scale) apart, and publishes the constraint.
+  void makeCrossoverConstraint(Element& module, const String& key);
+  // The module's first child of the type, in description order.
+  static CrossoverElementWrapper* FindCrossover(Element* module);
+  static AuxProcessingElementWrapper* BandAuxWrapper(CrossoverElementWrapper* crossover);
+};
+
+// The vintage family: the module element is a vintage wrapper the set makes
+// itself for each audio configuration and puts into the chain.
+class VintageModuleDSPSet : public ModuleDSPSet {
+ public:
+  typedef std::function<std::shared_ptr<TavroChainElement>(ElementHost*, const String&, float, ChannelConfig)>
+      Maker;
+  VintageModuleDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
+                      int maximumLane, Preset::PresetNameTable table, String moduleName, Maker maker);
+  ~VintageModuleDSPSet() override;
+
+  void OnChainElementsCreated(ChannelConfig config, float sampleRate) override;
+  void SetMeteringEnabled(bool enabled) override;
+
+  std::shared_ptr<TavroChainElement> moduleElement;
+
+ protected:
+  // Links each group of the module's parameters that exists once per
+  // processing mode (while "Link Processing Mode Controls" is on) and
+  // publishes the map under key.
+  void linkModuleGroups(const std::vector<std::vector<String>>& groups, const String& key);
+  std::shared_ptr<Controller::KeyValueCodingMap> linkedParameterMap;
+
+ private:
+  String moduleName_;
+  Maker maker_;
+};
+
+// Groups the keys "Band <n> <parameter>" (optionally after "Aux: ") by
+// parameter, in band order: the band links of a band element without a band
+// layout.
+std::vector<std::vector<String>> BandGroupsByName(const Controller::KeyValueCodingMap& source);
+
+}  // namespace DSP

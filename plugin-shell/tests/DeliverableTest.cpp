@@ -1,0 +1,149 @@
+// Each deliverable's processing root at three rates: the elements its row
+// keeps, in the order of the description, the chain holding its module
+// element alone, and host parameters numbered in the order of its lists.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "dsp/chain/DSPSetDescription.h"
+#include "dsp/chain/SerialChainController.h"
+#include "plugin-shell/ModuleTransform.h"
+
+using namespace ShellTest;
+
+namespace {
+
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+
+std::string ReadResource(const std::string& name) {
+  std::ifstream in(std::string(TAVRO_SHARED_RESOURCES) + "/DSP/" + name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> Names(const std::vector<String>& names) {
+  std::vector<std::string> out;
+  for (const String& n : names) out.push_back(n.StdString());
+  return out;
+}
+
+// The element names the deliverable keeps, in the description's order.
+std::vector<std::string> KeptInDescriptionOrder(const std::vector<std::string>& wanted) {
+  std::vector<std::string> out;
+  for (const DSP::ElementDescription& d : DSP::readDSPSetDescription(ReadResource("DSPSet.xml").c_str()))
+    if (std::find(wanted.begin(), wanted.end(), d.Name.StdString()) != wanted.end()) out.push_back(d.Name.StdString());
+  return out;
+}
+
+// The lines of the lists that name a parameter, as (host name, element,
+// parameter).
+std::vector<std::vector<std::string>> ListLines(const std::vector<std::string>& lists) {
+  std::vector<std::vector<std::string>> out;
+  for (const std::string& list : lists) {
+    std::stringstream text(ReadResource(list));
+    std::string line;
+    while (std::getline(text, line)) {
+      std::vector<std::string> fields;
+      std::stringstream l(line);
+      std::string f;
+      while (std::getline(l, f, '\t')) fields.push_back(f);
+      if (fields.size() < 3 || fields[0].empty()) continue;
+      out.push_back(fields);
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> ListsOf(const Deliverable& d) {
+  if (!d.moduleList.empty())
+    return {"AutomatableParamList_Gain.txt", "AutomatableParamList_Global.txt", d.moduleList};
+  return {"AutomatableParamList_Gain.txt",          "AutomatableParamList_Dynamics.txt",
+          "AutomatableParamList_DynamicEQ.txt",     "AutomatableParamList_EQ.txt",
+          "AutomatableParamList_Exciter.txt",       "AutomatableParamList_Global.txt",
+          "AutomatableParamList_Imager.txt",        "AutomatableParamList_Maximizer.txt",
+          "AutomatableParamList_Post_EQ.txt",       "AutomatableParamList_VintageCompressor.txt",
+          "AutomatableParamList_VintageEQ.txt",     "AutomatableParamList_VintageLimiter.txt",
+          "AutomatableParamList_VintageTape.txt"};
+}
+
+typedef std::tuple<std::string, unsigned> Case;  // deliverable, rate index
+
+class AtRates : public testing::TestWithParam<Case> {};
+
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return std::get<0>(info.param) + "_" + std::to_string(int(kRates[std::get<1>(info.param)]));
+}
+
+std::vector<std::string> AllFiles() {
+  std::vector<std::string> out;
+  for (const Deliverable& d : Deliverables()) out.push_back(d.file);
+  return out;
+}
+
+}  // namespace
+
+TEST_P(AtRates, ElementsChainAndHostParameters) {
+  const Deliverable& d = Find(std::get<0>(GetParam()));
+  const float rate = kRates[std::get<1>(GetParam())];
+  Instance i(d, rate);
+  ASSERT_NE(i.core, nullptr);
+  DSP::OstrelTransform& t = i.transform();
+  const std::vector<std::string> wanted = Names(t.getOptions().elementNames);
+
+  // The row's elements that the description has, in its order, and no other.
+  std::vector<std::string> kept;
+  for (const DSP::ElementDescription& e : t.getElementDescriptions()) kept.push_back(e.Name.StdString());
+  EXPECT_EQ(kept, KeptInDescriptionOrder(wanted));
+  for (const std::string& name : kept) EXPECT_TRUE(i.set().GetElement(String(name.c_str()))) << name;
+  EXPECT_FLOAT_EQ(i.set().GetSampleRate(), rate);
+
+  // The elements run before the chain, then the chain, then the others, in
+  // the description's order.
+  std::vector<std::string> order;
+  for (const DSP::ElementDescription& e : t.getElementDescriptions())
+    if (e.IsPreChain.valid() && e.IsPreChain.get()) order.push_back(e.Name.StdString());
+  order.push_back("ElementChain");
+  for (const DSP::ElementDescription& e : t.getElementDescriptions())
+    if (e.IsPostChain.valid() && e.IsPostChain.get()) order.push_back(e.Name.StdString());
+  EXPECT_EQ(Names(t.getProcessingOrder()), order);
+
+  const std::vector<std::string> chain = Names(i.set().GetSerialChainController()->getOrderedElements(DSP::kUIThread));
+  if (d.moduleElement.empty()) {
+    EXPECT_EQ(chain, (std::vector<std::string>{"Equalizer", "Dynamics", "Maximizer"}));
+  } else {
+    EXPECT_EQ(chain, std::vector<std::string>{d.moduleElement});
+    EXPECT_TRUE(i.set().GetElement(String(d.moduleElement.c_str())));
+  }
+  if (d.file == "TsTavro7Maximizer") {
+    EXPECT_TRUE(i.set().GetElement(String("Dither"))) << "built, outside the chain";
+    EXPECT_EQ(std::find(chain.begin(), chain.end(), "Dither"), chain.end());
+  }
+
+  // Every line of the lists is a host parameter, numbered in line order.
+  const std::vector<std::vector<std::string>> lines = ListLines(ListsOf(d));
+  const std::vector<PluginParameterInfo> records = i.ParameterRecords();
+  ASSERT_EQ(records.size(), lines.size()) << "a line that does not resolve makes no parameter";
+  for (size_t k = 0; k < lines.size(); ++k) EXPECT_EQ(records[k].name, lines[k][0]) << "parameter " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, AtRates,
+                         testing::Combine(testing::ValuesIn(AllFiles()), testing::Values(0u, 1u, 2u)), CaseName);
+
+// A described element that the row does not name is not built, and a name
+// without a description builds nothing.
+TEST(Deliverables, OnlyTheRowsElementsAreBuilt) {
+  Instance eq(Find("TsTavro7Equalizer"));
+  for (const char* absent : {"Dynamics", "Maximizer", "Exciter", "Dither", "AudioStreamer", "Phase"})
+    EXPECT_FALSE(eq.set().GetElement(String(absent))) << absent;
+  Instance suite(Find("TsTavro7"));
+  for (const char* present : {"Dynamics", "Maximizer", "Exciter", "Dither", "AudioStreamer", "Phase", "Vintage Tape",
+                              "Vintage EQ", "Vintage Compressor", "Vintage Limiter", "Codec Preview"})
+    EXPECT_TRUE(suite.set().GetElement(String(present))) << present;
+}

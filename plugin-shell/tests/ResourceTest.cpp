@@ -1,0 +1,280 @@
+// The product's DSP set description and parameter lists. The description's
+// elements and children are kept by hand; every parameter of an element's
+// main child is exposed on the element under the child's own name (so that
+// the element's state and presets hold the whole module), and each module's
+// list names every parameter saved with its state. Both are made here from
+// today's modules: the shipped files must be what this makes.
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DSPSetDescription.h"
+
+using namespace ShellTest;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Escape(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string Number(double v) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.9g", v);
+  return buffer;
+}
+
+// Parameters a composite element has of its own.
+const std::set<std::string> kCompositeOwn = {"Bypass",          "Solo",
+                                             "Solo Mute",       "Auto Gain Enable",
+                                             "Composite Global Bypass", "Preset Changing Bypass"};
+
+bool IsMeterChild(const std::string& name) {
+  return name == "Simple Level Pre Element Meter" || name == "Simple Level Post Element Meter" ||
+         name == "PreExciterSpectrum" || name == "PostExciterSpectrum" || name == "Snapshot";
+}
+
+// The child whose parameters the element exposes: the one of its own name,
+// else its first child that is no meter.
+const TiXmlElement* MainChild(const TiXmlElement& element) {
+  const std::string name = element.Attribute("Name") ? element.Attribute("Name") : "";
+  const TiXmlElement* first = nullptr;
+  for (const TiXmlElement* c = element.FirstChildElement("Child"); c; c = c->NextSiblingElement("Child")) {
+    const std::string child = c->Attribute("Name") ? c->Attribute("Name") : "";
+    if (child == name) return c;
+    if (!first && !IsMeterChild(child)) first = c;
+  }
+  return first;
+}
+
+std::string ParameterLine(const std::string& id, const DSP::ElementParamHandle& handle, const std::string& indent) {
+  const DSP::ParamAttributes& a = DSP::GetHandleAttributes(handle);
+  std::string common = " ID=\"" + Escape(id) + "\" ChildParamID=\"" + Escape(id) + "\"";
+  if (!a.GetUnits().IsEmpty()) common += " Units=\"" + Escape(a.GetUnits().StdString()) + "\"";
+  if (a.GetSerializeMode() == DSP::ParamAttributes::kDontSave) common += " Serialize=\"false\"";
+  if (a.GetSerializeMode() == DSP::ParamAttributes::kSaveToConfig) common += " SerializeToConfig=\"true\"";
+  std::string line;
+  switch (handle.which()) {
+    case DSP::kParamFloat: {
+      const auto& p = boost::get<DSP::ElementParam<float>>(handle);
+      line = indent + "<Parameter Type=\"float\"" + common + " Min=\"" + Number(p.GetRange().min) + "\" Max=\"" +
+             Number(p.GetRange().max) + "\" Default=\"" + Number(p.GetDefault()) + "\"";
+      if (a.GetUnitKind() == 16) line += " ControlType=\"Log Frequency\"";
+      return line + "/>\n";
+    }
+    case DSP::kParamBool: {
+      const auto& p = boost::get<DSP::ElementParam<bool>>(handle);
+      return indent + "<Parameter Type=\"bool\"" + common + " Default=\"" + (p.GetDefault() ? "true" : "false") +
+             "\"/>\n";
+    }
+    default: {
+      const auto& p = boost::get<DSP::ElementParamEnum>(handle);
+      const auto range = p.GetRange();
+      line = indent + "<Parameter Type=\"enum\"" + common + " Min=\"" + std::to_string(range.min) + "\" Max=\"" +
+             std::to_string(range.max) + "\" Default=\"" + std::to_string(p.GetDefault()) + "\">\n";
+      // Captions name the child's values; a value without a label gets its
+      // number, which the child's labels never hold.
+      std::set<std::string> seen;
+      for (unsigned v = range.min; v <= range.max; ++v) {
+        std::string caption = p.GetLabel(v).StdString();
+        if (caption.empty() || !seen.insert(caption).second) caption = "#" + std::to_string(v);
+        line += indent + "  <Value Caption=\"" + Escape(caption) + "\"/>\n";
+        if (v == 0xFFFFFFFFu) break;
+      }
+      return line + indent + "</Parameter>\n";
+    }
+  }
+}
+
+// The element of the set that a description entry made, and the child
+// element of its main child.
+DSP::ElementDispatcher* ChildElement(DSP::AutoDSPSet& set, const std::string& element, const std::string& child) {
+  auto* composite = dynamic_cast<DSP::CompositeElement*>(set.GetElementPointer(String(element.c_str())));
+  if (!composite) return nullptr;
+  auto found = composite->GetChildren().find(String(child.c_str()));
+  if (found == composite->GetChildren().end()) return nullptr;
+  return dynamic_cast<DSP::ElementDispatcher*>(found->second.element.get());
+}
+
+// The shipped description with every parameter entry made anew.
+std::string MakeDescription(DSP::AutoDSPSet& set, const std::string& shipped) {
+  TiXmlDocument doc;
+  doc.Parse(shipped.c_str());
+  EXPECT_FALSE(doc.Error()) << doc.ErrorDesc();
+  const TiXmlElement* root = doc.RootElement();
+  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TsDSPSet-1>\n";
+  if (!root) return out;
+  for (const TiXmlElement* e = root->FirstChildElement("Element"); e; e = e->NextSiblingElement("Element")) {
+    out += "  <Element";
+    for (const TiXmlAttribute* a = e->FirstAttribute(); a; a = a->Next())
+      out += std::string(" ") + a->Name() + "=\"" + Escape(a->Value()) + "\"";
+    const TiXmlElement* main = MainChild(*e);
+    if (!e->FirstChildElement("Child")) {
+      out += "/>\n";
+      continue;
+    }
+    out += ">\n";
+    for (const TiXmlElement* c = e->FirstChildElement("Child"); c; c = c->NextSiblingElement("Child")) {
+      const std::string name = c->Attribute("Name") ? c->Attribute("Name") : "";
+      DSP::ElementDispatcher* child = c == main ? ChildElement(set, e->Attribute("Name"), name) : nullptr;
+      std::string params;
+      if (child)
+        for (const auto& p : child->GetParamMap())
+          if (!kCompositeOwn.count(p.first.StdString())) params += ParameterLine(p.first.StdString(), p.second, "      ");
+      if (params.empty()) {
+        out += "    <Child Name=\"" + Escape(name) + "\"/>\n";
+      } else {
+        out += "    <Child Name=\"" + Escape(name) + "\">\n" + params + "    </Child>\n";
+      }
+    }
+    out += "  </Element>\n";
+  }
+  return out + "</TsDSPSet-1>\n";
+}
+
+// One module's list: its element's parameters saved with state, each
+// named for the host with the module's prefix.
+struct ListSource {
+  const char* file;
+  const char* element;
+  const char* prefix;
+};
+
+const ListSource kLists[] = {
+    {"AutomatableParamList_Gain.txt", "Gain Input", ""},
+    {"AutomatableParamList_Global.txt", "Global", ""},
+    {"AutomatableParamList_EQ.txt", "Equalizer", "EQ"},
+    {"AutomatableParamList_Post_EQ.txt", "Post Equalizer", "Post EQ"},
+    {"AutomatableParamList_DynamicEQ.txt", "Dynamic EQ", "DynEQ"},
+    {"AutomatableParamList_Dynamics.txt", "Dynamics", "Dynamics"},
+    {"AutomatableParamList_Exciter.txt", "Exciter", "Exciter"},
+    {"AutomatableParamList_Imager.txt", "Stereo Imager", "Imager"},
+    {"AutomatableParamList_Maximizer.txt", "Maximizer", "Maximizer"},
+    {"AutomatableParamList_VintageCompressor.txt", "Vintage Compressor", "VComp"},
+    {"AutomatableParamList_VintageEQ.txt", "Vintage EQ", "VEQ"},
+    {"AutomatableParamList_VintageLimiter.txt", "Vintage Limiter", "VLimiter"},
+    {"AutomatableParamList_VintageTape.txt", "Vintage Tape", "VTape"},
+};
+
+const char* const kNotAutomated[] = {"Global Bypass", "Preset Changing Bypass", "Composite Global Bypass", "Solo",
+                                     "Solo Mute"};
+
+// The parameters an element has once its description exposes its main
+// child's: its own, then the child's, as the description gives them.
+std::vector<std::pair<std::string, int>> ExposedParameters(DSP::AutoDSPSet& set, const std::string& shipped,
+                                                           const std::string& element) {
+  std::vector<std::pair<std::string, int>> out;
+  DSP::Element* e = set.GetElementPointer(String(element.c_str()));
+  if (!e) return out;
+  auto* composite = dynamic_cast<DSP::CompositeElement*>(e);
+  if (!composite) {
+    for (const auto& p : e->GetParamMap())
+      out.emplace_back(p.first.StdString(), DSP::GetHandleAttributes(p.second).GetSerializeMode());
+    return out;
+  }
+  for (const auto& p : e->GetParamMap())
+    if (kCompositeOwn.count(p.first.StdString()))
+      out.emplace_back(p.first.StdString(), DSP::GetHandleAttributes(p.second).GetSerializeMode());
+  TiXmlDocument doc;
+  doc.Parse(shipped.c_str());
+  for (const TiXmlElement* x = doc.RootElement() ? doc.RootElement()->FirstChildElement("Element") : nullptr; x;
+       x = x->NextSiblingElement("Element")) {
+    if (element != x->Attribute("Name")) continue;
+    const TiXmlElement* main = MainChild(*x);
+    DSP::ElementDispatcher* child = main ? ChildElement(set, element, main->Attribute("Name")) : nullptr;
+    if (child)
+      for (const auto& p : child->GetParamMap())
+        if (!kCompositeOwn.count(p.first.StdString()))
+          out.emplace_back(p.first.StdString(), DSP::GetHandleAttributes(p.second).GetSerializeMode());
+  }
+  return out;
+}
+
+std::string MakeList(DSP::AutoDSPSet& set, const std::string& shipped, const ListSource& source) {
+  // The gain elements hold both sides' gains: each lists its own side.
+  std::vector<std::pair<std::string, std::string>> elements = {{source.element, ""}};
+  if (std::string(source.element) == "Gain Input") elements = {{"Gain Input", "Input"}, {"Gain Output", "Output"}};
+  std::string out;
+  for (const auto& [element, side] : elements) {
+    std::vector<std::pair<std::string, int>> params = ExposedParameters(set, shipped, element);
+    std::sort(params.begin(), params.end());
+    for (const auto& p : params) {
+      if (p.second != DSP::ParamAttributes::kSaveWithState) continue;
+      if (!side.empty() && p.first.find(side) == std::string::npos) continue;
+      bool skip = false;
+      for (const char* n : kNotAutomated) skip = skip || (p.first == n && element != "Global");
+      if (skip) continue;
+      const std::string host = *source.prefix ? std::string(source.prefix) + " " + p.first : p.first;
+      out += host + "\t" + element + "\t" + p.first + "\n";
+    }
+  }
+  return out;
+}
+
+std::string Shipped(const std::string& name) { return ReadFile(std::string(TAVRO_SHARED_RESOURCES) + "/DSP/" + name); }
+
+// Writes what the modules make beside the build and tells where it is.
+std::string Offer(const std::string& name, const std::string& text) {
+  const std::string folder = std::string(TAVRO_SHELL_BUILD_DIR) + "/made-resources/DSP";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/" + name, std::ios::binary) << text;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+TEST(ShippedResources, DescriptionExposesEveryParameterOfTodaysModules) {
+  Instance suite(Find("TsTavro7"));
+  ASSERT_NE(suite.core, nullptr);
+  const std::string shipped = Shipped("DSPSet.xml");
+  const std::string made = MakeDescription(suite.set(), shipped);
+  EXPECT_EQ(made, shipped) << "the modules changed: compare with " << Offer("DSPSet.xml", made);
+}
+
+TEST(ShippedResources, ListsNameEveryParameterSavedWithState) {
+  Instance suite(Find("TsTavro7"));
+  ASSERT_NE(suite.core, nullptr);
+  const std::string shipped = Shipped("DSPSet.xml");
+  for (const ListSource& source : kLists) {
+    const std::string made = MakeList(suite.set(), shipped, source);
+    EXPECT_FALSE(made.empty()) << source.file;
+    EXPECT_EQ(made, Shipped(source.file)) << "compare with " << Offer(source.file, made);
+  }
+}
