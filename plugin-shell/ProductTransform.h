@@ -137,7 +137,7 @@ class OstrelTransform : public StudioTransformBase {
   bool isPluginProcessing() const { return plugin().IsProcessing(); }
   Util::FilePath getDefaultPresetPath() const;
   // The element names in the order the transform runs them each block.
-  std::vector<String> getProcessingOrder() const;
+  virtual std::vector<String> getProcessingOrder() const;
 
  protected:
   // Makes the DSP set (createDSPSet) and applies the plug-in's current audio

@@ -298,6 +298,18 @@ void Transform::processChain(uint32_t frames, float** channels) {
     if (e) e->Process(frames, channels);
 }
 
+std::vector<String> Transform::getProcessingOrder() const {
+  std::vector<String> names;
+  for (const Element* e : headElements_) names.push_back(e->GetName());
+  if (chainElement_) names.push_back(chainElement_->GetName());
+  for (const Element* e : tailBeforeCodecPreview_) names.push_back(e->GetName());
+  if (codecPreview_) names.push_back(codecPreview_->GetName());
+  for (const Element* e : {channelOpsElement_.get(), audioStreamerElement_.get(), spectrumElement_.get(),
+                           levelMeterOutputElement_.get()})
+    if (e) names.push_back(e->GetName());
+  return names;
+}
+
 Preset::PluginPresetFileFactory* Transform::createPresetFileFactory() {
   return new Preset::PluginPresetFileFactory(&plugin(), String("Tavro7"), AcceptedIds(), AcceptedCategories(),
                                              LegacyIds(), checked_value<unsigned>());

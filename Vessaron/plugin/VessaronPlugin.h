@@ -70,6 +70,7 @@ class Transform : public TavroTransform {
   size_t getModulePresetHubCount() const { return modulePresetHubs_.size(); }
   Preset::PluginPresetFileFactory* getModulePresetFileFactory(unsigned moduleIndex) const;
   DSP::DSPSet* getSuiteDSPSet() const;
+  std::vector<String> getProcessingOrder() const override;
   const std::shared_ptr<Meter::SpectrumMeter::Spectrum>& getPreExciterSpectrum() const { return preExciterSpectrum_; }
   const std::shared_ptr<Meter::SpectrumMeter::Spectrum>& getPostExciterSpectrum() const { return postExciterSpectrum_; }
 

@@ -415,6 +415,8 @@ float TubeLimiter::GetAttackCoeff() const { return state_->attackCoeff; }
 float TubeLimiter::GetReleaseCoeff() const { return state_->releaseCoeff; }
 float TubeLimiter::GetDrive() const { return state_->drive; }
 float TubeLimiter::GetMeterOffset() const { return state_->meterOffset; }
+uint64_t TubeLimiter::GetPostLimiterClipCount() const { return state_->limiter.clipCount(); }
+
 float TubeLimiter::GetControlVoltage(unsigned channel) const {
   return channel < state_->controlVoltage.size() ? state_->controlVoltage[channel] : 0.0f;
 }

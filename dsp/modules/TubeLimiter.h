@@ -111,6 +111,8 @@ class TubeLimiter : public ElementDispatcher {
   float GetDrive() const;
   float GetMeterOffset() const;
   float GetControlVoltage(unsigned channel) const;
+  // Output samples that the post limiter's final clip at its ceiling changed.
+  uint64_t GetPostLimiterClipCount() const;
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;

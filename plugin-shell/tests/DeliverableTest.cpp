@@ -110,8 +110,17 @@ TEST_P(AtRates, ElementsChainAndHostParameters) {
   for (const DSP::ElementDescription& e : t.getElementDescriptions())
     if (e.IsPreChain.valid() && e.IsPreChain.get()) order.push_back(e.Name.StdString());
   order.push_back("ElementChain");
+  // The suite runs the codec preview after the others, and four elements
+  // last of all.
+  const std::vector<std::string> last = {"ChannelOps", "AudioStreamer", "Spectrum", "Level Meter Output"};
   for (const DSP::ElementDescription& e : t.getElementDescriptions())
-    if (e.IsPostChain.valid() && e.IsPostChain.get()) order.push_back(e.Name.StdString());
+    if (e.IsPostChain.valid() && e.IsPostChain.get())
+      if (!d.moduleElement.empty() || std::find(last.begin(), last.end(), e.Name.StdString()) == last.end())
+        order.push_back(e.Name.StdString());
+  if (d.moduleElement.empty()) {
+    order.push_back("Codec Preview");
+    order.insert(order.end(), last.begin(), last.end());
+  }
   EXPECT_EQ(Names(t.getProcessingOrder()), order);
 
   const std::vector<std::string> chain = Names(i.set().GetSerialChainController()->getOrderedElements(DSP::kUIThread));
@@ -146,4 +155,25 @@ TEST(Deliverables, OnlyTheRowsElementsAreBuilt) {
   for (const char* present : {"Dynamics", "Maximizer", "Exciter", "Dither", "AudioStreamer", "Phase", "Vintage Tape",
                               "Vintage EQ", "Vintage Compressor", "Vintage Limiter", "Codec Preview"})
     EXPECT_TRUE(suite.set().GetElement(String(present))) << present;
+}
+
+// Every name of the suite's element list has its element: described (as an
+// element or as the child of one), or made by the suite's set itself (its
+// chain and its vintage modules).
+TEST(Deliverables, TheDescriptionHoldsEveryNameOfTheSuitesList) {
+  const std::vector<DSP::ElementDescription> description =
+      DSP::readDSPSetDescription(ReadResource("DSPSet.xml").c_str());
+  Instance suite(Find("TsTavro7"));
+  const std::vector<String> names = suite.transform().getOptions().elementNames;
+  ASSERT_EQ(names.size(), 33u);
+  for (const String& name : names) {
+    bool described = false;
+    for (const DSP::ElementDescription& e : description) {
+      described = described || e.Name == name;
+      for (const DSP::ElementDescription::Child& c : e.Children) described = described || c.Name == name;
+    }
+    const bool madeBySet = name == "ElementChain" || name == "Vintage Limiter";
+    EXPECT_TRUE(described != madeBySet) << name.StdString();
+    if (madeBySet) EXPECT_TRUE(suite.set().GetElement(name)) << name.StdString();
+  }
 }

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -88,6 +90,16 @@ std::string Read(const std::string& path) {
 }
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string ReplaceRootName(std::string text, const std::string& name) {
+  const size_t open = text.find('<', text.find("?>") + 2);
+  const size_t end = text.find_first_of(" >", open);
+  const std::string old = text.substr(open + 1, end - open - 1);
+  text.replace(open + 1, old.size(), name);
+  const size_t close = text.rfind("</" + old + ">");
+  if (close != std::string::npos) text.replace(close + 2, old.size(), name);
+  return text;
+}
 
 std::string ReplaceAttribute(std::string text, const std::string& name, const std::string& value) {
   const size_t at = text.find(name + "=\"");
@@ -260,4 +272,98 @@ TEST(DefaultPreset, IsNotLoadedAgainAfterAnAudioConfigurationChange) {
   for (int k = 0; k < 4; ++k) i.Pump();
   EXPECT_FLOAT_EQ(after.Get(), chosen);
   EXPECT_FALSE(i.transform().getPresetHub()->isPending());
+}
+
+// The folder the preset manager lists: the stored one while it exists, else
+// the identity record's template in the user's documents folder.
+TEST(PresetFolder, StoredWhileItExistsElseTheTemplate) {
+  PrivateUserFolders folders;
+  const std::string documents = folders.Path() + "/docs";
+  std::filesystem::create_directories(folders.Path() + "/config");
+  std::ofstream(folders.Path() + "/config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents << "\"\n";
+  Instance i(Find("TsTavro7Equalizer"));
+  Plugin* plugin = &i.plugin();
+  const std::string templ = documents + "/Tessaly/Tavro 7/EQ Presets";
+  EXPECT_EQ(Preset::getPluginPresetFolder(plugin).StdString(), templ) << "missing: as the template gives it";
+  std::filesystem::create_directories(templ);
+  EXPECT_EQ(Preset::getPluginPresetFolder(plugin).StdString(), templ + "/");
+
+  const std::string mine = folders.Path() + "/mine";
+  std::filesystem::create_directories(mine);
+  for (const std::string& stored : {mine, mine + "/", mine + "\\"}) {
+    Preset::setPluginPresetFolder(plugin, String(stored.c_str()));
+    EXPECT_EQ(Preset::getPluginPresetFolder(plugin).StdString(), mine + "/") << stored;
+  }
+  std::filesystem::remove_all(mine);
+  EXPECT_EQ(Preset::getPluginPresetFolder(plugin).StdString(), templ) << "a stored folder that is gone: the template";
+  EXPECT_EQ(plugin->GetPreferences().GetString(String("PresetFolder"), String()).StdString(), mine + "\\")
+      << "the preference is left as it was";
+}
+
+// Overwriting a preset that another application wrote asks first; declining
+// leaves the file as it was.
+TEST(PresetFiles, OverwritingAnotherApplicationsPresetAsksFirst) {
+  PrivateUserFolders folders;
+  Instance i(Find("TsTavro7Equalizer"));
+  Module m(i);
+  const std::string path = folders.Path() + "/Other.xml";
+  m.SaveAs(path);
+  const std::string other = ReplaceRootName(Read(path), "Tavro7App");
+  Write(path, other);
+  std::shared_ptr<Preset::PresetFileBase> file = m.Hub().loadPresetFile(String(path.c_str()));
+  ASSERT_TRUE(file);
+  std::vector<std::string> asked;
+  bool answer = false;
+  Preset::SetOverwriteQuestion([&](const String& title, const String& text) {
+    asked.push_back(title.StdString() + ": " + text.StdString());
+    return answer;
+  });
+  file->save(true);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "Overwrite File?: Are you sure you want to overwrite the Tavro7App preset Other?");
+  EXPECT_EQ(Read(path), other) << "declined: nothing written";
+  answer = true;
+  file->save(true);
+  EXPECT_NE(Read(path).find("<Tavro7EQ"), std::string::npos) << "written with the plug-in's own id";
+  // A preset of the plug-in's own id asks nothing.
+  asked.clear();
+  file = m.Hub().loadPresetFile(String(path.c_str()));
+  m.Hub().removePresetFile(String(path.c_str()));
+  file = m.Hub().loadPresetFile(String(path.c_str()));
+  ASSERT_TRUE(file);
+  file->save(true);
+  EXPECT_TRUE(asked.empty());
+  Preset::SetOverwriteQuestion(nullptr);
+}
+
+// Which parts of a set a module's presets hold.
+TEST(PresetMetadata, CategoriesOfTheEqualizersElementsAndParameters) {
+  Instance i(Find("TsTavro7Equalizer"));
+  Preset::PresetMetadataBase* m = i.set().GetPresetMetadata();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->getCategories(), (std::set<String>{String("EQ"), String("Global"), String("Meters")}));
+  EXPECT_FALSE(m->getParamCategory(String("Spectrum"), String("Spectrum Fill")));
+  EXPECT_FALSE(m->getParamCategory(String("Global"), String("Global Bypass")));
+  EXPECT_FALSE(m->getParamCategory(String("Gain Input"), String("Gain Input Locked")));
+  EXPECT_FALSE(m->getElementCategory(String("Level Meter Output")));
+  EXPECT_FALSE(m->getElementCategory(String("Spectrum"))) << "its state block is in no preset";
+  ASSERT_TRUE(m->getElementCategory(String("ElementChain")));
+  EXPECT_EQ(*m->getElementCategory(String("ElementChain")), String("Global"));
+  ASSERT_TRUE(m->getParamCategory(String("Equalizer"), String("Band 1 Gain")));
+  EXPECT_EQ(*m->getParamCategory(String("Equalizer"), String("Band 1 Gain")), String("EQ"));
+}
+
+// A file of one module's presets includes that module alone.
+TEST(PresetFiles, AModuleIndexSelectsItsModuleAlone) {
+  Instance suite(Find("TsTavro7"));
+  auto& t = dynamic_cast<DSP::OstrelTransform&>(suite.transform());
+  (void)t;
+  std::shared_ptr<Preset::PresetFileBase> file =
+      Preset::PluginPresetFileFactory(&suite.plugin(), String("Tavro7"), {String("Tavro7")}, {String("Global")}, {},
+                                      checked_value<unsigned>(2u))
+          .createPresetFile();
+  for (const auto& c : file->getData().categories)
+    if (c.first != "Global" && c.first != "Meters" && c.first != "Plugin")
+      EXPECT_EQ(c.second, c.first == "EQ") << c.first.StdString();
+  EXPECT_FALSE(static_cast<Preset::PluginPresetFile&>(*file).mayChangeModules);
 }

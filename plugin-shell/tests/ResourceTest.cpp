@@ -241,7 +241,10 @@ std::string MakeList(DSP::AutoDSPSet& set, const std::string& shipped, const Lis
       bool skip = false;
       for (const char* n : kNotAutomated) skip = skip || (p.first == n && element != "Global");
       if (skip) continue;
-      const std::string host = *source.prefix ? std::string(source.prefix) + " " + p.first : p.first;
+      // A name that begins with the prefix keeps it once.
+      const std::string prefix = source.prefix;
+      const bool prefixed = prefix.empty() || p.first.compare(0, prefix.size(), prefix) == 0;
+      const std::string host = prefixed ? p.first : prefix + " " + p.first;
       out += host + "\t" + element + "\t" + p.first + "\n";
     }
   }

@@ -43,9 +43,12 @@ const std::vector<std::string>& DeliverableNames() {
 }
 
 Library& Load(const std::string& name) {
-  static std::map<std::string, std::unique_ptr<Library>> loaded;
-  auto& slot = loaded[name];
-  if (!slot) slot.reset(new Library(std::string(TAVRO_PLUGIN_FOLDER) + "/" + name + ".so"));
+  // Loaded for the rest of the process, as a host keeps them: unloading a
+  // module whose threads left thread-local blocks behind upsets the leak
+  // checker's scan at exit.
+  static auto* loaded = new std::map<std::string, Library*>();
+  Library*& slot = (*loaded)[name];
+  if (!slot) slot = new Library(std::string(TAVRO_PLUGIN_FOLDER) + "/" + name + ".so");
   return *slot;
 }
 
