@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,5 +176,28 @@ TEST(Deliverables, TheDescriptionHoldsEveryNameOfTheSuitesList) {
     const bool madeBySet = name == "ElementChain" || name == "Vintage Limiter";
     EXPECT_TRUE(described != madeBySet) << name.StdString();
     if (madeBySet) EXPECT_TRUE(suite.set().GetElement(name)) << name.StdString();
+  }
+}
+
+// Where each deliverable keeps its files: its support folder and the
+// product's under the user's data folder, its preferences as one file of its
+// domain under the user's configuration folder.
+TEST(Deliverables, FoldersAndPreferencesFollowTheUsersFolders) {
+  PrivateUserFolders folders;
+  for (const Deliverable& d : Deliverables()) {
+    SCOPED_TRACE(d.file);
+    std::string id;
+    {
+      Instance i(d);
+      ASSERT_NE(i.core, nullptr);
+      id = i.plugin().GetPluginDefinition().GetShortName().StdString();
+      EXPECT_EQ(i.plugin().GetSupportFolder().GetPathString().StdString(),
+                folders.Path() + "/data/Tessaly/" + id + "/");
+      EXPECT_EQ(i.plugin().GetProductSupportFolder().GetPathString().StdString(),
+                folders.Path() + "/data/Tessaly/Tavro 7/");
+      EXPECT_TRUE(std::filesystem::is_directory(folders.Path() + "/data/Tessaly/" + id));
+      i.plugin().GetPreferences().SetString(String("PresetFolder"), String("/nowhere"));
+    }
+    EXPECT_TRUE(std::filesystem::exists(folders.Path() + "/config/com.tessaly.audioplugins." + id + ".json"));
   }
 }

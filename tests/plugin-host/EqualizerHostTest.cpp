@@ -237,6 +237,14 @@ TEST(EqualizerHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
+    // A state of an earlier version is read as the current one is.
+    PluginStateRequest older{};
+    older.subOperation = 3;
+    older.data = uint64_t(uintptr_t(c.block.data()));
+    older.size = c.block.size();
+    older.version = 0;
+    EXPECT_EQ(EqCall(31, 1, i.core, &older), kPluginDone);
+    EXPECT_EQ(older.failed, 1u) << "version 0";
     PluginStateRequest restore{};
     restore.subOperation = 3;
     restore.data = uint64_t(uintptr_t(c.block.data()));
