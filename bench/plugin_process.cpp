@@ -1,11 +1,11 @@
-// A full process call through PluginCoreCallback of the equalizer plug-in,
-// loaded as a wrapper loads it. The plug-in is looked for next to this
-// program's build folder (../Equalizer/plugin/TsTavro7Equalizer.so) unless
-// TAVRO_EQUALIZER_PLUGIN names it.
+// The plug-in deliverables through PluginCoreCallback, loaded as a wrapper
+// loads them: a process call of each at 64 and 512 frames, 48 kHz stereo,
+// in multiples of real time; and the suite's state, its size and the time to
+// save and to restore it. The deliverables are looked for in the build's
+// plug-in folder unless TAVRO_PLUGIN_FOLDER names another.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,85 +18,155 @@
 
 namespace {
 
+const char* const kDeliverables[] = {"TsTavro7Equalizer",      "TsTavro7Dynamics",     "TsTavro7Imager",
+                                     "TsTavro7VintageCompressor", "TsTavro7Maximizer", "TsTavro7DynEq",
+                                     "TsTavro7VintageLimiter", "TsTavro7Exciter",      "TsTavro7VintageEQ",
+                                     "TsTavro7VintageTape",    "TsTavro7"};
+
 int32_t SilentHost(int32_t, uint32_t, uint32_t, uint64_t, void*) { return 0; }
 
-std::string PluginPath() {
-  if (const char* path = std::getenv("TAVRO_EQUALIZER_PLUGIN")) return path;
-  char self[4096] = {};
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string folder = n > 0 ? std::string(self, size_t(n)) : std::string();
-  folder = folder.substr(0, folder.rfind('/'));
-  folder = folder.substr(0, folder.rfind('/'));
-  return folder + "/Equalizer/plugin/TsTavro7Equalizer.so";
+std::string Folder() {
+  if (const char* folder = std::getenv("TAVRO_PLUGIN_FOLDER")) return folder;
+  return TAVRO_PLUGIN_FOLDER;
 }
 
-struct Loaded {
-  Loaded() {
-    handle = dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle) entry = reinterpret_cast<PluginCoreCallbackFunction>(dlsym(handle, "PluginCoreCallback"));
+PluginCoreCallbackFunction Entry(const std::string& name) {
+  static std::map<std::string, PluginCoreCallbackFunction> loaded;
+  auto it = loaded.find(name);
+  if (it != loaded.end()) return it->second;
+  void* handle = dlopen((Folder() + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  PluginCoreCallbackFunction entry =
+      handle ? reinterpret_cast<PluginCoreCallbackFunction>(dlsym(handle, "PluginCoreCallback")) : nullptr;
+  loaded[name] = entry;
+  return entry;
+}
+
+struct Instance {
+  Instance(PluginCoreCallbackFunction e, float rate) : entry(e) {
+    PluginCreateBlock create;
+    std::memset(&create, 0, sizeof create);
+    create.hostCallback = &SilentHost;
+    create.launchOptions.hostFormat = kHostFormatVST3;
+    create.instanceOut = &core;
+    create.sampleRate = rate;
+    create.channelConfig = 1;
+    entry(kPluginInterfaceMagic, 1, 1, nullptr, &create, 0);
+    PluginAudioConfigRequest config{rate, 1};
+    entry(kPluginInterfaceMagic, 17, 1, core, &config, 0);
+    entry(kPluginInterfaceMagic, 5, 1, core, nullptr, 0);
   }
-  void* handle = nullptr;
-  PluginCoreCallbackFunction entry = nullptr;
+  ~Instance() {
+    if (core) entry(kPluginInterfaceMagic, 7, 1, core, nullptr, 0);
+  }
+  PluginCoreCallbackFunction entry;
+  PluginCore* core = nullptr;
 };
 
-Loaded& Plugin() {
-  static Loaded loaded;
-  return loaded;
-}
-
-void ProcessBlock(benchmark::State& state) {
-  Loaded& plugin = Plugin();
-  if (!plugin.entry) {
-    state.SkipWithError("the equalizer plug-in was not found");
-    return;
-  }
-  const unsigned frames = unsigned(state.range(0));
-  PluginCore* core = nullptr;
-  PluginCreateBlock create;
-  std::memset(&create, 0, sizeof create);
-  create.hostCallback = &SilentHost;
-  create.launchOptions.hostFormat = kHostFormatVST3;
-  create.instanceOut = &core;
-  create.sampleRate = 48000.0f;
-  create.channelConfig = 1;
-  plugin.entry(kPluginInterfaceMagic, 1, 1, nullptr, &create, 0);
-  plugin.entry(kPluginInterfaceMagic, 5, 1, core, nullptr, 0);
-
-  // Every band on, each cutting a little.
-  uint32_t count = 0;
-  plugin.entry(kPluginInterfaceMagic, 8, 1, core, &count, 0);
-  std::vector<PluginParameterInfo> records(count);
-  PluginListRequest list{count, {}, records.data()};
-  plugin.entry(kPluginInterfaceMagic, 9, 1, core, &list, 0);
-  for (uint32_t i = 0; i < count; ++i) {
-    const std::string name = records[i].name;
-    float value = -1;
-    if (name.find("Enable") != std::string::npos) value = 1.0f;
-    if (name.find("Gain") != std::string::npos) value = -3.0f;  // the level falls, never overflows
-    if (value < 0) continue;
-    PluginValueRequest set{i, value};
-    plugin.entry(kPluginInterfaceMagic, 11, 1, core, &set, 0);
-  }
-
+std::vector<std::vector<float>> Noise(unsigned frames) {
   std::mt19937 random(1);
-  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+  std::uniform_real_distribution<float> d(-0.25f, 0.25f);
   std::vector<std::vector<float>> audio(2, std::vector<float>(frames));
   for (auto& c : audio)
     for (float& x : c) x = d(random);
+  return audio;
+}
+
+// One process call of the deliverable with its default settings.
+void Process(benchmark::State& state, const std::string& name) {
+  PluginCoreCallbackFunction entry = Entry(name);
+  if (!entry) {
+    state.SkipWithError(("no " + name + " in " + Folder()).c_str());
+    return;
+  }
+  const float rate = 48000.0f;
+  const unsigned frames = unsigned(state.range(0));
+  Instance i(entry, rate);
+  const std::vector<std::vector<float>> source = Noise(frames);
+  std::vector<std::vector<float>> audio = source;
   std::vector<float*> channels{audio[0].data(), audio[1].data()};
   PluginTransportInfo transport{};
   PluginProcessBlock block{};
   block.frames = frames;
   block.channels = channels.data();
   block.transport = &transport;
+  for (int k = 0; k < 64; ++k) entry(kPluginInterfaceMagic, 22, 0, i.core, &block, 0);
   for (auto _ : state) {
-    plugin.entry(kPluginInterfaceMagic, 22, 0, core, &block, 0);
+    // The same input each time, so that no module settles into silence.
+    for (unsigned c = 0; c < 2; ++c) std::memcpy(audio[c].data(), source[c].data(), frames * sizeof(float));
+    entry(kPluginInterfaceMagic, 22, 0, i.core, &block, 0);
     benchmark::DoNotOptimize(audio[0][0]);
   }
+  state.counters["x real time"] =
+      benchmark::Counter(double(state.iterations()) * frames / rate, benchmark::Counter::kIsRate);
   state.SetItemsProcessed(int64_t(state.iterations()) * frames);
-  plugin.entry(kPluginInterfaceMagic, 7, 1, core, nullptr, 0);
 }
 
-}  // namespace
+PluginStateRequest SizeRequest() {
+  PluginStateRequest r{};
+  r.subOperation = 0;
+  return r;
+}
 
-BENCHMARK(ProcessBlock)->Arg(64)->Arg(512);
+// The suite's state: its size in bytes, and the save that the host makes
+// (size, then the write).
+void SuiteStateSave(benchmark::State& state) {
+  PluginCoreCallbackFunction entry = Entry("TsTavro7");
+  if (!entry) {
+    state.SkipWithError("no suite plug-in");
+    return;
+  }
+  Instance i(entry, 48000.0f);
+  std::vector<uint8_t> bytes;
+  for (auto _ : state) {
+    PluginStateRequest size = SizeRequest();
+    entry(kPluginInterfaceMagic, 31, 1, i.core, &size, 0);
+    bytes.resize(size.data);
+    PluginStateRequest write{};
+    write.subOperation = 2;
+    write.data = uint64_t(uintptr_t(bytes.data()));
+    write.size = bytes.size();
+    entry(kPluginInterfaceMagic, 31, 1, i.core, &write, 0);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.counters["bytes"] = double(bytes.size());
+}
+
+void SuiteStateRestore(benchmark::State& state) {
+  PluginCoreCallbackFunction entry = Entry("TsTavro7");
+  if (!entry) {
+    state.SkipWithError("no suite plug-in");
+    return;
+  }
+  Instance i(entry, 48000.0f);
+  PluginStateRequest size = SizeRequest();
+  entry(kPluginInterfaceMagic, 31, 1, i.core, &size, 0);
+  std::vector<uint8_t> bytes(size.data);
+  PluginStateRequest write{};
+  write.subOperation = 2;
+  write.data = uint64_t(uintptr_t(bytes.data()));
+  write.size = bytes.size();
+  entry(kPluginInterfaceMagic, 31, 1, i.core, &write, 0);
+  for (auto _ : state) {
+    PluginStateRequest restore{};
+    restore.subOperation = 3;
+    restore.data = uint64_t(uintptr_t(bytes.data()));
+    restore.size = bytes.size();
+    restore.version = 7000;
+    entry(kPluginInterfaceMagic, 31, 1, i.core, &restore, 0);
+    if (restore.failed) state.SkipWithError("the suite refused its own state");
+  }
+  state.counters["bytes"] = double(bytes.size());
+}
+
+const bool registered = [] {
+  for (const char* name : kDeliverables)
+    benchmark::RegisterBenchmark((std::string("Process/") + name).c_str(),
+                                 [name](benchmark::State& s) { Process(s, name); })
+        ->Arg(64)
+        ->Arg(512);
+  benchmark::RegisterBenchmark("SuiteState/Save", SuiteStateSave)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("SuiteState/Restore", SuiteStateRestore)->Unit(benchmark::kMillisecond);
+  return true;
+}();
+
+}  // namespace
