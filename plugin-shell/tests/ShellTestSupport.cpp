@@ -1,6 +1,8 @@
 #include "ShellTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/HostApplicationInfo.h"
 #include <stdlib.h>
 
 #include <filesystem>
@@ -72,13 +74,8 @@ int32_t Host::Callback(int32_t magic, uint32_t op, uint32_t, uint64_t context, v
   auto* self = reinterpret_cast<Host*>(uintptr_t(context));
   ++self->calls;
   if (op == kHostLatencyChanged && block) self->latency = *static_cast<uint32_t*>(block);
-  if (op == kHostApplicationInfo && block) {
-    auto* info = static_cast<HostApplicationInfo*>(block);
-    static const char kName[] = "Tavro Shell Test";
-    info->name = kName;
-    info->nameLength = sizeof kName - 1;
-    info->version = 1.0f;
-  }
+  static const char kName[] = "Tavro Shell Test";
+  if (op == kHostApplicationInfo && block) TestSupport::AnswerHostApplicationInfo(block, kName);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "HostSupport.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/PluginStateRequests.h"
 #include "tests/support/ProcessingThread.h"
 
 using namespace HostTest;
@@ -245,21 +246,7 @@ TEST(EqualizerHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
     older.version = 0;
     EXPECT_EQ(EqCall(31, 1, i.core, &older), kPluginDone);
     EXPECT_EQ(older.failed, 1u) << "version 0";
-    PluginStateRequest restore{};
-    restore.subOperation = 3;
-    restore.data = uint64_t(uintptr_t(c.block.data()));
-    restore.size = c.block.size();
-    restore.version = 7000;
-    EXPECT_EQ(EqCall(31, 1, i.core, &restore), kPluginDone);
-    EXPECT_EQ(restore.failed, 1u);
-    PluginStateRequest compare = restore;
-    compare.subOperation = 4;
-    compare.failed = 0;
-    compare.answer = 1;
-    compare.tolerance = 0.001f;
-    EXPECT_EQ(EqCall(31, 1, i.core, &compare), kPluginDone);
-    EXPECT_EQ(compare.failed, 1u);
-    EXPECT_EQ(compare.answer, 0u);
+    TestSupport::ExpectStateBlockRefused(c.block, [&](PluginStateRequest* r) { return EqCall(31, 1, i.core, r); });
     EXPECT_FLOAT_EQ(i.Get(params["EQ Band 4 Gain"]), 2.0f);
     EXPECT_EQ(i.Save(), before);
   }

@@ -4,6 +4,8 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/HostApplicationInfo.h"
+
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -98,13 +100,8 @@ int32_t Host::Callback(int32_t magic, uint32_t op, uint32_t, uint64_t context, v
   if (magic != kPluginInterfaceMagic) return 1;
   ++self->calls;
   if (op == kHostLatencyChanged && block) self->latency = *static_cast<uint32_t*>(block);
-  if (op == kHostApplicationInfo && block) {
-    auto* info = static_cast<HostApplicationInfo*>(block);
-    static const char kName[] = "Tavro Test Host";
-    info->name = kName;
-    info->nameLength = sizeof kName - 1;
-    info->version = 1.0f;
-  }
+  static const char kName[] = "Tavro Test Host";
+  if (op == kHostApplicationInfo && block) TestSupport::AnswerHostApplicationInfo(block, kName);
   return 0;
 }
 

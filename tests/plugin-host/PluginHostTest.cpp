@@ -267,6 +267,7 @@ TEST_P(AtRates, ReportedLatencyIsTheImpulseDelay) {
 // at one rate, the bottom at the next, a random value at the third.
 TEST_P(AtRates, ProcessingTouchesNoHeapAndWaitsOnNoLock) {
   ASSERT_TRUE(HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
   Instance i(Load(Name()), Rate());
   ASSERT_NE(i.core, nullptr);
   const std::vector<PluginParameterInfo> records = i.ParameterRecords();
