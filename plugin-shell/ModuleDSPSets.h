@@ -7,6 +7,7 @@
 
 #include "controller/KeyValueCoding.h"
 #include "controller/OrderingConstraint.h"
+#include "dsp/chain/BandGroups.h"
 #include "dsp/chain/FreqScale.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "plugin-shell/PluginPresets.h"
@@ -76,10 +77,5 @@ class VintageModuleDSPSet : public ModuleDSPSet {
   String moduleName_;
   Maker maker_;
 };
-
-// Groups the keys "Band <n> <parameter>" (optionally after "Aux: ") by
-// parameter, in band order: the band links of a band element without a band
-// layout.
-std::vector<std::vector<String>> BandGroupsByName(const Controller::KeyValueCodingMap& source);
 
 }  // namespace DSP
