@@ -32,11 +32,19 @@ float SamplePeak(const Audio& audio) {
   return peak;
 }
 
-// The true peak read from outside: each channel upsampled 8 times by libsoxr.
-float TruePeak(const Audio& audio) {
+// The true peak read from outside over frames [from, to) of the stream:
+// upsampled 8 times by libsoxr together with 4096 frames of the stream on
+// either side, so that the steps where the piece is cut out ring far from
+// the frames read.
+double TruePeak(const Audio& stream, size_t from, size_t to) {
+  const size_t context = 4096;
+  const size_t a = from > context ? from - context : 0, b = std::min(stream[0].size(), to + context);
   double peak = 0;
-  for (const auto& c : audio) peak = std::max(peak, PeakMeasures::TruePeak8xSoxr(c));
-  return float(peak);
+  for (const auto& c : stream) {
+    const std::vector<float> piece(c.begin() + long(a), c.begin() + long(b));
+    peak = std::max(peak, PeakMeasures::TruePeak8xSoxr(piece, from - a, to - a));
+  }
+  return peak;
 }
 
 struct Limiter {
@@ -89,6 +97,9 @@ TEST_P(Ceiling, HeldByLimitingOnHostileSignals) {
   auto settle = Noise(2, 2048, 1, 0.1f);
   i.Process(settle);
   i.Pump();
+  // Everything the limiter puts out: a piece read on its own would start
+  // and end with steps that the upsampler rings on.
+  Audio stream = settle;
   const float ceiling = std::pow(10.0f, -1.0f / 20.0f);
 
   const unsigned frames = unsigned(rate * 0.3f);
@@ -106,35 +117,49 @@ TEST_P(Ceiling, HeldByLimitingOnHostileSignals) {
                   PeakMeasures::kFullBandNoiseAllowanceDb},
                  {"intersample peaks", PeakMeasures::Make(PeakMeasures::TestSignal::kQuarterRate45, rate, frames),
                   PeakMeasures::kTruePeakAllowanceDb}};
+  auto run = [&i](Audio& audio) {
+    for (size_t at = 0; at < audio[0].size(); at += 512) {
+      const size_t n = std::min<size_t>(512, audio[0].size() - at);
+      Audio block(2);
+      for (unsigned c = 0; c < 2; ++c) block[c].assign(audio[c].begin() + at, audio[c].begin() + at + n);
+      i.Process(block);
+      for (unsigned c = 0; c < 2; ++c) std::copy(block[c].begin(), block[c].end(), audio[c].begin() + at);
+    }
+  };
+  std::vector<size_t> starts;  // of each signal's output in the stream
   for (const auto& s : signals) {
     SCOPED_TRACE(s.what);
     const uint64_t clipsBefore = ClipCount(i);
     Audio out = s.audio;
-    for (size_t at = 0; at < frames; at += 512) {
-      const size_t n = std::min<size_t>(512, frames - at);
-      Audio block(2);
-      for (unsigned c = 0; c < 2; ++c) block[c].assign(out[c].begin() + at, out[c].begin() + at + n);
-      i.Process(block);
-      for (unsigned c = 0; c < 2; ++c) std::copy(block[c].begin(), block[c].end(), out[c].begin() + at);
-    }
+    run(out);
+    starts.push_back(stream[0].size());
+    for (unsigned c = 0; c < 2; ++c) stream[c].insert(stream[c].end(), out[c].begin(), out[c].end());
     EXPECT_LE(SamplePeak(out), ceiling * (1.0f + 1e-6f));
-    if (intersample) {
-      const double over = PeakMeasures::ToDB(TruePeak(out)) - PeakMeasures::ToDB(ceiling);
-      RecordProperty(std::string(s.what) + " dB over", std::to_string(over));
-      // A known, open fault: the vintage limiter's true peaks at every rate,
-      // and the maximizer's at 44.1 kHz, pass the ceiling by up to 0.8 dB on
-      // long stretches of full-scale squares and quarter-rate sines (the
-      // maximizer's own tests feed 30 ms pieces). Reported, not asserted.
-      const bool knownFault = prefix == "VLimiter" || rate == 44100.0f;
-      if (knownFault) {
-        if (over > s.allowanceDb)
-          std::printf("%s, %s at %.0f Hz: true peak %+.2f dB over the ceiling\n", l.file, s.what, rate, over);
-      } else {
-        EXPECT_LE(over, s.allowanceDb);
-      }
-    }
     EXPECT_EQ(ClipCount(i) - clipsBefore, 0u) << "the safety clip acted";
     EXPECT_GT(SamplePeak(out), ceiling * 0.5f) << "the signal came through";
+  }
+  if (!intersample) return;
+  // A quarter of a second of silence lets the output run out.
+  Audio silence(2, std::vector<float>(size_t(0.25f * rate), 0.0f));
+  run(silence);
+  for (unsigned c = 0; c < 2; ++c) stream[c].insert(stream[c].end(), silence[c].begin(), silence[c].end());
+  for (size_t k = 0; k < starts.size(); ++k) {
+    const auto& s = signals[k];
+    SCOPED_TRACE(s.what);
+    const size_t to = k + 1 < starts.size() ? starts[k + 1] : stream[0].size();
+    const double over = PeakMeasures::ToDB(TruePeak(stream, starts[k], to)) - PeakMeasures::ToDB(ceiling);
+    RecordProperty(std::string(s.what) + " dB over", std::to_string(over));
+    // A known, open fault: the vintage limiter's true peaks at every rate,
+    // and the maximizer's at 44.1 kHz, pass the ceiling by up to 0.8 dB on
+    // long stretches of full-scale squares and quarter-rate sines (the
+    // maximizer's own tests feed 30 ms pieces). Reported, not asserted.
+    const bool knownFault = prefix == "VLimiter" || rate == 44100.0f;
+    if (knownFault) {
+      if (over > s.allowanceDb)
+        std::printf("%s, %s at %.0f Hz: true peak %+.2f dB over the ceiling\n", l.file, s.what, rate, over);
+    } else {
+      EXPECT_LE(over, s.allowanceDb);
+    }
   }
 }
 
