@@ -7,6 +7,10 @@ namespace DSP {
 
 namespace {
 
+// Taps and window of the doublings after the first.
+constexpr unsigned kLaterTaps = 16;
+constexpr double kLaterBeta = 8.0;
+
 double BesselI0(double x) {
   double sum = 1.0, term = 1.0;
   for (int k = 1; k < 64; ++k) {
@@ -17,13 +21,68 @@ double BesselI0(double x) {
   return sum;
 }
 
+// Kaiser-windowed sinc at distance d (samples) for a window of half-width
+// `half` samples.
+double WindowedSinc(double d, double half, double beta) {
+  const double pi = 3.14159265358979323846;
+  const double r = d / half;
+  const double w = std::fabs(r) >= 1.0 ? 0.0 : BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
+  return (d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d)) * w;
+}
+
+unsigned Log2(unsigned f) {
+  unsigned s = 0;
+  while ((1u << s) < f) ++s;
+  return s;
+}
+
 }  // namespace
+
+// Up to 16 points, where every doubling delays by whole input samples.
+bool TruePeakInterpolator::Doubles(unsigned factor) {
+  return factor == 2 || factor == 4 || factor == 8 || factor == 16;
+}
+
+unsigned TruePeakInterpolator::DelayFor(unsigned factor, unsigned taps) {
+  factor = std::max(1u, factor);
+  taps = std::max(2u, taps & ~1u);
+  if (!Doubles(factor)) return taps / 2;
+  // Doubling s delays by taps / 2 of its own samples, 2^s to an input sample.
+  unsigned delay = taps / 2;
+  for (unsigned s = 1; s < Log2(factor); ++s) delay += (kLaterTaps / 2) >> s;
+  return delay;
+}
 
 void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned taps, float beta, unsigned maxBlock) {
   F_ = std::max(1u, factor);
   T_ = std::max(2u, taps & ~1u);
-  maxBlock_ = maxBlock;
-  const double pi = 3.14159265358979323846;
+  maxBlock_ = std::max(1u, maxBlock);
+  taps_.clear();
+  doublings_.clear();
+  history_.assign(channels, {});
+  if (Doubles(F_)) {
+    const unsigned stages = Log2(F_);
+    for (unsigned s = 0; s < stages; ++s) {
+      Doubling d;
+      d.taps = s == 0 ? T_ : kLaterTaps;
+      const double b = s == 0 ? double(beta) : kLaterBeta;
+      // Input i of the window lies T/2 - 1/2 - i before the point; the
+      // filter is symmetric about the middle and has unity gain at DC.
+      std::vector<double> h(d.taps);
+      double sum = 0.0;
+      for (unsigned i = 0; i < d.taps; ++i) {
+        h[i] = WindowedSinc(d.taps / 2.0 - 0.5 - double(i), d.taps / 2.0, b);
+        sum += h[i];
+      }
+      d.h.resize(d.taps);
+      for (unsigned i = 0; i < d.taps; ++i) d.h[i] = float(h[i] / sum);
+      doublings_.push_back(d);
+    }
+    for (auto& ch : history_)
+      for (unsigned s = 0; s < stages; ++s)
+        ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s), 0.0f));
+    return;
+  }
   const double half = T_ / 2.0;
   taps_.assign(size_t(T_) * F_, 0.0f);
   for (unsigned p = 0; p < F_; ++p) {
@@ -32,66 +91,80 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
     double sum = 0.0;
     std::vector<double> h(T_);
     for (unsigned i = 0; i < T_; ++i) {
-      const double d = half - 1.0 - double(i) + double(p) / F_;
-      const double r = d / half;
-      const double w = std::fabs(r) >= 1.0 ? 0.0 : BesselI0(beta * std::sqrt(1.0 - r * r)) / BesselI0(beta);
-      h[i] = (d == 0.0 ? 1.0 : std::sin(pi * d) / (pi * d)) * w;
+      h[i] = WindowedSinc(half - 1.0 - double(i) + double(p) / F_, half, beta);
       sum += h[i];
     }
     // Unity gain at DC for every phase.
     for (unsigned i = 0; i < T_; ++i) taps_[size_t(i) * F_ + p] = float(h[i] / sum);
   }
-  history_.assign(channels, std::vector<float>(T_ - 1 + maxBlock_, 0.0f));
+  for (auto& ch : history_) ch.push_back(std::vector<float>(T_ - 1 + maxBlock_, 0.0f));
 }
 
 void TruePeakInterpolator::Reset() {
-  for (auto& h : history_) std::fill(h.begin(), h.end(), 0.0f);
+  for (auto& ch : history_)
+    for (auto& h : ch) std::fill(h.begin(), h.end(), 0.0f);
 }
 
 void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, float* out) {
   if (c >= history_.size()) return;
-  std::vector<float>& hist = history_[c];
+  for (unsigned start = 0; start < n; start += maxBlock_) {
+    const unsigned k = std::min(maxBlock_, n - start);
+    if (doublings_.empty())
+      ProcessDirect(history_[c][0], in + start, k, out + size_t(start) * F_);
+    else
+      ProcessDoublings(history_[c], in + start, k, out + size_t(start) * F_);
+  }
+}
+
+void TruePeakInterpolator::ProcessDirect(std::vector<float>& hist, const float* in, unsigned k, float* out) {
   const unsigned keep = T_ - 1;
   const unsigned F = F_, T = T_;
   const float* taps = taps_.data();
-  for (unsigned start = 0; start < n; start += maxBlock_) {
-    const unsigned k = std::min(maxBlock_, n - start);
-    std::copy(in + start, in + start + k, hist.begin() + keep);
-    for (unsigned m = 0; m < k; ++m) {
-      const float* x = hist.data() + m;
-      if (F == 8) {
-        // The common factor with the eight sums held in registers; the same
-        // products in the same order as below.
-        float a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
-        for (unsigned i = 0; i < T; ++i) {
-          const float xi = x[i];
-          const float* t = taps + size_t(i) * 8;
-          a0 += t[0] * xi;
-          a1 += t[1] * xi;
-          a2 += t[2] * xi;
-          a3 += t[3] * xi;
-          a4 += t[4] * xi;
-          a5 += t[5] * xi;
-          a6 += t[6] * xi;
-          a7 += t[7] * xi;
-        }
-        float* y = out + size_t(start + m) * 8;
-        y[0] = a0, y[1] = a1, y[2] = a2, y[3] = a3, y[4] = a4, y[5] = a5, y[6] = a6, y[7] = a7;
-        continue;
-      }
-      // The phases side by side: each lane sums its products in the order of
-      // the inputs.
-      float acc[64];
-      float* y = F <= 64 ? acc : out + size_t(start + m) * F;
-      std::fill(y, y + F, 0.0f);
-      for (unsigned i = 0; i < T; ++i) {
-        const float xi = x[i];
-        const float* t = taps + size_t(i) * F;
-        for (unsigned p = 0; p < F; ++p) y[p] += t[p] * xi;
-      }
-      if (y == acc) std::copy(acc, acc + F, out + size_t(start + m) * F);
+  std::copy(in, in + k, hist.begin() + keep);
+  for (unsigned m = 0; m < k; ++m) {
+    // The phases side by side: each lane sums its products in the order of
+    // the inputs.
+    float acc[64];
+    float* y = F <= 64 ? acc : out + size_t(m) * F;
+    std::fill(y, y + F, 0.0f);
+    const float* x = hist.data() + m;
+    for (unsigned i = 0; i < T; ++i) {
+      const float xi = x[i];
+      const float* t = taps + size_t(i) * F;
+      for (unsigned p = 0; p < F; ++p) y[p] += t[p] * xi;
     }
-    std::copy(hist.begin() + k, hist.begin() + k + keep, hist.begin());
+    if (y == acc) std::copy(acc, acc + F, out + size_t(m) * F);
+  }
+  std::copy(hist.begin() + k, hist.begin() + k + keep, hist.begin());
+}
+
+void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned k,
+                                            float* out) {
+  const unsigned stages = unsigned(doublings_.size());
+  std::copy(in, in + k, hist[0].begin() + (doublings_[0].taps - 1));
+  unsigned count = k;  // inputs of stage s
+  for (unsigned s = 0; s < stages; ++s) {
+    const Doubling& d = doublings_[s];
+    const unsigned T = d.taps, keep = T - 1;
+    const float* h = d.h.data();
+    std::vector<float>& own = hist[s];
+    float* y = s + 1 < stages ? hist[s + 1].data() + (doublings_[s + 1].taps - 1) : out;
+    const unsigned lanes = T / 8 * 8;
+    for (unsigned m = 0; m < count; ++m) {
+      const float* x = own.data() + m;
+      // The input itself, then the point half-way to the next one: the
+      // products summed in eight lanes (input i in lane i % 8), the lanes
+      // then pairwise, then the inputs past the last eight.
+      float a[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+      for (unsigned i = 0; i < lanes; i += 8)
+        for (unsigned j = 0; j < 8; ++j) a[j] += h[i + j] * x[i + j];
+      float acc = ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+      for (unsigned i = lanes; i < T; ++i) acc += h[i] * x[i];
+      y[2 * m] = x[T / 2 - 1];
+      y[2 * m + 1] = acc;
+    }
+    std::copy(own.begin() + count, own.begin() + count + keep, own.begin());
+    count *= 2;
   }
 }
 

@@ -226,13 +226,13 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
 
 ZAVLimiter::ZAVLimiter(int simpleMode, bool reducedOversampling)
     : simple(simpleMode != 0), reduced(reducedOversampling) {
-  // True peaks: 8 points per sample through a Kaiser-windowed sinc (beta 5)
-  // over 256 samples. Every phase follows the band-limited signal within
-  // 0.02 dB up to 0.985 of the Nyquist frequency (0.5 dB down at 0.99);
-  // shorter windows miss the top of the band, where full-band material puts
-  // peaks between the samples (4 points through 16 with reduced
-  // oversampling).
-  F = reduced ? 4 : 8;
+  // True peaks: 8 points per sample in three doublings, the first through a
+  // Kaiser-windowed sinc (beta 5) over 256 samples, which follows the
+  // band-limited signal within 0.04 dB up to 0.985 of the Nyquist frequency
+  // (0.5 dB down at 0.99); shorter windows miss the top of the band, where
+  // full-band material puts peaks between the samples (4 points in two
+  // doublings, the first over 16 samples, with reduced oversampling).
+  F = truePeakFactor(reduced);
   T = truePeakTaps(reduced);
   beta = reduced ? 6.0f : 5.0f;
 }
@@ -361,7 +361,7 @@ void ZAVLimiter::reconfigure() {
   const bool psycho = psychoacoustic && !simple && psycho1;
   if (psycho1) psycho1->linked = psycho2->linked = fullyLinked;
   const unsigned lr = psycho ? psycho1->latency() : (envelopes.empty() ? 0u : envelopes[0].latency());
-  const unsigned ltp = truePeak ? T / 2 : 0u;
+  const unsigned ltp = truePeak ? upsampler.Delay() : 0u;
   Lex = transient ? transientLatency(sampleRate) : 0u;
   Lr = lr;
   Lts = stageActive() ? lr + (7 * N20) / 8 : 0u;
@@ -558,7 +558,8 @@ unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool p
   const unsigned lr = psychoacoustic && !simpleMode ? LimEnvelopePsycho::latencyFor(fs)
                                                     : LimEnvelope::latencyFor(low, fs, h, 0.006f);
   unsigned l = lr;
-  if (tp) l += truePeakTaps(reducedOversampling) / 2;
+  if (tp)
+    l += DSP::TruePeakInterpolator::DelayFor(truePeakFactor(reducedOversampling), truePeakTaps(reducedOversampling));
   if (transient && !simpleMode) l += transientLatency(fs);
   if (transientShaping && !simpleMode) {
     const unsigned n20 = RoundHalfAway(0.02 * fs);
@@ -682,7 +683,7 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   detect(detectIn, n);
   if (psychoacoustic && !simple && psycho1) {
     // The input aligned with the candidates' gains.
-    const unsigned align = (truePeak ? T / 2 : 0u) + Lex + psycho1->candidateLatency();
+    const unsigned align = (truePeak ? upsampler.Delay() : 0u) + Lex + psycho1->candidateLatency();
     for (unsigned c = 0; c < channels; ++c) {
       const float* ring = delayRing[c].data();
       for (unsigned j = 0; j < n; ++j) psychoIn[c][j] = ring[(ringPos + j - align) & ringMask];

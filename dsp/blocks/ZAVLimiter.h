@@ -171,7 +171,9 @@ class ZAVLimiter {
   // Transient weights of the detected samples of this block.
   void transientWeights(float** in, unsigned n);
   static unsigned transientLatency(float fs);
-  // Taps of the true-peak interpolator per phase; half of them are its delay.
+  // Points per sample and taps (of the first doubling) of the true-peak
+  // interpolator.
+  static unsigned truePeakFactor(bool reducedOversampling) { return reducedOversampling ? 4u : 8u; }
   static unsigned truePeakTaps(bool reducedOversampling);
   float truePeakOf(const float* os, unsigned j) const;
 

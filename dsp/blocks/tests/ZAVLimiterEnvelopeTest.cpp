@@ -151,11 +151,12 @@ TEST(ZAVLimiterCore, LatencyIsTheDelayAnImpulseSees) {
     EXPECT_EQ(37u + L, unsigned(it - x[0].begin())) << c.fs;
     EXPECT_FLOAT_EQ(0.25f, *it);
   }
-  // Worked figures at 44.1 kHz, character 0.5; true peaks add half the
-  // detector's 256 taps.
+  // Worked figures at 44.1 kHz, character 0.5; true peaks add the
+  // detector's delay: 128 samples for its first doubling (256 taps), 4 and 2
+  // for the others.
   EXPECT_EQ(459u, ZAVLimiter::latencyFor(false, false, false, false, false, false, 44100, 0.5f, false));
-  EXPECT_EQ(459u + 128u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
-  EXPECT_EQ(459u + 128u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(459u + 134u, ZAVLimiter::latencyFor(true, false, false, false, false, false, 44100, 0.5f, false));
+  EXPECT_EQ(459u + 134u + 2271u, ZAVLimiter::latencyFor(true, false, true, false, false, false, 44100, 0.5f, false));
 }
 
 TEST(ZAVLimiterCore, StereoLinking) {

@@ -98,20 +98,20 @@ float LoudestOutput(ZAVLimiter& l, unsigned blocks, unsigned& allocations, unsig
 
 TEST(ZAVLimiterTransientShaping, LatencyAddsTheStageAndMatchesTheStaticForm) {
   // 44.1 kHz, character 0.5, true peak at full oversampling: Lr = 459 and
-  // half the detector's 256 taps, the stage adds Lts = 459 + 7 * 882 / 8 and
+  // the detector's 134 samples, the stage adds Lts = 459 + 7 * 882 / 8 and
   // its 882-sample mix delay.
   ZAVLimiter l(0, false);
   l.setCharacter(0.5f);
   l.setTruePeak(true);
   l.setTransientShaping(true);
   l.init(2, 512, 44100.0f);
-  EXPECT_EQ(2699u, l.latency());
+  EXPECT_EQ(2705u, l.latency());
   EXPECT_EQ(ZAVLimiter::latencyFor(true, false, false, false, true, false, 44100.0f, 0.5f, false), l.latency());
   l.setTransientMode(true);
-  EXPECT_EQ(2699u + 2271u, l.latency());
+  EXPECT_EQ(2705u + 2271u, l.latency());
   EXPECT_EQ(ZAVLimiter::latencyFor(true, false, true, false, true, false, 44100.0f, 0.5f, false), l.latency());
   l.setTransientShaping(false);
-  EXPECT_EQ(587u + 2271u, l.latency());
+  EXPECT_EQ(593u + 2271u, l.latency());
 }
 
 TEST(ZAVLimiterTransientShaping, CeilingHoldsInEveryMode) {

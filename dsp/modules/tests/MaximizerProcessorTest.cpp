@@ -70,7 +70,7 @@ size_t PeakIndex(const std::vector<float>& x) {
 }  // namespace
 
 class MaximizerMargin : public ::testing::TestWithParam<std::tuple<float, unsigned>> {};
-const unsigned kMarginParts = 4;
+const unsigned kMarginParts = 6;
 
 // Margin -1 dBFS with 12 dB of gain, in every mode and with the options that
 // change the gain path: the limiting itself holds the margin. The final
@@ -128,7 +128,7 @@ TEST_P(MaximizerMargin, OutputNeverExceedsTheMargin) {
   }
 }
 
-// The options run in four parts per rate.
+// The options run in six parts per rate.
 INSTANTIATE_TEST_SUITE_P(Rates, MaximizerMargin,
                          ::testing::Combine(::testing::Values(44100.0f, 48000.0f, 96000.0f, 192000.0f),
                                             ::testing::Range(0u, kMarginParts)));
