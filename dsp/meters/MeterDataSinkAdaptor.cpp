@@ -21,6 +21,11 @@ struct DeliveryMark {
   std::atomic<bool>& flag_;
 };
 
+unsigned ChannelCountOf(MeterDataRegistry* registry, unsigned source) {
+  const int count = registry ? registry->GetChannelCount(source) : 0;
+  return count > 0 ? unsigned(count) : 0u;
+}
+
 }  // namespace
 
 MeterDataSinkAdaptorImpl::MeterDataSinkAdaptorImpl(MeterDataRegistry* registry, unsigned source)
@@ -28,14 +33,15 @@ MeterDataSinkAdaptorImpl::MeterDataSinkAdaptorImpl(MeterDataRegistry* registry, 
       processFIFO_(String("MeterDataSink Process FIFO"), kFIFOSize, true, Atomic::RingOwner::kPushes),
       returnFIFO_(String("MeterDataSink Process FIFO"), kFIFOSize, true, Atomic::RingOwner::kPops),
       registry_(registry),
-      source_(source) {
+      source_(source),
+      rebuffer_(ChannelCountOf(registry, source), ChannelCountOf(registry, source), 0) {
   if (registry_) {
     sampleRate_ = registry_->GetSamplingRate(source_);
-    const int count = registry_->GetChannelCount(source_);
-    channels_ = count > 0 ? unsigned(count) : 0u;
+    channels_ = ChannelCountOf(registry_, source_);
     sinkID_ = registry_->RegisterSink(this);
   }
   pointers_.assign(channels_, nullptr);
+  rebuffer_.Reserve(kMaxBlock, 0);
 }
 
 MeterDataSinkAdaptorImpl::~MeterDataSinkAdaptorImpl() {
@@ -90,20 +96,28 @@ void MeterDataSinkAdaptorImpl::ReceiveData(unsigned source, checked_value<uint64
     returnFIFO_.Push(c);  // never grows here: there was room
   }
 
-  if (frames <= 0 || !data) return;
-  // Each delivery passes as one block, handed on in pieces of at most 8192
-  // frames; every piece carries the delivery's position.
-  for (unsigned ch = 0; ch < channels_; ++ch) pointers_[ch] = data[ch];
-  for (uint32_t remaining = uint32_t(frames); remaining > 0;) {
-    const uint32_t piece = std::min<uint32_t>(remaining, kMaxBlock);
-    ProcessBlock(source, position, piece, pointers_.data());
-    for (float*& p : pointers_) p += piece;
-    remaining -= piece;
+  if (frames < 0 || !data) return;
+  // In place: the delivered buffers are the re-buffer's input and output.
+  // Each block it yields is handed on in pieces of at most 8192 frames, all
+  // with the delivery's position.
+  rebuffer_.Push(unsigned(frames), data, nullptr, nullptr, checked_value<unsigned>(), checked_value<unsigned>());
+  unsigned block = 0;
+  checked_value<int> eventPos, endPos;
+  while (rebuffer_.Next(block, pointers_.data(), nullptr, eventPos, endPos, nullptr) && block > 0) {
+    for (uint32_t remaining = block; remaining > 0;) {
+      const uint32_t piece = std::min<uint32_t>(remaining, kMaxBlock);
+      ProcessBlock(source, position, piece, pointers_.data());
+      for (float*& p : pointers_)
+        if (p) p += piece;
+      remaining -= piece;
+    }
   }
+  rebuffer_.Finish(true);
 }
 
 void MeterDataSinkAdaptorImpl::Reset(unsigned source) {
-  // Deliveries are not held back between calls, so no frames are buffered.
+  rebuffer_.MarkDirty();
+  rebuffer_.Reset();
   OnReset(source);
 }
 

@@ -3,8 +3,8 @@
 // Receiving end of one source of the shared metering-data registry. It
 // registers as a sink, takes the source's audio on whatever thread the
 // registry delivers it, runs the commands queued for that side, and hands
-// the audio on in blocks of at most 8192 frames. While a delivery runs, the
-// delivering thread counts as the processing side.
+// the audio on, through a bus re-buffer, in blocks of at most 8192 frames.
+// While a delivery runs, the delivering thread counts as the processing side.
 
 #include <atomic>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "dsp/blocks/BlockRebuffer.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/DSPCommandFIFO.h"
 #include "dsp/element/ElementTypes.h"
@@ -42,7 +43,7 @@ class MeterDataSinkAdaptorImpl : public MeterDataSinkEvents, public MeterDataSub
                            float** data);
   virtual void ProcessBlock(unsigned source, checked_value<uint64_t> position, uint32_t frames,
                             float** channels) = 0;
-  // Drops buffered audio, then OnReset.
+  // Drops audio held in the re-buffer, then OnReset.
   void Reset(unsigned source) override;
   virtual void OnReset(unsigned source) = 0;
 
@@ -77,6 +78,8 @@ class MeterDataSinkAdaptorImpl : public MeterDataSinkEvents, public MeterDataSub
   std::atomic<std::thread::id> processingThread_{};
   std::atomic<bool> inDelivery_{false};
   std::atomic<unsigned> inFlight_{0};  // posted and not yet deleted
+  // Regroups deliveries; with block size 0 each delivery is one block.
+  BlockRebuffer rebuffer_;
   std::vector<float*> pointers_;
 };
 

@@ -216,3 +216,30 @@ TEST_F(SinkFixture, DestructionDeletesFinishedCommandsOnly) {
   EXPECT_FALSE(pending) << "a pending command stays with its holder";
   delete ongoing;
 }
+
+// The delivery path allocates nothing, also for deliveries larger than the
+// re-buffer was prepared for and with commands travelling both ways.
+TEST_F(SinkFixture, DeliveriesTouchNoHeap) {
+  RecordingSink sink(&registry, 3);
+  sink.pieces.reserve(64);
+  sink.firstSamples.reserve(64);
+  sink.positions.reserve(64);
+  sink.sources.reserve(64);
+  Passes passes;
+  bool deleted = false;
+  sink.PostCommand(new CountingCommand(1, 1, &deleted, &passes));
+  ElementTest::Buffers big(2, 20000), small(2, 64);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ElementTest::AllocationCounter::Begin();
+    sink.ReceiveData(3, checked_value<uint64_t>(7), 2, 20000, big.get());
+    sink.ReceiveData(3, checked_value<uint64_t>(), 2, 64, small.get());
+    sink.ReceiveData(3, checked_value<uint64_t>(9), 2, 0, small.get());
+    EXPECT_EQ(0u, ElementTest::AllocationCounter::End());
+    sink.Reset(3);
+    sink.ReturnCommands();
+  }
+  EXPECT_EQ((std::vector<uint32_t>{8192, 8192, 3616, 64, 8192, 8192, 3616, 64}), sink.pieces);
+  EXPECT_EQ(2, passes.dspRuns) << "executed on the first delivery, again after its return";
+  EXPECT_TRUE(deleted);
+}
