@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "TsBase/Util/Exception.h"
 #include "dsp/element/ElementImpl.h"
-#include "math/IPPFFT.h"
 
 namespace DSP {
 
@@ -234,95 +234,6 @@ unsigned BandSplitLength(float transitionTime, float rate) {
   return n;
 }
 
-unsigned Log2(unsigned n) {
-  unsigned order = 0;
-  while ((1u << order) < n) ++order;
-  return order;
-}
-
-// Band-limited rendering: out = dry + (processed - dry) x mask, the mask
-// applied per bin of a 75 %-overlap short-time transform (square-root Hann
-// analysis and synthesis windows). Frames are centred on
-// renderStart - n / 2 + j * hop.
-class BandRenderer {
- public:
-  BandRenderer(unsigned n, float rate) : n_(n), hop_(n / 4), rate_(rate), window_(n), frame_(n + 2) {
-    for (unsigned i = 0; i < n; ++i) window_[i] = static_cast<float>(std::sqrt(0.5 - 0.5 * std::cos(2.0 * M_PI * i / n)));
-    IPP::FFTInitAlloc_R_32f(&fft_, Log2(n));
-  }
-  ~BandRenderer() { IPP::FFTFree_R_32f(fft_); }
-  BandRenderer(const BandRenderer&) = delete;
-  BandRenderer& operator=(const BandRenderer&) = delete;
-
-  unsigned GetHop() const { return hop_; }
-  unsigned Bins() const { return n_ / 2 + 1; }
-  size_t FrameCount(size_t length) const { return (length + n_) / hop_ + 1; }
-  double FrameCentre(int64_t renderStart, size_t j) const {
-    return static_cast<double>(renderStart) - n_ / 2.0 + static_cast<double>(j) * hop_ + n_ / 2.0;
-  }
-
-  // diff: processed - dry over the rendering (length samples); masks: one row
-  // of Bins() weights per frame. Adds the masked difference to out.
-  void Apply(const float* diff, size_t length, const std::vector<std::vector<float>>& masks, float* out) {
-    const int64_t half = n_ / 2;
-    for (size_t j = 0; j < masks.size(); ++j) {
-      const int64_t start = static_cast<int64_t>(j) * hop_ - half;
-      bool any = false;
-      for (unsigned i = 0; i < n_; ++i) {
-        const int64_t t = start + i;
-        frame_[i] = t >= 0 && t < static_cast<int64_t>(length) ? diff[t] * window_[i] : 0.0f;
-        any = any || frame_[i] != 0.0f;
-      }
-      if (!any) continue;
-      IPP::FFTFwd_RToCCS_32f(frame_.data(), frame_.data(), fft_);
-      const std::vector<float>& mask = masks[j];
-      for (unsigned b = 0; b < Bins(); ++b) {
-        frame_[2 * b] *= mask[b];
-        frame_[2 * b + 1] *= mask[b];
-      }
-      IPP::FFTInv_CCSToR_32f(frame_.data(), frame_.data(), fft_);
-      for (unsigned i = 0; i < n_; ++i) {
-        const int64_t t = start + i;
-        if (t >= 0 && t < static_cast<int64_t>(length)) out[t] += 0.5f * frame_[i] * window_[i];
-      }
-    }
-  }
-
-  void FillMask(const PolygonBag::ScanLine& column, std::vector<float>& mask) const {
-    mask.assign(Bins(), 0.0f);
-    column.FillBinWeights(n_, mask.data(), rate_);
-  }
-
- private:
-  unsigned n_, hop_;
-  float rate_;
-  std::vector<float> window_;
-  std::vector<float> frame_;
-  IPP::FFTState_Float* fft_ = nullptr;
-};
-
-// Smooths each bin's mask over 2k + 1 frames with Hann weights.
-void SmoothMasks(std::vector<std::vector<float>>& masks, unsigned k) {
-  if (masks.empty() || k == 0) return;
-  const size_t frames = masks.size(), bins = masks[0].size();
-  std::vector<double> weights(2 * k + 1);
-  for (unsigned i = 0; i < weights.size(); ++i) weights[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 1) / (2 * k + 2));
-  std::vector<std::vector<float>> out(frames, std::vector<float>(bins, 0.0f));
-  for (size_t j = 0; j < frames; ++j) {
-    for (size_t b = 0; b < bins; ++b) {
-      double sum = 0.0, norm = 0.0;
-      for (unsigned i = 0; i < weights.size(); ++i) {
-        const int64_t f = static_cast<int64_t>(j) + i - k;
-        const double v = f >= 0 && f < static_cast<int64_t>(frames) ? masks[f][b] : 0.0;
-        sum += weights[i] * v;
-        norm += weights[i];
-      }
-      out[j][b] = static_cast<float>(sum / norm);
-    }
-  }
-  masks.swap(out);
-}
-
 }  // namespace
 
 bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<Region>& region,
@@ -360,27 +271,41 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
   const unsigned latency = GetLatency(kDSPThread);
   const unsigned channels = GetNumChannels();
 
-  std::unique_ptr<BandRenderer> bands;
-  int64_t extension = fade / 2;
+  // Band modes: the splitting comes from the host; it adds its own delay.
+  std::unique_ptr<RegionBands> bands;
+  int64_t extension = mode == RenderMode::kTimeOnly ? fade / 2 : 0;
   unsigned smoothing = 0;
   if (mode != RenderMode::kTimeOnly) {
     host.SetProgressText(String("Initializing crossover"));
-    bands.reset(new BandRenderer(BandSplitLength(region->GetTransitionTime(), rate), rate));
+    RegionBandSetup setup;
+    setup.kind = mode == RenderMode::kCrossover ? RegionBandSetup::Kind::kCrossover : RegionBandSetup::Kind::kSpectral;
+    setup.channels = channels;
+    setup.sampleRate = rate;
+    setup.maxBlockSize = blockSize;
+    setup.length = BandSplitLength(region->GetTransitionTime(), rate);
+    const value_range<double> band = region->GetFrequencyRange();
+    setup.low = static_cast<float>(band.min);
+    setup.high = static_cast<float>(band.max);
+    setup.processedLatency = latency;
+    setup.shape = &region->GetPolygonBag();
+    bands = host.MakeRegionBands(setup);
+    if (!bands) TS_THROW(::Exception::Base, String("The offline host has no band splitting for this region"));
     if (mode == RenderMode::kSpectral) {
-      // k counts quarter hops; the smoother runs over whole frames.
-      const unsigned k = static_cast<unsigned>(std::lround(4.0 * fade / bands->GetHop())) + 2;
-      extension = static_cast<int64_t>(k) * bands->GetHop() / 4;
-      smoothing = std::max(1u, (k + 2) / 4);
+      const unsigned hop = std::max(1u, bands->GetHop());
+      smoothing = static_cast<unsigned>(std::lround(4.0 * static_cast<double>(fade) / hop)) + 2;
+      extension = static_cast<int64_t>(smoothing) * hop / 4;
     }
   }
   const int64_t renderStart = std::max<int64_t>(0, first - extension);
   const int64_t renderEnd = std::min<int64_t>(std::max<int64_t>(total - 1, 0), last + extension);
   const int64_t renderLength = renderEnd >= renderStart && length > 0 ? renderEnd - renderStart + 1 : 0;
-  const bool edgeFades = mode != RenderMode::kSpectral;
+  if (bands) bands->Start(renderStart, smoothing);
+  // Output frame k of a block belongs to input time position + k - delay.
+  const int64_t delay = static_cast<int64_t>(latency) + (bands ? bands->GetDelay() : 0u);
 
   std::vector<std::vector<float>> headDry, tailDry;
   std::vector<float*> ptrs(channels);
-  const int64_t fadeLength = edgeFades ? std::min<int64_t>(fade, renderLength) : 0;
+  const int64_t fadeLength = mode != RenderMode::kSpectral ? std::min<int64_t>(fade, renderLength) : 0;
   if (fadeLength > 0) {
     headDry.assign(channels, std::vector<float>(static_cast<size_t>(fadeLength), 0.0f));
     tailDry.assign(channels, std::vector<float>(static_cast<size_t>(fadeLength), 0.0f));
@@ -391,10 +316,6 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
   }
 
   host.SetProgressText(String("Running %1%2").Arg(GetDisplayName() ? *GetDisplayName() : GetName()).Arg(label));
-
-  // Band modes keep the processed rendering to combine it afterwards.
-  std::vector<std::vector<float>> processed;
-  if (bands) processed.assign(channels, std::vector<float>(static_cast<size_t>(renderLength), 0.0f));
 
   auto applyEdgeFades = [&](int64_t outStart, int64_t count, const std::vector<float*>& out) {
     for (int64_t t = outStart; t < outStart + count && fadeLength > 0; ++t) {
@@ -415,15 +336,17 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
     }
   };
 
-  const int64_t needed = renderLength + latency;
+  // Streams the rendering block by block: memory stays at a few blocks
+  // whatever the length.
+  const int64_t needed = renderLength + delay;
   const int64_t blocks = renderLength > 0 ? (needed + blockSize - 1) / blockSize : 0;
   std::vector<std::vector<float>> block(channels, std::vector<float>(blockSize, 0.0f));
-  std::vector<float*> blockPtrs(channels);
+  std::vector<std::vector<float>> dry(bands ? channels : 0, std::vector<float>(blockSize, 0.0f));
+  std::vector<float*> blockPtrs(channels), dryPtrs(dry.size());
+  for (size_t c = 0; c < dry.size(); ++c) dryPtrs[c] = dry[c].data();
   ReadaheadCache cache(host, channels, total);
-  const float processingShare = bands ? 0.8f : 1.0f;
   for (int64_t i = 0; i < blocks; ++i) {
-    host.SetProgress(progressFrom + processingShare * static_cast<float>(i) / static_cast<float>(blocks) *
-                                        (progressTo - progressFrom));
+    host.SetProgress(progressFrom + static_cast<float>(i) / static_cast<float>(blocks) * (progressTo - progressFrom));
     if (host.ShouldStop()) return false;
     const int64_t position = renderStart + i * blockSize;
     for (unsigned c = 0; c < channels; ++c) {
@@ -436,6 +359,7 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
       cache.Read(position, readFrames, blockPtrs.data());
       for (unsigned c = 0; c < channels; ++c) blockPtrs[c] = block[c].data();
     }
+    for (size_t c = 0; c < dry.size(); ++c) std::copy(block[c].begin(), block[c].end(), dry[c].begin());
 
     const int64_t endInBlock = renderEnd + 1 - position;
     SetInputPositions(BlockPosition(0, i == 0),
@@ -455,56 +379,17 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
       frames = static_cast<unsigned>(std::min<int64_t>(blockSize, std::max<int64_t>(remaining, readFrames)));
     }
     Process(frames, blockPtrs.data());
-
     if (!produces) continue;
-    // Output sample k of the block belongs to input time position + k - latency.
-    const int64_t outStart = std::max<int64_t>(position - latency, renderStart);
-    const int64_t outEnd = std::min<int64_t>(position - latency + frames - 1, renderEnd);
+    if (bands) bands->Process(frames, dryPtrs.data(), blockPtrs.data(), blockPtrs.data());
+
+    const int64_t outStart = std::max<int64_t>(position - delay, renderStart);
+    const int64_t outEnd = std::min<int64_t>(position - delay + frames - 1, renderEnd);
     if (outEnd < outStart) continue;
-    const size_t offset = static_cast<size_t>(outStart - (position - latency));
+    const size_t offset = static_cast<size_t>(outStart - (position - delay));
     const int64_t count = outEnd - outStart + 1;
     for (unsigned c = 0; c < channels; ++c) blockPtrs[c] = block[c].data() + offset;
-    if (bands) {
-      for (unsigned c = 0; c < channels; ++c)
-        std::copy(blockPtrs[c], blockPtrs[c] + count, processed[c].begin() + (outStart - renderStart));
-      continue;
-    }
     applyEdgeFades(outStart, count, blockPtrs);
     if (!host.WriteOutput(outStart, static_cast<unsigned>(count), blockPtrs.data())) return false;
-  }
-
-  if (bands && renderLength > 0) {
-    // Masks per frame: the covered share of every bin at the frame's centre.
-    const size_t frames = bands->FrameCount(static_cast<size_t>(renderLength));
-    std::vector<PolygonBag::ScanLine> columns;
-    for (size_t j = 0; j < frames; ++j) {
-      double x = bands->FrameCentre(renderStart, j);
-      if (mode == RenderMode::kCrossover) x = 0.5 * (region->GetPolygonBag().GetXBounds().min +
-                                                     region->GetPolygonBag().GetXBounds().max);
-      columns.emplace_back(x);
-    }
-    PolygonBag::ScanColumnsOnce(region->GetPolygonBag(), columns);
-    std::vector<std::vector<float>> masks(frames);
-    for (size_t j = 0; j < frames; ++j) bands->FillMask(columns[j], masks[j]);
-    SmoothMasks(masks, smoothing);
-
-    // Start from the dry signal and add the masked difference.
-    std::vector<std::vector<float>> out(channels, std::vector<float>(static_cast<size_t>(renderLength), 0.0f));
-    for (unsigned c = 0; c < channels; ++c) ptrs[c] = out[c].data();
-    host.ReadSource(renderStart, static_cast<unsigned>(renderLength), ptrs.data());
-    std::vector<float> diff(static_cast<size_t>(renderLength));
-    for (unsigned c = 0; c < channels; ++c) {
-      for (size_t t = 0; t < diff.size(); ++t) diff[t] = processed[c][t] - out[c][t];
-      bands->Apply(diff.data(), diff.size(), masks, out[c].data());
-      host.SetProgress(progressFrom + (0.8f + 0.2f * (c + 1) / channels) * (progressTo - progressFrom));
-      if (host.ShouldStop()) return false;
-    }
-    for (int64_t at = 0; at < renderLength; at += blockSize) {
-      const int64_t count = std::min<int64_t>(blockSize, renderLength - at);
-      for (unsigned c = 0; c < channels; ++c) ptrs[c] = out[c].data() + at;
-      applyEdgeFades(renderStart + at, count, ptrs);
-      if (!host.WriteOutput(renderStart + at, static_cast<unsigned>(count), ptrs.data())) return false;
-    }
   }
   host.SetProgress(progressTo);
   return !host.ShouldStop();

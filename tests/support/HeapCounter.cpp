@@ -33,6 +33,7 @@ namespace {
 TAVRO_TLS bool counting = false;
 TAVRO_TLS bool inside = false;  // while tracing, the tracer's own calls are not counted
 TAVRO_TLS unsigned count = 0;
+TAVRO_TLS size_t largest = 0;
 
 std::atomic<bool> seen{false};
 bool TraceWanted() {
@@ -62,9 +63,12 @@ __attribute__((noinline)) void Counted() {
   }
 }
 
-inline void Note() {
+inline void Note(size_t bytes = 0) {
   if (!seen.load(std::memory_order_relaxed)) seen.store(true, std::memory_order_relaxed);
-  if (counting && !inside) Counted();
+  if (counting && !inside) {
+    if (bytes > largest) largest = bytes;
+    Counted();
+  }
 }
 
 }  // namespace
@@ -75,7 +79,7 @@ inline void Note() {
 // delete, and calls these for every allocation and every free of a non-null
 // pointer, on the calling thread.
 namespace {
-void MallocHook(const volatile void*, size_t) { Note(); }
+void MallocHook(const volatile void*, size_t size) { Note(size); }
 void FreeHook(const volatile void*) { Note(); }
 
 const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(&MallocHook, &FreeHook) != 0;
@@ -100,15 +104,15 @@ void* __libc_valloc(size_t size);
 void* __libc_pvalloc(size_t size);
 
 void* malloc(size_t size) {
-  Note();
+  Note(size);
   return __libc_malloc(size);
 }
 void* calloc(size_t count, size_t size) {
-  Note();
+  Note(count * size);
   return __libc_calloc(count, size);
 }
 void* realloc(void* p, size_t size) {
-  Note();
+  Note(size);
   return __libc_realloc(p, size);
 }
 void* reallocarray(void* p, size_t count, size_t size) {
@@ -117,7 +121,7 @@ void* reallocarray(void* p, size_t count, size_t size) {
     errno = ENOMEM;
     return nullptr;
   }
-  Note();
+  Note(bytes);
   return __libc_realloc(p, bytes);
 }
 void free(void* p) {
@@ -127,26 +131,26 @@ void free(void* p) {
 }
 int posix_memalign(void** out, size_t alignment, size_t size) {
   if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
-  Note();
+  Note(size);
   void* p = __libc_memalign(alignment, size);
   if (!p) return ENOMEM;
   *out = p;
   return 0;
 }
 void* aligned_alloc(size_t alignment, size_t size) {
-  Note();
+  Note(size);
   return __libc_memalign(alignment, size);
 }
 void* memalign(size_t alignment, size_t size) {
-  Note();
+  Note(size);
   return __libc_memalign(alignment, size);
 }
 void* valloc(size_t size) {
-  Note();
+  Note(size);
   return __libc_valloc(size);
 }
 void* pvalloc(size_t size) {
-  Note();
+  Note(size);
   return __libc_pvalloc(size);
 }
 }  // extern "C"
@@ -163,10 +167,12 @@ bool HeapCounter::Active() {
 namespace TestSupport {
 void HeapCounter::Begin() {
   count = 0;
+  largest = 0;
   counting = true;
 }
 unsigned HeapCounter::End() {
   counting = false;
   return count;
 }
+size_t HeapCounter::Largest() { return largest; }
 }  // namespace TestSupport

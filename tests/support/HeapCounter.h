@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace TestSupport {
 
 // Counts calls into the heap made on the calling thread while counting is on:
@@ -20,6 +22,8 @@ namespace TestSupport {
 struct HeapCounter {
   static void Begin();
   static unsigned End();  // heap calls on this thread since Begin
+  // The largest single request (bytes) among them.
+  static size_t Largest();
 
   // True when the counter sees the heap at all (the hooks are installed or
   // the interposed functions are in use); tests of real-time behaviour

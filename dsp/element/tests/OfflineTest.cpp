@@ -5,7 +5,11 @@
 #include <functional>
 
 #include "ElementTestSupport.h"
+#include "TsBase/Util/Exception.h"
 #include "ProbeElement.h"
+#include "dsp/blocks/DataTail.h"
+#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/blocks/RegionBands.h"
 #include "dsp/element/ElementOffline.h"
 
 using namespace ElementTest;
@@ -55,7 +59,14 @@ class OfflineHost : public DSP::ElementOfflineHost {
   bool ShouldStop() override { return false; }
   void SetProgress(float fraction) override { progress.push_back(fraction); }
   void SetProgressText(const String& text) override { texts.push_back(text.StdString()); }
+  std::unique_ptr<DSP::RegionBands> MakeRegionBands(const DSP::RegionBandSetup& setup) override {
+    if (!offersBands) return nullptr;
+    bandSetups.push_back(setup);
+    return DSP::MakeRegionBands(setup);
+  }
 
+  bool offersBands = true;
+  std::vector<DSP::RegionBandSetup> bandSetups;
   unsigned preRoll = 0;
   int64_t written = 0;
   std::vector<float> progress;
@@ -225,4 +236,218 @@ TEST(OfflineRendering, RenderRangeWithMarginsRoundTrips) {
   EXPECT_EQ(offline.output[5], 6.0f);
   EXPECT_EQ(offline.output[104], 105.0f);
   EXPECT_EQ(offline.written, 100);
+}
+
+namespace {
+
+// Delays its input by `delay` frames, reports that as its latency, and
+// scales it by `gain`.
+class OfflineDelay : public ProbeElement {
+ public:
+  OfflineDelay(DSP::ElementHost* host, float rate, unsigned delay, float gain)
+      : ProbeElement(host, DSP::kChannelConfigMono, rate), gain_(gain), ring_(delay, 0.0f) {
+    latency = delay;
+  }
+
+ protected:
+  void ProcessDSP(unsigned frames, float** channels) override {
+    for (unsigned i = 0; i < frames; ++i) {
+      float& x = channels[0][i];
+      if (ring_.empty()) {
+        x *= gain_;
+        continue;
+      }
+      std::swap(ring_[at_], x);
+      x *= gain_;
+      at_ = (at_ + 1) % ring_.size();
+    }
+  }
+  void ResetDSP() override {
+    std::fill(ring_.begin(), ring_.end(), 0.0f);
+    at_ = 0;
+  }
+
+ private:
+  float gain_;
+  std::vector<float> ring_;
+  size_t at_ = 0;
+};
+
+// Broadband and cheap: a hash of the sample index.
+float Noise(int64_t t) {
+  uint32_t x = static_cast<uint32_t>(t) * 2654435761u;
+  x ^= x >> 15;
+  x *= 2246822519u;
+  x ^= x >> 13;
+  return static_cast<float>(x & 0xFFFFFF) / float(0x800000) - 1.0f;
+}
+
+// A source it never stores and an output it only compares with the source:
+// the host itself holds no audio.
+class StreamingCheckHost : public DSP::ElementOfflineHost {
+ public:
+  StreamingCheckHost(int64_t length, std::shared_ptr<DSP::Region> region) : length_(length), region_(std::move(region)) {}
+  int64_t GetLength() override { return length_; }
+  void GetRenderRange(int64_t& start, int64_t& count) override {
+    start = 0;
+    count = length_;
+  }
+  std::shared_ptr<DSP::Region> GetRegion() override { return region_; }
+  void SetRegionSettings(unsigned, bool) override {}
+  bool ReadSource(int64_t position, unsigned count, float** channels) override {
+    for (unsigned i = 0; i < count; ++i) channels[0][i] = position + i < length_ ? Noise(position + i) : 0.0f;
+    return true;
+  }
+  bool WriteOutput(int64_t position, unsigned count, float** channels) override {
+    if (written == 0) first = position;
+    if (position != first + written) ++gaps;
+    for (unsigned i = 0; i < count; ++i)
+      error = std::max(error, static_cast<double>(std::fabs(channels[0][i] - Noise(position + i))));
+    written += count;
+    return true;
+  }
+  bool ShouldStop() override { return false; }
+  void SetProgress(float) override {}
+  void SetProgressText(const String&) override {}
+  std::unique_ptr<DSP::RegionBands> MakeRegionBands(const DSP::RegionBandSetup& setup) override {
+    bandDelay = 0;
+    auto bands = DSP::MakeRegionBands(setup);
+    if (bands) bandDelay = bands->GetDelay();
+    return bands;
+  }
+
+  int64_t first = 0, written = 0, gaps = 0;
+  double error = 0.0;
+  unsigned bandDelay = 0;
+
+ private:
+  int64_t length_;
+  std::shared_ptr<DSP::Region> region_;
+};
+
+}  // namespace
+
+// Over a region of ten minutes, an element that only delays gives back its
+// input through either band mode: the split parts sum to the input, aligned
+// to the element's and the splitting's delays, every frame written once. The
+// rendering streams: no allocation comes near the size of the region. The
+// rate is low so that ten minutes stay quick under the sanitizers.
+TEST(OfflineRendering, BandModesSumToTheInputOverTenMinutesInBoundedMemory) {
+  const float rate = 4000.0f;
+  const int64_t length = int64_t(600 * rate);
+  PolygonBag::Loop pentagon = {FloatPoint(1000, 300),        FloatPoint(double(length - 1000), 300),
+                               FloatPoint(double(length - 1000), 900), FloatPoint(length / 2.0, 1500),
+                               FloatPoint(1000, 900),        FloatPoint(1000, 300)};
+  struct Case {
+    const char* mode;
+    PolygonBag::Loop outline;
+  } cases[] = {
+      {"crossover", Rect(1000, double(length - 1000), 300, 900)},
+      {"spectral", pentagon},
+  };
+  ASSERT_TRUE(AllocationCounter::Active());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    TestHost host;
+    OfflineDelay e(&host, rate, 37, 1.0f);
+    std::vector<PolygonBag::Polygon> polygons(1);
+    // A long transition gives filters of 2048 taps at this rate.
+    auto region = std::make_shared<DSP::Region>(PolygonBag(polygons, {c.outline}), 20.0f, 0.5f);
+    StreamingCheckHost offline(length, region);
+    AllocationCounter::Begin();
+    ASSERT_TRUE(e.ProcessOffline(offline));
+    AllocationCounter::End();
+    EXPECT_GT(offline.bandDelay, 0u);
+    EXPECT_EQ(0, offline.gaps);
+    EXPECT_GE(offline.written, length - 2000);
+    EXPECT_LT(offline.error, 1e-6);
+    const size_t regionBytes = static_cast<size_t>(length) * sizeof(float);
+    EXPECT_LT(AllocationCounter::Largest(), regionBytes / 8);
+  }
+}
+
+// In crossover mode the output is the unprocessed low and high bands with
+// the processed middle band, split by the same crossover: an inverter in
+// the band gives input - 2 x middle band.
+TEST(OfflineRendering, CrossoverModeTakesTheMiddleBandFromTheProcessedSignal) {
+  const float rate = 44100.0f;
+  const int64_t length = 60000;
+  TestHost host;
+  OfflineDelay e(&host, rate, 100, -1.0f);
+  std::vector<PolygonBag::Polygon> polygons(1);
+  auto region = std::make_shared<DSP::Region>(PolygonBag(polygons, {Rect(10000, 50000, 1000, 5000)}), 0.0f, 0.02f);
+  OfflineHost offline(length, region, 0, length);
+  offline.source = Noise;
+  ASSERT_TRUE(e.ProcessOffline(offline));
+  ASSERT_EQ(1u, offline.bandSetups.size());
+  const DSP::RegionBandSetup& setup = offline.bandSetups[0];
+  EXPECT_EQ(setup.kind, DSP::RegionBandSetup::Kind::kCrossover);
+  EXPECT_EQ(1024u, setup.length);  // 0.7 x 0.02 s x 44100 Hz, up to a power of two
+  EXPECT_EQ(100u, setup.processedLatency);
+  EXPECT_FLOAT_EQ(1000.0f, setup.low);
+  EXPECT_FLOAT_EQ(5000.0f, setup.high);
+
+  // The reference middle band, latency removed.
+  Crossover reference;
+  reference.Init(1, 44100, 4096);
+  const float cutoffs[2] = {1000.0f, 5000.0f};
+  reference.Configure(3, 1024, cutoffs, true, rate, 0.9f, 9.0f);
+  std::vector<float> source(static_cast<size_t>(length));
+  for (int64_t t = 0; t < length; ++t) source[size_t(t)] = Noise(t);
+  DSP::DataTail bands[3] = {DSP::DataTail(1, int(length)), DSP::DataTail(1, int(length)),
+                            DSP::DataTail(1, int(length))};
+  float* in[1] = {source.data()};
+  reference.ProcessBuffer(in, int(length), bands);
+  // From one filter length into the region on, where the crossovers have
+  // seen as much of the signal as the reference.
+  double error = 0.0;
+  for (int64_t t = 10000 + 1024; t <= 50000; ++t)
+    error = std::max(error, std::fabs(double(offline.output[size_t(t)]) -
+                                      (source[size_t(t)] - 2.0 * bands[1].channelPointers[0][t])));
+  EXPECT_LT(error, 1e-5);
+  EXPECT_EQ(0.0f, offline.output[9999]);  // the rendering is the region itself
+  EXPECT_EQ(0.0f, offline.output[50001]);
+}
+
+// In spectral mode the mask of a fully covered area rises and falls
+// symmetrically about the area's edges: half the processed signal at the
+// edge itself. A mask instant falls on each edge and counts as covered, with
+// the smoother's centre weight of 2 / 33: hence the tolerance.
+TEST(OfflineRendering, SpectralMaskIsCentredOnTheRegionEdges) {
+  const float rate = 44100.0f;
+  TestHost host;
+  OfflineInverter e(&host, rate);
+  auto region = Selection({{20000, 40000}, {60000, 61000}}, 10.0f, 30000.0);
+  OfflineHost offline(100000, region, 0, 100000);
+  offline.source = [](int64_t) { return 1.0f; };
+  ASSERT_TRUE(e.ProcessOffline(offline));
+  ASSERT_EQ(1u, offline.bandSetups.size());
+  EXPECT_EQ(offline.bandSetups[0].kind, DSP::RegionBandSetup::Kind::kSpectral);
+  EXPECT_NEAR(-1.0f, offline.output[30000], 1e-4f);
+  for (int64_t edge : {20000, 40000}) {
+    SCOPED_TRACE(edge);
+    EXPECT_NEAR(0.0f, offline.output[size_t(edge)], 0.07f);
+    for (int64_t d : {100, 250, 400})
+      EXPECT_NEAR(0.0f, offline.output[size_t(edge - d)] + offline.output[size_t(edge + d)], 0.13f) << d;
+  }
+  // 10 ms fade over hops of 128: k = 16 quarter hops, 512 frames before and after.
+  EXPECT_EQ(0.0f, offline.output[20000 - 513]);
+  EXPECT_GT(offline.output[20000 - 512], 0.5f) << "rendered, still mostly unprocessed";
+}
+
+// A region limited in frequency needs band splitting from the host; without
+// it the rendering fails instead of quietly processing the whole band.
+TEST(OfflineRendering, BandRegionWithoutBandSplittingFails) {
+  TestHost host;
+  OfflineInverter e(&host, 44100.0f);
+  std::vector<PolygonBag::Polygon> polygons(1);
+  auto region = std::make_shared<DSP::Region>(PolygonBag(polygons, {Rect(1000, 5000, 1000, 5000)}), 0.0f);
+  OfflineHost offline(10000, region, 0, 10000);
+  offline.offersBands = false;
+  EXPECT_THROW(e.ProcessOffline(offline), ::Exception::Base);
+  EXPECT_EQ(0, offline.written);
+  DSP::TransportInfo after;
+  after.samplePosition = 5;
+  e.GetTransportInfo(after);
+  EXPECT_EQ(5, after.samplePosition) << "the override is cleared on the way out";
 }
