@@ -161,6 +161,7 @@ Plugin::Plugin(PluginFactory& factory, HostCallback hostCallback, uint64_t hostC
       channelCount_(DSP::GetChannelCount(DSP::ChannelConfig(channelConfig))),
       scratch_(String("PluginMemoryPool"), 0),
       fftPool_(String("PluginFFTPool")),
+      monitor_(String("Plugin"), checked_value<float>(sampleRate)),
       taskQueue_(new Util::TaskQueue()),
       allocationLock_(String("Plugin Memory Allocs")),
       retainedLock_(String("Plugin Retained Pairs")) {

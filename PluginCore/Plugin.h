@@ -18,6 +18,7 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ScratchAllocator.h"
 #include "TsBase/Util/Trackable.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "dsp/element/ElementHost.h"
 #include "math/FFTPool.h"
 
@@ -174,6 +175,8 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   DSP::PluginDSPSet& GetDSPSet();
   DSP::ParamSetBase& GetParamSet();
   DSP::TransformBase* GetTransform() const { return transform_.get(); }
+  // Times every host block; reported by the UI idle.
+  const DSP::PerformanceMonitor& GetMonitor() const { return monitor_; }
   PluginFactory& GetFactory() const { return factory_; }
   Util::ConfigFile& GetPreferences() { return *preferences_; }
   float GetSampleRate() const { return sampleRate_; }
@@ -275,6 +278,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
 
   Util::ScratchAllocator scratch_;
   Util::FFTPool fftPool_;
+  DSP::PerformanceMonitor monitor_;
   std::unique_ptr<Util::TaskQueue> taskQueue_;
   Atomic::CriticalSection allocationLock_;
   std::vector<uint64_t> allocationLog_;

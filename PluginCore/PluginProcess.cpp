@@ -22,6 +22,15 @@ class FlagScope {
 }  // namespace
 
 // The bookkeeping of one processing call, undone on the way out.
+namespace {
+// Times a block on the instance's monitor; ends it on every way out.
+struct MonitorScope {
+  MonitorScope(DSP::PerformanceMonitor& monitor, uint32_t frames) : monitor_(monitor) { monitor_.BeginBlock(frames); }
+  ~MonitorScope() { monitor_.EndBlock(); }
+  DSP::PerformanceMonitor& monitor_;
+};
+}  // namespace
+
 struct Plugin::ProcessScope {
   explicit ProcessScope(Plugin& p) : plugin(p) {
     plugin.lastProcessMs_ = Util::GetTimeMs();
@@ -82,6 +91,7 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   sampleRate_ = sampleRate;
   channelConfig_ = channelConfig;
   channelCount_ = DSP::GetChannelCount(DSP::ChannelConfig(channelConfig));
+  monitor_.SetSampleRate(checked_value<float>(sampleRate));
   transform_->setAudioConfiguration(channelConfig, sampleRate);
   RebuildElementParameterTable();
   NotifyChanged(1);
@@ -117,6 +127,7 @@ void Plugin::EndProcess() { transform_->endBlock(); }
 
 void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInfo* transport, bool flagA, bool flagB,
                      uint32_t auxCount, float** const* auxInputs, const uint32_t* auxCounts) {
+  MonitorScope timed(monitor_, frames);
   Util::DenormalGuard guard;
   flagA_ = flagA;
   flagB_ = flagB;
@@ -197,6 +208,8 @@ void Plugin::RunIdle() {
     RequestEditorRefresh();
   }
   transform_->idle(GetDSPSet().Idle());
+  monitor_.Report();
+  if (DSP::PerformanceMonitor* m = transform_->getMonitor()) m->Report();
   int32_t pending = 1;
   if (latencyPending_[1].compare_exchange_strong(pending, 0)) {
     GetDSPSet().ApplyPendingChanges();

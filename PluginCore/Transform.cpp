@@ -18,14 +18,32 @@ void TransformBase::settle() {
 }
 
 void TransformBase::setAudioConfiguration(int32_t channelConfig, float sampleRate) {
+  monitor_.reset();
+  monitor_.reset(new PerformanceMonitor(String("Plugin"), checked_value<float>(sampleRate)));
   getParamSet().Clear();
   willChange_();
   onAudioConfigurationChanged(channelConfig, sampleRate);
   changed_();
 }
 
+namespace {
+// Ends the monitor's block on every way out.
+struct MonitoredBlock {
+  MonitoredBlock(PerformanceMonitor* monitor, uint32_t frames) : monitor_(monitor) {
+    if (monitor_) monitor_->BeginBlock(frames);
+  }
+  ~MonitoredBlock() {
+    if (monitor_) monitor_->EndBlock();
+  }
+  PerformanceMonitor* monitor_;
+};
+}  // namespace
+
 void TransformBase::runBlock(uint32_t frames, float** channels) {
-  processBlock(frames, channels);
+  {
+    MonitoredBlock timed(monitor_.get(), frames);
+    processBlock(frames, channels);
+  }
   sampleCounter_ += frames;
   blockOffset_ = 0;
 }

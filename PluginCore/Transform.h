@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/PluginDSPSet.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 
 class Plugin;
 struct PluginStateChunk;
@@ -60,14 +62,17 @@ class TransformBase {
   virtual bool handleHostMessage(uint32_t /*slot*/, uint32_t /*message*/, uint32_t /*size*/, void* /*data*/) {
     return false;
   }
-  // Both plug-in sections held.
+  // Both plug-in sections held. Replaces the monitor with one for the rate.
   virtual void setAudioConfiguration(int32_t channelConfig, float sampleRate);
   virtual bool getPresetChangingBypass() { return presetChangingBypass_; }
   virtual void setPresetChangingBypass(bool flag) { presetChangingBypass_ = flag; }
 
   // The processing thread, for each sub-block: processBlock, then the sample
   // counter moves on and the block offset returns to 0.
+  // The monitor times each sub-block.
   void runBlock(uint32_t frames, float** channels);
+  // None before the first audio configuration. Reported on the UI side.
+  PerformanceMonitor* getMonitor() const { return monitor_.get(); }
   uint64_t getSamplePosition() const { return sampleCounter_ + blockOffset_; }
   void setBlockOffset(uint32_t offset) { blockOffset_ = offset; }
   uint32_t getBlockOffset() const { return blockOffset_; }
@@ -91,6 +96,7 @@ class TransformBase {
   uint64_t sampleCounter_ = 0;
   uint32_t blockOffset_ = 0;
   bool presetChangingBypass_ = false;
+  std::unique_ptr<PerformanceMonitor> monitor_;
 };
 
 }  // namespace DSP

@@ -597,3 +597,22 @@ TEST(PluginServices, HelpPathFromTheTemplate) {
     plugin.GetPreferences().RemoveKey(String("Lang"));
   }
 }
+
+// The instance times host blocks on its own monitor; the transform's monitor
+// is made anew for every audio configuration, at the new rate.
+TEST(PluginMonitor, EveryAudioConfigurationGivesTheTransformAMonitorAtItsRate) {
+  Instance i("", 48000.0f);
+  ASSERT_TRUE(i.core);
+  EXPECT_EQ(String("Plugin"), i.plugin().GetMonitor().GetName());
+  EXPECT_FLOAT_EQ(48000.0f, i.plugin().GetMonitor().GetSampleRate());
+  for (float rate : {44100.0f, 96000.0f}) {
+    SCOPED_TRACE(rate);
+    PluginAudioConfigRequest config{rate, 1};
+    ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
+    const DSP::PerformanceMonitor* m = i.plugin().GetTransform()->getMonitor();
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(String("Plugin"), m->GetName());
+    EXPECT_FLOAT_EQ(rate, m->GetSampleRate());
+    EXPECT_FLOAT_EQ(rate, i.plugin().GetMonitor().GetSampleRate());
+  }
+}
