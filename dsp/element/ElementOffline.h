@@ -63,7 +63,8 @@ struct RegionBandSetup {
 // band-limited combination: the processed signal inside the band (or the
 // covered part of the time-frequency plane), the unprocessed one elsewhere.
 // The combination lags the unprocessed input by processedLatency + GetDelay()
-// frames. Used on the rendering thread only; Process allocates nothing.
+// frames. Used on the rendering thread only; its memory stays at a few
+// blocks whatever the length rendered.
 class RegionBands {
  public:
   virtual ~RegionBands() = default;
