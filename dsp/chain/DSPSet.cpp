@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "dsp/element/ElementStateDictionary.h"
+#include "dsp/meters/SondrelDSPSet.h"
 
 namespace DSP {
 
@@ -33,6 +34,7 @@ class PersistentRegistrationVisitor : public Element::ParamVisitor {
 DSPSetImpl::DSPSetImpl(ElementHost* host) : host_(host), meterSet_(std::make_shared<Meter::MeterSet>()) {}
 
 DSPSetImpl::~DSPSetImpl() {
+  tapSet_.reset();
   meterSet_.reset();
   holders_.clear();
   elements_.clear();
@@ -50,8 +52,14 @@ std::set<String> DSPSetImpl::getAllKeys() {
   return keys;
 }
 
+Meter::SondrelDSPSet* DSPSetImpl::CreateTapSet(Meter::MeterDataRegistry* registry) {
+  if (!tapSet_) tapSet_.reset(new Meter::SondrelDSPSet(registry, host_));
+  return tapSet_.get();
+}
+
 void DSPSetImpl::Idle() {
   OnIdleBegin();
+  if (tapSet_) tapSet_->UpdateSources();
   for (const auto& e : ElementMap(elements_))
     if (e.second) e.second->UpdateUI();
   OnIdleEnd();
@@ -148,7 +156,7 @@ void DSPSetImpl::Register(const String& key, const std::shared_ptr<Element>& ele
 
 void DSPSetImpl::RegisterPersistentParams(const String& key, const std::shared_ptr<Element>& element) {
   if (!element) return;
-  meterSet_->AddElement(element);
+  meterSet_->AddElementMeters(element.get(), element);
   Register(key, element, true);
 }
 

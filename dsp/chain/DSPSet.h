@@ -12,9 +12,9 @@
 #include "TsBase/Util/Signal.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/PersistentParamsHolder.h"
-#include "dsp/chain/MeterSet.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementHost.h"
+#include "dsp/meters/MeterSet.h"
 
 namespace Preset {
 class PresetMetadataBase;
@@ -22,6 +22,10 @@ class PresetDSPInterfaceBase;
 }  // namespace Preset
 
 namespace DSP {
+namespace Meter {
+class MeterDataRegistry;
+class SondrelDSPSet;
+}  // namespace Meter
 
 typedef std::map<String, std::shared_ptr<Element>> ElementMap;
 
@@ -60,7 +64,13 @@ class DSPSetImpl : public DSPSetBase {
   void FlushParamChanges() override;
   std::shared_ptr<Element> GetElement(const String& key) override;
   ElementMap& GetElements() override { return elements_; }
+  // UI thread. Views reach a meter as "element name.meter name".
   virtual Meter::MeterSet* GetMeterSet() { return meterSet_.get(); }
+  // UI thread. The set's taps of published sources, made on the first
+  // request with the set's host as their parent; the idle pump then enters
+  // new sources. The registry is not owned.
+  Meter::SondrelDSPSet* CreateTapSet(Meter::MeterDataRegistry* registry);
+  Meter::SondrelDSPSet* GetTapSet() const { return tapSet_.get(); }
   virtual void OnIdleBegin() {}
   virtual void OnIdleEnd() {}
 
@@ -93,6 +103,7 @@ class DSPSetImpl : public DSPSetBase {
   ElementHost* host_;
   std::map<String, std::shared_ptr<Controller::PersistentParamsHolder>> holders_;
   std::shared_ptr<Meter::MeterSet> meterSet_;
+  std::unique_ptr<Meter::SondrelDSPSet> tapSet_;
 };
 
 }  // namespace DSP

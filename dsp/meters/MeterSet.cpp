@@ -2,7 +2,6 @@
 
 namespace DSP {
 namespace Meter {
-inline namespace meters {
 
 boost::any MeterDelegatesCollection::getValueForKey(const String& key) { return delegates_[key]; }
 
@@ -36,6 +35,5 @@ std::shared_ptr<MeterDelegatesCollection> MeterSet::GetCollection(const String& 
   return it == collections_.end() ? nullptr : it->second;
 }
 
-}  // namespace meters
 }  // namespace Meter
 }  // namespace DSP

@@ -16,8 +16,6 @@
 
 namespace DSP {
 namespace Meter {
-// Kept apart from other definitions of the name until they are retired.
-inline namespace meters {
 
 class MeterDelegatesCollection : public Controller::KeyValueCoding {
  public:
@@ -54,6 +52,5 @@ class MeterSet : public Controller::KeyValueCoding {
   std::map<String, std::shared_ptr<MeterDelegatesCollection>> collections_;
 };
 
-}  // namespace meters
 }  // namespace Meter
 }  // namespace DSP
