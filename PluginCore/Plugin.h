@@ -175,8 +175,8 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   DSP::PluginDSPSet& GetDSPSet();
   DSP::ParamSetBase& GetParamSet();
   DSP::TransformBase* GetTransform() const { return transform_.get(); }
-  // Times every host block; reported by the UI idle.
-  const DSP::PerformanceMonitor& GetMonitor() const { return monitor_; }
+  // Times every host block.
+  DSP::PerformanceMonitor& GetMonitor() { return monitor_; }
   PluginFactory& GetFactory() const { return factory_; }
   Util::ConfigFile& GetPreferences() { return *preferences_; }
   float GetSampleRate() const { return sampleRate_; }

@@ -19,18 +19,20 @@ class FlagScope {
   std::atomic<bool>& flag_;
 };
 
+// Times a block on the instance's monitor; ends it on every way out.
+struct MonitorScope {
+  MonitorScope(DSP::PerformanceMonitor& monitor, uint32_t frames) noexcept : monitor_(monitor) {
+    monitor_.BeginBlock(frames);
+  }
+  ~MonitorScope() { monitor_.EndBlock(); }
+  MonitorScope(const MonitorScope&) = delete;
+  MonitorScope& operator=(const MonitorScope&) = delete;
+  DSP::PerformanceMonitor& monitor_;
+};
+
 }  // namespace
 
 // The bookkeeping of one processing call, undone on the way out.
-namespace {
-// Times a block on the instance's monitor; ends it on every way out.
-struct MonitorScope {
-  MonitorScope(DSP::PerformanceMonitor& monitor, uint32_t frames) : monitor_(monitor) { monitor_.BeginBlock(frames); }
-  ~MonitorScope() { monitor_.EndBlock(); }
-  DSP::PerformanceMonitor& monitor_;
-};
-}  // namespace
-
 struct Plugin::ProcessScope {
   explicit ProcessScope(Plugin& p) : plugin(p) {
     plugin.lastProcessMs_ = Util::GetTimeMs();
@@ -208,8 +210,6 @@ void Plugin::RunIdle() {
     RequestEditorRefresh();
   }
   transform_->idle(GetDSPSet().Idle());
-  monitor_.Report();
-  if (DSP::PerformanceMonitor* m = transform_->getMonitor()) m->Report();
   int32_t pending = 1;
   if (latencyPending_[1].compare_exchange_strong(pending, 0)) {
     GetDSPSet().ApplyPendingChanges();

@@ -2,7 +2,9 @@
 
 namespace DSP {
 
-TransformBase::TransformBase(Plugin* plugin) : plugin_(plugin) {}
+// The registry reads its preferences when it is first used: here, on the UI
+// side, and not in an audio configuration step on the processing thread.
+TransformBase::TransformBase(Plugin* plugin) : plugin_(plugin), profilers_(&BufferProfilerRegistry::Instance()) {}
 TransformBase::~TransformBase() = default;
 
 void TransformBase::settle() {
@@ -19,7 +21,7 @@ void TransformBase::settle() {
 
 void TransformBase::setAudioConfiguration(int32_t channelConfig, float sampleRate) {
   monitor_.reset();
-  monitor_.reset(new PerformanceMonitor(String("Plugin"), checked_value<float>(sampleRate)));
+  monitor_.reset(new PerformanceMonitor(String("Plugin"), checked_value<float>(sampleRate), profilers_));
   getParamSet().Clear();
   willChange_();
   onAudioConfigurationChanged(channelConfig, sampleRate);
@@ -29,7 +31,7 @@ void TransformBase::setAudioConfiguration(int32_t channelConfig, float sampleRat
 namespace {
 // Ends the monitor's block on every way out.
 struct MonitoredBlock {
-  MonitoredBlock(PerformanceMonitor* monitor, uint32_t frames) : monitor_(monitor) {
+  MonitoredBlock(PerformanceMonitor* monitor, uint32_t frames) noexcept : monitor_(monitor) {
     if (monitor_) monitor_->BeginBlock(frames);
   }
   ~MonitoredBlock() {
@@ -40,10 +42,8 @@ struct MonitoredBlock {
 }  // namespace
 
 void TransformBase::runBlock(uint32_t frames, float** channels) {
-  {
-    MonitoredBlock timed(monitor_.get(), frames);
-    processBlock(frames, channels);
-  }
+  MonitoredBlock timed(monitor_.get(), frames);
+  processBlock(frames, channels);
   sampleCounter_ += frames;
   blockOffset_ = 0;
 }

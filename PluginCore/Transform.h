@@ -62,16 +62,17 @@ class TransformBase {
   virtual bool handleHostMessage(uint32_t /*slot*/, uint32_t /*message*/, uint32_t /*size*/, void* /*data*/) {
     return false;
   }
-  // Both plug-in sections held. Replaces the monitor with one for the rate.
+  // Both plug-in sections held. Replaces the monitor with one for the rate
+  // (made on the registry that the constructor took on the UI side).
   virtual void setAudioConfiguration(int32_t channelConfig, float sampleRate);
   virtual bool getPresetChangingBypass() { return presetChangingBypass_; }
   virtual void setPresetChangingBypass(bool flag) { presetChangingBypass_ = flag; }
 
   // The processing thread, for each sub-block: processBlock, then the sample
-  // counter moves on and the block offset returns to 0.
-  // The monitor times each sub-block.
+  // counter moves on and the block offset returns to 0. The monitor times
+  // the sub-block.
   void runBlock(uint32_t frames, float** channels);
-  // None before the first audio configuration. Reported on the UI side.
+  // None before the first audio configuration.
   PerformanceMonitor* getMonitor() const { return monitor_.get(); }
   uint64_t getSamplePosition() const { return sampleCounter_ + blockOffset_; }
   void setBlockOffset(uint32_t offset) { blockOffset_ = offset; }
@@ -96,6 +97,7 @@ class TransformBase {
   uint64_t sampleCounter_ = 0;
   uint32_t blockOffset_ = 0;
   bool presetChangingBypass_ = false;
+  BufferProfilerRegistry* profilers_;
   std::unique_ptr<PerformanceMonitor> monitor_;
 };
 

@@ -5,8 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "PluginCore/Transform.h"
 #include "PluginTestSupport.h"
+#include "TsBase/Util/Signal.h"
+#include "dsp/blocks/PerformanceMonitor.h"
 #include "tests/support/PluginStateRequests.h"
 
 using namespace PluginTest;
@@ -598,21 +602,97 @@ TEST(PluginServices, HelpPathFromTheTemplate) {
   }
 }
 
-// The instance times host blocks on its own monitor; the transform's monitor
-// is made anew for every audio configuration, at the new rate.
-TEST(PluginMonitor, EveryAudioConfigurationGivesTheTransformAMonitorAtItsRate) {
+namespace {
+
+// The registered profilers named "Plugin", in registration order.
+std::vector<const BufferProfiler*> PluginProfilers() {
+  BufferProfilerRegistry& registry = BufferProfilerRegistry::Instance();
+  std::vector<const BufferProfiler*> out;
+  for (size_t n = 0; n < registry.GetNumProfilers(); ++n)
+    if (registry.GetProfiler(n)->GetName() == String("Plugin")) out.push_back(registry.GetProfiler(n));
+  return out;
+}
+
+// Dropout alerts on with a threshold of 0: every timed block is flagged
+// (while none is pending). The settings written go to the private folder.
+struct EveryBlockFlagged {
+  EveryBlockFlagged() {
+    BufferProfilerRegistry::Instance().SetDropoutThreshold(0.0f);
+    BufferProfilerRegistry::Instance().SetDropoutAlerts(true);
+  }
+  ~EveryBlockFlagged() {
+    BufferProfilerRegistry::Instance().SetDropoutAlerts(false);
+    BufferProfilerRegistry::Instance().SetDropoutThreshold(85.0f);
+  }
+};
+
+}  // namespace
+
+// The instance's monitor and the transform's are profilers of the registry
+// that the console searches; every audio configuration replaces the
+// transform's monitor, before the configuration reaches the transform, and
+// leaves exactly the two.
+TEST(PluginMonitor, MonitorsAreRegisteredAndEachConfigurationReplacesTheTransforms) {
   Instance i("", 48000.0f);
   ASSERT_TRUE(i.core);
-  EXPECT_EQ(String("Plugin"), i.plugin().GetMonitor().GetName());
-  EXPECT_FLOAT_EQ(48000.0f, i.plugin().GetMonitor().GetSampleRate());
+  DSP::TransformBase& transform = *i.plugin().GetTransform();
+  EXPECT_EQ(&i.plugin().GetMonitor(), BufferProfilerRegistry::Instance().FindProfiler(String(" plugin ")));
+  EXPECT_EQ(48000.0f, *i.plugin().GetMonitor().GetSampleRate());
+
+  std::vector<const BufferProfiler*> atChange;
+  const DSP::PerformanceMonitor* monitorAtChange = nullptr;
+  ScopedConnection watch(transform.configurationWillChange().connect([&] {
+    atChange = PluginProfilers();
+    monitorAtChange = transform.getMonitor();
+  }));
+  uintptr_t previous = 0;
   for (float rate : {44100.0f, 96000.0f}) {
     SCOPED_TRACE(rate);
     PluginAudioConfigRequest config{rate, 1};
     ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
-    const DSP::PerformanceMonitor* m = i.plugin().GetTransform()->getMonitor();
+    const DSP::PerformanceMonitor* m = transform.getMonitor();
     ASSERT_NE(nullptr, m);
-    EXPECT_EQ(String("Plugin"), m->GetName());
-    EXPECT_FLOAT_EQ(rate, m->GetSampleRate());
-    EXPECT_FLOAT_EQ(rate, i.plugin().GetMonitor().GetSampleRate());
+    EXPECT_EQ(m, monitorAtChange) << "replaced before the transform hears of the configuration";
+    EXPECT_NE(previous, reinterpret_cast<uintptr_t>(m));
+    previous = reinterpret_cast<uintptr_t>(m);
+    const std::vector<const BufferProfiler*> expected{&i.plugin().GetMonitor(), m};
+    EXPECT_EQ(expected, atChange);
+    EXPECT_EQ(expected, PluginProfilers());
+    EXPECT_EQ(rate, *m->GetSampleRate());
+    EXPECT_EQ(rate, *i.plugin().GetMonitor().GetSampleRate());
   }
+}
+
+// The instance times each host block, the transform each sub-block: with
+// every block flagged, the instance's dropout is the host block and the
+// transform's the first sub-block; a cleared dropout takes the next block.
+// The alert setting is switched on after both monitors exist.
+TEST(PluginMonitor, HostBlocksAndTheirSubBlocksAreTimed) {
+  Instance i("", 48000.0f);
+  PluginAudioConfigRequest config{44100.0f, 1};
+  ASSERT_EQ(Call(17, 1, i.core, &config), kPluginDone);
+  DSP::PerformanceMonitor& instance = i.plugin().GetMonitor();
+  DSP::PerformanceMonitor& transform = *i.plugin().GetTransform()->getMonitor();
+  EXPECT_FALSE(instance.IsActive()) << "alerts and logging are off by default";
+
+  EveryBlockFlagged flagged;
+  ASSERT_TRUE(instance.IsActive());
+  ASSERT_TRUE(transform.IsActive());
+  Audio audio(2, 20000);
+  PluginProcessBlock block{};
+  block.frames = 20000;
+  block.channels = audio.get();
+  ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+  ASSERT_TRUE(instance.IsDropoutPending());
+  EXPECT_EQ(20000u, *instance.GetDropoutFrames());
+  ASSERT_TRUE(transform.IsDropoutPending());
+  EXPECT_EQ(8192u, *transform.GetDropoutFrames());
+
+  transform.SetDropoutPendingCleared();
+  block.frames = 3000;
+  ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+  EXPECT_EQ(3000u, *transform.GetDropoutFrames());
+  EXPECT_EQ(20000u, *instance.GetDropoutFrames()) << "still pending: not replaced";
+  EXPECT_FALSE(instance.IsInBlock());
+  EXPECT_FALSE(transform.IsInBlock());
 }

@@ -139,7 +139,7 @@ void BufferProfiler::UpdateActive() {
   active_.store((loggingEnabled_ && !paused) || alertsEnabled_.load());
 }
 
-void BufferProfiler::SetSampleRate(float rate) {
+void BufferProfiler::SetSampleRate(float rate) noexcept {
   if (sampleRateSet_.load() && sampleRate_.load() == rate) return;
   sampleRate_.store(rate);
   invSampleRate_.store(1.0f / rate);
@@ -150,19 +150,19 @@ checked_value<float> BufferProfiler::GetSampleRate() const {
   return sampleRateSet_.load() ? checked_value<float>(sampleRate_.load()) : checked_value<float>();
 }
 
-void BufferProfiler::StartWatch() {
+void BufferProfiler::StartWatch() noexcept {
   if (watchRunning_) return;
   watchRunning_ = true;
   watchStart_ = clock_();
 }
 
-double BufferProfiler::StopWatch() {
+double BufferProfiler::StopWatch() noexcept {
   if (!watchRunning_) return 0.0;
   watchRunning_ = false;
   return clock_() - watchStart_;
 }
 
-void BufferProfiler::Begin(unsigned frames, bool startTiming) {
+void BufferProfiler::Begin(unsigned frames, bool startTiming) noexcept {
   if (!active_.load() || inBlock_) return;
   blockOverride_.reset();
   blockSeconds_ = 0.0f;
@@ -172,7 +172,7 @@ void BufferProfiler::Begin(unsigned frames, bool startTiming) {
   if (startTiming) StartWatch();
 }
 
-void BufferProfiler::Begin(unsigned frames, bool startTiming, float rate, float invRate) {
+void BufferProfiler::Begin(unsigned frames, bool startTiming, float rate, float invRate) noexcept {
   if (active_.load() && !(sampleRateSet_.load() && sampleRate_.load() == rate)) {
     sampleRate_.store(rate);
     invSampleRate_.store(invRate);
@@ -181,20 +181,20 @@ void BufferProfiler::Begin(unsigned frames, bool startTiming, float rate, float 
   Begin(frames, startTiming);
 }
 
-void BufferProfiler::Begin(unsigned frames, bool startTiming, float rate) {
+void BufferProfiler::Begin(unsigned frames, bool startTiming, float rate) noexcept {
   if (active_.load()) SetSampleRate(rate);
   Begin(frames, startTiming);
 }
 
-void BufferProfiler::ResumeTiming() {
+void BufferProfiler::ResumeTiming() noexcept {
   if (inBlock_) StartWatch();
 }
 
-void BufferProfiler::PauseTiming() {
+void BufferProfiler::PauseTiming() noexcept {
   if (inBlock_) blockSeconds_ += static_cast<float>(StopWatch());
 }
 
-void BufferProfiler::OverrideBlock(bool value) {
+void BufferProfiler::OverrideBlock(bool value) noexcept {
   if (inBlock_) blockOverride_ = value;
 }
 
@@ -212,7 +212,7 @@ BufferProfiler::Entry BufferProfiler::Unpack(uint64_t packed) {
   return e;
 }
 
-void BufferProfiler::End() {
+void BufferProfiler::End() noexcept {
   if (!inBlock_) return;
   if (watchRunning_) blockSeconds_ += static_cast<float>(StopWatch());
   lastFrames_ = blockFrames_;

@@ -81,17 +81,17 @@ class BufferProfiler {
   BufferProfiler& operator=(const BufferProfiler&) = delete;
 
   void UpdateActive();
-  void SetSampleRate(float rate);
+  void SetSampleRate(float rate) noexcept;
 
   // Audio thread.
-  void Begin(unsigned frames, bool startTiming);
-  void Begin(unsigned frames, bool startTiming, float rate, float invRate);
-  void Begin(unsigned frames, bool startTiming, float rate);
-  void ResumeTiming();
-  void PauseTiming();
+  void Begin(unsigned frames, bool startTiming) noexcept;
+  void Begin(unsigned frames, bool startTiming, float rate, float invRate) noexcept;
+  void Begin(unsigned frames, bool startTiming, float rate) noexcept;
+  void ResumeTiming() noexcept;
+  void PauseTiming() noexcept;
   // True logs the block as {-1, frames}; false drops it. Neither is timed.
-  void OverrideBlock(bool value);
-  void End();
+  void OverrideBlock(bool value) noexcept;
+  void End() noexcept;
 
   // UI thread.
   bool CopyLog(std::vector<Entry>& out) const;
@@ -124,8 +124,8 @@ class BufferProfiler {
   friend class BufferProfilerRegistry;
   static uint64_t Pack(float seconds, unsigned frames);
   static Entry Unpack(uint64_t bits);
-  void StartWatch();
-  double StopWatch();
+  void StartWatch() noexcept;
+  double StopWatch() noexcept;
 
   BufferProfilerRegistry* registry_;
   String name_;

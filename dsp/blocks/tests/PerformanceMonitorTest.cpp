@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
-#include <cstdio>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TsBase/Util/ConfigFile.h"
 #include "dsp/blocks/PerformanceMonitor.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
@@ -14,161 +17,162 @@ using DSP::PerformanceMonitor;
 
 namespace {
 
-// A clock the test moves by hand.
-double fakeNow = 0.0;
-double FakeClock() { return fakeNow; }
+// A clock per thread, moved by hand.
+thread_local double now = 0.0;
+double ThreadClock() { return now; }
 
-// One block of the given length in seconds.
 void Block(PerformanceMonitor& m, uint32_t frames, double seconds) {
   m.BeginBlock(frames);
-  fakeNow += seconds;
+  now += seconds;
   m.EndBlock();
 }
 
-// What a report writes.
-struct Captured {
-  Captured() : file(std::tmpfile()) {}
-  ~Captured() {
-    if (file) std::fclose(file);
-  }
-  std::string Text() {
-    std::fflush(file);
-    std::rewind(file);
-    std::string out;
-    char buffer[256];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) out.append(buffer, n);
-    return out;
-  }
-  FILE* file;
-};
-
-PerformanceMonitor::Settings Settings(bool logging, float threshold, bool alerts) {
-  PerformanceMonitor::Settings s;
-  s.logging = logging;
-  s.dropoutThreshold = threshold;
-  s.alerts = alerts;
-  return s;
+// A preferences domain of its own for every registry a test makes.
+String FreshDomain() {
+  static int counter = 0;
+  return String(("com.tessaly.test.monitor." + std::to_string(getpid()) + "." + std::to_string(++counter)).c_str());
 }
 
 }  // namespace
 
-TEST(PerformanceMonitor, DefaultsAreOffWithAThresholdOf85PerCent) {
-  const PerformanceMonitor::Settings s;
-  EXPECT_FALSE(s.logging);
-  EXPECT_FALSE(s.alerts);
-  EXPECT_FLOAT_EQ(85.0f, s.dropoutThreshold);
-}
-
-// A block of 480 frames at 48 kHz has a budget of 10 ms; over the threshold
-// it is a dropout, counted whenever blocks are measured and alerted only
-// when alerts are on.
-TEST(PerformanceMonitor, BlocksOverTheThresholdOfTheirBudgetAreDropouts) {
+// A block is a dropout once its time reaches the threshold's share of
+// frames / rate; equality counts. The values are exact in single precision:
+// 512 frames at 1024 Hz last 0.5 s.
+TEST(PerformanceMonitor, DropoutWhenTheBlockTimeReachesTheThresholdShare) {
   struct Case {
-    double ms;
     float threshold;
-    bool alerts;
-    bool dropout;
+    double seconds;
+    bool flagged;
   } cases[] = {
-      {8.0, 85.0f, true, false},  {8.6, 85.0f, true, true}, {8.6, 85.0f, false, true},
-      {9.5, 96.0f, true, false},  {12.0, 100.0f, true, true},
+      {100.0f, 0.5, true},
+      {100.0f, 0.5 - 1.0 / 4096, false},
+      {50.0f, 0.25, true},
+      {50.0f, 0.25 - 1.0 / 4096, false},
+      {0.0f, 0.0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ms);
-    PerformanceMonitor m(String("Plugin"), checked_value<float>(48000.0f), Settings(true, c.threshold, c.alerts),
-                         &FakeClock);
-    std::vector<PerformanceMonitor::Dropout> alerts;
-    m.SetAlertHandler([&](const String& name, const PerformanceMonitor::Dropout& d) {
-      EXPECT_EQ(String("Plugin"), name);
-      alerts.push_back(d);
-    });
-    Block(m, 480, c.ms / 1000.0);
-    EXPECT_EQ(1u, m.Report(nullptr));
-    EXPECT_EQ(c.dropout ? 1u : 0u, m.GetDropoutCount());
-    ASSERT_EQ(c.dropout && c.alerts ? 1u : 0u, alerts.size());
-    if (!alerts.empty()) {
-      EXPECT_NEAR(c.ms, alerts[0].milliseconds, 1e-9);
-      EXPECT_NEAR(10.0, alerts[0].budgetMilliseconds, 1e-9);
-      EXPECT_EQ(480u, alerts[0].frames);
+    SCOPED_TRACE(testing::Message() << c.threshold << " % " << c.seconds << " s");
+    BufferProfilerRegistry registry(FreshDomain());
+    registry.SetDropoutAlerts(true);
+    registry.SetDropoutThreshold(c.threshold);
+    PerformanceMonitor m(String("Plugin"), checked_value<float>(1024.0f), &registry);
+    m.SetClock(&ThreadClock);
+    now = 100.0;
+    Block(m, 512, c.seconds);
+    EXPECT_EQ(c.flagged, m.IsDropoutPending());
+    if (c.flagged) {
+      EXPECT_EQ(c.seconds, *m.GetDropoutSeconds());
+      EXPECT_EQ(512u, *m.GetDropoutFrames());
     }
-    EXPECT_NEAR(c.ms / 10.0, m.GetWorstLoad(), 1e-9);
   }
 }
 
-TEST(PerformanceMonitor, ReportWritesOnePerfLogLinePerBlockAndTheAlerts) {
-  PerformanceMonitor m(String("Plugin"), checked_value<float>(1000.0f), Settings(true, 85.0f, true), &FakeClock);
-  Block(m, 100, 0.0015);  // budget 100 ms
-  Block(m, 10, 0.0095);   // budget 10 ms: a dropout
-  Captured out;
-  EXPECT_EQ(2u, m.Report(out.file));
-  EXPECT_EQ(
-      "[PerfLog] Plugin: 1.500000 ms\n"
-      "[PerfLog] Plugin: 9.500000 ms\n"
-      "[PerfLog] Plugin: dropout, 9.500000 ms of a 10.000000 ms budget (10 frames)\n",
-      out.Text());
-  EXPECT_EQ(0u, m.Report(out.file)) << "each measurement is reported once";
-  EXPECT_EQ(2u, m.GetBlockCount());
+// The monitor takes its settings from the registry, which read them from the
+// preferences store under their keys, and follows the registry when they
+// change while it runs.
+TEST(PerformanceMonitor, FollowsTheRegistrySettingsReadFromThePreferences) {
+  const String domain = FreshDomain();
+  {
+    Util::ConfigFile prefs(domain);
+    prefs.SetBool(String("EnablePerfLogging"), true);
+    prefs.SetFloat(String("DropoutThreshold"), 70.0f);
+    prefs.SetBool(String("DropoutAlerts"), true);
+  }
+  BufferProfilerRegistry registry(domain);
+  PerformanceMonitor m(String("Plugin"), checked_value<float>(48000.0f), &registry);
+  m.SetClock(&ThreadClock);
+  EXPECT_EQ(70.0f, m.GetThreshold());
+  EXPECT_TRUE(m.AreAlertsEnabled());
+  Block(m, 480, 0.001);
+  std::vector<BufferProfiler::Entry> log;
+  EXPECT_TRUE(m.CopyLog(log));
+  ASSERT_EQ(1u, log.size()) << "logging was on when the monitor was made";
+  EXPECT_EQ(480u, log[0].frames);
+
+  registry.SetDropoutThreshold(40.0f);
+  EXPECT_EQ(40.0f, m.GetThreshold());
+  registry.SetDropoutAlerts(false);
+  EXPECT_FALSE(m.AreAlertsEnabled());
+  registry.SetPaused(true);
+  EXPECT_FALSE(m.IsActive());
+  Block(m, 480, 0.001);
+  EXPECT_EQ(1u, m.GetLogSize()) << "an inactive monitor times nothing";
+  registry.SetPaused(false);
+  EXPECT_TRUE(m.IsActive());
+
+  // A rate that is not set keeps the one the monitor has.
+  m.SetSampleRate(checked_value<float>());
+  EXPECT_EQ(48000.0f, *m.GetSampleRate());
+  m.SetSampleRate(checked_value<float>(96000.0f));
+  EXPECT_EQ(96000.0f, *m.GetSampleRate());
+  EXPECT_EQ(&m, registry.FindProfiler(String("PLUGIN ")));
 }
 
-// Without a rate there is no budget; a new rate gives later blocks theirs.
-TEST(PerformanceMonitor, TheBudgetFollowsTheSampleRate) {
-  PerformanceMonitor m(String("Plugin"), checked_value<float>(), Settings(true, 85.0f, false), &FakeClock);
-  Block(m, 480, 1.0);
-  m.Report(nullptr);
-  EXPECT_EQ(0u, m.GetDropoutCount());
-  m.SetSampleRate(checked_value<float>(48000.0f));
-  Block(m, 480, 0.009);
-  m.Report(nullptr);
-  EXPECT_EQ(1u, m.GetDropoutCount());
-  m.SetSampleRate(checked_value<float>(24000.0f));  // 20 ms
-  Block(m, 480, 0.009);
-  m.Report(nullptr);
-  EXPECT_EQ(1u, m.GetDropoutCount());
-}
-
-// Neither logging nor alerts: nothing is measured.
-TEST(PerformanceMonitor, OffMeansNothingIsMeasured) {
-  PerformanceMonitor m(String("Plugin"), checked_value<float>(48000.0f), Settings(false, 85.0f, false), &FakeClock);
-  Block(m, 480, 1.0);
-  EXPECT_EQ(0u, m.Report(nullptr));
-  m.EndBlock();  // an end without a begin is harmless
-  EXPECT_EQ(0u, m.Report(nullptr));
-}
-
-// The processing side never allocates, locks or writes, also when the ring
-// is full; the measurements it could not hand over are counted.
-TEST(PerformanceMonitor, TheProcessingSideTouchesNoHeapNoLockAndCountsWhatItLoses) {
+// One thread times blocks of known frames and lengths while another reads
+// the log and the flagged dropouts: every entry and every dropout it sees
+// is one the timing side wrote, whole. The timing side touches neither the
+// heap nor a lock that waits.
+TEST(PerformanceMonitor, TheReadingSideSeesWholeMeasurements) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
-  PerformanceMonitor m(String("Plugin"), checked_value<float>(48000.0f), Settings(true, 85.0f, true), &FakeClock);
-  const unsigned blocks = PerformanceMonitor::kCapacity + 10;
-  TestSupport::HeapCounter::Begin();
-  TestSupport::LockCounter::Begin();
-  for (unsigned i = 0; i < blocks; ++i) Block(m, 64, 0.0001);
-  const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
-  EXPECT_EQ(0u, TestSupport::HeapCounter::End());
-  EXPECT_EQ(0u, locks.blocking);
-  EXPECT_EQ(0u, locks.tries);
-  EXPECT_EQ(10u, m.GetLostCount());
-  EXPECT_EQ(PerformanceMonitor::kCapacity, m.Report(nullptr));
-}
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  BufferProfilerRegistry registry(FreshDomain());
+  registry.SetLoggingEnabled(true);
+  registry.SetDropoutAlerts(true);
+  PerformanceMonitor m(String("Plugin"), checked_value<float>(48000.0f), &registry);
+  m.SetClock(&ThreadClock);
 
-// A processing thread and a reporting thread at once: every measurement
-// arrives exactly once or is counted as lost.
-TEST(PerformanceMonitor, MeasurementsCrossBetweenThreadsWithoutLoss) {
-  PerformanceMonitor m(String("Plugin"), checked_value<float>(48000.0f), Settings(true, 85.0f, false));
-  const unsigned blocks = 20000;
-  std::atomic<bool> done{false};
-  std::thread processing([&] {
-    for (unsigned i = 0; i < blocks; ++i) {
-      m.BeginBlock(64);
-      m.EndBlock();
+  // Block i: 64 + i % 64 frames, (i + 1) / 65536 s; exact in a float.
+  const unsigned blocks = 4000;
+  const auto framesOf = [](unsigned i) { return 64u + i % 64u; };
+  const auto secondsOf = [](unsigned i) { return double(i + 1) / 65536.0; };
+  std::atomic<bool> done{false}, reading{false};
+  unsigned heap = 0, blocking = 0;
+  std::thread audio([&] {
+    now = 1.0;
+    while (!reading) {
     }
+    TestSupport::HeapCounter::Begin();
+    TestSupport::LockCounter::Begin();
+    for (unsigned i = 0; i < blocks; ++i) {
+      Block(m, framesOf(i), secondsOf(i));
+      // Some work between blocks, without a call that could wait.
+      for (volatile unsigned spin = 0; spin < 2000; spin = spin + 1) {
+      }
+    }
+    blocking = TestSupport::LockCounter::End().blocking;
+    heap = TestSupport::HeapCounter::End();
     done = true;
   });
-  uint64_t reported = 0;
-  while (!done.load()) reported += m.Report(nullptr);
-  processing.join();
-  reported += m.Report(nullptr);
-  EXPECT_EQ(uint64_t(blocks), reported + m.GetLostCount());
-  EXPECT_EQ(reported, m.GetBlockCount());
+
+  std::vector<BufferProfiler::Entry> log;
+  log.reserve(blocks);
+  unsigned badEntries = 0, dropoutsSeen = 0, badDropouts = 0;
+  const auto checkLog = [&] {
+    m.CopyLog(log);
+    for (size_t k = 0; k < log.size(); ++k)
+      if (log[k].frames != framesOf(unsigned(k)) || log[k].seconds != float(secondsOf(unsigned(k)))) ++badEntries;
+  };
+  unsigned copies = 0;
+  reading = true;
+  while (!done) {
+    ++copies;
+    checkLog();
+    if (m.IsDropoutPending()) {
+      const double seconds = *m.GetDropoutSeconds();
+      const unsigned frames = *m.GetDropoutFrames();
+      const long i = std::lround(seconds * 65536.0) - 1;
+      if (i < 0 || seconds != secondsOf(unsigned(i)) || frames != framesOf(unsigned(i))) ++badDropouts;
+      ++dropoutsSeen;
+      m.SetDropoutPendingCleared();
+    }
+  }
+  audio.join();
+  checkLog();
+  EXPECT_EQ(blocks, log.size());
+  EXPECT_EQ(0u, badEntries);
+  EXPECT_GT(copies, 1u);
+  EXPECT_GT(dropoutsSeen, 1u);
+  EXPECT_EQ(0u, badDropouts);
+  EXPECT_EQ(0u, heap);
+  EXPECT_EQ(0u, blocking);
 }
