@@ -214,6 +214,13 @@ bool CompositeElement::SupportsAudioConfigurationChange() const {
   return true;
 }
 
+MeterResultDelegateMap CompositeElement::GetMeterResultDelegates() const {
+  MeterResultDelegateMap all;
+  for (Element* child : ChildElements())
+    for (const auto& meter : child->GetMeterResultDelegates()) all[meter.first] = meter.second;
+  return all;
+}
+
 bool CompositeElement::SideValue(ElementThreadID thread, const checked_value<unsigned>& index, bool dspValue) const {
   if (!index.valid()) return false;
   return IsDSPSide(thread) ? dspValue : GetBoolParam(thread, index.get());

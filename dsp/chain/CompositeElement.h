@@ -52,6 +52,9 @@ class CompositeElement : public ElementDispatcher, public Trackable {
 
   bool SupportsAudioConfigurationChange() const override;
   bool IsActive(ElementThreadID thread) const override;
+  // The union of the children's meters; a later child's meter replaces an
+  // earlier one of the same name.
+  MeterResultDelegateMap GetMeterResultDelegates() const override;
   unsigned GetExtraBytesSize() override;
   void GetDefaultExtraBytes(uint8_t* buffer) override;
   unsigned GetDefaultExtraBytesSize() override;

@@ -162,6 +162,7 @@ void DSPSetImpl::RegisterPersistentParams(const String& key, const std::shared_p
 
 void DSPSetImpl::UnregisterPersistentParams(const String& key, const std::shared_ptr<Element>& element) {
   if (!element) return;
+  meterSet_->RemoveElementMeters(element.get());
   Register(key, element, false);
 }
 

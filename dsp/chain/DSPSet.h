@@ -84,6 +84,7 @@ class DSPSetImpl : public DSPSetBase {
                                      float tolerance);
 
   void RegisterPersistentParams(const String& key, const std::shared_ptr<Element>& element);
+  // The element leaves: its parameters are unbound and its meters dropped.
   void UnregisterPersistentParams(const String& key, const std::shared_ptr<Element>& element);
   std::shared_ptr<Controller::PersistentParamsHolder> GetHolder(const String& key) const;
 

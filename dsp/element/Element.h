@@ -36,6 +36,9 @@ typedef std::map<String, std::shared_ptr<void>> ElementSharedObjectMap;
 typedef std::map<String, float> HumanReadableFloatMap;
 typedef std::map<String, bool> HumanReadableBoolMap;
 typedef std::map<String, String> HumanReadableTextMap;
+// Meter name to the result delegate the element publishes under it (a typed
+// delegate pointer).
+typedef std::map<String, boost::any> MeterResultDelegateMap;
 
 // The processing element interface.
 class Element : private noncopyable {
@@ -101,6 +104,8 @@ class Element : private noncopyable {
   virtual void PostCommand(DSPCommand* command) = 0;
   virtual void FillInfo(ElementInfo& info) = 0;
   virtual bool IsActive(ElementThreadID /*thread*/) const { return true; }
+  // UI thread. A copy of the element's published meters; none by default.
+  virtual MeterResultDelegateMap GetMeterResultDelegates() const { return MeterResultDelegateMap(); }
   virtual ElementPropertyMap GetProperties() const { return properties_; }
   virtual ElementSharedObjectMap& GetSharedObjects() { return sharedObjects_; }
   virtual void SetBypassCrossfadeEnabled(bool enabled) = 0;

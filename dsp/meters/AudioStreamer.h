@@ -36,6 +36,7 @@ class MinMaxResult : public ResultBase {
 
 class AudioStreamer : public ElementDispatcher, public MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   static constexpr unsigned kChunk = 256;
 
   AudioStreamer(ElementHost* host, const String& name, ChannelConfig config, float sampleRate);
@@ -68,6 +69,7 @@ class AudioStreamer : public ElementDispatcher, public MeterDelegateTables {
 // milliseconds.
 class MinMax : public ElementDispatcher, public MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   enum Param : unsigned { kBufferSizeMS = 0 };
   MinMax(ElementHost* host, float sampleRate, ChannelConfig config);
   ~MinMax() override;

@@ -238,6 +238,7 @@ std::vector<double> DesignLeqWeighting(bool itu468, double sampleRate);
 
 class Level : public ElementDispatcher, public MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   enum Param : unsigned {
     kEnable = 0,
     kShowPeakHold,

@@ -83,10 +83,17 @@ class MeterDSPHolder : private noncopyable {
 
 // The delegate tables of a meter element and the offset that its owner adds
 // to the time stamps of its results.
+//
+// An element with these tables answers its GetMeterResultDelegates with
+// GetMeterDelegates: the operation is pure here, so that a meter element
+// cannot forget it.
 class MeterDelegateTables {
  public:
-  typedef std::map<String, boost::any> DelegateMap;
+  typedef MeterResultDelegateMap DelegateMap;
   typedef std::map<String, MeterResultDelegateBase*> DelegateBaseMap;
+
+  virtual ~MeterDelegateTables() = default;
+  virtual MeterResultDelegateMap GetMeterResultDelegates() const = 0;
 
   DelegateMap GetMeterDelegates() const { return delegates_; }
   DelegateMap& MeterDelegateTable() { return delegates_; }

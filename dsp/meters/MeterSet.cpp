@@ -25,9 +25,18 @@ std::set<String> MeterSet::getAllKeys() {
 void MeterSet::AddElementMeters(Element* element, const std::shared_ptr<Element>& shared) {
   Element* e = element ? element : shared.get();
   if (!e) return;
-  MeterDelegateTables::DelegateMap table;
-  if (auto* tables = dynamic_cast<MeterDelegateTables*>(e)) table = tables->GetMeterDelegates();
-  collections_[e->GetName()] = std::make_shared<MeterDelegatesCollection>(table);
+  const String name = e->GetName();
+  collections_[name] = std::make_shared<MeterDelegatesCollection>(e->GetMeterResultDelegates());
+  madeFrom_[name] = e;
+}
+
+void MeterSet::RemoveElementMeters(const Element* element) {
+  if (!element) return;
+  const String name = element->GetName();
+  auto it = madeFrom_.find(name);
+  if (it == madeFrom_.end() || it->second != element) return;
+  madeFrom_.erase(it);
+  collections_.erase(name);
 }
 
 std::shared_ptr<MeterDelegatesCollection> MeterSet::GetCollection(const String& name) const {

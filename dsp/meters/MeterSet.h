@@ -42,14 +42,18 @@ class MeterSet : public Controller::KeyValueCoding {
   boost::any getValueForKey(const String& key) override;
   std::set<String> getAllKeys() override;
 
-  // Stores a copy of the element's meter table under its name, replacing an
-  // earlier collection of that name.
+  // Stores a copy of the element's published meters under its name,
+  // replacing an earlier collection of that name.
   void AddElementMeters(Element* element, const std::shared_ptr<Element>& shared);
+  // Drops the collection made from this element, whose delegates go with
+  // it; a collection that a later element of the same name made stays.
+  void RemoveElementMeters(const Element* element);
 
   std::shared_ptr<MeterDelegatesCollection> GetCollection(const String& name) const;
 
  private:
   std::map<String, std::shared_ptr<MeterDelegatesCollection>> collections_;
+  std::map<String, const Element*> madeFrom_;
 };
 
 }  // namespace Meter

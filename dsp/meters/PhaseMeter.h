@@ -32,6 +32,7 @@ class BalanceResult : public ResultBase {
 
 class Phase : public ElementDispatcher, public MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   enum Param : unsigned { kEnableBalance = 0, kEnableCorrelation = 1, kEnableCorrelationTrace = 2 };
 
   Phase(ElementHost* host, float sampleRate, ChannelConfig config, const String& name);

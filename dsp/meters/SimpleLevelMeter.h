@@ -30,6 +30,7 @@ inline namespace meters {
 
 class SimpleLevelMeter : public ElementDispatcher, public Meter::MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   enum Param : unsigned { kBypass = 0, kDetectionMode = 1, kRMSTimeMS = 2 };
   enum DetectionMode : unsigned { kPeakDetection = 0, kRMSDetection = 1 };
   typedef Meter::MeterResultDelegate<MeterResults::SimpleStereoLevelResult> ResultDelegate;

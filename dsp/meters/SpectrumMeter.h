@@ -38,6 +38,7 @@ void MakeSpectrumWindow(unsigned type, unsigned n, float* out);
 
 class Spectrum : public ElementDispatcher, public MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   struct SpectrumOptions {
     uint32_t mode = 0;
     String streamName;

@@ -16,6 +16,7 @@ namespace Dynamics {
 // bus index; with "Enable Multiband" off bus 0 runs the single-band record.
 class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   struct Config {
     unsigned numBands = 4;
     bool hasCompressor = true;

@@ -19,6 +19,7 @@ namespace ZAV {
 // modes), an optional true-peak safety limiter and a metering delegate.
 class Maximizer : public ElementDispatcher, public Meter::MeterDelegateTables {
  public:
+  MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   struct Config {
     float levelPeakHoldMs = 700.0f;
     float gainReductionPeakHoldMs = 300.0f;

@@ -25,6 +25,12 @@ class HandSet : public DSPSetImpl {
     GetElements()[key] = element;
     RegisterPersistentParams(key, element);
   }
+  // The element leaves the set for good.
+  void Remove(const String& key) {
+    const std::shared_ptr<Element> element = GetElements()[key];
+    UnregisterPersistentParams(key, element);
+    GetElements().erase(key);
+  }
 };
 
 template <typename T>
@@ -72,6 +78,34 @@ TEST(DSPSetMeters, ViewsReachTheDelegatesOfEveryRegisteredElement) {
   set.Add(String("Phase Key"), again);
   EXPECT_EQ(again->GetCorrelationDelegate(), Held<Meter::MeterResultDelegate<Meter::SingleValueResult>*>(
                                                  meters->getValueForKeyPath(String("Phase.Correlation"))));
+}
+
+// An element that leaves the set takes its meters with it: a view that looks
+// them up afterwards finds none, rather than the delegates that went with
+// the element (which a view would then subscribe to). A later element of
+// the same name keeps its own meters when an earlier one leaves.
+TEST(DSPSetMeters, AnElementThatLeavesTakesItsMetersWithIt) {
+  TestHost host;
+  HandSet set(&host);
+  Meter::MeterSet* meters = set.GetMeterSet();
+  auto phase = std::make_shared<Meter::Phase::Phase>(&host, 44100.0f, kChannelConfigStereo, String("Phase"));
+  set.Add(String("Phase Key"), phase);
+  ASSERT_FALSE(meters->getValueForKeyPath(String("Phase.Correlation")).empty());
+  set.Remove(String("Phase Key"));
+  phase.reset();
+  const boost::any found = meters->getValueForKeyPath(String("Phase.Correlation"));
+  if (!found.empty())  // what a view does with what it found
+    EXPECT_EQ(0, Held<Meter::MeterResultDelegate<Meter::SingleValueResult>*>(found)->GetSubscriberCount());
+  EXPECT_TRUE(found.empty());
+  EXPECT_EQ(nullptr, Held<Controller::KeyValueCoding*>(meters->getValueForKey(String("Phase"))));
+
+  auto first = std::make_shared<Meter::Phase::Phase>(&host, 44100.0f, kChannelConfigStereo, String("Phase"));
+  auto second = std::make_shared<Meter::Phase::Phase>(&host, 44100.0f, kChannelConfigStereo, String("Phase"));
+  set.Add(String("First"), first);
+  set.Add(String("Second"), second);
+  set.Remove(String("First"));
+  EXPECT_EQ(second->GetCorrelationDelegate(), Held<Meter::MeterResultDelegate<Meter::SingleValueResult>*>(
+                                                  meters->getValueForKeyPath(String("Phase.Correlation"))));
 }
 
 // A set has no tap set until one is asked for; from then on its idle pump

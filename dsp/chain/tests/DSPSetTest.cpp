@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "ChainTestSupport.h"
@@ -24,8 +25,10 @@
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/element/ElementStateDictionary.h"
+#include "dsp/meters/MeterSet.h"
 #include "dsp/meters/PhaseMeter.h"
 #include "dsp/meters/Snapshot.h"
+#include "dsp/meters/SpectrumMeter.h"
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/modules/ExciterElement.h"
@@ -368,6 +371,30 @@ TEST(AutomaticSet, BuildsFromTheDescriptionAndProcessesAudio) {
   EXPECT_FALSE(f.set.getValueForKeyPath(String("Gain Output.Output Gain")).empty());
   EXPECT_EQ(String("Equalizer 1"), f.set.GetUniqueElementName(String("Equalizer")));
   EXPECT_EQ(String("Reverb"), f.set.GetUniqueElementName(String("Reverb")));
+}
+
+// The set's meter set reaches the meters of the composites it built from the
+// description: each composite publishes its children's meters, so a view
+// finds "Spectrum.Spectrum meter stream" and the input level meter's streams.
+TEST(AutomaticSet, MeterSetReachesTheMetersOfTheCompositesChildren) {
+  SetFixture f;
+  Meter::MeterSet& meters = *f.set.GetMeterSet();
+  CompositeElement& spectrum = f.Composite("Spectrum");
+  auto* analyser = dynamic_cast<Meter::SpectrumMeter::Spectrum*>(spectrum.GetChildren().at(String("Spectrum")).element.get());
+  ASSERT_NE(nullptr, analyser);
+  EXPECT_EQ(analyser->GetDelegate(), boost::any_cast<Meter::MeterResultDelegate<Meter::SpectrumMeter::SpectrumMeterResult>*>(
+                                         meters.getValueForKeyPath(String("Spectrum.Spectrum meter stream"))));
+
+  CompositeElement& input = f.Composite("Level Meter Input");
+  const Element& level = *input.GetChildren().at(String("Level Meter Input")).element;
+  std::set<String> published;
+  for (const auto& m : level.GetMeterResultDelegates()) published.insert(m.first);
+  ASSERT_FALSE(published.empty());
+  auto* collection = boost::any_cast<Controller::KeyValueCoding*>(meters.getValueForKey(String("Level Meter Input")));
+  ASSERT_NE(nullptr, collection);
+  EXPECT_EQ(published, collection->getAllKeys());
+  for (const String& name : published)
+    EXPECT_FALSE(meters.getValueForKeyPath(String("Level Meter Input.") + name).empty()) << name.StdString();
 }
 
 // The equalizer of the shipped set, set to a +6 dB bell at 1 kHz, doubles a

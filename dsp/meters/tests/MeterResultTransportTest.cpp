@@ -25,6 +25,7 @@ class ProbeResult : public ResultBase {
 // Publishes one result per processed block, numbered from 0.
 class ProbeMeter : public ElementDispatcher, public MeterDelegateTables {
  public:
+  DSP::MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   ProbeMeter(ElementHost* host, unsigned resultBytes, String name = String("Probe"))
       : ElementDispatcher(host, name, kChannelConfigStereo, 0, 0, 48000.0f, 1) {
     delegate.reset(new MeterResultDelegate<ProbeResult>(this, String("Probe stream"),

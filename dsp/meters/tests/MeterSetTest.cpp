@@ -22,6 +22,7 @@ namespace {
 // into a shared log.
 class ProbeElement : public ElementDispatcher, public MeterDelegateTables {
  public:
+  DSP::MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   ProbeElement(ElementHost* host, const String& name, ChannelConfig config, float rate, std::vector<String>* log)
       : ElementDispatcher(host, name, config, 0, 0, rate, 1), log_(log) {
     finishParamRegistration();

@@ -28,6 +28,7 @@ const uint64_t kBase = 480000;  // transport position of the first sample
 // An element the streams register on, with a mix parameter to read.
 class Probe : public DSP::ElementDispatcher, public DSP::Meter::MeterDelegateTables {
  public:
+  DSP::MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   explicit Probe(DSP::ElementHost* host)
       : ElementDispatcher(host, String("Probe"), DSP::kChannelConfigStereo, 0, 0, 48000.0f, 1) {
     registerFloatParam(0, String("Global Compression Mix"), value_range<float>(0.0f, 100.0f), 100.0f, &mix_);
