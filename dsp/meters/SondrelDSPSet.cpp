@@ -1,5 +1,7 @@
 #include "dsp/meters/SondrelDSPSet.h"
 
+#include <algorithm>
+
 #include "dsp/element/ChannelConfig.h"
 
 namespace DSP {
@@ -74,6 +76,32 @@ void MeterDataSink::OnReset(unsigned source) {
 
 // ---- SondrelDSPSet ----
 
+// A delivery's hold on the published view: counted in before the view is
+// read and out when the delivery is done with it. A view that the UI side
+// replaced is freed only when it finds no delivery counted in, so whatever a
+// delivery read stays valid to its end.
+class SondrelDSPSet::Reading {
+ public:
+  explicit Reading(SondrelDSPSet& set) noexcept : set_(set) {
+    set_.readers_.fetch_add(1, std::memory_order_seq_cst);
+    view_ = set_.view_.load(std::memory_order_seq_cst);
+  }
+  ~Reading() { set_.readers_.fetch_sub(1, std::memory_order_release); }
+  Reading(const Reading&) = delete;
+  Reading& operator=(const Reading&) = delete;
+  const SourceView* Find(uint32_t source) const { return view_ ? view_->Find(source) : nullptr; }
+
+ private:
+  SondrelDSPSet& set_;
+  const DeliveryView* view_;
+};
+
+const SondrelDSPSet::SourceView* SondrelDSPSet::DeliveryView::Find(uint32_t source) const {
+  auto it = std::lower_bound(sources.begin(), sources.end(), source,
+                             [](const SourceView& v, uint32_t s) { return v.source < s; });
+  return it != sources.end() && it->source == source ? &*it : nullptr;
+}
+
 SondrelDSPSet::SondrelDSPSet(MeterDataRegistry* registry, ElementHost* parentHost)
     : registry_(registry), parentHost_(parentHost) {}
 
@@ -81,8 +109,29 @@ SondrelDSPSet::~SondrelDSPSet() {
   // Sinks go first, so that no delivery reaches elements being destroyed;
   // the elements go before the host they use.
   for (auto& s : sources_) s.second.sink.reset();
+  delete view_.exchange(nullptr);
+  retired_.clear();
   for (auto& s : sources_) s.second.elements.clear();
   sources_.clear();
+}
+
+void SondrelDSPSet::Publish() {
+  std::unique_ptr<DeliveryView> next(new DeliveryView());
+  next->sources.reserve(sources_.size());
+  for (const auto& s : sources_) {
+    SourceView v{s.first, s.second.host.get(), {}};
+    for (const auto& e : s.second.elements)
+      if (e.second) v.elements.push_back(e.second.get());
+    next->sources.push_back(std::move(v));
+  }
+  const DeliveryView* old = view_.exchange(next.release(), std::memory_order_seq_cst);
+  if (old) retired_.emplace_back(old);
+  FreeRetired();
+}
+
+void SondrelDSPSet::FreeRetired() {
+  // A delivery that starts after this check reads the current view.
+  if (!retired_.empty() && readers_.load(std::memory_order_seq_cst) == 0) retired_.clear();
 }
 
 void SondrelDSPSet::RegisterFactory(const String& name, Factory factory) { factories_[name] = std::move(factory); }
@@ -119,13 +168,17 @@ std::shared_ptr<Element> SondrelDSPSet::GetElement(unsigned source, const String
   // An empty factory function raises std::bad_function_call.
   std::shared_ptr<Element> element = factory->second(entry.host.get(), ChannelConfigForChannelCount(count), rate);
   entry.elements[name] = element;
+  Publish();
   return element;
 }
 
 void SondrelDSPSet::UpdateSources() {
   if (!registry_) return;
   const std::vector<uint32_t> listed = registry_->GetSources();
-  for (uint32_t source : listed) sources_[source];
+  bool added = false;
+  for (uint32_t source : listed) added = sources_.emplace(source, SourceEntry()).second || added;
+  if (added) Publish();
+  else FreeRetired();
   for (uint32_t source : listed) {
     const SourceEntry& entry = sources_[source];
     if (entry.sink) entry.sink->ReturnCommands();
@@ -133,16 +186,15 @@ void SondrelDSPSet::UpdateSources() {
 }
 
 void SondrelDSPSet::SetSourcePosition(unsigned source, uint64_t position) {
-  auto it = sources_.find(source);
-  if (it == sources_.end() || !it->second.host) return;
-  it->second.host->SetSamplePosition(checked_value<uint64_t>(position));
+  Reading reading(*this);
+  const SourceView* v = reading.Find(source);
+  if (v && v->host) v->host->SetSamplePosition(checked_value<uint64_t>(position));
 }
 
 void SondrelDSPSet::ProcessSource(unsigned source, uint32_t frames, float** channels) {
-  auto it = sources_.find(source);
-  if (it == sources_.end()) return;
-  for (auto& e : it->second.elements)
-    if (e.second) e.second->Process(frames, channels);
+  Reading reading(*this);
+  if (const SourceView* v = reading.Find(source))
+    for (Element* e : v->elements) e->Process(frames, channels);
 }
 
 void SondrelDSPSet::PostCommandToSource(unsigned source, DSPCommand* command) {
@@ -165,8 +217,9 @@ void SondrelDSPSet::ResetSource(unsigned source) {
 }
 
 void SondrelDSPSet::ResetSourceElements(unsigned source) {
-  auto it = sources_.find(source);
-  if (it != sources_.end()) ResetElements(it->second);
+  Reading reading(*this);
+  if (const SourceView* v = reading.Find(source))
+    for (Element* e : v->elements) e->Reset();
 }
 
 std::shared_ptr<SondrelElementHost> SondrelDSPSet::GetSourceHost(unsigned source) const {

@@ -7,9 +7,11 @@
 // factories.
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/ScratchAllocator.h"
@@ -111,6 +113,10 @@ class MeterDataSink : public MeterDataSinkAdaptorImpl {
   bool subscribed_ = false;
 };
 
+// The UI side owns the source list; the delivering side reads only a view of
+// it that the UI side publishes whole through an atomic pointer after every
+// change, and frees once no delivery reads an older one. Deliveries neither
+// wait nor allocate, and never meet a list that is being changed.
 class SondrelDSPSet {
  public:
   typedef std::function<std::shared_ptr<Element>(ElementHost*, ChannelConfig, float)> Factory;
@@ -131,11 +137,11 @@ class SondrelDSPSet {
   void PostCommandToSource(unsigned source, DSPCommand* command);
   void ResetSource(unsigned source);
 
-  // Delivering side.
+  // Delivering side: wait-free apart from what the elements do.
   void SetSourcePosition(unsigned source, uint64_t position);
   void ProcessSource(unsigned source, uint32_t frames, float** channels);
-  // Resets the elements of a source that has a sink, without touching the
-  // source list: a reset arrives on the delivering thread.
+  // Resets the elements of a source, without touching the source list: a
+  // reset arrives on the delivering thread.
   void ResetSourceElements(unsigned source);
 
   bool HasSource(unsigned source) const { return sources_.count(source) != 0; }
@@ -150,7 +156,29 @@ class SondrelDSPSet {
   };
   void ResetElements(SourceEntry& entry);
 
+  // A source as the delivering side sees it. The host and the elements are
+  // owned by the source entries, which outlive every view.
+  struct SourceView {
+    uint32_t source;
+    SondrelElementHost* host;
+    std::vector<Element*> elements;  // by name
+  };
+  struct DeliveryView {
+    std::vector<SourceView> sources;  // by source index
+    const SourceView* Find(uint32_t source) const;
+  };
+  class Reading;
+  // UI side: publishes a view of the current entries; the one it replaces
+  // waits among the retired until no delivery reads.
+  void Publish();
+  void FreeRetired();
+
+  // UI side only.
   std::map<uint32_t, SourceEntry> sources_;
+  std::vector<std::unique_ptr<const DeliveryView>> retired_;
+  // Shared with the delivering side.
+  std::atomic<const DeliveryView*> view_{nullptr};
+  std::atomic<unsigned> readers_{0};
   std::map<String, Factory> factories_;
   MeterDataRegistry* registry_;
   ElementHost* parentHost_;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "dsp/meters/MeterSet.h"
@@ -10,6 +12,8 @@
 #include "dsp/meters/SondrelDSPSet.h"
 #include "dsp/meters/tests/FakeMeterDataRegistry.h"
 #include "dsp/meters/tests/MeterTestSupport.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
 
 using namespace DSP;
 using namespace DSP::Meter;
@@ -284,6 +288,173 @@ TEST_F(TapFixture, DeliveringDoesNotAllocate) {
   }
   phase->UpdateUI();
   EXPECT_EQ(0u, heapCalls);
+}
+
+namespace {
+
+// Counts its blocks and frames, and touches neither the heap nor a lock.
+// With holdNext set, its next block spins until `open` is set, so that the
+// UI side can change the set in the middle of a delivery.
+class CountingElement : public ElementDispatcher {
+ public:
+  CountingElement(ElementHost* host, const String& name, ChannelConfig config, float rate)
+      : ElementDispatcher(host, name, config, 0, 0, rate, 1) {
+    finishParamRegistration();
+  }
+  std::atomic<unsigned> blocks{0};
+  std::atomic<uint64_t> frames{0};
+  std::atomic<bool> holdNext{false}, held{false}, open{false};
+
+ protected:
+  void ProcessDSP(unsigned n, float**) override {
+    blocks.fetch_add(1);
+    frames.fetch_add(n);
+    if (!holdNext.exchange(false)) return;
+    held = true;
+    while (!open) {
+    }
+  }
+};
+
+// A registry that lists only the sources of the last batch: the tap set
+// enters every source it ever saw, the list itself stays short.
+struct BatchRegistry : FakeMeterDataRegistry {
+  std::vector<uint32_t> GetSources() override { return batch; }
+  std::vector<uint32_t> batch;
+};
+
+struct CountingTaps {
+  explicit CountingTaps(MeterDataRegistry* registry) : taps(registry, nullptr) {
+    for (const char* name : {"A", "B"})
+      taps.RegisterFactory(String(name), [name](ElementHost* h, ChannelConfig c, float r) {
+        return std::static_pointer_cast<Element>(std::make_shared<CountingElement>(h, String(name), c, r));
+      });
+  }
+  CountingElement& Make(unsigned source, const char* name) {
+    return static_cast<CountingElement&>(*taps.GetElement(source, String(name)));
+  }
+  SondrelDSPSet taps;
+};
+
+}  // namespace
+
+// The UI side enters new sources (thousands, in batches around the one being
+// delivered) and makes elements for some of them while another thread
+// delivers: every delivery reaches its own source's elements, also the
+// deliveries to a source whose elements appeared a moment before, and the
+// delivering thread neither allocates nor waits on a lock.
+TEST(SondrelDSPSet, DeliveriesGoOnWhileTheUISideAddsSources) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  BatchRegistry registry;
+  CountingTaps set(&registry);
+  const uint32_t steady = 500000;
+  registry.sources[steady] = {1, 48000.0f};
+  registry.batch = {steady};
+  set.taps.UpdateSources();
+  CountingElement& steadyA = set.Make(steady, "A");
+  CountingElement& steadyB = set.Make(steady, "B");
+  std::shared_ptr<MeterDataSink> steadySink = set.taps.GetSourceSink(steady);
+
+  // Sources whose sinks the UI side hands to the delivering thread.
+  const unsigned newcomers = 24;
+  std::vector<std::shared_ptr<MeterDataSink>> sinks(newcomers);
+  std::vector<CountingElement*> elements(newcomers, nullptr);
+  std::vector<uint32_t> ids(newcomers);
+  std::atomic<unsigned> handedOver{0}, rounds{0};
+  std::atomic<bool> done{false};
+  std::vector<unsigned> delivered(newcomers, 0);
+  unsigned steadyDeliveries = 0, heap = 0, blocking = 0;
+
+  std::thread delivering([&] {
+    ElementTest::Buffers b(1, 64);
+    TestSupport::HeapCounter::Begin();
+    TestSupport::LockCounter::Begin();
+    while (!done.load()) {
+      steadySink->ReceiveData(steady, checked_value<uint64_t>(steadyDeliveries), 1, 64, b.get());
+      ++steadyDeliveries;
+      const unsigned known = handedOver.load();
+      for (unsigned k = 0; k < known; ++k) {
+        sinks[k]->ReceiveData(ids[k], checked_value<uint64_t>(), 1, 16, b.get());
+        ++delivered[k];
+      }
+      rounds.fetch_add(1);
+    }
+    blocking = TestSupport::LockCounter::End().blocking;
+    heap = TestSupport::HeapCounter::End();
+  });
+
+  uint32_t random = 12345;
+  const auto next = [&random] {
+    random = random * 1664525u + 1013904223u;
+    return random % 1000000u;
+  };
+  for (unsigned round = 0; round < 480; ++round) {
+    std::vector<uint32_t> batch;
+    for (int i = 0; i < 16; ++i) batch.push_back(next());
+    if (round % 20 == 0) {
+      const unsigned k = round / 20;
+      ids[k] = 1000000u + k;
+      registry.sources[ids[k]] = {1, 48000.0f};
+      batch.push_back(ids[k]);
+    }
+    registry.batch = batch;
+    set.taps.UpdateSources();
+    if (round % 20 == 0) {
+      const unsigned k = round / 20;
+      elements[k] = &set.Make(ids[k], "A");
+      sinks[k] = set.taps.GetSourceSink(ids[k]);
+      handedOver.store(k + 1);
+    }
+  }
+  // Two more rounds: the last source handed over has had deliveries.
+  for (const unsigned seen = rounds.load(); rounds.load() < seen + 2;) std::this_thread::yield();
+  done = true;
+  delivering.join();
+
+  EXPECT_EQ(steadyDeliveries, steadyA.blocks.load());
+  EXPECT_EQ(steadyDeliveries, steadyB.blocks.load());
+  for (unsigned k = 0; k < newcomers; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(delivered[k], elements[k]->blocks.load());
+    EXPECT_EQ(uint64_t(delivered[k]) * 16, elements[k]->frames.load());
+  }
+  EXPECT_EQ(0u, heap);
+  EXPECT_EQ(0u, blocking);
+}
+
+// A delivery that is inside a source's elements while the UI side changes
+// the set keeps working on what it started with to its end: the view it
+// reads is freed only after it has moved on (the sanitizer build sees a use
+// after free otherwise), and the next delivery sees the change.
+TEST(SondrelDSPSet, AViewStaysValidUntilTheDeliveryReadingItEnds) {
+  FakeMeterDataRegistry registry;
+  registry.sources[1] = {1, 48000.0f};
+  registry.sources[2] = {1, 48000.0f};
+  CountingTaps set(&registry);
+  set.taps.UpdateSources();
+  CountingElement& gate = set.Make(1, "A");
+  CountingElement& after = set.Make(1, "B");
+  gate.holdNext = true;
+  std::thread delivering([&] {
+    ElementTest::Buffers b(1, 32);
+    set.taps.ProcessSource(1, 32, b.get());
+  });
+  while (!gate.held) std::this_thread::yield();
+  registry.sources[3] = {1, 48000.0f};
+  set.taps.UpdateSources();
+  CountingElement& late = set.Make(2, "A");
+  set.taps.UpdateSources();
+  EXPECT_EQ(0u, after.blocks.load()) << "still held";
+  gate.open = true;
+  delivering.join();
+  EXPECT_EQ(1u, after.blocks.load());
+
+  set.taps.UpdateSources();  // frees what the delivery held
+  ElementTest::Buffers b(1, 32);
+  set.taps.ProcessSource(2, 32, b.get());
+  EXPECT_EQ(1u, late.blocks.load());
+  EXPECT_TRUE(set.taps.HasSource(3));
 }
 
 TEST(SondrelElementHost, PositionComesFromTheProviderWhenThereIsOne) {
