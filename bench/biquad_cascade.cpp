@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/IIRFilter.h"
 
 namespace {

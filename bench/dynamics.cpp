@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/kernels/FFTCrossover.h"
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "dsp/blocks/PartConv.h"
-#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/kernels/PartConv.h"
+#include "dsp/kernels/PartConvNoLock.h"
 
 namespace {
 
@@ -138,7 +138,7 @@ void GrowingPartitions(benchmark::State& st) {
   const unsigned taps = unsigned(st.range(0)), block = unsigned(st.range(1));
   std::vector<float> h = Noise(taps, 1), x = Noise(block, 2);
   const unsigned minOrder = Log2(block), maxOrder = std::max(minOrder, std::min(minOrder + 4, 13u));
-  DSP::PartConvNoLock conv(taps, 1, 1, minOrder, maxOrder, static_cast<DSP::ElementHost*>(nullptr), false);
+  DSP::PartConvNoLock conv(taps, 1, 1, minOrder, maxOrder, static_cast<DSP::ProcessingPools*>(nullptr), false);
   float* ir[1] = {h.data()};
   conv.SetImpulseResponse(taps, ir, false, false);
   TimeCalls(st, 1u << (maxOrder - minOrder), [&] { conv.Process(block, x.data()); });

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dsp/blocks/ResamplerEngine.h"
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "math/IPPMemory.h"
 
 namespace DSP {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/RealFFT.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RealFFT.h"
+#include "dsp/kernels/RunningSmoothers.h"
 
 namespace DSP {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 namespace DSP {
 

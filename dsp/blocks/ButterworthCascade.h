@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/IIRDesign.h"
 
 // Butterworth low- and high-pass filters of any order as cascades of

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/blocks/Fir.h"
-#include "dsp/blocks/OversampledFilterbank.h"
-#include "dsp/blocks/RealFFT.h"
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Fir.h"
+#include "dsp/kernels/OversampledFilterbank.h"
+#include "dsp/kernels/RealFFT.h"
+#include "dsp/kernels/Windows.h"
 
 namespace TsResampler {
 

@@ -5,7 +5,7 @@
 
 #include <boost/math/complex/asin.hpp>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 namespace DSP {
 

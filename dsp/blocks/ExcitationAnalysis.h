@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/blocks/Autocorrelation.h"
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 
 namespace DSP {
 

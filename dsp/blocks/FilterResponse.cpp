@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 
 namespace {
 

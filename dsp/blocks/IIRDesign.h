@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "TsBase/Util/CheckedValue.h"
-#include "dsp/blocks/BiquadCoeffs.h"
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/BiquadCoeffs.h"
+#include "dsp/kernels/RealFFT.h"
 
 namespace DSP {
 

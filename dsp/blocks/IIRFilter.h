@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "math/IPPFilter.h"
 
 namespace DSP {

@@ -6,7 +6,7 @@
 
 #include <Eigen/Dense>
 
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 
 namespace DSP {
 

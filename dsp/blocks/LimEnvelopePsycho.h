@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/kernels/OversampledFilterbank.h"
 #include "dsp/blocks/PsychoacousticModel.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/blocks/ZAVLimiter.h"
 
 namespace DSP {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/blocks/ResampleInt.h"
+#include "dsp/kernels/ResampleInt.h"
 
 namespace DSP {
 

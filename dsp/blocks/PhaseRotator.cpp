@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace DSP {
 namespace Shared {

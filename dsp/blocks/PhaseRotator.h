@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/FFTConv.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/FFTConv.h"
 #include "dsp/element/ElementDispatcher.h"
 
 namespace DSP {

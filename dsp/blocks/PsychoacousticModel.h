@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/RunningSmoothers.h"
 
 namespace DSP {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/FFTConv.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/FFTConv.h"
 
 #define TS_RESAMPLER_EXPORT __attribute__((visibility("default")))
 

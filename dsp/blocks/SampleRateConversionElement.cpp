@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 
 namespace DSP {
 namespace SRC {

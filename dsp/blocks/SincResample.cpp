@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace DSP {
 

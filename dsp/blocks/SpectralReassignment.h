@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/CriticalSection.h"
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 #include "math/IPPFFT.h"
 
 // Reassigned power spectrogram of a multichannel signal: every hop one

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "dsp/blocks/OversampledFilterbank.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/OversampledFilterbank.h"
+#include "dsp/kernels/RunningSmoothers.h"
 
 namespace DSP {
 namespace Shared {

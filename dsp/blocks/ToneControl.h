@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 namespace DSP {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/OversampledFilterbank.h"
 
 namespace DSP {
 

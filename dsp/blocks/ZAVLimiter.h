@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/blocks/ExcitationAnalysis.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/blocks/TruePeakInterpolator.h"
 
 namespace DSP {

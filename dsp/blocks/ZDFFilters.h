@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 // Zero-delay-feedback (trapezoidal-integrator) kernels whose gain may change
 // on every sample, with per-channel double states, and the static biquad

@@ -7,7 +7,7 @@
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Trackable.h"
-#include "dsp/blocks/DelayLine.h"
+#include "dsp/kernels/DelayLine.h"
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/AutoGain.h"

@@ -1,7 +1,7 @@
 #include "dsp/chain/DSPRegistry.h"
 
 #include "dsp/blocks/AltSoloElement.h"
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/chain/PresetState.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"

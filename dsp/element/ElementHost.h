@@ -10,6 +10,7 @@
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/String.h"
 #include "dsp/element/ElementTypes.h"
+#include "dsp/kernels/ProcessingPools.h"
 
 namespace Util {
 class FFTPool;
@@ -26,29 +27,8 @@ namespace DSP {
 class DSPCommand;
 class Element;
 
-// Processing memory for the audio thread: bump allocation in a block that
-// Reserve enlarges in advance, heap memory when it does not fit.
-class ProcessingMemoryPool {
- public:
-  virtual ~ProcessingMemoryPool() = default;
-  virtual void Reserve(unsigned bytes) = 0;
-  virtual void* Allocate(unsigned bytes) = 0;
-  // Frees come in the reverse order of allocations.
-  virtual void Free(void* memory, unsigned bytes) = 0;
-  virtual unsigned GetProcessingMemoryUsed() = 0;
-};
-
-// Shared real FFT states by order.
-class ProcessingFFTPool {
- public:
-  virtual ~ProcessingFFTPool() = default;
-  virtual void PrepareFFT(unsigned order) = 0;
-  virtual IPP::FFTState_Float* GetFFT(unsigned order) = 0;
-  virtual Util::FFTPool* GetFFTPool() = 0;
-};
-
 // What an element needs from whoever runs it.
-class ElementHost : public ProcessingMemoryPool, public ProcessingFFTPool {
+class ElementHost : public ProcessingPools {
  public:
   // Size of the pool allocator's block, allocated up front so that module
   // scratch memory taken during processing never comes from the heap.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "TsBase/Util/Exception.h"
+#include "dsp/kernels/RegionBands.h"
 #include "dsp/element/ElementImpl.h"
 
 namespace DSP {
@@ -271,7 +272,7 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
   const unsigned latency = GetLatency(kDSPThread);
   const unsigned channels = GetNumChannels();
 
-  // Band modes: the splitting comes from the host; it adds its own delay.
+  // Band modes: the splitting adds its own delay.
   std::unique_ptr<RegionBands> bands;
   int64_t extension = mode == RenderMode::kTimeOnly ? fade / 2 : 0;
   unsigned smoothing = 0;
@@ -288,8 +289,8 @@ bool ElementImpl::ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<
     setup.high = static_cast<float>(band.max);
     setup.processedLatency = latency;
     setup.shape = &region->GetPolygonBag();
-    bands = host.MakeRegionBands(setup);
-    if (!bands) TS_THROW(::Exception::Base, String("The offline host has no band splitting for this region"));
+    bands = MakeRegionBands(setup);
+    if (!bands) TS_THROW(::Exception::Base, String("No band splitting for this region"));
     if (mode == RenderMode::kSpectral) {
       const unsigned hop = std::max(1u, bands->GetHop());
       smoothing = static_cast<unsigned>(std::lround(4.0 * static_cast<double>(fade) / hop)) + 2;

@@ -40,46 +40,6 @@ class Region {
   float transitionTime_;
 };
 
-// What band-limited rendering of a region asks of its band splitting.
-struct RegionBandSetup {
-  enum class Kind { kCrossover, kSpectral };
-  Kind kind = Kind::kCrossover;
-  unsigned channels = 0;
-  float sampleRate = 0.0f;
-  unsigned maxBlockSize = 0;
-  // Crossover filter length or FFT length: a power of two, at least 8.
-  unsigned length = 0;
-  // Crossover: the band taken from the processed signal, in Hz.
-  float low = 0.0f;
-  float high = 0.0f;
-  // Frames by which the processed signal lags the unprocessed one.
-  unsigned processedLatency = 0;
-  // Spectral: the selection whose covered share of each bin is the mask.
-  // Not owned; it outlives the splitting.
-  const PolygonBag* shape = nullptr;
-};
-
-// Streams a region's unprocessed and processed audio into their
-// band-limited combination: the processed signal inside the band (or the
-// covered part of the time-frequency plane), the unprocessed one elsewhere.
-// The combination lags the unprocessed input by processedLatency + GetDelay()
-// frames. Used on the rendering thread only; its memory stays at a few
-// blocks whatever the length rendered.
-class RegionBands {
- public:
-  virtual ~RegionBands() = default;
-  // Frames the splitting adds to the processed signal's latency.
-  virtual unsigned GetDelay() const = 0;
-  // Spectral: the filter bank's hop; 0 for a crossover.
-  virtual unsigned GetHop() const = 0;
-  // Spectral: the input position of the first frame handed to Process and
-  // the mask smoother's half length in quarter hops. Before the first block.
-  virtual void Start(int64_t startPosition, unsigned smootherHalfLength) = 0;
-  // frames <= maxBlockSize; out may be processed.
-  virtual void Process(unsigned frames, const float* const* unprocessed, const float* const* processed,
-                       float* const* out) = 0;
-};
-
 // The render host through which an element renders a selection offline.
 class ElementOfflineHost {
  public:
@@ -93,9 +53,6 @@ class ElementOfflineHost {
   virtual bool ShouldStop() = 0;
   virtual void SetProgress(float fraction) = 0;
   virtual void SetProgressText(const String& text) = 0;
-  // Band splitting for regions limited in frequency. A host without any
-  // answers none, and rendering such a region then throws.
-  virtual std::unique_ptr<RegionBands> MakeRegionBands(const RegionBandSetup&) { return nullptr; }
   virtual ~ElementOfflineHost() = default;
 };
 

@@ -14,8 +14,8 @@
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Signal.h"
 #include "dsp/blocks/IIRFilter.h"
-#include "dsp/blocks/ResampleInt.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/ResampleInt.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
 

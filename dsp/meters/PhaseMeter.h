@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/DelayLine.h"
+#include "dsp/kernels/DelayLine.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"

@@ -4,7 +4,7 @@
 
 #include "TsBase/Util/Path.h"
 #include "dsp/blocks/CrossfadeBypass.h"
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 #include "dsp/element/TavroElement.h"
 #include "dsp/modules/AACPreview.h"
 #include "dsp/modules/MP3Preview.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dsp/blocks/CrossfadeBypass.h"
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/CodecHandoff.h"

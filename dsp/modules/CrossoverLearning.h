@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
-#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/kernels/OversampledFilterbank.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementDispatcher.h"
 

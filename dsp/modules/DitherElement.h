@@ -5,7 +5,7 @@
 
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Signal.h"
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/DitherEngine.h"

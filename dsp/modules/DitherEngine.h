@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/blocks/AudioProcessor.h"
+#include "dsp/kernels/AudioProcessor.h"
 
 namespace DSP {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dsp/blocks/BaxandallBass.h"
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/modules/DynEqBandFilters.h"
 
 namespace DSP {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 #include "dsp/modules/IIRCoefficients.h"
 
 namespace DSP {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "dsp/blocks/CrossfadeBypass.h"
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/DynEqBandFilters.h"
 #include "dsp/modules/DynEqFIRMode.h"

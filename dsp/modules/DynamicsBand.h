@@ -7,7 +7,7 @@
 
 #include "dsp/blocks/Enveloper.h"
 #include "dsp/blocks/IIRFilter.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/modules/Excitation.h"
 #include "dsp/modules/GainCurves.h"
 #include "dsp/modules/LevelDetectors.h"

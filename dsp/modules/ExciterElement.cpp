@@ -6,7 +6,7 @@
 
 #include "dsp/blocks/DCBlocker.h"
 #include "dsp/blocks/IIRFilter.h"
-#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/kernels/OversampledFilterbank.h"
 
 namespace DSP {
 namespace Shared {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
-#include "dsp/blocks/Fir.h"
-#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/kernels/BiquadCoeffs.h"
+#include "dsp/kernels/Fir.h"
+#include "dsp/kernels/PartConvNoLock.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/IIREqualizer.h"

@@ -9,7 +9,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 
 namespace DSP {
 namespace FeatureExtraction {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 // Analog prototypes of the equalizer band shapes that have no ready-made
 // design among the filter blocks. Coefficients ascend in powers of s

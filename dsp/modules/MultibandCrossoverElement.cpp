@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dsp/blocks/IIRFilter.h"
-#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/kernels/PartConvNoLock.h"
 #include "dsp/modules/TwoBandCrossover.h"
 
 namespace DSP {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/CrossfadeDelayLine.h"
 #include "dsp/element/ElementDispatcher.h"
 

@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/DCBlocker.h"
 #include "dsp/blocks/GlidingValue.h"
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/blocks/OversamplingPair.h"
 #include "dsp/blocks/PhaseRotator.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/element/ElementHost.h"
 
 namespace DSP {

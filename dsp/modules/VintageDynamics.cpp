@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/GlidingValue.h"
 #include "dsp/element/ElementHost.h"
 

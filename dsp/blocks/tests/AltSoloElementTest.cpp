@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/blocks/AltSoloElement.h"
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/element/tests/ElementTestSupport.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <complex>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 namespace {
 

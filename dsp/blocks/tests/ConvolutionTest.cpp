@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "BlocksTestSupport.h"
-#include "dsp/blocks/FFTConv.h"
-#include "dsp/blocks/PartConv.h"
-#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/kernels/FFTConv.h"
+#include "dsp/kernels/PartConv.h"
+#include "dsp/kernels/PartConvNoLock.h"
 
 using BlocksTest::HeapCounter;
 using BlocksTest::Noise;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "dsp/blocks/DelayLine.h"
+#include "dsp/kernels/DelayLine.h"
 
 namespace {
 

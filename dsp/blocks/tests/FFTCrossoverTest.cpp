@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BlocksTestSupport.h"
-#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/kernels/FFTCrossover.h"
 
 using BlocksTest::HeapCounter;
 using BlocksTest::Noise;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BlocksTestSupport.h"
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 
 using BlocksTest::HeapCounter;
 using BlocksTest::Noise;

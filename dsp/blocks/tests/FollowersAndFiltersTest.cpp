@@ -4,7 +4,7 @@
 #include <complex>
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/blocks/Butterworth2.h"
 #include "dsp/blocks/HoldRelease.h"
 #include "dsp/blocks/SmoothIIRFilter.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/AudioProcessor.h"
+#include "dsp/kernels/AudioProcessor.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/kernels/OversampledFilterbank.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "BlocksTestSupport.h"
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 #include "dsp/blocks/IIRFromMagnitude.h"
 #include "dsp/blocks/PhaseRotator.h"
 #include "dsp/element/ChannelConfig.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "dsp/blocks/ResampleInt.h"
+#include "dsp/kernels/ResampleInt.h"
 
 namespace {
 

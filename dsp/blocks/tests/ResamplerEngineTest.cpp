@@ -8,7 +8,7 @@
 #include "BlocksTestSupport.h"
 #include "dsp/blocks/ConverterPrototype.h"
 #include "dsp/blocks/ResamplerEngine.h"
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace {
 

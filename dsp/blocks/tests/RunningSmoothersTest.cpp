@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 
 namespace {
 

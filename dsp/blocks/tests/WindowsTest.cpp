@@ -4,7 +4,7 @@
 #include <complex>
 #include <vector>
 
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/BiquadCoeffs.h"
+#include "dsp/kernels/Windows.h"
 #include "dsp/blocks/ZDFFilters.h"
 
 namespace {

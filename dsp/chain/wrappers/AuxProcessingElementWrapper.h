@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/DelayLine.h"
+#include "dsp/kernels/DelayLine.h"
 #include "dsp/chain/wrappers/ElementFactory.h"
 #include "dsp/element/ElementDispatcher.h"
 

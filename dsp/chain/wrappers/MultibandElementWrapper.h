@@ -5,7 +5,7 @@
 
 #include <boost/optional.hpp>
 
-#include "dsp/blocks/DelayLine.h"
+#include "dsp/kernels/DelayLine.h"
 #include "dsp/chain/wrappers/ElementFactory.h"
 #include "dsp/element/ElementDispatcher.h"
 

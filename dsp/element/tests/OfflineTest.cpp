@@ -5,11 +5,9 @@
 #include <functional>
 
 #include "ElementTestSupport.h"
-#include "TsBase/Util/Exception.h"
 #include "ProbeElement.h"
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/FFTCrossover.h"
-#include "dsp/blocks/RegionBands.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/FFTCrossover.h"
 #include "dsp/element/ElementOffline.h"
 
 using namespace ElementTest;
@@ -59,14 +57,6 @@ class OfflineHost : public DSP::ElementOfflineHost {
   bool ShouldStop() override { return false; }
   void SetProgress(float fraction) override { progress.push_back(fraction); }
   void SetProgressText(const String& text) override { texts.push_back(text.StdString()); }
-  std::unique_ptr<DSP::RegionBands> MakeRegionBands(const DSP::RegionBandSetup& setup) override {
-    if (!offersBands) return nullptr;
-    bandSetups.push_back(setup);
-    return DSP::MakeRegionBands(setup);
-  }
-
-  bool offersBands = true;
-  std::vector<DSP::RegionBandSetup> bandSetups;
   unsigned preRoll = 0;
   int64_t written = 0;
   std::vector<float> progress;
@@ -282,11 +272,20 @@ float Noise(int64_t t) {
   return static_cast<float>(x & 0xFFFFFF) / float(0x800000) - 1.0f;
 }
 
-// A source it never stores and an output it only compares with the source:
+// What a checking host expects at a position: a value within a tolerance,
+// or nothing to check (a negative tolerance).
+struct Expected {
+  double value = 0.0;
+  double tolerance = -1.0;
+};
+
+// A source it computes and an output it only compares with what it expects:
 // the host itself holds no audio.
-class StreamingCheckHost : public DSP::ElementOfflineHost {
+class CheckingHost : public DSP::ElementOfflineHost {
  public:
-  StreamingCheckHost(int64_t length, std::shared_ptr<DSP::Region> region) : length_(length), region_(std::move(region)) {}
+  CheckingHost(int64_t length, std::shared_ptr<DSP::Region> region, std::function<float(int64_t)> source,
+               std::function<Expected(int64_t)> expect)
+      : length_(length), region_(std::move(region)), source_(std::move(source)), expect_(std::move(expect)) {}
   int64_t GetLength() override { return length_; }
   void GetRenderRange(int64_t& start, int64_t& count) override {
     start = 0;
@@ -295,74 +294,161 @@ class StreamingCheckHost : public DSP::ElementOfflineHost {
   std::shared_ptr<DSP::Region> GetRegion() override { return region_; }
   void SetRegionSettings(unsigned, bool) override {}
   bool ReadSource(int64_t position, unsigned count, float** channels) override {
-    for (unsigned i = 0; i < count; ++i) channels[0][i] = position + i < length_ ? Noise(position + i) : 0.0f;
+    for (unsigned i = 0; i < count; ++i) channels[0][i] = position + i < length_ ? source_(position + i) : 0.0f;
     return true;
   }
   bool WriteOutput(int64_t position, unsigned count, float** channels) override {
     if (written == 0) first = position;
     if (position != first + written) ++gaps;
-    for (unsigned i = 0; i < count; ++i)
-      error = std::max(error, static_cast<double>(std::fabs(channels[0][i] - Noise(position + i))));
+    for (unsigned i = 0; i < count; ++i) {
+      const Expected e = expect_(position + i);
+      if (e.tolerance < 0.0) continue;
+      ++checked;
+      const double error = std::fabs(double(channels[0][i]) - e.value);
+      worst = std::max(worst, error / e.tolerance);
+      if (error > e.tolerance) ++wrong;
+    }
     written += count;
     return true;
   }
   bool ShouldStop() override { return false; }
   void SetProgress(float) override {}
-  void SetProgressText(const String&) override {}
-  std::unique_ptr<DSP::RegionBands> MakeRegionBands(const DSP::RegionBandSetup& setup) override {
-    bandDelay = 0;
-    auto bands = DSP::MakeRegionBands(setup);
-    if (bands) bandDelay = bands->GetDelay();
-    return bands;
-  }
+  void SetProgressText(const String& text) override { texts.push_back(text.StdString()); }
 
-  int64_t first = 0, written = 0, gaps = 0;
-  double error = 0.0;
-  unsigned bandDelay = 0;
+  int64_t first = 0, written = 0, gaps = 0, checked = 0, wrong = 0;
+  double worst = 0.0;  // the largest error, in tolerances
+  std::vector<std::string> texts;
 
  private:
   int64_t length_;
   std::shared_ptr<DSP::Region> region_;
+  std::function<float(int64_t)> source_;
+  std::function<Expected(int64_t)> expect_;
 };
+
+double Sine(double hz, float rate, int64_t t) { return std::sin(2.0 * M_PI * hz * double(t) / rate); }
+
+std::shared_ptr<DSP::Region> OneShape(const PolygonBag::Loop& outline, float fadeMs, float transition) {
+  std::vector<PolygonBag::Polygon> polygons(1);
+  return std::make_shared<DSP::Region>(PolygonBag(polygons, {outline}), fadeMs, transition);
+}
+
+// Two rectangles side by side in time with the same band: the band of one
+// rectangle, rendered in spectral mode.
+std::shared_ptr<DSP::Region> TwoHalves(double x0, double x1, double y0, double y1, float transition) {
+  const double middle = 0.5 * (x0 + x1);
+  std::vector<PolygonBag::Polygon> polygons(2);
+  polygons[1].outerLoop = 1;
+  return std::make_shared<DSP::Region>(PolygonBag(polygons, {Rect(x0, middle, y0, y1), Rect(middle, x1, y0, y1)}),
+                                       0.0f, transition);
+}
 
 }  // namespace
 
-// Over a region of ten minutes, an element that only delays gives back its
-// input through either band mode: the split parts sum to the input, aligned
-// to the element's and the splitting's delays, every frame written once. The
-// rendering streams: no allocation comes near the size of the region. The
-// rate is low so that ten minutes stay quick under the sanitizers.
-TEST(OfflineRendering, BandModesSumToTheInputOverTenMinutesInBoundedMemory) {
+// Over a region of ten minutes, in either band mode: an element that only
+// delays gives back its input, the split parts summing to it, aligned to
+// the element's and the splitting's delays, every frame written once; an
+// element that also inverts turns over the tone inside the region's band
+// and leaves the tone outside it. The rendering streams: no allocation comes
+// near the size of the region. The rate is low so that ten minutes stay
+// quick under the sanitizers.
+TEST(OfflineRendering, BandModesOverTenMinutesInBoundedMemory) {
   const float rate = 4000.0f;
   const int64_t length = int64_t(600 * rate);
+  // The pentagon's band is 300 to 900 Hz at its ends and reaches 1500 Hz in
+  // the middle: 600 Hz is always inside, 1800 Hz always outside.
   PolygonBag::Loop pentagon = {FloatPoint(1000, 300),        FloatPoint(double(length - 1000), 300),
                                FloatPoint(double(length - 1000), 900), FloatPoint(length / 2.0, 1500),
                                FloatPoint(1000, 900),        FloatPoint(1000, 300)};
+  const auto tones = [rate](int64_t t) { return float(0.5 * Sine(600, rate, t) + 0.25 * Sine(1800, rate, t)); };
+  const auto interior = [length](int64_t t) { return t >= 1000 + 4096 && t <= length - 1000 - 4096; };
   struct Case {
-    const char* mode;
+    const char* what;
     PolygonBag::Loop outline;
+    float gain;
   } cases[] = {
-      {"crossover", Rect(1000, double(length - 1000), 300, 900)},
-      {"spectral", pentagon},
+      {"crossover, delay only", Rect(1000, double(length - 1000), 300, 900), 1.0f},
+      {"spectral, delay only", pentagon, 1.0f},
+      {"crossover, inverted", Rect(1000, double(length - 1000), 300, 1200), -1.0f},
+      {"spectral, inverted", pentagon, -1.0f},
   };
   ASSERT_TRUE(AllocationCounter::Active());
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(c.what);
     TestHost host;
-    OfflineDelay e(&host, rate, 37, 1.0f);
-    std::vector<PolygonBag::Polygon> polygons(1);
+    OfflineDelay e(&host, rate, 37, c.gain);
     // A long transition gives filters of 2048 taps at this rate.
-    auto region = std::make_shared<DSP::Region>(PolygonBag(polygons, {c.outline}), 20.0f, 0.5f);
-    StreamingCheckHost offline(length, region);
+    auto region = OneShape(c.outline, 20.0f, 0.5f);
+    std::function<float(int64_t)> source = Noise;
+    std::function<Expected(int64_t)> expect = [](int64_t t) { return Expected{Noise(t), 1e-6}; };
+    if (c.gain < 0.0f) {
+      source = tones;
+      expect = [&](int64_t t) {
+        if (!interior(t)) return Expected{};
+        return Expected{-0.5 * Sine(600, rate, t) + 0.25 * Sine(1800, rate, t), 1e-5};
+      };
+    }
+    CheckingHost offline(length, region, source, expect);
     AllocationCounter::Begin();
     ASSERT_TRUE(e.ProcessOffline(offline));
     AllocationCounter::End();
-    EXPECT_GT(offline.bandDelay, 0u);
+    EXPECT_EQ("Initializing crossover", offline.texts.front());
     EXPECT_EQ(0, offline.gaps);
     EXPECT_GE(offline.written, length - 2000);
-    EXPECT_LT(offline.error, 1e-6);
+    EXPECT_GT(offline.checked, length - 20000);
+    EXPECT_EQ(0, offline.wrong) << "worst error " << offline.worst << " tolerances";
     const size_t regionBytes = static_cast<size_t>(length) * sizeof(float);
     EXPECT_LT(AllocationCounter::Largest(), regionBytes / 8);
+  }
+}
+
+// The mask maps bins to frequencies: a band of 2 to 3 kHz inverts a 2.5 kHz
+// tone and leaves tones at 1.5 and 3.6 kHz alone; a band touching 0 Hz takes
+// DC and a low tone with it, a band touching the Nyquist frequency a high
+// tone. Both band modes, away from the region's edges in time.
+TEST(OfflineRendering, BandsTakeExactlyTheTonesInsideThem) {
+  const float rate = 44100.0f;
+  const int64_t length = 100000;
+  struct Tone {
+    double hz;  // 0: DC
+    double amplitude;
+    bool inside;
+  };
+  struct Case {
+    const char* what;
+    double low, high;
+    std::vector<Tone> tones;
+  } cases[] = {
+      {"2 to 3 kHz", 2000, 3000, {{2500, 0.4, true}, {1500, 0.3, false}, {3600, 0.2, false}}},
+      {"from 0 Hz", 0, 1000, {{0, 0.25, true}, {300, 0.3, true}, {5000, 0.3, false}}},
+      {"to Nyquist", 8000, 22050, {{15000, 0.3, true}, {20000, 0.2, true}, {0, 0.25, false}, {1000, 0.3, false}}},
+  };
+  for (const Case& c : cases) {
+    for (bool spectral : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (spectral ? ", spectral" : ", crossover"));
+      const auto tone = [&](const Tone& k, int64_t t) { return k.hz == 0 ? k.amplitude : k.amplitude * Sine(k.hz, rate, t); };
+      const auto source = [&](int64_t t) {
+        double x = 0.0;
+        for (const Tone& k : c.tones) x += tone(k, t);
+        return float(x);
+      };
+      const auto expect = [&](int64_t t) {
+        if (t < 10000 + 4096 || t > 90000 - 4096) return Expected{};
+        double y = 0.0;
+        for (const Tone& k : c.tones) y += k.inside ? -tone(k, t) : tone(k, t);
+        return Expected{y, 5e-5};
+      };
+      TestHost host;
+      OfflineInverter e(&host, rate);
+      // 2048-point filters and FFTs: 21.5 Hz bins.
+      auto region = spectral ? TwoHalves(10000, 90000, c.low, c.high, 0.05f)
+                             : OneShape(Rect(10000, 90000, c.low, c.high), 0.0f, 0.05f);
+      CheckingHost offline(length, region, source, expect);
+      ASSERT_TRUE(e.ProcessOffline(offline));
+      EXPECT_EQ("Initializing crossover", offline.texts.front());
+      EXPECT_GT(offline.checked, 70000);
+      EXPECT_EQ(0, offline.wrong) << "worst error " << offline.worst << " tolerances";
+    }
   }
 }
 
@@ -379,15 +465,10 @@ TEST(OfflineRendering, CrossoverModeTakesTheMiddleBandFromTheProcessedSignal) {
   OfflineHost offline(length, region, 0, length);
   offline.source = Noise;
   ASSERT_TRUE(e.ProcessOffline(offline));
-  ASSERT_EQ(1u, offline.bandSetups.size());
-  const DSP::RegionBandSetup& setup = offline.bandSetups[0];
-  EXPECT_EQ(setup.kind, DSP::RegionBandSetup::Kind::kCrossover);
-  EXPECT_EQ(1024u, setup.length);  // 0.7 x 0.02 s x 44100 Hz, up to a power of two
-  EXPECT_EQ(100u, setup.processedLatency);
-  EXPECT_FLOAT_EQ(1000.0f, setup.low);
-  EXPECT_FLOAT_EQ(5000.0f, setup.high);
+  EXPECT_EQ("Initializing crossover", offline.texts.front());
 
-  // The reference middle band, latency removed.
+  // The reference middle band, latency removed: 1024 taps for 0.7 x 0.02 s
+  // x 44100 Hz, up to a power of two, and the region's band.
   Crossover reference;
   reference.Init(1, 44100, 4096);
   const float cutoffs[2] = {1000.0f, 5000.0f};
@@ -421,8 +502,7 @@ TEST(OfflineRendering, SpectralMaskIsCentredOnTheRegionEdges) {
   OfflineHost offline(100000, region, 0, 100000);
   offline.source = [](int64_t) { return 1.0f; };
   ASSERT_TRUE(e.ProcessOffline(offline));
-  ASSERT_EQ(1u, offline.bandSetups.size());
-  EXPECT_EQ(offline.bandSetups[0].kind, DSP::RegionBandSetup::Kind::kSpectral);
+  EXPECT_EQ("Initializing crossover", offline.texts.front());
   EXPECT_NEAR(-1.0f, offline.output[30000], 1e-4f);
   for (int64_t edge : {20000, 40000}) {
     SCOPED_TRACE(edge);
@@ -433,21 +513,4 @@ TEST(OfflineRendering, SpectralMaskIsCentredOnTheRegionEdges) {
   // 10 ms fade over hops of 128: k = 16 quarter hops, 512 frames before and after.
   EXPECT_EQ(0.0f, offline.output[20000 - 513]);
   EXPECT_GT(offline.output[20000 - 512], 0.5f) << "rendered, still mostly unprocessed";
-}
-
-// A region limited in frequency needs band splitting from the host; without
-// it the rendering fails instead of quietly processing the whole band.
-TEST(OfflineRendering, BandRegionWithoutBandSplittingFails) {
-  TestHost host;
-  OfflineInverter e(&host, 44100.0f);
-  std::vector<PolygonBag::Polygon> polygons(1);
-  auto region = std::make_shared<DSP::Region>(PolygonBag(polygons, {Rect(1000, 5000, 1000, 5000)}), 0.0f);
-  OfflineHost offline(10000, region, 0, 10000);
-  offline.offersBands = false;
-  EXPECT_THROW(e.ProcessOffline(offline), ::Exception::Base);
-  EXPECT_EQ(0, offline.written);
-  DSP::TransportInfo after;
-  after.samplePosition = 5;
-  e.GetTransportInfo(after);
-  EXPECT_EQ(5, after.samplePosition) << "the override is cleared on the way out";
 }

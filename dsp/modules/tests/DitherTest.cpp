@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ModulesTestSupport.h"
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 #include "dsp/modules/DitherElement.h"
 
 using namespace DSP;

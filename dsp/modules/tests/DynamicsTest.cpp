@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ModulesTestSupport.h"
-#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/kernels/FFTCrossover.h"
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/GainCurves.h"
 #include "dsp/modules/LevelDetectors.h"

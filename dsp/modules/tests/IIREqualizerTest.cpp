@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "EqualizerTestSupport.h"
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "dsp/modules/IIRBandDesign.h"
 #include "dsp/modules/IIREqualizer.h"
 

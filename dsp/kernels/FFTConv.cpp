@@ -1,4 +1,4 @@
-#include "dsp/blocks/FFTConv.h"
+#include "dsp/kernels/FFTConv.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dsp/blocks/DelayLine.h"
+#include "dsp/kernels/DelayLine.h"
 
 #include <algorithm>
 #include <cmath>

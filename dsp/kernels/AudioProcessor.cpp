@@ -1,4 +1,4 @@
-#include "dsp/blocks/AudioProcessor.h"
+#include "dsp/kernels/AudioProcessor.h"
 
 namespace DSP {
 

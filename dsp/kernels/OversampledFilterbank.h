@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/RealFFT.h"
-#include "dsp/blocks/ResampleInt.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/RealFFT.h"
+#include "dsp/kernels/ResampleInt.h"
 
 namespace DSP {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/AudioProcessor.h"
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/FFTConv.h"
+#include "dsp/kernels/AudioProcessor.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/FFTConv.h"
 
 class Fir;
 class PartConv;

@@ -5,11 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 #include "math/IPPFFT.h"
 
 namespace DSP {
-class ElementHost;
+class ProcessingPools;
 }
 
 // FIR design from frequency responses: linear phase by frequency sampling and
@@ -32,10 +32,10 @@ class Fir {
     int type = Bell;
   };
 
-  explicit Fir(DSP::ElementHost* host = nullptr);
+  explicit Fir(DSP::ProcessingPools* host = nullptr);
   Fir(const std::vector<unsigned>& realLengths, const std::vector<unsigned>& complexLengths,
-      DSP::ElementHost* host = nullptr);
-  Fir(unsigned realLength, unsigned complexLength, DSP::ElementHost* host = nullptr);
+      DSP::ProcessingPools* host = nullptr);
+  Fir(unsigned realLength, unsigned complexLength, DSP::ProcessingPools* host = nullptr);
   Fir(const Fir& other);
   // Takes over the other's prepared lengths (host, windows and maxima stay).
   Fir& operator=(const Fir& other);
@@ -82,7 +82,7 @@ class Fir {
   void GroupDelay(const float* response, unsigned length, unsigned N, float* delay, float offset);
   static void HannSmooth(const double* source, double* destination, unsigned count, unsigned halfWidth);
 
-  DSP::ElementHost* GetHost() const { return host; }
+  DSP::ProcessingPools* GetHost() const { return host; }
   unsigned GetMaxReal() const { return maxReal; }
   unsigned GetMaxComplex() const { return maxComplex; }
   // Prepared local lengths (no host), in ascending order.
@@ -119,7 +119,7 @@ class Fir {
     void operator()(IPP::FFTState_Complex_Double_Deinterleaved* s) const { IPP::FFTFree_C_64f(s); }
   };
 
-  DSP::ElementHost* host = nullptr;
+  DSP::ProcessingPools* host = nullptr;
   std::vector<uint8_t> realWork;
   std::vector<uint8_t> complexWork;
   std::map<unsigned, std::shared_ptr<IPP::FFTState_Float>> realStates;

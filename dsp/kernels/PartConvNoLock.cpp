@@ -1,9 +1,9 @@
-#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/kernels/PartConvNoLock.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "dsp/element/ElementHost.h"
+#include "dsp/kernels/ProcessingPools.h"
 #include "math/FFTPool.h"
 #include "math/IPPFFT.h"
 
@@ -43,7 +43,7 @@ void PrepareFFTOrders(ProcessingFFTPool* pool, unsigned first, unsigned last) {
 }
 
 PartConvNoLock::PartConvNoLock(unsigned maxLength, unsigned channels, unsigned irs, unsigned minOrd, unsigned maxOrd,
-                               ElementHost* host, bool useHostFFT)
+                               ProcessingPools* host, bool useHostFFT)
     : PartConvNoLock(maxLength, channels, irs, minOrd, maxOrd, static_cast<ProcessingMemoryPool*>(host),
                      static_cast<ProcessingFFTPool*>(host), useHostFFT) {}
 

@@ -1,23 +1,23 @@
-#include "dsp/blocks/Fir.h"
+#include "dsp/kernels/Fir.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "dsp/blocks/Windows.h"
-#include "dsp/element/ElementHost.h"
+#include "dsp/kernels/ProcessingPools.h"
+#include "dsp/kernels/Windows.h"
 #include "math/FFTPool.h"
 
-Fir::Fir(DSP::ElementHost* h) : host(h) {}
+Fir::Fir(DSP::ProcessingPools* h) : host(h) {}
 
-Fir::Fir(const std::vector<unsigned>& realLengths, const std::vector<unsigned>& complexLengths, DSP::ElementHost* h)
+Fir::Fir(const std::vector<unsigned>& realLengths, const std::vector<unsigned>& complexLengths, DSP::ProcessingPools* h)
     : host(h) {
   for (unsigned L : realLengths) PrepareRealPair(L);
   for (unsigned C : complexLengths) PrepareComplex(C);
 }
 
-Fir::Fir(unsigned realLength, unsigned complexLength, DSP::ElementHost* h) : host(h) {
+Fir::Fir(unsigned realLength, unsigned complexLength, DSP::ProcessingPools* h) : host(h) {
   PrepareRealPair(realLength);
   PrepareComplex(complexLength);
 }

@@ -1,9 +1,9 @@
-#include "dsp/blocks/ResampleInt.h"
+#include "dsp/kernels/ResampleInt.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace IPP {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/AudioProcessor.h"
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/AudioProcessor.h"
+#include "dsp/kernels/RealFFT.h"
 
 // Zero-latency partitioned convolution of several channels with long impulse
 // responses. The head of the response is convolved at the block size B in

@@ -1,4 +1,4 @@
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/RunningSmoothers.h"
 
 #include <algorithm>
 #include <cmath>

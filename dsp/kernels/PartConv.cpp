@@ -1,4 +1,4 @@
-#include "dsp/blocks/PartConv.h"
+#include "dsp/kernels/PartConv.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,14 +1,14 @@
-#include "dsp/blocks/RegionBands.h"
+#include "dsp/kernels/RegionBands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "dsp/blocks/DataTail.h"
-#include "dsp/blocks/DelayLine.h"
-#include "dsp/blocks/FFTCrossover.h"
-#include "dsp/blocks/OversampledFilterbank.h"
-#include "dsp/blocks/RunningSmoothers.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/DelayLine.h"
+#include "dsp/kernels/FFTCrossover.h"
+#include "dsp/kernels/OversampledFilterbank.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "math/PolygonBag.h"
 
 namespace DSP {
@@ -92,6 +92,13 @@ class CrossoverBands : public RegionBands {
   std::vector<float*> processedPointers_;
 };
 
+// unprocessed + mask x (processed - unprocessed), bin by bin. One filter
+// bank runs over the difference instead of one bank for each signal: the
+// analysis, the mask and the synthesis are linear, so masking the
+// difference gives what masking both banks and mixing them would, and the
+// unprocessed signal outside the mask comes back exactly (delayed) instead
+// of through a second bank's reconstruction.
+//
 // The masked difference is built hop by hop; it is read H - 1 frames after
 // the filter bank's own delay of N - H, so it lags its input by N - 1.
 class SpectralBands : public RegionBands {

@@ -1,4 +1,4 @@
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "dsp/blocks/FFTCrossover.h"
+#include "dsp/kernels/FFTCrossover.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "dsp/blocks/Fir.h"
-#include "dsp/blocks/PartConv.h"
-#include "dsp/blocks/PartConvNoLock.h"
+#include "dsp/kernels/Fir.h"
+#include "dsp/kernels/PartConv.h"
+#include "dsp/kernels/PartConvNoLock.h"
 
 namespace {
 

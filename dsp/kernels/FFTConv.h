@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 
 namespace DSP {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 // Window generators, the Bessel function I0, level conversions and the
 // circuit-derived shelving prototypes. Stateless.

@@ -1,4 +1,4 @@
-#include "dsp/blocks/RealFFT.h"
+#include "dsp/kernels/RealFFT.h"
 
 #include <cmath>
 

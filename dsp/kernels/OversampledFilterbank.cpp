@@ -1,10 +1,10 @@
-#include "dsp/blocks/OversampledFilterbank.h"
+#include "dsp/kernels/OversampledFilterbank.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "dsp/blocks/Windows.h"
+#include "dsp/kernels/Windows.h"
 
 namespace DSP {
 

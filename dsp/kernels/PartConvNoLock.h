@@ -12,9 +12,9 @@ struct FFTState_Float;
 
 namespace DSP {
 
-class ElementHost;
 class ProcessingMemoryPool;
 class ProcessingFFTPool;
+class ProcessingPools;
 
 // Prepares in `pool` the transform orders a + 1 for a = first .. last.
 void PrepareFFTOrders(ProcessingFFTPool* pool, unsigned first, unsigned last);
@@ -29,7 +29,7 @@ void PrepareFFTOrders(ProcessingFFTPool* pool, unsigned first, unsigned last);
 class PartConvNoLock {
  public:
   PartConvNoLock(unsigned maxLength, unsigned channels, unsigned irs, unsigned minOrder, unsigned maxOrder,
-                 ElementHost* host, bool useHostFFT);
+                 ProcessingPools* host, bool useHostFFT);
   PartConvNoLock(unsigned maxLength, unsigned channels, unsigned irs, unsigned minOrder, unsigned maxOrder,
                  ProcessingMemoryPool* memoryPool, ProcessingFFTPool* fftPool, bool useHostFFT);
   // A copy shares the source's pools and has a local FFT pool of its own.

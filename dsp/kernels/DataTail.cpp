@@ -1,4 +1,4 @@
-#include "dsp/blocks/DataTail.h"
+#include "dsp/kernels/DataTail.h"
 
 #include <algorithm>
 #include <cstring>

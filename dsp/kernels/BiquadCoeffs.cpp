@@ -1,4 +1,4 @@
-#include "dsp/blocks/BiquadCoeffs.h"
+#include "dsp/kernels/BiquadCoeffs.h"
 
 #include <algorithm>
 #include <array>

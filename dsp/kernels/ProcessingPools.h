@@ -1,0 +1,40 @@
+#pragma once
+
+// The memory and FFT pools that processing code takes from whoever runs it
+// (an element host offers both).
+
+namespace Util {
+class FFTPool;
+}  // namespace Util
+
+namespace IPP {
+struct FFTState_Float;
+}
+
+namespace DSP {
+
+// Processing memory for the audio thread: bump allocation in a block that
+// Reserve enlarges in advance, heap memory when it does not fit.
+class ProcessingMemoryPool {
+ public:
+  virtual ~ProcessingMemoryPool() = default;
+  virtual void Reserve(unsigned bytes) = 0;
+  virtual void* Allocate(unsigned bytes) = 0;
+  // Frees come in the reverse order of allocations.
+  virtual void Free(void* memory, unsigned bytes) = 0;
+  virtual unsigned GetProcessingMemoryUsed() = 0;
+};
+
+// Shared real FFT states by order.
+class ProcessingFFTPool {
+ public:
+  virtual ~ProcessingFFTPool() = default;
+  virtual void PrepareFFT(unsigned order) = 0;
+  virtual IPP::FFTState_Float* GetFFT(unsigned order) = 0;
+  virtual Util::FFTPool* GetFFTPool() = 0;
+};
+
+// Both pools.
+class ProcessingPools : public ProcessingMemoryPool, public ProcessingFFTPool {};
+
+}  // namespace DSP
