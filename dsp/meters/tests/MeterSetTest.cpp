@@ -338,11 +338,13 @@ struct CountingTaps {
 
 }  // namespace
 
-// The UI side enters new sources (thousands, in batches around the one being
-// delivered) and makes elements for some of them while another thread
-// delivers: every delivery reaches its own source's elements, also the
-// deliveries to a source whose elements appeared a moment before, and the
-// delivering thread neither allocates nor waits on a lock.
+// The UI side enters new sources (thousands, in batches next to the newest
+// of the sources being delivered) and makes elements for some of them while
+// another thread delivers: every delivery reaches its own source's elements,
+// also the deliveries to a source whose elements appeared a moment before,
+// and the delivering thread neither allocates nor waits on a lock. A
+// delivery side that looked sources up in the list the UI side changes loses
+// some of these deliveries.
 TEST(SondrelDSPSet, DeliveriesGoOnWhileTheUISideAddsSources) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   ASSERT_TRUE(TestSupport::LockCounter::Active());
@@ -357,13 +359,13 @@ TEST(SondrelDSPSet, DeliveriesGoOnWhileTheUISideAddsSources) {
   std::shared_ptr<MeterDataSink> steadySink = set.taps.GetSourceSink(steady);
 
   // Sources whose sinks the UI side hands to the delivering thread.
-  const unsigned newcomers = 24;
+  const unsigned newcomers = 72;
   std::vector<std::shared_ptr<MeterDataSink>> sinks(newcomers);
   std::vector<CountingElement*> elements(newcomers, nullptr);
   std::vector<uint32_t> ids(newcomers);
   std::atomic<unsigned> handedOver{0}, rounds{0};
   std::atomic<bool> done{false};
-  std::vector<unsigned> delivered(newcomers, 0);
+  std::vector<unsigned> delivered(newcomers, 0), direct(newcomers, 0);
   unsigned steadyDeliveries = 0, heap = 0, blocking = 0;
 
   std::thread delivering([&] {
@@ -378,30 +380,36 @@ TEST(SondrelDSPSet, DeliveriesGoOnWhileTheUISideAddsSources) {
         sinks[k]->ReceiveData(ids[k], checked_value<uint64_t>(), 1, 16, b.get());
         ++delivered[k];
       }
+      // Many look-ups of the newest source, among which the UI side enters
+      // new ones.
+      if (known > 0)
+        for (int n = 0; n < 32; ++n, ++direct[known - 1]) set.taps.ProcessSource(ids[known - 1], 1, b.get());
       rounds.fetch_add(1);
     }
     blocking = TestSupport::LockCounter::End().blocking;
     heap = TestSupport::HeapCounter::End();
   });
 
+  // New sources land among the latest newcomers, so the tree is rebalanced
+  // around the sources being delivered.
   uint32_t random = 12345;
-  const auto next = [&random] {
+  const auto near = [&random](unsigned k) {
     random = random * 1664525u + 1013904223u;
-    return random % 1000000u;
+    return 1000000u + 1000u * k - 2000u + (random >> 8) % 3000u;
   };
-  for (unsigned round = 0; round < 480; ++round) {
+  for (unsigned round = 0; round < newcomers * 5; ++round) {
     std::vector<uint32_t> batch;
-    for (int i = 0; i < 16; ++i) batch.push_back(next());
-    if (round % 20 == 0) {
-      const unsigned k = round / 20;
-      ids[k] = 1000000u + k;
+    for (int i = 0; i < 64; ++i) batch.push_back(near(round / 5));
+    if (round % 5 == 0) {
+      const unsigned k = round / 5;
+      ids[k] = 1000000u + 1000u * k;
       registry.sources[ids[k]] = {1, 48000.0f};
       batch.push_back(ids[k]);
     }
     registry.batch = batch;
     set.taps.UpdateSources();
-    if (round % 20 == 0) {
-      const unsigned k = round / 20;
+    if (round % 5 == 0) {
+      const unsigned k = round / 5;
       elements[k] = &set.Make(ids[k], "A");
       sinks[k] = set.taps.GetSourceSink(ids[k]);
       handedOver.store(k + 1);
@@ -416,8 +424,8 @@ TEST(SondrelDSPSet, DeliveriesGoOnWhileTheUISideAddsSources) {
   EXPECT_EQ(steadyDeliveries, steadyB.blocks.load());
   for (unsigned k = 0; k < newcomers; ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(delivered[k], elements[k]->blocks.load());
-    EXPECT_EQ(uint64_t(delivered[k]) * 16, elements[k]->frames.load());
+    EXPECT_EQ(delivered[k] + direct[k], elements[k]->blocks.load());
+    EXPECT_EQ(uint64_t(delivered[k]) * 16 + direct[k], elements[k]->frames.load());
   }
   EXPECT_EQ(0u, heap);
   EXPECT_EQ(0u, blocking);
