@@ -4,7 +4,13 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" const char* __asan_default_options() { return "detect_leaks=1:abort_on_error=1"; }
+// intercept_tls_get_addr=0: with this glibc the sanitizer runtime records
+// dynamic TLS blocks of dlopen'ed plug-ins at made-up addresses (seen as
+// "DTLS 6 at 0x1370-0x3000002472") and its leak check at exit then crashes
+// reading them. Static TLS and every thread's stack are still scanned.
+extern "C" const char* __asan_default_options() {
+  return "detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0";
+}
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
 
 namespace {
