@@ -12,7 +12,8 @@
 #include "app-frame/CrashReporter.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 
 Application* Application::instance = nullptr;
 
@@ -115,7 +116,7 @@ void Application::startPlatform() {
   // its loop; the observer dies with the application.
   m_launchObserver = std::make_shared<bool>(true);
   std::weak_ptr<bool> observer = m_launchObserver;
-  UI::Native::getPlatformSupport().post([this, observer] {
+  UI::Native::postToMainThread([this, observer] {
     if (observer.lock()) handleDidFinishLaunching();
   });
 
@@ -141,11 +142,11 @@ void Application::setConfigFile(const std::shared_ptr<Util::ConfigFile>& prefere
 
 int Application::run() {
   m_mainThread = std::this_thread::get_id();
-  UI::Native::getPlatformSupport().run();
+  UI::Native::runEventLoop();
   return 0;
 }
 
-void Application::stop() { UI::Native::getPlatformSupport().stop(); }
+void Application::stop() { UI::Native::stopEventLoop(); }
 
 bool Application::requestQuit() {
   quitCancelled = false;
@@ -192,14 +193,16 @@ void Application::loadPlatformInHost() { UI::Native::getPlatformSupport(); }
 
 void Application::openMainHostWindow(UI::Native::HostWindow* hostWindow, UI::Canvas* canvas,
                                      const String& windowName, const UI::Rect& contentRect,
-                                     const UI::Native::WindowStyle& style, int level, bool hidden) {
+                                     const UI::Native::HostWindowStyle& style, int level, bool hidden) {
   if (!hostWindow) return;
-  const UI::Rect frameRect = UI::Native::frameRectForContentRect(contentRect, style);
-  hostWindow->openWithSavedGeometry(nullptr, nullptr, windowName, frameRect, level, false, style, true);
-  setMainNativeWindow(hostWindow->getNativeWindow());
-  m_mainWindowClosing = hostWindow->m_sigClosing.connect(this, [this, hostWindow](UI::Native::HostWindow* closing) {
+  (void)level;
+  const UI::Rect frameRect = UI::Native::frameRectForContentRect(contentRect, false, style, windowName);
+  hostWindow->openWithSavedGeometry(nullptr, nullptr, windowName, frameRect, false, false, style, false, true);
+  setMainNativeWindow(hostWindow->getNativeView());
+  UI::Native::setMainWindowContentView(hostWindow->getNativeView());
+  m_mainWindowClosing = hostWindow->destroying.connect(this, [this, hostWindow](UI::Native::HostWindow* closing) {
     if (closing == hostWindow) stop();
   });
-  if (!hidden) hostWindow->show();
+  if (!hidden) hostWindow->show(true);
   if (canvas) canvas->setDefaultFrame(hostWindow->getFrame());
 }

@@ -22,7 +22,7 @@ class Canvas;
 class ApplicationMainWindow;
 namespace Native {
 class HostWindow;
-struct WindowStyle;
+struct HostWindowStyle;
 }  // namespace Native
 }  // namespace UI
 
@@ -127,7 +127,7 @@ class Application : public Object {
   // Opens the host window with its saved geometry, makes it the main native
   // window, shows it unless hidden and gives its frame to the canvas.
   void openMainHostWindow(UI::Native::HostWindow* hostWindow, UI::Canvas* canvas, const String& windowName,
-                          const UI::Rect& contentRect, const UI::Native::WindowStyle& style, int level, bool hidden);
+                          const UI::Rect& contentRect, const UI::Native::HostWindowStyle& style, int level, bool hidden);
 
  private:
   void startPlatform();

@@ -6,7 +6,8 @@
 #include "app-frame/application/Application.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 
 namespace UI {
 
@@ -24,7 +25,7 @@ ApplicationMainWindow::~ApplicationMainWindow() {
 }
 
 void ApplicationMainWindow::startHostTimer(unsigned intervalMs) {
-  m_pHostWindow->setTimerInterval(intervalMs);
+  m_pHostWindow->restartIdleTimer(static_cast<int>(intervalMs));
   if (Frame* frame = m_pHostWindow->getFrame()) frame->setDrawEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 // Linked into every test program: the sanitizers' options, and the user's
 // folders moved into the build tree, so that what a test writes there never
-// meets another test run's files or the user's own.
+// meets another test run's files or the user's own, and the headless window
+// system.
 #include <cstdlib>
 #include <string>
 
@@ -22,6 +23,9 @@ struct TestFolders {
     setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    // No test window appears on the developer's display: the tests that want
+    // an X server start their own and say so.
+    setenv("TAVRO_PLATFORM", "headless", 1);
   }
 };
 

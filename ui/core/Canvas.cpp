@@ -15,7 +15,8 @@
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Palette.h"
 #include "ui/core/StyleSheetLoader.h"
 #include "ui/core/Window.h"
@@ -218,7 +219,7 @@ bool Canvas::hasFrame(const Frame* pFrame) const {
 }
 
 Native::NativeView* Canvas::getParentNativeView() const {
-  Native::NativeView* mainView = Native::getPlatformSupport().getMainWindowView();
+  Native::NativeView* mainView = Native::getMainWindowContentView();
   if (mainView) {
     for (Frame* f : m_frames)
       if (f && f->getNativeView() == mainView) return mainView;

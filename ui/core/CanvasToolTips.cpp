@@ -3,7 +3,8 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/FrameLinks.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/Window.h"
@@ -24,14 +25,15 @@ bool inside(const Rect& r, const Point& p) { return p.x >= r.left && p.x <= r.ri
 
 Frame* Canvas::getToolTipFrame() {
   if (!m_pToolTipHost) {
-    m_pToolTipHost = Native::createHostWindow(this, "ToolTip HostWindow", nullptr, nullptr);
+    m_pToolTipHost = Native::createHostWindow(this, "ToolTip HostWindow");
     Frame* frame = m_pToolTipHost->getFrame();
     frame->setDrawEnabled(true);
     frame->setDesignModeBlocked(true);
     m_pToolTipHost->setAccessible(false);
-    Native::WindowStyle style;
-    style.bBorderless = true;
-    m_pToolTipHost->open(nullptr, nullptr, "ToolTip HostWindow", Rect(0, -1, 0, -1), 0, false, style, false);
+    Native::HostWindowStyle style;
+    style.borderless = true;
+    m_pToolTipHost->open(nullptr, nullptr, "ToolTip HostWindow", Rect(0, -1, 0, -1), false, false, style, false);
+    Native::makePopupWindow(m_pToolTipHost);
   }
   return m_pToolTipHost->getFrame();
 }
@@ -60,7 +62,7 @@ void Canvas::setToolTipTiming(int nShowDelay, int nQuickReshow) {
 void Canvas::hideToolTip() {
   m_bToolTipHideRequested = true;
   if (!m_pToolTipWindow || !m_pToolTipHost) return;
-  if (m_pToolTipHost->isShown()) {
+  if (m_pToolTipHost->isVisible()) {
     m_pToolTipHost->hide();
     m_uToolTipHideTime = getUITimeMs();
     m_bToolTipRecentlyHidden = true;
@@ -95,11 +97,10 @@ void Canvas::updateToolTip() {
   uint32_t delay = static_cast<uint32_t>(m_nToolTipShowDelay);
   if (m_bToolTipRecentlyHidden && now <= m_uToolTipHideTime + static_cast<uint32_t>(m_nToolTipQuickReshow)) delay = 0;
 
-  Native::PlatformSupport& platform = Native::getPlatformSupport();
   if (m_bToolTipArmed && now >= m_uToolTipArmTime + delay) {
     m_bToolTipArmed = false;
     m_uToolTipArmTime = 0;
-    Native::NativeView* view = platform.getViewAtScreenPoint(platform.getMouseScreenPosition());
+    Native::NativeView* view = Native::getViewAtScreenPoint(Native::getMouseScreenPosition());
     Frame* frame = nullptr;
     if (view) {
       for (Frame* f : m_frames) {
@@ -129,7 +130,7 @@ void Canvas::updateToolTip() {
     Frame* ownerFrame = m_pToolTipOwner->getFrame();
     const Point origin = ownerFrame ? ownerFrame->getScreenOrigin() : Point();
     const Rect r = frameRectOf(m_pToolTipOwner).offset(origin);
-    if (inside(r, platform.getMouseScreenPosition())) return;
+    if (inside(r, Native::getMouseScreenPosition())) return;
     hideToolTip();
     m_uToolTipArmTime = now;
     m_bToolTipArmed = true;
@@ -186,8 +187,8 @@ void Canvas::showToolTip(Window* pWindow) {
   const Rect& tr = m_pToolTipWindow->getRect();
   Rect r(mouse.x, mouse.x + (tr.right - tr.left), mouse.y + 20, mouse.y + 20 + (tr.bottom - tr.top));
   r = fitRectOnScreen(r);
-  m_pToolTipHost->setScreenRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
-  m_pToolTipHost->show();
+  m_pToolTipHost->setFrameRect(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
+  m_pToolTipHost->show(false);
   m_pToolTipHost->bringToFront(false, false);
 }
 

@@ -4,7 +4,8 @@
 #include <map>
 #include <vector>
 
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 
 namespace UI {
 
@@ -57,10 +58,7 @@ class DefaultCursorPlatform : public CursorPlatform {
   NativeCursorPtr getCurrentCursor() const override { return m_spCurrent; }
   void setCurrentCursor(const NativeCursorPtr& cursor) override {
     m_spCurrent = cursor;
-    if (cursor)
-      Native::getPlatformSupport().setCursor(cursor->getKind(),
-                                             cursor->getShape() == NativeCursor::ShapeImage ? cursor->getIdentity()
-                                                                                            : String());
+    if (cursor) Native::getPlatformSupport().setCursor(cursor);
   }
   // The native layer answers in top-left coordinates already; the location
   // is given in the bottom-left form on a screen of height 0.
@@ -70,7 +68,7 @@ class DefaultCursorPlatform : public CursorPlatform {
     y = 1.0 - p.y;
   }
   double getFirstScreenHeight() const override { return 0; }
-  Point getMouseScreenPosition() const override { return Native::getPlatformSupport().getMouseScreenPosition(); }
+  Point getMouseScreenPosition() const override { return Native::getMouseScreenPosition(); }
 
  private:
   NativeCursorPtr m_standard[NativeCursor::ShapeImage];

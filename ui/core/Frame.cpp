@@ -10,7 +10,10 @@
 #include "ui/core/CreationHooks.h"
 #include "ui/core/FocusIndicator.h"
 #include "ui/core/FrameLinks.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/Accessibility.h"
+#include "ui/cocoa/Drag.h"
 #include "ui/core/UIClock.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/core/Window.h"
@@ -86,12 +89,13 @@ void Frame::attachNativeView(Native::NativeView* pView, DrawContext* pContext) {
   m_dirtyRects.assign(1, Rect(0, m_size.width - 1, 0, m_size.height - 1));
   if (m_pHostWindow) {
     m_bMouseInside = m_pNativeView ? m_pHostWindow->isMouseInside() : false;
-    if (m_pNativeView) m_pHostWindow->requestDisplay();
+    if (m_pNativeView) m_pHostWindow->onFramePainted();
   }
 }
 
 void Frame::requestDisplay() {
-  if (m_pNativeView && m_pHostWindow) m_pHostWindow->requestDisplay();
+  if (!m_pNativeView || !m_pHostWindow) return;
+  for (const Rect& r : m_dirtyRects) m_pHostWindow->invalidateRect(r);
 }
 
 void Frame::setRect(const Rect& rect) {
@@ -112,23 +116,27 @@ void Frame::setDrawOrigin(const Point& origin) {
   if (m_pDrawContext) m_pDrawContext->setOrigin(origin);
 }
 
-float Frame::getBackingScaleFactor() const { return m_pHostWindow ? m_pHostWindow->getBackingScaleFactor() : 1.0f; }
+float Frame::getBackingScaleFactor() const {
+  return m_pHostWindow ? static_cast<float>(m_pHostWindow->getBackingScaleFactor()) : 1.0f;
+}
 
-Point Frame::getMousePosition() const { return Native::getPlatformSupport().getMousePositionInFrame(this); }
+Point Frame::getMousePosition() const {
+  const Point p = Native::getMousePosition(this);
+  return Point(p.x - m_drawOrigin.x, p.y - m_drawOrigin.y);
+}
 
 Point Frame::getScreenOrigin() const {
   if (!m_pNativeView) return Point(0, 0);
-  return Native::getPlatformSupport().getViewScreenOrigin(m_pNativeView);
+  return Native::getViewScreenOrigin(this);
 }
 
 bool Frame::isNativeWindowKey() const {
-  return m_pNativeView && Native::getPlatformSupport().isKeyWindow(m_pNativeView);
+  return m_pNativeView && Native::isKeyWindow(m_pNativeView);
 }
 
 void Frame::activateNativeWindow() {
   if (!m_pNativeView || !m_pCanvas || !m_pCanvas->isKeyWindowTracking()) return;
-  Native::PlatformSupport& platform = Native::getPlatformSupport();
-  if (!platform.isKeyWindow(m_pNativeView)) platform.makeKeyAndOrderFront(m_pNativeView);
+  if (!Native::isKeyWindow(m_pNativeView)) Native::makeKeyAndOrderFront(m_pNativeView);
 }
 
 // ---- Window tree --------------------------------------------------------------

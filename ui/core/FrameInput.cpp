@@ -5,7 +5,10 @@
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/FrameLinks.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/Accessibility.h"
+#include "ui/cocoa/Drag.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/Window.h"
 

@@ -4,7 +4,8 @@
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Window.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
@@ -91,8 +92,9 @@ void Frame::invalidateRect(const Rect& rect, bool bDrawNow) {
     m_dirtyRects.push_back(r);
   }
   if (m_pNativeView && m_pHostWindow) {
+    // The host window's view shows it on its next display pass.
+    (void)bDrawNow;
     m_pHostWindow->invalidateRect(r);
-    if (bDrawNow) m_pHostWindow->requestDisplay();
   }
 }
 
@@ -110,7 +112,7 @@ bool Frame::shouldFlash() const { return hotDrawModePermitsFlash(hotDrawMode); }
 void Frame::paint(bool bConsume) {
   if (m_dirtyRects.empty() || !m_pDrawContext || !m_bDrawEnabled) return;
   if (m_pHostWindow) {
-    const float hostScale = m_pHostWindow->getBackingScaleFactor();
+    const float hostScale = static_cast<float>(m_pHostWindow->getBackingScaleFactor());
     const float contextScale = m_pDrawContext->getScaleFactor();
     if (hostScale != contextScale || std::isnan(hostScale) || std::isnan(contextScale)) scaleFactorDidChange();
   }
@@ -172,8 +174,8 @@ void Frame::paint(bool bConsume) {
     dc.setOrigin(Point(0, 0));
     m_pDesign->drawOverlay(dc);
   }
-  dc.present(snapshot, m_pNativeView, m_pHostWindow ? m_pHostWindow->getPresentValue() : nullptr);
-  if (!m_dirtyRects.empty() && m_pNativeView && m_pHostWindow) m_pHostWindow->requestDisplay();
+  dc.present(snapshot, m_pNativeView, m_pHostWindow ? m_pHostWindow->getPresentTarget() : nullptr);
+  if (m_pNativeView && m_pHostWindow) m_pHostWindow->onFramePainted();
 }
 
 void Frame::notifyScaleChange(Window* pWindow) {

@@ -1,6 +1,7 @@
 #include "ui/core/KeyCodes.h"
 
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 
 namespace UI {
 
@@ -139,12 +140,12 @@ uint16_t keyCodeToCharacter(unsigned code) {
   }
 }
 
-bool isControlKeyDown() { return Native::getPlatformSupport().isControlDown(); }
-bool isShiftKeyDown() { return Native::getPlatformSupport().isShiftDown(); }
-bool isAltKeyDown() { return Native::getPlatformSupport().isOptionDown(); }
-bool isCommandKeyDown() { return Native::getPlatformSupport().isCommandDown(); }
+bool isControlKeyDown() { return Native::isControlKeyDown(); }
+bool isShiftKeyDown() { return Native::isShiftKeyDown(); }
+bool isAltKeyDown() { return Native::isAltKeyDown(); }
+bool isCommandKeyDown() { return Native::isCommandKeyDown(); }
 bool isCommandDown() { return isCommandKeyDown(); }
-bool isCapsLockDown() { return Native::getPlatformSupport().isCapsLockDown(); }
-checked_value<bool> getCapsLockState() { return Native::getPlatformSupport().getEventCapsLock(); }
+bool isCapsLockDown() { return Native::isCapsLockOn(); }
+checked_value<bool> getCapsLockState() { return checked_value<bool>(Native::isCapsLockOn()); }
 
 }  // namespace UI

@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "ui/core/Frame.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 
 namespace UI {
 namespace Native {
@@ -218,7 +219,7 @@ void NativeOpenGLWindow::createView() {
   Native::HostWindow* host = m_pFrame ? m_pFrame->getHostWindow() : nullptr;
   if (host) {
     m_closingConnection.disconnect();
-    m_closingConnection = host->m_sigClosing.connect(this, [this](Native::HostWindow*) { destroyView(); });
+    m_closingConnection = host->destroying.connect(this, [this](Native::HostWindow*) { destroyView(); });
   }
 }
 

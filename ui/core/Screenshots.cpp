@@ -12,7 +12,8 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Pasteboard.h"
 #include "ui/core/Frame.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/MemoryDrawContext.h"
@@ -164,13 +165,13 @@ void copyScreenshotToPasteboard(Frame* frame) {
 }
 
 unsigned int getScreenPixelColor(const Point& screenPoint) {
-  Native::PlatformSupport& platform = Native::getPlatformSupport();
-  Native::NativeView* view = platform.getViewAtScreenPoint(screenPoint);
+  Native::NativeView* view = Native::getViewAtScreenPoint(screenPoint);
   Native::HostWindow* host = view ? view->getHostWindow() : nullptr;
   auto* context = host ? dynamic_cast<MemoryDrawContext*>(host->getDrawContext()) : nullptr;
   const std::shared_ptr<Native::DIBSection> buffer = context ? context->getDIBSection() : nullptr;
   if (!buffer || !buffer->getPixels()) return 0xFF000000u;
-  const Point origin = platform.getViewScreenOrigin(view);
+  const Rect viewRect = Native::getViewScreenRect(view);
+  const Point origin(viewRect.left, viewRect.top);
   const float s = buffer->getScaleFactor();
   const int x = Gfx::roundHalfAway(static_cast<float>(screenPoint.x - origin.x) * s);
   const int y = Gfx::roundHalfAway(static_cast<float>(screenPoint.y - origin.y) * s);

@@ -2,7 +2,10 @@
 #include "app-frame/CommandManager.h"
 #include "ui/core/AutomationRequest.h"
 #include "ui/core/Frame.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/Accessibility.h"
+#include "ui/cocoa/Drag.h"
 #include "ui/core/Window.h"
 
 namespace UI {

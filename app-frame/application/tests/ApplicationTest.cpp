@@ -11,8 +11,8 @@
 #include "app-frame/application/ApplicationMainWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/core/HeadlessNativeWindow.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 
 namespace {
 
@@ -144,7 +144,7 @@ TEST(Application, QuitHandlersMayRefuse) {
 
   // The delegate always refuses the platform's termination; it stops the
   // loop itself once the handlers agree.
-  UI::Native::getPlatformSupport().post([&] { EXPECT_EQ(app.getDelegate()->applicationShouldTerminate(), 0); });
+  UI::Native::postToMainThread([&] { EXPECT_EQ(app.getDelegate()->applicationShouldTerminate(), 0); });
   EXPECT_EQ(app.run(), 0);
   EXPECT_EQ(asked, 3);
 }
@@ -173,7 +173,7 @@ class MainWindowTest : public ::testing::Test {
 
   void SetUp() override {
     app.run();
-    host.reset(UI::Native::createHostWindow(app.getCanvas(), "Main", nullptr, nullptr, nullptr));
+    host.reset(UI::Native::createHostWindow(app.getCanvas(), "Main"));
   }
 };
 
@@ -209,22 +209,22 @@ TEST_F(MainWindowTest, AutomationRequestsReachThePreferences) {
 }
 
 TEST_F(MainWindowTest, MainHostWindowOpensAndItsClosingStopsTheLoop) {
-  UI::Native::WindowStyle style;
-  style.bResizable = true;
+  UI::Native::HostWindowStyle style;
+  style.resizable = true;
   app.openMainHostWindow(host.get(), app.getCanvas(), "Main", UI::Rect(10, 409, 20, 319), style, 0, false);
-  EXPECT_TRUE(host->isOpen());
-  EXPECT_TRUE(host->isShown());
-  EXPECT_EQ(app.getMainNativeWindow(), host->getNativeWindow());
+  EXPECT_NE(host->getNativeView(), nullptr);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(app.getMainNativeWindow(), host->getNativeView());
   EXPECT_EQ(app.getCanvas()->getDefaultFrame(), host->getFrame());
   {
     UI::ApplicationMainWindow window(app.getCanvas(), host.get());
     window.startHostTimer(33);
-    EXPECT_EQ(host->getTimerInterval(), 33u);
+    EXPECT_EQ(host->getIdleInterval(), checked_value<unsigned int>(33u));
   }
   EXPECT_EQ(app.getDelegate()->getApplicationMainWindow(), nullptr);
-  UI::Native::getPlatformSupport().post([this] { host->close(); });
+  UI::Native::postToMainThread([this] { host->close(); });
   EXPECT_EQ(app.run(), 0);
-  EXPECT_FALSE(host->isOpen());
+  EXPECT_EQ(host->getNativeView(), nullptr);
 }
 
 }  // namespace

@@ -146,9 +146,7 @@ TEST(CanvasUICodeTokenTest, OnlyTheOutermostEntryAcquiresAndReleases) {
 
 TEST_F(CanvasFrameTest, InputBlockersNestAndSkipFramesWithoutViewOrDestroyed) {
   UI::Frame viewless(canvas.get(), Point(0, 0), Rect(0, 9, 0, 9));
-  auto* second = new UI::Native::HeadlessHostWindow(canvas.get(), "Second", nullptr, nullptr, nullptr,
-                                                    [](const String&) { return std::make_unique<NullDrawContext>(); });
-  second->open(nullptr, nullptr, "Second", Rect(0, 9, 0, 9), 0, true, UI::Native::WindowStyle(), false);
+  RecordingHostWindow* second = openHost("Second", Rect(0, 9, 0, 9)).release();
   UI::Frame* secondFrame = second->getFrame();
   {
     UI::Canvas::InputBlocker outer(canvas.get(), nullptr);
@@ -182,10 +180,9 @@ TEST_F(CanvasFrameTest, ParentViewIsTheMainWindowsWhenItIsOursElseTheDefaultFram
   EXPECT_EQ(canvas->getParentNativeView(), nullptr);
   canvas->setDefaultFrame(frame);
   EXPECT_EQ(canvas->getParentNativeView(), host->getNativeView());
-  UI::Native::HeadlessHostWindow main(canvas.get(), "Main", nullptr, nullptr, nullptr,
-                                      [](const String&) { return std::make_unique<NullDrawContext>(); });
-  main.open(nullptr, nullptr, "Main", Rect(0, 9, 0, 9), 0, true, UI::Native::WindowStyle(), false);
-  platform().setMainWindowView(main.getNativeView());
+  std::unique_ptr<RecordingHostWindow> mainHost = openHost("Main", Rect(0, 9, 0, 9));
+  RecordingHostWindow& main = *mainHost;
+  UI::Native::setMainWindowContentView(main.getNativeView());
   EXPECT_EQ(canvas->getParentNativeView(), main.getNativeView());
   UI::Canvas otherCanvas("Other", 0, 0, "", "UI/Layout");
   EXPECT_EQ(otherCanvas.getParentNativeView(), nullptr);

@@ -34,7 +34,7 @@ class CanvasToolTipTest : public FrameFixture {
     clock.advance(ms);
     canvas->updateToolTip();
   }
-  bool showing() { return canvas->getToolTipHostWindow()->isShown(); }
+  bool showing() { return canvas->getToolTipHostWindow()->isVisible(); }
   String tipText() { return tip->getProperty<String>("Text").get(); }
 
   UI::Frame* tipFrame = nullptr;
@@ -55,7 +55,7 @@ TEST_F(CanvasToolTipTest, ShowsAfterTheDelayTwentyPixelsBelowTheMouse) {
   ASSERT_TRUE(showing());
   EXPECT_EQ(canvas->getToolTipOwner(), a);
   EXPECT_EQ(tipText(), String("Alpha"));
-  EXPECT_EQ(canvas->getToolTipHostWindow()->getScreenRect(), Rect(1015, 1094, 535, 550));
+  EXPECT_EQ(canvas->getToolTipHostWindow()->getFrameRect(), Rect(1015, 1094, 535, 550));
 }
 
 TEST_F(CanvasToolTipTest, MovingInsideKeepsItLeavingHidesIt) {

@@ -223,7 +223,7 @@ TEST(MakeBitmapCursor, RejectsBadSizesAndSkipsBadgePixelsOutside) {
 
 }  // namespace
 
-#include "ui/core/HeadlessNativeWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 
 namespace {
 

@@ -10,11 +10,13 @@
 
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/core/HeadlessNativeWindow.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/Window.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/MemoryDrawContext.h"
 
 namespace frame_test {
 
@@ -163,22 +165,45 @@ class ProbeWindow : public UI::Window {
   std::vector<std::string>* m_log;
 };
 
+// A host window that records every rectangle the frame hands on.
+class RecordingHostWindow : public UI::Native::PlatformHostWindow {
+ public:
+  RecordingHostWindow(UI::Canvas* canvas, const String& name)
+      : PlatformHostWindow(canvas, name, nullptr, nullptr) {}
+  void invalidateRect(const UI::Rect& r) override {
+    invalidated.push_back(r);
+    PlatformHostWindow::invalidateRect(r);
+  }
+  UI::Native::HeadlessWindowPeer* peer() const { return dynamic_cast<UI::Native::HeadlessWindowPeer*>(getPeer()); }
+  // The display pass of the view: answers whether it drew.
+  bool displayIfNeeded() { return getFrameView() && getFrameView()->displayIfNeeded(); }
+  bool needsDisplay() const { return getFrameView() && getFrameView()->needsDisplay(); }
+  // The view's pixels: the buffer of the frame's memory draw context.
+  std::shared_ptr<UI::Native::DIBSection> getPixels() const {
+    auto* dc = dynamic_cast<UI::MemoryDrawContext*>(getDrawContext());
+    return dc ? dc->getDIBSection() : nullptr;
+  }
+  void setBackingScaleFactor(double f) { peer()->setBackingScale(f); }
+
+  std::vector<UI::Rect> invalidated;
+};
+
 // A 200 x 100 frame on an open, shown, key headless host window at screen (1000, 500).
 class FrameFixture : public ::testing::Test {
  protected:
   // With real pixels the host window paints into its memory draw context.
   explicit FrameFixture(bool bRealPixels = false) {
+    platform();
     canvas = std::make_unique<UI::Canvas>("FrameTest", 0, 0, "", "UI/Layout");
-    UI::Native::HeadlessHostWindow::ContextFactory factory;
+    host = std::make_unique<RecordingHostWindow>(canvas.get(), "Test Host");
     if (!bRealPixels)
-      factory = [this](const String&) {
+      host->setDrawContextFactory([this](const String&) {
         auto dc = std::make_unique<NullDrawContext>();
         context = dc.get();
         return std::unique_ptr<UI::DrawContext>(std::move(dc));
-      };
-    host = std::make_unique<UI::Native::HeadlessHostWindow>(canvas.get(), "Test Host", nullptr, nullptr, nullptr,
-                                                            factory);
-    host->open(nullptr, nullptr, "Test", UI::Rect(1000, 1199, 500, 599), 0, true, UI::Native::WindowStyle(), false);
+      });
+    host->open(nullptr, nullptr, "Test", UI::Rect(1000, 1199, 500, 599), false, true, UI::Native::HostWindowStyle(),
+               false);
     frame = host->getFrame();
     platform().setKeyView(host->getNativeView());
     platform().setMouseScreenPosition(UI::Point(0, 0));
@@ -188,9 +213,19 @@ class FrameFixture : public ::testing::Test {
     windows.clear();
     host.reset();
     canvas.reset();
+    // The views of closed windows go from a later turn of the loop.
+    UI::Native::processPendingEvents();
   }
 
   static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+
+  // Another shown headless host window with a draw context that draws nothing.
+  std::unique_ptr<RecordingHostWindow> openHost(const char* name, const UI::Rect& r) {
+    auto other = std::make_unique<RecordingHostWindow>(canvas.get(), name);
+    other->setDrawContextFactory([](const String&) { return std::make_unique<NullDrawContext>(); });
+    other->open(nullptr, nullptr, name, r, false, true, UI::Native::HostWindowStyle(), false);
+    return other;
+  }
 
   // A probe window owned by the fixture (deleted before the frame).
   ProbeWindow* make(UI::Window* parent, const char* name, int x, int y, int w, int h) {
@@ -202,7 +237,7 @@ class FrameFixture : public ::testing::Test {
 
   UI::ManualUIClock clock{10000};
   std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HeadlessHostWindow> host;
+  std::unique_ptr<RecordingHostWindow> host;
   UI::Frame* frame = nullptr;
   NullDrawContext* context = nullptr;
   std::vector<std::string> log;

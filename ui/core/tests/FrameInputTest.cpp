@@ -180,9 +180,8 @@ TEST_F(FrameKeyTest, KeysGoToRootThenUpTheFocusChainStoppingBeforeRoot) {
 TEST_F(FrameKeyTest, UntakenKeyGoesToTheFallbackFrameOnce) {
   ProbeWindow* w = make(nullptr, "W", 0, 0, 50, 50);
   frame->setFocus(w);
-  UI::Native::HeadlessHostWindow other(canvas.get(), "Other", nullptr, nullptr, nullptr,
-                                       [](const String&) { return std::make_unique<NullDrawContext>(); });
-  other.open(nullptr, nullptr, "Other", Rect(0, 99, 0, 99), 0, true, UI::Native::WindowStyle(), false);
+  std::unique_ptr<RecordingHostWindow> otherHost = openHost("Other", Rect(0, 99, 0, 99));
+  RecordingHostWindow& other = *otherHost;
   auto* otherWindow = new ProbeWindow(other.getFrame(), nullptr, "OtherRoot", &log);
   otherWindow->takesKeys = true;
   other.getFrame()->setRootWindow(otherWindow);
@@ -239,7 +238,7 @@ TEST_F(FrameDragTest, DeepestAcceptingWindowIsTargetedAndSwitchesCleanly) {
   for (UI::Window* w : {static_cast<UI::Window*>(outer), static_cast<UI::Window*>(left),
                         static_cast<UI::Window*>(right)})
     w->setAcceptedDragTypes({"text"});
-  EXPECT_EQ(host->getRegisteredDragTypes(), (std::set<String>{"text"}));
+  EXPECT_EQ(host->getRegisteredDragTypes(), (std::set<String>{"com.tessaly.datatype.text"}));
   UI::Native::DragInfo drag({"other", "text"});
   int op = -1;
   EXPECT_TRUE(frame->dragEntered(Point(10, 10), drag, op));

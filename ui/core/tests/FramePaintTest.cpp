@@ -28,7 +28,7 @@ class FramePixelTest : public FrameFixture {
     UI::hotDrawTextOnly = false;
   }
   uint32_t px(int x, int y) {
-    UI::Native::DIBSectionPtr pixels = host->getPixels();
+    std::shared_ptr<UI::Native::DIBSection> pixels = host->getPixels();
     return pixels->row(y)[x];
   }
 };
@@ -66,11 +66,11 @@ TEST_F(FrameDirtyTest, RectangleTouchingTwoMergesAllThreeIntoTheFirst) {
 TEST_F(FrameDirtyTest, ClipsToTheFrameAndTellsTheHostTheClippedRectangle) {
   frame->invalidateRect(Rect(190, 250, -5, 5), true);
   EXPECT_EQ(frame->getDirtyRects(), (std::vector<Rect>{Rect(190, 199, 0, 5)}));
-  ASSERT_FALSE(host->getInvalidatedRects().empty());
-  EXPECT_EQ(host->getInvalidatedRects().back(), Rect(190, 199, 0, 5));
-  const size_t n = host->getInvalidatedRects().size();
+  ASSERT_FALSE(host->invalidated.empty());
+  EXPECT_EQ(host->invalidated.back(), Rect(190, 199, 0, 5));
+  const size_t n = host->invalidated.size();
   frame->invalidateRect(Rect(300, 310, 0, 5), true);
-  EXPECT_EQ(host->getInvalidatedRects().size(), n);
+  EXPECT_EQ(host->invalidated.size(), n);
 }
 
 TEST_F(FrameDirtyTest, PaintRectDrawsWithoutConsuming) {

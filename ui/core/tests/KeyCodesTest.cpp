@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/HeadlessNativeWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 
 namespace {
 

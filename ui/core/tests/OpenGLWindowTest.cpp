@@ -123,7 +123,7 @@ TEST_F(OpenGLWindows, ClosingTheHostWindowDestroysTheView) {
   w->setBounds(0, 0, 10, 10);
   paint(w);
   ASSERT_NE(w->getView(), nullptr);
-  host->m_sigClosing(host.get());
+  host->destroying(host.get());
   EXPECT_EQ(w->getView(), nullptr);
   EXPECT_EQ(w->clears, 1);
   paint(w);

@@ -9,29 +9,17 @@
 
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
-#include "ui/core/NativeWindow.h"
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/core/Window.h"
 #include "ui/graphics/DrawContext.h"
 
 namespace window_test {
 
-// Records every rectangle the frame hands on for redrawing.
-class RecordingHost : public UI::Native::HostWindow {
+// Records every rectangle the frame hands on for redrawing; the frame is its own.
+class RecordingHost : public UI::Native::PlatformHostWindow {
  public:
-  RecordingHost(UI::Canvas* canvas, UI::Frame* frame) : HostWindow(canvas, "Test Host", nullptr, nullptr, frame) {}
-  bool open(UI::Native::NativeView*, HostWindow*, const String&, const UI::Rect&, int, bool,
-            const UI::Native::WindowStyle&, bool) override {
-    return true;
-  }
-  void close() override {}
-  void show() override {}
-  void hide() override {}
-  void bringToFront(bool, bool) override {}
-  void setScreenRect(int, int, int, int) override {}
-  bool isMouseInside() const override { return false; }
+  RecordingHost(UI::Canvas* canvas, UI::Frame* frame) : PlatformHostWindow(canvas, "Test Host", frame, nullptr) {}
   void invalidateRect(const UI::Rect& r) override { invalidated.push_back(r); }
-  void requestDisplay() override {}
-  void registerDragTypes(const std::set<String>&) override {}
 
   std::vector<UI::Rect> invalidated;
 };
@@ -129,8 +117,7 @@ class WindowFixture : public ::testing::Test {
   }
   ~WindowFixture() override {
     frame->attachNativeView(nullptr, nullptr);
-    host.reset();
-    delete frame;
+    host.reset();  // deletes the frame
     canvas.reset();
   }
   std::vector<UI::Rect>& invalidated() { return host->invalidated; }

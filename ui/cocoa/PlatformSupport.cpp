@@ -1,0 +1,237 @@
+#include "ui/cocoa/PlatformSupport.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "ui/cocoa/FrameView.h"
+#include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/Menu.h"
+#include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/WindowPeer.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Frame.h"
+
+namespace UI {
+namespace Native {
+
+// ---- The interface's defaults ----------------------------------------------------
+
+PlatformSupportFactoryImpl::PlatformSupportFactoryImpl() : m_pLoop(std::make_unique<MainLoop>(this)) {}
+
+PlatformSupportFactoryImpl::~PlatformSupportFactoryImpl() {
+  // Queued work may own views and native windows of a backend that is gone
+  // already: the derived class clears the loop first; whatever is left is
+  // dropped here.
+  if (m_pLoop) m_pLoop->clear();
+}
+
+MainLoop& PlatformSupportFactoryImpl::getMainLoop() { return *m_pLoop; }
+
+HostWindow* PlatformSupportFactoryImpl::createHostWindow(Canvas* pCanvas, const String& name, Frame* pFrame,
+                                                         std::shared_ptr<Util::ConfigFile> config) {
+  return new PlatformHostWindow(pCanvas, name, pFrame, std::move(config));
+}
+
+void PlatformSupportFactoryImpl::makePopupWindow(HostWindow* pHost) {
+  auto* host = dynamic_cast<PlatformHostWindow*>(pHost);
+  if (!host || !host->getFrameView()) return;
+  if (host->getPeer()) host->getPeer()->setPopup(true);
+  host->getFrameView()->setPopup(true);
+}
+
+// The window manager draws the decorations outside the window: the content
+// is the whole window.
+Rect PlatformSupportFactoryImpl::frameRectForContentRect(const Rect& content, bool, const HostWindowStyle&,
+                                                         const String&) {
+  return content;
+}
+
+Rect PlatformSupportFactoryImpl::contentRectForFrameRect(const Rect& frame, bool, const HostWindowStyle&,
+                                                         const String&) {
+  return frame;
+}
+
+Point PlatformSupportFactoryImpl::getMousePosition(const Frame* pFrame) {
+  if (!pFrame || !pFrame->getHostWindow() || !pFrame->getHostWindow()->getNativeView()) return Point(0, 0);
+  const Rect r = getViewScreenRect(pFrame->getHostWindow()->getNativeView());
+  const Point mouse = getMouseScreenPosition();
+  return Point(mouse.x - r.left, mouse.y - r.top);
+}
+
+Point PlatformSupportFactoryImpl::getViewScreenOrigin(const Frame* pFrame) {
+  if (!pFrame || !pFrame->getNativeView()) return Point(0, 0);
+  const Rect r = getViewScreenRect(pFrame->getNativeView());
+  return Point(r.left, r.top);
+}
+
+Rect PlatformSupportFactoryImpl::getViewScreenRect(const NativeView* pView) {
+  const auto* view = dynamic_cast<const FrameView*>(pView);
+  if (!view || !view->getPeer()) return Rect(0, -1, 0, -1);
+  return view->getPeer()->getScreenRect();
+}
+
+Menu* PlatformSupportFactoryImpl::createMenu() { return new Menu(); }
+PopupMenu* PlatformSupportFactoryImpl::createPopupMenu() { return new PopupMenu(); }
+
+void PlatformSupportFactoryImpl::presentDrawContext(NativeView*, const DIBSection&, const Rect&, const Point&,
+                                                    float) {}
+
+bool PlatformSupportFactoryImpl::editTextInline(InlineEditRequest&) { return false; }
+
+bool PlatformSupportFactoryImpl::waitForKeyOrClick(Frame*, void*, bool&, bool&, bool&, bool&, unsigned&) {
+  return false;
+}
+
+void PlatformSupportFactoryImpl::postCustomEvent(NativeView* pView, void*, int, unsigned uEventId, void* pData) {
+  m_pLoop->postFor(pView, [pView, uEventId, pData] {
+    if (!PlatformHostWindow::isLiveView(pView)) return;
+    static_cast<FrameView*>(pView)->customEvent(uEventId, reinterpret_cast<unsigned long>(pData));
+  });
+}
+
+unsigned long PlatformSupportFactoryImpl::sendCustomEvent(NativeView* pView, int, unsigned uEventId, void* pData) {
+  return m_pLoop->sendFor(pView, [pView, uEventId, pData]() -> unsigned long {
+    if (!PlatformHostWindow::isLiveView(pView)) return 0;
+    return static_cast<FrameView*>(pView)->customEvent(uEventId, reinterpret_cast<unsigned long>(pData));
+  });
+}
+
+NativeView* PlatformSupportFactoryImpl::getMainWindowContentView() {
+  return PlatformHostWindow::isLiveView(m_pMainView) ? m_pMainView : nullptr;
+}
+
+void PlatformSupportFactoryImpl::setMainWindowContentView(NativeView* pView) { m_pMainView = pView; }
+
+void PlatformSupportFactoryImpl::processPendingEvents() { m_pLoop->turn(false); }
+
+void PlatformSupportFactoryImpl::flushDisplay() {
+  const std::vector<PlatformHostWindow*> windows = PlatformHostWindow::liveHostWindows();
+  for (PlatformHostWindow* w : windows) {
+    const auto& live = PlatformHostWindow::liveHostWindows();
+    if (std::find(live.begin(), live.end(), w) == live.end()) continue;
+    if (w->getFrameView()) w->getFrameView()->displayIfNeeded();
+  }
+}
+
+// ---- The singleton ------------------------------------------------------------------
+
+namespace {
+
+PlatformSupportFactoryImpl* g_pPlatform = nullptr;
+pthread_once_t g_once = PTHREAD_ONCE_INIT;
+bool g_bExited = false;
+
+void deletePlatformAtExit() {
+  PlatformSupportFactoryImpl* p = g_pPlatform;
+  g_pPlatform = nullptr;
+  g_bExited = true;
+  delete p;
+}
+
+void makePlatform() {
+  g_pPlatform = createDefaultPlatformSupport();
+  std::atexit(deletePlatformAtExit);
+}
+
+}  // namespace
+
+PlatformSupportFactoryImpl* createDefaultPlatformSupport() {
+  const char* choice = std::getenv("TAVRO_PLATFORM");
+  const bool bHeadless = choice && std::strcmp(choice, "headless") == 0;
+  if (!bHeadless) {
+    if (PlatformSupportFactoryImpl* x11 = createX11PlatformSupport()) return x11;
+  }
+  return new HeadlessPlatformSupport();
+}
+
+PlatformSupportFactoryImpl& getPlatformSupport() {
+  pthread_once(&g_once, makePlatform);
+  if (!g_pPlatform) {
+    // Asked again after the exit handler ran: the rest of the exit runs
+    // without a window server.
+    g_pPlatform = new HeadlessPlatformSupport();
+    (void)g_bExited;
+  }
+  return *g_pPlatform;
+}
+
+void setPlatformSupport(PlatformSupportFactoryImpl* pSupport) {
+  pthread_once(&g_once, makePlatform);
+  PlatformSupportFactoryImpl* previous = g_pPlatform;
+  g_pPlatform = pSupport;
+  if (previous != pSupport) delete previous;
+}
+
+int getWindowingSystem() { return 2; }
+checked_value<int> queryWindowingSystem() { return checked_value<int>(getWindowingSystem()); }
+
+// ---- Accessors ----------------------------------------------------------------------
+
+HostWindow* createHostWindow(Canvas* pCanvas, const String& name, Frame* pFrame,
+                             std::shared_ptr<Util::ConfigFile> config) {
+  return getPlatformSupport().createHostWindow(pCanvas, name, pFrame, std::move(config));
+}
+void makePopupWindow(HostWindow* pHost) { getPlatformSupport().makePopupWindow(pHost); }
+Rect frameRectForContentRect(const Rect& content, bool bHasMenu, const HostWindowStyle& style, const String& title) {
+  return getPlatformSupport().frameRectForContentRect(content, bHasMenu, style, title);
+}
+Rect contentRectForFrameRect(const Rect& frame, bool bHasMenu, const HostWindowStyle& style, const String& title) {
+  return getPlatformSupport().contentRectForFrameRect(frame, bHasMenu, style, title);
+}
+bool isKeyWindow(const NativeView* pView) { return getPlatformSupport().isKeyWindow(pView); }
+void makeKeyAndOrderFront(NativeView* pView) { getPlatformSupport().makeKeyAndOrderFront(pView); }
+Point getMousePosition(const Frame* pFrame) { return getPlatformSupport().getMousePosition(pFrame); }
+Point getViewScreenOrigin(const Frame* pFrame) { return getPlatformSupport().getViewScreenOrigin(pFrame); }
+Menu* createMenu() { return getPlatformSupport().createMenu(); }
+PopupMenu* createPopupMenu() { return getPlatformSupport().createPopupMenu(); }
+void presentDrawContext(NativeView* pTarget, const DIBSection& pixels, const Rect& rect, const Point& origin,
+                        float fScale) {
+  getPlatformSupport().presentDrawContext(pTarget, pixels, rect, origin, fScale);
+}
+bool editTextInline(InlineEditRequest& request) { return getPlatformSupport().editTextInline(request); }
+bool waitForKeyOrClick(Frame* pFrame, void* pUnused, bool& bControl, bool& bShift, bool& bOption, bool& bCommand,
+                       unsigned& uKeyCode) {
+  return getPlatformSupport().waitForKeyOrClick(pFrame, pUnused, bControl, bShift, bOption, bCommand, uKeyCode);
+}
+void postCustomEvent(NativeView* pView, void* pUnused, int nUnused, unsigned uEventId, void* pData) {
+  getPlatformSupport().postCustomEvent(pView, pUnused, nUnused, uEventId, pData);
+}
+unsigned long sendCustomEvent(NativeView* pView, int nUnused, unsigned uEventId, void* pData) {
+  return getPlatformSupport().sendCustomEvent(pView, nUnused, uEventId, pData);
+}
+Rect getViewScreenRect(const NativeView* pView) { return getPlatformSupport().getViewScreenRect(pView); }
+NativeView* getViewAtScreenPoint(const Point& p) { return getPlatformSupport().getViewAtScreenPoint(p); }
+NativeView* getMainWindowContentView() { return getPlatformSupport().getMainWindowContentView(); }
+void setMainWindowContentView(NativeView* pView) { getPlatformSupport().setMainWindowContentView(pView); }
+bool isControlKeyDown() { return getPlatformSupport().isControlKeyDown(); }
+bool isShiftKeyDown() { return getPlatformSupport().isShiftKeyDown(); }
+bool isShiftKeyDownAsync() { return getPlatformSupport().isShiftKeyDownAsync(); }
+bool isAltKeyDown() { return getPlatformSupport().isAltKeyDown(); }
+bool isCommandKeyDown() { return getPlatformSupport().isCommandKeyDown(); }
+bool isCapsLockOn() { return getPlatformSupport().isCapsLockOn(); }
+bool isExtraModifierDown() { return getPlatformSupport().isExtraModifierDown(); }
+Point getMouseScreenPosition() { return getPlatformSupport().getMouseScreenPosition(); }
+
+float windowOpacityForAlpha(unsigned alpha) {
+  if (alpha > 255) alpha = 255;
+  if (alpha < 51) return 0.2f;
+  return static_cast<float>(alpha) / 255.0f;
+}
+
+void setWindowAlpha(NativeView* pView, unsigned alpha) {
+  if (getWindowingSystem() != 2) return;
+  auto* view = dynamic_cast<FrameView*>(pView);
+  if (!view || !view->getPeer()) return;
+  view->getPeer()->setOpacity(windowOpacityForAlpha(alpha));
+}
+
+void runEventLoop() { getPlatformSupport().getMainLoop().run(); }
+void stopEventLoop() { getPlatformSupport().getMainLoop().stop(); }
+void postToMainThread(std::function<void()> fn) { getPlatformSupport().getMainLoop().post(std::move(fn)); }
+void processPendingEvents() { getPlatformSupport().processPendingEvents(); }
+
+}  // namespace Native
+}  // namespace UI

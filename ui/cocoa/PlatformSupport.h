@@ -1,0 +1,188 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/UIGeometry.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/NativeView.h"
+
+namespace Util {
+class ConfigFile;
+}
+
+namespace UI {
+class Canvas;
+class Frame;
+class NativeCursor;
+
+namespace Native {
+
+class HostWindow;
+class Menu;
+class PopupMenu;
+class MainLoop;
+class WindowPeer;
+class PlatformHostWindow;
+class DIBSection;
+struct InlineEditRequest;
+
+// The windowing system's half of a host window: what a platform host
+// window asks of its backend (made per native window).
+struct WindowPeerRequest {
+  PlatformHostWindow* host = nullptr;
+  // The frame view that the window shows.
+  NativeView* view = nullptr;
+  // A foreign parent window that the view is embedded in, or null.
+  NativeView* hostView = nullptr;
+  Rect frameRect;
+  HostWindowStyle style;
+  String title;
+};
+
+// The process-wide platform object. Callers never hold it: they use the
+// accessor functions below, which create it on first use.
+class PlatformSupportFactoryImpl {
+ public:
+  virtual ~PlatformSupportFactoryImpl();
+
+  // A new host window of the platform, owned by the caller. Without a frame
+  // the host window makes its own.
+  virtual HostWindow* createHostWindow(Canvas* pCanvas, const String& name, Frame* pFrame,
+                                       std::shared_ptr<Util::ConfigFile> config);
+  // Turns the host window's native window into a key-capable pop-up window.
+  virtual void makePopupWindow(HostWindow* pHost);
+  virtual Rect frameRectForContentRect(const Rect& content, bool bHasMenu, const HostWindowStyle& style,
+                                       const String& title);
+  virtual Rect contentRectForFrameRect(const Rect& frame, bool bHasMenu, const HostWindowStyle& style,
+                                       const String& title);
+  virtual bool isKeyWindow(const NativeView* pView) = 0;
+  virtual void makeKeyAndOrderFront(NativeView* pView) = 0;
+  // The pointer in the frame's coordinates; (0, 0) without a view.
+  virtual Point getMousePosition(const Frame* pFrame);
+  // The top-left corner of the frame's view on screen; (0, 0) without one.
+  virtual Point getViewScreenOrigin(const Frame* pFrame);
+  virtual Menu* createMenu();
+  virtual PopupMenu* createPopupMenu();
+  // Shows a rectangle (device pixels) of a view's pixel buffer.
+  virtual void presentDrawContext(NativeView* pTarget, const DIBSection& pixels, const Rect& rect,
+                                  const Point& origin, float fScale);
+  // The inline text editor over a window; see InlineEditor.h.
+  virtual bool editTextInline(InlineEditRequest& request);
+  // Waits for a key (true) or a click (false, left queued for delivery).
+  virtual bool waitForKeyOrClick(Frame* pFrame, void* pUnused, bool& bControl, bool& bShift, bool& bOption,
+                                 bool& bCommand, unsigned& uKeyCode);
+  // Custom events: see HostWindow's handler. Post returns at once and never
+  // runs the handler before it returns; send blocks until it ran and
+  // answers its result, 0 when the view dies or the loop stops first.
+  virtual void postCustomEvent(NativeView* pView, void* pUnused, int nUnused, unsigned uEventId, void* pData);
+  virtual unsigned long sendCustomEvent(NativeView* pView, int nUnused, unsigned uEventId, void* pData);
+  virtual Rect getViewScreenRect(const NativeView* pView);
+  // The view of one of this process's host windows under a screen point.
+  virtual NativeView* getViewAtScreenPoint(const Point& p) = 0;
+  virtual NativeView* getMainWindowContentView();
+  // The application's main window's view (its own addition: the
+  // application names it).
+  void setMainWindowContentView(NativeView* pView);
+  virtual bool isControlKeyDown() = 0;
+  virtual bool isShiftKeyDown() = 0;
+  virtual bool isShiftKeyDownAsync() = 0;
+  virtual bool isAltKeyDown() = 0;
+  virtual bool isCommandKeyDown() = 0;
+  virtual bool isCapsLockOn() = 0;
+  virtual bool isExtraModifierDown() { return false; }
+
+  // ---- This system's own additions --------------------------------------
+  // The pointer in screen coordinates.
+  virtual Point getMouseScreenPosition() = 0;
+  virtual void setCursor(const std::shared_ptr<NativeCursor>& cursor) = 0;
+  // The backend half of a new native window.
+  virtual std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) = 0;
+  // The main thread's loop.
+  MainLoop& getMainLoop();
+  // Brings displays, timers and events up to date once (no waiting).
+  virtual void processPendingEvents();
+  // "headless" or "x11".
+  virtual const char* getBackendName() const = 0;
+  // Called by the loop before it sleeps: draws every view that is marked.
+  virtual void flushDisplay();
+  // The backend's file descriptor that the loop waits on; -1 for none.
+  virtual int getConnectionFd() { return -1; }
+  // Handles what arrived on the connection; true when something was done.
+  virtual bool dispatchConnection() { return false; }
+  // Work that the backend has queued already (no waiting needed).
+  virtual bool hasQueuedEvents() { return false; }
+
+ protected:
+  PlatformSupportFactoryImpl();
+
+ private:
+  std::unique_ptr<MainLoop> m_pLoop;
+  NativeView* m_pMainView = nullptr;
+};
+
+// ---- Accessors ----------------------------------------------------------
+PlatformSupportFactoryImpl& getPlatformSupport();
+// Installs a platform object (owned from now on) and deletes the previous one.
+void setPlatformSupport(PlatformSupportFactoryImpl* pSupport);
+// The platform that the first accessor call makes: X11 when a display can be
+// opened and TAVRO_PLATFORM is not "headless", headless otherwise.
+PlatformSupportFactoryImpl* createDefaultPlatformSupport();
+// The X11 platform when a display can be opened; null otherwise.
+PlatformSupportFactoryImpl* createX11PlatformSupport();
+// The preferences store that host windows made without one use.
+void setApplicationConfigFile(std::shared_ptr<Util::ConfigFile> config);
+
+int getWindowingSystem();
+checked_value<int> queryWindowingSystem();
+
+HostWindow* createHostWindow(Canvas* pCanvas, const String& name, Frame* pFrame = nullptr,
+                             std::shared_ptr<Util::ConfigFile> config = nullptr);
+void makePopupWindow(HostWindow* pHost);
+Rect frameRectForContentRect(const Rect& content, bool bHasMenu, const HostWindowStyle& style,
+                             const String& title = String());
+Rect contentRectForFrameRect(const Rect& frame, bool bHasMenu, const HostWindowStyle& style,
+                             const String& title = String());
+bool isKeyWindow(const NativeView* pView);
+void makeKeyAndOrderFront(NativeView* pView);
+Point getMousePosition(const Frame* pFrame);
+Point getViewScreenOrigin(const Frame* pFrame);
+Menu* createMenu();
+PopupMenu* createPopupMenu();
+void presentDrawContext(NativeView* pTarget, const DIBSection& pixels, const Rect& rect, const Point& origin,
+                        float fScale);
+bool editTextInline(InlineEditRequest& request);
+bool waitForKeyOrClick(Frame* pFrame, void* pUnused, bool& bControl, bool& bShift, bool& bOption, bool& bCommand,
+                       unsigned& uKeyCode);
+void postCustomEvent(NativeView* pView, void* pUnused, int nUnused, unsigned uEventId, void* pData);
+unsigned long sendCustomEvent(NativeView* pView, int nUnused, unsigned uEventId, void* pData);
+Rect getViewScreenRect(const NativeView* pView);
+NativeView* getViewAtScreenPoint(const Point& p);
+NativeView* getMainWindowContentView();
+void setMainWindowContentView(NativeView* pView);
+bool isControlKeyDown();
+bool isShiftKeyDown();
+bool isShiftKeyDownAsync();
+bool isAltKeyDown();
+bool isCommandKeyDown();
+bool isCapsLockOn();
+bool isExtraModifierDown();
+Point getMouseScreenPosition();
+// The window of a view gets the opacity alpha / 255, never below 0.2.
+void setWindowAlpha(NativeView* pView, unsigned alpha);
+// The opacity that setWindowAlpha gives for an alpha value.
+float windowOpacityForAlpha(unsigned alpha);
+
+// The main thread's event loop.
+void runEventLoop();
+void stopEventLoop();
+// Runs fn on the main thread from a later turn of its loop (any thread).
+void postToMainThread(std::function<void()> fn);
+// Runs what is due now and returns.
+void processPendingEvents();
+
+}  // namespace Native
+}  // namespace UI
