@@ -138,6 +138,11 @@ TEST(PerformanceMonitor, TheReadingSideSeesWholeMeasurements) {
       // Some work between blocks, without a call that could wait.
       for (volatile unsigned spin = 0; spin < 2000; spin = spin + 1) {
       }
+      // Now and then the reader must have taken the pending dropout, so that
+      // a loaded machine that leaves it unscheduled still sees several.
+      if (i % 500 == 499)
+        while (m.IsDropoutPending()) {
+        }
     }
     blocking = TestSupport::LockCounter::End().blocking;
     heap = TestSupport::HeapCounter::End();
