@@ -79,9 +79,24 @@ inline std::vector<double> Upsample8xSoxr(const std::vector<float>& x, double pa
   soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, SOXR_LINEAR_PHASE);
   quality.passband_end = passbandEnd;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-  size_t done = 0;
-  const soxr_error_t error =
-      soxr_oneshot(1.0, 8.0, 1, in.data(), in.size(), nullptr, out.data(), out.size(), &done, &io, &quality, nullptr);
+  soxr_error_t error = nullptr;
+  soxr_t resampler = soxr_create(1.0, 8.0, 1, &error, &io, &quality, nullptr);
+  if (error) throw std::runtime_error(std::string("soxr: ") + error);
+  // Fed and drained in pieces (then flushed): a single call over a long
+  // signal spends its time growing libsoxr's buffers, hundreds of times
+  // longer under the sanitizers. The output is the same.
+  const size_t piece = 8192;
+  size_t fed = 0, done = 0;
+  while (done < out.size()) {
+    const size_t n = fed < in.size() ? std::min(piece, in.size() - fed) : 0;
+    size_t used = 0, made = 0;
+    error = soxr_process(resampler, n ? in.data() + fed : nullptr, n, &used, out.data() + done,
+                         std::min(out.size() - done, 8 * piece), &made);
+    fed += used;
+    done += made;
+    if (error || (n == 0 && made == 0)) break;
+  }
+  soxr_delete(resampler);
   if (error) throw std::runtime_error(std::string("soxr: ") + error);
   if (done != out.size()) throw std::runtime_error("soxr: short output");
   return std::vector<double>(out.begin() + long(8 * pad), out.begin() + long(8 * (pad + x.size())));
