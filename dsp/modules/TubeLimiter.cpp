@@ -329,11 +329,17 @@ float ReferenceLevelDb() {
 // Element
 
 struct TubeLimiter::State {
-  State() : limiter(0, false) {}
+  State() : limiter(0, false), safety(1, false) {}
   float threshold = 0.0f, margin = 0.0f, wetAmount = 100.0f, dryAmount = 0.0f;
   bool digitalGain = false, postLimiter = true, truePeak = false;
   bool lastDigitalGain = false, lastPostLimiter = true;
   ZAV::ZAVLimiter limiter;
+  // With true peaks on, a second true-peak stage just under the post
+  // limiter's ceiling: the post limiter's gain moves within the span that
+  // forms each peak between the samples (fastest where a louder passage
+  // starts), so its output can pass what it detected; this stage reads that
+  // output and its gain hardly moves.
+  ZAV::ZAVLimiter safety;
   std::vector<TubeStage> stages;
   GainReductionCallback gainReductionCallback;
   std::vector<float> controlVoltage;
@@ -358,6 +364,14 @@ TubeLimiter::TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig conf
   s.limiter.setStereoLink(100.0f);
   s.limiter.setCeiling(-0.01f);
   s.limiter.setMaxCharacter(kMaxPostLimiterCharacter);
+  s.safety.init(channels, GetMaxBlockSize(), sampleRate);
+  s.safety.setCharacter(0.5f);
+  s.safety.setStereoLink(100.0f);
+  // Its reductions are fractions of a dB: the short look-ahead of the
+  // low-latency release serves.
+  s.safety.setLowLatency(true);
+  s.safety.setTruePeak(true);
+  s.safety.setCeiling(kSafetyCeilingDb);
   s.stages.assign(channels, TubeStage(sampleRate));
   s.controlVoltage.assign(channels, 0.0f);
   s.outputNormalisation = DbToGain(-reference);
@@ -381,12 +395,16 @@ TubeLimiter::TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig conf
   registerBoolParam(kPostLimiter, String("Post Limiter"), true, &s.postLimiter, [this](bool v) {
     State& st = *state_;
     if (v == st.lastPostLimiter) return;
-    if (v) st.limiter.reset();
+    if (v) {
+      st.limiter.reset();
+      st.safety.reset();
+    }
     st.lastPostLimiter = v;
     if (ElementHost* h = GetHost()) h->Notify(0);
   });
   registerBoolParam(kTruePeak, String("True Peak"), false, &s.truePeak, [this](bool v) {
     state_->limiter.setTruePeak(v);
+    if (v) state_->safety.reset();
     if (ElementHost* h = GetHost()) h->Notify(0);
   });
   registerFloatParam(kWetAmount, String("Wet Amount"), value_range<float>(0.0f, 100.0f), 100.0f, &s.wetAmount)
@@ -415,22 +433,32 @@ float TubeLimiter::GetAttackCoeff() const { return state_->attackCoeff; }
 float TubeLimiter::GetReleaseCoeff() const { return state_->releaseCoeff; }
 float TubeLimiter::GetDrive() const { return state_->drive; }
 float TubeLimiter::GetMeterOffset() const { return state_->meterOffset; }
-uint64_t TubeLimiter::GetPostLimiterClipCount() const { return state_->limiter.clipCount(); }
+uint64_t TubeLimiter::GetPostLimiterClipCount() const {
+  return state_->limiter.clipCount() + state_->safety.clipCount();
+}
 
 float TubeLimiter::GetControlVoltage(unsigned channel) const {
   return channel < state_->controlVoltage.size() ? state_->controlVoltage[channel] : 0.0f;
 }
 
-unsigned TubeLimiter::ComputeLatency(ElementThreadID thread) {
-  if (!GetBoolParam(thread, kPostLimiter)) return 0;
-  return ZAV::ZAVLimiter::latencyFor(GetBoolParam(thread, kTruePeak), false, false, false, false, false,
-                                     GetSampleRate(), kMaxPostLimiterCharacter, false);
+namespace {
+
+// The post limiter's latency, and with true peaks the safety stage's.
+unsigned PostLimiterLatency(bool truePeak, float fs) {
+  const unsigned main =
+      ZAV::ZAVLimiter::latencyFor(truePeak, false, false, false, false, false, fs, kMaxPostLimiterCharacter, false);
+  if (!truePeak) return main;
+  return main + ZAV::ZAVLimiter::latencyFor(true, true, false, false, false, false, fs, 0.5f, true);
 }
 
-unsigned TubeLimiter::ComputeMaxLatency() {
-  return ZAV::ZAVLimiter::latencyFor(true, false, false, false, false, false, GetSampleRate(),
-                                     kMaxPostLimiterCharacter, false);
+}  // namespace
+
+unsigned TubeLimiter::ComputeLatency(ElementThreadID thread) {
+  if (!GetBoolParam(thread, kPostLimiter)) return 0;
+  return PostLimiterLatency(GetBoolParam(thread, kTruePeak), GetSampleRate());
 }
+
+unsigned TubeLimiter::ComputeMaxLatency() { return PostLimiterLatency(true, GetSampleRate()); }
 
 unsigned TubeLimiter::GetExtraPoolMemorySize() { return (GetMaxBlockSize() * 4 + 8) * GetNumChannels(); }
 
@@ -485,6 +513,7 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
 
   if (s.postLimiter) {
     s.limiter.process(channels, frames, channels);
+    if (s.limiter.isTruePeak()) s.safety.process(channels, frames, channels);
     const float trim = DbToGain(s.margin);
     for (unsigned c = 0; c < numChannels; ++c)
       for (unsigned n = 0; n < frames; ++n) channels[c][n] *= trim;

@@ -80,9 +80,13 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
 // threshold 0 dB from rest.
 float ReferenceLevelDb();
 constexpr float kMaxPostLimiterCharacter = 1.5f;
+// Ceiling of the true-peak stage behind the post limiter (whose ceiling is
+// -0.01 dB).
+constexpr float kSafetyCeilingDb = -0.02f;
 
-// Feedback variable-gain tube compressor with an optional post limiter and
-// a dry/wet mix; reports channel 0's per-sample gain reduction.
+// Feedback variable-gain tube compressor with an optional post limiter (with
+// true peaks on, followed by a true-peak safety stage) and a dry/wet mix;
+// reports channel 0's per-sample gain reduction.
 class TubeLimiter : public ElementDispatcher {
  public:
   enum Param : unsigned {
@@ -111,7 +115,8 @@ class TubeLimiter : public ElementDispatcher {
   float GetDrive() const;
   float GetMeterOffset() const;
   float GetControlVoltage(unsigned channel) const;
-  // Output samples that the post limiter's final clip at its ceiling changed.
+  // Output samples that the final clips of the post limiter and its safety
+  // stage changed.
   uint64_t GetPostLimiterClipCount() const;
 
  protected:

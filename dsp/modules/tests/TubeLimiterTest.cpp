@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "ModulesTestSupport.h"
+#include "PeakMeasures.h"
+#include "dsp/blocks/TruePeakInterpolator.h"
 #include "dsp/modules/TubeLimiter.h"
 
 using namespace DSP;
@@ -158,6 +161,73 @@ TEST(TubeLimiterTest, LatencyFollowsPostLimiterAndTruePeak) {
   f.engine.SetBoolParam(kDSPThread, TubeLimiter::kPostLimiter, false);
   EXPECT_EQ(f.engine.GetLatency(kDSPThread), 0u);
   EXPECT_FALSE(f.host.notifications.empty());
+}
+
+// The latency reported with and without true peaks is the delay of the
+// engine's output: a small impulse comes out that many samples later.
+TEST(TubeLimiterTest, ReportedLatencyIsTheDelay) {
+  for (bool truePeak : {false, true}) {
+    Fixture f;
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kDigitalGain, true);
+    f.engine.SetBoolParam(kDSPThread, TubeLimiter::kTruePeak, truePeak);
+    Buffers b(2, 4096);
+    for (auto& ch : b.data) ch[100] = 0.01f;
+    f.Run(b);
+    const auto& y = b.data[0];
+    const size_t at = size_t(std::max_element(y.begin(), y.end()) - y.begin());
+    EXPECT_EQ(at, 100u + f.engine.GetLatency(kDSPThread)) << "true peak " << truePeak;
+  }
+}
+
+// Largest magnitude of x read at 8 points per sample by the interpolation
+// the post limiter detects true peaks with (256 taps in the first of three
+// doublings).
+static float InterpolatedPeak(const std::vector<float>& x) {
+  DSP::TruePeakInterpolator interpolator;
+  interpolator.Init(1, 8, 256, 5.0f, 256);
+  std::vector<float> in = x;
+  in.resize(x.size() + interpolator.Delay() + 1, 0.0f);
+  std::vector<float> points(8 * 256);
+  float peak = 0.0f;
+  for (size_t at = 0; at < in.size(); at += 256) {
+    const unsigned n = unsigned(std::min<size_t>(256, in.size() - at));
+    interpolator.Process(0, in.data() + at, n, points.data());
+    for (unsigned i = 0; i < 8 * n; ++i) peak = std::max(peak, std::fabs(points[i]));
+  }
+  return peak;
+}
+
+// With "True Peak" on, the output read between its samples as the post
+// limiter reads its input stays at the ceiling, also where the gain has to
+// fall fast: binary noise that turns into noise 20 dB louder. The post
+// limiter's gain moves within the span that forms each peak, so its own
+// output can pass the peaks it detected; nothing allocates meanwhile.
+TEST(TubeLimiterTest, TruePeakHeldWhereTheGainFallsFast) {
+  Fixture f;
+  f.engine.SetFloatParam(kDSPThread, TubeLimiter::kThreshold, -12.0f);
+  f.engine.SetBoolParam(kDSPThread, TubeLimiter::kDigitalGain, true);
+  f.engine.SetBoolParam(kDSPThread, TubeLimiter::kTruePeak, true);
+  Buffers quiet(2, 512);
+  f.Run(quiet);  // the gain report's own buffer takes its size
+  const size_t part = size_t(0.2 * kRate);
+  Buffers b(2, 3 * part);
+  const auto binary = PeakMeasures::Make(PeakMeasures::TestSignal::kBinaryNoise, kRate, part);
+  const auto loud = PeakMeasures::Make(PeakMeasures::TestSignal::kLoudNoise, kRate, part);
+  for (unsigned c = 0; c < 2; ++c) {
+    std::copy(binary[c].begin(), binary[c].end(), b.data[c].begin());
+    std::copy(loud[c].begin(), loud[c].end(), b.data[c].begin() + long(part));
+  }
+  HeapCounter::Begin();
+  f.Run(b);
+  EXPECT_EQ(HeapCounter::End(), 0u);
+  EXPECT_EQ(f.host.heapFallbacks, 0);
+  EXPECT_EQ(f.engine.GetPostLimiterClipCount(), 0u);
+  const float ceilingDb = -0.01f;
+  for (unsigned c = 0; c < 2; ++c) {
+    const float peakDb = 20.0f * std::log10(InterpolatedPeak(b.data[c]));
+    EXPECT_LE(peakDb, ceilingDb + 1e-3f) << "channel " << c;
+    EXPECT_GT(peakDb, ceilingDb - 0.5f) << "channel " << c;
+  }
 }
 
 TEST(TubeLimiterTest, CompressesLoudSignalsMoreThanQuietOnes) {
