@@ -32,18 +32,12 @@ float SamplePeak(const Audio& audio) {
   return peak;
 }
 
-// The true peak read from outside over frames [from, to) of the stream:
-// upsampled 8 times by libsoxr together with 4096 frames of the stream on
-// either side, so that the steps where the piece is cut out ring far from
-// the frames read.
-double TruePeak(const Audio& stream, size_t from, size_t to) {
-  const size_t context = 4096;
-  const size_t a = from > context ? from - context : 0, b = std::min(stream[0].size(), to + context);
+// The largest magnitude over frames [from, to) of one channel upsampled 8
+// times by libsoxr: the channel is upsampled whole, so that the steps where a
+// piece would be cut out do not ring into the frames read.
+double PeakOver(const std::vector<double>& upsampled, size_t from, size_t to) {
   double peak = 0;
-  for (const auto& c : stream) {
-    const std::vector<float> piece(c.begin() + long(a), c.begin() + long(b));
-    peak = std::max(peak, PeakMeasures::TruePeak8xSoxr(piece, from - a, to - a));
-  }
+  for (size_t k = 8 * from; k < std::min(upsampled.size(), 8 * to); ++k) peak = std::max(peak, std::fabs(upsampled[k]));
   return peak;
 }
 
@@ -70,7 +64,7 @@ uint64_t ClipCount(Instance& i) {
 
 typedef std::tuple<unsigned, unsigned, bool> Case;  // limiter, rate index, intersample prevention
 
-const float kRates[] = {44100.0f, 48000.0f, 96000.0f};
+const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
 
 class Ceiling : public testing::TestWithParam<Case> {};
 
@@ -105,18 +99,22 @@ TEST_P(Ceiling, HeldByLimitingOnHostileSignals) {
   const unsigned frames = unsigned(rate * 0.3f);
   // Full-band noise may read a few tenths of a dB more: its peaks between the
   // samples depend on the band's last percent, where good reconstructions
-  // differ after limiting.
+  // differ after limiting. The signals held to 0.1 dB come first, as the
+  // band-limited signal through noise reaches a few hundred samples into
+  // whatever follows it.
   const struct {
     const char* what;
     Audio audio;
     double allowanceDb;
   } signals[] = {{"full-scale square", PeakMeasures::Make(PeakMeasures::TestSignal::kSquare, rate, frames),
                   PeakMeasures::kTruePeakAllowanceDb},
+                 {"intersample peaks", PeakMeasures::Make(PeakMeasures::TestSignal::kQuarterRate45, rate, frames),
+                  PeakMeasures::kTruePeakAllowanceDb},
                  {"white noise", Noise(2, frames, 77, 1.0f), PeakMeasures::kFullBandNoiseAllowanceDb},
                  {"binary noise", PeakMeasures::Make(PeakMeasures::TestSignal::kBinaryNoise, rate, frames),
                   PeakMeasures::kFullBandNoiseAllowanceDb},
-                 {"intersample peaks", PeakMeasures::Make(PeakMeasures::TestSignal::kQuarterRate45, rate, frames),
-                  PeakMeasures::kTruePeakAllowanceDb}};
+                 {"noise at +20 dB", PeakMeasures::Make(PeakMeasures::TestSignal::kLoudNoise, rate, frames),
+                  PeakMeasures::kFullBandNoiseAllowanceDb}};
   auto run = [&i](Audio& audio) {
     for (size_t at = 0; at < audio[0].size(); at += 512) {
       const size_t n = std::min<size_t>(512, audio[0].size() - at);
@@ -143,28 +141,28 @@ TEST_P(Ceiling, HeldByLimitingOnHostileSignals) {
   Audio silence(2, std::vector<float>(size_t(0.25f * rate), 0.0f));
   run(silence);
   for (unsigned c = 0; c < 2; ++c) stream[c].insert(stream[c].end(), silence[c].begin(), silence[c].end());
+  i.Pump();
+  const size_t latency = i.host.latency;
+  EXPECT_GT(latency, 0u) << "no latency report";
+  std::vector<std::vector<double>> upsampled;
+  for (const auto& c : stream) upsampled.push_back(PeakMeasures::Upsample8xSoxr(c, PeakMeasures::kOraclePassband));
   for (size_t k = 0; k < starts.size(); ++k) {
     const auto& s = signals[k];
     SCOPED_TRACE(s.what);
-    const size_t to = k + 1 < starts.size() ? starts[k + 1] : stream[0].size();
-    const double over = PeakMeasures::ToDB(TruePeak(stream, starts[k], to)) - PeakMeasures::ToDB(ceiling);
+    // Each signal's output runs from its start plus the latency to the
+    // next one's.
+    const size_t from = starts[k] + latency, to = k + 1 < starts.size() ? starts[k + 1] + latency : stream[0].size();
+    double peak = 0;
+    for (const auto& c : upsampled) peak = std::max(peak, PeakOver(c, from, to));
+    const double over = PeakMeasures::ToDB(peak) - PeakMeasures::ToDB(ceiling);
     RecordProperty(std::string(s.what) + " dB over", std::to_string(over));
-    // A known, open fault: the vintage limiter's true peaks at every rate,
-    // and the maximizer's at 44.1 kHz, pass the ceiling by up to 0.8 dB on
-    // long stretches of full-scale squares and quarter-rate sines (the
-    // maximizer's own tests feed 30 ms pieces). Reported, not asserted.
-    const bool knownFault = prefix == "VLimiter" || rate == 44100.0f;
-    if (knownFault) {
-      if (over > s.allowanceDb)
-        std::printf("%s, %s at %.0f Hz: true peak %+.2f dB over the ceiling\n", l.file, s.what, rate, over);
-    } else {
-      EXPECT_LE(over, s.allowanceDb);
-    }
+    std::printf("%s at %.0f Hz, %s: true peak %+.3f dB over the ceiling\n", l.file, rate, s.what, over);
+    EXPECT_LE(over, s.allowanceDb);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limiters, Ceiling,
-                         testing::Combine(testing::Values(0u, 1u), testing::Values(0u, 1u, 2u), testing::Bool()),
+                         testing::Combine(testing::Values(0u, 1u), testing::Values(0u, 1u, 2u, 3u), testing::Bool()),
                          CaseName);
 
 // What the entry set reaches the limiter.
