@@ -49,15 +49,17 @@ void RunEngine(benchmark::State& state, Setup setup) {
       double(kFrames) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// arg 0: 1 for the gain table, 0 for the tube circuit.
+// arg 0: 1 for the gain table, 0 for the tube circuit; arg 1: the post
+// limiter's true-peak detection.
 void BM_TubeLimiter(benchmark::State& state) {
   typedef DSP::Shared::TubeLimiter::TubeLimiter E;
   RunEngine<E>(state, [&](E& e) {
     e.SetFloatParam(DSP::kDSPThread, E::kThreshold, -20.0f);
     e.SetBoolParam(DSP::kDSPThread, E::kDigitalGain, state.range(0) != 0);
+    e.SetBoolParam(DSP::kDSPThread, E::kTruePeak, state.range(1) != 0);
   });
 }
-BENCHMARK(BM_TubeLimiter)->ArgName("table")->Arg(1)->Arg(0);
+BENCHMARK(BM_TubeLimiter)->ArgNames({"table", "truepeak"})->ArgsProduct({{1, 0}, {0, 1}});
 
 void BM_Tape(benchmark::State& state) {
   typedef DSP::Shared::Tape::Tape E;
