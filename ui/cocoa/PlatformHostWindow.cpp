@@ -406,6 +406,8 @@ bool PlatformHostWindow::forwardKeyEvent(bool bDown, const NativeKeyEvent& e) {
   return true;
 }
 
+bool PlatformHostWindow::performKeyEquivalent(const NativeKeyEvent&) { return false; }
+
 // ---- Drawing ------------------------------------------------------------------------
 
 void PlatformHostWindow::onFramePainted() {

@@ -87,6 +87,8 @@ class PlatformHostWindow : public HostWindow, private FrameViewDelegate {
   // A key that the window got: sent on to the key forward target's window
   // when it is another window (answers true then).
   bool forwardKeyEvent(bool bDown, const NativeKeyEvent& e);
+  // A key down that the view did not handle: the window's menu may have it.
+  bool performKeyEquivalent(const NativeKeyEvent& e);
 
   // The host windows that have a native view, in the order they were made.
   static const std::vector<PlatformHostWindow*>& liveHostWindows();

@@ -258,7 +258,9 @@ bool HeadlessPlatformSupport::deliver(const ScriptedEvent& e) {
       m_uModifiers = modifierBits(e.key.modifiers);
       const bool down = e.kind == ScriptedEvent::KeyDown;
       if (host->forwardKeyEvent(down, e.key)) return true;
-      return down ? view->keyDown(e.key) : view->keyUp(e.key);
+      const bool handled = down ? view->keyDown(e.key) : view->keyUp(e.key);
+      if (!handled && down) return host->performKeyEquivalent(e.key);
+      return handled;
     }
     case ScriptedEvent::Enter: view->mouseEntered(); return true;
     case ScriptedEvent::Exit: view->mouseExited(); return true;

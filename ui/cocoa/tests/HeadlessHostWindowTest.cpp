@@ -69,6 +69,12 @@ class PrefsHost : public UI::Native::PlatformHostWindow {
 
 Rect rect(int x, int y, int w, int h) { return Rect(x, x + w - 1, y, y + h - 1); }
 
+// Waits up to two seconds for a flag that another thread sets.
+bool waitFor(const std::atomic<bool>& flag) {
+  for (int i = 0; i < 2000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return flag;
+}
+
 }  // namespace
 
 TEST_F(HeadlessHostWindowTest, OpeningAttachesAndClosingDetachesTheFrame) {
@@ -498,8 +504,10 @@ TEST_F(HeadlessHostWindowTest, ASendToAWindowThatDiesMeanwhileAnswersZero) {
   });
   while (loop.getWaitingSendCount() == 0) std::this_thread::yield();
   host->close();  // before the loop delivered the event
+  // The worker is answered by the close itself, without another turn.
+  EXPECT_TRUE(waitFor(done));
+  UI::Native::processPendingEvents();
   worker.join();
-  EXPECT_TRUE(done);
   EXPECT_EQ(result, 0u);
   EXPECT_EQ(ran, 0);
   // A post to the dead view is dropped.
@@ -512,16 +520,22 @@ TEST_F(HeadlessHostWindowTest, ASendAnswersZeroWhenTheLoopStops) {
   host->setCustomEventHandler([](unsigned long, unsigned long) -> unsigned long { return 5; }, {1});
   UI::Native::MainLoop& loop = UI::Native::getPlatformSupport().getMainLoop();
   unsigned long result = 99;
+  std::atomic<bool> done{false};
   UI::Native::NativeView* view = host->getNativeView();
   std::thread worker;
   // The loop stops in the turn in which the send arrives: the send is
   // answered, not run.
   loop.post([&] {
-    worker = std::thread([&] { result = UI::Native::sendCustomEvent(view, 0, 1, nullptr); });
+    worker = std::thread([&] {
+      result = UI::Native::sendCustomEvent(view, 0, 1, nullptr);
+      done = true;
+    });
     while (loop.getWaitingSendCount() == 0) std::this_thread::yield();
     loop.stop();
   });
   loop.run();
+  EXPECT_TRUE(waitFor(done));
+  UI::Native::processPendingEvents();
   worker.join();
   EXPECT_EQ(result, 0u);
 }

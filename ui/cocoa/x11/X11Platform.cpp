@@ -1,9 +1,1097 @@
-#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/x11/X11Platform.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "ui/cocoa/Drag.h"
+#include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/x11/X11Dnd.h"
+#include "ui/core/Cursor.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/DIBits.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
+#include <X11/keysym.h>
 
 namespace UI {
 namespace Native {
 
-PlatformSupportFactoryImpl* createX11PlatformSupport() { return nullptr; }
+// ---- Errors ---------------------------------------------------------------------
+//
+// Xlib's default handler ends the process; this one counts the errors of
+// each connection (a failed shared-memory attach, a focus request on a
+// window that went away) so that the code can fall back and tests can check.
+
+namespace {
+
+struct ErrorCounts {
+  std::mutex mutex;
+  std::map<Display*, std::pair<int, int>> counts;  // errors, last code
+};
+
+ErrorCounts& errorCounts() {
+  static ErrorCounts counts;
+  return counts;
+}
+
+int onXError(Display* pDisplay, XErrorEvent* e) {
+  ErrorCounts& c = errorCounts();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  auto& entry = c.counts[pDisplay];
+  ++entry.first;
+  entry.second = e->error_code;
+  return 0;
+}
+
+Rect rectOf(int x, int y, int w, int h) { return Rect(x, x + w - 1, y, y + h - 1); }
+
+}  // namespace
+
+int X11PlatformSupport::getErrorCount() const {
+  ErrorCounts& c = errorCounts();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  auto it = c.counts.find(m_pDisplay);
+  return it == c.counts.end() ? 0 : it->second.first;
+}
+
+int X11PlatformSupport::getLastErrorCode() const {
+  ErrorCounts& c = errorCounts();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  auto it = c.counts.find(m_pDisplay);
+  return it == c.counts.end() ? 0 : it->second.second;
+}
+
+// ---- Conversions ---------------------------------------------------------------------
+
+unsigned modifiersForState(unsigned state) {
+  unsigned m = 0;
+  if (state & ShiftMask) m |= NativeShift;
+  if (state & ControlMask) m |= NativeCommand;
+  if (state & Mod4Mask) m |= NativeControl;
+  if (state & Mod1Mask) m |= NativeOption;
+  if (state & LockMask) m |= NativeCapsLock;
+  return m;
+}
+
+unsigned short characterForKeysym(unsigned long keysym) {
+  if (keysym >= XK_F1 && keysym <= XK_F24) return static_cast<unsigned short>(0xF704 + (keysym - XK_F1));
+  switch (keysym) {
+    case XK_Return: return 13;
+    case XK_KP_Enter: return 3;
+    case XK_Tab: return 9;
+    case XK_ISO_Left_Tab: return 25;
+    case XK_Escape: return 27;
+    case XK_BackSpace: return 127;
+    case XK_Delete:
+    case XK_KP_Delete: return 0xF728;
+    case XK_Up:
+    case XK_KP_Up: return 0xF700;
+    case XK_Down:
+    case XK_KP_Down: return 0xF701;
+    case XK_Left:
+    case XK_KP_Left: return 0xF702;
+    case XK_Right:
+    case XK_KP_Right: return 0xF703;
+    case XK_Home:
+    case XK_KP_Home: return 0xF729;
+    case XK_End:
+    case XK_KP_End: return 0xF72B;
+    case XK_Prior:
+    case XK_KP_Prior: return 0xF72C;
+    case XK_Next:
+    case XK_KP_Next: return 0xF72D;
+    case XK_Insert:
+    case XK_KP_Insert: return 0xF746;
+    case XK_KP_Space: return 32;
+    default: break;
+  }
+  if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return static_cast<unsigned short>('0' + (keysym - XK_KP_0));
+  if (keysym >= 0x20 && keysym <= 0x7E) return static_cast<unsigned short>(keysym);
+  if (keysym >= 0xA0 && keysym <= 0xFF) return static_cast<unsigned short>(keysym);
+  if ((keysym & 0xFF000000ul) == 0x01000000ul && (keysym & 0x00FFFFFFul) <= 0xFFFF)
+    return static_cast<unsigned short>(keysym & 0xFFFF);
+  return 0;
+}
+
+double scaleForResources(const char* resources) {
+  if (!resources) return 1.0;
+  const char* p = std::strstr(resources, "Xft.dpi:");
+  if (!p) return 1.0;
+  const double dpi = std::atof(p + 8);
+  if (!(dpi > 0)) return 1.0;
+  const double scale = std::round(dpi / 96.0);
+  return scale < 1.0 ? 1.0 : scale;
+}
+
+// ---- Displays from XRandR -----------------------------------------------------------------
+
+class X11DisplaySource : public DisplaySource {
+ public:
+  explicit X11DisplaySource(Display* pDisplay) : m_pDisplay(pDisplay) {}
+
+  bool getDisplaysWithRect(double x, double y, double width, double height,
+                           std::vector<DisplayInfo>& out) const override {
+    out.clear();
+    for (const DisplayInfo& d : list()) {
+      if (x < d.x + d.width && d.x < x + width && y < d.y + d.height && d.y < y + height) out.push_back(d);
+    }
+    return true;
+  }
+  bool getMainDisplay(DisplayInfo& out) const override {
+    const std::vector<DisplayInfo> all = list();
+    if (all.empty()) return false;
+    out = all.front();
+    return true;
+  }
+
+ private:
+  std::vector<DisplayInfo> list() const {
+    std::vector<DisplayInfo> result;
+    const Window root = DefaultRootWindow(m_pDisplay);
+    int eventBase = 0, errorBase = 0;
+    if (XRRQueryExtension(m_pDisplay, &eventBase, &errorBase)) {
+      XRRScreenResources* res = XRRGetScreenResourcesCurrent(m_pDisplay, root);
+      if (res) {
+        const RROutput primary = XRRGetOutputPrimary(m_pDisplay, root);
+        for (int i = 0; i < res->ncrtc; ++i) {
+          XRRCrtcInfo* crtc = XRRGetCrtcInfo(m_pDisplay, res, res->crtcs[i]);
+          if (!crtc) continue;
+          if (crtc->width > 0 && crtc->height > 0 && crtc->mode != 0) {
+            DisplayInfo d;
+            d.id = static_cast<unsigned>(res->crtcs[i]);
+            d.x = crtc->x;
+            d.y = crtc->y;
+            d.width = crtc->width;
+            d.height = crtc->height;
+            bool isPrimary = false;
+            for (int o = 0; o < crtc->noutput; ++o) isPrimary = isPrimary || crtc->outputs[o] == primary;
+            if (isPrimary)
+              result.insert(result.begin(), d);
+            else
+              result.push_back(d);
+          }
+          XRRFreeCrtcInfo(crtc);
+        }
+        XRRFreeScreenResources(res);
+      }
+    }
+    if (result.empty()) {
+      DisplayInfo d;
+      d.width = DisplayWidth(m_pDisplay, DefaultScreen(m_pDisplay));
+      d.height = DisplayHeight(m_pDisplay, DefaultScreen(m_pDisplay));
+      result.push_back(d);
+    }
+    return result;
+  }
+
+  Display* m_pDisplay;
+};
+
+// ---- Platform ---------------------------------------------------------------------------
+
+PlatformSupportFactoryImpl* createX11PlatformSupport() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return nullptr;
+  return X11PlatformSupport::open(nullptr);
+}
+
+X11PlatformSupport* X11PlatformSupport::open(const char* displayName) {
+  static std::once_flag threads;
+  std::call_once(threads, [] { XInitThreads(); });
+  Display* pDisplay = XOpenDisplay(displayName);
+  if (!pDisplay) return nullptr;
+  return new X11PlatformSupport(pDisplay);
+}
+
+X11PlatformSupport::X11PlatformSupport(Display* pDisplay) : m_pDisplay(pDisplay) {
+  XSetErrorHandler(onXError);
+  m_nScreen = DefaultScreen(m_pDisplay);
+  m_root = RootWindow(m_pDisplay, m_nScreen);
+  XVisualInfo wanted;
+  wanted.screen = m_nScreen;
+  wanted.c_class = TrueColor;
+  wanted.depth = 24;
+  int count = 0;
+  XVisualInfo* infos = XGetVisualInfo(m_pDisplay, VisualScreenMask | VisualClassMask | VisualDepthMask, &wanted, &count);
+  m_pVisual = DefaultVisual(m_pDisplay, m_nScreen);
+  m_nDepth = DefaultDepth(m_pDisplay, m_nScreen);
+  for (int i = 0; i < count; ++i) {
+    if (infos[i].red_mask == 0xFF0000 && infos[i].green_mask == 0xFF00 && infos[i].blue_mask == 0xFF) {
+      m_pVisual = infos[i].visual;
+      m_nDepth = infos[i].depth;
+      break;
+    }
+  }
+  if (infos) XFree(infos);
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  m_bShmAvailable = XShmQueryVersion(m_pDisplay, &major, &minor, &pixmaps) == True;
+  if (m_bShmAvailable) m_nShmCompletion = XShmGetEventBase(m_pDisplay) + ShmCompletion;
+  const char* noShm = std::getenv("TAVRO_X11_NO_SHM");
+  if (noShm && *noShm && std::strcmp(noShm, "0") != 0) m_bShmAllowed = false;
+  readScale();
+  installDisplays();
+  m_pDragSource = std::make_unique<XdndState>(this, nullptr);
+}
+
+X11PlatformSupport::~X11PlatformSupport() {
+  // Views and windows queued for deletion go while the connection is open.
+  getMainLoop().clear();
+  m_pDragSource.reset();
+  if (m_pDisplays) setDisplaySource(nullptr);
+  m_pDisplays.reset();
+  if (m_currentCursor) XFreeCursor(m_pDisplay, m_currentCursor);
+  XCloseDisplay(m_pDisplay);
+  ErrorCounts& c = errorCounts();
+  std::lock_guard<std::mutex> lock(c.mutex);
+  c.counts.erase(m_pDisplay);
+}
+
+void X11PlatformSupport::readScale() {
+  m_fScale = scaleForResources(XResourceManagerString(m_pDisplay));
+}
+
+void X11PlatformSupport::installDisplays() {
+  m_pDisplays = std::make_unique<X11DisplaySource>(m_pDisplay);
+  setDisplaySource(m_pDisplays.get());
+}
+
+unsigned long X11PlatformSupport::atom(const char* name) {
+  auto it = m_atoms.find(name);
+  if (it != m_atoms.end()) return it->second;
+  const Atom a = XInternAtom(m_pDisplay, name, False);
+  m_atoms[name] = a;
+  return a;
+}
+
+int X11PlatformSupport::getConnectionFd() { return ConnectionNumber(m_pDisplay); }
+
+bool X11PlatformSupport::hasQueuedEvents() { return XPending(m_pDisplay) > 0; }
+
+bool X11PlatformSupport::dispatchConnection() {
+  bool any = false;
+  while (XPending(m_pDisplay) > 0) {
+    XEvent e;
+    XNextEvent(m_pDisplay, &e);
+    any = true;
+    handleEvent(e);
+  }
+  XFlush(m_pDisplay);
+  return any;
+}
+
+bool X11PlatformSupport::pumpUntil(const std::function<bool()>& pred, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  XSync(m_pDisplay, False);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    if (!dispatchConnection()) {
+      XFlush(m_pDisplay);
+      getMainLoop().turn(false);
+      struct timespec ts = {0, 1000000};
+      nanosleep(&ts, nullptr);
+    }
+  }
+  return true;
+}
+
+X11WindowPeer* X11PlatformSupport::findPeer(unsigned long window) const {
+  auto it = m_peers.find(window);
+  return it == m_peers.end() ? nullptr : it->second;
+}
+
+void X11PlatformSupport::peerCreated(X11WindowPeer* p) { m_peers[p->getHandle()] = p; }
+
+void X11PlatformSupport::peerDestroyed(X11WindowPeer* p) {
+  m_peers.erase(p->getHandle());
+  if (m_keyWindow == p->getHandle()) m_keyWindow = 0;
+}
+
+void X11PlatformSupport::setKeyWindow(unsigned long w) {
+  if (w == m_keyWindow) return;
+  X11WindowPeer* old = findPeer(m_keyWindow);
+  m_keyWindow = w;
+  if (old && old->getHostWindow()) old->getHostWindow()->windowDidResignKey();
+  X11WindowPeer* now = findPeer(w);
+  if (now && now->getHostWindow()) now->getHostWindow()->windowDidBecomeKey();
+}
+
+void X11PlatformSupport::handleEvent(XEvent& e) {
+  if (e.type == KeyPress || e.type == KeyRelease || e.type == ButtonPress || e.type == ButtonRelease ||
+      e.type == MotionNotify) {
+    m_lastTime = e.xkey.time;
+    setEventState(e.xkey.state);
+  }
+  if (m_nShmCompletion >= 0 && e.type == m_nShmCompletion) {
+    if (X11WindowPeer* p = findPeer(reinterpret_cast<XShmCompletionEvent&>(e).drawable)) ++p->m_nCompletions;
+    return;
+  }
+  if (e.type == PropertyNotify && e.xproperty.window == m_root &&
+      e.xproperty.atom == atom("RESOURCE_MANAGER")) {
+    readScale();
+    return;
+  }
+  if (m_pDragSource && m_pDragSource->handleSourceEvent(e)) return;
+  if (X11WindowPeer* p = findPeer(e.xany.window)) p->handleEvent(e);
+}
+
+unsigned X11PlatformSupport::queryPointerMask() {
+  Window rootReturn, childReturn;
+  int rx, ry, wx, wy;
+  unsigned mask = 0;
+  XQueryPointer(m_pDisplay, m_root, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &mask);
+  return mask;
+}
+
+bool X11PlatformSupport::isControlKeyDown() {
+  return m_bHaveEventState && (modifiersForState(m_eventState) & NativeControl) != 0;
+}
+bool X11PlatformSupport::isShiftKeyDown() {
+  if (!m_bHaveEventState) return isShiftKeyDownAsync();
+  return (m_eventState & ShiftMask) != 0;
+}
+bool X11PlatformSupport::isShiftKeyDownAsync() { return (queryPointerMask() & ShiftMask) != 0; }
+bool X11PlatformSupport::isAltKeyDown() {
+  return m_bHaveEventState && (modifiersForState(m_eventState) & NativeOption) != 0;
+}
+bool X11PlatformSupport::isCommandKeyDown() {
+  return m_bHaveEventState && (modifiersForState(m_eventState) & NativeCommand) != 0;
+}
+bool X11PlatformSupport::isCapsLockOn() {
+  const unsigned state = m_bHaveEventState ? m_eventState : queryPointerMask();
+  return (state & LockMask) != 0;
+}
+
+Point X11PlatformSupport::getMouseScreenPosition() {
+  Window rootReturn, childReturn;
+  int rx = 0, ry = 0, wx, wy;
+  unsigned mask;
+  XQueryPointer(m_pDisplay, m_root, &rootReturn, &childReturn, &rx, &ry, &wx, &wy, &mask);
+  return Point(static_cast<int>(rx / m_fScale), static_cast<int>(ry / m_fScale));
+}
+
+bool X11PlatformSupport::isKeyWindow(const NativeView* pView) {
+  return pView && pView->getNativeHandle() != 0 && pView->getNativeHandle() == m_keyWindow;
+}
+
+void X11PlatformSupport::makeKeyAndOrderFront(NativeView* pView) {
+  auto* view = dynamic_cast<FrameView*>(pView);
+  if (!view || !view->getPeer()) return;
+  view->getPeer()->orderFront(true);
+}
+
+NativeView* X11PlatformSupport::getViewAtScreenPoint(const Point& p) {
+  const int x = static_cast<int>(p.x * m_fScale), y = static_cast<int>(p.y * m_fScale);
+  Window from = m_root;
+  NativeView* found = nullptr;
+  for (int depth = 0; depth < 32; ++depth) {
+    Window child = 0;
+    int cx, cy;
+    if (!XTranslateCoordinates(m_pDisplay, m_root, from, x, y, &cx, &cy, &child) || child == 0) break;
+    if (X11WindowPeer* peer = findPeer(child)) {
+      if (peer->getHostWindow() && peer->isShown()) found = peer->getHostWindow()->getNativeView();
+    }
+    from = child;
+  }
+  return found;
+}
+
+void X11PlatformSupport::setCursor(const std::shared_ptr<NativeCursor>& cursor) {
+  if (!cursor) return;
+  const char* name = "left_ptr";
+  switch (cursor->getShape()) {
+    case NativeCursor::ShapeArrow: name = "left_ptr"; break;
+    case NativeCursor::ShapePointingHand: name = "hand2"; break;
+    case NativeCursor::ShapeOpenHand: name = "fleur"; break;
+    case NativeCursor::ShapeClosedHand: name = "fleur"; break;
+    case NativeCursor::ShapeResizeUpDown: name = "sb_v_double_arrow"; break;
+    case NativeCursor::ShapeResizeLeftRight: name = "sb_h_double_arrow"; break;
+    case NativeCursor::ShapeIBeam: name = "xterm"; break;
+    case NativeCursor::ShapeIBeamVertical: name = "xterm"; break;
+    case NativeCursor::ShapeCrosshair: name = "crosshair"; break;
+    case NativeCursor::ShapeImage: break;
+  }
+  ::Cursor made = 0;
+  if (cursor->getShape() == NativeCursor::ShapeImage && cursor->getImage()) {
+    const std::shared_ptr<DIBits>& image = cursor->getImage();
+    XcursorImage* xi = XcursorImageCreate(image->getWidth(), image->getHeight());
+    if (xi) {
+      xi->xhot = static_cast<XcursorDim>(std::max(0, cursor->getHotSpot().x));
+      xi->yhot = static_cast<XcursorDim>(std::max(0, cursor->getHotSpot().y));
+      for (int yy = 0; yy < image->getHeight(); ++yy)
+        for (int xx = 0; xx < image->getWidth(); ++xx) {
+          const uint32_t px = image->getPixel(xx, yy);
+          // Xcursor takes premultiplied ARGB.
+          const uint32_t a = px >> 24;
+          const uint32_t r = ((px >> 16) & 0xFF) * a / 255, g = ((px >> 8) & 0xFF) * a / 255, b = (px & 0xFF) * a / 255;
+          xi->pixels[yy * image->getWidth() + xx] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+      made = XcursorImageLoadCursor(m_pDisplay, xi);
+      XcursorImageDestroy(xi);
+    }
+  } else {
+    made = XcursorLibraryLoadCursor(m_pDisplay, name);
+  }
+  if (!made) return;
+  for (auto& entry : m_peers) XDefineCursor(m_pDisplay, entry.first, made);
+  if (m_currentCursor) XFreeCursor(m_pDisplay, m_currentCursor);
+  m_currentCursor = made;
+  XFlush(m_pDisplay);
+}
+
+std::unique_ptr<WindowPeer> X11PlatformSupport::createWindowPeer(const WindowPeerRequest& request) {
+  auto peer = std::make_unique<X11WindowPeer>(this, request);
+  if (m_currentCursor) XDefineCursor(m_pDisplay, peer->getHandle(), m_currentCursor);
+  return peer;
+}
+
+// ---- Window peer ------------------------------------------------------------------------------
+
+struct X11WindowPeer::ShmSegment {
+  XShmSegmentInfo info;
+};
+
+X11WindowPeer::X11WindowPeer(X11PlatformSupport* pPlatform, const WindowPeerRequest& request)
+    : m_pPlatform(pPlatform),
+      m_pDisplay(pPlatform->getDisplay()),
+      m_pHost(request.host),
+      m_pView(request.view),
+      m_parent(request.hostView ? request.hostView->getNativeHandle() : 0),
+      m_style(request.style),
+      m_geometry(request.frameRect),
+      m_title(request.hostView ? String() : request.title) {
+  m_bShmWanted = pPlatform->isSharedMemoryAllowed();
+  XSetWindowAttributes attributes;
+  std::memset(&attributes, 0, sizeof(attributes));
+  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                          ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask |
+                          PropertyChangeMask;
+  attributes.background_pixel = 0;
+  attributes.border_pixel = 0;
+  const bool bOverride = !m_parent && m_style.borderless;
+  attributes.override_redirect = bOverride ? True : False;
+  Visual* visual = static_cast<Visual*>(pPlatform->getVisual());
+  attributes.colormap = XCreateColormap(m_pDisplay, pPlatform->getRoot(), visual, AllocNone);
+  const Window parent = m_parent ? static_cast<Window>(m_parent) : static_cast<Window>(pPlatform->getRoot());
+  const int w = std::max(1, scaled(std::max(1, m_geometry.width())));
+  const int h = std::max(1, scaled(std::max(1, m_geometry.height())));
+  m_window = XCreateWindow(m_pDisplay, parent, scaled(m_geometry.left), scaled(m_geometry.top),
+                           static_cast<unsigned>(w), static_cast<unsigned>(h), 0, pPlatform->getDepth(), InputOutput,
+                           visual, CWEventMask | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWColormap,
+                           &attributes);
+  m_gc = XCreateGC(m_pDisplay, m_window, 0, nullptr);
+  pPlatform->peerCreated(this);
+  if (!m_parent) {
+    Atom protocols[] = {pPlatform->atom("WM_DELETE_WINDOW")};
+    XSetWMProtocols(m_pDisplay, m_window, protocols, 1);
+    XClassHint* hint = XAllocClassHint();
+    if (hint) {
+      hint->res_name = const_cast<char*>("tavro");
+      hint->res_class = const_cast<char*>("Tavro");
+      XSetClassHint(m_pDisplay, m_window, hint);
+      XFree(hint);
+    }
+    const char* type = m_style.utility ? "_NET_WM_WINDOW_TYPE_UTILITY"
+                                       : (bOverride ? "_NET_WM_WINDOW_TYPE_POPUP_MENU" : "_NET_WM_WINDOW_TYPE_NORMAL");
+    const Atom typeAtom = pPlatform->atom(type);
+    XChangeProperty(m_pDisplay, m_window, pPlatform->atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&typeAtom), 1);
+    if (m_style.borderless) {
+      // Motif hints: no decorations.
+      const long motif[5] = {2, 0, 0, 0, 0};
+      XChangeProperty(m_pDisplay, m_window, pPlatform->atom("_MOTIF_WM_HINTS"), pPlatform->atom("_MOTIF_WM_HINTS"),
+                      32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
+    }
+    setTitle(m_title);
+    applyHints();
+  } else {
+    XMapWindow(m_pDisplay, m_window);
+    m_bShown = true;
+  }
+  m_pDrop = std::make_unique<XdndState>(pPlatform, this);
+  XFlush(m_pDisplay);
+}
+
+X11WindowPeer::~X11WindowPeer() {
+  releaseImage();
+  m_pDrop.reset();
+  m_pPlatform->peerDestroyed(this);
+  if (m_gc) XFreeGC(m_pDisplay, static_cast<GC>(m_gc));
+  if (m_window) XDestroyWindow(m_pDisplay, m_window);
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::detach() {
+  hide();
+  if (m_pPlatform->getKeyWindow() == m_window) m_pPlatform->setKeyWindow(0);
+  m_pHost = nullptr;
+  m_pView = nullptr;
+}
+
+FrameView* X11WindowPeer::getView() const { return dynamic_cast<FrameView*>(m_pView); }
+
+int X11WindowPeer::scaled(int v) const { return static_cast<int>(std::lround(v * m_pPlatform->getScale())); }
+double X11WindowPeer::unscaled(int v) const { return v / m_pPlatform->getScale(); }
+
+double X11WindowPeer::getBackingScale() const { return m_pPlatform->getScale(); }
+
+void X11WindowPeer::setGeometry(const Rect& content) {
+  m_geometry = content;
+  if (content.isEmpty()) return;
+  XMoveResizeWindow(m_pDisplay, m_window, scaled(content.left), scaled(content.top),
+                    static_cast<unsigned>(std::max(1, scaled(content.width()))),
+                    static_cast<unsigned>(std::max(1, scaled(content.height()))));
+  applyHints();
+  XFlush(m_pDisplay);
+}
+
+Rect X11WindowPeer::getScreenRect() const {
+  if (!m_parent) return m_geometry;
+  Window child;
+  int x = 0, y = 0;
+  XTranslateCoordinates(m_pDisplay, m_window, m_pPlatform->getRoot(), 0, 0, &x, &y, &child);
+  return rectOf(static_cast<int>(unscaled(x)), static_cast<int>(unscaled(y)), m_geometry.width(), m_geometry.height());
+}
+
+void X11WindowPeer::applyHints() {
+  if (m_parent) return;
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  hints->flags = PPosition | USPosition | PSize;
+  hints->x = scaled(m_geometry.left);
+  hints->y = scaled(m_geometry.top);
+  hints->width = scaled(std::max(1, m_geometry.width()));
+  hints->height = scaled(std::max(1, m_geometry.height()));
+  if (m_minimum.width > 0 || m_minimum.height > 0) {
+    hints->flags |= PMinSize;
+    hints->min_width = scaled(m_minimum.width);
+    hints->min_height = scaled(m_minimum.height);
+  }
+  if (m_maximum.width > 0 || m_maximum.height > 0) {
+    hints->flags |= PMaxSize;
+    hints->max_width = m_maximum.width > 0 ? scaled(m_maximum.width) : INT_MAX / 4;
+    hints->max_height = m_maximum.height > 0 ? scaled(m_maximum.height) : INT_MAX / 4;
+  }
+  XSetWMNormalHints(m_pDisplay, m_window, hints);
+  XFree(hints);
+}
+
+void X11WindowPeer::setSizeLimits(const Size& minimum, const Size& maximum, bool bResizable) {
+  m_minimum = minimum;
+  m_maximum = maximum;
+  m_bResizable = bResizable;
+  applyHints();
+}
+
+void X11WindowPeer::setTitle(const String& title) {
+  m_title = title;
+  if (m_parent) return;
+  XStoreName(m_pDisplay, m_window, title.CStr());
+  XChangeProperty(m_pDisplay, m_window, m_pPlatform->atom("_NET_WM_NAME"), m_pPlatform->atom("UTF8_STRING"), 8,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.CStr()),
+                  static_cast<int>(title.Length()));
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::show(bool bMakeKey) {
+  m_bShown = true;
+  applyStateProperty();
+  XMapRaised(m_pDisplay, m_window);
+  if (bMakeKey) {
+    if (m_bMapped)
+      makeKey();
+    else
+      m_bFocusOnMap = true;
+  }
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::hide() {
+  if (!m_bShown) return;
+  m_bShown = false;
+  m_bFocusOnMap = false;
+  if (m_parent)
+    XUnmapWindow(m_pDisplay, m_window);
+  else
+    XWithdrawWindow(m_pDisplay, m_window, m_pPlatform->getScreen());
+  if (m_pPlatform->getKeyWindow() == m_window) m_pPlatform->setKeyWindow(0);
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::orderFront(bool bMakeKey) {
+  XRaiseWindow(m_pDisplay, m_window);
+  if (bMakeKey) makeKey();
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::orderBack() {
+  XLowerWindow(m_pDisplay, m_window);
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::makeKey() {
+  if (!m_bMapped) {
+    m_bFocusOnMap = m_bShown;
+    return;
+  }
+  // Through the window manager when there is one, and directly.
+  XEvent e;
+  std::memset(&e, 0, sizeof(e));
+  e.xclient.type = ClientMessage;
+  e.xclient.window = m_window;
+  e.xclient.message_type = m_pPlatform->atom("_NET_ACTIVE_WINDOW");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;
+  e.xclient.data.l[1] = static_cast<long>(m_pPlatform->getLastTime());
+  XSendEvent(m_pDisplay, m_pPlatform->getRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSetInputFocus(m_pDisplay, m_window, RevertToParent, CurrentTime);
+  XFlush(m_pDisplay);
+}
+
+bool X11WindowPeer::isKey() const { return m_pPlatform->getKeyWindow() == m_window; }
+
+void X11WindowPeer::sendState(const char* atomName, bool bOn) {
+  if (m_parent) return;
+  if (!m_bMapped) {
+    applyStateProperty();
+    return;
+  }
+  XEvent e;
+  std::memset(&e, 0, sizeof(e));
+  e.xclient.type = ClientMessage;
+  e.xclient.window = m_window;
+  e.xclient.message_type = m_pPlatform->atom("_NET_WM_STATE");
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = bOn ? 1 : 0;
+  e.xclient.data.l[1] = static_cast<long>(m_pPlatform->atom(atomName));
+  if (std::strcmp(atomName, "_NET_WM_STATE_MAXIMIZED_VERT") == 0)
+    e.xclient.data.l[2] = static_cast<long>(m_pPlatform->atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  e.xclient.data.l[3] = 1;
+  XSendEvent(m_pDisplay, m_pPlatform->getRoot(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::applyStateProperty() {
+  if (m_parent) return;
+  std::vector<Atom> states;
+  if (m_bZoomed) {
+    states.push_back(m_pPlatform->atom("_NET_WM_STATE_MAXIMIZED_VERT"));
+    states.push_back(m_pPlatform->atom("_NET_WM_STATE_MAXIMIZED_HORZ"));
+  }
+  if (m_bFullScreen) states.push_back(m_pPlatform->atom("_NET_WM_STATE_FULLSCREEN"));
+  if (m_bPopup) states.push_back(m_pPlatform->atom("_NET_WM_STATE_ABOVE"));
+  XChangeProperty(m_pDisplay, m_window, m_pPlatform->atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+}
+
+void X11WindowPeer::setZoomed(bool b) {
+  if (b == m_bZoomed) return;
+  m_bZoomed = b;
+  sendState("_NET_WM_STATE_MAXIMIZED_VERT", b);
+}
+
+void X11WindowPeer::setFullScreen(bool b) {
+  if (b == m_bFullScreen) return;
+  m_bFullScreen = b;
+  sendState("_NET_WM_STATE_FULLSCREEN", b);
+  if (!m_pHost) return;
+  if (b)
+    m_pHost->windowDidEnterFullScreen();
+  else
+    m_pHost->windowDidExitFullScreen();
+}
+
+void X11WindowPeer::setMinimized(bool b) {
+  if (m_parent) return;
+  if (b)
+    XIconifyWindow(m_pDisplay, m_window, m_pPlatform->getScreen());
+  else if (m_bShown)
+    XMapRaised(m_pDisplay, m_window);
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::setOpacity(float f) {
+  m_fOpacity = f;
+  const unsigned long value = static_cast<unsigned long>(std::lround(static_cast<double>(f) * 0xFFFFFFFFu));
+  XChangeProperty(m_pDisplay, m_window, m_pPlatform->atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+  XFlush(m_pDisplay);
+}
+
+checked_value<float> X11WindowPeer::getRefreshRate() const {
+  XRRScreenConfiguration* config = XRRGetScreenInfo(m_pDisplay, m_pPlatform->getRoot());
+  if (!config) return checked_value<float>();
+  const short rate = XRRConfigCurrentRate(config);
+  XRRFreeScreenConfigInfo(config);
+  return rate > 0 ? checked_value<float>(static_cast<float>(rate)) : checked_value<float>();
+}
+
+void X11WindowPeer::setPopup(bool b) {
+  m_bPopup = b;
+  if (m_parent) return;
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = b ? True : False;
+  XChangeWindowAttributes(m_pDisplay, m_window, CWOverrideRedirect, &attributes);
+  applyStateProperty();
+  XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::setTransientFor(unsigned long parent, bool) {
+  if (m_parent || !parent) return;
+  XSetTransientForHint(m_pDisplay, m_window, parent);
+}
+
+void X11WindowPeer::setCursor(const std::shared_ptr<NativeCursor>& cursor) { m_pPlatform->setCursor(cursor); }
+
+// ---- Pixels ------------------------------------------------------------------------------------
+
+void X11WindowPeer::waitForPresents() {
+  if (!m_bShm || m_nCompletions >= m_nPuts) return;
+  ++m_nImageWaits;
+  // The completions come as events; the other events go on as usual.
+  m_pPlatform->pumpUntil([this] { return m_nCompletions >= m_nPuts; }, 2000);
+}
+
+void X11WindowPeer::releaseImage() {
+  if (!m_pImage) return;
+  if (m_bShm) {
+    waitForPresents();
+    XShmDetach(m_pDisplay, &m_pSegment->info);
+    XSync(m_pDisplay, False);
+    XDestroyImage(m_pImage);
+    shmdt(m_pSegment->info.shmaddr);
+    m_pSegment.reset();
+  } else {
+    // The pixels belong to the buffer.
+    m_pImage->data = nullptr;
+    XDestroyImage(m_pImage);
+  }
+  m_pImage = nullptr;
+  m_bShm = false;
+}
+
+bool X11WindowPeer::ensureImage(int width, int height) {
+  if (m_pImage && m_pImage->width == width && m_pImage->height == height) return true;
+  releaseImage();
+  Visual* visual = static_cast<Visual*>(m_pPlatform->getVisual());
+  if (m_bShmWanted && m_pPlatform->hasSharedMemory()) {
+    auto segment = std::make_unique<ShmSegment>();
+    std::memset(&segment->info, 0, sizeof(segment->info));
+    XImage* image = XShmCreateImage(m_pDisplay, visual, static_cast<unsigned>(m_pPlatform->getDepth()), ZPixmap,
+                                    nullptr, &segment->info, static_cast<unsigned>(width),
+                                    static_cast<unsigned>(height));
+    if (image && image->bits_per_pixel == 32) {
+      segment->info.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * image->height,
+                                   IPC_CREAT | 0600);
+      if (segment->info.shmid >= 0) {
+        segment->info.shmaddr = image->data = static_cast<char*>(shmat(segment->info.shmid, nullptr, 0));
+        segment->info.readOnly = False;
+        const int errorsBefore = m_pPlatform->getErrorCount();
+        if (segment->info.shmaddr != reinterpret_cast<char*>(-1) && XShmAttach(m_pDisplay, &segment->info)) {
+          XSync(m_pDisplay, False);
+          shmctl(segment->info.shmid, IPC_RMID, nullptr);
+          if (m_pPlatform->getErrorCount() == errorsBefore) {
+            m_pImage = image;
+            m_pSegment = std::move(segment);
+            m_bShm = true;
+            return true;
+          }
+        } else {
+          shmctl(segment->info.shmid, IPC_RMID, nullptr);
+        }
+        if (segment->info.shmaddr && segment->info.shmaddr != reinterpret_cast<char*>(-1))
+          shmdt(segment->info.shmaddr);
+      }
+    }
+    if (image) {
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    // The server cannot share memory with this process (a remote display).
+    m_bShmWanted = false;
+  }
+  m_pImage = XCreateImage(m_pDisplay, visual, static_cast<unsigned>(m_pPlatform->getDepth()), ZPixmap, 0, nullptr,
+                          static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  return m_pImage != nullptr;
+}
+
+void X11WindowPeer::present(const DIBSection& pixels, const std::vector<Rect>& deviceRects) {
+  if (!pixels.getPixels() || pixels.getWidth() <= 0 || pixels.getHeight() <= 0) return;
+  if (!ensureImage(pixels.getWidth(), pixels.getHeight())) return;
+  const Rect bounds(0, pixels.getWidth() - 1, 0, pixels.getHeight() - 1);
+  if (m_bShm) {
+    // The server may still read the image for an earlier put.
+    waitForPresents();
+    for (const Rect& r0 : deviceRects) {
+      const Rect r = Rect::intersect(r0, bounds);
+      if (r.isEmpty()) continue;
+      const size_t bytes = static_cast<size_t>(r.width()) * 4;
+      for (int y = r.top; y <= r.bottom; ++y)
+        std::memcpy(m_pImage->data + static_cast<size_t>(y) * m_pImage->bytes_per_line + static_cast<size_t>(r.left) * 4,
+                    pixels.row(y) + r.left, bytes);
+      XShmPutImage(m_pDisplay, m_window, static_cast<GC>(m_gc), m_pImage, r.left, r.top, r.left, r.top,
+                   static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
+      ++m_nPuts;
+    }
+  } else {
+    // The image shows the buffer's own rows: XPutImage copies them into the
+    // request, so nothing waits.
+    m_pImage->data = reinterpret_cast<char*>(pixels.getPixels());
+    m_pImage->bytes_per_line = static_cast<int>(pixels.getStride() * 4);
+    for (const Rect& r0 : deviceRects) {
+      const Rect r = Rect::intersect(r0, bounds);
+      if (r.isEmpty()) continue;
+      XPutImage(m_pDisplay, m_window, static_cast<GC>(m_gc), m_pImage, r.left, r.top, r.left, r.top,
+                static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
+    }
+    m_pImage->data = nullptr;
+  }
+  XFlush(m_pDisplay);
+}
+
+// ---- Drags --------------------------------------------------------------------------------------
+
+void X11WindowPeer::registerDropTypes(const std::set<String>& nativeTypes) {
+  if (m_pDrop) m_pDrop->setAcceptedTypes(nativeTypes);
+}
+
+void X11WindowPeer::startDrag(const std::shared_ptr<DragSource>& source, const std::vector<String>& nativeTypes) {
+  if (XdndState* drag = m_pPlatform->getDragSourceState()) drag->startDrag(this, source, nativeTypes);
+}
+
+// ---- Events -------------------------------------------------------------------------------------
+
+void X11WindowPeer::updateGeometryFromServer() {
+  Window child;
+  int x = 0, y = 0;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(m_pDisplay, m_window, &attributes)) return;
+  if (m_parent) {
+    x = attributes.x;
+    y = attributes.y;
+  } else {
+    XTranslateCoordinates(m_pDisplay, m_window, m_pPlatform->getRoot(), 0, 0, &x, &y, &child);
+  }
+  m_geometry = rectOf(static_cast<int>(std::lround(unscaled(x))), static_cast<int>(std::lround(unscaled(y))),
+                      static_cast<int>(std::lround(unscaled(attributes.width))),
+                      static_cast<int>(std::lround(unscaled(attributes.height))));
+}
+
+void X11WindowPeer::handleEvent(XEvent& e) {
+  FrameView* view = getView();
+  if (m_pDrop && m_pDrop->handleTargetEvent(e)) return;
+  switch (e.type) {
+    case Expose:
+      if (view) {
+        const int x = static_cast<int>(unscaled(e.xexpose.x)), y = static_cast<int>(unscaled(e.xexpose.y));
+        const int w = static_cast<int>(std::ceil(unscaled(e.xexpose.width))) + 1;
+        const int h = static_cast<int>(std::ceil(unscaled(e.xexpose.height))) + 1;
+        view->setNeedsDisplayInRect(rectOf(x, y, w, h));
+      }
+      return;
+    case MapNotify:
+      m_bMapped = true;
+      if (m_bFocusOnMap) {
+        m_bFocusOnMap = false;
+        makeKey();
+      }
+      return;
+    case UnmapNotify:
+      m_bMapped = false;
+      return;
+    case ConfigureNotify: {
+      const Rect before = m_geometry;
+      updateGeometryFromServer();
+      if (!m_pHost || m_geometry == before) return;
+      if (m_geometry.width() != before.width() || m_geometry.height() != before.height()) m_pHost->windowDidResize();
+      if (m_geometry.left != before.left || m_geometry.top != before.top) m_pHost->windowDidMove();
+      return;
+    }
+    case FocusIn:
+      if (e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) m_pPlatform->setKeyWindow(m_window);
+      return;
+    case FocusOut:
+      if ((e.xfocus.mode == NotifyNormal || e.xfocus.mode == NotifyWhileGrabbed) &&
+          m_pPlatform->getKeyWindow() == m_window && e.xfocus.detail != NotifyInferior)
+        m_pPlatform->setKeyWindow(0);
+      return;
+    case ClientMessage:
+      if (static_cast<unsigned long>(e.xclient.message_type) == m_pPlatform->atom("WM_PROTOCOLS") &&
+          static_cast<unsigned long>(e.xclient.data.l[0]) == m_pPlatform->atom("WM_DELETE_WINDOW") && m_pHost) {
+        PlatformHostWindow* host = m_pHost;
+        if (host->windowShouldClose()) host->windowWillClose();
+      }
+      return;
+    case PropertyNotify:
+      if (e.xproperty.atom == m_pPlatform->atom("_NET_WM_STATE") && e.xproperty.state == PropertyNewValue) {
+        Atom type;
+        int format;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(m_pDisplay, m_window, m_pPlatform->atom("_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                               &format, &count, &after, &data) == Success && data) {
+          bool zoomed = false, full = false;
+          const Atom* atoms = reinterpret_cast<const Atom*>(data);
+          for (unsigned long i = 0; i < count; ++i) {
+            if (atoms[i] == m_pPlatform->atom("_NET_WM_STATE_MAXIMIZED_VERT")) zoomed = true;
+            if (atoms[i] == m_pPlatform->atom("_NET_WM_STATE_FULLSCREEN")) full = true;
+          }
+          XFree(data);
+          m_bZoomed = zoomed;
+          if (full != m_bFullScreen) {
+            m_bFullScreen = full;
+            if (m_pHost) {
+              if (full)
+                m_pHost->windowDidEnterFullScreen();
+              else
+                m_pHost->windowDidExitFullScreen();
+            }
+          }
+        }
+      }
+      return;
+    default: break;
+  }
+  if (!view) return;
+  switch (e.type) {
+    case ButtonPress: {
+      const unsigned button = e.xbutton.button;
+      NativeMouseEvent m;
+      m.x = unscaled(e.xbutton.x);
+      m.y = unscaled(e.xbutton.y);
+      m.modifiers = modifiersForState(e.xbutton.state);
+      if (button >= 4 && button <= 7) {
+        NativeWheelEvent w;
+        w.x = m.x;
+        w.y = m.y;
+        w.modifiers = m.modifiers;
+        if (button == 4) w.deltaY = 1;
+        if (button == 5) w.deltaY = -1;
+        if (button == 6) w.deltaX = 1;
+        if (button == 7) w.deltaX = -1;
+        view->scrollWheel(w);
+        return;
+      }
+      const bool sameSpot = std::abs(e.xbutton.x - m_lastPressX) <= 4 && std::abs(e.xbutton.y - m_lastPressY) <= 4;
+      if (button == m_lastButton && e.xbutton.time - m_lastPressTime <= 500 && sameSpot)
+        ++m_nClickCount;
+      else
+        m_nClickCount = 1;
+      m_lastButton = button;
+      m_lastPressTime = e.xbutton.time;
+      m_lastPressX = e.xbutton.x;
+      m_lastPressY = e.xbutton.y;
+      m.clickCount = m_nClickCount;
+      m_heldButtons |= 1u << button;
+      if (button == 1) {
+        m.buttonNumber = 0;
+        view->mouseDown(m);
+      } else if (button == 3) {
+        m.buttonNumber = 1;
+        view->rightMouseDown(m);
+      }
+      return;
+    }
+    case ButtonRelease: {
+      const unsigned button = e.xbutton.button;
+      if (button >= 4 && button <= 7) return;
+      m_heldButtons &= ~(1u << button);
+      NativeMouseEvent m;
+      m.x = unscaled(e.xbutton.x);
+      m.y = unscaled(e.xbutton.y);
+      m.modifiers = modifiersForState(e.xbutton.state);
+      m.clickCount = m_nClickCount;
+      if (button == 1) {
+        view->mouseUp(m);
+      } else if (button == 3) {
+        m.buttonNumber = 1;
+        view->rightMouseUp(m);
+      }
+      return;
+    }
+    case MotionNotify: {
+      NativeMouseEvent m;
+      m.x = unscaled(e.xmotion.x);
+      m.y = unscaled(e.xmotion.y);
+      m.modifiers = modifiersForState(e.xmotion.state);
+      if (e.xmotion.state & Button3Mask) {
+        m.buttonNumber = 1;
+        view->rightMouseDragged(m);
+      } else if (e.xmotion.state & Button1Mask) {
+        view->mouseDragged(m);
+      } else {
+        view->mouseMoved(m);
+      }
+      return;
+    }
+    case EnterNotify: {
+      view->mouseEntered();
+      NativeMouseEvent m;
+      m.x = unscaled(e.xcrossing.x);
+      m.y = unscaled(e.xcrossing.y);
+      m.modifiers = modifiersForState(e.xcrossing.state);
+      view->cursorUpdate(m);
+      return;
+    }
+    case LeaveNotify:
+      if (e.xcrossing.detail != NotifyInferior) view->mouseExited();
+      return;
+    case KeyPress:
+    case KeyRelease: {
+      // Modifier keys change the state of later events; they are no keys of
+      // their own.
+      const KeySym plain = XLookupKeysym(&e.xkey, 0);
+      if ((plain >= XK_Shift_L && plain <= XK_Hyper_R) || plain == XK_ISO_Level3_Shift || plain == XK_Mode_switch ||
+          plain == XK_Num_Lock)
+        return;
+      if (e.type == KeyRelease && XEventsQueued(m_pDisplay, QueuedAfterReading) > 0) {
+        XEvent next;
+        XPeekEvent(m_pDisplay, &next);
+        // Auto-repeat: a release and a press of the same key at one time;
+        // the press that follows is then a repeat.
+        if (next.type == KeyPress && next.xkey.keycode == e.xkey.keycode && next.xkey.time == e.xkey.time) return;
+      }
+      const int index = (e.xkey.state & ShiftMask) ? 1 : 0;
+      KeySym keysym = XLookupKeysym(&e.xkey, index);
+      if (keysym == NoSymbol && index == 1) keysym = XLookupKeysym(&e.xkey, 0);
+      bool repeat = false;
+      if (e.type == KeyPress) {
+        repeat = m_downKeys.count(e.xkey.keycode) != 0;
+        m_downKeys.insert(e.xkey.keycode);
+      } else {
+        m_downKeys.erase(e.xkey.keycode);
+      }
+      NativeKeyEvent k;
+      k.character = characterForKeysym(keysym);
+      k.hasCharacter = k.character != 0;
+      k.modifiers = modifiersForState(e.xkey.state);
+      k.repeat = repeat;
+      const bool bDown = e.type == KeyPress;
+      if (m_pHost && m_pHost->forwardKeyEvent(bDown, k)) return;
+      const bool handled = bDown ? view->keyDown(k) : view->keyUp(k);
+      if (!handled && bDown && m_pHost) m_pHost->performKeyEquivalent(k);
+      return;
+    }
+    default: return;
+  }
+}
 
 }  // namespace Native
 }  // namespace UI

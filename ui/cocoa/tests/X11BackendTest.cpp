@@ -1,0 +1,423 @@
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "XvfbServer.h"
+#include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/cocoa/x11/X11Platform.h"
+#include "ui/core/tests/FrameFixture.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/MemoryDrawContext.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using frame_test::ProbeWindow;
+using UI::Point;
+using UI::Rect;
+using UI::Native::HostWindowStyle;
+using UI::Native::PlatformHostWindow;
+using UI::Native::X11PlatformSupport;
+using UI::Native::X11WindowPeer;
+
+namespace {
+
+// Records the kind, the point and the flags of every mouse event.
+class MouseLog : public UI::Window {
+ public:
+  MouseLog(UI::Frame* f, std::vector<std::string>* log) : Window(f, nullptr, "Log"), m_log(log) {
+    setBounds(0, 0, 200, 100);
+  }
+  bool note(const std::string& what, const Point& p, unsigned flags) {
+    m_log->push_back(what + "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")" + std::to_string(flags));
+    return true;
+  }
+  bool onMouseLeftPress(const Point& p, unsigned f) override { return note("LeftPress", p, f); }
+  bool onMouseLeftRelease(const Point& p, unsigned f) override { return note("LeftRelease", p, f); }
+  bool onMouseLeftDoubleClick(const Point& p, unsigned f) override { return note("LeftDoubleClick", p, f); }
+  bool onMouseRightPress(const Point& p, unsigned f) override { return note("RightPress", p, f); }
+  bool onMouseRightRelease(const Point& p, unsigned f) override { return note("RightRelease", p, f); }
+  bool onMouseWheel(const Point& p, int d, unsigned f) override { return note("Wheel" + std::to_string(d), p, f); }
+  bool onKeyDown(unsigned key, unsigned flags, bool) override {
+    m_log->push_back("Key" + std::to_string(key) + "/" + std::to_string(flags));
+    return true;
+  }
+  void draw(UI::DrawContext& dc) override {
+    dc.fillRect(Rect(0, 99, 0, 99), 1, 0xFF3366CC, 255);
+    dc.fillRect(Rect(100, 199, 0, 49), 1, 0xFFEE8811, 255);
+    dc.fillRect(Rect(120, 139, 60, 79), 1, 0xFF10A020, 128);
+  }
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+class X11Backend : public ::testing::Test {
+ protected:
+  virtual std::vector<std::string> serverArguments() const { return {}; }
+
+  void SetUp() override {
+    if (xvfb_test::XvfbServer::program().empty())
+      GTEST_SKIP() << "Xvfb is not installed: the X11 backend is not tested";
+    server = std::make_unique<xvfb_test::XvfbServer>(serverArguments());
+    ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
+    platform = X11PlatformSupport::open(server->display().c_str());
+    ASSERT_NE(platform, nullptr);
+    UI::Native::setPlatformSupport(platform);
+    user = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(user, nullptr);
+    canvas = std::make_unique<UI::Canvas>("X11Test", 0, 0, "", "UI/Layout");
+    host = std::make_unique<PlatformHostWindow>(canvas.get(), "X11 Test", nullptr, nullptr);
+    host->open(nullptr, nullptr, "X11 Test", Rect(100, 299, 100, 199), false, true, HostWindowStyle(), false);
+    frame = host->getFrame();
+    frame->setDrawEnabled(true);
+    window = new MouseLog(frame, &log);
+    ASSERT_TRUE(platform->pumpUntil([this] { return peer()->isShown() && platform->getKeyWindow() == peer()->getHandle(); }, 3000))
+        << "the window was not mapped and focused";
+  }
+
+  void TearDown() override {
+    host.reset();
+    canvas.reset();
+    if (user) XCloseDisplay(user);
+    user = nullptr;
+    if (platform) {
+      EXPECT_EQ(platform->getErrorCount(), 0) << "X error " << platform->getLastErrorCode();
+      // The X connection closes before the server ends.
+      UI::Native::setPlatformSupport(new UI::Native::HeadlessPlatformSupport());
+    }
+    platform = nullptr;
+    server.reset();
+  }
+
+  X11WindowPeer* peer() const { return dynamic_cast<X11WindowPeer*>(host->getPeer()); }
+  bool pumpFor(size_t n) {
+    return platform->pumpUntil([&] { return log.size() >= n; }, 3000);
+  }
+  void moveTo(int x, int y) {
+    XTestFakeMotionEvent(user, DefaultScreen(user), x, y, 0);
+    XFlush(user);
+  }
+  void button(unsigned b, bool down) {
+    XTestFakeButtonEvent(user, b, down ? True : False, 0);
+    XFlush(user);
+  }
+  void click(unsigned b) {
+    button(b, true);
+    button(b, false);
+  }
+  void key(KeySym sym, bool down) {
+    XTestFakeKeyEvent(user, XKeysymToKeycode(user, sym), down ? True : False, 0);
+    XFlush(user);
+  }
+  // Draws what is marked and waits until the server has shown it.
+  void showPixels() {
+    ASSERT_TRUE(platform->pumpUntil([this] { return host->getFrameView()->getDrawCount() > 0; }, 3000));
+    platform->flushDisplay();
+    peer()->waitForPresents();
+    XSync(platform->getDisplay(), False);
+  }
+  std::shared_ptr<UI::Native::DIBSection> pixels() const {
+    return static_cast<UI::MemoryDrawContext*>(host->getDrawContext())->getDIBSection();
+  }
+  // Pixels of the buffer that differ from the server's picture of a window.
+  int differingPixels(unsigned long xwindow, int width, int height) {
+    XImage* image = XGetImage(user, xwindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image) return -1;
+    const std::shared_ptr<UI::Native::DIBSection> buffer = pixels();
+    int differing = 0;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if ((XGetPixel(image, x, y) & 0xFFFFFF) != (buffer->row(y)[x] & 0xFFFFFF)) ++differing;
+    XDestroyImage(image);
+    return differing;
+  }
+
+  std::unique_ptr<xvfb_test::XvfbServer> server;
+  X11PlatformSupport* platform = nullptr;
+  Display* user = nullptr;
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<PlatformHostWindow> host;
+  UI::Frame* frame = nullptr;
+  MouseLog* window = nullptr;
+  std::vector<std::string> log;
+};
+
+class X11BackendWithoutSharedMemory : public X11Backend {
+ protected:
+  std::vector<std::string> serverArguments() const override { return {"-extension", "MIT-SHM"}; }
+};
+
+}  // namespace
+
+TEST_F(X11Backend, ClicksControlClicksAndWheelButtonsUnderXTest) {
+  moveTo(110, 120);
+  for (int i = 0; i < 3; ++i) click(1);
+  ASSERT_TRUE(pumpFor(6));
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(10,20)0", "LeftRelease(10,20)0", "LeftDoubleClick(10,20)0",
+                                           "LeftRelease(10,20)0", "LeftPress(10,20)0", "LeftRelease(10,20)0"}));
+  log.clear();
+  moveTo(150, 130);
+  key(XK_Control_L, true);
+  click(1);
+  key(XK_Control_L, false);
+  click(4);
+  click(5);
+  click(3);
+  ASSERT_TRUE(pumpFor(6));
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(50,30)32", "LeftRelease(50,30)32", "Wheel120(50,30)0",
+                                           "Wheel-120(50,30)0", "RightPress(50,30)4", "RightRelease(50,30)4"}));
+}
+
+TEST_F(X11Backend, SuperClickIsARightClick) {
+  moveTo(105, 105);
+  key(XK_Super_L, true);
+  click(1);
+  key(XK_Super_L, false);
+  ASSERT_TRUE(pumpFor(2));
+  EXPECT_EQ(log, (std::vector<std::string>{"RightPress(5,5)12", "RightRelease(5,5)12"}));
+}
+
+TEST_F(X11Backend, KeysymsBecomeTheToolkitsKeyCodes) {
+  frame->setFocus(window);
+  const struct {
+    KeySym sym;
+    bool shift;
+    const char* expected;
+  } cases[] = {
+      {XK_a, false, "Key65/0"},      {XK_a, true, "Key65/16"},  {XK_1, true, "Key49/16"},
+      {XK_Return, false, "Key13/0"}, {XK_F2, false, "Key113/0"}, {XK_Escape, false, "Key27/0"},
+      {XK_Left, false, "Key37/0"},   {XK_KP_Enter, false, "Key4096/0"},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    if (c.shift) key(XK_Shift_L, true);
+    key(c.sym, true);
+    key(c.sym, false);
+    if (c.shift) key(XK_Shift_L, false);
+    ASSERT_TRUE(pumpFor(1)) << XKeysymToString(c.sym);
+    EXPECT_EQ(log.front(), c.expected) << XKeysymToString(c.sym);
+  }
+}
+
+TEST_F(X11Backend, TheServersPictureEqualsTheBufferWithSharedMemory) {
+  ASSERT_TRUE(platform->hasSharedMemory());
+  showPixels();
+  EXPECT_TRUE(peer()->usesSharedMemory());
+  EXPECT_GT(peer()->getPutCount(), 0u);
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 100), 0);
+  EXPECT_EQ(pixels()->row(10)[10] & 0xFFFFFF, 0x3366CCu);
+}
+
+TEST_F(X11Backend, WithSharedMemoryTurnedOffTheBufferIsPutDirectly) {
+  platform->setSharedMemoryAllowed(false);
+  host->close();
+  host->open(nullptr, nullptr, "X11 Test", Rect(100, 299, 100, 199), false, true, HostWindowStyle(), false);
+  frame = host->getFrame();
+  frame->setDrawEnabled(true);
+  window = new MouseLog(frame, &log);
+  ASSERT_TRUE(platform->pumpUntil([this] { return peer()->isShown(); }, 3000));
+  showPixels();
+  EXPECT_FALSE(peer()->usesSharedMemory());
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 100), 0);
+}
+
+TEST_F(X11BackendWithoutSharedMemory, AServerWithoutSharedMemoryGetsXPutImage) {
+  EXPECT_FALSE(platform->hasSharedMemory());
+  showPixels();
+  EXPECT_FALSE(peer()->usesSharedMemory());
+  EXPECT_EQ(peer()->getPutCount(), 0u);
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 100), 0);
+}
+
+TEST_F(X11Backend, TheSharedImageIsFreedOnlyAfterTheServerShowedIt) {
+  showPixels();
+  for (int i = 0; i < 5; ++i) {
+    frame->invalidateRect(Rect(0, 199, 0, 99), true);
+    platform->flushDisplay();
+    // A new size makes a new image: the old one goes first.
+    host->setFrameRect(100, 100, 200 + i, 100);
+    platform->flushDisplay();
+  }
+  const unsigned long puts = peer()->getPutCount();
+  ASSERT_GT(puts, 5u);
+  peer()->releaseImage();
+  EXPECT_EQ(peer()->getCompletionCount(), puts) << "freed while the server may still read it";
+}
+
+TEST_F(X11Backend, AnEditorEmbeddedInAForeignWindowWorks) {
+  // The plug-in host's window, made by another client.
+  const Window foreign = XCreateSimpleWindow(user, DefaultRootWindow(user), 400, 300, 300, 200, 0, 0, 0);
+  XMapWindow(user, foreign);
+  XSync(user, False);
+  UI::Native::ForeignView parentView(foreign);
+  PlatformHostWindow editor(canvas.get(), "Editor", nullptr, nullptr);
+  editor.open(nullptr, &parentView, "Editor", Rect(20, 219, 10, 109), false, true, HostWindowStyle(), false);
+  auto* editorPeer = dynamic_cast<X11WindowPeer*>(editor.getPeer());
+  ASSERT_NE(editorPeer, nullptr);
+  EXPECT_FALSE(editor.hasOwnWindow());
+  EXPECT_TRUE(editor.getStyle().borderless);
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(user, editorPeer->getHandle(), &root, &parent, &children, &count);
+  if (children) XFree(children);
+  EXPECT_EQ(parent, foreign);
+  EXPECT_EQ(editor.getFrame()->getSize(), UI::Size(200, 100));
+  EXPECT_EQ(editor.getFrame()->getScreenOrigin(), Point(420, 310));
+  std::vector<std::string> editorLog;
+  auto* w = new MouseLog(editor.getFrame(), &editorLog);
+  (void)w;
+  editor.getFrame()->setDrawEnabled(true);
+  moveTo(425, 315);
+  click(1);
+  ASSERT_TRUE(platform->pumpUntil([&] { return editorLog.size() >= 2; }, 3000));
+  EXPECT_EQ(editorLog.front(), "LeftPress(5,5)0");
+  ASSERT_TRUE(platform->pumpUntil([&] { return editor.getFrameView()->getDrawCount() > 0; }, 3000));
+  editorPeer->waitForPresents();
+  XSync(platform->getDisplay(), False);
+  // The foreign window's picture shows the editor's pixels.
+  XImage* image = XGetImage(user, foreign, 20, 10, 200, 100, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(XGetPixel(image, 5, 5) & 0xFFFFFF, 0x3366CCu);
+  EXPECT_EQ(XGetPixel(image, 150, 20) & 0xFFFFFF, 0xEE8811u);
+  XDestroyImage(image);
+  editor.close();
+  XDestroyWindow(user, foreign);
+  XSync(user, False);
+}
+
+TEST_F(X11Backend, TheViewUnderThePointAndTheFrameOrigin) {
+  EXPECT_EQ(frame->getScreenOrigin(), Point(100, 100));
+  EXPECT_EQ(platform->getViewAtScreenPoint(Point(150, 150)), host->getNativeView());
+  EXPECT_EQ(platform->getViewAtScreenPoint(Point(50, 50)), nullptr);
+  moveTo(130, 140);
+  XSync(user, False);
+  EXPECT_EQ(frame->getMousePosition(), Point(30, 40));
+  host->hide();
+  platform->pumpUntil([this] { return !peer()->isShown(); }, 1000);
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(platform->getViewAtScreenPoint(Point(150, 150)), nullptr);
+}
+
+TEST_F(X11Backend, TheCloseButtonRunsTheCloseProtocol) {
+  int closings = 0;
+  host->closing.connect([&closings](UI::Native::HostWindow*) { ++closings; });
+  auto veto = host->closeRequested.connect([this] { host->cancelClose(); });
+  XEvent e;
+  std::memset(&e, 0, sizeof(e));
+  e.xclient.type = ClientMessage;
+  e.xclient.window = peer()->getHandle();
+  e.xclient.message_type = XInternAtom(user, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(user, "WM_DELETE_WINDOW", False));
+  XSendEvent(user, peer()->getHandle(), False, NoEventMask, &e);
+  XFlush(user);
+  platform->pumpUntil([] { return false; }, 200);
+  EXPECT_NE(host->getNativeView(), nullptr);
+  EXPECT_EQ(closings, 0);
+  veto.disconnect();
+  XSendEvent(user, peer()->getHandle(), False, NoEventMask, &e);
+  XFlush(user);
+  ASSERT_TRUE(platform->pumpUntil([this] { return host->getNativeView() == nullptr; }, 3000));
+  EXPECT_EQ(closings, 1);
+}
+
+TEST_F(X11Backend, WindowStatesAreEwmhProperties) {
+  PlatformHostWindow other(canvas.get(), "States", nullptr, nullptr);
+  other.open(nullptr, nullptr, "States", Rect(10, 109, 10, 59), false, false, HostWindowStyle(), false);
+  other.setZoomed(true);
+  other.toggleFullScreen();
+  UI::Native::setWindowAlpha(other.getNativeView(), 51);
+  XSync(platform->getDisplay(), False);
+  const Window w = other.getNativeView()->getNativeHandle();
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(user, w, XInternAtom(user, "_NET_WM_STATE", False), 0, 16, False, XA_ATOM, &type,
+                               &format, &count, &after, &data),
+            Success);
+  std::set<std::string> states;
+  for (unsigned long i = 0; i < count; ++i) {
+    char* name = XGetAtomName(user, reinterpret_cast<Atom*>(data)[i]);
+    states.insert(name);
+    XFree(name);
+  }
+  if (data) XFree(data);
+  EXPECT_EQ(states, (std::set<std::string>{"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
+                                           "_NET_WM_STATE_FULLSCREEN"}));
+  ASSERT_EQ(XGetWindowProperty(user, w, XInternAtom(user, "_NET_WM_WINDOW_OPACITY", False), 0, 1, False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data),
+            Success);
+  ASSERT_EQ(count, 1u);
+  EXPECT_NEAR(*reinterpret_cast<unsigned long*>(data) / 4294967295.0, 0.2, 1e-6) << "0.2 of full opacity";
+  XFree(data);
+  char* name = nullptr;
+  XFetchName(user, w, &name);
+  EXPECT_STREQ(name, "States");
+  if (name) XFree(name);
+}
+
+TEST_F(X11Backend, AWorkersSendIsAnsweredWhileTheLoopWaitsOnTheServer) {
+  host->setCustomEventHandler([](unsigned long id, unsigned long data) -> unsigned long { return id + data; }, {4});
+  std::atomic<unsigned long> result{0};
+  UI::Native::NativeView* view = host->getNativeView();
+  std::thread worker([&] {
+    result = UI::Native::sendCustomEvent(view, 0, 4, reinterpret_cast<void*>(38));
+    UI::Native::postToMainThread([] { UI::Native::stopEventLoop(); });
+  });
+  UI::Native::runEventLoop();
+  worker.join();
+  EXPECT_EQ(result, 42u);
+}
+
+TEST(X11Platform, WithoutADisplayThePlatformIsHeadless) {
+  EXPECT_EQ(X11PlatformSupport::open(":65000"), nullptr);
+  const char* saved = std::getenv("DISPLAY");
+  const std::string previous = saved ? saved : "";
+  const char* choice = std::getenv("TAVRO_PLATFORM");
+  const std::string previousChoice = choice ? choice : "";
+  unsetenv("TAVRO_PLATFORM");
+  unsetenv("DISPLAY");
+  std::unique_ptr<UI::Native::PlatformSupportFactoryImpl> made(UI::Native::createDefaultPlatformSupport());
+  EXPECT_STREQ(made->getBackendName(), "headless");
+  setenv("DISPLAY", ":65000", 1);
+  made.reset(UI::Native::createDefaultPlatformSupport());
+  EXPECT_STREQ(made->getBackendName(), "headless") << "a display that cannot be opened";
+  if (saved)
+    setenv("DISPLAY", previous.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  if (choice) setenv("TAVRO_PLATFORM", previousChoice.c_str(), 1);
+}
+
+TEST(X11Platform, ScaleComesFromXftDpi) {
+  const struct {
+    const char* resources;
+    double scale;
+  } cases[] = {{nullptr, 1.0},
+               {"Xft.antialias:\t1\nXft.dpi:\t96\n", 1.0},
+               {"Xft.dpi:\t192\n", 2.0},
+               {"Xft.dpi:\t144\n", 2.0},
+               {"Xft.dpi:\t120\n", 1.0},
+               {"Xft.dpi:\t0\n", 1.0}};
+  for (const auto& c : cases)
+    EXPECT_DOUBLE_EQ(UI::Native::scaleForResources(c.resources), c.scale) << (c.resources ? c.resources : "none");
+}
+
+TEST(X11Platform, ModifierStatesMapControlToCommandAndSuperToControl) {
+  using namespace UI::Native;
+  EXPECT_EQ(modifiersForState(ControlMask), unsigned(NativeCommand));
+  EXPECT_EQ(modifiersForState(Mod4Mask), unsigned(NativeControl));
+  EXPECT_EQ(modifiersForState(Mod1Mask), unsigned(NativeOption));
+  EXPECT_EQ(modifiersForState(ShiftMask | LockMask), unsigned(NativeShift | NativeCapsLock));
+  EXPECT_EQ(mouseFlagsForEvent(modifiersForState(ControlMask), 0), 0x20u);
+  EXPECT_EQ(mouseFlagsForEvent(modifiersForState(Mod4Mask | ShiftMask), 1), 0x1Cu);
+}

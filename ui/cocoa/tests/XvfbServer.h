@@ -1,0 +1,83 @@
+#pragma once
+
+// A virtual X server of a test's own, on a free display number that the
+// server picks itself; it ends with the object, and with the test process.
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace xvfb_test {
+
+class XvfbServer {
+ public:
+  // The server program on the PATH; empty when it is not installed.
+  static std::string program() {
+    const char* path = std::getenv("PATH");
+    std::string all = path ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= all.size()) {
+      size_t end = all.find(':', start);
+      if (end == std::string::npos) end = all.size();
+      const std::string candidate = all.substr(start, end - start) + "/Xvfb";
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+      start = end + 1;
+    }
+    return std::string();
+  }
+
+  explicit XvfbServer(std::vector<std::string> extra = {}) {
+    const std::string exe = program();
+    if (exe.empty()) return;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    m_pid = fork();
+    if (m_pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(fds[0]);
+      std::vector<std::string> args = {exe, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                                       "-nolisten", "tcp", "-noreset"};
+      for (const std::string& a : extra) args.push_back(a);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(&a[0]);
+      argv.push_back(nullptr);
+      // The server's own messages are of no interest to the test.
+      freopen("/dev/null", "w", stderr);
+      execv(exe.c_str(), argv.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    if (m_pid < 0) {
+      close(fds[0]);
+      return;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) m_display = ":" + number;
+  }
+
+  ~XvfbServer() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+  }
+
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  bool isRunning() const { return !m_display.empty(); }
+  const std::string& display() const { return m_display; }
+
+ private:
+  pid_t m_pid = -1;
+  std::string m_display;
+};
+
+}  // namespace xvfb_test

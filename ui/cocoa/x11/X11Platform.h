@@ -1,0 +1,220 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/cocoa/FrameView.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/WindowPeer.h"
+
+// Xlib's types, without its macros.
+typedef struct _XDisplay Display;
+typedef union _XEvent XEvent;
+struct _XImage;
+
+namespace UI {
+namespace Native {
+
+class X11PlatformSupport;
+class XdndState;
+
+// A window of the X server: a top-level window of its own, or a child of a
+// window of another program. Its pixels reach the server with XShmPutImage
+// of the dirty rectangles, or XPutImage when the server has no MIT-SHM.
+class X11WindowPeer : public WindowPeer {
+ public:
+  X11WindowPeer(X11PlatformSupport* pPlatform, const WindowPeerRequest& request);
+  ~X11WindowPeer() override;
+
+  void detach() override;
+  unsigned long getHandle() const override { return m_window; }
+  void setGeometry(const Rect& content) override;
+  Rect getGeometry() const override { return m_geometry; }
+  Rect getScreenRect() const override;
+  void setTitle(const String& title) override;
+  String getTitle() const override { return m_title; }
+  void show(bool bMakeKey) override;
+  void hide() override;
+  bool isShown() const override { return m_bShown; }
+  void orderFront(bool bMakeKey) override;
+  void orderBack() override;
+  void makeKey() override;
+  bool isKey() const override;
+  void setZoomed(bool b) override;
+  bool isZoomed() const override { return m_bZoomed; }
+  void setFullScreen(bool b) override;
+  bool isFullScreen() const override { return m_bFullScreen; }
+  void setMinimized(bool b) override;
+  void setOpacity(float f) override;
+  float getOpacity() const override { return m_fOpacity; }
+  double getBackingScale() const override;
+  checked_value<float> getRefreshRate() const override;
+  void setSizeLimits(const Size& minimum, const Size& maximum, bool bResizable) override;
+  void setPopup(bool b) override;
+  void setTransientFor(unsigned long parent, bool bUtility) override;
+  void present(const DIBSection& pixels, const std::vector<Rect>& deviceRects) override;
+  void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
+  void registerDropTypes(const std::set<String>& nativeTypes) override;
+  void startDrag(const std::shared_ptr<DragSource>& source, const std::vector<String>& nativeTypes) override;
+
+  // ---- What the server reports ---------------------------------------------
+  void handleEvent(XEvent& e);
+  PlatformHostWindow* getHostWindow() const { return m_pHost; }
+  FrameView* getView() const;
+  bool isEmbedded() const { return m_parent != 0; }
+
+  // ---- Counters for tests and benchmarks ----------------------------------------
+  bool usesSharedMemory() const { return m_bShm; }
+  // Shared-memory puts sent, and the completions the server sent back.
+  unsigned long getPutCount() const { return m_nPuts; }
+  unsigned long getCompletionCount() const { return m_nCompletions; }
+  // Times a write or free of the shared image had to wait for the server.
+  unsigned long getImageWaitCount() const { return m_nImageWaits; }
+  // Frees the image (after the server is done with it).
+  void releaseImage();
+  // Waits until the server has shown every put sent so far.
+  void waitForPresents();
+
+ private:
+  friend class X11PlatformSupport;
+  bool ensureImage(int width, int height);
+  void sendState(const char* atom, bool bOn);
+  void applyStateProperty();
+  void applyHints();
+  void updateGeometryFromServer();
+  int scaled(int v) const;
+  double unscaled(int v) const;
+
+  X11PlatformSupport* m_pPlatform;
+  Display* m_pDisplay;
+  PlatformHostWindow* m_pHost;
+  NativeView* m_pView;
+  unsigned long m_window = 0;
+  unsigned long m_parent = 0;
+  void* m_gc = nullptr;
+  HostWindowStyle m_style;
+  Rect m_geometry;
+  String m_title;
+  bool m_bShown = false;
+  bool m_bMapped = false;
+  bool m_bFocusOnMap = false;
+  bool m_bZoomed = false;
+  bool m_bFullScreen = false;
+  bool m_bPopup = false;
+  float m_fOpacity = 1.0f;
+  Size m_minimum, m_maximum;
+  bool m_bResizable = true;
+  // The image that the server reads.
+  _XImage* m_pImage = nullptr;
+  bool m_bShm = false;
+  bool m_bShmWanted = true;
+  struct ShmSegment;
+  std::unique_ptr<ShmSegment> m_pSegment;
+  unsigned long m_nPuts = 0;
+  unsigned long m_nCompletions = 0;
+  unsigned long m_nImageWaits = 0;
+  // Clicks: the last press, for the click count.
+  unsigned m_lastButton = 0;
+  unsigned long m_lastPressTime = 0;
+  int m_lastPressX = 0, m_lastPressY = 0;
+  int m_nClickCount = 0;
+  unsigned m_heldButtons = 0;
+  std::set<unsigned> m_downKeys;
+  std::unique_ptr<XdndState> m_pDrop;
+};
+
+// The platform over one connection to an X server.
+class X11PlatformSupport : public PlatformSupportFactoryImpl {
+ public:
+  // Null when the display cannot be opened.
+  static X11PlatformSupport* open(const char* displayName);
+  ~X11PlatformSupport() override;
+
+  bool isKeyWindow(const NativeView* pView) override;
+  void makeKeyAndOrderFront(NativeView* pView) override;
+  NativeView* getViewAtScreenPoint(const Point& p) override;
+  bool isControlKeyDown() override;
+  bool isShiftKeyDown() override;
+  bool isShiftKeyDownAsync() override;
+  bool isAltKeyDown() override;
+  bool isCommandKeyDown() override;
+  bool isCapsLockOn() override;
+  Point getMouseScreenPosition() override;
+  void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
+  std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) override;
+  const char* getBackendName() const override { return "x11"; }
+  int getConnectionFd() override;
+  bool dispatchConnection() override;
+  bool hasQueuedEvents() override;
+
+  Display* getDisplay() const { return m_pDisplay; }
+  int getScreen() const { return m_nScreen; }
+  void* getVisual() const { return m_pVisual; }
+  int getDepth() const { return m_nDepth; }
+  unsigned long getRoot() const { return m_root; }
+  unsigned long atom(const char* name);
+  bool hasSharedMemory() const { return m_bShmAvailable; }
+  // Later windows present with XPutImage when false.
+  void setSharedMemoryAllowed(bool b) { m_bShmAllowed = b; }
+  bool isSharedMemoryAllowed() const { return m_bShmAllowed && m_bShmAvailable; }
+  double getScale() const { return m_fScale; }
+  // The X errors of this connection since it was opened.
+  int getErrorCount() const;
+  int getLastErrorCode() const;
+  // The modifier state of the event being handled (X state bits).
+  void setEventState(unsigned state) {
+    m_eventState = state;
+    m_bHaveEventState = true;
+  }
+  unsigned long getKeyWindow() const { return m_keyWindow; }
+  void setKeyWindow(unsigned long w);
+  X11WindowPeer* findPeer(unsigned long window) const;
+  void peerCreated(X11WindowPeer* p);
+  void peerDestroyed(X11WindowPeer* p);
+  // Processes events until pred answers true or the time runs out (ms).
+  bool pumpUntil(const std::function<bool()>& pred, int timeoutMs);
+  // The server time of the last event (for selections and focus).
+  unsigned long getLastTime() const { return m_lastTime; }
+  XdndState* getDragSourceState() { return m_pDragSource.get(); }
+
+ private:
+  X11PlatformSupport(Display* pDisplay);
+  void readScale();
+  void installDisplays();
+  void handleEvent(XEvent& e);
+  unsigned queryPointerMask();
+
+  Display* m_pDisplay;
+  int m_nScreen = 0;
+  void* m_pVisual = nullptr;
+  int m_nDepth = 24;
+  unsigned long m_root = 0;
+  bool m_bShmAvailable = false;
+  bool m_bShmAllowed = true;
+  int m_nShmCompletion = -1;
+  double m_fScale = 1.0;
+  std::map<std::string, unsigned long> m_atoms;
+  std::map<unsigned long, X11WindowPeer*> m_peers;
+  unsigned long m_keyWindow = 0;
+  unsigned m_eventState = 0;
+  bool m_bHaveEventState = false;
+  unsigned long m_lastTime = 0;
+  unsigned long m_currentCursor = 0;
+  std::unique_ptr<class X11DisplaySource> m_pDisplays;
+  std::unique_ptr<XdndState> m_pDragSource;
+};
+
+// The keysym of a key event as the key character that UI::characterToKeyCode
+// expects (function keys in the private use area); 0 when it has none.
+unsigned short characterForKeysym(unsigned long keysym);
+// Native modifier bits of an X event state: Control is Command, Super is
+// Control, Alt is Option.
+unsigned modifiersForState(unsigned state);
+// The scale of a resource string's "Xft.dpi" (96 dpi is 1); 1 without it.
+double scaleForResources(const char* resources);
+
+}  // namespace Native
+}  // namespace UI
