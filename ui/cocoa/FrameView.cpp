@@ -279,6 +279,23 @@ unsigned long FrameView::customEvent(unsigned long id, unsigned long data) {
   return host->runCustomEvent(id, data);
 }
 
+// ---- Accessibility ----------------------------------------------------------------------
+
+std::vector<AccessibleNodePtr> FrameView::accessibilityChildren() const {
+  FrameAccess access(m_pDelegate);
+  return accessibleChildrenOfFrame(access.frame());
+}
+
+AccessibleNode* FrameView::accessibilityFocusedElement() const {
+  FrameAccess access(m_pDelegate);
+  return accessibleFocusedElementOfFrame(access.frame());
+}
+
+AccessibleNode* FrameView::accessibilityHitTest(const Point& screenPoint) const {
+  FrameAccess access(m_pDelegate);
+  return accessibleHitTestOfFrame(access.frame(), screenPoint);
+}
+
 // ---- Drags ---------------------------------------------------------------------------------
 
 Point FrameView::dragPoint(Frame* pFrame) const { return getPlatformSupport().getMousePosition(pFrame); }

@@ -14,6 +14,7 @@ class Frame;
 
 namespace Native {
 
+class AccessibleNode;
 class DragInfo;
 class FrameView;
 class WindowPeer;
@@ -165,6 +166,14 @@ class FrameView : public NativeView {
   void draggingExited();
   // The file paths travel in the drag info under the file-list type.
   bool performDragOperation(DragInfo& drag);
+
+  // ---- Accessibility --------------------------------------------------------------
+  // The frame's top-level nodes that are not ignored; none without a frame.
+  std::vector<std::shared_ptr<AccessibleNode>> accessibilityChildren() const;
+  // The node of the focused window; null without one.
+  AccessibleNode* accessibilityFocusedElement() const;
+  // The node under a screen point; null (the view itself) when none.
+  AccessibleNode* accessibilityHitTest(const Point& screenPoint) const;
 
   bool isPopup() const { return m_bIsPopup; }
   void setPopup(bool b) { m_bIsPopup = b; }

@@ -211,7 +211,7 @@ void Frame::notifyWindowAdded(Window* pWindow) {
 }
 
 Native::AccessibilityServerRoot* Frame::getAccessibilityRoot() {
-  if (!m_pAccessibilityRoot) m_pAccessibilityRoot = std::make_unique<Native::AccessibilityServerRoot>(this);
+  if (!m_pAccessibilityRoot) m_pAccessibilityRoot.reset(Native::createAccessibilityServer(this));
   return m_pAccessibilityRoot.get();
 }
 
