@@ -191,6 +191,7 @@ bool FrameView::deliverMouse(unsigned uKind, const NativeMouseEvent& e, unsigned
 }
 
 bool FrameView::mouseDown(const NativeMouseEvent& e) {
+  if (routeOutsidePress(this)) return true;
   const bool bDouble = e.clickCount > 0 && e.clickCount % 2 == 0;
   unsigned flags = mouseFlagsForEvent(e.modifiers, 0);
   unsigned kind = bDouble ? MouseLeftDoubleClick : MouseLeftDown;
@@ -216,6 +217,7 @@ bool FrameView::mouseUp(const NativeMouseEvent& e) {
 }
 
 bool FrameView::rightMouseDown(const NativeMouseEvent& e) {
+  if (routeOutsidePress(this)) return true;
   const bool bDouble = e.clickCount > 0 && e.clickCount % 2 == 0;
   return deliverMouse(bDouble ? MouseRightDoubleClick : MouseRightDown, e, mouseFlagsForEvent(e.modifiers, 1), 0);
 }

@@ -5,6 +5,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "ui/cocoa/Drag.h"
 #include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/WindowPeer.h"
 #include "ui/core/Canvas.h"
@@ -406,7 +407,12 @@ bool PlatformHostWindow::forwardKeyEvent(bool bDown, const NativeKeyEvent& e) {
   return true;
 }
 
-bool PlatformHostWindow::performKeyEquivalent(const NativeKeyEvent&) { return false; }
+bool PlatformHostWindow::performKeyEquivalent(const NativeKeyEvent& e) {
+  if (!m_pMenu || !e.hasCharacter) return false;
+  unsigned flags = keyModifiersForEvent(e.modifiers);
+  if (e.modifiers & NativeOption) flags |= 0x40u;
+  return m_pMenu->performKeyEquivalent(e.character, flags);
+}
 
 // ---- Drawing ------------------------------------------------------------------------
 

@@ -116,6 +116,35 @@ void PlatformSupportFactoryImpl::flushDisplay() {
   }
 }
 
+// ---- Pop-up sessions and modal panels -------------------------------------------------------
+
+namespace {
+std::vector<PopupSession*>& popupSessions() {
+  static std::vector<PopupSession*> sessions;
+  return sessions;
+}
+int g_nModalPanels = 0;
+}  // namespace
+
+void pushPopupSession(PopupSession* pSession) { popupSessions().push_back(pSession); }
+
+void popPopupSession(PopupSession* pSession) {
+  auto& s = popupSessions();
+  s.erase(std::remove(s.begin(), s.end(), pSession), s.end());
+}
+
+PopupSession* getPopupSession() { return popupSessions().empty() ? nullptr : popupSessions().back(); }
+
+bool routeOutsidePress(const NativeView* pView) {
+  PopupSession* session = getPopupSession();
+  if (!session || session->ownsView(pView)) return false;
+  return session->outsidePress();
+}
+
+bool isModalPanelRunning() { return g_nModalPanels > 0; }
+ModalPanelScope::ModalPanelScope() { ++g_nModalPanels; }
+ModalPanelScope::~ModalPanelScope() { --g_nModalPanels; }
+
 // ---- The singleton ------------------------------------------------------------------
 
 namespace {

@@ -124,6 +124,33 @@ class PlatformSupportFactoryImpl {
   NativeView* m_pMainView = nullptr;
 };
 
+// A modal pop-up (a menu, the inline editor) that a press elsewhere ends.
+class PopupSession {
+ public:
+  virtual ~PopupSession() = default;
+  virtual bool ownsView(const NativeView* pView) const = 0;
+  // A press outside the pop-up's views: answers whether the press is
+  // taken (a menu takes it; the editor lets it reach its window).
+  virtual bool outsidePress() = 0;
+};
+
+// Pop-ups nest: the innermost gets the presses.
+void pushPopupSession(PopupSession* pSession);
+void popPopupSession(PopupSession* pSession);
+PopupSession* getPopupSession();
+// Called by the frame views before a press: true when a pop-up took it.
+bool routeOutsidePress(const NativeView* pView);
+// Dialog shells and message boxes run as modal panels; menu-bar entries are
+// disabled meanwhile.
+bool isModalPanelRunning();
+class ModalPanelScope {
+ public:
+  ModalPanelScope();
+  ~ModalPanelScope();
+  ModalPanelScope(const ModalPanelScope&) = delete;
+  ModalPanelScope& operator=(const ModalPanelScope&) = delete;
+};
+
 // ---- Accessors ----------------------------------------------------------
 PlatformSupportFactoryImpl& getPlatformSupport();
 // Installs a platform object (owned from now on) and deletes the previous one.
