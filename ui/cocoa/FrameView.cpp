@@ -191,7 +191,7 @@ bool FrameView::deliverMouse(unsigned uKind, const NativeMouseEvent& e, unsigned
 }
 
 bool FrameView::mouseDown(const NativeMouseEvent& e) {
-  if (routeOutsidePress(this)) return true;
+  if (routePress(this, e, false)) return true;
   const bool bDouble = e.clickCount > 0 && e.clickCount % 2 == 0;
   unsigned flags = mouseFlagsForEvent(e.modifiers, 0);
   unsigned kind = bDouble ? MouseLeftDoubleClick : MouseLeftDown;
@@ -217,7 +217,7 @@ bool FrameView::mouseUp(const NativeMouseEvent& e) {
 }
 
 bool FrameView::rightMouseDown(const NativeMouseEvent& e) {
-  if (routeOutsidePress(this)) return true;
+  if (routePress(this, e, true)) return true;
   const bool bDouble = e.clickCount > 0 && e.clickCount % 2 == 0;
   return deliverMouse(bDouble ? MouseRightDoubleClick : MouseRightDown, e, mouseFlagsForEvent(e.modifiers, 1), 0);
 }
@@ -258,6 +258,7 @@ void FrameView::mouseExited() {
 }
 
 bool FrameView::key(unsigned uKind, const NativeKeyEvent& e) {
+  if (routeKey(this, uKind == 0, e)) return true;
   FrameAccess access(m_pDelegate);
   const unsigned key = e.hasCharacter ? characterToKeyCode(e.character) : 0u;
   const signed char character = static_cast<signed char>(key & 0xFFu);

@@ -89,6 +89,8 @@ struct NativeWheelEvent {
 struct NativeKeyEvent {
   bool hasCharacter = false;
   unsigned short character = 0;
+  // The text that the key types (with its modifiers), UTF-8.
+  String text;
   unsigned modifiers = 0;
   bool repeat = false;
 };

@@ -334,6 +334,7 @@ class MenuSession : public PopupSession {
     return false;
   }
   bool outsidePress() override {
+    requestDispatchBreak();
     m_bDone = true;
     return true;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ui/cocoa/FrameView.h"
+#include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -79,7 +80,7 @@ PopupMenu* PlatformSupportFactoryImpl::createPopupMenu() { return new PopupMenu(
 void PlatformSupportFactoryImpl::presentDrawContext(NativeView*, const DIBSection&, const Rect&, const Point&,
                                                     float) {}
 
-bool PlatformSupportFactoryImpl::editTextInline(InlineEditRequest&) { return false; }
+bool PlatformSupportFactoryImpl::editTextInline(InlineEditRequest& request) { return runInlineEditor(request); }
 
 bool PlatformSupportFactoryImpl::waitForKeyOrClick(Frame*, void*, bool&, bool&, bool&, bool&, unsigned&) {
   return false;
@@ -135,10 +136,31 @@ void popPopupSession(PopupSession* pSession) {
 
 PopupSession* getPopupSession() { return popupSessions().empty() ? nullptr : popupSessions().back(); }
 
-bool routeOutsidePress(const NativeView* pView) {
+bool PopupSession::handlePress(const NativeView* pView, const NativeMouseEvent&, bool) {
+  if (ownsView(pView)) return false;
+  return outsidePress();
+}
+
+bool routePress(const NativeView* pView, const NativeMouseEvent& e, bool bRight) {
   PopupSession* session = getPopupSession();
-  if (!session || session->ownsView(pView)) return false;
-  return session->outsidePress();
+  return session && session->handlePress(pView, e, bRight);
+}
+
+bool routeKey(const NativeView* pView, bool bDown, const NativeKeyEvent& e) {
+  PopupSession* session = getPopupSession();
+  return session && session->handleKey(pView, bDown, e);
+}
+
+namespace {
+bool g_bDispatchBreak = false;
+}
+
+void requestDispatchBreak() { g_bDispatchBreak = true; }
+
+bool takeDispatchBreak() {
+  const bool b = g_bDispatchBreak;
+  g_bDispatchBreak = false;
+  return b;
 }
 
 bool isModalPanelRunning() { return g_nModalPanels > 0; }

@@ -8,6 +8,7 @@
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
 #include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/NativeView.h"
 
 namespace Util {
@@ -129,17 +130,25 @@ class PopupSession {
  public:
   virtual ~PopupSession() = default;
   virtual bool ownsView(const NativeView* pView) const = 0;
-  // A press outside the pop-up's views: answers whether the press is
-  // taken (a menu takes it; the editor lets it reach its window).
-  virtual bool outsidePress() = 0;
+  // A press on a view (view coordinates): answers whether the pop-up took
+  // it. By default a press outside the pop-up's views goes to outsidePress.
+  virtual bool handlePress(const NativeView* pView, const NativeMouseEvent& e, bool bRight);
+  virtual bool outsidePress() { return false; }
+  // A key on a view: answers whether the pop-up took it.
+  virtual bool handleKey(const NativeView*, bool, const NativeKeyEvent&) { return false; }
 };
 
 // Pop-ups nest: the innermost gets the presses.
 void pushPopupSession(PopupSession* pSession);
 void popPopupSession(PopupSession* pSession);
 PopupSession* getPopupSession();
-// Called by the frame views before a press: true when a pop-up took it.
-bool routeOutsidePress(const NativeView* pView);
+// Called by the frame views before a press or a key: true when a pop-up took it.
+bool routePress(const NativeView* pView, const NativeMouseEvent& e, bool bRight);
+bool routeKey(const NativeView* pView, bool bDown, const NativeKeyEvent& e);
+// Ends the handling of a batch of native events after the current one (a
+// modal loop that ended hands the rest to the loop that called it).
+void requestDispatchBreak();
+bool takeDispatchBreak();
 // Dialog shells and message boxes run as modal panels; menu-bar entries are
 // disabled meanwhile.
 bool isModalPanelRunning();

@@ -192,6 +192,10 @@ void HeadlessPlatformSupport::queueKey(HostWindow* pTarget, unsigned short chara
     e.target = pTarget;
     e.key.hasCharacter = character != 0;
     e.key.character = character;
+    if (character >= 32 && character < 127) {
+      const char text[2] = {static_cast<char>(character), 0};
+      e.key.text = String(text);
+    }
     e.key.modifiers = modifiers;
     queue(std::move(e));
   }
@@ -286,6 +290,7 @@ bool HeadlessPlatformSupport::dispatchConnection() {
   ScriptedEvent e = std::move(m_script.front());
   m_script.pop_front();
   deliver(e);
+  takeDispatchBreak();  // one event per turn in any case
   return true;
 }
 

@@ -292,6 +292,7 @@ bool X11PlatformSupport::dispatchConnection() {
     XNextEvent(m_pDisplay, &e);
     any = true;
     handleEvent(e);
+    if (takeDispatchBreak()) break;
   }
   XFlush(m_pDisplay);
   return any;
@@ -1079,6 +1080,20 @@ void X11WindowPeer::handleEvent(XEvent& e) {
         m_downKeys.erase(e.xkey.keycode);
       }
       NativeKeyEvent k;
+      char typed[16] = {0};
+      KeySym typedSym = 0;
+      const int n = XLookupString(&e.xkey, typed, sizeof(typed) - 1, &typedSym, nullptr);
+      std::string utf8;
+      for (int i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(typed[i]);
+        if (c < 0x80) {
+          utf8 += static_cast<char>(c);
+        } else {
+          utf8 += static_cast<char>(0xC0 | (c >> 6));
+          utf8 += static_cast<char>(0x80 | (c & 0x3F));
+        }
+      }
+      k.text = String(utf8.c_str());
       k.character = characterForKeysym(keysym);
       k.hasCharacter = k.character != 0;
       k.modifiers = modifiersForState(e.xkey.state);
