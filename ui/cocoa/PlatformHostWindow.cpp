@@ -379,11 +379,16 @@ void PlatformHostWindow::windowDidMove() {
 
 void PlatformHostWindow::windowDidBecomeKey() {
   ScopedUICode scope(m_codeToken.get());
+  // The focus that the frame kept while its window was not key comes back.
+  if (m_pFrame && m_pCanvas && m_pCanvas->isKeyWindowTracking() && m_pFrame->getSavedFocus())
+    m_pFrame->restoreFocus();
   becameKey();
 }
 
 void PlatformHostWindow::windowDidResignKey() {
   ScopedUICode scope(m_codeToken.get());
+  if (m_pFrame && m_pCanvas && m_pCanvas->isKeyWindowTracking() && m_pFrame->getFocusWindow())
+    m_pFrame->suspendFocus();
   resignedKey();
 }
 

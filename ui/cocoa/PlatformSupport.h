@@ -108,6 +108,8 @@ class PlatformSupportFactoryImpl {
   virtual void processPendingEvents();
   // "headless" or "x11".
   virtual const char* getBackendName() const = 0;
+  // Whether windows can be shown to a user (message boxes need it).
+  virtual bool hasWindowServer() { return true; }
   // Called by the loop before it sleeps: draws every view that is marked.
   virtual void flushDisplay();
   // The backend's file descriptor that the loop waits on; -1 for none.

@@ -147,6 +147,9 @@ class HeadlessPlatformSupport : public PlatformSupportFactoryImpl {
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
   std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) override;
   const char* getBackendName() const override { return "headless"; }
+  // No window server unless a script plays one (message boxes then run).
+  bool hasWindowServer() override { return m_bWindowServer; }
+  void setWindowServer(bool b) { m_bWindowServer = b; }
   bool dispatchConnection() override;
   bool hasQueuedEvents() override { return !m_script.empty(); }
 
@@ -194,6 +197,7 @@ class HeadlessPlatformSupport : public PlatformSupportFactoryImpl {
   std::vector<HeadlessWindowPeer*> m_shown;
   std::deque<ScriptedEvent> m_script;
   int m_nDropped = 0;
+  bool m_bWindowServer = false;
   unsigned long m_lastHandle = 0x100;
 };
 
