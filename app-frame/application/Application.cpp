@@ -10,9 +10,11 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/CrashReporter.h"
+#include "app-frame/application/ApplicationMainWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/AppDelegate.h"
 #include "ui/cocoa/PlatformSupport.h"
 
 Application* Application::instance = nullptr;
@@ -37,6 +39,15 @@ std::vector<String> processArguments() {
 }
 
 }  // namespace
+
+void ApplicationDelegate::setApplicationMainWindow(UI::ApplicationMainWindow* window) {
+  m_pMainWindow = window;
+  if (window)
+    UI::Native::getAppDelegate().setFilesHandler(
+        [window](const std::vector<String>& paths) { window->filesOpened(paths); });
+  else
+    UI::Native::getAppDelegate().setFilesHandler(nullptr);
+}
 
 void ApplicationDelegate::tsQuit() {
   Application* app = Application::instance;

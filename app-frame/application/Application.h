@@ -60,7 +60,8 @@ struct ApplicationMenuItem {
 // quit command and the platform's termination request.
 class ApplicationDelegate {
  public:
-  void setApplicationMainWindow(UI::ApplicationMainWindow* window) { m_pMainWindow = window; }
+  // The window also takes the files to open, those that came early first.
+  void setApplicationMainWindow(UI::ApplicationMainWindow* window);
   UI::ApplicationMainWindow* getApplicationMainWindow() const { return m_pMainWindow; }
   // The quit item's action: asks the application and stops it unless refused.
   void tsQuit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/core/Window.h"
@@ -39,6 +41,8 @@ class ApplicationMainWindow : public Window {
   virtual void onMainWindowHook() {}
 
   Signal<> m_sigMainWindow;
+  // Files that the application is asked to open, in one list.
+  Signal<const std::vector<String>&> filesOpened;
 
  private:
   Native::HostWindow* m_pHostWindow;

@@ -14,6 +14,7 @@
 #include "ui/cocoa/WindowPeer.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Frame.h"
+#include "ui/core/KeyCodes.h"
 
 namespace UI {
 namespace Native {
@@ -82,8 +83,46 @@ void PlatformSupportFactoryImpl::presentDrawContext(NativeView*, const DIBSectio
 
 bool PlatformSupportFactoryImpl::editTextInline(InlineEditRequest& request) { return runInlineEditor(request); }
 
-bool PlatformSupportFactoryImpl::waitForKeyOrClick(Frame*, void*, bool&, bool&, bool&, bool&, unsigned&) {
-  return false;
+namespace {
+
+// Waits for a key with a key code (true) or a press (false; the press then
+// acts as usual).
+class KeyOrClickWait : public PopupSession {
+ public:
+  bool ownsView(const NativeView*) const override { return false; }
+  bool handlePress(const NativeView*, const NativeMouseEvent&, bool) override {
+    m_bDone = true;
+    m_bKey = false;
+    return false;
+  }
+  bool handleKey(const NativeView*, bool bDown, const NativeKeyEvent& e) override {
+    if (!bDown) return true;
+    const unsigned code = e.hasCharacter ? characterToKeyCode(e.character) : 0u;
+    if (code == 0) return true;  // an unmapped key: the wait goes on
+    m_bDone = m_bKey = true;
+    m_uKey = code;
+    m_uModifiers = e.modifiers;
+    return true;
+  }
+  bool m_bDone = false, m_bKey = false;
+  unsigned m_uKey = 0, m_uModifiers = 0;
+};
+
+}  // namespace
+
+bool PlatformSupportFactoryImpl::waitForKeyOrClick(Frame*, void*, bool& bControl, bool& bShift, bool& bOption,
+                                                   bool& bCommand, unsigned& uKeyCode) {
+  KeyOrClickWait wait;
+  pushPopupSession(&wait);
+  m_pLoop->runUntil([&wait] { return wait.m_bDone; });
+  popPopupSession(&wait);
+  if (!wait.m_bKey) return false;
+  bControl = (wait.m_uModifiers & NativeControl) != 0;
+  bShift = (wait.m_uModifiers & NativeShift) != 0;
+  bOption = (wait.m_uModifiers & NativeOption) != 0;
+  bCommand = (wait.m_uModifiers & NativeCommand) != 0;
+  uKeyCode = wait.m_uKey;
+  return true;
 }
 
 void PlatformSupportFactoryImpl::postCustomEvent(NativeView* pView, void*, int, unsigned uEventId, void* pData) {
