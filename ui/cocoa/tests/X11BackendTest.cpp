@@ -7,6 +7,8 @@
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "TsBase/Util/Pasteboard.h"
+#include "ui/cocoa/x11/X11Clipboard.h"
 #include "ui/cocoa/x11/X11Platform.h"
 #include "ui/core/tests/FrameFixture.h"
 #include "ui/graphics/DIBSection.h"
@@ -420,4 +422,36 @@ TEST(X11Platform, ModifierStatesMapControlToCommandAndSuperToControl) {
   EXPECT_EQ(modifiersForState(ShiftMask | LockMask), unsigned(NativeShift | NativeCapsLock));
   EXPECT_EQ(mouseFlagsForEvent(modifiersForState(ControlMask), 0), 0x20u);
   EXPECT_EQ(mouseFlagsForEvent(modifiersForState(Mod4Mask | ShiftMask), 1), 0x1Cu);
+}
+
+TEST_F(X11Backend, ThePasteboardIsTheClipboardSelection) {
+  Util::SetPasteboardData(nullptr, checked_value<unsigned int>(), {}, String("copied text"));
+  ASSERT_NE(platform->getClipboard(), nullptr);
+  EXPECT_TRUE(platform->getClipboard()->isOwner());
+  // Another client reads the selection while this process answers it.
+  const Window reader = XCreateSimpleWindow(user, DefaultRootWindow(user), 0, 0, 1, 1, 0, 0, 0);
+  const Atom property = XInternAtom(user, "READ_HERE", False);
+  XConvertSelection(user, XInternAtom(user, "CLIPBOARD", False), XInternAtom(user, "UTF8_STRING", False), property,
+                    reader, CurrentTime);
+  XFlush(user);
+  XEvent e;
+  bool answered = false;
+  platform->pumpUntil(
+      [&] {
+        answered = XCheckTypedWindowEvent(user, reader, SelectionNotify, &e);
+        return answered;
+      },
+      3000);
+  ASSERT_TRUE(answered);
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(user, reader, property, 0, 1024, True, AnyPropertyType, &type, &format, &count, &after,
+                               &data),
+            Success);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "copied text");
+  if (data) XFree(data);
+  EXPECT_EQ(Util::GetPasteboardString(nullptr, 100), String("copied text"));
+  XDestroyWindow(user, reader);
 }

@@ -15,6 +15,7 @@
 #include "ui/cocoa/Drag.h"
 #include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/x11/X11Clipboard.h"
 #include "ui/cocoa/x11/X11Dnd.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/ScreenPlacement.h"
@@ -249,12 +250,16 @@ X11PlatformSupport::X11PlatformSupport(Display* pDisplay) : m_pDisplay(pDisplay)
   readScale();
   installDisplays();
   m_pDragSource = std::make_unique<XdndState>(this, nullptr);
+  m_pClipboard = std::make_shared<X11Clipboard>(this);
+  Util::SetPasteboardBackend(m_pClipboard);
 }
 
 X11PlatformSupport::~X11PlatformSupport() {
   // Views and windows queued for deletion go while the connection is open.
   getMainLoop().clear();
   m_pDragSource.reset();
+  Util::SetPasteboardBackend(nullptr);
+  m_pClipboard.reset();
   if (m_pDisplays) setDisplaySource(nullptr);
   m_pDisplays.reset();
   if (m_currentCursor) XFreeCursor(m_pDisplay, m_currentCursor);
@@ -350,6 +355,7 @@ void X11PlatformSupport::handleEvent(XEvent& e) {
     return;
   }
   if (m_pDragSource && m_pDragSource->handleSourceEvent(e)) return;
+  if (m_pClipboard && m_pClipboard->handleEvent(e)) return;
   if (X11WindowPeer* p = findPeer(e.xany.window)) p->handleEvent(e);
 }
 

@@ -19,6 +19,7 @@ namespace UI {
 namespace Native {
 
 class X11PlatformSupport;
+class X11Clipboard;
 class XdndState;
 
 // A window of the X server: a top-level window of its own, or a child of a
@@ -179,6 +180,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   // The server time of the last event (for selections and focus).
   unsigned long getLastTime() const { return m_lastTime; }
   XdndState* getDragSourceState() { return m_pDragSource.get(); }
+  X11Clipboard* getClipboard() const { return m_pClipboard.get(); }
 
  private:
   X11PlatformSupport(Display* pDisplay);
@@ -205,6 +207,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   unsigned long m_currentCursor = 0;
   std::unique_ptr<class X11DisplaySource> m_pDisplays;
   std::unique_ptr<XdndState> m_pDragSource;
+  std::shared_ptr<X11Clipboard> m_pClipboard;
 };
 
 // The keysym of a key event as the key character that UI::characterToKeyCode

@@ -1,0 +1,114 @@
+#include "ui/cocoa/x11/X11Clipboard.h"
+
+#include <cstring>
+
+#include "ui/cocoa/x11/X11Platform.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace UI {
+namespace Native {
+
+X11Clipboard::X11Clipboard(X11PlatformSupport* pPlatform) : m_pPlatform(pPlatform) {
+  Display* d = pPlatform->getDisplay();
+  XSetWindowAttributes attributes;
+  std::memset(&attributes, 0, sizeof(attributes));
+  attributes.event_mask = PropertyChangeMask;
+  m_window = XCreateWindow(d, pPlatform->getRoot(), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask,
+                           &attributes);
+}
+
+X11Clipboard::~X11Clipboard() {
+  if (m_window) XDestroyWindow(m_pPlatform->getDisplay(), m_window);
+}
+
+std::string X11Clipboard::typeName(const std::string& code) { return "com.tessaly.datatype." + code; }
+
+void X11Clipboard::Write(const Util::PasteboardContents& contents) {
+  m_contents = contents;
+  Display* d = m_pPlatform->getDisplay();
+  XSetSelectionOwner(d, m_pPlatform->atom("CLIPBOARD"), m_window, m_pPlatform->getLastTime());
+  m_bOwner = XGetSelectionOwner(d, m_pPlatform->atom("CLIPBOARD")) == m_window;
+  XFlush(d);
+}
+
+Util::PasteboardContents X11Clipboard::Read() const {
+  if (m_bOwner) return m_contents;
+  Util::PasteboardContents out;
+  Display* d = m_pPlatform->getDisplay();
+  const Atom clipboard = m_pPlatform->atom("CLIPBOARD");
+  if (XGetSelectionOwner(d, clipboard) == 0) return out;
+  const Atom property = m_pPlatform->atom("TAVRO_CLIPBOARD");
+  XConvertSelection(d, clipboard, m_pPlatform->atom("UTF8_STRING"), property, m_window, CurrentTime);
+  XFlush(d);
+  bool ok = false;
+  m_pPlatform->pumpUntil(
+      [&] {
+        XEvent e;
+        if (!XCheckTypedWindowEvent(d, m_window, SelectionNotify, &e)) return false;
+        ok = e.xselection.property != 0;
+        return true;
+      },
+      1000);
+  if (!ok) return out;
+  Atom type;
+  int format;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, m_window, property, 0, 1 << 22, True, AnyPropertyType, &type, &format, &count, &after,
+                         &data) == Success && data) {
+    out.hasText = true;
+    out.text.assign(reinterpret_cast<const char*>(data), count * static_cast<unsigned long>(format / 8));
+    XFree(data);
+  }
+  return out;
+}
+
+bool X11Clipboard::handleEvent(XEvent& e) {
+  Display* d = m_pPlatform->getDisplay();
+  if (e.type == SelectionClear && e.xselectionclear.window == m_window) {
+    m_bOwner = false;
+    return true;
+  }
+  if (e.type != SelectionRequest || e.xselectionrequest.owner != m_window) return false;
+  XSelectionRequestEvent& r = e.xselectionrequest;
+  XEvent reply;
+  std::memset(&reply, 0, sizeof(reply));
+  reply.xselection.type = SelectionNotify;
+  reply.xselection.requestor = r.requestor;
+  reply.xselection.selection = r.selection;
+  reply.xselection.target = r.target;
+  reply.xselection.time = r.time;
+  const Atom property = r.property ? r.property : r.target;
+  const Atom utf8 = m_pPlatform->atom("UTF8_STRING");
+  if (r.target == m_pPlatform->atom("TARGETS")) {
+    std::vector<Atom> targets = {m_pPlatform->atom("TARGETS")};
+    if (m_contents.hasText) {
+      targets.push_back(utf8);
+      targets.push_back(XA_STRING);
+    }
+    for (const auto& t : m_contents.typed) targets.push_back(m_pPlatform->atom(typeName(t.first).c_str()));
+    XChangeProperty(d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
+    reply.xselection.property = property;
+  } else if ((r.target == utf8 || r.target == XA_STRING) && m_contents.hasText) {
+    XChangeProperty(d, r.requestor, property, r.target, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(m_contents.text.data()),
+                    static_cast<int>(m_contents.text.size()));
+    reply.xselection.property = property;
+  } else {
+    for (const auto& t : m_contents.typed) {
+      if (r.target != m_pPlatform->atom(typeName(t.first).c_str())) continue;
+      XChangeProperty(d, r.requestor, property, r.target, 8, PropModeReplace, t.second.data(),
+                      static_cast<int>(t.second.size()));
+      reply.xselection.property = property;
+    }
+  }
+  XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+  XFlush(d);
+  return true;
+}
+
+}  // namespace Native
+}  // namespace UI
