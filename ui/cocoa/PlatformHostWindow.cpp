@@ -1,6 +1,8 @@
 #include "ui/cocoa/PlatformHostWindow.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 
 #include "TsBase/Util/ConfigFile.h"
 #include "ui/cocoa/Drag.h"
@@ -477,7 +479,22 @@ void PlatformHostWindow::dragFile(const String& path, const Point&, const std::s
   auto source = std::make_shared<DragSource>();
   source->setOperations(DragCopy);
   source->setImageOffset(hotSpot);
-  const String uri = String("file://%1\r\n").Arg(Util::FilePath(path).GetPathString());
+  // A URI: bytes other than unreserved ones and "/" are percent-encoded.
+  std::string encoded = "file://";
+  static const char hex[] = "0123456789ABCDEF";
+  const String normal = Util::FilePath(path).GetPathString();
+  for (const char* p = normal.CStr(); *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += hex[c >> 4];
+      encoded += hex[c & 15];
+    }
+  }
+  encoded += "\r\n";
+  const String uri(encoded.c_str());
   source->setDataProvider(kFileListMimeType, [uri](std::vector<unsigned char>& out) {
     out.assign(uri.CStr(), uri.CStr() + uri.Length());
   });

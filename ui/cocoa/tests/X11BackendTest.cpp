@@ -9,6 +9,7 @@
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "TsBase/Util/Pasteboard.h"
 #include "ui/cocoa/x11/X11Clipboard.h"
+#include "ui/cocoa/x11/X11Dnd.h"
 #include "ui/cocoa/x11/X11Platform.h"
 #include "ui/core/tests/FrameFixture.h"
 #include "ui/graphics/DIBSection.h"
@@ -454,4 +455,109 @@ TEST_F(X11Backend, ThePasteboardIsTheClipboardSelection) {
   if (data) XFree(data);
   EXPECT_EQ(Util::GetPasteboardString(nullptr, 100), String("copied text"));
   XDestroyWindow(user, reader);
+}
+
+namespace {
+
+// Starts a drag of a swatch when pressed.
+class DragFrom : public UI::Window {
+ public:
+  DragFrom(UI::Frame* f, std::vector<std::string>* log) : Window(f, nullptr, "From"), m_log(log) {
+    setBounds(0, 0, 200, 100);
+  }
+  bool onMouseLeftPress(const Point&, unsigned) override {
+    source = std::make_shared<UI::Native::DragSource>();
+    source->setOperations(UI::Native::DragCopy);
+    source->setDataProvider("Swatch", [](std::vector<unsigned char>& out) { out = {'r', 'e', 'd'}; });
+    source->ended().connect([this](const Point&, unsigned op) { m_log->push_back("ended" + std::to_string(op)); });
+    getFrame()->getHostWindow()->startDrag(source);
+    source.reset();  // the host window keeps the drag's source
+    return true;
+  }
+  std::shared_ptr<UI::Native::DragSource> source;
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+// Takes swatches.
+class DropOn : public UI::Window {
+ public:
+  DropOn(UI::Frame* f, std::vector<std::string>* log) : Window(f, nullptr, "On"), m_log(log) {
+    setBounds(0, 0, 200, 100);
+    setAcceptedDragTypes({"Swatch"});
+  }
+  bool onDragEnter(const Point&, UI::Native::DragInfo&) override {
+    m_log->push_back("enter");
+    return true;
+  }
+  bool onDrop(const Point& p, UI::Native::DragInfo& drag) override {
+    std::vector<uint8_t> bytes;
+    drag.getData("Swatch", bytes);
+    m_log->push_back("drop " + std::string(bytes.begin(), bytes.end()) + " at " + std::to_string(p.x) + "," +
+                     std::to_string(p.y));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+TEST_F(X11Backend, ADragCarriesItsDataToAnotherWindowWithXdnd) {
+  host->getFrame()->setRootWindow(nullptr);
+  delete window;
+  window = nullptr;
+  auto* from = new DragFrom(frame, &log);
+  (void)from;
+  PlatformHostWindow target(canvas.get(), "Target", nullptr, nullptr);
+  target.open(nullptr, nullptr, "Target", Rect(500, 699, 100, 199), false, true, HostWindowStyle(), false);
+  target.getFrame()->setDrawEnabled(true);
+  auto* on = new DropOn(target.getFrame(), &log);
+  (void)on;
+  ASSERT_TRUE(platform->pumpUntil([&] { return target.getPeer()->isShown(); }, 3000));
+  moveTo(150, 150);
+  button(1, true);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->getDragSourceState()->isDragging(); }, 3000));
+  for (int x = 160; x <= 560; x += 40) {
+    moveTo(x, 150);
+    platform->pumpUntil([] { return false; }, 20);
+  }
+  moveTo(560, 160);
+  platform->pumpUntil([] { return false; }, 50);
+  button(1, false);
+  ASSERT_TRUE(platform->pumpUntil([this] { return !log.empty() && log.back().rfind("ended", 0) == 0; }, 3000));
+  EXPECT_EQ(log, (std::vector<std::string>{"enter", "drop red at 60,60", "ended1"}));
+}
+
+TEST_F(X11Backend, FilesThatNoWindowTakesReachTheHostWindowsSignal) {
+  host->getFrame()->setRootWindow(nullptr);
+  delete window;
+  window = nullptr;
+  PlatformHostWindow target(canvas.get(), "Target", nullptr, nullptr);
+  target.open(nullptr, nullptr, "Target", Rect(500, 699, 100, 199), false, true, HostWindowStyle(), false);
+  target.registerFileDrops();
+  std::vector<String> dropped;
+  target.filesDropped.connect([&dropped](const std::vector<String>& p) { dropped = p; });
+  ASSERT_TRUE(platform->pumpUntil([&] { return target.getPeer()->isShown(); }, 3000));
+  struct FileDrag : UI::Window {
+    using Window::Window;
+    bool onMouseLeftPress(const Point&, unsigned) override {
+      getFrame()->getHostWindow()->dragFile("/tmp/a b.wav", Point(0, 0), nullptr, Point(0, 0));
+      return true;
+    }
+  };
+  auto* from = new FileDrag(frame, nullptr, "Files");
+  from->setBounds(0, 0, 200, 100);
+  moveTo(150, 150);
+  button(1, true);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->getDragSourceState()->isDragging(); }, 3000));
+  for (int x = 200; x <= 600; x += 50) {
+    moveTo(x, 150);
+    platform->pumpUntil([] { return false; }, 20);
+  }
+  button(1, false);
+  ASSERT_TRUE(platform->pumpUntil([&] { return !dropped.empty(); }, 3000));
+  EXPECT_EQ(dropped, (std::vector<String>{"/tmp/a b.wav"}));
 }

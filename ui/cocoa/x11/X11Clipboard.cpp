@@ -46,7 +46,7 @@ Util::PasteboardContents X11Clipboard::Read() const {
   m_pPlatform->pumpUntil(
       [&] {
         XEvent e;
-        if (!XCheckTypedWindowEvent(d, m_window, SelectionNotify, &e)) return false;
+        if (!m_pPlatform->takeSelectionNotify(m_window, e)) return false;
         ok = e.xselection.property != 0;
         return true;
       },

@@ -68,7 +68,7 @@ class X11DragInfo : public DragInfo {
     m_pPlatform->pumpUntil(
         [&] {
           XEvent e;
-          if (!XCheckTypedWindowEvent(d, m_window, SelectionNotify, &e)) return false;
+          if (!m_pPlatform->takeSelectionNotify(m_window, e)) return false;
           answered = true;
           ok = e.xselection.property != 0;
           return true;

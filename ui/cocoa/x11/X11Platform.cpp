@@ -318,6 +318,16 @@ bool X11PlatformSupport::pumpUntil(const std::function<bool()>& pred, int timeou
   return true;
 }
 
+bool X11PlatformSupport::takeSelectionNotify(unsigned long window, XEvent& out) {
+  for (auto it = m_selectionNotifies.begin(); it != m_selectionNotifies.end(); ++it) {
+    if (it->first != window) continue;
+    std::memcpy(&out, it->second.data(), sizeof(XEvent));
+    m_selectionNotifies.erase(it);
+    return true;
+  }
+  return XCheckTypedWindowEvent(m_pDisplay, window, SelectionNotify, &out) == True;
+}
+
 X11WindowPeer* X11PlatformSupport::findPeer(unsigned long window) const {
   auto it = m_peers.find(window);
   return it == m_peers.end() ? nullptr : it->second;
@@ -352,6 +362,13 @@ void X11PlatformSupport::handleEvent(XEvent& e) {
   if (e.type == PropertyNotify && e.xproperty.window == m_root &&
       e.xproperty.atom == atom("RESOURCE_MANAGER")) {
     readScale();
+    return;
+  }
+  if (e.type == SelectionNotify) {
+    // Kept for the code that asked for the selection (it waits in a pump).
+    const long* raw = reinterpret_cast<const long*>(&e);
+    m_selectionNotifies.emplace_back(e.xselection.requestor,
+                                     std::vector<long>(raw, raw + sizeof(XEvent) / sizeof(long)));
     return;
   }
   if (m_pDragSource && m_pDragSource->handleSourceEvent(e)) return;

@@ -180,6 +180,9 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   // The server time of the last event (for selections and focus).
   unsigned long getLastTime() const { return m_lastTime; }
   XdndState* getDragSourceState() { return m_pDragSource.get(); }
+  // The answer to a selection request of a window: events handled meanwhile
+  // keep it for its asker.
+  bool takeSelectionNotify(unsigned long window, XEvent& out);
   X11Clipboard* getClipboard() const { return m_pClipboard.get(); }
 
  private:
@@ -208,6 +211,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   std::unique_ptr<class X11DisplaySource> m_pDisplays;
   std::unique_ptr<XdndState> m_pDragSource;
   std::shared_ptr<X11Clipboard> m_pClipboard;
+  std::vector<std::pair<unsigned long, std::vector<long>>> m_selectionNotifies;
 };
 
 // The keysym of a key event as the key character that UI::characterToKeyCode
