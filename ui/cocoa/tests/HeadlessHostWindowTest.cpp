@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -622,4 +623,66 @@ TEST_F(HeadlessHostWindowTest, ControlClicksAreRightClicksAndTripleClicksEndWith
     }
     EXPECT_EQ(log, c.expected) << c.name;
   }
+}
+
+TEST_F(HeadlessHostWindowTest, TheFirstEnterIsNotPassedOnTheFirstExitIs) {
+  ProbeWindow* w = make(nullptr, "W", 0, 0, 50, 50);
+  w->setTracksMouseEnterLeave(true);
+  frame->handleMouseEvent(UI::MouseMove, Point(5, 5), 0, 0);
+  log.clear();
+  UI::Native::FrameView* view = host->getFrameView();
+  EXPECT_TRUE(view->isMouseInside()) << "unset counts as inside";
+  view->mouseEntered();
+  EXPECT_TRUE(frame->isMouseInside());
+  EXPECT_TRUE(log.empty());
+  view->mouseExited();
+  EXPECT_FALSE(view->isMouseInside());
+  EXPECT_FALSE(frame->isMouseInside());
+  view->mouseExited();  // already outside: nothing more
+  view->mouseEntered();
+  EXPECT_TRUE(view->isMouseInside());
+  EXPECT_TRUE(frame->isMouseInside());
+}
+
+TEST_F(HeadlessHostWindowTest, KeysPassThePreFrameTheFrameAndThePostFrameHandlers) {
+  struct Handler : UI::KeyboardMessageHandler {
+    Handler(std::vector<std::string>* log, const char* name, bool takes, bool swallows)
+        : m_log(log), m_name(name), m_takes(takes), m_swallows(swallows) {}
+    bool handleKeyMessage(int stage, unsigned kind, unsigned key, signed char, unsigned modifiers, bool,
+                          bool& swallow) override {
+      m_log->push_back(m_name + std::to_string(stage) + ":" + std::to_string(kind) + ":" + std::to_string(key) + ":" +
+                       std::to_string(modifiers));
+      swallow = m_swallows;
+      return m_takes;
+    }
+    std::vector<std::string>* m_log;
+    std::string m_name;
+    bool m_takes, m_swallows;
+  };
+  ProbeWindow* w = make(nullptr, "W", 0, 0, 50, 50);
+  frame->setFocus(w);
+  struct Case {
+    bool beforeTakes, beforeSwallows, frameTakes;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {false, false, false, {"before0:0:65:32", "W:keydown65", "after1:0:65:32"}},
+      {false, false, true, {"before0:0:65:32", "W:keydown65"}},
+      {true, false, true, {"before0:0:65:32"}},
+      {false, true, true, {"before0:0:65:32"}},
+  };
+  for (const Case& c : cases) {
+    Handler before(&log, "before", c.beforeTakes, c.beforeSwallows), after(&log, "after", false, false);
+    host->setKeyHandlers(&before, &after);
+    w->takesKeys = c.frameTakes;
+    log.clear();
+    UI::Native::NativeKeyEvent e;
+    e.hasCharacter = true;
+    e.character = 'a';
+    e.modifiers = UI::Native::NativeCommand;
+    host->getFrameView()->keyDown(e);
+    // The frame's focus indicator notes handled keys too.
+    log.erase(std::remove(log.begin(), log.end(), "W:indicator"), log.end());
+    EXPECT_EQ(log, c.expected);
+  }
+  host->setKeyHandlers(nullptr, nullptr);
 }
