@@ -389,8 +389,6 @@ void PlatformHostWindow::windowDidBecomeKey() {
 
 void PlatformHostWindow::windowDidResignKey() {
   ScopedUICode scope(m_codeToken.get());
-  if (m_pFrame && m_pCanvas && m_pCanvas->isKeyWindowTracking() && m_pFrame->getFocusWindow())
-    m_pFrame->suspendFocus();
   resignedKey();
 }
 
