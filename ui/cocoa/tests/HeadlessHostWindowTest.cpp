@@ -686,3 +686,48 @@ TEST_F(HeadlessHostWindowTest, KeysPassThePreFrameTheFrameAndThePostFrameHandler
   }
   host->setKeyHandlers(nullptr, nullptr);
 }
+
+TEST_F(HeadlessHostWindowTest, ADragKeepsItsSourceUntilItEnds) {
+  unsigned endedWith = 99;
+  std::vector<String> types;
+  {
+    auto source = std::make_shared<UI::Native::DragSource>();
+    source->setOperations(UI::Native::DragCopy | UI::Native::DragMove);
+    source->setStringProvider("String", [] { return String("text"); });
+    source->setDataProvider("Swatch", [](std::vector<unsigned char>& out) { out = {1, 2}; });
+    source->ended().connect([&endedWith](const Point&, unsigned op) { endedWith = op; });
+    host->startDrag(source);
+  }  // the widget lets go of its source while the drag goes on
+  EXPECT_EQ(host->peer()->getDragTypes(),
+            (std::vector<String>{"UTF8_STRING", "com.tessaly.datatype.Swatch"}));
+  ASSERT_NE(host->peer()->getDragSource(), nullptr);
+  std::vector<unsigned char> bytes;
+  EXPECT_TRUE(host->peer()->getDragSource()->provide("String", bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "text");
+  host->peer()->endDrag(Point(1, 2), UI::Native::NativeDragMove);
+  EXPECT_EQ(endedWith, unsigned(UI::Native::DragMove));
+  const struct {
+    unsigned native, toolkit, ended;
+  } cases[] = {{1, 1, 1}, {16, 2, 2}, {2, 4, 4}, {17, 3, 0}, {0x20, 0, 0}, {0x101, 1, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(UI::Native::operationsFromDragOperation(c.native), c.toolkit) << c.native;
+    EXPECT_EQ(UI::Native::endedOperationFromDragOperation(c.native), c.ended) << c.native;
+  }
+  EXPECT_EQ(UI::Native::typeNameForPasteboardType("com.tessaly.datatype.Swatch"), String("Swatch"));
+  EXPECT_EQ(UI::Native::typeNameForPasteboardType("UTF8_STRING"), String("String"));
+  EXPECT_EQ(UI::Native::typeNameForPasteboardType("text/uri-list"), String("text/uri-list"));
+}
+
+TEST(DragInfo, DataIntoABufferNeedsRoomForAllOfIt) {
+  UI::Native::DragInfo info;
+  info.setData("Swatch", {1, 2, 3});
+  unsigned char buffer[3] = {0, 0, 0};
+  EXPECT_TRUE(info.getDataInto("Swatch", buffer, 3));
+  EXPECT_EQ(buffer[2], 3);
+  EXPECT_FALSE(info.getDataInto("Swatch", buffer, 2));
+  EXPECT_FALSE(info.getDataInto("Other", buffer, 3));
+  EXPECT_EQ(info.getDataSize("Swatch"), 3u);
+  EXPECT_EQ(info.getDataSize("Other"), 0u);
+  EXPECT_EQ(UI::Native::filePathsFromUriList("# a comment\r\nfile:///tmp/a%20b.wav\r\nhttp://x/y\r\nfile://host/c.aif\n"),
+            (std::vector<String>{"/tmp/a b.wav", "/c.aif"}));
+}
