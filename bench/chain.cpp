@@ -26,7 +26,7 @@
 #include "dsp/modules/Exciter/ModelCache.h"
 #include "dsp/modules/ExciterElement.h"
 #include "math/FFTPool.h"
-#include "tests/support/ArenaElementHost.h"
+#include "tests/support/TestElementHost.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/HeapElementHost.h"
 #include "tests/support/LockCounter.h"
@@ -88,48 +88,26 @@ constexpr unsigned kBlock = 512;
 
 // A host as a plug-in's is to its set: processing memory reserved ahead, the
 // processing mutex tried per block, the wall clock for the idle rule.
-class SetHost : public TestSupport::ArenaElementHost {
+class SetHost : public TestSupport::TestElementHost {
  public:
   SetHost()
-      : TestSupport::ArenaElementHost(String("Bench Set FFTPool")),
-        mutex_(String("Bench Set Processing Mutex")),
-        activity_([] {
+      : TestSupport::TestElementHost(String("Bench Set"), 4096, [] {
           return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
                               std::chrono::steady_clock::now().time_since_epoch())
                               .count());
         }) {
     Reserve(8u << 20);
   }
-  bool IsProcessing() override { return activity_.IsProcessing(); }
-  Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
-  void Notify(unsigned) override {}
-  bool IsOfflineMode() override { return false; }
-  bool IsNotProcessingThread() override { return !activity_.IsProcessingThread(); }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
-  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
-  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
-  unsigned GetMaxBlockSize() override { return 4096; }
-  bool IsMeteringEnabled() override { return true; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
 
   // One block of the signal path; false when the mutex was held elsewhere.
   bool ProcessBlock(const std::vector<DSP::Element*>& path, unsigned frames, float** channels) {
-    Atomic::ScopedTryLock lock(&mutex_);
+    Atomic::ScopedTryLock lock(GetProcessingMutex());
     if (!lock.IsLocked()) return false;
-    activity_.BeginBlock();
+    Activity().BeginBlock();
     for (DSP::Element* e : path) e->Process(frames, channels);
-    activity_.EndBlock();
+    Activity().EndBlock();
     return true;
   }
-
- private:
-  Atomic::CriticalSection mutex_;
-  DSP::ProcessingActivity activity_;
 };
 
 // Small exciter models of the bench's rate (and the oversampled rate), built

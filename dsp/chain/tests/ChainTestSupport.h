@@ -8,101 +8,37 @@
 #include <thread>
 #include <vector>
 
-#include "TsBase/Util/CriticalSection.h"
 #include "dsp/element/ElementDispatcher.h"
-#include "dsp/element/ElementHost.h"
-#include "math/FFTPool.h"
 
 #include "tests/support/HeapCounter.h"
+#include "tests/support/TestElementHost.h"
 
 namespace ChainTest {
 
-// A host for tests: processing memory reserved in advance, a manual clock for
-// the idle rule, and a count of change notifications.
-class TestHost : public DSP::ElementHost {
+// A host for tests: processing memory reserved in advance (1 MiB unless
+// told otherwise), a manual clock for the idle rule, and a count of change
+// notifications.
+class TestHost : public TestSupport::TestElementHost {
  public:
-  explicit TestHost(unsigned maxBlock = 4096)
-      : maxBlock_(maxBlock), mutex_(String("ChainTestHost Processing Mutex")), activity_([this]() { return now_.load(); }),
-        fftPool_(String("ChainTestHost FFTPool")) {
-    arena_.resize(1 << 20);
+  explicit TestHost(unsigned maxBlock = 4096, unsigned reservedBytes = 1u << 20)
+      : TestElementHost(String("ChainTestHost"), maxBlock) {
+    Reserve(reservedBytes);
   }
 
-  void Reserve(unsigned bytes) override {
-    if (bytes > arena_.size()) arena_.resize(bytes);
-  }
-  void* Allocate(unsigned bytes) override {
-    if (used_ + bytes <= arena_.size()) {
-      void* p = arena_.data() + used_;
-      used_ += bytes;
-      return p;
-    }
-    return ::operator new(bytes);
-  }
-  void Free(void* memory, unsigned bytes) override {
-    uint8_t* p = static_cast<uint8_t*>(memory);
-    if (p >= arena_.data() && p < arena_.data() + arena_.size()) used_ -= bytes;
-    else ::operator delete(memory);
-  }
-  unsigned GetProcessingMemoryUsed() override { return static_cast<unsigned>(used_); }
-  bool IsProcessing() override { return forceProcessing || activity_.IsProcessing(); }
-  Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
   void Notify(unsigned kind) override {
     if (kind == 0) ++notifications;
   }
-  bool IsOfflineMode() override { return false; }
-  bool IsNotProcessingThread() override { return !activity_.IsProcessingThread(); }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
   void CommandPosted(DSP::Element*, DSP::DSPCommand*) override { ++posted; }
   void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {
     ++completed;
     if (std::this_thread::get_id() != uiThread) ++completedElsewhere;
   }
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
-  unsigned GetMaxBlockSize() override { return maxBlock_; }
-  void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
-  IPP::FFTState_Float* GetFFT(unsigned order) override { return fftPool_.Get(order); }
-  Util::FFTPool* GetFFTPool() override { return &fftPool_; }
-  bool IsMeteringEnabled() override { return true; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
-
-  void ProcessBlock(DSP::Element& e, unsigned frames, float** channels) {
-    Atomic::ScopedLock lock(&mutex_);
-    activity_.BeginBlock();
-    e.Process(frames, channels);
-    activity_.EndBlock();
-  }
-  // The block as a real host's processing thread runs it: the processing
-  // mutex only tried. False when the UI side held it and the block passed
-  // through unprocessed.
-  bool TryProcessBlock(DSP::Element& e, unsigned frames, float** channels) {
-    Atomic::ScopedTryLock lock(&mutex_);
-    if (!lock.IsLocked()) return false;
-    activity_.BeginBlock();
-    e.Process(frames, channels);
-    activity_.EndBlock();
-    return true;
-  }
-  void AdvanceClock(uint64_t ms) { now_ += ms; }
 
   std::atomic<int> posted{0};
   std::atomic<int> completed{0};
   std::atomic<int> notifications{0};
   std::atomic<int> completedElsewhere{0};
   std::thread::id uiThread = std::this_thread::get_id();
-  bool forceProcessing = false;
-
- private:
-  unsigned maxBlock_;
-  Atomic::CriticalSection mutex_;
-  std::atomic<uint64_t> now_{1000000};
-  DSP::ProcessingActivity activity_;
-  Util::FFTPool fftPool_;
-  std::vector<uint8_t> arena_;
-  size_t used_ = 0;
 };
 
 // y = x * Gain + Offset on every channel, so that the order of two elements
