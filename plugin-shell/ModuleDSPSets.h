@@ -8,14 +8,13 @@
 #include "controller/KeyValueCoding.h"
 #include "controller/OrderingConstraint.h"
 #include "dsp/chain/BandGroups.h"
+#include "dsp/chain/CrossoverConstraint.h"
 #include "dsp/chain/FreqScale.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "plugin-shell/PluginPresets.h"
 
 namespace DSP {
 
-class AuxProcessingElementWrapper;
-class CrossoverElementWrapper;
 class TavroChainElement;
 
 // The product set of a single-module plug-in: its preset metadata comes from
@@ -46,9 +45,6 @@ class CrossoverModuleDSPSet : public ModuleDSPSet {
   // Orders the module's crossover controllers, neighbours kept 46 pixels
   // (as a frequency on the scale) apart, and publishes the constraint.
   void makeCrossoverConstraint(Element& module, const String& key);
-  // The module's first child of the type, in description order.
-  static CrossoverElementWrapper* FindCrossover(Element* module);
-  static AuxProcessingElementWrapper* BandAuxWrapper(CrossoverElementWrapper* crossover);
 };
 
 // The vintage family: the module element is a vintage wrapper the set makes

@@ -47,7 +47,7 @@ class DynamicsDSPSet : public CrossoverModuleDSPSet {
     linkedParameterMap = std::make_shared<Controller::KeyValueCodingMap>();
     Element* dynamics = GetElementPointer(String("Dynamics"));
     if (!dynamics) return;
-    CrossoverElementWrapper* crossover = FindCrossover(dynamics);
+    CrossoverElementWrapper* crossover = FindCrossoverWrapper(dynamics);
     AuxProcessingElementWrapper* aux = BandAuxWrapper(crossover);
     if (!aux) return;
     Controller::BoolParam* modeLink = dynamics->GetBoolController(String("Link Processing Mode Controls"));

@@ -45,7 +45,7 @@ class ExciterDSPSet : public CrossoverModuleDSPSet {
     linkedParameterMap = std::make_shared<Controller::KeyValueCodingMap>();
     Element* exciter = GetElementPointer(String("Exciter"));
     if (!exciter) return;
-    if (AuxProcessingElementWrapper* aux = BandAuxWrapper(FindCrossover(exciter))) {
+    if (AuxProcessingElementWrapper* aux = BandAuxWrapper(FindCrossoverWrapper(exciter))) {
       Controller::BoolParam* modeLink = exciter->GetBoolController(String("Link Processing Mode Controls"));
       for (const std::vector<String>& pair : aux->GetMainAuxParamNames())
         linkElementParams(*exciter, pair, *linkedParameterMap, modeLink);

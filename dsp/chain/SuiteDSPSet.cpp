@@ -6,6 +6,7 @@
 
 #include "dsp/chain/BandGroups.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/CrossoverConstraint.h"
 #include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
@@ -23,24 +24,6 @@ namespace {
 
 const char* const kVintageNames[] = {"Vintage Limiter", "Vintage Tape", "Vintage EQ", "Vintage Compressor"};
 
-// The module's first child, in description order, of the given type.
-template <class T>
-T* FindChild(Element* module) {
-  auto* composite = dynamic_cast<CompositeElement*>(module);
-  if (!composite) return nullptr;
-  for (const ElementDescription::Child& child : composite->GetDescription().Children) {
-    auto found = composite->GetChildren().find(child.Name);
-    if (found == composite->GetChildren().end()) continue;
-    if (auto* typed = dynamic_cast<T*>(found->second.element.get())) return typed;
-  }
-  return nullptr;
-}
-
-AuxProcessingElementWrapper* BandAuxWrapper(CrossoverElementWrapper* crossover) {
-  if (!crossover || !crossover->GetMultibandWrapper()) return nullptr;
-  return dynamic_cast<AuxProcessingElementWrapper*>(crossover->GetMultibandWrapper()->GetChild(0));
-}
-
 }  // namespace
 
 DSPSet::DSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDescription> descriptions,
@@ -49,13 +32,7 @@ DSPSet::DSPSet(ElementHost* host, DSPRegistry* registry, std::vector<ElementDesc
       dynamicsModeLinkedMap(std::make_shared<Controller::KeyValueCodingMap>()),
       dynamicsLinkedMap(std::make_shared<Controller::KeyValueCodingMap>()),
       exciterLinkedMap(std::make_shared<Controller::KeyValueCodingMap>()),
-      freqScale(std::make_shared<UI::FreqScale>(String("Freq Scale"), false)) {
-  freqScale->setNumLanes(1);
-  freqScale->setScaleType(UI::FreqScale::kLog);
-  freqScale->setLength(837);
-  freqScale->setLimits(20.0, 20000.0);
-  freqScale->setRange(20.0, 20000.0, false);
-}
+      freqScale(MakeCrossoverFreqScale()) {}
 
 DSPSet::~DSPSet() {
   chainChangedForwarding_.disconnect();
@@ -96,7 +73,7 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   exciterLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
 
   if (Element* dynamics = GetElementPointer(String("Dynamics"))) {
-    auto* crossover = FindChild<CrossoverElementWrapper>(dynamics);
+    auto* crossover = FindCrossoverWrapper(dynamics);
     Controller::BoolParam* modeLink = dynamics->GetBoolController(String("Link Processing Mode Controls"));
     if (AuxProcessingElementWrapper* aux = BandAuxWrapper(crossover))
       for (const std::vector<String>& pair : aux->GetMainAuxParamNames())
@@ -115,7 +92,7 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
   }
 
   if (Element* exciter = GetElementPointer(String("Exciter"))) {
-    if (AuxProcessingElementWrapper* aux = BandAuxWrapper(FindChild<CrossoverElementWrapper>(exciter))) {
+    if (AuxProcessingElementWrapper* aux = BandAuxWrapper(FindCrossoverWrapper(exciter))) {
       Controller::BoolParam* modeLink = exciter->GetBoolController(String("Link Processing Mode Controls"));
       for (const std::vector<String>& pair : aux->GetMainAuxParamNames())
         linkElementParams(*exciter, pair, *exciterLinkedMap, modeLink);
@@ -155,24 +132,9 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
 
 void DSPSet::makeCrossoverConstraint(Element& module, const String& key,
                                      std::shared_ptr<Controller::OrderingConstraint>& target) {
-  auto* crossover = FindChild<CrossoverElementWrapper>(&module);
-  if (!crossover) return;
-  const unsigned bands = crossover->GetNumBuses();
-  std::vector<Controller::FloatParam*> params;
-  for (unsigned i = 0; i + 1 < bands; ++i) {
-    const boost::optional<String> name = module.GetCrossoverParamName(i);
-    Controller::FloatParam* param = name ? module.GetFloatController(*name) : nullptr;
-    if (param) params.push_back(param);  // a crossover the module does not expose stays unconstrained
-  }
-  const std::shared_ptr<UI::FreqScale> scale = freqScale;
-  const auto toPixel = [scale](float hz) {
-    const checked_value<int> pixel = scale->getPixelForFreq(0, true, hz);
-    return static_cast<float>(pixel.valid() ? pixel.get() : 0);
-  };
-  const auto toFreq = [scale](float pixel) { return static_cast<float>(scale->getFreqAtPixel(0, true, pixel)); };
-  const float distance = static_cast<float>(scale->getFreqAtPixel(0, true, 46.0));
-  target = std::make_shared<Controller::OrderingConstraint>(params.data(), unsigned(params.size()), toPixel, toFreq,
-                                                           distance);
+  std::shared_ptr<Controller::OrderingConstraint> constraint = MakeCrossoverConstraint(module, freqScale);
+  if (!constraint) return;
+  target = std::move(constraint);
   publishValue(key, boost::any(static_cast<Controller::KeyValueCoding*>(target.get())));
 }
 
