@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -498,4 +500,67 @@ TEST(AuxWrapper, SplitModesDoNotAllocate) {
   TestSupport::HeapCounter::Begin();
   for (int i = 0; i < 8; ++i) host.ProcessBlock(*w, 512, io.Channels());
   EXPECT_EQ(TestSupport::HeapCounter::End(), 0u);
+}
+
+namespace {
+
+// Takes `bytes` of the host's scratch memory in every block, as it announces,
+// and writes all of it; counts the blocks whose memory the host's reserved
+// block could not serve.
+class ScratchUser : public ElementDispatcher {
+ public:
+  ScratchUser(ElementHost* host, const String& name, ChannelConfig config, unsigned bytes)
+      : ElementDispatcher(host, name, config, 0, 0, 44100.0f, 1), bytes_(bytes) {
+    finishParamRegistration();
+  }
+  unsigned blocks = 0;
+
+ protected:
+  unsigned GetExtraPoolMemorySize() override { return bytes_; }
+  void ProcessDSP(unsigned, float**) override {
+    auto* memory = static_cast<uint8_t*>(GetHost()->Allocate(bytes_));
+    std::fill(memory, memory + bytes_, uint8_t(0xA5));
+    GetHost()->Free(memory, bytes_);
+    ++blocks;
+  }
+
+ private:
+  unsigned bytes_;
+};
+
+}  // namespace
+
+// The wrapper announces its own scratch on top of what its elements ask
+// for, so that the host's reserved block serves both in the split modes:
+// nothing comes from the heap, whatever the mode and the block size.
+TEST(AuxWrapper, ScratchCoversTheElementsAndTheSplitPaths) {
+  const unsigned kMaxBlock = 512, kElementBytes = 3000;
+  struct Case {
+    unsigned mode, frames;
+  } cases[] = {{0, 512}, {1, 512}, {2, 512}, {1, 77}, {2, 1}};
+  for (const Case& c : cases) {
+    TestHost host(kMaxBlock, 0);
+    std::vector<ScratchUser*> users;
+    ElementFactory factory = [&](ElementHost* h, const String& name, float, ChannelConfig config) {
+      auto e = std::make_shared<ScratchUser>(h, name, config, kElementBytes);
+      users.push_back(e.get());
+      return e;
+    };
+    AuxProcessingElementWrapper w(&host, String("Aux Processor"), 44100.0f, kChannelConfigStereo, factory, 1,
+                                  AuxProcessingElementWrapper::ModeChangeBypassOptions());
+    EXPECT_GE(w.GetPoolMemorySize(), kElementBytes + kMaxBlock * 2 * 8) << "mode " << c.mode;
+    EXPECT_GE(host.ArenaSize(), w.GetPoolMemorySize());
+    w.SetParamValue(kUIThread, String("Processing Mode"), ParamValue(c.mode));
+    Block io(2, c.frames, 0.25f);
+    host.ProcessBlock(w, c.frames, io.Channels());
+    TestSupport::HeapCounter::Begin();
+    for (int i = 0; i < 4; ++i) host.ProcessBlock(w, c.frames, io.Channels());
+    EXPECT_EQ(TestSupport::HeapCounter::End(), 0u) << "mode " << c.mode;
+    EXPECT_EQ(host.heapFallbacks, 0) << "mode " << c.mode << " frames " << c.frames;
+    EXPECT_EQ(host.outOfOrderFrees, 0);
+    EXPECT_EQ(host.GetProcessingMemoryUsed(), 0u);
+    ASSERT_EQ(users.size(), 2u);
+    EXPECT_EQ(users[0]->blocks, 5u);
+    EXPECT_EQ(users[1]->blocks, c.mode == 0 ? 0u : 5u);
+  }
 }

@@ -11,6 +11,10 @@ const char* const kModeLabels[] = {"Stereo", "Mid/Side", "Left/Right"};
 String AuxName(const String& name) { return String("%1: %2").Arg(String("Aux")).Arg(name); }
 
 unsigned Samples(float ms, float rate) { return static_cast<unsigned>(std::lround(ms * 0.001 * rate)); }
+
+// Bytes of the split modes' two stereo buffer sets for a block, kept a
+// multiple of 16 so that what is taken after them stays aligned.
+unsigned SplitScratchBytes(unsigned frames) { return (frames * 2u * 2u * unsigned(sizeof(float)) + 15u) & ~15u; }
 }  // namespace
 
 AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, const String& name, float sampleRate,
@@ -28,7 +32,6 @@ AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, cons
   // Both paths are aligned to the larger maximum latency of the two.
   const unsigned capacity = std::max(elements_[0]->GetMaxLatency(), elements_[1]->GetMaxLatency()) + 1;
   const unsigned channels = GetNumChannels();
-  const unsigned maxBlock = GetMaxBlockSize();
   for (Path& path : paths_) {
     path.buses.resize(GetNumBuses());
     for (PathDelays& bus : path.buses) {
@@ -37,10 +40,6 @@ AuxProcessingElementWrapper::AuxProcessingElementWrapper(ElementHost* host, cons
       for (DelayLine& d : bus.dry) d.SetMaxDelaySamples(capacity);
       for (DelayLine& d : bus.wet) d.SetMaxDelaySamples(capacity);
     }
-    path.wetBuffer.assign(channels, std::vector<float>(maxBlock, 0.0f));
-    path.dryBuffer.assign(channels, std::vector<float>(maxBlock, 0.0f));
-    for (auto& c : path.wetBuffer) path.wetTable.push_back(c.data());
-    for (auto& c : path.dryBuffer) path.dryTable.push_back(c.data());
   }
 
   const float rate = GetSampleRate();
@@ -170,38 +169,48 @@ void AuxProcessingElementWrapper::Process(unsigned frames, float** channels) {
   }
 }
 
-// Runs one path on its wet buffer (the element's real input) and keeps the
-// same signal in its dry buffer; afterwards the chosen one of the two holds
-// the path's output delayed by the common latency.
-void AuxProcessingElementWrapper::RunPath(unsigned which, unsigned bus, unsigned frames, bool bypassed) {
-  Path& path = paths_[which];
-  PathDelays& delays = path.buses[bus];
+unsigned AuxProcessingElementWrapper::GetExtraPoolMemorySize() {
+  return GetNumChannels() == 2 ? SplitScratchBytes(GetMaxBlockSize()) : 0u;
+}
+
+// Runs one path's element on `signal` and keeps a copy of its input in
+// `spare`; afterwards `signal` holds the path's output (the element's, or the
+// copy when the path is bypassed) delayed by the common latency.
+void AuxProcessingElementWrapper::RunPath(unsigned which, unsigned bus, unsigned frames, bool bypassed,
+                                          float** signal, float** spare) {
+  PathDelays& delays = paths_[which].buses[bus];
   const unsigned common = ComputeLatency(kDSPThread);
   const unsigned own = elements_[which]->GetLatency(kDSPThread);
   const unsigned compensation = common > own ? common - own : 0;
   for (unsigned c = 0; c < 2; ++c) {
-    std::copy(path.wetTable[c], path.wetTable[c] + frames, path.dryTable[c]);
+    std::copy(signal[c], signal[c] + frames, spare[c]);
     delays.dry[c].SetDelaySamples(common);
     delays.wet[c].SetDelaySamples(compensation);
   }
-  elements_[which]->ProcessBus(bus, frames, path.wetTable.data());
+  elements_[which]->ProcessBus(bus, frames, signal);
   for (unsigned c = 0; c < 2; ++c) {
-    delays.wet[c].Process(frames, path.wetTable[c]);
-    delays.dry[c].Process(frames, path.dryTable[c]);
+    delays.wet[c].Process(frames, signal[c]);
+    delays.dry[c].Process(frames, spare[c]);
   }
   if (bypassed)
-    for (unsigned c = 0; c < 2; ++c) std::copy(path.dryTable[c], path.dryTable[c] + frames, path.wetTable[c]);
+    for (unsigned c = 0; c < 2; ++c) std::copy(spare[c], spare[c] + frames, signal[c]);
 }
 
 void AuxProcessingElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames, float** channels) {
-  if (activeMode_ == 0 || GetNumChannels() != 2) {
+  ElementHost* host = GetHost();
+  if (activeMode_ == 0 || GetNumChannels() != 2 || host == nullptr) {
     elements_[0]->ProcessBus(bus, frames, channels);
     return;
   }
   if (bus >= paths_[0].buses.size()) return;
-  frames = std::min<unsigned>(frames, static_cast<unsigned>(paths_[0].wetBuffer[0].size()));
-  float* mainIn[2] = {paths_[0].wetTable[0], paths_[0].wetTable[1]};
-  float* auxIn[2] = {paths_[1].wetTable[0], paths_[1].wetTable[1]};
+  frames = std::min(frames, GetMaxBlockSize());
+  if (frames == 0) return;
+  // Main and aux inputs in scratch; the block's own channels hold each
+  // path's input copy in turn, once the mix below has read them.
+  const unsigned bytes = SplitScratchBytes(frames);
+  float* scratch = static_cast<float*>(host->Allocate(bytes));
+  float* mainIn[2] = {scratch, scratch + frames};
+  float* auxIn[2] = {scratch + 2 * frames, scratch + 3 * frames};
   const bool midSide = activeMode_ != 2;
   for (unsigned i = 0; i < frames; ++i) {
     const float l = channels[0][i];
@@ -211,8 +220,8 @@ void AuxProcessingElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames,
     mainIn[0][i] = mainIn[1][i] = m;
     auxIn[0][i] = auxIn[1][i] = s;
   }
-  RunPath(0, bus, frames, bypassMain_);
-  RunPath(1, bus, frames, bypassAux_);
+  RunPath(0, bus, frames, bypassMain_, mainIn, channels);
+  RunPath(1, bus, frames, bypassAux_, auxIn, channels);
   if (soloAux_) std::fill(mainIn[0], mainIn[0] + frames, 0.0f);
   if (soloMain_) {
     std::fill(auxIn[0], auxIn[0] + frames, 0.0f);
@@ -229,6 +238,7 @@ void AuxProcessingElementWrapper::ProcessBusBlock(unsigned bus, unsigned frames,
       channels[1][i] = auxIn[1][i];
     }
   }
+  host->Free(scratch, bytes);
 }
 
 }  // namespace DSP

@@ -12,7 +12,8 @@ namespace DSP {
 // Runs a stereo module as a main and an aux instance: "Stereo" (main only),
 // "Mid/Side" (main on mid, aux on side) or "Left/Right" (main on left, aux
 // on right), with solo and bypass per path. In the split modes both paths
-// are aligned to the larger of the two latencies, bypassed or not.
+// are aligned to the larger of the two latencies, bypassed or not; their two
+// buffer sets come from the host's scratch memory.
 class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandParamMapper {
  public:
   struct ModeChangeBypassOptions {
@@ -38,6 +39,8 @@ class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandPa
   unsigned ComputeMaxLatency() override;
   void ResetDSP() override;
   void ProcessBusBlock(unsigned bus, unsigned frames, float** channels) override;
+  // Two stereo buffer sets of the largest block for the split modes.
+  unsigned GetExtraPoolMemorySize() override;
 
  private:
   // The delays of one path on one bus, one per channel: one for the
@@ -49,11 +52,9 @@ class AuxProcessingElementWrapper : public ElementDispatcher, public MultibandPa
   };
   struct Path {
     std::vector<PathDelays> buses;
-    std::vector<std::vector<float>> wetBuffer, dryBuffer;
-    std::vector<float*> wetTable, dryTable;
   };
 
-  void RunPath(unsigned which, unsigned bus, unsigned frames, bool bypassed);
+  void RunPath(unsigned which, unsigned bus, unsigned frames, bool bypassed, float** signal, float** spare);
   void ClearDelays();
   void RequestModeSwitch();
   void SwitchMode();
