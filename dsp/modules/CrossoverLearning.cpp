@@ -98,6 +98,7 @@ void CrossoverAdaptation::OnReconfigured() {
   filterbank_.ConfigureSizes(int(N_), int(H_), int(N_), -1.0f);
   frameCount_ = 0;
   finished_.store(false);
+  hasData_ = false;  // the accumulation starts again below
   spectra_.assign(channels, std::vector<float>(size_t(N_) + 2, 0.0f));
   spectrumTable_.clear();
   for (auto& s : spectra_) spectrumTable_.push_back(s.data());
@@ -111,6 +112,19 @@ void CrossoverAdaptation::OnReconfigured() {
     ReserveFixedBlockSize(H_);
     SetFixedBlockSize(H_);
   }
+}
+
+void CrossoverAdaptation::GetSearchBins(unsigned& first, unsigned& count) const {
+  first = count = 0;
+  if (!target_) return;
+  const unsigned m = std::min(3u, std::max(1u, target_->GetEnumParam(kDSPThread, kTargetBandCount)) - 1);
+  if (m == 0) return;
+  const float fs = GetSampleRate();
+  const unsigned F = std::min(B_ - 1, RoundHalfAway(kSearch[m - 1][0].lo * N_ / fs));
+  const unsigned G = std::min(B_ - 1, RoundHalfAway(kSearch[m - 1][m - 1].hi * N_ / fs));
+  if (G < F) return;
+  first = F;
+  count = G - F + 1;
 }
 
 unsigned CrossoverAdaptation::GetCutoffCount() const {
@@ -199,6 +213,34 @@ void CrossoverAdaptation::ProcessDSP(unsigned n, float** channels) {
   }
   std::sort(proposals_, proposals_ + m);
   Publish(proposals_, m, true);
+}
+
+CrossoverSpectrumCommand::CrossoverSpectrumCommand(const CrossoverAdaptation* element, bool repeat)
+    : Object(String("CrossoverSpectrumCommand")), element_(element), repeat_(repeat), spectrum_(element->B_, 0.0f) {}
+
+bool CrossoverSpectrumCommand::ExecuteDSP() {
+  unsigned first = 0, count = 0;
+  element_->GetSearchBins(first, count);
+  if (count > spectrum_.size()) {
+    needed_ = count;
+    return true;
+  }
+  needed_ = 0;
+  std::copy(element_->averaged_.begin() + first, element_->averaged_.begin() + first + count, spectrum_.begin());
+  transformLength_ = element_->N_;
+  first_ = first;
+  count_ = count;
+  hasData_ = element_->hasData_;
+  return true;
+}
+
+bool CrossoverSpectrumCommand::ExecuteUI() {
+  if (needed_ > 0) {
+    spectrum_.resize(needed_, 0.0f);
+    return true;
+  }
+  if (result.isLive() && !result.getSignal().empty()) result(transformLength_, spectrum_, count_, first_, hasData_);
+  return repeat_;
 }
 
 }  // namespace CrossoverAdaptation

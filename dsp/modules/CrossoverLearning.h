@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Object.h"
+#include "TsBase/Util/Signal.h"
 #include "dsp/kernels/OversampledFilterbank.h"
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementDispatcher.h"
@@ -38,6 +40,8 @@ class CrossoverAdaptation : public ElementDispatcher {
   unsigned GetCutoffCount() const;
 
   bool SupportsAudioConfigurationChange() const override { return true; }
+  // Analysis only: nothing of it belongs in a rendered signal.
+  bool IsRenderCapable() const override { return false; }
   unsigned GetTransformLength() const { return N_; }
   unsigned GetHop() const { return H_; }
   unsigned GetWeightingStartBin() const { return k0_; }
@@ -49,7 +53,11 @@ class CrossoverAdaptation : public ElementDispatcher {
   bool ProducesOutput() const override { return false; }
 
  private:
+  friend class CrossoverSpectrumCommand;
   class SetTargetCommand;
+  // Processing side: the bins searched for the current crossover points,
+  // from the first point's range to the last one's (count 0 without any).
+  void GetSearchBins(unsigned& first, unsigned& count) const;
   void OnReconfigured();
   void ResetLearning();
   void Publish(const float* proposals, unsigned count, bool valid);
@@ -71,6 +79,30 @@ class CrossoverAdaptation : public ElementDispatcher {
   mutable std::atomic<unsigned> sequence_{0};
   std::atomic<float> published_[3];
   std::atomic<unsigned> publishedCount_{0};
+};
+
+// Fetches the learner's averaged weighted spectrum over the bins it searches
+// for the current crossover points. The processing side copies the bins into
+// room made on the UI side (a trip without room makes it there and goes
+// again); the UI side then emits `result` (transform length, the bins, their
+// count, the first bin's index, whether audio has been analysed since the
+// learning last restarted) when something is connected. A repeating command
+// goes on fetching until it is cancelled.
+class CrossoverSpectrumCommand : public Object, public DSPCommand {
+ public:
+  CrossoverSpectrumCommand(const CrossoverAdaptation* element, bool repeat);
+
+  bool ExecuteDSP() override;
+  bool ExecuteUI() override;
+
+  Signal<unsigned, const std::vector<float>&, unsigned, unsigned, bool> result;
+
+ private:
+  const CrossoverAdaptation* element_;
+  bool repeat_;
+  std::vector<float> spectrum_;
+  unsigned transformLength_ = 0, count_ = 0, first_ = 0, needed_ = 0;
+  bool hasData_ = false;
 };
 
 }  // namespace CrossoverAdaptation

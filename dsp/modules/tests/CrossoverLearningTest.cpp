@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +12,7 @@
 using namespace DSP;
 typedef DSP::CrossoverAdaptation::CrossoverAdaptation Learner;
 typedef DSP::CrossOver::CrossOver XO;
+using DSP::CrossoverAdaptation::CrossoverSpectrumCommand;
 
 TEST(SmoothHannBins, WeightsSumToOneAndEndsMirror) {
   const std::vector<float> flat(20, 3.0f);
@@ -76,4 +78,181 @@ TEST(CrossoverLearning, ProposalsGlideIntoTheValley) {
   const checked_value<bool> state = learn.GetLearningState();
   ASSERT_TRUE(state.valid());
   EXPECT_TRUE(state.get());  // 66 hops of 2048 samples exceed six seconds
+}
+
+namespace {
+
+// What a spectrum command delivered on the UI side.
+struct Delivery {
+  int count = 0;
+  unsigned transformLength = 0, bins = 0, first = 0;
+  bool hasData = false;
+  std::vector<float> spectrum;
+};
+
+// Listens to a command's result; the command belongs to the element once
+// posted.
+CrossoverSpectrumCommand* Listen(CrossoverSpectrumCommand* command, Delivery& d) {
+  command->result.connect([&d](unsigned n, const std::vector<float>& s, unsigned bins, unsigned first, bool has) {
+    ++d.count;
+    d.transformLength = n;
+    d.bins = bins;
+    d.first = first;
+    d.hasData = has;
+    d.spectrum.assign(s.begin(), s.begin() + bins);
+  });
+  return command;
+}
+
+unsigned Bin(double hz, unsigned n, double fs) { return unsigned(std::floor(hz * n / fs + 0.5)); }
+
+// Equal sines exactly on the centres of bins a and b of an n-point transform.
+void FillTwoTones(std::vector<float>& block, unsigned& t, unsigned a, unsigned b, unsigned n) {
+  for (float& v : block) {
+    v = float(0.1 * std::sin(2 * M_PI * a * t / n) + 0.1 * std::sin(2 * M_PI * b * t / n));
+    ++t;
+  }
+}
+
+}  // namespace
+
+// The command brings the bins that the learner searches for the target's
+// crossover points (from the first point's range to the last one's) to the
+// UI side, weighted as the search sees them: rising in proportion to
+// frequency above 800 Hz.
+TEST(CrossoverSpectrumCommand, DeliversTheSearchedBinsOfTheWeightedSpectrum) {
+  const float fs = 22050.0f;
+  struct Case {
+    unsigned bands;
+    double lowHz, highHz;  // 0, 0: nothing is searched
+  } cases[] = {{1, 0, 0}, {2, 250, 5000}, {3, 80, 6000}, {4, 70, 12000}};
+  for (const Case& c : cases) {
+    ModulesTest::TestHost host(4096);
+    CrossOver::CrossOverSetup setup;
+    const float cutoffs[3] = {100.0f, 1000.0f, 8000.0f};
+    auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, fs);
+    target->SetEnumParam(kDSPThread, XO::kBandCount, c.bands);
+    Learner learn(&host, kChannelConfigMono, target, 4, fs);
+    EXPECT_FALSE(learn.IsRenderCapable());
+    const unsigned n = learn.GetTransformLength(), hop = learn.GetHop();
+    ASSERT_EQ(n, 4096u);
+    learn.SetBoolParam(kUIThread, Learner::kEnable, true);
+    std::vector<float> block(hop);
+    unsigned t = 0;
+    const unsigned low = 100, high = 2 * learn.GetWeightingStartBin();  // 538 Hz and 1604 Hz
+    for (int k = 0; k < 6; ++k) {
+      FillTwoTones(block, t, low, high, n);
+      float* p[1] = {block.data()};
+      host.ProcessBlock(learn, hop, p);
+    }
+    Delivery d;
+    learn.PostCommand(Listen(new CrossoverSpectrumCommand(&learn, false), d));
+    FillTwoTones(block, t, low, high, n);
+    float* p[1] = {block.data()};
+    host.ProcessBlock(learn, hop, p);
+    learn.UpdateUI();
+    ASSERT_EQ(d.count, 1) << c.bands << " bands";
+    EXPECT_EQ(d.transformLength, n);
+    if (c.highHz == 0) {
+      EXPECT_EQ(d.bins, 0u);
+      EXPECT_FALSE(d.hasData);  // a one-band target is not analysed
+      continue;
+    }
+    EXPECT_TRUE(d.hasData);
+    const unsigned first = Bin(c.lowHz, n, fs), last = std::min(Bin(c.highHz, n, fs), n / 2);  // 12 kHz: cut
+    EXPECT_EQ(d.first, first) << c.bands << " bands";
+    ASSERT_EQ(d.bins, last - first + 1) << c.bands << " bands";
+    // Equal tones: the one above 800 Hz, at twice the weighting's start bin,
+    // counts twice.
+    const float lowPower = d.spectrum[low - first], highPower = d.spectrum[high - first];
+    EXPECT_NEAR(highPower / lowPower, 2.0f, 0.02f) << c.bands << " bands";
+    EXPECT_LT(d.spectrum[(low + high) / 2 - first], lowPower * 1e-4f);
+    EXPECT_EQ(host.heapFallbacks, 0);
+  }
+}
+
+// Without analysed audio there is nothing to show: the delivery says so,
+// at first and after a rate change restarts the accumulation.
+TEST(CrossoverSpectrumCommand, ReportsNoDataBeforeAnyAudioIsAnalysed) {
+  const float fs = 22050.0f;
+  ModulesTest::TestHost host(4096);
+  CrossOver::CrossOverSetup setup;
+  const float cutoffs[3] = {1000.0f, 2000.0f, 10000.0f};
+  auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, fs);
+  target->SetEnumParam(kDSPThread, XO::kBandCount, 2);
+  Learner learn(&host, kChannelConfigMono, target, 4, fs);
+  Delivery d;
+  learn.PostCommand(Listen(new CrossoverSpectrumCommand(&learn, false), d));
+  learn.UpdateUI();
+  ASSERT_EQ(d.count, 1);
+  EXPECT_FALSE(d.hasData);
+  EXPECT_EQ(d.bins, Bin(5000, 4096, fs) - Bin(250, 4096, fs) + 1);
+  for (float v : d.spectrum) EXPECT_EQ(v, 0.0f);
+
+  learn.SetBoolParam(kUIThread, Learner::kEnable, true);
+  std::vector<float> block(learn.GetHop());
+  unsigned t = 0;
+  FillTwoTones(block, t, 100, 300, learn.GetTransformLength());
+  float* p[1] = {block.data()};
+  host.ProcessBlock(learn, learn.GetHop(), p);
+  host.ProcessBlock(learn, learn.GetHop(), p);
+  learn.PostCommand(Listen(new CrossoverSpectrumCommand(&learn, false), d));
+  host.ProcessBlock(learn, learn.GetHop(), p);
+  learn.UpdateUI();
+  ASSERT_EQ(d.count, 2);
+  EXPECT_TRUE(d.hasData);
+
+  learn.SetAudioConfiguration(kChannelConfigMono, 44100.0f);
+  host.AdvanceClock(3000);  // idle: the command runs at once
+  learn.PostCommand(Listen(new CrossoverSpectrumCommand(&learn, false), d));
+  ASSERT_EQ(d.count, 3);
+  EXPECT_EQ(d.transformLength, 8192u);
+  EXPECT_FALSE(d.hasData);
+  for (float v : d.spectrum) EXPECT_EQ(v, 0.0f);
+}
+
+// A repeating command made for a low rate keeps delivering after the
+// learner moves to a rate whose searched range no longer fits: the room is
+// made on the UI side and the processing side never allocates.
+TEST(CrossoverSpectrumCommand, RepeatingCommandGrowsOnTheUISideAfterARateChange) {
+  ModulesTest::TestHost host(4096);
+  CrossOver::CrossOverSetup setup;
+  const float cutoffs[3] = {100.0f, 1000.0f, 8000.0f};
+  auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, 8000.0f);
+  target->SetEnumParam(kDSPThread, XO::kBandCount, 4);
+  Learner learn(&host, kChannelConfigMono, target, 4, 8000.0f);
+  ASSERT_EQ(learn.GetTransformLength(), 2048u);
+  learn.SetBoolParam(kUIThread, Learner::kEnable, true);
+  Delivery d;
+  auto* command = Listen(new CrossoverSpectrumCommand(&learn, true), d);
+
+  std::vector<float> block(4096);
+  unsigned t = 0;
+  auto run = [&](unsigned frames) {
+    FillTwoTones(block, t, 30, 300, learn.GetTransformLength());
+    float* p[1] = {block.data()};
+    ModulesTest::HeapCounter::Begin();
+    host.ProcessBlock(learn, frames, p);
+    EXPECT_EQ(ModulesTest::HeapCounter::End(), 0u) << "processing side allocated";
+    learn.UpdateUI();
+  };
+  run(1024);
+  learn.PostCommand(command);
+  run(1024);
+  ASSERT_EQ(d.count, 1);
+  EXPECT_EQ(d.first, Bin(70, 2048, 8000));
+  EXPECT_EQ(d.bins, 1024 - d.first + 1);  // the range is cut at the last bin
+
+  learn.SetAudioConfiguration(kChannelConfigMono, 44100.0f);
+  ASSERT_EQ(learn.GetTransformLength(), 8192u);
+  for (int k = 0; k < 3; ++k) run(4096);
+  EXPECT_EQ(d.count, 3);  // one trip made the room
+  EXPECT_EQ(d.transformLength, 8192u);
+  EXPECT_EQ(d.first, Bin(70, 8192, 44100));
+  EXPECT_EQ(d.bins, Bin(12000, 8192, 44100) - d.first + 1);
+  EXPECT_TRUE(d.hasData);
+  command->Cancel();
+  run(4096);
+  run(4096);
+  EXPECT_EQ(d.count, 3) << "a cancelled command stops";
 }
