@@ -7,6 +7,7 @@
 
 #include "TsBase/Util/String.h"
 #include "dsp/element/ElementHost.h"
+#include "tests/support/QuietElementHost.h"
 #include "math/FFTPool.h"
 
 namespace TestSupport {
@@ -15,7 +16,7 @@ namespace TestSupport {
 // one block reserved ahead and is handed out in stack order; requests the
 // block cannot serve go to the heap and are counted, as are frees out of
 // stack order.
-class ArenaElementHost : public DSP::ElementHost {
+class ArenaElementHost : public QuietElementHost {
  public:
   explicit ArenaElementHost(const String& fftPoolName) : fftPool_(fftPoolName) {}
 

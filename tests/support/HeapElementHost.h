@@ -5,6 +5,7 @@
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/String.h"
 #include "dsp/element/ElementHost.h"
+#include "tests/support/QuietElementHost.h"
 #include "math/FFTPool.h"
 
 namespace TestSupport {
@@ -12,7 +13,7 @@ namespace TestSupport {
 // An element host for runs that do not watch the host: processing memory
 // from the heap, always processing and on the processing thread, online, no
 // task queue, and notifications, commands and gestures ignored.
-class HeapElementHost : public DSP::ElementHost {
+class HeapElementHost : public QuietElementHost {
  public:
   explicit HeapElementHost(unsigned maxBlock, bool metering = true, const String& name = String("HeapElementHost"))
       : maxBlock_(maxBlock),
@@ -26,23 +27,12 @@ class HeapElementHost : public DSP::ElementHost {
   unsigned GetProcessingMemoryUsed() override { return 0; }
   bool IsProcessing() override { return true; }
   Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
-  void Notify(unsigned) override {}
-  bool IsOfflineMode() override { return false; }
   bool IsNotProcessingThread() override { return false; }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
-  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
-  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
   unsigned GetMaxBlockSize() override { return maxBlock_; }
   void PrepareFFT(unsigned order) override { fftPool_.Prepare(order); }
   IPP::FFTState_Float* GetFFT(unsigned order) override { return fftPool_.Get(order); }
   Util::FFTPool* GetFFTPool() override { return &fftPool_; }
   bool IsMeteringEnabled() override { return metering_; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
 
  private:
   unsigned maxBlock_;

@@ -25,20 +25,8 @@ class TestElementHost : public ArenaElementHost {
 
   bool IsProcessing() override { return forceProcessing || activity_.IsProcessing(); }
   Atomic::CriticalSection* GetProcessingMutex() override { return &mutex_; }
-  void OnHostIdle() override {}
-  void Notify(unsigned) override {}
-  bool IsOfflineMode() override { return false; }
   bool IsNotProcessingThread() override { return !activity_.IsProcessingThread(); }
-  bool CanRunUICommands() override { return true; }
-  bool GetHostFlagB() override { return false; }
-  void CommandPosted(DSP::Element*, DSP::DSPCommand*) override {}
-  void CompleteCommand(DSP::Element*, DSP::DSPCommand*) override {}
-  Util::TaskQueue* GetTaskQueue() override { return nullptr; }
   unsigned GetMaxBlockSize() override { return maxBlock_; }
-  bool IsMeteringEnabled() override { return true; }
-  void BeginParamGesture(DSP::Element*, const String&) override {}
-  void EndParamGesture(DSP::Element*, const String&) override {}
-  void ParamValueChanged(DSP::Element*, const String&) override {}
 
   // One block as an engine runs it: the processing mutex held and the block
   // recorded for the idle rule.

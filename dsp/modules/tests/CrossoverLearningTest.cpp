@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -13,6 +14,32 @@ using namespace DSP;
 typedef DSP::CrossoverAdaptation::CrossoverAdaptation Learner;
 typedef DSP::CrossOver::CrossOver XO;
 using DSP::CrossoverAdaptation::CrossoverSpectrumCommand;
+
+namespace {
+
+const std::array<float, 3> kCutoffs = {1000.0f, 2000.0f, 10000.0f};
+
+// A mono learner beside a crossover of `bands` bands, both at one rate; the
+// crossover is the learner's target from construction unless `attach` is
+// false.
+struct Rig {
+  static std::shared_ptr<XO> MakeTarget(ElementHost& host, float fs, unsigned bands,
+                                        const std::array<float, 3>& cutoffs) {
+    CrossOver::CrossOverSetup setup;
+    auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs.data(), fs);
+    target->SetEnumParam(kDSPThread, XO::kBandCount, bands);
+    return target;
+  }
+  Rig(float fs, unsigned bands, const std::array<float, 3>& cutoffs = kCutoffs, bool attach = true)
+      : target(MakeTarget(host, fs, bands, cutoffs)),
+        learn(&host, kChannelConfigMono, attach ? target : nullptr, 4, fs) {}
+
+  ModulesTest::TestHost host{4096};
+  std::shared_ptr<XO> target;
+  Learner learn;
+};
+
+}  // namespace
 
 TEST(SmoothHannBins, WeightsSumToOneAndEndsMirror) {
   const std::vector<float> flat(20, 3.0f);
@@ -33,12 +60,10 @@ TEST(SmoothHannBins, WeightsSumToOneAndEndsMirror) {
 // a two-band crossover from 1 kHz into the valley.
 TEST(CrossoverLearning, ProposalsGlideIntoTheValley) {
   const float fs = 22050.0f;
-  ModulesTest::TestHost host(4096);
-  CrossOver::CrossOverSetup setup;
-  const float cutoffs[3] = {1000.0f, 2000.0f, 10000.0f};
-  auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, fs);
-  target->SetEnumParam(kDSPThread, XO::kBandCount, 2);
-  Learner learn(&host, kChannelConfigMono, nullptr, 4, fs);
+  Rig rig(fs, 2, kCutoffs, false);
+  ModulesTest::TestHost& host = rig.host;
+  const std::shared_ptr<XO>& target = rig.target;
+  Learner& learn = rig.learn;
   EXPECT_EQ(learn.GetTransformLength(), 4096u);
   std::vector<float> proposals{1.0f};
   learn.GetLearnedCutoffs(proposals);
@@ -127,12 +152,9 @@ TEST(CrossoverSpectrumCommand, DeliversTheSearchedBinsOfTheWeightedSpectrum) {
     double lowHz, highHz;  // 0, 0: nothing is searched
   } cases[] = {{1, 0, 0}, {2, 250, 5000}, {3, 80, 6000}, {4, 70, 12000}};
   for (const Case& c : cases) {
-    ModulesTest::TestHost host(4096);
-    CrossOver::CrossOverSetup setup;
-    const float cutoffs[3] = {100.0f, 1000.0f, 8000.0f};
-    auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, fs);
-    target->SetEnumParam(kDSPThread, XO::kBandCount, c.bands);
-    Learner learn(&host, kChannelConfigMono, target, 4, fs);
+    Rig rig(fs, c.bands, {100.0f, 1000.0f, 8000.0f});
+    ModulesTest::TestHost& host = rig.host;
+    Learner& learn = rig.learn;
     EXPECT_FALSE(learn.IsRenderCapable());
     const unsigned n = learn.GetTransformLength(), hop = learn.GetHop();
     ASSERT_EQ(n, 4096u);
@@ -175,12 +197,9 @@ TEST(CrossoverSpectrumCommand, DeliversTheSearchedBinsOfTheWeightedSpectrum) {
 // at first and after a rate change restarts the accumulation.
 TEST(CrossoverSpectrumCommand, ReportsNoDataBeforeAnyAudioIsAnalysed) {
   const float fs = 22050.0f;
-  ModulesTest::TestHost host(4096);
-  CrossOver::CrossOverSetup setup;
-  const float cutoffs[3] = {1000.0f, 2000.0f, 10000.0f};
-  auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, fs);
-  target->SetEnumParam(kDSPThread, XO::kBandCount, 2);
-  Learner learn(&host, kChannelConfigMono, target, 4, fs);
+  Rig rig(fs, 2);
+  ModulesTest::TestHost& host = rig.host;
+  Learner& learn = rig.learn;
   Delivery d;
   learn.PostCommand(Listen(new CrossoverSpectrumCommand(&learn, false), d));
   learn.UpdateUI();
@@ -215,12 +234,9 @@ TEST(CrossoverSpectrumCommand, ReportsNoDataBeforeAnyAudioIsAnalysed) {
 // learner moves to a rate whose searched range no longer fits: the room is
 // made on the UI side and the processing side never allocates.
 TEST(CrossoverSpectrumCommand, RepeatingCommandGrowsOnTheUISideAfterARateChange) {
-  ModulesTest::TestHost host(4096);
-  CrossOver::CrossOverSetup setup;
-  const float cutoffs[3] = {100.0f, 1000.0f, 8000.0f};
-  auto target = std::make_shared<XO>(&host, kChannelConfigMono, setup, cutoffs, 8000.0f);
-  target->SetEnumParam(kDSPThread, XO::kBandCount, 4);
-  Learner learn(&host, kChannelConfigMono, target, 4, 8000.0f);
+  Rig rig(8000.0f, 4, {100.0f, 1000.0f, 8000.0f});
+  ModulesTest::TestHost& host = rig.host;
+  Learner& learn = rig.learn;
   ASSERT_EQ(learn.GetTransformLength(), 2048u);
   learn.SetBoolParam(kUIThread, Learner::kEnable, true);
   Delivery d;
