@@ -38,14 +38,25 @@ checked_value<unsigned> ParseLanguageOption(const char* optionsText);
 void ConstrainEditorSize(const PluginDefinition& definition, int32_t& width, int32_t& height);
 
 // Base of every plug-in instance: what the entry needs to dispatch to it.
+//
+// Threads: the host names a thread slot with every operation. Slot 0 is the
+// host's processing thread: the entry only tries the processing section (a
+// held section skips the block or refuses the operation), and an operation
+// there allocates nothing, frees nothing and waits on no lock. Slot 1 is the
+// UI thread: the entry waits for the UI section, and the operation may
+// allocate and take locks. "Either slot" holds the section of the slot it
+// came on. No exception leaves the entry: an operation that throws is
+// refused.
 class PluginCore {
  public:
+  // The entry's create operation, on the thread that creates the instance.
   PluginCore(HostCallback hostCallback, uint64_t hostContext, const String& resourceFolder,
              const PluginLaunchOptions& options, const PluginDefinition& definition);
   virtual ~PluginCore();
   PluginCore(const PluginCore&) = delete;
   PluginCore& operator=(const PluginCore&) = delete;
 
+  // Any: fixed at creation.
   uint32_t GetHostFormat() const { return hostFormat_; }
   String GetHostFormatName() const { return ::GetHostFormatName(hostFormat_); }
   checked_value<unsigned> GetLanguage() const { return language_; }
@@ -53,12 +64,14 @@ class PluginCore {
   const PluginLaunchOptions& GetLaunchOptions() const { return options_; }
   const String& GetResourceFolder() const { return resourceFolder_; }
   ThreadController& GetThreadController() { return *threadController_; }
+  // UI: ask the host once and keep the answer.
   String GetHostName();
   checked_value<float> GetHostVersion();
-  // One call of the wrapper's callback, between WillCallHost and DidCallHost.
+  // The slot named, which must be the calling thread's: one call of the
+  // wrapper's callback, between WillCallHost and DidCallHost.
   int32_t CallHost(uint32_t operation, uint32_t slot, void* block);
 
-  // State (operation 31, 32).
+  // State (operations 31, 32): slot 1.
   virtual uint64_t GetStateSize() { return 0; }
   virtual bool WriteDefaultState(uint64_t /*size*/, void* /*data*/) { return true; }
   virtual bool WriteState(uint64_t /*size*/, void* /*data*/) { return true; }
@@ -69,13 +82,17 @@ class PluginCore {
   }
   virtual bool RestoreStateChunk(uint32_t /*word*/, const PluginStateChunk* /*chunk*/) { return false; }
 
+  // The thread of CallHost, around each call.
   virtual void WillCallHost() {}
   virtual void DidCallHost() {}
 
+  // Operations 5, 6 and 2: either slot.
   virtual void Initialize() = 0;
   virtual void Uninitialize() = 0;
   virtual void GetAllocationLog(uint32_t* count, uint32_t* constant, uint32_t* words, uint64_t* destination,
                                 uint64_t* value1, uint64_t* value2) = 0;
+  // Operations 8 to 16: either slot. On slot 0 a set is a processing-side set
+  // (its callbacks run at once, allocation-free).
   virtual int32_t GetParameterCount(void* block) = 0;
   virtual int32_t GetParameterList(uint32_t count, void* records) = 0;
   virtual int32_t GetParameter(uint32_t slot, void* block) = 0;
@@ -85,21 +102,32 @@ class PluginCore {
   virtual int32_t GetElementParameter(uint32_t slot, void* block) = 0;
   virtual int32_t SetElementParameter(uint32_t slot, void* block) = 0;
   virtual int32_t QueryEditorWindows(void* block) = 0;
+  // Operation 17: either slot, while the host does not process; rebuilds
+  // the set (allocates, waits for both sections).
   virtual void SetAudioConfiguration(uint32_t slot, int32_t channelConfig, float sampleRate) = 0;
+  // Operations 18, 19: either slot; the latency of that slot's side.
   virtual uint32_t GetLatency(uint32_t slot) = 0;
   virtual uint32_t RefreshLatency(uint32_t slot) = 0;
+  // Operation 20: either slot; starting from slot 1 resets the elements
+  // under the processing section (waits for it).
   virtual void SetProcessingState(uint32_t slot, bool started, bool quiet) = 0;
+  // Operation 21: slot 0: resets the elements on the processing thread.
   virtual void onSettle() = 0;
+  // Operation 22: slot 0, one block: BeginProcess, Process, EndProcess.
   virtual void BeginProcess(uint32_t /*word*/, void* /*area*/) {}
   virtual void Process(uint32_t frames, float** channels, const PluginTransportInfo* transport, bool flagA,
                        bool flagB, uint32_t auxCount, float** const* auxInputs, const uint32_t* auxCounts) = 0;
   virtual void EndProcess() {}
+  // Operation 23: slot 0.
   virtual void ProcessSide(uint32_t /*frames*/, uint64_t /*value1*/, uint64_t /*value2*/) {}
+  // Operations 24 to 27: any slot, under that slot's section; on slot 0
+  // allocation- and lock-free.
   virtual uint32_t TransformQuery(uint32_t word) = 0;
   virtual void TransformSetValue(float value) = 0;
   virtual void TransformNotify() = 0;
   virtual bool TransformExchange(uint32_t a, uint32_t b, uint32_t c, uint64_t value, void* field1, bool& flag,
                                  void* field2) = 0;
+  // Operations 28 to 30 (the editor, key and mouse events): slot 1.
   virtual bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue,
                              bool frameFlag, bool trackAllocations) = 0;
   virtual void CloseEditor(bool saveSettings) = 0;
@@ -112,10 +140,13 @@ class PluginCore {
   virtual void SetEditorSize(int32_t width, int32_t height) = 0;
   virtual void ForwardKeyEvent(PluginKeyEvent& event) = 0;
   virtual void ForwardMouseEvent(PluginMouseEvent& event) = 0;
+  // Operations 34 to 36 and 39: either slot.
   virtual int32_t GetCustomCount(void* block) = 0;
   virtual int32_t GetCustomItem(void* block) = 0;
   virtual int32_t SetCustomItem(void* block) = 0;
   virtual int32_t HandleHostProperty(uint32_t slot, uint32_t code, uint32_t size, void* data) = 0;
+  // Operations 37, 38: either slot, without taking a section: a look-up in
+  // the element map and a stored word; allocation- and lock-free.
   virtual int32_t QueryElement(PluginElementQuery& block) = 0;
   virtual int32_t StoreValue(const uint32_t* block) = 0;
 

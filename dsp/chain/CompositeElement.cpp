@@ -226,7 +226,7 @@ bool CompositeElement::SideValue(ElementThreadID thread, const checked_value<uns
   return IsDSPSide(thread) ? dspValue : GetBoolParam(thread, index.get());
 }
 
-bool CompositeElement::IsActive(ElementThreadID thread) const {
+bool CompositeElement::IsActive(ElementThreadID thread) const noexcept {
   if (SideValue(thread, bypassIndex_, bypass_)) return false;
   if (SideValue(thread, soloMuteIndex_, soloMute_)) return false;
   if (SideValue(thread, checked_value<unsigned>(globalBypassIndex_), compositeGlobalBypass_)) return false;

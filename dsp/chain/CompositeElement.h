@@ -51,7 +51,7 @@ class CompositeElement : public ElementDispatcher, public Trackable {
   ~CompositeElement() override;
 
   bool SupportsAudioConfigurationChange() const override;
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
   // The union of the children's meters; a later child's meter replaces an
   // earlier one of the same name.
   MeterResultDelegateMap GetMeterResultDelegates() const override;

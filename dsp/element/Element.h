@@ -41,8 +41,17 @@ typedef std::map<String, String> HumanReadableTextMap;
 typedef std::map<String, boost::any> MeterResultDelegateMap;
 
 // The processing element interface.
+//
+// Threads: "UI" is the thread that owns the element and edits it; "audio" is
+// the processing thread, or a thread that holds the host's processing mutex
+// while the host does not process (an idle host runs commands and resets
+// there). An audio-side call allocates nothing, frees nothing and never waits
+// on a lock; what module code throws there reaches the caller, which answers
+// it (no exception leaves a C entry point). "Any" means either thread, reading
+// what does not change after construction or an atomic value.
 class Element : private noncopyable {
  public:
+  // UI: walks the parameters by name.
   class ParamVisitor {
    public:
     virtual ~ParamVisitor() = default;
@@ -52,40 +61,65 @@ class Element : private noncopyable {
   };
 
   Element() = default;
+  // UI, once no block runs the element any more.
   virtual ~Element();
 
+  // Any.
   virtual String GetName() const = 0;
-  // False for elements that cannot run in a live chain (the rate converter).
+  // UI. False for elements that cannot run in a live chain (the rate converter).
   virtual bool IsRealtimeCapable() const { return true; }
-  // False for elements whose output is not meant to be rendered (analysis).
+  // UI. False for elements whose output is not meant to be rendered (analysis).
   virtual bool IsRenderCapable() const { return true; }
+  // UI, periodically: returns the commands that came back, runs the queued
+  // ones at once while the host is idle; may allocate and free.
   virtual void UpdateUI() = 0;
+  // UI: applies the UI side's pending parameter changes.
   virtual void PollParamChanges() = 0;
+  // Any: the attached elements, fixed after construction.
   virtual unsigned GetNumAttachedElements() const = 0;
   virtual Element* GetAttachedElement(unsigned index) const = 0;
   virtual Element* GetAttachedElementAt(unsigned index) const = 0;
+  // UI.
   virtual bool SupportsAudioConfigurationChange() const = 0;
+  // UI, with no block running (the caller holds the processing mutex or
+  // processing has stopped): rebuilds what depends on the configuration;
+  // allocates.
   virtual void SetAudioConfiguration(ChannelConfig config, float rate) = 0;
-  virtual float GetSampleRate() const = 0;
-  virtual ChannelConfig GetChannelConfig() const = 0;
-  virtual unsigned GetNumChannels() const = 0;
+  // Any; audio side between configuration changes.
+  virtual float GetSampleRate() const noexcept = 0;
+  virtual ChannelConfig GetChannelConfig() const noexcept = 0;
+  virtual unsigned GetNumChannels() const noexcept = 0;
+  // The thread named: the processing side's latency is read on the audio
+  // thread (allocation- and lock-free there), the UI side's on the UI thread.
   virtual unsigned GetLatency(ElementThreadID thread) = 0;
+  // Any: the largest latency, for sizing delays at construction.
   virtual unsigned GetMaxLatency() = 0;
+  // The rendering thread (offline rendering hands whole blocks to an element
+  // that answers other than 0).
   virtual unsigned GetStatus() = 0;
+  // UI.
   virtual void SetStoredValue(unsigned value) = 0;
   virtual unsigned GetStoredValue() const = 0;
-  virtual unsigned GetNumBuses() const = 0;
+  // Any.
+  virtual unsigned GetNumBuses() const noexcept = 0;
   virtual unsigned GetNumParams() const = 0;
+  // UI: the state version and the upgrade of an older saved state.
   virtual unsigned GetParamVersion() const { return 0; }
   virtual void UpgradeParamData(ElementParamData& /*data*/) {}
+  // The thread named. On the audio side a set runs the processing-side
+  // callback at once and must not allocate; on the UI side it stores the
+  // value and posts it to the processing side.
   virtual ParamValue GetParamValue(ElementThreadID thread, const String& name) const = 0;
   virtual void SetParamValue(ElementThreadID thread, const String& name, const ParamValue& value) = 0;
+  // UI: the parameter tables, built at construction.
   virtual const ElementParamMap& GetParamMap() const = 0;
   virtual const ElementParamMap& GetParamMapConst() const = 0;
   virtual ParamAttributes& GetParamInfo(const String& name) = 0;
   virtual Controller::ControllerSet* GetControllerSet() = 0;
+  // UI: a nestable bracket around a batch of parameter changes.
   virtual void BeginParamChanges() = 0;
   virtual void EndParamChanges() = 0;
+  // UI: the element's extra state bytes (saving, loading, defaults).
   virtual unsigned PrepareDefaultExtraBytes() { return 0; }
   virtual unsigned GetExtraBytesSize() { return 0; }
   virtual void GetDefaultExtraBytes(uint8_t* /*buffer*/) {}
@@ -95,29 +129,50 @@ class Element : private noncopyable {
   }
   virtual void GetExtraBytes(uint8_t* /*buffer*/) {}
   virtual void SetExtraBytes(const uint8_t* /*buffer*/, unsigned /*size*/) {}
+  // Any: names of the band count and crossover parameters, if the element
+  // has them.
   virtual boost::optional<String> GetNumBandsParamName() const { return boost::none; }
   virtual boost::optional<String> GetCrossoverParamName(unsigned /*index*/) const { return boost::none; }
+  // Any: takes the processing mutex (the UI side waits for it) and clears
+  // the processing state; the state is cleared without allocating.
   virtual void Reset() = 0;
+  // Audio: one block in place, at most the host's maximum block size; no
+  // allocation, no waiting lock.
   virtual void Process(unsigned frames, float** channels) = 0;
   virtual void ProcessBus(unsigned bus, unsigned frames, float** channels) = 0;
+  // A rendering thread, not the audio thread: waits for the processing mutex
+  // and renders the host's selection; may allocate.
   virtual bool ProcessOffline(ElementOfflineHost& host) = 0;
+  // UI: queues a command for the processing side; the element owns it.
   virtual void PostCommand(DSPCommand* command) = 0;
+  // UI.
   virtual void FillInfo(ElementInfo& info) = 0;
-  virtual bool IsActive(ElementThreadID /*thread*/) const { return true; }
-  // UI thread. A copy of the element's published meters; none by default.
+  // The thread named; the audio side asks it for every block: reads
+  // parameter values only.
+  virtual bool IsActive(ElementThreadID /*thread*/) const noexcept { return true; }
+  // UI. A copy of the element's published meters; none by default.
   virtual MeterResultDelegateMap GetMeterResultDelegates() const { return MeterResultDelegateMap(); }
+  // UI.
   virtual ElementPropertyMap GetProperties() const { return properties_; }
   virtual ElementSharedObjectMap& GetSharedObjects() { return sharedObjects_; }
+  // UI: switches the bypass crossfade and reserves its scratch memory.
   virtual void SetBypassCrossfadeEnabled(bool enabled) = 0;
+  // Audio, inside Process while the bypass crossfade is on: before the
+  // processed and the dry signals are mixed. No allocation, no waiting lock.
   virtual uintptr_t OnBeforeBypassMix(unsigned /*frames*/, float** /*channels*/) { return 0; }
   virtual void OnDryPathReady(unsigned /*frames*/, float** /*dry*/, uintptr_t /*word*/) {}
+  // Any, like Reset, even when nothing was processed since the last one.
   virtual void ResetAll() = 0;
+  // UI: the scratch bytes a block of this element and its attached elements
+  // takes from the host at the most.
   virtual unsigned GetPoolMemorySize() = 0;
+  // Any, like Reset: clears the buffers between offline regions.
   virtual void ResetBuffers() = 0;
+  // UI.
   virtual void GetHumanReadableParams(HumanReadableFloatMap& floats, HumanReadableBoolMap& bools,
                                       HumanReadableTextMap& texts);
 
-  // Parameter walks and look-ups by name.
+  // UI: parameter walks and look-ups by name.
   void VisitParams(ParamVisitor& visitor) const;
   float GetFloatParamValue(ElementThreadID thread, const String& name) const;
   bool GetBoolParamValue(ElementThreadID thread, const String& name) const;
@@ -130,7 +185,7 @@ class Element : private noncopyable {
   Controller::BoolParam* GetBoolController(const String& name);
   Controller::EnumParam* GetEnumController(const String& name);
 
-  // Emitted once while the element is destroyed.
+  // UI. Emitted once while the element is destroyed.
   Signal<void>& GetDestroyedSignal() { return destroyed_; }
 
  protected:

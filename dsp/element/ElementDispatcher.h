@@ -33,13 +33,16 @@ struct TypeIdentity {
   typedef T type;
 };
 
-// Element base with typed, named, indexed parameters.
+// Element base with typed, named, indexed parameters. Threads as for
+// Element: every parameter keeps one value per side, and an entry that takes
+// a thread works on that side (the audio side's sets run the processing-side
+// callbacks at once and allocate nothing).
 class ElementDispatcher : public ElementImpl {
  public:
   template <typename T>
   using Callback = std::function<void(T)>;
 
-  // Registration handle: sets attributes and bindings until sealing.
+  // UI, in the constructor: sets attributes and bindings until sealing.
   template <typename T, typename Self>
   class RegisterParamHandleBase {
    public:
@@ -114,11 +117,12 @@ class ElementDispatcher : public ElementImpl {
                                               std::function<float(unsigned)> map);
   };
 
+  // UI.
   ElementDispatcher(ElementHost* host, String name, ChannelConfig config, unsigned auxInputs, unsigned auxOutputs,
                     float sampleRate, unsigned busCount);
   ~ElementDispatcher() override;
 
-  // ---- Registration (before finishParamRegistration) ----
+  // ---- Registration (UI, in the constructor, before finishParamRegistration) ----
   RegisterFloatParamHandle registerFloatParam(unsigned index, const String& name, value_range<float> range,
                                               float defaultValue, float* variable, Callback<float> dsp = {},
                                               Callback<float> ui = {});
@@ -174,9 +178,10 @@ class ElementDispatcher : public ElementImpl {
   // Seals the registrations; the last statement of the most-derived
   // constructor. Throws ParamRegistrationError when an index was left out.
   void finishParamRegistration();
+  // Any.
   bool IsParamRegistrationFinished() const;
 
-  // ---- Look-ups ----
+  // ---- Look-ups (UI; the tables are fixed once sealed) ----
   void PollParamChanges() override;
   unsigned GetNumParams() const override;
   ParamValue GetParamValue(ElementThreadID thread, const String& name) const override;
@@ -193,7 +198,8 @@ class ElementDispatcher : public ElementImpl {
   ElementDispatcherParam<bool>* GetBoolDispatcherParam(const String& name) const;
   ElementDispatcherParamEnum* GetEnumDispatcherParam(const String& name) const;
 
-  // ---- Values by index ----
+  // ---- Values by index, on the side named ----
+  // Reads allocate nothing and take no lock on either side.
   float GetFloatParam(ElementThreadID thread, unsigned index) const;
   bool GetBoolParam(ElementThreadID thread, unsigned index) const;
   unsigned GetEnumParam(ElementThreadID thread, unsigned index) const;
@@ -201,21 +207,29 @@ class ElementDispatcher : public ElementImpl {
   bool SetBoolParam(ElementThreadID thread, unsigned index, bool value);
   bool SetEnumParam(ElementThreadID thread, unsigned index, unsigned value);
 
+  // The thread named: where the change being applied came from.
   checked_value<ParamValueSource> GetCurrentValueSource(ElementThreadID thread) const;
+  // Any: whether the calling thread may act for that side now (it is that
+  // side's thread, the host renders offline, or the host is idle).
   bool CanActOnThread(ElementThreadID thread) const;
 
+  // Set one side's value without callbacks or forwarding: the UI forms on
+  // the UI thread, the DSP forms on the audio side.
   void SetFloatParamUIValueQuietly(unsigned index, float value);
   void SetBoolParamUIValueQuietly(unsigned index, bool value);
   void SetEnumParamUIValueQuietly(unsigned index, unsigned value);
   void SetFloatParamDSPValueQuietly(unsigned index, float value);
   void SetBoolParamDSPValueQuietly(unsigned index, bool value);
   void SetEnumParamDSPValueQuietly(unsigned index, unsigned value);
+  // Any: the atomic count of commands in flight for a parameter.
   void AddPendingCommand(unsigned index);
   void RemovePendingCommand(unsigned index);
   bool HasPendingCommands(unsigned index) const;
+  // Any.
   DispatchTable& GetDispatchTable() const;
 
  protected:
+  // UI, on first request.
   virtual Controller::ControllerSet* CreateControllerSet();
 
  private:
@@ -264,7 +278,8 @@ void ElementDispatcher::AddBinding(unsigned index, ElementDispatcher* target, un
   AddPostSealAction(index, [this, index, forwarder]() { GetDispatchTable().AddForwarder<S>(index, forwarder); });
 }
 
-// Sets one parameter on both sides without running callbacks or forwarders.
+// Sets one parameter on both sides without running callbacks or forwarders:
+// made on the UI side, applied on the audio side.
 template <typename T>
 class SetParamWithoutCallbacksCommand : public DSPCommand {
  public:

@@ -153,21 +153,21 @@ void ElementImpl::QueueForProcessing(DSPCommand* command) {
   s.processFifo->Push(command);
 }
 
-unsigned ElementImpl::GetHeldBackDrainCount() const {
+unsigned ElementImpl::GetHeldBackDrainCount() const noexcept {
   return state_->heldBackDrains.load(std::memory_order_relaxed);
 }
 
-unsigned ElementImpl::GetPassedThroughBlockCount() const {
+unsigned ElementImpl::GetPassedThroughBlockCount() const noexcept {
   return state_->passedThroughBlocks.load(std::memory_order_relaxed);
 }
 
 String ElementImpl::GetName() const { return state_->name; }
-float ElementImpl::GetSampleRate() const { return state_->sampleRate; }
-ChannelConfig ElementImpl::GetChannelConfig() const { return state_->config; }
-unsigned ElementImpl::GetNumChannels() const { return state_->channels; }
+float ElementImpl::GetSampleRate() const noexcept { return state_->sampleRate; }
+ChannelConfig ElementImpl::GetChannelConfig() const noexcept { return state_->config; }
+unsigned ElementImpl::GetNumChannels() const noexcept { return state_->channels; }
 void ElementImpl::SetStoredValue(unsigned value) { state_->storedValue = value; }
 unsigned ElementImpl::GetStoredValue() const { return state_->storedValue; }
-unsigned ElementImpl::GetNumBuses() const { return state_->buses; }
+unsigned ElementImpl::GetNumBuses() const noexcept { return state_->buses; }
 unsigned ElementImpl::GetNumAttachedElements() const { return static_cast<unsigned>(state_->attached.size()); }
 Element* ElementImpl::GetAttachedElement(unsigned index) const {
   return index < state_->attached.size() ? state_->attached[index] : nullptr;
@@ -176,7 +176,7 @@ Element* ElementImpl::GetAttachedElementAt(unsigned index) const { return GetAtt
 unsigned ElementImpl::GetMaxBlockSize() const {
   return state_->host ? state_->host->GetMaxBlockSize() : GetDefaultMaxBlockSize();
 }
-ElementHost* ElementImpl::GetHost() const { return state_->host; }
+ElementHost* ElementImpl::GetHost() const noexcept { return state_->host; }
 void ElementImpl::SetDisplayName(const boost::optional<String>& name) { state_->displayName = name; }
 const boost::optional<String>& ElementImpl::GetDisplayName() const { return state_->displayName; }
 void ElementImpl::AttachElement(ElementImpl* child) {
@@ -187,15 +187,15 @@ void ElementImpl::AttachElement(ElementImpl* child) {
 const std::vector<ElementImpl*>& ElementImpl::GetAttachedElements() const { return state_->attached; }
 void ElementImpl::SetOwner(ElementImpl* owner) { state_->owner = owner; }
 bool ElementImpl::HasOwner() const { return state_->owner != nullptr; }
-void ElementImpl::InvalidateReset() { state_->clean = false; }
-bool ElementImpl::IsReset() const { return state_->clean; }
-bool ElementImpl::IsInParamChanges() const { return state_->changeDepth > 0; }
-bool ElementImpl::IsDSPCommandQueuePaused() const { return state_->paused; }
+void ElementImpl::InvalidateReset() noexcept { state_->clean = false; }
+bool ElementImpl::IsReset() const noexcept { return state_->clean; }
+bool ElementImpl::IsInParamChanges() const noexcept { return state_->changeDepth > 0; }
+bool ElementImpl::IsDSPCommandQueuePaused() const noexcept { return state_->paused; }
 
-unsigned ElementImpl::GetFixedBlockSize() const {
+unsigned ElementImpl::GetFixedBlockSize() const noexcept {
   return state_->adapters.empty() ? 0 : state_->adapters[0]->GetFixedBlockSize();
 }
-unsigned ElementImpl::GetFixedBlockLatency() const {
+unsigned ElementImpl::GetFixedBlockLatency() const noexcept {
   const unsigned n = GetFixedBlockSize();
   return n ? n - 1 : 0;
 }
@@ -207,17 +207,17 @@ void ElementImpl::SetFixedBlockSize(unsigned size) {
   for (auto& a : state_->adapters) a->SetFixedBlockSize(size);
 }
 
-void ElementImpl::SetInputPositions(BlockPosition first, BlockPosition second) {
+void ElementImpl::SetInputPositions(BlockPosition first, BlockPosition second) noexcept {
   state_->inputPositions[0] = first;
   state_->inputPositions[1] = second;
 }
-std::pair<BlockPosition, BlockPosition> ElementImpl::GetOutputPositions() const {
+std::pair<BlockPosition, BlockPosition> ElementImpl::GetOutputPositions() const noexcept {
   return {state_->outputPositions[0], state_->outputPositions[1]};
 }
-std::pair<float**, float**> ElementImpl::GetCurrentChannelTables() const {
+std::pair<float**, float**> ElementImpl::GetCurrentChannelTables() const noexcept {
   return {state_->currentInput, state_->currentAuxOutput};
 }
-unsigned ElementImpl::GetBlockOffset() const { return state_->blockOffset; }
+unsigned ElementImpl::GetBlockOffset() const noexcept { return state_->blockOffset; }
 
 void ElementImpl::SetTransportOverride(const TransportInfo& info) {
   state_->transportOverride = info;
@@ -627,16 +627,16 @@ void ElementImpl::SetBypassCrossfadeEnabled(bool enabled) {
   }
 }
 
-bool ElementImpl::IsBypassCrossfadeEnabled() const { return state_->crossfadeEnabled; }
+bool ElementImpl::IsBypassCrossfadeEnabled() const noexcept { return state_->crossfadeEnabled; }
 
-bool ElementImpl::IsBypassTransitionPending() const {
+bool ElementImpl::IsBypassTransitionPending() const noexcept {
   const State& s = *state_;
   if (s.crossfader->IsFading()) return true;
   if (!s.crossfadeEnabled) return false;
   return s.lastActive != IsActive(kDSPThread);
 }
 
-bool ElementImpl::IsFullyBypassed() const {
+bool ElementImpl::IsFullyBypassed() const noexcept {
   return state_->crossfadeEnabled && state_->crossfader->GetState() == BypassCrossfade::kDry;
 }
 

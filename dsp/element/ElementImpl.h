@@ -20,10 +20,12 @@ unsigned GetDefaultMaxBlockSize();
 
 // Implementation base of every element: sub-block processing under the host's
 // processing mutex (tried, never waited for, on the processing side), the
-// command mailboxes, resets, audio-configuration
-// changes, attached elements and the bypass crossfade.
+// command mailboxes, resets, audio-configuration changes, attached elements
+// and the bypass crossfade. Threads as for Element; the overrides below keep
+// the contracts of the entries they implement.
 class ElementImpl : public Element, public DSPCommandMailbox {
  public:
+  // UI.
   ElementImpl(ElementHost* host, String name, ChannelConfig config, unsigned auxInputs, unsigned auxOutputs,
               float sampleRate, unsigned busCount);
   ~ElementImpl() override;
@@ -36,15 +38,15 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   Element* GetAttachedElementAt(unsigned index) const override;
   bool SupportsAudioConfigurationChange() const override { return false; }
   void SetAudioConfiguration(ChannelConfig config, float rate) override;
-  float GetSampleRate() const override;
-  ChannelConfig GetChannelConfig() const override;
-  unsigned GetNumChannels() const override;
+  float GetSampleRate() const noexcept override;
+  ChannelConfig GetChannelConfig() const noexcept override;
+  unsigned GetNumChannels() const noexcept override;
   unsigned GetLatency(ElementThreadID thread) override { return ComputeLatency(thread); }
   unsigned GetMaxLatency() override { return ComputeMaxLatency(); }
   unsigned GetStatus() override { return ComputeStatus(); }
   void SetStoredValue(unsigned value) override;
   unsigned GetStoredValue() const override;
-  unsigned GetNumBuses() const override;
+  unsigned GetNumBuses() const noexcept override;
   void BeginParamChanges() override;
   void EndParamChanges() override;
   void Reset() override;
@@ -57,84 +59,133 @@ class ElementImpl : public Element, public DSPCommandMailbox {
   void ResetAll() override;
   unsigned GetPoolMemorySize() override;
   void ResetBuffers() override;
+  // Any: the host's largest block.
   virtual unsigned GetMaxBlockSize() const;
 
-  // Non-virtual operations.
-  ElementHost* GetHost() const;
+  // Any.
+  ElementHost* GetHost() const noexcept;
+  // UI.
   void SetDisplayName(const boost::optional<String>& name);
   const boost::optional<String>& GetDisplayName() const;
+  // UI, while the element is built: attach a child, whose UI pump and
+  // scratch memory then run with this element.
   void AttachElement(ElementImpl* child);
+  // Any.
   const std::vector<ElementImpl*>& GetAttachedElements() const;
+  // UI, while the element is built.
   void SetOwner(ElementImpl* owner);
   bool HasOwner() const;
-  void InvalidateReset();
-  bool IsReset() const;
-  unsigned GetFixedBlockSize() const;
-  unsigned GetFixedBlockLatency() const;
+  // Audio (or the rendering thread): the next Reset runs ResetDSP.
+  void InvalidateReset() noexcept;
+  bool IsReset() const noexcept;
+  // Any.
+  unsigned GetFixedBlockSize() const noexcept;
+  unsigned GetFixedBlockLatency() const noexcept;
+  // UI: makes room for sub-blocks of that size; allocates.
   void ReserveFixedBlockSize(unsigned size);
+  // Any: takes the processing mutex (the UI side waits for it); allocates
+  // nothing for a size reserved before.
   void SetFixedBlockSize(unsigned size);
-  void SetInputPositions(BlockPosition first, BlockPosition second);
-  std::pair<BlockPosition, BlockPosition> GetOutputPositions() const;
-  // Tables of the sub-block being processed; null between sub-blocks.
-  std::pair<float**, float**> GetCurrentChannelTables() const;
-  unsigned GetBlockOffset() const;
+  // Audio: the positions of the block about to be processed and of the one
+  // processed last.
+  void SetInputPositions(BlockPosition first, BlockPosition second) noexcept;
+  std::pair<BlockPosition, BlockPosition> GetOutputPositions() const noexcept;
+  // Audio: tables of the sub-block being processed; null between sub-blocks.
+  std::pair<float**, float**> GetCurrentChannelTables() const noexcept;
+  unsigned GetBlockOffset() const noexcept;
+  // The rendering thread: the transport that modules see while a selection
+  // is rendered offline.
   void SetTransportOverride(const TransportInfo& info);
   void ClearTransportOverride();
+  // Audio: the transport of the block (the override, else the host's).
   void GetTransportInfo(TransportInfo& info) const;
-  bool IsBypassCrossfadeEnabled() const;
-  bool IsBypassTransitionPending() const;
-  bool IsFullyBypassed() const;
+  // Any.
+  bool IsBypassCrossfadeEnabled() const noexcept;
+  bool IsBypassTransitionPending() const noexcept;
+  bool IsFullyBypassed() const noexcept;
+  // UI: pause the processing side's command pass, at once (running the
+  // pass first) or through a command.
   void SetDSPCommandQueuePaused(bool paused);
   void PauseDSPCommandQueueUI();
-  bool IsDSPCommandQueuePaused() const;
-  bool IsActiveOnDSPThread() const { return IsActive(kDSPThread); }
-  bool IsActiveOnUIThread() const { return IsActive(kUIThread); }
-  bool HasMultipleBuses() const { return GetNumBuses() > 1; }
-  bool IsInParamChanges() const;
+  // Any.
+  bool IsDSPCommandQueuePaused() const noexcept;
+  bool IsActiveOnDSPThread() const noexcept { return IsActive(kDSPThread); }
+  bool IsActiveOnUIThread() const noexcept { return IsActive(kUIThread); }
+  bool HasMultipleBuses() const noexcept { return GetNumBuses() > 1; }
+  // UI.
+  bool IsInParamChanges() const noexcept;
 
-  // The command passes: processing side (with the processing mutex held),
-  // UI side, and the direct pass of an idle host.
+  // The command passes: processing side (audio, with the processing mutex
+  // held; runs ExecuteDSP, allocates nothing), UI side (runs ExecuteUI,
+  // deletes finished commands), and the direct pass of an idle host (UI,
+  // with the processing mutex taken without waiting).
   void RunDSPCommands();
   void RunUICommands();
   void RunDirectCommands();
+  // UI.
   const DSPCommandFIFO& GetProcessFIFO() const;
   const DSPCommandFIFO& GetUIFIFO() const;
-  // Command drains that stopped because the UI FIFO had no room (the UI side
-  // keeps room for every command in flight, so this stays 0).
-  unsigned GetHeldBackDrainCount() const;
-  // Blocks that passed through unprocessed because another thread held the
-  // processing mutex.
-  unsigned GetPassedThroughBlockCount() const;
+  // Any. Command drains that stopped because the UI FIFO had no room (the UI
+  // side keeps room for every command in flight, so this stays 0).
+  unsigned GetHeldBackDrainCount() const noexcept;
+  // Any. Blocks that passed through unprocessed because another thread held
+  // the processing mutex.
+  unsigned GetPassedThroughBlockCount() const noexcept;
 
-  // Offline rendering of a selection (regions).
+  // The rendering thread, with the processing mutex held: offline rendering
+  // of a selection (regions); allocates.
   virtual void GetRegionSettings(unsigned& preRoll, bool& flag);
   virtual bool ProcessRegions(ElementOfflineHost& host);
   virtual bool ProcessRegion(ElementOfflineHost& host, const std::shared_ptr<Region>& region, const String& label,
                              float progressFrom, float progressTo);
 
  protected:
+  // The module's hooks. Audio-side hooks run with the processing mutex held
+  // and may not allocate, free or wait on a lock.
+  //
+  // The thread named (audio side: allocation- and lock-free).
   virtual unsigned ComputeLatency(ElementThreadID /*thread*/) { return 0; }
+  // Any: fixed for the element's configuration.
   virtual unsigned ComputeMaxLatency() { return 0; }
+  // Audio side: clears the processing state.
   virtual void ResetDSP() {}
+  // Audio: one sub-block of bus 0 in place.
   virtual void ProcessDSP(unsigned /*frames*/, float** /*channels*/) {}
+  // Audio: one sub-block of a bus in place (bus 0 goes to ProcessDSP).
   virtual void ProcessBusBlock(unsigned bus, unsigned frames, float** channels);
+  // UI, with no block running: after SetAudioConfiguration; may allocate.
   virtual void OnAudioConfigurationChanged() {}
+  // Audio: the channels of the auxiliary inputs and outputs of the block.
   virtual float** GetAuxInputChannels() { return nullptr; }
   virtual float** GetAuxOutputChannels() { return nullptr; }
+  // UI.
   virtual void OnIdleHook() {}
-  // False for analysis-only elements: their output is not written back.
+  // Audio. False for analysis-only elements: their output is not written back.
   virtual bool ProducesOutput() const { return true; }
+  // The rendering thread: Reset (true) or ResetBuffers between regions.
   virtual bool ResetFullyBetweenRegions() const { return true; }
+  // Like ResetBuffers, at its end.
   virtual void OnBuffersReset() {}
+  // Audio: false skips the module for the block.
   virtual bool ShouldProcess() { return true; }
+  // Audio: true leaves the commands queued for the block.
   virtual bool SkipCommandDrain() { return false; }
+  // UI: after the pending parameter changes were applied.
   virtual void OnParamsChanged(bool /*anyChanged*/) {}
+  // UI: the last step of UpdateUI.
   virtual void OnAfterUpdateUI() {}
+  // Audio side: the processing side's command pass emptied the queue.
   virtual void OnAfterDrainCommands() {}
+  // UI.
   virtual void DoFillInfo(ElementInfo& /*info*/) {}
+  // UI: the outermost change bracket opens and closes.
   virtual void OnBeginParamChanges() {}
   virtual void OnEndParamChanges() {}
+  // The rendering thread.
   virtual unsigned ComputeStatus() { return 0; }
+  // UI, once the parameters are registered: the scratch bytes a block takes
+  // from the host's processing memory at the most (on top of what attached
+  // elements take meanwhile).
   virtual unsigned GetExtraPoolMemorySize() { return 0; }
 
  private:

@@ -41,6 +41,9 @@ class Region {
 };
 
 // The render host through which an element renders a selection offline.
+// Only the rendering thread calls it, with the element's processing mutex
+// held; it may allocate and wait (it reads and writes files), the audio
+// thread never meets it.
 class ElementOfflineHost {
  public:
   virtual int64_t GetLength() = 0;

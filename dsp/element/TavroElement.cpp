@@ -15,7 +15,7 @@ TavroElement::TavroElement(ElementHost* host, String name, ChannelConfig config,
   registerBoolParam(firstBypassIndex + 2, "Preset Changing Bypass", false, &presetChangingBypass_).DontSerialize();
 }
 
-bool TavroElement::IsActive(ElementThreadID thread) const {
+bool TavroElement::IsActive(ElementThreadID thread) const noexcept {
   return !GetBypass(thread) && !GetGlobalBypass(thread) && !GetPresetChangingBypass(thread);
 }
 

@@ -14,7 +14,7 @@ class TavroElement : public ElementDispatcher {
                bool defaultBypass = false);
 
   // Active only while all three bypass parameters are off on that side.
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
 
   void SetBypass(ElementThreadID thread, bool value);
   void SetGlobalBypass(ElementThreadID thread, bool value);

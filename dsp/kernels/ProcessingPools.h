@@ -18,10 +18,15 @@ namespace DSP {
 class ProcessingMemoryPool {
  public:
   virtual ~ProcessingMemoryPool() = default;
+  // UI, before processing needs it: enlarges the block (may wait for a
+  // running block and allocates).
   virtual void Reserve(unsigned bytes) = 0;
+  // Audio, within one processing call: lock- and allocation-free while the
+  // reserved block serves the request; a request beyond it goes to the heap.
   virtual void* Allocate(unsigned bytes) = 0;
-  // Frees come in the reverse order of allocations.
+  // Audio. Frees come in the reverse order of allocations.
   virtual void Free(void* memory, unsigned bytes) = 0;
+  // Any.
   virtual unsigned GetProcessingMemoryUsed() = 0;
 };
 
@@ -29,8 +34,11 @@ class ProcessingMemoryPool {
 class ProcessingFFTPool {
  public:
   virtual ~ProcessingFFTPool() = default;
+  // UI: makes the state of an order; allocates.
   virtual void PrepareFFT(unsigned order) = 0;
+  // Audio: the state of a prepared order, looked up without allocating.
   virtual IPP::FFTState_Float* GetFFT(unsigned order) = 0;
+  // Any.
   virtual Util::FFTPool* GetFFTPool() = 0;
 };
 

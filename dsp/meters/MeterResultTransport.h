@@ -4,6 +4,8 @@
 // results of a stream are made in advance on the UI side as one pool; the two
 // sides only exchange pointers, through commands that circulate in the
 // element's command FIFOs. The processing side never allocates, frees or waits.
+// Threads as for DSP::Element: "audio" entries run in an element's block or
+// command pass, "UI" entries on the thread that owns the element.
 
 #include <algorithm>
 #include <atomic>
@@ -35,16 +37,18 @@ struct ResultDictionary {
   std::map<String, ResultValue> entries;
 };
 
-// Base of every meter result.
+// Base of every meter result: filled on the audio side, read on the UI side
+// once delivered.
 class ResultBase {
  public:
   ResultBase() = default;
   ResultBase(const ResultBase&) = default;
   ResultBase& operator=(const ResultBase&) = default;
 
-  // Bytes of the object and of every array it owns.
+  // UI: bytes of the object and of every array it owns.
   virtual unsigned GetMemorySize() const { return sizeof(ResultBase); }
   virtual ~ResultBase() = default;
+  // UI: the result for listeners that do not know its type.
   virtual ResultValue GetValue() const { return ResultDictionary(); }
   virtual ResultDictionary GetDescription() const {
     ResultDictionary d;
@@ -63,18 +67,25 @@ class MeterDSPHolder : private noncopyable {
  public:
   explicit MeterDSPHolder(const String& name) : name_(name) {}
   virtual ~MeterDSPHolder() = default;
+  // Any.
   virtual ElementHost* GetHost() const = 0;
-  virtual bool IsActive(ElementThreadID thread) const = 0;
+  // The thread named.
+  virtual bool IsActive(ElementThreadID thread) const noexcept = 0;
+  // UI: the element's mailbox, or the poster set below.
   virtual void PostCommand(DSPCommand* command) = 0;
   virtual void SetCommandPoster(std::function<void(DSPCommand*)> poster) = 0;
+  // Any.
   virtual unsigned GetSampleRate() const = 0;
   virtual unsigned GetNumChannels() const = 0;
   virtual ChannelConfig GetChannelConfig() const = 0;
+  // Audio: added to the time stamps of the results.
   virtual uint32_t GetTimeOffset() const = 0;
+  // UI.
   virtual boost::any GetElement() const = 0;
 
+  // Any.
   const String& GetName() const { return name_; }
-  // Transport position of the element (valid and not zero), else 0.
+  // Audio. Transport position of the element (valid and not zero), else 0.
   virtual uint64_t GetBasePosition() const = 0;
 
  private:
@@ -93,13 +104,17 @@ class MeterDelegateTables {
   typedef std::map<String, MeterResultDelegateBase*> DelegateBaseMap;
 
   virtual ~MeterDelegateTables() = default;
+  // UI.
   virtual MeterResultDelegateMap GetMeterResultDelegates() const = 0;
 
+  // UI: the tables, filled while the element is built.
   DelegateMap GetMeterDelegates() const { return delegates_; }
   DelegateMap& MeterDelegateTable() { return delegates_; }
   DelegateBaseMap& GetMeterDelegateBases() { return delegateBases_; }
-  uint32_t GetTimeOffset() const { return timeOffset_; }
-  void SetTimeOffset(uint32_t offset) { timeOffset_ = offset; }
+  // Audio reads it for every result; the owner sets it on the UI side while
+  // the element is built.
+  uint32_t GetTimeOffset() const noexcept { return timeOffset_; }
+  void SetTimeOffset(uint32_t offset) noexcept { timeOffset_ = offset; }
 
  private:
   DelegateMap delegates_;
@@ -113,7 +128,7 @@ class MeterDSPHolderImpl : public MeterDSPHolder {
   MeterDSPHolderImpl(const String& name, T* element) : MeterDSPHolder(name), element_(element) {}
 
   ElementHost* GetHost() const override { return element_->GetHost(); }
-  bool IsActive(ElementThreadID thread) const override { return element_->IsActive(thread); }
+  bool IsActive(ElementThreadID thread) const noexcept override { return element_->IsActive(thread); }
   void PostCommand(DSPCommand* command) override {
     if (poster_) poster_(command);
     else element_->PostCommand(command);
@@ -141,8 +156,8 @@ class MeterDSPHolderImpl : public MeterDSPHolder {
   std::function<void(DSPCommand*)> poster_;
 };
 
-// A view's subscription to a delegate; keeps the delegate's subscriber count
-// balanced and forgets the delegate when it goes.
+// UI: a view's subscription to a delegate; keeps the delegate's subscriber
+// count balanced and forgets the delegate when it goes.
 class MeterSubscriberSentry {
  public:
   explicit MeterSubscriberSentry(MeterResultDelegateBase* delegate);
@@ -156,12 +171,15 @@ class MeterSubscriberSentry {
   ScopedConnection destroyedConnection_;
 };
 
+// UI: the untyped face of a result stream.
 class MeterResultDelegateBase {
  public:
   virtual ~MeterResultDelegateBase() = default;
+  // UI: the first subscriber starts the stream, the last one stops it.
   virtual void AddSubscriber() = 0;
   virtual void RemoveSubscriber() = 0;
 
+  // UI: every delivered batch, and the delegate's end.
   Signal<const std::vector<ResultBase*>&>& GetBaseResultsSignal() { return baseResults_; }
   Signal<>& GetDestroyedSignal() { return destroyed_; }
 
@@ -203,7 +221,8 @@ class MeterResultManager {
   MeterResultManager(const MeterResultManager&) = delete;
   MeterResultManager& operator=(const MeterResultManager&) = delete;
 
-  // Hands freshly initialised lists to the processing side.
+  // Hands freshly initialised lists to the processing side: made on the UI
+  // side, swapped in on the audio side.
   class SetupResultsCommand : public DSPCommand {
    public:
     explicit SetupResultsCommand(MeterResultManager* manager) : manager_(manager) {
@@ -217,7 +236,7 @@ class MeterResultManager {
       empty_.reserve(full_.size());
       manager->setupsInFlight_.fetch_add(1, std::memory_order_acq_rel);
     }
-    bool ExecuteDSP() override {
+    bool ExecuteDSP() noexcept override {
       manager_->available_.swap(full_);
       manager_->filled_.swap(empty_);
       ++manager_->setupGeneration_;
@@ -240,8 +259,8 @@ class MeterResultManager {
     delegate_->OnResultsAllocated(results_.get(), poolSize_);
   }
 
-  // Processing side: an empty result to fill, or null.
-  R* AcquireResult(bool reuseNewestFilled = false) {
+  // Audio: an empty result to fill, or null.
+  R* AcquireResult(bool reuseNewestFilled = false) noexcept {
     if (reuseNewestFilled && !filled_.empty()) {
       R* r = filled_.back();
       filled_.pop_back();
@@ -259,10 +278,10 @@ class MeterResultManager {
     return r;
   }
 
-  // Processing side, for publishers that keep their own grid: the top of the
-  // free stack without the result interval, or null while the stream is
-  // disabled, unsubscribed, not yet set up or exhausted.
-  R* TakeFreeResult() {
+  // Audio, for publishers that keep their own grid: the top of the free stack
+  // without the result interval, or null while the stream is disabled,
+  // unsubscribed, not yet set up or exhausted.
+  R* TakeFreeResult() noexcept {
     if (!delegate_->primed_ || !delegate_->IsEnabled() ||
         delegate_->subscribers_.load(std::memory_order_acquire) <= 0)
       return nullptr;
@@ -273,7 +292,8 @@ class MeterResultManager {
     return r;
   }
 
-  // Processing side: stamps (unless stamped) and queues the result.
+  // Audio: stamps (unless stamped) and queues the result; the queue has room
+  // for the whole pool.
   void Publish(R* result, checked_value<unsigned> offset = checked_value<unsigned>()) {
     if (!result) return;
     if (!result->timeStamped) {
@@ -289,13 +309,16 @@ class MeterResultManager {
     filled_.push_back(result);
   }
 
+  // Any, once the pool is made.
   unsigned GetPoolSize() const { return poolSize_; }
-  // Processing side: advances each time a setup command has replaced the
-  // lists; a meter that holds a result across blocks drops it then.
-  uint32_t GetSetupGeneration() const { return setupGeneration_; }
+  // Audio: advances each time a setup command has replaced the lists; a
+  // meter that holds a result across blocks drops it then.
+  uint32_t GetSetupGeneration() const noexcept { return setupGeneration_; }
+  // UI.
   const Initialiser& GetInitialiser() const { return initialiser_; }
-  size_t AvailableCount() const { return available_.size(); }
-  size_t FilledCount() const { return filled_.size(); }
+  // Audio: the free and the filled results.
+  size_t AvailableCount() const noexcept { return available_.size(); }
+  size_t FilledCount() const noexcept { return filled_.size(); }
 
  private:
   template <typename>
@@ -318,9 +341,11 @@ class MeterResultManager {
 template <typename R>
 class MeterDataShuttle : public DSPCommand {
  public:
+  // UI: room for the whole pool.
   MeterDataShuttle(MeterResultDelegate<R>* delegate, unsigned capacity) : delegate_(delegate) {
     items_.reserve(capacity);
   }
+  // Audio: moves results within lists that have room for the whole pool.
   bool ExecuteDSP() override {
     if (delegate_->shuttle_ == this) {
       MeterResultManager<R>& m = *delegate_->manager_;
@@ -332,11 +357,13 @@ class MeterDataShuttle : public DSPCommand {
     }
     return true;
   }
+  // UI: delivers the batch.
   bool ExecuteUI() override {
     if (!items_.empty()) delegate_->DeliverResults(this, items_);
     return true;
   }
-  void Cancel() override {}
+  // Only the delegate ends the shuttle.
+  void Cancel() noexcept override {}
 
  private:
   MeterResultDelegate<R>* delegate_;
@@ -344,7 +371,8 @@ class MeterDataShuttle : public DSPCommand {
 };
 
 // UI-side end of one result stream: owns the holder, shares the pool, counts
-// subscribers and emits each delivered batch.
+// subscribers and emits each delivered batch. Its entries are UI-side unless
+// marked audio.
 template <typename R>
 class MeterResultDelegate : public MeterResultDelegateBase {
  public:
@@ -421,18 +449,18 @@ class MeterResultDelegate : public MeterResultDelegateBase {
   void SetResultInterval(uint32_t interval) { resultInterval_ = std::max(1u, interval); }
   uint32_t GetResultInterval() const { return resultInterval_; }
   uint32_t GetOpportunityCount() const { return opportunities_; }
-  // A disabled stream hands out no free results to grid publishers.
-  bool IsEnabled() const { return enabled_.load(std::memory_order_relaxed); }
-  void SetEnabled(bool enabled) { enabled_.store(enabled, std::memory_order_relaxed); }
-  bool HasSubscribers() const { return subscribers_.load(std::memory_order_acquire) > 0; }
-  // Processing side: whether the stream would take a result now.
-  bool IsPublishing() const { return primed_ && IsEnabled() && HasSubscribers(); }
+  // Any. A disabled stream hands out no free results to grid publishers.
+  bool IsEnabled() const noexcept { return enabled_.load(std::memory_order_relaxed); }
+  void SetEnabled(bool enabled) noexcept { enabled_.store(enabled, std::memory_order_relaxed); }
+  bool HasSubscribers() const noexcept { return subscribers_.load(std::memory_order_acquire) > 0; }
+  // Audio: whether the stream would take a result now.
+  bool IsPublishing() const noexcept { return primed_ && IsEnabled() && HasSubscribers(); }
 
-  // Running sample (or chunk) count of a publisher that posts on a grid.
+  // Audio. Running sample (or chunk) count of a publisher that posts on a grid.
   uint32_t sampleCounter = 0;
 
-  // Processing side shorthands.
-  R* AcquireResult() { return manager_->AcquireResult(); }
+  // Audio shorthands.
+  R* AcquireResult() noexcept { return manager_->AcquireResult(); }
   void Publish(R* r, checked_value<unsigned> offset = checked_value<unsigned>()) { manager_->Publish(r, offset); }
 
  private:

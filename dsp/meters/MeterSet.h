@@ -2,7 +2,8 @@
 
 // The meters of a DSP set by name: one collection per element, holding the
 // values the element published under its meter names (as a rule result
-// delegates). Key paths "element.meter" reach a meter.
+// delegates). Key paths "element.meter" reach a meter. UI thread only: the
+// audio side never sees a set or a collection.
 
 #include <map>
 #include <memory>

@@ -40,7 +40,7 @@ class Phase : public ElementDispatcher, public MeterDelegateTables {
       : Phase(host, sampleRate, config, name) {}
   ~Phase() override;
 
-  bool IsActive(ElementThreadID) const override { return true; }
+  bool IsActive(ElementThreadID) const noexcept override { return true; }
 
   MeterResultDelegate<CorrelationResult>* GetCorrelationResultDelegate() const { return correlationResults_.get(); }
   MeterResultDelegate<BalanceResult>* GetBalanceResultDelegate() const { return balanceResults_.get(); }

@@ -226,7 +226,7 @@ void EqualizerFIR::postBand(unsigned band, unsigned kind, float v) {
   PostCommand(new SetBandParamsCommand(this, band, c));
 }
 
-bool EqualizerFIR::IsActive(ElementThreadID thread) const {
+bool EqualizerFIR::IsActive(ElementThreadID thread) const noexcept {
   if (!IsParamRegistrationFinished()) return !bypass_;
   return !GetBoolParam(thread, kBypass);
 }

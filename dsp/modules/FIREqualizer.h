@@ -111,7 +111,7 @@ class EqualizerFIR : public ElementDispatcher, public MultibandParamMapper {
   EqualizerFIR(ElementHost* host, float sampleRate, ChannelConfig config, const BandLayout& layout, FirSet* firs);
   ~EqualizerFIR() override;
 
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
   unsigned paramIndex(unsigned band, unsigned kind) const { return GetBandParamIndex(band, kind); }
   const Ranges& ranges() const { return ranges_; }
 

@@ -97,7 +97,7 @@ void EqualizerIIR::registerParams() {
   finishParamRegistration();
 }
 
-bool EqualizerIIR::IsActive(ElementThreadID thread) const {
+bool EqualizerIIR::IsActive(ElementThreadID thread) const noexcept {
   if (!IsParamRegistrationFinished()) return !bypass_;
   return !GetBoolParam(thread, kBypass);
 }

@@ -111,7 +111,7 @@ class EqualizerIIR : public ElementDispatcher, public MultibandParamMapper {
                float sampleRate);
   ~EqualizerIIR() override;
 
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
 
   unsigned paramIndex(unsigned band, unsigned kind) const { return GetBandParamIndex(band, kind); }
   const Ranges& ranges() const { return ranges_; }

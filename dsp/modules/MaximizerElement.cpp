@@ -132,7 +132,7 @@ Shared::ZAV::LimiterValueStream* Maximizer::GetGainReductionPeakHoldValue() cons
   return impl_->inner->GetGainReductionPeakHoldValue();
 }
 
-bool Maximizer::IsActive(ElementThreadID thread) const { return impl_->inner->IsActive(thread); }
+bool Maximizer::IsActive(ElementThreadID thread) const noexcept { return impl_->inner->IsActive(thread); }
 
 unsigned Maximizer::ComputeLatency(ElementThreadID thread) { return impl_->inner->GetLatency(thread); }
 

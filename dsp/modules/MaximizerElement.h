@@ -45,7 +45,7 @@ class Maximizer : public ElementDispatcher {
   Maximizer(ElementHost* host, float sampleRate, ChannelConfig config);
   ~Maximizer() override;
 
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
   bool IsProcessingActive() const { return IsActive(kDSPThread); }
 
   Shared::ZAV::LimiterTraceStream* GetGainReductionTrace() const;

@@ -192,7 +192,7 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   updateGranularity();
 }
 
-bool Maximizer::IsActive(ElementThreadID thread) const {
+bool Maximizer::IsActive(ElementThreadID thread) const noexcept {
   return !(GetBoolParam(thread, kBypass) || GetBoolParam(thread, kSoloMute));
 }
 

@@ -64,7 +64,7 @@ class Maximizer : public ElementDispatcher, public Meter::MeterDelegateTables {
   Maximizer(ElementHost* host, float sampleRate, ChannelConfig config, const Config& settings);
   ~Maximizer() override;
 
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
   bool IsProcessingActive() const { return IsActive(kDSPThread); }
 
   LimiterTraceStream* GetGainReductionTrace() const { return delegate_->GetGainReductionTraceStream(); }

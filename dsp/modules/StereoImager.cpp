@@ -51,7 +51,7 @@ Imager::Imager(ElementHost* host, ChannelConfig config, bool defaultBypass, unsi
 
 Imager::~Imager() = default;
 
-bool Imager::IsActive(ElementThreadID) const { return !bypass_ && !soloMute_; }
+bool Imager::IsActive(ElementThreadID) const noexcept { return !bypass_ && !soloMute_; }
 
 void Imager::UpdateWidth(unsigned b) {
   const float a = moduleAmount_ * 0.01f * bands_[b].width;

@@ -30,7 +30,7 @@ class Imager : public ElementDispatcher, public MultibandParamMapper {
   Imager(ElementHost* host, ChannelConfig config, bool defaultBypass, unsigned bandCount, float sampleRate);
   ~Imager() override;
 
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
   unsigned WidthParam(unsigned band) const { return GetBandParamIndex(band, kFirstBandParam); }
   unsigned DelayParam(unsigned band) const { return GetBandParamIndex(band, kFirstBandParam + 1); }
   float GetWidthFactor(unsigned band) const { return bands_[band].factor; }

@@ -28,7 +28,7 @@ TavroChainElement::~TavroChainElement() {
   autoGain_.reset();
 }
 
-bool TavroChainElement::IsActive(ElementThreadID thread) const {
+bool TavroChainElement::IsActive(ElementThreadID thread) const noexcept {
   return TavroElement::IsActive(thread) && !GetBoolParam(thread, ownParamCount_ + 1);
 }
 

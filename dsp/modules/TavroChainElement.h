@@ -19,7 +19,7 @@ class TavroChainElement : public TavroElement, public Trackable {
                     unsigned auxInputs, unsigned auxOutputs, unsigned buses, float sampleRate);
   ~TavroChainElement() override;
 
-  bool IsActive(ElementThreadID thread) const override;
+  bool IsActive(ElementThreadID thread) const noexcept override;
   uintptr_t OnBeforeBypassMix(unsigned frames, float** channels) override;
   void OnDryPathReady(unsigned frames, float** dry, uintptr_t word) override;
 

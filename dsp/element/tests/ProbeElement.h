@@ -19,7 +19,7 @@ class ProbeElement : public DSP::ElementDispatcher {
   }
 
   bool SupportsAudioConfigurationChange() const override { return supportsConfigChange; }
-  bool IsActive(DSP::ElementThreadID) const override { return active; }
+  bool IsActive(DSP::ElementThreadID) const noexcept override { return active; }
 
   struct Call {
     unsigned frames;

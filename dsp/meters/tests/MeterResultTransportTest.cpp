@@ -32,7 +32,7 @@ class ProbeMeter : public ElementDispatcher, public MeterDelegateTables {
                                                         [resultBytes](ProbeResult& r) { r.bytes = resultBytes; }));
     finishParamRegistration();
   }
-  bool IsActive(ElementThreadID thread) const override { return thread == kDSPThread || uiActive; }
+  bool IsActive(ElementThreadID thread) const noexcept override { return thread == kDSPThread || uiActive; }
 
   std::unique_ptr<MeterResultDelegate<ProbeResult>> delegate;
   unsigned blocks = 0;
