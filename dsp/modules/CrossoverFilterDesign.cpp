@@ -119,7 +119,8 @@ void CrossOver::DesignHybridSplits(unsigned A, std::vector<std::vector<double>>&
     const int p = RoundHalfAway(0.008 * fs) - int(own[0]) - int(alignment[0]);
     pre[0] = p > 0 ? unsigned(p) : 0u;
   }
-  const_cast<CrossOver*>(this)->designChanged_();
+  CrossOver* self = const_cast<CrossOver*>(this);
+  self->Announce(self->designChanged_, self->designPending_, thread);
 }
 
 void CrossOver::ComputeHybridBandResponses(unsigned A, const std::vector<std::vector<double>>& coefficients,

@@ -289,7 +289,7 @@ void CrossOver::DesignFilters() {
     sets_[activeSet_]->hasFirstSplit = false;
     for (unsigned i = 0; i + 1 < activeCount_; ++i) SetHybridSplit(hybrid_[i], own_[i], alignment_[i], pre_[i], i);
   }
-  designChanged_();
+  Announce(designChanged_, designPending_, kDSPThread);
 }
 
 void CrossOver::SetFirKernels(float* const* kernels, bool keep) {
@@ -304,7 +304,7 @@ void CrossOver::UpdateFirKernels(bool keep) {
   for (unsigned b = 0; b < 4; ++b) DesignFirBand(kernels_[b], b, kDSPThread);
   float* k[4] = {kernels_[0].data(), kernels_[1].data(), kernels_[2].data(), kernels_[3].data()};
   SetFirKernels(k, keep);
-  kernelsChanged_();
+  Announce(kernelsChanged_, kernelsPending_, kDSPThread);
 }
 
 void CrossOver::BeginPendingChange() {
@@ -459,6 +459,16 @@ void CrossOver::OnParamsChanged(bool changed) {
       HasPendingCommands(kCutoff1 + 1) && HasPendingCommands(kCutoff1 + 2))
     return;
   UpdateDisplayResponses();
+}
+
+void CrossOver::Announce(Signal<>& signal, std::atomic<bool>& pending, ElementThreadID thread) {
+  if (thread == kUIThread) signal();
+  else pending.store(true, std::memory_order_release);
+}
+
+void CrossOver::OnAfterUpdateUI() {
+  if (designPending_.exchange(false, std::memory_order_acq_rel)) designChanged_();
+  if (kernelsPending_.exchange(false, std::memory_order_acq_rel)) kernelsChanged_();
 }
 
 void CrossOver::SetDisplayFrequencies(ElementThreadID thread, const std::vector<float>& frequencies) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -118,6 +119,8 @@ class CrossOver : public ElementDispatcher {
   static float ConstrainCutoff(const std::vector<float>& frequencies, unsigned index, float frequency,
                                float minimumOctaves);
 
+  // Emitted on the UI thread: a design made on the audio thread is announced
+  // by the next UpdateUI.
   Signal<>& GetDesignChangedSignal() { return designChanged_; }
   Signal<>& GetKernelsChangedSignal() { return kernelsChanged_; }
   Signal<>& GetAnyChangeSignal() { return anyChange_; }
@@ -129,6 +132,7 @@ class CrossOver : public ElementDispatcher {
   void ProcessDSP(unsigned frames, float** channels) override;
   float** GetAuxOutputChannels() override { return flatTable_.data(); }
   void OnParamsChanged(bool changed) override;
+  void OnAfterUpdateUI() override;
 
  private:
   friend class CrossOverSetParamsCommand;
@@ -155,6 +159,9 @@ class CrossOver : public ElementDispatcher {
   void EndPendingChange();
   void DesignFirMagnitudes(float* magnitudes, unsigned band, ElementThreadID thread) const;
   void KernelFromMagnitudes(const float* magnitudes, float* kernel) const;
+  // Emits at once on the UI thread; on the audio thread only marks the
+  // signal for the UI side, since an emission takes the signal's lock.
+  void Announce(Signal<>& signal, std::atomic<bool>& pending, ElementThreadID thread);
 
   CrossOverSetup setup_;
   float defaultCutoffs_[3];
@@ -193,6 +200,7 @@ class CrossOver : public ElementDispatcher {
   std::vector<float> kaiser_;
   uint8_t guard1_ = 0, guard2_ = 0;
   Signal<> designChanged_, kernelsChanged_, anyChange_;
+  std::atomic<bool> designPending_{false}, kernelsPending_{false};
 };
 
 }  // namespace CrossOver

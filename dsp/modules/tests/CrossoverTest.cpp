@@ -4,12 +4,15 @@
 #include <complex>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "ModulesTestSupport.h"
 #include "dsp/blocks/Butterworth2.h"
 #include "dsp/modules/MultibandCrossoverElement.h"
 #include "dsp/modules/TwoBandCrossover.h"
+#include "tests/support/LockCounter.h"
+#include "tests/support/ProcessingThread.h"
 
 using namespace DSP;
 using namespace DSP::CrossOver;
@@ -205,6 +208,65 @@ TEST(MultibandCrossover, RaisingBandCountSortsFrequencies) {
   EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1), 300.0f);
   EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 1), 800.0f);
   EXPECT_EQ(x.e->GetFloatParam(kUIThread, DSP::CrossOver::CrossOver::kCutoff1 + 2), 5000.0f);
+}
+
+// A design the processing side makes (host automation of a cutoff, the Q,
+// the type or the band count) is announced by the next UI update, on the UI
+// thread: emitting a signal takes its lock, which the processing thread must
+// never wait for.
+TEST(MultibandCrossover, ProcessingSideDesignsAreAnnouncedOnTheUISide) {
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  const struct {
+    const char* what;
+    unsigned type;  // set from the UI side first
+    unsigned param;
+    float value;
+    unsigned designs, kernels;  // announcements of each; only the digital type has kernels
+  } changes[] = {
+      {"analog cutoff", XO::kAnalog, XO::kCutoff1, 300.0f, 1, 0},
+      {"hybrid cutoff", XO::kHybrid, XO::kCutoff1 + 2, 8000.0f, 1, 0},
+      {"digital cutoff", XO::kDigital, XO::kCutoff1 + 1, 3000.0f, 1, 1},
+      {"digital Q", XO::kDigital, XO::kQ, 12.0f, 0, 1},
+      {"type", XO::kAnalog, XO::kType, float(XO::kHybrid), 1, 0},
+      {"band count", XO::kHybrid, XO::kBandCount, 2.0f, 1, 0},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.what);
+    CrossoverEngine x;
+    const std::thread::id ui = std::this_thread::get_id();
+    unsigned designs = 0, kernels = 0, elsewhere = 0;
+    x.e->GetDesignChangedSignal().connect([&] { ++designs, elsewhere += std::this_thread::get_id() != ui; });
+    x.e->GetKernelsChangedSignal().connect([&] { ++kernels, elsewhere += std::this_thread::get_id() != ui; });
+    x.e->SetEnumParam(kUIThread, XO::kType, c.type);
+    std::vector<float> main(256, 0.25f);
+    float* channels[1] = {main.data()};
+    TestSupport::ProcessingThread processing;
+    processing.Run([&] { x.host.ProcessBlock(*x.e, 256, channels); });
+    x.e->UpdateUI();
+    designs = kernels = 0;
+
+    TestSupport::LockCounts locks;
+    processing.Run([&] {
+      // A real-time host holds the processing mutex around its blocks.
+      Atomic::ScopedTryLock held(x.host.GetProcessingMutex());
+      ASSERT_TRUE(held.IsLocked());
+      TestSupport::LockCounter::Begin();
+      if (c.param == XO::kType || c.param == XO::kBandCount)
+        x.e->SetEnumParam(kDSPThread, c.param, unsigned(c.value));
+      else
+        x.e->SetFloatParam(kDSPThread, c.param, c.value);
+      x.e->Process(256, channels);
+      locks = TestSupport::LockCounter::End();
+    });
+    EXPECT_EQ(locks.blocking, 0u);
+    EXPECT_EQ(designs + kernels, 0u) << "nothing is announced on the processing thread";
+    x.e->UpdateUI();
+    EXPECT_EQ(designs, c.designs);
+    EXPECT_EQ(kernels, c.kernels);
+    EXPECT_EQ(elsewhere, 0u);
+    x.e->UpdateUI();
+    EXPECT_EQ(designs + kernels, c.designs + c.kernels) << "each design is announced once";
+  }
 }
 
 // The allocation-free section design agrees with the general Butterworth designer.
