@@ -13,20 +13,21 @@ FFTPool::~FFTPool() {
 IPP::FFTState_Float* FFTPool::Get(uint32_t order) {
   if (order >= kSlots) return nullptr;
   IPP::FFTState_Float* state = slots_[order].load(std::memory_order_acquire);
-  return state ? state : Create(order);
+  return state ? state : Create(order, true);
 }
 
 void FFTPool::Prepare(uint32_t order) {
   if (order >= kSlots) return;
-  if (!slots_[order].load(std::memory_order_acquire)) Create(order);
+  if (!slots_[order].load(std::memory_order_acquire)) Create(order, false);
 }
 
-IPP::FFTState_Float* FFTPool::Create(uint32_t order) {
+IPP::FFTState_Float* FFTPool::Create(uint32_t order, bool onDemand) {
   Atomic::ScopedLock guard(lock_);
   IPP::FFTState_Float* state = slots_[order].load(std::memory_order_acquire);
   if (state) return state;
   IPP::FFTInitAlloc_R_32f(&state, order);
   if (!state) return nullptr;
+  if (onDemand) madeOnDemand_.fetch_add(1, std::memory_order_relaxed);
   int32_t size = 0;
   IPP::FFTGetBufSize_R_32f(state, &size);
   if (size > 0 && size_t(size) > workBuffer_.size()) workBuffer_.resize(size_t(size));

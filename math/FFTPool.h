@@ -29,6 +29,9 @@ class FFTPool : noncopyable {
   IPP::FFTState_Float* Get(uint32_t order);
   // Makes sure the state of that order exists.
   void Prepare(uint32_t order);
+  // How many states Get had to create because no Prepare had made them: each
+  // took the lock and the heap, which the audio thread must not.
+  uint32_t MadeOnDemand() const { return madeOnDemand_.load(std::memory_order_relaxed); }
 
   // The shared work buffer, sized for the largest work size of the states
   // made so far; null while that size is 0.
@@ -39,13 +42,14 @@ class FFTPool : noncopyable {
   static uint32_t OrderOf(uint32_t length);
 
  private:
-  IPP::FFTState_Float* Create(uint32_t order);
+  IPP::FFTState_Float* Create(uint32_t order, bool onDemand);
 
   String name_;
   Atomic::CriticalSection lock_;
   std::atomic<IPP::FFTState_Float*> slots_[kSlots];
   std::vector<uint8_t> workBuffer_;
   std::atomic<uint8_t*> workBufferPtr_{nullptr};
+  std::atomic<uint32_t> madeOnDemand_{0};
 };
 
 }  // namespace Util

@@ -479,14 +479,17 @@ TEST(FFTPool, CreatesOneStatePerOrderOnDemand) {
   EXPECT_EQ(pool.Get(0), nullptr);
   EXPECT_EQ(pool.Get(0), nullptr);
   pool.Prepare(40);
+  EXPECT_EQ(pool.MadeOnDemand(), 0u) << "no state was made";
   IPP::FFTState_Float* a = pool.Get(10);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(pool.Get(10), a);
   EXPECT_EQ(IPP::FFTGetOrder(a), 10u);
+  EXPECT_EQ(pool.MadeOnDemand(), 1u) << "order 10 was made by the first Get";
   pool.Prepare(9);
   IPP::FFTState_Float* b = pool.Get(9);
   EXPECT_NE(b, a);
   EXPECT_EQ(IPP::FFTGetOrder(b), 9u);
+  EXPECT_EQ(pool.MadeOnDemand(), 1u) << "order 9 was prepared";
   EXPECT_EQ(pool.GetWorkBuffer(), nullptr);
 }
 
@@ -509,6 +512,7 @@ TEST(FFTPool, ConcurrentFirstUseMakesOneState) {
     ASSERT_NE(seen[0], nullptr);
     for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t], seen[0]);
     EXPECT_EQ(pool.Get(11), seen[0]);
+    EXPECT_EQ(pool.MadeOnDemand(), 1u);
   }
 }
 

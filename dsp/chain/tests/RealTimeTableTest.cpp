@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -65,8 +66,18 @@ TEST_P(RealTimeTable, ProcessingThreadNeitherAllocatesNorWaits) {
 
   locks = TestSupport::LockCounts();
   ChainTest::RealTimeReport report;
+  // FFT states the pool had to make on the processing thread: the hand-over
+  // waits for the work, so the pool's count grows there only.
+  const Util::FFTPool& pool = *r.host.GetFFTPool();
+  unsigned madeOnDemand = 0;
+  auto run = [&](const std::function<void()>& work) {
+    const uint32_t before = pool.MadeOnDemand();
+    const unsigned calls = audio.Run(work);
+    madeOnDemand += pool.MadeOnDemand() - before;
+    return calls;
+  };
   for (const ChainTest::Setting& s : plan.settings) {
-    report.Add(audio.Run([&] {
+    report.Add(run([&] {
       s.Apply(kDSPThread);
       process();
     }),
@@ -84,10 +95,11 @@ TEST_P(RealTimeTable, ProcessingThreadNeitherAllocatesNorWaits) {
       what += " " + plan.settings[k].Describe() + ";";
     }
     e->EndParamChanges();
-    report.Add(audio.Run(process), what);
+    report.Add(run(process), what);
     e->UpdateUI();
   }
-  for (int k = 0; k < 4; ++k) report.Add(audio.Run(process), "steady blocks");
+  for (int k = 0; k < 4; ++k) report.Add(run(process), "steady blocks");
+  EXPECT_EQ(madeOnDemand, 0u) << "FFT states made on the processing thread for orders nobody prepared";
   EXPECT_EQ(passedThrough, 0u) << "nobody else holds the processing mutex here";
   EXPECT_EQ(locks.blocking, 0u) << "blocking lock calls on the processing thread, the last on " << locks.lastBlocked;
   RecordProperty("lock_tries", int(locks.tries));
