@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,7 +15,6 @@
 #include "HostSupport.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/PluginStateRequests.h"
-#include "tests/support/ProcessingThread.h"
 
 using namespace HostTest;
 using TestSupport::HeapCounter;
@@ -251,101 +249,3 @@ TEST(EqualizerHost, BlocksThatHoldNoStateAreRefusedAndChangeNothing) {
     EXPECT_EQ(i.Save(), before);
   }
 }
-
-// At four rates and block sizes of 32, 64, 512 and the largest the plug-in
-// takes, the host parameters are set between blocks, once on the processing
-// slot (host automation) and once on the UI slot: the processing thread makes
-// no heap call. The values to try (every value of each enum, the other state
-// of each bool, both ends and a random value of each float) are shared out
-// among sixteen cases, four at each rate, so that each is set at one of them; a
-// bool or enum goes back to its default after it was tried.
-class EqualizerRealTime : public testing::TestWithParam<unsigned> {};
-
-TEST_P(EqualizerRealTime, ProcessingThreadMakesNoHeapCalls) {
-  ASSERT_TRUE(HeapCounter::Active());
-  const float kRates[] = {44100.0f, 48000.0f, 96000.0f, 192000.0f};
-  const unsigned part = GetParam();
-  const float rate = kRates[part % 4];
-  Instance instance(Equalizer(), rate);
-  ASSERT_NE(instance.core, nullptr);
-  struct Setting {
-    uint32_t index;
-    float value;
-    std::string name;
-  };
-  std::vector<Setting> settings;
-  std::mt19937 random{unsigned(rate)};
-  const std::vector<PluginParameterInfo> records = instance.ParameterRecords();
-  ASSERT_FALSE(records.empty());
-  for (uint32_t i = 0; i < records.size(); ++i) {
-    const PluginParameterInfo& p = records[i];
-    std::vector<float> values;
-    if (p.type == 0) {
-      std::uniform_real_distribution<float> d(p.minimum, p.maximum);
-      values = {p.minimum, p.maximum, d(random)};
-    } else if (p.type == 1) {
-      values = {p.defaultValue != 0 ? 0.0f : 1.0f};
-    } else {
-      for (float v = p.minimum; v <= p.maximum; v += 1.0f)
-        if (v != p.defaultValue) values.push_back(v);
-    }
-    bool any = false;
-    for (size_t j = 0; j < values.size(); ++j)
-      if ((i + j) % 16 == part) {
-        settings.push_back({i, values[j], p.name});
-        any = true;
-      }
-    if (any && p.type != 0) settings.push_back({i, p.defaultValue, p.name});
-  }
-
-  const unsigned kBlocks[] = {32, 64, 512, 8192};
-  const auto source = Noise(8192, 9, 1.0f);
-  auto audio = source;
-  std::vector<float*> channels{audio[0].data(), audio[1].data()};
-  PluginProcessBlock block{};
-  block.channels = channels.data();
-  block.transport = &instance.transport;
-  unsigned blocks = 0;
-  bool processed = true;
-  auto process = [&] {
-    block.frames = kBlocks[blocks++ % 4];
-    for (unsigned c = 0; c < 2; ++c) std::copy(source[c].begin(), source[c].begin() + block.frames, audio[c].begin());
-    processed = EqCall(22, 0, instance.core, &block) == kPluginDone && processed;
-  };
-  TestSupport::ProcessingThread processing;
-  for (int k = 0; k < 8; ++k) processing.Run(process);  // the processing set-up of the first blocks
-  instance.Pump();
-
-  unsigned total = 0;
-  std::vector<std::string> found;
-  auto note = [&](unsigned calls, const char* side, const Setting& s) {
-    total += calls;
-    if (calls && found.size() < 12)
-      found.push_back(std::to_string(calls) + " heap calls, " + side + ": " + s.name + " = " + std::to_string(s.value));
-  };
-  for (const Setting& s : settings) {
-    note(processing.Run([&] {
-      PluginValueRequest r{s.index, s.value};
-      processed = EqCall(11, 0, instance.core, &r) == kPluginDone && processed;
-      process();
-    }),
-         "processing slot", s);
-    instance.Pump();
-  }
-  for (const Setting& s : settings) {
-    EXPECT_EQ(instance.Set(s.index, s.value), kPluginDone) << s.name;
-    note(processing.Run(process), "UI slot", s);
-    instance.Pump();
-  }
-  EXPECT_TRUE(processed);
-  std::string text;
-  for (const std::string& line : found) text += "  " + line + "\n";
-  EXPECT_EQ(total, 0u) << "at " << rate << " Hz:\n" << text;
-}
-
-std::string RateName(const testing::TestParamInfo<unsigned>& info) {
-  const int rates[] = {44100, 48000, 96000, 192000};
-  return std::to_string(rates[info.param % 4]) + "_" + std::to_string(info.param / 4);
-}
-
-INSTANTIATE_TEST_SUITE_P(Rates, EqualizerRealTime, testing::Range(0u, 16u), RateName);

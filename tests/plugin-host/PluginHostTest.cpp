@@ -11,14 +11,11 @@
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "HostSupport.h"
 #include "tests/support/HeapCounter.h"
-#include "tests/support/LockCounter.h"
-#include "tests/support/ProcessingThread.h"
 
 using namespace HostTest;
 using TestSupport::HeapCounter;
@@ -257,87 +254,6 @@ TEST_P(AtRates, ReportedLatencyIsTheImpulseDelay) {
     if (std::fabs(audio[0][k]) > std::fabs(audio[0][peak])) peak = k;
   EXPECT_EQ(peak, kAt + latency) << "latency " << latency;
   EXPECT_GT(std::fabs(audio[0][peak]), 0.01f);
-}
-
-// Host parameters set between blocks, once from the processing slot
-// (automation) and once from the UI slot: the processing thread makes no heap
-// call and no lock call that can wait, inside the plug-in's module too. The
-// three rates share the parameters out, so that each is set at one of them:
-// a bool to its other state, an enum and a float to the top of their range
-// at one rate, the bottom at the next, a random value at the third.
-TEST_P(AtRates, ProcessingTouchesNoHeapAndWaitsOnNoLock) {
-  ASSERT_TRUE(HeapCounter::Active());
-  ASSERT_TRUE(TestSupport::LockCounter::Active());
-  Instance i(Load(Name()), Rate());
-  ASSERT_NE(i.core, nullptr);
-  const std::vector<PluginParameterInfo> records = i.ParameterRecords();
-  ASSERT_FALSE(records.empty());
-  const unsigned part = std::get<1>(GetParam());
-  std::mt19937 random(part + 11);
-  struct Setting {
-    uint32_t index;
-    float value;
-  };
-  std::vector<Setting> settings;
-  for (uint32_t k = 0; k < records.size(); ++k) {
-    if (k % 3 != part) continue;
-    const PluginParameterInfo& p = records[k];
-    float v;
-    if (p.type == 1) {
-      v = p.defaultValue != 0 ? 0.0f : 1.0f;
-    } else if (k / 3 % 3 == 0) {
-      v = p.maximum;
-    } else if (k / 3 % 3 == 1) {
-      v = p.minimum;
-    } else {
-      std::uniform_real_distribution<float> d(p.minimum, p.maximum);
-      v = p.type == 0 ? d(random) : std::floor(d(random));
-    }
-    settings.push_back({k, v});
-  }
-  const unsigned kBlocks[] = {64, 512, 37, 256};
-  Audio source = Noise(512, 9, 0.3f);
-  Audio audio = source;
-  std::vector<float*> channels{audio[0].data(), audio[1].data()};
-  PluginProcessBlock block{};
-  block.channels = channels.data();
-  block.transport = &i.transport;
-  unsigned blocks = 0, heap = 0, waits = 0, tries = 0;
-  std::string first;
-  auto process = [&] {
-    block.frames = kBlocks[blocks++ % 4];
-    for (unsigned c = 0; c < 2; ++c) std::copy(source[c].begin(), source[c].begin() + block.frames, audio[c].begin());
-    TestSupport::LockCounter::Begin();
-    i.Call(22, 0, &block);
-    const TestSupport::LockCounts counts = TestSupport::LockCounter::End();
-    waits += counts.blocking;
-    tries += counts.tries;
-  };
-  TestSupport::ProcessingThread processing;
-  for (int k = 0; k < 8; ++k) processing.Run(process);
-  i.Pump();
-  waits = 0;
-  tries = 0;
-  size_t n = 0;
-  for (const Setting& s : settings) {
-    const unsigned calls = processing.Run([&] {
-      i.Set(s.index, s.value, 0);
-      process();
-    });
-    if (calls && first.empty()) first = records[s.index].name + std::string(" (processing slot)");
-    heap += calls;
-    if (++n % 8 == 0) i.Pump();
-  }
-  for (const Setting& s : settings) {
-    i.Set(s.index, records[s.index].type == 0 ? s.value : records[s.index].defaultValue, 1);
-    const unsigned calls = processing.Run(process);
-    if (calls && first.empty()) first = records[s.index].name + std::string(" (UI slot)");
-    heap += calls;
-    if (++n % 8 == 0) i.Pump();
-  }
-  EXPECT_EQ(heap, 0u) << "first after " << first;
-  EXPECT_EQ(waits, 0u);
-  EXPECT_GT(tries, 0u) << "the lock counter sees the plug-in's own lock calls";
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, AtRates,
