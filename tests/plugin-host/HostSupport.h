@@ -3,13 +3,13 @@
 // A host of our own: loads the plug-in deliverables as a host-format wrapper
 // does and drives them only through PluginCoreCallback.
 
-#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "PluginCore/PluginInterface.h"
+#include "tests/support/PluginDriver.h"
 
 namespace HostTest {
 
@@ -41,48 +41,28 @@ Library& Load(const std::string& name);
 // symbol table.
 std::vector<std::string> ExportedSymbols(const std::string& path);
 
-// What the wrapper's side of the host callback records, without a lock or an
-// allocation (the plug-in calls it on the processing thread too).
-struct Host {
-  std::atomic<unsigned> calls{0};
-  std::atomic<uint32_t> latency{0};
-  static int32_t Callback(int32_t magic, uint32_t op, uint32_t slot, uint64_t context, void* block);
-};
+typedef TestSupport::PluginAudio Audio;
 
-class Instance {
+// One instance of a loaded deliverable, created, configured and started
+// through its entry.
+class Instance : public TestSupport::PluginDriver {
  public:
   Instance(Library& library, float rate = 48000.0f);
-  ~Instance();
-  Instance(const Instance&) = delete;
-  Instance& operator=(const Instance&) = delete;
+  ~Instance() override { Destroy(); }
 
-  int32_t Call(uint32_t op, uint32_t slot, void* block) const { return library.Call(op, slot, core, block); }
-  std::vector<PluginParameterInfo> ParameterRecords();
-  std::map<std::string, uint32_t> Parameters();
-  uint32_t Index(const std::string& name);
-  int32_t Set(uint32_t index, float value, uint32_t slot = 1);
-  float Get(uint32_t index, uint32_t slot = 1);
-  void Process(std::vector<std::vector<float>>& audio, unsigned block = 512);
-  std::vector<uint8_t> Save();
-  bool Restore(const std::vector<uint8_t>& bytes, uint32_t version = 7000);
-  // Operation 32 with a chunk of the given header and state bytes; size is
-  // what the host says the chunk holds.
-  bool RestoreChunk(uint32_t identifier, uint32_t version, uint32_t byteCount, const std::vector<uint8_t>& bytes,
-                    uint32_t size);
-  uint32_t Latency();
-  void Pump();
-  void SetRate(float rate);
+  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override {
+    return library.Call(op, slot, instance, block);
+  }
+  // In blocks of 512 frames unless told, each with the instance's transport.
+  void Process(Audio& audio, unsigned block = 512) { PluginDriver::Process(audio, block); }
 
   Library& library;
-  Host host;
-  PluginTransportInfo transport{};
-  PluginCore* core = nullptr;
-  float rate;
 };
 
-typedef std::vector<std::vector<float>> Audio;
-
-Audio Noise(unsigned frames, unsigned seed, float level = 0.5f);
+// Stereo noise.
+inline Audio Noise(unsigned frames, unsigned seed, float level = 0.5f) {
+  return TestSupport::Noise(2, frames, seed, level);
+}
 Audio Silence(unsigned frames);
 float DecibelsToGain(float db);
 
