@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
 
 namespace UI {
@@ -8,7 +9,10 @@ namespace UI {
 class DrawContext;
 class Window;
 
-// The border a container draws around a rectangle of its own.
+// The border that a widget draws inside a rectangle of its own: an outline,
+// shaded edges or rounded corners, in one colour (optionally taken from a
+// palette entry) at the owner's opacity. Setting a field does not repaint:
+// the owner repaints itself.
 class Borders {
  public:
   enum BorderStyle {
@@ -20,24 +24,37 @@ class Borders {
     RoundedRectShadowBottomRight = 5
   };
 
-  // Registers the "Border Style" names on the owner's canvas when it has none.
-  Borders(Window* owner, const checked_value<BorderStyle>& style, const Rect& rect);
+  // The default rectangle is (0, 99, 0, 99). The first border made on a
+  // canvas registers the "Border Style" names there.
+  Borders(Window* owner, BorderStyle style, const checked_value<unsigned int>& color = checked_value<unsigned int>(),
+          const checked_value<Rect>& rect = checked_value<Rect>(),
+          const checked_value<String>& paletteColorName = checked_value<String>());
   virtual ~Borders() = default;
+  Borders(const Borders&) = delete;
+  Borders& operator=(const Borders&) = delete;
 
-  // Draws the outline in the owner's "Color" at its effective opacity; the
-  // shaded and rounded styles belong to the skins' subclasses.
+  // Nothing is drawn while the colour is unset.
   virtual void draw(DrawContext& dc);
+  // Takes the palette entry's colour when the entry exists.
+  virtual void onPaletteChanged();
 
   void setRect(const Rect& rect) { m_rect = rect; }
   const Rect& getRect() const { return m_rect; }
-  void setStyle(const checked_value<BorderStyle>& style) { m_eStyle = style.value_or(None); }
-  void setType(BorderStyle style) { m_eStyle = style; }
+  void setStyle(BorderStyle style) { m_eStyle = style; }
   BorderStyle getStyle() const { return m_eStyle; }
+  void setColor(const checked_value<unsigned int>& color) { m_color = color; }
+  const checked_value<unsigned int>& getColor() const { return m_color; }
+
+  // The drawn opacity of a line of the given weight (255: the colour's own
+  // alpha) for a colour alpha and an owner opacity.
+  static unsigned char weightedAlpha(unsigned char colorAlpha, unsigned char ownerAlpha, unsigned weight);
 
  private:
   Window* m_pOwner;
-  BorderStyle m_eStyle;
   Rect m_rect;
+  checked_value<unsigned int> m_color;
+  BorderStyle m_eStyle;
+  checked_value<String> m_paletteColorName;
 };
 
 }  // namespace UI

@@ -7,7 +7,6 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WindowAnimator.h"
-#include "ui/graphics/DrawContext.h"
 
 namespace UI {
 namespace Dialog {
@@ -18,36 +17,37 @@ const unsigned kEscapeKey = 27;
 const unsigned int kDefaultBackground = 0xE1505050u;
 const unsigned int kDefaultForeground = 0xFF919191u;
 
-// The dialog's frame parts: a box filled (or outlined) in its "Color".
-class FrameBox : public Window {
- public:
-  FrameBox(Frame* frame, Window* parent, const String& name, bool outline)
-      : Window(frame, parent, name), m_bOutline(outline) {
-    setDynamicLayout(LayoutCodeMadeNoGeometry);
-  }
-  void draw(DrawContext& dc) override {
-    dc.fillRect(getLocalRect(), m_bOutline ? 0 : 1, getColor(), getEffectiveAlpha());
-  }
+FramePartMakers& framePartMakers() {
+  static FramePartMakers makers;
+  return makers;
+}
 
- private:
-  bool m_bOutline;
-};
+// A part made by its maker, or a window that draws nothing without one.
+Window* makePart(Window* made, Frame* frame, Window* parent, const String& name) {
+  Window* part = made ? made : new Window(frame, parent, name);
+  part->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
+  return part;
+}
 
-// The caption: its "Text" in its "Color" with the canvas's first font.
-class CaptionText : public Window {
- public:
-  CaptionText(Frame* frame, Window* parent, const String& name, const String& text) : Window(frame, parent, name) {
-    setDynamicLayout(LayoutCodeMadeNoGeometry);
-    addProperty<String>("Text", Util::PropertyTypeName::StringType(), text);
-    setBounds(0, 0, 200, 14);
-  }
-  void draw(DrawContext& dc) override {
-    Canvas* canvas = getCanvas();
-    const String text = getProperty<String>("Text").value_or(String());
-    if (!canvas || text.IsEmpty()) return;
-    dc.drawText(canvas->getFont(), Point(0, 0), text, getColor(), getEffectiveAlpha());
-  }
-};
+Window* makeBox(Frame* frame, Window* parent, const String& name, bool outline) {
+  const FramePartMakers& makers = framePartMakers();
+  return makePart(makers.box ? makers.box(frame, parent, name, outline) : nullptr, frame, parent, name);
+}
+
+Window* makeCaption(Frame* frame, Window* parent, const String& name, const String& text) {
+  const FramePartMakers& makers = framePartMakers();
+  Window* caption = makePart(makers.text ? makers.text(frame, parent, name, text) : nullptr, frame, parent, name);
+  // The entrance types the caption into its "Text".
+  caption->addProperty<String>("Text", Util::PropertyTypeName::StringType(), text);
+  return caption;
+}
+
+Window* makeRule(Frame* frame, Window* parent, const String& name) {
+  const FramePartMakers& makers = framePartMakers();
+  return makePart(makers.line ? makers.line(frame, parent, name) : nullptr, frame, parent, name);
+}
+
+FramedRegion* asFramedRegion(Window* window) { return dynamic_cast<FramedRegion*>(window); }
 
 std::vector<Base::FadedControlTest>& fadedControlTests() {
   static std::vector<Base::FadedControlTest> tests;
@@ -58,6 +58,9 @@ const checked_value<unsigned int> kGroup(Base::kAnimationGroup);
 
 }  // namespace
 
+void setFramePartMakers(const FramePartMakers& makers) { framePartMakers() = makers; }
+const FramePartMakers& getFramePartMakers() { return framePartMakers(); }
+
 Base::Base(Frame* frame, Window* parent, const String& name, const String& caption, int style, bool mouseExclusive,
            bool hideCaption)
     : Window(frame, parent, String("Dialog %1").Arg(name)),
@@ -65,11 +68,11 @@ Base::Base(Frame* frame, Window* parent, const String& name, const String& capti
       m_eStyle(style),
       m_bMouseExclusive(mouseExclusive),
       m_bHideCaption(hideCaption) {
-  m_pBorderBox = new FrameBox(frame, this, "Border Box", true);
-  m_pTopBox = new FrameBox(frame, this, "Top Box", false);
-  m_pInteriorBox = new FrameBox(frame, this, "Interior Box", false);
-  m_pCaptionText = new CaptionText(frame, this, "Caption Text", caption);
-  m_pCaptionLine = new FrameBox(frame, this, "Caption Line", false);
+  m_pBorderBox = makeBox(frame, this, "Border Box", true);
+  m_pTopBox = makeBox(frame, this, "Top Box", false);
+  m_pInteriorBox = makeBox(frame, this, "Interior Box", false);
+  m_pCaptionText = makeCaption(frame, this, "Caption Text", caption);
+  m_pCaptionLine = makeRule(frame, this, "Caption Line");
   if (m_bHideCaption || m_eStyle == SlideDown || m_eStyle == ExpandDown) {
     m_pCaptionText->hide();
     m_pCaptionLine->hide();
@@ -254,6 +257,7 @@ void Base::present() {
     const Rect rule = m_pCaptionLine->getRect();
     animator->animateBounds(kGroup, m_pCaptionLine, captionDuration,
                             Rect(rule.left, rule.left - 1, rule.top, rule.bottom), rule, m_animationId);
+    openFramedRegions(captionDuration, true);
 
     const unsigned int after = captionId != 0 ? captionId : m_animationId.value_or(0u);
     animateContentIn(kGroup, m_uContentDuration, checked_value<unsigned int>(after));
@@ -272,7 +276,12 @@ void Base::present() {
 void Base::fadeIn(Window* window, unsigned int after, bool& attached) {
   const std::vector<Window*> children = window->getChildren();
   for (Window* child : children) fadeIn(child, after, attached);
-  if (window == m_pCaptionText || !isFadedControl(window)) return;
+  if (window == m_pCaptionText) return;
+  if (FramedRegion* region = asFramedRegion(window)) {
+    region->fadeInCaption(kGroup, m_uCaptionDuration, checked_value<unsigned int>(after));
+    return;
+  }
+  if (!isFadedControl(window)) return;
   WindowAnimator::Completion completion;
   if (!attached) {
     attached = true;
@@ -280,6 +289,21 @@ void Base::fadeIn(Window* window, unsigned int after, bool& attached) {
   }
   m_pFrame->getAnimator()->animateAlpha(kGroup, window, m_uContentDuration, 0, 255,
                                         checked_value<unsigned int>(after), completion);
+}
+
+void Base::openFramedRegions(unsigned int duration, bool open) {
+  const std::vector<Window*> roots = m_fadeRoots;
+  for (Window* root : roots) {
+    const std::vector<Window*> children = root->getChildren();
+    for (Window* child : children) {
+      FramedRegion* region = asFramedRegion(child);
+      if (!region) continue;
+      if (open)
+        region->animateOpen(kGroup, duration, m_animationId);
+      else
+        region->animateClose(kGroup, duration, m_animationId);
+    }
+  }
 }
 
 void Base::completeAppearance() {
@@ -319,6 +343,7 @@ void Base::dismiss(bool animated) {
   const Rect rule = m_pCaptionLine->getRect();
   animator->animateBounds(kGroup, m_pCaptionLine, captionDuration, rule,
                           Rect(rule.left, rule.left - 1, rule.top, rule.bottom), m_animationId);
+  openFramedRegions(captionDuration, false);
   const checked_value<unsigned int> after(captionId != 0 ? captionId : m_animationId.value_or(0u));
 
   Rect border, top, interior;
@@ -334,7 +359,12 @@ void Base::dismiss(bool animated) {
 void Base::fadeOut(Window* window) {
   const std::vector<Window*> children = window->getChildren();
   for (Window* child : children) fadeOut(child);
-  if (window == m_pCaptionText || !isFadedControl(window)) return;
+  if (window == m_pCaptionText) return;
+  if (FramedRegion* region = asFramedRegion(window)) {
+    region->fadeOutCaption(kGroup, m_uCaptionDuration, checked_value<unsigned int>());
+    return;
+  }
+  if (!isFadedControl(window)) return;
   const unsigned int id = m_pFrame->getAnimator()->animateAlpha(kGroup, window, m_uContentDuration, 255, 0);
   if (!m_animationId.valid()) m_animationId = id;
 }

@@ -3,12 +3,41 @@
 #include <functional>
 #include <vector>
 
+#include <boost/function.hpp>
+
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "ui/core/Window.h"
 
 namespace UI {
 namespace Dialog {
+
+// A window that frames a region of a dialog: the dialog opens it and fades
+// its caption in with its entrance, and does the reverse when it leaves.
+// The widgets' bracket set is one.
+class FramedRegion {
+ public:
+  virtual ~FramedRegion() = default;
+  virtual void animateOpen(checked_value<unsigned int> group, unsigned int duration,
+                           checked_value<unsigned int> after) = 0;
+  virtual void animateClose(checked_value<unsigned int> group, unsigned int duration,
+                            checked_value<unsigned int> after) = 0;
+  virtual void fadeInCaption(checked_value<unsigned int> group, unsigned int duration,
+                             checked_value<unsigned int> after) = 0;
+  virtual void fadeOutCaption(checked_value<unsigned int> group, unsigned int duration,
+                              checked_value<unsigned int> after) = 0;
+};
+
+// The makers of a dialog's frame parts: the boxes (filled, or outlined), the
+// caption text and the rule under it. The widget library installs them when
+// it is loaded; without them the parts are windows that draw nothing.
+struct FramePartMakers {
+  boost::function<Window*(Frame*, Window*, const String& name, bool outline)> box;
+  boost::function<Window*(Frame*, Window*, const String& name, const String& text)> text;
+  boost::function<Window*(Frame*, Window*, const String& name)> line;
+};
+void setFramePartMakers(const FramePartMakers& makers);
+const FramePartMakers& getFramePartMakers();
 
 // The base of the in-window dialogs: drawn inside the frame's window tree
 // above their siblings, with a frame of three boxes, a caption and its
@@ -97,6 +126,8 @@ class Base : public Window {
  private:
   void fadeIn(Window* window, unsigned int after, bool& attached);
   void fadeOut(Window* window);
+  // Opens (or closes) the framed regions among the fade roots' children.
+  void openFramedRegions(unsigned int duration, bool open);
   void completeAppearance();
   void completeDisappearance();
   void startRects(Rect& border, Rect& top, Rect& interior) const;

@@ -143,6 +143,8 @@ class Frame : public Object, public Controller::KeyValueCoding {
   // The colour that a new window's "Color" takes when the style sheet has none.
   unsigned int getDefaultWindowColor() const { return static_cast<unsigned int>(m_windowDefaults[0][2]); }
   void setDefaultWindowColor(unsigned int color) { m_windowDefaults[0][2] = static_cast<int32_t>(color); }
+  // The colour that labels take when they are given none.
+  unsigned int getDefaultTextColor() const { return static_cast<unsigned int>(m_windowDefaults[0][6]); }
 
   // ---- Focus ----------------------------------------------------------------
   void setFocus(Window* pWindow);

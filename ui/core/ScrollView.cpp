@@ -19,7 +19,8 @@ ScrollView::ScrollView(Frame* frame, Window* parent, String name, int arrangemen
       m_nHorizontalPolicy(horizontalPolicy),
       m_nVerticalPolicy(verticalPolicy),
       m_borderStyle(borderStyle) {
-  m_pBorders.reset(new Borders(this, m_borderStyle, getLocalRect()));
+  m_pBorders.reset(new Borders(this, m_borderStyle.value_or(Borders::None), checked_value<unsigned int>(),
+                               checked_value<Rect>(getLocalRect())));
 
   CreationHooks* hooks = getCanvas() ? getCanvas()->getCreationHooks() : nullptr;
   if (horizontalBar) {
@@ -93,14 +94,19 @@ int ScrollView::findEntry(const Window* window) const {
 
 void ScrollView::setBorderStyle(checked_value<Borders::BorderStyle> style) {
   m_borderStyle = style;
-  m_pBorders->setStyle(style);
+  m_pBorders->setStyle(style.value_or(Borders::None));
   m_nInset = m_borderStyle.valid() && m_pBorders->getStyle() == Borders::ShadowFromTop ? 2 : 0;
   invalidate();
 }
 
 void ScrollView::setBorderType(Borders::BorderStyle style) {
-  m_pBorders->setType(style);
+  m_pBorders->setStyle(style);
   m_nInset = m_borderStyle.valid() && style == Borders::ShadowFromTop ? 2 : 0;
+  invalidate();
+}
+
+void ScrollView::setBorderColor(checked_value<unsigned int> color) {
+  m_pBorders->setColor(color);
   invalidate();
 }
 

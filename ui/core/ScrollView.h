@@ -46,6 +46,8 @@ class ScrollView : public Window {
 
   void setBorderStyle(checked_value<Borders::BorderStyle> style);
   void setBorderType(Borders::BorderStyle style);
+  // The border's colour; unset draws no border.
+  void setBorderColor(checked_value<unsigned int> color);
   void setHorizontalScrollBarPolicy(int policy);
   void setVerticalScrollBarPolicy(int policy);
   void setScrollBarEndReserve(int horizontal, int vertical);

@@ -115,10 +115,10 @@ TEST_F(NamedEnumWindows, BordersRegisterTheBorderStyleOnTheirCanvas) {
   EXPECT_EQ(serializer.serialize(String("Border Style"), boost::any(UI::Borders::ShadowFromTop)).get(),
             String("Shadow From Top"));
   // A second border on the same canvas leaves the registration alone.
-  UI::Borders again(frame->getRootWindow(), checked_value<UI::Borders::BorderStyle>(), UI::Rect());
+  UI::Borders again(frame->getRootWindow(), UI::Borders::None);
   EXPECT_EQ(serializer.getEnumValueNames(String("Border Style"))->size(), 6u);
   // Without a canvas nothing is registered and nothing fails.
-  UI::Borders alone(nullptr, checked_value<UI::Borders::BorderStyle>(UI::Borders::Outline), UI::Rect());
+  UI::Borders alone(nullptr, UI::Borders::Outline);
   EXPECT_EQ(alone.getStyle(), UI::Borders::Outline);
 }
 

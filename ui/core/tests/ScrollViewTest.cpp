@@ -174,8 +174,9 @@ TEST_F(ScrollViews, BorderInsetComesOnlyFromTheSetters) {
   v->setBorderType(UI::Borders::Outline);
   EXPECT_EQ(v->getInset(), 0);
 
-  // An outline is drawn around the children, which are clipped to the inside.
-  v->setProperty<unsigned>("Color", 0xFF112233u);
+  // An outline is drawn around the children, which are clipped to the inside,
+  // in the border's colour.
+  v->setBorderColor(0xFF112233u);
   v->setBorderStyle(UI::Borders::Outline);
   window_test::RecordingDrawContext dc;
   dc.setClip(Rect(0, 1999, 0, 999));
