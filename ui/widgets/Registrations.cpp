@@ -1,5 +1,8 @@
 // What the widget library installs in the framework when the program is
-// loaded.
+// loaded: the dialog's frame parts, the controls that dialogs fade, and the
+// plain-skin creators that these widgets complete.
+#include "ui/core/Dialog.h"
+#include "ui/widgets/Text.h"
 
 // Referred to by every program that links the library (see its
 // CMakeLists.txt), so that the linker keeps this object file.
@@ -7,3 +10,23 @@ extern "C" {
 extern const int TavroUiWidgetsRegistrations;
 const int TavroUiWidgetsRegistrations = 1;
 }
+
+namespace UI {
+
+namespace {
+
+void installFadedControls() {
+  Dialog::Base::addFadedControlClass<Text>();
+}
+
+struct Installer {
+  Installer() {
+    installFadedControls();
+  }
+};
+
+const Installer g_installer;
+
+}  // namespace
+
+}  // namespace UI
