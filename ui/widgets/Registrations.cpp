@@ -2,6 +2,8 @@
 // loaded: the dialog's frame parts, the controls that dialogs fade, and the
 // plain-skin creators that these widgets complete.
 #include "ui/core/Dialog.h"
+#include "ui/widgets/PushButton.h"
+#include "ui/widgets/RadioButton.h"
 #include "ui/widgets/Text.h"
 
 // Referred to by every program that links the library (see its
@@ -17,6 +19,8 @@ namespace {
 
 void installFadedControls() {
   Dialog::Base::addFadedControlClass<Text>();
+  Dialog::Base::addFadedControlClass<PushButton>();
+  Dialog::Base::addFadedControlClass<RadioButton>();
 }
 
 struct Installer {

@@ -1,0 +1,252 @@
+#include "ui/widgets/ButtonGroup.h"
+
+#include <string>
+#include <vector>
+
+#include "controller/ParamMemory.h"
+#include "ui/widgets/PushButton.h"
+#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Button;
+using UI::ButtonGroup;
+using UI::Point;
+using UI::PushButton;
+
+class Groups : public widget_test::WidgetFixture {
+ protected:
+  PushButton* button(const char* name) {
+    PushButton* b = new PushButton(frame, root, name, checked_value<String>(String(name)), checked_value<String>());
+    b->setBounds(0, 0, 40, 20);
+    return b;
+  }
+  static void clickOn(Button* b) { b->click(); }
+  std::vector<unsigned> selections;
+  void record(ButtonGroup& g) {
+    g.selected.connect(&g, [this](unsigned id) { selections.push_back(id); });
+  }
+};
+
+// Makes push buttons for the parameter's values and keeps them.
+class PushButtonGroup : public UI::ButtonGroupParamView {
+ public:
+  using ButtonGroupParamView::ButtonGroupParamView;
+  Button* createButton(UI::Frame* frame, UI::Window* parent, const String& name, const String& caption) override {
+    PushButton* b = new PushButton(frame, parent, name, checked_value<String>(caption), checked_value<String>());
+    made.push_back(b);
+    return b;
+  }
+  std::vector<PushButton*> made;
+};
+
+TEST_F(Groups, IdsAreGivenInOrderAndATakenIdIsRefused) {
+  ButtonGroup g(root, "Group", true);
+  PushButton* a = button("A");
+  PushButton* b = button("B");
+  PushButton* c = button("C");
+  g.addButton(a);
+  g.addButton(b);
+  g.addButton(c);
+  EXPECT_EQ(g.getId(a).get(), 0u);
+  EXPECT_EQ(g.getId(c).get(), 2u);
+  PushButton* d = button("D");
+  PushButton* e = button("E");
+  g.addButton(d, checked_value<unsigned int>(7u));
+  g.addButton(e);
+  EXPECT_EQ(g.getId(e).get(), 8u);
+  EXPECT_EQ(g.getButton(7), d);
+
+  PushButton* dup = button("Duplicate");
+  g.addButton(dup, checked_value<unsigned int>(2u));
+  EXPECT_EQ(g.getButton(2), c);
+  EXPECT_FALSE(g.getId(dup).valid());
+  EXPECT_EQ(dup->getMode(), Button::MODE_DEFAULT);  // left alone and unconnected
+  record(g);
+  clickOn(dup);
+  EXPECT_TRUE(selections.empty());
+}
+
+TEST_F(Groups, AnExclusiveGroupKeepsOneStickyMemberPressed) {
+  ButtonGroup g(root, "Group", true);
+  record(g);
+  std::vector<PushButton*> members = {button("A"), button("B"), button("C")};
+  for (PushButton* m : members) g.addButton(m);
+  for (PushButton* m : members) EXPECT_EQ(m->getMode(), Button::MODE_STICKY);
+  clickOn(members[0]);
+  clickOn(members[2]);
+  EXPECT_FALSE(members[0]->isPressed());
+  EXPECT_FALSE(members[1]->isPressed());
+  EXPECT_TRUE(members[2]->isPressed());
+  EXPECT_EQ(selections, std::vector<unsigned>({0u, 2u}));
+  EXPECT_EQ(g.getSelectedId().get(), 2u);
+  EXPECT_EQ(g.getSelectedButton(), members[2]);
+  // A sticky button ignores presses while pressed.
+  clickOn(members[2]);
+  EXPECT_EQ(selections.size(), 2u);
+
+  g.select(5);  // no such member: every member off
+  for (PushButton* m : members) EXPECT_FALSE(m->isPressed());
+  EXPECT_FALSE(g.getSelectedId().valid());
+  g.select(1);
+  EXPECT_TRUE(members[1]->isPressed());
+  EXPECT_EQ(selections.size(), 2u) << "programmatic selection emits nothing";
+}
+
+TEST_F(Groups, ANonExclusiveGroupReportsEveryClickAndTouchesNoOtherMember) {
+  ButtonGroup g(root, "Group", false);
+  record(g);
+  PushButton* a = button("A");
+  PushButton* b = button("B");
+  g.addButton(a);
+  g.addButton(b);
+  clickOn(a);
+  clickOn(b);
+  EXPECT_TRUE(a->isPressed());
+  EXPECT_TRUE(b->isPressed());
+  EXPECT_EQ(selections, std::vector<unsigned>({0u, 1u}));
+  g.selectButton(nullptr);
+  EXPECT_TRUE(a->isPressed());
+}
+
+TEST_F(Groups, AlternateClicksAreForwardedWithTheId) {
+  ButtonGroup g(root, "Group", true);
+  PushButton* a = button("A");
+  PushButton* b = button("B");
+  g.addButton(a);
+  g.addButton(b, checked_value<unsigned int>(4u));
+  std::vector<unsigned> alternates;
+  g.alternateClicked.connect(&g, [&alternates](unsigned id) { alternates.push_back(id); });
+  b->rightClickEnabled = true;
+  b->onMouseRightPress(Point(5, 5), 0);
+  b->onMouseRightRelease(Point(5, 5), 0);
+  EXPECT_EQ(alternates, std::vector<unsigned>({4u}));
+}
+
+TEST_F(Groups, RadioButtonsAreSelectedByTheirOwnClickAndDeselectedByTheGroup) {
+  ButtonGroup g(root, "Group", true);
+  record(g);
+  UI::RadioButton* a = new UI::RadioButton(frame, root, "A", String("a"));
+  UI::RadioButton* b = new UI::RadioButton(frame, root, "B", String("b"));
+  g.addButton(a);
+  g.addButton(b);
+  EXPECT_EQ(a->getMode(), Button::MODE_DEFAULT);
+  clickOn(a);
+  clickOn(b);
+  EXPECT_FALSE(a->isSelected());
+  EXPECT_TRUE(b->isSelected());
+  EXPECT_EQ(selections, std::vector<unsigned>({0u, 1u}));
+  EXPECT_TRUE(g.isButtonOn(b));
+}
+
+TEST_F(Groups, BulkOperationsReachEveryMember) {
+  ButtonGroup g(root, "Group", true);
+  PushButton* a = button("A");
+  PushButton* b = button("B");
+  g.addButton(a);
+  g.addButton(b);
+  g.setAlpha(99);
+  EXPECT_EQ(b->getOwnAlpha(), 99);
+  g.setEnabled(false);
+  EXPECT_FALSE(g.isAnyEnabled());
+  g.setVisible(false);
+  EXPECT_FALSE(a->isVisible());
+  g.setToolTips({String("first")});  // wrong count: ignored
+  EXPECT_EQ(a->getToolTipText(), String(""));
+  g.setToolTips({String("first"), String("second")});
+  EXPECT_EQ(b->getToolTipText(), String("second"));
+  std::vector<UI::Window*> byIndex;
+  g.getButtonsByIndex(byIndex);
+  EXPECT_EQ(byIndex, std::vector<UI::Window*>({a, b}));
+}
+
+TEST_F(Groups, ARemovedButtonNoLongerReachesTheGroup) {
+  ButtonGroup g(root, "Group", true);
+  record(g);
+  PushButton* a = button("A");
+  PushButton* b = button("B");
+  g.addButton(a);
+  g.addButton(b);
+  clickOn(a);
+  g.removeButton(b);
+  EXPECT_FALSE(g.getId(b).valid());
+  clickOn(b);
+  EXPECT_TRUE(a->isPressed()) << "a dropped button still switched the members off";
+  EXPECT_EQ(selections, std::vector<unsigned>({0u}));
+}
+
+TEST_F(Groups, ABooleanParameterViewMakesFalseAndTrueButtons) {
+  Controller::BoolParamMemory param(false);
+  PushButtonGroup g(frame, root, "Bypass", &param, "Active", "Bypassed");
+  g.createButtons();
+  ASSERT_EQ(g.made.size(), 2u);
+  EXPECT_EQ(g.made[0]->getName(), String("Bypass False Button"));
+  EXPECT_EQ(g.made[0]->getCaptionText(), String("Bypassed"));
+  EXPECT_EQ(g.made[1]->getName(), String("Bypass True Button"));
+  EXPECT_EQ(g.getId(g.made[1]).get(), 1u);
+  EXPECT_TRUE(g.made[0]->isPressed());
+
+  std::vector<std::string> undo;
+  g.undoDescription.connect(&g, [&undo](const String& s) { undo.push_back(s.StdString()); });
+  clickOn(g.made[1]);
+  EXPECT_TRUE(param.get());
+  EXPECT_TRUE(undo.empty()) << "no prefix, no description";
+  g.setUndoPrefix("Bypass");
+  clickOn(g.made[0]);
+  EXPECT_FALSE(param.get());
+  EXPECT_EQ(undo, std::vector<std::string>({"Bypass: Off"}));
+  // The parameter changed elsewhere selects without a description.
+  param.set(true);
+  EXPECT_TRUE(g.made[1]->isPressed());
+  EXPECT_FALSE(g.made[0]->isPressed());
+  EXPECT_EQ(undo.size(), 1u);
+  // Selecting the current value keeps the parameter and names nothing.
+  g.selected(1u);
+  EXPECT_EQ(undo.size(), 1u);
+  g.resetToDefault();
+  EXPECT_FALSE(param.get());
+  EXPECT_TRUE(g.made[0]->isPressed());
+  EXPECT_EQ(undo.size(), 1u);
+}
+
+TEST_F(Groups, AnEnumParameterViewNamesButtonsFromZeroWithTheValuesAsIds) {
+  Controller::EnumParamMemory param(3u, value_range<unsigned int>(2u, 4u),
+                                    std::vector<String>{String("Low"), String("Mid"), String("High")});
+  PushButtonGroup g(frame, root, "Band", &param);
+  g.setUndoPrefix("Band");
+  std::vector<std::string> undo;
+  g.undoDescription.connect(&g, [&undo](const String& s) { undo.push_back(s.StdString()); });
+  g.createButtons();
+  ASSERT_EQ(g.made.size(), 3u);
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_EQ(g.made[i]->getName(), String("Band %1 Button").Arg(i));
+    EXPECT_EQ(g.getId(g.made[i]).get(), 2u + i);
+  }
+  EXPECT_EQ(g.made[2]->getCaptionText(), String("High"));
+  EXPECT_TRUE(g.made[1]->isPressed());
+  clickOn(g.made[2]);
+  EXPECT_EQ(param.get(), 4u);
+  EXPECT_EQ(undo, std::vector<std::string>({"Band: High"}));
+  EXPECT_FALSE(param.grabbed);
+}
+
+TEST_F(Groups, RebindingEndsTheOldParametersConnectionAndRecreatingDropsTheOldButtons) {
+  Controller::BoolParamMemory first(false), second(false);
+  PushButtonGroup g(frame, root, "Mode", &first, "On", "Off");
+  g.createButtons();
+  g.setBoolParam(&second);
+  g.createButtons();
+  ASSERT_EQ(g.made.size(), 4u);
+  first.set(true);
+  EXPECT_TRUE(g.made[2]->isPressed()) << "the group followed the parameter bound before";
+  second.set(true);
+  EXPECT_TRUE(g.made[3]->isPressed());
+  // The old buttons are no members and do not reach the group.
+  g.made[0]->setMode(Button::MODE_DEFAULT);
+  clickOn(g.made[0]);
+  EXPECT_TRUE(second.get());
+  EXPECT_TRUE(g.made[3]->isPressed());
+}
+
+}  // namespace
