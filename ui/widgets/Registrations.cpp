@@ -2,6 +2,8 @@
 // loaded: the dialog's frame parts, the controls that dialogs fade, and the
 // plain-skin creators that these widgets complete.
 #include "ui/core/Dialog.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/Text.h"
@@ -21,6 +23,8 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<Text>();
   Dialog::Base::addFadedControlClass<PushButton>();
   Dialog::Base::addFadedControlClass<RadioButton>();
+  Dialog::Base::addFadedControlClass<CheckBox>();
+  Dialog::Base::addFadedControlClass<MultiText>();
 }
 
 struct Installer {
