@@ -2,6 +2,7 @@
 // loaded: the dialog's frame parts, the controls that dialogs fade, and the
 // plain-skin creators that these widgets complete.
 #include "ui/core/Dialog.h"
+#include "ui/widgets/Box.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
@@ -19,6 +20,27 @@ namespace UI {
 
 namespace {
 
+Window* makeDialogBox(Frame* frame, Window* parent, const String& name, bool outline) {
+  return new Box(frame, parent, name, outline, Window::LayoutCodeMadeNoGeometry);
+}
+
+Window* makeDialogCaption(Frame* frame, Window* parent, const String& name, const String& text) {
+  return new Text(frame, parent, name, text, checked_value<unsigned int>(), Window::LayoutCodeMadeNoGeometry,
+                  checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), true);
+}
+
+Window* makeDialogRule(Frame* frame, Window* parent, const String& name) {
+  return new Line(frame, parent, name, Window::LayoutCodeMadeNoGeometry);
+}
+
+void installDialogParts() {
+  Dialog::FramePartMakers makers;
+  makers.box = &makeDialogBox;
+  makers.text = &makeDialogCaption;
+  makers.line = &makeDialogRule;
+  Dialog::setFramePartMakers(makers);
+}
+
 void installFadedControls() {
   Dialog::Base::addFadedControlClass<Text>();
   Dialog::Base::addFadedControlClass<PushButton>();
@@ -29,6 +51,7 @@ void installFadedControls() {
 
 struct Installer {
   Installer() {
+    installDialogParts();
     installFadedControls();
   }
 };
