@@ -28,10 +28,12 @@ CreationHooks makeDefaultCreationHooks() {
 
 }  // namespace
 
-const CreationHooks& getDefaultCreationHooks() {
-  static const CreationHooks hooks = makeDefaultCreationHooks();
+CreationHooks& getCreationHooks() {
+  static CreationHooks hooks = makeDefaultCreationHooks();
   return hooks;
 }
+
+const CreationHooks& getDefaultCreationHooks() { return getCreationHooks(); }
 
 namespace {
 // Builds the record at program load; the function-local record also serves

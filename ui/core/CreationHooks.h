@@ -97,7 +97,10 @@ class CreationHooks {
 };
 
 // The framework's default record with the plain-skin creators, built when
-// the program is loaded.
+// the program is loaded; canvases copy it when they are made.
 const CreationHooks& getDefaultCreationHooks();
+// The same record for the widget libraries that fill their creators into it
+// when they are loaded.
+CreationHooks& getCreationHooks();
 
 }  // namespace UI

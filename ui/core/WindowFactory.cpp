@@ -1,5 +1,7 @@
 #include "ui/core/WindowFactory.h"
 
+#include <vector>
+
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -31,10 +33,22 @@ checked_value<String> WindowFactory::getTypeName(const Window* window) const {
   return checked_value<String>(it->second);
 }
 
+namespace {
+std::vector<WindowTypeRegistry>& simpleWindowTypeRegistries() {
+  static std::vector<WindowTypeRegistry> registries;
+  return registries;
+}
+}  // namespace
+
+void addSimpleWindowTypeRegistry(WindowTypeRegistry registry) {
+  if (registry) simpleWindowTypeRegistries().push_back(registry);
+}
+
 void registerSimpleWindowTypes(WindowFactory& factory) {
   // Of the framework's own types only the plain window lives in this
   // library; the plain-skin widget families register their own types.
   if (!factory.isRegistered("Window")) factory.registerType<Window>("Window");
+  for (WindowTypeRegistry registry : simpleWindowTypeRegistries()) registry(factory);
 }
 
 }  // namespace UI

@@ -56,4 +56,9 @@ class WindowFactory {
 // only when its name is free.
 void registerSimpleWindowTypes(WindowFactory& factory);
 
+// A widget library's plain-skin registrations; registerSimpleWindowTypes
+// runs them, in the order they were added, after its own.
+using WindowTypeRegistry = void (*)(WindowFactory& factory);
+void addSimpleWindowTypeRegistry(WindowTypeRegistry registry);
+
 }  // namespace UI

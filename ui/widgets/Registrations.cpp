@@ -1,13 +1,19 @@
 // What the widget library installs in the framework when the program is
-// loaded: the dialog's frame parts, the controls that dialogs fade, and the
-// plain-skin creators that these widgets complete.
+// loaded: the dialog's frame parts, the controls that dialogs fade, the
+// layout types and the plain-skin creators that these widgets complete.
+#include "ui/core/CreationHooks.h"
 #include "ui/core/Dialog.h"
+#include "ui/core/WindowFactory.h"
+#include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
+#include "ui/widgets/SimpleBannerBG.h"
+#include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/ToolTip.h"
 
 // Referred to by every program that links the library (see its
 // CMakeLists.txt), so that the linker keeps this object file.
@@ -47,12 +53,38 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<RadioButton>();
   Dialog::Base::addFadedControlClass<CheckBox>();
   Dialog::Base::addFadedControlClass<MultiText>();
+  Dialog::Base::addFadedControlClass<Tab>();
+}
+
+Window* makeLayoutText(Frame* frame, Window* parent, const String& name) { return createText(frame, parent, name); }
+
+Window* makeLayoutBitmap(Frame* frame, Window* parent, const String& name) {
+  return new Bitmap(frame, parent, name, Window::LayoutCodeMade);
+}
+
+Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
+  return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
+}
+
+void registerWindowTypes(WindowFactory& factory) {
+  if (!factory.isRegistered("Text")) factory.registerType("Text", &makeLayoutText, typeid(Text));
+  if (!factory.isRegistered("SimpleBannerBG"))
+    factory.registerType("SimpleBannerBG", &makeLayoutBanner, typeid(SimpleBannerBG));
+  if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
+}
+
+ToolTip* makeToolTip(Frame* frame, Window* parent) { return new SimpleToolTip(frame, parent); }
+
+void installCreators() {
+  addSimpleWindowTypeRegistry(&registerWindowTypes);
+  getCreationHooks().setToolTipCreator(&makeToolTip);
 }
 
 struct Installer {
   Installer() {
     installDialogParts();
     installFadedControls();
+    installCreators();
   }
 };
 

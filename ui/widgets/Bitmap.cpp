@@ -1,0 +1,98 @@
+#include "ui/widgets/Bitmap.h"
+
+#include "TsBase/Util/PropertyTypes.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/DrawContext.h"
+
+namespace UI {
+
+Bitmap::Bitmap(Frame* frame, Window* parent, String name, const String& imageName, const Point& position,
+               DynamicLayout layout)
+    : Window(frame, parent, std::move(name)), m_image(std::make_shared<Image>(imageName)) {
+  init(position, layout);
+}
+
+Bitmap::Bitmap(Frame* frame, Window* parent, String name, const std::shared_ptr<DIBits>& bits, const Point& position,
+               DynamicLayout layout)
+    : Window(frame, parent, std::move(name)), m_image(bits ? std::make_shared<Image>(bits) : nullptr) {
+  init(position, layout);
+}
+
+Bitmap::Bitmap(Frame* frame, Window* parent, String name, DynamicLayout layout)
+    : Window(frame, parent, std::move(name)) {
+  init(Point(0, 0), layout);
+}
+
+Bitmap::~Bitmap() = default;
+
+void Bitmap::init(const Point& position, DynamicLayout layout) {
+  addStyleClass("Bitmap");
+  addStyledProperty<String>("Image", Util::PropertyTypeName::Image(), String(""));
+  getPropertyChangedSignal("Image").connect(this, [this]() {
+    m_image = std::make_shared<Image>(getProperty<String>("Image").value_or(String("")));
+    invalidate();
+  });
+  consumesMouse = true;
+  m_bSizeToImage = true;
+  setEnabled(false);
+  if (m_image) setFixedSize(m_image->getWidth(), m_image->getHeight());
+  setBounds(position.x, position.y, getWidth(), getHeight());
+  setDynamicLayout(layout);
+}
+
+void Bitmap::fitToImage() {
+  if (m_bSizeToImage && m_image) setFixedSize(m_image->getWidth(), m_image->getHeight());
+}
+
+void Bitmap::setImage(const std::shared_ptr<DIBits>& bits) {
+  m_image = std::make_shared<Image>(bits);
+  fitToImage();
+  invalidate();
+}
+
+void Bitmap::setImage(const String& imageName) {
+  m_image = std::make_shared<Image>(imageName);
+  fitToImage();
+  invalidate();
+}
+
+void Bitmap::setSizeToImage(bool size) {
+  m_bSizeToImage = size;
+  if (size) {
+    fitToImage();
+    return;
+  }
+  m_bFixedWidth = false;
+  m_bFixedHeight = false;
+}
+
+void Bitmap::setTintColor(unsigned int color) {
+  if (!m_image) return;
+  m_image->setTint(color);
+  invalidate();
+}
+
+void Bitmap::draw(DrawContext& dc) {
+  if (!m_image) return;
+  const int w = m_image->getWidth(), h = m_image->getHeight();
+  if (w < 0 || h < 0 || w * h == 0) return;
+  dc.drawBitmap(m_image.get(), Point(getWidth() / 2 - w / 2, getHeight() / 2 - h / 2), getEffectiveAlpha());
+}
+
+bool Bitmap::onMouseLeftPress(const Point&, unsigned) {
+  pressed();
+  return consumesMouse;
+}
+
+bool Bitmap::onMouseLeftDoubleClick(const Point&, unsigned) {
+  pressed();
+  doubleClicked();
+  return consumesMouse;
+}
+
+bool Bitmap::onMouseRightPress(const Point&, unsigned) {
+  rightPressed();
+  return consumesMouse;
+}
+
+}  // namespace UI
