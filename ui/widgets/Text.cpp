@@ -283,6 +283,18 @@ std::shared_ptr<DIBits> Text::renderPicture(const Size& size, float s) {
   return picture.snapshot();
 }
 
+std::shared_ptr<DIBits> Text::renderTextPicture(Font* font, const String& text, unsigned int color, const Size& size,
+                                                float s) {
+  if (size.width <= 0 || size.height <= 0) return nullptr;
+  MemoryDrawContext picture("Pre-rendered Text");
+  picture.setSize(size, s);
+  picture.clear();
+  picture.setOrigin(Point(0, 0));
+  picture.setClip(Rect(0, size.width - 1, 0, size.height - 1));
+  if (font && !text.IsEmpty()) picture.drawText(font, Point(0, 0), text, color, 255);
+  return picture.snapshot();
+}
+
 void Text::draw(DrawContext& dc) {
   const int W = getWidth(), H = getHeight();
   if (m_bPreRendered && !m_text.IsEmpty() &&

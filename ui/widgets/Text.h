@@ -59,6 +59,9 @@ class Text : public Window {
   // Renders the text as drawing it would, into a picture of the given size
   // at the given scale (transparent elsewhere).
   std::shared_ptr<DIBits> renderPicture(const Size& size, float scale);
+  // A text in one colour at the top-left corner of a transparent picture.
+  static std::shared_ptr<DIBits> renderTextPicture(Font* font, const String& text, unsigned int color,
+                                                   const Size& size, float scale);
 
   // ---- Window operations -----------------------------------------------------
   void draw(DrawContext& dc) override;
