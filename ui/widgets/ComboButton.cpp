@@ -1,0 +1,59 @@
+#include "ui/widgets/ComboButton.h"
+
+namespace UI {
+
+ComboButton::ComboButton(Frame* frame, Window* parent, String name, Controller::EnumParam* param)
+    : PushButton(frame, parent, std::move(name), checked_value<String>(), checked_value<String>()),
+      ParamView<unsigned int>(this, param) {
+  addStyleClass("ComboButton");
+  updateFromParam();
+  setBounds(m_rect.left, m_rect.top, 62, 16);
+  rightClickEnabled = true;
+  clicked.connect(this, [this]() { step(true); });
+  alternateClicked.connect(this, [this]() { step(false); });
+  optionClicked.connect(this, [this]() { resetToDefault(); });
+  onPaletteChanged();
+}
+
+ComboButton::~ComboButton() = default;
+
+void ComboButton::setAsOneGesture(unsigned int value) { getParam()->setInOneGesture(value); }
+
+void ComboButton::step(bool forward) {
+  Controller::EnumParam* param = getParam();
+  const value_range<unsigned int> range = param->getRange();
+  const unsigned int old = param->get();
+  unsigned int next;
+  if (forward)
+    next = old + 1 <= range.max && old + 1 > old ? old + 1 : range.min;
+  else
+    next = old != 0 && old - 1 >= range.min ? old - 1 : range.max;
+  setAsOneGesture(next);
+  if (param->get() != old) emitUndoDescription();
+}
+
+void ComboButton::resetToDefault() {
+  Controller::EnumParam* param = getParam();
+  const unsigned int old = param->get();
+  setAsOneGesture(param->getDefault());
+  if (param->get() != old) emitUndoDescription();
+}
+
+String ComboButton::getUndoValueText() { return getParam()->getItemName(getParam()->get()); }
+
+void ComboButton::updateCaption() { setCaptionText(getParam()->getItemName(getParam()->get())); }
+
+void ComboButton::onParamChanged(unsigned int) { updateCaption(); }
+
+void ComboButton::draw(DrawContext& dc) {
+  PushButton::draw(dc);
+  drawOverlay(dc);
+}
+
+void ComboButton::drawOverlay(DrawContext&) {}
+
+String ComboButton::getAccessibilityText() { return PushButton::getAccessibilityText(); }
+
+void ComboButton::onPaletteChanged() { PushButton::onPaletteChanged(); }
+
+}  // namespace UI
