@@ -7,6 +7,7 @@
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/CheckBox.h"
+#include "ui/widgets/ComboBox.h"
 #include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
@@ -54,6 +55,7 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<CheckBox>();
   Dialog::Base::addFadedControlClass<MultiText>();
   Dialog::Base::addFadedControlClass<Tab>();
+  Dialog::Base::addFadedControlClass<ComboBox>();
 }
 
 Window* makeLayoutText(Frame* frame, Window* parent, const String& name) { return createText(frame, parent, name); }
@@ -75,9 +77,18 @@ void registerWindowTypes(WindowFactory& factory) {
 
 ToolTip* makeToolTip(Frame* frame, Window* parent) { return new SimpleToolTip(frame, parent); }
 
+ComboBox* makeComboBox(Frame* frame, Window* parent, String name, String label, Controller::EnumParam* param) {
+  return new ComboBox(frame, parent, std::move(name), label, param);
+}
+
+ComboBoxPopup* makeComboBoxPopup(Native::HostWindow* host, ComboBox* box) { return new ComboBoxPopup(host, box); }
+
 void installCreators() {
   addSimpleWindowTypeRegistry(&registerWindowTypes);
-  getCreationHooks().setToolTipCreator(&makeToolTip);
+  getCreationHooks()
+      .setToolTipCreator(&makeToolTip)
+      .setComboBoxCreator(&makeComboBox)
+      .setComboBoxPopupCreator(&makeComboBoxPopup);
 }
 
 struct Installer {

@@ -14,7 +14,10 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/NativeView.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/ScreenPlacement.h"
 #include "ui/core/Window.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/DrawContext.h"
@@ -185,6 +188,47 @@ class WidgetFixture : public ::testing::Test {
   // The parent of the windows a test makes; deleted before the frame.
   UI::Window* root = nullptr;
   UI::Native::NativeView view{nullptr};
+};
+
+// A canvas whose frame lives in a shown headless host window at screen
+// (100, 200), 400 x 300, on one 1920 x 1000 display.
+class HostedFixture : public ::testing::Test {
+ protected:
+  HostedFixture() : displays({UI::DisplayInfo{1, 0, 0, 1920, 1000}}) {
+    previousDisplays = UI::setDisplaySource(&displays);
+    UI::Native::getHeadlessPlatform();
+    canvas.reset(new UI::Canvas("Widget Test", 1, 1, "", "UI/Layout"));
+    canvas->setKeyWindowTracking(false);
+    host.reset(UI::Native::createHostWindow(canvas.get(), "Test Host"));
+    host->open(nullptr, nullptr, "Test", UI::Rect(100, 499, 200, 499), false, true, UI::Native::HostWindowStyle(),
+               false);
+    frame = host->getFrame();
+    frame->setDrawEnabled(true);
+    root = new UI::Window(frame, nullptr, "Root");
+    root->setBounds(0, 0, 400, 300);
+    platform().setKeyView(host->getNativeView());
+    platform().setModifiers(0);
+  }
+  ~HostedFixture() override {
+    platform().setModifiers(0);
+    delete root;
+    host.reset();
+    canvas.reset();
+    UI::Native::processPendingEvents();
+    UI::setDisplaySource(previousDisplays);
+  }
+  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+  void useTestFonts() {
+    canvas->createFont(0, testFont());
+    canvas->createFont(1, testFont("DejaVuSans.ttf", 10.0f));
+  }
+
+  UI::HeadlessDisplaySource displays;
+  UI::DisplaySource* previousDisplays = nullptr;
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  UI::Frame* frame = nullptr;
+  UI::Window* root = nullptr;
 };
 
 }  // namespace widget_test
