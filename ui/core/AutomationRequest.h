@@ -31,4 +31,11 @@ bool isResponderActive();
 // Passes the text and the event name to the responder when one is active.
 void reportWindowEvent(const String& text, const String& eventName);
 
+// The recorder of named events of a kind (with a number) while test
+// automation runs; an empty function switches it off.
+using EventResponder = std::function<void(const String& kind, const String& event, int number)>;
+void setEventResponder(EventResponder responder);
+// Passes the event to the recorder when one is active.
+void notifyEvent(const String& kind, const String& event, int number);
+
 }  // namespace TestAutomation

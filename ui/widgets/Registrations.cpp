@@ -8,6 +8,7 @@
 #include "ui/widgets/Box.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
@@ -56,6 +57,7 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<MultiText>();
   Dialog::Base::addFadedControlClass<Tab>();
   Dialog::Base::addFadedControlClass<ComboBox>();
+  Dialog::Base::addFadedControlClass<Edit>();
 }
 
 Window* makeLayoutText(Frame* frame, Window* parent, const String& name) { return createText(frame, parent, name); }
