@@ -13,6 +13,7 @@
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
+#include "ui/widgets/Slider.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/ToolTip.h"
@@ -58,6 +59,7 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<Tab>();
   Dialog::Base::addFadedControlClass<ComboBox>();
   Dialog::Base::addFadedControlClass<Edit>();
+  Dialog::Base::addFadedControlClass<SliderGroupBase>();
 }
 
 Window* makeLayoutText(Frame* frame, Window* parent, const String& name) { return createText(frame, parent, name); }
