@@ -77,7 +77,9 @@ TEST_F(Edits, CommittedTextFollowsTheNumericRules) {
     type(e, c.typed);
     EXPECT_EQ(e->getText().StdString(), c.text);
     EXPECT_EQ(e->getValue().valid(), c.hasValue);
-    if (c.hasValue) EXPECT_FLOAT_EQ(e->getValue().get(), c.value);
+    if (c.hasValue) {
+      EXPECT_FLOAT_EQ(e->getValue().get(), c.value);
+    }
     delete e;
   }
 }

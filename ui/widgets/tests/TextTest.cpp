@@ -133,8 +133,12 @@ TEST_F(Texts, EllipsizeFitsTheLongestHeadAndTailWithoutSplittingCharacters) {
         EXPECT_EQ(s.compare(0, head.size(), head), 0);
         EXPECT_EQ(s.compare(s.size() - tail.size(), tail.size(), tail), 0);
         // Whole characters only: the cut never leaves a continuation byte.
-        if (!tail.empty()) EXPECT_NE(static_cast<unsigned char>(tail[0]) & 0xC0, 0x80u);
-        if (head.size() < s.size()) EXPECT_NE(static_cast<unsigned char>(s[head.size()]) & 0xC0, 0x80u);
+        if (!tail.empty()) {
+          EXPECT_NE(static_cast<unsigned char>(tail[0]) & 0xC0, 0x80u);
+        }
+        if (head.size() < s.size()) {
+          EXPECT_NE(static_cast<unsigned char>(s[head.size()]) & 0xC0, 0x80u);
+        }
         const String headText(head.c_str()), tailText(tail.c_str());
         const auto characters = [](const std::string& x) {
           int n = 0;
