@@ -1,11 +1,25 @@
 #include "ui/widgets/InlineEdit.h"
 
+#include "ui/cocoa/InlineEditor.h"
+#include "ui/cocoa/PlatformSupport.h"
+
 namespace UI {
 
 namespace {
 
-// The platform layer offers no inline editor yet: its edits end as cancels.
-bool platformEditor(InlineEdit&) { return false; }
+bool platformEditor(InlineEdit& edit) {
+  Native::InlineEditRequest request;
+  request.frame = edit.frame;
+  request.centre = edit.centre;
+  request.text = edit.text;
+  request.width = edit.width;
+  request.rejected = edit.rejected;
+  request.flag = edit.flag;
+  request.alignment = edit.alignment;
+  if (!Native::editTextInline(request)) return false;
+  edit.text = request.text;
+  return true;
+}
 
 InlineEditor& installedEditor() {
   static InlineEditor editor;

@@ -1,9 +1,11 @@
 // What the widget library installs in the framework when the program is
 // loaded: the dialog's frame parts, the controls that dialogs fade, the
 // layout types and the plain-skin creators that these widgets complete.
+#include "ui/cocoa/Accessibility.h"
 #include "ui/core/CreationHooks.h"
 #include "ui/core/Dialog.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/AccessibleNodes.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/CheckBox.h"
@@ -89,6 +91,7 @@ ComboBoxPopup* makeComboBoxPopup(Native::HostWindow* host, ComboBox* box) { retu
 
 void installCreators() {
   addSimpleWindowTypeRegistry(&registerWindowTypes);
+  Native::registerAccessibleNodeProvider(&Native::widgetNodeForWindow);
   getCreationHooks()
       .setToolTipCreator(&makeToolTip)
       .setComboBoxCreator(&makeComboBox)
