@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBSection.h"
@@ -177,23 +178,29 @@ void ColorPickerGradient2D::drawField(DrawContext& dc) {
   const int top = std::max({0, origin.y * s, clip.top * s});
   const int bottom = std::min({buffer->getHeight() - 1, (origin.y + h) * s - 1, (clip.bottom + 1) * s - 1});
   if (left > right || top > bottom) return;
-  const double dx = w > 1 ? 1.0 / (w - 1) : 0.0;
-  const double dy = h > 1 ? 1.0 / (h - 1) : 0.0;
-  for (int py = top; py <= bottom; ++py) {
-    const int row = py / s - origin.y;
-    const double y = (h - 1 - row) * dy;
-    uint32_t* out = buffer->row(py);
-    for (int px = left; px <= right; ++px) {
-      const int column = px / s - origin.x;
-      const double x = column * dx;
-      double hue = m_dThirdValue, sat = x, val = y;
-      if (m_nMode == 1) hue = x, sat = m_dThirdValue, val = y;
-      if (m_nMode == 2) hue = x, sat = y, val = m_dThirdValue;
-      double r, g, b;
-      hsvToRgb(hue, sat, val, r, g, b);
-      out[px] = roundedPixel(r, g, b);
+  // The column values once per paint; each pixel is one HSV conversion.
+  std::vector<double> xs(static_cast<size_t>(w));
+  for (int j = 0; j < w; ++j) xs[static_cast<size_t>(j)] = fraction(j, w);
+  const double third = m_dThirdValue;
+  const auto fill = [&](auto hsvOf) {
+    for (int py = top; py <= bottom; ++py) {
+      const int row = py / s - origin.y;
+      const double y = h > 1 ? static_cast<double>(h - 1 - row) / (h - 1) : 0.0;
+      uint32_t* out = buffer->row(py);
+      for (int px = left; px <= right; ++px) {
+        double hue, sat, val, r, g, b;
+        hsvOf(xs[static_cast<size_t>(px / s - origin.x)], y, hue, sat, val);
+        hsvToRgb(hue, sat, val, r, g, b);
+        out[px] = roundedPixel(r, g, b);
+      }
     }
-  }
+  };
+  if (m_nMode == 0)
+    fill([third](double x, double y, double& hu, double& sa, double& va) { hu = third, sa = x, va = y; });
+  else if (m_nMode == 1)
+    fill([third](double x, double y, double& hu, double& sa, double& va) { hu = x, sa = third, va = y; });
+  else
+    fill([third](double x, double y, double& hu, double& sa, double& va) { hu = x, sa = y, va = third; });
 }
 
 void ColorPickerGradient2D::draw(DrawContext& dc) {

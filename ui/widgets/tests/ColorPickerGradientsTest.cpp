@@ -114,8 +114,15 @@ TEST_F(Gradients, TheFieldWritesItsPixelsStraightIntoTheBuffer) {
   f->draw(dc);
   const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
   const auto at = [&](int x, int y) { return buffer->row(y)[x]; };
-  for (int row = 0; row < 16; row += 5)
-    for (int column = 0; column < 14; column += 3) EXPECT_EQ(at(5 + column, 2 + row), f->pixelColor(column, row));
+  // Every pixel but those of the cross-hair in the top-right corner.
+  int compared = 0;
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 24; ++column) {
+      if (column >= 17 && row <= 6) continue;
+      EXPECT_EQ(at(5 + column, 2 + row), f->pixelColor(column, row)) << column << "," << row;
+      ++compared;
+    }
+  EXPECT_GT(compared, 300);
   EXPECT_EQ(at(4, 5), 0xFF123456u) << "left of the field";
   EXPECT_EQ(at(5 + 24, 12), 0xFF123456u) << "right of the field";
   EXPECT_EQ(f->pixelColor(0, 15), 0xFF000000u) << "value 0 at the bottom";
