@@ -92,9 +92,12 @@ bool Plugin::RestoreState(uint64_t size, const void* data, uint32_t version) {
     const bool older = version < GetPluginDefinition().GetStateVersion();
     const bool restored = older ? transform_->restoreStateFromBytes(text.size(), text.data(), version)
                                 : RestoreStateText(text);
+    // The load hook reloads what the state refers to (the spectrum's
+    // snapshots among it): only after a state was taken, and once.
+    if (!restored) return false;
     transform_->didLoadState();
     RequestEditorRefresh();
-    return restored;
+    return true;
   } catch (...) {
     return false;
   }
@@ -143,16 +146,11 @@ bool Plugin::CompareState(uint64_t size, const void* data, bool& equal, float to
 }
 
 bool Plugin::RestoreStateChunk(uint32_t word, const PluginStateChunk* chunk) {
-  bool restored = false;
+  // The transform hands a chunk it accepts to RestoreState, which runs the
+  // load hook; a refused chunk changes nothing.
   try {
-    restored = transform_->restoreStateChunk(word, chunk);
+    return transform_->restoreStateChunk(word, chunk);
   } catch (...) {
-    restored = false;
+    return false;
   }
-  try {
-    transform_->didLoadState();
-  } catch (...) {
-    restored = false;
-  }
-  return restored;
 }
