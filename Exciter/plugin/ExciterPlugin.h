@@ -39,7 +39,7 @@ class Transform : public ModuleTransform {
 
   std::shared_ptr<Meter::SpectrumMeter::Spectrum> preExciterSpectrum_;
   std::shared_ptr<Meter::SpectrumMeter::Spectrum> postExciterSpectrum_;
-  int32_t spectrumFrameCounter_ = 0;
+  uint32_t spectrumFrameCounter_ = 0;
 };
 
 }  // namespace ExciterPlugin

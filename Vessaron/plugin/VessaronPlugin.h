@@ -92,7 +92,7 @@ class Transform : public TavroTransform {
   std::shared_ptr<Element> spectrumElement_;
   std::shared_ptr<Element> channelOpsElement_;
   std::shared_ptr<Element> audioStreamerElement_;
-  int32_t spectrumFrameCounter_ = 0;
+  uint32_t spectrumFrameCounter_ = 0;
   // The elements after the chain but the four that always run last.
   std::vector<Element*> tailBeforeCodecPreview_;
   Element* codecPreview_ = nullptr;

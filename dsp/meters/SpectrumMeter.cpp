@@ -269,7 +269,7 @@ int Spectrum::GetSubscriberCount(unsigned analyzer) const {
 
 void Spectrum::resetAverages() { resetAveragesRequested_ = true; }
 
-void Spectrum::setSequenceCounter(int32_t* counter, bool increment) {
+void Spectrum::setSequenceCounter(uint32_t* counter, bool increment) {
   for (auto& a : analyzers_) {
     a->useCounter = counter != nullptr;
     a->counter = counter;
@@ -521,7 +521,7 @@ void Spectrum::PublishFrame(const bool* active) {
   r->fftSize = kSizes[std::min(windowSize_, 4u)];
   if (first.useCounter && first.counter) {
     if (first.incrementCounter) ++*first.counter;
-    r->sequence = uint32_t(*first.counter);
+    r->sequence = *first.counter;
   } else {
     r->sequence = first.sequenceId;
   }

@@ -77,7 +77,10 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
   void unsubscribe(unsigned analyzer);
   void enable() { enabled_ = true; }
   void resetAverages();
-  void setSequenceCounter(int32_t* counter, bool increment);
+  // Numbers the published frames from an outside counter (wrapping as an
+  // unsigned 32-bit value), which this meter advances when increment is set;
+  // null goes back to the meter's own numbering.
+  void setSequenceCounter(uint32_t* counter, bool increment);
   bool copySpectrum(float* destination, unsigned& bins, unsigned& type, unsigned analyzer, bool peek);
 
   Signal<>& GetDestructionSignal() { return destroyed_; }
@@ -102,7 +105,7 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
     float fallRate = 120.0f;
     uint32_t sequenceId = 0;
     bool useCounter = false;
-    int32_t* counter = nullptr;
+    uint32_t* counter = nullptr;
     bool incrementCounter = false;
     std::vector<float> bandPower;
     std::vector<uint32_t> bandCount;
