@@ -92,9 +92,9 @@ void Transform::bindMeters() {
   }
 }
 
-void Transform::initialize() {
+void Transform::configureDSPSet(ChannelConfig config, float sampleRate) {
+  ModuleTransform::configureDSPSet(config, sampleRate);
   bindMeters();
-  ModuleTransform::initialize();
 }
 
 void Transform::didChangeAudioConfiguration() {

@@ -23,7 +23,6 @@ inline namespace ExciterPlugin {
 class Transform : public ModuleTransform {
  public:
   Transform(Plugin* plugin, TransformOptions options);
-  void initialize() override;
   void didChangeAudioConfiguration() override;
 
   const std::shared_ptr<Meter::SpectrumMeter::Spectrum>& getPreExciterSpectrum() const { return preExciterSpectrum_; }
@@ -31,6 +30,9 @@ class Transform : public ModuleTransform {
 
  protected:
   TavroDSPSet* createDSPSet() override;
+  // Binds the meters of the set just configured, while no block runs (the
+  // host's set-up call, which holds only the UI slot's lock, leaves them).
+  void configureDSPSet(ChannelConfig config, float sampleRate) override;
 
  private:
   // Both exciter spectra number their frames from one counter, advanced by

@@ -279,7 +279,8 @@ void Transform::bindElements() {
 }
 
 void Transform::initialize() {
-  bindElements();
+  // The configuration step bound the elements while both slots' locks were
+  // held; the set-up call holds only its own slot's, and blocks may run.
   TavroTransform::initialize();
 }
 
