@@ -275,7 +275,7 @@ void Transform::bindElements() {
         e != audioStreamerElement_.get())
       tailBeforeCodecPreview_.push_back(e);
   DSP::DSPSet* suite = getSuiteDSPSet();
-  codecPreview_ = suite ? suite->codecPreview.get() : nullptr;
+  codecPreview_ = suite ? suite->GetCodecPreview().get() : nullptr;
 }
 
 void Transform::initialize() {

@@ -46,6 +46,7 @@ DSPSet::~DSPSet() {
   dynamicsCrossoverConstraint.reset();
   exciterCrossoverConstraint.reset();
   vintageCompressorLinkedMap.reset();
+  retiredVintageCompressorMaps_.clear();
   vintageEQLinkedMap.reset();
   exciterLinkedMap.reset();
   dynamicsLinkedMap.reset();
@@ -53,14 +54,12 @@ DSPSet::~DSPSet() {
 }
 
 std::vector<boost::any> DSPSet::CollectRetainedObjects() {
-  // The controllers first, so that a released generation lets go of them
-  // before the elements whose parameters they point to.
-  std::vector<boost::any> objects = {boost::any(dynamicsModeLinkedMap),      boost::any(dynamicsLinkedMap),
-                                     boost::any(exciterLinkedMap),           boost::any(vintageEQLinkedMap),
-                                     boost::any(vintageCompressorLinkedMap), boost::any(exciterCrossoverConstraint),
-                                     boost::any(dynamicsCrossoverConstraint), boost::any(imagerCrossoverConstraint),
-                                     boost::any(freqScale)};
-  for (boost::any& o : TavroDSPSet::CollectRetainedObjects()) objects.push_back(std::move(o));
+  std::vector<boost::any> objects = TavroDSPSet::CollectRetainedObjects();
+  for (const boost::any& o : {boost::any(dynamicsLinkedMap), boost::any(dynamicsModeLinkedMap),
+                              boost::any(exciterLinkedMap), boost::any(vintageEQLinkedMap),
+                              boost::any(exciterCrossoverConstraint), boost::any(dynamicsCrossoverConstraint),
+                              boost::any(imagerCrossoverConstraint), boost::any(freqScale)})
+    objects.push_back(o);
   return objects;
 }
 
@@ -105,6 +104,9 @@ void DSPSet::SetAudioConfiguration(float sampleRate, ChannelConfig config) {
     makeCrossoverConstraint(*imager, String("Imager Crossover Constraint"), imagerCrossoverConstraint);
 
   vintageEQLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
+  // The retained objects leave this map out: the earlier generation's
+  // controller map, which publishes it, keeps it here.
+  if (vintageCompressorLinkedMap) retiredVintageCompressorMaps_.push_back(vintageCompressorLinkedMap);
   vintageCompressorLinkedMap = std::make_shared<Controller::KeyValueCodingMap>();
   if (vintageCompressor) {
     Controller::BoolParam* link = vintageCompressor->GetBoolController(String("Link Processing Mode Controls"));

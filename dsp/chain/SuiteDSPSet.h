@@ -35,7 +35,12 @@ class DSPSet : public TavroDSPSet {
   void SetMeteringEnabled(bool enabled) override;
   void OnChainElementsCreated(ChannelConfig config, float sampleRate) override;
   Preset::PresetMetadataBase* CreatePresetMetadata() override;
+  // The product set's list, then the dynamics linked and processing-mode
+  // maps, the exciter and vintage EQ maps, the exciter, dynamics and imager
+  // constraints and the frequency scale.
   std::vector<boost::any> CollectRetainedObjects() override;
+  // Empty until the first configuration.
+  const std::shared_ptr<CodecPreview>& GetCodecPreview() const { return codecPreview; }
 
   std::shared_ptr<Controller::KeyValueCodingMap> dynamicsModeLinkedMap;
   std::shared_ptr<Controller::KeyValueCodingMap> dynamicsLinkedMap;
@@ -62,6 +67,7 @@ class DSPSet : public TavroDSPSet {
   // The chain manager and the global element outlive a configuration
   // change: one forwarding between them, made anew by each run.
   ScopedConnection chainChangedForwarding_;
+  std::vector<std::shared_ptr<Controller::KeyValueCodingMap>> retiredVintageCompressorMaps_;
 };
 
 }  // namespace DSP
