@@ -1,5 +1,7 @@
 #include "Vessaron/plugin/VessaronPlugin.h"
 
+#include <algorithm>
+
 #include "PluginCore/Preset/PresetFolders.h"
 #include "dsp/chain/PresetState.h"
 #include "dsp/chain/CompositeElement.h"
@@ -39,7 +41,13 @@ namespace {
 
 const String kElementChain("ElementChain");
 
-// The hosted plug-in elements of the set, in the order of its maps.
+bool IsHostedPlugin(DSP::Element* element) {
+  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
+  return composite && composite->IsPluginElement();
+}
+
+// The hosted plug-in elements of the set, each once, in the order of its
+// maps (the chain's map holds them; its other map is walked too).
 std::vector<DSP::CompositeElement*> HostedPluginElements(DSP::AutoDSPSet* set) {
   std::vector<DSP::CompositeElement*> out;
   if (!set) return out;
@@ -47,7 +55,7 @@ std::vector<DSP::CompositeElement*> HostedPluginElements(DSP::AutoDSPSet* set) {
   for (const DSP::ElementMap* map : maps)
     for (const auto& e : *map)
       if (auto* c = dynamic_cast<DSP::CompositeElement*>(e.second.get()))
-        if (c->IsPluginElement()) out.push_back(c);
+        if (c->IsPluginElement() && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
   return out;
 }
 
@@ -60,7 +68,11 @@ DSP::AutoDSPSet* ProductSet(Plugin& plugin) {
 
 void VessaronPlugin::WriteDSPElements(Util::DictionaryWriter& writer) {
   writer.BeginDictionary(String("DSP Elements"));
+  // The plug-in's element map holds the chain's entries, hosted plug-ins
+  // among them once the map is refreshed: those are written below, with
+  // their extra bytes alone.
   for (const auto& entry : GetDSPSet().GetElements()) {
+    if (IsHostedPlugin(entry.second)) continue;
     writer.BeginDictionary(entry.first);
     DSP::WriteStateDictionary(*entry.second, writer);
     writer.EndDictionary(entry.first);
@@ -93,7 +105,7 @@ void VessaronPlugin::LoadDSPSetState(std::vector<DSP::ElementParamData>& records
   for (DSP::ElementParamData& record : records) {
     DSP::ElementDispatcher* target = nullptr;
     for (const auto& e : elements)
-      if (e.second->GetName() == record.GetElementName()) {
+      if (!IsHostedPlugin(e.second) && e.second->GetName() == record.GetElementName()) {
         target = e.second;
         break;
       }
