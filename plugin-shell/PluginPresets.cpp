@@ -1,6 +1,10 @@
 #include "plugin-shell/PluginPresets.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <mutex>
+#include <string>
 
 #include "PluginCore/Plugin.h"
 #include "TavroShared/Preset/LegacyPresetFileHandler.h"
@@ -46,6 +50,19 @@ DSP::OstrelTransform* TransformOf(Plugin* plugin) {
 DSP::AutoDSPSet* SetOf(Plugin* plugin) {
   DSP::OstrelTransform* transform = TransformOf(plugin);
   return transform ? transform->getProductDSPSet() : nullptr;
+}
+
+// False for a missing entry; any other failure of the check is raised.
+bool FolderExists(const Util::FolderPath& folder) {
+  const std::string path = folder.GetPathString().StdString();
+  const int result = ::access(path.c_str(), F_OK);
+  if (result != 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) return false;
+    throw Util::Exception::FileIO(String("access() returned unexpected error: %1/%2").Arg(result).Arg(error), folder,
+                                  Util::Exception::FileIO::UnexpectedError, error);
+  }
+  return Util::Dir(folder).Exists();
 }
 
 }  // namespace
@@ -105,9 +122,7 @@ PluginPresetFile::PluginPresetFile(Plugin* plugin, const String& applicationId,
   mayChangeModules = false;
 }
 
-bool PluginPresetFile::isCategoryRequired(const String& name) {
-  return acceptedCategories_.count(name) != 0 && (name == "Global" || name == "Meters");
-}
+bool PluginPresetFile::isCategoryRequired(const String& name) { return acceptedCategories_.count(name) != 0; }
 
 void PluginPresetFile::createLegacyHandler() {
   legacyHandler.reset(new LegacyPresetFileHandler(this, legacyApplicationIds_));
@@ -160,10 +175,7 @@ String getPluginPresetFolder(Plugin* plugin) {
   String stored = plugin->GetPreferences().GetString(String("PresetFolder"), fallback);
   if (!stored.EndsWith(String("\\"))) stored += "\\";
   const Util::FolderPath folder(stored);
-  try {
-    if (Util::Dir(folder).Exists()) return folder.GetPathString();
-  } catch (const ::Exception::Base&) {
-  }
+  if (FolderExists(folder)) return folder.GetPathString();
   return fallback;
 }
 

@@ -106,6 +106,8 @@ class PluginPresetFileFactory : public PresetFileFactoryBase {
 
 // The folder the plug-in's preset manager lists: the stored "PresetFolder"
 // while it exists (ending with '/'), else the identity record's template.
+// A check that fails other than for a missing entry raises
+// Util::Exception::FileIO ("access() returned unexpected error: -1/<errno>").
 String getPluginPresetFolder(Plugin* plugin);
 void setPluginPresetFolder(Plugin* plugin, const String& folder);
 

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,23 @@ std::vector<std::string> ModuleFiles() {
   for (const Deliverable& d : Deliverables())
     if (!d.moduleElement.empty()) out.push_back(d.file);
   return out;
+}
+
+// The root element name each module writes: its preset id.
+std::string PresetIdOf(const std::string& file) {
+  static const std::map<std::string, std::string> ids = {
+      {"TsTavro7Equalizer", "Tavro7EQ"},
+      {"TsTavro7Dynamics", "Tavro7Dynamics"},
+      {"TsTavro7Imager", "Tavro7Imager"},
+      {"TsTavro7VintageCompressor", "Tavro7VintageCompressor"},
+      {"TsTavro7Maximizer", "Tavro7Maximizer"},
+      {"TsTavro7DynEq", "Tavro7DynEQ"},
+      {"TsTavro7VintageLimiter", "Tavro7VintageLimiter"},
+      {"TsTavro7Exciter", "Tavro7Exciter"},
+      {"TsTavro7VintageEQ", "Tavro7VintageEQ"},
+      {"TsTavro7VintageTape", "Tavro7VintageTape"}};
+  auto found = ids.find(file);
+  return found == ids.end() ? std::string() : found->second;
 }
 
 class EachModule : public testing::TestWithParam<std::string> {};
@@ -124,7 +142,7 @@ TEST_P(EachModule, PresetsCarryTheirIdAndVersionsAndRefuseOthers) {
   TiXmlDocument doc;
   doc.Parse(Read(path).c_str());
   ASSERT_TRUE(doc.RootElement());
-  EXPECT_EQ(std::string(doc.RootElement()->Value()), i.transform().getPresetFileFactory()->getApplicationId().StdString());
+  EXPECT_EQ(std::string(doc.RootElement()->Value()), PresetIdOf(GetParam()));
   EXPECT_EQ(std::string(doc.RootElement()->Attribute("PluginVer")), "7000");
   EXPECT_EQ(std::string(doc.RootElement()->Attribute("PluginBuild")), "1299");
   EXPECT_EQ(std::string(doc.RootElement()->Attribute("PresetVer")), "1");
