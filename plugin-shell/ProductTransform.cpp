@@ -171,7 +171,8 @@ OstrelTransform::OstrelTransform(Plugin* plugin, TransformOptions options)
 }
 
 OstrelTransform::~OstrelTransform() {
-  // The preset objects refer to the set: they go first.
+  // The view and the element lists point into the set, which goes with the
+  // members; the base's preset objects go after it and no longer reach it.
   view_.Refresh(nullptr);
   headElements_.clear();
   tailElements_.clear();
