@@ -159,6 +159,8 @@ OstrelTransform::OstrelTransform(Plugin* plugin, TransformOptions options)
     bool wanted = false;
     for (const String& name : options_.elementNames) wanted = wanted || name == d.Name;
     if (!wanted) continue;
+    d.KeptByPlugin = true;
+    d.IsGlobalElement = d.Name == options_.globalElementName;
     if (!options_.keepSpectrumSnapshot && d.Name == "Spectrum") {
       for (auto it = d.Children.begin(); it != d.Children.end(); ++it)
         if (it->Name == "Snapshot") {

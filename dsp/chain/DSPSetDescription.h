@@ -72,6 +72,11 @@ struct ElementDescription {
   checked_value<bool> IsPluginElement;
   checked_value<unsigned> NumBands;
   String PluginIdentity;
+  // Set by a plug-in's transform, never read from the file: the description
+  // is one the plug-in keeps, and the one of its global element. (A hosted
+  // plug-in's composite is IsPluginElement.)
+  bool KeptByPlugin = false;
+  bool IsGlobalElement = false;
 };
 
 // Reads a "TsDSPSet-1" description. Never throws: unreadable text, a missing
