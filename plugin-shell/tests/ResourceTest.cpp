@@ -1,9 +1,11 @@
 // The product's DSP set description and parameter lists. The description's
-// elements and children are kept by hand; every parameter of an element's
-// main child is exposed on the element under the child's own name (so that
-// the element's state and presets hold the whole module), and each module's
-// list names every parameter saved with its state. Both are made here from
-// today's modules: the shipped files must be what this makes.
+// elements and children are kept by hand, as are the switches an element has
+// of its own (a parameter of the main child's entry without a child
+// parameter); every parameter of an element's main child is exposed on the
+// element under the child's own name (so that the element's state and
+// presets hold the whole module), and each module's list names every
+// parameter saved with its state. Both are made here from today's modules:
+// the shipped files must be what this makes.
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>
@@ -154,10 +156,25 @@ std::string MakeDescription(DSP::AutoDSPSet& set, const std::string& shipped) {
     for (const TiXmlElement* c = e->FirstChildElement("Child"); c; c = c->NextSiblingElement("Child")) {
       const std::string name = c->Attribute("Name") ? c->Attribute("Name") : "";
       DSP::ElementDispatcher* child = c == main ? ChildElement(set, e->Attribute("Name"), name) : nullptr;
-      std::string params;
+      // (ID, line), in the order of the IDs.
+      std::vector<std::pair<std::string, std::string>> lines;
       if (child)
         for (const auto& p : child->GetParamMap())
-          if (!kCompositeOwn.count(p.first.StdString())) params += ParameterLine(p.first.StdString(), p.second, "      ");
+          if (!kCompositeOwn.count(p.first.StdString()))
+            lines.emplace_back(p.first.StdString(), ParameterLine(p.first.StdString(), p.second, "      "));
+      if (c == main)
+        for (const TiXmlElement* p = c->FirstChildElement("Parameter"); p; p = p->NextSiblingElement("Parameter")) {
+          if (p->Attribute("ChildParamID") || !p->Attribute("ID")) continue;
+          EXPECT_FALSE(p->FirstChildElement()) << "an own switch has no values: " << p->Attribute("ID");
+          std::string line = "      <Parameter";
+          for (const TiXmlAttribute* a = p->FirstAttribute(); a; a = a->Next())
+            line += std::string(" ") + a->Name() + "=\"" + Escape(a->Value()) + "\"";
+          const std::string id = p->Attribute("ID");
+          auto at = std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return id < l.first; });
+          lines.insert(at, {id, line + "/>\n"});
+        }
+      std::string params;
+      for (const auto& l : lines) params += l.second;
       if (params.empty()) {
         out += "    <Child Name=\"" + Escape(name) + "\"/>\n";
       } else {
