@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "math/IPPVector.h"
+#include "math/SimdFir.h"
 
 namespace IPP {
 
@@ -201,6 +202,19 @@ void SetMRPhase(MRFState_Float* s, int32_t upPhase, int32_t downPhase) {
 }
 
 constexpr size_t kInitialScratch = 4096;
+// Inputs per pass of the blocked kernels through the state's line.
+constexpr int32_t kLineChunk = 1024;
+
+bool Blocked(const MRFState_Float* s) {
+  return (s->down == 1 && s->up <= Simd::kMaxPhases) || s->up == 1;
+}
+
+void SizeBlocked(MRFState_Float* s) {
+  if (!Blocked(s)) return;
+  const int32_t L = s->phaseLength;
+  s->line.assign(size_t(L + kLineChunk + Simd::kReadAhead), 0.0f);
+  if (s->up == 1) s->lanes.assign(size_t(Simd::DecimateScratch(L, s->down, kLineChunk / s->down + 1)), 0.0f);
+}
 
 }  // namespace
 
@@ -224,6 +238,7 @@ void FIRMRInitAlloc_32f(MRFState_Float** out, int32_t up, int32_t down, const fl
   }
   s->history.assign(size_t(L), 0.0f);
   s->scratch.reserve(kInitialScratch);
+  SizeBlocked(s);
   SetMRPhase(s, upPhase, downPhase);
   *out = s;
 }
@@ -254,6 +269,55 @@ void FIRMRSetDlyLine_32f(MRFState_Float* s, const float* src) {
 }
 
 void FIRMR_32f(const float* src, float* dst, int32_t iterations, MRFState_Float* s) {
+  if (!s || iterations <= 0) return;
+  if (!Blocked(s) || s->line.empty()) {
+    FIRMRScalar_32f(src, dst, iterations, s);
+    return;
+  }
+  const int32_t U = s->up, D = s->down, L = s->phaseLength;
+  const int64_t outCount = int64_t(U) * iterations;
+  const int64_t inCount = int64_t(D) * iterations;
+  const bool inPlace = src == dst;
+  if (inPlace && s->scratch.size() < size_t(outCount)) s->scratch.resize(size_t(outCount));
+  float* out = inPlace ? s->scratch.data() : dst;
+
+  // line[j] holds input j - L of the chunk: the history oldest first, then
+  // the chunk's inputs. An output at input position g reads line[g + 1 - cs]
+  // onwards (cs: inputs before the chunk).
+  float* line = s->line.data();
+  for (int32_t k = 0; k < L; ++k) line[L - 1 - k] = s->history[size_t(k)];
+  int32_t p = s->phase;
+  int64_t g = s->inputPos;
+  int64_t produced = 0;
+  for (int64_t cs = 0; cs < inCount; cs += kLineChunk) {
+    const int32_t c = int32_t(std::min<int64_t>(kLineChunk, inCount - cs));
+    std::memcpy(line + L, src + cs, size_t(c) * sizeof(float));
+    const int64_t end = cs + c;  // outputs at positions below end are complete
+    if (g < end && produced < outCount) {
+      const float* x = line + (g + 1 - cs);
+      if (U > 1) {
+        const int32_t n = int32_t(std::min<int64_t>(outCount - produced, (end - g) * U - p));
+        Simd::InterpolatePhases(s->polyTaps.data(), U, L, x, p, n, out + produced);
+        produced += n;
+        const int64_t t = int64_t(p) + n;
+        g += t / U;
+        p = int32_t(t % U);
+      } else {
+        const int32_t n = int32_t(std::min<int64_t>(outCount - produced, (end - g + D - 1) / D));
+        Simd::Decimate(s->polyTaps.data(), L, D, x, n, out + produced, s->lanes.data());
+        produced += n;
+        g += int64_t(n) * D;
+      }
+    }
+    std::memmove(line, line + c, size_t(L) * sizeof(float));
+  }
+  s->phase = p;
+  s->inputPos = int32_t(g - inCount);
+  for (int32_t k = 0; k < L; ++k) s->history[size_t(k)] = line[L - 1 - k];
+  if (inPlace) std::copy(out, out + outCount, dst);
+}
+
+void FIRMRScalar_32f(const float* src, float* dst, int32_t iterations, MRFState_Float* s) {
   if (!s || iterations <= 0) return;
   const int32_t U = s->up, D = s->down, L = s->phaseLength;
   const size_t outCount = size_t(U) * size_t(iterations);

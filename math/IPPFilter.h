@@ -77,6 +77,10 @@ struct MRFState_Float {
   std::vector<float> history;           // ceil(T / U) inputs, newest first
   int32_t phase = 0;                    // 0..U - 1
   int32_t inputPos = 0;
+  // The blocked kernels' working memory: the history oldest first followed
+  // by one chunk of inputs, and the decimator's residue lanes.
+  std::vector<float> line;
+  std::vector<float> lanes;
 };
 
 void FIRMRInitAlloc_32f(MRFState_Float** out, int32_t up, int32_t down, const float* taps, int32_t tapCount,
@@ -92,6 +96,10 @@ void FIRMRSetDlyLine_32f(MRFState_Float* state, const float* src);
 // dst may be the same array (an in-place call longer than any before grows
 // the state's scratch array).
 void FIRMR_32f(const float* src, float* dst, int32_t iterations, MRFState_Float* state);
+// The same filter one dot product per output, the history read sample by
+// sample: the plain form that the blocked kernels are checked against, and
+// the path of ratios with both factors above 1.
+void FIRMRScalar_32f(const float* src, float* dst, int32_t iterations, MRFState_Float* state);
 void FIRMRFree_32f(MRFState_Float* state);
 
 }  // namespace IPP

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/SimdFir.h"
+
 namespace DSP {
 
 namespace {
@@ -57,7 +59,7 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
   F_ = std::max(1u, factor);
   T_ = std::max(2u, taps & ~1u);
   maxBlock_ = std::max(1u, maxBlock);
-  taps_.clear();
+  rows_.clear();
   doublings_.clear();
   history_.assign(channels, {});
   if (Doubles(F_)) {
@@ -80,11 +82,12 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
     }
     for (auto& ch : history_)
       for (unsigned s = 0; s < stages; ++s)
-        ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s), 0.0f));
+        ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s) + Simd::kReadAhead, 0.0f));
+    halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
     return;
   }
   const double half = T_ / 2.0;
-  taps_.assign(size_t(T_) * F_, 0.0f);
+  rows_.assign(size_t(T_) * F_, 0.0f);
   for (unsigned p = 0; p < F_; ++p) {
     // Input m - T + 1 + i sits at distance d = T/2 - 1 - i + p/F before the
     // interpolated point.
@@ -95,9 +98,9 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       sum += h[i];
     }
     // Unity gain at DC for every phase.
-    for (unsigned i = 0; i < T_; ++i) taps_[size_t(i) * F_ + p] = float(h[i] / sum);
+    for (unsigned i = 0; i < T_; ++i) rows_[size_t(p) * T_ + i] = float(h[i] / sum);
   }
-  for (auto& ch : history_) ch.push_back(std::vector<float>(T_ - 1 + maxBlock_, 0.0f));
+  for (auto& ch : history_) ch.push_back(std::vector<float>(T_ - 1 + maxBlock_ + Simd::kReadAhead, 0.0f));
 }
 
 void TruePeakInterpolator::Reset() {
@@ -118,22 +121,16 @@ void TruePeakInterpolator::Process(unsigned c, const float* in, unsigned n, floa
 
 void TruePeakInterpolator::ProcessDirect(std::vector<float>& hist, const float* in, unsigned k, float* out) {
   const unsigned keep = T_ - 1;
-  const unsigned F = F_, T = T_;
-  const float* taps = taps_.data();
   std::copy(in, in + k, hist.begin() + keep);
-  for (unsigned m = 0; m < k; ++m) {
-    // The phases side by side: each lane sums its products in the order of
-    // the inputs.
-    float acc[64];
-    float* y = F <= 64 ? acc : out + size_t(m) * F;
-    std::fill(y, y + F, 0.0f);
-    const float* x = hist.data() + m;
-    for (unsigned i = 0; i < T; ++i) {
-      const float xi = x[i];
-      const float* t = taps + size_t(i) * F;
-      for (unsigned p = 0; p < F; ++p) y[p] += t[p] * xi;
-    }
-    if (y == acc) std::copy(acc, acc + F, out + size_t(m) * F);
+  if (F_ <= unsigned(Simd::kMaxPhases)) {
+    Simd::InterpolatePhases(rows_.data(), int(F_), int(T_), hist.data(), 0, int(k * F_), out);
+  } else {
+    for (unsigned m = 0; m < k; ++m)
+      for (unsigned p = 0; p < F_; ++p) {
+        float y = 0.0f;
+        for (unsigned i = 0; i < T_; ++i) y += rows_[size_t(p) * T_ + i] * hist[m + i];
+        out[size_t(m) * F_ + p] = y;
+      }
   }
   std::copy(hist.begin() + k, hist.begin() + k + keep, hist.begin());
 }
@@ -149,19 +146,14 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     const float* h = d.h.data();
     std::vector<float>& own = hist[s];
     float* y = s + 1 < stages ? hist[s + 1].data() + (doublings_[s + 1].taps - 1) : out;
-    const unsigned lanes = T / 8 * 8;
+    // The input itself, then the point half-way to the next one, each a
+    // sum over the taps in increasing order.
+    float* mid = halfway_.data();
+    Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
+    const float* x = own.data() + (T / 2 - 1);
     for (unsigned m = 0; m < count; ++m) {
-      const float* x = own.data() + m;
-      // The input itself, then the point half-way to the next one: the
-      // products summed in eight lanes (input i in lane i % 8), the lanes
-      // then pairwise, then the inputs past the last eight.
-      float a[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
-      for (unsigned i = 0; i < lanes; i += 8)
-        for (unsigned j = 0; j < 8; ++j) a[j] += h[i + j] * x[i + j];
-      float acc = ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
-      for (unsigned i = lanes; i < T; ++i) acc += h[i] * x[i];
-      y[2 * m] = x[T / 2 - 1];
-      y[2 * m + 1] = acc;
+      y[2 * m] = x[m];
+      y[2 * m + 1] = mid[m];
     }
     std::copy(own.begin() + count, own.begin() + count + keep, own.begin());
     count *= 2;

@@ -24,6 +24,12 @@ class TruePeakInterpolator {
 
   unsigned Factor() const { return F_; }
   unsigned Taps() const { return T_; }
+  // Direct form: weight of input m - T + 1 + i in phase p of input m.
+  float Tap(unsigned i, unsigned p) const { return rows_[std::size_t(p) * T_ + i]; }
+  // Doublings (none for the direct form): the weights of stage s, input i of
+  // its window lying Taps(s) / 2 - 1/2 - i before the half-way point.
+  unsigned Stages() const { return unsigned(doublings_.size()); }
+  const std::vector<float>& StageTaps(unsigned s) const { return doublings_[s].h; }
   // Delay of the interpolated stream in input samples.
   unsigned Delay() const { return DelayFor(F_, T_); }
   static unsigned DelayFor(unsigned factor, unsigned taps);
@@ -40,11 +46,13 @@ class TruePeakInterpolator {
   void ProcessDoublings(std::vector<std::vector<float>>& hist, const float* in, unsigned n, float* out);
 
   unsigned F_ = 1, T_ = 2, maxBlock_ = 0;
-  std::vector<float> taps_;  // direct: T x F, taps_[i * F + p] weighs input m - T + 1 + i for phase p
+  std::vector<float> rows_;  // direct: F x T, rows_[p * T + i] weighs input m - T + 1 + i for phase p
   std::vector<Doubling> doublings_;
   // Per channel, per stage (one stage when direct): the last taps - 1
-  // inputs of the stage, then room for one block of them.
+  // inputs of the stage, then room for one block of them and the vector
+  // kernels' read-ahead.
   std::vector<std::vector<std::vector<float>>> history_;
+  std::vector<float> halfway_;  // one stage's half-way points
 };
 
 }  // namespace DSP

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -319,4 +320,71 @@ TEST(IPPMultirate, HistoryResetAndBadArguments) {
   IPP::FIRMRInitAlloc_32f(&none, 1, 1, nullptr, 3, nullptr, 0, 0);
   IPP::FIRMRInitAlloc_32f(&none, 1, 1, h, 0, nullptr, 0, 0);
   EXPECT_EQ(none, nullptr);
+}
+
+namespace {
+
+struct MRShape {
+  int U, D, T, upPhase, downPhase;
+};
+
+// Inputs of a call, block after block: sizes that are and are not multiples
+// of the vector width, single inputs, and calls longer than the kernels'
+// internal chunk.
+const std::vector<int> kSplits = {1, 7, 8, 13, 16, 33, 64, 100, 3000, 5, 512};
+
+V RunMR(const MRShape& c, const V& h, const V& x, const std::vector<int>& splits, bool scalar) {
+  IPP::MRFState_Float* s = nullptr;
+  IPP::FIRMRInitAlloc_32f(&s, c.U, c.D, h.data(), c.T, nullptr, c.upPhase, c.downPhase);
+  EXPECT_NE(s, nullptr);
+  V y;
+  size_t at = 0;
+  for (size_t b = 0; at + size_t(c.D) <= x.size(); ++b) {
+    const int k = std::min<int>(splits[b % splits.size()], int((x.size() - at) / size_t(c.D)));
+    V out(size_t(k) * size_t(c.U));
+    (scalar ? IPP::FIRMRScalar_32f : IPP::FIRMR_32f)(x.data() + at, out.data(), k, s);
+    y.insert(y.end(), out.begin(), out.end());
+    at += size_t(k) * size_t(c.D);
+  }
+  IPP::FIRMRFree_32f(s);
+  return y;
+}
+
+}  // namespace
+
+// The blocked kernels against the plain one-dot-product-per-output form:
+// equal within rounding (1e-6 of the largest possible sum, sum |h| max |x|:
+// both forms add at most L rounded products of that size, L <= 84 here),
+// and bit-identical however the signal is cut into calls.
+TEST(IPPMultirate, BlockedKernelsMatchTheScalarForm) {
+  const MRShape shapes[] = {
+      {4, 1, 128, 0, 0},  // level meter true peak
+      {4, 1, 64, 0, 0},   // its fast form
+      {4, 1, 96, 0, 0},   // tape upsampler
+      {1, 4, 84, 0, 0},   // tape downsampler
+      {9, 1, 216, 0, 0}, {8, 1, 61, 3, 0}, {2, 1, 7, 1, 0}, {3, 1, 31, 2, 0},
+      {1, 2, 33, 0, 1},  {1, 3, 50, 0, 2}, {1, 1, 19, 0, 0}, {1, 5, 3, 0, 4},
+      {6, 1, 1, 5, 0},
+  };
+  for (const MRShape& c : shapes) {
+    SCOPED_TRACE(testing::Message() << c.U << "/" << c.D << " T " << c.T << " phases " << c.upPhase << ","
+                                    << c.downPhase);
+    const D hd = Noise(size_t(c.T), unsigned(c.T) + 1);
+    const V h(hd.begin(), hd.end());
+    const D xd = Noise(size_t(c.D) * 6000, 9);
+    const V x(xd.begin(), xd.end());
+    double sumH = 0;
+    for (float t : h) sumH += std::fabs(t);
+    const double tolerance = 1e-6 * sumH;  // inputs lie in [-1, 1]
+
+    const V reference = RunMR(c, h, x, {37}, true);
+    const V whole = RunMR(c, h, x, {int(x.size())}, false);
+    const V split = RunMR(c, h, x, kSplits, false);
+    ASSERT_EQ(whole.size(), reference.size());
+    ASSERT_EQ(split.size(), reference.size());
+    for (size_t m = 0; m < reference.size(); ++m) {
+      ASSERT_NEAR(whole[m], reference[m], tolerance) << m;
+      ASSERT_EQ(split[m], whole[m]) << m;
+    }
+  }
 }

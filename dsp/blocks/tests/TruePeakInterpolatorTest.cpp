@@ -62,3 +62,92 @@ TEST(TruePeakInterpolator, ReproducesSamplesAndSinesWhateverTheBlocks) {
     for (unsigned block : {1u, 37u, 256u, 1000u}) EXPECT_EQ(y, Interpolate(x, block, k.c, &D)) << F << " " << block;
   }
 }
+
+namespace {
+
+// The plain form of every value in double precision: the direct filter's
+// phases, or the doublings stage by stage over the whole signal.
+std::vector<double> PlainInterpolation(const DSP::TruePeakInterpolator& p, const std::vector<float>& x) {
+  const unsigned F = p.Factor(), T = p.Taps();
+  auto at = [](const std::vector<double>& u, long i) { return i >= 0 ? u[size_t(i)] : 0.0; };
+  std::vector<double> u(x.begin(), x.end());
+  if (p.Stages() == 0) {
+    std::vector<double> y(x.size() * F);
+    for (size_t m = 0; m < x.size(); ++m)
+      for (unsigned ph = 0; ph < F; ++ph) {
+        double sum = 0;
+        for (unsigned i = 0; i < T; ++i) sum += double(p.Tap(i, ph)) * at(u, long(m) - long(T) + 1 + long(i));
+        y[m * F + ph] = sum;
+      }
+    return y;
+  }
+  for (unsigned s = 0; s < p.Stages(); ++s) {
+    const std::vector<float>& h = p.StageTaps(s);
+    const long L = long(h.size());
+    std::vector<double> v(u.size() * 2);
+    for (size_t m = 0; m < u.size(); ++m) {
+      double sum = 0;
+      for (long i = 0; i < L; ++i) sum += double(h[size_t(i)]) * at(u, long(m) - L + 1 + i);
+      v[2 * m] = at(u, long(m) - L / 2);
+      v[2 * m + 1] = sum;
+    }
+    u.swap(v);
+  }
+  return u;
+}
+
+}  // namespace
+
+// The vector kernels against the plain form in double precision, for the
+// limiter's two designs, one of 16 points and direct filters of 9 and 3
+// points, with 1, 2 and 6 channels interleaved call by call and block sizes
+// that are and are not multiples of the vector width. Tolerance: 1e-6 of the
+// largest output the taps allow (the product of the stages' sum |tap|, or the
+// largest phase sum); the float sums of up to 256 products err by less than
+// 3e-7 of it, a wrong tap or position by far more.
+TEST(TruePeakInterpolator, KernelMatchesThePlainSum) {
+  for (const Config d : {Config{8, 256, 5.0f}, Config{4, 16, 6.0f}, Config{16, 64, 8.0f}, Config{9, 24, 8.0f},
+                         Config{3, 10, 8.0f}})
+    for (unsigned channels : {1u, 2u, 6u}) {
+      SCOPED_TRACE(testing::Message() << "F " << d.F << " T " << d.T << " channels " << channels);
+      DSP::TruePeakInterpolator p;
+      p.Init(channels, d.F, d.T, d.beta, 256);
+      // The largest output the taps allow for inputs in [-1, 1].
+      double scale = 1;
+      if (p.Stages() == 0) {
+        scale = 0;
+        for (unsigned ph = 0; ph < d.F; ++ph) {
+          double sum = 0;
+          for (unsigned i = 0; i < d.T; ++i) sum += std::fabs(p.Tap(i, ph));
+          scale = std::max(scale, sum);
+        }
+      }
+      for (unsigned s = 0; s < p.Stages(); ++s) {
+        double sum = 0;
+        for (float h : p.StageTaps(s)) sum += std::fabs(h);
+        scale *= sum;
+      }
+      const size_t frames = 2500;
+      std::vector<std::vector<float>> x(channels, std::vector<float>(frames)), y(channels);
+      BlocksTest::Noise noise(5);
+      for (auto& c : x)
+        for (float& v : c) v = noise();
+      size_t pos = 0;
+      for (unsigned b = 0; pos < frames; ++b) {
+        const unsigned sizes[] = {1, 8, 13, 256, 300, 64, 7};
+        const unsigned n = unsigned(std::min<size_t>(sizes[b % 7], frames - pos));
+        for (unsigned c = 0; c < channels; ++c) {
+          y[c].resize((pos + n) * d.F);
+          p.Process(c, x[c].data() + pos, n, y[c].data() + pos * d.F);
+        }
+        pos += n;
+      }
+      for (unsigned c = 0; c < channels; ++c) {
+        const std::vector<double> plain = PlainInterpolation(p, x[c]);
+        ASSERT_EQ(plain.size(), y[c].size());
+        double worst = 0;
+        for (size_t j = 0; j < plain.size(); ++j) worst = std::max(worst, std::fabs(y[c][j] - plain[j]));
+        EXPECT_LE(worst, 1e-6 * scale) << c;
+      }
+    }
+}

@@ -1,0 +1,166 @@
+#include "math/SimdFir.h"
+
+#include <algorithm>
+
+#include "math/Simd.h"
+
+namespace Simd {
+
+namespace {
+
+constexpr int kBlockPositions = 16;  // two vectors of positions per phase
+constexpr int kDecimateBlock = 32;   // four vectors of outputs
+
+// Phases p .. p + G - 1 of 16 positions; tmp holds 16 rows of P values.
+template <int G>
+TAVRO_SIMD_INLINE void PhaseGroup(const float* rows, int P, int L, const float* x, int p, float* tmp) {
+  Float8 a[G][2];
+#pragma GCC unroll 4
+  for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = Float8{};
+  const float* r = rows + size_t(p) * size_t(L);
+  for (int i = 0; i < L; ++i) {
+    const Float8 x0 = Load(x + i), x1 = Load(x + i + 8);
+#pragma GCC unroll 4
+    for (int g = 0; g < G; ++g) {
+      const float h = r[size_t(g) * size_t(L) + size_t(i)];
+      a[g][0] += h * x0;
+      a[g][1] += h * x1;
+    }
+  }
+  for (int g = 0; g < G; ++g)
+    for (int k = 0; k < 8; ++k) {
+      tmp[k * P + p + g] = a[g][0][k];
+      tmp[(k + 8) * P + p + g] = a[g][1][k];
+    }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out) {
+  if (outputs <= 0 || P < 1 || P > kMaxPhases || L < 1) return;
+  float tmp[kBlockPositions * kMaxPhases];
+  // Sequence index of (position k, phase p) is k * P + p - firstPhase.
+  int done = 0;
+  for (int k0 = 0; done < outputs; k0 += kBlockPositions) {
+    const float* xb = x + k0;
+    int p = 0;
+    for (; p + 4 <= P; p += 4) PhaseGroup<4>(rows, P, L, xb, p, tmp);
+    switch (P - p) {
+      case 3: PhaseGroup<3>(rows, P, L, xb, p, tmp); break;
+      case 2: PhaseGroup<2>(rows, P, L, xb, p, tmp); break;
+      case 1: PhaseGroup<1>(rows, P, L, xb, p, tmp); break;
+      default: break;
+    }
+    const int first = k0 * P - firstPhase;  // sequence index of tmp[0]
+    const int from = std::max(0, -first);
+    const int to = std::min(kBlockPositions * P, outputs - first);
+    for (int j = from; j < to; ++j) out[first + j] = tmp[j];
+    done = first + to;
+  }
+}
+
+int DecimateScratch(int L, int D, int outputs) {
+  if (D <= 1) return 0;
+  const int blocks = (outputs + kDecimateBlock - 1) / kDecimateBlock;
+  return D * (blocks * kDecimateBlock + (L + D - 1) / D + 8);
+}
+
+TAVRO_SIMD_KERNEL
+void Decimate(const float* taps, int L, int D, const float* x, int outputs, float* out, float* lanes) {
+  if (outputs <= 0 || L < 1 || D < 1) return;
+  const int blocks = (outputs + kDecimateBlock - 1) / kDecimateBlock;
+  // Residue r of the inputs as one contiguous lane: lanes[r * stride + t] =
+  // x[r + D t], so that a vector of consecutive outputs reads consecutive
+  // values.
+  const int Q = (L + D - 1) / D;
+  const int stride = blocks * kDecimateBlock + Q + 8;
+  if (D > 1) {
+    for (int r = 0; r < D && r < L; ++r) {
+      const int q = (L - 1 - r) / D + 1;  // taps of this residue
+      const int count = outputs + q - 1;
+      float* lane = lanes + size_t(r) * size_t(stride);
+      const float* src = x + r;
+      for (int t = 0; t < count; ++t) lane[t] = src[size_t(t) * size_t(D)];
+    }
+  }
+  for (int m0 = 0; m0 < outputs; m0 += kDecimateBlock) {
+    Float8 a0 = {}, a1 = a0, a2 = a0, a3 = a0;
+    if (D == 1) {
+      const float* xb = x + m0;
+      for (int i = 0; i < L; ++i) {
+        const float h = taps[i];
+        a0 += h * Load(xb + i);
+        a1 += h * Load(xb + i + 8);
+        a2 += h * Load(xb + i + 16);
+        a3 += h * Load(xb + i + 24);
+      }
+    } else {
+      for (int r = 0; r < D && r < L; ++r) {
+        const float* lane = lanes + size_t(r) * size_t(stride) + m0;
+        for (int i = r, q = 0; i < L; i += D, ++q) {
+          const float h = taps[i];
+          a0 += h * Load(lane + q);
+          a1 += h * Load(lane + q + 8);
+          a2 += h * Load(lane + q + 16);
+          a3 += h * Load(lane + q + 24);
+        }
+      }
+    }
+    float tmp[kDecimateBlock];
+    Store(tmp, a0);
+    Store(tmp + 8, a1);
+    Store(tmp + 16, a2);
+    Store(tmp + 24, a3);
+    const int n = std::min(kDecimateBlock, outputs - m0);
+    for (int j = 0; j < n; ++j) out[m0 + j] = tmp[j];
+  }
+}
+
+}  // namespace Simd
+
+namespace Simd {
+
+namespace {
+
+TAVRO_SIMD_INLINE double Reduce(Double4 a) { return (a[0] + a[2]) + (a[1] + a[3]); }
+
+// One or two channels sharing the tap loads.
+template <int C>
+TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* const* x, double* y) {
+  Double4 a[C][4];
+  for (int c = 0; c < C; ++c) a[c][0] = a[c][1] = a[c][2] = a[c][3] = Double4{};
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    const Double4 t0 = Load(taps + j), t1 = Load(taps + j + 4), t2 = Load(taps + j + 8), t3 = Load(taps + j + 12);
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) {
+      a[c][0] += t0 * Load(x[c] + j);
+      a[c][1] += t1 * Load(x[c] + j + 4);
+      a[c][2] += t2 * Load(x[c] + j + 8);
+      a[c][3] += t3 * Load(x[c] + j + 12);
+    }
+  }
+  for (; j + 4 <= n; j += 4) {
+    const Double4 t = Load(taps + j);
+#pragma GCC unroll 2
+    for (int c = 0; c < C; ++c) a[c][0] += t * Load(x[c] + j);
+  }
+#pragma GCC unroll 2
+  for (int c = 0; c < C; ++c) {
+    double s = Reduce((a[c][0] + a[c][1]) + (a[c][2] + a[c][3]));
+    for (int k = j; k < n; ++k) s += taps[k] * x[c][k];
+    y[c] = s;
+  }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void DotDouble(const double* taps, int n, const double* const* x, int channels, double* y) {
+  int c = 0;
+  for (; c + 2 <= channels; c += 2) DotChannels<2>(taps, n, x + c, y + c);
+  if (c < channels) DotChannels<1>(taps, n, x + c, y + c);
+}
+
+}  // namespace Simd

@@ -1,0 +1,36 @@
+#pragma once
+
+// Blocked FIR kernels over contiguous input lines. Every output is one sum
+// over its taps in a fixed order, computed by the same operations whatever
+// the number of outputs asked for, so a signal cut into blocks of any size
+// gives the same values. Inputs are read up to kReadAhead values past the
+// last one an output needs (the values read there do not reach the outputs).
+namespace Simd {
+
+constexpr int kReadAhead = 32;
+
+// Interpolation by P phases: the output sequence (position k, phase p) in
+// the order k * P + p, beginning at (0, firstPhase), `outputs` values:
+//   out[k * P + p - firstPhase] = sum over i = 0 .. L - 1 of rows[p * L + i] * x[k + i],
+// summed in increasing i. Requires 1 <= P <= kMaxPhases.
+constexpr int kMaxPhases = 64;
+void InterpolatePhases(const float* rows, int P, int L, const float* x, int firstPhase, int outputs, float* out);
+
+// Decimation by D: out[m] = sum over i = 0 .. L - 1 of taps[i] * x[m D + i]
+// for m = 0 .. outputs - 1, summed by residue r = i mod D (0 first), within
+// a residue in increasing i. `lanes` is scratch of DecimateScratch(L, D,
+// outputs) floats.
+int DecimateScratch(int L, int D, int outputs);
+void Decimate(const float* taps, int L, int D, const float* x, int outputs, float* out, float* lanes);
+
+}  // namespace Simd
+
+namespace Simd {
+
+// Dot products of one tap row with the inputs of several channels in double
+// precision: y[c] = sum over j < n of taps[j] * x[c][j]. Each channel sums in
+// the same fixed order (sixteen interleaved partial sums, then groups of
+// four, then single values, the partial sums added pairwise at the end).
+void DotDouble(const double* taps, int n, const double* const* x, int channels, double* y);
+
+}  // namespace Simd
