@@ -6,6 +6,7 @@
 #include "dsp/blocks/ConverterPrototype.h"
 #include "math/IPPMemory.h"
 #include "math/IPPVector.h"
+#include "math/SimdFir.h"
 
 namespace TsResampler {
 
@@ -312,15 +313,15 @@ unsigned TsResamplerImpl::RowFor(unsigned ph) const {
 
 void TsResamplerImpl::ProduceOutput(double* const* out, unsigned index) {
   const double* row = rows[RowFor(phase)].data();
-  for (unsigned c = 0; c < numChannels; ++c) {
-    const double* x = history.channelPointers[c] + position;
-    if (fixedInput) {
-      double y = 0.0;
-      for (unsigned j = 0; j < T; ++j) y += x[j] * row[j];
-      out[c][index] = y;
-    } else {
-      out[c][index] = IPP::DotProd(T, x, row);
-    }
+  // Channels in pairs that share the loads of the row.
+  for (unsigned c = 0; c < numChannels; c += 2) {
+    const unsigned k = std::min(2u, numChannels - c);
+    const double* x[2] = {history.channelPointers[c] + position,
+                          k > 1 ? history.channelPointers[c + 1] + position : nullptr};
+    double y[2];
+    Simd::DotDouble(row, int(T), x, int(k), y);
+    out[c][index] = y[0];
+    if (k > 1) out[c + 1][index] = y[1];
   }
   position += advance[phase];
   phase = next[phase];
