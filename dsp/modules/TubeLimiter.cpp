@@ -165,6 +165,15 @@ float TubeGainTable::Lookup(const float* table, float voltage) {
   return table[j];
 }
 
+float TubeGainTable::LinearSlope(float voltage) const {
+  float index = (voltage - kMinVoltage) / kStep;
+  if (!(index > 0.0f)) index = 0.0f;
+  if (index > float(kSize - 1)) return 0.0f;
+  const unsigned j = unsigned(index);
+  if (j + 1 >= kSize) return 0.0f;
+  return (linear_[j + 1] - linear_[j]) / kStep;
+}
+
 // ---------------------------------------------------------------------------
 // Tube stage
 
@@ -255,6 +264,19 @@ float DetectorVoltage(float v) {
   return -8.4f * (SoftPlusF(6.2f * v - 13.42f) - SoftPlusF(-6.2f * v - 13.42f));
 }
 
+float DetectorVoltage(float v, float* slope) {
+  if (v >= 4.084639f) {
+    *slope = 0.0f;
+    return -100.0f;
+  }
+  const float z1 = 6.2f * v - 13.42f, z2 = -6.2f * v - 13.42f;
+  // Below the cut-off both arguments stay under 17, where the softplus is
+  // log1p(exp(z)); the exponentials give the logistic slopes too.
+  const float e1 = std::exp(z1), e2 = std::exp(z2);
+  *slope = -8.4f * 6.2f * (e1 / (1.0f + e1) + e2 / (1.0f + e2));
+  return -8.4f * (std::log1p(e1) - std::log1p(e2));
+}
+
 namespace {
 
 struct Residual {
@@ -317,6 +339,43 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
   return r.first + (r.second - r.first) * 0.5f;
 }
 
+float SolveFeedbackOutputFrom(float x, float attack, float release, float V, float start) {
+  if (x == 0.0f || !std::isfinite(x)) return x == 0.0f ? 0.0f : SolveFeedbackOutput(x, attack, release, V);
+  const TubeGainTable& table = TubeGainTable::Get();
+  const float X = std::fabs(x);
+  // h(Y) = X gain(V'(Y)) - Y over the output magnitude Y falls from h(0) > 0.
+  // With the detector silent at 0, V'(0) is the release step alone and
+  // X gain(V'(0)) bounds the root from above.
+  const float top = X * table.Linear(ControlVoltageStep(V, DetectorVoltage(0.0f), attack, release));
+  const auto h = [&](float Y, float* dh) {
+    float dv = 0.0f;
+    const float vd = DetectorVoltage(Y, &dv);
+    const float v = ControlVoltageStep(V, vd, attack, release);
+    const float acting = vd - V < 0.0f ? attack * dv : 0.0f;
+    *dh = X * table.LinearSlope(v) * acting - 1.0f;
+    return X * table.Linear(v) - Y;
+  };
+  float lo = 0.0f, hi = top;
+  float dh = 0.0f;
+  if (!(top > 0.0f)) return 0.0f;
+  if (h(top, &dh) >= 0.0f) return std::copysign(top, x);
+  float Y = std::min(std::max(std::fabs(start), lo), hi);
+  for (int it = 0; it < 60; ++it) {
+    const float r = h(Y, &dh);
+    if (r == 0.0f) break;
+    if (r > 0.0f)
+      lo = Y;
+    else
+      hi = Y;
+    float next = dh < 0.0f ? Y - r / dh : 0.5f * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5f * (lo + hi);
+    const bool done = std::fabs(next - Y) <= 0x1p-20f * next || !(hi - lo > 0x1p-20f * hi);
+    Y = next;
+    if (done) break;
+  }
+  return std::copysign(Y, x);
+}
+
 float ReferenceLevelDb() {
   static const float value = [] {
     const float x0 = 10.305225f * float(std::pow(10.0, 5.0 / 20.0));
@@ -343,6 +402,7 @@ struct TubeLimiter::State {
   std::vector<TubeStage> stages;
   GainReductionCallback gainReductionCallback;
   std::vector<float> controlVoltage;
+  std::vector<float> lastOutput;  // per channel, where the next solve starts
   float attackCoeff = 1.0f, releaseCoeff = 1.0f;
   float attackMs = 1.0f, releaseMs = 1.0f;
   float drive = 1.0f;
@@ -374,6 +434,7 @@ TubeLimiter::TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig conf
   s.safety.setCeiling(kSafetyCeilingDb);
   s.stages.assign(channels, TubeStage(sampleRate));
   s.controlVoltage.assign(channels, 0.0f);
+  s.lastOutput.assign(channels, 0.0f);
   s.outputNormalisation = DbToGain(-reference);
   if (!host) s.fallback.assign(size_t(GetMaxBlockSize()) * channels, 0.0f);
 
@@ -467,6 +528,7 @@ void TubeLimiter::ResetDSP() {
   s.limiter.reset();
   for (auto& stage : s.stages) stage.Reset();
   std::fill(s.controlVoltage.begin(), s.controlVoltage.end(), 0.0f);
+  std::fill(s.lastOutput.begin(), s.lastOutput.end(), 0.0f);
 }
 
 void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
@@ -495,11 +557,13 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     float* x = channels[c];
     float* r = rows + size_t(c) * frames;
     float v = s.controlVoltage[c];
+    float last = s.lastOutput[c];
     TubeStage& stage = s.stages[c];
     for (unsigned n = 0; n < frames; ++n) {
       const float in = x[n];
       const float driven = in * s.drive;
-      const float y = SolveFeedbackOutput(driven, s.attackCoeff, s.releaseCoeff, v);
+      const float y = SolveFeedbackOutputFrom(driven, s.attackCoeff, s.releaseCoeff, v, last);
+      last = y;
       v = ControlVoltageStep(v, DetectorVoltage(std::fabs(y)), s.attackCoeff, s.releaseCoeff);
       const float g = table.Db(v);
       r[n] = s.meterOffset + g;
@@ -508,6 +572,7 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     }
     // Long releases would otherwise decay into denormals during silence.
     s.controlVoltage[c] = std::fabs(v) < 1e-20f ? 0.0f : v;
+    s.lastOutput[c] = last;
     stage.FlushDenormals();
   }
 

@@ -26,6 +26,8 @@ class TubeGainTable {
   static const TubeGainTable& Get();
   float Db(float voltage) const { return Lookup(db_, voltage); }
   float Linear(float voltage) const { return Lookup(linear_, voltage); }
+  // Slope of Linear per volt at the voltage (of the segment it falls in).
+  float LinearSlope(float voltage) const;
   float Entry(unsigned i) const { return db_[i]; }
 
  private:
@@ -68,13 +70,21 @@ class TubeStage {
 
 // Detector: output amplitude to a negative control voltage.
 float DetectorVoltage(float amplitude);
+// The same value, with its derivative by the amplitude through slope.
+float DetectorVoltage(float amplitude, float* slope);
 // One attack/release step of the control voltage.
 inline float ControlVoltageStep(float v, float detector, float attack, float release) {
   const float d = detector - v;
   return v + attack * (d < 0.0f ? d : 0.0f) - release * v;
 }
-// Solves y = x * gain(V'(y)) for the output of one sample.
+// Solves y = x * gain(V'(y)) for the output of one sample by bracketing
+// (TOMS 748 to 2^-15 of the bracket).
 float SolveFeedbackOutput(float x, float attack, float release, float previousVoltage);
+// The same root by Newton steps kept inside the bracket, starting from the
+// magnitude of a nearby solution (the previous sample's) and stopping when a
+// step moves less than 2^-20 of the value: one evaluation when the detector
+// does not act, a few otherwise.
+float SolveFeedbackOutputFrom(float x, float attack, float release, float previousVoltage, float start);
 
 // 20 log10 of the output the feedback loop gives a full-scale sample at
 // threshold 0 dB from rest.

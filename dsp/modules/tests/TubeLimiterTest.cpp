@@ -108,6 +108,52 @@ TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
               1e-3f);
 }
 
+// The warm-started solve against the bracketing one over drives from quiet to
+// 40 dB into the detector, attack and release coefficients and control
+// voltages of the whole range, from starts near, far and on the wrong side:
+// within 2^-15 of the value (the bracketing solve's own tolerance), the
+// detector's slope within 1e-3 of a central difference, and both forms equal
+// to the root that bisection to adjacent floats finds (2^-18 and 2^-14).
+TEST(TubeLimiterDetectorTest, WarmStartedSolveFindsTheBracketedRoot) {
+  const TubeGainTable& t = TubeGainTable::Get();
+  for (float v : {0.3f, 1.0f, 2.2f, 3.1f, 4.0f}) {
+    float slope = 0.0f;
+    EXPECT_EQ(DetectorVoltage(v, &slope), DetectorVoltage(v)) << v;
+    const float h = 1e-3f;
+    const float central = (DetectorVoltage(v + h) - DetectorVoltage(v - h)) / (2 * h);
+    EXPECT_NEAR(slope, central, 1e-3f * std::max(1.0f, std::fabs(central))) << v;
+  }
+  unsigned checked = 0;
+  for (float x : {0.01f, 0.4f, 1.7f, 5.0f, 18.3f, 60.0f, 183.0f, -0.5f, -42.0f})
+    for (float attack : {1.0f, 0.2f, 2.27e-5f})
+      for (float release : {1.0f, 0.01f, 4.5e-6f})
+        for (float V : {0.0f, -0.5f, -3.0f, -30.0f, -70.0f}) {
+          const float reference = SolveFeedbackOutput(x, attack, release, V);
+          // Bisection on the sign of the residual down to adjacent floats.
+          const auto residual = [&](float y) {
+            return std::fabs(x) * t.Linear(ControlVoltageStep(V, DetectorVoltage(y), attack, release)) - y;
+          };
+          float lo = 0.0f, hi = std::fabs(x) * t.Linear(ControlVoltageStep(V, 0.0f, attack, release));
+          while (std::nextafter(lo, hi) < hi) {
+            const float mid = 0.5f * (lo + hi);
+            if (mid <= lo || mid >= hi) break;
+            (residual(mid) > 0.0f ? lo : hi) = mid;
+          }
+          const float root = std::copysign(0.5f * (lo + hi), x);
+          for (float start : {0.0f, std::fabs(reference), 0.5f * std::fabs(reference), 3.0f * std::fabs(x) + 1.0f,
+                              -std::fabs(reference)}) {
+            const float y = SolveFeedbackOutputFrom(x, attack, release, V, start);
+            const float scale = std::max(std::fabs(reference), 1e-30f);
+            ASSERT_NEAR(y, reference, 0x1p-15f * scale) << x << " " << attack << " " << release << " " << V << " "
+                                                         << start;
+            ASSERT_NEAR(y, root, 0x1p-18f * scale + 1e-30f) << x << " " << attack << " " << release << " " << V;
+            ++checked;
+          }
+          EXPECT_NEAR(reference, root, 0x1p-14f * std::max(std::fabs(root), 1e-30f));
+        }
+  EXPECT_EQ(checked, 9u * 3 * 3 * 5 * 5);
+}
+
 TEST(TubeLimiterTest, CoefficientsAndSilence) {
   Fixture f;
   f.engine.SetFloatParam(kDSPThread, TubeLimiter::kAttack, 0.1f);
