@@ -4,11 +4,20 @@
 #include <cmath>
 #include <complex>
 
+#include "math/SimdIir.h"
+
 namespace DSP {
 
 namespace {
 using cd = std::complex<double>;
+
+// Up to 16 lanes per kernel call: one row of lane records on the stack.
+constexpr unsigned kLanesPerCall = 16;
+
+Simd::BiquadLane Lane(IPP::IIRState_Double* st, const float* in, float* out) {
+  return Simd::BiquadLane{st->taps.data(), st->delay.data(), in, out};
 }
+}  // namespace
 
 IIRFilter::IIRFilter(unsigned order, const double* coefficients, unsigned sections, unsigned channels, int stateKind)
     : singlePrecision_(stateKind == 1),
@@ -131,6 +140,13 @@ double IIRFilter::ProcessSample(double x) {
 
 void IIRFilter::Process(unsigned n, const float* in, float* out) {
   if (!HasStates() || n == 0) return;
+  if (RunsAsLanes()) {
+    // One lane still runs the sections sample by sample, which lets them
+    // overlap.
+    Simd::BiquadLane lane = Lane(doubleStates_[0], in, out);
+    Simd::BiquadLanes(&lane, 1, int(sections_), int(n));
+    return;
+  }
   if (singlePrecision_)
     IPP::IIR_32f(n, in, out, floatStates_[0]);
   else
@@ -149,8 +165,44 @@ void IIRFilter::ProcessInPlace(unsigned n, double* buffer) {
   IPP::IIR_64f_I(n, buffer, doubleStates_[0]);
 }
 
+bool IIRFilter::RunsAsLanes() const {
+  return !singlePrecision_ && HasStates() && order_ == 2 && sections_ <= unsigned(Simd::kMaxLaneSections);
+}
+
+void IIRFilter::ProcessSideBySide(IIRFilter* const* filters, unsigned count, unsigned n, const float* const* in,
+                                  float* const* out) {
+  if (n == 0) return;
+  Simd::BiquadLane lanes[kLanesPerCall];
+  unsigned used = 0, sections = 0;
+  const auto flush = [&] {
+    if (used) Simd::BiquadLanes(lanes, int(used), int(sections), int(n));
+    used = 0;
+  };
+  for (unsigned k = 0; k < count; ++k) {
+    IIRFilter* f = filters[k];
+    if (!f) continue;
+    if (!f->RunsAsLanes() || f->channels_ != 1) {
+      f->Process(n, in[k], out[k]);
+      continue;
+    }
+    if (used && (f->sections_ != sections || used == kLanesPerCall)) flush();
+    sections = f->sections_;
+    lanes[used++] = Lane(f->doubleStates_[0], in[k], out[k]);
+  }
+  flush();
+}
+
 void IIRFilter::ProcessChannels(unsigned n, float** in, float** out) {
   if (!HasStates() || n == 0) return;
+  if (RunsAsLanes()) {
+    Simd::BiquadLane lanes[kLanesPerCall];
+    for (unsigned c0 = 0; c0 < channels_; c0 += kLanesPerCall) {
+      const unsigned k = std::min(kLanesPerCall, channels_ - c0);
+      for (unsigned c = 0; c < k; ++c) lanes[c] = Lane(doubleStates_[c0 + c], in[c0 + c], out[c0 + c]);
+      Simd::BiquadLanes(lanes, int(k), int(sections_), int(n));
+    }
+    return;
+  }
   for (unsigned c = 0; c < channels_; ++c) {
     if (singlePrecision_)
       IPP::IIR_32f(n, in[c], out[c], floatStates_[c]);

@@ -34,6 +34,13 @@ class IIRFilter {
   void ProcessChannels(unsigned n, float** in, float** out);
   void ProcessChannels(unsigned n, double** in, double** out);
   void ProcessChannelsInPlace(unsigned n, float** buffers);
+  // Single-channel filters, each from its input row to its output row (the
+  // same row for in place; several filters may read one row, but no filter
+  // may read a row another one writes): double-precision cascades of biquads
+  // run side by side, the others one after another. The same output as each
+  // filter's Process.
+  static void ProcessSideBySide(IIRFilter* const* filters, unsigned count, unsigned n, const float* const* in,
+                                float* const* out);
 
   float MagnitudeAt(float w) const;
   float GroupDelayAt(float w) const;
@@ -46,6 +53,8 @@ class IIRFilter {
 
  private:
   void FilterFloatThroughDouble(unsigned channel, unsigned n, const float* in, float* out);
+  // Biquad sections in double precision: the states can run as lanes.
+  bool RunsAsLanes() const;
   void WriteIdentity();
 
   bool singlePrecision_;

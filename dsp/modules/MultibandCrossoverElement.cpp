@@ -338,6 +338,10 @@ void CrossOver::ResetDSP() {
   }
 }
 
+namespace {
+constexpr unsigned kMaxLanes = 16;
+}
+
 void CrossOver::ProcessIIR(unsigned n, float* const* input, std::vector<float*>* bands, FilterSet& set) {
   for (unsigned c = 0; c < channels_; ++c) {
     const float v = (c & 1) ? 2e-10f : 1e-10f;
@@ -356,20 +360,43 @@ void CrossOver::ProcessIIR(unsigned n, float* const* input, std::vector<float*>*
     } else {
       for (unsigned c = 0; c < channels_; ++c) std::memcpy(bands[0][c], input[c], n * sizeof(float));
     }
+  } else if (A == 1) {
+    for (unsigned c = 0; c < channels_; ++c) std::memcpy(bands[0][c], input[c], n * sizeof(float));
+    guard2_ = uint8_t(guard2_ + n);
   } else {
-    for (unsigned c = 0; c < channels_; ++c) {
-      if (A == 1) {
-        std::memcpy(bands[0][c], input[c], n * sizeof(float));
-        continue;
+    // Every band of every channel side by side: the first filters from the
+    // input, the gains, then the second filters of the inner bands in place.
+    IIRFilter* filters[kMaxLanes];
+    const float* from[kMaxLanes];
+    float* to[kMaxLanes];
+    unsigned count = 0;
+    for (unsigned c = 0; c < channels_; ++c)
+      for (unsigned j = 0; j < A; ++j) {
+        filters[count] = set.first[c][j].get();
+        from[count] = input[c];
+        to[count] = bands[j][c];
+        if (++count == kMaxLanes) {
+          IIRFilter::ProcessSideBySide(filters, count, n, from, to);
+          count = 0;
+        }
       }
+    IIRFilter::ProcessSideBySide(filters, count, n, from, to);
+    count = 0;
+    for (unsigned c = 0; c < channels_; ++c)
       for (unsigned j = 0; j < A; ++j) {
         float* out = bands[j][c];
-        set.first[c][j]->Process(n, input[c], out);
         const float g = set.gainB[c][j];
         for (unsigned k = 0; k < n; ++k) out[k] = (out[k] + (int8_t(uint8_t(guard2_ + k)) >= 0 ? 1e-10f : -1e-10f)) * g;
-        if (j + 1 < A && set.second[c][j]) set.second[c][j]->ProcessInPlace(n, out);
+        if (j + 1 < A && set.second[c][j]) {
+          filters[count] = set.second[c][j].get();
+          from[count] = to[count] = out;
+          if (++count == kMaxLanes) {
+            IIRFilter::ProcessSideBySide(filters, count, n, from, to);
+            count = 0;
+          }
+        }
       }
-    }
+    IIRFilter::ProcessSideBySide(filters, count, n, from, to);
     guard2_ = uint8_t(guard2_ + n);
   }
   for (unsigned j = A; j < count && j < 4; ++j)

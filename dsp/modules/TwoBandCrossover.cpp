@@ -138,13 +138,28 @@ void Crossover2band::Process(float* const* input, unsigned frames, float* const*
   if (frames == 0) return;
   const unsigned n = std::min<unsigned>(frames, unsigned(maxBlock_));
   const int a = alignment_;
+  // The channels' lowpasses side by side, then each channel's bands.
+  constexpr unsigned kLanes = 16;
+  for (unsigned c0 = 0; c0 < channels_; c0 += kLanes) {
+    const unsigned count = std::min(kLanes, channels_ - c0);
+    IIRFilter* filters[kLanes];
+    const float* from[kLanes];
+    float* to[kLanes];
+    for (unsigned k = 0; k < count; ++k) {
+      const unsigned c = c0 + k;
+      float* in = input_[c].data.data();
+      std::memcpy(in + input_[c].delay, input[c], n * sizeof(float));
+      filters[k] = filters_[c].get();
+      from[k] = in + ownDelay_;
+      to[k] = low_[c].data.data() + a;
+    }
+    IIRFilter::ProcessSideBySide(filters, count, n, from, to);
+  }
   for (unsigned c = 0; c < channels_; ++c) {
     float* in = input_[c].data.data();
     float* lo = low_[c].data.data();
     float* hi = high_[c].data.data();
     const int d = input_[c].delay;
-    std::memcpy(in + d, input[c], n * sizeof(float));
-    filters_[c]->Process(n, in + ownDelay_, lo + a);
     for (unsigned k = 0; k < n; ++k) hi[a + k] = in[k] - lo[a + k];
     if (highUndelayed && highUndelayed[c]) std::memcpy(highUndelayed[c], hi + a, n * sizeof(float));
     if (high && high[c]) std::memcpy(high[c], hi, n * sizeof(float));
