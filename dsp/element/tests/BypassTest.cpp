@@ -90,6 +90,40 @@ TEST(BypassCrossfade, BypassedOutputIsTheInputDelayedByTheLatency) {
   for (unsigned i = 64; i < 256; ++i) EXPECT_EQ(y[i], static_cast<float>(i - 64 + 1));
 }
 
+// The dry line at delays from none to its whole length, more than half of
+// it among them, in blocks shorter and longer than the line; and a line of
+// one sample (no latency at all).
+TEST(BypassCrossfade, DryLineDelaysEveryBlockShape) {
+  struct Case {
+    unsigned maxLatency, latency;
+  };
+  for (const Case c : {Case{200, 0}, Case{200, 1}, Case{200, 63}, Case{200, 150}, Case{200, 200}, Case{0, 0}}) {
+    const unsigned latency = c.latency;
+    TestHost host;
+    Inverter e(&host);
+    e.maxLatency = c.maxLatency;
+    e.latency = latency;
+    e.SetBypassCrossfadeEnabled(true);
+    e.active = false;
+    e.Reset();
+    unsigned at = 0;
+    for (unsigned frames : {1u, 37u, 256u, 200u, 201u, 7u, 512u, 199u}) {
+      const std::vector<float> y = RunRamp(host, e, at, frames);
+      for (unsigned i = 0; i < frames; ++i) {
+        const float expected = at + i >= latency ? static_cast<float>(at + i - latency + 1) : 0.0f;
+        ASSERT_EQ(y[i], expected) << "latency " << latency << " at " << at + i;
+      }
+      at += frames;
+    }
+    if (c.maxLatency == 0) continue;
+    // Another delay glides in over 127 samples and then reads what the line
+    // kept from before the change.
+    e.latency = latency < 100 ? latency + 100 : latency - 99;
+    const std::vector<float> y = RunRamp(host, e, at, 400);
+    for (unsigned i = 127; i < 400; ++i) ASSERT_EQ(y[i], static_cast<float>(at + i - e.latency + 1)) << latency << " " << i;
+  }
+}
+
 TEST(BypassCrossfade, LatencyChangeGlidesOver127Samples) {
   TestHost host;
   Inverter e(&host);

@@ -173,3 +173,32 @@ TEST(ExciterElement, PostFilterCommandDesignsOnTheUISide) {
   e.SetFloatParam(kUIThread, Exciter::kPreGain, -6.0f);
   EXPECT_TRUE(e.GetPreFilterCoefficients().empty());
 }
+
+// The band delay line gives the input delayed by its delay at every delay
+// from none to its length and in blocks shorter and longer than the line;
+// a change fades over 128 samples and then holds the new delay exactly.
+TEST(ExciterDelayLineTest, DelaysEveryBlockShapeAndSettlesAfterAChange) {
+  for (unsigned delay : {0u, 1u, 20u, 32u}) {
+    ExciterDelayLine line(33);
+    line.SetDelay(delay);
+    unsigned at = 0;
+    for (unsigned n : {1u, 5u, 33u, 64u, 100u, 7u, 32u}) {
+      std::vector<float> x(n);
+      for (unsigned i = 0; i < n; ++i) x[i] = float(at + i + 1);
+      line.Process(n, x.data());
+      for (unsigned i = 0; i < n; ++i)
+        ASSERT_EQ(x[i], at + i >= delay ? float(at + i - delay + 1) : 0.0f) << delay << " " << at + i;
+      at += n;
+    }
+    line.SetDelay(delay == 0 ? 31 : delay - 1);
+    const unsigned next = delay == 0 ? 31 : delay - 1;
+    for (unsigned n : {100u, 29u, 64u}) {
+      std::vector<float> x(n);
+      for (unsigned i = 0; i < n; ++i) x[i] = float(at + i + 1);
+      line.Process(n, x.data());
+      for (unsigned i = 0; i < n; ++i)
+        if (at + i >= 242 + 128) ASSERT_EQ(x[i], float(at + i - next + 1)) << delay << " " << at + i;
+      at += n;
+    }
+  }
+}
