@@ -238,9 +238,7 @@ float SelvarEngine::GetPeakHeadroom() const {
   return minimizePeaks_ ? P : P + 3.0f * L;
 }
 
-float SelvarEngine::GenerateNoise(int c, float v) {
-  const float B = float(std::pow(2.0, bits_ - 1));
-  const float L = 1.0f / B;
+float SelvarEngine::GenerateNoise(int c, float v, float B, float L) {
   float offset = 0.0f;
   if (silenceHarmonics_) {
     const float bv = B * v;
@@ -288,7 +286,7 @@ void SelvarEngine::ProcessZeroOrder(float** in, unsigned frames, float** out) {
     const float* x = in[c];
     float* y = out[c];
     for (unsigned i = 0; i < frames; ++i) {
-      const float q = std::nearbyint(B * (x[i] + GenerateNoise(c, x[i])));
+      const float q = std::nearbyint(B * (x[i] + GenerateNoise(c, x[i], B, L)));
       y[i] = q * L;
     }
   }
@@ -302,48 +300,60 @@ void SelvarEngine::ProcessShaped(float** in, unsigned frames, float** out) {
   const float lo = -(P + L), hi = P + L;
   const int N = current_->GetOrder();
   const float* h = current_->GetTaps();
+  // The error history runs forward through a work row, oldest first, in
+  // chunks: the N latest errors sit just below `top`, the latest at top - 1.
+  constexpr unsigned kChunk = 256;
+  float work[kMaxOrder + kChunk];
   for (int c = 0; c < numChannels; ++c) {
     const float* x = in[c];
     float* y = out[c];
     float* e = history_.data() + size_t(c) * kMaxOrder;
-    for (unsigned i = 0; i < frames; ++i) {
-      const float xi = x[i];
-      if (autoBlank_) {
-        if (std::fabs(xi) < T) {
-          // Blanked silence is written as exact zero so that the output
-          // stays on the target grid.
-          if (blanked_[c]) {
-            y[i] = 0.0f;
-            continue;
+    for (int k = 0; k < N; ++k) work[N - 1 - k] = e[k];
+    for (unsigned start = 0; start < frames; start += kChunk) {
+      const unsigned end = std::min(frames, start + kChunk);
+      unsigned top = unsigned(N);
+      for (unsigned i = start; i < end; ++i) {
+        const float xi = x[i];
+        if (autoBlank_) {
+          if (std::fabs(xi) < T) {
+            // Blanked silence is written as exact zero so that the output
+            // stays on the target grid.
+            if (blanked_[c]) {
+              y[i] = 0.0f;
+              continue;
+            }
+            const int before = silentCount_[c]++;
+            if (before >= silenceThreshold_ && i >= 5) {
+              silentCount_[c] = silenceThreshold_ + 1;
+              const unsigned first = i >= 16 ? i - 16 : 0;
+              unsigned quietest = first;
+              for (unsigned j = first + 1; j < i; ++j)
+                if (std::fabs(y[j]) < std::fabs(y[quietest])) quietest = j;
+              for (unsigned j = quietest + 1; j < i; ++j) y[j] = 0.0f;
+              blanked_[c] = 1;
+              y[i] = 0.0f;
+              continue;
+            }
+          } else {
+            blanked_[c] = 0;
+            silentCount_[c] = 0;
           }
-          const int before = silentCount_[c]++;
-          if (before >= silenceThreshold_ && i >= 5) {
-            silentCount_[c] = silenceThreshold_ + 1;
-            const unsigned first = i >= 16 ? i - 16 : 0;
-            unsigned quietest = first;
-            for (unsigned j = first + 1; j < i; ++j)
-              if (std::fabs(y[j]) < std::fabs(y[quietest])) quietest = j;
-            for (unsigned j = quietest + 1; j < i; ++j) y[j] = 0.0f;
-            blanked_[c] = 1;
-            y[i] = 0.0f;
-            continue;
-          }
-        } else {
-          blanked_[c] = 0;
-          silentCount_[c] = 0;
         }
+        const float* latest = work + top - 1;
+        float f = 0.0f;
+        for (int k = 0; k < N; ++k) f += h[k] * latest[-k];
+        if (minimizePeaks_) f = std::min(std::max(f, lo), hi);
+        const float v = xi + f;
+        float w = v + GenerateNoise(c, v, B, L);
+        if (minimizePeaks_) w = std::min(std::max(w, xi - P), xi + P);
+        const float q = std::nearbyint(w * B);
+        work[top++] = v - q * L;
+        y[i] = q * L;
       }
-      float f = 0.0f;
-      for (int k = 0; k < N; ++k) f += h[k] * e[k];
-      if (minimizePeaks_) f = std::min(std::max(f, lo), hi);
-      const float v = xi + f;
-      float w = v + GenerateNoise(c, v);
-      if (minimizePeaks_) w = std::min(std::max(w, xi - P), xi + P);
-      const float q = std::nearbyint(w * B);
-      if (N > 1) std::memmove(e + 1, e, sizeof(float) * size_t(N - 1));
-      e[0] = v - q * L;
-      y[i] = q * L;
+      // The N latest errors move to the front for the next chunk.
+      std::memmove(work, work + top - N, sizeof(float) * size_t(N));
     }
+    for (int k = 0; k < N; ++k) e[k] = work[N - 1 - k];
   }
 }
 

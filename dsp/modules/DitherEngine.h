@@ -87,7 +87,8 @@ class SelvarEngine : public AudioProcessor {
   NoiseShapingFilter& GetExtendedFilter(int row, int column) { return *extended_[row][column]; }
   // Row of the extended table for an integer sample rate.
   static int RateRow(int sampleRate);
-  float GenerateNoise(int channel, float v);
+  // B = 2^(bits - 1) and L = 1 / B, computed once per block.
+  float GenerateNoise(int channel, float v, float B, float L);
 
  private:
   void ProcessZeroOrder(float** in, unsigned frames, float** out);
