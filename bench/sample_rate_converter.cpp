@@ -4,7 +4,13 @@
 // the counter "stopband_dB", the stop-band rejection measured once before
 // timing: for 44.1 -> 48 kHz the level of a 10 kHz tone over its image (at
 // 13.9 kHz after the conversion), for 96 -> 44.1 kHz the level of a 30 kHz
-// input tone over what is left of it (aliased to 14.1 kHz).
+// input tone over what is left of it (aliased to 14.1 kHz). Near the band
+// edge, "edge_worst_dB" is the worst rejection over tones from 0.9 to 1.1
+// times the lower Nyquist frequency (those the input rate can carry), with
+// "edge_worst_Hz" the tone it met: a tone above the output's Nyquist
+// frequency is itself unwanted (its alias is measured), below it its first
+// image (the input rate minus the tone, folded into the output band) is;
+// both against the input tone's level.
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
@@ -12,7 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/blocks/ResamplerEngine.h"
@@ -63,6 +72,50 @@ double Rejection(const Ratio& r, const Run& run) {
   return 20.0 * std::log10(reference / unwanted);
 }
 
+double Fold(double f, double rate) {
+  f = std::fmod(std::fabs(f), rate);
+  return f > rate / 2 ? rate - f : f;
+}
+
+// Worst rejection near the band edge; the tone it occurs at goes to *worstHz.
+double EdgeRejection(const Ratio& r, const Run& run, double* worstHz) {
+  const double nyquist = 0.5 * std::min(r.in, r.out);
+  double worst = 1e9;
+  for (int k = 0; k <= 40; ++k) {
+    const double tone = nyquist * (0.9 + 0.005 * k);
+    if (tone >= 0.499 * r.in) break;
+    const double unwanted = tone > 0.5 * r.out ? Fold(tone, r.out) : Fold(r.in - tone, r.out);
+    // An image that lands on the tone itself cannot be told apart from it.
+    if (std::fabs(unwanted - tone) < 20.0 || unwanted < 20.0) continue;
+    const size_t n = size_t(r.in) * 2;
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i) x[i] = 0.5 * std::sin(2.0 * M_PI * tone * double(i) / r.in);
+    const std::vector<double> y = run(x);
+    const size_t count = 65536, from = 20000;
+    if (y.size() < from + count) continue;
+    const double level = std::max(1e-300, Component(y, from, count, unwanted / r.out));
+    const double rejection = 20.0 * std::log10(0.5 / level);
+    if (rejection < worst) {
+      worst = rejection;
+      *worstHz = tone;
+    }
+  }
+  return worst;
+}
+
+// Measured once per benchmark (the framework calls a benchmark several times).
+void EdgeCounters(benchmark::State& st, const std::string& key, const Ratio& r, const Run& run) {
+  static std::map<std::string, std::pair<double, double>> measured;
+  auto it = measured.find(key);
+  if (it == measured.end()) {
+    double at = 0.0;
+    const double worst = EdgeRejection(r, run, &at);
+    it = measured.emplace(key, std::make_pair(worst, at)).first;
+  }
+  st.counters["edge_worst_dB"] = it->second.first;
+  st.counters["edge_worst_Hz"] = it->second.second;
+}
+
 // ---- this converter ----
 
 std::vector<double> RunOwn(const Ratio& r, bool fixedInput, const std::vector<double>& x) {
@@ -88,8 +141,9 @@ std::vector<double> RunOwn(const Ratio& r, bool fixedInput, const std::vector<do
 
 void Own(benchmark::State& st, int ratio, bool fixedInput) {
   const Ratio& r = kRatios[ratio];
-  st.counters["stopband_dB"] =
-      Rejection(r, [&](const std::vector<double>& x) { return RunOwn(r, fixedInput, x); });
+  const Run run = [&](const std::vector<double>& x) { return RunOwn(r, fixedInput, x); };
+  st.counters["stopband_dB"] = Rejection(r, run);
+  EdgeCounters(st, "own " + std::to_string(ratio) + (fixedInput ? " in" : " out"), r, run);
   TsResampler::ResamplerEngine* e = nullptr;
   TsResampler::ResamplerEngine::Create(0, &e, r.in, r.out, kChannels,
                                        fixedInput ? TsResampler::FixedInput : TsResampler::FixedOutput, kBlock,
@@ -131,7 +185,9 @@ std::vector<double> RunSoxr(const Ratio& r, const std::vector<double>& x) {
 
 void Soxr(benchmark::State& st, int ratio) {
   const Ratio& r = kRatios[ratio];
-  st.counters["stopband_dB"] = Rejection(r, [&](const std::vector<double>& x) { return RunSoxr(r, x); });
+  const Run run = [&](const std::vector<double>& x) { return RunSoxr(r, x); };
+  st.counters["stopband_dB"] = Rejection(r, run);
+  EdgeCounters(st, "soxr " + std::to_string(ratio), r, run);
   soxr_error_t err = nullptr;
   const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
   const soxr_quality_spec_t q = soxr_quality_spec(SOXR_VHQ, 0);
@@ -177,7 +233,9 @@ std::vector<double> RunSrc(const Ratio& r, const std::vector<double>& x) {
 
 void Src(benchmark::State& st, int ratio) {
   const Ratio& r = kRatios[ratio];
-  st.counters["stopband_dB"] = Rejection(r, [&](const std::vector<double>& x) { return RunSrc(r, x); });
+  const Run run = [&](const std::vector<double>& x) { return RunSrc(r, x); };
+  st.counters["stopband_dB"] = Rejection(r, run);
+  EdgeCounters(st, "src " + std::to_string(ratio), r, run);
   int err = 0;
   SRC_STATE* s = src_new(SRC_SINC_BEST_QUALITY, kChannels, &err);
   std::vector<float> in(kBlock * kChannels), out(kBlock * kChannels * 4);
