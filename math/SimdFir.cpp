@@ -164,3 +164,25 @@ void DotDouble(const double* taps, int n, const double* const* x, int channels, 
 }
 
 }  // namespace Simd
+
+namespace Simd {
+
+TAVRO_SIMD_KERNEL
+float DotFloat(const float* a, const float* b, int n) {
+  Float8 s0 = {}, s1 = {};
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+    s0 += Load(a + j) * Load(b + j);
+    s1 += Load(a + j + 8) * Load(b + j + 8);
+  }
+  if (j + 8 <= n) {
+    s0 += Load(a + j) * Load(b + j);
+    j += 8;
+  }
+  const Float8 s = s0 + s1;
+  float sum = ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
+  for (; j < n; ++j) sum += a[j] * b[j];
+  return sum;
+}
+
+}  // namespace Simd

@@ -34,3 +34,12 @@ namespace Simd {
 void DotDouble(const double* taps, int n, const double* const* x, int channels, double* y);
 
 }  // namespace Simd
+
+namespace Simd {
+
+// sum over j < n of a[j] * b[j] in single precision: two interleaved 8-lane
+// partial sums, then a vector of 8, then single values, the lanes added in a
+// fixed order at the end. The same operations for every call of a given n.
+float DotFloat(const float* a, const float* b, int n);
+
+}  // namespace Simd

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/SimdFir.h"
+
 namespace DSP {
 
 NoiseShapingFilter::NoiseShapingFilter(int coefficientCount, bool adaptive, const float* coefficients,
@@ -301,9 +303,12 @@ void SelvarEngine::ProcessShaped(float** in, unsigned frames, float** out) {
   const int N = current_->GetOrder();
   const float* h = current_->GetTaps();
   // The error history runs forward through a work row, oldest first, in
-  // chunks: the N latest errors sit just below `top`, the latest at top - 1.
+  // chunks: the N latest errors sit just below `top`, the latest at top - 1,
+  // against the taps reversed (the oldest error's tap first).
   constexpr unsigned kChunk = 256;
   float work[kMaxOrder + kChunk];
+  float reversed[kMaxOrder];
+  for (int k = 0; k < N; ++k) reversed[k] = h[N - 1 - k];
   for (int c = 0; c < numChannels; ++c) {
     const float* x = in[c];
     float* y = out[c];
@@ -339,9 +344,7 @@ void SelvarEngine::ProcessShaped(float** in, unsigned frames, float** out) {
             silentCount_[c] = 0;
           }
         }
-        const float* latest = work + top - 1;
-        float f = 0.0f;
-        for (int k = 0; k < N; ++k) f += h[k] * latest[-k];
+        float f = Simd::DotFloat(reversed, work + top - N, N);
         if (minimizePeaks_) f = std::min(std::max(f, lo), hi);
         const float v = xi + f;
         float w = v + GenerateNoise(c, v, B, L);

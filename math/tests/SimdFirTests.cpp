@@ -47,3 +47,19 @@ TEST(SimdDotDouble, MatchesThePlainSum) {
     }
   }
 }
+
+// The single-precision dot product against the sum in double precision:
+// within 1e-6 of sum |a b| (a float sum of at most 64 products errs by a few
+// 1e-7 of it), for lengths around the 8- and 16-wide steps.
+TEST(SimdDotFloat, MatchesTheExactSum) {
+  for (int n : {0, 1, 7, 8, 9, 15, 16, 17, 24, 33, 45, 64}) {
+    const std::vector<double> a = Noise(size_t(n), unsigned(n) + 7), b = Noise(size_t(n), unsigned(n) + 70);
+    std::vector<float> af(a.begin(), a.end()), bf(b.begin(), b.end());
+    double exact = 0, scale = 0;
+    for (int j = 0; j < n; ++j) {
+      exact += double(af[size_t(j)]) * bf[size_t(j)];
+      scale += std::fabs(double(af[size_t(j)]) * bf[size_t(j)]);
+    }
+    EXPECT_NEAR(Simd::DotFloat(af.data(), bf.data(), n), exact, 1e-6 * scale + 1e-30) << n;
+  }
+}
