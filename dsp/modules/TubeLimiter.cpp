@@ -259,9 +259,23 @@ double TubeStage::Process(double controlVoltage, double x) {
 // ---------------------------------------------------------------------------
 // Detector and feedback solve
 
+namespace {
+
+// log1p(e) to single precision: a short series where e is small (its first
+// dropped term below 1e-8 of the value), the library's log1p above.
+float Log1pSmall(float e) {
+  if (e < 0.01f) return e * (1.0f - e * (0.5f - e * (1.0f / 3.0f - e * 0.25f)));
+  return std::log1p(e);
+}
+
+// exp(-26.84) = exp(z1) exp(z2) for the detector's two arguments.
+const float kDetectorProduct = float(std::exp(-26.84));
+
+}  // namespace
+
 float DetectorVoltage(float v) {
-  if (v >= 4.084639f) return -100.0f;
-  return -8.4f * (SoftPlusF(6.2f * v - 13.42f) - SoftPlusF(-6.2f * v - 13.42f));
+  float slope;
+  return DetectorVoltage(v, &slope);
 }
 
 float DetectorVoltage(float v, float* slope) {
@@ -269,12 +283,18 @@ float DetectorVoltage(float v, float* slope) {
     *slope = 0.0f;
     return -100.0f;
   }
-  const float z1 = 6.2f * v - 13.42f, z2 = -6.2f * v - 13.42f;
-  // Below the cut-off both arguments stay under 17, where the softplus is
-  // log1p(exp(z)); the exponentials give the logistic slopes too.
-  const float e1 = std::exp(z1), e2 = std::exp(z2);
+  if (v <= 0.0f) {
+    // At 0 exactly 0; below, not an amplitude: the plain formula.
+    const float z1 = 6.2f * v - 13.42f, z2 = -6.2f * v - 13.42f;
+    *slope = -8.4f * 6.2f * (1.0f / (1.0f + std::exp(-z1)) + 1.0f / (1.0f + std::exp(-z2)));
+    return -8.4f * (SoftPlusF(z1) - SoftPlusF(z2));
+  }
+  // Below the cut-off both softplus arguments stay under 17, where the
+  // softplus is log1p(exp(z)); exp(z2) is exp(-26.84) / exp(z1), and the
+  // exponentials give the logistic slopes too.
+  const float e1 = std::exp(6.2f * v - 13.42f), e2 = kDetectorProduct / e1;
   *slope = -8.4f * 6.2f * (e1 / (1.0f + e1) + e2 / (1.0f + e2));
-  return -8.4f * (std::log1p(e1) - std::log1p(e2));
+  return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
 }
 
 namespace {
