@@ -67,7 +67,12 @@ float LevelTables::FromDb(float db) {
   if (index >= kTableSize) index = kTableSize - 1;
   const float t = f - float(index);
   const float m = gExp2Table[index] + (gExp2Table[index + 1] - gExp2Table[index]) * t;
-  return std::ldexp(m, static_cast<int>(fl));
+  // 2^fl is a normal float here (-67 <= fl <= 63), so the product is exact
+  // scaling, as ldexp would give.
+  const uint32_t bits = uint32_t(static_cast<int>(fl) + 127) << 23;
+  float scale;
+  std::memcpy(&scale, &bits, sizeof scale);
+  return m * scale;
 }
 
 // ---- LimEnvelope ----
@@ -184,9 +189,35 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
   const float f = Clamp(0.7f * (b - 0.5f), 0.0f, 0.9f);
   const float q = std::min(1.0f, (x / 0.3f) * (x / 0.3f));
   const bool transient = transientMode && weight != nullptr;
-  for (unsigned i = 0; i < n; ++i) {
-    const float o = overshoot[i];
-    const float m = held.Process(o);
+  // In passes over chunks, each stage's state touched in the same order as
+  // sample by sample: the held maximum, the release and adaptation into the
+  // gain, its smoothing, then the transient mix and the alignment.
+  float local[64];
+  float* heldRow = scratch.empty() ? local : scratch.data();
+  const unsigned chunk = scratch.empty() ? 64u : unsigned(scratch.size());
+  for (unsigned start = 0; start < n; start += chunk) {
+    const unsigned count = std::min(chunk, n - start);
+    const float* o = overshoot + start;
+    float* y = out + start;
+    held.ProcessBlock(o, heldRow, count);
+    processGains(heldRow, y, count, k, f, q);
+    smooth.ProcessBlock(y, y, count);
+    for (unsigned i = 0; i < count; ++i) {
+      float v = std::max(0.0f, y[i]);
+      if (transient) {
+        const float s = shortDelay.push(shortSmooth.Process(shortHeld.Process(o[i])));
+        const float w = weightDelay.push(weightSmooth.Process(weightHeld.Process(weight[start + i])));
+        v += w * (s - v);
+      }
+      if (maxSet && C > 0) v = align.push(v);
+      y[i] = v;
+    }
+  }
+}
+
+void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned count, float k, float f, float q) {
+  for (unsigned i = 0; i < count; ++i) {
+    const float m = heldRow[i];
     const float p = r * d;
     if (m > p)
       d = m;
@@ -211,14 +242,7 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
       g = std::max(m, q * B2 * d);
     }
     prevM = m;
-    float y = std::max(0.0f, smooth.Process(g));
-    if (transient) {
-      const float s = shortDelay.push(shortSmooth.Process(shortHeld.Process(o)));
-      const float w = weightDelay.push(weightSmooth.Process(weightHeld.Process(weight[i])));
-      y += w * (s - y);
-    }
-    if (maxSet && C > 0) y = align.push(y);
-    out[i] = y;
+    gains[i] = g;
   }
 }
 

@@ -36,7 +36,8 @@ class LimEnvelope {
   void setLowLatency(bool on) { lowLatency = on; }
   // Recomputes the derived values and clears the state.
   void configure();
-  // weight: per-sample transient weight in [0, 1], read in transient mode only.
+  // weight: per-sample transient weight in [0, 1], read in transient mode only;
+  // out is another array than overshoot.
   void process(const float* overshoot, float* out, unsigned n, const float* weight);
   unsigned latency() const;
   static unsigned latencyFor(bool lowLatency, float fs, float hold, float smooth);
@@ -87,6 +88,10 @@ class LimEnvelope {
   std::vector<float> scratch;
 
   float d = 0.0f, prevM = 0.0f, A = 0.0f, B1 = 0.0f, B2 = 0.0f;
+
+  // Held maxima to gains before smoothing, advancing the release and the
+  // adaptation.
+  void processGains(const float* held, float* gains, unsigned count, float k, float f, float q);
 };
 
 class LimEnvelopePsycho;

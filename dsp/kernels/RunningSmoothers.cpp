@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 float RunningExpCoefficient(float timeConstant, float sampleRate) {
@@ -65,6 +66,34 @@ void RunningHann<T>::Reset() {
 }
 
 template <typename T>
+void RunningHann<T>::ProcessBlock(const T* in, T* out, unsigned n) {
+  if (n == 0) return;
+  clean_ = false;
+  Lane run = running_, fr = fresh_;
+  uint32_t w = writePos_;
+  const uint32_t length = GetLength();
+  T* ring = ring_.data();
+  for (unsigned k = 0; k < n; ++k) {
+    const T x = in[k];
+    const T old = ring[w];
+    ring[w] = x;
+    Step(run, x - old);
+    Step(fr, x);
+    if (++w == length) {
+      w = 0;
+      run = fr;
+      fr = Lane();
+    }
+    T result = (run.s + run.r) * invLength_;
+    if (std::is_same<T, float>::value && result < T(1e-30)) result = T(0);
+    out[k] = result;
+  }
+  running_ = run;
+  fresh_ = fr;
+  writePos_ = w;
+}
+
+template <typename T>
 T RunningHann<T>::Process(T x) {
   T old = ring_[writePos_];
   ring_[writePos_] = x;
@@ -94,10 +123,21 @@ void RunningMax<T>::Init(uint32_t length, T fill) {
 
 template <typename T>
 T RunningMax<T>::Process(T x) {
-  tree_[leafPos_] = x;
-  for (uint32_t i = leafPos_; i != 1; i /= 2) tree_[i / 2] = std::max(tree_[i], tree_[i ^ 1u]);
+  T* tree = tree_.data();
+  tree[leafPos_] = x;
+  // Up the tree until a node keeps its value: its ancestors keep theirs.
+  for (uint32_t i = leafPos_; i != 1; i /= 2) {
+    const T m = std::max(tree[i], tree[i ^ 1u]);
+    if (std::memcmp(&m, &tree[i / 2], sizeof m) == 0) break;
+    tree[i / 2] = m;
+  }
   if (++leafPos_ == 2 * length_) leafPos_ = length_;
-  return tree_[1];
+  return tree[1];
+}
+
+template <typename T>
+void RunningMax<T>::ProcessBlock(const T* in, T* out, unsigned n) {
+  for (unsigned k = 0; k < n; ++k) out[k] = Process(in[k]);
 }
 
 // RunningSum

@@ -68,6 +68,8 @@ class RunningHann {
  public:
   void Init(uint32_t halfLength, T reset);
   T Process(T x);
+  // n values through Process (in may equal out), the state kept in registers.
+  void ProcessBlock(const T* in, T* out, unsigned n);
   // Fills the window with the reset value (nothing when already clean).
   void Reset();
   uint32_t GetHalfLength() const { return halfLength_; }
@@ -98,6 +100,8 @@ class RunningMax {
   // Lengths below 2 become 1.
   void Init(uint32_t length, T fill);
   T Process(T x);
+  // n values through Process (in may equal out).
+  void ProcessBlock(const T* in, T* out, unsigned n);
   T Get() const { return tree_[1]; }
 
  private:

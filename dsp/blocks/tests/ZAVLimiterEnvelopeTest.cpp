@@ -35,6 +35,13 @@ TEST(LevelTables, MatchTheExactConversions) {
   EXPECT_EQ(-400.0f, LevelTables::ToDb(0.0f));
   EXPECT_EQ(-400.0f, LevelTables::ToDb(1e-21f));
   EXPECT_EQ(0.0f, LevelTables::FromDb(-401.0f));
+  // Down to the floor and up to the clamp: the power of two stays a normal
+  // float and the value follows 10^(dB/20).
+  for (double db : {-400.0, -399.99, -250.5, -140.0, 60.2, 200.0, 379.9, 380.0}) {
+    const double expected = std::pow(10.0, db / 20.0);
+    EXPECT_NEAR(LevelTables::FromDb(float(db)) / expected, 1.0, 2e-5) << db;
+  }
+  EXPECT_EQ(LevelTables::FromDb(380.0f), LevelTables::FromDb(1000.0f));
 }
 
 // A single 6 dB overshoot is fully covered exactly `latency` samples later,
