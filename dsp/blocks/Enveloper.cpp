@@ -79,6 +79,66 @@ void Enveloper::ProcessBlock(unsigned count, const float* in, float* out) {
   for (unsigned i = 0; i < count; ++i) out[i] = Process(in[i]);
 }
 
+namespace {
+
+typedef float Float4 __attribute__((vector_size(16)));
+
+// Two channels' used lanes (0 and 2 of each) side by side: lanes 0, 1 for
+// the first channel's two paths, 2, 3 for the second's; the same operations
+// per lane as Process.
+void ProcessPair(Enveloper::Impl& a, Enveloper::Impl& b, unsigned count, const float* inA, const float* inB,
+                 float* outA, float* outB) {
+  Float4 c[4], y1[4], y2[4], x1[4], x2[4];
+  const auto pack = [](const Lanes& p, const Lanes& q) { return Float4{p.v[0], p.v[2], q.v[0], q.v[2]}; };
+  for (int s = 0; s < 4; ++s) {
+    c[s] = pack(a.stage[s].c, b.stage[s].c);
+    y1[s] = pack(a.stage[s].y1, b.stage[s].y1);
+    y2[s] = pack(a.stage[s].y2, b.stage[s].y2);
+    x1[s] = pack(a.stage[s].x1, b.stage[s].x1);
+    x2[s] = pack(a.stage[s].x2, b.stage[s].x2);
+  }
+  float prevA = a.prev, prevB = b.prev;
+  for (unsigned i = 0; i < count; ++i) {
+    const float xa = inA[i], xb = inB[i];
+    Float4 v = {prevA, xa, prevB, xb};
+    for (int s = 3; s >= 0; --s) {
+      const Float4 y = c[s] * (v + y2[s]) - x2[s];
+      y2[s] = y1[s];
+      y1[s] = y;
+      x2[s] = x1[s];
+      x1[s] = v;
+      v = y;
+    }
+    prevA = xa;
+    prevB = xb;
+    outA[i] = std::sqrt(v[0] * v[0] + v[1] * v[1]);
+    outB[i] = std::sqrt(v[2] * v[2] + v[3] * v[3]);
+  }
+  const auto unpack = [](const Float4& f, Lanes& p, Lanes& q) {
+    p.v[0] = f[0];
+    p.v[2] = f[1];
+    q.v[0] = f[2];
+    q.v[2] = f[3];
+  };
+  for (int s = 0; s < 4; ++s) {
+    unpack(y1[s], a.stage[s].y1, b.stage[s].y1);
+    unpack(y2[s], a.stage[s].y2, b.stage[s].y2);
+    unpack(x1[s], a.stage[s].x1, b.stage[s].x1);
+    unpack(x2[s], a.stage[s].x2, b.stage[s].x2);
+  }
+  a.prev = prevA;
+  b.prev = prevB;
+}
+
+}  // namespace
+
+void Enveloper::ProcessChannels(Enveloper* const* e, unsigned channels, unsigned count, const float* const* in,
+                                float* const* out) {
+  unsigned c = 0;
+  for (; c + 2 <= channels; c += 2) ProcessPair(*e[c]->impl_, *e[c + 1]->impl_, count, in[c], in[c + 1], out[c], out[c + 1]);
+  if (c < channels) e[c]->ProcessBlock(count, in[c], out[c]);
+}
+
 EnveloperGroup::EnveloperGroup(unsigned channels)
     : N_(channels), invN_(1.0f / static_cast<float>(channels)), envelopers_(channels) {}
 

@@ -18,6 +18,10 @@ class Enveloper {
   void Reset();
   float Process(float x);
   void ProcessBlock(unsigned count, const float* in, float* out);
+  // Several channels' envelopes, two channels to one vector of four lanes;
+  // each output row as that channel's ProcessBlock gives it.
+  static void ProcessChannels(Enveloper* const* envelopers, unsigned channels, unsigned count, const float* const* in,
+                              float* const* out);
 
   struct Impl;
 

@@ -520,7 +520,8 @@ unsigned Dynamics::ComputeMaxLatency() {
 // limiter gains, and the interleaved block.
 unsigned Dynamics::GetExtraPoolMemorySize() {
   const unsigned M = GetMaxBlockSize(), C = std::max(1u, GetNumChannels());
-  return 9 * B(M) + B(C * M);
+  // Nine single rows, the interleaved block and the envelope rows.
+  return 9 * B(M) + 2 * B(C * M);
 }
 
 void Dynamics::ResetDSP() {
@@ -597,10 +598,24 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   } else {
     const float kk = (P ? 0.49f : 1.0f) / float(C);
     DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
+    // The channels' envelopes side by side, then their mean square.
+    constexpr unsigned kMaxEnvelopeChannels = 8;
+    float* envelope[kMaxEnvelopeChannels] = {};
+    if (C <= kMaxEnvelopeChannels) {
+      Enveloper* envelopers[kMaxEnvelopeChannels];
+      const float* rows[kMaxEnvelopeChannels];
+      float* all = scratch.Take(C * n);
+      for (unsigned c = 0; c < C; ++c) {
+        envelope[c] = all + size_t(c) * n;
+        envelopers[c] = &b.envelopers[c];
+        rows[c] = source->sidechain[c].data();
+      }
+      Enveloper::ProcessChannels(envelopers, C, n, rows, envelope);
+    }
     for (unsigned i = 0; i < n; ++i) {
       float e = 0.0f;
       for (unsigned c = 0; c < C; ++c) {
-        const float v = b.envelopers[c].Process(source->sidechain[c][i]);
+        const float v = envelope[c] ? envelope[c][i] : b.envelopers[c].Process(source->sidechain[c][i]);
         e += v * v;
       }
       const float level = std::sqrt(e * kk);

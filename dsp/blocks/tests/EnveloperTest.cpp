@@ -69,3 +69,32 @@ TEST(Enveloper, CopiesAndGroups) {
 }
 
 }  // namespace
+
+// Channels two to a vector against each channel alone: the same bits for
+// 1, 2, 3 and 6 channels, in blocks of odd and even lengths.
+TEST(Enveloper, ChannelsSideBySideGiveEachChannelsBits) {
+  for (unsigned channels : {1u, 2u, 3u, 6u}) {
+    std::vector<DSP::Enveloper> side(channels), alone(channels);
+    std::vector<std::vector<float>> x(channels, std::vector<float>(1200)), y(channels, std::vector<float>(1200));
+    for (unsigned c = 0; c < channels; ++c)
+      for (size_t i = 0; i < 1200; ++i) x[c][i] = float(std::sin(0.013 * double(i) * (c + 1)) * (c % 2 ? 0.3 : 0.9));
+    size_t at = 0;
+    for (unsigned n : {1u, 7u, 64u, 333u, 512u, 283u}) {
+      std::vector<DSP::Enveloper*> e;
+      std::vector<const float*> in;
+      std::vector<float*> out;
+      for (unsigned c = 0; c < channels; ++c) {
+        e.push_back(&side[c]);
+        in.push_back(x[c].data() + at);
+        out.push_back(y[c].data() + at);
+      }
+      DSP::Enveloper::ProcessChannels(e.data(), channels, n, in.data(), out.data());
+      at += n;
+    }
+    for (unsigned c = 0; c < channels; ++c) {
+      std::vector<float> expected(1200);
+      alone[c].ProcessBlock(1200, x[c].data(), expected.data());
+      for (size_t i = 0; i < 1200; ++i) ASSERT_EQ(y[c][i], expected[i]) << channels << " " << c << " " << i;
+    }
+  }
+}
