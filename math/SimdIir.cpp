@@ -96,3 +96,34 @@ void BiquadLanes(BiquadLane* lanes, int count, int sections, int n) {
 }
 
 }  // namespace Simd
+
+namespace Simd {
+
+TAVRO_SIMD_KERNEL
+void CrossfadedLanes(const double* taps, double* histories, const unsigned char* endsBand, int sections,
+                     float* row0, float* row1, int n) {
+  if (n <= 0 || sections < 1) return;
+  for (int i = 0; i < n; ++i) {
+    const double x0 = row0[i], x1 = row1 ? double(row1[i]) : 0.0;
+    Double4 v = {x0, x0, x1, x1};
+    for (int s = 0; s < sections; ++s) {
+      const double* t = taps + 20 * s;
+      double* h = histories + 8 * s;
+      const Double4 w1 = Load(h), w2 = Load(h + 4);
+      const Double4 w = (v - Load(t + 12) * w1) - Load(t + 16) * w2;
+      v = (Load(t) * w + Load(t + 4) * w1) + Load(t + 8) * w2;
+      Store(h + 4, w1);
+      Store(h, w);
+      if (endsBand[s]) {
+        // old + (new - old), the crossfade at its end, into both lanes.
+        const Double4 swapped = {v[1], v[0], v[3], v[2]};
+        const Double4 mixed = swapped + (v - swapped);
+        v = Double4{mixed[0], mixed[0], mixed[2], mixed[2]};
+      }
+    }
+    row0[i] = float(v[0]);
+    if (row1) row1[i] = float(v[2]);
+  }
+}
+
+}  // namespace Simd

@@ -24,3 +24,20 @@ constexpr int kMaxLaneSections = 16;
 void BiquadLanes(BiquadLane* lanes, int count, int sections, int n);
 
 }  // namespace Simd
+
+namespace Simd {
+
+// Cascades whose sections each run two coefficient sets side by side (a new
+// and an old one, crossfaded after every band), for one or two channels: one
+// vector of four lanes holds (channel 0 new, channel 0 old, channel 1 new,
+// channel 1 old). Per section, in direct form II with histories w1, w2:
+//   w = (x - a1 w1) - a2 w2;  y = (b0 w + b1 w1) + b2 w2;  w2 = w1;  w1 = w
+// rounded exactly as written; after a section that ends a band, each
+// channel's value becomes old + (new - old) in both its lanes. taps holds
+// per section the vectors b0 b1 b2 a1 a2 (20 doubles), histories per section
+// w1 then w2 (8 doubles). The rows are filtered in place in double precision
+// and rounded to float once at the end.
+void CrossfadedLanes(const double* taps, double* histories, const unsigned char* endsBand, int sections,
+                     float* row0, float* row1, int n);
+
+}  // namespace Simd

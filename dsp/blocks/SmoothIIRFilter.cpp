@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "math/SimdIir.h"
+
 namespace DSP {
 
 SmoothIIRFilter::SmoothIIRFilter(unsigned order, const double* coefs, unsigned sections, float sampleRate)
@@ -77,6 +79,75 @@ void SmoothIIRFilter::Process(unsigned frames, double* data) {
     for (unsigned i = 0; i < numCoefs_; ++i) activeCoefs_[2 * i] = activeCoefs_[2 * i + 1] = pendingCoefs_[i];
   }
   for (unsigned i = 0; i < frames; ++i) data[i] = Tick(data[i]);
+}
+
+bool SmoothIIRFilter::ProcessSettledChains(SmoothIIRFilter* const* filters, unsigned bands, unsigned channels,
+                                           unsigned frames, float* const* rows) {
+  constexpr unsigned kMaxSections = 64;
+  // Settled and in step: a band is used on every channel or on none.
+  for (unsigned b = 0; b < bands; ++b) {
+    const SmoothIIRFilter* first = filters[size_t(b) * channels];
+    for (unsigned c = 0; c < channels; ++c) {
+      const SmoothIIRFilter* f = filters[size_t(b) * channels + c];
+      if ((f == nullptr) != (first == nullptr)) return false;
+      if (f && (!f->Settled() || f->numSections_ != first->numSections_)) return false;
+    }
+  }
+  unsigned sections = 0;
+  for (unsigned b = 0; b < bands; ++b)
+    if (const SmoothIIRFilter* f = filters[size_t(b) * channels]) sections += f->numSections_;
+  if (sections > kMaxSections) return false;
+  if (sections == 0 || frames == 0) return true;
+
+  double taps[kMaxSections * 20];
+  double histories[kMaxSections * 8];
+  unsigned char endsBand[kMaxSections];
+  for (unsigned c0 = 0; c0 < channels; c0 += 2) {
+    const unsigned pair = std::min(2u, channels - c0);
+    std::fill(taps, taps + 20 * sections, 0.0);
+    std::fill(histories, histories + 8 * sections, 0.0);
+    unsigned s = 0;
+    for (unsigned b = 0; b < bands; ++b) {
+      if (!filters[size_t(b) * channels]) continue;
+      const unsigned count = filters[size_t(b) * channels]->numSections_;
+      for (unsigned k = 0; k < count; ++k, ++s) {
+        endsBand[s] = k + 1 == count;
+        for (unsigned c = 0; c < pair; ++c) {
+          const SmoothIIRFilter& f = *filters[size_t(b) * channels + c0 + c];
+          const double* t = &f.activeCoefs_[2 * k * f.coefsPerSection_];
+          const double* st = &f.state_[4 * k];
+          // Lanes: new then old coefficient set of each channel.
+          for (unsigned set = 0; set < 2; ++set) {
+            const unsigned lane = 2 * c + set;
+            taps[20 * s + 0 + lane] = t[0 + set];
+            taps[20 * s + 4 + lane] = t[2 + set];
+            taps[20 * s + 8 + lane] = t[4 + set];
+            taps[20 * s + 12 + lane] = t[8 + set];
+            taps[20 * s + 16 + lane] = t[10 + set];
+            histories[8 * s + lane] = st[0 + set];
+            histories[8 * s + 4 + lane] = st[2 + set];
+          }
+        }
+      }
+    }
+    Simd::CrossfadedLanes(taps, histories, endsBand, int(sections), rows[c0], pair > 1 ? rows[c0 + 1] : nullptr,
+                          int(frames));
+    s = 0;
+    for (unsigned b = 0; b < bands; ++b) {
+      if (!filters[size_t(b) * channels]) continue;
+      const unsigned count = filters[size_t(b) * channels]->numSections_;
+      for (unsigned k = 0; k < count; ++k, ++s)
+        for (unsigned c = 0; c < pair; ++c) {
+          SmoothIIRFilter& f = *filters[size_t(b) * channels + c0 + c];
+          double* st = &f.state_[4 * k];
+          for (unsigned set = 0; set < 2; ++set) {
+            st[0 + set] = histories[8 * s + 2 * c + set];
+            st[2 + set] = histories[8 * s + 4 + 2 * c + set];
+          }
+        }
+    }
+  }
+  return true;
 }
 
 void SmoothIIRFilter::Reset() {

@@ -15,11 +15,21 @@ class SmoothIIRFilter {
   void SetCoefficients(const double* coefs);
   void Process(unsigned frames, double* data);
   void Reset();
+  // A cascade of these filters per channel (filters[b * channels + c], band b
+  // of channel c, null for a band left out) over float rows in place, two
+  // channels at a time with both coefficient sets side by side: the same
+  // output as converting each row to double, running every band's Process in
+  // turn and rounding back. Only while no filter changes its coefficients
+  // (every one in use settled, none pending); otherwise, or beyond 64
+  // sections a channel, nothing is done and false returned.
+  static bool ProcessSettledChains(SmoothIIRFilter* const* filters, unsigned bands, unsigned channels, unsigned frames,
+                                   float* const* rows);
 
   bool bypass = false;
 
  private:
   double Tick(double x);
+  bool Settled() const { return !bypass && !activeCoefs_.empty() && pendingCoefs_.empty() && fadePos_ == 1.0; }
 
   unsigned order_;
   unsigned numSections_;

@@ -248,10 +248,23 @@ void EqualizerIIR::ProcessDSP(unsigned frames, float** channels) {
   if (!IsActive(kDSPThread) || frames == 0) return;
   ElementHost* host = GetHost();
   if (!host) return;
+  // While no band changes its coefficients, all bands of two channels at a
+  // time in one pass.
+  constexpr unsigned kMaxChainFilters = 64;
+  const unsigned n = GetNumBands(), C = GetNumChannels();
+  if (n * C <= kMaxChainFilters) {
+    SmoothIIRFilter* chain[kMaxChainFilters];
+    for (unsigned b = 0; b < n; ++b) {
+      const Band& band = bands_[b];
+      auto it = band.banks.find(shapeSectionCount(states_[b].shape));
+      const bool used = states_[b].enabled && it != band.banks.end();
+      for (unsigned c = 0; c < C; ++c) chain[b * C + c] = used && c < it->second.size() ? it->second[c].get() : nullptr;
+    }
+    if (SmoothIIRFilter::ProcessSettledChains(chain, n, C, frames, channels)) return;
+  }
   const unsigned bytes = frames * unsigned(sizeof(double));
   double* scratch = static_cast<double*>(host->Allocate(bytes));
-  const unsigned n = GetNumBands();
-  for (unsigned c = 0; c < GetNumChannels(); ++c) {
+  for (unsigned c = 0; c < C; ++c) {
     float* data = channels[c];
     for (unsigned i = 0; i < frames; ++i) scratch[i] = data[i];
     for (unsigned b = 0; b < n; ++b) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <vector>
 
 #include "dsp/kernels/BiquadCoeffs.h"
@@ -97,6 +98,92 @@ TEST(SmoothIIRFilter, ResetJumpsToNewestFromClearedState) {
   f.Reset();
   std::vector<double> y = Feed(f, 3);
   EXPECT_DOUBLE_EQ(lp.b0, y[0]);  // step response of the new filter from zero state
+}
+
+// The per-channel chain as the equalizer runs it: each row in double through
+// every band in turn, rounded back once.
+void RunChain(std::vector<std::unique_ptr<DSP::SmoothIIRFilter>>& filters, unsigned bands, unsigned channels,
+              unsigned n, std::vector<std::vector<float>>& rows, size_t at) {
+  for (unsigned c = 0; c < channels; ++c) {
+    std::vector<double> d(rows[c].begin() + at, rows[c].begin() + at + n);
+    for (unsigned b = 0; b < bands; ++b)
+      if (filters[b * channels + c]) filters[b * channels + c]->Process(n, d.data());
+    for (unsigned i = 0; i < n; ++i) rows[c][at + i] = float(d[i]);
+  }
+}
+
+// Settled chains two channels at a time (1, 2, 3 and 6 channels; bands of
+// one to four sections and one band left out) against each channel's bands
+// one after another: the same bits, in blocks of odd and even lengths; while
+// one band fades to new coefficients the chains refuse and nothing changes.
+TEST(SmoothIIRFilter, SettledChainsSideBySideGiveTheBandByBandBits) {
+  const unsigned sectionsOf[] = {1, 2, 0, 4, 3, 1};
+  const unsigned bands = 6;
+  for (unsigned channels : {1u, 2u, 3u, 6u}) {
+    SCOPED_TRACE(channels);
+    std::vector<std::unique_ptr<DSP::SmoothIIRFilter>> side(bands * channels), alone(bands * channels);
+    for (unsigned b = 0; b < bands; ++b) {
+      if (!sectionsOf[b]) continue;
+      std::vector<double> c;
+      for (unsigned k = 0; k < sectionsOf[b]; ++k) {
+        DSP::BiquadCoeffs p;
+        DSP::ComputePeakingBiquad(p, 48000, 60.0 * (b + 1) * (k + 2), 3.0 - double(b), 0.7 + 0.3 * k);
+        c.insert(c.end(), {p.b0, p.b1, p.b2, p.a0, p.a1, p.a2});
+      }
+      for (unsigned ch = 0; ch < channels; ++ch) {
+        side[b * channels + ch].reset(new DSP::SmoothIIRFilter(2, c.data(), sectionsOf[b], 48000));
+        alone[b * channels + ch].reset(new DSP::SmoothIIRFilter(2, c.data(), sectionsOf[b], 48000));
+      }
+    }
+    std::vector<std::vector<float>> x(channels, std::vector<float>(8000));
+    for (unsigned ch = 0; ch < channels; ++ch)
+      for (size_t i = 0; i < x[ch].size(); ++i) x[ch][i] = float(0.5 * std::sin(0.01 * double(i) * (ch + 1)) + 0.1 * std::cos(0.37 * double(i)));
+    std::vector<std::vector<float>> a = x, y = x;
+    std::vector<DSP::SmoothIIRFilter*> table;
+    for (auto& f : side) table.push_back(f.get());
+    size_t at = 0;
+    // Both sets settle band by band (a fresh filter fades once), then every
+    // band fades to a second design, so that the old and the new set of a
+    // settled filter differ.
+    RunChain(side, bands, channels, 2500, y, at);
+    RunChain(alone, bands, channels, 2500, a, at);
+    at += 2500;
+    for (unsigned b = 0; b < bands; ++b) {
+      if (!sectionsOf[b]) continue;
+      std::vector<double> c;
+      for (unsigned k = 0; k < sectionsOf[b]; ++k) {
+        DSP::BiquadCoeffs p;
+        DSP::ComputePeakingBiquad(p, 48000, 90.0 * (b + 1) * (k + 2), double(b) - 2.5, 1.1 + 0.2 * k);
+        c.insert(c.end(), {p.b0, p.b1, p.b2, p.a0, p.a1, p.a2});
+      }
+      for (unsigned ch = 0; ch < channels; ++ch) {
+        side[b * channels + ch]->SetCoefficients(c.data());
+        alone[b * channels + ch]->SetCoefficients(c.data());
+      }
+    }
+    RunChain(side, bands, channels, 2500, y, at);
+    RunChain(alone, bands, channels, 2500, a, at);
+    at += 2500;
+    for (unsigned n : {1u, 7u, 64u, 333u, 512u}) {
+      std::vector<float*> rows;
+      for (auto& r : y) rows.push_back(r.data() + at);
+      ASSERT_TRUE(DSP::SmoothIIRFilter::ProcessSettledChains(table.data(), bands, channels, n, rows.data()));
+      RunChain(alone, bands, channels, n, a, at);
+      at += n;
+    }
+    // A band (of one section) fading to new coefficients: refused, rows
+    // untouched.
+    const double half[6] = {0.5, 0, 0, 1, 0, 0};
+    side[0]->SetCoefficients(half);
+    alone[0]->SetCoefficients(half);
+    std::vector<float> before = y[0];
+    std::vector<float*> rows;
+    for (auto& r : y) rows.push_back(r.data() + at);
+    EXPECT_FALSE(DSP::SmoothIIRFilter::ProcessSettledChains(table.data(), bands, channels, 64, rows.data()));
+    EXPECT_EQ(before, y[0]);
+    for (unsigned ch = 0; ch < channels; ++ch)
+      for (size_t i = 5000; i < at; ++i) ASSERT_EQ(y[ch][i], a[ch][i]) << ch << " " << i;
+  }
 }
 
 double Response(const DSP::ButterworthCoefficients& c, double f) {
