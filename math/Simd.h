@@ -28,30 +28,48 @@
 #endif
 #define TAVRO_SIMD_INLINE inline __attribute__((always_inline))
 
-// The vector helpers are always inlined, so the calling convention of
-// 32-byte vectors never matters.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace Simd {
 
 constexpr int kFloatLanes = 8;
 constexpr int kDoubleLanes = 4;
 
 typedef float Float8 __attribute__((vector_size(32)));
+typedef float Float4 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
 
-TAVRO_SIMD_INLINE Float8 Load(const float* p) {
-  Float8 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-TAVRO_SIMD_INLINE void Store(float* p, Float8 v) { __builtin_memcpy(p, &v, sizeof v); }
+// The same vectors at any address of their elements, for loads and stores.
+typedef float Float8U __attribute__((vector_size(32), aligned(4), may_alias));
+typedef float Float4U __attribute__((vector_size(16), aligned(4), may_alias));
+typedef double Double4U __attribute__((vector_size(32), aligned(8), may_alias));
 
-TAVRO_SIMD_INLINE Double4 Load(const double* p) {
-  Double4 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
+// Helpers take and give vectors by reference only: a 32-byte vector passed
+// by value would need AVX in the calling convention of the baseline variant.
+TAVRO_SIMD_INLINE const Float8U& Load(const float* p) { return *reinterpret_cast<const Float8U*>(p); }
+TAVRO_SIMD_INLINE const Double4U& Load(const double* p) { return *reinterpret_cast<const Double4U*>(p); }
+TAVRO_SIMD_INLINE void Store(float* p, const Float8& v) { *reinterpret_cast<Float8U*>(p) = v; }
+TAVRO_SIMD_INLINE void Store(double* p, const Double4& v) { *reinterpret_cast<Double4U*>(p) = v; }
+
+// Four lanes of T: Double4 or Float4.
+template <typename T>
+struct Four;
+template <>
+struct Four<double> {
+  typedef Double4 Type;
+  typedef Double4U Unaligned;
+};
+template <>
+struct Four<float> {
+  typedef Float4 Type;
+  typedef Float4U Unaligned;
+};
+
+template <typename T>
+TAVRO_SIMD_INLINE const typename Four<T>::Unaligned& LoadFour(const T* p) {
+  return *reinterpret_cast<const typename Four<T>::Unaligned*>(p);
 }
-TAVRO_SIMD_INLINE void Store(double* p, Double4 v) { __builtin_memcpy(p, &v, sizeof v); }
+template <typename T>
+TAVRO_SIMD_INLINE void StoreFour(T* p, const typename Four<T>::Type& v) {
+  *reinterpret_cast<typename Four<T>::Unaligned*>(p) = v;
+}
 
 }  // namespace Simd

@@ -123,7 +123,7 @@ namespace Simd {
 
 namespace {
 
-TAVRO_SIMD_INLINE double Reduce(Double4 a) { return (a[0] + a[2]) + (a[1] + a[3]); }
+TAVRO_SIMD_INLINE double Reduce(const Double4& a) { return (a[0] + a[2]) + (a[1] + a[3]); }
 
 // One or two channels sharing the tap loads.
 template <int C>
@@ -148,7 +148,8 @@ TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* cons
   }
 #pragma GCC unroll 2
   for (int c = 0; c < C; ++c) {
-    double s = Reduce((a[c][0] + a[c][1]) + (a[c][2] + a[c][3]));
+    const Double4 total = (a[c][0] + a[c][1]) + (a[c][2] + a[c][3]);
+    double s = Reduce(total);
     for (int k = j; k < n; ++k) s += taps[k] * x[c][k];
     y[c] = s;
   }
