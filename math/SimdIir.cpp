@@ -14,15 +14,16 @@ namespace {
 
 // Lanes [0, K) of one vector; the others run on zeros and are dropped. A
 // fixed section count (FixedS > 0) keeps the histories in registers.
-template <int K, int FixedS>
-TAVRO_SIMD_INLINE void Group(BiquadLane* lane, int sections, int n) {
+template <typename T, int K, int FixedS>
+TAVRO_SIMD_INLINE void Group(BiquadLaneOf<T>* lane, int sections, int n) {
+  typedef typename Four<T>::Type V;
   const int S = FixedS > 0 ? FixedS : sections;
-  Double4 b0[kMaxLaneSections], b1[kMaxLaneSections], b2[kMaxLaneSections], a1[kMaxLaneSections],
-      a2[kMaxLaneSections], z0[kMaxLaneSections], z1[kMaxLaneSections];
+  V b0[kMaxLaneSections], b1[kMaxLaneSections], b2[kMaxLaneSections], a1[kMaxLaneSections], a2[kMaxLaneSections],
+      z0[kMaxLaneSections], z1[kMaxLaneSections];
   for (int s = 0; s < S; ++s) {
-    double v[7][4] = {};
+    T v[7][4] = {};
     for (int k = 0; k < K; ++k) {
-      const double* t = lane[k].taps + 6 * s;
+      const T* t = lane[k].taps + 6 * s;
       v[0][k] = t[0];
       v[1][k] = t[1];
       v[2][k] = t[2];
@@ -31,13 +32,13 @@ TAVRO_SIMD_INLINE void Group(BiquadLane* lane, int sections, int n) {
       v[5][k] = lane[k].z[2 * s];
       v[6][k] = lane[k].z[2 * s + 1];
     }
-    b0[s] = Load(v[0]);
-    b1[s] = Load(v[1]);
-    b2[s] = Load(v[2]);
-    a1[s] = Load(v[3]);
-    a2[s] = Load(v[4]);
-    z0[s] = Load(v[5]);
-    z1[s] = Load(v[6]);
+    b0[s] = LoadFour(v[0]);
+    b1[s] = LoadFour(v[1]);
+    b2[s] = LoadFour(v[2]);
+    a1[s] = LoadFour(v[3]);
+    a2[s] = LoadFour(v[4]);
+    z0[s] = LoadFour(v[5]);
+    z1[s] = LoadFour(v[6]);
   }
   const float* in[4];
   float* out[4];
@@ -46,11 +47,10 @@ TAVRO_SIMD_INLINE void Group(BiquadLane* lane, int sections, int n) {
     out[k] = lane[k < K ? k : 0].out;
   }
   for (int i = 0; i < n; ++i) {
-    Double4 x = {double(in[0][i]), K > 1 ? double(in[1][i]) : 0.0, K > 2 ? double(in[2][i]) : 0.0,
-                 K > 3 ? double(in[3][i]) : 0.0};
+    V x = {T(in[0][i]), K > 1 ? T(in[1][i]) : T(0), K > 2 ? T(in[2][i]) : T(0), K > 3 ? T(in[3][i]) : T(0)};
 #pragma GCC unroll 4
     for (int s = 0; s < S; ++s) {
-      const Double4 y = b0[s] * x + z0[s];
+      const V y = b0[s] * x + z0[s];
       z0[s] = (b1[s] * x + z1[s]) - a1[s] * y;
       z1[s] = b2[s] * x - a2[s] * y;
       x = y;
@@ -59,9 +59,9 @@ TAVRO_SIMD_INLINE void Group(BiquadLane* lane, int sections, int n) {
     for (int k = 0; k < K; ++k) out[k][i] = float(x[k]);
   }
   for (int s = 0; s < S; ++s) {
-    double v0[4], v1[4];
-    Store(v0, z0[s]);
-    Store(v1, z1[s]);
+    T v0[4], v1[4];
+    StoreFour(v0, z0[s]);
+    StoreFour(v1, z1[s]);
     for (int k = 0; k < K; ++k) {
       lane[k].z[2 * s] = v0[k];
       lane[k].z[2 * s + 1] = v1[k];
@@ -69,31 +69,37 @@ TAVRO_SIMD_INLINE void Group(BiquadLane* lane, int sections, int n) {
   }
 }
 
-template <int K>
-TAVRO_SIMD_INLINE void Lanes(BiquadLane* lane, int sections, int n) {
+template <typename T, int K>
+TAVRO_SIMD_INLINE void Lanes(BiquadLaneOf<T>* lane, int sections, int n) {
   switch (sections) {
-    case 1: Group<K, 1>(lane, sections, n); break;
-    case 2: Group<K, 2>(lane, sections, n); break;
-    case 3: Group<K, 3>(lane, sections, n); break;
-    case 4: Group<K, 4>(lane, sections, n); break;
-    default: Group<K, 0>(lane, sections, n); break;
+    case 1: Group<T, K, 1>(lane, sections, n); break;
+    case 2: Group<T, K, 2>(lane, sections, n); break;
+    case 3: Group<T, K, 3>(lane, sections, n); break;
+    case 4: Group<T, K, 4>(lane, sections, n); break;
+    default: Group<T, K, 0>(lane, sections, n); break;
+  }
+}
+
+template <typename T>
+TAVRO_SIMD_INLINE void AllLanes(BiquadLaneOf<T>* lanes, int count, int sections, int n) {
+  if (n <= 0 || sections < 1 || sections > kMaxLaneSections) return;
+  for (int l = 0; l < count; l += 4) {
+    switch (count - l) {
+      case 1: Lanes<T, 1>(lanes + l, sections, n); break;
+      case 2: Lanes<T, 2>(lanes + l, sections, n); break;
+      case 3: Lanes<T, 3>(lanes + l, sections, n); break;
+      default: Lanes<T, 4>(lanes + l, sections, n); break;
+    }
   }
 }
 
 }  // namespace
 
 TAVRO_SIMD_KERNEL
-void BiquadLanes(BiquadLane* lanes, int count, int sections, int n) {
-  if (n <= 0 || sections < 1 || sections > kMaxLaneSections) return;
-  for (int l = 0; l < count; l += 4) {
-    switch (count - l) {
-      case 1: Lanes<1>(lanes + l, sections, n); break;
-      case 2: Lanes<2>(lanes + l, sections, n); break;
-      case 3: Lanes<3>(lanes + l, sections, n); break;
-      default: Lanes<4>(lanes + l, sections, n); break;
-    }
-  }
-}
+void BiquadLanes(BiquadLane* lanes, int count, int sections, int n) { AllLanes(lanes, count, sections, n); }
+
+TAVRO_SIMD_KERNEL
+void BiquadLanes(BiquadLaneFloat* lanes, int count, int sections, int n) { AllLanes(lanes, count, sections, n); }
 
 }  // namespace Simd
 

@@ -6,12 +6,15 @@ namespace Simd {
 // (b0 b1 b2 a0 a1 a2 per section, divided by a0; a0 is not read), its two
 // history values per section, and its float input and output rows (which
 // may be the same row).
-struct BiquadLane {
-  const double* taps;
-  double* z;
+template <typename T>
+struct BiquadLaneOf {
+  const T* taps;
+  T* z;
   const float* in;
   float* out;
 };
+typedef BiquadLaneOf<double> BiquadLane;
+typedef BiquadLaneOf<float> BiquadLaneFloat;
 
 // Filters n samples through every lane, lanes four to a vector, each lane in
 // double precision in transposed direct form II:
@@ -22,6 +25,9 @@ struct BiquadLane {
 // (at most kMaxLaneSections).
 constexpr int kMaxLaneSections = 16;
 void BiquadLanes(BiquadLane* lanes, int count, int sections, int n);
+// The same in single precision (taps, histories and arithmetic in float),
+// rounding as the single-precision scalar sections do.
+void BiquadLanes(BiquadLaneFloat* lanes, int count, int sections, int n);
 
 }  // namespace Simd
 

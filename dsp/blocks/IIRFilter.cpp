@@ -17,6 +17,9 @@ constexpr unsigned kLanesPerCall = 16;
 Simd::BiquadLane Lane(IPP::IIRState_Double* st, const float* in, float* out) {
   return Simd::BiquadLane{st->taps.data(), st->delay.data(), in, out};
 }
+Simd::BiquadLaneFloat Lane(IPP::IIRState_Float* st, const float* in, float* out) {
+  return Simd::BiquadLaneFloat{st->taps.data(), st->delay.data(), in, out};
+}
 }  // namespace
 
 IIRFilter::IIRFilter(unsigned order, const double* coefficients, unsigned sections, unsigned channels, int stateKind)
@@ -143,8 +146,13 @@ void IIRFilter::Process(unsigned n, const float* in, float* out) {
   if (RunsAsLanes()) {
     // One lane still runs the sections sample by sample, which lets them
     // overlap.
-    Simd::BiquadLane lane = Lane(doubleStates_[0], in, out);
-    Simd::BiquadLanes(&lane, 1, int(sections_), int(n));
+    if (singlePrecision_) {
+      Simd::BiquadLaneFloat lane = Lane(floatStates_[0], in, out);
+      Simd::BiquadLanes(&lane, 1, int(sections_), int(n));
+    } else {
+      Simd::BiquadLane lane = Lane(doubleStates_[0], in, out);
+      Simd::BiquadLanes(&lane, 1, int(sections_), int(n));
+    }
     return;
   }
   if (singlePrecision_)
@@ -166,40 +174,57 @@ void IIRFilter::ProcessInPlace(unsigned n, double* buffer) {
 }
 
 bool IIRFilter::RunsAsLanes() const {
-  return !singlePrecision_ && HasStates() && order_ == 2 && sections_ <= unsigned(Simd::kMaxLaneSections);
+  return HasStates() && order_ == 2 && sections_ <= unsigned(Simd::kMaxLaneSections);
 }
 
 void IIRFilter::ProcessSideBySide(IIRFilter* const* filters, unsigned count, unsigned n, const float* const* in,
                                   float* const* out) {
   if (n == 0) return;
+  // Double- and single-precision cascades each gather into their own lanes.
   Simd::BiquadLane lanes[kLanesPerCall];
-  unsigned used = 0, sections = 0;
+  Simd::BiquadLaneFloat floatLanes[kLanesPerCall];
+  unsigned used = 0, usedFloat = 0, sections = 0, floatSections = 0;
   const auto flush = [&] {
     if (used) Simd::BiquadLanes(lanes, int(used), int(sections), int(n));
     used = 0;
+  };
+  const auto flushFloat = [&] {
+    if (usedFloat) Simd::BiquadLanes(floatLanes, int(usedFloat), int(floatSections), int(n));
+    usedFloat = 0;
   };
   for (unsigned k = 0; k < count; ++k) {
     IIRFilter* f = filters[k];
     if (!f) continue;
     if (!f->RunsAsLanes() || f->channels_ != 1) {
       f->Process(n, in[k], out[k]);
-      continue;
+    } else if (f->singlePrecision_) {
+      if (usedFloat && (f->sections_ != floatSections || usedFloat == kLanesPerCall)) flushFloat();
+      floatSections = f->sections_;
+      floatLanes[usedFloat++] = Lane(f->floatStates_[0], in[k], out[k]);
+    } else {
+      if (used && (f->sections_ != sections || used == kLanesPerCall)) flush();
+      sections = f->sections_;
+      lanes[used++] = Lane(f->doubleStates_[0], in[k], out[k]);
     }
-    if (used && (f->sections_ != sections || used == kLanesPerCall)) flush();
-    sections = f->sections_;
-    lanes[used++] = Lane(f->doubleStates_[0], in[k], out[k]);
   }
   flush();
+  flushFloat();
 }
 
 void IIRFilter::ProcessChannels(unsigned n, float** in, float** out) {
   if (!HasStates() || n == 0) return;
   if (RunsAsLanes()) {
     Simd::BiquadLane lanes[kLanesPerCall];
+    Simd::BiquadLaneFloat floatLanes[kLanesPerCall];
     for (unsigned c0 = 0; c0 < channels_; c0 += kLanesPerCall) {
       const unsigned k = std::min(kLanesPerCall, channels_ - c0);
-      for (unsigned c = 0; c < k; ++c) lanes[c] = Lane(doubleStates_[c0 + c], in[c0 + c], out[c0 + c]);
-      Simd::BiquadLanes(lanes, int(k), int(sections_), int(n));
+      if (singlePrecision_) {
+        for (unsigned c = 0; c < k; ++c) floatLanes[c] = Lane(floatStates_[c0 + c], in[c0 + c], out[c0 + c]);
+        Simd::BiquadLanes(floatLanes, int(k), int(sections_), int(n));
+      } else {
+        for (unsigned c = 0; c < k; ++c) lanes[c] = Lane(doubleStates_[c0 + c], in[c0 + c], out[c0 + c]);
+        Simd::BiquadLanes(lanes, int(k), int(sections_), int(n));
+      }
     }
     return;
   }

@@ -36,9 +36,9 @@ class IIRFilter {
   void ProcessChannelsInPlace(unsigned n, float** buffers);
   // Single-channel filters, each from its input row to its output row (the
   // same row for in place; several filters may read one row, but no filter
-  // may read a row another one writes): double-precision cascades of biquads
-  // run side by side, the others one after another. The same output as each
-  // filter's Process.
+  // may read a row another one writes): cascades of biquads run side by side
+  // (double- and single-precision ones in separate vectors), the others one
+  // after another. The same output as each filter's Process.
   static void ProcessSideBySide(IIRFilter* const* filters, unsigned count, unsigned n, const float* const* in,
                                 float* const* out);
 
@@ -53,7 +53,7 @@ class IIRFilter {
 
  private:
   void FilterFloatThroughDouble(unsigned channel, unsigned n, const float* in, float* out);
-  // Biquad sections in double precision: the states can run as lanes.
+  // Biquad sections: the states can run as lanes.
   bool RunsAsLanes() const;
   void WriteIdentity();
 

@@ -562,16 +562,29 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
   const unsigned C = unsigned(band.channels.size());
   const bool over = oversample_;
   const unsigned h = over ? n * kFactor : n;
+  // The channels' pre- and post-filters run side by side.
+  constexpr unsigned kLanes = 16;
+  IIRFilter* filters[kLanes];
+  const float* from[kLanes];
+  float* to[kLanes];
   for (unsigned c = 0; c < C; ++c) {
     Channel& ch = *band.channels[c];
     if (band.amount > 0 || over) {
       for (unsigned i = 0; i < n; ++i) X[c][i] += (uint8_t(ch.phase + i) < 128) ? 1e-10f : -1e-10f;
       ch.phase = uint8_t(ch.phase + n);
     }
-    ch.pre->Process(n, X[c], ch.wet.data());
     wetTable_[c] = ch.wet.data();
     shaperInTable_[c] = ch.shaperIn.data();
     shaperOutTable_[c] = ch.shaperOut.data();
+  }
+  for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
+    const unsigned k = std::min(kLanes, C - c0);
+    for (unsigned c = 0; c < k; ++c) {
+      filters[c] = band.channels[c0 + c]->pre.get();
+      from[c] = X[c0 + c];
+      to[c] = band.channels[c0 + c]->wet.data();
+    }
+    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
   }
   if (over) oversamplers_[currentBand_]->Upsample(n, wetTable_.data(), shaperInTable_.data());
   else
@@ -618,7 +631,18 @@ void Exciter::ProcessDSP(unsigned n, float** X) {
     ch.dryDelay.Process(n, X[c]);
     float* w1[1] = {W};
     ch.dcBlocker->Process(n, w1);
-    ch.post->ProcessInPlace(n, W);
+  }
+  for (unsigned c0 = 0; c0 < C; c0 += kLanes) {
+    const unsigned k = std::min(kLanes, C - c0);
+    for (unsigned c = 0; c < k; ++c) {
+      filters[c] = band.channels[c0 + c]->post.get();
+      from[c] = to[c] = band.channels[c0 + c]->wet.data();
+    }
+    IIRFilter::ProcessSideBySide(filters, k, n, from, to);
+  }
+  for (unsigned c = 0; c < C; ++c) {
+    Channel& ch = *band.channels[c];
+    float* W = ch.wet.data();
     if (hasBandDelay_) ch.wetDelay.Process(n, W);
     float m = ch.mix;
     const float t = ch.mixTarget, k = ch.mixCoefficient;

@@ -35,20 +35,24 @@ std::vector<float> Noise(size_t n, unsigned seed) {
   return v;
 }
 
-// The plain form: the cascade one section at a time over a double copy.
+// The plain forms: the cascade one section at a time over a double copy, or
+// in single precision over the row itself.
 std::vector<float> Plain(const std::vector<double>& c, unsigned sections, const std::vector<float>& x,
-                         const std::vector<unsigned>& blocks) {
+                         bool single) {
+  std::vector<float> y(x.size());
+  if (single) {
+    const std::vector<float> taps(c.begin(), c.end());
+    IPP::IIRState_Float* st = nullptr;
+    IPP::IIRInitAlloc_BiQuad_32f(&st, taps.data(), sections, nullptr);
+    IPP::IIR_32f(uint32_t(x.size()), x.data(), y.data(), st);
+    IPP::IIRFree_32f(st);
+    return y;
+  }
   IPP::IIRState_Double* st = nullptr;
   IPP::IIRInitAlloc_BiQuad_64f(&st, c.data(), sections, nullptr);
-  std::vector<float> y(x.size());
-  size_t at = 0;
-  for (size_t b = 0; at < x.size(); ++b) {
-    const size_t n = std::min<size_t>(blocks[b % blocks.size()], x.size() - at);
-    std::vector<double> d(x.begin() + at, x.begin() + at + n);
-    IPP::IIR_64f_I(uint32_t(n), d.data(), st);
-    for (size_t i = 0; i < n; ++i) y[at + i] = float(d[i]);
-    at += n;
-  }
+  std::vector<double> d(x.begin(), x.end());
+  IPP::IIR_64f_I(uint32_t(d.size()), d.data(), st);
+  for (size_t i = 0; i < d.size(); ++i) y[i] = float(d[i]);
   IPP::IIRFree_64f(st);
   return y;
 }
@@ -58,33 +62,34 @@ const std::vector<unsigned> kBlocks = {1, 3, 4, 7, 64, 333, 512, 5};
 }  // namespace
 
 // Channels side by side (1, 2 and 6: a vector and a half) against each
-// channel alone through the plain cascade: the same bits, for one to five
-// sections and blocks that are and are not multiples of the vector width.
+// channel alone through the plain cascade: the same bits, in double and in
+// single precision, for one to five sections and blocks that are and are not
+// multiples of the vector width.
 TEST(IIRFilterLanes, ChannelsSideBySideGiveThePlainBits) {
-  for (unsigned sections = 1; sections <= 5; ++sections)
-    for (unsigned channels : {1u, 2u, 6u}) {
-      SCOPED_TRACE(testing::Message() << sections << " sections, " << channels << " channels");
-      const std::vector<double> c = Sections(sections, sections);
-      DSP::IIRFilter f(2, c.data(), sections, channels, 0);
-      f.SetCoefficients(c.data());
-      std::vector<std::vector<float>> x, y;
-      for (unsigned ch = 0; ch < channels; ++ch) {
-        x.push_back(Noise(3000, 10 + ch));
-        y.push_back(x.back());
+  for (bool single : {false, true})
+    for (unsigned sections = 1; sections <= 5; ++sections)
+      for (unsigned channels : {1u, 2u, 6u}) {
+        SCOPED_TRACE(testing::Message() << sections << " sections, " << channels << " channels, single " << single);
+        const std::vector<double> c = Sections(sections, sections);
+        DSP::IIRFilter f(2, c.data(), sections, channels, single ? 1 : 0);
+        std::vector<std::vector<float>> x, y;
+        for (unsigned ch = 0; ch < channels; ++ch) {
+          x.push_back(Noise(3000, 10 + ch));
+          y.push_back(x.back());
+        }
+        size_t at = 0;
+        for (size_t b = 0; at < 3000; ++b) {
+          const unsigned n = unsigned(std::min<size_t>(kBlocks[b % kBlocks.size()], 3000 - at));
+          std::vector<float*> rows;
+          for (auto& v : y) rows.push_back(v.data() + at);
+          f.ProcessChannelsInPlace(n, rows.data());
+          at += n;
+        }
+        for (unsigned ch = 0; ch < channels; ++ch) {
+          const std::vector<float> expected = Plain(c, sections, x[ch], single);
+          for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(y[ch][i], expected[i]) << ch << " " << i;
+        }
       }
-      size_t at = 0;
-      for (size_t b = 0; at < 3000; ++b) {
-        const unsigned n = unsigned(std::min<size_t>(kBlocks[b % kBlocks.size()], 3000 - at));
-        std::vector<float*> rows;
-        for (auto& v : y) rows.push_back(v.data() + at);
-        f.ProcessChannelsInPlace(n, rows.data());
-        at += n;
-      }
-      for (unsigned ch = 0; ch < channels; ++ch) {
-        const std::vector<float> expected = Plain(c, sections, x[ch], {512});
-        for (size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(y[ch][i], expected[i]) << ch << " " << i;
-      }
-    }
 }
 
 // Filters of different designs and kinds side by side: biquad cascades of
