@@ -40,7 +40,30 @@ float HoldRelease::Update(float x) {
 }
 
 void HoldRelease::ProcessBlock(unsigned n, float* data) {
-  for (unsigned i = 0; i < n; ++i) data[i] = Update(data[i]);
+  // Update's steps with the state in locals.
+  float v = value;
+  int count = holdCount;
+  const float r = rest, coef = releaseCoef, limit = threshold;
+  const bool rises = !ignoreRises, falls = !ignoreFalls;
+  const int length = holdLength;
+  for (unsigned i = 0; i < n; ++i) {
+    const float x = data[i];
+    if ((rises && x > r && x > v) || (falls && x < r && x < v)) {
+      v = x;
+      count = 1;
+    } else if (count != 0 && ++count <= length) {
+      // holding
+    } else {
+      if (count != 0) count = 0;
+      if (std::fabs(v - r) > limit)
+        v += (r - v) * coef;
+      else
+        v = r;
+    }
+    data[i] = v;
+  }
+  value = v;
+  holdCount = count;
 }
 
 void HoldRelease::Reset() {

@@ -47,6 +47,37 @@ TEST(HoldRelease, DirectionFlagsAndImmediateRelease) {
   EXPECT_EQ(1.0f, gr.value);
 }
 
+// A block through the ballistics equals sample-by-sample updates, for rests
+// at 0 and 1, both direction flags, holds of none and several samples, and
+// blocks that end inside a hold.
+TEST(HoldRelease, BlocksMatchSampleUpdates) {
+  struct Setting {
+    unsigned holdMs, releaseMs;
+    bool falls, rises;
+    float rest;
+  };
+  const Setting settings[] = {{0, 0, false, false, 0.0f}, {50, 30, false, false, 0.0f}, {20, 200, true, false, 0.0f},
+                              {30, 100, false, true, 1.0f}, {10, 5, false, false, 1.0f}};
+  for (const Setting& st : settings) {
+    DSP::HoldRelease a, b;
+    a.Init(st.holdMs, st.releaseMs, st.falls, st.rises, 1000.0f, st.rest, 1e-4f);
+    b = a;
+    std::vector<float> x(3000), y(3000);
+    for (size_t i = 0; i < x.size(); ++i)
+      x[i] = st.rest + float(std::sin(0.05 * double(i)) * std::sin(0.0031 * double(i))) * (i % 97 < 3 ? 2.0f : 0.6f);
+    for (size_t i = 0; i < x.size(); ++i) y[i] = a.Update(x[i]);
+    size_t at = 0;
+    for (unsigned n : {1u, 13u, 40u, 512u, 7u, 2427u}) {
+      b.ProcessBlock(n, x.data() + at);
+      at += n;
+    }
+    ASSERT_EQ(at, x.size());
+    for (size_t i = 0; i < x.size(); ++i) ASSERT_EQ(x[i], y[i]) << st.holdMs << " " << i;
+    EXPECT_EQ(a.holdCount, b.holdCount);
+    EXPECT_EQ(a.value, b.value);
+  }
+}
+
 // Runs a unit step through the filter and returns the output.
 std::vector<double> Feed(DSP::SmoothIIRFilter& f, unsigned n, double x = 1.0) {
   std::vector<double> d(n, x);
