@@ -11,6 +11,8 @@ namespace {
 const double kPi = 3.14159265358979323846;
 
 unsigned RoundedSamples(float sampleRate, float ms) { return unsigned(std::lround(double(sampleRate) * ms / 1000.0)); }
+// Block of the convolution's head partitions; calls of any length.
+const int kConvolutionBlock = 256;
 }  // namespace
 
 unsigned PhaseRotator::TapCount(float sampleRate, float latencyMs) { return RoundedSamples(sampleRate, latencyMs) | 3u; }
@@ -23,7 +25,7 @@ PhaseRotator::PhaseRotator(ElementHost* host, float sampleRate, ChannelConfig co
   // Reserve the buffers for the largest pre-roll once.
   dry.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), int(capacity / 2), true);
   wet.Init(int(GetNumChannels()), int(GetSampleRate()), int(GetMaxBlockSize()), int(capacity / 2), true);
-  conv.SetChannels(GetNumChannels());
+  conv.Init(int(GetNumChannels()), 0, kConvolutionBlock);
   registerFloatParam(kRotationParam, String("Phase Rotation"), value_range<float>(-180.0f, 180.0f), 0.0f,
                      &rotationDeg);
   registerFloatParam(kLatencyParam, String("Latency [ms]"), value_range<float>(5.0f, 100.0f), 100.0f, &latencyMs,
@@ -55,7 +57,9 @@ void PhaseRotator::BuildFilter() {
   ApplyKaiserWindow(window.data(), int(N), 1, 12.0);
   const float centre = window[size_t(D)];
   for (unsigned i = 0; i < N; ++i) taps[i] = taps[i] * window[i] / centre;
-  conv.SetFilter(0, taps.data(), 1, capacity, true);
+  float* response = taps.data();
+  conv.SetImpulseResponse(&response, int(capacity), 1);
+  conv.Reset();
 }
 
 void PhaseRotator::InitBuffers() {
@@ -75,14 +79,13 @@ void PhaseRotator::OnLatency(float ms) {
 void PhaseRotator::ResetDSP() {
   dry.Reset(0.0f);
   wet.Reset(0.0f);
-  conv.SetChannels(GetNumChannels());
+  conv.Reset();
 }
 
 void PhaseRotator::ProcessDSP(unsigned frames, float** channels) {
   const unsigned C = GetNumChannels();
   dry.Write(channels, frames, 0);
-  float** outs[1] = {wet.channelPointers.data()};
-  conv.Process(channels, frames, outs, 0, 0);
+  conv.Process(channels, frames, wet.channelPointers.data());
   const double theta = double(rotationDeg) * kPi / 180.0;
   const float c = float(std::cos(theta)), s = float(std::sin(theta));
   for (unsigned ch = 0; ch < C; ++ch) {

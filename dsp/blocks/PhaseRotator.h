@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "dsp/kernels/DataTail.h"
-#include "dsp/kernels/FFTConv.h"
+#include "dsp/kernels/PartConv.h"
 #include "dsp/element/ElementDispatcher.h"
 
 namespace DSP {
@@ -16,7 +16,9 @@ namespace Shared {
 //
 // The transformer runs at the length for the largest latency (shorter ones
 // are zero-padded at the end), so a latency change on the processing side
-// neither allocates nor re-plans the transform.
+// neither allocates nor re-plans the transform. It is a zero-latency
+// partitioned convolution, so that a block costs transforms of a few times
+// its own length rather than of twice the transformer's.
 class PhaseRotator : public ElementDispatcher {
  public:
   enum { kRotationParam = 0, kLatencyParam = 1 };
@@ -46,7 +48,7 @@ class PhaseRotator : public ElementDispatcher {
   float latencyMs = 100.0f;
   unsigned numTaps = 0;
   unsigned capacity = 0;
-  Conv<float> conv;
+  PartConv conv;
   DataTail dry;
   DataTail wet;
   std::vector<float> window;
