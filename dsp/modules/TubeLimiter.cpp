@@ -22,7 +22,8 @@ double SoftPlus(double z) { return z > 35.0 ? z : std::log1p(std::exp(z)); }
 double Logistic(double z) { return 1.0 / (1.0 + std::exp(-z)); }
 float SoftPlusF(float z) { return z > 17.0f ? z : std::log1p(std::exp(z)); }
 
-float DbToGain(float db) { return db < -400.0f ? 0.0f : float(std::pow(10.0, double(db) / 20.0)); }
+// 10^(db / 20) as exp(db ln(10) / 20) in double precision, rounded once.
+float DbToGain(float db) { return db < -400.0f ? 0.0f : float(std::exp(double(db) * 0.11512925464970228420)); }
 float GainToDb(double x) { return x < 1e-20 ? -400.0f : float(8.685889638065037 * std::log(x)); }
 
 double Coefficient(double ms, double fs) {
@@ -148,6 +149,8 @@ TubeGainTable::TubeGainTable() {
     db_[i] = float(value);
   }
   for (unsigned i = 0; i < kSize; ++i) linear_[i] = DbToGain(db_[i]);
+  for (unsigned i = 0; i + 1 < kSize; ++i) slope_[i] = (linear_[i + 1] - linear_[i]) / kStep;
+  slope_[kSize - 1] = 0.0f;
 }
 
 const TubeGainTable& TubeGainTable::Get() {
@@ -169,9 +172,19 @@ float TubeGainTable::LinearSlope(float voltage) const {
   float index = (voltage - kMinVoltage) / kStep;
   if (!(index > 0.0f)) index = 0.0f;
   if (index > float(kSize - 1)) return 0.0f;
+  return slope_[unsigned(index)];
+}
+
+float TubeGainTable::LinearWithSlope(float voltage, float* slope) const {
+  float index = (voltage - kMinVoltage) / kStep;
+  if (!(index > 0.0f)) index = 0.0f;
+  const bool beyond = index > float(kSize - 1);
+  if (beyond) index = float(kSize - 1);
   const unsigned j = unsigned(index);
-  if (j + 1 >= kSize) return 0.0f;
-  return (linear_[j + 1] - linear_[j]) / kStep;
+  *slope = beyond ? 0.0f : slope_[j];
+  const float f = index - float(j);
+  if (f > 0.0f && j + 1 < kSize) return linear_[j] + f * (linear_[j + 1] - linear_[j]);
+  return linear_[j];
 }
 
 // ---------------------------------------------------------------------------
@@ -262,10 +275,11 @@ double TubeStage::Process(double controlVoltage, double x) {
 namespace {
 
 // log1p(e) to single precision: a short series where e is small (its first
-// dropped term below 1e-8 of the value), the library's log1p above.
+// dropped term below 1e-8 of the value); above, the logarithm of 1 + e in
+// double precision (exact to far below a float's rounding once e >= 0.01).
 float Log1pSmall(float e) {
   if (e < 0.01f) return e * (1.0f - e * (0.5f - e * (1.0f / 3.0f - e * 0.25f)));
-  return std::log1p(e);
+  return float(std::log(1.0 + double(e)));
 }
 
 // exp(-26.84) = exp(z1) exp(z2) for the detector's two arguments.
@@ -359,26 +373,42 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
   return r.first + (r.second - r.first) * 0.5f;
 }
 
-float SolveFeedbackOutputFrom(float x, float attack, float release, float V, float start) {
-  if (x == 0.0f || !std::isfinite(x)) return x == 0.0f ? 0.0f : SolveFeedbackOutput(x, attack, release, V);
+float SolveFeedbackOutputFrom(float x, float attack, float release, float V, float start, float* detector) {
+  // The detector at rest, 0 (or -0).
+  static const float rest = DetectorVoltage(0.0f);
+  if (x == 0.0f || !std::isfinite(x)) {
+    const float y = x == 0.0f ? 0.0f : SolveFeedbackOutput(x, attack, release, V);
+    *detector = x == 0.0f ? rest : DetectorVoltage(std::fabs(y));
+    return y;
+  }
   const TubeGainTable& table = TubeGainTable::Get();
   const float X = std::fabs(x);
   // h(Y) = X gain(V'(Y)) - Y over the output magnitude Y falls from h(0) > 0.
   // With the detector silent at 0, V'(0) is the release step alone and
   // X gain(V'(0)) bounds the root from above.
-  const float top = X * table.Linear(ControlVoltageStep(V, DetectorVoltage(0.0f), attack, release));
+  const float top = X * table.Linear(ControlVoltageStep(V, rest, attack, release));
+  float vd = rest, at = 0.0f;  // the detector at the last Y evaluated
   const auto h = [&](float Y, float* dh) {
     float dv = 0.0f;
-    const float vd = DetectorVoltage(Y, &dv);
+    vd = DetectorVoltage(Y, &dv);
+    at = Y;
     const float v = ControlVoltageStep(V, vd, attack, release);
     const float acting = vd - V < 0.0f ? attack * dv : 0.0f;
-    *dh = X * table.LinearSlope(v) * acting - 1.0f;
-    return X * table.Linear(v) - Y;
+    float slope = 0.0f;
+    const float gain = table.LinearWithSlope(v, &slope);
+    *dh = X * slope * acting - 1.0f;
+    return X * gain - Y;
   };
   float lo = 0.0f, hi = top;
   float dh = 0.0f;
-  if (!(top > 0.0f)) return 0.0f;
-  if (h(top, &dh) >= 0.0f) return std::copysign(top, x);
+  if (!(top > 0.0f)) {
+    *detector = rest;
+    return 0.0f;
+  }
+  if (h(top, &dh) >= 0.0f) {
+    *detector = vd;
+    return std::copysign(top, x);
+  }
   float Y = std::min(std::max(std::fabs(start), lo), hi);
   for (int it = 0; it < 60; ++it) {
     const float r = h(Y, &dh);
@@ -393,6 +423,7 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
     Y = next;
     if (done) break;
   }
+  *detector = Y == at ? vd : DetectorVoltage(Y);
   return std::copysign(Y, x);
 }
 
@@ -582,9 +613,10 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
     for (unsigned n = 0; n < frames; ++n) {
       const float in = x[n];
       const float driven = in * s.drive;
-      const float y = SolveFeedbackOutputFrom(driven, s.attackCoeff, s.releaseCoeff, v, last);
+      float detector = 0.0f;
+      const float y = SolveFeedbackOutputFrom(driven, s.attackCoeff, s.releaseCoeff, v, last, &detector);
       last = y;
-      v = ControlVoltageStep(v, DetectorVoltage(std::fabs(y)), s.attackCoeff, s.releaseCoeff);
+      v = ControlVoltageStep(v, detector, s.attackCoeff, s.releaseCoeff);
       const float g = table.Db(v);
       r[n] = s.meterOffset + g;
       const float w = s.digitalGain ? driven * DbToGain(g) : float(stage.Process(v, driven));

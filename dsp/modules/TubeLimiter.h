@@ -28,6 +28,8 @@ class TubeGainTable {
   float Linear(float voltage) const { return Lookup(linear_, voltage); }
   // Slope of Linear per volt at the voltage (of the segment it falls in).
   float LinearSlope(float voltage) const;
+  // Linear(voltage), with LinearSlope(voltage) in *slope, from one index.
+  float LinearWithSlope(float voltage, float* slope) const;
   float Entry(unsigned i) const { return db_[i]; }
 
  private:
@@ -35,6 +37,7 @@ class TubeGainTable {
   static float Lookup(const float* table, float voltage);
   float db_[kSize];
   float linear_[kSize];
+  float slope_[kSize];  // of the segment from each entry; 0 past the last
 };
 
 // Push-pull pair of variable-mu tubes as a one-state discretised
@@ -83,8 +86,10 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
 // The same root by Newton steps kept inside the bracket, starting from the
 // magnitude of a nearby solution (the previous sample's) and stopping when a
 // step moves less than 2^-20 of the value: one evaluation when the detector
-// does not act, a few otherwise.
-float SolveFeedbackOutputFrom(float x, float attack, float release, float previousVoltage, float start);
+// does not act, a few otherwise. *detector receives DetectorVoltage(|y|) of
+// the returned y.
+float SolveFeedbackOutputFrom(float x, float attack, float release, float previousVoltage, float start,
+                              float* detector);
 
 // 20 log10 of the output the feedback loop gives a full-scale sample at
 // threshold 0 dB from rest.

@@ -108,6 +108,49 @@ TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
               1e-3f);
 }
 
+// The solver's one-index lookup against the table's two, bit for bit, and the
+// slope against the segment it falls in: voltages below, across and above
+// the table, on entries and between them.
+TEST(TubeGainTableTest, LinearWithSlopeIsTheLookupAndTheSegmentSlope) {
+  const TubeGainTable& t = TubeGainTable::Get();
+  const float step = TubeGainTable::kStep, low = TubeGainTable::kMinVoltage;
+  const float high = low + step * float(TubeGainTable::kSize - 1);
+  std::vector<float> voltages = {-1e9f, low - 1.0f, low, high, high + 0.01f, 1e9f, std::nanf("")};
+  for (int i = 0; i <= 40000; ++i) voltages.push_back(low - 0.3f + float(i) * 0.0025103f);
+  for (unsigned j = 0; j < TubeGainTable::kSize; j += 7) voltages.push_back(low + float(j) * step);
+  for (float v : voltages) {
+    float slope = -1.0f;
+    const float g = t.LinearWithSlope(v, &slope);
+    const float plain = t.Linear(v);
+    ASSERT_TRUE(g == plain || (std::isnan(g) && std::isnan(plain))) << v;
+    ASSERT_EQ(slope, t.LinearSlope(v)) << v;
+    if (v >= low && v < high - step) {
+      // The segment [v0, v0 + step] holding v.
+      const float v0 = low + std::floor((v - low) / step) * step;
+      ASSERT_NEAR(slope, (t.Linear(v0 + step) - t.Linear(v0)) / step, 1e-4f * std::fabs(slope) + 1e-9f) << v;
+    }
+  }
+  EXPECT_EQ(t.LinearSlope(high + 1.0f), 0.0f);
+}
+
+// The detector against its formula in double precision, -8.4 (softplus(z1) -
+// softplus(z2)) with the single-precision arguments z1 = 6.2 v - 13.42 and
+// z2 = -6.2 v - 13.42, from rest to the cut-off and a few values below 0:
+// within 1e-6 of 8.4 (softplus(z1) + softplus(z2)), the size of the terms
+// whose difference it is (near rest they nearly cancel).
+TEST(TubeLimiterDetectorTest, VoltageFollowsItsFormula) {
+  const auto softplus = [](double z) { return std::log1p(std::exp(z)); };
+  double worst = 0;
+  for (int i = -200; i <= 4084; ++i) {
+    const float v = i < 0 ? float(i) * 0.01f : float(i) * 0.001f;
+    const double z1 = double(6.2f * v - 13.42f), z2 = double(-6.2f * v - 13.42f);
+    const double plain = -8.4 * (softplus(z1) - softplus(z2));
+    const double size = 8.4 * (softplus(z1) + softplus(z2));
+    worst = std::max(worst, std::fabs(double(DetectorVoltage(v)) - plain) / size);
+  }
+  EXPECT_LE(worst, 1e-6);
+}
+
 // The warm-started solve against the bracketing one over drives from quiet to
 // 40 dB into the detector, attack and release coefficients and control
 // voltages of the whole range, from starts near, far and on the wrong side:
@@ -142,7 +185,9 @@ TEST(TubeLimiterDetectorTest, WarmStartedSolveFindsTheBracketedRoot) {
           const float root = std::copysign(0.5f * (lo + hi), x);
           for (float start : {0.0f, std::fabs(reference), 0.5f * std::fabs(reference), 3.0f * std::fabs(x) + 1.0f,
                               -std::fabs(reference)}) {
-            const float y = SolveFeedbackOutputFrom(x, attack, release, V, start);
+            float detector = 1.0f;
+            const float y = SolveFeedbackOutputFrom(x, attack, release, V, start, &detector);
+            ASSERT_EQ(detector, DetectorVoltage(std::fabs(y))) << x << " " << attack << " " << release << " " << V;
             const float scale = std::max(std::fabs(reference), 1e-30f);
             ASSERT_NEAR(y, reference, 0x1p-15f * scale) << x << " " << attack << " " << release << " " << V << " "
                                                          << start;
