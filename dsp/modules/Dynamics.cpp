@@ -653,11 +653,15 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   AppliedGainDelegate* appliedGain = b.appliedGainDelegate.get();
 
   // 11. Compressor smoothing.
-  auto smooth = [n](float* x, float& s, float rising, float falling) {
+  auto smooth = [n](float* x, float& state, float rising, float falling) {
+    // The state in a register: stores to x cannot reach it.
+    float s = state;
     for (unsigned i = 0; i < n; ++i) {
-      s += (x[i] - s) * (s < x[i] ? rising : falling);
+      const float v = x[i];
+      s += (v - s) * (s < v ? rising : falling);
       x[i] = s;
     }
+    state = s;
   };
   if (b.hasComp) {
     const bool up = b.s.compRatio >= 1.0f;
@@ -712,22 +716,34 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   const bool autoGain = GetBoolParam(kDSPThread, kAutoGain);
   const float aa = b.autoCoefficient;
   float smallest = 1e30f, largest = 0.0f;
+  // The band's running values in locals for the loop (the stores to the rows
+  // cannot reach them), written back after it.
+  float* ring = b.ring.data();
+  unsigned writePos = b.writePos;
+  float held = b.held;
+  auto holdCounter = b.holdCounter;
+  float autoIn = b.autoIn, autoOut = b.autoOut, gainValue = b.gainValue;
+  const float gainTarget = b.gainTarget, gainCoefficient = b.gainCoefficient;
+  const auto holdSamples = holdSamples_;
+  const float releaseCoefficient = releaseCoefficient_, globalGain = globalGain_;
+  int8_t counter = b.counter;
+  if (!config_.analysisOnly && n > 0) b.gainSnap = false;
   for (unsigned i = 0; i < n; ++i) {
     float d[2] = {0.0f, 0.0f};
-    for (unsigned c = 0; c < C; ++c) b.ring[b.writePos + c] = X[i * C + c];
-    b.writePos += C;
-    if (b.writePos >= ringLength) b.writePos = 0;
-    for (unsigned c = 0; c < C; ++c) d[c] = b.ring[b.writePos + c];
+    for (unsigned c = 0; c < C; ++c) ring[writePos + c] = X[i * C + c];
+    writePos += C;
+    if (writePos >= ringLength) writePos = 0;
+    for (unsigned c = 0; c < C; ++c) d[c] = ring[writePos + c];
     const float gi = g[i];
     if (W) {
-      if ((gi <= 1.0f && b.held > gi) || (gi > 1.0f && gi > b.held)) {
-        b.held = gi;
-        b.holdCounter = 1;
+      if ((gi <= 1.0f && held > gi) || (gi > 1.0f && gi > held)) {
+        held = gi;
+        holdCounter = 1;
         markHeld();
       } else {
-        if (b.holdCounter != 0 && ++b.holdCounter > holdSamples_) b.holdCounter = 0;
-        if (b.holdCounter == 0 && std::fabs(b.held - 1.0f) > 0.001f) {
-          b.held += (1.0f - b.held) * releaseCoefficient_;
+        if (holdCounter != 0 && ++holdCounter > holdSamples) holdCounter = 0;
+        if (holdCounter == 0 && std::fabs(held - 1.0f) > 0.001f) {
+          held += (1.0f - held) * releaseCoefficient;
           markHeld();
         }
       }
@@ -748,31 +764,37 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
       sumIn += std::fabs(d[c]);
       sumOut += std::fabs(out);
     }
-    const float o = b.counter >= 0 ? 1e-10f : -1e-10f;
+    const float o = counter >= 0 ? 1e-10f : -1e-10f;
     X[i * C] += o;
     if (C == 2) X[i * C + 1] += 2.0f * o;
-    b.autoIn += (sumIn - b.autoIn) * aa;
-    b.autoOut += (sumOut - b.autoOut) * aa;
-    if (b.autoIn < 1e-15f) b.autoIn = 0.0f;
-    if (b.autoOut < 1e-15f) b.autoOut = 0.0f;
+    autoIn += (sumIn - autoIn) * aa;
+    autoOut += (sumOut - autoOut) * aa;
+    if (autoIn < 1e-15f) autoIn = 0.0f;
+    if (autoOut < 1e-15f) autoOut = 0.0f;
     if (autoGain) {
-      const float k = std::min(10.0f, std::max(0.03f, (b.autoIn + 1e-9f) / (b.autoOut + 1e-9f)));
+      const float k = std::min(10.0f, std::max(0.03f, (autoIn + 1e-9f) / (autoOut + 1e-9f)));
       for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
     }
     if (!config_.analysisOnly) {
-      b.gainSnap = false;
-      if (b.gainValue != b.gainTarget) {
-        const float next = b.gainValue + (b.gainTarget - b.gainValue) * b.gainCoefficient;
-        b.gainValue = next == b.gainValue ? b.gainTarget : next;
+      if (gainValue != gainTarget) {
+        const float next = gainValue + (gainTarget - gainValue) * gainCoefficient;
+        gainValue = next == gainValue ? gainTarget : next;
       }
-      const float k = b.gainValue * globalGain_;
+      const float k = gainValue * globalGain;
       for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
     }
-    b.counter = int8_t(uint8_t(b.counter) + 1u);
+    counter = int8_t(uint8_t(counter) + 1u);
     if (appliedGain) appliedGain->onAppliedGain(i, G);
     smallest = std::min(smallest, gi);
     largest = std::max(largest, gi);
   }
+  b.writePos = writePos;
+  b.held = held;
+  b.holdCounter = holdCounter;
+  b.autoIn = autoIn;
+  b.autoOut = autoOut;
+  b.gainValue = gainValue;
+  b.counter = counter;
   // 16. Back into the channels.
   if (!config_.analysisOnly) {
     for (unsigned i = 0; i < n; ++i)

@@ -293,3 +293,46 @@ TEST(DynamicsElement, SoloShowsTheDetectionSignal) {
     EXPECT_NEAR(c.gainDb, Db(peak / 0.01), 0.2) << c.mode << " " << c.vintage;
   }
 }
+
+// The output does not depend on how the signal is cut into calls: every mode,
+// vintage mode and detection method, with compressor, limiter and gate at
+// work, look-ahead and auto gain, on two different channels, in calls of 512
+// against calls of 1 to 300 frames, to the last bit.
+TEST(DynamicsElement, CallLengthsKeepTheOutputBits) {
+  const size_t frames = 6000;
+  std::vector<std::vector<float>> x(2, std::vector<float>(frames));
+  for (size_t i = 0; i < frames; ++i) {
+    const double t = double(i) / 48000.0;
+    const double swell = 0.6 * (0.5 + 0.5 * std::sin(2 * kPi * 3.0 * t));
+    x[0][i] = float(swell * std::sin(2 * kPi * 220.0 * t) + 0.05 * std::sin(2 * kPi * 5100.0 * t));
+    x[1][i] = float(0.8 * swell * std::sin(2 * kPi * 330.0 * t + 1.0) + 0.01 * std::sin(2 * kPi * 70.0 * t));
+  }
+  const auto render = [&](unsigned mode, unsigned vintage, unsigned detection, const std::vector<unsigned>& calls) {
+    Fixture f;
+    f.d.SetEnumParam(DSP::kUIThread, Dynamics::kMode, mode);
+    f.d.SetEnumParam(DSP::kUIThread, Dynamics::kVintageMode, vintage);
+    f.d.SetEnumParam(DSP::kUIThread, Dynamics::kDetectionMethod, detection);
+    f.d.SetBoolParam(DSP::kUIThread, Dynamics::kAutoGain, true);
+    f.d.SetFloatParam(DSP::kUIThread, Dynamics::kLookahead, 2.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompThreshold), -24.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kCompRatio), 3.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kLimThreshold), -9.0f);
+    f.d.SetFloatParam(DSP::kUIThread, f.band(Dynamics::kGateThreshold), -30.0f);
+    std::vector<std::vector<float>> y = x;
+    for (size_t pos = 0, k = 0; pos < frames; ++k) {
+      const unsigned n = unsigned(std::min<size_t>(calls[k % calls.size()], frames - pos));
+      float* ch[2] = {y[0].data() + pos, y[1].data() + pos};
+      f.host.ProcessBlock(f.d, n, ch);
+      pos += n;
+    }
+    return y;
+  };
+  for (unsigned mode = 0; mode < 3; ++mode)
+    for (unsigned vintage = 0; vintage < (mode == Dynamics::kVintage ? 3u : 1u); ++vintage)
+      for (unsigned detection = 0; detection < 3; ++detection) {
+        const auto whole = render(mode, vintage, detection, {512});
+        const auto cut = render(mode, vintage, detection, {1, 7, 64, 300, 33, 512});
+        EXPECT_EQ(whole, cut) << mode << " " << vintage << " " << detection;
+        EXPECT_NE(whole, x) << mode << " " << vintage << " " << detection;
+      }
+}
