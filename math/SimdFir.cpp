@@ -164,6 +164,29 @@ void DotDouble(const double* taps, int n, const double* const* x, int channels, 
   if (c < channels) DotChannels<1>(taps, n, x + c, y + c);
 }
 
+TAVRO_SIMD_KERNEL
+void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs, int period, int n,
+                      const double* const* x, int channels, double* const* y) {
+  if (period < 1) period = 1;
+  for (int first = 0; first < period && first < outputs; ++first)
+    for (int k = first; k < outputs; k += period) {
+    int c = 0;
+    for (; c + 2 <= channels; c += 2) {
+      const double* in[2] = {x[c] + at[k], x[c + 1] + at[k]};
+      double sums[2];
+      DotChannels<2>(rows[k], n, in, sums);
+      y[c][k] = sums[0];
+      y[c + 1][k] = sums[1];
+    }
+    if (c < channels) {
+      const double* in[1] = {x[c] + at[k]};
+      double sum;
+      DotChannels<1>(rows[k], n, in, &sum);
+      y[c][k] = sum;
+    }
+  }
+}
+
 }  // namespace Simd
 
 namespace Simd {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Blocked FIR kernels over contiguous input lines. Every output is one sum
 // over its taps in a fixed order, computed by the same operations whatever
 // the number of outputs asked for, so a signal cut into blocks of any size
@@ -32,6 +34,15 @@ namespace Simd {
 // the same fixed order (sixteen interleaved partial sums, then groups of
 // four, then single values, the partial sums added pairwise at the end).
 void DotDouble(const double* taps, int n, const double* const* x, int channels, double* y);
+
+// Many such products in one call, output k with its own row and input
+// position: y[c][k] = sum over j < n of rows[k][j] * x[c][at[k] + j], each
+// summed exactly as DotDouble sums it (the same bits). Outputs k, k + period,
+// k + 2 period, ... run one after another, so that a row they share (every
+// period-th output of a polyphase filter uses the same) is read from the
+// cache the second time; period 1 is the plain order.
+void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs, int period, int n,
+                      const double* const* x, int channels, double* const* y);
 
 }  // namespace Simd
 

@@ -178,6 +178,11 @@ void TsResamplerImpl::InitSingleStage() {
                         static_cast<int>(fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M))
                                                     : B),
                         0, true);
+  // As many outputs as the output rows hold.
+  unsigned outputs = fixedInput ? std::max(GetMaxCount(), CeilDiv(static_cast<uint64_t>(L) * B, M)) : B;
+  for (unsigned c : counts) outputs = std::max(outputs, c);
+  plannedRows.assign(outputs, nullptr);
+  plannedAt.assign(outputs, 0);
 }
 
 void TsResamplerImpl::ComputeLatency() {
@@ -311,20 +316,19 @@ unsigned TsResamplerImpl::RowFor(unsigned ph) const {
   return std::min(P - 1, r);
 }
 
-void TsResamplerImpl::ProduceOutput(double* const* out, unsigned index) {
-  const double* row = rows[RowFor(phase)].data();
-  // Channels in pairs that share the loads of the row.
-  for (unsigned c = 0; c < numChannels; c += 2) {
-    const unsigned k = std::min(2u, numChannels - c);
-    const double* x[2] = {history.channelPointers[c] + position,
-                          k > 1 ? history.channelPointers[c + 1] + position : nullptr};
-    double y[2];
-    Simd::DotDouble(row, int(T), x, int(k), y);
-    out[c][index] = y[0];
-    if (k > 1) out[c + 1][index] = y[1];
-  }
+void TsResamplerImpl::PlanOutput(unsigned index) {
+  plannedRows[index] = rows[RowFor(phase)].data();
+  plannedAt[index] = position;
   position += advance[phase];
   phase = next[phase];
+}
+
+void TsResamplerImpl::ProducePlanned(double* const* out, unsigned outputs) {
+  // Channels in pairs that share the loads of each row, all outputs in one
+  // call of the kernel; the phases repeat every L outputs, so outputs L apart
+  // share their row.
+  Simd::DotDoubleOutputs(plannedRows.data(), plannedAt.data(), int(outputs), int(L), int(T),
+                         history.channelPointers.data(), int(numChannels), out);
 }
 
 void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out) {
@@ -350,7 +354,8 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
     history.Write(in, B, 0);
     unsigned produced = 0;
     const uint64_t fill = static_cast<uint64_t>(history.fill);
-    while (position + T <= fill) ProduceOutput(out, produced++);
+    while (position + T <= fill) PlanOutput(produced++);
+    ProducePlanned(out, produced);
     history.Advance(static_cast<int>(B));
     position -= B;
     counter = (counter + 1) % M;
@@ -359,7 +364,8 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
   const unsigned consumed = counts[counter];
   const unsigned supplied = GetCount(0);
   history.Write(in, supplied, 0);
-  for (unsigned k = 0; k < B; ++k) ProduceOutput(out, k);
+  for (unsigned k = 0; k < B; ++k) PlanOutput(k);
+  ProducePlanned(out, B);
   history.Advance(static_cast<int>(consumed));
   position -= consumed;
   lookaheadPending = false;

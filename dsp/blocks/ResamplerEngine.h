@@ -96,7 +96,10 @@ class TsResamplerImpl : public ResamplerEngine {
   void ComputeLatency();
   void BuildCountTable();
   unsigned RowFor(unsigned phase) const;
-  void ProduceOutput(double* const* out, unsigned index);
+  // The row and input position of the next output, stepping the phase.
+  void PlanOutput(unsigned index);
+  // The outputs planned for this call into out[c][0 ..].
+  void ProducePlanned(double* const* out, unsigned outputs);
 
   unsigned reserved = 0;
   unsigned inRate = 0;
@@ -130,6 +133,9 @@ class TsResamplerImpl : public ResamplerEngine {
   bool lookaheadPending = false;
 
   DSP::DataTailT<double> history;
+  // Per output of a call: its row and the position of its first input.
+  std::vector<const double*> plannedRows;
+  std::vector<uint64_t> plannedAt;
   DSP::DataTailT<double> inputConversion;
   DSP::DataTailT<double> outputConversion;
 

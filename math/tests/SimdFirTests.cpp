@@ -63,3 +63,42 @@ TEST(SimdDotFloat, MatchesTheExactSum) {
     EXPECT_NEAR(Simd::DotFloat(af.data(), bf.data(), n), exact, 1e-6 * scale + 1e-30) << n;
   }
 }
+
+// The many-output form against one DotDouble call per output: the same bits,
+// for outputs with their own rows and input positions (in any order), in the
+// plain order and by periods, lengths around the kernel's steps and 1, 2, 3
+// and 6 channels.
+TEST(SimdDotDouble, OutputsInOneCallKeepTheBitsOfSingleCalls) {
+  for (int n : {1, 4, 17, 64, 124, 266})
+    for (int channels : {1, 2, 3, 6}) {
+      SCOPED_TRACE(testing::Message() << "n " << n << " channels " << channels);
+      const int outputs = 37, rowsCount = 5;
+      std::vector<std::vector<double>> rows;
+      for (int r = 0; r < rowsCount; ++r) rows.push_back(Noise(size_t(n), unsigned(7 * r + n)));
+      std::vector<std::vector<double>> x;
+      std::vector<const double*> xp;
+      for (int c = 0; c < channels; ++c) x.push_back(Noise(size_t(n + 3 * outputs), unsigned(50 + c)));
+      for (auto& v : x) xp.push_back(v.data());
+      std::vector<const double*> rowOf;
+      std::vector<uint64_t> at;
+      for (int k = 0; k < outputs; ++k) {
+        rowOf.push_back(rows[size_t((k * 3) % rowsCount)].data());
+        at.push_back(uint64_t((k * 11) % (2 * outputs)));
+      }
+      std::vector<std::vector<double>> y(size_t(channels), std::vector<double>(size_t(outputs), -1.0));
+      std::vector<double*> yp;
+      for (auto& v : y) yp.push_back(v.data());
+      for (int period : {1, 5, 40}) {
+        for (auto& v : y) std::fill(v.begin(), v.end(), -1.0);
+        Simd::DotDoubleOutputs(rowOf.data(), at.data(), outputs, period, n, xp.data(), channels, yp.data());
+        for (int k = 0; k < outputs; ++k) {
+          std::vector<const double*> in;
+          for (int c = 0; c < channels; ++c) in.push_back(xp[size_t(c)] + at[size_t(k)]);
+          std::vector<double> single(static_cast<size_t>(channels));
+          Simd::DotDouble(rowOf[size_t(k)], n, in.data(), channels, single.data());
+          for (int c = 0; c < channels; ++c)
+            ASSERT_EQ(y[size_t(c)][size_t(k)], single[size_t(c)]) << period << " " << k << " " << c;
+        }
+      }
+    }
+}
