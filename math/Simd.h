@@ -36,6 +36,7 @@ constexpr int kDoubleLanes = 4;
 typedef float Float8 __attribute__((vector_size(32)));
 typedef float Float4 __attribute__((vector_size(16)));
 typedef double Double4 __attribute__((vector_size(32)));
+typedef int Int8 __attribute__((vector_size(32)));
 
 // The same vectors at any address of their elements, for loads and stores.
 typedef float Float8U __attribute__((vector_size(32), aligned(4), may_alias));

@@ -84,7 +84,33 @@ void Decimate(const float* taps, int L, int D, const float* x, int outputs, floa
       for (int t = 0; t < count; ++t) lane[t] = src[size_t(t) * size_t(D)];
     }
   }
-  for (int m0 = 0; m0 < outputs; m0 += kDecimateBlock) {
+  int m0 = 0;
+  // Passes of 64 outputs while they fit (eight sums in flight hide the
+  // latency of the multiply-adds), then of 32; each output's sum is the same
+  // in both.
+  for (; m0 + 2 * kDecimateBlock <= outputs; m0 += 2 * kDecimateBlock) {
+    Float8 a[8] = {};
+    if (D == 1) {
+      const float* xb = x + m0;
+      for (int i = 0; i < L; ++i) {
+        const float h = taps[i];
+#pragma GCC unroll 8
+        for (int v = 0; v < 8; ++v) a[v] += h * Load(xb + i + 8 * v);
+      }
+    } else {
+      for (int r = 0; r < D && r < L; ++r) {
+        const float* lane = lanes + size_t(r) * size_t(stride) + m0;
+        for (int i = r, q = 0; i < L; i += D, ++q) {
+          const float h = taps[i];
+#pragma GCC unroll 8
+          for (int v = 0; v < 8; ++v) a[v] += h * Load(lane + q + 8 * v);
+        }
+      }
+    }
+#pragma GCC unroll 8
+    for (int v = 0; v < 8; ++v) Store(out + m0 + 8 * v, a[v]);
+  }
+  for (; m0 < outputs; m0 += kDecimateBlock) {
     Float8 a0 = {}, a1 = a0, a2 = a0, a3 = a0;
     if (D == 1) {
       const float* xb = x + m0;
@@ -207,6 +233,54 @@ float DotFloat(const float* a, const float* b, int n) {
   float sum = ((s[0] + s[4]) + (s[1] + s[5])) + ((s[2] + s[6]) + (s[3] + s[7]));
   for (; j < n; ++j) sum += a[j] * b[j];
   return sum;
+}
+
+}  // namespace Simd
+
+namespace Simd {
+
+namespace {
+
+TAVRO_SIMD_INLINE void PlainPeak8(const float* w, float* peak, unsigned char* position) {
+  float best = w[0];
+  unsigned char at = 0;
+  for (unsigned char i = 1; i < 8; ++i)
+    if (w[i] > best) {
+      best = w[i];
+      at = i;
+    }
+  *peak = best;
+  *position = at;
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void WindowPeaks8(const float* x, int count, float* peak, unsigned char* position) {
+  for (int j = 0; j < count; ++j) {
+    const float* w = x + size_t(j) * 8;
+    const Float8 v = Load(w);
+    // The largest of the eight in every lane, by pairs.
+    Float8 m = v;
+    m = m > __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6) ? m : __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
+    m = m > __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5) ? m : __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
+    m = m > __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3) ? m : __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    // Lane i contributes 2^i where it holds the largest value (to `mask`) and
+    // where it is not a NaN (to the byte above), both gathered by pairs.
+    const Int8 weights = {1, 2, 4, 8, 16, 32, 64, 128};
+    Int8 bits = ((v == m) & weights) | ((v == v) & (weights << 8));
+    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
+    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
+    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
+    const unsigned mask = unsigned(bits[0]) & 0xFFu, ordered = unsigned(bits[0]) >> 8;
+    if (ordered != 0xFFu) {
+      PlainPeak8(w, peak + j, position + j);
+      continue;
+    }
+    const unsigned at = unsigned(__builtin_ctz(mask));
+    peak[j] = w[at];
+    position[j] = (unsigned char)at;
+  }
 }
 
 }  // namespace Simd

@@ -54,3 +54,13 @@ namespace Simd {
 float DotFloat(const float* a, const float* b, int n);
 
 }  // namespace Simd
+
+namespace Simd {
+
+// For each of `count` windows of eight values, window j at x + 8 j: its
+// largest value and the position (0 .. 7) of the first value that large, as
+// the loop that keeps the first strictly larger value finds them (a window
+// holding a NaN is read by that loop itself).
+void WindowPeaks8(const float* x, int count, float* peak, unsigned char* position);
+
+}  // namespace Simd

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/SimdFir.h"
+
 namespace DSP {
 namespace Shared {
 namespace ZAV {
@@ -632,7 +634,15 @@ void ZAVLimiter::detect(float** in, unsigned n) {
         float* os = osBuffer[c].data();
         upsampler.Process(c, in[c] + start, k, os + F);
         for (unsigned i = F; i < F + k * F; ++i) os[i] = std::fabs(os[i]);
-        for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
+        if (F == 8) {
+          // Every window's peak by the vector kernel, as truePeakOf finds it.
+          unsigned char at[256];
+          Simd::WindowPeaks8(os + F / 2, int(k), p, at);
+          if (cubicInterpolation)
+            for (unsigned j = 0; j < k; ++j) p[j] = std::max(p[j], CubicPeak(os, F * j + F / 2 + at[j]));
+        } else {
+          for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
+        }
         std::copy(os + k * F, os + k * F + F, os);
       } else {
         for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -101,4 +104,41 @@ TEST(SimdDotDouble, OutputsInOneCallKeepTheBitsOfSingleCalls) {
         }
       }
     }
+}
+
+// Window peaks against the loop that keeps the first strictly larger value:
+// the same value bits and position, for noise, ties (the first wins), zeros
+// of both signs, infinities and NaN anywhere in a window.
+TEST(SimdWindowPeaks8, AreTheFirstLargestValues) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<std::vector<float>> windows = {
+      {0, 0, 0, 0, 0, 0, 0, 0},         {-0.0f, 0, -0.0f, 0, 0, 0, 0, 0}, {1, 3, 2, 3, 0, 3, 1, 1},
+      {5, 4, 3, 2, 1, 0, -1, -2},       {-2, -1, 0, 1, 2, 3, 4, 5},       {1, inf, 2, inf, 0, 0, 0, 0},
+      {nan, 1, 2, 3, 4, 5, 6, 7},       {1, 2, nan, 9, 4, 5, 6, 7},       {1, 2, 3, 4, 5, 6, 7, nan},
+      {-inf, -inf, -5, -inf, -1, -1, -3, -inf}};
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> d(0.0f, 1.0f);
+  for (int w = 0; w < 200; ++w) {
+    std::vector<float> v(8);
+    for (float& x : v) x = std::round(d(rng) * 6.0f) / 6.0f;  // many ties
+    windows.push_back(v);
+  }
+  std::vector<float> x;
+  for (const auto& w : windows) x.insert(x.end(), w.begin(), w.end());
+  const int count = int(windows.size());
+  std::vector<float> peak(size_t(count), -1.0f);
+  std::vector<unsigned char> position(size_t(count), 99);
+  Simd::WindowPeaks8(x.data(), count, peak.data(), position.data());
+  for (int j = 0; j < count; ++j) {
+    const float* w = x.data() + 8 * j;
+    float best = w[0];
+    unsigned at = 0;
+    for (unsigned i = 1; i < 8; ++i)
+      if (w[i] > best) best = w[i], at = i;
+    uint32_t a, b;
+    std::memcpy(&a, &peak[size_t(j)], 4);
+    std::memcpy(&b, &best, 4);
+    EXPECT_EQ(a, b) << j;
+    EXPECT_EQ(unsigned(position[size_t(j)]), at) << j;
+  }
 }
