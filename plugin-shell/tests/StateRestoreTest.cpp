@@ -90,6 +90,7 @@ TEST_P(Refused, ChunksAndStatesLeaveTheInstanceAndItsSnapshotSwitchesAsTheyWere)
     foreignModule = dynamics.Save();
   }
   const std::vector<uint8_t> noText = Encoded("this is no dictionary");
+  const std::vector<uint8_t> noElements = Encoded("{ \"Other\": { \"Type\": \"UInt\", \"Value\": 1 } }");
 
   const struct {
     const char* what;
@@ -108,6 +109,7 @@ TEST_P(Refused, ChunksAndStatesLeaveTheInstanceAndItsSnapshotSwitchesAsTheyWere)
        12 + uint32_t(noText.size())},
       {"a state with a flipped bit", false, 0, 0, 0, &flipped, 0},
       {"a state whose text does not parse", false, 0, 0, 0, &noText, 0},
+      {"a state whose text holds no elements", false, 0, 0, 0, &noElements, 0},
       {"another module's state", false, 0, 0, 0, &foreignModule, 0},
   };
   for (const auto& c : cases) {
