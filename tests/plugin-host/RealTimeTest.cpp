@@ -173,8 +173,8 @@ TEST_P(RealTime, ProcessingTouchesNoHeapAndWaitsOnNoLock) {
   };
 
   TestSupport::ProcessingThread processing;
-  // Uncounted: the working values arrive as automation, and the first blocks
-  // set up what processing needs once.
+  // Uncounted: the working values arrive as automation. The first blocks are
+  // counted on their own: nothing is set up lazily on the processing thread.
   processing.Run([&] {
     for (uint32_t i = 0; i < records.size(); ++i)
       if (WorkingValue(records[i]) != records[i].defaultValue) {
@@ -182,7 +182,9 @@ TEST_P(RealTime, ProcessingTouchesNoHeapAndWaitsOnNoLock) {
         answered = instance.Call(11, 0, &r) == kPluginDone && answered;
       }
   });
-  for (int k = 0; k < 8; ++k) processing.Run(process);
+  unsigned firstBlocksHeap = 0;
+  for (int k = 0; k < 8; ++k) firstBlocksHeap += processing.Run(process);
+  EXPECT_EQ(firstBlocksHeap, 0u) << "heap calls in the first blocks";
   instance.Pump();
 
   unsigned heap = 0, waits = 0, tries = 0;
