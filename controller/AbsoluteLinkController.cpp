@@ -42,7 +42,7 @@ std::vector<T*> AbsoluteLinkController<T>::getLinkedParams() const {
 
 template <typename T>
 void AbsoluteLinkController<T>::setLinked(unsigned int index, const V& value) {
-  if (linkSwitch_->get()) {
+  if (linkSwitch_ && linkSwitch_->get()) {
     for (T* t : targets_) t->setInOneGesture(value);
   } else if (index < targets_.size()) {
     targets_[index]->setInOneGesture(value);
@@ -51,7 +51,7 @@ void AbsoluteLinkController<T>::setLinked(unsigned int index, const V& value) {
 
 template <typename T>
 void AbsoluteLinkController<T>::beginLinkedGrab(T* target) {
-  if (linkSwitch_->get()) {
+  if (linkSwitch_ && linkSwitch_->get()) {
     for (T* t : targets_) grabs_.push_back(GrabbedParamHandle<V>::create(t));
   } else {
     grabs_.push_back(GrabbedParamHandle<V>::create(target));

@@ -39,7 +39,7 @@ class AbsoluteLinkController : public Object {
 
  private:
   std::vector<T*> targets_;
-  BoolParam* linkSwitch_;
+  BoolParam* linkSwitch_;  // null: not linked (a description without its switch)
   std::vector<std::shared_ptr<LinkDetail::LinkedParam<T>>> proxies_;
   std::vector<std::shared_ptr<GrabbedParamHandle<V>>> grabs_;
 };

@@ -58,7 +58,7 @@ std::vector<FloatParam*> RelativeLinkController::getLinkedParams() const {
 }
 
 void RelativeLinkController::beginLinkedGrab(FloatParam* target) {
-  if (!linkSwitch_->get()) {
+  if (!linkSwitch_ || !linkSwitch_->get()) {
     grabs_.push_back(GrabbedParamHandle<float>::create(target));
     return;
   }
@@ -71,7 +71,7 @@ void RelativeLinkController::beginLinkedGrab(FloatParam* target) {
 void RelativeLinkController::setLinked(unsigned int index, float value) {
   // NaN and infinities would travel through the deltas to every target.
   if (!std::isfinite(value) || index >= targets_.size()) return;
-  if (!linkSwitch_->get()) {
+  if (!linkSwitch_ || !linkSwitch_->get()) {
     targets_[index]->setInOneGesture(value);
     return;
   }

@@ -45,7 +45,7 @@ class RelativeLinkController : public Object {
   void build();
 
   std::vector<FloatParam*> targets_;
-  BoolParam* linkSwitch_;
+  BoolParam* linkSwitch_;  // null: not linked (a description without its switch)
   std::vector<std::shared_ptr<LinkDetail::LinkedParam<FloatParam>>> proxies_;
   std::vector<std::shared_ptr<GrabbedParamHandle<float>>> grabs_;
   std::vector<float> anchors_;

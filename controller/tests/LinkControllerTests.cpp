@@ -259,3 +259,22 @@ TEST_F(Relative, EmptyTransformThrowsAndNonFiniteValuesAreRefused) {
   EXPECT_EQ(t0.get(), 1.f);
   EXPECT_EQ(t1.get(), 3.f);
 }
+
+// A description without its link switch gives a null switch: the proxies
+// act on their own targets, as with the switch off.
+TEST_F(Relative, WithoutASwitchActsOnOwnTargetOnly) {
+  RelativeLinkController c(targets, 2, nullptr);
+  c.getLinkedParam(0)->setInOneGesture(-2.f);
+  EXPECT_EQ(t0.get(), -2.f);
+  EXPECT_EQ(t1.get(), 3.f);
+}
+
+TEST(AbsoluteLinkController, WithoutASwitchActsOnOwnTargetOnly) {
+  FloatParamMemory a{String(), 1.f, value_range<float>(-10.f, 10.f)};
+  FloatParamMemory b{String(), 2.f, value_range<float>(-10.f, 10.f)};
+  FloatParam* targets[] = {&a, &b};
+  AbsoluteLinkController<FloatParam> c(targets, 2, nullptr);
+  c.getLinkedParam(1)->setInOneGesture(5.f);
+  EXPECT_EQ(a.get(), 1.f);
+  EXPECT_EQ(b.get(), 5.f);
+}
