@@ -90,6 +90,7 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   v_.assign(kCandidates, 0.0f);
   decision_.Init(h_, 0.0f);
   scratchGr_.assign(h_, 0.0f);
+  hopGains_.assign(size_t(channels_) * h_, 0.0f);
   ready_ = true;
   reset();
 }
@@ -152,14 +153,17 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
       std::vector<float>& ring = grRing_[k * C + c];
       candidates_[k * C + c].process(overshoot[c] + offset, scratchGr_.data(), h, nullptr);
       for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = scratchGr_[j];
+      // The curve's gains of this hop, which the ring now holds.
+      LevelTables::FromNegatedDbRow(scratchGr_.data(), hopGains_.data() + size_t(c) * h, h);
     }
     for (unsigned c = 0; c < C; ++c) {
       const std::vector<float>& ring = grRing_[k * C + (linked ? 0 : c)];
+      const float* gain = hopGains_.data() + size_t(linked ? 0 : c) * h;
       float* dst = candidateOut_[k * C + c].data() + size_t(hopSlot) * h;
       const float* x = input[c] + offset;
       for (unsigned j = 0; j < h; ++j) {
         const float gr = ring[(grPos_ + j) & grMask_];
-        dst[j] = gr > 400.0f ? 0.0f : x[j] * LevelTables::FromDb(-gr);
+        dst[j] = gr > 400.0f ? 0.0f : x[j] * gain[j];
       }
     }
   }

@@ -85,6 +85,7 @@ class LimEnvelopePsycho {
   std::vector<float> v_;
   RunningHann<float> decision_;
   std::vector<float> scratchGr_;
+  std::vector<float> hopGains_;  // per curve, one hop of linear gains
   float lastF_ = 0.0f;
 };
 

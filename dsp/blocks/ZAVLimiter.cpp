@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "math/Simd.h"
 #include "math/SimdFir.h"
 
 namespace DSP {
@@ -75,6 +76,50 @@ float LevelTables::FromDb(float db) {
   float scale;
   std::memcpy(&scale, &bits, sizeof scale);
   return m * scale;
+}
+
+TAVRO_SIMD_KERNEL
+void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
+  typedef Simd::Float8 F;
+  typedef Simd::Int8 I;
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const F v = Simd::Load(db + i);
+    const F x = -v;
+    const I ordered = x == x;
+    bool finite = true;
+    for (int k = 0; k < 8; ++k) finite = finite && ordered[k] != 0;
+    if (!finite) {
+      for (unsigned k = 0; k < 8; ++k) out[i + k] = FromDb(-db[i + k]);
+      continue;
+    }
+    // The operations of FromDb lane by lane; floor by truncation and a step
+    // down for negative fractions, exact at these magnitudes.
+    // Lanes below -400 give 0; they are computed at -400 so that every
+    // table index stays in range.
+    const I silent = x < -400.0f;
+    const F d = x > 380.0f ? F{} + 380.0f : (silent ? F{} - 400.0f : x);
+    const F y = d * 0.16609640474f;
+    I whole = __builtin_convertvector(y, I);
+    F fl = __builtin_convertvector(whole, F);
+    const I above = fl > y;
+    whole += above;  // above is -1 where true
+    fl = __builtin_convertvector(whole, F);
+    const F f = (y - fl) * float(kTableSize);
+    I index = __builtin_convertvector(f, I);
+    index = index >= int(kTableSize) ? I{} + int(kTableSize - 1) : index;
+    const F t = f - __builtin_convertvector(index, F);
+    F lo, hi;
+    for (int k = 0; k < 8; ++k) {
+      lo[k] = gExp2Table[index[k]];
+      hi[k] = gExp2Table[index[k] + 1];
+    }
+    const F m = lo + (hi - lo) * t;
+    const F scale = (F)((whole + 127) << 23);
+    const F g = m * scale;
+    Simd::Store(out + i, silent ? F{} : g);
+  }
+  for (; i < n; ++i) out[i] = FromDb(-db[i]);
 }
 
 // ---- LimEnvelope ----
@@ -369,6 +414,7 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
     detectedPtrs[c] = detected[c].data();
   }
   weights.assign(maxBlock, 0.0f);
+  gainRow.assign(maxBlock, 0.0f);
   previousX.assign(channels, 0.0f);
   hfEnvelope.assign(channels, 0.0f);
   upsampler.Init(channels, F, T, beta, 256);
@@ -800,10 +846,11 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   } else {
     for (unsigned c = 0; c < channels; ++c) {
       const float* ring = delayRing[c].data();
-      const float* gr = grTrace[linked ? 0 : c].data();
+      const float* gain = gainRow.data();
+      if (c == 0 || !linked) LevelTables::FromNegatedDbRow(grTrace[linked ? 0 : c].data(), gainRow.data(), n);
       float* y = out[c];
       for (unsigned j = 0; j < n; ++j) {
-        const float v = ring[(ringPos + j - D) & ringMask] * LevelTables::FromDb(-gr[j]);
+        const float v = ring[(ringPos + j - D) & ringMask] * gain[j];
         y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
         clips += y[j] != v;
       }

@@ -21,6 +21,9 @@ class LevelTables {
   static float ToDb(float magnitude);
   // 10^(db / 20); 0 below -400.
   static float FromDb(float db);
+  // out[i] = FromDb(-db[i]) for i < n, to the same bits, eight at a time
+  // where the processor has the vectors for it; out may be db.
+  static void FromNegatedDbRow(const float* db, float* out, unsigned n);
 };
 
 // Gain computer: a per-sample overshoot (dB >= 0) becomes a gain reduction
@@ -226,6 +229,7 @@ class ZAVLimiter {
   std::vector<std::vector<float>> detected;  // the input delayed by Lex, per channel
   std::vector<float*> residualPtrs, detectedPtrs;
   std::vector<float> weights;
+  std::vector<float> gainRow;  // one block of linear gains
   RunningMax<float> residualMax, levelMax;
   RunningHann<float> residualHann, levelHann;
   std::vector<float> previousX, hfEnvelope;

@@ -431,7 +431,7 @@ void Maximizer::processZAV(unsigned n, float** ch, float* gains) {
     main_->process(part, k, part);
     for (unsigned c = 0; c < channels; ++c) {
       const float* gr = main_->gainReduction(c);
-      for (unsigned i = 0; i < k; ++i) gains[c * n + start + i] = LevelTables::FromDb(-gr[i]);
+      LevelTables::FromNegatedDbRow(gr, gains + size_t(c) * n + start, k);
     }
   }
 }

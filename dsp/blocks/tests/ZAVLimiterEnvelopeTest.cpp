@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -42,6 +45,34 @@ TEST(LevelTables, MatchTheExactConversions) {
     EXPECT_NEAR(LevelTables::FromDb(float(db)) / expected, 1.0, 2e-5) << db;
   }
   EXPECT_EQ(LevelTables::FromDb(380.0f), LevelTables::FromDb(1000.0f));
+}
+
+// The row form against FromDb of each negated value, bit for bit: a dense
+// sweep across the whole range and past both ends, the ends themselves,
+// whole and half powers of two, infinities and NaN (its lanes go through
+// the scalar form), rows whose length is not a multiple of eight, in place.
+TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
+  LevelTables::Prepare();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> db;
+  for (int i = -50000; i <= 50000; ++i) db.push_back(float(i) * 0.0097f);  // -485 .. 485 dB
+  for (float v : {400.0f, 400.001f, 399.999f, -380.0f, -380.001f, -379.999f, 0.0f, -0.0f, 6.0206f, -6.0206f,
+                  120.41199f, -inf, inf, std::nanf(""), 1e30f, -1e30f})
+    db.push_back(v);
+  for (size_t length : {db.size(), size_t(13), size_t(7), size_t(0)}) {
+    std::vector<float> out(length, -1.0f);
+    LevelTables::FromNegatedDbRow(db.data(), out.data(), unsigned(length));
+    for (size_t i = 0; i < length; ++i) {
+      const float plain = LevelTables::FromDb(-db[i]);
+      uint32_t a, b;
+      std::memcpy(&a, &out[i], 4);
+      std::memcpy(&b, &plain, 4);
+      ASSERT_EQ(a, b) << db[i] << " at " << i << " of " << length;
+    }
+  }
+  std::vector<float> same(db.begin(), db.begin() + 1001);
+  LevelTables::FromNegatedDbRow(same.data(), same.data(), unsigned(same.size()));
+  for (size_t i = 0; i < same.size(); ++i) ASSERT_EQ(same[i], LevelTables::FromDb(-db[i])) << i;
 }
 
 // A single 6 dB overshoot is fully covered exactly `latency` samples later,
