@@ -122,6 +122,36 @@ void LevelTables::FromNegatedDbRow(const float* db, float* out, unsigned n) {
   for (; i < n; ++i) out[i] = FromDb(-db[i]);
 }
 
+TAVRO_SIMD_KERNEL
+void LevelTables::ToDbRow(const float* magnitude, float* out, unsigned n) {
+  typedef Simd::Float8 F;
+  typedef Simd::Int8 I;
+  constexpr int kFractionBits = 23 - int(kTableBits);
+  unsigned i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const F v = Simd::Load(magnitude + i);
+    // The operations of ToDb lane by lane; lanes under 1e-20 (and NaN) give
+    // -400 after a computation that stays inside the table.
+    F a = (F)((I)v & 0x7FFFFFFF);
+    const I quiet = !(a >= 1e-20f);
+    a = a > 3.0e38f ? F{} + 3.0e38f : a;
+    const I bits = (I)a;
+    const I exponent = ((bits >> 23) & 0xFF) - 127;
+    const I mantissa = bits & 0x7FFFFF;
+    const I index = mantissa >> kFractionBits;
+    const F frac = __builtin_convertvector(mantissa & ((1 << kFractionBits) - 1), F) * (1.0f / float(1 << kFractionBits));
+    F lo, hi;
+    for (int k = 0; k < 8; ++k) {
+      lo[k] = gLog2Table[index[k]];
+      hi[k] = gLog2Table[index[k] + 1];
+    }
+    const F l2 = lo + (hi - lo) * frac;
+    const F db = 6.0205999f * (__builtin_convertvector(exponent, F) + l2);
+    Simd::Store(out + i, quiet ? F{} - 400.0f : db);
+  }
+  for (; i < n; ++i) out[i] = ToDb(magnitude[i]);
+}
+
 // ---- LimEnvelope ----
 
 void LimEnvelope::reserve(unsigned /*maxBlock*/, bool transient, float rate, float holdMax, float smoothMax) {
@@ -694,25 +724,34 @@ void ZAVLimiter::detect(float** in, unsigned n) {
         for (unsigned j = 0; j < k; ++j) p[j] = std::fabs(in[c][start + j]);
       }
     }
+    // The linked peaks, in dB by rows, then over the ceiling.
     if (fullyLinked || simple) {
       float* ov = overshoot[0].data() + start;
+      float* level = levels[0].data() + start;
       for (unsigned j = 0; j < k; ++j) {
         float m = 0.0f;
         for (unsigned c = 0; c < channels; ++c) m = std::max(m, peaks[c][j]);
-        const float level = LevelTables::ToDb(m) - ceilDb;
-        levels[0][start + j] = level;
-        ov[j] = Overshoot(level);
+        level[j] = m;
+      }
+      LevelTables::ToDbRow(level, level, k);
+      for (unsigned j = 0; j < k; ++j) {
+        level[j] -= ceilDb;
+        ov[j] = Overshoot(level[j]);
       }
     } else {
       for (unsigned c = 0; c < channels; ++c) {
         float* ov = overshoot[c].data() + start;
+        float* level = levels[c].data() + start;
         for (unsigned j = 0; j < k; ++j) {
           float m = peaks[c][j];
           for (unsigned o = 0; o < channels; ++o)
             if (o != c) m = std::max(m, link * peaks[o][j]);
-          const float level = LevelTables::ToDb(m) - ceilDb;
-          levels[c][start + j] = level;
-          ov[j] = Overshoot(level);
+          level[j] = m;
+        }
+        LevelTables::ToDbRow(level, level, k);
+        for (unsigned j = 0; j < k; ++j) {
+          level[j] -= ceilDb;
+          ov[j] = Overshoot(level[j]);
         }
       }
     }

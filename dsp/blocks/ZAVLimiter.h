@@ -24,6 +24,8 @@ class LevelTables {
   // out[i] = FromDb(-db[i]) for i < n, to the same bits, eight at a time
   // where the processor has the vectors for it; out may be db.
   static void FromNegatedDbRow(const float* db, float* out, unsigned n);
+  // out[i] = ToDb(magnitude[i]) for i < n, likewise; out may be magnitude.
+  static void ToDbRow(const float* magnitude, float* out, unsigned n);
 };
 
 // Gain computer: a per-sample overshoot (dB >= 0) becomes a gain reduction

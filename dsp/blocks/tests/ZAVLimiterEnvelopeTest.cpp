@@ -75,6 +75,39 @@ TEST(LevelTables, NegatedRowKeepsTheBitsOfEachValue) {
   for (size_t i = 0; i < same.size(); ++i) ASSERT_EQ(same[i], LevelTables::FromDb(-db[i])) << i;
 }
 
+// The same for the row form of ToDb: magnitudes of both signs over the whole
+// float range (every exponent, many mantissas), under 1e-20, denormals, the
+// clamp near the largest float, infinities and NaN, lengths that are and are
+// not multiples of eight, in place.
+TEST(LevelTables, DecibelRowKeepsTheBitsOfEachValue) {
+  LevelTables::Prepare();
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<float> x;
+  for (uint32_t bits = 0; bits < 0x7F800000u; bits += 0x2F1Bu) {
+    float v;
+    std::memcpy(&v, &bits, 4);
+    x.push_back(v);
+    x.push_back(-v);
+  }
+  for (float v : {0.0f, -0.0f, 1e-20f, 9.99e-21f, 1e-45f, 3.0e38f, 3.1e38f, 3.4028235e38f, inf, -inf, std::nanf(""),
+                  1.0f, 0.5f, 2.0f, 0.70710678f})
+    x.push_back(v);
+  for (size_t length : {x.size(), size_t(13), size_t(7), size_t(0)}) {
+    std::vector<float> out(length, 1.0f);
+    LevelTables::ToDbRow(x.data(), out.data(), unsigned(length));
+    for (size_t i = 0; i < length; ++i) {
+      const float plain = LevelTables::ToDb(x[i]);
+      uint32_t a, b;
+      std::memcpy(&a, &out[i], 4);
+      std::memcpy(&b, &plain, 4);
+      ASSERT_EQ(a, b) << x[i] << " at " << i << " of " << length;
+    }
+  }
+  std::vector<float> same(x.begin(), x.begin() + 1001);
+  LevelTables::ToDbRow(same.data(), same.data(), unsigned(same.size()));
+  for (size_t i = 0; i < same.size(); ++i) ASSERT_EQ(same[i], LevelTables::ToDb(x[i])) << i;
+}
+
 // A single 6 dB overshoot is fully covered exactly `latency` samples later,
 // the curve rises and falls without steps, and nothing else shifts it.
 TEST(LimEnvelope, CoversAnOvershootAtItsLatency) {
