@@ -1,6 +1,7 @@
 // The exciters of the exciter plug-in and of the suite keep their tube
 // models in the user's cache folder, where they find the ones made before;
-// and the exciter plug-in's two spectra number their frames from one counter.
+// and the exciter plug-in's transform follows its spectra when the exciter is
+// rebuilt.
 
 #include <gtest/gtest.h>
 
@@ -56,7 +57,7 @@ TEST(ExciterCache, TheUsersCacheFolderHoldsTheModelsTheExcitersLoad) {
   }
 }
 
-TEST(ExciterSpectra, BothNumberTheirFramesFromTheTransformsCounterAfterARateChange) {
+TEST(ExciterSpectra, TheTransformHoldsTheRebuiltExcitersMetersAfterARateChange) {
   Instance i(Find("TsTavro7Exciter"), 44100.0f);
   auto& t = dynamic_cast<DSP::ExciterPlugin::Transform&>(i.transform());
   auto* composite = dynamic_cast<DSP::CompositeElement*>(i.set().GetElementPointer(String("Exciter")));

@@ -66,17 +66,6 @@ Hosted AddHosted(Instance& i, const char* name) {
   return h;
 }
 
-std::vector<DSP::ElementParamData> Records(const std::vector<uint8_t>& state) {
-  uint32_t length = 0;
-  std::memcpy(&length, state.data(), 4);
-  std::vector<uint8_t> text(length);
-  uLongf produced = length;
-  EXPECT_EQ(uncompress(text.data(), &produced, state.data() + 4, uLong(state.size() - 4)), Z_OK);
-  auto actions = std::make_shared<DSP::DSPSetDictionaryActions>();
-  Util::DictionaryReaderJSON().Read(actions, text);
-  return actions->GetParamData();
-}
-
 // Counts how often each dictionary is opened under "DSP Elements", and what
 // each holds.
 class CountingWriter : public Util::DictionaryWriter {

@@ -24,17 +24,6 @@ namespace {
 
 typedef Controller::KeyValueCodingMap Map;
 
-Controller::KeyValueCoding* Published(DSP::TavroDSPSet& set, const char* key) {
-  auto found = set.controllerMap->find(String(key));
-  return found == set.controllerMap->end() ? nullptr : boost::any_cast<Controller::KeyValueCoding*>(found->second);
-}
-
-template <class T>
-std::shared_ptr<T> As(const boost::any& a) {
-  const auto* p = boost::any_cast<std::shared_ptr<T>>(&a);
-  return p ? *p : nullptr;
-}
-
 Controller::FloatParam* Proxy(Controller::KeyValueCoding* coding, const String& key) {
   return boost::any_cast<Controller::FloatParam*>(coding->getValueForKey(key));
 }

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 
+#include <zlib.h>
+
 #include "DynEq/plugin/DynEqPlugin.h"
 #include "Dynamics/plugin/DynamicsPlugin.h"
 #include "Equalizer/plugin/EqualizerPlugin.h"
@@ -17,6 +19,7 @@
 #include "VintageEQ/plugin/VintageEQPlugin.h"
 #include "VintageLimiter/plugin/VintageLimiterPlugin.h"
 #include "VintageTape/plugin/VintageTapePlugin.h"
+#include "TsBase/Util/Dictionary.h"
 
 namespace ShellTest {
 
@@ -93,6 +96,22 @@ PrivateUserFolders::~PrivateUserFolders() {
   setenv("XDG_CONFIG_HOME", previousConfig_.c_str(), 1);
   std::error_code ignored;
   if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<DSP::ElementParamData> Records(const std::vector<uint8_t>& state) {
+  uint32_t length = 0;
+  std::memcpy(&length, state.data(), 4);
+  std::vector<uint8_t> text(length);
+  uLongf produced = length;
+  EXPECT_EQ(uncompress(text.data(), &produced, state.data() + 4, uLong(state.size() - 4)), Z_OK);
+  auto actions = std::make_shared<DSP::DSPSetDictionaryActions>();
+  Util::DictionaryReaderJSON().Read(actions, text);
+  return actions->GetParamData();
+}
+
+Controller::KeyValueCoding* Published(DSP::TavroDSPSet& set, const char* key) {
+  auto found = set.controllerMap->find(String(key));
+  return found == set.controllerMap->end() ? nullptr : boost::any_cast<Controller::KeyValueCoding*>(found->second);
 }
 
 }  // namespace ShellTest

@@ -11,8 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <boost/any.hpp>
+
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginCore.h"
+#include "controller/KeyValueCoding.h"
+#include "dsp/element/ElementStateDictionary.h"
 #include "plugin-shell/ProductTransform.h"
 #include "tests/support/PluginDriver.h"
 
@@ -46,6 +50,20 @@ class Instance : public TestSupport::PluginDriver {
 };
 
 using TestSupport::Noise;
+
+// The element records of an encoded state: a 4-byte length, then the
+// compressed dictionary text.
+std::vector<DSP::ElementParamData> Records(const std::vector<uint8_t>& state);
+
+// What the set published under `key` in its controller map, or null.
+Controller::KeyValueCoding* Published(DSP::TavroDSPSet& set, const char* key);
+
+// A retained object held as a shared pointer of type T, or null.
+template <class T>
+std::shared_ptr<T> As(const boost::any& a) {
+  const auto* p = boost::any_cast<std::shared_ptr<T>>(&a);
+  return p ? *p : nullptr;
+}
 
 // Sets XDG_DATA_HOME (and XDG_CONFIG_HOME) to a fresh folder of this test
 // process for its life, so that support folders and preset files of one test

@@ -18,17 +18,6 @@ namespace {
 
 DSP::DSPSet& SuiteSet(Instance& i) { return dynamic_cast<DSP::DSPSet&>(i.set()); }
 
-Controller::KeyValueCoding* Published(DSP::DSPSet& set, const char* key) {
-  auto found = set.controllerMap->find(String(key));
-  return found == set.controllerMap->end() ? nullptr : boost::any_cast<Controller::KeyValueCoding*>(found->second);
-}
-
-template <class T>
-std::shared_ptr<T> As(const boost::any& a) {
-  const auto* p = boost::any_cast<std::shared_ptr<T>>(&a);
-  return p ? *p : nullptr;
-}
-
 }  // namespace
 
 TEST(SuiteSet, RetainsTheProductSetsObjectsThenItsEightOwn) {

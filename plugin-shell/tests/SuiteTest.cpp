@@ -25,18 +25,6 @@ std::vector<std::string> Names(const std::vector<String>& names) {
   return out;
 }
 
-// The element records of an encoded state.
-std::vector<DSP::ElementParamData> Records(const std::vector<uint8_t>& state) {
-  uint32_t length = 0;
-  std::memcpy(&length, state.data(), 4);
-  std::vector<uint8_t> text(length);
-  uLongf produced = length;
-  EXPECT_EQ(uncompress(text.data(), &produced, state.data() + 4, uLong(state.size() - 4)), Z_OK);
-  auto actions = std::make_shared<DSP::DSPSetDictionaryActions>();
-  Util::DictionaryReaderJSON().Read(actions, text);
-  return actions->GetParamData();
-}
-
 }  // namespace
 
 // Output metering sees the signal after the codec preview, the channel
