@@ -62,10 +62,10 @@ const Pair kUncoveredGlobals[] = {{"Global", "Global Bypass"},
                                   {"Global", "Global Dirty Flag"},
                                   {"Global", "Currently Visible Panel"},
                                   {"Global", "Previous Visible Panel"}};
-// Parameters the shipped description does not give their elements yet: the
-// editor's panel switches and the maximizer's DC-offset switches. Their
-// pairs stay out of presets all the same.
-bool NotDescribedYet(const Pair& p) {
+// Listed pairs whose parameters the elements do not have: the panel switches
+// of "Global" come with the suite window, and the maximizer module has no
+// DC-offset switches. Nothing of theirs may reach a preset all the same.
+bool NotAParameterOfItsElement(const Pair& p) {
   const std::string element = p.first, param = p.second;
   return param == "Currently Visible Panel" || param == "Previous Visible Panel" ||
          (element == "Maximizer" && param.compare(0, 9, "DCOffset ") == 0);
@@ -154,7 +154,7 @@ TEST_P(EachRow, MetadataCoversTheRowsElementsAndParameters) {
   for (const Pair& p : params) {
     SCOPED_TRACE(std::string(p.first) + " / " + p.second);
     DSP::Element* e = i.set().GetElementPointer(String(p.first));
-    if (!NotDescribedYet(p)) ASSERT_TRUE(e && HasParam(*e, p.second)) << "a parameter of the set";
+    if (!NotAParameterOfItsElement(p)) ASSERT_TRUE(e && HasParam(*e, p.second)) << "a parameter of the set";
     EXPECT_FALSE(m->getParamCategory(String(p.first), String(p.second)));
   }
 }
