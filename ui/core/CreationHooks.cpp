@@ -17,7 +17,7 @@ CreationHooks makeDefaultCreationHooks() {
         return new FocusIndicator(frame, parent);
       })
       .setScrollBarCreator([](Frame* frame, Window* parent, String name, Orientation orientation) -> ScrollBar* {
-        return new ScrollBar(frame, parent, std::move(name), orientation);
+        return new PlainScrollBar(frame, parent, std::move(name), orientation);
       })
       .setSplitterCreator([](Frame* frame, Window* parent, String name, Orientation orientation,
                              bool live) -> Splitter* {

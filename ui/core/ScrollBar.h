@@ -7,40 +7,98 @@
 
 namespace UI {
 
-// The base of the scroll bars that skins draw: a range, a position inside
-// it and a page size. Only the bar's own input moves the position and
-// reports it; setRange never does.
+// The logic of a scroll bar: an integer position within a range, a page
+// size, a thumb whose length shows the page's share of the whole, two arrows
+// and a track. Skins give the geometry of arrows and track and draw; the base
+// draws nothing. Only the bar's own input moves the position and reports it;
+// setRange never does.
 class ScrollBar : public Window {
  public:
-  // A new bar is 15 pixels thick across its axis.
-  ScrollBar(Frame* frame, Window* parent, String name, Orientation orientation);
+  // The pressed part between a press and its release.
+  enum Part { PartNone = 0, PartThumb = 1, PartTrack = 2, PartStartArrow = 3, PartEndArrow = 4 };
 
-  // Stores the range, the position clamped into it (the minimum when
-  // max < min) and the page; emits nothing.
-  void setRange(value_range<int> range, int position, int page);
+  ScrollBar(Frame* frame, Window* parent, String name, Orientation orientation);
+  ~ScrollBar() override;
+
+  // Stores the range as given (max < min: nothing to scroll), the position
+  // clamped into it (the minimum when empty) and the page, and places the
+  // thumb; emits nothing. Does nothing at all when nothing changes.
+  void setRange(value_range<int> range, int position, int pageSize);
   const value_range<int>& getRange() const { return m_range; }
   int getPosition() const { return m_nPosition; }
-  int getPage() const { return m_nPage; }
+  int getPageSize() const { return m_nPageSize; }
+  int getPage() const { return m_nPageSize; }
   Orientation getOrientation() const { return m_eOrientation; }
+  bool isScrollable() const { return m_range.max >= m_range.min; }
 
-  // One wheel step moves the position by the delta, against its sign.
+  // Recomputes the thumb from range, position and track and repaints the track.
+  void updateThumb();
+  int getThumbOffset() const { return m_nThumbOffset; }
+  int getThumbLengthPixels() const { return m_nThumbLength; }
+  int getPressedPart() const { return m_nPressedPart; }
+
+  // Position units per wheel notch; unset: the wheel moves the thumb by
+  // 3 pixels per notch. Owners and skins write it directly.
+  checked_value<float> wheelStep{40.0f};
+
+  virtual int getThumbLength();
+  virtual Rect getStartArrowRect() = 0;
+  virtual Rect getEndArrowRect() = 0;
+  virtual Rect getTrackRect() = 0;
+  virtual int getMinimumThumbLength() = 0;
+  virtual int getRepeatDelay();
+  virtual int getRepeatInterval();
+
+  void layoutChildren() override;
+  void onTimer(unsigned timerId) override;
+  bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
+  bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
+  bool onMouseMove(const Point& pt, unsigned modifiers) override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
 
-  // Emitted with the new position when the bar's own input moved it.
+  // After the user moved the position (arrow, track, thumb, wheel, repeat).
   Signal<int> positionChanged;
+  // An arrow was pressed at its end of the range, or with nothing to scroll:
+  // true for the end arrow.
+  Signal<bool> endReached;
 
  protected:
-  // Moves the position as the user did: clamped, and reported when changed.
-  void moveTo(int position);
-  int clampPosition(int position) const;
-  // Subclasses place their thumb here.
-  virtual void updateThumb() {}
+  // Stores a user move: clamped, thumb placed and reported when changed.
+  void moveTo(double position);
+  int clampPosition(double position) const;
+  // The track length along the orientation and a point's offset along it.
+  int trackLength();
+  int offsetAlongTrack(const Point& pt);
 
  private:
+  void stepHeld();
+  void stopTimers();
+
   Orientation m_eOrientation;
-  value_range<int> m_range{0, 0};
+  value_range<int> m_range{0, 100};
   int m_nPosition = 0;
-  int m_nPage = 0;
+  int m_nPageSize = 100;
+  int m_nThumbOffset = 0;
+  int m_nThumbLength = 0;
+  int m_nGrabOffset = 0;
+  int m_nPressedPart = PartNone;
+  unsigned m_uDelayTimer = 0;
+  bool m_bDelayTimer = false;
+  unsigned m_uRepeatTimer = 0;
+  bool m_bRepeatTimer = false;
+};
+
+// The bar the framework creates when no skin supplies one: 15 pixels thick,
+// no arrows, the whole bar is the track, and a flat thumb of at least 12
+// pixels.
+class PlainScrollBar : public ScrollBar {
+ public:
+  PlainScrollBar(Frame* frame, Window* parent, String name, Orientation orientation);
+  Rect getStartArrowRect() override;
+  Rect getEndArrowRect() override;
+  Rect getTrackRect() override;
+  int getMinimumThumbLength() override;
+  void draw(DrawContext& dc) override;
 };
 
 }  // namespace UI

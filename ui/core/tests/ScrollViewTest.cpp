@@ -155,12 +155,13 @@ TEST_F(ScrollViews, WheelGoesThroughTheVerticalBar) {
   v->setContentSize(Size(50, 500));
   int emitted = 0;
   v->scrolled.connect([&emitted](const Point&) { ++emitted; });
-  EXPECT_TRUE(v->onMouseWheel(Point(10, 10), -12, 0));
-  EXPECT_EQ(v->getScrollPosition(), Point(0, 12));
+  // One notch down: the bar's wheel step of 40.
+  EXPECT_TRUE(v->onMouseWheel(Point(10, 10), -120, 0));
+  EXPECT_EQ(v->getScrollPosition(), Point(0, 40));
   EXPECT_EQ(emitted, 1);
 
   v->setVerticalScrollBarPolicy(ScrollView::Never);
-  EXPECT_FALSE(v->onMouseWheel(Point(10, 10), -12, 0));
+  EXPECT_FALSE(v->onMouseWheel(Point(10, 10), -120, 0));
   EXPECT_EQ(emitted, 1);
 }
 
