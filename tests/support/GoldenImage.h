@@ -1,6 +1,7 @@
 #pragma once
 
-// Pixel checks against small reference PNG files.
+// Pixel checks against small reference PNG files, and raw access to what
+// a PNG file holds.
 //
 // matchesGolden compares 0xAARRGGBB pixels with the PNG at goldenPath, channel
 // by channel within a tolerance. On a mismatch it writes the actual pixels
@@ -19,6 +20,8 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,9 +35,53 @@ struct Pixels {
   uint32_t at(int x, int y) const { return argb[static_cast<size_t>(y) * static_cast<size_t>(width) + x]; }
 };
 
-inline bool writePng(const std::string& path, const Pixels& p) {
-  std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+// What a PNG file holds, without the readers' transformations.
+struct RawPng {
+  bool ok = false;
+  png_uint_32 width = 0, height = 0;
+  int depth = 0, colorType = 0;
+  int paletteSize = 0;
+  std::vector<png_color> palette;
+  std::vector<png_byte> trns;
+  std::vector<std::vector<png_byte>> rows;
+};
+
+inline RawPng readRaw(const std::string& path) {
+  RawPng out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return RawPng();
+  }
+  png_init_io(png, f);
+  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+  out.width = png_get_image_width(png, info);
+  out.height = png_get_image_height(png, info);
+  out.depth = png_get_bit_depth(png, info);
+  out.colorType = png_get_color_type(png, info);
+  png_colorp palette = nullptr;
+  if (png_get_PLTE(png, info, &palette, &out.paletteSize)) out.palette.assign(palette, palette + out.paletteSize);
+  png_bytep trans = nullptr;
+  int numTrans = 0;
+  if (png_get_tRNS(png, info, &trans, &numTrans, nullptr) && trans) out.trns.assign(trans, trans + numTrans);
+  png_bytepp rows = png_get_rows(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  for (png_uint_32 y = 0; y < out.height; ++y) out.rows.emplace_back(rows[y], rows[y] + rowBytes);
+  out.ok = true;
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return out;
+}
+
+// An 8-bit file of the colour type from raw row bytes; palette and tRNS as
+// given.
+inline bool writeRaw(const std::string& path, png_uint_32 w, png_uint_32 h, int colorType,
+                     std::vector<std::vector<png_byte>> rows, const std::vector<png_color>& palette = {},
+                     const std::vector<png_byte>& trns = {}) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -45,55 +92,52 @@ inline bool writePng(const std::string& path, const Pixels& p) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height), 8,
-               PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_byte> row(static_cast<size_t>(p.width) * 4);
-  for (int y = 0; y < p.height; ++y) {
-    for (int x = 0; x < p.width; ++x) {
-      const uint32_t c = p.at(x, y);
-      row[x * 4 + 0] = static_cast<png_byte>(c >> 16);
-      row[x * 4 + 1] = static_cast<png_byte>(c >> 8);
-      row[x * 4 + 2] = static_cast<png_byte>(c);
-      row[x * 4 + 3] = static_cast<png_byte>(c >> 24);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
+  png_set_IHDR(png, info, w, h, 8, colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!trns.empty()) png_set_tRNS(png, info, trns.data(), static_cast<int>(trns.size()), nullptr);
+  std::vector<png_bytep> pointers;
+  for (auto& r : rows) pointers.push_back(r.data());
+  png_set_rows(png, info, pointers.data());
+  png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;
 }
 
+// An 8-bit RGBA file of the pixels; makes the folder when needed.
+inline bool writePng(const std::string& path, const Pixels& p) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  std::vector<std::vector<png_byte>> rows(static_cast<size_t>(p.height),
+                                          std::vector<png_byte>(static_cast<size_t>(p.width) * 4));
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const uint32_t c = p.at(x, y);
+      png_byte* d = rows[y].data() + x * 4;
+      d[0] = static_cast<png_byte>(c >> 16);
+      d[1] = static_cast<png_byte>(c >> 8);
+      d[2] = static_cast<png_byte>(c);
+      d[3] = static_cast<png_byte>(c >> 24);
+    }
+  return writeRaw(path, static_cast<png_uint_32>(p.width), static_cast<png_uint_32>(p.height),
+                  PNG_COLOR_TYPE_RGB_ALPHA, std::move(rows));
+}
+
 // False when the file is missing or is not an 8-bit RGBA PNG.
 inline bool readPng(const std::string& path, Pixels& out) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_read_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
-  const bool rgba = png_get_bit_depth(png, info) == 8 && png_get_color_type(png, info) == PNG_COLOR_TYPE_RGB_ALPHA;
-  if (rgba) {
-    out.width = static_cast<int>(png_get_image_width(png, info));
-    out.height = static_cast<int>(png_get_image_height(png, info));
-    out.argb.assign(static_cast<size_t>(out.width) * out.height, 0);
-    png_bytepp rows = png_get_rows(png, info);
-    for (int y = 0; y < out.height; ++y)
-      for (int x = 0; x < out.width; ++x) {
-        const png_byte* s = rows[y] + x * 4;
-        out.argb[static_cast<size_t>(y) * out.width + x] = static_cast<uint32_t>(s[3]) << 24 |
-                                                           static_cast<uint32_t>(s[0]) << 16 |
-                                                           static_cast<uint32_t>(s[1]) << 8 | s[2];
-      }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(f);
-  return rgba;
+  const RawPng raw = readRaw(path);
+  if (!raw.ok || raw.depth != 8 || raw.colorType != PNG_COLOR_TYPE_RGB_ALPHA) return false;
+  out.width = static_cast<int>(raw.width);
+  out.height = static_cast<int>(raw.height);
+  out.argb.assign(static_cast<size_t>(out.width) * out.height, 0);
+  for (int y = 0; y < out.height; ++y)
+    for (int x = 0; x < out.width; ++x) {
+      const png_byte* s = raw.rows[y].data() + x * 4;
+      out.argb[static_cast<size_t>(y) * out.width + x] = static_cast<uint32_t>(s[3]) << 24 |
+                                                         static_cast<uint32_t>(s[0]) << 16 |
+                                                         static_cast<uint32_t>(s[1]) << 8 | s[2];
+    }
+  return true;
 }
 
 inline int channelDifference(uint32_t a, uint32_t b) {

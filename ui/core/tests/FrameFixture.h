@@ -8,77 +8,23 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingDrawContext.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/Window.h"
-#include "ui/graphics/DrawContext.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
 
 namespace frame_test {
 
-// Keeps clip, origin and size and records fills, in context coordinates.
-class NullDrawContext : public UI::DrawContext {
+// Records the sizes, scale and presented rectangles the host window hands
+// on, and what is drawn.
+class NullDrawContext : public draw_test::RecordingDrawContext {
  public:
-  NullDrawContext() : DrawContext("Null") {}
-  struct Fill {
-    UI::Rect rect;
-    UI::Rect clip;
-    unsigned color;
-  };
-  void setSize(const UI::Size& s, float scale) override {
-    size = s;
-    m_fScale = scale;
-    ++sizeCalls;
-  }
-  void present(const std::vector<UI::Rect>& rects, void*, void*) override { presented.push_back(rects); }
-  void presentRect(const UI::Rect&, void*, void*) override {}
-  void clear() override {}
-  UI::Point getPresentPoint() override { return UI::Point(); }
-  void setPresentPoint(const UI::Point&) override {}
-  UI::Rect getClip() override { return m_clip; }
-  void setClip(const UI::Rect& r) override { m_clip = r; }
-  UI::Rect getPresentRect() override { return m_clip; }
-  void setPresentRect(const UI::Rect&) override {}
-  UI::Point getOrigin() override { return m_origin; }
-  void setOrigin(const UI::Point& p) override { m_origin = p; }
-  float getScaleFactor() override { return m_fScale; }
-  void fillRect(const UI::Rect& r, int, unsigned int color, unsigned char) override {
-    fills.push_back(Fill{r.offset(m_origin), m_clip, color});
-  }
-  void drawRoundRect(const UI::Rect&, int, int, unsigned int, unsigned char) override {}
-  void drawRoundFrame(const UI::Rect&, int, int, unsigned int, unsigned char) override {}
-  void drawLine(const UI::Point&, const UI::Point&, unsigned int, bool, unsigned char) override {}
-  void setPixel(const UI::Point&, unsigned int, unsigned char) override {}
-  void drawText(UI::Font*, const UI::Point&, const String&, unsigned int, unsigned char) override {}
-  void drawTextAligned(UI::Font*, const UI::Rect&, const UI::Point&, const String&, unsigned int, unsigned char, int,
-                       int) override {}
-  void drawDIBits(UI::DIBits*, const UI::Rect& source, const UI::Point& at, unsigned char) override {
-    bitmaps.push_back(std::make_pair(source, at));
-  }
-  void drawDIBSection(const std::shared_ptr<UI::Native::DIBSection>&, const UI::Rect&, const UI::Point&, bool,
-                      unsigned char) override {}
-  void drawContext(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool, unsigned char) override {}
-  void drawContextUnscaled(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool,
-                           unsigned char) override {}
-  void drawDIBitsUnscaled(UI::DIBits*, const UI::Rect&, const UI::Point&, unsigned char) override {}
-  void stretchDIBits(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char) override {}
-  void stretchDIBitsWithFilter(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char, int) override {}
-  void drawBitmap(UI::Image*, const UI::Point&, unsigned char) override {}
-
-  UI::Size size;
-  int sizeCalls = 0;
-  std::vector<Fill> fills;
-  std::vector<std::pair<UI::Rect, UI::Point>> bitmaps;
-  std::vector<std::vector<UI::Rect>> presented;
-
- private:
-  UI::Rect m_clip;
-  UI::Point m_origin;
-  float m_fScale = 1.0f;
+  NullDrawContext() : draw_test::RecordingDrawContext(UI::Rect(), "Null") {}
 };
 
 // Records what the frame calls; answers input as configured.

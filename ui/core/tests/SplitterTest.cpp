@@ -86,7 +86,7 @@ TEST_F(Splitters, ThicknessIsFixedAndCursorFollowsTheAxis) {
   EXPECT_EQ(dc.fills[0].rect, UI::Rect(0, 2, 0, 399));
   EXPECT_EQ(dc.fills[0].color, 0xFFFFFFFFu);
   EXPECT_EQ(dc.fills[0].style, 1);
-  EXPECT_EQ(dc.fills[0].alpha, 200);
+  EXPECT_EQ(dc.fills[0].alpha, 200u);
 }
 
 }  // namespace

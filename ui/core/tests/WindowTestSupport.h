@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/RecordingDrawContext.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/core/Window.h"
-#include "ui/graphics/DrawContext.h"
 
 namespace window_test {
 
@@ -24,60 +24,10 @@ class RecordingHost : public UI::Native::PlatformHostWindow {
   std::vector<UI::Rect> invalidated;
 };
 
-// Keeps clip and origin and records the filled rectangles in context
-// coordinates.
-class RecordingDrawContext : public UI::DrawContext {
+// Records what is drawn in context coordinates; the clip starts empty.
+class RecordingDrawContext : public draw_test::RecordingDrawContext {
  public:
-  RecordingDrawContext() : DrawContext("Recording") {}
-  struct Fill {
-    UI::Rect rect;  // with the origin applied
-    UI::Rect clip;
-    int style;
-    unsigned color;
-    unsigned char alpha;
-  };
-  void setSize(const UI::Size&, float) override {}
-  void present(const std::vector<UI::Rect>&, void*, void*) override {}
-  void presentRect(const UI::Rect&, void*, void*) override {}
-  void clear() override {}
-  UI::Point getPresentPoint() override { return UI::Point(); }
-  void setPresentPoint(const UI::Point&) override {}
-  UI::Rect getClip() override { return m_clip; }
-  void setClip(const UI::Rect& r) override { m_clip = r; }
-  UI::Rect getPresentRect() override { return m_clip; }
-  void setPresentRect(const UI::Rect&) override {}
-  UI::Point getOrigin() override { return m_origin; }
-  void setOrigin(const UI::Point& p) override { m_origin = p; }
-  float getScaleFactor() override { return 1.0f; }
-  void fillRect(const UI::Rect& r, int style, unsigned int color, unsigned char alpha) override {
-    fills.push_back(Fill{r.offset(m_origin), m_clip, style, color, alpha});
-  }
-  void drawRoundRect(const UI::Rect&, int, int, unsigned int, unsigned char) override {}
-  void drawRoundFrame(const UI::Rect&, int, int, unsigned int, unsigned char) override {}
-  void drawLine(const UI::Point&, const UI::Point&, unsigned int, bool, unsigned char) override {}
-  void setPixel(const UI::Point&, unsigned int, unsigned char) override {}
-  void drawText(UI::Font*, const UI::Point&, const String&, unsigned int, unsigned char) override {}
-  void drawTextAligned(UI::Font*, const UI::Rect&, const UI::Point&, const String&, unsigned int, unsigned char, int,
-                       int) override {}
-  void drawDIBits(UI::DIBits*, const UI::Rect&, const UI::Point&, unsigned char) override {}
-  void drawDIBSection(const std::shared_ptr<UI::Native::DIBSection>&, const UI::Rect&, const UI::Point&, bool,
-                      unsigned char) override {}
-  void drawContext(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool, unsigned char) override {}
-  void drawContextUnscaled(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool,
-                           unsigned char) override {}
-  void drawDIBitsUnscaled(UI::DIBits*, const UI::Rect&, const UI::Point&, unsigned char) override {}
-  void stretchDIBits(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char) override {}
-  void stretchDIBitsWithFilter(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char, int) override {}
-  void drawBitmap(UI::Image*, const UI::Point&, unsigned char) override {}
-  using DrawContext::drawBitmap;
-  using DrawContext::stretchDIBits;
-  using DrawContext::stretchDIBitsWithFilter;
-
-  std::vector<Fill> fills;
-
- private:
-  UI::Rect m_clip{0, -1, 0, -1};
-  UI::Point m_origin;
+  RecordingDrawContext() : draw_test::RecordingDrawContext(UI::Rect(0, -1, 0, -1)) {}
 };
 
 // A window that fills its whole area and counts its hooks.

@@ -11,6 +11,7 @@
 
 #include "TsBase/Util/Path.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/RecordingDrawContext.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
@@ -27,99 +28,7 @@
 namespace widget_test {
 
 // Records the drawing calls, with the context origin applied.
-class RecordingDrawContext : public UI::DrawContext {
- public:
-  RecordingDrawContext() : DrawContext("Recording") {}
-  struct Fill {
-    UI::Rect rect;
-    int style;
-    unsigned color;
-    unsigned alpha;
-  };
-  struct Line {
-    UI::Point from, to;
-    unsigned color;
-    bool antialias;
-    unsigned alpha;
-  };
-  struct Dotted {
-    bool vertical;
-    int position, from, to;
-  };
-  struct Text {
-    UI::Point at;
-    std::string text;
-    unsigned color;
-    unsigned alpha;
-  };
-  struct Blit {
-    UI::Rect source;
-    UI::Point at;
-    unsigned alpha;
-  };
-
-  void setSize(const UI::Size&, float) override {}
-  void present(const std::vector<UI::Rect>&, void*, void*) override {}
-  void presentRect(const UI::Rect&, void*, void*) override {}
-  void clear() override {}
-  UI::Point getPresentPoint() override { return UI::Point(); }
-  void setPresentPoint(const UI::Point&) override {}
-  UI::Rect getClip() override { return m_clip; }
-  void setClip(const UI::Rect& r) override { m_clip = r; }
-  UI::Rect getPresentRect() override { return m_clip; }
-  void setPresentRect(const UI::Rect&) override {}
-  UI::Point getOrigin() override { return m_origin; }
-  void setOrigin(const UI::Point& p) override { m_origin = p; }
-  float getScaleFactor() override { return scale; }
-  void fillRect(const UI::Rect& r, int style, unsigned int color, unsigned char alpha) override {
-    fills.push_back(Fill{r.offset(m_origin), style, color, alpha});
-  }
-  void drawRoundRect(const UI::Rect& r, int, int style, unsigned int color, unsigned char alpha) override {
-    roundRects.push_back(Fill{r.offset(m_origin), style, color, alpha});
-  }
-  void drawRoundFrame(const UI::Rect& r, int, int, unsigned int color, unsigned char alpha) override {
-    roundFrames.push_back(Fill{r.offset(m_origin), 0, color, alpha});
-  }
-  void drawLine(const UI::Point& a, const UI::Point& b, unsigned int color, bool aa, unsigned char alpha) override {
-    lines.push_back(Line{a + m_origin, b + m_origin, color, aa, alpha});
-  }
-  void drawDottedLine(bool vertical, int position, int from, int to, unsigned int, unsigned char) override {
-    dotted.push_back(Dotted{vertical, position, from, to});
-  }
-  void setPixel(const UI::Point&, unsigned int, unsigned char) override {}
-  void drawText(UI::Font*, const UI::Point& at, const String& text, unsigned int color, unsigned char alpha) override {
-    texts.push_back(Text{at + m_origin, text.StdString(), color, alpha});
-  }
-  void drawTextAligned(UI::Font*, const UI::Rect&, const UI::Point&, const String&, unsigned int, unsigned char, int,
-                       int) override {}
-  void drawDIBits(UI::DIBits*, const UI::Rect& source, const UI::Point& at, unsigned char alpha) override {
-    blits.push_back(Blit{source, at + m_origin, alpha});
-  }
-  void drawDIBSection(const std::shared_ptr<UI::Native::DIBSection>&, const UI::Rect&, const UI::Point&, bool,
-                      unsigned char) override {}
-  void drawContext(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool, unsigned char) override {}
-  void drawContextUnscaled(UI::MemoryDrawContext*, const UI::Rect&, const UI::Point&, bool, unsigned char) override {}
-  void drawDIBitsUnscaled(UI::DIBits*, const UI::Rect&, const UI::Point&, unsigned char) override {}
-  void stretchDIBits(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char) override {}
-  void stretchDIBitsWithFilter(UI::DIBits*, const UI::Rect&, const UI::Rect&, unsigned char, int) override {}
-  void drawBitmap(UI::Image*, const UI::Point& at, unsigned char alpha) override {
-    bitmaps.push_back(Blit{UI::Rect(), at + m_origin, alpha});
-  }
-  using DrawContext::drawBitmap;
-  using DrawContext::stretchDIBits;
-  using DrawContext::stretchDIBitsWithFilter;
-
-  std::vector<Fill> fills, roundRects, roundFrames;
-  std::vector<Line> lines;
-  std::vector<Dotted> dotted;
-  std::vector<Text> texts;
-  std::vector<Blit> blits, bitmaps;
-  float scale = 1.0f;
-
- private:
-  UI::Rect m_clip{0, 1999, 0, 1999};
-  UI::Point m_origin;
-};
+using RecordingDrawContext = draw_test::RecordingDrawContext;
 
 inline UI::FontDescription testFont(const char* file = "DejaVuSans.ttf", float size = 12.0f) {
   UI::FontDescription d;
