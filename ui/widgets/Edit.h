@@ -87,6 +87,8 @@ class Edit : public Window {
 
  protected:
   void updateDisplayedText();
+  // Forgets the border colour without touching its property.
+  void clearBorderColor() { m_borderColor.reset(); }
 
  private:
   bool m_bMultiLine;

@@ -18,6 +18,9 @@
 #include "ui/widgets/Slider.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/simple/SimpleCheckBox.h"
+#include "ui/widgets/simple/SimpleComboBox.h"
+#include "ui/widgets/simple/SimpleEdit.h"
 #include "ui/widgets/ToolTip.h"
 
 // Referred to by every program that links the library (see its
@@ -74,10 +77,28 @@ Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
 
+Window* makeLayoutSimpleEdit(Frame* frame, Window* parent, const String& name) {
+  return new SimpleEdit(frame, parent, name, String(""));
+}
+
+Window* makeLayoutSimpleComboBox(Frame* frame, Window* parent, const String& name) {
+  return new SimpleComboBox(frame, parent, name, String(""), ComboBox::CreatePopup);
+}
+
+Window* makeLayoutSimpleCheckBox(Frame* frame, Window* parent, const String& name) {
+  return new SimpleCheckBox(frame, parent, name, String(""));
+}
+
 void registerWindowTypes(WindowFactory& factory) {
+  if (!factory.isRegistered("SimpleEdit"))
+    factory.registerType("SimpleEdit", &makeLayoutSimpleEdit, typeid(SimpleEdit));
+  if (!factory.isRegistered("SimpleComboBox"))
+    factory.registerType("SimpleComboBox", &makeLayoutSimpleComboBox, typeid(SimpleComboBox));
   if (!factory.isRegistered("Text")) factory.registerType("Text", &makeLayoutText, typeid(Text));
   if (!factory.isRegistered("SimpleBannerBG"))
     factory.registerType("SimpleBannerBG", &makeLayoutBanner, typeid(SimpleBannerBG));
+  if (!factory.isRegistered("SimpleCheckBox"))
+    factory.registerType("SimpleCheckBox", &makeLayoutSimpleCheckBox, typeid(SimpleCheckBox));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 
@@ -89,13 +110,18 @@ ComboBox* makeComboBox(Frame* frame, Window* parent, String name, String label, 
 
 ComboBoxPopup* makeComboBoxPopup(Native::HostWindow* host, ComboBox* box) { return new ComboBoxPopup(host, box); }
 
+CheckBox* makeCheckBox(Frame* frame, Window* parent, String name, String label) {
+  return new SimpleCheckBox(frame, parent, std::move(name), label);
+}
+
 void installCreators() {
   addSimpleWindowTypeRegistry(&registerWindowTypes);
   Native::registerAccessibleNodeProvider(&Native::widgetNodeForWindow);
   getCreationHooks()
       .setToolTipCreator(&makeToolTip)
       .setComboBoxCreator(&makeComboBox)
-      .setComboBoxPopupCreator(&makeComboBoxPopup);
+      .setComboBoxPopupCreator(&makeComboBoxPopup)
+      .setCheckBoxCreator(&makeCheckBox);
 }
 
 struct Installer {
