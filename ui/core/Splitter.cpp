@@ -24,6 +24,11 @@ Splitter::~Splitter() = default;
 
 void Splitter::draw(DrawContext& dc) { dc.fillRect(getLocalRect(), 1, 0xFFFFFFFFu, getEffectiveAlpha()); }
 
+SimpleSplitter::~SimpleSplitter() = default;
+
+// Children are not drawn.
+void SimpleSplitter::draw(DrawContext& dc) { dc.fillRect(getLocalRect(), 1, 0xFFA0A0A0u, getEffectiveAlpha()); }
+
 bool Splitter::onMouseLeftPress(const Point& pt, unsigned) {
   if (m_pFrame) m_pFrame->setMouseCapture(this);
   m_nGrabOffset = m_eOrientation == OrientationVertical ? pt.y : pt.x;

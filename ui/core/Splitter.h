@@ -39,10 +39,13 @@ class Splitter : public Window {
   bool m_bDragging = false;
 };
 
-// The plain skin's splitter.
+// The plain skin's splitter: a flat grey bar. It lives here because the
+// framework's default creators make it.
 class SimpleSplitter : public Splitter {
  public:
   using Splitter::Splitter;
+  ~SimpleSplitter() override;
+  void draw(DrawContext& dc) override;
 };
 
 }  // namespace UI

@@ -21,6 +21,8 @@
 #include "ui/widgets/simple/SimpleCheckBox.h"
 #include "ui/widgets/simple/SimpleComboBox.h"
 #include "ui/widgets/simple/SimpleEdit.h"
+#include "ui/widgets/simple/SimpleScrollBar.h"
+#include "ui/widgets/simple/SimpleToolTip.h"
 #include "ui/widgets/ToolTip.h"
 
 // Referred to by every program that links the library (see its
@@ -102,7 +104,12 @@ void registerWindowTypes(WindowFactory& factory) {
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 
-ToolTip* makeToolTip(Frame* frame, Window* parent) { return new SimpleToolTip(frame, parent); }
+// The plain tool tip lives in the frame it is given; the parent is not used.
+ToolTip* makeToolTip(Frame* frame, Window*) { return new SimpleToolTip(frame); }
+
+ScrollBar* makeScrollBar(Frame* frame, Window* parent, String name, Orientation orientation) {
+  return new SimpleScrollBar(frame, parent, std::move(name), orientation, SimpleScrollBar::FlatLook);
+}
 
 ComboBox* makeComboBox(Frame* frame, Window* parent, String name, String label, Controller::EnumParam* param) {
   return new ComboBox(frame, parent, std::move(name), label, param);
@@ -119,6 +126,7 @@ void installCreators() {
   Native::registerAccessibleNodeProvider(&Native::widgetNodeForWindow);
   getCreationHooks()
       .setToolTipCreator(&makeToolTip)
+      .setScrollBarCreator(&makeScrollBar)
       .setComboBoxCreator(&makeComboBox)
       .setComboBoxPopupCreator(&makeComboBoxPopup)
       .setCheckBoxCreator(&makeCheckBox);

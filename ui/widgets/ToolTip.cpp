@@ -104,28 +104,4 @@ int ToolTip::getMaxLineWidth() const {
   return widest;
 }
 
-SimpleToolTip::SimpleToolTip(Frame* frame, Window* parent) : ToolTip(frame, parent) {
-  addStyleClass("SimpleToolTip");
-  wrap = true;
-  maxWidth = 300;
-}
-
-void SimpleToolTip::fitToText() {
-  Canvas* canvas = getCanvas();
-  Font* font = canvas ? canvas->getFont(fontIndex) : nullptr;
-  const int lineHeight = font ? font->getLineHeight() : 0;
-  setBounds(m_rect.left, m_rect.top, getMaxLineWidth() + 8, static_cast<int>(getLineCount()) * lineHeight + 4);
-}
-
-void SimpleToolTip::draw(DrawContext& dc) {
-  const Rect r = getLocalRect();
-  dc.fillRect(r, 1, 0xFFFFFFE0u, 255);
-  dc.fillRect(r, 0, 0xFF000000u, 255);
-  Canvas* canvas = getCanvas();
-  Font* font = canvas ? canvas->getFont(fontIndex) : nullptr;
-  if (!font) return;
-  for (unsigned int i = 0; i < getLineCount(); ++i)
-    dc.drawText(font, Point(4, 2 + static_cast<int>(i) * font->getLineHeight()), getLine(i), 0xFF000000u, 255);
-}
-
 }  // namespace UI

@@ -45,13 +45,4 @@ class ToolTip : public Window {
   std::vector<String> m_lines;
 };
 
-// The plain-skin tool tip: black lines on a pale yellow box with a black
-// outline, wrapped to 300 pixels.
-class SimpleToolTip : public ToolTip {
- public:
-  SimpleToolTip(Frame* frame, Window* parent);
-  void fitToText() override;
-  void draw(DrawContext& dc) override;
-};
-
 }  // namespace UI

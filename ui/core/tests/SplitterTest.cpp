@@ -89,4 +89,21 @@ TEST_F(Splitters, ThicknessIsFixedAndCursorFollowsTheAxis) {
   EXPECT_EQ(dc.fills[0].alpha, 200u);
 }
 
+TEST_F(Splitters, ThePlainSkinsBarIsFlatGreyAndCoversItsChildren) {
+  auto* s = new UI::SimpleSplitter(frame, nullptr, "Plain", UI::OrientationVertical, false);
+  s->setBounds(0, 0, 300, 3);
+  s->setAlpha(150);
+  auto* child = new window_test::ProbeWindow(frame, s, "Child", 0xFF0000FFu);
+  child->setBounds(0, 0, 10, 3);
+  window_test::RecordingDrawContext dc;
+  dc.setClip(UI::Rect(0, 1999, 0, 999));
+  s->draw(dc);
+  ASSERT_EQ(dc.fills.size(), 1u) << "no child is drawn";
+  EXPECT_EQ(dc.fills[0].rect, UI::Rect(0, 299, 0, 2));
+  EXPECT_EQ(dc.fills[0].color, 0xFFA0A0A0u);
+  EXPECT_EQ(dc.fills[0].style, 1);
+  EXPECT_EQ(dc.fills[0].alpha, 150u);
+  delete s;
+}
+
 }  // namespace

@@ -9,7 +9,7 @@
 #include "ui/widgets/SimpleBannerBG.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
-#include "ui/widgets/ToolTip.h"
+#include "ui/widgets/simple/SimpleToolTip.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {

@@ -278,8 +278,9 @@ TEST_F(ScrollBars, ADeletedBarLeavesNoTimerOrCapture) {
 }
 
 TEST_F(ScrollBars, TheDefaultBarIsAPlainTrackWithAFlatThumb) {
-  ScrollBar* bar = UI::getDefaultCreationHooks().createScrollBar(frame, root, "Default", UI::OrientationHorizontal);
-  ASSERT_NE(bar, nullptr);
+  // The framework's own bar; programs with the widgets get the plain skin's
+  // bar from the hook instead.
+  ScrollBar* bar = new UI::PlainScrollBar(frame, root, "Default", UI::OrientationHorizontal);
   bar->setBounds(0, 0, 200, 15);
   bar->setRange({0, 100}, 50, 100);
   EXPECT_EQ(bar->getThumbLengthPixels(), 100);
