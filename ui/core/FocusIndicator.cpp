@@ -5,38 +5,51 @@
 
 namespace UI {
 
-FocusIndicator::FocusIndicator(Frame* pFrame, Window* pParent) : Window(pFrame, pParent, "FocusIndicator") {}
+FocusIndicator::FocusIndicator(Frame* pFrame, Window* pParent) : Window(pFrame, pParent, "FocusIndicator") {
+  setDynamicLayout(LayoutCodeMadeNoGeometry);
+}
 
 FocusIndicator::~FocusIndicator() = default;
 
-void FocusIndicator::adjustRect(Rect&) {}
+void FocusIndicator::draw(DrawContext&) {}
 
-void FocusIndicator::refresh() { invalidate(); }
+void FocusIndicator::adjustFocusRect(Rect&) {}
 
 void FocusIndicator::jumpTo(const Rect& rect) {
   setBounds(rect.left, rect.top, rect.right - rect.left + 1, rect.bottom - rect.top + 1);
 }
 
-void FocusIndicator::moveTo(const Rect& rect, int nInset, bool bImmediate) {
+void FocusIndicator::cancelAnimation() {
   WindowAnimator* animator = getFrame() ? getFrame()->getAnimator() : nullptr;
-  if (animator && m_uMoveAnimation != 0 && animator->hasAnimation(m_uMoveAnimation))
-    animator->cancel(m_uMoveAnimation, false);
-  m_uMoveAnimation = 0;
-  if (nInset != m_nInset) {
-    m_nInset = nInset;
-    refresh();
+  if (m_bAnimating && animator) animator->cancel(m_uAnimationId, false);
+  // Without an animator nothing can finish the glide.
+  onAnimationFinished();
+}
+
+void FocusIndicator::onAnimationFinished() {
+  m_uAnimationId = 0;
+  m_bAnimating = false;
+}
+
+void FocusIndicator::moveTo(const Rect& rect, int nStyle, bool bImmediate) {
+  cancelAnimation();
+  if (nStyle != m_nStyle) {
+    m_nStyle = nStyle;
+    invalidate();
     jumpTo(rect);
     return;
   }
+  WindowAnimator* animator = getFrame() ? getFrame()->getAnimator() : nullptr;
   if (bImmediate || !animator || !animator->isFocusRingMotionEnabled()) {
     jumpTo(rect);
     return;
   }
-  const Rect& r = getRect();
-  const Point& pos = getAbsolutePosition();
-  const Rect from(pos.x, pos.x + (r.right - r.left), pos.y, pos.y + (r.bottom - r.top));
-  m_uMoveAnimation = animator->animateBounds(WindowAnimator::Tag(), this, 125, from, rect, WindowAnimator::After(),
-                                             WindowAnimator::Completion(), true);
+  const Rect from = getFrameRect();
+  m_bAnimating = true;
+  const unsigned id = animator->animateBounds(WindowAnimator::Tag(), this, 125, from, rect, WindowAnimator::After(),
+                                              [this]() { onAnimationFinished(); }, true);
+  m_uAnimationId = id;
+  if (id == 0) onAnimationFinished();
 }
 
 }  // namespace UI

@@ -348,13 +348,13 @@ void Frame::updateFocusIndicator(bool bImmediate) {
   if (!indicator) return;
   if (m_bFocusIndicatorShown && m_pFocusWindow) {
     Rect r = m_pFocusWindow->getFocusRect();
-    indicator->adjustRect(r);
-    const int inset = m_pFocusWindow->getFocusIndicatorStyle();
+    indicator->adjustFocusRect(r);
+    const int style = m_pFocusWindow->getFocusIndicatorStyle();
     if (indicator->isVisible()) {
-      indicator->moveTo(r, inset, bImmediate);
+      indicator->moveTo(r, style, bImmediate);
     } else {
-      indicator->setInset(inset);
-      indicator->refresh();
+      indicator->setStyle(style);
+      indicator->cancelAnimation();
       indicator->setBounds(r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1);
       indicator->show();
     }
