@@ -12,7 +12,7 @@
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
-#include "ui/widgets/Slider.h"
+#include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
@@ -341,7 +341,7 @@ AccessibleValue AccessibleSlider::attributeValue(const String& name) const {
     if (name == AxWidget::Orientation)
       return AccessibleValue::ofText(s->isVertical() ? AxWidget::VerticalOrientation : AxWidget::HorizontalOrientation);
     if (name == AxWidget::MinValue) return AccessibleValue::ofNumber(0.0);
-    if (name == AxWidget::MaxValue) return AccessibleValue::ofNumber(static_cast<float>(s->getMaxPosition()));
+    if (name == AxWidget::MaxValue) return AccessibleValue::ofNumber(static_cast<float>(s->getTrackLength()));
     if (name == Ax::Value) return AccessibleValue::ofNumber(static_cast<float>(s->getPosition()));
     if (name == AxWidget::ValueDescription) return ofNumberText(static_cast<float>(s->getPosition()));
   }
@@ -353,9 +353,8 @@ void AccessibleSlider::performAction(const String& action) {
   if (!s) return;
   const long long next = static_cast<long long>(s->getPosition()) + (action == AxWidget::Increment ? 1 : -1);
   const unsigned int clamped =
-      static_cast<unsigned int>(std::max(0LL, std::min(next, static_cast<long long>(s->getMaxPosition()))));
+      static_cast<unsigned int>(std::max(0LL, std::min(next, static_cast<long long>(s->getTrackLength()))));
   s->setPosition(clamped);
-  s->positionChangedByUser(clamped);
 }
 
 AccessibleValue AccessibleSliderGroup::attributeValue(const String& name) const {
@@ -381,7 +380,7 @@ void AccessibleSliderGroup::performAction(const String& action) {
   const double v = g->getParam()->get();
   float next = static_cast<float>(action == AxWidget::Increment ? v + step : v - step);
   next = std::max(range.min, std::min(next, range.max));
-  g->setValueFromUser(next);
+  g->setParamValue(next);
 }
 
 AccessibleEdit::AccessibleEdit(Window* pWindow, AccessibleNode* pParent, const void* pView)

@@ -17,7 +17,7 @@
 #include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
-#include "ui/widgets/Slider.h"
+#include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Text.h"
 
 namespace UI {
@@ -223,7 +223,7 @@ void ColorPicker::syncWidgets(bool fromHsv) {
   }
   const unsigned int c = getColor();
   for (RGBASliderGroup* group : m_sliderGroups) {
-    group->getRGBASlider()->color = c;
+    group->getRGBASlider()->baseColor = c;
     group->getRGBASlider()->invalidate();
   }
   m_pColorBox->setProperty<unsigned int>("Color", c);

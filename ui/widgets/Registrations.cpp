@@ -15,7 +15,7 @@
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
-#include "ui/widgets/Slider.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/simple/SimpleCheckBox.h"

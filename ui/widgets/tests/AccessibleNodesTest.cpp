@@ -14,7 +14,7 @@
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
-#include "ui/widgets/Slider.h"
+#include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
@@ -138,14 +138,18 @@ TEST_F(AccessibleWidgets, TheOpenListHasOneItemNodePerItem) {
 }
 
 TEST_F(AccessibleWidgets, SlidersStepWithinTheirRange) {
-  UI::Slider* s = new UI::Slider(frame, root, "Pan Slider", 10);
-  s->setBounds(0, 0, 100, 10);
-  int byUser = 0;
-  s->positionChangedByUser.connect(s, [&byUser](unsigned) { ++byUser; });
+  // 25 pixels less the 15-pixel thumb: positions 0 to 10.
+  UI::Slider* s = new UI::Slider(frame, root, "Pan Slider", UI::OrientationHorizontal);
+  s->setBounds(0, 0, 25, 10);
+  int moves = 0;
+  s->positionChanged.connect(s, [&moves](unsigned) { ++moves; });
   AccessibleNodePtr n = node(s);
   n->performAction(AxWidget::Decrement);
   EXPECT_EQ(s->getPosition(), 0u);
-  EXPECT_EQ(byUser, 1) << "reported also without a change";
+  EXPECT_EQ(moves, 0) << "no move below the first position";
+  n->performAction(AxWidget::Increment);
+  EXPECT_EQ(s->getPosition(), 1u);
+  EXPECT_EQ(moves, 1);
   s->setPosition(10);
   n->performAction(AxWidget::Increment);
   EXPECT_EQ(s->getPosition(), 10u);
@@ -153,7 +157,7 @@ TEST_F(AccessibleWidgets, SlidersStepWithinTheirRange) {
   EXPECT_EQ(text(n, AxWidget::Orientation), String(AxWidget::HorizontalOrientation));
 
   Controller::FloatParamMemory param(String(""), 99.5f, value_range<float>(0.0f, 100.0f));
-  UI::SliderGroup* g = new UI::SliderGroup(frame, root, "Gain SliderGroup", &param, nullptr);
+  UI::SliderGroup* g = new UI::RGBASliderGroup(frame, root, "Gain SliderGroup", 0, &param);
   AccessibleNodePtr group = node(g);
   EXPECT_STREQ(group->className(), "AccessibleSliderGroup");
   param.set(50.0f);
@@ -249,10 +253,10 @@ TEST_F(AccessibleWidgets, DescriptionsDropTheWordOfTheirKind) {
   UI::PushButton* push = new UI::PushButton(frame, root, "Stop Button PushButton", checked_value<String>(),
                                             checked_value<String>());
   UI::RGBASliderGroup* red = new UI::RGBASliderGroup(frame, root, "Red SliderGroup", 0, &param);
-  UI::SliderGroup* plain = new UI::SliderGroup(frame, root, "Gain Slider SliderGroup", &param, nullptr);
+  UI::SliderGroup* plain = new UI::RGBASliderGroup(frame, root, "Gain Slider SliderGroup", 1, &param);
   UI::Edit* edit = new UI::Edit(frame, root, "Name Text Edit", String(""));
   UI::Knob* knob = new UI::Knob(frame, root, "Drive Knob");
-  const std::pair<UI::Window*, const char*> cases[] = {{radio, "H: 120"}, {push, "Stop"},  {red, "R"},
+  const std::pair<UI::Window*, const char*> cases[] = {{radio, "H: 120"}, {push, "Stop"},  {red, "Red"},
                                                        {plain, "Gain Slider"}, {edit, "Name"}, {knob, "Drive"}};
   for (const auto& c : cases) EXPECT_EQ(text(node(c.first), Ax::Description), String(c.second)) << c.second;
 }

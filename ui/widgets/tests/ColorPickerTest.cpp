@@ -13,7 +13,7 @@
 #include "ui/widgets/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
-#include "ui/widgets/Slider.h"
+#include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -194,9 +194,9 @@ TEST_F(ColorPickers, TheControlModeSwitchesBetweenGradientsAndSliders) {
   EXPECT_TRUE(p->getGradient1D()->isVisible());
   for (int i = 0; i < 4; ++i) {
     EXPECT_TRUE(p->getSliderGroup(i)->isVisible());
-    EXPECT_TRUE(p->getSliderGroup(i)->isReadoutVisible());
+    EXPECT_TRUE(p->getSliderGroup(i)->getSlider()->isReadoutVisible());
   }
-  EXPECT_EQ(p->getSliderGroup(3)->getLabelText(), String("A"));
+  EXPECT_EQ(p->getSliderGroup(3)->getLabel()->getText(), String("A"));
   p->getControlModeComboBox()->selectByUser(0);
   EXPECT_TRUE(p->getGradient2D()->isVisible());
   EXPECT_FALSE(p->getSliderGroup(1)->isVisible());

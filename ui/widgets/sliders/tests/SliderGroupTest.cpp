@@ -1,0 +1,317 @@
+#include <cmath>
+
+#include "ui/widgets/sliders/tests/SliderGroupFixture.h"
+
+namespace {
+
+using slider_test::CountingParam;
+using slider_test::TestGroup;
+
+const unsigned kShift = 0x10, kCommand = 0x20;
+const unsigned kUp = 38, kDown = 40, kRight = 39;
+
+class SliderGroups : public slider_test::GroupFixture {};
+
+TEST_F(SliderGroups, PositionsMapToValuesByTheScaleType) {
+  CountingParam linear(0, {-60, 0});
+  TestGroup* g = group(&linear);
+  EXPECT_EQ(g->getSlider()->getTrackLength(), 200u);
+  EXPECT_FLOAT_EQ(g->positionToValue(100), -30.0f);
+  EXPECT_EQ(g->valueToPosition(-30.0f), 100u);
+
+  CountingParam log(20, {20, 20000});
+  TestGroup* l = group(&log, 300);
+  l->setScaleType(UI::ScaleLog);
+  EXPECT_NEAR(l->positionToValue(150), 632.456f, 0.01f);
+  EXPECT_NEAR(l->positionToValue(151), 647.187f, 0.01f);
+
+  g->setLowEnd(-100.0f, String("-Inf"));
+  EXPECT_EQ(g->positionToValue(0), -100.0f);
+  EXPECT_NEAR(g->positionToValue(1), -59.7f, 1e-4f);
+  EXPECT_EQ(g->valueToPosition(-100.0f), 0u);
+  g->setInverted(true);
+  EXPECT_EQ(g->positionToValue(200), -100.0f);
+  EXPECT_EQ(g->valueToPosition(-100.0f), 200u);
+  EXPECT_FLOAT_EQ(g->positionToValue(0), 0.0f);
+}
+
+TEST_F(SliderGroups, CustomMappingFunctionsReplaceTheScaleLaw) {
+  CountingParam p(0, {0, 100});
+  TestGroup* g = group(&p);
+  g->setMappingFunctions([](float t) { return t * t; }, [](float t) { return std::sqrt(t); });
+  EXPECT_FLOAT_EQ(g->positionToValue(100), 25.0f);
+  EXPECT_EQ(g->valueToPosition(25.0f), 100u);
+}
+
+// The parameter takes every step of a drag inside one gesture; the release
+// sends one undo description, none when the drag ends where it began.
+TEST_F(SliderGroups, ADragIsOneGestureWithOneUndoDescription) {
+  CountingParam p(-30, {-60, 0});
+  group(&p);
+  mouse(UI::MouseLeftDown, xOf(100), 5);
+  mouse(UI::MouseMove, xOf(120), 5);
+  mouse(UI::MouseMove, xOf(150), 5);
+  EXPECT_FLOAT_EQ(p.get(), -15.0f);
+  EXPECT_EQ(p.begins, 1);
+  EXPECT_EQ(p.ends, 0);
+  mouse(UI::MouseLeftUp, xOf(150), 5);
+  EXPECT_EQ(p.ends, 1);
+  EXPECT_EQ(p.setsOutsideGestures, 0);
+  EXPECT_EQ(undo, std::vector<std::string>{"Gain: -15.0 dB"});
+
+  mouse(UI::MouseLeftDown, xOf(150), 5);
+  mouse(UI::MouseMove, xOf(170), 5);
+  mouse(UI::MouseMove, xOf(150), 5);
+  mouse(UI::MouseLeftUp, xOf(150), 5);
+  EXPECT_EQ(p.begins, 2);
+  EXPECT_EQ(p.ends, 2);
+  EXPECT_EQ(undo.size(), 1u) << "a drag back to the start changes nothing";
+}
+
+TEST_F(SliderGroups, CommandDragsStepATenthOfTheDecadeOfOnePosition) {
+  CountingParam linear(-15, {-60, 0});
+  group(&linear);
+  mouse(UI::MouseLeftDown, xOf(150), 5);
+  mouse(UI::MouseMove, xOf(153), 5, kCommand);
+  EXPECT_NEAR(linear.get(), -14.97f, 1e-5f);
+  mouse(UI::MouseLeftUp, xOf(153), 5);
+
+  CountingParam log(632.456f, {20, 20000});
+  TestGroup* l = group(&log, 300);
+  l->setBounds(0, 40, 315, 20);
+  l->setScaleType(UI::ScaleLog);
+  const float start = l->positionToValue(150);
+  l->onSliderFineStep(150, 4);
+  EXPECT_NEAR(log.get(), start + 4.0f, 1e-3f);
+}
+
+// Inverted, one position lowers the value: the step comes from the
+// magnitude of that change, never a NaN.
+TEST_F(SliderGroups, FineStepsOnAnInvertedScaleStepByTheMagnitude) {
+  CountingParam p(-45, {-60, 0});
+  TestGroup* g = group(&p);
+  g->setInverted(true);
+  EXPECT_FLOAT_EQ(g->positionToValue(150), -45.0f);
+  g->onSliderFineStep(150, 3);
+  EXPECT_NEAR(p.get(), -44.97f, 1e-4f);
+  // A flat scale gives no step.
+  CountingParam flat(2, {2, 2});
+  TestGroup* f = group(&flat);
+  f->onSliderFineStep(100, 5);
+  EXPECT_EQ(flat.get(), 2.0f);
+}
+
+TEST_F(SliderGroups, WheelNotchesStepByTheDecimalPlaces) {
+  const struct {
+    float start;
+    int decimals;
+    unsigned flags;
+    int delta;
+    float expected;
+  } cases[] = {{3.0f, 1, 0, 120, 4.0f},       {3.0f, 1, kCommand, 120, 3.1f}, {3.0f, 1, kShift, 120, 13.0f},
+               {15.0f, 1, kShift, 120, 20.0f}, {3.0f, 2, 0, 120, 3.1f},         {3.0f, 0, 0, -120, -7.0f},
+               {3.0f, 1, 0, 240, 5.0f}};
+  for (const auto& c : cases) {
+    CountingParam p(c.start, {-20, 20});
+    TestGroup* g = group(&p);
+    g->setDecimalPlaces(c.decimals);
+    undo.clear();
+    EXPECT_TRUE(g->onMouseWheel(UI::Point(5, 5), c.delta, c.flags));
+    EXPECT_NEAR(p.get(), c.expected, 1e-5f) << c.start << " flags " << c.flags;
+    EXPECT_EQ(p.begins, 1);
+    EXPECT_EQ(p.ends, 1);
+    EXPECT_EQ(undo.size(), 1u);
+    delete g;
+  }
+}
+
+TEST_F(SliderGroups, RatioScalesStepOnTheReciprocalBelowOne) {
+  CountingParam p(1.0f, {0.25f, 4});
+  TestGroup* g = group(&p);
+  g->setScaleType(UI::ScaleRatioLog);
+  g->onMouseWheel(UI::Point(5, 5), -120, 0);
+  EXPECT_FLOAT_EQ(p.get(), 0.5f);
+  g->onMouseWheel(UI::Point(5, 5), -120, 0);
+  EXPECT_FLOAT_EQ(p.get(), 1.0f / 3.0f);
+  p.set(0.5f);
+  g->onMouseWheel(UI::Point(5, 5), 120, 0);
+  EXPECT_FLOAT_EQ(p.get(), 1.5f);
+
+  p.set(1.0f);
+  const float down[] = {0.5f, 1.0f / 3.0f, 0.25f};
+  for (float expected : down) {
+    g->onKeyAdjust(false, 1u);
+    EXPECT_NEAR(p.get(), expected, 1e-6f);
+  }
+  const float up[] = {1.0f / 3.0f, 0.5f, 1.0f};
+  for (float expected : up) {
+    g->onKeyAdjust(true, 1u);
+    EXPECT_NEAR(p.get(), expected, 1e-6f);
+  }
+  g->onKeyAdjustEnd();
+}
+
+// A ratio scale whose range reaches 0 or below: a value there has no
+// reciprocal, and wheel and keys step it plainly upwards.
+TEST_F(SliderGroups, RatioStepsFromValuesAtOrBelowZeroMoveTheRightWay) {
+  CountingParam p(-0.5f, {-1, 4});
+  TestGroup* g = group(&p);
+  g->setScaleType(UI::ScaleRatioLinear);
+  g->onMouseWheel(UI::Point(5, 5), 120, 0);
+  EXPECT_FLOAT_EQ(p.get(), 0.5f);
+  p.set(-0.5f);
+  g->onKeyAdjust(true, 1u);
+  EXPECT_FLOAT_EQ(p.get(), 0.5f);
+  g->onKeyAdjustEnd();
+  p.set(0.0f);
+  g->onKeyAdjust(false, 1u);
+  EXPECT_FLOAT_EQ(p.get(), -1.0f);
+  g->onKeyAdjustEnd();
+}
+
+TEST_F(SliderGroups, KeyStepsFollowTheExponentOrTheFixedDelta) {
+  const struct {
+    bool up;
+    unsigned exponent;
+    float fixed;
+    float expected;
+  } cases[] = {{true, 1, 0, 1.1f}, {true, 2, 0, 2.0f}, {false, 0, 0, 0.99f}, {true, 1, 0.5f, 1.5f},
+               {false, 3, 0.5f, 0.5f}};
+  for (const auto& c : cases) {
+    CountingParam p(1.0f, {-20, 20});
+    TestGroup* g = group(&p);
+    g->setDecimalPlaces(2);
+    if (c.fixed != 0) g->setProperty<checked_value<float>>("Fixed Key Adjust Delta", c.fixed);
+    g->onKeyAdjust(c.up, c.exponent);
+    g->onKeyAdjustEnd();
+    EXPECT_NEAR(p.get(), c.expected, 1e-6f) << c.exponent << " fixed " << c.fixed;
+    delete g;
+  }
+}
+
+// A held arrow key is one gesture: one begin/end pair around all its writes
+// and one undo description at the release, also when nothing changed.
+TEST_F(SliderGroups, AHeldArrowKeyIsOneGesture) {
+  CountingParam p(0, {-20, 20});
+  TestGroup* g = group(&p);
+  frame->setFocus(g);
+  UI::Slider* s = g->getSlider();
+  ASSERT_EQ(frame->getFocusWindow(), s);
+  s->onKeyDown(kRight, 0, false);
+  s->onKeyDown(kRight, 0, true);
+  s->onKeyDown(kRight, 0, true);
+  EXPECT_FLOAT_EQ(p.get(), 3.0f);
+  s->onKeyUp(kRight, 0);
+  EXPECT_EQ(p.begins, 1);
+  EXPECT_EQ(p.ends, 1);
+  EXPECT_EQ(p.setsOutsideGestures, 0);
+  EXPECT_EQ(undo, std::vector<std::string>{"Gain: 3.0 dB"});
+
+  p.set(20.0f);
+  s->onKeyDown(kUp, 0, false);
+  s->onKeyUp(kUp, 0);
+  EXPECT_EQ(undo.size(), 2u) << "an undo description even at the range's end";
+  EXPECT_EQ(p.begins, 2);
+  EXPECT_EQ(p.ends, 2);
+}
+
+TEST_F(SliderGroups, AnArrowHeldWhileTheFocusMovesEndsItsGesture) {
+  CountingParam p(0, {-20, 20});
+  TestGroup* g = group(&p);
+  UI::Window* other = new UI::Window(frame, root, "Other");
+  frame->setFocus(g);
+  g->getSlider()->onKeyDown(kDown, 0, false);
+  EXPECT_EQ(p.begins, 1);
+  frame->setFocus(other);
+  EXPECT_EQ(p.ends, 1);
+  EXPECT_EQ(undo.size(), 1u);
+  g->getSlider()->onKeyUp(kDown, 0);
+  EXPECT_EQ(p.ends, 1);
+  EXPECT_EQ(undo.size(), 1u);
+}
+
+// A key gesture, or a key gesture followed by a drag (which ends it first).
+TEST_F(SliderGroups, GesturesEndWhenTheGroupIsHiddenDisabledOrDestroyed) {
+  for (bool drag : {false, true})
+    for (int ending = 0; ending < 3; ++ending) {
+      CountingParam p(0, {-20, 20});
+      TestGroup* g = group(&p);
+      g->onKeyAdjust(true, 1u);
+      if (drag) mouse(UI::MouseLeftDown, xOf(100), 5);
+      EXPECT_EQ(p.begins, drag ? 2 : 1);
+      EXPECT_TRUE(p.grabbed);
+      if (ending == 0) g->hide();
+      if (ending == 1) g->setEnabled(false);
+      if (ending == 2) delete g;
+      EXPECT_FALSE(p.grabbed) << ending << " drag " << drag;
+      EXPECT_EQ(p.begins, p.ends) << ending << " drag " << drag;
+      if (ending != 2) delete g;
+      frame->clearMouseCapture();
+    }
+}
+
+TEST_F(SliderGroups, AStepAwayFromAnEndValueOpensNoKeyGesture) {
+  CountingParam p(-100, {-100, 0});
+  TestGroup* g = group(&p);
+  g->setLowEnd(-100.0f, String("-Inf"));
+  ASSERT_EQ(g->getSlider()->getPosition(), 0u);
+  g->onKeyAdjust(false, 1u);
+  EXPECT_EQ(p.get(), -100.0f) << "a step down at the low end does nothing";
+  g->onKeyAdjust(true, 1u);
+  EXPECT_FLOAT_EQ(p.get(), g->positionToValue(1));
+  EXPECT_FALSE(g->isKeyGestureActive());
+  g->onKeyAdjustEnd();
+  EXPECT_TRUE(undo.empty());
+}
+
+TEST_F(SliderGroups, ResetsAndShiftClickSwapsSendUndoDescriptions) {
+  CountingParam p(-6, {-60, 0});
+  TestGroup* g = group(&p);
+  int resets = 0;
+  g->valueReset.connect([&resets, g](UI::Window* w) { resets += w == g; });
+  g->resetToDefault();
+  EXPECT_EQ(resets, 1);
+  EXPECT_EQ(undo.size(), 1u) << "also when the value already is the default";
+  EXPECT_EQ(p.begins, 0);
+
+  p.set(-20.0f);
+  g->onMouseLeftPress(UI::Point(1, 1), 0);  // remembers -20
+  p.set(-40.0f);
+  EXPECT_TRUE(g->onMouseLeftPress(UI::Point(1, 1), kShift));
+  EXPECT_FLOAT_EQ(p.get(), -20.0f);
+  EXPECT_TRUE(g->onMouseLeftPress(UI::Point(1, 1), kShift));
+  EXPECT_FLOAT_EQ(p.get(), -40.0f);
+  EXPECT_EQ(undo.size(), 3u);
+  g->onMouseLeftPress(UI::Point(1, 1), 0);
+  g->onMouseLeftPress(UI::Point(1, 1), kShift);
+  EXPECT_EQ(undo.size(), 3u) << "a swap with the same value";
+  EXPECT_EQ(p.begins, p.ends);
+}
+
+TEST_F(SliderGroups, SetValueSignalsOnlyAChangeAndMetricSixIsIgnored) {
+  CountingParam p(-6, {-60, 0});
+  TestGroup* g = group(&p);
+  int changes = 0;
+  g->valueChanged.connect([&changes]() { ++changes; });
+  g->setValue(-6.0f);
+  g->setValue(-7.0f);
+  EXPECT_EQ(changes, 1);
+  g->onMetricChanged(2, 9);
+  EXPECT_EQ(g->getSlider()->getReadoutXOffset(), 9);
+  g->onMetricChanged(6, 9);
+  EXPECT_EQ(g->getProperty<int>("Label X Offset").value_or(-1), 0);
+}
+
+TEST_F(SliderGroups, DisablingDimsTheTextsAndTheGroup) {
+  CountingParam p(-6, {-60, 0});
+  TestGroup* g = group(&p);
+  g->setEnabled(false);
+  EXPECT_EQ(g->getLabel()->getGroupAlpha(), 90);
+  EXPECT_EQ(g->getGroupAlpha(), 120);
+  EXPECT_FALSE(g->getSlider()->isEnabled());
+  g->setEnabled(true);
+  EXPECT_EQ(g->getLabel()->getGroupAlpha(), 255);
+  EXPECT_EQ(g->getGroupAlpha(), 255);
+}
+
+}  // namespace
