@@ -4,7 +4,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/graphics/DrawContext.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 
 namespace UI {
 
@@ -35,14 +35,14 @@ void CheckBox::init(const String& label, bool noResetOnOptionClick) {
                            checked_value<unsigned int>());
   m_pLabel->setLineSpacing(-3);
   m_pLabel->setDynamicLayout(LayoutCodeMadeNoGeometry);
-  m_pLabel->fitHeight();
+  m_pLabel->fitHeightToLines();
   // The parent may delete the label before the check box.
   m_pLabel->getDestroyingSignal().connect(this, [this]() { m_pLabel = nullptr; });
 
   setBounds(m_rect.left, m_rect.top, 100, 10);
   m_pLabel->setEnabled(true);
 
-  m_pLabel->pressed.connect(this, [this]() { onLabelAction(); });
+  m_pLabel->clicked.connect(this, [this]() { onLabelAction(); });
   m_pLabel->doubleClicked.connect(this, [this]() { onLabelAction(); });
   clicked.connect(this, [this]() { toggle(); });
   if (!noResetOnOptionClick) optionClicked.connect(this, [this]() { resetToDefault(); });
@@ -138,8 +138,8 @@ void CheckBox::setLabelGap(int gap) {
 
 void CheckBox::fitToLabel() {
   if (m_pLabel) {
-    m_pLabel->fitWidth();
-    m_pLabel->fitHeight();
+    m_pLabel->fitWidthToText();
+    m_pLabel->fitHeightToLines();
   }
   if (!m_bLabelCentered) {
     const int h = getHeight();
@@ -155,7 +155,7 @@ void CheckBox::layoutChildren() {
   const int top = m_rect.top + h / 2 - m_pLabel->getHeight() / 2 + m_nLabelOffsetY + 1;
   int left;
   if (m_bLabelCentered) {
-    m_pLabel->fitWidth();
+    m_pLabel->fitWidthToText();
     left = m_rect.left + (getWidth() - m_pLabel->getWidth()) / 2 + m_nLabelOffsetX;
   } else {
     left = m_rect.left + h + m_nLabelGap + m_nLabelOffsetX;

@@ -14,7 +14,7 @@
 #include "ui/widgets/ColorPickerGradients.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"

@@ -9,7 +9,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/widgets/InlineEdit.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/Text.h"
 
 namespace UI {

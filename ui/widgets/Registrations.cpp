@@ -11,7 +11,7 @@
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
@@ -75,6 +75,11 @@ Window* makeLayoutBitmap(Frame* frame, Window* parent, const String& name) {
   return new Bitmap(frame, parent, name, Window::LayoutCodeMade);
 }
 
+Window* makeLayoutMultiText(Frame* frame, Window* parent, const String& name) {
+  return new MultiText(frame, parent, name, String(""), checked_value<unsigned int>(), false, JustificationLeft,
+                       Window::LayoutFactoryMade, checked_value<unsigned int>(), false);
+}
+
 Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
@@ -101,6 +106,8 @@ void registerWindowTypes(WindowFactory& factory) {
     factory.registerType("SimpleBannerBG", &makeLayoutBanner, typeid(SimpleBannerBG));
   if (!factory.isRegistered("SimpleCheckBox"))
     factory.registerType("SimpleCheckBox", &makeLayoutSimpleCheckBox, typeid(SimpleCheckBox));
+  if (!factory.isRegistered("MultiText"))
+    factory.registerType("MultiText", &makeLayoutMultiText, typeid(MultiText));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 

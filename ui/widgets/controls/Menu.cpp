@@ -85,6 +85,8 @@ void Menu::appendItem(const String& text, Menu* submenu, bool label) {
   item.text = std::make_shared<Text>(m_pFrame, this, String("Text Item %1").Arg(getItemCount()), text,
                                      checked_value<unsigned int>(), LayoutCodeMadeNoGeometry, checked_value<Point>(),
                                      checked_value<unsigned int>(), checked_value<String>(), true);
+  // Owned by the shared pointer, not by the window tree.
+  item.text->setDeleteWithParent(false);
   if (label) item.text->setFont(checked_value<unsigned int>(9u));
   item.label = label;
   item.clicked = std::make_shared<Signal<>>();

@@ -6,7 +6,7 @@
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -86,7 +86,7 @@ TEST_F(CheckBoxes, OptionClickResetsToTheDefaultUnlessTold) {
   EXPECT_TRUE(other.get());
   EXPECT_TRUE(events.empty());
   // The label still resets.
-  keep->getLabelWindow()->pressed();
+  keep->getLabelWindow()->clicked();
   EXPECT_FALSE(other.get());
   EXPECT_EQ(events, std::vector<std::string>({"toggled", "user"}));
 }
@@ -181,7 +181,7 @@ TEST_F(CheckBoxes, PressesOnTheLabelToggleOnceEachAndNotWhileDisabled) {
   EXPECT_TRUE(param.get());
   EXPECT_EQ(events, std::vector<std::string>({"toggled", "user", "toggled", "user", "toggled", "user"}));
   c->setEnabled(false);
-  c->getLabelWindow()->pressed();
+  c->getLabelWindow()->clicked();
   EXPECT_TRUE(param.get());
 }
 

@@ -10,7 +10,7 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/InlineEdit.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"

@@ -6,7 +6,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/widgets/InlineEdit.h"
-#include "ui/widgets/MultiText.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/simple/SimpleCheckBox.h"
 #include "ui/widgets/simple/SimpleComboBox.h"
