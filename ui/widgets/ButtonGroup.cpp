@@ -3,7 +3,7 @@
 #include "controller/Param.h"
 #include "ui/core/Window.h"
 #include "ui/widgets/Button.h"
-#include "ui/widgets/PushButton.h"
+#include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 
 namespace UI {

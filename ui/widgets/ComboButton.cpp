@@ -6,6 +6,8 @@ ComboButton::ComboButton(Frame* frame, Window* parent, String name, Controller::
     : PushButton(frame, parent, std::move(name), checked_value<String>(), checked_value<String>()),
       ParamView<unsigned int>(this, param) {
   addStyleClass("ComboButton");
+  // Each step describes itself once the value has changed.
+  stopUndoOnRelease();
   updateFromParam();
   setBounds(m_rect.left, m_rect.top, 62, 16);
   rightClickEnabled = true;

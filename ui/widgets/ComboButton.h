@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/core/ParamView.h"
-#include "ui/widgets/PushButton.h"
+#include "ui/widgets/controls/PushButton.h"
 
 namespace UI {
 

@@ -12,7 +12,7 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/controls/MultiText.h"
-#include "ui/widgets/PushButton.h"
+#include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
 #include "ui/widgets/sliders/SliderGroup.h"
@@ -80,6 +80,10 @@ Window* makeLayoutMultiText(Frame* frame, Window* parent, const String& name) {
                        Window::LayoutFactoryMade, checked_value<unsigned int>(), false);
 }
 
+Window* makeLayoutPushButton(Frame* frame, Window* parent, const String& name) {
+  return new PushButton(frame, parent, name, checked_value<String>(), checked_value<String>());
+}
+
 Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
@@ -108,6 +112,8 @@ void registerWindowTypes(WindowFactory& factory) {
     factory.registerType("SimpleCheckBox", &makeLayoutSimpleCheckBox, typeid(SimpleCheckBox));
   if (!factory.isRegistered("MultiText"))
     factory.registerType("MultiText", &makeLayoutMultiText, typeid(MultiText));
+  if (!factory.isRegistered("PushButton"))
+    factory.registerType("PushButton", &makeLayoutPushButton, typeid(PushButton));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 

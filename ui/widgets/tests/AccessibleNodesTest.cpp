@@ -12,7 +12,7 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Knob.h"
-#include "ui/widgets/PushButton.h"
+#include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Tab.h"

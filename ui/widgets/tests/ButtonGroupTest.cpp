@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "controller/ParamMemory.h"
-#include "ui/widgets/PushButton.h"
+#include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
