@@ -51,7 +51,7 @@ void CheckBox::init(const String& label, bool noResetOnOptionClick) {
 }
 
 CheckBox::~CheckBox() {
-  if (m_pPulseTimer && m_bPulseRegistered) m_pPulseTimer->unregisterClient(this);
+  if (getPulseTimer() && m_bPulseRegistered) getPulseTimer()->removeClient(this);
   delete m_pLabel;
 }
 
@@ -186,19 +186,20 @@ void CheckBox::updateLabelColor() {
 }
 
 void CheckBox::updatePulseRegistration() {
-  if (!m_pPulseTimer) return;
+  PulseOverlayTimer* timer = getPulseTimer();
+  if (!timer) return;
   if (getParam()->get() && m_pulseColor.valid()) {
     if (!m_bPulseRegistered && isShowing()) {
-      m_pPulseTimer->registerClient(this, true);
-      m_bPulseOn = m_pPulseTimer->getPhase() < 128;
+      timer->addClient(this, true);
+      m_bPulseOn = timer->getClientLevel(this) >= 128;
       m_bPulseRegistered = true;
     } else if (m_bPulseRegistered && !isShowing()) {
-      m_pPulseTimer->unregisterClient(this);
+      timer->removeClient(this);
       m_bPulseRegistered = false;
       m_bPulseOn = false;
     }
   } else if (m_bPulseRegistered) {
-    m_pPulseTimer->unregisterClient(this);
+    timer->removeClient(this);
     m_bPulseRegistered = false;
     m_bPulseOn = false;
   }
@@ -209,7 +210,7 @@ void CheckBox::updatePulseRegistration() {
 
 void CheckBox::refreshLabelColor() {
   updateLabelColor();
-  if (m_pPulseTimer) updatePulseRegistration();
+  if (getPulseTimer()) updatePulseRegistration();
   invalidate();
 }
 
@@ -226,10 +227,9 @@ void CheckBox::setPulseColor(const checked_value<unsigned int>& color) {
 }
 
 void CheckBox::setPulseTimer(PulseOverlayTimer* timer) {
-  if (timer == m_pPulseTimer) return;
-  if (m_pPulseTimer && m_bPulseRegistered) m_pPulseTimer->unregisterClient(this);
+  if (timer == getPulseTimer()) return;
+  watchPulseTimer(timer);
   m_bPulseRegistered = false;
-  m_pPulseTimer = timer;
   if (timer) {
     updatePulseRegistration();
     return;
@@ -241,9 +241,18 @@ void CheckBox::setPulseTimer(PulseOverlayTimer* timer) {
   invalidate();
 }
 
-void CheckBox::onPulse(int state, unsigned int phase) {
-  if (state == 0) return;
-  const bool on = phase < 128;
+void CheckBox::onPulseTimerGone() {
+  m_bPulseRegistered = false;
+  m_bPulseOn = false;
+  m_labelColorOverride.reset();
+  updateLabelColor();
+  onLabelColorUpdated();
+  invalidate();
+}
+
+void CheckBox::onPulseStep(unsigned phase, unsigned char level) {
+  if (phase == 0) return;
+  const bool on = level >= 128;
   if (m_bPulseRegistered && m_bPulseOn == on) return;
   m_bPulseOn = on;
   m_bPulseRegistered = true;

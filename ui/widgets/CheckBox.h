@@ -3,7 +3,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "ui/core/ParamView.h"
 #include "ui/widgets/Button.h"
-#include "ui/widgets/PulseOverlayTimer.h"
+#include "ui/widgets/controls/PulseOverlayTimer.h"
 
 namespace UI {
 
@@ -43,7 +43,8 @@ class CheckBox : public Button, public ParamView<bool>, public PulseOverlayTimer
   void resetToDefault();
 
   // ---- Check box operations, in slot order -------------------------------------
-  void onPulse(int state, unsigned int phase) override;
+  void onPulseStep(unsigned phase, unsigned char level) override;
+  void onPulseTimerGone() override;
   virtual void onLabelChanged();
   virtual void onUserToggled();
   virtual void onLabelColorUpdated();
@@ -79,7 +80,6 @@ class CheckBox : public Button, public ParamView<bool>, public PulseOverlayTimer
   bool m_bLabelCentered = false;
   checked_value<unsigned int> m_pulseColor;
   checked_value<unsigned int> m_labelColorOverride;
-  PulseOverlayTimer* m_pPulseTimer = nullptr;
   bool m_bPulseOn = false;
   bool m_bPulseRegistered = false;
   int m_nLabelOffsetX = 0;

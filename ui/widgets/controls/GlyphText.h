@@ -18,7 +18,7 @@ class Font;
 // other characters are skipped.
 class GlyphText : public Window {
  public:
-  static const unsigned kGlyphCount = 18;
+  static constexpr unsigned kGlyphCount = 18;
 
   // Without a sheet the glyphs are rendered from the font (then not null).
   GlyphText(Frame* frame, Window* parent, String name, const std::shared_ptr<DIBits>& sheet,

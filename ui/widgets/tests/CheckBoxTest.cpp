@@ -6,6 +6,8 @@
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
+#include "ui/core/UIClock.h"
+#include "ui/core/WindowAnimator.h"
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -211,25 +213,55 @@ TEST_F(CheckBoxes, ThePulseColourShowsWhileCheckedAndEnabledAndBlinksWithTheTime
   param.set(false);
   EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
 
-  UI::PulseOverlayTimer* timer = new UI::PulseOverlayTimer(frame, root, "Pulse", 0, 64);
+  UI::ManualUIClock clock;
+  const auto after = [&](uint32_t ms) {
+    for (uint32_t t = 0; t < ms; t += 10) {
+      clock.advance(10);
+      frame->getAnimator()->tick();
+    }
+  };
+  UI::PulseOverlayTimer* timer = new UI::PulseOverlayTimer(frame, root, "Pulse");
   c->setPulseTimer(timer);
   EXPECT_FALSE(c->isPulseRegistered());
   param.set(true);
   EXPECT_TRUE(c->isPulseRegistered());
-  EXPECT_TRUE(timer->isRegistered(c));
-  EXPECT_EQ(label->getColor(), 0xFFFF8000u);  // phase 0: the pulse colour
-  timer->step();                               // 64
-  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
-  timer->step();  // 128
+  EXPECT_TRUE(timer->hasClient(c));
+  // The first check box starts the cycle hidden; the pulse colour shows
+  // while the level is at 128 or more.
+  EXPECT_EQ(3u, timer->getPhase());
   EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
-  timer->step();  // 192
-  timer->step();  // 0
+  after(500);  // fading in from 0
+  EXPECT_EQ(4u, timer->getPhase());
+  EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
+  after(260);
   EXPECT_EQ(label->getColor(), 0xFFFF8000u);
+  after(240);  // held shown
+  EXPECT_EQ(1u, timer->getPhase());
+  EXPECT_EQ(label->getColor(), 0xFFFF8000u);
+  after(500 + 300);  // fading out, below 128
+  EXPECT_EQ(2u, timer->getPhase());
+  EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
   param.set(false);
-  EXPECT_FALSE(timer->isRegistered(c));
+  EXPECT_FALSE(timer->hasClient(c));
+  EXPECT_EQ(0u, timer->getPhase());
   EXPECT_EQ(label->getColor(), 0xFFAAAAAAu);
+  param.set(true);
+  ASSERT_TRUE(timer->hasClient(c));
   delete c;
-  timer->step();  // the deleted box is not called
+  EXPECT_EQ(0u, timer->getClientCount());
+  after(500);  // the deleted box is not called
+
+  // A timer that goes first leaves no pointer behind in its check boxes.
+  CheckBox* other = make("Mute", &param);
+  other->setPulseColor(checked_value<unsigned int>(0xFFFF8000u));
+  other->setPulseTimer(timer);
+  ASSERT_TRUE(timer->hasClient(other));
+  delete timer;
+  EXPECT_EQ(nullptr, other->getPulseTimer());
+  EXPECT_FALSE(other->isPulseRegistered());
+  param.set(false);
+  param.set(true);
+  delete other;
 }
 
 TEST_F(CheckBoxes, TheLabelFollowsShowHideAlphaAndTheLabelProperty) {
