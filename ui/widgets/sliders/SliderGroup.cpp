@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "TsBase/Util/Pasteboard.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/sliders/ScaleLaws.h"
 #include "ui/widgets/sliders/Slider.h"
 
@@ -19,6 +22,8 @@ namespace {
 const unsigned kShift = 0x10;
 const unsigned kCommand = 0x20;
 const unsigned int kSliderClipboardCode = 0x54734153u;  // 'TsAS'
+const unsigned int kMaxPastedText = 1000;
+const unsigned int kMaxPastedBytes = 10000;
 
 const char* const kOffsetProperties[6] = {"Label X Offset",  "Label Y Offset",      "Readout X Offset",
                                           "Readout Y Offset", "Unit Label X Offset", "Unit Label Y Offset"};
@@ -596,9 +601,74 @@ void SliderGroup::setValueFromText(const String& typed) {
   commitUndoStep();
 }
 
-bool SliderGroup::onMouseRightPress(const Point&, unsigned) { return false; }
+// ---- Context menu and clipboard --------------------------------------------------------------------------
 
-void SliderGroup::onContextMenuCommand(unsigned int) {}
+bool SliderGroup::onMouseRightPress(const Point& pt, unsigned) {
+  if (!m_pFrame) return false;
+  if (m_pFrame->getCaptureWindow()) return true;
+  const bool onSlider = m_pSlider && m_pSlider->hitTest(pt - Point(m_pSlider->getRect().left, m_pSlider->getRect().top));
+  if (!onSlider) {
+    if (!m_pLabel) return false;
+    if (pt.x < 0 || pt.y < 0 || pt.x > m_pLabel->getWidth() - 1 || pt.y > m_pLabel->getHeight() - 1) return false;
+  }
+  Menu* menu = dynamic_cast<Menu*>(m_pFrame->getActiveMenu());
+  if (!menu) return false;
+  menu->clear();
+  auto add = [this, menu](const char* text, unsigned int command) {
+    menu->addTextItem(String(text), nullptr).connect(this, [this, command]() { onContextMenuCommand(command); });
+  };
+  if (clipboardEnabled) {
+    add("Copy", 0);
+    if (Util::PasteboardHasData(m_uClipboardType) ||
+        Util::GetPasteboardString(nullptr, kMaxPastedText).ToFloat().valid())
+      add("Paste", 1);
+  }
+  if (editEnabled) add("Edit", 2);
+  if (menu->getItemCount() > 0) {
+    const Point at = pt + getAbsolutePosition();
+    const Size& frameSize = m_pFrame->getSize();
+    const int x = at.x < 0 ? 0 : std::min(at.x, frameSize.width - menu->getWidth());
+    const int y = at.y < 0 ? 0 : std::min(at.y, frameSize.height - menu->getHeight());
+    menu->setPopupOffset(Point(at.x - x, at.y - y));
+    menu->setBounds(x, y, menu->getWidth(), menu->getHeight());
+    menu->popup();
+  }
+  return true;
+}
+
+void SliderGroup::onContextMenuCommand(unsigned int command) {
+  Controller::FloatParam* param = getParam();
+  if (!param) return;
+  if (command == 0) {
+    const float v = param->get();
+    std::vector<uint8_t> bytes(sizeof(float));
+    std::memcpy(bytes.data(), &v, sizeof(float));
+    Util::SetPasteboardData(nullptr, checked_value<unsigned int>(m_uClipboardType), bytes,
+                            String("%1").Arg(v, 5));
+  } else if (command == 1) {
+    float v;
+    if (Util::PasteboardHasData(m_uClipboardType)) {
+      std::vector<uint8_t> bytes;
+      Util::GetPasteboardData(nullptr, m_uClipboardType, bytes, kMaxPastedBytes);
+      if (bytes.size() < sizeof(float)) return;
+      std::memcpy(&v, bytes.data(), sizeof(float));
+    } else {
+      const checked_value<float> parsed = Util::GetPasteboardString(nullptr, kMaxPastedText).ToFloat();
+      if (!parsed.valid()) return;
+      v = parsed.get();
+    }
+    // Foreign bytes may hold any pattern; no NaN or infinity reaches the parameter.
+    if (!std::isfinite(v)) return;
+    m_fRememberedValue = param->get();
+    setValue(v);
+    commitUndoStep();
+  } else if (command == 2) {
+    Window* menu = m_pFrame ? m_pFrame->getActiveMenu() : nullptr;
+    if (!menu) return;
+    menu->hide();
+    editRequested();
+  }
+}
 
 // ---- Settings ------------------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 // A concrete slider group over the bare slider, a float parameter that
 // counts its gestures, and a fixture that records undo descriptions.
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@ class CountingParam : public Controller::FloatParamMemory {
     ++ends;
     EXPECT_EQ(begins, ends) << "a gesture closed that was not open";
   }
+  // The parameter would refuse them; no control may try.
   void set(const float& value) override {
+    EXPECT_TRUE(std::isfinite(value)) << "a control wrote " << value;
     if (!grabbed) ++setsOutsideGestures;
     FloatParamMemory::set(value);
   }
