@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/String.h"
+
+// Paths print as text in failure messages.
+inline void PrintTo(const String& s, std::ostream* os) { *os << '"' << s.StdString() << '"'; }
 
 namespace file_explorer_test {
 

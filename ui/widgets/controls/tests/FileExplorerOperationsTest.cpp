@@ -1,0 +1,321 @@
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/ConfigFile.h"
+#include "ui/core/KeyCodes.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/widgets/controls/FileExplorerView.h"
+#include "ui/widgets/controls/tests/FileExplorerTestSupport.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::FileExplorerView;
+using file_explorer_test::ScratchFolder;
+
+class ScriptedView : public FileExplorerView {
+ public:
+  using FileExplorerView::Question;
+  ScriptedView(UI::Frame* frame, UI::Window* parent, Util::ConfigFile* config = nullptr)
+      : FileExplorerView(frame, parent, "Browser", config, "Browser/Open", "", icons(), false) {
+    m_bEditingEnabled = true;
+    setProperty<bool>("Allow Enter Functionality", true);
+  }
+  static Icons icons() {
+    Icons i;
+    for (int n = 0; n < 6; ++n) i.push_back(UI::DIBits::create(UI::Size(9, 9), 0xFFFFFFFFu));
+    return i;
+  }
+  std::deque<String> typed;
+  std::vector<String> editedFrom;
+  std::deque<bool> answers;
+  std::vector<Question> asked;
+  std::vector<String> failures;
+
+ protected:
+  bool editRowName(unsigned row, String& text) override {
+    editedFrom.push_back(getRows()[row].name);
+    if (typed.empty()) return false;
+    text = typed.front();
+    typed.pop_front();
+    return true;
+  }
+  bool ask(Question q, const String&) override {
+    asked.push_back(q);
+    if (answers.empty()) return false;
+    const bool a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void reportFailure(const String& text) override { failures.push_back(text); }
+};
+
+class BrowserOperations : public widget_test::WidgetFixture {
+ protected:
+  BrowserOperations() {
+    useTestFonts();
+    view = new ScriptedView(frame, root);
+    view->setBounds(0, 0, 200, 190);
+    view->fileMoved.connect([this](const String& a, const String& b) { moves.emplace_back(a, b); });
+    view->folderRenamed.connect([this](const String& a, const String& b) { folderRenames.emplace_back(a, b); });
+  }
+  void open(const std::string& root) {
+    view->setRootPath(disk.path(root));
+    view->refreshRows();
+  }
+  unsigned row(const std::string& relative) {
+    const checked_value<unsigned> r = view->findRow(disk.path(relative));
+    EXPECT_TRUE(r.valid()) << relative;
+    return r.value_or(0u);
+  }
+  std::vector<String> paths(std::initializer_list<const char*> list) const {
+    std::vector<String> out;
+    for (const char* p : list) out.push_back(disk.path(p));
+    return out;
+  }
+  static std::string read(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  ScratchFolder disk;
+  ScriptedView* view = nullptr;
+  std::vector<std::pair<String, String>> moves, folderRenames;
+};
+
+TEST_F(BrowserOperations, ANewFolderTakesTheFirstFreeNumberAndOpensItsNameEditor) {
+  disk.folder("Lib/New Folder");
+  disk.folder("Lib/New Folder 2");
+  disk.file("Lib/Sub/p.xml");
+  open("Lib");
+  view->selectFile(disk.path("Lib/Sub/p.xml"));
+  view->createNewFolder();
+  EXPECT_TRUE(disk.exists("Lib/Sub/New Folder")) << "in the selected file's folder";
+  EXPECT_EQ(view->editedFrom, std::vector<String>{"New Folder"});
+
+  view->clearFileSelection();
+  view->createNewFolder();
+  EXPECT_TRUE(disk.exists("Lib/New Folder 3"));
+  EXPECT_EQ(view->editedFrom.back(), "New Folder 3") << "the editor opens on the new row at once";
+  EXPECT_TRUE(view->failures.empty());
+}
+
+TEST_F(BrowserOperations, RenamingAPresetKeepsItsExtensionAndReplacesTheSelectedPath) {
+  disk.file("Bass Lead.xml");
+  open("");
+  view->selectFile(disk.path("Bass Lead.xml"));
+  view->typed = {"Lead"};
+  EXPECT_EQ(view->renameRow(row("Bass Lead.xml"), true), disk.path("Lead.xml"));
+  EXPECT_TRUE(disk.exists("Lead.xml"));
+  EXPECT_FALSE(disk.exists("Bass Lead.xml"));
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], std::make_pair(disk.path("Bass Lead.xml"), disk.path("Lead.xml")));
+  EXPECT_EQ(view->getSelectedFiles(), paths({"Lead.xml"})) << "the old path does not stay selected";
+
+  // Unchanged, empty or cancelled: nothing happens.
+  for (const char* text : {"Lead", ""}) {
+    view->typed = {text};
+    EXPECT_EQ(view->renameRow(row("Lead.xml"), true), disk.path("Lead.xml"));
+  }
+  EXPECT_EQ(view->renameRow(row("Lead.xml"), true), disk.path("Lead.xml"));
+  EXPECT_TRUE(view->renameRow(99, true).IsEmpty());
+  view->typed = {"Lead.xml"};
+  EXPECT_EQ(view->renameRow(row("Lead.xml"), true), disk.path("Lead.xml.xml"));
+  EXPECT_EQ(moves.size(), 2u);
+}
+
+TEST_F(BrowserOperations, NoRenameReplacesAnExistingFileOrFolderUnasked) {
+  disk.file("Bass.xml", "bass");
+  disk.file("Keys.xml", "keys");
+  disk.folder("Drums/Kicks");
+  disk.folder("Perc");
+  open("");
+  // Made after the rows were built: the disk decides, not the rows.
+  disk.file("Lead.xml", "lead");
+
+  struct Case {
+    const char* from;
+    const char* typed;
+    bool ask;
+    std::deque<bool> answers;
+    size_t questions, failures;
+  } cases[] = {
+      {"Bass.xml", "Lead", false, {}, 0, 1},       // Enter: refused, both kept
+      {"Bass.xml", "Lead", true, {false}, 1, 0},   // double-click, Cancel
+      {"Drums", "Perc", true, {}, 0, 1},           // a folder onto a folder: refused
+      {"Drums", "Perc", false, {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    view->typed = {c.typed};
+    view->answers = c.answers;
+    view->asked.clear();
+    view->failures.clear();
+    EXPECT_EQ(view->renameRow(row(c.from), c.ask), disk.path(c.from)) << c.from << " -> " << c.typed;
+    EXPECT_EQ(view->asked.size(), c.questions) << c.from;
+    EXPECT_EQ(view->failures.size(), c.failures) << c.from;
+  }
+  EXPECT_EQ(read(disk.root() / "Lead.xml"), "lead");
+  EXPECT_EQ(read(disk.root() / "Bass.xml"), "bass");
+  EXPECT_TRUE(disk.exists("Drums/Kicks"));
+  EXPECT_TRUE(moves.empty());
+  EXPECT_TRUE(folderRenames.empty());
+
+  // Answered OK, the user's choice replaces.
+  view->typed = {"Lead"};
+  view->answers = {true};
+  EXPECT_EQ(view->renameRow(row("Keys.xml"), true), disk.path("Lead.xml"));
+  EXPECT_EQ(read(disk.root() / "Lead.xml"), "keys");
+}
+
+TEST_F(BrowserOperations, ARenamedFolderStaysOpenWithItsOpenSubFolders) {
+  disk.file("Drums/Kicks/k.xml");
+  open("");
+  view->addOpenFolder(disk.path("Drums"));
+  view->addOpenFolder(disk.path("Drums/Kicks"));
+  view->reload();
+  view->selectFolder(disk.path("Drums/Kicks"));
+  view->typed = {"Perc"};
+  EXPECT_EQ(view->renameRow(row("Drums"), true), disk.path("Perc"));
+  EXPECT_EQ(view->getOpenFolders(), paths({"Perc", "Perc/Kicks"}));
+  EXPECT_EQ(folderRenames.size(), 1u);
+  EXPECT_TRUE(view->findRow(disk.path("Perc/Kicks/k.xml")).valid());
+  EXPECT_EQ(view->getSelectedFolders(), paths({"Perc/Kicks"})) << "selected paths below follow the rename";
+}
+
+TEST_F(BrowserOperations, MovingOntoAnExistingFileAnsweredNoKeepsTheOldOne) {
+  disk.file("a.xml", "new a");
+  disk.file("b.xml", "new b");
+  disk.file("Dest/b.xml", "old b");
+  open("");
+  view->selectFile(disk.path("a.xml"));
+  view->selectFile(disk.path("b.xml"));
+  view->answers = {false};
+  view->moveSelectionTo(disk.path("Dest"));
+  EXPECT_EQ(view->asked, std::vector<ScriptedView::Question>{ScriptedView::Question::ReplaceFile});
+  EXPECT_EQ(view->getSelectedFiles(), paths({"Dest/a.xml", "b.xml"})) << "the new a and the old b";
+  EXPECT_EQ(moves.size(), 1u);
+  EXPECT_EQ(read(disk.root() / "Dest/b.xml"), "old b");
+  EXPECT_TRUE(disk.exists("b.xml"));
+
+  // Into the folder that holds them already: nothing moves, nothing is asked.
+  view->asked.clear();
+  view->clearFileSelection();
+  view->selectFile(disk.path("Dest/a.xml"));
+  view->moveSelectionTo(disk.path("Dest") + String("/"));
+  EXPECT_TRUE(view->asked.empty());
+  EXPECT_EQ(view->getSelectedFiles(), paths({"Dest/a.xml"}));
+  EXPECT_EQ(moves.size(), 1u);
+}
+
+TEST_F(BrowserOperations, AFolderIsNeverMovedIntoItselfOrBelowItself) {
+  disk.folder("A/B");
+  disk.folder("C");
+  open("");
+  for (const char* dest : {"A", "A/B"}) {
+    view->clearFolderSelection();
+    view->selectFolder(disk.path("A"));
+    view->failures.clear();
+    view->moveSelectionTo(disk.path(dest));
+    EXPECT_EQ(view->failures.size(), 1u) << dest;
+    EXPECT_TRUE(disk.exists("A/B")) << dest;
+    EXPECT_EQ(view->getSelectedFolders(), paths({"A"}));
+  }
+  // A sibling whose name starts with the folder's is no child of it.
+  disk.folder("AB");
+  view->moveSelectionTo(disk.path("AB"));
+  EXPECT_TRUE(disk.exists("AB/A/B"));
+  EXPECT_EQ(view->getSelectedFolders(), paths({"AB/A"}));
+}
+
+TEST_F(BrowserOperations, DeletingMovesTheSelectionToTheTrashWithItsInfo) {
+  ScratchFolder data;
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  const std::string saved = previous ? previous : "";
+  ::setenv("XDG_DATA_HOME", data.path().CStr(), 1);
+
+  disk.file("Lead.xml", "lead");
+  disk.file("Pads/Warm.xml");
+  view->addPinnedEntry(0, "Default", nullptr, nullptr);
+  open("");
+  view->selectFile(disk.path("Lead.xml"));
+  view->selectFile(String("Default"));
+  view->selectFolder(disk.path("Pads"));
+  ASSERT_TRUE(view->hasDeletableSelection());
+
+  view->answers = {false};
+  view->deleteSelection();
+  EXPECT_TRUE(disk.exists("Lead.xml")) << "No deletes nothing";
+
+  view->answers = {true};
+  view->deleteSelection();
+  EXPECT_FALSE(disk.exists("Lead.xml"));
+  EXPECT_FALSE(disk.exists("Pads"));
+  const std::filesystem::path trash = data.root() / "Trash";
+  EXPECT_EQ(read(trash / "files" / "Lead.xml"), "lead");
+  EXPECT_TRUE(std::filesystem::exists(trash / "files" / "Pads" / "Warm.xml"));
+  for (const char* name : {"Lead.xml", "Pads"}) {
+    const std::string info = read(trash / "info" / (std::string(name) + ".trashinfo"));
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+    EXPECT_NE(info.find("\nDeletionDate="), std::string::npos) << info;
+  }
+  EXPECT_FALSE(std::filesystem::exists(trash / "files" / "Default")) << "a pinned key names nothing on disk";
+  EXPECT_EQ(view->getSelectedFiles(), std::vector<String>{"Default"}) << "only what still exists stays selected";
+  EXPECT_TRUE(view->getSelectedFolders().empty());
+  EXPECT_TRUE(view->failures.empty());
+  EXPECT_EQ(view->getRows().size(), 1u);
+
+  if (previous)
+    ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(BrowserOperations, TheOpenFoldersRoundTripThroughThePreferences) {
+  ScratchFolder config;
+  const char* previous = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = previous ? previous : "";
+  ::setenv("XDG_CONFIG_HOME", config.path().CStr(), 1);
+  {
+    Util::ConfigFile prefs("Tavro Browser Test");
+    ScriptedView* a = new ScriptedView(frame, root, &prefs);
+    for (const char* p : {"/A", "/A/B", "/C"}) a->addOpenFolder(p);
+    a->saveOpenFolders();
+    EXPECT_EQ(prefs.GetString("Browser/Open", ""), "/A|/A/B|/C");
+    ScriptedView* b = new ScriptedView(frame, root, &prefs);
+    b->loadOpenFolders();
+    EXPECT_EQ(b->getOpenFolders(), (std::vector<String>{"/A", "/A/B", "/C"}));
+    delete a;
+    delete b;
+  }
+  ScriptedView* none = new ScriptedView(frame, root);
+  none->addOpenFolder("/X");
+  none->saveOpenFolders();
+  none->loadOpenFolders();
+  EXPECT_EQ(none->getOpenFolders(), std::vector<String>{"/X"}) << "without preferences nothing is loaded";
+  delete none;
+  if (previous)
+    ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(BrowserOperations, EnterRenamesTheCurrentFileWithoutAsking) {
+  disk.file("One.xml");
+  open("");
+  view->selectFile(disk.path("One.xml"));
+  view->typed = {"Two"};
+  EXPECT_TRUE(view->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false));
+  EXPECT_TRUE(disk.exists("Two.xml"));
+  EXPECT_TRUE(view->asked.empty());
+}
+
+}  // namespace
