@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/CreationHooks.h"
 #include "ui/core/UIClock.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
