@@ -1,0 +1,255 @@
+#include "ui/widgets/controls/ListBox.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ui/core/KeyCodes.h"
+#include "ui/core/ScrollView.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::ListBox;
+using UI::Point;
+
+class ListBoxes : public widget_test::WidgetFixture {
+ protected:
+  ListBoxes() {
+    useTestFonts();
+    list = new ListBox(frame, root, "List", {}, {}, {}, {}, nullptr, nullptr, {}, {});
+    list->selectionChanged.connect([this](const checked_value<unsigned int>& c) { changes.push_back(c); });
+    list->keyboardStep.connect([this](int s) { steps.push_back(s); });
+  }
+  void fill(int n) {
+    for (int i = 0; i < n; ++i) list->addItem(String("Row %1").Arg(i));
+  }
+  // A press and release at the centre of row i, with the modifier keys held.
+  void click(unsigned i, unsigned held = 0) {
+    setModifierKeys(held);
+    const UI::Rect r = list->getItem(i)->getFrameRect();
+    const Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    mouse(UI::MouseLeftDown, at.x, at.y);
+    mouse(UI::MouseLeftUp, at.x, at.y);
+    setModifierKeys(0);
+  }
+  std::vector<unsigned> selectedRows() const {
+    std::vector<unsigned> out;
+    list->getSelectedIndices(out);
+    return out;
+  }
+
+  ListBox* list = nullptr;
+  std::vector<checked_value<unsigned int>> changes;
+  std::vector<int> steps;
+};
+
+TEST_F(ListBoxes, RowsStackInTheScrollViewAndInsertionsShiftTheCurrentItem) {
+  EXPECT_EQ(list->getWidth(), 200);
+  EXPECT_EQ(list->getHeight(), 250);
+  fill(3);
+  list->addItem("Late", 99u);
+  EXPECT_EQ(list->getItemTexts(), (std::vector<String>{"Row 0", "Row 1", "Row 2", "Late"}));
+  list->setSelectedIndex(1, false);
+  list->addItem("First", 0u);
+  EXPECT_EQ(list->getCurrentItem().get(), 2u);
+  EXPECT_EQ(list->getItem(0)->getName(), "ListBoxItem 4") << "named by the count before the insertion";
+  EXPECT_EQ(list->getItem(1)->getRect().top, 18);
+  EXPECT_TRUE(changes.empty()) << "no signal from code";
+  list->removeItem(0);
+  EXPECT_EQ(list->getCurrentItem().get(), 1u);
+  list->removeItem(1);
+  EXPECT_FALSE(list->getCurrentItem().valid());
+  EXPECT_EQ(list->findItem("Late").value_or(99u), 2u);
+  EXPECT_FALSE(list->findItem("late").valid());
+}
+
+TEST_F(ListBoxes, ClicksSelectAndReclicksNotifyOnlyWhenAsked) {
+  fill(5);
+  click(2);
+  EXPECT_EQ(changes.size(), 1u);
+  EXPECT_EQ(list->getCurrentItem().get(), 2u);
+  click(2);
+  EXPECT_EQ(changes.size(), 1u) << "the current row again: nothing";
+  list->setReclickNotifies(true);
+  click(2);
+  EXPECT_EQ(changes.size(), 2u);
+  EXPECT_TRUE(mouse(UI::MouseLeftDown, 50, 240)) << "below the last row: handled";
+  mouse(UI::MouseLeftUp, 50, 240);
+  EXPECT_EQ(list->getCurrentItem().get(), 2u);
+  list->clear();
+  EXPECT_FALSE(list->onMouseLeftPress(Point(50, 5), 0)) << "no rows: not handled";
+}
+
+TEST_F(ListBoxes, CommandTogglesShiftSelectsFromTheAnchor) {
+  fill(8);
+  list->setMultipleSelection(true);
+  click(1);
+  click(3, 0x20);
+  EXPECT_EQ(selectedRows(), (std::vector<unsigned>{1, 3}));
+  click(6, 0x10);
+  EXPECT_EQ(selectedRows(), (std::vector<unsigned>{3, 4, 5, 6})) << "from the anchor 3";
+  click(0);
+  EXPECT_EQ(selectedRows(), std::vector<unsigned>{0});
+  setModifierKeys(0x10);
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_DOWN, 0x10, false));
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_DOWN, 0x10, false));
+  setModifierKeys(0);
+  EXPECT_EQ(selectedRows(), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST_F(ListBoxes, TheAnchorStaysInsideTheRows) {
+  list->setMultipleSelection(true);
+  struct Case {
+    const char* what;
+    void (*change)(ListBox*);
+    unsigned anchorAfter;
+  } cases[] = {
+      {"clear", [](ListBox* l) { l->clear(); }, 0},
+      {"remove the anchor row", [](ListBox* l) { l->removeItem(5); l->removeItem(4); }, 3},
+      {"remove rows before it", [](ListBox* l) { l->removeItem(0); l->removeItem(0); }, 3},
+  };
+  for (const Case& c : cases) {
+    list->clear();
+    fill(6);
+    click(5, 0x20);
+    ASSERT_EQ(list->getAnchor(), 5u);
+    c.change(list);
+    EXPECT_EQ(list->getAnchor(), c.anchorAfter) << c.what;
+    EXPECT_LT(list->getAnchor(), std::max(1u, list->getItemCount())) << c.what;
+  }
+  // Rows that come back do not inherit a range from a vanished anchor.
+  list->clear();
+  fill(6);
+  click(5, 0x20);
+  list->clear();
+  fill(6);
+  click(1, 0x10);
+  EXPECT_EQ(selectedRows(), (std::vector<unsigned>{0, 1}));
+}
+
+TEST_F(ListBoxes, KeysStepClampAndReportTheStep) {
+  fill(40);
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_END, 0, false));
+  EXPECT_EQ(list->getCurrentItem().get(), 0u) << "without a current item every key selects row 0";
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_PAGEDOWN, 0, false));
+  EXPECT_EQ(list->getCurrentItem().get(), 13u) << "250 / 18 rows";
+  EXPECT_EQ(steps.back(), 13);
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_END, 0, false));
+  EXPECT_EQ(list->getCurrentItem().get(), 39u);
+  const size_t before = changes.size();
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_DOWN, 0, false));
+  EXPECT_EQ(changes.size(), before) << "Down on the last row emits nothing";
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_LEFT, 0, false));
+  EXPECT_EQ(list->getCurrentItem().get(), 38u) << "Left moves like Up";
+  list->setLeftRightKeysSignal(true);
+  std::vector<bool> horizontal;
+  list->horizontalKey.connect([&horizontal](bool left) { horizontal.push_back(left); });
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_RIGHT, 0, false));
+  EXPECT_EQ(horizontal, std::vector<bool>{false});
+  EXPECT_FALSE(list->onKeyDown('A', 0, false));
+
+  list->clearSelection();
+  list->setSelectionDisabled(true);
+  changes.clear();
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_END, 0, false));
+  EXPECT_GT(list->getScrollView()->getScrollPosition().y, 0);
+  EXPECT_TRUE(list->onKeyDown(UI::KEY_HOME, 0, false));
+  EXPECT_EQ(list->getScrollView()->getScrollPosition().y, 0);
+  EXPECT_TRUE(changes.empty());
+}
+
+TEST_F(ListBoxes, IconColumnClicksAndDoubleClicks) {
+  list->insertItem("With icon", UI::DIBits::create(UI::Size(10, 10), 0xFFFF0000u), checked_value<unsigned>());
+  list->addItem("Plain");
+  list->setProperty<bool>("Icon On Left", true);
+  std::vector<unsigned> icons, doubles;
+  list->iconClicked.connect([&icons](unsigned i) { icons.push_back(i); });
+  list->itemDoubleClicked.connect([&doubles](unsigned i) { doubles.push_back(i); });
+  mouse(UI::MouseLeftDown, 5, 9);
+  mouse(UI::MouseLeftUp, 5, 9);
+  EXPECT_EQ(icons, std::vector<unsigned>{0});
+  EXPECT_FALSE(list->getCurrentItem().valid()) << "the icon click selects nothing";
+  click(1);
+  mouse(UI::MouseLeftDoubleClick, 100, 27);
+  mouse(UI::MouseLeftUp, 100, 27);
+  EXPECT_EQ(doubles, std::vector<unsigned>{1});
+}
+
+TEST_F(ListBoxes, TheControlShiftWheelReportsRowsButTheFirst) {
+  fill(3);
+  std::vector<std::pair<unsigned, float>> wheels;
+  list->itemWheel.connect([&wheels](unsigned i, float d) { wheels.emplace_back(i, d); });
+  EXPECT_FALSE(list->onMouseWheel(Point(50, 27), -120, 0x18)) << "off by default";
+  list->setItemWheelEnabled(true);
+  EXPECT_FALSE(list->onMouseWheel(Point(50, 27), -120, 0x10));
+  EXPECT_TRUE(list->onMouseWheel(Point(50, 9), -120, 0x18));
+  EXPECT_TRUE(list->onMouseWheel(Point(50, 27), -240, 0x18));
+  ASSERT_EQ(wheels.size(), 1u);
+  EXPECT_EQ(wheels[0].first, 1u);
+  EXPECT_FLOAT_EQ(wheels[0].second, -2.0f);
+}
+
+TEST_F(ListBoxes, RowsShowValuesAndSwatchesInTheirText) {
+  fill(3);
+  list->setItemValue(0, 42u);
+  list->setItemColorSwatch(1, 0xFF12AB3Cu);
+  list->setItemColorSwatch(2, 0x80FFFFFFu);
+  EXPECT_EQ(list->getItem(0)->getDisplayText(), "Row 0: 42");
+  EXPECT_EQ(list->getItem(1)->getDisplayText(), "Row 1: 0x12AB3C");
+  EXPECT_EQ(list->getItem(2)->getDisplayText(), "Row 2: 0xFFFFFF (alpha: 0x80)");
+}
+
+TEST_F(ListBoxes, ColoursCellHeightAndHiddenRows) {
+  fill(3);
+  list->setItemColors(0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u, 0xFF050505u, 0xFF060606u);
+  EXPECT_FALSE(list->getItem(0)->getHighlightTextColor().valid()) << "existing rows lose it";
+  list->addItem("New");
+  EXPECT_EQ(list->getItem(3)->getHighlightTextColor().value_or(0u), 0xFF060606u);
+  list->setItemVisible(1, false);
+  list->setProperty<int>("Cell Height", 24);
+  EXPECT_EQ(list->getItem(0)->getHeight(), 24);
+  EXPECT_EQ(list->getItem(2)->getRect().top, 24) << "a hidden row takes no room";
+  EXPECT_EQ(list->getItem(3)->getRect().top, 48);
+  list->setItemVisible(1, true);
+  EXPECT_EQ(list->getItem(1)->getHeight(), 24) << "shown again with the new height";
+  EXPECT_EQ(list->getItem(3)->getRect().top, 72);
+}
+
+TEST_F(ListBoxes, AnAcceptedInlineEditRenamesTheRowAndReportsTheOldText) {
+  struct Editing : ListBox {
+    using ListBox::ListBox;
+    String answer;
+    bool accept = true;
+    Point centre;
+    bool editInline(const Point& c, int, String& text) override {
+      centre = c;
+      if (accept) text = answer;
+      return accept;
+    }
+  };
+  Editing* e = new Editing(frame, root, "Edit", {}, {}, {}, {}, nullptr, nullptr, {}, {});
+  e->setBounds(10, 20, 200, 250);
+  e->addItem("Old");
+  e->addItem("Other");
+  std::vector<std::pair<unsigned, String>> edits;
+  e->itemTextEdited.connect([&edits](unsigned i, const String& t) { edits.emplace_back(i, t); });
+  e->answer = "New";
+  e->editItemText(1u);
+  EXPECT_EQ(e->getItemText(1), "New");
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].second, "Other");
+  EXPECT_EQ(e->centre.y, 20 + 18 + 9);
+  e->accept = false;
+  e->editItemText(0u);
+  e->answer = "Old";
+  e->accept = true;
+  e->editItemText(0u);
+  EXPECT_EQ(edits.size(), 1u) << "cancelled or unchanged: nothing";
+  e->editItemText(checked_value<unsigned>());
+  EXPECT_EQ(edits.size(), 1u) << "no current item";
+}
+
+}  // namespace
