@@ -16,6 +16,9 @@
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
+#include "ui/core/ScrollView.h"
+#include "ui/widgets/controls/FileExplorerView.h"
+#include "ui/widgets/controls/ListBox.h"
 
 namespace UI {
 namespace Native {
@@ -28,6 +31,7 @@ const char* const PopUpButtonRole = "AXPopUpButton";
 const char* const ListRole = "AXList";
 const char* const StaticTextRole = "AXStaticText";
 const char* const SliderRole = "AXSlider";
+const char* const UnknownRole = "AXUnknown";
 const char* const Title = "AXTitle";
 const char* const Selected = "AXSelected";
 const char* const VisibleChildren = "AXVisibleChildren";
@@ -451,6 +455,99 @@ void AccessibleTab::performAction(const String&) {
 
 bool AccessibleTab::isIgnored() const { return !m_pWindow || !m_pWindow->isVisible(); }
 
+// ---- List box, its rows, the file browser -------------------------------------------------------
+
+bool AccessibleListBox::isIgnored() const {
+  return !m_pWindow || !m_pWindow->isVisible() || m_pWindow->isAccessibilityIgnored();
+}
+
+std::vector<String> AccessibleListBox::attributeNames() const {
+  std::vector<String> names = AccessibleNode::attributeNames();
+  for (const char* n : {Ax::Enabled, Ax::Children, AxWidget::VisibleChildren, AxWidget::Orientation})
+    names.push_back(n);
+  return names;
+}
+
+std::vector<AccessibleNodePtr> AccessibleListBox::rowNodes() {
+  std::vector<AccessibleNodePtr> rows;
+  for (const AccessibleNodePtr& n : unignoredChildren(children()))
+    if (dynamic_cast<AccessibleListBoxItem*>(n.get())) rows.push_back(n);
+  return rows;
+}
+
+std::vector<AccessibleNodePtr> AccessibleListBox::visibleRowNodes() {
+  std::vector<AccessibleNodePtr> rows;
+  for (const AccessibleNodePtr& n : rowNodes())
+    if (n->getWindow() && n->getWindow()->isVisible()) rows.push_back(n);
+  return rows;
+}
+
+AccessibleValue AccessibleListBox::attributeValue(const String& name) const {
+  auto* self = const_cast<AccessibleListBox*>(this);
+  if (!m_pWindow) return AccessibleGroup::attributeValue(name);
+  if (name == Ax::Role) return AccessibleValue::ofText(AxWidget::ListRole);
+  if (name == Ax::RoleDescription) return AccessibleValue::ofText(roleDescriptionOf(AxWidget::ListRole));
+  if (name == Ax::Children) return AccessibleValue::ofNodes(self->rowNodes());
+  if (name == AxWidget::VisibleChildren) return AccessibleValue::ofNodes(self->visibleRowNodes());
+  if (name == AxWidget::Orientation) return AccessibleValue::ofText(AxWidget::VerticalOrientation);
+  if (name == Ax::Value) {
+    std::vector<AccessibleNodePtr> selected;
+    for (const AccessibleNodePtr& n : self->rowNodes()) {
+      const AccessibleValue v = n->attributeValue(Ax::Value);
+      if (v.kind == AccessibleValue::Flag && v.flag) selected.push_back(n);
+    }
+    if (selected.empty()) return AccessibleValue();
+    if (selected.size() == 1) return AccessibleValue::ofNode(selected.front());
+    return AccessibleValue::ofNodes(selected);
+  }
+  return AccessibleGroup::attributeValue(name);
+}
+
+namespace {
+
+// The list box of a row window (the parent of its scroll view) and the row's index in it.
+ListBox* listOfRow(Window* row, unsigned& index) {
+  ListBox* list = row && row->getParent() ? as<ListBox>(row->getParent()->getParent()) : nullptr;
+  if (!list) return nullptr;
+  for (unsigned i = 0; i < list->getItemCount(); ++i)
+    if (list->getItem(i) == row) {
+      index = i;
+      return list;
+    }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* AccessibleListBoxItem::role() const { return AxWidget::RadioButtonRole; }
+std::vector<String> AccessibleListBoxItem::extraNames() const { return {Ax::Value, Ax::Enabled, AxWidget::Title}; }
+std::vector<String> AccessibleListBoxItem::actionNames() const { return {AxWidget::Press}; }
+
+AccessibleValue AccessibleListBoxItem::attributeValue(const String& name) const {
+  ListBoxItem* row = as<ListBoxItem>(m_pWindow);
+  if (row && name == Ax::Value) return AccessibleValue::ofFlag(row->isSelected());
+  if (row && (name == AxWidget::Title || name == Ax::Description)) return AccessibleValue::ofText(row->getText());
+  return AccessibleWidget::attributeValue(name);
+}
+
+void AccessibleListBoxItem::performAction(const String&) {
+  unsigned index = 0;
+  if (ListBox* list = listOfRow(m_pWindow, index)) {
+    list->scrollToItem(index);
+    list->clickItem(index);
+  }
+}
+
+void AccessibleListBoxItem::setAttributeValue(const String& name, const AccessibleValue& value) {
+  if (name == Ax::Focused && value.kind == AccessibleValue::Flag && value.flag) {
+    unsigned index = 0;
+    if (ListBox* list = listOfRow(m_pWindow, index)) list->scrollToItem(index);
+  }
+  AccessibleWidget::setAttributeValue(name, value);
+}
+
+const char* AccessibleFileExplorer::role() const { return AxWidget::UnknownRole; }
+
 // ---- Kind of a window ----------------------------------------------------------------------------
 
 AccessibleNodePtr widgetNodeForWindow(Window* w, AccessibleNode* parent, const void* view) {
@@ -470,6 +567,15 @@ AccessibleNodePtr widgetNodeForWindow(Window* w, AccessibleNode* parent, const v
   if (as<Edit>(w)) return std::make_shared<AccessibleEdit>(w, parent, view);
   if (as<Knob>(w)) return std::make_shared<AccessibleKnob>(w, parent, view);
   if (as<Tab>(w)) return std::make_shared<AccessibleTab>(w, parent, view);
+  if (as<ListBoxItem>(w)) return std::make_shared<AccessibleListBoxItem>(w, parent, view);
+  if (as<ListBox>(w)) return std::make_shared<AccessibleListBox>(w, parent, view);
+  if (as<FileExplorerView>(w)) return std::make_shared<AccessibleFileExplorer>(w, parent, view);
+  // A list box's own scroll view stands for nothing: its rows reach the list.
+  if (as<ScrollView>(w) && as<ListBox>(w->getParent())) {
+    auto group = std::make_shared<AccessibleGroup>(w, parent, view);
+    group->setForceIgnored(true);
+    return group;
+  }
   return nullptr;
 }
 

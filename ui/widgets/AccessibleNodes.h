@@ -22,6 +22,7 @@ extern const char* const PopUpButtonRole;
 extern const char* const ListRole;
 extern const char* const StaticTextRole;
 extern const char* const SliderRole;
+extern const char* const UnknownRole;
 extern const char* const Title;
 extern const char* const Selected;
 extern const char* const VisibleChildren;
@@ -232,6 +233,43 @@ class AccessibleTab : public AccessibleWidget {
   void performAction(const String& action) override;
   bool isIgnored() const override;
   const char* className() const override { return "AccessibleTab"; }
+};
+
+// A list box: its rows stand for it (the list box itself is ignored, as its
+// window asks), and its Value is the selected rows. The rows come through
+// the list's own scroll view, which is never a node of its own.
+class AccessibleListBox : public AccessibleGroup {
+ public:
+  using AccessibleGroup::AccessibleGroup;
+  bool isIgnored() const override;
+  std::vector<String> attributeNames() const override;
+  AccessibleValue attributeValue(const String& name) const override;
+  std::vector<AccessibleNodePtr> rowNodes();
+  std::vector<AccessibleNodePtr> visibleRowNodes();
+  const char* className() const override { return "AccessibleListBox"; }
+};
+
+// One row of a list box: a radio button whose value is its selected state;
+// pressing it scrolls to it and clicks it.
+class AccessibleListBoxItem : public AccessibleWidget {
+ public:
+  using AccessibleWidget::AccessibleWidget;
+  const char* role() const override;
+  std::vector<String> extraNames() const override;
+  AccessibleValue attributeValue(const String& name) const override;
+  std::vector<String> actionNames() const override;
+  void performAction(const String& action) override;
+  void setAttributeValue(const String& name, const AccessibleValue& value) override;
+  bool isIgnored() const override { return false; }
+  const char* className() const override { return "AccessibleListBoxItem"; }
+};
+
+// The file browser: exposed with an unknown role and nothing more.
+class AccessibleFileExplorer : public AccessibleWidget {
+ public:
+  using AccessibleWidget::AccessibleWidget;
+  const char* role() const override;
+  const char* className() const override { return "AccessibleFileExplorer"; }
 };
 
 // The node kind of a basic widget; null for other windows. Registered as
