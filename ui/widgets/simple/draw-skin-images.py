@@ -66,36 +66,21 @@ def arrow_up():
     return p
 
 
-def track_end_top():
-    # Rounded cap: outline on the outer edges, the track colour inside.
-    p = grid(THICK, END, TRACK)
-    for x in range(THICK):
-        p[0][x] = CLEAR if x in (0, THICK - 1) else OUTLINE
+def end_piece(width, fill, edge, inner_edge):
+    # Rounded cap: the edge colour on the outer edges, fill inside.
+    p = grid(width, END, fill)
+    for x in range(width):
+        p[0][x] = CLEAR if x in (0, width - 1) else edge
     for y in range(1, END):
-        p[y][0] = p[y][THICK - 1] = OUTLINE
-        p[y][1] = p[y][THICK - 2] = TRACK_EDGE
+        p[y][0] = p[y][width - 1] = edge
+        p[y][1] = p[y][width - 2] = inner_edge
     return p
 
 
-def track_fill_vertical():
-    p = grid(THICK, 1, TRACK)
-    p[0][0] = p[0][THICK - 1] = OUTLINE
-    p[0][1] = p[0][THICK - 2] = TRACK_EDGE
-    return p
-
-
-def thumb_end_top():
-    p = grid(THUMB, END, THUMB_FILL)
-    for x in range(THUMB):
-        p[0][x] = CLEAR if x in (0, THUMB - 1) else THUMB_EDGE
-    for y in range(1, END):
-        p[y][0] = p[y][THUMB - 1] = THUMB_EDGE
-    return p
-
-
-def thumb_fill_vertical():
-    p = grid(THUMB, 1, THUMB_FILL)
-    p[0][0] = p[0][THUMB - 1] = THUMB_EDGE
+def fill_piece(width, fill, edge, inner_edge):
+    p = grid(width, 1, fill)
+    p[0][1] = p[0][width - 2] = inner_edge
+    p[0][0] = p[0][width - 1] = edge
     return p
 
 
@@ -119,27 +104,29 @@ def slider_overlay(width):
     return p
 
 
+def write_ends(up, down, left, right, piece):
+    # A piece drawn for the top of a vertical bar, turned for the other ends.
+    across = transpose(piece)
+    write(up, piece)
+    write(down, flip_rows(piece))
+    write(left, across)
+    write(right, [row[::-1] for row in across])
+
+
+def write_fills(vertical, horizontal, piece):
+    write(vertical, piece)
+    write(horizontal, transpose(piece))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    up = arrow_up()
-    write("ScrollBar_ArrowUp", up)
-    write("ScrollBar_ArrowDown", flip_rows(up))
-    write("ScrollBar_ArrowLeft", transpose(up))
-    write("ScrollBar_ArrowRight", [row[::-1] for row in transpose(up)])
-    top = track_end_top()
-    write("ScrollBar_TrackTop", top)
-    write("ScrollBar_TrackBottom", flip_rows(top))
-    write("ScrollBar_TrackLeft", transpose(top))
-    write("ScrollBar_TrackRight", [row[::-1] for row in transpose(top)])
-    write("ScrollBar_TrackVFill", track_fill_vertical())
-    write("ScrollBar_TrackHFill", transpose(track_fill_vertical()))
-    thumb = thumb_end_top()
-    write("ScrollBar_ThumbTop", thumb)
-    write("ScrollBar_ThumbBottom", flip_rows(thumb))
-    write("ScrollBar_ThumbLeft", transpose(thumb))
-    write("ScrollBar_ThumbRight", [row[::-1] for row in transpose(thumb)])
-    write("ScrollBar_ThumbVFill", thumb_fill_vertical())
-    write("ScrollBar_ThumbHFill", transpose(thumb_fill_vertical()))
+    write_ends("ScrollBar_ArrowUp", "ScrollBar_ArrowDown", "ScrollBar_ArrowLeft", "ScrollBar_ArrowRight", arrow_up())
+    write_ends("ScrollBar_TrackTop", "ScrollBar_TrackBottom", "ScrollBar_TrackLeft", "ScrollBar_TrackRight",
+               end_piece(THICK, TRACK, OUTLINE, TRACK_EDGE))
+    write_fills("ScrollBar_TrackVFill", "ScrollBar_TrackHFill", fill_piece(THICK, TRACK, OUTLINE, TRACK_EDGE))
+    write_ends("ScrollBar_ThumbTop", "ScrollBar_ThumbBottom", "ScrollBar_ThumbLeft", "ScrollBar_ThumbRight",
+               end_piece(THUMB, THUMB_FILL, THUMB_EDGE, THUMB_FILL))
+    write_fills("ScrollBar_ThumbVFill", "ScrollBar_ThumbHFill", fill_piece(THUMB, THUMB_FILL, THUMB_EDGE, THUMB_FILL))
     # The centred slider's middle zone is columns 46 and 47.
     write("Slider_Center_Background", slider_background(94, True))
     write("Slider_Center_Overlay", slider_overlay(94))
