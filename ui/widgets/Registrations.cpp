@@ -22,6 +22,8 @@
 #include "ui/widgets/simple/SimpleComboBox.h"
 #include "ui/widgets/simple/SimpleEdit.h"
 #include "ui/widgets/simple/SimpleScrollBar.h"
+#include "ui/widgets/simple/SimpleSlider.h"
+#include "ui/widgets/simple/SimpleSliderGroup.h"
 #include "ui/widgets/simple/SimpleToolTip.h"
 #include "ui/widgets/ToolTip.h"
 
@@ -88,6 +90,37 @@ Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
 
+// The horizontal plain slider and slider group under types of their own, so
+// that layouts record the horizontal variant beside whatever registers the
+// plain classes themselves.
+template <Orientation O>
+class CanvasSimpleSliderFixedOrientation : public SimpleSlider {
+ public:
+  CanvasSimpleSliderFixedOrientation(Frame* frame, Window* parent, const String& name)
+      : SimpleSlider(frame, parent, true, name, String("SimpleSlider"), true) {}
+  ~CanvasSimpleSliderFixedOrientation() override = default;
+};
+
+template <Orientation O>
+class CanvasSimpleSliderGroupFixedOrientation : public SimpleSliderGroup {
+ public:
+  CanvasSimpleSliderGroupFixedOrientation(Frame* frame, Window* parent, const String& name)
+      : SimpleSliderGroup(frame, parent, name, String("SimpleSliderGroup"), O,
+                          static_cast<Controller::FloatParam*>(nullptr), false) {}
+  ~CanvasSimpleSliderGroupFixedOrientation() override = default;
+};
+
+using HorizontalSimpleSlider = CanvasSimpleSliderFixedOrientation<OrientationHorizontal>;
+using HorizontalSimpleSliderGroup = CanvasSimpleSliderGroupFixedOrientation<OrientationHorizontal>;
+
+Window* makeLayoutSimpleSlider(Frame* frame, Window* parent, const String& name) {
+  return new HorizontalSimpleSlider(frame, parent, name);
+}
+
+Window* makeLayoutSimpleSliderGroup(Frame* frame, Window* parent, const String& name) {
+  return new HorizontalSimpleSliderGroup(frame, parent, name);
+}
+
 Window* makeLayoutSimpleEdit(Frame* frame, Window* parent, const String& name) {
   return new SimpleEdit(frame, parent, name, String(""));
 }
@@ -101,6 +134,8 @@ Window* makeLayoutSimpleCheckBox(Frame* frame, Window* parent, const String& nam
 }
 
 void registerWindowTypes(WindowFactory& factory) {
+  if (!factory.isRegistered("CanvasSimpleSlider_Horizontal"))
+    factory.registerType("CanvasSimpleSlider_Horizontal", &makeLayoutSimpleSlider, typeid(HorizontalSimpleSlider));
   if (!factory.isRegistered("SimpleEdit"))
     factory.registerType("SimpleEdit", &makeLayoutSimpleEdit, typeid(SimpleEdit));
   if (!factory.isRegistered("SimpleComboBox"))
@@ -114,6 +149,9 @@ void registerWindowTypes(WindowFactory& factory) {
     factory.registerType("MultiText", &makeLayoutMultiText, typeid(MultiText));
   if (!factory.isRegistered("PushButton"))
     factory.registerType("PushButton", &makeLayoutPushButton, typeid(PushButton));
+  if (!factory.isRegistered("SimpleSliderGroup Horizontal"))
+    factory.registerType("SimpleSliderGroup Horizontal", &makeLayoutSimpleSliderGroup,
+                         typeid(HorizontalSimpleSliderGroup));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 
@@ -130,6 +168,11 @@ ComboBox* makeComboBox(Frame* frame, Window* parent, String name, String label, 
 
 ComboBoxPopup* makeComboBoxPopup(Native::HostWindow* host, ComboBox* box) { return new ComboBoxPopup(host, box); }
 
+SliderGroupBase* makeSliderGroup(Frame* frame, Window* parent, String name, String label, Orientation orientation,
+                                 Controller::FloatParam* param) {
+  return new SimpleSliderGroup(frame, parent, std::move(name), label, orientation, param, false);
+}
+
 CheckBox* makeCheckBox(Frame* frame, Window* parent, String name, String label) {
   return new SimpleCheckBox(frame, parent, std::move(name), label);
 }
@@ -142,7 +185,8 @@ void installCreators() {
       .setScrollBarCreator(&makeScrollBar)
       .setComboBoxCreator(&makeComboBox)
       .setComboBoxPopupCreator(&makeComboBoxPopup)
-      .setCheckBoxCreator(&makeCheckBox);
+      .setCheckBoxCreator(&makeCheckBox)
+      .setSliderGroupCreator(&makeSliderGroup);
 }
 
 struct Installer {
