@@ -21,6 +21,7 @@
 #include "ui/widgets/simple/SimpleCheckBox.h"
 #include "ui/widgets/simple/SimpleComboBox.h"
 #include "ui/widgets/simple/SimpleEdit.h"
+#include "ui/widgets/simple/SimplePushButton.h"
 #include "ui/widgets/simple/SimpleScrollBar.h"
 #include "ui/widgets/simple/SimpleSlider.h"
 #include "ui/widgets/simple/SimpleSliderGroup.h"
@@ -121,6 +122,10 @@ Window* makeLayoutSimpleSliderGroup(Frame* frame, Window* parent, const String& 
   return new HorizontalSimpleSliderGroup(frame, parent, name);
 }
 
+Window* makeLayoutSimplePushButton(Frame* frame, Window* parent, const String& name) {
+  return new SimplePushButton(frame, parent, name, checked_value<String>(), checked_value<String>());
+}
+
 Window* makeLayoutSimpleEdit(Frame* frame, Window* parent, const String& name) {
   return new SimpleEdit(frame, parent, name, String(""));
 }
@@ -136,6 +141,8 @@ Window* makeLayoutSimpleCheckBox(Frame* frame, Window* parent, const String& nam
 void registerWindowTypes(WindowFactory& factory) {
   if (!factory.isRegistered("CanvasSimpleSlider_Horizontal"))
     factory.registerType("CanvasSimpleSlider_Horizontal", &makeLayoutSimpleSlider, typeid(HorizontalSimpleSlider));
+  if (!factory.isRegistered("SimplePushButton"))
+    factory.registerType("SimplePushButton", &makeLayoutSimplePushButton, typeid(SimplePushButton));
   if (!factory.isRegistered("SimpleEdit"))
     factory.registerType("SimpleEdit", &makeLayoutSimpleEdit, typeid(SimpleEdit));
   if (!factory.isRegistered("SimpleComboBox"))
@@ -168,6 +175,12 @@ ComboBox* makeComboBox(Frame* frame, Window* parent, String name, String label, 
 
 ComboBoxPopup* makeComboBoxPopup(Native::HostWindow* host, ComboBox* box) { return new ComboBoxPopup(host, box); }
 
+// Both texts are handed on as set values, also when empty.
+PushButton* makePushButton(Frame* frame, Window* parent, String name, String caption, String label) {
+  return new SimplePushButton(frame, parent, std::move(name), checked_value<String>(caption),
+                              checked_value<String>(label));
+}
+
 SliderGroupBase* makeSliderGroup(Frame* frame, Window* parent, String name, String label, Orientation orientation,
                                  Controller::FloatParam* param) {
   return new SimpleSliderGroup(frame, parent, std::move(name), label, orientation, param, false);
@@ -182,6 +195,7 @@ void installCreators() {
   Native::registerAccessibleNodeProvider(&Native::widgetNodeForWindow);
   getCreationHooks()
       .setToolTipCreator(&makeToolTip)
+      .setPushButtonCreator(&makePushButton)
       .setScrollBarCreator(&makeScrollBar)
       .setComboBoxCreator(&makeComboBox)
       .setComboBoxPopupCreator(&makeComboBoxPopup)

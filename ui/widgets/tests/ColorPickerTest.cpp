@@ -11,7 +11,7 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/controls/MultiText.h"
-#include "ui/widgets/PushButton.h"
+#include "ui/widgets/simple/SimplePushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Text.h"
