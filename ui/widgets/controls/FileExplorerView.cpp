@@ -8,6 +8,7 @@
 #include "ui/core/CreationHooks.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
+#include "ui/core/NamedEnumTypes.h"
 #include "ui/core/ScrollBar.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
@@ -78,10 +79,12 @@ void FileExplorerView::makeProperties() {
       invalidate();
     });
   };
-  addStyledProperty<unsigned int>(kTextFont, Util::PropertyTypeName::UInt(), 0u);
-  m_uRowFont = m_uFolderFont = getProperty<unsigned int>(kTextFont).value_or(0u);
+  if (Canvas* canvas = getCanvas()) EnsureNamedEnumType<DefaultFont>(canvas->getPropertySerializer(), String("Font"));
+  addStyledProperty<DefaultFont>(kTextFont, String("Font"), DEFAULTFONT_NORMAL);
+  m_uRowFont = m_uFolderFont = static_cast<unsigned>(getProperty<DefaultFont>(kTextFont).value_or(DEFAULTFONT_NORMAL));
   getPropertyChangedSignal(kTextFont).connect(this, [this]() {
-    m_uRowFont = m_uFolderFont = getProperty<unsigned int>(kTextFont).value_or(0u);
+    const checked_value<DefaultFont> f = getProperty<DefaultFont>(kTextFont);
+    if (f.valid()) m_uRowFont = m_uFolderFont = static_cast<unsigned>(f.get());
     invalidate();
   });
   color(kSelectedTextColor, 0xFFFFFFFFu, m_selectedTextColor);

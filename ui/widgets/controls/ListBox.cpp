@@ -38,6 +38,23 @@ unsigned char alphaOf(unsigned color) { return static_cast<unsigned char>(color 
 
 String hexByte(unsigned value) { return String("%1").Arg(value & 0xFFu, 16, 2u).ToUpper().Replace(' ', '0'); }
 
+// The list's scroll view: with the list's row-wheel switch on it leaves the
+// wheel with Control and Shift held to the list.
+class ListScrollView : public ScrollView {
+ public:
+  ListScrollView(Frame* frame, Window* parent, ScrollBar* horizontalBar, ScrollBar* verticalBar, const bool& itemWheel)
+      : ScrollView(frame, parent, "Scroll View", ScrollView::VerticalStack, ScrollView::Never, ScrollView::Automatic,
+                   horizontalBar, verticalBar),
+        m_itemWheel(itemWheel) {}
+  bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override {
+    if (m_itemWheel && (modifiers & 0x18) == 0x18) return false;
+    return ScrollView::onMouseWheel(pt, delta, modifiers);
+  }
+
+ private:
+  const bool& m_itemWheel;
+};
+
 }  // namespace
 
 // ---- Row -------------------------------------------------------------------------------
@@ -211,8 +228,7 @@ ListBox::ListBox(Frame* frame, Window* parent, const String& name, const checked
       m_selectedFillColor(selectedFillColor),
       m_backgroundFillColor(backgroundFillColor),
       m_ellipsisMode(ellipsisMode) {
-  m_pScrollView = new ScrollView(frame, this, "Scroll View", ScrollView::VerticalStack, ScrollView::Never,
-                                 ScrollView::Automatic, horizontalBar, verticalBar);
+  m_pScrollView = new ListScrollView(frame, this, horizontalBar, verticalBar, m_bItemWheel);
   setDynamicLayout(LayoutFactoryMade);
   setBounds(getRect().left, getRect().top, 200, 250);
   makeProperties();

@@ -190,6 +190,16 @@ TEST_F(ListBoxes, TheControlShiftWheelReportsRowsButTheFirst) {
   ASSERT_EQ(wheels.size(), 1u);
   EXPECT_EQ(wheels[0].first, 1u);
   EXPECT_FLOAT_EQ(wheels[0].second, -2.0f);
+
+  // Through the frame: the rows' scroll view leaves such a wheel to the list
+  // and scrolls for any other.
+  fill(40);
+  EXPECT_TRUE(frame->handleMouseEvent(UI::MouseWheel, Point(50, 27), 0x18, -120));
+  EXPECT_EQ(wheels.size(), 2u);
+  EXPECT_EQ(list->getScrollView()->getScrollPosition().y, 0);
+  EXPECT_TRUE(frame->handleMouseEvent(UI::MouseWheel, Point(50, 27), 0, -120));
+  EXPECT_EQ(wheels.size(), 2u);
+  EXPECT_GT(list->getScrollView()->getScrollPosition().y, 0);
 }
 
 TEST_F(ListBoxes, RowsShowValuesAndSwatchesInTheirText) {
