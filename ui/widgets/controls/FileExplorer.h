@@ -124,6 +124,9 @@ class FileExplorer {
 
   FileExplorer();
   virtual ~FileExplorer() = default;
+  // The tree's nodes point at their model.
+  FileExplorer(const FileExplorer&) = delete;
+  FileExplorer& operator=(const FileExplorer&) = delete;
 
   void setView(FileSortOrder* view) { m_pView = view; }
   FileSortOrder* getView() const { return m_pView; }

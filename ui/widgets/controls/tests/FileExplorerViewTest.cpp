@@ -290,4 +290,29 @@ TEST_F(Browsers, DrawnRowsShowTheModifiedMarkAndAlternateStripes) {
   EXPECT_EQ(stripes, 2) << "rows 0 and 2";
 }
 
+TEST_F(Browsers, AScrollBarOutsideStandsRightOfTheViewAndGoesWithIt) {
+  for (int i = 0; i < 30; ++i) disk.file("f" + std::to_string(i) + ".xml");
+  UI::Window* panel = new UI::Window(frame, root, "Panel");
+  panel->setBounds(20, 10, 300, 250);
+  FileExplorerView* outside =
+      new FileExplorerView(frame, panel, "Outside", nullptr, "", "", ScriptedView::icons(), true);
+  outside->setBounds(5, 5, 150, 190);
+  outside->setRootPath(disk.path());
+  UI::ScrollBar* bar = outside->getScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->getParent(), panel);
+  EXPECT_EQ(bar->getFrameRect().left, 20 + 5 + 150 + 3);
+  EXPECT_EQ(bar->getFrameRect().top, 10 + 5);
+  EXPECT_EQ(bar->getHeight(), 190);
+  EXPECT_TRUE(bar->isVisible());
+  const unsigned before = panel->getChildCount();
+  delete outside;
+  EXPECT_EQ(panel->getChildCount(), before - 2) << "the view takes its bar along";
+
+  // Deleting the parent with the view and its bar in it.
+  FileExplorerView* again = new FileExplorerView(frame, panel, "Again", nullptr, "", "", ScriptedView::icons(), true);
+  again->setBounds(5, 5, 150, 190);
+  delete panel;
+}
+
 }  // namespace
