@@ -290,6 +290,34 @@ TEST_F(Browsers, DrawnRowsShowTheModifiedMarkAndAlternateStripes) {
   EXPECT_EQ(stripes, 2) << "rows 0 and 2";
 }
 
+TEST_F(Browsers, RowsAreIndentedByDepthWithArrowFolderIconAndSelectionFill) {
+  disk.file("Kits/Deep/k.xml");
+  view->setRootPath(disk.path());
+  view->getModel().setOpen(disk.path("Kits"), true);
+  view->refreshRows();
+  view->selectFolder(disk.path("Kits/Deep"));
+  widget_test::RecordingDrawContext dc;
+  view->draw(dc);
+  // Icons are 9 x 9: the arrow cell is 9 wide, one level indents by 11.
+  ASSERT_EQ(dc.texts.size(), 2u);
+  EXPECT_EQ(dc.texts[0].at.x, 9 + 1 + 9 + 6) << "after the arrow cell and the folder icon";
+  EXPECT_EQ(dc.texts[1].at.x, 11 + 9 + 1 + 9 + 6);
+  ASSERT_GE(dc.blits.size(), 4u);
+  EXPECT_EQ(dc.blits[0].at, Point(4, (19 - 9) / 2)) << "the arrow";
+  EXPECT_EQ(dc.blits[1].at, Point(9 + 5, 5)) << "the folder icon";
+  EXPECT_EQ(dc.blits[2].at, Point(11 + 4, 19 + 5));
+  bool filled = false;
+  for (const auto& f : dc.fills)
+    if (f.rect == UI::Rect(0, 199, 19, 37) && f.style == 1) {
+      filled = true;
+      EXPECT_EQ(f.alpha, 255u - 130u) << "the view's alpha less the selection alpha";
+      EXPECT_EQ(f.color, 0xFF00FF00u);
+    }
+  EXPECT_TRUE(filled) << "the selected folder's row";
+  EXPECT_EQ(dc.fills.back().rect, UI::Rect(0, 199, 0, 189)) << "the outline last";
+  EXPECT_EQ(dc.fills.back().style, 0);
+}
+
 TEST_F(Browsers, AScrollBarOutsideStandsRightOfTheViewAndGoesWithIt) {
   for (int i = 0; i < 30; ++i) disk.file("f" + std::to_string(i) + ".xml");
   UI::Window* panel = new UI::Window(frame, root, "Panel");
