@@ -55,17 +55,40 @@ bool pathExists(const String& path) {
   return !ec && st.type() != std::filesystem::file_type::not_found;
 }
 
-void listFolders(const String& path, std::vector<String>& names) {
-  Util::Dir::GetFolderNames(path, names, "*", false);
-  names.erase(std::remove_if(names.begin(), names.end(),
-                             [](const String& n) { return n == "." || n == ".."; }),
-              names.end());
+// One pass over a folder: the names of its sub-folders (every entry that is
+// not a regular file, links followed) and of its regular files, each in byte
+// order. An entry that cannot be tested (a broken link) is skipped; a folder
+// that cannot be read gives nothing. The type comes from the listing itself,
+// so only links and entries of unknown type cost a stat.
+void listFolder(const String& path, std::vector<String>* folders, std::vector<String>* files) {
+  std::vector<std::string> folderNames, fileNames;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(path.StdString(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    const bool regular = it->is_regular_file(typeError);
+    if (typeError) continue;
+    std::vector<std::string>* into = regular ? (files ? &fileNames : nullptr) : (folders ? &folderNames : nullptr);
+    if (into) into->push_back(it->path().filename().string());
+  }
+  const auto keep = [](std::vector<std::string>& from, std::vector<String>* to) {
+    if (!to) return;
+    std::sort(from.begin(), from.end());
+    to->clear();
+    to->reserve(from.size());
+    for (const std::string& n : from) to->push_back(String(n));
+  };
+  keep(folderNames, folders);
+  keep(fileNames, files);
 }
 
+// Whether the folder holds anything that is not a regular file.
 bool hasFolderEntries(const String& path) {
-  std::vector<String> names;
-  listFolders(path, names);
-  return !names.empty();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(path.StdString(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) && !typeError) return true;
+  }
+  return false;
 }
 
 // Beyond the first 999 candidates the numbering goes on up to this bound.
@@ -118,22 +141,29 @@ void FileExplorerNode::rescan() {
   const unsigned maxDepth = m_pOwner ? m_pOwner->maxDepth : FileExplorer::kMaxDepth;
   if (m_uDepth <= maxDepth) {
     m_children.clear();
-    std::vector<String> names;
-    listFolders(m_path, names);
+    // One listing serves the sub-folders and, after them, the files.
+    std::vector<String> names, files;
+    listFolder(m_path, &names, &files);
     std::stable_sort(names.begin(), names.end(), naturalLess);
     for (const String& name : names) {
       if (m_pOwner && ++m_pOwner->entryCount >= FileExplorer::kMaxEntries + 1) return;
       m_children.emplace_back(false, m_pOwner, m_uDepth + 1, m_extensions);
-      m_children.back().setPath(String("%1%2%3").Arg(m_path).Arg("/").Arg(name), name);
+      m_children.back().setPath(m_path + String("/") + name, name);
     }
+    takeFiles(files);
+    return;
   }
   scanFiles();
 }
 
 void FileExplorerNode::scanFiles() {
-  m_files.clear();
   std::vector<String> names;
-  Util::Dir::GetFileNames(m_path, names, "*", false);
+  listFolder(m_path, nullptr, &names);
+  takeFiles(names);
+}
+
+void FileExplorerNode::takeFiles(const std::vector<String>& names) {
+  m_files.clear();
   for (const String& name : names) {
     if (m_pOwner && ++m_pOwner->entryCount > FileExplorer::kMaxEntries) return;
     if (!m_extensions.empty()) {
@@ -354,10 +384,17 @@ void FileExplorer::sortFiles(std::vector<FileExplorerNode::FileEntry>& files) co
 }
 
 void FileExplorer::sortFilesByDefault(std::vector<FileExplorerNode::FileEntry>& files) {
-  std::stable_sort(files.begin(), files.end(),
-                   [](const FileExplorerNode::FileEntry& a, const FileExplorerNode::FileEntry& b) {
-                     return naturalLess(a.name.ToLower(), b.name.ToLower());
-                   });
+  // Each name is lower-cased once, not at every comparison.
+  std::vector<std::pair<String, size_t>> keys;
+  keys.reserve(files.size());
+  for (size_t i = 0; i < files.size(); ++i) keys.emplace_back(files[i].name.ToLower(), i);
+  std::stable_sort(keys.begin(), keys.end(), [](const std::pair<String, size_t>& a, const std::pair<String, size_t>& b) {
+    return naturalLess(a.first, b.first);
+  });
+  std::vector<FileExplorerNode::FileEntry> sorted;
+  sorted.reserve(files.size());
+  for (const auto& key : keys) sorted.push_back(std::move(files[key.second]));
+  files.swap(sorted);
 }
 
 void FileExplorer::getTopFolderNames(std::vector<String>& names) const {

@@ -85,6 +85,9 @@ class FileExplorerNode {
 
  private:
   friend class FileExplorer;
+  // The accepted files among listed names (byte order), sorted for the view.
+  void takeFiles(const std::vector<String>& names);
+
   std::vector<FileExplorerNode> m_children;
   std::vector<FileEntry> m_files;
   bool m_bRoot;

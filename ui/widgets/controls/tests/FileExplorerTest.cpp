@@ -103,6 +103,17 @@ TEST_F(FileExplorers, OpenFoldersShowTheirContentOneLevelDeeper) {
   EXPECT_EQ(rows().size(), 2u);
 }
 
+TEST_F(FileExplorers, NamesWithPercentSignsKeepTheirPaths) {
+  disk.file("100%1 %2 Mix/%3.xml");
+  model.setRootPath(disk.path());
+  model.setOpen(disk.path("100%1 %2 Mix"), true);
+  const std::vector<FileExplorer::Row> r = rows();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].path, disk.path("100%1 %2 Mix"));
+  EXPECT_EQ(r[1].path, disk.path("100%1 %2 Mix/%3.xml"));
+  EXPECT_EQ(r[1].name, "%3");
+}
+
 TEST_F(FileExplorers, TheSameRootInOtherCaseOrWithASlashRescansNothing) {
   disk.folder("Lib/One");
   model.setRootPath(disk.path("Lib"));
