@@ -14,6 +14,7 @@
 #include "ui/graphics/DrawContext.h"
 #include "ui/graphics/Font.h"
 #include "ui/widgets/CheckBox.h"
+#include "ui/widgets/sliders/ScrubText.h"
 
 namespace UI {
 
@@ -128,6 +129,16 @@ int ListBoxItem::getIconColumnWidth() const {
   return m_icon ? 2 * static_cast<int>(m_uSpacing) + m_icon->getWidth() : 0;
 }
 
+void ListBoxItem::attachScrubText(std::shared_ptr<Controller::FloatParam> param) {
+  if (m_pScrubText || m_floatParam) return;
+  m_floatParam = std::move(param);
+  m_pScrubText = new ScrubText(m_pFrame, this, "Scrub Text", m_floatParam.get());
+  m_pScrubText->setBounds(static_cast<int>(m_uSpacing), (getHeight() - 13) / 2, 25, 14);
+  m_pScrubText->setDecimals(0);
+  m_pScrubText->dottedUnderline = true;
+  m_pScrubText->invalidate();
+}
+
 void ListBoxItem::attachCheckBox(std::shared_ptr<Controller::BoolParam> param) {
   if (m_pCheckBox || m_boolParam) return;
   m_boolParam = std::move(param);
@@ -191,7 +202,7 @@ void ListBoxItem::draw(DrawContext& dc) {
     dc.fillRect(Rect(p + 1, p + h - 6, 3, h - 4), 1, m_swatch.get(), alpha);
     x = 35;
   }
-  if (m_pCheckBox) x = 35;
+  if (m_pScrubText || m_pCheckBox) x = 35;
   if (m_icon && m_bIconOnLeft) x = 2 * p + m_icon->getWidth();
   unsigned color;
   if (m_bHighlighted && m_highlightTextColor.valid())

@@ -9,6 +9,7 @@
 
 namespace Controller {
 class BoolParam;
+class FloatParam;
 }
 
 namespace UI {
@@ -17,9 +18,10 @@ class CheckBox;
 class DIBits;
 class ScrollBar;
 class ScrollView;
+class ScrubText;
 
 // One row of a list box: a text with an optional icon, value or colour
-// swatch, an optional embedded check box, and its state colours.
+// swatch, an optional embedded scrub text or check box, and its state colours.
 class ListBoxItem : public Window {
  public:
   ListBoxItem(Frame* frame, Window* parent, String name, String text, unsigned font, std::shared_ptr<DIBits> icon,
@@ -49,6 +51,8 @@ class ListBoxItem : public Window {
   const std::shared_ptr<DIBits>& getIcon() const { return m_icon; }
   int getIconColumnWidth() const;
   void setToolTipOverride(const checked_value<String>& text);
+  void attachScrubText(std::shared_ptr<Controller::FloatParam> param);
+  ScrubText* getScrubText() const { return m_pScrubText; }
   void attachCheckBox(std::shared_ptr<Controller::BoolParam> param);
   CheckBox* getCheckBox() const { return m_pCheckBox; }
   void setItemEnabled(bool enabled);
@@ -87,6 +91,8 @@ class ListBoxItem : public Window {
       m_selectedFillColor, m_backgroundFillColor, m_dividerColor, m_swatch, m_value;
   checked_value<String> m_toolTipOverride;
   checked_value<int> m_ellipsisMode;
+  ScrubText* m_pScrubText = nullptr;
+  std::shared_ptr<Controller::FloatParam> m_floatParam;
   CheckBox* m_pCheckBox = nullptr;
   std::shared_ptr<Controller::BoolParam> m_boolParam;
 };

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "controller/ParamMemory.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/core/ScrollView.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/sliders/ScrubText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -260,6 +263,37 @@ TEST_F(ListBoxes, AnAcceptedInlineEditRenamesTheRowAndReportsTheOldText) {
   EXPECT_EQ(edits.size(), 1u) << "cancelled or unchanged: nothing";
   e->editItemText(checked_value<unsigned>());
   EXPECT_EQ(edits.size(), 1u) << "no current item";
+}
+
+TEST_F(ListBoxes, RowsEmbedOneScrubTextOrCheckBoxThatOutlivesNoParameter) {
+  fill(3);
+  auto alpha = std::make_shared<Controller::FloatParamMemory>(String(""), 128.0f, value_range<float>(0.0f, 255.0f));
+  auto flag = std::make_shared<Controller::BoolParamMemory>(true);
+  UI::ListBoxItem* a = list->getItem(0);
+  a->attachScrubText(alpha);
+  UI::ScrubText* scrub = a->getScrubText();
+  ASSERT_NE(scrub, nullptr);
+  EXPECT_EQ(scrub->getName(), "Scrub Text");
+  EXPECT_EQ(scrub->getRect(), UI::Rect(4, 28, 2, 15)) << "x = spacing, y = (18 - 13) / 2, 25 x 14";
+  EXPECT_EQ(scrub->getDecimals(), 0);
+  EXPECT_TRUE(scrub->dottedUnderline);
+  a->attachScrubText(std::make_shared<Controller::FloatParamMemory>(String(""), 1.0f, value_range<float>(0.0f, 2.0f)));
+  EXPECT_EQ(a->getScrubText(), scrub) << "made once";
+  UI::ListBoxItem* b = list->getItem(1);
+  b->attachCheckBox(flag);
+  ASSERT_NE(b->getCheckBox(), nullptr);
+  EXPECT_EQ(b->getCheckBox()->getRect(), UI::Rect(4, 17, 2, 15));
+  EXPECT_TRUE(b->getCheckBox()->isChecked());
+  widget_test::RecordingDrawContext dc;
+  a->draw(dc);
+  ASSERT_FALSE(dc.texts.empty());
+  EXPECT_EQ(dc.texts[0].at.x, 35) << "the text moves past the control";
+
+  // The rows hold the only references: rows and controls go without a trace.
+  alpha.reset();
+  flag.reset();
+  list->removeItem(0);
+  list->clear();
 }
 
 }  // namespace
