@@ -58,7 +58,8 @@ const std::vector<char>& Slider::rejectedEditCharacters() {
 }
 
 Slider::Slider(Frame* frame, Window* parent, String name, Orientation orientation)
-    : Window(frame, parent, name), m_eOrientation(orientation), homeEndReversed(orientation == OrientationVertical) {
+    : Window(frame, parent, name), m_eOrientation(orientation) {
+  homeEndReversed = orientation == OrientationVertical;
   addStyleClass("Slider");
   Window* readoutParent = parent;
   if (parent && dynamic_cast<SliderGroup*>(parent)) readoutParent = parent->getParent();

@@ -28,6 +28,16 @@ const unsigned int kMaxPastedBytes = 10000;
 const char* const kOffsetProperties[6] = {"Label X Offset",  "Label Y Offset",      "Readout X Offset",
                                           "Readout Y Offset", "Unit Label X Offset", "Unit Label Y Offset"};
 
+// Read on every drag step: made once rather than from the literal each time.
+const String& scaleTypeName() {
+  static const String name("Scale Type");
+  return name;
+}
+const String& centrePercentName() {
+  static const String name("Inverse Ratio Percent");
+  return name;
+}
+
 float clampInto(float v, value_range<float> r) { return v < r.min ? r.min : (v > r.max ? r.max : v); }
 
 float power10(float e) { return std::pow(10.0f, e); }
@@ -202,7 +212,7 @@ value_range<float> SliderGroup::getValueRange() {
 }
 
 SliderScaleType SliderGroup::getScaleType() const {
-  return const_cast<SliderGroup*>(this)->getProperty<SliderScaleType>("Scale Type").value_or(ScaleLinear);
+  return const_cast<SliderGroup*>(this)->getProperty<SliderScaleType>(scaleTypeName()).value_or(ScaleLinear);
 }
 
 void SliderGroup::setScaleType(SliderScaleType type) {
@@ -214,7 +224,7 @@ void SliderGroup::setScaleType(SliderScaleType type) {
 }
 
 float SliderGroup::getInverseRatioPercent() const {
-  return const_cast<SliderGroup*>(this)->getProperty<float>("Inverse Ratio Percent").value_or(0.0f);
+  return const_cast<SliderGroup*>(this)->getProperty<float>(centrePercentName()).value_or(0.0f);
 }
 
 void SliderGroup::setInverseRatioPercent(float percent) { setProperty<float>("Inverse Ratio Percent", percent); }
@@ -549,8 +559,10 @@ checked_value<String> SliderGroup::formatValue(float v) {
     }
     text = String("%1").Arg(v, std::max(k, 0));
   }
-  const String negativeZero = String("-0%10").Arg(String::DecimalSeparator());
-  if (text == negativeZero) text = text.Mid(1);
+  // Exactly "-0.0" (with the locale's separator) reads "0.0".
+  const char* t = text.CStr();
+  if (text.Length() == 4 && t[0] == '-' && t[1] == '0' && t[2] == String::DecimalSeparator() && t[3] == '0')
+    text = text.Mid(1);
   if (showPlusSign && v > 0.0f) text = String("+") + text;
   return text;
 }
