@@ -265,8 +265,7 @@ TEST_F(Sliders, TheInlineEditorTakesOnlyDigitsSignsAndSeparators) {
     return false;
   };
   for (unsigned char c : std::string("abcxyzEe +/*()%\t\r\n")) EXPECT_TRUE(refused(c)) << c;
-  for (unsigned char c : std::string("-1,5 2.25 0123456789").substr(0))
-    if (c != ' ') EXPECT_FALSE(refused(c)) << c;
+  for (unsigned char c : std::string("-1,52.250123456789")) EXPECT_FALSE(refused(c)) << c;
   // Latin-1: letters, the no-break space and the multiplication sign are
   // refused; superscript digits and fractions are numbers.
   for (unsigned c : {0xA0u, 0xC9u, 0xD7u, 0xE9u, 0xF7u, 0xB0u}) EXPECT_TRUE(refused(static_cast<unsigned char>(c))) << c;
