@@ -1,8 +1,10 @@
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ui/core/AutomationRequest.h"
 #include "ui/core/UIClock.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
@@ -368,6 +370,134 @@ TEST_F(HostedSliders, PageModeStepsAtOnceAfterHalfASecondAndThenEveryTenth) {
   clock.advance(1000);
   frame->onIdle();
   EXPECT_EQ(log.count("page up 90 repeat"), 4);
+}
+
+}  // namespace
+
+namespace {
+
+// A skin with arrows at both ends of a 100-pixel track.
+class ArrowSlider : public UI::Slider {
+ public:
+  using Slider::Slider;
+  UI::Rect getLowArrowRect() override { return UI::Rect(0, 9, 0, getHeight() - 1); }
+  UI::Rect getHighArrowRect() override { return UI::Rect(getWidth() - 10, getWidth() - 1, 0, getHeight() - 1); }
+  UI::Rect getTrackRect() override { return UI::Rect(10, getWidth() - 11, 0, getHeight() - 1); }
+};
+
+TEST_F(HostedSliders, ArrowsStepAtOnceAndRepeatWhileHeld) {
+  UI::ManualUIClock clock(10000);
+  ArrowSlider* s = new ArrowSlider(frame, root, "Arrows", UI::OrientationHorizontal);
+  s->setBounds(0, 0, 135, 20);
+  ASSERT_EQ(s->getTrackLength(), 100u);
+  std::vector<std::string> steps;
+  s->arrowStep.connect([&steps](bool up, int, bool repeat) {
+    steps.push_back(std::string(up ? "up" : "down") + (repeat ? " repeat" : ""));
+  });
+  int begins = 0, ends = 0;
+  s->gestureBegin.connect([&begins]() { ++begins; });
+  s->gestureEnd.connect([&ends]() { ++ends; });
+  platform().setMouseScreenPosition(UI::Point(100 + 130, 200 + 5));
+  frame->handleMouseEvent(UI::MouseLeftDown, UI::Point(130, 5), 0, 0);
+  EXPECT_EQ(s->getDragState(), UI::Slider::ArrowDelay);
+  clock.advance(500);
+  frame->onIdle();
+  clock.advance(100);
+  frame->onIdle();
+  EXPECT_EQ(s->getDragState(), UI::Slider::ArrowRepeat);
+  frame->handleMouseEvent(UI::MouseLeftUp, UI::Point(130, 5), 0, 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"up", "up repeat", "up repeat"}));
+  EXPECT_EQ(begins, 1);
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(frame->getTimerCount(), 0u);
+  EXPECT_EQ(s->getPosition(), 0u) << "the owner moves the value, not the slider";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sliders, RightPressesJumpOnlyWhenAsked) {
+  UI::Slider* s = horizontal();
+  int rights = 0;
+  s->rightPressed.connect([&rights]() { ++rights; });
+  EXPECT_FALSE(s->onMouseRightPress(UI::Point(64, 5), 0));
+  EXPECT_EQ(s->getPosition(), 0u);
+  s->rightPressJumps = true;
+  EXPECT_TRUE(s->onMouseRightPress(UI::Point(64, 5), 0));
+  EXPECT_EQ(s->getPosition(), 50u);
+  EXPECT_EQ(rights, 2);
+}
+
+// The readout area and the inline editor of both orientations, with a
+// readout 14 pixels high.
+TEST_F(Sliders, ReadoutAndEditorPlacesFollowTheOrientation) {
+  UI::Window* panel = new UI::Window(frame, root, "Panel");
+  panel->setBounds(100, 50, 250, 200);
+  UI::Slider* v = new UI::Slider(frame, panel, "V", UI::OrientationVertical);
+  v->readoutHeightVertical = 14;
+  v->setBounds(40, 10, 20, 115);
+  v->setReadoutText(String("-12.5"));
+  const UI::Text* t = v->getReadout();
+  const int tw = t->getWidth(), th = t->getHeight();
+  const UI::Rect r = v->getReadoutRectVertical();
+  EXPECT_EQ(r, UI::Rect(-5, 24, 115, 128));
+  EXPECT_TRUE(v->getReadoutRectHorizontal().isEmpty());
+  EXPECT_EQ(t->getRect().left, 40 + std::max(0, -5 + (30 - tw) / 2 - 2));
+  EXPECT_EQ(t->getRect().top, 10 + 115 + (14 - th) / 2);
+  std::pair<int, UI::Point> editor = v->getInlineEditorPlacement();
+  EXPECT_EQ(editor.first, 30);
+  EXPECT_EQ(editor.second, UI::Point(-5 - 1 + 15, 115 - 1 + 7));
+  v->setReadoutPlacement(0);
+  EXPECT_EQ(t->getRect().left, 40 + std::min(-5 + (30 - tw) / 2 + 1, 24 - tw + 1));
+  EXPECT_EQ(v->getInlineEditorPlacement().second.x, -5 + 4 + 15);
+
+  UI::Slider* h = new UI::Slider(frame, panel, "H", UI::OrientationHorizontal);
+  h->readoutHeightHorizontal = 14;
+  h->setBounds(10, 150, 115, 20);
+  EXPECT_EQ(h->getReadoutRectHorizontal(), UI::Rect(120, 169, 3, 16));
+  editor = h->getInlineEditorPlacement();
+  EXPECT_EQ(editor.first, 50 + 2 - 14);
+  EXPECT_EQ(editor.second, UI::Point((115 - 2 - 50 + 14 + 5) + 19 - 3, (20 - 14 + 0) + 7));
+  // Frame coordinates reach the platform's editor.
+  UI::Point centre;
+  UI::setInlineEditor([&centre](UI::InlineEdit& e) {
+    centre = e.centre;
+    return false;
+  });
+  h->editInline();
+  EXPECT_EQ(centre, editor.second + UI::Point(110, 200));
+  EXPECT_EQ(h->getFocusRect(), UI::Rect(110, 224, 200, 219));
+}
+
+class AutomatedSlider : public UI::Slider {
+ public:
+  using Slider::Slider;
+  UI::Point getMouseCoordForValue(float v) override { return UI::Point(static_cast<int>(v), 7); }
+  float getAutomationValue() override { return 0.25f; }
+};
+
+struct Arguments : TestAutomation::RequestArguments {
+  bool has(const String& key) const override { return key == "fValue"; }
+  String getString(const String&) const override { return String("42"); }
+};
+struct Results : TestAutomation::ResultWriter {
+  void setInt(const String& key, int value) override { ints[key.StdString()] = value; }
+  void setBool(const String&, bool) override {}
+  void setFloat(const String& key, float value) override { floats[key.StdString()] = value; }
+  std::map<std::string, int> ints;
+  std::map<std::string, float> floats;
+};
+
+TEST_F(Sliders, AutomationAsksThePointOfAValueAndTheValue) {
+  AutomatedSlider* s = new AutomatedSlider(frame, root, "Auto", UI::OrientationHorizontal);
+  Arguments args;
+  Results results;
+  EXPECT_TRUE(s->handleAutomationRequest(String("GetMouseCoordFromValue"), args, results));
+  EXPECT_EQ(results.ints["x"], 42);
+  EXPECT_EQ(results.ints["y"], 7);
+  EXPECT_TRUE(s->handleAutomationRequest(String("GetValue"), args, results));
+  EXPECT_EQ(results.floats["fValue"], 0.25f);
 }
 
 }  // namespace
