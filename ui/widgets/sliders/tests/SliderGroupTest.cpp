@@ -315,3 +315,74 @@ TEST_F(SliderGroups, DisablingDimsTheTextsAndTheGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+using slider_test::CountingParam;
+using slider_test::TestGroup;
+
+class SliderGroupOptions : public slider_test::GroupFixture {};
+
+TEST_F(SliderGroupOptions, RoundingAndTheQuantumShapeDraggedValues) {
+  const struct {
+    bool round;
+    double quantum;
+    float value;
+    unsigned settled;
+  } cases[] = {{false, 0, -29.7f, 101}, {true, 0, -30.0f, 100}, {false, 0.5, -29.5f, 102}, {false, 0.0, -29.7f, 101}};
+  for (const auto& c : cases) {
+    CountingParam p(-15, {-60, 0});
+    TestGroup* g = group(&p);
+    g->roundToInteger = c.round;
+    if (c.quantum != 0) g->quantum = c.quantum;
+    mouse(UI::MouseLeftDown, xOf(100), 5);
+    mouse(UI::MouseMove, xOf(101), 5);
+    mouse(UI::MouseLeftUp, xOf(101), 5);
+    EXPECT_NEAR(p.get(), c.value, 1e-5f) << c.round << " " << c.quantum;
+    EXPECT_EQ(g->getSlider()->getPosition(), c.settled) << c.round << " " << c.quantum;
+    delete g;
+  }
+}
+
+TEST_F(SliderGroupOptions, KeepPositionQuantisesTypedValues) {
+  for (bool keep : {false, true}) {
+    CountingParam p(-15, {-60, 0});
+    TestGroup* g = group(&p);
+    g->quantum = 0.5;
+    g->keepPosition = keep;
+    g->setValueFromText(String("-12.3"));
+    EXPECT_FLOAT_EQ(p.get(), keep ? -12.5f : -12.3f);
+    delete g;
+  }
+}
+
+TEST_F(SliderGroupOptions, WheelStepsCanMoveByPositions) {
+  CountingParam p(-30, {-60, 0});
+  TestGroup* g = group(&p);
+  g->wheelInPositions = true;
+  g->onMouseWheel(UI::Point(1, 1), 120, 0);
+  EXPECT_NEAR(p.get(), -29.7f, 1e-5f);
+  p.set(-30.0f);
+  g->onMouseWheel(UI::Point(1, 1), 120, 0x20);
+  EXPECT_NEAR(p.get(), -29.97f, 1e-5f) << "Command: a tenth of one position's change";
+  g->wheelMultiplier = 2.0f;
+  g->wheelInPositions = false;
+  p.set(-30.0f);
+  g->onMouseWheel(UI::Point(1, 1), 120, 0);
+  EXPECT_FLOAT_EQ(p.get(), -28.0f);
+}
+
+TEST_F(SliderGroupOptions, MarkerAndOrientationReachTheSlider) {
+  CountingParam p(-30, {-60, 0});
+  TestGroup* g = group(&p);
+  g->setMarkerValue(-15.0f);
+  EXPECT_EQ(g->getSlider()->markerPosition, checked_value<unsigned int>(150u));
+  g->setMarkerValue(checked_value<float>());
+  EXPECT_FALSE(g->getSlider()->markerPosition.valid());
+  g->setProperty<UI::Orientation>("Orientation", UI::OrientationVertical);
+  EXPECT_TRUE(g->getSlider()->isVertical());
+  EXPECT_EQ(g->getOrientation(), UI::OrientationVertical);
+  EXPECT_EQ(g->getSize(), UI::Size(50, 50));
+}
+
+}  // namespace
