@@ -283,3 +283,82 @@ TEST_F(ScrubTexts, CopyAndPasteThroughTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScrubTextLooks : public widget_test::WidgetFixture {
+ protected:
+  ScrubTextLooks() { useTestFonts(); }
+};
+
+TEST_F(ScrubTextLooks, TheTextIsPlacedByTheAlignmentAndDimmedWhenDisabled) {
+  Controller::FloatParamMemory p(String(""), 1.5f, value_range<float>(-24, 24));
+  UI::ScrubText* s = new UI::ScrubText(frame, root, "Gain", &p);
+  s->setBounds(20, 30, 80, 14);
+  s->setProperty<unsigned int>("Color", 0xFF10E020u);
+  const int w = s->getTextWidth();
+  ASSERT_GT(w, 0);
+  const struct {
+    int alignment;
+    int x;
+  } cases[] = {{0, 0}, {1, (80 - w) / 2}, {2, 80 - w}};
+  for (const auto& c : cases) {
+    s->alignment = c.alignment;
+    widget_test::RecordingDrawContext dc;
+    s->draw(dc);
+    ASSERT_EQ(dc.texts.size(), 1u);
+    EXPECT_EQ(dc.texts[0].at, UI::Point(c.x, 0));
+    EXPECT_EQ(dc.texts[0].text, "1.5");
+    EXPECT_EQ(dc.texts[0].color, 0xFF10E020u);
+    EXPECT_EQ(s->getFocusRect(), UI::Rect(20 + c.x, 20 + c.x + w - 1, 32, 30 + 14 - 3)) << c.alignment;
+  }
+  s->fixedWidth = 60;
+  EXPECT_EQ(s->getFocusRect(), UI::Rect(20, 79, 32, 41));
+  s->setEnabled(false);
+  widget_test::RecordingDrawContext dim;
+  s->draw(dim);
+  ASSERT_EQ(dim.texts.size(), 1u);
+  EXPECT_EQ(dim.texts[0].alpha, 136u);
+  s->hideTextWhenDisabled = true;
+  widget_test::RecordingDrawContext hidden;
+  s->draw(hidden);
+  EXPECT_TRUE(hidden.texts.empty());
+}
+
+TEST_F(ScrubTextLooks, APreRenderedTextIsCachedUntilTheTextChanges) {
+  Controller::FloatParamMemory p(String(""), 1.5f, value_range<float>(-24, 24));
+  UI::ScrubText* s = new UI::ScrubText(frame, root, "Gain", &p);
+  s->setBounds(0, 0, 80, 14);
+  s->setProperty<unsigned int>("Color", 0xFFFF0000u);
+  s->setPreRendered(true);
+  widget_test::RecordingDrawContext dc;
+  s->draw(dc);
+  EXPECT_TRUE(s->hasPreRenderedImage());
+  EXPECT_TRUE(dc.texts.empty());
+  ASSERT_EQ(dc.blits.size(), 1u);
+  const golden::Pixels pixels = render(s, 0xFF000000u);
+  unsigned brightest = 0;
+  for (uint32_t px : pixels.argb) brightest = std::max(brightest, (px >> 16) & 0xFFu);
+  EXPECT_GT(brightest, 200u) << "the text in its colour";
+  for (uint32_t px : pixels.argb) EXPECT_EQ(px & 0xFFFFu, 0u) << "red only";
+  p.set(2.5f);
+  EXPECT_FALSE(s->hasPreRenderedImage());
+}
+
+// Below 10^(n - 1) the decimals grow to the smallest k with v <= 10^(k + 1).
+TEST_F(ScrubTextLooks, ValuesBelowTheMinimumDigitsGainDecimals) {
+  Controller::FloatParamMemory p(String(""), 5.0f, value_range<float>(0, 20000));
+  UI::ScrubText* s = new UI::ScrubText(frame, root, "Freq", &p);
+  ASSERT_EQ(s->getDecimals(), 0);
+  s->setMinDisplayedDigits(3);
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{5, "5"}, {50, "50.0"}, {500, "500"}, {25, "25.0"}, {150, "150"}};
+  for (const auto& c : cases) {
+    p.set(c.value);
+    EXPECT_EQ(s->getDisplayText().StdString(), c.text) << c.value;
+  }
+}
+
+}  // namespace
