@@ -574,6 +574,9 @@ void ScrubText::onEnabledChanged(bool enabled) {
 
 void ScrubText::onFocusGained() { focusGained(); }
 
-void ScrubText::onFocusLost() { endKeyGesture(); }
+void ScrubText::onFocusLost() {
+  endDrag();
+  endKeyGesture();
+}
 
 }  // namespace UI

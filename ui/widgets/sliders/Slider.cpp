@@ -585,6 +585,7 @@ void Slider::onFocusGained() {
 
 void Slider::onFocusLost() {
   Window::onFocusLost();
+  finishPress();
   focusLost();
 }
 

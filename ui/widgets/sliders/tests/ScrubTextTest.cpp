@@ -196,8 +196,8 @@ TEST_F(ScrubTexts, AKeyGestureEndsWhenTheFocusMovesOrTheTextIsHiddenOrDisabled) 
   }
 }
 
-TEST_F(ScrubTexts, ADragEndsOnceWhenTheCaptureIsTakenHiddenOrDisabled) {
-  for (int ending = 0; ending < 3; ++ending) {
+TEST_F(ScrubTexts, ADragEndsOnceWhenTheCaptureIsTakenHiddenDisabledOrTheFocusMoves) {
+  for (int ending = 0; ending < 4; ++ending) {
     CountingParam p(0, {-24, 24});
     UI::ScrubText* s = make(&p);
     int releases = 0;
@@ -207,6 +207,7 @@ TEST_F(ScrubTexts, ADragEndsOnceWhenTheCaptureIsTakenHiddenOrDisabled) {
     if (ending == 0) frame->setMouseCapture(root);
     if (ending == 1) s->hide();
     if (ending == 2) s->setEnabled(false);
+    if (ending == 3) frame->setFocus(root);
     EXPECT_EQ(releases, 1) << ending;
     EXPECT_EQ(p.ends, 1) << ending;
     EXPECT_EQ(undo.size(), static_cast<size_t>(ending + 1)) << ending;

@@ -314,7 +314,7 @@ TEST_F(Sliders, TheReadoutStandsBesideTheSliderInTheSlidersParent) {
 // hiding, disabling, destruction), the gesture it opened ends exactly once.
 TEST_F(Sliders, EveryDragGestureEndsExactlyOnce) {
   UI::Window* other = new UI::Window(frame, root, "Other");
-  const char* const endings[] = {"release", "capture taken", "hidden", "disabled", "destroyed"};
+  const char* const endings[] = {"release", "capture taken", "focus moved", "hidden", "disabled", "destroyed"};
   for (const char* ending : endings) {
     UI::Slider* s = horizontal();
     int begins = 0, ends = 0, releases = 0;
@@ -325,6 +325,7 @@ TEST_F(Sliders, EveryDragGestureEndsExactlyOnce) {
     const std::string e(ending);
     if (e == "release") mouse(UI::MouseLeftUp, 64, 5);
     if (e == "capture taken") frame->setMouseCapture(other);
+    if (e == "focus moved") frame->setFocus(other);
     if (e == "hidden") s->hide();
     if (e == "disabled") s->setEnabled(false);
     if (e == "destroyed") delete s;
