@@ -34,10 +34,12 @@ void BM_ScaleLawToValue(benchmark::State& state) {
   const value_range<float> values = rangeFor(type);
   const value_range<int> track(0, 300);
   int p = 0;
+  TestSupport::HeapCounter::Begin();
   for (auto _ : state) {
     benchmark::DoNotOptimize(UI::sliderPositionToValue(type, p, track, values, 50.0f));
     p = p == 300 ? 0 : p + 1;
   }
+  state.counters["heap calls"] = TestSupport::HeapCounter::End();
   state.SetLabel(UI::NamedEnums::kSliderScaleType[type]);
 }
 BENCHMARK(BM_ScaleLawToValue)->DenseRange(0, 7);
@@ -49,10 +51,12 @@ void BM_ScaleLawToPosition(benchmark::State& state) {
   float v[301];
   for (int p = 0; p <= 300; ++p) v[p] = UI::sliderPositionToValue(type, p, track, values, 50.0f);
   int p = 0;
+  TestSupport::HeapCounter::Begin();
   for (auto _ : state) {
     benchmark::DoNotOptimize(UI::sliderValueToPosition(type, track, values, v[p], 50.0f));
     p = p == 300 ? 0 : p + 1;
   }
+  state.counters["heap calls"] = TestSupport::HeapCounter::End();
   state.SetLabel(UI::NamedEnums::kSliderScaleType[type]);
 }
 BENCHMARK(BM_ScaleLawToPosition)->DenseRange(0, 7);
