@@ -363,3 +363,26 @@ TEST_F(ScrubTextLooks, ValuesBelowTheMinimumDigitsGainDecimals) {
 }
 
 }  // namespace
+
+namespace {
+
+class ScrubTextBinding : public widget_test::WidgetFixture {};
+
+TEST_F(ScrubTextBinding, ALaterBindingChoosesDecimalsAndSensitivityAnew) {
+  UI::ScrubText* s = new UI::ScrubText(frame, root, "Freq", static_cast<Controller::FloatParam*>(nullptr));
+  Controller::FloatParamMemory wide(String(""), 440.0f, value_range<float>(20, 20000));
+  s->setParam(&wide);
+  EXPECT_EQ(s->getDecimals(), 0);
+  EXPECT_FLOAT_EQ(s->getDragSensitivity(), 10.0f);
+  EXPECT_EQ(s->getDisplayText(), String("440"));
+  // Decimals the owner chose stay; the sensitivity still follows the range.
+  s->setDecimals(3);
+  Controller::FloatParamMemory narrow(String(""), 0.5f, value_range<float>(0, 1));
+  s->setParam(&narrow);
+  EXPECT_EQ(s->getDecimals(), 3);
+  EXPECT_FLOAT_EQ(s->getDragSensitivity(), 0.01f);
+  EXPECT_EQ(s->getDisplayText(), String("0.500"));
+  delete s;
+}
+
+}  // namespace
