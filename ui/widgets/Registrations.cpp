@@ -12,6 +12,7 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/controls/MultiText.h"
+#include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
@@ -87,6 +88,14 @@ Window* makeLayoutPushButton(Frame* frame, Window* parent, const String& name) {
   return new PushButton(frame, parent, name, checked_value<String>(), checked_value<String>());
 }
 
+Window* makeLayoutPixmapButton(Frame* frame, Window* parent, const String& name) {
+  return new PixmapButton(frame, parent, name);
+}
+
+Window* makeLayoutOnOffButton(Frame* frame, Window* parent, const String& name) {
+  return new OnOffButton(frame, parent, name, static_cast<Controller::BoolParam*>(nullptr));
+}
+
 Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
@@ -159,6 +168,10 @@ void registerWindowTypes(WindowFactory& factory) {
   if (!factory.isRegistered("SimpleSliderGroup Horizontal"))
     factory.registerType("SimpleSliderGroup Horizontal", &makeLayoutSimpleSliderGroup,
                          typeid(HorizontalSimpleSliderGroup));
+  if (!factory.isRegistered("PixmapButton"))
+    factory.registerType("PixmapButton", &makeLayoutPixmapButton, typeid(PixmapButton));
+  if (!factory.isRegistered("OnOffButton"))
+    factory.registerType("OnOffButton", &makeLayoutOnOffButton, typeid(OnOffButton));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 
