@@ -11,7 +11,7 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/controls/PushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
@@ -88,7 +88,7 @@ String describeWidget(Window* w) {
   if (!w) return String("");
   const String name = w->getName();
   if (as<PushButton>(w)) return withoutSuffix(withoutSuffix(name, " PushButton"), " Button");
-  if (RadioButton* radio = as<RadioButton>(w)) return radio->getLabelText();
+  if (RadioButton* radio = as<RadioButton>(w)) return radio->getText();
   if (as<Button>(w)) return withoutSuffix(name, " Button");
   if (SliderGroupBase* group = as<SliderGroupBase>(w)) {
     const String label = group->getLabelText();

@@ -4,7 +4,7 @@
 #include "ui/core/Window.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/controls/PushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 
 namespace UI {
 
@@ -34,7 +34,9 @@ void ButtonGroup::addButton(Button* button, checked_value<unsigned int> givenId)
     return;
   }
   if (RadioButton* radio = dynamic_cast<RadioButton*>(button)) {
-    m_connections.emplace(button, radio->selectionChangedByParam.connect(this, [this, id]() { onMemberSelected(id, false); }));
+    m_connections.emplace(button, radio->paramChanged.connect(this, [this, id, radio]() {
+      if (radio->isSelected()) onMemberSelected(id, false);
+    }));
     m_connections.emplace(button, radio->userSelected.connect(this, [this, id]() { onMemberSelected(id, true); }));
   } else {
     button->setMode(Button::MODE_STICKY);
@@ -87,7 +89,7 @@ bool ButtonGroup::isButtonOn(Button* button) const {
 void ButtonGroup::setButtonOn(Button* button, bool on) {
   if (RadioButton* radio = dynamic_cast<RadioButton*>(button)) {
     // A bound radio button follows its parameter, never the group.
-    if (on || !radio->isBoundToParam()) radio->setSelected(on);
+    if (on || !radio->isBound()) radio->setSelected(on);
     return;
   }
   button->setPressed(on);

@@ -16,7 +16,7 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/simple/SimplePushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Text.h"
 
@@ -233,7 +233,7 @@ void ColorPicker::syncWidgets(bool fromHsv) {
   const double scales[3] = {360.0, 100.0, 100.0};
   const char* units[3] = {"\xC2\xB0", "%", "%"};
   for (int i = 0; i < 3; ++i)
-    m_hsvButtons[i]->setCaption(String("%1: %2%3")
+    m_hsvButtons[i]->setText(String("%1: %2%3")
                                     .Arg(String(std::string(1, kChannelNames[i][0]).c_str()))
                                     .Arg(m_hsv[i] * scales[i], 0)
                                     .Arg(units[i]));

@@ -14,7 +14,7 @@
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/controls/PushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
 #include "ui/widgets/sliders/SliderGroup.h"
 #include "ui/widgets/Tab.h"
@@ -96,6 +96,10 @@ Window* makeLayoutOnOffButton(Frame* frame, Window* parent, const String& name) 
   return new OnOffButton(frame, parent, name, static_cast<Controller::BoolParam*>(nullptr));
 }
 
+Window* makeLayoutRadioButton(Frame* frame, Window* parent, const String& name) {
+  return new RadioButton(frame, parent, name, String(""));
+}
+
 Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
@@ -172,6 +176,8 @@ void registerWindowTypes(WindowFactory& factory) {
     factory.registerType("PixmapButton", &makeLayoutPixmapButton, typeid(PixmapButton));
   if (!factory.isRegistered("OnOffButton"))
     factory.registerType("OnOffButton", &makeLayoutOnOffButton, typeid(OnOffButton));
+  if (!factory.isRegistered("RadioButton"))
+    factory.registerType("RadioButton", &makeLayoutRadioButton, typeid(RadioButton));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 

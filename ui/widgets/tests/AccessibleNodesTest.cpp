@@ -13,7 +13,7 @@
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Knob.h"
 #include "ui/widgets/controls/PushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"

@@ -5,7 +5,7 @@
 
 #include "controller/ParamMemory.h"
 #include "ui/widgets/controls/PushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -129,6 +129,10 @@ TEST_F(Groups, RadioButtonsAreSelectedByTheirOwnClickAndDeselectedByTheGroup) {
   record(g);
   UI::RadioButton* a = new UI::RadioButton(frame, root, "A", String("a"));
   UI::RadioButton* b = new UI::RadioButton(frame, root, "B", String("b"));
+  // Unbound and numbered 1 and 2, both start unselected (their own value is 0).
+  a->setProperty<unsigned>("ButtonNumber", 1u);
+  b->setProperty<unsigned>("ButtonNumber", 2u);
+  ASSERT_FALSE(a->isSelected());
   g.addButton(a);
   g.addButton(b);
   EXPECT_EQ(a->getMode(), Button::MODE_DEFAULT);

@@ -12,7 +12,7 @@
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/simple/SimplePushButton.h"
-#include "ui/widgets/RadioButton.h"
+#include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -40,7 +40,7 @@ class ColorPickers : public widget_test::HostedFixture {
     p->colorCommitted.connect(p, [this](unsigned c) { committed.push_back(c); });
     return p;
   }
-  std::string caption(ColorPicker* p, int i) { return p->getHsvButton(i)->getLabelText().StdString(); }
+  std::string caption(ColorPicker* p, int i) { return p->getHsvButton(i)->getText().StdString(); }
   void typeInto(UI::Edit* e, const char* text) {
     typed = text;
     e->beginInlineEdit();
