@@ -11,6 +11,7 @@
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
+#include "ui/widgets/controls/MouseOverPixmapButton.h"
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/controls/PushButton.h"
@@ -100,6 +101,10 @@ Window* makeLayoutRadioButton(Frame* frame, Window* parent, const String& name) 
   return new RadioButton(frame, parent, name, String(""));
 }
 
+Window* makeLayoutMouseOverPixmapButton(Frame* frame, Window* parent, const String& name) {
+  return new MouseOverPixmapButton(frame, parent, name);
+}
+
 Window* makeLayoutBanner(Frame* frame, Window* parent, const String& name) {
   return new SimpleBannerBG(frame, parent, name, checked_value<unsigned int>(), checked_value<String>());
 }
@@ -178,6 +183,8 @@ void registerWindowTypes(WindowFactory& factory) {
     factory.registerType("OnOffButton", &makeLayoutOnOffButton, typeid(OnOffButton));
   if (!factory.isRegistered("RadioButton"))
     factory.registerType("RadioButton", &makeLayoutRadioButton, typeid(RadioButton));
+  if (!factory.isRegistered("MouseOverPixmapButton"))
+    factory.registerType("MouseOverPixmapButton", &makeLayoutMouseOverPixmapButton, typeid(MouseOverPixmapButton));
   if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 
