@@ -3,6 +3,8 @@
 #include "controller/Param.h"
 #include "ui/core/Window.h"
 #include "ui/widgets/Button.h"
+#include "ui/widgets/controls/MouseOverPixmapButton.h"
+#include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/controls/RadioButton.h"
 
@@ -38,6 +40,13 @@ void ButtonGroup::addButton(Button* button, checked_value<unsigned int> givenId)
       if (radio->isSelected()) onMemberSelected(id, false);
     }));
     m_connections.emplace(button, radio->userSelected.connect(this, [this, id]() { onMemberSelected(id, true); }));
+  } else if (dynamic_cast<OnOffButton*>(button)) {
+    button->setMode(Button::MODE_DEFAULT);
+    m_connections.emplace(button, button->clicked.connect(this, [this, id]() { onMemberSelected(id, true); }));
+    m_connections.emplace(button, button->alternateClicked.connect(this, [this, id]() { alternateClicked(id); }));
+  } else if (dynamic_cast<MouseOverPixmapButton*>(button)) {
+    button->setMode(Button::MODE_TOGGLEONMOUSEPRESS);
+    m_connections.emplace(button, button->clicked.connect(this, [this, id]() { onMemberSelected(id, true); }));
   } else {
     button->setMode(Button::MODE_STICKY);
     m_connections.emplace(button, button->clicked.connect(this, [this, id]() { onMemberSelected(id, true); }));
@@ -83,6 +92,8 @@ checked_value<unsigned int> ButtonGroup::getId(const Button* button) const {
 bool ButtonGroup::isButtonOn(Button* button) const {
   if (!button) return false;
   if (RadioButton* radio = dynamic_cast<RadioButton*>(button)) return radio->isSelected();
+  if (OnOffButton* toggle = dynamic_cast<OnOffButton*>(button)) return toggle->isOn();
+  if (MouseOverPixmapButton* image = dynamic_cast<MouseOverPixmapButton*>(button)) return image->isOn();
   return button->isPressed();
 }
 
@@ -90,6 +101,14 @@ void ButtonGroup::setButtonOn(Button* button, bool on) {
   if (RadioButton* radio = dynamic_cast<RadioButton*>(button)) {
     // A bound radio button follows its parameter, never the group.
     if (on || !radio->isBound()) radio->setSelected(on);
+    return;
+  }
+  if (OnOffButton* toggle = dynamic_cast<OnOffButton*>(button)) {
+    toggle->setOn(on);
+    return;
+  }
+  if (MouseOverPixmapButton* image = dynamic_cast<MouseOverPixmapButton*>(button)) {
+    image->setOn(on);
     return;
   }
   button->setPressed(on);
@@ -111,7 +130,10 @@ void ButtonGroup::onMemberSelected(unsigned int id, bool notify) {
     for (const auto& entry : m_buttons)
       if (entry.first != id) setButtonOn(entry.second, false);
     Button* member = getButton(id);
-    if (member && dynamic_cast<PushButton*>(member)) member->setPressed(true);
+    if (member && (dynamic_cast<OnOffButton*>(member) || dynamic_cast<MouseOverPixmapButton*>(member)))
+      setButtonOn(member, true);
+    else if (member && dynamic_cast<PushButton*>(member))
+      member->setPressed(true);
   }
   if (notify) selected(id);
 }

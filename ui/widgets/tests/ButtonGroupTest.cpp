@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "controller/ParamMemory.h"
+#include "ui/widgets/controls/MouseOverPixmapButton.h"
+#include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -251,6 +253,46 @@ TEST_F(Groups, RebindingEndsTheOldParametersConnectionAndRecreatingDropsTheOldBu
   clickOn(g.made[0]);
   EXPECT_TRUE(second.get());
   EXPECT_TRUE(g.made[3]->isPressed());
+}
+
+}  // namespace
+
+namespace {
+
+// On/off and mouse-over image buttons are on by their parameter, and the
+// group switches them through it.
+TEST_F(Groups, OnOffAndMouseOverButtonsAreSwitchedThroughTheirParameters) {
+  ButtonGroup g(root, "Group", true);
+  record(g);
+  Controller::BoolParamMemory pa(false), pb(false), pc(false);
+  auto* a = new UI::OnOffButton(frame, root, "A", &pa);
+  auto* b = new UI::OnOffButton(frame, root, "B", &pb);
+  auto* c = new UI::MouseOverPixmapButton(frame, root, "C");
+  c->setParam(&pc);
+  for (UI::Button* m : std::vector<UI::Button*>{a, b, c}) m->setBounds(0, 0, 20, 20);
+  a->setMode(Button::MODE_STICKY);
+  g.addButton(a);
+  g.addButton(b);
+  g.addButton(c);
+  EXPECT_EQ(Button::MODE_DEFAULT, a->getMode());
+  EXPECT_EQ(Button::MODE_TOGGLEONMOUSEPRESS, c->getMode());
+  EXPECT_FALSE(g.getSelectedId().valid());
+
+  clickOn(b);
+  EXPECT_EQ((std::vector<bool>{false, true, false}), (std::vector<bool>{pa.get(), pb.get(), pc.get()}));
+  EXPECT_EQ(checked_value<unsigned int>(1u), g.getSelectedId());
+  clickOn(b);  // the selected member stays on
+  EXPECT_TRUE(pb.get());
+  c->onMouseLeftPress(Point(5, 5), 0);
+  c->onMouseLeftRelease(Point(5, 5), 0);
+  EXPECT_EQ((std::vector<bool>{false, false, true}), (std::vector<bool>{pa.get(), pb.get(), pc.get()}));
+  EXPECT_TRUE(c->isPressed());
+  EXPECT_EQ((std::vector<unsigned>{1u, 1u, 2u}), selections);
+
+  g.selectButton(a);
+  EXPECT_EQ((std::vector<bool>{true, false, false}), (std::vector<bool>{pa.get(), pb.get(), pc.get()}));
+  EXPECT_FALSE(c->isPressed());
+  EXPECT_EQ(3u, selections.size()) << "a programmatic selection notifies nobody";
 }
 
 }  // namespace
