@@ -9,7 +9,7 @@
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
-#include "ui/widgets/Knob.h"
+#include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
@@ -422,8 +422,8 @@ AccessibleValue AccessibleKnob::attributeValue(const String& name) const {
   Knob* k = as<Knob>(m_pWindow);
   if (k) {
     if (name == AxWidget::Orientation) return AccessibleValue::ofText(AxWidget::UnknownOrientation);
-    if (name == AxWidget::MinValue) return AccessibleValue::ofNumber(k->getMinimum());
-    if (name == AxWidget::MaxValue) return AccessibleValue::ofNumber(k->getMaximum());
+    if (name == AxWidget::MinValue) return AccessibleValue::ofNumber(k->getPositionRange().min);
+    if (name == AxWidget::MaxValue) return AccessibleValue::ofNumber(k->getPositionRange().max);
     if (name == Ax::Value) return AccessibleValue::ofNumber(k->getPosition());
   }
   return AccessibleWidget::attributeValue(name);
@@ -433,9 +433,9 @@ void AccessibleKnob::performAction(const String& action) {
   Knob* k = as<Knob>(m_pWindow);
   if (!k) return;
   // A range narrower than a hundred steps still moves one position.
-  const int step = std::max(1, (k->getMaximum() - k->getMinimum()) / 100);
-  const int next = k->getPosition() + (action == AxWidget::Increment ? step : -step);
-  k->setPositionFromUser(std::max(k->getMinimum(), std::min(next, k->getMaximum())));
+  const value_range<int>& range = k->getPositionRange();
+  const int step = std::max(1, (range.max - range.min) / 100);
+  k->changePositionBy(static_cast<float>(action == AxWidget::Increment ? step : -step));
 }
 
 const char* AccessibleTab::role() const { return AxWidget::RadioButtonRole; }

@@ -11,7 +11,7 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/InlineEdit.h"
-#include "ui/widgets/Knob.h"
+#include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/sliders/RGBASlider.h"
@@ -177,8 +177,10 @@ TEST_F(AccessibleWidgets, KnobsStepAHundredthOfTheirRangeAndAtLeastOne) {
   };
   for (const Case& c : {Case{0, 99, 0, true, 1}, Case{0, 99, 50, false, 49}, Case{0, 1000, 500, true, 510},
                         Case{0, 1000, 0, false, 0}, Case{-50, 50, 50, true, 50}}) {
-    UI::Knob* k = new UI::Knob(frame, root, "Drive Knob", c.minimum, c.maximum);
-    k->setPositionFromUser(c.start);
+    UI::Knob* k = new UI::Knob(frame, root, "Drive Knob", String("Drive"), 2);
+    k->setPositionRange(value_range<int>(c.minimum, c.maximum));
+    k->setPositionFrom(c.start, 0.0f);
+    ASSERT_EQ(k->getPosition(), c.start);
     AccessibleNodePtr n = node(k);
     n->performAction(c.increment ? AxWidget::Increment : AxWidget::Decrement);
     EXPECT_EQ(k->getPosition(), c.expected) << c.minimum << ".." << c.maximum << " from " << c.start;
@@ -255,7 +257,7 @@ TEST_F(AccessibleWidgets, DescriptionsDropTheWordOfTheirKind) {
   UI::RGBASliderGroup* red = new UI::RGBASliderGroup(frame, root, "Red SliderGroup", 0, &param);
   UI::SliderGroup* plain = new UI::RGBASliderGroup(frame, root, "Gain Slider SliderGroup", 1, &param);
   UI::Edit* edit = new UI::Edit(frame, root, "Name Text Edit", String(""));
-  UI::Knob* knob = new UI::Knob(frame, root, "Drive Knob");
+  UI::Knob* knob = new UI::Knob(frame, root, "Drive Knob", String("Drive"), 2);
   const std::pair<UI::Window*, const char*> cases[] = {{radio, "H: 120"}, {push, "Stop"},  {red, "Red"},
                                                        {plain, "Gain Slider"}, {edit, "Name"}, {knob, "Drive"}};
   for (const auto& c : cases) EXPECT_EQ(text(node(c.first), Ax::Description), String(c.second)) << c.second;
