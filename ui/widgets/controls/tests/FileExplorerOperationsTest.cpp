@@ -107,6 +107,15 @@ TEST_F(BrowserOperations, ANewFolderTakesTheFirstFreeNumberAndOpensItsNameEditor
   EXPECT_TRUE(disk.exists("Lib/New Folder 3"));
   EXPECT_EQ(view->editedFrom.back(), "New Folder 3") << "the editor opens on the new row at once";
   EXPECT_TRUE(view->failures.empty());
+
+  // A folder that cannot be made is reported, and no editor opens.
+  disk.file("Lib/plain.xml");
+  view->clearFileSelection();
+  view->selectFolder(disk.path("Lib/plain.xml"));
+  const size_t edits = view->editedFrom.size();
+  view->createNewFolder();
+  EXPECT_EQ(view->failures.size(), 1u);
+  EXPECT_EQ(view->editedFrom.size(), edits);
 }
 
 TEST_F(BrowserOperations, RenamingAPresetKeepsItsExtensionAndReplacesTheSelectedPath) {
@@ -272,6 +281,19 @@ TEST_F(BrowserOperations, DeletingMovesTheSelectionToTheTrashWithItsInfo) {
   EXPECT_TRUE(view->getSelectedFolders().empty());
   EXPECT_TRUE(view->failures.empty());
   EXPECT_EQ(view->getRows().size(), 1u);
+
+  // A trash that cannot take the item: reported, and the item stays.
+  disk.file("Keep.xml", "keep");
+  disk.file("blocker", "");
+  ::setenv("XDG_DATA_HOME", disk.path("blocker").CStr(), 1);
+  view->reload();
+  view->clearFileSelection();
+  view->selectFile(disk.path("Keep.xml"));
+  view->answers = {true};
+  view->deleteSelection();
+  EXPECT_EQ(view->failures.size(), 1u);
+  EXPECT_EQ(read(disk.root() / "Keep.xml"), "keep");
+  EXPECT_EQ(view->getSelectedFiles(), paths({"Keep.xml"}));
 
   if (previous)
     ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
