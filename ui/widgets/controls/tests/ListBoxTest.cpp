@@ -265,6 +265,24 @@ TEST_F(ListBoxes, AnAcceptedInlineEditRenamesTheRowAndReportsTheOldText) {
   EXPECT_EQ(edits.size(), 1u) << "no current item";
 }
 
+TEST_F(ListBoxes, ToolTipsForTextsTooWideAndDimmedRowsAfterTheSelection) {
+  list->addItem("Short");
+  list->addItem(String("A rather long preset name that no list of two hundred pixels can show whole"));
+  EXPECT_EQ(list->getItem(0)->getToolTipText(), "");
+  EXPECT_EQ(list->getItem(1)->getToolTipText(), list->getItemText(1));
+  list->getItem(0)->setToolTipOverride(checked_value<String>());
+  EXPECT_EQ(list->getItem(0)->getToolTipText(), "Short") << "an unset override gives the text, even when it fits";
+  list->getItem(0)->setToolTipOverride(String("Factory preset"));
+  list->setItemText(0, "Renamed");
+  EXPECT_EQ(list->getItem(0)->getToolTipText(), "Factory preset");
+
+  fill(3);
+  list->setDimItemsAfterSelection(true);
+  list->setSelectedIndex(2, false);
+  for (unsigned i = 0; i < list->getItemCount(); ++i)
+    EXPECT_EQ(list->getItem(i)->getGroupAlpha(), i > 2 ? 125 : 255) << i;
+}
+
 TEST_F(ListBoxes, RowsEmbedOneScrubTextOrCheckBoxThatOutlivesNoParameter) {
   fill(3);
   auto alpha = std::make_shared<Controller::FloatParamMemory>(String(""), 128.0f, value_range<float>(0.0f, 255.0f));
