@@ -126,7 +126,7 @@ bool ScrollBar::onMouseLeftPress(const Point& pt, unsigned) {
   };
   if (start.contains(pt) || end.contains(pt)) {
     const bool atEnd = !start.contains(pt);
-    m_nPressedPart = atEnd ? PartEndArrow : PartStartArrow;
+    m_nPressed = atEnd ? PressedEndArrow : PressedStartArrow;
     m_pFrame->setMouseCapture(this);
     invalidate();
     const int limit = atEnd ? m_range.max : m_range.min;
@@ -141,13 +141,13 @@ bool ScrollBar::onMouseLeftPress(const Point& pt, unsigned) {
   const int p = offsetAlongTrack(pt);
   const int t0 = m_nThumbOffset, t1 = m_nThumbOffset + m_nThumbLength - 1;
   if (p >= t0 && p <= t1) {
-    m_nPressedPart = PartThumb;
+    m_nPressed = PressedThumb;
     m_nGrabOffset = p - t0;
     m_pFrame->setMouseCapture(this);
     invalidate();
     return true;
   }
-  m_nPressedPart = PartTrack;
+  m_nPressed = PressedTrack;
   m_pFrame->setMouseCapture(this);
   invalidate();
   moveTo(static_cast<double>(m_nPosition) + (p < t0 ? -m_nPageSize : m_nPageSize));
@@ -171,8 +171,8 @@ void ScrollBar::stepHeld() {
   if (!isScrollable()) return;
   const Point pt = frameToLocal(m_pFrame->getMousePosition());
   const double step = m_nPageSize / 10;
-  switch (m_nPressedPart) {
-    case PartTrack: {
+  switch (m_nPressed) {
+    case PressedTrack: {
       if (!getTrackRect().contains(pt)) return;
       const int p = offsetAlongTrack(pt);
       if (p < m_nThumbOffset)
@@ -181,10 +181,10 @@ void ScrollBar::stepHeld() {
         moveTo(static_cast<double>(m_nPosition) + m_nPageSize);
       return;
     }
-    case PartEndArrow:
+    case PressedEndArrow:
       if (getEndArrowRect().contains(pt)) moveTo(static_cast<double>(m_nPosition) + step);
       return;
-    case PartStartArrow:
+    case PressedStartArrow:
       if (getStartArrowRect().contains(pt)) moveTo(static_cast<double>(m_nPosition) - step);
       return;
     default:
@@ -193,7 +193,7 @@ void ScrollBar::stepHeld() {
 }
 
 bool ScrollBar::onMouseMove(const Point& pt, unsigned) {
-  if (m_range.min >= m_range.max || m_nPressedPart != PartThumb) return true;
+  if (m_range.min >= m_range.max || m_nPressed != PressedThumb) return true;
   const int free = trackLength() - m_nThumbLength;
   if (free < 1) return true;
   const float span = static_cast<float>(static_cast<double>(m_range.max) - m_range.min);
@@ -206,8 +206,8 @@ bool ScrollBar::onMouseLeftRelease(const Point&, unsigned) {
   // Also with a range emptied during the press: the capture and the timers
   // never outlive the gesture.
   if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
-  if (m_nPressedPart != PartNone) invalidate();
-  m_nPressedPart = PartNone;
+  if (m_nPressed != PressedNone) invalidate();
+  m_nPressed = PressedNone;
   m_nGrabOffset = 0;
   stopTimers();
   return true;

@@ -14,8 +14,8 @@ namespace UI {
 // setRange never does.
 class ScrollBar : public Window {
  public:
-  // The pressed part between a press and its release.
-  enum Part { PartNone = 0, PartThumb = 1, PartTrack = 2, PartStartArrow = 3, PartEndArrow = 4 };
+  // What a press holds until its release.
+  enum Pressed { PressedNone = 0, PressedThumb = 1, PressedTrack = 2, PressedStartArrow = 3, PressedEndArrow = 4 };
 
   ScrollBar(Frame* frame, Window* parent, String name, Orientation orientation);
   ~ScrollBar() override;
@@ -35,7 +35,7 @@ class ScrollBar : public Window {
   void updateThumb();
   int getThumbOffset() const { return m_nThumbOffset; }
   int getThumbLengthPixels() const { return m_nThumbLength; }
-  int getPressedPart() const { return m_nPressedPart; }
+  int getPressed() const { return m_nPressed; }
 
   // Position units per wheel notch; unset: the wheel moves the thumb by
   // 3 pixels per notch. Owners and skins write it directly.
@@ -81,7 +81,7 @@ class ScrollBar : public Window {
   int m_nThumbOffset = 0;
   int m_nThumbLength = 0;
   int m_nGrabOffset = 0;
-  int m_nPressedPart = PartNone;
+  int m_nPressed = PressedNone;
   unsigned m_uDelayTimer = 0;
   bool m_bDelayTimer = false;
   unsigned m_uRepeatTimer = 0;

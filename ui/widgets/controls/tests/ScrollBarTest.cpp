@@ -152,7 +152,7 @@ TEST_F(ScrollBars, APressOnAnArrowWithNothingToScrollOnlyReportsTheEnd) {
   EXPECT_EQ(ends, (std::vector<bool>{false, true}));
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
   EXPECT_EQ(frame->getTimerCount(), 0u);
-  EXPECT_EQ(bar->getPressedPart(), ScrollBar::PartNone);
+  EXPECT_EQ(bar->getPressed(), ScrollBar::PressedNone);
 }
 
 TEST_F(ScrollBars, AHeldArrowStepsAtThePressAfter300MsAndThenEvery100) {
@@ -183,7 +183,7 @@ TEST_F(ScrollBars, PagingPausesOnTheThumbAndResumesTowardsThePointer) {
   ArrowBar* bar = make(100, {0, 1000}, 0, 100);
   press(5, 15 + 60);
   EXPECT_EQ(moves, std::vector<int>{100});
-  EXPECT_EQ(bar->getPressedPart(), ScrollBar::PartTrack);
+  EXPECT_EQ(bar->getPressed(), ScrollBar::PressedTrack);
   run(300);
   EXPECT_EQ(moves, (std::vector<int>{100, 200}));
   // Thumb at round(0.2 * 88) = 18: rows 18..29 of the track.
@@ -207,7 +207,7 @@ TEST_F(ScrollBars, DraggingTheThumbKeepsTheGrabOffset) {
   // Range 0..100, page 100, track 200: thumb 100, free length 100.
   ArrowBar* bar = make(200, {0, 100}, 0, 100);
   press(5, 15 + 40);
-  EXPECT_EQ(bar->getPressedPart(), ScrollBar::PartThumb);
+  EXPECT_EQ(bar->getPressed(), ScrollBar::PressedThumb);
   EXPECT_TRUE(moves.empty()) << "grabbing the thumb moves nothing";
   EXPECT_EQ(frame->getTimerCount(), 0u);
   mouse(UI::MouseMove, 5, 15 + 40 + 25);
@@ -263,7 +263,7 @@ TEST_F(ScrollBars, TheReleaseEndsThePressEvenWhenTheRangeWasEmptiedMeanwhile) {
   release(5, 15 + 95);
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
   EXPECT_EQ(frame->getTimerCount(), 0u);
-  EXPECT_EQ(bar->getPressedPart(), ScrollBar::PartNone);
+  EXPECT_EQ(bar->getPressed(), ScrollBar::PressedNone);
 }
 
 TEST_F(ScrollBars, ADeletedBarLeavesNoTimerOrCapture) {
