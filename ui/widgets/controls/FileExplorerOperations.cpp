@@ -163,6 +163,12 @@ Util::FolderPath FileExplorerView::getTargetFolder() const {
 
 void FileExplorerView::createNewFolder() {
   const Util::FolderPath target = getTargetFolder();
+  // Without a root there is no folder to make it in (an empty path would
+  // name the working directory).
+  if (target.IsEmpty()) {
+    reportFailure("No folder is open for a new folder.");
+    return;
+  }
   const String parent = target.GetPathString();
   const std::optional<String> created = m_model.createNewFolder(parent);
   if (!created) reportFailure(String("No new folder could be made in %1.").Arg(parent));
@@ -177,6 +183,7 @@ void FileExplorerView::createNewFolder() {
 }
 
 void FileExplorerView::moveSelectionTo(const String& destination) {
+  if (destination.Trimmed().IsEmpty()) return;
   const Util::FolderPath dest(destination);
   const String destText = dest.GetPathString();
   std::vector<String> newFiles, newFolders;

@@ -330,6 +330,23 @@ TEST_F(BrowserOperations, TheOpenFoldersRoundTripThroughThePreferences) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+TEST_F(BrowserOperations, WithoutARootNothingIsMadeOrMovedInTheWorkingDirectory) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  disk.folder("work");
+  std::filesystem::current_path(disk.root() / "work");
+  disk.file("a.xml");
+  view->selectFile(disk.path("a.xml"));
+  view->moveSelectionTo("");
+  view->clearFileSelection();
+  view->createNewFolder();
+  std::filesystem::current_path(previous);
+  EXPECT_FALSE(disk.exists("work/New Folder"));
+  EXPECT_TRUE(disk.exists("a.xml"));
+  EXPECT_FALSE(disk.exists("work/a.xml"));
+  EXPECT_EQ(view->failures.size(), 1u);
+  EXPECT_TRUE(moves.empty());
+}
+
 TEST_F(BrowserOperations, EnterRenamesTheCurrentFileWithoutAsking) {
   disk.file("One.xml");
   open("");
