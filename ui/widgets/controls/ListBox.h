@@ -196,7 +196,6 @@ class ListBox : public Window {
  private:
   void makeProperties();
   void selectRange(unsigned from, unsigned to);
-  void forEachItem(void (*fn)(ListBoxItem&, int), int value);
 
   std::vector<std::shared_ptr<ListBoxItem>> m_items;
   ScrollView* m_pScrollView = nullptr;
