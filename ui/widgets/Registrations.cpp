@@ -5,6 +5,8 @@
 #include "ui/core/CreationHooks.h"
 #include "ui/core/Dialog.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/controls/FileExplorerView.h"
+#include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/AccessibleNodes.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Box.h"
@@ -72,6 +74,8 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<ComboBox>();
   Dialog::Base::addFadedControlClass<Edit>();
   Dialog::Base::addFadedControlClass<SliderGroupBase>();
+  Dialog::Base::addFadedControlClass<ListBox>();
+  Dialog::Base::addFadedControlClass<FileExplorerView>();
 }
 
 Window* makeLayoutText(Frame* frame, Window* parent, const String& name) { return createText(frame, parent, name); }

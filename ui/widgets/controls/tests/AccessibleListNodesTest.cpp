@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/cocoa/Accessibility.h"
+#include "ui/core/Dialog.h"
 #include "ui/widgets/AccessibleNodes.h"
 #include "ui/widgets/controls/FileExplorerView.h"
 #include "ui/widgets/controls/ListBox.h"
@@ -90,6 +91,14 @@ TEST_F(AccessibleLists, TheFileBrowserIsExposedWithAnUnknownRole) {
   EXPECT_FALSE(n->isIgnored());
   view->hide();
   EXPECT_TRUE(n->isIgnored());
+}
+
+TEST_F(AccessibleLists, ListsAndBrowsersFadeWithADialogsContent) {
+  UI::FileExplorerView::Icons icons(6, UI::DIBits::create(UI::Size(9, 9), 0xFFFFFFFFu));
+  UI::FileExplorerView* view = new UI::FileExplorerView(frame, root, "Browser", nullptr, "", "", icons, false);
+  EXPECT_TRUE(UI::Dialog::Base::isFadedControl(list));
+  EXPECT_TRUE(UI::Dialog::Base::isFadedControl(view));
+  EXPECT_FALSE(UI::Dialog::Base::isFadedControl(list->getItem(0))) << "rows fade with their list";
 }
 
 }  // namespace
