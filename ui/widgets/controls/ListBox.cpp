@@ -213,7 +213,12 @@ void ListBoxItem::draw(DrawContext& dc) {
     color = m_textColor.value_or(kDefaultText);
   Font* font = getCanvas() ? getCanvas()->getFont(m_uFont) : nullptr;
   const int fontHeight = font ? font->getLineHeight() : 0;
-  dc.drawText(font, Point(x, (h - fontHeight) / 2), getDisplayText(), color, alpha);
+  String text = getDisplayText();
+  if (font && m_ellipsisMode.valid()) {
+    String ellipsis("\xE2\x80\xA6");
+    text = font->truncateText(text, w - 2 * x - 2 * m, m_ellipsisMode.get(), &ellipsis);
+  }
+  dc.drawText(font, Point(x, (h - fontHeight) / 2), text, color, alpha);
   if (m_icon) {
     const int iy = m + (h - m_icon->getHeight() - 2 * m) / 2;
     const int ix = m_bIconOnLeft ? p : w - m_icon->getWidth() - 2 * m - p;

@@ -9,6 +9,7 @@
 #include "ui/core/KeyCodes.h"
 #include "ui/core/ScrollView.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/graphics/Font.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/sliders/ScrubText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -281,6 +282,25 @@ TEST_F(ListBoxes, ToolTipsForTextsTooWideAndDimmedRowsAfterTheSelection) {
   list->setSelectedIndex(2, false);
   for (unsigned i = 0; i < list->getItemCount(); ++i)
     EXPECT_EQ(list->getItem(i)->getGroupAlpha(), i > 2 ? 125 : 255) << i;
+}
+
+TEST_F(ListBoxes, WithAnEllipsisModeLongTextsAreShortenedToTheRow) {
+  const String longText("A rather long preset name that no list of two hundred pixels can show whole");
+  ListBox* shortening = new ListBox(frame, root, "Short", {}, {}, {}, {}, nullptr, nullptr, {}, {}, UI::TRUNCATE_END);
+  shortening->addItem(longText);
+  list->addItem(longText);
+  widget_test::RecordingDrawContext plain, shortened;
+  list->getItem(0)->draw(plain);
+  shortening->getItem(0)->draw(shortened);
+  ASSERT_EQ(plain.texts.size(), 1u);
+  ASSERT_EQ(shortened.texts.size(), 1u);
+  EXPECT_EQ(plain.texts[0].text, longText.StdString()) << "no mode: drawn whole";
+  const std::string& s = shortened.texts[0].text;
+  ASSERT_GE(s.size(), 3u);
+  EXPECT_EQ(s.substr(s.size() - 3), "\xE2\x80\xA6");
+  UI::Font* font = canvas->getFont(0u);
+  const int w = shortening->getItem(0)->getWidth();
+  EXPECT_LT(font->getTextWidth(String(s)), w - 2 * 4) << "narrower than the row less twice the text's x";
 }
 
 TEST_F(ListBoxes, RowsEmbedOneScrubTextOrCheckBoxThatOutlivesNoParameter) {
