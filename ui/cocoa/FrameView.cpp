@@ -61,6 +61,19 @@ checked_value<int> wheelAmountForEvent(const NativeWheelEvent& e) {
   return checked_value<int>(static_cast<int>(amount >= 0.0 ? amount + 0.5 : amount - 0.5));
 }
 
+Rect deviceRectForViewRect(const Rect& r, float scale) {
+  if (r.isEmpty() || scale == 1.0f) return r;
+  // Every device pixel that the rectangle touches. At a fractional scale the
+  // paint rounds each edge of the rectangles it draws, so one pixel more on
+  // every side is shown as well: the buffer holds the whole picture, and
+  // showing a pixel too many costs nothing while one too few stays stale.
+  const double s = scale;
+  const bool whole = std::floor(s) == s;
+  const int grow = whole ? 0 : 1;
+  return Rect(static_cast<int>(std::floor(r.left * s)) - grow, static_cast<int>(std::ceil((r.right + 1) * s)) - 1 + grow,
+              static_cast<int>(std::floor(r.top * s)) - grow, static_cast<int>(std::ceil((r.bottom + 1) * s)) - 1 + grow);
+}
+
 Point canvasPointForLocation(double x, double y) {
   return Point(static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y)));
 }
@@ -157,7 +170,7 @@ void FrameView::drawRect(const std::vector<Rect>& rects) {
       std::vector<Rect> device;
       const float scale = pixels->getScaleFactor();
       for (const Rect& r : rects) {
-        const Rect d = Rect::intersect(Rect::scaled(r, scale), Rect(0, pixels->getWidth() - 1, 0, pixels->getHeight() - 1));
+        const Rect d = Rect::intersect(deviceRectForViewRect(r, scale), Rect(0, pixels->getWidth() - 1, 0, pixels->getHeight() - 1));
         if (d.isEmpty()) continue;
         for (int y = d.top; y <= d.bottom; ++y)
           for (int x = d.left; x <= d.right; ++x) pixels->row(y)[x] = color;
@@ -176,7 +189,7 @@ void FrameView::drawRect(const std::vector<Rect>& rects) {
   std::vector<Rect> device;
   device.reserve(rects.size());
   for (const Rect& r : rects) {
-    const Rect d = Rect::intersect(Rect::scaled(r, scale), bounds);
+    const Rect d = Rect::intersect(deviceRectForViewRect(r, scale), bounds);
     if (!d.isEmpty()) device.push_back(d);
   }
   if (!device.empty()) m_pPeer->present(*pixels, device);

@@ -100,6 +100,9 @@ unsigned mouseFlagsForEvent(unsigned modifiers, int buttonNumber);
 unsigned keyModifiersForEvent(unsigned modifiers);
 // The wheel amount of a scroll event: unset when the event is not delivered.
 checked_value<int> wheelAmountForEvent(const NativeWheelEvent& e);
+// The device pixels shown for a view rectangle at a backing scale: every
+// partly covered pixel, and at a fractional scale one more on every side.
+Rect deviceRectForViewRect(const Rect& r, float scale);
 // A canvas point: the integer parts of the location.
 Point canvasPointForLocation(double x, double y);
 

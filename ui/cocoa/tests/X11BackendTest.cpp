@@ -1,3 +1,4 @@
+#include <cmath>
 #include <atomic>
 #include <thread>
 
@@ -52,10 +53,11 @@ class MouseLog : public UI::Window {
     return true;
   }
   void draw(UI::DrawContext& dc) override {
-    dc.fillRect(Rect(0, 99, 0, 99), 1, 0xFF3366CC, 255);
+    dc.fillRect(Rect(0, 99, 0, 99), 1, squareColor, 255);
     dc.fillRect(Rect(100, 199, 0, 49), 1, 0xFFEE8811, 255);
     dc.fillRect(Rect(120, 139, 60, 79), 1, 0xFF10A020, 128);
   }
+  unsigned int squareColor = 0xFF3366CC;
 
  private:
   std::vector<std::string>* m_log;
@@ -64,12 +66,23 @@ class MouseLog : public UI::Window {
 class X11Backend : public ::testing::Test {
  protected:
   virtual std::vector<std::string> serverArguments() const { return {}; }
+  // The server's resource string when the platform connects (empty: none).
+  virtual std::string serverResources() const { return std::string(); }
 
   void SetUp() override {
     if (xvfb_test::XvfbServer::program().empty())
       GTEST_SKIP() << "Xvfb is not installed: the X11 backend is not tested";
     server = std::make_unique<xvfb_test::XvfbServer>(serverArguments());
     ASSERT_TRUE(server->isRunning()) << "Xvfb did not start";
+    if (!serverResources().empty()) {
+      Display* setter = XOpenDisplay(server->display().c_str());
+      ASSERT_NE(setter, nullptr);
+      const std::string text = serverResources();
+      XChangeProperty(setter, DefaultRootWindow(setter), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(text.c_str()), static_cast<int>(text.size()));
+      XSync(setter, False);
+      XCloseDisplay(setter);
+    }
     platform = X11PlatformSupport::open(server->display().c_str());
     ASSERT_NE(platform, nullptr);
     UI::Native::setPlatformSupport(platform);
@@ -408,12 +421,72 @@ TEST(X11Platform, ScaleComesFromXftDpi) {
   } cases[] = {{nullptr, 1.0},
                {"Xft.antialias:\t1\nXft.dpi:\t96\n", 1.0},
                {"Xft.dpi:\t192\n", 2.0},
-               {"Xft.dpi:\t144\n", 2.0},
-               {"Xft.dpi:\t120\n", 1.0},
+               {"Xft.dpi:\t144\n", 1.5},
+               {"Xft.dpi:\t120\n", 1.25},
+               {"Xft.dpi:\t72\n", 1.0},
                {"Xft.dpi:\t0\n", 1.0}};
   for (const auto& c : cases)
     EXPECT_DOUBLE_EQ(UI::Native::scaleForResources(c.resources), c.scale) << (c.resources ? c.resources : "none");
 }
+
+namespace {
+
+// A server whose Xft.dpi gives a fractional scale.
+class X11BackendScaled : public X11Backend, public ::testing::WithParamInterface<int> {
+ protected:
+  std::string serverResources() const override { return "Xft.dpi:\t" + std::to_string(GetParam()) + "\n"; }
+  double scale() const { return GetParam() / 96.0; }
+  int device(int v) const { return static_cast<int>(std::lround(v * scale())); }
+};
+
+}  // namespace
+
+TEST_P(X11BackendScaled, PixelsAndInputFollowTheExactScale) {
+  ASSERT_DOUBLE_EQ(platform->getScale(), scale());
+  EXPECT_DOUBLE_EQ(frame->getBackingScaleFactor(), static_cast<float>(scale()));
+  // The frame keeps its 200 x 100 points; the window and the buffer have the
+  // scaled size.
+  EXPECT_EQ(frame->getSize(), UI::Size(200, 100));
+  Window root, child;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(user, peer()->getHandle(), &root, &x, &y, &width, &height, &border, &depth);
+  XTranslateCoordinates(user, peer()->getHandle(), root, 0, 0, &x, &y, &child);
+  EXPECT_EQ(static_cast<int>(width), device(200));
+  EXPECT_EQ(static_cast<int>(height), device(100));
+  EXPECT_EQ(x, device(100));
+  EXPECT_EQ(y, device(100));
+  EXPECT_EQ(frame->getScreenOrigin(), Point(100, 100));
+  showPixels();
+  ASSERT_EQ(pixels()->getWidth(), device(200));
+  ASSERT_EQ(pixels()->getHeight(), device(100));
+  EXPECT_EQ(differingPixels(peer()->getHandle(), device(200), device(100)), 0);
+  // The blue square ends where 100 points end in device pixels.
+  EXPECT_EQ(pixels()->row(10)[device(100) - 1] & 0xFFFFFF, 0x3366CCu);
+  EXPECT_EQ(pixels()->row(10)[device(100)] & 0xFFFFFF, 0xEE8811u);
+  // Device pixel (60, 30) of the window is the frame point of its scaled-down
+  // location, cut to whole points.
+  moveTo(device(100) + 60, device(100) + 30);
+  click(1);
+  ASSERT_TRUE(pumpFor(2));
+  const std::string at = "(" + std::to_string(static_cast<int>(60 / scale())) + "," +
+                         std::to_string(static_cast<int>(30 / scale())) + ")0";
+  EXPECT_EQ(log, (std::vector<std::string>{"LeftPress" + at, "LeftRelease" + at}));
+  EXPECT_EQ(frame->getMousePosition(), Point(static_cast<int>(60 / scale()), static_cast<int>(30 / scale())));
+  // Neighbouring one-point rectangles repaint every device pixel between them.
+  window->squareColor = 0xFF204060;
+  const int drawsBefore = host->getFrameView()->getDrawCount();
+  for (int px = 1; px <= 4; ++px) frame->invalidateRect(Rect(px, px, 5, 5), true);
+  ASSERT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > drawsBefore; }, 3000));
+  platform->flushDisplay();
+  peer()->waitForPresents();
+  XSync(platform->getDisplay(), False);
+  for (int dx = device(1); dx < device(5); ++dx)
+    EXPECT_EQ(pixels()->row(device(5))[dx] & 0xFFFFFF, 0x204060u) << "device x " << dx;
+  EXPECT_EQ(differingPixels(peer()->getHandle(), device(200), device(100)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FractionalDpi, X11BackendScaled, ::testing::Values(120, 144));
 
 TEST(X11Platform, ModifierStatesMapControlToCommandAndSuperToControl) {
   using namespace UI::Native;

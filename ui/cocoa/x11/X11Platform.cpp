@@ -137,7 +137,8 @@ double scaleForResources(const char* resources) {
   if (!p) return 1.0;
   const double dpi = std::atof(p + 8);
   if (!(dpi > 0)) return 1.0;
-  const double scale = std::round(dpi / 96.0);
+  // The exact ratio: 120 dpi is 1.25, not a whole scale.
+  const double scale = dpi / 96.0;
   return scale < 1.0 ? 1.0 : scale;
 }
 

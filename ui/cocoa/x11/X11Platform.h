@@ -220,7 +220,8 @@ unsigned short characterForKeysym(unsigned long keysym);
 // Native modifier bits of an X event state: Control is Command, Super is
 // Control, Alt is Option.
 unsigned modifiersForState(unsigned state);
-// The scale of a resource string's "Xft.dpi" (96 dpi is 1); 1 without it.
+// The scale of a resource string's "Xft.dpi": the ratio to 96 dpi (120 dpi
+// is 1.25), at least 1; 1 without it.
 double scaleForResources(const char* resources);
 
 }  // namespace Native
