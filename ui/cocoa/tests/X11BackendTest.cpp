@@ -19,6 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -190,6 +191,107 @@ TEST_F(X11Backend, ClicksControlClicksAndWheelButtonsUnderXTest) {
   ASSERT_TRUE(pumpFor(6));
   EXPECT_EQ(log, (std::vector<std::string>{"LeftPress(50,30)32", "LeftRelease(50,30)32", "Wheel120(50,30)0",
                                            "Wheel-120(50,30)0", "RightPress(50,30)4", "RightRelease(50,30)4"}));
+}
+
+TEST_F(X11Backend, AWheelNotchIsOneScrollWithOrWithoutXInput2) {
+  // The server's XTest pointer has no scroll axes: its wheel buttons are the
+  // movement, through XInput2 or as core events, and each counts once.
+  ASSERT_TRUE(platform->hasXInput2());
+  for (const bool xinput2 : {true, false}) {
+    SCOPED_TRACE(xinput2 ? "XInput2" : "core events");
+    platform->setXInput2Allowed(xinput2);
+    host->close();
+    host->open(nullptr, nullptr, "X11 Test", Rect(100, 299, 100, 199), false, true, HostWindowStyle(), false);
+    frame = host->getFrame();
+    window = new MouseLog(frame, &log);
+    ASSERT_TRUE(platform->pumpUntil([this] { return peer()->isShown(); }, 3000));
+    const unsigned long deviceEvents = platform->getDeviceEventCount(), buttons = platform->getWheelButtonCount();
+    log.clear();
+    moveTo(150, 130);
+    for (unsigned b : {4u, 5u, 6u, 7u}) click(b);
+    click(1);
+    ASSERT_TRUE(pumpFor(6));
+    platform->pumpUntil([] { return false; }, 50);
+    EXPECT_EQ(log, (std::vector<std::string>{"Wheel120(50,30)0", "Wheel-120(50,30)0", "Wheel120(50,30)0",
+                                             "Wheel-120(50,30)0", "LeftPress(50,30)0", "LeftRelease(50,30)0"}));
+    EXPECT_EQ(platform->getWheelButtonCount() - buttons, 4u);
+    if (xinput2)
+      EXPECT_GE(platform->getDeviceEventCount() - deviceEvents, 10u) << "the presses and releases came through XInput2";
+    else
+      EXPECT_EQ(platform->getDeviceEventCount(), deviceEvents);
+  }
+}
+
+TEST_F(X11Backend, FractionalScrollValuatorsGiveRoundedPreciseAmounts) {
+  // A touchpad of 15 units per notch, as this process learnt it from the
+  // server.
+  const int pad = 900;
+  platform->getScrollValuators().setDevice(pad, {{2, false, 15.0}, {3, true, 15.0}}, {{2, 100.0}, {3, 0.0}});
+  double vertical = 100.0, horizontal = 0.0;
+  const struct {
+    int axis;
+    double move;
+    const char* expected;
+  } cases[] = {
+      {2, -0.45, "Wheel4(40,20)0"},    // 3.6 up
+      {2, 0.3125, "Wheel-3(40,20)0"},  // 2.5 down
+      {2, -15.0, "Wheel120(40,20)0"},  // a whole notch up
+      {3, 0.3125, "Wheel-3(40,20)0"},  // 2.5 to the right
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    double& value = c.axis == 2 ? vertical : horizontal;
+    value += c.move;
+    unsigned char valuatorMask[1] = {static_cast<unsigned char>(1u << c.axis)};
+    unsigned char buttonMask[1] = {0};
+    XIDeviceEvent e;
+    std::memset(&e, 0, sizeof(e));
+    e.evtype = XI_Motion;
+    e.display = platform->getDisplay();
+    e.deviceid = 2;
+    e.sourceid = pad;
+    e.event = peer()->getHandle();
+    e.event_x = 40.5;
+    e.event_y = 20.25;
+    e.valuators.mask_len = 1;
+    e.valuators.mask = valuatorMask;
+    e.valuators.values = &value;
+    e.buttons.mask_len = 1;
+    e.buttons.mask = buttonMask;
+    platform->handleDeviceEvent(XI_Motion, &e);
+    EXPECT_EQ(log, std::vector<std::string>{c.expected}) << c.move;
+  }
+  EXPECT_EQ(platform->getPreciseScrollCount(), 4u);
+  // The wheel buttons that the server makes of such a scroll are dropped;
+  // those of a wheel without scroll axes are notches.
+  const struct {
+    int flags;
+    std::vector<std::string> expected;
+  } buttons[] = {{XIPointerEmulated, {}}, {0, {"Wheel120(40,20)0"}}};
+  for (const auto& b : buttons) {
+    log.clear();
+    for (int type : {XI_ButtonPress, XI_ButtonRelease}) {
+      unsigned char none[1] = {0};
+      XIDeviceEvent e;
+      std::memset(&e, 0, sizeof(e));
+      e.evtype = type;
+      e.display = platform->getDisplay();
+      e.deviceid = 2;
+      e.sourceid = pad;
+      e.detail = 4;
+      e.flags = b.flags;
+      e.event = peer()->getHandle();
+      e.event_x = 40.5;
+      e.event_y = 20.25;
+      e.valuators.mask_len = 1;
+      e.valuators.mask = none;
+      e.buttons.mask_len = 1;
+      e.buttons.mask = none;
+      platform->handleDeviceEvent(type, &e);
+    }
+    EXPECT_EQ(log, b.expected) << "flags " << b.flags;
+  }
+  EXPECT_EQ(platform->getEmulatedWheelButtonCount(), 1u);
 }
 
 TEST_F(X11Backend, SuperClickIsARightClick) {
@@ -487,6 +589,36 @@ TEST_P(X11BackendScaled, PixelsAndInputFollowTheExactScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FractionalDpi, X11BackendScaled, ::testing::Values(120, 144));
+
+TEST(X11Platform, ScrollAxesCountNotchesOf120FromABaseline) {
+  UI::Native::ScrollValuators axes;
+  axes.setDevice(7, {{2, false, 1.0}, {3, true, 1.0}}, {{2, 10.0}});
+  const struct {
+    std::vector<std::pair<int, double>> valuators;
+    bool moved;
+    double dx, dy;
+  } cases[] = {
+      {{{2, 11.0}}, true, 0, -120},              // down a notch
+      {{{2, 9.0}}, true, 0, 240},                // up two
+      {{{3, 5.0}}, false, 0, 0},                 // no baseline yet: becomes one
+      {{{3, 4.0}, {2, 9.0}}, true, 120, 0},      // left a notch; the vertical axis stays
+      {{{0, 300.0}, {1, 200.0}}, false, 0, 0},   // pointer motion only
+  };
+  for (const auto& c : cases) {
+    double dx = -1, dy = -1;
+    EXPECT_EQ(axes.take(7, c.valuators, dx, dy), c.moved);
+    EXPECT_DOUBLE_EQ(dx, c.dx);
+    EXPECT_DOUBLE_EQ(dy, c.dy);
+  }
+  EXPECT_TRUE(axes.isScrollAxis(7, 3));
+  EXPECT_FALSE(axes.isScrollAxis(7, 0));
+  EXPECT_FALSE(axes.isScrollAxis(8, 2));
+  axes.forgetBaselines();
+  double dx, dy;
+  EXPECT_FALSE(axes.take(7, {{2, 50.0}}, dx, dy)) << "a value from before the baselines were forgotten";
+  EXPECT_TRUE(axes.take(7, {{2, 50.5}}, dx, dy));
+  EXPECT_DOUBLE_EQ(dy, -60.0);
+}
 
 TEST(X11Platform, ModifierStatesMapControlToCommandAndSuperToControl) {
   using namespace UI::Native;

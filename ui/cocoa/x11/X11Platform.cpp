@@ -27,6 +27,7 @@
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/Xcursor/Xcursor.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/keysym.h>
@@ -250,6 +251,7 @@ X11PlatformSupport::X11PlatformSupport(Display* pDisplay) : m_pDisplay(pDisplay)
   if (noShm && *noShm && std::strcmp(noShm, "0") != 0) m_bShmAllowed = false;
   readScale();
   installDisplays();
+  openXInput2();
   m_pDragSource = std::make_unique<XdndState>(this, nullptr);
   m_pClipboard = std::make_shared<X11Clipboard>(this);
   Util::SetPasteboardBackend(m_pClipboard);
@@ -272,6 +274,121 @@ X11PlatformSupport::~X11PlatformSupport() {
 
 void X11PlatformSupport::readScale() {
   m_fScale = scaleForResources(XResourceManagerString(m_pDisplay));
+}
+
+void X11PlatformSupport::openXInput2() {
+  const char* noXi = std::getenv("TAVRO_X11_NO_XI2");
+  if (noXi && *noXi && std::strcmp(noXi, "0") != 0) m_bXiAllowed = false;
+  int opcode = 0, eventBase = 0, errorBase = 0;
+  if (!XQueryExtension(m_pDisplay, "XInputExtension", &opcode, &eventBase, &errorBase)) return;
+  // Scroll axes came with version 2.1.
+  int major = 2, minor = 1;
+  if (XIQueryVersion(m_pDisplay, &major, &minor) != Success || (major == 2 && minor < 1)) return;
+  m_nXiOpcode = opcode;
+  unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {0};
+  XISetMask(bits, XI_HierarchyChanged);
+  XISetMask(bits, XI_DeviceChanged);
+  XIEventMask mask;
+  mask.deviceid = XIAllDevices;
+  mask.mask_len = sizeof(bits);
+  mask.mask = bits;
+  XISelectEvents(m_pDisplay, m_root, &mask, 1);
+  refreshScrollDevices();
+}
+
+void X11PlatformSupport::refreshScrollDevices() {
+  if (!hasXInput2()) return;
+  m_scroll.clear();
+  int count = 0;
+  XIDeviceInfo* devices = XIQueryDevice(m_pDisplay, XIAllDevices, &count);
+  if (!devices) return;
+  for (int i = 0; i < count; ++i) {
+    std::vector<ScrollValuators::Axis> axes;
+    std::map<int, double> values;
+    for (int c = 0; c < devices[i].num_classes; ++c) {
+      const XIAnyClassInfo* any = devices[i].classes[c];
+      if (any->type == XIScrollClass) {
+        const auto* scroll = reinterpret_cast<const XIScrollClassInfo*>(any);
+        ScrollValuators::Axis a;
+        a.number = scroll->number;
+        a.horizontal = scroll->scroll_type == XIScrollTypeHorizontal;
+        a.increment = scroll->increment;
+        axes.push_back(a);
+      } else if (any->type == XIValuatorClass) {
+        const auto* valuator = reinterpret_cast<const XIValuatorClassInfo*>(any);
+        values[valuator->number] = valuator->value;
+      }
+    }
+    if (!axes.empty()) m_scroll.setDevice(devices[i].deviceid, axes, values);
+  }
+  XIFreeDeviceInfo(devices);
+}
+
+namespace {
+
+// The core state of an XInput2 event: modifiers and the buttons 1 to 5.
+unsigned coreState(const XIDeviceEvent& e) {
+  unsigned state = static_cast<unsigned>(e.mods.effective) & 0xFFu;
+  for (int b = 1; b <= 5; ++b)
+    if (b < e.buttons.mask_len * 8 && XIMaskIsSet(e.buttons.mask, b)) state |= Button1Mask << (b - 1);
+  return state;
+}
+
+}  // namespace
+
+void X11PlatformSupport::handleDeviceEvent(int evtype, const void* deviceEvent) {
+  const XIDeviceEvent& d = *static_cast<const XIDeviceEvent*>(deviceEvent);
+  ++m_nDeviceEvents;
+  XEvent c;
+  std::memset(&c, 0, sizeof(c));
+  // The fields that the core button and motion events share.
+  c.xbutton.serial = d.serial;
+  c.xbutton.send_event = d.send_event;
+  c.xbutton.display = d.display;
+  c.xbutton.window = d.event;
+  c.xbutton.root = d.root;
+  c.xbutton.subwindow = d.child;
+  c.xbutton.time = d.time;
+  c.xbutton.x = static_cast<int>(std::floor(d.event_x));
+  c.xbutton.y = static_cast<int>(std::floor(d.event_y));
+  c.xbutton.x_root = static_cast<int>(std::floor(d.root_x));
+  c.xbutton.y_root = static_cast<int>(std::floor(d.root_y));
+  c.xbutton.state = coreState(d);
+  c.xbutton.same_screen = True;
+  if (evtype == XI_ButtonPress || evtype == XI_ButtonRelease) {
+    if (d.detail >= 4 && d.detail <= 7 && (d.flags & XIPointerEmulated)) {
+      // The server made these buttons from a scroll that its valuators
+      // reported already.
+      if (evtype == XI_ButtonPress) ++m_nEmulatedWheelButtons;
+      return;
+    }
+    c.xbutton.type = evtype == XI_ButtonPress ? ButtonPress : ButtonRelease;
+    c.xbutton.button = static_cast<unsigned>(d.detail);
+    handleEvent(c);
+    return;
+  }
+  if (evtype != XI_Motion) return;
+  std::vector<std::pair<int, double>> valuators;
+  bool onlyScroll = true;
+  const double* value = d.valuators.values;
+  for (int i = 0; i < d.valuators.mask_len * 8; ++i) {
+    if (!XIMaskIsSet(d.valuators.mask, i)) continue;
+    valuators.emplace_back(i, *value++);
+    if (!m_scroll.isScrollAxis(d.sourceid, i)) onlyScroll = false;
+  }
+  double dx = 0, dy = 0;
+  if (m_scroll.take(d.sourceid, valuators, dx, dy)) {
+    m_lastTime = d.time;
+    setEventState(c.xbutton.state);
+    if (X11WindowPeer* p = findPeer(d.event)) {
+      ++m_nPreciseScrolls;
+      p->deliverWheel(d.event_x, d.event_y, c.xbutton.state, dx, dy, true);
+    }
+  }
+  if (onlyScroll && !valuators.empty()) return;
+  c.xmotion.type = MotionNotify;
+  c.xmotion.is_hint = NotifyNormal;
+  handleEvent(c);
 }
 
 void X11PlatformSupport::installDisplays() {
@@ -363,6 +480,17 @@ void X11PlatformSupport::handleEvent(XEvent& e) {
   if (e.type == PropertyNotify && e.xproperty.window == m_root &&
       e.xproperty.atom == atom("RESOURCE_MANAGER")) {
     readScale();
+    return;
+  }
+  if (e.type == GenericEvent && m_nXiOpcode >= 0 && e.xcookie.extension == m_nXiOpcode) {
+    if (XGetEventData(m_pDisplay, &e.xcookie)) {
+      const int evtype = e.xcookie.evtype;
+      if (evtype == XI_HierarchyChanged || evtype == XI_DeviceChanged)
+        refreshScrollDevices();
+      else if (evtype == XI_ButtonPress || evtype == XI_ButtonRelease || evtype == XI_Motion)
+        handleDeviceEvent(evtype, e.xcookie.data);
+      XFreeEventData(m_pDisplay, &e.xcookie);
+    }
     return;
   }
   if (e.type == SelectionNotify) {
@@ -522,6 +650,19 @@ X11WindowPeer::X11WindowPeer(X11PlatformSupport* pPlatform, const WindowPeerRequ
                            visual, CWEventMask | CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWColormap,
                            &attributes);
   m_gc = XCreateGC(m_pDisplay, m_window, 0, nullptr);
+  if (pPlatform->isXInput2Active()) {
+    // The pointer's buttons and motion through XInput2, which then sends no
+    // core events of these kinds to this window.
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {0};
+    XISetMask(bits, XI_ButtonPress);
+    XISetMask(bits, XI_ButtonRelease);
+    XISetMask(bits, XI_Motion);
+    XIEventMask mask;
+    mask.deviceid = XIAllMasterDevices;
+    mask.mask_len = sizeof(bits);
+    mask.mask = bits;
+    m_bXInput2 = XISelectEvents(m_pDisplay, m_window, &mask, 1) == Success;
+  }
   pPlatform->peerCreated(this);
   if (!m_parent) {
     Atom protocols[] = {pPlatform->atom("WM_DELETE_WINDOW")};
@@ -919,6 +1060,19 @@ void X11WindowPeer::updateGeometryFromServer() {
                       static_cast<int>(std::lround(unscaled(attributes.height))));
 }
 
+void X11WindowPeer::deliverWheel(double x, double y, unsigned state, double deltaX, double deltaY, bool bPrecise) {
+  FrameView* view = getView();
+  if (!view) return;
+  NativeWheelEvent w;
+  w.x = x / m_pPlatform->getScale();
+  w.y = y / m_pPlatform->getScale();
+  w.modifiers = modifiersForState(state);
+  w.deltaX = deltaX;
+  w.deltaY = deltaY;
+  w.precise = bPrecise;
+  view->scrollWheel(w);
+}
+
 void X11WindowPeer::handleEvent(XEvent& e) {
   FrameView* view = getView();
   if (m_pDrop && m_pDrop->handleTargetEvent(e)) return;
@@ -1003,15 +1157,10 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       m.y = unscaled(e.xbutton.y);
       m.modifiers = modifiersForState(e.xbutton.state);
       if (button >= 4 && button <= 7) {
-        NativeWheelEvent w;
-        w.x = m.x;
-        w.y = m.y;
-        w.modifiers = m.modifiers;
-        if (button == 4) w.deltaY = 1;
-        if (button == 5) w.deltaY = -1;
-        if (button == 6) w.deltaX = 1;
-        if (button == 7) w.deltaX = -1;
-        view->scrollWheel(w);
+        // A notch of a wheel that XInput2 does not report as a scroll.
+        m_pPlatform->countWheelButton();
+        deliverWheel(e.xbutton.x, e.xbutton.y, e.xbutton.state, button == 6 ? 1 : (button == 7 ? -1 : 0),
+                     button == 4 ? 1 : (button == 5 ? -1 : 0), false);
         return;
       }
       const bool sameSpot = std::abs(e.xbutton.x - m_lastPressX) <= 4 && std::abs(e.xbutton.y - m_lastPressY) <= 4;
@@ -1067,6 +1216,8 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       return;
     }
     case EnterNotify: {
+      // The scroll values changed while the pointer was elsewhere.
+      if (m_bXInput2) m_pPlatform->refreshScrollDevices();
       view->mouseEntered();
       NativeMouseEvent m;
       m.x = unscaled(e.xcrossing.x);

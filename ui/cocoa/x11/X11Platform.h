@@ -9,6 +9,7 @@
 #include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/WindowPeer.h"
+#include "ui/cocoa/x11/X11Scroll.h"
 
 // Xlib's types, without its macros.
 typedef struct _XDisplay Display;
@@ -63,6 +64,9 @@ class X11WindowPeer : public WindowPeer {
 
   // ---- What the server reports ---------------------------------------------
   void handleEvent(XEvent& e);
+  // A wheel movement at a window location (device pixels): precise deltas
+  // of 120 per notch from XInput2, or a wheel button's notch.
+  void deliverWheel(double x, double y, unsigned state, double deltaX, double deltaY, bool bPrecise);
   PlatformHostWindow* getHostWindow() const { return m_pHost; }
   FrameView* getView() const;
   bool isEmbedded() const { return m_parent != 0; }
@@ -108,6 +112,8 @@ class X11WindowPeer : public WindowPeer {
   float m_fOpacity = 1.0f;
   Size m_minimum, m_maximum;
   bool m_bResizable = true;
+  // Pointer events come through XInput2.
+  bool m_bXInput2 = false;
   // The image that the server reads.
   _XImage* m_pImage = nullptr;
   bool m_bShm = false;
@@ -185,10 +191,33 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool takeSelectionNotify(unsigned long window, XEvent& out);
   X11Clipboard* getClipboard() const { return m_pClipboard.get(); }
 
+  // ---- XInput2 ---------------------------------------------------------------------
+  // Pointer events of later windows come through XInput2 (with precise
+  // scrolling) when the server has version 2.1 and this is allowed; without
+  // it the wheel buttons 4 to 7 scroll.
+  bool hasXInput2() const { return m_nXiOpcode >= 0; }
+  void setXInput2Allowed(bool b) { m_bXiAllowed = b; }
+  bool isXInput2Active() const { return hasXInput2() && m_bXiAllowed; }
+  // Reads the devices' scroll axes and their values as the baselines.
+  void refreshScrollDevices();
+  ScrollValuators& getScrollValuators() { return m_scroll; }
+  // One XInput2 pointer event (an XIDeviceEvent of the given type).
+  void handleDeviceEvent(int evtype, const void* deviceEvent);
+  // Scroll movements delivered from XInput2 valuators; wheel buttons
+  // delivered as notches; wheel buttons dropped because XInput2 reported
+  // the same movement as a scroll.
+  unsigned long getPreciseScrollCount() const { return m_nPreciseScrolls; }
+  // XInput2 pointer events handled.
+  unsigned long getDeviceEventCount() const { return m_nDeviceEvents; }
+  unsigned long getWheelButtonCount() const { return m_nWheelButtons; }
+  unsigned long getEmulatedWheelButtonCount() const { return m_nEmulatedWheelButtons; }
+  void countWheelButton() { ++m_nWheelButtons; }
+
  private:
   X11PlatformSupport(Display* pDisplay);
   void readScale();
   void installDisplays();
+  void openXInput2();
   void handleEvent(XEvent& e);
   unsigned queryPointerMask();
 
@@ -212,6 +241,13 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   std::unique_ptr<XdndState> m_pDragSource;
   std::shared_ptr<X11Clipboard> m_pClipboard;
   std::vector<std::pair<unsigned long, std::vector<long>>> m_selectionNotifies;
+  int m_nXiOpcode = -1;
+  bool m_bXiAllowed = true;
+  ScrollValuators m_scroll;
+  unsigned long m_nPreciseScrolls = 0;
+  unsigned long m_nDeviceEvents = 0;
+  unsigned long m_nWheelButtons = 0;
+  unsigned long m_nEmulatedWheelButtons = 0;
 };
 
 // The keysym of a key event as the key character that UI::characterToKeyCode
