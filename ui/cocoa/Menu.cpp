@@ -288,6 +288,7 @@ class MenuSession : public PopupSession {
   MenuSession(Canvas* pCanvas, PopupMenu* pRoot) : m_pCanvas(pCanvas), m_pRoot(pRoot) {}
   ~MenuSession() override {
     while (!m_levels.empty()) closeLevel();
+    grabForInnermost();
   }
 
   void open(PopupMenu* pMenu, const Point& screen) {
@@ -309,10 +310,12 @@ class MenuSession : public PopupSession {
     level.host->show(true);
     level.host->bringToFront(false, true);
     m_levels.push_back(std::move(level));
+    grabForInnermost();
   }
 
   void closeFrom(int level) {
     while (static_cast<int>(m_levels.size()) > level) closeLevel();
+    grabForInnermost();
   }
 
   void openSubmenu(int level, PopupMenu* pMenu, const Point& screen) {
@@ -349,6 +352,10 @@ class MenuSession : public PopupSession {
   };
   void closeLevel() {
     Level& l = m_levels.back();
+    if (l.host && l.host->getNativeView() == m_pGrabView && m_pGrabView) {
+      getPlatformSupport().releasePointerGrab(m_pGrabView);
+      m_pGrabView = nullptr;
+    }
     if (l.host) {
       l.host->getFrame()->setRootWindow(nullptr);
       l.host->close();
@@ -356,10 +363,21 @@ class MenuSession : public PopupSession {
     m_levels.pop_back();
   }
 
+  // Presses outside all of the process's windows go to the innermost list
+  // while it is open; none is held once the last list closed.
+  void grabForInnermost() {
+    NativeView* view = m_levels.empty() || !m_levels.back().host ? nullptr : m_levels.back().host->getNativeView();
+    if (view == m_pGrabView) return;
+    if (m_pGrabView) getPlatformSupport().releasePointerGrab(m_pGrabView);
+    m_pGrabView = view;
+    if (view) getPlatformSupport().grabPointer(view);
+  }
+
   Canvas* m_pCanvas;
   PopupMenu* m_pRoot;
   std::vector<Level> m_levels;
   bool m_bDone = false;
+  NativeView* m_pGrabView = nullptr;
 };
 
 std::vector<MenuSession*>& sessions() {

@@ -190,6 +190,11 @@ bool routeKey(const NativeView* pView, bool bDown, const NativeKeyEvent& e) {
   return session && session->handleKey(pView, bDown, e);
 }
 
+bool routePressOutsideWindows() {
+  PopupSession* session = getPopupSession();
+  return session && session->outsidePress();
+}
+
 namespace {
 bool g_bDispatchBreak = false;
 }

@@ -116,6 +116,13 @@ class PlatformSupportFactoryImpl {
   virtual int getConnectionFd() { return -1; }
   // Handles what arrived on the connection; true when something was done.
   virtual bool dispatchConnection() { return false; }
+  // While a pop-up runs: presses outside all of this process's windows reach
+  // the pop-up too (routePressOutsideWindows). Answers false when the
+  // windowing system refused or has no such grab; the pop-up then ends only
+  // by presses on this process's windows and keys.
+  virtual bool grabPointer(NativeView*) { return false; }
+  // Ends the grab of grabPointer when it is the view's.
+  virtual void releasePointerGrab(NativeView*) {}
   // Work that the backend has queued already (no waiting needed).
   virtual bool hasQueuedEvents() { return false; }
 
@@ -147,6 +154,9 @@ PopupSession* getPopupSession();
 // Called by the frame views before a press or a key: true when a pop-up took it.
 bool routePress(const NativeView* pView, const NativeMouseEvent& e, bool bRight);
 bool routeKey(const NativeView* pView, bool bDown, const NativeKeyEvent& e);
+// Called by the backend for a press outside all of this process's windows
+// while a pointer grab holds: true when a pop-up took it.
+bool routePressOutsideWindows();
 // Ends the handling of a batch of native events after the current one (a
 // modal loop that ended hands the rest to the loop that called it).
 void requestDispatchBreak();

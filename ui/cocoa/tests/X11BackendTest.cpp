@@ -1,3 +1,5 @@
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <atomic>
 #include <thread>
@@ -6,6 +8,7 @@
 
 #include "XvfbServer.h"
 #include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "TsBase/Util/Pasteboard.h"
@@ -292,6 +295,105 @@ TEST_F(X11Backend, FractionalScrollValuatorsGiveRoundedPreciseAmounts) {
     EXPECT_EQ(log, b.expected) << "flags " << b.flags;
   }
   EXPECT_EQ(platform->getEmulatedWheelButtonCount(), 1u);
+}
+
+namespace {
+
+// Runs a context menu at (150, 150) while another thread drives the server:
+// first it waits for ready, then acts. A menu that is still open 2 s after
+// that is ended by Escape (counted), and one that ignores Escape too by a
+// stop of the loop, so that a fault fails the test instead of hanging it.
+struct MenuRun {
+  checked_value<unsigned int> chosen;
+  bool escapeNeeded = false;
+};
+
+}  // namespace
+
+class X11BackendMenus : public X11Backend {
+ protected:
+  MenuRun runMenu(const std::function<bool()>& ready, const std::function<void()>& act) {
+    std::unique_ptr<UI::Native::PopupMenu> menu(UI::Native::getPlatformSupport().createPopupMenu());
+    menu->addItem(false, "A");
+    menu->addItem(false, "B");
+    MenuRun run;
+    std::atomic<bool> done{false}, escape{false};
+    std::thread driver([&] {
+      auto waitFor = [&](const std::function<bool()>& pred, int ms) {
+        for (int i = 0; i < ms / 5 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pred();
+      };
+      waitFor(ready, 3000);
+      act();
+      if (waitFor([&] { return done.load(); }, 2000)) return;
+      escape = true;
+      key(XK_Escape, true);
+      key(XK_Escape, false);
+      if (!waitFor([&] { return done.load(); }, 2000)) UI::Native::postToMainThread([] { UI::Native::stopEventLoop(); });
+    });
+    run.chosen = menu->popUp(host->getNativeView(), Point(150, 150));
+    done = true;
+    driver.join();
+    run.escapeNeeded = escape;
+    return run;
+  }
+  // Whether another client can grab the pointer now.
+  bool pointerIsFree() {
+    if (XGrabPointer(user, DefaultRootWindow(user), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                     CurrentTime) != GrabSuccess)
+      return false;
+    XUngrabPointer(user, CurrentTime);
+    XSync(user, False);
+    return true;
+  }
+};
+
+TEST_F(X11BackendMenus, APressOutsideAllWindowsEndsAMenuThroughItsPointerGrab) {
+  // Far from the host window (100..299, 100..199) and from the menu.
+  MenuRun run = runMenu([this] { return platform->isPointerGrabbed(); }, [this] {
+    moveTo(1000, 900);
+    click(1);
+  });
+  EXPECT_FALSE(run.chosen.valid());
+  EXPECT_FALSE(run.escapeNeeded) << "the press outside did not end the menu";
+  EXPECT_FALSE(platform->isPointerGrabbed());
+  EXPECT_TRUE(pointerIsFree()) << "the grab outlived the menu";
+  // Entries are still chosen by presses in the grabbing list; a press on the
+  // host window ends the menu as before.
+  run = runMenu([this] { return platform->isPointerGrabbed(); }, [this] {
+    moveTo(170, 150 + 2 + 20 + 10);
+    click(1);
+  });
+  EXPECT_TRUE(run.chosen.valid() && run.chosen.get() == 1u);
+  EXPECT_FALSE(run.escapeNeeded);
+  run = runMenu([this] { return platform->isPointerGrabbed(); }, [this] {
+    moveTo(280, 120);
+    click(1);
+  });
+  EXPECT_FALSE(run.chosen.valid());
+  EXPECT_FALSE(run.escapeNeeded) << "a press on the host window did not end the menu";
+  EXPECT_EQ(platform->getPointerGrabFailures(), 0);
+  EXPECT_TRUE(pointerIsFree());
+}
+
+TEST_F(X11BackendMenus, AMenuWhoseGrabIsRefusedStillWorks) {
+  // Another client holds the pointer.
+  ASSERT_EQ(XGrabPointer(user, DefaultRootWindow(user), False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None,
+                         None, CurrentTime),
+            GrabSuccess);
+  XSync(user, False);
+  MenuRun run = runMenu([this] { return platform->getPointerGrabFailures() > 0; }, [this] {
+    key(XK_Down, true);
+    key(XK_Down, false);
+    key(XK_Return, true);
+    key(XK_Return, false);
+  });
+  EXPECT_EQ(platform->getPointerGrabFailures(), 1);
+  EXPECT_FALSE(platform->isPointerGrabbed());
+  EXPECT_FALSE(run.escapeNeeded);
+  EXPECT_TRUE(run.chosen.valid() && run.chosen.get() == 0u) << "the keys chose the first entry";
+  XUngrabPointer(user, CurrentTime);
+  XSync(user, False);
 }
 
 TEST_F(X11Backend, SuperClickIsARightClick) {

@@ -454,8 +454,59 @@ X11WindowPeer* X11PlatformSupport::findPeer(unsigned long window) const {
 void X11PlatformSupport::peerCreated(X11WindowPeer* p) { m_peers[p->getHandle()] = p; }
 
 void X11PlatformSupport::peerDestroyed(X11WindowPeer* p) {
+  // The server ends a grab whose window goes away.
+  if (m_grabWindow == p->getHandle()) {
+    m_grabWindow = 0;
+    m_pGrabView = nullptr;
+    m_bGrabPending = false;
+    m_bGrabbed = false;
+  }
   m_peers.erase(p->getHandle());
   if (m_keyWindow == p->getHandle()) m_keyWindow = 0;
+}
+
+bool X11PlatformSupport::grabPointer(NativeView* pView) {
+  const unsigned long window = pView ? pView->getNativeHandle() : 0;
+  X11WindowPeer* peer = findPeer(window);
+  if (!peer) return false;
+  m_pGrabView = pView;
+  m_grabWindow = window;
+  m_bGrabbed = false;
+  // Only a window that is mapped can hold a grab: a new pop-up takes it when
+  // its map arrives.
+  m_bGrabPending = !peer->m_bMapped;
+  if (!m_bGrabPending) takeGrab(window);
+  return m_grabWindow != 0;
+}
+
+void X11PlatformSupport::takeGrab(unsigned long window) {
+  // Owner events: presses on this process's windows reach them as usual;
+  // the others come to the grab window, outside its rectangle.
+  const int result = XGrabPointer(m_pDisplay, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  m_bGrabPending = false;
+  if (result == GrabSuccess) {
+    m_bGrabbed = true;
+  } else {
+    ++m_nGrabFailures;
+    m_grabWindow = 0;
+    m_pGrabView = nullptr;
+  }
+  XFlush(m_pDisplay);
+}
+
+void X11PlatformSupport::windowMapped(unsigned long window) {
+  if (m_bGrabPending && window == m_grabWindow) takeGrab(window);
+}
+
+void X11PlatformSupport::releasePointerGrab(NativeView* pView) {
+  if (!pView || pView != m_pGrabView) return;
+  if (m_bGrabbed) XUngrabPointer(m_pDisplay, CurrentTime);
+  m_pGrabView = nullptr;
+  m_grabWindow = 0;
+  m_bGrabPending = false;
+  m_bGrabbed = false;
+  XFlush(m_pDisplay);
 }
 
 void X11PlatformSupport::setKeyWindow(unsigned long w) {
@@ -1087,6 +1138,7 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       return;
     case MapNotify:
       m_bMapped = true;
+      m_pPlatform->windowMapped(m_window);
       if (m_bFocusOnMap) {
         m_bFocusOnMap = false;
         makeKey();
@@ -1152,6 +1204,11 @@ void X11WindowPeer::handleEvent(XEvent& e) {
   switch (e.type) {
     case ButtonPress: {
       const unsigned button = e.xbutton.button;
+      if (button <= 3 && m_window == m_pPlatform->getGrabWindow() &&
+          (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= scaled(m_geometry.width()) ||
+           e.xbutton.y >= scaled(m_geometry.height())) &&
+          routePressOutsideWindows())
+        return;
       NativeMouseEvent m;
       m.x = unscaled(e.xbutton.x);
       m.y = unscaled(e.xbutton.y);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -153,6 +154,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
   std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) override;
   const char* getBackendName() const override { return "x11"; }
+  bool grabPointer(NativeView* pView) override;
+  void releasePointerGrab(NativeView* pView) override;
   int getConnectionFd() override;
   bool dispatchConnection() override;
   bool hasQueuedEvents() override;
@@ -190,6 +193,16 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   // keep it for its asker.
   bool takeSelectionNotify(unsigned long window, XEvent& out);
   X11Clipboard* getClipboard() const { return m_pClipboard.get(); }
+
+  // ---- Pointer grabs of pop-ups ---------------------------------------------------
+  // The window that holds the pointer grab (0: none); any thread may ask
+  // whether one holds.
+  unsigned long getGrabWindow() const { return m_grabWindow; }
+  bool isPointerGrabbed() const { return m_bGrabbed.load(); }
+  // Grabs that the server refused.
+  int getPointerGrabFailures() const { return m_nGrabFailures.load(); }
+  // A window that was to hold the grab was mapped.
+  void windowMapped(unsigned long window);
 
   // ---- XInput2 ---------------------------------------------------------------------
   // Pointer events of later windows come through XInput2 (with precise
@@ -241,6 +254,12 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   std::unique_ptr<XdndState> m_pDragSource;
   std::shared_ptr<X11Clipboard> m_pClipboard;
   std::vector<std::pair<unsigned long, std::vector<long>>> m_selectionNotifies;
+  void takeGrab(unsigned long window);
+  NativeView* m_pGrabView = nullptr;
+  unsigned long m_grabWindow = 0;
+  bool m_bGrabPending = false;
+  std::atomic<bool> m_bGrabbed{false};
+  std::atomic<int> m_nGrabFailures{0};
   int m_nXiOpcode = -1;
   bool m_bXiAllowed = true;
   ScrollValuators m_scroll;
