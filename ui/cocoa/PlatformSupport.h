@@ -7,6 +7,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
+#include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/HostWindowStyle.h"
 #include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/NativeView.h"
@@ -123,6 +124,16 @@ class PlatformSupportFactoryImpl {
   virtual bool grabPointer(NativeView*) { return false; }
   // Ends the grab of grabPointer when it is the view's.
   virtual void releasePointerGrab(NativeView*) {}
+  // An OpenGL surface over a rectangle (points, top-left origin) of a view,
+  // double-buffered with the deepest depth buffer of 32, 24 or 16 bits, and
+  // 4-sample multisampling when asked and offered; null when the windowing
+  // system has none (OpenGL views then render off screen).
+  virtual std::unique_ptr<GLSurface> createGLSurface(NativeView*, const Rect&, bool) { return nullptr; }
+  // Clears the current context of the platform's surfaces.
+  virtual void clearCurrentGLContext() {}
+  // An OpenGL entry point for the current context of a surface of the
+  // platform; null when none is current.
+  virtual void* getCurrentGLFunction(const char*) { return nullptr; }
   // Work that the backend has queued already (no waiting needed).
   virtual bool hasQueuedEvents() { return false; }
 

@@ -5,9 +5,11 @@
 #include <GL/osmesa.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "ui/core/Frame.h"
+#include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 
@@ -89,6 +91,7 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 #endif
 
 void* getOpenGLFunction(const char* name) {
+  if (void* fn = getPlatformSupport().getCurrentGLFunction(name)) return fn;
   Mesa& m = mesa();
   if (!m.available() || !name) return nullptr;
   return reinterpret_cast<void*>(m.getProcAddress(name));
@@ -101,8 +104,15 @@ std::vector<int> OpenGLView::pixelFormatAttributes(bool multisample) {
   return a;
 }
 
-OpenGLView::OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multisample)
+OpenGLView::OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multisample, NativeView* target)
     : m_pWindow(window), m_attributes(pixelFormatAttributes(multisample)), m_frame(frame) {
+  if (target) {
+    m_pSurfaceParent = target;
+    m_pSurface = getPlatformSupport().createGLSurface(target, Rect(0, frame.width() - 1, 0, frame.height() - 1),
+                                                      multisample);
+    if (m_pSurface) return;
+    m_pSurfaceParent = nullptr;
+  }
   Mesa& m = mesa();
   if (!m.available()) return;
   // The deepest depth buffer the implementation gives, from the 32 bits asked.
@@ -114,12 +124,43 @@ OpenGLView::OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multi
 }
 
 OpenGLView::~OpenGLView() {
+  m_pSurface.reset();
   if (!m_pContext) return;
   if (isContextCurrent()) clearCurrentContext();
   mesa().destroyContext(static_cast<OSMesaContext>(m_pContext));
 }
 
+void OpenGLView::setSwapInterval(int interval) {
+  m_nSwapInterval = interval;
+  if (m_pSurface) m_pSurface->setSwapInterval(interval);
+}
+
+void OpenGLView::placeSurface() {
+  if (!m_pSurface) return;
+  // The superview counts y from its bottom; the surface from its top.
+  HostWindow* host = m_pSurfaceParent ? m_pSurfaceParent->getHostWindow() : nullptr;
+  const int height = host && host->getFrame() ? host->getFrame()->getSize().height : m_frame.bottom + 1;
+  const int top = height - m_frame.top - m_frame.height();
+  m_pSurface->setRect(Rect(m_frame.left, m_frame.right, top, top + m_frame.height() - 1));
+}
+
+void OpenGLView::viewport() {
+  using Viewport = void (*)(GLint, GLint, GLsizei, GLsizei);
+  if (m_pSurface) {
+    // The surface's own pixels: its rectangle at the platform's scale.
+    auto fn = reinterpret_cast<Viewport>(getPlatformSupport().getCurrentGLFunction("glViewport"));
+    HostWindow* host = m_pSurfaceParent ? m_pSurfaceParent->getHostWindow() : nullptr;
+    const double scale = host ? host->getBackingScaleFactor() : 1.0;
+    if (fn)
+      fn(0, 0, static_cast<GLsizei>(std::lround(m_frame.width() * scale)),
+         static_cast<GLsizei>(std::lround(m_frame.height() * scale)));
+    return;
+  }
+  mesa().viewport(0, 0, m_frame.width(), m_frame.height());
+}
+
 void OpenGLView::resizeBuffers() {
+  if (m_pSurface) return;
   const size_t w = static_cast<size_t>(std::max(0, m_frame.width()));
   const size_t h = static_cast<size_t>(std::max(0, m_frame.height()));
   m_backBuffer.assign(w * h, 0u);
@@ -132,14 +173,17 @@ void OpenGLView::setFrame(int x, int y, int width, int height) {
   const Rect frame(x, x + width - 1, y, y + height - 1);
   const bool resized = frame.width() != m_frame.width() || frame.height() != m_frame.height();
   m_frame = frame;
+  placeSurface();
   if (resized) resizeBuffers();
 }
 
 bool OpenGLView::isContextCurrent() const {
+  if (m_pSurface) return m_pSurface->isCurrent();
   return m_pContext && mesa().available() && mesa().getCurrentContext() == m_pContext;
 }
 
 bool OpenGLView::makeContextCurrent() {
+  if (m_pSurface) return m_pSurface->makeCurrent();
   const int w = m_frame.width(), h = m_frame.height();
   if (!m_pContext || w <= 0 || h <= 0) return false;
   Mesa& m = mesa();
@@ -150,12 +194,17 @@ bool OpenGLView::makeContextCurrent() {
 }
 
 void OpenGLView::clearCurrentContext() {
+  getPlatformSupport().clearCurrentGLContext();
   Mesa& m = mesa();
   if (m.available()) m.makeCurrent(nullptr, nullptr, 0, 0, 0);
 }
 
 void OpenGLView::flushBuffer() {
   if (!isContextCurrent()) return;
+  if (m_pSurface) {
+    m_pSurface->swapBuffers();
+    return;
+  }
   mesa().finish();
   m_frontBuffer = m_backBuffer;
 }
@@ -164,7 +213,7 @@ void OpenGLView::display() {
   if (!m_bNeedsDisplay) return;
   m_bNeedsDisplay = false;
   if (!makeContextCurrent()) return;
-  mesa().viewport(0, 0, m_frame.width(), m_frame.height());
+  viewport();
   drawRect(Rect(0, m_frame.width() - 1, 0, m_frame.height() - 1));
 }
 
@@ -173,7 +222,7 @@ void OpenGLView::drawRect(const Rect& dirty) {
 }
 
 void OpenGLView::reshape() {
-  if (makeContextCurrent()) mesa().viewport(0, 0, m_frame.width(), m_frame.height());
+  if (makeContextCurrent()) viewport();
   if (m_pWindow) m_pWindow->onReshape();
 }
 
@@ -207,7 +256,8 @@ void NativeOpenGLWindow::onAfterClearCurrent() {}
 
 void NativeOpenGLWindow::createView() {
   if (m_pView) destroyView();
-  Native::OpenGLView* view = new Native::OpenGLView(Rect(0, 99, 0, 99), this, m_bMultisample);
+  Native::NativeView* target = m_pFrame ? m_pFrame->getNativeView() : nullptr;
+  Native::OpenGLView* view = new Native::OpenGLView(Rect(0, 99, 0, 99), this, m_bMultisample, target);
   if (!view->isValid()) {
     delete view;
     return;

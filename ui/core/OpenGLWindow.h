@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "TsBase/Util/UIGeometry.h"
@@ -12,12 +13,16 @@ class NativeOpenGLWindow;
 
 namespace Native {
 
+class GLSurface;
 class NativeView;
 
-// The platform's OpenGL view: an off-screen Mesa context rendering into a
-// pixel buffer of the view's size, placed over a rectangle of its superview
-// (y counted from the superview's bottom). Double-buffered: flushBuffer
-// copies the rendered picture into the front buffer that compositors read.
+// The platform's OpenGL view, placed over a rectangle of its superview (y
+// counted from the superview's bottom). Over a view of a windowing system
+// that offers a matching visual it is a surface of the platform (a child
+// window with its own context, shown by flushBuffer). Otherwise, and
+// without a superview, an off-screen Mesa context renders into a pixel
+// buffer of the view's size; flushBuffer copies the picture into the front
+// buffer that compositors read.
 class OpenGLView {
  public:
   // Pixel format attribute values, in the order the view lists them.
@@ -26,13 +31,16 @@ class OpenGLView {
   // multisampling.
   static std::vector<int> pixelFormatAttributes(bool multisample);
 
-  // The context is made from the attributes; isValid tells whether it could.
-  OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multisample);
+  // The context is made from the attributes, on a surface over the target
+  // view when the platform makes one; isValid tells whether it could.
+  OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multisample, NativeView* target = nullptr);
   ~OpenGLView();
   OpenGLView(const OpenGLView&) = delete;
   OpenGLView& operator=(const OpenGLView&) = delete;
 
-  bool isValid() const { return m_pContext != nullptr; }
+  bool isValid() const { return m_pContext != nullptr || m_pSurface != nullptr; }
+  // The platform's surface; null for an off-screen view.
+  GLSurface* getSurface() const { return m_pSurface.get(); }
   // The attributes asked for; Mesa's off-screen contexts give no
   // multisampling, so a multisampled view renders without it.
   const std::vector<int>& getAttributes() const { return m_attributes; }
@@ -48,7 +56,8 @@ class OpenGLView {
   void removeFromSuperview() { m_pSuperview = nullptr; }
   void setNeedsDisplay(bool needs) { m_bNeedsDisplay = needs; }
   bool needsDisplay() const { return m_bNeedsDisplay; }
-  void setSwapInterval(int interval) { m_nSwapInterval = interval; }
+  // Surfaces wait for that many display refreshes per swap.
+  void setSwapInterval(int interval);
   int getSwapInterval() const { return m_nSwapInterval; }
 
   // Draws when marked: with the context current and the viewport over the
@@ -60,19 +69,24 @@ class OpenGLView {
   void prepareOpenGL();
   void clearGLContext();
 
-  bool hasContext() const { return m_pContext != nullptr; }
+  bool hasContext() const { return isValid(); }
   bool isContextCurrent() const;
   bool makeContextCurrent();
   static void clearCurrentContext();
   // Finishes the drawing and shows it in the front buffer.
   void flushBuffer();
-  // 0xAARRGGBB words, rows from the top, width × height of the frame.
+  // 0xAARRGGBB words, rows from the top, width × height of the frame (an
+  // off-screen view's only).
   const std::vector<uint32_t>& getFrontBuffer() const { return m_frontBuffer; }
 
  private:
   void resizeBuffers();
+  void placeSurface();
+  void viewport();
 
   NativeOpenGLWindow* m_pWindow;
+  std::unique_ptr<GLSurface> m_pSurface;
+  NativeView* m_pSurfaceParent = nullptr;
   std::vector<int> m_attributes;
   void* m_pContext = nullptr;
   Rect m_frame;
@@ -83,9 +97,11 @@ class OpenGLView {
   std::vector<uint32_t> m_frontBuffer;
 };
 
-// True when an OpenGL implementation could be loaded.
+// True when the off-screen OpenGL implementation could be loaded.
 bool isOpenGLAvailable();
-// An OpenGL entry point of the loaded implementation; null when missing.
+// An OpenGL entry point for the current context: the platform surface's
+// when one is current, else the off-screen implementation's; null when
+// missing.
 void* getOpenGLFunction(const char* name);
 
 }  // namespace Native

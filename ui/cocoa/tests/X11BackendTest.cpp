@@ -15,6 +15,8 @@
 #include "ui/cocoa/x11/X11Clipboard.h"
 #include "ui/cocoa/x11/X11Dnd.h"
 #include "ui/cocoa/x11/X11Platform.h"
+#include "ui/cocoa/GLSurface.h"
+#include "ui/core/OpenGLWindow.h"
 #include "ui/core/tests/FrameFixture.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
@@ -60,6 +62,7 @@ class MouseLog : public UI::Window {
     dc.fillRect(Rect(0, 99, 0, 99), 1, squareColor, 255);
     dc.fillRect(Rect(100, 199, 0, 49), 1, 0xFFEE8811, 255);
     dc.fillRect(Rect(120, 139, 60, 79), 1, 0xFF10A020, 128);
+    Window::draw(dc);  // the children
   }
   unsigned int squareColor = 0xFF3366CC;
 
@@ -143,6 +146,12 @@ class X11Backend : public ::testing::Test {
     peer()->waitForPresents();
     XSync(platform->getDisplay(), False);
   }
+  // Paints the whole frame again and waits until it was drawn.
+  void repaint() {
+    const int before = host->getFrameView()->getDrawCount();
+    frame->invalidateRect(Rect(0, frame->getSize().width - 1, 0, frame->getSize().height - 1), true);
+    ASSERT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > before; }, 3000));
+  }
   std::shared_ptr<UI::Native::DIBSection> pixels() const {
     return static_cast<UI::MemoryDrawContext*>(host->getDrawContext())->getDIBSection();
   }
@@ -168,6 +177,11 @@ class X11Backend : public ::testing::Test {
   UI::Frame* frame = nullptr;
   MouseLog* window = nullptr;
   std::vector<std::string> log;
+};
+
+class X11BackendWithoutGlx : public X11Backend {
+ protected:
+  std::vector<std::string> serverArguments() const override { return {"-extension", "GLX"}; }
 };
 
 class X11BackendWithoutSharedMemory : public X11Backend {
@@ -394,6 +408,95 @@ TEST_F(X11BackendMenus, AMenuWhoseGrabIsRefusedStillWorks) {
   EXPECT_TRUE(run.chosen.valid() && run.chosen.get() == 0u) << "the keys chose the first entry";
   XUngrabPointer(user, CurrentTime);
   XSync(user, False);
+}
+
+namespace {
+
+// Clears its view to magenta and notes right presses.
+class MagentaGL : public UI::NativeOpenGLWindow {
+ public:
+  MagentaGL(UI::Frame* f, UI::Window* parent, std::vector<std::string>* log)
+      : NativeOpenGLWindow(f, parent, "GL"), m_log(log) {}
+  void renderGL(const Rect&) override {
+    using ClearColorFn = void (*)(float, float, float, float);
+    using ClearFn = void (*)(unsigned int);
+    auto clearColor = reinterpret_cast<ClearColorFn>(UI::Native::getOpenGLFunction("glClearColor"));
+    auto clear = reinterpret_cast<ClearFn>(UI::Native::getOpenGLFunction("glClear"));
+    ASSERT_TRUE(clearColor && clear);
+    clearColor(1.0f, 0.0f, 1.0f, 1.0f);
+    clear(0x00004000);  // the colour buffer
+    flushBuffer();
+    ++renders;
+  }
+  void onReshape() override {}
+  void onPrepareOpenGL() override {}
+  void onClearGLContext() override {}
+  bool onMouseRightPress(const Point& p, unsigned) override {
+    m_log->push_back("GL RightPress(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")");
+    return true;
+  }
+  int renders = 0;
+
+ private:
+  std::vector<std::string>* m_log;
+};
+
+}  // namespace
+
+TEST_F(X11Backend, AnOpenGLViewIsAGlxChildWindowOverItsRectangle) {
+  auto* gl = new MagentaGL(frame, window, &log);
+  gl->setBounds(20, 10, 64, 32);
+  repaint();
+  UI::Native::OpenGLView* view = gl->getView();
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->getSurface(), nullptr) << "Xvfb offers GLX visuals: the view should not be off screen";
+  const Window child = view->getSurface()->getHandle();
+  auto geometry = [this, child] {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(user, child, &root, &parent, &children, &count);
+    if (children) XFree(children);
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    XGetGeometry(user, child, &root, &x, &y, &w, &h, &border, &depth);
+    EXPECT_EQ(parent, peer()->getHandle()) << "a child of the frame's window";
+    return Rect(x, x + static_cast<int>(w) - 1, y, y + static_cast<int>(h) - 1);
+  };
+  EXPECT_EQ(geometry(), Rect(20, 83, 10, 41));
+  view->display();
+  ASSERT_EQ(gl->renders, 1);
+  XSync(platform->getDisplay(), False);
+  XImage* image = XGetImage(user, child, 0, 0, 64, 32, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(XGetPixel(image, 0, 0) & 0xFFFFFF, 0xFF00FFu);
+  EXPECT_EQ(XGetPixel(image, 63, 31) & 0xFFFFFF, 0xFF00FFu);
+  XDestroyImage(image);
+  // A right click over the view reaches the frame, and so the window.
+  moveTo(100 + 25, 100 + 15);
+  click(3);
+  ASSERT_TRUE(pumpFor(1));
+  EXPECT_EQ(log.front(), "GL RightPress(5,5)");
+  // The child follows the window.
+  gl->setBounds(30, 40, 64, 32);
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(geometry(), Rect(30, 93, 40, 71));
+  // Closing the host window takes the view (and its child window) first.
+  host->close();
+  EXPECT_EQ(gl->getView(), nullptr);
+}
+
+TEST_F(X11BackendWithoutGlx, WithoutGlxAnOpenGLViewRendersOffScreen) {
+  if (!UI::Native::isOpenGLAvailable()) GTEST_SKIP() << "no off-screen OpenGL implementation";
+  auto* gl = new MagentaGL(frame, window, &log);
+  gl->setBounds(20, 10, 8, 4);
+  repaint();
+  UI::Native::OpenGLView* view = gl->getView();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->getSurface(), nullptr);
+  view->display();
+  ASSERT_EQ(gl->renders, 1);
+  ASSERT_EQ(view->getFrontBuffer().size(), 32u);
+  EXPECT_EQ(view->getFrontBuffer()[0], 0xFFFF00FFu);
 }
 
 TEST_F(X11Backend, SuperClickIsARightClick) {

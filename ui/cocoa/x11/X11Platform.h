@@ -154,6 +154,9 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
   std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) override;
   const char* getBackendName() const override { return "x11"; }
+  std::unique_ptr<GLSurface> createGLSurface(NativeView* pView, const Rect& r, bool bMultisample) override;
+  void clearCurrentGLContext() override;
+  void* getCurrentGLFunction(const char* name) override;
   bool grabPointer(NativeView* pView) override;
   void releasePointerGrab(NativeView* pView) override;
   int getConnectionFd() override;
