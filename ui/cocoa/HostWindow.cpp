@@ -206,7 +206,10 @@ Menu* HostWindow::getMenu() {
   if (!m_pFrame) return nullptr;
   if (!m_pMenu) {
     m_pMenu.reset(getPlatformSupport().createMenu());
-    if (m_pMenu) m_pMenu->setHostWindow(this);
+    if (m_pMenu) {
+      m_pMenu->setHostWindow(this);
+      menuBarChanged();
+    }
   }
   return m_pMenu.get();
 }

@@ -102,6 +102,8 @@ class HostWindow : public Object {
   virtual bool isAccessible() const { return m_bAccessible; }
   // Handed by the frame to its draw context when it presents a paint.
   virtual void* getPresentTarget() const { return nullptr; }
+  // The window's menu was made, or its menu-bar menus changed.
+  virtual void menuBarChanged() {}
 
   // ---- Opening ----------------------------------------------------------------
   // Opens the native window at the given outer rectangle. Nothing without a

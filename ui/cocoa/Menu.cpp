@@ -163,6 +163,7 @@ void Menu::addMenu(const String& title, const std::shared_ptr<PopupMenu>& menu, 
   menu->setOwner(this);
   m_menus.push_back(menu);
   renumber();
+  if (bInMenuBar && m_pHostWindow) m_pHostWindow->menuBarChanged();
 }
 
 std::shared_ptr<PopupMenu> Menu::getMenu(unsigned index) const {

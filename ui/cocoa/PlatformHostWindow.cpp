@@ -87,7 +87,8 @@ void PlatformHostWindow::createNativeWindow(NativeView* pNativeParent, NativeVie
     m_bHasOwnWindow = true;
   }
   request.style = m_style;
-  request.frameRect = m_frameRect;
+  // The native window shows the content (and the menu bar above it).
+  request.frameRect = getPlatformSupport().contentRectForFrameRect(m_frameRect, hasMenu(), m_style, title);
   m_viewToken = m_codeToken;
   m_pView = std::make_unique<FrameView>(this, pHostView ? Size(m_frameRect.width(), m_frameRect.height())
                                                         : Size(0, 0));
@@ -106,10 +107,61 @@ void PlatformHostWindow::createNativeWindow(NativeView* pNativeParent, NativeVie
   const String contextName = String("%1 Memory DrawContext").Arg(getName());
   m_pDrawContext = m_contextFactory ? m_contextFactory(contextName) : std::make_unique<MemoryDrawContext>(contextName);
   if (m_bFileDropsRegistered) registerFileDrops();
+  placeMenuBar();
+}
+
+void PlatformHostWindow::menuBarChanged() {
+  if (!m_pNativeView) return;
+  syncContentSize();
+  placeMenuBar();
+  if (m_pPeer && m_bHasOwnWindow && !(m_pPeer->getGeometry() == m_contentRect)) m_pPeer->setGeometry(m_contentRect);
+  if (m_pMenuBarHost && m_pMenuBarHost->getFrame()) {
+    Frame* bar = m_pMenuBarHost->getFrame();
+    bar->invalidateRect(Rect(0, bar->getSize().width - 1, 0, bar->getSize().height - 1), true);
+  }
+}
+
+void PlatformHostWindow::placeMenuBar() {
+  const bool wanted = m_pMenu && m_pNativeView && m_bHasOwnWindow && !m_style.borderless && m_pPeer;
+  if (!wanted) {
+    if (m_pMenuBarHost) {
+      m_pMenuBarHost.reset();
+      m_pMenuBarParent.reset();
+      if (m_pPeer) m_pPeer->setTopInset(0);
+    }
+    return;
+  }
+  const int width = std::max(1, m_contentRect.width());
+  const Rect strip(0, width - 1, 0, MenuBarWindow::kHeight - 1);
+  if (!m_pMenuBarHost) {
+    m_pPeer->setTopInset(MenuBarWindow::kHeight);
+    m_pMenuBarParent = std::make_unique<ForeignView>(m_pPeer->getHandle());
+    m_pMenuBarHost = std::make_unique<PlatformHostWindow>(m_pCanvas, getName() + " MenuBar", nullptr, nullptr);
+    m_pMenuBarHost->open(nullptr, m_pMenuBarParent.get(), "MenuBar", strip, false, true, HostWindowStyle(), false);
+    Frame* frame = m_pMenuBarHost->getFrame();
+    if (!frame) return;
+    ScopedUICode scope(m_codeToken.get());
+    frame->setDrawEnabled(true);
+    auto* bar = new MenuBarWindow(frame, nullptr, m_pMenu.get());
+    bar->setBounds(0, 0, width, MenuBarWindow::kHeight);
+    frame->setRootWindow(bar);
+    return;
+  }
+  if (m_pMenuBarHost->getFrameRect() == strip || !m_pMenuBarHost->getPeer()) return;
+  m_pMenuBarHost->getPeer()->setGeometry(strip);
+  m_pMenuBarHost->windowDidResize();
+  Frame* frame = m_pMenuBarHost->getFrame();
+  if (frame && frame->getRootWindow()) {
+    ScopedUICode scope(m_codeToken.get());
+    frame->getRootWindow()->setBounds(0, 0, width, MenuBarWindow::kHeight);
+  }
 }
 
 void PlatformHostWindow::destroy(bool bCloseWindow) {
   if (!m_pNativeView) return;
+  // The menu bar's window is a child of this one: it goes first.
+  m_pMenuBarHost.reset();
+  m_pMenuBarParent.reset();
   destroyNativeWindow();
   m_pView->setHidden(true);
   if (m_bHasOwnWindow) {
@@ -227,6 +279,7 @@ void PlatformHostWindow::syncContentSize() {
     m_bSyncing = false;
   }
   applySizeLimits();
+  if (m_pMenuBarHost) placeMenuBar();
 }
 
 void PlatformHostWindow::updateGeometryFromNative() {

@@ -61,6 +61,10 @@ class PlatformHostWindow : public HostWindow, private FrameViewDelegate {
                 const Point& hotSpot) override;
   void registerDragTypes(const std::set<String>& types) override;
   void startDrag(const std::shared_ptr<DragSource>& source) override;
+  void menuBarChanged() override;
+  // The menu bar of an own window with a menu: a window embedded in the top
+  // strip of the native window, above the frame; null otherwise.
+  PlatformHostWindow* getMenuBarHost() const { return m_pMenuBarHost.get(); }
 
   FrameView* getFrameView() const { return m_pView.get(); }
   WindowPeer* getPeer() const { return m_pPeer.get(); }
@@ -112,6 +116,7 @@ class PlatformHostWindow : public HostWindow, private FrameViewDelegate {
   void frameViewWillDeallocate(FrameView* pView) override;
 
   void applyParentLevel();
+  void placeMenuBar();
   void publishDropTypes();
   void applySizeLimits();
 
@@ -124,6 +129,8 @@ class PlatformHostWindow : public HostWindow, private FrameViewDelegate {
   bool m_bDocumentEdited = false;
   bool m_bSyncing = false;
   DrawContextFactory m_contextFactory;
+  std::unique_ptr<ForeignView> m_pMenuBarParent;
+  std::unique_ptr<PlatformHostWindow> m_pMenuBarHost;
 };
 
 }  // namespace Native

@@ -45,15 +45,17 @@ void PlatformSupportFactoryImpl::makePopupWindow(HostWindow* pHost) {
 }
 
 // The window manager draws the decorations outside the window: the content
-// is the whole window.
-Rect PlatformSupportFactoryImpl::frameRectForContentRect(const Rect& content, bool, const HostWindowStyle&,
-                                                         const String&) {
-  return content;
+// is the whole window, below the menu bar of a window with a menu.
+Rect PlatformSupportFactoryImpl::frameRectForContentRect(const Rect& content, bool bHasMenu,
+                                                         const HostWindowStyle& style, const String&) {
+  if (!bHasMenu || style.borderless) return content;
+  return Rect(content.left, content.right, content.top - MenuBarWindow::kHeight, content.bottom);
 }
 
-Rect PlatformSupportFactoryImpl::contentRectForFrameRect(const Rect& frame, bool, const HostWindowStyle&,
+Rect PlatformSupportFactoryImpl::contentRectForFrameRect(const Rect& frame, bool bHasMenu, const HostWindowStyle& style,
                                                          const String&) {
-  return frame;
+  if (!bHasMenu || style.borderless) return frame;
+  return Rect(frame.left, frame.right, frame.top + MenuBarWindow::kHeight, frame.bottom);
 }
 
 Point PlatformSupportFactoryImpl::getMousePosition(const Frame* pFrame) {

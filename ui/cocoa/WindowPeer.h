@@ -31,6 +31,10 @@ class WindowPeer {
   // The windowing system's id of the window; 0 when it has none.
   virtual unsigned long getHandle() const = 0;
   virtual void setGeometry(const Rect& content) = 0;
+  // The window reaches that many points above its content: a strip for a
+  // menu bar that a child window covers. The view's pixels and input start
+  // below it.
+  virtual void setTopInset(int) {}
   // Where the window is now.
   virtual Rect getGeometry() const = 0;
   // The content on screen (for an embedded view: through its parent).

@@ -156,8 +156,8 @@ class X11Backend : public ::testing::Test {
     return static_cast<UI::MemoryDrawContext*>(host->getDrawContext())->getDIBSection();
   }
   // Pixels of the buffer that differ from the server's picture of a window.
-  int differingPixels(unsigned long xwindow, int width, int height) {
-    XImage* image = XGetImage(user, xwindow, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+  int differingPixels(unsigned long xwindow, int width, int height, int top = 0) {
+    XImage* image = XGetImage(user, xwindow, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
                               AllPlanes, ZPixmap);
     if (!image) return -1;
     const std::shared_ptr<UI::Native::DIBSection> buffer = pixels();
@@ -497,6 +497,118 @@ TEST_F(X11BackendWithoutGlx, WithoutGlxAnOpenGLViewRendersOffScreen) {
   ASSERT_EQ(gl->renders, 1);
   ASSERT_EQ(view->getFrontBuffer().size(), 32u);
   EXPECT_EQ(view->getFrontBuffer()[0], 0xFFFF00FFu);
+}
+
+namespace {
+
+// The rectangle of a window in its parent, and the parent.
+Rect childGeometry(Display* d, Window w, Window* parentOut) {
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(d, w, &root, &parent, &children, &count);
+  if (children) XFree(children);
+  if (parentOut) *parentOut = parent;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth);
+  return Rect(x, x + static_cast<int>(width) - 1, y, y + static_cast<int>(height) - 1);
+}
+
+}  // namespace
+
+TEST_F(X11BackendMenus, AWindowWithAMenuShowsItsMenuBarAboveTheFrame) {
+  std::vector<std::string> invoked;
+  std::shared_ptr<UI::Native::PopupMenu> file(UI::Native::getPlatformSupport().createPopupMenu());
+  file->addItem(false, "Open")->connect([&invoked] { invoked.push_back("Open"); });
+  host->getMenu()->addMenu("&File", file, true);
+  // The window keeps its rectangle; the frame lies below the bar.
+  EXPECT_EQ(host->getFrameRect(), Rect(100, 299, 100, 199));
+  EXPECT_EQ(host->getContentRect(), Rect(100, 299, 120, 199));
+  EXPECT_EQ(frame->getSize(), UI::Size(200, 80));
+  platform->pumpUntil([] { return false; }, 50);
+  Window parent = 0;
+  EXPECT_EQ(childGeometry(user, peer()->getHandle(), nullptr), Rect(100, 299, 100, 199)) << "the window is unchanged";
+  EXPECT_EQ(frame->getScreenOrigin(), Point(100, 120));
+  PlatformHostWindow* bar = host->getMenuBarHost();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(childGeometry(user, bar->getPeer()->getHandle(), &parent), Rect(0, 199, 0, 19));
+  EXPECT_EQ(parent, peer()->getHandle());
+  // The frame's pixels start below the bar, whose bottom line is drawn.
+  repaint();
+  platform->flushDisplay();
+  peer()->waitForPresents();
+  ASSERT_TRUE(platform->pumpUntil([bar] { return bar->getFrameView()->getDrawCount() > 0; }, 3000));
+  platform->flushDisplay();
+  dynamic_cast<X11WindowPeer*>(bar->getPeer())->waitForPresents();
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 80, 20), 0);
+  XImage* image = XGetImage(user, peer()->getHandle(), 0, 0, 200, 100, AllPlanes, ZPixmap);
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(XGetPixel(image, 150, 19) & 0xFFFFFF, 0xC8C8C8u) << "the bar's bottom line";
+  EXPECT_EQ(XGetPixel(image, 10, 20) & 0xFFFFFF, 0x3366CCu) << "the frame's first row";
+  XDestroyImage(image);
+  // Presses reach the frame in its own coordinates.
+  moveTo(110, 125);
+  click(1);
+  ASSERT_TRUE(pumpFor(2));
+  EXPECT_EQ(log.front(), "LeftPress(10,5)0");
+  // A press on the title opens the menu below the bar; its entry runs.
+  std::thread driver([this] {
+    for (int i = 0; i < 600 && !platform->isPointerGrabbed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    moveTo(120, 100 + 20 + 2 + 10);
+    click(1);
+  });
+  moveTo(112, 110);
+  click(1);
+  const bool ran = platform->pumpUntil([&invoked] { return !invoked.empty(); }, 4000);
+  driver.join();
+  if (!ran) {
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    platform->pumpUntil([] { return false; }, 200);
+  }
+  EXPECT_EQ(invoked, std::vector<std::string>{"Open"});
+  // A new content size grows the window by the bar; the bar follows.
+  host->setContentSize(UI::Size(300, 150));
+  platform->pumpUntil([] { return false; }, 50);
+  EXPECT_EQ(childGeometry(user, peer()->getHandle(), nullptr), Rect(100, 399, 100, 269));
+  EXPECT_EQ(childGeometry(user, bar->getPeer()->getHandle(), nullptr), Rect(0, 299, 0, 19));
+  EXPECT_EQ(frame->getSize(), UI::Size(300, 150));
+  EXPECT_EQ(host->getFrameRect(), Rect(100, 399, 100, 269));
+}
+
+TEST_F(X11Backend, OnlyAWindowOfItsOwnWithTitleBarGetsAMenuBar) {
+  // A borderless pop-up with a menu, and an editor embedded in a window of
+  // another program: the frame is the whole window in both.
+  PlatformHostWindow popup(canvas.get(), "Popup", nullptr, nullptr);
+  HostWindowStyle borderless;
+  borderless.borderless = true;
+  popup.getMenu();
+  popup.open(nullptr, nullptr, "Popup", Rect(400, 499, 400, 449), false, true, borderless, false);
+  EXPECT_EQ(popup.getMenuBarHost(), nullptr);
+  EXPECT_EQ(popup.getFrame()->getSize(), UI::Size(100, 50));
+  const Window foreign = XCreateSimpleWindow(user, DefaultRootWindow(user), 600, 300, 300, 200, 0, 0, 0);
+  XSync(user, False);
+  UI::Native::ForeignView parentView(foreign);
+  PlatformHostWindow editor(canvas.get(), "Editor", nullptr, nullptr);
+  editor.open(nullptr, &parentView, "Editor", Rect(0, 199, 0, 99), false, true, HostWindowStyle(), false);
+  editor.getMenu();
+  EXPECT_EQ(editor.getMenuBarHost(), nullptr);
+  EXPECT_EQ(editor.getFrame()->getSize(), UI::Size(200, 100));
+  // A window opened with a menu made before: its window covers the bar and
+  // the content at once.
+  PlatformHostWindow main(canvas.get(), "Main", nullptr, nullptr);
+  main.getMenu();
+  main.open(nullptr, nullptr, "Main", Rect(50, 249, 500, 649), false, true, HostWindowStyle(), false);
+  ASSERT_NE(main.getMenuBarHost(), nullptr);
+  EXPECT_EQ(main.getFrame()->getSize(), UI::Size(200, 130));
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(childGeometry(user, main.getPeer()->getHandle(), nullptr), Rect(50, 249, 500, 649));
+  editor.close();
+  // The editor's window goes in a later turn, before the foreign one.
+  platform->pumpUntil([] { return false; }, 50);
+  XDestroyWindow(user, foreign);
+  XSync(user, False);
 }
 
 TEST_F(X11Backend, SuperClickIsARightClick) {

@@ -772,11 +772,17 @@ double X11WindowPeer::getBackingScale() const { return m_pPlatform->getScale(); 
 void X11WindowPeer::setGeometry(const Rect& content) {
   m_geometry = content;
   if (content.isEmpty()) return;
-  XMoveResizeWindow(m_pDisplay, m_window, scaled(content.left), scaled(content.top),
+  XMoveResizeWindow(m_pDisplay, m_window, scaled(content.left), scaled(content.top) - insetPixels(),
                     static_cast<unsigned>(std::max(1, scaled(content.width()))),
-                    static_cast<unsigned>(std::max(1, scaled(content.height()))));
+                    static_cast<unsigned>(std::max(1, scaled(content.height())) + insetPixels()));
   applyHints();
   XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::setTopInset(int points) {
+  if (points == m_nTopInset || m_parent) return;
+  m_nTopInset = std::max(0, points);
+  setGeometry(m_geometry);
 }
 
 Rect X11WindowPeer::getScreenRect() const {
@@ -793,18 +799,18 @@ void X11WindowPeer::applyHints() {
   if (!hints) return;
   hints->flags = PPosition | USPosition | PSize;
   hints->x = scaled(m_geometry.left);
-  hints->y = scaled(m_geometry.top);
+  hints->y = scaled(m_geometry.top) - insetPixels();
   hints->width = scaled(std::max(1, m_geometry.width()));
-  hints->height = scaled(std::max(1, m_geometry.height()));
+  hints->height = scaled(std::max(1, m_geometry.height())) + insetPixels();
   if (m_minimum.width > 0 || m_minimum.height > 0) {
     hints->flags |= PMinSize;
     hints->min_width = scaled(m_minimum.width);
-    hints->min_height = scaled(m_minimum.height);
+    hints->min_height = scaled(m_minimum.height) + insetPixels();
   }
   if (m_maximum.width > 0 || m_maximum.height > 0) {
     hints->flags |= PMaxSize;
     hints->max_width = m_maximum.width > 0 ? scaled(m_maximum.width) : INT_MAX / 4;
-    hints->max_height = m_maximum.height > 0 ? scaled(m_maximum.height) : INT_MAX / 4;
+    hints->max_height = m_maximum.height > 0 ? scaled(m_maximum.height) + insetPixels() : INT_MAX / 4;
   }
   XSetWMNormalHints(m_pDisplay, m_window, hints);
   XFree(hints);
@@ -1063,7 +1069,7 @@ void X11WindowPeer::present(const DIBSection& pixels, const std::vector<Rect>& d
       for (int y = r.top; y <= r.bottom; ++y)
         std::memcpy(m_pImage->data + static_cast<size_t>(y) * m_pImage->bytes_per_line + static_cast<size_t>(r.left) * 4,
                     pixels.row(y) + r.left, bytes);
-      XShmPutImage(m_pDisplay, m_window, static_cast<GC>(m_gc), m_pImage, r.left, r.top, r.left, r.top,
+      XShmPutImage(m_pDisplay, m_window, static_cast<GC>(m_gc), m_pImage, r.left, r.top, r.left, r.top + insetPixels(),
                    static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()), True);
       ++m_nPuts;
     }
@@ -1075,7 +1081,7 @@ void X11WindowPeer::present(const DIBSection& pixels, const std::vector<Rect>& d
     for (const Rect& r0 : deviceRects) {
       const Rect r = Rect::intersect(r0, bounds);
       if (r.isEmpty()) continue;
-      XPutImage(m_pDisplay, m_window, static_cast<GC>(m_gc), m_pImage, r.left, r.top, r.left, r.top,
+      XPutImage(m_pDisplay, m_window, static_cast<GC>(m_gc), m_pImage, r.left, r.top, r.left, r.top + insetPixels(),
                 static_cast<unsigned>(r.width()), static_cast<unsigned>(r.height()));
     }
     m_pImage->data = nullptr;
@@ -1106,9 +1112,11 @@ void X11WindowPeer::updateGeometryFromServer() {
   } else {
     XTranslateCoordinates(m_pDisplay, m_window, m_pPlatform->getRoot(), 0, 0, &x, &y, &child);
   }
+  // The content starts below the strip at the top.
+  y += insetPixels();
   m_geometry = rectOf(static_cast<int>(std::lround(unscaled(x))), static_cast<int>(std::lround(unscaled(y))),
                       static_cast<int>(std::lround(unscaled(attributes.width))),
-                      static_cast<int>(std::lround(unscaled(attributes.height))));
+                      static_cast<int>(std::lround(unscaled(std::max(1, attributes.height - insetPixels())))));
 }
 
 void X11WindowPeer::deliverWheel(double x, double y, unsigned state, double deltaX, double deltaY, bool bPrecise) {
@@ -1116,7 +1124,7 @@ void X11WindowPeer::deliverWheel(double x, double y, unsigned state, double delt
   if (!view) return;
   NativeWheelEvent w;
   w.x = x / m_pPlatform->getScale();
-  w.y = y / m_pPlatform->getScale();
+  w.y = (y - insetPixels()) / m_pPlatform->getScale();
   w.modifiers = modifiersForState(state);
   w.deltaX = deltaX;
   w.deltaY = deltaY;
@@ -1130,7 +1138,8 @@ void X11WindowPeer::handleEvent(XEvent& e) {
   switch (e.type) {
     case Expose:
       if (view) {
-        const int x = static_cast<int>(unscaled(e.xexpose.x)), y = static_cast<int>(unscaled(e.xexpose.y));
+        const int x = static_cast<int>(unscaled(e.xexpose.x));
+        const int y = static_cast<int>(unscaled(std::max(0, e.xexpose.y - insetPixels())));
         const int w = static_cast<int>(std::ceil(unscaled(e.xexpose.width))) + 1;
         const int h = static_cast<int>(std::ceil(unscaled(e.xexpose.height))) + 1;
         view->setNeedsDisplayInRect(rectOf(x, y, w, h));
@@ -1205,13 +1214,13 @@ void X11WindowPeer::handleEvent(XEvent& e) {
     case ButtonPress: {
       const unsigned button = e.xbutton.button;
       if (button <= 3 && m_window == m_pPlatform->getGrabWindow() &&
-          (e.xbutton.x < 0 || e.xbutton.y < 0 || e.xbutton.x >= scaled(m_geometry.width()) ||
-           e.xbutton.y >= scaled(m_geometry.height())) &&
+          (e.xbutton.x < 0 || e.xbutton.y < insetPixels() || e.xbutton.x >= scaled(m_geometry.width()) ||
+           e.xbutton.y >= scaled(m_geometry.height()) + insetPixels()) &&
           routePressOutsideWindows())
         return;
       NativeMouseEvent m;
       m.x = unscaled(e.xbutton.x);
-      m.y = unscaled(e.xbutton.y);
+      m.y = unscaled(e.xbutton.y - insetPixels());
       m.modifiers = modifiersForState(e.xbutton.state);
       if (button >= 4 && button <= 7) {
         // A notch of a wheel that XInput2 does not report as a scroll.
@@ -1246,7 +1255,7 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       m_heldButtons &= ~(1u << button);
       NativeMouseEvent m;
       m.x = unscaled(e.xbutton.x);
-      m.y = unscaled(e.xbutton.y);
+      m.y = unscaled(e.xbutton.y - insetPixels());
       m.modifiers = modifiersForState(e.xbutton.state);
       m.clickCount = m_nClickCount;
       if (button == 1) {
@@ -1260,7 +1269,7 @@ void X11WindowPeer::handleEvent(XEvent& e) {
     case MotionNotify: {
       NativeMouseEvent m;
       m.x = unscaled(e.xmotion.x);
-      m.y = unscaled(e.xmotion.y);
+      m.y = unscaled(e.xmotion.y - insetPixels());
       m.modifiers = modifiersForState(e.xmotion.state);
       if (e.xmotion.state & Button3Mask) {
         m.buttonNumber = 1;
@@ -1278,7 +1287,7 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       view->mouseEntered();
       NativeMouseEvent m;
       m.x = unscaled(e.xcrossing.x);
-      m.y = unscaled(e.xcrossing.y);
+      m.y = unscaled(e.xcrossing.y - insetPixels());
       m.modifiers = modifiersForState(e.xcrossing.state);
       view->cursorUpdate(m);
       return;

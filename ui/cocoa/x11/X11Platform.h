@@ -35,6 +35,7 @@ class X11WindowPeer : public WindowPeer {
   void detach() override;
   unsigned long getHandle() const override { return m_window; }
   void setGeometry(const Rect& content) override;
+  void setTopInset(int points) override;
   Rect getGeometry() const override { return m_geometry; }
   Rect getScreenRect() const override;
   void setTitle(const String& title) override;
@@ -93,6 +94,8 @@ class X11WindowPeer : public WindowPeer {
   void updateGeometryFromServer();
   int scaled(int v) const;
   double unscaled(int v) const;
+  // The strip above the content, in device pixels.
+  int insetPixels() const { return scaled(m_nTopInset); }
 
   X11PlatformSupport* m_pPlatform;
   Display* m_pDisplay;
@@ -113,6 +116,7 @@ class X11WindowPeer : public WindowPeer {
   float m_fOpacity = 1.0f;
   Size m_minimum, m_maximum;
   bool m_bResizable = true;
+  int m_nTopInset = 0;
   // Pointer events come through XInput2.
   bool m_bXInput2 = false;
   // The image that the server reads.
