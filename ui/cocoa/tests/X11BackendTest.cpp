@@ -480,8 +480,22 @@ TEST_F(X11Backend, AnOpenGLViewIsAGlxChildWindowOverItsRectangle) {
   gl->setBounds(30, 40, 64, 32);
   XSync(platform->getDisplay(), False);
   EXPECT_EQ(geometry(), Rect(30, 93, 40, 71));
+  // Below the menu bar of a window with a menu.
+  host->getMenu();
+  gl->setBounds(30, 30, 64, 32);
+  XSync(platform->getDisplay(), False);
+  EXPECT_EQ(geometry(), Rect(30, 93, 50, 81));
+  // A multisampled view is made anew, with a visual of 4 samples.
+  gl->setMultisample(true);
+  ASSERT_NE(gl->getView(), nullptr);
+  ASSERT_NE(gl->getView()->getSurface(), nullptr);
+  EXPECT_TRUE(gl->getView()->getSurface()->isMultisampled());
   // Closing the host window takes the view (and its child window) first.
+  const Window multisampled = gl->getView()->getSurface()->getHandle();
   host->close();
+  XSync(platform->getDisplay(), False);
+  XWindowAttributes attributes;
+  EXPECT_EQ(XGetWindowAttributes(user, multisampled, &attributes), 0) << "the child window is gone";
   EXPECT_EQ(gl->getView(), nullptr);
 }
 

@@ -148,6 +148,7 @@ class X11GLSurface : public GLSurface {
     attributes.event_mask = ExposureMask;
     m_rect = r;
     const Rect device = deviceRect(r);
+    m_device = device;
     m_window = XCreateWindow(d, m_parent, device.left, device.top, static_cast<unsigned>(std::max(1, device.width())),
                              static_cast<unsigned>(std::max(1, device.height())), 0, visual->depth, InputOutput,
                              visual->visual, CWColormap | CWBorderPixel | CWEventMask, &attributes);
@@ -160,9 +161,10 @@ class X11GLSurface : public GLSurface {
   }
 
   void setRect(const Rect& r) override {
-    if (r == m_rect) return;
-    m_rect = r;
     const Rect device = deviceRect(r);
+    m_rect = r;
+    if (device == m_device) return;
+    m_device = device;
     XMoveResizeWindow(m_pPlatform->getDisplay(), m_window, device.left, device.top,
                       static_cast<unsigned>(std::max(1, device.width())),
                       static_cast<unsigned>(std::max(1, device.height())));
@@ -190,9 +192,12 @@ class X11GLSurface : public GLSurface {
   unsigned long getHandle() const override { return m_window; }
 
  private:
+  // In the parent window's pixels: below the strip of a menu bar.
   Rect deviceRect(const Rect& r) const {
     const double s = m_pPlatform->getScale();
-    const int left = static_cast<int>(std::lround(r.left * s)), top = static_cast<int>(std::lround(r.top * s));
+    X11WindowPeer* parent = m_pPlatform->findPeer(m_parent);
+    const int inset = parent ? parent->getTopInsetPixels() : 0;
+    const int left = static_cast<int>(std::lround(r.left * s)), top = static_cast<int>(std::lround(r.top * s)) + inset;
     return Rect(left, left + static_cast<int>(std::lround(r.width() * s)) - 1, top,
                 top + static_cast<int>(std::lround(r.height() * s)) - 1);
   }
@@ -203,6 +208,7 @@ class X11GLSurface : public GLSurface {
   unsigned long m_colormap = 0;
   GLXContext m_context = nullptr;
   Rect m_rect;
+  Rect m_device;
   bool m_bMultisampled = false;
 };
 

@@ -72,6 +72,8 @@ class X11WindowPeer : public WindowPeer {
   PlatformHostWindow* getHostWindow() const { return m_pHost; }
   FrameView* getView() const;
   bool isEmbedded() const { return m_parent != 0; }
+  // The strip above the content (a menu bar's), in device pixels.
+  int getTopInsetPixels() const { return insetPixels(); }
 
   // ---- Counters for tests and benchmarks ----------------------------------------
   bool usesSharedMemory() const { return m_bShm; }
