@@ -713,6 +713,8 @@ TEST_F(X11Backend, AnEditorEmbeddedInAForeignWindowWorks) {
   ASSERT_NE(editorPeer, nullptr);
   EXPECT_FALSE(editor.hasOwnWindow());
   EXPECT_TRUE(editor.getStyle().borderless);
+  // The other client asks only after the server made the window.
+  XSync(platform->getDisplay(), False);
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   XQueryTree(user, editorPeer->getHandle(), &root, &parent, &children, &count);
@@ -920,6 +922,32 @@ TEST_P(X11BackendScaled, PixelsAndInputFollowTheExactScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FractionalDpi, X11BackendScaled, ::testing::Values(120, 144));
+
+TEST_F(X11Backend, ANewXftDpiRescalesTheOpenWindows) {
+  ASSERT_DOUBLE_EQ(platform->getScale(), 1.0);
+  showPixels();
+  const std::string text = "Xft.dpi:\t144\n";
+  XChangeProperty(user, DefaultRootWindow(user), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.c_str()), static_cast<int>(text.size()));
+  XSync(user, False);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->getScale() == 1.5; }, 3000));
+  const int before = host->getFrameView()->getDrawCount();
+  ASSERT_TRUE(platform->pumpUntil([&] { return host->getFrameView()->getDrawCount() > before; }, 3000))
+      << "the frame repaints at the new scale";
+  platform->flushDisplay();
+  peer()->waitForPresents();
+  XSync(platform->getDisplay(), False);
+  Window root, child;
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0, border = 0, depth = 0;
+  XGetGeometry(user, peer()->getHandle(), &root, &x, &y, &width, &height, &border, &depth);
+  XTranslateCoordinates(user, peer()->getHandle(), root, 0, 0, &x, &y, &child);
+  EXPECT_EQ(Rect(x, x + static_cast<int>(width) - 1, y, y + static_cast<int>(height) - 1), Rect(150, 449, 150, 299));
+  EXPECT_EQ(frame->getSize(), UI::Size(200, 100)) << "the frame keeps its points";
+  ASSERT_EQ(pixels()->getWidth(), 300);
+  ASSERT_EQ(pixels()->getHeight(), 150);
+  EXPECT_EQ(differingPixels(peer()->getHandle(), 300, 150), 0);
+}
 
 TEST(X11Platform, ScrollAxesCountNotchesOf120FromABaseline) {
   UI::Native::ScrollValuators axes;

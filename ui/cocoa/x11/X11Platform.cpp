@@ -250,6 +250,10 @@ X11PlatformSupport::X11PlatformSupport(Display* pDisplay) : m_pDisplay(pDisplay)
   const char* noShm = std::getenv("TAVRO_X11_NO_SHM");
   if (noShm && *noShm && std::strcmp(noShm, "0") != 0) m_bShmAllowed = false;
   readScale();
+  // Changes of the resources (Xft.dpi) come as property changes of the root.
+  XWindowAttributes rootAttributes;
+  if (XGetWindowAttributes(m_pDisplay, m_root, &rootAttributes))
+    XSelectInput(m_pDisplay, m_root, rootAttributes.your_event_mask | PropertyChangeMask);
   installDisplays();
   openXInput2();
   m_pDragSource = std::make_unique<XdndState>(this, nullptr);
@@ -274,6 +278,28 @@ X11PlatformSupport::~X11PlatformSupport() {
 
 void X11PlatformSupport::readScale() {
   m_fScale = scaleForResources(XResourceManagerString(m_pDisplay));
+}
+
+void X11PlatformSupport::resourcesChanged() {
+  // The resource string that the connection read at its start is stale:
+  // the root window's property holds the new one.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(m_pDisplay, m_root, atom("RESOURCE_MANAGER"), 0, 1 << 20, False, XA_STRING, &type, &format,
+                         &count, &after, &data) == Success &&
+      data) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  const double scale = scaleForResources(text.c_str());
+  if (scale == m_fScale) return;
+  m_fScale = scale;
+  // The windows keep their size in points: their pixels change, and so does
+  // the whole picture.
+  for (auto& entry : m_peers) entry.second->scaleChanged();
 }
 
 void X11PlatformSupport::openXInput2() {
@@ -530,7 +556,7 @@ void X11PlatformSupport::handleEvent(XEvent& e) {
   }
   if (e.type == PropertyNotify && e.xproperty.window == m_root &&
       e.xproperty.atom == atom("RESOURCE_MANAGER")) {
-    readScale();
+    resourcesChanged();
     return;
   }
   if (e.type == GenericEvent && m_nXiOpcode >= 0 && e.xcookie.extension == m_nXiOpcode) {
@@ -777,6 +803,12 @@ void X11WindowPeer::setGeometry(const Rect& content) {
                     static_cast<unsigned>(std::max(1, scaled(content.height())) + insetPixels()));
   applyHints();
   XFlush(m_pDisplay);
+}
+
+void X11WindowPeer::scaleChanged() {
+  releaseImage();
+  setGeometry(m_geometry);
+  if (FrameView* view = getView()) view->backingPropertiesChanged();
 }
 
 void X11WindowPeer::setTopInset(int points) {

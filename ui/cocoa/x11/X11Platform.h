@@ -69,6 +69,9 @@ class X11WindowPeer : public WindowPeer {
   // A wheel movement at a window location (device pixels): precise deltas
   // of 120 per notch from XInput2, or a wheel button's notch.
   void deliverWheel(double x, double y, unsigned state, double deltaX, double deltaY, bool bPrecise);
+  // The platform's scale changed: the window takes the new size in pixels
+  // and its frame repaints.
+  void scaleChanged();
   PlatformHostWindow* getHostWindow() const { return m_pHost; }
   FrameView* getView() const;
   bool isEmbedded() const { return m_parent != 0; }
@@ -238,6 +241,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
  private:
   X11PlatformSupport(Display* pDisplay);
   void readScale();
+  void resourcesChanged();
   void installDisplays();
   void openXInput2();
   void handleEvent(XEvent& e);
