@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/UIGeometry.h"
@@ -29,6 +31,23 @@ class GLSurface {
   virtual bool isMultisampled() const = 0;
   // The windowing system's id of the child window.
   virtual unsigned long getHandle() const = 0;
+
+  // ---- Display ----------------------------------------------------------
+  // What draws the surface (the OpenGL view). The platform runs it from its
+  // display pass when the surface is marked: by its owner, or because the
+  // windowing system lost the picture (an expose).
+  void setDrawHandler(std::function<void()> fn) { m_draw = std::move(fn); }
+  void setNeedsDisplay(bool b) { m_bNeedsDisplay = b; }
+  bool needsDisplay() const { return m_bNeedsDisplay; }
+  void displayIfNeeded() {
+    if (!m_bNeedsDisplay) return;
+    m_bNeedsDisplay = false;
+    if (m_draw) m_draw();
+  }
+
+ private:
+  std::function<void()> m_draw;
+  bool m_bNeedsDisplay = false;
 };
 
 }  // namespace Native

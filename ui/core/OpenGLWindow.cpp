@@ -110,7 +110,13 @@ OpenGLView::OpenGLView(const Rect& frame, NativeOpenGLWindow* window, bool multi
     m_pSurfaceParent = target;
     m_pSurface = getPlatformSupport().createGLSurface(target, Rect(0, frame.width() - 1, 0, frame.height() - 1),
                                                       multisample);
-    if (m_pSurface) return;
+    if (m_pSurface) {
+      m_pSurface->setDrawHandler([this] {
+        m_bNeedsDisplay = true;
+        display();
+      });
+      return;
+    }
     m_pSurfaceParent = nullptr;
   }
   Mesa& m = mesa();
@@ -128,6 +134,11 @@ OpenGLView::~OpenGLView() {
   if (!m_pContext) return;
   if (isContextCurrent()) clearCurrentContext();
   mesa().destroyContext(static_cast<OSMesaContext>(m_pContext));
+}
+
+void OpenGLView::setNeedsDisplay(bool needs) {
+  m_bNeedsDisplay = needs;
+  if (m_pSurface) m_pSurface->setNeedsDisplay(needs);
 }
 
 void OpenGLView::setSwapInterval(int interval) {
@@ -212,6 +223,7 @@ void OpenGLView::flushBuffer() {
 void OpenGLView::display() {
   if (!m_bNeedsDisplay) return;
   m_bNeedsDisplay = false;
+  if (m_pSurface) m_pSurface->setNeedsDisplay(false);
   if (!makeContextCurrent()) return;
   viewport();
   drawRect(Rect(0, m_frame.width() - 1, 0, m_frame.height() - 1));

@@ -54,7 +54,8 @@ class OpenGLView {
   NativeView* getSuperview() const { return m_pSuperview; }
   void addToSuperview(NativeView* superview) { m_pSuperview = superview; }
   void removeFromSuperview() { m_pSuperview = nullptr; }
-  void setNeedsDisplay(bool needs) { m_bNeedsDisplay = needs; }
+  // A view on a surface is then drawn by the platform's next display pass.
+  void setNeedsDisplay(bool needs);
   bool needsDisplay() const { return m_bNeedsDisplay; }
   // Surfaces wait for that many display refreshes per swap.
   void setSwapInterval(int interval);

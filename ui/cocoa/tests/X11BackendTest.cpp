@@ -463,8 +463,14 @@ TEST_F(X11Backend, AnOpenGLViewIsAGlxChildWindowOverItsRectangle) {
     return Rect(x, x + static_cast<int>(w) - 1, y, y + static_cast<int>(h) - 1);
   };
   EXPECT_EQ(geometry(), Rect(20, 83, 10, 41));
-  view->display();
-  ASSERT_EQ(gl->renders, 1);
+  // The loop's display pass draws the new view, and again when the server
+  // lost its picture.
+  ASSERT_TRUE(platform->pumpUntil([gl] { return gl->renders >= 1; }, 3000));
+  XClearArea(user, child, 0, 0, 0, 0, True);
+  XSync(user, False);
+  ASSERT_TRUE(platform->pumpUntil([gl] { return gl->renders >= 2; }, 3000)) << "an expose draws the view again";
+  platform->pumpUntil([] { return false; }, 50);
+  EXPECT_EQ(gl->renders, 2);
   XSync(platform->getDisplay(), False);
   XImage* image = XGetImage(user, child, 0, 0, 64, 32, AllPlanes, ZPixmap);
   ASSERT_NE(image, nullptr);

@@ -96,6 +96,7 @@ class X11GLSurface : public GLSurface {
  public:
   X11GLSurface(X11PlatformSupport* pPlatform, unsigned long parent) : m_pPlatform(pPlatform), m_parent(parent) {}
   ~X11GLSurface() override {
+    if (m_window) m_pPlatform->glSurfaceDestroyed(m_window);
     Display* d = m_pPlatform->getDisplay();
     Glx& g = glx();
     if (m_context) {
@@ -153,6 +154,7 @@ class X11GLSurface : public GLSurface {
                              static_cast<unsigned>(std::max(1, device.height())), 0, visual->depth, InputOutput,
                              visual->visual, CWColormap | CWBorderPixel | CWEventMask, &attributes);
     XFree(visual);
+    m_pPlatform->glSurfaceCreated(m_window, this);
     XMapWindow(d, m_window);
     m_context = g.createNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
     if (m_context) keepDriversLoaded();
@@ -220,6 +222,18 @@ std::unique_ptr<GLSurface> X11PlatformSupport::createGLSurface(NativeView* pView
   auto surface = std::make_unique<X11GLSurface>(this, parent);
   if (!surface->create(r, bMultisample)) return nullptr;
   return surface;
+}
+
+void X11PlatformSupport::flushDisplay() {
+  PlatformSupportFactoryImpl::flushDisplay();
+  // A draw may make or end surfaces: each is looked up again.
+  std::vector<unsigned long> windows;
+  for (const auto& entry : m_glSurfaces)
+    if (entry.second->needsDisplay()) windows.push_back(entry.first);
+  for (unsigned long w : windows) {
+    auto it = m_glSurfaces.find(w);
+    if (it != m_glSurfaces.end()) it->second->displayIfNeeded();
+  }
 }
 
 void X11PlatformSupport::clearCurrentGLContext() {

@@ -579,6 +579,14 @@ void X11PlatformSupport::handleEvent(XEvent& e) {
   }
   if (m_pDragSource && m_pDragSource->handleSourceEvent(e)) return;
   if (m_pClipboard && m_pClipboard->handleEvent(e)) return;
+  if (e.type == Expose) {
+    // An OpenGL surface lost its picture.
+    auto surface = m_glSurfaces.find(e.xexpose.window);
+    if (surface != m_glSurfaces.end()) {
+      surface->second->setNeedsDisplay(true);
+      return;
+    }
+  }
   if (X11WindowPeer* p = findPeer(e.xany.window)) p->handleEvent(e);
 }
 

@@ -9,6 +9,7 @@
 
 #include "ui/cocoa/FrameView.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/WindowPeer.h"
 #include "ui/cocoa/x11/X11Scroll.h"
 
@@ -165,6 +166,10 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   const char* getBackendName() const override { return "x11"; }
   std::unique_ptr<GLSurface> createGLSurface(NativeView* pView, const Rect& r, bool bMultisample) override;
   void clearCurrentGLContext() override;
+  // Draws the marked frame views, then the marked OpenGL surfaces.
+  void flushDisplay() override;
+  void glSurfaceCreated(unsigned long window, GLSurface* pSurface) { m_glSurfaces[window] = pSurface; }
+  void glSurfaceDestroyed(unsigned long window) { m_glSurfaces.erase(window); }
   void* getCurrentGLFunction(const char* name) override;
   bool grabPointer(NativeView* pView) override;
   void releasePointerGrab(NativeView* pView) override;
@@ -268,6 +273,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   std::shared_ptr<X11Clipboard> m_pClipboard;
   std::vector<std::pair<unsigned long, std::vector<long>>> m_selectionNotifies;
   void takeGrab(unsigned long window);
+  std::map<unsigned long, GLSurface*> m_glSurfaces;
   NativeView* m_pGrabView = nullptr;
   unsigned long m_grabWindow = 0;
   bool m_bGrabPending = false;
