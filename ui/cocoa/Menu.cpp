@@ -288,6 +288,7 @@ class MenuSession : public PopupSession {
  public:
   MenuSession(Canvas* pCanvas, PopupMenu* pRoot) : m_pCanvas(pCanvas), m_pRoot(pRoot) {}
   ~MenuSession() override {
+    getPlatformSupport().getMainLoop().cancel(this);
     while (!m_levels.empty()) closeLevel();
     grabForInnermost();
   }
@@ -317,6 +318,12 @@ class MenuSession : public PopupSession {
   void closeFrom(int level) {
     while (static_cast<int>(m_levels.size()) > level) closeLevel();
     grabForInnermost();
+  }
+
+  // For a list that closes itself from its own handler: its window and frame
+  // go in a later turn, after the handler returned.
+  void closeFromLater(int level) {
+    getPlatformSupport().getMainLoop().postFor(this, [this, level] { closeFrom(level); });
   }
 
   void openSubmenu(int level, PopupMenu* pMenu, const Point& screen) {
@@ -513,11 +520,11 @@ bool MenuListWindow::onKeyDown(unsigned key, unsigned, bool) {
       if (m_highlight.valid() && items[m_highlight.get()].submenu) activate(m_highlight.get());
       return true;
     case KEY_LEFT:
-      if (m_nLevel > 0) m_pSession->closeFrom(m_nLevel);
+      if (m_nLevel > 0) m_pSession->closeFromLater(m_nLevel);
       return true;
     case KEY_ESCAPE:
       if (m_nLevel > 0)
-        m_pSession->closeFrom(m_nLevel);
+        m_pSession->closeFromLater(m_nLevel);
       else
         m_pSession->dismiss();
       return true;

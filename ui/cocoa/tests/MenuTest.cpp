@@ -99,6 +99,23 @@ TEST_F(MenuTest, ASubmenuEntryIsTheRootsAnswer) {
   EXPECT_EQ(show(root), checked_value<unsigned int>(7));
 }
 
+TEST_F(MenuTest, ASubmenuClosedByItsOwnKeyLeavesTheRootRunning) {
+  // Escape and Left close the submenu from its own key handler; the root
+  // list still answers.
+  for (unsigned short key : {static_cast<unsigned short>(27), static_cast<unsigned short>(0xF702)}) {
+    PopupMenu root;
+    auto sub = std::make_shared<PopupMenu>();
+    sub->addItem(false, "Deep");
+    root.addItem(false, "Top");
+    root.addItem(false, "More", false, 0, 0, sub);
+    clickShowingItem(1);
+    keyInShowingMenu(key);
+    platform().queueRun([&root, key] { EXPECT_EQ(UI::Native::getShowingMenu(), &root) << "key " << key; });
+    clickShowingItem(0);
+    EXPECT_EQ(show(root), checked_value<unsigned int>(0)) << "key " << key;
+  }
+}
+
 TEST_F(MenuTest, EscapeAndAPressElsewhereDismiss) {
   PopupMenu menu;
   menu.addItem(false, "A");

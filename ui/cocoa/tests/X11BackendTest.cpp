@@ -326,10 +326,11 @@ struct MenuRun {
 
 class X11BackendMenus : public X11Backend {
  protected:
-  MenuRun runMenu(const std::function<bool()>& ready, const std::function<void()>& act) {
+  MenuRun runMenu(const std::function<bool()>& ready, const std::function<void()>& act,
+                  std::shared_ptr<UI::Native::PopupMenu> submenu = nullptr) {
     std::unique_ptr<UI::Native::PopupMenu> menu(UI::Native::getPlatformSupport().createPopupMenu());
     menu->addItem(false, "A");
-    menu->addItem(false, "B");
+    menu->addItem(false, "B", false, 0, 0, submenu);
     MenuRun run;
     std::atomic<bool> done{false}, escape{false};
     std::thread driver([&] {
@@ -387,6 +388,37 @@ TEST_F(X11BackendMenus, APressOutsideAllWindowsEndsAMenuThroughItsPointerGrab) {
   EXPECT_FALSE(run.chosen.valid());
   EXPECT_FALSE(run.escapeNeeded) << "a press on the host window did not end the menu";
   EXPECT_EQ(platform->getPointerGrabFailures(), 0);
+  EXPECT_TRUE(pointerIsFree());
+}
+
+TEST_F(X11BackendMenus, TheGrabMovesToAnOpenSubmenuAndBack) {
+  std::shared_ptr<UI::Native::PopupMenu> sub(UI::Native::getPlatformSupport().createPopupMenu());
+  sub->addItem(false, "X");
+  unsigned long rootList = 0, subList = 0, afterClose = 0;
+  auto waitFor = [](const std::function<bool()>& pred) {
+    for (int i = 0; i < 600 && !pred(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  MenuRun run = runMenu([this] { return platform->isPointerGrabbed(); }, [&] {
+    rootList = platform->getGrabWindow();
+    // A press on B opens its submenu, which takes the grab.
+    moveTo(170, 150 + 2 + 20 + 10);
+    click(1);
+    waitFor([&] { return platform->isPointerGrabbed() && platform->getGrabWindow() != rootList; });
+    subList = platform->getGrabWindow();
+    // Escape closes the submenu only: the grab goes back to the first list.
+    key(XK_Escape, true);
+    key(XK_Escape, false);
+    waitFor([&] { return platform->isPointerGrabbed() && platform->getGrabWindow() == rootList; });
+    afterClose = platform->getGrabWindow();
+    moveTo(1000, 900);
+    click(1);
+  }, sub);
+  EXPECT_NE(rootList, 0u);
+  EXPECT_NE(subList, 0u);
+  EXPECT_NE(subList, rootList);
+  EXPECT_EQ(afterClose, rootList);
+  EXPECT_FALSE(run.chosen.valid());
+  EXPECT_FALSE(run.escapeNeeded) << "the press outside did not end the menu";
   EXPECT_TRUE(pointerIsFree());
 }
 

@@ -214,7 +214,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   // ---- Pointer grabs of pop-ups ---------------------------------------------------
   // The window that holds the pointer grab (0: none); any thread may ask
   // whether one holds.
-  unsigned long getGrabWindow() const { return m_grabWindow; }
+  unsigned long getGrabWindow() const { return m_grabWindow.load(); }
   bool isPointerGrabbed() const { return m_bGrabbed.load(); }
   // Grabs that the server refused.
   int getPointerGrabFailures() const { return m_nGrabFailures.load(); }
@@ -275,7 +275,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void takeGrab(unsigned long window);
   std::map<unsigned long, GLSurface*> m_glSurfaces;
   NativeView* m_pGrabView = nullptr;
-  unsigned long m_grabWindow = 0;
+  std::atomic<unsigned long> m_grabWindow{0};
   bool m_bGrabPending = false;
   std::atomic<bool> m_bGrabbed{false};
   std::atomic<int> m_nGrabFailures{0};
