@@ -149,18 +149,18 @@ void MultiText::rebuildLines() {
   m_lines.push_back(makeLine(0));
   Text* measurer = m_lines[0].get();
   const int W = getWidth();
-  const std::vector<Piece> pieces =
+  const std::vector<Segment> segments =
       breakLines(m_text, W, m_bAutoSize, [measurer](const String& s) { return measurer->measureTextWidth(s); });
-  for (unsigned i = 0; i < pieces.size(); ++i) {
+  for (unsigned i = 0; i < segments.size(); ++i) {
     if (i >= m_lines.size()) m_lines.push_back(makeLine(i));
     Text* line = m_lines[i].get();
-    line->setText(pieces[i].text);
+    line->setText(segments[i].text);
     const int w = line->getWidth(), h = line->getHeight();
-    int x = pieces[i].offset;
+    int x = segments[i].offset;
     if (m_eJustification == JustificationCenter)
       x = W / 2 - w / 2;
     else if (m_eJustification == JustificationRight)
-      x = W - w + pieces[i].offset;
+      x = W - w + segments[i].offset;
     line->setBounds(x, static_cast<int>(i) * (m_nLineSpacing + h), w, h);
   }
   onColorChanged();

@@ -19,7 +19,7 @@ class Text;
 class MultiText : public Window {
  public:
   // One line of the broken text and its x offset (the hanging indent).
-  struct Piece {
+  struct Segment {
     String text;
     int offset;
   };
@@ -55,9 +55,9 @@ class MultiText : public Window {
   int getFontLineHeight() const;
 
   // Splits the text for a width, measuring with the given function; every
-  // piece takes at least one character, so it always comes to an end.
+  // segment takes at least one character, so it always comes to an end.
   template <typename Measure>
-  static std::vector<Piece> breakLines(const String& text, int width, bool autoSize, Measure measure);
+  static std::vector<Segment> breakLines(const String& text, int width, bool autoSize, Measure measure);
 
   void draw(DrawContext& dc) override;
   void layoutChildren() override;
@@ -95,13 +95,13 @@ inline bool isContinuation(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 }  // namespace multitext_detail
 
 template <typename Measure>
-std::vector<MultiText::Piece> MultiText::breakLines(const String& text, int width, bool autoSize, Measure measure) {
+std::vector<MultiText::Segment> MultiText::breakLines(const String& text, int width, bool autoSize, Measure measure) {
   using multitext_detail::isContinuation;
   using multitext_detail::isWhite;
-  std::vector<Piece> pieces;
+  std::vector<Segment> segments;
   if (width < 1 || text.IsEmpty()) {
-    pieces.push_back(Piece{text, 0});
-    return pieces;
+    segments.push_back(Segment{text, 0});
+    return segments;
   }
   String rest = text;
   int offset = 0, indent = 0;
@@ -109,8 +109,8 @@ std::vector<MultiText::Piece> MultiText::breakLines(const String& text, int widt
   for (;;) {
     const bool atEnd = p >= rest.Length();
     if (atEnd && (autoSize || measure(rest) <= width)) {
-      pieces.push_back(Piece{rest.Trimmed(), offset});
-      return pieces;
+      segments.push_back(Segment{rest.Trimmed(), offset});
+      return segments;
     }
     if (!atEnd) {
       const unsigned char c = static_cast<unsigned char>(rest[p]);
@@ -119,7 +119,7 @@ std::vector<MultiText::Piece> MultiText::breakLines(const String& text, int widt
         continue;
       }
       if (c == '\n') {
-        pieces.push_back(Piece{rest.Left(p).Trimmed(), offset});
+        segments.push_back(Segment{rest.Left(p).Trimmed(), offset});
         rest = rest.Mid(p + 1);
         offset = indent = 0;
         p = 0;
@@ -149,8 +149,8 @@ std::vector<MultiText::Piece> MultiText::breakLines(const String& text, int widt
         // A single character wider than the window gets a line of its own.
         cut = p;
       }
-      pieces.push_back(Piece{rest.Left(cut).Trimmed(), offset});
-      if (cut >= rest.Length()) return pieces;
+      segments.push_back(Segment{rest.Left(cut).Trimmed(), offset});
+      if (cut >= rest.Length()) return segments;
       rest = rest.Mid(cut);
       offset = indent;
       p = 0;

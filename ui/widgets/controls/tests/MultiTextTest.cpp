@@ -25,10 +25,10 @@ struct BreakCase {
   const char* text;
   int width;
   bool autoSize;
-  std::vector<std::pair<std::string, int>> pieces;  // text, offset
+  std::vector<std::pair<std::string, int>> segments;  // text, offset
 };
 
-TEST(MultiTextBreaking, PiecesAndIndents) {
+TEST(MultiTextBreaking, SegmentsAndIndents) {
   const BreakCase cases[] = {
       {"narrower than a pixel: all of it", " a\nb ", 0, false, {{" a\nb ", 0}}},
       {"empty", "", 100, false, {{"", 0}}},
@@ -52,11 +52,11 @@ TEST(MultiTextBreaking, PiecesAndIndents) {
       if (++calls > 10000) throw std::runtime_error("no progress");
       return tenPerCharacter(s);
     };
-    std::vector<MultiText::Piece> pieces;
-    ASSERT_NO_THROW(pieces = MultiText::breakLines(String(c.text), c.width, c.autoSize, measure));
+    std::vector<MultiText::Segment> segments;
+    ASSERT_NO_THROW(segments = MultiText::breakLines(String(c.text), c.width, c.autoSize, measure));
     std::vector<std::pair<std::string, int>> got;
-    for (const auto& p : pieces) got.emplace_back(p.text.StdString(), p.offset);
-    EXPECT_EQ(c.pieces, got);
+    for (const auto& p : segments) got.emplace_back(p.text.StdString(), p.offset);
+    EXPECT_EQ(c.segments, got);
   }
 }
 
