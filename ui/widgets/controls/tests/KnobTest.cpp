@@ -65,6 +65,13 @@ TEST_F(Knobs, GeometryAndAnglesOfTheInitialRanges) {
   EXPECT_EQ(static_cast<int>(std::floor((100 - 32 - k->getLabel()->getWidth()) * 0.5 + 32)), label.left);
   param.set(1.0f);
   EXPECT_TRUE(matchesGolden(render(k), "knob"));
+  // The disc of radius 16 around (25, 20), in a fill that stands out.
+  k->fillColor = 0xFF0000FFu;
+  const golden::Pixels px = render(k, 0xFF000000u);
+  for (const Point& inside : {Point(25, 20), Point(25, 20 - 14), Point(25 - 14, 20), Point(25, 20 + 14)})
+    EXPECT_EQ(0xFF0000FFu, px.at(inside.x, inside.y)) << inside.x << "," << inside.y;
+  for (const Point& outside : {Point(25, 20 - 18), Point(25 - 18, 20), Point(25, 20 + 18)})
+    EXPECT_EQ(0xFF000000u, px.at(outside.x, outside.y)) << outside.x << "," << outside.y;
 }
 
 TEST_F(Knobs, DragsMoveAHundredthOfTheRangePerPixelAsOneGesture) {
