@@ -309,7 +309,7 @@ bool Knob::onMouseLeftPress(const Point& pt, unsigned modifiers) {
     shiftSwap();
     return true;
   }
-  if (modifiers & 0x40) {  // Option
+  if (isAltKeyDown()) {
     m_fRemembered = getParam()->get();
     resetToDefault();
     resetRequested();

@@ -225,12 +225,14 @@ TEST_F(Knobs, ShiftSwapsOptionAndDoubleClickReset) {
 
   int resets = 0;
   k->resetRequested.connect(k, [&resets]() { ++resets; });
-  k->onMouseLeftPress(Point(5, 5), 0x40);
+  setModifierKeys(0x40);  // Option, which the platform reports
+  k->onMouseLeftPress(Point(5, 5), 0);
   EXPECT_FLOAT_EQ(0.25f, param.get()) << "the parameter's default";
   EXPECT_EQ(1, resets);
   k->resetValue = 0.5f;
-  k->onMouseLeftPress(Point(5, 5), 0x40);
+  k->onMouseLeftPress(Point(5, 5), 0);
   EXPECT_FLOAT_EQ(0.5f, param.get());
+  setModifierKeys(0);
 
   // A double click outside the readout's area resets too, inside it edits.
   k->resetValue = checked_value<float>();
