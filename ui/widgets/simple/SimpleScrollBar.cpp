@@ -4,7 +4,7 @@
 
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
-#include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/simple/SkinParts.h"
 
 namespace UI {
 
@@ -15,10 +15,10 @@ const int kFlatMinimumThumb = 12;
 const unsigned int kFlatTrackColor = 0xFFD5D5D5u;
 const unsigned int kFlatThumbColor = 0xFF7F7F7Fu;
 
-std::shared_ptr<DIBits> image(const char* name) { return loadEmbeddedImage(String("UI/png/%1.png").Arg(name)); }
+using skin::heightOf;
+using skin::widthOf;
 
-int widthOf(const std::shared_ptr<DIBits>& b) { return b ? b->getWidth() : 0; }
-int heightOf(const std::shared_ptr<DIBits>& b) { return b ? b->getHeight() : 0; }
+std::shared_ptr<DIBits> image(const char* name) { return skin::loadImage(name); }
 
 const Rect kEmpty(0, -1, 0, -1);
 
@@ -90,19 +90,6 @@ void SimpleScrollBar::draw(DrawContext& dc) {
     drawFlat(dc);
 }
 
-void SimpleScrollBar::drawPieces(DrawContext& dc, const Rect& r, DIBits* start, DIBits* fill, DIBits* end,
-                                 unsigned char alpha) {
-  dc.drawDIBits(start, start->getRect(), Point(r.left, r.top), alpha);
-  if (vertical()) {
-    for (int y = r.top + start->getHeight(); y <= r.bottom - end->getHeight(); ++y)
-      dc.drawDIBits(fill, fill->getRect(), Point(r.left, y), alpha);
-  } else {
-    for (int x = r.left + start->getWidth(); x <= r.right - end->getWidth(); ++x)
-      dc.drawDIBits(fill, fill->getRect(), Point(x, r.top), alpha);
-  }
-  dc.drawDIBits(end, end->getRect(), Point(r.right - end->getWidth() + 1, r.bottom - end->getHeight() + 1), alpha);
-}
-
 void SimpleScrollBar::drawImages(DrawContext& dc) {
   if (!hasImages()) return;
   const unsigned char alpha = getEffectiveAlpha();
@@ -114,14 +101,14 @@ void SimpleScrollBar::drawImages(DrawContext& dc) {
   const Rect track = getTrackRect();
   const Rect extended = vertical() ? Rect(track.left, track.right, track.top - 3, track.bottom + 3)
                                    : Rect(track.left - 3, track.right + 3, track.top, track.bottom);
-  drawPieces(dc, extended, m_trackStart.get(), m_trackFill.get(), m_trackEnd.get(), alpha);
+  skin::drawPieces(dc, extended, *m_trackStart, *m_trackFill, *m_trackEnd, alpha, vertical());
 
   const int p = getThumbOffset(), n = getThumbLengthPixels();
   if (!isScrollable() || n <= 0) return;
   const Rect thumb = (vertical() ? Rect(2, W - 2, p, p + n - 1) : Rect(p, p + n - 1, 2, H - 2))
                          .offset(track.left, track.top);
   const unsigned char thumbAlpha = static_cast<unsigned char>(std::min(255, alpha + 30));
-  drawPieces(dc, thumb, m_thumbStart.get(), m_thumbFill.get(), m_thumbEnd.get(), thumbAlpha);
+  skin::drawPieces(dc, thumb, *m_thumbStart, *m_thumbFill, *m_thumbEnd, thumbAlpha, vertical());
 }
 
 void SimpleScrollBar::drawFlat(DrawContext& dc) {

@@ -32,9 +32,6 @@ class SimpleScrollBar : public ScrollBar {
   bool hasImages() const;
   void drawImages(DrawContext& dc);
   void drawFlat(DrawContext& dc);
-  // Start piece at the rectangle's top-left, the fill stamped at every pixel
-  // between, the end piece on its bottom-right corner.
-  void drawPieces(DrawContext& dc, const Rect& r, DIBits* start, DIBits* fill, DIBits* end, unsigned char alpha);
 
   const int m_nStyle;
   std::shared_ptr<DIBits> m_startArrow, m_endArrow;

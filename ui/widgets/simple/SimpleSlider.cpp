@@ -6,21 +6,14 @@
 #include "ui/core/KeyCodes.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
-#include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/simple/SkinParts.h"
 #include "ui/widgets/Text.h"
 
 namespace UI {
 
 namespace {
 
-std::shared_ptr<DIBits> image(const char* name) { return loadEmbeddedImage(String("UI/png/%1.png").Arg(name)); }
-
-void blit(DrawContext& dc, const std::shared_ptr<DIBits>& bits, const Point& at, unsigned char alpha) {
-  if (bits) dc.drawDIBits(bits.get(), bits->getRect(), at, alpha);
-}
-
-int widthOf(const std::shared_ptr<DIBits>& b) { return b ? b->getWidth() : 0; }
-int heightOf(const std::shared_ptr<DIBits>& b) { return b ? b->getHeight() : 0; }
+std::shared_ptr<DIBits> image(const char* name) { return skin::loadImage(name); }
 
 const Rect kEmpty(0, -1, 0, -1);
 const unsigned char kDisabledGroupAlpha = 180;
@@ -42,8 +35,8 @@ SimpleSlider::SimpleSlider(Frame* frame, Window* parent, bool centred, String na
   m_thumbEnd = image("ScrollBar_ThumbRight");
   m_thumbFill = image("ScrollBar_ThumbHFill");
 
-  if (!label.IsEmpty()) m_pLabel = makeText(String("%1 Label").Arg(getName()), label);
-  m_pValueReadout = makeText(String("%1 Readout").Arg(getName()), String(""));
+  if (!label.IsEmpty()) m_pLabel = skin::makeControlText(m_pFrame, m_pParent, String("%1 Label").Arg(getName()), label);
+  m_pValueReadout = skin::makeControlText(m_pFrame, m_pParent, String("%1 Readout").Arg(getName()), String(""));
   m_pValueReadout->setEnabled(true);
   m_pValueReadout->pressed.connect(this, [this]() { editInline(); });
 
@@ -62,13 +55,6 @@ SimpleSlider::SimpleSlider(Frame* frame, Window* parent, bool centred, String na
 SimpleSlider::~SimpleSlider() {
   delete m_pLabel;
   delete m_pValueReadout;
-}
-
-Text* SimpleSlider::makeText(const String& name, const String& text) {
-  Text* t = new Text(m_pFrame, m_pParent, name, text, checked_value<unsigned int>(), LayoutCodeMadeNoGeometry,
-                     checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), true);
-  t->setDeleteWithParent(false);
-  return t;
 }
 
 // ---- Value and position --------------------------------------------------------------
@@ -204,19 +190,14 @@ void SimpleSlider::drawTrackLook(DrawContext& dc) {
   if (!m_trackStart || !m_trackEnd || !m_trackFill || !m_thumbStart || !m_thumbEnd || !m_thumbFill) return;
   const unsigned char alpha = getEffectiveAlpha();
   const int W = getWidth() - 1, H = getHeight() - 1;
-  blit(dc, m_trackStart, Point(0, 0), alpha);
-  for (int x = widthOf(m_trackStart); x <= W - widthOf(m_trackEnd); ++x) blit(dc, m_trackFill, Point(x, 0), alpha);
-  blit(dc, m_trackEnd, Point(W + 1 - widthOf(m_trackEnd), H + 1 - heightOf(m_trackEnd)), alpha);
-
+  skin::drawPieces(dc, Rect(0, W, 0, H), *m_trackStart, *m_trackFill, *m_trackEnd, alpha, false);
+  // The thumb pieces, two rows inside the track, fill it up to the position.
   const Rect savedClip = dc.getClip();
   const int p = static_cast<int>(getPosition());
   const Rect own = getContextRect();
   dc.setClip(Rect::intersect(savedClip, Rect(own.left, own.left + p - 1, own.top, own.bottom)));
   const unsigned char thumbAlpha = static_cast<unsigned char>(std::min(255, alpha + 30));
-  blit(dc, m_thumbStart, Point(0, 2), thumbAlpha);
-  for (int x = widthOf(m_thumbStart); x <= W - widthOf(m_thumbEnd); ++x)
-    blit(dc, m_thumbFill, Point(x, 2), thumbAlpha);
-  blit(dc, m_thumbEnd, Point(W + 1 - widthOf(m_thumbEnd), H - 1 - heightOf(m_thumbEnd)), thumbAlpha);
+  skin::drawPieces(dc, Rect(0, W, 2, H - 2), *m_thumbStart, *m_thumbFill, *m_thumbEnd, thumbAlpha, false);
   dc.setClip(savedClip);
 }
 

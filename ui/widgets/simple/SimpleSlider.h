@@ -59,7 +59,6 @@ class SimpleSlider : public Slider {
   Signal<float> valueChanged;
 
  private:
-  Text* makeText(const String& name, const String& text);
   void onUserPosition(unsigned int position);
   void onTextEntered(const String& text);
   void applyValue(float value);

@@ -3,6 +3,7 @@
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/simple/SkinParts.h"
 #include "ui/widgets/sliders/Slider.h"
 
 namespace UI {
@@ -27,11 +28,7 @@ SimpleSliderGroup::SimpleSliderGroup(Frame* frame, Window* parent, String name, 
 SimpleSliderGroup::~SimpleSliderGroup() = default;
 
 Text* SimpleSliderGroup::makeText(const String& suffix) {
-  Text* t = new Text(m_pFrame, m_pParent, getName() + suffix, String(""), checked_value<unsigned int>(),
-                     LayoutCodeMadeNoGeometry, checked_value<Point>(), checked_value<unsigned int>(),
-                     checked_value<String>(), true);
-  t->setDeleteWithParent(false);
-  return t;
+  return skin::makeControlText(m_pFrame, m_pParent, getName() + suffix, String(""));
 }
 
 void SimpleSliderGroup::init(const String& label, Orientation orientation, bool withoutSlider) {
