@@ -128,6 +128,49 @@ TEST_F(SimpleSliderGroups, AMinusInfinityMinimumReadsInfAtTheLowEndOnly) {
   EXPECT_NE(other->getSlider()->getReadoutText(), String("-Inf"));
 }
 
+TEST_F(SimpleSliderGroups, AVerticalGroupCentresItsLabelsOverAndItsUnitUnderTheSlider) {
+  LevelParam param(-12.0f, false);
+  SimpleSliderGroup* g = make(&param, "Low\nShelf", UI::OrientationVertical);
+  g->setUnitText("dB");  // placed by the next layout
+  g->setLabelOffset(3, -30);
+  g->setUnitLabelOffset(-2, 4);
+  Text* label = g->getLabel();
+  Text* second = g->getSecondLabel();
+  Text* unit = g->getUnitLabel();
+  ASSERT_TRUE(label && second && unit);
+  const int gx = 100, gy = 80, gw = 41, gh = 100;
+  EXPECT_EQ(label->getRect().left, gx + gw / 2 + 3 - label->getWidth() / 2);
+  EXPECT_EQ(label->getRect().top, gy - 30);
+  EXPECT_EQ(second->getRect().left, gx + gw / 2 + 3 - second->getWidth() / 2);
+  EXPECT_EQ(second->getRect().top, label->getRect().bottom - 2);
+  EXPECT_EQ(unit->getRect().left, gx + gw / 2 - 2 - unit->getWidth() / 2);
+  EXPECT_EQ(unit->getRect().top, gy + gh + 4);
+}
+
+TEST_F(SimpleSliderGroups, EndValuesTakeTheEndPositionsAlsoWhenInverted) {
+  LevelParam param(-12.0f, false);
+  SimpleSliderGroup* g = make(&param);
+  const unsigned int n = g->getSlider()->getTrackLength();
+  ASSERT_GT(n, 2u);
+  g->setLowEnd(-60.0f, "Off");
+  g->setHighEnd(0.0f, "Max");
+  struct Case {
+    bool inverted;
+    unsigned int lowPosition, highPosition;
+  };
+  for (const Case& c : {Case{false, 0, n}, Case{true, n, 0}}) {
+    SCOPED_TRACE(c.inverted);
+    g->setInverted(c.inverted);
+    EXPECT_EQ(g->valueToPosition(-60.0f), c.lowPosition);
+    EXPECT_EQ(g->valueToPosition(0.0f), c.highPosition);
+    EXPECT_EQ(g->positionToValue(c.lowPosition), -60.0f);
+    EXPECT_EQ(g->positionToValue(c.highPosition), 0.0f);
+    const float inner = g->positionToValue(c.inverted ? n - 1 : 1);
+    EXPECT_GT(inner, -60.0f);
+    EXPECT_LT(inner, 0.0f);
+  }
+}
+
 TEST_F(SimpleSliderGroups, OwnRangeAndReadoutOverride) {
   LevelParam param(-12.0f, false);
   SimpleSliderGroup* g = make(&param);
