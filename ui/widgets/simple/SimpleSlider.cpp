@@ -124,6 +124,7 @@ String SimpleSlider::getReadoutText() const { return m_pValueReadout ? m_pValueR
 void SimpleSlider::setReadoutText(const String& text) {
   if (!m_pValueReadout) return;
   m_pValueReadout->setText(text);
+  setInlineEditText(text);
   m_bAutoReadout = false;
 }
 
@@ -154,7 +155,10 @@ void SimpleSlider::updateReadout() {
   String number = String("%1").Arg(static_cast<double>(x), decimals, checked_value<char>('f'));
   if (number == String("-0")) number = String("0");
   const bool plus = m_bShowPlusSign && x > 0.0f && number != String("0");
-  m_pValueReadout->setText(String("%1%2%3").Arg(String(plus ? "+" : "")).Arg(number).Arg(m_unit));
+  const String text = String("%1%2%3").Arg(String(plus ? "+" : "")).Arg(number).Arg(m_unit);
+  m_pValueReadout->setText(text);
+  // The editor opens on what the readout shows.
+  setInlineEditText(text);
 }
 
 // ---- Look and layout --------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "ui/core/WindowFactory.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/simple/SimpleSlider.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -152,6 +153,23 @@ TEST_F(SimpleSliders, TypedTextIsLimitedAppliedAndReported) {
     EXPECT_EQ(reported, c.reported) << c.typed;
   }
   EXPECT_EQ(s->getReadoutText(), String("0.8"));
+}
+
+TEST_F(SimpleSliders, AClickOnTheReadoutEditsTheShownValue) {
+  SimpleSlider* s = make(false, false);
+  s->setUnit(" x");
+  s->setValue(0.25f);
+  std::vector<std::string> opened;
+  const UI::InlineEditor previous = UI::setInlineEditor([&opened](UI::InlineEdit& edit) {
+    opened.push_back(edit.text.StdString());
+    edit.text = String("0.5");
+    return true;
+  });
+  s->getReadoutWindow()->pressed();
+  UI::setInlineEditor(previous);
+  EXPECT_EQ(opened, std::vector<std::string>({"0.2 x"}));
+  EXPECT_EQ(s->getValue(), 0.5f);
+  EXPECT_EQ(reported, std::vector<float>({0.5f}));
 }
 
 TEST_F(SimpleSliders, OptionClickReturnsToTheDefaultAndReportsIt) {
