@@ -12,6 +12,7 @@
 #include "TsBase/Util/Path.h"
 #include "tests/support/GoldenImage.h"
 #include "tests/support/RecordingDrawContext.h"
+#include "ui/graphics/tests/FontTestSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
@@ -30,13 +31,13 @@ namespace widget_test {
 // Records the drawing calls, with the context origin applied.
 using RecordingDrawContext = draw_test::RecordingDrawContext;
 
-inline UI::FontDescription testFont(const char* file = "DejaVuSans.ttf", float size = 12.0f) {
-  UI::FontDescription d;
-  d.fontFile = Util::FilePath(String((std::string(TAVRO_TEST_FONT_DIR) + "/" + file).c_str()));
-  d.faceName = "DejaVu Sans";
-  d.size = size;
-  d.antialias = 1;
-  return d;
+// The test fonts: DejaVu Sans of the system's font folder.
+using font_test::testFont;
+
+// Fonts 0 and 1 of a canvas: DejaVu Sans 12 and 10.
+inline void createTestFonts(UI::Canvas& canvas) {
+  canvas.createFont(0, testFont());
+  canvas.createFont(1, testFont("DejaVuSans.ttf", 10.0f));
 }
 
 class WidgetFixture : public ::testing::Test {
@@ -59,10 +60,7 @@ class WidgetFixture : public ::testing::Test {
   }
 
   // Fonts 0 and 1 of the canvas: DejaVu Sans 12 and 10.
-  void useTestFonts() {
-    canvas->createFont(0, testFont());
-    canvas->createFont(1, testFont("DejaVuSans.ttf", 10.0f));
-  }
+  void useTestFonts() { createTestFonts(*canvas); }
 
   // The modifier keys that the platform reports held: 0x08 Control,
   // 0x10 Shift, 0x20 Command, 0x40 Option.
@@ -127,10 +125,7 @@ class HostedFixture : public ::testing::Test {
     UI::setDisplaySource(previousDisplays);
   }
   static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
-  void useTestFonts() {
-    canvas->createFont(0, testFont());
-    canvas->createFont(1, testFont("DejaVuSans.ttf", 10.0f));
-  }
+  void useTestFonts() { createTestFonts(*canvas); }
 
   UI::HeadlessDisplaySource displays;
   UI::DisplaySource* previousDisplays = nullptr;
