@@ -1,6 +1,7 @@
 #include <functional>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "ui/core/Canvas.h"
 #include "ui/core/CreationHooks.h"
@@ -41,6 +42,23 @@ TEST_F(SimpleRegistrations, LayoutsMakeThePlainSkinByTypeName) {
     EXPECT_EQ(w->getName(), String("Made"));
     EXPECT_EQ(w->getDynamicLayout(), UI::Window::LayoutFactoryMade);
     c.check(w);
+  }
+}
+
+TEST_F(SimpleRegistrations, AnEmptyFactoryGetsTheSixteenPlainTypesEachMakingAWindowOfItsName) {
+  std::vector<std::string> names;
+  for (const auto& entry : factory.getTypeNames()) names.push_back(entry.first.StdString());
+  const std::vector<std::string> expected = {
+      "Bitmap",       "CanvasSimpleSlider_Horizontal", "MouseOverPixmapButton", "MultiText",
+      "OnOffButton",  "PixmapButton",                  "PushButton",            "RadioButton",
+      "SimpleBannerBG", "SimpleCheckBox",              "SimpleComboBox",        "SimpleEdit",
+      "SimplePushButton", "SimpleSliderGroup Horizontal", "Text",              "Window"};
+  EXPECT_EQ(names, expected);
+  for (const std::string& name : expected) {
+    UI::Window* w = factory.create(String(name.c_str()), frame, root, "Made");
+    ASSERT_NE(w, nullptr) << name;
+    EXPECT_EQ(factory.getTypeName(w).get(), String(name.c_str())) << "a layout writes it back under its name";
+    delete w;
   }
 }
 
