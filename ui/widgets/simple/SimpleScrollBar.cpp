@@ -18,8 +18,6 @@ const unsigned int kFlatThumbColor = 0xFF7F7F7Fu;
 using skin::heightOf;
 using skin::widthOf;
 
-std::shared_ptr<DIBits> image(const char* name) { return skin::loadImage(name); }
-
 const Rect kEmpty(0, -1, 0, -1);
 
 }  // namespace
@@ -33,14 +31,14 @@ SimpleScrollBar::SimpleScrollBar(Frame* frame, Window* parent, String name, Orie
       setFixedHeight(kFlatThickness);
   } else if (style == ImageLook) {
     const bool v = vertical();
-    m_startArrow = image(v ? "ScrollBar_ArrowUp" : "ScrollBar_ArrowLeft");
-    m_endArrow = image(v ? "ScrollBar_ArrowDown" : "ScrollBar_ArrowRight");
-    m_trackStart = image(v ? "ScrollBar_TrackTop" : "ScrollBar_TrackLeft");
-    m_trackEnd = image(v ? "ScrollBar_TrackBottom" : "ScrollBar_TrackRight");
-    m_trackFill = image(v ? "ScrollBar_TrackVFill" : "ScrollBar_TrackHFill");
-    m_thumbStart = image(v ? "ScrollBar_ThumbTop" : "ScrollBar_ThumbLeft");
-    m_thumbEnd = image(v ? "ScrollBar_ThumbBottom" : "ScrollBar_ThumbRight");
-    m_thumbFill = image(v ? "ScrollBar_ThumbVFill" : "ScrollBar_ThumbHFill");
+    m_startArrow = skin::loadImage(v ? "ScrollBar_ArrowUp" : "ScrollBar_ArrowLeft");
+    m_endArrow = skin::loadImage(v ? "ScrollBar_ArrowDown" : "ScrollBar_ArrowRight");
+    m_trackStart = skin::loadImage(v ? "ScrollBar_TrackTop" : "ScrollBar_TrackLeft");
+    m_trackEnd = skin::loadImage(v ? "ScrollBar_TrackBottom" : "ScrollBar_TrackRight");
+    m_trackFill = skin::loadImage(v ? "ScrollBar_TrackVFill" : "ScrollBar_TrackHFill");
+    m_thumbStart = skin::loadImage(v ? "ScrollBar_ThumbTop" : "ScrollBar_ThumbLeft");
+    m_thumbEnd = skin::loadImage(v ? "ScrollBar_ThumbBottom" : "ScrollBar_ThumbRight");
+    m_thumbFill = skin::loadImage(v ? "ScrollBar_ThumbVFill" : "ScrollBar_ThumbHFill");
     if (v)
       setFixedWidth(widthOf(m_startArrow));
     else

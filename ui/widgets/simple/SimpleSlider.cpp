@@ -13,8 +13,6 @@ namespace UI {
 
 namespace {
 
-std::shared_ptr<DIBits> image(const char* name) { return skin::loadImage(name); }
-
 const Rect kEmpty(0, -1, 0, -1);
 const unsigned char kDisabledGroupAlpha = 180;
 
@@ -26,14 +24,14 @@ SimpleSlider::SimpleSlider(Frame* frame, Window* parent, bool centred, String na
       m_bCentred(centred),
       m_bImageLook(imageLook),
       m_fMinimum(centred ? -1.0f : 0.0f) {
-  m_background = image(centred ? "Slider_Center_Background" : "Slider_Left_Background");
-  m_overlay = image(centred ? "Slider_Center_Overlay" : "Slider_Left_Overlay");
-  m_trackStart = image("ScrollBar_TrackLeft");
-  m_trackEnd = image("ScrollBar_TrackRight");
-  m_trackFill = image("ScrollBar_TrackHFill");
-  m_thumbStart = image("ScrollBar_ThumbLeft");
-  m_thumbEnd = image("ScrollBar_ThumbRight");
-  m_thumbFill = image("ScrollBar_ThumbHFill");
+  m_background = skin::loadImage(centred ? "Slider_Center_Background" : "Slider_Left_Background");
+  m_overlay = skin::loadImage(centred ? "Slider_Center_Overlay" : "Slider_Left_Overlay");
+  m_trackStart = skin::loadImage("ScrollBar_TrackLeft");
+  m_trackEnd = skin::loadImage("ScrollBar_TrackRight");
+  m_trackFill = skin::loadImage("ScrollBar_TrackHFill");
+  m_thumbStart = skin::loadImage("ScrollBar_ThumbLeft");
+  m_thumbEnd = skin::loadImage("ScrollBar_ThumbRight");
+  m_thumbFill = skin::loadImage("ScrollBar_ThumbHFill");
 
   if (!label.IsEmpty()) m_pLabel = skin::makeControlText(m_pFrame, m_pParent, String("%1 Label").Arg(getName()), label);
   m_pValueReadout = skin::makeControlText(m_pFrame, m_pParent, String("%1 Readout").Arg(getName()), String(""));
