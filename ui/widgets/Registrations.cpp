@@ -160,36 +160,29 @@ Window* makeLayoutSimpleCheckBox(Frame* frame, Window* parent, const String& nam
   return new SimpleCheckBox(frame, parent, name, String(""));
 }
 
+// A name that an earlier registry took stays with that registry.
+void registerOnce(WindowFactory& factory, const char* name, const WindowFactory::Creator& creator,
+                  const std::type_info& type) {
+  if (!factory.isRegistered(name)) factory.registerType(name, creator, type);
+}
+
 void registerWindowTypes(WindowFactory& factory) {
-  if (!factory.isRegistered("CanvasSimpleSlider_Horizontal"))
-    factory.registerType("CanvasSimpleSlider_Horizontal", &makeLayoutSimpleSlider, typeid(HorizontalSimpleSlider));
-  if (!factory.isRegistered("SimplePushButton"))
-    factory.registerType("SimplePushButton", &makeLayoutSimplePushButton, typeid(SimplePushButton));
-  if (!factory.isRegistered("SimpleEdit"))
-    factory.registerType("SimpleEdit", &makeLayoutSimpleEdit, typeid(SimpleEdit));
-  if (!factory.isRegistered("SimpleComboBox"))
-    factory.registerType("SimpleComboBox", &makeLayoutSimpleComboBox, typeid(SimpleComboBox));
-  if (!factory.isRegistered("Text")) factory.registerType("Text", &makeLayoutText, typeid(Text));
-  if (!factory.isRegistered("SimpleBannerBG"))
-    factory.registerType("SimpleBannerBG", &makeLayoutBanner, typeid(SimpleBannerBG));
-  if (!factory.isRegistered("SimpleCheckBox"))
-    factory.registerType("SimpleCheckBox", &makeLayoutSimpleCheckBox, typeid(SimpleCheckBox));
-  if (!factory.isRegistered("MultiText"))
-    factory.registerType("MultiText", &makeLayoutMultiText, typeid(MultiText));
-  if (!factory.isRegistered("PushButton"))
-    factory.registerType("PushButton", &makeLayoutPushButton, typeid(PushButton));
-  if (!factory.isRegistered("SimpleSliderGroup Horizontal"))
-    factory.registerType("SimpleSliderGroup Horizontal", &makeLayoutSimpleSliderGroup,
-                         typeid(HorizontalSimpleSliderGroup));
-  if (!factory.isRegistered("PixmapButton"))
-    factory.registerType("PixmapButton", &makeLayoutPixmapButton, typeid(PixmapButton));
-  if (!factory.isRegistered("OnOffButton"))
-    factory.registerType("OnOffButton", &makeLayoutOnOffButton, typeid(OnOffButton));
-  if (!factory.isRegistered("RadioButton"))
-    factory.registerType("RadioButton", &makeLayoutRadioButton, typeid(RadioButton));
-  if (!factory.isRegistered("MouseOverPixmapButton"))
-    factory.registerType("MouseOverPixmapButton", &makeLayoutMouseOverPixmapButton, typeid(MouseOverPixmapButton));
-  if (!factory.isRegistered("Bitmap")) factory.registerType("Bitmap", &makeLayoutBitmap, typeid(Bitmap));
+  registerOnce(factory, "CanvasSimpleSlider_Horizontal", &makeLayoutSimpleSlider, typeid(HorizontalSimpleSlider));
+  registerOnce(factory, "SimplePushButton", &makeLayoutSimplePushButton, typeid(SimplePushButton));
+  registerOnce(factory, "SimpleEdit", &makeLayoutSimpleEdit, typeid(SimpleEdit));
+  registerOnce(factory, "SimpleComboBox", &makeLayoutSimpleComboBox, typeid(SimpleComboBox));
+  registerOnce(factory, "Text", &makeLayoutText, typeid(Text));
+  registerOnce(factory, "SimpleBannerBG", &makeLayoutBanner, typeid(SimpleBannerBG));
+  registerOnce(factory, "SimpleCheckBox", &makeLayoutSimpleCheckBox, typeid(SimpleCheckBox));
+  registerOnce(factory, "MultiText", &makeLayoutMultiText, typeid(MultiText));
+  registerOnce(factory, "PushButton", &makeLayoutPushButton, typeid(PushButton));
+  registerOnce(factory, "SimpleSliderGroup Horizontal", &makeLayoutSimpleSliderGroup,
+               typeid(HorizontalSimpleSliderGroup));
+  registerOnce(factory, "PixmapButton", &makeLayoutPixmapButton, typeid(PixmapButton));
+  registerOnce(factory, "OnOffButton", &makeLayoutOnOffButton, typeid(OnOffButton));
+  registerOnce(factory, "RadioButton", &makeLayoutRadioButton, typeid(RadioButton));
+  registerOnce(factory, "MouseOverPixmapButton", &makeLayoutMouseOverPixmapButton, typeid(MouseOverPixmapButton));
+  registerOnce(factory, "Bitmap", &makeLayoutBitmap, typeid(Bitmap));
 }
 
 // The plain tool tip lives in the frame it is given; the parent is not used.
