@@ -266,11 +266,14 @@ checked_value<unsigned int> Menu::hitTestItem(const Point& pt) {
   return checked_value<unsigned int>(row);
 }
 
-void Menu::emitClicked(unsigned index) {
-  if (index >= m_items.size()) return;
-  // A handler may clear the menu, which drops the item and its signal.
+bool Menu::emitClicked(unsigned index) {
+  if (index >= m_items.size()) return true;
+  const std::weak_ptr<const bool> alive = lifetime();
+  // A handler may clear the menu, which drops the item and its signal, or
+  // delete the menu.
   const std::shared_ptr<Signal<>> clicked = m_items[index].clicked;
   (*clicked)();
+  return !alive.expired();
 }
 
 bool Menu::onMouseMove(const Point& pt, unsigned modifiers) {
@@ -282,18 +285,21 @@ bool Menu::onMouseMove(const Point& pt, unsigned modifiers) {
 }
 
 bool Menu::onMouseLeftPress(const Point& pt, unsigned modifiers) {
-  if (Menu* open = getOpenSubmenu())
-    if (open->onMouseLeftPress(toSubmenu(open, pt), modifiers)) return true;
-  const checked_value<unsigned int> hit = hitTestItem(pt);
+  const std::weak_ptr<const bool> alive = lifetime();
   const bool modal = m_bModal;
-  if (hit.valid()) emitClicked(hit.get());
+  // A choice in the submenu runs an action, which may delete this menu.
+  if (Menu* open = getOpenSubmenu())
+    if (open->onMouseLeftPress(toSubmenu(open, pt), modifiers) || alive.expired()) return true;
+  const checked_value<unsigned int> hit = hitTestItem(pt);
+  if (hit.valid() && !emitClicked(hit.get())) return modal;
   close();
   return modal;
 }
 
 bool Menu::onMouseRightPress(const Point& pt, unsigned modifiers) {
+  const std::weak_ptr<const bool> alive = lifetime();
   if (Menu* open = getOpenSubmenu())
-    if (open->onMouseRightPress(toSubmenu(open, pt), modifiers)) return true;
+    if (open->onMouseRightPress(toSubmenu(open, pt), modifiers) || alive.expired()) return true;
   if (!inside(pt)) {
     close();
     return m_bModal;
@@ -312,10 +318,11 @@ bool Menu::onMouseRightRelease(const Point& pt, unsigned modifiers) {
       std::abs(pt.y - m_popupOffset.get().y) <= 4)
     return true;
   if (std::abs(pt.x) <= 4 && std::abs(pt.y) <= 4) return true;
+  const std::weak_ptr<const bool> alive = lifetime();
   if (Menu* open = getOpenSubmenu())
-    if (open->onMouseRightRelease(toSubmenu(open, pt), modifiers)) return true;
+    if (open->onMouseRightRelease(toSubmenu(open, pt), modifiers) || alive.expired()) return true;
   const checked_value<unsigned int> hit = hitTestItem(pt);
-  if (hit.valid()) emitClicked(hit.get());
+  if (hit.valid() && !emitClicked(hit.get())) return true;
   close();
   return true;
 }

@@ -95,7 +95,10 @@ class Menu : public Window {
   bool inside(const Point& pt) const;
   // The point, given in this menu's coordinates, in the submenu's.
   Point toSubmenu(const Menu* submenu, const Point& pt) const;
-  void emitClicked(unsigned index);
+  // False when the item's action destroyed this menu.
+  bool emitClicked(unsigned index);
+  // Expires when this menu is destroyed.
+  std::weak_ptr<const bool> lifetime() const { return m_alive; }
   void applyRecursively(void (Menu::*setter)(int), int value);
   void setTextAlignmentOnly(int alignment) { m_nTextAlignment = alignment; }
   void setTextInsetOnly(int inset) { m_nTextInset = inset; }
@@ -124,6 +127,8 @@ class Menu : public Window {
   std::shared_ptr<DIBits> m_selectedArrow;
   std::shared_ptr<DIBits> m_unselectedArrow;
   Signal<> m_placeholder;
+  // An item's action may delete the menu that runs it; this tells.
+  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 // The frame's shared menu when it is a Menu; null otherwise.

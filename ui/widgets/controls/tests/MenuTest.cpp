@@ -1,5 +1,6 @@
 #include "ui/widgets/controls/Menu.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,13 @@ class Menus : public widget_test::WidgetFixture {
     for (const auto& f : dc.fills)
       if (f.color == color && f.style == 1) out.push_back(f.rect);
     return out;
+  }
+  // Deletes a menu the fixture made, as a view closing itself deletes its menus.
+  void destroy(Menu* m) {
+    const auto it = std::find(made.begin(), made.end(), m);
+    if (it == made.end()) return;
+    made.erase(it);
+    delete m;
   }
   std::vector<Menu*> made;
 };
@@ -312,6 +320,62 @@ TEST_F(Submenus, ASubmenuDestroyedFirstLeavesNoDanglingItem) {
   top->close();
   widget_test::RecordingDrawContext dc;
   top->draw(dc);
+}
+
+// Each choice through the frame, with an action that deletes the menus it
+// runs from, as a view's "Close" deletes the view and its menus; the
+// sanitizers catch a menu that touches itself afterwards.
+TEST_F(Menus, AnActionMayDeleteTheMenusThatRunIt) {
+  struct Case {
+    const char* name;
+    bool inSubmenu;
+    bool deleteSubmenu;
+    unsigned press, release;
+  };
+  const Case cases[] = {
+      {"left press", false, false, UI::MouseLeftDown, UI::MouseLeftUp},
+      {"right press", false, false, UI::MouseRightDown, UI::MouseRightUp},
+      {"right release", false, false, UI::MouseMove, UI::MouseRightUp},
+      {"left press in the submenu", true, true, UI::MouseLeftDown, UI::MouseLeftUp},
+      {"left press in the submenu, submenu kept", true, false, UI::MouseLeftDown, UI::MouseLeftUp},
+      {"right press in the submenu", true, true, UI::MouseRightDown, UI::MouseRightUp},
+      {"right release in the submenu", true, true, UI::MouseMove, UI::MouseRightUp},
+  };
+  for (const Case& c : cases) {
+    Menu* s = make(MenuStyle::Plain, {}, "Sub");
+    Menu* m = make(MenuStyle::Plain, {});
+    int ran = 0;
+    const auto closeView = [&, s, m, c]() {
+      ++ran;
+      destroy(m);
+      if (c.deleteSubmenu) destroy(s);
+    };
+    m->addTextItem("Close", nullptr).connect(closeView);
+    m->addTextItem("More", s);
+    s->addTextItem("Close", nullptr).connect(closeView);
+    m->setFrameBounds(10, 10, m->getWidth(), m->getHeight());
+    m->popup();
+    ASSERT_EQ(m, frame->getCaptureWindow()) << c.name;
+    Point at = m->getAbsolutePosition() + Point(8, m->getItemRect(0).top + 8);
+    if (c.inSubmenu) {
+      mouse(UI::MouseMove, 18, 10 + m->getItemRect(1).top + 8);
+      ASSERT_TRUE(s->isVisible()) << c.name;
+      at = s->getAbsolutePosition() + Point(8, s->getItemRect(0).top + 8);
+    }
+    mouse(c.press, at.x, at.y);
+    mouse(c.release, at.x, at.y);
+    EXPECT_EQ(1, ran) << c.name;
+    EXPECT_EQ(made.end(), std::find(made.begin(), made.end(), m)) << c.name;
+    EXPECT_EQ(nullptr, frame->getCaptureWindow()) << c.name;
+    if (!c.deleteSubmenu) {
+      EXPECT_FALSE(s->isVisible()) << c.name;
+      destroy(s);
+    }
+    // The frame goes on dispatching.
+    mouse(UI::MouseMove, at.x + 1, at.y);
+    mouse(UI::MouseLeftDown, at.x, at.y);
+    mouse(UI::MouseLeftUp, at.x, at.y);
+  }
 }
 
 TEST_F(Menus, AnActionMayRefillTheMenuThatRunsIt) {
