@@ -69,6 +69,8 @@ Menu* getActiveMenu(Frame* frame) { return frame ? dynamic_cast<Menu*>(frame->ge
 
 void Menu::clear() {
   m_bLocked = false;
+  // Without its item nothing could reach and close the submenu later.
+  if (Menu* open = getOpenSubmenu()) open->close();
   // A kept index would point into the next filling, or beyond it, where it
   // would block every later highlight.
   m_highlighted = checked_value<unsigned int>();

@@ -23,8 +23,8 @@ class Menu : public Window {
   Menu(Frame* frame, Window* parent, const String& name, MenuStyle style);
   ~Menu() override;
 
-  // Unlocks, drops the items, the highlight and the double separator; does
-  // not close.
+  // Unlocks, closes an open submenu, drops the items, the highlight and the
+  // double separator; does not close this menu.
   void clear();
   // The new item's clicked signal; while locked, a signal nothing emits.
   Signal<>& addTextItem(const String& text, Menu* submenu);

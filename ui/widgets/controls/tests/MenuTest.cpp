@@ -322,6 +322,18 @@ TEST_F(Submenus, ASubmenuDestroyedFirstLeavesNoDanglingItem) {
   top->draw(dc);
 }
 
+TEST_F(Submenus, ClearingTheMenuClosesItsOpenSubmenu) {
+  top->onMouseMove(overMore(), 0);
+  ASSERT_TRUE(sub->isVisible());
+  top->clear();
+  EXPECT_FALSE(sub->isVisible());
+  EXPECT_EQ(1, subCloses);
+  top->addTextItem("Other", nullptr);
+  top->popup();
+  top->close();
+  EXPECT_FALSE(sub->isVisible());
+}
+
 // Each choice through the frame, with an action that deletes the menus it
 // runs from, as a view's "Close" deletes the view and its menus; the
 // sanitizers catch a menu that touches itself afterwards.
