@@ -277,7 +277,11 @@ unsigned int SliderGroup::valueToPosition(float value) {
 
 void SliderGroup::setValue(float value) {
   Controller::FloatParam* p = getParam();
-  if (!p || std::isnan(value) || p->get() == value) return;
+  if (!p) return;
+  // An infinite end value stands for that end of the parameter's range: the
+  // parameter takes finite values only.
+  if (std::isinf(value)) value = value < 0.0f ? p->getRange().min : p->getRange().max;
+  if (!std::isfinite(value) || p->get() == value) return;
   setParamValue(value);
   valueChanged();
 }
@@ -398,7 +402,8 @@ bool SliderGroup::onMouseWheel(const Point&, int delta, unsigned modifiers) {
   const bool atEnd = (m_lowEndValue.valid() && n == m_lowEndValue.get()) ||
                      (m_highEndValue.valid() && n == m_highEndValue.get());
   if (!atEnd) n = clampInto(n, getValueRange());
-  if (!std::isfinite(n)) return true;
+  // An infinite end value is fine: setValue writes that end of the range.
+  if (std::isnan(n)) return true;
   const float before = param->get();
   interactionStarted();
   setValue(n);

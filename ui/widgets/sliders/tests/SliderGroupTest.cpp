@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "ui/widgets/sliders/tests/SliderGroupFixture.h"
 
@@ -248,6 +249,49 @@ TEST_F(SliderGroups, GesturesEndWhenTheGroupIsHiddenDisabledOrDestroyed) {
       if (ending != 2) delete g;
       frame->clearMouseCapture();
     }
+}
+
+// An infinite end value ("-Inf" below the range) stands for that end of the
+// parameter's range: a drag, a wheel notch or the typed end text writes the
+// range's end, never an infinity (the counting parameter fails on one).
+TEST_F(SliderGroups, InfiniteEndValuesWriteTheEndsOfTheRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  enum Gesture { Drag, Wheel, Typed };
+  const struct {
+    bool high;
+    Gesture gesture;
+    float start, expected;
+    const char* undoText;
+  } cases[] = {
+      {false, Drag, -30, -60, "Gain: -60.0 dB"},   {true, Drag, -30, 0, "Gain: 0.0 dB"},
+      {false, Wheel, -59.5f, -60, "Gain: -60.0 dB"}, {true, Wheel, -0.5f, 0, "Gain: 0.0 dB"},
+      {false, Typed, -30, -60, "Gain: -60.0 dB"},  {true, Typed, -30, 0, "Gain: 0.0 dB"},
+  };
+  for (const auto& c : cases) {
+    CountingParam p(c.start, {-60, 0});
+    TestGroup* g = group(&p);
+    if (c.high)
+      g->setHighEnd(inf, String("+Inf"));
+    else
+      g->setLowEnd(-inf, String("-Inf"));
+    undo.clear();
+    const int end = c.high ? 200 : 0;
+    if (c.gesture == Drag) {
+      mouse(UI::MouseLeftDown, xOf(g->getSlider()->getPosition()), 5);
+      mouse(UI::MouseMove, xOf(end), 5);
+      mouse(UI::MouseLeftUp, xOf(end), 5);
+    } else if (c.gesture == Wheel) {
+      EXPECT_TRUE(g->onMouseWheel(UI::Point(5, 5), c.high ? 120 : -120, 0));
+    } else {
+      g->setValueFromText(String(c.high ? " +INF " : " -inf "));
+    }
+    const std::string name = std::string(c.high ? "high" : "low") + " gesture " + std::to_string(c.gesture);
+    EXPECT_EQ(p.get(), c.expected) << name;
+    EXPECT_EQ(g->getSlider()->getPosition(), static_cast<unsigned>(end)) << name;
+    EXPECT_EQ(p.begins, p.ends) << name;
+    EXPECT_EQ(undo, std::vector<std::string>{c.undoText}) << name;
+    delete g;
+  }
 }
 
 TEST_F(SliderGroups, AStepAwayFromAnEndValueOpensNoKeyGesture) {
