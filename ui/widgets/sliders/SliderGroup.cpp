@@ -331,9 +331,10 @@ void SliderGroup::onSliderFineStep(unsigned int position, int steps) {
   const unsigned int m = trackLength() / 2;
   const float d = positionToValue(m + 1) - positionToValue(m);
   // The decade of the step's magnitude, so that a falling scale (inverted)
-  // steps as finely as a rising one; a flat scale gives no step.
+  // steps as finely as a rising one, and its sign, so that it moves the way
+  // a plain drag does; a flat scale gives no step.
   const float e = std::floor(ScaleLaws::guardedLog10(std::fabs(d))) - 1.0f;
-  const float step = power10(e);
+  const float step = std::copysign(power10(e), d);
   const float v = positionToValue(position) + static_cast<float>(steps) * step;
   setValue(clampInto(v, getValueRange()));
 }

@@ -86,15 +86,31 @@ TEST_F(SliderGroups, CommandDragsStepATenthOfTheDecadeOfOnePosition) {
   EXPECT_NEAR(log.get(), start + 4.0f, 1e-3f);
 }
 
-// Inverted, one position lowers the value: the step comes from the
-// magnitude of that change, never a NaN.
-TEST_F(SliderGroups, FineStepsOnAnInvertedScaleStepByTheMagnitude) {
+// Inverted, one position lowers the value: the fine step takes its decade
+// from the magnitude of that change, never a NaN, and keeps its sign, so a
+// Command drag moves the way a plain drag does, only finer.
+TEST_F(SliderGroups, FineDragsOnAnInvertedScaleFollowThePlainDrag) {
+  const struct {
+    unsigned flags;
+    float expected;
+  } cases[] = {{0, -45.9f}, {kCommand, -45.03f}};
+  for (const auto& c : cases) {
+    CountingParam p(-45, {-60, 0});
+    TestGroup* g = group(&p);
+    g->setInverted(true);
+    ASSERT_FLOAT_EQ(g->positionToValue(150), -45.0f);
+    ASSERT_EQ(g->getSlider()->getPosition(), 150u);
+    mouse(UI::MouseLeftDown, xOf(150), 5);
+    mouse(UI::MouseMove, xOf(153), 5, c.flags);
+    mouse(UI::MouseLeftUp, xOf(153), 5);
+    EXPECT_NEAR(p.get(), c.expected, 1e-4f) << "flags " << c.flags;
+    delete g;
+  }
   CountingParam p(-45, {-60, 0});
   TestGroup* g = group(&p);
   g->setInverted(true);
-  EXPECT_FLOAT_EQ(g->positionToValue(150), -45.0f);
-  g->onSliderFineStep(150, 3);
-  EXPECT_NEAR(p.get(), -44.97f, 1e-4f);
+  g->onSliderFineStep(150, -3);
+  EXPECT_NEAR(p.get(), -44.97f, 1e-4f) << "towards lower positions raises the value";
   // A flat scale gives no step.
   CountingParam flat(2, {2, 2});
   TestGroup* f = group(&flat);
@@ -317,7 +333,6 @@ TEST_F(SliderGroups, ResetsAndShiftClickSwapsSendUndoDescriptions) {
   EXPECT_EQ(resets, 1);
   EXPECT_EQ(undo.size(), 1u) << "also when the value already is the default";
   EXPECT_EQ(p.begins, 0);
-
   p.set(-20.0f);
   g->onMouseLeftPress(UI::Point(1, 1), 0);  // remembers -20
   p.set(-40.0f);
