@@ -218,6 +218,33 @@ TEST_F(ScrubTexts, ADragEndsOnceWhenTheCaptureIsTakenHiddenDisabledOrTheFocusMov
   }
 }
 
+TEST_F(ScrubTexts, DestroyedInTheMiddleOfAGestureItEndsItOnce) {
+  for (bool drag : {true, false}) {
+    CountingParam p(0, {-24, 24});
+    UI::ScrubText* s = make(&p);
+    if (drag) {
+      mouse(UI::MouseLeftDown, 60, 55);
+      mouse(UI::MouseMove, 70, 55);
+      ASSERT_EQ(s, frame->getCaptureWindow());
+    } else {
+      frame->setFocus(s);
+      s->onKeyDown(38, 0, false);
+    }
+    ASSERT_EQ(p.begins, 1) << drag;
+    ASSERT_TRUE(p.grabbed) << drag;
+    delete s;
+    EXPECT_EQ(p.ends, 1) << drag;
+    EXPECT_FALSE(p.grabbed) << drag;
+    EXPECT_EQ(nullptr, frame->getCaptureWindow()) << drag;
+    // The rest of the gesture reaches nothing.
+    mouse(UI::MouseMove, 80, 55);
+    mouse(UI::MouseLeftUp, 80, 55);
+    frame->handleKeyEvent(UI::KeyUp, 38, 0, 0, false);
+    EXPECT_EQ(p.begins, 1) << drag;
+    EXPECT_EQ(p.ends, 1) << drag;
+  }
+}
+
 TEST_F(ScrubTexts, OptionClickResetsAndShiftClicksSwap) {
   CountingParam p(-6, {-24, 24});
   UI::ScrubText* s = make(&p);
@@ -232,6 +259,8 @@ TEST_F(ScrubTexts, OptionClickResetsAndShiftClicksSwap) {
   EXPECT_EQ(pressedCount, 1);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(undo, std::vector<std::string>{"Gain: -6.0 dB"});
+  EXPECT_EQ(p.begins, 1) << "a reset that changes the value is one gesture";
+  EXPECT_EQ(p.ends, 1);
   // Option+Shift without Control swaps with the remembered 3.
   setModifierKeys(kOptionKey | kShiftKey);
   s->onMouseLeftPress(UI::Point(1, 1), kShift);

@@ -334,16 +334,24 @@ TEST_F(SliderGroups, ResetsAndShiftClickSwapsSendUndoDescriptions) {
   EXPECT_EQ(undo.size(), 1u) << "also when the value already is the default";
   EXPECT_EQ(p.begins, 0);
   p.set(-20.0f);
+  g->resetToDefault();
+  EXPECT_FLOAT_EQ(p.get(), -6.0f);
+  EXPECT_EQ(resets, 2);
+  EXPECT_EQ(p.begins, 1) << "a reset that changes the value is one gesture";
+  EXPECT_EQ(p.ends, 1);
+  EXPECT_EQ(undo, (std::vector<std::string>{"Gain: -6.0 dB", "Gain: -6.0 dB"}));
+
+  p.set(-20.0f);
   g->onMouseLeftPress(UI::Point(1, 1), 0);  // remembers -20
   p.set(-40.0f);
   EXPECT_TRUE(g->onMouseLeftPress(UI::Point(1, 1), kShift));
   EXPECT_FLOAT_EQ(p.get(), -20.0f);
   EXPECT_TRUE(g->onMouseLeftPress(UI::Point(1, 1), kShift));
   EXPECT_FLOAT_EQ(p.get(), -40.0f);
-  EXPECT_EQ(undo.size(), 3u);
+  EXPECT_EQ(undo.size(), 4u);
   g->onMouseLeftPress(UI::Point(1, 1), 0);
   g->onMouseLeftPress(UI::Point(1, 1), kShift);
-  EXPECT_EQ(undo.size(), 3u) << "a swap with the same value";
+  EXPECT_EQ(undo.size(), 4u) << "a swap with the same value";
   EXPECT_EQ(p.begins, p.ends);
 }
 
