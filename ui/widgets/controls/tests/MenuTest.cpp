@@ -341,17 +341,20 @@ TEST_F(Menus, AnActionMayDeleteTheMenusThatRunIt) {
   struct Case {
     const char* name;
     bool inSubmenu;
-    bool deleteSubmenu;
+    bool deletesMenu, deletesSubmenu;
     unsigned press, release;
+    bool menuOpenAfter;  // when it survives
   };
   const Case cases[] = {
-      {"left press", false, false, UI::MouseLeftDown, UI::MouseLeftUp},
-      {"right press", false, false, UI::MouseRightDown, UI::MouseRightUp},
-      {"right release", false, false, UI::MouseMove, UI::MouseRightUp},
-      {"left press in the submenu", true, true, UI::MouseLeftDown, UI::MouseLeftUp},
-      {"left press in the submenu, submenu kept", true, false, UI::MouseLeftDown, UI::MouseLeftUp},
-      {"right press in the submenu", true, true, UI::MouseRightDown, UI::MouseRightUp},
-      {"right release in the submenu", true, true, UI::MouseMove, UI::MouseRightUp},
+      {"left press", false, true, false, UI::MouseLeftDown, UI::MouseLeftUp, false},
+      {"right press", false, true, false, UI::MouseRightDown, UI::MouseRightUp, false},
+      {"right release", false, true, false, UI::MouseMove, UI::MouseRightUp, false},
+      {"left press in the submenu", true, true, true, UI::MouseLeftDown, UI::MouseLeftUp, false},
+      {"left press in the submenu, submenu kept", true, true, false, UI::MouseLeftDown, UI::MouseLeftUp, false},
+      {"left press in the submenu, menu kept", true, false, true, UI::MouseLeftDown, UI::MouseLeftUp, false},
+      {"right press in the submenu", true, true, true, UI::MouseRightDown, UI::MouseRightUp, false},
+      {"right release in the submenu", true, true, true, UI::MouseMove, UI::MouseRightUp, false},
+      {"right release in the submenu, menu kept", true, false, true, UI::MouseMove, UI::MouseRightUp, true},
   };
   for (const Case& c : cases) {
     Menu* s = make(MenuStyle::Plain, {}, "Sub");
@@ -359,8 +362,8 @@ TEST_F(Menus, AnActionMayDeleteTheMenusThatRunIt) {
     int ran = 0;
     const auto closeView = [&, s, m, c]() {
       ++ran;
-      destroy(m);
-      if (c.deleteSubmenu) destroy(s);
+      if (c.deletesMenu) destroy(m);
+      if (c.deletesSubmenu) destroy(s);
     };
     m->addTextItem("Close", nullptr).connect(closeView);
     m->addTextItem("More", s);
@@ -377,12 +380,19 @@ TEST_F(Menus, AnActionMayDeleteTheMenusThatRunIt) {
     mouse(c.press, at.x, at.y);
     mouse(c.release, at.x, at.y);
     EXPECT_EQ(1, ran) << c.name;
-    EXPECT_EQ(made.end(), std::find(made.begin(), made.end(), m)) << c.name;
-    EXPECT_EQ(nullptr, frame->getCaptureWindow()) << c.name;
-    if (!c.deleteSubmenu) {
-      EXPECT_FALSE(s->isVisible()) << c.name;
-      destroy(s);
+    const bool menuAlive = std::find(made.begin(), made.end(), m) != made.end();
+    const bool submenuAlive = std::find(made.begin(), made.end(), s) != made.end();
+    EXPECT_EQ(!c.deletesMenu, menuAlive) << c.name;
+    EXPECT_EQ(!c.deletesSubmenu, submenuAlive) << c.name;
+    if (menuAlive) {
+      EXPECT_EQ(nullptr, m->getItemSubmenu(1)) << c.name;
+      EXPECT_EQ(c.menuOpenAfter, m->isVisible()) << c.name;
     }
+    EXPECT_EQ(menuAlive && c.menuOpenAfter ? m : nullptr, frame->getCaptureWindow()) << c.name;
+    if (submenuAlive) EXPECT_FALSE(s->isVisible()) << c.name;
+    if (menuAlive) m->close();
+    destroy(m);
+    destroy(s);
     // The frame goes on dispatching.
     mouse(UI::MouseMove, at.x + 1, at.y);
     mouse(UI::MouseLeftDown, at.x, at.y);
