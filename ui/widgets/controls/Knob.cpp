@@ -1,5 +1,6 @@
 #include "ui/widgets/controls/Knob.h"
 
+#include "ui/widgets/controls/ValueClipboard.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -482,7 +483,7 @@ void Knob::editInline() {
   if (m_pFrame) m_pFrame->setFocus(this);
 }
 
-String Knob::clipboardText(float value) { return String("%1").Arg(value, 5, checked_value<char>('f')); }
+String Knob::clipboardText(float value) { return ValueClipboard::text(value); }
 
 checked_value<float> Knob::parseText(const String& text) {
   const checked_value<double> d = text.ToDouble();
@@ -493,24 +494,11 @@ checked_value<float> Knob::parseText(const String& text) {
 void Knob::onContextMenuCommand(int command) {
   if (command == 0) {
     const float v = getParam()->get();
-    std::vector<uint8_t> bytes(sizeof(float));
-    std::memcpy(bytes.data(), &v, sizeof(float));
-    Util::SetPasteboardData(nullptr, checked_value<unsigned int>(m_uClipboardType), bytes, clipboardText(v));
+    ValueClipboard::copy(m_uClipboardType, v, clipboardText(v));
   } else if (command == 1) {
-    checked_value<float> value;
-    if (Util::PasteboardHasData(m_uClipboardType)) {
-      std::vector<uint8_t> bytes;
-      Util::GetPasteboardData(nullptr, m_uClipboardType, bytes, 10000);
-      if (bytes.size() < sizeof(float)) return;
-      float v;
-      std::memcpy(&v, bytes.data(), sizeof(float));
-      value = v;
-    } else {
-      const String text = Util::GetPasteboardString(nullptr, 10000);
-      if (text.IsEmpty()) return;
-      value = parseText(text);
-      if (!value.valid()) return;
-    }
+    const checked_value<float> value =
+        ValueClipboard::paste(m_uClipboardType, [this](const String& text) { return parseText(text); });
+    if (!value.valid()) return;
     m_fRemembered = getParam()->get();
     setValue(value.get());
     commitUndo();

@@ -213,8 +213,9 @@ void Menu::popupAt(Window* window, const checked_value<Point>& position) {
   if (!frame) return;
   const Point p = position.valid() ? position.get() + window->getAbsolutePosition() : frame->getMousePosition();
   const Size& frameSize = frame->getSize();
-  const int x = p.x < 0 ? 0 : std::min(p.x, frameSize.width - getWidth());
-  const int y = p.y < 0 ? 0 : std::min(p.y, frameSize.height - getHeight());
+  // Never before the frame's top left, also when the menu is larger than it.
+  const int x = std::max(0, std::min(p.x, frameSize.width - getWidth()));
+  const int y = std::max(0, std::min(p.y, frameSize.height - getHeight()));
   m_popupOffset = Point(p.x - x, p.y - y);
   setFrameBounds(x, y, getWidth(), getHeight());
   popup();

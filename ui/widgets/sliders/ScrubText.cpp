@@ -17,6 +17,7 @@
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/sliders/ScaleLaws.h"
 
 namespace UI {
@@ -25,8 +26,6 @@ namespace {
 
 const unsigned kShift = 0x10, kCommand = 0x20;
 const unsigned int kScrubClipboardCode = 0x54734154u;  // 'TsAT'
-const unsigned int kMaxPastedText = 1000;
-const unsigned int kMaxPastedBytes = 10000;
 const char* const kWheelMultiplier = "Wheel Delta Multiplier";
 const char* const kEditPrecision = "Inline Edit Decimal Precision";
 
@@ -512,16 +511,9 @@ bool ScrubText::onMouseRightPress(const Point& pt, unsigned) {
   if (!menu) return false;
   menu->clear();
   menu->addTextItem(String("Copy"), nullptr).connect(this, [this]() { onMenuCommand(0); });
-  if (Util::PasteboardHasData(m_uClipboardType) ||
-      Util::GetPasteboardString(nullptr, kMaxPastedText).ToDouble().valid())
+  if (ValueClipboard::canPaste(m_uClipboardType))
     menu->addTextItem(String("Paste"), nullptr).connect(this, [this]() { onMenuCommand(1); });
-  const Point at = pt + getAbsolutePosition();
-  const Size& frameSize = m_pFrame->getSize();
-  const int x = std::max(0, std::min(at.x, frameSize.width - menu->getWidth()));
-  const int y = std::max(0, std::min(at.y, frameSize.height - menu->getHeight()));
-  menu->setPopupOffset(Point(at.x - x, at.y - y));
-  menu->setBounds(x, y, menu->getWidth(), menu->getHeight());
-  menu->popup();
+  menu->popupAt(this, pt);
   return true;
 }
 
@@ -529,28 +521,14 @@ void ScrubText::onMenuCommand(unsigned int command) {
   Controller::FloatParam* p = getParam();
   if (!p) return;
   if (command == 0) {
-    const float v = p->get();
-    std::vector<uint8_t> bytes(sizeof(float));
-    std::memcpy(bytes.data(), &v, sizeof(float));
-    Util::SetPasteboardData(nullptr, checked_value<unsigned int>(m_uClipboardType), bytes, String("%1").Arg(v, 5));
+    ValueClipboard::copy(m_uClipboardType, p->get());
     return;
   }
   if (command != 1) return;
-  float v;
-  if (Util::PasteboardHasData(m_uClipboardType)) {
-    std::vector<uint8_t> bytes;
-    Util::GetPasteboardData(nullptr, m_uClipboardType, bytes, kMaxPastedBytes);
-    if (bytes.size() < sizeof(float)) return;
-    std::memcpy(&v, bytes.data(), sizeof(float));
-  } else {
-    const checked_value<double> parsed = Util::GetPasteboardString(nullptr, kMaxPastedText).ToDouble();
-    if (!parsed.valid()) return;
-    v = static_cast<float>(parsed.get());
-  }
-  // Foreign bytes may hold any pattern; no NaN or infinity reaches the parameter.
-  if (!std::isfinite(v) || v == p->get()) return;
+  const checked_value<float> v = ValueClipboard::paste(m_uClipboardType);
+  if (!v.valid() || v.get() == p->get()) return;
   m_rememberedValue = p->get();
-  writeValue(v);
+  writeValue(v.get());
   valueChangedByUser();
   commitUndo();
 }

@@ -12,6 +12,7 @@
 #include "ui/core/Frame.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/controls/ValueClipboard.h"
 #include "ui/widgets/sliders/ScaleLaws.h"
 #include "ui/widgets/sliders/Slider.h"
 
@@ -22,8 +23,6 @@ namespace {
 const unsigned kShift = 0x10;
 const unsigned kCommand = 0x20;
 const unsigned int kSliderClipboardCode = 0x54734153u;  // 'TsAS'
-const unsigned int kMaxPastedText = 1000;
-const unsigned int kMaxPastedBytes = 10000;
 
 const char* const kOffsetProperties[6] = {"Label X Offset",  "Label Y Offset",      "Readout X Offset",
                                           "Readout Y Offset", "Unit Label X Offset", "Unit Label Y Offset"};
@@ -637,20 +636,10 @@ bool SliderGroup::onMouseRightPress(const Point& pt, unsigned) {
   };
   if (clipboardEnabled) {
     add("Copy", 0);
-    if (Util::PasteboardHasData(m_uClipboardType) ||
-        Util::GetPasteboardString(nullptr, kMaxPastedText).ToFloat().valid())
-      add("Paste", 1);
+    if (ValueClipboard::canPaste(m_uClipboardType)) add("Paste", 1);
   }
   if (editEnabled) add("Edit", 2);
-  if (menu->getItemCount() > 0) {
-    const Point at = pt + getAbsolutePosition();
-    const Size& frameSize = m_pFrame->getSize();
-    const int x = at.x < 0 ? 0 : std::min(at.x, frameSize.width - menu->getWidth());
-    const int y = at.y < 0 ? 0 : std::min(at.y, frameSize.height - menu->getHeight());
-    menu->setPopupOffset(Point(at.x - x, at.y - y));
-    menu->setBounds(x, y, menu->getWidth(), menu->getHeight());
-    menu->popup();
-  }
+  if (menu->getItemCount() > 0) menu->popupAt(this, pt);
   return true;
 }
 
@@ -658,27 +647,12 @@ void SliderGroup::onContextMenuCommand(unsigned int command) {
   Controller::FloatParam* param = getParam();
   if (!param) return;
   if (command == 0) {
-    const float v = param->get();
-    std::vector<uint8_t> bytes(sizeof(float));
-    std::memcpy(bytes.data(), &v, sizeof(float));
-    Util::SetPasteboardData(nullptr, checked_value<unsigned int>(m_uClipboardType), bytes,
-                            String("%1").Arg(v, 5));
+    ValueClipboard::copy(m_uClipboardType, param->get());
   } else if (command == 1) {
-    float v;
-    if (Util::PasteboardHasData(m_uClipboardType)) {
-      std::vector<uint8_t> bytes;
-      Util::GetPasteboardData(nullptr, m_uClipboardType, bytes, kMaxPastedBytes);
-      if (bytes.size() < sizeof(float)) return;
-      std::memcpy(&v, bytes.data(), sizeof(float));
-    } else {
-      const checked_value<float> parsed = Util::GetPasteboardString(nullptr, kMaxPastedText).ToFloat();
-      if (!parsed.valid()) return;
-      v = parsed.get();
-    }
-    // Foreign bytes may hold any pattern; no NaN or infinity reaches the parameter.
-    if (!std::isfinite(v)) return;
+    const checked_value<float> v = ValueClipboard::paste(m_uClipboardType);
+    if (!v.valid()) return;
     m_fRememberedValue = param->get();
-    setValue(v);
+    setValue(v.get());
     commitUndoStep();
   } else if (command == 2) {
     Window* menu = m_pFrame ? m_pFrame->getActiveMenu() : nullptr;

@@ -26,6 +26,11 @@ class CountingFloat : public Controller::FloatParamMemory {
   CountingFloat(float initial, value_range<float> range) : FloatParamMemory(String(""), initial, range) {}
   void beginGrab() override { ++begins; }
   void endGrab() override { ++ends; }
+  // The parameter would refuse them; no control may try.
+  void set(const float& value) override {
+    EXPECT_TRUE(std::isfinite(value)) << "the knob wrote " << value;
+    FloatParamMemory::set(value);
+  }
   int begins = 0, ends = 0;
 };
 
@@ -281,6 +286,14 @@ TEST_F(Knobs, TheValueClipboardHoldsTheFloatAndItsText) {
   Util::SetPasteboardData(nullptr, checked_value<unsigned int>(), {}, String("two"));
   k->onContextMenuCommand(1);
   EXPECT_FLOAT_EQ(1.0f, param.get());
+  // Another program's bytes under the knob's type may hold any pattern.
+  for (float foreign : {std::nanf(""), INFINITY, -INFINITY}) {
+    std::vector<uint8_t> raw(4);
+    std::memcpy(raw.data(), &foreign, 4);
+    Util::SetPasteboardData(nullptr, checked_value<unsigned int>(Knob::kClipboardCode), raw, String("x"));
+    k->onContextMenuCommand(1);
+    EXPECT_FLOAT_EQ(1.0f, param.get());
+  }
   k->onContextMenuCommand(2);  // no active menu: nothing
 }
 

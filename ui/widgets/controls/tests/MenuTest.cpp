@@ -145,6 +145,15 @@ TEST_F(Menus, PopupAtKeepsTheMenuInsideTheFrameAndIgnoresTheOpeningRelease) {
   m->popupAt(root, checked_value<Point>(Point(-5, -7)));
   EXPECT_EQ(Point(0, 0), m->getAbsolutePosition());
   EXPECT_EQ(Point(-5, -7), m->getPopupOffset().get());
+
+  // Wider than the frame: it starts at the frame's left edge, not before it.
+  m->close();
+  m->setMinimumWidth(frame->getSize().width + 100);
+  m->clear();
+  m->addTextItem("One", nullptr);
+  m->popupAt(root, checked_value<Point>(Point(50, 20)));
+  EXPECT_EQ(0, m->getAbsolutePosition().x);
+  EXPECT_EQ(Point(50, 0), m->getPopupOffset().get());
 }
 
 TEST_F(Menus, APressOutsideClosesAndOnlyAModalMenuConsumesIt) {
