@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
@@ -25,15 +27,27 @@ bool existsOnDisk(const String& path) {
   return !ec && st.type() != std::filesystem::file_type::not_found;
 }
 
-// Whether two paths name one entry on disk (a change of letter case only,
-// on a file system that ignores case).
+// The folder text (with its trailing '/') that holds a file or folder path.
+String holdingFolder(const String& path) { return Util::FilePath(path).GetFolder().GetPathString(); }
+
+// Whether two paths name one entry of one folder: a change of letter case
+// only, on a file system that ignores case. The entries themselves are
+// compared, not what a link points at, and another name of the same file (a
+// hard link) is another entry.
 bool sameEntry(const String& a, const String& b) {
+  struct stat sa, sb;
+  if (::lstat(a.CStr(), &sa) != 0 || ::lstat(b.CStr(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && holdingFolder(a) == holdingFolder(b) &&
+         Util::FilePath(a).GetFileName().ToLower() == Util::FilePath(b).GetFileName().ToLower();
+}
+
+// Whether both paths reach one file through links (a link and its target, or
+// two hard links): renaming one onto the other would only lose a name, or
+// replace the file by a link to itself.
+bool sameFile(const String& a, const String& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a.StdString(), b.StdString(), ec) && !ec;
 }
-
-// The folder text (with its trailing '/') that holds a file or folder path.
-String holdingFolder(const String& path) { return Util::FilePath(path).GetFolder().GetPathString(); }
 
 // Path text of a folder with one trailing '/', normalised.
 String folderText(const String& path) { return Util::FolderPath(path).GetPathString(); }
@@ -110,12 +124,18 @@ String FileExplorerView::renameRow(unsigned row, bool askBeforeOverwrite) {
   const String oldPath = picked.path;
   String text = picked.name;
   if (!editRowName(row, text) || text == picked.name || text.IsEmpty()) return oldPath;
+  // The name is one path component, whatever the editor let through (a paste
+  // is not filtered): nothing leaves the holding folder.
+  if (text == "." || text == ".." || text.Find('/').valid()) {
+    reportFailure(String("\"%1\" is not a name; %2 keeps its name.").Arg(text).Arg(oldPath));
+    return oldPath;
+  }
 
   const String newPath = holdingFolder(oldPath) + text + (picked.isFolder ? String("") : m_model.getFirstExtension());
   // What is on disk decides, not the rows: nothing is replaced unasked, and a
   // folder never replaces another.
   if (existsOnDisk(newPath) && !sameEntry(oldPath, newPath)) {
-    if (picked.isFolder || !askBeforeOverwrite) {
+    if (picked.isFolder || !askBeforeOverwrite || sameFile(oldPath, newPath)) {
       reportFailure(String("%1 already exists; %2 keeps its name.").Arg(newPath).Arg(oldPath));
       return oldPath;
     }
@@ -129,7 +149,7 @@ String FileExplorerView::renameRow(unsigned row, bool askBeforeOverwrite) {
   }
   if (picked.isFolder) {
     for (String& entry : m_openFolders)
-      if (entry.StartsWith(oldPath)) entry = entry.Replace(oldPath, newPath);
+      if (entry == oldPath || entry.StartsWith(oldPath + String("/"))) entry = newPath + entry.Mid(oldPath.Length());
     replaceInSelection(oldPath, newPath, true);
     folderRenamed(oldPath, newPath);
     reload();

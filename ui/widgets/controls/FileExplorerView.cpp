@@ -265,8 +265,7 @@ void FileExplorerView::selectNext() {
     unsigned next = cur.valid() ? cur.get() + 1 : 0;
     if (next >= m_rows.size()) next = 0;
     if (m_rows[next].isFolder && !m_rows[next].isOpen) {
-      m_model.toggleOpen(m_rows[next].path);
-      rebuildAndRepaint();
+      toggleFolder(m_rows[next].path);
     }
     selectRowAlone(next);
     if (!m_rows[next].isFolder) {
@@ -285,8 +284,7 @@ void FileExplorerView::selectPrevious() {
     unsigned prev = 0;
     if (cur.valid()) prev = cur.get() >= 1 ? cur.get() - 1 : static_cast<unsigned>(m_rows.size() - 1);
     if (m_rows[prev].isFolder && !m_rows[prev].isOpen) {
-      m_model.toggleOpen(m_rows[prev].path);
-      rebuildAndRepaint();
+      toggleFolder(m_rows[prev].path);
       // The folder's own rows now stand before the current one; an empty
       // folder is selected instead, so that the walk goes on past it.
       if (getCurrentRow().valid() && getCurrentRow().get() != prev + 1) continue;
@@ -506,11 +504,23 @@ void FileExplorerView::toggleFolderAt(unsigned row, bool recursive) {
   rebuildAndRepaint();
   for (const String& p : affected) {
     onFolderToggled(p, !wasOpen);
-    if (wasOpen)
-      removeOpenFolder(p);
-    else
-      addOpenFolder(p);
+    noteFolderOpen(p, !wasOpen);
   }
+}
+
+void FileExplorerView::toggleFolder(String path) {
+  const checked_value<unsigned> r = findRow(path);
+  const bool wasOpen = r.valid() && m_rows[r.get()].isOpen;
+  m_model.toggleOpen(path);
+  rebuildAndRepaint();
+  noteFolderOpen(path, !wasOpen);
+}
+
+void FileExplorerView::noteFolderOpen(const String& path, bool open) {
+  if (open)
+    addOpenFolder(path);
+  else
+    removeOpenFolder(path);
 }
 
 bool FileExplorerView::onMouseLeftPress(const Point& pt, unsigned modifiers) {
@@ -607,8 +617,7 @@ bool FileExplorerView::onMouseLeftDoubleClick(const Point& pt, unsigned modifier
   if (!r.valid()) return true;
   const FileExplorer::Row row = m_rows[r.get()];
   if (row.isFolder) {
-    m_model.toggleOpen(row.path);
-    rebuildAndRepaint();
+    toggleFolder(row.path);
     folderActivated(row.path, false);
     return true;
   }
@@ -650,8 +659,7 @@ bool FileExplorerView::onKeyDown(unsigned key, unsigned, bool) {
     case KEY_NUMPAD_ENTER:
       if (onFolder) {
         if (!m_bAllowEnter) return false;
-        m_model.toggleOpen(m_rows[cur.get()].path);
-        rebuildAndRepaint();
+        toggleFolder(m_rows[cur.get()].path);
         return true;
       }
       if (m_bAllowEnter && m_bEditingEnabled && !m_rows[static_cast<size_t>(base)].pinned) {
@@ -662,8 +670,7 @@ bool FileExplorerView::onKeyDown(unsigned key, unsigned, bool) {
     case KEY_LEFT:
       if (onFolder) {
         if (m_rows[cur.get()].isOpen) {
-          m_model.toggleOpen(m_rows[cur.get()].path);
-          rebuildAndRepaint();
+          toggleFolder(m_rows[cur.get()].path);
         }
         return true;
       }
@@ -672,8 +679,7 @@ bool FileExplorerView::onKeyDown(unsigned key, unsigned, bool) {
     case KEY_RIGHT:
       if (onFolder) {
         if (!m_rows[cur.get()].isOpen) {
-          m_model.toggleOpen(m_rows[cur.get()].path);
-          rebuildAndRepaint();
+          toggleFolder(m_rows[cur.get()].path);
         }
         return true;
       }

@@ -170,6 +170,10 @@ class FileExplorerView : public Window, public FileSortOrder {
   int indentOf(const FileExplorer::Row& row) const;
   void rebuildAndRepaint();
   void toggleFolderAt(unsigned row, bool recursive);
+  // Opens or closes one folder (a key, a double-click, a walk to the next
+  // file) and keeps openFolders in step, so that a reload keeps it so.
+  void toggleFolder(String path);  // by value: the rows it may name are rebuilt
+  void noteFolderOpen(const String& path, bool open);
   void selectRowAlone(unsigned row);
   void pruneSelection();
   void replaceInSelection(const String& oldPath, const String& newPath, bool folder);

@@ -185,6 +185,60 @@ TEST_F(BrowserOperations, NoRenameReplacesAnExistingFileOrFolderUnasked) {
   EXPECT_EQ(read(disk.root() / "Lead.xml"), "keys");
 }
 
+TEST_F(BrowserOperations, ARenameOntoAnotherNameOfTheSameFileIsRefused) {
+  disk.file("Lead.xml", "lead");
+  std::filesystem::create_symlink("Lead.xml", disk.root() / "Bass Lead.xml");
+  std::filesystem::create_hard_link(disk.root() / "Lead.xml", disk.root() / "Twin.xml");
+  open("");
+
+  struct Case {
+    const char* from;
+    bool ask;
+  } cases[] = {
+      {"Bass Lead.xml", false},  // a link onto its own target
+      {"Bass Lead.xml", true},
+      {"Twin.xml", false},  // a hard link onto the other name: the rename would do nothing
+      {"Twin.xml", true},
+  };
+  for (const Case& c : cases) {
+    view->typed = {"Lead"};
+    view->answers = {true};
+    view->failures.clear();
+    EXPECT_EQ(view->renameRow(row(c.from), c.ask), disk.path(c.from)) << c.from << " ask " << c.ask;
+    EXPECT_EQ(view->failures.size(), 1u) << c.from << " ask " << c.ask;
+    EXPECT_EQ(std::filesystem::symlink_status(disk.root() / "Lead.xml").type(), std::filesystem::file_type::regular)
+        << c.from << " ask " << c.ask;
+  }
+  EXPECT_EQ(read(disk.root() / "Lead.xml"), "lead");
+  EXPECT_TRUE(std::filesystem::is_symlink(disk.root() / "Bass Lead.xml"));
+  EXPECT_EQ(read(disk.root() / "Twin.xml"), "lead");
+  EXPECT_TRUE(moves.empty());
+}
+
+TEST_F(BrowserOperations, ATypedNameNeverLeavesTheHoldingFolder) {
+  disk.file("Lib/Sub/Bass.xml", "bass");
+  disk.folder("Lib/Sub/Pads");
+  open("Lib");
+  view->addOpenFolder(disk.path("Lib/Sub"));
+  view->reload();
+  for (const char* from : {"Lib/Sub/Bass.xml", "Lib/Sub/Pads"}) {
+    for (const char* typed : {"../../Escaped", "../Up", "Deeper/Name", "/", ".", ".."}) {
+      view->typed = {typed};
+      view->answers = {true};
+      view->failures.clear();
+      EXPECT_EQ(view->renameRow(row(from), true), disk.path(from)) << from << " -> " << typed;
+      EXPECT_EQ(view->failures.size(), 1u) << from << " -> " << typed;
+    }
+  }
+  EXPECT_EQ(read(disk.root() / "Lib/Sub/Bass.xml"), "bass");
+  EXPECT_TRUE(disk.exists("Lib/Sub/Pads"));
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(disk.root())) entries += !e.is_directory();
+  EXPECT_EQ(entries, 1u) << "nothing was made or moved anywhere";
+  EXPECT_TRUE(moves.empty());
+  EXPECT_TRUE(folderRenames.empty());
+}
+
 TEST_F(BrowserOperations, ARenamedFolderStaysOpenWithItsOpenSubFolders) {
   disk.file("Drums/Kicks/k.xml");
   open("");
@@ -198,6 +252,60 @@ TEST_F(BrowserOperations, ARenamedFolderStaysOpenWithItsOpenSubFolders) {
   EXPECT_EQ(folderRenames.size(), 1u);
   EXPECT_TRUE(view->findRow(disk.path("Perc/Kicks/k.xml")).valid());
   EXPECT_EQ(view->getSelectedFolders(), paths({"Perc/Kicks"})) << "selected paths below follow the rename";
+
+  // A sibling whose name starts with the renamed folder's keeps its entry.
+  disk.file("Percsticks/s.xml");
+  view->addOpenFolder(disk.path("Percsticks"));
+  view->reload();
+  view->typed = {"Drums"};
+  EXPECT_EQ(view->renameRow(row("Perc"), true), disk.path("Drums"));
+  EXPECT_EQ(view->getOpenFolders(), paths({"Drums", "Drums/Kicks", "Percsticks"}));
+  EXPECT_TRUE(view->findRow(disk.path("Percsticks/s.xml")).valid());
+}
+
+TEST_F(BrowserOperations, AFolderOpenedOrClosedAnyWayStaysSoAfterAReload) {
+  disk.file("Other/o.xml");
+  disk.file("Pads/Warm.xml");
+  open("");
+  enum class Gesture { Left, Right, Enter, DoubleClick };
+  const auto act = [&](Gesture g) {
+    view->clearFileSelection();
+    view->clearFolderSelection();
+    view->selectFolder(disk.path("Pads"));
+    const int rowTop = static_cast<int>(row("Pads")) * 19;
+    switch (g) {
+      case Gesture::Left: EXPECT_TRUE(view->onKeyDown(UI::KEY_LEFT, 0, false)); break;
+      case Gesture::Right: EXPECT_TRUE(view->onKeyDown(UI::KEY_RIGHT, 0, false)); break;
+      case Gesture::Enter: EXPECT_TRUE(view->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false)); break;
+      case Gesture::DoubleClick: EXPECT_TRUE(view->onMouseLeftDoubleClick(UI::Point(150, rowTop + 9), 0)); break;
+    }
+  };
+  struct Case {
+    Gesture opening, closing;
+    const char* name;
+  } cases[] = {
+      {Gesture::Right, Gesture::Left, "Right, Left"},
+      {Gesture::Enter, Gesture::Enter, "Enter"},
+      {Gesture::DoubleClick, Gesture::DoubleClick, "double-click"},
+  };
+  for (const Case& c : cases) {
+    act(c.opening);
+    view->reload();
+    EXPECT_TRUE(view->findRow(disk.path("Pads/Warm.xml")).valid()) << c.name;
+    EXPECT_EQ(view->getOpenFolders(), paths({"Pads"})) << c.name;
+    act(c.closing);
+    view->reload();
+    EXPECT_FALSE(view->findRow(disk.path("Pads/Warm.xml")).valid()) << c.name;
+    EXPECT_TRUE(view->getOpenFolders().empty()) << c.name;
+  }
+
+  // The walk to the next file opens the folders it enters.
+  view->clearFolderSelection();
+  view->selectNext();
+  ASSERT_EQ(view->getSelectedFiles(), paths({"Other/o.xml"}));
+  view->reload();
+  EXPECT_TRUE(view->findRow(disk.path("Other/o.xml")).valid());
+  EXPECT_EQ(view->getOpenFolders(), paths({"Other"}));
 }
 
 TEST_F(BrowserOperations, MovingOntoAnExistingFileAnsweredNoKeepsTheOldOne) {
@@ -226,16 +334,22 @@ TEST_F(BrowserOperations, MovingOntoAnExistingFileAnsweredNoKeepsTheOldOne) {
 }
 
 TEST_F(BrowserOperations, AFolderIsNeverMovedIntoItselfOrBelowItself) {
-  disk.folder("A/B");
+  // Each destination already holds a folder named A: without the guard the
+  // move would ask to replace it before the disk refused.
+  disk.folder("A/A");
+  disk.folder("A/B/A");
   disk.folder("C");
   open("");
   for (const char* dest : {"A", "A/B"}) {
     view->clearFolderSelection();
     view->selectFolder(disk.path("A"));
     view->failures.clear();
+    view->asked.clear();
+    view->answers = {true};
     view->moveSelectionTo(disk.path(dest));
     EXPECT_EQ(view->failures.size(), 1u) << dest;
-    EXPECT_TRUE(disk.exists("A/B")) << dest;
+    EXPECT_TRUE(view->asked.empty()) << dest << ": refused before anything is asked or tried";
+    EXPECT_TRUE(disk.exists("A/B/A")) << dest;
     EXPECT_EQ(view->getSelectedFolders(), paths({"A"}));
   }
   // A sibling whose name starts with the folder's is no child of it.
