@@ -422,26 +422,56 @@ void File::Copy(const FilePath& from, const FilePath& to, CopyMode mode) {
   }
 }
 
-bool File::MoveToTrash(const FilePath& path) {
-  if (path.IsEmpty()) return false;
-  const std::string source = path.GetPathString().StdString();
+namespace {
+
+bool EntryDevice(const std::string& path, dev_t& device) {
   struct stat st;
-  if (source.empty() || source == "/" || ::lstat(source.c_str(), &st) != 0) return false;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  device = st.st_dev;
+  return true;
+}
 
-  std::string dataHome;
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && xdg[0] == '/') {
-    dataHome = xdg;
-  } else {
-    std::string home = HomeFolderText();
-    if (home.empty()) return false;
-    dataHome = home + "/.local/share";
+std::string ParentText(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string RealText(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::string();
+  std::string text = real;
+  std::free(real);
+  return text;
+}
+
+// The device of the nearest folder that exists on the way to path.
+bool NearestDevice(std::string path, const File::DeviceOf& deviceOf, dev_t& device) {
+  for (;;) {
+    const std::string real = RealText(path);
+    if (!real.empty()) return deviceOf(real, device);
+    if (path == "/" || path == ".") return false;
+    path = ParentText(path);
   }
-  const std::string trash = dataHome + "/Trash";
-  const std::string filesDir = trash + "/files";
-  const std::string infoDir = trash + "/info";
-  if (!MakeFolders(filesDir, 0700) || !MakeFolders(infoDir, 0700)) return false;
+}
 
+// A folder of the trash for this user: made with mode 0700 when missing, and
+// used only when it is a real folder (no link) that the user owns.
+bool PrepareOwnFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+bool PrepareTrash(const std::string& trash) {
+  return PrepareOwnFolder(trash) && PrepareOwnFolder(trash + "/files") && PrepareOwnFolder(trash + "/info");
+}
+
+// Writes the info file and moves source into the trash under the first free
+// name. allowCopy: a regular file that rename() cannot move (another device)
+// is copied and then removed.
+bool PlaceInTrash(const std::string& source, const struct stat& st, const std::string& trash,
+                  const std::string& infoPathText, bool allowCopy) {
   // Refuse to move the trash, or a folder holding it, into itself.
   if (trash == source || trash.compare(0, source.size() + 1, source + "/") == 0) return false;
 
@@ -453,8 +483,10 @@ bool File::MoveToTrash(const FilePath& path) {
   struct tm local;
   ::localtime_r(&now, &local);
   std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
-  const std::string info = std::string("[Trash Info]\nPath=") + PathText::EncodeForURL(String(source)).StdString() +
+  const std::string info = std::string("[Trash Info]\nPath=") + PathText::EncodeForURL(String(infoPathText)).StdString() +
                            "\nDeletionDate=" + date + "\n";
+  const std::string filesDir = trash + "/files";
+  const std::string infoDir = trash + "/info";
 
   for (int attempt = 1; attempt <= 1000; ++attempt) {
     std::string candidate = attempt == 1 ? name : name + "." + std::to_string(attempt);
@@ -478,9 +510,9 @@ bool File::MoveToTrash(const FilePath& path) {
       return false;
     }
     if (::rename(source.c_str(), target.c_str()) == 0) return true;
-    if (errno == EXDEV && S_ISREG(st.st_mode)) {
+    if (allowCopy && errno == EXDEV && S_ISREG(st.st_mode)) {
       try {
-        Copy(FilePath(String(source), false), FilePath(String(target), false), CopyMode::FailIfExists);
+        File::Copy(FilePath(String(source), false), FilePath(String(target), false), File::CopyMode::FailIfExists);
         if (::unlink(source.c_str()) == 0) return true;
         ::unlink(target.c_str());
       } catch (const Exception::FileIO&) {
@@ -490,6 +522,63 @@ bool File::MoveToTrash(const FilePath& path) {
     return false;
   }
   return false;
+}
+
+}  // namespace
+
+bool File::MoveToTrash(const FilePath& path) { return MoveToTrash(path, EntryDevice); }
+
+bool File::MoveToTrash(const FilePath& path, const DeviceOf& deviceOf) {
+  if (path.IsEmpty()) return false;
+  const std::string source = path.GetPathString().StdString();
+  struct stat st;
+  if (source.empty() || source == "/" || ::lstat(source.c_str(), &st) != 0) return false;
+
+  std::string dataHome;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && xdg[0] == '/') {
+    dataHome = xdg;
+  } else {
+    std::string home = HomeFolderText();
+    if (home.empty()) return false;
+    dataHome = home + "/.local/share";
+  }
+  const std::string homeTrash = dataHome + "/Trash";
+
+  // The entry itself, in its folder's real path (the folder may be reached
+  // through links; the entry may be one).
+  const std::string name = FilePath(String(source), false).GetFileName().StdString();
+  const std::string folder = RealText(ParentText(source));
+  if (folder.empty() || name.empty()) return false;
+  const std::string entry = (folder == "/" ? std::string() : folder) + "/" + name;
+  dev_t device = 0, homeDevice = 0;
+  if (!deviceOf(entry, device)) return false;
+  if (!NearestDevice(homeTrash, deviceOf, homeDevice) || homeDevice == device) {
+    if (!MakeFolders(homeTrash + "/files", 0700) || !MakeFolders(homeTrash + "/info", 0700)) return false;
+    return PlaceInTrash(source, st, homeTrash, source, true);
+  }
+
+  // Another device: the trash at the top of that device, never a copy.
+  dev_t up = 0;
+  if (!deviceOf(folder, up) || up != device) return false;  // the entry is the top itself
+  std::string top = folder;
+  while (top != "/") {
+    const std::string parent = ParentText(top);
+    if (!deviceOf(parent, up) || up != device) break;
+    top = parent;
+  }
+  const std::string base = top == "/" ? std::string() : top;
+  const std::string relative = entry.substr(base.size() + 1);
+  const std::string uid = std::to_string(static_cast<unsigned long>(::getuid()));
+
+  struct stat shared;
+  const std::string sharedTrash = base + "/.Trash";
+  if (::lstat(sharedTrash.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX) != 0 &&
+      PrepareTrash(sharedTrash + "/" + uid))
+    return PlaceInTrash(entry, st, sharedTrash + "/" + uid, relative, false);
+  const std::string ownTrash = base + "/.Trash-" + uid;
+  if (!PrepareTrash(ownTrash)) return false;
+  return PlaceInTrash(entry, st, ownTrash, relative, false);
 }
 
 }  // namespace Util

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -119,8 +121,15 @@ class File : private noncopyable {
   void Remove(bool throwOnError);
   static void Rename(const FilePath& from, const FilePath& to);
   static void Copy(const FilePath& from, const FilePath& to, CopyMode mode);
-  // Moves the file to the user's trash folder; false when that failed.
+  // Moves the file or folder to the trash of its device: the user's trash
+  // ($XDG_DATA_HOME/Trash) when it is on the same device, else $top/.Trash/$uid
+  // (a shared sticky .Trash) or $top/.Trash-$uid at the top of the item's
+  // device. False, with the item left in place, when no trash could take it.
   static bool MoveToTrash(const FilePath& path);
+  // Answers the device of the entry at a path (not following a last link).
+  using DeviceOf = std::function<bool(const std::string& path, dev_t& device)>;
+  // As above, with the devices told by deviceOf.
+  static bool MoveToTrash(const FilePath& path, const DeviceOf& deviceOf);
 
  private:
   FilePath path_;

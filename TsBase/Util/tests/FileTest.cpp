@@ -82,6 +82,13 @@ class FileTest : public ::testing::Test {
   bool hadHome_ = false, hadData_ = false;
 };
 
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string text = real ? real : "";
+  free(real);
+  return text;
+}
+
 }  // namespace
 
 TEST_F(FileTest, OpenModesKeepOrEmptyTheContent) {
@@ -371,6 +378,119 @@ TEST_F(FileTest, FailedMovesToTrashAreReported) {
   std::string p = Put("keep", "k");
   EXPECT_FALSE(File::MoveToTrash(FilePath(String(p))));
   EXPECT_EQ(Slurp(p), "k");
+}
+
+// Folders named dev<k> under the scratch root stand for the tops of other
+// devices: everything inside dev<k> answers device 1000 + k.
+TEST_F(FileTest, MoveToTrashOnAnotherDeviceUsesTheTrashOfThatDevice) {
+  const std::string real = RealPath(root_);
+  const File::DeviceOf deviceOf = [real](const std::string& path, dev_t& device) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    device = st.st_dev;
+    const std::string prefix = real + "/dev";
+    if (path.compare(0, prefix.size(), prefix) == 0 && path.size() > prefix.size())
+      device = 1000 + static_cast<dev_t>(path[prefix.size()] - '0');
+    return true;
+  };
+  const std::string uid = std::to_string(getuid());
+  enum Shared { None, Sticky, NotSticky, LinkToSticky, OwnTrashBlocked };
+  struct Case {
+    Shared shared;
+    bool folder;
+    const char* trash;  // relative to the device's top; empty: refused
+  } cases[] = {
+      {None, false, ".Trash-$uid"},
+      {None, true, ".Trash-$uid"},
+      {Sticky, false, ".Trash/$uid"},
+      {Sticky, true, ".Trash/$uid"},
+      {NotSticky, false, ".Trash-$uid"},
+      {LinkToSticky, false, ".Trash-$uid"},
+      {OwnTrashBlocked, false, ""},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string top = root_ + "/dev" + std::to_string(k++);
+    const std::string where = top + " shared " + std::to_string(c.shared) + (c.folder ? " folder" : " file");
+    ASSERT_EQ(mkdir(top.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((top + "/Presets").c_str(), 0755), 0);
+    if (c.shared == Sticky || c.shared == NotSticky) {
+      ASSERT_EQ(mkdir((top + "/.Trash").c_str(), 0777), 0);
+      ASSERT_EQ(chmod((top + "/.Trash").c_str(), c.shared == Sticky ? 01777 : 0777), 0);
+    }
+    if (c.shared == LinkToSticky) {
+      ASSERT_EQ(mkdir((top + "/Elsewhere").c_str(), 0777), 0);
+      ASSERT_EQ(chmod((top + "/Elsewhere").c_str(), 01777), 0);
+      ASSERT_EQ(symlink("Elsewhere", (top + "/.Trash").c_str()), 0);
+    }
+    if (c.shared == OwnTrashBlocked) std::ofstream(top + "/.Trash-" + uid) << "";
+    const std::string item = top + "/Presets/take one";
+    if (c.folder) {
+      ASSERT_EQ(mkdir(item.c_str(), 0755), 0);
+      std::ofstream(item + "/inner.xml") << "inner";
+    } else {
+      std::ofstream(item) << "data";
+    }
+
+    const bool moved = File::MoveToTrash(FilePath(String(item)), deviceOf);
+    EXPECT_FALSE(Exists(root_ + "/home/.local/share/Trash/files/take one")) << where << ": not into the home trash";
+    if (!*c.trash) {
+      EXPECT_FALSE(moved) << where;
+      EXPECT_EQ(Slurp(item), "data") << where << ": kept in place";
+      continue;
+    }
+    ASSERT_TRUE(moved) << where;
+    EXPECT_FALSE(Exists(item)) << where;
+    std::string trash = top + "/" + c.trash;
+    trash.replace(trash.find("$uid"), 4, uid);
+    EXPECT_EQ(Slurp(trash + (c.folder ? "/files/take one/inner.xml" : "/files/take one")), c.folder ? "inner" : "data")
+        << where;
+    const std::string info = Slurp(trash + "/info/take one.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=Presets/take%20one\nDeletionDate=20", 0), 0u) << where << "\n" << info;
+    struct stat st;
+    EXPECT_TRUE(lstat(trash.c_str(), &st) == 0 && (st.st_mode & 07777) == 0700) << where << ": made with mode 0700";
+  }
+}
+
+// A real second file system when the machine has one: /dev/shm (a tmpfs).
+TEST_F(FileTest, MoveToTrashOnASecondFileSystem) {
+  struct stat shm, scratch, shared;
+  if (stat("/dev/shm", &shm) != 0 || stat(root_.c_str(), &scratch) != 0 || shm.st_dev == scratch.st_dev ||
+      access("/dev/shm", W_OK) != 0)
+    GTEST_SKIP() << "no second file system to write to";
+  if (lstat("/dev/shm/.Trash", &shared) == 0) GTEST_SKIP() << "/dev/shm has a shared trash";
+  char tmpl[] = "/dev/shm/FileTestXXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string other = tmpl;
+  const std::string tag = other.substr(other.size() - 6);
+  const std::string trash = "/dev/shm/.Trash-" + std::to_string(getuid());
+  const bool trashExisted = Exists(trash);
+
+  const std::string file = other + "/take-" + tag + ".wav";
+  const std::string folder = other + "/Pads-" + tag;
+  std::ofstream(file) << "data";
+  mkdir(folder.c_str(), 0755);
+  std::ofstream(folder + "/warm.xml") << "warm";
+  EXPECT_TRUE(File::MoveToTrash(FilePath(String(file))));
+  EXPECT_TRUE(File::MoveToTrash(FilePath(String(folder))));
+  EXPECT_FALSE(Exists(file));
+  EXPECT_FALSE(Exists(folder));
+  EXPECT_EQ(Slurp(trash + "/files/take-" + tag + ".wav"), "data");
+  EXPECT_EQ(Slurp(trash + "/files/Pads-" + tag + "/warm.xml"), "warm");
+  EXPECT_NE(Slurp(trash + "/info/Pads-" + tag + ".trashinfo").find("\nPath=" + other.substr(9) + "/Pads-" + tag + "\n"),
+            std::string::npos);
+  EXPECT_FALSE(Exists(root_ + "/home/.local/share/Trash/files/take-" + tag + ".wav"));
+
+  for (const std::string& name : {"take-" + tag + ".wav", "Pads-" + tag}) {
+    RemoveTree(trash + "/files/" + name);
+    unlink((trash + "/info/" + name + ".trashinfo").c_str());
+  }
+  if (!trashExisted) {
+    rmdir((trash + "/files").c_str());
+    rmdir((trash + "/info").c_str());
+    rmdir(trash.c_str());
+  }
+  RemoveTree(other);
 }
 
 TEST(FileIODescription, NamesThePathAndKind) {
