@@ -299,13 +299,36 @@ TEST_F(BrowserOperations, AFolderOpenedOrClosedAnyWayStaysSoAfterAReload) {
     EXPECT_TRUE(view->getOpenFolders().empty()) << c.name;
   }
 
-  // The walk to the next file opens the folders it enters.
+  // The walks to the next and the previous file open the folders they enter.
   view->clearFolderSelection();
   view->selectNext();
   ASSERT_EQ(view->getSelectedFiles(), paths({"Other/o.xml"}));
+  view->clearFileSelection();
+  view->selectPrevious();
+  ASSERT_EQ(view->getSelectedFiles(), paths({"Pads/Warm.xml"}));
   view->reload();
   EXPECT_TRUE(view->findRow(disk.path("Other/o.xml")).valid());
-  EXPECT_EQ(view->getOpenFolders(), paths({"Other"}));
+  EXPECT_TRUE(view->findRow(disk.path("Pads/Warm.xml")).valid());
+  EXPECT_EQ(view->getOpenFolders(), paths({"Other", "Pads"}));
+}
+
+TEST_F(BrowserOperations, AFailedRenameIsShownAndChangesNothing) {
+  disk.file("Gone.xml");
+  disk.folder("Vanished");
+  open("");
+  // Removed behind the view's back: the rows still list them, the disk refuses.
+  for (const char* from : {"Gone.xml", "Vanished"}) {
+    const unsigned r = row(from);
+    std::filesystem::remove(disk.root() / from);
+    view->typed = {"Renamed"};
+    view->failures.clear();
+    EXPECT_EQ(view->renameRow(r, true), disk.path(from)) << from;
+    EXPECT_EQ(view->failures.size(), 1u) << from;
+  }
+  EXPECT_FALSE(disk.exists("Renamed.xml"));
+  EXPECT_FALSE(disk.exists("Renamed"));
+  EXPECT_TRUE(moves.empty());
+  EXPECT_TRUE(folderRenames.empty());
 }
 
 TEST_F(BrowserOperations, MovingOntoAnExistingFileAnsweredNoKeepsTheOldOne) {
