@@ -220,7 +220,15 @@ void FileExplorerView::moveSelectionTo(const String& destination) {
       newFiles.push_back(p);
       continue;
     }
-    if (existsOnDisk(target.GetPathString()) && !ask(Question::ReplaceFile, target.GetPathString())) {
+    const bool taken = existsOnDisk(target.GetPathString());
+    // Another name of the same file (a link to it, a hard link) would replace
+    // the file by a link to itself, or move nothing.
+    if (taken && sameFile(p, target.GetPathString())) {
+      failed.push_back(p);
+      newFiles.push_back(p);
+      continue;
+    }
+    if (taken && !ask(Question::ReplaceFile, target.GetPathString())) {
       newFiles.push_back(p);
       continue;
     }

@@ -356,6 +356,28 @@ TEST_F(BrowserOperations, MovingOntoAnExistingFileAnsweredNoKeepsTheOldOne) {
   EXPECT_EQ(moves.size(), 1u);
 }
 
+TEST_F(BrowserOperations, MovingAnotherNameOfAFileOntoItIsRefused) {
+  disk.file("Dest/a.xml", "a");
+  std::filesystem::create_symlink("Dest/a.xml", disk.root() / "a.xml");
+  disk.file("Dest/b.xml", "b");
+  disk.folder("Twins");
+  std::filesystem::create_hard_link(disk.root() / "Dest/b.xml", disk.root() / "Twins/b.xml");
+  open("");
+  for (const char* from : {"a.xml", "Twins/b.xml"}) {
+    view->clearFileSelection();
+    view->selectFile(disk.path(from));
+    view->answers = {true};
+    view->failures.clear();
+    view->moveSelectionTo(disk.path("Dest"));
+    EXPECT_EQ(view->failures.size(), 1u) << from;
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(disk.root() / from))) << from << " kept";
+  }
+  EXPECT_FALSE(std::filesystem::is_symlink(disk.root() / "Dest/a.xml"));
+  EXPECT_EQ(read(disk.root() / "Dest/a.xml"), "a");
+  EXPECT_EQ(read(disk.root() / "Dest/b.xml"), "b");
+  EXPECT_TRUE(moves.empty());
+}
+
 TEST_F(BrowserOperations, AFolderIsNeverMovedIntoItselfOrBelowItself) {
   // Each destination already holds a folder named A: without the guard the
   // move would ask to replace it before the disk refused.
