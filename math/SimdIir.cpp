@@ -133,3 +133,94 @@ void CrossfadedLanes(const double* taps, double* histories, const unsigned char*
 }
 
 }  // namespace Simd
+
+namespace Simd {
+
+namespace {
+
+typedef long long Long4 __attribute__((vector_size(32)));
+
+// V vectors of four lanes, lanes [0, K) in use.
+template <int V>
+TAVRO_SIMD_INLINE void SvfGroup(const SvfLane* lane, int K, int n) {
+  Double4 gk[V], den[V], g[V], g2[V], k[V], s1[V], s2[V];
+  Long4 toBand[V], toLow[V], toHigh[V];
+  const float* in[4 * V];
+  float* out[4 * V];
+  for (int v = 0; v < V; ++v) {
+    double a[7][4] = {};
+    long long m[3][4] = {};
+    for (int j = 0; j < 4; ++j) {
+      const int l = 4 * v + j;
+      const SvfLane& x = lane[l < K ? l : 0];
+      in[l] = x.in;
+      out[l] = x.out;
+      if (l >= K) continue;
+      a[0][j] = x.g + x.k;
+      a[1][j] = 1.0 + x.g * (x.g + x.k);
+      a[2][j] = x.g;
+      a[3][j] = 2.0 * x.g;
+      a[4][j] = x.k;
+      a[5][j] = x.s[0];
+      a[6][j] = x.s[1];
+      m[0][j] = x.output == kSvfBandTimesK ? -1 : 0;
+      m[1][j] = x.output == kSvfLow ? -1 : 0;
+      m[2][j] = x.output == kSvfHigh ? -1 : 0;
+    }
+    for (int j = K - 4 * v; j < 4; ++j) a[1][j] = 1.0;  // unused lanes divide by one
+    gk[v] = LoadFour(a[0]);
+    den[v] = LoadFour(a[1]);
+    g[v] = LoadFour(a[2]);
+    g2[v] = LoadFour(a[3]);
+    k[v] = LoadFour(a[4]);
+    s1[v] = LoadFour(a[5]);
+    s2[v] = LoadFour(a[6]);
+    for (int j = 0; j < 4; ++j) {
+      toBand[v][j] = m[0][j];
+      toLow[v][j] = m[1][j];
+      toHigh[v][j] = m[2][j];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      const Double4 x = {double(in[4 * v][i]), double(in[4 * v + 1][i]), double(in[4 * v + 2][i]),
+                         double(in[4 * v + 3][i])};
+      const Double4 hp = ((x - gk[v] * s1[v]) - s2[v]) / den[v];
+      const Double4 bp = g[v] * hp + s1[v];
+      const Double4 lp = g[v] * bp + s2[v];
+      s1[v] = s1[v] + g2[v] * hp;
+      s2[v] = s2[v] + g2[v] * bp;
+      const Long4 y = (reinterpret_cast<const Long4&>(static_cast<const Double4&>(bp * k[v])) & toBand[v]) |
+                      (reinterpret_cast<const Long4&>(lp) & toLow[v]) |
+                      (reinterpret_cast<const Long4&>(hp) & toHigh[v]);
+      const Double4 d = reinterpret_cast<const Double4&>(y);
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+        if (4 * v + j < K) out[4 * v + j][i] = float(d[j]);
+    }
+  }
+  for (int v = 0; v < V; ++v)
+    for (int j = 0; j < 4 && 4 * v + j < K; ++j) {
+      lane[4 * v + j].s[0] = s1[v][j];
+      lane[4 * v + j].s[1] = s2[v][j];
+    }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void SvfLanes(const SvfLane* lanes, int count, int n) {
+  if (n <= 0) return;
+  for (int l = 0; l < count; l += 16) {
+    const int K = count - l < 16 ? count - l : 16;
+    switch ((K + 3) / 4) {
+      case 1: SvfGroup<1>(lanes + l, K, n); break;
+      case 2: SvfGroup<2>(lanes + l, K, n); break;
+      case 3: SvfGroup<3>(lanes + l, K, n); break;
+      default: SvfGroup<4>(lanes + l, K, n); break;
+    }
+  }
+}
+
+}  // namespace Simd

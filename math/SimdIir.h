@@ -47,3 +47,25 @@ void CrossfadedLanes(const double* taps, double* histories, const unsigned char*
                      float* row0, float* row1, int n);
 
 }  // namespace Simd
+
+namespace Simd {
+
+// One trapezoidal state-variable filter among several run side by side: its
+// coefficients g and k, its states s[0] and s[1], its float input and output
+// rows (which may be the same row), and the output it writes. Per sample,
+// rounded exactly as written (no fused multiply-add):
+//   hp = ((x - (g + k) s1) - s2) / (1 + g (g + k));  bp = g hp + s1;
+//   lp = g bp + s2;  s1 = s1 + (2 g) hp;  s2 = s2 + (2 g) bp
+// and the output bp k, lp or hp rounded to float.
+enum SvfOutput : int { kSvfBandTimesK = 0, kSvfLow = 1, kSvfHigh = 2 };
+struct SvfLane {
+  double g, k;
+  double* s;
+  const float* in;
+  float* out;
+  int output;
+};
+// Up to sixteen lanes share one pass over the samples (four vectors of four).
+void SvfLanes(const SvfLane* lanes, int count, int n);
+
+}  // namespace Simd

@@ -63,6 +63,23 @@ void DetectorBandFilter::process(unsigned frames, const float* in, float* out, d
   }
 }
 
+bool DetectorBandFilter::lane(const float* in, float* out, double frequency, double q, Simd::SvfLane& lane) {
+  if (type_ == kBand) return false;
+  const double f = std::min(frequency, 0.495 * sampleRate_);
+  lane.g = tanApprox(piOverFs_ * f);
+  lane.in = in;
+  lane.out = out;
+  lane.s = s_;
+  if (type_ == kBandPass) {
+    lane.k = 1.0 / q;
+    lane.output = Simd::kSvfBandTimesK;
+  } else {
+    lane.k = resonant_ ? 1.0 / kSqrt2 : kSqrt2;
+    lane.output = type_ == kLowPass ? Simd::kSvfLow : Simd::kSvfHigh;
+  }
+  return true;
+}
+
 unsigned sidechainTypeForShape(unsigned shape) {
   switch (shape) {
     case kPeaking:
@@ -149,9 +166,23 @@ void LevelFollower::followers(unsigned frames, const float* const* in, float* le
   }
 }
 
-void LevelFollower::process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool) {
+void LevelFollower::filterLanes(unsigned frames, const float* const* in, float* const* rows, Simd::SvfLane* lanes,
+                                unsigned& count) {
+  for (unsigned c = 0; c < channels_; ++c)
+    if (filters_[c].lane(in[c], rows[c], frequency_, q_, lanes[count]))
+      ++count;
+    else
+      filters_[c].process(frames, in[c], rows[c], frequency_, q_);
+}
+
+void LevelFollower::process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool,
+                            float* const* filtered) {
   if (!filtered_ || mode_ == kDisabled) {
     followers(frames, in, levels);
+    return;
+  }
+  if (filtered) {
+    followers(frames, filtered, levels);
     return;
   }
   const unsigned bytes = 4 * frames + 8;
@@ -182,8 +213,9 @@ void BandLevelDetector::reset() {
   reference_.reset();
 }
 
-void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool) {
-  main_.process(frames, in, levelsDb, pool);
+void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
+                                float* const* filtered) {
+  main_.process(frames, in, levelsDb, pool, filtered);
   toDb(frames, levelsDb);
   if (absolute_) return;
   const unsigned bytes = 4 * frames + 8;

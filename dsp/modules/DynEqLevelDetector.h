@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "dsp/blocks/Enveloper.h"
+#include "math/SimdIir.h"
 
 namespace DSP {
 class ProcessingMemoryPool;
@@ -22,6 +23,10 @@ class DetectorBandFilter {
   unsigned type() const { return type_; }
   void reset();
   void process(unsigned frames, const float* in, float* out, double frequency, double q);
+  // The same filtering as one lane of Simd::SvfLanes, which then runs
+  // process's operations; false for the fourth-order band, which has none.
+  bool lane(const float* in, float* out, double frequency, double q, Simd::SvfLane& lane);
+  const double* states() const { return s_; }
 
  private:
   double sampleRate_;
@@ -48,7 +53,17 @@ class LevelFollower {
   void setQ(double q) { q_ = q; }
   void reset();
   // Linear levels, one per frame; scratch from pool (4 n + 8 bytes a channel).
-  void process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool);
+  // filtered, when given, holds the side-chain filters' outputs per channel
+  // (see filterLanes) and the filters are not run again.
+  void process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool,
+               float* const* filtered = nullptr);
+  // Whether process runs the side-chain filters.
+  bool filters() const { return filtered_ && mode_ != kDisabled; }
+  // Appends one lane per channel (rows[c] its output row) for the filters
+  // that Simd::SvfLanes can run, and filters the others itself into their
+  // rows.
+  void filterLanes(unsigned frames, const float* const* in, float* const* rows, Simd::SvfLane* lanes,
+                   unsigned& count);
 
   unsigned mode() const { return mode_; }
 
@@ -75,7 +90,15 @@ class LevelFollower {
 class BandLevelDetector {
  public:
   BandLevelDetector(unsigned channels, bool resonant, double sampleRate);
-  void process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool);
+  void process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
+               float* const* filtered = nullptr);
+  // The band's own side-chain filters, when it runs them (see
+  // LevelFollower::filterLanes).
+  bool filters() const { return main_.filters(); }
+  void filterLanes(unsigned frames, const float* const* in, float* const* rows, Simd::SvfLane* lanes,
+                   unsigned& count) {
+    main_.filterLanes(frames, in, rows, lanes, count);
+  }
   // Entering Relative clears the reference path.
   void setAbsolute(bool absolute);
   void setDetectionMode(unsigned mode);

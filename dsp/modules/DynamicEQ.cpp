@@ -27,6 +27,9 @@ const char* const kDetectionItems[] = {"RMS", "Envelope", "Peak", "Disabled"};
 const char* const kShapeItems[] = {"Peaking",     "Proportional Q", "Band Shelf", "Baxandall Bass", "Baxandall Treble",
                                    "High Shelf", "Low Shelf",      "High Pass",  "Low Pass"};
 
+// Side-chain filter rows run side by side (four vectors of four).
+constexpr unsigned kLanes = 16;
+
 String bandName(const char* format, unsigned b) { return String(format).Arg(b + 1); }
 
 // Scratch taken from the host pool and given back in reverse order.
@@ -205,7 +208,7 @@ unsigned DynamicEQ::poolBytesNeeded() const {
   const unsigned N = GetNumBands();
   const unsigned block = 4 * M + 8;
   const unsigned D = appliedGainDelegate_ ? appliedGainDelegate_->requiredMemory(M) : 0;
-  const unsigned bandPhase = block + std::max(block * C + block, D);
+  const unsigned bandPhase = kLanes * block + block + std::max(block * C + block, D);
   const unsigned iir = (4 * C * M + 64) + block;
   const unsigned fir = (4 * (L_ / 2 + 1) + 8) + (4 * L_ + 8) + (8 * L_ + 8);
   return block * N + std::max(bandPhase, std::max(iir, fir)) + 64;
@@ -278,20 +281,46 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   const unsigned bandsUsed = std::min(N, 64u);
   for (unsigned b = 0; b < bandsUsed; ++b) amps[b] = static_cast<float*>(host->Allocate(block));
 
-  for (unsigned b = 0; b < bandsUsed; ++b) {
-    BandState& s = *bands_[b];
-    Scratch levels(host, block);
-    float* lv = levels.floats();
-    s.detector.process(n, channels, lv, host);
-    if (s.enable)
-      s.gainComputer.process(n, lv, amps[b]);
-    else
-      std::fill(amps[b], amps[b] + n, 1.0f);
-    if (appliedGainDelegate_) appliedGainDelegate_->onAppliedGain(b, amps[b], n, host);
-    if (detectedLevelDelegate_) {
-      for (unsigned i = 0; i < n; ++i) lv[i] = lv[i] < -400.0f ? 0.0f : std::exp(lv[i] * 0.115129255f);
-      detectedLevelDelegate_->onDetectedLevel(b, lv, n);
+  // Bands in groups whose side-chain filters fill at most kLanes rows; each
+  // group's filters run side by side before its bands' detectors.
+  const unsigned C = GetNumChannels();
+  for (unsigned first = 0; first < bandsUsed;) {
+    unsigned last = first, rowsUsed = 0;
+    while (last < bandsUsed && (!bands_[last]->detector.filters() || rowsUsed + C <= kLanes)) {
+      if (bands_[last]->detector.filters()) rowsUsed += C;
+      ++last;
     }
+    if (last == first) last = first + 1;  // more channels than lanes: the filters run one by one
+    Scratch rows(host, kLanes * block);
+    float* table[kLanes];
+    Simd::SvfLane lanes[kLanes];
+    unsigned laneCount = 0, row = 0;
+    float* const* filtered[64] = {};
+    for (unsigned b = first; b < last; ++b) {
+      BandLevelDetector& d = bands_[b]->detector;
+      if (!d.filters() || row + C > kLanes) continue;
+      for (unsigned c = 0; c < C; ++c) table[row + c] = rows.floats() + size_t(row + c) * (n + 2);
+      d.filterLanes(n, channels, table + row, lanes, laneCount);
+      filtered[b] = table + row;
+      row += C;
+    }
+    Simd::SvfLanes(lanes, int(laneCount), int(n));
+    for (unsigned b = first; b < last; ++b) {
+      BandState& s = *bands_[b];
+      Scratch levels(host, block);
+      float* lv = levels.floats();
+      s.detector.process(n, channels, lv, host, filtered[b]);
+      if (s.enable)
+        s.gainComputer.process(n, lv, amps[b]);
+      else
+        std::fill(amps[b], amps[b] + n, 1.0f);
+      if (appliedGainDelegate_) appliedGainDelegate_->onAppliedGain(b, amps[b], n, host);
+      if (detectedLevelDelegate_) {
+        for (unsigned i = 0; i < n; ++i) lv[i] = lv[i] < -400.0f ? 0.0f : std::exp(lv[i] * 0.115129255f);
+        detectedLevelDelegate_->onDetectedLevel(b, lv, n);
+      }
+    }
+    first = last;
   }
   for (unsigned b = 0; b < bandsUsed; ++b)
     for (unsigned i = 0; i < n; ++i) amps[b][i] = std::sqrt(amps[b][i]);

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,58 @@ TEST(DynEqLevelDetector, SideChainListensToTheBandsRegion) {
   r.setFrequency(4000);
   r.process(unsigned(x.size()), in, lv.data(), &host);
   EXPECT_NEAR(lv.back(), 0.0f, 0.5f);
+}
+
+// Side-chain filters of every type run as lanes of one kernel call (up to
+// 19 filters, so that one call holds a partial vector and a second pass),
+// each reading one of 1, 2 or 6 channels, in blocks that are and are not
+// multiples of the vector width: each gives the bits of its own process().
+TEST(DynEqLevelDetector, SideChainLanesGiveEachFiltersOwnBits) {
+  const double fs = 48000;
+  const unsigned n = 1200;
+  const unsigned blocks[] = {1, 3, 4, 5, 64, 301, 8};
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (unsigned channels : {1u, 2u, 6u})
+    for (unsigned count : {1u, 3u, 4u, 7u, 12u, 19u}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, " << count << " filters");
+      std::vector<std::vector<float>> in(channels, std::vector<float>(n));
+      for (auto& c : in)
+        for (float& v : c) v = d(rng);
+      std::vector<DetectorBandFilter> lanes, scalar;
+      std::vector<double> frequency, q;
+      for (unsigned j = 0; j < count; ++j) {
+        DetectorBandFilter f(fs, j % 2 == 1);
+        f.setType(j % 3 == 0 ? DetectorBandFilter::kBandPass
+                             : j % 3 == 1 ? DetectorBandFilter::kLowPass : DetectorBandFilter::kHighPass);
+        lanes.push_back(f);
+        scalar.push_back(f);
+        frequency.push_back(20.0 * std::pow(1200.0, u(rng)));  // up to the filters' upper limit
+        q.push_back(0.1 + 10.0 * u(rng));
+      }
+      std::vector<std::vector<float>> got(count, std::vector<float>(n)), expected = got;
+      for (unsigned at = 0, b = 0; at < n; ++b) {
+        const unsigned m = std::min(blocks[b % 7], n - at);
+        std::vector<Simd::SvfLane> l(count);
+        for (unsigned j = 0; j < count; ++j) {
+          const float* x = in[j % channels].data() + at;
+          scalar[j].process(m, x, expected[j].data() + at, frequency[j], q[j]);
+          ASSERT_TRUE(lanes[j].lane(x, got[j].data() + at, frequency[j], q[j], l[j]));
+        }
+        Simd::SvfLanes(l.data(), int(count), int(m));
+        at += m;
+      }
+      for (unsigned j = 0; j < count; ++j) {
+        for (unsigned i = 0; i < n; ++i) ASSERT_EQ(got[j][i], expected[j][i]) << "filter " << j << " sample " << i;
+        for (unsigned k = 0; k < 2; ++k) ASSERT_EQ(lanes[j].states()[k], scalar[j].states()[k]) << "filter " << j;
+      }
+    }
+  DetectorBandFilter band(fs, false);
+  band.setType(DetectorBandFilter::kBand);
+  float x = 0.0f, y = 0.0f;
+  Simd::SvfLane l;
+  EXPECT_FALSE(band.lane(&x, &y, 1000.0, 2.0, l)) << "the fourth-order band has no lane";
 }
 
 TEST(DynEqLevelDetector, DisabledDetectionGivesSilenceOrZeroRelative) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ModulesTestSupport.h"
+#include "dsp/modules/DynEqLevelDetector.h"
 #include "dsp/modules/DynamicEQ.h"
 
 using DSP::Shared::DynamicEQ::DynamicEQ;
@@ -153,6 +154,71 @@ TEST(DynamicEQElement, ReportsEachBandInOrderAndDisabledBandsStillMeasure) {
   EXPECT_NEAR(r.levels[0].back(), 0.5, 0.03) << "its level is still measured (linear)";
   EXPECT_EQ(std::vector<int>(r.order.begin(), r.order.begin() + 12),
             (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+}
+
+// The bands' side-chain filters run side by side in one pass; each band's
+// reported level is still that of a detector of its own settings alone, for
+// every side-chain type, detection mode and level mode, with two different
+// channels in blocks that are not multiples of the vector width.
+TEST(DynamicEQElement, EachBandHearsItsOwnSideChain) {
+  using namespace DSP::Shared::DynamicEQ;
+  struct Band {
+    unsigned shape, detection, levelMode;
+    float frequency, q;
+  } bands[6] = {{kPeaking, LevelFollower::kRMS, 0, 300.0f, 2.0f},
+                {kBandShelf, LevelFollower::kRMS, 1, 2000.0f, 1.0f},
+                {kLowShelf, LevelFollower::kEnvelope, 1, 150.0f, 0.7f},
+                {kHighShelf, LevelFollower::kDisabled, 0, 5000.0f, 3.0f},
+                {kProportionalQ, LevelFollower::kPeak, 1, 9000.0f, 8.0f},
+                {kHighPass, LevelFollower::kRMS, 0, 60.0f, 0.5f}};
+  const float fs = 44100.0f;
+  Fixture f(fs);
+  for (unsigned b = 0; b < 6; ++b) {
+    f.setEnum(b, DynamicEQ::kShape, bands[b].shape);
+    f.setEnum(b, DynamicEQ::kDetectionMode, bands[b].detection);
+    f.setEnum(b, DynamicEQ::kLevelMode, bands[b].levelMode);
+    f.setFloat(b, DynamicEQ::kFrequency, bands[b].frequency);
+    f.setFloat(b, DynamicEQ::kQ, bands[b].q);
+  }
+  Reporter r(6);
+  f.eq.setDetectedLevelDelegate(&r);
+  f.host.Reserve(f.eq.GetPoolMemorySize());
+
+  std::vector<BandLevelDetector> detectors;
+  for (unsigned b = 0; b < 6; ++b) {
+    detectors.emplace_back(2, false, double(fs));
+    BandLevelDetector& d = detectors.back();
+    d.setFrequency(bands[b].frequency);
+    d.setQ(bands[b].q);
+    d.setAbsolute(bands[b].levelMode == 1);
+    d.setDetectionMode(bands[b].detection);
+    d.setSidechainType(sidechainTypeForShape(bands[b].shape));
+  }
+  std::vector<float> left = tone(6000, 250, fs, 0.6f), right = tone(6000, 7000, fs, 0.3f);
+  for (size_t i = 0; i < left.size(); i += 7) right[i] += 0.2f;  // something for every region
+  const unsigned block = 301;
+  Buffers io(2, block);
+  ModulesTest::TestHost alone;
+  alone.Reserve(1 << 20);
+  std::vector<std::vector<float>> expected(6);
+  std::vector<float> lv(block);
+  for (size_t pos = 0; pos < left.size(); pos += block) {
+    const unsigned n = unsigned(std::min<size_t>(block, left.size() - pos));
+    std::copy(left.begin() + pos, left.begin() + pos + n, io.data[0].begin());
+    std::copy(right.begin() + pos, right.begin() + pos + n, io.data[1].begin());
+    const float* in[2] = {left.data() + pos, right.data() + pos};
+    for (unsigned b = 0; b < 6; ++b) {
+      detectors[b].process(n, in, lv.data(), &alone);
+      for (unsigned i = 0; i < n; ++i)
+        expected[b].push_back(lv[i] < -400.0f ? 0.0f : std::exp(lv[i] * 0.115129255f));
+    }
+    f.host.ProcessBlock(f.eq, n, io.get());
+  }
+  for (unsigned b = 0; b < 6; ++b) {
+    ASSERT_EQ(r.levels[b].size(), left.size()) << b;
+    for (size_t i = 0; i < left.size(); ++i) ASSERT_EQ(r.levels[b][i], expected[b][i]) << "band " << b << " " << i;
+  }
+  EXPECT_EQ(f.host.heapFallbacks, 0);
 }
 
 TEST(DynamicEQElement, LatencyEqualsTheImpulseDelayInBothModes) {
