@@ -231,17 +231,31 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     const double S = s.detectorFast / (1.0 + betaF) + s.detectorSlow / (1.0 + betaS);
     const double F = alphaF / (1.0 + betaF) + alphaS / (1.0 + betaS);
 
+    // The gain computer at V and its slope in V, sharing the logarithm and
+    // the exponential between them (the same operations as ComputeGain).
+    auto gainAndSlope = [&](double V, double& dGain) {
+      if (V < 1e-20) {
+        dGain = 0.0;
+        return ComputeGain(V, threshold, ratio, knee);
+      }
+      const double L = 8.685889638065037 * std::log(V);
+      const double u = knee * (L - threshold);
+      const bool far = -std::fabs(u) <= -706.0;
+      const double t = far ? 0.0 : std::exp(-std::fabs(u));
+      const double tail = far ? 0.0 : std::log1p(t);
+      const double softplus = std::max(u, 0.0) + tail;
+      const double db = (1.0 - ratio) * softplus / knee;
+      const double g = std::pow(10.0, db / 20.0);
+      // 1 / (1 + e^-u): e^-u is t for 0 <= u < 706 and adds nothing to 1 above.
+      const double sigma = u >= 0.0 ? (far ? 1.0 : 1.0 / (1.0 + t)) : 1.0 / (1.0 + std::exp(-u));
+      dGain = g * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / V) * F;
+      return g;
+    };
     // Residual f(M) = max(|y| - V, 0) - M with its derivative.
     auto residual = [&](double M, double& derivative, double& gain) {
       const double V = S + F * M;
-      gain = ComputeGain(V, threshold, ratio, knee);
-      double dGain = 0.0;
-      if (V >= 1e-20) {
-        const double L = 8.685889638065037 * std::log(V);
-        const double u = knee * (L - threshold);
-        const double sigma = 1.0 / (1.0 + std::exp(-u));
-        dGain = gain * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / V) * F;
-      }
+      double dGain;
+      gain = gainAndSlope(V, dGain);
       const double y = H * x * gain + O;
       const double over = std::fabs(y) - V;
       if (over > 0.0) {
@@ -254,12 +268,13 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
 
     double M = s.drive;
     double lo = 0.0, hi = std::numeric_limits<double>::infinity();
-    double gain = 1.0;
+    double gain = 1.0, gainAt = -1.0;
     double steps[2] = {0.0, 0.0};
     unsigned taken = 0;
     for (unsigned it = 0; it < 32; ++it) {
       double d;
       const double f = residual(M, d, gain);
+      gainAt = M;
       if (std::fabs(f) < 1e-6) break;
       if (f > 0.0)
         lo = std::max(lo, M);
@@ -283,7 +298,8 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     }
     M = std::max(M, 0.0);
     const double V = S + F * M;
-    gain = ComputeGain(V, threshold, ratio, knee);
+    // The last evaluation's gain when the solve ended where it evaluated.
+    if (!(M == gainAt && std::signbit(M) == std::signbit(gainAt))) gain = ComputeGain(V, threshold, ratio, knee);
 
     float inputSum = 0.0f;
     for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
