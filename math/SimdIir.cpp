@@ -224,3 +224,102 @@ void SvfLanes(const SvfLane* lanes, int count, int n) {
 }
 
 }  // namespace Simd
+
+namespace Simd {
+
+namespace {
+
+// V vectors of four lanes, lanes [0, K) in use; every lane has FC channels
+// when FC > 0.
+template <int V, int FC>
+TAVRO_SIMD_INLINE void MeanSquareGroup(const MeanSquareLane* lane, int K, double scale, int n) {
+  Double4 w[V], a[V], s[V];
+  int most = 0;
+  const float* row[4 * V][kMaxMeanSquareChannels];
+  int channels[4 * V];
+  for (int v = 0; v < V; ++v) {
+    double x[3][4] = {};
+    for (int j = 0; j < 4; ++j) {
+      const int l = 4 * v + j;
+      // Unused lanes read the first lane's rows and are not written.
+      channels[l] = l < K ? lane[l].channels : FC;
+      for (int c = 0; c < channels[l]; ++c) row[l][c] = lane[l < K ? l : 0].rows[c];
+      if (channels[l] > most) most = channels[l];
+      if (l >= K) continue;
+      x[0][j] = lane[l].weight;
+      x[1][j] = lane[l].coefficient;
+      x[2][j] = *lane[l].state;
+    }
+    w[v] = LoadFour(x[0]);
+    a[v] = LoadFour(x[1]);
+    s[v] = LoadFour(x[2]);
+  }
+  const Double4 zero = {0.0, 0.0, 0.0, 0.0};
+  for (int i = 0; i < n; ++i) {
+#pragma GCC unroll 4
+    for (int v = 0; v < V; ++v) {
+      Double4 m = zero;
+      if (FC > 0) {
+#pragma GCC unroll 2
+        for (int c = 0; c < FC; ++c) {
+          const Double4 x = {double(row[4 * v][c][i]), double(row[4 * v + 1][c][i]), double(row[4 * v + 2][c][i]),
+                             double(row[4 * v + 3][c][i])};
+          m = m + x * x;
+        }
+      } else {
+        for (int c = 0; c < most; ++c) {
+          Double4 x2 = zero;
+          for (int j = 0; j < 4; ++j)
+            if (c < channels[4 * v + j]) {
+              const double x = row[4 * v + j][c][i];
+              x2[j] = x * x;
+            }
+          // Lanes with fewer channels add +0, which leaves their sum as it is.
+          m = m + x2;
+        }
+      }
+      s[v] = s[v] + (m * w[v] - s[v]) * a[v];
+      const Double4 clamped = s[v] < zero ? zero : s[v];
+      Double4 r;
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j) r[j] = __builtin_sqrt(clamped[j]);
+      r = r * scale;
+#pragma GCC unroll 4
+      for (int j = 0; j < 4; ++j)
+        if (4 * v + j < K) lane[4 * v + j].out[i] = float(r[j]);
+    }
+  }
+  for (int v = 0; v < V; ++v)
+    for (int j = 0; j < 4 && 4 * v + j < K; ++j) *lane[4 * v + j].state = s[v][j];
+}
+
+template <int FC>
+TAVRO_SIMD_INLINE void MeanSquareGroups(const MeanSquareLane* lanes, int K, double scale, int n) {
+  switch ((K + 3) / 4) {
+    case 1: MeanSquareGroup<1, FC>(lanes, K, scale, n); break;
+    case 2: MeanSquareGroup<2, FC>(lanes, K, scale, n); break;
+    case 3: MeanSquareGroup<3, FC>(lanes, K, scale, n); break;
+    default: MeanSquareGroup<4, FC>(lanes, K, scale, n); break;
+  }
+}
+
+}  // namespace
+
+TAVRO_SIMD_KERNEL
+void RootMeanSquareLanes(const MeanSquareLane* lanes, int count, double scale, int n) {
+  if (n <= 0) return;
+  for (int l = 0; l < count; l += 16) {
+    const int K = count - l < 16 ? count - l : 16;
+    int same = lanes[l].channels;
+    for (int j = 1; j < K; ++j)
+      if (lanes[l + j].channels != same) same = -1;
+    if (same == 1)
+      MeanSquareGroups<1>(lanes + l, K, scale, n);
+    else if (same == 2)
+      MeanSquareGroups<2>(lanes + l, K, scale, n);
+    else
+      MeanSquareGroups<0>(lanes + l, K, scale, n);
+  }
+}
+
+}  // namespace Simd

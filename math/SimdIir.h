@@ -69,3 +69,23 @@ struct SvfLane {
 void SvfLanes(const SvfLane* lanes, int count, int n);
 
 }  // namespace Simd
+
+namespace Simd {
+
+// One running mean square among several run side by side: its channel rows,
+// the weight of their sum (one over their count), its coefficient and state,
+// and its output row. Per sample, in double precision and rounded exactly as
+// written:
+//   m = ((0 + x0 x0) + x1 x1) + ...;  s = s + (m w - s) a;
+//   out = float(sqrt(s < 0 ? 0 : s) scale)
+constexpr int kMaxMeanSquareChannels = 8;
+struct MeanSquareLane {
+  const float* const* rows;  // at most kMaxMeanSquareChannels
+  int channels;
+  double weight, coefficient;
+  double* state;
+  float* out;
+};
+void RootMeanSquareLanes(const MeanSquareLane* lanes, int count, double scale, int n);
+
+}  // namespace Simd

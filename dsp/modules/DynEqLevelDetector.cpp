@@ -175,6 +175,17 @@ void LevelFollower::filterLanes(unsigned frames, const float* const* in, float* 
       filters_[c].process(frames, in[c], rows[c], frequency_, q_);
 }
 
+bool LevelFollower::rmsLane(const float* const* rows, float* out, Simd::MeanSquareLane& lane) {
+  if (mode_ != kRMS || channels_ > unsigned(Simd::kMaxMeanSquareChannels)) return false;
+  lane.rows = rows;
+  lane.channels = int(channels_);
+  lane.weight = channels_ ? 1.0 / channels_ : 0.0;
+  lane.coefficient = rmsCoefficient_;
+  lane.state = &rmsState_;
+  lane.out = out;
+  return true;
+}
+
 void LevelFollower::process(unsigned frames, const float* const* in, float* levels, ProcessingMemoryPool* pool,
                             float* const* filtered) {
   if (!filtered_ || mode_ == kDisabled) {
@@ -211,6 +222,25 @@ void BandLevelDetector::setDetectionMode(unsigned mode) {
 void BandLevelDetector::reset() {
   main_.reset();
   reference_.reset();
+}
+
+void BandLevelDetector::rmsLanes(const float* const* in, float* const* filtered, float* levels, float* reference,
+                                 Simd::MeanSquareLane* lanes, unsigned& count) {
+  if (!filtered && main_.filters()) return;
+  Simd::MeanSquareLane own, ref;
+  if (!main_.rmsLane(main_.filters() ? filtered : in, levels, own)) return;
+  if (!absolute_) {
+    if (!reference_.rmsLane(in, reference, ref)) return;
+    lanes[count++] = ref;
+  }
+  lanes[count++] = own;
+}
+
+void BandLevelDetector::finish(unsigned frames, float* levels, float* reference) {
+  toDb(frames, levels);
+  if (absolute_) return;
+  toDb(frames, reference);
+  for (unsigned i = 0; i < frames; ++i) levels[i] -= reference[i];
 }
 
 void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,

@@ -65,6 +65,12 @@ class LevelFollower {
   void filterLanes(unsigned frames, const float* const* in, float* const* rows, Simd::SvfLane* lanes,
                    unsigned& count);
 
+  // In RMS mode, the follower as a lane of Simd::RootMeanSquareLanes over
+  // rows (the filtered rows when it filters), writing out; false otherwise.
+  bool rmsLane(const float* const* rows, float* out, Simd::MeanSquareLane& lane);
+  static constexpr double kRmsScale = 1.4142135623730951;
+  double rmsState() const { return rmsState_; }
+
   unsigned mode() const { return mode_; }
 
  private:
@@ -99,6 +105,14 @@ class BandLevelDetector {
                    unsigned& count) {
     main_.filterLanes(frames, in, rows, lanes, count);
   }
+  // The RMS followers as lanes of Simd::RootMeanSquareLanes: the band's own
+  // into levels, the reference (when relative) into reference; filtered as
+  // for process. Appends none when the mode is not RMS or the band has more
+  // channels than a lane takes; then finish is not to be called.
+  void rmsLanes(const float* const* in, float* const* filtered, float* levels, float* reference,
+                Simd::MeanSquareLane* lanes, unsigned& count);
+  // After the lanes have run: levels in dB into levels, as process gives them.
+  void finish(unsigned frames, float* levels, float* reference);
   // Entering Relative clears the reference path.
   void setAbsolute(bool absolute);
   void setDetectionMode(unsigned mode);

@@ -208,7 +208,7 @@ unsigned DynamicEQ::poolBytesNeeded() const {
   const unsigned N = GetNumBands();
   const unsigned block = 4 * M + 8;
   const unsigned D = appliedGainDelegate_ ? appliedGainDelegate_->requiredMemory(M) : 0;
-  const unsigned bandPhase = kLanes * block + block + std::max(block * C + block, D);
+  const unsigned bandPhase = 3 * kLanes * block + std::max(block * C + block, D);
   const unsigned iir = (4 * C * M + 64) + block;
   const unsigned fir = (4 * (L_ / 2 + 1) + 8) + (4 * L_ + 8) + (8 * L_ + 8);
   return block * N + std::max(bandPhase, std::max(iir, fir)) + 64;
@@ -281,12 +281,14 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
   const unsigned bandsUsed = std::min(N, 64u);
   for (unsigned b = 0; b < bandsUsed; ++b) amps[b] = static_cast<float*>(host->Allocate(block));
 
-  // Bands in groups whose side-chain filters fill at most kLanes rows; each
-  // group's filters run side by side before its bands' detectors.
+  // Bands in groups of at most kLanes whose side-chain filters fill at most
+  // kLanes rows; each group's filters, then its RMS followers, run side by
+  // side before the rest of its bands' detectors.
   const unsigned C = GetNumChannels();
   for (unsigned first = 0; first < bandsUsed;) {
     unsigned last = first, rowsUsed = 0;
-    while (last < bandsUsed && (!bands_[last]->detector.filters() || rowsUsed + C <= kLanes)) {
+    while (last < bandsUsed && last - first < kLanes &&
+           (!bands_[last]->detector.filters() || rowsUsed + C <= kLanes)) {
       if (bands_[last]->detector.filters()) rowsUsed += C;
       ++last;
     }
@@ -305,11 +307,25 @@ void DynamicEQ::ProcessDSP(unsigned n, float** channels) {
       row += C;
     }
     Simd::SvfLanes(lanes, int(laneCount), int(n));
+    // Their RMS followers (the bands' own and the references) side by side.
+    Scratch levels(host, 2 * kLanes * block);
+    Simd::MeanSquareLane followers[2 * kLanes];
+    bool followed[kLanes] = {};
+    unsigned followerCount = 0;
+    for (unsigned b = first; b < last; ++b) {
+      float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
+      const unsigned before = followerCount;
+      bands_[b]->detector.rmsLanes(channels, filtered[b], lv, lv + n + 2, followers, followerCount);
+      followed[b - first] = followerCount > before;
+    }
+    Simd::RootMeanSquareLanes(followers, int(followerCount), LevelFollower::kRmsScale, int(n));
     for (unsigned b = first; b < last; ++b) {
       BandState& s = *bands_[b];
-      Scratch levels(host, block);
-      float* lv = levels.floats();
-      s.detector.process(n, channels, lv, host, filtered[b]);
+      float* lv = levels.floats() + size_t(b - first) * 2 * (n + 2);
+      if (followed[b - first])
+        s.detector.finish(n, lv, lv + n + 2);
+      else
+        s.detector.process(n, channels, lv, host, filtered[b]);
       if (s.enable)
         s.gainComputer.process(n, lv, amps[b]);
       else

@@ -201,6 +201,57 @@ TEST(DynEqLevelDetector, SideChainLanesGiveEachFiltersOwnBits) {
   EXPECT_FALSE(band.lane(&x, &y, 1000.0, 2.0, l)) << "the fourth-order band has no lane";
 }
 
+// RMS followers of 1, 2 and 6 channels as lanes of one kernel call (up to
+// 19, of one channel count or of different ones in one call), in blocks
+// that are and are not multiples of the vector width: each gives the bits of
+// its own process(), outputs and state.
+TEST(DynEqLevelDetector, RmsLanesGiveEachFollowersOwnBits) {
+  const double fs = 44100;
+  const unsigned n = 1100;
+  const unsigned blocks[] = {1, 3, 4, 5, 64, 301, 8};
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  std::vector<std::vector<float>> in(6, std::vector<float>(n));
+  for (auto& c : in)
+    for (float& v : c) v = d(rng);
+  // Followers of 1, 2 and 6 channels mixed (0), or all of one count.
+  for (unsigned uniform : {0u, 1u, 2u, 6u})
+  for (unsigned count : {1u, 2u, 4u, 5u, 12u, 19u}) {
+    SCOPED_TRACE(testing::Message() << count << " followers, channels " << uniform);
+    const unsigned counts[3] = {uniform ? uniform : 1, uniform ? uniform : 2, uniform ? uniform : 6};
+    std::vector<LevelFollower> lanes, scalar;
+    for (unsigned j = 0; j < count; ++j) {
+      LevelFollower f(counts[j % 3], false, false, fs * (1.0 + 0.1 * j));  // coefficients of their own
+      lanes.push_back(f);
+      scalar.push_back(f);
+    }
+    std::vector<std::vector<float>> got(count, std::vector<float>(n)), expected = got;
+    for (unsigned at = 0, b = 0; at < n; ++b) {
+      const unsigned m = std::min(blocks[b % 7], n - at);
+      std::vector<std::vector<const float*>> rows(count);
+      std::vector<Simd::MeanSquareLane> l(count);
+      for (unsigned j = 0; j < count; ++j) {
+        // Each follower starts at its own channel of the six.
+        for (unsigned c = 0; c < counts[j % 3]; ++c) rows[j].push_back(in[(j + c) % 6].data() + at);
+        scalar[j].process(m, rows[j].data(), expected[j].data() + at, nullptr);
+        ASSERT_TRUE(lanes[j].rmsLane(rows[j].data(), got[j].data() + at, l[j]));
+      }
+      Simd::RootMeanSquareLanes(l.data(), int(count), LevelFollower::kRmsScale, int(m));
+      at += m;
+    }
+    for (unsigned j = 0; j < count; ++j) {
+      for (unsigned i = 0; i < n; ++i) ASSERT_EQ(got[j][i], expected[j][i]) << "follower " << j << " sample " << i;
+      ASSERT_EQ(lanes[j].rmsState(), scalar[j].rmsState()) << "follower " << j;
+    }
+  }
+  LevelFollower peak(2, false, false, fs);
+  peak.setMode(LevelFollower::kPeak);
+  const float* rows[2] = {in[0].data(), in[1].data()};
+  float out = 0.0f;
+  Simd::MeanSquareLane l;
+  EXPECT_FALSE(peak.rmsLane(rows, &out, l)) << "only RMS followers have a lane";
+}
+
 TEST(DynEqLevelDetector, DisabledDetectionGivesSilenceOrZeroRelative) {
   ModulesTest::TestHost host;
   host.Reserve(1 << 16);
