@@ -16,6 +16,8 @@ namespace VintageDynamics {
 namespace {
 
 const double kPi = 3.14159265358979323846;
+// 10^(dB / 20) = exp(dB ln(10) / 20).
+const double kLn10Over20 = 0.11512925464970229;
 
 double TimeCoefficient(double ms, double fs) {
   const double t = ms / 1000.0 * fs;
@@ -46,7 +48,7 @@ double VintageDynamics::ComputeGain(double level, double thresholdDb, double rat
   const double tail = -std::fabs(u) <= -706.0 ? 0.0 : std::log1p(std::exp(-std::fabs(u)));
   const double softplus = std::max(u, 0.0) + tail;
   const double db = (1.0 - ratio) * softplus / knee;
-  return std::pow(10.0, db / 20.0);
+  return std::exp(db * kLn10Over20);
 }
 
 struct VintageDynamics::State {
@@ -245,7 +247,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
       const double tail = far ? 0.0 : std::log1p(t);
       const double softplus = std::max(u, 0.0) + tail;
       const double db = (1.0 - ratio) * softplus / knee;
-      const double g = std::pow(10.0, db / 20.0);
+      const double g = std::exp(db * kLn10Over20);
       // 1 / (1 + e^-u): e^-u is t for 0 <= u < 706 and adds nothing to 1 above.
       const double sigma = u >= 0.0 ? (far ? 1.0 : 1.0 / (1.0 + t)) : 1.0 / (1.0 + std::exp(-u));
       dGain = g * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / V) * F;

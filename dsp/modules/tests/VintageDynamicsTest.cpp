@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -74,6 +75,18 @@ TEST(VintageDynamicsTest, GainComputerKneeAndSilence) {
               1e-9);
   EXPECT_NEAR(VintageDynamics::KneeFromSoftKnee(0.0), 18.55, 0.01);
   EXPECT_NEAR(VintageDynamics::KneeFromSoftKnee(100.0), 0.125, 1e-12);
+  // The curve against its formula in long double: 10^(dB / 20) of the
+  // softplus over the threshold, over levels from -100 to +20 dB, sharp and
+  // soft knees, ratios up to 20.
+  for (double knee : {0.125, 1.52, 18.55})
+    for (double ratio : {1.5, 4.0, 20.0})
+      for (double levelDb = -100.0; levelDb <= 20.0; levelDb += 0.7) {
+        const long double u = knee * (levelDb - (-24.0L));
+        const long double softplus = std::max(u, 0.0L) + std::log1p(std::exp(-std::fabs(u)));
+        const long double expected = std::pow(10.0L, (1.0L - ratio) * softplus / knee / 20.0L);
+        const double got = VintageDynamics::ComputeGain(std::pow(10.0, levelDb / 20.0), -24.0, ratio, knee);
+        ASSERT_NEAR(got / double(expected), 1.0, 1e-13) << knee << " " << ratio << " " << levelDb;
+      }
 }
 
 TEST(VintageDynamicsTest, RatioOneAndSilenceLeaveTheSignal) {
