@@ -16,10 +16,19 @@ const double kPi = 3.14159265358979323846;
 const double kSqrt2 = 1.4142135623730951;
 
 // 20 log10 x in place, -400 below 1e-20.
+float toDb(float x) { return x < 1e-20f ? -400.0f : float(8.685889638065035 * std::log(x)); }
 void toDb(unsigned n, float* x) {
-  for (unsigned i = 0; i < n; ++i) x[i] = x[i] < 1e-20f ? -400.0f : float(8.685889638065035 * std::log(x[i]));
+  for (unsigned i = 0; i < n; ++i) x[i] = toDb(x[i]);
 }
 }  // namespace
+
+void relativeLevelsDb(unsigned n, float* levels, const float* reference) {
+  for (unsigned i = 0; i < n; ++i) {
+    const float a = levels[i], b = reference[i];
+    levels[i] = a < 1e-20f || b < 1e-20f ? toDb(a) - toDb(b)
+                                         : float(8.685889638065035 * std::log(float(double(a) / double(b))));
+  }
+}
 
 // ---- DetectorBandFilter ----
 
@@ -237,22 +246,23 @@ void BandLevelDetector::rmsLanes(const float* const* in, float* const* filtered,
 }
 
 void BandLevelDetector::finish(unsigned frames, float* levels, float* reference) {
-  toDb(frames, levels);
-  if (absolute_) return;
-  toDb(frames, reference);
-  for (unsigned i = 0; i < frames; ++i) levels[i] -= reference[i];
+  if (absolute_)
+    toDb(frames, levels);
+  else
+    relativeLevelsDb(frames, levels, reference);
 }
 
 void BandLevelDetector::process(unsigned frames, const float* const* in, float* levelsDb, ProcessingMemoryPool* pool,
                                 float* const* filtered) {
   main_.process(frames, in, levelsDb, pool, filtered);
-  toDb(frames, levelsDb);
-  if (absolute_) return;
+  if (absolute_) {
+    toDb(frames, levelsDb);
+    return;
+  }
   const unsigned bytes = 4 * frames + 8;
   float* ref = static_cast<float*>(pool->Allocate(bytes));
   reference_.process(frames, in, ref, pool);
-  toDb(frames, ref);
-  for (unsigned i = 0; i < frames; ++i) levelsDb[i] -= ref[i];
+  relativeLevelsDb(frames, levelsDb, ref);
   pool->Free(ref, bytes);
 }
 

@@ -129,6 +129,11 @@ class BandLevelDetector {
   LevelFollower reference_;
 };
 
+// 20 log10(level / reference) into levels, each side counting as -400 dB
+// below 1e-20; one logarithm of the quotient where both are above, within a
+// float's rounding of the difference of the two levels in dB.
+void relativeLevelsDb(unsigned n, float* levels, const float* reference);
+
 // The static curve of a band, in dB, for one level (the threshold taken as
 // given).
 float computeStaticGain(bool expansion, float threshold, float gain, float staticGain, float knee, float level);

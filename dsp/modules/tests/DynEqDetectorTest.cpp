@@ -252,6 +252,32 @@ TEST(DynEqLevelDetector, RmsLanesGiveEachFollowersOwnBits) {
   EXPECT_FALSE(peak.rmsLane(rows, &out, l)) << "only RMS followers have a lane";
 }
 
+// Relative levels against the difference of the two levels in dB in double
+// precision, -400 dB below 1e-20 on either side: pairs from 1e-24 to 10 on
+// both sides, the floor's edge and zeros.
+TEST(DynEqLevelDetector, RelativeLevelIsTheDifferenceOfTheLevels) {
+  std::vector<float> a, b;
+  const float edge[] = {0.0f, 1e-21f, 0.99999994e-20f, 1e-20f, 1.0000001e-20f};
+  for (float x : edge)
+    for (float y : edge) {
+      a.push_back(x);
+      b.push_back(y);
+    }
+  for (double ea = -24.0; ea <= 1.0; ea += 0.37)
+    for (double eb = -24.0; eb <= 1.0; eb += 0.53) {
+      a.push_back(float(std::pow(10.0, ea)));
+      b.push_back(float(std::pow(10.0, eb)));
+    }
+  std::vector<float> got = a;
+  relativeLevelsDb(unsigned(got.size()), got.data(), b.data());
+  auto db = [](float x) { return x < 1e-20f ? -400.0 : 20.0 * std::log10(double(x)); };
+  for (size_t i = 0; i < a.size(); ++i) {
+    const double expected = db(a[i]) - db(b[i]);
+    ASSERT_NEAR(got[i], expected, 1e-6 * std::max({1.0, std::fabs(db(a[i])), std::fabs(db(b[i]))}))
+        << a[i] << " over " << b[i];
+  }
+}
+
 TEST(DynEqLevelDetector, DisabledDetectionGivesSilenceOrZeroRelative) {
   ModulesTest::TestHost host;
   host.Reserve(1 << 16);
