@@ -214,6 +214,7 @@ class NodalDK : public NodalDKBase {
       --updateCounter;
       return;
     }
+    bool moved = false;
     for (int k = 0; k < M; ++k) {
       ControlSmoother& s = smoothers_[k];
       s.snap = false;
@@ -221,9 +222,11 @@ class NodalDK : public NodalDKBase {
         const float next = s.current + (s.target - s.current) * s.coefficient;
         s.current = next == s.current ? s.target : next;
       }
+      moved = moved || controls_(k) != double(s.current);
       controls_(k) = s.current;
     }
-    Recompute();
+    // Unchanged controls give the state space already in place.
+    if (moved) Recompute();
     updateCounter = updateInterval - 1;
   }
 
