@@ -19,49 +19,20 @@ namespace {
 
 using UI::FileExplorerView;
 using file_explorer_test::ScratchFolder;
+using file_explorer_test::ScriptedView;
 
-class ScriptedView : public FileExplorerView {
- public:
-  using FileExplorerView::Question;
-  ScriptedView(UI::Frame* frame, UI::Window* parent, Util::ConfigFile* config = nullptr)
-      : FileExplorerView(frame, parent, "Browser", config, "Browser/Open", "", icons(), false) {
-    m_bEditingEnabled = true;
-    setProperty<bool>("Allow Enter Functionality", true);
-  }
-  static Icons icons() {
-    Icons i;
-    for (int n = 0; n < 6; ++n) i.push_back(UI::DIBits::create(UI::Size(9, 9), 0xFFFFFFFFu));
-    return i;
-  }
-  std::deque<String> typed;
-  std::vector<String> editedFrom;
-  std::deque<bool> answers;
-  std::vector<Question> asked;
-  std::vector<String> failures;
-
- protected:
-  bool editRowName(unsigned row, String& text) override {
-    editedFrom.push_back(getRows()[row].name);
-    if (typed.empty()) return false;
-    text = typed.front();
-    typed.pop_front();
-    return true;
-  }
-  bool ask(Question q, const String&) override {
-    asked.push_back(q);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void reportFailure(const String& text) override { failures.push_back(text); }
-};
+// The scripted browser with Enter renaming, as these tests use it.
+ScriptedView* makeView(UI::Frame* frame, UI::Window* parent, Util::ConfigFile* config = nullptr) {
+  auto* view = new ScriptedView(frame, parent, config);
+  view->setProperty<bool>("Allow Enter Functionality", true);
+  return view;
+}
 
 class BrowserOperations : public widget_test::WidgetFixture {
  protected:
   BrowserOperations() {
     useTestFonts();
-    view = new ScriptedView(frame, root);
+    view = makeView(frame, root);
     view->setBounds(0, 0, 200, 190);
     view->fileMoved.connect([this](const String& a, const String& b) { moves.emplace_back(a, b); });
     view->folderRenamed.connect([this](const String& a, const String& b) { folderRenames.emplace_back(a, b); });
@@ -467,17 +438,17 @@ TEST_F(BrowserOperations, TheOpenFoldersRoundTripThroughThePreferences) {
   ::setenv("XDG_CONFIG_HOME", config.path().CStr(), 1);
   {
     Util::ConfigFile prefs("Tavro Browser Test");
-    ScriptedView* a = new ScriptedView(frame, root, &prefs);
+    ScriptedView* a = makeView(frame, root, &prefs);
     for (const char* p : {"/A", "/A/B", "/C"}) a->addOpenFolder(p);
     a->saveOpenFolders();
     EXPECT_EQ(prefs.GetString("Browser/Open", ""), "/A|/A/B|/C");
-    ScriptedView* b = new ScriptedView(frame, root, &prefs);
+    ScriptedView* b = makeView(frame, root, &prefs);
     b->loadOpenFolders();
     EXPECT_EQ(b->getOpenFolders(), (std::vector<String>{"/A", "/A/B", "/C"}));
     delete a;
     delete b;
   }
-  ScriptedView* none = new ScriptedView(frame, root);
+  ScriptedView* none = makeView(frame, root);
   none->addOpenFolder("/X");
   none->saveOpenFolders();
   none->loadOpenFolders();

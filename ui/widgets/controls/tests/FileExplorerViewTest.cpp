@@ -22,47 +22,7 @@ namespace {
 using UI::FileExplorerView;
 using UI::Point;
 using file_explorer_test::ScratchFolder;
-
-// A browser whose name editor, questions and failure reports are scripted.
-class ScriptedView : public FileExplorerView {
- public:
-  ScriptedView(UI::Frame* frame, UI::Window* parent, Util::ConfigFile* config = nullptr)
-      : FileExplorerView(frame, parent, "Browser", config, "Browser/Open", "", icons(), false) {
-    m_bEditingEnabled = true;
-  }
-  static Icons icons() {
-    Icons i;
-    for (int n = 0; n < 6; ++n) i.push_back(UI::DIBits::create(UI::Size(9, 9), 0xFFFFFFFFu));
-    return i;
-  }
-  void setEditing(bool on) { m_bEditingEnabled = on; }
-
-  // Names typed into the editor, one per rename; none left: the edit is cancelled.
-  std::deque<String> typed;
-  std::vector<String> editedFrom;
-  std::deque<bool> answers;
-  std::vector<Question> asked;
-  std::vector<String> failures;
-  std::vector<std::pair<String, bool>> toggled;
-
- protected:
-  bool editRowName(unsigned row, String& text) override {
-    editedFrom.push_back(getRows()[row].name);
-    if (typed.empty()) return false;
-    text = typed.front();
-    typed.pop_front();
-    return true;
-  }
-  bool ask(Question q, const String&) override {
-    asked.push_back(q);
-    if (answers.empty()) return false;
-    const bool a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void reportFailure(const String& text) override { failures.push_back(text); }
-  void onFolderToggled(const String& path, bool open) override { toggled.emplace_back(path, open); }
-};
+using file_explorer_test::ScriptedView;
 
 class Browsers : public widget_test::WidgetFixture {
  protected:
