@@ -239,6 +239,58 @@ TEST_F(X11Backend, AWheelNotchIsOneScrollWithOrWithoutXInput2) {
   }
 }
 
+TEST_F(X11Backend, AScrollMadeWhileThePointerWasAwayDoesNotCountOnItsReturn) {
+  const int pad = 901;
+  auto motion = [this, pad](double value) {
+    unsigned char valuatorMask[1] = {1u << 2};
+    unsigned char buttonMask[1] = {0};
+    XIDeviceEvent e;
+    std::memset(&e, 0, sizeof(e));
+    e.evtype = XI_Motion;
+    e.display = platform->getDisplay();
+    e.deviceid = 2;
+    e.sourceid = pad;
+    e.event = peer()->getHandle();
+    e.event_x = 40;
+    e.event_y = 20;
+    e.valuators.mask_len = 1;
+    e.valuators.mask = valuatorMask;
+    e.valuators.values = &value;
+    e.buttons.mask_len = 1;
+    e.buttons.mask = buttonMask;
+    log.clear();
+    platform->handleDeviceEvent(XI_Motion, &e);
+    return log;
+  };
+  const struct {
+    int detail;
+    double valueOnReturn;
+    std::vector<std::string> firstScroll;
+  } cases[] = {
+      // Four notches down over another window: only a baseline.
+      {NotifyNonlinear, 160.0, {}},
+      {NotifyAncestor, 160.0, {}},
+      // Back from a child of the window: the baseline still holds.
+      {NotifyInferior, 85.0, {"Wheel120(40,20)0"}},
+  };
+  for (const auto& c : cases) {
+    platform->getScrollValuators().setDevice(pad, {{2, false, 15.0}}, {{2, 100.0}});
+    XEvent enter;
+    std::memset(&enter, 0, sizeof(enter));
+    enter.xcrossing.type = EnterNotify;
+    enter.xcrossing.display = platform->getDisplay();
+    enter.xcrossing.window = peer()->getHandle();
+    enter.xcrossing.x = 40;
+    enter.xcrossing.y = 20;
+    enter.xcrossing.mode = NotifyNormal;
+    enter.xcrossing.detail = c.detail;
+    enter.xcrossing.same_screen = True;
+    peer()->handleEvent(enter);
+    EXPECT_EQ(motion(c.valueOnReturn), c.firstScroll) << "detail " << c.detail;
+    EXPECT_EQ(motion(c.valueOnReturn - 15.0), std::vector<std::string>{"Wheel120(40,20)0"}) << "detail " << c.detail;
+  }
+}
+
 TEST_F(X11Backend, FractionalScrollValuatorsGiveRoundedPreciseAmounts) {
   // A touchpad of 15 units per notch, as this process learnt it from the
   // server.
@@ -567,6 +619,36 @@ Rect childGeometry(Display* d, Window w, Window* parentOut) {
 }
 
 }  // namespace
+
+TEST_F(X11Backend, AnOpenGLViewFollowsTheMenuBarStripWithoutBeingPlacedAgain) {
+  auto* gl = new MagentaGL(frame, window, &log);
+  gl->setBounds(20, 10, 64, 32);
+  repaint();
+  ASSERT_NE(gl->getView(), nullptr);
+  ASSERT_NE(gl->getView()->getSurface(), nullptr);
+  const Window child = gl->getView()->getSurface()->getHandle();
+  auto settled = [this] {
+    platform->pumpUntil([] { return false; }, 50);
+    XSync(platform->getDisplay(), False);
+  };
+  settled();
+  Window parent = 0;
+  EXPECT_EQ(childGeometry(user, child, &parent), Rect(20, 83, 10, 41));
+  EXPECT_EQ(parent, peer()->getHandle());
+  host->getMenu();
+  settled();
+  EXPECT_EQ(childGeometry(user, child, nullptr), Rect(20, 83, 30, 61)) << "below the bar's 20-px strip";
+  peer()->setTopInset(0);
+  settled();
+  EXPECT_EQ(childGeometry(user, child, nullptr), Rect(20, 83, 10, 41)) << "back at the top without the strip";
+  const std::string text = "Xft.dpi:\t144\n";
+  XChangeProperty(user, DefaultRootWindow(user), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(text.c_str()), static_cast<int>(text.size()));
+  XSync(user, False);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->getScale() == 1.5; }, 3000));
+  settled();
+  EXPECT_EQ(childGeometry(user, child, nullptr), Rect(30, 125, 15, 62)) << "at the new scale";
+}
 
 TEST_F(X11BackendMenus, AWindowWithAMenuShowsItsMenuBarAboveTheFrame) {
   std::vector<std::string> invoked;

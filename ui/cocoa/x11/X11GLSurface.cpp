@@ -192,6 +192,7 @@ class X11GLSurface : public GLSurface {
   }
   bool isMultisampled() const override { return m_bMultisampled; }
   unsigned long getHandle() const override { return m_window; }
+  unsigned long getParent() const { return m_parent; }
 
  private:
   // In the parent window's pixels: below the strip of a menu bar.
@@ -222,6 +223,14 @@ std::unique_ptr<GLSurface> X11PlatformSupport::createGLSurface(NativeView* pView
   auto surface = std::make_unique<X11GLSurface>(this, parent);
   if (!surface->create(r, bMultisample)) return nullptr;
   return surface;
+}
+
+void X11PlatformSupport::placeGLSurfaces(unsigned long parent) {
+  // Every registered surface is made by createGLSurface above.
+  for (const auto& entry : m_glSurfaces) {
+    auto* surface = static_cast<X11GLSurface*>(entry.second);
+    if (surface->getParent() == parent) surface->setRect(surface->getRect());
+  }
 }
 
 void X11PlatformSupport::flushDisplay() {

@@ -823,6 +823,7 @@ void X11WindowPeer::setTopInset(int points) {
   if (points == m_nTopInset || m_parent) return;
   m_nTopInset = std::max(0, points);
   setGeometry(m_geometry);
+  m_pPlatform->placeGLSurfaces(m_window);
 }
 
 Rect X11WindowPeer::getScreenRect() const {
@@ -1322,8 +1323,10 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       return;
     }
     case EnterNotify: {
-      // The scroll values changed while the pointer was elsewhere.
-      if (m_bXInput2) m_pPlatform->refreshScrollDevices();
+      // Over another client's window the scroll axes moved unseen: their
+      // next values only become baselines. From a child of this window the
+      // pointer stayed with us.
+      if (e.xcrossing.detail != NotifyInferior) m_pPlatform->getScrollValuators().forgetBaselines();
       view->mouseEntered();
       NativeMouseEvent m;
       m.x = unscaled(e.xcrossing.x);

@@ -170,6 +170,9 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void flushDisplay() override;
   void glSurfaceCreated(unsigned long window, GLSurface* pSurface) { m_glSurfaces[window] = pSurface; }
   void glSurfaceDestroyed(unsigned long window) { m_glSurfaces.erase(window); }
+  // Moves the OpenGL surfaces over a window whose content moved inside it
+  // (a menu bar's strip came or went).
+  void placeGLSurfaces(unsigned long parent);
   void* getCurrentGLFunction(const char* name) override;
   bool grabPointer(NativeView* pView) override;
   void releasePointerGrab(NativeView* pView) override;
