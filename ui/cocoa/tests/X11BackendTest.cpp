@@ -1,4 +1,8 @@
+#include <dlfcn.h>
+#include <link.h>
+
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <cmath>
 #include <atomic>
@@ -70,6 +74,25 @@ class MouseLog : public UI::Window {
   std::vector<std::string>* m_log;
 };
 
+namespace {
+
+// Mesa unloads its driver when the display that loaded it closes; what the
+// driver keeps for the process would then be reported as leaks from an
+// unknown module. One more reference keeps it loaded, and that memory
+// reachable, until the process ends.
+void keepGlDriversLoaded() {
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void*) -> int {
+        const char* name = info->dlpi_name;
+        const size_t n = name ? std::strlen(name) : 0;
+        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD);
+        return 0;
+      },
+      nullptr);
+}
+
+}  // namespace
+
 class X11Backend : public ::testing::Test {
  protected:
   virtual std::vector<std::string> serverArguments() const { return {}; }
@@ -106,6 +129,7 @@ class X11Backend : public ::testing::Test {
   }
 
   void TearDown() override {
+    keepGlDriversLoaded();
     host.reset();
     canvas.reset();
     if (user) XCloseDisplay(user);

@@ -1,5 +1,4 @@
 #include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -75,23 +74,6 @@ Glx& glx() {
   return instance;
 }
 
-// Mesa loads its driver with each display's first context and unloads it
-// when the display closes; kept loaded once, the next display needs no new
-// load, and memory that the driver keeps stays attributable to it.
-void keepDriversLoaded() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  dl_iterate_phdr(
-      [](struct dl_phdr_info* info, size_t, void*) -> int {
-        const char* name = info->dlpi_name;
-        const size_t n = name ? std::strlen(name) : 0;
-        if (n > 7 && std::strcmp(name + n - 7, "_dri.so") == 0) dlopen(name, RTLD_NOW | RTLD_NOLOAD);
-        return 0;
-      },
-      nullptr);
-}
-
 class X11GLSurface : public GLSurface {
  public:
   X11GLSurface(X11PlatformSupport* pPlatform, unsigned long parent) : m_pPlatform(pPlatform), m_parent(parent) {}
@@ -157,7 +139,6 @@ class X11GLSurface : public GLSurface {
     m_pPlatform->glSurfaceCreated(m_window, this);
     XMapWindow(d, m_window);
     m_context = g.createNewContext(d, config, GLX_RGBA_TYPE, nullptr, True);
-    if (m_context) keepDriversLoaded();
     XSync(d, False);
     return m_context != nullptr && m_pPlatform->getErrorCount() == errorsBefore;
   }
