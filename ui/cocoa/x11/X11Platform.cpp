@@ -325,6 +325,17 @@ void X11PlatformSupport::openXInput2() {
 void X11PlatformSupport::refreshScrollDevices() {
   if (!hasXInput2()) return;
   m_scroll.clear();
+  readScrollDevices();
+}
+
+void X11PlatformSupport::retakeScrollBaselines() {
+  // The server's present values, so that the first notch after the return
+  // counts; an axis it does not report starts from its next value.
+  m_scroll.forgetBaselines();
+  if (hasXInput2()) readScrollDevices();
+}
+
+void X11PlatformSupport::readScrollDevices() {
   int count = 0;
   XIDeviceInfo* devices = XIQueryDevice(m_pDisplay, XIAllDevices, &count);
   if (!devices) return;
@@ -1323,10 +1334,10 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       return;
     }
     case EnterNotify: {
-      // Over another client's window the scroll axes moved unseen: their
-      // next values only become baselines. From a child of this window the
-      // pointer stayed with us.
-      if (e.xcrossing.detail != NotifyInferior) m_pPlatform->getScrollValuators().forgetBaselines();
+      // Over another client's window the scroll axes moved unseen: the
+      // baselines are taken again. From a child of this window the pointer
+      // stayed with us.
+      if (e.xcrossing.detail != NotifyInferior) m_pPlatform->retakeScrollBaselines();
       view->mouseEntered();
       NativeMouseEvent m;
       m.x = unscaled(e.xcrossing.x);

@@ -233,6 +233,9 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool isXInput2Active() const { return hasXInput2() && m_bXiAllowed; }
   // Reads the devices' scroll axes and their values as the baselines.
   void refreshScrollDevices();
+  // After the pointer was away: every baseline from the server's present
+  // values where it reports them, else from the axis's next value.
+  void retakeScrollBaselines();
   ScrollValuators& getScrollValuators() { return m_scroll; }
   // One XInput2 pointer event (an XIDeviceEvent of the given type).
   void handleDeviceEvent(int evtype, const void* deviceEvent);
@@ -252,6 +255,8 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   void resourcesChanged();
   void installDisplays();
   void openXInput2();
+  // Sets every device that has scroll axes, its values as the baselines.
+  void readScrollDevices();
   void handleEvent(XEvent& e);
   unsigned queryPointerMask();
 
