@@ -18,6 +18,7 @@ ButtonGroup::ButtonGroup(Frame*, Window* owner, String name, bool exclusive)
 ButtonGroup::ButtonGroup(Window* owner, String name, bool exclusive) : ButtonGroup(nullptr, owner, std::move(name), exclusive) {}
 
 ButtonGroup::~ButtonGroup() {
+  releaseMembers();
   for (auto& entry : m_connections) entry.second.disconnect();
 }
 
@@ -40,8 +41,9 @@ void ButtonGroup::addButton(Button* button, checked_value<unsigned int> givenId)
       if (radio->isSelected()) onMemberSelected(id, false);
     }));
     m_connections.emplace(button, radio->userSelected.connect(this, [this, id]() { onMemberSelected(id, true); }));
-  } else if (dynamic_cast<OnOffButton*>(button)) {
+  } else if (OnOffButton* toggle = dynamic_cast<OnOffButton*>(button)) {
     button->setMode(Button::MODE_DEFAULT);
+    toggle->setKeptOnWhenClicked(m_bExclusive);
     m_connections.emplace(button, button->clicked.connect(this, [this, id]() { onMemberSelected(id, true); }));
     m_connections.emplace(button, button->alternateClicked.connect(this, [this, id]() { alternateClicked(id); }));
   } else if (dynamic_cast<MouseOverPixmapButton*>(button)) {
@@ -52,6 +54,8 @@ void ButtonGroup::addButton(Button* button, checked_value<unsigned int> givenId)
     m_connections.emplace(button, button->clicked.connect(this, [this, id]() { onMemberSelected(id, true); }));
     m_connections.emplace(button, button->alternateClicked.connect(this, [this, id]() { alternateClicked(id); }));
   }
+  // A member destroyed before the group leaves it; its other classes are gone by then.
+  m_connections.emplace(button, button->getDestroyingSignal().connect(this, [this, button]() { forgetButton(button); }));
   m_buttons.emplace(id, button);
   onButtonAdded(button, id);
 }
@@ -62,17 +66,29 @@ void ButtonGroup::disconnectButton(Button* button) {
   m_connections.erase(range.first, range.second);
 }
 
-void ButtonGroup::removeButton(Button* button) {
+bool ButtonGroup::forgetButton(Button* button) {
   for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it) {
     if (it->second != button) continue;
     onButtonRemoved(button);
     m_buttons.erase(it);
     disconnectButton(button);
-    return;
+    return true;
   }
+  return false;
+}
+
+void ButtonGroup::removeButton(Button* button) {
+  if (!forgetButton(button)) return;
+  if (OnOffButton* toggle = dynamic_cast<OnOffButton*>(button)) toggle->setKeptOnWhenClicked(false);
+}
+
+void ButtonGroup::releaseMembers() {
+  for (const auto& entry : m_buttons)
+    if (OnOffButton* toggle = dynamic_cast<OnOffButton*>(entry.second)) toggle->setKeptOnWhenClicked(false);
 }
 
 void ButtonGroup::dropAllButtons() {
+  releaseMembers();
   for (auto& entry : m_connections) entry.second.disconnect();
   m_connections.clear();
   m_buttons.clear();

@@ -72,6 +72,10 @@ class ButtonGroup : public Object {
  private:
   void setButtonOn(Button* button, bool on);
   void disconnectButton(Button* button);
+  // Erases the member and its connections without touching the button; false when absent.
+  bool forgetButton(Button* button);
+  // Gives the on/off members back their own click handling.
+  void releaseMembers();
 
   std::map<unsigned int, Button*> m_buttons;
   std::multimap<Button*, SignalConnection> m_connections;

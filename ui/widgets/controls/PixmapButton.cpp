@@ -114,7 +114,13 @@ void OnOffButton::init() {
   addStyleClass("OnOffButton");
   addStyledProperty<String>(kCaption, Util::PropertyTypeName::StringType(), String(""));
   getPropertyChangedSignal(kCaption).connect(this, [this]() { onCaptionChanged(); });
-  clicked.connect(this, [this]() { onClicked(); });
+  clicked.connect(this, [this]() {
+    if (m_bKeptOnWhenClicked && isOn()) {
+      invalidate();
+      return;
+    }
+    onClicked();
+  });
   optionClicked.connect(this, [this]() { onAltClicked(); });
   updateFromParam();
 }

@@ -66,6 +66,9 @@ class OnOffButton : public PixmapButton, public ParamView<bool>, public PulseOve
   bool isOn();
   // Sets the parameter as one gesture and emits toggled; no undo description.
   void setOn(bool on);
+  // Set by an exclusive button group: a click while on then changes nothing, as the group keeps its
+  // selected member on.
+  void setKeptOnWhenClicked(bool kept) { m_bKeptOnWhenClicked = kept; }
   void setImages(const std::shared_ptr<DIBits>& on, const std::shared_ptr<DIBits>& onPressed,
                  const std::shared_ptr<DIBits>& off, const std::shared_ptr<DIBits>& offPressed);
   void setSkins(const String& on, const String& onPressed, const String& off, const String& offPressed,
@@ -131,6 +134,7 @@ class OnOffButton : public PixmapButton, public ParamView<bool>, public PulseOve
   std::shared_ptr<DIBits> m_pulseImage, m_pressedPulseImage;
   Point m_pulsePosition, m_pressedPulsePosition;
   bool m_bPulseRegistered = false;
+  bool m_bKeptOnWhenClicked = false;
   unsigned m_captionColors[4] = {0, 0, 0, 0};  // on, on pressed, off, off pressed
   Point m_captionOffset;
 };

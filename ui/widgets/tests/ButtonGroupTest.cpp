@@ -1,5 +1,6 @@
 #include "ui/widgets/ButtonGroup.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,118 @@ TEST_F(Groups, OnOffAndMouseOverButtonsAreSwitchedThroughTheirParameters) {
   EXPECT_EQ((std::vector<bool>{true, false, false}), (std::vector<bool>{pa.get(), pb.get(), pc.get()}));
   EXPECT_FALSE(c->isPressed());
   EXPECT_EQ(3u, selections.size()) << "a programmatic selection notifies nobody";
+}
+
+
+// Counts gestures, toggles, undo texts and written values of one on/off member.
+struct WatchedToggle {
+  class CountingBool : public Controller::BoolParamMemory {
+   public:
+    using BoolParamMemory::BoolParamMemory;
+    void beginGrab() override { ++begins; }
+    int begins = 0;
+  };
+  explicit WatchedToggle(UI::Frame* frame, UI::Window* root, const char* name) : param(false) {
+    button = new UI::OnOffButton(frame, root, name, &param);
+    button->setBounds(0, 0, 20, 20);
+    button->setProperty<String>("UndoPrefix", String("Solo"));
+    button->getUndoStepSignal().connect(button, [this](const String& s) { undo.push_back(s.StdString()); });
+    button->toggled.connect(button, [this]() { ++toggles; });
+    param.valueChanged.connect(button, [this](const bool& v) { written.push_back(v); });
+  }
+  void forget() {
+    param.begins = 0;
+    toggles = 0;
+    undo.clear();
+    written.clear();
+  }
+  CountingBool param;
+  UI::OnOffButton* button = nullptr;
+  int toggles = 0;
+  std::vector<std::string> undo;
+  std::vector<bool> written;
+};
+
+TEST_F(Groups, AClickOnTheOnOffMemberIsOneGestureOrNothingWhenTheGroupKeepsItOn) {
+  enum Setting { Exclusive, NotExclusive, RemovedFromExclusive, ExclusiveGroupGone };
+  struct Case {
+    const char* what;
+    Setting setting;
+    bool startsOn;
+    bool endsOn;
+    std::vector<std::string> undo;
+  };
+  const Case cases[] = {
+      {"off member of an exclusive group", Exclusive, false, true, {"Solo: On"}},
+      {"selected member of an exclusive group", Exclusive, true, true, {}},
+      {"on member of a plain group", NotExclusive, true, false, {"Solo: Off"}},
+      {"on member removed from an exclusive group", RemovedFromExclusive, true, false, {"Solo: Off"}},
+      {"on member of an exclusive group that is gone", ExclusiveGroupGone, true, false, {"Solo: Off"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto g = std::make_unique<ButtonGroup>(root, "Group", c.setting != NotExclusive);
+    WatchedToggle other(frame, root, "Other"), t(frame, root, "Toggle");
+    g->addButton(other.button);
+    g->addButton(t.button);
+    if (c.startsOn) t.button->setOn(true);
+    if (c.setting == RemovedFromExclusive) g->removeButton(t.button);
+    if (c.setting == ExclusiveGroupGone) g.reset();
+    t.forget();
+    t.button->click();
+    EXPECT_EQ(c.endsOn, t.param.get());
+    const bool changes = c.startsOn != c.endsOn;
+    EXPECT_EQ(changes ? 1 : 0, t.param.begins) << "gestures";
+    EXPECT_EQ(changes ? 1 : 0, t.toggles);
+    EXPECT_EQ(changes ? std::vector<bool>{c.endsOn} : std::vector<bool>{}, t.written);
+    EXPECT_EQ(c.undo, t.undo);
+    EXPECT_FALSE(other.param.get());
+    delete t.button;
+    delete other.button;
+  }
+}
+
+TEST_F(Groups, ADestroyedMemberLeavesTheGroup) {
+  ButtonGroup g(root, "Group", true);
+  Controller::BoolParamMemory pa(false), pb(false);
+  auto* a = new UI::OnOffButton(frame, root, "A", &pa);
+  auto* b = new UI::OnOffButton(frame, root, "B", &pb);
+  PushButton* c = button("C");
+  g.addButton(a);
+  g.addButton(b);
+  g.addButton(c);
+  g.select(1);
+  delete b;
+  EXPECT_EQ(nullptr, g.getButton(1));
+  EXPECT_EQ(2u, g.getButtonCount());
+  EXPECT_FALSE(g.getId(b).valid());
+  EXPECT_FALSE(g.getSelectedId().valid());
+  g.select(0);  // walks every member
+  EXPECT_TRUE(pa.get());
+  g.setVisible(false);
+  g.setEnabled(false);
+  std::vector<UI::Window*> members;
+  g.appendButtons(members);
+  EXPECT_EQ((std::vector<UI::Window*>{a, c}), members);
+  delete c;
+  EXPECT_EQ(1u, g.getButtonCount());
+  g.select(2);
+  EXPECT_FALSE(pa.get());
+  delete a;
+  EXPECT_EQ(0u, g.getButtonCount());
+}
+
+TEST_F(Groups, ADestroyedMemberLeavesAParamViewGroup) {
+  Controller::EnumParamMemory param(0u, value_range<unsigned int>(0u, 2u), std::vector<String>{});
+  PushButtonGroup g(frame, root, "Choice", &param);
+  g.createButtons();
+  ASSERT_EQ(3u, g.getButtonCount());
+  delete g.made[1];
+  EXPECT_EQ(2u, g.getButtonCount());
+  param.set(1u);  // selects a member that is gone
+  param.set(2u);
+  EXPECT_TRUE(g.made[2]->isPressed());
+  EXPECT_FALSE(g.made[0]->isPressed());
 }
 
 }  // namespace
