@@ -361,6 +361,14 @@ void Window::setEnabled(bool enabled) {
   m_bEnabled = enabled;
   onEnabledChanged(enabled);
   if (!enabled && m_pFrame && m_pFrame->getFocusWindow() == this) m_pFrame->setFocus(nullptr);
+  // A press held on this window or inside it ends: the capture holder gets the release notice.
+  if (!enabled && m_pFrame) {
+    for (const Window* w = m_pFrame->getCaptureWindow(); w; w = w->m_pParent) {
+      if (w != this) continue;
+      m_pFrame->setMouseCapture(nullptr);
+      break;
+    }
+  }
   invalidate();
 }
 

@@ -305,6 +305,29 @@ TEST_F(FrameFocusTest, CaptureHandOverReleasesThePreviousWindow) {
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
 }
 
+TEST_F(FrameFocusTest, DisablingAWindowEndsTheCaptureHeldOnItOrInside) {
+  struct Case {
+    const char* disabled;
+    bool releases;
+  };
+  const Case cases[] = {{"Held", true}, {"Panel", true}, {"Root", true}, {"Beside", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disabled);
+    ProbeWindow* root = make(nullptr, "Root", 0, 0, 100, 100);
+    ProbeWindow* panel = make(root, "Panel", 0, 0, 50, 50);
+    ProbeWindow* held = make(panel, "Held", 0, 0, 10, 10);
+    ProbeWindow* beside = make(root, "Beside", 60, 0, 10, 10);
+    frame->setMouseCapture(held);
+    log.clear();
+    for (ProbeWindow* w : {held, panel, root, beside})
+      if (w->getName() == String(c.disabled)) w->setEnabled(false);
+    EXPECT_EQ(c.releases ? std::vector<std::string>{"Held:release(0,0)"} : std::vector<std::string>{}, log);
+    EXPECT_EQ(c.releases ? nullptr : held, frame->getCaptureWindow());
+    frame->clearMouseCapture();
+    log.clear();
+  }
+}
+
 // ---- Layout file ----------------------------------------------------------------------
 
 TEST_F(FrameTreeTest, OwnLayoutIsSavedOnlyIntoTheOverrideFolderAndReadBack) {

@@ -87,7 +87,7 @@ Knob::~Knob() {
   if (isDragging()) {
     if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
     m_dragPoint = checked_value<Point>();
-    endGrab();
+    m_dragGrab.reset();
   }
   // While the knob is still whole, so that their destruction finds it so.
   for (Text* t : {m_pReadout, m_pLabel, m_pUnit}) delete t;
@@ -318,7 +318,7 @@ bool Knob::onMouseLeftPress(const Point& pt, unsigned modifiers) {
   }
   if (isDragging()) endDrag();
   if (m_pFrame) m_pFrame->setMouseCapture(this);
-  beginGrab();
+  m_dragGrab = Controller::GrabbedParamHandle<float>::create(getParam());
   if (m_pFrame) m_pFrame->setFocus(this);
   m_fRemembered = getParam()->get();
   m_dragPoint = pt;
@@ -331,7 +331,9 @@ bool Knob::onMouseLeftPress(const Point& pt, unsigned modifiers) {
 void Knob::endDrag() {
   if (!isDragging()) return;
   if (m_pFrame && m_pFrame->getCaptureWindow() == this) m_pFrame->clearMouseCapture();
-  endGrab();
+  m_dragGrab.reset();
+  // A key gesture still open keeps the parameter marked as grabbed.
+  if (isGrabbing()) getParam()->grabbed = true;
   m_dragPoint = checked_value<Point>();
   m_dragPosition = checked_value<int>();
   released();
@@ -432,6 +434,7 @@ void Knob::endKeyGesture() {
   if (!m_bKeyGesture) return;
   m_bKeyGesture = false;
   endGrab();
+  if (m_dragGrab && m_dragGrab->isActive()) getParam()->grabbed = true;
   if (m_nPosition != m_nKeyStartPosition) commitUndo();
 }
 
@@ -441,6 +444,8 @@ bool Knob::onKeyUp(unsigned, unsigned) {
 }
 
 void Knob::onFocusLost() {
+  // Also how a hidden or disabled ancestor ends a drag: it takes the focus away.
+  endDrag();
   endKeyGesture();
   Window::onFocusLost();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
+#include "controller/GrabbedParamHandle.h"
 #include "ui/core/NamedEnumTypes.h"
 #include "ui/core/ParamView.h"
 #include "ui/core/Window.h"
@@ -135,6 +138,8 @@ class Knob : public Window, public ParamView<float> {
   String m_readoutOverride;
   SliderScaleType m_eScaleType = ScaleLinear;
   checked_value<Point> m_dragPoint;
+  // The drag's own gesture; a key gesture holds the view's grab.
+  std::shared_ptr<Controller::GrabbedParamHandle<float>> m_dragGrab;
   checked_value<int> m_dragPosition;
   int m_nPressPosition = 0;
   int m_nKeyStartPosition = 0;

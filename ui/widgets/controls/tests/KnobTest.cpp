@@ -316,4 +316,83 @@ TEST_F(Knobs, UndoDescriptionsUseTheReadoutAndDisabledKnobsDim) {
   EXPECT_EQ(90, k->getGroupAlpha());
 }
 
+TEST_F(Knobs, AGestureEndsWhenItsContainerIsHiddenOrDisabled) {
+  struct Case {
+    const char* what;
+    bool drag;
+    bool hide;
+  };
+  const Case cases[] = {
+      {"drag, container hidden", true, true},
+      {"drag, container disabled", true, false},
+      {"key held, container hidden", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CountingFloat param(0.0f, value_range<float>(0.0f, 1.0f));
+    auto* box = new UI::Window(frame, root, "Box");
+    box->setBounds(0, 0, 200, 100);
+    auto* k = new Knob(frame, box, "K", String("K"), &param, 2);
+    k->setBounds(0, 0, 100, 40);
+    frame->setFocus(k);
+    if (c.drag) {
+      k->onMouseLeftPress(Point(50, 30), 0);
+      k->onMouseMove(Point(50, 20), 0);
+    } else {
+      k->onKeyDown(UI::KEY_UP, 0, false);
+    }
+    ASSERT_EQ(1, param.begins);
+    // Hiding takes the focus away; disabling takes the capture.
+    if (c.hide)
+      box->hide();
+    else
+      box->setEnabled(false);
+    EXPECT_EQ(1, param.ends);
+    EXPECT_FALSE(param.grabbed);
+    EXPECT_FALSE(k->isDragging());
+    EXPECT_FALSE(k->isKeyGestureActive());
+    EXPECT_NE(k, frame->getCaptureWindow());
+    k->onMouseLeftRelease(Point(50, 20), 0);
+    k->onKeyUp(UI::KEY_UP, 0);
+    EXPECT_EQ(1, param.ends) << "closed once only";
+    delete box;
+  }
+}
+
+TEST_F(Knobs, AKeyGestureAndADragOverlappingEachKeepTheirOwnGesture) {
+  // Which of the two ends first.
+  for (bool keyEndsFirst : {true, false}) {
+    SCOPED_TRACE(keyEndsFirst ? "key released during the drag" : "drag released while the key is held");
+    CountingFloat param(0.0f, value_range<float>(0.0f, 1.0f));
+    Knob* k = make(&param);
+    frame->setFocus(k);
+    k->onKeyDown(UI::KEY_UP, 0, false);
+    k->onMouseLeftPress(Point(50, 30), 0);
+    EXPECT_EQ(2, param.begins) << "the drag opens its own gesture";
+    EXPECT_EQ(0, param.ends) << "without closing the key's";
+    if (keyEndsFirst) {
+      k->onKeyUp(UI::KEY_UP, 0);
+      EXPECT_EQ(1, param.ends);
+      EXPECT_TRUE(param.grabbed) << "the drag's gesture is still open";
+      k->onMouseMove(Point(50, 25), 0);
+      k->onMouseMove(Point(50, 20), 0);
+      EXPECT_EQ(2, param.begins) << "drag steps outside any gesture";
+      k->onMouseLeftRelease(Point(50, 20), 0);
+    } else {
+      k->onMouseMove(Point(50, 25), 0);
+      k->onMouseLeftRelease(Point(50, 25), 0);
+      EXPECT_EQ(1, param.ends);
+      EXPECT_TRUE(param.grabbed) << "the key's gesture is still open";
+      k->onKeyDown(UI::KEY_UP, 0, true);
+      EXPECT_EQ(2, param.begins) << "key steps outside any gesture";
+      k->onKeyUp(UI::KEY_UP, 0);
+    }
+    EXPECT_EQ(2, param.ends);
+    EXPECT_FALSE(param.grabbed);
+    EXPECT_FALSE(k->isDragging());
+    EXPECT_FALSE(k->isKeyGestureActive());
+    delete k;
+  }
+}
+
 }  // namespace
