@@ -444,7 +444,7 @@ bool Knob::onKeyUp(unsigned, unsigned) {
 }
 
 void Knob::onFocusLost() {
-  // Also how a hidden or disabled ancestor ends a drag: it takes the focus away.
+  // Also how a hidden container ends a drag: hiding takes the focus away.
   endDrag();
   endKeyGesture();
   Window::onFocusLost();
