@@ -179,6 +179,30 @@ class X11Backend : public ::testing::Test {
   std::shared_ptr<UI::Native::DIBSection> pixels() const {
     return static_cast<UI::MemoryDrawContext*>(host->getDrawContext())->getDIBSection();
   }
+  // A hand-built XInput2 pointer event of a source device over the window,
+  // with at most one valuator (number and value) and no buttons held.
+  void sendDeviceEvent(int type, int source, double x, double y, int valuator = -1, double value = 0,
+                       int detail = 0, int flags = 0) {
+    unsigned char valuatorMask[1] = {static_cast<unsigned char>(valuator >= 0 ? 1u << valuator : 0u)};
+    unsigned char buttonMask[1] = {0};
+    XIDeviceEvent e;
+    std::memset(&e, 0, sizeof(e));
+    e.evtype = type;
+    e.display = platform->getDisplay();
+    e.deviceid = 2;
+    e.sourceid = source;
+    e.detail = detail;
+    e.flags = flags;
+    e.event = peer()->getHandle();
+    e.event_x = x;
+    e.event_y = y;
+    e.valuators.mask_len = 1;
+    e.valuators.mask = valuatorMask;
+    e.valuators.values = &value;
+    e.buttons.mask_len = 1;
+    e.buttons.mask = buttonMask;
+    platform->handleDeviceEvent(type, &e);
+  }
   // Pixels of the buffer that differ from the server's picture of a window.
   int differingPixels(unsigned long xwindow, int width, int height, int top = 0) {
     XImage* image = XGetImage(user, xwindow, 0, top, static_cast<unsigned>(width), static_cast<unsigned>(height),
@@ -266,24 +290,8 @@ TEST_F(X11Backend, AWheelNotchIsOneScrollWithOrWithoutXInput2) {
 TEST_F(X11Backend, AScrollMadeWhileThePointerWasAwayDoesNotCountOnItsReturn) {
   const int pad = 901;
   auto motion = [this, pad](double value) {
-    unsigned char valuatorMask[1] = {1u << 2};
-    unsigned char buttonMask[1] = {0};
-    XIDeviceEvent e;
-    std::memset(&e, 0, sizeof(e));
-    e.evtype = XI_Motion;
-    e.display = platform->getDisplay();
-    e.deviceid = 2;
-    e.sourceid = pad;
-    e.event = peer()->getHandle();
-    e.event_x = 40;
-    e.event_y = 20;
-    e.valuators.mask_len = 1;
-    e.valuators.mask = valuatorMask;
-    e.valuators.values = &value;
-    e.buttons.mask_len = 1;
-    e.buttons.mask = buttonMask;
     log.clear();
-    platform->handleDeviceEvent(XI_Motion, &e);
+    sendDeviceEvent(XI_Motion, pad, 40, 20, 2, value);
     return log;
   };
   const struct {
@@ -335,23 +343,7 @@ TEST_F(X11Backend, FractionalScrollValuatorsGiveRoundedPreciseAmounts) {
     log.clear();
     double& value = c.axis == 2 ? vertical : horizontal;
     value += c.move;
-    unsigned char valuatorMask[1] = {static_cast<unsigned char>(1u << c.axis)};
-    unsigned char buttonMask[1] = {0};
-    XIDeviceEvent e;
-    std::memset(&e, 0, sizeof(e));
-    e.evtype = XI_Motion;
-    e.display = platform->getDisplay();
-    e.deviceid = 2;
-    e.sourceid = pad;
-    e.event = peer()->getHandle();
-    e.event_x = 40.5;
-    e.event_y = 20.25;
-    e.valuators.mask_len = 1;
-    e.valuators.mask = valuatorMask;
-    e.valuators.values = &value;
-    e.buttons.mask_len = 1;
-    e.buttons.mask = buttonMask;
-    platform->handleDeviceEvent(XI_Motion, &e);
+    sendDeviceEvent(XI_Motion, pad, 40.5, 20.25, c.axis, value);
     EXPECT_EQ(log, std::vector<std::string>{c.expected}) << c.move;
   }
   EXPECT_EQ(platform->getPreciseScrollCount(), 4u);
@@ -363,25 +355,7 @@ TEST_F(X11Backend, FractionalScrollValuatorsGiveRoundedPreciseAmounts) {
   } buttons[] = {{XIPointerEmulated, {}}, {0, {"Wheel120(40,20)0"}}};
   for (const auto& b : buttons) {
     log.clear();
-    for (int type : {XI_ButtonPress, XI_ButtonRelease}) {
-      unsigned char none[1] = {0};
-      XIDeviceEvent e;
-      std::memset(&e, 0, sizeof(e));
-      e.evtype = type;
-      e.display = platform->getDisplay();
-      e.deviceid = 2;
-      e.sourceid = pad;
-      e.detail = 4;
-      e.flags = b.flags;
-      e.event = peer()->getHandle();
-      e.event_x = 40.5;
-      e.event_y = 20.25;
-      e.valuators.mask_len = 1;
-      e.valuators.mask = none;
-      e.buttons.mask_len = 1;
-      e.buttons.mask = none;
-      platform->handleDeviceEvent(type, &e);
-    }
+    for (int type : {XI_ButtonPress, XI_ButtonRelease}) sendDeviceEvent(type, pad, 40.5, 20.25, -1, 0, 4, b.flags);
     EXPECT_EQ(log, b.expected) << "flags " << b.flags;
   }
   EXPECT_EQ(platform->getEmulatedWheelButtonCount(), 1u);
