@@ -3,7 +3,6 @@
 #include "ui/widgets/controls/ValueClipboard.h"
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include "TsBase/Util/Pasteboard.h"
