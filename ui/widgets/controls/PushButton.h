@@ -43,7 +43,20 @@ class PushButton : public Button {
   void setImages(const std::shared_ptr<DIBits>& image, const std::shared_ptr<DIBits>& pressedImage,
                  const Point& imageOffset, const Point& pressedImageOffset);
   void setImageOffset(const Point& offset);
+  const std::shared_ptr<DIBits>& getImage() const { return m_image; }
+  const std::shared_ptr<DIBits>& getPressedImage() const { return m_pressedImage; }
+  Point getImageOffset() const { return m_imageOffset; }
+  Point getPressedImageOffset() const { return m_pressedImageOffset; }
+  // Whether a caption wider than the button is to be shortened with "...";
+  // off by default. The plain drawing does not shorten.
+  bool isEllipsisEnabled() const { return m_bEllipsis; }
+  void setEllipsisEnabled(bool enabled) {
+    m_bEllipsis = enabled;
+    invalidate();
+  }
   void updatePrerenderedCaption();
+  // Forgets the cached caption mask; the next paint makes it again.
+  void dropPrerenderedCaption() { m_prerenderedCaption.reset(); }
   const std::shared_ptr<DIBits>& getPrerenderedCaption() const { return m_prerenderedCaption; }
   // "%1: %2%3" with the "UndoPrefix", the undo value text and the
   // "UndoUnits"; nothing without a prefix.
@@ -96,6 +109,7 @@ class PushButton : public Button {
   Point m_pressedImageOffset;
   MultiText* m_pLabel = nullptr;
   int m_nLabelJustification = 0;
+  bool m_bEllipsis = false;
   unsigned m_uBorderColor;
   unsigned m_uFillColor;
   SignalConnection m_releaseUndo;
