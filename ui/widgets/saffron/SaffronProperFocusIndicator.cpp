@@ -12,7 +12,9 @@ const unsigned int kDefaultColor = 0xFFFFFFFFu;
 }  // namespace
 
 SaffronProperFocusIndicator::SaffronProperFocusIndicator(Frame* frame, Window* parent)
-    : FocusIndicator(frame, parent) {}
+    : FocusIndicator(frame, parent) {
+  addStyleClass("SaffronProperFocusIndicator");
+}
 
 SaffronProperFocusIndicator::~SaffronProperFocusIndicator() = default;
 
