@@ -8,6 +8,7 @@
 #include "ui/core/Palette.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
 #include "ui/widgets/saffron/SaffronProperScrollBar.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -30,7 +31,8 @@ class SaffronScrollBar : public widget_test::WidgetFixture {
  protected:
   SaffronScrollBar() {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
-    setScrollBarColors(*canvas, kFill, kOutline, kArrow, kTrack);
+    // The styled look's entries are kFill, kOutline, kArrow and kTrack.
+    canvas->setPalette(new UI::SaffronPalette());
   }
   SaffronProperScrollBar* make(UI::Orientation o, int length, value_range<int> range, int position, int page) {
     auto* bar = new SaffronProperScrollBar(frame, root, "Bar", o);

@@ -1,5 +1,6 @@
 #include "ui/core/Palette.h"
 #include "ui/widgets/saffron/SaffronDivider.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
 #include "ui/widgets/saffron/SaffronSplitter.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -14,18 +15,16 @@ TEST_F(SaffronLines, TheSplitterIsOnePixelHighAndDrawsOneLineAtTheColoursAlpha) 
   struct Case {
     const char* what;
     UI::Orientation orientation;
-    bool hasColour;
-    unsigned colour;
+    bool styledLook;
     unsigned expectedColour, expectedAlpha;
   };
   const Case cases[] = {
-      {"vertical, the faint separator", UI::OrientationVertical, true, 0x1A7FD4FFu, 0x1A7FD4FFu, 0x1A},
-      {"horizontal, no palette entry: opaque white", UI::OrientationHorizontal, false, 0, 0xFFFFFFFFu, 0xFF},
+      {"vertical, the styled look's faint separator", UI::OrientationVertical, true, 0x1A7FD4FFu, 0x1A},
+      {"horizontal, no palette entry: opaque white", UI::OrientationHorizontal, false, 0xFFFFFFFFu, 0xFF},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    canvas->setPalette(new UI::Palette());
-    if (c.hasColour) canvas->setPaletteColor("ListSeparatorColor", c.colour);
+    canvas->setPalette(c.styledLook ? new UI::SaffronPalette() : new UI::Palette());
     UI::SaffronSplitter splitter(frame, root, "Splitter", c.orientation, true);
     splitter.setBounds(10, 20, 200, 30);
     EXPECT_EQ(splitter.getHeight(), 1);
@@ -45,8 +44,7 @@ TEST_F(SaffronLines, TheSplitterIsOnePixelHighAndDrawsOneLineAtTheColoursAlpha) 
 }
 
 TEST_F(SaffronLines, TheDividerFillsWithItsColourOrThePanelDividerEntries) {
-  canvas->setPaletteColor("PanelDividerColor", 0xFFFFFFFFu);
-  canvas->setPaletteAlpha("PanelDividerAlpha", 45);
+  canvas->setPalette(new UI::SaffronPalette());
   struct Case {
     const char* what;
     bool setColour;
@@ -82,7 +80,7 @@ TEST_F(SaffronLines, TheDividerFillsWithItsColourOrThePanelDividerEntries) {
 }
 
 TEST_F(SaffronLines, ColorIdCopiesANamedPaletteColourOnce) {
-  canvas->setPaletteColor("RadioButtonColor", 0xD97FD4FFu);
+  canvas->setPalette(new UI::SaffronPalette());
   UI::SaffronDivider divider(frame, root, "Divider");
   divider.setBounds(5, 6, 1, 40);
   divider.setProperty<String>("Color ID", String("RadioButtonColor"));
