@@ -32,6 +32,9 @@ class RadioButton : public Button, public ParamView<unsigned int> {
   Text* getLabelWindow() const { return m_pLabel; }
   void setLabelYOffset(int offset);
   void setLabelSpacing(int spacing);
+  int getLabelYOffset() const { return m_nLabelYOffset; }
+  // The space between the button and its label.
+  int getLabelSpacing() const { return m_nLabelSpacing; }
 
   // ---- Window and button operations ----------------------------------------------------
   void draw(DrawContext& dc) override;
