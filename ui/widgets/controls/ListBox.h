@@ -74,6 +74,11 @@ class ListBoxItem : public Window {
   void setColorSwatch(checked_value<unsigned int> color) { m_swatch = color; }
   void setValue(checked_value<unsigned int> value) { m_value = value; }
   checked_value<unsigned int> getHighlightTextColor() const { return m_highlightTextColor; }
+  checked_value<unsigned int> getTextColor() const { return m_textColor; }
+  checked_value<unsigned int> getSelectedTextColor() const { return m_selectedTextColor; }
+  checked_value<unsigned int> getHighlightFillColor() const { return m_highlightFillColor; }
+  checked_value<unsigned int> getSelectedFillColor() const { return m_selectedFillColor; }
+  checked_value<unsigned int> getBackgroundFillColor() const { return m_backgroundFillColor; }
 
  private:
   void updateToolTip(bool alwaysText);
@@ -154,6 +159,13 @@ class ListBox : public Window {
   void setItemColors(checked_value<unsigned int> text, checked_value<unsigned int> selectedText,
                      checked_value<unsigned int> highlightFill, checked_value<unsigned int> selectedFill,
                      checked_value<unsigned int> backgroundFill, checked_value<unsigned int> highlightText);
+  // The colours new rows get, as setItemColors stored them.
+  const checked_value<unsigned int>& getItemTextColor() const { return m_textColor; }
+  const checked_value<unsigned int>& getItemSelectedTextColor() const { return m_selectedTextColor; }
+  const checked_value<unsigned int>& getItemHighlightFillColor() const { return m_highlightFillColor; }
+  const checked_value<unsigned int>& getItemSelectedFillColor() const { return m_selectedFillColor; }
+  const checked_value<unsigned int>& getItemBackgroundFillColor() const { return m_backgroundFillColor; }
+  const checked_value<unsigned int>& getItemHighlightTextColor() const { return m_highlightTextColor; }
   void setBorderColor(checked_value<unsigned int> color);
   void setCellHeight(int height);
   int getCellHeight() const { return m_nCellHeight; }
@@ -169,6 +181,7 @@ class ListBox : public Window {
   ScrollView* getScrollView() const { return m_pScrollView; }
 
   void setFontForNewItems(unsigned font) { m_uFont = font; }
+  unsigned getFontForNewItems() const { return m_uFont; }
   void setSelectionDisabled(bool disabled) { m_bSelectionDisabled = disabled; }
   void setDoubleClickActivates(bool on) { m_bDoubleClickActivates = on; }
   void setFocusOnClick(bool on) { m_bFocusOnClick = on; }

@@ -10,7 +10,8 @@ namespace UI {
 // names; the edit's colour overrides and its fill and border flags apply.
 class SaffronEditBox : public Edit {
  public:
-  enum Style { Normal = 0, Alternate = 1 };
+  // Any value but Normal reads the alternate names.
+  enum Style : int { Normal = 0, Alternate = 1 };
 
   SaffronEditBox(Frame* frame, Window* parent, const String& name, const String& text, Style style, bool multiLine);
   ~SaffronEditBox() override;

@@ -220,6 +220,16 @@ TEST_F(ListBoxes, ColoursCellHeightAndHiddenRows) {
   fill(3);
   list->setItemColors(0xFF010101u, 0xFF020202u, 0xFF030303u, 0xFF040404u, 0xFF050505u, 0xFF060606u);
   EXPECT_FALSE(list->getItem(0)->getHighlightTextColor().valid()) << "existing rows lose it";
+  const UI::ListBoxItem* row = list->getItem(0);
+  EXPECT_EQ(row->getTextColor().value_or(0u), 0xFF010101u);
+  EXPECT_EQ(row->getSelectedTextColor().value_or(0u), 0xFF020202u);
+  EXPECT_EQ(row->getHighlightFillColor().value_or(0u), 0xFF030303u);
+  EXPECT_EQ(row->getSelectedFillColor().value_or(0u), 0xFF040404u);
+  EXPECT_EQ(row->getBackgroundFillColor().value_or(0u), 0xFF050505u);
+  const std::vector<checked_value<unsigned int>> stored = {
+      list->getItemTextColor(),         list->getItemSelectedTextColor(),   list->getItemHighlightFillColor(),
+      list->getItemSelectedFillColor(), list->getItemBackgroundFillColor(), list->getItemHighlightTextColor()};
+  for (unsigned i = 0; i < stored.size(); ++i) EXPECT_EQ(stored[i].value_or(0u), 0xFF000000u + 0x010101u * (i + 1)) << i;
   list->addItem("New");
   EXPECT_EQ(list->getItem(3)->getHighlightTextColor().value_or(0u), 0xFF060606u);
   list->setItemVisible(1, false);
