@@ -1,0 +1,45 @@
+#include "ui/widgets/saffron/SaffronRegistry.h"
+
+#include <typeinfo>
+
+#include "ui/core/WindowFactory.h"
+#include "ui/widgets/saffron/SaffronLabel.h"
+#include "ui/widgets/sliders/ScrubText.h"
+
+namespace UI {
+
+namespace {
+
+struct Row {
+  const char* name;
+  WindowFactory::Creator creator;
+  const std::type_info& type;
+};
+
+template <typename W>
+Row row(const char* name, Window* (*make)(Frame*, Window*, const String&)) {
+  return Row{name, WindowFactory::Creator(make), typeid(W)};
+}
+
+}  // namespace
+
+void registerSaffronWindowTypes(WindowFactory& factory) {
+  const Row rows[] = {
+      row<SaffronLabel>("Label",
+                        [](Frame* f, Window* p, const String& n) -> Window* {
+                          return new SaffronLabel(f, p, n, String(), checked_value<unsigned int>(),
+                                                  Window::LayoutCodeMadeNoGeometry, checked_value<Point>(),
+                                                  checked_value<unsigned int>(), checked_value<String>());
+                        }),
+      row<ScrubText>("Scrub Text",
+                     [](Frame* f, Window* p, const String& n) -> Window* {
+                       return new ScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));
+                     }),
+  };
+  for (const Row& r : rows) {
+    if (factory.isRegistered(r.name)) continue;
+    factory.registerType(r.name, r.creator, r.type);
+  }
+}
+
+}  // namespace UI
