@@ -3,7 +3,13 @@
 #include <typeinfo>
 
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/saffron/SaffronDivider.h"
+#include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
+#include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
+#include "ui/widgets/saffron/SaffronProperRadioButton.h"
+#include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/sliders/ScrubText.h"
 
 namespace UI {
@@ -35,6 +41,30 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
                      [](Frame* f, Window* p, const String& n) -> Window* {
                        return new ScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));
                      }),
+      row<SaffronProperComboBox>("Combo Box",
+                                 [](Frame* f, Window* p, const String& n) -> Window* {
+                                   return new SaffronProperComboBox(f, p, n, String(),
+                                                                    static_cast<Controller::EnumParam*>(nullptr));
+                                 }),
+      row<SaffronEditBox>("Edit Box",
+                          [](Frame* f, Window* p, const String& n) -> Window* {
+                            return new SaffronEditBox(f, p, n, String(), SaffronEditBox::Normal, false);
+                          }),
+      row<SaffronProperPushButton>("Push Button",
+                                   [](Frame* f, Window* p, const String& n) -> Window* {
+                                     return new SaffronProperPushButton(f, p, n, String());
+                                   }),
+      row<SaffronProperRadioButton>("Saffron Radio Button",
+                                    [](Frame* f, Window* p, const String& n) -> Window* {
+                                      return new SaffronProperRadioButton(f, p, n, String(), nullptr, 0,
+                                                                          checked_value<unsigned int>());
+                                    }),
+      row<SaffronRadioButtonView>("Radio Button View",
+                                  [](Frame* f, Window* p, const String& n) -> Window* {
+                                    return new SaffronRadioButtonView(f, p, n);
+                                  }),
+      row<SaffronDivider>("Divider",
+                          [](Frame* f, Window* p, const String& n) -> Window* { return new SaffronDivider(f, p, n); }),
   };
   for (const Row& r : rows) {
     if (factory.isRegistered(r.name)) continue;

@@ -4,7 +4,13 @@
 
 #include "ui/core/WindowFactory.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronDivider.h"
+#include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
+#include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
+#include "ui/widgets/saffron/SaffronProperRadioButton.h"
+#include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/sliders/ScrubText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -23,6 +29,12 @@ struct Row {
 const Row kRows[] = {
     {"Label", typeid(UI::SaffronLabel)},
     {"Scrub Text", typeid(UI::ScrubText)},
+    {"Combo Box", typeid(UI::SaffronProperComboBox)},
+    {"Edit Box", typeid(UI::SaffronEditBox)},
+    {"Push Button", typeid(UI::SaffronProperPushButton)},
+    {"Saffron Radio Button", typeid(UI::SaffronProperRadioButton)},
+    {"Radio Button View", typeid(UI::SaffronRadioButtonView)},
+    {"Divider", typeid(UI::SaffronDivider)},
 };
 
 TEST_F(SaffronRegistry, EachNameMakesItsClassUnderTheParentAndIsNamedBack) {

@@ -1,0 +1,49 @@
+#include "ui/widgets/product/TavroRegistry.h"
+
+#include <typeinfo>
+
+#include "ui/core/WindowFactory.h"
+#include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroThresholdGroup.h"
+
+namespace UI {
+
+namespace {
+
+struct Row {
+  const char* name;
+  WindowFactory::Creator creator;
+  const std::type_info& type;
+};
+
+template <typename W>
+Row row(const char* name, Window* (*make)(Frame*, Window*, const String&)) {
+  return Row{name, WindowFactory::Creator(make), typeid(W)};
+}
+
+}  // namespace
+
+void registerTavroWindowTypes(WindowFactory& factory) {
+  const Row rows[] = {
+      row<TavroComboBox>("TavroComboBox",
+                         [](Frame* f, Window* p, const String& n) -> Window* {
+                           return new TavroComboBox(f, p, n, String(), static_cast<Controller::EnumParam*>(nullptr));
+                         }),
+      // Layout files spell the push button's type with one 't' in "Buton".
+      row<TavroPushButton>("TavroPushButon",
+                           [](Frame* f, Window* p, const String& n) -> Window* {
+                             return new TavroPushButton(f, p, n, String(), ButtonOptionNone);
+                           }),
+      row<TavroThresholdGroup>("TavroThresholdGroup",
+                               [](Frame* f, Window* p, const String& n) -> Window* {
+                                 return new TavroThresholdGroup(f, p, n, ThresholdGroupConfig());
+                               }),
+  };
+  for (const Row& r : rows) {
+    if (factory.isRegistered(r.name)) continue;
+    factory.registerType(r.name, r.creator, r.type);
+  }
+}
+
+}  // namespace UI

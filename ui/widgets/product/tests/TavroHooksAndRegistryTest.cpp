@@ -1,0 +1,183 @@
+#include <functional>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "ui/core/CreationHooks.h"
+#include "ui/core/FocusIndicator.h"
+#include "ui/core/ScrollBar.h"
+#include "ui/core/Splitter.h"
+#include "ui/core/WindowFactory.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Edit.h"
+#include "ui/widgets/ToolTip.h"
+#include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/product/TavroCreationHooks.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/product/TavroScrollBar.h"
+#include "ui/widgets/product/TavroThresholdGroup.h"
+#include "ui/widgets/saffron/SaffronEditBox.h"
+#include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperFocusIndicator.h"
+#include "ui/widgets/saffron/SaffronSplitter.h"
+#include "ui/widgets/saffron/SaffronToolTip.h"
+#include "ui/widgets/sliders/SliderGroup.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+// One hook asked through a record; the window it made, or null.
+struct Hook {
+  const char* name;
+  std::function<UI::Window*(const UI::CreationHooks&, UI::Frame*, UI::Window*)> make;
+  const std::type_info& product;
+};
+
+const std::vector<Hook>& hooks() {
+  static const std::vector<Hook> table = {
+      {"focus indicator", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createFocusIndicator(f, p);
+       }, typeid(UI::SaffronProperFocusIndicator)},
+      {"tool tip", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createToolTip(f, p);
+       }, typeid(UI::SaffronToolTip)},
+      {"push button", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createPushButton(f, p, "Push", "Caption", "Label");
+       }, typeid(UI::TavroPushButton)},
+      {"scroll bar", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createScrollBar(f, p, "Bar", UI::OrientationVertical);
+       }, typeid(UI::TavroScrollBar)},
+      {"combo box", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createComboBox(f, p, "Combo", "Mode", nullptr);
+       }, typeid(UI::SaffronProperComboBox)},
+      // The popup is made by a combo box through its canvas's record.
+      {"combo box popup", [](const UI::CreationHooks&, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         UI::ComboBox* box = new UI::ComboBox(f, p, "Owner", "", static_cast<Controller::EnumParam*>(nullptr));
+         return box->getPopup();
+       }, typeid(UI::SaffronProperComboBoxPopup)},
+      {"edit", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createEdit(f, p, "Edit", "Text");
+       }, typeid(UI::SaffronEditBox)},
+      {"splitter", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createSplitter(f, p, "Split", UI::OrientationHorizontal, true);
+       }, typeid(UI::SaffronSplitter)},
+  };
+  return table;
+}
+
+const char* const kPluginHooks[] = {"focus indicator", "scroll bar", "combo box popup"};
+
+bool isPluginHook(const char* name) {
+  for (const char* p : kPluginHooks)
+    if (std::string(p) == name) return true;
+  return false;
+}
+
+class ProductHooks : public widget_test::WidgetFixture {};
+
+TEST_F(ProductHooks, TheApplicationTakesEveryHookOfTheProduct) {
+  UI::installTavroApplicationCreationHooks(*canvas->getCreationHooks());
+  for (const Hook& h : hooks()) {
+    SCOPED_TRACE(h.name);
+    UI::Window* w = h.make(*canvas->getCreationHooks(), frame, root);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(typeid(*w) == h.product) << typeid(*w).name();
+  }
+  // Hooks that the product leaves empty are empty in the canvas too.
+  EXPECT_EQ(canvas->getCreationHooks()->createCheckBox(frame, root, "Box", "Label") == nullptr,
+            UI::getTavroCreationHooks().getCheckBoxCreator().empty());
+}
+
+TEST_F(ProductHooks, APlugInTakesOnlyTheFocusIndicatorScrollBarAndPopupHooks) {
+  // What the canvas made before: the framework's creators (some empty).
+  std::vector<const std::type_info*> before;
+  for (const Hook& h : hooks()) {
+    UI::Window* w = h.make(*canvas->getCreationHooks(), frame, root);
+    before.push_back(w ? &typeid(*w) : nullptr);
+  }
+  UI::installTavroPluginCreationHooks(*canvas->getCreationHooks());
+  int products = 0;
+  for (size_t i = 0; i < hooks().size(); ++i) {
+    const Hook& h = hooks()[i];
+    SCOPED_TRACE(h.name);
+    UI::Window* w = h.make(*canvas->getCreationHooks(), frame, root);
+    const std::type_info* made = w ? &typeid(*w) : nullptr;
+    if (isPluginHook(h.name)) {
+      ASSERT_NE(made, nullptr);
+      EXPECT_TRUE(*made == h.product) << made->name();
+      ++products;
+    } else {
+      EXPECT_EQ(made == nullptr, before[i] == nullptr);
+      if (made && before[i]) EXPECT_TRUE(*made == *before[i]) << made->name();
+      if (made) EXPECT_FALSE(*made == h.product);
+    }
+  }
+  EXPECT_EQ(products, 3);
+  // The check box and slider group hooks keep the framework's creators.
+  EXPECT_NE(canvas->getCreationHooks()->createCheckBox(frame, root, "Box", "Label"), nullptr);
+  EXPECT_NE(canvas->getCreationHooks()->createSliderGroup(frame, root, "Group", "Gain", UI::OrientationHorizontal, nullptr),
+            nullptr);
+}
+
+TEST_F(ProductHooks, ThePushButtonIgnoresTheLabelAndTheToolTipHasNoParent) {
+  const UI::CreationHooks& product = UI::getTavroCreationHooks();
+  auto* button = dynamic_cast<UI::TavroPushButton*>(product.createPushButton(frame, root, "Push", "Apply", "Label"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->getParent(), root);
+  EXPECT_EQ(button->getName(), String("Push"));
+  EXPECT_EQ(button->getCaptionText(), String("Apply"));
+  UI::ToolTip* tip = product.createToolTip(frame, root);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->getParent(), nullptr);
+  delete tip;
+}
+
+class ProductRegistry : public widget_test::WidgetFixture {
+ protected:
+  UI::WindowFactory factory;
+};
+
+struct Row {
+  const char* type;
+  const std::type_info& made;
+};
+const Row kRows[] = {
+    {"TavroComboBox", typeid(UI::TavroComboBox)},
+    {"TavroPushButon", typeid(UI::TavroPushButton)},
+    {"TavroThresholdGroup", typeid(UI::TavroThresholdGroup)},
+};
+
+TEST_F(ProductRegistry, EachNameMakesItsClassAndIsNamedBack) {
+  UI::registerTavroWindowTypes(factory);
+  EXPECT_EQ(factory.getTypeNames().size(), std::size(kRows));
+  for (const Row& r : kRows) {
+    SCOPED_TRACE(r.type);
+    UI::Window* w = factory.create(r.type, frame, root, "Made");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(typeid(*w) == r.made) << typeid(*w).name();
+    EXPECT_EQ(w->getName(), String("Made"));
+    EXPECT_EQ(w->getParent(), root);
+    EXPECT_EQ(factory.getTypeName(w).get(), String(r.type));
+  }
+  EXPECT_FALSE(factory.isRegistered("TavroPushButton"));
+  EXPECT_EQ(factory.create("TavroPushButton", frame, root, "None"), nullptr);
+  auto* button = static_cast<UI::TavroPushButton*>(factory.create("TavroPushButon", frame, root, "Push"));
+  EXPECT_EQ(button->getCaptionText(), String(""));
+  // A push button made by code is written back under the layout spelling.
+  auto* own = new UI::TavroPushButton(frame, root, "Own", "Caption", UI::ButtonOptionNone);
+  EXPECT_EQ(factory.getTypeName(own).get(), String("TavroPushButon"));
+}
+
+TEST_F(ProductRegistry, EarlierNamesStayAndASecondCallChangesNothing) {
+  ASSERT_TRUE(factory.registerType<UI::Window>("TavroComboBox"));
+  UI::registerTavroWindowTypes(factory);
+  UI::registerTavroWindowTypes(factory);
+  EXPECT_EQ(factory.getTypeNames().size(), std::size(kRows));
+  UI::Window* w = factory.create("TavroComboBox", frame, root, "Plain");
+  EXPECT_TRUE(typeid(*w) == typeid(UI::Window));
+}
+
+}  // namespace
