@@ -1,0 +1,269 @@
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronDelayRuler.h"
+#include "ui/widgets/saffron/SaffronFreqRuler.h"
+#include "ui/widgets/saffron/SaffronMagRuler.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
+#include "ui/widgets/saffron/SaffronPhaseRuler.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Point;
+using UI::Rect;
+using Line = widget_test::RecordingDrawContext::Line;
+
+const unsigned kPrimary = 0x407FD4FFu;  // the styled look's "TouchscreenPrimaryColor"
+const unsigned kTick = 0xC0A0B0C0u;
+const unsigned kShadow = 0xFF010203u;
+const unsigned kBackground = 0xFF303030u, kDialogBackground = 0x80404040u;
+
+class SaffronRulers : public widget_test::WidgetFixture {
+ protected:
+  SaffronRulers() {
+    canvas->setPalette(new UI::SaffronPalette());
+    canvas->setPaletteColor("RulerTickColor", kTick);
+    canvas->setPaletteColor("RulerLabelShadowColor", kShadow);
+    canvas->setPaletteColor("RulerBackgroundColor", kBackground);
+    canvas->setPaletteColor("RulerOnDialogWindowBackgroundColor", kDialogBackground);
+  }
+  static void expectLine(const Line& l, Point from, Point to, unsigned color, unsigned alpha) {
+    EXPECT_EQ(l.from, from);
+    EXPECT_EQ(l.to, to);
+    EXPECT_EQ(l.color, color);
+    EXPECT_EQ(l.alpha, alpha);
+  }
+  UI::AudioCanvas audio;
+};
+
+// The delay and phase rulers draw alike.
+TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
+  UI::DelayScale delayScale;
+  UI::PhaseScale phaseScale;
+  UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
+  UI::SaffronPhaseRuler phase(&audio, frame, root, "Phase", &phaseScale);
+  struct Case {
+    const char* what;
+    UI::AudioRuler* ruler;
+    UI::LaneScale* scale;
+    std::function<void(bool)> setTicksVisible;
+  };
+  const Case cases[] = {
+      {"delay", &delay, &delayScale, [&](bool on) { delay.setTicksVisible(on); }},
+      {"phase", &phase, &phaseScale, [&](bool on) { phase.setTicksVisible(on); }},
+  };
+  root->setGroupAlpha(200);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.ruler->setBounds(0, 0, 30, 200);
+    c.scale->setLength(200);
+    c.scale->setLaneCount(2);
+    c.ruler->setTicks({10, 50}, {30});
+    widget_test::RecordingDrawContext dc;
+    c.ruler->draw(dc);
+    ASSERT_EQ(dc.lines.size(), 5u);
+    expectLine(dc.lines[0], Point(1, 10), Point(3, 10), kPrimary, 200);
+    expectLine(dc.lines[1], Point(1, 50), Point(3, 50), kPrimary, 200);
+    expectLine(dc.lines[2], Point(1, 30), Point(1, 30), kPrimary, 200);
+    // Lanes 0-98 and 100-198.
+    expectLine(dc.lines[3], Point(0, 99), Point(29, 99), 0xFF868686u, 200);
+    expectLine(dc.lines[4], Point(0, 0), Point(0, 200), 0xFF52585Du, 255);
+    EXPECT_TRUE(dc.fills.empty()) << "no background";
+
+    c.setTicksVisible(false);
+    widget_test::RecordingDrawContext off;
+    c.ruler->draw(off);
+    ASSERT_EQ(off.lines.size(), 1u) << "the edge line stays";
+    EXPECT_EQ(off.lines[0].color, 0xFF52585Du);
+  }
+}
+
+TEST_F(SaffronRulers, LabelColoursFollowThePropertyAtTheNextRefreshButTicksDoNot) {
+  UI::DelayScale delayScale;
+  UI::FreqScale freqScale;
+  UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
+  UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
+  delay.setBounds(0, 0, 30, 100);
+  freq.setBounds(0, 0, 300, 40);
+  EXPECT_EQ(freq.getHeight(), 19) << "the thickness";
+  struct Case {
+    const char* what;
+    UI::AudioRuler* ruler;
+    unsigned defaultColour, tickColour;
+  };
+  const Case cases[] = {
+      {"delay", &delay, kPrimary, kPrimary},
+      {"frequency", &freq, kTick, kTick},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.ruler->addValueLabel(String("10"), 20);
+    const UI::AudioRuler::ValueLabel label = c.ruler->getValueLabels().at(0);
+    EXPECT_EQ(c.ruler->getProperty<unsigned>("Label and Tick Color"), checked_value<unsigned>(c.defaultColour));
+    EXPECT_EQ(label.text->getColor(), c.defaultColour);
+    EXPECT_EQ(label.shadow->getColor(), kShadow);
+    EXPECT_EQ(c.ruler->getUnitLabel()->getColor(), c.defaultColour);
+
+    c.ruler->setProperty<unsigned>("Label and Tick Color", 0x80FF0000u);
+    EXPECT_EQ(label.text->getColor(), c.defaultColour) << "not before the refresh";
+    c.ruler->notifyPaletteChanged(false);
+    EXPECT_EQ(label.text->getColor(), 0x80FF0000u);
+    EXPECT_EQ(c.ruler->getUnitLabel()->getColor(), 0x80FF0000u);
+    c.ruler->setTicks({5}, {});
+    widget_test::RecordingDrawContext dc;
+    c.ruler->draw(dc);
+    ASSERT_FALSE(dc.lines.empty());
+    EXPECT_EQ(dc.lines[0].color, c.tickColour) << "the ticks keep the palette colour";
+  }
+  EXPECT_EQ(freq.getUnitLabel()->getGroupAlpha(), 0x80u) << "the frequency ruler's unit label takes L's alpha";
+}
+
+TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksAlpha) {
+  UI::FreqScale scale;
+  struct Case {
+    const char* what;
+    bool onDialog, background;
+    unsigned backgroundColour;
+  };
+  const Case cases[] = {
+      {"on a dialog", true, true, kDialogBackground},
+      {"elsewhere", false, true, kBackground},
+      {"no background", true, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UI::SaffronFreqRuler ruler(&audio, frame, root, "Freq", false, &scale, 19, c.onDialog, c.background);
+    ruler.setBounds(0, 0, 300, 19);
+    ruler.setTopLine(true);
+    ruler.setTicks({40}, {45});
+    ruler.setAlpha(100);
+    widget_test::RecordingDrawContext dc;
+    ruler.draw(dc);
+    // 0xC0 x 100 / 255 = 75.3
+    const unsigned a = 75;
+    size_t i = 0;
+    if (c.background) {
+      ASSERT_EQ(dc.fills.size(), 2u);
+      EXPECT_EQ(dc.fills[0].rect, Rect(0, 299, 0, 18));
+      EXPECT_EQ(dc.fills[0].color, c.backgroundColour);
+      EXPECT_EQ(dc.fills[0].alpha, c.backgroundColour >> 24) << "the background's own alpha, without the window's";
+      i = 1;
+    }
+    ASSERT_EQ(dc.fills.size(), i + 1);
+    EXPECT_EQ(dc.fills[i].rect, Rect(0, 299, 0, 0));
+    EXPECT_EQ(dc.fills[i].color, kTick);
+    EXPECT_EQ(dc.fills[i].alpha, a);
+    ASSERT_EQ(dc.lines.size(), 2u);
+    expectLine(dc.lines[0], Point(40, 1), Point(40, 3), kTick, a);
+    expectLine(dc.lines[1], Point(45, 1), Point(45, 1), kTick, a);
+  }
+}
+
+TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
+  UI::MagScale scale(-30.0f, 10.0f);
+  scale.setStripColors([](float magnitude) { return magnitude > 0 ? 0xFFFF0000u : 0xFF0000FFu; });
+  scale.setLength(40);
+  struct Case {
+    const char* what;
+    bool strip, rightSide, background;
+    int majorFrom, majorTo, minorX;
+    int stripLines;
+  };
+  // 28 wide: the right edge is 27.
+  const Case cases[] = {
+      {"strip without background: no strip, ticks 8 further in", true, false, false, 9, 12, 9, 0},
+      {"no strip", false, false, false, 1, 4, 1, 0},
+      {"right side with strip", true, true, false, 18, 15, 18, 0},
+      {"strip with background", true, false, true, 9, 12, 9, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UI::SaffronMagRuler ruler(&audio, frame, root, "Mag", &scale, c.strip, 28, false, c.rightSide, c.background,
+                              false, false);
+    ruler.setBounds(0, 0, 60, 40);
+    EXPECT_EQ(ruler.getWidth(), 28);
+    ruler.setRows({10.5f, 20.49f}, {30.5f});
+    widget_test::RecordingDrawContext dc;
+    ruler.draw(dc);
+    ASSERT_EQ(dc.lines.size(), static_cast<size_t>(c.stripLines + 3));
+    if (c.stripLines) {
+      expectLine(dc.lines[0], Point(1, 0), Point(8, 0), 0xFFFF0000u, kTick >> 24);
+      EXPECT_EQ(dc.lines[39].color, 0xFF0000FFu);
+      EXPECT_EQ(dc.lines[39].from, Point(1, 39));
+    }
+    const Line* ticks = &dc.lines[c.stripLines];
+    expectLine(ticks[0], Point(c.majorFrom, 11), Point(c.majorTo, 11), kTick, kTick >> 24);
+    expectLine(ticks[1], Point(c.majorFrom, 20), Point(c.majorTo, 20), kTick, kTick >> 24);
+    expectLine(ticks[2], Point(c.minorX, 31), Point(c.minorX, 31), kTick, kTick >> 24);
+  }
+}
+
+TEST_F(SaffronRulers, TheMagnitudeRulersTicksFollowThePropertyAndItsUnitLabelStaysHidden) {
+  UI::MagScale scale(-30.0f, 10.0f);
+  UI::SaffronMagRuler ruler(&audio, frame, root, "Mag", &scale, false, 28, false, false, false, false, false);
+  ruler.setBounds(0, 0, 28, 40);
+  ruler.setRows({5.0f}, {});
+  ruler.setProperty<unsigned>("Label and Tick Color", 0xFF00FF00u);
+  widget_test::RecordingDrawContext dc;
+  ruler.draw(dc);
+  EXPECT_EQ(dc.lines.at(0).color, 0xFF00FF00u) << "at the next repaint, without a refresh";
+  EXPECT_FALSE(ruler.getUnitLabel()->isVisible());
+  ruler.getUnitLabel()->show();
+  ruler.notifyPaletteChanged(false);
+  EXPECT_FALSE(ruler.getUnitLabel()->isVisible()) << "hidden at every refresh";
+  EXPECT_EQ(ruler.getUnitLabel()->getGroupAlpha(), 0xFFu);
+
+  UI::SaffronMagRuler translucent(&audio, frame, root, "Mag", &scale, false, 28, false, false, false, true, false);
+  translucent.addValueLabel(String("-10"), 20);
+  const UI::AudioRuler::ValueLabel label = translucent.getValueLabels().at(0);
+  EXPECT_EQ(label.text->getColor(), 0x787FD4FFu) << "the primary colour at alpha 0x78";
+  EXPECT_EQ(label.shadow->getColor(), 0x78010203u);
+  EXPECT_EQ(translucent.getUnitLabel()->getColor(), kPrimary);
+  EXPECT_EQ(translucent.getUnitLabel()->getGroupAlpha(), 120u);
+}
+
+TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
+  UI::FreqScale freqScale;
+  UI::MagScale magScale(-30.0f, 10.0f);
+  UI::DelayScale delayScale;
+  UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
+  UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
+  UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
+  int freqMenus = 0, magMenus = 0, delayMenus = 0;
+  freq.contextMenuRequested.connect([&]() { ++freqMenus; });
+  mag.contextMenuRequested.connect([&]() { ++magMenus; });
+  delay.contextMenuRequested.connect([&]() { ++delayMenus; });
+  EXPECT_TRUE(freq.onMouseRightPress(Point(5, 5), 0));
+  EXPECT_TRUE(mag.onMouseRightPress(Point(5, 5), 0));
+  EXPECT_EQ(freqMenus, 1) << "at the press, before the release";
+  EXPECT_EQ(magMenus, 1);
+  delay.onMouseRightPress(Point(5, 5), 0);
+  EXPECT_EQ(delayMenus, 0);
+  delay.onMouseRightRelease(Point(5, 5), 0);
+  EXPECT_EQ(delayMenus, 1) << "the delay ruler keeps its base's release";
+}
+
+TEST_F(SaffronRulers, AnimationStepsGiveTheScaleTheRulersHeight) {
+  UI::DelayScale delayScale;
+  UI::MagScale magScale(-30.0f, 10.0f);
+  UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
+  UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
+  delay.setBounds(0, 0, 30, 123);
+  mag.setBounds(0, 0, 28, 77);
+  delay.onAnimationStep();
+  mag.onAnimationStep();
+  EXPECT_EQ(delayScale.getLength(), 123);
+  EXPECT_EQ(magScale.getLength(), 77);
+  EXPECT_EQ(delay.getRebuildCount(), 1);
+  EXPECT_EQ(mag.getRebuildCount(), 1);
+  delay.hide();
+  delay.setBounds(0, 0, 30, 50);
+  delay.onAnimationStep();
+  EXPECT_EQ(delayScale.getLength(), 123) << "a hidden ruler does not follow";
+  EXPECT_EQ(delay.getRebuildCount(), 1);
+}
+
+}  // namespace
