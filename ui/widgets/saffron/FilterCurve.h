@@ -1,0 +1,94 @@
+#pragma once
+
+// Least forms of the curve editors' filter curve and its bases, as far as
+// the styled filter curve uses them: the colour members the curve draws
+// with, its readout texts, the shading window and the rebuild of its points.
+// They neither draw a curve nor edit bands; the curve editors replace them.
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "ui/core/Window.h"
+
+namespace Controller {
+class FilterCurveController;
+}
+
+namespace UI {
+
+class FreqScale;
+class MagScale;
+class Text;
+
+class ControlCurve : public Window {
+ public:
+  ControlCurve(Frame* frame, Window* parent, String name);
+  ~ControlCurve() override;
+
+  // "X-Axis Readout", "Y-Axis Readout", "X-Handle Readout", "Y-Handle Readout".
+  const std::vector<Text*>& getReadouts() const { return m_readouts; }
+
+  unsigned int targetLineColor = 0xFFFFFFFFu;
+  unsigned char targetLineAlpha = 255;
+  unsigned int connectionLineColor = 0xFFFFFFFFu;
+  unsigned char connectionLineAlpha = 255;
+  unsigned int readoutColor = 0xFFCCCCCCu;
+  unsigned char selectedNumberOverlayAlpha = 255;
+  unsigned char unselectedNumberOverlayAlpha = 255;
+
+ private:
+  std::vector<Text*> m_readouts;
+};
+
+class FilterControlCurve : public ControlCurve {
+ public:
+  using ControlCurve::ControlCurve;
+  ~FilterControlCurve() override;
+};
+
+// What a filter curve knows of its model and axes.
+class FilterCurveMixin {
+ public:
+  FilterCurveMixin(Controller::FilterCurveController* controller, FreqScale* freqScale, MagScale* magScale)
+      : m_pController(controller), m_pFreqScale(freqScale), m_pMagScale(magScale) {}
+  virtual ~FilterCurveMixin();
+  Controller::FilterCurveController* getController() const { return m_pController; }
+  FreqScale* getFreqScale() const { return m_pFreqScale; }
+  MagScale* getMagScale() const { return m_pMagScale; }
+
+ private:
+  Controller::FilterCurveController* m_pController;
+  FreqScale* m_pFreqScale;
+  MagScale* m_pMagScale;
+};
+
+class FilterCurve : public FilterControlCurve, public FilterCurveMixin {
+ public:
+  FilterCurve(Frame* frame, Window* parent, const String& name, Controller::FilterCurveController* controller,
+              FreqScale* freqScale, MagScale* magScale);
+  ~FilterCurve() override;
+
+  // Sets the readout colour to 0xFFCCCCCC.
+  void onPaletteChanged() override;
+  // Rebuilds the control points from the bands with the current colours;
+  // here it only records the colour, the points come with the editors.
+  void syncPointsWithBands();
+
+  int getSyncCount() const { return m_nSyncs; }
+  // The point colour of the last rebuild.
+  unsigned int getSyncedPointColor() const { return m_uSyncedPointColor; }
+  // The box over the frequencies above the maximum.
+  Window* getShadingWindow() const { return m_pShading; }
+
+  unsigned int pointColor = 0xFFFFFFFFu;
+  unsigned int auxCurveColor = 0xFFFFFFFFu;
+  unsigned int compositeCurveColor = 0xFFFFFFFFu;
+  unsigned int shadingColor = 0xFF000000u;
+  unsigned char shadingAlpha = 255;
+
+ private:
+  Window* m_pShading = nullptr;
+  int m_nSyncs = 0;
+  unsigned int m_uSyncedPointColor = 0;
+};
+
+}  // namespace UI

@@ -1,0 +1,39 @@
+#include "ui/widgets/saffron/SaffronFilterCurve.h"
+
+#include "ui/widgets/Text.h"
+
+namespace UI {
+namespace Saffron {
+
+SaffronFilterCurve::SaffronFilterCurve(Frame* frame, Window* parent, const String& name,
+                                       Controller::FilterCurveController* controller, FreqScale* freqScale,
+                                       MagScale* magScale)
+    : FilterCurve(frame, parent, name, controller, freqScale, magScale) {}
+
+SaffronFilterCurve::~SaffronFilterCurve() = default;
+
+void SaffronFilterCurve::onPaletteChanged() {
+  const auto color = [this](const char* name) { return getPaletteColor(String(name)).value_or(0u); };
+  const auto alpha = [this](const char* name) { return getPaletteAlpha(String(name)).value_or(0); };
+  targetLineColor = color("ControlCurveTargetLineColor");
+  connectionLineColor = color("ControlCurveConnectionLineColor");
+  const checked_value<unsigned int> own =
+      getProperty<checked_value<unsigned int>>("Readout Color").value_or(checked_value<unsigned int>());
+  readoutColor = own.valid() ? own.get() : color("ControlCurveReadoutColor");
+  targetLineAlpha = static_cast<unsigned char>(targetLineColor >> 24);
+  connectionLineAlpha = static_cast<unsigned char>(connectionLineColor >> 24);
+  selectedNumberOverlayAlpha = alpha("ControlCurveSelectedNumberOverlayAlpha");
+  unselectedNumberOverlayAlpha = alpha("ControlCurveUnselectedNumberOverlayAlpha");
+  for (Text* readout : getReadouts()) readout->setProperty<unsigned int>("Color", readoutColor);
+  pointColor = getProperty<unsigned int>("Control Curve Color").value_or(0u);
+  auxCurveColor = color("FilterCurveActiveAuxColor");
+  compositeCurveColor = color("FilterCurveCompositeColor");
+  shadingColor = color("FilterCurveShadingColor");
+  shadingAlpha = static_cast<unsigned char>(shadingColor >> 24);
+  getShadingWindow()->setProperty<unsigned int>("Color", shadingColor);
+  getShadingWindow()->setAlpha(shadingAlpha);
+  syncPointsWithBands();
+}
+
+}  // namespace Saffron
+}  // namespace UI

@@ -1,0 +1,71 @@
+#include "ui/core/Palette.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronFilterCurve.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Saffron::SaffronFilterCurve;
+
+class SaffronFilterCurveTest : public widget_test::WidgetFixture {
+ protected:
+  SaffronFilterCurveTest() { canvas->setPalette(new UI::SaffronPalette()); }
+  static void expectReadouts(const SaffronFilterCurve& curve, unsigned colour) {
+    ASSERT_EQ(curve.getReadouts().size(), 4u);
+    for (UI::Text* readout : curve.getReadouts()) EXPECT_EQ(readout->getColor(), colour) << readout->getName().StdString();
+  }
+};
+
+TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsThePoints) {
+  SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
+  EXPECT_EQ(curve.readoutColor, 0xFFCCCCCCu) << "the base's colours until the first refresh";
+  EXPECT_EQ(curve.getReadouts()[0]->getName(), String("X-Axis Readout"));
+  const int syncs = curve.getSyncCount();
+  curve.setProperty<unsigned>("Control Curve Color", 0xFF00C0FFu);
+
+  curve.notifyPaletteChanged(false);
+  EXPECT_EQ(curve.targetLineColor, 0x807FD4FFu);
+  EXPECT_EQ(curve.targetLineAlpha, 128u);
+  EXPECT_EQ(curve.connectionLineColor, 0x9BFFFF00u);
+  EXPECT_EQ(curve.connectionLineAlpha, 155u);
+  EXPECT_EQ(curve.readoutColor, 0xFFFFFFFFu);
+  EXPECT_EQ(curve.selectedNumberOverlayAlpha, 255u);
+  EXPECT_EQ(curve.unselectedNumberOverlayAlpha, 128u);
+  EXPECT_EQ(curve.auxCurveColor, 0x80FFFF00u);
+  EXPECT_EQ(curve.compositeCurveColor, 0xD9FFFF00u);
+  EXPECT_EQ(curve.shadingColor, 0xFF3F3F3Fu);
+  EXPECT_EQ(curve.shadingAlpha, 255u);
+  expectReadouts(curve, 0xFFFFFFFFu);
+  EXPECT_EQ(curve.getShadingWindow()->getColor(), 0xFF3F3F3Fu);
+  EXPECT_EQ(curve.getShadingWindow()->getOwnAlpha(), 255u);
+  EXPECT_EQ(curve.pointColor, 0xFF00C0FFu);
+  EXPECT_EQ(curve.getSyncCount(), syncs + 1);
+  EXPECT_EQ(curve.getSyncedPointColor(), 0xFF00C0FFu) << "the points are rebuilt after the colours";
+}
+
+TEST_F(SaffronFilterCurveTest, TheCurvesOwnReadoutColourWinsUntilCleared) {
+  SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
+  curve.setProperty<checked_value<unsigned>>("Readout Color", checked_value<unsigned>(0xFF102030u));
+  curve.notifyPaletteChanged(false);
+  EXPECT_EQ(curve.readoutColor, 0xFF102030u);
+  expectReadouts(curve, 0xFF102030u);
+  curve.setProperty<checked_value<unsigned>>("Readout Color", checked_value<unsigned>());
+  canvas->setPaletteColor("ControlCurveReadoutColor", 0xFF405060u);
+  curve.notifyPaletteChanged(false);
+  expectReadouts(curve, 0xFF405060u);
+}
+
+TEST_F(SaffronFilterCurveTest, MissingEntriesGiveTransparentColoursAndAnInvisibleShading) {
+  canvas->setPalette(new UI::Palette());
+  SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
+  curve.notifyPaletteChanged(false);
+  EXPECT_EQ(curve.shadingColor, 0u);
+  EXPECT_EQ(curve.getShadingWindow()->getColor(), 0u);
+  EXPECT_EQ(curve.getShadingWindow()->getOwnAlpha(), 0u);
+  EXPECT_EQ(curve.targetLineAlpha, 0u);
+  EXPECT_EQ(curve.selectedNumberOverlayAlpha, 0u);
+  expectReadouts(curve, 0u);
+}
+
+}  // namespace
