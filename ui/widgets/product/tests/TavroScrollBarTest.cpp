@@ -1,5 +1,6 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroScrollBar.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -135,6 +136,18 @@ TEST_F(TavroScrollBarTest, ANewMarginPlacesTheThumbAgain) {
   const Rect thumb = thumbOf(bar);
   EXPECT_EQ(thumb.bottom, 89);
   EXPECT_EQ(bar->getThumbLengthPixels(), 40) << "100 of 201 on an 80-pixel track";
+  delete bar;
+}
+
+}  // namespace
+
+namespace {
+
+// Under the product's palette, which the product installs with its bars.
+TEST_F(TavroScrollBarTest, LooksLikeItsReference) {
+  canvas->setPalette(new UI::TavroPalette());
+  TavroScrollBar* bar = make(UI::OrientationVertical, 60, {0, 100}, 30, 60);
+  EXPECT_TRUE(matchesGolden(render(bar), "tavro-scroll-bar-vertical"));
   delete bar;
 }
 

@@ -253,3 +253,16 @@ TEST_F(SaffronScrollBar, EachBarTintsItsOwnCopyOfTheArrowImages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SaffronScrollBar, LooksLikeItsReference) {
+  SaffronProperScrollBar* bar = make(UI::OrientationVertical, 80, {0, 100}, 30, 60);
+  EXPECT_TRUE(matchesGolden(render(bar), "saffron-scroll-bar-vertical"));
+  SaffronProperScrollBar* across = make(UI::OrientationHorizontal, 80, {0, 100}, 100, 30);
+  EXPECT_TRUE(matchesGolden(render(across), "saffron-scroll-bar-horizontal"));
+  delete across;
+  delete bar;
+}
+
+}  // namespace
