@@ -13,7 +13,8 @@ class SaffronFilterCurveTest : public widget_test::WidgetFixture {
   SaffronFilterCurveTest() { canvas->setPalette(new UI::SaffronPalette()); }
   static void expectReadouts(const SaffronFilterCurve& curve, unsigned colour) {
     ASSERT_EQ(curve.getReadouts().size(), 4u);
-    for (UI::Text* readout : curve.getReadouts()) EXPECT_EQ(readout->getColor(), colour) << readout->getName().StdString();
+    for (UI::Text* readout : curve.getReadouts())
+      EXPECT_EQ(readout->getColor(), colour) << readout->getName().StdString();
   }
 };
 

@@ -29,7 +29,9 @@ class SaffronFocusIndicator : public widget_test::WidgetFixture {
  protected:
   SaffronFocusIndicator() {
     canvas->getCreationHooks()->setFocusIndicatorCreator(
-        [](UI::Frame* f, UI::Window* parent) -> UI::FocusIndicator* { return new SaffronProperFocusIndicator(f, parent); });
+        [](UI::Frame* f, UI::Window* parent) -> UI::FocusIndicator* {
+          return new SaffronProperFocusIndicator(f, parent);
+        });
     styled = new UI::Frame(canvas.get(), Point(0, 0), Rect(0, 299, 0, 199));
     dc.setSize(UI::Size(300, 200), 1.0f);
     styled->attachNativeView(&styledView, &dc);
