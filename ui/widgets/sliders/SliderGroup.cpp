@@ -273,7 +273,9 @@ unsigned int SliderGroup::valueToPosition(float value) {
 
 // ---- Writing and following the parameter --------------------------------------------------------
 
-void SliderGroup::setValue(float value) {
+void SliderGroup::setValue(float value) { writeValue(value); }
+
+void SliderGroup::writeValue(float value) {
   Controller::FloatParam* p = getParam();
   if (!p) return;
   // An infinite end value stands for that end of the parameter's range: the
@@ -321,7 +323,7 @@ void SliderGroup::updateMarker() {
 }
 
 void SliderGroup::onSliderPositionChanged(unsigned int position) {
-  setValue(positionToValue(position));
+  writeValue(positionToValue(position));
   if (roundToInteger || (quantum.valid() && quantum.get() != 0.0)) syncSliderToValue();
 }
 
@@ -334,7 +336,7 @@ void SliderGroup::onSliderFineStep(unsigned int position, int steps) {
   const float e = std::floor(ScaleLaws::guardedLog10(std::fabs(d))) - 1.0f;
   const float step = std::copysign(power10(e), d);
   const float v = positionToValue(position) + static_cast<float>(steps) * step;
-  setValue(clampInto(v, getValueRange()));
+  writeValue(clampInto(v, getValueRange()));
 }
 
 void SliderGroup::onSliderJumped(unsigned int) {}
@@ -405,7 +407,7 @@ bool SliderGroup::onMouseWheel(const Point&, int delta, unsigned modifiers) {
   if (std::isnan(n)) return true;
   const float before = param->get();
   interactionStarted();
-  setValue(n);
+  writeValue(n);
   if (param->get() != before) commitUndoStep();
   return true;
 }
@@ -419,7 +421,7 @@ void SliderGroup::onKeyAdjust(bool up, checked_value<unsigned int> exponent) {
   auto writeEnd = [&](float t) {
     const bool atEnd = (m_lowEndValue.valid() && t == m_lowEndValue.get()) ||
                        (m_highEndValue.valid() && t == m_highEndValue.get());
-    setValue(atEnd ? t : clampInto(t, r));
+    writeValue(atEnd ? t : clampInto(t, r));
   };
   if (m_lowEndValue.valid() && position == 0) {
     if (!up) return;
@@ -474,7 +476,7 @@ void SliderGroup::onKeyAdjust(bool up, checked_value<unsigned int> exponent) {
     m_bKeyGestureActive = true;
     beginGrab();
   }
-  setValue(clampInto(t, r));
+  writeValue(clampInto(t, r));
 }
 
 void SliderGroup::onKeyAdjustEnd() {
@@ -488,7 +490,7 @@ void SliderGroup::onKeyAdjustEnd() {
 
 void SliderGroup::resetToDefault() {
   if (!getParam()) return;
-  setValue(getParam()->getDefault());
+  writeValue(getParam()->getDefault());
   commitUndoStep();
   valueReset(this);
 }
@@ -501,7 +503,7 @@ bool SliderGroup::onMouseLeftPress(const Point&, unsigned modifiers) {
     return false;
   }
   const float c = param->get();
-  setValue(m_fRememberedValue);
+  writeValue(m_fRememberedValue);
   m_fRememberedValue = c;
   if (param->get() != c) commitUndoStep();
   return true;
@@ -589,7 +591,7 @@ void SliderGroup::setValueFromText(const String& typed) {
     const String& text = end ? m_highEndText : m_lowEndText;
     if (value.valid() && text.Length() && t == text.Trimmed().ToLower()) {
       m_fRememberedValue = param->get();
-      setValue(value.get());
+      writeValue(value.get());
       commitUndoStep();
       return;
     }
@@ -613,7 +615,7 @@ void SliderGroup::setValueFromText(const String& typed) {
     x = -x;
   m_fRememberedValue = param->get();
   if (keepPosition) x = quantizeValue(x);
-  setValue(clampInto(x, r));
+  writeValue(clampInto(x, r));
   commitUndoStep();
 }
 
@@ -651,7 +653,7 @@ void SliderGroup::onContextMenuCommand(unsigned int command) {
     const checked_value<float> v = ValueClipboard::paste(m_uClipboardType);
     if (!v.valid()) return;
     m_fRememberedValue = param->get();
-    setValue(v.get());
+    writeValue(v.get());
     commitUndoStep();
   } else if (command == 2) {
     Window* menu = m_pFrame ? m_pFrame->getActiveMenu() : nullptr;

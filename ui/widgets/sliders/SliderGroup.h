@@ -78,6 +78,8 @@ class SliderGroup : public SliderGroupBase {
   virtual void focusSlider();
   virtual value_range<float> getValueRange();
   virtual void connectSliderSignals();
+  // Sets the value from code; the group's own drags, steps, resets and
+  // typed values write through writeValue, so an override sees only these.
   virtual void setValue(float value);
 
   Slider* getSlider() override { return m_pSlider; }
@@ -167,6 +169,9 @@ class SliderGroup : public SliderGroupBase {
 
  protected:
   void init(Orientation orientation);
+  // Writes a finite value (an infinite one as that end of the range) as one
+  // gesture and signals valueChanged; nothing when the value is unchanged.
+  void writeValue(float value);
   bool isRatioScale() const;
   unsigned int trackLength() const;
   // Ends an open key gesture and a drag of the slider (focus loss, hiding,

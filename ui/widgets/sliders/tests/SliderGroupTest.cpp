@@ -69,6 +69,35 @@ TEST_F(SliderGroups, ADragIsOneGestureWithOneUndoDescription) {
   EXPECT_EQ(undo.size(), 1u) << "a drag back to the start changes nothing";
 }
 
+// A group that counts the values set on it from code.
+class CountingSetGroup : public TestGroup {
+ public:
+  using TestGroup::TestGroup;
+  void setValue(float value) override {
+    ++codeSets;
+    TestGroup::setValue(value);
+  }
+  int codeSets = 0;
+};
+
+TEST_F(SliderGroups, OnlyCodeGoesThroughTheOverridableSetValue) {
+  CountingParam p(-30, {-60, 0});
+  auto* g = new CountingSetGroup(frame, root, "Gain", &p);
+  g->setBounds(0, 0, 215, 20);
+  g->setProperty<String>("UndoPrefix", String("Gain"));
+  mouse(UI::MouseLeftDown, xOf(100), 5);
+  mouse(UI::MouseMove, xOf(150), 5);
+  mouse(UI::MouseLeftUp, xOf(150), 5);
+  g->setValueFromText(String("-20"));
+  g->onKeyAdjust(true, checked_value<unsigned int>(1u));
+  g->onKeyAdjustEnd();
+  g->resetToDefault();
+  EXPECT_EQ(g->codeSets, 0) << "the group's own writes";
+  g->setValue(-10.0f);
+  EXPECT_EQ(g->codeSets, 1);
+  EXPECT_FLOAT_EQ(p.get(), -10.0f);
+}
+
 TEST_F(SliderGroups, CommandDragsStepATenthOfTheDecadeOfOnePosition) {
   CountingParam linear(-15, {-60, 0});
   group(&linear);
