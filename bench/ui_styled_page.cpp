@@ -1,0 +1,144 @@
+// A page of 150 styled and product widgets made by their layout type names,
+// in a shown headless host window at backing scale 1 and 2: the palette
+// refresh (every widget re-reads its colours and tints its own image copies)
+// and a full repaint of the page into the host's memory draw context. The
+// repaint has to fit one 60 Hz frame (16.7 ms) on one core.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/Path.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/core/Window.h"
+#include "ui/core/WindowFactory.h"
+#include "ui/graphics/Font.h"
+#include "ui/widgets/product/TavroPalette.h"
+#include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/saffron/SaffronRegistry.h"
+
+namespace {
+
+constexpr int kColumns = 10, kRows = 15, kCellWidth = 120, kCellHeight = 40;
+constexpr int kWidth = kColumns * kCellWidth, kHeight = kRows * kCellHeight;
+
+// The layout types the page cycles through; a name the factory does not
+// know is left out and the page uses the others.
+const char* const kTypes[] = {"Label",         "Slider (Horizontal)", "Check Box",        "Combo Box",
+                              "Push Button",   "On Off Button",       "Saffron Scrub Text", "Combo Button",
+                              "Edit Box",      "Saffron Radio Button", "Thumb Scrub",      "Divider",
+                              "Slider (Vertical)", "Radio Button View", "TavroCheckBox",   "TavroComboBox",
+                              "TavroComboButton", "TavroPushButon",   "TavroSlider",      "TavroSliderGroup",
+                              "TavroOnOffButton"};
+
+const char* const kFontFiles[17] = {
+    "DejaVuSans.ttf",      "DejaVuSans.ttf",      "DejaVuSans.ttf",         "DejaVuSans.ttf",
+    "DejaVuSans.ttf",      "DejaVuSans.ttf",      "DejaVuSans.ttf",         "DejaVuSans.ttf",
+    "DejaVuSans.ttf",      "DejaVuSans-Oblique.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Bold.ttf",
+    "DejaVuSans.ttf",      "DejaVuSansCondensed.ttf", "DejaVuSans.ttf",     "DejaVuSans-Oblique.ttf",
+    "DejaVuSansMono.ttf"};
+const float kFontSizes[17] = {12, 10, 9, 8, 14, 16, 18, 24, 32, 12, 12, 16, 12, 12, 12, 12, 12};
+
+struct Page {
+  explicit Page(double scale) : displays({UI::DisplayInfo{1, 0, 0, 1920, 1200}}) {
+    previousDisplays = UI::setDisplaySource(&displays);
+    UI::Native::getHeadlessPlatform();
+    canvas = std::make_unique<UI::Canvas>("Bench", 1, 1, "", "UI/Layout");
+    canvas->setKeyWindowTracking(false);
+    for (unsigned i = 0; i < 17; ++i) {
+      UI::FontDescription font;
+      font.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/%1").Arg(kFontFiles[i]));
+      font.faceName = "DejaVu Sans";
+      font.size = kFontSizes[i];
+      font.antialias = 1;
+      canvas->createFont(i, font);
+    }
+    canvas->setPalette(new UI::TavroPalette);
+    UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
+    UI::registerTavroWindowTypes(*canvas->getWindowFactory());
+    host.reset(UI::Native::createHostWindow(canvas.get(), "Bench Host"));
+    host->open(nullptr, nullptr, "Bench", UI::Rect(0, kWidth - 1, 0, kHeight - 1), false, true,
+               UI::Native::HostWindowStyle(), false);
+    if (auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get()))
+      if (auto* peer = dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()))
+        peer->setBackingScale(scale);
+    frame = host->getFrame();
+    frame->setDrawEnabled(true);
+    root = new UI::Window(frame, nullptr, "Page");
+    root->setBounds(0, 0, kWidth, kHeight);
+
+    std::vector<const char*> types;
+    for (const char* t : kTypes)
+      if (canvas->getWindowFactory()->isRegistered(t)) types.push_back(t);
+    for (int i = 0; !types.empty() && i < kColumns * kRows; ++i) {
+      const char* type = types[static_cast<size_t>(i) % types.size()];
+      UI::Window* w = canvas->getWindowFactory()->create(type, frame, root, String("W%1").Arg(i));
+      if (!w) continue;
+      const int x = (i % kColumns) * kCellWidth + 4, y = (i / kColumns) * kCellHeight + 4;
+      const bool vertical = String(type) == String("Slider (Vertical)");
+      w->setBounds(x, y, vertical ? 30 : kCellWidth - 8, kCellHeight - 8);
+      for (const char* text : {"Text", "Label", "Caption"})
+        if (w->findProperty(text)) w->setProperty<String>(text, String("Item %1").Arg(i));
+      w->setEnabled(true);
+      w->show();
+      ++widgets;
+    }
+    typeCount = static_cast<int>(types.size());
+    repaint();  // settles the backing scale and the first layout
+  }
+  ~Page() {
+    delete root;
+    host.reset();
+    canvas.reset();
+    UI::Native::processPendingEvents();
+    UI::setDisplaySource(previousDisplays);
+  }
+  void repaint() {
+    frame->invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1));
+    frame->paint(true);
+  }
+
+  UI::HeadlessDisplaySource displays;
+  UI::DisplaySource* previousDisplays = nullptr;
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  UI::Frame* frame = nullptr;
+  UI::Window* root = nullptr;
+  int widgets = 0;
+  int typeCount = 0;
+};
+
+void report(benchmark::State& state, const Page& page) {
+  state.counters["widgets"] = page.widgets;
+  state.counters["types"] = page.typeCount;
+  if (page.widgets != kColumns * kRows) state.SkipWithError("the page is not full");
+}
+
+void BM_PaletteRefresh(benchmark::State& state) {
+  Page page(static_cast<double>(state.range(0)));
+  for (auto _ : state) {
+    page.root->notifyPaletteChanged(true);
+    benchmark::ClobberMemory();
+  }
+  report(state, page);
+}
+BENCHMARK(BM_PaletteRefresh)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_FullRepaint(benchmark::State& state) {
+  Page page(static_cast<double>(state.range(0)));
+  for (auto _ : state) {
+    page.repaint();
+    benchmark::ClobberMemory();
+  }
+  report(state, page);
+  state.counters["scale"] = page.frame->getBackingScaleFactor();
+}
+BENCHMARK(BM_FullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
