@@ -9,6 +9,7 @@
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
+#include "ui/widgets/saffron/SaffronProperSliderGroup.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/sliders/ScrubText.h"
 
@@ -20,6 +21,17 @@ struct Row {
   const char* name;
   WindowFactory::Creator creator;
   const std::type_info& type;
+};
+
+// Layouts name a slider group by its orientation, and the factory keys names
+// by class, so each orientation gets a class of its own that adds nothing.
+template <Orientation O>
+class SaffronProperSliderGroupFixedOrientation : public SaffronProperSliderGroup {
+ public:
+  SaffronProperSliderGroupFixedOrientation(Frame* frame, Window* parent, const String& name)
+      : SaffronProperSliderGroup(frame, parent, name, String(), O, static_cast<Controller::FloatParam*>(nullptr),
+                                 false) {}
+  ~SaffronProperSliderGroupFixedOrientation() override = default;
 };
 
 template <typename W>
@@ -41,6 +53,16 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
                      [](Frame* f, Window* p, const String& n) -> Window* {
                        return new ScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));
                      }),
+      row<SaffronProperSliderGroupFixedOrientation<OrientationHorizontal>>(
+          "Slider (Horizontal)",
+          [](Frame* f, Window* p, const String& n) -> Window* {
+            return new SaffronProperSliderGroupFixedOrientation<OrientationHorizontal>(f, p, n);
+          }),
+      row<SaffronProperSliderGroupFixedOrientation<OrientationVertical>>(
+          "Slider (Vertical)",
+          [](Frame* f, Window* p, const String& n) -> Window* {
+            return new SaffronProperSliderGroupFixedOrientation<OrientationVertical>(f, p, n);
+          }),
       row<SaffronProperComboBox>("Combo Box",
                                  [](Frame* f, Window* p, const String& n) -> Window* {
                                    return new SaffronProperComboBox(f, p, n, String(),

@@ -10,6 +10,7 @@
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
+#include "ui/widgets/saffron/SaffronProperSliderGroup.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/sliders/ScrubText.h"
@@ -22,19 +23,34 @@ class SaffronRegistry : public widget_test::WidgetFixture {
   UI::WindowFactory factory;
 };
 
+// Whether a window is of the class its row makes.
+using Check = bool (*)(UI::Window*);
+template <typename W>
+bool isExactly(UI::Window* w) {
+  return typeid(*w) == typeid(W);
+}
+// The two slider names make two classes that are both styled slider groups.
+template <UI::Orientation O>
+bool isSliderGroup(UI::Window* w) {
+  auto* group = dynamic_cast<UI::SaffronProperSliderGroup*>(w);
+  return group && typeid(*w) != typeid(UI::SaffronProperSliderGroup) && group->getOrientation() == O;
+}
+
 struct Row {
   const char* type;
-  const std::type_info& made;
+  Check made;
 };
 const Row kRows[] = {
-    {"Label", typeid(UI::SaffronLabel)},
-    {"Scrub Text", typeid(UI::ScrubText)},
-    {"Combo Box", typeid(UI::SaffronProperComboBox)},
-    {"Edit Box", typeid(UI::SaffronEditBox)},
-    {"Push Button", typeid(UI::SaffronProperPushButton)},
-    {"Saffron Radio Button", typeid(UI::SaffronProperRadioButton)},
-    {"Radio Button View", typeid(UI::SaffronRadioButtonView)},
-    {"Divider", typeid(UI::SaffronDivider)},
+    {"Label", isExactly<UI::SaffronLabel>},
+    {"Scrub Text", isExactly<UI::ScrubText>},
+    {"Slider (Horizontal)", isSliderGroup<UI::OrientationHorizontal>},
+    {"Slider (Vertical)", isSliderGroup<UI::OrientationVertical>},
+    {"Combo Box", isExactly<UI::SaffronProperComboBox>},
+    {"Edit Box", isExactly<UI::SaffronEditBox>},
+    {"Push Button", isExactly<UI::SaffronProperPushButton>},
+    {"Saffron Radio Button", isExactly<UI::SaffronProperRadioButton>},
+    {"Radio Button View", isExactly<UI::SaffronRadioButtonView>},
+    {"Divider", isExactly<UI::SaffronDivider>},
 };
 
 TEST_F(SaffronRegistry, EachNameMakesItsClassUnderTheParentAndIsNamedBack) {
@@ -44,7 +60,7 @@ TEST_F(SaffronRegistry, EachNameMakesItsClassUnderTheParentAndIsNamedBack) {
     SCOPED_TRACE(r.type);
     UI::Window* w = factory.create(r.type, frame, root, "Made");
     ASSERT_NE(w, nullptr);
-    EXPECT_TRUE(typeid(*w) == r.made) << typeid(*w).name();
+    EXPECT_TRUE(r.made(w)) << typeid(*w).name();
     EXPECT_EQ(w->getName(), String("Made"));
     EXPECT_EQ(w->getParent(), root);
     EXPECT_EQ(factory.getTypeName(w).get(), String(r.type));
@@ -72,6 +88,22 @@ TEST_F(SaffronRegistry, AnEarlierNameKeepsItsCreatorAndASecondCallChangesNothing
       << "the label's class stays unnamed";
   UI::registerSaffronWindowTypes(factory);
   EXPECT_EQ(factory.getTypeNames().size(), std::size(kRows));
+}
+
+TEST_F(SaffronRegistry, EachSliderNameIsWrittenBackForItsOwnOrientationOnly) {
+  UI::registerSaffronWindowTypes(factory);
+  UI::Window* h = factory.create("Slider (Horizontal)", frame, root, "H");
+  UI::Window* v = factory.create("Slider (Vertical)", frame, root, "V");
+  ASSERT_TRUE(h && v);
+  EXPECT_NE(typeid(*h), typeid(*v));
+  EXPECT_EQ(factory.getTypeName(h).get(), String("Slider (Horizontal)"));
+  EXPECT_EQ(factory.getTypeName(v).get(), String("Slider (Vertical)"));
+  EXPECT_EQ(static_cast<UI::SliderGroup*>(h)->getLabelText(), String(""));
+  EXPECT_NE(static_cast<UI::SliderGroup*>(h)->getSlider(), nullptr) << "made with its slider";
+  // A group made by code has neither name.
+  auto* own = new UI::SaffronProperSliderGroup(frame, root, "Own", "", UI::OrientationHorizontal,
+                                               static_cast<Controller::FloatParam*>(nullptr));
+  EXPECT_FALSE(factory.getTypeName(own).valid());
 }
 
 TEST_F(SaffronRegistry, EveryScrubTextIsNamedScrubText) {
