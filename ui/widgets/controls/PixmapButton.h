@@ -24,6 +24,9 @@ class PixmapButton : public Button {
   void setImages(const std::shared_ptr<DIBits>& image, const std::shared_ptr<DIBits>& pressedImage);
   // "<prefix>Normal.png" and "<prefix>Pressed.png".
   void setImagesFromPath(const String& prefix);
+  // The faces that setImages or the image properties gave; null when none.
+  const std::shared_ptr<Image>& getNormalImage() const { return m_image; }
+  const std::shared_ptr<Image>& getPressedImage() const { return m_pressedImage; }
   bool isAutoSize() const { return m_bAutoSize; }
   void setAutoSize(bool autoSize) { m_bAutoSize = autoSize; }
 
