@@ -33,6 +33,8 @@ class CheckBox : public Button, public ParamView<bool>, public PulseOverlayTimer
   void setLabelCentered(bool centered);
   void setLabelOffsetX(int x);
   void setLabelOffsetY(int y);
+  int getLabelOffsetX() const { return m_nLabelOffsetX; }
+  int getLabelOffsetY() const { return m_nLabelOffsetY; }
   void setLabelGap(int gap);
   void setPulseColor(const checked_value<unsigned int>& color);
   void setPulseTimer(PulseOverlayTimer* timer);
