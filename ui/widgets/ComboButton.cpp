@@ -1,5 +1,8 @@
 #include "ui/widgets/ComboButton.h"
 
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/DrawContext.h"
+
 namespace UI {
 
 ComboButton::ComboButton(Frame* frame, Window* parent, String name, Controller::EnumParam* param)
@@ -56,6 +59,34 @@ void ComboButton::drawOverlay(DrawContext&) {}
 
 String ComboButton::getAccessibilityText() { return PushButton::getAccessibilityText(); }
 
-void ComboButton::onPaletteChanged() { PushButton::onPaletteChanged(); }
+void ComboButton::onPaletteChanged() {
+  PushButton::onPaletteChanged();
+  tintCycleOverlays();
+}
+
+void ComboButton::setCycleOverlays(const std::shared_ptr<DIBits>& left, const std::shared_ptr<DIBits>& right) {
+  m_leftCycle = left;
+  m_rightCycle = right;
+  tintCycleOverlays();
+}
+
+void ComboButton::tintCycleOverlays() {
+  // The arrows may be shared through the image cache: tint copies.
+  const unsigned color = PushButton::getCaptionColor();
+  if (m_leftCycle) m_leftCycle = m_leftCycle->tinted(color, false);
+  if (m_rightCycle) m_rightCycle = m_rightCycle->tinted(color, false);
+  invalidate();
+}
+
+void ComboButton::drawCycleOverlays(DrawContext& dc) {
+  const unsigned char alpha = isEnabled() ? getEffectiveAlpha() : static_cast<unsigned char>(68);
+  if (m_leftCycle && !m_leftCycle->isEmpty())
+    dc.drawDIBits(m_leftCycle.get(), m_leftCycle->getRect(), Point(3, (getHeight() - m_leftCycle->getHeight()) / 2),
+                  alpha);
+  if (m_rightCycle && !m_rightCycle->isEmpty())
+    dc.drawDIBits(m_rightCycle.get(), m_rightCycle->getRect(),
+                  Point(getWidth() - 3 - m_rightCycle->getWidth(), (getHeight() - m_rightCycle->getHeight()) / 2),
+                  alpha);
+}
 
 }  // namespace UI

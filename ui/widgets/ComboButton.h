@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "ui/core/ParamView.h"
 #include "ui/widgets/controls/PushButton.h"
 
@@ -18,6 +20,16 @@ class ComboButton : public PushButton, public ParamView<unsigned int> {
   void step(bool forward);
   void resetToDefault();
 
+  // Two cycle arrows for the left and right ends; none by default. The
+  // button keeps copies of its own, tinted with the caption colour at each
+  // palette refresh. Subclasses that show them call drawCycleOverlays.
+  void setCycleOverlays(const std::shared_ptr<DIBits>& left, const std::shared_ptr<DIBits>& right);
+  const std::shared_ptr<DIBits>& getLeftCycleOverlay() const { return m_leftCycle; }
+  const std::shared_ptr<DIBits>& getRightCycleOverlay() const { return m_rightCycle; }
+  // Each arrow 3 pixels in from its end, centred vertically, at the
+  // window's alpha while enabled and at 68 while disabled.
+  void drawCycleOverlays(DrawContext& dc);
+
   // ---- Push button and window operations -------------------------------------
   String getUndoValueText() override;
   void draw(DrawContext& dc) override;
@@ -34,6 +46,10 @@ class ComboButton : public PushButton, public ParamView<unsigned int> {
 
  private:
   void setAsOneGesture(unsigned int value);
+  void tintCycleOverlays();
+
+  std::shared_ptr<DIBits> m_leftCycle;
+  std::shared_ptr<DIBits> m_rightCycle;
 };
 
 }  // namespace UI

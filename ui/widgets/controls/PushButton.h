@@ -92,6 +92,14 @@ class PushButton : public Button {
   // For a subclass that describes its own edits after they are made: the
   // release no longer sends the description.
   void stopUndoOnRelease() { m_releaseUndo.disconnect(); }
+  // Colours that a subclass takes from elsewhere (a palette) without
+  // setting the "Caption Color" and "Label Color" properties.
+  void storeCaptionColor(unsigned color) {
+    m_uCaptionColor = color;
+    m_prerenderedCaption.reset();
+    invalidate();
+  }
+  void storeLabelColor(unsigned color) { m_uLabelColor = color; }
 
  private:
   void onPropertyChanged(const char* name);

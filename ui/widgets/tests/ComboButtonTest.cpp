@@ -5,6 +5,7 @@
 
 #include "controller/ParamMemory.h"
 #include "ui/core/KeyCodes.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -124,6 +125,42 @@ TEST_F(ComboButtons, TheCommandRunsBeforeTheStep) {
   b->click();
   EXPECT_EQ(b->seen, std::vector<std::string>({"Cycle at 0"}));
   EXPECT_EQ(param.get(), 1u);
+}
+
+TEST_F(ComboButtons, CycleOverlaysAreOwnCopiesTintedWithTheCaptionColourAtTheEnds) {
+  CountingEnum param(0, value_range<unsigned int>(0, 2), names(0, 2));
+  ComboButton* b = make(&param);
+  b->setBounds(0, 0, 62, 16);
+  std::shared_ptr<UI::DIBits> shared = UI::DIBits::create(UI::Size(4, 7), checked_value<unsigned>(0x80FFFFFFu));
+  b->setCycleOverlays(shared, shared);
+  b->setProperty<unsigned>("Caption Color", 0xFF00FF00u);
+  b->notifyPaletteChanged(false);
+  ASSERT_TRUE(b->getLeftCycleOverlay() && b->getRightCycleOverlay());
+  EXPECT_EQ(b->getLeftCycleOverlay()->getPixel(1, 1), 0x8000FF00u);
+  EXPECT_EQ(b->getRightCycleOverlay()->getPixel(1, 1), 0x8000FF00u);
+  EXPECT_EQ(shared->getPixel(1, 1), 0x80FFFFFFu) << "the given image keeps its colour";
+
+  struct Case {
+    bool enabled;
+    unsigned char group;
+    unsigned alpha;
+  };
+  for (const Case& c : {Case{true, 200, 200}, Case{false, 255, 68}}) {
+    b->setEnabled(c.enabled);
+    b->setGroupAlpha(c.group);
+    widget_test::RecordingDrawContext dc;
+    b->drawCycleOverlays(dc);
+    ASSERT_EQ(dc.blits.size(), 2u);
+    EXPECT_EQ(dc.blits[0].at, Point(3, 4));
+    EXPECT_EQ(dc.blits[1].at, Point(62 - 3 - 4, 4));
+    EXPECT_EQ(dc.blits[0].alpha, c.alpha);
+    EXPECT_EQ(dc.blits[1].alpha, c.alpha);
+  }
+  // The plain drawing shows no arrows.
+  b->setEnabled(true);
+  widget_test::RecordingDrawContext plain;
+  b->draw(plain);
+  EXPECT_TRUE(plain.blits.empty());
 }
 
 }  // namespace
