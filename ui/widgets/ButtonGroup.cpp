@@ -115,8 +115,13 @@ bool ButtonGroup::isButtonOn(Button* button) const {
 
 void ButtonGroup::setButtonOn(Button* button, bool on) {
   if (RadioButton* radio = dynamic_cast<RadioButton*>(button)) {
-    // A bound radio button follows its parameter, never the group.
-    if (on || !radio->isBound()) radio->setSelected(on);
+    // A bound radio button follows its parameter, never the group; one whose
+    // parameter holds its number already is left alone, so that a group
+    // following the parameter opens no gesture of its own.
+    if (!radio->isBound())
+      radio->setSelected(on);
+    else if (on && radio->getParam()->get() != radio->getButtonNumber())
+      radio->setSelected(true);
     return;
   }
   if (OnOffButton* toggle = dynamic_cast<OnOffButton*>(button)) {
@@ -270,7 +275,8 @@ void ButtonGroupParamView::onSelected(unsigned int id) {
   }
   if (!m_pEnumParam) return;
   const unsigned int old = m_pEnumParam->get();
-  m_pEnumParam->setInOneGesture(id);
+  // A radio button member has set its value already.
+  if (old != id) m_pEnumParam->setInOneGesture(id);
   const unsigned int now = m_pEnumParam->get();
   if (now != old && !m_undoPrefix.IsEmpty())
     undoDescription(String("%1: %2").Arg(m_undoPrefix).Arg(m_pEnumParam->getItemName(now)));

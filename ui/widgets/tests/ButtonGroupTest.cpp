@@ -409,3 +409,50 @@ TEST_F(Groups, ADestroyedMemberLeavesAParamViewGroup) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes bound radio buttons numbered by value; counts the parameter's gestures and sets.
+class CountingEnum : public Controller::EnumParamMemory {
+ public:
+  using EnumParamMemory::EnumParamMemory;
+  void beginGrab() override { ++grabs; }
+  void set(const unsigned& v) override {
+    ++sets;
+    EnumParamMemory::set(v);
+  }
+  int grabs = 0;
+  int sets = 0;
+};
+
+class RadioButtonGroup : public UI::ButtonGroupParamView {
+ public:
+  RadioButtonGroup(UI::Frame* frame, UI::Window* parent, CountingEnum* param)
+      : ButtonGroupParamView(frame, parent, "Choice", param), m_pParam(param) {}
+  Button* createButton(UI::Frame* frame, UI::Window* parent, const String& name, const String&) override {
+    return new UI::RadioButton(frame, parent, name, m_pParam, m_pParam->getRange().min + static_cast<unsigned>(getButtonCount()));
+  }
+  CountingEnum* m_pParam;
+};
+
+TEST_F(Groups, AParamViewGroupFollowingItsParameterOpensNoGesture) {
+  CountingEnum param(3u, value_range<unsigned int>(2u, 4u));
+  RadioButtonGroup g(frame, root, &param);
+  g.createButtons();
+  ASSERT_EQ(3u, g.getButtonCount());
+  EXPECT_EQ(0, param.sets);
+  param.set(4u);
+  EXPECT_EQ(1, param.sets);
+  EXPECT_EQ(0, param.grabs);
+  EXPECT_EQ(4u, g.getSelectedId().value_or(0u));
+  // A user's click is one gesture, however many members follow it.
+  g.getButton(2u)->click();
+  EXPECT_EQ(2u, param.get());
+  EXPECT_EQ(1, param.grabs);
+  // Selecting by program still sets the parameter.
+  g.select(3u);
+  EXPECT_EQ(3u, param.get());
+  EXPECT_EQ(2, param.grabs);
+}
+
+}  // namespace
