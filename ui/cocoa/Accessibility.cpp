@@ -104,6 +104,17 @@ void registerAccessibleNodeProvider(AccessibleNodeProvider provider) {
   providerEntries().push_back(ProviderEntry{provider, imageOf(reinterpret_cast<const void*>(provider))});
 }
 
+void registerAccessibleNodeProviderFirst(AccessibleNodeProvider provider) {
+  if (!provider) return;
+  std::vector<ProviderEntry>& entries = providerEntries();
+  for (auto it = entries.begin(); it != entries.end(); ++it)
+    if (it->provider == provider) {
+      entries.erase(it);
+      break;
+    }
+  entries.insert(entries.begin(), ProviderEntry{provider, imageOf(reinterpret_cast<const void*>(provider))});
+}
+
 std::vector<AccessibleNodeProvider> getAccessibleNodeProviders() {
   std::vector<AccessibleNodeProvider> own;
   for (const ProviderEntry& e : providerEntries())

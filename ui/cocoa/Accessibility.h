@@ -148,6 +148,10 @@ std::vector<AccessibleNodePtr> unignoredChildren(const std::vector<AccessibleNod
 // kinds of its widgets; each shared object consults only its own.
 using AccessibleNodeProvider = AccessibleNodePtr (*)(Window* pWindow, AccessibleNode* pParent, const void* pView);
 void registerAccessibleNodeProvider(AccessibleNodeProvider provider);
+// As above, but consulted before every provider registered so far: a family
+// of derived widgets goes ahead of the provider of their bases, whatever the
+// order in which the shared object's registrations run.
+void registerAccessibleNodeProviderFirst(AccessibleNodeProvider provider);
 // The providers that this shared object consults, in registration order.
 std::vector<AccessibleNodeProvider> getAccessibleNodeProviders();
 

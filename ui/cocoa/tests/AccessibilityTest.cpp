@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -231,6 +232,39 @@ TEST_F(AccessibilityTest, ProvidersOfAnotherSharedObjectAreNotConsulted) {
   Control other(frame, nullptr, "Other", "Button");
   EXPECT_STREQ(AccessibleNode::nodeForWindow(&other, nullptr, nullptr)->className(), "AccessibleNode");
   EXPECT_EQ(asked, 2);
+}
+
+TEST_F(AccessibilityTest, AProviderRegisteredFirstGoesAheadOfTheEarlierOnes) {
+  struct General : AccessibleNode {
+    using AccessibleNode::AccessibleNode;
+    const char* className() const override { return "GeneralNode"; }
+  };
+  struct Special : AccessibleNode {
+    using AccessibleNode::AccessibleNode;
+    const char* className() const override { return "SpecialNode"; }
+  };
+  const UI::Native::AccessibleNodeProvider general = [](UI::Window* w, AccessibleNode* parent,
+                                                         const void* view) -> AccessibleNodePtr {
+    return w->getTypeName() == "Dial" ? std::make_shared<General>(w, parent, view) : nullptr;
+  };
+  const UI::Native::AccessibleNodeProvider special = [](UI::Window* w, AccessibleNode* parent,
+                                                         const void* view) -> AccessibleNodePtr {
+    return w->getName() == "Fine Dial" ? std::make_shared<Special>(w, parent, view) : nullptr;
+  };
+  UI::Native::registerAccessibleNodeProvider(general);
+  UI::Native::registerAccessibleNodeProviderFirst(special);
+  Control fine(frame, nullptr, "Fine Dial", "Dial");
+  Control coarse(frame, nullptr, "Coarse Dial", "Dial");
+  EXPECT_STREQ(AccessibleNode::nodeForWindow(&fine, nullptr, nullptr)->className(), "SpecialNode");
+  EXPECT_STREQ(AccessibleNode::nodeForWindow(&coarse, nullptr, nullptr)->className(), "GeneralNode");
+  // Registered first again: moved to the front, never listed twice.
+  UI::Native::registerAccessibleNodeProviderFirst(general);
+  const std::vector<UI::Native::AccessibleNodeProvider> providers = UI::Native::getAccessibleNodeProviders();
+  ASSERT_FALSE(providers.empty());
+  EXPECT_EQ(providers[0], general);
+  EXPECT_EQ(1, std::count(providers.begin(), providers.end(), general));
+  EXPECT_EQ(1, std::count(providers.begin(), providers.end(), special));
+  EXPECT_STREQ(AccessibleNode::nodeForWindow(&fine, nullptr, nullptr)->className(), "GeneralNode");
 }
 
 TEST_F(AccessibilityTest, TheDotGraphNamesTheViewAndEveryBuiltNode) {
