@@ -32,7 +32,8 @@ FrequencySelectionGroup::FrequencySelectionGroup(Frame* frame, Window* parent, S
     SaffronProperRadioButton* text = m_pTextButtons->getRadioButton(lowest + i);
     SaffronProperRadioButton* circle = m_pCircleButtons->getRadioButton(lowest + i);
     if (!text || !circle) continue;
-    text->hoverChanged.connect(this, [circle](bool hover) {
+    // Tracked by the circle button: the link ends with either button.
+    text->hoverChanged.connect(circle, [circle](bool hover) {
       circle->setExternalHover(hover);
       circle->invalidate();
     });
