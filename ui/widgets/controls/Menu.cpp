@@ -349,6 +349,16 @@ void Menu::onPaletteChanged() {
   setProperty<unsigned>("Color", getPaletteColor(String("DialogBackgroundColor")).value_or(0xff3c3c3cu));
 }
 
+void Menu::setMenuColors(unsigned frame, unsigned selected, unsigned unselected, unsigned selectedText,
+                         unsigned unselectedText) {
+  m_uFrameColor = frame;
+  m_uSelectedColor = selected;
+  m_uUnselectedColor = unselected;
+  m_uSelectedTextColor = selectedText;
+  m_uUnselectedTextColor = unselectedText;
+  invalidate();
+}
+
 void Menu::draw(DrawContext& dc) {
   if (m_style == MenuStyle::Framed) {
     const int w = getWidth(), h = getHeight();

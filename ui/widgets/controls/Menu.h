@@ -51,6 +51,13 @@ class Menu : public Window {
   int getCascadeHeight() const;
   void setDoubleSeparatorAfter(const checked_value<unsigned int>& index) { m_doubleSeparator = index; }
   void setArrows(const std::shared_ptr<DIBits>& selected, const std::shared_ptr<DIBits>& unselected);
+  const std::shared_ptr<DIBits>& getSelectedArrow() const { return m_selectedArrow; }
+  const std::shared_ptr<DIBits>& getUnselectedArrow() const { return m_unselectedArrow; }
+  unsigned getFrameColor() const { return m_uFrameColor; }
+  unsigned getSelectedColor() const { return m_uSelectedColor; }
+  unsigned getUnselectedColor() const { return m_uUnselectedColor; }
+  unsigned getSelectedTextColor() const { return m_uSelectedTextColor; }
+  unsigned getUnselectedTextColor() const { return m_uUnselectedTextColor; }
 
   virtual checked_value<unsigned int> hitTestItem(const Point& pt);
 
@@ -78,6 +85,11 @@ class Menu : public Window {
 
   // Emitted at the end of every close.
   Signal<> closed;
+
+ protected:
+  // For looks that read their own palette names.
+  void setMenuColors(unsigned frame, unsigned selected, unsigned unselected, unsigned selectedText,
+                     unsigned unselectedText);
 
  private:
   struct Item {

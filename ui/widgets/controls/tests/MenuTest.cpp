@@ -257,6 +257,12 @@ TEST_F(Menus, ColourPropertiesAndPaletteFeedTheLook) {
   m->draw(after);
   ASSERT_FALSE(after.pixels.empty());
   EXPECT_EQ(0x80010203u, after.pixels[0].color);
+  // The five menu colours: the palette's, else the built-in ones.
+  EXPECT_EQ(m->getFrameColor(), 0xff112233u);
+  EXPECT_EQ(m->getSelectedColor(), 0xff0aff64u);
+  EXPECT_EQ(m->getUnselectedColor(), 0xff0a9678u);
+  EXPECT_EQ(m->getSelectedTextColor(), 0xff960a32u);
+  EXPECT_EQ(m->getUnselectedTextColor(), 0xff960a32u);
 }
 
 class Submenus : public Menus {
