@@ -305,21 +305,27 @@ void ListBox::addItem(const String& text, const checked_value<unsigned int>& pos
 
 void ListBox::insertItem(const String& text, std::shared_ptr<DIBits> icon,
                          const checked_value<unsigned int>& position) {
+  auto item = std::make_shared<ListBoxItem>(m_pFrame, m_pScrollView, String("ListBoxItem %1").Arg(getItemCount()), text,
+                                            m_uFont, std::move(icon), m_nCellHeight, false, m_textColor,
+                                            m_selectedTextColor, m_highlightFillColor, m_highlightTextColor,
+                                            m_selectedFillColor, m_backgroundFillColor,
+                                            static_cast<unsigned>(std::max(0, m_nCellMargin)), m_ellipsisMode);
+  item->setIconOnLeft(m_bIconOnLeft);
+  item->setHighlightIcon(m_bHighlightIcon);
+  item->setDividerColor(m_dividerColor);
+  insertItem(std::move(item), position);
+}
+
+void ListBox::insertItem(std::shared_ptr<ListBoxItem> item, const checked_value<unsigned int>& position) {
+  if (!item) return;
   const unsigned count = getItemCount();
   const unsigned p = std::min(position.value_or(count), count);
   if (m_current.valid() && m_current.get() >= p) m_current = m_current.get() + 1;
   // The anchor names the same row after the insertion.
   if (count > 0 && m_uAnchor >= p) ++m_uAnchor;
-  auto item = std::make_shared<ListBoxItem>(m_pFrame, m_pScrollView, String("ListBoxItem %1").Arg(count), text,
-                                            m_uFont, std::move(icon), m_nCellHeight, false, m_textColor,
-                                            m_selectedTextColor, m_highlightFillColor, m_highlightTextColor,
-                                            m_selectedFillColor, m_backgroundFillColor,
-                                            static_cast<unsigned>(std::max(0, m_nCellMargin)), m_ellipsisMode);
+  if (item->getParent() != m_pScrollView) item->setParent(m_pScrollView);
   // Owned by the list alone, not by the window tree.
   item->setDeleteWithParent(false);
-  item->setIconOnLeft(m_bIconOnLeft);
-  item->setHighlightIcon(m_bHighlightIcon);
-  item->setDividerColor(m_dividerColor);
   m_items.insert(m_items.begin() + p, item);
   item->setItemEnabled(isEnabled());
   m_pScrollView->insertChildWithLimits(p, item.get(), checked_value<int>(), checked_value<int>());

@@ -128,6 +128,8 @@ class ListBox : public Window {
 
   void addItem(const String& text, const checked_value<unsigned int>& position = checked_value<unsigned int>());
   void insertItem(const String& text, std::shared_ptr<DIBits> icon, const checked_value<unsigned int>& position);
+  // A row made by the caller: it moves into the list's scroll view.
+  void insertItem(std::shared_ptr<ListBoxItem> item, const checked_value<unsigned int>& position);
   void removeItem(unsigned index);
   void clear();
   unsigned getItemCount() const { return static_cast<unsigned>(m_items.size()); }

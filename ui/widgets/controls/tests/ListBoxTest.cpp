@@ -1,5 +1,6 @@
 #include "ui/widgets/controls/ListBox.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,25 @@ TEST_F(ListBoxes, RowsStackInTheScrollViewAndInsertionsShiftTheCurrentItem) {
   EXPECT_FALSE(list->getCurrentItem().valid());
   EXPECT_EQ(list->findItem("Late").value_or(99u), 2u);
   EXPECT_FALSE(list->findItem("late").valid());
+}
+
+TEST_F(ListBoxes, ARowMadeOutsideMovesIntoTheListAtItsPosition) {
+  fill(2);
+  list->setSelectedIndex(1, false);
+  auto row = std::make_shared<UI::ListBoxItem>(frame, root, "Outside", "Made", 0u, nullptr, 18, false,
+                                               checked_value<unsigned int>(), checked_value<unsigned int>(),
+                                               checked_value<unsigned int>(), checked_value<unsigned int>(),
+                                               checked_value<unsigned int>(), checked_value<unsigned int>(), 0u);
+  list->insertItem(row, checked_value<unsigned int>(0u));
+  EXPECT_EQ(list->getItemTexts(), (std::vector<String>{"Made", "Row 0", "Row 1"}));
+  EXPECT_EQ(row->getParent(), list->getScrollView());
+  EXPECT_EQ(list->getItem(1)->getRect().top, 18) << "stacked under the new row";
+  EXPECT_EQ(list->getCurrentItem().get(), 2u);
+  list->insertItem(std::shared_ptr<UI::ListBoxItem>(), checked_value<unsigned int>());
+  EXPECT_EQ(list->getItemCount(), 3u);
+  row.reset();
+  list->removeItem(0);
+  EXPECT_EQ(list->getItemTexts(), (std::vector<String>{"Row 0", "Row 1"}));
 }
 
 TEST_F(ListBoxes, ClicksSelectAndReclicksNotifyOnlyWhenAsked) {
