@@ -241,14 +241,16 @@ TEST_F(SaffronComboBoxes, EveryUserPickSetsTheBoundParameterAsOneGesture) {
 }
 
 TEST_F(SaffronComboBoxes, StylePropertiesOverrideTheTextAndMarkingColours) {
-  SaffronProperComboBox* b = make();
+  SaffronProperComboBox* b = make(nullptr, "Mode");
   EXPECT_EQ(b->getTextColor(), 0xFF101010u);
   EXPECT_EQ(b->getButtonMarkingColor(), 0xFF00FF00u);
+  EXPECT_EQ(b->getLabel()->getProperty<unsigned int>("Color").get(), 0xFF202020u);
   b->setProperty("Text color disabled", checked_value<unsigned int>(0xFFAA0000u));
   EXPECT_EQ(b->getTextColor(), 0xFF101010u) << "enabled: the disabled colour waits";
   b->setEnabled(false);
   EXPECT_EQ(b->getTextColor(), 0xFFAA0000u);
   EXPECT_EQ(b->getGroupAlpha(), 135);
+  EXPECT_EQ(b->getLabel()->getGroupAlpha(), 135) << "the label dims with the box";
   b->setProperty("Text color disabled", checked_value<unsigned int>());
   EXPECT_EQ(b->getTextColor(), 0xFF101010u);
   b->setEnabled(true);
@@ -286,6 +288,25 @@ TEST_F(SaffronComboBoxes, FramedModeSwitchesOnOnce) {
   b->notifyPaletteChanged(false);
   EXPECT_EQ(b->getTextColor(), 0xFF999999u);
   EXPECT_EQ(b->getFillColor(), 0xFF404040u) << "framed refresh keeps the field colours";
+  // Framed, the field has no outline of its own: the first call is its fill.
+  AlignedTextRecorder dc;
+  b->draw(dc);
+  ASSERT_FALSE(dc.fills.empty());
+  EXPECT_EQ(dc.fills[0].rect, Rect(1, 84, 1, 18));
+  EXPECT_EQ(dc.fills[0].style, 1);
+}
+
+TEST_F(SaffronComboBoxes, TheRenderedArrowShowsTheMarkingColour) {
+  canvas->setPaletteColor("ComboBoxButtonFillColor", 0x00000000u);
+  canvas->setPaletteAlpha("ComboBoxButtonPressedAlpha", 255);
+  SaffronProperComboBox* b = make();
+  b->setItems(texts({"A"}));
+  b->setProperty("Button marking color enabled", checked_value<unsigned int>(0xFFFF0000u));
+  const golden::Pixels pixels = saffron_test::render(b, 0xFF000000u);
+  // The 7 x 4 arrow's top row spans x 91..97 at y 8 (its middle column is 94).
+  const uint32_t tip = pixels.at(94, 8);
+  EXPECT_EQ(tip & 0x00FFFFFFu, 0xFF0000u) << std::hex << tip;
+  EXPECT_EQ(pixels.at(94, 12) & 0x00FFFFFFu, 0x000000u) << "below the arrow: the background";
 }
 
 // The drawing calls of a 100 x 20 box with step buttons, enabled and disabled.
