@@ -142,6 +142,8 @@ class Slider : public Window {
   checked_value<int> readoutHeightHorizontal;
   checked_value<int> readoutHeightVertical;
   checked_value<unsigned int> markerPosition;
+  // The position a skin fills from (to the thumb) instead of the start.
+  checked_value<unsigned int> originPosition;
   bool skinFlag = false;
   std::vector<int> detents;
 
