@@ -11,6 +11,7 @@
 #include "ui/core/NamedEnumTypes.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/graphics/Font.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -369,6 +370,10 @@ TEST_F(SaffronRadioButtons, EnumTypesAreRegisteredAndTheCircleStyleReleasesTheFi
   Util::PropertySerializer& serializer = canvas->getPropertySerializer();
   EXPECT_TRUE(serializer.hasDeserializer(String("Button Style")));
   EXPECT_TRUE(serializer.hasDeserializer(String("Readout Font")));
+  // The font goes to the label, and the button is fitted to the new text size.
+  b->setProperty<UI::DefaultFont>("Readout Font", UI::DEFAULTFONT_SMALL);
+  EXPECT_EQ(1u, b->getLabelWindow()->getFont().value_or(99u));
+  EXPECT_EQ(b->getLabelWindow()->getHeight(), b->getHeight());
   EXPECT_TRUE(b->isFixedWidth());
   EXPECT_TRUE(b->isFixedHeight());
   setCircle(b);
