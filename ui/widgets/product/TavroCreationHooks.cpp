@@ -2,6 +2,7 @@
 
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroScrollBar.h"
+#include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperFocusIndicator.h"
@@ -38,6 +39,10 @@ CreationHooks makeTavroCreationHooks() {
       .setSplitterCreator([](Frame* frame, Window* parent, String name, Orientation orientation,
                              bool live) -> Splitter* {
         return new SaffronSplitter(frame, parent, std::move(name), orientation, live);
+      })
+      .setSliderGroupCreator([](Frame* frame, Window* parent, String name, String label, Orientation orientation,
+                                Controller::FloatParam* param) -> SliderGroupBase* {
+        return new TavroSliderGroup(frame, parent, std::move(name), label, orientation, param);
       });
   return hooks;
 }

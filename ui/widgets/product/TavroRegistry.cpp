@@ -5,6 +5,8 @@
 #include "ui/core/WindowFactory.h"
 #include "ui/widgets/product/TavroComboBox.h"
 #include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroSlider.h"
+#include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/product/TavroThresholdGroup.h"
 
 namespace UI {
@@ -35,6 +37,15 @@ void registerTavroWindowTypes(WindowFactory& factory) {
                            [](Frame* f, Window* p, const String& n) -> Window* {
                              return new TavroPushButton(f, p, n, String(), ButtonOptionNone);
                            }),
+      row<TavroSlider>("TavroSlider",
+                       [](Frame* f, Window* p, const String& n) -> Window* {
+                         return new TavroSlider(f, p, n, OrientationHorizontal);
+                       }),
+      row<TavroSliderGroup>("TavroSliderGroup",
+                            [](Frame* f, Window* p, const String& n) -> Window* {
+                              return new TavroSliderGroup(f, p, n, String(), OrientationHorizontal,
+                                                          static_cast<Controller::FloatParam*>(nullptr));
+                            }),
       row<TavroThresholdGroup>("TavroThresholdGroup",
                                [](Frame* f, Window* p, const String& n) -> Window* {
                                  return new TavroThresholdGroup(f, p, n, ThresholdGroupConfig());

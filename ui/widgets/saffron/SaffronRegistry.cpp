@@ -6,7 +6,11 @@
 #include "ui/widgets/saffron/SaffronDivider.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
+#include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperComboButton.h"
+#include "ui/widgets/saffron/SaffronProperMenu.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/saffron/SaffronProperSliderGroup.h"
@@ -53,6 +57,11 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
                      [](Frame* f, Window* p, const String& n) -> Window* {
                        return new ScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));
                      }),
+      row<SaffronProperOnOffButton>("On Off Button",
+                                    [](Frame* f, Window* p, const String& n) -> Window* {
+                                      return new SaffronProperOnOffButton(f, p, n,
+                                                                          static_cast<Controller::BoolParam*>(nullptr));
+                                    }),
       row<SaffronProperSliderGroupFixedOrientation<OrientationHorizontal>>(
           "Slider (Horizontal)",
           [](Frame* f, Window* p, const String& n) -> Window* {
@@ -63,11 +72,21 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
           [](Frame* f, Window* p, const String& n) -> Window* {
             return new SaffronProperSliderGroupFixedOrientation<OrientationVertical>(f, p, n);
           }),
+      row<SaffronProperCheckBox>("Check Box",
+                                 [](Frame* f, Window* p, const String& n) -> Window* {
+                                   return new SaffronProperCheckBox(f, p, n, String(),
+                                                                    static_cast<Controller::BoolParam*>(nullptr),
+                                                                    SaffronProperCheckBox::Traits());
+                                 }),
       row<SaffronProperComboBox>("Combo Box",
                                  [](Frame* f, Window* p, const String& n) -> Window* {
                                    return new SaffronProperComboBox(f, p, n, String(),
                                                                     static_cast<Controller::EnumParam*>(nullptr));
                                  }),
+      row<SaffronProperComboButton>("Combo Button",
+                                    [](Frame* f, Window* p, const String& n) -> Window* {
+                                      return new SaffronProperComboButton(f, p, n, nullptr);
+                                    }),
       row<SaffronEditBox>("Edit Box",
                           [](Frame* f, Window* p, const String& n) -> Window* {
                             return new SaffronEditBox(f, p, n, String(), SaffronEditBox::Normal, false);
@@ -87,6 +106,8 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
                                   }),
       row<SaffronDivider>("Divider",
                           [](Frame* f, Window* p, const String& n) -> Window* { return new SaffronDivider(f, p, n); }),
+      row<SaffronProperMenu>("Menu",
+                             [](Frame* f, Window* p, const String& n) -> Window* { return new SaffronProperMenu(f, p, n); }),
   };
   for (const Row& r : rows) {
     if (factory.isRegistered(r.name)) continue;

@@ -18,6 +18,8 @@
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/product/TavroScrollBar.h"
+#include "ui/widgets/product/TavroSlider.h"
+#include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/product/TavroThresholdGroup.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
@@ -64,6 +66,9 @@ const std::vector<Hook>& hooks() {
       {"splitter", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
          return h.createSplitter(f, p, "Split", UI::OrientationHorizontal, true);
        }, typeid(UI::SaffronSplitter)},
+      {"slider group", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createSliderGroup(f, p, "Group", "Gain", UI::OrientationVertical, nullptr);
+       }, typeid(UI::TavroSliderGroup)},
   };
   return table;
 }
@@ -116,10 +121,8 @@ TEST_F(ProductHooks, APlugInTakesOnlyTheFocusIndicatorScrollBarAndPopupHooks) {
     }
   }
   EXPECT_EQ(products, 3);
-  // The check box and slider group hooks keep the framework's creators.
+  // The check box hook keeps the framework's creator.
   EXPECT_NE(canvas->getCreationHooks()->createCheckBox(frame, root, "Box", "Label"), nullptr);
-  EXPECT_NE(canvas->getCreationHooks()->createSliderGroup(frame, root, "Group", "Gain", UI::OrientationHorizontal, nullptr),
-            nullptr);
 }
 
 TEST_F(ProductHooks, ThePushButtonIgnoresTheLabelAndTheToolTipHasNoParent) {
@@ -147,6 +150,8 @@ struct Row {
 const Row kRows[] = {
     {"TavroComboBox", typeid(UI::TavroComboBox)},
     {"TavroPushButon", typeid(UI::TavroPushButton)},
+    {"TavroSlider", typeid(UI::TavroSlider)},
+    {"TavroSliderGroup", typeid(UI::TavroSliderGroup)},
     {"TavroThresholdGroup", typeid(UI::TavroThresholdGroup)},
 };
 

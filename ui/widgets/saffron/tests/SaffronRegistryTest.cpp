@@ -7,7 +7,11 @@
 #include "ui/widgets/saffron/SaffronDivider.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
+#include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperComboButton.h"
+#include "ui/widgets/saffron/SaffronProperMenu.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/saffron/SaffronProperSliderGroup.h"
@@ -43,14 +47,18 @@ struct Row {
 const Row kRows[] = {
     {"Label", isExactly<UI::SaffronLabel>},
     {"Scrub Text", isExactly<UI::ScrubText>},
+    {"On Off Button", isExactly<UI::SaffronProperOnOffButton>},
     {"Slider (Horizontal)", isSliderGroup<UI::OrientationHorizontal>},
     {"Slider (Vertical)", isSliderGroup<UI::OrientationVertical>},
+    {"Check Box", isExactly<UI::SaffronProperCheckBox>},
     {"Combo Box", isExactly<UI::SaffronProperComboBox>},
+    {"Combo Button", isExactly<UI::SaffronProperComboButton>},
     {"Edit Box", isExactly<UI::SaffronEditBox>},
     {"Push Button", isExactly<UI::SaffronProperPushButton>},
     {"Saffron Radio Button", isExactly<UI::SaffronProperRadioButton>},
     {"Radio Button View", isExactly<UI::SaffronRadioButtonView>},
     {"Divider", isExactly<UI::SaffronDivider>},
+    {"Menu", isExactly<UI::SaffronProperMenu>},
 };
 
 TEST_F(SaffronRegistry, EachNameMakesItsClassUnderTheParentAndIsNamedBack) {
