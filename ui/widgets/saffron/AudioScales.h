@@ -43,7 +43,9 @@ class LaneScale : public AudioScale {
 
 class DelayScale : public LaneScale {};
 class PhaseScale : public LaneScale {};
-class FreqScale : public AudioScale {};
+// The frequency axis is the DSP set's (dsp/chain/FreqScale.h); the rulers
+// only hold it.
+class FreqScale;
 
 // Magnitudes from the top row (maximum) down to the last row (minimum),
 // and the colour of a magnitude in the colour strip.

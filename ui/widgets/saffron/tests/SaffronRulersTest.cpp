@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/chain/FreqScale.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronDelayRuler.h"
 #include "ui/widgets/saffron/SaffronFreqRuler.h"
@@ -83,7 +84,7 @@ TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
 
 TEST_F(SaffronRulers, LabelColoursFollowThePropertyAtTheNextRefreshButTicksDoNot) {
   UI::DelayScale delayScale;
-  UI::FreqScale freqScale;
+  UI::FreqScale freqScale(String("Frequency"), false);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
   delay.setBounds(0, 0, 30, 100);
@@ -122,7 +123,7 @@ TEST_F(SaffronRulers, LabelColoursFollowThePropertyAtTheNextRefreshButTicksDoNot
 }
 
 TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksAlpha) {
-  UI::FreqScale scale;
+  UI::FreqScale scale(String("Frequency"), false);
   struct Case {
     const char* what;
     bool onDialog, background;
@@ -225,8 +226,19 @@ TEST_F(SaffronRulers, TheMagnitudeRulersTicksFollowThePropertyAndItsUnitLabelSta
   EXPECT_EQ(translucent.getUnitLabel()->getGroupAlpha(), 120u);
 }
 
+// The frequency ruler shows the axis that the DSP set keeps, the one class
+// of that name: both headers meet in the equalizer panels.
+TEST_F(SaffronRulers, TheFrequencyRulerTakesTheChainsFrequencyScale) {
+  UI::FreqScale scale(String("EQ Frequency"), false);
+  scale.setLength(837);
+  UI::SaffronFreqRuler ruler(&audio, frame, root, "Freq", false, &scale, 19, true, false);
+  ASSERT_EQ(ruler.getScale(), &scale);
+  EXPECT_EQ(ruler.getScale()->getLength(), 837);
+  EXPECT_EQ(ruler.getScale()->getPixelForFreq(0, false, 1000.0), checked_value<int>(362));
+}
+
 TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
-  UI::FreqScale freqScale;
+  UI::FreqScale freqScale(String("Frequency"), false);
   UI::MagScale magScale(-30.0f, 10.0f);
   UI::DelayScale delayScale;
   UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
