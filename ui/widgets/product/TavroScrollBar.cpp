@@ -1,5 +1,7 @@
 #include "ui/widgets/product/TavroScrollBar.h"
 
+#include <algorithm>
+
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/graphics/DrawContext.h"
 
@@ -11,6 +13,12 @@ const Rect kNoArrow(0, -1, 0, -1);
 
 // Half of n, rounded down also when n is negative.
 int floorHalf(int n) { return n >= 0 ? n / 2 : -((1 - n) / 2); }
+
+// "Size" and "Margin" may hold any unsigned value. Past this many pixels
+// they only move the track further beyond the bar, and the geometry's sums
+// stay within int.
+const unsigned int kLargestPixels = 1u << 24;
+int pixels(unsigned int value) { return static_cast<int>(std::min(value, kLargestPixels)); }
 }  // namespace
 
 TavroScrollBar::TavroScrollBar(Frame* frame, Window* parent, String name, Orientation orientation)
@@ -38,7 +46,7 @@ Rect TavroScrollBar::getStartArrowRect() { return kNoArrow; }
 Rect TavroScrollBar::getEndArrowRect() { return kNoArrow; }
 
 Rect TavroScrollBar::getTrackRect() {
-  const int S = static_cast<int>(m_uSize), M = static_cast<int>(m_uMargin);
+  const int S = pixels(m_uSize), M = pixels(m_uMargin);
   const int W = getWidth(), H = getHeight();
   if (vertical()) {
     const int left = floorHalf(W - S);

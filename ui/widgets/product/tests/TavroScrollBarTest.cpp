@@ -1,3 +1,5 @@
+#include <string>
+
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/widgets/product/TavroPalette.h"
@@ -125,6 +127,44 @@ TEST_F(TavroScrollBarTest, PressesAtTheEndsLieOnTheTrackAndTheMarginIgnoresThem)
   EXPECT_EQ(bar->getPosition(), 100);
   bar->onMouseLeftRelease(Point(8, 98), 0);
   delete bar;
+}
+
+// "Size" and "Margin" are unsigned properties that layouts and the style
+// sheet may set to any value; past the int range the geometry overflowed.
+TEST_F(TavroScrollBarTest, HugeSizesAndMarginsStayOutsideTheBar) {
+  struct Case {
+    const char* what;
+    UI::Orientation orientation;
+    const char* property;
+    unsigned value;
+  };
+  const Case cases[] = {
+      {"vertical, size past the int range", UI::OrientationVertical, "Size", 0x80000000u},
+      {"horizontal, the largest size", UI::OrientationHorizontal, "Size", 0xFFFFFFFFu},
+      {"vertical, margin past the int range", UI::OrientationVertical, "Margin", 0x80000000u},
+      {"horizontal, the largest margin", UI::OrientationHorizontal, "Margin", 0xFFFFFFFFu},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool v = c.orientation == UI::OrientationVertical;
+    TavroScrollBar* bar = make(c.orientation, 100, {0, 1000}, 500, 100);
+    bar->setProperty<unsigned>(c.property, c.value);
+    const Rect T = bar->getTrackRect();
+    if (std::string(c.property) == "Size") {
+      EXPECT_LE(v ? T.left : T.top, 0) << "the track covers the bar across";
+      EXPECT_GE(v ? T.right : T.bottom, 15);
+      EXPECT_EQ(v ? T.top : T.left, 0);
+      EXPECT_EQ(v ? T.bottom : T.right, 99);
+    } else {
+      EXPECT_GT(v ? T.top : T.left, v ? T.bottom : T.right) << "no track between the margins";
+    }
+    widget_test::RecordingDrawContext dc;
+    bar->draw(dc);
+    render(bar);
+    bar->onMouseLeftPress(Point(8, 8), 0);
+    bar->onMouseLeftRelease(Point(8, 8), 0);
+    delete bar;
+  }
 }
 
 // The thumb follows a margin set after the range: it stays inside the
