@@ -1,6 +1,8 @@
 #include "ui/widgets/product/TavroThresholdGroup.h"
 
 #include "TsBase/Util/PropertyTypes.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/NamedEnumTypes.h"
 #include "ui/graphics/Font.h"
 #include "ui/widgets/Text.h"
 
@@ -18,7 +20,10 @@ TavroThresholdGroup::TavroThresholdGroup(Frame* frame, Window* parent, String na
   addStyleClass("TavroThresholdGroup");
   m_pLabelText = createText(frame, this, String("%1 Text Label").Arg(name));
   namespace T = Util::PropertyTypeName;
-  addStyledProperty<DefaultFont>("Label Font", String("Font"), DEFAULTFONT_NORMAL);
+  // Layouts name the font by value under the type "Label Font".
+  if (Canvas* canvas = getCanvas())
+    EnsureNamedEnumType<DefaultFont>(canvas->getPropertySerializer(), String("Label Font"));
+  addStyledProperty<DefaultFont>("Label Font", String("Label Font"), DEFAULTFONT_NORMAL);
   addStyledProperty<String>("Label Text", T::StringType(), String(""));
   addStyledProperty<bool>("Show Right Slider", T::Bool(), true);
   addStyledProperty<int>("Bottom Margin", T::Int(), 3);

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "TsBase/Util/PropertyHolder.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroThresholdGroup.h"
@@ -54,6 +55,23 @@ TEST_F(TavroThresholdGroupTest, StylePropertiesReachTheCaptionAndTheMargins) {
   const UI::Rect before = group.getLabelText()->getRect();
   group.setBounds(0, 0, 200, 100);
   EXPECT_EQ(group.getLabelText()->getRect(), before) << "the group never places its children";
+}
+
+// Layouts name the caption's font by value name under the type "Label
+// Font", which the group registers on its canvas; the writer saves it so.
+TEST_F(TavroThresholdGroupTest, LayoutsReadTheLabelFontByName) {
+  Util::PropertySerializer& serializer = canvas->getPropertySerializer();
+  ASSERT_FALSE(serializer.hasDeserializer("Label Font"));
+  UI::TavroThresholdGroup group(frame, root, "G", UI::ThresholdGroupConfig());
+  const Util::PropertyRecord* record = group.findProperty("Label Font");
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->typeName, checked_value<String>(String("Label Font")));
+  Util::PendingPropertyNotification pending =
+      serializer.deserializeProperty(group, "Label Font", "Label Font", "DEFAULTFONT_SMALL");
+  ASSERT_TRUE(pending.isValid()) << "the layout's value is read";
+  pending.fire();
+  EXPECT_EQ(group.getLabelText()->getFont(), checked_value<unsigned int>(1u));
+  EXPECT_EQ(serializer.serialize("Label Font", boost::any(UI::DEFAULTFONT_LARGE)).get(), String("DEFAULTFONT_LARGE"));
 }
 
 }  // namespace
