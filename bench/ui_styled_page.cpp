@@ -2,7 +2,9 @@
 // in a shown headless host window at backing scale 1 and 2: the palette
 // refresh (every widget re-reads its colours and tints its own image copies)
 // and a full repaint of the page into the host's memory draw context. The
-// repaint has to fit one 60 Hz frame (16.7 ms) on one core.
+// repaint has to fit one 60 Hz frame (16.7 ms) on one core. The second
+// argument turns on the canvas's string width cache, as the plug-in editors
+// have it (the application's canvas is made without it).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,10 +48,12 @@ const char* const kFontFiles[17] = {
 const float kFontSizes[17] = {12, 10, 9, 8, 14, 16, 18, 24, 32, 12, 12, 16, 12, 12, 12, 12, 12};
 
 struct Page {
-  explicit Page(double scale) : displays({UI::DisplayInfo{1, 0, 0, 1920, 1200}}) {
+  Page(double scale, bool widthCache) : displays({UI::DisplayInfo{1, 0, 0, 1920, 1200}}) {
     previousDisplays = UI::setDisplaySource(&displays);
     UI::Native::getHeadlessPlatform();
-    canvas = std::make_unique<UI::Canvas>("Bench", 1, 1, "", "UI/Layout");
+    UI::Canvas::Options options;
+    options.bUseStringWidthCache = widthCache;
+    canvas = std::make_unique<UI::Canvas>("Bench", 1, 1, "", "UI/Layout", options);
     canvas->setKeyWindowTracking(false);
     for (unsigned i = 0; i < 17; ++i) {
       UI::FontDescription font;
@@ -121,17 +125,17 @@ void report(benchmark::State& state, const Page& page) {
 }
 
 void BM_PaletteRefresh(benchmark::State& state) {
-  Page page(static_cast<double>(state.range(0)));
+  Page page(static_cast<double>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     page.root->notifyPaletteChanged(true);
     benchmark::ClobberMemory();
   }
   report(state, page);
 }
-BENCHMARK(BM_PaletteRefresh)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteRefresh)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_FullRepaint(benchmark::State& state) {
-  Page page(static_cast<double>(state.range(0)));
+  Page page(static_cast<double>(state.range(0)), state.range(1) != 0);
   for (auto _ : state) {
     page.repaint();
     benchmark::ClobberMemory();
@@ -139,6 +143,6 @@ void BM_FullRepaint(benchmark::State& state) {
   report(state, page);
   state.counters["scale"] = page.frame->getBackingScaleFactor();
 }
-BENCHMARK(BM_FullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRepaint)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
