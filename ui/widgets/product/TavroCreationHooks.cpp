@@ -1,5 +1,6 @@
 #include "ui/widgets/product/TavroCreationHooks.h"
 
+#include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroScrollBar.h"
 #include "ui/widgets/product/TavroSliderGroup.h"
@@ -32,6 +33,11 @@ CreationHooks makeTavroCreationHooks() {
       })
       .setComboBoxPopupCreator([](Native::HostWindow* host, ComboBox* owner) -> ComboBoxPopup* {
         return new SaffronProperComboBoxPopup(host, owner);
+      })
+      .setCheckBoxCreator([](Frame* frame, Window* parent, String name, String label) -> CheckBox* {
+        return new TavroCheckBox(frame, parent, std::move(name), std::move(label),
+                                 static_cast<Controller::BoolParam*>(nullptr), SaffronProperCheckBox::Traits(),
+                                 TavroCheckBox::TavroCheckBoxColorDefault);
       })
       .setEditCreator([](Frame* frame, Window* parent, String name, String text) -> Edit* {
         return new SaffronEditBox(frame, parent, name, text, SaffronEditBox::Normal, false);

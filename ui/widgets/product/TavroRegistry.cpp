@@ -3,7 +3,10 @@
 #include <typeinfo>
 
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/product/TavroComboButton.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroSlider.h"
 #include "ui/widgets/product/TavroSliderGroup.h"
@@ -28,10 +31,20 @@ Row row(const char* name, Window* (*make)(Frame*, Window*, const String&)) {
 
 void registerTavroWindowTypes(WindowFactory& factory) {
   const Row rows[] = {
+      row<TavroCheckBox>("TavroCheckBox",
+                         [](Frame* f, Window* p, const String& n) -> Window* {
+                           return new TavroCheckBox(f, p, n, String(), static_cast<Controller::BoolParam*>(nullptr),
+                                                    SaffronProperCheckBox::Traits(),
+                                                    TavroCheckBox::TavroCheckBoxColorDefault);
+                         }),
       row<TavroComboBox>("TavroComboBox",
                          [](Frame* f, Window* p, const String& n) -> Window* {
                            return new TavroComboBox(f, p, n, String(), static_cast<Controller::EnumParam*>(nullptr));
                          }),
+      row<TavroComboButton>("TavroComboButton",
+                            [](Frame* f, Window* p, const String& n) -> Window* {
+                              return new TavroComboButton(f, p, n, nullptr);
+                            }),
       // Layout files spell the push button's type with one 't' in "Buton".
       row<TavroPushButton>("TavroPushButon",
                            [](Frame* f, Window* p, const String& n) -> Window* {
@@ -50,6 +63,11 @@ void registerTavroWindowTypes(WindowFactory& factory) {
                                [](Frame* f, Window* p, const String& n) -> Window* {
                                  return new TavroThresholdGroup(f, p, n, ThresholdGroupConfig());
                                }),
+      row<TavroOnOffButton>("TavroOnOffButton",
+                            [](Frame* f, Window* p, const String& n) -> Window* {
+                              return new TavroOnOffButton(f, p, n, static_cast<Controller::BoolParam*>(nullptr),
+                                                          ONOFF_BUTTON::BUTTON_OPTION_NONE, true);
+                            }),
   };
   for (const Row& r : rows) {
     if (factory.isRegistered(r.name)) continue;

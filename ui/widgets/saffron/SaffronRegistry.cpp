@@ -3,6 +3,10 @@
 #include <typeinfo>
 
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/saffron/ButtonGroupBool.h"
+#include "ui/widgets/saffron/ButtonGroupEnum.h"
+#include "ui/widgets/saffron/ContainerVisibleOnBool.h"
+#include "ui/widgets/saffron/ContainerVisibleOnEnum.h"
 #include "ui/widgets/saffron/SaffronDivider.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
@@ -15,6 +19,7 @@
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/saffron/SaffronProperSliderGroup.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
+#include "ui/widgets/saffron/SaffronScrubText.h"
 #include "ui/widgets/sliders/ScrubText.h"
 
 namespace UI {
@@ -47,16 +52,33 @@ Row row(const char* name, Window* (*make)(Frame*, Window*, const String&)) {
 
 void registerSaffronWindowTypes(WindowFactory& factory) {
   const Row rows[] = {
+      row<ContainerVisibleOnBool>("Container visible on bool",
+                                  [](Frame* f, Window* p, const String& n) -> Window* {
+                                    return new ContainerVisibleOnBool(f, p, n);
+                                  }),
+      row<ContainerVisibleOnEnum>("Container visible on enum",
+                                  [](Frame* f, Window* p, const String& n) -> Window* {
+                                    return new ContainerVisibleOnEnum(f, p, n);
+                                  }),
       row<SaffronLabel>("Label",
                         [](Frame* f, Window* p, const String& n) -> Window* {
                           return new SaffronLabel(f, p, n, String(), checked_value<unsigned int>(),
                                                   Window::LayoutCodeMadeNoGeometry, checked_value<Point>(),
                                                   checked_value<unsigned int>(), checked_value<String>());
                         }),
+      row<SaffronScrubText>("Saffron Scrub Text",
+                            [](Frame* f, Window* p, const String& n) -> Window* {
+                              return new SaffronScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));
+                            }),
       row<ScrubText>("Scrub Text",
                      [](Frame* f, Window* p, const String& n) -> Window* {
                        return new ScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));
                      }),
+      // The groups' window part is their second base: the creators answer it.
+      row<ButtonGroupBool>("Button Group bool",
+                           [](Frame* f, Window* p, const String& n) -> Window* { return new ButtonGroupBool(f, p, n); }),
+      row<ButtonGroupEnum>("Button Group enum",
+                           [](Frame* f, Window* p, const String& n) -> Window* { return new ButtonGroupEnum(f, p, n); }),
       row<SaffronProperOnOffButton>("On Off Button",
                                     [](Frame* f, Window* p, const String& n) -> Window* {
                                       return new SaffronProperOnOffButton(f, p, n,

@@ -13,7 +13,10 @@
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/ToolTip.h"
 #include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/product/TavroComboButton.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
@@ -60,6 +63,9 @@ const std::vector<Hook>& hooks() {
          UI::ComboBox* box = new UI::ComboBox(f, p, "Owner", "", static_cast<Controller::EnumParam*>(nullptr));
          return box->getPopup();
        }, typeid(UI::SaffronProperComboBoxPopup)},
+      {"check box", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
+         return h.createCheckBox(f, p, "Box", "Bypass");
+       }, typeid(UI::TavroCheckBox)},
       {"edit", [](const UI::CreationHooks& h, UI::Frame* f, UI::Window* p) -> UI::Window* {
          return h.createEdit(f, p, "Edit", "Text");
        }, typeid(UI::SaffronEditBox)},
@@ -91,9 +97,7 @@ TEST_F(ProductHooks, TheApplicationTakesEveryHookOfTheProduct) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(typeid(*w) == h.product) << typeid(*w).name();
   }
-  // Hooks that the product leaves empty are empty in the canvas too.
-  EXPECT_EQ(canvas->getCreationHooks()->createCheckBox(frame, root, "Box", "Label") == nullptr,
-            UI::getTavroCreationHooks().getCheckBoxCreator().empty());
+  EXPECT_EQ(hooks().size(), 10u);
 }
 
 TEST_F(ProductHooks, APlugInTakesOnlyTheFocusIndicatorScrollBarAndPopupHooks) {
@@ -121,8 +125,6 @@ TEST_F(ProductHooks, APlugInTakesOnlyTheFocusIndicatorScrollBarAndPopupHooks) {
     }
   }
   EXPECT_EQ(products, 3);
-  // The check box hook keeps the framework's creator.
-  EXPECT_NE(canvas->getCreationHooks()->createCheckBox(frame, root, "Box", "Label"), nullptr);
 }
 
 TEST_F(ProductHooks, ThePushButtonIgnoresTheLabelAndTheToolTipHasNoParent) {
@@ -148,11 +150,14 @@ struct Row {
   const std::type_info& made;
 };
 const Row kRows[] = {
+    {"TavroCheckBox", typeid(UI::TavroCheckBox)},
     {"TavroComboBox", typeid(UI::TavroComboBox)},
+    {"TavroComboButton", typeid(UI::TavroComboButton)},
     {"TavroPushButon", typeid(UI::TavroPushButton)},
     {"TavroSlider", typeid(UI::TavroSlider)},
     {"TavroSliderGroup", typeid(UI::TavroSliderGroup)},
     {"TavroThresholdGroup", typeid(UI::TavroThresholdGroup)},
+    {"TavroOnOffButton", typeid(UI::TavroOnOffButton)},
 };
 
 TEST_F(ProductRegistry, EachNameMakesItsClassAndIsNamedBack) {
@@ -171,6 +176,8 @@ TEST_F(ProductRegistry, EachNameMakesItsClassAndIsNamedBack) {
   EXPECT_EQ(factory.create("TavroPushButton", frame, root, "None"), nullptr);
   auto* button = static_cast<UI::TavroPushButton*>(factory.create("TavroPushButon", frame, root, "Push"));
   EXPECT_EQ(button->getCaptionText(), String(""));
+  auto* onOff = factory.create("TavroOnOffButton", frame, root, "Power");
+  EXPECT_TRUE(onOff->getProperty<bool>("Draw Color Overlay").value_or(false));
   // A push button made by code is written back under the layout spelling.
   auto* own = new UI::TavroPushButton(frame, root, "Own", "Caption", UI::ButtonOptionNone);
   EXPECT_EQ(factory.getTypeName(own).get(), String("TavroPushButon"));

@@ -4,6 +4,10 @@
 
 #include "ui/core/WindowFactory.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/ButtonGroupBool.h"
+#include "ui/widgets/saffron/ButtonGroupEnum.h"
+#include "ui/widgets/saffron/ContainerVisibleOnBool.h"
+#include "ui/widgets/saffron/ContainerVisibleOnEnum.h"
 #include "ui/widgets/saffron/SaffronDivider.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronLabel.h"
@@ -16,6 +20,7 @@
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/saffron/SaffronProperSliderGroup.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
+#include "ui/widgets/saffron/SaffronScrubText.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/sliders/ScrubText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -45,8 +50,13 @@ struct Row {
   Check made;
 };
 const Row kRows[] = {
+    {"Container visible on bool", isExactly<UI::ContainerVisibleOnBool>},
+    {"Container visible on enum", isExactly<UI::ContainerVisibleOnEnum>},
     {"Label", isExactly<UI::SaffronLabel>},
+    {"Saffron Scrub Text", isExactly<UI::SaffronScrubText>},
     {"Scrub Text", isExactly<UI::ScrubText>},
+    {"Button Group bool", isExactly<UI::ButtonGroupBool>},
+    {"Button Group enum", isExactly<UI::ButtonGroupEnum>},
     {"On Off Button", isExactly<UI::SaffronProperOnOffButton>},
     {"Slider (Horizontal)", isSliderGroup<UI::OrientationHorizontal>},
     {"Slider (Vertical)", isSliderGroup<UI::OrientationVertical>},
@@ -112,6 +122,18 @@ TEST_F(SaffronRegistry, EachSliderNameIsWrittenBackForItsOwnOrientationOnly) {
   auto* own = new UI::SaffronProperSliderGroup(frame, root, "Own", "", UI::OrientationHorizontal,
                                                static_cast<Controller::FloatParam*>(nullptr));
   EXPECT_FALSE(factory.getTypeName(own).valid());
+}
+
+TEST_F(SaffronRegistry, ButtonGroupsAreAnsweredByTheirWindowPart) {
+  UI::registerSaffronWindowTypes(factory);
+  UI::Window* b = factory.create("Button Group bool", frame, root, "B");
+  UI::Window* e = factory.create("Button Group enum", frame, root, "E");
+  ASSERT_TRUE(b && e);
+  // The window part is the second base: the pointer is adjusted, not reused.
+  EXPECT_EQ(static_cast<UI::Window*>(dynamic_cast<UI::ButtonGroupBool*>(b)), b);
+  EXPECT_EQ(static_cast<UI::Window*>(dynamic_cast<UI::ButtonGroupEnum*>(e)), e);
+  EXPECT_EQ(b->getName(), String("B"));
+  EXPECT_EQ(e->getParent(), root);
 }
 
 TEST_F(SaffronRegistry, EveryScrubTextIsNamedScrubText) {
