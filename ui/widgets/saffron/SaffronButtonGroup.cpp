@@ -12,6 +12,7 @@ namespace UI {
 SaffronButtonGroup::SaffronButtonGroup(Frame* frame, Window* parent, const String& name, int kind,
                                        Controller::EnumParam* param)
     : ButtonGroupParamView(frame, parent, name, param), Window(frame, parent, name), m_kind(kind) {
+  Window::addStyleClass("SaffronButtonGroup");
   connectUndoPrefixProperty();
   forwardUndoDescriptions();
   if (param) rebuildButtons();
@@ -23,6 +24,7 @@ SaffronButtonGroup::SaffronButtonGroup(Frame* frame, Window* parent, const Strin
     : ButtonGroupParamView(frame, parent, name, param, trueLabel, falseLabel),
       Window(frame, parent, name),
       m_kind(kind) {
+  Window::addStyleClass("SaffronButtonGroup");
   connectUndoPrefixProperty();
   forwardUndoDescriptions();
   if (param) rebuildButtons();
@@ -31,6 +33,7 @@ SaffronButtonGroup::SaffronButtonGroup(Frame* frame, Window* parent, const Strin
 SaffronButtonGroup::SaffronButtonGroup(Frame* frame, Window* parent, const String& name, const ImageTable& images,
                                        Controller::EnumParam* param)
     : ButtonGroupParamView(frame, parent, name, param), Window(frame, parent, name), m_kind(Image), m_images(images) {
+  Window::addStyleClass("SaffronButtonGroup");
   connectUndoPrefixProperty();
   if (param) rebuildButtons();
 }

@@ -14,6 +14,7 @@ unsigned paletteColor(const Window& w, const char* name) { return w.getPaletteCo
 
 SaffronProperPushButton::SaffronProperPushButton(Frame* frame, Window* parent, String name, String caption)
     : PushButton(frame, parent, std::move(name), checked_value<String>(caption), checked_value<String>()) {
+  addStyleClass("SaffronProperPushButton");
   m_disabledAlpha = 68;
   setBounds(m_rect.left, m_rect.top, 62, 16);
   onPaletteChanged();

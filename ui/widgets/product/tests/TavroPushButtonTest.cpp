@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/tests/ScratchResources.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/saffron/tests/ButtonTestSupport.h"
@@ -204,6 +205,28 @@ TEST_F(TavroPushButtons, DisabledAlphaTakesTheLowByte) {
   EXPECT_EQ(b->getDisabledAlpha(), 44);
   b->setEnabled(false);
   EXPECT_EQ(b->getGroupAlpha(), 44);
+}
+
+TEST_F(TavroPushButtons, StyleSheetDefaultsShowAsValuesButReachOnlyWhatIsReadAtEachPaint) {
+  UITest::ScratchResources resources;
+  resources.write("UI/StyleSheet.json", R"({"Classes": [{"ClassName": "TavroPushButton", "Properties": [
+      {"PropertyName": "Disabled Alpha", "PropertyType": "UInt", "Value": "40"},
+      {"PropertyName": "Bits Normal", "PropertyType": "Image", "Value": "UI/png/xbutton.png"},
+      {"PropertyName": "Button Edge Radius", "PropertyType": "UInt", "Value": "9"}]}]})");
+  ASSERT_TRUE(canvas->loadStyleSheet());
+  TavroPushButton* b = make("", 0);
+  EXPECT_EQ(b->getProperty<unsigned>("Disabled Alpha").get(), 40u);
+  EXPECT_EQ(b->getDisabledAlpha(), 135) << "the handler sees only later changes";
+  EXPECT_EQ(b->getProperty<String>("Bits Normal").get(), String("UI/png/xbutton.png"));
+  EXPECT_FALSE(b->getNormalImage());
+  widget_test::RecordingDrawContext dc;
+  b->draw(dc);
+  ASSERT_EQ(dc.roundRects.size(), 1u);
+  b->setProperty<unsigned>("Disabled Alpha", 300u);
+  EXPECT_EQ(b->getDisabledAlpha(), 44);
+  // Enabling reads "Bits Normal", the styled value included.
+  b->setEnabled(true);
+  EXPECT_EQ(b->getNormalImage(), image("UI/png/xbutton.png"));
 }
 
 TEST_F(TavroPushButtons, ALineFeedGivesTwoLinesHalfAFontHeightAboveAndBelow) {
