@@ -6,6 +6,7 @@
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/saffron/ButtonLook.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
 
 namespace UI {
 
@@ -39,7 +40,7 @@ void SaffronProperCheckBox::init(const Traits& traits) {
   addStyleClass("SaffronProperCheckBox");
   m_bInverted = traits.inverted;
   if (traits.linkOverlay) {
-    m_linkOverlay = loadTinted("UI/png/CheckboxLinkOverlay.png", "ButtonOutlineColor");
+    m_linkOverlay = loadTinted("UI/png/CheckboxLinkOverlay.png", SaffronColorName::ButtonOutlineColor);
     m_imageOffset = Point(2, 2);
   }
   if (traits.filledImage) {
@@ -89,7 +90,7 @@ void SaffronProperCheckBox::onMetricChanged(unsigned index, int value) {
 }
 
 void SaffronProperCheckBox::onPaletteChanged() {
-  setProperty<unsigned int>("Color", getPaletteColor("ButtonFillColor").value_or(0u));
+  setProperty<unsigned int>("Color", getPaletteColor(SaffronColorName::ButtonFillColor).value_or(0u));
   if (MultiText* label = getLabelWindow())
     label->setProperty<unsigned int>("Color", getProperty<unsigned>(kLabelColor).value_or(0u));
   updateLabelAlpha();
@@ -103,8 +104,9 @@ void SaffronProperCheckBox::draw(DrawContext& dc) {
   const int h = getHeight();
   const bool checked = looksChecked();
   const unsigned char a = getEffectiveAlpha();
-  const unsigned outline = getPaletteColor(m_fillImage ? "TouchscreenPrimaryColor" : "CheckBoxOutlineColor").value_or(0u);
-  const unsigned fill = getPaletteColor("CheckBoxFillColor").value_or(0u);
+  const char* outlineName = m_fillImage ? "TouchscreenPrimaryColor" : SaffronColorName::CheckBoxOutlineColor;
+  const unsigned outline = getPaletteColor(outlineName).value_or(0u);
+  const unsigned fill = getPaletteColor(SaffronColorName::CheckBoxFillColor).value_or(0u);
   const unsigned outlineAlpha =
       checked ? getPaletteAlpha("CheckBoxCheckedOutlineAlpha").value_or(0) : (outline >> 24);
   const unsigned fillAlpha = checked ? getPaletteAlpha("CheckBoxCheckedFillAlpha").value_or(0) : (fill >> 24);

@@ -17,7 +17,8 @@ namespace OnOff = UI::ONOFF_BUTTON;
 class ProductButtons : public button_test::ButtonFixture {};
 
 TEST_F(ProductButtons, WithoutAParameterEachKeepsItsOwnValue) {
-  auto* box = new TavroCheckBox(frame, root, "Box", String("Dither"), nullptr, {}, TavroCheckBox::TavroCheckBoxColorDefault);
+  auto* box =
+      new TavroCheckBox(frame, root, "Box", String("Dither"), nullptr, {}, TavroCheckBox::TavroCheckBoxColorDefault);
   EXPECT_FALSE(box->isChecked()) << "false at first";
   int toggles = 0;
   box->toggled.connect(box, [&toggles]() { ++toggles; });

@@ -126,7 +126,8 @@ TEST_F(SaffronCheckBoxes, EachBoxTintsItsOwnCopyOfTheCachedImages) {
   EXPECT_NE(first->getFillImage(), cachedFill);
   for (int y = 0; y < cachedLink->getHeight(); ++y)
     for (int x = 0; x < cachedLink->getWidth(); ++x)
-      if (cachedLink->getPixel(x, y) >> 24) EXPECT_EQ(first->getLinkOverlayImage()->getPixel(x, y) & 0xFFFFFFu, 0x00FF00u);
+      if (cachedLink->getPixel(x, y) >> 24)
+        EXPECT_EQ(first->getLinkOverlayImage()->getPixel(x, y) & 0xFFFFFFu, 0x00FF00u);
   // A palette refresh does not tint again.
   first->notifyPaletteChanged(false);
   EXPECT_EQ(first->getFillImage()->getPixel(5, 5) & 0xFFFFFFu, kPrimary & 0xFFFFFFu);
