@@ -9,6 +9,7 @@
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/controls/MultiText.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
 #include "ui/widgets/saffron/tests/ButtonTestSupport.h"
 
 namespace {
@@ -224,6 +225,29 @@ TEST_F(SaffronCheckBoxes, AClickTogglesTheParameterAndNamesTheStep) {
   EXPECT_TRUE(param.get());
   ASSERT_EQ(steps.size(), 1u);
   EXPECT_EQ(steps[0], "Link: On");
+}
+
+TEST_F(SaffronCheckBoxes, UnderTheSaffronPaletteCheckingShrinksTheInteriorAndMakesItAlmostOpaque) {
+  canvas->setPalette(new UI::SaffronPalette());
+  SaffronProperCheckBox* box = make("");
+  auto over = [](unsigned color, unsigned alpha, int shift) {
+    return (((color >> shift) & 0xFF) * alpha + ((0xFF202020u >> shift) & 0xFF) * (255 - alpha) + 127) / 255;
+  };
+  struct Case {
+    bool checked;
+    unsigned edgeAlpha, gapAlpha, innerAlpha;  // outline, pixel (1, 1), pixel (2, 2)
+  };
+  for (const Case& c : {Case{false, 0xBF, 0x59, 0x59}, Case{true, 255, 0, 217}}) {
+    SCOPED_TRACE(c.checked ? "checked" : "unchecked");
+    param.set(c.checked);
+    const golden::Pixels pixels = render(box);
+    for (int s : {0, 8, 16}) {
+      // Within the blender's rounding.
+      EXPECT_NEAR((pixels.at(0, 0) >> s) & 0xFF, over(0xFFFFFFu, c.edgeAlpha, s), 3);
+      EXPECT_NEAR((pixels.at(1, 1) >> s) & 0xFF, over(0xBFEAFFu, c.gapAlpha, s), 3);
+      EXPECT_NEAR((pixels.at(8, 8) >> s) & 0xFF, over(0xBFEAFFu, c.innerAlpha, s), 3);
+    }
+  }
 }
 
 }  // namespace
