@@ -59,7 +59,7 @@ class ScrubText : public Window, public ParamView<float> {
   float logarithmicDelta(float delta, float value);
   int getTextWidth() const;
   int getAlignmentOffset() const;
-  String getDisplayName();
+  virtual String getDisplayName();
 
   // ---- Window and binding operations ------------------------------------------------
   void draw(DrawContext& dc) override;
