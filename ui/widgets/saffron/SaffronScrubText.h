@@ -20,7 +20,7 @@ class SaffronScrubText : public ScrubText {
 
   // Width: the readout and units texts and the units gap; height: the
   // readout font's line. Position kept.
-  void sizeToContent();
+  virtual void sizeToContent();
 
   Text* getLabel() const { return m_pLabel; }
   Text* getUnitsLabel() const { return m_pUnitsLabel; }

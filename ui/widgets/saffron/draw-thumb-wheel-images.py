@@ -1,0 +1,69 @@
+#!/usr/bin/env python3
+"""Draws the thumb scrub text's wheel frames and arrows into Shared/resources/UI/png.
+
+Run from the repository root; the files are committed, so this runs only when
+the look changes. The wheel is 11 x 24: a rounded grey band with ridges that
+move down one sixth of their spacing per frame, so the six frames loop. The
+arrows (7 x 24, an up and a down triangle) are a grey mask the widget tints white.
+"""
+import os
+import struct
+import zlib
+
+OUT = os.path.join("Shared", "resources", "UI", "png")
+W, H = 11, 24
+SPACING = 6
+BODY = (0x5A, 0x62, 0x6A)
+RIDGE = (0xB8, 0xC4, 0xCC)
+EDGE = (0x2A, 0x2E, 0x32)
+GREY = (0x80, 0x80, 0x80, 255)  # the arrows mask; the widget draws it white
+
+
+def write(name, rows):
+    h = len(rows)
+    w = len(rows[0])
+    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(os.path.join(OUT, name + ".png"), "wb") as f:
+        f.write(png)
+
+
+def wheel(frame):
+    rows = [[(0, 0, 0, 0)] * W for _ in range(H)]
+    for y in range(H):
+        for x in range(W):
+            # Rounded ends: the outermost rows are narrower.
+            inset = 2 if y in (0, H - 1) else 1 if y in (1, H - 2) else 0
+            if x < inset or x >= W - inset:
+                continue
+            edge = x == inset or x == W - 1 - inset or y == 0 or y == H - 1
+            ridge = (y + frame) % SPACING == 0 and 1 < y < H - 2
+            colour = EDGE if edge else RIDGE if ridge else BODY
+            rows[y][x] = colour + (255,)
+    return rows
+
+
+def arrows():
+    w = 7
+    rows = [[(0x80, 0x80, 0x80, 0)] * w for _ in range(H)]
+    for i in range(4):
+        for x in range(3 - i, 4 + i):
+            rows[3 + i][x] = GREY        # up, tip at row 3
+            rows[H - 4 - i][x] = GREY    # down, tip at row H - 4
+    return rows
+
+
+def main():
+    for frame in range(6):
+        write("Thumbwheel_Frame%d" % (frame + 1), wheel(frame))
+    write("SaffronThumbScrubText_Arrows", arrows())
+
+
+if __name__ == "__main__":
+    main()
