@@ -113,7 +113,7 @@ void TavroPushButton::draw(DrawContext& dc) {
     dc.drawDIBits(image, image->getRect(), Point(0, 0), a);
   } else {
     const unsigned fill = down ? m_pressedFill : m_normalFill;
-    const int radius = static_cast<int>(getProperty<unsigned>(kEdgeRadius).value_or(0u));
+    const int radius = ButtonLook::propertyLength(getProperty<unsigned>(kEdgeRadius).value_or(0u));
     dc.drawRoundRect(getLocalRect(), radius, 1, fill, ButtonLook::colorAlpha(fill, a));
   }
   drawCaption(dc);

@@ -21,6 +21,10 @@ inline unsigned char scaledAlpha(unsigned alpha, unsigned char effective) {
   return static_cast<unsigned char>(std::lround(static_cast<float>(alpha & 0xFFu) * f));
 }
 
+// A length from an unsigned style property, bounded so that window
+// coordinates plus it cannot overflow and shapes stay window-sized.
+inline int propertyLength(unsigned length) { return length > 32767u ? 32767 : static_cast<int>(length); }
+
 // The colour's own alpha byte scaled by the effective alpha.
 inline unsigned char colorAlpha(unsigned color, unsigned char effective) { return scaledAlpha(color >> 24, effective); }
 

@@ -165,8 +165,8 @@ void SaffronProperOnOffButton::draw(DrawContext& dc) {
   }
 
   if (m_bDrawCircle) {
-    const int barWidth = static_cast<int>(getProperty<unsigned>(kCircleWidth).value_or(10u));
-    const int radius = static_cast<int>(getProperty<unsigned>(kCircleRadius).value_or(5u));
+    const int barWidth = ButtonLook::propertyLength(getProperty<unsigned>(kCircleWidth).value_or(10u));
+    const int radius = ButtonLook::propertyLength(getProperty<unsigned>(kCircleRadius).value_or(5u));
     dc.drawRoundRect(Rect(0, barWidth - 1, 1, h - 2), radius, 1, text, ButtonLook::colorAlpha(text, a));
   }
   Window::draw(dc);

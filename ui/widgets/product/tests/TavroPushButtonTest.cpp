@@ -134,6 +134,18 @@ TEST_F(TavroPushButtons, TheRadiusIsReadAtEachPaintAndTheFillColourSetsBothState
   EXPECT_TRUE(dc.texts.empty());
 }
 
+TEST_F(TavroPushButtons, AnyEdgeRadiusDrawsWithinTheButton) {
+  TavroPushButton* b = make("", 0);
+  b->setProperty<unsigned>("Fill Color", 0xFFFF0000u);
+  for (unsigned radius : {0u, 4u, 10u, 100u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(radius);
+    b->setProperty<unsigned>("Button Edge Radius", radius);
+    // Drawn where a frame puts it, so that its coordinates plus the radius could overflow.
+    const unsigned centre = drawnAt(b, 300, 200, 50, 10);
+    if (radius <= 10) EXPECT_EQ(centre, 0xFFFF0000u);
+  }
+}
+
 TEST_F(TavroPushButtons, AnOptionAbove4IsThePlainButton) {
   TavroPushButton* b = make("Odd", 9);
   EXPECT_EQ(b->getButtonOption(), UI::ButtonOptionNone);

@@ -57,6 +57,17 @@ class ButtonFixture : public widget_test::WidgetFixture {
     for (const Entry& e : alphas) palette->setAlpha(String(e.first), static_cast<unsigned char>(e.second));
     canvas->setPalette(palette);
   }
+  // Draws the window into a context whose origin puts it at (x, y), as a
+  // frame's paint does; answers the pixel at the window's (px, py).
+  static unsigned drawnAt(UI::Window* window, int x, int y, int px, int py) {
+    UI::MemoryDrawContext dc("Placed");
+    dc.setSize(UI::Size(x + window->getWidth(), y + window->getHeight()), 1.0f);
+    dc.setOrigin(UI::Point(x, y));
+    dc.setClip(UI::Rect(x, x + window->getWidth() - 1, y, y + window->getHeight() - 1));
+    window->draw(dc);
+    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+    return buffer->getPixels()[static_cast<size_t>(y + py) * buffer->getStride() + static_cast<size_t>(x + px)];
+  }
   UI::Font* font(unsigned index = 0) const { return canvas->getFont(checked_value<unsigned int>(index)); }
   // The rectangle (0, w - 1, 0, h - 1) that text of this font centred in it lands in.
   UI::Rect centred(const char* text, int w, int h, unsigned index = 0) const {

@@ -98,6 +98,22 @@ TEST_F(SaffronOnOffButtons, FillOutlineAndCaptionFollowTheValueNotTheMouse) {
   EXPECT_EQ(bare.roundRects[0].alpha, 0xF0u);
 }
 
+TEST_F(SaffronOnOffButtons, AnyIndicatorBarSizeDrawsWithinTheButton) {
+  SaffronProperOnOffButton* b = make("");
+  param.set(true);
+  b->setDrawCircle(true);
+  for (unsigned size : {0u, 3u, 62u, 1000u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(size);
+    b->setProperty<unsigned>("Draw Circle Width", size);
+    b->setProperty<unsigned>("Draw Circle Radius", size);
+    drawnAt(b, 300, 200, 5, 8);
+  }
+  b->setProperty<unsigned>("Draw Circle Width", 12u);
+  b->setProperty<unsigned>("Draw Circle Radius", 0u);
+  b->setTextColors(0xFF0000FFu, 0xFF00FF00u);
+  EXPECT_EQ(drawnAt(b, 300, 200, 5, 8), 0xFF0000FFu) << "the bar in the opaque text colour";
+}
+
 TEST_F(SaffronOnOffButtons, CaptionLinesAreSpacedByTheLineHeightPlusTwoAroundTheCentre) {
   SaffronProperOnOffButton* b = make("");
   b->setBounds(0, 0, 80, 40);
