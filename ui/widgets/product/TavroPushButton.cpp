@@ -129,7 +129,7 @@ void TavroPushButton::drawCaption(DrawContext& dc) {
   const unsigned char alpha = ButtonLook::colorAlpha(color, getEffectiveAlpha());
   // Below the icon, or where "Caption Offset" puts it, centred vertically.
   const bool icon = m_option != ButtonOptionNone;
-  const Point offset = icon ? Point(0, 27) : getCaptionOffset();
+  const Point offset = icon ? Point(0, 27) : ButtonLook::propertyOffset(getCaptionOffset());
   const int vAlign = icon ? 0 : 1;
   const Rect box = getLocalRect();
   if (!caption.Find('\n', 0, true).valid()) {

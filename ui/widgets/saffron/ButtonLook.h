@@ -25,6 +25,10 @@ inline unsigned char scaledAlpha(unsigned alpha, unsigned char effective) {
 // coordinates plus it cannot overflow and shapes stay window-sized.
 inline int propertyLength(unsigned length) { return length > 32767u ? 32767 : static_cast<int>(length); }
 
+// An offset from a style property or a layout, bounded in the same way.
+inline int propertyOffset(int offset) { return offset > 32767 ? 32767 : offset < -32767 ? -32767 : offset; }
+inline Point propertyOffset(const Point& offset) { return Point(propertyOffset(offset.x), propertyOffset(offset.y)); }
+
 // The colour's own alpha byte scaled by the effective alpha.
 inline unsigned char colorAlpha(unsigned color, unsigned char effective) { return scaledAlpha(color >> 24, effective); }
 
@@ -34,7 +38,7 @@ inline unsigned char colorAlpha(unsigned color, unsigned char effective) { retur
 inline void drawTextInBox(DrawContext& dc, Font* font, const Rect& box, const Point& offset, const String& text,
                           unsigned color, unsigned char alpha, int hAlign, int vAlign) {
   if (!font) return;
-  const Rect moved = box.offset(offset);
+  const Rect moved = box.offset(propertyOffset(offset));
   dc.drawTextAligned(font, moved, Point(moved.left, moved.top), text, color, alpha, hAlign, vAlign);
 }
 

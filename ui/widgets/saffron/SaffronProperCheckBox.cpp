@@ -50,9 +50,11 @@ void SaffronProperCheckBox::init(const Traits& traits) {
 
   namespace Types = Util::PropertyTypeName;
   addStyledProperty<int>(kLabelX, Types::Int(), getLabelOffsetX());
-  getPropertyChangedSignal(kLabelX).connect(this, [this]() { setLabelOffsetX(getProperty<int>(kLabelX).value_or(0)); });
+  getPropertyChangedSignal(kLabelX).connect(
+      this, [this]() { setLabelOffsetX(ButtonLook::propertyOffset(getProperty<int>(kLabelX).value_or(0))); });
   addStyledProperty<int>(kLabelY, Types::Int(), getLabelOffsetY());
-  getPropertyChangedSignal(kLabelY).connect(this, [this]() { setLabelOffsetY(getProperty<int>(kLabelY).value_or(0)); });
+  getPropertyChangedSignal(kLabelY).connect(
+      this, [this]() { setLabelOffsetY(ButtonLook::propertyOffset(getProperty<int>(kLabelY).value_or(0))); });
   addStyledProperty<unsigned>(kLabelColor, Types::Color(), getPaletteColor("LabelTextColor").value_or(0u));
   getPropertyChangedSignal(kLabelColor).connect(this, [this]() {
     if (MultiText* label = getLabelWindow())

@@ -52,7 +52,7 @@ void SaffronProperComboButton::draw(DrawContext& dc) {
 void SaffronProperComboButton::layoutChildren() {
   MultiText* label = getLabelWindow();
   if (!label) return;
-  const Point offset = getLabelOffset();
+  const Point offset = ButtonLook::propertyOffset(getLabelOffset());
   const int wl = label->getWidth(), hl = label->getHeight();
   const int x = m_rect.left + offset.x - 6 - (wl - 1);
   label->setBounds(x, label->getRect().top, wl, hl);

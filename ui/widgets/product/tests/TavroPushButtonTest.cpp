@@ -146,6 +146,14 @@ TEST_F(TavroPushButtons, AnyEdgeRadiusDrawsWithinTheButton) {
   }
 }
 
+TEST_F(TavroPushButtons, ExtremeCaptionOffsetsDrawWithoutOverflow) {
+  TavroPushButton* b = make("Two\nLines", 0);
+  for (const Point& offset : {Point(2147483647, 2147483647), Point(-2147483647 - 1, -2147483647 - 1)}) {
+    b->setProperty<Point>("Caption Offset", offset);
+    drawnAt(b, 300, 200, 50, 10);
+  }
+}
+
 TEST_F(TavroPushButtons, AnOptionAbove4IsThePlainButton) {
   TavroPushButton* b = make("Odd", 9);
   EXPECT_EQ(b->getButtonOption(), UI::ButtonOptionNone);

@@ -185,6 +185,16 @@ TEST_F(SaffronCheckBoxes, TheBoxFitsItsLabelAndTheLabelFollowsOffsetsMetricsAndT
   EXPECT_EQ(box->getProperty<int>("Label Y Offset").get(), 1);
 }
 
+TEST_F(SaffronCheckBoxes, ExtremeLabelOffsetsPlaceTheLabelWithoutOverflow) {
+  SaffronProperCheckBox* box = make("Link");
+  UI::MultiText* label = box->getLabelWindow();
+  for (int offset : {2147483647, -2147483647 - 1}) {
+    box->setProperty<int>("Label X Offset", offset);
+    box->setMetric(1, offset, true);
+    EXPECT_EQ(label->getRect().left, 20 + 16 + 4 + (offset > 0 ? 32767 : -32767));
+  }
+}
+
 TEST_F(SaffronCheckBoxes, TheLabelTakesItsOwnColourAndTheBoxTheButtonFill) {
   SaffronProperCheckBox* box = make("Link");
   UI::MultiText* label = box->getLabelWindow();

@@ -112,6 +112,18 @@ TEST_F(SaffronComboButtons, TheLabelStandsLeftOfTheButtonCentredOnIt) {
   }
 }
 
+TEST_F(SaffronComboButtons, ExtremeLabelOffsetsPlaceTheLabelWithoutOverflow) {
+  SaffronProperComboButton* b = make();
+  b->setProperty<String>("Label Text", String("Mode"));
+  UI::MultiText* label = b->getLabelWindow();
+  ASSERT_NE(label, nullptr);
+  for (const Point& offset : {Point(2147483647, 2147483647), Point(-2147483647 - 1, -2147483647 - 1)}) {
+    b->setProperty<Point>("Label Offset", offset);
+    b->layoutChildren();
+    EXPECT_EQ(label->getRect().right, 100 - 6 + (offset.x > 0 ? 32767 : -32767));
+  }
+}
+
 TEST_F(SaffronComboButtons, EachButtonTintsItsOwnCopyOfTheCycleArrows) {
   std::shared_ptr<UI::DIBits> cached = UI::loadEmbeddedImage(String("UI/png/SaffronProperComboButtonCycleLeft.png"));
   ASSERT_TRUE(cached) << "the arrows are in the resources";
