@@ -1,3 +1,4 @@
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,13 @@ TEST_F(SaffronSliderGroups, AValueSetFromCodeIsReadAsTypedTextInEitherLocale) {
     EXPECT_EQ(undoSteps.size(), 1u);
     EXPECT_EQ(g->getRememberedValue(), 0.0f);
     g->setValue(25.0f);
+    EXPECT_EQ(param.get(), 10.0f);
+    // Infinite values stand for the range's ends; not-a-number changes nothing.
+    g->setValue(-std::numeric_limits<float>::infinity());
+    EXPECT_EQ(param.get(), 0.0f);
+    g->setValue(std::numeric_limits<float>::infinity());
+    EXPECT_EQ(param.get(), 10.0f);
+    g->setValue(std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(param.get(), 10.0f);
     delete g;
   }
