@@ -166,6 +166,7 @@ void SaffronProperComboBox::onPaletteChanged() {
     m_uButtonFillColor = getPaletteColor("ButtonFillColor").value_or(0u);
     m_uPressedAlpha = getPaletteAlpha("ButtonPressedAlpha").value_or(0);
     m_uUnpressedAlpha = getPaletteAlpha("ButtonUnpressedAlpha").value_or(0);
+    refreshList();
     return;
   }
   chooseTextAndMarkingColors();
@@ -178,11 +179,18 @@ void SaffronProperComboBox::onPaletteChanged() {
   m_uUnpressedAlpha = getPaletteAlpha("ComboBoxButtonUnpressedAlpha").value_or(0);
   tintImages(m_uMarkingColor);
   if (Text* label = getLabel()) label->setProperty<unsigned int>("Color", m_uLabelColor);
+  refreshList();
   if (ScrollView* view = getPopupScrollView()) {
     view->setBorderStyle(checked_value<Borders::BorderStyle>());
     view->invalidate();
   }
   invalidate();
+}
+
+// The list and its scroll bar live in the popup host's frame, outside the
+// window tree that a palette refresh walks.
+void SaffronProperComboBox::refreshList() {
+  if (ScrollView* view = getPopupScrollView()) view->notifyPaletteChanged(true);
 }
 
 void SaffronProperComboBox::onEnabledChanged(bool enabled) {

@@ -104,6 +104,7 @@ class SaffronProperComboBox : public ComboBox {
   void init();
   void onUserSelection();
   void chooseTextAndMarkingColors();
+  void refreshList();
   int margin(unsigned int count) const;
 
   std::shared_ptr<DIBits> m_stepUpSource, m_stepDownSource, m_arrowSource;

@@ -401,6 +401,41 @@ TEST_F(SaffronComboBoxes, TheListDrawsFrameHighlightTextsAndDottedSeparators) {
   b->getPopup()->closePopup();
 }
 
+// The list lives in a frame of its own; the refresh of the box's window tree
+// reaches it, closed or open, in both looks.
+TEST_F(SaffronComboBoxes, APaletteRefreshOfTheBoxsTreeRecoloursItsList) {
+  const struct {
+    bool framed, open;
+    unsigned highlight, text;
+  } cases[] = {{false, false, 0x80112233u, 0xFF010203u},
+               {false, true, 0x80445566u, 0xFF040506u},
+               {true, false, 0x80778899u, 0xFF070809u},
+               {true, true, 0x80AABBCCu, 0xFF0A0B0Cu}};
+  SaffronProperComboBox* boxes[] = {make(), make()};
+  boxes[1]->setFramed(true);
+  for (const auto& c : cases) {
+    SaffronProperComboBox* b = boxes[c.framed ? 1 : 0];
+    b->setItems(texts({"Zero", "One"}));
+    b->setSelection(checked_value<unsigned int>(0u));
+    if (c.open) b->showPopup(Point(5, 5), false);
+    canvas->setPaletteColor("ComboBoxPopupSelectedColor", c.highlight);
+    canvas->setPaletteColor("ComboBoxPopupTextColor", c.text);
+    root->notifyPaletteChanged(true);
+    auto* list = static_cast<SaffronProperComboBoxPopup*>(b->getPopup());
+    EXPECT_EQ(list->selectedColor, c.highlight) << "framed " << c.framed << " open " << c.open;
+    EXPECT_EQ(list->textColor, c.text) << "framed " << c.framed << " open " << c.open;
+    if (!c.open) continue;
+    AlignedTextRecorder dc;
+    list->draw(dc);
+    ASSERT_EQ(dc.fills.size(), 3u);
+    EXPECT_EQ(dc.fills[2].color, c.highlight) << "the open list draws its highlight in the new colour";
+    ASSERT_EQ(dc.texts.size(), 2u);
+    EXPECT_EQ(dc.texts[1].color, c.text);
+    list->closePopup();
+    UI::Native::processPendingEvents();
+  }
+}
+
 TEST_F(SaffronComboBoxes, TheListCanOpenScrolledToItsHighlight) {
   SaffronProperComboBox* b = make();
   b->setItems(numbered(12));
