@@ -7,6 +7,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/ScrollBar.h"
 #include "ui/core/ScrollView.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
@@ -352,13 +353,21 @@ bool SaffronProperComboBox::onMouseLeftRelease(const Point& pt, unsigned modifie
   if (popup && popup->isShown() && host) {
     const Point screen = pt + getAbsolutePosition() + m_pFrame->getScreenOrigin();
     const Point listPoint = boxToPopup(pt);
-    if (inside(host->getFrameRect(), screen) && inside(popup->getLocalRect(), listPoint) &&
-        popup->getRowAt(listPoint).valid()) {
+    if (inside(host->getFrameRect(), screen) && !overListScrollBar(screen) &&
+        inside(popup->getLocalRect(), listPoint) && popup->getRowAt(listPoint).valid()) {
       popup->chooseAt(listPoint);
       return true;
     }
   }
   return ComboBox::onMouseLeftRelease(pt, modifiers);
+}
+
+bool SaffronProperComboBox::overListScrollBar(const Point& screen) const {
+  ScrollView* view = getPopupScrollView();
+  ScrollBar* bar = view ? view->getVerticalScrollBar() : nullptr;
+  Native::HostWindow* host = getPopupHost();
+  if (!bar || !bar->isVisible() || !host) return false;
+  return inside(bar->getFrameRect(), screen - host->getFrame()->getScreenOrigin());
 }
 
 bool SaffronProperComboBox::onMouseRightPress(const Point&, unsigned) {

@@ -222,6 +222,46 @@ TEST_F(SaffronComboBoxes, PressesAndReleasesOfTheFieldAndTheList) {
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
 }
 
+// Pressed on the box, dragged into a scrolling list of twelve rows and released:
+// only a release over a row that the list shows chooses it.
+TEST_F(SaffronComboBoxes, AReleaseAfterADragChoosesOnlyARowTheListShows) {
+  SaffronProperComboBox* b = make();
+  b->setItems(numbered(12));
+  const int listTop = 21;  // in the box's coordinates
+  const struct {
+    const char* where;
+    bool onScrollBar;
+    int y;
+    int chosen;  // -1: nothing, the list stays open
+  } cases[] = {
+      {"over row 2", false, listTop + 2 * 23 + 10, 2},
+      {"on the scroll bar beside row 2", true, listTop + 2 * 23 + 10, -1},
+      {"10 pixels below the 150-pixel view, over hidden row 6", false, listTop + 150 + 10, -1},
+  };
+  for (const auto& c : cases) {
+    b->setSelection(checked_value<unsigned int>());
+    picks.clear();
+    UI::Native::processPendingEvents();
+    ASSERT_TRUE(b->onMouseLeftPress(Point(5, 5), 0));
+    ASSERT_TRUE(b->getPopup()->isShown());
+    const checked_value<int> bar = b->getPopupScrollBarWidth();
+    ASSERT_TRUE(bar.valid());
+    const int x = c.onScrollBar ? b->getPopup()->getWidth() - bar.get() / 2 - 1 : 10;
+    b->onMouseMove(Point(10, listTop + 20), 0);
+    b->onMouseMove(Point(x, c.y), 0);
+    b->onMouseLeftRelease(Point(x, c.y), 0);
+    EXPECT_EQ(frame->getCaptureWindow(), nullptr) << c.where;
+    if (c.chosen >= 0) {
+      EXPECT_EQ(picks, std::vector<int>({c.chosen})) << c.where;
+      EXPECT_FALSE(b->getPopup()->isShown()) << c.where;
+    } else {
+      EXPECT_TRUE(picks.empty()) << c.where;
+      EXPECT_FALSE(b->getSelection().valid()) << c.where;
+    }
+    if (b->getPopup()->isShown()) b->getPopup()->closePopup();
+  }
+}
+
 TEST_F(SaffronComboBoxes, EveryUserPickSetsTheBoundParameterAsOneGesture) {
   CountingEnum param(3, value_range<unsigned int>(2, 5), texts({"Two", "Three", "Four", "Five"}));
   SaffronProperComboBox* b = make(&param);
