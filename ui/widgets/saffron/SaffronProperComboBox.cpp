@@ -417,10 +417,11 @@ Rect SaffronProperComboBoxPopup::getRowRect(unsigned int row) {
 int SaffronProperComboBoxPopup::getRowHeight() { return SaffronProperComboBox::kRowHeight; }
 
 void SaffronProperComboBoxPopup::onBeforeShown() {
+  ScrollView* view = getComboBox()->getPopupScrollView();
   auto* owner = dynamic_cast<SaffronProperComboBox*>(getComboBox());
-  if (!owner || !owner->getScrollToHighlightOnOpen()) return;
-  ScrollView* view = owner->getPopupScrollView();
-  if (!view) return;
+  // A plain owner passes no palette refresh on to its list's frame.
+  if (!owner && view) view->notifyPaletteChanged(true);
+  if (!owner || !owner->getScrollToHighlightOnOpen() || !view) return;
   const checked_value<unsigned int> row = getHoverIndex();
   view->setScrollPosition(
       Point(0, row.valid() ? SaffronProperComboBox::kRowHeight * static_cast<int>(row.get()) : 0));

@@ -476,6 +476,23 @@ TEST_F(SaffronComboBoxes, APaletteRefreshOfTheBoxsTreeRecoloursItsList) {
   }
 }
 
+// The plug-ins pair the styled list with the framework's plain box, which has
+// no palette hook: the list reads the palette again as it opens.
+TEST_F(SaffronComboBoxes, TheListOfAPlainBoxTakesARefreshedPaletteWhenItOpens) {
+  auto* plain = new UI::ComboBox(frame, root, "Plain", String(""), static_cast<Controller::EnumParam*>(nullptr));
+  plain->setBounds(10, 10, 100, 20);
+  plain->setItems(texts({"Zero", "One"}));
+  auto* list = dynamic_cast<SaffronProperComboBoxPopup*>(plain->getPopup());
+  ASSERT_NE(list, nullptr);
+  canvas->setPaletteColor("ComboBoxPopupSelectedColor", 0x80123456u);
+  canvas->setPaletteColor("ComboBoxPopupFrameColor", 0xFF654321u);
+  root->notifyPaletteChanged(true);
+  plain->showPopup(Point(5, 5), false);
+  EXPECT_EQ(list->selectedColor, 0x80123456u);
+  EXPECT_EQ(list->frameColor, 0xFF654321u);
+  list->closePopup();
+}
+
 TEST_F(SaffronComboBoxes, TheListCanOpenScrolledToItsHighlight) {
   SaffronProperComboBox* b = make();
   b->setItems(numbered(12));
