@@ -319,6 +319,13 @@ TEST_F(FrequencyGroups, HoveringATextButtonLightsItsCirclePartnerOnly) {
     EXPECT_FALSE(text->hasExternalHover());
     circle->onMouseLeave();
   }
+
+  // A circle button destroyed before the group takes its link with it; the others stay linked.
+  delete g->getCircleButtons()->getRadioButton(3);
+  ASSERT_EQ(nullptr, g->getCircleButtons()->getRadioButton(3));
+  g->getTextButtons()->getRadioButton(3)->onMouseEnter();
+  g->getTextButtons()->getRadioButton(4)->onMouseEnter();
+  EXPECT_TRUE(g->getCircleButtons()->getRadioButton(4)->hasExternalHover());
 }
 
 TEST_F(FrequencyGroups, AButtonClickFocusesTheGroupAndSetParamRestartsTheMemory) {

@@ -112,6 +112,7 @@ TEST_F(ProgressIndicators, ThePulseRunsDownToTheMinimumAndBackWithoutLeavingTheR
       {7, 0, "no minimum"},
       {200, 125, "a step larger than the range"},
       {3, 300, "a minimum above 255"},
+      {3, 240, "a minimum raised above the present alpha"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -123,11 +124,15 @@ TEST_F(ProgressIndicators, ThePulseRunsDownToTheMinimumAndBackWithoutLeavingTheR
     q->setProperty<unsigned>("Pulse Minimum Alpha", c.minimum);
     const unsigned low = c.minimum > 255 ? 255 : c.minimum;
     bool reachedTop = false, reachedBottom = false;
+    unsigned previous = q->getPulseAlpha();
     for (int i = 0; i < 400; ++i) {
       q->pulse();
       const unsigned a = q->getPulseAlpha();
       ASSERT_GE(a, low) << "tick " << i;
       ASSERT_LE(a, 255u) << "tick " << i;
+      // It turns at either end without stalling a tick there.
+      if (low < 255) ASSERT_NE(previous, a) << "tick " << i;
+      previous = a;
       reachedTop = reachedTop || a == 255;
       reachedBottom = reachedBottom || a == low;
     }
