@@ -89,6 +89,8 @@ void SaffronProperRadioButton::createProperties(const checked_value<unsigned int
         return;
       }
       this->*image = loadImage(path);
+      // A fresh copy is an untinted mask; it takes the button's present tint.
+      tintImages();
       layoutChanged();
     };
   };
@@ -254,14 +256,17 @@ void SaffronProperRadioButton::onPaletteChanged() {
     text->setProperty<unsigned int>("Color", labelChoice.valid() ? labelChoice.get() : textColour);
     text->setAlpha(static_cast<unsigned char>(labelAlphaFor(getParam()->get())));
   }
-  if (!m_bOverlayPixmap) {
-    const checked_value<unsigned int>& tintChoice = enabled ? m_colorOverlay : m_disabledColorOverlay;
-    const unsigned int tint =
-        tintChoice.valid() ? tintChoice.get() : getPaletteColor(String(kRadioButtonColor)).value_or(0u);
-    if (m_spOnImage) m_spOnImage->tint(tint, false);
-    if (m_spOffImage) m_spOffImage->tint(tint, false);
-  }
+  tintImages();
   invalidate();
+}
+
+void SaffronProperRadioButton::tintImages() {
+  if (m_bOverlayPixmap) return;
+  const checked_value<unsigned int>& tintChoice = isEnabled() ? m_colorOverlay : m_disabledColorOverlay;
+  const unsigned int tint =
+      tintChoice.valid() ? tintChoice.get() : getPaletteColor(String(kRadioButtonColor)).value_or(0u);
+  if (m_spOnImage) m_spOnImage->tint(tint, false);
+  if (m_spOffImage) m_spOffImage->tint(tint, false);
 }
 
 void SaffronProperRadioButton::onMouseEnter() {

@@ -65,6 +65,8 @@ class SaffronProperRadioButton : public RadioButton {
   // A private copy of the image of the path; null for a missing one.
   std::shared_ptr<DIBits> loadImage(const String& path) const;
   unsigned int labelAlphaFor(unsigned int value) const;
+  // Both images in the overlay of the present state, unless they are drawn untinted.
+  void tintImages();
   void drawCircles(DrawContext& dc, unsigned int& offColour);
 
   std::shared_ptr<DIBits> m_spOffImage;

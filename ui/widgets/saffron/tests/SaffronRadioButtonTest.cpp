@@ -202,6 +202,29 @@ TEST_F(SaffronRadioButtons, EachButtonTintsItsOwnCopyOfASharedImage) {
   EXPECT_NEAR(128.0, red(render(redOne, kBlack).at(6, 6)), 2.0);
 }
 
+TEST_F(SaffronRadioButtons, AnImageSetByItsPropertyTakesTheButtonsPresentTint) {
+  const std::shared_ptr<UI::DIBits> shared = UI::loadEmbeddedImage(String(kOnPath));
+  ASSERT_TRUE(shared && !shared->isEmpty());
+  const unsigned mask = shared->getPixel(6, 6) & 0x00FFFFFFu;
+  struct Case {
+    bool disabled, overlayPixmap;
+    unsigned rgb;
+  };
+  for (const Case& c : {Case{false, false, 0xFF0000u}, Case{true, false, 0x777777u}, Case{false, true, mask}}) {
+    SCOPED_TRACE(testing::Message() << "disabled " << c.disabled << " overlay pixmap " << c.overlayPixmap);
+    Controller::EnumParamMemory param(0, value_range<unsigned>(0, 1));
+    SaffronProperRadioButton* b = make(&param, 0, String(""), checked_value<unsigned>(kRed));
+    b->setDisabledColorOverlay(checked_value<unsigned>(0xFF777777u));
+    if (c.disabled) b->setEnabled(false);
+    if (c.overlayPixmap) b->setProperty<bool>("Overlay Pixmap", true);
+    for (const char* property : {"On Image", "Off Image"}) b->setProperty<String>(property, String(kOnPath));
+    EXPECT_EQ(c.rgb, b->getOnImage()->getPixel(6, 6) & 0x00FFFFFFu);
+    EXPECT_EQ(c.rgb, b->getOffImage()->getPixel(6, 6) & 0x00FFFFFFu);
+    EXPECT_EQ(mask, shared->getPixel(6, 6) & 0x00FFFFFFu);
+    delete b;
+  }
+}
+
 TEST_F(SaffronRadioButtons, ColoursFollowPaletteOverlayAndEnabledState) {
   Controller::EnumParamMemory param(0, value_range<unsigned>(0, 1));
   SaffronProperRadioButton* b = make(&param, 0);
