@@ -86,9 +86,10 @@ TEST_F(ParamButtonGroups, ARadioGroupFilesNumbersAndSelectsItsButtonsByValue) {
       EXPECT_FALSE(b->takeFocusOnClick);
       EXPECT_EQ(UI::Window::LayoutFactoryMade, b->getDynamicLayout());
     }
-    // A click sets the button's own value, and the others follow.
+    // A click sets the button's own value as one gesture, and the others follow.
     group->getRadioButton(c.highest)->click();
     EXPECT_EQ(c.highest, param.get());
+    EXPECT_EQ(1, param.grabs);
     EXPECT_TRUE(group->getRadioButton(c.highest)->isSelected());
     EXPECT_FALSE(group->getRadioButton(c.value)->isSelected());
     param.set(c.lowest);
