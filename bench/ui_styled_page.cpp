@@ -5,6 +5,11 @@
 // repaint has to fit one 60 Hz frame (16.7 ms) on one core. The second
 // argument turns on the canvas's string width cache, as the plug-in editors
 // have it (the application's canvas is made without it).
+//
+// The styled tabs have no layout type name, so a second page holds 150 of
+// them in their three looks. A tab runs its palette refresh (the tint of its
+// four image copies) before each paint: the tab page's palette refresh is
+// that part of its repaint.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -23,6 +28,7 @@
 #include "ui/graphics/Font.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/saffron/SaffronProperTab.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 
 namespace {
@@ -48,7 +54,7 @@ const char* const kFontFiles[17] = {
 const float kFontSizes[17] = {12, 10, 9, 8, 14, 16, 18, 24, 32, 12, 12, 16, 12, 12, 12, 12, 12};
 
 struct Page {
-  Page(double scale, bool widthCache) : displays({UI::DisplayInfo{1, 0, 0, 1920, 1200}}) {
+  Page(double scale, bool widthCache, bool tabs = false) : displays({UI::DisplayInfo{1, 0, 0, 1920, 1200}}) {
     previousDisplays = UI::setDisplaySource(&displays);
     UI::Native::getHeadlessPlatform();
     UI::Canvas::Options options;
@@ -80,6 +86,17 @@ struct Page {
     std::vector<const char*> types;
     for (const char* t : kTypes)
       if (canvas->getWindowFactory()->isRegistered(t)) types.push_back(t);
+    if (tabs) types.clear();
+    for (int i = 0; tabs && i < kColumns * kRows; ++i) {
+      // Standard, plain and large, every other one flipped.
+      auto* tab = new UI::SaffronProperTab(frame, root, String("T%1").Arg(i), String("Page %1").Arg(i), i % 3, 0,
+                                           (i / 3) % 2 == 1, checked_value<unsigned int>(0u));
+      tab->setPosition((i % kColumns) * kCellWidth + 4, (i / kColumns) * kCellHeight + 4);
+      tab->setSelected(i % 2 == 0);
+      tab->show();
+      ++widgets;
+    }
+    if (tabs) typeCount = 3;
     for (int i = 0; !types.empty() && i < kColumns * kRows; ++i) {
       const char* type = types[static_cast<size_t>(i) % types.size()];
       UI::Window* w = canvas->getWindowFactory()->create(type, frame, root, String("W%1").Arg(i));
@@ -93,7 +110,7 @@ struct Page {
       w->show();
       ++widgets;
     }
-    typeCount = static_cast<int>(types.size());
+    if (!tabs) typeCount = static_cast<int>(types.size());
     repaint();  // settles the backing scale and the first layout
   }
   ~Page() {
@@ -144,5 +161,26 @@ void BM_FullRepaint(benchmark::State& state) {
   state.counters["scale"] = page.frame->getBackingScaleFactor();
 }
 BENCHMARK(BM_FullRepaint)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_TabPaletteRefresh(benchmark::State& state) {
+  Page page(static_cast<double>(state.range(0)), false, true);
+  for (auto _ : state) {
+    page.root->notifyPaletteChanged(true);
+    benchmark::ClobberMemory();
+  }
+  report(state, page);
+}
+BENCHMARK(BM_TabPaletteRefresh)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_TabRepaint(benchmark::State& state) {
+  Page page(static_cast<double>(state.range(0)), false, true);
+  for (auto _ : state) {
+    page.repaint();
+    benchmark::ClobberMemory();
+  }
+  report(state, page);
+  state.counters["scale"] = page.frame->getBackingScaleFactor();
+}
+BENCHMARK(BM_TabRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
