@@ -20,6 +20,7 @@
 #include "ui/widgets/saffron/SaffronProperSliderGroup.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/saffron/SaffronScrubText.h"
+#include "ui/widgets/saffron/SaffronThumbScrubText.h"
 #include "ui/widgets/sliders/ScrubText.h"
 
 namespace UI {
@@ -66,6 +67,13 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
                                                   Window::LayoutCodeMadeNoGeometry, checked_value<Point>(),
                                                   checked_value<unsigned int>(), checked_value<String>());
                         }),
+      row<SaffronThumbScrubText>("Thumb Scrub",
+                                 [](Frame* f, Window* p, const String& n) -> Window* {
+                                   SaffronThumbScrubText::Traits traits;
+                                   traits.showArrows = true;
+                                   return new SaffronThumbScrubText(
+                                       f, p, n, static_cast<Controller::FloatParam*>(nullptr), traits);
+                                 }),
       row<SaffronScrubText>("Saffron Scrub Text",
                             [](Frame* f, Window* p, const String& n) -> Window* {
                               return new SaffronScrubText(f, p, n, static_cast<Controller::FloatParam*>(nullptr));

@@ -24,6 +24,7 @@
 #include "ui/widgets/product/TavroSlider.h"
 #include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/product/TavroThresholdGroup.h"
+#include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperFocusIndicator.h"
@@ -162,7 +163,8 @@ const Row kRows[] = {
 
 TEST_F(ProductRegistry, EachNameMakesItsClassAndIsNamedBack) {
   UI::registerTavroWindowTypes(factory);
-  EXPECT_EQ(factory.getTypeNames().size(), std::size(kRows));
+  ASSERT_EQ(std::size(kRows), 8u);
+  EXPECT_EQ(factory.getTypeNames().size(), 8u);
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.type);
     UI::Window* w = factory.create(r.type, frame, root, "Made");
@@ -190,6 +192,17 @@ TEST_F(ProductRegistry, EarlierNamesStayAndASecondCallChangesNothing) {
   EXPECT_EQ(factory.getTypeNames().size(), std::size(kRows));
   UI::Window* w = factory.create("TavroComboBox", frame, root, "Plain");
   EXPECT_TRUE(typeid(*w) == typeid(UI::Window));
+}
+
+// The main windows' order: the framework's registry, the styled one, then
+// the product's. No class is claimed twice, so no row is refused.
+TEST_F(ProductRegistry, AllThreeRegistriesTogetherKeepEveryName) {
+  UI::registerSimpleWindowTypes(factory);
+  const size_t framework = factory.getTypeNames().size();
+  UI::registerSaffronWindowTypes(factory);
+  UI::registerTavroWindowTypes(factory);
+  EXPECT_EQ(factory.getTypeNames().size(), framework + 20 + 8);
+  for (const Row& r : kRows) EXPECT_TRUE(factory.isRegistered(r.type)) << r.type;
 }
 
 }  // namespace

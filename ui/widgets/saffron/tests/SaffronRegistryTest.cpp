@@ -21,6 +21,7 @@
 #include "ui/widgets/saffron/SaffronProperSliderGroup.h"
 #include "ui/widgets/saffron/SaffronRadioButtonView.h"
 #include "ui/widgets/saffron/SaffronScrubText.h"
+#include "ui/widgets/saffron/SaffronThumbScrubText.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/sliders/ScrubText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -53,6 +54,7 @@ const Row kRows[] = {
     {"Container visible on bool", isExactly<UI::ContainerVisibleOnBool>},
     {"Container visible on enum", isExactly<UI::ContainerVisibleOnEnum>},
     {"Label", isExactly<UI::SaffronLabel>},
+    {"Thumb Scrub", isExactly<UI::SaffronThumbScrubText>},
     {"Saffron Scrub Text", isExactly<UI::SaffronScrubText>},
     {"Scrub Text", isExactly<UI::ScrubText>},
     {"Button Group bool", isExactly<UI::ButtonGroupBool>},
@@ -73,7 +75,8 @@ const Row kRows[] = {
 
 TEST_F(SaffronRegistry, EachNameMakesItsClassUnderTheParentAndIsNamedBack) {
   UI::registerSaffronWindowTypes(factory);
-  EXPECT_EQ(factory.getTypeNames().size(), std::size(kRows));
+  ASSERT_EQ(std::size(kRows), 20u);
+  EXPECT_EQ(factory.getTypeNames().size(), 20u);
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.type);
     UI::Window* w = factory.create(r.type, frame, root, "Made");
