@@ -87,48 +87,15 @@ String TavroSliderGroup::getLabelText() { return getProperty<String>(kLabel).val
 String TavroSliderGroup::getAccessibilityText() { return getLabelText(); }
 
 void TavroSliderGroup::updateLabelText() {
-  const String text = getLabelText();
-  const checked_value<unsigned> lineBreak = text.Find('\n', 0, true);
-  if (lineBreak.valid()) {
-    if (m_pLabel) m_pLabel->setText(text.Left(lineBreak.get()));
-    if (!m_pSecondLabel) {
-      m_pSecondLabel = makeText(" Second Label");
-      if (m_pLabel) m_pSecondLabel->setFont(m_pLabel->getFont());
-    }
-    m_pSecondLabel->setText(text.Mid(lineBreak.get() + 1));
-  } else {
-    if (m_pLabel) m_pLabel->setText(text);
-    delete m_pSecondLabel;
-    m_pSecondLabel = nullptr;
-  }
-  layoutChildren();
+  showLabelText([this]() {
+    Text* second = makeText(" Second Label");
+    if (m_pLabel) second->setFont(m_pLabel->getFont());
+    return second;
+  });
   onPaletteChanged();
 }
 
-void TavroSliderGroup::layoutChildren() {
-  if (!m_pSlider) return;
-  const int left = m_rect.left, top = m_rect.top, w = getWidth(), h = getHeight();
-  const int lx = m_labelOffset.x, ly = m_labelOffset.y, ux = m_unitLabelOffset.x, uy = m_unitLabelOffset.y;
-  m_pSlider->setBounds(0, 0, w, h);
-  m_pSlider->placeReadout();
-  const auto place = [](Text* t, int x, int y) {
-    if (t) t->setBounds(x, y, t->getWidth(), t->getHeight());
-  };
-  Text* readout = m_pSlider->getReadout();
-  const int readoutRight = readout ? readout->getRect().right : left + w - 1;
-  const int lh = m_pLabel ? m_pLabel->getHeight() : 0;
-  if (getOrientation() == OrientationVertical) {
-    place(m_pLabel, left + w / 2 + lx, top + ly - lh / 2);
-    if (m_pSecondLabel && m_pLabel) place(m_pSecondLabel, m_pLabel->getRect().left, m_pLabel->getRect().bottom);
-    place(m_pUnitLabel, readoutRight + 1 + ux, top + h + uy);
-  } else {
-    place(m_pLabel, left + lx, top + h / 2 + ly - lh / 2 - (m_pSecondLabel ? lh / 2 - 2 : 0));
-    if (m_pSecondLabel && m_pLabel) place(m_pSecondLabel, m_pLabel->getRect().left, top + h / 2 + ly);
-    if (m_pUnitLabel) place(m_pUnitLabel, readoutRight + 1 + ux, top + h / 2 + uy - m_pUnitLabel->getHeight() / 2);
-  }
-  syncSliderToValue();
-  updateMarker();
-}
+void TavroSliderGroup::layoutChildren() { layoutSliderAndLabels(LabelPlacement::AfterReadout); }
 
 void TavroSliderGroup::onPaletteChanged() {
   const unsigned int color = getPaletteColor("SliderLabelColor").value_or(0u);

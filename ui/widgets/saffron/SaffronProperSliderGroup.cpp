@@ -85,47 +85,10 @@ String SaffronProperSliderGroup::getAccessibilityText() { return getLabelText();
 void SaffronProperSliderGroup::setLabel(const String& label) { setProperty<String>(kLabel, label); }
 
 void SaffronProperSliderGroup::updateLabelText() {
-  const String text = getLabelText();
-  const checked_value<unsigned> lineBreak = text.Find('\n', 0, true);
-  if (lineBreak.valid()) {
-    if (m_pLabel) m_pLabel->setText(text.Left(lineBreak.get()));
-    if (!m_pSecondLabel) m_pSecondLabel = makeText(" Second Label");
-    m_pSecondLabel->setText(text.Mid(lineBreak.get() + 1));
-  } else {
-    if (m_pLabel) m_pLabel->setText(text);
-    delete m_pSecondLabel;
-    m_pSecondLabel = nullptr;
-  }
-  layoutChildren();
+  showLabelText([this]() -> Text* { return makeText(" Second Label"); });
 }
 
-void SaffronProperSliderGroup::layoutChildren() {
-  if (!m_pSlider) return;
-  const int left = m_rect.left, top = m_rect.top, w = getWidth(), h = getHeight();
-  const int lx = m_labelOffset.x, ly = m_labelOffset.y, ux = m_unitLabelOffset.x, uy = m_unitLabelOffset.y;
-  m_pSlider->setBounds(0, 0, w, h);
-  m_pSlider->placeReadout();
-  const auto place = [](Text* t, int x, int y) {
-    if (t) t->setBounds(x, y, t->getWidth(), t->getHeight());
-  };
-  Text* label = m_pLabel;
-  Text* second = m_pSecondLabel;
-  Text* unit = m_pUnitLabel;
-  const int lw = label ? label->getWidth() : 0, lh = label ? label->getHeight() : 0;
-  if (getOrientation() == OrientationHorizontal) {
-    const int raise = second ? lh / 2 - 2 : 0;
-    place(label, left + lx, top + h / 2 + ly - lh / 2 - raise);
-    if (second && label)
-      place(second, label->getRect().left + lw / 2 - second->getWidth() / 2, top + h / 2 + ly);
-    if (unit) place(unit, left + w + ux, top + h / 2 + uy - unit->getHeight() / 2);
-  } else {
-    place(label, left + w / 2 + lx - lw / 2, top + ly);
-    if (second && label) place(second, left + w / 2 + lx - second->getWidth() / 2, label->getRect().bottom - 2);
-    if (unit) place(unit, left + w / 2 + ux - unit->getWidth() / 2, top + h + uy);
-  }
-  syncSliderToValue();
-  updateMarker();
-}
+void SaffronProperSliderGroup::layoutChildren() { layoutSliderAndLabels(LabelPlacement::Centred); }
 
 // ---- Colours ----------------------------------------------------------------------------------
 

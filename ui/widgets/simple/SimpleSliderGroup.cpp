@@ -85,50 +85,14 @@ void SimpleSliderGroup::setLabel(const String& label) { setProperty<String>(kLab
 int SimpleSliderGroup::getLabelWidth() const { return m_pLabel ? m_pLabel->getWidth() : 0; }
 
 void SimpleSliderGroup::updateLabel() {
-  const String text = getLabelText();
-  const checked_value<unsigned> lineBreak = text.Find('\n', 0, true);
-  if (lineBreak.valid()) {
-    if (m_pLabel) m_pLabel->setText(text.Left(lineBreak.get()));
-    if (!m_pSecondLabel) {
-      m_pSecondLabel = makeText(String(" Second Label"));
-      m_pSecondLabel->setProperty<unsigned int>("Color", m_uTextColor);
-    }
-    m_pSecondLabel->setText(text.Mid(lineBreak.get() + 1));
-  } else {
-    if (m_pLabel) m_pLabel->setText(text);
-    delete m_pSecondLabel;
-    m_pSecondLabel = nullptr;
-  }
-  layoutChildren();
+  showLabelText([this]() {
+    Text* second = makeText(String(" Second Label"));
+    second->setProperty<unsigned int>("Color", m_uTextColor);
+    return second;
+  });
 }
 
-void SimpleSliderGroup::layoutChildren() {
-  if (!m_pSlider) return;
-  const int gx = m_rect.left, gy = m_rect.top, gw = getWidth(), gh = getHeight();
-  const int lx = m_labelOffset.x, ly = m_labelOffset.y, ux = m_unitLabelOffset.x, uy = m_unitLabelOffset.y;
-  m_pSlider->setBounds(0, 0, gw, gh);
-  m_pSlider->placeReadout();
-  const auto place = [](Text* t, int x, int y) {
-    if (t) t->setBounds(x, y, t->getWidth(), t->getHeight());
-  };
-  Text* label = m_pLabel;
-  Text* second = m_pSecondLabel;
-  Text* unit = m_pUnitLabel;
-  const int lw = label ? label->getWidth() : 0, lh = label ? label->getHeight() : 0;
-  if (getOrientation() == OrientationHorizontal) {
-    const int k = second ? lh / 2 - 2 : 0;
-    place(label, gx + lx, gy + gh / 2 - k + ly - lh / 2);
-    if (second && label)
-      place(second, label->getRect().left + lw / 2 - second->getWidth() / 2, gy + gh / 2 + ly);
-    if (unit) place(unit, gx + gw + ux, gy + gh / 2 + uy - unit->getHeight() / 2);
-  } else {
-    place(label, gx + gw / 2 + lx - lw / 2, gy + ly);
-    if (second && label) place(second, gx + gw / 2 + lx - second->getWidth() / 2, label->getRect().bottom - 2);
-    if (unit) place(unit, gx + gw / 2 + ux - unit->getWidth() / 2, gy + gh + uy);
-  }
-  syncSliderToValue();
-  updateMarker();
-}
+void SimpleSliderGroup::layoutChildren() { layoutSliderAndLabels(LabelPlacement::Centred); }
 
 // ---- Colours --------------------------------------------------------------------------------
 

@@ -749,6 +749,56 @@ void SliderGroup::setLabelFont(DefaultFont font) {
     if (t) t->setFont(checked_value<unsigned int>(static_cast<unsigned int>(font)));
 }
 
+void SliderGroup::showLabelText(const boost::function<Text*()>& makeSecondLabel) {
+  const String text = getLabelText();
+  const checked_value<unsigned> lineBreak = text.Find('\n', 0, true);
+  if (lineBreak.valid()) {
+    if (m_pLabel) m_pLabel->setText(text.Left(lineBreak.get()));
+    if (!m_pSecondLabel) m_pSecondLabel = makeSecondLabel();
+    m_pSecondLabel->setText(text.Mid(lineBreak.get() + 1));
+  } else {
+    if (m_pLabel) m_pLabel->setText(text);
+    delete m_pSecondLabel;
+    m_pSecondLabel = nullptr;
+  }
+  layoutChildren();
+}
+
+void SliderGroup::layoutSliderAndLabels(LabelPlacement placement) {
+  if (!m_pSlider) return;
+  const int left = m_rect.left, top = m_rect.top, w = getWidth(), h = getHeight();
+  const int lx = m_labelOffset.x, ly = m_labelOffset.y, ux = m_unitLabelOffset.x, uy = m_unitLabelOffset.y;
+  m_pSlider->setBounds(0, 0, w, h);
+  m_pSlider->placeReadout();
+  const auto place = [](Text* t, int x, int y) {
+    if (t) t->setBounds(x, y, t->getWidth(), t->getHeight());
+  };
+  Text* const label = m_pLabel;
+  Text* const second = m_pSecondLabel;
+  Text* const unit = m_pUnitLabel;
+  const int lw = label ? label->getWidth() : 0, lh = label ? label->getHeight() : 0;
+  const bool afterReadout = placement == LabelPlacement::AfterReadout;
+  int readoutRight = left + w - 1;
+  if (afterReadout)
+    if (Text* readout = m_pSlider->getReadout()) readoutRight = readout->getRect().right;
+  if (getOrientation() == OrientationHorizontal) {
+    place(label, left + lx, top + h / 2 + ly - lh / 2 - (second ? lh / 2 - 2 : 0));
+    if (second && label)
+      place(second, label->getRect().left + (afterReadout ? 0 : lw / 2 - second->getWidth() / 2), top + h / 2 + ly);
+    if (unit) place(unit, (afterReadout ? readoutRight + 1 : left + w) + ux, top + h / 2 + uy - unit->getHeight() / 2);
+  } else if (afterReadout) {
+    place(label, left + w / 2 + lx, top + ly - lh / 2);
+    if (second && label) place(second, label->getRect().left, label->getRect().bottom);
+    place(unit, readoutRight + 1 + ux, top + h + uy);
+  } else {
+    place(label, left + w / 2 + lx - lw / 2, top + ly);
+    if (second && label) place(second, left + w / 2 + lx - second->getWidth() / 2, label->getRect().bottom - 2);
+    if (unit) place(unit, left + w / 2 + ux - unit->getWidth() / 2, top + h + uy);
+  }
+  syncSliderToValue();
+  updateMarker();
+}
+
 void SliderGroup::setTextColor(unsigned int color) {
   m_uTextColor = color;
   for (Text* t : {m_pLabel, m_pSecondLabel})

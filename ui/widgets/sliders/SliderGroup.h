@@ -178,6 +178,25 @@ class SliderGroup : public SliderGroupBase {
   // disabling, destruction).
   void endOpenGestures();
 
+  // Where layoutSliderAndLabels puts the labels, in the parent around the group.
+  enum class LabelPlacement {
+    // Second label centred under the label; unit label right of the group
+    // (horizontal) or centred under it (vertical); a vertical group's label is
+    // centred over it.
+    Centred,
+    // Second label aligned on the label's left edge; unit label right of the
+    // slider's readout; a vertical group's label starts at the group's centre,
+    // half of it above the group.
+    AfterReadout,
+  };
+  // Fits the slider to the group, places its readout and the labels, and
+  // brings the slider and marker to the value. Nothing without a slider.
+  void layoutSliderAndLabels(LabelPlacement placement);
+  // Shows getLabelText(): up to its first line break in the label, the rest in
+  // the second label (made by makeSecondLabel while there is none); without a
+  // line break the second label goes. Then lays the children out.
+  void showLabelText(const boost::function<Text*()>& makeSecondLabel);
+
   unsigned int m_uClipboardType;
   unsigned int m_uTextColor = 0;
   float m_fRememberedValue = 0.0f;
