@@ -14,6 +14,11 @@ const char* const kTextAlphaDisabled = "Text Alpha Disabled";
 const char* const kBoldFont = "Bold Font";
 const char* const kTextFont = "Text Font";
 const char* const kColorPaletteId = "Color Palette ID";
+
+template <typename S>
+bool listens(S& signal) {
+  return signal.isLive() && !signal.getSignal().empty();
+}
 }  // namespace
 
 SaffronLabel::SaffronLabel(Frame* frame, Window* parent, String name, String text,
@@ -47,7 +52,12 @@ SaffronLabel::SaffronLabel(Frame* frame, Window* parent, String name, String tex
     invalidate();
   });
 
-  SaffronLabel::onEnabledChanged(isEnabled());
+  // The text window starts disabled to let clicks through; the label lets
+  // them through by its mouse handlers instead and shows its enabled look.
+  if (isEnabled())
+    SaffronLabel::onEnabledChanged(true);
+  else
+    setEnabled(true);
 }
 
 SaffronLabel::~SaffronLabel() = default;
@@ -55,6 +65,19 @@ SaffronLabel::~SaffronLabel() = default;
 void SaffronLabel::onEnabledChanged(bool) {
   applyStateColor();
   applyStateAlpha();
+}
+
+bool SaffronLabel::onMouseLeftPress(const Point& pt, unsigned modifiers) {
+  return listens(pressed) && Text::onMouseLeftPress(pt, modifiers);
+}
+
+// A double click is a second press to whoever listens for presses.
+bool SaffronLabel::onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) {
+  return (listens(doubleClicked) || listens(pressed)) && Text::onMouseLeftDoubleClick(pt, modifiers);
+}
+
+bool SaffronLabel::onMouseRightPress(const Point& pt, unsigned modifiers) {
+  return listens(rightPressed) && Text::onMouseRightPress(pt, modifiers);
 }
 
 void SaffronLabel::applyStateColor() {

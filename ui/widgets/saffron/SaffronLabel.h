@@ -11,6 +11,10 @@ namespace UI {
 //   "Text Color", "Text Color Disabled" (Color), "Text Alpha Enabled",
 //   "Text Alpha Disabled" (UInt), "Bold Font" (Bool), "Text Font" (the
 //   canvas fonts by name), "Color Palette ID" (String).
+// Unlike a plain text window it starts enabled, so it shows its enabled look
+// without its maker enabling it; a mouse press, double click or right press
+// it takes only while something listens for it, and otherwise leaves to the
+// window under it.
 class SaffronLabel : public Text {
  public:
   SaffronLabel(Frame* frame, Window* parent, String name, String text, const checked_value<unsigned int>& font,
@@ -20,6 +24,9 @@ class SaffronLabel : public Text {
 
   // Applies the state colour, then the state opacity.
   void onEnabledChanged(bool enabled) override;
+  bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
+  bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
+  bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
 
  private:
   void applyStateColor();

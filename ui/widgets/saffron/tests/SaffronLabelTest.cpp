@@ -32,13 +32,15 @@ class SaffronLabelTest : public widget_test::WidgetFixture {
 TEST_F(SaffronLabelTest, StateColourAndOpacityFollowTheEnabledState) {
   canvas->setPalette(new UI::SaffronPalette);
   UI::SaffronLabel* label = makeLabel();
-  // Built disabled, as every text window is.
-  EXPECT_EQ(color(label), 0xFF646B72u) << "the palette's disabled text colour";
-  EXPECT_EQ(label->getOwnAlpha(), 120);
-
-  label->setEnabled(true);
+  // Shown enabled from the start: layouts, dialogs and groups do not enable their labels.
+  EXPECT_TRUE(label->isEnabled());
   EXPECT_EQ(color(label), 0xFFFFFFFFu);
   EXPECT_EQ(label->getOwnAlpha(), 255);
+
+  label->setEnabled(false);
+  EXPECT_EQ(color(label), 0xFF646B72u) << "the palette's disabled text colour";
+  EXPECT_EQ(label->getOwnAlpha(), 120);
+  label->setEnabled(true);
 
   // Changes made in one state show when the label enters the other.
   label->setProperty<unsigned int>("Text Alpha Disabled", 0x150u);  // low 8 bits: 0x50
@@ -58,6 +60,7 @@ TEST_F(SaffronLabelTest, StateColourAndOpacityFollowTheEnabledState) {
 TEST_F(SaffronLabelTest, WithoutAPaletteTheDisabledColourIsZero) {
   UI::SaffronLabel* label = makeLabel();
   EXPECT_EQ(label->getProperty<unsigned int>("Text Color Disabled").get(), 0u);
+  label->setEnabled(false);
   EXPECT_EQ(color(label), 0u);
 }
 
@@ -66,14 +69,72 @@ TEST_F(SaffronLabelTest, DrawsWhiteEnabledAndThePaletteGreyAtOpacity120Disabled)
   canvas->setPalette(new UI::SaffronPalette);
   UI::SaffronLabel* label = makeLabel("Label", "HHH");
   ASSERT_GT(label->getWidth(), 10) << "fitted to its text";
-  label->setEnabled(true);
-  EXPECT_EQ(brightest(label), 0xFFFFFFu);
+  EXPECT_EQ(brightest(label), 0xFFFFFFu) << "a new label";
   label->setEnabled(false);
   const unsigned int p = brightest(label);
   // 0x64 0x6B 0x72 at 120/255 over black.
   EXPECT_NEAR(static_cast<int>((p >> 16) & 0xFF), 0x64 * 120 / 255, 2);
   EXPECT_NEAR(static_cast<int>((p >> 8) & 0xFF), 0x6B * 120 / 255, 2);
   EXPECT_NEAR(static_cast<int>(p & 0xFF), 0x72 * 120 / 255, 2);
+}
+
+// A window under a label that counts the mouse presses reaching it.
+class PressCounter : public UI::Window {
+ public:
+  using UI::Window::Window;
+  bool onMouseLeftPress(const UI::Point&, unsigned) override { return ++presses, true; }
+  bool onMouseRightPress(const UI::Point&, unsigned) override { return ++rightPresses, true; }
+  int presses = 0, rightPresses = 0;
+};
+
+TEST_F(SaffronLabelTest, ClicksPassThroughToTheWindowUnderItUnlessTheLabelIsListenedTo) {
+  useTestFonts();
+  auto* under = new PressCounter(frame, root, "Under");
+  under->setBounds(0, 0, 200, 100);
+  UI::SaffronLabel* label = makeLabel("Label", "HHHH");
+  label->setBounds(10, 10, label->getWidth(), label->getHeight());
+  ASSERT_TRUE(label->isEnabled());
+  const int x = 12, y = 12;
+
+  struct Case {
+    unsigned type;
+    int presses, rightPresses;
+  };
+  // A double click reaches a plain window as a press.
+  const Case kThrough[] = {{UI::MouseLeftDown, 1, 0}, {UI::MouseLeftDoubleClick, 1, 0}, {UI::MouseRightDown, 0, 1}};
+  for (const Case& c : kThrough) {
+    SCOPED_TRACE(c.type);
+    under->presses = under->rightPresses = 0;
+    EXPECT_TRUE(mouse(c.type, x, y));
+    mouse(c.type == UI::MouseRightDown ? UI::MouseRightUp : UI::MouseLeftUp, x, y);
+    EXPECT_EQ(under->presses, c.presses);
+    EXPECT_EQ(under->rightPresses, c.rightPresses);
+  }
+
+  // Listened to, the label takes its presses.
+  int pressed = 0, rightPressed = 0;
+  {
+    struct Listener : Trackable {
+    } listener;
+    label->pressed.connect(&listener, [&]() { ++pressed; });
+    label->rightPressed.connect(&listener, [&](UI::Point, unsigned) { ++rightPressed; });
+    under->presses = under->rightPresses = 0;
+    EXPECT_TRUE(mouse(UI::MouseLeftDown, x, y));
+    mouse(UI::MouseLeftUp, x, y);
+    EXPECT_TRUE(mouse(UI::MouseLeftDoubleClick, x, y));
+    mouse(UI::MouseLeftUp, x, y);
+    EXPECT_TRUE(mouse(UI::MouseRightDown, x, y));
+    mouse(UI::MouseRightUp, x, y);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(rightPressed, 1);
+    EXPECT_EQ(under->presses, 0);
+    EXPECT_EQ(under->rightPresses, 0);
+  }
+  // The listener is gone: the presses go under the label again.
+  mouse(UI::MouseLeftDown, x, y);
+  mouse(UI::MouseLeftUp, x, y);
+  EXPECT_EQ(under->presses, 1);
+  EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(SaffronLabelTest, BoldSwitchesToTheBoldFontAndOffRestoresTheChosenFont) {

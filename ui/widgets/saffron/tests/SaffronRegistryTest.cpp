@@ -94,6 +94,9 @@ TEST_F(SaffronRegistry, LabelsAreEmptyFittedAndWrittenWithoutGeometry) {
   EXPECT_EQ(label->getText(), String(""));
   EXPECT_TRUE(label->isAutoSize());
   EXPECT_FALSE(label->getFont().valid());
+  // A layout's label shows its enabled look without the layout enabling it.
+  EXPECT_EQ(label->getProperty<unsigned int>("Color").get(), 0xFFFFFFFFu);
+  EXPECT_EQ(label->getOwnAlpha(), 255);
 }
 
 TEST_F(SaffronRegistry, AnEarlierNameKeepsItsCreatorAndASecondCallChangesNothing) {
