@@ -141,6 +141,29 @@ TEST_F(ProductHooks, ThePushButtonIgnoresTheLabelAndTheToolTipHasNoParent) {
   delete tip;
 }
 
+TEST_F(ProductHooks, CreatorsPassTheirArgumentsOn) {
+  const UI::CreationHooks& product = UI::getTavroCreationHooks();
+  auto* button = dynamic_cast<UI::TavroPushButton*>(product.createPushButton(frame, root, "Push", "Apply", "L"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->getButtonOption(), UI::ButtonOptionNone);
+  auto* box = dynamic_cast<UI::TavroCheckBox*>(product.createCheckBox(frame, root, "Box", "Bypass"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->getCheckBoxColor(), UI::TavroCheckBox::TavroCheckBoxColorDefault);
+  EXPECT_EQ(box->getName(), String("Box"));
+  auto* edit = dynamic_cast<UI::SaffronEditBox*>(product.createEdit(frame, root, "Edit", "Text"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->getStyle(), UI::SaffronEditBox::Normal);
+  EXPECT_EQ(edit->getText(), String("Text"));
+  auto* group = dynamic_cast<UI::TavroSliderGroup*>(
+      product.createSliderGroup(frame, root, "Group", "Gain", UI::OrientationVertical, nullptr));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->getLabelText(), String("Gain"));
+  EXPECT_EQ(group->getOrientation(), UI::OrientationVertical);
+  auto* bar = dynamic_cast<UI::TavroScrollBar*>(product.createScrollBar(frame, root, "Bar", UI::OrientationVertical));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->getOrientation(), UI::OrientationVertical);
+}
+
 class ProductRegistry : public widget_test::WidgetFixture {
  protected:
   UI::WindowFactory factory;
@@ -180,6 +203,15 @@ TEST_F(ProductRegistry, EachNameMakesItsClassAndIsNamedBack) {
   EXPECT_EQ(button->getCaptionText(), String(""));
   auto* onOff = factory.create("TavroOnOffButton", frame, root, "Power");
   EXPECT_TRUE(onOff->getProperty<bool>("Draw Color Overlay").value_or(false));
+  EXPECT_EQ(button->getButtonOption(), UI::ButtonOptionNone);
+  EXPECT_EQ(static_cast<UI::TavroOnOffButton*>(onOff)->getButtonOption(), UI::ONOFF_BUTTON::BUTTON_OPTION_NONE);
+  EXPECT_EQ(static_cast<UI::TavroSlider*>(factory.create("TavroSlider", frame, root, "S"))->getOrientation(),
+            UI::OrientationHorizontal);
+  auto* group = static_cast<UI::TavroSliderGroup*>(factory.create("TavroSliderGroup", frame, root, "G"));
+  EXPECT_EQ(group->getOrientation(), UI::OrientationHorizontal);
+  EXPECT_EQ(group->getLabelText(), String(""));
+  EXPECT_EQ(static_cast<UI::TavroCheckBox*>(factory.create("TavroCheckBox", frame, root, "C"))->getCheckBoxColor(),
+            UI::TavroCheckBox::TavroCheckBoxColorDefault);
   // A push button made by code is written back under the layout spelling.
   auto* own = new UI::TavroPushButton(frame, root, "Own", "Caption", UI::ButtonOptionNone);
   EXPECT_EQ(factory.getTypeName(own).get(), String("TavroPushButon"));
