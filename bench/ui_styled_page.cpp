@@ -135,10 +135,15 @@ struct Page {
   int typeCount = 0;
 };
 
+// The scale is the benchmark's first argument: a page that did not take it
+// would time scale 1 under the name of scale 2.
 void report(benchmark::State& state, const Page& page) {
   state.counters["widgets"] = page.widgets;
   state.counters["types"] = page.typeCount;
+  state.counters["scale"] = page.frame->getBackingScaleFactor();
   if (page.widgets != kColumns * kRows) state.SkipWithError("the page is not full");
+  if (page.frame->getBackingScaleFactor() != static_cast<double>(state.range(0)))
+    state.SkipWithError("the page did not take the backing scale");
 }
 
 void BM_PaletteRefresh(benchmark::State& state) {
@@ -158,7 +163,6 @@ void BM_FullRepaint(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   report(state, page);
-  state.counters["scale"] = page.frame->getBackingScaleFactor();
 }
 BENCHMARK(BM_FullRepaint)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
 
@@ -179,7 +183,6 @@ void BM_TabRepaint(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
   report(state, page);
-  state.counters["scale"] = page.frame->getBackingScaleFactor();
 }
 BENCHMARK(BM_TabRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
