@@ -110,6 +110,33 @@ TEST_F(ParamBoundWindows, AnUnboundContainerIsEvaluatedAgainstItsOwnValueOnlyWhe
   EXPECT_FALSE(onBool->isVisible());
 }
 
+TEST_F(ParamBoundWindows, AContainerWhoseParameterDiesKeepsItsLookAndFallsBackToItsOwnValue) {
+  // Each container shown by a value other than its own one (true, 2), with its target set after.
+  auto* onBool = new UI::ContainerVisibleOnBool(frame, panel, "Bool");
+  auto* onEnum = new UI::ContainerVisibleOnEnum(frame, panel, "Enum");
+  auto* flagOfAModule = new Controller::BoolParamMemory(true);
+  auto* modeOfAModule = new Controller::EnumParamMemory(2, value_range<unsigned int>(0, 3));
+  onBool->setParam(flagOfAModule);
+  onEnum->setProperty<int>("Visible When Equal To", 2);
+  onEnum->setParam(modeOfAModule);
+  ASSERT_TRUE(onBool->isVisible() && onEnum->isVisible());
+  delete flagOfAModule;
+  delete modeOfAModule;
+  EXPECT_TRUE(onBool->isVisible()) << "the parameter's end changes nothing on screen";
+  EXPECT_TRUE(onEnum->isVisible());
+  // The next evaluation reads the stand-alone value (false, 0), not the dead parameter.
+  onBool->setProperty<bool>("Visible When True", true);
+  EXPECT_FALSE(onBool->isVisible());
+  onEnum->setProperty<int>("Visible When Equal To", 0);
+  EXPECT_TRUE(onEnum->isVisible());
+  onEnum->setProperty<int>("Visible When Equal To", 2);
+  EXPECT_FALSE(onEnum->isVisible());
+  // A later parameter binds as before.
+  onBool->setParam(&flag);
+  flag.set(true);
+  EXPECT_TRUE(onBool->isVisible());
+}
+
 TEST_F(ParamBoundWindows, AGroupMakesOneButtonOfItsKindPerValueBesideItself) {
   struct Case {
     int kind;
