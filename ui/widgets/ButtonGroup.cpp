@@ -224,14 +224,26 @@ ButtonGroupParamView::~ButtonGroupParamView() = default;
 
 void ButtonGroupParamView::setBoolParam(Controller::BoolParam* param) {
   m_paramConnection.disconnect();
+  m_paramGone.disconnect();
   m_pBoolParam = param;
-  if (param) m_paramConnection = param->valueChanged.connect(this, [this](const bool& v) { onParamValue(v ? 1u : 0u); });
+  if (!param) return;
+  m_paramConnection = param->valueChanged.connect(this, [this](const bool& v) { onParamValue(v ? 1u : 0u); });
+  m_paramGone = param->getDestroyedSignal().connect(this, [this]() {
+    m_paramConnection.disconnect();
+    m_pBoolParam = nullptr;
+  });
 }
 
 void ButtonGroupParamView::setEnumParam(Controller::EnumParam* param) {
   m_paramConnection.disconnect();
+  m_paramGone.disconnect();
   m_pEnumParam = param;
-  if (param) m_paramConnection = param->valueChanged.connect(this, [this](const unsigned int& v) { onParamValue(v); });
+  if (!param) return;
+  m_paramConnection = param->valueChanged.connect(this, [this](const unsigned int& v) { onParamValue(v); });
+  m_paramGone = param->getDestroyedSignal().connect(this, [this]() {
+    m_paramConnection.disconnect();
+    m_pEnumParam = nullptr;
+  });
 }
 
 void ButtonGroupParamView::createButtons() {
@@ -258,16 +270,18 @@ void ButtonGroupParamView::createButtons() {
 }
 
 void ButtonGroupParamView::resetToDefault() {
-  if (m_pBoolParam)
-    m_pBoolParam->setInOneGesture(m_pBoolParam->getDefault());
-  else if (m_pEnumParam)
-    m_pEnumParam->setInOneGesture(m_pEnumParam->getDefault());
+  // A value the parameter holds already opens no gesture.
+  if (m_pBoolParam) {
+    if (m_pBoolParam->get() != m_pBoolParam->getDefault()) m_pBoolParam->setInOneGesture(m_pBoolParam->getDefault());
+  } else if (m_pEnumParam) {
+    if (m_pEnumParam->get() != m_pEnumParam->getDefault()) m_pEnumParam->setInOneGesture(m_pEnumParam->getDefault());
+  }
 }
 
 void ButtonGroupParamView::onSelected(unsigned int id) {
   if (m_pBoolParam) {
     const bool old = m_pBoolParam->get();
-    m_pBoolParam->setInOneGesture(id == 1);
+    if (old != (id == 1)) m_pBoolParam->setInOneGesture(id == 1);
     const bool now = m_pBoolParam->get();
     if (now != old && !m_undoPrefix.IsEmpty())
       undoDescription(String("%1: %2").Arg(m_undoPrefix).Arg(now ? m_onText : m_offText));

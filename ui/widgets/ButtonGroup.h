@@ -95,7 +95,8 @@ class ButtonGroupParamView : public ButtonGroup {
   // Makes one button of the subclass's kind.
   virtual Button* createButton(Frame* frame, Window* parent, const String& name, const String& caption) = 0;
 
-  // Binding another parameter ends the connection to the one bound before.
+  // Binding another parameter ends the connection to the one bound before;
+  // a bound parameter that dies is forgotten and the members stay.
   void setBoolParam(Controller::BoolParam* param);
   void setEnumParam(Controller::EnumParam* param);
   Controller::BoolParam* getBoolParam() const { return m_pBoolParam; }
@@ -118,6 +119,7 @@ class ButtonGroupParamView : public ButtonGroup {
   Controller::BoolParam* m_pBoolParam = nullptr;
   Controller::EnumParam* m_pEnumParam = nullptr;
   ScopedConnection m_paramConnection;
+  ScopedConnection m_paramGone;
   String m_falseCaption;
   String m_trueCaption;
   String m_undoPrefix;

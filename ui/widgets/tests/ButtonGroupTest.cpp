@@ -456,3 +456,83 @@ TEST_F(Groups, AParamViewGroupFollowingItsParameterOpensNoGesture) {
 }
 
 }  // namespace
+
+namespace {
+
+// Count the gestures opened on them; the default is the lowest value.
+class GestureBool : public Controller::BoolParamMemory {
+ public:
+  using BoolParamMemory::BoolParamMemory;
+  void beginGrab() override { ++grabs; }
+  bool getDefault() const override { return false; }
+  int grabs = 0;
+};
+class GestureEnum : public Controller::EnumParamMemory {
+ public:
+  GestureEnum() : EnumParamMemory(0u, value_range<unsigned int>(0u, 2u)) {}
+  void beginGrab() override { ++grabs; }
+  unsigned int getDefault() const override { return 0u; }
+  int grabs = 0;
+};
+
+TEST_F(Groups, AParamViewGroupOpensAGestureOnlyForAValueItsParameterDoesNotHold) {
+  struct Step {
+    const char* what;
+    bool reset;         // else a user selection of the id
+    unsigned id;
+    int grabsAfter;
+  };
+  const Step steps[] = {
+      {"the selected member again", false, 0u, 0}, {"reset at the default", true, 0u, 0},
+      {"another member", false, 1u, 1},           {"that member again", false, 1u, 1},
+      {"reset", true, 0u, 2},                     {"reset once more", true, 0u, 2},
+  };
+  GestureBool flag(false);
+  GestureEnum mode;
+  PushButtonGroup onBool(frame, root, "Bool", &flag, "On", "Off");
+  PushButtonGroup onEnum(frame, root, "Enum", &mode);
+  onBool.createButtons();
+  onEnum.createButtons();
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    for (PushButtonGroup* g : {&onBool, &onEnum}) {
+      if (s.reset)
+        g->resetToDefault();
+      else
+        g->selected(s.id);
+    }
+    EXPECT_EQ(s.grabsAfter, flag.grabs) << "bool";
+    EXPECT_EQ(s.grabsAfter, mode.grabs) << "enum";
+    EXPECT_EQ(s.reset ? 0u : s.id, flag.get() ? 1u : 0u);
+    EXPECT_EQ(s.reset ? 0u : s.id, mode.get());
+  }
+}
+
+TEST_F(Groups, AParamViewGroupForgetsAParameterThatDiesAndKeepsItsMembers) {
+  auto* flagOfAModule = new Controller::BoolParamMemory(false);
+  auto* modeOfAModule = new Controller::EnumParamMemory(0u, value_range<unsigned int>(0u, 2u));
+  PushButtonGroup onBool(frame, root, "Bool", flagOfAModule, "On", "Off");
+  PushButtonGroup onEnum(frame, root, "Enum", modeOfAModule);
+  onBool.createButtons();
+  onEnum.createButtons();
+  delete flagOfAModule;
+  delete modeOfAModule;
+  EXPECT_EQ(nullptr, onBool.getBoolParam());
+  EXPECT_EQ(nullptr, onEnum.getEnumParam());
+  // A user's pick and a reset reach no parameter; the members stay where they are.
+  clickOn(onBool.made[1]);
+  clickOn(onEnum.made[2]);
+  onBool.resetToDefault();
+  onEnum.resetToDefault();
+  onEnum.createButtons();
+  EXPECT_EQ(2u, onBool.getButtonCount());
+  EXPECT_EQ(3u, onEnum.getButtonCount());
+  EXPECT_EQ(3u, onEnum.made.size());
+  // A new parameter binds as before.
+  Controller::EnumParamMemory next(1u, value_range<unsigned int>(0u, 2u));
+  onEnum.setEnumParam(&next);
+  next.set(2u);
+  EXPECT_EQ(2u, onEnum.getSelectedId().value_or(9u));
+}
+
+}  // namespace
