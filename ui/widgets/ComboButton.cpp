@@ -33,14 +33,15 @@ void ComboButton::step(bool forward) {
     next = old + 1 <= range.max && old + 1 > old ? old + 1 : range.min;
   else
     next = old != 0 && old - 1 >= range.min ? old - 1 : range.max;
-  setAsOneGesture(next);
+  // A one-value range steps onto the value it holds: no gesture.
+  if (next != old) setAsOneGesture(next);
   if (param->get() != old) emitUndoDescription();
 }
 
 void ComboButton::resetToDefault() {
   Controller::EnumParam* param = getParam();
   const unsigned int old = param->get();
-  setAsOneGesture(param->getDefault());
+  if (param->getDefault() != old) setAsOneGesture(param->getDefault());
   if (param->get() != old) emitUndoDescription();
 }
 

@@ -149,7 +149,7 @@ void OnOffButton::onClicked() {
 
 void OnOffButton::onAltClicked() {
   const bool old = isOn();
-  setAsOneGesture(getParam()->getDefault());
+  if (getParam()->getDefault() != old) setAsOneGesture(getParam()->getDefault());
   if (isOn() != old) emitUndoDescription();
 }
 

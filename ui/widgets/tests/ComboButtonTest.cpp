@@ -67,6 +67,15 @@ TEST_F(ComboButtons, StepsWrapAtBothEndsAndNameTheirSteps) {
     EXPECT_EQ(b->getCaptionText(), String("Mode %1").Arg(c.expected));
     delete b;
   }
+  // One value: both steps land on the value it holds and open no gesture.
+  CountingEnum single(2, value_range<unsigned int>(2, 2), names(2, 2));
+  ComboButton* b = make(&single);
+  undo.clear();
+  b->click();
+  rightClick(b);
+  EXPECT_EQ(single.get(), 2u);
+  EXPECT_EQ(single.grabs, 0);
+  EXPECT_TRUE(undo.empty());
 }
 
 TEST_F(ComboButtons, OptionClickAtTheDefaultChangesNothing) {
@@ -75,13 +84,14 @@ TEST_F(ComboButtons, OptionClickAtTheDefaultChangesNothing) {
   setModifierKeys(0x40);
   b->onMouseLeftPress(Point(5, 5), 0);
   EXPECT_EQ(param.get(), 1u);
-  EXPECT_EQ(param.grabs, 1) << "set again as a gesture";
+  EXPECT_EQ(param.grabs, 0) << "the value it holds opens no gesture";
   EXPECT_TRUE(undo.empty());
   setModifierKeys(0);
   b->click();
   setModifierKeys(0x40);
   b->onMouseLeftPress(Point(5, 5), 0);
   EXPECT_EQ(param.get(), 1u);
+  EXPECT_EQ(param.grabs, 2) << "the step and the reset";
   EXPECT_EQ(undo, std::vector<std::string>({"Mode: Mode 2 x", "Mode: Mode 1 x"}));
 }
 

@@ -91,9 +91,11 @@ TEST_F(OnOffButtons, OptionClickRestoresTheDefaultWithoutToggled) {
   EXPECT_FALSE(param.get());
   EXPECT_EQ(std::vector<std::string>{"undo Solo: Off"}, events);
   events.clear();
+  EXPECT_EQ(1, param.grabs);
   optionClick();
   EXPECT_FALSE(param.get());
   EXPECT_TRUE(events.empty());
+  EXPECT_EQ(1, param.grabs) << "the default it holds opens no gesture";
 }
 
 TEST_F(OnOffButtons, FacesAndCaptionColoursFollowValueAndPressedLook) {
