@@ -469,13 +469,40 @@ bool ComboBox::onMouseMove(const Point& q, unsigned modifiers) {
 
 bool ComboBox::onMouseLeftRelease(const Point& q, unsigned) {
   if (!holdsCapture()) return false;
-  if (m_bReleaseChooses && m_pPopup && m_pPopup->isShown()) m_pPopup->chooseAt(boxToPopup(q));
+  endPress(q);
+  return true;
+}
+
+checked_value<unsigned int> ComboBox::getShownRowAt(const Point& q) const {
+  if (!m_pFrame || !m_pPopupHost || !m_pPopup || !m_pPopupScrollView || !m_pPopup->isShown())
+    return checked_value<unsigned int>();
+  const Point screen = q + m_posAbsolute + m_pFrame->getScreenOrigin();
+  if (!inside(m_pPopupHost->getFrameRect(), screen)) return checked_value<unsigned int>();
+  const Point hostPoint = screen - m_pPopupHost->getFrame()->getScreenOrigin();
+  const ScrollView* view = m_pPopupScrollView;
+  const int inset = view->getInset();
+  const Rect r = view->getFrameRect();
+  if (!inside(Rect(r.left + inset, r.right - inset, r.top + inset, r.bottom - inset), hostPoint))
+    return checked_value<unsigned int>();
+  for (const ScrollBar* bar : {view->getVerticalScrollBar(), view->getHorizontalScrollBar()})
+    if (bar && bar->isVisible() && inside(bar->getFrameRect(), hostPoint)) return checked_value<unsigned int>();
+  const Point listPoint = hostPoint - m_pPopup->getAbsolutePosition();
+  if (!m_pPopup->isVisible() || !inside(m_pPopup->getLocalRect(), listPoint)) return checked_value<unsigned int>();
+  return m_pPopup->getRowAt(listPoint);
+}
+
+void ComboBox::endPress(const Point& q) {
+  if (m_bReleaseChooses && m_pPopup && m_pPopup->isShown()) {
+    if (getShownRowAt(q).valid())
+      m_pPopup->chooseAt(boxToPopup(q));
+    else
+      m_pPopup->closePopup();
+  }
   m_bOpenedByPress = false;
   m_pressPosition = Point(0, 0);
   m_bReleaseChooses = false;
-  if (m_pFrame) m_pFrame->clearMouseCapture();
+  if (holdsCapture()) m_pFrame->clearMouseCapture();
   invalidate();
-  return true;
 }
 
 // ---- Pop-up -----------------------------------------------------------------------------------

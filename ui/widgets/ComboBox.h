@@ -150,6 +150,16 @@ class ComboBox : public Window, public ParamView<unsigned int> {
   value_range<float> valueRange{1.0f, 0.0f};
   int decimals = 1;
 
+ protected:
+  // The row that the open list shows under a point of the box: the point lies
+  // in the pop-up window and in the list's scroll view, off its scroll bars.
+  checked_value<unsigned int> getShownRowAt(const Point& point) const;
+  // Ends the press that opened the list. After a drag into the list the
+  // release point's shown row is chosen, or the list closes without a choice;
+  // then the press tracking is reset, a capture the box holds ends and the
+  // box repaints.
+  void endPress(const Point& point);
+
  private:
   void commonInit(const String& label, const checked_value<unsigned int>& color, PopupCreation popup,
                   Does_initDerivedParamView init);

@@ -217,6 +217,53 @@ TEST_F(ComboBoxes, PressDragAndReleaseChooseTheRowUnderThePointer) {
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
 }
 
+// Pressed on the box, dragged into a list of twelve 20-pixel rows (240 pixels
+// in a 150-pixel view) and released: only a row the list shows at the release
+// point is chosen; a release anywhere else closes the list without a choice.
+TEST_F(ComboBoxes, AReleaseAfterADragChoosesOnlyARowTheListShows) {
+  ComboBox* b = make();
+  std::vector<String> items;
+  for (int i = 0; i < 12; ++i) items.push_back(String("Item %1").Arg(i));
+  b->setItems(items);
+  const int listTop = 21;  // in the box's coordinates
+  enum { Left, OnScrollBar, RightOfTheList };
+  const struct {
+    const char* where;
+    int scroll, column, y;
+    int chosen;  // -1: nothing
+  } cases[] = {
+      {"over row 2", 0, Left, listTop + 2 * 20 + 10, 2},
+      {"on the scroll bar beside row 2", 0, OnScrollBar, listTop + 2 * 20 + 10, -1},
+      {"right of the list beside row 2", 0, RightOfTheList, listTop + 2 * 20 + 10, -1},
+      {"10 pixels below the view, over hidden row 8", 0, Left, listTop + 150 + 10, -1},
+      {"scrolled by 4 rows, over the view's first row", 80, Left, listTop + 10, 4},
+      {"scrolled by 4 rows, back on the box over hidden row 3", 80, Left, 10, -1},
+  };
+  for (const auto& c : cases) {
+    b->setSelection(checked_value<unsigned int>());
+    events.clear();
+    UI::Native::processPendingEvents();
+    ASSERT_TRUE(b->onMouseLeftPress(Point(5, 5), 0)) << c.where;
+    ASSERT_TRUE(b->getPopup()->isShown()) << c.where;
+    b->getPopupScrollView()->setScrollPosition(Point(0, c.scroll));
+    const checked_value<int> bar = b->getPopupScrollBarWidth();
+    ASSERT_TRUE(bar.valid());
+    const int viewWidth = b->getPopupScrollView()->getWidth();
+    const int x = c.column == Left ? 10 : c.column == OnScrollBar ? viewWidth - bar.get() / 2 - 1 : viewWidth + 5;
+    EXPECT_TRUE(b->onMouseMove(Point(10, listTop + 20), 0));
+    b->onMouseMove(Point(x, c.y), 0);
+    EXPECT_TRUE(b->onMouseLeftRelease(Point(x, c.y), 0)) << c.where;
+    if (c.chosen >= 0) {
+      EXPECT_EQ(b->getSelection().value_or(99u), static_cast<unsigned int>(c.chosen)) << c.where;
+    } else {
+      EXPECT_TRUE(events.empty()) << c.where;
+      EXPECT_FALSE(b->getSelection().valid()) << c.where;
+    }
+    EXPECT_FALSE(b->getPopup()->isShown()) << c.where << ": the drag ends with the list";
+    EXPECT_EQ(frame->getCaptureWindow(), nullptr) << c.where;
+  }
+}
+
 TEST_F(ComboBoxes, APressWithoutDragLeavesTheListOpenAndTheHighlightWaitsForAMove) {
   ComboBox* b = make();
   b->setItems(texts({"Zero", "One", "Two"}));
