@@ -327,7 +327,7 @@ bool SaffronProperComboBox::onMouseLeftPress(const Point& pt, unsigned modifiers
   return ComboBox::onMouseLeftPress(pt, modifiers);
 }
 
-bool SaffronProperComboBox::onMouseLeftRelease(const Point& pt, unsigned modifiers) {
+bool SaffronProperComboBox::onMouseLeftRelease(const Point& pt, unsigned) {
   if (!m_pFrame || m_pFrame->getCaptureWindow() != this) return false;
   const bool up = m_bStepUpPressed && inside(m_stepUpHit, pt);
   const bool down = m_bStepDownPressed && inside(m_stepDownHit, pt);
@@ -348,26 +348,11 @@ bool SaffronProperComboBox::onMouseLeftRelease(const Point& pt, unsigned modifie
   m_bButtonPressed = m_bStepUpPressed = m_bStepDownPressed = false;
   m_pFrame->clearMouseCapture();
   invalidate();
+  // A release over a row the open list shows chooses it, dragged or not.
   ComboBoxPopup* popup = getPopup();
-  Native::HostWindow* host = getPopupHost();
-  if (popup && popup->isShown() && host) {
-    const Point screen = pt + getAbsolutePosition() + m_pFrame->getScreenOrigin();
-    const Point listPoint = boxToPopup(pt);
-    if (inside(host->getFrameRect(), screen) && !overListScrollBar(screen) &&
-        inside(popup->getLocalRect(), listPoint) && popup->getRowAt(listPoint).valid()) {
-      popup->chooseAt(listPoint);
-      return true;
-    }
-  }
-  return ComboBox::onMouseLeftRelease(pt, modifiers);
-}
-
-bool SaffronProperComboBox::overListScrollBar(const Point& screen) const {
-  ScrollView* view = getPopupScrollView();
-  ScrollBar* bar = view ? view->getVerticalScrollBar() : nullptr;
-  Native::HostWindow* host = getPopupHost();
-  if (!bar || !bar->isVisible() || !host) return false;
-  return inside(bar->getFrameRect(), screen - host->getFrame()->getScreenOrigin());
+  if (popup && popup->isShown() && getShownRowAt(pt).valid()) popup->chooseAt(boxToPopup(pt));
+  endPress(pt);
+  return true;
 }
 
 bool SaffronProperComboBox::onMouseRightPress(const Point&, unsigned) {

@@ -105,8 +105,6 @@ class SaffronProperComboBox : public ComboBox {
   void onUserSelection();
   void chooseTextAndMarkingColors();
   void refreshList();
-  // A screen point over the open list's scroll bar, which lies over the rows' right ends.
-  bool overListScrollBar(const Point& screen) const;
   int margin(unsigned int count) const;
 
   std::shared_ptr<DIBits> m_stepUpSource, m_stepDownSource, m_arrowSource;

@@ -232,7 +232,7 @@ TEST_F(SaffronComboBoxes, AReleaseAfterADragChoosesOnlyARowTheListShows) {
     const char* where;
     bool onScrollBar;
     int y;
-    int chosen;  // -1: nothing, the list stays open
+    int chosen;  // -1: nothing
   } cases[] = {
       {"over row 2", false, listTop + 2 * 23 + 10, 2},
       {"on the scroll bar beside row 2", true, listTop + 2 * 23 + 10, -1},
@@ -258,7 +258,52 @@ TEST_F(SaffronComboBoxes, AReleaseAfterADragChoosesOnlyARowTheListShows) {
       EXPECT_TRUE(picks.empty()) << c.where;
       EXPECT_FALSE(b->getSelection().valid()) << c.where;
     }
-    if (b->getPopup()->isShown()) b->getPopup()->closePopup();
+    EXPECT_FALSE(b->getPopup()->isShown()) << c.where << ": the drag ends with the list";
+  }
+}
+
+// The styled box ends a press on the list as the plain box does: the same
+// gestures on both leave the list in the same state and the press ended.
+TEST_F(SaffronComboBoxes, AReleaseEndsThePressAsThePlainBoxDoes) {
+  SaffronProperComboBox* styled = make();
+  auto* plain = new UI::ComboBox(frame, root, "Plain", String(""), nullptr);
+  plain->setBounds(100, 50, 100, 20);
+  plain->userSelectedIndex.connect(plain, [this](unsigned i) { picks.push_back(static_cast<int>(i)); });
+  const int listTop = 21;  // in the box's coordinates
+  const struct {
+    const char* gesture;
+    std::vector<Point> moves;
+    Point release;
+    bool listOpen;
+    int chosen;  // -1: nothing
+  } cases[] = {
+      {"a click on the box", {}, Point(5, 5), true, -1},
+      {"a drag into the list and back onto the box", {Point(10, listTop + 20), Point(10, 10)}, Point(10, 10), false,
+       -1},
+      {"a drag into the list onto row 2", {Point(10, listTop + 20), Point(10, listTop + 2 * 23 + 10)},
+       Point(10, listTop + 2 * 23 + 10), false, 2},
+  };
+  for (UI::ComboBox* b : {static_cast<UI::ComboBox*>(styled), plain}) {
+    b->setItems(numbered(5));
+    for (const auto& c : cases) {
+      const std::string where = b->getName().StdString() + ", " + c.gesture;
+      b->setSelection(checked_value<unsigned int>());
+      picks.clear();
+      UI::Native::processPendingEvents();
+      ASSERT_TRUE(b->onMouseLeftPress(Point(5, 5), 0)) << where;
+      ASSERT_TRUE(b->getPopup()->isShown()) << where;
+      ASSERT_TRUE(b->isOpenedByPress()) << where;
+      for (const Point& m : c.moves) b->onMouseMove(m, 0);
+      EXPECT_TRUE(b->onMouseLeftRelease(c.release, 0)) << where;
+      EXPECT_EQ(b->getPopup()->isShown(), c.listOpen) << where;
+      EXPECT_FALSE(b->isOpenedByPress()) << where;
+      EXPECT_EQ(frame->getCaptureWindow(), nullptr) << where;
+      if (c.chosen >= 0)
+        EXPECT_EQ(picks, std::vector<int>({c.chosen})) << where;
+      else
+        EXPECT_TRUE(picks.empty()) << where;
+      if (b->getPopup()->isShown()) b->getPopup()->closePopup();
+    }
   }
 }
 
