@@ -5,6 +5,7 @@
 
 #include "dsp/element/DSPCommand.h"
 #include "dsp/element/ElementHost.h"
+#include "dsp/modules/DynamicsBandKernels.h"
 
 namespace DSP {
 namespace Dynamics {
@@ -516,12 +517,11 @@ unsigned Dynamics::ComputeMaxLatency() {
   return L == 0 ? 0 : L - 1;
 }
 
-// Enough for every mode: three levels, g, g2, g3, the index buffer, gate and
-// limiter gains, and the interleaved block.
+// Enough for every mode: three levels, g, g2, g3, gate and limiter gains,
+// the applied gains and the channels' envelopes.
 unsigned Dynamics::GetExtraPoolMemorySize() {
   const unsigned M = GetMaxBlockSize(), C = std::max(1u, GetNumChannels());
-  // Nine single rows, the interleaved block and the envelope rows.
-  return 9 * B(M) + 2 * B(C * M);
+  return 9 * B(M) + B(C * M);
 }
 
 void Dynamics::ResetDSP() {
@@ -598,30 +598,20 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
   } else {
     const float kk = (P ? 0.49f : 1.0f) / float(C);
     DynamicsBand::Detector* source = detectors[0] ? detectors[0] : (detectors[1] ? detectors[1] : detectors[2]);
-    // The channels' envelopes side by side, then their mean square.
-    constexpr unsigned kMaxEnvelopeChannels = 8;
-    float* envelope[kMaxEnvelopeChannels] = {};
-    if (C <= kMaxEnvelopeChannels) {
-      Enveloper* envelopers[kMaxEnvelopeChannels];
-      const float* rows[kMaxEnvelopeChannels];
-      float* all = scratch.Take(C * n);
-      for (unsigned c = 0; c < C; ++c) {
-        envelope[c] = all + size_t(c) * n;
-        envelopers[c] = &b.envelopers[c];
-        rows[c] = source->sidechain[c].data();
-      }
-      Enveloper::ProcessChannels(envelopers, C, n, rows, envelope);
+    // The channels' envelopes side by side, then their mean square, one row
+    // for every detector (at most two channels reach this point).
+    Enveloper* envelopers[2];
+    const float* rows[2];
+    float* envelope[2];
+    float* all = scratch.Take(C * n);
+    for (unsigned c = 0; c < C; ++c) {
+      envelope[c] = all + size_t(c) * n;
+      envelopers[c] = &b.envelopers[c];
+      rows[c] = source->sidechain[c].data();
     }
-    for (unsigned i = 0; i < n; ++i) {
-      float e = 0.0f;
-      for (unsigned c = 0; c < C; ++c) {
-        const float v = envelope[c] ? envelope[c][i] : b.envelopers[c].Process(source->sidechain[c][i]);
-        e += v * v;
-      }
-      const float level = std::sqrt(e * kk);
-      for (unsigned k = 0; k < 3; ++k)
-        if (detectors[k]) levels[k][i] = level;
-    }
+    Enveloper::ProcessChannels(envelopers, C, n, rows, envelope);
+    EnvelopeLevels(C, n, envelope, kk, levels[0]);
+    levels[1] = levels[2] = levels[0];
   }
 
   // 8-9. Static gains.
@@ -708,99 +698,68 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     for (unsigned i = 0; i < n; ++i) g[i] *= limGain[i];
   }
 
-  // 14-15. Look-ahead, mix, auto gain, band and global gain.
-  float* X = scratch.Take(C * n);
-  for (unsigned i = 0; i < n; ++i)
-    for (unsigned c = 0; c < C; ++c) X[i * C + c] = ch[c][i];
-  const unsigned ringLength = unsigned(b.ring.size());
-  const bool autoGain = GetBoolParam(kDSPThread, kAutoGain);
-  const float aa = b.autoCoefficient;
-  float smallest = 1e30f, largest = 0.0f;
-  // The band's running values in locals for the loop (the stores to the rows
-  // cannot reach them), written back after it.
-  float* ring = b.ring.data();
-  unsigned writePos = b.writePos;
-  float held = b.held;
-  auto holdCounter = b.holdCounter;
-  float autoIn = b.autoIn, autoOut = b.autoOut, gainValue = b.gainValue;
-  const float gainTarget = b.gainTarget, gainCoefficient = b.gainCoefficient;
-  const auto holdSamples = holdSamples_;
-  const float releaseCoefficient = releaseCoefficient_, globalGain = globalGain_;
-  int8_t counter = b.counter;
+  // 14-15. Look-ahead, mix, auto gain, band and global gain, and 16. back
+  // into the channels.
   if (!config_.analysisOnly && n > 0) b.gainSnap = false;
-  for (unsigned i = 0; i < n; ++i) {
-    float d[2] = {0.0f, 0.0f};
-    for (unsigned c = 0; c < C; ++c) ring[writePos + c] = X[i * C + c];
-    writePos += C;
-    if (writePos >= ringLength) writePos = 0;
-    for (unsigned c = 0; c < C; ++c) d[c] = ring[writePos + c];
-    const float gi = g[i];
-    if (W) {
+  float* applied = appliedGain ? scratch.Take(n) : nullptr;
+  BandOutput stage;
+  stage.ring = b.ring.data();
+  stage.ringLength = unsigned(b.ring.size());
+  stage.writePos = b.writePos;
+  stage.autoIn = b.autoIn;
+  stage.autoOut = b.autoOut;
+  stage.gainValue = b.gainValue;
+  stage.counter = b.counter;
+  stage.mix = m;
+  stage.autoCoefficient = b.autoCoefficient;
+  stage.gainTarget = b.gainTarget;
+  stage.gainCoefficient = b.gainCoefficient;
+  stage.globalGain = globalGain_;
+  stage.autoGain = GetBoolParam(kDSPThread, kAutoGain);
+  stage.analysisOnly = config_.analysisOnly;
+  ApplyBandGains(stage, C, n, g, ch, applied);
+  b.writePos = stage.writePos;
+  b.autoIn = stage.autoIn;
+  b.autoOut = stage.autoOut;
+  b.gainValue = stage.gainValue;
+  b.counter = stage.counter;
+  if (appliedGain) appliedGain->onAppliedGains(applied, n);
+
+  // The held gain, the per-sample trace and the block's gain extremes.
+  float smallest = 1e30f, largest = 0.0f;
+  if (W) {
+    float held = b.held;
+    auto holdCounter = b.holdCounter;
+    const auto holdSamples = holdSamples_;
+    const float releaseCoefficient = releaseCoefficient_;
+    bool heldMoved = false;
+    for (unsigned i = 0; i < n; ++i) {
+      const float gi = g[i];
       if ((gi <= 1.0f && held > gi) || (gi > 1.0f && gi > held)) {
         held = gi;
         holdCounter = 1;
-        markHeld();
+        heldMoved = true;
       } else {
         if (holdCounter != 0 && ++holdCounter > holdSamples) holdCounter = 0;
         if (holdCounter == 0 && std::fabs(held - 1.0f) > 0.001f) {
           held += (1.0f - held) * releaseCoefficient;
-          markHeld();
+          heldMoved = true;
         }
       }
-      if (i < b.traceSize) {
-        const float t = b.trace[i].load(std::memory_order_relaxed);
-        if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) {
-          b.trace[i].store(gi, std::memory_order_relaxed);
-          b.traceWritten.store(true, std::memory_order_release);
-        }
-      }
-      if (i == 0) b.traceWritten.store(true, std::memory_order_release);
     }
-    const float G = 1.0f + (gi - 1.0f) * m;
-    float sumIn = 0.0f, sumOut = 0.0f;
-    for (unsigned c = 0; c < C; ++c) {
-      const float out = G * d[c];
-      X[i * C + c] = out;
-      sumIn += std::fabs(d[c]);
-      sumOut += std::fabs(out);
+    GainExtremes(g, n, smallest, largest);
+    b.held = held;
+    b.holdCounter = holdCounter;
+    if (heldMoved) markHeld();
+    const unsigned traced = std::min(n, b.traceSize);
+    for (unsigned i = 0; i < traced; ++i) {
+      const float gi = g[i];
+      const float t = b.trace[i].load(std::memory_order_relaxed);
+      if ((gi <= 1.0f && t > gi) || (gi >= 1.0f && gi > t)) b.trace[i].store(gi, std::memory_order_relaxed);
     }
-    const float o = counter >= 0 ? 1e-10f : -1e-10f;
-    X[i * C] += o;
-    if (C == 2) X[i * C + 1] += 2.0f * o;
-    autoIn += (sumIn - autoIn) * aa;
-    autoOut += (sumOut - autoOut) * aa;
-    if (autoIn < 1e-15f) autoIn = 0.0f;
-    if (autoOut < 1e-15f) autoOut = 0.0f;
-    if (autoGain) {
-      const float k = std::min(10.0f, std::max(0.03f, (autoIn + 1e-9f) / (autoOut + 1e-9f)));
-      for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
-    }
-    if (!config_.analysisOnly) {
-      if (gainValue != gainTarget) {
-        const float next = gainValue + (gainTarget - gainValue) * gainCoefficient;
-        gainValue = next == gainValue ? gainTarget : next;
-      }
-      const float k = gainValue * globalGain;
-      for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
-    }
-    counter = int8_t(uint8_t(counter) + 1u);
-    if (appliedGain) appliedGain->onAppliedGain(i, G);
-    smallest = std::min(smallest, gi);
-    largest = std::max(largest, gi);
+    if (n > 0) b.traceWritten.store(true, std::memory_order_release);
   }
-  b.writePos = writePos;
-  b.held = held;
-  b.holdCounter = holdCounter;
-  b.autoIn = autoIn;
-  b.autoOut = autoOut;
-  b.gainValue = gainValue;
-  b.counter = counter;
-  // 16. Back into the channels.
-  if (!config_.analysisOnly) {
-    for (unsigned i = 0; i < n; ++i)
-      for (unsigned c = 0; c < C; ++c) ch[c][i] = X[i * C + c];
-    if (mode == kVintage && b.excitation) b.excitation->Process(n, ch);
-  }
+  if (!config_.analysisOnly && mode == kVintage && b.excitation) b.excitation->Process(n, ch);
   // 17. Solo of the detection signal.
   if (b.hasComp && (GetBoolParam(kDSPThread, kSoloSidechain) || GetBoolParam(kDSPThread, kSoloInput)))
     for (unsigned c = 0; c < C; ++c) std::copy(b.comp.sidechain[c].begin(), b.comp.sidechain[c].begin() + n, ch[c]);
@@ -825,10 +784,12 @@ void Dynamics::processBand(DynamicsBand& b, unsigned n, float** ch) {
     }
     const unsigned levelReaders = std::min(levelReaders_.load(std::memory_order_acquire), DynamicsBand::kMaxReaders);
     const float c2 = std::exp(-1.0f / (0.1f * fs / float(n)));
+    float M = 0.0f;
     for (unsigned k = 0; k < 3; ++k) {
       DynamicsBand::Detector* d = detectors[k];
       if (!d) continue;
-      const float M = *std::max_element(levels[k], levels[k] + n);
+      // Detectors that share a level row share its maximum.
+      if (k == 0 || levels[k] != levels[k - 1] || !detectors[k - 1]) M = LargestValue(levels[k], n);
       float meter = d->levelMeter.load(std::memory_order_relaxed);
       if (M > meter)
         meter = M;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+namespace DSP {
+namespace Dynamics {
+
+// The last stage of a dynamics band: the look-ahead delay, the band's gain
+// mixed with the dry signal, the auto-gain follower and the smoothed band
+// gain times the global gain. The running values live here between blocks.
+struct BandOutput {
+  // Look-ahead ring, interleaved, a multiple of the channel count long.
+  float* ring = nullptr;
+  unsigned ringLength = 0;
+  unsigned writePos = 0;
+  float autoIn = 0.0f, autoOut = 0.0f;
+  float gainValue = 1.0f;
+  // Wraps every 256 samples; its sign picks the sign of the small offset.
+  int8_t counter = 0;
+
+  float mix = 1.0f;
+  float autoCoefficient = 0.0f;
+  float gainTarget = 1.0f, gainCoefficient = 1.0f, globalGain = 1.0f;
+  bool autoGain = false;
+  // The followers run but the channels are left as they are.
+  bool analysisOnly = false;
+};
+
+// n frames of channels (1 or 2, processed in place) through the stage with
+// the band gains g; applied, when not null, receives 1 + (g - 1) * mix.
+void ApplyBandGains(BandOutput& stage, unsigned channels, unsigned n, const float* g, float** ch, float* applied);
+
+// level[i] = sqrt(scale * sum over the channels (1 or 2) of envelope[c][i]^2),
+// the channels summed in order from 0.
+void EnvelopeLevels(unsigned channels, unsigned n, const float* const* envelope, float scale, float* level);
+
+// The largest of n values (n > 0) and, for GainExtremes, the smallest too
+// (with the starting values 1e30 and 0), as one comparison after another
+// gives them for values that are not NaN.
+float LargestValue(const float* x, unsigned n);
+void GainExtremes(const float* g, unsigned n, float& smallest, float& largest);
+
+}  // namespace Dynamics
+}  // namespace DSP

@@ -1,0 +1,179 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/modules/DynamicsBandKernels.h"
+
+using DSP::Dynamics::BandOutput;
+
+namespace {
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The band's last stage one sample at a time through an interleaved copy of
+// the block, as the band loop computes it.
+void PlainBandGains(BandOutput& s, unsigned C, unsigned n, const float* g, float** ch, float* applied) {
+  std::vector<float> X(size_t(C) * n);
+  for (unsigned i = 0; i < n; ++i)
+    for (unsigned c = 0; c < C; ++c) X[i * C + c] = ch[c][i];
+  for (unsigned i = 0; i < n; ++i) {
+    float d[2] = {0.0f, 0.0f};
+    for (unsigned c = 0; c < C; ++c) s.ring[s.writePos + c] = X[i * C + c];
+    s.writePos += C;
+    if (s.writePos >= s.ringLength) s.writePos = 0;
+    for (unsigned c = 0; c < C; ++c) d[c] = s.ring[s.writePos + c];
+    const float G = 1.0f + (g[i] - 1.0f) * s.mix;
+    float sumIn = 0.0f, sumOut = 0.0f;
+    for (unsigned c = 0; c < C; ++c) {
+      const float out = G * d[c];
+      X[i * C + c] = out;
+      sumIn += std::fabs(d[c]);
+      sumOut += std::fabs(out);
+    }
+    const float o = s.counter >= 0 ? 1e-10f : -1e-10f;
+    X[i * C] += o;
+    if (C == 2) X[i * C + 1] += 2.0f * o;
+    s.autoIn += (sumIn - s.autoIn) * s.autoCoefficient;
+    s.autoOut += (sumOut - s.autoOut) * s.autoCoefficient;
+    if (s.autoIn < 1e-15f) s.autoIn = 0.0f;
+    if (s.autoOut < 1e-15f) s.autoOut = 0.0f;
+    if (s.autoGain) {
+      const float k = std::min(10.0f, std::max(0.03f, (s.autoIn + 1e-9f) / (s.autoOut + 1e-9f)));
+      for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
+    }
+    if (!s.analysisOnly) {
+      if (s.gainValue != s.gainTarget) {
+        const float next = s.gainValue + (s.gainTarget - s.gainValue) * s.gainCoefficient;
+        s.gainValue = next == s.gainValue ? s.gainTarget : next;
+      }
+      const float k = s.gainValue * s.globalGain;
+      for (unsigned c = 0; c < C; ++c) X[i * C + c] *= k;
+    }
+    s.counter = int8_t(uint8_t(s.counter) + 1u);
+    if (applied) applied[i] = G;
+  }
+  if (!s.analysisOnly)
+    for (unsigned i = 0; i < n; ++i)
+      for (unsigned c = 0; c < C; ++c) ch[c][i] = X[i * C + c];
+}
+
+}  // namespace
+
+// Output, applied gains, ring and every running value to the bit against the
+// plain form, over look-ahead lengths (one frame is no delay), call lengths
+// that are and are not multiples of the vector width, auto gain and analysis
+// only, a band gain still gliding to its target, the offset's sign flipping
+// inside a call, and silence that the followers flush to zero. The band
+// kernel takes one or two channels (the element processes no more).
+TEST(DynamicsBandKernels, BandGainsMatchThePlainFormToTheBit) {
+  struct Case {
+    unsigned channels, ringFrames;
+    bool autoGain, analysisOnly, withApplied;
+  } cases[] = {{1, 1, false, false, true},  {2, 1, true, false, true},   {1, 48, true, false, false},
+               {2, 48, false, false, true}, {2, 97, true, false, true},  {2, 97, true, true, true},
+               {1, 97, false, true, false}, {2, 480, true, false, true}, {1, 480, true, false, true}};
+  const unsigned calls[] = {1, 7, 8, 64, 333, 512, 3, 256};
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> audio(-1.0f, 1.0f), gain(0.05f, 1.6f);
+  for (const Case& k : cases) {
+    std::vector<float> ringA(size_t(k.channels) * k.ringFrames, 0.0f), ringB = ringA;
+    BandOutput a;
+    a.ringLength = unsigned(ringA.size());
+    a.writePos = k.channels * (k.ringFrames / 3);
+    a.counter = 120;
+    a.gainValue = 0.5f;
+    a.gainTarget = 1.25f;
+    a.gainCoefficient = 0.02f;
+    a.globalGain = 0.8f;
+    a.mix = 0.7f;
+    a.autoCoefficient = 0.002f;
+    a.autoGain = k.autoGain;
+    a.analysisOnly = k.analysisOnly;
+    BandOutput b = a;
+    a.ring = ringA.data();
+    b.ring = ringB.data();
+    for (unsigned call = 0; call < sizeof calls / sizeof calls[0]; ++call) {
+      const unsigned n = calls[call];
+      std::vector<std::vector<float>> x(k.channels, std::vector<float>(n));
+      for (auto& row : x)
+        for (float& v : row) v = call == 6 ? 0.0f : audio(rng);  // one call of silence
+      std::vector<float> g(n);
+      for (float& v : g) v = gain(rng);
+      auto y = x;
+      std::vector<float> appliedA(n, -1.0f), appliedB(n, -1.0f);
+      std::vector<float*> pa, pb;
+      for (unsigned c = 0; c < k.channels; ++c) {
+        pa.push_back(x[c].data());
+        pb.push_back(y[c].data());
+      }
+      DSP::Dynamics::ApplyBandGains(a, k.channels, n, g.data(), pa.data(), k.withApplied ? appliedA.data() : nullptr);
+      PlainBandGains(b, k.channels, n, g.data(), pb.data(), k.withApplied ? appliedB.data() : nullptr);
+      const std::string where = std::to_string(k.channels) + " ch, ring " + std::to_string(k.ringFrames) +
+                                ", call " + std::to_string(call);
+      for (unsigned c = 0; c < k.channels; ++c) {
+        EXPECT_TRUE(SameBits(y[c], x[c])) << where;
+      }
+      EXPECT_TRUE(SameBits(appliedB, appliedA)) << where;
+      EXPECT_TRUE(SameBits(ringB, ringA)) << where;
+      EXPECT_EQ(b.writePos, a.writePos) << where;
+      EXPECT_EQ(b.counter, a.counter) << where;
+      EXPECT_TRUE(SameBits(b.autoIn, a.autoIn) && SameBits(b.autoOut, a.autoOut)) << where;
+      EXPECT_TRUE(SameBits(b.gainValue, a.gainValue)) << where;
+    }
+    if (!k.analysisOnly) EXPECT_EQ(a.gainTarget, a.gainValue) << "the glide reaches its target";
+  }
+}
+
+// The envelope levels to the bit against the per-sample sum of squares, and
+// the block's extremes against one comparison after another, at lengths
+// around the vector width and with the extremes first, last or inside.
+TEST(DynamicsBandKernels, LevelsAndExtremesMatchThePlainForm) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> d(0.0f, 2.0f);
+  std::vector<unsigned> lengths;
+  for (unsigned n = 1; n <= 40; ++n) lengths.push_back(n);
+  for (unsigned n : {63u, 64u, 65u, 333u, 512u}) lengths.push_back(n);
+  for (unsigned n : lengths)
+    for (unsigned channels : {1u, 2u}) {
+      std::vector<std::vector<float>> e(channels, std::vector<float>(n));
+      for (auto& row : e)
+        for (float& v : row) v = d(rng) * (d(rng) < 0.2f ? 1e-20f : 1.0f);  // some squares are denormal
+      const float scale = 0.49f / float(channels);
+      std::vector<float> plain(n), fast(n, -1.0f);
+      for (unsigned i = 0; i < n; ++i) {
+        float s = 0.0f;
+        for (unsigned c = 0; c < channels; ++c) s += e[c][i] * e[c][i];
+        plain[i] = std::sqrt(s * scale);
+      }
+      const float* rows[2] = {e[0].data(), e[channels - 1].data()};
+      DSP::Dynamics::EnvelopeLevels(channels, n, rows, scale, fast.data());
+      EXPECT_TRUE(SameBits(plain, fast)) << n << " frames, " << channels << " channels";
+    }
+  for (unsigned n : lengths)
+    for (int place : {0, 1, 2}) {
+      std::vector<float> x(n);
+      for (float& v : x) v = d(rng) * 0.5f + 0.25f;
+      const unsigned at = place == 0 ? 0 : (place == 1 ? n - 1 : n / 2);
+      x[at] = 3.0f;
+      x[(at + n / 3) % n] = 0.01f;
+      const float largest = *std::max_element(x.begin(), x.end());
+      float lo = 1e30f, hi = 0.0f;
+      for (float v : x) {
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+      }
+      float fastLo = 0.0f, fastHi = 0.0f;
+      DSP::Dynamics::GainExtremes(x.data(), n, fastLo, fastHi);
+      EXPECT_EQ(largest, DSP::Dynamics::LargestValue(x.data(), n)) << n << " at " << at;
+      EXPECT_EQ(lo, fastLo) << n << " at " << at;
+      EXPECT_EQ(hi, fastHi) << n << " at " << at;
+    }
+}
