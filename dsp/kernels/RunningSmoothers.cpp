@@ -116,28 +116,61 @@ template <typename T>
 void RunningMax<T>::Init(uint32_t length, T fill) {
   if (length < 2) length = 1;
   length_ = length;
-  fillValue_ = fill;
-  tree_.assign(2 * static_cast<size_t>(length), fill);
-  leafPos_ = length;
+  segment_.assign(length, fill);
+  suffix_.assign(length, fill);
+  pos_ = 0;
+  prefix_ = fill;
+  last_ = fill;
+}
+
+template <typename T>
+void RunningMax<T>::EndSegment() {
+  const T* in = segment_.data();
+  T* suffix = suffix_.data();
+  T s = in[length_ - 1];
+  suffix[length_ - 1] = s;
+  for (uint32_t j = length_ - 1; j-- > 0;) {
+    s = std::max(in[j], s);
+    suffix[j] = s;
+  }
+  pos_ = 0;
 }
 
 template <typename T>
 T RunningMax<T>::Process(T x) {
-  T* tree = tree_.data();
-  tree[leafPos_] = x;
-  // Up the tree until a node keeps its value: its ancestors keep theirs.
-  for (uint32_t i = leafPos_; i != 1; i /= 2) {
-    const T m = std::max(tree[i], tree[i ^ 1u]);
-    if (std::memcmp(&m, &tree[i / 2], sizeof m) == 0) break;
-    tree[i / 2] = m;
-  }
-  if (++leafPos_ == 2 * length_) leafPos_ = length_;
-  return tree[1];
+  segment_[pos_] = x;
+  prefix_ = pos_ == 0 ? x : std::max(prefix_, x);
+  last_ = pos_ + 1 == length_ ? prefix_ : std::max(suffix_[pos_ + 1], prefix_);
+  if (++pos_ == length_) EndSegment();
+  return last_;
 }
 
 template <typename T>
 void RunningMax<T>::ProcessBlock(const T* in, T* out, unsigned n) {
-  for (unsigned k = 0; k < n; ++k) out[k] = Process(in[k]);
+  T* segment = segment_.data();
+  const T* suffix = suffix_.data();
+  unsigned k = 0;
+  while (k < n) {
+    // Up to the end of the current segment, its last input apart.
+    const unsigned span = std::min<unsigned>(n - k, length_ - 1 - pos_);
+    uint32_t pos = pos_;
+    T prefix = prefix_, m = last_;
+    for (unsigned j = 0; j < span; ++j, ++pos) {
+      const T x = in[k + j];
+      segment[pos] = x;
+      prefix = pos == 0 ? x : std::max(prefix, x);
+      m = std::max(suffix[pos + 1], prefix);
+      out[k + j] = m;
+    }
+    pos_ = pos;
+    prefix_ = prefix;
+    last_ = m;
+    k += span;
+    if (k < n) {
+      out[k] = Process(in[k]);  // the segment's last input ends it
+      ++k;
+    }
+  }
 }
 
 // RunningSum

@@ -91,24 +91,32 @@ class RunningHann {
   Lane running_, fresh_;
 };
 
-// Maximum of the last L non-negative inputs, kept in a tree of maxima.
+// Maximum of the last L non-negative inputs. The inputs are taken in
+// segments of L: the window is the part of the current segment seen so far
+// and the rest of the previous one, whose suffix maxima are made when it
+// ends, so each input costs a few comparisons whatever L is.
 template <typename T>
 class RunningMax {
  public:
   virtual ~RunningMax() {}
 
-  // Lengths below 2 become 1.
+  // Lengths below 2 become 1. Within the capacity of an earlier Init, no
+  // allocation.
   void Init(uint32_t length, T fill);
   T Process(T x);
   // n values through Process (in may equal out).
   void ProcessBlock(const T* in, T* out, unsigned n);
-  T Get() const { return tree_[1]; }
+  T Get() const { return last_; }
 
  private:
+  void EndSegment();
+
   uint32_t length_ = 1;
-  uint32_t leafPos_ = 1;
-  std::vector<T> tree_ = std::vector<T>(2, T(0));
-  T fillValue_ = T(0);
+  uint32_t pos_ = 0;  // of the next input in the current segment
+  std::vector<T> segment_ = std::vector<T>(1, T(0));
+  std::vector<T> suffix_ = std::vector<T>(1, T(0));  // of the previous segment
+  T prefix_ = T(0);  // maximum of the current segment so far
+  T last_ = T(0);
 };
 
 // Exponentially weighted sum over exactly the last N inputs:

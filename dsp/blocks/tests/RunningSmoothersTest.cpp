@@ -134,6 +134,49 @@ TEST(RunningMax, MatchesSlidingMaximum) {
   }
 }
 
+// Block calls of lengths that do and do not line up with the window, a
+// filled start, mostly silent input with isolated peaks (as overshoots are),
+// and a second Init to a shorter length, against the maximum taken over the
+// window directly.
+TEST(RunningMax, BlocksMatchTheWindowMaximumAcrossInits) {
+  struct Case {
+    unsigned length;
+    float fill;
+    double silent;  // share of zero inputs
+  } cases[] = {{1, 0.0f, 0.0}, {2, 0.5f, 0.0}, {7, 0.0f, 0.9}, {64, 0.25f, 0.5}, {353, 0.0f, 0.97}, {353, 2.0f, 0.0}};
+  const unsigned calls[] = {1, 5, 64, 7, 353, 512, 2, 100};
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<float> u(0.0f, 1.0f);
+  for (const Case& c : cases)
+    for (unsigned shorter : {0u, 1u}) {
+      RunningMax<float> m;
+      m.Init(c.length + 40, 9.0f);
+      m.ProcessBlock(std::vector<float>(100, 3.0f).data(), std::vector<float>(100).data(), 100);
+      const unsigned L = shorter ? std::max(1u, c.length / 2) : c.length;
+      m.Init(L, c.fill);  // the second Init forgets the first's inputs and length
+      std::vector<float> history;
+      for (unsigned call = 0; call < 16; ++call) {
+        const unsigned n = calls[call % 8];
+        std::vector<float> x(n), y(n);
+        for (float& v : x) v = u(gen) < c.silent ? 0.0f : u(gen);
+        if (call % 2) {
+          y = x;
+          m.ProcessBlock(y.data(), y.data(), n);  // in place
+        } else {
+          m.ProcessBlock(x.data(), y.data(), n);
+        }
+        for (unsigned i = 0; i < n; ++i) {
+          history.push_back(x[i]);
+          float want = history.size() < L ? c.fill : 0.0f;
+          for (size_t j = history.size() > L ? history.size() - L : 0; j < history.size(); ++j)
+            want = std::max(want, history[j]);
+          ASSERT_EQ(want, y[i]) << "length " << L << " call " << call << " frame " << i;
+        }
+        ASSERT_EQ(y[n - 1], m.Get());
+      }
+    }
+}
+
 TEST(RunningSum, WeightedWindowSum) {
   const unsigned N = 16;
   const double b = 0.1;
