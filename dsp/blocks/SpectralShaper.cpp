@@ -37,11 +37,7 @@ void SpectralShaper::init(unsigned channels, float fs) {
   bank_.Configure(kOverlap, -1, kWindowSeconds, -1.0f);
   averages_.Init(channels, N_ / 4, 1.0f);
   const unsigned maxWindow = std::max(1u, N_ / 2 - hop_ - 1);
-  maxima_.assign(channels, MaxQueue());
-  for (auto& q : maxima_) {
-    q.value.assign(maxWindow + 1, 1.0f);
-    q.index.assign(maxWindow + 1, 0);
-  }
+  maxima_.Init(channels, maxWindow, 1.0f);  // the capacity for every speed
   delay_.assign(channels, std::vector<float>(N_ / 2 + 1, 0.0f));
   spectra_.assign(channels, std::vector<float>(N_ + 2, 0.0f));
   spectraPtr_.resize(channels);
@@ -110,7 +106,7 @@ void SpectralShaper::setSpeed(float x) {
   if (N_ == 0) return;
   const long w = std::lround(0.002 * double(x) * double(fs_));
   window_ = unsigned(std::max<long>(1, std::min<long>(long(N_ / 2) - long(hop_) - 1, w)));
-  for (auto& q : maxima_) q.head = q.count = 0;  // filled with 1: never above o >= 1
+  for (auto& q : maxima_) q.Init(window_, 1.0f);
   history_ = unsigned(std::max<long>(0, (long(N_ / 2) - long(hop_) - long(window_) - 1) / 2));
   const float hopRate = fs_ / float(hop_);
   const float rise = RunningExpCoefficient(0.002f * x, hopRate);
@@ -138,29 +134,28 @@ void SpectralShaper::reset() {
   bank_.Reset();
   for (auto& d : delay_) std::fill(d.begin(), d.end(), 0.0f);
   delayPos_ = 0;
-  for (auto& q : maxima_) q.head = q.count = 0;
-  sampleIndex_ = 0;
+  for (auto& q : maxima_) q.Init(window_, 1.0f);
   for (auto& a : averages_) a.Reset();
   for (auto& d : divisor_) d.Reset();
 }
 
-float SpectralShaper::pushMax(unsigned c, float x) {
-  MaxQueue& q = maxima_[c];
-  const unsigned cap = unsigned(q.value.size());
-  while (q.count > 0) {
-    const unsigned back = (q.head + q.count - 1) % cap;
-    if (q.value[back] > x) break;
-    --q.count;
+void SpectralShaper::InterpolateGains(const unsigned* centres, const float* divisors, unsigned bands,
+                                      unsigned bins, float* gains) {
+  // The band above each bin moves up with the bins.
+  unsigned k = 1;
+  for (unsigned b = 0; b < bins; ++b) {
+    float d;
+    if (b < centres[0]) {
+      d = divisors[0];
+    } else if (b >= centres[bands - 1]) {
+      d = divisors[bands - 1];
+    } else {
+      while (centres[k] <= b) ++k;
+      const float t = float(b - centres[k - 1]) / float(centres[k] - centres[k - 1]);
+      d = divisors[k - 1] + (divisors[k] - divisors[k - 1]) * t;
+    }
+    gains[b] = 1.0f / (d + 1e-12f);
   }
-  const unsigned slot = (q.head + q.count) % cap;
-  q.value[slot] = x;
-  q.index[slot] = sampleIndex_;
-  ++q.count;
-  while (q.index[q.head] + window_ <= sampleIndex_) {
-    q.head = (q.head + 1) % cap;
-    --q.count;
-  }
-  return q.value[q.head];
 }
 
 void SpectralShaper::process(float** ch, unsigned n) {
@@ -170,17 +165,17 @@ void SpectralShaper::process(float** ch, unsigned n) {
   for (unsigned start = 0; start + hop_ <= n; start += hop_) {
     // Peak overshoot of the delayed input.
     float F = 0.0f;
+    unsigned read = (delayPos_ + len - history_) % len;
     for (unsigned j = 0; j < hop_; ++j) {
-      const unsigned read = (delayPos_ + len - history_) % len;
       for (unsigned c = 0; c < channels_; ++c) {
         delay_[c][delayPos_] = ch[c][start + j];
         const float o = std::max(1.0f, std::fabs(delay_[c][read]) * inv);
-        float a = averages_[c].Process(pushMax(c, o));
+        float a = averages_[c].Process(maxima_[c].Process(o));
         if (a < 1e-30f) a = 0.0f;
         F = std::max(F, a);
       }
       delayPos_ = delayPos_ + 1 == len ? 0 : delayPos_ + 1;
-      ++sampleIndex_;
+      read = read + 1 == len ? 0 : read + 1;
     }
     // Analysis and band energies.
     float** spectra = spectraPtr_.data();
@@ -211,20 +206,9 @@ void SpectralShaper::process(float** ch, unsigned n) {
     for (unsigned k = kBands - 1; k-- > 0;)
       divisor_[k].state = divisor_[k + 1].state + (divisor_[k].state - divisor_[k + 1].state) * v_;
     // Per-bin gains, interpolated between band centres.
-    for (unsigned b = 0; b < bins_; ++b) {
-      float d;
-      if (b < centre_[0]) {
-        d = divisor_[0].state;
-      } else if (b >= centre_[kBands - 1]) {
-        d = divisor_[kBands - 1].state;
-      } else {
-        unsigned k = 1;
-        while (centre_[k] <= b) ++k;
-        const float t = float(b - centre_[k - 1]) / float(centre_[k] - centre_[k - 1]);
-        d = divisor_[k - 1].state + (divisor_[k].state - divisor_[k - 1].state) * t;
-      }
-      gain_[b] = 1.0f / (d + 1e-12f);
-    }
+    float divisors[kBands];
+    for (unsigned k = 0; k < kBands; ++k) divisors[k] = divisor_[k].state;
+    InterpolateGains(centre_.data(), divisors, kBands, bins_, gain_.data());
     for (unsigned c = 0; c < C; ++c)
       for (unsigned b = 0; b < bins_; ++b) {
         spectra[c][2 * b] *= gain_[b];

@@ -37,6 +37,12 @@ class SpectralShaper {
   unsigned centreBin(unsigned k) const { return centre_[k]; }
   float acrossBandCoefficient() const { return v_; }
 
+  // Per-bin gains 1 / (d + 1e-12) for bins bins from the band divisors,
+  // interpolated linearly between the strictly rising centre bins, constant
+  // beyond the first and last.
+  static void InterpolateGains(const unsigned* centres, const float* divisors, unsigned bands, unsigned bins,
+                               float* gains);
+
   float ceiling = 0.5f;
   float amount = 50.0f;
 
@@ -45,7 +51,6 @@ class SpectralShaper {
   static unsigned sizeFor(float sampleRate);
   void layoutBands();
   void updateSmoothing();
-  float pushMax(unsigned c, float x);
 
   unsigned channels_ = 0, N_ = 0, hop_ = 0, bins_ = 0;
   float fs_ = 0.0f;
@@ -58,14 +63,9 @@ class SpectralShaper {
   // Input delay line per channel (capacity for the longest history).
   std::vector<std::vector<float>> delay_;
   unsigned delayPos_ = 0, history_ = 0;
-  // Sliding maximum per channel: a monotonic queue of (value, index).
-  struct MaxQueue {
-    std::vector<float> value;
-    std::vector<unsigned long long> index;
-    unsigned head = 0, count = 0;
-  };
-  std::vector<MaxQueue> maxima_;
-  unsigned long long sampleIndex_ = 0;
+  // Sliding maximum per channel over window_ inputs, filled with 1 (never
+  // above an overshoot ratio, which is at least 1).
+  RunningMaxs<float> maxima_;
   unsigned window_ = 1;
 
   std::vector<std::vector<float>> spectra_;

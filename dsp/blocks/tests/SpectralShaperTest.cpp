@@ -117,3 +117,41 @@ TEST(SpectralShaper, ResetForgetsThePast) {
   Shape(b, y, b.hop());
   for (unsigned i = 0; i < x[0].size(); ++i) ASSERT_EQ(x[0][i], y[0][i]) << i;
 }
+
+// The per-bin gains against a search from the first band for every bin, to
+// the bit, at the band layouts of three rates and of the smallest analysis
+// size (neighbouring centres one bin apart) and a layout with a wide gap.
+TEST(SpectralShaper, BinGainsMatchASearchFromTheFirstBand) {
+  std::vector<std::vector<unsigned>> layouts;
+  for (float fs : {8000.0f, 44100.0f, 96000.0f}) {
+    SpectralShaper s;
+    s.init(1, fs);
+    std::vector<unsigned> c;
+    for (unsigned k = 0; k < s.bandCount(); ++k) c.push_back(s.centreBin(k));
+    layouts.push_back(c);
+  }
+  layouts.push_back({2, 3, 4, 40, 41, 90});
+  for (const std::vector<unsigned>& centres : layouts) {
+    const unsigned bands = unsigned(centres.size()), bins = centres.back() + 7;
+    std::vector<float> divisors(bands);
+    for (unsigned k = 0; k < bands; ++k) divisors[k] = 1.0f + 0.37f * float((k * 7) % 5) + 1e-3f * float(k);
+    std::vector<float> plain(bins), fast(bins, -1.0f);
+    for (unsigned b = 0; b < bins; ++b) {
+      float d;
+      if (b < centres[0]) {
+        d = divisors[0];
+      } else if (b >= centres[bands - 1]) {
+        d = divisors[bands - 1];
+      } else {
+        unsigned k = 1;
+        while (centres[k] <= b) ++k;
+        const float t = float(b - centres[k - 1]) / float(centres[k] - centres[k - 1]);
+        d = divisors[k - 1] + (divisors[k] - divisors[k - 1]) * t;
+      }
+      plain[b] = 1.0f / (d + 1e-12f);
+    }
+    SpectralShaper::InterpolateGains(centres.data(), divisors.data(), bands, bins, fast.data());
+    ASSERT_EQ(plain.size(), fast.size());
+    for (unsigned b = 0; b < bins; ++b) EXPECT_EQ(plain[b], fast[b]) << "bin " << b << " of " << bins;
+  }
+}
