@@ -42,15 +42,6 @@ void RunningHann<T>::Init(uint32_t halfLength, T reset) {
 }
 
 template <typename T>
-void RunningHann<T>::Step(Lane& lane, T m) const {
-  T r = lane.r * cosTheta_ + lane.i * sinTheta_ + m * negCosHalf_;
-  T i = lane.i * cosTheta_ - lane.r * sinTheta_ + m * sinHalf_;
-  lane.r = r;
-  lane.i = i;
-  lane.s = lane.s + m;
-}
-
-template <typename T>
 void RunningHann<T>::Reset() {
   if (clean_) return;
   const uint32_t length = GetLength();
@@ -93,23 +84,6 @@ void RunningHann<T>::ProcessBlock(const T* in, T* out, unsigned n) {
   writePos_ = w;
 }
 
-template <typename T>
-T RunningHann<T>::Process(T x) {
-  T old = ring_[writePos_];
-  ring_[writePos_] = x;
-  clean_ = false;
-  Step(running_, x - old);
-  Step(fresh_, x);
-  if (++writePos_ == GetLength()) {
-    writePos_ = 0;
-    running_ = fresh_;
-    fresh_ = Lane();
-  }
-  T result = (running_.s + running_.r) * invLength_;
-  if (std::is_same<T, float>::value && result < T(1e-30)) return T(0);
-  return result;
-}
-
 // RunningMax
 
 template <typename T>
@@ -134,15 +108,6 @@ void RunningMax<T>::EndSegment() {
     suffix[j] = s;
   }
   pos_ = 0;
-}
-
-template <typename T>
-T RunningMax<T>::Process(T x) {
-  segment_[pos_] = x;
-  prefix_ = pos_ == 0 ? x : std::max(prefix_, x);
-  last_ = pos_ + 1 == length_ ? prefix_ : std::max(suffix_[pos_ + 1], prefix_);
-  if (++pos_ == length_) EndSegment();
-  return last_;
 }
 
 template <typename T>

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Per-sample smoothers and moving-window statistics, and the RMS and peak
@@ -216,6 +218,44 @@ class RunningSums : public std::vector<RunningSum<T>> {
     for (auto& s : *this) s.Init(n, reset, base);
   }
 };
+
+
+// Per-sample steps, inline for the loops that call them.
+
+template <typename T>
+inline void RunningHann<T>::Step(Lane& lane, T m) const {
+  T r = lane.r * cosTheta_ + lane.i * sinTheta_ + m * negCosHalf_;
+  T i = lane.i * cosTheta_ - lane.r * sinTheta_ + m * sinHalf_;
+  lane.r = r;
+  lane.i = i;
+  lane.s = lane.s + m;
+}
+
+template <typename T>
+inline T RunningHann<T>::Process(T x) {
+  T old = ring_[writePos_];
+  ring_[writePos_] = x;
+  clean_ = false;
+  Step(running_, x - old);
+  Step(fresh_, x);
+  if (++writePos_ == GetLength()) {
+    writePos_ = 0;
+    running_ = fresh_;
+    fresh_ = Lane();
+  }
+  T result = (running_.s + running_.r) * invLength_;
+  if (std::is_same<T, float>::value && result < T(1e-30)) return T(0);
+  return result;
+}
+
+template <typename T>
+inline T RunningMax<T>::Process(T x) {
+  segment_[pos_] = x;
+  prefix_ = pos_ == 0 ? x : std::max(prefix_, x);
+  last_ = pos_ + 1 == length_ ? prefix_ : std::max(suffix_[pos_ + 1], prefix_);
+  if (++pos_ == length_) EndSegment();
+  return last_;
+}
 
 extern template class RunningHann<float>;
 extern template class RunningHann<double>;
