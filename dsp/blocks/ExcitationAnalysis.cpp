@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "math/Simd.h"
+
 namespace DSP {
 
 namespace {
@@ -97,6 +99,37 @@ void Excitation::Analyse(unsigned channel, int position) {
   for (unsigned k = 0; k <= p; ++k) rev[k] = row[p - k];
 }
 
+TAVRO_SIMD_KERNEL void Excitation::PredictionErrors(const float* x, unsigned p, const float* row, const float* rev,
+                                                   unsigned n, float* out, float* forward, float* backward) {
+  const float* back = x - static_cast<int>(p);
+  unsigned j = 0;
+  typedef Simd::Float8 F;
+  typedef Simd::Int8 I;
+  const I magnitude = I{} + 0x7fffffff;
+  for (; j + Simd::kFloatLanes <= n; j += Simd::kFloatLanes) {
+    F ef = F{}, eb = F{};
+    for (unsigned k = 0; k <= p; ++k) {
+      ef += Simd::Load(back + j + k) * rev[k];
+      eb += Simd::Load(x + j + k) * row[k];
+    }
+    const F af = (F)((I)ef & magnitude), ab = (F)((I)eb & magnitude);
+    Simd::Store(out + j, 2.0f * af * ab / (ab + af + 1e-9f));
+    if (forward) Simd::Store(forward + j, ef);
+    if (backward) Simd::Store(backward + j, eb);
+  }
+  for (; j < n; ++j) {
+    float ef = 0.0f, eb = 0.0f;
+    for (unsigned k = 0; k <= p; ++k) {
+      ef += back[j + k] * rev[k];
+      eb += x[j + k] * row[k];
+    }
+    const float af = std::fabs(ef), ab = std::fabs(eb);
+    out[j] = 2.0f * af * ab / (ab + af + 1e-9f);
+    if (forward) forward[j] = ef;
+    if (backward) backward[j] = eb;
+  }
+}
+
 void Excitation::Process(float** in, unsigned frames, float** out, float** forwardError, float** backwardError,
                          float** delayedInput, int inOffset, unsigned outOffset, unsigned delayedOffset) {
   if (frames == 0 || channels_ == 0 || !setUp_) return;
@@ -112,29 +145,20 @@ void Excitation::Process(float** in, unsigned frames, float** out, float** forwa
   }
   history_.Write(in, frames, inOffset);
   const int p0 = history_.preroll;
-  const unsigned p = order_;
-  for (unsigned n = 0; n < frames; ++n) {
+  for (unsigned n = 0; n < frames;) {
     const int i = p0 + static_cast<int>(n);
     if (i >= lastAnalysis_ + hop_) {
       for (unsigned c = 0; c < channels_; ++c) Analyse(c, i);
       lastAnalysis_ = i;
     }
-    for (unsigned c = 0; c < channels_; ++c) {
-      const float* x = history_.channelPointers[c];
-      const float* row = coefficients_.channelPointers[c];
-      const float* rev = reversed_.channelPointers[c];
-      const float* back = x + i - static_cast<int>(p);
-      const float* ahead = x + i;
-      float ef = 0.0f, eb = 0.0f;
-      for (unsigned k = 0; k <= p; ++k) {
-        ef += back[k] * rev[k];
-        eb += ahead[k] * row[k];
-      }
-      const float af = std::fabs(ef), ab = std::fabs(eb);
-      out[c][outOffset + n] = 2.0f * af * ab / (ab + af + 1e-9f);
-      if (forwardError) forwardError[c][outOffset + n] = ef;
-      if (backwardError) backwardError[c][outOffset + n] = eb;
-    }
+    // The samples up to the next analysis share the predictors.
+    const unsigned end = std::min(frames, static_cast<unsigned>(lastAnalysis_ + hop_ - p0));
+    for (unsigned c = 0; c < channels_; ++c)
+      PredictionErrors(history_.channelPointers[c] + i, order_, coefficients_.channelPointers[c],
+                       reversed_.channelPointers[c], end - n, out[c] + outOffset + n,
+                       forwardError ? forwardError[c] + outOffset + n : nullptr,
+                       backwardError ? backwardError[c] + outOffset + n : nullptr);
+    n = end;
   }
   if (delayedInput) {
     for (unsigned c = 0; c < channels_; ++c) {

@@ -50,6 +50,13 @@ class Excitation {
   };
   static Selection SelectPredictor(LpcCoeffs& lpc, const float* r, float* row, unsigned order);
 
+  // n consecutive samples through fixed error filters of order p: for each
+  // j, ef = sum over k = 0 .. p of x[j - p + k] rev[k] and eb = sum of
+  // x[j + k] row[k], each summed from 0 in that order, out[j] =
+  // 2 |ef| |eb| / (|eb| + |ef| + 1e-9). forward and backward may be null.
+  static void PredictionErrors(const float* x, unsigned p, const float* row, const float* rev, unsigned n,
+                               float* out, float* forward, float* backward);
+
   unsigned GetOrder() const { return order_; }
   unsigned GetWindow() const { return window_; }
   int GetHop() const { return hop_; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -232,3 +233,65 @@ TEST(Excitation, PredictorSelectionLowersTheOrder) {
 }
 
 }  // namespace
+
+// The error filters over runs of samples against one sample at a time, to
+// the bit, at orders and run lengths that are and are not multiples of the
+// vector width, with and without the error outputs, across a silent stretch.
+TEST(Excitation, PredictionErrorsMatchOneSampleAtATime) {
+  std::mt19937 gen(4);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  for (unsigned p : {0u, 1u, 2u, 7u, 15u, 16u})
+    for (unsigned n : {1u, 7u, 8u, 9u, 16u, 17u, 100u, 333u}) {
+      std::vector<float> x(p + n + p + 1), row(p + 1), rev(p + 1);
+      for (float& v : x) v = d(gen);
+      std::fill(x.begin() + p + n / 3, x.begin() + p + n / 3 + std::min(n / 3, 20u), 0.0f);
+      for (float& v : row) v = 2.0f * d(gen);
+      row[0] = -1.0f;
+      for (unsigned k = 0; k <= p; ++k) rev[k] = row[p - k];
+      std::vector<float> out(n), fe(n), be(n), plain(n), plainF(n), plainB(n);
+      const float* at = x.data() + p;
+      for (unsigned j = 0; j < n; ++j) {
+        float ef = 0.0f, eb = 0.0f;
+        for (unsigned k = 0; k <= p; ++k) {
+          ef += at[int(j + k) - int(p)] * rev[k];
+          eb += at[j + k] * row[k];
+        }
+        const float af = std::fabs(ef), ab = std::fabs(eb);
+        plain[j] = 2.0f * af * ab / (ab + af + 1e-9f);
+        plainF[j] = ef;
+        plainB[j] = eb;
+      }
+      DSP::Excitation::PredictionErrors(at, p, row.data(), rev.data(), n, out.data(), fe.data(), be.data());
+      EXPECT_EQ(0, std::memcmp(plain.data(), out.data(), n * sizeof(float))) << "order " << p << ", " << n;
+      EXPECT_EQ(0, std::memcmp(plainF.data(), fe.data(), n * sizeof(float))) << "order " << p << ", " << n;
+      EXPECT_EQ(0, std::memcmp(plainB.data(), be.data(), n * sizeof(float))) << "order " << p << ", " << n;
+      std::vector<float> alone(n);
+      DSP::Excitation::PredictionErrors(at, p, row.data(), rev.data(), n, alone.data(), nullptr, nullptr);
+      EXPECT_EQ(out, alone) << "order " << p << ", " << n;
+    }
+}
+
+// Each channel of a 1-, 2- or 6-channel analysis equals that channel analysed
+// alone.
+TEST(Excitation, ChannelsAreAnalysedApart) {
+  const unsigned frames = 3000;
+  for (unsigned channels : {1u, 2u, 6u}) {
+    std::vector<std::vector<float>> in;
+    for (unsigned c = 0; c < channels; ++c) {
+      in.push_back(Noise(frames, 10 + c, 0.3f));
+      for (unsigned n = 0; n < frames; ++n) in[c][n] += 0.5f * float(std::sin(0.01 * (c + 1) * n));
+    }
+    DSP::Excitation all;
+    all.Init(channels, 512, 48000);
+    all.Setup(15, 0.02f, 0.005f);
+    const Outputs together = Analyse(all, in, {512, 77, 300});
+    for (unsigned c = 0; c < channels; ++c) {
+      DSP::Excitation one;
+      one.Init(1, 512, 48000);
+      one.Setup(15, 0.02f, 0.005f);
+      const Outputs apart = Analyse(one, {in[c]}, {64, 512});
+      EXPECT_EQ(apart.out[0], together.out[c]) << channels << " channels, channel " << c;
+      EXPECT_EQ(apart.backward[0], together.backward[c]) << channels << " channels, channel " << c;
+    }
+  }
+}
