@@ -408,6 +408,7 @@ void ZAVLimiter::init(unsigned channels, unsigned block, float fs) {
     excitation.Init(channels, int(maxBlock), sampleRate);
     excitation.Setup(15, 0.05f, 0.02f);
     residual.assign(channels, std::vector<float>(maxBlock, 0.0f));
+    levelRow.assign(maxBlock, 0.0f);
     N1 = RoundHalfAway(0.001 * sampleRate);
     W1 = std::max(1u, N1);
     N5 = RoundHalfAway(0.005 * sampleRate);
@@ -534,6 +535,11 @@ void ZAVLimiter::transientWeights(float** in, unsigned n) {
   const float a5 = 1.0f - std::exp(-1.0f / (0.005f * sampleRate));
   const float a50 = 1.0f - std::exp(-1.0f / (0.05f * sampleRate));
   const unsigned zDelay = Lex - N5 - W2 / 2;
+  // The residual and level sums first (the residual's into the first
+  // channel's row, the high-frequency sum into the weights), then their
+  // maxima and windows over the block, then the weights.
+  float* dRow = residual[0].data();
+  float* zRow = levelRow.data();
   for (unsigned i = 0; i < n; ++i) {
     float d = 0.0f;
     for (unsigned c = 0; c < channels; ++c) d += std::fabs(residual[c][i]);
@@ -550,8 +556,16 @@ void ZAVLimiter::transientWeights(float** in, unsigned n) {
       X += e;
       z += std::fabs(ring[(ringPos + i - zDelay) & ringMask]);
     }
-    const float u1 = residualHann.Process(residualMax.Process(d));
-    const float u2 = levelHann.Process(levelMax.Process(z));
+    dRow[i] = d;
+    zRow[i] = z;
+    weights[i] = X;
+  }
+  residualMax.ProcessBlock(dRow, dRow, n);
+  residualHann.ProcessBlock(dRow, dRow, n);
+  levelMax.ProcessBlock(zRow, zRow, n);
+  levelHann.ProcessBlock(zRow, zRow, n);
+  for (unsigned i = 0; i < n; ++i) {
+    const float u1 = dRow[i], u2 = zRow[i], X = weights[i];
     slowLevel += (u2 - slowLevel) * a50;
     if (slowLevel < 1e-20f) slowLevel = 0.0f;
     const float rho = u2 / (slowLevel + 1e-9f);

@@ -228,6 +228,7 @@ class ZAVLimiter {
   // Transient detector.
   DSP::Excitation excitation;
   std::vector<std::vector<float>> residual;  // per channel, one block
+  std::vector<float> levelRow;                // one block
   std::vector<std::vector<float>> detected;  // the input delayed by Lex, per channel
   std::vector<float*> residualPtrs, detectedPtrs;
   std::vector<float> weights;
