@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
 
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/graphics/Blitters.h"
@@ -110,6 +113,7 @@ FreeTypeFont::FreeTypeFont(FontContext* pContext, FontDescription& d)
 
 FreeTypeFont::~FreeTypeFont() {
   m_glyphCache.clear();
+  m_rendered.clear();
   Atomic::ScopedLock hold(getFreeTypeLock());
   for (auto& entry : m_foreignSizes) FT_Done_Size(entry.second.size);
   m_foreignSizes.clear();
@@ -249,6 +253,93 @@ void FreeTypeFont::preloadGlyphs() {
   }
 }
 
+size_t FreeTypeFont::RenderedKeyHash::operator()(const RenderedKey& k) const {
+  size_t h = std::hash<const void*>()(k.face);
+  auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  mix(k.index);
+  mix(static_cast<size_t>(k.xScale));
+  mix(static_cast<size_t>(k.yScale));
+  mix((static_cast<size_t>(k.xPpem) << 16) | k.yPpem);
+  return h;
+}
+
+void FreeTypeFont::setGlyphCacheCapacity(size_t capacity) {
+  Atomic::ScopedLock hold(getFreeTypeLock());
+  m_glyphCapacity = capacity;
+  if (m_rendered.size() > capacity) m_rendered.clear();
+}
+
+void FreeTypeFont::clearGlyphCache() {
+  Atomic::ScopedLock hold(getFreeTypeLock());
+  m_rendered.clear();
+}
+
+FreeTypeFont::GlyphCacheStats FreeTypeFont::getGlyphCacheStats() const {
+  Atomic::ScopedLock hold(getFreeTypeLock());
+  GlyphCacheStats stats = m_glyphStats;
+  stats.entries = m_rendered.size();
+  return stats;
+}
+
+bool FreeTypeFont::renderCoverage(FT_Face face, unsigned index, FT_Render_Mode mode, Coverage& out) {
+  out = Coverage();
+  if (FT_Load_Glyph(face, index, m_uLoadFlags) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (FT_Render_Glyph(slot, mode) != 0) return false;
+  const FT_Bitmap& bm = slot->bitmap;
+  out.left = slot->bitmap_left;
+  out.top = slot->bitmap_top;
+  out.width = bm.width;
+  out.rows = bm.rows;
+  out.pitch = bm.pitch < 0 ? -bm.pitch : bm.pitch;
+  out.advance = slot->advance;
+  out.buffer.resize(static_cast<size_t>(out.pitch) * bm.rows);
+  for (unsigned row = 0; row < bm.rows && out.pitch > 0; ++row)
+    std::memcpy(out.buffer.data() + static_cast<size_t>(row) * out.pitch,
+                bm.buffer + static_cast<long>(row) * bm.pitch, static_cast<size_t>(out.pitch));
+  out.ok = true;
+  return true;
+}
+
+const FreeTypeFont::RenderedGlyph* FreeTypeFont::findRendered(FreeTypeFont* owner, unsigned index) {
+  FT_Face face = owner ? owner->getFaceHandle() : nullptr;
+  if (!face) return nullptr;
+  if (!sizeFor(owner) || !face->size) return nullptr;
+  const FT_Size_Metrics& m = face->size->metrics;
+  const RenderedKey key{face, index, m.x_scale, m.y_scale, m.x_ppem, m.y_ppem};
+  if (m_glyphCapacity > 0) {
+    auto it = m_rendered.find(key);
+    if (it != m_rendered.end()) {
+      ++m_glyphStats.hits;
+      return &it->second;
+    }
+  }
+  ++m_glyphStats.misses;
+  RenderedGlyph made;
+  if (FT_Load_Glyph(face, index, m_uLoadFlags) == 0) {
+    made.loaded = true;
+    made.advance = face->glyph->advance;
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) == 0 && glyph) {
+      FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &made.box);
+      FT_Done_Glyph(glyph);
+      made.measured = true;
+    }
+    // Each pass loads the glyph afresh: rendering replaces the outline.
+    renderCoverage(face, index, FT_RENDER_MODE_NORMAL, made.grey);
+    renderCoverage(face, index, FT_RENDER_MODE_MONO, made.mono);
+  }
+  if (m_glyphCapacity == 0) {
+    m_uncached = std::move(made);
+    return &m_uncached;
+  }
+  if (m_rendered.size() >= m_glyphCapacity) {
+    m_rendered.clear();
+    ++m_glyphStats.flushes;
+  }
+  return &m_rendered.emplace(key, std::move(made)).first->second;
+}
+
 size_t FreeTypeFont::getCachedGlyphCount(float scale) const {
   auto map = m_glyphCache.find(scale);
   return map == m_glyphCache.end() ? 0 : map->second.size();
@@ -270,6 +361,11 @@ int FreeTypeFont::measureGlyphs(const uint16_t* text, const GlyphRefs& refs) {
   if (!text) return 1;
   if (!text[0]) return 0;
   Atomic::ScopedLock hold(getFreeTypeLock());
+  // A new scale gets its readout glyphs on the first measurement.
+  if (m_glyphCache.find(m_fScale) == m_glyphCache.end()) {
+    m_glyphCache[m_fScale];
+    preloadGlyphs();
+  }
   const size_t n = std::min(refs.size(), static_cast<size_t>(String::UnicodeLength(text)));
   long width = 0;
   unsigned previous = 0;
@@ -283,13 +379,11 @@ int FreeTypeFont::measureGlyphs(const uint16_t* text, const GlyphRefs& refs) {
       if (FT_Get_Kerning(r.font->getFaceHandle(), previous, r.index, FT_KERNING_DEFAULT, &k) == 0)
         width += (k.x + 32) >> 6;
     }
-    GlyphPtr g = getGlyph(r.font, r.index);
-    if (g) {
-      FT_BBox box;
-      FT_Glyph_Get_CBox(g->glyph, FT_GLYPH_BBOX_PIXELS, &box);
-      if (i == 0) width -= box.xMin;
+    const RenderedGlyph* g = findRendered(r.font, r.index);
+    if (g && g->measured) {
+      if (i == 0) width -= g->box.xMin;
       if (i > 0 && havePrevAdvance) width += (prevAdvance + 32) >> 6;
-      if (i + 1 == n) width += box.xMax;
+      if (i + 1 == n) width += g->box.xMax;
       prevAdvance = g->advance.x;
       havePrevAdvance = true;
     }
@@ -417,11 +511,8 @@ bool FreeTypeFont::drawGlyphs(int textWidth, const uint16_t* text, const GlyphRe
 
   Atomic::ScopedLock hold(getFreeTypeLock());
   if (n > 0 && refs[0].index) {
-    if (GlyphPtr g = getGlyph(refs[0].font, refs[0].index)) {
-      FT_BBox box;
-      FT_Glyph_Get_CBox(g->glyph, FT_GLYPH_BBOX_PIXELS, &box);
-      startX -= box.xMin;
-    }
+    const RenderedGlyph* g = findRendered(refs[0].font, refs[0].index);
+    if (g && g->measured) startX -= g->box.xMin;
   }
   auto kerning = [&](size_t i, unsigned previous, unsigned index, FreeTypeFont* owner) -> long {
     if (!m_bUseKerning || i == 0 || refs[i - 1].font != owner || !previous || !sizeFor(owner)) return 0;
@@ -437,27 +528,42 @@ bool FreeTypeFont::drawGlyphs(int textWidth, const uint16_t* text, const GlyphRe
     const GlyphRef& r = refs[i];
     if (!r.index) continue;
     penX += kerning(i, previous, r.index, r.font);
-    if (!loadGlyph(r.font, r.index)) return false;
-    FT_GlyphSlot slot = r.font->getFaceHandle()->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
-    const FT_Bitmap& bm = slot->bitmap;
+    const RenderedGlyph* glyph = findRendered(r.font, r.index);
+    if (!glyph || !glyph->grey.ok) return false;
+    const Coverage& bm = glyph->grey;
     for (unsigned row = 0; row < bm.rows; ++row) {
-      const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
+      const uint8_t* src = bm.buffer.data() + static_cast<size_t>(row) * bm.pitch;
       for (unsigned col = 0; col < bm.width; ++col) {
-        const int x = static_cast<int>(penX) + slot->bitmap_left + static_cast<int>(col);
-        const int y = static_cast<int>(penY) - slot->bitmap_top + static_cast<int>(row);
+        const int x = static_cast<int>(penX) + bm.left + static_cast<int>(col);
+        const int y = static_cast<int>(penY) - bm.top + static_cast<int>(row);
         if (!inside(x, y)) continue;
         uint8_t& g = grey[static_cast<size_t>(y) * textWidth + x];
-        g = std::max(g, static_cast<uint8_t>(src[col]));
+        g = std::max(g, src[col]);
       }
     }
-    penX += (slot->advance.x + 32) >> 6;
-    penY += (slot->advance.y + 32) >> 6;
+    penX += (bm.advance.x + 32) >> 6;
+    penY += (bm.advance.y + 32) >> 6;
     previous = r.index;
   }
 
   // Monochrome pass, mixed with the grey coverage by the size's factor.
+  // The result depends only on the grey value and the monochrome bit, so
+  // each of those 512 pairs is worked out once per draw.
   const float D = getMixFactor();
+  int32_t shade[512];
+  std::fill(std::begin(shade), std::end(shade), -1);
+  auto shadeOf = [&](unsigned gv8, int m) -> int32_t {
+    int32_t& s = shade[(m << 8) | gv8];
+    if (s < 0) {
+      const float M = 255.0f * m;
+      const float gv = gv8;
+      const float v = ((gv - M) * D + M) / 255.0f;
+      const uint8_t Fp = roundToByte(255.0 * std::pow(std::max(0.0f, v), gamma));
+      const unsigned a = roundToByte(Fp * alphaFactor);
+      s = static_cast<int32_t>((a << 8) | Fp);
+    }
+    return s;
+  };
   penX = startX;
   penY = baseline;
   previous = 0;
@@ -467,29 +573,26 @@ bool FreeTypeFont::drawGlyphs(int textWidth, const uint16_t* text, const GlyphRe
     const unsigned index = face ? FT_Get_Char_Index(face, text[i]) : 0;
     if (!index) continue;
     penX += kerning(i, previous, index, owner);
-    if (!loadGlyph(owner, index)) return false;
-    FT_GlyphSlot slot = face->glyph;
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return false;
-    const FT_Bitmap& bm = slot->bitmap;
+    const RenderedGlyph* glyph = findRendered(owner, index);
+    if (!glyph || !glyph->mono.ok) return false;
+    const Coverage& bm = glyph->mono;
     for (unsigned row = 0; row < bm.rows; ++row) {
-      const unsigned char* src = bm.buffer + static_cast<long>(row) * bm.pitch;
+      const uint8_t* src = bm.buffer.data() + static_cast<size_t>(row) * bm.pitch;
       for (unsigned col = 0; col < bm.width; ++col) {
-        const int x = static_cast<int>(penX) + slot->bitmap_left + static_cast<int>(col);
-        const int y = static_cast<int>(penY) - slot->bitmap_top + static_cast<int>(row);
+        const int x = static_cast<int>(penX) + bm.left + static_cast<int>(col);
+        const int y = static_cast<int>(penY) - bm.top + static_cast<int>(row);
         if (!inside(x, y)) continue;
         const int m = (src[col >> 3] >> (7 - (col & 7))) & 1;
-        const float M = 255.0f * m;
-        const float gv = grey[static_cast<size_t>(y) * textWidth + x];
-        const float v = ((gv - M) * D + M) / 255.0f;
-        const uint8_t Fp = roundToByte(255.0 * std::pow(std::max(0.0f, v), gamma));
-        const unsigned a = roundToByte(Fp * alphaFactor);
+        const int32_t s = shadeOf(grey[static_cast<size_t>(y) * textWidth + x], m);
+        const unsigned a = static_cast<unsigned>(s) >> 8;
         if (a == 0) continue;
+        const uint32_t Fp = static_cast<uint32_t>(s) & 0xFFu;
         uint32_t& p = pixels[static_cast<size_t>(visible.top + y) * stride + visible.left + x];
-        p = a == 255 ? ((static_cast<uint32_t>(Fp) << 24) | (color & 0xFFFFFFu)) : blendOver(p, color, a);
+        p = a == 255 ? ((Fp << 24) | (color & 0xFFFFFFu)) : blendOver(p, color, a);
       }
     }
-    penX += (slot->advance.x + 32) >> 6;
-    penY += (slot->advance.y + 32) >> 6;
+    penX += (bm.advance.x + 32) >> 6;
+    penY += (bm.advance.y + 32) >> 6;
     previous = index;
   }
   return true;

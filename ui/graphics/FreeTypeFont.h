@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <ft2build.h>
@@ -96,6 +97,21 @@ class FreeTypeFont : private noncopyable {
   float getMixFactor() const;
   uint32_t getTextCacheKey() const { return m_uFontId ^ static_cast<uint32_t>(static_cast<int>(2.0f * m_fScale)); }
 
+  // The glyphs this font has measured and rendered, kept for later draws:
+  // ink box, advance and the grey and monochrome coverage, keyed by face,
+  // glyph and the face's size at the time. Bounded by the capacity (full,
+  // it starts afresh; 0 keeps nothing); a font made anew starts empty.
+  struct GlyphCacheStats {
+    size_t hits = 0;
+    size_t misses = 0;
+    size_t entries = 0;
+    size_t flushes = 0;
+  };
+  static const size_t kDefaultGlyphCacheCapacity = 1024;
+  void setGlyphCacheCapacity(size_t capacity);
+  void clearGlyphCache();
+  GlyphCacheStats getGlyphCacheStats() const;
+
   // Straight-alpha over-operator of colour c with coverage a (1..254) on p.
   static uint32_t blendOver(uint32_t p, uint32_t c, unsigned a);
 
@@ -123,6 +139,45 @@ class FreeTypeFont : private noncopyable {
   float m_fScale = 1.0f;
 
  private:
+  struct Coverage {
+    bool ok = false;
+    int left = 0, top = 0;
+    unsigned width = 0, rows = 0;
+    int pitch = 0;
+    std::vector<uint8_t> buffer;  // rows of |pitch| bytes, top row first
+    FT_Vector advance{0, 0};
+  };
+  struct RenderedGlyph {
+    bool loaded = false;    // FT_Load_Glyph succeeded
+    bool measured = false;  // box and advance are valid
+    FT_BBox box{0, 0, 0, 0};
+    FT_Vector advance{0, 0};
+    Coverage grey, mono;
+  };
+  struct RenderedKey {
+    FT_Face face;
+    unsigned index;
+    FT_Fixed xScale, yScale;
+    FT_UShort xPpem, yPpem;
+    bool operator==(const RenderedKey& o) const {
+      return face == o.face && index == o.index && xScale == o.xScale && yScale == o.yScale && xPpem == o.xPpem &&
+             yPpem == o.yPpem;
+    }
+  };
+  struct RenderedKeyHash {
+    size_t operator()(const RenderedKey& k) const;
+  };
+  // An owner's glyph at this font's current size, from the cache or
+  // loaded and rendered; null when the owner's face has no size. The
+  // caller holds the FreeType lock; the pointer lives until the next call.
+  const RenderedGlyph* findRendered(FreeTypeFont* owner, unsigned index);
+  bool renderCoverage(FT_Face face, unsigned index, FT_Render_Mode mode, Coverage& out);
+
+  std::unordered_map<RenderedKey, RenderedGlyph, RenderedKeyHash> m_rendered;
+  RenderedGlyph m_uncached;
+  size_t m_glyphCapacity = kDefaultGlyphCacheCapacity;
+  GlyphCacheStats m_glyphStats;
+
   struct ForeignSize {
     FreeTypeFacePtr face;
     FT_Size size;
