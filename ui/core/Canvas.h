@@ -108,6 +108,8 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding, public Fo
   void setFont(unsigned int index, const std::shared_ptr<Font>& font);
   void setFont(unsigned int index, const FontDescription& description) override { createFont(index, description); }
   bool hasFonts() const { return !m_fonts.empty(); }
+  // Changes whenever a font or a fallback font is made or replaced.
+  uint64_t getFontGeneration() const { return m_uFontGeneration; }
   // Fonts 0, 1 and 2 become Arial 11 when the canvas has no fonts yet.
   void makeDefaultFrameFonts();
   Font* getFallbackFont(checked_value<unsigned int> number) override;
@@ -246,6 +248,7 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding, public Fo
   std::map<unsigned int, std::shared_ptr<Font>> m_fonts;
   std::map<unsigned int, std::shared_ptr<Font>> m_fallbackFonts;
   bool m_bFallbackMade[3] = {false, false, false};
+  uint64_t m_uFontGeneration = 0;
   std::shared_ptr<TextBitmapCache> m_textCache;
   std::vector<Window*> m_textCacheRoots;
   bool m_bKeyWindowTracking = true;

@@ -21,7 +21,10 @@ Font* Canvas::getFont(checked_value<unsigned int> index, bool bStrict) {
   return it->second.get();
 }
 
-void Canvas::setFont(unsigned int index, const std::shared_ptr<Font>& font) { m_fonts[index] = font; }
+void Canvas::setFont(unsigned int index, const std::shared_ptr<Font>& font) {
+  m_fonts[index] = font;
+  ++m_uFontGeneration;
+}
 
 Font* Canvas::getFallbackFont(checked_value<unsigned int> number) {
   makeFallbackFont(number.valid() ? number.get() : 0u);
@@ -46,6 +49,7 @@ void Canvas::setTextCacheRoot(Window* pWindow, bool bOn) {
 
 void Canvas::createFont(unsigned int index, const FontDescription& description) {
   m_fonts[index] = std::make_shared<Font>(this, description);
+  ++m_uFontGeneration;
 }
 
 void Canvas::makeDefaultFrameFonts() {
@@ -55,6 +59,7 @@ void Canvas::makeDefaultFrameFonts() {
   description.size = 11.0f;
   auto font = std::make_shared<Font>(this, description);
   for (unsigned int i = 0; i < 3; ++i) m_fonts[i] = font;
+  ++m_uFontGeneration;
 }
 
 void Canvas::makeFallbackFont(unsigned int number) {
@@ -67,6 +72,7 @@ void Canvas::makeFallbackFont(unsigned int number) {
   description.antialias = 1;
   m_fallbackFonts[number] = std::make_shared<Font>(this, description);
   m_bFallbackMade[number] = true;
+  ++m_uFontGeneration;
 }
 
 FreeTypeFontFaceCache* Canvas::getFontFaceCache() {

@@ -50,6 +50,7 @@ Text::Text(Frame* frame, Window* parent, String name, String text, const checked
     const String t = getText();
     if (t == m_text) return;
     m_text = t;
+    m_measured.valid = false;
     updateAutoSize(false);
     dropPicture();
     invalidate();
@@ -152,6 +153,23 @@ int Text::measureTextWidth(const String& text) const {
   return f && !text.IsEmpty() ? f->measureText(text, scale()) : 0;
 }
 
+int Text::textWidth() const {
+  Canvas* canvas = getCanvas();
+  Font* f = font();
+  // A translation may change with the language, so translated texts are measured each time.
+  if (!canvas || !f || m_text.IsEmpty() || canvas->hasTranslator()) return measureTextWidth(m_text);
+  const float s = scale();
+  const uint64_t generation = canvas->getFontGeneration();
+  if (m_measured.valid && m_measured.font == f && m_measured.fontGeneration == generation && m_measured.scale == s)
+    return m_measured.width;
+  m_measured.width = measureTextWidth(m_text);
+  m_measured.font = f;
+  m_measured.fontGeneration = generation;
+  m_measured.scale = s;
+  m_measured.valid = true;
+  return m_measured.width;
+}
+
 Size Text::measureText(Frame* frame, const String& text, const checked_value<unsigned int>& fontIndex) {
   Canvas* canvas = frame ? frame->getCanvas() : nullptr;
   Font* f = canvas ? canvas->getFont(fontIndex, false) : nullptr;
@@ -164,7 +182,7 @@ void Text::updateAutoSize(bool heightOnly) {
   if (!m_bAutoSize) return;
   const int oldWidth = getWidth();
   Font* f = font();
-  int w = m_text.IsEmpty() ? 0 : measureTextWidth(m_text);
+  int w = m_text.IsEmpty() ? 0 : textWidth();
   int h = f ? f->getLineHeight() : 0;
   if (m_dropShadowColor.valid()) {
     w += std::abs(m_dropShadowOffset.x);
@@ -266,7 +284,7 @@ void Text::drawTextAndShadow(DrawContext& dc, unsigned char alpha) {
   Font* f = font();
   if (!f || m_text.IsEmpty()) return;
   Point at, shadow;
-  textPositions(getWidth(), measureTextWidth(m_text), at, shadow);
+  textPositions(getWidth(), textWidth(), at, shadow);
   if (m_dropShadowColor.valid())
     dc.drawText(f, shadow, m_text, m_dropShadowColor.get(), static_cast<unsigned char>((alpha * 3) >> 2));
   dc.drawText(f, at, m_text, getColor(), alpha);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -88,6 +89,9 @@ class Text : public Window {
   // Where the text and (with a shadow) the shadow are drawn.
   void textPositions(int windowWidth, int textWidth, Point& text, Point& shadow) const;
   void drawTextAndShadow(DrawContext& dc, unsigned char alpha);
+  // measureTextWidth(m_text), kept until the text, the font, the canvas's
+  // fonts or the scale change.
+  int textWidth() const;
 
   checked_value<String> m_colorPaletteName;
   String m_text;
@@ -100,6 +104,14 @@ class Text : public Window {
   Point m_dropShadowOffset;
   unsigned int m_uBackgroundFeather = 0;
   std::shared_ptr<DIBits> m_cachedBitmap;
+  struct MeasuredText {
+    bool valid = false;
+    const Font* font = nullptr;
+    uint64_t fontGeneration = 0;
+    float scale = 0.0f;
+    int width = 0;
+  };
+  mutable MeasuredText m_measured;
 };
 
 // A label as layouts make it: empty text, font 0, auto-size on.

@@ -1,8 +1,11 @@
 #include "ui/widgets/Text.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "ui/cocoa/PlatformHostWindow.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Frame.h"
 #include "ui/core/Palette.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -263,6 +266,65 @@ TEST_F(Texts, TheFontPropertyAndSetFontResizeTheLabel) {
   t->setFont(checked_value<unsigned int>());
   EXPECT_EQ(t->getWidth(), big);
   EXPECT_TRUE(canvas->getPropertySerializer().hasDeserializer(String("TextHAlignment")));
+}
+
+
+// A right-aligned label places its text by the width it measured: after each
+// change of text, font, canvas font or backing scale the drawn text must sit
+// where a fresh measurement puts it.
+class HostedTexts : public widget_test::HostedFixture {
+ protected:
+  HostedTexts() { useTestFonts(); }
+  void setScale(double scale) {
+    auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get());
+    auto* peer = platformHost ? dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()) : nullptr;
+    ASSERT_NE(peer, nullptr);
+    peer->setBackingScale(scale);
+  }
+};
+
+TEST_F(HostedTexts, TheKeptTextWidthFollowsTextFontAndScale) {
+  Text* t = new Text(frame, root, "Label", String("Threshold"), checked_value<unsigned int>(),
+                     UI::Window::LayoutCodeMadeNoGeometry, checked_value<Point>(), checked_value<unsigned int>(),
+                     checked_value<String>(), false);
+  t->setBounds(0, 0, 300, 20);
+  t->setProperty<UI::HAlignment>("HAlignment", UI::HAlignmentRight);
+  const auto drawnAt = [t]() {
+    widget_test::RecordingDrawContext dc;
+    t->draw(dc);
+    return dc.texts.size() == 1 ? dc.texts[0].at.x : -1000;
+  };
+  const auto expectedAt = [&](unsigned fontIndex) {
+    UI::Font* f = canvas->getFont(checked_value<unsigned int>(fontIndex), false);
+    return 300 - f->measureText(t->getText(), frame->getBackingScaleFactor());
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    unsigned font;
+  };
+  const std::vector<Step> steps = {
+      {"first draw", [] {}, 0},
+      {"again", [] {}, 0},
+      {"text", [t] { t->setText("Makeup Gain"); }, 0},
+      {"font index", [t] { t->setFont(checked_value<unsigned int>(1u)); }, 1},
+      {"canvas font replaced", [this] { canvas->createFont(1, widget_test::testFont("DejaVuSans-Bold.ttf", 16.0f)); },
+       1},
+      {"scale 2", [this] { setScale(2.0); }, 1},
+      {"font property", [t] { t->setProperty<unsigned int>("Font", 0u); }, 0},
+      {"scale 1", [this] { setScale(1.0); }, 0},
+  };
+  int previous = drawnAt();
+  bool moved = false;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    const int at = drawnAt();
+    EXPECT_EQ(at, expectedAt(step.font));
+    moved = moved || at != previous;
+    previous = at;
+  }
+  EXPECT_TRUE(moved);
 }
 
 }  // namespace
