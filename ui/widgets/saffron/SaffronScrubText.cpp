@@ -183,13 +183,18 @@ void SaffronScrubText::updateReadout() {
   ScrubText::updateReadout();
   const String units = getProperty<String>("Units").value_or(String(""));
   const float v = currentValue();
-  if (!m_bAbbreviateThousands || !(v >= 1000.0f)) {
+  m_bShowsThousands = m_bAbbreviateThousands && v >= 1000.0f;
+  if (!m_bShowsThousands) {
     if (m_pUnitsLabel) m_pUnitsLabel->setText(units);
   } else {
     m_displayText = abbreviatedText(v);
     if (m_pUnitsLabel) m_pUnitsLabel->setText(String("k") + units);
   }
   sizeToContent();
+}
+
+String SaffronScrubText::inlineEditText() const {
+  return m_bShowsThousands ? m_displayText + String("k") : m_displayText;
 }
 
 void SaffronScrubText::sizeToContent() {

@@ -34,6 +34,9 @@ class SaffronScrubText : public ScrubText {
   void updateReadout() override;
 
  protected:
+  // The readout as shown, with "k" after abbreviated thousands: an editor
+  // opened on it and accepted unchanged keeps the thousands.
+  String inlineEditText() const;
   // The text shown for a value of a thousand or more while abbreviating
   // ("1.23", "12.3", whole thousands from six digits on).
   static String abbreviatedText(float value);
@@ -48,6 +51,7 @@ class SaffronScrubText : public ScrubText {
   int m_nLabelYOffset = 0;
   bool m_bPaletteColorForUnits = true;
   bool m_bAbbreviateThousands = false;
+  bool m_bShowsThousands = false;
 
  private:
   void init();

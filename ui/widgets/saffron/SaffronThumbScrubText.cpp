@@ -342,7 +342,7 @@ bool SaffronThumbScrubText::onMouseLeftDoubleClick(const Point& pt, unsigned mod
 void SaffronThumbScrubText::editInline() {
   InlineEdit edit;
   edit.frame = m_pFrame;
-  edit.text = m_displayText;
+  edit.text = inlineEditText();
   const Point at = getAbsolutePosition();
   edit.centre = Point(at.x + m_readoutRect.left + 14, at.y + m_readoutRect.top + 6);
   edit.width = m_bTextOnly ? 43 : 33;

@@ -128,6 +128,28 @@ TEST_F(ThumbScrubTexts, ADoubleClickOffTheReadoutResetsAndOnItEdits) {
   EXPECT_EQ(seen.alignment, 2);
 }
 
+TEST_F(ThumbScrubTexts, AnEditorOpenedOnAbbreviatedThousandsAndAcceptedKeepsTheValue) {
+  Controller::FloatParamMemory freq(String("Hz"), 2500.0f, {20.0f, 20000.0f});
+  auto* s = new SaffronThumbScrubText(frame, root, "Freq", &freq, SaffronThumbScrubText::Traits());
+  s->setProperty<bool>("Abbreviate Thousands", true);
+  ASSERT_EQ(s->getDisplayText(), String("2.50"));
+  std::string opened;
+  UI::setInlineEditor([&](UI::InlineEdit& e) {
+    opened = e.text.StdString();
+    return true;
+  });
+  s->editInline();
+  EXPECT_EQ(opened, "2.50k");
+  EXPECT_EQ(freq.get(), 2500.0f);
+  String::SetDecimalSeparatorForTesting(',');
+  freq.set(4560.0f);
+  s->editInline();
+  String::SetDecimalSeparatorForTesting('.');
+  EXPECT_EQ(opened, "4,56k");
+  EXPECT_EQ(freq.get(), 4560.0f);
+  delete s;
+}
+
 TEST_F(ThumbScrubTexts, MirroredTheWheelAndReadoutAreasFollowTheDrawing) {
   SaffronThumbScrubText* s = make();
   s->setMirrored(true);
