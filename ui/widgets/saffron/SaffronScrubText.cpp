@@ -159,6 +159,12 @@ void SaffronScrubText::init() {
   m_nUnitsYOffset = getProperty<int>("Units Y Offset").value_or(0);
   for (const char* name : {"Label", "Label Font", "LabelColor", "Units Font", "Units Color"})
     getPropertyChangedSignal(name)();
+  // Decimals and digits that the style sheet gives apply too; the defaults,
+  // the base's own values, leave the decimals to the bound range.
+  const int places = static_cast<int>(getProperty<unsigned int>("Num Decimal Places").value_or(0u));
+  if (places != getDecimals()) setDecimals(places);
+  const int digits = static_cast<int>(getProperty<unsigned int>("Min Displayed Digits").value_or(0u));
+  if (digits != m_nMinDisplayedDigits) setMinDisplayedDigits(digits);
 }
 
 // ---- Readout ---------------------------------------------------------------------------------------

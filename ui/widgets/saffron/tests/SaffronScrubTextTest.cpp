@@ -1,6 +1,8 @@
 #include <string>
 #include <vector>
 
+#include "TsBase/Util/PropertyTypes.h"
+#include "TsBase/Util/StyleSheet.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/Font.h"
@@ -95,6 +97,25 @@ TEST_F(SaffronScrubTexts, TypedThousandsReadInEitherLocale) {
   s->editInline();
   EXPECT_EQ(opened, "2500");
   EXPECT_EQ(param.get(), 1500.0f);
+}
+
+TEST_F(SaffronScrubTexts, StyleSheetDecimalsAndDigitsApplyAtCreationAndDefaultsLeaveTheRangesChoice) {
+  // Without a style sheet entry the range chooses: 0 decimals for a span of a thousand or more.
+  SaffronScrubText* plain = make();
+  EXPECT_EQ(plain->getDisplayText(), String("440"));
+  Controller::FloatParamMemory narrow(String(""), 1.5f, {0.0f, 10.0f});
+  plain->setParam(&narrow);
+  EXPECT_EQ(plain->getDisplayText(), String("1.50")) << "the bound range still chooses the decimals";
+  plain->setParam(&param);
+  delete plain;
+
+  namespace T = Util::PropertyTypeName;
+  canvas->getStyleSheet()->setProperty("SaffronScrubText", "Num Decimal Places", T::UInt(), boost::any(1u));
+  canvas->getStyleSheet()->setProperty("SaffronScrubText", "Min Displayed Digits", T::UInt(), boost::any(5u));
+  SaffronScrubText* styled = make();
+  // One decimal, and a second one that five digits ask of a three-digit value.
+  EXPECT_EQ(styled->getDecimals(), 1);
+  EXPECT_EQ(styled->getDisplayText(), String("440.00"));
 }
 
 TEST_F(SaffronScrubTexts, TheWidgetSizesToItsTextsAndPlacesLabelAndUnits) {
