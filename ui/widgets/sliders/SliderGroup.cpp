@@ -320,6 +320,12 @@ void SliderGroup::updateMarker() {
     m_pSlider->markerPosition = valueToPosition(m_markerValue.get());
   else
     m_pSlider->markerPosition = checked_value<unsigned int>();
+  const checked_value<unsigned int> origin =
+      m_originValue.valid() ? checked_value<unsigned int>(valueToPosition(m_originValue.get()))
+                            : checked_value<unsigned int>();
+  if (origin == m_pSlider->originPosition) return;
+  m_pSlider->originPosition = origin;
+  m_pSlider->invalidate();
 }
 
 void SliderGroup::onSliderPositionChanged(unsigned int position) {
@@ -700,6 +706,12 @@ void SliderGroup::setHighEnd(checked_value<float> value, const String& text) {
 void SliderGroup::setMarkerValue(checked_value<float> value) {
   if (value == m_markerValue) return;
   m_markerValue = value;
+  updateMarker();
+}
+
+void SliderGroup::setOrigin(checked_value<float> value) {
+  if (value == m_originValue) return;
+  m_originValue = value;
   updateMarker();
 }
 

@@ -95,6 +95,10 @@ class SliderGroup : public SliderGroupBase {
   void setLowEnd(checked_value<float> value, const String& text);
   void setHighEnd(checked_value<float> value, const String& text);
   void setMarkerValue(checked_value<float> value);
+  // The value the slider fills from; its position follows the travel like
+  // the marker's. Unset: the slider fills from its start.
+  void setOrigin(checked_value<float> value);
+  const checked_value<float>& getOrigin() const { return m_originValue; }
   void setMappingFunctions(boost::function<float(float)> toValue, boost::function<float(float)> toPosition);
   void setInverted(bool inverted);
   bool isInverted() const { return m_bInverted; }
@@ -210,6 +214,7 @@ class SliderGroup : public SliderGroupBase {
   checked_value<int> m_maxDigits;
   checked_value<int> m_decimalsDropDigits;
   checked_value<float> m_markerValue;
+  checked_value<float> m_originValue;
   Text* m_pLabel = nullptr;
   Text* m_pSecondLabel = nullptr;
   Text* m_pUnitLabel = nullptr;

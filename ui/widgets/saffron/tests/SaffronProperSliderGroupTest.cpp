@@ -177,6 +177,24 @@ TEST_F(SaffronSliderGroups, DragsWriteTheParameterDirectlyWithOneUndoStepAtTheRe
   EXPECT_EQ(undoSteps.size(), 1u) << "not one per drag step";
 }
 
+TEST_F(SaffronSliderGroups, TheGroupsOriginReachesTheSliderAndFollowsItsTravel) {
+  LevelParam param(0.0f, false, {0.0f, 75.0f});
+  SaffronProperSliderGroup* g = make(&param);
+  UI::Slider* s = g->getSlider();
+  ASSERT_EQ(s->getTrackLength(), 75u);
+  EXPECT_FALSE(s->originPosition.valid());
+  g->setOrigin(30.0f);
+  ASSERT_TRUE(s->originPosition.valid());
+  EXPECT_EQ(s->originPosition.get(), 30u);
+  // Twice the travel after a resize: the origin's position doubles with it.
+  g->setBounds(g->getRect().left, g->getRect().top, 175, 21);
+  ASSERT_EQ(s->getTrackLength(), 150u);
+  ASSERT_TRUE(s->originPosition.valid());
+  EXPECT_EQ(s->originPosition.get(), 60u);
+  g->setOrigin(checked_value<float>());
+  EXPECT_FALSE(s->originPosition.valid());
+}
+
 TEST_F(SaffronSliderGroups, AMinusInfinityMinimumShowsInfAtTheLowEndUntilRebound) {
   LevelParam level(-60.0f, true);
   SaffronProperSliderGroup* g = make(&level);
