@@ -119,8 +119,10 @@ void SaffronProperSlider::updateTrackLength() {
   if (along < kThumbLength || across < 3) return;
   const unsigned int travel = static_cast<unsigned int>(along - kThumbLength);
   if (travel == m_uTrackLength) return;
-  // new travel x position / old travel, halves away from zero.
-  m_uPosition = m_uTrackLength == 0 ? 0u : (2u * travel * m_uPosition + m_uTrackLength) / (2u * m_uTrackLength);
+  // new travel x position / old travel, halves away from zero, in 64 bits:
+  // the product passes 32 bits on long tracks.
+  const unsigned long long n = travel, p = m_uPosition, old = m_uTrackLength;
+  m_uPosition = old == 0 ? 0u : static_cast<unsigned int>((2u * n * p + old) / (2u * old));
   m_uTrackLength = travel;
 }
 

@@ -99,6 +99,16 @@ TEST_F(SaffronSliders, ResizingRescalesThePositionHalvesAwayFromZeroAndAShortTra
   s->layoutChildren();
   EXPECT_EQ(s->getTrackLength(), 0u);
   EXPECT_EQ(s->getPosition(), 0u);
+
+  // Long tracks: the product of travel and position passes 32 bits.
+  s->setBounds(20, 30, 80025, 20);
+  s->layoutChildren();
+  ASSERT_EQ(s->getTrackLength(), 80000u);
+  s->setPosition(60000);
+  s->setBounds(20, 30, 40025, 20);
+  s->layoutChildren();
+  EXPECT_EQ(s->getTrackLength(), 40000u);
+  EXPECT_EQ(s->getPosition(), 30000u);
 }
 
 TEST_F(SaffronSliders, GrooveBandsLeaveTwoMiddleRowsAtAnEvenHeightAndOneAtAnOddHeight) {
