@@ -59,6 +59,9 @@ void SaffronThumbScrubText::makeCaption(const String& text) {
   m_pThumbLabel->setEnabled(true);
   m_pThumbLabel->pressed.connect(this, [this]() { onLabelPressed(); });
   m_pThumbLabel->setProperty<unsigned int>("Color", getPaletteColor("ScrubTextLabelTextColor").value_or(0u));
+  // A caption made after construction takes the thumb's present state.
+  m_pThumbLabel->setVisible(isVisible());
+  m_pThumbLabel->setGroupAlpha(isEnabled() ? 255 : 135);
 }
 
 void SaffronThumbScrubText::init(const Traits& traits) {

@@ -259,6 +259,22 @@ TEST_F(ThumbScrubTexts, LabelTextMakesACaptionAndTextOnlySingleLineCentresTheRea
   ASSERT_NE(s->getThumbLabel(), nullptr);
   EXPECT_EQ(s->getThumbLabel()->getText(), String("Mix"));
   EXPECT_EQ(s->getThumbLabel()->getParent(), root);
+
+  // A caption made later for a hidden or disabled thumb takes its state.
+  struct Case {
+    bool visible, enabled;
+  } cases[] = {{false, true}, {true, false}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.visible * 10 + c.enabled);
+    SaffronThumbScrubText* t = make();
+    t->setVisible(c.visible);
+    t->setEnabled(c.enabled);
+    t->setProperty<String>("Label Text", String("Mix"));
+    ASSERT_NE(t->getThumbLabel(), nullptr);
+    EXPECT_EQ(t->getThumbLabel()->isVisible(), c.visible);
+    EXPECT_EQ(t->getThumbLabel()->getGroupAlpha(), c.enabled ? 255 : 135);
+    delete t;
+  }
 }
 
 TEST_F(ThumbScrubTexts, TheArrowsAreDrawnWhiteFromAPrivateCopy) {
