@@ -34,6 +34,7 @@ SaffronLabel* SaffronProperSliderGroup::makeText(const char* suffix) {
   text->setDeleteWithParent(false);
   text->setToolTipOwner(this);
   text->setEnabled(isEnabled());
+  text->setVisible(isVisible());
   applyLabelColor(text, m_uLabelColor);
   return text;
 }

@@ -136,6 +136,15 @@ TEST_F(SaffronSliderGroups, ALineFeedSplitsTheLabelAndTheTextsArePlacedAroundThe
   EXPECT_EQ(vs->getRect().top, vl->getRect().bottom - 2);
   EXPECT_EQ(vs->getRect().left, 200 + 20 - vs->getWidth() / 2);
   EXPECT_EQ(v->getUnitLabel()->getRect().top, 50 + 100 + 3);
+
+  // A second label made while the group is hidden stays hidden with it.
+  g->setLabel(String("Plain"));
+  g->hide();
+  g->setLabel(String("Low\nShelf"));
+  ASSERT_NE(g->getSecondLabel(), nullptr);
+  EXPECT_FALSE(g->getSecondLabel()->isVisible());
+  g->show();
+  EXPECT_TRUE(g->getSecondLabel()->isVisible());
 }
 
 TEST_F(SaffronSliderGroups, AValueSetFromCodeIsReadAsTypedTextInEitherLocale) {
