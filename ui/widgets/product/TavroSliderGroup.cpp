@@ -31,6 +31,7 @@ Text* TavroSliderGroup::makeText(const char* suffix) {
                         checked_value<String>(), true);
   text->setDeleteWithParent(false);
   text->setToolTipOwner(this);
+  text->setVisible(isVisible());
   return text;
 }
 

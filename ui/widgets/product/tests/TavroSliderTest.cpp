@@ -285,6 +285,13 @@ TEST_F(TavroSliders, TheLeastGroupMakesItsSliderAndTextsAroundIt) {
     EXPECT_EQ(g->getSecondLabel()->getText(), String("Shelf"));
     g->setProperty<String>("Label", String("Low"));
     EXPECT_EQ(g->getSecondLabel(), nullptr);
+    // A second label made while the group is hidden stays hidden with it.
+    g->hide();
+    g->setProperty<String>("Label", String("Low\nShelf"));
+    ASSERT_NE(g->getSecondLabel(), nullptr);
+    EXPECT_FALSE(g->getSecondLabel()->isVisible());
+    g->show();
+    EXPECT_TRUE(g->getSecondLabel()->isVisible());
     delete g;
   }
 }
