@@ -116,6 +116,7 @@ ParamView<T>::~ParamView() {
   m_pSlotDelegate.reset();
   m_grabHandle.reset();
   m_connection.disconnect();
+  m_paramGone.disconnect();
   m_pDefaultController.reset();
 }
 
@@ -192,6 +193,7 @@ void ParamView<T>::onParamChanged(T) {}
 template <typename T>
 void ParamView<T>::bindParam(ParamType* param) {
   m_connection.disconnect();
+  m_paramGone.disconnect();
   m_grabHandle.reset();
   if (!param) {
     std::unique_ptr<ParamType> fresh(new typename DefaultControllerOf<T>::type());
@@ -203,8 +205,23 @@ void ParamView<T>::bindParam(ParamType* param) {
   }
   param_view_detail::ParamViewSlotDelegate<T>* delegate = m_pSlotDelegate.get();
   m_connection = m_pParam->valueChanged.connect(delegate, [delegate](const T& v) { delegate->onValue(v); });
+  if (!m_pDefaultController)
+    m_paramGone = m_pParam->getDestroyedSignal().connect(delegate, [this]() { forgetEndedParam(); });
   onParamBound();
   onParamChanged(getParam()->get());
+}
+
+template <typename T>
+void ParamView<T>::forgetEndedParam() {
+  // Runs from the parameter's destructor: nothing of it may be touched. Its
+  // change signal is already gone, and an open gesture's handle forgets it by
+  // itself, so the gesture stays open until the widget ends it.
+  m_connection.disconnect();
+  m_paramGone.disconnect();
+  m_pDefaultController.reset(new typename DefaultControllerOf<T>::type());
+  m_pParam = m_pDefaultController.get();
+  param_view_detail::ParamViewSlotDelegate<T>* delegate = m_pSlotDelegate.get();
+  m_connection = m_pParam->valueChanged.connect(delegate, [delegate](const T& v) { delegate->onValue(v); });
 }
 
 template <typename T>

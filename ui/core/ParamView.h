@@ -49,7 +49,9 @@ class ParamViewSlotDelegate : public Trackable {
 // Binds its owner window to one parameter (float: FloatParam, bool:
 // BoolParam, unsigned int: EnumParam), given by code or by the key path in
 // the owner's property "Controller Key Path". Without a parameter the view
-// binds one of its own. Widgets derive from Window and from one ParamView.
+// binds one of its own. A bound parameter that ends is forgotten: the view
+// takes a stand-alone parameter of its own without telling the widget, so the
+// widget keeps what it shows. Widgets derive from Window and from one ParamView.
 template <typename T>
 class ParamView {
  public:
@@ -103,6 +105,11 @@ class ParamView {
   std::shared_ptr<Controller::GrabbedParamHandle<T>> m_grabHandle;
   std::unique_ptr<param_view_detail::ParamViewSlotDelegate<T>> m_pSlotDelegate;
   checked_value<String> m_propertyPrefix;
+
+ private:
+  void forgetEndedParam();
+
+  SignalConnection m_paramGone;
 };
 
 extern template class ParamView<float>;

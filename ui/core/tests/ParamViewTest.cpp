@@ -183,4 +183,65 @@ TEST_F(ParamViews, HintIsRecordedOnceAndPrefixesMakeNewProperties) {
   EXPECT_EQ(w->getParam(), &gain);
 }
 
+TEST_F(ParamViews, AParameterThatEndsIsForgottenWithoutTellingTheWidget) {
+  auto* level = new CountingFloatParam(4.0f);
+  auto* flag = new Controller::BoolParamMemory(true);
+  auto* choice = new Controller::EnumParamMemory(2, value_range<unsigned int>(0, 3));
+  auto* f = new ViewWidget<float>(frame, static_cast<Controller::FloatParam*>(level));
+  auto* b = new ViewWidget<bool>(frame, static_cast<Controller::BoolParam*>(flag));
+  auto* e = new ViewWidget<unsigned int>(frame, static_cast<Controller::EnumParam*>(choice));
+  // As a widget shows its parameter (the constructors bind before the overrides exist).
+  f->updateFromParam();
+  b->updateFromParam();
+  e->updateFromParam();
+  f->beginGrab();  // a gesture open when the parameter ends
+  delete level;
+  delete flag;
+  delete choice;
+  // Each view stands alone now; the widget heard nothing and shows what it showed.
+  EXPECT_TRUE(f->hasDefaultController() && b->hasDefaultController() && e->hasDefaultController());
+  EXPECT_EQ(f->bound, 1);
+  EXPECT_EQ(b->bound, 1);
+  EXPECT_EQ(e->bound, 1);
+  EXPECT_EQ(f->values, std::vector<float>{4.0f});
+  EXPECT_EQ(b->values, std::vector<bool>{true});
+  EXPECT_EQ(e->values, std::vector<unsigned int>{2u});
+  // The open gesture ends on nothing; later gestures and values reach the stand-alone parameter.
+  EXPECT_TRUE(f->isGrabbing());
+  f->endGrab();
+  EXPECT_FALSE(f->isGrabbing());
+  f->beginGrab();
+  f->getParam()->set(0.5f);
+  f->endGrab();
+  EXPECT_FALSE(b->getParam()->get()) << "the stand-alone value";
+  EXPECT_EQ(e->getParam()->get(), 0u);
+  b->getParam()->setInOneGesture(true);
+  e->getParam()->set(3u);
+  EXPECT_EQ(f->values, (std::vector<float>{4.0f, 0.5f}));
+  EXPECT_EQ(b->values, (std::vector<bool>{true, true}));
+  EXPECT_EQ(e->values, (std::vector<unsigned int>{2u, 3u}));
+  // A later parameter binds as before.
+  f->setParam(gainAsBase);
+  EXPECT_EQ(f->getParam(), &gain);
+  EXPECT_EQ(f->bound, 2);
+}
+
+TEST_F(ParamViews, OnlyTheEndOfTheParameterBoundNowIsHeard) {
+  auto* earlier = new CountingFloatParam(1.0f);
+  auto* later = new CountingFloatParam(1.0f);
+  auto* w = new ViewWidget<float>(frame, static_cast<Controller::FloatParam*>(earlier));
+  auto* gone = new ViewWidget<float>(frame, static_cast<Controller::FloatParam*>(later));
+  w->setParam(gainAsBase);
+  delete earlier;
+  EXPECT_EQ(w->getParam(), &gain) << "a parameter bound before ends without effect";
+  delete gone;
+  delete later;  // reaches no view
+  w->setParam(nullptr);
+  Controller::FloatParam* own = w->getParam();
+  w->setParam(own);  // its own stand-alone parameter, bound again
+  EXPECT_TRUE(w->hasDefaultController());
+  EXPECT_EQ(w->getParam(), own);
+  delete w;
+}
+
 }  // namespace
