@@ -17,21 +17,7 @@ ContainerVisibleOnBool::ContainerVisibleOnBool(Frame* frame, Window* parent, con
 
 ContainerVisibleOnBool::~ContainerVisibleOnBool() = default;
 
-void ContainerVisibleOnBool::onParamChanged(bool value) {
-  if (!m_bForgetting) updateVisibility(value);
-}
-
-void ContainerVisibleOnBool::onParamBound() {
-  m_paramGone.disconnect();
-  if (hasDefaultController()) return;
-  m_paramGone = getParam()->getDestroyedSignal().connect(this, [this]() { forgetParam(); });
-}
-
-void ContainerVisibleOnBool::forgetParam() {
-  m_bForgetting = true;
-  bindParam(nullptr);
-  m_bForgetting = false;
-}
+void ContainerVisibleOnBool::onParamChanged(bool value) { updateVisibility(value); }
 
 void ContainerVisibleOnBool::updateVisibility(bool value) {
   const checked_value<bool> when = getProperty<bool>(kVisibleWhen);

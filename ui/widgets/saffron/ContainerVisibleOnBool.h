@@ -16,15 +16,6 @@ class ContainerVisibleOnBool : public Window, public ParamView<bool> {
 
   virtual void updateVisibility(bool value);
   void onParamChanged(bool value) override;
-  void onParamBound() override;
-
- private:
-  // A bound parameter that dies leaves the container on a stand-alone one,
-  // keeping its visibility.
-  void forgetParam();
-
-  ScopedConnection m_paramGone;
-  bool m_bForgetting = false;
 };
 
 }  // namespace UI

@@ -17,21 +17,7 @@ ContainerVisibleOnEnum::ContainerVisibleOnEnum(Frame* frame, Window* parent, con
 
 ContainerVisibleOnEnum::~ContainerVisibleOnEnum() = default;
 
-void ContainerVisibleOnEnum::onParamChanged(unsigned int value) {
-  if (!m_bForgetting) updateVisibility(value);
-}
-
-void ContainerVisibleOnEnum::onParamBound() {
-  m_paramGone.disconnect();
-  if (hasDefaultController()) return;
-  m_paramGone = getParam()->getDestroyedSignal().connect(this, [this]() { forgetParam(); });
-}
-
-void ContainerVisibleOnEnum::forgetParam() {
-  m_bForgetting = true;
-  bindParam(nullptr);
-  m_bForgetting = false;
-}
+void ContainerVisibleOnEnum::onParamChanged(unsigned int value) { updateVisibility(value); }
 
 void ContainerVisibleOnEnum::updateVisibility(unsigned int value) {
   const int target = getProperty<int>(kVisibleWhen).value_or(0);

@@ -16,15 +16,6 @@ class ContainerVisibleOnEnum : public Window, public ParamView<unsigned int> {
 
   virtual void updateVisibility(unsigned int value);
   void onParamChanged(unsigned int value) override;
-  void onParamBound() override;
-
- private:
-  // A bound parameter that dies leaves the container on a stand-alone one,
-  // keeping its visibility.
-  void forgetParam();
-
-  ScopedConnection m_paramGone;
-  bool m_bForgetting = false;
 };
 
 }  // namespace UI
