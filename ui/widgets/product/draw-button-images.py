@@ -6,28 +6,11 @@ the look changes. Each icon is a white mask on a clear ground: a round disc
 with its sign cut out, alpha only.
 """
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
-WHITE = (255, 255, 255)
-
-
-def write(name, alpha):
-    h = len(alpha)
-    w = len(alpha[0])
-    raw = b"".join(b"\x00" + bytes(c for a in row for c in WHITE + (a,)) for row in alpha)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    path = os.path.join(OUT, name)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(png)
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import write_alpha  # noqa: E402
 
 
 def disc(size, inside):
@@ -76,7 +59,7 @@ def help_mark(x, y):
     return hook or (9 <= x <= 10 and 10 <= y <= 11) or (9 <= x <= 10 and 13 <= y <= 14)
 
 
-write("checkbutton.png", disc(24, check))
-write("xbutton.png", disc(24, cross))
-write(os.path.join("Dialog", "reset_button.png"), disc(20, reset))
-write(os.path.join("Dialog", "help_button.png"), disc(20, help_mark))
+write_alpha("checkbutton", disc(24, check))
+write_alpha("xbutton", disc(24, cross))
+write_alpha(os.path.join("Dialog", "reset_button"), disc(20, reset))
+write_alpha(os.path.join("Dialog", "help_button"), disc(20, help_mark))

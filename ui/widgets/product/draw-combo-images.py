@@ -5,37 +5,24 @@ Run from the repository root; the file is committed, so this runs only when
 the look changes. The arrow is a white mask that the box tints.
 """
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png", "Dialog")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import OUT, grid, write  # noqa: E402
 
-
-def write(name, rows):
-    h = len(rows)
-    w = len(rows[0])
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    os.makedirs(OUT, exist_ok=True)
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
+DIALOG = os.path.join(OUT, "Dialog")
 
 
 def main():
     # 8 x 4: a chevron two pixels thick pointing down.
     w, h = 8, 4
-    rows = [[(255, 255, 255, 0)] * w for _ in range(h)]
+    rows = grid(w, h, (255, 255, 255, 0))
     for y in range(h):
         for x in (y, y + 1, w - 1 - y, w - 2 - y):
             if 0 <= x < w:
                 rows[y][x] = (255, 255, 255, 255)
-    write("options_dropdown_arrow", rows)
+    write("options_dropdown_arrow", rows, DIALOG)
 
 
 if __name__ == "__main__":

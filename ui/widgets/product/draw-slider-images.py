@@ -7,32 +7,19 @@ arcs, one each side of the knob along the slider's axis.
 """
 import math
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import grid, write  # noqa: E402
+
 SIZE = 21
 ACTIVE = (0xE0, 0xE6, 0xEC)
 INACTIVE = (0x70, 0x76, 0x7C)
 
 
-def write(name, rows):
-    h = len(rows)
-    w = len(rows[0])
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
-
-
 def parentheses(colour, vertical):
-    rows = [[colour + (0,) for _ in range(SIZE)] for _ in range(SIZE)]
+    rows = grid(SIZE, SIZE, colour + (0,))
     c = (SIZE - 1) / 2.0
     for y in range(SIZE):
         for x in range(SIZE):

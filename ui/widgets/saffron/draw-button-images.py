@@ -6,30 +6,11 @@ the look changes. Every image is a white mask (alpha only) that the widgets
 tint with a palette colour.
 """
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
-WHITE = (255, 255, 255)
-
-
-def write(name, alpha):
-    h = len(alpha)
-    w = len(alpha[0])
-    raw = b"".join(b"\x00" + bytes(c for a in row for c in WHITE + (a,)) for row in alpha)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name), "wb") as f:
-        f.write(png)
-
-
-def mask(w, h, inside):
-    return [[255 if inside(x, y) else 0 for x in range(w)] for y in range(h)]
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import mask, write_alpha  # noqa: E402
 
 
 def link(x, y):
@@ -53,7 +34,7 @@ def arrow(pointing_left):
     return mask(4, 7, inside)
 
 
-write("CheckboxLinkOverlay.png", mask(12, 12, link))
-write("CheckBox_Fill.png", mask(12, 12, fill))
-write("SaffronProperComboButtonCycleLeft.png", arrow(True))
-write("SaffronProperComboButtonCycleRight.png", arrow(False))
+write_alpha("CheckboxLinkOverlay", mask(12, 12, link))
+write_alpha("CheckBox_Fill", mask(12, 12, fill))
+write_alpha("SaffronProperComboButtonCycleLeft", arrow(True))
+write_alpha("SaffronProperComboButtonCycleRight", arrow(False))

@@ -7,37 +7,11 @@ widgets tint each with a palette colour, keeping the alpha.
 """
 import math
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
-
-
-def write(name, alphas):
-    h = len(alphas)
-    w = len(alphas[0])
-    raw = b"".join(b"\x00" + bytes(c for a in row for c in (255, 255, 255, a)) for row in alphas)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
-
-
-def coverage(w, h, inside):
-    """Alpha of each pixel: the share of 4 x 4 samples for which inside(x, y) holds."""
-    rows = []
-    for py in range(h):
-        row = []
-        for px in range(w):
-            n = sum(1 for sy in range(4) for sx in range(4) if inside(px + (sx + 0.5) / 4, py + (sy + 0.5) / 4))
-            row.append(round(255 * n / 16))
-        rows.append(row)
-    return rows
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import coverage, write_alpha  # noqa: E402
 
 
 def radio(selected):
@@ -85,13 +59,13 @@ def large(left):
 
 
 def main():
-    write("SaffronProperRadioButton_Off", radio(False))
-    write("SaffronProperRadioButton_On", radio(True))
+    write_alpha("SaffronProperRadioButton_Off", radio(False))
+    write_alpha("SaffronProperRadioButton_On", radio(True))
     for state in ("Active", "Inactive"):
-        write("SaffronProperTab_Left_Edge_" + state, tab_edge(EDGE_W, TAB_H, CORNER))
-        write("SaffronProperTab_Left_Fill_" + state, tab_fill(EDGE_W, TAB_H, CORNER))
-        write("SaffronProperTab_Large_Left_" + state, large(True))
-        write("SaffronProperTab_Large_Right_" + state, large(False))
+        write_alpha("SaffronProperTab_Left_Edge_" + state, tab_edge(EDGE_W, TAB_H, CORNER))
+        write_alpha("SaffronProperTab_Left_Fill_" + state, tab_fill(EDGE_W, TAB_H, CORNER))
+        write_alpha("SaffronProperTab_Large_Left_" + state, large(True))
+        write_alpha("SaffronProperTab_Large_Right_" + state, large(False))
 
 
 if __name__ == "__main__":

@@ -6,10 +6,11 @@ the look changes. Each arrow is a white triangle on a clear ground: the bar
 tints it at every palette refresh, keeping each pixel's alpha.
 """
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import flip_columns, flip_rows, grid, transpose, write  # noqa: E402
 
 ACROSS = 12   # image size across the bar's axis (drawn 2 pixels in)
 ALONG = 16    # image size along the axis (the arrow box)
@@ -17,24 +18,9 @@ INK = (255, 255, 255, 255)
 CLEAR = (0, 0, 0, 0)
 
 
-def write(name, pixels):
-    h = len(pixels)
-    w = len(pixels[0])
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
-
-
 def arrow_up():
     """ACROSS wide, ALONG tall: a triangle 4 rows tall, its tip at row 6."""
-    p = [[CLEAR] * ACROSS for _ in range(ALONG)]
+    p = grid(ACROSS, ALONG, CLEAR)
     for r in range(4):
         half = r + 1
         for x in range(ACROSS // 2 - half, ACROSS // 2 + half):
@@ -42,15 +28,11 @@ def arrow_up():
     return p
 
 
-def transpose(pixels):
-    return [list(col) for col in zip(*pixels)]
-
-
 def main():
     up = arrow_up()
-    down = up[::-1]
+    down = flip_rows(up)
     left = transpose(up)
-    right = [row[::-1] for row in left]
+    right = flip_columns(left)
     for name, pixels in (("Up", up), ("Down", down), ("Left", left), ("Right", right)):
         write("SaffronProperScrollBar_Arrow_" + name, pixels)
 

@@ -7,10 +7,12 @@ move down one sixth of their spacing per frame, so the six frames loop. The
 arrows (7 x 24, an up and a down triangle) are a grey mask the widget tints white.
 """
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import grid, write  # noqa: E402
+
 W, H = 11, 24
 SPACING = 6
 BODY = (0x5A, 0x62, 0x6A)
@@ -19,23 +21,8 @@ EDGE = (0x2A, 0x2E, 0x32)
 GREY = (0x80, 0x80, 0x80, 255)  # the arrows mask; the widget draws it white
 
 
-def write(name, rows):
-    h = len(rows)
-    w = len(rows[0])
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in rows)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
-
-
 def wheel(frame):
-    rows = [[(0, 0, 0, 0)] * W for _ in range(H)]
+    rows = grid(W, H, (0, 0, 0, 0))
     for y in range(H):
         for x in range(W):
             # Rounded ends: the outermost rows are narrower.
@@ -51,7 +38,7 @@ def wheel(frame):
 
 def arrows():
     w = 7
-    rows = [[(0x80, 0x80, 0x80, 0)] * w for _ in range(H)]
+    rows = grid(w, H, (0x80, 0x80, 0x80, 0))
     for i in range(4):
         for x in range(3 - i, 4 + i):
             rows[3 + i][x] = GREY        # up, tip at row 3

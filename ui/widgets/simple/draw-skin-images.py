@@ -5,10 +5,11 @@ Run from the repository root; the files are committed, so this runs only when
 the look changes. Every piece is drawn here from flat colours and outlines.
 """
 import os
-import struct
-import zlib
+import sys
 
-OUT = os.path.join("Shared", "resources", "UI", "png")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from pngmask import flip_columns, flip_rows, grid, transpose, write  # noqa: E402
 
 THICK = 15      # scroll bar and slider track thickness
 END = 4         # length of a track or thumb end piece
@@ -24,33 +25,6 @@ ARROW = (0x40, 0x40, 0x40, 255)
 CLEAR = (0, 0, 0, 0)
 OVERLAY = (0x50, 0x80, 0xB0, 200)
 MARK = (0x40, 0x40, 0x40, 255)
-
-
-def write(name, pixels):
-    h = len(pixels)
-    w = len(pixels[0])
-    raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(os.path.join(OUT, name + ".png"), "wb") as f:
-        f.write(png)
-
-
-def grid(w, h, colour):
-    return [[colour] * w for _ in range(h)]
-
-
-def transpose(pixels):
-    return [list(col) for col in zip(*pixels)]
-
-
-def flip_rows(pixels):
-    return pixels[::-1]
 
 
 def arrow_up():
@@ -110,7 +84,7 @@ def write_ends(up, down, left, right, piece):
     write(up, piece)
     write(down, flip_rows(piece))
     write(left, across)
-    write(right, [row[::-1] for row in across])
+    write(right, flip_columns(across))
 
 
 def write_fills(vertical, horizontal, piece):
@@ -119,7 +93,6 @@ def write_fills(vertical, horizontal, piece):
 
 
 def main():
-    os.makedirs(OUT, exist_ok=True)
     write_ends("ScrollBar_ArrowUp", "ScrollBar_ArrowDown", "ScrollBar_ArrowLeft", "ScrollBar_ArrowRight", arrow_up())
     write_ends("ScrollBar_TrackTop", "ScrollBar_TrackBottom", "ScrollBar_TrackLeft", "ScrollBar_TrackRight",
                end_piece(THICK, TRACK, OUTLINE, TRACK_EDGE))
