@@ -296,4 +296,39 @@ TEST_F(TavroSliders, TheLeastGroupMakesItsSliderAndTextsAroundIt) {
   }
 }
 
+TEST_F(TavroSliders, TheGroupsLabelsStandAfterTheirOffsetsAndTheUnitsRightOfTheReadout) {
+  Controller::FloatParamMemory param(String("dB"), -12.0f, {-24.0f, 24.0f});
+  for (UI::Orientation o : {UI::OrientationHorizontal, UI::OrientationVertical}) {
+    SCOPED_TRACE(o);
+    auto* g = new UI::TavroSliderGroup(frame, root, "Gain", "Low\nShelf", o, &param);
+    g->setPosition(100, 80);
+    g->setLabelOffset(3, -5);
+    g->setUnitLabelOffset(2, 4);
+    g->setProperty<String>("Units", String("dB"));
+    UI::Text* label = g->getLabel();
+    UI::Text* second = g->getSecondLabel();
+    UI::Text* unit = g->getUnitLabel();
+    ASSERT_TRUE(label && second && unit && g->getSlider()->getReadout());
+    const Rect r = g->getRect();
+    const int lh = label->getHeight();
+    // The second label starts on the label's left edge; the units follow the readout.
+    EXPECT_EQ(second->getRect().left, label->getRect().left);
+    EXPECT_EQ(unit->getRect().left, g->getSlider()->getReadout()->getRect().right + 1 + 2);
+    if (o == UI::OrientationHorizontal) {
+      // 18 high: the label pair is centred on row 9 less 5, the label raised by half its height less 2.
+      EXPECT_EQ(label->getRect().left, r.left + 3);
+      EXPECT_EQ(label->getRect().top, r.top + 9 - 5 - lh / 2 - (lh / 2 - 2));
+      EXPECT_EQ(second->getRect().top, r.top + 9 - 5);
+      EXPECT_EQ(unit->getRect().top, r.top + 9 + 4 - unit->getHeight() / 2);
+    } else {
+      // 18 wide, 100 high: the label starts at the centre column, half of it above the group.
+      EXPECT_EQ(label->getRect().left, r.left + 9 + 3);
+      EXPECT_EQ(label->getRect().top, r.top - 5 - lh / 2);
+      EXPECT_EQ(second->getRect().top, label->getRect().bottom);
+      EXPECT_EQ(unit->getRect().top, r.top + 100 + 4);
+    }
+    delete g;
+  }
+}
+
 }  // namespace
