@@ -1,8 +1,7 @@
 #include "ui/widgets/product/TavroRegistry.h"
 
-#include <typeinfo>
-
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/WindowTypeRows.h"
 #include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroComboBox.h"
 #include "ui/widgets/product/TavroComboButton.h"
@@ -16,16 +15,8 @@ namespace UI {
 
 namespace {
 
-struct Row {
-  const char* name;
-  WindowFactory::Creator creator;
-  const std::type_info& type;
-};
-
-template <typename W>
-Row row(const char* name, Window* (*make)(Frame*, Window*, const String&)) {
-  return Row{name, WindowFactory::Creator(make), typeid(W)};
-}
+using window_types::Row;
+using window_types::row;
 
 }  // namespace
 
@@ -69,10 +60,7 @@ void registerTavroWindowTypes(WindowFactory& factory) {
                                                           ONOFF_BUTTON::BUTTON_OPTION_NONE, true);
                             }),
   };
-  for (const Row& r : rows) {
-    if (factory.isRegistered(r.name)) continue;
-    factory.registerType(r.name, r.creator, r.type);
-  }
+  window_types::registerMissing(factory, rows);
 }
 
 }  // namespace UI

@@ -1,8 +1,7 @@
 #include "ui/widgets/saffron/SaffronRegistry.h"
 
-#include <typeinfo>
-
 #include "ui/core/WindowFactory.h"
+#include "ui/widgets/WindowTypeRows.h"
 #include "ui/widgets/saffron/ButtonGroupBool.h"
 #include "ui/widgets/saffron/ButtonGroupEnum.h"
 #include "ui/widgets/saffron/ContainerVisibleOnBool.h"
@@ -27,11 +26,8 @@ namespace UI {
 
 namespace {
 
-struct Row {
-  const char* name;
-  WindowFactory::Creator creator;
-  const std::type_info& type;
-};
+using window_types::Row;
+using window_types::row;
 
 // Layouts name a slider group by its orientation, and the factory keys names
 // by class, so each orientation gets a class of its own that adds nothing.
@@ -43,11 +39,6 @@ class SaffronProperSliderGroupFixedOrientation : public SaffronProperSliderGroup
                                  false) {}
   ~SaffronProperSliderGroupFixedOrientation() override = default;
 };
-
-template <typename W>
-Row row(const char* name, Window* (*make)(Frame*, Window*, const String&)) {
-  return Row{name, WindowFactory::Creator(make), typeid(W)};
-}
 
 }  // namespace
 
@@ -139,10 +130,7 @@ void registerSaffronWindowTypes(WindowFactory& factory) {
       row<SaffronProperMenu>("Menu",
                              [](Frame* f, Window* p, const String& n) -> Window* { return new SaffronProperMenu(f, p, n); }),
   };
-  for (const Row& r : rows) {
-    if (factory.isRegistered(r.name)) continue;
-    factory.registerType(r.name, r.creator, r.type);
-  }
+  window_types::registerMissing(factory, rows);
 }
 
 }  // namespace UI

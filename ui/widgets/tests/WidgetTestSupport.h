@@ -40,6 +40,20 @@ inline void createTestFonts(UI::Canvas& canvas) {
   canvas.createFont(1, testFont("DejaVuSans.ttf", 10.0f));
 }
 
+// The window drawn alone over a background, at its own position (0, 0).
+inline golden::Pixels renderAlone(UI::Window* window, unsigned background = 0xFF202020u) {
+  const int w = window->getWidth(), h = window->getHeight();
+  UI::MemoryDrawContext dc("Render");
+  dc.setSize(UI::Size(w, h), 1.0f);
+  dc.setOrigin(UI::Point(0, 0));
+  dc.setClip(UI::Rect(0, w - 1, 0, h - 1));
+  dc.fillRect(UI::Rect(0, w - 1, 0, h - 1), 1, background, 255);
+  window->draw(dc);
+  const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+  return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                            static_cast<int>(buffer->getStride()));
+}
+
 class WidgetFixture : public ::testing::Test {
  protected:
   WidgetFixture()
@@ -71,18 +85,8 @@ class WidgetFixture : public ::testing::Test {
     return frame->handleMouseEvent(type, UI::Point(x, y), flags, 0);
   }
 
-  // The window drawn alone over a background, at its own position (0, 0).
   static golden::Pixels render(UI::Window* window, unsigned background = 0xFF202020u) {
-    const int w = window->getWidth(), h = window->getHeight();
-    UI::MemoryDrawContext dc("Render");
-    dc.setSize(UI::Size(w, h), 1.0f);
-    dc.setOrigin(UI::Point(0, 0));
-    dc.setClip(UI::Rect(0, w - 1, 0, h - 1));
-    dc.fillRect(UI::Rect(0, w - 1, 0, h - 1), 1, background, 255);
-    window->draw(dc);
-    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
-    return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
-                              static_cast<int>(buffer->getStride()));
+    return renderAlone(window, background);
   }
 
   static ::testing::AssertionResult matchesGolden(const golden::Pixels& pixels, const char* name, int tolerance = 2) {

@@ -15,6 +15,7 @@
 #include "ui/core/Window.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace saffron_test {
 
@@ -48,16 +49,7 @@ inline std::vector<String> texts(std::initializer_list<const char*> list) {
 
 // The window drawn alone over a background, at its own position (0, 0).
 inline golden::Pixels render(UI::Window* window, unsigned background) {
-  const int w = window->getWidth(), h = window->getHeight();
-  UI::MemoryDrawContext dc("Render");
-  dc.setSize(UI::Size(w, h), 1.0f);
-  dc.setOrigin(UI::Point(0, 0));
-  dc.setClip(UI::Rect(0, w - 1, 0, h - 1));
-  dc.fillRect(UI::Rect(0, w - 1, 0, h - 1), 1, background, 255);
-  window->draw(dc);
-  const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
-  return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
-                            static_cast<int>(buffer->getStride()));
+  return widget_test::renderAlone(window, background);
 }
 
 // The product's resource archive, linked into the test program.
