@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TsBase/Util/Path.h"
+#include "tests/support/HeadlessHost.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -53,10 +54,8 @@ const char* const kFontFiles[17] = {
     "DejaVuSansMono.ttf"};
 const float kFontSizes[17] = {12, 10, 9, 8, 14, 16, 18, 24, 32, 12, 12, 16, 12, 12, 12, 12, 12};
 
-struct Page {
-  Page(double scale, bool widthCache, bool tabs = false) : displays({UI::DisplayInfo{1, 0, 0, 1920, 1200}}) {
-    previousDisplays = UI::setDisplaySource(&displays);
-    UI::Native::getHeadlessPlatform();
+struct Page : headless_test::HostedCanvas {
+  Page(double scale, bool widthCache, bool tabs = false) : HostedCanvas(UI::DisplayInfo{1, 0, 0, 1920, 1200}) {
     UI::Canvas::Options options;
     options.bUseStringWidthCache = widthCache;
     canvas = std::make_unique<UI::Canvas>("Bench", 1, 1, "", "UI/Layout", options);
@@ -113,24 +112,11 @@ struct Page {
     if (!tabs) typeCount = static_cast<int>(types.size());
     repaint();  // settles the backing scale and the first layout
   }
-  ~Page() {
-    delete root;
-    host.reset();
-    canvas.reset();
-    UI::Native::processPendingEvents();
-    UI::setDisplaySource(previousDisplays);
-  }
   void repaint() {
     frame->invalidateRect(UI::Rect(0, kWidth - 1, 0, kHeight - 1));
     frame->paint(true);
   }
 
-  UI::HeadlessDisplaySource displays;
-  UI::DisplaySource* previousDisplays = nullptr;
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  UI::Frame* frame = nullptr;
-  UI::Window* root = nullptr;
   int widgets = 0;
   int typeCount = 0;
 };

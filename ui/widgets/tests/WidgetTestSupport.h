@@ -11,6 +11,7 @@
 
 #include "TsBase/Util/Path.h"
 #include "tests/support/GoldenImage.h"
+#include "tests/support/HeadlessHost.h"
 #include "tests/support/RecordingDrawContext.h"
 #include "ui/graphics/tests/FontTestSupport.h"
 #include "ui/core/Canvas.h"
@@ -103,11 +104,9 @@ class WidgetFixture : public ::testing::Test {
 
 // A canvas whose frame lives in a shown headless host window at screen
 // (100, 200), 400 x 300, on one 1920 x 1000 display.
-class HostedFixture : public ::testing::Test {
+class HostedFixture : public ::testing::Test, protected headless_test::HostedCanvas {
  protected:
-  HostedFixture() : displays({UI::DisplayInfo{1, 0, 0, 1920, 1000}}) {
-    previousDisplays = UI::setDisplaySource(&displays);
-    UI::Native::getHeadlessPlatform();
+  HostedFixture() : HostedCanvas(UI::DisplayInfo{1, 0, 0, 1920, 1000}) {
     canvas.reset(new UI::Canvas("Widget Test", 1, 1, "", "UI/Layout"));
     canvas->setKeyWindowTracking(false);
     host.reset(UI::Native::createHostWindow(canvas.get(), "Test Host"));
@@ -120,23 +119,9 @@ class HostedFixture : public ::testing::Test {
     platform().setKeyView(host->getNativeView());
     platform().setModifiers(0);
   }
-  ~HostedFixture() override {
-    platform().setModifiers(0);
-    delete root;
-    host.reset();
-    canvas.reset();
-    UI::Native::processPendingEvents();
-    UI::setDisplaySource(previousDisplays);
-  }
+  ~HostedFixture() override { platform().setModifiers(0); }
   static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
   void useTestFonts() { createTestFonts(*canvas); }
-
-  UI::HeadlessDisplaySource displays;
-  UI::DisplaySource* previousDisplays = nullptr;
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  UI::Frame* frame = nullptr;
-  UI::Window* root = nullptr;
 };
 
 }  // namespace widget_test

@@ -1,0 +1,42 @@
+#pragma once
+
+// A canvas shown in a headless host window, on a display list of its own
+// while it lives. The owner makes the canvas, opens the host and makes the
+// root window; teardown deletes the root, the host and the canvas, delivers
+// what the platform still holds and puts the earlier display list back.
+#include <memory>
+
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/core/Window.h"
+
+namespace headless_test {
+
+struct HostedCanvas {
+  explicit HostedCanvas(const UI::DisplayInfo& display) : displays({display}) {
+    previousDisplays = UI::setDisplaySource(&displays);
+    UI::Native::getHeadlessPlatform();
+  }
+  ~HostedCanvas() {
+    delete root;
+    host.reset();
+    canvas.reset();
+    UI::Native::processPendingEvents();
+    UI::setDisplaySource(previousDisplays);
+  }
+  HostedCanvas(const HostedCanvas&) = delete;
+  HostedCanvas& operator=(const HostedCanvas&) = delete;
+
+  UI::HeadlessDisplaySource displays;
+  UI::DisplaySource* previousDisplays = nullptr;
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  UI::Frame* frame = nullptr;
+  UI::Window* root = nullptr;
+};
+
+}  // namespace headless_test
