@@ -5,18 +5,13 @@
 namespace UI {
 namespace Native {
 
-// The styled tab for accessibility clients: a radio button titled with the
-// caption, whose value is the active flag; any action clicks the tab. Its
-// provider is registered ahead of the basic widgets' when the library loads.
-class AccessibleSaffronProperTab : public AccessibleWidget {
+// The styled tab for accessibility clients: a tab node (a radio button titled
+// with the caption, whose value is the active flag; any action clicks the tab)
+// of its own class. Its provider is registered ahead of the basic widgets'
+// when the library loads.
+class AccessibleSaffronProperTab : public AccessibleTab {
  public:
-  using AccessibleWidget::AccessibleWidget;
-  const char* role() const override;
-  std::vector<String> extraNames() const override;
-  AccessibleValue attributeValue(const String& name) const override;
-  std::vector<String> actionNames() const override;
-  void performAction(const String& action) override;
-  bool isIgnored() const override;
+  using AccessibleTab::AccessibleTab;
   const char* className() const override { return "AccessibleSaffronProperTab"; }
 };
 
