@@ -120,3 +120,15 @@ function(tavro_link_tinyxml target)
     target_link_libraries(${target} PUBLIC ${TINYXML_LIBRARY})
   endif()
 endfunction()
+
+# tavro_widget_tests(NAME) makes the calling folder's tests/ into a test
+# program linked against the widgets, with the test font and the folder that
+# receives the actual and diff images of failed golden comparisons.
+function(tavro_widget_tests name)
+  tavro_tests(${name} TsUiWidgets)
+  if(TARGET ${name})
+    target_compile_definitions(${name} PRIVATE
+      TAVRO_TEST_FONT_DIR="/usr/share/fonts/truetype/dejavu"
+      TAVRO_GOLDEN_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/golden-failures")
+  endif()
+endfunction()

@@ -1,21 +1,14 @@
 #pragma once
 
-// Least forms of the audio canvas and its scales, as far as the styled
+// Least forms of the audio scales, as far as the styled
 // rulers and the styled filter curve use them; the audio canvas widgets
 // replace them.
 #include <boost/function.hpp>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "ui/views/audio-canvas/AudioCanvas.h"
 
 namespace UI {
-
-// The display that rulers and scales belong to; identity only here.
-class AudioCanvas {
- public:
-  AudioCanvas() = default;
-  AudioCanvas(const AudioCanvas&) = delete;
-  AudioCanvas& operator=(const AudioCanvas&) = delete;
-};
 
 // A scale over a length in pixels.
 class AudioScale {

@@ -37,7 +37,7 @@ class SaffronRulers : public widget_test::WidgetFixture {
     EXPECT_EQ(l.color, color);
     EXPECT_EQ(l.alpha, alpha);
   }
-  UI::AudioCanvas audio;
+  UI::AudioCanvas audio{44100.0f};
 };
 
 // The delay and phase rulers draw alike.
