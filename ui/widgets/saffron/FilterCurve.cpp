@@ -1,22 +1,14 @@
 #include "ui/widgets/saffron/FilterCurve.h"
 
 #include "TsBase/Util/PropertyTypes.h"
-#include "ui/widgets/Text.h"
 
 namespace UI {
 
-ControlCurve::ControlCurve(Frame* frame, Window* parent, String name) : Window(frame, parent, std::move(name)) {
-  for (const char* readout : {"X-Axis Readout", "Y-Axis Readout", "X-Handle Readout", "Y-Handle Readout"}) {
-    m_readouts.push_back(createText(frame, this, String(readout)));
-    m_readouts.back()->setProperty<unsigned int>("Color", readoutColor);
-  }
-  addStyledProperty<checked_value<unsigned int>>("Readout Color", Util::PropertyTypeName::CheckedColor(),
-                                                 checked_value<unsigned int>());
-}
-
-ControlCurve::~ControlCurve() = default;
-
 FilterControlCurve::~FilterControlCurve() = default;
+
+void FilterControlCurve::setNumberOverlayOffsets(const std::vector<Point>& offsets) { numberOverlayOffsets = offsets; }
+
+void FilterControlCurve::commitEdit() {}
 
 FilterCurveMixin::~FilterCurveMixin() = default;
 

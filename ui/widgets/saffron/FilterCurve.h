@@ -1,13 +1,14 @@
 #pragma once
 
-// Least forms of the curve editors' filter curve and its bases, as far as
-// the styled filter curve uses them: the colour members the curve draws
-// with, its readout texts, the shading window and the rebuild of its points.
+// Least forms of the curve editors' filter curve, its filter base and mixin,
+// as far as the styled filter curve uses them: the shading window and the
+// rebuild of its points (the control curve below them is the real one).
 // They neither draw a curve nor edit bands; the curve editors replace them.
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "ui/core/Window.h"
+#include "ui/views/curves/ControlCurve.h"
 
 namespace Controller {
 class FilterCurveController;
@@ -17,32 +18,13 @@ namespace UI {
 
 class FreqScale;
 class MagScale;
-class Text;
-
-class ControlCurve : public Window {
- public:
-  ControlCurve(Frame* frame, Window* parent, String name);
-  ~ControlCurve() override;
-
-  // "X-Axis Readout", "Y-Axis Readout", "X-Handle Readout", "Y-Handle Readout".
-  const std::vector<Text*>& getReadouts() const { return m_readouts; }
-
-  unsigned int targetLineColor = 0xFFFFFFFFu;
-  unsigned char targetLineAlpha = 255;
-  unsigned int connectionLineColor = 0xFFFFFFFFu;
-  unsigned char connectionLineAlpha = 255;
-  unsigned int readoutColor = 0xFFCCCCCCu;
-  unsigned char selectedNumberOverlayAlpha = 255;
-  unsigned char unselectedNumberOverlayAlpha = 255;
-
- private:
-  std::vector<Text*> m_readouts;
-};
 
 class FilterControlCurve : public ControlCurve {
  public:
   using ControlCurve::ControlCurve;
   ~FilterControlCurve() override;
+  void setNumberOverlayOffsets(const std::vector<Point>& offsets) override;
+  void commitEdit() override;
 };
 
 // What a filter curve knows of its model and axes.

@@ -22,8 +22,8 @@ void SaffronFilterCurve::onPaletteChanged() {
   readoutColor = own.valid() ? own.get() : color("ControlCurveReadoutColor");
   targetLineAlpha = static_cast<unsigned char>(targetLineColor >> 24);
   connectionLineAlpha = static_cast<unsigned char>(connectionLineColor >> 24);
-  selectedNumberOverlayAlpha = alpha("ControlCurveSelectedNumberOverlayAlpha");
-  unselectedNumberOverlayAlpha = alpha("ControlCurveUnselectedNumberOverlayAlpha");
+  numberOverlayAlphaSelected = alpha("ControlCurveSelectedNumberOverlayAlpha");
+  numberOverlayAlphaUnselected = alpha("ControlCurveUnselectedNumberOverlayAlpha");
   for (Text* readout : getReadouts()) readout->setProperty<unsigned int>("Color", readoutColor);
   pointColor = getProperty<unsigned int>("Control Curve Color").value_or(0u);
   auxCurveColor = color("FilterCurveActiveAuxColor");

@@ -20,7 +20,7 @@ class SaffronFilterCurveTest : public widget_test::WidgetFixture {
 
 TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsThePoints) {
   SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
-  EXPECT_EQ(curve.readoutColor, 0xFFCCCCCCu) << "the base's colours until the first refresh";
+  EXPECT_NE(curve.readoutColor, 0xFFFFFFFFu) << "the palette's readout colour only after the first refresh";
   EXPECT_EQ(curve.getReadouts()[0]->getName(), String("X-Axis Readout"));
   const int syncs = curve.getSyncCount();
   curve.setProperty<unsigned>("Control Curve Color", 0xFF00C0FFu);
@@ -31,8 +31,8 @@ TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsT
   EXPECT_EQ(curve.connectionLineColor, 0x9BFFFF00u);
   EXPECT_EQ(curve.connectionLineAlpha, 155u);
   EXPECT_EQ(curve.readoutColor, 0xFFFFFFFFu);
-  EXPECT_EQ(curve.selectedNumberOverlayAlpha, 255u);
-  EXPECT_EQ(curve.unselectedNumberOverlayAlpha, 128u);
+  EXPECT_EQ(curve.numberOverlayAlphaSelected, 255u);
+  EXPECT_EQ(curve.numberOverlayAlphaUnselected, 128u);
   EXPECT_EQ(curve.auxCurveColor, 0x80FFFF00u);
   EXPECT_EQ(curve.compositeCurveColor, 0xD9FFFF00u);
   EXPECT_EQ(curve.shadingColor, 0xFF3F3F3Fu);
@@ -65,7 +65,7 @@ TEST_F(SaffronFilterCurveTest, MissingEntriesGiveTransparentColoursAndAnInvisibl
   EXPECT_EQ(curve.getShadingWindow()->getColor(), 0u);
   EXPECT_EQ(curve.getShadingWindow()->getOwnAlpha(), 0u);
   EXPECT_EQ(curve.targetLineAlpha, 0u);
-  EXPECT_EQ(curve.selectedNumberOverlayAlpha, 0u);
+  EXPECT_EQ(curve.numberOverlayAlphaSelected, 0u);
   expectReadouts(curve, 0u);
 }
 
