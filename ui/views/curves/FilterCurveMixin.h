@@ -16,7 +16,7 @@ namespace UI {
 class Box;
 class DelayScale;
 class DrawContext;
-class FilterControlCurve;
+class ControlCurve;
 class FreqScale;
 class MagScale;
 class PhaseScale;
@@ -33,7 +33,7 @@ class FilterCurveMixin : public FilterResponse {
  public:
   // Creates the shading box and the two alt-solo readouts in the owner and
   // turns on its hover tracking. Without an engine the mixin makes its own.
-  FilterCurveMixin(FilterControlCurve* owner, FreqScale* freqScale, MagScale* magScale, Fir* fir,
+  FilterCurveMixin(ControlCurve* owner, FreqScale* freqScale, MagScale* magScale, Fir* fir,
                    bool preRenderedText);
   ~FilterCurveMixin() override;
 
@@ -97,7 +97,8 @@ class FilterCurveMixin : public FilterResponse {
 
   Signal<const Point&> mouseMovedSignal;
   Signal<bool> altSoloSignal;
-  FilterControlCurve* owner;
+  // The curve window this mixin is part of.
+  ControlCurve* owner;
   FreqScale* freqScale;
   MagScale* magScale;
   PhaseScale* phaseScale = nullptr;
