@@ -11,11 +11,11 @@ namespace DSP {
 
 std::shared_ptr<UI::FreqScale> MakeCrossoverFreqScale() {
   auto scale = std::make_shared<UI::FreqScale>(String("Freq Scale"), false);
-  scale->setNumLanes(1);
-  scale->setScaleType(UI::FreqScale::kLog);
+  scale->laneCount = 1;
+  scale->setScaleType(UI::FreqScaleType::Log);
   scale->setLength(837);
-  scale->setLimits(20.0, 20000.0);
-  scale->setRange(20.0, 20000.0, false);
+  scale->setLimits(value_range<float>(20.0f, 20000.0f));
+  scale->setRange(value_range<float>(20.0f, 20000.0f), false);
   return scale;
 }
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "controller/OrderingConstraint.h"
-#include "dsp/chain/FreqScale.h"
+#include "ui/views/audio-canvas/FreqScale.h"
 
 namespace DSP {
 

@@ -7,7 +7,7 @@
 
 #include "controller/KeyValueCoding.h"
 #include "controller/OrderingConstraint.h"
-#include "dsp/chain/FreqScale.h"
+#include "ui/views/audio-canvas/FreqScale.h"
 #include "dsp/chain/TavroDSPSet.h"
 
 namespace DSP {

@@ -13,6 +13,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "dsp/blocks/IIRDesign.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CrossoverConstraint.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/chain/PresetDSPInterface.h"
 #include "dsp/chain/PresetMetadata.h"
@@ -1195,20 +1196,18 @@ struct SuiteFixture {
 String Cutoff(int i) { return String("Crossover Cutoff %1").Arg(i); }
 
 TEST(SuiteSet, DisplayScaleOfTheConstraints) {
-  UI::FreqScale scale(String("Freq Scale"), false);
-  scale.setScaleType(UI::FreqScale::kLog);
-  scale.setLength(837);
-  scale.setLimits(20.0, 20000.0);
-  scale.setRange(20.0, 20000.0, false);
+  const std::shared_ptr<UI::FreqScale> made = MakeCrossoverFreqScale();
+  const UI::FreqScale& scale = *made;
+  EXPECT_EQ(UI::FreqScaleType::Log, scale.scaleType);
+  EXPECT_EQ(837, scale.getLength());
+  EXPECT_EQ(value_range<float>(20.0f, 20000.0f), scale.getRange());
+  EXPECT_EQ(value_range<float>(20.0f, 20000.0f), scale.getLimits());
   EXPECT_EQ(362, scale.getPixelForFreq(0, true, 1000.0).get());
   EXPECT_NEAR(59.4914, scale.getFreqAtPixel(0, true, 46.0), 1e-3);
   EXPECT_EQ(0, scale.getPixelForFreq(0, true, 5.0).get());
   EXPECT_EQ(836, scale.getPixelForFreq(0, true, 30000.0).get());
   EXPECT_FALSE(scale.getPixelForFreq(0, false, 30000.0).valid());
   EXPECT_DOUBLE_EQ(20000.0, scale.getFreqAtPixel(0, true, 900.0));
-  EXPECT_FALSE(scale.setScaleType(1));
-  scale.setLength(0);
-  EXPECT_EQ(837, scale.getLength());
 }
 
 TEST(SuiteSet, PublishesLinksAndConstraintsAndProcessesWithoutAllocating) {

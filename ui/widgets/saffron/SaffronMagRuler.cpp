@@ -64,7 +64,7 @@ void SaffronMagRuler::draw(DrawContext& dc) {
     }
     if (hasColourStrip() && drawsBackground() && H > 0 && getScale())
       for (int i = 0; i < H; ++i)
-        dc.drawLine(Point(1, i), Point(kStripWidth, i), getScale()->getStripColor(getScale()->getMagnitudeAt(i)),
+        dc.drawLine(Point(1, i), Point(kStripWidth, i), getScale()->getColorForValue(float(getScale()->getValueAtPixel(true, i))),
                     false, a);
     const int s = hasColourStrip() ? kStripWidth : 0;
     const int X1 = getRightEdge();

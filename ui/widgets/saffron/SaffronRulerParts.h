@@ -46,10 +46,10 @@ void drawLaneRuler(R& ruler, DrawContext& dc, bool ticksVisible) {
     const unsigned int T = paletteColor(ruler, "TouchscreenPrimaryColor");
     for (int y : ruler.getMajorTicks()) dc.drawLine(Point(1, y), Point(3, y), T, false, A);
     for (int y : ruler.getMinorTicks()) point(dc, 1, y, T, A);
-    const LaneScale* scale = ruler.getScale();
-    if (scale && scale->getLaneCount() >= 2)
-      for (int k = 1; k < scale->getLaneCount(); ++k) {
-        const int y = scale->getLaneStart(k) - 1;
+    const LaneValueScale* scale = ruler.getScale();
+    if (scale && scale->laneCount >= 2)
+      for (int k = 1; k < scale->laneCount; ++k) {
+        const int y = scale->getLaneBounds(unsigned(k)).min - 1;
         dc.drawLine(Point(0, y), Point(W - 1, y), kLaneSeparatorColor, false, A);
       }
   }

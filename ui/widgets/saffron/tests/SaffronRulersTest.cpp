@@ -2,7 +2,6 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/chain/FreqScale.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronDelayRuler.h"
 #include "ui/widgets/saffron/SaffronFreqRuler.h"
@@ -42,14 +41,14 @@ class SaffronRulers : public widget_test::WidgetFixture {
 
 // The delay and phase rulers draw alike.
 TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
-  UI::DelayScale delayScale;
-  UI::PhaseScale phaseScale;
+  UI::DelayScale delayScale(String("Delay"));
+  UI::PhaseScale phaseScale(String("Phase"));
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronPhaseRuler phase(&audio, frame, root, "Phase", &phaseScale);
   struct Case {
     const char* what;
     UI::AudioRuler* ruler;
-    UI::LaneScale* scale;
+    UI::LaneValueScale* scale;
     std::function<void(bool)> setTicksVisible;
   };
   const Case cases[] = {
@@ -61,7 +60,7 @@ TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
     SCOPED_TRACE(c.what);
     c.ruler->setBounds(0, 0, 30, 200);
     c.scale->setLength(200);
-    c.scale->setLaneCount(2);
+    c.scale->laneCount = 2;
     c.ruler->setTicks({10, 50}, {30});
     widget_test::RecordingDrawContext dc;
     c.ruler->draw(dc);
@@ -83,7 +82,7 @@ TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
 }
 
 TEST_F(SaffronRulers, LabelColoursFollowThePropertyAtTheNextRefreshButTicksDoNot) {
-  UI::DelayScale delayScale;
+  UI::DelayScale delayScale(String("Delay"));
   UI::FreqScale freqScale(String("Frequency"), false);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
@@ -164,8 +163,11 @@ TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksA
 }
 
 TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
-  UI::MagScale scale(-30.0f, 10.0f);
-  scale.setStripColors([](float magnitude) { return magnitude > 0 ? 0xFFFF0000u : 0xFF0000FFu; });
+  // The grey ramp over -30..10 dB: row 0 holds 9.5 dB (grey 252), row 39
+  // -29.5 dB (grey 3).
+  UI::MagScale scale(String("Mag"));
+  scale.setColorMap(3);
+  scale.setRange(value_range<float>(-30.0f, 10.0f), false, true);
   scale.setLength(40);
   struct Case {
     const char* what;
@@ -191,8 +193,8 @@ TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
     ruler.draw(dc);
     ASSERT_EQ(dc.lines.size(), static_cast<size_t>(c.stripLines + 3));
     if (c.stripLines) {
-      expectLine(dc.lines[0], Point(1, 0), Point(8, 0), 0xFFFF0000u, kTick >> 24);
-      EXPECT_EQ(dc.lines[39].color, 0xFF0000FFu);
+      expectLine(dc.lines[0], Point(1, 0), Point(8, 0), 0xFFFCFCFCu, kTick >> 24);
+      EXPECT_EQ(dc.lines[39].color, 0xFF030303u);
       EXPECT_EQ(dc.lines[39].from, Point(1, 39));
     }
     const Line* ticks = &dc.lines[c.stripLines];
@@ -203,7 +205,7 @@ TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
 }
 
 TEST_F(SaffronRulers, TheMagnitudeRulersTicksFollowThePropertyAndItsUnitLabelStaysHidden) {
-  UI::MagScale scale(-30.0f, 10.0f);
+  UI::MagScale scale(String("Mag"));
   UI::SaffronMagRuler ruler(&audio, frame, root, "Mag", &scale, false, 28, false, false, false, false, false);
   ruler.setBounds(0, 0, 28, 40);
   ruler.setRows({5.0f}, {});
@@ -226,11 +228,15 @@ TEST_F(SaffronRulers, TheMagnitudeRulersTicksFollowThePropertyAndItsUnitLabelSta
   EXPECT_EQ(translucent.getUnitLabel()->getGroupAlpha(), 120u);
 }
 
-// The frequency ruler shows the axis that the DSP set keeps, the one class
-// of that name: both headers meet in the equalizer panels.
+// The frequency ruler shows the axis on which the DSP set's crossover
+// constraints measure distances.
 TEST_F(SaffronRulers, TheFrequencyRulerTakesTheChainsFrequencyScale) {
   UI::FreqScale scale(String("EQ Frequency"), false);
+  scale.laneCount = 1;
+  scale.setScaleType(UI::FreqScaleType::Log);
   scale.setLength(837);
+  scale.setLimits(value_range<float>(20.0f, 20000.0f));
+  scale.setRange(value_range<float>(20.0f, 20000.0f), false);
   UI::SaffronFreqRuler ruler(&audio, frame, root, "Freq", false, &scale, 19, true, false);
   ASSERT_EQ(ruler.getScale(), &scale);
   EXPECT_EQ(ruler.getScale()->getLength(), 837);
@@ -239,8 +245,8 @@ TEST_F(SaffronRulers, TheFrequencyRulerTakesTheChainsFrequencyScale) {
 
 TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
   UI::FreqScale freqScale(String("Frequency"), false);
-  UI::MagScale magScale(-30.0f, 10.0f);
-  UI::DelayScale delayScale;
+  UI::MagScale magScale(String("Mag"));
+  UI::DelayScale delayScale(String("Delay"));
   UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
   UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
@@ -259,8 +265,8 @@ TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
 }
 
 TEST_F(SaffronRulers, AnimationStepsGiveTheScaleTheRulersHeight) {
-  UI::DelayScale delayScale;
-  UI::MagScale magScale(-30.0f, 10.0f);
+  UI::DelayScale delayScale(String("Delay"));
+  UI::MagScale magScale(String("Mag"));
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
   delay.setBounds(0, 0, 30, 123);
