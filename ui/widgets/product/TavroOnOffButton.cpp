@@ -1,11 +1,23 @@
 #include "ui/widgets/product/TavroOnOffButton.h"
 
 #include "TsBase/Util/PropertyTypes.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/DrawContext.h"
+#include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/saffron/ButtonLook.h"
 
 namespace UI {
 
 namespace {
+const char* const kBitsOn = "Bits On";
+const char* const kBitsOff = "Bits Off";
 const char* const kDrawColorOverlay = "Draw Color Overlay";
+const char* const kInverted = "Inverted";
+
+const char* optionImage(ONOFF_BUTTON::ButtonOption option) {
+  return option == ONOFF_BUTTON::BUTTON_OPTION_POWER ? "UI/png/Crossover/powerbutton_white.png"
+                                                     : "UI/png/Crossover/solobutton_white.png";
+}
 }  // namespace
 
 TavroOnOffButton::TavroOnOffButton(Frame* frame, Window* parent, String name, Controller::BoolParam* param,
@@ -24,16 +36,87 @@ TavroOnOffButton::~TavroOnOffButton() = default;
 
 void TavroOnOffButton::init(ONOFF_BUTTON::ButtonOption option, bool drawColorOverlay) {
   addStyleClass("TavroOnOffButton");
-  if (static_cast<unsigned>(option) <= ONOFF_BUTTON::BUTTON_OPTION_SOLO) m_option = option;
-  addStyledProperty<bool>(kDrawColorOverlay, Util::PropertyTypeName::Bool(), drawColorOverlay);
+  setDynamicLayout(LayoutFactoryMade);
+  m_onColor = m_offColor = getPaletteColor("DialogGreyButtons").value_or(0u);
+  m_inverted = false;
+  m_drawColorOverlay = drawColorOverlay;
+
+  namespace Types = Util::PropertyTypeName;
+  addStyledProperty<String>(kBitsOn, Types::Image(), String(""));
+  getPropertyChangedSignal(kBitsOn).connect(
+      this, [this]() { setBitmapFromPath(getProperty<String>(kBitsOn).value_or(String("")), false); });
+  addStyledProperty<String>(kBitsOff, Types::Image(), String(""));
+  getPropertyChangedSignal(kBitsOff).connect(
+      this, [this]() { setBitmapFromPath(getProperty<String>(kBitsOff).value_or(String("")), true); });
+  addStyledProperty<bool>(kDrawColorOverlay, Types::Bool(), drawColorOverlay);
+  getPropertyChangedSignal(kDrawColorOverlay).connect(
+      this, [this]() { m_drawColorOverlay = getProperty<bool>(kDrawColorOverlay).value_or(false); });
+  addStyledProperty<bool>(kInverted, Types::Bool(), false);
+  getPropertyChangedSignal(kInverted).connect(this, [this]() {
+    m_inverted = getProperty<bool>(kInverted).value_or(false);
+    invalidate();
+  });
+
+  setButtonOption(option);
+  // Style-sheet values that differ from the built-in ones take effect now.
+  m_drawColorOverlay = getProperty<bool>(kDrawColorOverlay).value_or(false);
+  m_inverted = getProperty<bool>(kInverted).value_or(false);
+  const String on = getProperty<String>(kBitsOn).value_or(String(""));
+  if (!on.IsEmpty()) setBitmapFromPath(on, false);
+  const String off = getProperty<String>(kBitsOff).value_or(String(""));
+  if (!off.IsEmpty()) setBitmapFromPath(off, true);
+  returnKeyActivates = true;
 }
 
-bool TavroOnOffButton::drawsColorOverlay() const { return getProperty<bool>(kDrawColorOverlay).value_or(false); }
+void TavroOnOffButton::setButtonOption(ONOFF_BUTTON::ButtonOption option) {
+  if (static_cast<unsigned>(option) > ONOFF_BUTTON::BUTTON_OPTION_SOLO) return;
+  m_option = option;
+  if (option == ONOFF_BUTTON::BUTTON_OPTION_NONE) return;
+  m_onImage = loadEmbeddedImage(String(optionImage(option)));
+  m_offImage = loadEmbeddedImage(String(optionImage(option)));
+  if (m_offImage) setFixedSize(m_offImage->getWidth() + 2, m_offImage->getHeight() + 2);
+}
 
-void TavroOnOffButton::setColors(unsigned on, unsigned off) {
+void TavroOnOffButton::setBitmapFromPath(const String& path, bool unlit) {
+  std::shared_ptr<DIBits> image = path.IsEmpty() ? nullptr : loadEmbeddedImage(path);
+  if (image) {
+    (unlit ? m_offImage : m_onImage) = image;
+    setFixedSize(image->getWidth(), image->getHeight());
+  } else {
+    setButtonOption(m_option);
+  }
+  invalidate();
+}
+
+void TavroOnOffButton::setOverlayColors(unsigned on, unsigned off) {
   m_onColor = on;
   m_offColor = off;
-  invalidate();
+}
+
+DIBits* TavroOnOffButton::tintedCopy(const std::shared_ptr<DIBits>& image, unsigned color, bool lit) {
+  Tinted& slot = m_tinted[lit ? 0 : 1];
+  if (slot.source != image || slot.color != color || !slot.copy) {
+    slot.source = image;
+    slot.color = color;
+    slot.copy = image->tinted(color, false);
+  }
+  return slot.copy.get();
+}
+
+void TavroOnOffButton::draw(DrawContext& dc) {
+  const bool lit = isLit();
+  const unsigned color = lit ? m_onColor : m_offColor;
+  const unsigned char alpha = getEffectiveAlpha();
+  if (m_option != ONOFF_BUTTON::BUTTON_OPTION_NONE || m_onImage || m_offImage) {
+    const std::shared_ptr<DIBits>& image = lit ? m_onImage : m_offImage;
+    if (!image) return;
+    DIBits* drawn = m_drawColorOverlay ? tintedCopy(image, color, lit) : image.get();
+    if (drawn) dc.drawDIBits(drawn, drawn->getRect(), Point(0, 0), alpha);
+  } else {
+    dc.drawRoundRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 2, 1, color,
+                     ButtonLook::scaledAlpha(color >> 24, alpha));
+  }
+  Window::draw(dc);
 }
 
 }  // namespace UI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "TsBase/Util/String.h"
 #include "ui/widgets/CheckBox.h"
@@ -46,6 +47,10 @@ class SaffronProperCheckBox : public CheckBox {
   // Metric 0 is "Label X Offset", 1 "Label Y Offset"; others are ignored.
   void onMetricChanged(unsigned index, int value) override;
   unsigned char getDisabledAlpha() override;
+
+ protected:
+  // For looks that draw their own mark in place of the fill image.
+  void setFillImage(std::shared_ptr<DIBits> image) { m_fillImage = std::move(image); }
 
  private:
   void init(const Traits& traits);

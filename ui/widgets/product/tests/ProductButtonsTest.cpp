@@ -35,7 +35,7 @@ TEST_F(ProductButtons, WithoutAParameterEachKeepsItsOwnValue) {
   EXPECT_TRUE(toggle->drawsColorOverlay());
   toggle->setProperty<bool>("Draw Color Overlay", false);
   EXPECT_FALSE(toggle->drawsColorOverlay());
-  toggle->setColors(0xFF00FF00u, 0xFF404040u);
+  toggle->setOverlayColors(0xFF00FF00u, 0xFF404040u);
   EXPECT_EQ(toggle->getOnColor(), 0xFF00FF00u);
   EXPECT_EQ(toggle->getOffColor(), 0xFF404040u);
 
