@@ -1,0 +1,204 @@
+#include <vector>
+
+#include "controller/OrderingConstraint.h"
+#include "controller/ParamMemory.h"
+#include "ui/views/curves/ThresholdGroup.h"
+#include "ui/views/curves/ThresholdMeter.h"
+#include "ui/views/curves/ThresholdSlider.h"
+#include "ui/views/curves/ThresholdSliderGroup.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::ThresholdGroup;
+using UI::ThresholdGroupConfig;
+
+class ThresholdGroups : public widget_test::WidgetFixture {
+ protected:
+  ThresholdGroups() { canvas->setPalette(new UI::SaffronPalette()); }
+  Controller::FloatParamMemory left{String("dB"), -10.0f, {-60.0f, 0.0f}};
+  Controller::FloatParamMemory right{String("dB"), -30.0f, {-60.0f, 0.0f}};
+  Controller::FloatParamMemory secondLeft{String("dB"), -50.0f, {-60.0f, 0.0f}};
+};
+
+TEST_F(ThresholdGroups, LayoutPutsTheMeterBetweenTheSliderGroups) {
+  struct Case {
+    bool compact, createSliders;
+    int width;
+    UI::Rect meter, leftGroup, rightGroup;
+  } cases[] = {
+      {false, true, 100, UI::Rect(30, 69, 0, 59), UI::Rect(0, 69, 0, 54), UI::Rect(30, 99, 0, 54)},
+      {false, true, 121, UI::Rect(40, 79, 0, 59), UI::Rect(0, 80, 0, 54), UI::Rect(40, 120, 0, 54)},
+      {true, true, 100, UI::Rect(74, 99, 0, 59), UI::Rect(0, 62, 0, 54), UI::Rect(0, 62, 0, 54)},
+      {false, false, 100, UI::Rect(60, 99, 0, 59), UI::Rect(), UI::Rect()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.compact << c.createSliders << c.width);
+    ThresholdGroupConfig config;
+    config.leftParam = &left;
+    config.rightParam = &right;
+    config.compact = c.compact;
+    config.createSliders = c.createSliders;
+    ThresholdGroup group(frame, root, "Band 1", config);
+    group.setBounds(0, 0, c.width, 60);
+    ASSERT_NE(group.getMeter(), nullptr);
+    EXPECT_EQ(group.getMeter()->getName(), String("Band 1 Meter"));
+    EXPECT_EQ(group.getMeter()->getRect(), c.meter);
+    EXPECT_EQ(group.getMeter()->getIndexInParent(), 0u) << "the meter is drawn first";
+    std::vector<UI::Window*> groups;
+    group.appendSliderGroups(groups);
+    if (!c.createSliders) {
+      EXPECT_TRUE(groups.empty());
+      group.constrainSliders();
+      EXPECT_EQ(group.getConstraint(), nullptr);
+      continue;
+    }
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0], group.getLeftGroup());
+    EXPECT_EQ(groups[1], group.getRightGroup());
+    EXPECT_EQ(groups[2], group.getSecondLeftGroup());
+    EXPECT_EQ(groups[0]->getName(), String("Band 1 Left Slider"));
+    EXPECT_EQ(groups[1]->getName(), String("Band 1 Right Slider"));
+    EXPECT_EQ(groups[2]->getName(), String("Band 1 Second Left Slider"));
+    EXPECT_EQ(group.getLeftGroup()->getRect(), c.leftGroup);
+    EXPECT_EQ(group.getSecondLeftGroup()->getRect(), c.leftGroup);
+    EXPECT_EQ(group.getRightGroup()->getRect(), c.rightGroup);
+    EXPECT_TRUE(group.getLeftGroup()->getThresholdSlider()->isHandleOnLeft());
+    EXPECT_EQ(group.getRightGroup()->getThresholdSlider()->isHandleOnLeft(), c.compact);
+  }
+}
+
+TEST_F(ThresholdGroups, TheMeterShowsTheFirstBoundRange) {
+  Controller::FloatParamMemory wide(String("dB"), -10.0f, {-80.0f, 6.0f});
+  struct Case {
+    Controller::FloatParam *l, *r;
+    value_range<float> range;
+  } cases[] = {{&wide, &right, {-80.0f, 6.0f}}, {nullptr, &wide, {-80.0f, 6.0f}}, {nullptr, nullptr, {-130.0f, 0.0f}}};
+  for (const Case& c : cases) {
+    ThresholdGroupConfig config;
+    config.leftParam = c.l;
+    config.rightParam = c.r;
+    ThresholdGroup group(frame, root, "G", config);
+    EXPECT_EQ(group.getMeter()->getDisplayRange(), c.range);
+    group.resetMeter();
+    EXPECT_EQ(group.getMeter()->getResetCount(), 1u);
+  }
+}
+
+// Whatever the slider groups are asked, the right threshold stays at or
+// below the left one and the second left at or below the right.
+TEST_F(ThresholdGroups, ConstrainedThresholdsNeverCross) {
+  ThresholdGroupConfig config;
+  config.leftParam = &left;
+  config.rightParam = &right;
+  config.secondLeftParam = &secondLeft;
+  ThresholdGroup group(frame, root, "G", config);
+  group.setBounds(0, 0, 100, 160);
+  group.constrainSliders();
+  ASSERT_NE(group.getConstraint(), nullptr);
+  EXPECT_EQ(group.getSecondLeftGroup()->getParam(), group.getConstraint()->getController(0));
+  EXPECT_EQ(group.getRightGroup()->getParam(), group.getConstraint()->getController(1));
+  EXPECT_EQ(group.getLeftGroup()->getParam(), group.getConstraint()->getController(2));
+  const float asks[] = {-55.0f, 0.0f, -60.0f, -20.0f, -5.0f, -40.0f};
+  UI::ThresholdSliderGroup* groups[] = {group.getLeftGroup(), group.getRightGroup(), group.getSecondLeftGroup()};
+  for (UI::ThresholdSliderGroup* g : groups)
+    for (float v : asks) {
+      g->setValue(v);
+      EXPECT_LE(secondLeft.get(), right.get());
+      EXPECT_LE(right.get(), left.get());
+    }
+  groups[1]->setValue(-25.0f);
+  EXPECT_FLOAT_EQ(right.get(), -25.0f) << "the constraint writes the bound parameters";
+}
+
+// A second call orders the parameters the groups held before the first one
+// (their proxies go with the first constraint); destroying the group then
+// frees the constraint after the groups. ASan watches both.
+TEST_F(ThresholdGroups, ConstrainingTwiceRebuildsOverTheFirstParameters) {
+  for (bool rebindBetween : {false, true}) {
+    SCOPED_TRACE(rebindBetween);
+    Controller::FloatParamMemory other(String("dB"), -5.0f, {-60.0f, 0.0f});
+    ThresholdGroupConfig config;
+    config.leftParam = &left;
+    config.rightParam = &right;
+    auto* group = new ThresholdGroup(frame, root, "G", config);
+    group->constrainSliders();
+    const Controller::OrderingConstraint* first = group->getConstraint();
+    if (rebindBetween) group->getLeftGroup()->setParam(&other);
+    group->constrainSliders();
+    ASSERT_NE(group->getConstraint(), nullptr);
+    EXPECT_NE(group->getConstraint(), first);
+    EXPECT_EQ(group->getRightGroup()->getParam(), group->getConstraint()->getController(0));
+    EXPECT_EQ(group->getLeftGroup()->getParam(), group->getConstraint()->getController(1));
+    Controller::FloatParamMemory& leftNow = rebindBetween ? other : left;
+    group->getLeftGroup()->setValue(-45.0f);
+    EXPECT_FLOAT_EQ(leftNow.get(), -45.0f);
+    EXPECT_LE(right.get(), leftNow.get());
+    group->getRightGroup()->setValue(-20.0f);
+    EXPECT_FLOAT_EQ(right.get(), -20.0f);
+    EXPECT_LE(right.get(), leftNow.get());
+    delete group;
+    left.set(-10.0f);
+    right.set(-30.0f);
+  }
+}
+
+// A group made from a layout holds no parameters yet: there is nothing to
+// order, and the groups keep their own stand-alone values.
+TEST_F(ThresholdGroups, UnboundGroupsAreLeftOutOfTheOrdering) {
+  ThresholdGroup layoutMade(frame, root, "Layout", ThresholdGroupConfig());
+  layoutMade.constrainSliders();
+  EXPECT_EQ(layoutMade.getConstraint(), nullptr);
+  for (UI::ThresholdSliderGroup* g : {layoutMade.getLeftGroup(), layoutMade.getRightGroup()}) {
+    EXPECT_TRUE(g->hasDefaultController());
+    g->setValue(0.25f);
+    EXPECT_FLOAT_EQ(g->getParam()->get(), 0.25f);
+  }
+  // Bound later by a panel, the left and right groups are ordered; the
+  // unbound second left group keeps its own value.
+  layoutMade.getLeftGroup()->setParam(&left);
+  layoutMade.getRightGroup()->setParam(&right);
+  layoutMade.constrainSliders();
+  ASSERT_NE(layoutMade.getConstraint(), nullptr);
+  EXPECT_EQ(layoutMade.getRightGroup()->getParam(), layoutMade.getConstraint()->getController(0));
+  EXPECT_EQ(layoutMade.getLeftGroup()->getParam(), layoutMade.getConstraint()->getController(1));
+  EXPECT_TRUE(layoutMade.getSecondLeftGroup()->hasDefaultController());
+  layoutMade.getRightGroup()->setValue(-2.0f);
+  EXPECT_LE(right.get(), left.get());
+}
+
+// Presses above the slider groups go to their sliders; edges do not count.
+TEST_F(ThresholdGroups, PressesAboveTheSliderGroupsReachTheirSliders) {
+  left.set(0.0f);
+  right.set(0.0f);
+  ThresholdGroupConfig config;
+  config.leftParam = &left;
+  config.rightParam = &right;
+  ThresholdGroup group(frame, root, "G", config);
+  group.setBounds(0, 0, 100, 200);
+  group.getLeftGroup()->setBounds(0, 40, 70, 150);
+  group.getRightGroup()->setBounds(30, 40, 70, 150);
+  int leftPresses = 0, rightPresses = 0;
+  group.getLeftGroup()->sliderPressed.connect(&group, [&]() { ++leftPresses; });
+  group.getRightGroup()->sliderPressed.connect(&group, [&]() { ++rightPresses; });
+  // The left slider's handle, in group coordinates given as they stand.
+  UI::ThresholdSlider* ls = group.getLeftGroup()->getThresholdSlider();
+  const int handleY = ls->getThumbRect().top + 7;
+  ASSERT_LT(handleY, 40) << "the handle row must lie above the groups for this case";
+  struct Case {
+    int x;
+    bool left, right;
+  } cases[] = {{10, true, false}, {0, false, false}, {29, true, false}, {30, false, false}, {31, false, true}, {99, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    leftPresses = rightPresses = 0;
+    group.onMouseLeftPress(UI::Point(c.x, handleY), 0);
+    ls->onMouseLeftRelease(UI::Point(0, 0), 0);
+    group.getRightGroup()->getSlider()->onMouseLeftRelease(UI::Point(0, 0), 0);
+    EXPECT_EQ(leftPresses, c.left ? 1 : 0);
+    EXPECT_EQ(rightPresses, c.right ? 1 : 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "controller/ParamMemory.h"
+#include "ui/core/Frame.h"
+#include "ui/views/curves/ThresholdSlider.h"
+#include "ui/views/curves/ThresholdSliderGroup.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronPalette.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::ThresholdSlider;
+using UI::ThresholdSliderGroup;
+
+const unsigned kShift = 0x10;
+const unsigned kTickColor = 0x80FFFFFFu;
+
+// A level whose minimum may stand for minus infinity.
+class LevelParam : public Controller::FloatParamMemory {
+ public:
+  LevelParam(float initial, value_range<float> range, bool minusInfinity = false)
+      : FloatParamMemory(String("dB"), initial, range), m_bMinusInfinity(minusInfinity) {}
+  bool isMinimumMinusInfinity() const override { return m_bMinusInfinity; }
+
+ private:
+  bool m_bMinusInfinity;
+};
+
+class ThresholdSliders : public widget_test::WidgetFixture {
+ protected:
+  ThresholdSliders() {
+    useTestFonts();
+    canvas->setPalette(new UI::SaffronPalette());
+  }
+  ThresholdSliderGroup* make(Controller::FloatParam* param, bool handleOnLeft = true, bool bothSides = false) {
+    return new ThresholdSliderGroup(frame, root, "Threshold", param, handleOnLeft, bothSides, checked_value<int>());
+  }
+  static std::vector<widget_test::RecordingDrawContext::Line> ticksOf(const widget_test::RecordingDrawContext& dc) {
+    std::vector<widget_test::RecordingDrawContext::Line> ticks;
+    for (const auto& l : dc.lines)
+      if (l.color == kTickColor) ticks.push_back(l);
+    return ticks;
+  }
+};
+
+TEST_F(ThresholdSliders, TickStepsAndFirstTicksFollowTheRange) {
+  struct Case {
+    float min, max, step, first;
+  } cases[] = {
+      {0.0f, 100.0f, 10.0f, 0.0f},  {-60.0f, 0.0f, 5.0f, -60.0f}, {-24.0f, 0.0f, 2.0f, -24.0f},
+      {-61.0f, 0.0f, 5.0f, -65.0f}, {-65.0f, 0.0f, 5.0f, -65.0f}, {-66.0f, 0.0f, 10.0f, -70.0f},
+      {-25.0f, 0.0f, 2.0f, -26.0f}, {0.0f, -10.0f, 2.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.min << ".." << c.max);
+    const value_range<float> r(c.min, c.max);
+    EXPECT_EQ(ThresholdSliderGroup::tickStep(r), c.step);
+    EXPECT_EQ(ThresholdSliderGroup::firstTick(r), c.first);
+  }
+}
+
+// Every tick lies on the row of the handle's centre at that value, in a
+// three-pixel column beside the handle; the far column only on request.
+TEST_F(ThresholdSliders, TicksAreDrawnOnTheHandleCentreRowsBesideTheHandle) {
+  struct Case {
+    bool handleOnLeft, bothSides;
+    std::vector<std::pair<int, int>> columns;
+  } cases[] = {
+      {true, false, {{35, 37}}},
+      {true, true, {{35, 37}, {77, 79}}},
+      {false, false, {{42, 44}}},
+      {false, true, {{42, 44}, {0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.handleOnLeft << c.bothSides);
+    LevelParam level(-20.0f, {-60.0f, 0.0f});
+    ThresholdSliderGroup* g = make(&level, c.handleOnLeft, c.bothSides);
+    ASSERT_EQ(g->getSize(), UI::Size(80, 150));
+    widget_test::RecordingDrawContext dc;
+    g->draw(dc);
+    const auto ticks = ticksOf(dc);
+    ASSERT_EQ(ticks.size(), 13u * c.columns.size());
+    for (size_t col = 0; col < c.columns.size(); ++col)
+      for (int i = 0; i < 13; ++i) {
+        const auto& t = ticks[col * 13 + i];
+        const float v = -60.0f + 5.0f * static_cast<float>(i);
+        const int y = 149 - 6 - static_cast<int>(g->valueToPosition(v));
+        EXPECT_EQ(t.from, UI::Point(c.columns[col].first, y)) << v;
+        EXPECT_EQ(t.to, UI::Point(c.columns[col].second, y)) << v;
+        EXPECT_EQ(t.alpha, 128);
+      }
+    // At the parameter's value the handle's centre row holds the threshold line.
+    ThresholdSlider* s = g->getThresholdSlider();
+    const UI::Rect thumb = s->getThumbRect();
+    EXPECT_EQ(thumb.top + 7, 149 - 6 - static_cast<int>(g->valueToPosition(-20.0f)));
+    g->setProperty<bool>("Ticks Visible", false);
+    widget_test::RecordingDrawContext hidden;
+    g->draw(hidden);
+    EXPECT_TRUE(ticksOf(hidden).empty());
+    delete g;
+  }
+}
+
+TEST_F(ThresholdSliders, TheSliderIsATallHandleOnOneSideWithTheThresholdLineAcross) {
+  LevelParam level(-60.0f, {-60.0f, 0.0f});
+  ThresholdSliderGroup* g = make(&level, true, true);
+  ThresholdSlider* s = g->getThresholdSlider();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->getName(), String("Threshold Slider"));
+  EXPECT_EQ(g->getScaleType(), UI::ScaleMirroredLog);
+  EXPECT_EQ(s->getRect(), UI::Rect(0, 79, 0, 149));
+  EXPECT_EQ(s->getThumbLength(), 14);
+  EXPECT_EQ(s->getTrackLength(), 136u);
+  // Position 0 puts the handle at the bottom.
+  EXPECT_EQ(s->getPosition(), 0u);
+  EXPECT_EQ(s->getThumbRect(), UI::Rect(0, 33, 136, 149));
+  widget_test::RecordingDrawContext dc;
+  s->draw(dc);
+  const unsigned metering = canvas->getPaletteColor("MeteringColor").value_or(0u);
+  ASSERT_FALSE(dc.fills.empty());
+  EXPECT_EQ(dc.fills.front().rect, UI::Rect(34, 79, 143, 143)) << "from the handle to the far edge";
+  EXPECT_EQ(dc.fills.front().color, metering);
+  EXPECT_EQ(dc.fills.front().alpha, 200);
+  // A marker on a disabled slider draws no marker line and keeps the alpha.
+  s->markerPosition = 10u;
+  s->setEnabled(false);
+  widget_test::RecordingDrawContext disabled;
+  s->draw(disabled);
+  EXPECT_EQ(disabled.fills.front().alpha, 200);
+  EXPECT_EQ(disabled.fills[1].color, 0xFFCCCCCCu) << "the next fill is the handle's corner, no marker line";
+  s->setEnabled(true);
+  widget_test::RecordingDrawContext marked;
+  s->draw(marked);
+  EXPECT_EQ(marked.fills[0].alpha, 50);
+  EXPECT_EQ(marked.fills[1].rect, UI::Rect(34, 79, 133, 133));
+  delete g;
+}
+
+// The palette's slider integers are readout box heights: a refresh sets
+// them and leaves the 14-pixel handle alone.
+TEST_F(ThresholdSliders, TheHandleKeepsItsHeightThroughPaletteRefreshes) {
+  LevelParam level(-30.0f, {-60.0f, 0.0f});
+  ThresholdSliderGroup* g = make(&level);
+  ThresholdSlider* s = g->getThresholdSlider();
+  const unsigned int position = s->getPosition();
+  for (int boxHeight : {20, 0, 31}) {
+    SCOPED_TRACE(boxHeight);
+    canvas->setPaletteInt("SliderVReadoutHeightInt", boxHeight);
+    root->notifyPaletteChanged(true);
+    s->layoutChildren();
+    EXPECT_EQ(s->getThumbLength(), 14);
+    EXPECT_EQ(s->getTrackLength(), 136u);
+    EXPECT_EQ(s->getThumbRect().height(), 14);
+    EXPECT_EQ(s->readoutHeightVertical, checked_value<int>(boxHeight));
+    EXPECT_EQ(s->getPosition(), position);
+  }
+  delete g;
+}
+
+TEST_F(ThresholdSliders, TheLowEndReadsMinusInfOnlyForAMinusInfinityParameter) {
+  struct Case {
+    bool minusInfinity;
+    const char* atMinimum;
+  } cases[] = {{true, "-Inf"}, {false, "-60"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minusInfinity);
+    LevelParam level(-60.0f, {-60.0f, 0.0f}, c.minusInfinity);
+    ThresholdSliderGroup* g = make(&level);
+    g->setDecimalPlaces(0);
+    EXPECT_EQ(g->getSlider()->getReadoutText(), String(c.atMinimum));
+    level.set(-12.0f);
+    EXPECT_EQ(g->getSlider()->getReadoutText(), String("-12"));
+    level.set(-60.0f);
+    EXPECT_EQ(g->getSlider()->getReadoutText(), String(c.atMinimum));
+    delete g;
+  }
+}
+
+// Only the handle (and 15 pixels past its inner edge) takes presses; a
+// Shift-press on the group swaps the value with the remembered one.
+TEST_F(ThresholdSliders, PressesMoveTheHandleOnlyFromTheHandle) {
+  LevelParam level(-30.0f, {-60.0f, 0.0f});
+  ThresholdSliderGroup* g = make(&level);
+  g->setScaleType(UI::ScaleLinear);
+  ThresholdSlider* s = g->getThresholdSlider();
+  // A plain press on the group is not its own and remembers nothing.
+  level.set(-20.0f);
+  EXPECT_FALSE(g->onMouseLeftPress(UI::Point(70, 5), 0));
+  level.set(-30.0f);
+  EXPECT_TRUE(g->onMouseLeftPress(UI::Point(70, 5), kShift));
+  EXPECT_FLOAT_EQ(level.get(), 0.0f) << "the remembered value starts at 0";
+  EXPECT_TRUE(g->onMouseLeftPress(UI::Point(70, 5), kShift));
+  EXPECT_FLOAT_EQ(level.get(), -30.0f) << "two Shift-presses give the first value back";
+  int pressesSeen = 0;
+  g->sliderPressed.connect(g, [&pressesSeen]() { ++pressesSeen; });
+  const UI::Rect thumb = s->getThumbRect();
+  const int cy = thumb.top + 7;
+  struct Case {
+    int x, y;
+    bool taken;
+  } cases[] = {
+      {10, cy, true}, {33 + 15, cy, true}, {33 + 16, cy, false}, {10, cy - 20, false}, {10, cy + 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+    const int before = pressesSeen;
+    EXPECT_EQ(s->onMouseLeftPress(UI::Point(c.x, c.y), 0), c.taken);
+    EXPECT_EQ(pressesSeen - before, c.taken ? 1 : 0);
+    s->onMouseLeftRelease(UI::Point(c.x, c.y), 0);
+    EXPECT_FLOAT_EQ(level.get(), -30.0f) << "a press alone moves nothing";
+  }
+  EXPECT_FALSE(s->onMouseLeftPress(UI::Point(10, cy), kShift)) << "Shift-presses are the group's";
+  delete g;
+}
+
+TEST_F(ThresholdSliders, AGroupWithoutItsSliderKeepsItsScaleAndDrawsNothingOfOne) {
+  LevelParam level(-30.0f, {-60.0f, 0.0f});
+  auto* g = new ThresholdSliderGroup(frame, root, "T", &level, true, true, checked_value<int>(), false);
+  EXPECT_EQ(g->getSlider(), nullptr);
+  EXPECT_EQ(g->getScaleType(), UI::ScaleLinear);
+  widget_test::RecordingDrawContext dc;
+  g->draw(dc);
+  EXPECT_TRUE(dc.lines.empty());
+  EXPECT_TRUE(dc.fills.empty());
+  delete g;
+}
+
+}  // namespace
