@@ -144,6 +144,41 @@ TEST_F(ThresholdGroups, ConstrainingTwiceRebuildsOverTheFirstParameters) {
   }
 }
 
+// Counts the gestures opened and closed on it.
+class GestureCountingParam : public Controller::FloatParamMemory {
+ public:
+  GestureCountingParam(float initial) : FloatParamMemory(String("dB"), initial, {-60.0f, 0.0f}) {}
+  void beginGrab() override {
+    ++begins;
+    FloatParamMemory::beginGrab();
+  }
+  void endGrab() override {
+    ++ends;
+    FloatParamMemory::endGrab();
+  }
+  int begins = 0, ends = 0;
+};
+
+// A drag still held when the group goes ends on the bound parameters: the
+// slider groups close their gestures through the constraint before it goes.
+TEST_F(ThresholdGroups, ADragHeldWhenTheGroupGoesEndsOnTheParameter) {
+  GestureCountingParam l(0.0f), r(-40.0f);
+  ThresholdGroupConfig config;
+  config.leftParam = &l;
+  config.rightParam = &r;
+  auto* group = new ThresholdGroup(frame, root, "G", config);
+  group->setBounds(0, 0, 100, 160);
+  group->constrainSliders();
+  UI::ThresholdSlider* s = group->getLeftGroup()->getThresholdSlider();
+  const UI::Rect thumb = s->getThumbRect();
+  ASSERT_TRUE(s->onMouseLeftPress(UI::Point(thumb.left + 5, thumb.top + 7), 0));
+  s->onMouseMove(UI::Point(thumb.left + 5, thumb.top + 27), 0);
+  ASSERT_GE(l.begins, 1) << "the drag reaches the parameter";
+  delete group;
+  EXPECT_EQ(l.begins, l.ends);
+  EXPECT_EQ(r.begins, r.ends);
+}
+
 // A group made from a layout holds no parameters yet: there is nothing to
 // order, and the groups keep their own stand-alone values.
 TEST_F(ThresholdGroups, UnboundGroupsAreLeftOutOfTheOrdering) {
