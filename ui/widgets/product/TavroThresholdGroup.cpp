@@ -5,6 +5,7 @@
 #include "ui/core/NamedEnumTypes.h"
 #include "ui/graphics/Font.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/product/TavroThresholdSliderGroup.h"
 
 namespace UI {
 
@@ -18,6 +19,12 @@ ThresholdGroupConfig withoutSliders(ThresholdGroupConfig config) {
 TavroThresholdGroup::TavroThresholdGroup(Frame* frame, Window* parent, String name, ThresholdGroupConfig config)
     : ThresholdGroup(frame, parent, name, withoutSliders(config)) {
   addStyleClass("TavroThresholdGroup");
+  m_pLeftGroup = new TavroThresholdSliderGroup(frame, this, String("%1 Left Slider").Arg(name), config.leftParam,
+                                               true, true, config.handleWidth);
+  m_pRightGroup = new TavroThresholdSliderGroup(frame, this, String("%1 Right Slider").Arg(name), config.rightParam,
+                                                config.compact, true, config.handleWidth);
+  for (Window* group : {static_cast<Window*>(m_pLeftGroup), static_cast<Window*>(m_pRightGroup)})
+    group->setProperty<unsigned int>("Inline Edit Decimal Precision", 5u);
   m_pLabelText = createText(frame, this, String("%1 Text Label").Arg(name));
   namespace T = Util::PropertyTypeName;
   // Layouts name the font by value under the type "Label Font".
@@ -45,10 +52,21 @@ TavroThresholdGroup::TavroThresholdGroup(Frame* frame, Window* parent, String na
       this, [this]() { m_uTopMargin = getProperty<unsigned int>("Top Margin").value_or(0u); });
   m_nBottomMargin = getProperty<int>("Bottom Margin").value_or(3);
   m_uTopMargin = getProperty<unsigned int>("Top Margin").value_or(0u);
+  // The two groups overlap: the one pressed last is drawn over the other.
+  m_pLeftGroup->sliderPressed.connect(this, [this]() { m_pLeftGroup->raise(m_pRightGroup); });
+  m_pRightGroup->sliderPressed.connect(this, [this]() { m_pRightGroup->raise(m_pLeftGroup); });
   TavroThresholdGroup::onPaletteChanged();
 }
 
 TavroThresholdGroup::~TavroThresholdGroup() = default;
+
+TavroThresholdSliderGroup* TavroThresholdGroup::getTavroLeftGroup() const {
+  return dynamic_cast<TavroThresholdSliderGroup*>(m_pLeftGroup);
+}
+
+TavroThresholdSliderGroup* TavroThresholdGroup::getTavroRightGroup() const {
+  return dynamic_cast<TavroThresholdSliderGroup*>(m_pRightGroup);
+}
 
 void TavroThresholdGroup::layoutChildren() {}
 

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "ui/widgets/product/ThresholdGroup.h"
+#include "ui/views/curves/ThresholdGroup.h"
 
 namespace UI {
 
 class Text;
+class TavroThresholdSliderGroup;
 
-// The least form of the product's threshold group: its caption text and
-// style properties over the least threshold group, which it asks for no
-// slider groups. The product slider groups around the meter come with the
-// full threshold widgets.
+// The product's threshold group: a left and a right product threshold slider
+// group around the meter, a caption, and style properties. The layout file
+// places the children; the slider group pressed last is drawn on top.
 class TavroThresholdGroup : public ThresholdGroup {
  public:
   TavroThresholdGroup(Frame* frame, Window* parent, String name, ThresholdGroupConfig config);
@@ -21,6 +21,8 @@ class TavroThresholdGroup : public ThresholdGroup {
   void onPaletteChanged() override;
 
   Text* getLabelText() const { return m_pLabelText; }
+  TavroThresholdSliderGroup* getTavroLeftGroup() const;
+  TavroThresholdSliderGroup* getTavroRightGroup() const;
   int getBottomMargin() const { return m_nBottomMargin; }
   unsigned int getTopMargin() const { return m_uTopMargin; }
 

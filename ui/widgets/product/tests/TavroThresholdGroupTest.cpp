@@ -3,40 +3,62 @@
 #include "TsBase/Util/PropertyHolder.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroPalette.h"
+#include "ui/views/curves/ThresholdMeter.h"
 #include "ui/widgets/product/TavroThresholdGroup.h"
+#include "ui/widgets/product/TavroThresholdSlider.h"
+#include "ui/widgets/product/TavroThresholdSliderGroup.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
 class TavroThresholdGroupTest : public widget_test::WidgetFixture {};
 
-TEST_F(TavroThresholdGroupTest, TheLeastGroupKeepsItsConfigurationAndItsCaption) {
+TEST_F(TavroThresholdGroupTest, TheGroupMakesTwoProductSliderGroupsAroundTheMeterAndItsCaption) {
   canvas->setPalette(new UI::TavroPalette());
   UI::ThresholdGroupConfig config;
   EXPECT_TRUE(config.createSliders);
   EXPECT_FALSE(config.compact);
   EXPECT_FALSE(config.handleWidth.valid());
-  config.compact = true;
-  config.handleWidth = 20;
-  UI::TavroThresholdGroup group(frame, root, "Band 1 Threshold Group", config);
+  struct Case {
+    bool compact;
+    bool rightHandleOnLeft;
+  } cases[] = {{false, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.compact);
+    config.compact = c.compact;
+    config.handleWidth = 20;
+    UI::TavroThresholdGroup group(frame, root, "Band 1 Threshold Group", config);
+    EXPECT_FALSE(group.getConfig().createSliders) << "the product group makes its own slider groups";
+    EXPECT_EQ(group.isCompact(), c.compact);
+    std::vector<UI::Window*> groups;
+    group.appendSliderGroups(groups);
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0], group.getTavroLeftGroup());
+    EXPECT_EQ(groups[1], group.getTavroRightGroup());
+    ASSERT_NE(group.getTavroLeftGroup(), nullptr);
+    ASSERT_NE(group.getTavroRightGroup(), nullptr);
+    EXPECT_EQ(groups[0]->getName(), String("Band 1 Threshold Group Left Slider"));
+    EXPECT_EQ(groups[1]->getName(), String("Band 1 Threshold Group Right Slider"));
+    EXPECT_EQ(group.getSecondLeftGroup(), nullptr);
+    ASSERT_NE(group.getMeter(), nullptr);
+    EXPECT_EQ(group.getMeter()->getIndexInParent(), 0u);
+    EXPECT_TRUE(group.getTavroLeftGroup()->getTavroSlider()->isHandleOnLeft());
+    EXPECT_EQ(group.getTavroRightGroup()->getTavroSlider()->isHandleOnLeft(), c.rightHandleOnLeft);
+    for (UI::Window* g : groups)
+      EXPECT_EQ(g->getProperty<unsigned int>("Inline Edit Decimal Precision"), checked_value<unsigned int>(5u));
 
-  EXPECT_FALSE(group.getConfig().createSliders) << "the product group makes its own slider groups";
-  EXPECT_TRUE(group.isCompact());
-  EXPECT_EQ(group.getConfig().handleWidth, checked_value<int>(20));
-  std::vector<UI::Window*> groups;
-  group.appendSliderGroups(groups);
-  EXPECT_TRUE(groups.empty());
-
-  UI::Text* caption = group.getLabelText();
-  ASSERT_NE(caption, nullptr);
-  EXPECT_EQ(caption->getParent(), &group);
-  EXPECT_EQ(caption->getName(), String("Band 1 Threshold Group Text Label"));
-  const unsigned labelColour = canvas->getPaletteColor("SliderLabelColor").value_or(0u);
-  EXPECT_NE(labelColour, 0u);
-  EXPECT_EQ(caption->getColor(), labelColour);
+    UI::Text* caption = group.getLabelText();
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->getParent(), &group);
+    EXPECT_EQ(caption->getName(), String("Band 1 Threshold Group Text Label"));
+    const unsigned labelColour = canvas->getPaletteColor("SliderLabelColor").value_or(0u);
+    EXPECT_NE(labelColour, 0u);
+    EXPECT_EQ(caption->getColor(), labelColour);
+  }
+  UI::TavroThresholdGroup group(frame, root, "G", UI::ThresholdGroupConfig());
   canvas->setPaletteColor("SliderLabelColor", 0xFF112233u);
   group.notifyPaletteChanged(false);
-  EXPECT_EQ(caption->getColor(), 0xFF112233u);
+  EXPECT_EQ(group.getLabelText()->getColor(), 0xFF112233u);
 }
 
 TEST_F(TavroThresholdGroupTest, StylePropertiesReachTheCaptionAndTheMargins) {

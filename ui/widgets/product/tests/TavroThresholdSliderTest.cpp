@@ -1,0 +1,190 @@
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "controller/ParamMemory.h"
+#include "ui/core/Frame.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/product/TavroPalette.h"
+#include "ui/views/curves/ThresholdMeter.h"
+#include "ui/widgets/product/TavroThresholdGroup.h"
+#include "ui/widgets/product/TavroThresholdSlider.h"
+#include "ui/widgets/product/TavroThresholdSliderGroup.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::TavroThresholdSlider;
+using UI::TavroThresholdSliderGroup;
+
+class TavroThresholdSliders : public widget_test::WidgetFixture {
+ protected:
+  TavroThresholdSliders() {
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    useTestFonts();
+    canvas->setPalette(new UI::TavroPalette());
+  }
+  ~TavroThresholdSliders() override { String::SetDecimalSeparatorForTesting('.'); }
+  Controller::FloatParamMemory level{String("dB"), -20.0f, {-60.0f, 0.0f}};
+  TavroThresholdSliderGroup* make(bool handleOnLeft) {
+    auto* g = new TavroThresholdSliderGroup(frame, root, "Threshold", &level, handleOnLeft, true,
+                                            checked_value<int>());
+    g->setPosition(20, 10);
+    return g;
+  }
+};
+
+// The handle image follows the side and the enabled state, and is drawn
+// with the slider's own alpha at the handle's row.
+TEST_F(TavroThresholdSliders, TheHandleImageFollowsSideAndState) {
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    TavroThresholdSliderGroup* g = make(left);
+    TavroThresholdSlider* s = g->getTavroSlider();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->getName(), String("Threshold Slider"));
+    EXPECT_EQ(s->isHandleOnLeft(), left);
+    EXPECT_EQ(s->getDynamicLayout(), UI::Window::LayoutFactoryMade);
+    ASSERT_TRUE(s->getHandleImage());
+    const std::shared_ptr<UI::DIBits> enabledImage = s->getHandleImage();
+    EXPECT_EQ(enabledImage->getWidth(), 40);
+    widget_test::RecordingDrawContext dc;
+    s->draw(dc);
+    ASSERT_EQ(dc.blits.size(), 1u);
+    EXPECT_EQ(dc.blits[0].at.y, s->getHandleImageRect().top);
+    EXPECT_TRUE(dc.fills.empty()) << "no drawn handle or line";
+    EXPECT_TRUE(dc.lines.empty());
+
+    const unsigned disabled = canvas->getPaletteColor("DisabledButtonColor").value_or(1u);
+    g->setEnabled(false);
+    ASSERT_TRUE(s->getHandleImage());
+    EXPECT_NE(s->getHandleImage(), enabledImage) << "the gray image of the same side";
+    for (UI::Text* t : {s->getReadout(), s->getUnitText(), s->getLabelText()}) EXPECT_EQ(t->getColor(), disabled);
+    g->setEnabled(true);
+    EXPECT_EQ(s->getReadout()->getColor(), s->getProperty<unsigned int>("Readout Color").get());
+    EXPECT_EQ(s->getLabelText()->getColor(), s->getProperty<unsigned int>("Label Color").get());
+
+    // An image that cannot be found draws nothing, but the grab area still takes presses.
+    s->setProperty<String>("Handle PNG Path", String("UI/png/NoSuchHandle.png"));
+    EXPECT_FALSE(s->getHandleImage());
+    widget_test::RecordingDrawContext none;
+    s->draw(none);
+    EXPECT_TRUE(none.blits.empty());
+    const UI::Rect grab = s->getThumbRect();
+    EXPECT_TRUE(s->onMouseLeftPress(UI::Point(grab.left + 10, grab.bottom - 3), 0));
+    s->onMouseLeftRelease(UI::Point(0, 0), 0);
+    delete g;
+  }
+}
+
+TEST_F(TavroThresholdSliders, TheGrabAreaReachesOverTheLabelAboveTheHandle) {
+  TavroThresholdSliderGroup* g = make(true);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  const UI::Rect grab = s->getThumbRect(), image = s->getHandleImageRect();
+  const int labelHeight = s->getLabelText()->getHeight();
+  EXPECT_EQ(grab.left, 0);
+  EXPECT_EQ(grab.right, s->getWidth() - 1);
+  EXPECT_EQ(grab.top, image.top - 1 + 14 - 25 - (labelHeight - 1));
+  EXPECT_EQ(grab.height(), 14 + 25 + 7);
+  s->setProperty<int>("Click Area Y Offset", 5);
+  EXPECT_EQ(s->getThumbRect().top, image.top - 1 + 14 - 5 - (labelHeight - 1));
+  delete g;
+}
+
+TEST_F(TavroThresholdSliders, TheInlineEditorIsBetween35And200PixelsWide) {
+  TavroThresholdSliderGroup* g = make(true);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  // Readout texts of a few, some dozens and some hundreds of pixels.
+  const String texts[] = {String("1"), String("-20"), String("-20.000000000000000"),
+                          String("-20.0000000000000000000000000000000000000000000000000000000000000")};
+  for (const String& t : texts) {
+    s->setReadoutText(t);
+    const int w = s->getReadout()->getWidth();
+    const int expected = w <= 34 ? 35 : w >= 201 ? 200 : w;
+    EXPECT_EQ(s->getInlineEditorPlacement().first, expected) << t.StdString() << " " << w;
+  }
+  s->setReadoutText(texts[0]);
+  EXPECT_EQ(s->getInlineEditorPlacement().first, 35);
+  s->setReadoutText(texts[3]);
+  ASSERT_GT(s->getReadout()->getWidth(), 200);
+  EXPECT_EQ(s->getInlineEditorPlacement().first, 200);
+  delete g;
+}
+
+// The group's properties reach the slider's, whose handlers place the texts.
+TEST_F(TavroThresholdSliders, GroupPropertiesAreForwardedToTheSlider) {
+  TavroThresholdSliderGroup* g = make(true);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  g->setProperty<String>("Label Text", String("Threshold"));
+  EXPECT_EQ(s->getLabelText()->getText(), String("Threshold"));
+  EXPECT_EQ(s->getLabelText()->getRect().bottom + 1, s->getReadout()->getRect().top)
+      << "the label stands on the readout";
+  g->setProperty<String>("Readout Unit Label Text", String("dB"));
+  EXPECT_EQ(s->getUnitText()->getText(), String("dB"));
+  g->setProperty<int>("Slider Handle X Offset", 6);
+  EXPECT_EQ(s->getHandleXOffset(), 6);
+  EXPECT_EQ(s->getHandleImageRect().left, 6);
+  g->setProperty<UI::DefaultFont>("Readout Unit Label Font", UI::DefaultFont(1));
+  EXPECT_EQ(s->getUnitText()->getFont(), checked_value<unsigned int>(1u));
+  delete g;
+}
+
+// At most three integer characters keep their decimals.
+TEST_F(TavroThresholdSliders, LongIntegersDropTheirDecimals) {
+  String::SetDecimalSeparatorForTesting(',');
+  Controller::FloatParamMemory wide(String("dB"), -12.5f, {-120.0f, 0.0f});
+  auto* g = new TavroThresholdSliderGroup(frame, root, "T", &wide, true, true, checked_value<int>());
+  g->setDecimalPlaces(1);
+  struct Case {
+    float value;
+    const char* text;
+  } cases[] = {{-12.5f, "-12,5"}, {-100.0f, "-100"}, {-99.4f, "-99,4"}, {-5.0f, "-5,0"}};
+  for (const Case& c : cases) {
+    wide.set(c.value);
+    EXPECT_EQ(g->getSlider()->getReadoutText(), String(c.text)) << c.value;
+  }
+  delete g;
+}
+
+class TavroThresholdGroups : public TavroThresholdSliders {};
+
+TEST_F(TavroThresholdGroups, HidingTheRightSliderKeepsItsBinding) {
+  Controller::FloatParamMemory right(String("dB"), -40.0f, {-60.0f, 0.0f});
+  UI::ThresholdGroupConfig config;
+  config.leftParam = &level;
+  config.rightParam = &right;
+  UI::TavroThresholdGroup group(frame, root, "G", config);
+  group.setProperty<bool>("Show Right Slider", false);
+  EXPECT_FALSE(group.getTavroRightGroup()->isVisible());
+  EXPECT_TRUE(group.getTavroLeftGroup()->isVisible());
+  EXPECT_EQ(group.getTavroRightGroup()->getParam(), &right);
+  group.setProperty<bool>("Show Right Slider", true);
+  EXPECT_TRUE(group.getTavroRightGroup()->isVisible());
+}
+
+// The slider groups overlap; the one pressed last is drawn on top.
+TEST_F(TavroThresholdGroups, TheSliderPressedLastComesToTheFront) {
+  Controller::FloatParamMemory right(String("dB"), -40.0f, {-60.0f, 0.0f});
+  UI::ThresholdGroupConfig config;
+  config.leftParam = &level;
+  config.rightParam = &right;
+  UI::TavroThresholdGroup group(frame, root, "G", config);
+  UI::Window* l = group.getTavroLeftGroup();
+  UI::Window* r = group.getTavroRightGroup();
+  auto press = [](TavroThresholdSlider* s) {
+    const UI::Rect grab = s->getThumbRect();
+    EXPECT_TRUE(s->onMouseLeftPress(UI::Point(grab.left + 10, grab.bottom - 3), 0));
+    s->onMouseLeftRelease(UI::Point(0, 0), 0);
+  };
+  press(group.getTavroLeftGroup()->getTavroSlider());
+  EXPECT_GT(l->getIndexInParent(), r->getIndexInParent());
+  press(group.getTavroRightGroup()->getTavroSlider());
+  EXPECT_GT(r->getIndexInParent(), l->getIndexInParent());
+  EXPECT_EQ(group.getMeter()->getIndexInParent(), 0u) << "the meter stays under both";
+  press(group.getTavroLeftGroup()->getTavroSlider());
+  EXPECT_GT(l->getIndexInParent(), r->getIndexInParent());
+}
+
+}  // namespace
