@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -214,6 +215,32 @@ TEST_F(ThresholdSliders, PressesMoveTheHandleOnlyFromTheHandle) {
   }
   EXPECT_FALSE(s->onMouseLeftPress(UI::Point(10, cy), kShift)) << "Shift-presses are the group's";
   delete g;
+}
+
+// The readout sits over a left handle, or 31 pixels past the slider's right
+// edge beside a right one, on the handle's centre row.
+TEST_F(ThresholdSliders, TheReadoutFollowsTheHandle) {
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    LevelParam level(-30.0f, {-60.0f, 0.0f});
+    ThresholdSliderGroup* g = make(&level, left);
+    g->setPosition(20, 10);
+    ThresholdSlider* s = g->getThresholdSlider();
+    EXPECT_EQ(s->getReadoutPlacement(), left ? 0 : 1);
+    UI::Text* readout = s->getReadout();
+    ASSERT_EQ(readout->getParent(), root);
+    readout->setAutoSize(false);
+    s->setReadoutText(String("-30"));
+    const UI::Rect t = s->getThumbRect();
+    const int w = readout->getWidth(), h = readout->getHeight(), gap = s->getReadoutXOffset();
+    const int x = left ? std::min(t.left + ((t.right - t.left) - (w - 1)) / 2 + gap, t.right - 1 - (w - 1))
+                       : 79 + 31 + gap - (w - 1);
+    EXPECT_EQ(readout->getRect().left, 20 + x);
+    EXPECT_EQ(readout->getRect().top, 10 + t.top + ((t.bottom - t.top) - (h - 1)) / 2 + 1);
+    // The focus frame spans the slider across the handle's rows.
+    EXPECT_EQ(s->getFocusRect(), UI::Rect(20, 99, 10 + t.top, 10 + t.bottom));
+    delete g;
+  }
 }
 
 TEST_F(ThresholdSliders, AGroupWithoutItsSliderKeepsItsScaleAndDrawsNothingOfOne) {

@@ -205,6 +205,23 @@ TEST_F(TavroSliderGroups, TheContextMenuCopiesPastesAndEdits) {
   delete gb;
 }
 
+TEST_F(TavroSliderGroups, FontsFillColourAndLabelPressesReachTheirTargets) {
+  Controller::FloatParamMemory param(String("dB"), 0.0f, {-12.0f, 12.0f});
+  TavroSliderGroup* g = make(&param);
+  g->setProperty<UI::DefaultFont>("Readout Font", UI::DefaultFont(1));
+  EXPECT_EQ(g->getSlider()->getReadout()->getFont(), checked_value<unsigned int>(1u));
+  g->setProperty<UI::DefaultFont>("Units Font", UI::DefaultFont(1));
+  EXPECT_EQ(g->getUnitLabel()->getFont(), checked_value<unsigned int>(1u));
+  g->setProperty<String>("Slider Fill Color", String("ThresholdColor"));
+  EXPECT_EQ(g->getSlider()->getProperty<String>("Fill Color Palette ID"), checked_value<String>(String("ThresholdColor")));
+  int presses = 0;
+  g->labelPressed.connect(g, [&presses]() { ++presses; });
+  g->getLabel()->pressed();
+  EXPECT_EQ(presses, 1);
+  EXPECT_EQ(frame->getFocusWindow(), g->getSlider());
+  delete g;
+}
+
 // The menu goes with its group, and reopening reuses it: no menu outlives
 // its group to send a choice to it, and none pile up in the frame.
 TEST_F(TavroSliderGroups, TheContextMenuDiesWithItsGroup) {
