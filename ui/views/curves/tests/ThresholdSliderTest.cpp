@@ -217,6 +217,30 @@ TEST_F(ThresholdSliders, PressesMoveTheHandleOnlyFromTheHandle) {
   delete g;
 }
 
+// Option-click resets only on the handle itself, never with Shift.
+TEST_F(ThresholdSliders, OptionClickResetsOnlyOnTheHandle) {
+  Controller::FloatParamMemory level(String("dB"), -30.0f, {-60.0f, 0.0f});
+  level.setDefault(-12.0f);
+  ThresholdSliderGroup* g = make(&level);
+  ThresholdSlider* s = g->getThresholdSlider();
+  const UI::Rect thumb = s->getThumbRect();
+  struct Case {
+    int x;
+    unsigned modifiers;
+    bool taken;
+  } cases[] = {{thumb.right, 0, true}, {thumb.right + 5, 0, false}, {thumb.left + 3, kShift, false}};
+  setModifierKeys(0x40);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    level.set(-30.0f);
+    EXPECT_EQ(s->onMouseLeftPress(UI::Point(c.x, thumb.top + 7), c.modifiers), c.taken);
+    s->onMouseLeftRelease(UI::Point(c.x, thumb.top + 7), 0);
+    EXPECT_FLOAT_EQ(level.get(), c.taken ? -12.0f : -30.0f);
+  }
+  setModifierKeys(0);
+  delete g;
+}
+
 // The readout sits over a left handle, or 31 pixels past the slider's right
 // edge beside a right one, on the handle's centre row.
 TEST_F(ThresholdSliders, TheReadoutFollowsTheHandle) {
