@@ -94,6 +94,9 @@ TavroThresholdSlider::TavroThresholdSlider(Frame* frame, Window* parent, String 
   Window* textParent = m_pReadout ? m_pReadout->getParent() : getParent();
   m_pUnitText = createText(frame, textParent, name + String(" Text Readout Units"));
   m_pLabelText = createText(frame, textParent, name + String(" Text Label"));
+  // The texts belong to their parent, which may end them first.
+  m_pUnitText->getDestroyingSignal().connect(this, [this]() { m_pUnitText = nullptr; });
+  m_pLabelText->getDestroyingSignal().connect(this, [this]() { m_pLabelText = nullptr; });
   m_bReady = true;
   updateHandleImage(handleOnLeft);
   onPaletteChanged();

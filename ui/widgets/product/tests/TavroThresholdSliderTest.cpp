@@ -131,6 +131,26 @@ TEST_F(TavroThresholdSliders, GroupPropertiesAreForwardedToTheSlider) {
   delete g;
 }
 
+// The unit text and the label belong to the readout's parent; when that
+// window ends them first, the slider's handlers no longer reach them.
+TEST_F(TavroThresholdSliders, TextsEndedByTheirParentAreForgotten) {
+  TavroThresholdSliderGroup* g = make(true);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  ASSERT_EQ(s->getUnitText()->getParent(), root);
+  delete s->getUnitText();
+  delete s->getLabelText();
+  EXPECT_EQ(s->getUnitText(), nullptr);
+  EXPECT_EQ(s->getLabelText(), nullptr);
+  g->setProperty<String>("Readout Unit Label Text", String("dB"));
+  g->setProperty<String>("Label Text", String("Threshold"));
+  s->setProperty<UI::DefaultFont>("Label Font", UI::DefaultFont(1));
+  g->setEnabled(false);
+  g->setEnabled(true);
+  s->placeReadoutVertical();
+  EXPECT_FALSE(s->getThumbRect().isEmpty());
+  delete g;
+}
+
 // At most three integer characters keep their decimals.
 TEST_F(TavroThresholdSliders, LongIntegersDropTheirDecimals) {
   String::SetDecimalSeparatorForTesting(',');
