@@ -118,6 +118,11 @@ TEST_F(ThresholdSliders, TheSliderIsATallHandleOnOneSideWithTheThresholdLineAcro
   // Position 0 puts the handle at the bottom.
   EXPECT_EQ(s->getPosition(), 0u);
   EXPECT_EQ(s->getThumbRect(), UI::Rect(0, 33, 136, 149));
+  EXPECT_EQ(s->getReadout()->getColor(), canvas->getPaletteColor("LabelTextColor").value_or(1u));
+  canvas->setPaletteColor("SliderReadoutTextColor", 0xFF123456u);
+  root->notifyPaletteChanged(true);
+  EXPECT_EQ(s->getReadout()->getColor(), 0xFF123456u)
+      << "a palette refresh takes the styled slider's readout colour";
   widget_test::RecordingDrawContext dc;
   s->draw(dc);
   const unsigned metering = canvas->getPaletteColor("MeteringColor").value_or(0u);
