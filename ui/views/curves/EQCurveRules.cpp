@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/modules/CurveControllers.h"
 #include "ui/graphics/DIBits.h"
@@ -81,6 +82,100 @@ Rect handleRect(int handle, const Point& position, int xOffset, int yOffset, con
     case 3: return Rect(x + xOffset - 1, x + xOffset + wB + 2, y - hB / 2 - 2, y - hB / 2 + hB + 1);
     default: return Rect(0, -1, 0, -1);
   }
+}
+
+// ---- Readout placement -------------------------------------------------------------------
+
+bool readoutsBelow(const Point& point, const ReadoutLayout& layout) {
+  if (point.y > layout.height / 2) return point.y + 5 + layout.yOffset < layout.height;
+  return point.y - layout.yOffset < 0;
+}
+
+Point frequencyReadoutPosition(const Point& point, int readoutWidth, int gainWidth, const ReadoutLayout& layout) {
+  const int y = readoutsBelow(point, layout) ? point.y + layout.yOffset : point.y - layout.yOffset;
+  const int x0 = point.x - readoutWidth;
+  if (x0 < 0) return Point(5, y);
+  if (point.x > layout.width - gainWidth) return Point(layout.width - gainWidth - 40, y);
+  return Point(x0 + layout.frequencyXOffset, y);
+}
+
+Point gainReadoutPosition(const Point& point, int readoutWidth, int frequencyWidth, const ReadoutLayout& layout) {
+  const int y = readoutsBelow(point, layout) ? point.y + layout.yOffset : point.y - layout.yOffset;
+  if (point.x - frequencyWidth < 0) return Point(65, y);
+  if (point.x > layout.width - readoutWidth) return Point(layout.width - frequencyWidth + 18, y);
+  return Point(point.x + layout.gainXOffset, y);
+}
+
+Point qReadoutPosition(const Point& point, const ReadoutLayout& layout) {
+  Point at(point.x, readoutsBelow(point, layout) ? point.y - layout.yOffset : point.y + layout.yOffset);
+  if (at.y < 5) at = Point(point.x - layout.qXOffset, point.y + layout.qOffsetFromTop);
+  if (at.y > layout.height - 5) at = Point(point.x - layout.qXOffset, point.y - layout.qOffsetFromBottom);
+  return at;
+}
+
+// ---- Band curves ---------------------------------------------------------------------------
+
+BandCurveLook bandCurveLook(unsigned bandColor, bool selected, unsigned char windowAlpha, const BandCurveStyle& style) {
+  BandCurveLook look{};
+  const bool alternate = style.useAlternateAlpha && !selected;
+  look.lineAlpha = alternate ? style.alternateAlpha
+                             : static_cast<unsigned>(std::lround(windowAlpha * static_cast<double>(bandColor >> 24) / 255.0));
+  look.fillAlpha = alternate ? style.alternateAlpha : style.fillAlpha;
+  const unsigned rgb = bandColor & 0x00FFFFFFu;
+  if (selected) {
+    look.rgb = rgb;
+  } else {
+    // The weight is a byte: 256 and up wrap to the background.
+    const unsigned w = static_cast<uint8_t>((look.fillAlpha * 15u + 263u) >> 4);
+    if (w == 255u) {
+      look.rgb = rgb;
+    } else {
+      const unsigned background[3] = {0x1fu, 0x21u, 0x23u};
+      unsigned mixed = 0;
+      for (int c = 0; c < 3; ++c) {
+        const unsigned band = (rgb >> (16 - 8 * c)) & 0xFFu;
+        mixed |= (((w * band + (255u - w) * background[c] + 128u) >> 8) & 0xFFu) << (16 - 8 * c);
+      }
+      look.rgb = mixed;
+    }
+  }
+  look.width = selected ? style.selectedThickness : 1.0f;
+  look.gamma = 1.0f - 0.25f / std::max(look.width * look.width, 1.0f);
+  return look;
+}
+
+// ---- Dynamic-mode nodes ----------------------------------------------------------------------
+
+int dynamicMode(int current, Controller::BoolParam* dynamicsOff, Controller::EnumParam* mode) {
+  if (dynamicsOff && dynamicsOff->get()) return 0;
+  if (!mode) return current;
+  switch (mode->get()) {
+    case 0: return 1;
+    case 1: return 2;
+    default: return current;
+  }
+}
+
+// ---- Phase widget and note labels -----------------------------------------------------------
+
+Rect phaseWidgetRect(int width) { return Rect(width / 4, width - 1 - width / 4, 0, 24); }
+
+int extraCurveButtonX(const Rect& phaseWidget, int index) {
+  return phaseWidget.left + 10 + index * ((phaseWidget.right + 1 - phaseWidget.left) / 3);
+}
+
+const std::vector<Note>& noteTable() {
+  static const std::vector<Note> notes = {{32.703f, "C1"}, {65.406f, "C2"}, {130.81f, "C3"}, {261.63f, "C4"},
+                                          {523.25f, "C5"}, {1046.5f, "C6"}, {2093.0f, "C7"}, {4186.0f, "C8"}};
+  return notes;
+}
+
+bool keepsNoteLabel(const std::vector<PlacedLabel>& kept, int x) {
+  if (kept.empty()) return true;
+  if (x < 0) return false;
+  for (const PlacedLabel& k : kept)
+    if (k.x + k.width > x) return false;
+  return true;
 }
 
 }  // namespace EQCurveRules

@@ -58,6 +58,71 @@ Size xHandleSize(const DIBits* leftXHandle);
 Rect handleRect(int handle, const Point& position, int xOffset, int yOffset, const Size& yHandle,
                 const Size& xHandle);
 
+// ---- Readout placement -------------------------------------------------------------------
+// Where the frequency, gain and Q readouts of a node at `point` go in a curve
+// of W x H pixels; `yOffset` is "Readout Y Offset".
+struct ReadoutLayout {
+  int width = 0, height = 0;
+  int yOffset = 25;
+  int frequencyXOffset = 8;
+  int gainXOffset = 10;
+  int qOffsetFromTop = 8;
+  int qOffsetFromBottom = 15;
+  int qXOffset = 4;
+};
+// Whether the frequency and gain readouts go below the node: in the lower
+// half when they fit below, in the upper half when they do not fit above.
+bool readoutsBelow(const Point& point, const ReadoutLayout& layout);
+// readoutWidth: the frequency readout's own; gainWidth: the gain readout's.
+Point frequencyReadoutPosition(const Point& point, int readoutWidth, int gainWidth, const ReadoutLayout& layout);
+// readoutWidth: the gain readout's own; frequencyWidth: the frequency readout's.
+Point gainReadoutPosition(const Point& point, int readoutWidth, int frequencyWidth, const ReadoutLayout& layout);
+// On the other side of the node, kept 5 pixels inside the top and bottom.
+Point qReadoutPosition(const Point& point, const ReadoutLayout& layout);
+
+// ---- Band curves ---------------------------------------------------------------------------
+struct BandCurveLook {
+  unsigned lineAlpha;
+  unsigned fillAlpha;
+  unsigned rgb;  // the line's colour, 0x00RRGGBB
+  float width;
+  float gamma;
+};
+struct BandCurveStyle {
+  bool useAlternateAlpha = false;
+  unsigned alternateAlpha = 255;
+  unsigned fillAlpha = 50;
+  float selectedThickness = 1.0f;
+};
+// An unselected curve's line is its colour mixed toward the curve
+// background 0x1f2123 by the fill alpha.
+BandCurveLook bandCurveLook(unsigned bandColor, bool selected, unsigned char windowAlpha, const BandCurveStyle& style);
+
+// ---- Dynamic-mode nodes ----------------------------------------------------------------------
+// 0 normal, 1 compression, 2 expansion: 0 while the band's dynamics are off;
+// otherwise from the mode parameter (0 compression, 1 expansion), any other
+// value keeping the current mode.
+int dynamicMode(int current, Controller::BoolParam* dynamicsOff, Controller::EnumParam* mode);
+
+// ---- Phase widget and note labels -----------------------------------------------------------
+// The strip of the extra-curve switches: the middle half of the width, 25 rows.
+Rect phaseWidgetRect(int width);
+// The left edge of switch i (0..2) in the strip.
+int extraCurveButtonX(const Rect& phaseWidget, int index);
+
+struct Note {
+  float hz;
+  const char* text;
+};
+// C1 to C8.
+const std::vector<Note>& noteTable();
+struct PlacedLabel {
+  int x;      // the note's pixel
+  int width;  // its label's width
+};
+// Whether a note label at x is shown beside the labels kept before it.
+bool keepsNoteLabel(const std::vector<PlacedLabel>& kept, int x);
+
 }  // namespace EQCurveRules
 
 }  // namespace UI

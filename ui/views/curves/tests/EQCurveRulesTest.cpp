@@ -171,4 +171,125 @@ TEST(EQCurveRules, HandleRectanglesAroundThePrimaryPoint) {
   EXPECT_EQ(Rules::handleRect(0, at, 0, 0, Size(15, 9), x), Rect(100 - 7 - 2, 100 - 7 + 15 + 1, 50 - 9 - 2, 51));
 }
 
+TEST(EQCurveRules, ReadoutsGoWhereThereIsRoomAroundTheNode) {
+  Rules::ReadoutLayout layout;
+  layout.width = 1000;
+  layout.height = 200;  // offsets: y 25, frequency x 8, gain x 10, Q top 8, bottom 15, x 4
+  struct Case {
+    const char* what;
+    Point node;
+    Point frequency, gain, q;
+  };
+  // Readout widths: frequency 60, gain 50.
+  const Case cases[] = {
+      {"upper half with room above", {500, 60}, {448, 35}, {510, 35}, {500, 85}},
+      {"upper half without room above", {500, 20}, {448, 45}, {510, 45}, {496, 28}},
+      {"lower half with room below", {500, 150}, {448, 175}, {510, 175}, {500, 125}},
+      {"lower half without room below", {500, 180}, {448, 155}, {510, 155}, {496, 165}},
+      {"nearer the left edge than the frequency readout is wide", {40, 60}, {5, 35}, {65, 35}, {40, 85}},
+      {"at the right edge", {980, 60}, {1000 - 50 - 40, 35}, {1000 - 60 + 18, 35}, {980, 85}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Rules::frequencyReadoutPosition(c.node, 60, 50, layout), c.frequency);
+    EXPECT_EQ(Rules::gainReadoutPosition(c.node, 50, 60, layout), c.gain);
+    EXPECT_EQ(Rules::qReadoutPosition(c.node, layout), c.q);
+  }
+  // The Q readout pulled back inside by its bottom offset.
+  layout.yOffset = 40;
+  EXPECT_EQ(Rules::qReadoutPosition(Point(500, 170), layout), Point(496, 155));
+}
+
+TEST(EQCurveRules, BandCurvesMixUnselectedLinesTowardTheBackground) {
+  struct Case {
+    const char* what;
+    unsigned color;
+    bool selected;
+    unsigned char windowAlpha;
+    Rules::BandCurveStyle style;
+    unsigned lineAlpha, fillAlpha, rgb;
+    float width;
+  };
+  Rules::BandCurveStyle plain;  // fill 50, no alternate alpha, selected 1.0
+  Rules::BandCurveStyle alternate;
+  alternate.useAlternateAlpha = true;
+  alternate.alternateAlpha = 120;
+  alternate.selectedThickness = 2.0f;
+  Rules::BandCurveStyle wraps;
+  wraps.fillAlpha = 256;  // a weight of 256 is the byte 0
+  // fill 50: weight (750 + 263) >> 4 = 63
+  const unsigned mixed50 = (((63u * 0xF0u + 192u * 0x1fu + 128u) >> 8) << 16) |
+                           (((63u * 0x80u + 192u * 0x21u + 128u) >> 8) << 8) | ((63u * 0x10u + 192u * 0x23u + 128u) >> 8);
+  const Case cases[] = {
+      {"selected: its own colour", 0xFFF08010u, true, 255, plain, 255, 50, 0xF08010u, 1.0f},
+      {"selected: alpha of colour and window", 0x80F08010u, true, 200, plain, 100, 50, 0xF08010u, 1.0f},
+      {"unselected: mixed by the fill alpha", 0xFFF08010u, false, 255, plain, 255, 50, mixed50, 1.0f},
+      {"unselected, alternate alpha", 0xFFF08010u, false, 255, alternate, 120, 120, 0, 1.0f},
+      {"selected ignores the alternate alpha", 0xFFF08010u, true, 255, alternate, 255, 50, 0xF08010u, 2.0f},
+      {"weight 256 is the background", 0xFFF08010u, false, 255, wraps, 255, 256, 0x1f2123u, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rules::BandCurveLook look = Rules::bandCurveLook(c.color, c.selected, c.windowAlpha, c.style);
+    EXPECT_EQ(look.lineAlpha, c.lineAlpha);
+    EXPECT_EQ(look.fillAlpha, c.fillAlpha);
+    if (c.rgb) EXPECT_EQ(look.rgb, c.rgb);
+    EXPECT_FLOAT_EQ(look.width, c.width);
+    EXPECT_FLOAT_EQ(look.gamma, c.width > 1.0f ? 1.0f - 0.25f / (c.width * c.width) : 0.75f);
+  }
+  // A weight of 255 (fill alpha 255) keeps the colour.
+  Rules::BandCurveStyle opaque;
+  opaque.fillAlpha = 255;
+  EXPECT_EQ(Rules::bandCurveLook(0xFFF08010u, false, 255, opaque).rgb, 0xF08010u);
+}
+
+TEST(EQCurveRules, DynamicModesFollowTheBandsParameters) {
+  Controller::BoolParamMemory off(false);
+  Controller::EnumParamMemory mode(0, value_range<unsigned int>(0, 2));
+  struct Case {
+    bool hasOff, offOn, hasMode;
+    unsigned modeValue;
+    int current, expected;
+  };
+  const Case cases[] = {
+      {false, false, true, 0, 0, 1}, {false, false, true, 1, 0, 2}, {false, false, true, 2, 1, 1},
+      {true, true, true, 1, 2, 0},   {true, false, true, 1, 0, 2},  {true, true, false, 0, 2, 0},
+      {false, false, false, 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    off.set(c.offOn);
+    mode.set(c.modeValue);
+    EXPECT_EQ(Rules::dynamicMode(c.current, c.hasOff ? &off : nullptr, c.hasMode ? &mode : nullptr), c.expected)
+        << c.hasOff << c.offOn << c.hasMode << c.modeValue;
+  }
+}
+
+TEST(EQCurveRules, PhaseWidgetSwitchesAndNoteLabels) {
+  EXPECT_EQ(Rules::phaseWidgetRect(1000), Rect(250, 749, 0, 24));
+  EXPECT_EQ(Rules::phaseWidgetRect(1003), Rect(250, 752, 0, 24));
+  const Rect strip = Rules::phaseWidgetRect(1000);
+  EXPECT_EQ(Rules::extraCurveButtonX(strip, 0), 260);
+  EXPECT_EQ(Rules::extraCurveButtonX(strip, 1), 260 + 166);
+  EXPECT_EQ(Rules::extraCurveButtonX(strip, 2), 260 + 332);
+
+  ASSERT_EQ(Rules::noteTable().size(), 8u);
+  EXPECT_STREQ(Rules::noteTable()[0].text, "C1");
+  EXPECT_FLOAT_EQ(Rules::noteTable()[3].hz, 261.63f);
+  EXPECT_STREQ(Rules::noteTable()[7].text, "C8");
+
+  struct Case {
+    std::vector<Rules::PlacedLabel> kept;
+    int x;
+    bool keeps;
+  };
+  const Case cases[] = {
+      {{}, -30, true},                   // the first label stays wherever it is
+      {{{100, 20}}, 120, true},          // touching
+      {{{100, 20}}, 119, false},         // overlapping
+      {{{100, 20}, {200, 20}}, 150, false},  // ahead of a later one
+      {{{100, 20}}, -1, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Rules::keepsNoteLabel(c.kept, c.x), c.keeps) << c.x;
+}
+
 }  // namespace
