@@ -233,7 +233,9 @@ TEST(EQCurveRules, BandCurvesMixUnselectedLinesTowardTheBackground) {
     const Rules::BandCurveLook look = Rules::bandCurveLook(c.color, c.selected, c.windowAlpha, c.style);
     EXPECT_EQ(look.lineAlpha, c.lineAlpha);
     EXPECT_EQ(look.fillAlpha, c.fillAlpha);
-    if (c.rgb) EXPECT_EQ(look.rgb, c.rgb);
+    if (c.rgb) {
+      EXPECT_EQ(look.rgb, c.rgb);
+    }
     EXPECT_FLOAT_EQ(look.width, c.width);
     EXPECT_FLOAT_EQ(look.gamma, c.width > 1.0f ? 1.0f - 0.25f / (c.width * c.width) : 0.75f);
   }
