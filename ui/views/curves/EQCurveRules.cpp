@@ -84,6 +84,26 @@ Rect handleRect(int handle, const Point& position, int xOffset, int yOffset, con
   }
 }
 
+// ---- Undo texts ---------------------------------------------------------------------------
+
+namespace {
+String prefixed(const String& prefix, const String& text) {
+  return prefix.IsEmpty() ? text : String("%1 %2").Arg(prefix).Arg(text);
+}
+}  // namespace
+
+String bandEnableUndoText(const String& prefix, unsigned band, float frequency, float gain) {
+  const String text = String("Band %1 Enable: [%2 / %3]")
+                          .Arg(String::Number(band + 1))
+                          .Arg(String::Number(frequency, 0, checked_value<char>('f')))
+                          .Arg(String::Number(gain, 1, checked_value<char>('f')));
+  return prefixed(prefix, text);
+}
+
+String shapeUndoText(const String& prefix, unsigned band, const String& shapeText) {
+  return prefixed(prefix, String("Band %1 Filter Shape: %2").Arg(String::Number(band + 1)).Arg(shapeText));
+}
+
 // ---- Readout placement -------------------------------------------------------------------
 
 bool readoutsBelow(const Point& point, const ReadoutLayout& layout) {

@@ -58,6 +58,14 @@ Size xHandleSize(const DIBits* leftXHandle);
 Rect handleRect(int handle, const Point& position, int xOffset, int yOffset, const Size& yHandle,
                 const Size& xHandle);
 
+// ---- Undo texts ---------------------------------------------------------------------------
+// "<prefix> Band <n> Enable: [<frequency, 0 decimals> / <gain, 1 decimal>]"
+// for the band a double click moved (band from 0), numbers in the user's
+// decimal separator; without a prefix the text starts at "Band".
+String bandEnableUndoText(const String& prefix, unsigned band, float frequency, float gain);
+// "<prefix> Band <n> Filter Shape: <shape text>".
+String shapeUndoText(const String& prefix, unsigned band, const String& shapeText);
+
 // ---- Readout placement -------------------------------------------------------------------
 // Where the frequency, gain and Q readouts of a node at `point` go in a curve
 // of W x H pixels; `yOffset` is "Readout Y Offset".

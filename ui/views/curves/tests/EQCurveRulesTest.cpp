@@ -171,6 +171,34 @@ TEST(EQCurveRules, HandleRectanglesAroundThePrimaryPoint) {
   EXPECT_EQ(Rules::handleRect(0, at, 0, 0, Size(15, 9), x), Rect(100 - 7 - 2, 100 - 7 + 15 + 1, 50 - 9 - 2, 51));
 }
 
+// A pretended decimal comma for one test.
+struct DecimalComma {
+  DecimalComma() : kept(String::DecimalSeparator()) { String::SetDecimalSeparatorForTesting(','); }
+  ~DecimalComma() { String::SetDecimalSeparatorForTesting(kept); }
+  char kept;
+};
+
+TEST(EQCurveRules, UndoTextsCarryThePrefixBandAndNumbers) {
+  struct Case {
+    const char* prefix;
+    unsigned band;
+    float hz, gain;
+    bool comma;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"EQ", 2, 1000.4f, 6.04f, false, "EQ Band 3 Enable: [1000 / 6.0]"},
+      {"EQ", 0, 12345.6f, -3.26f, true, "EQ Band 1 Enable: [12346 / -3,3]"},
+      {"", 7, 20.0f, 0.0f, false, "Band 8 Enable: [20 / 0.0]"},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<DecimalComma> comma(c.comma ? new DecimalComma : nullptr);
+    EXPECT_EQ(Rules::bandEnableUndoText(String(c.prefix), c.band, c.hz, c.gain).StdString(), c.text);
+  }
+  EXPECT_EQ(Rules::shapeUndoText(String("Main"), 4, String("Resonant")), String("Main Band 5 Filter Shape: Resonant"));
+  EXPECT_EQ(Rules::shapeUndoText(String(""), 0, String("Bell")), String("Band 1 Filter Shape: Bell"));
+}
+
 TEST(EQCurveRules, ReadoutsGoWhereThereIsRoomAroundTheNode) {
   Rules::ReadoutLayout layout;
   layout.width = 1000;
