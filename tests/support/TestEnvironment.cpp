@@ -13,6 +13,8 @@ extern "C" const char* __asan_default_options() {
   return "detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0";
 }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1"; }
+// A data race fails the test program.
+extern "C" const char* __tsan_default_options() { return "halt_on_error=1:second_deadlock_stack=1"; }
 
 namespace {
 
