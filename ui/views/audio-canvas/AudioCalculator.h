@@ -66,8 +66,20 @@ class AudioCalculator {
   bool reportComputeProgress(bool preview, float percent);
   bool reportRenderProgress(int columns, bool preview, float percent);
 
+  // Axis queries over the bitmap the calculation paints: pixel edges map to
+  // sample edges across the view; the amplitude range ends lie on the
+  // centres of a lane's first and last rows.
   uint64_t getLength() const { return m_info.length; }
   value_range<uint64_t> getViewRange() const { return m_info.view; }
+  int getPixelLength() const { return m_nWidth; }
+  uint64_t getSampleAtPixel(int column) const;
+  int getPixelForSample(uint64_t sample, bool* inside = nullptr) const;
+  int getLaneCount() const { return m_info.lanes > 0 ? m_info.lanes : 1; }
+  value_range<int> getLaneRows(unsigned lane) const;
+  value_range<float> getAmpRange() const { return m_info.ampRange; }
+  virtual float getAmpAtPixel(unsigned lane, int row, bool clamp) const;
+  virtual int getPixelForAmp(unsigned lane, bool clamp, float amplitude, bool* inside = nullptr) const;
+  virtual double getExactPixelForAmp(unsigned lane, bool clamp, float amplitude, bool* inside = nullptr) const;
 
  protected:
   std::shared_ptr<AudioCalculator> m_spDonor;
@@ -84,6 +96,8 @@ class AudioCalculator {
   std::atomic<float> m_fFinalCompute{100}, m_fPreviewCompute{100}, m_fFinalRender{100}, m_fPreviewRender{100};
   std::atomic<int> m_nFinalColumns{0}, m_nPreviewColumns{0};
   ProgressReporter* m_pReporter = nullptr;
+  int m_nWidth = 0;
+  int m_nHeight = 0;
 };
 
 }  // namespace UI
