@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/graphics/AGGInlineRenderer.h"
+#include "ui/graphics/CompositingOps.h"
 #include "ui/views/audio-canvas/WaveformCalculator.h"
 
 namespace UI {
@@ -178,8 +180,30 @@ int WaveformCalculator::render(DIBits* bitmap) {
         pyHigh = yHigh;
       }
     }
-    // The curve itself is drawn by the display's vector renderer; the
-    // sample dots follow.
+    if (m_curves.size() > lane && m_curves[lane].size() >= 2) {
+      AGGInlineRenderer curve("Waveform Curve", *bitmap, Rect(0, width - 1, top, bottom));
+      curve.setCompOp(CompOpStraightOver);
+      const float scale = bitmap->getScaleFactor() > 0 ? bitmap->getScaleFactor() : 1.0f;
+      const double laneHeight = bottom - top + 1;
+      const float yMin = static_cast<float>((top - 4 * laneHeight) / scale);
+      const float yMax = static_cast<float>((bottom + 4 * laneHeight) / scale);
+      std::vector<float> xs, ys;
+      auto stroke = [&] {
+        if (xs.size() >= 2) curve.drawPolyline(xs.data(), ys.data(), static_cast<unsigned>(xs.size()), st.curveColor, 1.1f, 0.7f);
+        xs.clear();
+        ys.clear();
+      };
+      for (const auto& point : m_curves[lane]) {
+        if (st.skipZeros && point.second == 0) {
+          stroke();
+          continue;
+        }
+        const double row = getExactPixelForAmp(lane, false, point.second);
+        xs.push_back(point.first / scale + 0.5f);
+        ys.push_back(std::clamp(static_cast<float>((row - top) / scale + 0.5), yMin, yMax));
+      }
+      stroke();
+    }
     const value_range<float> shown = getAmpRange();
     for (const auto& dot : m_dots.size() > lane ? m_dots[lane] : std::vector<std::pair<int32_t, float>>()) {
       if (!(dot.second >= std::min(shown.min, shown.max) && dot.second <= std::max(shown.min, shown.max))) continue;

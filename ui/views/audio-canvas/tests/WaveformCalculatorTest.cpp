@@ -245,3 +245,34 @@ TEST(WaveformCalculator, AScrollByWholePixelsRepaintsOnlyTheNewColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveformRendering, ZoomedInTheCurveFollowsTheSignalBetweenSamples) {
+  // 40 samples of a slow sine over 400 pixels: a curve, no bars.
+  const double w = 2 * M_PI / 16;
+  std::vector<float> data(4000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(0.8 * std::sin(w * i));
+  UI::WaveformSettings settings;
+  settings.zeroLineColor = 0;
+  Fixture f(1, data, settings);
+  const uint64_t first = 1000;
+  const int height = 101;
+  ASSERT_EQ(f.run(400, height, Range(first, first + 39)), 0);
+  ASSERT_GE(f.calc->getCurves()[0].size(), 2u);
+  EXPECT_EQ(f.calc->getDotSize(), 1);
+  int checked = 0;
+  for (int x = 0; x < 400; ++x) {
+    if (x % 10 >= 2 && x % 10 <= 7) continue;  // the dots' columns
+    const double p = (x + 0.5) / 10 - 0.5;
+    const double row = (1 - 0.8 * std::sin(w * (first + p))) / 2 * (height - 1);
+    const int y = static_cast<int>(std::lround(row));
+    EXPECT_GT(f.bitmap->getPixel(x, y) >> 24, 0u) << "column " << x << " row " << y;
+    for (int far : {y - 4, y + 4})
+      if (far >= 0 && far < height) EXPECT_EQ(f.bitmap->getPixel(x, far), 0u) << "column " << x << " row " << far;
+    ++checked;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+}  // namespace
