@@ -276,3 +276,70 @@ TEST(WaveformRendering, ZoomedInTheCurveFollowsTheSignalBetweenSamples) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WaveformCalculator, BlockCacheEdgeCases) {
+  // A short track has one block.
+  {
+    Fixture f(1, std::vector<float>(100, 0.25f));
+    ASSERT_EQ(f.run(50, 10, Range(0, 99)), 0);
+    ASSERT_EQ(f.calc->getBlockCache()[0].size(), 1u);
+    EXPECT_EQ(f.calc->getBlockCache()[0][0].second, 0.25f);
+  }
+  // A composite of two channels has one lane holding their mean.
+  {
+    std::vector<float> stereo;
+    for (int i = 0; i < 512; ++i) {
+      stereo.push_back(i < 256 ? 0.5f : -0.2f);
+      stereo.push_back(i < 256 ? 0.1f : -0.6f);
+    }
+    Fixture f(2, stereo, {}, true);
+    ASSERT_EQ(f.run(50, 10, Range(0, 511)), 0);
+    const auto& blocks = f.calc->getBlockCache();
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NEAR(blocks[0][0].first, 0.3f, 1e-6);
+    EXPECT_NEAR(blocks[0][1].second, -0.4f, 1e-6);
+    EXPECT_EQ(f.calc->getColumns().size(), 1u);
+  }
+  // Skip zeros: silence then positive samples keeps the smallest positive
+  // as the minimum; zoomed out, all-zero blocks are left out.
+  {
+    UI::WaveformSettings settings;
+    settings.skipZeros = true;
+    std::vector<float> data(256 * 8, 0.0f);
+    for (int i = 128; i < 256; ++i) data[i] = 0.1f + 0.001f * (i - 128);
+    Fixture f(1, data, settings);
+    ASSERT_EQ(f.run(2, 10, Range(0, data.size() - 1)), 0);
+    EXPECT_EQ(f.calc->getBlockCache()[0][0], WaveformCalculator::Pair(0.1f, data[255]));
+    EXPECT_EQ(f.calc->getBlockCache()[0][5], WaveformCalculator::Pair(0.0f, 0.0f));
+    // 1024 samples per column: column 0 holds the block with signal,
+    // column 1 only silent blocks.
+    EXPECT_EQ(f.calc->getColumns()[0][0], WaveformCalculator::Pair(0.1f, data[255]));
+    EXPECT_EQ(f.calc->getColumns()[0][1], WaveformCalculator::Pair(0.0f, 0.0f));
+  }
+}
+
+class OtherCalculator : public UI::AudioCalculator {
+ public:
+  OtherCalculator() : UI::AudioCalculator(nullptr, false) {}
+  int calculate(UI::DIBits*) override { return 0; }
+};
+
+TEST(WaveformCalculator, ADonorGivesItsCacheOnlyWhenItIsAWaveform) {
+  Fixture a(1, std::vector<float>(2048, 0.75f));
+  ASSERT_EQ(a.run(40, 10, Range(0, 2047)), 0);
+  Fixture b(1, std::vector<float>(2048, 0.1f));
+  b.bitmap = UI::AudioUpdater::createBitmap(2, 10);  // 1024 samples per column: no sample reads
+  Range d, v;
+  b.calc->updateScales(b.info, d, v, b.bitmap.get());
+  b.calc->setPendingRanges(d, v);
+  const int reads = b.reads();
+  EXPECT_EQ(b.calc->compute(b.bitmap.get(), nullptr, a.calc), 0);
+  EXPECT_EQ(b.calc->getBlockCache()[0][3], WaveformCalculator::Pair(0.75f, 0.75f));
+  EXPECT_EQ(b.reads(), reads);
+  b.calc->setPendingRanges(d, v);
+  EXPECT_EQ(b.calc->compute(b.bitmap.get(), nullptr, std::make_shared<OtherCalculator>()), 2);
+}
+
+}  // namespace
