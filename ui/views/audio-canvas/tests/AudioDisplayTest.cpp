@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ui/views/audio-canvas/AmpScale.h"
+#include "ui/views/audio-canvas/AudioDisplayEditListSource.h"
+#include "ui/views/audio-canvas/AudioUpdater.h"
+#include "ui/views/audio-canvas/TimeScale.h"
+#include "ui/views/audio-canvas/Waveform.h"
+#include "ui/views/audio-canvas/tests/MemoryClip.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using audio_canvas_test::MemoryClip;
+using Range = value_range<uint64_t>;
+
+class AudioDisplays : public widget_test::WidgetFixture {
+ protected:
+  AudioDisplays() : audio(44100.0f), time("Time", -1, -1, false), amp("Amp") {
+    clip.addWholeVersion();
+    time.setLength(10000);
+    time.setPixelLength(200);
+    time.setViewRange(Range(0, 9999), true);
+    amp.laneCount = 1;
+    amp.setLength(50);
+    amp.setLimits(value_range<float>(-1, 1));
+  }
+  std::shared_ptr<UI::AudioDisplaySource> source() {
+    return std::make_shared<UI::AudioDisplayEditListSource>("c", &clip, clip.createEditListReader(0),
+                                                            UI::AudioDisplayEditListSource::ChannelMode{});
+  }
+  std::unique_ptr<UI::Waveform> waveform(bool removeOnClear = true, int mode = 0) {
+    auto w = std::make_unique<UI::Waveform>(&audio, frame, root, "W", mode, &updater, &time, &amp, true, removeOnClear);
+    w->setBounds(0, 0, 200, 50);
+    return w;
+  }
+  MemoryClip clip{1, audio_canvas_test::rampData(1, 10000)};
+  UI::AudioCanvas audio;
+  UI::AudioUpdater updater;
+  UI::TimeScale time;
+  UI::AmpScale amp;
+};
+
+TEST_F(AudioDisplays, ADisplayTakesItsCalculatorOutOfTheUpdaterWhenItGoes) {
+  for (bool removeOnClear : {true, false}) {
+    std::weak_ptr<UI::AudioDisplaySource> src;
+    const UI::AudioCalculator* calc = nullptr;
+    {
+      auto w = waveform(removeOnClear);
+      auto s = source();
+      src = s;
+      w->setSource(s);
+      calc = w->getCalculator().get();
+      ASSERT_TRUE(updater.findCalculator(calc).valid());
+      ASSERT_TRUE(w->getBitmap());
+    }
+    EXPECT_FALSE(updater.findCalculator(calc).valid()) << removeOnClear;
+    EXPECT_TRUE(src.expired()) << removeOnClear;
+  }
+}
+
+TEST_F(AudioDisplays, SourcesComeAndGoThroughTheUpdater) {
+  auto w = waveform();
+  w->setSource(nullptr);
+  EXPECT_FALSE(w->getCalculator());
+  w->setSource(source());
+  auto first = w->getCalculator();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->getGeneration(), 1);  // computed at once: not in the background
+  auto bitmap = w->getBitmap();
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->getWidth(), 200);
+  EXPECT_EQ(bitmap->getHeight(), 50);
+  w->setSource(source());
+  EXPECT_NE(w->getCalculator(), first);
+  EXPECT_FALSE(updater.findCalculator(first.get()).valid());
+  w->clearSource();
+  EXPECT_FALSE(w->getCalculator());
+  EXPECT_FALSE(w->getBitmap());
+}
+
+TEST_F(AudioDisplays, TheWheelZoomsTheTimeScaleAboutTheMouse) {
+  auto w = waveform();
+  w->setSource(source());
+  struct Case {
+    Range view;
+    int x;
+    int delta;
+    Range expected;
+  };
+  const Case cases[] = {
+      {Range(0, 99), 0, 120, Range(0, 90)},             // 100 / 1.1 = 90.9: 91, first sample kept
+      {Range(1000, 1009), 0, -120, Range(1000, 1010)},  // 10 x 1.1 = 11
+      {Range(5000, 5000), 0, -120, Range(5000, 5001)},  // 1.1 rounds to 1: one more
+      {Range(9990, 9999), 100, -120, Range(9989, 9999)},  // pinned to the end
+      {Range(2000, 2099), 100, 0, Range(2000, 2099)},   // taken, unchanged
+  };
+  for (const Case& c : cases) {
+    time.setViewRange(c.view, true);
+    EXPECT_TRUE(w->onMouseWheel(UI::Point(c.x, 10), c.delta, 0));
+    EXPECT_EQ(time.view, c.expected) << c.view.min << ".." << c.view.max << " delta " << c.delta;
+  }
+  w->clearSource();
+  EXPECT_FALSE(w->onMouseWheel(UI::Point(0, 0), 120, 0));
+}
+
+TEST_F(AudioDisplays, ScaleChangesReachTheCalculator) {
+  auto w = waveform();
+  w->setSource(source());
+  const int generation = w->getCalculator()->getGeneration();
+  time.setViewRange(Range(100, 2099), false);
+  EXPECT_EQ(w->getCalculator()->getGeneration(), generation + 1);
+  EXPECT_EQ(w->getCalculator()->getViewRange(), Range(100, 2099));
+}
+
+TEST_F(AudioDisplays, WaveformSettingsFollowTheModeAndTheBroadcastingColours) {
+  EXPECT_TRUE(waveform(true, 1)->getSettings().oversampledPeaks);
+  EXPECT_FALSE(waveform(true, 2)->getSettings().oversampledPeaks);
+  auto w = waveform();
+  w->setSource(source());
+  w->setColors({}, {}, {}, 0xFF797C80u, {}, {}, {});
+  const UI::WaveformSettings& s = w->getSettings();
+  EXPECT_EQ(s.reservedColor1, 0xFF797C80u);
+  EXPECT_EQ(s.gradientTopColor, 0xFF797C80u);
+  EXPECT_EQ(s.gradientCenterColor, 0xFF797C80u);
+  EXPECT_EQ(s.gradientBottomColor, 0xFF797C80u);
+  EXPECT_EQ(s.curveColor, UI::WaveformSettings{}.curveColor);
+  // The updater handed the record to the calculator.
+  auto* calc = dynamic_cast<UI::WaveformCalculator*>(w->getCalculator().get());
+  ASSERT_TRUE(calc);
+  EXPECT_EQ(calc->getSettings().gradientTopColor, 0xFF797C80u);
+  EXPECT_TRUE(w->getPeak().valid());
+}
+
+}  // namespace
