@@ -10,11 +10,9 @@ void FilterControlCurve::setNumberOverlayOffsets(const std::vector<Point>& offse
 
 void FilterControlCurve::commitEdit() {}
 
-FilterCurveMixin::~FilterCurveMixin() = default;
-
 FilterCurve::FilterCurve(Frame* frame, Window* parent, const String& name,
                          Controller::FilterCurveController* controller, FreqScale* freqScale, MagScale* magScale)
-    : FilterControlCurve(frame, parent, name), FilterCurveMixin(controller, freqScale, magScale) {
+    : FilterControlCurve(frame, parent, name), m_pController(controller), m_pFreqScale(freqScale), m_pMagScale(magScale) {
   addStyledProperty<unsigned int>("Control Curve Color", Util::PropertyTypeName::Color(), pointColor);
   m_pShading = new Window(frame, this, "Shading");
   m_pShading->setProperty<unsigned int>("Color", shadingColor);

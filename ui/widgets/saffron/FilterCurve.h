@@ -1,6 +1,6 @@
 #pragma once
 
-// Least forms of the curve editors' filter curve, its filter base and mixin,
+// Least forms of the curve editors' filter curve and its filter base,
 // as far as the styled filter curve uses them: the shading window and the
 // rebuild of its points (the control curve below them is the real one).
 // They neither draw a curve nor edit bands; the curve editors replace them.
@@ -27,23 +27,7 @@ class FilterControlCurve : public ControlCurve {
   void commitEdit() override;
 };
 
-// What a filter curve knows of its model and axes.
-class FilterCurveMixin {
- public:
-  FilterCurveMixin(Controller::FilterCurveController* controller, FreqScale* freqScale, MagScale* magScale)
-      : m_pController(controller), m_pFreqScale(freqScale), m_pMagScale(magScale) {}
-  virtual ~FilterCurveMixin();
-  Controller::FilterCurveController* getController() const { return m_pController; }
-  FreqScale* getFreqScale() const { return m_pFreqScale; }
-  MagScale* getMagScale() const { return m_pMagScale; }
-
- private:
-  Controller::FilterCurveController* m_pController;
-  FreqScale* m_pFreqScale;
-  MagScale* m_pMagScale;
-};
-
-class FilterCurve : public FilterControlCurve, public FilterCurveMixin {
+class FilterCurve : public FilterControlCurve {
  public:
   FilterCurve(Frame* frame, Window* parent, const String& name, Controller::FilterCurveController* controller,
               FreqScale* freqScale, MagScale* magScale);
@@ -61,6 +45,10 @@ class FilterCurve : public FilterControlCurve, public FilterCurveMixin {
   // The box over the frequencies above the maximum.
   Window* getShadingWindow() const { return m_pShading; }
 
+  Controller::FilterCurveController* getController() const { return m_pController; }
+  FreqScale* getFreqScale() const { return m_pFreqScale; }
+  MagScale* getMagScale() const { return m_pMagScale; }
+
   unsigned int pointColor = 0xFFFFFFFFu;
   unsigned int auxCurveColor = 0xFFFFFFFFu;
   unsigned int compositeCurveColor = 0xFFFFFFFFu;
@@ -68,6 +56,9 @@ class FilterCurve : public FilterControlCurve, public FilterCurveMixin {
   unsigned char shadingAlpha = 255;
 
  private:
+  Controller::FilterCurveController* m_pController;
+  FreqScale* m_pFreqScale;
+  MagScale* m_pMagScale;
   Window* m_pShading = nullptr;
   int m_nSyncs = 0;
   unsigned int m_uSyncedPointColor = 0;
