@@ -21,6 +21,13 @@ const char* const kCurveThickness = "Curve Thickness";
 // Half away from zero, then towards zero.
 int roundHalfOut(float x) { return static_cast<int>(x < 0 ? x - 0.5f : x + 0.5f); }
 
+// A joint's pixel: levels far off the plot (or not numbers) stay
+// representable instead of overflowing the rounding.
+int jointPixel(float x) {
+  if (std::isnan(x)) return 0;
+  return roundHalfOut(std::clamp(x, -1.0e6f, 1.0e6f));
+}
+
 unsigned int withAlpha(unsigned int color, unsigned char alpha) {
   return (color & 0x00FFFFFFu) | (static_cast<unsigned int>(alpha) << 24);
 }
@@ -264,7 +271,7 @@ void DynamicsCurveBase::recomputeCurve() {
     Window* j = jointWindows[i];
     if (!j) continue;
     const int jw = j->getWidth(), jh = j->getHeight();
-    j->setBounds(roundHalfOut(jointX[i]) - jw / 2, roundHalfOut(jointY[i]) - jh / 2, jw, jh);
+    j->setBounds(jointPixel(jointX[i]) - jw / 2, jointPixel(jointY[i]) - jh / 2, jw, jh);
     j->setVisible(isJointActive(i) && jw > 0 && jh > 0 && w > 0 && h > 0);
   }
   for (unsigned i = 0; i + 1 < joints; ++i) {
@@ -277,7 +284,7 @@ void DynamicsCurveBase::recomputeCurve() {
   hitSegments.assign(joints + 1, Segment());
   auto centre = [this](unsigned i) {
     Window* j = jointWindows[i];
-    if (!j) return Point(roundHalfOut(jointX[i]), roundHalfOut(jointY[i]));
+    if (!j) return Point(jointPixel(jointX[i]), jointPixel(jointY[i]));
     const Rect& r = j->getRect();
     return Point(r.left + j->getWidth() / 2, r.top + j->getHeight() / 2);
   };

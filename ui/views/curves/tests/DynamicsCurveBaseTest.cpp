@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -250,6 +251,19 @@ TEST_F(DynamicsCurveBaseTest, HitSegmentsRunThroughTheJointsAndAreClippedToThePl
     }
     delete c;
   }
+}
+
+TEST_F(DynamicsCurveBaseTest, JointLevelsFarOffThePlotStayRepresentable) {
+  const float inf = std::numeric_limits<float>::infinity();
+  StubCurve* c = make({-32.0f, 1e30f, -inf, std::nanf("")}, {-32.0f, -1e30f, inf, 0.0f});
+  const UI::Rect r1 = c->jointWindows[1]->getRect(), r2 = c->jointWindows[2]->getRect();
+  EXPECT_EQ(r1.left, 1000000 - 4);
+  EXPECT_EQ(r1.top, 1000000 - 4);
+  EXPECT_EQ(r2.left, -1000000 - 4);
+  EXPECT_EQ(r2.top, -1000000 - 4);
+  EXPECT_EQ(c->jointWindows[3]->getRect().left, -4) << "not a number: column 0";
+  EXPECT_TRUE(c->hitTestJoint(UI::Point(100, 100)).has_value());
+  c->hitTestCurveLine(UI::Point(100, 100));
 }
 
 TEST_F(DynamicsCurveBaseTest, CrossedJointsHideTheLeftOne) {

@@ -1,11 +1,13 @@
 #pragma once
 
-// Parameters that record what the curves write, and a frame whose key-value
-// root "Dyn" publishes them.
+// Parameters that record what the curves write, and a frame with the
+// product's images whose key-value root "Dyn" publishes them.
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -74,6 +76,8 @@ struct BandParams {
 class CurveFixture : public widget_test::WidgetFixture {
  protected:
   CurveFixture() {
+    // The joint, knee and zoom images come from the program's resource archive.
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     map[String("gain")] = static_cast<Controller::FloatParam*>(&band.gain);
     map[String("compRatio")] = static_cast<Controller::FloatParam*>(&band.compRatio);
     map[String("compThreshold")] = static_cast<Controller::FloatParam*>(&band.compThreshold);
