@@ -138,19 +138,21 @@ TEST_F(CurveFixture, SetSelectedPointKeepsTheGroupOnlyForItsMembersOrUnderShiftA
 TEST_F(CurveFixture, InsertingAndRemovingKeepThePrimaryOnTheSamePoint) {
   addPoints({Point(10, 50), Point(60, 50), Point(110, 50)});
   const auto b = curve->getPoint(1);
+  curve->getPoint(0)->selected = true;
   curve->getPoint(1)->selected = true;
-  curve->getPoint(2)->selected = true;
   curve->setSelectedPoint(1u, false);
   curve->insertPoint(makePoint(5, 20), 0u);
   EXPECT_EQ(primary(), 2);
   EXPECT_EQ(curve->getPoint(2), b);
-  EXPECT_TRUE(selected(3)) << "the multi-selection survives the shift of the primary";
+  EXPECT_TRUE(selected(1) && selected(2)) << "the multi-selection survives the shift of the primary";
+  EXPECT_FALSE(selected(3));
   curve->insertPoint(makePoint(7, 20), 99u);
   EXPECT_EQ(curve->getPoint(4)->position, Point(7, 20)) << "an index past the end appends";
   EXPECT_EQ(primary(), 2);
   curve->removePoint(0);
   EXPECT_EQ(primary(), 1);
   EXPECT_EQ(curve->getPoint(1), b);
+  EXPECT_TRUE(selected(0) && selected(1)) << "and the removal of a point before it";
   curve->removePoint(9);
   EXPECT_EQ(curve->getPointCount(), 4u);
   curve->removePoint(1);
