@@ -988,7 +988,9 @@ void ControlCurve::drawRubberBand(DrawContext& dc) {
   const Rect band = Rect::intersect(Rect(std::min(rubberBandOrigin.x, m.x), std::max(rubberBandOrigin.x, m.x),
                                          std::min(rubberBandOrigin.y, m.y), std::max(rubberBandOrigin.y, m.y)),
                                     getPlotRect());
-  if (band.width() <= 1 && band.height() <= 1) return;
+  // A band outside the plot intersects to an empty rectangle that may still
+  // be wide: it draws nothing either.
+  if (band.isEmpty() || (band.width() <= 1 && band.height() <= 1)) return;
   dc.fillRect(band, 0, 0xFFFFFFFFu, 128);
   dc.fillRect(Rect(band.left + 1, band.right - 1, band.top + 1, band.bottom - 1), 1, 0xFFFFFFFFu, 55);
 }

@@ -19,6 +19,7 @@ class RecordingCurve : public UI::ControlCurve {
   using UI::ControlCurve::grabCursor;
   using UI::ControlCurve::levelLineCursor;
   using UI::ControlCurve::markerParam;
+  using UI::ControlCurve::pointHoverCursor;
   using UI::ControlCurve::readoutEnabled;
 
   void onPaletteChanged() override {}
@@ -66,6 +67,7 @@ inline std::shared_ptr<UI::ControlPoint> makePoint(int x, int y, int xMin = 0, i
 class CurveFixture : public widget_test::WidgetFixture {
  protected:
   CurveFixture() {
+    useTestFonts();
     curve = new RecordingCurve(frame, root, "Curve");
     curve->setBounds(0, 0, 200, 100);
     selections = curve->selectionSignal.connect(
