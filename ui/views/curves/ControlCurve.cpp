@@ -22,8 +22,10 @@ constexpr int kKeyLeft = 37, kKeyUp = 38, kKeyRight = 39, kKeyDown = 40;
 constexpr unsigned kDefaultReadoutColor = 0xFFBFDFFFu;
 constexpr int kMissingImageSize = 14;
 
+bool hasPixels(const ControlCurve::ImagePtr& image) { return image && !image->isEmpty(); }
+
 Size imageSize(const ControlCurve::ImagePtr& image) {
-  return image ? image->getSize() : Size(kMissingImageSize, kMissingImageSize);
+  return hasPixels(image) ? image->getSize() : Size(kMissingImageSize, kMissingImageSize);
 }
 
 Point clampInto(const Point& p, const Rect& r) {
@@ -45,7 +47,7 @@ unsigned char scaledAlpha(unsigned char alpha, unsigned char effective) {
 }
 
 void drawImage(DrawContext& dc, const ControlCurve::ImagePtr& image, const Point& at, unsigned char alpha) {
-  if (!image) return;
+  if (!hasPixels(image)) return;
   dc.drawDIBits(image.get(), Rect(0, image->getWidth() - 1, 0, image->getHeight() - 1), at, alpha);
 }
 
@@ -939,22 +941,22 @@ void ControlCurve::drawHandles(DrawContext& dc, const Point& c, bool alternate) 
   };
   if (p->xHandleRange.isValid()) {
     const ImagePtr& left = pick(leftHandleImage, alternateLeftHandleImage);
-    if (left && leftHandleImage)
+    if (hasPixels(left) && hasPixels(leftHandleImage))
       drawImage(dc, left,
                 Point(c.x - p->xHandleOffset - leftHandleImage->getWidth(), c.y - leftHandleImage->getHeight() / 2),
                 handleAlpha);
     const ImagePtr& right = pick(rightHandleImage, alternateRightHandleImage);
-    if (right && rightHandleImage)
+    if (hasPixels(right) && hasPixels(rightHandleImage))
       drawImage(dc, right, Point(c.x + p->xHandleOffset + 1, c.y - rightHandleImage->getHeight() / 2), handleAlpha);
   }
   if (p->yHandleRange.isValid()) {
     const ImagePtr& upper = pick(upperHandleImage, alternateUpperHandleImage);
-    if (upper && upperHandleImage)
+    if (hasPixels(upper) && hasPixels(upperHandleImage))
       drawImage(dc, upper,
                 Point(c.x - upperHandleImage->getWidth() / 2, c.y - p->yHandleOffset - upperHandleImage->getHeight()),
                 handleAlpha);
     const ImagePtr& lower = pick(lowerHandleImage, alternateLowerHandleImage);
-    if (lower && lowerHandleImage)
+    if (hasPixels(lower) && hasPixels(lowerHandleImage))
       drawImage(dc, lower, Point(c.x - lowerHandleImage->getWidth() / 2, c.y + p->yHandleOffset + 1), handleAlpha);
   }
 }

@@ -1,14 +1,14 @@
 #pragma once
 
-// Least forms of the curve editors' filter curve and its filter base,
-// as far as the styled filter curve uses them: the shading window and the
-// rebuild of its points (the control curve below them is the real one).
-// They neither draw a curve nor edit bands; the curve editors replace them.
+// Least form of the curve editors' filter curve, as far as the styled filter
+// curve uses it: the shading window and the rebuild of its points (the
+// filter control curve below it is the real one). It computes flat
+// responses and edits no bands; the curve editors replace it.
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "ui/core/Window.h"
-#include "ui/views/curves/ControlCurve.h"
+#include "ui/views/curves/FilterControlCurve.h"
 
 namespace Controller {
 class FilterCurveController;
@@ -19,14 +19,6 @@ namespace UI {
 class FreqScale;
 class MagScale;
 
-class FilterControlCurve : public ControlCurve {
- public:
-  using ControlCurve::ControlCurve;
-  ~FilterControlCurve() override;
-  void setNumberOverlayOffsets(const std::vector<Point>& offsets) override;
-  void commitEdit() override;
-};
-
 class FilterCurve : public FilterControlCurve {
  public:
   FilterCurve(Frame* frame, Window* parent, const String& name, Controller::FilterCurveController* controller,
@@ -35,6 +27,11 @@ class FilterCurve : public FilterControlCurve {
 
   // Sets the readout colour to 0xFFCCCCCC.
   void onPaletteChanged() override;
+  void commitEdit() override;
+  void computeBandResponse(unsigned index, std::vector<float>& dB) override;
+  void computeCurveResponse(std::vector<float>& dB) override;
+  String getFrequencyReadoutText(unsigned index) override;
+  String getGainReadoutText(unsigned index) override;
   // Rebuilds the control points from the bands with the current colours;
   // here it only records the colour, the points come with the editors.
   void syncPointsWithBands();
@@ -51,7 +48,6 @@ class FilterCurve : public FilterControlCurve {
 
   unsigned int pointColor = 0xFFFFFFFFu;
   unsigned int auxCurveColor = 0xFFFFFFFFu;
-  unsigned int compositeCurveColor = 0xFFFFFFFFu;
   unsigned int shadingColor = 0xFF000000u;
   unsigned char shadingAlpha = 255;
 

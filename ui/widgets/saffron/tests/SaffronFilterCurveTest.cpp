@@ -1,3 +1,5 @@
+#include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/MagScale.h"
 #include "ui/core/Palette.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronFilterCurve.h"
@@ -10,16 +12,27 @@ using UI::Saffron::SaffronFilterCurve;
 
 class SaffronFilterCurveTest : public widget_test::WidgetFixture {
  protected:
-  SaffronFilterCurveTest() { canvas->setPalette(new UI::SaffronPalette()); }
+  SaffronFilterCurveTest() : freq("Freq", false), mag("Mag") {
+    canvas->setPalette(new UI::SaffronPalette());
+    freq.laneCount = 1;
+    freq.setScaleType(UI::FreqScaleType::Log);
+    freq.setLimits(value_range<float>(10.0f, 40000.0f));
+    freq.setRange(value_range<float>(20.0f, 30000.0f), true);
+    mag.setScaleType(UI::MagScaleType::Decibel);
+    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+  }
   static void expectReadouts(const SaffronFilterCurve& curve, unsigned colour) {
     ASSERT_EQ(curve.getReadouts().size(), 4u);
     for (UI::Text* readout : curve.getReadouts())
       EXPECT_EQ(readout->getColor(), colour) << readout->getName().StdString();
   }
+  // The curve's axes.
+  UI::FreqScale freq;
+  UI::MagScale mag;
 };
 
 TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsThePoints) {
-  SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
+  SaffronFilterCurve curve(frame, root, "Curve", nullptr, &freq, &mag);
   EXPECT_NE(curve.readoutColor, 0xFFFFFFFFu) << "the palette's readout colour only after the first refresh";
   EXPECT_EQ(curve.getReadouts()[0]->getName(), String("X-Axis Readout"));
   const int syncs = curve.getSyncCount();
@@ -46,7 +59,7 @@ TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsT
 }
 
 TEST_F(SaffronFilterCurveTest, TheCurvesOwnReadoutColourWinsUntilCleared) {
-  SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
+  SaffronFilterCurve curve(frame, root, "Curve", nullptr, &freq, &mag);
   curve.setProperty<checked_value<unsigned>>("Readout Color", checked_value<unsigned>(0xFF102030u));
   curve.notifyPaletteChanged(false);
   EXPECT_EQ(curve.readoutColor, 0xFF102030u);
@@ -59,7 +72,7 @@ TEST_F(SaffronFilterCurveTest, TheCurvesOwnReadoutColourWinsUntilCleared) {
 
 TEST_F(SaffronFilterCurveTest, MissingEntriesGiveTransparentColoursAndAnInvisibleShading) {
   canvas->setPalette(new UI::Palette());
-  SaffronFilterCurve curve(frame, root, "Curve", nullptr, nullptr, nullptr);
+  SaffronFilterCurve curve(frame, root, "Curve", nullptr, &freq, &mag);
   curve.notifyPaletteChanged(false);
   EXPECT_EQ(curve.shadingColor, 0u);
   EXPECT_EQ(curve.getShadingWindow()->getColor(), 0u);
