@@ -56,6 +56,14 @@ void TavroCheckBox::onPaletteChanged() {
   if (y.valid()) setProperty<int>("Label Y Offset", y.get());
 }
 
+void TavroCheckBox::fitToLabel() {
+  if (MultiText* label = getLabelWindow()) {
+    label->fitWidthToText();
+    label->fitHeightToLines();
+  }
+  layoutChildren();
+}
+
 void TavroCheckBox::draw(DrawContext& dc) {
   const unsigned char alpha = getEffectiveAlpha();
   if (m_boxImage) dc.drawDIBits(m_boxImage.get(), m_boxImage->getRect(), Point(0, 0), alpha);

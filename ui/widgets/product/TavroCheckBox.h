@@ -28,6 +28,8 @@ class TavroCheckBox : public SaffronProperCheckBox {
   void draw(DrawContext& dc) override;
   // Only the label's vertical offset follows the palette.
   void onPaletteChanged() override;
+  // Sizes the label to its text and places it; the box keeps its 25 x 15.
+  void fitToLabel() override;
 
  private:
   void init(TavroCheckBoxColor color);

@@ -114,6 +114,14 @@ TEST_F(ProductButtonLooks, CheckBoxLabelFollowsItsProperties) {
   box->notifyPaletteChanged(false);
   EXPECT_EQ(box->getProperty<int>("Label Y Offset").value_or(0), y0 + 3);
 
+  // The label follows its text and offsets; the box keeps its size.
+  const int labelX = label->getRect().left, labelWidth = label->getWidth();
+  box->setLabel(String("A much longer label"));
+  box->setProperty<int>("Label X Offset", 7);
+  EXPECT_EQ(box->getSize(), UI::Size(25, 15));
+  EXPECT_EQ(label->getRect().left, labelX + 7);
+  EXPECT_GT(label->getWidth(), labelWidth);
+
   box->setProperty<unsigned>("Color", 0xFF445566u);
   EXPECT_EQ(label->getProperty<unsigned>("Color").value_or(0u), 0xFF445566u);
   box->setProperty<unsigned>("Checked Overlay Color", 0xFFAA0000u);
