@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "dsp/modules/CurveControllers.h"
+#include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/widgets/controls/Menu.h"
 
 namespace UI {
 namespace EQCurveRules {
@@ -82,6 +84,21 @@ Rect handleRect(int handle, const Point& position, int xOffset, int yOffset, con
     case 3: return Rect(x + xOffset - 1, x + xOffset + wB + 2, y - hB / 2 - 2, y - hB / 2 + hB + 1);
     default: return Rect(0, -1, 0, -1);
   }
+}
+
+// ---- Background menu ----------------------------------------------------------------------
+
+bool popupOptionsMenu(Window& curve, const Point& at, const String& optionsText, Signal<>& eqOptions,
+                      Signal<>& spectrumOptions) {
+  Menu* menu = getActiveMenu(curve.getFrame());
+  if (!menu) return false;
+  menu->clear();
+  Signal<>* eq = &eqOptions;
+  Signal<>* spectrum = &spectrumOptions;
+  menu->addTextItem(optionsText, nullptr).connect(&curve, [eq]() { (*eq)(); });
+  menu->addTextItem(String("Spectrum Options"), nullptr).connect(&curve, [spectrum]() { (*spectrum)(); });
+  menu->popupAt(&curve, checked_value<Point>(at));
+  return true;
 }
 
 // ---- Undo texts ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
 #include "controller/Param.h"
@@ -19,6 +20,7 @@ class EQCurveController;
 namespace UI {
 
 class DIBits;
+class Window;
 
 namespace EQCurveRules {
 
@@ -57,6 +59,14 @@ Size xHandleSize(const DIBits* leftXHandle);
 // Y-handle image's size and the X-handle size; empty for another number.
 Rect handleRect(int handle, const Point& position, int xOffset, int yOffset, const Size& yHandle,
                 const Size& xHandle);
+
+// ---- Background menu ----------------------------------------------------------------------
+// Fills the frame's active menu with the options item (its text given) and
+// "Spectrum Options" and pops it up at the point relative to the curve. The
+// items' handlers are tracked by the curve: once it is gone a click emits
+// nothing. False without an active menu.
+bool popupOptionsMenu(Window& curve, const Point& at, const String& optionsText, Signal<>& eqOptions,
+                      Signal<>& spectrumOptions);
 
 // ---- Undo texts ---------------------------------------------------------------------------
 // "<prefix> Band <n> Enable: [<frequency, 0 decimals> / <gain, 1 decimal>]"

@@ -10,6 +10,9 @@
 #include "controller/ParamMemory.h"
 #include "dsp/modules/CurveControllers.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
@@ -320,6 +323,70 @@ TEST(EQCurveRules, PhaseWidgetSwitchesAndNoteLabels) {
       {{{100, 20}}, -1, false},
   };
   for (const Case& c : cases) EXPECT_EQ(Rules::keepsNoteLabel(c.kept, c.x), c.keeps) << c.x;
+}
+
+// A curve's stand-in: a window with the two signals the menu emits.
+class MenuOwner : public UI::Window {
+ public:
+  MenuOwner(UI::Frame* frame, UI::Window* parent) : Window(frame, parent, "EQ Curve") { setBounds(50, 40, 300, 200); }
+  Signal<> eqOptions, spectrumOptions;
+};
+
+class EQCurveOptionsMenu : public widget_test::WidgetFixture {
+ protected:
+  EQCurveOptionsMenu() {
+    useTestFonts();
+    menu = new UI::Menu(frame, nullptr, "Active Menu", UI::MenuStyle::Framed);
+    menu->addTextItem(String("Left over"), nullptr);
+  }
+  ~EQCurveOptionsMenu() override {
+    frame->setActiveMenu(nullptr);
+    delete menu;
+  }
+  void clickItem(unsigned index) {
+    const Rect r = menu->getItemRect(index);
+    const Point p = menu->getAbsolutePosition() + Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    mouse(UI::MouseMove, p.x, p.y);
+    mouse(UI::MouseLeftDown, p.x, p.y);
+    mouse(UI::MouseLeftUp, p.x, p.y);
+  }
+  UI::Menu* menu;
+};
+
+TEST_F(EQCurveOptionsMenu, TheBackgroundMenuOffersBothDialogs) {
+  auto* curve = new MenuOwner(frame, root);
+  int eq = 0, spectrum = 0;
+  curve->eqOptions.connect([&eq]() { ++eq; });
+  curve->spectrumOptions.connect([&spectrum]() { ++spectrum; });
+  EXPECT_FALSE(Rules::popupOptionsMenu(*curve, Point(10, 20), String("EQ Options"), curve->eqOptions,
+                                       curve->spectrumOptions))
+      << "no active menu";
+  frame->setActiveMenu(menu);
+  for (unsigned item : {0u, 1u}) {
+    ASSERT_TRUE(Rules::popupOptionsMenu(*curve, Point(10, 20), String("Dynamic EQ Options"), curve->eqOptions,
+                                        curve->spectrumOptions));
+    ASSERT_EQ(menu->getItemCount(), 2u);
+    EXPECT_EQ(menu->getItemText(0)->getText().StdString(), "Dynamic EQ Options");
+    EXPECT_EQ(menu->getItemText(1)->getText().StdString(), "Spectrum Options");
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->getAbsolutePosition(), Point(60, 60));
+    clickItem(item);
+    EXPECT_FALSE(menu->isVisible());
+  }
+  EXPECT_EQ(eq, 1);
+  EXPECT_EQ(spectrum, 1);
+}
+
+// A click on the open menu after its curve has gone reaches nothing (under
+// ASan a handler bound to the dead curve's signals would fault).
+TEST_F(EQCurveOptionsMenu, ItsItemsDoNotOutliveTheCurve) {
+  frame->setActiveMenu(menu);
+  auto* curve = new MenuOwner(frame, root);
+  ASSERT_TRUE(
+      Rules::popupOptionsMenu(*curve, Point(10, 20), String("EQ Options"), curve->eqOptions, curve->spectrumOptions));
+  delete curve;
+  clickItem(0);
+  EXPECT_FALSE(menu->isVisible());
 }
 
 }  // namespace
