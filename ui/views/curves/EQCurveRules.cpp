@@ -53,6 +53,23 @@ float newBandQ(const Controller::FloatParam& bandQ, bool recentAltSolo, float al
   return bandQ.getRange().Clamp(altSoloQ);
 }
 
+void moveBandToClick(Controller::EQCurveController& controller, unsigned band, float frequency, float gain, float q,
+                     bool setDefaultShape) {
+  if (band >= controller.getBandCount()) return;
+  Controller::FilterCurveBandController* b = controller.getBandController(band);
+  if (!b) return;
+  auto write = [](Controller::FloatParam* p, float value) {
+    if (p && std::isfinite(value)) p->setInOneGesture(p->getRange().Clamp(value));
+  };
+  const unsigned shape = controller.getNewBandShape();
+  write(b->getFrequencyParam(), frequency);
+  write(b->getGainParam(), gain);
+  write(b->getQParam(), controller.convertQForShape(shape, q));
+  if (setDefaultShape)
+    if (Controller::EnumParam* s = b->getShapeParam()) s->setInOneGesture(s->getRange().Clamp(shape));
+  if (Controller::BoolParam* enable = b->getEnableParam()) enable->setInOneGesture(true);
+}
+
 std::vector<Point> numberOverlayOffsets(unsigned bandCount) {
   std::vector<Point> offsets;
   offsets.reserve(bandCount);

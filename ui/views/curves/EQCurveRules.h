@@ -43,6 +43,13 @@ bool isRecentAltSolo(const checked_value<int32_t>& stampMs, int32_t nowMs);
 // the band Q's default (also for an alt-solo Q that is not finite).
 float newBandQ(const Controller::FloatParam& bandQ, bool recentAltSolo, float altSoloQ);
 
+// Moves the band to a double click: frequency, gain and the Q converted
+// for the curve controller's new-band shape, then that shape when asked,
+// then enable, each as one gesture (or only set inside an open one) and
+// held in its parameter's range. A value that is not finite is not written.
+void moveBandToClick(Controller::EQCurveController& controller, unsigned band, float frequency, float gain, float q,
+                     bool setDefaultShape);
+
 // One offset per band: x 1 for bands 0 and 2, else 0 (bands above 7 as
 // band 7), y -12.
 std::vector<Point> numberOverlayOffsets(unsigned bandCount);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -61,6 +63,103 @@ class StubCurve : public Controller::EQCurveController {
   }
   std::vector<std::unique_ptr<StubBand>> bands;
 };
+
+// Parameters that log their gestures and sets as "<name>:<event>".
+std::vector<std::string>* g_log = nullptr;
+template <typename Base, typename T>
+class Logged : public Base {
+ public:
+  template <typename... A>
+  explicit Logged(const char* name, A&&... args) : Base(std::forward<A>(args)...), name_(name) {}
+  void beginGrab() override { g_log->push_back(name_ + ":begin"); }
+  void endGrab() override { g_log->push_back(name_ + ":end"); }
+  void set(const T& v) override {
+    g_log->push_back(name_ + ":set " + std::to_string(static_cast<double>(v)).substr(0, 6));
+    Base::set(v);
+  }
+
+ private:
+  std::string name_;
+};
+using LoggedFloat = Logged<Controller::FloatParamMemory, float>;
+using LoggedBool = Logged<Controller::BoolParamMemory, bool>;
+using LoggedEnum = Logged<Controller::EnumParamMemory, unsigned>;
+
+class LoggedBand : public Controller::FilterCurveBandController {
+ public:
+  LoggedBand()
+      : frequency("f", String("Hz"), 1000.0f, value_range<float>(20.0f, 20000.0f)),
+        gain("g", String("dB"), 0.0f, value_range<float>(-24.0f, 24.0f)),
+        q("q", String(""), 1.0f, value_range<float>(0.1f, 10.0f)),
+        shape("s", 4u, value_range<unsigned int>(0, 16)),
+        enable("e", false) {}
+  Controller::FloatParam* getFrequencyParam() override { return &frequency; }
+  Controller::FloatParam* getGainParam() override { return &gain; }
+  Controller::FloatParam* getQParam() override { return &q; }
+  Controller::BoolParam* getEnableParam() override { return &enable; }
+  Controller::EnumParam* getShapeParam() override { return &shape; }
+  bool hasNode() override { return true; }
+  String getQText(float) override { return String(); }
+  Controller::FilterCurveDescription getFilterDescription() override { return {}; }
+  LoggedFloat frequency, gain, q;
+  LoggedEnum shape;
+  LoggedBool enable;
+};
+
+// The new-band shape is 2; its Q conversion doubles the Q.
+class LoggedCurve : public StubCurve {
+ public:
+  LoggedCurve() { band = std::make_unique<LoggedBand>(); }
+  unsigned getBandCount() override { return 1; }
+  Controller::FilterCurveBandController* getBandController(unsigned) override { return band.get(); }
+  unsigned getNewBandShape() override { return 2; }
+  float convertQForShape(unsigned shape, float q) override { return shape == 2 ? 2.0f * q : q; }
+  std::unique_ptr<LoggedBand> band;
+};
+
+TEST(EQCurveRules, AMovedBandIsWrittenParameterByParameterThenEnabled) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    float hz, gain, q;
+    bool setShape, gestureOpen;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"each its own gesture, enable last", 250.0f, -3.0f, 1.5f, true, false,
+       {"f:begin", "f:set 250.00", "f:end", "g:begin", "g:set -3.000", "g:end", "q:begin", "q:set 3.0000", "q:end",
+        "s:begin", "s:set 2.0000", "s:end", "e:begin", "e:set 1.0000", "e:end"}},
+      {"the shape kept, values held in range", 30000.0f, -40.0f, 8.0f, false, false,
+       {"f:begin", "f:set 20000.", "f:end", "g:begin", "g:set -24.00", "g:end", "q:begin", "q:set 10.000", "q:end",
+        "e:begin", "e:set 1.0000", "e:end"}},
+      {"nothing not finite", nan, 2.0f, nan, false, false,
+       {"g:begin", "g:set 2.0000", "g:end", "e:begin", "e:set 1.0000", "e:end"}},
+      {"inside open gestures only sets", 100.0f, 1.0f, 1.0f, false, true,
+       {"f:set 100.00", "g:set 1.0000", "q:set 2.0000", "e:set 1.0000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> log;
+    g_log = &log;
+    LoggedCurve curve;
+    LoggedBand& b = *curve.band;
+    for (Controller::Param<float>* p : {static_cast<Controller::Param<float>*>(&b.frequency),
+                                        static_cast<Controller::Param<float>*>(&b.gain),
+                                        static_cast<Controller::Param<float>*>(&b.q)})
+      p->grabbed = c.gestureOpen;
+    b.enable.grabbed = c.gestureOpen;
+    Rules::moveBandToClick(curve, 0, c.hz, c.gain, c.q, c.setShape);
+    EXPECT_EQ(log, c.log);
+    EXPECT_TRUE(b.enable.get());
+    g_log = nullptr;
+  }
+  std::vector<std::string> log;
+  g_log = &log;
+  LoggedCurve curve;
+  Rules::moveBandToClick(curve, 1, 100.0f, 0.0f, 1.0f, true);
+  EXPECT_TRUE(log.empty()) << "no such band";
+  g_log = nullptr;
+}
 
 double logPosition(double hz) { return std::log(hz + 100.0); }
 
