@@ -235,6 +235,26 @@ TEST_F(EQShapeMenus, PlacementStaysInsideTheFrameAndRecordsTheShift) {
   EXPECT_EQ(topLevelNamed("EQShapeMenu Root"), 1);
 }
 
+// Without a point the menu opens at the mouse, which is already in frame
+// coordinates: the window it is relative to does not move it further.
+class EQShapeMenuAtTheMouse : public widget_test::HostedFixture {};
+
+TEST_F(EQShapeMenuAtTheMouse, WithoutAPointItOpensAtTheMouse) {
+  useTestFonts();
+  UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
+  EqualizerShapes equalizer;
+  UI::EQShapeMenu m(frame, nullptr, "EQ Curve Shape Menu", &equalizer);
+  UI::Window* child = new UI::Window(frame, root, "Offset Child");
+  child->setBounds(10, 20, 50, 50);
+  platform().setMouseScreenPosition(UI::Point(100 + 120, 200 + 80));  // the host's frame is at (100, 200)
+  ASSERT_EQ(frame->getMousePosition(), UI::Point(120, 80));
+  m.popupAt(child, checked_value<UI::Point>(), checked_value<unsigned>(3u));
+  EXPECT_EQ(m.getAbsolutePosition(), UI::Point(120, 80));
+  ASSERT_NE(m.getRootMenu(), nullptr);
+  EXPECT_EQ(m.getRootMenu()->getAbsolutePosition(), UI::Point(120, 80));
+  EXPECT_EQ(m.getPopupOffset().get(), UI::Point(0, 0));
+}
+
 TEST_F(EQShapeMenusWithoutMenus, NothingOpens) {
   EqualizerShapes equalizer;
   UI::EQShapeMenu* m = make(&equalizer);
