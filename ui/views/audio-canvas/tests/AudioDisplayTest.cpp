@@ -136,3 +136,86 @@ TEST_F(AudioDisplays, WaveformSettingsFollowTheModeAndTheBroadcastingColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// A calculator that stops with the preview pass part-computed.
+class HalfwayCalculator : public UI::AudioCalculator {
+ public:
+  explicit HalfwayCalculator(std::shared_ptr<UI::AudioDisplaySource> s) : UI::AudioCalculator(std::move(s), false) {}
+  float previewCompute = 40;
+  int calculate(UI::DIBits* bitmap) override {
+    reportComputeProgress(true, previewCompute);
+    reportRenderProgress(bitmap ? bitmap->getWidth() : 0, false, 100);
+    return 1;
+  }
+};
+
+class HalfwayDisplay : public UI::AudioDisplay {
+ public:
+  using UI::AudioDisplay::AudioDisplay;
+  std::shared_ptr<UI::AudioCalculator> createCalculator(const std::shared_ptr<UI::AudioDisplaySource>& s) override {
+    return std::make_shared<HalfwayCalculator>(s);
+  }
+};
+
+TEST_F(AudioDisplays, TheProgressTextNamesTheFirstUnfinishedStep) {
+  HalfwayDisplay d(&audio, frame, root, "H", &updater, true, &time, &amp, nullptr, nullptr, true);
+  d.setBounds(0, 0, 200, 50);
+  d.setSource(source());
+  ASSERT_TRUE(d.getProgressText());
+  EXPECT_EQ(d.getProgressText()->getText(), "Computing preview (40%)...");
+  auto* calc = static_cast<HalfwayCalculator*>(d.getCalculator().get());
+  calc->setCancel(true);
+  d.updateProgress();
+  EXPECT_EQ(d.getProgressText()->getText(), "");
+  calc->previewCompute = 100;
+  d.invalidateRange(Range(0, 10), false);
+  EXPECT_EQ(d.getProgressText()->getText(), "");
+}
+
+TEST_F(AudioDisplays, FinishedFiresOncePerCalculationAndWithNullOnClear) {
+  auto w = waveform();
+  std::vector<UI::DIBits*> heard;
+  w->getFinishedSignal().connect([&](UI::DIBits* b) { heard.push_back(b); });
+  w->setNotifyWhenFinished(true);
+  w->setSource(source());
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(heard[0], w->getBitmap().get());
+  w->updateProgress();
+  EXPECT_EQ(heard.size(), 1u);
+  time.setViewRange(Range(0, 4999), false);  // a new calculation, not armed again
+  EXPECT_EQ(heard.size(), 1u);
+  w->armFinishedNotification();  // for a generation after this one
+  w->updateProgress();
+  EXPECT_EQ(heard.size(), 1u);
+  time.setViewRange(Range(0, 2999), false);
+  EXPECT_EQ(heard.size(), 2u);
+  w->clearSource();
+  ASSERT_EQ(heard.size(), 3u);
+  EXPECT_EQ(heard[2], nullptr);
+}
+
+TEST_F(AudioDisplays, LaneSeparatorsSitAboveEveryLaneButTheFirst) {
+  MemoryClip stereo(2, std::vector<float>(20000, 0.0f));
+  stereo.addWholeVersion();
+  amp.laneCount = 2;
+  amp.setLength(51);
+  for (bool composite : {false, true}) {
+    UI::Waveform w(&audio, frame, root, "W2", 0, &updater, &time, &amp, false, true);
+    w.setBounds(0, 0, 200, 51);
+    w.setComposite(composite);
+    w.setSource(std::make_shared<UI::AudioDisplayEditListSource>("s", &stereo, stereo.createEditListReader(0),
+                                                                 UI::AudioDisplayEditListSource::ChannelMode{}));
+    const int gap = amp.getLaneBounds(1).min - 1;
+    ASSERT_GT(gap, 0);
+    const golden::Pixels pixels = widget_test::renderAlone(&w, 0xFF202020u);
+    const unsigned at = pixels.at(100, gap);
+    if (composite)
+      EXPECT_NE(at, 0xFF868686u);
+    else
+      EXPECT_EQ(at, 0xFF868686u);
+  }
+}
+
+}  // namespace
