@@ -219,3 +219,30 @@ TEST_F(AudioDisplays, LaneSeparatorsSitAboveEveryLaneButTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioDisplays, AResizeAsksForANewBitmapAndAFrozenDisplayKeepsItsSnapshot) {
+  auto w = waveform();
+  w->setSource(source());
+  auto before = w->getBitmap();
+  ASSERT_TRUE(before);
+  w->freeze(true);
+  w->setBounds(0, 0, 120, 40);
+  auto after = w->getBitmap();
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after->getWidth(), 120);
+  EXPECT_EQ(after->getHeight(), 40);
+  // Frozen, the display shows the old picture stretched; thawing waits for
+  // a complete final pass, which the foreground calculation has made.
+  const golden::Pixels frozen = widget_test::renderAlone(w.get());
+  EXPECT_EQ(frozen.width, 120);
+  w->freeze(false);
+  w->updateProgress();
+  const golden::Pixels live = widget_test::renderAlone(w.get());
+  EXPECT_EQ(live.width, 120);
+  EXPECT_EQ(w->getCalculator()->getFinalColumns(), 120);
+}
+
+}  // namespace
