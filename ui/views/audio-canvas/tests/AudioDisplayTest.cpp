@@ -246,3 +246,22 @@ TEST_F(AudioDisplays, AResizeAsksForANewBitmapAndAFrozenDisplayKeepsItsSnapshot)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AudioDisplays, AHiddenDisplayAskedToComputeNowPaintsOnceAndWaitsUntilShown) {
+  auto w = waveform();
+  w->hide();
+  w->setSource(source(), nullptr, nullptr, true);
+  auto calc = w->getCalculator();
+  EXPECT_EQ(calc->getGeneration(), 1);
+  EXPECT_FALSE(calc->isActive());
+  time.setViewRange(Range(0, 4999), false);
+  EXPECT_EQ(calc->getGeneration(), 1);
+  w->show();
+  EXPECT_TRUE(calc->isActive());
+  EXPECT_EQ(calc->getGeneration(), 2);
+  EXPECT_EQ(calc->getViewRange(), Range(0, 4999));
+}
+
+}  // namespace
