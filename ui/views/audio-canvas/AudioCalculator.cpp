@@ -3,17 +3,23 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/views/audio-canvas/ScaleMath.h"
+
 namespace UI {
 
 namespace {
-bool sameRange(const value_range<uint64_t>& a, const value_range<uint64_t>& b) {
+bool SameSamples(const AudioCalculator::SampleRange& a, const AudioCalculator::SampleRange& b) {
   const uint64_t wa = a.max < a.min ? 0 : a.max - a.min, wb = b.max < b.min ? 0 : b.max - b.min;
   return wa == wb && std::min(a.min, a.max) == std::min(b.min, b.max);
 }
 }  // namespace
 
 AudioCalculator::AudioCalculator(std::shared_ptr<AudioDisplaySource> source, bool composite)
-    : m_spSource(std::move(source)), m_bComposite(composite) {}
+    : m_spSource(std::move(source)),
+      m_bComposite(composite),
+      m_timeScale(String("AudioCalculator TimeScale"), -1, -1, false),
+      m_ampScale(String("AudioCalculator AmpScale")),
+      m_freqScale(String("AudioCalculator FreqScale"), true) {}
 
 AudioCalculator::~AudioCalculator() = default;
 
@@ -21,18 +27,17 @@ void AudioCalculator::applySettings(const std::vector<uint8_t>&, bool& recompute
   recomputeData = repaintView = false;
 }
 
-void AudioCalculator::getPendingRanges(value_range<uint64_t>& data, value_range<uint64_t>& view) const {
+void AudioCalculator::getPendingRanges(SampleRange& data, SampleRange& view) const {
   data = m_pendingData;
   view = m_pendingView;
 }
 
-void AudioCalculator::setPendingRanges(const value_range<uint64_t>& data, const value_range<uint64_t>& view) {
+void AudioCalculator::setPendingRanges(const SampleRange& data, const SampleRange& view) {
   m_pendingData = data;
   m_pendingView = view;
 }
 
-value_range<uint64_t> AudioCalculator::scrollView(const value_range<uint64_t>&, const value_range<uint64_t>& newView,
-                                                  DIBits*) {
+AudioCalculator::SampleRange AudioCalculator::scrollView(const SampleRange&, const SampleRange& newView, DIBits*) {
   return newView;
 }
 
@@ -41,8 +46,11 @@ int AudioCalculator::compute(DIBits* bitmap, ProgressReporter* reporter, std::sh
   m_nPreviewColumns.store(0, std::memory_order_release);
   m_nGeneration.fetch_add(1, std::memory_order_acq_rel);
   m_bCancel.store(false);
-  if (bitmap && bitmap->getWidth() > 0) m_nWidth = bitmap->getWidth();
-  if (bitmap && bitmap->getHeight() > 0) m_nHeight = bitmap->getHeight();
+  if (bitmap) {
+    m_timeScale.setPixelLength(bitmap->getWidth());
+    m_ampScale.setLength(bitmap->getHeight());
+    m_freqScale.setLength(bitmap->getHeight());
+  }
   m_pReporter = reporter;
   m_spDonor = std::move(donor);
   const int result = calculate(bitmap);
@@ -50,88 +58,54 @@ int AudioCalculator::compute(DIBits* bitmap, ProgressReporter* reporter, std::sh
   return result > 2 ? 2 : result;
 }
 
-void AudioCalculator::updateScales(const AudioScaleInfo& info, value_range<uint64_t>& dataRange,
-                                   value_range<uint64_t>& viewRange, DIBits* bitmap) {
-  dataRange = viewRange = value_range<uint64_t>(1, 0);
-  bool a = false, b = false;
-  if (m_info.length != info.length) {
-    m_info.length = info.length;
-    a = true;
+void AudioCalculator::updateScales(const AudioScaleInfo& info, SampleRange& dataRange, SampleRange& viewRange,
+                                   DIBits* bitmap) {
+  dataRange = viewRange = SampleRange(1, 0);
+  bool recompute = false, repaint = false;
+  if (m_timeScale.length != info.length) {
+    m_timeScale.setLength(info.length);
+    recompute = true;
   }
   const int32_t lanes = m_bComposite ? 1 : info.lanes;
-  if (m_info.lanes != lanes) {
-    m_info.lanes = lanes;
-    a = true;
+  if (m_ampScale.laneCount != lanes) {
+    m_ampScale.laneCount = lanes;
+    recompute = true;
   }
-  if (m_info.ampRange != info.ampRange) {
-    m_info.ampRange = info.ampRange;
-    b = true;
+  if (!scale_math::SameRange(m_ampScale.limits, info.ampLimits)) {
+    m_ampScale.setLimits(info.ampLimits);
+    recompute = true;
   }
-  if (!sameRange(m_info.view, info.view)) {
-    const value_range<uint64_t> old = m_info.view;
-    m_info.view = info.view;
-    if (!a && !b) viewRange = scrollView(old, info.view, bitmap);
+  if (!scale_math::SameRange(m_ampScale.range, info.ampRange)) {
+    m_ampScale.setRange(info.ampRange, false);
+    repaint = true;
   }
-  if (a) {
-    if (info.length) dataRange = value_range<uint64_t>(0, info.length - 1);
+  if (int64_t(m_freqScale.laneCount) != int64_t(lanes)) {
+    m_freqScale.laneCount = uint32_t(std::max(lanes, 0));
+    recompute = true;
+  }
+  if (int32_t(m_freqScale.scaleType) != info.freqScaleType) {
+    m_freqScale.setScaleType(static_cast<FreqScaleType>(info.freqScaleType));
+    repaint = true;
+  }
+  if (!scale_math::SameRange(m_freqScale.getLimits(), info.freqLimits)) {
+    m_freqScale.setLimits(info.freqLimits);
+    recompute = true;
+  }
+  if (!scale_math::SameRange(m_freqScale.getRange(), info.freqRange)) {
+    m_freqScale.setRange(info.freqRange, false);
+    repaint = true;
+  }
+  if (!SameSamples(m_timeScale.view, info.view)) {
+    const SampleRange old = m_timeScale.view;
+    m_timeScale.setViewRange(info.view, false);
+    if (!recompute && !repaint) viewRange = scrollView(old, info.view, bitmap);
+  }
+  if (recompute) {
+    if (info.length) dataRange = SampleRange(0, info.length - 1);
     viewRange = info.view;
-  } else if (b) {
+  } else if (repaint) {
     viewRange = info.view;
   }
-}
-
-uint64_t AudioCalculator::getSampleAtPixel(int column) const {
-  const value_range<uint64_t> v = m_info.view;
-  if (v.max < v.min || m_nWidth <= 0) return v.min;
-  const double count = static_cast<double>(v.max - v.min + 1);
-  const double s = std::floor(static_cast<double>(column) * count / m_nWidth);
-  return v.min + static_cast<uint64_t>(std::min(std::max(s, 0.0), count - 1));
-}
-
-int AudioCalculator::getPixelForSample(uint64_t sample, bool* inside) const {
-  const value_range<uint64_t> v = m_info.view;
-  if (v.max < v.min || m_nWidth <= 0) {
-    if (inside) *inside = false;
-    return 0;
-  }
-  const double count = static_cast<double>(v.max - v.min + 1);
-  const int p = static_cast<int>(
-      std::floor((static_cast<double>(sample) - static_cast<double>(v.min)) * m_nWidth / count));
-  if (inside) *inside = p >= 0 && p < m_nWidth;
-  return p;
-}
-
-value_range<int> AudioCalculator::getLaneRows(unsigned lane) const {
-  const int n = getLaneCount();
-  const int len = (m_nHeight - n + 1) / n;
-  if (len <= 0) return value_range<int>(1, 0);
-  const int top = static_cast<int>(lane) * (len + 1);
-  return value_range<int>(top, top + len - 1);
-}
-
-double AudioCalculator::getExactPixelForAmp(unsigned lane, bool clamp, float amplitude, bool* inside) const {
-  const value_range<int> rows = getLaneRows(lane);
-  const value_range<float> r = m_info.ampRange;
-  if (rows.max < rows.min || !(r.max > r.min)) {
-    if (inside) *inside = false;
-    return rows.min;
-  }
-  double y = rows.min + (static_cast<double>(r.max) - amplitude) / (r.max - r.min) * (rows.max - rows.min);
-  if (inside) *inside = y >= rows.min - 0.5 && y < rows.max + 0.5;
-  if (clamp) y = std::min(std::max(y, double(rows.min)), double(rows.max));
-  return y;
-}
-
-int AudioCalculator::getPixelForAmp(unsigned lane, bool clamp, float amplitude, bool* inside) const {
-  return static_cast<int>(std::lround(getExactPixelForAmp(lane, clamp, amplitude, inside)));
-}
-
-float AudioCalculator::getAmpAtPixel(unsigned lane, int row, bool clamp) const {
-  const value_range<int> rows = getLaneRows(lane);
-  const value_range<float> r = m_info.ampRange;
-  if (rows.max <= rows.min) return r.max;
-  if (clamp) row = std::min(std::max(row, rows.min), rows.max);
-  return static_cast<float>(r.max - (static_cast<double>(row) - rows.min) / (rows.max - rows.min) * (r.max - r.min));
 }
 
 bool AudioCalculator::reportComputeProgress(bool preview, float percent) {
@@ -147,6 +121,74 @@ bool AudioCalculator::reportRenderProgress(int columns, bool preview, float perc
   (preview ? m_fPreviewRender : m_fFinalRender).store(percent);
   (preview ? m_nPreviewColumns : m_nFinalColumns).store(columns, std::memory_order_release);
   return !m_bCancel.load();
+}
+
+uint64_t AudioCalculator::getSampleAtPixel(int column) const {
+  const int64_t s = m_timeScale.getSampleAtPixel(column, false, true);
+  return s < 0 ? 0 : uint64_t(s);
+}
+
+double AudioCalculator::getExactSampleAtPixel(float column) const {
+  return m_timeScale.getExactSampleAtPixel(false, true, column);
+}
+
+int AudioCalculator::getPixelForSample(uint64_t sample, bool* inside) const {
+  const int64_t p = m_timeScale.getPixelForSample(sample, false).get();
+  if (inside) *inside = !m_timeScale.isEmpty() && p >= 0 && p < m_timeScale.pixelLength;
+  return int(std::clamp<int64_t>(p, -(int64_t(1) << 30), int64_t(1) << 30));
+}
+
+float AudioCalculator::getAmpAtPixel(unsigned lane, int row, bool clamp) const {
+  return float(m_ampScale.getValueAtPixel(lane, clamp, row));
+}
+
+int AudioCalculator::getPixelForAmp(unsigned lane, bool clamp, float amplitude, bool* inside) const {
+  const checked_value<int> row = m_ampScale.getPixelForValue(lane, clamp, amplitude);
+  if (inside) *inside = row.valid();
+  return row.get();
+}
+
+double AudioCalculator::getExactPixelForAmp(unsigned lane, bool clamp, float amplitude, bool* inside) const {
+  const checked_value<double> row = m_ampScale.getExactPixelForValue(lane, clamp, amplitude);
+  if (inside) *inside = row.valid();
+  return row.get();
+}
+
+float AudioCalculator::getFreqAtPixel(unsigned lane, int row) const {
+  return float(m_freqScale.getFreqAtPixel(lane, true, row));
+}
+
+float AudioCalculator::getFreqAtPosition(float row) const {
+  const value_range<float> range = m_freqScale.getRange();
+  if (range.max < range.min) {
+    const value_range<float> limits = m_freqScale.getLimits();
+    return limits.max < limits.min ? 0.0f : limits.min;
+  }
+  return float(m_freqScale.getFreqAtLanePosition(true, row));
+}
+
+int AudioCalculator::getPixelForFreq(unsigned lane, float hz, bool* inside) const {
+  const checked_value<int> row = m_freqScale.getPixelForFreq(lane, true, hz);
+  if (inside) *inside = row.valid();
+  return row.get();
+}
+
+int AudioCalculator::getLanePixelForFreq(float hz, bool* inside) const {
+  const checked_value<int> row = m_freqScale.getLanePixelForFreq(true, hz);
+  if (inside) *inside = row.valid();
+  return row.get();
+}
+
+checked_value<double> AudioCalculator::getPositionForFreq(float hz) const {
+  const value_range<float> range = m_freqScale.getRange();
+  if (range.max < range.min) return checked_value<double>();
+  return m_freqScale.getLanePositionForFreq(hz);
+}
+
+double AudioCalculator::getExactPixelForFreq(unsigned lane, float hz, bool* inside) const {
+  const checked_value<double> row = m_freqScale.getExactPixelForFreq(lane, hz);
+  if (inside) *inside = row.valid();
+  return row.get();
 }
 
 }  // namespace UI
