@@ -111,6 +111,10 @@ class AudioCalculator {
   value_range<int> getLaneRows(unsigned lane) const { return m_freqScale.getLaneBounds(lane); }
 
  protected:
+  // The private scales, for the subclasses' own mappings.
+  const TimeScale& getTimeScale() const { return m_timeScale; }
+  const FreqScale& getFreqScale() const { return m_freqScale; }
+
   std::shared_ptr<AudioCalculator> m_spDonor;
 
  private:

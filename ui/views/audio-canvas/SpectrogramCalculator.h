@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/TaskQueue.h"
+#include "math/IPPFFT.h"
+#include "ui/views/audio-canvas/AudioCalculator.h"
+#include "ui/views/audio-canvas/MagScale.h"
+#include "ui/views/audio-canvas/SpectrogramSettings.h"
+
+namespace UI {
+
+// Turns a track into columns of 8-bit magnitudes (one column per analysis
+// frame, one byte per FFT bin, a block of columns per channel, or one shared
+// block when composite) and paints them through a 255-colour palette. A byte
+// is a position on the settings' dB range: 0 at its low end, 254 at its high
+// end.
+class SpectrogramCalculator : public AudioCalculator {
+ public:
+  using Block = std::vector<uint8_t>;
+  using FFT = IPP::FFTImpl<IPP::FFTState_Double, double>;
+  // Frame indices, both ends inclusive; empty when max < min.
+  using FrameRange = value_range<int64_t>;
+
+  SpectrogramCalculator(std::shared_ptr<AudioDisplaySource> source, const SpectrogramSettings& settings,
+                        bool composite);
+  ~SpectrogramCalculator() override;
+
+  void applySettings(const std::vector<uint8_t>& settings, bool& recomputeData, bool& repaintView) override;
+  int calculate(DIBits* bitmap) override;
+  // Analyses the pending range and paints.
+  virtual int computeSpectrogram(DIBits* bitmap);
+  // Observers of each channel's frame; they must not change the data.
+  virtual void onFramePower(const float* power, uint32_t bins, uint64_t centre);
+  virtual void onFrameSpectrum(const double* spectrum, uint32_t values, uint64_t centre);
+
+  // Transform memory estimate (bytes) and whether it fits the budget.
+  static bool fitsMemoryBudget(const SpectrogramSettings& settings, double* estimate = nullptr);
+  // An analysis window of a type, scaled so that its squares sum to n.
+  static std::vector<double> makeWindow(int32_t type, uint32_t n);
+  // round(clamp(scale x ln(power) + offset, 0, 254)), ln of |p| < 1e-36 taken
+  // as -1e35.
+  static uint8_t quantise(double power, double scale, double offset);
+  // Bin of a frequency: round(hz x T / rate) in single precision, at most
+  // bins - 1.
+  static uint32_t binOf(float hz, uint32_t fftLength, float rate, uint32_t bins);
+  // First bins of the four regions of the multiresolution column and the
+  // last bins of their pure parts and crossfades.
+  struct Region {
+    uint32_t resolution, pureFirst, pureLast, fadeEnd;
+  };
+  static std::vector<Region> multiresRegions(uint32_t fftLength, float rate);
+
+  const SpectrogramSettings& getCurrentSettings() const { return m_current; }
+  bool isTooBig() const { return m_bTooBig; }
+  bool isOverview() const;
+  const std::vector<Block>& getBlocks() const { return m_blocks; }
+  FrameRange getColumnWindow() const { return m_window; }
+  FrameRange getValidColumns() const { return m_valid; }
+  const std::vector<uint32_t>& getPalette() const { return m_palette; }
+  FrameRange getPendingFrames() const;
+  FrameRange getViewFrames() const;
+  // Columns of a store for this many channels and frames within the budget.
+  uint64_t columnCount(uint32_t channels, uint64_t frames) const;
+  // Track frames: ceil(length / H) + 1.
+  uint64_t trackFrames(uint64_t length) const;
+
+  // Paints bitmap columns from the store; advances *next past the columns
+  // painted. A frame limit of -1 paints without limit.
+  int renderSpectrogram(DIBits* bitmap, uint32_t channels, value_range<int64_t> columns, int64_t frameLimit,
+                        int64_t* next);
+
+ protected:
+  // Gives every block the size; throws std::bad_alloc when memory runs out.
+  virtual void resizeBlocks(size_t bytes);
+  // Told from the calculating thread when the column store cannot be
+  // allocated; posts the message to the main thread and does not wait.
+  virtual void alertOutOfMemory();
+
+ private:
+  void updatePalette();
+  void createTransforms();
+  void createWindows();
+  void rebuildForSettings(bool transforms, bool windows);
+  int computeFrames(DIBits* bitmap, uint64_t first, uint64_t last);
+  void frameSingleRes(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
+  void frameMultires(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
+  // Writes a channel's bytes (the louder byte into block 0 when composite).
+  void store(uint32_t channel, size_t at, uint8_t value);
+  void clampValidToWindow();
+  void runChannels(uint32_t channels, const std::function<void(unsigned)>& item);
+
+  SpectrogramSettings m_current, m_requested;
+  MagScale m_magScale;
+  std::vector<uint32_t> m_palette;
+  value_range<float> m_paletteRange{-120.0f, 0.0f};
+  std::vector<Block> m_blocks;
+  FrameRange m_window{1, 0};
+  FrameRange m_valid{1, 0};
+  std::vector<std::shared_ptr<FFT>> m_transforms;
+  std::vector<double> m_windows[4];
+  bool m_bTooBig = false;
+  int64_t m_nLastAnalysed = -1;
+  int64_t m_nColumnsPainted = 0;
+  int64_t m_nLastColumnToPaint = 0;
+  // Per-frame work buffers, one per channel.
+  std::vector<std::vector<double>> m_fftIn, m_spectrum;
+  std::vector<std::vector<float>> m_power;
+  Util::TaskQueue m_queue;
+};
+
+}  // namespace UI

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "ui/views/audio-canvas/SpectrogramCalculator.h"
+
+namespace {
+
+using UI::SpectrogramCalculator;
+using UI::SpectrogramSettings;
+using Range = UI::AudioCalculator::SampleRange;
+
+// Channels of samples in memory; reads past the end deliver what there is.
+class VectorSource : public UI::AudioDisplaySource {
+ public:
+  VectorSource(std::vector<std::vector<float>> data, float rate)
+      : UI::AudioDisplaySource(String("memory")), data_(std::move(data)), rate_(rate) {}
+  float getSampleRate() override { return rate_; }
+  uint32_t getNumChannels() override { return uint32_t(data_.size()); }
+  uint64_t getLength() override { return data_.empty() ? 0 : data_[0].size(); }
+  uint64_t getPosition() override { return position_; }
+  void setPosition(uint64_t frame) override { position_ = frame; }
+  bool readInterleaved(uint32_t, float*) override { return false; }
+  bool readInterleaved(uint32_t, double*) override { return false; }
+  bool readDeinterleaved(uint32_t, float* const*) override { return false; }
+  bool readDeinterleaved(uint32_t count, double* const* dst) override {
+    ++reads;
+    const uint64_t end = std::min<uint64_t>(position_ + count, getLength());
+    for (uint32_t c = 0; c < data_.size(); ++c)
+      for (uint64_t f = position_; f < end; ++f) dst[c][f - position_] = data_[c][f];
+    const bool whole = end - position_ == count;
+    position_ = end;
+    return whole;
+  }
+  int reads = 0;
+
+ private:
+  std::vector<std::vector<float>> data_;
+  float rate_;
+  uint64_t position_ = 0;
+};
+
+const float kRate = 44100.0f;
+
+std::vector<float> Sine(size_t frames, double bin, uint32_t fftLength, float amplitude = 1.0f) {
+  std::vector<float> s(frames);
+  for (size_t i = 0; i < frames; ++i) s[i] = amplitude * float(std::sin(2.0 * M_PI * bin * double(i) / fftLength));
+  return s;
+}
+
+UI::AudioScaleInfo InfoFor(uint32_t channels, uint64_t length, Range view) {
+  UI::AudioScaleInfo info;
+  info.lanes = int32_t(channels);
+  info.length = length;
+  info.view = view;
+  info.freqScaleType = 0;
+  info.freqLimits = value_range<float>(0.0f, 22050.0f);
+  info.freqRange = value_range<float>(0.0f, 22050.0f);
+  return info;
+}
+
+// Brings the calculator's scales into line and runs one calculation as the
+// updater does.
+int RunOnce(SpectrogramCalculator& calc, const UI::AudioScaleInfo& info, UI::DIBits* bitmap) {
+  Range data, view;
+  calc.updateScales(info, data, view, bitmap);
+  calc.setPendingRanges(data, view);
+  return calc.compute(bitmap, nullptr, nullptr);
+}
+
+uint8_t ByteAt(const SpectrogramCalculator& calc, uint32_t channel, int64_t frame, uint32_t bin) {
+  const SpectrogramCalculator::FrameRange w = calc.getColumnWindow();
+  EXPECT_TRUE(frame >= w.min && frame <= w.max) << "frame " << frame << " outside the window";
+  return calc.getBlocks().at(channel).at(size_t(frame - w.min) * calc.getCurrentSettings().bins() + bin);
+}
+
+TEST(SpectrogramSettings, SizesFollowTheSettings) {
+  struct Case {
+    const char* what;
+    int32_t mode, fftSizeIndex, zeroPadIndex, overlapIndex;
+    uint32_t n, f, t, b, h, r;
+  };
+  const Case cases[] = {
+      {"defaults", 0, 6, 0, 2, 2048, 2048, 2048, 1025, 512, 4},
+      {"multiresolution", 1, 6, 0, 2, 2048, 8192, 8192, 4097, 256, 18},
+      {"zero padding 3: T = 8F", 0, 6, 3, 2, 2048, 2048, 16384, 8193, 512, 4},
+      {"overlap 1: H = F", 0, 6, 0, 0, 2048, 2048, 2048, 1025, 2048, 2},
+      {"the smallest size", 0, 0, 0, 7, 32, 32, 32, 17, 1, 18},
+      {"indices beyond the tables count as their last entries", 0, 40, 9, 12, 65536, 65536, 8388608, 4194305,
+       512, 66},
+      {"negative indices as their first", 0, -3, -1, -5, 32, 32, 32, 17, 32, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpectrogramSettings s;
+    s.mode = c.mode;
+    s.fftSizeIndex = c.fftSizeIndex;
+    s.zeroPadIndex = c.zeroPadIndex;
+    s.overlapIndex = c.overlapIndex;
+    EXPECT_EQ(s.baseSize(), c.n);
+    EXPECT_EQ(s.frameLength(), c.f);
+    EXPECT_EQ(s.fftLength(), c.t);
+    EXPECT_EQ(s.bins(), c.b);
+    EXPECT_EQ(s.hop(), c.h);
+    EXPECT_EQ(s.reassignLatency(), c.r);
+  }
+}
+
+TEST(SpectrogramSettings, BlocksTravelWholeAndShortOnesAreRefused) {
+  SpectrogramSettings s;
+  s.windowType = 0;
+  s.magRange = value_range<float>(-90.0f, 6.0f);
+  const std::vector<uint8_t> bytes = s.toBytes();
+  ASSERT_TRUE(SpectrogramSettings::fromBytes(bytes).valid());
+  EXPECT_EQ(SpectrogramSettings::fromBytes(bytes).get(), s);
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.end() - 1);
+  EXPECT_FALSE(SpectrogramSettings::fromBytes(cut).valid());
+  EXPECT_FALSE(SpectrogramSettings::fromBytes({}).valid());
+
+  SpectrogramSettings t = s;
+  t.magRange.max = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_NE(t, s) << "a NaN makes the ranges differ";
+  t = s;
+  t.magRange = value_range<float>(10.0f, -20.0f);
+  SpectrogramSettings u = s;
+  u.magRange = value_range<float>(-20.0f, -20.0f);
+  EXPECT_EQ(t, u) << "an inverted range has width 0";
+
+  // The calculator leaves a short block alone.
+  VectorSource source({std::vector<float>(100)}, kRate);
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}),
+                             SpectrogramSettings(), false);
+  bool recompute = true, repaint = true;
+  calc.applySettings(cut, recompute, repaint);
+  EXPECT_FALSE(recompute);
+  EXPECT_FALSE(repaint);
+  EXPECT_EQ(calc.getCurrentSettings(), SpectrogramSettings());
+}
+
+TEST(SpectrogramSettings, ChangesReportRecomputeAndRepaint) {
+  struct Case {
+    const char* what;
+    void (*change)(SpectrogramSettings&);
+    bool recompute, repaint;
+  };
+  const Case cases[] = {
+      {"frequency law only", [](SpectrogramSettings& s) { s.freqScaleType = 4; }, false, true},
+      {"colour map", [](SpectrogramSettings& s) { s.colorMap = 3; }, false, true},
+      {"window", [](SpectrogramSettings& s) { s.windowType = 0; }, true, true},
+      {"memory budget", [](SpectrogramSettings& s) { s.memoryBudget = 50.0f; }, true, false},
+      {"spare flag: not compared", [](SpectrogramSettings& s) { s.spareFlag = true; }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VectorSource source({std::vector<float>(100)}, kRate);
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}),
+                               SpectrogramSettings(), false);
+    SpectrogramSettings s;
+    c.change(s);
+    bool recompute = false, repaint = false;
+    calc.applySettings(s.toBytes(), recompute, repaint);
+    EXPECT_EQ(recompute, c.recompute);
+    EXPECT_EQ(repaint, c.repaint);
+  }
+}
+
+TEST(SpectrogramCalculator, MultiresolutionRegionsAt44100) {
+  const std::vector<SpectrogramCalculator::Region> r = SpectrogramCalculator::multiresRegions(8192, kRate);
+  ASSERT_EQ(r.size(), 4u);
+  const uint32_t starts[] = {0, 149, 594, 2378}, pureEnds[] = {74, 297, 1189, 4096}, fadeEnds[] = {149, 594, 2378};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r[i].pureFirst, starts[i]) << i;
+    EXPECT_EQ(r[i].pureLast, pureEnds[i]) << i;
+    if (i < 3) EXPECT_EQ(r[i].fadeEnd, fadeEnds[i]) << i;
+  }
+  // At 22.05 kHz region 3 is the last bin alone, where region 2's crossfade
+  // ends too.
+  const std::vector<SpectrogramCalculator::Region> low = SpectrogramCalculator::multiresRegions(8192, 22050.0f);
+  EXPECT_EQ(low[3].pureFirst, 4096u);
+  EXPECT_EQ(low[3].pureLast, 4096u);
+  EXPECT_EQ(low[2].fadeEnd, 4096u);
+}
+
+TEST(SpectrogramCalculator, TheColumnStoreOfAThreeMinuteStereoTrack) {
+  VectorSource source({std::vector<float>(10), std::vector<float>(10)}, kRate);
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}),
+                             SpectrogramSettings(), false);
+  const uint64_t frames = calc.trackFrames(180 * 44100);
+  EXPECT_EQ(frames, 15505u);
+  EXPECT_EQ(calc.columnCount(2, frames), 15537u) << "the frames and 32 spare: the budget would allow 34147";
+  EXPECT_EQ(calc.columnCount(2, 100000), 34147u);
+}
+
+// Expected bytes from a direct DFT of the same frame (Hann or rectangular
+// window scaled to unit mean square, level 10 log10 |X|^2 + 20 log10 (2/F)
+// on -120..0 dB over 0..254), computed apart from the code.
+TEST(SpectrogramCalculator, ASineCentredOnABinReadsItsLevel) {
+  struct Case {
+    int32_t window;
+    uint8_t atBin, nextBin, threeAway;
+  };
+  for (const Case& c : {Case{0, 254, 0, 0}, Case{3, 250, 238, 72}}) {
+    SCOPED_TRACE(c.window == 0 ? "rectangular" : "Hann");
+    VectorSource source({Sine(44100, 100.0, 2048), std::vector<float>(44100, 0.0f)}, kRate);
+    SpectrogramSettings s;
+    s.windowType = c.window;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               false);
+    const auto bitmap = UI::DIBits::create(UI::Size(100, 129));
+    ASSERT_EQ(RunOnce(calc, InfoFor(2, 44100, {0, 44099}), bitmap.get()), 0);
+    EXPECT_EQ(ByteAt(calc, 0, 10, 100), c.atBin);
+    EXPECT_EQ(ByteAt(calc, 0, 10, 101), c.nextBin);
+    EXPECT_EQ(ByteAt(calc, 0, 10, 103), c.threeAway);
+    EXPECT_EQ(ByteAt(calc, 0, 10, 99), c.nextBin);
+    for (int64_t frame : {int64_t(0), int64_t(10), int64_t(86)})
+      for (uint32_t bin = 0; bin < 1025; ++bin) ASSERT_EQ(ByteAt(calc, 1, frame, bin), 0) << "silence, bin " << bin;
+    EXPECT_EQ(calc.getValidColumns().min, 0);
+    EXPECT_EQ(calc.getValidColumns().max, 86) << "the frame of the last sample, 44099 / 512";
+    // The silent lane is painted with palette entry 0, the sine's row with a
+    // brighter one.
+    EXPECT_EQ(bitmap->getPixel(50, 64 + 64), calc.getPalette()[0]);
+  }
+}
+
+// The last frames reach beyond the track's 4410 samples: what lies beyond
+// is zero (expected bytes from a direct DFT with those samples zero).
+TEST(SpectrogramCalculator, FramesBeyondTheTrackSeeZeros) {
+  VectorSource source({Sine(4410, 100.0, 2048)}, kRate);
+  SpectrogramSettings s;
+  s.windowType = 0;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  const auto bitmap = UI::DIBits::create(UI::Size(40, 64));
+  ASSERT_EQ(RunOnce(calc, InfoFor(1, 4410, {0, 4409}), bitmap.get()), 0);
+  EXPECT_EQ(calc.getValidColumns().max, 8) << "the frame of the last sample, 4409 / 512";
+  EXPECT_EQ(ByteAt(calc, 0, 8, 100), 246);
+  EXPECT_EQ(ByteAt(calc, 0, 9, 100), 237);
+  EXPECT_EQ(ByteAt(calc, 0, 9, 90), 152);
+}
+
+TEST(SpectrogramCalculator, ACompositeCalculatorKeepsTheLouderChannel) {
+  VectorSource source({Sine(44100, 100.0, 2048, 1.0f), Sine(44100, 300.0, 2048, 0.5f)}, kRate);
+  SpectrogramSettings s;
+  s.windowType = 0;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             true);
+  const auto bitmap = UI::DIBits::create(UI::Size(50, 64));
+  ASSERT_EQ(RunOnce(calc, InfoFor(2, 44100, {0, 44099}), bitmap.get()), 0);
+  EXPECT_EQ(ByteAt(calc, 0, 20, 100), 254);
+  // Half scale: -6.02 dB, 254 x (1 - 6.0206 / 120) = 241.3.
+  EXPECT_EQ(ByteAt(calc, 0, 20, 300), 241);
+  EXPECT_EQ(ByteAt(calc, 0, 20, 200), 0);
+}
+
+TEST(SpectrogramCalculator, AWideKeepMarginKeepsTheFrameBeingWrittenInsideTheWindow) {
+  // 20 s over 10 pixels keeps ceil(88200 / 512) + 64 = 237 columns when the
+  // window moves, more than the 138 that a budget of 0.2 allows.
+  const size_t length = 20 * 44100;
+  VectorSource source({Sine(length, 100.0, 2048)}, kRate);
+  SpectrogramSettings s;
+  s.memoryBudget = 0.2f;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  EXPECT_EQ(calc.columnCount(1, calc.trackFrames(length)), 138u);
+  const auto bitmap = UI::DIBits::create(UI::Size(10, 64));
+  EXPECT_EQ(RunOnce(calc, InfoFor(1, length, {0, length - 1}), bitmap.get()), 0);
+  const SpectrogramCalculator::FrameRange w = calc.getColumnWindow(), v = calc.getValidColumns();
+  EXPECT_EQ(w.max - w.min + 1, 138);
+  EXPECT_GE(w.max, int64_t(calc.trackFrames(length)) - 1) << "the last frame was written inside the window";
+  EXPECT_TRUE(v.max < v.min || (v.min >= w.min && v.max <= w.max));
+}
+
+TEST(SpectrogramCalculator, TooBigSettingsClearTheBitmapAndKeepTheDataPending) {
+  VectorSource source({Sine(4410, 100.0, 2048)}, kRate);
+  SpectrogramSettings s;
+  s.memoryBudget = 0.05f;  // 15000 bytes against 2048 x 16
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  double estimate = 0.0;
+  EXPECT_FALSE(SpectrogramCalculator::fitsMemoryBudget(s, &estimate));
+  EXPECT_EQ(estimate, 32768.0);
+  EXPECT_TRUE(calc.isTooBig());
+  const auto bitmap = UI::DIBits::create(UI::Size(20, 20), checked_value<unsigned>(0xFF123456u));
+  EXPECT_EQ(RunOnce(calc, InfoFor(1, 4410, {0, 4409}), bitmap.get()), 1);
+  EXPECT_EQ(bitmap->getPixel(7, 7), 0u);
+  EXPECT_EQ(source.reads, 0);
+}
+
+TEST(SpectrogramCalculator, OutOfMemoryEmptiesTheStoreAlertsOnceAndFails) {
+  struct Starved : SpectrogramCalculator {
+    using SpectrogramCalculator::SpectrogramCalculator;
+    void resizeBlocks(size_t) override { throw std::bad_alloc(); }
+    void alertOutOfMemory() override { ++alerts; }
+    int alerts = 0;
+  };
+  VectorSource source({Sine(4410, 100.0, 2048)}, kRate);
+  Starved calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}),
+               SpectrogramSettings(), false);
+  const auto bitmap = UI::DIBits::create(UI::Size(20, 20));
+  EXPECT_EQ(RunOnce(calc, InfoFor(1, 4410, {0, 4409}), bitmap.get()), 2);
+  EXPECT_EQ(calc.alerts, 1);
+  for (const auto& b : calc.getBlocks()) EXPECT_TRUE(b.empty());
+  EXPECT_LT(calc.getColumnWindow().max, calc.getColumnWindow().min);
+}
+
+TEST(SpectrogramCalculator, AnUnchangedViewIsPaintedFromTheStore) {
+  VectorSource source({Sine(44100, 100.0, 2048)}, kRate);
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}),
+                             SpectrogramSettings(), false);
+  const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+  const UI::AudioScaleInfo info = InfoFor(1, 44100, {0, 44099});
+  ASSERT_EQ(RunOnce(calc, info, bitmap.get()), 0);
+  const int reads = source.reads;
+  EXPECT_GT(reads, 0);
+  const uint32_t before = bitmap->getPixel(40, 30);
+  bitmap->setPixel(40, 30, 0xFF00FF00u);
+  calc.setPendingRanges(Range(1, 0), Range(0, 44099));
+  EXPECT_EQ(calc.compute(bitmap.get(), nullptr, nullptr), 0);
+  EXPECT_EQ(source.reads, reads) << "no analysis";
+  EXPECT_EQ(bitmap->getPixel(40, 30), before) << "painted again";
+}
+
+}  // namespace
