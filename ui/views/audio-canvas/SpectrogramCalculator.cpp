@@ -463,6 +463,18 @@ int SpectrogramCalculator::renderSpectrogram(DIBits* bitmap, uint32_t channels, 
   const int64_t C = Count(m_window), first = m_window.min;
   const uint32_t lanes = isComposite() ? 1 : channels;
   int64_t x = std::max<int64_t>(columns.min, 0);
+  if (m_current.maxOverBins && C >= 2) {
+    x = renderBlocks(bitmap, lanes, columns, frameLimit, rows);
+    if (x < 0) {
+      *next = -x - 1;
+      return 1;
+    }
+    *next = x;
+    m_nColumnsPainted = x;
+    const bool go = frameLimit < 0 ? reportRenderProgress(width, false, 100.0f)
+                                   : reportRenderProgress(int(x), false, float(x * 100.0 / std::max(width, 1)));
+    return go ? 0 : 1;
+  }
   for (; x < width && x <= columns.max; ++x) {
     const double exact = getExactSampleAtPixel(float(x)) / H - double(first);
     const int64_t j = std::max<int64_t>(std::llround(std::min(exact, double(C - 1))), 0);
@@ -488,6 +500,91 @@ int SpectrogramCalculator::renderSpectrogram(DIBits* bitmap, uint32_t channels, 
   const bool go = frameLimit < 0 ? reportRenderProgress(width, false, 100.0f)
                                  : reportRenderProgress(int(x), false, float(x * 100.0 / std::max(width, 1)));
   return go ? 0 : 1;
+}
+
+int64_t SpectrogramCalculator::renderBlocks(DIBits* bitmap, uint32_t lanes, value_range<int64_t> columns,
+                                            int64_t frameLimit, int rows) {
+  const uint32_t T = m_current.fftLength(), B = m_current.bins();
+  const double H = m_current.hop();
+  const float rate = getSource()->getSampleRate();
+  const double perHz = double(T) / rate;
+  struct Edge {
+    double lo, hi;
+    uint32_t p, q;
+  };
+  std::vector<Edge> edges(size_t(std::max(rows, 0)));
+  for (int i = 0; i < rows; ++i) {
+    const double lo = perHz * std::clamp(double(getFreqAtPosition(float(i) - 0.5f)), 0.0, rate / 2.0);
+    const double hi = perHz * std::clamp(double(getFreqAtPosition(float(i) + 0.5f)), 0.0, rate / 2.0);
+    edges[size_t(i)] = {lo, hi, std::min(uint32_t(lo), B - 2), std::min(uint32_t(hi), B - 2)};
+  }
+  const int width = bitmap->getWidth(), height = bitmap->getHeight();
+  const int64_t C = Count(m_window), first = m_window.min;
+  const int64_t lastFrame = int64_t(getLength() / uint64_t(H));
+  bool inside = false;
+  const int end = getPixelForSample(getLength(), &inside);
+  const int64_t e = inside ? end : width;
+  int64_t x = std::max<int64_t>(columns.min, 0);
+  for (; x < width && x <= e && x <= columns.max; ++x) {
+    const double k0 = std::clamp(getExactSampleAtPixel(float(x) - 0.5f) / H - double(first), 0.0, double(C - 1));
+    const double k1 = std::clamp(getExactSampleAtPixel(float(x) + 0.5f) / H - double(first), 0.0, double(C - 1));
+    const int64_t c0 = std::min<int64_t>(C - 2, int64_t(k0)), c1 = std::min<int64_t>(C - 1, int64_t(k1));
+    if (frameLimit >= 0 ? first + c1 + 1 >= frameLimit : first + c1 > lastFrame) break;
+    for (uint32_t c = 0; c < lanes && c < m_blocks.size(); ++c) {
+      const value_range<int> lane = getLaneRows(c);
+      if (lane.max < lane.min) continue;
+      const uint8_t* block = m_blocks[c].data();
+      const auto cell = [&](int64_t j, uint32_t b) { return double(block[size_t(j) * B + b]); };
+      const auto largest = [&](int64_t j, uint32_t p, uint32_t q) {
+        double m = 0.0;
+        for (uint32_t b = p + 1; b <= q; ++b) m = std::max(m, cell(j, b));
+        return m;
+      };
+      const auto bilinear = [&](int64_t j, double kt, uint32_t b, double bt) {
+        const double low = cell(j, b) + bt * (cell(j, b + 1) - cell(j, b));
+        const double high = cell(j + 1, b) + bt * (cell(j + 1, b + 1) - cell(j + 1, b));
+        return double(std::lround(low + kt * (high - low)));
+      };
+      m_queue.parallelForChunks(unsigned(rows), 64, [&](unsigned start, unsigned count) {
+        for (unsigned i = start; i < start + count; ++i) {
+          const int y = lane.max - int(i);
+          if (y < 0 || y >= height) continue;
+          const Edge& g = edges[i];
+          double m = 0.0;
+          for (int64_t j = c0 + 1; j <= c1; ++j) {
+            m = std::max(m, largest(j, g.p, g.q));
+            if (cell(j, g.p) > m)
+              m = std::max(m, double(std::lround(cell(j, g.p) + (g.lo - g.p) * (cell(j, g.p + 1) - cell(j, g.p)))));
+            if (cell(j, g.q + 1) > m)
+              m = std::max(m, double(std::lround(cell(j, g.q) + (g.hi - g.q) * (cell(j, g.q + 1) - cell(j, g.q)))));
+          }
+          const double o = largest(c0, g.p, g.q), t = largest(c0 + 1, g.p, g.q);
+          m = std::max(m, double(std::lround(o + (k0 - c0) * (t - o))));
+          const bool right = c1 + 1 < C;
+          if (right) {
+            const double o2 = largest(c1, g.p, g.q), t2 = largest(c1 + 1, g.p, g.q);
+            m = std::max(m, double(std::lround(o2 + (k1 - c1) * (t2 - o2))));
+          }
+          if (cell(c0, g.p) > m) m = std::max(m, bilinear(c0, k0 - c0, g.p, g.lo - g.p));
+          if (right && cell(c1 + 1, g.p) > m) m = std::max(m, bilinear(c1, k1 - c1, g.p, g.lo - g.p));
+          if (cell(c0, g.q + 1) > m) m = std::max(m, bilinear(c0, k0 - c0, g.q, g.hi - g.q));
+          if (right && cell(c1 + 1, g.q + 1) > m) m = std::max(m, bilinear(c1, k1 - c1, g.q, g.hi - g.q));
+          bitmap->setPixel(int(x), y, m_palette[size_t(std::clamp(m, 0.0, 254.0))]);
+        }
+      });
+    }
+    m_nColumnsPainted = x + 1;
+    if (!reportRenderProgress(int(x + 1), false, float((x + 1) * 100.0 / width))) return -(x + 1) - 1;
+  }
+  // Right of the track's end, once the analysis got there, the lanes are
+  // the palette's first colour.
+  if (frameLimit < 0 || frameLimit >= lastFrame)
+    for (int64_t z = x; z < width && z <= columns.max; ++z)
+      for (uint32_t c = 0; c < lanes; ++c) {
+        const value_range<int> lane = getLaneRows(c);
+        for (int y = std::max(lane.min, 0); y <= lane.max && y < height; ++y) bitmap->setPixel(int(z), y, m_palette[0]);
+      }
+  return x;
 }
 
 void SpectrogramCalculator::resizeBlocks(size_t bytes) {

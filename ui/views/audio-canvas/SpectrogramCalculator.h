@@ -85,6 +85,9 @@ class SpectrogramCalculator : public AudioCalculator {
   void createWindows();
   void rebuildForSettings(bool transforms, bool windows);
   int computeFrames(DIBits* bitmap, uint64_t first, uint64_t last);
+  // The loudest point of each pixel's time-frequency box; returns the first
+  // unpainted column, or -(that + 1) when interrupted.
+  int64_t renderBlocks(DIBits* bitmap, uint32_t lanes, value_range<int64_t> columns, int64_t frameLimit, int rows);
   void frameSingleRes(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
   void frameMultires(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
   // Writes a channel's bytes (the louder byte into block 0 when composite).

@@ -243,6 +243,34 @@ TEST(SpectrogramCalculator, FramesBeyondTheTrackSeeZeros) {
   EXPECT_EQ(ByteAt(calc, 0, 9, 90), 152);
 }
 
+// About 8.6 frames a pixel: the one frame that holds a short burst is shown
+// at its level when a pixel shows the loudest point of its box, and missed
+// when it shows the frame at its centre.
+TEST(SpectrogramCalculator, TheLoudestFrameOfAPixelShowsWithMaxOverBins) {
+  for (bool maxOverBins : {true, false}) {
+    SCOPED_TRACE(maxOverBins ? "max over bins" : "centre frames");
+    std::vector<float> track(441000, 0.0f);
+    const std::vector<float> burst = Sine(2048, 100.0, 2048);
+    std::copy(burst.begin(), burst.end(), track.begin() + 390 * 512 - 1024);  // frame 390 exactly
+    VectorSource source({track}, kRate);
+    SpectrogramSettings s;
+    s.windowType = 0;
+    s.maxOverBins = maxOverBins;
+    s.overview = false;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               false);
+    const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+    ASSERT_EQ(RunOnce(calc, InfoFor(1, track.size(), {0, track.size() - 1}), bitmap.get()), 0);
+    uint8_t loudest = 0;
+    for (uint8_t b : calc.getBlocks()[0]) loudest = std::max(loudest, b);
+    EXPECT_EQ(loudest, 254);
+    bool shown = false;
+    for (int x = 0; x < 100; ++x)
+      for (int y = 0; y < 64; ++y) shown |= bitmap->getPixel(x, y) == calc.getPalette()[254];
+    EXPECT_EQ(shown, maxOverBins);
+  }
+}
+
 TEST(SpectrogramCalculator, ACompositeCalculatorKeepsTheLouderChannel) {
   VectorSource source({Sine(44100, 100.0, 2048, 1.0f), Sine(44100, 300.0, 2048, 0.5f)}, kRate);
   SpectrogramSettings s;
