@@ -587,6 +587,58 @@ int64_t SpectrogramCalculator::renderBlocks(DIBits* bitmap, uint32_t lanes, valu
   return x;
 }
 
+AudioCalculator::SampleRange SpectrogramCalculator::scrollView(const SampleRange& oldView, const SampleRange& newView,
+                                                               DIBits* bitmap) {
+  if (!bitmap || oldView.max < oldView.min || newView.max < newView.min) return newView;
+  SampleRange overlap(std::max(oldView.min, newView.min), std::min(oldView.max, newView.max));
+  if (overlap.max < overlap.min || oldView.max - oldView.min != newView.max - newView.min) return newView;
+  const TimeScale& time = getTimeScale();
+  const double shiftSamples = double(oldView.min) - double(newView.min);
+  if (m_nColumnsPainted < m_nLastColumnToPaint) {
+    // The part the last calculation did not paint is cut from the overlap.
+    const double from = time.getExactSampleAtPixel(false, false, double(m_nColumnsPainted)) + shiftSamples;
+    const double to = time.getExactSampleAtPixel(false, false, double(m_nLastColumnToPaint)) + shiftSamples;
+    const double middle = (from + to) / 2.0, overlapMiddle = (double(overlap.min) + double(overlap.max)) / 2.0;
+    if (middle > overlapMiddle) {
+      const double last = std::floor(from) - 1.0;
+      if (last < double(overlap.min)) return newView;
+      overlap.max = std::min(overlap.max, uint64_t(last));
+    } else {
+      const double start = std::ceil(to) + 1.0;
+      if (start > double(overlap.max)) return newView;
+      overlap.min = std::max(overlap.min, uint64_t(start));
+    }
+  }
+  const double s = shiftSamples / (double(newView.max - newView.min + 1) / double(time.pixelLength));
+  if ((s - std::floor(s)) * (s - std::floor(s)) > 1e-8) return newView;
+  const int64_t t = int64_t(std::trunc(s));
+  const int width = bitmap->getWidth();
+  const int64_t a = std::llround(time.getExactPixelForSample(false, double(overlap.min) - 0.5).get() + 0.5);
+  const int64_t b = std::llround(time.getExactPixelForSample(false, double(overlap.max) + 0.5).get() - 0.5);
+  const int64_t a1 = std::max({t, int64_t(0), a}), b1 = std::min(b, int64_t(width) - 1 + std::min(t, int64_t(0)));
+  const uint32_t channels = getSource() ? getSource()->getNumChannels() : 0;
+  const auto moveRows = [&](int64_t from, int64_t to, int64_t count) {
+    for (uint32_t c = 0; c < channels; ++c) {
+      const value_range<int> lane = getLaneRows(c);
+      for (int y = std::max(lane.min, 0); y <= lane.max && y < bitmap->getHeight(); ++y)
+        std::memmove(bitmap->getRow(y) + to, bitmap->getRow(y) + from, size_t(count) * sizeof(uint32_t));
+    }
+  };
+  if (a1 > 0) {
+    if (b1 + 1 != width) return newView;
+    if (t > 0) {
+      if (a1 < t || b1 - t + 1 > width) return newView;
+      moveRows(a1 - t, a1, b1 - a1 + 1);
+    }
+    return SampleRange(newView.min, overlap.min);
+  }
+  if (t < 0) {
+    if (b1 - t + 1 > width) return newView;
+    moveRows(-t, 0, b1 + 1);
+  }
+  return SampleRange(overlap.max, newView.max);
+}
+
 void SpectrogramCalculator::resizeBlocks(size_t bytes) {
   for (Block& b : m_blocks) b.resize(bytes, 0);
 }

@@ -30,6 +30,9 @@ class SpectrogramCalculator : public AudioCalculator {
 
   void applySettings(const std::vector<uint8_t>& settings, bool& recomputeData, bool& repaintView) override;
   int calculate(DIBits* bitmap) override;
+  // Moves the pixels of a scroll by whole pixels; returns the samples still
+  // to paint (the whole new view otherwise).
+  SampleRange scrollView(const SampleRange& oldView, const SampleRange& newView, DIBits* bitmap) override;
   // Analyses the pending range and paints.
   virtual int computeSpectrogram(DIBits* bitmap);
   // Observers of each channel's frame; they must not change the data.

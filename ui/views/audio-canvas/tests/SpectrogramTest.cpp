@@ -354,3 +354,43 @@ TEST(SpectrogramCalculator, AnUnchangedViewIsPaintedFromTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// 100 samples a pixel: a scroll by 1000 samples moves the picture 10
+// pixels and leaves only the new samples to paint; 1050 samples is not a
+// whole number of pixels.
+TEST(SpectrogramCalculator, ScrollingByWholePixelsMovesThePicture) {
+  struct Case {
+    const char* what;
+    Range next, toPaint;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"10 pixels to the left", {11000, 20999}, {19999, 20999}, true},
+      {"10 pixels to the right", {9000, 18999}, {9000, 10000}, true},
+      {"10.5 pixels: everything", {11050, 21049}, {11050, 21049}, false},
+      {"no overlap: everything", {30000, 39999}, {30000, 39999}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VectorSource source({Sine(44100, 100.0, 2048)}, kRate);
+    SpectrogramSettings s;
+    s.overview = false;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               false);
+    const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+    ASSERT_EQ(RunOnce(calc, InfoFor(1, 44100, {10000, 19999}), bitmap.get()), 0);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 100; ++x) bitmap->setPixel(x, y, 0xFF000000u | uint32_t(x));
+    Range data, view;
+    calc.updateScales(InfoFor(1, 44100, c.next), data, view, bitmap.get());
+    EXPECT_EQ(data, Range(1, 0));
+    EXPECT_EQ(view, c.toPaint);
+    const bool left = c.next.min > 10000;
+    const uint32_t seen = bitmap->getPixel(left ? 0 : 10, 30) & 0xFF;
+    EXPECT_EQ(seen, c.moved ? (left ? 10u : 0u) : (left ? 0u : 10u));
+  }
+}
+
+}  // namespace
