@@ -545,7 +545,8 @@ int64_t SpectrogramCalculator::renderBlocks(DIBits* bitmap, uint32_t lanes, valu
         const double high = cell(j + 1, b) + bt * (cell(j + 1, b + 1) - cell(j + 1, b));
         return double(std::lround(low + kt * (high - low)));
       };
-      m_queue.parallelForChunks(unsigned(rows), 64, [&](unsigned start, unsigned count) {
+      // In order: one pixel column is too little work to hand out.
+      const auto paintRows = [&](unsigned start, unsigned count) {
         for (unsigned i = start; i < start + count; ++i) {
           const int y = lane.max - int(i);
           if (y < 0 || y >= height) continue;
@@ -571,7 +572,8 @@ int64_t SpectrogramCalculator::renderBlocks(DIBits* bitmap, uint32_t lanes, valu
           if (right && cell(c1 + 1, g.q + 1) > m) m = std::max(m, bilinear(c1, k1 - c1, g.q, g.hi - g.q));
           bitmap->setPixel(int(x), y, m_palette[size_t(std::clamp(m, 0.0, 254.0))]);
         }
-      });
+      };
+      paintRows(0, unsigned(rows));
     }
     m_nColumnsPainted = x + 1;
     if (!reportRenderProgress(int(x + 1), false, float((x + 1) * 100.0 / width))) return -(x + 1) - 1;
