@@ -73,6 +73,7 @@ std::shared_ptr<UI::AudioDisplaySource> Shared() {
 void Analyse(benchmark::State& state) {
   UI::SpectrogramSettings settings;
   settings.mode = int32_t(state.range(0));
+  settings.autoResolution = false;
   settings.overview = false;
   const auto bitmap = UI::DIBits::create(UI::Size(1920, 501));
   double seconds = 0.0;
@@ -133,6 +134,7 @@ void PaintFromStore(benchmark::State& state) {
   UI::SpectrogramSettings settings;
   settings.overview = false;
   settings.maxOverBins = state.range(0) == 1;
+  settings.autoResolution = false;
   const auto bitmap = UI::DIBits::create(UI::Size(1920, 501));
   UI::SpectrogramCalculator calc(Shared(), settings, false);
   UI::AudioCalculator::SampleRange data, view;

@@ -721,6 +721,66 @@ int SpectrogramCalculator::computeSpectrogram(DIBits* bitmap) {
   return 0;
 }
 
+bool SpectrogramCalculator::autoResolve(const DIBits* bitmap) {
+  static const double kLobeWidth[] = {2, 3, 3.5, 3.5, 5, 5, 5, 5.5, 6, 5, 5.5, 6};
+  const int32_t r = std::clamp(m_requested.fftSizeIndex, 0, 11);
+  const int32_t z0 = std::clamp(m_requested.zeroPadIndex, 0, 7), q0 = std::clamp(m_requested.overlapIndex, 0, 7);
+  const double rate = getSource()->getSampleRate();
+  const int width = bitmap ? bitmap->getWidth() : getPixelLength();
+  const value_range<int> lane = getLaneRows(0);
+  const double rows = lane.max < lane.min ? 0.0 : lane.max - lane.min + 1;
+  const SampleRange v = getViewRange();
+  const double visible = v.max < v.min ? 0.0 : double(v.max - v.min + 1);
+  const double span = std::min(visible, std::trunc(rate * 30.0));
+  const double nr = double(1u << (5 + r));
+  const double L = m_current.mode == 0 ? nr : nr / 2.0;
+  const float fA = getFreqAtPosition(float(0.4 * rows));
+  const checked_value<double> a = getPositionForFreq(fA), b = getPositionForFreq(float(fA + rate / L));
+  const double pA = a.valid() ? a.get() : 1.0, pB = b.valid() ? b.get() : 0.0;
+  const double lobe = 0.7 * kLobeWidth[std::clamp(m_current.windowType, 0, 11)];
+  double u = lobe * lobe * std::fabs(pA - pB);
+  double o = span > 0.0 ? L * width / span : 0.0;
+  const double u1 = u, o1 = o;
+  double ha = std::max(u / 2.0, 1.0), hb = std::max(o / 2.0, 1.0);
+  int32_t n = r;
+  if (ha > hb && u / 2.0 > 1.0) {
+    do {
+      o *= 2.0;
+      if (!(u > o)) break;
+      u /= 2.0;
+      ha /= 2.0;
+      ++n;
+    } while (ha > 1.0);
+  } else if (ha < hb && o / 2.0 > 1.0) {
+    do {
+      u *= 2.0;
+      if (!(o > u)) break;
+      o /= 2.0;
+      hb /= 2.0;
+      --n;
+    } while (hb > 1.0);
+  }
+  const int32_t index = std::clamp(n, 0, 11);
+  const double scale = std::ldexp(1.0, index - r);
+  int32_t z = z0;
+  while (z < 7 && !(u1 / (std::ldexp(1.0, z) * scale) <= 3.0)) ++z;
+  z = std::min(z, std::min(z0 + 2, 7));
+  int32_t q = q0;
+  while (q < 7 && !(o1 * scale / std::ldexp(1.0, q) <= 2.0)) ++q;
+  q = std::min(q, std::min(q0 + 2, 7));
+  if (index == m_current.fftSizeIndex || index == 0) {
+    z = m_current.zeroPadIndex;
+    q = m_current.overlapIndex;
+  }
+  if (index == m_current.fftSizeIndex && z == m_current.zeroPadIndex && q == m_current.overlapIndex) return false;
+  m_current.fftSizeIndex = index;
+  m_current.zeroPadIndex = z;
+  m_current.overlapIndex = q;
+  m_valid = FrameRange(1, 0);
+  rebuildForSettings(true, true);
+  return true;
+}
+
 int SpectrogramCalculator::calculate(DIBits* bitmap) {
   SampleRange data, view;
   getPendingRanges(data, view);
@@ -734,7 +794,9 @@ int SpectrogramCalculator::calculate(DIBits* bitmap) {
     return !go ? 1 : (data.max < data.min ? 0 : 1);
   }
   bool changed = false;
-  if (m_requested != m_current) {
+  if (m_current.autoResolution) {
+    changed = autoResolve(bitmap);
+  } else if (m_requested != m_current) {
     m_current = m_requested;
     m_valid = FrameRange(1, 0);
     updatePalette();

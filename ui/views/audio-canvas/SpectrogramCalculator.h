@@ -87,6 +87,9 @@ class SpectrogramCalculator : public AudioCalculator {
   void createTransforms();
   void createWindows();
   void rebuildForSettings(bool transforms, bool windows);
+  // Chooses the FFT size, zero padding and overlap for the view and the
+  // bitmap from the requested ones; true when they changed.
+  bool autoResolve(const DIBits* bitmap);
   int computeFrames(DIBits* bitmap, uint64_t first, uint64_t last);
   // The loudest point of each pixel's time-frequency box; returns the first
   // unpainted column, or -(that + 1) when interrupted.

@@ -208,6 +208,7 @@ TEST(SpectrogramCalculator, ASineCentredOnABinReadsItsLevel) {
     SCOPED_TRACE(c.window == 0 ? "rectangular" : "Hann");
     VectorSource source({Sine(44100, 100.0, 2048), std::vector<float>(44100, 0.0f)}, kRate);
     SpectrogramSettings s;
+    s.autoResolution = false;
     s.windowType = c.window;
     SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
                                false);
@@ -232,6 +233,7 @@ TEST(SpectrogramCalculator, ASineCentredOnABinReadsItsLevel) {
 TEST(SpectrogramCalculator, FramesBeyondTheTrackSeeZeros) {
   VectorSource source({Sine(4410, 100.0, 2048)}, kRate);
   SpectrogramSettings s;
+  s.autoResolution = false;
   s.windowType = 0;
   SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
                              false);
@@ -254,6 +256,7 @@ TEST(SpectrogramCalculator, TheLoudestFrameOfAPixelShowsWithMaxOverBins) {
     std::copy(burst.begin(), burst.end(), track.begin() + 390 * 512 - 1024);  // frame 390 exactly
     VectorSource source({track}, kRate);
     SpectrogramSettings s;
+    s.autoResolution = false;
     s.windowType = 0;
     s.maxOverBins = maxOverBins;
     s.overview = false;
@@ -274,6 +277,7 @@ TEST(SpectrogramCalculator, TheLoudestFrameOfAPixelShowsWithMaxOverBins) {
 TEST(SpectrogramCalculator, ACompositeCalculatorKeepsTheLouderChannel) {
   VectorSource source({Sine(44100, 100.0, 2048, 1.0f), Sine(44100, 300.0, 2048, 0.5f)}, kRate);
   SpectrogramSettings s;
+  s.autoResolution = false;
   s.windowType = 0;
   SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
                              true);
@@ -291,6 +295,7 @@ TEST(SpectrogramCalculator, AWideKeepMarginKeepsTheFrameBeingWrittenInsideTheWin
   const size_t length = 20 * 44100;
   VectorSource source({Sine(length, 100.0, 2048)}, kRate);
   SpectrogramSettings s;
+  s.autoResolution = false;
   s.memoryBudget = 0.2f;
   SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
                              false);
@@ -306,6 +311,7 @@ TEST(SpectrogramCalculator, AWideKeepMarginKeepsTheFrameBeingWrittenInsideTheWin
 TEST(SpectrogramCalculator, TooBigSettingsClearTheBitmapAndKeepTheDataPending) {
   VectorSource source({Sine(4410, 100.0, 2048)}, kRate);
   SpectrogramSettings s;
+  s.autoResolution = false;
   s.memoryBudget = 0.05f;  // 15000 bytes against 2048 x 16
   SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
                              false);
@@ -376,6 +382,7 @@ TEST(SpectrogramCalculator, ScrollingByWholePixelsMovesThePicture) {
     SCOPED_TRACE(c.what);
     VectorSource source({Sine(44100, 100.0, 2048)}, kRate);
     SpectrogramSettings s;
+    s.autoResolution = false;
     s.overview = false;
     SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
                                false);
@@ -390,6 +397,40 @@ TEST(SpectrogramCalculator, ScrollingByWholePixelsMovesThePicture) {
     const bool left = c.next.min > 10000;
     const uint32_t seen = bitmap->getPixel(left ? 0 : 10, 30) & 0xFF;
     EXPECT_EQ(seen, c.moved ? (left ? 10u : 0u) : (left ? 0u : 10u));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The choices worked through by hand from the view, the bitmap width and
+// the main lobe of the Hann window on a linear 0..22050 Hz lane of 241 rows.
+TEST(SpectrogramCalculator, AutomaticResolutionFollowsTheView) {
+  struct Case {
+    const char* what;
+    uint64_t visible;
+    int width;
+    int32_t fftSizeIndex, zeroPadIndex, overlapIndex;
+  };
+  const Case cases[] = {
+      {"10 s on 1000 pixels: 1024 points", 441000, 1000, 5, 0, 2},
+      {"60 s on 100 pixels: unchanged", 2646000, 100, 6, 0, 2},
+      {"0.1 s on 1000 pixels: 128 points, padded and overlapped", 4410, 1000, 2, 2, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VectorSource source({std::vector<float>(2646000, 0.0f)}, kRate);
+    SpectrogramSettings s;
+    s.overview = false;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               false);
+    const auto bitmap = UI::DIBits::create(UI::Size(c.width, 241));
+    UI::AudioScaleInfo info = InfoFor(1, 2646000, {0, c.visible - 1});
+    ASSERT_EQ(RunOnce(calc, info, bitmap.get()), 0);
+    EXPECT_EQ(calc.getCurrentSettings().fftSizeIndex, c.fftSizeIndex);
+    EXPECT_EQ(calc.getCurrentSettings().zeroPadIndex, c.zeroPadIndex);
+    EXPECT_EQ(calc.getCurrentSettings().overlapIndex, c.overlapIndex);
   }
 }
 
