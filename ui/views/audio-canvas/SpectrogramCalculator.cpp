@@ -257,14 +257,16 @@ void SpectrogramCalculator::store(uint32_t channel, size_t at, uint8_t value) {
 }
 
 void SpectrogramCalculator::frameSingleRes(uint32_t column, uint32_t channels,
-                                           const std::vector<std::vector<double>>& sliding) {
-  const uint32_t F = m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
+                                           const std::vector<std::vector<double>>& sliding, uint32_t frame,
+                                           uint32_t hop, uint64_t explicitCentre) {
+  const uint32_t F = frame ? frame : m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
   for (const auto& t : m_transforms)
     if (!t || t->Length() != T) return;
   const double lo = m_paletteRange.min, hi = m_paletteRange.max, K = (kPaletteSize - 1) / (hi - lo);
   const double scale = kTenOverLn10 * K, offset = (LevelOf(F, -2.0000001e36) - lo) * K;
   const std::vector<double>& window = m_windows[2];
-  const uint64_t centre = uint64_t(m_current.hop()) * (column + uint64_t(m_window.min));
+  const uint64_t centre =
+      frame && hop == 0 ? explicitCentre : uint64_t(m_current.hop()) * (column + uint64_t(m_window.min));
   runChannels(channels, [&](unsigned c) {
     double* in = m_fftIn[c].data();
     double* spectrum = m_spectrum[c].data();
@@ -451,6 +453,7 @@ int SpectrogramCalculator::renderSpectrogram(DIBits* bitmap, uint32_t channels, 
   if (freq.max < freq.min) return 2;
   const SampleRange view = getViewRange();
   if (view.max < view.min) return 2;
+  if (isOverview()) return bitmap ? renderOverview(bitmap, channels) : 1;
   if (m_blocks.empty() || m_blocks[0].empty() || Empty(m_window) || !bitmap) return 1;
   const uint32_t T = m_current.fftLength(), B = m_current.bins();
   const double H = m_current.hop();
@@ -641,6 +644,71 @@ AudioCalculator::SampleRange SpectrogramCalculator::scrollView(const SampleRange
   return SampleRange(overlap.max, newView.max);
 }
 
+int SpectrogramCalculator::renderOverview(DIBits* bitmap, uint32_t channels) {
+  const uint32_t N = m_current.baseSize(), T = m_current.fftLength(), B = m_current.bins();
+  const float rate = getSource()->getSampleRate();
+  const value_range<int> lane0 = getLaneRows(0);
+  const int rows = lane0.max < lane0.min ? 0 : lane0.max - lane0.min + 1;
+  const bool boxes = m_current.maxOverBins;
+  const double perHz = double(T) / rate;
+  const size_t rowCount = static_cast<size_t>(std::max(rows, 0));
+  std::vector<uint32_t> centre(rowCount);
+  std::vector<double> los(rowCount), his(rowCount);
+  for (int i = 0; i < rows; ++i) {
+    centre[size_t(i)] = binOf(getFreqAtPosition(float(i)), T, rate, B);
+    los[size_t(i)] = perHz * std::clamp(double(getFreqAtPosition(float(i) - 0.5f)), 0.0, rate / 2.0);
+    his[size_t(i)] = perHz * std::clamp(double(getFreqAtPosition(float(i) + 0.5f)), 0.0, rate / 2.0);
+  }
+  const int width = bitmap->getWidth(), height = bitmap->getHeight();
+  if (!reportComputeProgress(true, 100.0f) || !reportRenderProgress(width, true, 100.0f)) return 1;
+  // The cached columns are given up: one column per channel.
+  if (m_blocks.size() != channels) m_blocks.resize(channels);
+  for (Block& b : m_blocks) b.assign(B, 0);
+  m_window = FrameRange(0, 0);
+  m_valid = FrameRange(1, 0);
+  AudioDisplaySource& source = *getSource();
+  const uint64_t length = source.getLength();
+  std::vector<std::vector<double>> sliding(channels, std::vector<double>(N, 0.0));
+  std::vector<double*> heads(channels);
+  m_fftIn.assign(channels, std::vector<double>(T, 0.0));
+  m_spectrum.assign(channels, std::vector<double>(size_t(T) + 2, 0.0));
+  const uint32_t lanes = isComposite() ? 1 : channels;
+  for (int x = 0; x < width; ++x) {
+    const int64_t s = int64_t(getSampleAtPixel(x));
+    const int64_t g = std::max<int64_t>(s - N / 2, 0), offset = g + N / 2 - s;
+    const int64_t count = g >= int64_t(length) ? 0 : std::min<int64_t>(int64_t(N) - offset, int64_t(length) - g);
+    for (auto& b : sliding) std::fill(b.begin(), b.end(), 0.0);
+    if (count > 0) {
+      for (uint32_t c = 0; c < channels; ++c) heads[c] = sliding[c].data() + offset;
+      source.setPosition(uint64_t(g));
+      if (!source.readDeinterleaved(uint32_t(count), heads.data())) return 2;
+    }
+    frameSingleRes(0, channels, sliding, N, 0, uint64_t(s));
+    for (uint32_t c = 0; c < lanes && c < m_blocks.size(); ++c) {
+      const value_range<int> lane = getLaneRows(c);
+      const uint8_t* col = m_blocks[c].data();
+      for (int i = 0; i < rows; ++i) {
+        const int y = lane.max - i;
+        if (y < 0 || y >= height || lane.max < lane.min) continue;
+        double v = col[centre[size_t(i)]];
+        if (boxes) {
+          const double lo = los[size_t(i)], hi = his[size_t(i)];
+          const uint32_t p = std::min(uint32_t(lo), B - 2), q = std::min(uint32_t(hi), B - 2);
+          v = 0.0;
+          for (uint32_t b = p + 1; b <= q; ++b) v = std::max(v, double(col[b]));
+          if (col[p] > v) v = std::max(v, double(std::lround(col[p] + (lo - p) * (col[p + 1] - col[p]))));
+          if (col[q + 1] > v) v = std::max(v, double(std::lround(col[q] + (hi - q) * (col[q + 1] - col[q]))));
+        }
+        bitmap->setPixel(x, y, m_palette[size_t(std::clamp(v, 0.0, 254.0))]);
+      }
+    }
+    m_nColumnsPainted = x + 1;
+    const float done = float((x + 1) * 100.0 / width);
+    if (!reportComputeProgress(false, done) || !reportRenderProgress(x + 1, false, done)) return 1;
+  }
+  return reportRenderProgress(width, false, 100.0f) ? 0 : 1;
+}
+
 void SpectrogramCalculator::resizeBlocks(size_t bytes) {
   for (Block& b : m_blocks) b.resize(bytes, 0);
 }
@@ -804,8 +872,8 @@ int SpectrogramCalculator::calculate(DIBits* bitmap) {
     changed = true;
   }
   const FrameRange frames = getViewFrames();
-  const bool cached = !changed && data.max < data.min && !Empty(m_valid) && frames.min >= m_valid.min &&
-                      frames.max <= m_valid.max;
+  const bool cached = isOverview() || (!changed && data.max < data.min && !Empty(m_valid) &&
+                                       frames.min >= m_valid.min && frames.max <= m_valid.max);
   if (!cached) {
     if (!reportComputeProgress(true, 100.0f) || !reportRenderProgress(width, true, 100.0f)) return 1;
     return computeSpectrogram(bitmap);

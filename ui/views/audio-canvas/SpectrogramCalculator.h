@@ -94,7 +94,12 @@ class SpectrogramCalculator : public AudioCalculator {
   // The loudest point of each pixel's time-frequency box; returns the first
   // unpainted column, or -(that + 1) when interrupted.
   int64_t renderBlocks(DIBits* bitmap, uint32_t lanes, value_range<int64_t> columns, int64_t frameLimit, int rows);
-  void frameSingleRes(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
+  // One frame of length frame (window 2) into a column; hop 0 takes the
+  // explicit centre.
+  void frameSingleRes(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding,
+                      uint32_t frame = 0, uint32_t hop = 0, uint64_t centre = 0);
+  // One short spectrum per bitmap column, without the column store.
+  int renderOverview(DIBits* bitmap, uint32_t channels);
   void frameMultires(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
   // Writes a channel's bytes (the louder byte into block 0 when composite).
   void store(uint32_t channel, size_t at, uint8_t value);

@@ -435,3 +435,35 @@ TEST(SpectrogramCalculator, AutomaticResolutionFollowsTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// 95 s in view: beyond 90 s each pixel column gets one spectrum of its own
+// and the column store keeps one column; with 1000 s the store is used.
+TEST(SpectrogramCalculator, LongViewsArePaintedFromOneSpectrumPerColumn) {
+  const size_t length = 95 * 44100;
+  for (float seconds : {90.0f, 1000.0f}) {
+    SCOPED_TRACE(seconds);
+    VectorSource source({Sine(length, 100.0, 2048)}, kRate);
+    SpectrogramSettings s;
+    s.autoResolution = false;
+    s.windowType = 0;
+    s.overviewSeconds = seconds;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               false);
+    const auto bitmap = UI::DIBits::create(UI::Size(50, 64));
+    ASSERT_EQ(RunOnce(calc, InfoFor(1, length, {0, length - 1}), bitmap.get()), 0);
+    const bool overview = seconds == 90.0f;
+    EXPECT_EQ(calc.isOverview(), overview);
+    EXPECT_EQ(calc.getBlocks()[0].size() == 1025, overview);
+    if (overview) {
+      EXPECT_EQ(calc.getBlocks()[0][100], 254) << "the last column's spectrum";
+      EXPECT_EQ(calc.getBlocks()[0][90], 0);
+    }
+    // The sine's row (bin 100 of 1025 on 64 rows of 0..22050 Hz: row 6) is
+    // bright in every column.
+    for (int x = 0; x < 50; ++x) EXPECT_NE(bitmap->getPixel(x, 63 - 6), calc.getPalette()[0]) << x;
+  }
+}
+
+}  // namespace
