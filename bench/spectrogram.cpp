@@ -1,7 +1,7 @@
 // The spectrogram calculator's analysis of 60 s of stereo at 44.1 kHz in
 // single resolution and multiresolution, beside a plain FFTW r2c, power and
 // log loop of the same frame geometry; and painting 1920 x 500 pixels from a
-// full column store.
+// full column store and in overview.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -148,5 +148,24 @@ void PaintFromStore(benchmark::State& state) {
   }
 }
 BENCHMARK(PaintFromStore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same picture in overview (a view beyond overviewSeconds): one
+// 2048-point spectrum per pixel column, no column store.
+void PaintOverview(benchmark::State& state) {
+  UI::SpectrogramSettings settings;
+  settings.autoResolution = false;
+  settings.overviewSeconds = 30.0f;
+  const auto bitmap = UI::DIBits::create(UI::Size(1920, 501));
+  UI::SpectrogramCalculator calc(Shared(), settings, false);
+  UI::AudioCalculator::SampleRange data, view;
+  calc.updateScales(WholeTrack(), data, view, bitmap.get());
+  if (!calc.isOverview()) state.SkipWithError("not in overview");
+  for (auto _ : state) {
+    calc.setPendingRanges(UI::AudioCalculator::SampleRange(1, 0), UI::AudioCalculator::SampleRange(0, kLength - 1));
+    if (calc.compute(bitmap.get(), nullptr, nullptr) != 0) state.SkipWithError("painting failed");
+    benchmark::DoNotOptimize(bitmap->getPixels());
+  }
+}
+BENCHMARK(PaintOverview)->Unit(benchmark::kMillisecond);
 
 }  // namespace
