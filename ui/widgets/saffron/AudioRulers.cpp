@@ -50,38 +50,6 @@ void AudioRuler::rebuild() {
 
 void AudioRuler::onPaletteChanged() { applyLabelColors(); }
 
-DelayRuler::DelayRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, DelayScale* scale,
-                       const checked_value<unsigned int>& labelFont)
-    : AudioRuler(canvas, frame, parent, std::move(name), labelFont), m_pScale(scale) {
-  addStyledProperty<bool>("Draw Text Shadows", Util::PropertyTypeName::Bool(), true);
-  m_bShadowsVisible = getProperty<bool>("Draw Text Shadows").value_or(true);
-}
-
-bool DelayRuler::onMouseRightRelease(const Point&, unsigned) {
-  contextMenuRequested();
-  return true;
-}
-
-PhaseRuler::PhaseRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, PhaseScale* scale,
-                       const checked_value<unsigned int>& labelFont)
-    : AudioRuler(canvas, frame, parent, std::move(name), labelFont), m_pScale(scale) {
-  addStyledProperty<bool>("Draw Text Shadows", Util::PropertyTypeName::Bool(), true);
-  m_bShadowsVisible = getProperty<bool>("Draw Text Shadows").value_or(true);
-}
-
-FreqRuler::FreqRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, bool vertical,
-                     FreqScale* scale, int thickness, bool drawBackground,
-                     const checked_value<unsigned int>& labelFont)
-    : AudioRuler(canvas, frame, parent, std::move(name), labelFont),
-      m_pScale(scale),
-      m_bVertical(vertical),
-      m_bDrawBackground(drawBackground) {
-  if (vertical)
-    setFixedWidth(thickness);
-  else
-    setFixedHeight(thickness);
-}
-
 MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, MagScale* scale,
                    bool colourStrip, int thickness, bool rightSide, bool drawBackground, bool translucent,
                    bool preRenderedLabels, const checked_value<unsigned int>& labelFont)

@@ -1,15 +1,18 @@
 #pragma once
 
-// Least forms of the audio canvas's rulers, as far as the styled rulers use
-// them: tick positions that the owner sets, value labels with shadow
-// windows, a unit label, label colours that the palette refresh applies,
-// and the rulers' options. They draw nothing themselves and compute no
-// ticks from their scales; the audio canvas widgets replace them.
+// The audio canvas's rulers that the styled rulers derive from, and the
+// least form of the magnitude ruler: tick positions that the owner sets,
+// value labels with shadow windows, a unit label, label colours that the
+// palette refresh applies, and the ruler's options. It draws nothing itself
+// and computes no ticks from its scale.
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "ui/core/Window.h"
+#include "ui/views/audio-canvas/DelayRuler.h"
+#include "ui/views/audio-canvas/FreqRuler.h"
+#include "ui/views/audio-canvas/PhaseRuler.h"
 #include "ui/widgets/saffron/AudioScales.h"
 
 namespace UI {
@@ -45,6 +48,7 @@ class AudioRuler : public Window {
   // Recomputes ticks and labels from the scale; here it only gives the
   // labels the current colours again.
   virtual void rebuild();
+  void updateLayout() { rebuild(); }
   int getRebuildCount() const { return m_nRebuilds; }
 
   // Gives every value label and shadow the label colours.
@@ -66,49 +70,6 @@ class AudioRuler : public Window {
   std::vector<ValueLabel> m_labels;
   std::vector<int> m_majorTicks, m_minorTicks;
   int m_nRebuilds = 0;
-};
-
-// A vertical ruler of delays in lanes; a right-button release asks for the
-// owner's context menu.
-class DelayRuler : public AudioRuler {
- public:
-  DelayRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, DelayScale* scale,
-             const checked_value<unsigned int>& labelFont);
-  DelayScale* getScale() const { return m_pScale; }
-  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
-  Signal<> contextMenuRequested;
-
- private:
-  DelayScale* m_pScale;
-};
-
-class PhaseRuler : public AudioRuler {
- public:
-  PhaseRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, PhaseScale* scale,
-             const checked_value<unsigned int>& labelFont);
-  PhaseScale* getScale() const { return m_pScale; }
-
- private:
-  PhaseScale* m_pScale;
-};
-
-// Ticks are pixel columns; a horizontal ruler is thickness pixels high.
-class FreqRuler : public AudioRuler {
- public:
-  FreqRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, bool vertical, FreqScale* scale,
-            int thickness, bool drawBackground, const checked_value<unsigned int>& labelFont);
-  FreqScale* getScale() const { return m_pScale; }
-  bool isVertical() const { return m_bVertical; }
-  bool drawsBackground() const { return m_bDrawBackground; }
-  bool hasTopLine() const { return m_bTopLine; }
-  void setTopLine(bool on) { m_bTopLine = on; }
-  Signal<> contextMenuRequested;
-
- private:
-  FreqScale* m_pScale;
-  bool m_bVertical;
-  bool m_bDrawBackground;
-  bool m_bTopLine = false;
 };
 
 // Ticks are float rows; the ruler is thickness pixels wide, its ticks on the

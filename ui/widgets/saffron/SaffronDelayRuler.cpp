@@ -7,7 +7,7 @@ namespace UI {
 
 SaffronDelayRuler::SaffronDelayRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name,
                                      DelayScale* scale)
-    : DelayRuler(canvas, frame, parent, std::move(name), scale, checked_value<unsigned int>(0u)) {
+    : DelayRuler(canvas, frame, parent, name, scale, checked_value<unsigned int>(0u)) {
   addStyleClass("SaffronDelayRuler");
   addStyledProperty<unsigned int>("Label and Tick Color", Util::PropertyTypeName::Color(),
                                   ruler_parts::paletteColor(*this, "TouchscreenPrimaryColor"));
@@ -17,7 +17,7 @@ SaffronDelayRuler::SaffronDelayRuler(AudioCanvas* canvas, Frame* frame, Window* 
 SaffronDelayRuler::~SaffronDelayRuler() = default;
 
 void SaffronDelayRuler::onPaletteChanged() {
-  ruler_parts::applyLaneRulerColors<SaffronDelayRuler, DelayRuler>(*this, m_uLabelColor, m_uLabelShadowColor);
+  ruler_parts::applyLaneRulerColors<SaffronDelayRuler, DelayRuler>(*this);
 }
 
 void SaffronDelayRuler::draw(DrawContext& dc) {

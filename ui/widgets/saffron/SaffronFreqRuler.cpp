@@ -9,8 +9,8 @@ using namespace ruler_parts;
 
 SaffronFreqRuler::SaffronFreqRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, bool vertical,
                                    FreqScale* scale, int thickness, bool onDialog, bool drawBackground)
-    : FreqRuler(canvas, frame, parent, std::move(name), vertical, scale, thickness, drawBackground,
-                checked_value<unsigned int>(0u)),
+    : FreqRuler(canvas, frame, parent, name, vertical ? OrientationVertical : OrientationHorizontal, scale,
+                thickness, drawBackground, checked_value<unsigned int>(0u)),
       m_bOnDialog(onDialog) {
   addStyleClass("SaffronFreqRuler");
   addStyledProperty<unsigned int>("Label and Tick Color", Util::PropertyTypeName::Color(),
@@ -22,10 +22,10 @@ SaffronFreqRuler::~SaffronFreqRuler() = default;
 
 void SaffronFreqRuler::onPaletteChanged() {
   const unsigned int L = labelAndTickColor(*this);
-  getUnitLabel()->setProperty<unsigned int>("Color", L);
-  getUnitLabel()->setGroupAlpha(static_cast<unsigned char>(L >> 24));
-  m_uLabelColor = L;
-  m_uLabelShadowColor = paletteColor(*this, "RulerLabelShadowColor");
+  getCaption()->setProperty<unsigned int>("Color", L);
+  getCaption()->setGroupAlpha(static_cast<unsigned char>(L >> 24));
+  labelColor = L;
+  shadowColor = paletteColor(*this, "RulerLabelShadowColor");
   FreqRuler::onPaletteChanged();
 }
 
@@ -34,19 +34,20 @@ void SaffronFreqRuler::draw(DrawContext& dc) {
     const int W = getWidth(), H = getHeight();
     const unsigned int T = paletteColor(*this, "RulerTickColor");
     const unsigned char a = tickAlpha(T, getEffectiveAlpha());
-    if (drawsBackground()) {
+    if (hasBorder()) {
       const unsigned int B = backgroundColor(*this, m_bOnDialog);
       dc.fillRect(Rect(0, W - 1, 0, H - 1), 1, B, static_cast<unsigned char>(B >> 24));
     }
-    if (hasTopLine()) dc.fillRect(Rect(0, W - 1, 0, 0), 1, T, a);
+    if (edgeLine) dc.fillRect(Rect(0, W - 1, 0, 0), 1, T, a);
     for (int x : getMajorTicks()) dc.drawLine(Point(x, 1), Point(x, 3), T, false, a);
     for (int x : getMinorTicks()) point(dc, x, 1, T, a);
   }
-  FreqRuler::draw(dc);
+  // The children only: the styled look replaces the base's drawing.
+  Window::draw(dc);
 }
 
 bool SaffronFreqRuler::onMouseRightPress(const Point&, unsigned) {
-  contextMenuRequested();
+  rightClick();
   return true;
 }
 

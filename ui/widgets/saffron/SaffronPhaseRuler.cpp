@@ -7,7 +7,7 @@ namespace UI {
 
 SaffronPhaseRuler::SaffronPhaseRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name,
                                      PhaseScale* scale)
-    : PhaseRuler(canvas, frame, parent, std::move(name), scale, checked_value<unsigned int>(0u)) {
+    : PhaseRuler(canvas, frame, parent, name, scale, checked_value<unsigned int>(0u)) {
   addStyleClass("SaffronPhaseRuler");
   addStyledProperty<unsigned int>("Label and Tick Color", Util::PropertyTypeName::Color(),
                                   ruler_parts::paletteColor(*this, "TouchscreenPrimaryColor"));
@@ -17,7 +17,7 @@ SaffronPhaseRuler::SaffronPhaseRuler(AudioCanvas* canvas, Frame* frame, Window* 
 SaffronPhaseRuler::~SaffronPhaseRuler() = default;
 
 void SaffronPhaseRuler::onPaletteChanged() {
-  ruler_parts::applyLaneRulerColors<SaffronPhaseRuler, PhaseRuler>(*this, m_uLabelColor, m_uLabelShadowColor);
+  ruler_parts::applyLaneRulerColors<SaffronPhaseRuler, PhaseRuler>(*this);
 }
 
 void SaffronPhaseRuler::draw(DrawContext& dc) {

@@ -54,16 +54,17 @@ void drawLaneRuler(R& ruler, DrawContext& dc, bool ticksVisible) {
       }
   }
   dc.drawLine(Point(0, 0), Point(0, H), kEdgeLineColor, false, 255);
-  ruler.Base::draw(dc);
+  // The children only: the styled look replaces the base's drawing.
+  ruler.Window::draw(dc);
 }
 
 // The delay and phase rulers' label colours.
 template <typename R, typename Base>
-void applyLaneRulerColors(R& ruler, unsigned int& labelColor, unsigned int& shadowColor) {
+void applyLaneRulerColors(R& ruler) {
   const unsigned int L = labelAndTickColor(ruler);
-  ruler.getUnitLabel()->template setProperty<unsigned int>("Color", L);
-  labelColor = L;
-  shadowColor = paletteColor(ruler, "RulerLabelShadowColor");
+  ruler.getCaption()->template setProperty<unsigned int>("Color", L);
+  ruler.labelColor = L;
+  ruler.shadowColor = paletteColor(ruler, "RulerLabelShadowColor");
   ruler.Base::onPaletteChanged();
 }
 
@@ -71,7 +72,7 @@ template <typename R>
 void followHeight(R& ruler) {
   if (!ruler.isVisible() || !ruler.getScale()) return;
   ruler.getScale()->setLength(ruler.getHeight());
-  ruler.rebuild();
+  ruler.updateLayout();
 }
 
 }  // namespace ruler_parts

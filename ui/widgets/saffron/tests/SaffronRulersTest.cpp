@@ -39,7 +39,8 @@ class SaffronRulers : public widget_test::WidgetFixture {
   UI::AudioCanvas audio{44100.0f};
 };
 
-// The delay and phase rulers draw alike.
+// The delay and phase rulers draw alike: the base's ticks in the styled
+// colour, the styled separators and edge line, no background.
 TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
   UI::DelayScale delayScale(String("Delay"));
   UI::PhaseScale phaseScale(String("Phase"));
@@ -47,30 +48,41 @@ TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
   UI::SaffronPhaseRuler phase(&audio, frame, root, "Phase", &phaseScale);
   struct Case {
     const char* what;
-    UI::AudioRuler* ruler;
+    UI::Window* ruler;
     UI::LaneValueScale* scale;
     std::function<void(bool)> setTicksVisible;
+    std::function<void()> relayout;
+    std::function<std::vector<int>()> major, minor;
   };
   const Case cases[] = {
-      {"delay", &delay, &delayScale, [&](bool on) { delay.setTicksVisible(on); }},
-      {"phase", &phase, &phaseScale, [&](bool on) { phase.setTicksVisible(on); }},
+      {"delay", &delay, &delayScale, [&](bool on) { delay.setTicksVisible(on); }, [&]() { delay.updateLayout(); },
+       [&]() { return delay.getMajorTicks(); }, [&]() { return delay.getMinorTicks(); }},
+      {"phase", &phase, &phaseScale, [&](bool on) { phase.setTicksVisible(on); }, [&]() { phase.updateLayout(); },
+       [&]() { return phase.getMajorTicks(); }, [&]() { return phase.getMinorTicks(); }},
   };
   root->setGroupAlpha(200);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.ruler->setBounds(0, 0, 30, 200);
+    const int W = c.ruler->getWidth();
     c.scale->setLength(200);
     c.scale->laneCount = 2;
-    c.ruler->setTicks({10, 50}, {30});
+    c.scale->setLimits(value_range<float>(-100.0f, 100.0f));
+    c.scale->range = value_range<float>(0.0f, 10.0f);
+    c.relayout();
+    const std::vector<int> major = c.major(), minor = c.minor();
+    ASSERT_FALSE(major.empty());
+    ASSERT_FALSE(minor.empty());
     widget_test::RecordingDrawContext dc;
     c.ruler->draw(dc);
-    ASSERT_EQ(dc.lines.size(), 5u);
-    expectLine(dc.lines[0], Point(1, 10), Point(3, 10), kPrimary, 200);
-    expectLine(dc.lines[1], Point(1, 50), Point(3, 50), kPrimary, 200);
-    expectLine(dc.lines[2], Point(1, 30), Point(1, 30), kPrimary, 200);
+    ASSERT_EQ(dc.lines.size(), major.size() + minor.size() + 2);
+    for (size_t i = 0; i < major.size(); ++i)
+      expectLine(dc.lines[i], Point(1, major[i]), Point(3, major[i]), kPrimary, 200);
+    for (size_t i = 0; i < minor.size(); ++i)
+      expectLine(dc.lines[major.size() + i], Point(1, minor[i]), Point(1, minor[i]), kPrimary, 200);
     // Lanes 0-98 and 100-198.
-    expectLine(dc.lines[3], Point(0, 99), Point(29, 99), 0xFF868686u, 200);
-    expectLine(dc.lines[4], Point(0, 0), Point(0, 200), 0xFF52585Du, 255);
+    expectLine(dc.lines[major.size() + minor.size()], Point(0, 99), Point(W - 1, 99), 0xFF868686u, 200);
+    expectLine(dc.lines.back(), Point(0, 0), Point(0, 200), 0xFF52585Du, 255);
     EXPECT_TRUE(dc.fills.empty()) << "no background";
 
     c.setTicksVisible(false);
@@ -83,46 +95,63 @@ TEST_F(SaffronRulers, LaneRulersDrawTicksLaneSeparatorsAndTheEdgeLine) {
 
 TEST_F(SaffronRulers, LabelColoursFollowThePropertyAtTheNextRefreshButTicksDoNot) {
   UI::DelayScale delayScale(String("Delay"));
+  delayScale.laneCount = 1;
+  delayScale.setLength(100);
+  delayScale.setLimits(value_range<float>(-100.0f, 100.0f));
+  delayScale.setRange(value_range<float>(0.0f, 10.0f), true, false);
   UI::FreqScale freqScale(String("Frequency"), false);
+  freqScale.laneCount = 1;
+  freqScale.setScaleType(UI::FreqScaleType::Log);
+  freqScale.setLimits(value_range<float>(20.0f, 20000.0f));
+  freqScale.setRange(value_range<float>(20.0f, 20000.0f), false);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronFreqRuler freq(&audio, frame, root, "Freq", false, &freqScale, 19, true, false);
   delay.setBounds(0, 0, 30, 100);
+  delay.updateLayout();
   freq.setBounds(0, 0, 300, 40);
   EXPECT_EQ(freq.getHeight(), 19) << "the thickness";
+  ASSERT_FALSE(delay.getLabels().empty());
+  ASSERT_FALSE(freq.getLabels().empty());
   struct Case {
     const char* what;
-    UI::AudioRuler* ruler;
+    UI::Window* ruler;
     unsigned defaultColour, tickColour;
+    std::function<UI::Text*()> label, caption;
+    std::function<unsigned()> shadow;
   };
   const Case cases[] = {
-      {"delay", &delay, kPrimary, kPrimary},
-      {"frequency", &freq, kTick, kTick},
+      {"delay", &delay, kPrimary, kPrimary, [&]() { return delay.getLabels().at(0).label.get(); },
+       [&]() { return delay.getCaption(); }, [&]() { return delay.getLabels().at(0).shadow->getColor(); }},
+      {"frequency", &freq, kTick, kTick, [&]() { return freq.getLabels().at(0).label.get(); },
+       [&]() { return freq.getCaption(); },
+       [&]() { return freq.getLabels().at(0).label->getDropShadowColor().value_or(0u); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    c.ruler->addValueLabel(String("10"), 20);
-    const UI::AudioRuler::ValueLabel label = c.ruler->getValueLabels().at(0);
     EXPECT_EQ(c.ruler->getProperty<unsigned>("Label and Tick Color"), checked_value<unsigned>(c.defaultColour));
-    EXPECT_EQ(label.text->getColor(), c.defaultColour);
-    EXPECT_EQ(label.shadow->getColor(), kShadow);
-    EXPECT_EQ(c.ruler->getUnitLabel()->getColor(), c.defaultColour);
+    EXPECT_EQ(c.label()->getColor(), c.defaultColour);
+    EXPECT_EQ(c.shadow(), kShadow);
+    EXPECT_EQ(c.caption()->getColor(), c.defaultColour);
 
     c.ruler->setProperty<unsigned>("Label and Tick Color", 0x80FF0000u);
-    EXPECT_EQ(label.text->getColor(), c.defaultColour) << "not before the refresh";
+    EXPECT_EQ(c.label()->getColor(), c.defaultColour) << "not before the refresh";
     c.ruler->notifyPaletteChanged(false);
-    EXPECT_EQ(label.text->getColor(), 0x80FF0000u);
-    EXPECT_EQ(c.ruler->getUnitLabel()->getColor(), 0x80FF0000u);
-    c.ruler->setTicks({5}, {});
+    EXPECT_EQ(c.label()->getColor(), 0x80FF0000u);
+    EXPECT_EQ(c.caption()->getColor(), 0x80FF0000u);
     widget_test::RecordingDrawContext dc;
     c.ruler->draw(dc);
     ASSERT_FALSE(dc.lines.empty());
     EXPECT_EQ(dc.lines[0].color, c.tickColour) << "the ticks keep the palette colour";
   }
-  EXPECT_EQ(freq.getUnitLabel()->getGroupAlpha(), 0x80u) << "the frequency ruler's unit label takes L's alpha";
+  EXPECT_EQ(freq.getCaption()->getGroupAlpha(), 0x80u) << "the frequency ruler's unit label takes L's alpha";
 }
 
 TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksAlpha) {
   UI::FreqScale scale(String("Frequency"), false);
+  scale.laneCount = 1;
+  scale.setScaleType(UI::FreqScaleType::Log);
+  scale.setLimits(value_range<float>(20.0f, 20000.0f));
+  scale.setRange(value_range<float>(20.0f, 20000.0f), false);
   struct Case {
     const char* what;
     bool onDialog, background;
@@ -137,9 +166,11 @@ TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksA
     SCOPED_TRACE(c.what);
     UI::SaffronFreqRuler ruler(&audio, frame, root, "Freq", false, &scale, 19, c.onDialog, c.background);
     ruler.setBounds(0, 0, 300, 19);
-    ruler.setTopLine(true);
-    ruler.setTicks({40}, {45});
+    ruler.edgeLine = true;
     ruler.setAlpha(100);
+    const std::vector<int> major = ruler.getMajorTicks(), minor = ruler.getMinorTicks();
+    ASSERT_FALSE(major.empty());
+    ASSERT_FALSE(minor.empty());
     widget_test::RecordingDrawContext dc;
     ruler.draw(dc);
     // 0xC0 x 100 / 255 = 75.3
@@ -156,9 +187,9 @@ TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksA
     EXPECT_EQ(dc.fills[i].rect, Rect(0, 299, 0, 0));
     EXPECT_EQ(dc.fills[i].color, kTick);
     EXPECT_EQ(dc.fills[i].alpha, a);
-    ASSERT_EQ(dc.lines.size(), 2u);
-    expectLine(dc.lines[0], Point(40, 1), Point(40, 3), kTick, a);
-    expectLine(dc.lines[1], Point(45, 1), Point(45, 1), kTick, a);
+    ASSERT_EQ(dc.lines.size(), major.size() + minor.size());
+    expectLine(dc.lines[0], Point(major[0], 1), Point(major[0], 3), kTick, a);
+    expectLine(dc.lines[major.size()], Point(minor[0], 1), Point(minor[0], 1), kTick, a);
   }
 }
 
@@ -239,6 +270,8 @@ TEST_F(SaffronRulers, TheFrequencyRulerTakesTheChainsFrequencyScale) {
   scale.setRange(value_range<float>(20.0f, 20000.0f), false);
   UI::SaffronFreqRuler ruler(&audio, frame, root, "Freq", false, &scale, 19, true, false);
   ASSERT_EQ(ruler.getScale(), &scale);
+  // The ruler keeps the scale's length at its width.
+  ruler.setBounds(0, 0, 837, 19);
   EXPECT_EQ(ruler.getScale()->getLength(), 837);
   EXPECT_EQ(ruler.getScale()->getPixelForFreq(0, false, 1000.0), checked_value<int>(362));
 }
@@ -251,9 +284,9 @@ TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
   UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   int freqMenus = 0, magMenus = 0, delayMenus = 0;
-  freq.contextMenuRequested.connect([&]() { ++freqMenus; });
+  freq.rightClick.connect([&]() { ++freqMenus; });
   mag.contextMenuRequested.connect([&]() { ++magMenus; });
-  delay.contextMenuRequested.connect([&]() { ++delayMenus; });
+  delay.rightClick.connect([&]() { ++delayMenus; });
   EXPECT_TRUE(freq.onMouseRightPress(Point(5, 5), 0));
   EXPECT_TRUE(mag.onMouseRightPress(Point(5, 5), 0));
   EXPECT_EQ(freqMenus, 1) << "at the press, before the release";
@@ -267,21 +300,28 @@ TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
 TEST_F(SaffronRulers, AnimationStepsGiveTheScaleTheRulersHeight) {
   UI::DelayScale delayScale(String("Delay"));
   UI::MagScale magScale(String("Mag"));
+  delayScale.laneCount = 1;
+  delayScale.setLimits(value_range<float>(-100.0f, 100.0f));
+  delayScale.setRange(value_range<float>(0.0f, 10.0f), true, false);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
+  int delayLayouts = 0;
+  delay.layoutChanged.connect([&]() { ++delayLayouts; });
   delay.setBounds(0, 0, 30, 123);
+  delayLayouts = 0;
   mag.setBounds(0, 0, 28, 77);
   delay.onAnimationStep();
   mag.onAnimationStep();
   EXPECT_EQ(delayScale.getLength(), 123);
   EXPECT_EQ(magScale.getLength(), 77);
-  EXPECT_EQ(delay.getRebuildCount(), 1);
+  EXPECT_EQ(delayLayouts, 1);
+  EXPECT_EQ(delay.getLabels().back().row, 0) << "laid out on 123 rows";
   EXPECT_EQ(mag.getRebuildCount(), 1);
   delay.hide();
   delay.setBounds(0, 0, 30, 50);
   delay.onAnimationStep();
   EXPECT_EQ(delayScale.getLength(), 123) << "a hidden ruler does not follow";
-  EXPECT_EQ(delay.getRebuildCount(), 1);
+  EXPECT_EQ(delayLayouts, 1);
 }
 
 }  // namespace
