@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/TimeRuler.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Point;
+
+std::vector<std::string> texts(const UI::TimeRuler& ruler) {
+  std::vector<std::string> out;
+  for (const auto& l : ruler.getLabels()) out.push_back(l.text.StdString());
+  return out;
+}
+
+bool contains(const std::vector<std::string>& v, const char* s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+class TimeRulers : public widget_test::WidgetFixture {
+ protected:
+  TimeRulers() {
+    useTestFonts();
+    String::SetDecimalSeparatorForTesting('.');
+  }
+  ~TimeRulers() override { String::SetDecimalSeparatorForTesting(0); }
+  // A track of `samples` shown whole on `width` pixels.
+  void show(uint64_t samples, int width, uint64_t first = 0, uint64_t last = 0) {
+    scale.setPixelLength(width);
+    scale.setLength(samples);
+    scale.setViewRange({first, last ? last : samples - 1}, true);
+  }
+  UI::AudioCanvas audio{44100};
+  UI::TimeScale scale{"Time", -1, -1, false};
+};
+
+TEST_F(TimeRulers, SecondsReadMinutesOnceTheTrackReachesAMinute) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
+                      checked_value<unsigned int>(0u));
+  EXPECT_EQ(ruler.getHeight(), 19);
+  ruler.setBounds(0, 0, 1000, 19);
+  struct Case {
+    uint64_t seconds;
+    const char* unit;
+    size_t count;
+    const char* first;
+    const char* second;
+    const char* last;
+    size_t smallTicksPerStep;
+  };
+  const Case cases[] = {
+      {120, "hms", 24, "0:00", "0:05", "1:55", 4},
+      {10, "s", 20, "0.0", "0.5", "9.5", 4},
+      {1800, "hms", 15, "0:00", "2:00", "28:00", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seconds);
+    show(c.seconds * 44100, 1000);
+    const std::vector<std::string> t = texts(ruler);
+    ASSERT_EQ(t.size(), c.count);
+    EXPECT_EQ(t[0], c.first);
+    EXPECT_EQ(t[1], c.second);
+    EXPECT_EQ(t.back(), c.last);
+    EXPECT_EQ(ruler.getUnitLabel()->getText().StdString(), c.unit);
+    EXPECT_EQ(ruler.getLargeTicks().size(), c.count);
+    EXPECT_EQ(ruler.getSmallTicks().size(), c.count * c.smallTicksPerStep);
+  }
+}
+
+TEST_F(TimeRulers, SampleLabelsAreWholeNumbers) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  show(100000, 1000, 0, 999);
+  // One sample a pixel, spacing 50: a step of 50 samples.
+  const std::vector<std::string> t = texts(ruler);
+  EXPECT_EQ(ruler.getUnitLabel()->getText().StdString(), "smp");
+  EXPECT_EQ(t[1], "50");
+  EXPECT_TRUE(contains(t, "950"));
+  show(100000, 1000, 0, 19);
+  // 50 pixels a sample: steps of one sample and no small ticks.
+  EXPECT_EQ(texts(ruler)[1], "1");
+  EXPECT_TRUE(ruler.getSmallTicks().empty());
+}
+
+TEST_F(TimeRulers, PanningByOneStepReusesTheLabelsThatRemain) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  show(100000, 1000, 1000, 1999);
+  std::map<std::string, UI::Text*> before;
+  for (const auto& l : ruler.getLabels()) before[l.text.StdString()] = l.window.get();
+  scale.setViewRange({1050, 2049}, false);
+  int reused = 0, kept = 0;
+  for (const auto& l : ruler.getLabels()) {
+    auto it = before.find(l.text.StdString());
+    if (it == before.end()) continue;
+    ++kept;
+    if (it->second == l.window.get()) ++reused;
+  }
+  EXPECT_GT(kept, 10);
+  EXPECT_EQ(reused, kept);
+  EXPECT_EQ(ruler.getChildren().size(), ruler.getLabels().size() + ruler.getPooledLabelCount() + 1);
+}
+
+TEST_F(TimeRulers, TimecodeCountsDroppedFrames) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Frames,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  ruler.setFrameRate(29.97f, true);
+  show(700 * 44100, 1000, 0, 120 * 44100);
+  EXPECT_EQ(ruler.getUnitLabel()->getText().StdString(), "drp");
+  EXPECT_TRUE(contains(texts(ruler), "00:01:00;02"));
+  ruler.setFrameRate(30, false);
+  EXPECT_EQ(ruler.getUnitLabel()->getText().StdString(), "fr");
+  // One minute on 1000 pixels: labels every 5 seconds, a small tick a second.
+  show(700 * 44100, 1000, 0, 60 * 44100 - 1);
+  const std::vector<std::string> t = texts(ruler);
+  EXPECT_TRUE(contains(t, "00:00:05:00"));
+  EXPECT_TRUE(contains(t, "00:00:10:00"));
+  EXPECT_FALSE(contains(t, "00:00:06:00"));
+  // A tenth of a second: half-frame steps with one decimal.
+  show(700 * 44100, 1000, 44100, 44100 + 4410 - 1);
+  EXPECT_TRUE(contains(texts(ruler), "00:00:01:00.5"));
+  ruler.setFrameRate(5000, false);
+  EXPECT_EQ(ruler.getFrameRate(), 1000);
+}
+
+TEST_F(TimeRulers, WheelNotchesZoomByAFifthInWholePixelsPerSample) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  struct Case {
+    uint64_t count;
+    int delta;
+    uint64_t expected;
+  };
+  const Case cases[] = {{10000, 120, 8000}, {10000, -120, 12000}, {2000, 120, 1667}, {2000, -120, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    SCOPED_TRACE(c.delta);
+    show(1000000, 1000, 100000, 100000 + c.count - 1);
+    ruler.onMouseWheel(Point(500, 5), c.delta, 0);
+    EXPECT_EQ(scale.view.max - scale.view.min + 1, c.expected);
+  }
+  show(1000000, 1000, 100000, 109999);
+  ruler.onMouseWheel(Point(0, 5), 120, 0);
+  EXPECT_EQ(scale.view.min, 100000u) << "at x 0 the first sample stays";
+  show(1000000, 1000, 100000, 109999);
+  ruler.onMouseWheel(Point(999, 5), 120, 0);
+  // The anchor is the view's end edge, 109999.5, and the new end is rounded
+  // half away from zero from it.
+  EXPECT_NEAR(static_cast<double>(scale.view.max), 109999.0, 1.0) << "at the last pixel the last sample stays";
+  ruler.onMouseLeftDoubleClick(Point(5, 5), 0);
+  EXPECT_EQ(scale.view, value_range<uint64_t>(0, 999999));
+}
+
+TEST_F(TimeRulers, DraggingKeepsTheAnchorUnderThePointerAndAnEmptyViewShowsNothing) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  show(1000000, 1000, 100000, 109999);
+  int started = 0, ended = 0;
+  ruler.dragStarted.connect([&]() { ++started; });
+  ruler.dragEnded.connect([&]() { ++ended; });
+  ruler.onMouseLeftPress(Point(200, 5), 0);
+  ruler.onMouseMove(Point(700, 5), 0);
+  // The anchor is the sample at the centre of pixel 200, 102005: half the
+  // width to the right puts it half a span later in the view.
+  EXPECT_EQ(scale.view.min, 95005u) << "half the width to the right: half a span earlier";
+  ruler.onMouseLeftRelease(Point(700, 5), 0);
+  EXPECT_EQ(started, 1);
+  EXPECT_EQ(ended, 1);
+
+  scale.setLength(1000);
+  ASSERT_TRUE(scale.isEmpty());
+  EXPECT_TRUE(ruler.getLabels().empty());
+  EXPECT_TRUE(ruler.getLargeTicks().empty() && ruler.getSmallTicks().empty());
+}
+
+class HostedTimeRulers : public widget_test::HostedFixture {
+ protected:
+  HostedTimeRulers() { useTestFonts(); }
+  UI::AudioCanvas audio{44100};
+  UI::TimeScale scale{"Time", -1, -1, false};
+};
+
+TEST_F(HostedTimeRulers, APointerRightOfTheRulerMovesTheViewEarlier) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 300, 19);
+  scale.setPixelLength(300);
+  scale.setLength(1000000);
+  scale.setViewRange({100000, 109999}, true);
+  ruler.onMouseLeftPress(Point(100, 5), 0);
+  // 100 pixels right of the ruler: half speed, 5 % of the span a tick.
+  platform().setMouseScreenPosition(Point(100 + 300 + 100, 200 + 5));
+  ruler.onTimer(0);
+  EXPECT_EQ(scale.view.min, 99500u);
+  EXPECT_EQ(scale.view.max - scale.view.min + 1, 10000u);
+}
+
+}  // namespace
