@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,13 @@ TEST_F(AmpRulers, TheWheelZoomsAboutTheZeroLineNearItAndTheResetGesturesRestore)
   EXPECT_NEAR(scale.range.max - scale.range.min, 2 / 1.1f, 0.01);
   ruler.onMouseLeftDoubleClick(Point(10, 10), 0);
   EXPECT_EQ(scale.range, value_range<float>(-1, 1));
+  // A span of 100 on 100 rows: one notch leaves 99 / 1.1 row distances, 91.
+  scale.setLength(100);
+  scale.setLimits({-1000, 1000});
+  scale.setRange({-50, 50}, true);
+  ruler.onMouseWheel(Point(10, 10), 120, 0);
+  EXPECT_NEAR(scale.range.max - scale.range.min, 100 / 1.1f, 0.01);
+  EXPECT_EQ(std::lround(scale.range.max - scale.range.min), 91);
   int clicks = 0;
   ruler.rightClick.connect([&]() { ++clicks; });
   ruler.onMouseRightRelease(Point(1, 1), 0);
