@@ -22,8 +22,8 @@ int nearestRow(float v) { return static_cast<int>(v < 0 ? v - 0.5f : v + 0.5f); 
 SaffronMagRuler::SaffronMagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, MagScale* scale,
                                  bool colourStrip, int thickness, bool onDialog, bool rightSide, bool drawBackground,
                                  bool translucent, bool preRenderedLabels)
-    : MagRuler(canvas, frame, parent, std::move(name), scale, colourStrip, thickness, rightSide, drawBackground,
-               translucent, preRenderedLabels, checked_value<unsigned int>(0u)),
+    : MagRuler(canvas, frame, parent, name, scale, colourStrip, thickness, rightSide, drawBackground, translucent,
+               preRenderedLabels, checked_value<unsigned int>(0u), checked_value<unsigned int>(), true),
       m_bOnDialog(onDialog) {
   addStyleClass("SaffronMagRuler");
   addStyledProperty<unsigned int>("Label and Tick Color", Util::PropertyTypeName::Color(),
@@ -34,20 +34,20 @@ SaffronMagRuler::SaffronMagRuler(AudioCanvas* canvas, Frame* frame, Window* pare
 SaffronMagRuler::~SaffronMagRuler() = default;
 
 void SaffronMagRuler::onPaletteChanged() {
-  Text* unit = getUnitLabel();
+  Text* unit = getCaption();
   const unsigned int shadow = paletteColor(*this, "RulerLabelShadowColor");
   if (isTranslucent()) {
     const unsigned int primary = paletteColor(*this, "TouchscreenPrimaryColor");
     unit->setProperty<unsigned int>("Color", primary);
     unit->setGroupAlpha(120);
-    m_uLabelColor = withAlpha(primary, kTranslucentAlpha);
-    m_uLabelShadowColor = withAlpha(shadow, kTranslucentAlpha);
+    labelColor = withAlpha(primary, kTranslucentAlpha);
+    shadowColor = withAlpha(shadow, kTranslucentAlpha);
   } else {
     const unsigned int L = labelAndTickColor(*this);
     unit->setProperty<unsigned int>("Color", L);
     unit->setGroupAlpha(static_cast<unsigned char>(L >> 24));
-    m_uLabelColor = L;
-    m_uLabelShadowColor = shadow;
+    labelColor = L;
+    shadowColor = shadow;
   }
   unit->hide();
   MagRuler::onPaletteChanged();
@@ -58,32 +58,33 @@ void SaffronMagRuler::draw(DrawContext& dc) {
     const int W = getWidth(), H = getHeight();
     const unsigned int T = labelAndTickColor(*this);
     const unsigned char a = tickAlpha(T, getEffectiveAlpha());
-    if (drawsBackground()) {
+    if (isOpaque()) {
       const unsigned int B = backgroundColor(*this, m_bOnDialog);
       dc.fillRect(Rect(0, W - 1, 0, H - 1), 1, B, static_cast<unsigned char>(B >> 24));
     }
-    if (hasColourStrip() && drawsBackground() && H > 0 && getScale())
+    if (hasColourStrip() && isOpaque() && H > 0 && getScale())
       for (int i = 0; i < H; ++i)
         dc.drawLine(Point(1, i), Point(kStripWidth, i), getScale()->getColorForValue(float(getScale()->getValueAtPixel(true, i))),
                     false, a);
     const int s = hasColourStrip() ? kStripWidth : 0;
-    const int X1 = getRightEdge();
-    for (float v : getMajorRows()) {
+    const int X1 = W - 1;
+    for (float v : getMajorTicks()) {
       const int y = nearestRow(v);
-      if (isRightSide())
+      if (areTicksOnRight())
         dc.drawLine(Point(X1 - s - 1, y), Point(X1 - s - 4, y), T, false, a);
       else
         dc.drawLine(Point(s + 1, y), Point(s + 4, y), T, false, a);
     }
-    for (float v : getMinorRows()) point(dc, isRightSide() ? X1 - s - 1 : s + 1, nearestRow(v), T, a);
+    for (float v : getMinorTicks()) point(dc, areTicksOnRight() ? X1 - s - 1 : s + 1, nearestRow(v), T, a);
   }
-  MagRuler::draw(dc);
+  // The children only: the styled look replaces the base's drawing.
+  Window::draw(dc);
 }
 
 void SaffronMagRuler::onAnimationStep() { followHeight(*this); }
 
 bool SaffronMagRuler::onMouseRightPress(const Point&, unsigned) {
-  contextMenuRequested();
+  rightClick();
   return true;
 }
 

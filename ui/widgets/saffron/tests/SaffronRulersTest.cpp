@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -193,11 +194,16 @@ TEST_F(SaffronRulers, TheFrequencyRulerDrawsBackgroundTopLineAndTicksAtTheTicksA
   }
 }
 
+// Half away from zero.
+int nearestRow(float v) { return static_cast<int>(std::round(v)); }
+
 TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
   // The grey ramp over -30..10 dB: row 0 holds 9.5 dB (grey 252), row 39
   // -29.5 dB (grey 3).
   UI::MagScale scale(String("Mag"));
   scale.setColorMap(3);
+  scale.setScaleType(UI::MagScaleType::Decibel);
+  scale.setParamRange(value_range<float>(-200.0f, 50.0f));
   scale.setRange(value_range<float>(-30.0f, 10.0f), false, true);
   scale.setLength(40);
   struct Case {
@@ -219,44 +225,56 @@ TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
                               false, false);
     ruler.setBounds(0, 0, 60, 40);
     EXPECT_EQ(ruler.getWidth(), 28);
-    ruler.setRows({10.5f, 20.49f}, {30.5f});
+    ruler.updateLayout();
+    const std::vector<float> major = ruler.getMajorTicks(), minor = ruler.getMinorTicks();
+    ASSERT_FALSE(major.empty());
+    ASSERT_FALSE(minor.empty());
     widget_test::RecordingDrawContext dc;
     ruler.draw(dc);
-    ASSERT_EQ(dc.lines.size(), static_cast<size_t>(c.stripLines + 3));
+    ASSERT_EQ(dc.lines.size(), static_cast<size_t>(c.stripLines) + major.size() + minor.size());
     if (c.stripLines) {
       expectLine(dc.lines[0], Point(1, 0), Point(8, 0), 0xFFFCFCFCu, kTick >> 24);
       EXPECT_EQ(dc.lines[39].color, 0xFF030303u);
       EXPECT_EQ(dc.lines[39].from, Point(1, 39));
     }
     const Line* ticks = &dc.lines[c.stripLines];
-    expectLine(ticks[0], Point(c.majorFrom, 11), Point(c.majorTo, 11), kTick, kTick >> 24);
-    expectLine(ticks[1], Point(c.majorFrom, 20), Point(c.majorTo, 20), kTick, kTick >> 24);
-    expectLine(ticks[2], Point(c.minorX, 31), Point(c.minorX, 31), kTick, kTick >> 24);
+    for (size_t i = 0; i < major.size(); ++i) {
+      const int y = nearestRow(major[i]);
+      expectLine(ticks[i], Point(c.majorFrom, y), Point(c.majorTo, y), kTick, kTick >> 24);
+    }
+    const int y = nearestRow(minor[0]);
+    expectLine(ticks[major.size()], Point(c.minorX, y), Point(c.minorX, y), kTick, kTick >> 24);
   }
 }
 
 TEST_F(SaffronRulers, TheMagnitudeRulersTicksFollowThePropertyAndItsUnitLabelStaysHidden) {
   UI::MagScale scale(String("Mag"));
+  scale.setScaleType(UI::MagScaleType::Decibel);
+  scale.setParamRange(value_range<float>(-200.0f, 50.0f));
+  scale.setRange(value_range<float>(-30.0f, 10.0f), false, true);
+  scale.setLength(100);
   UI::SaffronMagRuler ruler(&audio, frame, root, "Mag", &scale, false, 28, false, false, false, false, false);
-  ruler.setBounds(0, 0, 28, 40);
-  ruler.setRows({5.0f}, {});
+  ruler.setBounds(0, 0, 28, 100);
+  ruler.updateLayout();
   ruler.setProperty<unsigned>("Label and Tick Color", 0xFF00FF00u);
   widget_test::RecordingDrawContext dc;
   ruler.draw(dc);
   EXPECT_EQ(dc.lines.at(0).color, 0xFF00FF00u) << "at the next repaint, without a refresh";
-  EXPECT_FALSE(ruler.getUnitLabel()->isVisible());
-  ruler.getUnitLabel()->show();
+  EXPECT_FALSE(ruler.getCaption()->isVisible());
+  ruler.getCaption()->show();
   ruler.notifyPaletteChanged(false);
-  EXPECT_FALSE(ruler.getUnitLabel()->isVisible()) << "hidden at every refresh";
-  EXPECT_EQ(ruler.getUnitLabel()->getGroupAlpha(), 0xFFu);
+  EXPECT_FALSE(ruler.getCaption()->isVisible()) << "hidden at every refresh";
+  EXPECT_EQ(ruler.getCaption()->getGroupAlpha(), 0xFFu);
 
   UI::SaffronMagRuler translucent(&audio, frame, root, "Mag", &scale, false, 28, false, false, false, true, false);
-  translucent.addValueLabel(String("-10"), 20);
-  const UI::AudioRuler::ValueLabel label = translucent.getValueLabels().at(0);
-  EXPECT_EQ(label.text->getColor(), 0x787FD4FFu) << "the primary colour at alpha 0x78";
-  EXPECT_EQ(label.shadow->getColor(), 0x78010203u);
-  EXPECT_EQ(translucent.getUnitLabel()->getColor(), kPrimary);
-  EXPECT_EQ(translucent.getUnitLabel()->getGroupAlpha(), 120u);
+  translucent.setBounds(0, 0, 28, 100);
+  translucent.updateLayout();
+  ASSERT_FALSE(translucent.getLabels().empty());
+  const UI::Text* label = translucent.getLabels().at(0).label.get();
+  EXPECT_EQ(label->getColor(), 0x787FD4FFu) << "the primary colour at alpha 0x78";
+  EXPECT_EQ(label->getDropShadowColor(), checked_value<unsigned>(0x78010203u));
+  EXPECT_EQ(translucent.getCaption()->getColor(), kPrimary);
+  EXPECT_EQ(translucent.getCaption()->getGroupAlpha(), 120u);
 }
 
 // The frequency ruler shows the axis on which the DSP set's crossover
@@ -285,7 +303,7 @@ TEST_F(SaffronRulers, RightPressesOpenTheMenuOfFrequencyAndMagnitudeRulers) {
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   int freqMenus = 0, magMenus = 0, delayMenus = 0;
   freq.rightClick.connect([&]() { ++freqMenus; });
-  mag.contextMenuRequested.connect([&]() { ++magMenus; });
+  mag.rightClick.connect([&]() { ++magMenus; });
   delay.rightClick.connect([&]() { ++delayMenus; });
   EXPECT_TRUE(freq.onMouseRightPress(Point(5, 5), 0));
   EXPECT_TRUE(mag.onMouseRightPress(Point(5, 5), 0));
@@ -303,20 +321,26 @@ TEST_F(SaffronRulers, AnimationStepsGiveTheScaleTheRulersHeight) {
   delayScale.laneCount = 1;
   delayScale.setLimits(value_range<float>(-100.0f, 100.0f));
   delayScale.setRange(value_range<float>(0.0f, 10.0f), true, false);
+  magScale.setScaleType(UI::MagScaleType::Decibel);
+  magScale.setParamRange(value_range<float>(-200.0f, 50.0f));
+  magScale.setRange(value_range<float>(-30.0f, 10.0f), false, true);
   UI::SaffronDelayRuler delay(&audio, frame, root, "Delay", &delayScale);
   UI::SaffronMagRuler mag(&audio, frame, root, "Mag", &magScale, true, 28, true, false, false, false, false);
-  int delayLayouts = 0;
+  int delayLayouts = 0, magLayouts = 0;
   delay.layoutChanged.connect([&]() { ++delayLayouts; });
+  mag.layoutChanged.connect([&]() { ++magLayouts; });
   delay.setBounds(0, 0, 30, 123);
-  delayLayouts = 0;
   mag.setBounds(0, 0, 28, 77);
+  delayLayouts = 0;
+  magLayouts = 0;
   delay.onAnimationStep();
   mag.onAnimationStep();
   EXPECT_EQ(delayScale.getLength(), 123);
   EXPECT_EQ(magScale.getLength(), 77);
   EXPECT_EQ(delayLayouts, 1);
   EXPECT_EQ(delay.getLabels().back().row, 0) << "laid out on 123 rows";
-  EXPECT_EQ(mag.getRebuildCount(), 1);
+  EXPECT_EQ(magLayouts, 1);
+  EXPECT_EQ(magScale.getPixelRange().max, 76);
   delay.hide();
   delay.setBounds(0, 0, 30, 50);
   delay.onAnimationStep();

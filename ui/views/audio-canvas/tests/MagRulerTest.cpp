@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/MagRuler.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Point;
+
+std::vector<std::string> texts(const UI::MagRuler& ruler) {
+  std::vector<std::string> out;
+  for (const auto& l : ruler.getLabels()) out.push_back(l.text.StdString());
+  return out;
+}
+
+class MagRulers : public widget_test::WidgetFixture {
+ protected:
+  MagRulers() {
+    useTestFonts();
+    String::SetDecimalSeparatorForTesting('.');
+    scale.setScaleType(UI::MagScaleType::Decibel);
+    scale.setParamRange({-400, 50});
+    scale.setDefaults({-60, 0});
+  }
+  ~MagRulers() override { String::SetDecimalSeparatorForTesting(0); }
+  std::unique_ptr<UI::MagRuler> make(int rows, value_range<float> range, bool translucent = false) {
+    scale.setLength(rows);
+    scale.setRange(range, true, false);
+    auto ruler = std::make_unique<UI::MagRuler>(&audio, frame, root, "Mag Ruler", &scale, false, 30, false, false,
+                                                translucent, false, checked_value<unsigned int>(0u),
+                                                checked_value<unsigned int>(), true);
+    ruler->setBounds(0, 0, 30, rows);
+    ruler->updateLayout();
+    return ruler;
+  }
+  UI::AudioCanvas audio{44100};
+  UI::MagScale scale{"Mag"};
+};
+
+TEST_F(MagRulers, StepsAndDecimalsFollowTheDecibelsPerPixel) {
+  struct Case {
+    const char* what;
+    int rows;
+    value_range<float> range;
+    int maxDecimals;
+    std::vector<std::string> first;
+    int decimals;
+    size_t minorPerStep;
+  };
+  const Case cases[] = {
+      // 0.35 dB a pixel, m = 7: steps of 10 with four minor ticks. The label
+      // of 0 dB on the top row does not fit and is dropped.
+      {"m = 7", 200, {-70, 0}, 4, {"10", "20", "30"}, 0, 4},
+      // m = 0.3: steps of 0.5 with one decimal, trailing zeros kept.
+      {"m = 0.3", 200, {-3, 0}, 4, {"0.5", "1.0", "1.5"}, 1, 4},
+      // m = 0.15: steps of 0.2 and one minor tick halfway.
+      {"m = 0.15", 200, {-1.5f, 0}, 4, {"0.2", "0.4", "0.6"}, 1, 1},
+      // m = 0.03: steps of 0.05, two decimals capped at one.
+      {"m = 0.03, one decimal at most", 200, {-0.3f, 0}, 1, {}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    scale.setLength(c.rows);
+    scale.setRange(c.range, true, false);
+    UI::MagRuler ruler(&audio, frame, root, "Mag Ruler", &scale, false, 30, false, false, false, false,
+                       checked_value<unsigned int>(0u), checked_value<unsigned int>(), true);
+    ruler.maxDecimals = c.maxDecimals;
+    ruler.setBounds(0, 0, 30, c.rows);
+    ruler.updateLayout();
+    const std::vector<std::string> t = texts(ruler);
+    ASSERT_GE(t.size(), c.first.size());
+    for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(t[i], c.first[i]);
+    for (const std::string& text : t) {
+      const size_t point = text.find('.');
+      EXPECT_EQ(point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1), c.decimals) << text;
+    }
+    if (c.minorPerStep == 0) continue;
+    const size_t steps = ruler.getMajorTicks().size();
+    EXPECT_NEAR(static_cast<double>(ruler.getMinorTicks().size()), static_cast<double>(steps * c.minorPerStep),
+                static_cast<double>(c.minorPerStep));
+  }
+}
+
+// The last value of a "+ Inf." law reaching below -300 dB stands for zero
+// gain: its tick sits on that pixel and no minor tick lies below it. (Its label
+// comes closer than a label's height to the crowded labels above it and is
+// dropped.)
+TEST_F(MagRulers, TheInfiniteLawsEndAtZeroGain) {
+  scale.setScaleType(UI::MagScaleType::Db120PlusInf);
+  auto ruler = make(200, {-400, 0});
+  ASSERT_FALSE(ruler->getMajorTicks().empty());
+  const float zero = static_cast<float>(scale.getPixelForGain(false, 0.0));
+  EXPECT_FLOAT_EQ(ruler->getMajorTicks().back(), zero);
+  for (float p : ruler->getMinorTicks()) EXPECT_LE(p, zero);
+  for (const auto& l : ruler->getLabels()) EXPECT_NE(l.text.StdString(), "400") << "-400 dB is not labelled as such";
+}
+
+TEST_F(MagRulers, LabelsKeepTheirDistanceAndTheOffsetMovesOnlyTheLabels) {
+  auto ruler = make(200, {-70, 0});
+  const auto& labels = ruler->getLabels();
+  ASSERT_GE(labels.size(), 2u);
+  for (size_t i = 1; i < labels.size(); ++i)
+    EXPECT_GE(labels[i].row - labels[i - 1].row, labels[i].label->getHeight());
+  const std::vector<float> ticks = ruler->getMajorTicks();
+  const int top = labels[1].label->getRect().top;
+  ruler->setProperty<int>("Label Y Offset", 5);
+  EXPECT_EQ(ruler->getLabels()[1].label->getRect().top, top + 5);
+  EXPECT_EQ(ruler->getMajorTicks(), ticks);
+  // "Use Absolute Value" off: the numbers keep their sign.
+  ruler->setProperty<bool>("Use Absolute Value", false);
+  EXPECT_EQ(ruler->getLabels()[0].text.StdString(), "-10");
+}
+
+TEST_F(MagRulers, ATickColourAloneDoesNotRebuildTheLabels) {
+  auto ruler = make(200, {-70, 0});
+  int layouts = 0;
+  ruler->layoutChanged.connect([&]() { ++layouts; });
+  const UI::Text* first = ruler->getLabels().front().label.get();
+  ruler->setProperty<checked_value<unsigned int>>("Tick Color", checked_value<unsigned int>(0xFF00FF00u));
+  EXPECT_EQ(layouts, 0);
+  EXPECT_EQ(ruler->getLabels().front().label.get(), first);
+  widget_test::RecordingDrawContext dc;
+  ruler->draw(dc);
+  bool green = false;
+  for (const auto& l : dc.lines) green = green || l.color == 0xFF00FF00u;
+  EXPECT_TRUE(green) << "the next repaint takes it";
+}
+
+TEST_F(MagRulers, ATranslucentRulerTakesTheLabelColoursAlphaOnlyFromTheProperty) {
+  auto ruler = make(200, {-70, 0}, true);
+  EXPECT_EQ(ruler->labelColor, 0x5AE0E0E0u);
+  EXPECT_EQ(ruler->shadowColor, 0x5A000000u);
+  EXPECT_EQ(ruler->getLabels().front().label->getColor(), 0x5AE0E0E0u);
+  ruler->setProperty<checked_value<unsigned int>>("Label Color", checked_value<unsigned int>(0xFF102030u));
+  EXPECT_EQ(ruler->labelColor, 0xFF102030u);
+  EXPECT_EQ(ruler->getCaption()->getColor(), 0xFF102030u);
+}
+
+TEST_F(MagRulers, WheelDragAndResetMoveTheScale) {
+  auto ruler = make(200, {-70, 0});
+  // Five notches out about the pointer: a span 1.1^5 as wide, in whole rows.
+  ruler->onMouseWheel(Point(10, 100), -600, 0);
+  const value_range<float> r = scale.getRange();
+  EXPECT_NEAR((r.max - r.min) / 70.0f, std::pow(1.1f, 5.0f), 0.02);
+  ruler->onMouseLeftDoubleClick(Point(10, 10), 0);
+  EXPECT_EQ(scale.getRange(), value_range<float>(-60, 0));
+  const float rowsPerDb = 199.9998f / 60;
+  ruler->onMouseLeftPress(Point(10, 50), 0);
+  ruler->onMouseMove(Point(10, 60), 0);
+  EXPECT_NEAR(scale.getRange().max, 10 / rowsPerDb, 0.05) << "the content follows the pointer down";
+  ruler->onMouseLeftRelease(Point(10, 60), 0);
+  ruler->setTopFixed(true);
+  ruler->onMouseLeftPress(Point(10, 50), 0);
+  const value_range<float> held = scale.getRange();
+  ruler->onMouseMove(Point(10, 80), 0);
+  EXPECT_EQ(scale.getRange(), held) << "no scrolling while the top is fixed";
+  ruler->onMouseLeftRelease(Point(10, 80), 0);
+  ruler->onMouseWheel(Point(10, 150), 120, 0);
+  EXPECT_EQ(scale.getRange().max, held.max) << "the top stays";
+  int clicks = 0;
+  ruler->rightClick.connect([&]() { ++clicks; });
+  ruler->onMouseRightRelease(Point(1, 1), 0);
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
