@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/FreqRuler.h"
 #include "ui/widgets/Text.h"
@@ -202,29 +203,39 @@ TEST_F(FreqRulers, AVerticalRulerSeparatesItsLanes) {
 class HostedFreqRulers : public widget_test::HostedFixture {
  protected:
   HostedFreqRulers() { useTestFonts(); }
+  void setScale(double scale) {
+    auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get());
+    auto* peer = platformHost ? dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()) : nullptr;
+    ASSERT_NE(peer, nullptr);
+    peer->setBackingScale(scale);
+  }
   UI::AudioCanvas audio{44100};
 };
 
 TEST_F(HostedFreqRulers, APointerHeldBeyondTheEndPansThirtyPixelsATick) {
-  UI::FreqScale scale("Freq", false);
-  scale.laneCount = 1;
-  scale.setLength(300);
-  scale.setScaleType(UI::FreqScaleType::Log);
-  scale.setRange({100, 1000}, true);
-  UI::FreqRuler ruler(&audio, frame, root, "Freq Ruler", UI::OrientationHorizontal, &scale, 19, true,
-                      checked_value<unsigned int>(0u));
-  ruler.setBounds(50, 20, 300, 19);
-  ruler.layoutChildren();
-  ruler.onMouseLeftPress(Point(100, 5), 0);
-  const double at30 = scale.getFreqAtPixel(0, false, 30);
-  // 250 pixels beyond the right end, in screen coordinates (view at 100, 200).
-  platform().setMouseScreenPosition(Point(100 + 50 + 300 + 250, 200 + 25));
-  ruler.onTimer(0);
-  EXPECT_NEAR(scale.getFreqAtPixel(0, false, 60), at30, at30 * 0.002) << "pans 30 pixels, as a drag that way";
-  ruler.onMouseLeftRelease(Point(0, 0), 0);
-  const value_range<float> held = scale.getRange();
-  ruler.onTimer(0);
-  EXPECT_EQ(scale.getRange(), held) << "no capture, no scrolling";
+  for (double backing : {1.0, 2.0}) {
+    SCOPED_TRACE(backing);
+    setScale(backing);
+    UI::FreqScale scale("Freq", false);
+    scale.laneCount = 1;
+    scale.setLength(300);
+    scale.setScaleType(UI::FreqScaleType::Log);
+    scale.setRange({100, 1000}, true);
+    UI::FreqRuler ruler(&audio, frame, root, "Freq Ruler", UI::OrientationHorizontal, &scale, 19, true,
+                        checked_value<unsigned int>(0u));
+    ruler.setBounds(50, 20, 300, 19);
+    ruler.layoutChildren();
+    ruler.onMouseLeftPress(Point(100, 5), 0);
+    const double at30 = scale.getFreqAtPixel(0, false, 30);
+    // 250 pixels beyond the right end, in screen coordinates (view at 100, 200).
+    platform().setMouseScreenPosition(Point(100 + 50 + 300 + 250, 200 + 25));
+    ruler.onTimer(0);
+    EXPECT_NEAR(scale.getFreqAtPixel(0, false, 60), at30, at30 * 0.002) << "pans 30 pixels, as a drag that way";
+    ruler.onMouseLeftRelease(Point(0, 0), 0);
+    const value_range<float> held = scale.getRange();
+    ruler.onTimer(0);
+    EXPECT_EQ(scale.getRange(), held) << "no capture, no scrolling";
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/TimeRuler.h"
 #include "ui/widgets/Text.h"
@@ -186,23 +187,33 @@ TEST_F(TimeRulers, DraggingKeepsTheAnchorUnderThePointerAndAnEmptyViewShowsNothi
 class HostedTimeRulers : public widget_test::HostedFixture {
  protected:
   HostedTimeRulers() { useTestFonts(); }
+  void setScale(double scale) {
+    auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get());
+    auto* peer = platformHost ? dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()) : nullptr;
+    ASSERT_NE(peer, nullptr);
+    peer->setBackingScale(scale);
+  }
   UI::AudioCanvas audio{44100};
   UI::TimeScale scale{"Time", -1, -1, false};
 };
 
 TEST_F(HostedTimeRulers, APointerRightOfTheRulerMovesTheViewEarlier) {
-  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
-                      checked_value<unsigned int>(0u));
-  ruler.setBounds(0, 0, 300, 19);
-  scale.setPixelLength(300);
-  scale.setLength(1000000);
-  scale.setViewRange({100000, 109999}, true);
-  ruler.onMouseLeftPress(Point(100, 5), 0);
-  // 100 pixels right of the ruler: half speed, 5 % of the span a tick.
-  platform().setMouseScreenPosition(Point(100 + 300 + 100, 200 + 5));
-  ruler.onTimer(0);
-  EXPECT_EQ(scale.view.min, 99500u);
-  EXPECT_EQ(scale.view.max - scale.view.min + 1, 10000u);
+  for (double backing : {1.0, 2.0}) {
+    SCOPED_TRACE(backing);
+    setScale(backing);
+    UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                        checked_value<unsigned int>(0u));
+    ruler.setBounds(0, 0, 300, 19);
+    scale.setPixelLength(300);
+    scale.setLength(1000000);
+    scale.setViewRange({100000, 109999}, true);
+    ruler.onMouseLeftPress(Point(100, 5), 0);
+    // 100 pixels right of the ruler: half speed, 5 % of the span a tick.
+    platform().setMouseScreenPosition(Point(100 + 300 + 100, 200 + 5));
+    ruler.onTimer(0);
+    EXPECT_EQ(scale.view.min, 99500u);
+    EXPECT_EQ(scale.view.max - scale.view.min + 1, 10000u);
+  }
 }
 
 }  // namespace
