@@ -11,7 +11,9 @@
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/TransferCurve.h"
 #include "tests/support/TestElementHost.h"
+#include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/views/curves/DynamicsCurve.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Text.h"
@@ -594,6 +596,88 @@ TEST_F(DynamicsCurveTest, HoverShowsTheChromeAndLeavingKeepsTheSelection) {
   c->levelMarkerX = 40;
   c->setEnabled(false);
   EXPECT_EQ(c->levelMarkerX, 0) << "disabling clears the marker";
+}
+
+TEST_F(DynamicsCurveTest, CursorTellsWhatAPressWouldDrag) {
+  UI::DynamicsCurve* c = make();
+  set({-30, 1, 0, -10, 10, 0, 0});
+  const UI::Point a = jointCentre(c, 1), b = jointCentre(c, 2);
+  struct Case {
+    UI::Point at;
+    unsigned kind;
+  };
+  const Case cases[] = {{a, UI::Cursor::ResizeLeftRight},
+                        {b, UI::Cursor::ResizeUpDown},
+                        {jointCentre(c, 0), UI::Cursor::Arrow},
+                        {UI::Point((a.x + b.x) / 2, (a.y + b.y) / 2), UI::Cursor::PointingHand},
+                        {UI::Point(30, 30), UI::Cursor::Arrow}};
+  for (const Case& k : cases) {
+    mouse(UI::MouseMove, k.at.x, k.at.y);
+    EXPECT_EQ(c->getCursor().getKind(), k.kind) << k.at.x << ", " << k.at.y;
+  }
+  // While a drag runs the cursor stays.
+  mouse(UI::MouseLeftDown, a.x, a.y);
+  mouse(UI::MouseMove, 30, 30);
+  EXPECT_EQ(c->getCursor().getKind(), UI::Cursor::ResizeLeftRight);
+  mouse(UI::MouseLeftUp, 30, 30);
+  c->jointsEditable = false;
+  mouse(UI::MouseLeftDown, b.x, b.y);
+  EXPECT_FALSE(c->draggedJoint) << "joints that are not editable are not dragged";
+  mouse(UI::MouseLeftUp, b.x, b.y);
+}
+
+TEST_F(DynamicsCurveTest, DisabledCurveShowsTheDisabledLook) {
+  UI::DynamicsCurve* c = make();
+  set({-30, 1, 0, -10, 10, 0, 0});
+  c->setProperty<unsigned int>(String("Curve Line Color"), 0xFFFF0000u);
+  c->setProperty<unsigned int>(String("Curve Line Disabled Color"), 0xFF0000FFu);
+  EXPECT_EQ(c->curveColor, 0xFFFF0000u);
+  ASSERT_TRUE(c->disabledCurveColor.has_value());
+  auto blueAndRed = [&]() {
+    const golden::Pixels p = render(c, 0xFF000000u);
+    unsigned blue = 0, red = 0;
+    for (uint32_t v : p.argb) {
+      if ((v & 0xFFu) > 0x80u && (v >> 16 & 0xFFu) < 0x40u) ++blue;
+      if ((v >> 16 & 0xFFu) > 0x80u && (v & 0xFFu) < 0x40u) ++red;
+    }
+    return std::make_pair(blue, red);
+  };
+  const auto enabled = blueAndRed();
+  EXPECT_GT(enabled.second, 100u);
+  EXPECT_EQ(enabled.first, 0u);
+  c->levelMarkerX = 60;
+  c->setEnabled(false);
+  EXPECT_EQ(c->levelMarkerX, 0);
+  const auto disabled = blueAndRed();
+  EXPECT_GT(disabled.first, 100u);
+  EXPECT_EQ(disabled.second, 0u);
+  const auto* joint = static_cast<UI::Bitmap*>(c->getJointWindow(0));
+  EXPECT_EQ(joint->getImage()->getName().StdString(), c->jointDisabledImage.StdString());
+  c->setEnabled(true);
+  EXPECT_EQ(joint->getImage()->getName().StdString(), c->jointImage.StdString());
+}
+
+TEST_F(DynamicsCurveTest, StyledPropertiesFeedTheirFields) {
+  UI::DynamicsCurve* c = make();
+  EXPECT_EQ(c->jointImage.StdString(), "UI/png/Panel/Dynamics/DynamicsCurve/dyn_small_node_band_1.png");
+  EXPECT_TRUE(c->limiterNodeSelectedImage.IsEmpty()) << "filled only when the layout sets it";
+  ASSERT_NE(c->zoomInActiveImage, nullptr) << "the zoom images are loaded";
+  EXPECT_EQ(c->zoomInButton->getNormalImage()->getWidth(), 13);
+  EXPECT_EQ(c->zoomBackground->getRect().left, 155);
+  EXPECT_EQ(c->zoomBackground->getRect().top, 167);
+  c->setProperty<String>(String("Node Right Knee Handle"), String("UI/png/Panel/Dynamics/DynamicsCurve/dyn_knee_left_band_1.png"));
+  EXPECT_EQ(c->rightKneeImage.StdString(), "UI/png/Panel/Dynamics/DynamicsCurve/dyn_knee_left_band_1.png");
+  c->setProperty<unsigned int>(String("Initial Scale"), 4u);
+  EXPECT_EQ(c->initialScale, 4u);
+  EXPECT_EQ(c->zoomLevel, 2u) << "the current level stays";
+  c->setProperty<unsigned int>(String("Curve Fill Color"), 0xFF336699u);
+  EXPECT_EQ(c->fillColor, 0xFF336699u);
+  c->setProperty<unsigned int>(String("Number Of Joints"), 7u);
+  EXPECT_EQ(c->numberOfJoints, 7u);
+  EXPECT_EQ(c->getJointCount(), 4u);
+  // A new curve starts at its initial scale.
+  auto* second = new UI::DynamicsCurve(frame, root, String("Second"));
+  EXPECT_EQ(second->zoomLevel, 0u);
 }
 
 }  // namespace
