@@ -10,6 +10,7 @@
 #include "controller/OrderingConstraint.h"
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/TransferCurve.h"
+#include "tests/support/RecordingDrawContext.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
@@ -678,6 +679,39 @@ TEST_F(DynamicsCurveTest, StyledPropertiesFeedTheirFields) {
   // A new curve starts at its initial scale.
   auto* second = new UI::DynamicsCurve(frame, root, String("Second"));
   EXPECT_EQ(second->zoomLevel, 0u);
+}
+
+TEST_F(DynamicsCurveTest, SelectedKneeJointDrawsGuidesAndConnectors) {
+  UI::DynamicsCurve* c = make();
+  set({-30, 2, 10, -10, 10, 0, 0});
+  c->setProperty<unsigned int>(String("Curve Fill Color"), 0xFF336699u);
+  c->onMouseEnter();
+  const UI::Point p = jointCentre(c, 1);
+  mouse(UI::MouseLeftDown, p.x, p.y);
+  mouse(UI::MouseLeftUp, p.x, p.y);
+  ASSERT_EQ(c->selectedJoint, 1u);
+  draw_test::RecordingDrawContext dc;
+  c->draw(dc);
+  unsigned guides = 0, dark = 0, coloured = 0;
+  const UI::Rect j = c->getJointWindow(1)->getRect();
+  for (const auto& l : dc.lines) {
+    if ((l.color & 0xFFFFFFu) == 0x52585Du && l.alpha == 90u) ++guides;
+    if ((l.color & 0xFFFFFFu) == 0x1B1C1Eu) ++dark;
+    if ((l.color & 0xFFFFFFu) == 0x336699u) {
+      ++coloured;
+      // From the joint's edge to 2 + 1.7 * 10 pixels beyond it.
+      EXPECT_TRUE(l.to.x == j.left - 19 || l.to.x == j.right + 19) << l.to.x;
+    }
+  }
+  EXPECT_EQ(guides, 8u) << "four guides through the joint and the zoom plate's outline";
+  EXPECT_EQ(dark, 4u);
+  EXPECT_EQ(coloured, 2u);
+  c->onMouseLeave();
+  draw_test::RecordingDrawContext after;
+  c->draw(after);
+  unsigned outline = 0;
+  for (const auto& l : after.lines) outline += (l.color & 0xFFFFFFu) == 0x52585Du;
+  EXPECT_EQ(outline, 4u) << "the guides stay with the selection, the outline goes";
 }
 
 }  // namespace
