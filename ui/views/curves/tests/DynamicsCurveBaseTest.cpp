@@ -52,12 +52,18 @@ class StubCurve : public UI::DynamicsCurveBase {
     ++curveComputations;
     for (size_t k = 0; k < i.size(); ++k) o[k] = i[k];
   }
+  bool computeSecondaryCurve(const std::vector<float>& i, std::vector<float>& o) override {
+    if (!secondary) return false;
+    for (size_t k = 0; k < i.size(); ++k) o[k] = i[k] / 2.0f;  // half way up the plot
+    return true;
+  }
   void dragJoint(unsigned joint, const UI::Point& p) override { drags.push_back({joint, p}); }
   unsigned getJointCursor(unsigned) override { return 0; }
   void endDrag() override { ++ends; }
 
   std::vector<float> in, out;
   std::vector<bool> active;
+  bool secondary = false;
   int curveComputations = 0, ends = 0;
   struct Drag {
     unsigned joint;
@@ -404,6 +410,29 @@ TEST_F(DynamicsCurveBaseTest, CurveSamplesCoverTwoColumnsBeyondEachEdge) {
   // Sample k stands for column k - 2: the slope-one curve puts it on row 202 - k.
   for (size_t k : {size_t(0), size_t(2), size_t(102), size_t(204)})
     EXPECT_NEAR(c->curveY[k], 202.0f - static_cast<float>(k), 1e-3f) << k;
+}
+
+TEST_F(DynamicsCurveBaseTest, SecondaryCurveIsDrawnAtHalfIntensity) {
+  StubCurve* c = make({}, {});
+  c->curveColor = 0xFFF0A040u;
+  EXPECT_TRUE(c->secondaryCurveY.empty());
+  c->secondary = true;
+  c->recomputeCurve();
+  ASSERT_EQ(c->secondaryCurveY.size(), c->curveY.size());
+  EXPECT_NEAR(c->secondaryCurveY[102], 50.0f, 1e-3) << "-16 dB at column 100";
+  // Column 60 (-44.8 dB): the main curve at row 140, the second one at row 70.
+  c->showGrid = false;
+  const golden::Pixels p = render(c, 0xFF000000u);
+  const uint32_t second = p.at(60, 70), first = p.at(60, 140);
+  EXPECT_NEAR(static_cast<int>(second >> 16 & 0xFFu), 0xF0 / 2, 12) << std::hex << second;
+  EXPECT_NEAR(static_cast<int>(second >> 8 & 0xFFu), 0xA0 / 2, 12);
+  EXPECT_NEAR(static_cast<int>(first >> 16 & 0xFFu), 0xF0, 12) << std::hex << first;
+  c->setShowSecondaryCurve(false);
+  const golden::Pixels hidden = render(c, 0xFF000000u);
+  EXPECT_EQ(hidden.at(60, 70) & 0xFFFFFFu, 0u);
+  c->secondary = false;
+  c->recomputeCurve();
+  EXPECT_TRUE(c->secondaryCurveY.empty());
 }
 
 }  // namespace
