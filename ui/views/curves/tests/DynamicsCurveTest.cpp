@@ -539,6 +539,15 @@ TEST_F(DynamicsCurveTest, AltPressesAndDoubleClicksReset) {
   mouse(UI::MouseLeftUp, p1.x, p1.y);
   EXPECT_FLOAT_EQ(band.gain.get(), 6.0f) << "a joint press is no curve-line press";
 
+  // Alt on a joint without a knee only selects it.
+  set({-30, 0.5f, 0, -10, 10, 0, 0});
+  const UI::Point p0 = jointCentre(c, 0);
+  mouse(UI::MouseLeftDown, p0.x, p0.y);
+  mouse(UI::MouseLeftUp, p0.x, p0.y);
+  EXPECT_EQ(c->selectedJoint, 0u);
+  EXPECT_FLOAT_EQ(band.compRatio.get(), 0.5f);
+  EXPECT_FALSE(c->rightKneeHandle->isVisible());
+
   // Alt on the curve line resets the gain and starts no drag.
   set({-30, 1, 0, -10, 10, 0, 6});
   const UI::Point a = jointCentre(c, 1), b = jointCentre(c, 2);
@@ -583,6 +592,10 @@ TEST_F(DynamicsCurveTest, HoverShowsTheChromeAndLeavingKeepsTheSelection) {
   EXPECT_FALSE(c->horizontalScaleTexts[2][0]->isVisible());
   EXPECT_EQ(joint->getWidth(), 7) << "the small joint image again";
   EXPECT_EQ(c->selectedJoint, 1u);
+  c->onMouseEnter();
+  EXPECT_TRUE(c->rightKneeHandle->isVisible()) << "re-entering shows the selection's handles again";
+  EXPECT_GT(joint->getWidth(), 7);
+  c->onMouseLeave();
 
   // The zoom buttons step the level and stop at the ends.
   c->selectZoomLevel(5u);
