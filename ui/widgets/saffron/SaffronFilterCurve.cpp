@@ -1,5 +1,6 @@
 #include "ui/widgets/saffron/SaffronFilterCurve.h"
 
+#include "ui/widgets/Box.h"
 #include "ui/widgets/Text.h"
 
 namespace UI {
@@ -25,14 +26,22 @@ void SaffronFilterCurve::onPaletteChanged() {
   numberOverlayAlphaSelected = alpha("ControlCurveSelectedNumberOverlayAlpha");
   numberOverlayAlphaUnselected = alpha("ControlCurveUnselectedNumberOverlayAlpha");
   for (Text* readout : getReadouts()) readout->setProperty<unsigned int>("Color", readoutColor);
-  pointColor = getProperty<unsigned int>("Control Curve Color").value_or(0u);
-  auxCurveColor = color("FilterCurveActiveAuxColor");
-  compositeCurveColor = color("FilterCurveCompositeColor");
-  shadingColor = color("FilterCurveShadingColor");
-  shadingAlpha = static_cast<unsigned char>(shadingColor >> 24);
-  getShadingWindow()->setProperty<unsigned int>("Color", shadingColor);
-  getShadingWindow()->setAlpha(shadingAlpha);
+  bandCurveColor = getProperty<unsigned int>("Control Curve Color").value_or(0u);
+  bandCurveAlternateColor = color("FilterCurveActiveAuxColor");
+  paletteCompositeColor = color("FilterCurveCompositeColor");
+  compositeCurveColor = paletteCompositeColor.get();
+  shadingBoxColor = color("FilterCurveShadingColor");
+  shadingBoxAlpha = static_cast<unsigned char>(shadingBoxColor >> 24);
+  shadingBox->setProperty<unsigned int>("Color", shadingBoxColor);
+  shadingBox->setAlpha(shadingBoxAlpha);
   syncPointsWithBands();
+}
+
+void SaffronFilterCurve::syncPointsWithBands() {
+  FilterCurve::syncPointsWithBands();
+  // The base gives the composite the control curve colour on every rebuild;
+  // the styled curve keeps the palette's once it has one.
+  if (paletteCompositeColor.valid()) compositeCurveColor = paletteCompositeColor.get();
 }
 
 }  // namespace Saffron

@@ -1,6 +1,8 @@
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/core/Palette.h"
+#include "ui/views/curves/tests/FilterCurveStubs.h"
+#include "ui/widgets/Box.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronFilterCurve.h"
 #include "ui/widgets/saffron/SaffronPalette.h"
@@ -12,7 +14,7 @@ using UI::Saffron::SaffronFilterCurve;
 
 class SaffronFilterCurveTest : public widget_test::WidgetFixture {
  protected:
-  SaffronFilterCurveTest() : freq("Freq", false), mag("Mag") {
+  SaffronFilterCurveTest() : freq("Freq", false), mag("Mag"), bands({curve_test::StubBandSpec(), curve_test::StubBandSpec()}) {
     canvas->setPalette(new UI::SaffronPalette());
     freq.laneCount = 1;
     freq.setScaleType(UI::FreqScaleType::Log);
@@ -29,14 +31,17 @@ class SaffronFilterCurveTest : public widget_test::WidgetFixture {
   // The curve's axes.
   UI::FreqScale freq;
   UI::MagScale mag;
+  curve_test::StubController bands;
 };
 
 TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsThePoints) {
-  SaffronFilterCurve curve(frame, root, "Curve", nullptr, &freq, &mag);
+  SaffronFilterCurve curve(frame, root, "Curve", &bands, &freq, &mag);
   EXPECT_NE(curve.readoutColor, 0xFFFFFFFFu) << "the palette's readout colour only after the first refresh";
   EXPECT_EQ(curve.getReadouts()[0]->getName(), String("X-Axis Readout"));
-  const int syncs = curve.getSyncCount();
   curve.setProperty<unsigned>("Control Curve Color", 0xFF00C0FFu);
+  EXPECT_EQ(curve.compositeCurveColor, 0xFF00C0FFu) << "before the first refresh the base's colours hold";
+  ASSERT_EQ(curve.getPointCount(), 2u);
+  const UI::ControlCurve::PointPtr before = curve.getPoint(0);
 
   curve.notifyPaletteChanged(false);
   EXPECT_EQ(curve.targetLineColor, 0x807FD4FFu);
@@ -46,20 +51,25 @@ TEST_F(SaffronFilterCurveTest, ThePaletteRefreshTakesTheLooksColoursAndRebuildsT
   EXPECT_EQ(curve.readoutColor, 0xFFFFFFFFu);
   EXPECT_EQ(curve.numberOverlayAlphaSelected, 255u);
   EXPECT_EQ(curve.numberOverlayAlphaUnselected, 128u);
-  EXPECT_EQ(curve.auxCurveColor, 0x80FFFF00u);
+  EXPECT_EQ(curve.bandCurveAlternateColor, 0x80FFFF00u);
   EXPECT_EQ(curve.compositeCurveColor, 0xD9FFFF00u);
-  EXPECT_EQ(curve.shadingColor, 0xFF3F3F3Fu);
-  EXPECT_EQ(curve.shadingAlpha, 255u);
+  EXPECT_EQ(curve.shadingBoxColor, 0xFF3F3F3Fu);
+  EXPECT_EQ(curve.shadingBoxAlpha, 255u);
   expectReadouts(curve, 0xFFFFFFFFu);
-  EXPECT_EQ(curve.getShadingWindow()->getColor(), 0xFF3F3F3Fu);
-  EXPECT_EQ(curve.getShadingWindow()->getOwnAlpha(), 255u);
-  EXPECT_EQ(curve.pointColor, 0xFF00C0FFu);
-  EXPECT_EQ(curve.getSyncCount(), syncs + 1);
-  EXPECT_EQ(curve.getSyncedPointColor(), 0xFF00C0FFu) << "the points are rebuilt after the colours";
+  EXPECT_EQ(curve.shadingBox->getColor(), 0xFF3F3F3Fu);
+  EXPECT_EQ(curve.shadingBox->getOwnAlpha(), 255u);
+  EXPECT_EQ(curve.bandCurveColor, 0xFF00C0FFu) << "the bands take the control curve colour";
+  ASSERT_EQ(curve.getPointCount(), 2u);
+  EXPECT_NE(curve.getPoint(0), before) << "the points are rebuilt";
+
+  // A later rebuild from a band change keeps the palette's composite colour.
+  bands.band(1).gain->setInOneGesture(3.0f);
+  EXPECT_EQ(curve.compositeCurveColor, 0xD9FFFF00u);
+  EXPECT_EQ(curve.bandCurveColor, 0xFF00C0FFu);
 }
 
 TEST_F(SaffronFilterCurveTest, TheCurvesOwnReadoutColourWinsUntilCleared) {
-  SaffronFilterCurve curve(frame, root, "Curve", nullptr, &freq, &mag);
+  SaffronFilterCurve curve(frame, root, "Curve", &bands, &freq, &mag);
   curve.setProperty<checked_value<unsigned>>("Readout Color", checked_value<unsigned>(0xFF102030u));
   curve.notifyPaletteChanged(false);
   EXPECT_EQ(curve.readoutColor, 0xFF102030u);
@@ -72,11 +82,11 @@ TEST_F(SaffronFilterCurveTest, TheCurvesOwnReadoutColourWinsUntilCleared) {
 
 TEST_F(SaffronFilterCurveTest, MissingEntriesGiveTransparentColoursAndAnInvisibleShading) {
   canvas->setPalette(new UI::Palette());
-  SaffronFilterCurve curve(frame, root, "Curve", nullptr, &freq, &mag);
+  SaffronFilterCurve curve(frame, root, "Curve", &bands, &freq, &mag);
   curve.notifyPaletteChanged(false);
-  EXPECT_EQ(curve.shadingColor, 0u);
-  EXPECT_EQ(curve.getShadingWindow()->getColor(), 0u);
-  EXPECT_EQ(curve.getShadingWindow()->getOwnAlpha(), 0u);
+  EXPECT_EQ(curve.shadingBoxColor, 0u);
+  EXPECT_EQ(curve.shadingBox->getColor(), 0u);
+  EXPECT_EQ(curve.shadingBox->getOwnAlpha(), 0u);
   EXPECT_EQ(curve.targetLineAlpha, 0u);
   EXPECT_EQ(curve.numberOverlayAlphaSelected, 0u);
   expectReadouts(curve, 0u);
