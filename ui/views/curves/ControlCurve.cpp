@@ -5,6 +5,8 @@
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/KeyboardMessageHandler.h"
 #include "ui/core/Dialog.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
@@ -687,6 +689,12 @@ bool ControlCurve::onKeyDown(unsigned key, unsigned modifiers, bool) {
 
 bool ControlCurve::onKeyDown(int key, unsigned modifiers) {
   if (key != kKeyLeft && key != kKeyUp && key != kKeyRight && key != kKeyDown) return false;
+  // A key handler of the host window that takes the key leaves it alone here.
+  Native::HostWindow* host = getFrame() ? getFrame()->getHostWindow() : nullptr;
+  if (KeyboardMessageHandler* handler = host ? host->getKeyHandlerBefore() : nullptr) {
+    bool swallow = false;
+    if (handler->handleKeyMessage(0, KeyDown, static_cast<unsigned>(key), 0, modifiers, false, swallow)) return false;
+  }
   const bool shift = (modifiers & kShift) != 0, cmd = (modifiers & kCommand) != 0, option = isAltKeyDown();
   const bool vertical = key == kKeyUp || key == kKeyDown;
   const Rect plot = getPlotRect();

@@ -2,6 +2,7 @@
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/views/curves/tests/ControlCurveTestSupport.h"
+#include "ui/cocoa/KeyboardMessageHandler.h"
 #include "ui/widgets/Text.h"
 
 namespace {
@@ -530,6 +531,40 @@ TEST_F(CurveFixture, CommandArrowsStepTheHandlesAndOptionArrowsTheLevelLine) {
   EXPECT_EQ(curve->getLevelLine().value_or(0), 15);
   EXPECT_EQ(curve->levelMoves, (std::vector<int>{12, 11, 10}));
   EXPECT_EQ(pos(1), Point(30, 50)) << "the level line step moves no point";
+}
+
+}  // namespace
+
+namespace {
+
+// Takes the keys it is given; records every key it is asked about.
+class TakingHandler : public UI::KeyboardMessageHandler {
+ public:
+  bool handleKeyMessage(int stage, unsigned, unsigned key, signed char, unsigned modifiers, bool,
+                        bool&) override {
+    asked.push_back(std::to_string(stage) + ":" + std::to_string(key) + "/" + std::to_string(modifiers));
+    return key == taken;
+  }
+  unsigned taken = 37;
+  std::vector<std::string> asked;
+};
+
+class HostedCurve : public widget_test::HostedFixture {};
+
+TEST_F(HostedCurve, AnArrowKeyTakenByTheHostsKeyHandlerIsLeftAlone) {
+  auto* curve = new curve_test::RecordingCurve(frame, root, "Curve");
+  curve->setBounds(0, 0, 200, 100);
+  curve->insertPoint(makePoint(100, 50), checked_value<unsigned>());
+  curve->setSelectedPoint(0u, true);
+  TakingHandler handler;
+  host->setKeyHandlers(&handler, nullptr);
+  EXPECT_FALSE(curve->onKeyDown(37, kShift)) << "taken: reported as not handled";
+  EXPECT_EQ(curve->getPoint(0)->position, Point(100, 50));
+  EXPECT_TRUE(curve->onKeyDown(39, 0u));
+  EXPECT_EQ(curve->getPoint(0)->position, Point(101, 50));
+  EXPECT_FALSE(curve->onKeyDown(65, 0u));
+  EXPECT_EQ(handler.asked, (std::vector<std::string>{"0:37/16", "0:39/0"})) << "only arrow keys are offered";
+  host->setKeyHandlers(nullptr, nullptr);
 }
 
 }  // namespace
