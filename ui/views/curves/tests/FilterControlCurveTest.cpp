@@ -4,6 +4,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
+#include "ui/core/tests/ScratchResources.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/views/curves/FilterControlCurve.h"
@@ -263,6 +264,62 @@ TEST_F(FilterControlCurves, AltPressesGoToTheAuditionFirstAndMovesAreAlwaysSigna
   EXPECT_EQ(curve->commits, 1) << "no point edit was committed";
   EXPECT_EQ(moves, 3);
   c.disconnect();
+}
+
+
+TEST_F(FilterControlCurves, StyleSheetValuesOfEitherClassBecomeTheDefaultsAndTheFlagsReadThem) {
+  UITest::ScratchResources resources;
+  resources.write("UI/StyleSheet.json", R"({"Classes": [
+      {"ClassName": "ControlCurve", "Properties": [
+        {"PropertyName": "Enable Rubber Band Drag", "PropertyType": "Bool", "Value": "false"},
+        {"PropertyName": "Top Margin", "PropertyType": "Int", "Value": "4"}]},
+      {"ClassName": "FilterControlCurve", "Properties": [
+        {"PropertyName": "Draw Number Overlays", "PropertyType": "Bool", "Value": "false"},
+        {"PropertyName": "Draw Node Fill Only", "PropertyType": "Bool", "Value": "true"},
+        {"PropertyName": "Control Curve Overlay String", "PropertyType": "String", "Value": "N%1"}]}]})");
+  ASSERT_TRUE(canvas->loadStyleSheet());
+  TestFilterCurve styled(frame, root, &freq, &mag);
+  EXPECT_EQ(styled.getProperty<int>("Top Margin").value_or(-1), 4);
+  EXPECT_FALSE(styled.rubberBandEnabled) << "read back once at creation";
+  EXPECT_FALSE(styled.drawNumberOverlays);
+  EXPECT_TRUE(styled.drawNodeFillOnly);
+  EXPECT_EQ(styled.overlayNameFormat, String("N%1"));
+}
+
+
+// A small picture of the whole paint: shading above a 12 kHz limit, the
+// selected band's curve, the composite, target lines through the primary,
+// nodes and the primary's handles.
+TEST_F(FilterControlCurves, APaintedCurveMatchesItsReference) {
+  struct LimitedCurve : TestFilterCurve {
+    using TestFilterCurve::TestFilterCurve;
+    checked_value<float> getMaxDisplayFrequency() override { return 12000.0f; }
+  };
+  auto* small = new LimitedCurve(frame, root, &freq, &mag);
+  small->setBounds(0, 0, 120, 60);
+  small->bandDb = {-12.0f, 6.0f};
+  small->compositeDb = 6.0f;
+  small->setProperty<unsigned>("Control Curve Color", 0xFF00A8FFu);
+  small->compositeCurveColor = 0xFFFFD040u;
+  small->targetLineColor = 0xFF7FD4FFu;
+  small->targetLineAlpha = 128;
+  small->shadingBoxColor = 0xFF3F3F3Fu;
+  small->shadingBoxAlpha = 255;
+  small->notifyPaletteChanged(false);
+  small->nodeImages[1] = UI::DIBits::create(UI::Size(7, 7), 0xFFFFFFFFu);
+  small->nodeImages[2] = UI::DIBits::create(UI::Size(11, 11), 0x807FD4FFu);
+  small->nodeImages[4] = UI::DIBits::create(UI::Size(5, 5), 0xFF7FD4FFu);
+  small->upperHandleImage = UI::DIBits::create(UI::Size(6, 3), 0xFFFFFFFFu);
+  small->lowerHandleImage = UI::DIBits::create(UI::Size(6, 3), 0xFFFFFFFFu);
+  small->insertPoint(makePoint(30, 40, 0, -1, 0, 20), checked_value<unsigned>());
+  small->insertPoint(makePoint(80, 20), checked_value<unsigned>());
+  small->getPoint(0)->yHandleOffset = 8;
+  small->setSelectedPoint(0u, true);
+  small->layoutChildren();
+  small->syncPoints();
+  EXPECT_TRUE(small->shadingBox->isVisible());
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(small), "filter_control_curve"));
+  delete small;
 }
 
 }  // namespace
