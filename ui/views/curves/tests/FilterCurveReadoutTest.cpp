@@ -173,4 +173,21 @@ TEST_F(FilterCurveReadouts, NumbersFollowTheUsersDecimalSeparator) {
   EXPECT_EQ(text().Left(7), String("0,4 dB "));
 }
 
+
+TEST_F(FilterCurveReadouts, TheSamePixelAgainChangesNothingAndANewOneUpdatesBothNumbers) {
+  moveTo(100, 60);
+  const checked_value<float> f = readout->getFrequency(), g = readout->getGain();
+  readout->setText("marker");
+  moveTo(100, 60);
+  EXPECT_EQ(text(), String("marker")) << "an unchanged position refreshes nothing";
+  moveTo(140, 90);
+  EXPECT_EQ(text(), expected(90, 50));
+  EXPECT_GT(readout->getFrequency().value_or(0.0f), f.value_or(0.0f));
+  EXPECT_LT(readout->getGain().value_or(0.0f), g.value_or(0.0f));
+  moveTo(300, 200);
+  readout->setText("marker");
+  moveTo(310, 210);
+  EXPECT_EQ(text(), String("marker")) << "outside to outside refreshes nothing";
+}
+
 }  // namespace
