@@ -64,7 +64,7 @@ bool SpectrogramCalculator::fitsMemoryBudget(const SpectrogramSettings& s, doubl
   return float(s.memoryBudget * 300000.0f) >= float(e);
 }
 
-std::vector<double> SpectrogramCalculator::makeWindow(int32_t type, uint32_t n) {
+std::vector<double> SpectrogramCalculator::makeWindow(int32_t type, uint32_t n, bool unitMeanSquare) {
   std::vector<double> w(n, 1.0);
   if (n == 0) return w;
   switch (type) {
@@ -99,6 +99,7 @@ std::vector<double> SpectrogramCalculator::makeWindow(int32_t type, uint32_t n) 
     }
     default: break;
   }
+  if (!unitMeanSquare) return w;
   double squares = 0.0;
   for (double v : w) squares += v * v;
   if (squares > 0.0) {
@@ -179,11 +180,26 @@ void SpectrogramCalculator::createTransforms() {
   m_transforms.clear();
   const uint32_t channels = getSource() ? getSource()->getNumChannels() : 0;
   for (uint32_t c = 0; c < channels; ++c) m_transforms.push_back(std::make_shared<FFT>(m_current.fftLength()));
+  if (m_current.reassign && m_current.mode == 0) {
+    m_reassign[2].doublePrecision = true;
+    m_reassign[2].Init(channels, m_current.frameLength(), m_current.fftLength(), m_current.hop(),
+                       m_current.reassignLatency());
+  }
 }
 
 void SpectrogramCalculator::createWindows() {
   const uint32_t n4 = 4 * m_current.baseSize();
-  for (int k = 0; k < 4; ++k) m_windows[k] = makeWindow(m_current.windowType, n4 >> k);
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t n = n4 >> k;
+    const int32_t type = m_current.windowType;
+    if (type >= 9 && type <= 11) {
+      m_reassign[k].SetGaussianWindow(type == 9 ? 0.2f : type == 10 ? 0.16f : 0.12f);
+    } else {
+      const std::vector<double> plain = makeWindow(type, n, false);
+      m_reassign[k].SetWindow(plain.data(), n);
+    }
+    m_windows[k] = makeWindow(type, n);
+  }
 }
 
 void SpectrogramCalculator::rebuildForSettings(bool transforms, bool windows) {
@@ -282,6 +298,33 @@ void SpectrogramCalculator::frameSingleRes(uint32_t column, uint32_t channels,
   });
 }
 
+void SpectrogramCalculator::frameReassigned(uint32_t column, int64_t pass, uint32_t passFirstColumn,
+                                            uint32_t channels, std::vector<std::vector<double>>& sliding) {
+  const uint32_t F = m_current.frameLength(), B = m_current.bins(), H = m_current.hop();
+  const uint32_t R = m_current.reassignLatency();
+  std::vector<double*> in(channels);
+  for (uint32_t c = 0; c < channels; ++c) in[c] = sliding[c].data();
+  std::vector<std::vector<float>> rows(channels, std::vector<float>(B, 0.0f));
+  std::vector<float*> out(channels);
+  for (uint32_t c = 0; c < channels; ++c) out[c] = rows[c].data();
+  Reassignment& r = m_reassign[2];
+  if (pass == 0)
+    for (uint32_t offset = 0; offset + H < F; offset += H) r.Process(in.data(), out.data(), int(offset), 0);
+  r.Process(in.data(), out.data(), int(F - H), 0);
+  if (column < passFirstColumn + R) return;
+  const double lo = m_paletteRange.min, hi = m_paletteRange.max, K = (kPaletteSize - 1) / (hi - lo);
+  const double scale = kTenOverLn10 * K, offset = (LevelOf(F, -2.0000001e36) - lo) * K;
+  const uint64_t centre = uint64_t(H) * (column + uint64_t(m_window.min));
+  runChannels(channels, [&](unsigned c) {
+    onFramePower(rows[c].data(), B, centre);
+    const size_t at = size_t(column - R) * B;
+    for (uint32_t j = 0; j < B; ++j) {
+      const float p = rows[c][j];
+      store(c, at + j, p > 0.0f ? quantise(p, scale, offset) : uint8_t(0));
+    }
+  });
+}
+
 void SpectrogramCalculator::frameMultires(uint32_t column, uint32_t channels,
                                           const std::vector<std::vector<double>>& sliding) {
   const uint32_t F = m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
@@ -346,7 +389,9 @@ int SpectrogramCalculator::computeFrames(DIBits* bitmap, uint64_t first, uint64_
   const int64_t frames = int64_t(trackFrames(length));
   const int64_t F = m_current.frameLength(), T = m_current.fftLength(), H = m_current.hop();
   const uint32_t B = m_current.bins();
-  const int64_t D = 0;
+  const bool reassign = m_current.reassign && m_current.mode == 0;
+  const int64_t D = reassign ? int64_t(m_current.reassignLatency()) : 0;
+  if (reassign) m_reassign[2].Reset();
   const int64_t f0 = int64_t(first / uint64_t(H)), f1 = std::min(frames, int64_t(last / uint64_t(H)) + 1);
   const int64_t P = D + (F - 1) / H;
   const int64_t k0 = std::max<int64_t>(f0 - P, 0), kEnd = std::min(frames + D, f1 + P);
@@ -417,7 +462,9 @@ int SpectrogramCalculator::computeFrames(DIBits* bitmap, uint64_t first, uint64_
       if (count > 0) read(uint64_t(s), count, F - H);
     }
     const uint32_t column = uint32_t(k - m_window.min);
-    if (m_current.mode == 0)
+    if (reassign)
+      frameReassigned(column, k - k0, uint32_t(std::max<int64_t>(k0 - m_window.min, 0)), channels, sliding);
+    else if (m_current.mode == 0)
       frameSingleRes(column, channels, sliding);
     else if (m_current.mode == 1)
       frameMultires(column, channels, sliding);

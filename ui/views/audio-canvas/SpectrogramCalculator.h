@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/TaskQueue.h"
+#include "dsp/blocks/SpectralReassignment.h"
 #include "math/IPPFFT.h"
 #include "ui/views/audio-canvas/AudioCalculator.h"
 #include "ui/views/audio-canvas/MagScale.h"
@@ -42,7 +43,7 @@ class SpectrogramCalculator : public AudioCalculator {
   // Transform memory estimate (bytes) and whether it fits the budget.
   static bool fitsMemoryBudget(const SpectrogramSettings& settings, double* estimate = nullptr);
   // An analysis window of a type, scaled so that its squares sum to n.
-  static std::vector<double> makeWindow(int32_t type, uint32_t n);
+  static std::vector<double> makeWindow(int32_t type, uint32_t n, bool unitMeanSquare = true);
   // round(clamp(scale x ln(power) + offset, 0, 254)), ln of |p| < 1e-36 taken
   // as -1e35.
   static uint8_t quantise(double power, double scale, double offset);
@@ -98,6 +99,10 @@ class SpectrogramCalculator : public AudioCalculator {
   // explicit centre.
   void frameSingleRes(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding,
                       uint32_t frame = 0, uint32_t hop = 0, uint64_t centre = 0);
+  // A reassigned frame in mode 0: the power of the frame the reassignment
+  // delay back goes into the column that delay back.
+  void frameReassigned(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
+                       std::vector<std::vector<double>>& sliding);
   // One short spectrum per bitmap column, without the column store.
   int renderOverview(DIBits* bitmap, uint32_t channels);
   void frameMultires(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
@@ -115,6 +120,7 @@ class SpectrogramCalculator : public AudioCalculator {
   FrameRange m_valid{1, 0};
   std::vector<std::shared_ptr<FFT>> m_transforms;
   std::vector<double> m_windows[4];
+  Reassignment m_reassign[4];
   bool m_bTooBig = false;
   int64_t m_nLastAnalysed = -1;
   int64_t m_nColumnsPainted = 0;

@@ -467,3 +467,34 @@ TEST(SpectrogramCalculator, LongViewsArePaintedFromOneSpectrumPerColumn) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Hann-windowed sine from sample 11264 on: with reassignment the column
+// of frame k holds frame k (the output comes R = 4 frames late and is
+// written back there), so frame 22 is loud and frame 16 silent.
+TEST(SpectrogramCalculator, ReassignedFramesLandInTheirOwnColumns) {
+  std::vector<float> track(44100, 0.0f);
+  const std::vector<float> sine = Sine(track.size(), 100.0, 2048);
+  std::copy(sine.begin() + 11264, sine.end(), track.begin() + 11264);
+  VectorSource source({track, std::vector<float>(track.size(), 0.0f)}, kRate);
+  SpectrogramSettings s;
+  s.autoResolution = false;
+  s.reassign = true;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  ASSERT_FALSE(calc.isTooBig());
+  const auto bitmap = UI::DIBits::create(UI::Size(100, 129));
+  ASSERT_EQ(RunOnce(calc, InfoFor(2, track.size(), {0, track.size() - 1}), bitmap.get()), 0);
+  const auto peak = [&](uint32_t channel, int64_t frame) {
+    uint8_t m = 0;
+    for (uint32_t b = 90; b <= 110; ++b) m = std::max(m, ByteAt(calc, channel, frame, b));
+    return m;
+  };
+  EXPECT_GE(peak(0, 40), 240);
+  EXPECT_GE(peak(0, 22), 200);
+  EXPECT_LE(peak(0, 16), 60);
+  EXPECT_EQ(peak(1, 40), 0) << "the silent channel";
+}
+
+}  // namespace
