@@ -387,6 +387,25 @@ TEST_F(FilterCurves, ADragOfThreeNodesHoldsOneGesturePerParameterAndWritesEveryB
   EXPECT_EQ(undo.size(), 1u) << "one undo text at the end of the drag";
 }
 
+TEST_F(FilterCurves, ACurveDestroyedDuringADragEndsTheGesturesItHolds) {
+  make(bandsAt({1000.0f, 4000.0f}));
+  select(0);
+  curve->getPoint(1)->selected = true;
+  const Point at = node(0);
+  press(at);
+  dragTo(Point(at.x + 10, at.y + 10));
+  for (unsigned b : {0u, 1u}) ASSERT_TRUE(stub->band(b).frequency->grabbed) << b;
+  frame->clearMouseCapture();
+  delete curve;
+  curve = nullptr;
+  for (unsigned b : {0u, 1u})
+    for (curve_test::RecordingFloat* p : {stub->band(b).frequency.get(), stub->band(b).gain.get()}) {
+      EXPECT_FALSE(p->grabbed) << b;
+      EXPECT_EQ(p->log.begins(), p->log.ends()) << b;
+    }
+  stub->band(0).gain->setInOneGesture(2.0f);  // nothing listens any more
+}
+
 TEST_F(FilterCurves, ArrowKeysMoveTheGroupAndWriteEachChangeAsItsOwnGesture) {
   make(bandsAt({200.0f, 1000.0f, 5000.0f}));
   select(0);
