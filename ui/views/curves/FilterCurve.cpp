@@ -12,7 +12,7 @@
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/curves/PlacedText.h"
 #include "ui/widgets/Text.h"
-#include "ui/widgets/saffron/AudioRulers.h"
+#include "ui/views/audio-canvas/FreqRuler.h"
 
 namespace UI {
 

@@ -8,6 +8,8 @@
 
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/FreqRuler.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/curves/FilterCurve.h"
@@ -663,6 +665,36 @@ TEST_F(FilterCurves, LandmarkLinesShowUntilThePropertySaysOtherwiseAndTheirLabel
   golden::Pixels offset = render(curve, 0xFF000000u);
   EXPECT_EQ(offset.at(x500, row), 0xFF000000u) << "the lines start at the offset";
   EXPECT_NE(offset.at(x500, 199), 0xFF000000u);
+}
+
+TEST_F(FilterCurves, InRulerModeTheLinesStandAtTheRulersTicks) {
+  make(bandsAt({1000.0f}));
+  curve->setSampleRate(48000.0f);
+  // A linear ruler: its ticks lie apart from the log axis's landmarks.
+  UI::AudioCanvas audio(48000.0f);
+  UI::FreqScale linear("Linear", false);
+  linear.laneCount = 1;
+  linear.setLength(300);
+  linear.setScaleType(UI::FreqScaleType::Linear);
+  linear.setRange(value_range<float>(0.0f, 20000.0f), true);
+  UI::FreqRuler ruler(&audio, frame, root, "Ruler", UI::OrientationHorizontal, &linear, 19, false,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 250, 300, 19);
+  ruler.layoutChildren();
+  const std::vector<int> ticks = ruler.getMajorTicks();
+  ASSERT_GE(ticks.size(), 3u);
+  curve->setFrequencyRuler(&ruler);
+  curve->setProperty<bool>("Draw Landmark Frequency Lines Using Frequency Ruler Tick Marks", true);
+  const golden::Pixels p = render(curve, 0xFF000000u);
+  const std::set<int> tickSet(ticks.begin(), ticks.end());
+  for (int x : ticks)
+    if (x >= 0 && x < 300) EXPECT_NE(p.at(x, 195), 0xFF000000u) << "tick at " << x;
+  for (float hz : {100.0f, 200.0f, 500.0f, 2000.0f, 5000.0f}) {
+    const int x = freq.getPixelForFreq(0, true, double(hz)).get();
+    if (!tickSet.count(x)) EXPECT_EQ(p.at(x, 195), 0xFF000000u) << "no landmark at " << hz << " Hz";
+  }
+  EXPECT_TRUE(curve->useRulerTickMarks);
+  curve->setFrequencyRuler(nullptr);
 }
 
 TEST_F(FilterCurves, AnUnchangedSizeDoesNotRebuildThePoints) {
