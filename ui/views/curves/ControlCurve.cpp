@@ -317,6 +317,8 @@ Rect ControlCurve::getPointExtent(unsigned index) {
   return r;
 }
 
+// A handle's grab is measured from the pixel at its offset from the node, so that a move
+// which keeps the pointer keeps the offset.
 int ControlCurve::hitTestSelected(const Point& p, Point& grab) {
   grab = Point(0, 0);
   const ControlPoint* pt = primary();
@@ -324,24 +326,24 @@ int ControlCurve::hitTestSelected(const Point& p, Point& grab) {
   if (pt->yHandleRange.isValid()) {
     const Rect upper = getHandleRect(UpperHandle);
     if (upper.contains(p)) {
-      grab = Point(p.x - upper.left, p.y - upper.bottom - 1);
+      grab = Point(p.x - upper.left, p.y - upper.bottom + 1);
       return DragUpperHandle;
     }
     const Rect lower = getHandleRect(LowerHandle);
     if (lower.contains(p)) {
-      grab = Point(p.x - lower.left, p.y - lower.top);
+      grab = Point(p.x - lower.left, p.y - lower.top - 1);
       return DragLowerHandle;
     }
   }
   if (pt->xHandleRange.isValid()) {
     const Rect left = getHandleRect(LeftHandle);
     if (left.contains(p)) {
-      grab = Point(p.x - left.right - 1, p.y - left.top);
+      grab = Point(p.x - left.right + 1, p.y - left.top);
       return DragLeftHandle;
     }
     const Rect right = getHandleRect(RightHandle);
     if (right.contains(p)) {
-      grab = Point(p.x - right.left, p.y - right.top);
+      grab = Point(p.x - right.left - 1, p.y - right.top);
       return DragRightHandle;
     }
   }

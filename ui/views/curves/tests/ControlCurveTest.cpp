@@ -187,8 +187,8 @@ TEST_F(CurveFixture, HandleRectanglesAndTheHitTestFollowTheOffsetsOfThePrimary) 
     int kind;
     Point grab;
   };
-  for (const Case& c : {Case{Point(100, 20), 2, Point(9, -12)}, Case{Point(100, 80), 3, Point(9, 11)},
-                        Case{Point(75, 50), 4, Point(-12, 9)}, Case{Point(120, 50), 5, Point(6, 9)},
+  for (const Case& c : {Case{Point(100, 20), 2, Point(9, -10)}, Case{Point(100, 80), 3, Point(9, 10)},
+                        Case{Point(75, 50), 4, Point(-10, 9)}, Case{Point(120, 50), 5, Point(5, 9)},
                         Case{Point(103, 46), 1, Point(3, -4)}, Case{Point(100, 5), 0, Point(0, 0)}}) {
     Point grab(77, 77);
     EXPECT_EQ(curve->hitTestSelected(c.at, grab), c.kind) << c.at.x << "," << c.at.y;
@@ -305,6 +305,38 @@ TEST_F(CurveFixture, HandleDragsCarryTheChangeToTheSelectedPointsAndCommitOnRele
   EXPECT_EQ(curve->commits, 2) << "a handle press and release commits even without a change";
   a.disconnect();
   b.disconnect();
+}
+
+TEST_F(CurveFixture, AGrabbedHandleFollowsThePointerFromItsFirstPixel) {
+  // Handle rectangles at offsets x 15, y 20: upper (91..108, 14..31), lower (91..108, 69..86),
+  // left (69..86, 41..58), right (114..131, 41..58). Pressed anywhere on a handle, a move that
+  // keeps the pointer leaves the offset as it is and each pixel outward adds one.
+  struct Case {
+    Point at;
+    int kind;
+    Point outward;
+  };
+  for (const Case& c : {Case{Point(100, 14), 2, Point(0, -1)}, Case{Point(91, 31), 2, Point(0, -1)},
+                        Case{Point(100, 69), 3, Point(0, 1)}, Case{Point(108, 86), 3, Point(0, 1)},
+                        Case{Point(69, 50), 4, Point(-1, 0)}, Case{Point(86, 58), 4, Point(-1, 0)},
+                        Case{Point(114, 50), 5, Point(1, 0)}, Case{Point(131, 41), 5, Point(1, 0)}}) {
+    curve->removeAllPoints(true);
+    curve->insertPoint(makePoint(100, 50, 0, 40, 0, 40), checked_value<unsigned>());
+    curve->setSelectedPoint(0u, true);
+    curve->setXHandleOffset(0, 15);
+    curve->setYHandleOffset(0, 20);
+    const bool y = c.kind <= 3;
+    auto offset = [&] { return y ? curve->getPoint(0)->yHandleOffset : curve->getPoint(0)->xHandleOffset; };
+    press(c.at.x, c.at.y);
+    ASSERT_EQ(curve->dragType, c.kind) << c.at.x << "," << c.at.y;
+    drag(c.at.x, c.at.y);
+    EXPECT_EQ(offset(), y ? 20 : 15) << "no jump when grabbed at " << c.at.x << "," << c.at.y;
+    drag(c.at.x + c.outward.x, c.at.y + c.outward.y);
+    EXPECT_EQ(offset(), y ? 21 : 16) << "one pixel outward from " << c.at.x << "," << c.at.y;
+    drag(c.at.x - 3 * c.outward.x, c.at.y - 3 * c.outward.y);
+    EXPECT_EQ(offset(), y ? 17 : 12) << "three pixels inward from " << c.at.x << "," << c.at.y;
+    release(c.at.x, c.at.y);
+  }
 }
 
 TEST_F(CurveFixture, ARubberBandSelectsWhatItMeetsAndMakesASingleCatchThePrimary) {
