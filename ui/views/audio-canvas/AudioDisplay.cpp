@@ -361,7 +361,8 @@ bool AudioDisplay::onMouseWheel(const Point& pt, int delta, unsigned) {
   const uint64_t m = static_cast<uint64_t>(std::max<int64_t>(mouse, 0));
   double t = last == first ? 0.0 : (static_cast<double>(m) - first) / static_cast<double>(last - first);
   t = std::clamp(t, 0.0, 1.0);
-  const uint64_t v = static_cast<uint64_t>(std::llround(h * t));
+  // The mouse's sample keeps its relative place: first..last maps to 0..h-1.
+  const uint64_t v = static_cast<uint64_t>(std::llround(static_cast<double>(h - 1) * t));
   value_range<uint64_t> next;
   if (v < m && m - v + h - 1 < L - 1)
     next = value_range<uint64_t>(m - v, m - v + h - 1);

@@ -97,11 +97,18 @@ TEST_F(AudioDisplays, TheWheelZoomsTheTimeScaleAboutTheMouse) {
       {Range(5000, 5000), 0, -120, Range(5000, 5001)},  // 1.1 rounds to 1: one more
       {Range(9990, 9999), 100, -120, Range(9989, 9999)},  // pinned to the end
       {Range(2000, 2099), 100, 0, Range(2000, 2099)},   // taken, unchanged
+      // The mouse on the last sample of a view inside the track keeps it last.
+      {Range(4800, 4999), 199, -120, Range(4780, 4999)},  // 220 samples
+      {Range(4800, 4999), 199, 120, Range(4818, 4999)},   // 182 samples
+      {Range(4800, 4999), 0, 120, Range(4800, 4981)},
   };
   for (const Case& c : cases) {
     time.setViewRange(c.view, true);
+    const int64_t under = time.getSampleAtPixel(c.x, false, true);
     EXPECT_TRUE(w->onMouseWheel(UI::Point(c.x, 10), c.delta, 0));
     EXPECT_EQ(time.view, c.expected) << c.view.min << ".." << c.view.max << " delta " << c.delta;
+    EXPECT_GE(under, int64_t(time.view.min)) << c.view.min << ".." << c.view.max << " delta " << c.delta;
+    EXPECT_LE(under, int64_t(time.view.max)) << c.view.min << ".." << c.view.max << " delta " << c.delta;
   }
   w->clearSource();
   EXPECT_FALSE(w->onMouseWheel(UI::Point(0, 0), 120, 0));
