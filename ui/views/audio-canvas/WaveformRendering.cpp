@@ -20,9 +20,11 @@ uint32_t blend(uint32_t d, uint32_t s, int a) {
   const float inv255 = 0.0039215684f;
   const uint32_t da = alphaOf(d);
   const uint32_t dd = static_cast<uint32_t>(std::nearbyint((255 - a) * da * inv255));
-  const float k = 255.0f / static_cast<float>(a + dd);
-  const uint32_t ws = static_cast<uint32_t>(std::nearbyint(a * k)) & 0xFF;
-  const uint32_t wd = static_cast<uint32_t>(std::nearbyint(dd * k)) & 0xFF;
+  // Weights summing to 256, so that the shift by 8 divides exactly: a colour
+  // blended over itself, or over a clear pixel, keeps its channels.
+  const float k = 256.0f / static_cast<float>(a + dd);
+  const uint32_t ws = std::min(static_cast<uint32_t>(std::nearbyint(a * k)), 256u);
+  const uint32_t wd = 256u - ws;
   const uint32_t outA = static_cast<uint32_t>(std::nearbyint(255 - (255 - da) * (255 - a) * inv255)) & 0xFF;
   const uint32_t rb = (((d & 0xFF00FFu) * wd + (s & 0xFF00FFu) * ws + 0x800080u) >> 8) & 0xFF00FFu;
   const uint32_t g = (((d & 0xFF00u) * wd + (s & 0xFF00u) * ws + 0x8000u) >> 8) & 0xFF00u;

@@ -166,28 +166,32 @@ TEST(WaveformCalculator, SettingsAskForARepaintOnlyWhenTheLookChanges) {
 
 TEST(WaveformRendering, AFlatColumnBetweenRowsCoversBothInProportion) {
   // Eleven rows from +1 (row 0) to -1 (row 10): row = 5 (1 - a). At exactly
-  // 0.25 pixels per sample the bars have no outline and a flat fill.
+  // 0.25 pixels per sample the bars have no outline and a flat fill in the
+  // centre colour, whose blue is 255: a blend keeps it exact, over a clear
+  // background and over one of the same colour.
   struct Case {
     float amplitude;
     int row;
     double above, below;  // coverage of rows row and row + 1
+    uint32_t background;
   };
-  const Case cases[] = {{-0.06f, 5, 0.7, 0.3}, {0.0f, 5, 1.0, 0.0}};
+  const uint32_t centre = UI::WaveformSettings{}.gradientCenterColor;
+  const Case cases[] = {{-0.06f, 5, 0.7, 0.3, 0u}, {0.0f, 5, 1.0, 0.0, 0u}, {-0.06f, 5, 0.7, 0.3, centre}};
   for (const Case& c : cases) {
     UI::WaveformSettings settings;
-    settings.zeroLineColor = 0;
+    settings.zeroLineColor = settings.backgroundColor = c.background;
     Fixture f(1, std::vector<float>(400, c.amplitude), settings);
     ASSERT_EQ(f.run(100, 11, Range(0, 399)), 0);
     EXPECT_LT(f.calc->getBarBlend(), 1e-6f);
+    const bool clear = (c.background >> 24) == 0;
     for (int x = 0; x < 100; ++x) {
       const uint32_t at = f.bitmap->getPixel(x, c.row), next = f.bitmap->getPixel(x, c.row + 1);
-      ASSERT_NEAR(at >> 24, 255 * c.above, 1.0) << c.amplitude << " column " << x;
-      ASSERT_NEAR(next >> 24, 255 * c.below, 1.0) << c.amplitude << " column " << x;
-      for (int shift : {0, 8, 16})
-        if (c.above > 0)
-          ASSERT_NEAR((at >> shift) & 0xFF, (settings.gradientCenterColor >> shift) & 0xFF, 1) << x;
-      ASSERT_EQ(f.bitmap->getPixel(x, c.row - 1), 0u) << x;
-      ASSERT_EQ(f.bitmap->getPixel(x, c.row + 2), 0u) << x;
+      ASSERT_NEAR(at >> 24, clear ? 255 * c.above : 255, 1.0) << c.amplitude << " column " << x;
+      ASSERT_NEAR(next >> 24, clear ? 255 * c.below : 255, 1.0) << c.amplitude << " column " << x;
+      if (c.above > 0) ASSERT_EQ(at & 0xFFFFFFu, centre & 0xFFFFFFu) << c.amplitude << " column " << x;
+      if (c.below > 0) ASSERT_EQ(next & 0xFFFFFFu, centre & 0xFFFFFFu) << c.amplitude << " column " << x;
+      ASSERT_EQ(f.bitmap->getPixel(x, c.row - 1), c.background) << x;
+      ASSERT_EQ(f.bitmap->getPixel(x, c.row + 2), c.background) << x;
     }
   }
 }
