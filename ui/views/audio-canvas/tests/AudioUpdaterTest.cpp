@@ -269,6 +269,33 @@ TEST(AudioUpdater, TheWorkerRunsParallelWorkEvenWhenEveryOtherPoolThreadIsBusy) 
   blockers.Wait();
 }
 
+TEST(AudioUpdater, FindingACalculatorWhileOthersComeAndGoIsSafe) {
+  // Additions and removals on one thread move the entries while another
+  // looks one up; the kept entry is always found at index 0.
+  UI::AudioUpdater updater;
+  auto kept = std::make_shared<Probe>();  // inactive: nothing is calculated
+  updater.addCalculator(kept, 4, 4, info(1000, 0, 999), true);
+  std::atomic<bool> done{false};
+  std::atomic<int> misses{0};
+  std::thread finder([&] {
+    while (!done.load()) {
+      const auto found = updater.findCalculator(kept.get());
+      if (!found.valid() || found.get() != 0) ++misses;
+    }
+  });
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::shared_ptr<Probe>> others;
+    for (int i = 0; i < 33; ++i) {
+      others.push_back(std::make_shared<Probe>());
+      updater.addCalculator(others.back(), 4, 4, info(1000, 0, 999), true);
+    }
+    for (const auto& o : others) updater.removeCalculator(o.get());
+  }
+  done = true;
+  finder.join();
+  EXPECT_EQ(misses.load(), 0);
+}
+
 TEST(AudioUpdater, DestroyingTheUpdaterStopsARunningCalculation) {
   auto p = activeProbe();
   auto updater = std::make_unique<UI::AudioUpdater>();
