@@ -2,6 +2,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/kernels/Windows.h"
 
 namespace UI {
@@ -65,9 +69,26 @@ float WaveformInterpolator::interpolate(const float* values, double x) const {
   if (r > static_cast<long>(m_nPhases)) r = static_cast<long>(m_nPhases);
   const std::vector<double>& row = m_rows[static_cast<size_t>(r)];
   const float* v = values + i + m_offsets[static_cast<size_t>(r)];
-  double sum = 0;
-  for (uint32_t j = 0; j < m_nTaps; ++j) sum += v[j] * row[j];
-  return static_cast<float>(sum);
+  // Four partial sums: one running sum makes every tap wait for the last.
+  const double* c = row.data();
+  uint32_t j = 0;
+#if defined(__SSE2__)
+  __m128d lo = _mm_setzero_pd(), hi = _mm_setzero_pd();
+  for (; j + 4 <= m_nTaps; j += 4) {
+    const __m128 x = _mm_loadu_ps(v + j);
+    lo = _mm_add_pd(lo, _mm_mul_pd(_mm_cvtps_pd(x), _mm_loadu_pd(c + j)));
+    hi = _mm_add_pd(hi, _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(x, x)), _mm_loadu_pd(c + j + 2)));
+  }
+  double s[4];
+  _mm_storeu_pd(s, lo);
+  _mm_storeu_pd(s + 2, hi);
+#else
+  double s[4] = {0, 0, 0, 0};
+  for (; j + 4 <= m_nTaps; j += 4)
+    for (uint32_t k = 0; k < 4; ++k) s[k] += static_cast<double>(v[j + k]) * c[j + k];
+#endif
+  for (; j < m_nTaps; ++j) s[0] += static_cast<double>(v[j]) * c[j];
+  return static_cast<float>((s[0] + s[1]) + (s[2] + s[3]));
 }
 
 }  // namespace UI

@@ -41,6 +41,19 @@ TEST(WaveformInterpolator, HitsTheSamplesAndFollowsABandLimitedSignalBetweenThem
   }
 }
 
+TEST(WaveformInterpolator, EveryTapCountsOnAConstantSignal) {
+  // Each row sums to one, so a constant reads back between the samples when
+  // no tap is left out, whether or not the tap count is a multiple of four.
+  const std::vector<float> ones(256, 0.75f);
+  for (int length : {7, 30, 32, 33, 60}) {
+    UI::WaveformInterpolator ip(255, length);
+    double worst = 0;
+    for (int k = 0; k < 8 * 16; ++k)
+      worst = std::max(worst, std::abs(ip.interpolate(ones.data() + 100, k / 8.0 + 0.03) - 0.75));
+    EXPECT_LT(worst, 2e-7) << "length " << length;
+  }
+}
+
 TEST(WaveformInterpolator, CubicIsCatmullRomAndLinearIsExactOnLines) {
   // Catmull-Rom through 0, 1, 4, 9 at t = 0.5 between 1 and 4: 2.25 (it is
   // exact on quadratics).
