@@ -230,26 +230,45 @@ TEST_F(AudioDisplays, LaneSeparatorsSitAboveEveryLaneButTheFirst) {
 namespace {
 
 TEST_F(AudioDisplays, AResizeAsksForANewBitmapAndAFrozenDisplayKeepsItsSnapshot) {
+  // A clip rising from 0 to 1: over the whole track the right-hand columns
+  // reach the top rows; over its first tenth they stay beside the zero line
+  // (row 19.5 of 40).
+  std::vector<float> rising(10000);
+  for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<float>(i) / 10000.0f;
+  MemoryClip risingClip(1, rising);
+  risingClip.addWholeVersion();
+  amp.setRange(value_range<float>(-1, 1), true);
   auto w = waveform();
-  w->setSource(source());
+  w->setSource(std::make_shared<UI::AudioDisplayEditListSource>(
+      "r", &risingClip, risingClip.createEditListReader(0), UI::AudioDisplayEditListSource::ChannelMode{}));
   auto before = w->getBitmap();
   ASSERT_TRUE(before);
   w->freeze(true);
+  time.setViewRange(Range(0, 999), false);
   w->setBounds(0, 0, 120, 40);
+  amp.setLength(40);
   auto after = w->getBitmap();
   ASSERT_TRUE(after);
   EXPECT_NE(after, before);
   EXPECT_EQ(after->getWidth(), 120);
   EXPECT_EQ(after->getHeight(), 40);
-  // Frozen, the display shows the old picture stretched; thawing waits for
-  // a complete final pass, which the foreground calculation has made.
+  const uint32_t background = 0xFF202020u;  // what renderAlone fills behind the display
+  // Frozen, the display shows the old picture stretched to its new size.
   const golden::Pixels frozen = widget_test::renderAlone(w.get());
-  EXPECT_EQ(frozen.width, 120);
+  ASSERT_EQ(frozen.width, 120);
+  ASSERT_EQ(frozen.height, 40);
+  EXPECT_NE(frozen.at(117, 1), background);
+  EXPECT_EQ(frozen.at(117, 18), background);
+  // Thawing waits for a complete final pass: until the display has seen
+  // one, the snapshot stays.
   w->freeze(false);
+  EXPECT_EQ(widget_test::renderAlone(w.get()).argb, frozen.argb);
   w->updateProgress();
   const golden::Pixels live = widget_test::renderAlone(w.get());
   EXPECT_EQ(live.width, 120);
   EXPECT_EQ(w->getCalculator()->getFinalColumns(), 120);
+  EXPECT_EQ(live.at(117, 1), background);
+  EXPECT_NE(live.at(117, 18), background);
 }
 
 }  // namespace
