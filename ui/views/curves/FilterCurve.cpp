@@ -369,7 +369,8 @@ void FilterCurve::onDragBegin(int kind) {
 }
 
 void FilterCurve::onDragEnd(int kind) {
-  if (!isPointIndexValid(selection)) return;
+  // Released even when the primary went away during the drag (its band was
+  // switched off): a handle kept would hold the gesture open.
   for (checked_value<Point>& o : groupOffsets) o = checked_value<Point>();
   if (kind == DragNode) {
     frequencyGrabs.clear();

@@ -408,6 +408,24 @@ TEST_F(FilterCurves, ACurveDestroyedDuringADragEndsTheGesturesItHolds) {
   stub->band(0).gain->setInOneGesture(2.0f);  // nothing listens any more
 }
 
+TEST_F(FilterCurves, ADragWhoseBandIsSwitchedOffMidwayStillEndsItsGestures) {
+  std::vector<StubBandSpec> bands = bandsAt({1000.0f, 4000.0f});
+  bands[0].hasEnable = true;
+  make(bands);
+  const Point at = node(0);
+  press(at);
+  dragTo(Point(at.x + 10, at.y));
+  ASSERT_TRUE(stub->band(0).frequency->grabbed);
+  stub->band(0).enable->setInOneGesture(false);
+  EXPECT_FALSE(curve->getSelection().valid());
+  dragTo(Point(at.x + 20, at.y));
+  release(Point(at.x + 20, at.y));
+  for (curve_test::RecordingFloat* p : {stub->band(0).frequency.get(), stub->band(0).gain.get()}) {
+    EXPECT_FALSE(p->grabbed);
+    EXPECT_EQ(p->log.begins(), p->log.ends());
+  }
+}
+
 TEST_F(FilterCurves, ArrowKeysMoveTheGroupAndWriteEachChangeAsItsOwnGesture) {
   make(bandsAt({200.0f, 1000.0f, 5000.0f}));
   select(0);
