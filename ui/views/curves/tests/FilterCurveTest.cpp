@@ -706,10 +706,14 @@ TEST_F(FilterCurves, InRulerModeTheLinesStandAtTheRulersTicks) {
   const golden::Pixels p = render(curve, 0xFF000000u);
   const std::set<int> tickSet(ticks.begin(), ticks.end());
   for (int x : ticks)
-    if (x >= 0 && x < 300) EXPECT_NE(p.at(x, 195), 0xFF000000u) << "tick at " << x;
+    if (x >= 0 && x < 300) {
+      EXPECT_NE(p.at(x, 195), 0xFF000000u) << "tick at " << x;
+    }
   for (float hz : {100.0f, 200.0f, 500.0f, 2000.0f, 5000.0f}) {
     const int x = freq.getPixelForFreq(0, true, double(hz)).get();
-    if (!tickSet.count(x)) EXPECT_EQ(p.at(x, 195), 0xFF000000u) << "no landmark at " << hz << " Hz";
+    if (!tickSet.count(x)) {
+      EXPECT_EQ(p.at(x, 195), 0xFF000000u) << "no landmark at " << hz << " Hz";
+    }
   }
   EXPECT_TRUE(curve->useRulerTickMarks);
   curve->setFrequencyRuler(nullptr);
