@@ -445,6 +445,27 @@ TEST_F(FilterCurves, ArrowKeysMoveTheGroupAndWriteEachChangeAsItsOwnGesture) {
   EXPECT_EQ(undo.size(), 1u);
 }
 
+TEST_F(FilterCurves, TheWheelStepsTheGroupsQEachAsItsOwnGestureAndCommitsOnce) {
+  std::vector<StubBandSpec> bands = bandsAt({200.0f, 1000.0f, 5000.0f});
+  for (StubBandSpec& b : bands) b.q = 2.0f;
+  make(bands);
+  select(0);
+  curve->getPoint(1)->selected = true;
+  const int before = pointOf(0).xHandleOffset;
+  EXPECT_TRUE(curve->onMouseWheel(node(0), 360, 0u));
+  for (unsigned b : {0u, 1u}) {
+    EXPECT_LT(qOf(b), 2.0f) << "handles farther out, lower Q: band " << b;
+    EXPECT_EQ(stub->band(b).q->log.begins(), 1) << b;
+    EXPECT_EQ(stub->band(b).q->log.ends(), 1) << b;
+    EXPECT_EQ(stub->band(b).q->writesOutsideGesture, 0) << b;
+  }
+  EXPECT_EQ(qOf(2), 2.0f);
+  EXPECT_EQ(pointOf(0).xHandleOffset, before + 3);
+  EXPECT_EQ(undo.size(), 1u);
+  EXPECT_EQ(curve->getBandOfPoint(curve->getSelection().get()), 0u);
+  EXPECT_TRUE(pointOf(1).selected);
+}
+
 // ---- Double clicks and shapes ----------------------------------------------------------
 
 TEST_F(FilterCurves, DoubleClicksResetTheSelectedBands) {
