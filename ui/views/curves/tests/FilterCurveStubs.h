@@ -48,7 +48,7 @@ class RecordingEnum : public Controller::EnumParamMemory {
   GestureLog log;
 };
 
-struct StubBandSpec {
+struct BandSettings {
   float frequency = 1000.0f;
   float gain = 0.0f;
   float q = 1.0f;
@@ -66,7 +66,7 @@ struct StubBandSpec {
 
 class StubBand : public Controller::FilterCurveBandController {
  public:
-  explicit StubBand(const StubBandSpec& s) {
+  explicit StubBand(const BandSettings& s) {
     if (s.hasFrequency) frequency.reset(new RecordingFloat(s.frequency, s.frequencyRange));
     if (s.hasGain) gain.reset(new RecordingFloat(s.gain, s.gainRange));
     if (s.hasQ) q.reset(new RecordingFloat(s.q, s.qRange));
@@ -101,8 +101,8 @@ class StubBand : public Controller::FilterCurveBandController {
 class StubController : public Controller::FilterCurveController {
  public:
   StubController() = default;
-  explicit StubController(const std::vector<StubBandSpec>& specs) {
-    for (const StubBandSpec& s : specs) bands.emplace_back(new StubBand(s));
+  explicit StubController(const std::vector<BandSettings>& settings) {
+    for (const BandSettings& s : settings) bands.emplace_back(new StubBand(s));
   }
   unsigned getBandCount() override { return unsigned(bands.size()); }
   Controller::FilterCurveBandController* getBandController(unsigned i) override { return bands[i].get(); }

@@ -20,7 +20,7 @@
 
 namespace {
 
-using curve_test::StubBandSpec;
+using curve_test::BandSettings;
 using curve_test::StubController;
 using UI::Point;
 
@@ -69,7 +69,7 @@ class FilterCurves : public widget_test::WidgetFixture {
     delete curve;
   }
 
-  ShapedCurve* make(const std::vector<StubBandSpec>& bands) {
+  ShapedCurve* make(const std::vector<BandSettings>& bands) {
     stub.reset(new StubController(bands));
     return make(stub.get());
   }
@@ -78,8 +78,8 @@ class FilterCurves : public widget_test::WidgetFixture {
     undoConnection = curve->getUndoStepSignal().connect([this](String s) { undo.push_back(s.StdString()); });
     return curve;
   }
-  static std::vector<StubBandSpec> bandsAt(const std::vector<float>& hz) {
-    std::vector<StubBandSpec> bands(hz.size());
+  static std::vector<BandSettings> bandsAt(const std::vector<float>& hz) {
+    std::vector<BandSettings> bands(hz.size());
     for (size_t i = 0; i < hz.size(); ++i) bands[i].frequency = hz[i];
     return bands;
   }
@@ -112,7 +112,7 @@ class FilterCurves : public widget_test::WidgetFixture {
 // ---- Construction and points ------------------------------------------------------
 
 TEST_F(FilterCurves, ANewCurveIsThreeHundredByTwoHundredWithATitleLandmarksAndAPointPerEnabledBand) {
-  std::vector<StubBandSpec> bands = bandsAt({100.0f, 1000.0f, 5000.0f, 8000.0f});
+  std::vector<BandSettings> bands = bandsAt({100.0f, 1000.0f, 5000.0f, 8000.0f});
   bands[1].hasEnable = true;
   bands[1].enabled = false;
   bands[2].node = false;
@@ -161,8 +161,8 @@ TEST_F(FilterCurves, ANullControllerIsRefused) {
 }
 
 TEST_F(FilterCurves, BandsWithoutParametersGetFixedFallbacksThatNothingWrites) {
-  std::vector<StubBandSpec> bands(8);
-  for (StubBandSpec& b : bands) b.hasFrequency = b.hasGain = b.hasQ = false;
+  std::vector<BandSettings> bands(8);
+  for (BandSettings& b : bands) b.hasFrequency = b.hasGain = b.hasQ = false;
   bands[7].hasGain = true;
   bands[7].gain = 6.0f;
   make(bands);
@@ -187,8 +187,8 @@ TEST_F(FilterCurves, BandsWithoutParametersGetFixedFallbacksThatNothingWrites) {
 }
 
 TEST_F(FilterCurves, RebuildsKeepThePrimaryAndTheMultiSelectionOnTheirBands) {
-  std::vector<StubBandSpec> bands = bandsAt({100.0f, 400.0f, 1000.0f, 3000.0f, 9000.0f});
-  for (StubBandSpec& b : bands) b.hasEnable = true;
+  std::vector<BandSettings> bands = bandsAt({100.0f, 400.0f, 1000.0f, 3000.0f, 9000.0f});
+  for (BandSettings& b : bands) b.hasEnable = true;
   make(bands);
   select(2);
   curve->getPoint(curve->findPointIndexForBand(0).get())->selected = true;
@@ -221,11 +221,11 @@ TEST_F(FilterCurves, RebuildsKeepThePrimaryAndTheMultiSelectionOnTheirBands) {
 }
 
 TEST_F(FilterCurves, PointsFollowTheBandValuesAndTheirShapes) {
-  std::vector<StubBandSpec> bands = bandsAt({1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f});
+  std::vector<BandSettings> bands = bandsAt({1000.0f, 1000.0f, 1000.0f, 1000.0f, 1000.0f});
   bands[0].q = 0.1f;
   bands[1].q = 10.0f;
   bands[2].q = 0.1f + 0.5f * 9.9f;
-  for (StubBandSpec& b : bands) {
+  for (BandSettings& b : bands) {
     b.gain = 12.0f;
     b.hasShape = true;
   }
@@ -274,7 +274,7 @@ TEST_F(FilterCurves, ANodeDraggedPastAnEdgeTakesTheDisplayedRangesEndClampedInto
                         {500, {10.0f, 30000.0f}, 20000.0f},
                         {500, {20.0f, 16000.0f}, 16000.0f}};
   for (const Case& c : cases) {
-    std::vector<StubBandSpec> bands = bandsAt({1000.0f});
+    std::vector<BandSettings> bands = bandsAt({1000.0f});
     bands[0].frequencyRange = c.paramRange;
     delete curve;
     make(bands);
@@ -352,7 +352,7 @@ TEST_F(FilterCurves, QHandlesAtFiftyAndTenPixelsGiveTheQRangesEnds) {
 }
 
 TEST_F(FilterCurves, ADragOfThreeNodesHoldsOneGesturePerParameterAndWritesEveryBand) {
-  std::vector<StubBandSpec> bands = bandsAt({200.0f, 1000.0f, 5000.0f, 10000.0f});
+  std::vector<BandSettings> bands = bandsAt({200.0f, 1000.0f, 5000.0f, 10000.0f});
   make(bands);
   press(node(0));
   release(node(0));
@@ -409,7 +409,7 @@ TEST_F(FilterCurves, ACurveDestroyedDuringADragEndsTheGesturesItHolds) {
 }
 
 TEST_F(FilterCurves, ADragWhoseBandIsSwitchedOffMidwayStillEndsItsGestures) {
-  std::vector<StubBandSpec> bands = bandsAt({1000.0f, 4000.0f});
+  std::vector<BandSettings> bands = bandsAt({1000.0f, 4000.0f});
   bands[0].hasEnable = true;
   make(bands);
   const Point at = node(0);
@@ -446,8 +446,8 @@ TEST_F(FilterCurves, ArrowKeysMoveTheGroupAndWriteEachChangeAsItsOwnGesture) {
 }
 
 TEST_F(FilterCurves, TheWheelStepsTheGroupsQEachAsItsOwnGestureAndCommitsOnce) {
-  std::vector<StubBandSpec> bands = bandsAt({200.0f, 1000.0f, 5000.0f});
-  for (StubBandSpec& b : bands) b.q = 2.0f;
+  std::vector<BandSettings> bands = bandsAt({200.0f, 1000.0f, 5000.0f});
+  for (BandSettings& b : bands) b.q = 2.0f;
   make(bands);
   select(0);
   curve->getPoint(1)->selected = true;
@@ -469,8 +469,8 @@ TEST_F(FilterCurves, TheWheelStepsTheGroupsQEachAsItsOwnGestureAndCommitsOnce) {
 // ---- Double clicks and shapes ----------------------------------------------------------
 
 TEST_F(FilterCurves, DoubleClicksResetTheSelectedBands) {
-  std::vector<StubBandSpec> bands = bandsAt({200.0f, 1000.0f, 5000.0f});
-  for (StubBandSpec& b : bands) b.q = 4.0f;
+  std::vector<BandSettings> bands = bandsAt({200.0f, 1000.0f, 5000.0f});
+  for (BandSettings& b : bands) b.q = 4.0f;
   make(bands);
   for (unsigned b = 0; b < 3; ++b) {
     stub->band(b).frequency->setDefault(500.0f);
@@ -517,7 +517,7 @@ TEST_F(FilterCurves, AltUpAndDownCycleTheShapeAndWrapAround) {
   const Case cases[] = {{16, kUp, 0}, {0, kDown, 16}, {5, kUp, 6}, {5, kDown, 4}};
   for (const Case& c : cases) {
     delete curve;
-    std::vector<StubBandSpec> bands = bandsAt({1000.0f});
+    std::vector<BandSettings> bands = bandsAt({1000.0f});
     bands[0].hasShape = true;
     bands[0].shape = c.from;
     make(bands);
@@ -574,7 +574,7 @@ TEST_F(FilterCurves, TheUndoTextNamesBandShapeFrequencyGainAndQ) {
   for (const Case& c : cases) {
     std::unique_ptr<DecimalComma> comma(c.comma ? new DecimalComma : nullptr);
     delete curve;
-    std::vector<StubBandSpec> bands = bandsAt({100.0f, 300.0f, 1000.0f});
+    std::vector<BandSettings> bands = bandsAt({100.0f, 300.0f, 1000.0f});
     bands[2].gain = 6.0f;
     bands[2].qRange = c.qRange;
     bands[2].q = c.q;
@@ -620,7 +620,7 @@ TEST_F(FilterCurves, TheReadoutsShowFrequencyGainAndQ) {
   for (const Case& c : cases) {
     std::unique_ptr<DecimalComma> comma(c.comma ? new DecimalComma : nullptr);
     delete curve;
-    std::vector<StubBandSpec> bands = bandsAt({c.hz});
+    std::vector<BandSettings> bands = bandsAt({c.hz});
     bands[0].frequencyRange = {10.0f, 20000.0f};
     bands[0].gain = -4.5f;
     bands[0].q = 2.0f;

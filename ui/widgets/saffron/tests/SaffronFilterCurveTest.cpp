@@ -14,7 +14,8 @@ using UI::Saffron::SaffronFilterCurve;
 
 class SaffronFilterCurveTest : public widget_test::WidgetFixture {
  protected:
-  SaffronFilterCurveTest() : freq("Freq", false), mag("Mag"), bands({curve_test::StubBandSpec(), curve_test::StubBandSpec()}) {
+  SaffronFilterCurveTest()
+      : freq("Freq", false), mag("Mag"), bands({curve_test::BandSettings(), curve_test::BandSettings()}) {
     canvas->setPalette(new UI::SaffronPalette());
     freq.laneCount = 1;
     freq.setScaleType(UI::FreqScaleType::Log);
