@@ -602,13 +602,15 @@ bool TimeRuler::onMouseWheel(const Point& pt, int delta, unsigned) {
       g = (p - 1) * W;
   }
   if (g <= 0) return true;
-  double anchor;
-  if (pt.x < 1)
-    anchor = static_cast<double>(m_pScale->view.min) - 0.5;
-  else if (pt.x >= W - 1)
-    anchor = static_cast<double>(m_pScale->view.max) + 0.5;
-  else
-    anchor = m_pScale->getExactSampleAtPixel(false, true, pt.x);
+  if (pt.x >= W - 1) {
+    // The end edge as an anchor would round the new end half a sample past
+    // the last one; the view keeps its last sample instead.
+    const uint64_t w = std::min(static_cast<uint64_t>(g), m_pScale->length), e = m_pScale->view.max;
+    m_pScale->setViewRange(e + 1 >= w ? TimeScale::SampleRange(e + 1 - w, e) : TimeScale::SampleRange(0, w - 1), false);
+    return true;
+  }
+  const double anchor = pt.x < 1 ? static_cast<double>(m_pScale->view.min) - 0.5
+                                 : m_pScale->getExactSampleAtPixel(false, true, pt.x);
   m_pScale->zoomAround(static_cast<uint64_t>(g), false, anchor);
   return true;
 }

@@ -149,14 +149,25 @@ TEST_F(TimeRulers, WheelNotchesZoomByAFifthInWholePixelsPerSample) {
     ruler.onMouseWheel(Point(500, 5), c.delta, 0);
     EXPECT_EQ(scale.view.max - scale.view.min + 1, c.expected);
   }
-  show(1000000, 1000, 100000, 109999);
-  ruler.onMouseWheel(Point(0, 5), 120, 0);
-  EXPECT_EQ(scale.view.min, 100000u) << "at x 0 the first sample stays";
-  show(1000000, 1000, 100000, 109999);
-  ruler.onMouseWheel(Point(999, 5), 120, 0);
-  // The anchor is the view's end edge, 109999.5, and the new end is rounded
-  // half away from zero from it.
-  EXPECT_NEAR(static_cast<double>(scale.view.max), 109999.0, 1.0) << "at the last pixel the last sample stays";
+  // At x 0 the first sample stays and at the last pixel the last one, zooming
+  // in or out; near the start a widened view stops at sample 0.
+  struct EdgeCase {
+    int x, delta;
+    uint64_t first, last;
+    value_range<uint64_t> expected;
+  };
+  const EdgeCase edges[] = {
+      {0, 120, 100000, 109999, {100000, 107999}},   {0, -120, 100000, 109999, {100000, 111999}},
+      {999, 120, 100000, 109999, {102000, 109999}}, {999, -120, 100000, 109999, {98000, 109999}},
+      {999, -120, 0, 9999, {0, 11999}},
+  };
+  for (const EdgeCase& c : edges) {
+    SCOPED_TRACE(c.x);
+    SCOPED_TRACE(c.delta);
+    show(1000000, 1000, c.first, c.last);
+    ruler.onMouseWheel(Point(c.x, 5), c.delta, 0);
+    EXPECT_EQ(scale.view, c.expected);
+  }
   ruler.onMouseLeftDoubleClick(Point(5, 5), 0);
   EXPECT_EQ(scale.view, value_range<uint64_t>(0, 999999));
 }
