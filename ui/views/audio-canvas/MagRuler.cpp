@@ -192,9 +192,18 @@ void MagRuler::updateLayout() {
         const int x = centred ? w / 2 - lw / 2 : labelX;
         label->setBounds(x, y + yOffset - lh / 2, lw, lh);
         if (shadows) label->setDropShadow(checked_value<unsigned int>(shadowColor), m_shadowOffset);
+        if (infinity) {
+          // Zero gain lies on the bottom edge: the closing label is lifted
+          // inside the rows and wins over the crowded labels just above it.
+          const Rect placed = label->getRect();
+          const int lift = std::max(0, placed.bottom + 1 - p1);
+          label->setBounds(placed.left, placed.top - lift, placed.width(), placed.height());
+          const int shown = y - lift;
+          while (!m_labels.empty() && std::abs(m_labels.back().row - shown) < lh) m_labels.pop_back();
+        }
         const Rect r = label->getRect();
         const bool fits = r.top >= p0 && r.bottom + 1 <= p1 && (!captionShown || r.top > caption.bottom + p0) &&
-                          (m_labels.empty() || std::abs(m_labels.back().row - y) >= lh);
+                          (infinity || m_labels.empty() || std::abs(m_labels.back().row - y) >= lh);
         if (fits)
           m_labels.push_back(Label{text, y, label});
         else

@@ -88,17 +88,32 @@ TEST_F(MagRulers, StepsAndDecimalsFollowTheDecibelsPerPixel) {
 }
 
 // The last value of a "+ Inf." law reaching below -300 dB stands for zero
-// gain: its tick sits on that pixel and no minor tick lies below it. (Its label
-// comes closer than a label's height to the crowded labels above it and is
-// dropped.)
+// gain: its tick sits on that pixel (the bottom edge), no minor tick lies below
+// it, and the bottom label reads "-Inf." inside the rows, also with absolute
+// values, clear of the crowded labels above it.
 TEST_F(MagRulers, TheInfiniteLawsEndAtZeroGain) {
   scale.setScaleType(UI::MagScaleType::Db120PlusInf);
-  auto ruler = make(200, {-400, 0});
-  ASSERT_FALSE(ruler->getMajorTicks().empty());
-  const float zero = static_cast<float>(scale.getPixelForGain(false, 0.0));
-  EXPECT_FLOAT_EQ(ruler->getMajorTicks().back(), zero);
-  for (float p : ruler->getMinorTicks()) EXPECT_LE(p, zero);
-  for (const auto& l : ruler->getLabels()) EXPECT_NE(l.text.StdString(), "400") << "-400 dB is not labelled as such";
+  for (int rows : {200, 400, 800}) {
+    for (bool absolute : {true, false}) {
+      SCOPED_TRACE(rows);
+      SCOPED_TRACE(absolute);
+      auto ruler = make(rows, {-400, 0});
+      ruler->setProperty<bool>("Use Absolute Value", absolute);
+      ASSERT_FALSE(ruler->getMajorTicks().empty());
+      const float zero = static_cast<float>(scale.getPixelForGain(false, 0.0));
+      EXPECT_FLOAT_EQ(ruler->getMajorTicks().back(), zero);
+      for (float p : ruler->getMinorTicks()) EXPECT_LE(p, zero);
+      const auto& labels = ruler->getLabels();
+      ASSERT_GE(labels.size(), 2u);
+      EXPECT_EQ(labels.back().text.StdString(), "-Inf.");
+      const UI::Rect r = labels.back().label->getRect();
+      EXPECT_LE(r.bottom + 1, rows - 1);
+      EXPECT_TRUE(labels.back().label->isVisible());
+      const UI::Rect above = labels[labels.size() - 2].label->getRect();
+      EXPECT_LT(above.bottom, r.top);
+      for (const auto& l : labels) EXPECT_NE(l.text.StdString(), absolute ? "400" : "-400");
+    }
+  }
 }
 
 TEST_F(MagRulers, LabelsKeepTheirDistanceAndTheOffsetMovesOnlyTheLabels) {
