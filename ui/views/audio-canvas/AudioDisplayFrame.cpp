@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "ui/graphics/DrawContext.h"
+#include "ui/views/audio-canvas/AmpRuler.h"
 #include "ui/views/audio-canvas/AmpScale.h"
 #include "ui/views/audio-canvas/AudioDisplay.h"
+#include "ui/views/audio-canvas/FreqRuler.h"
 #include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/MagRuler.h"
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 
@@ -17,8 +20,8 @@ const unsigned kFill = 0xFF3D4558u, kShadow = 0xFF2B2F36u, kLight = 0xFFAEB5BEu;
 
 AudioDisplayFrame::AudioDisplayFrame(AudioCanvas* canvas, Frame* frame, Window* parent, String name,
                                      TimeScale* timeScale, AmpScale* ampScale, FreqScale* freqScale,
-                                     MagScale* magScale, Window* timeRuler, Window* ampRuler, Window* freqRuler,
-                                     Window* magRuler)
+                                     MagScale* magScale, TimeRuler* timeRuler, AmpRuler* ampRuler,
+                                     FreqRuler* freqRuler, MagRuler* magRuler)
     : Window(frame, parent, std::move(name)),
       AudioCanvasWindow(canvas),
       m_pTimeScale(timeScale),
@@ -29,8 +32,30 @@ AudioDisplayFrame::AudioDisplayFrame(AudioCanvas* canvas, Frame* frame, Window* 
       m_pAmpRuler(ampRuler),
       m_pFreqRuler(freqRuler),
       m_pMagRuler(magRuler) {
-  for (Window* r : {timeRuler, ampRuler, freqRuler, magRuler})
+  for (Window* r : std::initializer_list<Window*>{timeRuler, ampRuler, freqRuler, magRuler})
     if (r) r->setParent(this);
+}
+
+TimeRuler::TimeUnit AudioDisplayFrame::getTimeUnit() const {
+  return m_pTimeRuler ? m_pTimeRuler->getTimeUnit() : TimeRuler::Seconds;
+}
+
+void AudioDisplayFrame::setTimeUnit(TimeRuler::TimeUnit unit) {
+  if (m_pTimeRuler) m_pTimeRuler->setTimeUnit(unit);
+}
+
+void AudioDisplayFrame::setFrameRate(float rate, bool dropFrame) {
+  if (m_pTimeRuler) m_pTimeRuler->setFrameRate(rate, dropFrame);
+}
+
+void AudioDisplayFrame::setTimeOffset(uint64_t offset) {
+  if (m_pTimeRuler) m_pTimeRuler->setTimeOffset(offset);
+}
+
+int AudioDisplayFrame::getAmpRulerMode() const { return m_pAmpRuler ? m_pAmpRuler->getMode() : 0; }
+
+void AudioDisplayFrame::setAmpRulerMode(int mode) {
+  if (m_pAmpRuler) m_pAmpRuler->setMode(mode);
 }
 
 AudioDisplayFrame::~AudioDisplayFrame() = default;
@@ -70,7 +95,7 @@ Rect AudioDisplayFrame::getDisplayRect() const {
 void AudioDisplayFrame::setDetail(bool detail) {
   for (AudioDisplay* d : m_displays) d->setDetail(detail);
   m_bDetail = detail;
-  for (Window* r : {m_pAmpRuler, m_pFreqRuler, m_pMagRuler, m_pTimeRuler})
+  for (Window* r : std::initializer_list<Window*>{m_pAmpRuler, m_pFreqRuler, m_pMagRuler, m_pTimeRuler})
     if (r) r->invalidate();
   invalidate();
 }
@@ -158,8 +183,9 @@ void AudioDisplayFrame::draw(DrawContext& dc) {
   dc.setPixel(Point(5, H - 6), kLight, a);
   int S = 0;
   bool anyVertical = false;
-  for (const auto& r : {std::make_pair(m_pAmpRuler, m_bAmpVisible), std::make_pair(m_pFreqRuler, m_bFreqVisible),
-                        std::make_pair(m_pMagRuler, m_bMagVisible)})
+  for (const auto& r : {std::make_pair<Window*, bool>(m_pAmpRuler, bool(m_bAmpVisible)),
+                        std::make_pair<Window*, bool>(m_pFreqRuler, bool(m_bFreqVisible)),
+                        std::make_pair<Window*, bool>(m_pMagRuler, bool(m_bMagVisible))})
     if (r.first && r.second) {
       S += r.first->getWidth();
       anyVertical = true;

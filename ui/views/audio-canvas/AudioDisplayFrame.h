@@ -4,12 +4,16 @@
 
 #include "ui/core/Window.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/TimeRuler.h"
 
 namespace UI {
 
+class AmpRuler;
 class AmpScale;
 class AudioDisplay;
+class FreqRuler;
 class FreqScale;
+class MagRuler;
 class MagScale;
 class TimeScale;
 
@@ -21,8 +25,8 @@ class AudioDisplayFrame : public Window, public AudioCanvasWindow {
  public:
   // The rulers may be null; given ones become children.
   AudioDisplayFrame(AudioCanvas* canvas, Frame* frame, Window* parent, String name, TimeScale* timeScale,
-                    AmpScale* ampScale, FreqScale* freqScale, MagScale* magScale, Window* timeRuler,
-                    Window* ampRuler, Window* freqRuler, Window* magRuler);
+                    AmpScale* ampScale, FreqScale* freqScale, MagScale* magScale, TimeRuler* timeRuler,
+                    AmpRuler* ampRuler, FreqRuler* freqRuler, MagRuler* magRuler);
   ~AudioDisplayFrame() override;
 
   void draw(DrawContext& dc) override;
@@ -40,15 +44,24 @@ class AudioDisplayFrame : public Window, public AudioCanvasWindow {
   void setDetail(bool detail);
   void setOddLanes(bool odd) { m_bOddLanes = odd; }
 
+  // Forwarded to the time and amplitude rulers; without the ruler a setter
+  // does nothing and a getter answers the ruler's default.
+  TimeRuler::TimeUnit getTimeUnit() const;
+  void setTimeUnit(TimeRuler::TimeUnit unit);
+  void setFrameRate(float rate, bool dropFrame);
+  void setTimeOffset(uint64_t offset);
+  int getAmpRulerMode() const;
+  void setAmpRulerMode(int mode);
+
  private:
   TimeScale* m_pTimeScale;
   AmpScale* m_pAmpScale;
   FreqScale* m_pFreqScale;
   MagScale* m_pMagScale;
-  Window* m_pTimeRuler;
-  Window* m_pAmpRuler;
-  Window* m_pFreqRuler;
-  Window* m_pMagRuler;
+  TimeRuler* m_pTimeRuler;
+  AmpRuler* m_pAmpRuler;
+  FreqRuler* m_pFreqRuler;
+  MagRuler* m_pMagRuler;
   bool m_bAmpVisible = true, m_bFreqVisible = true, m_bMagVisible = true, m_bTimeVisible = true;
   std::vector<Window*> m_sideWindows;
   std::vector<Window*> m_bottomWindows;
