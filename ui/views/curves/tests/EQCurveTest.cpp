@@ -1,0 +1,501 @@
+#include "ui/views/curves/EQCurve.h"
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "controller/ParamMemory.h"
+#include "dsp/modules/AltSoloController.h"
+#include "dsp/modules/CurveControllers.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/WindowFactory.h"
+#include "ui/views/audio-canvas/DelayScale.h"
+#include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/MagScale.h"
+#include "ui/views/audio-canvas/PhaseScale.h"
+#include "ui/views/curves/EQShapeMenu.h"
+#include "ui/views/curves/tests/EqualizerTestSupport.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/controls/PixmapButton.h"
+#include "ui/widgets/saffron/SaffronRegistry.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using UI::Point;
+using DSP::EqualizerCanopy;
+using DSP::kUIThread;
+
+constexpr unsigned kOption = 0x40;
+constexpr int kUp = 38, kDown = 40;
+
+// A float parameter that counts its gestures and the sets made outside one.
+class CountedFloat : public Controller::FloatParamMemory {
+ public:
+  CountedFloat(const char* name, float v, value_range<float> r) : FloatParamMemory(String(name), v, r) {}
+  void beginGrab() override { ++begins, open = true; }
+  void endGrab() override { ++ends, open = false; }
+  void set(const float& v) override {
+    if (!open) ++loose;
+    FloatParamMemory::set(v);
+  }
+  int begins = 0, ends = 0, loose = 0;
+  bool open = false;
+};
+
+class StubAltSolo : public Controller::AltSoloController {
+ public:
+  Controller::BoolParam* getActiveParam() override { return &active; }
+  Controller::FloatParam* getFreqParam() override { return &freq; }
+  Controller::FloatParam* getGainParam() override { return &gain; }
+  Controller::FloatParam* getQParam() override { return &q; }
+  std::array<double, 6> getFilterSection() override { return section; }
+
+  Controller::BoolParamMemory active{false};
+  CountedFloat freq{"Alt Solo Freq", 1000.0f, {20.0f, 20000.0f}};
+  CountedFloat gain{"Alt Solo Gain", 0.0f, {-30.0f, 30.0f}};
+  CountedFloat q{"Alt Solo Q", 2.0f, {0.5f, 40.0f}};
+  std::array<double, 6> section{{2.0, 0.0, 0.0, 1.0, 0.0, 0.0}};
+};
+
+class TwoGroups : public UI::EQShapeMenuDelegate {
+ public:
+  std::vector<Entry> getShapeGroups() override { return {{String("Bell"), 0}, {String("Shelf"), 1}}; }
+  std::vector<Entry> getShapes(unsigned) override { return {}; }
+};
+
+// An 8-band EQ curve of 400 x 200 pixels over the real equalizer's main path.
+class EQCurves : public widget_test::WidgetFixture {
+ protected:
+  EQCurves() : freq("Freq", false), mag("Mag"), phase("Phase"), delay("Delay"), musicalUnits(false) {
+    freq.laneCount = 1;
+    freq.setScaleType(UI::FreqScaleType::Log);
+    freq.setLimits(value_range<float>(10.0f, 40000.0f));
+    freq.setRange(value_range<float>(20.0f, 20000.0f), true);
+    mag.setScaleType(UI::MagScaleType::Decibel);
+    mag.setRange(value_range<float>(-30.0f, 30.0f), true, false);
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    useTestFonts();
+    UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
+    controller.reset(new Controller::EqualizerFilterCurveController(&eq.module, &musicalUnits, &eq.root, 0));
+  }
+  ~EQCurves() override {
+    undoConnection.disconnect();
+    delete curve;
+  }
+
+  UI::EQCurve* make(UI::EQCurveOptions::DrawOptions draw = UI::EQCurveOptions::DrawOptions().setDrawAllBandCurves()) {
+    UI::EQCurveOptions::CurveScales scales{&freq, &mag, &delay, &phase};
+    UI::EQCurveOptions::AssetOptions assets;
+    assets.bandColorName = String("Band%1EQColor");
+    curve = new UI::EQCurve(frame, root, "EQ Curve Main", controller.get(), &altSolo, &shapes, scales,
+                            std::move(draw), assets);
+    curve->setBounds(0, 0, 400, 200);
+    curve->setSampleRate(48000.0f);
+    undoConnection = curve->getUndoStepSignal().connect([this](String s) { undo.push_back(s.StdString()); });
+    return curve;
+  }
+
+  Controller::FilterCurveBandController& band(unsigned b) { return *controller->getBandController(b); }
+  Point node(unsigned b) const {
+    const checked_value<unsigned> i = curve->findPointIndexForBand(b);
+    EXPECT_TRUE(i.valid()) << "band " << b << " has a point";
+    return i.valid() ? curve->getPoint(i.get())->position : Point(-1, -1);
+  }
+  void press(Point p) { mouse(UI::MouseLeftDown, p.x, p.y, 0x01); }
+  void dragTo(Point p) { mouse(UI::MouseMove, p.x, p.y, 0x01); }
+  void release(Point p) { mouse(UI::MouseLeftUp, p.x, p.y, 0); }
+  bool doubleClick(Point p) { return curve->onMouseLeftDoubleClick(p, 0); }
+  void disableAll() {
+    for (unsigned b = 0; b < 8; ++b) eq.main.SetBoolParam(kUIThread, eq.main.paramIndex(b, EqualizerCanopy::kEnable), false);
+  }
+
+  UI::FreqScale freq;
+  UI::MagScale mag;
+  UI::PhaseScale phase;
+  UI::DelayScale delay;
+  Controller::BoolParamMemory musicalUnits;
+  curve_test::Equalizer eq;
+  std::unique_ptr<Controller::EqualizerFilterCurveController> controller;
+  StubAltSolo altSolo;
+  TwoGroups shapes;
+  UI::EQCurve* curve = nullptr;
+  std::vector<std::string> undo;
+  SignalConnection undoConnection;
+};
+
+// ---- Keys and mouse ------------------------------------------------------------------------
+
+TEST_F(EQCurves, AltArrowsCycleTheShapeAndWrapAtBothEnds) {
+  struct Case {
+    unsigned from;
+    int key;
+    unsigned to;
+  };
+  const Case cases[] = {{16, kUp, 0}, {0, kDown, 16}, {5, kUp, 6}, {5, kDown, 4}};
+  eq.setBand(3, 0, 1000.0f, 6.0f, 1.0f);
+  make();
+  Controller::EnumParam* shape = band(3).getShapeParam();
+  ASSERT_EQ(shape->getRange().max, 16u);
+  for (const Case& c : cases) {
+    shape->setInOneGesture(c.from);
+    curve->setSelectedPoint(curve->findPointIndexForBand(3), true);
+    setModifierKeys(kOption);
+    EXPECT_TRUE(curve->onKeyDown(c.key, 0u));
+    setModifierKeys(0);
+    EXPECT_EQ(shape->get(), c.to) << c.from << " " << c.key;
+  }
+}
+
+TEST_F(EQCurves, ABackgroundDoubleClickMovesTheNearestFreeEnabledBandTiesToTheLowerIndex) {
+  // Bands 2 and 5 at the same frequency, both free (no gain): band 2 moves.
+  // Band 6 is enabled but not free; band 0 is free but nearer and disabled.
+  eq.setBand(2, 0, 3000.0f, 0.0f, 1.0f);
+  eq.setBand(5, 0, 3000.0f, 0.0f, 1.0f);
+  eq.setBand(6, 0, 2000.0f, 6.0f, 1.0f);
+  eq.setBand(0, 0, 2000.0f, 0.0f, 1.0f);
+  eq.main.SetBoolParam(kUIThread, eq.main.paramIndex(0, EqualizerCanopy::kEnable), false);
+  make();
+  const int x = curve->getPixelForFrequency(2000.0f, true).get();
+  const Point at(x, 60);
+  const float hz = curve->getFrequencyForPixel(x, false), dB = curve->getGainForPixel(60, false);
+  ASSERT_TRUE(doubleClick(at));
+  EXPECT_NEAR(band(2).getFrequencyParam()->get(), hz, hz * 1e-4f);
+  EXPECT_NEAR(band(2).getGainParam()->get(), dB, 1e-3f);
+  EXPECT_FLOAT_EQ(band(5).getFrequencyParam()->get(), 3000.0f);
+  EXPECT_FLOAT_EQ(band(6).getGainParam()->get(), 6.0f);
+  EXPECT_FALSE(band(0).getEnableParam()->get());
+  // The moved band is selected and being dragged.
+  ASSERT_TRUE(curve->getSelection().valid());
+  EXPECT_EQ(curve->getBandOfPoint(curve->getSelection().get()), 2u);
+  EXPECT_EQ(curve->getDragType(), UI::ControlCurve::DragNode);
+  ASSERT_EQ(undo.size(), 1u);
+  EXPECT_EQ(undo[0], std::string("Band 3 Enable: [") + String("%1").Arg(hz, 0).StdString() + " / " +
+                         String("%1").Arg(dB, 1).StdString() + "]");
+}
+
+TEST_F(EQCurves, WithoutAFreeEnabledBandTheNearestOfAllMovesAndIsEnabled) {
+  disableAll();
+  eq.setBand(4, 0, 5000.0f, 3.0f, 1.0f);  // enabled, not free
+  eq.setBand(1, 0, 200.0f, 0.0f, 1.0f);
+  eq.main.SetBoolParam(kUIThread, eq.main.paramIndex(1, EqualizerCanopy::kEnable), false);
+  make();
+  ASSERT_TRUE(doubleClick(Point(curve->getPixelForFrequency(250.0f, true).get(), 100)));
+  EXPECT_TRUE(band(1).getEnableParam()->get());
+  EXPECT_NEAR(band(1).getFrequencyParam()->get(), 250.0f, 3.0f);
+  EXPECT_FLOAT_EQ(band(4).getFrequencyParam()->get(), 5000.0f);
+}
+
+TEST_F(EQCurves, DoubleClicksInTheInactiveMarginsOnlyActOnNodes) {
+  eq.setBand(2, 1, 3000.0f, 0.0f, 1.0f);
+  make();
+  const float before = band(2).getFrequencyParam()->get();
+  for (const Point p : {Point(20, 100), Point(400 - 25, 100)}) {
+    EXPECT_FALSE(doubleClick(p)) << p.x;
+    EXPECT_FALSE(curve->onMouseLeftPress(p, 0)) << p.x;
+  }
+  EXPECT_FLOAT_EQ(band(2).getFrequencyParam()->get(), before);
+  EXPECT_TRUE(undo.empty());
+  // With the phase widget allowed the top 25 rows are a margin too.
+  curve->setPhaseWidgetAllowed(true);
+  EXPECT_FALSE(doubleClick(Point(200, 24)));
+  EXPECT_TRUE(doubleClick(Point(200, 25)));
+}
+
+TEST_F(EQCurves, ADoubleClickKeepsTheShapeWhenTheNewNodeShapeIsOff) {
+  for (const bool setShape : {true, false}) {
+    delete curve;
+    curve = nullptr;
+    disableAll();
+    eq.setBand(0, 9, 300.0f, 0.0f, 1.0f);
+    make();
+    curve->setProperty<bool>("Set Default Node Shape For New Node On Double Click", setShape);
+    ASSERT_TRUE(doubleClick(Point(200, 100)));
+    EXPECT_EQ(band(0).getShapeParam()->get(), setShape ? controller->getNewBandShape() : 9u) << setShape;
+    release(Point(200, 100));
+  }
+}
+
+TEST_F(EQCurves, ADoubleClickRightAfterAnAltSoloTakesTheAltSoloQHeldInTheBandsRange) {
+  disableAll();
+  eq.setBand(0, 0, 300.0f, 0.0f, 1.0f);
+  make();
+  const value_range<float> q = band(0).getQParam()->getRange();
+  altSolo.q.set(q.max * 4.0f);
+  curve->altSoloSignal(false);
+  ASSERT_TRUE(doubleClick(Point(200, 100)));
+  EXPECT_FLOAT_EQ(band(0).getQParam()->get(), controller->convertQForShape(0, q.max));
+}
+
+TEST_F(EQCurves, QHandlesAtFiftyAndTenPixelsGiveTheQRangesEnds) {
+  eq.setBand(2, 0, 1000.0f, 6.0f, 2.0f);
+  make();
+  const value_range<float> q = band(2).getQParam()->getRange();
+  for (const int to : {80, 3}) {
+    curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
+    const Point n = node(2);
+    const int offset = curve->getPoint(curve->findPointIndexForBand(2).get())->xHandleOffset;
+    press(Point(n.x + offset + 1, n.y));
+    ASSERT_EQ(curve->getDragType(), UI::ControlCurve::DragRightHandle) << to;
+    dragTo(Point(n.x + to + 20, n.y));
+    dragTo(Point(n.x + to, n.y));
+    release(Point(n.x + to, n.y));
+    EXPECT_NEAR(band(2).getQParam()->get(), to > 50 ? q.min : q.max, 1e-3f * q.max) << to;
+    EXPECT_EQ(curve->getPoint(curve->findPointIndexForBand(2).get())->xHandleOffset, to > 50 ? 50 : 10);
+  }
+}
+
+TEST_F(EQCurves, RightClicksOpenTheShapeMenuOnANodeAndTheOptionsMenuElsewhere) {
+  eq.setBand(3, 0, 1000.0f, 6.0f, 1.0f);
+  make();
+  const Point n = node(3);
+  int selected = 0;
+  ScopedConnection c = curve->bandSelectedSignal.connect([&selected]() { ++selected; });
+  EXPECT_TRUE(curve->onMouseRightPress(n, 0));
+  ASSERT_TRUE(curve->getMenuPoint().valid());
+  EXPECT_EQ(curve->getBandOfPoint(curve->getMenuPoint().get()), 3u);
+  EXPECT_EQ(selected, 1);
+  ASSERT_NE(curve->getShapeMenu()->getRootMenu(), nullptr);
+  EXPECT_TRUE(curve->getShapeMenu()->getRootMenu()->isVisible());
+  curve->getShapeMenu()->getShapeChosenSignal()(1u);
+  EXPECT_EQ(band(3).getShapeParam()->get(), 1u);
+  ASSERT_EQ(undo.size(), 1u);
+  EXPECT_EQ(undo[0], "Band 4 Filter Shape: " + band(3).getShapeParam()->getItemName(1).StdString());
+
+  // The background without an active frame menu: not handled, and a choice
+  // of the shape menu now changes nothing.
+  EXPECT_FALSE(curve->onMouseRightPress(Point(60, 190), 0));
+  EXPECT_FALSE(curve->getMenuPoint().valid());
+  curve->getShapeMenu()->getShapeChosenSignal()(2u);
+  EXPECT_EQ(band(3).getShapeParam()->get(), 1u);
+  // Without the options menu the click is consumed and opens nothing.
+  curve->setProperty<bool>("Should Show Options Menu on Curve Background Right Click", false);
+  EXPECT_TRUE(curve->onMouseRightPress(Point(60, 190), 0));
+  UI::Menu* menu = new UI::Menu(frame, nullptr, "Active Menu", UI::MenuStyle::Framed);
+  frame->setActiveMenu(menu);
+  EXPECT_TRUE(curve->onMouseRightPress(Point(60, 190), 0));
+  EXPECT_EQ(menu->getItemCount(), 0u);
+  curve->setProperty<bool>("Should Show Options Menu on Curve Background Right Click", true);
+  EXPECT_TRUE(curve->onMouseRightPress(Point(60, 190), 0));
+  EXPECT_EQ(menu->getItemCount(), 2u);
+  frame->setActiveMenu(nullptr);
+  delete menu;
+}
+
+// ---- Extra curves --------------------------------------------------------------------------
+
+// arg H of the cascade at w, and its derivative by central difference.
+std::complex<double> cascade(const std::vector<double>& c, double w) {
+  const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+  std::complex<double> h(1.0);
+  for (std::size_t i = 0; i + 6 <= c.size(); i += 6)
+    h *= (c[i] + c[i + 1] * z1 + c[i + 2] * z2) / (c[i + 3] + c[i + 4] * z1 + c[i + 5] * z2);
+  return h;
+}
+
+TEST_F(EQCurves, TheExtraCurvesAreThePhaseDelayPhaseAndGroupDelayOfTheComposite) {
+  eq.setBand(1, 0, 300.0f, 9.0f, 2.0f);
+  eq.setBand(4, 0, 3000.0f, -6.0f, 1.0f);
+  make();
+  curve->setAllExtraCurves(true);
+  ASSERT_EQ(curve->getExtraCurveCount(), 3u);
+  const std::vector<double> c = controller->getCurveDescription().iir.coefficients;
+  ASSERT_FALSE(c.empty());
+  const std::size_t n = curve->columnFrequencies.size();
+  ASSERT_GT(n, 100u);
+  std::vector<float> values[3];
+  for (unsigned i = 0; i < 3; ++i) {
+    values[i].assign(n, 0.0f);
+    ASSERT_TRUE(curve->computeExtraCurve(i, values[i]));
+  }
+  std::vector<float> none(n, 0.0f);
+  EXPECT_FALSE(curve->computeExtraCurve(3, none));
+  const double fs = 48000.0;
+  double worstDelay = 0.0, worstGroup = 0.0, swing = 0.0;
+  for (std::size_t k = 0; k < n; k += 7) {
+    const double w = 2.0 * M_PI * curve->columnFrequencies[k] / fs;
+    if (w <= 0.0) continue;
+    // Phase lag of the cascade; only its own column is compared modulo whole turns.
+    const double lag = -std::arg(cascade(c, w));
+    const double deg = values[1][k];
+    const double turns = std::round((deg / 57.29578 - lag) / (2.0 * M_PI));
+    EXPECT_NEAR(deg / 57.29578 - turns * 2.0 * M_PI, lag, 1e-3) << k;
+    worstDelay = std::max(worstDelay, std::fabs(values[0][k] + (1000.0 / fs) * (deg / 57.29578) / w));
+    const double dw = 1e-5;
+    const double tau = -(std::arg(cascade(c, w + dw) / cascade(c, w - dw))) / (2.0 * dw);
+    // Below 1 kHz the cascade's group delay of the DSP blocks departs from
+    // -d(arg H)/dw (reported, not this curve's): compared from 1 kHz on.
+    if (curve->columnFrequencies[k] >= 1000.0f)
+      worstGroup = std::max(worstGroup, std::fabs(values[2][k] - tau * 1000.0 / fs));
+    swing = std::max(swing, std::fabs(tau * 1000.0 / fs));
+  }
+  EXPECT_LE(worstDelay, 1e-3);
+  EXPECT_LE(worstGroup, 2e-3);
+  EXPECT_GT(swing, 0.05) << "the bands delay the signal";
+  EXPECT_TRUE(curve->usesPhaseScale(1));
+  EXPECT_FALSE(curve->usesPhaseScale(0));
+  EXPECT_TRUE(curve->usesDelayScale(0) && curve->usesDelayScale(2) && !curve->usesDelayScale(1));
+}
+
+TEST_F(EQCurves, ExtraCurveColoursComeFromTheirPropertiesAndDefaultToOpaqueBlack) {
+  make();
+  curve->setProperty<unsigned int>("Phase Delay Curve Color", 0xff112233u);
+  curve->setProperty<unsigned int>("Phase Response Curve Color", 0xff445566u);
+  curve->setProperty<unsigned int>("Phase GroupDelay Curve Color", 0xff778899u);
+  curve->readExtraCurveColors();
+  EXPECT_EQ(curve->getExtraCurveColor(0), 0xff112233u);
+  EXPECT_EQ(curve->getExtraCurveColor(1), 0xff445566u);
+  EXPECT_EQ(curve->getExtraCurveColor(2), 0xff778899u);
+  EXPECT_EQ(curve->getExtraCurveColor(3), 0xff000000u);
+}
+
+TEST_F(EQCurves, TheSwitchesFlipTheirCurveOnClickAndFollowTheCurveWhenPainted) {
+  make();
+  curve->setProperty<bool>("Draw Phase Curve Enable/Disable Buttons", true);
+  curve->setPhaseWidgetAllowed(true);
+  curve->OnLayoutLoaded();
+  const char* names[3] = {"Phase Delay On Off Button", "Phase Response On Off Button", "Group Delay On Off Button"};
+  for (unsigned i = 0; i < 3; ++i) {
+    UI::OnOffButton* b = curve->getExtraCurveButton(i);
+    ASSERT_NE(b, nullptr) << i;
+    EXPECT_EQ(b->getName(), String(names[i]));
+    EXPECT_EQ(b->getWidth(), 90);
+    EXPECT_EQ(b->getRect().left, 100 + 10 + int(i) * ((299 + 1 - 100) / 3));
+    EXPECT_FALSE(b->isVisible());
+  }
+  int changes = 0;
+  ScopedConnection c = curve->extraCurvesChangedSignal.connect([&changes]() { ++changes; });
+  curve->getExtraCurveButton(2)->onClicked();
+  EXPECT_TRUE(curve->isExtraCurveOn(2));
+  EXPECT_TRUE(curve->isAnyDelayCurveOn());
+  EXPECT_FALSE(curve->isPhaseResponseCurveOn());
+  EXPECT_EQ(changes, 1);
+  // Painting with the mouse inside shows the switches in the curves' states
+  // and switches no curve.
+  curve->onMouseEnter();
+  render(curve);
+  for (unsigned i = 0; i < 3; ++i) {
+    EXPECT_TRUE(curve->getExtraCurveButton(i)->isVisible()) << i;
+    EXPECT_EQ(curve->getExtraCurveButton(i)->isOn(), i == 2) << i;
+    EXPECT_EQ(curve->isExtraCurveOn(i), i == 2) << i;
+  }
+  EXPECT_EQ(changes, 1);
+  curve->onMouseLeave();
+  render(curve);
+  EXPECT_FALSE(curve->getExtraCurveButton(0)->isVisible());
+}
+
+TEST_F(EQCurves, WithoutTheSwitchPropertyNoSwitchesExistAndNoStripIsDrawn) {
+  make();
+  curve->setPhaseWidgetAllowed(true);
+  curve->OnLayoutLoaded();
+  curve->onMouseEnter();
+  for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(curve->getExtraCurveButton(i), nullptr);
+  // The strip's fill would tint the middle of the top rows.
+  const golden::Pixels pixels = render(curve, 0xff000000u);
+  EXPECT_EQ(pixels.at(200, 10), 0xff000000u);
+}
+
+// ---- Alt solo --------------------------------------------------------------------------------
+
+TEST_F(EQCurves, AltSoloWritesItsParametersAsGesturesAndStaysOffWhileBypassed) {
+  make();
+  curve->setAltSolo(true, checked_value<float>(2500.0f), checked_value<float>(-6.0f));
+  EXPECT_TRUE(altSolo.active.get());
+  EXPECT_FLOAT_EQ(altSolo.freq.get(), 2500.0f);
+  EXPECT_FLOAT_EQ(altSolo.gain.get(), -6.0f);
+  EXPECT_EQ(altSolo.freq.begins, 1);
+  EXPECT_EQ(altSolo.freq.loose + altSolo.gain.loose, 0);
+  curve->setAltSolo(false, checked_value<float>(), checked_value<float>());
+  EXPECT_FALSE(altSolo.active.get());
+  EXPECT_EQ(altSolo.freq.begins, 1) << "an unset frequency is not written";
+
+  Controller::BoolParam* bypass = controller->getBypassParam();
+  ASSERT_NE(bypass, nullptr);
+  bypass->setInOneGesture(true);
+  curve->setAltSolo(true, checked_value<float>(), checked_value<float>());
+  EXPECT_FALSE(altSolo.active.get());
+  bypass->setInOneGesture(false);
+
+  curve->setAltSoloQ(7.0f);
+  EXPECT_FLOAT_EQ(curve->getAltSoloQ(), 7.0f);
+  EXPECT_EQ(curve->getAltSoloQRange().max, 40.0f);
+  EXPECT_FLOAT_EQ(curve->getAltSoloFreq(), 2500.0f);
+  // The audition band's curve: the section's own dB.
+  std::vector<float> dB(curve->columnFrequencies.size(), 0.0f);
+  curve->computeAltSoloCurve(dB);
+  ASSERT_FALSE(dB.empty());
+  EXPECT_NEAR(dB[dB.size() / 2], 6.0206f, 1e-3f);
+}
+
+TEST_F(EQCurves, TheAltSoloReadoutsTakeTheirColourProperty) {
+  make();
+  ASSERT_NE(curve->altSoloFreqText, nullptr);
+  for (UI::Text* t : {curve->altSoloFreqText, curve->altSoloGainText})
+    EXPECT_EQ(t->getProperty<unsigned int>("Color").value_or(0u), 0xffc5c5c5u);
+  curve->setProperty<unsigned int>("Alt Solo Gain/Freq Readout Color", 0xff102030u);
+  for (UI::Text* t : {curve->altSoloFreqText, curve->altSoloGainText})
+    EXPECT_EQ(t->getProperty<unsigned int>("Color").value_or(0u), 0xff102030u);
+}
+
+// ---- Readouts, colours, labels ----------------------------------------------------------------
+
+TEST_F(EQCurves, ANodeNearTheTopLeftPutsItsReadoutsBelowAndInside) {
+  mag.setRange(value_range<float>(-16.0f, 16.0f), true, false);
+  eq.setBand(0, 0, 25.0f, 15.0f, 1.0f);
+  make();
+  const Point n = node(0);
+  ASSERT_LT(n.y, 25);
+  const int w = curve->getReadouts()[0]->getWidth();
+  ASSERT_GT(w, n.x) << "the frequency readout is wider than the room left of the node";
+  EXPECT_EQ(curve->getXAxisReadoutPosition(n, 0), Point(5, n.y + 25));
+  EXPECT_EQ(curve->getYAxisReadoutPosition(n, 1), Point(n.x - w < 0 ? 65 : n.x + 10, n.y + 25));
+  EXPECT_EQ(curve->getHandleReadoutPosition(n, 2), Point(n.x - 4, n.y + 8));
+}
+
+TEST_F(EQCurves, BandColoursGoRoundRobinOverThePaletteNames) {
+  eq.setBand(0, 0, 100.0f, 1.0f, 1.0f);
+  eq.setBand(6, 0, 5000.0f, 1.0f, 1.0f);
+  make();
+  const unsigned fallback = curve->UI::FilterCurveMixin::getBandColor(0);
+  EXPECT_EQ(curve->getBandColor(curve->findPointIndexForBand(6).get()), fallback) << "no names";
+  delete curve;
+  curve = nullptr;
+  canvas->setPaletteColor("TextColor", 0xFFA0B0C0u);
+  std::vector<String> names;
+  for (const char* n : {"TextColor", "B2", "B3", "B4", "B5", "B6"}) names.push_back(String(n));
+  make(UI::EQCurveOptions::DrawOptions().setBandColorNames(names));
+  const checked_value<unsigned int> first = curve->getPaletteColor(String("TextColor"));
+  ASSERT_TRUE(first.valid());
+  EXPECT_EQ(curve->getBandColor(curve->findPointIndexForBand(6).get()), first.get()) << "band 6 wraps to the first";
+  EXPECT_EQ(curve->getBandColor(curve->findPointIndexForBand(0).get()), first.get());
+}
+
+TEST_F(EQCurves, NoteLabelsShowTheVisibleCsWithoutOverlaps) {
+  musicalUnits.set(true);
+  make();
+  std::vector<std::string> shown;
+  for (const UI::EQCurve::NoteLabel& l : curve->getNoteLabels()) shown.push_back(l.labelText.StdString());
+  EXPECT_EQ(shown.front(), "C1");
+  EXPECT_EQ(shown.back(), "C8");
+  freq.setRange(value_range<float>(40.0f, 20000.0f), true);
+  ASSERT_FALSE(curve->getNoteLabels().empty());
+  EXPECT_EQ(curve->getNoteLabels().front().labelText, String("C2")) << "C1 lies below 40 Hz";
+  // On a narrow curve the labels crowd: none overlaps the one before.
+  curve->setBounds(0, 0, 120, 200);
+  const std::vector<UI::EQCurve::NoteLabel>& labels = curve->getNoteLabels();
+  EXPECT_LT(labels.size(), 7u);
+  for (std::size_t i = 1; i < labels.size(); ++i)
+    EXPECT_LE(labels[i - 1].labelX + labels[i - 1].labelWindow->getWidth(), labels[i].labelX);
+  musicalUnits.set(false);
+  EXPECT_TRUE(curve->getNoteLabels().empty());
+}
+
+}  // namespace
