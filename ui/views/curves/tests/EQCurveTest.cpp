@@ -1,5 +1,6 @@
 #include "ui/views/curves/EQCurve.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <memory>
@@ -21,6 +22,8 @@
 #include "ui/views/audio-canvas/PhaseScale.h"
 #include "ui/views/curves/EQShapeMenu.h"
 #include "ui/views/curves/tests/EqualizerTestSupport.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PixmapButton.h"
@@ -496,6 +499,128 @@ TEST_F(EQCurves, NoteLabelsShowTheVisibleCsWithoutOverlaps) {
     EXPECT_LE(labels[i - 1].labelX + labels[i - 1].labelWindow->getWidth(), labels[i].labelX);
   musicalUnits.set(false);
   EXPECT_TRUE(curve->getNoteLabels().empty());
+}
+
+// ---- Dynamic-mode nodes ---------------------------------------------------------------------
+
+// A dynamic equalizer's band: its own parameters and a mode (0 compression, 1 expansion).
+class ModeBand : public Controller::FilterCurveBandController {
+ public:
+  explicit ModeBand(float hz)
+      : frequency(String("Hz"), hz, {20.0f, 20000.0f}),
+        gain(String("dB"), 3.0f, {-18.0f, 18.0f}),
+        q(String("Q"), 1.0f, {0.1f, 10.0f}),
+        enable(true),
+        mode(0, value_range<unsigned int>(0, 1)) {}
+  Controller::FloatParam* getFrequencyParam() override { return &frequency; }
+  Controller::FloatParam* getGainParam() override { return &gain; }
+  Controller::FloatParam* getQParam() override { return &q; }
+  Controller::BoolParam* getEnableParam() override { return &enable; }
+  Controller::EnumParam* getShapeParam() override { return nullptr; }
+  Controller::EnumParam* getDynamicsModeParam() override { return &mode; }
+  bool hasNode() override { return true; }
+  String getQText(float) override { return String(); }
+  Controller::FilterCurveDescription getFilterDescription() override { return {}; }
+  Controller::FloatParamMemory frequency, gain, q;
+  Controller::BoolParamMemory enable;
+  Controller::EnumParamMemory mode;
+};
+
+class ModeCurve : public Controller::EQCurveController {
+ public:
+  ModeCurve() {
+    bands.push_back(std::make_unique<ModeBand>(200.0f));
+    bands.push_back(std::make_unique<ModeBand>(2000.0f));
+  }
+  unsigned getBandCount() override { return static_cast<unsigned>(bands.size()); }
+  Controller::FilterCurveBandController* getBandController(unsigned i) override { return bands[i].get(); }
+  Controller::BoolParam* getMusicalUnitsParam() override { return nullptr; }
+  Controller::BoolParam* getBypassParam() override { return nullptr; }
+  String getQTextForShape(unsigned, float) override { return String(); }
+  float convertQForShape(unsigned, float q) override { return q; }
+  String getShapeAbbreviation(unsigned) override { return String(); }
+  bool isBandNeutral(unsigned) override { return true; }
+  unsigned getNewBandShape() override { return 0; }
+  float getQStepFactor(unsigned) override { return 1.0f; }
+  bool shapeHasNoQ(unsigned) override { return false; }
+  bool shapeHasNoGain(unsigned) override { return false; }
+  std::vector<std::unique_ptr<ModeBand>> bands;
+};
+
+bool samePicture(const std::shared_ptr<UI::DIBits>& a, const std::shared_ptr<UI::DIBits>& b) {
+  if (!a || !b || a->getWidth() != b->getWidth() || a->getHeight() != b->getHeight()) return false;
+  for (int y = 0; y < a->getHeight(); ++y)
+    if (!std::equal(a->getRow(y), a->getRow(y) + a->getWidth(), b->getRow(y))) return false;
+  return true;
+}
+
+TEST_F(EQCurves, DynamicModeNodesShowTheModesImagesAtOnce) {
+  ModeCurve modes;
+  UI::EQCurveOptions::AssetOptions assets;
+  assets.nodeImage = String("UI/png/Thumbwheel_Frame%1.png");
+  assets.selectedNodeImage = String("UI/png/Thumbwheel_Frame%1.png");
+  const char* compress = "UI/png/Panel/Dynamics/DynamicsCurve/dyn_c_node_band_%1_available.png";
+  const char* expand = "UI/png/Panel/Dynamics/DynamicsCurve/dyn_l_node_band_%1_available.png";
+  assets.compressNodeImage = assets.compressSelectedNodeImage = String(compress);
+  assets.expandNodeImage = assets.expandSelectedNodeImage = String(expand);
+  curve = new UI::EQCurve(frame, root, "EQ Curve", &modes, &altSolo, &shapes,
+                          UI::EQCurveOptions::CurveScales{&freq, &mag, &delay, &phase},
+                          UI::EQCurveOptions::DrawOptions(), assets);
+  curve->setBounds(0, 0, 400, 200);
+  const auto image = [](const char* pattern, unsigned b) { return UI::loadEmbeddedImage(String(pattern).Arg(b)); };
+  const auto fillOf = [this](unsigned band) {
+    curve->prepareDrawPoint(curve->findPointIndexForBand(band).get());
+    return curve->nodeImages[4];
+  };
+  ASSERT_TRUE(image(expand, 1) && image(compress, 1));
+  EXPECT_TRUE(samePicture(fillOf(0), image("UI/png/Thumbwheel_Frame%1.png", 1)));
+  EXPECT_TRUE(samePicture(fillOf(1), image("UI/png/Thumbwheel_Frame%1.png", 2)));
+  // Switched on: band 0 compresses; switching it to expansion shows the "up" images at once.
+  curve->setProperty<bool>("Use Dynamic Mode Nodes (Special nodes for express/compress modes)", true);
+  EXPECT_EQ(curve->getDynamicMode(0), 1);
+  EXPECT_TRUE(samePicture(fillOf(0), image(compress, 1)));
+  modes.bands[0]->mode.setInOneGesture(1);
+  EXPECT_EQ(curve->getDynamicMode(0), 2);
+  EXPECT_TRUE(samePicture(fillOf(0), image(expand, 1)));
+  EXPECT_TRUE(samePicture(curve->nodeImages[1], image(expand, 1))) << "the selected set too";
+  curve->setProperty<bool>("Use Dynamic Mode Nodes (Special nodes for express/compress modes)", false);
+  EXPECT_TRUE(samePicture(fillOf(0), image("UI/png/Thumbwheel_Frame%1.png", 1)));
+}
+
+TEST_F(EQCurves, QStepsScaleByTheShapeAndShapesWithoutQTakeNoWheel) {
+  struct Case {
+    unsigned shape;
+    float step;
+    bool wheel;
+  };
+  const Case cases[] = {{0, 1.0f, true}, {5, 20.0f, true}, {6, 20.0f, true}, {7, 1.0f, false}, {11, 1.0f, false}};
+  eq.setBand(2, 0, 1000.0f, 6.0f, 2.0f);
+  make();
+  for (const Case& c : cases) {
+    band(2).getShapeParam()->setInOneGesture(c.shape);
+    const unsigned i = curve->findPointIndexForBand(2).get();
+    curve->setSelectedPoint(i, true);
+    EXPECT_FLOAT_EQ(curve->getHandleStepScale(i, false), c.step) << c.shape;
+    EXPECT_FLOAT_EQ(curve->getHandleStepScale(i, true), 1.0f) << c.shape;
+    const bool wheeled = curve->onMouseWheel(Point(200, 100), 120, 0);
+    if (!c.wheel) EXPECT_FALSE(wheeled) << c.shape;
+  }
+}
+
+TEST_F(EQCurves, APressOnAQHandleShowsTheQReadoutAndANodePressHidesIt) {
+  eq.setBand(2, 0, 1000.0f, 6.0f, 2.0f);
+  make();
+  curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
+  const Point n = node(2);
+  const int offset = curve->getPoint(curve->findPointIndexForBand(2).get())->xHandleOffset;
+  press(Point(n.x + offset + 1, n.y));
+  ASSERT_EQ(curve->getDragType(), UI::ControlCurve::DragRightHandle);
+  EXPECT_TRUE(curve->getReadouts()[UI::ControlCurve::XHandleReadout]->isVisible());
+  release(Point(n.x + offset + 1, n.y));
+  press(node(2));
+  ASSERT_EQ(curve->getDragType(), UI::ControlCurve::DragNode);
+  EXPECT_FALSE(curve->getReadouts()[UI::ControlCurve::XHandleReadout]->isVisible());
+  release(node(2));
 }
 
 }  // namespace
