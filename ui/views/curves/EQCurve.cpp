@@ -513,8 +513,12 @@ void EQCurve::draw(DrawContext& dc) {
       if (OnOffButton* b = getExtraCurveButton(i)) b->setOn(isExtraCurveOn(i));
     --settingButtonStates;
     drawPhaseWidget(dc);
+    // The strip covers what the base drew of the switches: they go on top.
     for (unsigned i = 0; i < ExtraCurveCount; ++i)
-      if (OnOffButton* b = getExtraCurveButton(i)) b->show();
+      if (OnOffButton* b = getExtraCurveButton(i)) {
+        b->show();
+        drawChild(dc, b);
+      }
   } else {
     if (drawPhaseButtons)
       for (unsigned i = 0; i < ExtraCurveCount; ++i)

@@ -395,6 +395,26 @@ TEST_F(EQCurves, TheSwitchesFlipTheirCurveOnClickAndFollowTheCurveWhenPainted) {
   EXPECT_FALSE(curve->getExtraCurveButton(0)->isVisible());
 }
 
+TEST_F(EQCurves, TheSwitchCaptionsShowOverTheStrip) {
+  make();
+  curve->setProperty<bool>("Draw Phase Curve Enable/Disable Buttons", true);
+  curve->setProperty<unsigned int>("Phase Delay Curve Color", 0xff00ff00u);
+  curve->setPhaseWidgetAllowed(true);
+  curve->OnLayoutLoaded();
+  curve->setExtraCurveOn(0, true);
+  curve->onMouseEnter();
+  render(curve);  // shows the switches
+  const golden::Pixels pixels = render(curve, 0xff000000u);
+  const UI::Rect r = curve->getExtraCurveButton(0)->getRect();
+  int green = 0;
+  for (int y = std::max(r.top, 0); y <= std::min(r.bottom, 199); ++y)
+    for (int x = r.left; x <= r.right; ++x) {
+      const unsigned p = pixels.at(x, y);
+      if (((p >> 8) & 0xff) > 200 && ((p >> 16) & 0xff) < 80 && (p & 0xff) < 80) ++green;
+    }
+  EXPECT_GT(green, 5) << "the caption in the curve's colour, not dimmed by the strip";
+}
+
 TEST_F(EQCurves, WithoutTheSwitchPropertyNoSwitchesExistAndNoStripIsDrawn) {
   make();
   curve->setPhaseWidgetAllowed(true);
@@ -603,7 +623,9 @@ TEST_F(EQCurves, QStepsScaleByTheShapeAndShapesWithoutQTakeNoWheel) {
     EXPECT_FLOAT_EQ(curve->getHandleStepScale(i, false), c.step) << c.shape;
     EXPECT_FLOAT_EQ(curve->getHandleStepScale(i, true), 1.0f) << c.shape;
     const bool wheeled = curve->onMouseWheel(Point(200, 100), 120, 0);
-    if (!c.wheel) EXPECT_FALSE(wheeled) << c.shape;
+    if (!c.wheel) {
+      EXPECT_FALSE(wheeled) << c.shape;
+    }
   }
 }
 
