@@ -479,6 +479,10 @@ void DynamicsCurveBase::updateCursor(const Point& pointer) {
 }
 
 bool DynamicsCurveBase::onMouseLeftPress(const Point& pt, unsigned modifiers) {
+  return leftPress(pt, modifiers, std::nullopt);
+}
+
+bool DynamicsCurveBase::leftPress(const Point& pt, unsigned modifiers, std::optional<unsigned> knownJoint) {
   updateCursor(pt);
   if (modifiers & EventFlagCommand) {
     const unsigned count = getZoomLevelCount();
@@ -486,7 +490,8 @@ bool DynamicsCurveBase::onMouseLeftPress(const Point& pt, unsigned modifiers) {
     selectZoomLevel(next >= count ? 0u : next);
   }
   if (jointsEditable && m_pFrame) {
-    if (const std::optional<unsigned> j = hitTestJoint(pt)) {
+    const bool known = knownJoint && *knownJoint < jointWindows.size() && jointWindows[*knownJoint];
+    if (const std::optional<unsigned> j = known ? knownJoint : hitTestJoint(pt)) {
       draggedJoint = *j;
       m_pFrame->setMouseCapture(this);
       const Window* jw = jointWindows[*j];

@@ -130,6 +130,9 @@ class DynamicsCurveBase : public Window, public MeterUI<DSP::Meter::SingleValueR
   // The level every conversion uses: the stored value, 0 while unset.
   unsigned level() const { return zoomLevel.value_or(0); }
   void updateCursor(const Point& pointer);
+  // The left press with the joint already found by the caller, which may
+  // have moved it since (a reset); without one the press hit-tests itself.
+  bool leftPress(const Point& pt, unsigned modifiers, std::optional<unsigned> knownJoint);
   void showLevelTexts();
   void hideAllTexts();
 

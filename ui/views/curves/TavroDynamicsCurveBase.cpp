@@ -325,10 +325,11 @@ bool TavroDynamicsCurveBase::onMouseLeftPress(const Point& pt, unsigned modifier
   selectedJoint.reset();
   const bool alt = isAltKeyDown();
   const std::optional<unsigned> e = hitTestJoint(pt);
+  bool reset = false;
   if (e) {
     applyHoverJointImages(e);
     if (hasKnee(*e)) {
-      if (alt) resetJoint(*e);
+      if (alt) reset = resetJoint(*e);
       selectedJoint = e;
       placeKneeHandles(e);
     } else {
@@ -345,7 +346,8 @@ bool TavroDynamicsCurveBase::onMouseLeftPress(const Point& pt, unsigned modifier
     return true;
   }
   invalidate();
-  return DynamicsCurveBase::onMouseLeftPress(pt, modifiers);
+  // A reset may have moved the joint away from the pointer: the drag is still its.
+  return leftPress(pt, modifiers, reset ? e : std::nullopt);
 }
 
 bool TavroDynamicsCurveBase::onMouseMove(const Point& pt, unsigned modifiers) {

@@ -539,6 +539,21 @@ TEST_F(DynamicsCurveTest, AltPressesAndDoubleClicksReset) {
   mouse(UI::MouseLeftUp, p1.x, p1.y);
   EXPECT_FLOAT_EQ(band.gain.get(), 6.0f) << "a joint press is no curve-line press";
 
+  // The reset moves the node away from the press (threshold -40 to -10 dB,
+  // the press now on the reset curve's line): the drag is still the node's,
+  // and moving the pointer changes no gain.
+  set({-40, 2, 10, -5, 4, 5, 0});
+  const UI::Point moved = jointCentre(c, 1);
+  mouse(UI::MouseLeftDown, moved.x, moved.y);
+  EXPECT_FLOAT_EQ(band.compThreshold.get(), -10.0f);
+  EXPECT_EQ(c->draggedJoint, 1u) << "the reset node is dragged";
+  EXPECT_FALSE(c->curveDragActive);
+  band.gain.given.clear();
+  mouse(UI::MouseMove, moved.x, moved.y - 30);
+  mouse(UI::MouseLeftUp, moved.x, moved.y - 30);
+  EXPECT_TRUE(band.gain.given.empty()) << "wrote gain " << band.gain.get();
+  EXPECT_FLOAT_EQ(band.gain.get(), 0.0f);
+
   // Alt on a joint without a knee only selects it.
   set({-30, 0.5f, 0, -10, 10, 0, 0});
   const UI::Point p0 = jointCentre(c, 0);
