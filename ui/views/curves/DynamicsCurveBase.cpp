@@ -82,7 +82,8 @@ DynamicsCurveBase::Segment clipSegment(int x0, int y0, int x1, int y1, int w, in
       ly = roundHalfOut(a + b * static_cast<float>(xmax));
     }
   }
-  if (!inside(ex, ey) || !inside(lx, ly) || lx < ex) return none;
+  // The cut points lie on the segment itself, not on its line beyond the ends.
+  if (ex < x0 || lx > x1 || !inside(ex, ey) || !inside(lx, ly) || lx < ex) return none;
   return DynamicsCurveBase::Segment{ex, ey, lx, ly};
 }
 

@@ -245,6 +245,10 @@ TEST_F(DynamicsCurveBaseTest, HitSegmentsRunThroughTheJointsAndAreClippedToThePl
        {{0, 200, 50, 100}, {50, 100, 150, 100}, {150, 100, 200, 2}}},
       // Joint 0 below the plot: the next segment enters through the bottom edge.
       {"entry at the bottom edge", {-32.0f}, {-80.0f}, {{}, {120, 200, 200, 2}}},
+      // Segments wholly left or right of the plot whose lines cross it: the
+      // line's part inside is no part of the segment.
+      {"segment right of the plot", {8.0f, 16.0f}, {-32.0f, -30.4f}, {{2, 200, 200, 111}, {}, {}}},
+      {"segment left of the plot", {-120.0f, -100.0f}, {-40.0f, -38.0f}, {{}, {}, {0, 76, 200, 0}}},
   };
   for (const Case& k : cases) {
     StubCurve* c = make(k.in, k.out);
