@@ -124,6 +124,8 @@ void DynamicsCurve::setDynamicsElement(DSP::Dynamics::Dynamics* element) {
   if (modeParam)
     modeConnection_ = modeParam->valueChanged.connect(this, [this](const unsigned int&) { recomputeCurve(); });
   clearLevelMarker();
+  // The mode completes the curve's controllers: show it now, not at the next change.
+  recomputeCurve();
 }
 
 void DynamicsCurve::constrainThresholds() {

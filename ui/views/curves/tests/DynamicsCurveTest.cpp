@@ -470,6 +470,61 @@ TEST_F(DynamicsCurveTest, ModeComesFromTheDynamicsElement) {
   delete c;
 }
 
+TEST_F(DynamicsCurveTest, BoundToTheModulesOwnParameters) {
+  TestSupport::TestElementHost host(String("Host"), 512);
+  DSP::Dynamics::Dynamics element(&host, DSP::kChannelConfigStereo, 48000.0f);
+  // The layout's key paths reach band 1's parameters; the mode comes with the element.
+  const std::vector<std::pair<Binding, const char*>> keys = {
+      {{"Gain Controller", "gain"}, "Band 1 Gain"},
+      {{"Comp Ratio Controller", "compRatio"}, "Band 1 Comp Ratio"},
+      {{"Comp Threshold Controller", "compThreshold"}, "Band 1 Comp Threshold"},
+      {{"Comp Knee Controller", "compKnee"}, "Band 1 Comp Soft Knee"},
+      {{"Lim Ratio Controller", "limRatio"}, "Band 1 Lim Ratio"},
+      {{"Lim Threshold Controller", "limThreshold"}, "Band 1 Lim Threshold"},
+      {{"Lim Knee Controller", "limKnee"}, "Band 1 Lim Soft Knee"}};
+  Controller::KeyValueCodingMap module;
+  for (const auto& k : keys) {
+    Controller::FloatParam* p = element.GetFloatController(String(k.second));
+    ASSERT_NE(p, nullptr) << k.second;
+    module[String(k.first.second)] = p;
+  }
+  canvas->registerKeyValueObject("Module", static_cast<Controller::KeyValueCoding*>(&module));
+  auto* c = new UI::DynamicsCurve(frame, root, String("Band 1 Dynamics Curve"));
+  c->setBounds(10, 10, 201, 201);
+  for (const auto& k : keys)
+    c->setProperty<String>(String(k.first.first), String("Module.") + String(k.first.second));
+  c->OnLayoutLoaded();
+  c->selectZoomLevel(2u);
+  ASSERT_EQ(c->gainParam, element.GetFloatController(String("Band 1 Gain")));
+  const Settings s{-30, 4, 6, -6, 10, 2, 3};
+  const float values[] = {s.g, s.rc, s.tc, s.kc, s.rl, s.tl, s.kl};
+  for (size_t k = 0; k < keys.size(); ++k) element.GetFloatController(String(keys[k].second))->set(values[k]);
+
+  // Setting the element shows the curve at once, without waiting for a change.
+  c->setDynamicsElement(&element);
+  std::vector<float> in(c->curveY.size()), out(in.size());
+  for (size_t k = 0; k < in.size(); ++k) in[k] = c->pixelToInput(2, 201, static_cast<float>(k) - 2.0f);
+  DSP::Dynamics::computeTransferCurve(in, out, s.g, -130.0f, 1.0f, 0.0f, s.tc, s.rc, s.kc, s.tl, s.rl, s.kl, -96.0f);
+  for (size_t k = 0; k < in.size(); ++k)
+    ASSERT_NEAR(c->curveY[k], c->outputToPixel(2, 201, out[k]), 1e-4) << "sample " << k;
+  EXPECT_NEAR(jointDb(c, 1).first, -30.0f, 1e-3);
+
+  // A drag of the compressor node writes the module's threshold in one gesture.
+  c->constrainThresholds();
+  undoTexts(c);
+  const UI::Point p = jointCentre(c, 1);
+  mouse(UI::MouseLeftDown, p.x, p.y);
+  mouse(UI::MouseMove, p.x + 25, p.y);
+  mouse(UI::MouseLeftUp, p.x + 25, p.y);
+  Controller::FloatParam* threshold = element.GetFloatController(String("Band 1 Comp Threshold"));
+  EXPECT_NEAR(threshold->get(), -22.08f, 1e-3);  // column 106 to 131
+  EXPECT_FALSE(threshold->grabbed);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], " Comp Threshold: -22.1");
+  EXPECT_NEAR(jointDb(c, 1).first, -22.08f, 1e-3) << "the module's change recomputed the curve";
+  delete c;
+}
+
 // ---- The styled base's chrome, on the dynamics curve -----------------------------------------------
 
 TEST_F(DynamicsCurveTest, KneeHandlesSitBesideTheSelectedJoint) {
