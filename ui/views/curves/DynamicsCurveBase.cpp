@@ -359,7 +359,8 @@ void DynamicsCurveBase::onResults(const std::vector<DSP::Meter::SingleValueResul
   double sum = 0.0;
   for (const DSP::Meter::SingleValueResult* r : results) sum += r->value;
   const float v = static_cast<float>(sum / static_cast<double>(results.size()));
-  float db = v < 1e-20f ? -400.0f : 8.685889f * std::log(v);
+  // A mean that is not a number (a faulty meter) counts as silence.
+  float db = !(v >= 1e-20f) ? -400.0f : 8.685889f * std::log(v);
   const unsigned lv = level();
   const float lo = getInputMin(lv), hi = getInputMax(lv);
   db = std::clamp(db, std::min(lo, hi), std::max(lo, hi));

@@ -113,6 +113,9 @@ TEST_F(DynamicsCurveBaseTest, LevelMarkerFollowsTheMeanLevelAndKeepsItsDecibelsA
       {{0.5f, 0.5f}, 0, 181},  // -6.02 dB of -64 .. 0
       {{0.25f, 0.75f}, 0, 181},  // the mean of the linear values
       {{2.0f}, 1, 200},        // above 0 dB clamps to the maximum
+      {{std::nanf("")}, 0, 0},  // a faulty level is no level
+      {{1.0f, std::nanf("")}, 1, 0},
+      {{std::numeric_limits<float>::infinity()}, 0, 200},
   };
   for (const Case& k : cases) {
     c->selectZoomLevel(k.level);
