@@ -188,6 +188,16 @@ void TavroDynamicsCurveBase::OnLayoutLoaded() {
   if (!zoomBackground) {
     zoomBackground = make("Zoom Button Background Image", zoomBackgroundImage);
     zoomBackground->setBounds(155, 167, zoomBackground->getWidth(), zoomBackground->getHeight());
+    // Zoom out, then zoom in, centred side by side on the plate (at one spot
+    // the upper button would take every click).
+    const Rect& plate = zoomBackground->getRect();
+    const int gap = 3;
+    const int total = zoomOutButton->getWidth() + gap + zoomInButton->getWidth();
+    const int left = plate.left + (zoomBackground->getWidth() - total) / 2;
+    const auto top = [&](const Window& b) { return plate.top + (zoomBackground->getHeight() - b.getHeight()) / 2; };
+    zoomOutButton->setBounds(left, top(*zoomOutButton), zoomOutButton->getWidth(), zoomOutButton->getHeight());
+    zoomInButton->setBounds(left + zoomOutButton->getWidth() + gap, top(*zoomInButton), zoomInButton->getWidth(),
+                            zoomInButton->getHeight());
   }
 }
 

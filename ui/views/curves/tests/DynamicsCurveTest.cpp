@@ -682,6 +682,28 @@ TEST_F(DynamicsCurveTest, HoverShowsTheChromeAndLeavingKeepsTheSelection) {
   EXPECT_EQ(c->levelMarkerX, 0) << "disabling clears the marker";
 }
 
+TEST_F(DynamicsCurveTest, ZoomButtonsSitSideBySideOnTheirPlate) {
+  UI::DynamicsCurve* c = make();
+  c->onMouseEnter();
+  const UI::Rect plate = c->zoomBackground->getRect();
+  const UI::Rect out = c->zoomOutButton->getRect(), in = c->zoomInButton->getRect();
+  EXPECT_TRUE(out.right < in.left) << "the buttons do not cover each other";
+  for (const UI::Rect& r : {out, in})
+    EXPECT_TRUE(r.left >= plate.left && r.right <= plate.right && r.top >= plate.top && r.bottom <= plate.bottom)
+        << r.left << ", " << r.top;
+  // Clicks through the frame reach each button.
+  auto click = [&](const UI::Rect& r) {
+    const int x = 10 + (r.left + r.right) / 2, y = 10 + (r.top + r.bottom) / 2;
+    mouse(UI::MouseLeftDown, x, y);
+    mouse(UI::MouseLeftUp, x, y);
+  };
+  click(in);
+  EXPECT_EQ(c->zoomLevel, 3u);
+  click(out);
+  click(out);
+  EXPECT_EQ(c->zoomLevel, 1u);
+}
+
 TEST_F(DynamicsCurveTest, CursorTellsWhatAPressWouldDrag) {
   UI::DynamicsCurve* c = make();
   set({-30, 1, 0, -10, 10, 0, 0});
