@@ -25,6 +25,10 @@ ThresholdGroup::ThresholdGroup(Frame* frame, Window* parent, String name, Thresh
   if (Controller::FloatParam* first = config.leftParam ? config.leftParam : config.rightParam)
     m_pMeter->setDisplayRange(first->getRange());
   m_pMeter->lower();
+  forgetWhenGone(&m_pLeftGroup);
+  forgetWhenGone(&m_pRightGroup);
+  forgetWhenGone(&m_pSecondLeftGroup);
+  forgetWhenGone(&m_pMeter);
   layoutChildren();
 }
 

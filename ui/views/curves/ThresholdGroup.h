@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Signal.h"
 #include "ui/core/Window.h"
 
 namespace Controller {
@@ -72,6 +73,12 @@ class ThresholdGroup : public Window {
   Controller::OrderingConstraint* getConstraint() const { return m_constraint.get(); }
 
  protected:
+  // Clears the pointer when its window ends, wherever it is deleted.
+  template <typename W>
+  void forgetWhenGone(W** slot) {
+    if (*slot) m_childGone.emplace_back((*slot)->getDestroyingSignal().connect(this, [slot]() { *slot = nullptr; }));
+  }
+
   ThresholdSliderGroup* m_pLeftGroup = nullptr;
   ThresholdSliderGroup* m_pRightGroup = nullptr;
   ThresholdSliderGroup* m_pSecondLeftGroup = nullptr;
@@ -84,6 +91,7 @@ class ThresholdGroup : public Window {
   // Each constrained group with the parameter it held before and its proxy.
   std::vector<std::pair<ThresholdSliderGroup*, std::pair<Controller::FloatParam*, Controller::FloatParam*>>>
       m_constrained;
+  std::vector<ScopedConnection> m_childGone;
 };
 
 }  // namespace UI

@@ -23,6 +23,8 @@ TavroThresholdGroup::TavroThresholdGroup(Frame* frame, Window* parent, String na
                                                true, true, config.handleWidth);
   m_pRightGroup = new TavroThresholdSliderGroup(frame, this, String("%1 Right Slider").Arg(name), config.rightParam,
                                                 config.compact, true, config.handleWidth);
+  forgetWhenGone(&m_pLeftGroup);
+  forgetWhenGone(&m_pRightGroup);
   for (Window* group : {static_cast<Window*>(m_pLeftGroup), static_cast<Window*>(m_pRightGroup)})
     group->setProperty<unsigned int>("Inline Edit Decimal Precision", 5u);
   m_pLabelText = createText(frame, this, String("%1 Text Label").Arg(name));
@@ -53,8 +55,12 @@ TavroThresholdGroup::TavroThresholdGroup(Frame* frame, Window* parent, String na
   m_nBottomMargin = getProperty<int>("Bottom Margin").value_or(3);
   m_uTopMargin = getProperty<unsigned int>("Top Margin").value_or(0u);
   // The two groups overlap: the one pressed last is drawn over the other.
-  m_pLeftGroup->sliderPressed.connect(this, [this]() { m_pLeftGroup->raise(m_pRightGroup); });
-  m_pRightGroup->sliderPressed.connect(this, [this]() { m_pRightGroup->raise(m_pLeftGroup); });
+  m_pLeftGroup->sliderPressed.connect(this, [this]() {
+    if (m_pLeftGroup && m_pRightGroup) m_pLeftGroup->raise(m_pRightGroup);
+  });
+  m_pRightGroup->sliderPressed.connect(this, [this]() {
+    if (m_pLeftGroup && m_pRightGroup) m_pRightGroup->raise(m_pLeftGroup);
+  });
   TavroThresholdGroup::onPaletteChanged();
 }
 

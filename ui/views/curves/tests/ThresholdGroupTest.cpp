@@ -236,4 +236,41 @@ TEST_F(ThresholdGroups, PressesAboveTheSliderGroupsReachTheirSliders) {
   }
 }
 
+// A panel may delete a child it does not use: the group forgets it, lays
+// out, forwards presses, orders and ends without touching it again.
+TEST_F(ThresholdGroups, ChildrenDeletedByOthersAreForgotten) {
+  enum Which { Left, Right, SecondLeft, Meter };
+  for (Which which : {Left, Right, SecondLeft, Meter}) {
+    SCOPED_TRACE(which);
+    ThresholdGroupConfig config;
+    config.leftParam = &left;
+    config.rightParam = &right;
+    config.secondLeftParam = &secondLeft;
+    auto* group = new ThresholdGroup(frame, root, "G", config);
+    group->setBounds(0, 0, 100, 160);
+    group->constrainSliders();
+    UI::Window* victims[] = {group->getLeftGroup(), group->getRightGroup(), group->getSecondLeftGroup(),
+                             group->getMeter()};
+    delete victims[which];
+    EXPECT_EQ(group->getLeftGroup() == nullptr, which == Left);
+    EXPECT_EQ(group->getRightGroup() == nullptr, which == Right);
+    EXPECT_EQ(group->getSecondLeftGroup() == nullptr, which == SecondLeft);
+    EXPECT_EQ(group->getMeter() == nullptr, which == Meter);
+    std::vector<UI::Window*> groups;
+    group->appendSliderGroups(groups);
+    EXPECT_EQ(groups.size(), which == Meter ? 3u : 2u);
+    group->setBounds(0, 0, 120, 170);
+    group->onMouseLeftPress(UI::Point(10, 5), 0);
+    group->constrainSliders();
+    group->resetMeter();
+    for (UI::ThresholdSliderGroup* g : {group->getLeftGroup(), group->getRightGroup()})
+      if (g) g->setValue(-20.0f);
+    EXPECT_LE(right.get(), left.get());
+    delete group;
+    left.set(-10.0f);
+    right.set(-30.0f);
+    secondLeft.set(-50.0f);
+  }
+}
+
 }  // namespace

@@ -207,4 +207,31 @@ TEST_F(TavroThresholdGroups, TheSliderPressedLastComesToTheFront) {
   EXPECT_GT(l->getIndexInParent(), r->getIndexInParent());
 }
 
+// A layout or panel may delete one of the slider groups; the other still
+// takes presses and the group ends cleanly.
+TEST_F(TavroThresholdGroups, ASliderGroupDeletedByOthersIsForgotten) {
+  Controller::FloatParamMemory right(String("dB"), -40.0f, {-60.0f, 0.0f});
+  for (bool deleteRight : {true, false}) {
+    SCOPED_TRACE(deleteRight);
+    UI::ThresholdGroupConfig config;
+    config.leftParam = &level;
+    config.rightParam = &right;
+    auto* group = new UI::TavroThresholdGroup(frame, root, "G", config);
+    group->constrainSliders();
+    delete (deleteRight ? group->getTavroRightGroup() : group->getTavroLeftGroup());
+    EXPECT_EQ(group->getTavroRightGroup() == nullptr, deleteRight);
+    EXPECT_EQ(group->getTavroLeftGroup() == nullptr, !deleteRight);
+    TavroThresholdSliderGroup* kept = deleteRight ? group->getTavroLeftGroup() : group->getTavroRightGroup();
+    TavroThresholdSlider* s = kept->getTavroSlider();
+    const UI::Rect grab = s->getThumbRect();
+    EXPECT_TRUE(s->onMouseLeftPress(UI::Point(grab.left + 10, grab.bottom - 3), 0));
+    s->onMouseLeftRelease(UI::Point(0, 0), 0);
+    group->setProperty<bool>("Show Right Slider", false);
+    std::vector<UI::Window*> groups;
+    group->appendSliderGroups(groups);
+    EXPECT_EQ(groups, std::vector<UI::Window*>{kept});
+    delete group;
+  }
+}
+
 }  // namespace
