@@ -168,6 +168,8 @@ void TavroSliderGroup::init(const String& label, Orientation orientation) {
   });
   m_pContextMenu = new SaffronProperMenu(m_pFrame, nullptr, String("TavroSlider Context Menu"));
   m_pContextMenu->hide();
+  // The frame may end its top-level windows before the group.
+  m_pContextMenu->getDestroyingSignal().connect(this, [this]() { m_pContextMenu = nullptr; });
   m_bReady = true;
   updateReadoutText();
   syncSliderToValue();

@@ -241,4 +241,16 @@ TEST_F(TavroSliderGroups, TheContextMenuDiesWithItsGroup) {
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
 }
 
+// The menu is a top-level window of the frame, which may end it first (a
+// frame closing its windows): the group then offers no menu and ends cleanly.
+TEST_F(TavroSliderGroups, AMenuEndedFirstIsForgotten) {
+  Controller::FloatParamMemory param(String("dB"), 0.0f, {-12.0f, 12.0f});
+  TavroSliderGroup* g = make(&param);
+  EXPECT_TRUE(g->onMouseRightPress(UI::Point(30, 9), 0));
+  delete g->getContextMenu();
+  EXPECT_EQ(g->getContextMenu(), nullptr);
+  EXPECT_FALSE(g->onMouseRightPress(UI::Point(30, 9), 0));
+  delete g;
+}
+
 }  // namespace
