@@ -32,6 +32,7 @@ ThresholdSlider::ThresholdSlider(Frame* frame, Window* parent, String name, bool
   addStyleClass("ThresholdSlider");
   m_nThumbLength = kHandleHeight;
   consumeOutsidePresses = false;
+  takesFocusAfterEdit = false;
   setReadoutPlacement(handleOnLeft ? 0 : 1);
   setBounds(m_rect.left, m_rect.top, 60, 150);
   setDynamicLayout(LayoutCodeMadeNoGeometry);

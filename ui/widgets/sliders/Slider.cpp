@@ -524,7 +524,7 @@ void Slider::editInline() {
   edit.rejected = rejectedEditCharacters();
   edit.alignment = editorAlignment.valid() ? static_cast<int>(editorAlignment.get()) : 0;
   if (editTextInline(edit)) textEntered(edit.text);
-  takeFocusOrRequest();
+  if (takesFocusAfterEdit) takeFocusOrRequest();
 }
 
 // ---- Window operations -----------------------------------------------------------------------

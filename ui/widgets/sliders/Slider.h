@@ -132,6 +132,8 @@ class Slider : public Window {
 
   // ---- Settings that owners and skins write directly ------------------------------
   bool takesFocusOnPress = true;
+  // Off: an inline edit leaves the keyboard focus where it is.
+  bool takesFocusAfterEdit = true;
   checked_value<unsigned int> editorAlignment;
   bool inlineEditing = true;
   bool homeEndReversed;

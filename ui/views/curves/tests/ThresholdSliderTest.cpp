@@ -5,6 +5,7 @@
 
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
+#include "ui/widgets/InlineEdit.h"
 #include "ui/views/curves/ThresholdSlider.h"
 #include "ui/views/curves/ThresholdSliderGroup.h"
 #include "ui/widgets/Text.h"
@@ -36,6 +37,7 @@ class ThresholdSliders : public widget_test::WidgetFixture {
     useTestFonts();
     canvas->setPalette(new UI::SaffronPalette());
   }
+  ~ThresholdSliders() override { UI::setInlineEditor(UI::InlineEditor()); }
   ThresholdSliderGroup* make(Controller::FloatParam* param, bool handleOnLeft = true, bool bothSides = false) {
     return new ThresholdSliderGroup(frame, root, "Threshold", param, handleOnLeft, bothSides, checked_value<int>());
   }
@@ -270,6 +272,40 @@ TEST_F(ThresholdSliders, TheReadoutFollowsTheHandle) {
     EXPECT_EQ(s->getFocusRect(), UI::Rect(20, 99, 10 + t.top, 10 + t.bottom));
     delete g;
   }
+}
+
+// A double click on the handle edits the value in place and leaves the
+// keyboard focus where it was; elsewhere it is not the slider's.
+TEST_F(ThresholdSliders, ADoubleClickOnTheHandleEditsInPlaceWithoutTakingTheFocus) {
+  LevelParam level(-30.0f, {-60.0f, 0.0f});
+  ThresholdSliderGroup* g = make(&level);
+  g->setDecimalPlaces(0);
+  ThresholdSlider* s = g->getThresholdSlider();
+  std::vector<std::string> edited;
+  UI::setInlineEditor([&edited](UI::InlineEdit& e) {
+    edited.push_back(e.text.StdString());
+    e.text = String("-12");
+    return true;
+  });
+  UI::Window* other = new UI::Window(frame, root, "Other");
+  frame->setFocus(other);
+  ASSERT_EQ(frame->getFocusWindow(), other);
+  const UI::Rect thumb = s->getThumbRect();
+  EXPECT_TRUE(s->onMouseLeftDoubleClick(UI::Point(thumb.left + 5, thumb.top + 7), 0));
+  EXPECT_EQ(edited, std::vector<std::string>{"-30"});
+  EXPECT_FLOAT_EQ(level.get(), -12.0f);
+  EXPECT_EQ(frame->getFocusWindow(), other) << "the edit does not take the focus";
+  const UI::Rect moved = s->getThumbRect();
+  EXPECT_FALSE(s->onMouseLeftDoubleClick(UI::Point(moved.left + 5, moved.top - 30), 0));
+  EXPECT_EQ(edited.size(), 1u);
+  // With double clicks off it is a press: on the handle it takes the focus.
+  s->editOnDoubleClick = false;
+  EXPECT_TRUE(s->onMouseLeftDoubleClick(UI::Point(moved.left + 5, moved.top + 7), 0));
+  s->onMouseLeftRelease(UI::Point(moved.left + 5, moved.top + 7), 0);
+  EXPECT_EQ(edited.size(), 1u);
+  EXPECT_EQ(frame->getFocusWindow(), s);
+  delete other;
+  delete g;
 }
 
 TEST_F(ThresholdSliders, AGroupWithoutItsSliderKeepsItsScaleAndDrawsNothingOfOne) {

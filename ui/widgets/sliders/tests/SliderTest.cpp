@@ -198,6 +198,28 @@ TEST_F(Sliders, DoubleClicksResetOnTheTrackAndEditOnTheReadout) {
   EXPECT_EQ(log.count("begin"), 1) << "an ordinary press";
 }
 
+// An inline edit gives the slider the keyboard focus unless told not to;
+// presses take it either way.
+TEST_F(Sliders, AnInlineEditTakesTheFocusOnlyWhenAsked) {
+  UI::setInlineEditor([](UI::InlineEdit&) { return true; });
+  for (bool takes : {true, false}) {
+    SCOPED_TRACE(takes);
+    UI::Slider* s = horizontal();
+    s->layoutChildren();
+    UI::Window* other = new UI::Window(frame, root, "Other");
+    frame->setFocus(other);
+    s->takesFocusAfterEdit = takes;
+    s->editInline();
+    EXPECT_EQ(frame->getFocusWindow(), takes ? s : other);
+    frame->setFocus(other);
+    ASSERT_TRUE(s->onMouseLeftPress(UI::Point(14, 5), 0));
+    s->onMouseLeftRelease(UI::Point(14, 5), 0);
+    EXPECT_EQ(frame->getFocusWindow(), s);
+    delete other;
+    delete s;
+  }
+}
+
 // A skin without readout areas.
 class BareSlider : public UI::Slider {
  public:
