@@ -3,6 +3,7 @@
 
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
@@ -113,6 +114,36 @@ TEST_F(TavroThresholdSliders, TheInlineEditorIsBetween35And200PixelsWide) {
   delete g;
 }
 
+// The editor is also as wide as the widest value would be in the editor's
+// font (canvas font 4), within the same limits.
+TEST_F(TavroThresholdSliders, TheInlineEditorFitsTheWidestValueInTheEditorFont) {
+  canvas->createFont(4, widget_test::testFont("DejaVuSans.ttf", 30.0f));
+  TavroThresholdSliderGroup* g = make(true);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  s->setReadoutText(String("1"));
+  ASSERT_LE(s->getReadout()->getWidth(), 34);
+  const int inEditorFont = UI::Text::measureText(frame, String("-100"), 4u).width;
+  ASSERT_GT(inEditorFont, UI::Text::measureText(frame, String("-100"), 0u).width) << "font 4 is the larger one";
+  ASSERT_GT(inEditorFont, 35);
+  ASSERT_LT(inEditorFont, 200);
+  struct Case {
+    const char* widest;
+    int width;
+  } cases[] = {{"-100", inEditorFont}, {"1", 35}, {"-100000000000000000000000000", 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.widest);
+    s->widestValueText = String(c.widest);
+    EXPECT_EQ(s->getInlineEditorPlacement().first, c.width);
+  }
+  // A readout wider than the widest value keeps its own width.
+  s->widestValueText = String("1");
+  s->setReadoutText(String("-20.0000000000000"));
+  const int readoutWidth = s->getReadout()->getWidth();
+  ASSERT_GT(readoutWidth, 35);
+  EXPECT_EQ(s->getInlineEditorPlacement().first, readoutWidth);
+  delete g;
+}
+
 // The group's properties reach the slider's, whose handlers place the texts.
 TEST_F(TavroThresholdSliders, GroupPropertiesAreForwardedToTheSlider) {
   TavroThresholdSliderGroup* g = make(true);
@@ -148,6 +179,28 @@ TEST_F(TavroThresholdSliders, TextsEndedByTheirParentAreForgotten) {
   g->setEnabled(true);
   s->placeReadoutVertical();
   EXPECT_FALSE(s->getThumbRect().isEmpty());
+  delete g;
+}
+
+// The key-path form builds the same group: product slider, forwarded
+// properties and the three-character integer budget.
+TEST_F(TavroThresholdSliders, TheKeyPathFormBindsAndBuildsTheSameGroup) {
+  Controller::FloatParamMemory wide(String("dB"), -100.0f, {-120.0f, 0.0f});
+  Controller::KeyValueCodingMap set;
+  set["Threshold"] = static_cast<Controller::FloatParam*>(&wide);
+  canvas->registerKeyValueObject("Set", static_cast<Controller::KeyValueCoding*>(&set));
+  auto* g = new TavroThresholdSliderGroup(frame, root, "T", String("Set.Threshold"), false, true, checked_value<int>());
+  EXPECT_EQ(g->getParam(), &wide);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(s->isHandleOnLeft());
+  EXPECT_EQ(g->getScaleType(), UI::ScaleMirroredLog);
+  g->setDecimalPlaces(1);
+  EXPECT_EQ(s->getReadoutText(), String("-100"));
+  wide.set(-12.5f);
+  EXPECT_EQ(s->getReadoutText(), String("-12.5"));
+  g->setProperty<String>("Label Text", String("Knee"));
+  EXPECT_EQ(s->getLabelText()->getText(), String("Knee"));
   delete g;
 }
 
