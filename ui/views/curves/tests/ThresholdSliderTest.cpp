@@ -3,6 +3,7 @@
 #include <limits>
 #include <vector>
 
+#include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/InlineEdit.h"
@@ -306,6 +307,38 @@ TEST_F(ThresholdSliders, ADoubleClickOnTheHandleEditsInPlaceWithoutTakingTheFocu
   EXPECT_EQ(frame->getFocusWindow(), s);
   delete other;
   delete g;
+}
+
+// Bound by key path, at construction or later from a layout, the group
+// follows the parameter and its "-Inf" end stop as when given it directly.
+TEST_F(ThresholdSliders, AGroupBoundByKeyPathFollowsItsParameter) {
+  LevelParam level(-60.0f, {-60.0f, 0.0f}, true);
+  Controller::KeyValueCodingMap set;
+  set["Level"] = static_cast<Controller::FloatParam*>(&level);
+  canvas->registerKeyValueObject("Set", static_cast<Controller::KeyValueCoding*>(&set));
+  for (bool later : {false, true}) {
+    SCOPED_TRACE(later);
+    auto* g = new ThresholdSliderGroup(frame, root, "Threshold", String(later ? "Set.Missing" : "Set.Level"), false,
+                                       true, checked_value<int>(20), true);
+    g->setDecimalPlaces(0);
+    ThresholdSlider* s = g->getThresholdSlider();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(g->getSize(), UI::Size(80, 150));
+    EXPECT_EQ(s->getThumbRect(), UI::Rect(60, 79, 136, 149)) << "handle 20 wide on the right, at the bottom";
+    if (later) {
+      EXPECT_TRUE(g->hasDefaultController());
+      g->setProperty<String>("Controller Key Path", String("Set.Level"));
+    }
+    EXPECT_EQ(g->getParam(), &level);
+    EXPECT_EQ(s->getReadoutText(), String("-Inf"));
+    level.set(-30.0f);
+    EXPECT_EQ(s->getReadoutText(), String("-30"));
+    EXPECT_EQ(s->getPosition(), g->valueToPosition(-30.0f));
+    EXPECT_GT(s->getPosition(), 0u);
+    level.set(-60.0f);
+    EXPECT_EQ(s->getReadoutText(), String("-Inf"));
+    delete g;
+  }
 }
 
 TEST_F(ThresholdSliders, AGroupWithoutItsSliderKeepsItsScaleAndDrawsNothingOfOne) {

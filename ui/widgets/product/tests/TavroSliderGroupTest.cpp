@@ -4,6 +4,7 @@
 #include "TsBase/Util/Pasteboard.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/Text.h"
@@ -250,6 +251,28 @@ TEST_F(TavroSliderGroups, AMenuEndedFirstIsForgotten) {
   delete g->getContextMenu();
   EXPECT_EQ(g->getContextMenu(), nullptr);
   EXPECT_FALSE(g->onMouseRightPress(UI::Point(30, 9), 0));
+  delete g;
+}
+
+// The key-path form binds the parameter and builds the same group.
+TEST_F(TavroSliderGroups, TheKeyPathFormBindsItsParameter) {
+  Controller::FloatParamMemory param(String("dB"), 3.0f, {-12.0f, 12.0f});
+  Controller::KeyValueCodingMap set;
+  set["Gain"] = static_cast<Controller::FloatParam*>(&param);
+  canvas->registerKeyValueObject("Set", static_cast<Controller::KeyValueCoding*>(&set));
+  auto* g = new TavroSliderGroup(frame, root, "Gain", "Low\nShelf", UI::OrientationVertical, String("Set.Gain"));
+  EXPECT_EQ(g->getParam(), &param);
+  EXPECT_EQ(g->getSize(), UI::Size(18, 100));
+  ASSERT_NE(g->getSlider(), nullptr);
+  EXPECT_EQ(g->getSlider()->getName(), String("GainSlider"));
+  EXPECT_EQ(g->getLabel()->getText(), String("Low"));
+  ASSERT_NE(g->getSecondLabel(), nullptr);
+  EXPECT_EQ(g->getSecondLabel()->getText(), String("Shelf"));
+  EXPECT_EQ(g->getSlider()->getReadoutText(), String("3"));
+  param.set(-7.0f);
+  EXPECT_EQ(g->getSlider()->getReadoutText(), String("-7"));
+  EXPECT_EQ(g->getSlider()->getPosition(), g->valueToPosition(-7.0f));
+  EXPECT_NE(g->getContextMenu(), nullptr);
   delete g;
 }
 
