@@ -182,6 +182,50 @@ TEST_F(TavroThresholdSliders, TextsEndedByTheirParentAreForgotten) {
   delete g;
 }
 
+// The readout stands at the gap column of the threshold group (right-aligned
+// to it beside a left handle), whatever the slider group's left edge; it
+// follows the handle up and down, with the unit text after it and the label
+// on top of it.
+TEST_F(TavroThresholdSliders, TheReadoutStandsAtTheGapColumnAndFollowsTheHandle) {
+  for (bool left : {true, false}) {
+    SCOPED_TRACE(left);
+    level.set(-20.0f);
+    TavroThresholdSliderGroup* g = make(left);
+    TavroThresholdSlider* s = g->getTavroSlider();
+    g->setProperty<String>("Readout Unit Label Text", String("dB"));
+    g->setProperty<String>("Label Text", String("Threshold"));
+    s->setReadoutXOffset(100);
+    UI::Text* readout = s->getReadout();
+    UI::Text* unit = s->getUnitText();
+    UI::Text* label = s->getLabelText();
+    ASSERT_EQ(readout->getParent(), root);
+    const int w = readout->measureTextWidth(readout->getText());
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(readout->getRect().left, left ? 100 - w : 100);
+    EXPECT_EQ(unit->getRect().left, readout->getRect().left + w + 4);
+    EXPECT_EQ(unit->getRect().bottom, readout->getRect().bottom - 2);
+    EXPECT_EQ(label->getRect().bottom + 1, readout->getRect().top);
+    if (left)
+      EXPECT_EQ(label->getRect().left, unit->getRect().right + 1 - label->measureTextWidth(label->getText()))
+          << "the label's text ends with the unit text";
+    else
+      EXPECT_EQ(label->getRect().left, readout->getRect().left);
+    const UI::Rect before = readout->getRect();
+    g->setPosition(60, 30);
+    g->layoutChildren();
+    EXPECT_EQ(readout->getRect().left, before.left) << "the slider group's left edge does not move it";
+    EXPECT_EQ(readout->getRect().top, before.top + 20);
+    const unsigned int p = s->getPosition();
+    level.set(-5.0f);
+    ASSERT_GT(s->getPosition(), p);
+    EXPECT_EQ(readout->getRect().top, before.top + 20 - static_cast<int>(s->getPosition() - p));
+    // Near the threshold group's left edge the label stops at 0.
+    s->setReadoutXOffset(10);
+    EXPECT_EQ(label->getRect().left, left ? 0 : 10);
+    delete g;
+  }
+}
+
 // The key-path form builds the same group: product slider, forwarded
 // properties and the three-character integer budget.
 TEST_F(TavroThresholdSliders, TheKeyPathFormBindsAndBuildsTheSameGroup) {
