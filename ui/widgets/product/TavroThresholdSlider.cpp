@@ -133,9 +133,10 @@ Rect TavroThresholdSlider::getThumbRect() {
 
 std::pair<int, Point> TavroThresholdSlider::getInlineEditorPlacement() {
   int width = m_pReadout ? m_pReadout->getWidth() : 0;
-  // The widest value is measured in the editor's font.
-  if (widestValueText.valid())
-    width = std::max(width, Text::measureText(m_pFrame, widestValueText.get(), 4u).width);
+  // The editor's own text (the value at the group's edit precision) is
+  // measured in the editor's font.
+  if (m_inlineEditText.valid())
+    width = std::max(width, Text::measureText(m_pFrame, m_inlineEditText.get(), 4u).width);
   width = width <= 34 ? 35 : width >= 201 ? 200 : width;
   const Rect image = getHandleImageRect(), grab = getThumbRect();
   const int x = m_bHandleOnLeft ? image.left / 2 : image.right + (grab.right - image.right) / 2;

@@ -144,9 +144,6 @@ class Slider : public Window {
   checked_value<int> readoutHeightHorizontal;
   checked_value<int> readoutHeightVertical;
   checked_value<unsigned int> markerPosition;
-  // The readout text of the widest value, for skins whose inline editor
-  // must fit every value.
-  checked_value<String> widestValueText;
   // The position a skin fills from (to the thumb) instead of the start.
   checked_value<unsigned int> originPosition;
   bool skinFlag = false;

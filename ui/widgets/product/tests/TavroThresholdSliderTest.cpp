@@ -114,29 +114,31 @@ TEST_F(TavroThresholdSliders, TheInlineEditorIsBetween35And200PixelsWide) {
   delete g;
 }
 
-// The editor is also as wide as the widest value would be in the editor's
-// font (canvas font 4), within the same limits.
-TEST_F(TavroThresholdSliders, TheInlineEditorFitsTheWidestValueInTheEditorFont) {
+// The editor is also as wide as its own text (the value at the group's edit
+// precision) in the editor's font, canvas font 4, within the same limits.
+TEST_F(TavroThresholdSliders, TheInlineEditorFitsItsTextInTheEditorFont) {
   canvas->createFont(4, widget_test::testFont("DejaVuSans.ttf", 30.0f));
   TavroThresholdSliderGroup* g = make(true);
   TavroThresholdSlider* s = g->getTavroSlider();
-  s->setReadoutText(String("1"));
+  g->setProperty<unsigned int>("Inline Edit Decimal Precision", 2u);
+  level.set(-25.0f);
   ASSERT_LE(s->getReadout()->getWidth(), 34);
-  const int inEditorFont = UI::Text::measureText(frame, String("-100"), 4u).width;
-  ASSERT_GT(inEditorFont, UI::Text::measureText(frame, String("-100"), 0u).width) << "font 4 is the larger one";
+  const int inEditorFont = UI::Text::measureText(frame, String("-25.00"), 4u).width;
+  ASSERT_GT(inEditorFont, UI::Text::measureText(frame, String("-25.00"), 0u).width) << "font 4 is the larger one";
   ASSERT_GT(inEditorFont, 35);
   ASSERT_LT(inEditorFont, 200);
+  EXPECT_EQ(s->getInlineEditorPlacement().first, inEditorFont) << "the group's edit text";
   struct Case {
-    const char* widest;
+    const char* text;
     int width;
-  } cases[] = {{"-100", inEditorFont}, {"1", 35}, {"-100000000000000000000000000", 200}};
+  } cases[] = {{"1", 35}, {"-100000000000000000000000000", 200}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.widest);
-    s->widestValueText = String(c.widest);
+    SCOPED_TRACE(c.text);
+    s->setInlineEditText(String(c.text));
     EXPECT_EQ(s->getInlineEditorPlacement().first, c.width);
   }
-  // A readout wider than the widest value keeps its own width.
-  s->widestValueText = String("1");
+  // A readout wider than the edit text keeps its own width.
+  s->setInlineEditText(String("1"));
   s->setReadoutText(String("-20.0000000000000"));
   const int readoutWidth = s->getReadout()->getWidth();
   ASSERT_GT(readoutWidth, 35);
