@@ -80,6 +80,44 @@ TEST_F(TavroThresholdSliders, TheHandleImageFollowsSideAndState) {
   }
 }
 
+// A handle image wider than the room right of the offset loses its left
+// columns, never scaled; it is drawn with the slider's own alpha.
+TEST_F(TavroThresholdSliders, AWideHandleImageIsCutOnItsLeftSide) {
+  struct Case {
+    bool left;
+    int width, offset;
+    UI::Rect source;
+    int drawnX, rectLeft, rectRight;
+  } cases[] = {
+      {false, 80, 0, UI::Rect(0, 39, 0, 0), 0, 0, 39},   {false, 30, 0, UI::Rect(11, 39, 0, 0), 0, 0, 18},
+      {false, 50, 15, UI::Rect(6, 39, 0, 0), 0, 0, 39},  {true, 30, 4, UI::Rect(0, 39, 0, 0), 4, 4, 33},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << " " << c.width << " " << c.offset);
+    TavroThresholdSliderGroup* g = make(c.left);
+    g->setBounds(20, 10, c.width, 150);
+    TavroThresholdSlider* s = g->getTavroSlider();
+    ASSERT_EQ(s->getWidth(), c.width);
+    g->setProperty<int>("Slider Handle X Offset", c.offset);
+    ASSERT_EQ(s->getHandleImage()->getWidth(), 40);
+    g->setAlpha(100);
+    s->setAlpha(200);
+    widget_test::RecordingDrawContext dc;
+    s->draw(dc);
+    ASSERT_EQ(dc.blits.size(), 1u);
+    const UI::Rect image = s->getHandleImageRect();
+    EXPECT_EQ(dc.blits[0].source.left, c.source.left);
+    EXPECT_EQ(dc.blits[0].source.right, c.source.right);
+    EXPECT_EQ(dc.blits[0].source.height(), s->getHandleImage()->getHeight()) << "the whole height";
+    EXPECT_EQ(dc.blits[0].at, UI::Point(c.drawnX, image.top));
+    EXPECT_EQ(dc.blits[0].alpha, 200u);
+    EXPECT_EQ(image.left, c.rectLeft);
+    EXPECT_EQ(image.right, c.rectRight);
+    EXPECT_EQ(image.height(), s->getHandleImage()->getHeight());
+    delete g;
+  }
+}
+
 TEST_F(TavroThresholdSliders, TheGrabAreaReachesOverTheLabelAboveTheHandle) {
   TavroThresholdSliderGroup* g = make(true);
   TavroThresholdSlider* s = g->getTavroSlider();
