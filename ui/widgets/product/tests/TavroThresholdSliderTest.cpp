@@ -266,6 +266,22 @@ TEST_F(TavroThresholdSliders, TheReadoutStandsAtTheGapColumnAndFollowsTheHandle)
   }
 }
 
+// A new readout font re-places the readout by the width in that font.
+TEST_F(TavroThresholdSliders, TheGroupsReadoutFontReplacesTheReadout) {
+  TavroThresholdSliderGroup* g = make(true);
+  TavroThresholdSlider* s = g->getTavroSlider();
+  s->setReadoutXOffset(100);
+  UI::Text* readout = s->getReadout();
+  const int before = readout->measureTextWidth(readout->getText());
+  EXPECT_EQ(readout->getRect().left, 100 - before);
+  g->setProperty<UI::DefaultFont>("Readout Font", UI::DefaultFont(1));
+  EXPECT_EQ(readout->getFont(), checked_value<unsigned int>(1u));
+  const int after = readout->measureTextWidth(readout->getText());
+  ASSERT_LT(after, before) << "font 1 is the smaller one";
+  EXPECT_EQ(readout->getRect().left, 100 - after);
+  delete g;
+}
+
 // The key-path form builds the same group: product slider, forwarded
 // properties and the three-character integer budget.
 TEST_F(TavroThresholdSliders, TheKeyPathFormBindsAndBuildsTheSameGroup) {
