@@ -208,6 +208,18 @@ void TavroThresholdSlider::onEnabledChanged(bool enabled) {
   onPaletteChanged();
 }
 
+void TavroThresholdSlider::onShow() {
+  ThresholdSlider::onShow();
+  for (Text* text : {m_pUnitText, m_pLabelText})
+    if (text) text->setVisible(isVisible());
+}
+
+void TavroThresholdSlider::onHide() {
+  ThresholdSlider::onHide();
+  for (Text* text : {m_pUnitText, m_pLabelText})
+    if (text) text->setVisible(isVisible());
+}
+
 void TavroThresholdSlider::onPaletteChanged() {
   ThresholdSlider::onPaletteChanged();
   if (!m_bReady) return;

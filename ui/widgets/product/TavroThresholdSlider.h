@@ -32,6 +32,9 @@ class TavroThresholdSlider : public ThresholdSlider {
   Rect getThumbRect() override;
   void draw(DrawContext& dc) override;
   void onEnabledChanged(bool enabled) override;
+  // The unit text and the label show and hide with the slider, as its readout does.
+  void onShow() override;
+  void onHide() override;
   void onPaletteChanged() override;
   void onScaleFactorChanged() override;
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;

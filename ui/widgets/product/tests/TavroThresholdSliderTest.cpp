@@ -329,12 +329,27 @@ TEST_F(TavroThresholdGroups, HidingTheRightSliderKeepsItsBinding) {
   config.leftParam = &level;
   config.rightParam = &right;
   UI::TavroThresholdGroup group(frame, root, "G", config);
+  for (TavroThresholdSliderGroup* g : {group.getTavroLeftGroup(), group.getTavroRightGroup()}) {
+    g->setProperty<String>("Readout Unit Label Text", String("dB"));
+    g->setProperty<String>("Label Text", String("Threshold"));
+  }
+  // The slider's texts stand beside the slider group, in the threshold group.
+  auto textsShown = [](TavroThresholdSliderGroup* g) {
+    TavroThresholdSlider* s = g->getTavroSlider();
+    return std::vector<bool>{s->getReadout()->isVisible(), s->getUnitText()->isVisible(),
+                             s->getLabelText()->isVisible()};
+  };
+  const std::vector<bool> all{true, true, true}, none{false, false, false};
+  EXPECT_EQ(textsShown(group.getTavroRightGroup()), all);
   group.setProperty<bool>("Show Right Slider", false);
   EXPECT_FALSE(group.getTavroRightGroup()->isVisible());
   EXPECT_TRUE(group.getTavroLeftGroup()->isVisible());
+  EXPECT_EQ(textsShown(group.getTavroRightGroup()), none) << "no readout, unit or label of a hidden slider";
+  EXPECT_EQ(textsShown(group.getTavroLeftGroup()), all);
   EXPECT_EQ(group.getTavroRightGroup()->getParam(), &right);
   group.setProperty<bool>("Show Right Slider", true);
   EXPECT_TRUE(group.getTavroRightGroup()->isVisible());
+  EXPECT_EQ(textsShown(group.getTavroRightGroup()), all);
 }
 
 // The slider groups overlap; the one pressed last is drawn on top.
