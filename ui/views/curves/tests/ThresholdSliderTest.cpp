@@ -341,6 +341,22 @@ TEST_F(ThresholdSliders, AGroupBoundByKeyPathFollowsItsParameter) {
   }
 }
 
+// "Readout Font" is read from layouts by value name and sets the readout's font.
+TEST_F(ThresholdSliders, TheReadoutFontComesFromALayoutByName) {
+  Util::PropertySerializer& serializer = canvas->getPropertySerializer();
+  ASSERT_FALSE(serializer.hasDeserializer("Readout Font"));
+  LevelParam level(-30.0f, {-60.0f, 0.0f});
+  ThresholdSliderGroup* g = make(&level);
+  Util::PendingPropertyNotification pending =
+      serializer.deserializeProperty(*g, "Readout Font", "Readout Font", "DEFAULTFONT_SMALL");
+  ASSERT_TRUE(pending.isValid());
+  pending.fire();
+  EXPECT_EQ(g->getSlider()->getReadout()->getFont(), checked_value<unsigned int>(1u));
+  g->setProperty<UI::DefaultFont>("Readout Font", UI::DEFAULTFONT_NORMAL);
+  EXPECT_EQ(g->getSlider()->getReadout()->getFont(), checked_value<unsigned int>(0u));
+  delete g;
+}
+
 TEST_F(ThresholdSliders, AGroupWithoutItsSliderKeepsItsScaleAndDrawsNothingOfOne) {
   LevelParam level(-30.0f, {-60.0f, 0.0f});
   auto* g = new ThresholdSliderGroup(frame, root, "T", &level, true, true, checked_value<int>(), false);
