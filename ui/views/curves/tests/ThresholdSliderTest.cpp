@@ -357,6 +357,36 @@ TEST_F(ThresholdSliders, TheReadoutFontComesFromALayoutByName) {
   delete g;
 }
 
+// Readout columns by placement, handle side, readout width and gap, for a
+// group at x = 20 whose slider is 80 wide with a 34-pixel handle.
+TEST_F(ThresholdSliders, TheReadoutColumnFollowsThePlacement) {
+  struct Case {
+    bool left;
+    int placement, width, gap, x;
+  } cases[] = {
+      {true, 0, 20, 5, 12},   {true, 0, 20, -20, -13}, {false, 0, 20, 5, 58}, {false, 0, 30, 5, 49},
+      {true, 1, 20, 5, 96},   {false, 1, 30, 0, 81},   {true, 2, 20, 5, 11},  {true, 2, 20, -20, 0},
+      {false, 2, 20, 5, 57},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << " placement " << c.placement << " width " << c.width << " gap "
+                                    << c.gap);
+    LevelParam level(-30.0f, {-60.0f, 0.0f});
+    ThresholdSliderGroup* g = make(&level, c.left);
+    g->setPosition(20, 10);
+    ThresholdSlider* s = g->getThresholdSlider();
+    UI::Text* readout = s->getReadout();
+    readout->setAutoSize(false);
+    readout->setFixedWidth(c.width);
+    s->setReadoutXOffset(c.gap);
+    s->setReadoutPlacement(c.placement);
+    s->placeReadout();
+    EXPECT_EQ(readout->getRect().left, 20 + c.x);
+    EXPECT_EQ(readout->getWidth(), c.width) << "the readout keeps its size";
+    delete g;
+  }
+}
+
 TEST_F(ThresholdSliders, AGroupWithoutItsSliderKeepsItsScaleAndDrawsNothingOfOne) {
   LevelParam level(-30.0f, {-60.0f, 0.0f});
   auto* g = new ThresholdSliderGroup(frame, root, "T", &level, true, true, checked_value<int>(), false);
