@@ -225,6 +225,32 @@ TEST_F(ThresholdSliders, PressesMoveTheHandleOnlyFromTheHandle) {
   delete g;
 }
 
+// A drag keeps the handle where it was grabbed: the value follows the
+// mouse row by row (up is higher), as one gesture, within the travel.
+TEST_F(ThresholdSliders, ADragMovesTheHandleWithTheMouse) {
+  LevelParam level(-30.0f, {-60.0f, 0.0f});
+  ThresholdSliderGroup* g = make(&level);
+  g->setScaleType(UI::ScaleLinear);
+  ThresholdSlider* s = g->getThresholdSlider();
+  const unsigned int start = s->getPosition();
+  const UI::Rect thumb = s->getThumbRect();
+  const UI::Point grab(thumb.left + 5, thumb.top + 3);
+  ASSERT_TRUE(s->onMouseLeftPress(grab, 0));
+  struct Case {
+    int dy;
+    unsigned int position;
+  } cases[] = {{-20, start + 20}, {10, start - 10}, {-500, 136u}, {500, 0u}, {0, start}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dy);
+    s->onMouseMove(UI::Point(grab.x, grab.y + c.dy), 0);
+    EXPECT_EQ(s->getPosition(), c.position);
+    EXPECT_FLOAT_EQ(level.get(), g->positionToValue(c.position));
+  }
+  s->onMouseLeftRelease(UI::Point(grab.x, grab.y), 0);
+  EXPECT_FLOAT_EQ(level.get(), -30.0f);
+  delete g;
+}
+
 // Option-click resets only on the handle itself, never with Shift.
 TEST_F(ThresholdSliders, OptionClickResetsOnlyOnTheHandle) {
   Controller::FloatParamMemory level(String("dB"), -30.0f, {-60.0f, 0.0f});

@@ -274,6 +274,13 @@ TEST_F(TavroSliderGroups, TheKeyPathFormBindsItsParameter) {
   EXPECT_EQ(g->getSlider()->getPosition(), g->valueToPosition(-7.0f));
   EXPECT_NE(g->getContextMenu(), nullptr);
   delete g;
+  // As the registry makes it: no label, horizontal, its own stand-alone value.
+  auto* made = new TavroSliderGroup(frame, root, "Made", "", UI::OrientationHorizontal,
+                                    static_cast<Controller::FloatParam*>(nullptr));
+  EXPECT_EQ(made->getSize(), UI::Size(100, 18));
+  EXPECT_TRUE(made->hasDefaultController());
+  EXPECT_EQ(made->getSecondLabel(), nullptr);
+  delete made;
 }
 
 }  // namespace
