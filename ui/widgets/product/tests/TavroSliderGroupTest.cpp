@@ -7,6 +7,7 @@
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
+#include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroSlider.h"
@@ -281,6 +282,33 @@ TEST_F(TavroSliderGroups, TheKeyPathFormBindsItsParameter) {
   EXPECT_TRUE(made->hasDefaultController());
   EXPECT_EQ(made->getSecondLabel(), nullptr);
   delete made;
+}
+
+// The units label acts as the readout: a press holds a drag of the slider,
+// a double click edits the value; neither while the group is disabled.
+TEST_F(TavroSliderGroups, TheUnitsLabelDragsAndEditsLikeTheReadout) {
+  Controller::FloatParamMemory param(String("dB"), 0.0f, {-12.0f, 12.0f});
+  int edits = 0;
+  UI::setInlineEditor([&edits](UI::InlineEdit&) {
+    ++edits;
+    return false;
+  });
+  for (bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled);
+    TavroSliderGroup* g = make(&param);
+    g->setProperty<String>("Units", String("dB"));
+    g->setEnabled(enabled);
+    g->getUnitLabel()->pressed();
+    EXPECT_EQ(frame->getCaptureWindow() == g->getSlider(), enabled);
+    EXPECT_EQ(g->getSlider()->getDragState() == UI::Slider::Dragging, enabled);
+    g->getSlider()->onMouseLeftRelease(UI::Point(0, 0), 0);
+    EXPECT_EQ(frame->getCaptureWindow(), nullptr);
+    const int before = edits;
+    g->getUnitLabel()->doubleClicked();
+    EXPECT_EQ(edits - before, enabled ? 1 : 0);
+    delete g;
+  }
+  UI::setInlineEditor(UI::InlineEditor());
 }
 
 }  // namespace
