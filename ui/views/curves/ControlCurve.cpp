@@ -926,7 +926,7 @@ void ControlCurve::drawPoints(DrawContext& dc) {
     const bool looksSelected = isPrimary || p.selected;
     prepareDrawPoint(i);
     bool alternateSet = p.alternate;
-    for (int k = 6; k < 12 && alternateSet; ++k) alternateSet = nodeImages[k] != nullptr;
+    for (int k = 6; k < 12 && alternateSet; ++k) alternateSet = hasPixels(nodeImages[k]);
     const int base = (alternateSet ? 6 : 0) + (looksSelected ? 0 : 3);
     const ImagePtr &border = nodeImages[base], &fill = nodeImages[base + 1], &underlay = nodeImages[base + 2];
     const int a = looksSelected ? 0 : 3;

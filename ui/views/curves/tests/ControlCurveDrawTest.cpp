@@ -185,6 +185,19 @@ TEST_F(CurveFixture, PointsDrawUnderlayFillBorderCentredWithTheSetAndAlphasTheyL
       << "the primary looks selected; a complete alternate set is used with the same alphas";
 }
 
+TEST_F(CurveFixture, AnAlternateSetWithAnEmptyImageIsIncomplete) {
+  // An image that failed to load is an empty bitmap: the alternate set that
+  // holds one is not complete, and the node keeps the normal set's look.
+  for (int i = 0; i < 6; ++i) curve->nodeImages[i] = image(4 + i, 4 + i);
+  for (int i = 6; i < 12; ++i) curve->nodeImages[i] = image(3, 3);
+  curve->nodeImages[9] = std::make_shared<UI::DIBits>();
+  addPoints({Point(100, 30)});
+  curve->getPoint(0)->alternate = true;
+  Recording dc;
+  curve->drawPoints(dc);
+  EXPECT_EQ(blits(dc), (std::vector<std::string>{"9x9@96,26/255", "8x8@96,26/255", "7x7@97,27/255"}));
+}
+
 TEST_F(CurveFixture, NumberOverlaysAndHandlesSitAgainstTheNode) {
   curve->numberOverlays = {image(6, 8), nullptr};
   curve->setNumberOverlayOffsets({Point(2, -1), Point(0, 0)});
