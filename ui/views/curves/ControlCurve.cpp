@@ -382,6 +382,7 @@ bool ControlCurve::onMouseLeftPress(const Point& p, unsigned modifiers) {
       getFrame()->setMouseCapture(this);
       grabOffset = grab;
       referencePoint = p;
+      if (t != DragNode) handleGrabPixel = p - grab;
       onDragBegin(t);
       dragging = true;
     }
@@ -517,7 +518,13 @@ bool ControlCurve::onMouseMove(const Point& pIn, unsigned modifiers) {
       axisLockVertical = false;
     }
   }
-  target = clampInto(target, plot);
+  Rect bounds = plot;
+  if (dragType != DragNode && handleGrabPixel.valid()) {
+    const Point g = handleGrabPixel.get();
+    bounds = Rect(std::min(bounds.left, g.x), std::max(bounds.right, g.x), std::min(bounds.top, g.y),
+                  std::max(bounds.bottom, g.y));
+  }
+  target = clampInto(target, bounds);
   const unsigned index = selection.get();
   switch (dragType) {
     case DragNode: {
@@ -579,6 +586,7 @@ bool ControlCurve::onMouseLeftRelease(const Point&, unsigned) {
   dragType = DragNone;
   grabOffset = checked_value<Point>();
   referencePoint = checked_value<Point>();
+  handleGrabPixel = checked_value<Point>();
   axisLockDecided = false;
   axisLockVertical = false;
   if (rubberBandActive) {

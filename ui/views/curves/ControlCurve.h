@@ -277,6 +277,9 @@ class ControlCurve : public Window {
   int32_t dragType = DragNone;
   checked_value<Point> grabOffset;
   checked_value<Point> referencePoint;
+  // Where a grabbed handle lay at the press: a handle outside the plot may
+  // stay there, so the drag's bounds take this pixel in.
+  checked_value<Point> handleGrabPixel;
   bool axisLockVertical = false;
   bool axisLockDecided = false;
   Point rubberBandOrigin{0, 0};

@@ -339,6 +339,33 @@ TEST_F(CurveFixture, AGrabbedHandleFollowsThePointerFromItsFirstPixel) {
   }
 }
 
+TEST_F(CurveFixture, AHandleGrabbedInTheMarginDoesNotJumpIntoThePlot) {
+  // The plot spans rows 10..89. An upper handle of a node at row 20 with offset 20 lies at
+  // rows -16..1 and a lower one of a node at row 80 at rows 99..120: both outside the plot.
+  // Grabbed there, the handle keeps its offset, moves back towards the plot freely and
+  // goes no further out than where it was grabbed. Range 0..100.
+  struct Case {
+    Point node, press;
+    std::vector<std::pair<int, int>> moves;  // pointer row, expected offset
+  };
+  for (const Case& c : {Case{Point(100, 20), Point(100, 0), {{0, 20}, {1, 19}, {-6, 20}, {5, 15}, {-3, 20}}},
+                        Case{Point(100, 80), Point(100, 99), {{99, 20}, {98, 19}, {104, 20}, {95, 16}}},
+                        // Grabbed inside the plot, the handle stops at its top row 10.
+                        Case{Point(100, 50), Point(100, 20), {{20, 20}, {-20, 40}, {25, 15}}}}) {
+    curve->removeAllPoints(true);
+    curve->insertPoint(makePoint(c.node.x, c.node.y, 0, -1, 0, 100), checked_value<unsigned>());
+    curve->setSelectedPoint(0u, true);
+    curve->setYHandleOffset(0, 20);
+    press(c.press.x, c.press.y);
+    ASSERT_EQ(curve->dragType, c.press.y < c.node.y ? 2 : 3);
+    for (const auto& m : c.moves) {
+      drag(c.press.x, m.first);
+      EXPECT_EQ(curve->getPoint(0)->yHandleOffset, m.second) << "node row " << c.node.y << ", pointer row " << m.first;
+    }
+    release(c.press.x, c.moves.back().first);
+  }
+}
+
 TEST_F(CurveFixture, ARubberBandSelectsWhatItMeetsAndMakesASingleCatchThePrimary) {
   addPoints({Point(30, 50), Point(40, 55), Point(150, 50)});
   int background = 0;
