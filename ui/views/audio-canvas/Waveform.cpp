@@ -1,5 +1,7 @@
 #include "ui/views/audio-canvas/Waveform.h"
 
+#include <utility>
+
 namespace UI {
 
 Waveform::Waveform(AudioCanvas* canvas, Frame* frame, Window* parent, String name, int mode, AudioUpdater* updater,
@@ -68,6 +70,31 @@ void Waveform::setColors(checked_value<unsigned int> background, checked_value<u
     m_settings.altGradientTopColor = m_settings.altGradientCenterColor = m_settings.altGradientBottomColor = *curve;
   }
   if (outline) m_settings.outlineColor = *outline;
+  send();
+}
+
+void Waveform::setColors(const Colors& c) {
+  WaveformSettings& s = m_settings;
+  const std::pair<const checked_value<unsigned int>*, uint32_t*> parts[] = {
+      {&c.background, &s.backgroundColor},
+      {&c.zeroLine, &s.zeroLineColor},
+      {&c.dot, &s.dotColor},
+      {&c.reserved1, &s.reservedColor1},
+      {&c.gradientTop, &s.gradientTopColor},
+      {&c.gradientCenter, &s.gradientCenterColor},
+      {&c.gradientBottom, &s.gradientBottomColor},
+      {&c.reserved2, &s.reservedColor2},
+      {&c.curve, &s.curveColor},
+      {&c.altGradientTop, &s.altGradientTopColor},
+      {&c.altGradientCenter, &s.altGradientCenterColor},
+      {&c.altGradientBottom, &s.altGradientBottomColor},
+      {&c.outline, &s.outlineColor}};
+  for (const auto& part : parts)
+    if (part.first->valid()) *part.second = **part.first;
+  if (c.alphaOverride.valid()) {
+    s.alphaOverride = *c.alphaOverride;
+    s.useAlphaOverride = true;
+  }
   send();
 }
 

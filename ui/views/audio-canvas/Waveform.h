@@ -30,6 +30,17 @@ class Waveform : public AudioDisplay {
                  checked_value<unsigned int> dot, checked_value<unsigned int> reserved1,
                  checked_value<unsigned int> reserved2, checked_value<unsigned int> curve,
                  checked_value<unsigned int> outline);
+  // Every colour of the record, each only when set; a set alpha override
+  // also turns its use on.
+  struct Colors {
+    checked_value<unsigned int> background, zeroLine, dot, reserved1;
+    checked_value<unsigned int> gradientTop, gradientCenter, gradientBottom;
+    checked_value<unsigned int> reserved2, curve;
+    checked_value<unsigned int> altGradientTop, altGradientCenter, altGradientBottom;
+    checked_value<uint8_t> alphaOverride;
+    checked_value<unsigned int> outline;
+  };
+  void setColors(const Colors& colors);
   checked_value<float> getPeak() const;
   const WaveformSettings& getSettings() const { return m_settings; }
 

@@ -140,6 +140,28 @@ TEST_F(AudioDisplays, WaveformSettingsFollowTheModeAndTheBroadcastingColours) {
   ASSERT_TRUE(calc);
   EXPECT_EQ(calc->getSettings().gradientTopColor, 0xFF797C80u);
   EXPECT_TRUE(w->getPeak().valid());
+
+  // All colours: each set part lands in its own field, the others stay.
+  UI::Waveform::Colors all;
+  all.gradientCenter = 0xFF010203u;
+  all.altGradientBottom = 0xFF040506u;
+  all.outline = 0xFF070809u;
+  all.alphaOverride = uint8_t(77);
+  w->setColors(all);
+  const UI::WaveformSettings defaults;
+  EXPECT_EQ(s.gradientCenterColor, 0xFF010203u);
+  EXPECT_EQ(s.gradientTopColor, 0xFF797C80u);
+  EXPECT_EQ(s.gradientBottomColor, 0xFF797C80u);
+  EXPECT_EQ(s.altGradientBottomColor, 0xFF040506u);
+  EXPECT_EQ(s.altGradientTopColor, defaults.altGradientTopColor);
+  EXPECT_EQ(s.altGradientCenterColor, defaults.altGradientCenterColor);
+  EXPECT_EQ(s.outlineColor, 0xFF070809u);
+  EXPECT_EQ(s.backgroundColor, defaults.backgroundColor);
+  EXPECT_EQ(s.dotColor, defaults.dotColor);
+  EXPECT_EQ(s.alphaOverride, 77);
+  EXPECT_TRUE(s.useAlphaOverride);
+  EXPECT_EQ(calc->getSettings().gradientCenterColor, 0xFF010203u);
+  EXPECT_TRUE(calc->getSettings().useAlphaOverride);
 }
 
 }  // namespace
