@@ -191,6 +191,15 @@ TEST_F(DynamicEQTransferCurveTest, AxisPropertiesAreClampedAndKeepTheLevelTexts)
   EXPECT_TRUE(c->horizontalScaleTexts[0][0]->isVisible());
   EXPECT_EQ(c->horizontalScaleTexts[0][0]->getText().StdString(), "-128");
 
+  // Minimum raised to the maximum: a zero span, which divides by nothing.
+  setBand(1, -30.0f, -6.0f, 0.0f, 5.0f, false);
+  c->setProperty<float>(String("Axis: Horizontal Max [dB]"), 0.0f);
+  c->setProperty<float>(String("Axis: Horizontal Min [dB]"), 10.0f);
+  ASSERT_EQ(c->inputMin, c->inputMax);
+  for (float y : c->curveY) ASSERT_TRUE(std::isfinite(y));
+  EXPECT_EQ(c->jointX[0], 0.0f);
+  EXPECT_TRUE(std::isfinite(c->jointY[0]));
+
   // The marker keeps its column whatever level is asked for.
   c->setProperty<float>(String("Axis: Horizontal Max [dB]"), 0.0f);
   c->setProperty<float>(String("Axis: Horizontal Min [dB]"), -64.0f);
