@@ -102,7 +102,23 @@ DynamicsCurveBase::DynamicsCurveBase(Frame* frame, Window* parent, const String&
   readCurveThickness();
 }
 
-DynamicsCurveBase::~DynamicsCurveBase() = default;
+DynamicsCurveBase::~DynamicsCurveBase() {
+  // The labels live in the parent; those it has not destroyed yet go with the curve.
+  for (auto* table : {&horizontalScaleTexts, &verticalScaleTexts})
+    for (auto& level : *table)
+      for (Text*& t : level) {
+        Text* text = t;
+        t = nullptr;
+        delete text;
+      }
+}
+
+void DynamicsCurveBase::forgetScaleText(Text* text) {
+  for (auto* table : {&horizontalScaleTexts, &verticalScaleTexts})
+    for (auto& level : *table)
+      for (Text*& t : level)
+        if (t == text) t = nullptr;
+}
 
 void DynamicsCurveBase::readCurveThickness() {
   curveThickness = getProperty<float>(String(kCurveThickness)).value_or(0.0f);
@@ -170,6 +186,8 @@ void DynamicsCurveBase::createChildren() {
           new Text(m_pFrame, host, String("Dynamics Curve Vertical Scale Text %1, %2").Arg(l).Arg(t),
                    getVerticalScaleText(l, t), getScaleTextFont(), LayoutCodeMadeNoGeometry, checked_value<Point>(),
                    checked_value<unsigned int>(), checked_value<String>(), true);
+      for (Text* text : {horizontalScaleTexts[l][t], verticalScaleTexts[l][t]})
+        text->getDestroyingSignal().connect(this, [this, text]() { forgetScaleText(text); });
     }
   }
   onPaletteChanged();

@@ -138,6 +138,7 @@ class DynamicsCurveBase : public Window, public MeterUI<DSP::Meter::SingleValueR
 
  private:
   void readCurveThickness();
+  void forgetScaleText(Text* text);
   void drawCurves(DrawContext& dc);
   bool insideModalDialog(const Point& pointer) const;
 };

@@ -354,6 +354,20 @@ TEST_F(DynamicsCurveBaseTest, ScaleTextsOfTheCurrentLevelAreShownAndPlaced) {
   EXPECT_TRUE(c->isVisible()) << "the curve itself stays";
 }
 
+TEST_F(DynamicsCurveBaseTest, ScaleTextsGoWithTheCurve) {
+  const unsigned before = root->getChildCount();
+  StubCurve* c = make({-32.0f}, {-32.0f});
+  EXPECT_EQ(root->getChildCount(), before + 1 + 2 * 3 * 5) << "the curve and its labels";
+  c->setScaleTextsShown(true);
+  delete c;
+  EXPECT_EQ(root->getChildCount(), before) << "no label is left behind in the parent";
+  // With the parent going first, its labels are gone before the curve.
+  auto* host = new UI::Window(frame, root, String("Host"));
+  auto* inner = new StubCurve(frame, host);
+  inner->finishInit();
+  delete host;
+}
+
 TEST_F(DynamicsCurveBaseTest, GridDrawsTheInteriorTicksOnly) {
   struct Case {
     unsigned ticks;
