@@ -134,6 +134,18 @@ TEST_F(DynamicsCurveTest, CurveSamplesAreTheModulesTransferFunction) {
   }
 }
 
+TEST_F(DynamicsCurveTest, NodesLeftOfTheZoomedPlotLeaveNoLineToGrab) {
+  // Level 5 (-8 .. 0 dB): both nodes lie far left, the drawn curve below the
+  // plot; the line through the nodes would cross the plot at (-4, -4) dB.
+  UI::DynamicsCurve* c = make(kAllBindings, 5);
+  set({-40, 2, 0, -20, 10, 0, 18});
+  EXPECT_GT(c->curveY[102], 200.0f) << "the curve runs below the plot";
+  EXPECT_FALSE(c->hitTestCurveLine(UI::Point(100, 100)));
+  mouse(UI::MouseLeftDown, 110, 110);
+  EXPECT_FALSE(c->curveDragActive);
+  mouse(UI::MouseLeftUp, 110, 110);
+}
+
 TEST_F(DynamicsCurveTest, UnboundControllersLeaveTheZeroFillAndHideTheirJoints) {
   struct Case {
     const char* missing;
