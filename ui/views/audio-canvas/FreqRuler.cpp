@@ -8,6 +8,7 @@
 #include "ui/core/KeyCodes.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/views/audio-canvas/RulerLabels.h"
+#include "ui/views/audio-canvas/ScaleMath.h"
 #include "ui/widgets/Text.h"
 
 namespace UI {
@@ -49,6 +50,16 @@ Text* newText(Frame* frame, Window* parent, const String& name, const String& te
 }
 
 bool inside(int v, const value_range<int>& lane) { return lane.min <= v && v <= lane.max; }
+
+// The rounded pixel of a frequency, also beyond the lane: the scale's
+// unclamped pixel carries no value outside it.
+int axisPixel(const FreqScale& scale, unsigned lane, double hz) {
+  const value_range<int> b = scale.getLaneBounds(lane);
+  const double p = scale.getExactPixelForFreq(lane, hz).get();
+  const double x = scale_math::ConvertibleToInt(scale.vertical ? b.max - p : p - b.min);
+  const int k = scale_math::RoundHalfAway(x);
+  return scale.vertical ? b.max - k : b.min + k;
+}
 
 }  // namespace
 
@@ -202,7 +213,7 @@ void FreqRuler::buildCandidateLabels(bool melBark) {
         const float f = L.candidates[index];
         if (!(range.min <= f && f <= range.max)) continue;
         const String text = formatFrequency(f, 0);
-        const int pixel = m_pScale->getPixelForFreq(i, false, f).get();
+        const int pixel = axisPixel(*m_pScale, i, f);
         if (inside(pixel, lane)) m_majorTicks.push_back(pixel);
         String name = isVertical() && melBark ? String("FreqRuler Ch %3 Scale %1 Label %2")
                                                     .Arg(level)
@@ -255,7 +266,7 @@ void FreqRuler::buildCandidateLabels(bool melBark) {
     const float* decades = melBark ? kMelBarkDecades : kLogDecades;
     const size_t nDecades = melBark ? 5 : 7;
     for (size_t k = 0; k < nDecades; ++k) {
-      const int pixel = m_pScale->getPixelForFreq(i, false, decades[k]).get();
+      const int pixel = axisPixel(*m_pScale, i, decades[k]);
       if (inside(pixel, lane)) m_majorTicks.push_back(pixel);
     }
     const bool fine = m_pScale->getLanePositionForFreq(1000) - m_pScale->getLanePositionForFreq(990) > 3;
@@ -263,7 +274,7 @@ void FreqRuler::buildCandidateLabels(bool melBark) {
     const float m = fine ? 0.1f : 1.0f;
     for (int k = 0, v = 100; k < 3; ++k, v *= 10) {
       auto minor = [&](float f) {
-        const int pixel = m_pScale->getPixelForFreq(i, false, f).get();
+        const int pixel = axisPixel(*m_pScale, i, f);
         if (inside(pixel, lane)) m_minorTicks.push_back(pixel);
       };
       for (int j = 2; j <= N; ++j) minor(static_cast<float>(j * v) * m);
@@ -301,7 +312,7 @@ void FreqRuler::buildLinearLabels() {
     for (long long j = 0; j <= k1 - k0; ++j) {
       const float f = static_cast<float>(k0 + j) * step.step;
       const String text = formatFrequency(f, step.decimals);
-      const int pixel = m_pScale->getPixelForFreq(i, false, f).get();
+      const int pixel = axisPixel(*m_pScale, i, f);
       const String name = isVertical() ? String("FreqRuler Channel %1 Label %2").Arg(static_cast<int>(i)).Arg(static_cast<long long>(j))
                                        : String("FreqRuler Label %1").Arg(static_cast<long long>(j));
       std::shared_ptr<Text> label = makeLabel(name, text);
@@ -324,7 +335,7 @@ void FreqRuler::buildLinearLabels() {
       float g = f;
       for (int k = 1; k < q; ++k) {
         g = g + step.step / static_cast<float>(q);
-        const int p = m_pScale->getPixelForFreq(i, false, g).get();
+        const int p = axisPixel(*m_pScale, i, g);
         if (inside(p, lane)) m_minorTicks.push_back(p);
       }
     }

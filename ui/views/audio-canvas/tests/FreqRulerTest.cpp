@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -48,6 +49,8 @@ TEST_F(FreqRulers, ALinearAxisIsLabelledInThousandsAndReadsKiloWhenAsked) {
   for (int k = 0; k <= 20; ++k) expected.push_back(std::to_string(k * 1000));
   EXPECT_EQ(texts(ruler, false), expected);
   ASSERT_FALSE(ruler.getLabels().front().label->isVisible()) << "0 Hz lies left of the ruler";
+  EXPECT_EQ(ruler.getMajorTicks().size(), 20u) << "and gets no tick on column 0";
+  EXPECT_EQ(ruler.getMajorTicks().front(), ruler.getLabels()[1].position);
   EXPECT_EQ(ruler.getLabels()[1].label->getName().StdString(), "FreqRuler Label 1");
   EXPECT_EQ(ruler.getMinorTicks().size() % 4, 0u) << "four minor ticks after each label inside the ruler";
   int layouts = 0;
@@ -198,6 +201,52 @@ TEST_F(FreqRulers, AVerticalRulerSeparatesItsLanes) {
   for (size_t i = 0; i < ruler.getLabels().size(); ++i)
     for (size_t j = i + 1; j < ruler.getLabels().size(); ++j)
       EXPECT_GT(std::abs(ruler.getLabels()[i].position - ruler.getLabels()[j].position), 12);
+}
+
+// Linear labels of a vertical ruler: one pass per lane, steps from the
+// frequency span of 12 rows at the lane's high end, numbered per lane, the
+// high frequencies at the top, none in the caption's band or across a lane end.
+TEST_F(FreqRulers, AVerticalLinearRulerLabelsEveryLane) {
+  UI::FreqScale scale("Freq", true);
+  setUp(scale, UI::FreqScaleType::Linear, 201, {0, 10000}, 2);
+  UI::FreqRuler ruler(&audio, frame, root, "Freq Ruler", UI::OrientationVertical, &scale, 40, true,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 40, 201);
+  ruler.layoutChildren();
+  const value_range<int> lanes[] = {scale.getLaneBounds(0), scale.getLaneBounds(1)};
+  // About 100 rows a lane: 12 rows span about 1200 Hz, so the step is 2000
+  // with one minor tick halfway.
+  const std::vector<std::string> perLane = {"0", "2000", "4000", "6000", "8000", "10000"};
+  std::vector<std::string> expected = perLane;
+  expected.insert(expected.end(), perLane.begin(), perLane.end());
+  EXPECT_EQ(texts(ruler, false), expected);
+  const auto& labels = ruler.getLabels();
+  ASSERT_EQ(labels.size(), 12u);
+  const UI::Rect caption = ruler.getCaption()->getRect();
+  EXPECT_EQ(caption.left, 6);
+  EXPECT_EQ(caption.top, 2);
+  for (size_t i = 0; i < labels.size(); ++i) {
+    const size_t lane = i / 6, n = i % 6;
+    SCOPED_TRACE(i);
+    const value_range<int> b = lanes[lane];
+    EXPECT_EQ(labels[i].label->getName().StdString(),
+              "FreqRuler Channel " + std::to_string(lane) + " Label " + std::to_string(n));
+    if (n > 0) EXPECT_LT(labels[i].position, labels[i - 1].position) << "higher frequencies sit higher";
+    const UI::Rect r = labels[i].label->getRect();
+    const bool inside = r.top >= b.min && r.bottom + 1 <= b.max && r.top >= caption.bottom + b.min + 1;
+    EXPECT_EQ(labels[i].label->isVisible(), inside);
+  }
+  // 0 Hz on the lane's last row does not fit; 8000 and 10000 Hz near its
+  // first rows are in the caption's band.
+  EXPECT_EQ(texts(ruler, true), std::vector<std::string>({"2000", "4000", "6000", "2000", "4000", "6000"}));
+  for (int p : ruler.getMajorTicks())
+    EXPECT_TRUE((lanes[0].min <= p && p <= lanes[0].max) || (lanes[1].min <= p && p <= lanes[1].max)) << p;
+  EXPECT_EQ(ruler.getMajorTicks().size(), 12u);
+  // One halfway tick per step inside the lane; 11000 Hz lies above the lane
+  // and leaves no tick on its first row.
+  EXPECT_EQ(ruler.getMinorTicks().size(), 10u);
+  for (const value_range<int>& b : lanes)
+    EXPECT_EQ(std::count(ruler.getMinorTicks().begin(), ruler.getMinorTicks().end(), b.min), 0);
 }
 
 class HostedFreqRulers : public widget_test::HostedFixture {
