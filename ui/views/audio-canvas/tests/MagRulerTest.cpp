@@ -116,6 +116,13 @@ TEST_F(MagRulers, TheInfiniteLawsEndAtZeroGain) {
   }
 }
 
+// A framed ruler over -40..0 dB on 120 rows, with its caption, labels and
+// ticks, drawn.
+TEST_F(MagRulers, ADrawnRulerMatchesItsReferencePicture) {
+  auto ruler = make(120, {-40, 0});
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(ruler.get()), "mag_ruler_framed"));
+}
+
 TEST_F(MagRulers, LabelsKeepTheirDistanceAndTheOffsetMovesOnlyTheLabels) {
   auto ruler = make(200, {-70, 0});
   const auto& labels = ruler->getLabels();

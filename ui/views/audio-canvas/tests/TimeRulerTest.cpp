@@ -132,6 +132,15 @@ TEST_F(TimeRulers, TimecodeCountsDroppedFrames) {
   EXPECT_EQ(ruler.getFrameRate(), 1000);
 }
 
+// Ticks, labels and the unit label of 0..10 s on 240 pixels, drawn.
+TEST_F(TimeRulers, ADrawnRulerMatchesItsReferencePicture) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 240, 19);
+  show(441000, 240);
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(&ruler), "time_ruler_seconds"));
+}
+
 TEST_F(TimeRulers, WheelNotchesZoomByAFifthInWholePixelsPerSample) {
   UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
                       checked_value<unsigned int>(0u));
