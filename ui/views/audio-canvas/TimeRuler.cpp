@@ -186,6 +186,16 @@ void TimeRuler::setLabelFont(const checked_value<unsigned int>& font) {
   if (!same) m_labelFontOverride = font;
   updateLayout();
 }
+void TimeRuler::setUnitLabelRight(bool right) {
+  if (right == m_bUnitLabelRight) return;
+  m_bUnitLabelRight = right;
+  if (!right) {
+    m_unitLabelX = checked_value<int>();
+    m_pUnitLabel->setBounds(2, 4, m_pUnitLabel->getWidth(), m_pUnitLabel->getHeight());
+  }
+  updateLayout();
+}
+
 void TimeRuler::setUnitLabelVisible(bool visible) {
   if (visible)
     m_pUnitLabel->show();

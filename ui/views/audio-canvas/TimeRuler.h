@@ -58,6 +58,9 @@ class TimeRuler : public Window, public AudioCanvasWindow {
   void setLabelColor(unsigned int color);
   void setLabelFont(const checked_value<unsigned int>& font);
   void setUnitLabelVisible(bool visible);
+  // The unit label at the right edge; labels then keep a digit's width
+  // clear of it.
+  void setUnitLabelRight(bool right);
   void setRangeFromPixels(int first, int last);
 
   static String formatTimecode(const Util::Timecode& tc, int decimals, bool dropFrame);

@@ -132,6 +132,77 @@ TEST_F(TimeRulers, TimecodeCountsDroppedFrames) {
   EXPECT_EQ(ruler.getFrameRate(), 1000);
 }
 
+// Zoomed into a frame: half-frame steps carry four small ticks, fifth-frame
+// steps one, evenly spaced between the large ticks.
+TEST_F(TimeRulers, SubFrameStepsSpreadTheirSmallTicksEvenly) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Frames,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  ruler.setFrameRate(30, false);
+  struct Case {
+    uint64_t samples;    // shown from 1 s on, 1470 samples a frame
+    double stepPixels;   // between large ticks
+    size_t smallPerStep;
+    const char* label;
+  };
+  const Case cases[] = {
+      {4410, 1000.0 / 4410 * 735, 4, "00:00:01:00.5"},  // half a frame
+      {2205, 1000.0 / 2205 * 294, 1, "00:00:01:00.2"},  // a fifth of a frame
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.samples);
+    show(700 * 44100, 1000, 44100, 44100 + c.samples - 1);
+    EXPECT_TRUE(contains(texts(ruler), c.label));
+    const std::vector<int>& large = ruler.getLargeTicks();
+    const std::vector<int>& small = ruler.getSmallTicks();
+    ASSERT_GE(large.size(), 3u);
+    for (size_t i = 1; i < large.size(); ++i) {
+      EXPECT_NEAR(large[i] - large[i - 1], c.stepPixels, 1.0);
+      std::vector<int> between;
+      for (int p : small)
+        if (large[i - 1] < p && p < large[i]) between.push_back(p);
+      ASSERT_EQ(between.size(), c.smallPerStep) << large[i - 1];
+      for (size_t k = 0; k < between.size(); ++k)
+        EXPECT_NEAR(between[k] - large[i - 1], c.stepPixels * (k + 1) / (c.smallPerStep + 1), 1.0);
+    }
+  }
+}
+
+// The unit label moved to the right edge: the label "5" on pixel 7, under the
+// unit label at the left, is shown now, and labels keep the width of a digit
+// clear of the unit label.
+TEST_F(TimeRulers, AUnitLabelOnTheRightFreesTheLeftEnd) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 240, 19);
+  show(700 * 44100, 240, 207270, 207270 + 441000 - 1);  // 4.7 s to 14.7 s
+  auto shown = [&ruler](const char* text) {
+    for (const auto& l : ruler.getLabels())
+      if (l.text.StdString() == text) return l.window->isVisible();
+    return false;
+  };
+  ASSERT_FALSE(shown("5")) << "under the unit label at the left";
+  ruler.setUnitLabelRight(true);
+  UI::Text* unit = ruler.getUnitLabel();
+  EXPECT_EQ(unit->getRect().left, 240 - unit->measureTextWidth(unit->getText()));
+  EXPECT_EQ(unit->getRect().top, 2);
+  EXPECT_TRUE(shown("5"));
+  const int digit = unit->measureTextWidth(String("0"));
+  // From 5.8 s the label "15" ends within a digit of the unit label.
+  for (uint64_t start : {207270u, 255780u}) {
+    show(700 * 44100, 240, start, start + 441000 - 1);
+    for (const auto& l : ruler.getLabels()) {
+      const UI::Rect r = l.window->getRect();
+      EXPECT_EQ(l.window->isVisible(), r.left >= 0 && r.right + 1 + digit <= unit->getRect().left)
+          << l.text.StdString() << " " << r.right << " " << unit->getRect().left;
+    }
+  }
+  show(700 * 44100, 240, 207270, 207270 + 441000 - 1);
+  ruler.setUnitLabelRight(false);
+  EXPECT_EQ(unit->getRect().left, 2);
+  EXPECT_FALSE(shown("5"));
+}
+
 // Ticks, labels and the unit label of 0..10 s on 240 pixels, drawn.
 TEST_F(TimeRulers, ADrawnRulerMatchesItsReferencePicture) {
   UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
