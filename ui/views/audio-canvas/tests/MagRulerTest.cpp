@@ -191,4 +191,33 @@ TEST_F(MagRulers, WheelDragAndResetMoveTheScale) {
   EXPECT_EQ(clicks, 1);
 }
 
+// With the centre fixed the wheel ignores the pointer: both ends move by the
+// same decibels, the middle stays, the span shrinks by 1.1 a notch, and
+// dragging does not scroll. Fixing the top afterwards lets the centre go.
+TEST_F(MagRulers, ACentreFixedZoomMovesBothEndsAlike) {
+  // On 201 rows the truncated new ends lie 91 and 90 rows from the middle:
+  // only the moving of both ends alike keeps it.
+  for (int row : {20, 100, 180}) {
+    SCOPED_TRACE(row);
+    auto ruler = make(201, {-60, 0});
+    ruler->setCenterFixed(true);
+    EXPECT_TRUE(scale.panLocked);
+    ruler->onMouseWheel(Point(10, row), 120, 0);
+    const value_range<float> r = scale.getRange();
+    EXPECT_NEAR(r.min + r.max, -60.0f, 1e-4f) << "the middle stays at -30 dB";
+    EXPECT_NEAR(60.0f / (r.max - r.min), 1.1f, 0.02f);
+    ruler->onMouseLeftPress(Point(10, 50), 0);
+    ruler->onMouseMove(Point(10, 90), 0);
+    ruler->onMouseLeftRelease(Point(10, 90), 0);
+    EXPECT_EQ(scale.getRange(), r) << "no scrolling while the centre is fixed";
+    ruler->setTopFixed(true);
+    EXPECT_TRUE(scale.panLocked);
+    ruler->onMouseWheel(Point(10, row), 120, 0);
+    EXPECT_EQ(scale.getRange().max, r.max) << "the top stays and the centre no longer holds";
+    EXPECT_GT(scale.getRange().min + scale.getRange().max, -60.0f + 1e-3f);
+    ruler->setTopFixed(false);
+    EXPECT_FALSE(scale.panLocked);
+  }
+}
+
 }  // namespace
