@@ -7,6 +7,7 @@
 #include <string>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/PreferencesLookup.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/CrashReporter.h"
@@ -20,6 +21,11 @@
 Application* Application::instance = nullptr;
 
 namespace {
+
+Util::ConfigFile* applicationPreferences() {
+  return Application::instance ? Application::instance->getConfigFile() : nullptr;
+}
+
 
 const char kDebugModeArgument[] = "-NSDocumentRevisionsDebugMode";
 
@@ -69,6 +75,7 @@ Application::Application(ApplicationIdentity identity)
   startPlatform();
   finishConstruction();
   instance = this;
+  Util::SetPreferencesLookup(&applicationPreferences);
   UI::Canvas::setProcessUICodeToken(m_uiCodeToken);
 }
 
@@ -84,6 +91,7 @@ Application::Application(const String& company, const String& applicationName, c
       preferenceDomain.IsEmpty() ? makePreferenceDomain(company, applicationName) : preferenceDomain;
   m_preferences = std::make_shared<Util::ConfigFile>(domain);
   instance = this;
+  Util::SetPreferencesLookup(&applicationPreferences);
   UI::Canvas::setProcessUICodeToken(m_uiCodeToken);
 }
 

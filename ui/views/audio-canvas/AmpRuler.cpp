@@ -4,8 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "app-frame/application/Application.h"
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/PreferencesLookup.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
@@ -50,9 +50,7 @@ const char* caption(int mode) {
 bool inverted(const value_range<float>& r) { return r.min > r.max; }
 float span(const value_range<float>& r) { return inverted(r) ? 0.0f : r.max - r.min; }
 
-Util::ConfigFile* preferences() {
-  return Application::instance ? Application::instance->getConfigFile() : nullptr;
-}
+Util::ConfigFile* preferences() { return Util::CurrentPreferences(); }
 
 bool hasSeparator(const std::string& s) { return s.find_first_of(".,") != std::string::npos; }
 
