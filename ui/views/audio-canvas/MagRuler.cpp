@@ -192,18 +192,22 @@ void MagRuler::updateLayout() {
         const int x = centred ? w / 2 - lw / 2 : labelX;
         label->setBounds(x, y + yOffset - lh / 2, lw, lh);
         if (shadows) label->setDropShadow(checked_value<unsigned int>(shadowColor), m_shadowOffset);
+        int lift = 0;
         if (infinity) {
           // Zero gain lies on the bottom edge: the closing label is lifted
-          // inside the rows and wins over the crowded labels just above it.
+          // inside the rows and, when it fits, wins over the crowded labels
+          // just above it.
           const Rect placed = label->getRect();
-          const int lift = std::max(0, placed.bottom + 1 - p1);
+          lift = std::max(0, placed.bottom + 1 - p1);
           label->setBounds(placed.left, placed.top - lift, placed.width(), placed.height());
+        }
+        const Rect r = label->getRect();
+        const bool inside = r.top >= p0 && r.bottom + 1 <= p1 && (!captionShown || r.top > caption.bottom + p0);
+        if (infinity && inside) {
           const int shown = y - lift;
           while (!m_labels.empty() && std::abs(m_labels.back().row - shown) < lh) m_labels.pop_back();
         }
-        const Rect r = label->getRect();
-        const bool fits = r.top >= p0 && r.bottom + 1 <= p1 && (!captionShown || r.top > caption.bottom + p0) &&
-                          (infinity || m_labels.empty() || std::abs(m_labels.back().row - y) >= lh);
+        const bool fits = inside && (infinity || m_labels.empty() || std::abs(m_labels.back().row - y) >= lh);
         if (fits)
           m_labels.push_back(Label{text, y, label});
         else
