@@ -261,6 +261,21 @@ TEST(RulerTimecodeLabels, TextsAndDropFrameMinutes) {
   EXPECT_EQ(str(formatTimecode(half, 0, false)), "00:00:01:00");
 }
 
+// Under a comma separator the fields keep their padding before the comma.
+TEST(RulerTimeLabels, TextsUnderACommaSeparator) {
+  Separator comma(',');
+  EXPECT_EQ(str(formatSeconds(12.5, 1, 20)), "12,5");
+  EXPECT_EQ(str(formatSeconds(125.5, 1, 200)), "2:05,5");
+  EXPECT_EQ(str(formatSeconds(3725.5, 1, 4000)), "1:02:05,5");
+  EXPECT_EQ(str(formatSamples(1234, 0)), "1234");
+  Util::Timecode half;
+  half.seconds = 1;
+  half.frames = 7.5f;
+  EXPECT_EQ(str(formatTimecode(half, 1, false)), "00:00:01:07,5");
+  half.frames = 12.5f;
+  EXPECT_EQ(str(formatTimecode(half, 1, true)), "00:00:01;12,5");
+}
+
 TEST(RulerTimecodeLabels, StepsByZoom) {
   // One minute on 1000 pixels: 16.7 pixels per second.
   EXPECT_EQ(timecodeSecondStep(1000.0 / 60), 5);
