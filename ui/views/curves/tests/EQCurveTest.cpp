@@ -531,19 +531,20 @@ class ModeBand : public Controller::FilterCurveBandController {
         gain(String("dB"), 3.0f, {-18.0f, 18.0f}),
         q(String("Q"), 1.0f, {0.1f, 10.0f}),
         enable(true),
+        shape(0, value_range<unsigned int>(0, 16)),
         mode(0, value_range<unsigned int>(0, 1)) {}
   Controller::FloatParam* getFrequencyParam() override { return &frequency; }
   Controller::FloatParam* getGainParam() override { return &gain; }
   Controller::FloatParam* getQParam() override { return &q; }
   Controller::BoolParam* getEnableParam() override { return &enable; }
-  Controller::EnumParam* getShapeParam() override { return nullptr; }
+  Controller::EnumParam* getShapeParam() override { return &shape; }
   Controller::EnumParam* getDynamicsModeParam() override { return &mode; }
   bool hasNode() override { return true; }
   String getQText(float) override { return String(); }
   Controller::FilterCurveDescription getFilterDescription() override { return {}; }
   Controller::FloatParamMemory frequency, gain, q;
   Controller::BoolParamMemory enable;
-  Controller::EnumParamMemory mode;
+  Controller::EnumParamMemory shape, mode;
 };
 
 class ModeCurve : public Controller::EQCurveController {
@@ -551,6 +552,7 @@ class ModeCurve : public Controller::EQCurveController {
   ModeCurve() {
     bands.push_back(std::make_unique<ModeBand>(200.0f));
     bands.push_back(std::make_unique<ModeBand>(2000.0f));
+    bands.push_back(std::make_unique<ModeBand>(5000.0f));
   }
   unsigned getBandCount() override { return static_cast<unsigned>(bands.size()); }
   Controller::FilterCurveBandController* getBandController(unsigned i) override { return bands[i].get(); }
@@ -558,7 +560,7 @@ class ModeCurve : public Controller::EQCurveController {
   Controller::BoolParam* getBypassParam() override { return nullptr; }
   String getQTextForShape(unsigned, float) override { return String(); }
   float convertQForShape(unsigned, float q) override { return q; }
-  String getShapeAbbreviation(unsigned) override { return String(); }
+  String getShapeAbbreviation(unsigned) override { return String("B"); }
   bool isBandNeutral(unsigned) override { return true; }
   unsigned getNewBandShape() override { return 0; }
   float getQStepFactor(unsigned) override { return 1.0f; }
@@ -643,6 +645,52 @@ TEST_F(EQCurves, APressOnAQHandleShowsTheQReadoutAndANodePressHidesIt) {
   ASSERT_EQ(curve->getDragType(), UI::ControlCurve::DragNode);
   EXPECT_FALSE(curve->getReadouts()[UI::ControlCurve::XHandleReadout]->isVisible());
   release(node(2));
+}
+
+TEST_F(EQCurves, TheUndoTextCarriesThePrefixAndTheShapesShortNameAndTheReadoutCutsLargeFrequencies) {
+  ModeCurve stub;
+  curve = new UI::EQCurve(frame, root, "EQ Curve", &stub, &altSolo, &shapes,
+                          UI::EQCurveOptions::CurveScales{&freq, &mag, &delay, &phase},
+                          UI::EQCurveOptions::DrawOptions(), UI::EQCurveOptions::AssetOptions());
+  undoConnection = curve->getUndoStepSignal().connect([this](String s) { undo.push_back(s.StdString()); });
+  curve->setBounds(0, 0, 400, 200);
+  curve->setUndoPrefix(String("EQ"));
+  ModeBand& b = *stub.bands[2];
+  b.frequency.setInOneGesture(1000.0f);
+  b.gain.setInOneGesture(6.0f);
+  b.q.setInOneGesture(0.1f + 9.9f * 11.5f / 23.0f);  // shown as 12.50 on the 1..24 scale
+  curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
+  curve->commitEdit();
+  ASSERT_EQ(undo.size(), 1u);
+  EXPECT_EQ(undo[0], "EQ Band 3: [B / 1000 / 6.0 / 12.50]");
+  b.frequency.setInOneGesture(12345.6f);
+  curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
+  EXPECT_EQ(curve->getFrequencyReadoutText(curve->findPointIndexForBand(2).get()), String("12345 Hz"));
+}
+
+TEST_F(EQCurves, BandCurvesAreFilledToTheZeroLineInTheirColourWhileFillsAreOn) {
+  canvas->setPaletteColor("Fill Red", 0xffff0000u);
+  disableAll();
+  eq.setBand(0, 0, 1300.0f, 12.0f, 1.0f);
+  for (const bool fills : {true, false}) {
+    delete curve;
+    curve = nullptr;
+    make(UI::EQCurveOptions::DrawOptions().setDrawAllBandCurves().setBandColorNames({String("Fill Red")}));
+    curve->setProperty<bool>("Draw Curve Fills", fills);
+    const golden::Pixels pixels = render(curve, 0xff000000u);
+    const int x = curve->getPixelForFrequency(1300.0f, true).get();
+    const int top = curve->getPixelForGain(10.0f, false), zero = curve->getPixelForGain(0.0f, false);
+    ASSERT_LT(top + 4, zero);
+    for (int y = top + 2; y < zero - 2; ++y) {
+      const unsigned p = pixels.at(x, y);
+      const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff;
+      if (fills) {
+        EXPECT_TRUE(r > 30 && g < 20) << std::hex << p << " at row " << std::dec << y;
+      } else {
+        EXPECT_EQ(p, 0xff000000u) << "row " << y;
+      }
+    }
+  }
 }
 
 }  // namespace
