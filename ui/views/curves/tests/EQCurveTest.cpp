@@ -607,6 +607,27 @@ TEST_F(EQCurves, DynamicModeNodesShowTheModesImagesAtOnce) {
   EXPECT_TRUE(samePicture(curve->nodeImages[1], image(expand, 1))) << "the selected set too";
   curve->setProperty<bool>("Use Dynamic Mode Nodes (Special nodes for express/compress modes)", false);
   EXPECT_TRUE(samePicture(fillOf(0), image("UI/png/Thumbwheel_Frame%1.png", 1)));
+  delete curve;  // before the stub it watches
+  curve = nullptr;
+}
+
+TEST_F(EQCurves, ReconnectingTheDynamicModesReplacesTheEarlierSubscription) {
+  ModeCurve modes;
+  const std::size_t before = modes.bands[1]->mode.valueChanged.getSignal().num_slots();
+  curve = new UI::EQCurve(frame, root, "EQ Curve", &modes, &altSolo, &shapes,
+                          UI::EQCurveOptions::CurveScales{&freq, &mag, &delay, &phase},
+                          UI::EQCurveOptions::DrawOptions(), UI::EQCurveOptions::AssetOptions());
+  const char* key = "Use Dynamic Mode Nodes (Special nodes for express/compress modes)";
+  curve->setProperty<bool>(key, true);
+  curve->OnLayoutLoaded();
+  curve->setProperty<bool>(key, false);
+  curve->setProperty<bool>(key, true);
+  EXPECT_EQ(modes.bands[1]->mode.valueChanged.getSignal().num_slots(), before + 1);
+  modes.bands[1]->mode.setInOneGesture(1);
+  EXPECT_EQ(curve->getDynamicMode(1), 2);
+  delete curve;
+  curve = nullptr;
+  EXPECT_EQ(modes.bands[1]->mode.valueChanged.getSignal().num_slots(), before) << "the curve's go with it";
 }
 
 TEST_F(EQCurves, QStepsScaleByTheShapeAndShapesWithoutQTakeNoWheel) {
@@ -666,6 +687,9 @@ TEST_F(EQCurves, TheUndoTextCarriesThePrefixAndTheShapesShortNameAndTheReadoutCu
   b.frequency.setInOneGesture(12345.6f);
   curve->setSelectedPoint(curve->findPointIndexForBand(2), true);
   EXPECT_EQ(curve->getFrequencyReadoutText(curve->findPointIndexForBand(2).get()), String("12345 Hz"));
+  undoConnection.disconnect();
+  delete curve;  // before the stub it watches
+  curve = nullptr;
 }
 
 TEST_F(EQCurves, BandCurvesAreFilledToTheZeroLineInTheirColourWhileFillsAreOn) {
