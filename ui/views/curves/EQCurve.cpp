@@ -188,11 +188,17 @@ bool EQCurve::isExtraCurveOn(unsigned index) const {
   return index < extraCurveVisible.size() && extraCurveVisible[index];
 }
 
+// No repaint here; the next paint computes a curve switched on.
 void EQCurve::setExtraCurveOn(unsigned index, bool on) {
-  if (index < extraCurveVisible.size()) extraCurveVisible[index] = on;
+  if (index >= extraCurveVisible.size()) return;
+  extraCurveVisible[index] = on;
+  curvesDirty = true;
 }
 
-void EQCurve::setAllExtraCurves(bool on) { extraCurveVisible.assign(ExtraCurveCount, on); }
+void EQCurve::setAllExtraCurves(bool on) {
+  extraCurveVisible.assign(ExtraCurveCount, on);
+  curvesDirty = true;
+}
 
 void EQCurve::setAssetOptions(EQCurveOptions::AssetOptions options) {
   assets = std::move(options);
@@ -486,7 +492,7 @@ void EQCurve::rebuildNoteLabels() {
     label->setPreRendered(true);
     label->setProperty<unsigned int>("Color", textColor);
     label->setGroupAlpha(129);
-    label->setBounds(x - label->getWidth() / 2, getHeight() - 32 - label->getHeight(), label->getWidth(),
+    label->setBounds(x - label->getWidth() / 2, getLocalRect().bottom - 32 - label->getHeight(), label->getWidth(),
                      label->getHeight());
     label->raise();
     if (!EQCurveRules::keepsNoteLabel(kept, x)) continue;  // `owned` deletes it

@@ -347,6 +347,22 @@ TEST_F(EQCurves, TheExtraCurvesAreThePhaseDelayPhaseAndGroupDelayOfTheComposite)
   EXPECT_TRUE(curve->usesDelayScale(0) && curve->usesDelayScale(2) && !curve->usesDelayScale(1));
 }
 
+TEST_F(EQCurves, ACurveSwitchedOnByThePanelIsComputedAtTheNextPaint) {
+  eq.setBand(1, 0, 300.0f, 9.0f, 2.0f);
+  make();
+  render(curve);
+  for (unsigned i = 0; i < 3; ++i) {
+    curve->setExtraCurveOn(i, true);
+    render(curve);
+    ASSERT_GT(curve->extraCurves.size(), i);
+    EXPECT_EQ(curve->extraCurves[i].size(), curve->columnFrequencies.size()) << i;
+    curve->setExtraCurveOn(i, false);
+  }
+  curve->setAllExtraCurves(true);
+  render(curve);
+  for (unsigned i = 0; i < 3; ++i) EXPECT_EQ(curve->extraCurves[i].size(), curve->columnFrequencies.size()) << i;
+}
+
 TEST_F(EQCurves, ExtraCurveColoursComeFromTheirPropertiesAndDefaultToOpaqueBlack) {
   make();
   curve->setProperty<unsigned int>("Phase Delay Curve Color", 0xff112233u);
