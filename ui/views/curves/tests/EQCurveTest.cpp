@@ -255,6 +255,24 @@ TEST_F(EQCurves, QHandlesAtFiftyAndTenPixelsGiveTheQRangesEnds) {
   }
 }
 
+TEST_F(EQCurves, ADragReleasedInTheMarginEndsItsGestures) {
+  mag.setRange(value_range<float>(-80.0f, 80.0f), true, false);
+  eq.setBand(2, 0, 1000.0f, 6.0f, 2.0f);
+  make();
+  const Point n = node(2);
+  press(n);
+  ASSERT_EQ(curve->getDragType(), UI::ControlCurve::DragNode);
+  // Below the gain range's end: the node stops short of the pointer.
+  dragTo(Point(10, 198));
+  ASSERT_FALSE(curve->getPointExtent(curve->getSelection().get()).contains(Point(10, 198)));
+  release(Point(10, 198));
+  EXPECT_FALSE(band(2).getFrequencyParam()->grabbed) << "the drag's gesture ended";
+  EXPECT_EQ(curve->getDragType(), UI::ControlCurve::DragNone);
+  ASSERT_EQ(undo.size(), 1u);
+  EXPECT_EQ(undo[0].rfind("Band 3: [", 0), 0u) << undo[0];
+  EXPECT_LT(band(2).getFrequencyParam()->get(), 40.0f);
+}
+
 TEST_F(EQCurves, RightClicksOpenTheShapeMenuOnANodeAndTheOptionsMenuElsewhere) {
   eq.setBand(3, 0, 1000.0f, 6.0f, 1.0f);
   make();
