@@ -210,6 +210,15 @@ TEST_F(EQCurves, DoubleClicksInTheInactiveMarginsOnlyActOnNodes) {
   curve->setPhaseWidgetAllowed(true);
   EXPECT_FALSE(doubleClick(Point(200, 24)));
   EXPECT_TRUE(doubleClick(Point(200, 25)));
+  release(Point(200, 25));
+  // A node in the margin still takes its double click: it resets its band.
+  eq.setBand(4, 0, 21.0f, 6.0f, 1.0f);
+  const Point n = node(4);
+  ASSERT_LT(n.x, 26);
+  press(n);  // the double click's first click selects the node
+  release(n);
+  EXPECT_TRUE(doubleClick(n));
+  EXPECT_FLOAT_EQ(band(4).getGainParam()->get(), band(4).getGainParam()->getDefault());
 }
 
 TEST_F(EQCurves, ADoubleClickKeepsTheShapeWhenTheNewNodeShapeIsOff) {
