@@ -498,3 +498,37 @@ TEST(SpectrogramCalculator, ReassignedFramesLandInTheirOwnColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+// Bin 149 ends region 0's crossfade and starts region 1. A burst on that
+// bin in the first quarter of frame 100 is seen by the longest window only:
+// the crossfade ramps down towards region 1, which reads silence there, and
+// the shared bin keeps region 1's value even where a composite column keeps
+// the louder of two writes.
+TEST(SpectrogramCalculator, TheBinSharedByTwoRegionsHoldsTheNextRegionsLevel) {
+  for (bool composite : {false, true}) {
+    SCOPED_TRACE(composite ? "composite" : "per channel");
+    const size_t length = 2 * 44100;
+    std::vector<float> burst(length, 0.0f);
+    const std::vector<float> tone = Sine(2048, 149.0 * 2048 / 8192, 2048);
+    std::copy(tone.begin(), tone.end(), burst.begin() + 100 * 256 - 4096);
+    VectorSource source({std::vector<float>(length, 0.0f), burst}, kRate);
+    SpectrogramSettings s;
+    s.mode = 1;
+    s.autoResolution = false;
+    s.windowType = 0;
+    s.overview = false;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               composite);
+    const auto bitmap = UI::DIBits::create(UI::Size(50, 64));
+    ASSERT_EQ(RunOnce(calc, InfoFor(2, length, {0, length - 1}), bitmap.get()), 0);
+    const uint32_t lane = composite ? 0 : 1;
+    // -12 dB on bin 149 in the 8192 window (228), -12.9 dB on bin 148
+    // (226): its crossfade step 74 of 75 towards 0 leaves 226 x 1.5 / 75.
+    EXPECT_EQ(ByteAt(calc, lane, 100, 148), 5);
+    EXPECT_EQ(ByteAt(calc, lane, 100, 149), 0) << "the crossfade's last step would give 2";
+  }
+}
+
+}  // namespace
