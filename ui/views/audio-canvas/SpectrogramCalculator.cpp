@@ -373,6 +373,125 @@ void SpectrogramCalculator::frameMultires(uint32_t column, uint32_t channels,
   });
 }
 
+void SpectrogramCalculator::resetBandMix(uint32_t channels) {
+  const uint32_t T = m_current.fftLength(), B = m_current.bins();
+  const float rate = getSource() ? getSource()->getSampleRate() : 0.0f;
+  m_bands.Init(int(channels), 128, T, 2, 0, rate, 0.01f);
+  m_bands.SetBandResolution(1);
+  m_bands.SetupBinMapping(T);
+  const size_t bands = m_bands.GetBandCount();
+  m_mixHalf = 2 * m_current.overlapFactor();
+  m_mixRing = 2 * m_mixHalf + 1;
+  m_mixSlot = 0;
+  const size_t rows = size_t(channels) * 4;
+  m_mixPower.assign(rows, std::vector<float>(size_t(m_mixRing) * B, 0.0f));
+  m_mixSum1.assign(rows, std::vector<double>(size_t(m_mixRing) * bands, 0.0));
+  m_mixSum2.assign(rows, std::vector<double>(size_t(m_mixRing) * bands, 0.0));
+  m_mixRun1.assign(rows, std::vector<double>(bands, 0.0));
+  m_mixRun2.assign(rows, std::vector<double>(bands, 0.0));
+}
+
+void SpectrogramCalculator::frameBandMix(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
+                                         const std::vector<std::vector<double>>& sliding) {
+  const uint32_t F = m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
+  for (const auto& t : m_transforms)
+    if (!t || t->Length() != T) return;
+  if (m_mixPower.size() < size_t(channels) * 4) return;
+  const double lo = m_paletteRange.min, hi = m_paletteRange.max, K = (kPaletteSize - 1) / (hi - lo);
+  const double scale = kTenOverLn10 * K;
+  double offsets[4];
+  for (int k = 0; k < 4; ++k) offsets[k] = (0.5 * LevelOf(F >> k, -2.00000008e36) - lo) * K;
+  const uint32_t M = m_mixHalf, L = m_mixRing, p = m_mixSlot;
+  const uint32_t bands = m_bands.GetBandCount();
+  const std::vector<int>& ranges = m_bands.GetBandBinRanges();
+  const bool output = pass >= int64_t(M) && column >= passFirstColumn + M;
+  const uint64_t centre = uint64_t(m_current.hop()) * (column + uint64_t(m_window.min));
+  runChannels(channels, [&](unsigned c) {
+    double* in = m_fftIn[c].data();
+    double* spectrum = m_spectrum[c].data();
+    float* power[4];
+    for (int k = 0; k < 4; ++k) {
+      power[k] = m_mixPower[c * 4 + k].data() + size_t(p) * B;
+      const uint32_t w = F >> k, e = (F - w) / 2;
+      std::fill(in, in + T, 0.0);
+      for (uint32_t i = 0; i < w; ++i) in[e + i] = sliding[c][e + i] * m_windows[k][i];
+      m_transforms[c]->Forward(in, spectrum);
+      const double gain = 2.0 / w;
+      for (uint32_t j = 0; j < B; ++j)
+        power[k][j] = float(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]) *
+                      float(gain);
+      onFramePower(power[k], B, centre);
+    }
+    std::vector<std::vector<float>> bandWeights(4, std::vector<float>(bands, 0.0f));
+    for (uint32_t b = 0; b < bands; ++b) {
+      const int first = ranges[2 * b], end = ranges[2 * b + 1];
+      if (first >= end) {
+        bandWeights[0][b] = 1.0f;
+        continue;
+      }
+      double cost[4];
+      for (int k = 0; k < 4; ++k) {
+        const size_t row = c * 4 + k;
+        double s1 = 0.0, s2 = 0.0;
+        for (int j = first; j < end; ++j) {
+          s1 += double(std::sqrt(power[k][j]));
+          s2 += double(power[k][j]);
+        }
+        m_mixSum1[row][size_t(p) * bands + b] = s1;
+        m_mixSum2[row][size_t(p) * bands + b] = s2;
+        double& u1 = m_mixRun1[row][b];
+        double& u2 = m_mixRun2[row][b];
+        u1 += s1;
+        u2 += s2;
+        const double a = std::max(u1, 0.0), e2 = std::max(u2, 0.0);
+        const double ratio = a / (std::sqrt(e2) + 1e-15);
+        const double raw = ratio * ratio * ratio * ratio * e2;
+        const size_t oldest = size_t((p + 1) % L) * bands + b;
+        u1 -= m_mixSum1[row][oldest];
+        u2 -= m_mixSum2[row][oldest];
+        cost[k] = raw * (1.0 + (double(b) - 12.0) * (2.0 - k) * 0.05 * 0.25);
+      }
+      if (cost[0] != 0.0) {
+        const double top = std::max(std::max(cost[0], cost[1]), std::max(cost[2], cost[3]));
+        for (double& v : cost) v /= top;
+      }
+      double w[4], sum = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        const double c2 = cost[k] * cost[k], c4 = c2 * c2;
+        w[k] = 1.0 / (c4 * c4 + 1e-12);
+        sum += w[k];
+      }
+      for (int k = 0; k < 4; ++k) bandWeights[k][b] = float(sum != 0.0 ? w[k] / sum : w[k]);
+    }
+    if (!output) return;
+    std::vector<std::vector<float>> binWeights(4, std::vector<float>(B, 0.0f));
+    float* bandRows[4];
+    float* binRows[4];
+    for (int k = 0; k < 4; ++k) {
+      bandRows[k] = bandWeights[k].data();
+      binRows[k] = binWeights[k].data();
+    }
+    m_bands.BandsToBins(bandRows, binRows, 4);
+    const uint32_t o = (p + L - M % L) % L;
+    const size_t at = size_t(column - M) * B;
+    for (uint32_t j = 0; j < B; ++j) {
+      double w[4], sum = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        w[k] = std::max(double(binRows[k][j]), 0.0);
+        sum += w[k];
+      }
+      for (int k = 0; k < 4; ++k) w[k] = sum != 0.0 ? w[k] / sum : 0.25;
+      double value = 0.0;
+      for (int k = 0; k < 4; ++k) {
+        const float pw = m_mixPower[c * 4 + k][size_t(o) * B + j];
+        if (pw > 0.0f) value += w[k] * (scale * GuardedLn(pw) + offsets[k]);
+      }
+      store(c, at + j, uint8_t(std::lround(std::clamp(value, 0.0, double(kPaletteSize - 1)))));
+    }
+  });
+  m_mixSlot = p + 1 == L ? 0 : p + 1;
+}
+
 void SpectrogramCalculator::clampValidToWindow() {
   if (Empty(m_window) || Empty(m_valid)) {
     m_valid = FrameRange(1, 0);
@@ -390,7 +509,9 @@ int SpectrogramCalculator::computeFrames(DIBits* bitmap, uint64_t first, uint64_
   const int64_t F = m_current.frameLength(), T = m_current.fftLength(), H = m_current.hop();
   const uint32_t B = m_current.bins();
   const bool reassign = m_current.reassign && m_current.mode == 0;
-  const int64_t D = reassign ? int64_t(m_current.reassignLatency()) : 0;
+  const bool bandMix = m_current.mode == 2;
+  if (bandMix) resetBandMix(channels);
+  const int64_t D = (reassign ? int64_t(m_current.reassignLatency()) : 0) + (bandMix ? int64_t(m_mixHalf) : 0);
   if (reassign) m_reassign[2].Reset();
   const int64_t f0 = int64_t(first / uint64_t(H)), f1 = std::min(frames, int64_t(last / uint64_t(H)) + 1);
   const int64_t P = D + (F - 1) / H;
@@ -468,6 +589,8 @@ int SpectrogramCalculator::computeFrames(DIBits* bitmap, uint64_t first, uint64_
       frameSingleRes(column, channels, sliding);
     else if (m_current.mode == 1)
       frameMultires(column, channels, sliding);
+    else if (bandMix)
+      frameBandMix(column, k - k0, uint32_t(std::max<int64_t>(k0 - m_window.min, 0)), channels, sliding);
     if (k > f0 + P) {
       const FrameRange done(f0, std::min(f1 - 1, k - P));
       if (Empty(m_valid) || f0 < m_valid.min || f0 > m_valid.max)

@@ -6,6 +6,7 @@
 
 #include "TsBase/Util/TaskQueue.h"
 #include "dsp/blocks/SpectralReassignment.h"
+#include "dsp/blocks/TransientDetector.h"
 #include "math/IPPFFT.h"
 #include "ui/views/audio-canvas/AudioCalculator.h"
 #include "ui/views/audio-canvas/MagScale.h"
@@ -106,6 +107,12 @@ class SpectrogramCalculator : public AudioCalculator {
   // One short spectrum per bitmap column, without the column store.
   int renderOverview(DIBits* bitmap, uint32_t channels);
   void frameMultires(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
+  // Mode 2: per critical band a mix of the four window lengths, weighted by
+  // how concentrated each one's energy is over the last 2M + 1 frames; the
+  // column of frame k is written M frames later.
+  void resetBandMix(uint32_t channels);
+  void frameBandMix(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
+                    const std::vector<std::vector<double>>& sliding);
   // Writes a channel's bytes (the louder byte into block 0 when composite).
   void store(uint32_t channel, size_t at, uint8_t value);
   void clampValidToWindow();
@@ -129,6 +136,13 @@ class SpectrogramCalculator : public AudioCalculator {
   std::vector<std::vector<double>> m_fftIn, m_spectrum;
   std::vector<std::vector<float>> m_power;
   Util::TaskQueue m_queue;
+  // Mode 2 history: M, the ring length 2M + 1 and the newest slot; per
+  // channel and window length (row c x 4 + k) the powers and the band sums
+  // of magnitudes and powers of the ring's frames, and their running sums.
+  DSP::Transience m_bands;
+  uint32_t m_mixHalf = 0, m_mixRing = 1, m_mixSlot = 0;
+  std::vector<std::vector<float>> m_mixPower;
+  std::vector<std::vector<double>> m_mixSum1, m_mixSum2, m_mixRun1, m_mixRun2;
 };
 
 }  // namespace UI

@@ -148,4 +148,79 @@ TEST(SpectrogramFftw, AMultiresolutionColumnMatchesFourFftwSpectra) {
   EXPECT_GT(column[bin(15000.1)], 150);
 }
 
+// Mode 2 mixes the four window lengths of one frame per bin: each byte lies
+// between the lowest and the highest of the four levels of the frame whose
+// column it is, also across a tone's onset, where the frames M = 8 apart
+// differ by far more. A steady tone takes the longest window next to its
+// peak, where the shorter ones smear it.
+TEST(SpectrogramFftw, AMixedColumnLiesAmongItsFrameLevelsAndFavoursTheLongWindowForATone) {
+  const float rate = 44100.0f;
+  const size_t length = 2 * 44100, onset = 30000;
+  std::vector<float> track(length);
+  uint32_t seed = 777;
+  for (size_t i = 0; i < length; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double noise = (double(seed >> 8) / double(1u << 24) - 0.5) * 1e-3;
+    const double t = double(i) / rate;
+    track[i] = float(noise + (i >= onset ? 0.5 * std::sin(2 * M_PI * 1000.3 * t) : 0.0));
+  }
+  OneChannelSource source(track, rate);
+  SpectrogramSettings s;
+  s.mode = 2;
+  s.autoResolution = false;
+  s.windowType = 0;
+  s.overview = false;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  const uint32_t B = calc.getCurrentSettings().bins();
+  ASSERT_EQ(calc.getCurrentSettings().hop(), 256u);
+  UI::AudioScaleInfo info;
+  info.lanes = 1;
+  info.length = length;
+  info.view = Range(0, length - 1);
+  info.freqScaleType = 0;
+  info.freqLimits = value_range<float>(0.0f, 22050.0f);
+  info.freqRange = value_range<float>(0.0f, 22050.0f);
+  const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+  Range data, view;
+  calc.updateScales(info, data, view, bitmap.get());
+  calc.setPendingRanges(data, view);
+  ASSERT_EQ(calc.compute(bitmap.get(), nullptr, nullptr), 0);
+  const SpectrogramCalculator::FrameRange w = calc.getColumnWindow();
+  const auto byteLevel = [](double db) { return std::fmin(std::fmax((db + 120.0) * 254.0 / 120.0, 0.0), 254.0); };
+  const long toneBin = std::lround(1000.3 * 8192 / rate);
+  // Frames 90 to 140 cover the onset at sample 30000 (frame 117).
+  int outside = 0;
+  for (int64_t k = 90; k <= 140; k += 2) {
+    ASSERT_TRUE(k >= w.min && k <= w.max) << k;
+    const uint8_t* column = calc.getBlocks()[0].data() + size_t(k - w.min) * B;
+    std::vector<double> frame(8192);
+    for (size_t i = 0; i < frame.size(); ++i) {
+      const int64_t at = k * 256 - 4096 + int64_t(i);
+      frame[i] = at >= 0 && at < int64_t(length) ? track[size_t(at)] : 0.0;
+    }
+    std::vector<double> level[4];
+    for (int r = 0; r < 4; ++r) level[r] = LevelsDb(frame, 8192, 8192u >> r);
+    for (uint32_t j = 0; j < B; ++j) {
+      double low = 254.0, high = 0.0;
+      for (int r = 0; r < 4; ++r) {
+        low = std::fmin(low, byteLevel(level[r][j]));
+        high = std::fmax(high, byteLevel(level[r][j]));
+      }
+      if (column[j] + 1.0 < low || column[j] - 1.0 > high) {
+        if (++outside <= 5)
+          ADD_FAILURE() << "frame " << k << " bin " << j << ": " << int(column[j]) << " outside " << low << " .. "
+                        << high;
+      }
+    }
+    if (k == 140)
+      for (long d : {6L, 10L}) {
+        const size_t j = size_t(toneBin + d);
+        EXPECT_NEAR(column[j], byteLevel(level[0][j]), 2.0) << "bin " << j;
+        EXPECT_GT(byteLevel(level[3][j]) - column[j], 30.0) << "bin " << j;
+      }
+  }
+  EXPECT_EQ(outside, 0);
+}
+
 }  // namespace

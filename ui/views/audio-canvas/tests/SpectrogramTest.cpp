@@ -532,3 +532,32 @@ TEST(SpectrogramCalculator, TheBinSharedByTwoRegionsHoldsTheNextRegionsLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Mode 2 writes the column of frame k when frame k + M = k + 8 is analysed:
+// the pass runs on past the track's last frame so that the last columns are
+// written too, and silence stays 0.
+TEST(SpectrogramCalculator, MixedColumnsReachTheLastFrameAndSilenceStaysZero) {
+  VectorSource source({Sine(44100, 400.0, 8192), std::vector<float>(44100, 0.0f)}, kRate);
+  SpectrogramSettings s;
+  s.mode = 2;
+  s.autoResolution = false;
+  s.windowType = 3;
+  s.overview = false;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+  ASSERT_EQ(RunOnce(calc, InfoFor(2, 44100, {0, 44099}), bitmap.get()), 0);
+  EXPECT_EQ(calc.getValidColumns().min, 0);
+  EXPECT_EQ(calc.getValidColumns().max, 172) << "the frame of the last sample, 44099 / 256";
+  for (int64_t frame : {int64_t(20), int64_t(100), int64_t(165), int64_t(172)}) {
+    SCOPED_TRACE(frame);
+    // A full-scale sine on bin 400 of every window length: 0 dB in each
+    // (254), a few dB less where the track ends inside the longer windows.
+    EXPECT_GE(ByteAt(calc, 0, frame, 400), frame < 150 ? 250 : 200);
+    for (uint32_t bin = 0; bin < 4097; ++bin) ASSERT_EQ(ByteAt(calc, 1, frame, bin), 0) << "silence, bin " << bin;
+  }
+}
+
+}  // namespace
