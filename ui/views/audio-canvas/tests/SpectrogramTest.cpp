@@ -561,3 +561,57 @@ TEST(SpectrogramCalculator, MixedColumnsReachTheLastFrameAndSilenceStaysZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sine on bin 100 of 2048, worked out from the absolute position, over a
+// track far longer than 32-bit positions reach.
+class LongSineSource : public UI::AudioDisplaySource {
+ public:
+  explicit LongSineSource(uint64_t length) : UI::AudioDisplaySource(String("long")), length_(length) {}
+  float getSampleRate() override { return kRate; }
+  uint32_t getNumChannels() override { return 1; }
+  uint64_t getLength() override { return length_; }
+  uint64_t getPosition() override { return position_; }
+  void setPosition(uint64_t frame) override { position_ = frame; }
+  bool readInterleaved(uint32_t, float*) override { return false; }
+  bool readInterleaved(uint32_t, double*) override { return false; }
+  bool readDeinterleaved(uint32_t, float* const*) override { return false; }
+  bool readDeinterleaved(uint32_t count, double* const* dst) override {
+    lowest = std::min(lowest, position_);
+    const uint64_t end = std::min<uint64_t>(position_ + count, length_);
+    for (uint64_t f = position_; f < end; ++f)
+      dst[0][f - position_] = std::sin(2.0 * M_PI * 100.0 * double(f % 2048) / 2048.0);
+    const bool whole = end - position_ == count;
+    position_ = end;
+    return whole;
+  }
+  uint64_t lowest = ~0ull;
+
+ private:
+  uint64_t length_;
+  uint64_t position_ = 0;
+};
+
+TEST(SpectrogramCalculator, PositionsBeyondThirtyTwoBitsAnalyseTheirOwnFrames) {
+  const uint64_t length = 6000000000ull, first = 5000000000ull;
+  LongSineSource source(length);
+  SpectrogramSettings s;
+  s.autoResolution = false;
+  s.windowType = 3;
+  SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                             false);
+  EXPECT_EQ(calc.trackFrames(length), 11718751u) << "ceil(6e9 / 512) + 1";
+  const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
+  ASSERT_EQ(RunOnce(calc, InfoFor(1, length, {first, first + 44099}), bitmap.get()), 0);
+  EXPECT_GE(source.lowest, first - 8192) << "reads start near the view";
+  const int64_t frame = int64_t((first + 22050) / 512);
+  ASSERT_EQ(frame, 9765668);
+  const SpectrogramCalculator::FrameRange valid = calc.getValidColumns();
+  EXPECT_LE(valid.min, frame);
+  EXPECT_GE(valid.max, frame);
+  EXPECT_EQ(ByteAt(calc, 0, frame, 100), 250);
+  EXPECT_EQ(ByteAt(calc, 0, frame, 200), 0);
+}
+
+}  // namespace
