@@ -72,7 +72,9 @@ std::shared_ptr<UI::AudioDisplaySource> Shared() {
 
 void Analyse(benchmark::State& state) {
   UI::SpectrogramSettings settings;
-  settings.mode = int32_t(state.range(0));
+  // 0, 1, 2: the modes; 3: mode 0 with reassignment.
+  settings.mode = int32_t(state.range(0) % 3);
+  settings.reassign = state.range(0) == 3;
   settings.autoResolution = false;
   settings.overview = false;
   const auto bitmap = UI::DIBits::create(UI::Size(1920, 501));
@@ -91,7 +93,7 @@ void Analyse(benchmark::State& state) {
   }
   state.counters["ms per s of audio"] = seconds * 1000.0 / double(state.iterations()) / double(kSeconds);
 }
-BENCHMARK(Analyse)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Analyse)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same frames with FFTW: window, r2c, power, log (mode 0: one 2048-point
 // transform per 512 samples; mode 1: four 8192-point transforms per 256).

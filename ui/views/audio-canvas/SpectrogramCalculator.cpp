@@ -184,6 +184,12 @@ void SpectrogramCalculator::createTransforms() {
     m_reassign[2].doublePrecision = true;
     m_reassign[2].Init(channels, m_current.frameLength(), m_current.fftLength(), m_current.hop(),
                        m_current.reassignLatency());
+  } else if (m_current.reassign) {
+    for (uint32_t k = 0; k < 4; ++k) {
+      m_reassign[k].doublePrecision = true;
+      m_reassign[k].Init(channels, m_current.frameLength() >> k, m_current.fftLength(), m_current.hop(),
+                         m_current.reassignLatency());
+    }
   }
 }
 
@@ -325,8 +331,48 @@ void SpectrogramCalculator::frameReassigned(uint32_t column, int64_t pass, uint3
   });
 }
 
-void SpectrogramCalculator::frameMultires(uint32_t column, uint32_t channels,
-                                          const std::vector<std::vector<double>>& sliding) {
+void SpectrogramCalculator::reassignedPowers(int64_t pass, uint32_t channels,
+                                             std::vector<std::vector<double>>& sliding) {
+  const uint32_t F = m_current.frameLength(), B = m_current.bins(), H = m_current.hop();
+  std::vector<double*> in(channels);
+  for (uint32_t c = 0; c < channels; ++c) in[c] = sliding[c].data();
+  m_reassigned.assign(size_t(channels) * 4, std::vector<float>(B, 0.0f));
+  for (uint32_t k = 0; k < 4; ++k) {
+    std::vector<float*> out(channels);
+    for (uint32_t c = 0; c < channels; ++c) out[c] = m_reassigned[c * 4 + k].data();
+    // The newest hop block of window k's span, centred in the frame.
+    const uint32_t offset = F / 2 + ((F / 2) >> k) - H;
+    if (pass == 0)
+      for (uint32_t o = offset % H; o < offset; o += H) m_reassign[k].Process(in.data(), out.data(), int(o), 0);
+    m_reassign[k].Process(in.data(), out.data(), int(offset), 0);
+  }
+}
+
+void SpectrogramCalculator::fourPowers(unsigned c, const std::vector<std::vector<double>>& sliding, bool reassigned,
+                                       float* const* power, uint64_t centre) {
+  const uint32_t F = m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
+  double* in = m_fftIn[c].data();
+  double* spectrum = m_spectrum[c].data();
+  for (uint32_t k = 0; k < 4; ++k) {
+    const uint32_t w = F >> k, e = (F - w) / 2;
+    const double gain = 2.0 / w;
+    if (reassigned) {
+      const float* r = m_reassigned[c * 4 + k].data();
+      for (uint32_t j = 0; j < B; ++j) power[k][j] = r[j] * float(gain);
+    } else {
+      std::fill(in, in + T, 0.0);
+      for (uint32_t i = 0; i < w; ++i) in[e + i] = sliding[c][e + i] * m_windows[k][i];
+      m_transforms[c]->Forward(in, spectrum);
+      for (uint32_t j = 0; j < B; ++j)
+        power[k][j] = float(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]) *
+                      float(gain);
+    }
+    onFramePower(power[k], B, centre);
+  }
+}
+
+void SpectrogramCalculator::frameMultires(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
+                                          std::vector<std::vector<double>>& sliding) {
   const uint32_t F = m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
   for (const auto& t : m_transforms)
     if (!t || t->Length() != T) return;
@@ -337,23 +383,16 @@ void SpectrogramCalculator::frameMultires(uint32_t column, uint32_t channels,
   const float rate = getSource()->getSampleRate();
   const std::vector<Region> regions = multiresRegions(T, rate);
   const uint64_t centre = uint64_t(m_current.hop()) * (column + uint64_t(m_window.min));
+  const bool reassigned = m_current.reassign;
+  if (reassigned) reassignedPowers(pass, channels, sliding);
+  const uint32_t d = reassigned ? m_current.reassignLatency() : 0;
+  const bool output = pass >= int64_t(d) && column >= passFirstColumn + d;
   runChannels(channels, [&](unsigned c) {
-    double* in = m_fftIn[c].data();
-    double* spectrum = m_spectrum[c].data();
     float* power[4];
-    for (int k = 0; k < 4; ++k) {
-      power[k] = m_power[c].data() + size_t(k) * B;
-      const uint32_t w = F >> k, e = (F - w) / 2;
-      std::fill(in, in + T, 0.0);
-      for (uint32_t i = 0; i < w; ++i) in[e + i] = sliding[c][e + i] * m_windows[k][i];
-      m_transforms[c]->Forward(in, spectrum);
-      const double gain = 2.0 / w;
-      for (uint32_t j = 0; j < B; ++j)
-        power[k][j] = float(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]) *
-                      float(gain);
-      onFramePower(power[k], B, centre);
-    }
-    const size_t at = size_t(column) * B;
+    for (int k = 0; k < 4; ++k) power[k] = m_power[c].data() + size_t(k) * B;
+    fourPowers(c, sliding, reassigned, power, centre);
+    if (!output) return;
+    const size_t at = size_t(column - d) * B;
     const auto level = [&](int k, uint32_t i) {
       return std::clamp(scale * GuardedLn(power[k][i]) + offsets[k], 0.0, double(kPaletteSize - 1));
     };
@@ -392,7 +431,7 @@ void SpectrogramCalculator::resetBandMix(uint32_t channels) {
 }
 
 void SpectrogramCalculator::frameBandMix(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
-                                         const std::vector<std::vector<double>>& sliding) {
+                                         std::vector<std::vector<double>>& sliding) {
   const uint32_t F = m_current.frameLength(), T = m_current.fftLength(), B = m_current.bins();
   for (const auto& t : m_transforms)
     if (!t || t->Length() != T) return;
@@ -404,24 +443,15 @@ void SpectrogramCalculator::frameBandMix(uint32_t column, int64_t pass, uint32_t
   const uint32_t M = m_mixHalf, L = m_mixRing, p = m_mixSlot;
   const uint32_t bands = m_bands.GetBandCount();
   const std::vector<int>& ranges = m_bands.GetBandBinRanges();
-  const bool output = pass >= int64_t(M) && column >= passFirstColumn + M;
+  const bool reassigned = m_current.reassign;
+  if (reassigned) reassignedPowers(pass, channels, sliding);
+  const uint32_t h = reassigned ? m_current.reassignLatency() : 0;
+  const bool output = pass >= int64_t(h + M) && column >= passFirstColumn + h + M;
   const uint64_t centre = uint64_t(m_current.hop()) * (column + uint64_t(m_window.min));
   runChannels(channels, [&](unsigned c) {
-    double* in = m_fftIn[c].data();
-    double* spectrum = m_spectrum[c].data();
     float* power[4];
-    for (int k = 0; k < 4; ++k) {
-      power[k] = m_mixPower[c * 4 + k].data() + size_t(p) * B;
-      const uint32_t w = F >> k, e = (F - w) / 2;
-      std::fill(in, in + T, 0.0);
-      for (uint32_t i = 0; i < w; ++i) in[e + i] = sliding[c][e + i] * m_windows[k][i];
-      m_transforms[c]->Forward(in, spectrum);
-      const double gain = 2.0 / w;
-      for (uint32_t j = 0; j < B; ++j)
-        power[k][j] = float(spectrum[2 * j] * spectrum[2 * j] + spectrum[2 * j + 1] * spectrum[2 * j + 1]) *
-                      float(gain);
-      onFramePower(power[k], B, centre);
-    }
+    for (int k = 0; k < 4; ++k) power[k] = m_mixPower[c * 4 + k].data() + size_t(p) * B;
+    fourPowers(c, sliding, reassigned, power, centre);
     std::vector<std::vector<float>> bandWeights(4, std::vector<float>(bands, 0.0f));
     for (uint32_t b = 0; b < bands; ++b) {
       const int first = ranges[2 * b], end = ranges[2 * b + 1];
@@ -473,7 +503,7 @@ void SpectrogramCalculator::frameBandMix(uint32_t column, int64_t pass, uint32_t
     }
     m_bands.BandsToBins(bandRows, binRows, 4);
     const uint32_t o = (p + L - M % L) % L;
-    const size_t at = size_t(column - M) * B;
+    const size_t at = size_t(column - h - M) * B;
     for (uint32_t j = 0; j < B; ++j) {
       double w[4], sum = 0.0;
       for (int k = 0; k < 4; ++k) {
@@ -511,8 +541,10 @@ int SpectrogramCalculator::computeFrames(DIBits* bitmap, uint64_t first, uint64_
   const bool reassign = m_current.reassign && m_current.mode == 0;
   const bool bandMix = m_current.mode == 2;
   if (bandMix) resetBandMix(channels);
-  const int64_t D = (reassign ? int64_t(m_current.reassignLatency()) : 0) + (bandMix ? int64_t(m_mixHalf) : 0);
+  const int64_t D = (m_current.reassign ? int64_t(m_current.reassignLatency()) : 0) + (bandMix ? int64_t(m_mixHalf) : 0);
   if (reassign) m_reassign[2].Reset();
+  if (m_current.reassign && m_current.mode != 0)
+    for (Reassignment& r : m_reassign) r.Reset();
   const int64_t f0 = int64_t(first / uint64_t(H)), f1 = std::min(frames, int64_t(last / uint64_t(H)) + 1);
   const int64_t P = D + (F - 1) / H;
   const int64_t k0 = std::max<int64_t>(f0 - P, 0), kEnd = std::min(frames + D, f1 + P);
@@ -588,7 +620,7 @@ int SpectrogramCalculator::computeFrames(DIBits* bitmap, uint64_t first, uint64_
     else if (m_current.mode == 0)
       frameSingleRes(column, channels, sliding);
     else if (m_current.mode == 1)
-      frameMultires(column, channels, sliding);
+      frameMultires(column, k - k0, uint32_t(std::max<int64_t>(k0 - m_window.min, 0)), channels, sliding);
     else if (bandMix)
       frameBandMix(column, k - k0, uint32_t(std::max<int64_t>(k0 - m_window.min, 0)), channels, sliding);
     if (k > f0 + P) {

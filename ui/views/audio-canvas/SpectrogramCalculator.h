@@ -106,13 +106,22 @@ class SpectrogramCalculator : public AudioCalculator {
                        std::vector<std::vector<double>>& sliding);
   // One short spectrum per bitmap column, without the column store.
   int renderOverview(DIBits* bitmap, uint32_t channels);
-  void frameMultires(uint32_t column, uint32_t channels, const std::vector<std::vector<double>>& sliding);
+  // Modes 1 and 2: the four window lengths' reassigned powers of the frame
+  // the reassignment delay back (one row per channel and length).
+  void reassignedPowers(int64_t pass, uint32_t channels, std::vector<std::vector<double>>& sliding);
+  // Channel c's four powers, scaled by 2 / length, from the transforms or
+  // the reassigned rows.
+  void fourPowers(unsigned c, const std::vector<std::vector<double>>& sliding, bool reassigned, float* const* power,
+                  uint64_t centre);
+  // With reassignment the column the delay back is written.
+  void frameMultires(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
+                     std::vector<std::vector<double>>& sliding);
   // Mode 2: per critical band a mix of the four window lengths, weighted by
   // how concentrated each one's energy is over the last 2M + 1 frames; the
   // column of frame k is written M frames later.
   void resetBandMix(uint32_t channels);
   void frameBandMix(uint32_t column, int64_t pass, uint32_t passFirstColumn, uint32_t channels,
-                    const std::vector<std::vector<double>>& sliding);
+                    std::vector<std::vector<double>>& sliding);
   // Writes a channel's bytes (the louder byte into block 0 when composite).
   void store(uint32_t channel, size_t at, uint8_t value);
   void clampValidToWindow();
@@ -134,7 +143,7 @@ class SpectrogramCalculator : public AudioCalculator {
   int64_t m_nLastColumnToPaint = 0;
   // Per-frame work buffers, one per channel.
   std::vector<std::vector<double>> m_fftIn, m_spectrum;
-  std::vector<std::vector<float>> m_power;
+  std::vector<std::vector<float>> m_power, m_reassigned;
   Util::TaskQueue m_queue;
   // Mode 2 history: M, the ring length 2M + 1 and the newest slot; per
   // channel and window length (row c x 4 + k) the powers and the band sums

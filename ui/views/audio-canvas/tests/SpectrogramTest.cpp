@@ -615,3 +615,43 @@ TEST(SpectrogramCalculator, PositionsBeyondThirtyTwoBitsAnalyseTheirOwnFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sine on bin 400 of 8192 from sample 20480 (frame 80 at a hop of 256)
+// on: with reassignment the multiresolution and mixed columns still hold
+// their own frames, written 18 frames of reassignment delay (plus M = 8
+// when mixed) after the frame analysed, and the onset stays sharp.
+TEST(SpectrogramCalculator, ReassignedFourLengthFramesLandInTheirOwnColumns) {
+  for (int32_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    std::vector<float> track(44100, 0.0f);
+    const std::vector<float> sine = Sine(track.size(), 400.0, 8192);
+    std::copy(sine.begin() + 20480, sine.end(), track.begin() + 20480);
+    VectorSource source({track, std::vector<float>(track.size(), 0.0f)}, kRate);
+    SpectrogramSettings s;
+    s.mode = mode;
+    s.autoResolution = false;
+    s.reassign = true;
+    s.overview = false;
+    SpectrogramCalculator calc(std::shared_ptr<UI::AudioDisplaySource>(&source, [](UI::AudioDisplaySource*) {}), s,
+                               false);
+    ASSERT_FALSE(calc.isTooBig());
+    ASSERT_EQ(calc.getCurrentSettings().reassignLatency(), 18u);
+    const auto bitmap = UI::DIBits::create(UI::Size(100, 129));
+    ASSERT_EQ(RunOnce(calc, InfoFor(2, track.size(), {0, track.size() - 1}), bitmap.get()), 0);
+    const auto peak = [&](uint32_t channel, int64_t frame) {
+      uint8_t m = 0;
+      for (uint32_t b = 390; b <= 410; ++b) m = std::max(m, ByteAt(calc, channel, frame, b));
+      return m;
+    };
+    // Without reassignment the 8192 window sees the sine from frame 65 on.
+    EXPECT_LE(peak(0, 72), 20);
+    EXPECT_LE(peak(0, 76), 20);
+    EXPECT_GE(peak(0, 80), 200);
+    EXPECT_GE(peak(0, 90), 250);
+    EXPECT_EQ(peak(1, 100), 0) << "the silent channel";
+  }
+}
+
+}  // namespace
