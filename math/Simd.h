@@ -20,7 +20,7 @@
 // processor has it. A kernel's sum order is part of its contract: every
 // output is computed by the same sequence of operations whatever the length
 // of the call, so results do not depend on how a signal is cut into blocks.
-#if defined(__x86_64__) && !defined(TAVRO_NO_SIMD_DISPATCH) && \
+#if defined(__x86_64__) && !defined(TAVRO_NO_SIMD_DISPATCH) && !defined(__SANITIZE_THREAD__) && \
     ((defined(__clang__) && __clang_major__ >= 14) || (!defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 8))
 #define TAVRO_SIMD_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
