@@ -1,5 +1,7 @@
 #include "ui/views/audio-canvas/Spectrogram.h"
 
+#include <cmath>
+
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/audio-canvas/ScaleMath.h"
 
@@ -45,6 +47,8 @@ void Spectrogram::setFreqScaleType(int32_t type) {
 void Spectrogram::setMagRange(const value_range<float>& range) {
   if (scale_math::SameRange(range, m_settings.magRange)) return;
   if (range.max >= range.min && range.max - range.min < 1.0f) return;
+  // A NaN or infinite end would make every byte's scale factor NaN.
+  if (!std::isfinite(range.min) || !std::isfinite(range.max)) return;
   m_settings.magRange = range;
   AudioDisplay::setMagRange(range);
   send();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "ui/views/audio-canvas/AudioDisplayEditListSource.h"
@@ -70,6 +71,20 @@ TEST_F(SpectrogramDisplay, ColourMapsAndMagnitudeRangesChangeOnlyForNewValidValu
   s->setFreqScaleType(3);
   EXPECT_EQ(freq.scaleType, UI::FreqScaleType::Log);
   EXPECT_EQ(s->getSettings().freqScaleType, 3);
+}
+
+TEST_F(SpectrogramDisplay, AMagnitudeRangeWithANonFiniteEndIsIgnored) {
+  auto s = display();
+  s->setMagRange(value_range<float>(-90.0f, 0.0f));
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const value_range<float>& r : {value_range<float>(nan, 0.0f), value_range<float>(-90.0f, nan),
+                                      value_range<float>(-inf, 0.0f), value_range<float>(-90.0f, inf),
+                                      value_range<float>(nan, nan)}) {
+    SCOPED_TRACE(testing::Message() << r.min << " .. " << r.max);
+    s->setMagRange(r);
+    EXPECT_EQ(s->getSettings().magRange, value_range<float>(-90.0f, 0.0f));
+    EXPECT_EQ(mag.getRange(), value_range<float>(-90.0f, 0.0f));
+  }
 }
 
 TEST_F(SpectrogramDisplay, ItsCalculatorIsASpectrogramCalculatorWithTheRecord) {
