@@ -804,3 +804,20 @@ TEST_F(EqualizerFilterCurves, TheEqualizersBandsAreEditedThroughTheCurve) {
 }
 
 }  // namespace
+
+// A click on a node without a move brackets its frequency and gain in a
+// gesture that sets nothing, and no undo text is made of it.
+TEST_F(FilterCurves, AClickOnANodeWithoutAMoveWritesNothingAndMakesNoUndoText) {
+  make(bandsAt({1000.0f, 4000.0f}));
+  const float hz = frequencyOf(1), dB = gainOf(1);
+  press(node(1));
+  release(node(1));
+  for (curve_test::RecordingFloat* p : {stub->band(1).frequency.get(), stub->band(1).gain.get()}) {
+    EXPECT_EQ(p->log.sets(), 0);
+    EXPECT_EQ(p->log.begins(), p->log.ends()) << "every gesture it opened is closed";
+    EXPECT_FALSE(p->grabbed);
+  }
+  EXPECT_EQ(frequencyOf(1), hz);
+  EXPECT_EQ(gainOf(1), dB);
+  EXPECT_TRUE(undo.empty());
+}
