@@ -99,11 +99,14 @@ float FilterCurveMixin::getFrequencyForPixel(int x, bool clamp) const {
   return curve_scales::freqAtPixel(*freqScale, x, clamp);
 }
 
+// The magnitude scale spans the plot's height: its pixel 0 is the plot's top row.
 int FilterCurveMixin::getPixelForGain(float dB, bool flag) const {
-  return roundHalfAway(curve_scales::pixelForMag(*magScale, dB, flag));
+  return roundHalfAway(curve_scales::pixelForMag(*magScale, dB, flag) + float(owner->getPlotRect().top));
 }
 
-float FilterCurveMixin::getGainForPixel(int y, bool flag) const { return curve_scales::magAtPixel(*magScale, y, flag); }
+float FilterCurveMixin::getGainForPixel(int y, bool flag) const {
+  return curve_scales::magAtPixel(*magScale, y - owner->getPlotRect().top, flag);
+}
 
 value_range<float> FilterCurveMixin::getFrequencyRange() const { return curve_scales::freqRange(*freqScale); }
 
@@ -158,7 +161,8 @@ void FilterCurveMixin::updateShadingBox() {
 
 void FilterCurveMixin::toRows(const std::vector<float>& dB, std::vector<float>& rows) const {
   rows.resize(dB.size());
-  for (std::size_t i = 0; i < dB.size(); ++i) rows[i] = curve_scales::pixelForMag(*magScale, dB[i], false);
+  const float top = float(owner->getPlotRect().top);
+  for (std::size_t i = 0; i < dB.size(); ++i) rows[i] = curve_scales::pixelForMag(*magScale, dB[i], false) + top;
 }
 
 void FilterCurveMixin::recomputeCurves() {
@@ -200,7 +204,7 @@ void FilterCurveMixin::recomputeCurves() {
       else if (usesDelayScale(j))
         rows[i] = delayScale ? curve_scales::pixelForDelay(*delayScale, dB[i]) : 0.0f;
       else
-        rows[i] = curve_scales::pixelForMag(*magScale, dB[i], false);
+        rows[i] = curve_scales::pixelForMag(*magScale, dB[i], false) + float(owner->getPlotRect().top);
     }
   }
 }
@@ -328,7 +332,7 @@ bool FilterCurveMixin::onMouseLeftRelease() {
 void FilterCurveMixin::updateAltSolo() {
   if (!altSoloActive) return;
   const float f = curve_scales::freqAtPixel(*freqScale, altSoloPoint.x, true);
-  const float g = curve_scales::magAtPixel(*magScale, altSoloPoint.y, true);
+  const float g = curve_scales::magAtPixel(*magScale, altSoloPoint.y - owner->getPlotRect().top, true);
   setAltSolo(true, f, g);
   std::vector<float> dB(columnPhasors.size(), 0.0f);
   computeAltSoloCurve(dB);

@@ -191,9 +191,10 @@ TEST_F(FilterControlCurves, FilterPointsAreFoundByKind) {
   EXPECT_TRUE(constCurve.getFilterPoint(0));
 }
 
-// The curves lie on rows: band 0 at +15 dB (y 20), band 1 at -15 dB (y 60),
-// the composite at 0 dB (y 40), an extra curve at -22.5 dB (y 70); the
-// primary (band 1) puts its horizontal target line on y 40.
+// The curves lie on rows of the 80-row plot below the 10-pixel top margin:
+// band 0 at +15 dB (y 30), band 1 at -15 dB (y 70), the composite at 0 dB
+// (y 50), an extra curve at -22.5 dB (y 80); the primary (band 1) puts its
+// horizontal target line on y 50.
 TEST_F(FilterControlCurves, PaintOrderAndCurveStylesChooseWhatIsDrawnOnTop) {
   curve->bandDb = {15.0f, -15.0f};
   curve->extraDb = {-22.5f};
@@ -203,9 +204,10 @@ TEST_F(FilterControlCurves, PaintOrderAndCurveStylesChooseWhatIsDrawnOnTop) {
   curve->targetLineColor = 0xFFFF0000u;
   curve->targetLineAlpha = 255;
   curve->insertPoint(makePoint(20, 50), checked_value<unsigned>());
-  curve->insertPoint(makePoint(180, 40), checked_value<unsigned>());
+  curve->insertPoint(makePoint(180, 50), checked_value<unsigned>());
   curve->setSelectedPoint(1u, true);
   curve->layoutChildren();
+  ASSERT_EQ(curve->getPlotRect().top, 10);
 
   const auto blue = [](unsigned p) { return (p & 0xFF) > 120 && ((p >> 16) & 0xFF) < 100; };
   const auto shows = [](unsigned p) { return (p & 0x00FFFFFFu) != 0x202020u; };
@@ -225,12 +227,12 @@ TEST_F(FilterControlCurves, PaintOrderAndCurveStylesChooseWhatIsDrawnOnTop) {
     curve->syncPoints();
     const golden::Pixels px = widget_test::renderAlone(curve);
     const auto at = [&px](int x, int y) { return px.at(x, y); };
-    EXPECT_EQ(blue(at(60, 20)) || blue(at(60, 19)), c.band0);
-    EXPECT_EQ(blue(at(60, 60)) || blue(at(60, 59)), c.band1);
-    const unsigned crossing = at(60, 40);
+    EXPECT_EQ(blue(at(60, 30)) || blue(at(60, 29)), c.band0);
+    EXPECT_EQ(blue(at(60, 70)) || blue(at(60, 69)), c.band1);
+    const unsigned crossing = at(60, 50);
     EXPECT_EQ(((crossing >> 8) & 0xFF) > ((crossing >> 16) & 0xFF), c.compositeOverTarget) << std::hex << crossing;
-    EXPECT_TRUE(shows(at(60, 39))) << "the composite is drawn in every case";
-    EXPECT_TRUE(shows(at(60, 70)) || shows(at(60, 69))) << "and the extra curve";
+    EXPECT_TRUE(shows(at(60, 49))) << "the composite is drawn in every case";
+    EXPECT_TRUE(shows(at(60, 80)) || shows(at(60, 79))) << "and the extra curve";
   }
 }
 

@@ -228,12 +228,15 @@ TEST_F(FilterCurveMixins, CurvesAreRowsOfTheMagnitudeScale) {
   curve->setSelectedPoint(checked_value<unsigned>(1u), false);
   curve->curveStyle = 1;
   curve->syncPoints();
-  const float row6 = UI::curve_scales::pixelForMag(mag, 6.0206f, false);
+  // Scale rows count from the plot's top row.
+  const float top = float(curve->getPlotRect().top);
+  ASSERT_GT(top, 0.0f);
+  const float row6 = UI::curve_scales::pixelForMag(mag, 6.0206f, false) + top;
   ASSERT_EQ(curve->compositeCurve.size(), curve->columnFrequencies.size());
   for (float r : curve->compositeCurve) ASSERT_NEAR(r, row6, 1e-3);
   ASSERT_EQ(curve->bandCurves.size(), 2u);
-  EXPECT_NEAR(curve->bandCurves[0].front(), UI::curve_scales::pixelForMag(mag, 0.0f, false), 1e-3);
-  EXPECT_NEAR(curve->bandCurves[1].front(), UI::curve_scales::pixelForMag(mag, 1.0f, false), 1e-3);
+  EXPECT_NEAR(curve->bandCurves[0].front(), UI::curve_scales::pixelForMag(mag, 0.0f, false) + top, 1e-3);
+  EXPECT_NEAR(curve->bandCurves[1].front(), UI::curve_scales::pixelForMag(mag, 1.0f, false) + top, 1e-3);
   EXPECT_EQ(curve->selectedBandCurve, curve->bandCurves[1]);
 
   // Suspended: point changes only mark the curves; drawing catches up.
@@ -247,7 +250,7 @@ TEST_F(FilterCurveMixins, CurvesAreRowsOfTheMagnitudeScale) {
   curve->recomputeCurves();
   curve->recomputeCurves();
   EXPECT_EQ(curve->compositeComputations, computed + 1);
-  EXPECT_NEAR(curve->compositeCurve.front(), UI::curve_scales::pixelForMag(mag, 0.0f, false), 1e-3);
+  EXPECT_NEAR(curve->compositeCurve.front(), UI::curve_scales::pixelForMag(mag, 0.0f, false) + top, 1e-3);
 }
 
 TEST_F(FilterCurveMixins, ExtraCurvesShowWhatTheyHaveAndHiddenOnesKeepTheirRows) {
@@ -258,7 +261,8 @@ TEST_F(FilterCurveMixins, ExtraCurvesShowWhatTheyHaveAndHiddenOnesKeepTheirRows)
   curve->syncPoints();
   ASSERT_EQ(curve->extraCurves.size(), 3u);
   ASSERT_EQ(curve->extraCurves[0].size(), curve->columnFrequencies.size());
-  EXPECT_NEAR(curve->extraCurves[0][5], UI::curve_scales::pixelForMag(mag, 6.0f, false), 1e-3);
+  EXPECT_NEAR(curve->extraCurves[0][5],
+              UI::curve_scales::pixelForMag(mag, 6.0f, false) + float(curve->getPlotRect().top), 1e-3);
   EXPECT_TRUE(curve->extraCurves[1].empty());
   EXPECT_EQ(curve->extraCurves[2], (std::vector<float>{1.0f, 2.0f}));
   EXPECT_EQ(curve->extraComputations, 2);
@@ -351,7 +355,8 @@ TEST_F(FilterCurveMixins, AltPressesAudition) {
   ASSERT_EQ(curve->soloCalls.size(), 1u);
   EXPECT_TRUE(curve->soloCalls[0].active);
   EXPECT_FLOAT_EQ(curve->soloCalls[0].frequency.get(), float(freq.getFreqAtPixel(0, true, 200.0)));
-  EXPECT_FLOAT_EQ(curve->soloCalls[0].gain.get(), UI::curve_scales::magAtPixel(mag, 50, true));
+  EXPECT_FLOAT_EQ(curve->soloCalls[0].gain.get(),
+                  UI::curve_scales::magAtPixel(mag, 50 - curve->getPlotRect().top, true));
   EXPECT_TRUE(curve->altSoloFreqText->isVisible());
   EXPECT_TRUE(curve->altSoloGainText->isVisible());
   EXPECT_EQ(curve->altSoloFreqText->getText(), curve->formatFrequency(curve->soloCalls[0].frequency.get()));
@@ -380,13 +385,14 @@ TEST_F(FilterCurveMixins, AltSoloReadoutsFollowTheUsersDecimalSeparator) {
   const char previous = String::DecimalSeparator();
   for (const Case& c : {Case{'.', "-6.3 dB"}, Case{',', "-6,3 dB"}}) {
     String::SetDecimalSeparatorForTesting(c.separator);
-    // Row 60 of a 100-row plot over -30..30 dB is at -6.3 dB.
-    altPress(150, 60);
+    // Row 70 is row 60 of a 100-row plot over -30..30 dB: -6.3 dB.
+    ASSERT_EQ(curve->getPlotRect().top, 10);
+    altPress(150, 70);
     EXPECT_EQ(curve->altSoloGainText->getText().StdString(), c.gain);
     const String hz = curve->altSoloFreqText->getText();
     EXPECT_EQ(hz, curve->formatFrequency(curve->soloCalls.back().frequency.get()));
     EXPECT_EQ(hz.StdString().find_first_of(".,"), std::string::npos) << hz.StdString();
-    mouse(UI::MouseLeftUp, 150, 60, 0);
+    mouse(UI::MouseLeftUp, 150, 70, 0);
   }
   String::SetDecimalSeparatorForTesting(previous);
   EXPECT_EQ(curve->formatFrequency(12345.4f), String("12345 Hz"));

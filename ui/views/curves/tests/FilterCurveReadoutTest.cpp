@@ -94,7 +94,8 @@ TEST_F(FilterCurveReadouts, TheLastColumnAndRowAreInsideAndOnePixelBeyondIsNot) 
       EXPECT_FALSE(readout->getFrequency().valid() || readout->getGain().valid());
     }
   }
-  moveTo(50, 79);
+  // Curve row 49 is row 39 of the 80-row plot (rows 10..89) over -30..30 dB.
+  moveTo(50, 89);
   EXPECT_NEAR(readout->getGain().value_or(99.0f), 0.375f, 1e-4f) << "row 39 of an 80-row plot over -30..30 dB";
   EXPECT_GE(readout->getFrequency().value_or(0.0f), 20.0f) << "column 0 at the range's low end";
   EXPECT_LT(readout->getFrequency().value_or(0.0f), 23.0f);
@@ -169,7 +170,7 @@ TEST_F(FilterCurveReadouts, TheReadoutFadesWhileTheCurvesFrequencyLabelReachesIt
 
 TEST_F(FilterCurveReadouts, NumbersFollowTheUsersDecimalSeparator) {
   String::SetDecimalSeparatorForTesting(',');
-  moveTo(50, 79);
+  moveTo(50, 89);
   EXPECT_EQ(text().Left(7), String("0,4 dB "));
 }
 

@@ -315,7 +315,7 @@ TEST_F(FilterCurves, ShiftLocksTheAxisAfterTwoPixelsAndCommandDragsAtATenth) {
     EXPECT_EQ(end.y - at.y, c.expectedShift.y) << c.name;
     // The band holds the values of the node's pixels.
     EXPECT_NEAR(frequencyOf(0), freq.getFreqAtPixel(0, false, double(end.x)), 0.5) << c.name;
-    EXPECT_NEAR(gainOf(0), mag.getMagAtPixel(false, double(end.y)), 1e-3) << c.name;
+    EXPECT_NEAR(gainOf(0), mag.getMagAtPixel(false, double(end.y - curve->getPlotRect().top)), 1e-3) << c.name;
     ASSERT_FALSE(undo.empty()) << c.name;
     undo.clear();
   }
@@ -820,4 +820,31 @@ TEST_F(FilterCurves, AClickOnANodeWithoutAMoveWritesNothingAndMakesNoUndoText) {
   EXPECT_EQ(frequencyOf(1), hz);
   EXPECT_EQ(gainOf(1), dB);
   EXPECT_TRUE(undo.empty());
+}
+
+// The gain axis fills the plot between the margins, so the range's ends sit
+// on the plot's edge rows and a drag sideways keeps the gain (to half a row).
+TEST_F(FilterCurves, GainsFillThePlotBetweenTheMarginsAndASidewaysDragKeepsTheGain) {
+  struct Case {
+    float gain;
+    int row;  // 200 rows high, 10-pixel margins: plot rows 10..189, 1/3 dB a row
+  };
+  const Case cases[] = {{30.0f, 10}, {29.0f, 13}, {0.0f, 100}, {-20.0f, 160}, {-29.0f, 187}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gain);
+    std::vector<BandSettings> bands = bandsAt({1000.0f});
+    bands[0].gainRange = value_range<float>(-30.0f, 30.0f);
+    bands[0].gain = c.gain;
+    delete curve;
+    curve = nullptr;
+    make(bands);
+    ASSERT_EQ(curve->getPlotRect().top, 10);
+    const Point p = node(0);
+    EXPECT_NEAR(p.y, c.row, 1);
+    press(p);
+    dragTo(Point(p.x + 5, p.y));
+    release(Point(p.x + 5, p.y));
+    EXPECT_NEAR(gainOf(0), c.gain, 0.17f);
+    EXPECT_EQ(node(0).y, p.y);
+  }
 }
