@@ -176,6 +176,7 @@ FilterCurve::FilterCurve(Frame* frame, Window* parent, const String& name,
 
 FilterCurve::~FilterCurve() {
   controllerConnection.disconnect();
+  rulerConnection.disconnect();
   bandConnections.clear();
   frequencyGrabs.clear();
   gainGrabs.clear();
@@ -484,6 +485,12 @@ void FilterCurve::setUndoPrefix(const String& prefix) {
 }
 
 void FilterCurve::setTitle(const String& text) { title->setText(text); }
+
+void FilterCurve::setFrequencyRuler(FreqRuler* ruler) {
+  rulerConnection.disconnect();
+  frequencyRuler = ruler;
+  if (ruler) rulerConnection = ruler->getDestroyingSignal().connect(this, [this]() { frequencyRuler = nullptr; });
+}
 
 // ---- Responses -------------------------------------------------------------------
 

@@ -95,7 +95,8 @@ class FilterCurve : public FilterControlCurve {
   // Into "UndoPrefix" unless it holds the same text already.
   void setUndoPrefix(const String& prefix);
   void setTitle(const String& text);
-  void setFrequencyRuler(FreqRuler* ruler) { frequencyRuler = ruler; }
+  // A ruler deleted before the curve is forgotten.
+  void setFrequencyRuler(FreqRuler* ruler);
 
   uint32_t getBandCount() const { return bandCount; }
   // The curve's access to band b's parameters; never a null parameter.
@@ -145,6 +146,7 @@ class FilterCurve : public FilterControlCurve {
   int writingDepth = 0;
   bool syncPending = false;
   ScopedConnection controllerConnection;
+  ScopedConnection rulerConnection;
   std::vector<ScopedConnection> bandConnections;
 };
 

@@ -740,6 +740,34 @@ TEST_F(FilterCurves, InRulerModeTheLinesStandAtTheRulersTicks) {
   curve->setFrequencyRuler(nullptr);
 }
 
+// A ruler deleted before the curve is forgotten: the next paint falls back
+// as without a ruler instead of reading the dead one's ticks.
+TEST_F(FilterCurves, ARulerDeletedFirstIsForgotten) {
+  make(bandsAt({1000.0f}));
+  UI::AudioCanvas audio(48000.0f);
+  UI::FreqScale linear("Linear", false);
+  linear.laneCount = 1;
+  linear.setLength(300);
+  linear.setScaleType(UI::FreqScaleType::Linear);
+  linear.setRange(value_range<float>(0.0f, 20000.0f), true);
+  auto* ruler = new UI::FreqRuler(&audio, frame, root, "Ruler", UI::OrientationHorizontal, &linear, 19, false,
+                                  checked_value<unsigned int>(0u));
+  ruler->setBounds(0, 250, 300, 19);
+  ruler->layoutChildren();
+  curve->setFrequencyRuler(ruler);
+  curve->setProperty<bool>("Draw Landmark Frequency Lines Using Frequency Ruler Tick Marks", true);
+  delete ruler;
+  render(curve, 0xFF000000u);
+  EXPECT_FALSE(curve->useRulerTickMarks) << "ruler mode without a ruler";
+  // A ruler set again after that is watched afresh.
+  auto* again = new UI::FreqRuler(&audio, frame, root, "Ruler", UI::OrientationHorizontal, &linear, 19, false,
+                                  checked_value<unsigned int>(0u));
+  curve->setFrequencyRuler(again);
+  curve->setFrequencyRuler(nullptr);
+  delete again;
+  render(curve, 0xFF000000u);
+}
+
 TEST_F(FilterCurves, AnUnchangedSizeDoesNotRebuildThePoints) {
   make(bandsAt({1000.0f}));
   const UI::ControlCurve::PointPtr kept = curve->getPoint(0);
