@@ -267,14 +267,30 @@ cd SectionRatio(const double* sec, unsigned order, cd z) {
   return num / den;
 }
 
-cd Regularised(const double* sec, unsigned order, cd z) {
-  cd num = 0, den = 0, zk = 1;
-  for (unsigned k = 0; k <= order; ++k) {
-    num += sec[k] * zk;
-    den += sec[order + 1 + k] * zk;
+// j-th derivative over j! of p_0 + p_1 z + ... + p_order z^order.
+cd ScaledDerivative(const double* p, unsigned order, unsigned j, cd z) {
+  cd sum = 0, zk = 1;
+  double binomial = 1;  // C(k, j)
+  for (unsigned k = j; k <= order; ++k) {
+    sum += p[k] * binomial * zk;
     zk *= z;
+    binomial = binomial * (k + 1) / (k + 1 - j);
   }
-  return (num * std::conj(den) + cd(1e-6, 1e-6)) / (std::norm(den) + 1e-6);
+  return sum;
+}
+
+// One polynomial's share of the group delay at z on the unit circle, in
+// samples: Re(z p'(z) / p(z)). Where p vanishes at z, the root (of
+// multiplicity m) is divided out: a root on the unit circle adds half a sample
+// everywhere beside it, so the limit is m/2 plus the quotient's share.
+double PolynomialDelay(const double* p, unsigned order, cd z) {
+  for (unsigned m = 0; m <= order; ++m) {
+    const cd value = ScaledDerivative(p, order, m, z);
+    if (value == cd(0, 0)) continue;
+    const cd next = m < order ? ScaledDerivative(p, order, m + 1, z) : cd(0, 0);
+    return 0.5 * m + std::real(z * next / value);
+  }
+  return 0;  // p is zero everywhere
 }
 
 }  // namespace
@@ -294,12 +310,11 @@ float CascadePhase(const double* coefficients, unsigned order, unsigned sections
 }
 
 float CascadeGroupDelay(const double* coefficients, unsigned order, unsigned sections, float w) {
-  const double wd = w;
-  const cd z0 = UnitPoint(wd), z1 = UnitPoint(wd + 1e-4);
+  const cd z = UnitPoint(w);
   double d = 0;
   for (unsigned s = 0; s < sections; ++s) {
     const double* sec = coefficients + s * 2 * (order + 1);
-    d += std::arg(Regularised(sec, order, z1) / Regularised(sec, order, z0)) * 10000;
+    d += PolynomialDelay(sec, order, z) - PolynomialDelay(sec + order + 1, order, z);
   }
   return static_cast<float>(d);
 }

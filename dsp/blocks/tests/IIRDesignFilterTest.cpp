@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstring>
 #include <complex>
+#include <initializer_list>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/blocks/IIRDesign.h"
@@ -203,6 +206,114 @@ TEST(IIRFilter, Responses) {
   DSP::KWeightingHighPass(hp, 48000);
   EXPECT_NEAR(4.0, Db(shelf, 48000, 20000), 0.1);
   EXPECT_LT(Db(hp, 48000, 10), -10);
+}
+
+// Reference group delay of a cascade of biquads: minus the slope of the
+// unwrapped phase of H(e^jw), by a five-point difference of phase steps.
+double PhaseSlopeDelay(const std::vector<double>& c, double w) {
+  const auto h = [&c](double x) {
+    const std::complex<double> z1 = std::polar(1.0, -x), z2 = z1 * z1;
+    std::complex<double> r = 1.0;
+    for (std::size_t i = 0; i + 6 <= c.size(); i += 6)
+      r *= (c[i] + c[i + 1] * z1 + c[i + 2] * z2) / (c[i + 3] + c[i + 4] * z1 + c[i + 5] * z2);
+    return r;
+  };
+  const double step = 1e-6;
+  const double near = std::arg(h(w + step) / h(w - step)), far = std::arg(h(w + 2 * step) / h(w - 2 * step));
+  return -(8 * near - far) / (12 * step);
+}
+
+std::vector<double> Sections(std::initializer_list<DSP::BiquadCoeffs> list, double scale = 1.0) {
+  std::vector<double> c;
+  for (const DSP::BiquadCoeffs& s : list)
+    for (double v : {s.b0, s.b1, s.b2, s.a0, s.a1, s.a2}) c.push_back(v * scale);
+  return c;
+}
+
+// The equalizer's own designs, whose poles sit close to the unit circle at
+// low frequencies: the delay is -d(arg H)/dw from 10 Hz to Nyquist, whatever
+// the sections' scale, alone and as one cascade.
+TEST(IIRFilter, CascadeGroupDelayIsMinusThePhaseSlopeOfEqualizerDesigns) {
+  enum Kind { kBell, kLowShelf, kHighShelf, kHighPass, kLowPass };
+  struct Case {
+    const char* name;
+    Kind kind;
+    double f, g, q;  // q: the slope of a shelf
+    double scale;
+  };
+  const Case cases[] = {
+      {"low shelf 80 Hz +9 dB", kLowShelf, 80, 9, 1, 1},
+      {"low shelf 200 Hz -6 dB", kLowShelf, 200, -6, 0.5, 1},
+      {"bell 30 Hz +6 dB", kBell, 30, 6, 1, 1},
+      {"bell 100 Hz +9 dB", kBell, 100, 9, 2, 1},
+      {"bell 300 Hz +9 dB", kBell, 300, 9, 2, 1},
+      {"bell 300 Hz +12 dB Q 20", kBell, 300, 12, 20, 1},
+      {"bell 60 Hz -12 dB Q 10", kBell, 60, -12, 10, 1},
+      {"bell 3 kHz -6 dB", kBell, 3000, -6, 1, 1},
+      {"high shelf 8 kHz +4 dB", kHighShelf, 8000, 4, 1, 1},
+      {"high-pass 20 Hz", kHighPass, 20, 0, 0.7071, 1},
+      {"high-pass 25 Hz Q 2", kHighPass, 25, 0, 2, 1},
+      {"low-pass 12 kHz", kLowPass, 12000, 0, 0.7071, 1},
+      {"bell 300 Hz +9 dB scaled down", kBell, 300, 9, 2, 1e-3},
+      {"high-pass 20 Hz scaled up", kHighPass, 20, 0, 0.7071, 1e3},
+  };
+  for (const double fs : {44100.0, 48000.0}) {
+    DSP::IIRDesign d(static_cast<float>(fs));
+    std::vector<std::pair<std::string, std::vector<double>>> filters;
+    std::vector<double> all;
+    for (const Case& t : cases) {
+      DSP::BiquadCoeffs s;
+      if (t.kind == kBell) d.DesignPeak(s, t.f, t.g, t.q);
+      if (t.kind == kLowShelf) d.DesignLowShelf(s, t.f, t.g, t.q);
+      if (t.kind == kHighShelf) d.DesignShelf(s, t.f, t.g, t.q);
+      if (t.kind == kHighPass) d.DesignHighPass(s, t.f, t.q);
+      if (t.kind == kLowPass) d.DesignLowPass(s, t.f, t.q);
+      filters.emplace_back(t.name, Sections({s}, t.scale));
+      if (t.scale == 1) all.insert(all.end(), filters.back().second.begin(), filters.back().second.end());
+    }
+    filters.emplace_back("all unscaled bands", all);
+    for (const auto& filter : filters) {
+      SCOPED_TRACE(testing::Message() << fs << " Hz, " << filter.first);
+      const std::vector<double>& c = filter.second;
+      std::vector<double> probes = {fs / 2};
+      for (const Case& t : cases) probes.push_back(t.f);
+      for (double f = 10; f < fs / 2; f *= 1.02) probes.push_back(f);
+      double worst = 0, worstAt = 0;
+      for (const double f : probes) {
+        const float w = static_cast<float>(2 * kPi * f / fs);
+        const double expected = PhaseSlopeDelay(c, w) * 1000 / fs;
+        const double got = DSP::CascadeGroupDelay(c.data(), 2, unsigned(c.size() / 6), w) * 1000 / fs;
+        const double excess = std::fabs(got - expected) - std::max(1e-4, 1e-4 * std::fabs(expected));
+        if (excess > worst) worst = excess, worstAt = f;
+      }
+      EXPECT_EQ(0, worst) << "error beyond tolerance " << worst << " ms at " << worstAt << " Hz";
+    }
+  }
+}
+
+// At 0 Hz, on a zero or pole that lies there, the delay is its limit from
+// either side: each such root adds half a sample everywhere else.
+TEST(IIRFilter, CascadeGroupDelayOnAUnitCircleRootIsItsLimit) {
+  DSP::BiquadCoeffs cookbook;
+  DSP::ComputeHighPassBiquad(cookbook, 48000, 20, 0.7071);
+  struct Case {
+    const char* name;
+    std::vector<double> sections;
+    double limit;  // NaN: the reference just above 0 Hz
+  };
+  const Case cases[] = {
+      {"high-pass with a double zero at 0 Hz", Sections({cookbook}), NAN},
+      {"two such sections", Sections({cookbook, cookbook}), NAN},
+      {"first-order high-pass", {1, -1, 0, 1, -0.9, 0}, 0.5 + 9},
+      {"integrator", {1, 0, 0, 1, -1, 0}, -0.5},
+      {"zero and pole cancelling", {1, -1, 0, 1, -1, 0}, 0},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    const double limit = std::isnan(t.limit) ? PhaseSlopeDelay(t.sections, 1e-5) : t.limit;
+    const float got = DSP::CascadeGroupDelay(t.sections.data(), 2, unsigned(t.sections.size() / 6), 0.0f);
+    EXPECT_NEAR(limit, got, 1e-3 * std::max(1.0, std::fabs(limit)));
+  }
 }
 
 }  // namespace

@@ -360,10 +360,7 @@ TEST_F(EQCurves, TheExtraCurvesAreThePhaseDelayPhaseAndGroupDelayOfTheComposite)
     worstDelay = std::max(worstDelay, std::fabs(values[0][k] + (1000.0 / fs) * (deg / 57.29578) / w));
     const double dw = 1e-5;
     const double tau = -(std::arg(cascade(c, w + dw) / cascade(c, w - dw))) / (2.0 * dw);
-    // Below 1 kHz the cascade's group delay of the DSP blocks departs from
-    // -d(arg H)/dw (reported, not this curve's): compared from 1 kHz on.
-    if (curve->columnFrequencies[k] >= 1000.0f)
-      worstGroup = std::max(worstGroup, std::fabs(values[2][k] - tau * 1000.0 / fs));
+    worstGroup = std::max(worstGroup, std::fabs(values[2][k] - tau * 1000.0 / fs));
     swing = std::max(swing, std::fabs(tau * 1000.0 / fs));
   }
   EXPECT_LE(worstDelay, 1e-3);

@@ -296,7 +296,7 @@ TEST_F(FilterResponses, PeakGroupDelayFindsANarrowResonanceBetweenColumns) {
   // the column at 1050 Hz spans 1025..1075 Hz and probes it every 0.5 Hz;
   // columns 0.4 Hz apart probe nothing, so the peak search changes no value.
   const double r = 0.9998, w0 = 2.0 * kPi * 1062.0 / 48000.0;
-  // Scaled so that the group delay's regularisation stays far below |D|.
+  // Scaled: the delay does not depend on the sections' scale.
   const double k = 1000.0;
   const std::vector<double> c = {k * (1.0 - r), 0, 0, k, -2.0 * k * r * std::cos(w0), k * r * r};
   response.setColumns({1000.0f, 1050.0f, 1100.0f});
