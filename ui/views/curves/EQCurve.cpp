@@ -423,8 +423,8 @@ void EQCurve::makeExtraCurveButtons() {
     if (findChild(name)) continue;
     auto* button = dynamic_cast<OnOffButton*>(factory->create("On Off Button", getFrame(), this, name));
     if (!button) continue;
-    connections.emplace_back(button->toggled.connect(this, [this, i]() { onExtraCurveClicked(i); }));
-    ++settingButtonStates;
+    // The click signal, not toggled: switching the button by code must not flip the curve.
+    connections.emplace_back(button->clicked.connect(this, [this, i]() { onExtraCurveClicked(i); }));
     button->setCaption(String(kExtraCaptions[i]));
     button->setBounds(button->getRect().left, button->getRect().top, 90, button->getHeight());
     button->setDrawBorder(false);
@@ -434,14 +434,12 @@ void EQCurve::makeExtraCurveButtons() {
     button->setCaptionColors(getExtraCurveColor(i), dividerOpaque);
     button->hide();
     button->setDynamicLayout(LayoutCodeMadeNoGeometry);
-    --settingButtonStates;
   }
   placeExtraCurveButtons();
 }
 
 void EQCurve::onExtraCurveClicked(unsigned index) {
-  // Switching a button by code also reports a toggle; only clicks flip the curve.
-  if (settingButtonStates > 0 || index >= extraCurveVisible.size()) return;
+  if (index >= extraCurveVisible.size()) return;
   extraCurveVisible[index] = !extraCurveVisible[index];
   curvesDirty = true;
   extraCurvesChangedSignal();
@@ -514,10 +512,8 @@ void EQCurve::draw(DrawContext& dc) {
   }
   if (drawPhaseButtons && phaseWidgetAllowed && mouseInside) {
     FilterCurve::draw(dc);
-    ++settingButtonStates;
     for (unsigned i = 0; i < ExtraCurveCount; ++i)
       if (OnOffButton* b = getExtraCurveButton(i)) b->setOn(isExtraCurveOn(i));
-    --settingButtonStates;
     drawPhaseWidget(dc);
     // The strip covers what the base drew of the switches: they go on top.
     for (unsigned i = 0; i < ExtraCurveCount; ++i)

@@ -180,8 +180,6 @@ class EQCurve : public FilterCurve {
   checked_value<int32_t> altSoloStamp;
   std::vector<unsigned int> extraCurveColors;
   std::vector<ScopedConnection> connections;
-  // Set while the curve switches its extra-curve buttons itself.
-  int settingButtonStates = 0;
 };
 
 }  // namespace UI

@@ -415,7 +415,7 @@ TEST_F(EQCurves, TheSwitchesFlipTheirCurveOnClickAndFollowTheCurveWhenPainted) {
   }
   int changes = 0;
   ScopedConnection c = curve->extraCurvesChangedSignal.connect([&changes]() { ++changes; });
-  curve->getExtraCurveButton(2)->onClicked();
+  curve->getExtraCurveButton(2)->click();
   EXPECT_TRUE(curve->isExtraCurveOn(2));
   EXPECT_TRUE(curve->isAnyDelayCurveOn());
   EXPECT_FALSE(curve->isPhaseResponseCurveOn());
@@ -433,6 +433,32 @@ TEST_F(EQCurves, TheSwitchesFlipTheirCurveOnClickAndFollowTheCurveWhenPainted) {
   curve->onMouseLeave();
   render(curve);
   EXPECT_FALSE(curve->getExtraCurveButton(0)->isVisible());
+}
+
+TEST_F(EQCurves, OnlyAUserClickOnASwitchFlipsItsCurve) {
+  make();
+  curve->setProperty<bool>("Draw Phase Curve Enable/Disable Buttons", true);
+  curve->setPhaseWidgetAllowed(true);
+  curve->OnLayoutLoaded();
+  int changes = 0;
+  ScopedConnection c = curve->extraCurvesChangedSignal.connect([&changes]() { ++changes; });
+  // Switched by code from outside the curve (a panel, a preset): a state change, not a click.
+  for (unsigned i = 0; i < 3; ++i) {
+    UI::OnOffButton* b = curve->getExtraCurveButton(i);
+    ASSERT_NE(b, nullptr) << i;
+    b->setOn(!b->isOn());
+    b->setOn(!b->isOn());
+    b->setOn(!b->isOn());
+    EXPECT_FALSE(curve->isExtraCurveOn(i)) << i;
+  }
+  EXPECT_EQ(changes, 0);
+  // A click flips its own curve only, whatever the button's state was.
+  curve->getExtraCurveButton(1)->click();
+  EXPECT_EQ((std::vector<bool>{curve->isExtraCurveOn(0), curve->isExtraCurveOn(1), curve->isExtraCurveOn(2)}),
+            (std::vector<bool>{false, true, false}));
+  curve->getExtraCurveButton(1)->click();
+  EXPECT_FALSE(curve->isExtraCurveOn(1));
+  EXPECT_EQ(changes, 2);
 }
 
 TEST_F(EQCurves, TheSwitchCaptionsShowOverTheStrip) {
