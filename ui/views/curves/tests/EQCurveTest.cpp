@@ -783,4 +783,32 @@ TEST_F(EQCurves, BandCurvesAreFilledToTheZeroLineInTheirColourWhileFillsAreOn) {
   }
 }
 
+// A small picture of the whole paint: the 0 dB line, three band curves
+// filled to it in their palette colours (the selected one thicker), the
+// composite and the phase-delay curve.
+TEST_F(EQCurves, APaintedCurveMatchesItsReference) {
+  canvas->setPaletteColor("Golden Band A", 0xffff5030u);
+  canvas->setPaletteColor("Golden Band B", 0xff30a0ffu);
+  disableAll();
+  eq.setBand(0, 0, 120.0f, 9.0f, 1.5f);
+  eq.setBand(3, 0, 1500.0f, -8.0f, 2.0f);
+  eq.setBand(6, 0, 7000.0f, 6.0f, 1.0f);
+  mag.setRange(value_range<float>(-12.0f, 12.0f), true, false);
+  delay.laneCount = 1;
+  delay.setLength(80);
+  delay.setLimits(value_range<float>(-10.0f, 10.0f));
+  delay.setRange(value_range<float>(-1.0f, 4.0f), true, false);
+  make(UI::EQCurveOptions::DrawOptions().setDrawAllBandCurves().setBandColorNames(
+      {String("Golden Band A"), String("Golden Band B")}));
+  curve->setBounds(0, 0, 160, 80);
+  curve->setProperty<unsigned int>("Phase Widget Divider Line Color", 0xff808080u);
+  curve->setProperty<unsigned int>("Phase Delay Curve Color", 0xff40ff40u);
+  curve->setProperty<float>("Point Curve Thickness", 2.0f);
+  curve->readExtraCurveColors();
+  curve->setExtraCurveOn(0, true);
+  curve->layoutChildren();
+  curve->setSelectedPoint(curve->findPointIndexForBand(3), true);
+  EXPECT_TRUE(matchesGolden(render(curve, 0xff000000u), "eq_curve"));
+}
+
 }  // namespace
