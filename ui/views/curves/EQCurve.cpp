@@ -570,7 +570,9 @@ void EQCurve::drawBandCurve(DrawContext& dc, const std::vector<float>& rows, uns
     for (std::size_t i = 0; i < n; ++i) {
       const float y = rows[i];
       const int from = y <= float(zero) ? int(std::ceil(y)) : int(std::floor(y));
-      dc.drawLine(Point(left + int(i), from), Point(left + int(i), zero), opaque, false, fillAlpha);
+      // One column as a rectangle: at a backing scale above 1 a line would be stroked by the vector renderer.
+      const int x = left + int(i);
+      dc.fillRect(Rect(x, x, std::min(from, zero), std::max(from, zero)), 1, opaque, fillAlpha);
     }
   }
   AGGInlineRenderer renderer("EQ Curve", &dc);
