@@ -10,6 +10,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 #include "ui/views/audio-canvas/RulerLabels.h"
 #include "ui/widgets/Text.h"
 
@@ -254,16 +255,8 @@ void AmpRuler::makeLabel(unsigned lane, float v, int d, int index, int m, float 
 void AmpRuler::draw(DrawContext& dc) {
   const int w = getWidth(), h = getHeight();
   const unsigned char a = getEffectiveAlpha();
-  dc.fillRect(Rect(1, w - 2, 1, h - 2), 1, 0xFF222222u, a);
-  dc.fillRect(Rect(0, w - 1, 0, h - 1), 0, 0xFFAEB5BEu, a);
-  dc.drawLine(Point(1, 0), Point(w - 2, 0), 0xFF222222u, false, a);
-  dc.drawLine(Point(1, h - 1), Point(w - 2, h - 1), 0xFF222222u, false, a);
-  for (int y : m_majorTicks) dc.drawLine(Point(1, y), Point(3, y), 0xFFE0E0E0u, false, a);
-  for (int y : m_minorTicks) dc.drawLine(Point(1, y), Point(1, y), 0xFFE0E0E0u, false, a);
-  for (int n = 1; n < laneCount(); ++n) {
-    const int y = m_pScale->getLaneBounds(static_cast<unsigned>(n)).min - 3;
-    dc.drawLine(Point(0, y), Point(w - 1, y), 0xFF868686u, false, a);
-  }
+  ruler::drawLaneFrame(dc, w, h, a, m_majorTicks, m_minorTicks);
+  ruler::drawLaneSeparators(dc, w, a, *m_pScale, static_cast<unsigned>(laneCount()));
   Window::draw(dc);
 }
 
@@ -282,20 +275,7 @@ void AmpRuler::onPaletteChanged() {
 }
 
 void AmpRuler::dragBand(int& lo, int& hi) const {
-  const int h = getHeight();
-  if (laneCount() == 1) {
-    lo = 0;
-    hi = h - 1;
-    return;
-  }
-  const int half = h / 2;
-  if (m_dragLane.valid() && m_dragLane.get() != 0) {
-    lo = half;
-    hi = 2 * half - 1;
-  } else {
-    lo = 0;
-    hi = half - 1;
-  }
+  ruler::laneDragBand(getHeight(), laneCount(), m_dragLane.valid() && m_dragLane.get() != 0, lo, hi);
 }
 
 bool AmpRuler::onMouseLeftPress(const Point& pt, unsigned) {
@@ -348,10 +328,8 @@ bool AmpRuler::onMouseRightRelease(const Point&, unsigned) {
 }
 
 void AmpRuler::onTimer(unsigned) {
-  if (!m_pFrame->getNativeView()) return;
-  const Point mouse = m_pFrame->getMousePosition();
-  const Point& at = getAbsolutePosition();
-  autoScroll(Point(mouse.x - at.x, mouse.y - at.y));
+  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
+  if (pt.valid()) autoScroll(pt.get());
 }
 
 void AmpRuler::autoScroll(const Point& pt) {

@@ -13,6 +13,7 @@
 #include "ui/core/Window.h"
 #include "ui/views/audio-canvas/AmpScale.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 
 namespace UI {
 
@@ -79,8 +80,8 @@ class AmpRuler : public Window, public AudioCanvasWindow {
   std::vector<int> m_majorTicks, m_minorTicks;
   int m_nLaidOutHeight = 0;
   bool m_bLaidOut = false;
-  unsigned int m_uLabelColor = 0xFFE0E0E0u;
-  unsigned int m_uShadowColor = 0xFF000000u;
+  unsigned int m_uLabelColor = ruler_colors::kLabel;
+  unsigned int m_uShadowColor = ruler_colors::kShadow;
   bool m_bLeftRuler = false;
   Point m_shadowOffset{1, 1};
   checked_value<int> m_dragLane;

@@ -7,6 +7,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 #include "ui/views/audio-canvas/RulerLabels.h"
 #include "ui/views/audio-canvas/ScaleMath.h"
 #include "ui/widgets/Text.h"
@@ -353,16 +354,8 @@ void FreqRuler::draw(DrawContext& dc) {
     for (int x : m_majorTicks) dc.drawLine(Point(x, 1), Point(x, 3), kTicks, false, a);
     for (int x : m_minorTicks) dc.drawLine(Point(x, 1), Point(x, 1), kTicks, false, a);
   } else {
-    dc.fillRect(Rect(1, w - 2, 1, h - 2), 1, kDark, a);
-    dc.fillRect(Rect(0, w - 1, 0, h - 1), 0, kOutline, a);
-    dc.drawLine(Point(1, 0), Point(w - 2, 0), kDark, false, a);
-    dc.drawLine(Point(1, h - 1), Point(w - 2, h - 1), kDark, false, a);
-    for (int y : m_majorTicks) dc.drawLine(Point(1, y), Point(3, y), kTicks, false, a);
-    for (int y : m_minorTicks) dc.drawLine(Point(1, y), Point(1, y), kTicks, false, a);
-    for (unsigned i = 1; i < laneTotal(); ++i) {
-      const int y = m_pScale->getLaneBounds(i).min - 3;
-      dc.drawLine(Point(0, y), Point(w - 1, y), kSeparators, false, a);
-    }
+    ruler::drawLaneFrame(dc, w, h, a, m_majorTicks, m_minorTicks);
+    ruler::drawLaneSeparators(dc, w, a, *m_pScale, laneTotal());
   }
   Window::draw(dc);
 }
@@ -435,10 +428,8 @@ bool FreqRuler::onMouseRightRelease(const Point&, unsigned) {
 }
 
 void FreqRuler::onTimer(unsigned) {
-  if (!m_pFrame->getNativeView()) return;
-  const Point mouse = m_pFrame->getMousePosition();
-  const Point& at = getAbsolutePosition();
-  autoScroll(Point(mouse.x - at.x, mouse.y - at.y));
+  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
+  if (pt.valid()) autoScroll(pt.get());
 }
 
 void FreqRuler::autoScroll(const Point& pt) {

@@ -13,6 +13,7 @@
 #include "ui/core/Window.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 
 namespace UI {
 
@@ -73,13 +74,13 @@ class FreqRuler : public Window, public AudioCanvasWindow {
   bool edgeLine = false;
   // Applied at the next layout or palette change.
   bool shadows = true;
-  unsigned int labelColor = 0xFFE0E0E0u;
-  unsigned int shadowColor = 0xFF000000u;
+  unsigned int labelColor = ruler_colors::kLabel;
+  unsigned int shadowColor = ruler_colors::kShadow;
 
-  static const unsigned int kSeparators = 0xFF868686u;
-  static const unsigned int kDark = 0xFF222222u;
-  static const unsigned int kOutline = 0xFFAEB5BEu;
-  static const unsigned int kTicks = 0xFFE0E0E0u;
+  static const unsigned int kSeparators = ruler_colors::kSeparators;
+  static const unsigned int kDark = ruler_colors::kBackground;
+  static const unsigned int kOutline = ruler_colors::kOutline;
+  static const unsigned int kTicks = ruler_colors::kTicks;
 
  private:
   int axisLength() const { return isVertical() ? getHeight() : getWidth(); }

@@ -18,6 +18,7 @@
 #include "ui/core/Window.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 #include "ui/views/audio-canvas/RulerLabels.h"
 #include "ui/widgets/Text.h"
 
@@ -81,15 +82,15 @@ class LaneValueRuler : public Window, public AudioCanvasWindow {
   void autoScroll(const Point& pt);
 
   int maxDecimals = 4;
-  unsigned int labelColor = 0xFFE0E0E0u;
-  unsigned int shadowColor = 0xFF000000u;
+  unsigned int labelColor = ruler_colors::kLabel;
+  unsigned int shadowColor = ruler_colors::kShadow;
   bool fixedColors = false;
   bool edgeLine = false;
 
-  static const unsigned int kBackground = 0xFF222222u;
-  static const unsigned int kOutline = 0xFFAEB5BEu;
-  static const unsigned int kTicks = 0xFFE0E0E0u;
-  static const unsigned int kSeparators = 0xFF868686u;
+  static const unsigned int kBackground = ruler_colors::kBackground;
+  static const unsigned int kOutline = ruler_colors::kOutline;
+  static const unsigned int kTicks = ruler_colors::kTicks;
+  static const unsigned int kSeparators = ruler_colors::kSeparators;
 
  protected:
   LaneValueRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name, Scale* scale,
@@ -249,16 +250,8 @@ void LaneValueRuler<Scale>::draw(DrawContext& dc) {
   if (m_bRebuildPending) updateLayout();
   const int w = getWidth(), h = getHeight();
   const unsigned char a = getEffectiveAlpha();
-  dc.fillRect(Rect(1, w - 2, 1, h - 2), 1, kBackground, a);
-  dc.fillRect(Rect(0, w - 1, 0, h - 1), 0, kOutline, a);
-  dc.drawLine(Point(1, 0), Point(w - 2, 0), kBackground, false, a);
-  dc.drawLine(Point(1, h - 1), Point(w - 2, h - 1), kBackground, false, a);
-  for (int y : m_majorTicks) dc.drawLine(Point(1, y), Point(3, y), kTicks, false, a);
-  for (int y : m_minorTicks) dc.drawLine(Point(1, y), Point(1, y), kTicks, false, a);
-  for (int k = 1; k < laneCount(); ++k) {
-    const int y = m_pScale->getLaneBounds(static_cast<unsigned>(k)).min - 3;
-    dc.drawLine(Point(0, y), Point(w - 1, y), kSeparators, false, a);
-  }
+  ruler::drawLaneFrame(dc, w, h, a, m_majorTicks, m_minorTicks);
+  ruler::drawLaneSeparators(dc, w, a, *m_pScale, static_cast<unsigned>(laneCount()));
   Window::draw(dc);
 }
 
@@ -278,20 +271,7 @@ void LaneValueRuler<Scale>::onPaletteChanged() {
 
 template <typename Scale>
 void LaneValueRuler<Scale>::dragBand(int& lo, int& hi) const {
-  const int h = getHeight();
-  if (laneCount() == 1) {
-    lo = 0;
-    hi = h - 1;
-    return;
-  }
-  const int half = h / 2;
-  if (m_dragLane.valid() && m_dragLane.get() != 0) {
-    lo = half;
-    hi = 2 * half - 1;
-  } else {
-    lo = 0;
-    hi = half - 1;
-  }
+  ruler::laneDragBand(getHeight(), laneCount(), m_dragLane.valid() && m_dragLane.get() != 0, lo, hi);
 }
 
 template <typename Scale>
@@ -361,10 +341,8 @@ bool LaneValueRuler<Scale>::onMouseRightRelease(const Point&, unsigned) {
 
 template <typename Scale>
 void LaneValueRuler<Scale>::onTimer(unsigned) {
-  if (!m_pFrame->getNativeView()) return;
-  const Point mouse = m_pFrame->getMousePosition();
-  const Point& at = getAbsolutePosition();
-  autoScroll(Point(mouse.x - at.x, mouse.y - at.y));
+  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
+  if (pt.valid()) autoScroll(pt.get());
 }
 
 template <typename Scale>

@@ -8,6 +8,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 #include "ui/views/audio-canvas/RulerLabels.h"
 #include "ui/widgets/Text.h"
 
@@ -15,7 +16,6 @@ namespace UI {
 
 namespace {
 
-const unsigned int kDefaultLabel = 0xFFE0E0E0u;
 const unsigned int kTranslucentAlpha = 0x5Au;
 
 unsigned int translucent(unsigned int color) { return (color & 0x00FFFFFFu) | (kTranslucentAlpha << 24); }
@@ -42,7 +42,7 @@ MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const Stri
       m_font(font),
       m_bColourStrip(colourStrip),
       m_bFramed(framed) {
-  labelColor = color.valid() ? color.get() : kDefaultLabel;
+  labelColor = color.valid() ? color.get() : ruler_colors::kLabel;
   if (m_bTranslucent) {
     labelColor = translucent(labelColor);
     shadowColor = translucent(shadowColor);
@@ -83,7 +83,7 @@ MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const Stri
   getPropertyChangedSignal("Label Color").connect(this, [this]() {
     const checked_value<unsigned int> c =
         getProperty<checked_value<unsigned int>>("Label Color").value_or(checked_value<unsigned int>());
-    labelColor = c.valid() ? c.get() : kDefaultLabel;
+    labelColor = c.valid() ? c.get() : ruler_colors::kLabel;
     m_pCaption->setProperty<unsigned int>("Color", labelColor);
     m_pCaption->setGroupAlpha(static_cast<unsigned char>(labelColor >> 24));
     updateLayout();
@@ -240,9 +240,9 @@ void MagRuler::updateLayout() {
 void MagRuler::draw(DrawContext& dc) {
   const int w = getWidth(), h = getHeight();
   const unsigned char A = m_bTranslucent ? 0x50 : getEffectiveAlpha();
-  const unsigned int background = readColor("Background Color", 0xFF222222u);
-  const unsigned int border = readColor("Border Color", 0xFFAEB5BEu);
-  const unsigned int tick = readColor("Tick Color", 0xFFE0E0E0u);
+  const unsigned int background = readColor("Background Color", ruler_colors::kBackground);
+  const unsigned int border = readColor("Border Color", ruler_colors::kOutline);
+  const unsigned int tick = readColor("Tick Color", ruler_colors::kTicks);
   if (m_bOpaque) {
     dc.fillRect(Rect(0, w - 1, 0, h - 1), 1, background, 255);
   } else if (m_bFramed) {
@@ -335,10 +335,8 @@ bool MagRuler::onMouseRightRelease(const Point&, unsigned) {
 }
 
 void MagRuler::onTimer(unsigned) {
-  if (!m_pFrame->getNativeView()) return;
-  const Point mouse = m_pFrame->getMousePosition();
-  const Point& at = getAbsolutePosition();
-  autoScroll(Point(mouse.x - at.x, mouse.y - at.y));
+  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
+  if (pt.valid()) autoScroll(pt.get());
 }
 
 void MagRuler::autoScroll(const Point& pt) {

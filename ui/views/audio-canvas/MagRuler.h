@@ -13,6 +13,7 @@
 #include "ui/core/Window.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/MagScale.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 
 namespace UI {
 
@@ -68,8 +69,8 @@ class MagRuler : public Window, public AudioCanvasWindow {
   void autoScroll(const Point& pt);
 
   int maxDecimals = 4;
-  unsigned int labelColor = 0xFFE0E0E0u;
-  unsigned int shadowColor = 0xFF000000u;
+  unsigned int labelColor = ruler_colors::kLabel;
+  unsigned int shadowColor = ruler_colors::kShadow;
 
  private:
   bool readBool(const char* name, bool fallback) const;

@@ -7,6 +7,7 @@
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 #include "ui/views/audio-canvas/RulerLabels.h"
 #include "ui/widgets/Text.h"
 
@@ -570,10 +571,8 @@ bool TimeRuler::onMouseRightRelease(const Point&, unsigned) {
 }
 
 void TimeRuler::onTimer(unsigned) {
-  if (!m_pFrame->getNativeView()) return;
-  const Point mouse = m_pFrame->getMousePosition();
-  const Point& at = getAbsolutePosition();
-  autoScroll(Point(mouse.x - at.x, mouse.y - at.y));
+  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
+  if (pt.valid()) autoScroll(pt.get());
 }
 
 void TimeRuler::autoScroll(const Point& pt) {
