@@ -51,8 +51,10 @@ TimeRuler::~TimeRuler() {
 
 void TimeRuler::createProperties() {
   namespace PropertyTypeName = Util::PropertyTypeName;
-  auto color = [this](const char* name, unsigned int* member, bool relayout) {
-    addStyledProperty<unsigned int>(name, PropertyTypeName::Color(), *member);
+  // A colour or a count: a change relayouts when it matters to the labels,
+  // else repaints.
+  auto number = [this](const char* name, const String& typeName, unsigned int* member, bool relayout) {
+    addStyledProperty<unsigned int>(name, typeName, *member);
     *member = getProperty<unsigned int>(name).value_or(*member);
     getPropertyChangedSignal(name).connect(this, [this, name, member, relayout]() {
       const unsigned int v = getProperty<unsigned int>(name).value_or(*member);
@@ -79,20 +81,11 @@ void TimeRuler::createProperties() {
         invalidate();
     });
   };
-  auto count = [this](const char* name, unsigned int* member, bool relayout) {
-    addStyledProperty<unsigned int>(name, PropertyTypeName::UInt(), *member);
-    *member = getProperty<unsigned int>(name).value_or(*member);
-    getPropertyChangedSignal(name).connect(this, [this, name, member, relayout]() {
-      const unsigned int v = getProperty<unsigned int>(name).value_or(*member);
-      if (relayout) {
-        if (v == *member) return;
-        *member = v;
-        updateLayout();
-      } else {
-        *member = v;
-        invalidate();
-      }
-    });
+  auto color = [&number](const char* name, unsigned int* member, bool relayout) {
+    number(name, PropertyTypeName::Color(), member, relayout);
+  };
+  auto count = [&number](const char* name, unsigned int* member, bool relayout) {
+    number(name, PropertyTypeName::UInt(), member, relayout);
   };
   color("Background Color", &m_uBackgroundColor, false);
   color("Border Color", &m_uBorderColor, false);
