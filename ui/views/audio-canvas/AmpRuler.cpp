@@ -59,7 +59,7 @@ bool hasSeparator(const std::string& s) { return s.find_first_of(".,") != std::s
 
 AmpRuler::AmpRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name, AmpScale* scale,
                    const checked_value<unsigned int>& font)
-    : Window(frame, parent, name), AudioCanvasWindow(canvas), m_pScale(scale), m_font(font) {
+    : RulerWindow(canvas, frame, parent, name), m_pScale(scale), m_font(font) {
   m_pScale->changed.connect(this, [this]() { updateLayout(); });
   m_pCaption = new Text(frame, this, String("Amp Ruler Unit Label"), String(""), font, LayoutCodeMadeNoGeometry,
                         checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), true);
@@ -67,12 +67,10 @@ AmpRuler::AmpRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const Stri
   if (Util::ConfigFile* prefs = preferences()) m_nMode = prefs->GetInt(String(kModeKey), 0);
   m_pCaption->setText(String(caption(m_nMode)));
   setFixedWidth(41);
-  m_uTimer = frame->addTimer(this, 10);
   updateLayout();
 }
 
 AmpRuler::~AmpRuler() {
-  if (m_pFrame && m_uTimer) m_pFrame->removeTimer(m_uTimer);
   m_labels.clear();
 }
 
@@ -320,16 +318,6 @@ bool AmpRuler::onMouseLeftRelease(const Point&, unsigned) {
 bool AmpRuler::onMouseLeftDoubleClick(const Point&, unsigned) {
   if (!inverted(m_pScale->limits)) resetRange();
   return true;
-}
-
-bool AmpRuler::onMouseRightRelease(const Point&, unsigned) {
-  rightClick();
-  return true;
-}
-
-void AmpRuler::onTimer(unsigned) {
-  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
-  if (pt.valid()) autoScroll(pt.get());
 }
 
 void AmpRuler::autoScroll(const Point& pt) {

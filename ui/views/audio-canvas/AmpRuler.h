@@ -19,7 +19,7 @@ namespace UI {
 
 class Text;
 
-class AmpRuler : public Window, public AudioCanvasWindow {
+class AmpRuler : public RulerWindow {
  public:
   struct Label {
     String text;
@@ -31,7 +31,6 @@ class AmpRuler : public Window, public AudioCanvasWindow {
            const checked_value<unsigned int>& font);
   ~AmpRuler() override;
 
-  Signal<> rightClick;
 
   // 0 dB, 1 sample values, 2 16-bit values, 3 per cent; kept in the
   // preferences when an application runs.
@@ -50,15 +49,13 @@ class AmpRuler : public Window, public AudioCanvasWindow {
   void draw(DrawContext& dc) override;
   void layoutChildren() override;
   void onPaletteChanged() override;
-  void onTimer(unsigned timerId) override;
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
-  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseMove(const Point& pt, unsigned modifiers) override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
 
-  void autoScroll(const Point& pt);
+  void autoScroll(const Point& pt) override;
 
   // The text of a label of value v (display units) with d decimals and a
   // label step, in a mode.
@@ -86,7 +83,6 @@ class AmpRuler : public Window, public AudioCanvasWindow {
   Point m_shadowOffset{1, 1};
   checked_value<int> m_dragLane;
   checked_value<int> m_lastDragRow;
-  unsigned m_uTimer = 0;
 };
 
 }  // namespace UI

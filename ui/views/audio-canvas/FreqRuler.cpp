@@ -66,8 +66,7 @@ int axisPixel(const FreqScale& scale, unsigned lane, double hz) {
 
 FreqRuler::FreqRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name, Orientation orientation,
                      FreqScale* scale, int thickness, bool border, const checked_value<unsigned int>& font)
-    : Window(frame, parent, name),
-      AudioCanvasWindow(canvas),
+    : RulerWindow(canvas, frame, parent, name),
       m_eOrientation(orientation),
       m_pScale(scale),
       m_bBorder(border),
@@ -78,12 +77,10 @@ FreqRuler::FreqRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const St
     setFixedWidth(thickness);
   else
     setFixedHeight(thickness);
-  m_uTimer = frame->addTimer(this, 10);
   updateLayout();
 }
 
 FreqRuler::~FreqRuler() {
-  if (m_pFrame && m_uTimer) m_pFrame->removeTimer(m_uTimer);
   m_minorTicks.clear();
   m_majorTicks.clear();
   m_labels.clear();
@@ -420,16 +417,6 @@ bool FreqRuler::onMouseLeftDoubleClick(const Point&, unsigned) {
   const checked_value<value_range<float>> d = m_pScale->getDefaultRange();
   if (limits.min <= limits.max && d.valid() && d.get().min <= d.get().max) m_pScale->zoomOutFull();
   return true;
-}
-
-bool FreqRuler::onMouseRightRelease(const Point&, unsigned) {
-  rightClick();
-  return true;
-}
-
-void FreqRuler::onTimer(unsigned) {
-  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
-  if (pt.valid()) autoScroll(pt.get());
 }
 
 void FreqRuler::autoScroll(const Point& pt) {

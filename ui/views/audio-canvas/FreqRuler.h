@@ -19,7 +19,7 @@ namespace UI {
 
 class Text;
 
-class FreqRuler : public Window, public AudioCanvasWindow {
+class FreqRuler : public RulerWindow {
  public:
   struct Label {
     String text;
@@ -31,7 +31,6 @@ class FreqRuler : public Window, public AudioCanvasWindow {
             FreqScale* scale, int thickness, bool border, const checked_value<unsigned int>& font);
   ~FreqRuler() override;
 
-  Signal<> rightClick;
   Signal<> layoutChanged;
 
   void updateLayout();
@@ -58,17 +57,14 @@ class FreqRuler : public Window, public AudioCanvasWindow {
   void draw(DrawContext& dc) override;
   void layoutChildren() override;
   void onPaletteChanged() override;
-  void onTimer(unsigned timerId) override;
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
-  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseMove(const Point& pt, unsigned modifiers) override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
   virtual void onLabelsRebuilt() {}
 
-  // The auto-scroll step for a point in ruler coordinates.
-  void autoScroll(const Point& pt);
+  void autoScroll(const Point& pt) override;
 
   // Read by the styled ruler only.
   bool edgeLine = false;
@@ -107,7 +103,6 @@ class FreqRuler : public Window, public AudioCanvasWindow {
   checked_value<unsigned int> m_dragLane;
   checked_value<int> m_lastDragPosition;
   Point m_shadowOffset{1, 1};
-  unsigned m_uTimer = 0;
 };
 
 }  // namespace UI

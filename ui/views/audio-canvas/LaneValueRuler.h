@@ -38,7 +38,7 @@ struct LaneRulerForm {
 };
 
 template <typename Scale>
-class LaneValueRuler : public Window, public AudioCanvasWindow {
+class LaneValueRuler : public RulerWindow {
  public:
   struct Label {
     String text;
@@ -49,7 +49,6 @@ class LaneValueRuler : public Window, public AudioCanvasWindow {
 
   ~LaneValueRuler() override;
 
-  Signal<> rightClick;
   Signal<> layoutChanged;
 
   // Rebuilds labels and ticks from the scale (deferred while not showing).
@@ -69,17 +68,14 @@ class LaneValueRuler : public Window, public AudioCanvasWindow {
   void draw(DrawContext& dc) override;
   void layoutChildren() override;
   void onPaletteChanged() override;
-  void onTimer(unsigned timerId) override;
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
   bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
-  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseMove(const Point& pt, unsigned modifiers) override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
 
-  // The auto-scroll step for a point in ruler coordinates.
-  void autoScroll(const Point& pt);
+  void autoScroll(const Point& pt) override;
 
   int maxDecimals = 4;
   unsigned int labelColor = ruler_colors::kLabel;
@@ -117,27 +113,24 @@ class LaneValueRuler : public Window, public AudioCanvasWindow {
   bool m_bLeftRuler = false;
   checked_value<unsigned int> m_dragLane;
   checked_value<int> m_lastDragRow;
-  unsigned m_uTimer = 0;
 };
 
 template <typename Scale>
 LaneValueRuler<Scale>::LaneValueRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name,
                                       Scale* scale, const checked_value<unsigned int>& font,
                                       const LaneRulerForm& form)
-    : Window(frame, parent, name), AudioCanvasWindow(canvas), m_form(form), m_pScale(scale), m_font(font) {
+    : RulerWindow(canvas, frame, parent, name), m_form(form), m_pScale(scale), m_font(font) {
   m_pScale->changed.connect(this, [this]() { updateLayout(); });
   m_pCaption = new Text(frame, this, String(form.captionName), String(""), font, LayoutCodeMadeNoGeometry,
                         checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), true);
   m_pCaption->setBounds(6, 2, m_pCaption->getWidth(), m_pCaption->getHeight());
   setFixedWidth(form.width);
-  m_uTimer = frame->addTimer(this, 10);
   addStyledProperty<bool>("Draw Text Shadows", Util::PropertyTypeName::Bool(), true);
   getPropertyChangedSignal("Draw Text Shadows").connect(this, [this]() { updateLayout(); });
 }
 
 template <typename Scale>
 LaneValueRuler<Scale>::~LaneValueRuler() {
-  if (m_pFrame && m_uTimer) m_pFrame->removeTimer(m_uTimer);
   m_labels.clear();
 }
 
@@ -331,18 +324,6 @@ bool LaneValueRuler<Scale>::onMouseLeftDoubleClick(const Point&, unsigned) {
 template <typename Scale>
 bool LaneValueRuler<Scale>::onMouseRightPress(const Point&, unsigned) {
   return true;
-}
-
-template <typename Scale>
-bool LaneValueRuler<Scale>::onMouseRightRelease(const Point&, unsigned) {
-  rightClick();
-  return true;
-}
-
-template <typename Scale>
-void LaneValueRuler<Scale>::onTimer(unsigned) {
-  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
-  if (pt.valid()) autoScroll(pt.get());
 }
 
 template <typename Scale>

@@ -32,8 +32,7 @@ int roundHalfAway(double v) { return static_cast<int>(std::round(v)); }
 MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name, MagScale* scale,
                    bool colourStrip, int width, bool ticksOnRight, bool opaque, bool translucentLook, bool preRendered,
                    const checked_value<unsigned int>& font, checked_value<unsigned int> color, bool framed)
-    : Window(frame, parent, name),
-      AudioCanvasWindow(canvas),
+    : RulerWindow(canvas, frame, parent, name),
       m_pScale(scale),
       m_bTicksOnRight(ticksOnRight),
       m_bOpaque(opaque),
@@ -56,7 +55,6 @@ MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const Stri
   m_pCaption->setPreRendered(preRendered);
   m_pCaption->setBounds(14, 2, m_pCaption->getWidth(), m_pCaption->getHeight());
   setFixedWidth(width);
-  m_uTimer = frame->addTimer(this, 10);
   m_bConstructing = false;
 
   namespace PropertyTypeName = Util::PropertyTypeName;
@@ -96,7 +94,6 @@ MagRuler::MagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const Stri
 }
 
 MagRuler::~MagRuler() {
-  if (m_pFrame && m_uTimer) m_pFrame->removeTimer(m_uTimer);
   m_labels.clear();
 }
 
@@ -327,16 +324,6 @@ bool MagRuler::onMouseLeftRelease(const Point&, unsigned) {
 bool MagRuler::onMouseLeftDoubleClick(const Point&, unsigned) {
   m_pScale->zoomOutFull();
   return true;
-}
-
-bool MagRuler::onMouseRightRelease(const Point&, unsigned) {
-  rightClick();
-  return true;
-}
-
-void MagRuler::onTimer(unsigned) {
-  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
-  if (pt.valid()) autoScroll(pt.get());
 }
 
 void MagRuler::autoScroll(const Point& pt) {

@@ -19,7 +19,7 @@ namespace UI {
 
 class Text;
 
-class MagRuler : public Window, public AudioCanvasWindow {
+class MagRuler : public RulerWindow {
  public:
   struct Label {
     String text;
@@ -32,7 +32,6 @@ class MagRuler : public Window, public AudioCanvasWindow {
            const checked_value<unsigned int>& font, checked_value<unsigned int> labelColor, bool framed);
   ~MagRuler() override;
 
-  Signal<> rightClick;
   Signal<> layoutChanged;
 
   void updateLayout();
@@ -58,15 +57,13 @@ class MagRuler : public Window, public AudioCanvasWindow {
   void onShow() override;
   void layoutChildren() override;
   void onPaletteChanged() override;
-  void onTimer(unsigned timerId) override;
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
-  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseMove(const Point& pt, unsigned modifiers) override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
 
-  void autoScroll(const Point& pt);
+  void autoScroll(const Point& pt) override;
 
   int maxDecimals = 4;
   unsigned int labelColor = ruler_colors::kLabel;
@@ -98,7 +95,6 @@ class MagRuler : public Window, public AudioCanvasWindow {
   Point m_shadowOffset{1, 1};
   bool m_bFramed;
   bool m_bTopFixed = false, m_bCenterFixed = false;
-  unsigned m_uTimer = 0;
 };
 
 }  // namespace UI

@@ -40,4 +40,24 @@ void drawLaneFrame(DrawContext& dc, int w, int h, unsigned char a, const std::ve
 }
 
 }  // namespace ruler
+
+RulerWindow::RulerWindow(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name)
+    : Window(frame, parent, name), AudioCanvasWindow(canvas) {
+  m_uTimer = frame->addTimer(this, 10);
+}
+
+RulerWindow::~RulerWindow() {
+  if (m_pFrame && m_uTimer) m_pFrame->removeTimer(m_uTimer);
+}
+
+void RulerWindow::onTimer(unsigned) {
+  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
+  if (pt.valid()) autoScroll(pt.get());
+}
+
+bool RulerWindow::onMouseRightRelease(const Point&, unsigned) {
+  rightClick();
+  return true;
+}
+
 }  // namespace UI

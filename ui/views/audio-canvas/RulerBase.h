@@ -2,12 +2,15 @@
 
 // What the audio canvas rulers share: their default colours, the pointer
 // position that drives auto-scroll, the drag band of a two-lane ruler and
-// the frame, ticks and lane separators of a vertical lane ruler.
+// the frame, ticks and lane separators of a vertical lane ruler, and the
+// window they all derive from.
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Signal.h"
 #include "ui/core/Window.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/views/audio-canvas/AudioCanvas.h"
 
 namespace UI {
 
@@ -46,5 +49,26 @@ void drawLaneSeparators(DrawContext& dc, int width, unsigned char alpha, const S
 }
 
 }  // namespace ruler
+
+// A ruler window: while it exists a 10 ms timer auto-scrolls toward the
+// pointer, and a right-button release is reported.
+class RulerWindow : public Window, public AudioCanvasWindow {
+ public:
+  ~RulerWindow() override;
+
+  Signal<> rightClick;
+
+  void onTimer(unsigned timerId) override;
+  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
+
+  // The auto-scroll step for a point in ruler coordinates.
+  virtual void autoScroll(const Point& pt) = 0;
+
+ protected:
+  RulerWindow(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name);
+
+ private:
+  unsigned m_uTimer = 0;
+};
 
 }  // namespace UI

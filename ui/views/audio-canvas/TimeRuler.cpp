@@ -31,20 +31,18 @@ uint64_t secondsOf(const Util::Timecode& tc) {
 
 TimeRuler::TimeRuler(AudioCanvas* canvas, Frame* frame, Window* parent, const String& name, TimeScale* scale,
                      TimeUnit unit, const checked_value<unsigned int>& font)
-    : Window(frame, parent, name), AudioCanvasWindow(canvas), m_pScale(scale), m_eUnit(unit), m_labelFont(font) {
+    : RulerWindow(canvas, frame, parent, name), m_pScale(scale), m_eUnit(unit), m_labelFont(font) {
   if (canvas) canvas->sampleRateChanged.connect(this, [this](float) { updateLayout(); });
   m_pScale->cleared.connect(this, [this]() { updateLayout(); });
   m_pScale->viewChanged.connect(this, [this]() { updateLayout(); });
   m_pUnitLabel = newText(frame, this, String("Time Ruler Unit Label"), String(""), font);
   m_pUnitLabel->setBounds(2, 4, m_pUnitLabel->getWidth(), m_pUnitLabel->getHeight());
   setFixedHeight(19);
-  m_uTimer = frame->addTimer(this, 10);
   createProperties();
   updateLayout();
 }
 
 TimeRuler::~TimeRuler() {
-  if (m_pFrame && m_uTimer) m_pFrame->removeTimer(m_uTimer);
   m_labels.clear();
   m_labelPool.clear();
 }
@@ -556,16 +554,6 @@ bool TimeRuler::onMouseLeftDoubleClick(const Point&, unsigned) {
   if (m_pScale->length != 0 && m_bInteractive)
     m_pScale->setViewRange(value_range<uint64_t>(0, m_pScale->length - 1), false);
   return true;
-}
-
-bool TimeRuler::onMouseRightRelease(const Point&, unsigned) {
-  rightClick();
-  return true;
-}
-
-void TimeRuler::onTimer(unsigned) {
-  const checked_value<Point> pt = ruler::pointerIn(*this, m_pFrame);
-  if (pt.valid()) autoScroll(pt.get());
 }
 
 void TimeRuler::autoScroll(const Point& pt) {

@@ -14,13 +14,14 @@
 #include "TsBase/Util/Timecode.h"
 #include "ui/core/Window.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/RulerBase.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 
 namespace UI {
 
 class Text;
 
-class TimeRuler : public Window, public AudioCanvasWindow {
+class TimeRuler : public RulerWindow {
  public:
   enum TimeUnit : int { Seconds = 0, Samples = 1, Frames = 2 };
 
@@ -34,7 +35,6 @@ class TimeRuler : public Window, public AudioCanvasWindow {
             const checked_value<unsigned int>& font);
   ~TimeRuler() override;
 
-  Signal<> rightClick;
   Signal<> dragStarted;
   Signal<> dragEnded;
   Signal<> layoutChanged;
@@ -78,15 +78,13 @@ class TimeRuler : public Window, public AudioCanvasWindow {
   void draw(DrawContext& dc) override;
   void layoutChildren() override;
   void onPaletteChanged() override;
-  void onTimer(unsigned timerId) override;
   bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
-  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
   bool onMouseMove(const Point& pt, unsigned modifiers) override;
   bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
 
-  void autoScroll(const Point& pt);
+  void autoScroll(const Point& pt) override;
 
  private:
   void createProperties();
@@ -143,7 +141,6 @@ class TimeRuler : public Window, public AudioCanvasWindow {
   bool m_bPointerOutside = false;
   int m_nLaidOutWidth = 0;
   bool m_bLaidOut = false;
-  unsigned m_uTimer = 0;
 };
 
 }  // namespace UI
