@@ -167,16 +167,7 @@ struct Page : headless_test::HostedCanvas {
     canvas = std::make_unique<UI::Canvas>("Bench", 1, 1, "", "UI/Layout");
     canvas->setKeyWindowTracking(false);
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
-    host.reset(UI::Native::createHostWindow(canvas.get(), "Bench Host"));
-    host->open(nullptr, nullptr, "Bench", UI::Rect(0, kWidth - 1, 0, kHeight - 1), false, true,
-               UI::Native::HostWindowStyle(), false);
-    if (auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get()))
-      if (auto* peer = dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()))
-        peer->setBackingScale(scale);
-    frame = host->getFrame();
-    frame->setDrawEnabled(true);
-    root = new UI::Window(frame, nullptr, "Page");
-    root->setBounds(0, 0, kWidth, kHeight);
+    openHost("Bench Host", "Bench", "Page", kWidth, kHeight, scale);
 
     UI::EQCurveOptions::AssetOptions assets;
     assets.nodeImage = String("UI/png/Panel/Equalizer/node_assets/Band_%1/node_default.png");

@@ -71,16 +71,7 @@ struct Page : headless_test::HostedCanvas {
     canvas->setPalette(new UI::TavroPalette);
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
     UI::registerTavroWindowTypes(*canvas->getWindowFactory());
-    host.reset(UI::Native::createHostWindow(canvas.get(), "Bench Host"));
-    host->open(nullptr, nullptr, "Bench", UI::Rect(0, kWidth - 1, 0, kHeight - 1), false, true,
-               UI::Native::HostWindowStyle(), false);
-    if (auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get()))
-      if (auto* peer = dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()))
-        peer->setBackingScale(scale);
-    frame = host->getFrame();
-    frame->setDrawEnabled(true);
-    root = new UI::Window(frame, nullptr, "Page");
-    root->setBounds(0, 0, kWidth, kHeight);
+    openHost("Bench Host", "Bench", "Page", kWidth, kHeight, scale);
 
     std::vector<const char*> types;
     for (const char* t : kTypes)

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
@@ -30,6 +31,22 @@ struct HostedCanvas {
   }
   HostedCanvas(const HostedCanvas&) = delete;
   HostedCanvas& operator=(const HostedCanvas&) = delete;
+
+  // Opens the host on the canvas at width x height with a backing scale,
+  // enables drawing and makes the root window, filling the frame.
+  void openHost(const char* hostName, const char* title, const char* rootName, int width, int height,
+                double backingScale) {
+    host.reset(UI::Native::createHostWindow(canvas.get(), hostName));
+    host->open(nullptr, nullptr, title, UI::Rect(0, width - 1, 0, height - 1), false, true,
+               UI::Native::HostWindowStyle(), false);
+    if (auto* platformHost = dynamic_cast<UI::Native::PlatformHostWindow*>(host.get()))
+      if (auto* peer = dynamic_cast<UI::Native::HeadlessWindowPeer*>(platformHost->getPeer()))
+        peer->setBackingScale(backingScale);
+    frame = host->getFrame();
+    frame->setDrawEnabled(true);
+    root = new UI::Window(frame, nullptr, rootName);
+    root->setBounds(0, 0, width, height);
+  }
 
   UI::HeadlessDisplaySource displays;
   UI::DisplaySource* previousDisplays = nullptr;
