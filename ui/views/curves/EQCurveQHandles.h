@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "TsBase/Util/UIGeometry.h"
-#include "ui/views/curves/TintedImageCopy.h"
+#include "ui/graphics/TintedImageCopy.h"
 
 namespace UI {
 

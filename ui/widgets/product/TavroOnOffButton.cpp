@@ -93,16 +93,6 @@ void TavroOnOffButton::setOverlayColors(unsigned on, unsigned off) {
   m_offColor = off;
 }
 
-DIBits* TavroOnOffButton::tintedCopy(const std::shared_ptr<DIBits>& image, unsigned color, bool lit) {
-  Tinted& slot = m_tinted[lit ? 0 : 1];
-  if (slot.source != image || slot.color != color || !slot.copy) {
-    slot.source = image;
-    slot.color = color;
-    slot.copy = image->tinted(color, false);
-  }
-  return slot.copy.get();
-}
-
 void TavroOnOffButton::draw(DrawContext& dc) {
   const bool lit = isLit();
   const unsigned color = lit ? m_onColor : m_offColor;
@@ -110,7 +100,7 @@ void TavroOnOffButton::draw(DrawContext& dc) {
   if (m_option != ONOFF_BUTTON::BUTTON_OPTION_NONE || m_onImage || m_offImage) {
     const std::shared_ptr<DIBits>& image = lit ? m_onImage : m_offImage;
     if (!image) return;
-    DIBits* drawn = m_drawColorOverlay ? tintedCopy(image, color, lit) : image.get();
+    DIBits* drawn = m_drawColorOverlay ? m_tinted[lit ? 0 : 1].get(image, color) : image.get();
     if (drawn) dc.drawDIBits(drawn, drawn->getRect(), Point(0, 0), alpha);
   } else {
     dc.drawRoundRect(Rect(0, getWidth() - 1, 0, getHeight() - 1), 2, 1, color,

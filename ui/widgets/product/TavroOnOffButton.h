@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "TsBase/Util/String.h"
+#include "ui/graphics/TintedImageCopy.h"
 #include "ui/widgets/controls/PixmapButton.h"
 
 namespace Controller {
@@ -51,10 +52,6 @@ class TavroOnOffButton : public OnOffButton {
 
  private:
   void init(ONOFF_BUTTON::ButtonOption option, bool drawColorOverlay);
-  // A tinted copy of the image, kept until the image or the colour changes:
-  // the cached image is shared with every other user of its name.
-  DIBits* tintedCopy(const std::shared_ptr<DIBits>& image, unsigned color, bool lit);
-
   unsigned m_onColor = 0;
   unsigned m_offColor = 0;
   std::shared_ptr<DIBits> m_onImage;
@@ -62,12 +59,9 @@ class TavroOnOffButton : public OnOffButton {
   ONOFF_BUTTON::ButtonOption m_option = ONOFF_BUTTON::BUTTON_OPTION_NONE;
   bool m_inverted = false;
   bool m_drawColorOverlay = false;
-  struct Tinted {
-    std::shared_ptr<DIBits> source;
-    unsigned color = 0;
-    std::shared_ptr<DIBits> copy;
-  };
-  Tinted m_tinted[2];  // lit, unlit
+  // Tinted copies of the lit and unlit images: the cached images are shared
+  // with every other user of their names.
+  TintedImageCopy m_tinted[2];
 };
 
 }  // namespace UI

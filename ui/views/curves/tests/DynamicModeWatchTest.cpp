@@ -8,7 +8,7 @@
 #include "controller/ParamMemory.h"
 #include "dsp/modules/FilterCurveController.h"
 #include "ui/graphics/DIBits.h"
-#include "ui/views/curves/TintedImageCopy.h"
+#include "ui/graphics/TintedImageCopy.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/views/curves/TintedImageCopy.h"
+#include "ui/graphics/TintedImageCopy.h"
 
 #include "ui/graphics/DIBits.h"
 
