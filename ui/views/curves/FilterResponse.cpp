@@ -5,6 +5,7 @@
 
 #include "dsp/blocks/IIRFilter.h"
 #include "dsp/kernels/Fir.h"
+#include "math/IPPFFT.h"
 
 namespace UI {
 
@@ -19,9 +20,7 @@ const int kUnwrapBudget = 15;
 // FIR transform size: four times the taps, as a power of two so that the
 // transform covers exactly the padded taps.
 unsigned firTransformSize(std::size_t taps) {
-  unsigned M = 1;
-  while (M < 4 * taps) M *= 2;
-  return M;
+  return 1u << IPP::FFTOrderForLength(uint32_t(4 * taps));
 }
 
 }  // namespace
