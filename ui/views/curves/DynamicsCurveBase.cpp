@@ -91,7 +91,7 @@ DynamicsCurveBase::Segment clipSegment(int x0, int y0, int x1, int y1, int w, in
 
 DynamicsCurveBase::DynamicsCurveBase(Frame* frame, Window* parent, const String& name,
                                      DSP::Meter::MeterResultDelegate<DSP::Meter::SingleValueResult>* delegate)
-    : Window(frame, parent, name), MeterUI<DSP::Meter::SingleValueResult>(this, delegate, 0, String("Level"), 0) {
+    : Window(frame, parent, name), MeterUI<DSP::Meter::SingleValueResult>(this, delegate, KeepNone, String("Level")) {
   setDynamicLayout(LayoutFactoryMade);
   setTracksMouseEnterLeave(true);
   addStyledProperty<float>(String(kCurveThickness), Util::PropertyTypeName::Float(), 2.5f);
@@ -372,7 +372,8 @@ void DynamicsCurveBase::stepZoom(bool zoomIn) {
 
 // ---- Meter --------------------------------------------------------------------------------------------
 
-void DynamicsCurveBase::onResults(const std::vector<DSP::Meter::SingleValueResult*>& results) {
+void DynamicsCurveBase::onResults(const std::vector<DSP::Meter::SingleValueResult*>& results,
+                                  checked_value<unsigned int> /*index*/) {
   if (results.empty() || !isEnabled()) return;
   double sum = 0.0;
   for (const DSP::Meter::SingleValueResult* r : results) sum += r->value;

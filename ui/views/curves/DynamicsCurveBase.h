@@ -7,7 +7,7 @@
 #include "TsBase/Util/String.h"
 #include "dsp/meters/MeterResultTransport.h"
 #include "ui/core/Window.h"
-#include "ui/views/curves/MeterUI.h"
+#include "ui/views/analysis/MeterUI.h"
 
 namespace UI {
 
@@ -35,7 +35,8 @@ class DynamicsCurveBase : public Window, public MeterUI<DSP::Meter::SingleValueR
   virtual void setZoomLevel(unsigned level);
   virtual void createChildren();
   virtual void selectZoomLevel(std::optional<unsigned> level);
-  void onResults(const std::vector<DSP::Meter::SingleValueResult*>& results) override;
+  void onResults(const std::vector<DSP::Meter::SingleValueResult*>& results,
+                 checked_value<unsigned int> index = checked_value<unsigned int>()) override;
   virtual unsigned getJointCount() = 0;
   virtual void finishInit() = 0;
   virtual bool isJointActive(unsigned joint);

@@ -2,7 +2,7 @@
 
 #include "controller/OrderingConstraint.h"
 #include "controller/Param.h"
-#include "ui/views/curves/ThresholdMeter.h"
+#include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/curves/ThresholdSlider.h"
 #include "ui/views/curves/ThresholdSliderGroup.h"
 

@@ -3,7 +3,7 @@
 #include "controller/OrderingConstraint.h"
 #include "controller/ParamMemory.h"
 #include "ui/views/curves/ThresholdGroup.h"
-#include "ui/views/curves/ThresholdMeter.h"
+#include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/curves/ThresholdSlider.h"
 #include "ui/views/curves/ThresholdSliderGroup.h"
 #include "ui/widgets/saffron/SaffronPalette.h"

@@ -9,7 +9,7 @@
 #include "ui/graphics/DIBits.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroPalette.h"
-#include "ui/views/curves/ThresholdMeter.h"
+#include "ui/views/meters/ThresholdMeter.h"
 #include "ui/widgets/product/TavroThresholdGroup.h"
 #include "ui/widgets/product/TavroThresholdSlider.h"
 #include "ui/widgets/product/TavroThresholdSliderGroup.h"

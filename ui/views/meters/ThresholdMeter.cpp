@@ -1,4 +1,4 @@
-#include "ui/views/curves/ThresholdMeter.h"
+#include "ui/views/meters/ThresholdMeter.h"
 
 namespace UI {
 
