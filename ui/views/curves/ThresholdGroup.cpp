@@ -23,7 +23,7 @@ ThresholdGroup::ThresholdGroup(Frame* frame, Window* parent, String name, Thresh
   m_pMeter = new ThresholdMeter(frame, this, String("%1 Meter").Arg(name), config.levelDelegate,
                                 config.gainReductionDelegate, config.readoutDelegate, config.compact);
   if (Controller::FloatParam* first = config.leftParam ? config.leftParam : config.rightParam)
-    m_pMeter->setDisplayRange(first->getRange());
+    m_pMeter->levelRange = first->getRange();
   m_pMeter->lower();
   forgetWhenGone(&m_pLeftGroup);
   forgetWhenGone(&m_pRightGroup);
@@ -78,7 +78,7 @@ void ThresholdGroup::constrainSliders() {
 }
 
 void ThresholdGroup::resetMeter() {
-  if (m_pMeter) m_pMeter->reset();
+  if (m_pMeter) m_pMeter->resetMeters();
 }
 
 void ThresholdGroup::layoutChildren() {

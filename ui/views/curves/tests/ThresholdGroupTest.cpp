@@ -2,6 +2,7 @@
 
 #include "controller/OrderingConstraint.h"
 #include "controller/ParamMemory.h"
+#include "tests/support/FakeMeterDelegates.h"
 #include "ui/views/curves/ThresholdGroup.h"
 #include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/curves/ThresholdSlider.h"
@@ -28,10 +29,12 @@ TEST_F(ThresholdGroups, LayoutPutsTheMeterBetweenTheSliderGroups) {
     int width;
     UI::Rect meter, leftGroup, rightGroup;
   } cases[] = {
-      {false, true, 100, UI::Rect(30, 69, 0, 59), UI::Rect(0, 69, 0, 54), UI::Rect(30, 99, 0, 54)},
-      {false, true, 121, UI::Rect(40, 79, 0, 59), UI::Rect(0, 80, 0, 54), UI::Rect(40, 120, 0, 54)},
-      {true, true, 100, UI::Rect(74, 99, 0, 59), UI::Rect(0, 62, 0, 54), UI::Rect(0, 62, 0, 54)},
-      {false, false, 100, UI::Rect(60, 99, 0, 59), UI::Rect(), UI::Rect()},
+      // The meter keeps the width its bars give it (34, narrow 22) at the
+      // place the group's 40 (26) pixels would have.
+      {false, true, 100, UI::Rect(30, 63, 0, 59), UI::Rect(0, 69, 0, 54), UI::Rect(30, 99, 0, 54)},
+      {false, true, 121, UI::Rect(40, 73, 0, 59), UI::Rect(0, 80, 0, 54), UI::Rect(40, 120, 0, 54)},
+      {true, true, 100, UI::Rect(74, 95, 0, 59), UI::Rect(0, 62, 0, 54), UI::Rect(0, 62, 0, 54)},
+      {false, false, 100, UI::Rect(60, 93, 0, 59), UI::Rect(), UI::Rect()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.compact << c.createSliders << c.width);
@@ -76,13 +79,22 @@ TEST_F(ThresholdGroups, TheMeterShowsTheFirstBoundRange) {
     value_range<float> range;
   } cases[] = {{&wide, &right, {-80.0f, 6.0f}}, {nullptr, &wide, {-80.0f, 6.0f}}, {nullptr, nullptr, {-130.0f, 0.0f}}};
   for (const Case& c : cases) {
+    TestSupport::FakeMeterDelegate<DSP::Meter::SingleValueResult> level("Level Stream");
     ThresholdGroupConfig config;
     config.leftParam = c.l;
     config.rightParam = c.r;
+    config.levelDelegate = level.get();
     ThresholdGroup group(frame, root, "G", config);
-    EXPECT_EQ(group.getMeter()->getDisplayRange(), c.range);
+    group.setBounds(0, 0, 100, 160);
+    UI::ThresholdMeter* meter = group.getMeter();
+    EXPECT_EQ(meter->levelRange, c.range);
+    std::vector<DSP::Meter::SingleValueResult> full(1);
+    full[0].value = 1.0f;
+    full[0].source = level->GetHolder();
+    level.deliver(full);
+    ASSERT_LT(meter->getLevel(0), meter->getBarLength()) << "the level lights the bar";
     group.resetMeter();
-    EXPECT_EQ(group.getMeter()->getResetCount(), 1u);
+    EXPECT_EQ(meter->getLevel(0), meter->getBarLength()) << "the reset clears it";
   }
 }
 
