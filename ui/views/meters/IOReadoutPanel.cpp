@@ -36,6 +36,7 @@ IOReadoutPanel::IOReadoutPanel(Frame* frame, Window* parent, String name, int fo
       m_bDrawBackgrounds(drawBackgrounds),
       m_nChannelCount(channelCount < 0 ? 0 : channelCount) {
   for (unsigned g = 0; g < kGroupCount; ++g) m_groupEnabled[g] = groupEnabled[g];
+  addStyleClass("IOReadoutPanel");
   InitProperties();
   m_readouts.assign(GetReadoutCount(), nullptr);
   m_readoutFonts.assign(GetReadoutCount(), nullptr);
@@ -231,8 +232,8 @@ void IOReadoutPanel::writeChannel(unsigned side, unsigned channel, const Channel
     SetReadout(loudness, numberText(values.level), over ? ColorYellow : ColorBlue);
     SetReadout(rms, String(""), ColorGray);
   }
-  SetReadout(GetReadoutIndex(LoudnessRangeInput + s, 0), settings.displayType == 6 ? rangeText(values.range) : String(""),
-             ColorBlue);
+  const String range = settings.displayType == 6 ? rangeText(values.range) : String("");
+  SetReadout(GetReadoutIndex(LoudnessRangeInput + s, 0), range, ColorBlue);
   SetReadout(GetReadoutIndex(PeakInput + s, channel), numberText(values.peak), peakColor);
 }
 

@@ -18,6 +18,7 @@ const unsigned kCommand = EventFlagCommand;
 
 IOSlider::IOSlider(Frame* frame, Window* parent, String name, Orientation orientation)
     : Slider(frame, parent, std::move(name), orientation) {
+  addStyleClass("IOSlider");
   setDynamicLayout(LayoutFactoryMade);
 }
 

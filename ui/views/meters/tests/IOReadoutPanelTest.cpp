@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/StyleSheet.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/widgets/controls/GlyphText.h"
@@ -34,7 +35,21 @@ class IOReadoutPanels : public widget_test::WidgetFixture {
     UI::GlyphText* r = p->getReadout(index);
     return r ? r->getColorIndex() : 99u;
   }
-  static std::string tip(IOReadoutPanel* p, unsigned index) { return p->getReadout(index)->getToolTipText().StdString(); }
+  // The colour of the drawn pixels of a strip; 1 when they differ, 0 when none is drawn.
+  static unsigned inkOf(const UI::DIBits& strip) {
+    unsigned ink = 0;
+    for (int y = 0; y < strip.getHeight(); ++y)
+      for (int x = 0; x < strip.getWidth(); ++x) {
+        const unsigned px = strip.getPixel(x, y);
+        if (!(px >> 24)) continue;
+        if (ink && ink != (px & 0xFFFFFFu)) return 1;
+        ink = px & 0xFFFFFFu;
+      }
+    return ink;
+  }
+  static std::string tip(IOReadoutPanel* p, unsigned index) {
+    return p->getReadout(index)->getToolTipText().StdString();
+  }
 };
 
 TEST_F(IOReadoutPanels, SixChannelsMakeTwentyEightNamedClickableReadouts) {
@@ -283,23 +298,24 @@ TEST_F(IOReadoutPanels, ColoursComeFromTheirPropertiesAndAChangeRebuildsTheReado
   EXPECT_EQ("", tip(p, 1)) << "tool tips come back with the next update";
   EXPECT_EQ("I/O Readout 1", after->getName().StdString());
   // The red strip is drawn in the new colour.
-  const std::shared_ptr<UI::DIBits>& red = after->getStrips().at(2);
-  bool sawNewColour = false;
-  for (int y = 0; y < red->getHeight(); ++y)
-    for (int x = 0; x < red->getWidth(); ++x) {
-      const unsigned px = red->getPixel(x, y);
-      if (px >> 24) {
-        EXPECT_EQ(0x00C000u, px & 0xFFFFFFu);
-        sawNewColour = true;
-      }
-    }
-  EXPECT_TRUE(sawNewColour);
+  EXPECT_EQ(0x00C000u, inkOf(*after->getStrips().at(2)));
 
   // The rebuilt readout is connected to the panel like the first.
   std::vector<unsigned> sides;
   p->readoutClicked.connect([&](unsigned side) { sides.push_back(side); });
   after->clicked();
   EXPECT_EQ(std::vector<unsigned>({0u}), sides);
+}
+
+TEST_F(IOReadoutPanels, TheStyleSheetGivesTheColourDefaults) {
+  ASSERT_TRUE(canvas->getStyleSheet());
+  canvas->getStyleSheet()->setProperty("IOReadoutPanel", "IOReadout Text Yellow", "Color", 0xFFEEDD00u);
+  canvas->getStyleSheet()->setProperty("IOReadoutPanel", "IOReadout Text Gray", "Color", String("grey"));
+  IOReadoutPanel* p = panel(1);
+  EXPECT_EQ(0xFFEEDD00u, p->GetReadoutColor(1));
+  EXPECT_EQ(0xFF646464u, p->GetReadoutColor(3)) << "a value of another type is not a colour";
+  EXPECT_EQ(0xFFFFFFFFu, p->GetReadoutColor(0));
+  EXPECT_EQ(0xEEDD00u, inkOf(*p->getReadout(0)->getStrips().at(1)));
 }
 
 TEST_F(IOReadoutPanels, ClicksNameTheSide) {
