@@ -236,6 +236,10 @@ TEST_F(IOSliders, CommandWheelStepsAccumulateUntilAPlainStep) {
   EXPECT_EQ(101u, s->getPosition());
   s->onMouseLeftPress(Point(5, 5), kShift);
   EXPECT_EQ(0.0f, s->getWheelRemainder());
+
+  // Through the frame: Ctrl arrives as the Command flag on Linux.
+  for (int i = 0; i < 10; ++i) EXPECT_TRUE(frame->handleMouseEvent(UI::MouseWheel, Point(15, 50), kCommand, 120));
+  EXPECT_EQ(102u, s->getPosition());
 }
 
 TEST_F(IOSliders, ShiftClickAsksForAToggleAndNothingElse) {
