@@ -35,9 +35,9 @@ void Direct(const float* x, float* y, int n, int h) {
 }
 
 void Report(benchmark::State& state, int n) {
-  state.counters["ns/out"] =
-      benchmark::Counter(double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns/out"].value *= 1e9;  // seconds per output -> ns
+  // Inverted rate of outputs per nanosecond: nanoseconds per output.
+  state.counters["ns/out"] = benchmark::Counter(double(state.iterations()) * n * 1e-9,
+                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel("L=" + std::to_string(2 * state.range(1) + 1));
 }
 
