@@ -5,6 +5,7 @@
 
 #include "TsBase/Util/ConfigFile.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/TestElementHost.h"
 #include "ui/views/meters/IOPanelGlyphText.h"
 #include "ui/views/meters/tests/IOLevelMeterTestSupport.h"
 
@@ -393,6 +394,41 @@ TEST_F(IOLevelMeters, ARememberedIntegratedLoudnessStandsInUntilTheFirstMeasurem
   meter = nullptr;
   ASSERT_TRUE(preferences.stored.valid());
   EXPECT_FLOAT_EQ(preferences.stored.get(), amplitude(-20.0f));
+}
+
+}  // namespace
+
+namespace {
+
+// With its element the meter reads the element's controllers and resets
+// through the element instead of asking its owner.
+TEST_F(IOLevelMeters, AMeterWithItsElementReadsAndResetsTheElement) {
+  TestSupport::TestElementHost host(String("Meter Host"), 512);
+  DSP::Meter::Level::Settings settings;
+  settings.streamCount = 2;
+  settings.countClips = true;
+  DSP::Meter::Level::Level element(&host, DSP::kChannelConfigStereo, String("Level Meter Output"), settings, 48000.0f);
+  meter = new UI::IOLevelMeter(frame, root, "Output IOLevelMeter", DSP::kChannelConfigStereo, nullptr, 3, &element,
+                               panel, std::make_pair(-96.0f, 0.0f), 1, false, true);
+  meter->setBounds(0, 0, 24, 274);
+  EXPECT_EQ(meter->getMaxDb(), 14.0f) << "K-14, the element's default";
+  element.GetEnumController(String("K-System Scale Type"))->set(0u);
+  EXPECT_EQ(meter->getMaxDb(), 20.0f);
+  ASSERT_TRUE(meter->getMiddleStartPixel().valid()) << "the zones follow the element's change";
+
+  int signals = 0;
+  meter->channelResetRequested.connect([&](unsigned int, unsigned int, bool) { ++signals; });
+  meter->clipResetRequested.connect([&](unsigned int, unsigned int) { ++signals; });
+  panel->readoutClicked(1);
+  meter->resetClips();
+  EXPECT_EQ(signals, 0) << "the element is reset directly";
+
+  // The layout brings the element's display type in.
+  element.GetEnumController(String("Display Type"))->set(1u);
+  meter->OnLayoutLoaded();
+  EXPECT_EQ(meter->getDisplayType(), 1u);
+  delete meter;
+  meter = nullptr;
 }
 
 }  // namespace
