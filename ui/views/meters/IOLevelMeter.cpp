@@ -269,7 +269,8 @@ void IOLevelMeter::loadRememberedIntegrated() {
 
 void IOLevelMeter::saveRememberedIntegrated() {
   if (!m_bRememberIntegrated || !m_pPreferences) return;
-  m_pPreferences->SetFloat(String("LoudnessHistoryMeterLastIntValue"), m_remembered.valid() ? m_remembered.get() : 0.0f);
+  const float value = m_remembered.valid() ? m_remembered.get() : 0.0f;
+  m_pPreferences->SetFloat(String("LoudnessHistoryMeterLastIntValue"), value);
 }
 
 // ---- Controllers ----------------------------------------------------------------------------------

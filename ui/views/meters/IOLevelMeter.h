@@ -132,8 +132,9 @@ class IOLevelMeter : public Window, public MeterUI<DSP::Meter::Level::LevelResul
   // ---- State, for the panel and tests ------------------------------------------
   unsigned int getChannelCount() const { return m_uChannels; }
   unsigned int getColumnCount() const { return m_uColumns; }
-  // S, the top pixel of the bar image; IH = S + 1 rows.
+  // S, the top pixel of the pixel law (H - 1 - clip light - gap).
   int getSpan() const { return m_nSpan; }
+  // IH, the rows under the clip light and its gap; below 1 there is no image.
   int getImageHeight() const;
   float getLogOffset() const { return m_fLogOffset; }
   std::pair<float, float> getZoneRange() const { return m_zoneRange; }
