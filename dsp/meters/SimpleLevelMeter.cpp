@@ -32,6 +32,8 @@ SimpleLevelMeter::SimpleLevelMeter(ElementHost* host, float sampleRate, ChannelC
                                                [](MeterResults::SimpleStereoLevelResult& r) {
                                                  r.levels[0] = 0.0f;
                                                  r.levels[1] = 0.0f;
+                                                 r.position = 0;
+                                                 r.hasPosition = false;
                                                });
   registerBoolParam(kBypass, String("Bypass"), false, &bypass_, [this](bool on) { OnBypassChanged(on); });
   registerEnumParam(kDetectionMode, String("Detection Mode"), value_range<unsigned>(0, 1), kPeakDetection,
@@ -129,8 +131,11 @@ void SimpleLevelMeter::ProcessDSP(unsigned frames, float** channels) {
       r->levels[0] = readout_[0];
       if (n > 1) r->levels[1] = readout_[1];
     }
+    r->position = streamPosition_;
+    r->hasPosition = true;
     delegate_->Publish(r);
   }
+  streamPosition_ += frames;
 }
 
 }  // namespace meters

@@ -16,10 +16,18 @@
 namespace MeterResults {
 
 // Linear levels of channels 1 and 2; a mono meter leaves the second at 0.
+// The position is the stream position of the block measured: the frames the
+// meter had processed before it, so that meters fed the same blocks (before
+// and after a module) stamp a block alike.
 class SimpleStereoLevelResult : public DSP::Meter::ResultBase {
  public:
   unsigned GetMemorySize() const override { return sizeof(SimpleStereoLevelResult); }
+  float leftLevel() const { return levels[0]; }
+  float rightLevel() const { return levels[1]; }
+
   float levels[2] = {0.0f, 0.0f};
+  int64_t position = 0;
+  bool hasPosition = false;
 };
 
 }  // namespace MeterResults
@@ -72,6 +80,7 @@ class SimpleLevelMeter : public ElementDispatcher, public Meter::MeterDelegateTa
   std::vector<std::unique_ptr<DelayLine>> delays_;
   MultichannelBuffer scratch_;
   std::vector<float> readout_;
+  int64_t streamPosition_ = 0;  // frames processed so far; audio thread
 };
 
 }  // namespace meters

@@ -201,3 +201,27 @@ TEST(SimpleLevelMeter, ProcessingDoesNotAllocate) {
   EXPECT_EQ(0u, heapCalls);
   EXPECT_EQ(22u, run.results().size());
 }
+
+TEST(SimpleLevelMeter, ResultsCarryTheStreamPositionOfTheirBlock) {
+  // A meter before and one after a module see the same blocks; their
+  // results of one block must carry the same position, bypass or not.
+  LevelRun pre, post;
+  post.meter.SetBoolParam(kUIThread, SimpleLevelMeter::kBypass, true);
+  const unsigned sizes[] = {256, 512, 64, 300};
+  for (unsigned n : sizes) {
+    pre.Feed(1, n, FullScale);
+    post.Feed(1, n, FullScale);
+  }
+  pre.Flush();
+  post.Flush();
+  const int64_t expected[] = {0, 256, 768, 832};
+  ASSERT_EQ(4u, pre.results().size());
+  ASSERT_EQ(4u, post.results().size());
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(pre.results()[i].hasPosition);
+    EXPECT_EQ(expected[i], pre.results()[i].position);
+    EXPECT_TRUE(post.results()[i].hasPosition);
+    EXPECT_EQ(expected[i], post.results()[i].position);
+  }
+}
