@@ -93,7 +93,8 @@ void SingleValueMeter::createProperties() {
     layoutReadout();
   });
   addStyledProperty<bool>(kVertical, Bool(), true);
-  getPropertyChangedSignal(kVertical).connect(this, [this]() { vertical = getProperty<bool>(kVertical).value_or(true); });
+  getPropertyChangedSignal(kVertical).connect(this,
+                                              [this]() { vertical = getProperty<bool>(kVertical).value_or(true); });
   addStyledProperty<bool>(kBarMode, Bool(), true);
   getPropertyChangedSignal(kBarMode).connect(this, [this]() { barMode = getProperty<bool>(kBarMode).value_or(true); });
   addStyledProperty<value_range<float>>(kRange, FloatRange(), value_range<float>(0.0f, 1.0f));

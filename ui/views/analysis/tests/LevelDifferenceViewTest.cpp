@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/meters/SimpleLevelMeter.h"
 #include "tests/support/FakeMeterDelegates.h"
+#include "tests/support/TestElementHost.h"
 #include "ui/views/analysis/LevelDifferenceView.h"
 #include "ui/views/analysis/SingleValueMeter.h"
 #include "ui/widgets/Box.h"
@@ -294,6 +296,38 @@ TEST_F(LevelDifferenceViewTest, StyleOfBothMetersFollowsTheViewProperties) {
   }
   v->setMetersEnabled(true);
   EXPECT_TRUE(v->areMetersEnabled());
+  delete v;
+}
+
+TEST_F(LevelDifferenceViewTest, RealLevelMetersBeforeAndAfterAStagePairTheirBlocks) {
+  // Two level meters see the same blocks, the second after a stage that
+  // halves the left channel and doubles the right one.
+  TestSupport::TestElementHost host(String("Level Host"), 1024);
+  DSP::SimpleLevelMeter pre(&host, 48000.0f, DSP::kChannelConfigStereo, String("Level Meter Pre"), 0);
+  DSP::SimpleLevelMeter post(&host, 48000.0f, DSP::kChannelConfigStereo, String("Level Meter Post"), 0);
+  auto* v = new LevelDifferenceView(frame, root, "Level Difference Meter", pre.GetResultDelegate(),
+                                    post.GetResultDelegate());
+  v->setProperty<float>("Time Smoothing Coefficient", 0.0f);
+  const unsigned n = 256;
+  std::vector<float> in[2], out[2];
+  for (unsigned block = 0; block < 40; ++block) {
+    for (unsigned c = 0; c < 2; ++c) {
+      in[c].resize(n);
+      out[c].resize(n);
+      for (unsigned i = 0; i < n; ++i) {
+        in[c][i] = 0.25f * float(std::sin(2.0 * M_PI * 440.0 * double(block * n + i) / 48000.0));
+        out[c][i] = in[c][i] * (c == 0 ? 0.5f : 2.0f);
+      }
+    }
+    float* inPtrs[2] = {in[0].data(), in[1].data()};
+    float* outPtrs[2] = {out[0].data(), out[1].data()};
+    host.ProcessBlock(pre, n, inPtrs);
+    host.ProcessBlock(post, n, outPtrs);
+    pre.UpdateUI();
+    post.UpdateUI();
+  }
+  EXPECT_NEAR(db(0.5f), shown(v, 0), 1e-3f);
+  EXPECT_NEAR(db(2.0f), shown(v, 1), 1e-3f);
   delete v;
 }
 

@@ -27,7 +27,9 @@ std::ostream& operator<<(std::ostream& os, const Bounds& b) {
   return os << "(" << b.x << ", " << b.y << ", " << b.w << ", " << b.h << ")";
 }
 
-Bounds boundsOf(const UI::Window* w) { return Bounds{w->getRect().left, w->getRect().top, w->getWidth(), w->getHeight()}; }
+Bounds boundsOf(const UI::Window* w) {
+  return Bounds{w->getRect().left, w->getRect().top, w->getWidth(), w->getHeight()};
+}
 
 std::vector<SingleValueResult> values(std::initializer_list<float> vs) {
   std::vector<SingleValueResult> out;
