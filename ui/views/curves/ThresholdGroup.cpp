@@ -84,13 +84,16 @@ void ThresholdGroup::resetMeter() {
 void ThresholdGroup::layoutChildren() {
   const int W = getWidth(), H = getHeight();
   if (!m_pMeter) return;
-  const int mw = m_bCompact ? 26 : 40;
+  // A meter that fixes its own width keeps it; the placement and the slider
+  // groups follow the width it has.
+  m_pMeter->setBounds(0, 0, m_bCompact ? 26 : 40, H);
+  const int mw = m_pMeter->getWidth();
   int mx = 0;
   if (m_bCompact || !m_pRightGroup)
     mx = W - mw;
   else if (m_pLeftGroup)
     mx = W / 2 - mw / 2;
-  m_pMeter->setBounds(mx, 0, mw, H);
+  if (mx != 0) m_pMeter->setPosition(mx, 0);
   const int d = m_pRightGroup ? W - (W - mw) / 2 : W;
   for (ThresholdSliderGroup* g : {m_pLeftGroup, m_pSecondLeftGroup})
     if (g) g->setBounds(0, 0, d, H - 5);

@@ -29,12 +29,13 @@ TEST_F(ThresholdGroups, LayoutPutsTheMeterBetweenTheSliderGroups) {
     int width;
     UI::Rect meter, leftGroup, rightGroup;
   } cases[] = {
-      // The meter keeps the width its bars give it (34, narrow 22) at the
-      // place the group's 40 (26) pixels would have.
-      {false, true, 100, UI::Rect(30, 63, 0, 59), UI::Rect(0, 69, 0, 54), UI::Rect(30, 99, 0, 54)},
-      {false, true, 121, UI::Rect(40, 73, 0, 59), UI::Rect(0, 80, 0, 54), UI::Rect(40, 120, 0, 54)},
-      {true, true, 100, UI::Rect(74, 95, 0, 59), UI::Rect(0, 62, 0, 54), UI::Rect(0, 62, 0, 54)},
-      {false, false, 100, UI::Rect(60, 93, 0, 59), UI::Rect(), UI::Rect()},
+      // The meter keeps the width its bars give it (34, narrow 22): it is
+      // centred, or flush with the right edge, at that width, and each slider
+      // group reaches across it to its far side.
+      {false, true, 100, UI::Rect(33, 66, 0, 59), UI::Rect(0, 66, 0, 54), UI::Rect(33, 99, 0, 54)},
+      {false, true, 121, UI::Rect(43, 76, 0, 59), UI::Rect(0, 77, 0, 54), UI::Rect(43, 120, 0, 54)},
+      {true, true, 100, UI::Rect(78, 99, 0, 59), UI::Rect(0, 60, 0, 54), UI::Rect(0, 60, 0, 54)},
+      {false, false, 100, UI::Rect(66, 99, 0, 59), UI::Rect(), UI::Rect()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.compact << c.createSliders << c.width);
@@ -224,8 +225,9 @@ TEST_F(ThresholdGroups, PressesAboveTheSliderGroupsReachTheirSliders) {
   config.rightParam = &right;
   ThresholdGroup group(frame, root, "G", config);
   group.setBounds(0, 0, 100, 200);
-  group.getLeftGroup()->setBounds(0, 40, 70, 150);
-  group.getRightGroup()->setBounds(30, 40, 70, 150);
+  ASSERT_EQ(group.getMeter()->getRect().left, 33);
+  group.getLeftGroup()->setBounds(0, 40, 67, 150);
+  group.getRightGroup()->setBounds(33, 40, 67, 150);
   int leftPresses = 0, rightPresses = 0;
   group.getLeftGroup()->sliderPressed.connect(&group, [&]() { ++leftPresses; });
   group.getRightGroup()->sliderPressed.connect(&group, [&]() { ++rightPresses; });
@@ -236,7 +238,7 @@ TEST_F(ThresholdGroups, PressesAboveTheSliderGroupsReachTheirSliders) {
   struct Case {
     int x;
     bool left, right;
-  } cases[] = {{10, true, false}, {0, false, false}, {29, true, false}, {30, false, false}, {31, false, true}, {99, false, false}};
+  } cases[] = {{10, true, false}, {0, false, false}, {32, true, false}, {33, false, false}, {34, false, true}, {99, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.x);
     leftPresses = rightPresses = 0;
