@@ -171,16 +171,12 @@ void ThresholdMeter::setResultDelegates(ValueStream* level, ValueStream* gainRed
 
 void ThresholdMeter::setLatencySource(DSP::Element* source) {
   latencySource_ = source;
-  if (source) {
-    latency_ = source->GetLatency(DSP::kUIThread);
-    return;
-  }
-  // Without a source the level shows at once: the delay built up for the old
-  // latency goes too.
-  if (latency_ != 0 || fifo_[0].size != 0 || fifo_[1].size != 0) {
-    latency_ = 0;
-    resetMeters();
-  }
+  const unsigned latency = source ? source->GetLatency(DSP::kUIThread) : 0u;
+  if (latency == latency_) return;
+  // The delay built up for the old latency would keep its length under the
+  // new one (without a source the level shows at once): it goes.
+  latency_ = latency;
+  resetMeters();
 }
 
 void ThresholdMeter::resetMeters() {

@@ -38,7 +38,8 @@ class ThresholdMeter : public Window, public PluginWindow, public MeterUI<DSP::M
   ~ThresholdMeter() override;
 
   void setResultDelegates(ValueStream* level, ValueStream* gainReduction, ValueStream* readout);
-  // The element whose latency delays the level bars; null clears it (latency 0).
+  // The element whose latency delays the level bars; null clears it (latency
+  // 0). A changed latency clears the meters.
   void setLatencySource(DSP::Element* source);
   // Clears the bars, the delay line and the sample counter, hides the
   // readout, re-reads the source's latency and repaints.

@@ -331,6 +331,29 @@ TEST_F(ThresholdMeterTest, ANullLatencySourceClearsTheSource) {
   EXPECT_EQ(meter->getLatency(), 0u);
 }
 
+// A new source whose latency differs from the old one's starts a fresh delay:
+// the one built up for the old latency does not carry over.
+TEST_F(ThresholdMeterTest, ANewSourceOfAnotherLatencyStartsAFreshDelay) {
+  auto meter = make();
+  LatencyElement shorter(&host), longer(&host);
+  shorter.latency = 512;
+  longer.latency = 1024;
+  meter->setLatencySource(&shorter);
+  for (int i = 0; i < 4; ++i) level.deliver({amplitude(-13.0f)});
+  ASSERT_EQ(meter->getLevel(0), 38);
+  ASSERT_EQ(meter->getLevelDelayLength(0), 1u);
+  meter->setLatencySource(&longer);
+  EXPECT_EQ(meter->getLatency(), 1024u);
+  EXPECT_EQ(meter->getLevel(0), 132) << "cleared with the change";
+  for (int i = 0; i < 3; ++i) {
+    level.deliver({amplitude(-6.0f)});
+    EXPECT_EQ(meter->getLevel(0), 132) << "nothing lit until 1024 samples have come";
+  }
+  level.deliver({amplitude(-60.0f)});
+  EXPECT_LT(meter->getLevel(0), 38) << "three batches late: the first -6 dB";
+  EXPECT_EQ(meter->getLevelDelayLength(0), 3u);
+}
+
 // Results that never add up to the latency (a huge latency, or sample
 // counts of 0) fill the delay line only to its limit.
 TEST_F(ThresholdMeterTest, TheLevelDelayLineIsBounded) {
