@@ -55,6 +55,7 @@ Phase::~Phase() {
 void Phase::ResetDSP() {
   for (auto& s : balanceSmoothers_) s.Reset();
   balanceValue_ = 0.0f;
+  resetRaised_.store(true, std::memory_order_release);
 }
 
 void Phase::ProcessDSP(unsigned frames, float** channels) {

@@ -4,6 +4,7 @@
 // for the first pair, and the stereo balance of the first two channels. The
 // audio passes unchanged.
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,12 @@ class Phase : public ElementDispatcher, public MeterDelegateTables {
   uint32_t GetUpdateInterval() const { return interval_; }
   float GetBalance() const { return balanceValue_; }
 
+  // Raised by every processing reset; a view that follows the meter lowers
+  // it and learns in the same step whether it was raised, so that a reset
+  // landing in between is never lost.
+  bool IsResetRaised() const noexcept { return resetRaised_.load(std::memory_order_acquire); }
+  bool LowerResetFlag() noexcept { return resetRaised_.exchange(false, std::memory_order_acq_rel); }
+
  protected:
   void ResetDSP() override;
   void ProcessDSP(unsigned frames, float** channels) override;
@@ -81,6 +88,7 @@ class Phase : public ElementDispatcher, public MeterDelegateTables {
   float balanceValue_ = 0.0f;
   RunningExps<double> balanceSmoothers_;
   bool traceOn_ = true;
+  std::atomic<bool> resetRaised_{false};
 };
 
 }  // namespace Phase
