@@ -318,7 +318,7 @@ void Spectrum::ProcessDSP(unsigned frames, float** channels) {
     }
     delayWrite_[c] = w;
   }
-  if (!enabled_ || numChannels_ == 0) return;
+  if (!enabled_.load(std::memory_order_acquire) || numChannels_ == 0) return;
   if (resetAveragesRequested_.exchange(false))
     for (auto& a : analyzers_) a->ringWrite = a->rowsFilled = 0, a->frameCount = 0;
 

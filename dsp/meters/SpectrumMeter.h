@@ -75,7 +75,9 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
 
   void subscribe(unsigned analyzer);
   void unsubscribe(unsigned analyzer);
-  void enable() { enabled_ = true; }
+  // UI thread; read by the processing side.
+  void enable() { enabled_.store(true, std::memory_order_release); }
+  bool isEnabled() const { return enabled_.load(std::memory_order_acquire); }
   void resetAverages();
   // Numbers the published frames from an outside counter (wrapping as an
   // unsigned 32-bit value), which this meter advances when increment is set;
@@ -134,7 +136,7 @@ class Spectrum : public ElementDispatcher, public MeterDelegateTables {
   void ShowDisplay(Analyzer& a);
 
   uint32_t mode_ = 0;
-  bool enabled_ = false;
+  std::atomic<bool> enabled_{false};
   std::vector<std::vector<float>> delayLines_;
   std::vector<uint32_t> delayWrite_;
   uint32_t maxDelay_ = 0;

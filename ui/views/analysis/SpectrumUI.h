@@ -125,6 +125,9 @@ class SpectrumUI : public Window, public MeterUI<DSP::Meter::SpectrumMeter::Spec
   uint32_t takeElapsedMs();
   // The curve alpha: backgroundAlpha when isBackground, else activeAlpha.
   uint32_t curveAlpha() const { return isBackground ? backgroundAlpha : activeAlpha; }
+  // Frequency of a bin of the "Linear" type: valueCount bins from 0 Hz to
+  // half the sample rate, both included.
+  float binFrequency(size_t bin) const;
   // A linear amplitude in dB (-400 below 1e-20), or the value itself.
   static float levelOf(float value, bool inDb);
   // Band edges in Hz of a band type (empty for "Linear").
