@@ -80,8 +80,13 @@ void SpectrumUI::drawSpectrumData(DrawContext& dc) {
   const std::vector<float>& values =
       (meter && mode == DisplayStereoMaximum && !externalSource) ? maxMagnitudes : magnitudes;
   if (fill) {
-    drawFilledSpectrum(dc, elapsedMs, values, valueCount, valuesInDb, checkedColorProperty(*this, "Spectrum Fill Color"),
-                       checkedColorProperty(*this, "Peak Hold Color"), false);
+    // The style's colours lend their RGB; the alphas stay the view's own.
+    OptionalColor curve = checkedColorProperty(*this, "Spectrum Fill Color");
+    OptionalColor peak = checkedColorProperty(*this, "Peak Hold Color");
+    const uint32_t a = curveAlpha();
+    if (curve.valid()) curve = OptionalColor(withAlpha(curve.get(), int((meterShowPeakHold() ? 0.5f : 1.0f) * float(a))));
+    if (peak.valid()) peak = OptionalColor(withAlpha(peak.get(), int(a)));
+    drawFilledSpectrum(dc, elapsedMs, values, valueCount, valuesInDb, curve, peak, false);
   } else {
     drawSpectrum(dc, elapsedMs, values, valueCount, valuesInDb, false, OptionalColor(), OptionalColor());
   }

@@ -54,7 +54,14 @@ TEST_F(SpectrumDrawing, FilledCurveTakesTheFillColour) {
   setBool("Spectrum Fill", true);
   view->setProperty<checked_value<unsigned int>>("Spectrum Fill Color", checked_value<unsigned int>(0xFF60E080u));
   frameOf(1.0f);
-  EXPECT_TRUE(matchesGolden(render(view, 0xFF101418u), "spectrum_filled"));
+  const golden::Pixels pixels = render(view, 0xFF101418u);
+  EXPECT_TRUE(matchesGolden(pixels, "spectrum_filled"));
+  // Under the curve: the fill colour at 200 x 0.125 = 25 over the background.
+  const uint32_t p = pixels.at(60, view->getHeight() - 1);
+  const auto blend = [](int under, int over) { return under + (over - under) * 25 / 255.0; };
+  EXPECT_NEAR(blend(0x10, 0x60), double((p >> 16) & 0xFF), 1.5);
+  EXPECT_NEAR(blend(0x14, 0xE0), double((p >> 8) & 0xFF), 1.5);
+  EXPECT_NEAR(blend(0x18, 0x80), double(p & 0xFF), 1.5);
 }
 
 TEST_F(SpectrumDrawing, ThirdOctaveBands) {
