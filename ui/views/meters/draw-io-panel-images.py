@@ -70,11 +70,14 @@ SMALLEST = {
 def sheet(cells, glyphs, height):
     width = cells[-1][1] + 1
     alphas = [[0] * width for _ in range(height)]
+    previous_last = -1
     for ch, (first, last) in zip(GLYPHS, cells):
         rows = glyphs[ch]
         w = len(rows[0])
-        # A cell shared with the previous glyph's gap holds its glyph at the right.
-        left = first if first + w <= last else last + 1 - w
+        # A cell whose first column is the previous glyph's gap holds its glyph
+        # at the right, so the shared column stays clear.
+        left = last + 1 - w if first <= previous_last or first + w > last else first
+        previous_last = last
         assert left + w - 1 <= last and left >= first, ch
         for y, row in enumerate(rows):
             for x, c in enumerate(row):

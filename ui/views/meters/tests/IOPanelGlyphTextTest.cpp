@@ -1,5 +1,6 @@
 #include "ui/views/meters/IOPanelGlyphText.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,26 @@ TEST_F(IOPanelGlyphTexts, TheTwoSheetSetsUseTheirImageAndColumns) {
     EXPECT_EQ(rects.back().right + 1, sheet->getWidth());
     EXPECT_EQ(sheet->getSize(), t->getStrips()[0]->getSize()) << "a tinted copy of the sheet, not font glyphs";
     EXPECT_EQ(c.rows, t->getHeight());
+  }
+}
+
+TEST_F(IOPanelGlyphTexts, AColumnTwoGlyphsShareIsClear) {
+  // Small sheet: "6" (45-49) and "7" (49-53) share column 49; drawing a "6"
+  // must not show the top of the "7".
+  for (int set : {0, 1}) {
+    SCOPED_TRACE(set);
+    const std::shared_ptr<UI::DIBits> sheet = IOPanelGlyphText::loadGlyphImage(set);
+    ASSERT_TRUE(sheet);
+    const std::vector<Rect> rects = IOPanelGlyphText::glyphRects(set);
+    unsigned shared = 0;
+    for (size_t a = 0; a < rects.size(); ++a)
+      for (size_t b = a + 1; b < rects.size(); ++b)
+        for (int x = std::max(rects[a].left, rects[b].left); x <= std::min(rects[a].right, rects[b].right); ++x) {
+          ++shared;
+          for (int y = 0; y < sheet->getHeight(); ++y)
+            EXPECT_EQ(0u, sheet->getPixel(x, y) >> 24) << "glyphs " << a << " and " << b << " at " << x << ", " << y;
+        }
+    EXPECT_EQ(set == 0 ? 1u : 0u, shared);
   }
 }
 
