@@ -1,5 +1,6 @@
 #include "ui/views/meters/IOReadoutPanel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -9,7 +10,9 @@
 
 #include "TsBase/Util/StyleSheet.h"
 #include "ui/core/Frame.h"
+#include "ui/graphics/DIBSection.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/graphics/MemoryDrawContext.h"
 #include "ui/widgets/controls/GlyphText.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -362,6 +365,51 @@ TEST_F(IOReadoutPanels, SetReadoutFontMakesAFreshReadout) {
   // An index the canvas has no font for gives font 0.
   p->SetReadoutFont(5, 17);
   EXPECT_EQ(r->getStrips().at(0)->getHeight(), p->getReadout(5)->getStrips().at(0)->getHeight());
+}
+
+TEST_F(IOReadoutPanels, AReadoutGlyphIsTheFontsOwnDrawingOfIt) {
+  // Each glyph of a readout, drawn alone, against the font drawing the same
+  // character on the same ground: the ink, cropped to its box, must match.
+  IOReadoutPanel* p = panel(2);
+  p->setBounds(0, 0, 20, 16);
+  p->SetReadoutRect(0, UI::Rect(0, 19, 0, 15));
+  UI::Font* font = canvas->getFont(checked_value<unsigned int>(1u), false);
+  ASSERT_NE(nullptr, font);
+  const unsigned ground = 0xFF3C3C3Cu;
+  auto ink = [ground](UI::MemoryDrawContext& dc) {
+    const std::shared_ptr<UI::Native::DIBSection> b = dc.getDIBSection();
+    int left = b->getWidth(), right = -1, top = b->getHeight(), bottom = -1;
+    for (int y = 0; y < b->getHeight(); ++y)
+      for (int x = 0; x < b->getWidth(); ++x)
+        if ((b->row(y)[x] & 0xFFFFFFu) != (ground & 0xFFFFFFu)) {
+          left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    std::vector<int> green;
+    for (int y = top; y <= bottom; ++y)
+      for (int x = left; x <= right; ++x) green.push_back((b->row(y)[x] >> 8) & 0xFF);
+    return std::make_pair(right - left + 1, green);
+  };
+  auto canvasOf = [ground](UI::MemoryDrawContext& dc) {
+    dc.setSize(UI::Size(20, 16), 1.0f);
+    dc.setOrigin(UI::Point(0, 0));
+    dc.setClip(UI::Rect(0, 19, 0, 15));
+    dc.fillRect(UI::Rect(0, 19, 0, 15), 1, ground, 255);
+  };
+  for (const char* c : {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "+"}) {
+    SCOPED_TRACE(c);
+    p->SetReadout(0, c, 0);
+    UI::MemoryDrawContext readout("Readout");
+    canvasOf(readout);
+    p->draw(readout);
+    UI::MemoryDrawContext direct("Direct");
+    canvasOf(direct);
+    direct.drawTextAligned(font, UI::Rect(0, 19, 0, 15), UI::Point(0, 0), String(c), 0xFFFFFFFFu, 255, 0, 0);
+    const std::pair<int, std::vector<int>> drawn = ink(readout), expected = ink(direct);
+    ASSERT_EQ(expected.first, drawn.first);
+    ASSERT_EQ(expected.second.size(), drawn.second.size());
+    for (size_t i = 0; i < drawn.second.size(); ++i)
+      EXPECT_NEAR(expected.second[i], drawn.second[i], 2) << "ink pixel " << i;
+  }
 }
 
 TEST_F(IOReadoutPanels, BackgroundsAreTranslucentBoxesInTheTextColour) {
