@@ -48,6 +48,11 @@ DifferenceSpectrum::DifferenceSpectrum(Frame* frame, Window* parent, const Strin
     invalidate();
   });
 
+  // The view keeps plain pointers to the compared meters: forget each one
+  // when it goes.
+  if (referenceMeter) referenceMeter->GetDestructionSignal().connect(this, [this]() { referenceMeter = nullptr; });
+  if (comparedMeter) comparedMeter->GetDestructionSignal().connect(this, [this]() { comparedMeter = nullptr; });
+
   *referenceToken = Token(referenceMeter, ChannelMid);
   *comparedToken = Token(comparedMeter, ChannelMid);
   if (referenceMeter) setDelegate(referenceMeter->GetDelegate());

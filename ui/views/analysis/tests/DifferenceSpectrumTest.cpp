@@ -209,9 +209,14 @@ TEST_F(DifferenceSpectrumTest, CopiesWhatAResultHoldsAndHoldsOneMidSubscriberOnE
   EXPECT_EQ(0, before->GetSubscriberCount(0)) << "the view gave its subscribers back";
   EXPECT_EQ(0, after->GetSubscriberCount(0));
 
-  // A compared meter that goes first is forgotten by the token.
+  // A compared meter that goes first is forgotten by the view and its token.
   std::unique_ptr<DifferenceSpectrum> v(makeView());
   before.reset();
+  EXPECT_EQ(nullptr, v->referenceMeter);
+  v->onShow();
+  SpectrumMeterResult r = result(*after, 5, {0.5f, 0.25f});
+  deliver(*after, r);
+  EXPECT_EQ(5u, v->pendingFrame) << "the third meter's results still come in";
   v.reset();
   EXPECT_EQ(0, after->GetSubscriberCount(0));
 }
