@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -6,6 +8,7 @@
 
 #include "dsp/meters/SpectrumMeter.h"
 #include "tests/support/TestElementHost.h"
+#include "ui/core/UIClock.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/views/analysis/DifferenceSpectrum.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -292,8 +295,9 @@ TEST_F(DifferenceSpectrumTest, ColumnsTheScanDoesNotReachStayUnfilled) {
   setPair(*v, 0.01f, 0.1f, 4);
   const golden::Pixels p = render(v.get(), 0xFF000000u);
   EXPECT_GT(p.at(0, 8) & 0xFF, 0x80u) << "a reached column is filled (softened by the smoothing)";
+  // Below the first meter's curve (row 2 at -20 dB) nothing is drawn.
   for (int x = 3; x < 20; ++x)
-    for (int y = 0; y < 10; ++y) ASSERT_EQ(0xFF000000u, p.at(x, y)) << "(" << x << ", " << y << ")";
+    for (int y = 4; y < 10; ++y) ASSERT_EQ(0xFF000000u, p.at(x, y)) << "(" << x << ", " << y << ")";
 }
 
 TEST_F(DifferenceSpectrumTest, ComparedArraysShorterThanTheValueCountEndTheWalk) {
@@ -325,6 +329,95 @@ TEST_F(DifferenceSpectrumTest, ViewsOfOneToThreeColumnsFillWithTheirOwnColour) {
     const golden::Pixels p = render(v.get(), 0xFF000000u);
     for (int x = 0; x < width; ++x) EXPECT_EQ(0xFF4080C0u, p.at(x, 8)) << width << " columns, column " << x;
   }
+}
+
+// ---- Through the meters, with the base view's layout and curve ------------
+
+// Falling spectrum of a 1024-point transform at 48 kHz: the shown curve.
+float falling(unsigned bin) { return 0.2f / std::sqrt(1.0f + float(bin)); }
+
+class DifferenceSpectrumDrawing : public DifferenceSpectrumTest {
+ protected:
+  static constexpr unsigned kBins = 513;
+
+  DifferenceSpectrumDrawing() {
+    view.reset(makeView(96, 40));
+    view->setProperty<unsigned int>(String("Linear Color"), 0xFFFFFFFFu);
+    view->setProperty<unsigned int>(String("Difference Fill Color"), 0xFF40A0FFu);
+  }
+
+  static std::vector<float> values(float (*f)(unsigned)) {
+    std::vector<float> v(kBins);
+    for (unsigned k = 0; k < kBins; ++k) v[k] = f(k);
+    return v;
+  }
+  void deliverShown(uint32_t frameNumber) {
+    SpectrumMeterResult r = result(*shown, frameNumber, values(falling));
+    deliver(*shown, r);
+  }
+  // The second meter at half the shown level; the third at a gain that
+  // rises from 0 dB below 1 kHz to 26 dB above 8 kHz, with a band between
+  // 2 and 3 kHz where it lies 6 dB below the second.
+  void deliverPair(uint32_t frameNumber) {
+    std::vector<float> a = values(falling), b(kBins);
+    for (unsigned k = 0; k < kBins; ++k) {
+      a[k] *= 0.5f;
+      const float f = float(k) * 24000.0f / 512.0f;
+      float gainDb = f < 1000.0f ? 0.0f : std::min(26.0f, 26.0f * std::log2(f / 1000.0f) / 3.0f);
+      if (f >= 2000.0f && f < 3000.0f) gainDb = -6.0f;
+      b[k] = a[k] * std::pow(10.0f, gainDb / 20.0f);
+    }
+    SpectrumMeterResult ra = result(*before, frameNumber, a), rb = result(*after, frameNumber, b);
+    deliver(*before, ra);
+    deliver(*after, rb);
+  }
+
+  UI::ManualUIClock clock{1000};
+  std::unique_ptr<DifferenceSpectrum> view;
+};
+
+TEST_F(DifferenceSpectrumDrawing, FillUnderTheCurveWhereTheThirdSpectrumExceedsTheSecond) {
+  deliverShown(1);
+  deliverPair(1);
+  ASSERT_EQ(kBins, view->valueCount);
+  EXPECT_TRUE(matchesGolden(render(view.get()), "difference_spectrum_fill"));
+}
+
+TEST_F(DifferenceSpectrumDrawing, NothingShowsUntilThePairIsComplete) {
+  const golden::Pixels empty = render(view.get());
+  deliverShown(1);
+  EXPECT_EQ(empty.argb, render(view.get()).argb) << "no pair yet: not even the curve";
+  SpectrumMeterResult a = result(*before, 4, values(falling));
+  deliver(*before, a);
+  EXPECT_EQ(empty.argb, render(view.get()).argb) << "the second meter alone changes nothing";
+  SpectrumMeterResult b = result(*after, 4, values(falling));
+  deliver(*after, b);
+  EXPECT_NE(empty.argb, render(view.get()).argb) << "the pair shows the curve";
+}
+
+TEST_F(DifferenceSpectrumDrawing, ASpectrumBelowTheVisibleRangeDrawsNothing) {
+  deliverShown(1);
+  deliverPair(1);
+  view->setSampleRate(30.0f);  // every bin below 20 Hz
+  const golden::Pixels p = render(view.get(), 0xFF000000u);
+  for (uint32_t c : p.argb) ASSERT_EQ(0xFF000000u, c);
+}
+
+TEST_F(DifferenceSpectrumDrawing, BandTypesDrawThePlainBandsAndNoFill) {
+  std::unique_ptr<UI::SpectrumUI> plain(
+      new UI::SpectrumUI(frame, root, "Plain", 48000.0f, shown.get(), nullptr, nullptr));
+  plain->setBounds(0, 0, 96, 40);
+  shown->GetControllerSet()->getEnumController(String("Spectrum Type"))->set(1);  // "1/3 Octave"
+  std::vector<float> bands(31);
+  for (size_t k = 0; k < bands.size(); ++k) bands[k] = 0.001f * float(1 + k % 7) * float(1 + k);
+  SpectrumMeterResult r = result(*shown, 1, bands);
+  r.bins = 31;
+  deliver(*shown, r);
+  deliverPair(1);
+  ASSERT_EQ(1u, view->spectrumType);
+  const golden::Pixels bandsAlone = render(plain.get());
+  EXPECT_NE(std::vector<uint32_t>(bandsAlone.argb.size(), 0xFF202020u), bandsAlone.argb) << "bands are drawn";
+  EXPECT_EQ(bandsAlone.argb, render(view.get()).argb);
 }
 
 }  // namespace
