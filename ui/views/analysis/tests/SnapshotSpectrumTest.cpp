@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/SpectrumMeter.h"
 #include "tests/support/TestElementHost.h"
+#include "ui/core/UIClock.h"
 #include "ui/views/analysis/SnapshotSpectrum.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
@@ -18,6 +20,7 @@ namespace {
 
 using Controller::BoolParamMemory;
 using DSP::Meter::SpectrumMeter::Spectrum;
+using DSP::Meter::SpectrumMeter::SpectrumMeterResult;
 using UI::SnapshotSpectrum;
 
 // The element whose bool parameters switch the snapshots and guides.
@@ -174,6 +177,117 @@ TEST_F(SnapshotSpectrumTest, AMouseMoveIsHandledAndReportedOnThePointerSignalOnl
   EXPECT_EQ(7, at.x);
   EXPECT_EQ(9, at.y);
   EXPECT_EQ(0x10u, seenFlags);
+}
+
+TEST_F(SnapshotSpectrumTest, CurvePointsStartAndEndAtTheVisibleRangeAndKeepTheHighestOfAColumn) {
+  freq.setRange(value_range<float>(150.0f, 20000.0f), true);
+  std::unique_ptr<SnapshotSpectrum> v = makeView(100, 50);
+  std::vector<UI::Point> points;
+  const auto x = [&](float hz) { return v->getPixelForFreq(hz, true).get(); };
+  const auto y = [&](float dB) { return int(v->getExactPixelForMag(dB, true)); };
+
+  v->buildCurvePoints(points, {100.0f, 200.0f, 400.0f}, {-20.0f, -40.0f, -60.0f});
+  ASSERT_EQ(3u, points.size());
+  EXPECT_EQ(0, points[0].x) << "the boundary point at 150 Hz";
+  EXPECT_EQ(v->getPixelForMag(-30.0f, true), points[0].y) << "halfway between the first two";
+  EXPECT_EQ(x(200.0f), points[1].x);
+  EXPECT_EQ(y(-40.0f), points[1].y);
+  EXPECT_EQ(x(400.0f), points[2].x);
+  EXPECT_EQ(y(-60.0f), points[2].y);
+
+  v->buildCurvePoints(points, {1000.0f, 30000.0f, 40000.0f}, {-10.0f, -68.0f, -90.0f});
+  ASSERT_EQ(2u, points.size()) << "the curve ends at the top of the range";
+  EXPECT_EQ(x(20000.0f), points[1].x);
+  EXPECT_EQ(v->getPixelForMag(-48.0f, true), points[1].y);
+
+  // 1000, 1001 and 1002 Hz share a column: one point at the highest; the
+  // point after the run stays.
+  v->buildCurvePoints(points, {1000.0f, 1001.0f, 1002.0f, 8000.0f}, {-50.0f, -10.0f, -30.0f, -70.0f});
+  ASSERT_EQ(x(1000.0f), x(1002.0f));
+  ASSERT_EQ(2u, points.size());
+  EXPECT_EQ(y(-10.0f), points[0].y);
+  EXPECT_EQ(x(8000.0f), points[1].x);
+
+  // A magnitude array shorter than its frequencies ends the walk.
+  v->buildCurvePoints(points, {100.0f, 200.0f, 400.0f, 800.0f}, {-10.0f, -20.0f});
+  EXPECT_EQ(2u, points.size());
+  v->buildCurvePoints(points, {}, {-10.0f});
+  EXPECT_TRUE(points.empty());
+}
+
+// Over a live spectrum of a 1024-point transform: snapshot 0 as a curve and
+// guide 1 as a polyline.
+class SnapshotSpectrumDrawing : public SnapshotSpectrumTest {
+ protected:
+  static constexpr unsigned kBins = 513;
+  static float binHz(unsigned k) { return float(k) * 24000.0f / 512.0f; }
+
+  void deliverLive(float scale) {
+    SpectrumMeterResult r;
+    r.fftSize = 1024;
+    r.bins = kBins;
+    for (std::vector<float>* channel : {&r.mid, &r.side, &r.left, &r.right}) channel->assign(kBins, 0.0f);
+    for (unsigned k = 0; k < kBins; ++k) r.mid[k] = scale * 0.3f / (1.0f + binHz(k) / 500.0f);
+    r.source = meter->GetDelegate()->GetHolder();
+    std::vector<SpectrumMeterResult*> batch{&r};
+    meter->GetDelegate()->GetResultsSignal()(meter->GetDelegate()->GetHolder(), batch);
+  }
+  // A snapshot with a bump at 2 kHz, in dB, one value per bin.
+  static void snapshotArrays(std::vector<float>& freqs, std::vector<float>& mags) {
+    freqs.resize(kBins);
+    mags.resize(kBins);
+    for (unsigned k = 0; k < kBins; ++k) {
+      freqs[k] = binHz(k);
+      mags[k] = -70.0f + 45.0f * std::exp(-std::pow(std::log2((freqs[k] + 1.0f) / 2000.0f), 2.0f));
+    }
+  }
+
+  UI::ManualUIClock clock{1000};
+};
+
+TEST_F(SnapshotSpectrumDrawing, SnapshotCurveAndGuideOverTheLiveSpectrum) {
+  std::unique_ptr<SnapshotSpectrum> v = makeView(96, 40);
+  v->getSecondarySpectrum()->setMetersEnabled(false);
+  switches.set("Snapshot 0 Enabled", true);
+  switches.set("Snapshot 1 Enabled", true);
+  switches.set("Snapshot Guide 1 Enabled", true);
+  v->setProperty<unsigned int>(String("Snapshot 0 Color"), 0xFFFFC040u);
+  v->setProperty<unsigned int>(String("Snapshot 1 Color"), 0xFFFF00FFu);
+  deliverLive(1.0f);
+  std::vector<float> freqs, mags;
+  snapshotArrays(freqs, mags);
+  v->setSnapshot(0, freqs, mags, 0);
+  for (float& m : mags) m -= 20.0f;
+  v->setSnapshot(1, freqs, mags, 0);  // hidden while a guide shows
+  v->setGuide(1, {20.0f, 200.0f, 2000.0f, 20000.0f}, {-20.0f, -50.0f, -30.0f, -90.0f});
+  EXPECT_TRUE(matchesGolden(render(v.get()), "snapshot_spectrum_curve_guide"));
+}
+
+TEST_F(SnapshotSpectrumDrawing, ASnapshotShowsBeforeAnyLiveResultAndFilledSnapshotsAreOpaque) {
+  std::unique_ptr<SnapshotSpectrum> v = makeView(96, 40);
+  v->getSecondarySpectrum()->setMetersEnabled(false);
+  switches.set("Snapshot 0 Enabled", true);
+  std::vector<float> freqs, mags;
+  snapshotArrays(freqs, mags);
+  v->setProperty<unsigned int>(String("Snapshot 0 Color"), 0x20FF0000u);
+  v->setSnapshot(0, freqs, mags, 0);
+  EXPECT_EQ(kBins, v->valueCount) << "the snapshot lays out the view";
+  const golden::Pixels curve = render(v.get(), 0xFF000000u);
+  const int column = v->getPixelForFreq(2000.0f, true).get();
+  unsigned reddest = 0;
+  for (int y = 0; y < 40; ++y) reddest = std::max(reddest, unsigned(curve.at(column, y) >> 16 & 0xFF));
+  EXPECT_GT(reddest, 0x60u) << "the curve takes the snapshot alpha, not the colour's own";
+
+  v->setFillSnapshots(true);
+  const golden::Pixels filled = render(v.get(), 0xFF000000u);
+  EXPECT_NE(0xFF000000u, filled.at(column, 38)) << "the fill reaches the bottom";
+  EXPECT_EQ(0u, filled.at(column, 38) & 0xFFFFu) << "in the snapshot's red";
+
+  // Two magnitudes are never drawn; a short snapshot draws only what it holds.
+  v->setSnapshot(0, {100.0f, 1000.0f}, {-10.0f, -10.0f}, 0);
+  EXPECT_EQ(std::vector<uint32_t>(96 * 40, 0xFF000000u), render(v.get(), 0xFF000000u).argb);
+  v->setSnapshot(0, {100.0f, 1000.0f, 5000.0f, 9000.0f, 10000.0f}, {-10.0f, -10.0f, -10.0f, -10.0f, -10.0f}, 0);
+  render(v.get(), 0xFF000000u);
 }
 
 }  // namespace
