@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -5,7 +6,9 @@
 
 #include "dsp/meters/SpectrumMeter.h"
 #include "tests/support/TestElementHost.h"
+#include "ui/core/UIClock.h"
 #include "ui/views/analysis/StereoWidthSpectrum.h"
+#include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -79,6 +82,35 @@ TEST_F(StereoWidthSpectrumTest, DrawsTheCentreLineUnderTheSpectrum) {
     EXPECT_LE(golden::channelDifference(line, p.at(x, 10)), 1) << "column " << x;
     EXPECT_EQ(0xFF000000u, p.at(x, 9)) << "column " << x;
   }
+}
+
+TEST_F(StereoWidthSpectrumTest, ShowsTheSideChannelOnScalesOfItsOwn) {
+  std::unique_ptr<StereoWidthSpectrum> v(new StereoWidthSpectrum(frame, root, "Stereo Width Spectrum", meter.get()));
+  EXPECT_EQ(1u, v->getChannel());
+  EXPECT_EQ(1, meter->GetSubscriberCount(1));
+  EXPECT_EQ(0, meter->GetSubscriberCount(0));
+  EXPECT_FLOAT_EQ(48000.0f, v->sampleRate);
+  ASSERT_NE(nullptr, v->ownFreqScale);
+  EXPECT_EQ(37, v->freqScale->getLength()) << "half of the height of 75";
+}
+
+TEST_F(StereoWidthSpectrumTest, SideChannelMirroredAboutTheCentreLine) {
+  UI::ManualUIClock clock(1000);
+  std::unique_ptr<StereoWidthSpectrum> v(new StereoWidthSpectrum(frame, root, "Stereo Width Spectrum", meter.get()));
+  v->setBounds(0, 0, 96, 40);
+  v->setProperty<unsigned int>(String("Color"), 0xFFE0E0E0u);
+  DSP::Meter::SpectrumMeter::SpectrumMeterResult r;
+  r.fftSize = 1024;
+  r.bins = 513;
+  for (auto* channel : {&r.mid, &r.side, &r.left, &r.right}) channel->assign(r.bins, 1e-6f);
+  // Wide between 300 Hz and 3 kHz, narrow elsewhere.
+  for (unsigned k = 0; k < r.bins; ++k) {
+    const float hz = float(k) * 24000.0f / 512.0f;
+    r.side[k] = hz > 300.0f && hz < 3000.0f ? 0.3f : 0.003f;
+  }
+  std::vector<DSP::Meter::SpectrumMeter::SpectrumMeterResult*> batch{&r};
+  meter->GetDelegate()->GetResultsSignal()(meter->GetDelegate()->GetHolder(), batch);
+  EXPECT_TRUE(matchesGolden(render(v.get()), "stereo_width_spectrum"));
 }
 
 }  // namespace
