@@ -224,6 +224,16 @@ TEST_F(DifferenceSpectrumTest, CopiesWhatAResultHoldsAndHoldsOneMidSubscriberOnE
   EXPECT_EQ(0, after->GetSubscriberCount(0));
 }
 
+TEST_F(DifferenceSpectrumTest, ShowingTheViewSwitchesOnTheAnalysisOfAllThreeMeters) {
+  std::unique_ptr<DifferenceSpectrum> v(makeView());
+  EXPECT_FALSE(before->isEnabled());
+  EXPECT_FALSE(after->isEnabled());
+  v->onShow();
+  EXPECT_TRUE(shown->isEnabled());
+  EXPECT_TRUE(before->isEnabled());
+  EXPECT_TRUE(after->isEnabled());
+}
+
 TEST_F(DifferenceSpectrumTest, FillPropertyStoresItsColourAndEachByteRisesBySixteenPerFrame) {
   std::unique_ptr<DifferenceSpectrum> v(makeView());
   layOutSparse(*v, 20);
