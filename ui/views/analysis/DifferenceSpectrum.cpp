@@ -302,7 +302,9 @@ void DifferenceSpectrum::drawDifference(DrawContext& dc, uint32_t elapsedMs) {
     if (alpha == 0) continue;
     const uint32_t colour =
         0xFF000000u | uint32_t(smooth[0][j]) << 16 | uint32_t(smooth[1][j]) << 8 | uint32_t(smooth[2][j]);
-    dc.drawLine(Point(j, row + 1), Point(j, H - 1), colour, false, alpha);
+    // A one-column rectangle: the pixels of a plain vertical line, without
+    // a renderer per column at backing scales above 1.
+    dc.fillRect(Rect(j, j, row + 1, H - 1), 1, colour, alpha);
   }
 }
 
