@@ -37,7 +37,8 @@ class MultiTrace : public Window, public MeterUI<DSP::Meter::TraceResult> {
     float value = 0.0f;
   };
 
-  // The element and the min/max delegate must outlive the view.
+  // The element and the min/max delegate must not be null and must outlive
+  // the view.
   MultiTrace(Frame* frame, Window* parent, String name, DSP::ElementImpl* element,
              DSP::Meter::MeterResultDelegate<Result>* traceDelegate,
              DSP::Meter::MeterResultDelegate<MinMaxResult>* minMaxDelegate, bool alignWaveform);

@@ -66,6 +66,7 @@ void WaveformView::onResults(const std::vector<Result*>& results, checked_value<
     historyEntries.push_back(std::move(entry));
   }
   if (autoScroll && writePosition > scaleLength()) scrollBy(static_cast<uint32_t>(writePosition - scaleLength()));
+  if (!autoScroll) dropOverflow();
   invalidate();
 }
 
@@ -87,6 +88,19 @@ void WaveformView::dropEntriesBeforeLastNegative() {
     }
   }
   if (found) historyEntries.erase(historyEntries.begin(), historyEntries.begin() + static_cast<std::ptrdiff_t>(lastNegative));
+}
+
+// Without auto-scroll only the owner's scrolls remove entries; if they stop
+// while blocks keep arriving, the history would grow without end. A block
+// followed by more than two spans of newer audio goes, keeping one in front
+// as a scroll does: any scroll that brings the newest audio within a span of
+// the right edge leaves it beyond the left edge.
+void WaveformView::dropOverflow() {
+  const int64_t oldest = writePosition - 2 * scaleLength();
+  while (historyEntries.size() > 1 && historyEntries[1].endPosition < oldest) {
+    historyEntries.pop_front();
+    ++overflowedBlocks;
+  }
 }
 
 void WaveformView::scrollBy(uint32_t samples) {

@@ -60,6 +60,9 @@ class WaveformView : public Window, public MeterUI<DSP::Meter::AudioStreamer::Mi
   // Blocks that did not hold the drawn channel: their time passed, nothing
   // of them was kept.
   uint64_t getRefusedBlocks() const { return refusedBlocks; }
+  // Blocks dropped without a scroll because more than two spans of newer
+  // audio had arrived after them (see dropOverflow).
+  uint64_t getOverflowedBlocks() const { return overflowedBlocks; }
 
  private:
   // Age of an entry and its pixel; unset when the entry is not drawn.
@@ -67,6 +70,7 @@ class WaveformView : public Window, public MeterUI<DSP::Meter::AudioStreamer::Mi
   int64_t scaleLength() const;
   // Drops every entry in front of the last one whose position is negative.
   void dropEntriesBeforeLastNegative();
+  void dropOverflow();
 
   std::vector<float> outlineX;
   std::vector<float> outlineY;
@@ -84,6 +88,7 @@ class WaveformView : public Window, public MeterUI<DSP::Meter::AudioStreamer::Mi
   std::unique_ptr<TimeScale> timeScale;
   unsigned int waveformColor = 0x80FFFFFFu;
   uint64_t refusedBlocks = 0;
+  uint64_t overflowedBlocks = 0;
 };
 
 }  // namespace UI

@@ -228,7 +228,24 @@ TEST_F(MultiTraceTest, TheTrimKeepsOneEntryInFrontAndTheWaveformFollows) {
     EXPECT_EQ(positions(*v), (std::vector<int64_t>{-20 - latency, 120})) << "of three negative entries the last stays";
     EXPECT_EQ(v->getWaveformView()->getWritePosition(), c.waveformWrite);
     EXPECT_EQ(positions(*v->getWaveformView()), c.waveformEnds);
+    EXPECT_EQ(v->getWaveformView()->getOverflowedBlocks(), 0u);
   }
+}
+
+// While the trace stream is silent the waveform gets no scroll, yet its
+// blocks keep coming: it keeps only the last two spans, and the first trim
+// after the silence aligns it as if it had kept them all.
+TEST_F(MultiTraceTest, ASilentTraceStreamLeavesTheWaveformBounded) {
+  auto v = make();
+  for (int batch = 0; batch < 100; ++batch) {
+    std::vector<MinMax> b = blocks(10, 1);
+    minMax.deliver(b);
+  }
+  EXPECT_EQ(v->getWaveformView()->getHistory().size(), 26u);
+  send({{130, 1.0f}});
+  std::vector<int64_t> expected;
+  for (int64_t end = -10; end <= 120; end += 10) expected.push_back(end);
+  EXPECT_EQ(positions(*v->getWaveformView()), expected);
 }
 
 TEST_F(MultiTraceTest, ALatencyChangeResetsTracesAndWaveform) {
@@ -340,6 +357,7 @@ TEST_F(MultiTraceDrawing, TraceRulerAndWaveformMatchTheirReferencePicture) {
   useTestFonts();
   auto v = drawn(120, 50);
   EXPECT_EQ(v->getWaveformView()->getRefusedBlocks(), 0u);
+  EXPECT_EQ(v->getWaveformView()->getOverflowedBlocks(), 0u);
   EXPECT_TRUE(matchesGolden(render(v.get(), 0xFF000000u), "multi_trace_gain_reduction"));
 }
 

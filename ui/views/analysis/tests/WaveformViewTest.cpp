@@ -81,7 +81,8 @@ TEST_F(WaveformViewTest, ConstructionSetsTheTimeAxisColourAndSubscription) {
   std::vector<MinMax> three = blocks(10, {{0, 1}, {0, 1}, {0, 1}});
   stream.deliver(three);
   silent.rebuildOutline();
-  EXPECT_EQ(outline(silent), (Points{{-0.5f, 6}, {0, 6}, {0, 5}, {-0.5f, 5}}));
+  EXPECT_TRUE(outline(silent).empty());
+  EXPECT_EQ(positions(silent), (std::vector<int64_t>{20, 30})) << "no span: the newest and one in front";
 }
 
 // Three blocks of 10 frames from construction end at 10, 20 and 30: ages
@@ -129,7 +130,7 @@ TEST_F(WaveformViewTest, FewEntriesKeepTheOutlineAndNonPositiveEndsGiveTheFlatBa
   EXPECT_EQ(outline(*v), (Points{{120.5f, 21}, {0, 21}, {0, 20}, {120.5f, 20}}));
 }
 
-TEST_F(WaveformViewTest, ShiftsMoveEntriesAndTheWritePositionAsSpecified) {
+TEST_F(WaveformViewTest, ShiftsMoveEntriesAndTheWritePosition) {
   struct Case {
     const char* what;
     bool useScroll;
@@ -177,6 +178,33 @@ TEST_F(WaveformViewTest, AutoScrollPutsTheNewestBlockAtAgeZeroUndrawn) {
   std::vector<MinMax> next = blocks(60, {{-0.5f, 0.5f}});
   stream.deliver(next);
   EXPECT_EQ(positions(*v), (std::vector<int64_t>{-40, 10, 60, 120})) << "the one negative entry stays in front";
+}
+
+// Without auto-scroll, blocks that nobody scrolls away would pile up beyond
+// the right edge for ever. A block followed by more than two spans (240
+// samples) of newer audio goes, one kept in front; a later scroll to the
+// right edge keeps exactly what it would have kept of the whole history.
+TEST_F(WaveformViewTest, UnscrolledBlocksBeyondTwoSpansAreDropped) {
+  auto v = make(120, 40);
+  for (int batch = 0; batch < 100; ++batch) {
+    std::vector<MinMax> b = blocks(10, {{-0.5f, 0.5f}});
+    stream.deliver(b);
+  }
+  EXPECT_EQ(v->getWritePosition(), 1000);
+  ASSERT_EQ(v->getHistory().size(), 26u) << "ends 750 to 1000";
+  EXPECT_EQ(v->getHistory().front().endPosition, 750);
+  EXPECT_EQ(v->getOverflowedBlocks(), 74u);
+  v->setPosition(120);
+  std::vector<int64_t> expected;
+  for (int64_t end = -10; end <= 120; end += 10) expected.push_back(end);
+  EXPECT_EQ(positions(*v), expected);
+
+  // Within two spans nothing is dropped.
+  auto fresh = make(120, 40);
+  std::vector<MinMax> b = blocks(10, std::vector<std::pair<float, float>>(24, {-0.5f, 0.5f}));
+  stream.deliver(b);
+  EXPECT_EQ(fresh->getHistory().size(), 24u);
+  EXPECT_EQ(fresh->getOverflowedBlocks(), 0u);
 }
 
 // A block that does not hold the drawn channel is refused: its time still
