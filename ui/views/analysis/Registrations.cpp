@@ -1,6 +1,7 @@
 // The layout types of the analysis views, installed when the program is
 // loaded.
 #include "ui/core/WindowFactory.h"
+#include "ui/views/analysis/SingleValueMeter.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/widgets/WindowTypeRows.h"
 
@@ -26,6 +27,12 @@ void registerAnalysisWindowTypes(WindowFactory& factory) {
                       [](Frame* f, Window* p, const String& n) -> Window* {
                         return new SpectrumUI(f, p, n, 44100.0f, nullptr, nullptr, nullptr);
                       }),
+      // No delegate and no formatter: bound through "Single Value Result
+      // Delegate", and no readout text unless a caller sets one.
+      row<SingleValueMeter>("Single Value Meter",
+                            [](Frame* f, Window* p, const String& n) -> Window* {
+                              return new SingleValueMeter(f, p, n, nullptr, SingleValueMeter::Formatter());
+                            }),
   };
   window_types::registerMissing(factory, rows);
 }

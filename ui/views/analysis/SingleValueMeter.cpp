@@ -2,21 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/WindowFactory.h"
 #include "ui/widgets/Box.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/sliders/ScaleLaws.h"
-
-// Referred to by every program that links the analysis views (see the
-// folder's CMakeLists.txt), so that the linker keeps the layout type below.
-extern "C" {
-extern const int TavroUiAnalysisSingleValueMeterRegistration;
-const int TavroUiAnalysisSingleValueMeterRegistration = 1;
-}
 
 namespace UI {
 
@@ -297,27 +288,6 @@ void SingleValueMeter::updateReadout() {
 void SingleValueMeter::applyEnabledLook() {
   track->setAlpha(opacity(meterEnabled ? trackAlpha : trackAlphaDisabled));
   valueFill->setAlpha(meterEnabled || !tickAlphaDisabled.valid() ? 255 : opacity(tickAlphaDisabled.get()));
-}
-
-// ---- Layout type ---------------------------------------------------------------------------
-
-namespace {
-
-Window* makeLayoutSingleValueMeter(Frame* frame, Window* parent, const String& name) {
-  return new SingleValueMeter(frame, parent, name, nullptr, SingleValueMeter::Formatter());
-}
-
-struct Installer {
-  Installer() { addSimpleWindowTypeRegistry(&registerSingleValueMeterWindowType); }
-};
-
-const Installer g_installer;
-
-}  // namespace
-
-void registerSingleValueMeterWindowType(WindowFactory& factory) {
-  if (!factory.isRegistered("Single Value Meter"))
-    factory.registerType("Single Value Meter", &makeLayoutSingleValueMeter, typeid(SingleValueMeter));
 }
 
 }  // namespace UI

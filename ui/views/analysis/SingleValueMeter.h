@@ -18,7 +18,6 @@ namespace UI {
 
 class Box;
 class Text;
-class WindowFactory;
 
 class SingleValueMeter : public Window, public MeterUI<DSP::Meter::SingleValueResult> {
  public:
@@ -91,10 +90,5 @@ class SingleValueMeter : public Window, public MeterUI<DSP::Meter::SingleValueRe
   void updateReadout();
   void applyEnabledLook();
 };
-
-// Registers the layout type "Single Value Meter" (no delegate, no
-// formatter) unless the factory already has that name. Programs that link
-// the analysis views also get it through registerSimpleWindowTypes.
-void registerSingleValueMeterWindowType(WindowFactory& factory);
 
 }  // namespace UI

@@ -357,7 +357,7 @@ TEST_F(SingleValueMeterTest, LayoutTypeMakesAMeterWithoutDelegate) {
   // A name taken earlier keeps its creator.
   UI::WindowFactory taken;
   taken.registerType<UI::Window>("Single Value Meter");
-  UI::registerSingleValueMeterWindowType(taken);
+  UI::registerSimpleWindowTypes(taken);
   UI::Window* plain = taken.create("Single Value Meter", frame, root, "Plain");
   EXPECT_EQ(nullptr, dynamic_cast<SingleValueMeter*>(plain));
   delete plain;
