@@ -163,6 +163,18 @@ TEST_F(MultiMeterViews, SelectingShowsOneSelectionAndMarksTheSessionDirty) {
   }
 }
 
+// The selected button shows its on picture, the others their off picture.
+TEST_F(MultiMeterViews, DrawnButtons) {
+  make();
+  view->setBounds(0, 0, 74, 18);
+  for (int i = 0; i < 3; ++i) {
+    view->addWindowMeter(window("W"), "Meter", kOtherIcon, kIcon);
+    view->getMeterButton(i)->setPosition(2 + 24 * i, 1);
+  }
+  view->selectMeter(1);
+  EXPECT_TRUE(matchesGolden(render(view), "multi-meter-buttons"));
+}
+
 // Hiding a button leaves its selection and the selected index alone.
 TEST_F(MultiMeterViews, HidingTheSelectedButtonKeepsTheSelection) {
   make();
