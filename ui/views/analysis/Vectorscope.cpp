@@ -99,6 +99,9 @@ Vectorscope::Vectorscope(Frame* frame, Window* parent, const String& name, Vecto
   label->setDynamicLayout(LayoutFactoryMade);
   label->hide();
 
+  // The processing side may be rebuilt under a living view.
+  if (phaseMeter)
+    phaseMeter->GetDestroyedSignal().connect(this, [this]() { phaseMeter = config.phaseMeter = nullptr; });
   if (config.modeParam) config.modeParam->valueChanged.connect(this, [this](const unsigned int&) { clear(); });
   if (config.detectionParam)
     config.detectionParam->valueChanged.connect(this, [this](const unsigned int&) { clear(); });

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "dsp/meters/AudioStreamer.h"
 #include "dsp/meters/PhaseMeter.h"
 #include "tests/support/TestElementHost.h"
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/views/analysis/tests/VectorscopeTestSupport.h"
 #include "ui/widgets/Text.h"
 
@@ -236,6 +238,71 @@ TEST_F(VectorscopeTest, PhaseMeterResetRaisedWhileDrawingIsNeverLost) {
   v->draw(dc);
   EXPECT_EQ(pending, countCells(*v, false) == 0u);
   EXPECT_FALSE(phase.IsResetRaised());
+}
+
+// The processing side may be rebuilt while the panel stays: a phase meter
+// destroyed before the view is forgotten, and the view draws on.
+TEST_F(VectorscopeTest, PhaseMeterDestroyedFirstIsForgotten) {
+  TestSupport::TestElementHost host(String("Scope Host"), 512);
+  auto phase = std::make_unique<DSP::Meter::Phase::Phase>(&host, 44100.0f, DSP::kChannelConfigStereo, String("Phase"));
+  UI::VectorscopeConfig c = config();
+  c.phaseMeter = phase.get();
+  auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
+  v->setResultDelegate(audio.get());
+  renderScaled(v, 1.0f);
+  phase.reset();
+  deliver(block(constant(0.5f), constant(0.5f)));
+  renderScaled(v, 1.0f);
+  EXPECT_GT(countCells(*v, false), 0u);
+  EXPECT_EQ(nullptr, v->getConfig().phaseMeter);
+}
+
+// A host window that raises the phase meter's reset once, from within the
+// next repaint request: the view asks for one while it clears, which is where
+// a reset from the processing side lands between reading the flag and
+// lowering it.
+class ResetRaisingHost : public UI::Native::PlatformHostWindow {
+ public:
+  ResetRaisingHost(UI::Canvas* canvas, DSP::Meter::Phase::Phase& meter)
+      : PlatformHostWindow(canvas, String("Reset Raising Host"), nullptr, nullptr), phase(meter) {}
+  void invalidateRect(const UI::Rect&) override {
+    if (!armed) return;
+    armed = false;
+    phase.InvalidateReset();
+    phase.Reset();
+  }
+  bool armed = false;
+
+ private:
+  DSP::Meter::Phase::Phase& phase;
+};
+
+TEST_F(VectorscopeTest, PhaseMeterResetRaisedWhileClearingIsKeptForTheNextFrame) {
+  TestSupport::TestElementHost elementHost(String("Scope Host"), 512);
+  DSP::Meter::Phase::Phase phase(&elementHost, 44100.0f, DSP::kChannelConfigStereo, String("Phase"));
+  ResetRaisingHost host(canvas.get(), phase);
+  frame->setHostWindow(&host);
+  UI::VectorscopeConfig c = config();
+  c.phaseMeter = &phase;
+  auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
+  v->setResultDelegate(audio.get());
+  renderScaled(v, 1.0f);
+  deliver(block(constant(0.5f), constant(0.5f)));
+
+  phase.InvalidateReset();
+  phase.Reset();
+  host.armed = true;
+  renderScaled(v, 1.0f);  // clears, and a second reset arrives meanwhile
+  EXPECT_FALSE(host.armed);
+  EXPECT_EQ(0u, countCells(*v, false));
+  EXPECT_TRUE(phase.IsResetRaised());
+  // The second reset clears what arrived after it.
+  deliver(block(constant(0.5f), constant(0.5f)));
+  renderScaled(v, 1.0f);
+  EXPECT_EQ(0u, countCells(*v, false));
+  EXPECT_FALSE(phase.IsResetRaised());
+  delete v;
+  frame->setHostWindow(nullptr);
 }
 
 TEST_F(VectorscopeTest, SampleRateZeroKeepsTheFadeParameters) {
