@@ -11,4 +11,8 @@ namespace Math {
 // of 0, are copied.
 void hannSmooth(const float* source, float* destination, unsigned int count, unsigned int halfWidth);
 
+// The same in double precision throughout, but for the scale 1/L, which is
+// rounded to single precision as in the float form.
+void hannSmooth(const double* source, double* destination, unsigned int count, unsigned int halfWidth);
+
 }  // namespace Math

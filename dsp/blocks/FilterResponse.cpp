@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dsp/kernels/Fir.h"
+#include "math/HannSmooth.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void Fir::AnalyseResponse(const float* response, int length, unsigned N, float* 
     const double s1 = slopeList(ph);
     for (unsigned k = 1; k <= n; ++k) ph[k] -= k * s1;
     const unsigned h = unsigned(std::lround(double(std::max(length, 0)) * 8.0 / 1024.0));
-    HannSmooth(ph.data(), q.data(), n + 1, h);
+    Math::hannSmooth(ph.data(), q.data(), n + 1, h);
     const double s2 = slopeList(q);
     for (unsigned k = 1; k <= n; ++k) ph[k] -= k * s2;
     std::vector<double> offsets;
@@ -133,22 +134,4 @@ void Fir::GroupDelay(const float* response, unsigned length, unsigned N, float* 
   GiveArray(Q, N + 2);
   GiveArray(P, N + 2);
   GiveArray(t, N);
-}
-
-void Fir::HannSmooth(const double* source, double* destination, unsigned count, unsigned halfWidth) {
-  if (count < 3 || halfWidth == 0) {
-    if (destination != source) std::memmove(destination, source, count * sizeof(double));
-    return;
-  }
-  const int j = count / 2 > halfWidth ? int(halfWidth) : int(count / 2) - 1;
-  const int n = 2 * j + 1;
-  const double scale = double(1.0f / float(n));
-  std::vector<double> w(static_cast<size_t>(n)), src(source, source + count);
-  for (int i = 0; i < n; ++i) w[size_t(i)] = 1.0 - std::cos(kPi * (2 * i + 1) / n);
-  auto at = [&](int p) { return p < 0 ? src[size_t(-p)] : p >= int(count) ? src[size_t(2 * int(count) - 1 - p)] : src[size_t(p)]; };
-  for (int c = 0; c < int(count); ++c) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += w[size_t(i)] * at(c - j + i);
-    destination[c] = scale * s;
-  }
 }

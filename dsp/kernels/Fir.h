@@ -80,7 +80,6 @@ class Fir {
                        bool unwrappedPhase, float* phaseDelay);
   void PhaseResponse(const float* response, unsigned length, unsigned N, float* phase, bool unwrap);
   void GroupDelay(const float* response, unsigned length, unsigned N, float* delay, float offset);
-  static void HannSmooth(const double* source, double* destination, unsigned count, unsigned halfWidth);
 
   DSP::ProcessingPools* GetHost() const { return host; }
   unsigned GetMaxReal() const { return maxReal; }

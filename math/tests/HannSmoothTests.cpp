@@ -11,18 +11,21 @@ namespace {
 // The windowed sum written out, in double: weights 1 - cos(pi (2k + 1) / L)
 // over the mirrored signal (about the first sample before the start, about
 // the point half a sample past the last one after the end).
-std::vector<double> DirectSum(const std::vector<float>& x, unsigned int halfWidth) {
+// The scale is 1/L, or 1/L rounded to single precision when singleScale is set.
+template <typename T>
+std::vector<double> DirectSum(const std::vector<T>& x, unsigned int halfWidth, bool singleScale = false) {
   const int n = int(x.size());
   std::vector<double> y(x.begin(), x.end());
   if (n < 3 || halfWidth == 0) return y;
   const int h = std::min(int(halfWidth), n / 2 - 1);
   if (h == 0) return y;
   const int L = 2 * h + 1;
+  const double scale = singleScale ? double(1.0f / float(L)) : 1.0 / L;
   auto at = [&](int m) -> double { return m < 0 ? x[size_t(-m)] : m >= n ? x[size_t(2 * n - 1 - m)] : x[size_t(m)]; };
   for (int i = 0; i < n; ++i) {
     double sum = 0.0;
     for (int k = 0; k < L; ++k) sum += (1.0 - std::cos(M_PI * (2 * k + 1) / L)) * at(i - h + k);
-    y[size_t(i)] = sum / L;
+    y[size_t(i)] = sum * scale;
   }
   return y;
 }
@@ -112,4 +115,37 @@ TEST(HannSmooth, CopiesWhenThereIsNoWindow) {
   float untouched = 9.0f;
   Math::hannSmooth(x.data(), &untouched, 0, 5);
   EXPECT_EQ(untouched, 9.0f);
+}
+
+TEST(HannSmooth, DoubleFormMatchesTheDirectSumToDoublePrecision) {
+  // The direct sum with the single-precision scale is what the double form
+  // replaces on the processing side; the recursion must not drift from it,
+  // also over long signals far from zero (an unwrapped phase).
+  struct Case {
+    unsigned int count, halfWidth;
+    double offset, slope;
+  };
+  const Case cases[] = {{4, 1, 0, 0},     {10, 7, 0, 0},        {261, 5, 0, 0},       {1000, 600, 0, 0},
+                        {4097, 64, -3e3, 0.01}, {32769, 512, 500, -0.2}, {32769, 3, 0, 1e-3}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.count + c.halfWidth);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<double> x(c.count);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = c.offset + c.slope * double(i) + u(rng);
+    std::vector<double> got(c.count + 1, -7.0);
+    Math::hannSmooth(x.data(), got.data(), c.count, c.halfWidth);
+    EXPECT_EQ(got.back(), -7.0) << "written past count " << c.count;
+    const std::vector<double> want = DirectSum(x, c.halfWidth, true);
+    double worst = 0.0, size = 1.0;
+    for (size_t i = 0; i < x.size(); ++i) {
+      worst = std::max(worst, std::abs(got[i] - want[i]));
+      size = std::max(size, std::abs(x[i]));
+    }
+    EXPECT_LT(worst, 1e-11 * size) << "count " << c.count << " halfWidth " << c.halfWidth;
+  }
+  // Three samples have no window: the source comes back as it is.
+  const std::vector<double> three = {1.0, -2.0, 4.0};
+  std::vector<double> out(3);
+  Math::hannSmooth(three.data(), out.data(), 3, 5);
+  EXPECT_EQ(out, three);
 }

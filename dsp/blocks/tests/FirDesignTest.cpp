@@ -6,6 +6,7 @@
 
 #include "BlocksTestSupport.h"
 #include "dsp/kernels/Fir.h"
+#include "math/HannSmooth.h"
 
 using BlocksTest::HeapCounter;
 using BlocksTest::Noise;
@@ -342,16 +343,17 @@ TEST(FilterResponse, WrappedAndUnwrappedPhase) {
   for (unsigned k = 0; k <= N / 2; ++k) ASSERT_NEAR(line[k], -2 * kPi * 10 * k / N, 1e-3) << k;
 }
 
-TEST(FilterResponse, HannSmooth) {
+TEST(FilterResponse, PhaseSmoothing) {
+  // The response analysis smooths its phase with the double form of hannSmooth.
   std::vector<double> constant(20, 3.5), out(20);
-  Fir::HannSmooth(constant.data(), out.data(), 20, 4);
+  Math::hannSmooth(constant.data(), out.data(), 20, 4);
   for (double v : out) EXPECT_NEAR(v, 3.5, 1e-6);
-  Fir::HannSmooth(constant.data(), out.data(), 20, 0);
+  Math::hannSmooth(constant.data(), out.data(), 20, 0);
   EXPECT_EQ(out, constant);
   // count 10, half width 7: the width is limited to j = 4.
   std::vector<double> impulse(10, 0.0), smooth(10);
   impulse[5] = 1.0;
-  Fir::HannSmooth(impulse.data(), smooth.data(), 10, 7);
+  Math::hannSmooth(impulse.data(), smooth.data(), 10, 7);
   EXPECT_EQ(smooth[0], 0.0);
   EXPECT_GT(smooth[1], 0.0);
   // At 9 the window spans 5 .. 13; 10 .. 13 mirror onto 9 .. 6.
