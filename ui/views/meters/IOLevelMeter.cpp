@@ -121,8 +121,9 @@ IOLevelMeter::IOLevelMeter(Frame* frame, Window* parent, String name, DSP::Chann
       m_bRememberIntegrated(rememberIntegrated),
       m_pPreferences(preferences) {
   m_uChannels = std::min(DSP::GetChannelCount(layout), kMaxChannels);
-  // A layout without channels has no columns, whatever the minimum.
-  m_uColumns = (m_uChannels == 1 && m_bTwoChannelMinimum) ? 2 : m_uChannels;
+  // Under the two-channel minimum even a layout without channels shows two
+  // columns, of record 0; without it such a layout has no columns.
+  m_uColumns = (m_uChannels < 2 && m_bTwoChannelMinimum) ? 2 : m_uChannels;
   for (ChannelLevels& r : m_channelRecords) {
     r.maxMomentary = r.maxShortTerm = r.maxIntegrated = -400.0f;
   }

@@ -176,7 +176,6 @@ TEST_F(IOLevelMeters, WithoutColumnsOrImageRowsNothingIsDrawnAndNothingDividesBy
   };
   const Case cases[] = {
       {"no layout", DSP::kChannelConfigInvalid, false, 274, 10},
-      {"no layout, two-channel minimum", DSP::kChannelConfigInvalid, true, 274, 10},
       {"the clip light fills the height", DSP::kChannelConfigStereo, true, 12, 10},
       {"the clip light is taller than the meter", DSP::kChannelConfigStereo, true, 40, 60},
       {"H = 9", DSP::kChannelConfigStereo, true, 9, 10},
@@ -203,6 +202,33 @@ TEST_F(IOLevelMeters, WithoutColumnsOrImageRowsNothingIsDrawnAndNothingDividesBy
   make(o);
   auto image = meter->getBarImage(0)->getDIBSection();
   EXPECT_TRUE(!image || image->getHeight() == 0);
+}
+
+TEST_F(IOLevelMeters, NoLayoutUnderTheTwoChannelMinimumShowsTwoColumnsAndResetsNothing) {
+  Options o;
+  o.layout = DSP::kChannelConfigInvalid;
+  make(o);
+  EXPECT_EQ(meter->getChannelCount(), 0u);
+  ASSERT_EQ(meter->getColumnCount(), 2u);
+  EXPECT_EQ(meter->getColumnRect(1), UI::Rect(13, 23, 0, 273));
+  ASSERT_NE(meter->getClipText(1), nullptr);
+  params.displayType.set(1);
+  show(resultOf(peakAt(-6.0f), 1));
+  EXPECT_EQ(meter->getLevelPixel(0), 227);
+  EXPECT_EQ(meter->getLevelPixel(1), 227) << "both columns show record 0";
+  show(resultOf(peakAt(-6.0f), 0));
+  EXPECT_EQ(meter->getLevelPixel(1), -1);
+  // Both columns are drawn unlit, with their clip lights.
+  const golden::Pixels drawn = widget_test::renderAlone(meter, 0xFF000000u);
+  EXPECT_NE(drawn.at(5, 273), 0xFF000000u);
+  EXPECT_NE(drawn.at(18, 273), 0xFF000000u);
+  // There is no channel to reset.
+  int requests = 0;
+  meter->channelResetRequested.connect([&](unsigned int, unsigned int, bool) { ++requests; });
+  meter->clipResetRequested.connect([&](unsigned int, unsigned int) { ++requests; });
+  panel->readoutClicked(0);
+  meter->resetClips();
+  EXPECT_EQ(requests, 0);
 }
 
 TEST_F(IOLevelMeters, ClipCountersAndLights) {
