@@ -231,6 +231,24 @@ TEST_F(IOLevelMeters, NoLayoutUnderTheTwoChannelMinimumShowsTwoColumnsAndResetsN
   EXPECT_EQ(requests, 0);
 }
 
+TEST_F(IOLevelMeters, AKeyPathBoundAgainFollowsOnlyItsNewController) {
+  make();
+  io_meter_test::GestureEnum other(2, 6);
+  params.map[String("Other Display Type")] = static_cast<Controller::EnumParam*>(&other);
+  int changes = 0;
+  meter->displayTypeChanged.connect([&]() { ++changes; });
+  meter->setProperty<String>(String("Display Type"), String("Meter.Other Display Type"));
+  meter->setProperty<String>(String("Display Type"), String("Meter.Other Display Type"));
+  other.set(1);
+  EXPECT_EQ(meter->getDisplayType(), 1u);
+  EXPECT_EQ(changes, 1) << "one connection for a key path set twice";
+  // The controller the key path named before no longer drives the meter.
+  params.displayType.set(4);
+  EXPECT_EQ(meter->getDisplayType(), 1u);
+  EXPECT_EQ(changes, 1);
+  params.map.erase(String("Other Display Type"));
+}
+
 TEST_F(IOLevelMeters, ClipCountersAndLights) {
   make();
   struct Case {
