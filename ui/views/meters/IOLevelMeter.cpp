@@ -447,6 +447,14 @@ void IOLevelMeter::onMeterSourceChanged() {
 }
 
 void IOLevelMeter::OnLayoutLoaded() {
+  // A key path that named nothing when it was set (its object not published
+  // yet) is looked up again now that the layout is complete.
+  for (unsigned int role = kFirstRole; role <= kLastRole; ++role) {
+    const Binding& b = m_bindings[role];
+    const checked_value<String> path = getProperty<String>(String(kPropertyNames[role]));
+    if (!b.boolParam && !b.enumParam && !b.floatParam && path.valid() && !path.get().IsEmpty())
+      onKeyPathChanged(role);
+  }
   m_uRangeIndex = 1;
   m_fLogOffset = 0.005f;
   m_zoneRange = std::make_pair(-60.0f, getMaxDb());

@@ -249,6 +249,24 @@ TEST_F(IOLevelMeters, AKeyPathBoundAgainFollowsOnlyItsNewController) {
   params.map.erase(String("Other Display Type"));
 }
 
+TEST_F(IOLevelMeters, KeyPathsSetBeforeTheirObjectIsPublishedBindWhenTheLayoutHasLoaded) {
+  Options o;
+  o.bind = false;
+  make(o);
+  canvas->unregisterKeyValueObject("Meter");
+  for (const io_meter_test::Binding& b : io_meter_test::kBindings)
+    meter->setProperty<String>(String(b.property), String("Meter.") + String(b.key));
+  canvas->registerKeyValueObject("Meter", static_cast<Controller::KeyValueCoding*>(&params.map));
+  params.displayType.set(1);
+  meter->OnLayoutLoaded();
+  EXPECT_EQ(meter->getDisplayType(), 1u);
+  params.displayType.set(0);
+  EXPECT_EQ(meter->getDisplayType(), 0u) << "the display type controller is followed";
+  show(resultOf(peakAt(-6.0f)));
+  const golden::Pixels drawn = widget_test::renderAlone(meter, 0xFF000000u);
+  EXPECT_NE(drawn.at(5, 273), 0xFF000000u) << "enabled";
+}
+
 TEST_F(IOLevelMeters, ClipCountersAndLights) {
   make();
   struct Case {
