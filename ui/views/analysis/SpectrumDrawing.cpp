@@ -130,7 +130,10 @@ void SpectrumUI::renderSpectrum(DrawContext& dc, uint32_t elapsedMs, const std::
   py.reserve(capacity);
   const auto row = [&](float v) { return float(magScale->getPixelForMag(false, levelOf(v, inDb))); };
   const auto add = [&](float x, float y, int32_t* held, uint32_t* age) {
-    if (cx.size() >= capacity) return;
+    if (cx.size() >= capacity) {
+      ++curvePointsDropped;
+      return;
+    }
     cx.push_back(x + 0.5f);
     cy.push_back(y + 0.5f);
     if (!trackPeaks) return;
@@ -159,7 +162,10 @@ void SpectrumUI::renderSpectrum(DrawContext& dc, uint32_t elapsedMs, const std::
       ++i;
       continue;
     }
-    if (c >= w + kColumnSlack || size_t(c) >= counts.size() || counts[size_t(c)] > 1) break;
+    // A column right of W holds a bin below the high edge only when the
+    // scale is longer than the view; nothing there is shown, and no column
+    // count covers it, so the curve ends.
+    if (c > w || size_t(c) >= counts.size() || counts[size_t(c)] > 1) break;
     if (!started) {
       // The start point lies at the previous bin; a first bin of 0 has
       // none and starts the curve at its own point.

@@ -194,6 +194,9 @@ class SpectrumUI : public Window, public MeterUI<DSP::Meter::SpectrumMeter::Spec
   bool drawBandFillLightly = false;
   bool drawBandFillSolid = false;
   SpectrumFillBehavior fillBehavior = UseSpectrumFillController;
+  // Curve points renderSpectrum left out because its point buffers of
+  // 2 x (W + 2) were full; the walk never makes more, so this stays 0.
+  uint32_t curvePointsDropped = 0;
 
   // The view's claims on the meter's channels: the selected channel, and
   // channel 1 or 3 for the stereo display modes. Each forgets the meter

@@ -114,6 +114,7 @@ TEST_F(SpectrumView, CurveHasBoundedPointsEachDenseColumnAtItsLoudestBin) {
     const int w = view->getWidth();
     ASSERT_GT(n, 2u) << fft;
     EXPECT_LE(n, uint32_t(2 * (w + 2))) << fft;
+    EXPECT_EQ(0u, view->curvePointsDropped) << fft;
     EXPECT_EQ(size_t(2 * (w + 2)), xs.size());
     // The loudest bin of every column, found from the map alone.
     std::vector<float> loudest(size_t(w), -1.0f);
@@ -141,6 +142,40 @@ TEST_F(SpectrumView, CurveHasBoundedPointsEachDenseColumnAtItsLoudestBin) {
     delete view;
     view = nullptr;
   }
+}
+
+TEST_F(SpectrumView, AScaleLongerThanTheViewEndsTheCurveAtTheRightEdge) {
+  // A caller's scale longer than the view: the bins from about 470 Hz up
+  // land in columns right of the view, which no column count covers. The
+  // curve ends there instead of taking each of them as a point.
+  UI::FreqScale freq(String("Shared"), false);
+  freq.laneCount = 1;
+  freq.setLimits(value_range<float>(20.0f, 20000.0f));
+  freq.setRange(value_range<float>(20.0f, 20000.0f), true);
+  freq.setScaleType(UI::FreqScaleType::Log);
+  view = new SpectrumUI(frame, root, "Spectrum", 48000.0f, nullptr, &freq, nullptr);
+  view->setBounds(0, 0, 10, 20);
+  freq.setLength(37);
+  view->setExternalSource(true);
+  view->setExternalSpectrum(512, std::vector<float>(257, -30.0f), 257, 0, true, true);
+  const int w = view->getWidth();
+  // Bin 5 skips column W; it and dozens of bins after it fall into columns
+  // W + 1 to W + 19.
+  ASSERT_LT(view->binPixelMap[4], w);
+  ASSERT_GT(view->binPixelMap[5], w);
+  ASSERT_LT(view->binPixelMap[40], w + 20);
+  RecordingDrawContext dc;
+  std::vector<float> xs, ys;
+  uint32_t n = 0;
+  view->renderSpectrum(dc, 0, view->magnitudes, view->valueCount, true, false, xs, ys, n, SpectrumUI::OptionalColor(),
+                       SpectrumUI::OptionalColor(), false, true);
+  EXPECT_EQ(0u, view->curvePointsDropped);
+  ASSERT_GE(n, 2u);
+  EXPECT_LE(n, uint32_t(2 * (w + 2)));
+  for (uint32_t k = 0; k + 1 < n; ++k) EXPECT_LE(xs[k], float(w) + 0.5f) << k;
+  EXPECT_EQ(float(w + 1) + 0.5f, xs[n - 1]);
+  delete view;
+  view = nullptr;
 }
 
 TEST_F(SpectrumView, FirstInRangeBinZeroStartsTheCurveAtItsOwnPoint) {
