@@ -90,7 +90,9 @@ TEST_F(SpectrumDrawing, HybridStereoWidth) {
   setEnum("Spectrum Display Mode", SpectrumUI::DisplayHybridStereoWidth);
   view->onDisplayModeChanged();
   frameOf(1.0f);
-  EXPECT_TRUE(matchesGolden(render(view, 0xFF101418u), "spectrum_hybrid_width"));
+  // The band, its outline and the mid stroke take product colour 3, which
+  // is black: a light background shows them.
+  EXPECT_TRUE(matchesGolden(render(view, 0xFFE8ECF0u), "spectrum_hybrid_width"));
 }
 
 TEST_F(SpectrumDrawing, BandRectanglesAndAlphas) {
