@@ -62,11 +62,14 @@ void SpectrumUI::drawSpectrumData(DrawContext& dc) {
   updatePeakHoldTime();
   const uint32_t elapsedMs = takeElapsedMs();
   if (binPixelMap.empty()) return;
+  // Without a meter the view never fills.
   bool fill = false;
-  switch (fillBehavior) {
-    case AlwaysFillSpectrum: fill = true; break;
-    case NeverFillSpectrum: fill = false; break;
-    default: fill = meterFill(); break;
+  if (meter) {
+    switch (fillBehavior) {
+      case AlwaysFillSpectrum: fill = true; break;
+      case NeverFillSpectrum: fill = false; break;
+      default: fill = meterFill(); break;
+    }
   }
   if (spectrumType != Meter::kLinear) {
     drawBands(dc, spectrumType != Meter::kThirdOctave, elapsedMs);

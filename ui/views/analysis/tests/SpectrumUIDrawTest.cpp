@@ -64,6 +64,25 @@ TEST_F(SpectrumDrawing, FilledCurveTakesTheFillColour) {
   EXPECT_NEAR(blend(0x18, 0x80), double(p & 0xFF), 1.5);
 }
 
+TEST_F(SpectrumDrawing, AlwaysFillNeedsAMeter) {
+  // "Always fill spectrum" fills with the meter's "Spectrum Fill" off; a
+  // view without a meter never fills.
+  const uint32_t background = 0xFF101418u;
+  view->setProperty<SpectrumUI::SpectrumFillBehavior>("Spectrum Fill Behavior", SpectrumUI::AlwaysFillSpectrum);
+  frameOf(1.0f);
+  EXPECT_NE(background, render(view, background).at(60, view->getHeight() - 1));
+  delete view;
+  view = nullptr;
+  makeView(nullptr, 48000.0f, 120, 48);
+  view->setProperty<unsigned int>("Linear Color", 0xFF80C0FFu);
+  view->setProperty<SpectrumUI::SpectrumFillBehavior>("Spectrum Fill Behavior", SpectrumUI::AlwaysFillSpectrum);
+  view->setExternalSource(true);
+  view->setExternalSpectrum(4096, std::vector<float>(2049, -30.0f), 2049, 0, true, true);
+  const golden::Pixels pixels = render(view, background);
+  EXPECT_EQ(background, pixels.at(60, view->getHeight() - 1));
+  EXPECT_NE(background, pixels.at(60, int(view->getExactPixelForMag(-30.0f, false))));  // the curve
+}
+
 TEST_F(SpectrumDrawing, ThirdOctaveBands) {
   setEnum("Spectrum Type", 1);
   setBool("Spectrum Show Peak Hold", true);
