@@ -38,9 +38,12 @@ uint32_t StereoWidthSpectrum::buildWidthShape(std::vector<float>& xs, std::vecto
   for (uint32_t i = 0; i < n; ++i) ys[i] = std::min(ys[i], middle);
   xs[n] = float(width + 1);
   ys[n] = middle;
+  // Every curve point, the first included, has its mirror point, so the
+  // shape closes straight down from the first point's mirror to the first
+  // point and stays symmetric at its left end.
   for (uint32_t k = 0; k < n; ++k) {
-    xs[n + 1 + k] = xs[n - k];
-    ys[n + 1 + k] = float(height) - ys[n - k];
+    xs[n + 1 + k] = xs[n - 1 - k];
+    ys[n + 1 + k] = float(height) - ys[n - 1 - k];
   }
   return uint32_t(points);
 }

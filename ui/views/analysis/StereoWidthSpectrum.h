@@ -28,8 +28,9 @@ class StereoWidthSpectrum : public SpectrumUI {
   // Turns the count curve points of xs, ys into the closed shape of a view
   // width x height: the curve halved into the upper half, a point on the
   // centre line past the right edge, then the curve mirrored into the lower
-  // half from right to left. Grows the buffers when needed; returns the
-  // shape's point count (2 x count + 1).
+  // half from right to left, down to the mirror of the first point. Grows
+  // the buffers when needed; returns the shape's point count
+  // (2 x count + 1).
   static uint32_t buildWidthShape(std::vector<float>& xs, std::vector<float>& ys, uint32_t count, int width,
                                   int height);
 };

@@ -37,17 +37,17 @@ TEST(StereoWidthShape, TheCurveIsHalvedIntoTheUpperHalfAndMirroredBelow) {
       {"points inside the view land in the upper half",
        {0, 10, 20},
        {10, 40, 60},
-       {0, 10, 20, 101, 101, 20, 10},
-       {5, 20, 30, 30, 30, 30, 40}},
+       {0, 10, 20, 101, 20, 10, 0},
+       {5, 20, 30, 30, 30, 40, 55}},
       {"a point below the view lies on the middle line",
        {3, 4},
        {200, 2},
-       {3, 4, 101, 101, 4},
-       {30, 1, 30, 30, 59}},
+       {3, 4, 101, 4, 3},
+       {30, 1, 30, 59, 30}},
       {"a silent side channel is flat on the centre line",
        {0, 50, 99},
        {1000, 1000, 1000},
-       {0, 50, 99, 101, 101, 99, 50},
+       {0, 50, 99, 101, 99, 50, 0},
        {30, 30, 30, 30, 30, 30, 30}},
   };
   for (const auto& c : cases) {
@@ -68,7 +68,8 @@ TEST(StereoWidthShape, BuffersLongerThanTheShapeKeepTheirSize) {
   EXPECT_EQ(12u, xs.size());
   EXPECT_FLOAT_EQ(4.0f, ys[0]);
   EXPECT_FLOAT_EQ(4.5f, ys[1]) << "half of an odd height";
-  EXPECT_FLOAT_EQ(4.5f, ys[2]) << "the edge point mirrored";
+  EXPECT_FLOAT_EQ(1.0f, xs[2]) << "the first point mirrored";
+  EXPECT_FLOAT_EQ(5.0f, ys[2]) << "the first point mirrored";
 }
 
 TEST_F(StereoWidthSpectrumTest, DrawsTheCentreLineUnderTheSpectrum) {
@@ -110,7 +111,14 @@ TEST_F(StereoWidthSpectrumTest, SideChannelMirroredAboutTheCentreLine) {
   }
   std::vector<DSP::Meter::SpectrumMeter::SpectrumMeterResult*> batch{&r};
   meter->GetDelegate()->GetResultsSignal()(meter->GetDelegate()->GetHolder(), batch);
-  EXPECT_TRUE(matchesGolden(render(v.get()), "stereo_width_spectrum"));
+  const golden::Pixels p = render(v.get());
+  EXPECT_TRUE(matchesGolden(p, "stereo_width_spectrum"));
+  // The shape is its own mirror image about the centre line, at the left
+  // end too (rows 19 and 20 hold the centre line, drawn under the shape;
+  // the anti-aliasing may differ by the golden tolerance).
+  for (int y = 0; y < 19; ++y)
+    for (int x = 0; x < 96; ++x)
+      ASSERT_LE(golden::channelDifference(p.at(x, y), p.at(x, 39 - y)), 2) << "(" << x << ", " << y << ")";
 }
 
 }  // namespace
