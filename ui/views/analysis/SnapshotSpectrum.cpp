@@ -27,10 +27,13 @@ void setSpectrumColors(SpectrumUI& view, uint32_t color) {
   view.criticalOutlineColor = view.criticalFillColor = view.criticalPeakColor = color;
 }
 
-const SnapshotSpectrum::CaptureFlags& checkedFlags(const SnapshotSpectrum::CaptureFlags& flags) {
+// The base's sample rate, once the flags are known to be usable: checked
+// before the base is made, so that a refused view leaves nothing behind
+// (the base switches its meter's analysis on).
+float checkedSampleRate(const SpectrumUI::Meter* meter, const SnapshotSpectrum::CaptureFlags& flags) {
   if (flags.size() < SnapshotSpectrum::kShownSnapshotSlots || !flags[0] || !flags[1])
     throw std::invalid_argument("a snapshot spectrum needs two capture flags");
-  return flags;
+  return meter ? meter->GetSampleRate() : 44100.0f;
 }
 
 }  // namespace
@@ -42,11 +45,10 @@ constexpr unsigned SnapshotSpectrum::kShownSnapshotSlots;
 SnapshotSpectrum::SnapshotSpectrum(Frame* frame, Window* parent, const String& name, Meter* meterElement,
                                    DSP::ElementDispatcher* element, FreqScale* freq, MagScale* mag,
                                    CaptureFlags flags)
-    : SpectrumUI(frame, parent, name, meterElement ? meterElement->GetSampleRate() : 44100.0f, meterElement, freq,
-                 mag),
+    : SpectrumUI(frame, parent, name, checkedSampleRate(meterElement, flags), meterElement, freq, mag),
       snapshotElement(element),
       curveFreqScale(freq),
-      captureFlags(checkedFlags(flags).begin(), checkedFlags(flags).begin() + kShownSnapshotSlots),
+      captureFlags(flags.begin(), flags.begin() + kShownSnapshotSlots),
       snapshotVisible(kSnapshotSlots, false),
       guideVisible(kGuideSlots, false),
       snapshotFreqs(kSnapshotSlots),
@@ -61,6 +63,8 @@ SnapshotSpectrum::SnapshotSpectrum(Frame* frame, Window* parent, const String& n
   }
   std::vector<Controller::BoolParam*> enables;
   if (snapshotElement) {
+    // The element is not owned: forget it when it goes first.
+    snapshotElement->GetDestroyedSignal().connect(this, [this]() { snapshotElement = nullptr; });
     for (unsigned slot = 0; slot < kShownSnapshotSlots; ++slot)
       enables.push_back(snapshotElement->GetBoolController(snapshotEnabledName(slot)));
     for (unsigned slot = 0; slot < kGuideSlots; ++slot)

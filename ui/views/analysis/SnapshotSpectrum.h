@@ -29,7 +29,8 @@ class SnapshotSpectrum : public SpectrumUI {
   typedef std::vector<std::shared_ptr<Controller::BoolParamMemory>> CaptureFlags;
 
   // captureFlags must hold two flags (for snapshot slots 0 and 1); fewer,
-  // or a null one, throws std::invalid_argument.
+  // or a null one, throws std::invalid_argument before anything is made.
+  // The element is not owned; the view forgets it when it goes first.
   SnapshotSpectrum(Frame* frame, Window* parent, const String& name, Meter* meter, DSP::ElementDispatcher* element,
                    FreqScale* freqScale, MagScale* magScale, CaptureFlags captureFlags);
   ~SnapshotSpectrum() override;

@@ -117,14 +117,29 @@ TEST_F(SnapshotSpectrumTest, SlotsBeyondTheTablesAndMissingCaptureFlagsAreRefuse
   EXPECT_FALSE(v->snapshotVisible[5]);
 
   const size_t children = root->getChildren().size();
+  Spectrum untouched(&host, DSP::kChannelConfigStereo, 0, Spectrum::StreamName(), 48000.0f);
   const std::vector<SnapshotSpectrum::CaptureFlags> bad{
       {}, {flags[0]}, {flags[0], nullptr}, {nullptr, flags[1]}};
   for (const auto& given : bad) {
-    EXPECT_THROW(SnapshotSpectrum(frame, root, "Refused", meter.get(), &switches, &freq, &mag, given),
+    EXPECT_THROW(SnapshotSpectrum(frame, root, "Refused", &untouched, &switches, &freq, &mag, given),
                  std::invalid_argument)
         << given.size() << " flags";
     EXPECT_EQ(children, root->getChildren().size()) << "nothing of a refused view is left";
+    EXPECT_FALSE(untouched.isEnabled()) << "a refused view does not switch its meter's analysis on";
+    EXPECT_EQ(0, untouched.GetSubscriberCount(0));
   }
+}
+
+TEST_F(SnapshotSpectrumTest, AnElementThatGoesFirstIsForgotten) {
+  std::unique_ptr<SnapshotSwitches> element(new SnapshotSwitches(&host));
+  std::unique_ptr<SnapshotSpectrum> v(
+      new SnapshotSpectrum(frame, root, "Target Spectrum", meter.get(), element.get(), &freq, &mag, flags));
+  element->set("Snapshot 0 Enabled", true);
+  EXPECT_TRUE(v->snapshotVisible[0]);
+  element.reset();
+  EXPECT_EQ(nullptr, v->snapshotElement);
+  flags[1]->set(true);  // recomputes the visibility without the element
+  EXPECT_EQ((std::vector<bool>{false, false, false, false}), shown(*v));
 }
 
 TEST_F(SnapshotSpectrumTest, TheSlotsColourPropertyWinsOverTheColourGiven) {
