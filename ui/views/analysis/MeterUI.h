@@ -84,15 +84,8 @@ class MeterUI {
   // through the property.
   MeterUI(Window* owner, unsigned int retention, const String& meterName, Hook onResultsHook = Hook(),
           Hook keepResultsHook = Hook(), Hook onMultipleResultsHook = Hook(), Hook handleResultsHook = Hook())
-      : window_(owner),
-        retentionMode_(retention),
-        onResultsHook_(std::move(onResultsHook)),
-        keepResultsHook_(std::move(keepResultsHook)),
-        onMultipleResultsHook_(std::move(onMultipleResultsHook)),
-        handleResultsHook_(std::move(handleResultsHook)) {
-    delegatesByName_[meterName] = nullptr;
-    initMeterUI();
-  }
+      : MeterUI(owner, static_cast<Delegate*>(nullptr), retention, meterName, std::move(onResultsHook),
+                std::move(keepResultsHook), std::move(onMultipleResultsHook), std::move(handleResultsHook)) {}
 
   virtual ~MeterUI() { unsubscribeAll(); }
 
