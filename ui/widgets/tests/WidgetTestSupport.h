@@ -41,11 +41,12 @@ inline void createTestFonts(UI::Canvas& canvas) {
   canvas.createFont(1, testFont("DejaVuSans.ttf", 10.0f));
 }
 
-// The window drawn alone over a background, at its own position (0, 0).
-inline golden::Pixels renderAlone(UI::Window* window, unsigned background = 0xFF202020u) {
+// The window drawn alone over a background, at its own position (0, 0),
+// at a backing scale.
+inline golden::Pixels renderAlone(UI::Window* window, unsigned background = 0xFF202020u, float scale = 1.0f) {
   const int w = window->getWidth(), h = window->getHeight();
   UI::MemoryDrawContext dc("Render");
-  dc.setSize(UI::Size(w, h), 1.0f);
+  dc.setSize(UI::Size(w, h), scale);
   dc.setOrigin(UI::Point(0, 0));
   dc.setClip(UI::Rect(0, w - 1, 0, h - 1));
   dc.fillRect(UI::Rect(0, w - 1, 0, h - 1), 1, background, 255);
