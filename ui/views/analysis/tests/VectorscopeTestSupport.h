@@ -12,8 +12,6 @@
 
 #include "controller/ParamMemory.h"
 #include "tests/support/FakeMeterDelegates.h"
-#include "ui/graphics/DIBSection.h"
-#include "ui/graphics/MemoryDrawContext.h"
 #include "ui/views/analysis/Vectorscope.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -46,16 +44,7 @@ inline AudioResult block(const SampleFn& left, const SampleFn& right, unsigned f
 
 // The view drawn alone over an opaque background at the given scale.
 inline golden::Pixels renderScaled(UI::Window* window, float scale, unsigned background = 0xFF000000u) {
-  const int w = window->getWidth(), h = window->getHeight();
-  UI::MemoryDrawContext dc("Scope Render");
-  dc.setSize(UI::Size(w, h), scale);
-  dc.setOrigin(UI::Point(0, 0));
-  dc.setClip(UI::Rect(0, w - 1, 0, h - 1));
-  dc.fillRect(UI::Rect(0, w - 1, 0, h - 1), 1, background, 255);
-  window->draw(dc);
-  const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
-  return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
-                            static_cast<int>(buffer->getStride()));
+  return widget_test::renderAlone(window, background, scale);
 }
 
 class ScopeFixture : public widget_test::WidgetFixture {
