@@ -70,9 +70,7 @@ TEST_F(VectorscopeTest, ConfigurationFillsEmptyCallbacksWithTheDefaults) {
   c.stateCallback = nullptr;
   c.activeCallback = nullptr;
   mode.set(UI::Vectorscope::kPolarSample);
-  auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
-  v->setResultDelegate(audio.get());
-  renderScaled(v, 1.0f);
+  auto* v = makeScope(c);
   deliver(block(constant(0.5f), constant(0.5f)));
   // Drawn as a live display: the fresh dots are opaque.
   renderScaled(v, 1.0f);
@@ -190,9 +188,7 @@ TEST_F(VectorscopeTest, PhaseMeterResetClearsAtTheNextDrawOnce) {
   UI::VectorscopeConfig c = config();
   c.phaseMeter = &phase;
   mode.set(UI::Vectorscope::kPolarSample);
-  auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
-  v->setResultDelegate(audio.get());
-  renderScaled(v, 1.0f);
+  auto* v = makeScope(c);
 
   deliver(block(constant(0.5f), constant(0.5f)));
   renderScaled(v, 1.0f);
@@ -247,9 +243,7 @@ TEST_F(VectorscopeTest, PhaseMeterDestroyedFirstIsForgotten) {
   auto phase = std::make_unique<DSP::Meter::Phase::Phase>(&host, 44100.0f, DSP::kChannelConfigStereo, String("Phase"));
   UI::VectorscopeConfig c = config();
   c.phaseMeter = phase.get();
-  auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
-  v->setResultDelegate(audio.get());
-  renderScaled(v, 1.0f);
+  auto* v = makeScope(c);
   phase.reset();
   deliver(block(constant(0.5f), constant(0.5f)));
   renderScaled(v, 1.0f);
@@ -284,9 +278,7 @@ TEST_F(VectorscopeTest, PhaseMeterResetRaisedWhileClearingIsKeptForTheNextFrame)
   frame->setHostWindow(&host);
   UI::VectorscopeConfig c = config();
   c.phaseMeter = &phase;
-  auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
-  v->setResultDelegate(audio.get());
-  renderScaled(v, 1.0f);
+  auto* v = makeScope(c);
   deliver(block(constant(0.5f), constant(0.5f)));
 
   phase.InvalidateReset();

@@ -63,12 +63,15 @@ class ScopeFixture : public widget_test::WidgetFixture {
   }
 
   // A view on the fake delegate, drawn once so that its grid exists.
-  UI::Vectorscope* makeScope(unsigned modeValue, float scale = 1.0f) {
-    mode.set(modeValue);
-    auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), config());
+  UI::Vectorscope* makeScope(const UI::VectorscopeConfig& c, float scale = 1.0f) {
+    auto* v = new UI::Vectorscope(frame, root, String("Vectorscope"), c);
     v->setResultDelegate(audio.get());
     renderScaled(v, scale);
     return v;
+  }
+  UI::Vectorscope* makeScope(unsigned modeValue, float scale = 1.0f) {
+    mode.set(modeValue);
+    return makeScope(config(), scale);
   }
 
   void deliver(std::vector<AudioResult> blocks) { audio.deliver(blocks); }
