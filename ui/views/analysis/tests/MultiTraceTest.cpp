@@ -8,7 +8,9 @@
 
 #include "dsp/element/ElementDispatcher.h"
 #include "tests/support/FakeMeterDelegates.h"
+#include "tests/support/LatencyElement.h"
 #include "tests/support/TestElementHost.h"
+#include "ui/views/analysis/tests/HistoryTestSupport.h"
 #include "ui/views/analysis/MultiTrace.h"
 #include "ui/views/analysis/WaveformView.h"
 #include "ui/views/audio-canvas/MagRuler.h"
@@ -19,21 +21,10 @@
 namespace {
 
 using DSP::Meter::TraceResult;
+using TestSupport::LatencyElement;
+using history_test::positions;
 using MinMax = DSP::Meter::AudioStreamer::MinMaxResult;
 using Points = std::vector<std::pair<float, float>>;
-
-// An element whose latency the test sets.
-class LatencyElement : public DSP::ElementDispatcher {
- public:
-  explicit LatencyElement(DSP::ElementHost* host)
-      : ElementDispatcher(host, String("Metered"), DSP::kChannelConfigStereo, 0, 0, 20.0f, 1) {
-    finishParamRegistration();
-  }
-  unsigned latency = 0;
-
- protected:
-  unsigned ComputeLatency(DSP::ElementThreadID) override { return latency; }
-};
 
 std::vector<TraceResult> values(const std::vector<std::pair<uint32_t, float>>& countAndValue) {
   std::vector<TraceResult> out;
@@ -59,18 +50,6 @@ std::vector<MinMax> blocks(int frames, int count) {
 Points trace(const UI::MultiTrace& v) {
   Points out;
   for (size_t i = 0; i < v.getTraceX().size(); ++i) out.emplace_back(v.getTraceX()[i], v.getTraceY()[i]);
-  return out;
-}
-
-std::vector<int64_t> positions(const UI::MultiTrace& v) {
-  std::vector<int64_t> out;
-  for (const auto& e : v.getHistory()) out.push_back(e.endPosition);
-  return out;
-}
-
-std::vector<int64_t> positions(const UI::WaveformView& v) {
-  std::vector<int64_t> out;
-  for (const auto& e : v.getHistory()) out.push_back(e.endPosition);
   return out;
 }
 

@@ -8,11 +8,13 @@
 #include "TsBase/Util/PropertyTypes.h"
 #include "tests/support/FakeMeterDelegates.h"
 #include "ui/views/analysis/WaveformView.h"
+#include "ui/views/analysis/tests/HistoryTestSupport.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
+using history_test::positions;
 using MinMax = DSP::Meter::AudioStreamer::MinMaxResult;
 using Points = std::vector<std::pair<float, float>>;
 
@@ -34,12 +36,6 @@ std::vector<MinMax> blocks(int frames, const std::vector<std::pair<float, float>
 Points outline(const UI::WaveformView& v) {
   Points out;
   for (size_t i = 0; i < v.getOutlineX().size(); ++i) out.emplace_back(v.getOutlineX()[i], v.getOutlineY()[i]);
-  return out;
-}
-
-std::vector<int64_t> positions(const UI::WaveformView& v) {
-  std::vector<int64_t> out;
-  for (const auto& e : v.getHistory()) out.push_back(e.endPosition);
   return out;
 }
 

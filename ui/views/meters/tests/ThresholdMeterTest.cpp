@@ -6,6 +6,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/meters/MeterResultTransport.h"
 #include "tests/support/FakeMeterDelegates.h"
+#include "tests/support/LatencyElement.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/views/meters/ThresholdMeter.h"
 #include "ui/widgets/Text.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using DSP::Meter::SingleValueResult;
+using TestSupport::LatencyElement;
 using UI::ThresholdMeter;
 
 // A single-value stream on an element of the given layout.
@@ -50,23 +52,6 @@ class Stream {
   TestSupport::TestElementHost host_;
   Element element_;
   Delegate delegate_;
-};
-
-// An element whose latency the test sets; counts how often it is asked.
-class LatencyElement : public DSP::ElementDispatcher {
- public:
-  explicit LatencyElement(DSP::ElementHost* host)
-      : ElementDispatcher(host, String("Latent"), DSP::kChannelConfigStereo, 0, 0, 48000.0f, 1) {
-    finishParamRegistration();
-  }
-  unsigned latency = 0;
-  unsigned lastThread = 99;
-
- protected:
-  unsigned ComputeLatency(DSP::ElementThreadID thread) override {
-    lastThread = thread;
-    return latency;
-  }
 };
 
 float amplitude(float dB) { return std::pow(10.0f, dB / 20.0f); }
