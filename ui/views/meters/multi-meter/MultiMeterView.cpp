@@ -249,11 +249,7 @@ void MultiMeterView::selectMeter(unsigned int index) {
 }
 
 unsigned int MultiMeterView::getSelectedMeter() const {
-  const unsigned int count = static_cast<unsigned int>(meterButtons->getButtonCount());
-  for (unsigned int id = 0; id < count; ++id)
-    if (Button* b = meterButtons->getButton(id))
-      if (meterButtons->isButtonOn(b)) return id;
-  return 0;
+  return meterButtons->getSelectedId().value_or(0u);
 }
 
 OnOffButton* MultiMeterView::getMeterButton(unsigned int index) const {
@@ -318,10 +314,7 @@ void MultiMeterView::syncCurvesWithBands() {
 }
 
 void MultiMeterView::hideCurveHandles() {
-  for (FilterCurve* c : curves) {
-    c->setLeftHandleImage(std::make_shared<DIBits>());
-    c->setRightHandleImage(std::make_shared<DIBits>());
-  }
+  for (FilterCurve* c : curves) c->clearXHandleImages();
 }
 
 void MultiMeterView::appendFocusChain(std::vector<Window*>& chain) {

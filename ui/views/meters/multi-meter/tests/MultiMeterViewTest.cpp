@@ -9,6 +9,8 @@
 #include "dsp/modules/FilterCurveController.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/panels/module-panels/GrabArea.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/views/analysis/DifferenceSpectrum.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/audio-canvas/FreqScale.h"
@@ -236,9 +238,16 @@ TEST_F(MultiMeterViews, SpectrumViewsAreNamedInCreationOrder) {
 
   view->setMetersEnabled(false);
   for (const auto& s : spectra) EXPECT_FALSE(s->metersEnabled);
-  for (const auto& s : spectra) s->magnitudes.assign(8, 0.5f);
+  for (const auto& s : spectra) {
+    s->setBounds(0, 0, 8, 40);
+    s->magnitudes.assign(8, 0.5f);
+    s->peakHoldY.assign(8, 3);
+  }
   view->resetMeters();
-  for (const auto& s : spectra) EXPECT_EQ(s->magnitudes, std::vector<float>(8, 0.0f));
+  for (const auto& s : spectra) {
+    EXPECT_EQ(s->magnitudes, std::vector<float>(8, 0.0f));
+    EXPECT_EQ(s->peakHoldY, std::vector<int32_t>(8, 40)) << "the held trace at the bottom";
+  }
 }
 
 // Curves: the prefix goes straight before the view's name; the first curve
@@ -281,6 +290,37 @@ TEST_F(MultiMeterViews, CurvesShareTheScalesOfTheFirstCurve) {
   EXPECT_EQ(curves[1]->sampleRate, 96000.0f);
   view->setCurveTitle(String("Band"), checked_value<unsigned int>(1u));
   view->setCurveTitle(String("None"), checked_value<unsigned int>(2u));
+  view->setCurveTitle(String("Aux"));
+  EXPECT_EQ(curves[0]->getTitle()->getText(), String("Aux")) << "curve 0 without an index";
+  EXPECT_EQ(curves[1]->getTitle()->getText(), String("Band"));
+}
+
+// Handles are cleared on every curve made so far, by the flag of a later
+// selection or on request; a curve made after that keeps its handles.
+TEST_F(MultiMeterViews, HiddenHandlesClearEveryCurveMadeSoFar) {
+  make();
+  const auto hasHandles = [](const UI::FilterCurve* c) {
+    return c->leftHandleImage && !c->leftHandleImage->isEmpty() && c->rightHandleImage &&
+           !c->rightHandleImage->isEmpty();
+  };
+  view->addSpectrumWithCurve(curveConfig(meter()));
+  UI::FilterCurve* first = view->getCurves()[0];
+  first->setLeftHandleImage(UI::loadEmbeddedImage(String(kIcon)));
+  first->setRightHandleImage(UI::loadEmbeddedImage(String(kIcon)));
+  ASSERT_TRUE(hasHandles(first));
+  MultiMeterView::SpectrumCurveConfig hidden = curveConfig(meter());
+  hidden.hideHandles = true;
+  view->addSpectrumWithCurve(hidden);
+  EXPECT_FALSE(first->leftHandleImage && !first->leftHandleImage->isEmpty());
+  EXPECT_FALSE(first->rightHandleImage && !first->rightHandleImage->isEmpty());
+  view->addSpectrumWithCurve(curveConfig(meter()));
+  UI::FilterCurve* third = view->getCurves()[2];
+  third->setLeftHandleImage(UI::loadEmbeddedImage(String(kIcon)));
+  third->setRightHandleImage(UI::loadEmbeddedImage(String(kIcon)));
+  ASSERT_TRUE(hasHandles(third));
+  view->hideCurveHandles();
+  EXPECT_FALSE(third->leftHandleImage && !third->leftHandleImage->isEmpty());
+  EXPECT_FALSE(third->rightHandleImage && !third->rightHandleImage->isEmpty());
 }
 
 TEST_F(MultiMeterViews, ADifferenceSpectrumWithACurveSwitchesOnTheComparedMeters) {
