@@ -42,8 +42,14 @@ CrossoverOverlay::CrossoverOverlay(Frame* frame, Window* parent, String name, Fr
   m_pRight = right;
   makeSide(m_pLeft, "%1 Left Grab Area", "%1 Left Editable Readout", m_pLeftGrab, m_pLeftReadout);
   if (m_pRight) makeSide(m_pRight, "%1 Right Grab Area", "%1 Right Editable Readout", m_pRightGrab, m_pRightReadout);
-  m_pLeft->valueChanged.connect(this, [this](const float&) { layoutChildren(); });
-  if (m_pRight) m_pRight->valueChanged.connect(this, [this](const float&) { layoutChildren(); });
+  // The marker column can change while the grab area stays (x crossing a
+  // half pixel), so a change repaints the overlay itself too.
+  const auto follow = [this](const float&) {
+    layoutChildren();
+    invalidate();
+  };
+  m_pLeft->valueChanged.connect(this, follow);
+  if (m_pRight) m_pRight->valueChanged.connect(this, follow);
 }
 
 CrossoverOverlay::~CrossoverOverlay() {

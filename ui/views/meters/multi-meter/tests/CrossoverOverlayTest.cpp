@@ -151,6 +151,29 @@ TEST_F(CrossoverOverlays, GrabAreasAndReadoutsSitAtTheirFrequencies) {
   delete o;
 }
 
+// The marker column can change while the grab area stays where it is (x
+// crosses a half pixel): the overlay is repainted all the same.
+TEST_F(CrossoverOverlays, AMarkerThatMovesWithoutItsGrabAreaIsRepainted) {
+  low.set(static_cast<float>(scale.getFreqAtPixel(0, false, 100.3)));
+  CrossoverOverlay* o = make(nullptr);
+  const UI::Rect grab = o->getLeftGrabArea()->getRect();
+  widget_test::RecordingDrawContext dc;
+  frame->attachNativeView(nullptr, nullptr);
+  frame->attachNativeView(&view, &dc);
+  frame->setDrawEnabled(true);
+  frame->paint(true);
+  ASSERT_TRUE(frame->getDirtyRects().empty());
+  low.set(static_cast<float>(scale.getFreqAtPixel(0, false, 100.7)));
+  ASSERT_EQ(o->getLeftGrabArea()->getRect(), grab);
+  const UI::Point markerTop(30 + 101, 35);  // the overlay stands at (30, 35) in the frame
+  bool repainted = false;
+  for (const UI::Rect& r : frame->getDirtyRects()) repainted = repainted || r.contains(markerTop);
+  EXPECT_TRUE(repainted);
+  frame->attachNativeView(nullptr, nullptr);
+  frame->attachNativeView(&view, nullptr);
+  delete o;
+}
+
 // Each pointer move sets the frequency under the pointer's absolute x as a
 // gesture of its own, clamped to the visible range; the release names the
 // change for the undo history.
