@@ -151,6 +151,7 @@ void IOLevelMeter::initProperties() {
     getPropertyChangedSignal(String(kPropertyNames[i])).connect(this, [this, i]() { onColorChanged(i); });
   }
   addStyled<bool>(this, kPropertyNames[kShowClipCounters], Bool(), true);
+  m_bShowClipCounters = boolProperty(kShowClipCounters);
   getPropertyChangedSignal(String(kPropertyNames[kShowClipCounters]))
       .connect(this, [this]() { onShowClipCountersChanged(); });
   struct Mirror {
@@ -480,6 +481,7 @@ void IOLevelMeter::onColorChanged(unsigned int) {
 }
 
 void IOLevelMeter::onShowClipCountersChanged() {
+  m_bShowClipCounters = boolProperty(kShowClipCounters);
   for (unsigned int c = 0; c < m_uColumns && c < m_uChannels; ++c) clipResetRequested(m_uStream, c);
   m_clipFlags.reset();
   m_bNewData = true;
@@ -763,7 +765,8 @@ bool IOLevelMeter::storeChannel(unsigned int i, int level, int second, int hold,
     second = std::max(second, level);
     hold = std::max(hold, level);
   }
-  if (!boolProperty(kShowClipCounters)) clipCount = 0;
+  // The mirror, not the property: a refresh builds no property names.
+  if (!m_bShowClipCounters) clipCount = 0;
   const bool changed = m_levelPixels[i] != level || m_secondPixels[i] != second || m_holdPixels[i] != hold ||
                        m_rangeLowPixels[i] != rangeLow || m_rangeHighPixels[i] != rangeHigh ||
                        m_clipFlags[i] != clip || m_clipCounts[i] != clipCount || m_secondFlags[i] != secondFlag;

@@ -260,6 +260,7 @@ class IOLevelMeter : public Window, public MeterUI<DSP::Meter::Level::LevelResul
   bool m_bDrawPeaksInLUFS = true;
   bool m_bDrawSignalsInLUFS = true;
   bool m_bShowLoudnessTolerance = false;
+  bool m_bShowClipCounters = true;
   int m_nClipLightOffset = 2;
   int m_nClipLightHeight = 10;
   Controller::EnumParam* m_pMeterSource = nullptr;

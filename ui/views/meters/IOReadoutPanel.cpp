@@ -1,6 +1,7 @@
 #include "ui/views/meters/IOReadoutPanel.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "ui/core/Canvas.h"
@@ -27,6 +28,29 @@ const char* const kChannelToolTips[4] = {"Peak Input: %1", "Peak Output: %1", "R
 const char* const kSingleToolTips[4] = {"Input loudness [LUFS]", "Output loudness [LUFS]",
                                         "Input loudness range [LU]", "Output loudness range [LU]"};
 const char* const kToolTip = "ToolTip";
+
+// The readout texts, written into a buffer so that an unchanged readout costs
+// no String: as String::Arg writes a value in fixed notation, with the user's
+// decimal separator.
+typedef char NumberBuffer[32];
+
+void writeFixed(double v, int decimals, NumberBuffer& out, const char* sign) {
+  std::snprintf(out, sizeof(out), "%s%.*f", sign, decimals, v);
+  const char separator = String::DecimalSeparator();
+  for (char* c = out; *c; ++c)
+    if (*c == '.') *c = separator;
+}
+
+void writeNumber(float x, NumberBuffer& out) {
+  // NaN has no readout value; it reads as no signal.
+  if (!(x >= -120.0f)) {
+    std::snprintf(out, sizeof(out), "-Inf");
+    return;
+  }
+  writeFixed(static_cast<double>(x), std::fabs(x) < 99.95f ? 1 : 0, out, x > 0.0f ? "+" : "");
+}
+
+void writeRange(float r, NumberBuffer& out) { writeFixed(static_cast<double>(r), r < 99.95f ? 1 : 0, out, ""); }
 
 }  // namespace
 
@@ -136,6 +160,13 @@ void IOReadoutPanel::SetReadout(unsigned index, const String& text, unsigned col
   readout->setText(text, checked_value<unsigned int>(colorIndex));
 }
 
+void IOReadoutPanel::setReadoutText(unsigned index, const char* text, unsigned colorIndex) {
+  GlyphText* readout = getReadout(index);
+  if (!readout) return;
+  if (readout->getText() == text && readout->getColorIndex() == colorIndex) return;
+  readout->setText(String(text), checked_value<unsigned int>(colorIndex));
+}
+
 void IOReadoutPanel::SetReadoutRect(unsigned index, const Rect& rect) {
   GlyphText* readout = getReadout(index);
   if (!readout) return;
@@ -198,14 +229,15 @@ void IOReadoutPanel::RebuildReadouts() {
 // ---- The readout rule ---------------------------------------------------------
 
 String IOReadoutPanel::numberText(float x) {
-  // NaN has no readout value; it reads as no signal.
-  if (!(x >= -120.0f)) return String("-Inf");
-  const String sign = x > 0.0f ? String("+") : String("");
-  return sign + String("%1").Arg(static_cast<double>(x), std::fabs(x) < 99.95f ? 1 : 0, checked_value<char>('f'));
+  NumberBuffer text;
+  writeNumber(x, text);
+  return String(text);
 }
 
 String IOReadoutPanel::rangeText(float r) {
-  return String("%1").Arg(static_cast<double>(r), r < 99.95f ? 1 : 0, checked_value<char>('f'));
+  NumberBuffer text;
+  writeRange(r, text);
+  return String(text);
 }
 
 float IOReadoutPanel::peakThreshold(const ReadoutSettings& settings) {
@@ -221,20 +253,26 @@ void IOReadoutPanel::writeChannel(unsigned side, unsigned channel, const Channel
   const unsigned peakColor = values.peak >= threshold ? ColorRed : ColorYellow;
   const unsigned rms = GetReadoutIndex(RMSInput + s, channel);
   const unsigned loudness = GetReadoutIndex(LoudnessInput + s, 0);
+  NumberBuffer text;
+  writeNumber(values.level, text);
   if (!isLoudnessType(settings.displayType)) {
-    SetReadout(rms, numberText(values.level), ColorGray);
-    SetReadout(loudness, String(""), ColorGray);
+    setReadoutText(rms, text, ColorGray);
+    setReadoutText(loudness, "", ColorGray);
   } else {
     bool over = values.level > threshold;
     const float t = settings.loudnessTolerance;
     if (settings.showLoudnessTolerance && t > 0.0f)
       over = values.level > threshold + t || values.level < threshold - t;
-    SetReadout(loudness, numberText(values.level), over ? ColorYellow : ColorBlue);
-    SetReadout(rms, String(""), ColorGray);
+    setReadoutText(loudness, text, over ? ColorYellow : ColorBlue);
+    setReadoutText(rms, "", ColorGray);
   }
-  const String range = settings.displayType == 6 ? rangeText(values.range) : String("");
-  SetReadout(GetReadoutIndex(LoudnessRangeInput + s, 0), range, ColorBlue);
-  SetReadout(GetReadoutIndex(PeakInput + s, channel), numberText(values.peak), peakColor);
+  if (settings.displayType == 6)
+    writeRange(values.range, text);
+  else
+    text[0] = 0;
+  setReadoutText(GetReadoutIndex(LoudnessRangeInput + s, 0), text, ColorBlue);
+  writeNumber(values.peak, text);
+  setReadoutText(GetReadoutIndex(PeakInput + s, channel), text, peakColor);
 }
 
 // ---- Window -------------------------------------------------------------------

@@ -108,6 +108,8 @@ class IOReadoutPanel : public Window {
 
  private:
   GlyphText* createReadout(unsigned index, Font* font);
+  // SetReadout for a text in a buffer: a String is made only when the text changes.
+  void setReadoutText(unsigned index, const char* text, unsigned colorIndex);
   Font* canvasFont(int fontIndex) const;
 
   std::vector<GlyphText*> m_readouts;
