@@ -324,6 +324,32 @@ TEST_F(IOPanels, ScanlinesAreCopiedFromInsideTheirImage) {
   EXPECT_TRUE(dc.copies.empty());
 }
 
+TEST_F(IOPanels, ScanlinesDarkenEverySecondRowAtAQuarterOfThePanelsAlpha) {
+  Options o;
+  o.bindMeters = false;  // meters without an enable controller draw nothing
+  make(o);
+  // The meters reach past the panel's 119 x 300: a larger buffer.
+  UI::MemoryDrawContext dc("Render");
+  dc.setSize(UI::Size(140, 400), 1.0f);
+  dc.setOrigin(UI::Point(0, 0));
+  dc.setClip(Rect(0, 139, 0, 399));
+  dc.fillRect(Rect(0, 139, 0, 399), 1, 0xFF808080u, 255);
+  panel->draw(dc);
+  const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+  const golden::Pixels px = golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                                               static_cast<int>(buffer->getStride()));
+  // The strip's first row is dark at alpha 255 / 4 = 63: 128 * (255 - 63) / 255.
+  const int dark = 128 * (255 - 63) / 255;
+  for (int x : {18, 28, 32, 42, 97, 121}) {
+    const uint32_t p = px.at(x, 54 + 7);
+    EXPECT_NEAR(int(p & 0xFF), dark, 1) << x;
+    EXPECT_EQ(px.at(x, 54 + 8), 0xFF808080u) << "the rows between stay clear, " << x;
+    EXPECT_NEAR(int(px.at(x, 54 + 7 + 266) & 0xFF), dark, 1) << "the strip's last row, " << x;
+    EXPECT_EQ(px.at(x, 54 + 6), 0xFF808080u) << "nothing above the strip, " << x;
+  }
+  EXPECT_EQ(px.at(29, 54 + 7), 0xFF808080u) << "between the two strips";
+}
+
 TEST_F(IOPanels, RecreatedGainReadoutsKeepShowingTheGains) {
   make();
   gains.outputLock.set(false);
