@@ -169,6 +169,18 @@ TEST_F(IOPanelGains, APressDragReleaseIsOneGesturePerParameter) {
   EXPECT_EQ(panel->getRememberedGain(IOPanel::InputLeft).get(), 0.0f) << "the gain before the press";
 }
 
+TEST_F(IOPanelGains, AWheelStepIsOneEditOfItsOwn) {
+  make();
+  gains.clearCounts();
+  UI::IOSlider* slider = panel->getSlider(IOPanel::OutputRight);
+  slider->onMouseWheel(slider->frameToLocal(thumbCentre(IOPanel::OutputRight)), 120, 0);
+  EXPECT_EQ(panel->getSlider(IOPanel::OutputRight)->getPosition(), 177u);
+  EXPECT_FLOAT_EQ(gains.outputRight.get(), 0.1f);
+  EXPECT_FLOAT_EQ(gains.outputLocked.get(), 0.1f) << "locked: the locked gain follows";
+  for (unsigned int i = 4; i < 8; ++i) EXPECT_EQ(gains.gain(i)->begins, gains.gain(i)->sets) << i;
+  EXPECT_EQ(descriptions, std::vector<std::string>{"Output Gain: 0.1 dB"});
+}
+
 TEST_F(IOPanelGains, ResetsWriteAllFourAndToggleSwapsBack) {
   make();
   gains.inputLock.set(false);
