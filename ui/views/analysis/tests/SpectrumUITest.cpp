@@ -206,6 +206,42 @@ TEST_F(SpectrumView, FirstInRangeBinZeroStartsTheCurveAtItsOwnPoint) {
   view = nullptr;
 }
 
+// A pass given more values than an array holds ends the walk at the shorter
+// array: the magnitudes (a snapshot's own, or a caller's) or the snapshot
+// copy of the bin map, which follows the live layout and not the snapshot.
+TEST_F(SpectrumView, EveryPassEndsItsWalkAtTheShortestArray) {
+  makeView(makeMeter());
+  SpectrumMeterResult r = flatResult(1024, 0.1f);
+  deliver(r);
+  ASSERT_EQ(513u, view->valueCount);
+  const unsigned held = 12;  // bins 1 .. 11 lie in columns of one bin each
+  for (unsigned k = 1; k < held; ++k) ASSERT_EQ(1u, view->pixelBinCount[size_t(view->binPixelMap[k])]) << k;
+  const float lastX = float(view->binPixelMap[held - 1]) + 0.5f;
+  const struct {
+    const char* what;
+    bool snapshot;
+    size_t values, snapshotMap;
+  } cases[] = {
+      {"snapshot magnitudes shorter than the count", true, held, 513},
+      {"snapshot bin map shorter than the count", true, 513, held},
+      {"live magnitudes shorter than the count", false, held, 513},
+  };
+  const std::vector<int32_t> fullMap = view->snapshotBinPixelMap;
+  for (const auto& c : cases) {
+    view->snapshotBinPixelMap.assign(fullMap.begin(), fullMap.begin() + long(c.snapshotMap));
+    const std::vector<float> values(c.values, -30.0f);
+    RecordingDrawContext dc;
+    std::vector<float> xs, ys;
+    uint32_t n = 0;
+    view->renderSpectrum(dc, 0, values, 513, true, c.snapshot, xs, ys, n, SpectrumUI::OptionalColor(0xFF00FF00u),
+                         SpectrumUI::OptionalColor(), true, false);
+    // The start point, one point for each of bins 1 .. 11, the end point.
+    ASSERT_EQ(held + 1, n) << c.what;
+    EXPECT_EQ(lastX, xs[n - 2]) << c.what;
+    EXPECT_EQ(float(view->getWidth() + 1) + 0.5f, xs[n - 1]) << c.what;
+  }
+}
+
 TEST_F(SpectrumView, AllBinsBelowTheRangeDrawNothingAndLeaveTheOutputs) {
   makeView(nullptr, 30.0f);  // bins from 0 to 15 Hz, below the 20 Hz edge
   view->setExternalSource(true);
