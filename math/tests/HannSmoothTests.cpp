@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -74,6 +76,122 @@ TEST(HannSmooth, MatchesDirectWindowedSum) {
   for (unsigned int count = 49; count <= 1000; ++count)
     for (unsigned int halfWidth : {1u, 6u, 31u, count % 23 == 0 ? 600u : 0u})
       ASSERT_LT(MaxError(Noise(count, 7 * count), halfWidth), 1e-5) << "count " << count << " halfWidth " << halfWidth;
+}
+
+// The direct sum of one effective half-width h >= 1 for every count n from
+// 2h + 2 up to the length of x, each count smoothing the first n samples.
+// The plain and the cosine-weighted window sums are differences of running
+// sums over the mirrored signal: with m = i - h + k, the cosine of weight k
+// of output i is the real part of e^{j pi (2m + 1) / L} e^{-j 2 pi (i - h) / L};
+// the running sums take the first factor, each output the second, both from
+// a table of e^{j pi t / L}, t = 0 .. 2L - 1. Outputs whose window ends
+// inside the count are the same for every count; only the last h of each
+// count see its end mirror.
+class DirectSums {
+ public:
+  DirectSums(const std::vector<float>& x, int h) : x_(x), h_(h), L_(2 * h + 1), table_(size_t(2 * L_)) {
+    for (int t = 0; t < 2 * L_; ++t) table_[size_t(t)] = {std::cos(M_PI * t / L_), std::sin(M_PI * t / L_)};
+    // running_[j]: the sums over m = -h .. j - h - 1, mirrored only before the start.
+    const int N = int(x.size());
+    running_.assign(size_t(N + h + 1), Sums());
+    for (int j = 0; j < N + h; ++j) running_[size_t(j + 1)] = add(running_[size_t(j)], j - h, x[size_t(std::abs(j - h))]);
+    for (int i = 0; i + h < N; ++i) inner_.push_back(output(i, running_[size_t(i)], running_[size_t(i + 2 * h + 1)]));
+  }
+
+  // The largest difference of y[0 .. n - 1] from the direct sum of count n.
+  double error(const float* y, int n) {
+    double worst = 0.0;
+    for (int i = 0; i < n - h_; ++i) worst = std::max(worst, std::abs(double(y[i]) - inner_[size_t(i)]));
+    // The window of output i ends at j = i + 2h + 1: past n + h the end mirror, x(2n - 1 - m).
+    tail_.assign(1, running_[size_t(n + h_)]);
+    for (int m = n; m < n + h_; ++m) tail_.push_back(add(tail_.back(), m, x_[size_t(2 * n - 1 - m)]));
+    for (int i = n - h_; i < n; ++i) {
+      const double want = output(i, running_[size_t(i)], tail_[size_t(i + h_ + 1 - n)]);
+      worst = std::max(worst, std::abs(double(y[i]) - want));
+    }
+    return worst;
+  }
+
+ private:
+  struct Sums {
+    double plain = 0, re = 0, im = 0;
+  };
+  struct Phase {
+    double c, s;
+  };
+  const Phase& phase(int t) const { return table_[size_t((t % (2 * L_) + 2 * L_) % (2 * L_))]; }
+  Sums add(const Sums& s, int m, double v) const {
+    const Phase& z = phase(2 * m + 1);
+    return {s.plain + v, s.re + v * z.c, s.im + v * z.s};
+  }
+  // Output i from the running sums before and after its window.
+  double output(int i, const Sums& before, const Sums& after) const {
+    const Phase& turn = phase(2 * (h_ - i));
+    const double re = after.re - before.re, im = after.im - before.im;
+    return (after.plain - before.plain - (re * turn.c - im * turn.s)) / L_;
+  }
+
+  const std::vector<float>& x_;
+  const int h_, L_;
+  std::vector<Phase> table_;
+  std::vector<Sums> running_, tail_;
+  std::vector<double> inner_;
+};
+
+TEST(HannSmooth, TheRunningDirectSumsAreTheDirectSum) {
+  // The oracle of the exhaustive test against the sum written out.
+  const std::vector<float> x = Noise(1000, 41);
+  for (int h : {1, 2, 4, 13, 130, 499}) {
+    DirectSums sums(x, h);
+    for (int count : {2 * h + 2, 2 * h + 3, 2 * h + 9, 261, 1000}) {
+      if (count < 2 * h + 2 || count > 1000) continue;
+      const std::vector<float> part(x.begin(), x.begin() + count);
+      const std::vector<double> want = DirectSum(part, unsigned(h));
+      // The direct sum in single precision: within a rounding of it.
+      const std::vector<float> rounded(want.begin(), want.end());
+      EXPECT_LT(sums.error(rounded.data(), count), 1e-7) << "h " << h << " count " << count;
+    }
+  }
+}
+
+TEST(HannSmooth, EqualsTheDirectSumForEveryCountUpTo1000AndHalfWidthUpTo600) {
+  const int kMaxCount = 1000, kMaxHalfWidth = 600;
+  const std::vector<float> x = Noise(size_t(kMaxCount), 29);
+  std::vector<float> got(size_t(kMaxCount + 1)), again(size_t(kMaxCount + 1));
+  // Smooths the first count samples; false when a value past them was written.
+  auto smooth = [&x](std::vector<float>& y, int count, int halfWidth) {
+    y[size_t(count)] = -7.0f;
+    Math::hannSmooth(x.data(), y.data(), unsigned(count), unsigned(halfWidth));
+    return y[size_t(count)] == -7.0f;
+  };
+  // Every half-width above count / 2 - 1 gives what that one gave (got):
+  // the first that does not, or 0.
+  auto firstUnclamped = [&](int count, int limit) {
+    for (int halfWidth = limit + 1; halfWidth <= kMaxHalfWidth; ++halfWidth)
+      if (!smooth(again, count, halfWidth) || std::memcmp(again.data(), got.data(), size_t(count) * sizeof(float)))
+        return halfWidth;
+    return 0;
+  };
+  // No window: a half-width of 0, and any half-width under 4 samples.
+  for (int count = 0; count <= kMaxCount; ++count) {
+    ASSERT_TRUE(smooth(got, count, 0)) << count;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + count, x.begin())) << "count " << count;
+    if (count < 4) {
+      ASSERT_EQ(firstUnclamped(count, 0), 0) << "count " << count;
+    }
+  }
+  // Each effective half-width with every count that reaches it; at the
+  // count whose limit it is, every larger half-width too.
+  for (int h = 1; 2 * h + 2 <= kMaxCount; ++h) {
+    DirectSums direct(x, h);
+    for (int count = 2 * h + 2; count <= kMaxCount; ++count) {
+      ASSERT_TRUE(smooth(got, count, h)) << "count " << count << " halfWidth " << h;
+      ASSERT_LT(direct.error(got.data(), count), 1e-5) << "count " << count << " halfWidth " << h;
+      if (count / 2 - 1 == h) {
+        ASSERT_EQ(firstUnclamped(count, h), 0) << "count " << count;
+      }
+    }
+  }
 }
 
 TEST(HannSmooth, ImpulsesAndEdgeMirrors) {
