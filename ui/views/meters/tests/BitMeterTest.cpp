@@ -128,19 +128,37 @@ TEST_F(BitMeterTest, SettingsComeFromTheGlobalBitAndDitherElements) {
 }
 
 // Without "Global" the meters are on; without "Dither" the resolution is 0.
+// Each rule holds alone: the element that is there still counts.
 TEST_F(BitMeterTest, MissingElementsLeaveTheMetersOnWithoutResolution) {
-  for (bool withSet : {false, true}) {
-    SCOPED_TRACE(withSet);
-    DSP::AutoDSPSet empty(&host, nullptr, {}, 0);
-    auto meter = make(withSet ? &empty : nullptr);
-    EXPECT_EQ(meter->getGlobalElement(), nullptr);
-    EXPECT_TRUE(meter->isMeterEnabled());
-    EXPECT_EQ(meter->getResolution(), 0u);
+  setBool(*global, "Global Enable Meters", false);
+  struct Case {
+    const char* what;
+    bool withSet, withGlobal, withDither;
+    bool enabled;
+    unsigned resolution;
+  };
+  const Case cases[] = {
+      {"no set", false, false, false, true, 0},
+      {"an empty set", true, false, false, true, 0},
+      {"no Global", true, false, true, true, 16},
+      {"no Dither, the meters switched off", true, true, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DSP::AutoDSPSet partial(&host, nullptr, {}, 0);
+    if (c.withGlobal) partial.GetElements()[String("Global")] = global;
+    if (c.withDither) partial.GetElements()[String("Dither")] = dither;
+    auto meter = make(c.withSet ? &partial : nullptr);
+    EXPECT_EQ(meter->getGlobalElement(), c.withGlobal ? global.get() : nullptr);
+    EXPECT_EQ(meter->getDitherElement(), c.withDither ? dither.get() : nullptr);
+    EXPECT_EQ(meter->isMeterEnabled(), c.enabled);
+    EXPECT_EQ(meter->getResolution(), c.resolution);
     play(*meter, 0.5f, 0.5f);
     const golden::Pixels p = render(meter.get());
-    EXPECT_EQ(boxAt(p, 1, 1), kInactive) << "nothing lies inside a resolution of 0";
-    EXPECT_EQ(boxAt(p, 0, 1), kInactive);
-    EXPECT_FALSE(meter->isHeld(0, 1));
+    const bool lit = c.enabled && c.resolution > 1;
+    EXPECT_EQ(boxAt(p, 1, 1), lit ? kActive : kInactive);
+    EXPECT_EQ(boxAt(p, 0, 1), lit ? kHistory : kInactive) << "nothing lies inside a resolution of 0";
+    EXPECT_EQ(meter->isHeld(0, 1), lit);
   }
 }
 

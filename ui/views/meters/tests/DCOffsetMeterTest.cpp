@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DSPSetDescription.h"
 #include "dsp/modules/DCOffsetElement.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/core/Palette.h"
@@ -87,26 +89,34 @@ TEST_F(DCOffsetMeterTest, ValuesMapToPixelsFromTheCentreLine) {
 }
 
 // The reset covers every channel of the DC-offset element, with or
-// without a global element.
+// without a global element, and whatever the global element's layout.
 TEST_F(DCOffsetMeterTest, AResetClearsTheRangesOfTheElementsOwnChannels) {
-  auto meter = make(&stereo);
-  play(stereo, 0.01f, -0.02f);
-  float current, lo, hi;
-  stereo.GetDCValues(0, current, lo, hi);
-  ASSERT_GT(hi, 0.001f);
-  stereo.GetDCValues(1, current, lo, hi);
-  ASSERT_LT(lo, -0.001f);
-  EXPECT_TRUE(meter->onMouseLeftPress(UI::Point(5, 5), 0));
-  for (unsigned c = 0; c < 2; ++c) {
-    stereo.GetDCValues(c, current, lo, hi);
-    EXPECT_EQ(lo, 0.0f) << c;
-    EXPECT_EQ(hi, 0.0f) << c;
-    EXPECT_NE(current, 0.0f) << "the current value stays";
+  DSP::ElementDescription description;
+  description.Name = String("Global");
+  auto monoGlobal = std::make_unique<DSP::CompositeElement>(
+      std::make_shared<DSP::DCOffset::DCOffset>(&host, DSP::kChannelConfigMono, 48000.0f), description);
+  ASSERT_EQ(monoGlobal->GetNumChannels(), 1u);
+  for (DSP::CompositeElement* global : {static_cast<DSP::CompositeElement*>(nullptr), monoGlobal.get()}) {
+    SCOPED_TRACE(global ? "a mono global element" : "no global element");
+    auto meter = std::make_unique<DCOffsetMeter>(frame, root, String("DC Offset Meter"), global, &stereo);
+    play(stereo, 0.01f, -0.02f);
+    float current, lo, hi;
+    stereo.GetDCValues(0, current, lo, hi);
+    ASSERT_GT(hi, 0.001f);
+    stereo.GetDCValues(1, current, lo, hi);
+    ASSERT_LT(lo, -0.001f);
+    EXPECT_TRUE(meter->onMouseLeftPress(UI::Point(5, 5), 0));
+    for (unsigned c = 0; c < 2; ++c) {
+      stereo.GetDCValues(c, current, lo, hi);
+      EXPECT_EQ(lo, 0.0f) << c;
+      EXPECT_EQ(hi, 0.0f) << c;
+      EXPECT_NE(current, 0.0f) << "the current value stays";
+    }
+    int clicks = 0;
+    meter->rightClicked().connect(root, [&clicks]() { ++clicks; });
+    EXPECT_TRUE(meter->onMouseRightPress(UI::Point(5, 5), 0));
+    EXPECT_EQ(clicks, 1);
   }
-  int clicks = 0;
-  meter->rightClicked().connect(root, [&clicks]() { ++clicks; });
-  EXPECT_TRUE(meter->onMouseRightPress(UI::Point(5, 5), 0));
-  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(DCOffsetMeterTest, GoldenStereoRangesAndCurrentLines) {
