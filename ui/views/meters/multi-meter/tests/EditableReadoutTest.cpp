@@ -3,6 +3,7 @@
 
 #include "ui/views/meters/multi-meter/EditableReadout.h"
 #include "ui/views/meters/multi-meter/tests/CrossoverTestSupport.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -126,19 +127,20 @@ TEST_F(EditableReadouts, ANullParameterIsRefused) {
   delete r;
 }
 
-// The real in-canvas editor: Return and keypad Enter commit the typed text,
-// Escape cancels it.
+// The real in-canvas editor: Return, keypad Enter and a press outside the
+// field commit the typed text, Escape cancels it.
 class EditableReadoutsHosted : public widget_test::HostedFixture {};
 
-TEST_F(EditableReadoutsHosted, ReturnOrEnterCommitsAndEscapeCancels) {
+TEST_F(EditableReadoutsHosted, ReturnEnterOrAPressOutsideCommitsAndEscapeCancels) {
   useTestFonts();
   using UI::Native::ScriptedEvent;
   const struct {
-    unsigned short end;
+    const char* what;
+    unsigned short end;  // 0: a press outside the field
     float value;
-  } cases[] = {{13, 1500.0f}, {3, 1500.0f}, {27, 120.0f}};
+  } cases[] = {{"Return", 13, 1500.0f}, {"Enter", 3, 1500.0f}, {"a press outside", 0, 1500.0f}, {"Escape", 27, 120.0f}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.end);
+    SCOPED_TRACE(c.what);
     FrequencyParam param(120.0f);
     auto* r = new UI::EditableReadout(frame, root, "Readout", &param);
     r->setBounds(40, 70, 50, 16);
@@ -157,10 +159,16 @@ TEST_F(EditableReadoutsHosted, ReturnOrEnterCommitsAndEscapeCancels) {
       }
     };
     for (const char* p = "1.5k"; *p; ++p) type(static_cast<unsigned short>(*p));
-    type(c.end);
+    if (c.end) {
+      type(c.end);
+    } else {
+      platform().queueMouse(ScriptedEvent::LeftDown, host.get(), UI::Point(300, 250));
+      platform().queueMouse(ScriptedEvent::LeftUp, host.get(), UI::Point(300, 250));
+    }
     r->beginEdit();
     EXPECT_EQ(param.get(), c.value);
     platform().clearScript();
+    for (int i = 0; i < 4; ++i) UI::Native::processPendingEvents();
     delete r;
   }
 }
