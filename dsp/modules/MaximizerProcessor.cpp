@@ -71,7 +71,7 @@ void Maximizer::init(std::shared_ptr<MaximizerMeteringDelegate> delegate) {
   decay_ = float(std::pow(0.03, 1.0 / (0.05 * fs)));
   detectRing_.assign(channels, std::vector<float>(64, 0.0f));
   outputRing_.assign(channels, std::vector<float>(200, 0.0f));
-  gainWindow_.assign(200, 1.0f);
+  gainWindow_.Init(200, -1.0f);
   scratchSample_.assign(channels, 0.0f);
   env_ = 0.0f;
   g_ = 1.0f;
@@ -301,7 +301,7 @@ void Maximizer::ResetDSP() {
   g_ = 1.0f;
   for (auto& r : detectRing_) std::fill(r.begin(), r.end(), 0.0f);
   for (auto& r : outputRing_) std::fill(r.begin(), r.end(), 0.0f);
-  std::fill(gainWindow_.begin(), gainWindow_.end(), 1.0f);
+  gainWindow_.Init(200, -1.0f);
   std::fill(scratchSample_.begin(), scratchSample_.end(), 0.0f);
   detectPos_ = 0;
   outputPos_ = 0;
@@ -406,9 +406,7 @@ void Maximizer::processHard(unsigned n, float** ch, float* gains) {
       if (p > env_) env_ = p;
     }
     const float q = env_ >= T && env_ > 0.0f ? T / env_ : 1.0f;
-    for (float& w : gainWindow_) w = std::min(w, q);
-    const float v = gainWindow_[outputPos_];
-    gainWindow_[outputPos_] = 1.0f;
+    const float v = -gainWindow_.Process(-q);
     const float s = g_ > v ? g_ * ea + v * (1.0f - ea) : g_ * r + (1.0f - r);
     g_ = std::min(v, s);
     for (unsigned c = 0; c < channels; ++c) outputRing_[c][outputPos_] = scratchSample_[c];

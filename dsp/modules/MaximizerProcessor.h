@@ -7,6 +7,7 @@
 #include "dsp/blocks/SpectralShaper.h"
 #include "dsp/blocks/ZAVLimiter.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "dsp/kernels/RunningSmoothers.h"
 #include "dsp/modules/LimiterMetering.h"
 
 namespace DSP {
@@ -122,7 +123,9 @@ class Maximizer : public ElementDispatcher, public Meter::MeterDelegateTables {
   // Soft and hard stages.
   std::vector<std::vector<float>> detectRing_;  // 64 per channel
   std::vector<std::vector<float>> outputRing_;  // 200 per channel
-  std::vector<float> gainWindow_;               // 200
+  // Smallest target gain of the last 200 samples, kept as the largest
+  // negated gain.
+  RunningMax<float> gainWindow_;
   std::vector<float> scratchSample_;
   unsigned detectPos_ = 0, outputPos_ = 0;
   float env_ = 0.0f, g_ = 1.0f;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -342,4 +343,91 @@ TEST(MaximizerProcessor, SpectralShapingFavoursTheQuieterBand) {
     ratio[on] = toneLevel(x[0], 6000) / toneLevel(x[0], 200);
   }
   EXPECT_GT(ratio[1], 1.3 * ratio[0]);
+}
+
+namespace {
+// The hard stage as a plain loop: 63 samples of detection delay, a peak
+// envelope, the smallest target gain of the last 200 samples found by
+// scanning a window of gains, the gain smoother, 199 more samples of delay.
+std::vector<std::vector<float>> PlainHardStage(const std::vector<std::vector<float>>& x, float fs, float T,
+                                               float makeup) {
+  const unsigned channels = unsigned(x.size());
+  const size_t n = x[0].size();
+  const float decay = float(std::pow(0.03, 1.0 / (0.05 * fs)));
+  const float r = float(std::exp(-1000.0 / (100.0 * 0.5 * fs)));  // "Release" 100 ms
+  const float ea = std::exp(-0.01f);
+  std::vector<std::vector<float>> detect(channels, std::vector<float>(64, 0.0f)),
+      out(channels, std::vector<float>(200, 0.0f)), y(channels, std::vector<float>(n));
+  std::vector<float> window(200, 1.0f), s(channels);
+  unsigned dp = 0, op = 0;
+  float env = 0.0f, g = 1.0f;
+  for (size_t i = 0; i < n; ++i) {
+    for (unsigned c = 0; c < channels; ++c) detect[c][dp] = x[c][i];
+    dp = (dp + 1) & 63u;
+    float p = 0.0f;
+    for (unsigned c = 0; c < channels; ++c) {
+      s[c] = detect[c][dp];
+      p = std::max(p, std::fabs(s[c]));
+    }
+    if (p >= env) {
+      env = p;
+    } else {
+      env = env > 1e-9f ? env * decay : 0.0f;
+      if (p > env) env = p;
+    }
+    const float q = env >= T && env > 0.0f ? T / env : 1.0f;
+    for (float& w : window) w = std::min(w, q);
+    const float v = window[op];
+    window[op] = 1.0f;
+    const float sm = g > v ? g * ea + v * (1.0f - ea) : g * r + (1.0f - r);
+    g = std::min(v, sm);
+    for (unsigned c = 0; c < channels; ++c) out[c][op] = s[c];
+    op = op + 1 == 200 ? 0 : op + 1;
+    for (unsigned c = 0; c < channels; ++c) y[c][i] = out[c][op] * g * makeup;
+  }
+  return y;
+}
+}  // namespace
+
+// "Hard" against the plain loop, bit for bit, at 1, 2 and 6 channels in calls
+// of every length from 1 to a whole block, so the running window minimum
+// carries over between calls.
+TEST(MaximizerProcessor, HardStageMatchesThePlainLoopToTheBit) {
+  const float fs = 48000;
+  const auto stereo = Programme(fs, 0.25, 0.9f);
+  for (unsigned channels : {1u, 2u, 6u}) {
+    TestHost host(512);
+    Processor m(&host, fs, DSP::ChannelConfigForChannelCount(channels));
+    host.Reserve(m.GetPoolMemorySize());
+    m.SetEnumParam(DSP::kDSPThread, Processor::kMode, Processor::kHard);
+    m.SetFloatParam(DSP::kDSPThread, Processor::kThreshold, -12.0f);
+    m.SetFloatParam(DSP::kDSPThread, Processor::kMargin, -1.0f);
+    ASSERT_EQ(channels, m.GetNumChannels());
+    std::vector<std::vector<float>> x(channels);
+    for (unsigned c = 0; c < channels; ++c) {
+      x[c] = stereo[c % 2];
+      for (float& v : x[c]) v *= 1.0f - 0.08f * float(c);  // a different loudest channel over time
+    }
+    const auto want = PlainHardStage(x, fs, m.GetThresholdGain(), m.GetMakeupGain());
+    Buffers b(channels, 512);
+    const unsigned lengths[] = {1, 7, 8, 199, 200, 333, 512, 64, 3};
+    size_t pos = 0;
+    for (unsigned call = 0; pos < x[0].size(); ++call) {
+      const unsigned n = unsigned(std::min<size_t>(lengths[call % 9], x[0].size() - pos));
+      for (unsigned c = 0; c < channels; ++c)
+        std::copy(x[c].begin() + pos, x[c].begin() + pos + n, b.data[c].begin());
+      host.ProcessBlock(m, n, b.get());
+      for (unsigned c = 0; c < channels; ++c) std::copy(b.data[c].begin(), b.data[c].begin() + n, x[c].begin() + pos);
+      pos += n;
+    }
+    EXPECT_EQ(0u, m.GetClampCount()) << channels;
+    for (unsigned c = 0; c < channels; ++c) {
+      size_t differ = 0;
+      for (size_t i = 0; i < want[c].size(); ++i) differ += std::memcmp(&want[c][i], &x[c][i], sizeof(float)) != 0;
+      EXPECT_EQ(0u, differ) << channels << " channels, channel " << c;
+    }
+    // 11 dB of makeup over material near full scale: without gain reduction
+    // the clamp at the margin would have acted.
+    EXPECT_GT(*std::max_element(x[0].begin(), x[0].end()), 0.5f) << channels;
+  }
 }
