@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/Simd.h"
+
 namespace DSP {
 
 namespace {
@@ -150,6 +152,7 @@ void Psychoacoust::Init(unsigned channels, unsigned hop, unsigned fftSize, float
   }
 
   spread_.assign(bands, 0.0f);
+  spreadRows_.assign(SpreadRowsSize(bands), 0.0f);
   const int c = static_cast<int>(channels);
   const int b = static_cast<int>(bands);
   releaseState_.Init(c, 0, b, 0, true);
@@ -277,33 +280,79 @@ void Psychoacoust::TonalityStage(unsigned ch, const float* power, float* energy)
   }
 }
 
-void Psychoacoust::Spread(const float* Q) {
-  const unsigned bands = bands_;
-  std::fill(spread_.begin(), spread_.end(), 0.0f);
-  for (unsigned k = 0; k < bands; ++k) {
-    const float L = std::log10(std::max(1.0f, Q[k]));
-    const float* lower = lowerSpread_.channelPointers[k];
-    const float* upper = upperSpread_.channelPointers[k];
-    auto I = [&](unsigned m) { return lower[m] + (upper[m] - lower[m]) * L; };
-    const float diagonal = I(k);
-    if (!(diagonal > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
-    const float c = std::pow(diagonal, 0.4f);
-    const float down = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
-    const float up = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
-    const float start = c * std::pow(Q[k], 0.4f);
-    float u = start;
-    for (unsigned m = k; m-- > 0;) {
-      u *= down;
-      if (!(u >= 1e-20f)) break;  // the run stays below the limit from here on
-      spread_[m] += u;
+namespace {
+
+// One run per lane, eight source bands k0..k0+7: rows[8 d + j] is lane j's
+// term d steps from its diagonal (0 once the run has stopped or for a lane
+// that is off). Returns the number of steps taken.
+TAVRO_SIMD_KERNEL unsigned SpreadRuns(const float* start, const float* ratio, const int* on, bool down,
+                                      unsigned steps, float* rows) {
+  using Simd::Float8;
+  using Simd::Int8;
+  Float8 u = Simd::Load(start);
+  const Float8 r = Simd::Load(ratio);
+  Int8 live;
+  for (int j = 0; j < 8; ++j) live[j] = on[j] ? -1 : 0;
+  const Float8 zero = {};
+  const Float8 limit = zero + 1e-20f;
+  unsigned d = 0;
+  if (down) Simd::Store(rows, zero);  // no term on the diagonal
+  for (d = down ? 1u : 0u; d < steps; ++d) {
+    if (down) u = u * r;
+    live &= (u >= limit);
+    Simd::Store(rows + 8 * size_t(d), live ? u : zero);
+    if (!down) u = u * r;
+    int any = 0;
+    for (int j = 0; j < 8; ++j) any |= live[j];
+    if (!any) return d + 1;
+  }
+  return d;
+}
+
+}  // namespace
+
+void SpreadBands(const float* Q, const float* const* lower, const float* const* upper, unsigned bands,
+                 float* spread, float* rows) {
+  std::fill(spread, spread + bands, 0.0f);
+  for (unsigned k0 = 0; k0 < bands; k0 += 8) {
+    alignas(32) float start[8] = {}, down[8] = {}, up[8] = {};
+    int on[8] = {};
+    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
+      const unsigned k = k0 + j;
+      const float L = std::log10(std::max(1.0f, Q[k]));
+      const float* lo = lower[k];
+      const float* hi = upper[k];
+      auto I = [&](unsigned m) { return lo[m] + (hi[m] - lo[m]) * L; };
+      const float diagonal = I(k);
+      if (!(diagonal > 0.0f)) continue;  // only at absurd levels, where the extrapolated row vanishes
+      const float c = std::pow(diagonal, 0.4f);
+      down[j] = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
+      up[j] = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
+      start[j] = c * std::pow(Q[k], 0.4f);
+      on[j] = 1;
     }
-    float v = start;
-    for (unsigned m = k; m < bands; ++m) {
-      if (!(v >= 1e-20f)) break;
-      spread_[m] += v;
-      v *= up;
+    // Upward runs, lane j's term d on band k0 + j + d; each band adds its
+    // terms in the order of the source bands (j rising).
+    unsigned steps = SpreadRuns(start, up, on, false, bands - k0, rows);
+    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
+      float* s = spread + k0 + j;
+      const unsigned n = std::min(steps, bands - k0 - j);
+      for (unsigned d = 0; d < n; ++d) s[d] += rows[8 * size_t(d) + j];
+    }
+    // Then the downward runs of the same lanes: term d of lane j on band
+    // k0 + j - d, after the upward terms of the lanes below it.
+    steps = SpreadRuns(start, down, on, true, k0 + 8, rows);
+    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
+      float* s = spread + k0 + j;
+      const unsigned n = std::min(steps, k0 + j + 1);
+      for (unsigned d = 1; d < n; ++d) *(s - d) += rows[8 * size_t(d) + j];
     }
   }
+}
+
+void Psychoacoust::Spread(const float* Q) {
+  SpreadBands(Q, lowerSpread_.channelPointers.data(), upperSpread_.channelPointers.data(), bands_, spread_.data(),
+              spreadRows_.data());
 }
 
 void Psychoacoust::ChannelThresholds(unsigned ch, const float* power) {

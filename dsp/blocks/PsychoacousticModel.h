@@ -70,6 +70,7 @@ class Psychoacoust {
   std::vector<float> binPosition_;
   std::vector<float> scratch_;
   std::vector<float> spread_;
+  std::vector<float> spreadRows_;
   std::vector<float> spreadNorm_;
   std::vector<float> release_;
   std::vector<float> maskOffset_;
@@ -97,5 +98,15 @@ class Psychoacoust {
 void SmoothHann(const float* in, float* out, unsigned n, unsigned halfWidth);
 // SmoothHann with every result below 1e-30 stored as 0.
 void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWidth);
+
+// Spreading of band energies Q over `bands` bands: band k's row interpolates
+// lower[k] and upper[k] by log10(max(1, Q[k])); its 0.4 powers either side of
+// the diagonal are the ratios of two geometric runs from c * Q[k]^0.4 that
+// stop below 1e-20. spread receives the sums, band by band in the order of
+// k. rows: scratch of SpreadRowsSize(bands) floats. Eight source bands run
+// side by side; each sum is rounded as with one band at a time.
+void SpreadBands(const float* Q, const float* const* lower, const float* const* upper, unsigned bands,
+                 float* spread, float* rows);
+inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 8) * 8; }
 
 }  // namespace DSP

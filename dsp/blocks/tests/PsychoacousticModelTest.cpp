@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -301,3 +302,70 @@ TEST_F(PsychoacoustTest, MaskingGains) {
 }
 
 }  // namespace
+
+namespace {
+// Spreading one source band at a time, each run added as it is made.
+void PlainSpread(const float* Q, const std::vector<std::vector<float>>& lower,
+                 const std::vector<std::vector<float>>& upper, unsigned bands, float* spread) {
+  std::fill(spread, spread + bands, 0.0f);
+  for (unsigned k = 0; k < bands; ++k) {
+    const float L = std::log10(std::max(1.0f, Q[k]));
+    auto I = [&](unsigned m) { return lower[k][m] + (upper[k][m] - lower[k][m]) * L; };
+    const float diagonal = I(k);
+    if (!(diagonal > 0.0f)) continue;
+    const float c = std::pow(diagonal, 0.4f);
+    const float down = k > 0 ? std::pow(std::max(0.0f, I(k - 1)), 0.4f) / c : 0.0f;
+    const float up = k + 1 < bands ? std::pow(std::max(0.0f, I(k + 1)), 0.4f) / c : 0.0f;
+    const float start = c * std::pow(Q[k], 0.4f);
+    float u = start;
+    for (unsigned m = k; m-- > 0;) {
+      u *= down;
+      if (!(u >= 1e-20f)) break;
+      spread[m] += u;
+    }
+    float v = start;
+    for (unsigned m = k; m < bands; ++m) {
+      if (!(v >= 1e-20f)) break;
+      spread[m] += v;
+      v *= up;
+    }
+  }
+}
+}  // namespace
+
+// Eight source bands side by side against one at a time, bit for bit, at
+// band counts on and off the lane width, with runs that stop early, rows
+// that vanish, energies of silence and of absurd levels, and ratios above 1.
+TEST(SpreadBands, MatchesOneBandAtATimeToTheBit) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (unsigned bands : {1u, 2u, 7u, 8u, 9u, 16u, 37u, 100u}) {
+    for (unsigned trial = 0; trial < 6; ++trial) {
+      std::vector<std::vector<float>> lower(bands, std::vector<float>(bands)), upper = lower;
+      std::vector<float> Q(bands);
+      for (unsigned k = 0; k < bands; ++k) {
+        const float slopeDown = 0.05f + 2.0f * unit(gen), slopeUp = 0.05f + 2.0f * unit(gen);
+        for (unsigned m = 0; m < bands; ++m) {
+          const float d = float(m) - float(k);
+          lower[k][m] = std::exp(-(d < 0 ? slopeDown * -d : slopeUp * d));
+          upper[k][m] = lower[k][m] * (0.5f + unit(gen));
+        }
+        if (trial == 1 && k % 5 == 2) lower[k][k] = upper[k][k] = -1.0f;        // vanished row
+        if (trial == 2 && k % 3 == 1) upper[k][std::min(k + 1, bands - 1)] = 3;  // ratio above 1
+        const float e = unit(gen);
+        Q[k] = trial == 3 ? (k % 2 ? 0.0f : 1e30f) : trial == 4 ? 1e-45f * float(k) : std::pow(10.0f, 12 * e - 4);
+      }
+      std::vector<const float*> lp(bands), up(bands);
+      for (unsigned k = 0; k < bands; ++k) {
+        lp[k] = lower[k].data();
+        up[k] = upper[k].data();
+      }
+      std::vector<float> want(bands), got(bands, -1.0f), rows(DSP::SpreadRowsSize(bands));
+      PlainSpread(Q.data(), lower, upper, bands, want.data());
+      DSP::SpreadBands(Q.data(), lp.data(), up.data(), bands, got.data(), rows.data());
+      for (unsigned m = 0; m < bands; ++m)
+        EXPECT_EQ(0, std::memcmp(&want[m], &got[m], sizeof(float)))
+            << bands << " bands, trial " << trial << ", band " << m << ": " << want[m] << " vs " << got[m];
+    }
+  }
+}
