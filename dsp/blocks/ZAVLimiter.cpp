@@ -684,8 +684,7 @@ unsigned ZAVLimiter::latencyFor(bool tp, bool simpleMode, bool transient, bool p
   return l;
 }
 
-// Catmull-Rom refinement of an oversampled maximum at q.
-static float CubicPeak(const float* v, unsigned q) {
+float CubicPeak(const float* v, unsigned q) {
   const float left = v[q - 1], right = v[q + 1];
   if (!(left < v[q] && right <= v[q])) return v[q];
   const float* y = left > right ? v + q - 2 : v + q - 1;
@@ -698,6 +697,49 @@ static float CubicPeak(const float* v, unsigned q) {
   const float t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
   const float t = std::fabs(t1 - 0.5f) <= std::fabs(t2 - 0.5f) ? t1 : t2;
   return y1 + 0.5f * t * (c + t * (b + a * t));
+}
+
+// CubicPeak's operations lane by lane, every branch computed and selected.
+TAVRO_SIMD_KERNEL
+void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks) {
+  typedef Simd::Float8 V;
+  typedef Simd::Int8 I;
+  unsigned j = 0;
+  for (; j + 8 <= k; j += 8) {
+    V m2, m1, v0, p1, p2;
+    for (int l = 0; l < 8; ++l) {
+      const float* v = os + F * (j + l) + F / 2 + at[j + l];
+      m2[l] = v[-2];
+      m1[l] = v[-1];
+      v0[l] = v[0];
+      p1[l] = v[1];
+      p2[l] = v[2];
+    }
+    const I peaked = (m1 < v0) & (p1 <= v0);
+    const I leftOfPeak = m1 > p1;
+    const V y0 = leftOfPeak ? m2 : m1, y1 = leftOfPeak ? m1 : v0, y2 = leftOfPeak ? v0 : p1,
+            y3 = leftOfPeak ? p1 : p2;
+    const V a = 3.0f * (y1 - y2) + y3 - y0;
+    const V absA = (V)((I)a & 0x7FFFFFFF);
+    const I flat = absA < 1e-30f;
+    const V b = 2.0f * y0 - 5.0f * y1 + 4.0f * y2 - y3;
+    const V c = y2 - y0;
+    const V disc = b * b - 3.0f * a * c;
+    const V zero = {};
+    V root;
+    const V clipped = zero < disc ? disc : zero;
+    for (int l = 0; l < 8; ++l) root[l] = std::sqrt(clipped[l]);
+    const V t1 = (root - b) / (3.0f * a), t2 = (-root - b) / (3.0f * a);
+    const V d1 = (V)((I)(t1 - 0.5f) & 0x7FFFFFFF), d2 = (V)((I)(t2 - 0.5f) & 0x7FFFFFFF);
+    const V t = d1 <= d2 ? t1 : t2;
+    const V curve = y1 + 0.5f * t * (c + t * (b + a * t));
+    const V flatPeak = y1 < y2 ? y2 : y1;
+    const V cubic = peaked ? (flat ? flatPeak : curve) : v0;
+    V p = Simd::Load(peaks + j);
+    p = p < cubic ? cubic : p;
+    Simd::Store(peaks + j, p);
+  }
+  for (; j < k; ++j) peaks[j] = std::max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j]));
 }
 
 float ZAVLimiter::truePeakOf(const float* os, unsigned j) const {
@@ -728,8 +770,7 @@ void ZAVLimiter::detect(float** in, unsigned n) {
           // Every window's peak by the vector kernel, as truePeakOf finds it.
           unsigned char at[256];
           Simd::WindowPeaks8(os + F / 2, int(k), p, at);
-          if (cubicInterpolation)
-            for (unsigned j = 0; j < k; ++j) p[j] = std::max(p[j], CubicPeak(os, F * j + F / 2 + at[j]));
+          if (cubicInterpolation) RaiseToCubicPeaks(os, F, at, k, p);
         } else {
           for (unsigned j = 0; j < k; ++j) p[j] = truePeakOf(os, j);
         }

@@ -101,6 +101,13 @@ class LimEnvelope {
 
 class LimEnvelopePsycho;
 
+// Catmull-Rom refinement of an oversampled maximum at v[q]; reads
+// v[q - 2 .. q + 2].
+float CubicPeak(const float* v, unsigned q);
+// peaks[j] = max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j])) for j < k,
+// eight at a time, each rounded as CubicPeak rounds it.
+void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks);
+
 // Look-ahead brickwall limiter with sample- or true-peak detection, stereo
 // linking, the release envelope above, a crossfade that hides character
 // changes under a fixed maximum character, and a final clip at the ceiling.

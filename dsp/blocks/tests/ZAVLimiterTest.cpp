@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -207,4 +208,42 @@ TEST(ZAVLimiterTransientShaping, BoostChangesTheOutputAndSilenceMixesToZero) {
   EXPECT_GT(difference, 0.01) << "the boosted copy takes part in the mix";
   for (const std::vector<float>* out : {&none, &full})
     for (auto it = out->end() - 2048; it != out->end(); ++it) ASSERT_EQ(0.0f, *it) << "silence mixes to 0";
+}
+
+// The cubic refinement eight windows at a time against one at a time, bit
+// for bit: rising and falling edges, plateaus (ties on either side), flat
+// curves (a vanishes), windows without an inner maximum, at counts on and
+// off the lane width.
+TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
+  using DSP::Shared::ZAV::CubicPeak;
+  const unsigned F = 8;
+  uint32_t seed = 99;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (unsigned k : {1u, 7u, 8u, 9u, 31u, 256u}) {
+    std::vector<float> os(F * (k + 2));
+    for (size_t i = 0; i < os.size(); ++i) {
+      const unsigned kind = (i / 5) % 4;
+      const float r = float(next() % 1000) / 1000.0f;
+      os[i] = kind == 0 ? r : kind == 1 ? 0.5f : kind == 2 ? 0.25f + 0.01f * float(i % 5) : float(next() % 4) / 4;
+    }
+    std::vector<unsigned char> at(k);
+    for (unsigned j = 0; j < k; ++j) at[j] = (unsigned char)(next() % F);
+    // Flat curves that peak on the right of the pair and a plateau tie.
+    const float flatRight[5] = {-0.5f, 0.5f, 0.75f, 0.25f, 0.0f}, tie[5] = {0.0f, 0.25f, 0.5f, 0.5f, 0.25f};
+    for (unsigned j = 1; j < k; j += 3)
+      std::copy(j % 2 ? flatRight : tie, (j % 2 ? flatRight : tie) + 5, os.begin() + F * j + F / 2 + at[j] - 2);
+    std::vector<float> want(k), got(k);
+    for (unsigned j = 0; j < k; ++j) want[j] = got[j] = float(next() % 3) * 0.2f;
+    for (unsigned j = 0; j < k; ++j) want[j] = std::max(want[j], CubicPeak(os.data(), F * j + F / 2 + at[j]));
+    DSP::Shared::ZAV::RaiseToCubicPeaks(os.data(), F, at.data(), k, got.data());
+    unsigned refined = 0;
+    for (unsigned j = 0; j < k; ++j) {
+      EXPECT_EQ(0, std::memcmp(&want[j], &got[j], sizeof(float))) << k << " windows, " << j;
+      refined += want[j] > os[F * j + F / 2 + at[j]];
+    }
+    if (k == 256) EXPECT_GT(refined, 10u);  // the curve itself was compared
+  }
 }
