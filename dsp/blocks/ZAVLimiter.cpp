@@ -293,6 +293,40 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
 }
 
 void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned count, float k, float f, float q) {
+  if (S != 0 && !lowLatency) {
+    // The adaptive path in passes over pieces of 64, each recurrence on
+    // local state: the release, the adaptation's smoothed jumps, its rate,
+    // then both delays and the larger of the two gains.
+    float released[64], rate[64], md[64], dd[64];
+    for (unsigned start = 0; start < count; start += 64) {
+      const unsigned n = std::min(64u, count - start);
+      const float* m = heldRow + start;
+      float dl = d, pm = prevM;
+      const float rl = r;
+      for (unsigned i = 0; i < n; ++i) {
+        const float p = rl * dl;
+        dl = m[i] > p ? m[i] : (p < 1e-30f ? 0.0f : p);
+        released[i] = dl;
+        rate[i] = std::fabs(m[i] - pm);
+        pm = m[i];
+      }
+      d = dl;
+      prevM = pm;
+      adapt.ProcessBlock(rate, rate, n);
+      float a = A;
+      for (unsigned i = 0; i < n; ++i) {
+        const float h = q * Clamp(f + k * rate[i], 0.0f, 1.0f);
+        a += (h - a) * (h > a ? a50 : a10);
+        rate[i] = a;
+      }
+      A = a;
+      mDelay.pushBlock(m, md, n);
+      dDelay.pushBlock(released, dd, n);
+      float* g = gains + start;
+      for (unsigned i = 0; i < n; ++i) g[i] = std::max(md[i], dd[i] * rate[i]);
+    }
+    return;
+  }
   for (unsigned i = 0; i < count; ++i) {
     const float m = heldRow[i];
     const float p = r * d;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -66,6 +67,22 @@ class LimEnvelope {
       cells[pos] = x;
       if (++pos == cells.size()) pos = 0;
       return y;
+    }
+    // push for each of n values; out is another array than in.
+    void pushBlock(const float* in, float* out, unsigned n) {
+      if (cells.empty()) {
+        std::copy(in, in + n, out);
+        return;
+      }
+      float* c = cells.data();
+      const unsigned size = unsigned(cells.size());
+      unsigned p = pos;
+      for (unsigned i = 0; i < n; ++i) {
+        out[i] = c[p];
+        c[p] = in[i];
+        if (++p == size) p = 0;
+      }
+      pos = p;
     }
   };
 

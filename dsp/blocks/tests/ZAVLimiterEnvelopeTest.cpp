@@ -137,6 +137,36 @@ TEST(LimEnvelope, CoversAnOvershootAtItsLatency) {
   }
 }
 
+// The envelope carries its release, adaptation and delays across calls: the
+// same overshoot in calls of any length, on and off the 64-sample pieces of
+// its gain pass and the 512 of its scratch, gives the same gains to the bit.
+TEST(LimEnvelope, CallLengthsDoNotChangeTheGains) {
+  std::vector<float> over(20000);
+  uint32_t seed = 3;
+  for (size_t i = 0; i < over.size(); ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    // Bursts, then silences in which the gain is the released level times
+    // the adaptation.
+    const bool burst = (i / 700) % 5 == 0;
+    over[i] = burst ? float(seed >> 8) / float(1u << 24) * 9.0f : 0.0f;
+  }
+  for (bool low : {false, true})
+    for (bool maxSet : {false, true}) {
+      LimEnvelope whole = MakeEnvelope(48000, 0.7f, low, maxSet), cut = whole;
+      std::vector<float> a(over.size()), b(over.size());
+      whole.process(over.data(), a.data(), unsigned(over.size()), nullptr);
+      const unsigned lengths[] = {1, 7, 63, 64, 65, 200, 512, 513, 3};
+      size_t pos = 0;
+      for (unsigned call = 0; pos < over.size(); ++call) {
+        const unsigned n = unsigned(std::min<size_t>(lengths[call % 9], over.size() - pos));
+        cut.process(over.data() + pos, b.data() + pos, n, nullptr);
+        pos += n;
+      }
+      EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << low << maxSet;
+      EXPECT_GT(*std::max_element(a.begin(), a.end()), 5.0f);
+    }
+}
+
 TEST(LimEnvelope, UnconfiguredAndMaximumSettings) {
   LimEnvelope e;
   e.reserve(512, false, 48000, 0.01f, 0.006f);
