@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/Simd.h"
+
 namespace DSP {
 namespace Shared {
 namespace ZAV {
@@ -157,13 +159,26 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
       LevelTables::FromNegatedDbRow(scratchGr_.data(), hopGains_.data() + size_t(c) * h, h);
     }
     for (unsigned c = 0; c < C; ++c) {
-      const std::vector<float>& ring = grRing_[k * C + (linked ? 0 : c)];
-      const float* gain = hopGains_.data() + size_t(linked ? 0 : c) * h;
-      float* dst = candidateOut_[k * C + c].data() + size_t(hopSlot) * h;
-      const float* x = input[c] + offset;
-      for (unsigned j = 0; j < h; ++j) {
-        const float gr = ring[(grPos_ + j) & grMask_];
-        dst[j] = gr > 400.0f ? 0.0f : x[j] * gain[j];
+      const float* ring = grRing_[k * C + (linked ? 0 : c)].data();
+      const float* __restrict gain = hopGains_.data() + size_t(linked ? 0 : c) * h;
+      float* __restrict dst = candidateOut_[k * C + c].data() + size_t(hopSlot) * h;
+      const float* __restrict x = input[c] + offset;
+      // The hop's reduction in the ring, in at most two contiguous runs.
+      for (unsigned j = 0; j < h;) {
+        const unsigned at = (grPos_ + j) & grMask_;
+        const unsigned run = std::min(h - j, grMask_ + 1 - at);
+        const float* __restrict gr = ring + at;
+        float* __restrict d = dst + j;
+        const float* __restrict xs = x + j;
+        const float* __restrict gs = gain + j;
+        size_t i = 0;
+        const Simd::Float8 zero = {};
+        for (; i + 8 <= run; i += 8) {
+          const Simd::Float8 v = Simd::Load(xs + i) * Simd::Load(gs + i);
+          Simd::Store(d + i, Simd::Load(gr + i) > 400.0f ? zero : v);
+        }
+        for (; i < run; ++i) d[i] = gr[i] > 400.0f ? 0.0f : xs[i] * gs[i];
+        j += run;
       }
     }
   }
@@ -174,9 +189,9 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   }
   inputBank_.Process(input, h, spectrumPtrs_.data(), int(offset), 0);
   for (unsigned c = 0; c < C; ++c) {
-    const float* s = spectrumPtrs_[c];
-    float* p = powerPtrs_[c];
-    for (unsigned b = 0; b < bins_; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
+    const float* __restrict s = spectrumPtrs_[c];
+    float* __restrict p = powerPtrs_[c];
+    for (size_t b = 0, bins = bins_; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
   }
   if (maskIn) {
     for (unsigned c = 0; c < C; ++c) std::copy(maskIn + c * B_, maskIn + (c + 1) * B_, thresholds_[c].begin());
@@ -197,21 +212,29 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   const unsigned oldSlot = (hopIndex_ + 1) % kSlots;
   for (unsigned r = 0; r < kCandidates * C; ++r) candidateHop_[r] = candidateOut_[r].data() + size_t(oldSlot) * h;
   candidateBank_.Process(candidateHop_.data(), h, candidateSpectrumPtrs_.data(), 0, 0);
+  // The candidates' energies side by side, each summed in the order of its
+  // channels and bins.
+  double energy[kCandidates];
+  for (unsigned k = 0; k < kCandidates; ++k) energy[k] = 1e-12;
+  for (unsigned c = 0; c < C; ++c) {
+    const float* s[kCandidates];
+    for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
+    for (unsigned b = 0; b < bins_; ++b)
+#pragma GCC unroll 8
+      for (unsigned k = 0; k < kCandidates; ++k)
+        energy[k] += double(s[k][2 * b]) * s[k][2 * b] + double(s[k][2 * b + 1]) * s[k][2 * b + 1];
+  }
   for (unsigned k = 0; k < kCandidates; ++k) {
-    double e = 1e-12;
-    for (unsigned c = 0; c < C; ++c) {
-      const float* s = candidateSpectra_[k * C + c].data();
-      for (unsigned b = 0; b < bins_; ++b) e += double(s[2 * b]) * s[2 * b] + double(s[2 * b + 1]) * s[2 * b + 1];
-    }
-    const float g = float(std::sqrt(c0 / e));
+    const float g = float(std::sqrt(c0 / energy[k]));
     // 5. Scores of the difference against the masking thresholds.
     double score = 0.0;
     for (unsigned c = 0; c < C; ++c) {
-      const float* s = candidateSpectra_[k * C + c].data();
-      const float* ref = spectrumRing_[reference * C + c].data();
-      for (unsigned b = 0; b < bins_; ++b) {
+      const float* __restrict s = candidateSpectra_[k * C + c].data();
+      const float* __restrict ref = spectrumRing_[reference * C + c].data();
+      float* __restrict diff = difference_.data();
+      for (size_t b = 0, bins = bins_; b < bins; ++b) {
         const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
-        difference_[b] = re * re + im * im;
+        diff[b] = re * re + im * im;
       }
       model_.BandEnergies(difference_.data(), energies_.data());
       for (unsigned band = 0; band < B_; ++band) {

@@ -43,6 +43,7 @@ void SpectralShaper::init(unsigned channels, float fs) {
   spectraPtr_.resize(channels);
   for (unsigned c = 0; c < channels; ++c) spectraPtr_[c] = spectra_[c].data();
   power_.assign(size_t(channels) * bins_, 0.0f);
+  overshoot_.assign(hop_, 0.0f);
   energy_.assign(kBands, 0.0f);
   gain_.assign(bins_, 1.0f);
   RunningExp2<float> one;
@@ -164,28 +165,40 @@ void SpectralShaper::process(float** ch, unsigned n) {
   const float inv = ceiling > 0.0f ? 1.0f / ceiling : 0.0f;
   for (unsigned start = 0; start + hop_ <= n; start += hop_) {
     // Peak overshoot of the delayed input.
+    // Channel by channel, each one's delay, maximum and average stepped
+    // through the hop in order.
     float F = 0.0f;
-    unsigned read = (delayPos_ + len - history_) % len;
-    for (unsigned j = 0; j < hop_; ++j) {
-      for (unsigned c = 0; c < channels_; ++c) {
-        delay_[c][delayPos_] = ch[c][start + j];
-        const float o = std::max(1.0f, std::fabs(delay_[c][read]) * inv);
-        float a = averages_[c].Process(maxima_[c].Process(o));
-        if (a < 1e-30f) a = 0.0f;
+    const unsigned firstRead = (delayPos_ + len - history_) % len;
+    float* o = overshoot_.data();
+    unsigned write = delayPos_;
+    for (unsigned c = 0; c < channels_; ++c) {
+      float* line = delay_[c].data();
+      const float* x = ch[c] + start;
+      unsigned read = firstRead;
+      write = delayPos_;
+      for (unsigned j = 0; j < hop_; ++j) {
+        line[write] = x[j];
+        o[j] = std::max(1.0f, std::fabs(line[read]) * inv);
+        write = write + 1 == len ? 0 : write + 1;
+        read = read + 1 == len ? 0 : read + 1;
+      }
+      maxima_[c].ProcessBlock(o, o, hop_);
+      averages_[c].ProcessBlock(o, o, hop_);
+      for (unsigned j = 0; j < hop_; ++j) {
+        const float a = o[j] < 1e-30f ? 0.0f : o[j];
         F = std::max(F, a);
       }
-      delayPos_ = delayPos_ + 1 == len ? 0 : delayPos_ + 1;
-      read = read + 1 == len ? 0 : read + 1;
     }
+    delayPos_ = write;
     // Analysis and band energies.
     float** spectra = spectraPtr_.data();
     const unsigned C = channels_;
     bank_.Process(ch, hop_, spectra, int(start), 0);
-    for (unsigned c = 0; c < C; ++c)
-      for (unsigned b = 0; b < bins_; ++b) {
-        const float re = spectra[c][2 * b], im = spectra[c][2 * b + 1];
-        power_[size_t(c) * bins_ + b] = re * re + im * im;
-      }
+    for (unsigned c = 0; c < C; ++c) {
+      const float* __restrict s = spectra[c];
+      float* __restrict p = power_.data() + size_t(c) * bins_;
+      for (size_t b = 0, bins = bins_; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
+    }
     float M = 0.0f;
     for (unsigned k = 0; k < kBands; ++k) {
       float e = 0.0f;
@@ -209,11 +222,14 @@ void SpectralShaper::process(float** ch, unsigned n) {
     float divisors[kBands];
     for (unsigned k = 0; k < kBands; ++k) divisors[k] = divisor_[k].state;
     InterpolateGains(centre_.data(), divisors, kBands, bins_, gain_.data());
-    for (unsigned c = 0; c < C; ++c)
-      for (unsigned b = 0; b < bins_; ++b) {
-        spectra[c][2 * b] *= gain_[b];
-        spectra[c][2 * b + 1] *= gain_[b];
+    for (unsigned c = 0; c < C; ++c) {
+      float* __restrict s = spectra[c];
+      const float* __restrict g = gain_.data();
+      for (size_t b = 0, bins = bins_; b < bins; ++b) {
+        s[2 * b] *= g[b];
+        s[2 * b + 1] *= g[b];
       }
+    }
     bank_.Synthesize(ch, hop_, spectra, int(start), 0);
   }
 }

@@ -71,6 +71,7 @@ class SpectralShaper {
   std::vector<std::vector<float>> spectra_;
   std::vector<float*> spectraPtr_;
   std::vector<float> power_;  // bins per channel
+  std::vector<float> overshoot_;  // one hop of one channel
   std::vector<float> energy_;
   std::vector<RunningExp2<float>> divisor_;
   std::vector<unsigned> first_, last_, centre_, weightOffset_;
