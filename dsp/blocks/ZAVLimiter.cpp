@@ -908,19 +908,27 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   unsigned i = 0;
   while (i < n) {
     if (xfState == 1) {
+      // The power means on local state.
+      float* ring = pmRing.data();
+      const unsigned size = unsigned(pmRing.size());
+      unsigned pos = pmPos;
+      double s1 = pmS1, s2 = pmS2;
+      const double a = pmA, dd = pmD;
       for (; i < n; ++i)
         for (unsigned c = 0; c < curves; ++c) {
           const float r = std::max(1e-8f, grTrace[c][i]);
           const float u = (r * r) * (r * r);
-          float& slot = pmRing[pmPos];
-          const float o = slot;
-          slot = u;
-          if (++pmPos == pmRing.size()) pmPos = 0;
-          pmS1 += pmA * (double(u) - pmS1);
-          pmS2 += pmA * (pmD * double(o) - pmS2);
-          if (std::fabs(pmS1) < 1e-30) pmS1 = 0.0;
-          if (std::fabs(pmS2) < 1e-30) pmS2 = 0.0;
+          const float o = ring[pos];
+          ring[pos] = u;
+          if (++pos == size) pos = 0;
+          s1 += a * (double(u) - s1);
+          s2 += a * (dd * double(o) - s2);
+          if (std::fabs(s1) < 1e-30) s1 = 0.0;
+          if (std::fabs(s2) < 1e-30) s2 = 0.0;
         }
+      pmPos = pos;
+      pmS1 = s1;
+      pmS2 = s2;
       break;
     }
     if (xfState == 2) {
