@@ -150,10 +150,12 @@ void TruePeakInterpolator::ProcessDoublings(std::vector<std::vector<float>>& his
     // sum over the taps in increasing order.
     float* mid = halfway_.data();
     Simd::Decimate(h, int(T), 1, own.data(), int(count), mid, nullptr);
-    const float* x = own.data() + (T / 2 - 1);
-    for (unsigned m = 0; m < count; ++m) {
-      y[2 * m] = x[m];
-      y[2 * m + 1] = mid[m];
+    const float* __restrict x = own.data() + (T / 2 - 1);
+    const float* __restrict half = mid;
+    float* __restrict to = y;
+    for (size_t m = 0; m < count; ++m) {
+      to[2 * m] = x[m];
+      to[2 * m + 1] = half[m];
     }
     std::copy(own.begin() + count, own.begin() + count + keep, own.begin());
     count *= 2;
