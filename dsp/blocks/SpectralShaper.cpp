@@ -199,15 +199,33 @@ void SpectralShaper::process(float** ch, unsigned n) {
       float* __restrict p = power_.data() + size_t(c) * bins_;
       for (size_t b = 0, bins = bins_; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
     }
-    float M = 0.0f;
-    for (unsigned k = 0; k < kBands; ++k) {
-      float e = 0.0f;
-      const float* w = weights_.data() + weightOffset_[k];
+    // Four bands' sums side by side, each over its channels and bins in
+    // order.
+    static_assert(kBands % 4 == 0, "bands in fours");
+    for (unsigned k0 = 0; k0 < kBands; k0 += 4) {
+      float e[4] = {};
+      const float* w[4];
+      unsigned length[4];
+      for (unsigned i = 0; i < 4; ++i) {
+        w[i] = weights_.data() + weightOffset_[k0 + i];
+        length[i] = last_[k0 + i] >= first_[k0 + i] ? last_[k0 + i] + 1 - first_[k0 + i] : 0u;
+      }
+      const unsigned common = std::min(std::min(length[0], length[1]), std::min(length[2], length[3]));
       for (unsigned c = 0; c < C; ++c) {
         const float* p = power_.data() + size_t(c) * bins_;
-        for (unsigned b = first_[k]; b <= last_[k]; ++b) e += w[b - first_[k]] * p[b];
+        const float* q[4];
+        for (unsigned i = 0; i < 4; ++i) q[i] = p + first_[k0 + i];
+        for (unsigned j = 0; j < common; ++j)
+#pragma GCC unroll 4
+          for (unsigned i = 0; i < 4; ++i) e[i] += w[i][j] * q[i][j];
+        for (unsigned i = 0; i < 4; ++i)
+          for (unsigned j = common; j < length[i]; ++j) e[i] += w[i][j] * q[i][j];
       }
-      energy_[k] = e;
+      for (unsigned i = 0; i < 4; ++i) energy_[k0 + i] = e[i];
+    }
+    float M = 0.0f;
+    for (unsigned k = 0; k < kBands; ++k) {
+      const float e = energy_[k];
       M = std::max(M, e);
     }
     // Band divisors, smoothed over time and across bands.
