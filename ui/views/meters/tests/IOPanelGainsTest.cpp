@@ -171,14 +171,28 @@ TEST_F(IOPanelGains, APressDragReleaseIsOneGesturePerParameter) {
 
 TEST_F(IOPanelGains, AWheelStepIsOneEditOfItsOwn) {
   make();
-  gains.clearCounts();
-  UI::IOSlider* slider = panel->getSlider(IOPanel::OutputRight);
-  slider->onMouseWheel(slider->frameToLocal(thumbCentre(IOPanel::OutputRight)), 120, 0);
-  EXPECT_EQ(panel->getSlider(IOPanel::OutputRight)->getPosition(), 177u);
-  EXPECT_FLOAT_EQ(gains.outputRight.get(), 0.1f);
-  EXPECT_FLOAT_EQ(gains.outputLocked.get(), 0.1f) << "locked: the locked gain follows";
-  for (unsigned int i = 4; i < 8; ++i) EXPECT_EQ(gains.gain(i)->begins, gains.gain(i)->sets) << i;
-  EXPECT_EQ(descriptions, std::vector<std::string>{"Output Gain: 0.1 dB"});
+  // Through the frame, at the thumb of each slider: the right output slider's
+  // lies under the output meter, which leaves the wheel to it.
+  struct Case {
+    IOPanel::SliderId slider;
+    GainParam* channel;
+    const char* text;
+  };
+  const Case cases[] = {{IOPanel::OutputRight, &gains.outputRight, "Output Gain: 0.1 dB"},
+                        {IOPanel::InputLeft, &gains.inputLeft, "Input Gain: 0.1 dB"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    gains.clearCounts();
+    descriptions.clear();
+    const UI::Point at = thumbCentre(c.slider);
+    EXPECT_TRUE(frame->handleMouseEvent(UI::MouseWheel, at, 0, 120));
+    EXPECT_EQ(panel->getSlider(c.slider)->getPosition(), 177u);
+    EXPECT_FLOAT_EQ(c.channel->get(), 0.1f);
+    EXPECT_FLOAT_EQ((c.slider < 2 ? gains.inputLocked : gains.outputLocked).get(), 0.1f)
+        << "locked: the locked gain follows";
+    for (unsigned int i = 0; i < 8; ++i) EXPECT_EQ(gains.gain(i)->begins, gains.gain(i)->sets) << i;
+    EXPECT_EQ(descriptions, std::vector<std::string>{c.text});
+  }
 }
 
 TEST_F(IOPanelGains, ResetsWriteAllFourAndToggleSwapsBack) {

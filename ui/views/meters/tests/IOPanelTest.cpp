@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/support/FakeMeterDelegates.h"
 #include "tests/support/HeapCounter.h"
+#include "ui/core/LayoutFile.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/views/meters/IOPanelGlyphText.h"
@@ -134,6 +137,40 @@ TEST_F(IOPanels, AStoredZoomLevelOutsideTheTablesIsHeldInRange) {
     EXPECT_EQ(panel->getZoomScaleClampCount(), c.stored == 2 ? 0u : 1u) << c.stored;
     EXPECT_EQ(panel->getZoomOutButton()->isEnabled(), c.level != 0);
   }
+}
+
+TEST_F(IOPanels, ALayoutLoadKeepsTheStoredZoomOverTheMetersOwnReset) {
+  // The loader reports a window loaded after its subtree, so the meters bring
+  // back their level 1 before the panel sets the stored one.
+  preferences.ints["IOLevelMeter.ZoomScale"] = 0;
+  Options o;
+  o.bindGains = o.bindMeters = o.layoutLoaded = false;
+  make(o);
+  std::string body;
+  for (const io_panel_test::PanelBinding& b : io_panel_test::kPanelBindings)
+    body += std::string("<Property Name=\"") + b.property + "\" Type=\"KeyPath\" Value=\"" + b.key + "\"/>";
+  body += "<Property Name=\"Scale Mark Font\" Type=\"IO Panel Font\" Value=\"Smaller\"/>";
+  for (const char* meter : {"Input IOLevelMeter", "Output IOLevelMeter"}) {
+    body += std::string("<Child Name=\"") + meter + "\">";
+    for (const io_meter_test::Binding& b : io_meter_test::kBindings)
+      body += std::string("<Property Name=\"") + b.property + "\" Type=\"KeyPath\" Value=\"Meter." + b.key + "\"/>";
+    body += "</Child>";
+  }
+  const std::string path = ::testing::TempDir() + "io-panel.layout";
+  std::ofstream(path) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<TsCanvasLayout-1><Child Name=\"I/O Panel\">"
+                      << body << "</Child></TsCanvasLayout-1>\n";
+  gains.inputLeft.set(0.0f);
+  gains.outputLocked.set(-2.5f);
+  ASSERT_TRUE(UI::LayoutFile::loadLayoutFileAndNotify(String(path.c_str()), frame, root));
+  std::remove(path.c_str());
+  EXPECT_EQ(panel->getInputMeter()->getRangeIndex(), 0u);
+  EXPECT_EQ(panel->getOutputMeter()->getRangeIndex(), 0u);
+  EXPECT_FALSE(panel->getZoomOutButton()->isEnabled());
+  EXPECT_EQ(readout(IOPanel::OutputRight), "-2.5") << "the first refresh after the layout";
+  meterParams.peakRMSScale.set(1u);
+  ASSERT_GE(markTexts().size(), 2u);
+  EXPECT_EQ(markTexts()[1], "-90") << "the marks of level 0";
+  EXPECT_FALSE(panel->getScaleMarks().front()->getStrips().empty()) << "\"Smaller\" draws from its glyph sheet";
 }
 
 TEST_F(IOPanels, ScaleMarksFollowZoomAndScaleType) {

@@ -4,6 +4,7 @@
 // scale-type parameters that the test owns (under "Gain") and to the level
 // meters' controllers (under "Meter"), as the main window's layout binds it,
 // with a preferences store in memory and a log of what it tells its owner.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -159,14 +160,16 @@ class PanelFixture : public widget_test::WidgetFixture {
     for (const auto& m : panel->getScaleMarks()) out.push_back(m->getText().StdString());
     return out;
   }
-  // A point on a slider's thumb, in frame coordinates: three pixels in from
-  // its right edge, so that the left slider's (which starts left of the
-  // panel) lies inside the panel.
+  // A point on a slider's thumb, in frame coordinates, inside the panel: the
+  // left slider starts left of the panel and the right output slider ends
+  // right of it, and the frame takes no point outside a window's parent.
   UI::Point thumbCentre(UI::IOPanel::SliderId s) const {
     UI::IOSlider* slider = panel->getSlider(s);
     slider->layoutChildren();
     const UI::Rect t = slider->getThumbRect();
-    return slider->localToFrame(UI::Point(t.right - 3, (t.top + t.bottom) / 2));
+    const UI::Rect inside = panel->getFrameRect();
+    const UI::Point p = slider->localToFrame(UI::Point((t.left + t.right) / 2, (t.top + t.bottom) / 2));
+    return UI::Point(std::max(inside.left + 2, std::min(p.x, inside.right - 2)), p.y);
   }
 
   GainParams gains;
