@@ -105,10 +105,10 @@ IOPanel::IOPanel(Frame* frame, Window* parent, String name, std::function<void()
 
 IOPanel::~IOPanel() {
   optionsCallback = nullptr;
+  foreignConnections.clear();
   clipRegions.clear();
   for (auto& handle : gestureHandles) handle.reset();
   for (auto& c : gainConnections) c.disconnect();
-  foreignConnections.clear();
   scaleMarks.clear();
   sliders.clear();
   gainReadouts.clear();
@@ -202,15 +202,19 @@ void IOPanel::createSliders() {
     slider->setThumbImage(String(kThumbImage));
     slider->takesFocusOnPress = false;
     slider->setDynamicLayout(LayoutFactoryMade);
-    slider->positionChanged.connect(this, [this, s](const unsigned int& p) {
+    // A slider that holds a press lets go of it, emitting its release and
+    // gesture end, when the window tree deletes it after the panel's own
+    // part: the destructor ends these connections first.
+    auto keep = [this](const SignalConnection& c) { foreignConnections.emplace_back(c); };
+    keep(slider->positionChanged.connect(this, [this, s](const unsigned int& p) {
       if (!settingPosition) sliderMoved(p, s);
-    });
-    slider->gestureBegin.connect(this, [this, s]() { beginSliderGesture(s); });
-    slider->gestureEnd.connect(this, [this, s]() { endSliderGesture(s); });
-    slider->released.connect(this, [this, s]() { sliderReleased(s); });
-    slider->resetRequested.connect(this, [this, s]() { sliderResetRequested(s); });
-    slider->resetClicked.connect(this, [this, s]() { sliderResetRequested(s); });
-    slider->toggleRequested.connect(this, [this, s]() { sliderToggleRequested(s); });
+    }));
+    keep(slider->gestureBegin.connect(this, [this, s]() { beginSliderGesture(s); }));
+    keep(slider->gestureEnd.connect(this, [this, s]() { endSliderGesture(s); }));
+    keep(slider->released.connect(this, [this, s]() { sliderReleased(s); }));
+    keep(slider->resetRequested.connect(this, [this, s]() { sliderResetRequested(s); }));
+    keep(slider->resetClicked.connect(this, [this, s]() { sliderResetRequested(s); }));
+    keep(slider->toggleRequested.connect(this, [this, s]() { sliderToggleRequested(s); }));
     shownGains[i] = 1000.0f;
   }
   sliderReleased.connect(this, [this](const SliderId& s) { postChangeDescription(s, false); });

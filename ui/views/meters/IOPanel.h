@@ -224,6 +224,8 @@ class IOPanel : public Window, public PluginWindow {
   // Set while the panel itself moves a thumb, so the move is not read back as a user's.
   bool settingPosition = false;
   unsigned int zoomClamps = 0;
+  // Connections to the sliders and to the windows of the panel's parent,
+  // which emit after the panel's own part is gone; ended by the destructor.
   std::vector<ScopedConnection> foreignConnections;
 };
 

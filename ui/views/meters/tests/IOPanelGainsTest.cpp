@@ -169,6 +169,26 @@ TEST_F(IOPanelGains, APressDragReleaseIsOneGesturePerParameter) {
   EXPECT_EQ(panel->getRememberedGain(IOPanel::InputLeft).get(), 0.0f) << "the gain before the press";
 }
 
+TEST_F(IOPanelGains, APanelClosedDuringADragEndsTheGrabsAndPostsNothing) {
+  make();
+  const UI::Point start = thumbCentre(IOPanel::OutputLeft);
+  mouse(UI::MouseLeftDown, start.x, start.y);
+  mouse(UI::MouseMove, start.x, start.y - 20);
+  ASSERT_TRUE(panel->inGesture());
+  ASSERT_TRUE(gains.outputLocked.grabbed);
+  descriptions.clear();
+  // The held slider lets go of its press as the window tree deletes it,
+  // after the panel's own part is gone.
+  delete panel;
+  panel = nullptr;
+  for (unsigned int i = 0; i < 8; ++i) {
+    EXPECT_FALSE(gains.gain(i)->grabbed) << i;
+    EXPECT_EQ(gains.gain(i)->begins, gains.gain(i)->ends) << i;
+  }
+  EXPECT_TRUE(descriptions.empty());
+  mouse(UI::MouseLeftUp, start.x, start.y - 20);
+}
+
 TEST_F(IOPanelGains, AWheelStepIsOneEditOfItsOwn) {
   make();
   // Through the frame, at the thumb of each slider: the right output slider's
