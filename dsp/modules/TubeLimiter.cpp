@@ -175,18 +175,6 @@ float TubeGainTable::LinearSlope(float voltage) const {
   return slope_[unsigned(index)];
 }
 
-float TubeGainTable::LinearWithSlope(float voltage, float* slope) const {
-  float index = (voltage - kMinVoltage) / kStep;
-  if (!(index > 0.0f)) index = 0.0f;
-  const bool beyond = index > float(kSize - 1);
-  if (beyond) index = float(kSize - 1);
-  const unsigned j = unsigned(index);
-  *slope = beyond ? 0.0f : slope_[j];
-  const float f = index - float(j);
-  if (f > 0.0f && j + 1 < kSize) return linear_[j] + f * (linear_[j + 1] - linear_[j]);
-  return linear_[j];
-}
-
 // ---------------------------------------------------------------------------
 // Tube stage
 
@@ -287,12 +275,10 @@ const float kDetectorProduct = float(std::exp(-26.84));
 
 }  // namespace
 
-float DetectorVoltage(float v) {
-  float slope;
-  return DetectorVoltage(v, &slope);
-}
+namespace {
 
-float DetectorVoltage(float v, float* slope) {
+// The detector voltage and its slope, inlined into the feedback solve.
+inline __attribute__((always_inline)) float Detector(float v, float* slope) {
   if (v >= 4.084639f) {
     *slope = 0.0f;
     return -100.0f;
@@ -311,7 +297,19 @@ float DetectorVoltage(float v, float* slope) {
   return -8.4f * (Log1pSmall(e1) - Log1pSmall(e2));
 }
 
+}  // namespace
+
+float DetectorVoltage(float v) {
+  float slope;
+  return Detector(v, &slope);
+}
+
+float DetectorVoltage(float v, float* slope) { return Detector(v, slope); }
+
 namespace {
+
+// The detector at rest: DetectorVoltage(0), to the bit.
+constexpr float kRestDetector = -0.0f;
 
 struct Residual {
   float x, attack, release, voltage;
@@ -374,8 +372,7 @@ float SolveFeedbackOutput(float x, float attack, float release, float previousVo
 }
 
 float SolveFeedbackOutputFrom(float x, float attack, float release, float V, float start, float* detector) {
-  // The detector at rest, 0 (or -0).
-  static const float rest = DetectorVoltage(0.0f);
+  const float rest = kRestDetector;
   if (x == 0.0f || !std::isfinite(x)) {
     const float y = x == 0.0f ? 0.0f : SolveFeedbackOutput(x, attack, release, V);
     *detector = x == 0.0f ? rest : DetectorVoltage(std::fabs(y));
@@ -390,7 +387,7 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
   float vd = rest, at = 0.0f;  // the detector at the last Y evaluated
   const auto h = [&](float Y, float* dh) {
     float dv = 0.0f;
-    vd = DetectorVoltage(Y, &dv);
+    vd = Detector(Y, &dv);
     at = Y;
     const float v = ControlVoltageStep(V, vd, attack, release);
     const float acting = vd - V < 0.0f ? attack * dv : 0.0f;
@@ -417,7 +414,11 @@ float SolveFeedbackOutputFrom(float x, float attack, float release, float V, flo
       lo = Y;
     else
       hi = Y;
-    float next = dh < 0.0f ? Y - r / dh : 0.5f * (lo + hi);
+    const float step = dh < 0.0f ? r / dh : 0.0f;
+    // A Newton step within a float's rounding of Y: Y is the root, and the
+    // detector at Y is known.
+    if (dh < 0.0f && std::fabs(step) <= 0x1p-24f * Y) break;
+    float next = dh < 0.0f ? Y - step : 0.5f * (lo + hi);
     if (!(next > lo && next < hi)) next = 0.5f * (lo + hi);
     const bool done = std::fabs(next - Y) <= 0x1p-20f * next || !(hi - lo > 0x1p-20f * hi);
     Y = next;
@@ -453,7 +454,10 @@ struct TubeLimiter::State {
   std::vector<TubeStage> stages;
   GainReductionCallback gainReductionCallback;
   std::vector<float> controlVoltage;
-  std::vector<float> lastOutput;  // per channel, where the next solve starts
+  // Per channel, |y / x| of the last solve that had an input: the next solve
+  // starts from its input times this gain, which moves little from sample to
+  // sample where the output itself follows the programme.
+  std::vector<float> lastGain;
   float attackCoeff = 1.0f, releaseCoeff = 1.0f;
   float attackMs = 1.0f, releaseMs = 1.0f;
   float drive = 1.0f;
@@ -485,7 +489,7 @@ TubeLimiter::TubeLimiter(ElementHost* host, float sampleRate, ChannelConfig conf
   s.safety.setCeiling(kSafetyCeilingDb);
   s.stages.assign(channels, TubeStage(sampleRate));
   s.controlVoltage.assign(channels, 0.0f);
-  s.lastOutput.assign(channels, 0.0f);
+  s.lastGain.assign(channels, 1.0f);
   s.outputNormalisation = DbToGain(-reference);
   if (!host) s.fallback.assign(size_t(GetMaxBlockSize()) * channels, 0.0f);
 
@@ -579,7 +583,7 @@ void TubeLimiter::ResetDSP() {
   s.limiter.reset();
   for (auto& stage : s.stages) stage.Reset();
   std::fill(s.controlVoltage.begin(), s.controlVoltage.end(), 0.0f);
-  std::fill(s.lastOutput.begin(), s.lastOutput.end(), 0.0f);
+  std::fill(s.lastGain.begin(), s.lastGain.end(), 1.0f);
 }
 
 void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
@@ -604,28 +608,58 @@ void TubeLimiter::ProcessDSP(unsigned frames, float** channels) {
   const float dryGain = DbToGain(-s.threshold) * 0.01f * s.dryAmount;
   const float wetGain = s.outputNormalisation * s.wetAmount * 0.01f;
   const TubeGainTable& table = TubeGainTable::Get();
-  for (unsigned c = 0; c < numChannels; ++c) {
-    float* x = channels[c];
-    float* r = rows + size_t(c) * frames;
-    float v = s.controlVoltage[c];
-    float last = s.lastOutput[c];
+  // A channel's compressor over a block in two passes: the feedback solves,
+  // each waiting for the previous sample's control voltage, leave the control
+  // voltages in the channel's gain row; the gains and outputs then follow
+  // from them sample by sample without that wait. Two channels' solves run
+  // side by side in one loop, where the processor overlaps them.
+  struct Lane {
+    float* x;
+    float* r;
+    float v, gain;
+  };
+  const auto solve = [&](Lane& l, unsigned n) {
+    const float driven = l.x[n] * s.drive;
+    float detector = 0.0f;
+    const float y =
+        SolveFeedbackOutputFrom(driven, s.attackCoeff, s.releaseCoeff, l.v, std::fabs(driven) * l.gain, &detector);
+    if (driven != 0.0f) l.gain = std::fabs(y / driven);
+    l.v = ControlVoltageStep(l.v, detector, s.attackCoeff, s.releaseCoeff);
+    l.r[n] = l.v;
+  };
+  const auto lane = [&](unsigned c) {
+    return Lane{channels[c], rows + size_t(c) * frames, s.controlVoltage[c], s.lastGain[c]};
+  };
+  const auto finish = [&](const Lane& l, unsigned c) {
+    // Long releases would otherwise decay into denormals during silence.
+    s.controlVoltage[c] = std::fabs(l.v) < 1e-20f ? 0.0f : l.v;
+    s.lastGain[c] = l.gain;
     TubeStage& stage = s.stages[c];
     for (unsigned n = 0; n < frames; ++n) {
-      const float in = x[n];
+      const float in = l.x[n];
       const float driven = in * s.drive;
-      float detector = 0.0f;
-      const float y = SolveFeedbackOutputFrom(driven, s.attackCoeff, s.releaseCoeff, v, last, &detector);
-      last = y;
-      v = ControlVoltageStep(v, detector, s.attackCoeff, s.releaseCoeff);
+      const float v = l.r[n];
       const float g = table.Db(v);
-      r[n] = s.meterOffset + g;
+      l.r[n] = s.meterOffset + g;
       const float w = s.digitalGain ? driven * DbToGain(g) : float(stage.Process(v, driven));
-      x[n] = in * dryGain + w * wetGain;
+      l.x[n] = in * dryGain + w * wetGain;
     }
-    // Long releases would otherwise decay into denormals during silence.
-    s.controlVoltage[c] = std::fabs(v) < 1e-20f ? 0.0f : v;
-    s.lastOutput[c] = last;
     stage.FlushDenormals();
+  };
+  unsigned c = 0;
+  for (; c + 2 <= numChannels; c += 2) {
+    Lane a = lane(c), b = lane(c + 1);
+    for (unsigned n = 0; n < frames; ++n) {
+      solve(a, n);
+      solve(b, n);
+    }
+    finish(a, c);
+    finish(b, c + 1);
+  }
+  if (c < numChannels) {
+    Lane a = lane(c);
+    for (unsigned n = 0; n < frames; ++n) solve(a, n);
+    finish(a, c);
   }
 
   if (s.postLimiter) {

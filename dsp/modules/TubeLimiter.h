@@ -29,7 +29,17 @@ class TubeGainTable {
   // Slope of Linear per volt at the voltage (of the segment it falls in).
   float LinearSlope(float voltage) const;
   // Linear(voltage), with LinearSlope(voltage) in *slope, from one index.
-  float LinearWithSlope(float voltage, float* slope) const;
+  float LinearWithSlope(float voltage, float* slope) const {
+    float index = (voltage - kMinVoltage) / kStep;
+    if (!(index > 0.0f)) index = 0.0f;
+    const bool beyond = index > float(kSize - 1);
+    if (beyond) index = float(kSize - 1);
+    const unsigned j = unsigned(index);
+    *slope = beyond ? 0.0f : slope_[j];
+    const float f = index - float(j);
+    if (f > 0.0f && j + 1 < kSize) return linear_[j] + f * (linear_[j + 1] - linear_[j]);
+    return linear_[j];
+  }
   float Entry(unsigned i) const { return db_[i]; }
 
  private:
@@ -84,10 +94,11 @@ inline float ControlVoltageStep(float v, float detector, float attack, float rel
 // (TOMS 748 to 2^-15 of the bracket).
 float SolveFeedbackOutput(float x, float attack, float release, float previousVoltage);
 // The same root by Newton steps kept inside the bracket, starting from the
-// magnitude of a nearby solution (the previous sample's) and stopping when a
-// step moves less than 2^-20 of the value: one evaluation when the detector
-// does not act, a few otherwise. *detector receives DetectorVoltage(|y|) of
-// the returned y.
+// magnitude of a nearby solution (the engine passes its input times the
+// previous sample's gain) and stopping when a step moves less than 2^-20 of
+// the value, or before taking a step within a float's rounding (2^-24) of
+// it: one evaluation when the detector does not act, a few otherwise.
+// *detector receives DetectorVoltage(|y|) of the returned y.
 float SolveFeedbackOutputFrom(float x, float attack, float release, float previousVoltage, float start,
                               float* detector);
 

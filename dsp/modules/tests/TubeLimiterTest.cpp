@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "ModulesTestSupport.h"
@@ -93,6 +94,7 @@ TEST(TubeGainTableTest, IsTheSmallSignalGainOfTheStageItLinearises) {
 
 TEST(TubeLimiterDetectorTest, VoltagesAndReferenceLevel) {
   EXPECT_FLOAT_EQ(DetectorVoltage(0.0f), 0.0f);
+  EXPECT_TRUE(std::signbit(DetectorVoltage(0.0f)));  // the solve's rest value
   EXPECT_NEAR(DetectorVoltage(2.0f), -2.59f, 0.01f);
   EXPECT_NEAR(DetectorVoltage(3.0f), -43.6f, 0.1f);
   EXPECT_NEAR(DetectorVoltage(4.0f), -95.6f, 0.1f);
@@ -387,4 +389,102 @@ TEST(TubeLimiterTest, CircuitAndTableAgreeAtLowLevel) {
   EXPECT_NEAR(20.0 * std::log10(rms[0] / rms[1]), 0.0, 0.1);
   // At rest the wet path's gain is 10^((5 - reference - threshold) / 20).
   EXPECT_NEAR(20.0 * std::log10(rms[1] / (0.01 / std::sqrt(2.0))), 5.0 - ReferenceLevelDb(), 0.05);
+}
+
+// The compressor's block loop against its plain per-sample form: the float
+// root of the feedback equation by bisection to adjacent floats, the
+// detector's control-voltage step, then the table's gain or the tube stage,
+// and the dry and wet mix; for 1, 2, 3 and 6 channels (pairs of channels run
+// side by side, an odd one alone) in blocks of 512, 37 and 1 frames. Outputs
+// (1e-5 through the tube stage) and channel 0's gain row stay within 1e-6 of
+// the plain form, relative to the sample or to -60 dBFS under that, and the
+// block size changes no bit.
+TEST(TubeLimiterTest, CompressorFollowsThePlainPerSampleForm) {
+  const TubeGainTable& t = TubeGainTable::Get();
+  const unsigned frames = 1000;
+  const auto input = [&](unsigned c) {
+    std::mt19937 gen(17 + c);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> x(frames);
+    const float loud = 0.4f + 0.1f * float(c);
+    for (unsigned n = 0; n < frames; ++n) {
+      if (n < 400)
+        x[n] = loud * d(gen);
+      else if (n < 450)
+        x[n] = 0.0f;
+      else if (n < 700)
+        x[n] = 0.3f * float(std::sin(0.05 * double(n + 7 * c)));
+      else
+        x[n] = 0.01f * d(gen);
+    }
+    return x;
+  };
+  for (bool digital : {true, false})
+    for (unsigned channels : {1u, 2u, 3u, 6u}) {
+      std::vector<std::vector<float>> first;
+      std::vector<float> firstGains;
+      for (unsigned block : {512u, 37u, 1u}) {
+        TestHost host(512);
+        TubeLimiter e(&host, kRate, ChannelConfigForChannelCount(channels));
+        ASSERT_EQ(e.GetNumChannels(), channels);
+        e.SetFloatParam(kDSPThread, TubeLimiter::kThreshold, -20.0f);
+        e.SetBoolParam(kDSPThread, TubeLimiter::kPostLimiter, false);
+        e.SetBoolParam(kDSPThread, TubeLimiter::kDigitalGain, digital);
+        e.SetFloatParam(kDSPThread, TubeLimiter::kDryAmount, 25.0f);
+        e.SetFloatParam(kDSPThread, TubeLimiter::kRelease, 50.0f);
+        std::vector<float> gains;
+        e.SetGainReductionCallback([&](unsigned n, const float* g) { gains.insert(gains.end(), g, g + n); });
+        Buffers b(channels, frames);
+        for (unsigned c = 0; c < channels; ++c) b.data[c] = input(c);
+        for (unsigned at = 0; at < frames; at += block) {
+          std::vector<float*> ptrs;
+          for (auto& ch : b.data) ptrs.push_back(ch.data() + at);
+          host.ProcessBlock(e, std::min(block, frames - at), ptrs.data());
+        }
+        ASSERT_EQ(gains.size(), frames);
+        if (block != 512u) {
+          for (unsigned c = 0; c < channels; ++c)
+            for (unsigned n = 0; n < frames; ++n) ASSERT_EQ(b.data[c][n], first[c][n]) << channels << " " << block;
+          EXPECT_EQ(gains, firstGains);
+          continue;
+        }
+        first = b.data;
+        firstGains = gains;
+        const float drive = e.GetDrive(), attack = e.GetAttackCoeff(), release = e.GetReleaseCoeff();
+        const double dry = std::pow(10.0, 20.0 / 20.0) * 0.25, wet = std::pow(10.0, -ReferenceLevelDb() / 20.0);
+        double worst = 0.0, worstGain = 0.0;
+        for (unsigned c = 0; c < channels; ++c) {
+          const std::vector<float> in = input(c);
+          TubeStage stage(kRate);
+          float V = 0.0f;
+          for (unsigned n = 0; n < frames; ++n) {
+            const float x = in[n] * drive, X = std::fabs(x);
+            const auto residual = [&](float y) {
+              return X * t.Linear(ControlVoltageStep(V, DetectorVoltage(y), attack, release)) - y;
+            };
+            float lo = 0.0f, hi = X * t.Linear(ControlVoltageStep(V, 0.0f, attack, release));
+            if (residual(hi) >= 0.0f) lo = hi;
+            while (std::nextafter(lo, hi) < hi) {
+              const float mid = 0.5f * (lo + hi);
+              if (mid <= lo || mid >= hi) break;
+              (residual(mid) > 0.0f ? lo : hi) = mid;
+            }
+            const float y = 0.5f * (lo + hi);
+            V = ControlVoltageStep(V, DetectorVoltage(y), attack, release);
+            const double g = t.Db(V);
+            const double w = digital ? double(x) * std::pow(10.0, g / 20.0) : stage.Process(V, x);
+            const double out = double(in[n]) * dry + w * wet;
+            worst = std::max(worst, std::fabs(b.data[c][n] - out) / std::max(std::fabs(out), 1e-3));
+            if (c == 0) {
+              const double gain = std::pow(10.0, (e.GetMeterOffset() + g) / 20.0);
+              worstGain = std::max(worstGain, std::fabs(gains[n] - gain) / gain);
+            }
+          }
+        }
+        // The tube stage stops its current iteration at 1e-6 A, so a control
+        // voltage a rounding away may end on the neighbouring iterate.
+        EXPECT_LE(worst, digital ? 1e-6 : 1e-5) << digital << " " << channels;
+        EXPECT_LE(worstGain, 1e-6) << digital << " " << channels;
+      }
+    }
 }
