@@ -6,6 +6,8 @@
 
 #include "dsp/modules/PassiveEQ.h"
 #include "dsp/modules/TapeEngine.h"
+#include "dsp/modules/TavroTubeLimiter.h"
+#include "dsp/modules/TavroVintageTape.h"
 #include "dsp/modules/TubeLimiter.h"
 #include "dsp/modules/VintageDynamics.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
@@ -23,11 +25,10 @@ std::vector<float> Programme(size_t n, unsigned seed) {
   return x;
 }
 
-// Runs a stereo engine on noise in blocks of 512 and reports ns per sample.
+// Runs a stereo engine or module on noise in blocks of 512 and reports ns per
+// sample.
 template <class Engine, class Setup>
-void RunEngine(benchmark::State& state, Setup setup) {
-  ModulesTest::TestHost host(kFrames);
-  Engine e(&host, kRate, DSP::kChannelConfigStereo);
+void RunElement(benchmark::State& state, ModulesTest::TestHost& host, Engine& e, Setup setup) {
   host.Reserve(e.GetPoolMemorySize());
   setup(e);
   const std::vector<float> l = Programme(kFrames, 1), r = Programme(kFrames, 2);
@@ -47,6 +48,20 @@ void RunEngine(benchmark::State& state, Setup setup) {
   state.SetItemsProcessed(state.iterations() * kFrames);
   state.counters["ns_per_sample"] = benchmark::Counter(
       double(kFrames) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+template <class Engine, class Setup>
+void RunEngine(benchmark::State& state, Setup setup) {
+  ModulesTest::TestHost host(kFrames);
+  Engine e(&host, kRate, DSP::kChannelConfigStereo);
+  RunElement(state, host, e, setup);
+}
+
+template <class Module, class Setup>
+void RunModule(benchmark::State& state, Setup setup) {
+  ModulesTest::TestHost host(kFrames);
+  Module m(&host, String("Module"), kRate, DSP::kChannelConfigStereo);
+  RunElement(state, host, m, setup);
 }
 
 // arg 0: 1 for the gain table, 0 for the tube circuit; arg 1: the post
@@ -69,6 +84,20 @@ void BM_Tape(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_Tape);
+
+// The vintage limiter module as the suite runs it (gain table, post limiter,
+// DC offset filter, meters); arg: its "Threshold" in dB (-2 by default).
+void BM_VintageLimiterModule(benchmark::State& state) {
+  typedef DSP::TavroTubeLimiter M;
+  RunModule<M>(state, [&](M& m) { m.SetFloatParam(DSP::kDSPThread, M::kThreshold, float(state.range(0))); });
+}
+BENCHMARK(BM_VintageLimiterModule)->ArgName("threshold")->Arg(-2)->Arg(-20);
+
+void BM_VintageTapeModule(benchmark::State& state) {
+  typedef DSP::TavroVintageTape M;
+  RunModule<M>(state, [](M& m) { m.SetFloatParam(DSP::kDSPThread, M::kInputDrive, 12.0f); });
+}
+BENCHMARK(BM_VintageTapeModule);
 
 void BM_PassiveEQ(benchmark::State& state) {
   typedef DSP::Shared::PassiveEQ::PassiveEQ E;
