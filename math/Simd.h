@@ -23,8 +23,13 @@
 #if defined(__x86_64__) && !defined(TAVRO_NO_SIMD_DISPATCH) && !defined(__SANITIZE_THREAD__) && \
     ((defined(__clang__) && __clang_major__ >= 14) || (!defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 8))
 #define TAVRO_SIMD_KERNEL __attribute__((target_clones("arch=x86-64-v3", "default")))
+// A kernel that also has an AVX-512 variant, for its 32 vector registers.
+#define TAVRO_SIMD_KERNEL_WIDE __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#define TAVRO_SIMD_HAS_WIDE 1
 #else
 #define TAVRO_SIMD_KERNEL
+#define TAVRO_SIMD_KERNEL_WIDE
+#define TAVRO_SIMD_HAS_WIDE 0
 #endif
 #define TAVRO_SIMD_INLINE inline __attribute__((always_inline))
 

@@ -151,34 +151,80 @@ namespace {
 
 TAVRO_SIMD_INLINE double Reduce(const Double4& a) { return (a[0] + a[2]) + (a[1] + a[3]); }
 
-// One or two channels sharing the tap loads.
+// C products sharing the tap loads (channels, or outputs with one row).
+// Each product's partial sums take the same operations in the same order
+// whatever C is; the 16-tap step walks the four partial sums one at a time,
+// so that only one tap vector is live beside the C x 4 sums.
 template <int C>
 TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* const* x, double* y) {
   Double4 a[C][4];
+#pragma GCC unroll 8
   for (int c = 0; c < C; ++c) a[c][0] = a[c][1] = a[c][2] = a[c][3] = Double4{};
   int j = 0;
   for (; j + 16 <= n; j += 16) {
-    const Double4 t0 = Load(taps + j), t1 = Load(taps + j + 4), t2 = Load(taps + j + 8), t3 = Load(taps + j + 12);
-#pragma GCC unroll 2
-    for (int c = 0; c < C; ++c) {
-      a[c][0] += t0 * Load(x[c] + j);
-      a[c][1] += t1 * Load(x[c] + j + 4);
-      a[c][2] += t2 * Load(x[c] + j + 8);
-      a[c][3] += t3 * Load(x[c] + j + 12);
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const Double4 t = Load(taps + j + 4 * i);
+#pragma GCC unroll 8
+      for (int c = 0; c < C; ++c) a[c][i] += t * Load(x[c] + j + 4 * i);
     }
   }
   for (; j + 4 <= n; j += 4) {
     const Double4 t = Load(taps + j);
-#pragma GCC unroll 2
+#pragma GCC unroll 8
     for (int c = 0; c < C; ++c) a[c][0] += t * Load(x[c] + j);
   }
-#pragma GCC unroll 2
+#pragma GCC unroll 8
   for (int c = 0; c < C; ++c) {
     const Double4 total = (a[c][0] + a[c][1]) + (a[c][2] + a[c][3]);
     double s = Reduce(total);
     for (int k = j; k < n; ++k) s += taps[k] * x[c][k];
     y[c] = s;
   }
+}
+
+// Products of one row gathered for DotChannels: up to kMaxShared inputs, the
+// sums written through `to`.
+constexpr int kMaxShared = 6;
+struct SharedRow {
+  const double* in[kMaxShared];
+  double* to[kMaxShared];
+  int count = 0;
+};
+
+template <int C>
+TAVRO_SIMD_INLINE void FlushShared(const double* row, int n, SharedRow& s) {
+  double sums[C];
+  DotChannels<C>(row, n, s.in, sums);
+#pragma GCC unroll 8
+  for (int c = 0; c < C; ++c) *s.to[c] = sums[c];
+}
+
+TAVRO_SIMD_INLINE void Flush(const double* row, int n, SharedRow& s) {
+  switch (s.count) {
+    case 1: FlushShared<1>(row, n, s); break;
+    case 2: FlushShared<2>(row, n, s); break;
+    case 3: FlushShared<3>(row, n, s); break;
+    case 4: FlushShared<4>(row, n, s); break;
+    case 5: FlushShared<5>(row, n, s); break;
+    case 6: FlushShared<6>(row, n, s); break;
+    default: break;
+  }
+  s.count = 0;
+}
+
+// How many products share a pass: as many as the sums fit in registers
+// (16 vector registers hold 3 x 4 sums, 32 hold 6 x 4).
+int SharedWidth() {
+#if TAVRO_SIMD_HAS_WIDE
+  static const int width = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 6 : 3;
+  }();
+  return width;
+#else
+  return 3;
+#endif
 }
 
 }  // namespace
@@ -190,27 +236,25 @@ void DotDouble(const double* taps, int n, const double* const* x, int channels, 
   if (c < channels) DotChannels<1>(taps, n, x + c, y + c);
 }
 
-TAVRO_SIMD_KERNEL
+TAVRO_SIMD_KERNEL_WIDE
 void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs, int period, int n,
                       const double* const* x, int channels, double* const* y) {
   if (period < 1) period = 1;
+  const int width = SharedWidth();
+  SharedRow s;
+  // Every channel of the outputs k, k + period, ... that share k's row in
+  // passes of `width` products, so that the row is loaded once per pass.
   for (int first = 0; first < period && first < outputs; ++first)
-    for (int k = first; k < outputs; k += period) {
-    int c = 0;
-    for (; c + 2 <= channels; c += 2) {
-      const double* in[2] = {x[c] + at[k], x[c + 1] + at[k]};
-      double sums[2];
-      DotChannels<2>(rows[k], n, in, sums);
-      y[c][k] = sums[0];
-      y[c + 1][k] = sums[1];
+    for (int k = first; k < outputs;) {
+      const double* row = rows[k];
+      for (; k < outputs && rows[k] == row; k += period)
+        for (int c = 0; c < channels; ++c) {
+          s.in[s.count] = x[c] + at[k];
+          s.to[s.count] = y[c] + k;
+          if (++s.count == width) Flush(row, n, s);
+        }
+      Flush(row, n, s);
     }
-    if (c < channels) {
-      const double* in[1] = {x[c] + at[k]};
-      double sum;
-      DotChannels<1>(rows[k], n, in, &sum);
-      y[c][k] = sum;
-    }
-  }
 }
 
 }  // namespace Simd

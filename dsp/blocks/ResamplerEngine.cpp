@@ -254,8 +254,20 @@ void TsResamplerImpl::InitTwoStage() {
     den += v[j];
   }
   const float delay = den != 0.0 ? static_cast<float>(num / den) : 0.0f;
+  // The zero-stuffed input's even outputs are the even taps over the input,
+  // its odd outputs the odd taps: two filters of half the length at the
+  // input rate, sharing one transform of the input.
+  const unsigned half = static_cast<unsigned>(v.size() / 2);
+  std::vector<double> even(half), odd(half);
+  for (unsigned j = 0; j < half; ++j) {
+    even[j] = v[2 * j];
+    odd[j] = v[2 * j + 1];
+  }
   conv.SetChannels(numChannels);
-  conv.SetFilter(0, v.data(), 1, static_cast<unsigned>(v.size()), true);
+  conv.SetFilter(0, even.data(), 2, half, true);
+  conv.SetFilter(1, odd.data(), 2, half, true);
+  phases[0].Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
+  phases[1].Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
   stuffed.Init(static_cast<int>(numChannels), static_cast<int>(2 * inRate), static_cast<int>(2 * blockSize), 0, true);
 
   FilterParams p2 = params;
@@ -338,16 +350,19 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
     return;
   }
   if (twoStage) {
+    double** filtered[2] = {phases[0].channelPointers.data(), phases[1].channelPointers.data()};
+    // The convolution only reads its input.
+    conv.Process(const_cast<double**>(in), B, filtered, 0, 0);
     for (unsigned c = 0; c < numChannels; ++c) {
       double* z = stuffed.channelPointers[c];
+      const double* e = filtered[0][c];
+      const double* o = filtered[1][c];
       for (unsigned k = 0; k < B; ++k) {
-        z[2 * k] = in[c][k];
-        z[2 * k + 1] = 0.0;
+        z[2 * k] = e[k];
+        z[2 * k + 1] = o[k];
       }
     }
-    double** z = stuffed.channelPointers.data();
-    conv.Process(z, 2 * B, &z, 0, 0);
-    second->ProcessDouble(z, out);
+    second->ProcessDouble(stuffed.channelPointers.data(), out);
     return;
   }
   if (fixedInput) {

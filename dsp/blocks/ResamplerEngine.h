@@ -52,8 +52,8 @@ TS_RESAMPLER_EXPORT FilterParams GetDefaultFilterParams();
 TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 
 // Polyphase windowed-sinc converter in double precision; long filters with a
-// fixed input run as a zero-stuffing FFT convolution followed by a short
-// polyphase stage. Init and Reconfigure allocate; the block operations do not.
+// fixed input run as a zero-stuffing FFT convolution (its two phases computed
+// at the input rate) followed by a short polyphase stage. Init and Reconfigure allocate; the block operations do not.
 class TsResamplerImpl : public ResamplerEngine {
  public:
   TsResamplerImpl(unsigned reserved, unsigned inRate, unsigned outRate, unsigned channels, bool fixedInput,
@@ -141,6 +141,7 @@ class TsResamplerImpl : public ResamplerEngine {
 
   bool twoStage = false;
   DSP::Conv<double> conv;
+  DSP::DataTailT<double> phases[2];  // the two phases of the upsampled input
   DSP::DataTailT<double> stuffed;
   std::unique_ptr<TsResamplerImpl> second;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numeric>
@@ -168,6 +169,75 @@ TEST(ResamplerEngine, TwoStageStructure) {
   EXPECT_EQ(s->GetCount(0), r.GetCount(0));
   EXPECT_EQ(200.0f, s->GetFilterParams().attenuationDb);
   EXPECT_FLOAT_EQ(1.8375f, s->GetFilterParams().cutoff);
+}
+
+// The two-stage form against its plain form: the input zero-stuffed to twice
+// its rate and convolved with the whole first-stage filter sample by sample,
+// then a second stage of its own. Channels carry different signals; block
+// sizes are and are not multiples of the vector width.
+TEST(ResamplerEngine, TwoStageMatchesTheStuffedConvolution) {
+  struct Case {
+    unsigned inRate, outRate, channels, block;
+  } cases[] = {{44100, 48000, 1, 512}, {44100, 48000, 2, 67},  {44100, 48000, 6, 256},
+               {96000, 44100, 1, 67},  {96000, 44100, 2, 512}, {96000, 44100, 6, 130}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << ", " << c.channels << " channels, block "
+                                    << c.block);
+    const FilterParams p = Defaults();
+    TsResamplerImpl r(0, c.inRate, c.outRate, c.channels, true, c.block, p);
+    ASSERT_TRUE(r.IsTwoStage());
+    const TsResamplerImpl* s = r.GetSecondStage();
+    TsResamplerImpl plainSecond(0, 2 * c.inRate, c.outRate, c.channels, true, 2 * c.block, s->GetFilterParams(),
+                                s->GetExtraDelay());
+
+    const float ratio = std::max(1.0f, float(c.inRate) / float(c.outRate));
+    const unsigned f = 2u * unsigned(std::floor(ratio * float(p.zeroCrossings) + 0.5f)) + 4u;
+    std::vector<double> v(2 * size_t(r.GetTapsPerPhase()), 0.0);
+    TsResampler::DesignPrototype(v, 2 * f, p, 2, 4, 2.0f * float(c.inRate) / float(c.outRate));
+    std::reverse(v.begin(), v.end());
+
+    const unsigned blocks = 9000 / c.block + 2, B = c.block;
+    std::vector<std::vector<double>> input(c.channels, std::vector<double>(size_t(blocks) * B));
+    for (unsigned ch = 0; ch < c.channels; ++ch) {
+      BlocksTest::Noise noise(11 + ch);
+      for (double& x : input[ch]) x = noise();
+    }
+    // Stuffed and filtered, whole.
+    std::vector<std::vector<double>> filtered(c.channels, std::vector<double>(2 * input[0].size(), 0.0));
+    for (unsigned ch = 0; ch < c.channels; ++ch)
+      for (size_t n = 0; n < filtered[ch].size(); ++n) {
+        double sum = 0.0;
+        for (size_t i = n % 2; i < v.size() && i <= n; i += 2) sum += v[i] * input[ch][(n - i) / 2];
+        filtered[ch][n] = sum;
+      }
+
+    const unsigned room = r.GetMaxCount();
+    std::vector<std::vector<double>> got(c.channels, std::vector<double>(room)), want = got;
+    std::vector<double*> gp, wp;
+    for (auto& g : got) gp.push_back(g.data());
+    for (auto& w : want) wp.push_back(w.data());
+    double worst = 0.0;
+    size_t compared = 0;
+    for (unsigned b = 0; b < blocks; ++b) {
+      const unsigned n = r.GetCount(0);
+      ASSERT_EQ(n, plainSecond.GetCount(0));
+      std::vector<const double*> in, stuffedIn;
+      for (unsigned ch = 0; ch < c.channels; ++ch) {
+        in.push_back(input[ch].data() + size_t(b) * B);
+        stuffedIn.push_back(filtered[ch].data() + 2 * size_t(b) * B);
+      }
+      r.ProcessDouble(in.data(), gp.data());
+      plainSecond.ProcessDouble(stuffedIn.data(), wp.data());
+      for (unsigned ch = 0; ch < c.channels; ++ch)
+        for (unsigned i = 0; i < n; ++i) {
+          const double e = std::fabs(got[ch][i] - want[ch][i]) / (std::fabs(want[ch][i]) + 1e-6);
+          worst = std::max(worst, e);
+          ++compared;
+        }
+    }
+    EXPECT_GT(compared, 4000u * c.channels);
+    EXPECT_LT(worst, 1e-6);
+  }
 }
 
 TEST(ResamplerEngine, EqualRatesCopy) {
