@@ -161,9 +161,11 @@ void TsResamplerImpl::InitSingleStage() {
 
   advance.resize(L);
   next.resize(L);
+  phaseRows.resize(L);
   for (unsigned i = 0; i < L; ++i) {
     advance[i] = (M + i) / L;
     next[i] = (M + i) % L;
+    phaseRows[i] = rows[RowFor(i)].data();
   }
   ComputeLatency();
   BuildCountTable();
@@ -268,7 +270,6 @@ void TsResamplerImpl::InitTwoStage() {
   conv.SetFilter(1, odd.data(), 2, half, true);
   phases[0].Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
   phases[1].Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
-  stuffed.Init(static_cast<int>(numChannels), static_cast<int>(2 * inRate), static_cast<int>(2 * blockSize), 0, true);
 
   FilterParams p2 = params;
   p2.zeroCrossings = 16;
@@ -329,7 +330,7 @@ unsigned TsResamplerImpl::RowFor(unsigned ph) const {
 }
 
 void TsResamplerImpl::PlanOutput(unsigned index) {
-  plannedRows[index] = rows[RowFor(phase)].data();
+  plannedRows[index] = phaseRows[phase];
   plannedAt[index] = position;
   position += advance[phase];
   phase = next[phase];
@@ -343,6 +344,16 @@ void TsResamplerImpl::ProducePlanned(double* const* out, unsigned outputs) {
                          history.channelPointers.data(), int(numChannels), out);
 }
 
+void TsResamplerImpl::ProduceFixedInput(double* const* out) {
+  unsigned produced = 0;
+  const uint64_t fill = static_cast<uint64_t>(history.fill);
+  while (position + T <= fill) PlanOutput(produced++);
+  ProducePlanned(out, produced);
+  history.Advance(static_cast<int>(blockSize));
+  position -= blockSize;
+  counter = (counter + 1) % M;
+}
+
 void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out) {
   const unsigned B = blockSize;
   if (L == 1 && M == 1) {
@@ -353,8 +364,12 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
     double** filtered[2] = {phases[0].channelPointers.data(), phases[1].channelPointers.data()};
     // The convolution only reads its input.
     conv.Process(const_cast<double**>(in), B, filtered, 0, 0);
+    // Interleaved straight into the second stage's history (into the output
+    // when the second stage only copies).
+    const bool copies = second->L == 1 && second->M == 1;
+    DSP::DataTailT<double>& h = second->history;
     for (unsigned c = 0; c < numChannels; ++c) {
-      double* z = stuffed.channelPointers[c];
+      double* z = copies ? out[c] : h.channelPointers[c] + h.fill;
       const double* e = filtered[0][c];
       const double* o = filtered[1][c];
       for (unsigned k = 0; k < B; ++k) {
@@ -362,18 +377,14 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
         z[2 * k + 1] = o[k];
       }
     }
-    second->ProcessDouble(stuffed.channelPointers.data(), out);
+    if (copies) return;
+    h.fill += static_cast<int>(2 * B);
+    second->ProduceFixedInput(out);
     return;
   }
   if (fixedInput) {
     history.Write(in, B, 0);
-    unsigned produced = 0;
-    const uint64_t fill = static_cast<uint64_t>(history.fill);
-    while (position + T <= fill) PlanOutput(produced++);
-    ProducePlanned(out, produced);
-    history.Advance(static_cast<int>(B));
-    position -= B;
-    counter = (counter + 1) % M;
+    ProduceFixedInput(out);
     return;
   }
   const unsigned consumed = counts[counter];

@@ -100,6 +100,8 @@ class TsResamplerImpl : public ResamplerEngine {
   void PlanOutput(unsigned index);
   // The outputs planned for this call into out[c][0 ..].
   void ProducePlanned(double* const* out, unsigned outputs);
+  // A fixed-input block whose input the history already holds.
+  void ProduceFixedInput(double* const* out);
 
   unsigned reserved = 0;
   unsigned inRate = 0;
@@ -114,6 +116,7 @@ class TsResamplerImpl : public ResamplerEngine {
   unsigned T = 4;
   unsigned P = 1;
   std::vector<std::vector<double>> rows;
+  std::vector<const double*> phaseRows;  // the row of each phase
   std::vector<unsigned> advance;
   std::vector<unsigned> next;
   std::vector<unsigned> counts;
@@ -142,7 +145,6 @@ class TsResamplerImpl : public ResamplerEngine {
   bool twoStage = false;
   DSP::Conv<double> conv;
   DSP::DataTailT<double> phases[2];  // the two phases of the upsampled input
-  DSP::DataTailT<double> stuffed;
   std::unique_ptr<TsResamplerImpl> second;
 };
 

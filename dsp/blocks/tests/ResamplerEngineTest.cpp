@@ -179,7 +179,8 @@ TEST(ResamplerEngine, TwoStageMatchesTheStuffedConvolution) {
   struct Case {
     unsigned inRate, outRate, channels, block;
   } cases[] = {{44100, 48000, 1, 512}, {44100, 48000, 2, 67},  {44100, 48000, 6, 256},
-               {96000, 44100, 1, 67},  {96000, 44100, 2, 512}, {96000, 44100, 6, 130}};
+               {96000, 44100, 1, 67},  {96000, 44100, 2, 512}, {96000, 44100, 6, 130},
+               {44100, 88200, 2, 100}};  // a second stage that only copies
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << ", " << c.channels << " channels, block "
                                     << c.block);
