@@ -151,32 +151,42 @@ namespace {
 
 TAVRO_SIMD_INLINE double Reduce(const Double4& a) { return (a[0] + a[2]) + (a[1] + a[3]); }
 
+typedef double Double8 __attribute__((vector_size(64)));
+typedef double Double8U __attribute__((vector_size(64), aligned(8), may_alias));
+TAVRO_SIMD_INLINE const Double8U& Load8(const double* p) { return *reinterpret_cast<const Double8U*>(p); }
+TAVRO_SIMD_INLINE Double4 Low(const Double8& v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+TAVRO_SIMD_INLINE Double4 High(const Double8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+
 // C products sharing the tap loads (channels, or outputs with one row).
-// Each product's partial sums take the same operations in the same order
-// whatever C is; the 16-tap step walks the four partial sums one at a time,
-// so that only one tap vector is live beside the C x 4 sums.
+// Each product's sixteen partial sums (tap j into sum j mod 16) run as two
+// vectors of eight, so that a processor with 512-bit vectors takes a
+// product's step in two instructions; per lane the operations and their
+// order do not depend on the vector width or on C.
 template <int C>
 TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* const* x, double* y) {
-  Double4 a[C][4];
-#pragma GCC unroll 8
-  for (int c = 0; c < C; ++c) a[c][0] = a[c][1] = a[c][2] = a[c][3] = Double4{};
+  Double8 a[C][2];
+#pragma GCC unroll 12
+  for (int c = 0; c < C; ++c) a[c][0] = a[c][1] = Double8{};
   int j = 0;
   for (; j + 16 <= n; j += 16) {
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
-      const Double4 t = Load(taps + j + 4 * i);
-#pragma GCC unroll 8
-      for (int c = 0; c < C; ++c) a[c][i] += t * Load(x[c] + j + 4 * i);
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
+      const Double8 t = Load8(taps + j + 8 * i);
+#pragma GCC unroll 12
+      for (int c = 0; c < C; ++c) a[c][i] += t * Load8(x[c] + j + 8 * i);
     }
   }
+  Double4 first[C];
+#pragma GCC unroll 12
+  for (int c = 0; c < C; ++c) first[c] = Low(a[c][0]);
   for (; j + 4 <= n; j += 4) {
     const Double4 t = Load(taps + j);
-#pragma GCC unroll 8
-    for (int c = 0; c < C; ++c) a[c][0] += t * Load(x[c] + j);
+#pragma GCC unroll 12
+    for (int c = 0; c < C; ++c) first[c] += t * Load(x[c] + j);
   }
-#pragma GCC unroll 8
+#pragma GCC unroll 12
   for (int c = 0; c < C; ++c) {
-    const Double4 total = (a[c][0] + a[c][1]) + (a[c][2] + a[c][3]);
+    const Double4 total = (first[c] + High(a[c][0])) + (Low(a[c][1]) + High(a[c][1]));
     double s = Reduce(total);
     for (int k = j; k < n; ++k) s += taps[k] * x[c][k];
     y[c] = s;
@@ -213,8 +223,9 @@ TAVRO_SIMD_INLINE void Flush(const double* row, int n, SharedRow& s) {
   s.count = 0;
 }
 
-// How many products share a pass: as many as the sums fit in registers
-// (16 vector registers hold 3 x 4 sums, 32 hold 6 x 4).
+// How many products share a pass: as many as their sums fit in registers
+// (sixteen 256-bit registers hold three products' sixteen sums, the 32
+// registers of AVX-512 six).
 int SharedWidth() {
 #if TAVRO_SIMD_HAS_WIDE
   static const int width = [] {

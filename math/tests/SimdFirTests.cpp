@@ -72,7 +72,7 @@ TEST(SimdDotFloat, MatchesTheExactSum) {
 // plain order and by periods, lengths around the kernel's steps and 1, 2, 3
 // and 6 channels.
 TEST(SimdDotDouble, OutputsInOneCallKeepTheBitsOfSingleCalls) {
-  for (int n : {1, 4, 17, 64, 124, 144, 266, 268})
+  for (int n : {1, 3, 4, 15, 17, 64, 124, 144, 266, 268})
     for (int channels : {1, 2, 3, 6}) {
       SCOPED_TRACE(testing::Message() << "n " << n << " channels " << channels);
       const int outputs = 37, rowsCount = 5;
