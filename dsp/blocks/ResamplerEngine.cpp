@@ -260,14 +260,17 @@ void TsResamplerImpl::InitTwoStage() {
   // its odd outputs the odd taps: two filters of half the length at the
   // input rate, sharing one transform of the input.
   const unsigned half = static_cast<unsigned>(v.size() / 2);
-  std::vector<double> even(half), odd(half);
+  // Zero taps up to a block's length make the transform long enough to take
+  // a whole block in one hop.
+  const unsigned length = std::max(half, blockSize);
+  std::vector<double> even(length, 0.0), odd(length, 0.0);
   for (unsigned j = 0; j < half; ++j) {
     even[j] = v[2 * j];
     odd[j] = v[2 * j + 1];
   }
   conv.SetChannels(numChannels);
-  conv.SetFilter(0, even.data(), 2, half, true);
-  conv.SetFilter(1, odd.data(), 2, half, true);
+  conv.SetFilter(0, even.data(), 2, length, true);
+  conv.SetFilter(1, odd.data(), 2, length, true);
   phases[0].Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
   phases[1].Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
 
