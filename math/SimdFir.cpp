@@ -226,17 +226,17 @@ TAVRO_SIMD_INLINE void Flush(const double* row, int n, SharedRow& s) {
 // How many products share a pass: as many as their sums fit in registers
 // (sixteen 256-bit registers hold three products' sixteen sums, the 32
 // registers of AVX-512 six).
-int SharedWidth() {
+// Set when the library loads, so that no call on an audio thread passes an
+// initialisation guard.
+int ComputeSharedWidth() {
 #if TAVRO_SIMD_HAS_WIDE
-  static const int width = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 6 : 3;
-  }();
-  return width;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 6 : 3;
 #else
   return 3;
 #endif
 }
+const int kSharedWidth = ComputeSharedWidth();
 
 }  // namespace
 
@@ -251,7 +251,8 @@ TAVRO_SIMD_KERNEL_WIDE
 void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs, int period, int n,
                       const double* const* x, int channels, double* const* y) {
   if (period < 1) period = 1;
-  const int width = SharedWidth();
+  // Zero before the library has set it (a call from a static initialiser).
+  const int width = kSharedWidth > 0 ? kSharedWidth : 3;
   SharedRow s;
   // Every channel of the outputs k, k + period, ... that share k's row in
   // passes of `width` products, so that the row is loaded once per pass.
