@@ -99,6 +99,7 @@ void TsResamplerImpl::Init(const FilterParams& p) {
   L = std::max(outRate, 1u) / g;
   M = std::max(inRate, 1u) / g;
   twoStage = false;
+  compositeTaps = 0;
   second.reset();
   reduced = false;
   ratioPL = 1.0f;
@@ -281,9 +282,82 @@ void TsResamplerImpl::InitTwoStage() {
   p2.preringing = 1.0f;
   second.reset(new TsResamplerImpl(reserved, 2 * inRate, outRate, numChannels, true, 2 * blockSize, p2, delay));
   centroid = second->centroid;
+  InitComposite(v);
   inputConversion.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize), 0, true);
   outputConversion.Init(static_cast<int>(numChannels), static_cast<int>(outRate),
                         static_cast<int>(second->GetMaxCount()), 0, true);
+}
+
+void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
+  composite.clear();
+  compositeRows.clear();
+  compositeTaps = 0;
+  const TsResamplerImpl& s = *second;
+  const unsigned T1 = static_cast<unsigned>(v.size() / 2), T2 = s.T;
+  const uint64_t taps = T1 + T2 / 2;
+  const uint64_t size = 2 * static_cast<uint64_t>(s.rows.size()) * taps;
+  // Only where the second stage resamples, the table stays within the
+  // coefficient budget and the first filter is short enough that its direct
+  // form costs less than the transform.
+  if ((s.L == 1 && s.M == 1) || T2 % 2 != 0 || size > params.maxCoefficients || T1 > 1024) return;
+  compositeTaps = static_cast<unsigned>(taps);
+  // An output of the second stage whose first tap sits at r = position -
+  // (T2 - 1) of the stuffed and filtered stream, r = 2 e + parity, is
+  // sum over j of row[j] * x[e + 1 - T1 + j], with
+  // row[j] = sum over t of g[t] * v[parity + t + 2 T1 - 2 - 2 j].
+  composite.assign(size, 0.0);
+  for (size_t r = 0; r < s.rows.size(); ++r) {
+    const std::vector<double>& g = s.rows[r];
+    for (unsigned parity = 0; parity < 2; ++parity) {
+      double* row = &composite[(2 * r + parity) * taps];
+      for (uint64_t j = 0; j < taps; ++j) {
+        double sum = 0.0;
+        for (unsigned t = 0; t < T2; ++t) {
+          const int64_t i = int64_t(parity) + int64_t(t) + 2 * int64_t(T1) - 2 - 2 * int64_t(j);
+          if (i >= 0 && i < int64_t(v.size())) sum += g[t] * v[size_t(i)];
+        }
+        row[j] = sum;
+      }
+    }
+  }
+  compositeRows.resize(2 * static_cast<size_t>(s.L));
+  for (unsigned ph = 0; ph < s.L; ++ph)
+    for (unsigned parity = 0; parity < 2; ++parity)
+      compositeRows[2 * ph + parity] = &composite[(2 * size_t(s.RowFor(ph)) + parity) * taps];
+  // The first tap of an output lies at least T1 + T2 / 2 - 1 samples back;
+  // the last one may fall one past the block, where the row is zero.
+  compositePreroll = T1 + T2 / 2;
+  history.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize + 4),
+               static_cast<int>(compositePreroll), true);
+  unsigned outputs = s.GetMaxCount();
+  for (unsigned c : s.counts) outputs = std::max(outputs, c);
+  plannedRows.assign(outputs, nullptr);
+  plannedAt.assign(outputs, 0);
+}
+
+void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* out) {
+  const unsigned B = blockSize;
+  TsResamplerImpl& s = *second;
+  history.Write(in, B, 0);
+  const uint64_t fill = uint64_t(s.T) - 1 + 2 * uint64_t(B);
+  const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2);
+  unsigned produced = 0;
+  while (s.position + s.T <= fill) {
+    const int64_t r = int64_t(s.position) - int64_t(s.T - 1);
+    const int64_t parity = r & 1;
+    plannedRows[produced] = compositeRows[2 * size_t(s.phase) + size_t(parity)];
+    plannedAt[produced] = uint64_t(base + (r - parity) / 2);
+    ++produced;
+    s.position += s.advance[s.phase];
+    s.phase = s.next[s.phase];
+  }
+  // The parity of a phase's outputs alternates when M is odd.
+  const int period = int(s.M % 2 != 0 ? 2 * s.L : s.L);
+  Simd::DotDoubleOutputs(plannedRows.data(), plannedAt.data(), int(produced), period, int(compositeTaps),
+                         history.channelPointers.data(), int(numChannels), out);
+  history.Advance(static_cast<int>(B));
+  s.position -= 2 * uint64_t(B);
+  s.counter = (s.counter + 1) % s.M;
 }
 
 bool TsResamplerImpl::IsApproximate() const { return reduced || (twoStage && second && second->IsApproximate()); }
@@ -297,6 +371,10 @@ void TsResamplerImpl::Reset() {
   if (twoStage) {
     conv.SetChannels(numChannels);
     if (second) second->Reset();
+    if (compositeTaps > 0) {
+      history.Reset(0.0);
+      history.fill = static_cast<int>(compositePreroll);
+    }
     return;
   }
   history.Reset(0.0);
@@ -361,6 +439,10 @@ void TsResamplerImpl::ProcessDouble(const double* const* in, double* const* out)
   const unsigned B = blockSize;
   if (L == 1 && M == 1) {
     for (unsigned c = 0; c < numChannels; ++c) std::copy(in[c], in[c] + B, out[c]);
+    return;
+  }
+  if (twoStage && compositeTaps > 0) {
+    ProduceComposite(in, out);
     return;
   }
   if (twoStage) {

@@ -102,6 +102,10 @@ class TsResamplerImpl : public ResamplerEngine {
   void ProducePlanned(double* const* out, unsigned outputs);
   // A fixed-input block whose input the history already holds.
   void ProduceFixedInput(double* const* out);
+  // Both stages of the two-stage form as one polyphase filter at the input
+  // rate, stepped by the second stage's phases (v: the first filter).
+  void InitComposite(const std::vector<double>& v);
+  void ProduceComposite(const double* const* in, double* const* out);
 
   unsigned reserved = 0;
   unsigned inRate = 0;
@@ -146,6 +150,12 @@ class TsResamplerImpl : public ResamplerEngine {
   DSP::Conv<double> conv;
   DSP::DataTailT<double> phases[2];  // the two phases of the upsampled input
   std::unique_ptr<TsResamplerImpl> second;
+  // The two stages' filters convolved, per second-stage row and parity of
+  // its first tap; empty where the stages run one after the other.
+  std::vector<double> composite;
+  std::vector<const double*> compositeRows;  // per second-stage phase and parity
+  unsigned compositeTaps = 0;
+  unsigned compositePreroll = 0;
 };
 
 }  // namespace TsResampler

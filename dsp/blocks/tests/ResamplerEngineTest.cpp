@@ -174,17 +174,19 @@ TEST(ResamplerEngine, TwoStageStructure) {
 // The two-stage form against its plain form: the input zero-stuffed to twice
 // its rate and convolved with the whole first-stage filter sample by sample,
 // then a second stage of its own. Channels carry different signals; block
-// sizes are and are not multiples of the vector width.
+// sizes are and are not multiples of the vector width. The default filters
+// run both stages as one table; a second stage that only copies and a long
+// first filter run the stages one after the other.
 TEST(ResamplerEngine, TwoStageMatchesTheStuffedConvolution) {
   struct Case {
-    unsigned inRate, outRate, channels, block;
-  } cases[] = {{44100, 48000, 1, 512}, {44100, 48000, 2, 67},  {44100, 48000, 6, 256},
-               {96000, 44100, 1, 67},  {96000, 44100, 2, 512}, {96000, 44100, 6, 130},
-               {44100, 88200, 2, 100}};  // a second stage that only copies
+    unsigned inRate, outRate, channels, block, zeroCrossings;
+  } cases[] = {{44100, 48000, 1, 512, 60}, {44100, 48000, 2, 67, 60},  {44100, 48000, 6, 256, 60},
+               {96000, 44100, 1, 67, 60},  {96000, 44100, 2, 512, 60}, {96000, 44100, 6, 130, 60},
+               {44100, 88200, 2, 100, 60}, {44100, 48000, 2, 300, 600}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << ", " << c.channels << " channels, block "
-                                    << c.block);
-    const FilterParams p = Defaults();
+                                    << c.block << ", " << c.zeroCrossings << " zero crossings");
+    const FilterParams p = WithZeroCrossings(c.zeroCrossings);
     TsResamplerImpl r(0, c.inRate, c.outRate, c.channels, true, c.block, p);
     ASSERT_TRUE(r.IsTwoStage());
     const TsResamplerImpl* s = r.GetSecondStage();
