@@ -297,9 +297,10 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   const uint64_t taps = T1 + T2 / 2;
   const uint64_t size = 2 * static_cast<uint64_t>(s.rows.size()) * taps;
   // Only where the second stage resamples, the table stays within the
-  // coefficient budget and the first filter is short enough that its direct
-  // form costs less than the transform.
-  if ((s.L == 1 && s.M == 1) || T2 % 2 != 0 || size > params.maxCoefficients || T1 > 1024) return;
+  // coefficient budget and the taps it adds to an output cost less than the
+  // transform: measured, about 350 multiply-adds per input sample.
+  const double added = (static_cast<double>(taps) - T2) * L / M;
+  if ((s.L == 1 && s.M == 1) || T2 % 2 != 0 || size > params.maxCoefficients || added > 350.0) return;
   compositeTaps = static_cast<unsigned>(taps);
   // An output of the second stage whose first tap sits at r = position -
   // (T2 - 1) of the stuffed and filtered stream, r = 2 e + parity, is
