@@ -53,7 +53,9 @@ TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 
 // Polyphase windowed-sinc converter in double precision; long filters with a
 // fixed input run as a zero-stuffing FFT convolution (its two phases computed
-// at the input rate) followed by a short polyphase stage. Init and Reconfigure allocate; the block operations do not.
+// at the input rate) followed by a short polyphase stage, or, where the first
+// filter is short enough, as the two filters convolved into one polyphase
+// table at the input rate that the second stage's phases step through. Init and Reconfigure allocate; the block operations do not.
 class TsResamplerImpl : public ResamplerEngine {
  public:
   TsResamplerImpl(unsigned reserved, unsigned inRate, unsigned outRate, unsigned channels, bool fixedInput,
