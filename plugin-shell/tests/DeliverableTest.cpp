@@ -175,7 +175,7 @@ TEST(Deliverables, TheDescriptionHoldsEveryNameOfTheSuitesList) {
     }
     const bool madeBySet = name == "ElementChain" || name == "Vintage Limiter";
     EXPECT_TRUE(described != madeBySet) << name.StdString();
-    if (madeBySet) EXPECT_TRUE(suite.set().GetElement(name)) << name.StdString();
+    if (madeBySet) { EXPECT_TRUE(suite.set().GetElement(name)) << name.StdString(); }
   }
 }
 

@@ -135,7 +135,7 @@ TEST_P(EachRow, MetadataCoversTheRowsElementsAndParameters) {
   unsigned covered = 0;
   for (const auto& p : module->GetParamMap()) {
     const auto category = m->getParamCategory(String(row.module), p.first);
-    if (category) EXPECT_EQ(*category, String(row.word)) << p.first.StdString();
+    if (category) { EXPECT_EQ(*category, String(row.word)) << p.first.StdString(); }
     covered += category ? 1 : 0;
   }
   EXPECT_GT(covered, 0u) << "the module's presets hold its parameters";
@@ -154,7 +154,7 @@ TEST_P(EachRow, MetadataCoversTheRowsElementsAndParameters) {
   for (const Pair& p : params) {
     SCOPED_TRACE(std::string(p.first) + " / " + p.second);
     DSP::Element* e = i.set().GetElementPointer(String(p.first));
-    if (!NotAParameterOfItsElement(p)) ASSERT_TRUE(e && HasParam(*e, p.second)) << "a parameter of the set";
+    if (!NotAParameterOfItsElement(p)) { ASSERT_TRUE(e && HasParam(*e, p.second)) << "a parameter of the set"; }
     EXPECT_FALSE(m->getParamCategory(String(p.first), String(p.second)));
   }
 }
@@ -175,8 +175,9 @@ TEST_P(EachRow, PresetFilesCarryTheRowsIdAndNameSets) {
     EXPECT_TRUE(own.getLegacyApplicationIds().empty());
   for (const char* id : {"Tavro7", "Tavro7App", row.presetId}) EXPECT_TRUE(own.isValidPresetType(String(id))) << id;
   for (const Row& other : Rows())
-    if (&other != &row && std::string(other.presetId) != row.presetId)
+    if (&other != &row && std::string(other.presetId) != row.presetId) {
       EXPECT_FALSE(own.isValidPresetType(String(other.presetId))) << other.presetId;
+    }
 }
 
 // A preset read as this module's must hold every category the module

@@ -72,7 +72,7 @@ TEST_P(CrossoverSet, PublishesAndRetainsItsObjectsOnceAfterEachRateChange) {
       EXPECT_FALSE(Published(set, row.linked)->getAllKeys().empty());
     }
     for (const char* other : {"Dynamics-Linked", "Exciter-Linked", "VintageCompressor-Linked", "VintageEQ-Linked"})
-      if (!row.linked || std::string(other) != row.linked) EXPECT_FALSE(Published(set, other)) << other;
+      if (!row.linked || std::string(other) != row.linked) { EXPECT_FALSE(Published(set, other)) << other; }
 
     const std::vector<boost::any> base = set.DSP::TavroDSPSet::CollectRetainedObjects();
     const std::vector<boost::any> all = set.CollectRetainedObjects();
@@ -243,7 +243,7 @@ TEST_P(VintageSet, MakesItsModuleForEachConfigurationAndPutsItIntoTheChain) {
       previousMap = map;
     }
     for (const char* other : {"Dynamics-Linked", "Exciter-Linked", "VintageCompressor-Linked", "VintageEQ-Linked"})
-      if (!row.linked || std::string(other) != row.linked) EXPECT_FALSE(Published(set, other)) << other;
+      if (!row.linked || std::string(other) != row.linked) { EXPECT_FALSE(Published(set, other)) << other; }
     EXPECT_TRUE(set.GetChainManager()->HasNode(DSP::kUIThread, String(row.module)));
     previous = set.moduleElement;
   }
@@ -282,7 +282,8 @@ TEST(PublishedLinks, EveryProxyOfEveryDeliverableCanBeSet) {
         ++proxies;
       }
     }
-    if (d.file != "TsTavro7Maximizer" && d.file != "TsTavro7VintageLimiter" && d.file != "TsTavro7VintageTape")
+    if (d.file != "TsTavro7Maximizer" && d.file != "TsTavro7VintageLimiter" && d.file != "TsTavro7VintageTape") {
       EXPECT_GT(proxies, 0u);
+    }
   }
 }

@@ -381,7 +381,8 @@ TEST(PresetFiles, AModuleIndexSelectsItsModuleAlone) {
                                       checked_value<unsigned>(2u))
           .createPresetFile();
   for (const auto& c : file->getData().categories)
-    if (c.first != "Global" && c.first != "Meters" && c.first != "Plugin")
+    if (c.first != "Global" && c.first != "Meters" && c.first != "Plugin") {
       EXPECT_EQ(c.second, c.first == "EQ") << c.first.StdString();
+    }
   EXPECT_FALSE(static_cast<Preset::PluginPresetFile&>(*file).mayChangeModules);
 }

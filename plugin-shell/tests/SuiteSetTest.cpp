@@ -43,7 +43,7 @@ TEST(SuiteSet, RetainsTheProductSetsObjectsThenItsEightOwn) {
   for (const auto& m : maps) {
     SCOPED_TRACE(m.key ? m.key : "the dynamics processing-mode map");
     ASSERT_TRUE(m.object);
-    if (m.key) EXPECT_EQ(m.object, Published(set, m.key));
+    if (m.key) { EXPECT_EQ(m.object, Published(set, m.key)); }
   }
   EXPECT_EQ(As<Map>(all[b + 1]), set.dynamicsModeLinkedMap);
   EXPECT_EQ(As<UI::FreqScale>(all[b + 7]), set.freqScale);

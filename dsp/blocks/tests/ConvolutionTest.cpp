@@ -229,7 +229,7 @@ TEST(PartitionedConvolver, NestingPlanFollowsBlockAndLength) {
       EXPECT_EQ(conv.GetLevelOffset(l), covered);
       EXPECT_EQ(conv.GetLevelOffset(l), 2 * b);
       const int parts = conv.GetLevelPartitions(l);
-      if (l + 1 < c.depth) EXPECT_EQ(parts, 2);
+      if (l + 1 < c.depth) { EXPECT_EQ(parts, 2); }
       covered += parts * b;
     }
     EXPECT_GE(covered, c.length);

@@ -244,6 +244,6 @@ TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
       EXPECT_EQ(0, std::memcmp(&want[j], &got[j], sizeof(float))) << k << " windows, " << j;
       refined += want[j] > os[F * j + F / 2 + at[j]];
     }
-    if (k == 256) EXPECT_GT(refined, 10u);  // the curve itself was compared
+    if (k == 256) { EXPECT_GT(refined, 10u); }  // the curve itself was compared
   }
 }

@@ -94,8 +94,9 @@ TEST(DSPSetMeters, AnElementThatLeavesTakesItsMetersWithIt) {
   set.Remove(String("Phase Key"));
   phase.reset();
   const boost::any found = meters->getValueForKeyPath(String("Phase.Correlation"));
-  if (!found.empty())  // what a view does with what it found
+  if (!found.empty()) {  // what a view does with what it found
     EXPECT_EQ(0, Held<Meter::MeterResultDelegate<Meter::SingleValueResult>*>(found)->GetSubscriberCount());
+  }
   EXPECT_TRUE(found.empty());
   EXPECT_EQ(nullptr, Held<Controller::KeyValueCoding*>(meters->getValueForKey(String("Phase"))));
 

@@ -143,8 +143,9 @@ TEST(BypassCrossfadeVariants, ReversalResumesAtTheVariantsMirrorPoint) {
     EXPECT_GT(b[c.back - 1], 0.0f);
     EXPECT_EQ(0.0f, b[c.back]);
     EXPECT_EQ(DSP::BypassCrossfade::kWet, xf.GetState());
-    if (c.variant == DSP::BypassCrossfade::Variant::kElement && c.forward > 1)
-      EXPECT_NEAR(a[c.forward - 1], b[1], 1e-6f);  // retraces the forward ramp
+    if (c.variant == DSP::BypassCrossfade::Variant::kElement && c.forward > 1) {
+      EXPECT_NEAR(a[c.forward - 1], b[1], 1e-6f);
+    }  // retraces the forward ramp
   }
 }
 

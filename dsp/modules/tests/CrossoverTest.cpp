@@ -82,7 +82,7 @@ TEST(TwoBandCrossover, BandsSumToDelayedInputWhateverTheCoefficients) {
     for (size_t i = 0; i < in.size(); ++i) {
       const float expected = int(i) >= delay ? in[i - delay] : 0.0f;
       ASSERT_NEAR(low[i] + high[i], expected, 1e-5f) << i;
-      if (i >= size_t(c.alignment)) ASSERT_NEAR(high[i], undelayed[i - c.alignment], 1e-6f);
+      if (i >= size_t(c.alignment)) { ASSERT_NEAR(high[i], undelayed[i - c.alignment], 1e-6f); }
     }
   }
 }

@@ -128,7 +128,7 @@ TEST(DynamicsBandKernels, BandGainsMatchThePlainFormToTheBit) {
       EXPECT_TRUE(SameBits(b.autoIn, a.autoIn) && SameBits(b.autoOut, a.autoOut)) << where;
       EXPECT_TRUE(SameBits(b.gainValue, a.gainValue)) << where;
     }
-    if (!k.analysisOnly) EXPECT_EQ(a.gainTarget, a.gainValue) << "the glide reaches its target";
+    if (!k.analysisOnly) { EXPECT_EQ(a.gainTarget, a.gainValue) << "the glide reaches its target"; }
   }
 }
 

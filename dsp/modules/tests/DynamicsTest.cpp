@@ -266,7 +266,7 @@ TEST(DynamicsElement, ExternalSidechainDrivesTheDetector) {
     for (auto& c : b.data) std::fill(c.begin(), c.end(), 0.001f);
     if (block == 0) f.d.setCompSidechainInput(0, 256, source, 1);
     f.host.ProcessBlock(f.d, 256, b.get());
-    if (block == 0) EXPECT_NEAR(-22.5, Db(b.data[1][255] / 0.001), 0.2);  // keyed by the loud side chain
+    if (block == 0) { EXPECT_NEAR(-22.5, Db(b.data[1][255] / 0.001), 0.2); }  // keyed by the loud side chain
   }
   EXPECT_LT(Db(b.data[0][255] / 0.001), -1.0);  // its own quiet input next: releasing
   EXPECT_GT(Db(b.data[0][255] / 0.001), -22.5);

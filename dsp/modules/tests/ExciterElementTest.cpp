@@ -197,7 +197,7 @@ TEST(ExciterDelayLineTest, DelaysEveryBlockShapeAndSettlesAfterAChange) {
       for (unsigned i = 0; i < n; ++i) x[i] = float(at + i + 1);
       line.Process(n, x.data());
       for (unsigned i = 0; i < n; ++i)
-        if (at + i >= 242 + 128) ASSERT_EQ(x[i], float(at + i - next + 1)) << delay << " " << at + i;
+        if (at + i >= 242 + 128) { ASSERT_EQ(x[i], float(at + i - next + 1)) << delay << " " << at + i; }
       at += n;
     }
   }

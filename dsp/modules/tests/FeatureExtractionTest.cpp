@@ -55,7 +55,7 @@ TEST(FeatureExtraction, ChromaOfTones) {
     ASSERT_EQ(h.size(), 12u);
     EXPECT_FLOAT_EQ(h[c.bin], 1.0f) << c.f;
     for (unsigned k = 0; k < 12; ++k)
-      if (k != c.bin && (k + 1) % 12 != c.bin && (c.bin + 1) % 12 != k) EXPECT_LT(h[k], 0.2f) << c.f;
+      if (k != c.bin && (k + 1) % 12 != c.bin && (c.bin + 1) % 12 != k) { EXPECT_LT(h[k], 0.2f) << c.f; }
   }
   // Half a semitone above A weighs into A and A sharp alike.
   const std::vector<float> half = Chroma(440.0 * std::pow(2.0, 0.5 / 12.0));

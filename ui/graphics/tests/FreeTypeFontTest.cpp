@@ -227,8 +227,9 @@ TEST_F(FreeTypeFontTest, UnderlineDrawsOneRowBelowTheBaseline) {
       // pixel short of the text's width.
       if (y == baseline + 1 && x < r.width() - 1)
         EXPECT_EQ(b.row(y)[x], 0xFF000000u) << x;
-      else if (y != baseline + 1 || x >= r.width())
+      else if (y != baseline + 1 || x >= r.width()) {
         EXPECT_EQ(b.row(y)[x], a.row(y)[x]) << x << "," << y;
+      }
     }
 }
 

@@ -61,7 +61,7 @@ TEST(NativeFontTest, StyledNamesFaceAndFallbackAreTriedInTurn) {
   std::shared_ptr<UI::NativeFont> system = UI::systemNativeFont(12.0f);
   std::shared_ptr<UI::NativeFont> f = UI::createNativeFont(unknown);
   ASSERT_EQ(static_cast<bool>(f), static_cast<bool>(system));
-  if (f) EXPECT_EQ(f->name, system->name);
+  if (f) { EXPECT_EQ(f->name, system->name); }
 }
 
 class SystemRendererTest : public FontFixture {};

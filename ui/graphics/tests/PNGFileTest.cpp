@@ -178,7 +178,7 @@ TEST(PNGWrite, OptimisingWriteReportsProgressAndLeavesItsInputAlone) {
   ASSERT_EQ(readFile(path.c_str(), back, false), Success);
   EXPECT_EQ(back.alpha, alpha);
   for (size_t i = 0; i < red.size(); ++i)
-    if (alpha[i] != 0.0f) ASSERT_EQ(back.red[i], red[i]) << i;
+    if (alpha[i] != 0.0f) { ASSERT_EQ(back.red[i], red[i]) << i; }
 }
 
 // Counts what happens to one name in a folder while it is watched.

@@ -395,7 +395,7 @@ TEST_F(MultiTraceDrawing, SplitBandsKeepToThePaintedArea) {
   int drawnLeft = 0;
   for (int y = 0; y < 50; ++y)
     for (int x = 0; x < 120; ++x) {
-      if (x >= 60) EXPECT_EQ(p.at(x, y), 0xFF000000u) << x << ", " << y;
+      if (x >= 60) { EXPECT_EQ(p.at(x, y), 0xFF000000u) << x << ", " << y; }
       if (x < 60 && p.at(x, y) != 0xFF000000u) ++drawnLeft;
     }
   EXPECT_GT(drawnLeft, 0);

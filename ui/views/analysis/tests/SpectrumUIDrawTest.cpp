@@ -163,7 +163,7 @@ TEST_F(SpectrumDrawing, BandRectanglesAndAlphas) {
   RecordingDrawContext solid;
   view->draw(solid);
   for (const auto& f : solid.fills)
-    if (f.color == 0xFF112233u) EXPECT_EQ(255u, f.alpha);
+    if (f.color == 0xFF112233u) { EXPECT_EQ(255u, f.alpha); }
 }
 
 TEST_F(SpectrumDrawing, RangeLinesSpanEachDenseColumn) {

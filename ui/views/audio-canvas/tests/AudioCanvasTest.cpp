@@ -23,7 +23,7 @@ TEST(AudioCanvas, HoldsTheRateWithItsPeriodAndSignalsOnlyRealChanges) {
     const size_t before = heard.size();
     canvas.setSampleRate(s.rate);
     EXPECT_EQ(heard.size(), before + (s.signalled ? 1u : 0u)) << s.rate;
-    if (s.signalled) EXPECT_FLOAT_EQ(heard.back(), s.rate);
+    if (s.signalled) { EXPECT_FLOAT_EQ(heard.back(), s.rate); }
     EXPECT_FLOAT_EQ(canvas.getSampleRate(), s.rate);
     EXPECT_FLOAT_EQ(canvas.getSamplePeriod(), 1.0f / s.rate);
   }

@@ -231,7 +231,7 @@ TEST_F(FreqRulers, AVerticalLinearRulerLabelsEveryLane) {
     const value_range<int> b = lanes[lane];
     EXPECT_EQ(labels[i].label->getName().StdString(),
               "FreqRuler Channel " + std::to_string(lane) + " Label " + std::to_string(n));
-    if (n > 0) EXPECT_LT(labels[i].position, labels[i - 1].position) << "higher frequencies sit higher";
+    if (n > 0) { EXPECT_LT(labels[i].position, labels[i - 1].position) << "higher frequencies sit higher"; }
     const UI::Rect r = labels[i].label->getRect();
     const bool inside = r.top >= b.min && r.bottom + 1 <= b.max && r.top >= caption.bottom + b.min + 1;
     EXPECT_EQ(labels[i].label->isVisible(), inside);

@@ -159,7 +159,7 @@ TEST_F(LaneRulers, TwoLanesGetLabelsEachAndASeparatorThreeRowsAboveTheSecond) {
   const int captionBottom = ruler.getCaption()->getRect().bottom;
   for (const auto& l : ruler.getLabels()) {
     const int lo = l.row >= 101 ? 101 : 0;
-    if (l.label->isVisible()) EXPECT_GE(l.label->getRect().top, captionBottom + lo + 1) << l.text.StdString();
+    if (l.label->isVisible()) { EXPECT_GE(l.label->getRect().top, captionBottom + lo + 1) << l.text.StdString(); }
   }
   widget_test::RecordingDrawContext dc;
   ruler.draw(dc);

@@ -176,7 +176,7 @@ TEST(SpectrogramCalculator, MultiresolutionRegionsAt44100) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(r[i].pureFirst, starts[i]) << i;
     EXPECT_EQ(r[i].pureLast, pureEnds[i]) << i;
-    if (i < 3) EXPECT_EQ(r[i].fadeEnd, fadeEnds[i]) << i;
+    if (i < 3) { EXPECT_EQ(r[i].fadeEnd, fadeEnds[i]) << i; }
   }
   // At 22.05 kHz region 3 is the last bin alone, where region 2's crossfade
   // ends too.

@@ -188,8 +188,8 @@ TEST(WaveformRendering, AFlatColumnBetweenRowsCoversBothInProportion) {
       const uint32_t at = f.bitmap->getPixel(x, c.row), next = f.bitmap->getPixel(x, c.row + 1);
       ASSERT_NEAR(at >> 24, clear ? 255 * c.above : 255, 1.0) << c.amplitude << " column " << x;
       ASSERT_NEAR(next >> 24, clear ? 255 * c.below : 255, 1.0) << c.amplitude << " column " << x;
-      if (c.above > 0) ASSERT_EQ(at & 0xFFFFFFu, centre & 0xFFFFFFu) << c.amplitude << " column " << x;
-      if (c.below > 0) ASSERT_EQ(next & 0xFFFFFFu, centre & 0xFFFFFFu) << c.amplitude << " column " << x;
+      if (c.above > 0) { ASSERT_EQ(at & 0xFFFFFFu, centre & 0xFFFFFFu) << c.amplitude << " column " << x; }
+      if (c.below > 0) { ASSERT_EQ(next & 0xFFFFFFu, centre & 0xFFFFFFu) << c.amplitude << " column " << x; }
       ASSERT_EQ(f.bitmap->getPixel(x, c.row - 1), c.background) << x;
       ASSERT_EQ(f.bitmap->getPixel(x, c.row + 2), c.background) << x;
     }
@@ -273,7 +273,7 @@ TEST(WaveformRendering, ZoomedInTheCurveFollowsTheSignalBetweenSamples) {
     const int y = static_cast<int>(std::lround(row));
     EXPECT_GT(f.bitmap->getPixel(x, y) >> 24, 0u) << "column " << x << " row " << y;
     for (int far : {y - 4, y + 4})
-      if (far >= 0 && far < height) EXPECT_EQ(f.bitmap->getPixel(x, far), 0u) << "column " << x << " row " << far;
+      if (far >= 0 && far < height) { EXPECT_EQ(f.bitmap->getPixel(x, far), 0u) << "column " << x << " row " << far; }
     ++checked;
   }
   EXPECT_GT(checked, 100);

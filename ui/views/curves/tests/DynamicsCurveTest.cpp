@@ -166,8 +166,8 @@ TEST_F(DynamicsCurveTest, UnboundControllersLeaveTheZeroFillAndHideTheirJoints) 
     EXPECT_EQ(c->jointY[0], 0.0f) << k.missing;
     EXPECT_EQ(c->isJointActive(1), k.joint1) << k.missing;
     EXPECT_EQ(c->isJointActive(2), k.joint2) << k.missing;
-    if (!k.joint1) EXPECT_FALSE(c->jointWindows[1]->isVisible()) << k.missing;
-    if (!k.joint2) EXPECT_FALSE(c->jointWindows[2]->isVisible()) << k.missing;
+    if (!k.joint1) { EXPECT_FALSE(c->jointWindows[1]->isVisible()) << k.missing; }
+    if (!k.joint2) { EXPECT_FALSE(c->jointWindows[2]->isVisible()) << k.missing; }
     delete c;
   }
 }

@@ -425,9 +425,9 @@ TEST_F(FilterCurveMixins, AltSoloReadoutsStayInside) {
     const int w = f->getWidth();
     ASSERT_GT(w, 8);
     const std::string place = t.place;
-    if (place == "left") EXPECT_EQ(f->getRect().left, 4);
-    if (place == "centred") EXPECT_EQ(f->getRect().left, t.mouseX - w / 2);
-    if (place == "right") EXPECT_EQ(f->getRect().left, curve->getWidth() - w - 2);
+    if (place == "left") { EXPECT_EQ(f->getRect().left, 4); }
+    if (place == "centred") { EXPECT_EQ(f->getRect().left, t.mouseX - w / 2); }
+    if (place == "right") { EXPECT_EQ(f->getRect().left, curve->getWidth() - w - 2); }
     EXPECT_EQ(f->getRect().top, curve->getHeight() - 24);
     EXPECT_EQ(g->getRect().bottom + 1, f->getRect().top);
     mouse(UI::MouseLeftUp, t.mouseX, 50, 0);

@@ -306,7 +306,7 @@ TEST_F(IOPanelMenus, TheOptionsMenuOpensAtTheMouseAndEndsAtThePanelsEdge) {
     EXPECT_EQ(menu->getPopupOffset().get(), UI::Point(offset, 0)) << x;
     EXPECT_EQ(menu->getFrameRect().left, panel->localToFrame(UI::Point(x - offset, 0)).x) << x;
     EXPECT_EQ(menu->getFrameRect().top, 40) << x;
-    if (x == 100) EXPECT_EQ(menu->getFrameRect().right, panel->getFrameRect().right) << "ends at the panel's edge";
+    if (x == 100) { EXPECT_EQ(menu->getFrameRect().right, panel->getFrameRect().right) << "ends at the panel's edge"; }
   }
   const Rect item = menu->getItemRect(0);
   const UI::Point at = menu->localToFrame(UI::Point((item.left + item.right) / 2, (item.top + item.bottom) / 2));

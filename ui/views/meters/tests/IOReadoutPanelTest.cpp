@@ -214,7 +214,7 @@ TEST_F(IOReadoutPanels, AChannelBeyondThePanelWritesNothing) {
   EXPECT_EQ("-1.0", text(p, 0));
   EXPECT_EQ("-10.0", text(p, 4));
   for (unsigned i = 0; i < p->GetReadoutCount(); ++i)
-    if (i != 0 && i != 4) EXPECT_EQ("", text(p, i)) << i;
+    if (i != 0 && i != 4) { EXPECT_EQ("", text(p, i)) << i; }
 }
 
 TEST_F(IOReadoutPanels, SetReadoutRepaintsOnlyOnAChange) {

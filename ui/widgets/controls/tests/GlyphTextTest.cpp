@@ -132,7 +132,7 @@ TEST_F(GlyphTexts, FontGlyphsFitTheirStripsHoweverWideTheyAre) {
     ASSERT_NE(nullptr, font);
     if (c.lineHeight) font->lineHeight = c.lineHeight;
     const int h = font->getLineHeight();
-    if (c.lineHeight) ASSERT_GT(font->getTextWidth(String("8")), h);
+    if (c.lineHeight) { ASSERT_GT(font->getTextWidth(String("8")), h); }
     GlyphText g(frame, root, "Font Glyphs", nullptr, {}, {0xFFFF0000u, 0xFF0000FFu}, 1, font);
     EXPECT_EQ(h, g.getHeight());
     ASSERT_EQ(2u, g.getStrips().size());
@@ -172,7 +172,7 @@ TEST_F(GlyphTexts, FontGlyphsFitTheirStripsHoweverWideTheyAre) {
             EXPECT_EQ(0x0000FFu, got & 0xFFFFFFu);
           }
         }
-        if (r.right < strip.getWidth()) EXPECT_EQ(0u, strip.getPixel(r.right, y));
+        if (r.right < strip.getWidth()) { EXPECT_EQ(0u, strip.getPixel(r.right, y)); }
       }
       EXPECT_GT(inked, 0) << glyph;
       EXPECT_EQ(0, mismatches) << glyph;

@@ -404,7 +404,7 @@ TEST_F(Menus, AnActionMayDeleteTheMenusThatRunIt) {
       EXPECT_EQ(c.menuOpenAfter, m->isVisible()) << c.name;
     }
     EXPECT_EQ(menuAlive && c.menuOpenAfter ? m : nullptr, frame->getCaptureWindow()) << c.name;
-    if (submenuAlive) EXPECT_FALSE(s->isVisible()) << c.name;
+    if (submenuAlive) { EXPECT_FALSE(s->isVisible()) << c.name; }
     if (menuAlive) m->close();
     destroy(m);
     destroy(s);

@@ -121,8 +121,8 @@ TEST_F(ProductHooks, APlugInTakesOnlyTheFocusIndicatorScrollBarAndPopupHooks) {
       ++products;
     } else {
       EXPECT_EQ(made == nullptr, before[i] == nullptr);
-      if (made && before[i]) EXPECT_TRUE(*made == *before[i]) << made->name();
-      if (made) EXPECT_FALSE(*made == h.product);
+      if (made && before[i]) { EXPECT_TRUE(*made == *before[i]) << made->name(); }
+      if (made) { EXPECT_FALSE(*made == h.product); }
     }
   }
   EXPECT_EQ(products, 3);

@@ -142,7 +142,7 @@ TEST_F(TavroPushButtons, AnyEdgeRadiusDrawsWithinTheButton) {
     b->setProperty<unsigned>("Button Edge Radius", radius);
     // Drawn where a frame puts it, so that its coordinates plus the radius could overflow.
     const unsigned centre = drawnAt(b, 300, 200, 50, 10);
-    if (radius <= 10) EXPECT_EQ(centre, 0xFFFF0000u);
+    if (radius <= 10) { EXPECT_EQ(centre, 0xFFFF0000u); }
   }
 }
 

@@ -107,7 +107,7 @@ TEST_F(TavroSliders, WithAnOriginTheBarJoinsTheOriginAndTheKnobOnEitherSide) {
     const Drawing d = drawn(s);
     const bool empty = c.bar.right < c.bar.left;
     ASSERT_EQ(d.rounds.size(), empty ? 2u : 3u);
-    if (!empty) EXPECT_EQ(d.rounds[1].rect, c.bar);
+    if (!empty) { EXPECT_EQ(d.rounds[1].rect, c.bar); }
     delete s;
   }
 }

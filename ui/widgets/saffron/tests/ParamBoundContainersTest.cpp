@@ -155,8 +155,9 @@ TEST_F(ParamBoundWindows, AGroupMakesOneButtonOfItsKindPerValueBesideItself) {
       EXPECT_EQ(typeid(*b), c.type);
       EXPECT_EQ(b->getName(), String("Mode %1 Button").Arg(i));
       EXPECT_EQ(b->getParent(), panel) << "a sibling of the group";
-      if (auto* push = dynamic_cast<UI::PushButton*>(b))
+      if (auto* push = dynamic_cast<UI::PushButton*>(b)) {
         EXPECT_EQ(push->getCaptionText(), mode.getItemName(2 + i));
+      }
     }
     EXPECT_EQ(group->getSelectedId().get(), 3u);
     mode.set(4);

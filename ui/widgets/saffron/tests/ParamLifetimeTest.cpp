@@ -228,8 +228,9 @@ TEST_F(ParamLifetimes, AWidgetWhoseParameterEndsKeepsItsLookAndWorksOnItsOwnValu
       params.end();
       EXPECT_TRUE(ViewPart(w).standsAlone()) << "the widget forgot its parameter";
       EXPECT_EQ(visible, w->isVisible());
-      if (!kind.paintsTheValue)
+      if (!kind.paintsTheValue) {
         EXPECT_TRUE(samePixels(shown, saffron_test::render(w, 0xFF000000u))) << "the parameter's end changes nothing on screen";
+      }
 
       if (pressed) {
         mouse(UI::MouseMove, UI::Point(centre.x + 8, centre.y - 8));

@@ -137,7 +137,7 @@ TEST_F(SaffronEditBoxes, CharacterIndicesAndThePressSignal) {
     const checked_value<unsigned int> got = e->getCharacterIndexAt(Point(x, 5));
     const checked_value<unsigned int> want = text->getCharacterIndexAt(Point(x - text->getRect().left, 5));
     ASSERT_EQ(got.valid(), want.valid()) << x;
-    if (got.valid()) EXPECT_EQ(got.get(), want.get()) << x;
+    if (got.valid()) { EXPECT_EQ(got.get(), want.get()) << x; }
     const checked_value<unsigned int> unmoved = text->getCharacterIndexAt(Point(x, 5));
     if (want.valid() && unmoved.valid() && unmoved.get() != want.get()) ++differing;
   }

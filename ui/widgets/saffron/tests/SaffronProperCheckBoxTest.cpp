@@ -106,7 +106,7 @@ TEST_F(SaffronCheckBoxes, TheFillImageReplacesTheFillWhenCheckedAndTheOutlineTak
       EXPECT_EQ(blit.alpha, checked ? 217u : 0x30u);
     }
     EXPECT_EQ(dc.blits[0].source, box->getLinkOverlayImage()->getRect());
-    if (checked) EXPECT_EQ(dc.blits[1].source, box->getFillImage()->getRect());
+    if (checked) { EXPECT_EQ(dc.blits[1].source, box->getFillImage()->getRect()); }
   }
 }
 
@@ -127,8 +127,9 @@ TEST_F(SaffronCheckBoxes, EachBoxTintsItsOwnCopyOfTheCachedImages) {
   EXPECT_NE(first->getFillImage(), cachedFill);
   for (int y = 0; y < cachedLink->getHeight(); ++y)
     for (int x = 0; x < cachedLink->getWidth(); ++x)
-      if (cachedLink->getPixel(x, y) >> 24)
+      if (cachedLink->getPixel(x, y) >> 24) {
         EXPECT_EQ(first->getLinkOverlayImage()->getPixel(x, y) & 0xFFFFFFu, 0x00FF00u);
+      }
   // A palette refresh does not tint again.
   first->notifyPaletteChanged(false);
   EXPECT_EQ(first->getFillImage()->getPixel(5, 5) & 0xFFFFFFu, kPrimary & 0xFFFFFFu);

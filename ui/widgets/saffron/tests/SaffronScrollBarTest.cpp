@@ -141,7 +141,7 @@ TEST_F(SaffronScrollBar, DrawsBoxesArrowsThumbTrackAndGripInOrder) {
       EXPECT_EQ(dc.lines[i].color, kArrow);
       EXPECT_EQ(dc.lines[i].alpha, 0xBFu);
     }
-    if (n == 9) EXPECT_EQ(dc.lines[0].from.y - a, 2) << "3rd, 5th and 7th pixel";
+    if (n == 9) { EXPECT_EQ(dc.lines[0].from.y - a, 2) << "3rd, 5th and 7th pixel"; }
     delete bar;
   }
 }

@@ -63,7 +63,7 @@ TEST_F(ProgressIndicators, TheFrameAndTheFilledPartAreThreePixelOutlines) {
       EXPECT_EQ(Rect(c.fillRight - 2, c.fillRight, 3, 23), filled[3]);
     }
     for (const auto& f : dc.fills)
-      if (f.color == SaffronSmallProgressIndicator::kFillColor) EXPECT_EQ(255u, f.alpha);
+      if (f.color == SaffronSmallProgressIndicator::kFillColor) { EXPECT_EQ(255u, f.alpha); }
     delete p;
   }
 }
@@ -131,7 +131,7 @@ TEST_F(ProgressIndicators, ThePulseRunsDownToTheMinimumAndBackWithoutLeavingTheR
       ASSERT_GE(a, low) << "tick " << i;
       ASSERT_LE(a, 255u) << "tick " << i;
       // It turns at either end without stalling a tick there.
-      if (low < 255) ASSERT_NE(previous, a) << "tick " << i;
+      if (low < 255) { ASSERT_NE(previous, a) << "tick " << i; }
       previous = a;
       reachedTop = reachedTop || a == 255;
       reachedBottom = reachedBottom || a == low;

@@ -28,7 +28,7 @@ TEST_F(SaffronLines, TheSplitterIsOnePixelHighAndDrawsOneLineAtTheColoursAlpha) 
     UI::SaffronSplitter splitter(frame, root, "Splitter", c.orientation, true);
     splitter.setBounds(10, 20, 200, 30);
     EXPECT_EQ(splitter.getHeight(), 1);
-    if (c.orientation == UI::OrientationHorizontal) EXPECT_EQ(splitter.getWidth(), 3) << "the base's thickness";
+    if (c.orientation == UI::OrientationHorizontal) { EXPECT_EQ(splitter.getWidth(), 3) << "the base's thickness"; }
     root->setGroupAlpha(100);
     widget_test::RecordingDrawContext dc;
     splitter.draw(dc);
