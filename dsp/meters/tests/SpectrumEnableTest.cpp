@@ -13,6 +13,44 @@ using namespace DSP::Meter::SpectrumMeter;
 
 namespace {
 
+// A second thread that feeds the meter a 1 kHz sine in 1024-frame blocks
+// until stopped.
+class ProcessingElsewhere {
+ public:
+  explicit ProcessingElsewhere(Spectrum& spectrum)
+      : audio_([this, &spectrum] {
+          ElementTest::Buffers b(2, 1024);
+          unsigned position = 0;
+          while (!stop_.load()) {
+            for (unsigned c = 0; c < 2; ++c)
+              for (unsigned i = 0; i < 1024; ++i) b.data[c][i] = MeterTest::Sine(0.5, 1000, 48000, position + i);
+            spectrum.Process(1024, b.get());
+            position += 1024;
+          }
+        }) {}
+  ~ProcessingElsewhere() { stop(); }
+  void stop() {
+    stop_ = true;
+    if (audio_.joinable()) audio_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread audio_;
+};
+
+// Waits up to ten seconds for the channel's spectrum to show the sine.
+bool WaitForPublishedSpectrum(Spectrum& spectrum, unsigned channel) {
+  std::vector<float> shown(4097, 0.0f);
+  unsigned bins = 0, type = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (spectrum.copySpectrum(shown.data(), bins, type, channel, false) && bins > 0 && shown[85] > 0.0f) return true;
+    std::this_thread::yield();
+  }
+  return false;
+}
+
 // The view switches the analysis on from the UI thread while the audio
 // thread processes; the processing side must see the switch without a lock
 // (the ThreadSanitizer tree reports a plain flag here).
@@ -20,29 +58,11 @@ TEST(SpectrumMeterEnable, SwitchedOnWhileProcessingElsewhere) {
   ElementTest::TestHost host;
   Spectrum spectrum(&host, kChannelConfigStereo, 0, Spectrum::StreamName(), 48000.0f);
   spectrum.subscribe(0);
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    ElementTest::Buffers b(2, 1024);
-    unsigned position = 0;
-    while (!stop.load()) {
-      for (unsigned c = 0; c < 2; ++c)
-        for (unsigned i = 0; i < 1024; ++i) b.data[c][i] = MeterTest::Sine(0.5, 1000, 48000, position + i);
-      spectrum.Process(1024, b.get());
-      position += 1024;
-    }
-  });
+  ProcessingElsewhere audio(spectrum);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   spectrum.enable();
-  std::vector<float> shown(4097, 0.0f);
-  unsigned bins = 0, type = 0;
-  bool published = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!published && std::chrono::steady_clock::now() < deadline) {
-    published = spectrum.copySpectrum(shown.data(), bins, type, 0, false) && bins > 0 && shown[85] > 0.0f;
-    std::this_thread::yield();
-  }
-  stop = true;
-  audio.join();
+  const bool published = WaitForPublishedSpectrum(spectrum, 0);
+  audio.stop();
   EXPECT_TRUE(spectrum.isEnabled());
   EXPECT_TRUE(published);
 }
@@ -55,17 +75,7 @@ TEST(SpectrumMeterEnable, ChannelsClaimedWhileProcessingElsewhere) {
   ElementTest::TestHost host;
   Spectrum spectrum(&host, kChannelConfigStereo, 0, Spectrum::StreamName(), 48000.0f);
   spectrum.enable();
-  std::atomic<bool> stop{false};
-  std::thread audio([&] {
-    ElementTest::Buffers b(2, 1024);
-    unsigned position = 0;
-    while (!stop.load()) {
-      for (unsigned c = 0; c < 2; ++c)
-        for (unsigned i = 0; i < 1024; ++i) b.data[c][i] = MeterTest::Sine(0.5, 1000, 48000, position + i);
-      spectrum.Process(1024, b.get());
-      position += 1024;
-    }
-  });
+  ProcessingElsewhere audio(spectrum);
   for (unsigned k = 0; k < 2000; ++k) {
     spectrum.subscribe(1 + k % 3);
     spectrum.unsubscribe(1 + (k + 1) % 3);  // at times before its claim: stays at 0
@@ -75,16 +85,8 @@ TEST(SpectrumMeterEnable, ChannelsClaimedWhileProcessingElsewhere) {
     spectrum.unsubscribe(a);
   }
   spectrum.subscribe(2);
-  std::vector<float> shown(4097, 0.0f);
-  unsigned bins = 0, type = 0;
-  bool published = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!published && std::chrono::steady_clock::now() < deadline) {
-    published = spectrum.copySpectrum(shown.data(), bins, type, 2, false) && bins > 0 && shown[85] > 0.0f;
-    std::this_thread::yield();
-  }
-  stop = true;
-  audio.join();
+  const bool published = WaitForPublishedSpectrum(spectrum, 2);
+  audio.stop();
   EXPECT_TRUE(published);
   std::vector<int> counts;
   for (unsigned a = 0; a < 4; ++a) counts.push_back(spectrum.GetSubscriberCount(a));
