@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "ui/views/audio-canvas/SpectrogramCalculator.h"
+#include "ui/views/audio-canvas/tests/SpectrogramTestSupport.h"
 
 namespace {
 
 using UI::SpectrogramCalculator;
 using UI::SpectrogramSettings;
 using Range = UI::AudioCalculator::SampleRange;
+using spectrogram_test::InfoFor;
+using spectrogram_test::RunOnce;
 
 class OneChannelSource : public UI::AudioDisplaySource {
  public:
@@ -90,18 +93,8 @@ TEST(SpectrogramFftw, AMultiresolutionColumnMatchesFourFftwSpectra) {
   ASSERT_EQ(cur.hop(), 256u);
   const uint32_t B = cur.bins();
 
-  UI::AudioScaleInfo info;
-  info.lanes = 1;
-  info.length = length;
-  info.view = Range(0, length - 1);
-  info.freqScaleType = 0;
-  info.freqLimits = value_range<float>(0.0f, 22050.0f);
-  info.freqRange = value_range<float>(0.0f, 22050.0f);
   const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
-  Range data, view;
-  calc.updateScales(info, data, view, bitmap.get());
-  calc.setPendingRanges(data, view);
-  ASSERT_EQ(calc.compute(bitmap.get(), nullptr, nullptr), 0);
+  ASSERT_EQ(RunOnce(calc, InfoFor(1, length, Range(0, length - 1)), bitmap.get()), 0);
 
   const int64_t k = 100;  // centred on sample 25600, wholly inside the track
   const SpectrogramCalculator::FrameRange w = calc.getColumnWindow();
@@ -174,18 +167,8 @@ TEST(SpectrogramFftw, AMixedColumnLiesAmongItsFrameLevelsAndFavoursTheLongWindow
                              false);
   const uint32_t B = calc.getCurrentSettings().bins();
   ASSERT_EQ(calc.getCurrentSettings().hop(), 256u);
-  UI::AudioScaleInfo info;
-  info.lanes = 1;
-  info.length = length;
-  info.view = Range(0, length - 1);
-  info.freqScaleType = 0;
-  info.freqLimits = value_range<float>(0.0f, 22050.0f);
-  info.freqRange = value_range<float>(0.0f, 22050.0f);
   const auto bitmap = UI::DIBits::create(UI::Size(100, 64));
-  Range data, view;
-  calc.updateScales(info, data, view, bitmap.get());
-  calc.setPendingRanges(data, view);
-  ASSERT_EQ(calc.compute(bitmap.get(), nullptr, nullptr), 0);
+  ASSERT_EQ(RunOnce(calc, InfoFor(1, length, Range(0, length - 1)), bitmap.get()), 0);
   const SpectrogramCalculator::FrameRange w = calc.getColumnWindow();
   const auto byteLevel = [](double db) { return std::fmin(std::fmax((db + 120.0) * 254.0 / 120.0, 0.0), 254.0); };
   const long toneBin = std::lround(1000.3 * 8192 / rate);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/views/audio-canvas/SpectrogramCalculator.h"
+#include "ui/views/audio-canvas/tests/SpectrogramTestSupport.h"
 
 namespace {
 
@@ -53,25 +54,8 @@ std::vector<float> Sine(size_t frames, double bin, uint32_t fftLength, float amp
   return s;
 }
 
-UI::AudioScaleInfo InfoFor(uint32_t channels, uint64_t length, Range view) {
-  UI::AudioScaleInfo info;
-  info.lanes = int32_t(channels);
-  info.length = length;
-  info.view = view;
-  info.freqScaleType = 0;
-  info.freqLimits = value_range<float>(0.0f, 22050.0f);
-  info.freqRange = value_range<float>(0.0f, 22050.0f);
-  return info;
-}
-
-// Brings the calculator's scales into line and runs one calculation as the
-// updater does.
-int RunOnce(SpectrogramCalculator& calc, const UI::AudioScaleInfo& info, UI::DIBits* bitmap) {
-  Range data, view;
-  calc.updateScales(info, data, view, bitmap);
-  calc.setPendingRanges(data, view);
-  return calc.compute(bitmap, nullptr, nullptr);
-}
+using spectrogram_test::InfoFor;
+using spectrogram_test::RunOnce;
 
 uint8_t ByteAt(const SpectrogramCalculator& calc, uint32_t channel, int64_t frame, uint32_t bin) {
   const SpectrogramCalculator::FrameRange w = calc.getColumnWindow();
