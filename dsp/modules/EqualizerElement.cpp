@@ -228,4 +228,10 @@ float EqualizerCanopy::convertGainForShape(unsigned m, float g) {
   return EqualizerFIR::convertGainForShape(engineShape(m), g);
 }
 
+Shared::EqualizerIIR::Ranges EqualizerCanopy::bandRanges() { return Shared::EqualizerIIR::Ranges(); }
+unsigned EqualizerCanopy::toSurgicalShape(unsigned m) { return m; }
+float EqualizerCanopy::toSurgicalFrequency(unsigned, float hz) { return hz; }
+float EqualizerCanopy::toSurgicalGain(unsigned, float dB) { return dB; }
+float EqualizerCanopy::toSurgicalQ(unsigned, float q) { return q; }
+
 }  // namespace DSP

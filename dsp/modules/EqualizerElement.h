@@ -75,6 +75,16 @@ class EqualizerCanopy : public ElementDispatcher, public MultibandParamMapper {
   static float defaultQForShape(unsigned moduleShape, float q);
   static float convertFrequencyForShape(unsigned moduleShape, float f);
   static float convertGainForShape(unsigned moduleShape, float g);
+  // The band parameters' ranges, as registered.
+  static Shared::EqualizerIIR::Ranges bandRanges();
+  // Surgical mode supports the five basic shapes: a band switched to it
+  // takes the shape its old shape folds onto (above 16: Bell) and the
+  // frequency, gain and Q that go with it, each within the band's range.
+  // The value conversions take the old shape.
+  static unsigned toSurgicalShape(unsigned moduleShape);
+  static float toSurgicalFrequency(unsigned oldShape, float hz);
+  static float toSurgicalGain(unsigned oldShape, float dB);
+  static float toSurgicalQ(unsigned oldShape, float q);
   static float softClip(float x);
 
  protected:
