@@ -1,6 +1,7 @@
 #include "dsp/modules/EqualizerElement.h"
 
 #include <cmath>
+#include <utility>
 
 namespace DSP {
 
@@ -14,6 +15,11 @@ const unsigned kEngineShapes[EqualizerCanopy::kModuleShapeCount] = {0,  1,  2,  
 const unsigned kModuleShapes[Shared::EqualizerIIR::kShapeCount] = {0, 1, 2, 3, 4, 3, 4, 5, 6, 7,
                                                                     8, 9, 10, 0, 11, 12, 13, 14, 15, 16};
 const char* const kModeNames[] = {"Analog", "Digital"};
+
+// The band parameters' ranges; the surgical conversions clamp to them.
+const std::pair<float, float> kFrequencyRange(20.0f, 20000.0f);
+const std::pair<float, float> kGainRange(-30.0f, 15.0f);
+const std::pair<float, float> kQRange(0.2f, 12.0f);
 
 unsigned Round(double x) { return unsigned(std::lround(x)); }
 
@@ -102,18 +108,19 @@ void EqualizerCanopy::registerParams() {
                        &phases_[b], Callback<float>(), quietFloat(paramIndex(b, kPhase)))
         .Bind(fir, fir->paramIndex(b, EqualizerFIR::kPhase));
     registerFloatParam(paramIndex(b, kFrequency), BandName("Band %1 Frequency", b),
-                       value_range<float>(20.0f, 20000.0f), 1000.0f, &s.frequency, Callback<float>(),
-                       quietFloat(paramIndex(b, kFrequency)))
+                       value_range<float>(kFrequencyRange.first, kFrequencyRange.second), 1000.0f, &s.frequency,
+                       Callback<float>(), quietFloat(paramIndex(b, kFrequency)))
         .Bind(iir, iir->paramIndex(b, EqualizerIIR::kFrequency))
         .Bind(fir, fir->paramIndex(b, EqualizerFIR::kFrequency));
-    registerFloatParam(paramIndex(b, kGain), BandName("Band %1 Gain", b), value_range<float>(-30.0f, 15.0f), 0.0f,
-                       &s.gain, Callback<float>(), quietFloat(paramIndex(b, kGain)))
+    registerFloatParam(paramIndex(b, kGain), BandName("Band %1 Gain", b),
+                       value_range<float>(kGainRange.first, kGainRange.second), 0.0f, &s.gain, Callback<float>(),
+                       quietFloat(paramIndex(b, kGain)))
         .Bind(iir, iir->paramIndex(b, EqualizerIIR::kGain))
         .Bind(fir, fir->paramIndex(b, EqualizerFIR::kGain));
-    registerFloatParam(paramIndex(b, kQ), BandName("Band %1 Q", b), value_range<float>(0.2f, 12.0f), 0.707f, &s.q,
-                       Callback<float>(), quietFloat(paramIndex(b, kQ)))
-        .Bind(iir, iir->paramIndex(b, EqualizerIIR::kQ), 0.2f, 12.0f)
-        .Bind(fir, fir->paramIndex(b, EqualizerFIR::kQ), 0.2f, 12.0f);
+    registerFloatParam(paramIndex(b, kQ), BandName("Band %1 Q", b), value_range<float>(kQRange.first, kQRange.second),
+                       0.707f, &s.q, Callback<float>(), quietFloat(paramIndex(b, kQ)))
+        .Bind(iir, iir->paramIndex(b, EqualizerIIR::kQ), kQRange.first, kQRange.second)
+        .Bind(fir, fir->paramIndex(b, EqualizerFIR::kQ), kQRange.first, kQRange.second);
     registerBoolParam(paramIndex(b, kEnable), BandName("Band %1 Enable", b), false, &s.enabled, Callback<bool>(),
                       quietBool(paramIndex(b, kEnable)))
         .Bind(iir, iir->paramIndex(b, EqualizerIIR::kEnable))
@@ -228,10 +235,26 @@ float EqualizerCanopy::convertGainForShape(unsigned m, float g) {
   return EqualizerFIR::convertGainForShape(engineShape(m), g);
 }
 
-Shared::EqualizerIIR::Ranges EqualizerCanopy::bandRanges() { return Shared::EqualizerIIR::Ranges(); }
-unsigned EqualizerCanopy::toSurgicalShape(unsigned m) { return m; }
-float EqualizerCanopy::toSurgicalFrequency(unsigned, float hz) { return hz; }
-float EqualizerCanopy::toSurgicalGain(unsigned, float dB) { return dB; }
-float EqualizerCanopy::toSurgicalQ(unsigned, float q) { return q; }
+Shared::EqualizerIIR::Ranges EqualizerCanopy::bandRanges() {
+  Shared::EqualizerIIR::Ranges r;
+  r.frequencyMin = kFrequencyRange.first;
+  r.frequencyMax = kFrequencyRange.second;
+  r.gainMin = kGainRange.first;
+  r.gainMax = kGainRange.second;
+  r.qMin = kQRange.first;
+  r.qMax = kQRange.second;
+  return r;
+}
+
+unsigned EqualizerCanopy::toSurgicalShape(unsigned m) { return m < kModuleShapeCount ? baseShape(m) : 0u; }
+float EqualizerCanopy::toSurgicalFrequency(unsigned m, float hz) {
+  return EqualizerFIR::convertFrequencyForShape(engineShape(m), hz, bandRanges());
+}
+float EqualizerCanopy::toSurgicalGain(unsigned m, float dB) {
+  return EqualizerFIR::convertGainForShape(engineShape(m), dB, bandRanges());
+}
+float EqualizerCanopy::toSurgicalQ(unsigned m, float q) {
+  return EqualizerFIR::defaultQForShape(engineShape(m), q, bandRanges());
+}
 
 }  // namespace DSP
