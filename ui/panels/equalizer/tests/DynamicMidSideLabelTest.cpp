@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/tests/ScratchResources.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -123,6 +125,22 @@ TEST_F(DynamicMidSideLabelTest, ANewPicturePathShowsFromTheNextCallOn) {
   label->draw(dc);
   EXPECT_TRUE(dc.blits.empty());
   EXPECT_TRUE(dc.bitmaps.empty());
+}
+
+// A style sheet entry for the label's class gives a picture's first path.
+TEST_F(DynamicMidSideLabelTest, TheStyleSheetChoosesTheFirstPictures) {
+  UITest::ScratchResources resources;
+  resources.write("UI/StyleSheet.json", R"({"Classes": [{"ClassName": "DynamicMidSideLabel", "Properties": [
+      {"PropertyName": "Mid Label Image", "PropertyType": "Image",
+       "Value": "UI/png/Mid Side Section/SpectrumIndicators/right.png"}]}]})");
+  ASSERT_TRUE(canvas->loadStyleSheet());
+  DynamicMidSideLabel styled(frame, root, "Styled Label");
+  EXPECT_EQ(styled.getProperty<String>("Mid Label Image").value_or(String()),
+            String(std::string(kFolder) + "right.png"));
+  EXPECT_EQ(styled.getProperty<String>("Side Label Image").value_or(String()),
+            String(std::string(kFolder) + "side.png"));
+  EXPECT_EQ(styled.getShownPicture(), Picture("right"));
+  EXPECT_EQ(styled.getSize(), size("right"));
 }
 
 TEST_F(DynamicMidSideLabelTest, DrawsThePictureWholeAtItsOrigin) {
