@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/DestructorObserver.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
 
@@ -46,8 +47,11 @@ class TavroBandShapeGroupController {
 // The shape groups of one equalizer band. Choosing a group switches the band
 // to the shape last chosen in that group; a shape chosen anywhere selects its
 // group and becomes that group's remembered shape. Surgical mode forgets the
-// remembered shapes. UI thread only; the parameters are not owned.
-class TavroEqualizerBandShapeGroupController : public TavroBandShapeGroupController, public Trackable {
+// remembered shapes. Announces its destruction (views built on it outlive
+// it in a panel's teardown). UI thread only; the parameters are not owned.
+class TavroEqualizerBandShapeGroupController : public TavroBandShapeGroupController,
+                                               public Trackable,
+                                               public DestructorObserver {
  public:
   static constexpr unsigned int kShapeCount = 17;
   static constexpr unsigned int kGroupCount = 5;
