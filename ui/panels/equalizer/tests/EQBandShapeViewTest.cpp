@@ -1,0 +1,385 @@
+#include "ui/panels/equalizer/EQBandShapeView.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
+#include "ui/panels/equalizer/BandShapeGroupController.h"
+#include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/equalizer/tests/BandShapeTestSupport.h"
+#include "ui/widgets/Bitmap.h"
+#include "ui/widgets/product/TavroPalette.h"
+#include "ui/widgets/saffron/SaffronProperRadioButton.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using band_shape_test::ShapeParams;
+using Controller::TavroEqualizerBandShapeGroupController;
+using UI::SaffronProperRadioButton;
+using UI::TavroEQBandShapeView;
+
+const unsigned int kNeutral = 0xFF52585Du;  // the product's "DisabledButtonColor"
+const unsigned int kViewWidth = 186;
+
+// The alpha masks of two pictures are the same (tinting keeps alpha).
+::testing::AssertionResult sameMask(const std::shared_ptr<UI::DIBits>& a, const std::shared_ptr<UI::DIBits>& b) {
+  if (!a || !b) return ::testing::AssertionFailure() << "missing picture";
+  if (a->getSize() != b->getSize()) return ::testing::AssertionFailure() << "sizes differ";
+  for (int y = 0; y < a->getHeight(); ++y)
+    for (int x = 0; x < a->getWidth(); ++x)
+      if ((a->getPixel(x, y) >> 24) != (b->getPixel(x, y) >> 24))
+        return ::testing::AssertionFailure() << "alpha differs at " << x << "," << y;
+  return ::testing::AssertionSuccess();
+}
+
+unsigned int overlay(const SaffronProperRadioButton* button) {
+  return button->getColorOverlay().valid() ? button->getColorOverlay().get() : 0u;
+}
+
+unsigned int tintOf(const UI::Bitmap* bitmap) { return bitmap->getImage()->getTintColor(); }
+
+class EQBandShapeViewTest : public widget_test::WidgetFixture {
+ protected:
+  EQBandShapeViewTest() {
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    canvas->setPalette(new UI::TavroPalette());
+    UI::Panel::clearBindingFailures();
+  }
+  ~EQBandShapeViewTest() override {
+    EXPECT_EQ(0u, UI::Panel::bindingFailureCount());
+    UI::Panel::clearBindingFailures();
+  }
+
+  TavroEQBandShapeView* build(unsigned int band = 0) {
+    controller = std::make_unique<TavroEqualizerBandShapeGroupController>(&params.shape, &params.surgical,
+                                                                          &params.eqMode, band);
+    view = new TavroEQBandShapeView(frame, root, String("Band %1 Band Shape View").Arg(static_cast<int>(band)),
+                                    controller.get());
+    layOut(view);
+    return view;
+  }
+
+  // What a layout would do: group buttons in a row with their labels under
+  // them, then the brackets, then each group's shape buttons in a row.
+  static void layOut(TavroEQBandShapeView* v) {
+    v->setBounds(0, 0, kViewWidth, 46);
+    const int bracketX[5] = {4, 4, 43, 32, 82};
+    for (unsigned int g = 0; g < v->getGroupButtons().size(); ++g) {
+      const int x = 4 + static_cast<int>(g) * 36;
+      v->getGroupButtons()[g]->setBounds(x, 2, 30, 16);
+      UI::Bitmap* label = v->getGroupLabels()[g];
+      label->setBounds(x + 15 - label->getWidth() / 2, 19, label->getWidth(), label->getHeight());
+      UI::Bitmap* bracket = v->getGroupBrackets()[g];
+      bracket->setBounds(bracketX[g], 27, bracket->getWidth(), bracket->getHeight());
+      int sx = bracketX[g];
+      for (SaffronProperRadioButton* b : v->getShapeButtons()[g]) {
+        const int w = b->getOnImage() ? b->getOnImage()->getWidth() : 10;
+        b->setBounds(sx, 34, w, 7);
+        sx += w + 3;
+      }
+    }
+  }
+
+  void click(UI::Window* w) {
+    const UI::Rect r = w->getRect();
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    mouse(UI::MouseLeftDown, x, y);
+    mouse(UI::MouseLeftUp, x, y);
+  }
+
+  SaffronProperRadioButton* shapeButton(unsigned int group, unsigned int index) {
+    return view->getShapeButtons()[group][index];
+  }
+
+  // Groups whose shape buttons and bracket are visible.
+  std::vector<unsigned int> visibleGroups() const {
+    std::vector<unsigned int> groups;
+    for (unsigned int g = 0; g < 5; ++g) {
+      bool any = view->getGroupBrackets()[g]->isVisible();
+      for (SaffronProperRadioButton* b : view->getShapeButtons()[g]) {
+        EXPECT_EQ(any, b->isVisible()) << "group " << g << " shows part of its row";
+        any = any || b->isVisible();
+      }
+      if (any) groups.push_back(g);
+    }
+    return groups;
+  }
+
+  std::vector<std::string> undoNames;
+  ShapeParams params;
+  std::unique_ptr<TavroEqualizerBandShapeGroupController> controller;
+  TavroEQBandShapeView* view = nullptr;
+};
+
+TEST_F(EQBandShapeViewTest, BuildsNamedButtonsBracketsAndLabels) {
+  build();
+  ASSERT_EQ(5u, view->getGroupButtons().size());
+  const char* const kGroups[5] = {"Highpass", "Low Shelf", "Bell", "High Shelf", "Lowpass"};
+  const char* const kBrackets[5] = {"med_left", "long_left", "center", "long_right", "med_right"};
+  const char* const kLabels[5] = {"highpass", "lowshelf", "bell", "highshelf", "lowpass"};
+  const std::vector<std::vector<std::pair<const char*, unsigned int>>> kShapes = {
+      {{"Flat High-Pass", 6}, {"High-Pass", 4}, {"Brickwall High-Pass", 8}},
+      {{"Low Shelf", 1}, {"Vintage Low Shelf", 9}, {"Baxandall Bass", 11}, {"Resonant Low Shelf", 13}},
+      {{"Bell", 0}, {"Proportional Q Bell", 15}, {"Bandshelf", 16}},
+      {{"High Shelf", 2}, {"Vintage High Shelf", 10}, {"Baxandall Treble", 12}, {"Resonant High Shelf", 14}},
+      {{"Flat Low-Pass", 5}, {"Low-Pass", 3}, {"Brickwall Low-Pass", 7}}};
+  for (unsigned int g = 0; g < 5; ++g) {
+    SCOPED_TRACE(kGroups[g]);
+    SaffronProperRadioButton* groupButton = view->getGroupButtons()[g];
+    EXPECT_EQ(String(kGroups[g]) + String(" Group Radio Button"), groupButton->getName());
+    EXPECT_EQ(view, groupButton->getParent());
+    EXPECT_EQ(g, groupButton->getButtonNumber());
+    EXPECT_EQ(controller->getGroupParam(), groupButton->getParam());
+    EXPECT_TRUE(sameMask(controller->getGroupImage(g), groupButton->getOnImage()));
+    EXPECT_TRUE(sameMask(controller->getGroupImage(g), groupButton->getOffImage()));
+    EXPECT_EQ(groupButton, UI::Panel::findChildWindow(view, groupButton->getName()));
+
+    UI::Bitmap* bracket = view->getGroupBrackets()[g];
+    EXPECT_EQ(String("Group %1 Bracket").Arg(static_cast<int>(g)), bracket->getName());
+    EXPECT_EQ(String("UI/png/Panel/Equalizer/brackets/") + String(kBrackets[g]) + String(".png"),
+              bracket->getImage()->getName());
+    EXPECT_GT(bracket->getImage()->getWidth(), 0);
+    UI::Bitmap* label = view->getGroupLabels()[g];
+    EXPECT_EQ(String("Group %1 Label").Arg(static_cast<int>(g)), label->getName());
+    EXPECT_EQ(String("UI/png/Panel/Equalizer/band_shapes/") + String(kLabels[g]) + String(".png"),
+              label->getImage()->getName());
+    EXPECT_GT(label->getImage()->getWidth(), 0);
+    EXPECT_EQ(view, label->getParent());
+
+    ASSERT_EQ(kShapes[g].size(), view->getShapeButtons()[g].size());
+    for (size_t i = 0; i < kShapes[g].size(); ++i) {
+      SaffronProperRadioButton* b = view->getShapeButtons()[g][i];
+      EXPECT_EQ(String(kShapes[g][i].first) + String(" Shape Radio Button"), b->getName());
+      EXPECT_EQ(kShapes[g][i].second, b->getButtonNumber());
+      EXPECT_EQ(&params.shape, b->getParam());
+      EXPECT_TRUE(sameMask(controller->getShapeImage(kShapes[g][i].second), b->getOnImage()));
+    }
+  }
+  // Shape 0 (Bell): the bell row and the centre bracket show, tinted in the band's colour.
+  EXPECT_EQ(std::vector<unsigned int>{2}, visibleGroups());
+  for (unsigned int g = 0; g < 5; ++g) {
+    EXPECT_TRUE(view->getGroupButtons()[g]->isVisible());
+    EXPECT_TRUE(view->getGroupLabels()[g]->isVisible());
+    EXPECT_EQ(g == 2 ? 0x649069F5u : kNeutral, overlay(view->getGroupButtons()[g])) << g;
+    EXPECT_EQ(g == 2 ? 0x649069F5u : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+  }
+  EXPECT_EQ(0x649069F5u, overlay(shapeButton(2, 0)));
+  EXPECT_EQ(kNeutral, overlay(shapeButton(2, 1)));
+}
+
+TEST_F(EQBandShapeViewTest, ClickingAGroupMovesTheBandToItsRememberedShape) {
+  build(3);
+  params.shape.setInOneGesture(11);
+  params.shape.setInOneGesture(0);
+  view->getUndoStepSignal().connect([this](String name) { undoNames.push_back(name.StdString()); });
+  view->setProperty<String>("UndoPrefix", String("EQ Band 4 Shape: "));
+
+  click(view->getGroupButtons()[1]);
+  EXPECT_EQ(11u, params.shape.get());
+  EXPECT_EQ(1u, controller->getGroup());
+  EXPECT_EQ(std::vector<unsigned int>{1}, visibleGroups());
+  const unsigned int band = 0x644EE0F1u;
+  EXPECT_EQ(band, overlay(view->getGroupButtons()[1]));
+  EXPECT_EQ(band, tintOf(view->getGroupLabels()[1]));
+  EXPECT_EQ(kNeutral, overlay(view->getGroupButtons()[2]));
+  EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[2]));
+  EXPECT_EQ(band, overlay(shapeButton(1, 2)));  // Baxandall Bass, selected
+  EXPECT_EQ(kNeutral, overlay(shapeButton(1, 0)));
+  EXPECT_TRUE(sameMask(controller->getGroupImage(1), view->getGroupButtons()[1]->getOnImage()));
+  EXPECT_TRUE(sameMask(UI::loadEmbeddedImage(String("UI/png/Panel/Equalizer/band_shapes/lowshelf_baxandall.png")),
+                       view->getGroupButtons()[1]->getOnImage()));
+  // The button's pictures take the band's colour.
+  const std::shared_ptr<UI::DIBits>& on = view->getGroupButtons()[1]->getOnImage();
+  bool tinted = false;
+  for (int y = 0; y < on->getHeight(); ++y)
+    for (int x = 0; x < on->getWidth(); ++x)
+      if (on->getPixel(x, y) >> 24) {
+        EXPECT_EQ(band & 0xFFFFFFu, on->getPixel(x, y) & 0xFFFFFFu);
+        tinted = true;
+      }
+  EXPECT_TRUE(tinted);
+
+  // A shape of the row, then the selected one again: each names the shape.
+  click(shapeButton(1, 3));
+  EXPECT_EQ(13u, params.shape.get());
+  click(shapeButton(1, 3));
+  EXPECT_EQ(13u, params.shape.get());
+  EXPECT_EQ(band, overlay(shapeButton(1, 3)));
+  EXPECT_EQ(kNeutral, overlay(shapeButton(1, 2)));
+  EXPECT_EQ((std::vector<std::string>{"EQ Band 4 Shape: Baxandall Bass", "EQ Band 4 Shape: Resonant Low Shelf",
+                                      "EQ Band 4 Shape: Resonant Low Shelf"}),
+            undoNames);
+}
+
+TEST_F(EQBandShapeViewTest, UndoNameWithoutPrefixIsTheShapeAlone) {
+  build();
+  view->getUndoStepSignal().connect([this](String name) { undoNames.push_back(name.StdString()); });
+  click(view->getGroupButtons()[2]);  // already selected
+  click(view->getGroupButtons()[0]);
+  EXPECT_EQ((std::vector<std::string>{"Bell", "Flat High-Pass"}), undoNames);
+}
+
+// A shape set from outside (menu, preset, undo) updates the view as a click does.
+TEST_F(EQBandShapeViewTest, ShapeFromOutsideMovesVisibilityAndColours) {
+  struct Row {
+    unsigned int shape;
+    unsigned int group;
+    unsigned int selectedIndex;
+  };
+  const Row rows[] = {{15, 2, 1}, {7, 4, 2}, {4, 0, 1}, {10, 3, 1}, {1, 1, 0}, {16, 2, 2}};
+  build(6);
+  const unsigned int band = 0x64EE7777u;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.shape);
+    params.shape.setInOneGesture(row.shape);
+    EXPECT_EQ(std::vector<unsigned int>{row.group}, visibleGroups());
+    for (unsigned int g = 0; g < 5; ++g) {
+      EXPECT_EQ(g == row.group ? band : kNeutral, overlay(view->getGroupButtons()[g])) << g;
+      EXPECT_EQ(g == row.group ? band : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+    }
+    const auto& buttons = view->getShapeButtons()[row.group];
+    for (unsigned int i = 0; i < buttons.size(); ++i)
+      EXPECT_EQ(i == row.selectedIndex ? band : kNeutral, overlay(buttons[i])) << i;
+    EXPECT_TRUE(sameMask(controller->getGroupImage(row.group), view->getGroupButtons()[row.group]->getOnImage()));
+  }
+}
+
+TEST_F(EQBandShapeViewTest, SurgicalModeHidesTheShapeRows) {
+  params.surgical.set(true);
+  params.shape.set(9);
+  build();
+  EXPECT_TRUE(visibleGroups().empty());
+  for (unsigned int g = 0; g < 5; ++g) {
+    EXPECT_TRUE(view->getGroupButtons()[g]->isVisible());
+    EXPECT_TRUE(view->getGroupLabels()[g]->isVisible());
+  }
+  // Switching "EQ Mode" away from Digital reports false: the row shows,
+  // until the next group change asks the switch itself.
+  params.eqMode.set(1);
+  EXPECT_TRUE(visibleGroups().empty());
+  params.eqMode.set(0);
+  EXPECT_EQ(std::vector<unsigned int>{1}, visibleGroups());
+  click(view->getGroupButtons()[3]);
+  EXPECT_TRUE(visibleGroups().empty());
+
+  // A reset while in group 3: the group buttons show the initial variants again.
+  params.shape.setInOneGesture(9);
+  params.surgical.set(false);
+  params.surgical.set(true);
+  EXPECT_TRUE(sameMask(UI::loadEmbeddedImage(String("UI/png/Panel/Equalizer/band_shapes/lowshelf_analog.png")),
+                       view->getGroupButtons()[1]->getOnImage()));
+  params.surgical.set(false);
+  EXPECT_EQ(std::vector<unsigned int>{1}, visibleGroups());
+}
+
+TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheCurrentRowOnly) {
+  build(1);
+  const unsigned int band = 0x64C28CD1u;
+  view->setEnabled(false);
+  for (unsigned int g = 0; g < 5; ++g) {
+    EXPECT_FALSE(view->getGroupButtons()[g]->isEnabled()) << g;
+    EXPECT_EQ(100, view->getGroupLabels()[g]->getOwnAlpha()) << g;
+    EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+  }
+  for (SaffronProperRadioButton* b : view->getShapeButtons()[2]) EXPECT_FALSE(b->isEnabled());
+  for (SaffronProperRadioButton* b : view->getShapeButtons()[1]) EXPECT_TRUE(b->isEnabled());
+
+  // A shape change while disabled still tints the new group in the band's
+  // colour, until the colours are refreshed.
+  params.shape.setInOneGesture(12);
+  EXPECT_EQ(band, tintOf(view->getGroupLabels()[3]));
+  EXPECT_EQ(band, overlay(view->getGroupButtons()[3]));
+  view->refreshButtonColors();
+  EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[3]));
+
+  view->setEnabled(true);
+  for (unsigned int g = 0; g < 5; ++g) {
+    EXPECT_TRUE(view->getGroupButtons()[g]->isEnabled());
+    EXPECT_EQ(255, view->getGroupLabels()[g]->getOwnAlpha());
+    EXPECT_EQ(g == 3 ? band : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
+  }
+  for (SaffronProperRadioButton* b : view->getShapeButtons()[3]) EXPECT_TRUE(b->isEnabled());
+}
+
+TEST_F(EQBandShapeViewTest, FocusChainRunsGroupByGroup) {
+  build();
+  std::vector<UI::Window*> chain{root};
+  view->appendFocusChain(chain);
+  std::vector<std::string> names;
+  for (UI::Window* w : chain) names.push_back(w->getName().StdString());
+  const std::vector<std::string> expected = {
+      "Root", "Highpass Group Radio Button", "Flat High-Pass Shape Radio Button", "High-Pass Shape Radio Button",
+      "Brickwall High-Pass Shape Radio Button", "Low Shelf Group Radio Button", "Low Shelf Shape Radio Button",
+      "Vintage Low Shelf Shape Radio Button", "Baxandall Bass Shape Radio Button",
+      "Resonant Low Shelf Shape Radio Button", "Bell Group Radio Button", "Bell Shape Radio Button",
+      "Proportional Q Bell Shape Radio Button", "Bandshelf Shape Radio Button", "High Shelf Group Radio Button",
+      "High Shelf Shape Radio Button", "Vintage High Shelf Shape Radio Button", "Baxandall Treble Shape Radio Button",
+      "Resonant High Shelf Shape Radio Button", "Lowpass Group Radio Button", "Flat Low-Pass Shape Radio Button",
+      "Low-Pass Shape Radio Button", "Brickwall Low-Pass Shape Radio Button"};
+  EXPECT_EQ(expected, names);
+}
+
+// Two bands side by side: each view follows only its own band.
+TEST_F(EQBandShapeViewTest, ViewsOfTwoBandsAreIndependent) {
+  build(0);
+  ShapeParams other;
+  other.shape.set(5);
+  TavroEqualizerBandShapeGroupController otherController(&other.shape, &other.surgical, &other.eqMode, 4);
+  TavroEQBandShapeView* otherView = new TavroEQBandShapeView(frame, root, String("Band 4 Band Shape View"),
+                                                             &otherController);
+  params.shape.setInOneGesture(2);
+  other.surgical.set(true);
+  EXPECT_EQ(std::vector<unsigned int>{3}, visibleGroups());
+  EXPECT_EQ(0x649069F5u, overlay(view->getGroupButtons()[3]));
+  EXPECT_EQ(0x64E4E6A4u, overlay(otherView->getGroupButtons()[4]));
+  EXPECT_EQ(kNeutral, overlay(otherView->getGroupButtons()[3]));
+  for (const auto& row : otherView->getShapeButtons())
+    for (SaffronProperRadioButton* b : row) EXPECT_FALSE(b->isVisible());
+  for (SaffronProperRadioButton* b : view->getShapeButtons()[3]) EXPECT_TRUE(b->isVisible());
+  delete otherView;
+}
+
+// A panel deletes its controllers before its windows: the view goes inert
+// and outlives the controller safely, even when the shape changes meanwhile.
+TEST_F(EQBandShapeViewTest, ViewOutlivesItsController) {
+  build();
+  controller.reset();
+  params.shape.setInOneGesture(12);
+  view->setEnabled(false);
+  view->refreshButtonColors();
+  view->emitUndoName();
+  view->hide();
+  view->show();
+  delete view;
+  params.shape.setInOneGesture(3);
+}
+
+TEST_F(EQBandShapeViewTest, WithoutAControllerTheViewIsEmptyAndLogged) {
+  TavroEQBandShapeView* empty = new TavroEQBandShapeView(frame, root, String("Band 0 Band Shape View"), nullptr);
+  EXPECT_TRUE(empty->getGroupButtons().empty());
+  empty->setEnabled(false);
+  empty->refreshButtonColors();
+  std::vector<UI::Window*> chain;
+  empty->appendFocusChain(chain);
+  EXPECT_TRUE(chain.empty());
+  EXPECT_EQ(1u, UI::Panel::bindingFailureCount());
+  UI::Panel::clearBindingFailures();
+}
+
+TEST_F(EQBandShapeViewTest, LooksLikeItsReferences) {
+  params.shape.set(11);
+  build(2);
+  EXPECT_TRUE(matchesGolden(render(view), "band_shape_view_low_shelf"));
+  params.surgical.set(true);
+  view->setEnabled(false);
+  EXPECT_TRUE(matchesGolden(render(view), "band_shape_view_surgical_disabled"));
+}
+
+}  // namespace
