@@ -3,6 +3,7 @@
 #include "controller/ParamMemory.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "ui/panels/equalizer/BandColorNames.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/widgets/product/TavroPalette.h"
 
@@ -132,9 +133,10 @@ std::shared_ptr<UI::DIBits> TavroEqualizerBandShapeGroupController::getShapeImag
 
 uint32_t TavroEqualizerBandShapeGroupController::getBandColor() {
   if (bandIndex >= kBandCount) return 0u;
+  // The product palette's colour of the band, at the view's fixed alpha.
   static const UI::TavroPalette palette;
-  const unsigned int rgb =
-      palette.getColor(String("Band%1EQColor").Arg(static_cast<int>(bandIndex + 1))).value_or(0u) & 0x00FFFFFFu;
+  const String name = String(UI::Panel::kEqualizerBandColorPattern).Arg(static_cast<int>(bandIndex + 1));
+  const unsigned int rgb = palette.getColor(name).value_or(0u) & 0x00FFFFFFu;
   return kBandColorAlpha | rgb;
 }
 

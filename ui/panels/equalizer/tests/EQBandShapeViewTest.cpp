@@ -298,6 +298,12 @@ TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheCurrentRowOnly) {
   EXPECT_EQ(band, overlay(view->getGroupButtons()[3]));
   view->refreshButtonColors();
   EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[3]));
+  // Showing the view refreshes them as well.
+  params.shape.setInOneGesture(14);
+  EXPECT_EQ(band, tintOf(view->getGroupLabels()[3]));
+  view->hide();
+  view->show();
+  EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[3]));
 
   view->setEnabled(true);
   for (unsigned int g = 0; g < 5; ++g) {
