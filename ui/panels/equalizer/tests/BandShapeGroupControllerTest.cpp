@@ -128,7 +128,8 @@ TEST_F(BandShapeGroupControllerTest, ConstructionRemembersTheBandsShapeInItsGrou
 }
 
 // Each step acts on the controller, or from outside (a preset, the curve's
-// menu) on the band's shape or the group parameter; the rows give the state after the last step and how often the shape was set.
+// menu) on the band's shape or the group parameter; the rows give the state
+// after the last step and how often that step set the shape.
 TEST_F(BandShapeGroupControllerTest, GroupAndShapeFollowEachOther) {
   enum Kind { SetShape, SetGroup, ShapeFromOutside, GroupFromOutside };
   struct Step {
