@@ -176,8 +176,10 @@ void TavroEQBandShapeView::onEnabledChanged(bool) {
   const bool enabled = isEnabled();
   const unsigned int group = controller->getGroup();
   for (SaffronProperRadioButton* button : groupButtons) button->setEnabled(enabled);
-  if (group < shapeButtons.size())
-    for (SaffronProperRadioButton* button : shapeButtons[group]) button->setEnabled(enabled);
+  // Every row, hidden ones included: the group may change while the view is
+  // disabled, and a row left disabled then would stay so.
+  for (const std::vector<SaffronProperRadioButton*>& row : shapeButtons)
+    for (SaffronProperRadioButton* button : row) button->setEnabled(enabled);
   const unsigned int band = controller->getBandColor();
   const unsigned int neutral = neutralColor();
   for (unsigned int i = 0; i < groupLabels.size(); ++i) {

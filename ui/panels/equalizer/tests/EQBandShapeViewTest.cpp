@@ -279,7 +279,7 @@ TEST_F(EQBandShapeViewTest, SurgicalModeHidesTheShapeRows) {
   EXPECT_EQ(std::vector<unsigned int>{1}, visibleGroups());
 }
 
-TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheCurrentRowOnly) {
+TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheButtons) {
   build(1);
   const unsigned int band = 0x64C28CD1u;
   view->setEnabled(false);
@@ -288,8 +288,8 @@ TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheCurrentRowOnly) {
     EXPECT_EQ(100, view->getGroupLabels()[g]->getOwnAlpha()) << g;
     EXPECT_EQ(kNeutral, tintOf(view->getGroupLabels()[g])) << g;
   }
-  for (SaffronProperRadioButton* b : view->getShapeButtons()[2]) EXPECT_FALSE(b->isEnabled());
-  for (SaffronProperRadioButton* b : view->getShapeButtons()[1]) EXPECT_TRUE(b->isEnabled());
+  for (const auto& row : view->getShapeButtons())
+    for (SaffronProperRadioButton* b : row) EXPECT_FALSE(b->isEnabled());
 
   // A shape change while disabled still tints the new group in the band's
   // colour, until the colours are refreshed.
@@ -312,6 +312,21 @@ TEST_F(EQBandShapeViewTest, DisablingDimsLabelsAndDisablesTheCurrentRowOnly) {
     EXPECT_EQ(g == 3 ? band : kNeutral, tintOf(view->getGroupLabels()[g])) << g;
   }
   for (SaffronProperRadioButton* b : view->getShapeButtons()[3]) EXPECT_TRUE(b->isEnabled());
+}
+
+// The band is disabled in one group and its shape moves to another (undo, a
+// preset): once enabled again, every row answers clicks, the old one too.
+TEST_F(EQBandShapeViewTest, EveryRowWorksAgainAfterTheViewIsEnabled) {
+  build();
+  view->setEnabled(false);
+  params.shape.setInOneGesture(12);
+  view->setEnabled(true);
+  for (unsigned int g = 0; g < 5; ++g)
+    for (SaffronProperRadioButton* b : view->getShapeButtons()[g]) EXPECT_TRUE(b->isEnabled()) << b->getName().StdString();
+  click(view->getGroupButtons()[2]);
+  ASSERT_EQ(std::vector<unsigned int>{2}, visibleGroups());
+  click(shapeButton(2, 1));
+  EXPECT_EQ(15u, params.shape.get());
 }
 
 TEST_F(EQBandShapeViewTest, FocusChainRunsGroupByGroup) {
