@@ -143,6 +143,9 @@ class Base : public StudioPanelBase {
  protected:
   void resetButtonGroups();
   void refreshSoloPulse();
+
+ private:
+  ScopedConnection soloConnection;
 };
 
 }  // namespace Panel

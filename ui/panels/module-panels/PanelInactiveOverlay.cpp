@@ -1,19 +1,89 @@
 #include "ui/panels/module-panels/PanelInactiveOverlay.h"
 
+#include "TsBase/Util/PropertyTypes.h"
+#include "controller/Param.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/element/Element.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/graphics/DrawContext.h"
+#include "ui/graphics/EmbeddedImages.h"
 
 namespace UI {
 
-PanelInactiveOverlay::PanelInactiveOverlay(Frame* frame, Window* parent, const String& name, DSP::AutoDSPSet*,
+namespace {
+
+const char* const kOverlayImage = "Overlay Image";
+const int kFrameWidth = 5;
+
+bool isOn(const Controller::BoolParam* param) { return param && param->get(); }
+
+}  // namespace
+
+PanelInactiveOverlay::PanelInactiveOverlay(Frame* frame, Window* parent, const String& name, DSP::AutoDSPSet* dspSet,
                                            Controller::BoolParam* moduleBypass)
-    : Window(frame, parent, name), moduleBypassParam(moduleBypass) {}
+    : Window(frame, parent, name), moduleBypassParam(moduleBypass) {
+  if (DSP::Element* global = dspSet ? dspSet->GetElementPointer(String("Global")) : nullptr) {
+    showParam = global->GetBoolController(String("Global Show Panel Inactive Overlay"));
+    globalBypassParam = global->GetBoolController(String("Global Bypass"));
+  }
+  setDynamicLayout(LayoutFactoryMade);
+  setBounds(getRect().left, getRect().top, 100, 100);
+  watch(showParam);
+  watch(globalBypassParam);
+  watch(moduleBypassParam);
+  updateVisibility();
+  addStyledProperty<String>(kOverlayImage, Util::PropertyTypeName::StringType(), String(""));
+  getPropertyChangedSignal(kOverlayImage).connect(this, [this]() { loadOverlayImage(); });
+  onPaletteChanged();
+}
 
 PanelInactiveOverlay::~PanelInactiveOverlay() = default;
 
-void PanelInactiveOverlay::updateVisibility() {}
-void PanelInactiveOverlay::draw(DrawContext&) {}
-void PanelInactiveOverlay::onPaletteChanged() {}
-void PanelInactiveOverlay::loadOverlayImage() {}
-void PanelInactiveOverlay::watch(Controller::BoolParam*&) {}
+// A switch destroyed before the overlay is forgotten and counts as off.
+void PanelInactiveOverlay::watch(Controller::BoolParam*& param) {
+  if (!param) return;
+  param->valueChanged.connect(this, [this](const bool&) { updateVisibility(); });
+  Controller::BoolParam** slot = &param;
+  param->getDestroyedSignal().connect(this, [slot]() { *slot = nullptr; });
+}
+
+void PanelInactiveOverlay::updateVisibility() {
+  if (isOn(showParam) && (isOn(globalBypassParam) || isOn(moduleBypassParam))) {
+    show();
+    raise();
+  } else {
+    hide();
+  }
+}
+
+void PanelInactiveOverlay::loadOverlayImage() {
+  const String name = getProperty<String>(kOverlayImage).value_or(String(""));
+  if (name.IsEmpty())
+    overlayImage.reset();
+  else
+    overlayImage = loadEmbeddedImage(name);
+  invalidate();
+}
+
+void PanelInactiveOverlay::onPaletteChanged() {
+  const checked_value<unsigned int> color = getPaletteColor("InactiveOverlayColor");
+  if (!color.valid()) return;
+  setProperty<unsigned int>("Color", color.get() | 0xFF000000u);
+  setAlpha(static_cast<unsigned char>(color.get() >> 24));
+}
+
+void PanelInactiveOverlay::draw(DrawContext& dc) {
+  if (!isEnabled()) return;
+  const unsigned char alpha = getEffectiveAlpha();
+  if (overlayImage) {
+    dc.drawDIBits(overlayImage.get(), overlayImage->getRect(), Point(0, 0), 255);
+    return;
+  }
+  const Rect r = getLocalRect();
+  const unsigned color = getColor();
+  dc.drawRoundFrame(r, 0, kFrameWidth, color, alpha);
+  const Rect inner(r.left + kFrameWidth, r.right - kFrameWidth, r.top + kFrameWidth, r.bottom - kFrameWidth);
+  if (inner.left <= inner.right && inner.top <= inner.bottom) dc.fillRect(inner, 1, color, alpha);
+}
 
 }  // namespace UI

@@ -81,6 +81,8 @@ class BandEnableView : public Window {
   ActiveBandParam* activeBandParam = nullptr;
   ScopedConnection activeBandConnection;
   ScopedConnection activeBandGone;
+  // One enable binding per band: binding a band again replaces it.
+  ScopedConnection bandEnableConnections[kMaxBands];
   unsigned int unresolvedBindings = 0;
 };
 

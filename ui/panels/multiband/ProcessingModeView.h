@@ -83,6 +83,7 @@ class ProcessingModeView : public Window {
 
   std::vector<ModeWidgets> modes;
   Controller::EnumParam* selectedModeParam = nullptr;
+  ScopedConnection selectedModeGone;
   std::unique_ptr<ControlController> controlController;
 };
 

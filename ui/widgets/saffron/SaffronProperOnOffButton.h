@@ -41,6 +41,15 @@ class SaffronProperOnOffButton : public OnOffButton {
 
   void setTextColors(unsigned on, unsigned off) { setCaptionColors(on, off); }
   void setDrawOutline(bool draw) { setDrawBorder(draw); }
+  // Until the next palette change; the caller repaints.
+  void setFillColors(unsigned on, unsigned off) {
+    m_onFill = on;
+    m_offFill = off;
+  }
+  void setOutlineColors(unsigned on, unsigned off) {
+    m_onOutline = on;
+    m_offOutline = off;
+  }
 
   unsigned getOnOutlineColor() const { return m_onOutline; }
   unsigned getOffOutlineColor() const { return m_offOutline; }
