@@ -81,8 +81,14 @@ void PanelInactiveOverlay::draw(DrawContext& dc) {
   }
   const Rect r = getLocalRect();
   const unsigned color = getColor();
-  dc.drawRoundFrame(r, 0, kFrameWidth, color, alpha);
-  const Rect inner(r.left + kFrameWidth, r.right - kFrameWidth, r.top + kFrameWidth, r.bottom - kFrameWidth);
+  const int t = kFrameWidth;
+  // The frame as four strips that do not overlap, so no pixel is covered twice.
+  const Rect strips[] = {Rect(r.left, r.right, r.top, r.top + t - 1), Rect(r.left, r.right, r.bottom - t + 1, r.bottom),
+                         Rect(r.left, r.left + t - 1, r.top + t, r.bottom - t),
+                         Rect(r.right - t + 1, r.right, r.top + t, r.bottom - t)};
+  for (const Rect& s : strips)
+    if (s.left <= s.right && s.top <= s.bottom) dc.fillRect(s, 1, color, alpha);
+  const Rect inner(r.left + t, r.right - t, r.top + t, r.bottom - t);
   if (inner.left <= inner.right && inner.top <= inner.bottom) dc.fillRect(inner, 1, color, alpha);
 }
 
