@@ -3,6 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "controller/ParamMemory.h"
 #include "tests/support/RecordingDrawContext.h"
 #include "ui/panels/module-panels/PanelBase.h"
@@ -11,6 +13,7 @@
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/product/TavroPalette.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronButtonGroup.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
@@ -26,7 +29,10 @@ using panel_test::TestPanel;
 
 class PanelBaseTest : public widget_test::WidgetFixture {
  protected:
-  PanelBaseTest() { canvas->setPalette(new UI::TavroPalette()); }
+  PanelBaseTest() {
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    canvas->setPalette(new UI::TavroPalette());
+  }
 
   TestPanel* makePanel(std::function<void(TestPanel&)> build = nullptr, unsigned int index = 2) {
     return new TestPanel(frame, root, index, &history, nullptr, std::move(build));
@@ -58,8 +64,9 @@ TEST_F(PanelBaseTest, ConstructionNamesThePanelSizesItAndMakesTheResetButton) {
   EXPECT_TRUE(reset->doubleClickEnabled);
   EXPECT_EQ(reset->getButtonOption(), UI::ButtonOptionNone);
   EXPECT_EQ(reset->getToolTipText(), String("Reset the active module view to its default state"));
-  EXPECT_EQ(reset->getProperty<String>("Bits Pressed").value_or(String()),
-            String("UI/png/Mid Side Section/reset_button_active.png"));
+  ASSERT_TRUE(reset->getNormalImage() && reset->getPressedImage()) << "both pictures are embedded";
+  EXPECT_NE(reset->getNormalImage(), reset->getPressedImage());
+  EXPECT_EQ(reset->getWidth(), reset->getNormalImage()->getWidth()) << "the picture sizes the button";
 
   // Without a solo button every step that needs one is skipped.
   std::vector<UI::Window*> header;
