@@ -216,7 +216,10 @@ void ProcessingModeView::resolveSelectedModeController() {
   controlController.reset();
   selectedModeParam = nullptr;
   selectedModeGone.disconnect();
-  if (!target) return;
+  if (!target) {
+    ++unresolvedBindings;
+    return;
+  }
   selectedModeParam = target;
   selectedModeGone = target->getDestroyedSignal().connect(this, [this]() { selectedModeParam = nullptr; });
   auto controller = std::make_unique<ControlController>(target, getSelectedMode());

@@ -64,6 +64,9 @@ class ProcessingModeView : public Window {
   // The parameter the split modes' Main and Aux Control radios are bound to
   // (it forces the selected channel to 0 in Stereo); null without one.
   Controller::EnumParam* getControlController() const;
+  // How many "Selected Mode Controller" paths did not name an enumeration
+  // parameter (each leaves the radios unbound).
+  unsigned int getUnresolvedBindingCount() const { return unresolvedBindings; }
 
   // The panel is to show the main (mid, left) or the aux (side, right)
   // channel's controls.
@@ -84,6 +87,7 @@ class ProcessingModeView : public Window {
   std::vector<ModeWidgets> modes;
   Controller::EnumParam* selectedModeParam = nullptr;
   ScopedConnection selectedModeGone;
+  unsigned int unresolvedBindings = 0;
   std::unique_ptr<ControlController> controlController;
 };
 

@@ -66,6 +66,7 @@ TEST_F(MultibandLayoutTypes, ALayoutMakesAndBindsBothViewsByTypeName) {
   ASSERT_NE(modeView, nullptr);
   EXPECT_EQ(modeView->getSelectedMode(), 1u);
   EXPECT_EQ(modeView->getSelectedModeParam(), &channel);
+  EXPECT_EQ(modeView->getUnresolvedBindingCount(), 0u);
   EXPECT_EQ(channel.get(), 1u) << "bound while Mid/Side is selected, the channel stays";
   EXPECT_TRUE(modeView->getModes()[1].auxControl->isSelected());
   mode.set(0u);

@@ -135,6 +135,7 @@ TEST_F(ProcessingModeViewTest, ChoosingAModeEmitsTheModeThenTheChannelAndTheCont
   bindSelectedMode("channel");
   ASSERT_EQ(view->getSelectedModeParam(), &channel);
   ASSERT_NE(view->getControlController(), nullptr);
+  EXPECT_EQ(view->getUnresolvedBindingCount(), 0u);
   EXPECT_EQ(channel.get(), 0u) << "Stereo holds the edited channel at 0";
   for (unsigned int m = 1; m < 3; ++m) {
     EXPECT_EQ(view->getModes()[m].mainControl->getParam(), view->getControlController());
@@ -208,6 +209,7 @@ TEST_F(ProcessingModeViewTest, ASelectedModeControllerThatDoesNotResolveLeavesTh
     EXPECT_NE(view->getModes()[1].mainControl->getParam(), &channel);
     EXPECT_TRUE(view->getModes()[1].mainControl->hasDefaultController());
   }
+  EXPECT_EQ(view->getUnresolvedBindingCount(), 3u);
   // An empty path changes nothing.
   bindSelectedMode("channel");
   bindSelectedMode("");
