@@ -41,7 +41,7 @@ void setUndoPrefixAndUnits(Window* window, const String& prefix, const String& u
 namespace Panel {
 
 String getModuleShortName(unsigned int panelIndex) {
-  static const char* const names[] = {"EQ",   "POST EQ", "DYN",    "EXC", "IMG", "MAX",   "VLIM",     "",
+  static const char* const names[] = {"EQ",   "POST EQ", "DYN",    "EXC",  "IMG", "MAX",   "VLIM",     "",
                                       "DITH", "",        "DYN EQ", "TAPE", "VEQ", "VCOMP", "CODEC PRE"};
   return panelIndex < sizeof(names) / sizeof(names[0]) ? String(names[panelIndex]) : String();
 }

@@ -69,8 +69,7 @@ class StudioPanelBase : public Window {
   // Appends, in the order of the names, each direct child of the parent
   // that has one of them; names without a child are skipped. The names are
   // emptied in every case.
-  static void appendChildrenByName(std::vector<String>& names, std::vector<Window*>& windows,
-                                   const Window* parent);
+  static void appendChildrenByName(std::vector<String>& names, std::vector<Window*>& windows, const Window* parent);
 
   // ---- Data -----------------------------------------------------------------
   Util::ConfigFile* configFile;

@@ -202,7 +202,8 @@ void BandEnableView::draw(DrawContext& dc) {
   const unsigned int a = activeBand, n = numBands;
   const int w = static_cast<int>(buttonWidth);
 
-  if (displayStyle == 2) dc.drawLine(Point(W - kRightMargin, 0), Point(W - kRightMargin, H - 2), lineColor, false, lineAlpha);
+  if (displayStyle == 2)
+    dc.drawLine(Point(W - kRightMargin, 0), Point(W - kRightMargin, H - 2), lineColor, false, lineAlpha);
   for (unsigned int b = 1; b <= n; ++b) {
     if (b == a && (displayStyle == 1 || displayStyle == 2)) {
       dc.drawRoundRect(Rect(bandLeft(b), bandRight(b), 0, H - 2), 1, 0, selectedColor, alpha);

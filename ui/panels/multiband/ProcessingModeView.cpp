@@ -41,8 +41,7 @@ TavroOnOffButton* makeOnOff(Frame* frame, Window* parent, const String& name, bo
 }
 
 SaffronProperRadioButton* makeRadio(Frame* frame, Window* parent, const String& name, unsigned int number) {
-  return new SaffronProperRadioButton(frame, parent, name, String(""), nullptr, number,
-                                      checked_value<unsigned int>());
+  return new SaffronProperRadioButton(frame, parent, name, String(""), nullptr, number, checked_value<unsigned int>());
 }
 
 // Sets the bound parameter of a button as one gesture.
@@ -72,9 +71,7 @@ class ProcessingModeView::ControlController : public Controller::EnumParam {
     return target_ ? target_->getRange() : value_range<unsigned int>(0u, 1u);
   }
   unsigned int getDefault() const override { return target_ ? target_->getDefault() : 0u; }
-  String getItemName(unsigned int value) const override {
-    return target_ ? target_->getItemName(value) : String();
-  }
+  String getItemName(unsigned int value) const override { return target_ ? target_->getItemName(value) : String(); }
 
   unsigned int mode() const { return mode_; }
   void setMode(unsigned int mode) {
@@ -105,8 +102,7 @@ String ProcessingModeView::modeName(unsigned int mode) {
   }
 }
 
-ProcessingModeView::ProcessingModeView(Frame* frame, Window* parent, const String& name)
-    : Window(frame, parent, name) {
+ProcessingModeView::ProcessingModeView(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name) {
   addStyledProperty<String>(kSelectedModeController, Util::PropertyTypeName::KeyPath(), String(""));
   getPropertyChangedSignal(kSelectedModeController).connect(this, [this]() { resolveSelectedModeController(); });
 
@@ -161,10 +157,10 @@ void ProcessingModeView::setMode(unsigned int mode) {
   for (unsigned int i = 0; i < modes.size(); ++i) {
     const ModeWidgets& w = modes[i];
     const bool channels = i == mode && mode != Stereo;
-    for (Window* button : {static_cast<Window*>(w.mainPower), static_cast<Window*>(w.auxPower),
-                           static_cast<Window*>(w.mainSolo), static_cast<Window*>(w.auxSolo),
-                           static_cast<Window*>(w.mainControl), static_cast<Window*>(w.auxControl),
-                           static_cast<Window*>(w.linkControls)})
+    for (Window* button :
+         {static_cast<Window*>(w.mainPower), static_cast<Window*>(w.auxPower), static_cast<Window*>(w.mainSolo),
+          static_cast<Window*>(w.auxSolo), static_cast<Window*>(w.mainControl), static_cast<Window*>(w.auxControl),
+          static_cast<Window*>(w.linkControls)})
       button->setVisible(channels);
     w.icon->setVisible(i == mode);
   }

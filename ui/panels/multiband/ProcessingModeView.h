@@ -29,15 +29,15 @@ class ProcessingModeView : public Window {
 
   // The children of one mode; "%1" in their names is the mode's name.
   struct ModeWidgets {
-    SaffronProperRadioButton* modeRadio = nullptr;     // "%1 Mode Selection"
-    SaffronProperRadioButton* mainControl = nullptr;   // "%1 Main Control Button", number 0
-    SaffronProperRadioButton* auxControl = nullptr;    // "%1 Aux Control Button", number 1
-    TavroOnOffButton* mainPower = nullptr;             // "%1 Main Power Button", inverted
-    TavroOnOffButton* auxPower = nullptr;              // "%1 Aux Power Button", inverted
-    TavroOnOffButton* mainSolo = nullptr;              // "%1 Main Solo Button"
-    TavroOnOffButton* auxSolo = nullptr;               // "%1 Aux Solo Button"
-    TavroOnOffButton* linkControls = nullptr;          // "%1 Link Controls Button"
-    Bitmap* icon = nullptr;                            // "%1 Icon"
+    SaffronProperRadioButton* modeRadio = nullptr;    // "%1 Mode Selection"
+    SaffronProperRadioButton* mainControl = nullptr;  // "%1 Main Control Button", number 0
+    SaffronProperRadioButton* auxControl = nullptr;   // "%1 Aux Control Button", number 1
+    TavroOnOffButton* mainPower = nullptr;            // "%1 Main Power Button", inverted
+    TavroOnOffButton* auxPower = nullptr;             // "%1 Aux Power Button", inverted
+    TavroOnOffButton* mainSolo = nullptr;             // "%1 Main Solo Button"
+    TavroOnOffButton* auxSolo = nullptr;              // "%1 Aux Solo Button"
+    TavroOnOffButton* linkControls = nullptr;         // "%1 Link Controls Button"
+    Bitmap* icon = nullptr;                           // "%1 Icon"
   };
 
   // "Stereo", "Mid/Side", "Left/Right".

@@ -21,10 +21,9 @@ using window_types::row;
 
 void registerMultibandWindowTypes(WindowFactory& factory) {
   const Row rows[] = {
-      row<ProcessingModeView>("Processing Mode View",
-                              [](Frame* f, Window* p, const String& n) -> Window* {
-                                return new ProcessingModeView(f, p, n);
-                              }),
+      row<ProcessingModeView>(
+          "Processing Mode View",
+          [](Frame* f, Window* p, const String& n) -> Window* { return new ProcessingModeView(f, p, n); }),
       row<BandEnableView>("Band Enable View",
                           [](Frame* f, Window* p, const String& n) -> Window* { return new BandEnableView(f, p, n); }),
   };

@@ -7,13 +7,13 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "controller/ParamMemory.h"
 #include "tests/support/RecordingDrawContext.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/panels/module-panels/PanelBase.h"
 #include "ui/panels/module-panels/tests/PanelTestSupport.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/ComboBox.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/product/TavroPalette.h"
-#include "ui/graphics/DIBits.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronButtonGroup.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
@@ -244,9 +244,9 @@ TEST_F(PanelBaseTest, DividerLinesSitAtFixedPlacesWhateverTheHeight) {
     widget_test::RecordingDrawContext dc;
     panel->draw(dc);
     ASSERT_EQ(dc.lines.size(), 3u);
-    const std::pair<UI::Point, UI::Point> expected[] = {
-        {UI::Point(6, 19), UI::Point(404, 19)}, {UI::Point(6, 119), UI::Point(404, 119)},
-        {UI::Point(52, 20), UI::Point(52, 390)}};
+    const std::pair<UI::Point, UI::Point> expected[] = {{UI::Point(6, 19), UI::Point(404, 19)},
+                                                        {UI::Point(6, 119), UI::Point(404, 119)},
+                                                        {UI::Point(52, 20), UI::Point(52, 390)}};
     for (size_t i = 0; i < 3; ++i) {
       EXPECT_EQ(dc.lines[i].from, expected[i].first);
       EXPECT_EQ(dc.lines[i].to, expected[i].second);
@@ -278,9 +278,9 @@ TEST_F(PanelBaseTest, AppendChildrenByNameKeepsTheNamesOrderAndSkipsMissingOnes)
 }
 
 TEST_F(PanelBaseTest, ModuleShortNamesByPanelIndex) {
-  const std::pair<unsigned int, const char*> cases[] = {
-      {0, "EQ"},  {1, "POST EQ"},  {5, "MAX"},        {7, ""},  {9, ""},
-      {10, "DYN EQ"}, {14, "CODEC PRE"}, {15, ""}, {UINT_MAX, ""}};
+  const std::pair<unsigned int, const char*> cases[] = {{0, "EQ"},         {1, "POST EQ"}, {5, "MAX"},
+                                                        {7, ""},           {9, ""},        {10, "DYN EQ"},
+                                                        {14, "CODEC PRE"}, {15, ""},       {UINT_MAX, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first);
     EXPECT_EQ(UI::Panel::getModuleShortName(c.first), String(c.second));

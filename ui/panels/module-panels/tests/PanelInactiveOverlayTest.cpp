@@ -1,7 +1,7 @@
 #include <memory>
 
-#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "controller/ParamMemory.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/modules/GlobalElement.h"

@@ -69,7 +69,7 @@ class BandEnableViewTest : public widget_test::WidgetFixture {
   }
 
   static std::vector<std::pair<UI::Point, UI::Point>> linesOf(const widget_test::RecordingDrawContext& dc,
-                                                             unsigned color) {
+                                                              unsigned color) {
     std::vector<std::pair<UI::Point, UI::Point>> out;
     for (const auto& l : dc.lines)
       if ((l.color & 0xFFFFFFu) == color) out.emplace_back(l.from, l.to);
@@ -103,7 +103,7 @@ TEST_F(BandEnableViewTest, ALeftPressReportsTheBandUnderItBeforeMakingItActive) 
     bool handled;
     unsigned int band;
   };
-  const Case cases[] = {{210, 5, true, 3}, {209, 19, true, 2}, {0, 0, true, 1},   {419, 10, true, 4},
+  const Case cases[] = {{210, 5, true, 3},  {209, 19, true, 2}, {0, 0, true, 1},   {419, 10, true, 4},
                         {420, 5, false, 4}, {30, 20, false, 4}, {30, -1, false, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -238,8 +238,8 @@ TEST_F(BandEnableViewTest, ADoubleClickOnABandOutsideItsEnableButtonIsReported) 
     bool handled;
     int reported;
   };
-  const Case cases[] = {{115, 8, true, 0}, {125, 15, true, 0}, {126, 8, true, 1}, {10, 10, true, 1},
-                        {420, 8, false, 0}, {10, 20, false, 0}};
+  const Case cases[] = {{115, 8, true, 0}, {125, 15, true, 0}, {126, 8, true, 1},
+                        {10, 10, true, 1}, {420, 8, false, 0}, {10, 20, false, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     doubles = 0;
@@ -258,8 +258,12 @@ TEST_F(BandEnableViewTest, TheTabOutlineOpensOnTheActiveBandAndStopsShortOfTheRi
   };
   const Case cases[] = {
       {1, {{P(105, 0), P(105, 20)}, {P(105, 19), P(414, 19)}, {P(0, 0), P(105, 0)}}},
-      {2, {{P(105, 0), P(105, 20)}, {P(0, 19), P(105, 19)}, {P(210, 0), P(210, 20)}, {P(210, 19), P(414, 19)},
-           {P(105, 0), P(210, 0)}}},
+      {2,
+       {{P(105, 0), P(105, 20)},
+        {P(0, 19), P(105, 19)},
+        {P(210, 0), P(210, 20)},
+        {P(210, 19), P(414, 19)},
+        {P(105, 0), P(210, 0)}}},
       {4, {{P(315, 0), P(315, 20)}, {P(0, 19), P(315, 19)}, {P(414, 0), P(414, 20)}, {P(315, 0), P(414, 0)}}},
   };
   for (const Case& c : cases) {

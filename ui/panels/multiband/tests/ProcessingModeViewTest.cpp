@@ -60,9 +60,7 @@ class ProcessingModeViewTest : public widget_test::WidgetFixture {
     return view;
   }
 
-  void bindSelectedMode(const char* path) {
-    view->setProperty<String>("Selected Mode Controller", String(path));
-  }
+  void bindSelectedMode(const char* path) { view->setProperty<String>("Selected Mode Controller", String(path)); }
 
   static std::vector<UI::Window*> channelButtons(const ProcessingModeView::ModeWidgets& w) {
     return {w.mainPower, w.auxPower, w.mainSolo, w.auxSolo, w.mainControl, w.auxControl, w.linkControls};
@@ -92,12 +90,15 @@ TEST_F(ProcessingModeViewTest, EachModeHasItsNineNamedChildrenAndOnlyTheRadiosAn
     SCOPED_TRACE(names[m]);
     const ProcessingModeView::ModeWidgets& w = view->getModes()[m];
     const String n(names[m]);
-    const std::pair<const char*, UI::Window*> children[] = {
-        {"%1 Mode Selection", w.modeRadio},        {"%1 Main Control Button", w.mainControl},
-        {"%1 Aux Control Button", w.auxControl},   {"%1 Main Power Button", w.mainPower},
-        {"%1 Aux Power Button", w.auxPower},       {"%1 Main Solo Button", w.mainSolo},
-        {"%1 Aux Solo Button", w.auxSolo},         {"%1 Link Controls Button", w.linkControls},
-        {"%1 Icon", w.icon}};
+    const std::pair<const char*, UI::Window*> children[] = {{"%1 Mode Selection", w.modeRadio},
+                                                            {"%1 Main Control Button", w.mainControl},
+                                                            {"%1 Aux Control Button", w.auxControl},
+                                                            {"%1 Main Power Button", w.mainPower},
+                                                            {"%1 Aux Power Button", w.auxPower},
+                                                            {"%1 Main Solo Button", w.mainSolo},
+                                                            {"%1 Aux Solo Button", w.auxSolo},
+                                                            {"%1 Link Controls Button", w.linkControls},
+                                                            {"%1 Icon", w.icon}};
     for (const auto& c : children) {
       ASSERT_NE(c.second, nullptr) << c.first;
       EXPECT_EQ(view->findChild(String(c.first).Arg(n)), c.second) << c.first;
@@ -177,8 +178,8 @@ TEST_F(ProcessingModeViewTest, ControlAndLinkClicksSignalAndMarkTheSessionDirty)
   w.mainControl->click();
   w.linkControls->click();
   w.linkControls->click();
-  EXPECT_EQ(events, (std::vector<std::string>{"aux", "dirty", "main", "dirty", "link on", "dirty", "link off",
-                                              "dirty"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"aux", "dirty", "main", "dirty", "link on", "dirty", "link off", "dirty"}));
 }
 
 TEST_F(ProcessingModeViewTest, TheTwoSolosOfAModeExcludeEachOther) {
