@@ -121,7 +121,13 @@ ProcessingModeView::ProcessingModeView(Frame* frame, Window* parent, const Strin
     w.linkControls = makeOnOff(frame, this, String("%1 Link Controls Button").Arg(n), false);
     w.icon = new Bitmap(frame, this, String("%1 Icon").Arg(n), LayoutFactoryMade);
 
-    w.modeRadio->paramChanged.connect(this, [this, m]() { onModeRadioChanged(m); });
+    SaffronProperRadioButton* radio = w.modeRadio;
+    radio->paramChanged.connect(this, [this, m]() { onModeRadioChanged(m); });
+    // A layout may number a radio after binding it: its selection changes
+    // then without a parameter change.
+    radio->getPropertyChangedSignal("ButtonNumber").connect(this, [this, radio, m]() {
+      if (!radio->hasDefaultController()) onModeRadioChanged(m);
+    });
     TavroOnOffButton* mainSolo = w.mainSolo;
     TavroOnOffButton* auxSolo = w.auxSolo;
     mainSolo->clicked.connect(this, [auxSolo]() { switchOff(auxSolo); });
@@ -187,8 +193,12 @@ void ProcessingModeView::markSessionDirty() {
   if (commands) commands->invokeCommand(String(kDirtyCommand), nullptr);
 }
 
+// A radio speaks for its mode only once it carries that mode's number: the
+// radios are made with number 0, and a layout that binds them before
+// numbering them would otherwise select each mode in turn.
 void ProcessingModeView::onModeRadioChanged(unsigned int mode) {
-  if (!modes[mode].modeRadio->isSelected()) return;
+  const SaffronProperRadioButton* radio = modes[mode].modeRadio;
+  if (!radio->isSelected() || radio->getButtonNumber() != mode) return;
   setMode(mode);
   modeChanged(mode);
   if (isMainControlSelected())

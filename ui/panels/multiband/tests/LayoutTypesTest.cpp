@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <boost/any.hpp>
 
@@ -11,6 +12,7 @@
 #include "ui/panels/multiband/BandEnableView.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
 #include "ui/widgets/Bitmap.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -79,6 +81,37 @@ TEST_F(MultibandLayoutTypes, ALayoutMakesAndBindsBothViewsByTypeName) {
   EXPECT_TRUE(bands->isBandEnabled(2));
   EXPECT_EQ(bands->getActiveBandParam(), nullptr);
   EXPECT_EQ(bands->getUnresolvedBindingCount(), 1u);
+}
+
+// The mode radios are made with button number 0. A layout stores a radio's
+// key path and number together, then binds it (the key path is declared
+// first) while it still carries 0, and numbers it after that without a
+// parameter change. The view must still end in the module's mode and
+// announce no other.
+TEST_F(MultibandLayoutTypes, ALoadedLayoutLeavesTheViewInTheModulesMode) {
+  const char* const radios[] = {"Stereo Mode Selection", "Mid/Side Mode Selection", "Left/Right Mode Selection"};
+  for (unsigned int m = 0; m < 3; ++m) {
+    SCOPED_TRACE(m);
+    mode.set(m);
+    auto* view = new UI::ProcessingModeView(frame, root, "Test Processing Mode View");
+    std::vector<unsigned int> chosen;
+    view->modeChanged.connect([&chosen](unsigned int mc) { chosen.push_back(mc); });
+    std::string children;
+    for (unsigned int r = 0; r < 3; ++r) {
+      children += std::string("<Child Name=\"") + radios[r] + "\">" +
+                  property("ButtonNumber", "UInt", std::to_string(r).c_str()) +
+                  property("Controller Key Path", "KeyPath", "mode") + "</Child>";
+    }
+    ASSERT_TRUE(load("<Child Name=\"Test Processing Mode View\">" + children + "</Child>"));
+    EXPECT_EQ(view->getSelectedMode(), m);
+    for (unsigned int i = 0; i < 3; ++i) {
+      EXPECT_EQ(view->getModes()[i].icon->isVisible(), i == m) << "icon " << i;
+      EXPECT_EQ(view->getModes()[i].mainPower->isVisible(), i == m && m != 0) << "buttons " << i;
+    }
+    EXPECT_FALSE(chosen.empty());
+    EXPECT_EQ(chosen, std::vector<unsigned int>(chosen.size(), m)) << "no other mode is announced";
+    delete view;
+  }
 }
 
 TEST_F(MultibandLayoutTypes, TheCanvasFactoryMakesBothByName) {
