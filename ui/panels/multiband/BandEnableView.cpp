@@ -94,13 +94,6 @@ void BandEnableView::setActiveBand(unsigned int band) {
   if (band != 0) activeBandParam->setInOneGesture(checked_value<unsigned int>(band - 1));
 }
 
-void BandEnableView::selectBand(unsigned int band) {
-  if (activeBandParam)
-    activeBandParam->setInOneGesture(checked_value<unsigned int>(band - 1));
-  else
-    activeBand = band;
-}
-
 void BandEnableView::resize() {
   const Rect& r = getRect();
   setBounds(r.left, r.top, static_cast<int>(numBands * buttonWidth), getHeight());
@@ -162,7 +155,7 @@ bool BandEnableView::onMouseLeftPress(const Point& pt, unsigned) {
     const int left = static_cast<int>(b - 1) * w;
     if (pt.x < left || pt.x > left + w - 1) continue;
     bandClicked(b);
-    selectBand(b);
+    setActiveBand(b);
     invalidate();
     return true;
   }

@@ -66,7 +66,6 @@ class BandEnableView : public Window {
   void resize();
   void bindBandEnable(unsigned int band);
   void bindActiveBand();
-  void selectBand(unsigned int band);
   // Left and right column of the band's outline (1-based band).
   int bandLeft(unsigned int band) const;
   int bandRight(unsigned int band) const;

@@ -134,12 +134,13 @@ TEST_F(BandEnableViewTest, ABoundActiveBandIsShownOnlyThroughItsParameter) {
 
   active.frozen = true;
   view->setActiveBand(4);
-  EXPECT_EQ(active.sets, 2);
+  EXPECT_TRUE(view->onMouseLeftPress(UI::Point(320, 5), 0));
+  EXPECT_EQ(active.sets, 3);
   EXPECT_EQ(view->getActiveBand(), 2u) << "the view waits for the parameter";
   active.frozen = false;
 
   view->setActiveBand(0);
-  EXPECT_EQ(active.sets, 2) << "band 0 sets nothing";
+  EXPECT_EQ(active.sets, 3) << "band 0 sets nothing";
   view->setActiveBand(4);
   EXPECT_EQ(view->getActiveBand(), 4u);
   active.set(checked_value<unsigned int>());
@@ -311,14 +312,17 @@ TEST_F(BandEnableViewTest, EachBandShowsTheImageOfItsState) {
   view->setProperty<int>("Asset Y Offset", 2);
   view->setBandEnabled(1, true);
   view->setBandEnabled(3, true);
-  view->setActiveBand(2);
+  // With band 1 active the separators of bands 2 and 3 show apart from the
+  // active band's outline.
   const struct {
     int style;
+    unsigned int active;
     const char* golden;
-  } styles[] = {{0, "band-enable-tab"}, {1, "band-enable-separators"}, {2, "band-enable-edge"}};
+  } styles[] = {{0, 2, "band-enable-tab"}, {1, 1, "band-enable-separators"}, {2, 2, "band-enable-edge"}};
   for (const auto& s : styles) {
     SCOPED_TRACE(s.style);
     view->displayStyle = s.style;
+    view->setActiveBand(s.active);
     EXPECT_TRUE(matchesGolden(render(view), s.golden));
   }
   widget_test::RecordingDrawContext dc;
