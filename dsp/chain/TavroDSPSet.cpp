@@ -180,18 +180,21 @@ void TavroDSPSet::mergeMissingKeys(const Controller::KeyValueCodingMap& source,
   for (const auto& entry : source) target.insert(entry);
 }
 
+AuxProcessingElementWrapper* TavroDSPSet::findMainAuxWrapper(Element* module) {
+  auto* composite = dynamic_cast<CompositeElement*>(module);
+  if (!composite) return nullptr;
+  for (const auto& child : composite->GetChildren())
+    if (auto* wrapper = dynamic_cast<AuxProcessingElementWrapper*>(child.second.element.get())) return wrapper;
+  return nullptr;
+}
+
 void TavroDSPSet::initEqualizerLinkControllers() {
   const std::pair<const char*, std::shared_ptr<Controller::KeyValueCodingMap>*> modules[] = {
       {"Equalizer", &equalizerLinkedMap_}, {"Post Equalizer", &postEqualizerLinkedMap_}};
   for (const auto& m : modules) {
     std::shared_ptr<Element> element = GetElement(String(m.first));
     if (!element) continue;
-    AuxProcessingElementWrapper* wrapper = nullptr;
-    if (auto* composite = dynamic_cast<CompositeElement*>(element.get())) {
-      auto child = composite->GetChildren().find(String(m.first));
-      if (child != composite->GetChildren().end())
-        wrapper = dynamic_cast<AuxProcessingElementWrapper*>(child->second.element.get());
-    }
+    AuxProcessingElementWrapper* wrapper = findMainAuxWrapper(element.get());
     if (!wrapper) continue;
     Controller::BoolParam* link = element->GetBoolController(String("Link Processing Mode Controls"));
     for (const std::vector<String>& pair : wrapper->GetMainAuxParamNames())

@@ -21,6 +21,8 @@ class MatchingEQController;
 
 namespace DSP {
 
+class AuxProcessingElementWrapper;
+
 // The automatic set with the controllers that tie module parameters
 // together, all published in one controller map for the widgets. Every
 // configuration change builds them anew; the previous generation (maps,
@@ -52,6 +54,10 @@ class TavroDSPSet : public AutoDSPSet {
   void linkMultibandBandParams(Element& element, Controller::KeyValueCodingMap& source,
                                Controller::KeyValueCodingMap& linked, Controller::BoolParam* linkParam);
   static void mergeMissingKeys(const Controller::KeyValueCodingMap& source, Controller::KeyValueCodingMap& target);
+  // The main/aux wrapper among the module's children (the child that holds
+  // the main and the aux engine), whatever the description names it; null
+  // when the module has none.
+  static AuxProcessingElementWrapper* findMainAuxWrapper(Element* module);
   void initDynamicEQControllers();
   void initEqualizerLinkControllers();
   // Snapshots and guides of "Spectrum" drive the equalizers' matching.

@@ -4,6 +4,7 @@
 #include "dsp/chain/DCOffsetController.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/chain/TavroDSPSet.h"
+#include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/meters/Snapshot.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/modules/FIREqualizer.h"
@@ -20,15 +21,10 @@ Shared::EqualizerFIR::EqualizerFIR* MatchingTarget(Element* e) {
   return nullptr;
 }
 
-// The main and aux instances of a module's main/aux wrapper (its child under
-// the module's name), or nulls.
-std::pair<Element*, Element*> MainAndAux(const std::shared_ptr<Element>& module, const String& name) {
-  auto* composite = dynamic_cast<CompositeElement*>(module.get());
-  if (!composite) return {nullptr, nullptr};
-  auto child = composite->GetChildren().find(name);
-  if (child == composite->GetChildren().end() || !child->second.element) return {nullptr, nullptr};
-  Element* wrapper = child->second.element.get();
-  if (wrapper->GetNumAttachedElements() < 2) return {nullptr, nullptr};
+// The main and aux instances of a module's main/aux wrapper, or nulls.
+std::pair<Element*, Element*> MainAndAux(const std::shared_ptr<Element>& module) {
+  Element* wrapper = TavroDSPSet::findMainAuxWrapper(module.get());
+  if (!wrapper || wrapper->GetNumAttachedElements() < 2) return {nullptr, nullptr};
   return {wrapper->GetAttachedElement(0), wrapper->GetAttachedElement(1)};
 }
 
@@ -43,10 +39,9 @@ Meter::Snapshot::Snapshot* SnapshotChild(const std::shared_ptr<Element>& spectru
 }  // namespace
 
 void TavroDSPSet::initMatchingEQController() {
-  const std::pair<Element*, Element*> eq = MainAndAux(GetElement(String("Equalizer")), String("Equalizer"));
+  const std::pair<Element*, Element*> eq = MainAndAux(GetElement(String("Equalizer")));
   if (!eq.first || !eq.second) return;
-  const std::pair<Element*, Element*> post =
-      MainAndAux(GetElement(String("Post Equalizer")), String("Post Equalizer"));
+  const std::pair<Element*, Element*> post = MainAndAux(GetElement(String("Post Equalizer")));
   std::shared_ptr<Element> spectrum = GetElement(String("Spectrum"));
   auto* composite = dynamic_cast<CompositeElement*>(spectrum.get());
   if (!composite) return;
@@ -58,58 +53,59 @@ void TavroDSPSet::initMatchingEQController() {
     targets.push_back(MatchingTarget(post.first));
     targets.push_back(MatchingTarget(post.second));
   }
-  Controller::MatchingEQController::Apply applyMatching =
+  Controller::MatchingEQController::MatchingReceiver applyMatching =
       [targets](const std::vector<float>& f1, const std::vector<float>& m1, const std::vector<float>& f2,
                 const std::vector<float>& m2) {
         for (Shared::EqualizerFIR::EqualizerFIR* t : targets)
           if (t) t->setMatching(f1, m1, f2, m2);
       };
-  auto capture = [spectrum](unsigned index) {
+  auto store = [spectrum](unsigned index) {
     if (auto* snapshot = SnapshotChild(spectrum)) snapshot->CaptureSnapshot(index);
   };
-  auto getSnapshot = [spectrum](unsigned index, Controller::MatchingEQController::Record& out) {
+  auto snapshotCurve = [spectrum](unsigned index, Controller::MatchingEQController::SnapshotCurve& out) {
     if (auto* snapshot = SnapshotChild(spectrum)) out = snapshot->GetSnapshot(index);
   };
-  auto getGuide = [spectrum](unsigned index, Controller::MatchingEQController::Record& out) {
+  auto guideCurve = [spectrum](unsigned index, Controller::MatchingEQController::SnapshotCurve& out) {
     if (auto* snapshot = SnapshotChild(spectrum)) out = snapshot->GetGuide(index);
   };
   matchingEQController = std::make_shared<Controller::MatchingEQController>(
-      spectrum.get(), meter->second.element.get(), capture, getSnapshot, getGuide, applyMatching);
+      spectrum.get(), meter->second.element.get(), store, snapshotCurve, guideCurve, applyMatching);
 
   Meter::Snapshot::Snapshot* snapshot = SnapshotChild(spectrum);
   if (!snapshot) return;
   snapshotsChangedConnection_.disconnect();
-  snapshotsChangedConnection_ = snapshot->GetChangeSignal().connect(this, [this, applyMatching, snapshot]() {
+  // Changed snapshot data (a restored state, an import) is matched and
+  // announced again.
+  snapshotsChangedConnection_ = snapshot->GetChangeSignal().connect(this, [this, snapshot]() {
     Controller::MatchingEQController* c = matchingEQController.get();
     if (!c) return;
     const bool s0 = snapshot->GetBoolParamValue(kUIThread, String("Snapshot 0 Enabled"));
     const bool s1 = snapshot->GetBoolParamValue(kUIThread, String("Snapshot 1 Enabled"));
-    Controller::MatchingEQController::Record first, second;
-    if (c->isGuideEnabled(1) || c->isGuideEnabled(0)) {
-      const unsigned g = c->isGuideEnabled(1) ? 1 : 0;
-      c->getGuide(g, first);
+    Controller::MatchingEQController::SnapshotCurve target, source;
+    if (c->isAnyGuideEnabled()) {
+      c->getGuideCurve(c->isPinkNoiseGuideEnabled() ? 1 : 0, target);
       if (s0)
-        c->getSnapshot(0, second);
+        c->getSnapshotCurve(0, source);
       else
-        second = first;
+        source = target;
     } else {
-      c->getSnapshot(1, first);
+      c->getSnapshotCurve(1, target);
       if (s0 && s1)
-        c->getSnapshot(0, second);
+        c->getSnapshotCurve(0, source);
       else
-        second = first;
+        source = target;
     }
     if (s0)
-      c->snapshotShown(0u);
+      c->snapshotUpdated(0u);
     else
-      c->snapshotHidden(0u);
+      c->snapshotCleared(0u);
     if (!c->isAnyGuideEnabled()) {
       if (s1)
-        c->snapshotShown(1u);
+        c->snapshotUpdated(1u);
       else
-        c->snapshotHidden(1u);
+        c->snapshotCleared(1u);
     }
-    applyMatching(first.frequencies, first.magnitudes, second.frequencies, second.magnitudes);
+    c->sendMatchingInputs(target, source);
   });
 }
 

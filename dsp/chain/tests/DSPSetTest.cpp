@@ -1045,8 +1045,8 @@ TEST(ProductSet, MatchingFollowsTheEnabledSnapshots) {
   ASSERT_TRUE(f.set->matchingEQController);
   Controller::MatchingEQController& c = *f.set->matchingEQController;
   std::vector<std::pair<char, unsigned>> shown;
-  c.snapshotShown.connect([&](unsigned i) { shown.push_back({'+', i}); });
-  c.snapshotHidden.connect([&](unsigned i) { shown.push_back({'-', i}); });
+  c.snapshotUpdated.connect([&](unsigned i) { shown.push_back({'+', i}); });
+  c.snapshotCleared.connect([&](unsigned i) { shown.push_back({'-', i}); });
   auto* composite = dynamic_cast<CompositeElement*>(f.set->GetElement(String("Spectrum")).get());
   auto* snapshot =
       dynamic_cast<Meter::Snapshot::Snapshot*>(composite->GetChildren().at(String("Snapshot")).element.get());
@@ -1061,10 +1061,71 @@ TEST(ProductSet, MatchingFollowsTheEnabledSnapshots) {
   const std::vector<std::pair<char, unsigned>> onlyOne{{'-', 0u}, {'+', 1u}};
   EXPECT_EQ(onlyOne, shown);
   Meter::Snapshot::SnapshotCurve out;
-  c.getSnapshot(1, out);
+  c.getSnapshotCurve(1, out);
   EXPECT_EQ(one.magnitudes, out.magnitudes);
-  c.getSnapshot(5, out);  // ignored
+  c.getSnapshotCurve(5, out);  // ignored
   EXPECT_FALSE(c.isAnyGuideEnabled());
+}
+
+// Records which elements were sent a matching command.
+class MatchingHost : public TestHost {
+ public:
+  void CommandPosted(Element* e, DSPCommand* command) override {
+    TestHost::CommandPosted(e, command);
+    if (dynamic_cast<Shared::EqualizerFIR::SetMatchingCommand*>(command)) matched.insert(e);
+  }
+  std::set<Element*> matched;
+};
+
+// The product names the post equalizer's main/aux child "Equalizer", as it
+// does the equalizer's: the post equalizer's linked parameters are
+// published, and matching reaches its engines as well as the equalizer's.
+TEST(ProductSet, PostEqualizerIsLinkedAndMatchedWhateverItsChildIsNamed) {
+  MatchingHost host;
+  IIRDesignSet iir;
+  FirSet fir;
+  std::shared_ptr<Meter::SpectrumMeter::Spectrum> published;
+  auto registry = std::make_shared<DSPRegistry>();
+  registerDSPConstructors(registry, &host, &iir, &fir, published, ExciterTestFolder(),
+                          std::make_shared<Shared::Exciter::ExciterMemoryCache>(), SnapshotTestFolder(), true);
+  std::vector<ElementDescription> descriptions = ShippedDescriptions();
+  for (ElementDescription& d : descriptions) {
+    if (d.Name != String("Equalizer")) continue;
+    for (ElementDescription::Child& c : d.Children) {
+      if (c.Name != String("Equalizer")) continue;
+      for (const char* n : {"Band 1 Gain", "Aux: Band 1 Gain"}) {
+        FloatParamConfig f;
+        f.ID = String(n);
+        f.ChildParamIDs.push_back(String(n));
+        c.Params[String(n)] = f;
+      }
+    }
+    ElementDescription post = d;
+    post.Name = String("Post Equalizer");
+    descriptions.push_back(post);
+    break;
+  }
+  TavroDSPSet set(&host, registry.get(), descriptions, 4);
+  set.SetAudioConfiguration(44100.0f, kChannelConfigStereo);
+  for (const char* module : {"Equalizer", "Post Equalizer"}) {
+    const String key = String("%1-Linked").Arg(String(module));
+    ASSERT_TRUE(set.controllerMap->count(key)) << module;
+    auto* linked = static_cast<Controller::KeyValueCodingMap*>(
+        boost::any_cast<Controller::KeyValueCoding*>(set.controllerMap->at(key)));
+    EXPECT_TRUE(linked->count(String("Aux: Band 1 Gain"))) << module;
+  }
+  ASSERT_TRUE(set.matchingEQController);
+  std::set<Element*> engines;
+  for (const char* module : {"Equalizer", "Post Equalizer"}) {
+    AuxProcessingElementWrapper* wrapper = TavroDSPSet::findMainAuxWrapper(set.GetElementPointer(String(module)));
+    ASSERT_TRUE(wrapper) << module;
+    for (unsigned i = 0; i < 2; ++i)
+      engines.insert(&dynamic_cast<EqualizerCanopy*>(wrapper->GetAttachedElement(i))->fir());
+  }
+  ASSERT_EQ(4u, engines.size());
+  host.matched.clear();
+  set.matchingEQController->clearTarget();
+  EXPECT_EQ(engines, host.matched);
 }
 
 namespace {
