@@ -68,8 +68,13 @@ void TavroDSPSet::initMatchingEQController() {
   auto guideCurve = [spectrum](unsigned index, Controller::MatchingEQController::SnapshotCurve& out) {
     if (auto* snapshot = SnapshotChild(spectrum)) out = snapshot->GetGuide(index);
   };
+  // The snapshot switches are answered by the group when its description
+  // forwards them, else by the snapshot meter itself.
+  Element* switches = spectrum.get();
+  if (!spectrum->GetParamMap().count(String("Snapshot 0 Enabled")))
+    if (Meter::Snapshot::Snapshot* meterSwitches = SnapshotChild(spectrum)) switches = meterSwitches;
   matchingEQController = std::make_shared<Controller::MatchingEQController>(
-      spectrum.get(), meter->second.element.get(), store, snapshotCurve, guideCurve, applyMatching);
+      switches, meter->second.element.get(), store, snapshotCurve, guideCurve, applyMatching);
 
   Meter::Snapshot::Snapshot* snapshot = SnapshotChild(spectrum);
   if (!snapshot) return;

@@ -1065,6 +1065,15 @@ TEST(ProductSet, MatchingFollowsTheEnabledSnapshots) {
   EXPECT_EQ(one.magnitudes, out.magnitudes);
   c.getSnapshotCurve(5, out);  // ignored
   EXPECT_FALSE(c.isAnyGuideEnabled());
+
+  // This group forwards none of the snapshot switches: the controller
+  // switches the snapshot meter's own.
+  EXPECT_EQ(snapshot, c.getSpectrumElement());
+  c.setPinkNoiseGuideEnabled(true);
+  EXPECT_TRUE(snapshot->GetBoolParamValue(kUIThread, String("Snapshot Guide 1 Enabled")));
+  EXPECT_TRUE(c.isPinkNoiseGuideEnabled());
+  c.clearTarget();
+  EXPECT_FALSE(snapshot->GetBoolParamValue(kUIThread, String("Snapshot 1 Enabled")));
 }
 
 // Records which elements were sent a matching command.

@@ -2,13 +2,15 @@
 
 // The product DSP set that the equalizer panel tests build their panels on:
 // the shipped descriptions of "Global", "Equalizer", "Post Equalizer",
-// "Dynamic EQ" and "Spectrum" with the real elements of the registry, plus
-// the parameters that the panels keep with their modules (view state and
-// zoom ranges; "Spectrum" forwards the snapshot meter's parameters and the
-// spectrum switches). The set's controller map is published as "controller"
-// on the test canvas, and the suite window's stand-ins are here too: a
-// history window that records its steps, the "Session.Update Global Dirty
-// Flag" command and a pulse overlay timer.
+// "Dynamic EQ", "Spectrum" and "SpectrumState" (which holds "Musical Units",
+// "Readout" and "Enable EQ Spectrum") with the real elements of the
+// registry, plus the parameters that the panels keep with their modules
+// (view state and zoom ranges; "Spectrum" forwards the snapshot meter's
+// switches). The set's controller map is published as "controller" on the
+// test canvas and the set itself as "dsp" ("dsp.Dynamic EQ.Processing
+// Mode"); the suite window's stand-ins are here too: a history window that
+// records its steps, the "Session.Update Global Dirty Flag" command and a
+// pulse overlay timer.
 //
 // Options leave out one item at a time, for the panels' robustness tests.
 
@@ -56,7 +58,7 @@ struct FakeProductOptions {
   // The group without its child "Spectrum" (the spectrum meter): the
   // snapshot meter stays, the matching controller goes.
   bool spectrumMeter = true;
-  // "Spectrum" without its bool "Enable EQ Spectrum".
+  // "SpectrumState" without its bool "Enable EQ Spectrum".
   bool eqSpectrumSwitch = true;
   bool postEqualizer = true;
   // Parameters left out, as (element, parameter); the element "*" stands
@@ -197,8 +199,9 @@ inline void addModuleParameters(DSP::ElementDescription& d) {
   addOwnEnum(d, "Active View", {"Main", "All Bands", "Full"});
 }
 
-// "Spectrum" answers for the snapshot meter's parameters and for the
-// spectrum switches of a "SpectrumState" child.
+// "Spectrum" answers for the snapshot meter's switches, forwarded from its
+// child "Snapshot"; without the spectrum meter the group keeps only that
+// child.
 inline void addSpectrumParameters(DSP::ElementDescription& d, const FakeProductOptions& options) {
   if (!options.spectrumMeter) {
     for (auto it = d.Children.begin(); it != d.Children.end(); ++it)
@@ -224,13 +227,6 @@ inline void addSpectrumParameters(DSP::ElementDescription& d, const FakeProductO
     c.Params[String("Snapshot Source")] = forwardedEnum("Snapshot Source", 9);
     c.Params[String("Snapshot Target")] = forwardedEnum("Snapshot Target", 9);
   }
-  DSP::ElementDescription::Child state;
-  state.Name = String("SpectrumState");
-  for (const char* id : {"Musical Units", "Readout", "Enable EQ Spectrum"}) {
-    if (!options.eqSpectrumSwitch && String(id) == String("Enable EQ Spectrum")) continue;
-    state.Params[String(id)] = forwardedBool(String(id));
-  }
-  d.Children.push_back(state);
 }
 
 inline void leaveOut(std::vector<DSP::ElementDescription>& descriptions, const FakeProductOptions& options) {
@@ -249,14 +245,16 @@ inline std::vector<DSP::ElementDescription> fakeProductDescriptions(const FakePr
   for (DSP::ElementDescription& d : detail::shippedDescriptions()) {
     const String& n = d.Name;
     const bool wanted = n == String("Global") || n == String("Equalizer") || n == String("Dynamic EQ") ||
-                        (n == String("Post Equalizer") && options.postEqualizer) ||
+                        n == String("SpectrumState") || (n == String("Post Equalizer") && options.postEqualizer) ||
                         (n == String("Spectrum") && options.spectrumGroup);
     if (!wanted) continue;
     detail::addModuleParameters(d);
     if (n == String("Spectrum")) detail::addSpectrumParameters(d, options);
     kept.push_back(std::move(d));
   }
-  detail::leaveOut(kept, options);
+  FakeProductOptions leftOut = options;
+  if (!options.eqSpectrumSwitch) leftOut.without("SpectrumState", "Enable EQ Spectrum");
+  detail::leaveOut(kept, leftOut);
   return kept;
 }
 
@@ -284,6 +282,7 @@ class FakeProductSet : public Trackable {
   ~FakeProductSet() {
     if (canvas_) {
       canvas_->unregisterKeyValueObject(String("controller"));
+      canvas_->unregisterKeyValueObject(String("dsp"));
       if (canvas_->getCommandManager()) canvas_->getCommandManager()->unregisterCommand(String(kDirtyFlagCommand));
     }
     set_.reset();
@@ -293,7 +292,8 @@ class FakeProductSet : public Trackable {
 
   DSP::TavroDSPSet& set() { return *set_; }
   const FakeProductOptions& options() const { return options_; }
-  // "Global", "Equalizer", "Post Equalizer", "Dynamic EQ", "Spectrum", or null.
+  // "Global", "Equalizer", "Post Equalizer", "Dynamic EQ", "Spectrum",
+  // "SpectrumState", or null.
   DSP::Element* element(const char* name) { return set_->GetElementPointer(String(name)); }
   DSP::CompositeElement* composite(const char* name) { return dynamic_cast<DSP::CompositeElement*>(element(name)); }
   // A child of the "Spectrum" group ("Spectrum", "Snapshot"), or null.
@@ -322,7 +322,9 @@ class FakeProductSet : public Trackable {
     // Registering keeps an earlier object of the name: take it out first.
     canvas_->unregisterKeyValueObject(String("controller"));
     canvas_->registerKeyValueObject(String("controller"),
-                                      static_cast<Controller::KeyValueCoding*>(set_->controllerMap.get()));
+                                    static_cast<Controller::KeyValueCoding*>(set_->controllerMap.get()));
+    canvas_->unregisterKeyValueObject(String("dsp"));
+    canvas_->registerKeyValueObject(String("dsp"), static_cast<Controller::KeyValueCoding*>(set_.get()));
   }
 
   // How often the dirty-flag command ran, and the value it wrote last.

@@ -57,6 +57,14 @@ TEST_F(FakeProductSetTest, PanelKeyPathsResolveToTheirTypes) {
       const String key = String("controller.dyneq.meters.%1.band3.%2").Arg(String(channel)).Arg(String(stream));
       EXPECT_FALSE(UI::Panel::valueForKeyPath(root, key).empty()) << key.StdString();
     }
+  for (const char* key : {"dsp.Equalizer.EQ Mode", "dsp.Post Equalizer.Active View", "dsp.Dynamic EQ.Processing Mode",
+                          "dsp.Dynamic EQ.Mid/Side Selection"})
+    EXPECT_TRUE(path<Controller::EnumParam>(String(key))) << key;
+  for (const char* key : {"dsp.Equalizer.Matching", "dsp.Equalizer.Show Matching Panel",
+                          "dsp.SpectrumState.Enable EQ Spectrum", "dsp.Global.Global Enable Meters",
+                          "dsp.Spectrum.Snapshot Guide 1 Enabled"})
+    EXPECT_TRUE(path<Controller::BoolParam>(String(key))) << key;
+  EXPECT_TRUE(path<Controller::FloatParam>(String("dsp.Dynamic EQ.Curve Magnitude Min")));
   EXPECT_EQ(0u, UI::Panel::bindingFailureCount());
 }
 
@@ -89,9 +97,13 @@ TEST_F(FakeProductSetTest, ElementsAnswerThePanelsParameters) {
   }
   DSP::Element* spectrum = product.element("Spectrum");
   ASSERT_TRUE(spectrum);
-  for (const char* name : {"Musical Units", "Readout", "Enable EQ Spectrum", "Snapshot 1 Enabled",
-                           "Snapshot Guide 0 Enabled", "Snapshot Guide 1 Enabled"})
+  for (const char* name : {"Snapshot 0 Enabled", "Snapshot 1 Enabled", "Snapshot Guide 0 Enabled",
+                           "Snapshot Guide 1 Enabled"})
     EXPECT_TRUE(spectrum->GetBoolController(String(name))) << name;
+  for (const char* name : {"Snapshot Source", "Snapshot Target"})
+    EXPECT_TRUE(spectrum->GetEnumController(String(name))) << name;
+  for (const char* name : {"Musical Units", "Readout", "Enable EQ Spectrum"})
+    EXPECT_TRUE(product.element("SpectrumState")->GetBoolController(String(name))) << name;
   EXPECT_TRUE(product.element("Global")->GetBoolController(String("Global Enable Meters")));
   ASSERT_TRUE(product.spectrumMeter());
   ASSERT_TRUE(product.snapshotMeter());
@@ -114,7 +126,7 @@ TEST_F(FakeProductSetTest, OptionsLeaveOutOneItemEach) {
   };
   const Row rows[] = {
       {"everything", FakeProductOptions(), true, true, true, true, true, true},
-      {"no Spectrum group", [] { FakeProductOptions o; o.spectrumGroup = false; return o; }(), false, false, false,
+      {"no Spectrum group", [] { FakeProductOptions o; o.spectrumGroup = false; return o; }(), false, false, true,
        true, false, true},
       {"no spectrum meter", [] { FakeProductOptions o; o.spectrumMeter = false; return o; }(), true, false, true,
        true, false, true},
@@ -131,7 +143,9 @@ TEST_F(FakeProductSetTest, OptionsLeaveOutOneItemEach) {
     DSP::Element* spectrum = product.element("Spectrum");
     EXPECT_EQ(r.spectrumElement, spectrum != nullptr);
     EXPECT_EQ(r.spectrumMeter, product.spectrumMeter() != nullptr);
-    EXPECT_EQ(r.eqSpectrumSwitch, spectrum && spectrum->GetBoolController(String("Enable EQ Spectrum")));
+    EXPECT_EQ(r.eqSpectrumSwitch,
+              product.element("SpectrumState")->GetBoolController(String("Enable EQ Spectrum")) != nullptr);
+    EXPECT_TRUE(product.element("SpectrumState")->GetBoolController(String("Musical Units")));
     EXPECT_EQ(r.postEqualizer, product.element("Post Equalizer") != nullptr);
     EXPECT_EQ(r.postEqualizer,
               !UI::Panel::valueForKeyPath(root, String("controller.Post Equalizer-Linked.Band 1 Gain")).empty());
@@ -147,6 +161,8 @@ TEST_F(FakeProductSetTest, OptionsLeaveOutOneItemEach) {
 // set is gone; the set keeps publishing across a new sample rate.
 TEST_F(FakeProductSetTest, DirtyFlagCommandAndRepublishing) {
   Command::CommandManager& commands = *canvas->getCommandManager();
+  std::unique_ptr<UI::PulseOverlayTimer> timer = eq_panel_test::makePulseOverlayTimer(frame);
+  EXPECT_EQ(0u, timer->getClientCount());
   {
     FakeProductSet product(canvas.get());
     float last = product.dirtyFlagValue();
