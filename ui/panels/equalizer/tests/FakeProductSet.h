@@ -259,7 +259,8 @@ inline std::vector<DSP::ElementDescription> fakeProductDescriptions(const FakePr
 }
 
 // The real product set over those descriptions, at 44.1 kHz stereo, with
-// its controllers published as "controller" on the canvas and the command
+// its controllers published as "controller" and itself as "dsp" on the
+// canvas, and the command
 // "Session.Update Global Dirty Flag" registered on the canvas's command
 // manager. Destroy it before the canvas.
 class FakeProductSet : public Trackable {
