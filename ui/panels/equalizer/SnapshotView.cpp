@@ -1,5 +1,8 @@
 #include "ui/panels/equalizer/SnapshotView.h"
 
+#include <functional>
+#include <utility>
+
 #include "app-frame/CommandManager.h"
 #include "dsp/chain/MatchingEQController.h"
 #include "dsp/element/ElementDispatcher.h"
@@ -186,21 +189,21 @@ void TavroSnapshotView::connectButtonsToController() {
     controller->clearSource();
     invokeDirtyFlag();
   });
-  pinkNoise->mouseDown.connect(this, [this]() {
+  auto selectPinkNoise = [this]() {
     if (!targetButtonIsDown(pinkNoise) || !controller) return;
     sixDbGuide->setPressed(false);
     reference->setPressed(false);
     controller->setPinkNoiseGuideEnabled(true);
     invokeDirtyFlag();
-  });
-  sixDbGuide->mouseDown.connect(this, [this]() {
+  };
+  auto selectSixDb = [this]() {
     if (!targetButtonIsDown(sixDbGuide) || !controller) return;
     pinkNoise->setPressed(false);
     reference->setPressed(false);
     controller->setSixDbGuideEnabled(true);
     invokeDirtyFlag();
-  });
-  reference->mouseDown.connect(this, [this]() {
+  };
+  auto selectReference = [this]() {
     if (!targetButtonIsDown(reference) || !controller) return;
     sixDbGuide->setPressed(false);
     pinkNoise->setPressed(false);
@@ -208,7 +211,21 @@ void TavroSnapshotView::connectButtonsToController() {
     controller->setPinkNoiseGuideEnabled(false);
     targetSpectrum->invalidate();
     invokeDirtyFlag();
-  });
+  };
+  const std::pair<TavroPushButton*, std::function<void()>> targets[] = {
+      {pinkNoise, selectPinkNoise}, {sixDbGuide, selectSixDb}, {reference, selectReference}};
+  for (const auto& t : targets) t.first->mouseDown.connect(this, t.second);
+  // The activation key puts a sticky button down and clicks it without a
+  // press: it selects as a press does, or the button would stay down beside
+  // the target's and ignore the mouse. An Option-click (also a click) holds
+  // no key and selects nothing.
+  for (const auto& t : targets) {
+    TavroPushButton* button = t.first;
+    std::function<void()> select = t.second;
+    button->clicked.connect(this, [button, select]() {
+      if (button->isKeyHeld()) select();
+    });
+  }
 }
 
 void TavroSnapshotView::updateTargetButtons(bool guideOn, unsigned guideIndex) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/core/KeyCodes.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
@@ -184,36 +185,48 @@ TEST_F(SnapshotViewTest, ReferenceCaptureDisablesTheGuidesUntilTheTargetArrives)
 
 // The target buttons, one press after another: which button is down, the
 // guide switches, whether the reference can be captured, the reference hint,
-// and the dirty marks. A press on a button that is down does nothing, and
-// an Option-click only clicks.
+// and the dirty marks. A press on a button that is down does nothing, an
+// Option-click only clicks, and the activation key selects as a press does,
+// so a button put down from the keyboard never leaves two buttons down.
 TEST_F(SnapshotViewTest, TargetButtonsChooseTheTarget) {
   make();
   snapshot(1)->setInOneGesture(true);  // a reference exists, so its hint stays hidden
   view->updateTargetButtons(matching().isAnyGuideEnabled(), matching().isPinkNoiseGuideEnabled() ? 1 : 0);
+  enum How { Mouse, Option, Key };
   struct Step {
     const char* press;
-    unsigned modifiers;
+    How how;
     const char* down;  // "6", "p" or "r"
     bool g0, g1;
     bool referenceCapture;
     int dirty;
   };
   const Step steps[] = {
-      {"Reference Button", 0, "r", false, false, true, 0},  // already down: nothing
-      {"Pink Noise Button", 0, "p", false, true, false, 1},
-      {"6dB Guide Button", 0, "6", true, false, false, 2},
-      {"6dB Guide Button", 0, "6", true, false, false, 2},
-      {"Pink Noise Button", 0x40, "6", true, false, false, 2},  // Option-click: a click, no target
-      {"Reference Button", 0, "r", false, false, true, 3},
-      {"6dB Guide Button", 0, "6", true, false, false, 4},
-      {"Reference Button", 0, "r", false, false, true, 5},
+      {"Reference Button", Mouse, "r", false, false, true, 0},  // already down: nothing
+      {"Pink Noise Button", Mouse, "p", false, true, false, 1},
+      {"6dB Guide Button", Mouse, "6", true, false, false, 2},
+      {"6dB Guide Button", Mouse, "6", true, false, false, 2},
+      {"Pink Noise Button", Option, "6", true, false, false, 2},  // a click, no target
+      {"Reference Button", Mouse, "r", false, false, true, 3},
+      {"6dB Guide Button", Mouse, "6", true, false, false, 4},
+      {"Reference Button", Mouse, "r", false, false, true, 5},
+      {"Pink Noise Button", Key, "p", false, true, false, 6},
+      {"Pink Noise Button", Key, "p", false, true, false, 6},  // already down: nothing
+      {"6dB Guide Button", Mouse, "6", true, false, false, 7},
+      {"Reference Button", Key, "r", false, false, true, 8},
+      {"Pink Noise Button", Mouse, "p", false, true, false, 9},
   };
   int step = 0;
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(step++) + " " + s.press);
-    setModifierKeys(s.modifiers);
-    press(s.press);
-    setModifierKeys(0);
+    if (s.how == Key) {
+      button(s.press)->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false);
+      button(s.press)->onKeyUp(UI::KEY_NUMPAD_ENTER, 0);
+    } else {
+      setModifierKeys(s.how == Option ? 0x40 : 0);
+      press(s.press);
+      setModifierKeys(0);
+    }
     const std::string d = s.down;
     EXPECT_EQ(d == "6", down("6dB Guide Button"));
     EXPECT_EQ(d == "p", down("Pink Noise Button"));
