@@ -110,6 +110,11 @@ void MatchingEQController::refreshMatching() {
   if (g1 || g0) {
     target = guide(g1 ? kPinkNoiseGuide : kSixDbGuide);
     source = s0 ? snapshot(kSource) : target;
+  } else if (s0 && !isSnapshotEnabled(kTarget)) {
+    // A cleared or never captured reference still holds a curve; matching
+    // the source to it would undo the clear. Nothing to match, as a clear
+    // or a guide switched off sends.
+    target = source = snapshot(kSource);
   } else {
     target = snapshot(kTarget);
     source = s0 ? snapshot(kSource) : target;

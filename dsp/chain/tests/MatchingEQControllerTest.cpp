@@ -185,6 +185,10 @@ TEST(MatchingEQController, StateByOperation) {
        "send s1/s0; updated 0; updated 1; send s1/s0; updated 1; guide 0 off; send s1/s0; updated 1; guide 1 off"},
       {"refresh with an empty source and no guide", false, false, false, false, false, "refresh",
        "send s1/s1; cleared 0; cleared 1; send s0/s0; guide 0 off; send s0/s0; guide 1 off"},
+      {"refresh after the reference was cleared matches nothing, as the clear itself did", true, true, false,
+       false, false, "clearTarget refresh",
+       "s1=0; send s0/s0; cleared 1; "
+       "send s0/s0; updated 0; cleared 1; send s0/s0; guide 0 off; send s0/s0; guide 1 off"},
       {"refresh with the 6 dB guide on ends on the 6 dB guide", true, false, true, false, false, "refresh",
        "send g0/s0; updated 0; send g0/s0; guide 0 on; send g0/s0; guide 1 off"},
       {"refresh with the pink-noise guide on and no source", false, true, false, true, false, "refresh",
