@@ -35,6 +35,8 @@ bool setWindowText(Window* pWindow, const String& text) {
 
 WindowAnimator::WindowAnimator(Frame* pFrame) : m_pFrame(pFrame) {}
 
+uint32_t WindowAnimator::now() const { return m_timeSource ? m_timeSource() : getUITimeMs(); }
+
 bool WindowAnimator::tagsMatch(const Tag& a, const Tag& b) {
   if (!a.valid() && !b.valid()) return true;
   return a.valid() && b.valid() && a.get() == b.get();
@@ -93,9 +95,9 @@ bool WindowAnimator::applyStep(const Record& r, float fraction) {
     if (r.bGroupAlpha) w->setGroupAlpha(a);
   }
   if (r.bBounds) {
-    Rect now(lerpInt(r.rectFrom.left, r.rectTo.left, fraction), lerpInt(r.rectFrom.right, r.rectTo.right, fraction),
-             lerpInt(r.rectFrom.top, r.rectTo.top, fraction), lerpInt(r.rectFrom.bottom, r.rectTo.bottom, fraction));
-    placeOn(w, now);
+    Rect placed(lerpInt(r.rectFrom.left, r.rectTo.left, fraction), lerpInt(r.rectFrom.right, r.rectTo.right, fraction),
+                lerpInt(r.rectFrom.top, r.rectTo.top, fraction), lerpInt(r.rectFrom.bottom, r.rectTo.bottom, fraction));
+    placeOn(w, placed);
   }
   if (r.bText || r.bMultiText) {
     const int nFrom = static_cast<int>(r.textFrom.Length());
@@ -120,7 +122,7 @@ unsigned WindowAnimator::start(Record record, bool bForce) {
   }
   applyStart(record);
   const unsigned id = nextId();
-  record.uStart = getUITimeMs();
+  record.uStart = now();
   m_animations[id] = std::move(record);
   return id;
 }
@@ -231,12 +233,12 @@ void WindowAnimator::removeChained(unsigned uId) {
 }
 
 void WindowAnimator::startChained(unsigned uId) {
-  const uint32_t now = getUITimeMs();
+  const uint32_t uNow = now();
   for (auto& entry : m_animations) {
     Record& r = entry.second;
     if (r.after.valid() && r.after.get() == uId) {
       r.after = After();
-      r.uStart = now;
+      r.uStart = uNow;
     }
   }
 }
@@ -276,7 +278,7 @@ void WindowAnimator::removeTagged(Tag tag) {
 
 void WindowAnimator::tick() {
   if (m_animations.empty()) return;
-  const uint32_t now = getUITimeMs();
+  const uint32_t uNow = now();
   std::vector<unsigned> ids;
   ids.reserve(m_animations.size());
   for (const auto& entry : m_animations) ids.push_back(entry.first);
@@ -286,12 +288,12 @@ void WindowAnimator::tick() {
     auto it = m_animations.find(id);
     if (it == m_animations.end()) continue;
     const Record r = it->second;
-    if (r.after.valid() || r.uStart > now) continue;
-    const uint32_t elapsed = now - r.uStart;
+    if (r.after.valid() || r.uStart > uNow) continue;
+    const uint32_t elapsed = uNow - r.uStart;
     const uint32_t span = std::max(r.uDuration, elapsed);
     const float fraction = span == 0 ? 1.0f : static_cast<float>(elapsed) / static_cast<float>(span);
     const bool bComplete = applyStep(r, fraction);
-    if (bComplete && now >= r.uStart + r.uDuration) finished.push_back(id);
+    if (bComplete && uNow >= r.uStart + r.uDuration) finished.push_back(id);
   }
   for (unsigned id : finished) cancel(id, false);
 }
@@ -308,6 +310,28 @@ void WindowAnimator::windowRemoved(Window* pWindow) {
   }
   // Animations of other windows that waited for an erased one start now.
   for (unsigned id : erased) startChained(id);
+}
+
+SteppedAnimatorClock::SteppedAnimatorClock(WindowAnimator& animator, uint32_t uStart)
+    : m_animator(animator), m_uNow(uStart) {
+  m_animator.setTimeSource([this] { return m_uNow; });
+}
+
+SteppedAnimatorClock::~SteppedAnimatorClock() { m_animator.setTimeSource(WindowAnimator::TimeSource()); }
+
+void SteppedAnimatorClock::step(uint32_t uMs) {
+  m_uNow += uMs;
+  m_animator.tick();
+}
+
+uint32_t SteppedAnimatorClock::runUntilIdle(uint32_t uSliceMs, uint32_t uLimitMs) {
+  uint32_t uStepped = 0;
+  if (uSliceMs == 0) uSliceMs = 1;
+  while (m_animator.size() != 0 && uStepped < uLimitMs) {
+    step(uSliceMs);
+    uStepped += uSliceMs;
+  }
+  return uStepped;
 }
 
 }  // namespace UI

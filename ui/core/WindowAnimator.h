@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <vector>
@@ -21,6 +22,8 @@ class WindowAnimator {
   using Tag = checked_value<unsigned int>;
   using After = checked_value<unsigned int>;
   using Completion = std::function<void()>;
+  // Milliseconds, wrapping modulo 2^32 like the UI clock.
+  using TimeSource = std::function<uint32_t()>;
 
   explicit WindowAnimator(Frame* pFrame);
   WindowAnimator(const WindowAnimator&) = delete;
@@ -67,6 +70,10 @@ class WindowAnimator {
   bool isFocusRingMotionEnabled() const { return m_bFocusRingMotion; }
   void setFocusRingMotionEnabled(bool b) { m_bFocusRingMotion = b; }
   bool hasAnimation(unsigned uId) const { return m_animations.count(uId) != 0; }
+  // The clock that starts and advances animations; an empty source restores
+  // the UI clock (getUITimeMs).
+  void setTimeSource(TimeSource source) { m_timeSource = std::move(source); }
+  uint32_t now() const;
   size_t size() const { return m_animations.size(); }
 
  private:
@@ -107,6 +114,28 @@ class WindowAnimator {
   bool m_bEnabled = true;
   bool m_bFocusRingMotion = true;
   std::map<unsigned, Record> m_animations;
+  TimeSource m_timeSource;
+};
+
+// A clock for one animator that only moves when stepped. While it lives it is
+// the animator's time source; step advances it and ticks the animator.
+class SteppedAnimatorClock {
+ public:
+  explicit SteppedAnimatorClock(WindowAnimator& animator, uint32_t uStart = 1000);
+  ~SteppedAnimatorClock();
+  SteppedAnimatorClock(const SteppedAnimatorClock&) = delete;
+  SteppedAnimatorClock& operator=(const SteppedAnimatorClock&) = delete;
+
+  uint32_t now() const { return m_uNow; }
+  void advance(uint32_t uMs) { m_uNow += uMs; }
+  void step(uint32_t uMs);
+  // Steps in slices of uSliceMs until no animation is left or uLimitMs have
+  // passed; returns the time stepped.
+  uint32_t runUntilIdle(uint32_t uSliceMs = 10, uint32_t uLimitMs = 10000);
+
+ private:
+  WindowAnimator& m_animator;
+  uint32_t m_uNow;
 };
 
 }  // namespace UI

@@ -200,3 +200,35 @@ TEST_F(WindowAnimatorTest, CompletionThatCancelsItsOwnAnimationRunsOnce) {
   EXPECT_EQ(completions, 1);
   EXPECT_EQ(animator().size(), 0u);
 }
+
+TEST_F(WindowAnimatorTest, SteppedClockAloneDrivesTheAnimatorUntilItGoes) {
+  ProbeWindow* w = make(nullptr, "W", 0, 0, 10, 10);
+  ProbeWindow* v = make(nullptr, "V", 0, 0, 10, 10);
+  {
+    UI::SteppedAnimatorClock stepped(animator(), 50);
+    EXPECT_EQ(animator().now(), 50u);
+    const unsigned first = animator().animateAlpha(Tag(), w, 100, 0, 200);
+    animator().animateAlpha(Tag(), v, 100, 0, 100, After(first));
+    // The UI clock moving on changes nothing while the stepped clock stands.
+    clock.advance(1000);
+    animator().tick();
+    EXPECT_EQ(w->getOwnAlpha(), 0);
+    stepped.step(50);
+    EXPECT_EQ(w->getOwnAlpha(), 100);
+    stepped.step(50);
+    EXPECT_EQ(w->getOwnAlpha(), 200);
+    // The chained one starts at the stepped time, not the UI clock's.
+    EXPECT_EQ(v->getOwnAlpha(), 0);
+    stepped.step(50);
+    EXPECT_EQ(v->getOwnAlpha(), 50);
+    EXPECT_EQ(stepped.runUntilIdle(10), 50u);
+    EXPECT_EQ(v->getOwnAlpha(), 100);
+    EXPECT_EQ(stepped.now(), 250u);
+  }
+  // Gone: the UI clock is the source again.
+  EXPECT_EQ(animator().now(), clock.now());
+  animator().animateAlpha(Tag(), w, 100, 0, 100);
+  clock.advance(50);
+  animator().tick();
+  EXPECT_EQ(w->getOwnAlpha(), 50);
+}
