@@ -234,6 +234,9 @@ class Equalizer : public Base {
  private:
   // Constructor steps.
   void connectMatchingController();
+  // "SnapshotView", hidden; none without a matching controller.
+  void createSnapshotView(DSP::Meter::SpectrumMeter::Spectrum* meter);
+  void updateSnapshotViewButtons();
   void createCurves();
   void createSpectrum();
   void connectSpectrum();
