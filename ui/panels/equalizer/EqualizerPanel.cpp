@@ -301,7 +301,9 @@ void Equalizer::createCurves() {
 }
 
 void Equalizer::createSpectrum() {
-  DSP::Element* spectrumGroup = dspElement(String("Spectrum"));
+  // The snapshot switches: the matching controller's element, else the group.
+  DSP::Element* switches =
+      matchingController ? matchingController->getSpectrumElement() : dspElement(String("Spectrum"));
   SnapshotSpectrum::CaptureFlags flags;
   if (matchingController) flags = matchingController->captureFlags;
   if (flags.size() < SnapshotSpectrum::kShownSnapshotSlots) {
@@ -311,7 +313,7 @@ void Equalizer::createSpectrum() {
     flags.assign(idleCaptureFlags.begin(), idleCaptureFlags.end());
   }
   spectrum = new SnapshotSpectrum(getFrame(), this, String("EQ Spectrum"), spectrumMeter(),
-                                  dynamic_cast<DSP::ElementDispatcher*>(spectrumGroup), freqScale.get(),
+                                  dynamic_cast<DSP::ElementDispatcher*>(switches), freqScale.get(),
                                   spectrumMagScale.get(), flags);
   if (showMatchingPanelParam)
     spectrum->setDisplayGate(std::shared_ptr<Controller::BoolParam>(showMatchingPanelParam, [](Controller::BoolParam*) {}));

@@ -178,7 +178,7 @@ TEST_F(EqualizerPanelTest, AMissingItemSkipsOnlyTheStepsThatNeedIt) {
     Equalizer& panel = *rig->panel;
     expectBuiltWhole(panel, row.label);
     EXPECT_EQ(panel.matchingController != nullptr, row.expectMatching) << row.label;
-    EXPECT_EQ(childOf(&panel, "SnapshotView") != nullptr, row.expectMatching) << row.label;
+    EXPECT_NE(childOf(&panel, "SnapshotView"), nullptr) << row.label;
     EXPECT_EQ(panel.spectrum->captureFlags.size(), 2u) << row.label;
   }
 }
