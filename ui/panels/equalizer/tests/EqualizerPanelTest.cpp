@@ -339,6 +339,29 @@ TEST_F(EqualizerPanelTest, SnapshotAndGuideSignalsReachTheSpectrum) {
   EXPECT_EQ(panel.spectrum->guideMags[1], guide.magnitudes);
 }
 
+TEST_F(EqualizerPanelTest, SpectrumFollowsItsSwitchAndKeepsTheMeterRunning) {
+  auto rig = build();
+  Equalizer& panel = *rig->panel;
+  Controller::BoolParam* enable =
+      rig->product->element("SpectrumState")->GetBoolController(String("Enable EQ Spectrum"));
+  ASSERT_NE(enable, nullptr);
+  EXPECT_EQ(panel.spectrum->metersEnabled, enable->get());
+  enable->setInOneGesture(!enable->get());
+  EXPECT_EQ(panel.spectrum->metersEnabled, enable->get());
+  enable->setInOneGesture(!enable->get());
+  EXPECT_EQ(panel.spectrum->metersEnabled, enable->get());
+  ASSERT_NE(panel.spectrum->getSecondarySpectrum(), nullptr);
+  EXPECT_FALSE(panel.spectrum->getSecondarySpectrum()->metersEnabled);
+  EXPECT_TRUE(rig->product->spectrumMeter()->isEnabled());
+
+  // Without the switch the spectrum is still made, subscribed and switched on.
+  FakeProductOptions options;
+  options.eqSpectrumSwitch = false;
+  auto bare = build(options);
+  EXPECT_TRUE(bare->product->spectrumMeter()->isEnabled());
+  EXPECT_FALSE(bare->panel->spectrum->getSecondarySpectrum()->metersEnabled);
+}
+
 // ---- Spectrum and panel handlers -----------------------------------------------------------
 
 TEST_F(EqualizerPanelTest, SpectrumChannelFollowsModeSelectionAndCapture) {
