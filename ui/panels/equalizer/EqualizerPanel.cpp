@@ -110,6 +110,14 @@ Window* Equalizer::processingContainer(unsigned int channel) const {
   return channel == 1 ? auxProcessingContainer : mainProcessingContainer;
 }
 
+unsigned int Equalizer::bandCount(unsigned int channel) const {
+  if (const auto& curve = curveControllers[channelIndex(channel)]) return curve->getBandCount();
+  DSP::ElementDispatcher* eq = element();
+  DSP::Element* paths = eq ? eq->GetAttachedElement(1) : nullptr;
+  DSP::Element* mainEq = paths ? paths->GetAttachedElement(0) : nullptr;
+  return mainEq ? Controller::bandCountOf(mainEq) : 0u;
+}
+
 Window* Equalizer::bandControlsContainer(unsigned int channel) const {
   Window* container = processingContainer(channel);
   if (!container) return nullptr;

@@ -127,6 +127,9 @@ class Equalizer : public Base {
   static String channelPrefix(unsigned int channel);
   static unsigned int channelIndex(unsigned int channel) { return channel == 1 ? 1u : 0u; }
   Window* processingContainer(unsigned int channel) const;
+  // The channel's filter curve controller's band count; without that
+  // controller (its band key paths do not resolve) the main equalizer's.
+  unsigned int bandCount(unsigned int channel) const;
   // "Band Controls Container" of the channel's "Main View Container"; null
   // (logged) when either is missing.
   Window* bandControlsContainer(unsigned int channel) const;

@@ -50,11 +50,11 @@ void Equalizer::createDiscreteQControllers(unsigned int channel) {
   if (!discreteQParams[c].empty()) return;
   DSP::ElementDispatcher* eq = element();
   const String prefix = channelPrefix(c);
-  const unsigned bandCount = curveControllers[c] ? curveControllers[c]->getBandCount() : 0u;
+  const unsigned bands = bandCount(c);
   Window* container = processingContainer(c);
   Window* allBands = container ? findChildWindow(container, String("All Bands View Container")) : nullptr;
 
-  for (unsigned n = 1; n <= bandCount; ++n) {
+  for (unsigned n = 1; n <= bands; ++n) {
     Controller::FloatParam* q = floatParam(eq, String("%1Band %2 Q").Arg(prefix).Arg(n));
     auto* discrete = new Controller::EnumParamMemory(
         1u, std::vector<String>{String(kSlopeLabels[0]), String(kSlopeLabels[1]), String(kSlopeLabels[2])});
@@ -93,9 +93,9 @@ void Equalizer::createDiscreteQControllers(unsigned int channel) {
 
 void Equalizer::createUIPhaseControllers(unsigned int channel) {
   const unsigned c = channelIndex(channel);
-  const unsigned bandCount = curveControllers[c] ? curveControllers[c]->getBandCount() : 0u;
+  const unsigned bands = bandCount(c);
   const String elementName = eqController ? eqController->elementName : String();
-  for (unsigned n = 1; n <= bandCount; ++n) {
+  for (unsigned n = 1; n <= bands; ++n) {
     Controller::FloatParam* phase = resolveKeyPath<Controller::FloatParam>(
         this, String("controller.%1-Linked.%2Band %3 Phase").Arg(elementName).Arg(channelPrefix(c)).Arg(n));
     const float initialDefault = phase ? eq_parts::uiPhaseForBandPhase(phase->getDefault()) : 0.0f;

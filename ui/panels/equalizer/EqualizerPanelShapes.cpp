@@ -28,13 +28,13 @@ using eq_parts::valueOr;
 void Equalizer::createBandShapeViews() {
   DSP::ElementDispatcher* eq = element();
   Controller::EnumParam* eqMode = enumParam(eq, String("EQ Mode"));
-  const unsigned bandCount = curveControllers[0] ? curveControllers[0]->getBandCount() : 0u;
+  const unsigned bands = bandCount(0);
   const String elementName = eqController ? eqController->elementName : String();
   for (unsigned c = 0; c < kChannels; ++c) {
     Window* controls = bandControlsContainer(c);
     if (!controls) continue;
     Controller::BoolParam* surgical = boolParam(eq, channelPrefix(c) + String("Surgical Enable"));
-    for (unsigned i = 0; i < bandCount; ++i) {
+    for (unsigned i = 0; i < bands; ++i) {
       Controller::EnumParam* shape = resolveKeyPath<Controller::EnumParam>(
           this, String("controller.%1-Linked.%2Band %3 Shape").Arg(elementName).Arg(channelPrefix(c)).Arg(i + 1));
       auto* group = new Controller::TavroEqualizerBandShapeGroupController(shape, surgical, eqMode, i);

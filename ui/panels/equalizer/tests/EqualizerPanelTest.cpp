@@ -195,6 +195,52 @@ TEST_F(EqualizerPanelTest, AMissingZoomParameterLeavesItsEndOnTheDefault) {
   EXPECT_FLOAT_EQ(floatOf(*rig, String("Curve Magnitude Max"))->get(), 12.0f);
 }
 
+// A band parameter missing from the element leaves the curves out (their
+// controllers need every band's key paths) and nothing else.
+TEST_F(EqualizerPanelTest, AMissingBandParameterLeavesOutOnlyWhatNeedsIt) {
+  FakeProductOptions options;
+  options.without("Equalizer", "Band 3 Phase");
+  auto rig = build(options);
+  Equalizer& panel = *rig->panel;
+  for (unsigned c = 0; c < 2; ++c) {
+    EXPECT_EQ(panel.curves[c], nullptr);
+    EXPECT_EQ(panel.curveReadouts[c], nullptr);
+  }
+  for (unsigned c = 0; c < 2; ++c) {
+    EXPECT_EQ(panel.bandShapeViews[c].size(), 8u);
+    EXPECT_EQ(panel.discreteQParams[c].size(), 8u);
+    EXPECT_EQ(panel.uiPhaseParams[c].size(), 8u);
+  }
+  EXPECT_GT(UI::Panel::bindingFailureCount(), 0u);
+  // Band 4 of the main channel is still kept in step.
+  Controller::FloatParam* phase = UI::Panel::resolveKeyPath<Controller::FloatParam>(
+      &panel, String("controller.Equalizer-Linked.Band 4 Phase"));
+  ASSERT_NE(phase, nullptr);
+  phase->setInOneGesture(-0.5f);
+  EXPECT_FLOAT_EQ(panel.uiPhaseParams[0][3]->get(), 50.0f);
+  // Clicks that reach the missing curve do nothing.
+  panel.bandEnableViews[0]->bandClicked(2u);
+  panel.fitCurvesToExtraRulers(0);
+  panel.fitCurvesToExtraRulers(1);
+}
+
+// Destroying the panel ends both running captures, source first.
+TEST_F(EqualizerPanelTest, DestructionEndsRunningCaptures) {
+  auto rig = build();
+  Controller::MatchingEQController* matching = rig->product->matching();
+  ASSERT_NE(matching, nullptr);
+  matching->startTargetCapture();
+  matching->startSourceCapture();
+  std::vector<unsigned> stored;
+  matching->snapshotUpdated.connect([&stored](unsigned i) { stored.push_back(i); });
+  delete rig->panel;
+  rig->panel = nullptr;
+  EXPECT_FALSE(matching->captureFlags[0]->get());
+  EXPECT_FALSE(matching->captureFlags[1]->get());
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored.front(), 0u);
+}
+
 TEST_F(EqualizerPanelTest, PostEqualizerPanelOnASetWithoutItStillBuilds) {
   FakeProductOptions options;
   options.postEqualizer = false;
@@ -321,6 +367,7 @@ TEST_F(EqualizerPanelTest, ForgetsTheMatchingControllerWhenItGoes) {
   EXPECT_EQ(rig->panel->matchingController, nullptr);
   // The panel's own handlers still run without it.
   rig->panel->updateSpectrumChannel();
+  rig->product->snapshotMeter()->GetChangeSignal()();
 }
 
 TEST_F(EqualizerPanelTest, SnapshotAndGuideSignalsReachTheSpectrum) {
