@@ -167,8 +167,8 @@ Equalizer::Equalizer(Frame* frame, Window* parent, DSP::AutoDSPSet* set, Equaliz
 
   DSP::Element* paths = eq ? eq->GetAttachedElement(1) : nullptr;
   DSP::Element* mainEq = paths ? paths->GetAttachedElement(0) : nullptr;
-  const unsigned bandCount = mainEq ? Controller::bandCountOf(mainEq) : 0u;
-  if (eq) mainControllerSet = std::make_shared<Controller::EQCanopy::ControllerSet>(eq, bandCount, false);
+  const unsigned mainBands = mainEq ? Controller::bandCountOf(mainEq) : 0u;
+  if (eq) mainControllerSet = std::make_shared<Controller::EQCanopy::ControllerSet>(eq, mainBands, false);
 
   mainProcessingContainer = new Window(frame, this, String("Main Processing Container"));
   auxProcessingContainer = new Window(frame, this, String("Aux Processing Container"));
@@ -204,9 +204,8 @@ Equalizer::Equalizer(Frame* frame, Window* parent, DSP::AutoDSPSet* set, Equaliz
   Controller::BoolParam* readout = boolParam(spectrumState, String("Readout"));
   for (unsigned c = 0; c < kChannels; ++c) {
     if (!curves[c]) continue;
-    curveReadouts[c] = new FilterCurveReadout(frame, processingContainer(c),
-                                              String(c == 0 ? "Equalizer Curve Readout Main" : "Equalizer Curve Readout Aux"),
-                                              curves[c]);
+    const char* name = c == 0 ? "Equalizer Curve Readout Main" : "Equalizer Curve Readout Aux";
+    curveReadouts[c] = new FilterCurveReadout(frame, processingContainer(c), String(name), curves[c]);
     curveReadouts[c]->setVisibilityParam(readout);
   }
 
@@ -255,7 +254,8 @@ Equalizer::~Equalizer() {
   if (matchingController) {
     const auto& flags = matchingController->captureFlags;
     if (flags.size() > 0 && flags[0] && flags[0]->get()) matchingController->stopSourceCapture();
-    if (matchingController && flags.size() > 1 && flags[1] && flags[1]->get()) matchingController->stopTargetCapture();
+    if (matchingController && flags.size() > 1 && flags[1] && flags[1]->get())
+      matchingController->stopTargetCapture();
   }
   // The windows made here borrow the scales, controllers and delegate below;
   // they go first.
@@ -323,8 +323,10 @@ void Equalizer::createSpectrum() {
   spectrum = new SnapshotSpectrum(getFrame(), this, String("EQ Spectrum"), spectrumMeter(),
                                   dynamic_cast<DSP::ElementDispatcher*>(switches), freqScale.get(),
                                   spectrumMagScale.get(), flags);
+  // The element owns the parameter; the view only follows it.
   if (showMatchingPanelParam)
-    spectrum->setDisplayGate(std::shared_ptr<Controller::BoolParam>(showMatchingPanelParam, [](Controller::BoolParam*) {}));
+    spectrum->setDisplayGate(
+        std::shared_ptr<Controller::BoolParam>(showMatchingPanelParam, [](Controller::BoolParam*) {}));
 }
 
 void Equalizer::connectSpectrum() {

@@ -145,9 +145,10 @@ TEST_F(EqualizerPanelTest, BuildsItsWindowsByNameUnderTheirParents) {
     for (unsigned i = 0; i < 8; ++i) {
       EXPECT_EQ(panel.bandShapeViews[c][i]->getName(), String("Band %1 Band Shape View").Arg(i));
       EXPECT_EQ(panel.bandShapeViews[c][i]->getParent(), panel.bandControlsContainer(c));
+      const String shape =
+          String("controller.Equalizer-Linked.%1Band %2 Shape").Arg(Equalizer::channelPrefix(c)).Arg(i + 1);
       EXPECT_EQ(panel.bandShapeGroupControllers[c][i]->getShapeParam(),
-                UI::Panel::resolveKeyPath<Controller::EnumParam>(
-                    &panel, String("controller.Equalizer-Linked.%1Band %2 Shape").Arg(Equalizer::channelPrefix(c)).Arg(i + 1)));
+                UI::Panel::resolveKeyPath<Controller::EnumParam>(&panel, shape));
     }
   }
 }
