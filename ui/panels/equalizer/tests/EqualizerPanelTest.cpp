@@ -65,6 +65,13 @@ class EqualizerPanelTest : public widget_test::WidgetFixture {
                                                                     element, withMatching));
   }
 
+  // A new panel on the same set, controller and stores.
+  void rebuild(EqualizerPanelRig& rig, unsigned panelIndex = 0) {
+    delete rig.panel;
+    rig.panel = new Equalizer(frame, root, &rig.product->set(), rig.controller.get(), &rig.history, rig.pulse.get(),
+                              &rig.preferences, panelIndex, rig.product->matching());
+  }
+
   static Controller::FloatParam* floatOf(EqualizerPanelRig& rig, const String& name) {
     return rig.eq()->GetFloatController(name);
   }
@@ -258,14 +265,10 @@ TEST_F(EqualizerPanelTest, PostEqualizerPanelOnASetWithoutItStillBuilds) {
 
 TEST_F(EqualizerPanelTest, ActiveViewAtConstructionShowsItsContainers) {
   for (unsigned view : {0u, 1u, 2u}) {
-    auto product = build();
-    enumOf(*product, String("Active View"))->setInOneGesture(view);
-    // A fresh panel on the same set.
-    delete product->panel;
-    product->panel = new Equalizer(frame, root, &product->product->set(), product->controller.get(),
-                                   &product->history, product->pulse.get(), &product->preferences, 0,
-                                   product->product->matching());
-    Equalizer& panel = *product->panel;
+    auto rig = build();
+    enumOf(*rig, String("Active View"))->setInOneGesture(view);
+    rebuild(*rig);
+    Equalizer& panel = *rig->panel;
     for (unsigned c = 0; c < 2; ++c) {
       EXPECT_EQ(panel.mainViewContainers[c]->isVisible(), view == 0) << view;
       EXPECT_EQ(panel.allBandsViewContainers[c]->isVisible(), view == 1) << view;
@@ -285,9 +288,7 @@ TEST_F(EqualizerPanelTest, MidSideLabelChannelFollowsModeAndSelection) {
     enumOf(*rig, String("Processing Mode"))->setInOneGesture(row.mode);
     enumOf(*rig, String("Mid/Side Selection"))->setInOneGesture(row.midSide);
     enumOf(*rig, String("Left/Right Selection"))->setInOneGesture(row.leftRight);
-    delete rig->panel;
-    rig->panel = new Equalizer(frame, root, &rig->product->set(), rig->controller.get(), &rig->history,
-                               rig->pulse.get(), &rig->preferences, 0, rig->product->matching());
+    rebuild(*rig);
     EXPECT_EQ(rig->panel->midSideLabel->getProcessingMode(), row.mode);
     EXPECT_EQ(rig->panel->midSideLabel->isFirstChannelSelected(), row.first)
         << row.mode << " " << row.midSide << " " << row.leftRight;
@@ -311,9 +312,7 @@ TEST_F(EqualizerPanelTest, ZeroLineRowsOnlyForScalesWhoseRangeHoldsZero) {
   floatOf(*rig, String("Curve Magnitude Max"))->setInOneGesture(15.0f);
   floatOf(*rig, String("Phase Magnitude Max"))->setInOneGesture(20.0f);
   floatOf(*rig, String("Phase Magnitude Min"))->setInOneGesture(10.0f);
-  delete rig->panel;
-  rig->panel = new Equalizer(frame, root, &rig->product->set(), rig->controller.get(), &rig->history,
-                             rig->pulse.get(), &rig->preferences, 0, rig->product->matching());
+  rebuild(*rig);
   Equalizer& panel = *rig->panel;
   ASSERT_FLOAT_EQ(panel.curveMagScale->getRange().min, -30.0f);
   ASSERT_FLOAT_EQ(panel.phaseScale->getRange().min, 10.0f);
@@ -623,9 +622,7 @@ TEST_F(EqualizerPanelTest, FrequencyScaleTypeIsStoredUnderThePanelName) {
   // A stored type is applied by the next panel.
   auto rig = build();
   rig->preferences.ints["Equalizer.FreqScaleType"] = 1;
-  delete rig->panel;
-  rig->panel = new Equalizer(frame, root, &rig->product->set(), rig->controller.get(), &rig->history,
-                             rig->pulse.get(), &rig->preferences, 0, rig->product->matching());
+  rebuild(*rig);
   EXPECT_EQ(rig->panel->freqScale->scaleType, UI::FreqScaleType::Mel);
 }
 
