@@ -3,6 +3,7 @@
 // band's Q as 0, 6 or 12, and the band phase as a percentage. Each is kept
 // in step with its module parameter.
 #include <cmath>
+#include <memory>
 
 #include "controller/ParamMemory.h"
 #include "dsp/element/ElementDispatcher.h"
@@ -42,6 +43,15 @@ float bandPhaseForUIPhase(float percent) { return percent / -100.0f; }
 namespace {
 
 const char* const kSlopeLabels[3] = {"12", "24", "48"};
+
+// Holds the flag set while one side of a parameter pair writes the other.
+struct PassGuard {
+  explicit PassGuard(bool& flag) : flag(flag) { flag = true; }
+  ~PassGuard() { flag = false; }
+  PassGuard(const PassGuard&) = delete;
+  PassGuard& operator=(const PassGuard&) = delete;
+  bool& flag;
+};
 
 }  // namespace
 
@@ -103,10 +113,18 @@ void Equalizer::createUIPhaseControllers(unsigned int channel) {
     ui->setDefault(initialDefault);
     uiPhaseParams[c].emplace_back(ui);
     if (!phase) continue;
-    ui->valueChanged.connect(this, [phase](const float& percent) {
+    // A write that comes back through the other side's handler is dropped:
+    // the shown value has no sign, so its return would turn a positive band
+    // phase (from a preset or an undo) negative.
+    auto passing = std::make_shared<bool>(false);
+    ui->valueChanged.connect(this, [phase, passing](const float& percent) {
+      if (*passing) return;
+      PassGuard guard(*passing);
       writeInOneGesture<float>(phase, eq_parts::bandPhaseForUIPhase(percent));
     });
-    phase->valueChanged.connect(this, [ui](const float& value) {
+    phase->valueChanged.connect(this, [ui, passing](const float& value) {
+      if (*passing) return;
+      PassGuard guard(*passing);
       writeInOneGesture<float>(ui, eq_parts::uiPhaseForBandPhase(value));
     });
     writeInOneGesture<float>(ui, eq_parts::uiPhaseForBandPhase(phase->get()));

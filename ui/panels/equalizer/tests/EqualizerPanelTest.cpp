@@ -566,10 +566,14 @@ TEST_F(EqualizerPanelTest, BandPhaseShowsAsAPercentageBothWays) {
     EXPECT_EQ(ui->getRange().max, 100.0f);
     phase->setInOneGesture(-0.25f);
     EXPECT_FLOAT_EQ(ui->get(), 25.0f);
-    if (phase->getRange().max >= 0.3f) {
-      phase->setInOneGesture(0.3f);
-      EXPECT_FLOAT_EQ(ui->get(), 30.0f);
-    }
+    // A positive band phase from outside keeps its sign, also when its
+    // value is announced again.
+    ASSERT_GE(phase->getRange().max, 0.3f);
+    phase->setInOneGesture(0.3f);
+    EXPECT_FLOAT_EQ(ui->get(), 30.0f);
+    EXPECT_FLOAT_EQ(phase->get(), 0.3f);
+    phase->notifyValueChanged();
+    EXPECT_FLOAT_EQ(phase->get(), 0.3f);
     ui->setInOneGesture(40.0f);
     EXPECT_FLOAT_EQ(phase->get(), -0.4f);
     EXPECT_FLOAT_EQ(ui->get(), 40.0f);
