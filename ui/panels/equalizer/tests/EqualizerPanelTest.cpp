@@ -355,9 +355,16 @@ TEST_F(EqualizerPanelTest, PostEqualizerPanelTakesExtraCurvesAndAltSoloFromTheEq
   EXPECT_EQ(panel.altSoloController->getActiveParam(), first->GetBoolController(String("Alt Solo Active")));
   first->GetBoolController(String("Show Extra Curves"))->setInOneGesture(true);
   EXPECT_TRUE(panel.extraCurvesVisible);
-  // Its own "Active View" decides its containers.
-  enumOf(*rig, String("Active View"))->setInOneGesture(1u);
+  // Everything else is its own element's: its zoom follows its own
+  // parameters, not the first equalizer's.
   EXPECT_EQ(rig->panel->element(), rig->product->element("Post Equalizer"));
+  floatOf(*rig, String("Curve Magnitude Max"))->setInOneGesture(12.0f);
+  EXPECT_EQ(panel.curveMagScale->getRange().max, 12.0f);
+  first->GetFloatController(String("Curve Magnitude Max"))->setInOneGesture(3.0f);
+  EXPECT_EQ(panel.curveMagScale->getRange().max, 12.0f);
+  panel.curveMagScale->setRange(value_range<float>(-20.0f, 10.0f), true, true);
+  EXPECT_EQ(floatOf(*rig, String("Curve Magnitude Min"))->get(), -20.0f);
+  EXPECT_EQ(first->GetFloatController(String("Curve Magnitude Max"))->get(), 3.0f);
 }
 
 TEST_F(EqualizerPanelTest, ForgetsTheMatchingControllerWhenItGoes) {
@@ -660,9 +667,10 @@ TEST_F(EqualizerPanelTest, ExtraRulersNarrowBothCurvesAndGiveTheWidthBack) {
   panel.fitCurvesToExtraRulers(0);
   EXPECT_EQ(main->getWidth(), 600 - 16);
 
-  // From the aux curve, then off.
+  // From the aux curve's own signal (the aux curve is the active one), then
+  // off.
   aux->setExtraCurveOn(UI::EQCurve::PhaseDelayCurve, true);
-  panel.fitCurvesToExtraRulers(1);
+  aux->extraCurvesChangedSignal();
   EXPECT_EQ(aux->getWidth(), 600 - 46);
   EXPECT_TRUE(main->isExtraCurveOn(UI::EQCurve::PhaseDelayCurve));
   panel.extraCurvesVisible = false;
