@@ -237,7 +237,7 @@ class Equalizer : public Base {
  private:
   // Constructor steps.
   void connectMatchingController();
-  // "SnapshotView", hidden; none without a matching controller.
+  // "SnapshotView", hidden; made also without a matching controller.
   void createSnapshotView(DSP::Meter::SpectrumMeter::Spectrum* meter);
   void updateSnapshotViewButtons();
   void createCurves();
