@@ -115,7 +115,7 @@ void Equalizer::createUIPhaseControllers(unsigned int channel) {
     if (!phase) continue;
     // A write that comes back through the other side's handler is dropped:
     // the shown value has no sign, so its return would turn a positive band
-    // phase (from a preset or an undo) negative.
+    // phase (from a preset, an undo or the session) negative.
     auto passing = std::make_shared<bool>(false);
     ui->valueChanged.connect(this, [phase, passing](const float& percent) {
       if (*passing) return;
@@ -127,7 +127,10 @@ void Equalizer::createUIPhaseControllers(unsigned int channel) {
       PassGuard guard(*passing);
       writeInOneGesture<float>(ui, eq_parts::uiPhaseForBandPhase(value));
     });
-    writeInOneGesture<float>(ui, eq_parts::uiPhaseForBandPhase(phase->get()));
+    {
+      PassGuard guard(*passing);
+      writeInOneGesture<float>(ui, eq_parts::uiPhaseForBandPhase(phase->get()));
+    }
   }
 }
 

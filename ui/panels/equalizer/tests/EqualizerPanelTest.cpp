@@ -585,6 +585,15 @@ TEST_F(EqualizerPanelTest, BandPhaseShowsAsAPercentageBothWays) {
     EXPECT_FLOAT_EQ(phase->get(), -0.4f);
     EXPECT_FLOAT_EQ(ui->get(), 40.0f);
   }
+
+  // A panel made over a positive band phase shows it and leaves it so.
+  Controller::FloatParam* phase =
+      UI::Panel::resolveKeyPath<Controller::FloatParam>(&panel, String("controller.Equalizer-Linked.Band 5 Phase"));
+  ASSERT_NE(phase, nullptr);
+  phase->setInOneGesture(0.6f);
+  rebuild(*rig);
+  EXPECT_FLOAT_EQ(rig->panel->uiPhaseParams[0][4]->get(), 60.0f);
+  EXPECT_FLOAT_EQ(phase->get(), 0.6f);
 }
 
 // ---- Scales and rulers --------------------------------------------------------------------------
