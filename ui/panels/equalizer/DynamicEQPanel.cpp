@@ -38,6 +38,8 @@ namespace {
 
 const char* const kModuleElement = "Dynamic EQ";
 const char* const kSpectrumElement = "Spectrum";
+// Holds the spectrum switches ("Enable EQ Spectrum") beside the meter group.
+const char* const kSpectrumStateElement = "SpectrumState";
 const char* const kControllerPath = "controller.dyneq";
 const char* const kCurveControllerPath = "controller.dyneq.filter_curve_controller";
 const char* const kAltSoloPath = "controller.dyneq.alt_solo_controller";
@@ -176,14 +178,15 @@ void DynamicEQ::onInit() {
     spectrum = new SpectrumUI(getFrame(), this, String("EQ Spectrum"), sampleRate, meter, freqScale.get(),
                               spectrumMagScale.get());
     forgetWhenGone(spectrum);
-    Controller::BoolParam* enable = spectrumElement->GetBoolController(String("Enable EQ Spectrum"));
+    DSP::Element* state = findElement(kSpectrumStateElement);
+    Controller::BoolParam* enable = state ? state->GetBoolController(String("Enable EQ Spectrum")) : nullptr;
     if (enable) {
       enable->valueChanged.connect(this, [this](const bool& on) {
         if (spectrum) spectrum->setMetersEnabled(on);
       });
       spectrum->setMetersEnabled(enable->get());
     } else {
-      logBindingFailure(String("Parameter \"Enable EQ Spectrum\" of \"Spectrum\" is missing"));
+      logBindingFailure(String("Parameter \"Enable EQ Spectrum\" of \"SpectrumState\" is missing"));
     }
     const auto relayout = [this]() {
       if (!spectrum) return;
