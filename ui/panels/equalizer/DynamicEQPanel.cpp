@@ -178,15 +178,18 @@ void DynamicEQ::onInit() {
     spectrum = new SpectrumUI(getFrame(), this, String("EQ Spectrum"), sampleRate, meter, freqScale.get(),
                               spectrumMagScale.get());
     forgetWhenGone(spectrum);
-    DSP::Element* state = findElement(kSpectrumStateElement);
-    Controller::BoolParam* enable = state ? state->GetBoolController(String("Enable EQ Spectrum")) : nullptr;
+    // The spectrum state element holds the switch; a spectrum group that
+    // forwards it answers for it as well.
+    Controller::BoolParam* enable = nullptr;
+    for (DSP::Element* holder : {dspSet->GetElementPointer(String(kSpectrumStateElement)), spectrumElement})
+      if (!enable && holder) enable = holder->GetBoolController(String("Enable EQ Spectrum"));
     if (enable) {
       enable->valueChanged.connect(this, [this](const bool& on) {
         if (spectrum) spectrum->setMetersEnabled(on);
       });
       spectrum->setMetersEnabled(enable->get());
     } else {
-      logBindingFailure(String("Parameter \"Enable EQ Spectrum\" of \"SpectrumState\" is missing"));
+      logBindingFailure(String("Parameter \"Enable EQ Spectrum\" is missing"));
     }
     const auto relayout = [this]() {
       if (!spectrum) return;

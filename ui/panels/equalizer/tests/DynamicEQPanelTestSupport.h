@@ -2,7 +2,7 @@
 
 // A canvas ready for the Dynamic EQ panel: the product palette, the layout
 // types the panel's layout file creates, test fonts, the resources (the
-// layout file itself), a history window that records its steps, and the
+// layout file itself), the product set's recording history window, and the
 // layout loaded from the resources or from a variant of its text.
 #include <cstdio>
 #include <fstream>
@@ -21,18 +21,13 @@
 #include "ui/panels/equalizer/DynamicEQPanel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/equalizer/PanelWindowTypes.h"
+#include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace dyneq_test {
-
-class RecordingHistory : public UI::HistoryWindow {
- public:
-  void addHistoryStep(const String& text) override { steps.push_back(text.StdString()); }
-  std::vector<std::string> steps;
-};
 
 // The panel's layout file as shipped.
 inline std::string shippedLayout() {
@@ -113,7 +108,7 @@ class PanelCanvas : public widget_test::WidgetFixture {
     return loaded;
   }
 
-  RecordingHistory history;
+  eq_panel_test::RecordingHistoryWindow history;
   UI::Panel::DynamicEQ* panel = nullptr;
 };
 
