@@ -1,8 +1,6 @@
 #include "ui/panels/equalizer/PanelWindowTypes.h"
 
 #include "ui/core/WindowFactory.h"
-#include "ui/panels/multiband/BandEnableView.h"
-#include "ui/panels/multiband/ProcessingModeView.h"
 #include "ui/views/curves/DynamicEQTransferCurve.h"
 #include "ui/widgets/WindowTypeRows.h"
 
@@ -16,12 +14,6 @@ void registerEqualizerPanelWindowTypes(WindowFactory& factory) {
                                   [](Frame* f, Window* p, const String& n) -> Window* {
                                     return new DynamicEQTransferCurve(f, p, n);
                                   }),
-      row<ProcessingModeView>("Processing Mode View",
-                              [](Frame* f, Window* p, const String& n) -> Window* {
-                                return new ProcessingModeView(f, p, n);
-                              }),
-      row<BandEnableView>("Band Enable View",
-                          [](Frame* f, Window* p, const String& n) -> Window* { return new BandEnableView(f, p, n); }),
   };
   window_types::registerMissing(factory, rows);
 }

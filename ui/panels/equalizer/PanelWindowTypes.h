@@ -7,8 +7,8 @@ class WindowFactory;
 namespace Panel {
 
 // The layout types that the equalizer panels' layout files create and no
-// widget library registers: "Dynamic EQ Transfer Curve", "Processing Mode
-// View" and "Band Enable View". A name already registered keeps its creator.
+// widget library registers: "Dynamic EQ Transfer Curve". A name already
+// registered keeps its creator.
 void registerEqualizerPanelWindowTypes(WindowFactory& factory);
 
 }  // namespace Panel
