@@ -30,6 +30,7 @@
 #include "ui/widgets/saffron/SaffronFreqRuler.h"
 #include "ui/widgets/saffron/SaffronMagRuler.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+#include "ui/widgets/saffron/SaffronProperRadioButton.h"
 
 namespace UI {
 namespace Panel {
@@ -503,8 +504,11 @@ void DynamicEQ::appendFocusChain(std::vector<Window*>& chain) {
     names.push_back(String("Digital Mode Button"));
     appendChildrenByName(names, chain, modes);
   }
+  // The shape buttons; their label texts, siblings in the same container,
+  // take no focus.
   if (Window* shapes = findChildWindow(this, String("Filter Shape")))
-    for (Window* child : shapes->getChildren()) chain.push_back(child);
+    for (Window* child : shapes->getChildren())
+      if (dynamic_cast<SaffronProperRadioButton*>(child)) chain.push_back(child);
   for (const char* n : {"Q Scrub Text", "Gain Scrub Text", "Frequency Scrub Text", "Static Gain Scrub Text"})
     names.push_back(String(n));
   appendChildrenByName(names, chain, this);

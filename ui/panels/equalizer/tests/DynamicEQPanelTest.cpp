@@ -1,5 +1,6 @@
 #include "ui/panels/equalizer/DynamicEQPanel.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,7 +139,9 @@ TEST_F(DynamicEQPanel, LayoutPlacesTheRulersSpectrumAndLabelAroundTheCurve) {
   moduleEnum("Mid/Side Selection")->set(1u);
   makePanel(&product->set());
   EXPECT_FALSE(panel->getMidSideLabel()->isFirstChannelSelected()) << "Mid/Side Selection 1 shows Side";
+  shown()->set(1u);
   ASSERT_TRUE(loadLayout(dyneq_test::shippedLayout()));
+  EXPECT_FALSE(panel->getMidSideLabel()->isFirstChannelSelected()) << "the view shows the aux channel";
   const UI::Rect curve = panel->getCurve()->getRect();
   EXPECT_EQ(panel->getSpectrum()->getRect(), curve);
   const UI::Rect spectrumRuler = panel->getSpectrumMagnitudeRuler()->getRect();
@@ -405,6 +408,48 @@ TEST_F(DynamicEQPanel, OptionsPagesAndReset) {
   std::vector<UI::Window*> header;
   panel->appendHeaderButtons(header);
   EXPECT_TRUE(header.empty());
+}
+
+// The focus order: the processing mode view's buttons, the reset button,
+// the band enable buttons as many as "Num Bands" says, the filter mode
+// buttons, the shape buttons, the readouts, the threshold, expansion and the
+// attack/release controls.
+TEST_F(DynamicEQPanel, FocusChainListsTheBandEnableButtonsByNumBands) {
+  build();
+  const std::string layout = dyneq_test::shippedLayout();
+  ASSERT_TRUE(loadLayout(layout));
+  std::vector<UI::Window*> chain;
+  panel->appendFocusChain(chain);
+  std::vector<std::string> names;
+  for (UI::Window* w : chain) names.push_back(w->getName().StdString());
+  const auto at = [&](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  const long reset = at("Reset PushButton"), analog = at("Analog Mode Button");
+  ASSERT_LT(reset, long(names.size()));
+  ASSERT_EQ(analog, reset + 7);
+  for (int b = 1; b <= 6; ++b) EXPECT_EQ(names[reset + b], "Band " + std::to_string(b) + " Enable Button");
+  EXPECT_EQ(names.front(), "Stereo Mode Selection");
+  EXPECT_EQ(names[analog + 1], "Digital Mode Button");
+  EXPECT_EQ(names[analog + 2], "Peaking Shape Button");
+  EXPECT_EQ(names[analog + 10], "Low Pass Shape Button");
+  EXPECT_EQ(names[analog + 11], "Q Scrub Text") << "the shape buttons' labels take no focus";
+  const std::vector<std::string> tail = {"Q Scrub Text", "Gain Scrub Text", "Frequency Scrub Text",
+                                         "Static Gain Scrub Text", "Threshold Slider Left Slider",
+                                         "Expansion Mode Button", "Auto Attack/Release Button", "Attack Scrub Text",
+                                         "Release Scrub Text"};
+  EXPECT_EQ(std::vector<std::string>(names.end() - tail.size(), names.end()), tail);
+
+  delete panel;
+  const std::string numBands = "<Property Name=\"Num Bands\" Type=\"UInt\" Value=\"6\"/>";
+  std::string withoutCount = layout;
+  ASSERT_NE(withoutCount.find(numBands), std::string::npos);
+  withoutCount.erase(withoutCount.find(numBands), numBands.size());
+  makePanel(&product->set());
+  ASSERT_TRUE(loadLayout(withoutCount));
+  chain.clear();
+  panel->appendFocusChain(chain);
+  for (UI::Window* w : chain) EXPECT_EQ(w->getName().StdString().find("Enable Button"), std::string::npos);
 }
 
 }  // namespace
