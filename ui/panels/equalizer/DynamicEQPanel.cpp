@@ -76,7 +76,7 @@ class BlockGuard {
 DynamicEQ::DynamicEQ(Frame* frame, Window* parent, DSP::AutoDSPSet* set, HistoryWindow* history,
                      PulseOverlayTimer* pulseTimer, Util::ConfigFile* preferences, unsigned int index)
     : Base(frame, parent, String("DynamicEQ"), index, history, pulseTimer, preferences), dspSet(set) {
-  setLayoutName(panelName);
+  setLayoutName(String("Dynamic EQ Panel"));
   finishInit();
 }
 

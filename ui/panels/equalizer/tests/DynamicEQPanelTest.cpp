@@ -122,8 +122,9 @@ TEST_F(DynamicEQPanel, ConstructionMakesTheCodeWindowsAndBindsTheCurrentBand) {
   EXPECT_EQ(panel->getDelayScale()->getName().StdString(), "EQ Curve Delay Scale");
   EXPECT_EQ(UI::Panel::bindingFailureCount(), 0u) << UI::Panel::bindingFailures().front().StdString();
 
-  ASSERT_TRUE(loadLayout(dyneq_test::shippedLayout()));
+  ASSERT_TRUE(panel->loadLayout()) << "the layout file of the product's resources";
   EXPECT_EQ(UI::Panel::bindingFailureCount(), 0u) << UI::Panel::bindingFailures().front().StdString();
+  EXPECT_TRUE(child("Band Enable View") && child("Transfer Curve") && child("Threshold Slider Meter", "Threshold Slider"));
   EXPECT_EQ(undoPrefix(panel), "DYN EQ");
   delete panel;
   panel = nullptr;

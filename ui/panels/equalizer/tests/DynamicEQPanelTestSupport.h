@@ -33,7 +33,7 @@ namespace dyneq_test {
 inline std::string shippedLayout() {
   Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
   if (!resources.IsLoaded()) resources.LoadArchive(Util::Path::GetModuleFolder());
-  const auto r = resources.GetResource(String("UI/Layout/DynamicEQ.layout"));
+  const auto r = resources.GetResource(String("UI/Layout/Dynamic EQ Panel.layout"));
   return r.data ? std::string(reinterpret_cast<const char*>(r.data), r.size) : std::string();
 }
 
