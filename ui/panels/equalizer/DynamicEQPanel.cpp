@@ -81,6 +81,9 @@ DynamicEQ::DynamicEQ(Frame* frame, Window* parent, DSP::AutoDSPSet* set, History
 }
 
 DynamicEQ::~DynamicEQ() {
+  // Nothing follows the model while the panel comes apart.
+  modelConnections.clear();
+  layoutConnections.clear();
   // The code-made windows borrow the delegate, the scales and the audio
   // canvas: they go before those do.
   releaseCodeMadeWindows();
@@ -152,8 +155,8 @@ void DynamicEQ::onInit() {
   solo->hide();
 
   float sampleRate = kFallbackSampleRate;
-  auto* controller =
-      dynamic_cast<Controller::DynamicEQController*>(resolveKeyPath<Controller::KeyValueCoding>(this, String(kControllerPath)));
+  auto* controller = dynamic_cast<Controller::DynamicEQController*>(
+      resolveKeyPath<Controller::KeyValueCoding>(this, String(kControllerPath)));
   if (controller) {
     sampleRate = controller->getSampleRate();
   } else if (DSP::Element* module = findElement(kModuleElement)) {
@@ -185,9 +188,9 @@ void DynamicEQ::onInit() {
     for (DSP::Element* holder : {dspSet->GetElementPointer(String(kSpectrumStateElement)), spectrumElement})
       if (!enable && holder) enable = holder->GetBoolController(String("Enable EQ Spectrum"));
     if (enable) {
-      enable->valueChanged.connect(this, [this](const bool& on) {
+      modelConnections.emplace_back(enable->valueChanged.connect(this, [this](const bool& on) {
         if (spectrum) spectrum->setMetersEnabled(on);
-      });
+      }));
       spectrum->setMetersEnabled(enable->get());
     } else {
       logBindingFailure(String("Parameter \"Enable EQ Spectrum\" is missing"));
@@ -223,8 +226,8 @@ void DynamicEQ::onInit() {
     assets.expandNodeImage = String("UI/png/Panel/Dynamic EQ/node_assets/node%1_default_up.png");
     assets.expandSelectedNodeImage = String("UI/png/Panel/Dynamic EQ/node_assets/node%1_selected_up.png");
     assets.bandColorName = String(kDynamicEQBandColorPattern);
-    curve = new EQCurve(getFrame(), this, String("EQ Curve"), curveController, altSolo, shapeMenuDelegate.get(),
-                        scales, draw, assets);
+    curve = new EQCurve(getFrame(), this, String("EQ Curve"), curveController, altSolo, shapeMenuDelegate.get(), scales,
+                        draw, assets);
     forgetWhenGone(curve);
   }
 
@@ -234,11 +237,11 @@ void DynamicEQ::onInit() {
     currentBand = band.valid() ? band.get() : 0u;
   }
   if (curve)
-    curveSelectionConnection = curve->selectionSignal.connect(
-        this, [this](checked_value<unsigned int> point) { onCurveSelection(point); });
+    curveSelectionConnection =
+        curve->selectionSignal.connect(this, [this](checked_value<unsigned int> point) { onCurveSelection(point); });
   if (bandIndex)
-    bandIndex->valueChanged.connect(this,
-                                    [this](const checked_value<unsigned int>& band) { onCurrentBandChanged(band); });
+    modelConnections.emplace_back(bandIndex->valueChanged.connect(
+        this, [this](const checked_value<unsigned int>& band) { onCurrentBandChanged(band); }));
 
   if (curve) {
     curve->setSampleRate(sampleRate);
@@ -250,8 +253,11 @@ void DynamicEQ::onInit() {
   }
 
   auto* shown = resolveKeyPath<Controller::EnumParam>(this, String(kShownChannelPath));
-  if (bandIndex) bandIndex->valueChanged.connect(this, [this](const checked_value<unsigned int>&) { RebindMeters(); });
-  if (shown) shown->valueChanged.connect(this, [this](const unsigned int&) { RebindMeters(); });
+  if (bandIndex)
+    modelConnections.emplace_back(
+        bandIndex->valueChanged.connect(this, [this](const checked_value<unsigned int>&) { RebindMeters(); }));
+  if (shown)
+    modelConnections.emplace_back(shown->valueChanged.connect(this, [this](const unsigned int&) { RebindMeters(); }));
 
   midSideLabel = new DynamicMidSideLabel(getFrame(), this, String("Dynamic EQ Spectrum Mid Side Label"));
   forgetWhenGone(midSideLabel);
@@ -279,7 +285,9 @@ void DynamicEQ::onInit() {
     meter->enable();
   }
 
-  if (shown) shown->valueChanged.connect(this, [this](const unsigned int& s) { onShownChannelChanged(s); });
+  if (shown)
+    modelConnections.emplace_back(
+        shown->valueChanged.connect(this, [this](const unsigned int& s) { onShownChannelChanged(s); }));
 }
 
 // ---- Scales and rulers ----------------------------------------------------------------
@@ -325,9 +333,10 @@ void DynamicEQ::createDelayScale() {
 }
 
 void DynamicEQ::createRulers() {
-  magnitudeRuler = makeMagnitudeRuler(audioCanvas.get(), this, curveMagScale.get(), [this]() { showMagnitudeZoomMenu(); });
-  spectrumMagnitudeRuler =
-      makeSpectrumMagnitudeRuler(audioCanvas.get(), this, spectrumMagScale.get(), [this]() { showSpectrumScaleMenu(); });
+  magnitudeRuler =
+      makeMagnitudeRuler(audioCanvas.get(), this, curveMagScale.get(), [this]() { showMagnitudeZoomMenu(); });
+  spectrumMagnitudeRuler = makeSpectrumMagnitudeRuler(audioCanvas.get(), this, spectrumMagScale.get(),
+                                                      [this]() { showSpectrumScaleMenu(); });
   freqRuler = makeFreqRuler(audioCanvas.get(), this, freqScale.get(), [this]() { showFrequencyScaleMenu(); });
   forgetWhenGone(magnitudeRuler);
   forgetWhenGone(spectrumMagnitudeRuler);
@@ -341,11 +350,14 @@ void DynamicEQ::showFrequencyScaleMenu() { Panel::showFrequencyScaleMenu(*this, 
 // ---- Layout -----------------------------------------------------------------------------
 
 void DynamicEQ::OnLayoutLoaded() {
+  // A layout loaded again replaces the connections of the first.
+  layoutConnections.clear();
   if (auto* group = findChildAs<ThresholdGroup>(this, String("Threshold Slider"))) {
     if (ThresholdMeter* meter = group->getMeter()) {
-      const std::pair<const char*, const char*> colours[] = {{"Meter Background Color", "ThresholdMeterBackgroundColor"},
-                                                             {"Boost Color", "LightMeterColor"},
-                                                             {"Reduction Color", "ClippingColor"}};
+      const std::pair<const char*, const char*> colours[] = {
+          {"Meter Background Color", "ThresholdMeterBackgroundColor"},
+          {"Boost Color", "LightMeterColor"},
+          {"Reduction Color", "ClippingColor"}};
       for (const auto& c : colours)
         meter->setProperty<unsigned int>(c.first, getPaletteColor(String(c.second)).value_or(0u));
     }
@@ -382,34 +394,34 @@ void DynamicEQ::layoutRulers() {
   const auto sync = [this]() {
     if (curve) curve->syncPointsWithBands();
   };
-  if (magnitudeRuler) magnitudeRuler->layoutChanged.connect(this, sync);
-  if (spectrumMagnitudeRuler) spectrumMagnitudeRuler->layoutChanged.connect(this, sync);
+  if (magnitudeRuler) layoutConnections.emplace_back(magnitudeRuler->layoutChanged.connect(this, sync));
+  if (spectrumMagnitudeRuler) layoutConnections.emplace_back(spectrumMagnitudeRuler->layoutChanged.connect(this, sync));
   if (freqRuler) {
-    freqRuler->layoutChanged.connect(this, sync);
-    freqRuler->layoutChanged.connect(this, [this]() {
+    layoutConnections.emplace_back(freqRuler->layoutChanged.connect(this, sync));
+    layoutConnections.emplace_back(freqRuler->layoutChanged.connect(this, [this]() {
       if (curve) curve->rebuildNoteLabels();
-    });
+    }));
   }
 }
 
 void DynamicEQ::setupMidSideLabel() {
   auto* view = findChildAs<ProcessingModeView>(this, String("Processing Mode View"));
   if (view && midSideLabel) {
-    view->mainControlSelected.connect(this, [this]() {
+    layoutConnections.emplace_back(view->mainControlSelected.connect(this, [this]() {
       if (!midSideLabel) return;
       midSideLabel->showFirstChannel();
       placeMidSideLabel();
-    });
-    view->auxControlSelected.connect(this, [this]() {
+    }));
+    layoutConnections.emplace_back(view->auxControlSelected.connect(this, [this]() {
       if (!midSideLabel) return;
       midSideLabel->showSecondChannel();
       placeMidSideLabel();
-    });
-    view->modeChanged.connect(this, [this](unsigned int mode) {
+    }));
+    layoutConnections.emplace_back(view->modeChanged.connect(this, [this](unsigned int mode) {
       if (!midSideLabel) return;
       midSideLabel->setProcessingMode(mode);
       placeMidSideLabel();
-    });
+    }));
     view->setMode(enumValue(kModuleElement, "Processing Mode"));
     if (view->isMainControlSelected())
       view->mainControlSelected();

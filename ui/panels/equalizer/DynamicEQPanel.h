@@ -171,6 +171,10 @@ class DynamicEQ : public Base {
   std::unique_ptr<DynamicEQShapeMenuDelegate> shapeMenuDelegate;
   DynamicMidSideLabel* midSideLabel = nullptr;
   std::vector<ScopedConnection> codeWindowGone;
+  // To the current band, the shown channel and the spectrum switch.
+  std::vector<ScopedConnection> modelConnections;
+  // To the rulers' relabelling and the processing mode view.
+  std::vector<ScopedConnection> layoutConnections;
 };
 
 }  // namespace Panel

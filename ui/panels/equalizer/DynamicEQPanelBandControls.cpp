@@ -73,7 +73,8 @@ void DynamicEQ::RebindMeters() {
     if (band.valid() && band.get() < kBandCount)
       currentBand = band.get();
     else if (band.valid())
-      logBindingFailure(String("Current band index %1 is out of range; band %2 stays").Arg(band.get()).Arg(currentBand + 1));
+      logBindingFailure(
+          String("Current band index %1 is out of range; band %2 stays").Arg(band.get()).Arg(currentBand + 1));
   }
   const unsigned int n = currentBand + 1;
   bandShapeConnection.disconnect();
@@ -95,7 +96,8 @@ void DynamicEQ::RebindMeters() {
     transfer->setProperty<String>("Level Result Delegate", prefix + String(".detected_level"));
 
   if (auto* shape = resolveKeyPath<Controller::EnumParam>(this, String(kCurrentShapePath)))
-    bandShapeConnection = shape->valueChanged.connect(this, [this](const unsigned int&) { updateFilterShapeButtons(); });
+    bandShapeConnection =
+        shape->valueChanged.connect(this, [this](const unsigned int&) { updateFilterShapeButtons(); });
   updateFilterShapeButtons();
 
   const DynamicEQBandControls controls = findBandControls();
@@ -112,8 +114,7 @@ void DynamicEQ::RebindMeters() {
       {controls.autoAttackReleaseButton, "Auto Scale"},
       {controls.thresholdLeftSlider, "Threshold"},
   };
-  for (const auto& w : named)
-    setUndoPrefix(w.first, String("DYN EQ%1 Band %2 %3").Arg(s).Arg(n).Arg(String(w.second)));
+  for (const auto& w : named) setUndoPrefix(w.first, String("DYN EQ%1 Band %2 %3").Arg(s).Arg(n).Arg(String(w.second)));
   setUndoPrefix(controls.transferCurve, String("DYN EQ%1 Band %2").Arg(s).Arg(n));
 
   bandEnableConnection.disconnect();

@@ -10,10 +10,9 @@ namespace Panel {
 void registerEqualizerPanelWindowTypes(WindowFactory& factory) {
   using window_types::row;
   const window_types::Row rows[] = {
-      row<DynamicEQTransferCurve>("Dynamic EQ Transfer Curve",
-                                  [](Frame* f, Window* p, const String& n) -> Window* {
-                                    return new DynamicEQTransferCurve(f, p, n);
-                                  }),
+      row<DynamicEQTransferCurve>(
+          "Dynamic EQ Transfer Curve",
+          [](Frame* f, Window* p, const String& n) -> Window* { return new DynamicEQTransferCurve(f, p, n); }),
   };
   window_types::registerMissing(factory, rows);
 }

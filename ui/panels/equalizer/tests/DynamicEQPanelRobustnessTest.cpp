@@ -1,13 +1,13 @@
 // The Dynamic EQ panel built, laid out, clicked all over and destroyed over
 // sets and layouts that each lack one thing: every gap is logged, nothing
 // crashes and no exception leaves the panel.
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "controller/KeyValueCoding.h"
 #include "dsp/modules/DynEqController.h"
@@ -130,10 +130,11 @@ TEST_F(DynamicEQPanelRobustness, LayoutsLackingOneWindow) {
     if (UI::Panel::bindingFailureCount() > 0) logged.insert(name);
   }
   // The windows that the panel itself looks up are missed and logged.
-  for (const char* looked : {"Threshold Slider", "Transfer Curve", "Filter Shape", "Q Scrub Text", "Q Disabled Text",
-                             "Gain Scrub Text", "Frequency Scrub Text", "Static Gain Scrub Text",
-                             "Expansion Mode Button", "Attack/Release View", "Attack Scrub Text",
-                             "Auto Attack/Release Disabled", "Processing Mode View", "Band Enable View", "Filter Mode View"})
+  for (const char* looked :
+       {"Threshold Slider", "Transfer Curve", "Filter Shape", "Q Scrub Text", "Q Disabled Text", "Gain Scrub Text",
+        "Frequency Scrub Text", "Static Gain Scrub Text", "Expansion Mode Button", "Attack/Release View",
+        "Attack Scrub Text", "Auto Attack/Release Disabled", "Processing Mode View", "Band Enable View",
+        "Filter Mode View"})
     EXPECT_TRUE(logged.count(looked)) << looked;
 }
 
@@ -159,8 +160,8 @@ TEST_F(DynamicEQPanelRobustness, KeyPathsOfTheWrongType) {
     SCOPED_TRACE(std::string(c.map) + "." + c.key);
     product.reset(new FakeProductSet(canvas.get()));
     Controller::KeyValueCodingMap& top = *product->set().controllerMap;
-    auto* controller =
-        dynamic_cast<Controller::DynamicEQController*>(boost::any_cast<Controller::KeyValueCoding*>(top.at(String("dyneq"))));
+    auto* controller = dynamic_cast<Controller::DynamicEQController*>(
+        boost::any_cast<Controller::KeyValueCoding*>(top.at(String("dyneq"))));
     ASSERT_NE(controller, nullptr);
     // The controller's keys copied into a map that can be changed.
     Controller::KeyValueCodingMap dyneq;

@@ -1,14 +1,13 @@
-#include "ui/panels/equalizer/DynamicEQPanel.h"
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "controller/KeyValueCoding.h"
 #include "dsp/modules/DynEqController.h"
+#include "ui/panels/equalizer/DynamicEQPanel.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/tests/DynamicEQPanelTestSupport.h"
 #include "ui/panels/module-panels/PanelInactiveOverlay.h"
@@ -124,7 +123,8 @@ TEST_F(DynamicEQPanel, ConstructionMakesTheCodeWindowsAndBindsTheCurrentBand) {
 
   ASSERT_TRUE(panel->loadLayout()) << "the layout file of the product's resources";
   EXPECT_EQ(UI::Panel::bindingFailureCount(), 0u) << UI::Panel::bindingFailures().front().StdString();
-  EXPECT_TRUE(child("Band Enable View") && child("Transfer Curve") && child("Threshold Slider Meter", "Threshold Slider"));
+  EXPECT_TRUE(child("Band Enable View") && child("Transfer Curve") &&
+              child("Threshold Slider Meter", "Threshold Slider"));
   EXPECT_EQ(undoPrefix(panel), "DYN EQ");
   delete panel;
   panel = nullptr;
@@ -278,16 +278,17 @@ TEST_F(DynamicEQPanel, BandControlsFollowTheBandAndTheShownChannel) {
     EXPECT_EQ(undoPrefix(child("Release Scrub Text", "Attack/Release View")), "DYN EQ" + s + " Band 3 Release");
     EXPECT_EQ(undoPrefix(child("Auto Attack/Release Button", "Attack/Release View")),
               "DYN EQ" + s + " Band 3 Auto Scale");
-    EXPECT_EQ(undoPrefix(child("Threshold Slider Left Slider", "Threshold Slider")), "DYN EQ" + s + " Band 3 Threshold");
+    EXPECT_EQ(undoPrefix(child("Threshold Slider Left Slider", "Threshold Slider")),
+              "DYN EQ" + s + " Band 3 Threshold");
     EXPECT_EQ(undoPrefix(child("Transfer Curve")), "DYN EQ" + s + " Band 3");
     EXPECT_EQ(undoPrefix(panel->getCurve()), "DYN EQ" + s);
     const std::vector<UI::SaffronProperRadioButton*> buttons = shapeButtons();
     ASSERT_EQ(buttons.size(), 9u);
     for (UI::SaffronProperRadioButton* b : buttons) {
       EXPECT_EQ(undoPrefix(b), "DYN EQ" + s + " Band 3 Filter Shape");
-      const checked_value<unsigned int> colour =
-          b->isSelected() ? panel->getPaletteColor(String("Band3DynEQColor"))
-                          : panel->getPaletteColor(String("DisabledButtonColor"));
+      const checked_value<unsigned int> colour = b->isSelected()
+                                                     ? panel->getPaletteColor(String("Band3DynEQColor"))
+                                                     : panel->getPaletteColor(String("DisabledButtonColor"));
       EXPECT_EQ(b->getColorOverlay(), colour) << b->getName().StdString();
     }
     EXPECT_TRUE(buttons[0]->isSelected()) << "Peaking";
@@ -423,9 +424,7 @@ TEST_F(DynamicEQPanel, FocusChainListsTheBandEnableButtonsByNumBands) {
   panel->appendFocusChain(chain);
   std::vector<std::string> names;
   for (UI::Window* w : chain) names.push_back(w->getName().StdString());
-  const auto at = [&](const std::string& name) {
-    return std::find(names.begin(), names.end(), name) - names.begin();
-  };
+  const auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
   const long reset = at("Reset PushButton"), analog = at("Analog Mode Button");
   ASSERT_LT(reset, long(names.size()));
   ASSERT_EQ(analog, reset + 7);
@@ -435,9 +434,14 @@ TEST_F(DynamicEQPanel, FocusChainListsTheBandEnableButtonsByNumBands) {
   EXPECT_EQ(names[analog + 2], "Peaking Shape Button");
   EXPECT_EQ(names[analog + 10], "Low Pass Shape Button");
   EXPECT_EQ(names[analog + 11], "Q Scrub Text") << "the shape buttons' labels take no focus";
-  const std::vector<std::string> tail = {"Q Scrub Text", "Gain Scrub Text", "Frequency Scrub Text",
-                                         "Static Gain Scrub Text", "Threshold Slider Left Slider",
-                                         "Expansion Mode Button", "Auto Attack/Release Button", "Attack Scrub Text",
+  const std::vector<std::string> tail = {"Q Scrub Text",
+                                         "Gain Scrub Text",
+                                         "Frequency Scrub Text",
+                                         "Static Gain Scrub Text",
+                                         "Threshold Slider Left Slider",
+                                         "Expansion Mode Button",
+                                         "Auto Attack/Release Button",
+                                         "Attack Scrub Text",
                                          "Release Scrub Text"};
   EXPECT_EQ(std::vector<std::string>(names.end() - tail.size(), names.end()), tail);
 

@@ -4,13 +4,13 @@
 // types the panel's layout file creates, test fonts, the resources (the
 // layout file itself), the product set's recording history window, and the
 // layout loaded from the resources or from a variant of its text.
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ResourceManager.h"
