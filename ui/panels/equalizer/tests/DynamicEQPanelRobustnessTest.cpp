@@ -65,6 +65,7 @@ class DynamicEQPanelRobustness : public dyneq_test::PanelCanvas {
   // Build, load, lay out, click, destroy.
   void exercise(const std::string& layout) {
     makePanel(&product->set());
+    if (afterBuild) afterBuild();
     EXPECT_TRUE(loadLayout(layout));
     clickEveryNamedWindow();
     std::vector<UI::Window*> chain;
@@ -77,6 +78,7 @@ class DynamicEQPanelRobustness : public dyneq_test::PanelCanvas {
 
   UI::Menu* menu = nullptr;
   std::unique_ptr<FakeProductSet> product;
+  std::function<void()> afterBuild;
   unsigned clicked = 0;
 };
 
@@ -98,6 +100,16 @@ TEST_F(DynamicEQPanelRobustness, SetsLackingOneItem) {
       {"Processing Mode", [](FakeProductOptions& o) { o.without("Dynamic EQ", "Processing Mode"); }},
   };
   const std::string layout = dyneq_test::shippedLayout();
+  // Whatever the set lacks, the panel has its curve, label and overlay, and
+  // a spectrum wherever there is a meter to show.
+  afterBuild = [this]() {
+    EXPECT_NE(panel->getCurve(), nullptr);
+    EXPECT_NE(panel->getMidSideLabel(), nullptr);
+    EXPECT_NE(panel->inactiveOverlay, nullptr);
+    EXPECT_EQ(panel->getSpectrum() != nullptr, product->spectrumMeter() != nullptr);
+    if (DSP::Meter::SpectrumMeter::Spectrum* meter = product->spectrumMeter())
+      EXPECT_GE(meter->GetSubscriberCount(0), 1);
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     FakeProductOptions options;
@@ -112,6 +124,7 @@ TEST_F(DynamicEQPanelRobustness, SetsLackingOneItem) {
     product.reset();
   }
   EXPECT_GT(clicked, 50u * (sizeof(cases) / sizeof(cases[0])));
+  afterBuild = nullptr;
 }
 
 // Each window that the layout names, left out in turn.

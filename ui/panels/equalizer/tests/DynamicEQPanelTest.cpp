@@ -126,6 +126,9 @@ TEST_F(DynamicEQPanel, ConstructionMakesTheCodeWindowsAndBindsTheCurrentBand) {
   EXPECT_TRUE(child("Band Enable View") && child("Transfer Curve") &&
               child("Threshold Slider Meter", "Threshold Slider"));
   EXPECT_EQ(undoPrefix(panel), "DYN EQ");
+  EXPECT_FLOAT_EQ(panel->getAudioCanvas()->getSampleRate(), 44100.0f) << "the dynamic EQ element's rate";
+  panel->onSampleRateChanged(96000.0f);
+  EXPECT_FLOAT_EQ(panel->getAudioCanvas()->getSampleRate(), 96000.0f);
   delete panel;
   panel = nullptr;
   EXPECT_EQ(product->spectrumMeter()->GetSubscriberCount(0), 0) << "the panel's claims end with it";
