@@ -169,28 +169,37 @@ TEST_F(DynamicEQPanelRobustness, KeyPathsOfTheWrongType) {
                         {"selection", "ui_selected_mode", true},
                         {"selection", "Band 1 Enable", true}};
   const std::string layout = dyneq_test::shippedLayout();
+  product.reset(new FakeProductSet(canvas.get()));
+  Controller::KeyValueCodingMap& top = *product->set().controllerMap;
+  auto* controller =
+      dynamic_cast<Controller::DynamicEQController*>(boost::any_cast<Controller::KeyValueCoding*>(top.at(String("dyneq"))));
+  ASSERT_NE(controller, nullptr);
+  // The controller's keys copied into a map that can be changed.
+  Controller::KeyValueCodingMap dyneq;
+  for (const String& k : controller->getAllKeys()) dyneq[k] = controller->getValueForKey(k);
+  top[String("dyneq")] = static_cast<Controller::KeyValueCoding*>(&dyneq);
+  auto* selection = static_cast<Controller::KeyValueCodingMap*>(
+      boost::any_cast<Controller::KeyValueCoding*>(top.at(String("DynamicEQ-AuxSelection"))));
+  Controller::KeyValueCodingMap* maps[] = {&top, &dyneq, controller->getCurrentBand(), selection};
+  const char* const mapNames[] = {"controller", "dyneq", "current_band", "selection"};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.map) + "." + c.key);
-    product.reset(new FakeProductSet(canvas.get()));
-    Controller::KeyValueCodingMap& top = *product->set().controllerMap;
-    auto* controller = dynamic_cast<Controller::DynamicEQController*>(
-        boost::any_cast<Controller::KeyValueCoding*>(top.at(String("dyneq"))));
-    ASSERT_NE(controller, nullptr);
-    // The controller's keys copied into a map that can be changed.
-    Controller::KeyValueCodingMap dyneq;
-    for (const String& k : controller->getAllKeys()) dyneq[k] = controller->getValueForKey(k);
-    top[String("dyneq")] = static_cast<Controller::KeyValueCoding*>(&dyneq);
-    auto* selection = static_cast<Controller::KeyValueCodingMap*>(
-        boost::any_cast<Controller::KeyValueCoding*>(top.at(String("DynamicEQ-AuxSelection"))));
-    Controller::KeyValueCodingMap* maps[] = {&top, &dyneq, controller->getCurrentBand(), selection};
-    const char* const mapNames[] = {"controller", "dyneq", "current_band", "selection"};
+    Controller::KeyValueCodingMap* map = nullptr;
     for (unsigned m = 0; m < 4; ++m)
-      if (std::string(mapNames[m]) == c.map) (*maps[m])[String(c.key)] = boost::any(7);
+      if (std::string(mapNames[m]) == c.map) map = maps[m];
+    ASSERT_TRUE(map && map->count(String(c.key)));
+    controller->getCurrentBand()->index().set(checked_value<unsigned int>(0u));  // band 1, whose switch is left out
+    const boost::any kept = (*map)[String(c.key)];
+    (*map)[String(c.key)] = boost::any(7);
     UI::Panel::clearBindingFailures();
     EXPECT_NO_THROW(exercise(layout));
     if (c.panelResolvesIt) EXPECT_GT(UI::Panel::bindingFailureCount(), 0u);
-    product.reset();
+    (*map)[String(c.key)] = kept;
   }
+  UI::Panel::clearBindingFailures();
+  EXPECT_NO_THROW(exercise(layout));
+  EXPECT_EQ(UI::Panel::bindingFailureCount(), 0u) << "every path restored";
+  product.reset();
 }
 
 }  // namespace
