@@ -160,6 +160,13 @@ TEST_F(DynamicEQPanel, LayoutPlacesTheRulersSpectrumAndLabelAroundTheCurve) {
   EXPECT_EQ(freq.right, curve.right);
   EXPECT_EQ(freq.top, 0);
   EXPECT_EQ(panel->getFreqScale()->getLength(), curve.right - curve.left + 1);
+  UI::ThresholdMeter* meter = thresholdMeter();
+  ASSERT_NE(meter, nullptr);
+  EXPECT_EQ(meter->getProperty<unsigned int>("Meter Background Color").value_or(0u), 0x1EFFFFFFu);
+  EXPECT_EQ(meter->getProperty<unsigned int>("Boost Color").value_or(0u), 0xFF91CEFAu);
+  EXPECT_EQ(meter->getProperty<unsigned int>("Reduction Color").value_or(0u), 0xFFF34040u);
+  for (const char* slider : {"Threshold Slider Left Slider", "Threshold Slider Right Slider"})
+    EXPECT_FALSE(child(slider, "Threshold Slider")->getProperty<bool>("Ticks Visible").value_or(true)) << slider;
   EXPECT_EQ(panel->getCurveMagScale()->getLength(), curve.bottom - curve.top + 1);
 
   UI::DynamicMidSideLabel* label = panel->getMidSideLabel();
