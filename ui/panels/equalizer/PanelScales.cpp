@@ -1,5 +1,6 @@
 #include "ui/panels/equalizer/PanelScales.h"
 
+#include <memory>
 #include <utility>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -60,31 +61,49 @@ void writeBack(const value_range<float>& range, const ZoomSetting& zoom, const Z
   if (Controller::FloatParam* high = lookup(String(zoom.highName))) high->setInOneGesture(range.max);
 }
 
-// A parameter change replaces one end of the scale's current range.
+// Set while a scale writes its range back into its parameters: their
+// change signals then only echo the scale's own range.
+using WriteBackFlag = std::shared_ptr<bool>;
+
+// A parameter change replaces one end of the scale's range; the other end
+// is the other parameter's value (the scale's own without that parameter).
+// A preset or an undo sets the two one after the other: while the first new
+// end lies beyond the other old end the range is inverted, and the scale
+// waits for the second rather than storing it and writing a placeholder
+// back over the values on their way.
 template <typename Scale, typename SetRange>
-void followParams(Scale& scale, const ZoomParams& params, SetRange setRange) {
+WriteBackFlag followParams(Scale& scale, const ZoomParams& params, SetRange setRange) {
   Scale* s = &scale;
-  if (params.low)
-    params.low->valueChanged.connect(s, [s, setRange](const float& v) {
-      value_range<float> r = s->getRange();
+  const ZoomParams p = params;
+  WriteBackFlag writing = std::make_shared<bool>(false);
+  const auto follow = [s, p, setRange, writing](const float& v, bool lowEnd) {
+    if (*writing) return;
+    value_range<float> r = s->getRange();
+    if (lowEnd) {
       r.min = v;
-      setRange(*s, r);
-    });
-  if (params.high)
-    params.high->valueChanged.connect(s, [s, setRange](const float& v) {
-      value_range<float> r = s->getRange();
+      if (p.high) r.max = p.high->get();
+    } else {
       r.max = v;
-      setRange(*s, r);
-    });
+      if (p.low) r.min = p.low->get();
+    }
+    if (r.min > r.max) return;
+    setRange(*s, r);
+  };
+  if (params.low) params.low->valueChanged.connect(s, [follow](const float& v) { follow(v, true); });
+  if (params.high) params.high->valueChanged.connect(s, [follow](const float& v) { follow(v, false); });
+  return writing;
 }
 
 template <typename Scale>
 void writeBackOnChange(Scale& scale, const ZoomSetting& zoom, const ZoomParamLookup& lookup,
-                       const Trackable* receiver, std::function<void()> after) {
+                       const Trackable* receiver, const WriteBackFlag& writing, std::function<void()> after) {
   Scale* s = &scale;
   const ZoomSetting setting = zoom;
-  scale.changed.connect(receiver, [s, setting, lookup, after]() {
+  scale.changed.connect(receiver, [s, setting, lookup, writing, after]() {
+    const bool outer = !*writing;
+    *writing = true;
     writeBack(s->getRange(), setting, lookup);
+    if (outer) *writing = false;
     if (after) after();
   });
 }
@@ -93,11 +112,12 @@ template <typename Scale>
 void bindLaneScale(Scale& scale, const ZoomSetting& zoom, const ZoomParamLookup& lookup, const Trackable* receiver) {
   scale.laneCount = 1;
   const ZoomParams params = findZoomParams(zoom, lookup);
-  followParams(scale, params, [](Scale& s, const value_range<float>& r) { s.setRange(r, false, true); });
+  const WriteBackFlag writing =
+      followParams(scale, params, [](Scale& s, const value_range<float>& r) { s.setRange(r, false, true); });
   scale.setLimits(zoom.limits);
   scale.setRange(startRange(params, zoom), false, true);
   scale.defaultRange = zoom.defaults;
-  writeBackOnChange(scale, zoom, lookup, receiver, std::function<void()>());
+  writeBackOnChange(scale, zoom, lookup, receiver, writing, std::function<void()>());
 }
 
 unsigned int rulerColor(const Window* panel) {
@@ -140,22 +160,24 @@ void popUp(Menu& menu, Window& panel, checked_value<unsigned> current) {
 void bindMagScale(MagScale& scale, const ZoomSetting& zoom, const ZoomParamLookup& lookup, const Trackable* receiver,
                   std::function<void()> afterWriteBack) {
   const ZoomParams params = findZoomParams(zoom, lookup);
-  followParams(scale, params, [](MagScale& s, const value_range<float>& r) { s.setRange(r, false, true); });
+  const WriteBackFlag writing =
+      followParams(scale, params, [](MagScale& s, const value_range<float>& r) { s.setRange(r, false, true); });
   scale.setParamRange(zoom.limits);
   scale.setDefaults(zoom.defaults);
   scale.setRange(startRange(params, zoom), true, true);
-  writeBackOnChange(scale, zoom, lookup, receiver, std::move(afterWriteBack));
+  writeBackOnChange(scale, zoom, lookup, receiver, writing, std::move(afterWriteBack));
 }
 
 void bindFreqScale(FreqScale& scale, const ZoomSetting& zoom, const ZoomParamLookup& lookup,
                    const Trackable* receiver) {
   scale.laneCount = 1;
   const ZoomParams params = findZoomParams(zoom, lookup);
-  followParams(scale, params, [](FreqScale& s, const value_range<float>& r) { s.setRange(r, false); });
+  const WriteBackFlag writing =
+      followParams(scale, params, [](FreqScale& s, const value_range<float>& r) { s.setRange(r, false); });
   scale.setLimits(zoom.limits);
   scale.setDefaults(zoom.defaults);
   scale.setRange(startRange(params, zoom), false);
-  writeBackOnChange(scale, zoom, lookup, receiver, std::function<void()>());
+  writeBackOnChange(scale, zoom, lookup, receiver, writing, std::function<void()>());
 }
 
 void bindPhaseScale(PhaseScale& scale, const ZoomSetting& zoom, const ZoomParamLookup& lookup,

@@ -57,8 +57,10 @@ extern const ZoomSetting kDelayZoom;             // "Delay Magnitude Min/Max", (
 using ZoomParamLookup = std::function<Controller::FloatParam*(const String& name)>;
 
 // Each binding sets the scale's limits and defaults, then its range from the
-// two parameters; from then on a parameter change moves that end of the
-// scale (without force) and a change of the scale writes the range back into
+// two parameters; from then on a parameter change moves the scale (without
+// force) to the two parameters' values, or waits while they are inverted
+// (a preset's first end beyond the other's old value), and a change of the
+// scale writes the range back into
 // both parameters, low then high, each as one grabbed gesture, and then runs
 // afterWriteBack. Parameter connections end with the scale, the scale's own
 // with the receiver.

@@ -1,5 +1,6 @@
 #include "ui/panels/equalizer/PanelScales.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "controller/ParamMemory.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/DelayScale.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/audio-canvas/PhaseScale.h"
@@ -128,6 +130,73 @@ TEST_F(PanelScales, PhaseRulerResetWritesTheResetRange) {
   EXPECT_FLOAT_EQ(zoom.value("Phase Magnitude Max"), 185.0f);
   zoom.params.at("Phase Magnitude Max")->set(300.0f);
   EXPECT_EQ(scale.getRange(), value_range<float>(-185.0f, 300.0f));
+}
+
+// A preset or an undo sets a zoom's two parameters one after the other. When
+// the first new end lies beyond the other old end, the scale waits for the
+// second instead of taking an inverted range, and neither parameter is
+// written back over the values the preset brings.
+TEST_F(PanelScales, APresetBeyondTheOldRangeKeepsBothOfItsEnds) {
+  using Range = value_range<float>;
+  using Bind = std::function<std::function<Range()>(const ZoomSetting&, const UI::Panel::ZoomParamLookup&)>;
+  std::vector<std::shared_ptr<void>> scales;
+  const Bind mag = [&](const ZoomSetting& z, const UI::Panel::ZoomParamLookup& l) {
+    auto scale = std::make_shared<UI::MagScaleInt>(String("Magnitude"));
+    UI::Panel::bindMagScale(*scale, z, l, &owner);
+    scales.push_back(scale);
+    return std::function<Range()>([scale]() { return scale->getRange(); });
+  };
+  const Bind freq = [&](const ZoomSetting& z, const UI::Panel::ZoomParamLookup& l) {
+    auto scale = std::make_shared<UI::FreqScale>(String("Frequency"), false);
+    UI::Panel::bindFreqScale(*scale, z, l, &owner);
+    scales.push_back(scale);
+    return std::function<Range()>([scale]() { return scale->getRange(); });
+  };
+  const Bind phase = [&](const ZoomSetting& z, const UI::Panel::ZoomParamLookup& l) {
+    auto scale = std::make_shared<UI::PhaseScale>(String("Phase"));
+    UI::Panel::bindPhaseScale(*scale, z, l, &owner);
+    scales.push_back(scale);
+    return std::function<Range()>([scale]() { return scale->getRange(); });
+  };
+  const Bind delay = [&](const ZoomSetting& z, const UI::Panel::ZoomParamLookup& l) {
+    auto scale = std::make_shared<UI::DelayScale>(String("Delay"));
+    UI::Panel::bindDelayScale(*scale, z, l, &owner);
+    scales.push_back(scale);
+    return std::function<Range()>([scale]() { return scale->getRange(); });
+  };
+  struct Case {
+    const ZoomSetting& zoom;
+    Bind bind;
+    Range before, preset;
+    bool highFirst;
+  };
+  const Case cases[] = {
+      {UI::Panel::kCurveMagnitudeZoom, mag, {-9.0f, 5.4f}, {8.0f, 14.0f}, false},
+      {UI::Panel::kCurveMagnitudeZoom, mag, {-9.0f, 5.4f}, {-28.0f, -20.0f}, true},
+      {UI::Panel::kFrequencyZoom, freq, {20.0f, 200.0f}, {1000.0f, 5000.0f}, false},
+      {UI::Panel::kFrequencyZoom, freq, {1000.0f, 5000.0f}, {20.0f, 200.0f}, true},
+      {UI::Panel::kPhaseZoom, phase, {-185.0f, 185.0f}, {200.0f, 900.0f}, false},
+      {UI::Panel::kDelayZoom, delay, {-5.0f, 5.0f}, {6.0f, 12.0f}, false},
+      {UI::Panel::kDelayZoom, delay, {-5.0f, 5.0f}, {-14.0f, -8.0f}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zoom.lowName) + (c.highFirst ? ", high end first" : ", low end first"));
+    ZoomParams params;
+    Controller::FloatParamMemory& low = params.add(c.zoom.lowName, c.before.min, c.zoom.limits);
+    Controller::FloatParamMemory& high = params.add(c.zoom.highName, c.before.max, c.zoom.limits);
+    const std::function<Range()> range = c.bind(c.zoom, params.lookup());
+    ASSERT_EQ(range(), c.before);
+    if (c.highFirst) {
+      high.set(c.preset.max);
+      low.set(c.preset.min);
+    } else {
+      low.set(c.preset.min);
+      high.set(c.preset.max);
+    }
+    EXPECT_FLOAT_EQ(low.get(), c.preset.min);
+    EXPECT_FLOAT_EQ(high.get(), c.preset.max);
+    EXPECT_EQ(range(), c.preset);
+  }
 }
 
 // Without a stored type the axis is "Extended Log"; a new type is stored
