@@ -60,9 +60,8 @@ using ZoomParamLookup = std::function<Controller::FloatParam*(const String& name
 // two parameters; from then on a parameter change moves the scale (without
 // force) to the two parameters' values, or waits while they are inverted
 // (a preset's first end beyond the other's old value), and a change of the
-// scale writes the range back into
-// both parameters, low then high, each as one grabbed gesture, and then runs
-// afterWriteBack. Parameter connections end with the scale, the scale's own
+// scale writes the range back into both parameters, low then high, each as
+// one grabbed gesture, and then runs afterWriteBack. Parameter connections end with the scale, the scale's own
 // with the receiver.
 void bindMagScale(MagScale& scale, const ZoomSetting& zoom, const ZoomParamLookup& lookup, const Trackable* receiver,
                   std::function<void()> afterWriteBack = std::function<void()>());
