@@ -246,6 +246,9 @@ void DynamicEQ::onInit() {
   if (curve) {
     curve->setSampleRate(sampleRate);
     curve->setDynamicLayout(Window::LayoutFactoryMade);
+    // Guide lines through the selected node (drawn by curves that show
+    // target lines; a filter curve shows none).
+    curve->setTargetLineThickness(1);
     curve->spectrumOptionsSignal.connect(this, [this]() { optionsRequested(1u); });
     curve->setOptionsMenuText(String("Dynamic EQ Options"));
     curve->eqOptionsSignal.connect(this, [this]() { optionsRequested(5u); });

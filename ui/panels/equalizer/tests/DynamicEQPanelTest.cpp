@@ -115,6 +115,7 @@ TEST_F(DynamicEQPanel, ConstructionMakesTheCodeWindowsAndBindsTheCurrentBand) {
   EXPECT_EQ(panel->getCurve()->getOptionsMenuText().StdString(), "Dynamic EQ Options");
   EXPECT_EQ(undoPrefix(panel->getCurve()), "DYN EQ");
   EXPECT_EQ(panel->getCurve()->getBandCount(), 6u);
+  EXPECT_EQ(panel->getCurve()->targetLineThickness, 1) << "guide lines through the selected node";
   EXPECT_EQ(panel->getFreqScale()->scaleType, UI::FreqScaleType::ExtendedLog);
   EXPECT_EQ(panel->getCurveMagScale()->getRange(), value_range<float>(-9.0f, 5.4f));
   EXPECT_EQ(panel->getPhaseScale()->getName().StdString(), "EQ Curve Phase Scale");
