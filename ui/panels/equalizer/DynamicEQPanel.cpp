@@ -288,9 +288,12 @@ void DynamicEQ::onInit() {
     meter->enable();
   }
 
-  if (shown)
+  if (shown) {
     modelConnections.emplace_back(
         shown->valueChanged.connect(this, [this](const unsigned int& s) { onShownChannelChanged(s); }));
+    // A session saved with the aux channel shown opens on it.
+    onShownChannelChanged(shown->get());
+  }
 }
 
 // ---- Scales and rulers ----------------------------------------------------------------

@@ -196,7 +196,13 @@ TEST_F(DynamicEQPanel, LayoutPlacesTheRulersSpectrumAndLabelAroundTheCurve) {
 // The spectrum shows the channel the panel edits: mid or side, left or
 // right; in stereo always channel 0. The processing mode alone moves nothing.
 TEST_F(DynamicEQPanel, SpectrumFollowsTheShownChannelInEachMode) {
-  build();
+  product.reset(new FakeProductSet(canvas.get()));
+  moduleEnum("Processing Mode")->set(2u);
+  shown()->set(1u);
+  makePanel(&product->set());
+  EXPECT_EQ(panel->getSpectrum()->getChannel(), 3u) << "opened with the right channel shown";
+  shown()->set(0u);
+  EXPECT_EQ(panel->getSpectrum()->getChannel(), 2u);
   struct Case {
     unsigned mode, shownChannel, spectrumChannel;
   };
