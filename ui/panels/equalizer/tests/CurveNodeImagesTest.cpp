@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controller/KeyValueCoding.h"
 #include "controller/Param.h"
@@ -36,8 +37,8 @@ class CurveNodes : public dyneq_test::PanelCanvas {
   }
 
   // Pixels around the band's node that its picture puts there in about the
-  // band's colour: drawn with the nodes and without them, the two renders
-  // compared in a box of the node's size.
+  // band's colour: the curve drawn with its nodes and without them, the two
+  // renders compared in a box as large as the tallest node picture.
   int nodePixelsInBandColour(UI::EQCurve* curve, unsigned band, const String& colourName) {
     const checked_value<unsigned int> point = curve->findPointIndexForBand(band);
     if (!point.valid()) return -1;
