@@ -258,6 +258,13 @@ void WindowAnimator::cancel(unsigned uId, bool bCascade) {
   m_animations.erase(uId);
 }
 
+void WindowAnimator::finish(unsigned uId) {
+  auto it = m_animations.find(uId);
+  if (it == m_animations.end()) return;
+  applyEnd(it->second);
+  cancel(uId, false);
+}
+
 bool WindowAnimator::isAnimating(Tag tag) const { return countAnimations(tag) != 0; }
 
 unsigned WindowAnimator::countAnimations(Tag tag) const {

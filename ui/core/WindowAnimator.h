@@ -55,6 +55,9 @@ class WindowAnimator {
   // the animations waiting for it are removed (no completions), without it
   // they start now.
   void cancel(unsigned uId, bool bCascade);
+  // Jumps an animation to its end state, then ends it as cancel without
+  // cascade does. Unknown ids are ignored.
+  void finish(unsigned uId);
   void removeChained(unsigned uId);
   void startChained(unsigned uId);
   bool isAnimating(Tag tag) const;

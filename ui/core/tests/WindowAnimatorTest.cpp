@@ -232,3 +232,22 @@ TEST_F(WindowAnimatorTest, SteppedClockAloneDrivesTheAnimatorUntilItGoes) {
   animator().tick();
   EXPECT_EQ(w->getOwnAlpha(), 50);
 }
+
+TEST_F(WindowAnimatorTest, FinishJumpsToTheEndAndStartsTheWaitingOnes) {
+  ProbeWindow* w = make(nullptr, "W", 0, 0, 10, 10);
+  ProbeWindow* v = make(nullptr, "V", 0, 0, 10, 10);
+  int completions = 0;
+  const unsigned first =
+      animator().animateBounds(Tag(), w, 100, Rect(0, 9, 0, 9), Rect(100, 109, 0, 9), After(), [&] { ++completions; });
+  const unsigned second = animator().animateAlpha(Tag(), v, 100, 0, 100, After(first));
+  tickAt(30);
+  animator().finish(first);
+  EXPECT_EQ(w->getRect(), Rect(100, 109, 0, 9));
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(animator().hasAnimation(first));
+  ASSERT_TRUE(animator().hasAnimation(second));
+  tickAt(80);
+  EXPECT_EQ(v->getOwnAlpha(), 50) << "the waiting animation starts when the first is finished";
+  animator().finish(first);  // gone: nothing happens
+  EXPECT_EQ(completions, 1);
+}
