@@ -9,6 +9,7 @@
 // missing element, parameter, meter or matching controller skips only the
 // steps that need it. UI thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -232,6 +233,54 @@ class Equalizer : public Base {
   void showMagnitudeZoomMenu();
   void showSpectrumScaleMenu();
   void showFrequencyScaleMenu();
+
+  static constexpr unsigned int kBandCount = 8;
+  // Places the band enable view of the channel for the view and, at once or
+  // in three animated steps, the curves, spectrum, rulers and containers.
+  void applyActiveView(unsigned int view, BandEnableView* bandEnableView, bool animate, unsigned int channel);
+  void animateActiveView(const Rect& from, const Rect& to, unsigned int view, unsigned int channel);
+  void placeActiveViewImmediately(int top, unsigned int channel);
+  void placeBottomDivider();
+  void bindMatchingSliders(unsigned int channel);
+  // The surgical mode button and phase slider of the channel; surgical mode
+  // itself is switched off only outside the Digital mode.
+  void setPhaseControlsEnabled(bool enabled, unsigned int channel);
+  void placeMidSideLabel();
+  void onEqModeChanged(unsigned int mode);
+  void onBandShapeChanged();
+  // Rows of 0 dB, 0 degrees and 0 ms on the curve magnitude, phase and
+  // delay scales.
+  struct ZeroRows {
+    float magnitude = 0.0f;
+    float phase = 0.0f;
+    float delay = 0.0f;
+  };
+  ZeroRows currentZeroRows() const;
+  // Ids of the view animations that still run, in start order.
+  std::vector<unsigned int> runningViewAnimations;
+  bool rulersConnected = false;
+
+ private:
+  unsigned int readEnumParam(const String& name) const;
+  bool readBoolParam(const String& name) const;
+  Window* viewContainer(unsigned int channel, const String& name) const;
+  Window* snapshotView() const;
+  Window* bandControlsContainerOf(unsigned int channel) const;
+  // Main when the main processing container is shown, else aux.
+  unsigned int visibleChannel() const;
+  // 1-based, from the channel's band enable view.
+  unsigned int selectedBand(unsigned int channel) const;
+  TavroEQBandShapeView* selectedBandShapeView(unsigned int channel) const;
+  void refreshVisibleBandShapeView();
+  void bindAllBandsReadouts();
+  void bindMatchingButtons();
+  void chooseChannelOfProcessingMode();
+  void showChannel(unsigned int channel);
+  void applyPhaseControlRules(unsigned int eqMode);
+  unsigned int startViewAnimation(const std::function<unsigned int(std::function<void()>)>& start);
+  void finishViewAnimations();
+
+ public:
   // ==== end of layout binding, view modes and panel operations ===========
 
  private:

@@ -1,0 +1,610 @@
+// The Equalizer panel after its layout is loaded: views, channels, matching
+// panel, phase and surgical controls, extra curves and scales, and the panel
+// operations, on the product set and the real layout.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "controller/ParamMemory.h"
+#include "ui/panels/equalizer/DynamicMidSideLabel.h"
+#include "ui/panels/equalizer/EQBandShapeView.h"
+#include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/equalizer/SnapshotView.h"
+#include "ui/panels/equalizer/tests/EqualizerPanelHarness.h"
+#include "ui/panels/multiband/BandEnableView.h"
+#include "ui/panels/multiband/ProcessingModeView.h"
+#include "ui/views/analysis/SnapshotSpectrum.h"
+#include "ui/views/audio-canvas/DelayScale.h"
+#include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/views/audio-canvas/MagScale.h"
+#include "ui/views/audio-canvas/PhaseScale.h"
+#include "ui/views/curves/EQCurve.h"
+#include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/controls/PixmapButton.h"
+#include "ui/widgets/saffron/SaffronDelayRuler.h"
+#include "ui/widgets/saffron/SaffronMagRuler.h"
+#include "ui/widgets/saffron/SaffronPhaseRuler.h"
+#include "ui/widgets/saffron/SaffronProperRadioButton.h"
+#include "ui/widgets/sliders/ScrubText.h"
+#include "ui/widgets/sliders/SliderGroup.h"
+
+namespace {
+
+using eq_panel_test::EqualizerPanelHarness;
+using eq_panel_test::FakeProductOptions;
+using UI::Rect;
+
+class EqualizerPanelLayout : public ::testing::Test {
+ protected:
+  explicit EqualizerPanelLayout(FakeProductOptions options = FakeProductOptions(), const char* element = "Equalizer")
+      : h(std::move(options), element) {}
+
+  void open() {
+    UI::Panel::clearBindingFailures();
+    ASSERT_TRUE(h.open());
+    ASSERT_NE(h.panel, nullptr);
+    panel = h.panel;
+  }
+  void set(const char* name, unsigned value) { h.enumParam(name)->setInOneGesture(value); }
+  void set(const char* name, bool value) { h.boolParam(name)->setInOneGesture(value); }
+  void set(const char* name, float value) { h.floatParam(name)->setInOneGesture(value); }
+  UI::BandEnableView* bandEnableView(unsigned c) { return panel->bandEnableViews[c]; }
+  int bandEnableTop(unsigned c = 0) { return bandEnableView(c)->getRect().top; }
+  UI::Window* snapshot() { return h.window("SnapshotView"); }
+  UI::Window* main(const std::string& path) { return h.window("Main Processing Container/" + path); }
+  UI::Window* aux(const std::string& path) { return h.window("Aux Processing Container/" + path); }
+  void step(uint32_t ms) { h.clock->step(ms); }
+
+  EqualizerPanelHarness h;
+  UI::Panel::Equalizer* panel = nullptr;
+};
+
+// ---- Views -------------------------------------------------------------------------------
+
+// Each view change takes three 100 ms steps: the old view fades out, then
+// the curve, spectrum, rulers, band enable view and divider move, then the
+// new view fades in. Views 0, 1 and 2 put the band enable view at y 259,
+// 291 and 366 and the curve 20 rows above it.
+TEST_F(EqualizerPanelLayout, ViewsMoveTheBandEnableViewInThreeSteps) {
+  open();
+  ASSERT_EQ(bandEnableTop(), 259);
+  UI::EQCurve* curve = panel->curves[0];
+  const Rect curveBefore = curve->getRect();
+  EXPECT_EQ(curveBefore.height(), 259 - 20);
+  UI::Window* divider = h.window("EQ Bottom Divider");
+  ASSERT_NE(divider, nullptr);
+  EXPECT_EQ(divider->getRect().top, 259);
+
+  struct Case {
+    unsigned view;
+    int from, to;
+    const char* fadedOut;
+    const char* fadedIn;
+  };
+  const Case cases[] = {{1, 259, 291, "Main View Container", "All Bands View Container"},
+                        {2, 291, 366, "All Bands View Container", nullptr},
+                        {0, 366, 259, nullptr, "Main View Container"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    const int dirtyBefore = h.product->dirtyFlagWrites();
+    set("Active View", c.view);
+    EXPECT_EQ(h.product->dirtyFlagWrites(), dirtyBefore + 1);
+    UI::Window* out = c.fadedOut ? main(c.fadedOut) : nullptr;
+    UI::Window* in = c.fadedIn ? main(c.fadedIn) : nullptr;
+    // Step 1: only the fade (or a pause).
+    step(50);
+    EXPECT_EQ(bandEnableTop(), c.from);
+    if (out) EXPECT_NEAR(out->getOwnAlpha(), 128, 2);
+    step(50);
+    EXPECT_EQ(bandEnableTop(), c.from);
+    // Step 2: the moves.
+    step(50);
+    EXPECT_EQ(bandEnableTop(), (c.from + c.to) / 2 + ((c.from + c.to) % 2 != 0 && c.to > c.from ? 1 : 0));
+    if (in) EXPECT_EQ(in->getOwnAlpha(), 0) << "transparent until the moves are done";
+    step(50);
+    EXPECT_EQ(bandEnableTop(), c.to);
+    EXPECT_EQ(curve->getRect().height(), c.to - 20);
+    EXPECT_EQ(curve->getRect().top, curveBefore.top);
+    EXPECT_EQ(divider->getRect().top, c.to);
+    EXPECT_EQ(panel->spectrum->getRect(), curve->getRect());
+    // Step 3: the new view fades in.
+    step(100);
+    if (in) EXPECT_EQ(in->getOwnAlpha(), 255);
+    h.clock->runUntilIdle();
+    EXPECT_EQ(bandEnableTop(), c.to);
+    EXPECT_EQ(bandEnableView(0)->displayStyle, static_cast<int>(c.view));
+    EXPECT_TRUE(panel->runningViewAnimations.empty());
+  }
+}
+
+TEST_F(EqualizerPanelLayout, ViewContainersFollowTheViewAndADoubleClickTogglesIt) {
+  open();
+  struct Case {
+    unsigned view;
+    bool mainView, allBands;
+    unsigned afterDoubleClick;
+  };
+  const Case cases[] = {{0, true, false, 1}, {1, false, true, 0}, {2, false, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.view);
+    set("Active View", c.view);
+    h.clock->runUntilIdle();
+    for (const char* channel : {"Main Processing Container/", "Aux Processing Container/"}) {
+      EXPECT_EQ(h.window(std::string(channel) + "Main View Container")->isVisible(), c.mainView);
+      EXPECT_EQ(h.window(std::string(channel) + "All Bands View Container")->isVisible(), c.allBands);
+    }
+    bandEnableView(0)->doubleClicked();
+    EXPECT_EQ(h.enumParam("Active View")->get(), c.afterDoubleClick);
+    h.clock->runUntilIdle();
+  }
+}
+
+// A switch made at once while an animated one runs ends every animation of
+// the running switch at its end state, and leaves other animations alone.
+TEST_F(EqualizerPanelLayout, ASwitchAtOnceEndsTheRunningSwitchWhole) {
+  open();
+  set("Active View", 1u);
+  step(150);  // half way through the moves
+  ASSERT_NE(bandEnableTop(), 291);
+  panel->applyActiveView(2, bandEnableView(0), false, 0);
+  EXPECT_EQ(bandEnableTop(), 366);
+  EXPECT_EQ(panel->curves[0]->getRect().height(), 366 - 20);
+  step(10);
+  EXPECT_EQ(bandEnableTop(), 366) << "a move of the earlier switch went on";
+  EXPECT_EQ(panel->curves[0]->getRect().height(), 366 - 20);
+  EXPECT_EQ(main("All Bands View Container")->getOwnAlpha(), 255) << "a fade of the earlier switch went on";
+  EXPECT_TRUE(panel->runningViewAnimations.empty());
+
+  // Once a switch has ended, its ids may name other animations: a switch at
+  // once does not end those.
+  h.clock->runUntilIdle();
+  UI::Window other(h.frame, h.root, "Other");
+  UI::WindowAnimator& animator = *h.frame->getAnimator();
+  const unsigned id = animator.animateAlpha(UI::WindowAnimator::Tag(), &other, 100, 0, 200);
+  panel->applyActiveView(0, bandEnableView(0), false, 0);
+  EXPECT_TRUE(animator.hasAnimation(id));
+  EXPECT_EQ(other.getOwnAlpha(), 0);
+  animator.removeTagged(UI::WindowAnimator::Tag());
+}
+
+// ---- Channels ------------------------------------------------------------------------------
+
+TEST_F(EqualizerPanelLayout, LoadingShowsTheChannelThatTheModeSelects) {
+  struct Case {
+    unsigned mode, midSide, leftRight;
+    bool mainShown;
+  };
+  const Case cases[] = {{0, 1, 1, true}, {1, 0, 1, true}, {1, 1, 0, false}, {2, 1, 0, true}, {2, 0, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mode << " " << c.midSide << " " << c.leftRight);
+    set("Processing Mode", c.mode);
+    set("Mid/Side Selection", c.midSide);
+    set("Left/Right Selection", c.leftRight);
+    open();
+    EXPECT_EQ(h.window("Main Processing Container")->isVisible(), c.mainShown);
+    EXPECT_EQ(h.window("Aux Processing Container")->isVisible(), !c.mainShown);
+    // The label sits at the main curve's top right, whichever channel is shown.
+    const Rect curve = panel->curves[0]->getRect();
+    const Rect label = panel->midSideLabel->getRect();
+    EXPECT_EQ(label.left, curve.right - label.width() - 5);
+    EXPECT_EQ(label.top, curve.top + 6);
+    EXPECT_EQ(panel->midSideLabel->isFirstChannelSelected(), c.mainShown);
+  }
+}
+
+TEST_F(EqualizerPanelLayout, SwitchingChannelsAppliesTheViewAndBindsTheMatchingSliders) {
+  open();
+  set("Active View", 1u);
+  h.clock->runUntilIdle();
+  panel->showAuxChannel();
+  EXPECT_FALSE(h.window("Main Processing Container")->isVisible());
+  EXPECT_TRUE(h.window("Aux Processing Container")->isVisible());
+  EXPECT_EQ(bandEnableTop(1), 291) << "the aux channel takes the view at once";
+  auto* amount = dynamic_cast<UI::SliderGroupBase*>(h.window("SnapshotView/Amount Slider"));
+  auto* smoothing = dynamic_cast<UI::SliderGroupBase*>(h.window("SnapshotView/Smoothing Slider"));
+  ASSERT_TRUE(amount && smoothing);
+  const auto linked = [this](const char* name) {
+    return UI::Panel::resolveKeyPath<Controller::FloatParam>(
+        panel, String("controller.Equalizer-Linked.%1").Arg(String(name)));
+  };
+  EXPECT_EQ(amount->getParam(), linked("Aux: EQ: Matching Amount"));
+  EXPECT_EQ(smoothing->getParam(), linked("Aux: EQ: Smoothing Amount"));
+  panel->showMainChannel();
+  EXPECT_EQ(amount->getParam(), linked("EQ: Matching Amount"));
+  EXPECT_EQ(smoothing->getParam(), linked("EQ: Smoothing Amount"));
+}
+
+// ---- Matching panel ------------------------------------------------------------------------
+
+TEST_F(EqualizerPanelLayout, MatchingButtonsOpenTheMatchingPanelAndModeButtonsCloseIt) {
+  open();
+  UI::Window* controls = main("Main View Container/Band Controls Container");
+  auto* matching = dynamic_cast<UI::OnOffButton*>(main("Main View Container/Matching Button"));
+  auto* auxMatching = dynamic_cast<UI::OnOffButton*>(aux("Main View Container/Matching Button"));
+  ASSERT_TRUE(matching && auxMatching && controls && snapshot());
+  EXPECT_FALSE(snapshot()->isVisible());
+
+  h.click(matching);
+  EXPECT_TRUE(h.boolParam("Show Matching Panel")->get());
+  EXPECT_TRUE(snapshot()->isVisible());
+  EXPECT_FALSE(controls->isVisible());
+  EXPECT_FALSE(bandEnableView(0)->isVisible());
+  EXPECT_TRUE(auxMatching->isOn());
+
+  h.click(matching);  // already on: stays on, the panel stays open
+  EXPECT_TRUE(matching->isOn());
+  EXPECT_TRUE(h.boolParam("Show Matching Panel")->get());
+  EXPECT_TRUE(snapshot()->isVisible());
+
+  for (const char* mode : {"Digital Mode Button", "Analog Mode Button"}) {
+    SCOPED_TRACE(mode);
+    set("Show Matching Panel", true);
+    h.click(main(std::string("Main View Container/") + mode));
+    EXPECT_FALSE(h.boolParam("Show Matching Panel")->get());
+    EXPECT_FALSE(snapshot()->isVisible());
+    EXPECT_TRUE(controls->isVisible());
+    EXPECT_TRUE(bandEnableView(0)->isVisible());
+    EXPECT_FALSE(matching->isOn());
+    EXPECT_FALSE(auxMatching->isOn());
+  }
+}
+
+TEST_F(EqualizerPanelLayout, TheMatchingPanelOpensOnlyOverTheMainView) {
+  set("Show Matching Panel", true);
+  set("Active View", 2u);
+  open();
+  EXPECT_TRUE(snapshot()->isVisible()) << "loading follows the parameter whatever the view";
+  panel->onShow();
+  EXPECT_FALSE(snapshot()->isVisible()) << "the full view hides it";
+  set("Active View", 0u);
+  EXPECT_TRUE(snapshot()->isVisible());
+  EXPECT_EQ(snapshot()->getOwnAlpha(), 0) << "it fades in after the curve has moved";
+  step(300);
+  EXPECT_EQ(snapshot()->getOwnAlpha(), 255);
+  set("Active View", 1u);
+  EXPECT_FALSE(snapshot()->isVisible());
+}
+
+// ---- Phase and surgical controls -----------------------------------------------------------
+
+// The phase slider and surgical button follow the selected band and the EQ
+// mode; surgical mode is switched off only outside the Digital mode, so a
+// state loaded in Digital mode with surgical on and the selected band off
+// keeps surgical on.
+TEST_F(EqualizerPanelLayout, SurgicalModeStaysOnInDigitalModeWhenTheSelectedBandIsOff) {
+  struct Case {
+    unsigned mode;
+    bool bandOn;
+    bool controlsEnabled;
+    bool surgicalAfter;
+  };
+  const Case cases[] = {{1, false, false, true}, {1, true, true, true}, {0, true, false, false},
+                        {0, false, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << " band " << c.bandOn);
+    for (const bool throughModeChange : {false, true}) {
+      SCOPED_TRACE(throughModeChange ? "state loaded after the layout" : "state loaded before the layout");
+      h.close();
+      set("EQ Mode", throughModeChange ? 1u - c.mode : c.mode);
+      if (!throughModeChange) {
+        set("Surgical Enable", true);
+        set("Aux: Surgical Enable", true);
+      }
+      set("Band 1 Enable", c.bandOn);
+      set("Aux: Band 1 Enable", c.bandOn);
+      open();
+      if (throughModeChange) {
+        // A state load: surgical first, then the band, then the mode.
+        set("Surgical Enable", true);
+        set("Aux: Surgical Enable", true);
+        set("Band 1 Enable", c.bandOn);
+        set("EQ Mode", c.mode);
+      }
+      EXPECT_EQ(h.boolParam("Surgical Enable")->get(), c.surgicalAfter);
+      EXPECT_EQ(h.boolParam("Aux: Surgical Enable")->get(), c.surgicalAfter);
+      auto* phase = dynamic_cast<UI::SliderGroup*>(main("Main View Container/Band Controls Container/Phase Slider"));
+      UI::Window* surgical = main("Main View Container/Band Controls Container/Surgical Mode Button");
+      ASSERT_TRUE(phase && surgical);
+      EXPECT_EQ(phase->isEnabled(), c.controlsEnabled);
+      EXPECT_EQ(surgical->isEnabled(), c.controlsEnabled);
+    }
+  }
+}
+
+// Each channel's controls follow the enable switch of that channel's
+// selected band.
+TEST_F(EqualizerPanelLayout, PhaseControlsFollowEachChannelsSelectedBand) {
+  set("Band 3 Enable", false);
+  set("Aux: Band 5 Enable", true);
+  set("Aux: Band 3 Enable", false);
+  open();
+  bandEnableView(0)->setActiveBand(3);
+  bandEnableView(1)->setActiveBand(5);
+  set("EQ Mode", 1u);
+  auto phaseOf = [this](const char* channel) {
+    return dynamic_cast<UI::SliderGroup*>(
+        h.window(std::string(channel) + "/Main View Container/Band Controls Container/Phase Slider"));
+  };
+  ASSERT_TRUE(phaseOf("Main Processing Container") && phaseOf("Aux Processing Container"));
+  EXPECT_FALSE(phaseOf("Main Processing Container")->isEnabled());
+  EXPECT_TRUE(phaseOf("Aux Processing Container")->isEnabled());
+}
+
+// ---- Extra curves, rulers and zero lines ------------------------------------------------------
+
+TEST_F(EqualizerPanelLayout, ExtraCurvesBringThePhaseAndDelayRulersToTheCurvesRightEdge) {
+  open();
+  ASSERT_FALSE(panel->phaseRuler->isVisible());
+  ASSERT_FALSE(panel->delayRuler->isVisible());
+  const Rect before = panel->curves[0]->getRect();
+  set("Show Extra Curves", true);
+  EXPECT_TRUE(panel->extraCurvesVisible);
+  for (UI::EQCurve* curve : panel->curves) {
+    EXPECT_TRUE(curve->isPhaseResponseCurveOn());
+    EXPECT_TRUE(curve->isAnyDelayCurveOn());
+  }
+  const Rect curve = panel->curves[0]->getRect();
+  EXPECT_LT(curve.right, before.right);
+  EXPECT_EQ(panel->curves[1]->getRect(), curve);
+  ASSERT_TRUE(panel->phaseRuler->isVisible());
+  ASSERT_TRUE(panel->delayRuler->isVisible());
+  EXPECT_EQ(panel->phaseRuler->getRect().left, curve.right);
+  EXPECT_EQ(panel->delayRuler->getRect().left, curve.right + panel->phaseRuler->getWidth());
+  EXPECT_EQ(panel->phaseRuler->getRect().top, curve.top);
+  EXPECT_EQ(panel->delayRuler->getRect().height(), curve.height());
+  set("Show Extra Curves", false);
+  EXPECT_FALSE(panel->phaseRuler->isVisible());
+  EXPECT_FALSE(panel->delayRuler->isVisible());
+  EXPECT_EQ(panel->curves[0]->getRect(), before);
+}
+
+TEST_F(EqualizerPanelLayout, RulersFollowTheCurve) {
+  open();
+  const Rect c = panel->curves[0]->getRect();
+  EXPECT_EQ(panel->spectrum->getRect(), c);
+  EXPECT_EQ(panel->spectrumMagnitudeRuler->getRect().left, c.left - 2);
+  EXPECT_EQ(panel->magnitudeRuler->getRect().right, c.right - 1);
+  EXPECT_EQ(panel->magnitudeRuler->getRect().height(), c.height());
+  EXPECT_EQ(panel->freqRuler->getRect().left, c.left);
+  EXPECT_EQ(panel->freqRuler->getRect().top, 0);
+  EXPECT_EQ(panel->freqRuler->getWidth(), c.width());
+  EXPECT_EQ(panel->freqScale->getLength(), c.width());
+  EXPECT_EQ(panel->curveMagScale->getLength(), c.height());
+  EXPECT_EQ(panel->phaseScale->getLength(), c.height());
+}
+
+// Moving the curve magnitude scale's 0 dB row moves the phase and delay
+// scales so that 0 degrees and 0 ms lie on it, and their new ranges are
+// written into their parameters.
+TEST_F(EqualizerPanelLayout, PhaseAndDelayZeroLinesFollowTheMagnitudeZeroLine) {
+  open();
+  set("Show Extra Curves", true);
+  set("Curve Magnitude Min", -24.0f);
+  set("Curve Magnitude Max", 6.0f);
+  const float magnitudeRow = static_cast<float>(panel->curveMagScale->getPixelForMag(false, 0.0));
+  const auto row = [](const UI::LaneValueScale& s) {
+    return static_cast<float>(s.getExactPixelForValue(0, false, 0.0).value_or(-1.0));
+  };
+  EXPECT_NEAR(row(*panel->phaseScale), magnitudeRow, 0.51f);
+  EXPECT_NEAR(row(*panel->delayScale), magnitudeRow, 0.51f);
+  EXPECT_FLOAT_EQ(h.floatParam("Phase Magnitude Min")->get(), panel->phaseScale->getRange().min);
+  EXPECT_FLOAT_EQ(h.floatParam("Phase Magnitude Max")->get(), panel->phaseScale->getRange().max);
+  EXPECT_FLOAT_EQ(h.floatParam("Delay Magnitude Min")->get(), panel->delayScale->getRange().min);
+  EXPECT_LT(panel->delayScale->getRange().min, -5.0f) << "the delay range moved with the magnitude zero row";
+  ASSERT_EQ(panel->zeroLineRows.size(), 3u);
+  EXPECT_EQ(panel->zeroLineRows[0], magnitudeRow);
+}
+
+// ---- Readouts --------------------------------------------------------------------------------
+
+TEST_F(EqualizerPanelLayout, AnAllBandsReadoutSelectsItsBandsPoint) {
+  open();
+  for (unsigned c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    UI::Window* container = c == 0 ? main("All Bands View Container") : aux("All Bands View Container");
+    auto* gain = dynamic_cast<UI::ScrubText*>(container->findChild(String("Band 4 Gain Scrub Text")));
+    ASSERT_NE(gain, nullptr);
+    gain->valueChangedByUser();
+    const checked_value<unsigned> selected = panel->curves[c]->getSelection();
+    ASSERT_TRUE(selected.valid());
+    EXPECT_EQ(selected.get(), 3u);
+  }
+}
+
+// A layout without one all-bands readout leaves only that readout unbound:
+// the views, the mode buttons and the rest are bound as usual.
+TEST_F(EqualizerPanelLayout, AMissingReadoutLeavesTheRestBound) {
+  const std::string text = eq_panel_test::layoutWithout(
+      eq_panel_test::layoutText("Equalizer"), "Aux Processing Container/All Bands View Container/Band 3 Gain Scrub Text");
+  UI::Panel::clearBindingFailures();
+  ASSERT_TRUE(h.open(text));
+  panel = h.panel;
+  EXPECT_GE(UI::Panel::bindingFailureCount(), 1u);
+  auto* band4 = dynamic_cast<UI::ScrubText*>(aux("All Bands View Container/Band 4 Gain Scrub Text"));
+  ASSERT_NE(band4, nullptr);
+  band4->valueChangedByUser();
+  ASSERT_TRUE(panel->curves[1]->getSelection().valid());
+  EXPECT_EQ(panel->curves[1]->getSelection().get(), 3u);
+  set("Show Matching Panel", true);
+  h.click(main("Main View Container/Analog Mode Button"));
+  EXPECT_FALSE(h.boolParam("Show Matching Panel")->get()) << "the mode buttons are connected";
+  EXPECT_EQ(bandEnableTop(), 259);
+}
+
+// ---- Panel operations ------------------------------------------------------------------------
+
+UI::Menu* openFrameMenu(UI::Frame* frame) {
+  auto* menu = new UI::Menu(frame, nullptr, "Panel Menu", UI::MenuStyle::Plain);
+  frame->setActiveMenu(menu);
+  return menu;
+}
+
+// A right click on the magnitude ruler opens the zoom menu: at (-15.001,
+// 15) the 2x preset is item 2, marked and highlighted; choosing "1x" zooms
+// the curve scale and its parameters to (-30, 15).
+TEST_F(EqualizerPanelLayout, MagnitudeRulerMenuMarksTheCurrentZoom) {
+  open();
+  UI::Menu* menu = openFrameMenu(h.frame);
+  set("Curve Magnitude Min", -15.001f);
+  set("Curve Magnitude Max", 15.0f);
+  const Rect r = panel->magnitudeRuler->getFrameRect();
+  h.frame->handleMouseEvent(UI::MouseRightDown, UI::Point(r.left + 3, r.top + 40), UI::EventFlagRightButton, 0);
+  h.frame->handleMouseEvent(UI::MouseRightUp, UI::Point(r.left + 3, r.top + 40), 0, 0);
+  ASSERT_EQ(menu->getItemCount(), 5u);
+  EXPECT_EQ(menu->getItemText(2)->getText(), String("< 2x >"));
+  EXPECT_EQ(menu->getItemText(1)->getText(), String("1x"));
+  ASSERT_TRUE(menu->getHighlightedItem().valid());
+  EXPECT_EQ(menu->getHighlightedItem().get(), 2u);
+  menu->getItemRect(1);
+  panel->showMagnitudeZoomMenu();
+  const Rect one = menu->getItemRect(1);
+  menu->onMouseLeftPress(UI::Point(one.left + 2, (one.top + one.bottom) / 2), 0);
+  EXPECT_FLOAT_EQ(h.floatParam("Curve Magnitude Min")->get(), -30.0f);
+  EXPECT_FLOAT_EQ(h.floatParam("Curve Magnitude Max")->get(), 15.0f);
+  h.frame->setActiveMenu(nullptr);
+  delete menu;
+}
+
+TEST_F(EqualizerPanelLayout, DoubleClickOnARulerZoomsItsScaleOutFully) {
+  open();
+  set("Curve Magnitude Min", -3.0f);
+  set("Ruler Frequency Min", 200.0f);
+  const auto centre = [](const UI::Window* w) {
+    const Rect r = w->getRect();
+    return UI::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  EXPECT_TRUE(panel->onMouseLeftDoubleClick(centre(panel->magnitudeRuler), 0));
+  EXPECT_FLOAT_EQ(h.floatParam("Curve Magnitude Min")->get(), -9.0f);
+  EXPECT_FLOAT_EQ(h.floatParam("Curve Magnitude Max")->get(), 5.4f);
+  EXPECT_TRUE(panel->onMouseLeftDoubleClick(centre(panel->freqRuler), 0));
+  EXPECT_FLOAT_EQ(h.floatParam("Ruler Frequency Min")->get(), 20.0f);
+  const Rect edge = panel->spectrumMagnitudeRuler->getRect();
+  EXPECT_TRUE(panel->onMouseLeftDoubleClick(UI::Point(edge.left, edge.bottom), 0)) << "edges count";
+  EXPECT_FALSE(panel->onMouseLeftDoubleClick(UI::Point(600, 200), 0));
+}
+
+// A reset keeps the view and the matching panel choice and returns the
+// matching amounts of both channels to their defaults.
+TEST_F(EqualizerPanelLayout, ResetKeepsTheViewAndTheMatchingPanel) {
+  struct Case {
+    unsigned view;
+    bool matching;
+    bool snapshotShown;
+  };
+  const Case cases[] = {{1, true, false}, {0, true, true}, {0, false, false}, {2, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.view << " " << c.matching);
+    h.close();
+    set("Active View", 0u);
+    set("Show Matching Panel", false);
+    open();
+    set("Active View", c.view);
+    set("Show Matching Panel", c.matching);
+    h.clock->runUntilIdle();
+    for (const char* name : {"EQ: Matching Amount", "Aux: EQ: Matching Amount", "EQ: Smoothing Amount",
+                             "Aux: EQ: Smoothing Amount"})
+      h.floatParam(name)->setInOneGesture(h.floatParam(name)->getRange().min);
+    set("Band 2 Gain", 6.0f);
+    h.history.steps.clear();
+    panel->resetToDefaults();
+    EXPECT_FALSE(panel->resetting);
+    EXPECT_EQ(h.enumParam("Active View")->get(), c.view);
+    EXPECT_EQ(h.boolParam("Show Matching Panel")->get(), c.matching);
+    EXPECT_EQ(snapshot()->isVisible(), c.snapshotShown);
+    for (const char* name : {"EQ: Matching Amount", "Aux: EQ: Matching Amount", "EQ: Smoothing Amount",
+                             "Aux: EQ: Smoothing Amount", "Band 2 Gain"})
+      EXPECT_FLOAT_EQ(h.floatParam(name)->get(), h.floatParam(name)->getDefault()) << name;
+    EXPECT_EQ(bandEnableTop(), c.view == 0 ? 259 : c.view == 1 ? 291 : 366);
+    EXPECT_TRUE(panel->runningViewAnimations.empty()) << "a reset does not animate";
+    ASSERT_FALSE(h.history.steps.empty());
+    EXPECT_EQ(h.history.steps.back(), String("EQ Module Reset"));
+  }
+}
+
+TEST_F(EqualizerPanelLayout, BypassAndSoloMute) {
+  open();
+  panel->setBypass(true);
+  panel->setBypass(false);
+  ASSERT_EQ(h.history.steps.size(), 2u);
+  EXPECT_EQ(h.history.steps[0], String("EQ Bypass: On"));
+  EXPECT_EQ(h.history.steps[1], String("EQ Bypass: Off"));
+  EXPECT_FALSE(panel->isBypassed());
+  if (Controller::BoolParam* solo = h.boolParam("Solo Mute")) {
+    panel->setSoloMute(true);
+    EXPECT_TRUE(solo->get());
+    panel->hide();
+    EXPECT_FALSE(solo->get()) << "hiding the panel switches solo mute off";
+  }
+  EXPECT_FALSE(panel->isSoloMuted());
+}
+
+class PostEqualizerPanelLayout : public EqualizerPanelLayout {
+ protected:
+  PostEqualizerPanelLayout() : EqualizerPanelLayout(FakeProductOptions(), "Post Equalizer") {}
+};
+
+TEST_F(PostEqualizerPanelLayout, BypassEntryNamesThePostEqualizer) {
+  open();
+  panel->setBypass(true);
+  ASSERT_EQ(h.history.steps.size(), 1u);
+  EXPECT_EQ(h.history.steps[0], String("POST EQ Bypass: On"));
+  // Its layout binds its own element.
+  set("Show Matching Panel", true);
+  h.click(main("Main View Container/Digital Mode Button"));
+  EXPECT_EQ(h.enumParam("EQ Mode")->get(), 1u);
+  EXPECT_FALSE(h.boolParam("Show Matching Panel")->get());
+}
+
+TEST_F(EqualizerPanelLayout, FocusChainRunsInThePanelsOrder) {
+  open();
+  std::vector<UI::Window*> chain;
+  panel->appendFocusChain(chain);
+  std::vector<std::string> names;
+  for (UI::Window* w : chain) names.push_back(w->getName().StdString());
+  ASSERT_GE(names.size(), 10u);
+  EXPECT_EQ(names[0], "Show Full View Button");
+  EXPECT_EQ(names[1], "Show Main View Button");
+  EXPECT_EQ(names[2], "Show All Bands View Button");
+  EXPECT_EQ(names[3], "Stereo Mode Selection");
+  const auto at = [&names](const std::string& name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  EXPECT_LT(at("Reset PushButton"), at("Band 1 Enable Button"));
+  EXPECT_LT(at("Band 1 Enable Button"), at("Band 1 Freq Scrub Text"));
+  EXPECT_LT(at("Band 1 Discrete Q 48 Button"), at("Band 2 Enable Button"));
+  EXPECT_LT(at("Matching Button"), at("Reference Button"));
+  EXPECT_LT(at("Amount Slider"), at("Freq Scrub Text"));
+  EXPECT_EQ(names.back(), "Phase Slider");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Band 8 Enable Button"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Phase Slider"), 2);
+}
+
+// Stopping ends the source capture when both run, else the target capture.
+TEST_F(EqualizerPanelLayout, StoppingEndsOneRunningCapture) {
+  open();
+  Controller::MatchingEQController* matching = h.product->matching();
+  ASSERT_NE(matching, nullptr);
+  matching->startSourceCapture();
+  matching->startTargetCapture();
+  panel->stopMatchingCapture();
+  EXPECT_FALSE(matching->captureFlags[0]->get());
+  EXPECT_TRUE(matching->captureFlags[1]->get());
+  panel->stopMatchingCapture();
+  EXPECT_FALSE(matching->captureFlags[1]->get());
+  panel->stopMatchingCapture();  // nothing runs: nothing happens
+  matching->startTargetCapture();
+  panel->resetMeters();
+  EXPECT_FALSE(matching->captureFlags[1]->get()) << "a display reset ends the capture too";
+}
+
+TEST_F(EqualizerPanelLayout, SampleRateReachesBothSpectra) {
+  open();
+  panel->onSampleRateChanged(96000.0f);
+  UI::SpectrumUI* second = panel->spectrum->getSecondarySpectrum();
+  ASSERT_NE(second, nullptr);
+  EXPECT_FLOAT_EQ(panel->spectrum->sampleRate, 96000.0f);
+  EXPECT_FLOAT_EQ(second->sampleRate, 96000.0f);
+}
+
+}  // namespace

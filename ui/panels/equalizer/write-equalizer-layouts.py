@@ -1,0 +1,195 @@
+#!/usr/bin/env python3
+"""Writes the Equalizer panels' layouts into Shared/resources/UI/Layout.
+
+Run from the repository root; the files are committed, so this runs only when
+the panel's geometry changes. Both panels share one geometry and differ only
+in the element their key paths name ("Equalizer Panel.layout" and
+"Post Equalizer Panel.layout").
+
+Windows that the panel makes in code are placed with <Child>; the layout
+makes the rest with <NewChild> and the layout types of the widget families.
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+BANDS = 8
+PANEL_W, PANEL_H = 1100, 430
+CURVE = (40, 19, 920, 239)          # x, y, width, height (in the processing containers)
+BAND_ENABLE = (53, 259, 846, 32)    # moved by the panel for each view
+BAND_STEP = 105                     # one band enable button
+
+
+class Node:
+    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
+        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
+        self.props, self.children = list(props), list(children)
+
+    def write(self, out, depth):
+        pad = "  " * depth
+        attrs = [("Name", self.name)]
+        if self.kind:
+            attrs.append(("Type", self.kind))
+        if self.rect:
+            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
+        if self.hidden:
+            attrs.append(("Hidden", "true"))
+        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
+        if not self.props and not self.children:
+            out.append("%s<%s %s/>" % (pad, self.tag, text))
+            return
+        out.append("%s<%s %s>" % (pad, self.tag, text))
+        for name, kind, value in self.props:
+            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
+                                                                      quoteattr(value)))
+        for child in self.children:
+            child.write(out, depth + 1)
+        out.append("%s</%s>" % (pad, self.tag))
+
+
+def child(name, rect=None, **kw):
+    return Node("Child", name, None, rect, **kw)
+
+
+def new(kind, name, rect, **kw):
+    return Node("NewChild", name, kind, rect, **kw)
+
+
+def key(path):
+    return ("Controller Key Path", "KeyPath", path)
+
+
+def band_controls(element, prefix):
+    """The band info view of one channel, in its "Band Controls Container"."""
+    linked = "controller.%s-Linked.%s" % (element, prefix)
+    shape_views = [child("Band %d Band Shape View" % i, (10, 8, 300, 72)) for i in range(BANDS)]
+    return child("Band Controls Container", (53, 4, 846, 135), children=shape_views + [
+        new("Saffron Scrub Text", "Freq Scrub Text", (330, 14, 90, 20)),
+        new("Saffron Scrub Text", "Gain Scrub Text", (430, 14, 90, 20)),
+        new("Bitmap", "Discrete Q Background", (528, 8, 142, 32), hidden=True),
+        new("Label", "Discrete Q Background Label", (528, 42, 142, 14), hidden=True,
+            props=[("Text", "String", "Slope (dB/oct)")]),
+        new("Slider (Horizontal)", "Q Slider", (530, 10, 140, 30)),
+        child("Discrete Q 12 Button", (532, 14, 40, 20)),
+        child("Discrete Q 24 Button", (578, 14, 40, 20)),
+        child("Discrete Q 48 Button", (624, 14, 40, 20)),
+        new("Slider (Horizontal)", "Phase Slider", (690, 10, 140, 30)),
+        new("On Off Button", "Surgical Mode Button", (690, 50, 140, 20),
+            props=[key(linked + "Surgical Enable")]),
+    ])
+
+
+def main_view(element, prefix):
+    return child("Main View Container", (0, 291, PANEL_W, 139), children=[
+        band_controls(element, prefix),
+        new("Saffron Radio Button", "Analog Mode Button", (905, 10, 80, 20),
+            props=[key("dsp.%s.EQ Mode" % element), ("ButtonNumber", "UInt", "0"),
+                   ("ButtonText", "String", "Analog")]),
+        new("Saffron Radio Button", "Digital Mode Button", (905, 34, 80, 20),
+            props=[key("dsp.%s.EQ Mode" % element), ("ButtonNumber", "UInt", "1"),
+                   ("ButtonText", "String", "Digital")]),
+        new("On Off Button", "Matching Button", (905, 70, 56, 20)),
+        new("On Off Button", "Matching Power Button", (963, 70, 22, 20),
+            props=[key("dsp.%s.Matching" % element)]),
+    ])
+
+
+def all_bands_view():
+    windows = []
+    for n in range(1, BANDS + 1):
+        x = BAND_ENABLE[0] + (n - 1) * BAND_STEP + 6
+        windows += [
+            new("Saffron Scrub Text", "Band %d Freq Scrub Text" % n, (x, 6, 90, 20)),
+            new("Saffron Scrub Text", "Band %d Gain Scrub Text" % n, (x, 30, 90, 20)),
+            new("Label", "Band %d Gain Disabled Text" % n, (x, 30, 90, 20), hidden=True,
+                props=[("Text", "String", "-")]),
+            new("Saffron Scrub Text", "Band %d Q Scrub Text" % n, (x, 54, 90, 20)),
+            new("Label", "Band %d Q Disabled Text" % n, (x, 54, 90, 20), hidden=True,
+                props=[("Text", "String", "-")]),
+            child("Band %d Discrete Q 12 Button" % n, (x, 54, 28, 20)),
+            child("Band %d Discrete Q 24 Button" % n, (x + 31, 54, 28, 20)),
+            child("Band %d Discrete Q 48 Button" % n, (x + 62, 54, 28, 20)),
+        ]
+    return child("All Bands View Container", (0, 323, PANEL_W, 107), children=windows)
+
+
+def processing_container(name, curve, readout, element, prefix):
+    return child(name, (0, 0, PANEL_W, PANEL_H), children=[
+        child(curve, CURVE),
+        child(readout, (CURVE[0] + CURVE[2] - 150, CURVE[1] + 30, 140, 40)),
+        child("Band Enable View", BAND_ENABLE, props=[("Num Bands", "UInt", str(BANDS))]),
+        main_view(element, prefix),
+        all_bands_view(),
+    ])
+
+
+def snapshot_view():
+    buttons = [
+        ("Your Audio Record Button", (20, 10, 90, 22)), ("Your Audio Stop Button", (20, 10, 90, 22)),
+        ("Your Audio Clear Button", (114, 10, 60, 22)), ("Reference Record Button", (440, 10, 90, 22)),
+        ("Reference Stop Button", (440, 10, 90, 22)), ("Reference Clear Button", (534, 10, 60, 22)),
+        ("Reference Button", (620, 10, 70, 22)), ("6dB Guide Button", (694, 10, 70, 22)),
+        ("Pink Noise Button", (768, 10, 70, 22)),
+    ]
+    return child("SnapshotView", (53, 291, 846, 139), children=[child(n, r) for n, r in buttons] + [
+        child("Source Spectrum", (20, 38, 400, 60)),
+        child("Target Spectrum", (440, 38, 400, 60)),
+        child("Target Capture Text", (20, 38, 400, 60)),
+        child("Reference Capture Text", (440, 38, 400, 60)),
+        child("Smoothing Slider", (20, 104, 390, 30)),
+        child("Amount Slider", (440, 104, 390, 30)),
+    ])
+
+
+def processing_mode_view(element):
+    kids = [child("Stereo Mode Selection", (0, 0, 50, 18)), child("Mid/Side Mode Selection", (0, 20, 50, 18)),
+            child("Left/Right Mode Selection", (0, 40, 50, 18))]
+    for mode in ("Mid/Side", "Left/Right"):
+        for i, part in enumerate(("Main Power Button", "Main Solo Button", "Main Control Button",
+                                  "Link Controls Button", "Aux Control Button", "Aux Power Button",
+                                  "Aux Solo Button")):
+            kids.append(child("%s %s" % (mode, part), (0, 64 + i * 15, 50, 14)))
+    return child("Equalizer Processing Mode View", (0, 259, 50, 171), children=kids)
+
+
+def panel(element):
+    return [
+        child("EQ Spectrum", CURVE),
+        processing_container("Main Processing Container", "EQ Curve Main", "Equalizer Curve Readout Main",
+                             element, ""),
+        processing_container("Aux Processing Container", "EQ Curve Aux", "Equalizer Curve Readout Aux",
+                             element, "Aux: "),
+        snapshot_view(),
+        new("Divider", "EQ Bottom Divider", (BAND_ENABLE[0], BAND_ENABLE[1], BAND_ENABLE[2], 1)),
+        new("Saffron Radio Button", "Show Main View Button", (1010, 100, 85, 20),
+            props=[key("dsp.%s.Active View" % element), ("ButtonNumber", "UInt", "0"),
+                   ("ButtonText", "String", "Main")]),
+        new("Saffron Radio Button", "Show All Bands View Button", (1010, 124, 85, 20),
+            props=[key("dsp.%s.Active View" % element), ("ButtonNumber", "UInt", "1"),
+                   ("ButtonText", "String", "All Bands")]),
+        new("Saffron Radio Button", "Show Full View Button", (1010, 148, 85, 20),
+            props=[key("dsp.%s.Active View" % element), ("ButtonNumber", "UInt", "2"),
+                   ("ButtonText", "String", "Full")]),
+        processing_mode_view(element),
+        child("Reset PushButton", (1060, 0, 36, 16)),
+    ]
+
+
+def write(path, element):
+    out = ['<?xml version="1.0" standalone="yes" ?>',
+           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H)]
+    for node in panel(element):
+        node.write(out, 1)
+    out.append("</TsCanvasLayout-1>")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+def main():
+    folder = os.path.join("Shared", "resources", "UI", "Layout")
+    os.makedirs(folder, exist_ok=True)
+    write(os.path.join(folder, "Equalizer Panel.layout"), "Equalizer")
+    write(os.path.join(folder, "Post Equalizer Panel.layout"), "Post Equalizer")
+
+
+if __name__ == "__main__":
+    main()
