@@ -80,25 +80,43 @@ inline std::vector<std::string> layoutWindowPaths(const std::string& text) {
   return paths;
 }
 
+// Whether the name leads the rest of a path ("A/B": names may hold a slash
+// themselves, as "Mid/Side Mode Selection" does); the rest after it.
+inline bool leadsPath(const std::string& name, const std::string& path, std::string& rest) {
+  if (path.compare(0, name.size(), name) != 0) return false;
+  if (path.size() == name.size()) {
+    rest.clear();
+    return true;
+  }
+  if (path[name.size()] != '/') return false;
+  rest = path.substr(name.size() + 1);
+  return true;
+}
+
 // The layout with the window at the path (and what it holds) taken out.
 inline std::string layoutWithout(const std::string& text, const std::string& path) {
   TiXmlDocument doc;
   doc.Parse(text.c_str());
   TiXmlElement* parent = doc.RootElement();
-  std::string rest = path;
-  while (parent) {
-    const size_t slash = rest.find('/');
-    const std::string head = rest.substr(0, slash);
+  std::string remaining = path;
+  while (parent && !remaining.empty()) {
     TiXmlElement* found = nullptr;
-    for (TiXmlElement* e = parent->FirstChildElement(); e && !found; e = e->NextSiblingElement())
-      if (e->Attribute("Name") && head == e->Attribute("Name")) found = e;
+    std::string rest;
+    for (TiXmlElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
+      std::string after;
+      const char* name = e->Attribute("Name");
+      if (name && leadsPath(name, remaining, after) && (!found || after.size() < rest.size())) {
+        found = e;
+        rest = after;
+      }
+    }
     if (!found) break;
-    if (slash == std::string::npos) {
+    if (rest.empty()) {
       parent->RemoveChild(found);
       break;
     }
     parent = found;
-    rest = rest.substr(slash + 1);
+    remaining = rest;
   }
   TiXmlPrinter printer;
   doc.Accept(&printer);
@@ -179,13 +197,19 @@ class EqualizerPanelHarness {
   // A window below the panel by its path of names ("A/B/C"), or null.
   UI::Window* window(const std::string& path) const {
     UI::Window* w = panel;
-    size_t start = 0;
-    while (w && start <= path.size()) {
-      const size_t slash = path.find('/', start);
-      const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-      w = w->findChild(String(name.c_str()));
-      if (slash == std::string::npos) break;
-      start = slash + 1;
+    std::string remaining = path;
+    while (w && !remaining.empty()) {
+      UI::Window* found = nullptr;
+      std::string rest;
+      for (UI::Window* child : w->getChildren()) {
+        std::string after;
+        if (leadsPath(child->getName().StdString(), remaining, after) && (!found || after.size() < rest.size())) {
+          found = child;
+          rest = after;
+        }
+      }
+      w = found;
+      remaining = rest;
     }
     return w;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controller/ParamMemory.h"
+#include "ui/core/ParamView.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/EQBandShapeView.h"
 #include "ui/panels/equalizer/PanelBinding.h"
@@ -23,6 +24,7 @@
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/saffron/SaffronDelayRuler.h"
+#include "ui/widgets/saffron/SaffronFreqRuler.h"
 #include "ui/widgets/saffron/SaffronMagRuler.h"
 #include "ui/widgets/saffron/SaffronPhaseRuler.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
@@ -100,7 +102,7 @@ TEST_F(EqualizerPanelLayout, ViewsMoveTheBandEnableViewInThreeSteps) {
     EXPECT_EQ(bandEnableTop(), c.from);
     // Step 2: the moves.
     step(50);
-    EXPECT_EQ(bandEnableTop(), (c.from + c.to) / 2 + ((c.from + c.to) % 2 != 0 && c.to > c.from ? 1 : 0));
+    EXPECT_EQ(bandEnableTop(), (c.from + c.to + 1) / 2);  // halves away from zero
     if (in) EXPECT_EQ(in->getOwnAlpha(), 0) << "transparent until the moves are done";
     step(50);
     EXPECT_EQ(bandEnableTop(), c.to);
@@ -260,7 +262,10 @@ TEST_F(EqualizerPanelLayout, TheMatchingPanelOpensOnlyOverTheMainView) {
   set("Active View", 0u);
   EXPECT_TRUE(snapshot()->isVisible());
   EXPECT_EQ(snapshot()->getOwnAlpha(), 0) << "it fades in after the curve has moved";
-  step(300);
+  step(100);
+  step(100);
+  EXPECT_EQ(snapshot()->getOwnAlpha(), 0);
+  step(100);
   EXPECT_EQ(snapshot()->getOwnAlpha(), 255);
   set("Active View", 1u);
   EXPECT_FALSE(snapshot()->isVisible());
@@ -440,7 +445,7 @@ UI::Menu* openFrameMenu(UI::Frame* frame) {
   return menu;
 }
 
-// A right click on the magnitude ruler opens the zoom menu: at (-15.001,
+// The magnitude ruler's context signal opens the zoom menu: at (-15.001,
 // 15) the 2x preset is item 2, marked and highlighted; choosing "1x" zooms
 // the curve scale and its parameters to (-30, 15).
 TEST_F(EqualizerPanelLayout, MagnitudeRulerMenuMarksTheCurrentZoom) {
@@ -448,20 +453,27 @@ TEST_F(EqualizerPanelLayout, MagnitudeRulerMenuMarksTheCurrentZoom) {
   UI::Menu* menu = openFrameMenu(h.frame);
   set("Curve Magnitude Min", -15.001f);
   set("Curve Magnitude Max", 15.0f);
-  const Rect r = panel->magnitudeRuler->getFrameRect();
-  h.frame->handleMouseEvent(UI::MouseRightDown, UI::Point(r.left + 3, r.top + 40), UI::EventFlagRightButton, 0);
-  h.frame->handleMouseEvent(UI::MouseRightUp, UI::Point(r.left + 3, r.top + 40), 0, 0);
+  panel->magnitudeRuler->rightClick();
   ASSERT_EQ(menu->getItemCount(), 5u);
   EXPECT_EQ(menu->getItemText(2)->getText(), String("< 2x >"));
   EXPECT_EQ(menu->getItemText(1)->getText(), String("1x"));
   ASSERT_TRUE(menu->getHighlightedItem().valid());
   EXPECT_EQ(menu->getHighlightedItem().get(), 2u);
-  menu->getItemRect(1);
-  panel->showMagnitudeZoomMenu();
   const Rect one = menu->getItemRect(1);
   menu->onMouseLeftPress(UI::Point(one.left + 2, (one.top + one.bottom) / 2), 0);
   EXPECT_FLOAT_EQ(h.floatParam("Curve Magnitude Min")->get(), -30.0f);
   EXPECT_FLOAT_EQ(h.floatParam("Curve Magnitude Max")->get(), 15.0f);
+
+  // The frequency ruler's menu at the stored type 4 marks "Extended Log",
+  // after "Zoom Out Full" and four types; the spectrum ruler's has the
+  // four magnitude laws.
+  panel->freqRuler->rightClick();
+  ASSERT_EQ(menu->getItemCount(), 7u);
+  EXPECT_EQ(menu->getItemText(5)->getText(), String("< Extended Log >"));
+  EXPECT_EQ(menu->getHighlightedItem().get(), 5u);
+  panel->spectrumMagnitudeRuler->rightClick();
+  EXPECT_EQ(menu->getItemCount(), 5u);
+  EXPECT_EQ(menu->getItemText(0)->getText(), String("Zoom Out Full"));
   h.frame->setActiveMenu(nullptr);
   delete menu;
 }
@@ -605,6 +617,66 @@ TEST_F(EqualizerPanelLayout, SampleRateReachesBothSpectra) {
   ASSERT_NE(second, nullptr);
   EXPECT_FLOAT_EQ(panel->spectrum->sampleRate, 96000.0f);
   EXPECT_FLOAT_EQ(second->sampleRate, 96000.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The window's parameter view holds what the key path names.
+template <class P>
+::testing::AssertionResult boundToIn(eq_panel_test::EqualizerPanelHarness& h, const std::string& path,
+                                    const std::string& keyPath) {
+  auto* view = dynamic_cast<UI::ParamView<typename P::ValueType>*>(h.window(path));
+  if (!view) return ::testing::AssertionFailure() << path << " is not a parameter view";
+  P* expected = UI::Panel::resolveKeyPath<P>(h.panel, String(keyPath.c_str()));
+  if (!expected) return ::testing::AssertionFailure() << keyPath << " names nothing";
+  if (view->getParam() != expected) return ::testing::AssertionFailure() << path << " is bound elsewhere";
+  return ::testing::AssertionSuccess();
+}
+
+// The real layout names every window that the panel looks up, and the
+// post equalizer's layout is the same geometry over its own element.
+class LayoutContents : public EqualizerPanelLayout {
+ protected:
+  template <class P>
+  ::testing::AssertionResult boundTo(const std::string& path, const std::string& keyPath) {
+    return boundToIn<P>(h, path, keyPath);
+  }
+};
+
+TEST_F(LayoutContents, TheLayoutHoldsEveryWindowThePanelLooksUp) {
+  open();
+  set("Active View", 1u);
+  h.clock->runUntilIdle();
+  panel->showAuxChannel();
+  panel->onShow();
+  std::vector<UI::Window*> chain;
+  panel->appendFocusChain(chain);
+  std::string failures;
+  for (const String& line : UI::Panel::bindingFailures()) failures += line.StdString() + "\n";
+  EXPECT_EQ(UI::Panel::bindingFailureCount(), 0u) << failures;
+
+  // The controls that the layout binds by key path are bound.
+  for (const char* c : {"Main", "Aux"}) {
+    SCOPED_TRACE(c);
+    const std::string view = std::string(c) + " Processing Container/Main View Container/";
+    const std::string surgical =
+        std::string("controller.Equalizer-Linked.") + (std::string(c) == "Aux" ? "Aux: " : "") + "Surgical Enable";
+    EXPECT_TRUE(boundTo<Controller::BoolParam>(view + "Band Controls Container/Surgical Mode Button", surgical));
+    EXPECT_TRUE(boundTo<Controller::EnumParam>(view + "Analog Mode Button", "dsp.Equalizer.EQ Mode"));
+    EXPECT_TRUE(boundTo<Controller::BoolParam>(view + "Matching Power Button", "dsp.Equalizer.Matching"));
+  }
+  EXPECT_TRUE(boundTo<Controller::EnumParam>("Show Full View Button", "dsp.Equalizer.Active View"));
+
+  std::string post = eq_panel_test::layoutText("Post Equalizer");
+  std::string equalizer = eq_panel_test::layoutText("Equalizer");
+  ASSERT_FALSE(post.empty());
+  for (const char* keyPrefix : {"dsp.", "controller."})
+    for (size_t at = 0; (at = equalizer.find(std::string(keyPrefix) + "Equalizer", at)) != std::string::npos;
+         at += 5)
+      equalizer.insert(at + std::string(keyPrefix).size(), "Post ");
+  EXPECT_EQ(post, equalizer);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // crash or throw. Run under the sanitizers, which check the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,15 +100,40 @@ TEST(EqualizerPanelRobustness, SetsThatLackOneItem) {
   }
 }
 
-// Every window of the layout left out once, with everything it holds.
+// The windows whose absence the panel can notice: those the layout makes,
+// and the containers that hold some. A band's windows other than the first
+// and the last band's repeat what those bind.
+std::vector<std::string> removableWindows(const TiXmlElement* parent, const std::string& prefix) {
+  std::vector<std::string> out;
+  for (const TiXmlElement* e = parent->FirstChildElement(); e; e = e->NextSiblingElement()) {
+    const std::string tag = e->Value();
+    const char* name = e->Attribute("Name");
+    if (!name || (tag != "Child" && tag != "NewChild")) continue;
+    const std::string path = prefix.empty() ? name : prefix + "/" + name;
+    const std::vector<std::string> inner = removableWindows(e, path);
+    const bool made = tag == "NewChild";
+    const std::string n = name;
+    const bool repeated = n.size() > 6 && n.compare(0, 5, "Band ") == 0 && n[5] >= '2' && n[5] <= '7';
+    if ((made || !inner.empty()) && !repeated) out.push_back(path);
+    out.insert(out.end(), inner.begin(), inner.end());
+  }
+  return out;
+}
+
+// Every window of the layout that the panel could miss, left out once with
+// everything it holds.
 TEST(EqualizerPanelRobustness, LayoutsThatLackOneWindow) {
   const std::string real = eq_panel_test::layoutText("Equalizer");
-  const std::vector<std::string> paths = eq_panel_test::layoutWindowPaths(real);
-  ASSERT_GT(paths.size(), 100u);
+  const size_t windows = eq_panel_test::layoutWindowPaths(real).size();
+  TiXmlDocument doc;
+  doc.Parse(real.c_str());
+  ASSERT_NE(doc.RootElement(), nullptr);
+  const std::vector<std::string> paths = removableWindows(doc.RootElement(), std::string());
+  ASSERT_GT(paths.size(), 40u);
   EqualizerPanelHarness h;
   for (const std::string& path : paths) {
     const std::string variant = eq_panel_test::layoutWithout(real, path);
-    ASSERT_LT(variant.size(), real.size()) << path;
+    ASSERT_LT(eq_panel_test::layoutWindowPaths(variant).size(), windows) << path;
     exercise(h, variant, "layout without " + path);
   }
 }
