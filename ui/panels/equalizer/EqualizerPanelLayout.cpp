@@ -484,7 +484,9 @@ void Equalizer::bindMatchingSliders(unsigned int channel) {
                             .Arg(eqController->elementName)
                             .Arg(channelPrefix(channel))
                             .Arg(String(b.param));
-    if (auto* param = resolveKeyPath<Controller::FloatParam>(this, path)) slider->setParam(param);
+    // Unresolved, the slider takes a parameter of its own rather than keep
+    // the other channel's.
+    slider->setParam(resolveKeyPath<Controller::FloatParam>(this, path));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/core/ParamView.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
@@ -215,6 +216,26 @@ TEST_F(EqualizerPanelLayout, SwitchingChannelsAppliesTheViewAndBindsTheMatchingS
   panel->showMainChannel();
   EXPECT_EQ(amount->getParam(), linked("EQ: Matching Amount"));
   EXPECT_EQ(smoothing->getParam(), linked("EQ: Smoothing Amount"));
+}
+
+// A channel whose matching amount does not resolve leaves the slider on a
+// parameter of its own, not on the other channel's amount.
+TEST_F(EqualizerPanelLayout, AnUnresolvedMatchingAmountUnbindsTheSlider) {
+  auto* linked = dynamic_cast<Controller::KeyValueCodingMap*>(boost::any_cast<Controller::KeyValueCoding*>(
+      h.product->set().controllerMap->getValueForKey(String("Equalizer-Linked"))));
+  ASSERT_NE(linked, nullptr);
+  linked->erase(String("Aux: EQ: Matching Amount"));
+  open();
+  auto* amount = dynamic_cast<UI::SliderGroupBase*>(h.window("SnapshotView/Amount Slider"));
+  ASSERT_NE(amount, nullptr);
+  Controller::FloatParam* mainAmount =
+      UI::Panel::resolveKeyPath<Controller::FloatParam>(panel, String("controller.Equalizer-Linked.EQ: Matching Amount"));
+  ASSERT_EQ(amount->getParam(), mainAmount);
+  const size_t failures = UI::Panel::bindingFailureCount();
+  panel->showAuxChannel();
+  EXPECT_NE(amount->getParam(), mainAmount);
+  EXPECT_NE(amount->getParam(), nullptr);
+  EXPECT_GT(UI::Panel::bindingFailureCount(), failures);
 }
 
 // ---- Matching panel ------------------------------------------------------------------------
