@@ -629,9 +629,13 @@ void Equalizer::alignScaleZeroLines() {
   const ZeroRows now = currentZeroRows();
   // Only a move of the magnitude axis's zero row realigns the others; a
   // phase or delay axis panned on its own stays where it was put.
+  // A scale without rows to move by is left alone: its pan would collapse
+  // the range onto one row.
   if (now.magnitude != zeroLineRows[0]) {
-    if (phaseScale) phaseScale->panByPixels(true, now.magnitude - now.phase);
-    if (delayScale) delayScale->panByPixels(true, now.magnitude - now.delay);
+    const float phaseShift = now.magnitude - now.phase;
+    if (phaseScale && phaseShift != 0.0f && phaseScale->getLength() > 1) phaseScale->panByPixels(true, phaseShift);
+    const float delayShift = now.magnitude - now.delay;
+    if (delayScale && delayShift != 0.0f && delayScale->getLength() > 1) delayScale->panByPixels(true, delayShift);
   }
   const ZeroRows after = currentZeroRows();
   zeroLineRows[0] = now.magnitude;

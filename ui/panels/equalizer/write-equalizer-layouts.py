@@ -112,11 +112,21 @@ def all_bands_view():
     return child("All Bands View Container", (0, 323, PANEL_W, 107), children=windows)
 
 
+def band_enable_view(element, prefix):
+    """The row of band buttons; each band's switch sits at its left end."""
+    linked = "controller.%s-Linked.%s" % (element, prefix)
+    props = [("Num Bands", "UInt", str(BANDS)), ("Band Button Width", "UInt", str(BAND_STEP))]
+    props += [("Band %d Enable Controller" % n, "KeyPath", linked + "Band %d Enable" % n) for n in range(1, BANDS + 1)]
+    buttons = [new("On Off Button", "Band %d Enable Button" % n, ((n - 1) * BAND_STEP + 6, 6, 20, 20),
+                   props=[key(linked + "Band %d Enable" % n)]) for n in range(1, BANDS + 1)]
+    return child("Band Enable View", BAND_ENABLE, props=props, children=buttons)
+
+
 def processing_container(name, curve, readout, element, prefix):
     return child(name, (0, 0, PANEL_W, PANEL_H), children=[
         child(curve, CURVE),
         child(readout, (CURVE[0] + CURVE[2] - 150, CURVE[1] + 30, 140, 40)),
-        child("Band Enable View", BAND_ENABLE, props=[("Num Bands", "UInt", str(BANDS))]),
+        band_enable_view(element, prefix),
         main_view(element, prefix),
         all_bands_view(),
     ])
@@ -141,13 +151,21 @@ def snapshot_view():
 
 
 def processing_mode_view(element):
-    kids = [child("Stereo Mode Selection", (0, 0, 50, 18)), child("Mid/Side Mode Selection", (0, 20, 50, 18)),
-            child("Left/Right Mode Selection", (0, 40, 50, 18))]
+    """The mode radios over "Processing Mode"; each split mode's channel
+    radios over its own selection, its power, solo and link switches."""
+    dsp = "dsp.%s." % element
+    kids = []
+    for number, mode in enumerate(("Stereo", "Mid/Side", "Left/Right")):
+        kids.append(child("%s Mode Selection" % mode, (0, number * 20, 50, 18),
+                          props=[key(dsp + "Processing Mode"), ("ButtonNumber", "UInt", str(number)),
+                                 ("ButtonText", "String", mode)]))
     for mode in ("Mid/Side", "Left/Right"):
-        for i, part in enumerate(("Main Power Button", "Main Solo Button", "Main Control Button",
-                                  "Link Controls Button", "Aux Control Button", "Aux Power Button",
-                                  "Aux Solo Button")):
-            kids.append(child("%s %s" % (mode, part), (0, 64 + i * 15, 50, 14)))
+        parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"),
+                 ("Main Control Button", mode + " Selection"), ("Link Controls Button", "Link Processing Mode Controls"),
+                 ("Aux Control Button", mode + " Selection"), ("Aux Power Button", "Bypass Aux"),
+                 ("Aux Solo Button", "Solo Aux"))
+        for i, (part, param) in enumerate(parts):
+            kids.append(child("%s %s" % (mode, part), (0, 64 + i * 15, 50, 14), props=[key(dsp + param)]))
     return child("Equalizer Processing Mode View", (0, 259, 50, 171), children=kids)
 
 
