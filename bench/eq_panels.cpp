@@ -3,11 +3,12 @@
 // - editor opening: the panel built, its layout loaded and OnLayoutLoaded
 //   run, for the Equalizer and Post Equalizer panels (ms; the destruction
 //   that follows is not timed);
-// - one band-gain change during a drag: a one-pixel move of the pressed
-//   gain readout of the band info view, through the readout, the linked
-//   parameter, the element and every handler that follows (the curve, the
-//   all-bands readout, the band info rules), without painting (us).
-// The Dynamic EQ panel's opening joins once that panel is on main.
+// - one band-gain change during a drag: a one-pixel vertical move of the
+//   pressed node of band 3 on the main curve, through the curve, the
+//   band's parameter, the element and every handler that follows (the
+//   curve's points, the readouts bound to the band), without painting (us);
+//   "changed" is the share of steps that changed the gain.
+// The Dynamic EQ panel's opening is measured where its header is in the tree.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,6 +22,12 @@
 #include "ui/panels/equalizer/EqualizerController.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
+#include "ui/views/curves/EQCurve.h"
+#if __has_include("ui/panels/equalizer/DynamicEQPanel.h")
+#include "ui/panels/equalizer/DynamicEQPanel.h"
+#include "ui/panels/equalizer/PanelWindowTypes.h"
+#define TAVRO_BENCH_DYNAMIC_EQ_PANEL 1
+#endif
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 
@@ -42,6 +49,9 @@ struct Suite {
     UI::registerSimpleWindowTypes(*canvas->getWindowFactory());
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
     UI::registerTavroWindowTypes(*canvas->getWindowFactory());
+#ifdef TAVRO_BENCH_DYNAMIC_EQ_PANEL
+    UI::Panel::registerEqualizerPanelWindowTypes(*canvas->getWindowFactory());
+#endif
     root = new UI::Window(frame, nullptr, "Root");
     root->setBounds(0, 0, 1200, 500);
     product.reset(new eq_panel_test::FakeProductSet(canvas.get()));
@@ -99,35 +109,50 @@ void BM_OpenEqualizerPanel(benchmark::State& state, const char* element) {
 BENCHMARK_CAPTURE(BM_OpenEqualizerPanel, Equalizer, "Equalizer")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenEqualizerPanel, PostEqualizer, "Post Equalizer")->Unit(benchmark::kMillisecond);
 
+#ifdef TAVRO_BENCH_DYNAMIC_EQ_PANEL
+void BM_OpenDynamicEQPanel(benchmark::State& state) {
+  Suite suite;
+  for (auto _ : state) {
+    auto* panel = new UI::Panel::DynamicEQ(suite.frame, suite.root, &suite.product->set(), &suite.history,
+                                           suite.pulse.get(), &suite.preferences);
+    panel->setBounds(0, 0, 1200, 500);
+    const bool loaded = panel->loadLayout();
+    state.PauseTiming();
+    delete panel;
+    state.ResumeTiming();
+    if (!loaded) {
+      state.SkipWithError("the layout did not load");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_OpenDynamicEQPanel)->Unit(benchmark::kMillisecond);
+#endif
+
 void BM_BandGainDragStep(benchmark::State& state) {
   Suite suite;
+  DSP::Element* eq = suite.product->element("Equalizer");
+  eq->GetBoolController(String("Band 3 Enable"))->setInOneGesture(true);
   if (!suite.openPanel("Equalizer")) {
     state.SkipWithError("the layout did not load");
     return;
   }
-  Controller::FloatParam* gain = suite.product->element("Equalizer")->GetFloatController(String("Band 1 Gain"));
-  UI::Window* controls = suite.panel->findChild(String("Main Processing Container"));
-  controls = controls ? controls->findChild(String("Main View Container")) : nullptr;
-  controls = controls ? controls->findChild(String("Band Controls Container")) : nullptr;
-  UI::Window* readout = controls ? controls->findChild(String("Gain Scrub Text")) : nullptr;
-  if (!gain || !readout || !readout->isShowing()) {
-    state.SkipWithError("no gain readout to drag");
+  Controller::FloatParam* gain = eq->GetFloatController(String("Band 3 Gain"));
+  UI::EQCurve* curve = suite.panel->curves[0];
+  const checked_value<unsigned> point = curve ? curve->findPointIndexForBand(2) : checked_value<unsigned>();
+  if (!gain || !point.valid()) {
+    state.SkipWithError("no node of band 3 to drag");
     return;
   }
-  const UI::Rect r = readout->getFrameRect();
-  UI::Point at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  UI::Point at = curve->getPoint(point.get())->position + curve->getAbsolutePosition();
   suite.frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
-  // Away from the range's ends, so every step changes the gain.
-  for (int i = 0; i < 4; ++i) {
-    at.y -= 1;
-    suite.frame->handleMouseEvent(UI::MouseMove, at, UI::EventFlagButton, 0);
-  }
+  // Straight up and down: only the gain changes.
   bool up = false;
   int64_t changes = 0;
   for (auto _ : state) {
     const float before = gain->get();
     up = !up;
-    at.y += up ? 1 : -1;
+    at.y += up ? -1 : 1;
     suite.frame->handleMouseEvent(UI::MouseMove, at, UI::EventFlagButton, 0);
     if (gain->get() != before) ++changes;
   }
