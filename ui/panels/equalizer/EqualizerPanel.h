@@ -268,7 +268,7 @@ class Equalizer : public Base {
   Window* bandControlsContainerOf(unsigned int channel) const;
   // Main when the main processing container is shown, else aux.
   unsigned int visibleChannel() const;
-  // 1-based, from the channel's band enable view.
+  // 1-based, from the channel's band enable view, within 1..kBandCount.
   unsigned int selectedBand(unsigned int channel) const;
   TavroEQBandShapeView* selectedBandShapeView(unsigned int channel) const;
   void refreshVisibleBandShapeView();

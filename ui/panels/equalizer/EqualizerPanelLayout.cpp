@@ -106,7 +106,7 @@ unsigned int Equalizer::visibleChannel() const {
 unsigned int Equalizer::selectedBand(unsigned int channel) const {
   const BandEnableView* view = bandEnableViews[channelIndex(channel)];
   const unsigned int band = view ? view->getActiveBand() : 1u;
-  return band == 0 ? 1u : band;
+  return std::min(std::max(band, 1u), kBandCount);
 }
 
 TavroEQBandShapeView* Equalizer::selectedBandShapeView(unsigned int channel) const {
