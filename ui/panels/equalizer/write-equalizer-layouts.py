@@ -68,11 +68,11 @@ def band_controls(element, prefix):
         new("Bitmap", "Discrete Q Background", (528, 8, 142, 32), hidden=True),
         new("Label", "Discrete Q Background Label", (528, 42, 142, 14), hidden=True,
             props=[("Text", "String", "Slope (dB/oct)")]),
-        new("Slider (Horizontal)", "Q Slider", (530, 10, 140, 30)),
+        new("TavroSliderGroup", "Q Slider", (530, 10, 140, 30)),
         child("Discrete Q 12 Button", (532, 14, 40, 20)),
         child("Discrete Q 24 Button", (578, 14, 40, 20)),
         child("Discrete Q 48 Button", (624, 14, 40, 20)),
-        new("Slider (Horizontal)", "Phase Slider", (690, 10, 140, 30)),
+        new("TavroSliderGroup", "Phase Slider", (690, 10, 140, 30)),
         new("On Off Button", "Surgical Mode Button", (690, 50, 140, 20),
             props=[key(linked + "Surgical Enable")]),
     ])
