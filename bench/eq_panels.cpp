@@ -23,11 +23,8 @@
 #include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/views/curves/EQCurve.h"
-#if __has_include("ui/panels/equalizer/DynamicEQPanel.h")
 #include "ui/panels/equalizer/DynamicEQPanel.h"
 #include "ui/panels/equalizer/PanelWindowTypes.h"
-#define TAVRO_BENCH_DYNAMIC_EQ_PANEL 1
-#endif
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 
@@ -49,9 +46,7 @@ struct Suite {
     UI::registerSimpleWindowTypes(*canvas->getWindowFactory());
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());
     UI::registerTavroWindowTypes(*canvas->getWindowFactory());
-#ifdef TAVRO_BENCH_DYNAMIC_EQ_PANEL
     UI::Panel::registerEqualizerPanelWindowTypes(*canvas->getWindowFactory());
-#endif
     root = new UI::Window(frame, nullptr, "Root");
     root->setBounds(0, 0, 1200, 500);
     product.reset(new eq_panel_test::FakeProductSet(canvas.get()));
@@ -109,7 +104,6 @@ void BM_OpenEqualizerPanel(benchmark::State& state, const char* element) {
 BENCHMARK_CAPTURE(BM_OpenEqualizerPanel, Equalizer, "Equalizer")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OpenEqualizerPanel, PostEqualizer, "Post Equalizer")->Unit(benchmark::kMillisecond);
 
-#ifdef TAVRO_BENCH_DYNAMIC_EQ_PANEL
 void BM_OpenDynamicEQPanel(benchmark::State& state) {
   Suite suite;
   for (auto _ : state) {
@@ -127,7 +121,6 @@ void BM_OpenDynamicEQPanel(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OpenDynamicEQPanel)->Unit(benchmark::kMillisecond);
-#endif
 
 void BM_BandGainDragStep(benchmark::State& state) {
   Suite suite;
