@@ -5,6 +5,7 @@
 // layout file itself), the product set's recording history window, and the
 // layout loaded from the resources or from a variant of its text.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -101,7 +102,9 @@ class PanelCanvas : public widget_test::WidgetFixture {
 
   // Loads the text as the panel's layout, then OnLayoutLoaded.
   bool loadLayout(const std::string& text) {
-    const std::string path = ::testing::TempDir() + "dynamic-eq-panel.layout";
+    // One file per process: ctest runs the cases side by side.
+    const std::string path =
+        ::testing::TempDir() + "dynamic-eq-panel-" + std::to_string(::getpid()) + ".layout";
     std::ofstream(path) << text;
     const bool loaded = UI::LayoutFile::loadLayoutFileAndNotify(String(path.c_str()), frame, panel);
     std::remove(path.c_str());

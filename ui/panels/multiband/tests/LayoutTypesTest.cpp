@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include <boost/any.hpp>
 
 #include "controller/ParamMemory.h"
@@ -34,7 +36,8 @@ class MultibandLayoutTypes : public widget_test::WidgetFixture {
   }
 
   bool load(const std::string& body) {
-    const std::string path = ::testing::TempDir() + "multiband-types.layout";
+    // One file per process: ctest runs the cases side by side.
+    const std::string path = ::testing::TempDir() + "multiband-types-" + std::to_string(::getpid()) + ".layout";
     std::ofstream(path) << "<?xml version=\"1.0\" standalone=\"yes\" ?>\n<TsCanvasLayout-1>" << body
                         << "</TsCanvasLayout-1>\n";
     const bool ok = UI::LayoutFile::loadLayoutFileAndNotify(String(path.c_str()), frame, root);
