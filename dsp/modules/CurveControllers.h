@@ -160,8 +160,12 @@ class EqualizerFilterCurveController : public EQCurveController {
   unsigned getNewBandShape() override { return 0; }
   float getQStepFactor(unsigned shape) override { return shape == 5 || shape == 6 ? 20.0f : 1.0f; }
   unsigned getFIRDelay() override;
-  bool shapeHasNoQ(unsigned shape) override { return shape == 7 || shape == 8 || shape == 11 || shape == 12; }
-  bool shapeHasNoGain(unsigned shape) override { return shape >= 3 && shape <= 8; }
+  bool shapeHasNoQ(unsigned shape) override { return shapeWithoutQ(shape); }
+  bool shapeHasNoGain(unsigned shape) override { return shapeWithoutGain(shape); }
+  // The same tests without a controller: the brickwall and Baxandall shapes
+  // have no Q, the pass shapes no gain.
+  static bool shapeWithoutQ(unsigned shape) { return shape == 7 || shape == 8 || shape == 11 || shape == 12; }
+  static bool shapeWithoutGain(unsigned shape) { return shape >= 3 && shape <= 8; }
 
   // The equalizer's shape tables (module shape ids 0 .. 16).
   static String qTextForShape(unsigned shape, float q);

@@ -196,8 +196,22 @@ class Equalizer : public Base {
 
   // ==== Band info view and all-bands view (EqualizerPanelBandInfo.cpp,
   // EqualizerPanelRules.cpp, EqualizerPanelAllBands.cpp) =================
+  // Points the channel's band info view (channel 1 aux, else main) at band
+  // `band`, counted from 0: its parameters, colour, undo texts and shape
+  // view, and the links that keep the controls in step with the band. The
+  // channel's links to the band bound before end first.
   void rebindBandInfoViewControls(unsigned int band, unsigned int channel);
+  // Binds band `band`'s windows of the channel's all-bands view; a second
+  // call for the band replaces its links.
   void connectAllBandsViewControls(unsigned int band, unsigned int channel);
+
+  // The all-bands view's links of one band.
+  struct AllBandsLinks {
+    SignalConnection enable;
+    SignalConnection shape;
+  };
+  // Per channel, by band index.
+  std::vector<AllBandsLinks> allBandsConnections[kChannels];
   // ==== end of band info view and all-bands view ========================
 
   // ==== Layout binding, view modes and panel operations
