@@ -294,6 +294,9 @@ class Equalizer : public Base {
   unsigned int startViewAnimation(const std::function<unsigned int(std::function<void()>)>& start);
   void finishViewAnimations();
 
+  // The element links that OnLayoutLoaded makes; a second load replaces them.
+  std::vector<ScopedConnection> layoutModelConnections;
+
  public:
   // ==== end of layout binding, view modes and panel operations ===========
 

@@ -131,11 +131,13 @@ void Equalizer::OnLayoutLoaded() {
   if (TavroEQBandShapeView* view = selectedBandShapeView(0)) view->show();
 
   DSP::ElementDispatcher* eq = element();
+  layoutModelConnections.clear();
   for (unsigned int band = 1; band <= kBandCount; ++band)
     for (unsigned int channel = 0; channel < kChannels; ++channel)
       if (Controller::EnumParam* shape =
               enumParam(eq, String("%1Band %2 Shape").Arg(channelPrefix(channel)).Arg(band)))
-        shape->valueChanged.connect(this, [this](const unsigned int&) { onBandShapeChanged(); });
+        layoutModelConnections.emplace_back(
+            shape->valueChanged.connect(this, [this](const unsigned int&) { onBandShapeChanged(); }));
 
   rebindBandInfoViewControls(selectedBand(0) - 1, 0);
   rebindBandInfoViewControls(selectedBand(1) - 1, 1);
@@ -152,12 +154,13 @@ void Equalizer::OnLayoutLoaded() {
     for (unsigned int n = 1; n <= count; ++n)
       if (Controller::FloatParam* phase =
               floatParam(eq, String("%1Band %2 Phase").Arg(channelPrefix(channel)).Arg(n)))
-        phase->valueChanged.connect(this, [this, channel](const float&) {
+        layoutModelConnections.emplace_back(phase->valueChanged.connect(this, [this, channel](const float&) {
           if (EQCurve* curve = curves[channel]) curve->syncPointsWithBands();
-        });
+        }));
   }
   if (Controller::EnumParam* mode = enumParam(eq, String("EQ Mode")))
-    mode->valueChanged.connect(this, [this](const unsigned int& value) { onEqModeChanged(value); });
+    layoutModelConnections.emplace_back(
+        mode->valueChanged.connect(this, [this](const unsigned int& value) { onEqModeChanged(value); }));
 
   chooseChannelOfProcessingMode();
   applyPhaseControlRules(readEnumParam(String("EQ Mode")));

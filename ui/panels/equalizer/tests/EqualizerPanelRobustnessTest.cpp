@@ -210,4 +210,26 @@ TEST(EqualizerPanelRobustness, OpeningsDoNotMultiplyGuideConnections) {
   h.close();
 }
 
+// Running OnLayoutLoaded again (a layout loaded anew) replaces the element
+// links it made instead of adding a second set.
+TEST(EqualizerPanelRobustness, ASecondLayoutLoadLinksTheElementOnce) {
+  EqualizerPanelHarness h;
+  ASSERT_TRUE(h.open());
+  DSP::Element* eq = h.product->element("Equalizer");
+  ASSERT_NE(eq, nullptr);
+  Controller::EnumParam* mode = eq->GetEnumController(String("EQ Mode"));
+  Controller::EnumParam* shape = eq->GetEnumController(String("Aux: Band 3 Shape"));
+  Controller::FloatParam* phase = eq->GetFloatController(String("Band 2 Phase"));
+  ASSERT_TRUE(mode && shape && phase);
+  const auto live = [](auto& signal) -> size_t { return signal.isLive() ? signal.getSignal().num_slots() : 0u; };
+  const size_t modeLinks = live(mode->valueChanged), shapeLinks = live(shape->valueChanged),
+               phaseLinks = live(phase->valueChanged);
+  h.panel->OnLayoutLoaded();
+  h.panel->OnLayoutLoaded();
+  EXPECT_EQ(modeLinks, live(mode->valueChanged));
+  EXPECT_EQ(shapeLinks, live(shape->valueChanged));
+  EXPECT_EQ(phaseLinks, live(phase->valueChanged));
+  h.close();
+}
+
 }  // namespace
