@@ -2,6 +2,8 @@
 
 // An Equalizer panel on the fake product set with the band info views and
 // all-bands views of a test layout, and the lookups the band view tests use.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -66,7 +68,8 @@ class PanelFixture : public widget_test::WidgetFixture {
     controller = rig->controller.get();
     product = rig->product.get();
     panel->setBounds(0, 0, 400, 300);
-    const std::string path = ::testing::TempDir() + "band-info-test.layout";
+    // One file per process: ctest runs the cases side by side.
+    const std::string path = ::testing::TempDir() + "band-info-test-" + std::to_string(::getpid()) + ".layout";
     std::ofstream(path) << layout(options.omit);
     const bool loaded = UI::LayoutFile::loadLayoutFromFile(String(path.c_str()), frame, panel);
     std::remove(path.c_str());
