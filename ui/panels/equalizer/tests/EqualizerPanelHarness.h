@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
@@ -31,21 +32,6 @@
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace eq_panel_test {
-
-// Preferences kept in memory.
-class MemoryPreferences : public Util::ConfigFile {
- public:
-  MemoryPreferences() : ConfigFile(String("com.tessaly.equalizer-panel-test")) {}
-  int GetInt(const String& key, int def) const override {
-    auto it = ints.find(key.StdString());
-    return it == ints.end() ? def : it->second;
-  }
-  bool SetInt(const String& key, int value) override {
-    ints[key.StdString()] = value;
-    return true;
-  }
-  std::map<std::string, int> ints;
-};
 
 // The resource path of a panel's layout ("Equalizer" or "Post Equalizer").
 inline std::string layoutResource(const char* element) {

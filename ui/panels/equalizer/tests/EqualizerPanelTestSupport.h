@@ -8,6 +8,7 @@
 #include <string>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/dialogs/HistoryWindow.h"
 #include "ui/panels/equalizer/EqualizerController.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
@@ -16,20 +17,6 @@
 #include "ui/widgets/controls/PulseOverlayTimer.h"
 
 namespace eq_panel_test {
-
-class MemoryPreferences : public Util::ConfigFile {
- public:
-  MemoryPreferences() : ConfigFile(String("com.tessaly.equalizer-panel-test")) {}
-  int GetInt(const String& key, int def) const override {
-    auto it = ints.find(key.StdString());
-    return it == ints.end() ? def : it->second;
-  }
-  bool SetInt(const String& key, int value) override {
-    ints[key.StdString()] = value;
-    return true;
-  }
-  std::map<std::string, int> ints;
-};
 
 // The product set with an Equalizer panel of one of its two equalizers.
 struct EqualizerPanelRig {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "controller/ParamMemory.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
@@ -25,18 +26,8 @@ namespace {
 
 using UI::Panel::ZoomSetting;
 
-class MemoryPreferences : public Util::ConfigFile {
- public:
-  MemoryPreferences() : ConfigFile(String("com.tessaly.panel-scales-test")) {}
-  int GetInt(const String& key, int def) const override {
-    auto it = ints.find(key.StdString());
-    return it == ints.end() ? def : it->second;
-  }
-  bool SetInt(const String& key, int value) override {
-    ints[key.StdString()] = value;
-    return true;
-  }
-  std::map<std::string, int> ints;
+struct MemoryPreferences : eq_panel_test::MemoryPreferences {
+  MemoryPreferences() : eq_panel_test::MemoryPreferences("com.tessaly.panel-scales-test") {}
 };
 
 // Zoom parameters by name, each counting its changes.

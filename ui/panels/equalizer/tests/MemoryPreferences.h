@@ -1,0 +1,25 @@
+#pragma once
+
+// A preferences store that keeps its integers in memory, for the panel tests.
+#include <map>
+#include <string>
+
+#include "TsBase/Util/ConfigFile.h"
+
+namespace eq_panel_test {
+
+class MemoryPreferences : public Util::ConfigFile {
+ public:
+  explicit MemoryPreferences(const char* domain = "com.tessaly.equalizer-panel-test") : ConfigFile(String(domain)) {}
+  int GetInt(const String& key, int def) const override {
+    auto it = ints.find(key.StdString());
+    return it == ints.end() ? def : it->second;
+  }
+  bool SetInt(const String& key, int value) override {
+    ints[key.StdString()] = value;
+    return true;
+  }
+  std::map<std::string, int> ints;
+};
+
+}  // namespace eq_panel_test
