@@ -15,7 +15,7 @@
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/equalizer/PanelScales.h"
 #include "ui/panels/equalizer/ShapeMenuDelegates.h"
-#include "ui/panels/module-panels/PanelInactiveOverlay.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"

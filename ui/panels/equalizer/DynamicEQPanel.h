@@ -20,7 +20,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "dsp/meters/SpectrumMeter.h"
-#include "ui/panels/module-panels/PanelBase.h"
+#include "ui/panels/modules/base/PanelBase.h"
 
 namespace Controller {
 class BoolParam;

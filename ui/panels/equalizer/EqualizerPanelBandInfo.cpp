@@ -13,7 +13,7 @@
 #include "ui/panels/equalizer/EqualizerPanelBandRules.h"
 #include "ui/panels/equalizer/EqualizerPanelParts.h"
 #include "ui/panels/equalizer/PanelBinding.h"
-#include "ui/panels/module-panels/PanelBase.h"
+#include "ui/panels/modules/base/PanelBase.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/saffron/SaffronScrubText.h"
 #include "ui/widgets/sliders/SliderGroup.h"

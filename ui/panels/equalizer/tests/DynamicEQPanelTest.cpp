@@ -10,7 +10,7 @@
 #include "ui/panels/equalizer/DynamicEQPanel.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/tests/DynamicEQPanelTestSupport.h"
-#include "ui/panels/module-panels/PanelInactiveOverlay.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/audio-canvas/FreqScale.h"

@@ -20,7 +20,7 @@
 #include "ui/panels/equalizer/EqualizerPanelParts.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/equalizer/tests/EqualizerPanelTestSupport.h"
-#include "ui/panels/module-panels/PanelInactiveOverlay.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/BandEnableView.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
 #include "ui/views/analysis/SnapshotSpectrum.h"

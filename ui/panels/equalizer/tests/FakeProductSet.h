@@ -35,6 +35,7 @@
 #include "dsp/chain/DSPRegistry.h"
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/chain/MatchingEQController.h"
+#include "dsp/chain/SuiteDSPSet.h"
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/meters/Snapshot.h"
 #include "dsp/meters/SpectrumMeter.h"
@@ -61,6 +62,14 @@ struct FakeProductOptions {
   // "SpectrumState" without its bool "Enable EQ Spectrum".
   bool eqSpectrumSwitch = true;
   bool postEqualizer = true;
+  // The module elements kept beside "Global", "SpectrumState" and the
+  // "Spectrum" group; empty keeps the equalizer modules ("Equalizer",
+  // "Post Equalizer", "Dynamic EQ"). {"*"} keeps every shipped element.
+  std::vector<String> modules;
+  // The suite's set (the vintage modules and the codec preview it makes
+  // itself, the dynamics, exciter and vintage link maps, the crossover
+  // constraints) in place of the product set.
+  bool suite = false;
   // Parameters left out, as (element, parameter); the element "*" stands
   // for every element. Removes shipped and added parameters alike.
   std::vector<std::pair<String, String>> leftOut;
@@ -244,9 +253,14 @@ inline std::vector<DSP::ElementDescription> fakeProductDescriptions(const FakePr
   std::vector<DSP::ElementDescription> kept;
   for (DSP::ElementDescription& d : detail::shippedDescriptions()) {
     const String& n = d.Name;
-    const bool wanted = n == String("Global") || n == String("Equalizer") || n == String("Dynamic EQ") ||
-                        n == String("SpectrumState") || (n == String("Post Equalizer") && options.postEqualizer) ||
-                        (n == String("Spectrum") && options.spectrumGroup);
+    bool module = false;
+    if (options.modules.empty())
+      module = n == String("Equalizer") || n == String("Dynamic EQ") || n == String("Post Equalizer");
+    else
+      for (const String& m : options.modules) module = module || m == String("*") || m == n;
+    if (n == String("Post Equalizer") && !options.postEqualizer) module = false;
+    if (n == String("Spectrum")) module = options.spectrumGroup;
+    const bool wanted = module || n == String("Global") || n == String("SpectrumState");
     if (!wanted) continue;
     detail::addModuleParameters(d);
     if (n == String("Spectrum")) detail::addSpectrumParameters(d, options);
@@ -273,7 +287,10 @@ class FakeProductSet : public Trackable {
     DSP::registerDSPConstructors(registry_, &host_, &iir_, &fir_, spectrum_, String("/nonexistent/exciter"),
                                  std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>(), detail::snapshotFolder(),
                                  true);
-    set_.reset(new DSP::TavroDSPSet(&host_, registry_.get(), fakeProductDescriptions(options_), 4));
+    if (options_.suite)
+      set_.reset(new DSP::DSPSet(&host_, registry_.get(), fakeProductDescriptions(options_), 4));
+    else
+      set_.reset(new DSP::TavroDSPSet(&host_, registry_.get(), fakeProductDescriptions(options_), 4));
     set_->SetAudioConfiguration(44100.0f, DSP::kChannelConfigStereo);
     publish();
     if (canvas_ && canvas_->getCommandManager())
@@ -292,6 +309,8 @@ class FakeProductSet : public Trackable {
   FakeProductSet& operator=(const FakeProductSet&) = delete;
 
   DSP::TavroDSPSet& set() { return *set_; }
+  // The suite's set, or null when the options ask for the product set.
+  DSP::DSPSet* suiteSet() { return dynamic_cast<DSP::DSPSet*>(set_.get()); }
   const FakeProductOptions& options() const { return options_; }
   // "Global", "Equalizer", "Post Equalizer", "Dynamic EQ", "Spectrum",
   // "SpectrumState", or null.

@@ -6,7 +6,7 @@
 
 #include "controller/Param.h"
 #include "ui/graphics/DrawContext.h"
-#include "ui/panels/module-panels/GrabArea.h"
+#include "ui/panels/modules/base/GrabArea.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/meters/multi-meter/EditableReadout.h"
 

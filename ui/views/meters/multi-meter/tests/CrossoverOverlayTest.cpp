@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/panels/module-panels/GrabArea.h"
+#include "ui/panels/modules/base/GrabArea.h"
 #include "ui/views/meters/multi-meter/CrossoverOverlay.h"
 #include "ui/views/meters/multi-meter/EditableReadout.h"
 #include "ui/views/meters/multi-meter/tests/CrossoverTestSupport.h"

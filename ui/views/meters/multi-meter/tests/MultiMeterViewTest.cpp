@@ -8,7 +8,7 @@
 #include "dsp/meters/SpectrumMeter.h"
 #include "dsp/modules/FilterCurveController.h"
 #include "tests/support/TestElementHost.h"
-#include "ui/panels/module-panels/GrabArea.h"
+#include "ui/panels/modules/base/GrabArea.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/views/analysis/DifferenceSpectrum.h"

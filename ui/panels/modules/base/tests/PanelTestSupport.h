@@ -7,7 +7,7 @@
 
 #include "controller/ParamMemory.h"
 #include "ui/panels/dialogs/HistoryWindow.h"
-#include "ui/panels/module-panels/PanelBase.h"
+#include "ui/panels/modules/base/PanelBase.h"
 
 namespace panel_test {
 

@@ -9,7 +9,7 @@
 #include "ui/core/Palette.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
-#include "ui/panels/module-panels/PanelInactiveOverlay.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "ui/panels/module-panels/PanelBase.h"
+#include "ui/panels/modules/base/PanelBase.h"
 
 #include "controller/Param.h"
 #include "ui/core/Frame.h"

@@ -1,4 +1,4 @@
-#include "ui/panels/module-panels/PanelInactiveOverlay.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"

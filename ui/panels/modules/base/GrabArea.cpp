@@ -1,4 +1,4 @@
-#include "ui/panels/module-panels/GrabArea.h"
+#include "ui/panels/modules/base/GrabArea.h"
 
 #include <utility>
 
