@@ -358,7 +358,9 @@ void VintageCompressorView::placeMidSideLabel() {
   if (!midSideLabel || !meterView || meterView->getSpectra().empty()) return;
   const Rect& s = meterView->getSpectra().front()->getRect();
   const Rect& m = meterView->getRect();
-  const int left = s.right - kLabelInset - midSideLabel->getWidth();
+  // In the view's coordinates: the label's last column lies 6 columns left
+  // of the spectrum view's last one, its top 6 rows below the spectrum's.
+  const int left = m.left + s.right + 1 - kLabelInset - midSideLabel->getWidth();
   const int top = m.top + s.top + kLabelInset;
   midSideLabel->setBounds(left, top, midSideLabel->getWidth(), midSideLabel->getHeight());
 }
