@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "controller/Param.h"
+#include "dsp/modules/FilterCurveController.h"
 #include "dsp/modules/TavroVintageCompressor.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/modules/VintageCompressorSidechainFilterCurve.h"
 #include "ui/panels/modules/VintageCompressorView.h"
@@ -117,6 +120,13 @@ TEST_F(VintageCompressorViewTest, TheLoadedViewHoldsEveryWindowWithItsType) {
                                          "Gain Reduction Trace"};
   for (unsigned i = 0; i < 4; ++i)
     EXPECT_EQ(v->meterView->getMeterButton(i)->getProperty<String>("ToolTip").value_or(String()).StdString(), tips[i]);
+  // The pictures the view and its layout name are shipped.
+  ASSERT_NE(windowAs<UI::Bitmap>("Vintage Background Image")->getImage(), nullptr);
+  EXPECT_EQ(windowAs<UI::Bitmap>("Vintage Background Image")->getImage()->getSize(), UI::Size(900, 330));
+  for (const char* picture : {"vint_sidechain_filt_active", "vint_sidechain_filt_inactive", "vint-dyn_spec_curve_active",
+                              "vint-dyn_spec_curve_inactive"})
+    EXPECT_NE(UI::loadEmbeddedImage(String("UI/png/Vintage generic/%1.png").Arg(String(picture)), false, 0.0f), nullptr)
+        << picture;
   EXPECT_EQ(v->getFrequencyGrid()->getFrequencies(),
             (std::vector<float>{100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f}));
 }
@@ -411,6 +421,36 @@ TEST_F(VintageCompressorViewTest, AnyOneLayoutWindowRemovedStillBuildsAndDraws) 
     EXPECT_TRUE(loadLayout(kLayout));
     draw();
   }
+}
+
+// The side-chain curves draw what the compressor's own side-chain design
+// gives for each path's parameters.
+TEST_F(VintageCompressorViewTest, TheSidechainCurvesDescribeEachPathsFilters) {
+  VintageCompressorView* v = makeLoaded();
+  ASSERT_EQ(v->sidechainCurveControllers.size(), 2u);
+  floatOf("Aux: Sidechain Bell Gain")->setInOneGesture(6.0f);
+  floatOf("Sidechain High Shelf Gain")->setInOneGesture(-4.0f);
+  const float rate = vcomp()->GetSampleRate();
+  for (unsigned path = 0; path < 2; ++path) {
+    const std::string p = path ? "Aux: " : "";
+    const float values[3][2] = {
+        {floatOf((p + "Sidechain Highpass Frequency").c_str())->get(), 0.0f},
+        {floatOf((p + "Sidechain Bell Frequency").c_str())->get(), floatOf((p + "Sidechain Bell Gain").c_str())->get()},
+        {floatOf((p + "Sidechain High Shelf Frequency").c_str())->get(),
+         floatOf((p + "Sidechain High Shelf Gain").c_str())->get()}};
+    Controller::FilterCurveController* c = v->sidechainCurveControllers[path];
+    ASSERT_EQ(c->getBandCount(), 3u);
+    for (unsigned band = 0; band < 3; ++band) {
+      SCOPED_TRACE(testing::Message() << "path " << path << " band " << band);
+      const Controller::FilterCurveDescription d = c->getBandController(band)->getFilterDescription();
+      ASSERT_TRUE(d.iir.valid);
+      EXPECT_EQ(d.iir.coefficients, DSP::TavroVintageCompressor::GetSidechainBandCoefficients(
+                                        band, rate, values[band][0], values[band][1], 1.0f)
+                                        .first);
+    }
+  }
+  EXPECT_FALSE(dynamic_cast<DSP::TavroVintageCompressor*>(vcomp())->getSidechainFilterDescription(3, rate, 1000, 0, 1)
+                   .iir.valid);
 }
 
 TEST_F(VintageCompressorViewTest, DestructionDeletesTheCurveControllers) {
