@@ -62,14 +62,24 @@ def text(value):
     return ("ButtonText", "String", value)
 
 
+def label(name, rect, value):
+    return new("Label", name, rect, props=[("Text", "String", value)])
+
+
+# The right-hand column: each slider group under its caption.
+SLIDERS = (("Ratio", 96), ("Attack", 146), ("Release", 196), ("Gain", 246))
+SLIDER_X, SLIDER_W = 776, 86
+
+
 def meter_view():
     kids = []
     for i, prefix in enumerate(("", "Aux")):
         base = prefix + "VintageCompressor Meter View"
         kids.append(child("%s Spectrum %d" % (base, i), PAGE))
         kids.append(child(base + " FilterCurve", PAGE, children=[
-            new("On Off Button", "Sidechain Solo Button", (8, 6, 70, 18),
-                props=[key(DSP + ("Aux: " if prefix else "") + "Solo Sidechain"), text("Solo SC")]),
+            new("On Off Button", "Sidechain Solo Button", (8, 6, 20, 18),
+                props=[key(DSP + ("Aux: " if prefix else "") + "Solo Sidechain")]),
+            label("Sidechain Solo Label", (32, 8, 100, 14), "Solo side-chain"),
         ]))
     kids.append(child("VintageCompressor Aux MultiTrace", PAGE))
     kids.append(child("VintageCompressor Main MultiTrace", PAGE))
@@ -109,18 +119,19 @@ def view():
         child("VintageCompressor Spectrum Mid Side Label"),
         processing_mode_view(),
         child("Reset PushButton", (820, 6, 64, 20)),
-        new("TavroThresholdGroup", "Threshold Group", (720, 84, 70, 236), children=[
+        new("TavroThresholdGroup", "Threshold Group", (716, 84, 50, 236), children=[
             child("Threshold Group Right Slider", hidden=True),
         ]),
-        new("TavroSliderGroup", "Ratio Slider Group", (800, 84, 90, 40)),
-        new("TavroSliderGroup", "Attack Slider Group", (800, 130, 90, 40)),
-        new("TavroSliderGroup", "Release Slider Group", (800, 176, 90, 40)),
-        new("TavroSliderGroup", "Gain Slider Group", (800, 222, 90, 40)),
+    ] + [w for caption, y in SLIDERS for w in (
+        label("%s Label" % caption, (SLIDER_X, y - 14, SLIDER_W, 14), caption),
+        new("TavroSliderGroup", "%s Slider Group" % caption, (SLIDER_X, y, SLIDER_W, 40)),
+    )] + [
         new("Saffron Radio Button", "Sharp Button", (20, 244, 80, 20), props=[("ButtonNumber", "UInt", "0"), text("Sharp")]),
         new("Saffron Radio Button", "Balanced Button", (110, 244, 80, 20),
             props=[("ButtonNumber", "UInt", "1"), text("Balanced")]),
         new("Saffron Radio Button", "Smooth Button", (200, 244, 80, 20), props=[("ButtonNumber", "UInt", "2"), text("Smooth")]),
-        new("On Off Button", "Auto Gain Compensation", (800, 270, 90, 20), props=[text("Auto Gain")]),
+        new("On Off Button", "Auto Gain Compensation", (SLIDER_X, 296, 20, 18)),
+        label("Auto Gain Label", (SLIDER_X + 24, 298, 86, 14), "Auto Gain"),
         child("VintageCompressor Inactive Overlay", (0, 0, VIEW_W, VIEW_H)),
     ]
 

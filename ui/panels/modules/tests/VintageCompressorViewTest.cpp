@@ -460,3 +460,16 @@ TEST_F(VintageCompressorViewTest, DestructionDeletesTheCurveControllers) {
 }
 
 }  // namespace
+
+namespace {
+
+// The side selected: its two page buttons, the "SIDE" label in the
+// spectrum's corner, the grid behind the side's filter curve, the controls.
+TEST_F(VintageCompressorViewTest, TheSideDrawsAsItsLayoutPlacesIt) {
+  VintageCompressorView* v = makeLoaded();
+  v->setBounds(0, 0, 900, 330);
+  setMode(1, 1);
+  EXPECT_TRUE(matchesGolden(draw(), "vintage-compressor-view-side"));
+}
+
+}  // namespace
