@@ -284,6 +284,9 @@ void VintageCompressorView::updateProcessingMode() {
   Controller::EnumParam* selectionParam = vcomp->GetEnumController(String("Mid/Side Selection"));
   const unsigned int mode = modeParam ? modeParam->get() : 0u;
   if (midSideLabel) midSideLabel->setProcessingMode(mode);
+  // The mode buttons first: entering a split mode may give the selection its
+  // remembered channel (a nested run of this function), which is read after.
+  if (processingModeView) processingModeView->setMode(mode);
 
   bool aux = false;
   String prefix, infix;
@@ -298,7 +301,6 @@ void VintageCompressorView::updateProcessingMode() {
     feedThresholdMeter(false);
   }
 
-  if (processingModeView) processingModeView->setMode(mode);
   bindGainControls(prefix, infix);
   bindDynamicsControls(prefix, infix);
   bindKneeControls(prefix, infix);

@@ -120,6 +120,10 @@ TEST_F(VintageCompressorViewTest, TheLoadedViewHoldsEveryWindowWithItsType) {
                                          "Gain Reduction Trace"};
   for (unsigned i = 0; i < 4; ++i)
     EXPECT_EQ(v->meterView->getMeterButton(i)->getProperty<String>("ToolTip").value_or(String()).StdString(), tips[i]);
+  UI::ThresholdMeter* meter = windowAs<UI::ThresholdGroup>("Threshold Group")->getMeter();
+  EXPECT_EQ(meter->levelRange.min, floatOf("Threshold")->getRange().min);
+  EXPECT_EQ(meter->levelRange.max, floatOf("Threshold")->getRange().max);
+  EXPECT_EQ(v->getInactiveOverlay()->getModuleBypassParam(), vcomp()->GetBoolController(String("Bypass")));
   // The pictures the view and its layout name are shipped.
   ASSERT_NE(windowAs<UI::Bitmap>("Vintage Background Image")->getImage(), nullptr);
   EXPECT_EQ(windowAs<UI::Bitmap>("Vintage Background Image")->getImage()->getSize(), UI::Size(900, 330));
@@ -182,6 +186,27 @@ TEST_F(VintageCompressorViewTest, EveryModeBindsTheControlsToTheSelectedCompress
     EXPECT_EQ(visiblePageButtons(v), (c.aux ? std::set<unsigned>{1, 3} : std::set<unsigned>{0, 2}));
     EXPECT_EQ(v->processingModeView->isMainControlSelected(), !c.aux);
   }
+}
+
+// Back from stereo to mid/side, the mode buttons give the selection back its
+// remembered side while the mode change is still being handled: the
+// controls end on the compressor that the selection names.
+TEST_F(VintageCompressorViewTest, ReturningToMidSideBindsTheRememberedSide) {
+  VintageCompressorView* v = makeLoaded();
+  setMode(1, 0);
+  // The side chosen with the mode view's Aux Control radio, which remembers it.
+  ASSERT_NE(v->processingModeView->getControlController(), nullptr);
+  v->processingModeView->getControlController()->setInOneGesture(1);
+  ASSERT_EQ(enumOf("Mid/Side Selection")->get(), 1u);
+  enumOf("Processing Mode")->setInOneGesture(0);
+  ASSERT_EQ(enumOf("Mid/Side Selection")->get(), 0u) << "stereo shows the main compressor";
+  EXPECT_EQ(windowAs<UI::SliderGroup>("Ratio Slider Group")->getParam(), linked<Controller::FloatParam>("Ratio"));
+  enumOf("Processing Mode")->setInOneGesture(1);
+  ASSERT_EQ(enumOf("Mid/Side Selection")->get(), 1u) << "the side comes back";
+  EXPECT_EQ(windowAs<UI::SliderGroup>("Ratio Slider Group")->getParam(), linked<Controller::FloatParam>("Aux: Ratio"));
+  EXPECT_EQ(undoPrefix(window("Attack Slider Group")), "VCOMP Side Attack");
+  EXPECT_FALSE(v->midSideLabel->isFirstChannelSelected());
+  EXPECT_EQ(visiblePageButtons(v), (std::set<unsigned>{1, 3}));
 }
 
 // The next edit through a control reaches the selected compressor's
