@@ -3,13 +3,12 @@
 Shared/resources/UI/png/Vintage generic/:
 
 - vint_sidechain_filt_{active,inactive}.png: the side-chain filter page
-  button, a filter response rising from the left and levelling off;
-- vint-dyn_spec_curve_{active,inactive}.png: the gain-reduction trace page
-  button, a trace dipping and recovering;
+  button, a filter response rising from the left and levelling off, on the
+  plate of the vintage views' other page buttons (28 x 18, cream while
+  active, dark brown at rest; the trace page's button is drawn with those);
 - vint_comp_background.png: the view's ground, a dark warm grey that lightens
   towards the top, framed by a thin line.
-
-Buttons are light strokes on a rounded plate, bright when active. Run from
+ Run from
 the repository root; the files are committed, so this runs only when the look
 changes.
 """
@@ -22,44 +21,46 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from pngmask import coverage, write  # noqa: E402
 
 FOLDER = "Vintage generic"
-BW, BH = 24, 14
 VIEW_W, VIEW_H = 900, 330
+# The plate and states of the vintage views' other page buttons.
+W, H = 28, 18
+RADIUS = 3.5
+STATES = {
+    # plate fill, plate rim, glyph
+    "active": ((226, 208, 168), (255, 240, 205), (70, 40, 18)),
+    "inactive": ((62, 44, 30), (104, 80, 58), (196, 176, 140)),
+}
 
 
-def plate(x, y):
-    """Inside the button's rounded plate (radius 3)."""
-    r = 3.0
-    cx = min(max(x, r), BW - r)
-    cy = min(max(y, r), BH - r)
-    return math.hypot(x - cx, y - cy) <= r
+def in_plate(x, y, inset=0.0):
+    left, top, right, bottom = inset, inset, W - inset, H - inset
+    cx = min(max(x, left + RADIUS), right - RADIUS)
+    cy = min(max(y, top + RADIUS), bottom - RADIUS)
+    return left <= x <= right and top <= y <= bottom and math.hypot(x - cx, y - cy) <= RADIUS
 
 
-def filter_shape(x):
+def filter_y(x):
     """A high-pass response: low on the left, rising, flat on the right."""
-    return 11.0 - 7.0 / (1.0 + math.exp(-(x - 9.0) / 1.6))
+    return 13.5 - 8.5 / (1.0 + math.exp(-(x - 11.0) / 1.8))
 
 
-def trace_shape(x):
-    """A gain-reduction trace: level, a dip, a slow recovery."""
-    return 4.0 + 6.0 * math.exp(-((x - 9.0) / 3.2) ** 2) * (1.0 if x < 9.0 else math.exp(-(x - 9.0) / 8.0) * 1.4)
+def on_filter(x, y):
+    return 5 <= x <= 23 and abs(y - filter_y(x)) <= 0.9
 
 
-def stroke(shape):
-    return lambda x, y: 3.0 <= x <= BW - 3.0 and abs(y - shape(x)) <= 0.85
-
-
-def button(name, shape, active):
-    ground = (92, 84, 70) if active else (52, 49, 44)
-    ink = (250, 226, 170) if active else (150, 142, 128)
-    p = coverage(BW, BH, plate)
-    s = coverage(BW, BH, stroke(shape))
+def button(name, state):
+    fill, rim, ink = STATES[state]
+    plate = coverage(W, H, lambda x, y: in_plate(x, y))
+    inner = coverage(W, H, lambda x, y: in_plate(x, y, 1.0))
+    mark = coverage(W, H, on_filter)
     rows = []
-    for y in range(BH):
+    for y in range(H):
         row = []
-        for x in range(BW):
-            a, t = p[y][x] / 255.0, s[y][x] / 255.0
-            rgb = tuple(round(g * (1 - t) + i * t) for g, i in zip(ground, ink))
-            row.append(rgb + (round(255 * a),))
+        for x in range(W):
+            a, i, g = plate[y][x], inner[y][x] / 255, mark[y][x] / 255
+            base = tuple(round(rim[c] * (1 - i) + fill[c] * i) for c in range(3))
+            colour = tuple(round(base[c] * (1 - g) + ink[c] * g) for c in range(3))
+            row.append(colour + (a,))
         rows.append(row)
     write(os.path.join(FOLDER, name), rows)
 
@@ -79,10 +80,8 @@ def background():
 
 
 def main():
-    for active in (True, False):
-        state = "active" if active else "inactive"
-        button("vint_sidechain_filt_%s" % state, filter_shape, active)
-        button("vint-dyn_spec_curve_%s" % state, trace_shape, active)
+    for state in STATES:
+        button("vint_sidechain_filt_%s" % state, state)
     background()
 
 

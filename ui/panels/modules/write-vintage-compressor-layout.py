@@ -13,9 +13,9 @@ import os
 from xml.sax.saxutils import quoteattr
 
 VIEW_W, VIEW_H = 900, 330
-METER = (20, 30, 681, 200)           # the meter view; its right edge is column 700
-PAGE = (0, 16, METER[2], METER[3] - 16)  # each page inside the meter view
-BUTTON_W, BUTTON_H = 24, 14
+METER = (20, 26, 681, 204)           # the meter view; its right edge is column 700
+PAGE = (0, 20, METER[2], METER[3] - 20)  # each page, below the page buttons
+BUTTON_W, BUTTON_H = 28, 18
 DSP = "dsp.Vintage Compressor."
 
 
