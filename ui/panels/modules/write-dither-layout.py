@@ -53,6 +53,10 @@ def key(path):
     return ("Controller Key Path", "KeyPath", path)
 
 
+def caption(text):
+    return ("Caption", "String", text)
+
+
 def label(name, text, rect):
     return node("NewChild", name, "Label", rect, props=[("Text", "String", text)])
 
@@ -76,7 +80,7 @@ def panel():
     lines = []
     lines += child("Reset PushButton", (900, 0, 36, 16), hidden=True)
     lines += child("Dither Panel Bypass Button", (900, 24, 64, 20),
-                  props=[key("dsp.Dither.Bypass"), ("ToolTip", "String", "Bypass the dither module")])
+                  props=[key("dsp.Dither.Bypass"), caption("Bypass"), ("ToolTip", "String", "Bypass the dither module")])
     lines += child("Dither Panel Solo Button", (900, 48, 64, 20), hidden=True)
     lines += reset_button("Dither Reset Button", (900, 72, 36, 16))
     lines += child("Dither Shape Spectrum", (52, 20, 837, 99))
@@ -87,20 +91,21 @@ def panel():
     lines += label("Dither Amount Label", "Dither Amount", (170, 126, 150, 16))
     lines += radio_column("Dither Amount Button", "Dither Dither Amount", DITHER_AMOUNTS, 170, 146, 150, {})
     lines += child("Harmonic Suppression Button", (170, 244, 150, 20),
-                  props=[("ToolTip", "String", "Suppress the harmonics of low-level tones")])
+                  props=[caption("Harmonic Suppression"),
+                         ("ToolTip", "String", "Suppress the harmonics of low-level tones")])
     lines += child("Limit Peaks Button", (170, 268, 150, 20),
-                  props=[("ToolTip", "String", "Limit the peaks of the shaped noise")])
+                  props=[caption("Limit Peaks"), ("ToolTip", "String", "Limit the peaks of the shaped noise")])
     lines += label("Noise Shaping Label", "Noise Shaping", (340, 126, 150, 16))
     lines += radio_column("Noise Shaping Button", "Dither Shaping Amount", SHAPING_AMOUNTS, 340, 146, 150, {})
     # Meters on the right.
-    lines += label("BitMeter L", "L", (700, 126, 20, 14))
-    lines += label("BitMeter R", "R", (724, 126, 20, 14))
+    # "BitMeter L" and "BitMeter R" are the DC offset meter's own labels; the
+    # panel hides them.
     lines += child("Bit Meter", (700, 140, 120, 200))
     lines += reset_button("BitMeter Reset Button", (700, 350, 36, 16))
     lines += label("DC Offset Label", "DC Offset", (840, 126, 120, 16))
     lines += child("DC Offset Meter", (840, 140, 120, 200))
     lines += child("Filter DC Offset Button", (840, 350, 120, 20),
-                  props=[key("controller.DCOffset-Combination.DCOffset")])
+                  props=[key("controller.DCOffset-Combination.DCOffset"), caption("Filter DC Offset")])
     lines += child("Dither Inactive Overlay", (0, 0, PANEL_W, PANEL_H))
     return lines
 

@@ -83,8 +83,8 @@ TEST_F(DitherPanelTest, EveryListedWindowExistsWithItsType) {
       {"Dither Shape Spectrum", "UI::SpectrumUI"},
       {"Dither Reset Button", "UI::PixmapButton"},
       {"BitMeter Reset Button", "UI::PixmapButton"},
-      {"BitMeter L", "UI::SaffronLabel"},
-      {"BitMeter R", "UI::SaffronLabel"},
+      {"BitMeter L", "UI::Text"},
+      {"BitMeter R", "UI::Text"},
   };
   for (const auto& e : expected) {
     ASSERT_TRUE(types.count(e.first)) << e.first;
@@ -412,6 +412,31 @@ TEST_F(DitherPanelTest, BuildsAndDrawsWithAWindowOrAnElementLeftOut) {
     draw();
     panel->hide();
   }
+}
+
+}  // namespace
+
+namespace {
+
+golden::Pixels crop(const golden::Pixels& p, int x0, int y0, int w, int h) {
+  golden::Pixels out;
+  out.width = w;
+  out.height = h;
+  out.argb.resize(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.argb[size_t(y) * size_t(w) + x] = p.at(x0 + x, y0 + y);
+  return out;
+}
+
+// The curve of Type 1 with the Psych9 shape over the grid and its markers.
+TEST_F(DitherPanelTest, CurveOverTheGridLooksRight) {
+  DitherPanel* panel = open();
+  enumParam("Dithering Type")->setInOneGesture(DE::kType1);
+  enumParam("Dithering Shape")->setInOneGesture(4);
+  panel->layoutChildren();
+  const golden::Pixels pixels = draw();
+  if (const char* out = std::getenv("TAVRO_DITHER_PANEL_PNG")) golden::writePng(out, pixels);
+  EXPECT_TRUE(matchesGolden(crop(pixels, 40, 0, 860, 124), "dither-panel-curve"));
 }
 
 }  // namespace
