@@ -440,3 +440,23 @@ TEST_F(DitherPanelTest, CurveOverTheGridLooksRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// The layout binds the panel's bypass button to the module's "Bypass": the
+// overlay covers the bypassed page, and a click on the button through it
+// turns the module back on.
+TEST_F(DitherPanelTest, TheBypassButtonReachesThroughTheOverlay) {
+  DitherPanel* panel = open();
+  boolParam("Bypass")->setInOneGesture(true);
+  ASSERT_TRUE(panel->inactiveOverlay->isVisible());
+  EXPECT_EQ(980, panel->inactiveOverlay->getWidth());
+  EXPECT_EQ(400, panel->inactiveOverlay->getHeight());
+  const UI::Rect r = panel->ditherBypassButton->getFrameRect();
+  mouse(UI::MouseLeftDown, r.left + 5, r.top + 5);
+  mouse(UI::MouseLeftUp, r.left + 5, r.top + 5);
+  EXPECT_FALSE(boolParam("Bypass")->get());
+  EXPECT_FALSE(panel->inactiveOverlay->isVisible());
+}
+
+}  // namespace
