@@ -105,7 +105,7 @@ def panel():
     lines += label("DC Offset Label", "DC Offset", (840, 126, 120, 16))
     lines += child("DC Offset Meter", (840, 140, 120, 200))
     lines += child("Filter DC Offset Button", (840, 350, 120, 20),
-                  props=[key("controller.DCOffset-Combination.DCOffset"), caption("Filter DC Offset")])
+                  props=[key("dsp.DCOffset.Enable"), caption("Filter DC Offset")])
     lines += child("Dither Inactive Overlay", (0, 0, PANEL_W, PANEL_H))
     return lines
 

@@ -149,14 +149,16 @@ TEST_F(DitherPanelTest, EveryBoundControlChangesItsParameterAfterOneBlock) {
       const bool before = p->get();
       click(w);
       ASSERT_EQ(!before, p->get());
-      runBlock();
+      // The DC offset filter runs before the chain: its element is named.
+      const std::string owner = b.keyPath.substr(4, b.keyPath.find('.', 4) - 4);
+      runBlock(owner.c_str());
       EXPECT_EQ(DSP::ParamValue(!before), *processingValueForKeyPath(b.keyPath));
     } else {
       ADD_FAILURE() << "a bound window of no known control type";
     }
     ++checked;
   }
-  EXPECT_EQ(17, checked);  // every "dsp." binding; the DC offset switch names the set's combined switch
+  EXPECT_EQ(18, checked);
   EXPECT_EQ(0u, UI::Panel::bindingFailureCount());
 }
 
