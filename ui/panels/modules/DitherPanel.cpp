@@ -51,6 +51,18 @@ DSP::Element* moduleChild(DSP::AutoDSPSet* set, const char* owner, const char* n
   return childOf(set->GetElementPointer(String(name)), name);
 }
 
+// Runs a reaction; what it throws ends there, logged.
+template <typename F>
+void guarded(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    logBindingFailure(String("Dither panel, %1: %2").Arg(String(what)).Arg(String(e.what())));
+  } catch (...) {
+    logBindingFailure(String("Dither panel, %1: failed").Arg(String(what)));
+  }
+}
+
 }  // namespace
 
 const DitherPanel::Marker DitherPanel::kMarkers[9] = {{"20", 20.0f},     {"100", 100.0f},   {"200", 200.0f},
@@ -72,7 +84,8 @@ DitherPanel::DitherPanel(Frame* frame, Window* parent, DSP::AutoDSPSet* set, His
 
     ditherBypassButton = new SaffronProperOnOffButton(frame, this, String("Dither Panel Bypass Button"), nullptr);
     forgetWhenGone(ditherBypassButton);
-    connections_.emplace_back(ditherBypassButton->clicked.connect(this, [this]() { bypassClicked()(); }));
+    connections_.emplace_back(ditherBypassButton->clicked.connect(
+        this, [this]() { guarded("bypass click", [this]() { bypassClicked()(); }); }));
 
     ditherSoloButton = new SaffronProperOnOffButton(frame, this, String("Dither Panel Solo Button"), nullptr);
     forgetWhenGone(ditherSoloButton);
@@ -96,16 +109,20 @@ DitherPanel::DitherPanel(Frame* frame, Window* parent, DSP::AutoDSPSet* set, His
 
     for (const char* name : {"Dither Resolution", "Dithering Type", "Dithering Shape", "Dithering Num Bits"})
       if (Controller::EnumParam* p = moduleEnum(name))
-        connections_.emplace_back(p->valueChanged.connect(this, [this](const unsigned int&) { updateFilterCurve(); }));
+        connections_.emplace_back(p->valueChanged.connect(
+            this, [this](const unsigned int&) { guarded("curve update", [this]() { updateFilterCurve(); }); }));
     for (const char* name : {"Dither Shaping Amount", "Dither Dither Amount"})
       if (Controller::EnumParam* p = moduleEnum(name))
         connections_.emplace_back(p->valueChanged.connect(this, [this](const unsigned int&) {
-          updateFilterCurve();
-          updateHarmonicSuppressionButton();
+          guarded("amount change", [this]() {
+            updateFilterCurve();
+            updateHarmonicSuppressionButton();
+          });
         }));
     for (const char* name : {"Dither Auto Blanking", "Dither Minimize Peaks", "Dither Silence Harmonics"})
       if (Controller::BoolParam* p = moduleBool(name))
-        connections_.emplace_back(p->valueChanged.connect(this, [this](const bool&) { updateFilterCurve(); }));
+        connections_.emplace_back(p->valueChanged.connect(
+            this, [this](const bool&) { guarded("curve update", [this]() { updateFilterCurve(); }); }));
 
     auto* global = dynamic_cast<DSP::CompositeElement*>(globalElement);
     dcOffsetMeter = new DCOffsetMeter(frame, this, String("DC Offset Meter"), global, dcOffsetElement);
@@ -189,7 +206,9 @@ void DitherPanel::updateFilterCurve() {
     // The command and its buffers are made here, on the UI side; the
     // element owns it once posted. The connection ends with the panel.
     auto* command = new DSP::Dither::DitherSpectrumCommand(stage, 1);
-    command->result.connect(this, [this](unsigned n, const std::vector<float>& curve) { onCurve(n, curve); });
+    command->result.connect(this, [this](unsigned n, const std::vector<float>& curve) {
+      guarded("curve result", [&]() { onCurve(n, curve); });
+    });
     ++postedCurves_;
     stage->PostCommand(command);
   }
@@ -227,16 +246,23 @@ void DitherPanel::setDCOffsetFilterAvailable(bool available) {
 // ---- Window operations -----------------------------------------------------------------
 
 void DitherPanel::OnLayoutLoaded() {
+  guarded("layout binding", [this]() { bindLayout(); });
+}
+
+void DitherPanel::bindLayout() {
   Base::OnLayoutLoaded();
   if (auto* reset = findChildAs<PixmapButton>(this, String("Dither Reset Button")))
-    connections_.emplace_back(reset->clicked.connect(this, [this]() { resetToDefaults(); }));
+    connections_.emplace_back(
+        reset->clicked.connect(this, [this]() { guarded("reset", [this]() { resetToDefaults(); }); }));
   for (const char* name : {"BitMeter L", "BitMeter R"})
     if (auto* label = findChildAs<Text>(this, String(name))) label->hide();
   if (auto* reset = findChildAs<PixmapButton>(this, String("BitMeter Reset Button")))
     connections_.emplace_back(reset->clicked.connect(this, [this]() {
-      if (!bitMeter) return;
-      bitMeter->reset();
-      bitMeter->updateSettings();
+      guarded("bit meter reset", [this]() {
+        if (!bitMeter) return;
+        bitMeter->reset();
+        bitMeter->updateSettings();
+      });
     }));
   if (inactiveOverlay) inactiveOverlay->raise();
 }
@@ -309,7 +335,8 @@ bool DitherPanel::isSoloMuted() { return false; }
 
 void DitherPanel::appendFocusChain(std::vector<Window*>& chain) {
   std::vector<String> names = {String("Dither Panel Bypass Button"), String("Dither Reset Button")};
-  for (const char* depth : {"24", "20", "16", "12", "8"}) names.push_back(String("Bit Depth Button %1").Arg(String(depth)));
+  for (const char* depth : {"24", "20", "16", "12", "8"})
+    names.push_back(String("Bit Depth Button %1").Arg(String(depth)));
   for (const char* amount : {"Strong", "Medium", "Low", "Off"})
     names.push_back(String("Dither Amount Button %1").Arg(String(amount)));
   names.push_back(String("Harmonic Suppression Button"));

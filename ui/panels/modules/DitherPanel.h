@@ -113,6 +113,7 @@ class DitherPanel : public Base {
   static void writeGrabbed(Controller::BoolParam* param, bool value);
   void setBitMeterEnabled(bool on);
   void onCurve(unsigned fftSize, const std::vector<float>& curve);
+  void bindLayout();
   // Windows made here go with the window tree; the members forget them.
   template <typename W>
   void forgetWhenGone(W*& window);

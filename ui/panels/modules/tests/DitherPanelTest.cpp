@@ -462,3 +462,32 @@ TEST_F(DitherPanelTest, TheBypassButtonReachesThroughTheOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window that the panel made, deleted by someone else, is forgotten: every
+// operation still runs and the page draws.
+TEST_F(DitherPanelTest, OperationsSurviveTheLossOfAnyCodeMadeWindow) {
+  for (const char* name : {"Dither Panel Bypass Button", "Dither Panel Solo Button", "Dither Inactive Overlay",
+                           "Limit Peaks Button", "Harmonic Suppression Button", "DC Offset Meter",
+                           "Filter DC Offset Button", "Bit Meter", "Dither Shape Spectrum"}) {
+    SCOPED_TRACE(name);
+    DitherPanel* panel = open();
+    delete window(name);
+    ASSERT_EQ(nullptr, window(name));
+    panel->hide();
+    panel->show();
+    enumParam("Dithering Type")->setInOneGesture(DE::kType1);
+    enumParam("Dither Dither Amount")->setInOneGesture(0);
+    panel->setDCOffsetFilterAvailable(true);
+    panel->layoutChildren();
+    panel->updateMeters();
+    panel->resetToDefaults();
+    panel->onTrackChanged();
+    std::vector<UI::Window*> chain;
+    panel->appendFocusChain(chain);
+    draw();
+  }
+}
+
+}  // namespace
