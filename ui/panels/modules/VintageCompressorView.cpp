@@ -241,7 +241,7 @@ void VintageCompressorView::updateMetersEnabled() {
   if (meterView) meterView->setMetersEnabled(on);
 }
 
-// Each step that finds its piece missing skips only itself: the controls are
+// Each step that finds its window missing skips only itself: the controls are
 // bound whatever else the layout lacks.
 void VintageCompressorView::OnLayoutLoaded() {
   BaseView::OnLayoutLoaded();

@@ -1,6 +1,6 @@
 // The vintage compressor view on the suite set with its shipped layout: its
 // windows, the per-compressor binding of its controls, its meter pages, its
-// focus order, and what it does with pieces missing.
+// focus order, and what it does with windows or elements missing.
 #include <gtest/gtest.h>
 
 #include <set>
