@@ -226,6 +226,43 @@ TEST_F(VintageCompressorViewTest, AnEditReachesTheSelectedCompressorOnTheProcess
     EXPECT_NEAR(boost::get<float>(*side), target, 1e-4f);
     EXPECT_EQ(undoPrefix(ratio), aux ? "VCOMP Side Ratio" : "VCOMP Ratio");
   }
+  // Every control the view binds, on both compressors.
+  for (bool aux : {false, true}) {
+    SCOPED_TRACE(aux ? "side, every control" : "main, every control");
+    setMode(aux ? 1 : 0, aux ? 1 : 0);
+    const std::string key = aux ? "Aux: " : "";
+    struct Slider {
+      const char* path;
+      const char* parameter;
+    };
+    for (const Slider& k : {Slider{"Gain Slider Group", "Makeup Gain"}, Slider{"Attack Slider Group", "Attack"},
+                            Slider{"Release Slider Group", "Master Release"},
+                            Slider{"Threshold Group/Threshold Group Left Slider", "Threshold"}}) {
+      auto* slider = windowAs<UI::SliderGroup>(k.path);
+      const value_range<float> range = slider->getParam()->getRange();
+      const float target = range.min + (aux ? 0.3f : 0.6f) * (range.max - range.min);
+      slider->setParamValue(target);
+      runBlock();
+      EXPECT_NEAR(boost::get<float>(*processingValue("Vintage Compressor", (key + k.parameter).c_str())), target,
+                  1e-3f * (range.max - range.min))
+          << k.path;
+    }
+    UI::Window* autoGain = window("Auto Gain Compensation");
+    const bool before = boost::get<bool>(*processingValue("Vintage Compressor", (key + "Auto Gain Compensation").c_str()));
+    autoGain->onMouseLeftPress(UI::Point(1, 1), 0);
+    autoGain->onMouseLeftRelease(UI::Point(1, 1), 0);
+    runBlock();
+    EXPECT_NE(boost::get<bool>(*processingValue("Vintage Compressor", (key + "Auto Gain Compensation").c_str())), before);
+    unsigned number = 0;
+    for (const char* knee : {"Sharp Button", "Balanced Button", "Smooth Button"}) {
+      UI::Window* button = window(knee);
+      button->onMouseLeftPress(UI::Point(1, 1), 0);
+      button->onMouseLeftRelease(UI::Point(1, 1), 0);
+      runBlock();
+      EXPECT_EQ(boost::get<unsigned>(*processingValue("Vintage Compressor", (key + "Knee Mode").c_str())), number++)
+          << knee;
+    }
+  }
   // The main ratio kept the main edit.
   EXPECT_NE(boost::get<float>(*processingValue("Vintage Compressor", "Ratio")),
             boost::get<float>(*processingValue("Vintage Compressor", "Aux: Ratio")));
