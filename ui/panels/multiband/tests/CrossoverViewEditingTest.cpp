@@ -11,6 +11,7 @@
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
 
 namespace {
@@ -84,9 +85,9 @@ TEST_F(CrossoverEditing, ADraggedDividerStopsTheSpacingFromItsNeighbours) {
   drag(0, -30);
   EXPECT_EQ(centre(0), 50);
   // Inside the limits the divider follows the pointer to the pixel.
-  drag(1, 300);
-  EXPECT_EQ(centre(1), 300);
-  EXPECT_EQ(cutoff(1), freqAt(300));
+  drag(1, 180);
+  EXPECT_EQ(centre(1), 180);
+  EXPECT_EQ(cutoff(1), freqAt(180));
   ASSERT_EQ(undoSteps.size(), 4u);
   EXPECT_EQ(undoSteps.back(), undoText(1, divider(1)->getFrequency()));
   EXPECT_FALSE(v->isDragging());
@@ -107,27 +108,49 @@ TEST_F(CrossoverEditing, DraggingUsesTheGrabZoneAndTheHandCursors) {
   EXPECT_FALSE(v->isDragging());
   EXPECT_EQ(controller->selectedBand, 1u);
   v->onMouseLeftRelease(UI::Point(line - 15, 60), 0);
-  // A press on the line grabs the divider and focuses it; a release without moving records nothing.
+  // A press on the line grabs the divider and focuses it; a release without a move records nothing.
   EXPECT_TRUE(v->onMouseLeftPress(UI::Point(line, 60), 0));
   EXPECT_TRUE(v->isDragging());
   EXPECT_EQ(v->getDraggedDivider(), 1);
   EXPECT_EQ(frame->getFocusWindow(), divider(1));
   EXPECT_EQ(frame->getCaptureWindow(), v);
-  v->onMouseMove(UI::Point(line, 60), 0);
-  EXPECT_EQ(v->getCursor().getKind(), UI::Cursor::GrabClosed);
   v->onMouseLeftRelease(UI::Point(line, 60), 0);
   EXPECT_TRUE(undoSteps.empty());
+  EXPECT_EQ(frame->getCaptureWindow(), nullptr);
+  // While dragging the hand is closed.
+  v->onMouseLeftPress(UI::Point(line, 60), 0);
+  v->onMouseMove(UI::Point(line + 3, 60), 0);
+  EXPECT_EQ(v->getCursor().getKind(), UI::Cursor::GrabClosed);
+  v->onMouseLeftRelease(UI::Point(line + 3, 60), 0);
+  EXPECT_EQ(undoSteps.size(), 1u);
 }
 
 TEST_F(CrossoverEditing, LearningKeepsTheDividersFromBeingGrabbed) {
   CrossoverView* v = makeFour();
   ASSERT_TRUE(v);
-  if (!controller->learningElement) GTEST_SKIP() << "no learning element attached";
+  ASSERT_TRUE(attachLearning());
   controller->EnableLearning();
   ASSERT_TRUE(controller->IsLearningEnabled());
   EXPECT_TRUE(v->onMouseLeftPress(UI::Point(centre(1), 60), 0));
   EXPECT_FALSE(v->isDragging());
   EXPECT_EQ(controller->selectedBand, 2u);
+}
+
+TEST_F(CrossoverEditing, TheLearnButtonStartsLearningAndFollowsItsEnd) {
+  CrossoverView* v = makeFour();
+  ASSERT_TRUE(v);
+  UI::TavroOnOffButton* learn = v->getLearnButton();
+  // Without a learning element the start is refused and the button goes back off.
+  learn->click();
+  EXPECT_FALSE(learn->isOn());
+  EXPECT_FALSE(controller->IsLearningEnabled());
+  ASSERT_TRUE(attachLearning());
+  learn->click();
+  EXPECT_TRUE(learn->isOn());
+  EXPECT_TRUE(controller->IsLearningEnabled());
+  controller->learningStopped();
+  EXPECT_FALSE(learn->isOn());
+  EXPECT_EQ(undoSteps, (std::vector<std::string>{"DYN Crossover: Learned Crossovers", "DYN Crossover: Learned Crossovers"}));
 }
 
 TEST_F(CrossoverEditing, OptionClickAndDoubleClickResetTheCrossover) {
@@ -157,8 +180,9 @@ TEST_F(CrossoverEditing, OptionClickAndDoubleClickResetTheCrossover) {
 }
 
 TEST_F(CrossoverEditing, KeysNudgeTheFocusedCrossoverByPixels) {
-  CrossoverView* v = makeFour();
+  CrossoverView* v = make(3);
   ASSERT_TRUE(v);
+  setCutoff(0, 200.0f);
   struct Case {
     unsigned key, modifiers;
     double step;
@@ -181,7 +205,7 @@ TEST_F(CrossoverEditing, KeysNudgeTheFocusedCrossoverByPixels) {
   EXPECT_FALSE(v->onKeyDown('A', 0, false));
   // Held the spacing from the neighbour.
   for (int i = 0; i < 10; ++i) v->onKeyDown(CrossoverView::kKeyPageUp, CrossoverView::kShiftFlag, false);
-  EXPECT_NEAR(exactPixelOf(cutoff(1)), centre(2) - 50, 0.01);
+  EXPECT_NEAR(exactPixelOf(cutoff(1)), kWidth - 50, 0.01);
   // Without a focused divider the keys move crossover 0.
   frame->setFocus(nullptr);
   const double zero = exactPixelOf(cutoff(0));
@@ -207,6 +231,8 @@ TEST_F(CrossoverEditing, FrequencyTextReadsUnitsAndTruncatesToWholeHertz) {
 TEST_F(CrossoverEditing, TypedFrequenciesMoveTheCrossover) {
   CrossoverView* v = make(2);
   ASSERT_TRUE(v);
+  // Room for 99 Hz in the narrow view.
+  v->setProperty<int>("Divider Offset", 20);
   struct Case {
     const char* text;
     float hz;
@@ -241,8 +267,8 @@ TEST_F(CrossoverEditing, TypedFrequenciesMoveTheCrossover) {
   // A frequency too close to the edge is held the spacing away.
   typed = String("21");
   divider(0)->onKeyDown(UI::KEY_F1 + 1, 0, false);
-  EXPECT_EQ(cutoff(0), freqAt(50));
-  EXPECT_EQ(centre(0), 50);
+  EXPECT_EQ(cutoff(0), freqAt(20));
+  EXPECT_EQ(centre(0), 20);
 }
 
 TEST_F(CrossoverEditing, TheMenuOffersWhatTheBandCountAllows) {
@@ -308,12 +334,13 @@ TEST_F(CrossoverEditing, InsertBandSplitsTheClickedBandAtTheClickOrTheSpacing) {
   setBandCount(3);
   setCutoff(0, 200.0f);
   setCutoff(1, 2000.0f);
-  v->onMouseRightPress(UI::Point(r - 55, 60), 0);
+  const int r2 = centre(1);
+  v->onMouseRightPress(UI::Point(r2 - 45, 60), 0);
   ASSERT_EQ(controller->selectedBand, 1u);
   chooseMenuItem("Insert Band");
   ASSERT_EQ(controller->GetNumBands(), 4u);
-  EXPECT_EQ(cutoff(1), freqAt(r - 50));
-  EXPECT_EQ(v->getMenuClickX(), r - 50);
+  EXPECT_EQ(cutoff(1), freqAt(r2 - 50));
+  EXPECT_EQ(v->getMenuClickX(), r2 - 50);
 }
 
 // Issue check: with the cutoff at 1000 Hz, an insertion at 999.95 Hz is refused, and the view stays as it was.

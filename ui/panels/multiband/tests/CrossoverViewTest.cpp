@@ -152,14 +152,16 @@ TEST_F(CrossoverViewTest, DisabledButtonsShowTheirDisabledImageAtFullOpacity) {
   ASSERT_FALSE(add->isEnabled());
   ASSERT_TRUE(v->getAddDisabledImage());
   EXPECT_EQ(add->getGroupAlpha(), 255);
+  const auto disabledFace = add->getNormalImage();
   widget_test::RecordingDrawContext dc;
   add->draw(dc);
-  ASSERT_FALSE(dc.blits.empty());
-  EXPECT_EQ(dc.blits.back().alpha, 255u);
+  ASSERT_FALSE(dc.bitmaps.empty());
+  EXPECT_EQ(dc.bitmaps.back().alpha, 255u);
   // Re-enabled, the normal face returns.
   setBandCount(3);
   EXPECT_TRUE(add->isEnabled());
-  EXPECT_NE(add->getNormalImage().get(), nullptr);
+  ASSERT_NE(add->getNormalImage().get(), nullptr);
+  EXPECT_NE(add->getNormalImage(), disabledFace);
 }
 
 TEST_F(CrossoverViewTest, SelectingABandFillsItsCurveOnly) {

@@ -37,7 +37,8 @@ inline eq_panel_test::FakeProductOptions suiteOptions() {
 
 class CrossoverViewRig : public widget_test::WidgetFixture {
  protected:
-  static constexpr int kWidth = 700;
+  // Inside the fixture's 400 x 300 frame, so that mouse events reach it.
+  static constexpr int kWidth = 380;
   static constexpr int kHeight = 120;
 
   CrossoverViewRig() : set(canvas.get(), suiteOptions()) {
@@ -84,9 +85,16 @@ class CrossoverViewRig : public widget_test::WidgetFixture {
     return view;
   }
 
+  // The module's crossover-learning element, handed to the controller as the pages do.
+  bool attachLearning() {
+    auto it = module->GetChildren().find(String("Crossover Learn"));
+    if (it == module->GetChildren().end() || !it->second.element) return false;
+    controller->SetLearningElement(it->second.element.get());
+    return true;
+  }
   void setBandCount(unsigned bands) {
     Controller::EnumParam* p = module->GetEnumController(String("Num Bands"));
-    if (p) p->setInOneGesture(bands - 1);
+    if (p) p->setInOneGesture(bands);
   }
   void setCutoff(unsigned index, float hz) { controller->SetCutoff(index, hz); }
   float cutoff(unsigned index) const {
