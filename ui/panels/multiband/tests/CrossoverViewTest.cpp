@@ -11,6 +11,7 @@
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/product/FilterFrequencyCurve.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
+#include "ui/widgets/saffron/SaffronProperMenu.h"
 
 namespace {
 
@@ -216,6 +217,34 @@ TEST_F(CrossoverViewTest, SpacingAndGrabMarginTakeTheirPropertiesOnlyWhenSet) {
   v->setProperty<int>("Mouse Grab Offset", 10);
   EXPECT_EQ(v->getDividerSpacing(), 20);
   EXPECT_EQ(v->getGrabMargin(), 10);
+}
+
+}  // namespace
+
+namespace {
+
+class BareCrossoverView : public widget_test::WidgetFixture {};
+
+TEST_F(BareCrossoverView, WithoutAControllerTheViewHasNoBandsAndTakesInputQuietly) {
+  canvas->setPalette(new UI::TavroPalette());
+  auto* v = new UI::CrossoverView(frame, root, "Crossover View", nullptr);
+  v->setBounds(0, 0, 300, 100);
+  EXPECT_TRUE(v->getDividers().empty());
+  EXPECT_TRUE(v->getBandViews().empty());
+  EXPECT_FALSE(v->getAddBandButton()->isEnabled());
+  EXPECT_EQ(v->getBandEdge(0), 300);
+  EXPECT_FALSE(v->onMouseLeftPress(UI::Point(150, 50), 0));
+  EXPECT_FALSE(v->onMouseLeftDoubleClick(UI::Point(150, 50), 0));
+  EXPECT_FALSE(v->onKeyDown(UI::CrossoverView::kKeyRight, 0, false));
+  EXPECT_TRUE(v->onMouseRightPress(UI::Point(150, 50), 0));
+  EXPECT_EQ(v->getContextMenu()->getItemCount(), 4u);
+  v->getContextMenu()->close();
+  v->onMouseEnter();
+  v->onMouseLeave();
+  widget_test::RecordingDrawContext dc;
+  v->draw(dc);
+  EXPECT_EQ(dc.lines.size(), 9u);
+  delete v;
 }
 
 }  // namespace
