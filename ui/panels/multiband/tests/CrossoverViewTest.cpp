@@ -208,6 +208,18 @@ TEST_F(CrossoverViewTest, TheFocusChainRunsThroughBandsDividersAndButtons) {
   EXPECT_EQ(chain, expected);
 }
 
+// Three bands, band 1 selected, the hover controls shown: grid, labels, curves,
+// dividers with their readouts over the masks, band buttons.
+TEST_F(CrossoverViewTest, LooksAsDrawn) {
+  UI::CrossoverView* v = make(3);
+  ASSERT_TRUE(v);
+  setCutoff(0, 200.0f);
+  setCutoff(1, 2500.0f);
+  controller->SelectBand(1);
+  v->showHoverControls();
+  EXPECT_TRUE(matchesGolden(render(v), "crossover-view-three-bands"));
+}
+
 TEST_F(CrossoverViewTest, SpacingAndGrabMarginTakeTheirPropertiesOnlyWhenSet) {
   UI::CrossoverView* v = make(2);
   ASSERT_TRUE(v);

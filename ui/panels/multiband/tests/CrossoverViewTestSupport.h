@@ -85,11 +85,11 @@ class CrossoverViewRig : public widget_test::WidgetFixture {
     return view;
   }
 
-  // The module's crossover-learning element, handed to the controller as the pages do.
+  // The set's crossover-learning element, handed to the controller as the pages do.
   bool attachLearning() {
-    auto it = module->GetChildren().find(String("Crossover Learn"));
-    if (it == module->GetChildren().end() || !it->second.element) return false;
-    controller->SetLearningElement(it->second.element.get());
+    DSP::Element* learn = set.element("Crossover Learn");
+    if (!learn) return false;
+    controller->SetLearningElement(learn);
     return true;
   }
   void setBandCount(unsigned bands) {
