@@ -4,7 +4,8 @@
 // crossover's four band responses recomputed at the view's width and handed
 // to the band curves) and the repaint of the whole view into a memory
 // context. Views 700 and 1400 pixels wide; the step has to stay under 4 ms.
-// "worst_ms" is the slowest step.
+// "worst_ms" is the slowest step; "responses" counts the band responses
+// handed to the curves per step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,8 @@
 #include "ui/panels/multiband/CrossoverDivider.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
+#include "ui/widgets/product/FilterCurveController.h"
+#include "ui/widgets/product/FilterFrequencyCurve.h"
 #include "ui/widgets/product/TavroPalette.h"
 
 namespace {
@@ -123,6 +126,11 @@ void BM_DividerDragStep(benchmark::State& state) {
     return;
   }
   const float start = divider->getFrequency();
+  // Band responses handed to the curves during the run, per step.
+  int64_t responses = 0;
+  struct Counter : Trackable {} counter;
+  for (UI::FilterFrequencyCurve* curve : rig.view->getBandCurves())
+    curve->getController()->curveChanged.connect(&counter, [&responses](const std::vector<float>&) { ++responses; });
   double worst = 0.0;
   int64_t moved = 0;
   bool right = false;
@@ -140,6 +148,7 @@ void BM_DividerDragStep(benchmark::State& state) {
   state.counters["worst_ms"] = worst;
   state.counters["moved"] = benchmark::Counter(double(moved) / double(state.iterations()));
   state.counters["start_hz"] = start;
+  state.counters["responses"] = benchmark::Counter(double(responses) / double(state.iterations()));
 }
 BENCHMARK(BM_DividerDragStep)->Arg(700)->Arg(1400)->Unit(benchmark::kMicrosecond);
 
