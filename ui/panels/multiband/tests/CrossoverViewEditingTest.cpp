@@ -271,6 +271,19 @@ TEST_F(CrossoverEditing, TypedFrequenciesMoveTheCrossover) {
   EXPECT_EQ(centre(0), 20);
 }
 
+TEST_F(CrossoverEditing, WithoutAViewPrefixTheDividerNamesTheStep) {
+  CrossoverView* v = make(3, String(""));
+  ASSERT_TRUE(v);
+  setCutoff(0, 200.0f);
+  setCutoff(1, 5000.0f);
+  UI::setInlineEditor([](UI::InlineEdit& edit) {
+    edit.text = String("1250");
+    return true;
+  });
+  divider(1)->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false);
+  EXPECT_EQ(undoSteps, (std::vector<std::string>{"Crossover Cutoff 2: 1250.0Hz"}));
+}
+
 TEST_F(CrossoverEditing, TheMenuOffersWhatTheBandCountAllows) {
   CrossoverView* v = make(4);
   ASSERT_TRUE(v);
