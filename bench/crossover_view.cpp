@@ -4,6 +4,8 @@
 // crossover's four band responses recomputed at the view's width and handed
 // to the band curves) and the repaint of the whole view into a memory
 // context. Views 700 and 1400 pixels wide; the step has to stay under 4 ms.
+// The second argument times the whole step (0), the move alone (1: cutoff,
+// responses, relayout) or the repaint alone (2).
 // "worst_ms" is the slowest step; "responses" counts the band responses
 // handed to the curves per step.
 #include <benchmark/benchmark.h>
@@ -113,6 +115,7 @@ struct Rig {
 
 void BM_DividerDragStep(benchmark::State& state) {
   Rig rig(static_cast<int>(state.range(0)));
+  const int64_t part = state.range(1);
   if (!rig.view || rig.view->getDividers().size() < 2 || !rig.view->getDividers()[1]->isVisible()) {
     state.SkipWithError("no second divider to drag");
     return;
@@ -139,8 +142,8 @@ void BM_DividerDragStep(benchmark::State& state) {
     const float before = divider->getFrequency();
     right = !right;
     at.x += right ? 1 : -1;
-    rig.frame->handleMouseEvent(UI::MouseMove, at, UI::EventFlagButton, 0);
-    rig.paint();
+    if (part != 2) rig.frame->handleMouseEvent(UI::MouseMove, at, UI::EventFlagButton, 0);
+    if (part != 1) rig.paint();
     if (divider->getFrequency() != before) ++moved;
     worst = std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
@@ -150,6 +153,9 @@ void BM_DividerDragStep(benchmark::State& state) {
   state.counters["start_hz"] = start;
   state.counters["responses"] = benchmark::Counter(double(responses) / double(state.iterations()));
 }
-BENCHMARK(BM_DividerDragStep)->Arg(700)->Arg(1400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DividerDragStep)
+    ->ArgsProduct({{700, 1400}, {0, 1, 2}})
+    ->ArgNames({"width", "part"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
