@@ -473,9 +473,9 @@ String ParamPanel::makeExportText() const {
     text += '\t';
     text += std::to_string(serialization);
     text += '\t';
-    text += withoutColumnBreaks(order).StdString();
+    text += order.StdString();
     text += '\t';
-    text += withoutColumnBreaks(name).StdString();
+    text += name.StdString();
     text += '\t';
     text += category.StdString();
     text += '\n';
