@@ -205,3 +205,51 @@ TEST_F(VintageLimiterViewTest, ItBuildsAndDrawsWithAnyOneWindowMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+golden::Pixels crop(const golden::Pixels& p, int left, int top, int width, int height) {
+  golden::Pixels out;
+  out.width = width;
+  out.height = height;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x) out.argb.push_back(p.at(x, y));
+  return out;
+}
+
+// The meter page buttons as the layout places them: the trace page's button
+// lit, the spectrum page's at rest, then the other way round.
+TEST_F(VintageLimiterViewTest, ThePageButtonsShowWhichPageIsUp) {
+  visibleMeter()->set(0);
+  open();
+  EXPECT_TRUE(matchesGolden(crop(draw(), 16, 32, 68, 26), "vintage_limiter_page_buttons_trace"));
+  windowAs<UI::MultiMeterView>("VintageLimiter Meter View")->selectMeter(1);
+  EXPECT_TRUE(matchesGolden(crop(draw(), 16, 32, 68, 26), "vintage_limiter_page_buttons_spectrum"));
+}
+
+}  // namespace
+namespace {
+
+// A new audio configuration makes the set's elements anew: the page's
+// writes and the reset reach the new limiter, and the view survives it.
+TEST_F(VintageLimiterViewTest, AfterANewAudioConfigurationThePageAndResetReachTheNewLimiter) {
+  visibleMeter()->set(0);
+  UI::View::VintageLimiterView* view = open();
+  DSP::Element* before = element("Vintage Limiter");
+  set()->SetAudioConfiguration(48000.0f, DSP::kChannelConfigStereo);
+  product().publish();
+  view->onSampleRateChanged(48000.0f);
+  ASSERT_NE(element("Vintage Limiter"), before) << "the case needs a new element";
+  for (int i = 0; i < 3; ++i) runBlock();
+  draw();
+  windowAs<UI::MultiMeterView>("VintageLimiter Meter View")->selectMeter(1);
+  EXPECT_EQ(visibleMeter()->get(), 1u);
+  visibleMeter()->set(0);
+  element("Vintage Limiter")->GetFloatController(String("Character"))->set(7.0f);
+  view->resetToDefaults();
+  EXPECT_EQ(element("Vintage Limiter")->GetFloatController(String("Character"))->get(),
+            element("Vintage Limiter")->GetFloatController(String("Character"))->getDefault());
+  closePage();
+}
+
+}  // namespace
