@@ -535,7 +535,9 @@ void ParamPanel::layoutChildren() {
   const int W = getWidth(), H = getHeight();
   scrollView_->setBounds(5, 30, 690, H - 70);
   const int right = scrollView_->getRect().right;
-  listBox_->setBounds(right + 6, 30, W - 1 - right - 5, H - 70);
+  // At the panel's own width of 690 the list lies past its right edge: it
+  // gets no width there rather than a negative one.
+  listBox_->setBounds(right + 6, 30, std::max(0, W - 1 - right - 5), H - 70);
   const int bh = resetButton_->getHeight();
   resetButton_->setBounds(10, H - bh - 10, resetButton_->getWidth(), bh);
   exportButton_->setBounds(resetButton_->getRect().right + 21, H - exportButton_->getHeight() - 10,

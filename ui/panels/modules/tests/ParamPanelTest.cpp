@@ -475,4 +475,20 @@ TEST_F(ParamPanelTest, LayoutPlacesTheListRightOfTheScrollViewAndTheButtonsAtThe
   EXPECT_EQ(text->getRect().bottom, 600 - 15 - 1);
 }
 
+TEST_F(ParamPanelTest, ThePanelDrawsItsHeadingsAndRowsAtItsOwnSizeAndWider) {
+  useTestFonts();
+  fillHostParams();
+  make();
+  for (const UI::Size size : {UI::Size(690, 510), UI::Size(1000, 600)}) {
+    panel->setBounds(0, 0, size.width, size.height);
+    panel->layoutChildren();
+    const golden::Pixels p = widget_test::renderAlone(panel);
+    EXPECT_EQ(p.at(size.width - 5, 12) & 0xFFFFFFu, 0x9090FFu) << "the panel's fill";
+    EXPECT_EQ(p.at(size.width / 2, 25) & 0xFFFFFFu, 0u) << "the line under the headings";
+    EXPECT_EQ(p.at(290, 100) & 0xFFFFFFu, 0u) << "the serialization column's line";
+    // At its own width the scroll view leaves the list no room: it is empty, not of a negative size.
+    EXPECT_EQ(panel->findChild(String("Automatable Params ListBox"))->getWidth(), std::max(0, size.width - 700));
+  }
+}
+
 }  // namespace
