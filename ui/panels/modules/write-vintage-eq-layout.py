@@ -93,28 +93,31 @@ def frequency_group(switch, rect, labels):
 
 
 def slider(name, param, rect):
-    return new("TavroSliderGroup", name, rect, props=[key(LINKED + param)])
+    label = name[:-len(" Slider")]
+    return new("TavroSliderGroup", name, rect, props=[("Label", "String", label), ("Label Y Offset", "Int", "-9"),
+                                                       ("Readout X Offset", "Int", "-26"), ("Num Decimal Places", "UInt", "1"),
+                                                       key(LINKED + param)])
 
 
 def processing_mode_view():
     kids = []
     for number, (mode, label) in enumerate((("Stereo", "Stereo"), ("Mid/Side", "Mid/Side"),
                                             ("Left/Right", "Left/Right"))):
-        kids.append(child("%s Mode Selection" % mode, (number * 54, 0, 52, 18), props=[
+        kids.append(child("%s Mode Selection" % mode, (number * 80, 0, 76, 18), props=[
             ("ButtonNumber", "UInt", str(number)), text(label), key(DSP + "Processing Mode")]))
     for mode, selection in (("Mid/Side", "Mid/Side Selection"), ("Left/Right", "Left/Right Selection")):
         main, aux = ("Mid", "Side") if mode == "Mid/Side" else ("Left", "Right")
         kids += [
             child("%s Main Power Button" % mode, (0, 22, 20, 20), props=[key(DSP + "Bypass Main")]),
             child("%s Main Solo Button" % mode, (22, 22, 20, 20), props=[key(DSP + "Solo Main")]),
-            child("%s Main Control Button" % mode, (44, 22, 34, 20), props=[text(main), key(DSP + selection)]),
-            child("%s Link Controls Button" % mode, (80, 22, 20, 20),
+            child("%s Main Control Button" % mode, (46, 22, 54, 20), props=[text(main), key(DSP + selection)]),
+            child("%s Link Controls Button" % mode, (104, 22, 20, 20),
                   props=[key(DSP + "Link Processing Mode Controls")]),
-            child("%s Aux Control Button" % mode, (102, 22, 34, 20), props=[text(aux), key(DSP + selection)]),
-            child("%s Aux Power Button" % mode, (138, 22, 20, 20), props=[key(DSP + "Bypass Aux")]),
-            child("%s Aux Solo Button" % mode, (160, 22, 20, 20), props=[key(DSP + "Solo Aux")]),
+            child("%s Aux Control Button" % mode, (128, 22, 60, 20), props=[text(aux), key(DSP + selection)]),
+            child("%s Aux Power Button" % mode, (192, 22, 20, 20), props=[key(DSP + "Bypass Aux")]),
+            child("%s Aux Solo Button" % mode, (214, 22, 20, 20), props=[key(DSP + "Solo Aux")]),
         ]
-    return child("Processing Mode View", (20, 6, 182, 44), children=kids)
+    return child("Processing Mode View", (20, 6, 240, 44), children=kids)
 
 
 def layout():
