@@ -281,13 +281,16 @@ TEST_F(VintageEQViewTest, AMissingSliderLeavesTheOthersBound) {
 }
 
 // Without the dividers the mode view still learns the mode and the grid is
-// still placed over the spectrum.
+// still placed over the spectrum (here the layout places neither itself).
 TEST_F(VintageEQViewTest, LayoutLoadingGoesOnWithoutTheDividers) {
-  enumParam("Processing Mode");  // builds the set
-  module()->GetEnumController(String("Processing Mode"))->setInOneGesture(2);
+  enumParam("Processing Mode")->setInOneGesture(2);
   VintageEQView* view = open(false);
-  ASSERT_TRUE(loadLayoutWithout(kLayout, "Dividers"));
+  std::string text = module_page_test::layoutText(kLayout);
+  for (const char* path : {"Dividers", "VintageEQSpectrumGrid", "Processing Mode View/Left/Right Mode Selection"})
+    text = module_page_test::layoutWithout(text, path);
+  ASSERT_TRUE(loadLayoutText(text));
   EXPECT_TRUE(view->processingModeView->getModes()[2].mainPower->isVisible());
+  EXPECT_FALSE(view->processingModeView->getModes()[1].mainPower->isVisible());
   EXPECT_EQ(view->grid->getRect(), view->spectrum->getRect());
 }
 
@@ -397,6 +400,40 @@ TEST_F(VintageEQViewTest, TheCurveEqualsTheResponseModelAtEveryColumn) {
   enumParam("Mid/Side Selection")->setInOneGesture(0);
   expectCurveMatchesModel(curve, 88200.0);
   EXPECT_NE(curve->getMagnitudes(), side);
+}
+
+// The processing side as the outside check: a steady sine through the
+// module loses or gains what the curve shows at that frequency.
+TEST_F(VintageEQViewTest, TheCurveMatchesTheGainOfTheProcessedSignal) {
+  VintageEQView* view = open();
+  floatParam("EQP Low Boost")->setInOneGesture(7.0f);
+  floatParam("EQP High Boost")->setInOneGesture(5.0f);
+  floatParam("MEQ Mid Cut")->setInOneGesture(6.0f);
+  floatParam("MEQ High Boost")->setInOneGesture(3.0f);
+  runBlock();
+  UI::VintageEQCurve* curve = view->curve;
+  const std::vector<float>& f = curve->getFrequencies();
+  const unsigned frames = 256;
+  for (size_t column : {60u, 200u, 330u, 450u, 560u}) {
+    const double hz = f[column];
+    SCOPED_TRACE(hz);
+    std::vector<float> left(frames), right(frames);
+    float* channels[2] = {left.data(), right.data()};
+    double in = 0.0, out = 0.0;
+    unsigned n = 0;
+    for (unsigned block = 0; block < 160; ++block) {
+      for (unsigned i = 0; i < frames; ++i) {
+        left[i] = right[i] = 0.1f * static_cast<float>(std::sin(2.0 * M_PI * hz * (n + i) / 44100.0));
+        if (block >= 96) in += double(left[i]) * left[i];
+      }
+      product().host().ProcessBlock(*module(), frames, channels);
+      if (block >= 96)
+        for (unsigned i = 0; i < frames; ++i) out += double(left[i]) * left[i];
+      n += frames;
+    }
+    const double measured = 10.0 * std::log10(out / in);
+    EXPECT_NEAR(measured, 20.0 * std::log10(curve->getMagnitudes()[column]), 0.1);
+  }
 }
 
 // The set remakes the module at a new rate; the view follows it and the
