@@ -472,6 +472,29 @@ TEST_F(VintageEQViewTest, CurveThicknessRepaintsWithoutRecomputing) {
   EXPECT_EQ(view->curve->getUpdateCount(), updates + 1);
 }
 
+// A curve of no width holds nothing and draws an empty line; a resize
+// rebuilds every column; a thickness that is not a float strokes nothing.
+TEST_F(VintageEQViewTest, ACurveOfNoWidthHoldsNothingAndAResizeRebuildsIt) {
+  product();
+  auto* curve = new UI::VintageEQCurve(frame, root, "VintageEQCurve", module());
+  curve->setBounds(0, 0, 0, 50);
+  ASSERT_EQ(curve->getWidth(), 0);
+  EXPECT_TRUE(curve->getXs().empty());
+  const unsigned updates = curve->getUpdateCount();
+  floatParam("EQP Low Boost")->setInOneGesture(4.0f);
+  EXPECT_EQ(curve->getUpdateCount(), updates);
+  widget_test::renderAlone(curve);
+  curve->setBounds(0, 0, 300, 120);
+  ASSERT_EQ(curve->getXs().size(), 300u);
+  for (const auto* v : {&curve->getFrequencies(), &curve->getMagnitudes(), &curve->getYs()})
+    EXPECT_EQ(v->size(), 300u);
+  EXPECT_EQ(curve->getXs().back(), 299.0f);
+  expectCurveMatchesModel(curve, 88200.0);
+  curve->setProperty<String>("Curve Thickness", String("thick"));
+  widget_test::renderAlone(curve);
+  delete curve;
+}
+
 // +20 dB at the top row's centre, -20 dB at the bottom's; beyond is not clamped.
 TEST_F(VintageEQViewTest, TheMagnitudeAxisSpans20DbEachWayUnclamped) {
   VintageEQView* view = open();
