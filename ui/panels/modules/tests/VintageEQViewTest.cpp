@@ -24,6 +24,7 @@
 #include "ui/widgets/product/FrequencySelectionGroup.h"
 #include "ui/widgets/product/RadiobuttonGroup.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
+#include "ui/widgets/saffron/SaffronProperRadioButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroSliderGroup.h"
 #include "ui/widgets/sliders/SliderGroup.h"
@@ -453,9 +454,16 @@ TEST_F(VintageEQViewTest, TheCurveIsRemadeAtANewSampleRate) {
     EXPECT_EQ(view->curve->getElement(), module());
     floatParam("EQP High Boost")->setInOneGesture(7.0f);
     expectCurveMatchesModel(view->curve, r.modelRate);
-    // The view's controls edit the new module.
+    // The view's controls edit the new module, the mode view's buttons too.
     windowAs<UI::SliderGroup>("Low Boost Slider")->getParam()->setInOneGesture(3.0f);
     EXPECT_EQ(floatParam("EQP Low Boost")->get(), 3.0f);
+    const auto& midSide = view->processingModeView->getModes()[1];
+    midSide.mainPower->getParam()->setInOneGesture(true);
+    EXPECT_TRUE(module()->GetBoolController(String("Bypass Main"))->get());
+    midSide.mainPower->getParam()->setInOneGesture(false);
+    view->processingModeView->getModes()[0].modeRadio->getParam()->setInOneGesture(2);
+    EXPECT_EQ(enumParam("Processing Mode")->get(), 2u);
+    enumParam("Processing Mode")->setInOneGesture(0);
     draw();
   }
 }
