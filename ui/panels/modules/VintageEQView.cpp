@@ -13,7 +13,6 @@
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/panels/multiband/ProcessingModeView.h"
-#include "ui/core/ParamView.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/widgets/product/FrequencySelectionGroup.h"
 #include "ui/widgets/sliders/SliderGroup.h"
@@ -84,20 +83,6 @@ DSP::Meter::SpectrumMeter::Spectrum* findSpectrumMeter(DSP::AutoDSPSet* set) {
   auto child = group->GetChildren().find(String("Spectrum"));
   if (child == group->GetChildren().end()) return nullptr;
   return dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(child->second.element.get());
-}
-
-// Binds again every window below the parent that the layout bound by key
-// path, so that none keeps a parameter of a module the set has replaced.
-void rebindLayoutKeyPaths(Window* parent) {
-  for (Window* w : parent->getChildren()) {
-    const String path = w->getProperty<String>("Controller Key Path").value_or(String(""));
-    if (!path.IsEmpty()) {
-      if (auto* b = dynamic_cast<ParamView<bool>*>(w)) b->bindToKeyPath(path);
-      if (auto* e = dynamic_cast<ParamView<unsigned int>*>(w)) e->bindToKeyPath(path);
-      if (auto* f = dynamic_cast<ParamView<float>*>(w)) f->bindToKeyPath(path);
-    }
-    rebindLayoutKeyPaths(w);
-  }
 }
 
 template <size_t N>
@@ -306,7 +291,6 @@ void VintageEQView::onSampleRateChanged(float rate) {
   DSP::TavroVintageEQ* module = findElement();
   if (module != element || (module && curve && curve->getElement() != module)) {
     attachElement(module);
-    rebindLayoutKeyPaths(this);
     updateProcessingMode();
     if (inactiveOverlay) inactiveOverlay->updateVisibility();
   }
