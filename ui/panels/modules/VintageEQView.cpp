@@ -99,7 +99,7 @@ void VintageEQView::forgetWhenGone(W*& window) {
   windowConnections.emplace_back(window->getDestroyingSignal().connect(this, [slot]() { *slot = nullptr; }));
 }
 
-// A missing piece leaves out only what needs it.
+// Whatever is missing leaves out only what needs it.
 VintageEQView::VintageEQView(Frame* frame, Window* parent, const String& name, DSP::DSPSetBase* dspSet)
     : BaseView(frame, parent, name), set(dspSet) {
   auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set);
