@@ -315,6 +315,8 @@ TEST_F(VintageEQViewTest, EachLayoutWindowRemovedStillBuildsAndDraws) {
   EXPECT_GE(seen.size(), 25u);
 }
 
+// (The suite set makes the vintage module in code, with all its
+// parameters: the rig cannot leave one of them out.)
 TEST_F(VintageEQViewTest, EachMissingElementOrParameterStillBuildsAndDraws) {
   struct Case {
     const char* element;
@@ -322,21 +324,27 @@ TEST_F(VintageEQViewTest, EachMissingElementOrParameterStillBuildsAndDraws) {
   } cases[] = {{"Vintage EQ", nullptr},
                {"Spectrum", nullptr},
                {"Global", nullptr},
-               {"Vintage EQ", "EQP Low Frequency"},
-               {"Vintage EQ", "Processing Mode"},
-               {"Vintage EQ", "Mid/Side Selection"},
-               {"Vintage EQ", "Bypass"},
                {"Global", "Global Enable Meters"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.element) + " " + (c.parameter ? c.parameter : ""));
     module_page_test::FakeProductOptions o = module_page_test::suiteOptions();
-    if (c.parameter)
+    if (c.parameter) {
       o.without(c.element, c.parameter);
-    else
+    } else if (std::string(c.element) == "Vintage EQ") {
+      // The suite set makes the vintage modules itself: the plain set has none.
+      o.suite = false;
+    } else {
       o.withoutElement(c.element);
+    }
     useOptions(o);
+    DSP::Element* e = element(c.element);
+    if (c.parameter)
+      ASSERT_TRUE(e && !e->GetParamMap().count(String(c.parameter)));
+    else
+      ASSERT_EQ(e, nullptr);
     VintageEQView* view = open();
     draw();
+    if (!c.parameter && std::string(c.element) == "Vintage EQ") EXPECT_EQ(view->curve, nullptr);
     view->onSampleRateChanged(48000.0f);
     view->resetToDefaults();
     std::vector<UI::Window*> chain;
