@@ -214,6 +214,10 @@ void CrossoverView::onFrequencyTyped(unsigned int index, const String& text) {
     divider->setFrequency(hz);
   }
   controller->SetCutoff(index, hz);
+  // A cutoff that keeps its value sends no change: the readout is written
+  // here too, so that it never keeps the text as typed.
+  const std::vector<float> cutoffs = controller->GetCutoffs();
+  if (index < cutoffs.size()) divider->setFrequency(cutoffs[index]);
   addDividerUndoStep(index);
   invalidate();
 }

@@ -271,6 +271,34 @@ TEST_F(CrossoverEditing, TypedFrequenciesMoveTheCrossover) {
   EXPECT_EQ(centre(0), 20);
 }
 
+// Typing the frequency the crossover already has changes no parameter; the
+// readout still shows the frequency in its own form, not the typed text.
+TEST_F(CrossoverEditing, TypingTheCurrentFrequencyStillShowsTheReadout) {
+  CrossoverView* v = make(2);
+  ASSERT_TRUE(v);
+  struct Case {
+    float cutoff;
+    const char* text;
+    const char* readout;
+  };
+  const Case cases[] = {{1500.0f, "1.5k", "1.50k"}, {1500.0f, "1500.7", "1.50k"}, {250.0f, "250 Hz", "250"},
+                        {2000.0f, "2KHz", "2.00k"}};
+  String typed;
+  UI::setInlineEditor([&typed](UI::InlineEdit& edit) {
+    edit.text = typed;
+    return true;
+  });
+  for (const Case& c : cases) {
+    setCutoff(0, c.cutoff);
+    ASSERT_EQ(cutoff(0), c.cutoff);
+    typed = String(c.text);
+    divider(0)->onKeyDown(UI::KEY_F1 + 1, 0, false);
+    EXPECT_EQ(cutoff(0), c.cutoff) << c.text;
+    EXPECT_EQ(divider(0)->getFrequencyField()->getText().StdString(), c.readout) << c.text;
+    EXPECT_EQ(divider(0)->getFrequency(), c.cutoff) << c.text;
+  }
+}
+
 TEST_F(CrossoverEditing, WithoutAViewPrefixTheDividerNamesTheStep) {
   CrossoverView* v = make(3, String(""));
   ASSERT_TRUE(v);
