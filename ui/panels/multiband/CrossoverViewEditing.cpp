@@ -138,15 +138,15 @@ bool CrossoverView::onKeyDown(unsigned key, unsigned modifiers, bool) {
   }
   float step;
   switch (key) {
-    case kKeyPageUp: step = 10.0f; break;
-    case kKeyPageDown: step = -10.0f; break;
-    case kKeyLeft: step = -1.0f; break;
-    case kKeyRight: step = 1.0f; break;
+    case KEY_PAGEUP: step = 10.0f; break;
+    case KEY_PAGEDOWN: step = -10.0f; break;
+    case KEY_LEFT: step = -1.0f; break;
+    case KEY_RIGHT: step = 1.0f; break;
     default: return false;
   }
-  if (modifiers & kShiftFlag)
+  if (modifiers & EventFlagShift)
     step *= 10.0f;
-  else if (modifiers & kCommandFlag)
+  else if (modifiers & EventFlagCommand)
     step *= 0.1f;
   if (!isActiveDivider(static_cast<int>(c))) return false;
   const std::vector<float> cutoffs = controller->GetCutoffs();

@@ -70,7 +70,7 @@ class CrossoverEditing : public CrossoverViewRig {
   }
 };
 
-// Issue check: a dragged divider stops the spacing (50 px) from its neighbours and the view's edges.
+// A dragged divider stops the spacing (50 px) from its neighbours and the view's edges.
 TEST_F(CrossoverEditing, ADraggedDividerStopsTheSpacingFromItsNeighbours) {
   CrossoverView* v = makeFour();
   ASSERT_TRUE(v);
@@ -188,11 +188,11 @@ TEST_F(CrossoverEditing, KeysNudgeTheFocusedCrossoverByPixels) {
     double step;
   };
   const Case cases[] = {
-      {CrossoverView::kKeyPageUp, CrossoverView::kShiftFlag, 100.0},
-      {CrossoverView::kKeyLeft, CrossoverView::kCommandFlag, -0.1},
-      {CrossoverView::kKeyRight, 0, 1.0},
-      {CrossoverView::kKeyPageDown, 0, -10.0},
-      {CrossoverView::kKeyLeft, CrossoverView::kShiftFlag | CrossoverView::kCommandFlag, -10.0},
+      {UI::KEY_PAGEUP, UI::EventFlagShift, 100.0},
+      {UI::KEY_LEFT, UI::EventFlagCommand, -0.1},
+      {UI::KEY_RIGHT, 0, 1.0},
+      {UI::KEY_PAGEDOWN, 0, -10.0},
+      {UI::KEY_LEFT, UI::EventFlagShift | UI::EventFlagCommand, -10.0},
   };
   frame->setFocus(divider(1));
   for (const Case& c : cases) {
@@ -204,16 +204,16 @@ TEST_F(CrossoverEditing, KeysNudgeTheFocusedCrossoverByPixels) {
   EXPECT_EQ(undoSteps.size(), std::size(cases));
   EXPECT_FALSE(v->onKeyDown('A', 0, false));
   // Held the spacing from the neighbour.
-  for (int i = 0; i < 10; ++i) v->onKeyDown(CrossoverView::kKeyPageUp, CrossoverView::kShiftFlag, false);
+  for (int i = 0; i < 10; ++i) v->onKeyDown(UI::KEY_PAGEUP, UI::EventFlagShift, false);
   EXPECT_NEAR(exactPixelOf(cutoff(1)), kWidth - 50, 0.01);
   // Without a focused divider the keys move crossover 0.
   frame->setFocus(nullptr);
   const double zero = exactPixelOf(cutoff(0));
-  EXPECT_TRUE(v->onKeyDown(CrossoverView::kKeyRight, 0, false));
+  EXPECT_TRUE(v->onKeyDown(UI::KEY_RIGHT, 0, false));
   EXPECT_NEAR(exactPixelOf(cutoff(0)), zero + 1.0, 0.01);
   // With a single band there is nothing to move.
   setBandCount(1);
-  EXPECT_FALSE(v->onKeyDown(CrossoverView::kKeyRight, 0, false));
+  EXPECT_FALSE(v->onKeyDown(UI::KEY_RIGHT, 0, false));
 }
 
 TEST_F(CrossoverEditing, FrequencyTextReadsUnitsAndTruncatesToWholeHertz) {
@@ -227,7 +227,7 @@ TEST_F(CrossoverEditing, FrequencyTextReadsUnitsAndTruncatesToWholeHertz) {
   for (const Case& c : cases) EXPECT_EQ(CrossoverView::parseFrequency(String(c.text)), c.hz) << c.text;
 }
 
-// Issue check: typed texts give 1500, 2000, 250 and 99 Hz; the readouts follow the divider's table.
+// Typed texts give 1500, 2000, 250 and 99 Hz, and the readouts are the divider's.
 TEST_F(CrossoverEditing, TypedFrequenciesMoveTheCrossover) {
   CrossoverView* v = make(2);
   ASSERT_TRUE(v);
@@ -384,7 +384,7 @@ TEST_F(CrossoverEditing, InsertBandSplitsTheClickedBandAtTheClickOrTheSpacing) {
   EXPECT_EQ(v->getMenuClickX(), r2 - 50);
 }
 
-// Issue check: with the cutoff at 1000 Hz, an insertion at 999.95 Hz is refused, and the view stays as it was.
+// With the cutoff at 1000 Hz, an insertion at 999.95 Hz is refused, and the view stays as it was.
 TEST_F(CrossoverEditing, AnInsertionAtTheCutoffIsRefusedAndTheViewStays) {
   CrossoverView* v = make(2);
   ASSERT_TRUE(v);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "ui/core/Frame.h"
+#include "ui/core/KeyCodes.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/multiband/BandView.h"
@@ -247,7 +248,7 @@ TEST_F(BareCrossoverView, WithoutAControllerTheViewHasNoBandsAndTakesInputQuietl
   EXPECT_EQ(v->getBandEdge(0), 300);
   EXPECT_FALSE(v->onMouseLeftPress(UI::Point(150, 50), 0));
   EXPECT_FALSE(v->onMouseLeftDoubleClick(UI::Point(150, 50), 0));
-  EXPECT_FALSE(v->onKeyDown(UI::CrossoverView::kKeyRight, 0, false));
+  EXPECT_FALSE(v->onKeyDown(UI::KEY_RIGHT, 0, false));
   EXPECT_TRUE(v->onMouseRightPress(UI::Point(150, 50), 0));
   EXPECT_EQ(v->getContextMenu()->getItemCount(), 4u);
   v->getContextMenu()->close();
