@@ -73,7 +73,13 @@ bool CrossoverView::onMouseMove(const Point& pt, unsigned) {
   }
   setCursor(Cursor(Cursor::GrabClosed));
   const int d = draggedDivider;
-  if (d < 0 || static_cast<unsigned int>(d) >= dividers.size() || !controller) return true;
+  if (!controller || !isActiveDivider(d)) {
+    // The band count fell below the dragged divider (undo, a preset): its
+    // crossover is out of use, so the drag ends without writing it.
+    dragging = false;
+    draggedDivider = 0;
+    return true;
+  }
   const int s = dividerSpacing;
   const int a = d < 1 ? 0 : getBandEdge(d - 1);
   const int b = getBandEdge(d + 1);

@@ -94,6 +94,25 @@ TEST_F(CrossoverEditing, ADraggedDividerStopsTheSpacingFromItsNeighbours) {
   EXPECT_EQ(frame->getCaptureWindow(), nullptr);
 }
 
+// A band count that falls under a dragged divider (undo, a preset) ends the
+// drag: the crossover that went out of use is neither written nor recorded.
+TEST_F(CrossoverEditing, ADragEndsWhenItsDividerGoesOutOfUse) {
+  CrossoverView* v = makeFour();
+  ASSERT_TRUE(v);
+  ASSERT_EQ(controller->cutoffParams.size(), 3u);
+  const int y = 60;
+  viewMouse(UI::MouseLeftDown, centre(2), y);
+  ASSERT_TRUE(v->isDragging());
+  setBandCount(2);
+  viewMouse(UI::MouseMove, centre(2) - 30, y);
+  viewMouse(UI::MouseLeftUp, centre(2) - 30, y);
+  EXPECT_EQ(controller->cutoffParams[2]->get(), 5000.0f);
+  EXPECT_EQ(cutoff(0), 100.0f);
+  EXPECT_FALSE(v->isDragging());
+  EXPECT_TRUE(undoSteps.empty());
+  EXPECT_EQ(frame->getCaptureWindow(), nullptr);
+}
+
 TEST_F(CrossoverEditing, DraggingUsesTheGrabZoneAndTheHandCursors) {
   CrossoverView* v = makeFour();
   ASSERT_TRUE(v);
