@@ -197,7 +197,12 @@ void Limiter::OnLayoutLoaded() {
     for (const auto& s : switches)
       if (auto* button = findChildAs<SaffronProperOnOffButton>(this, String(s.first))) {
         const bool value = s.second;
-        button->clicked.connect(this, [shaping, value]() { shaping->setInOneGesture(value); });
+        // After the button's own toggle: the rules put both faces right
+        // also when the value did not change.
+        button->clicked.connect(this, [this, shaping, value]() {
+          shaping->setInOneGesture(value);
+          updateModeControls();
+        });
       }
   }
 
@@ -224,6 +229,10 @@ void Limiter::updateModeControls() {
     emphasis->setEnabled(shapingOn);
     on->setPressed(shapingOn);
     off->setPressed(!shapingOn);
+    // Buttons on their own state show it too; a bound button's parameter
+    // is left alone.
+    if (on->hasDefaultController()) on->setOn(shapingOn);
+    if (off->hasDefaultController()) off->setOn(!shapingOn);
     on->invalidate();
     off->invalidate();
   }

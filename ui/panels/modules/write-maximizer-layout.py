@@ -10,7 +10,9 @@ import os
 from xml.sax.saxutils import quoteattr
 
 PANEL_W, PANEL_H = 900, 330
-METER = (16, 34, 520, 270)       # the meter view; its pages fill it above the selection buttons
+METER = (60, 126, 480, 196)      # the meter view; its pages fill it above the selection buttons
+# The panel base draws divider lines at y 19 and 119 and at x 52: the mode
+# row sits between the first two, the meters and sliders below the second.
 GROUP = "Maximizer Threshold Group"
 
 
@@ -69,36 +71,43 @@ def meter_view():
 
 
 def mode_buttons():
-    # The four ZAV modes are "Mode" values 2 to 5; their sub-mode choices sit beside III and IV.
-    nodes = [new("Label", "Mode Label", (556, 34, 120, 14), props=[text("Mode")])]
+    # The four ZAV modes are "Mode" values 2 to 5; the sub-mode choices of III and IV sit below their buttons.
+    nodes = [new("Label", "Mode Label", (60, 26, 120, 14), props=[text("Mode")])]
     for i, caption in enumerate(("ZAV", "ZAV II", "ZAV III", "ZAV IV")):
-        y = 52 + 24 * i
-        nodes.append(new("Saffron Radio Button", "ZAV %d Button" % (i + 1), (556, y, 80, 18), props=[
+        nodes.append(new("Saffron Radio Button", "ZAV %d Button" % (i + 1), (60 + 100 * i, 46, 90, 18), props=[
             ("ButtonNumber", "UInt", str(i + 2)), ("ButtonText", "String", caption), key("Mode")]))
-    nodes.append(new("TavroComboBox", "ZAV 3 Mode", (644, 100, 100, 18), props=[key("Max Character")]))
-    nodes.append(new("TavroComboBox", "ZAV 4 Style", (644, 124, 100, 18), props=[key("Spectral Shaping Style")]))
+    nodes.append(new("TavroComboBox", "ZAV 3 Mode", (260, 74, 90, 18), props=[key("Max Character")]))
+    nodes.append(new("TavroComboBox", "ZAV 4 Style", (360, 74, 90, 18), props=[key("Spectral Shaping Style")]))
     return nodes
 
 
 def threshold_group():
-    return new("TavroThresholdGroup", GROUP, (770, 34, 110, 270), props=[("Label Text", "String", "Threshold  Ceiling")],
+    return new("TavroThresholdGroup", GROUP, (770, 126, 110, 196), props=[("Label Text", "String", "Threshold  Ceiling")],
                children=[
-                   child(GROUP + " Left Slider", (0, 0, 44, 246), props=[key("Threshold")]),
-                   child(GROUP + " Meter", (44, 0, 22, 246)),
-                   child(GROUP + " Right Slider", (66, 0, 44, 246), props=[key("Margin")]),
-                   child(GROUP + " Text Label", (0, 250, 110, 16)),
+                   child(GROUP + " Left Slider", (0, 0, 44, 172), props=[key("Threshold")]),
+                   child(GROUP + " Meter", (44, 0, 22, 172)),
+                   child(GROUP + " Right Slider", (66, 0, 44, 172), props=[key("Margin")]),
+                   child(GROUP + " Text Label", (0, 176, 110, 16)),
                ])
+
+
+def slider(name, parameter, rect, units=""):
+    """A slider group under a caption of its own."""
+    x, y, w, h = rect
+    props = [("Units", "String", units)] if units else []
+    return [new("Label", name + " Caption", (x, y, w, 14), props=[text(name)]),
+            new("TavroSliderGroup", name, (x, y + 14, w, h - 14), props=props + [key(parameter)])]
 
 
 def controls():
     return [
-        new("On Off Button", "True Peak Detection", (556, 160, 188, 18),
+        new("On Off Button", "True Peak Detection", (560, 46, 180, 18),
             props=[("Caption", "String", "True Peak Limiting"), key("Prevent Intersample Clipping")]),
-        new("TavroSliderGroup", "Character", (556, 186, 188, 30), props=[key("Character")]),
-        new("TavroSliderGroup", "Stereo Link", (556, 222, 188, 30), props=[key("Stereo Link")]),
-        new("TavroSliderGroup", "Transient Emphasis", (556, 258, 120, 30), props=[key("Transient Shaping")]),
-        new("On Off Button", "Transient Emphasis Off Button", (680, 264, 30, 18), props=[("Caption", "String", "Off")]),
-        new("On Off Button", "Transient Emphasis On Button", (714, 264, 30, 18), props=[("Caption", "String", "On")]),
+    ] + slider("Character", "Character", (556, 126, 188, 38)) + slider(
+        "Stereo Link", "Stereo Link", (556, 172, 188, 38), "%") + slider(
+        "Transient Emphasis", "Transient Shaping", (556, 218, 188, 38), "%") + [
+        new("On Off Button", "Transient Emphasis Off Button", (556, 262, 40, 18), props=[("Caption", "String", "Off")]),
+        new("On Off Button", "Transient Emphasis On Button", (600, 262, 40, 18), props=[("Caption", "String", "On")]),
     ]
 
 

@@ -277,12 +277,20 @@ TEST_F(MaximizerPanel, TransientShapingEnablesTheEmphasisAndPressesOneButton) {
     EXPECT_EQ(state, on->isPressed());
     EXPECT_EQ(!state, off->isPressed());
   }
-  // The buttons switch the shaping.
-  off->clicked();
-  EXPECT_FALSE(shaping->get());
-  EXPECT_FALSE(emphasis->isEnabled());
-  on->clicked();
-  EXPECT_TRUE(shaping->get());
+  // The buttons switch the shaping, and show it, also when pressed twice.
+  for (int twice = 0; twice < 2; ++twice) {
+    off->clicked();
+    EXPECT_FALSE(shaping->get());
+    EXPECT_FALSE(emphasis->isEnabled());
+    EXPECT_FALSE(on->isOn());
+    EXPECT_TRUE(off->isOn());
+  }
+  for (int twice = 0; twice < 2; ++twice) {
+    on->clicked();
+    EXPECT_TRUE(shaping->get());
+    EXPECT_TRUE(on->isOn());
+    EXPECT_FALSE(off->isOn());
+  }
   runBlock("Maximizer");
   EXPECT_EQ(DSP::ParamValue(true), *processingValue("Maximizer/Maximizer", "Enable Transient Shaping"));
 }
@@ -572,6 +580,21 @@ TEST_F(MaximizerPanel, BuildsAndDrawsWithAnyOneElementMissing) {
     EXPECT_GT(UI::Panel::bindingFailureCount(), 0u) << "the missing piece is logged";
     UI::Panel::clearBindingFailures();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The whole page as laid out, in ZAV IV with transient shaping on and the
+// spectrum page shown: the layout's placement, the enabled controls and the
+// meter area.
+TEST_F(MaximizerPanel, DrawsThePageAsLaidOut) {
+  Limiter* panel = open();
+  moduleEnum("Mode")->setInOneGesture(5);
+  moduleBool("Enable Transient Shaping")->setInOneGesture(true);
+  panel->multiMeterView->selectMeter(1);
+  EXPECT_TRUE(matchesGolden(draw(), "maximizer_panel"));
 }
 
 }  // namespace
