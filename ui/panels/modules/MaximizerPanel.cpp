@@ -86,7 +86,13 @@ Limiter::Limiter(Frame* frame, Window* parent, DSP::AutoDSPSet* set, HistoryWind
   finishInit();
 }
 
-Limiter::~Limiter() = default;
+Limiter::~Limiter() {
+  // The menu lives among the frame's top-level windows: it goes with the
+  // panel, unless the frame took it down first.
+  contextMenuGone.disconnect();
+  delete contextMenu;
+  contextMenu = nullptr;
+}
 
 DSP::Element* Limiter::maximizerElement() const { return childOf(moduleElement, kMaximizerChild); }
 
@@ -146,6 +152,7 @@ void Limiter::onInit() {
   updateMetersEnabled();
 
   contextMenu = new SaffronProperMenu(m_pFrame, nullptr, String("Multimeter Context Menu"));
+  contextMenuGone = contextMenu->getDestroyingSignal().connect(this, [this]() { contextMenu = nullptr; });
 
   inactiveOverlay = new PanelInactiveOverlay(m_pFrame, this, String("%1 Inactive Overlay").Arg(panelName), dspSet,
                                              paramOf<Controller::BoolParam>(moduleElement, "Bypass"));

@@ -10,6 +10,7 @@
 // focus order.
 #include <vector>
 
+#include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/panels/modules/base/PanelBase.h"
 
@@ -77,6 +78,7 @@ class Limiter : public Base {
   String undoPrefix() const;
 
   bool layoutBound_ = false;
+  ScopedConnection contextMenuGone;
 };
 
 }  // namespace Panel

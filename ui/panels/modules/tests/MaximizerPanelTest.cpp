@@ -57,6 +57,14 @@ class MaximizerPanel : public ModulePageRig {
 // ---- Windows ------------------------------------------------------------------------
 
 TEST_F(MaximizerPanel, MakesItsWindowsAndFindsTheLayoutsWithTheirTypes) {
+  // The menu is a top-level window of the frame and goes with its panel.
+  product();
+  const size_t topLevel = frame->getTopLevelWindows().size();
+  open(false);
+  EXPECT_EQ(topLevel + 1, frame->getTopLevelWindows().size());
+  closePage();
+  EXPECT_EQ(topLevel, frame->getTopLevelWindows().size()) << "a panel left its menu behind";
+
   Limiter* panel = open(false);
   EXPECT_EQ(String("Panel Limiter"), panel->getName());
   EXPECT_EQ(String("Limiter"), panel->panelName);
