@@ -30,15 +30,35 @@ FilterCurve* DynamicsSidechainFilterCurve::create(Frame* frame, Window* parent, 
 // The strip is optional: a curve without one only tracks the pointer.
 Window* DynamicsSidechainFilterCurve::getStrip() const { return findChild(String(kStripName)); }
 
+// Connected once per ramp control; a control the layout replaced (its
+// signals gone with it) is connected anew.
 void DynamicsSidechainFilterCurve::connectRampControl(Window* strip) {
-  (void)strip;
+  if (rampDragStarted.connected() && connectedRamp && strip->findChild(String(kRampName)) == connectedRamp) return;
+  ScrubText* ramp = findChildAs<ScrubText>(strip, String(kRampName));
+  if (!ramp) return;
+  connectedRamp = ramp;
+  rampDragStarted = ramp->dragStarted.connect(this, [this]() { rampDragActive = true; });
+  rampDragEnded = ramp->released.connect(this, [this]() { onRampDragEnded(); });
 }
 
-void DynamicsSidechainFilterCurve::onRampDragEnded() {}
+void DynamicsSidechainFilterCurve::onRampDragEnded() {
+  rampDragActive = false;
+  if (!hovered) onMouseLeave();
+}
 
-void DynamicsSidechainFilterCurve::onMouseEnter() { hovered = true; }
+void DynamicsSidechainFilterCurve::onMouseEnter() {
+  hovered = true;
+  Window* strip = getStrip();
+  if (!strip) return;
+  connectRampControl(strip);
+  strip->show();
+}
 
-void DynamicsSidechainFilterCurve::onMouseLeave() { hovered = false; }
+void DynamicsSidechainFilterCurve::onMouseLeave() {
+  hovered = false;
+  Window* strip = getStrip();
+  if (strip && !rampDragActive) strip->hide();
+}
 
 }  // namespace Panel
 }  // namespace UI
