@@ -1,48 +1,49 @@
 #pragma once
 
-// The least form of the multiband view's band response source: a buffer of
-// one value per plot column, a function that fills it, and a signal that
-// hands out a copy whenever the source changes.
-#include <cstddef>
+// One band's response curve for the multiband editor: the values in dB, one
+// per display column, recomputed whenever the trigger fires and handed out
+// as a copy.
 #include <vector>
 
 #include <boost/function.hpp>
 
 #include "TsBase/Util/Signal.h"
+#include "TsBase/Util/Trackable.h"
 
 namespace UIControllers {
 
-class FilterCurveController {
+class FilterCurveController : public Trackable {
  public:
-  using ResponseFunction = boost::function<void(std::vector<float>&)>;
+  using ComputeFunction = boost::function<void(std::vector<float>&)>;
 
-  FilterCurveController() = default;
-  explicit FilterCurveController(ResponseFunction function) : m_function(std::move(function)) {}
-
-  void setResponseFunction(ResponseFunction function) { m_function = std::move(function); }
-  bool hasResponseFunction() const { return !m_function.empty(); }
-  // New entries are 0.
-  void setNumPoints(size_t count) { m_buffer.resize(count, 0.0f); }
-  size_t getNumPoints() const { return m_buffer.size(); }
-  // Runs the function into the buffer and copies it out; without a function
-  // it throws boost::bad_function_call.
-  void getResponse(std::vector<float>& out) {
-    m_function(m_buffer);
-    out = m_buffer;
-  }
-  // The source changed: runs the function and emits a copy of the buffer.
-  // Without a function nothing happens.
-  void update() {
-    if (m_function.empty()) return;
-    m_function(m_buffer);
-    responseChanged(std::vector<float>(m_buffer));
+  // The trigger runs Update until the controller is destroyed. The points
+  // start at 0.
+  FilterCurveController(Signal<>& trigger, ComputeFunction computeFunction, unsigned int numPoints)
+      : computeFunction(std::move(computeFunction)), points(numPoints, 0.0f) {
+    trigger.connect(this, [this]() { Update(); });
   }
 
-  Signal<std::vector<float>> responseChanged;
+  // Runs the function on the points and emits a copy of them. Without a
+  // function nothing happens (the trigger's emitter is not the one to fail).
+  void Update() {
+    if (computeFunction.empty()) return;
+    computeFunction(points);
+    curveChanged(std::vector<float>(points));
+  }
+  // Runs the function on the points and copies them into out, which takes
+  // their size. Without a function it throws boost::bad_function_call.
+  void GetCurve(std::vector<float>& out) {
+    computeFunction(points);
+    out.assign(points.begin(), points.end());
+  }
+  // New entries are 0; entries beyond n are dropped.
+  void SetNumPoints(unsigned int n) { points.resize(n, 0.0f); }
+  unsigned int GetNumPoints() const { return static_cast<unsigned int>(points.size()); }
+  bool HasComputeFunction() const { return !computeFunction.empty(); }
 
- private:
-  std::vector<float> m_buffer;
-  ResponseFunction m_function;
+  Signal<std::vector<float>> curveChanged;
+  ComputeFunction computeFunction;
+  std::vector<float> points;
 };
 
 }  // namespace UIControllers

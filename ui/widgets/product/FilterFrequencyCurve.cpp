@@ -44,11 +44,11 @@ FilterFrequencyCurve::FilterFrequencyCurve(Frame* frame, Window* parent, String 
     m_fillAlpha = static_cast<uint8_t>(getProperty<unsigned>(kFillAlpha).value_or(0u) & 0xFFu);
     invalidate();
   });
-  m_controller->responseChanged.connect(this, [this](const std::vector<float>& values) { setResponse(values); });
+  m_controller->curveChanged.connect(this, [this](const std::vector<float>& values) { setResponse(values); });
   // A source without its function yet gives an empty curve.
-  if (m_controller->hasResponseFunction()) {
+  if (m_controller->HasComputeFunction()) {
     std::vector<float> response;
-    m_controller->getResponse(response);
+    m_controller->GetCurve(response);
     setResponse(std::move(response));
   }
 }
@@ -79,7 +79,7 @@ void FilterFrequencyCurve::setResponse(std::vector<float> values) {
 }
 
 void FilterFrequencyCurve::layoutChildren() {
-  m_controller->setNumPoints(static_cast<size_t>(std::max(0, getWidth() - 2)));
+  m_controller->SetNumPoints(static_cast<unsigned int>(std::max(0, getWidth() - 2)));
 }
 
 std::pair<std::vector<float>, std::vector<float>> FilterFrequencyCurve::getPolyline() const {

@@ -14,17 +14,18 @@ namespace {
 using Controller = UIControllers::FilterCurveController;
 
 // A response source whose function fills every column with one value and
-// counts its runs.
+// counts its runs; `changed` is its trigger.
 struct FlatSource {
   float value = 0.0f;
   int runs = 0;
-  std::shared_ptr<Controller> controller = std::make_shared<Controller>();
-  FlatSource() {
-    controller->setResponseFunction([this](std::vector<float>& buffer) {
-      ++runs;
-      for (float& v : buffer) v = value;
-    });
-  }
+  Signal<> changed;
+  std::shared_ptr<Controller> controller = std::make_shared<Controller>(
+      changed,
+      [this](std::vector<float>& buffer) {
+        ++runs;
+        for (float& v : buffer) v = value;
+      },
+      0u);
 };
 
 class FilterFrequencyCurves : public widget_test::WidgetFixture {
@@ -90,7 +91,7 @@ TEST_F(FilterFrequencyCurves, TheLineTakesTheColoursRgbAndItsOwnAlpha) {
   FlatSource source;
   source.value = 62.0f / 97.0f * 26.5f - 16.0f;  // row 36: the line runs from 37.75 to 39.25
   UI::FilterFrequencyCurve* curve = make(source.controller);
-  source.controller->update();  // now one value per column
+  source.changed();  // now one value per column
   ASSERT_EQ(curve->getRows().size(), 100u);
   ASSERT_NEAR(curve->getRows()[0], 36.0f, 1e-4f);
   const int row = 38;  // fully covered
@@ -135,15 +136,15 @@ TEST_F(FilterFrequencyCurves, LayoutAsksForOneValuePerColumnLessTwo) {
   FlatSource source;
   source.value = -16.0f;
   UI::FilterFrequencyCurve* curve = make(source.controller, 202, 100);
-  EXPECT_EQ(source.controller->getNumPoints(), 200u);
-  source.controller->update();
+  EXPECT_EQ(source.controller->GetNumPoints(), 200u);
+  source.changed();
   EXPECT_EQ(curve->getRows().size(), 200u);
   curve->setBounds(0, 0, 1, 100);
-  EXPECT_EQ(source.controller->getNumPoints(), 0u);
+  EXPECT_EQ(source.controller->GetNumPoints(), 0u);
   // The curve lets go of the source's signal when it goes.
   delete curve;
   source.value = 3.0f;
-  source.controller->update();
+  source.changed();
   EXPECT_EQ(source.controller.use_count(), 1);
 }
 
@@ -152,15 +153,16 @@ TEST_F(FilterFrequencyCurves, LayoutAsksForOneValuePerColumnLessTwo) {
 TEST_F(FilterFrequencyCurves, ANullSourceIsRefusedAMissingFunctionDrawsNothing) {
   EXPECT_THROW(make(nullptr), std::invalid_argument);
   EXPECT_EQ(root->getChildCount(), 0u);
-  auto bare = std::make_shared<Controller>();
+  Signal<> changed;
+  auto bare = std::make_shared<Controller>(changed, Controller::ComputeFunction(), 0u);
   UI::FilterFrequencyCurve* curve = nullptr;
   ASSERT_NO_THROW(curve = make(bare));
   EXPECT_TRUE(curve->getRows().empty());
   const golden::Pixels drawn = render(curve, 0xFF000000u);
   for (unsigned p : drawn.argb) ASSERT_EQ(p, 0xFF000000u);
   // Once the function is there, the source's next change arrives.
-  bare->setResponseFunction([](std::vector<float>& b) { b.assign(b.size(), 10.5f); });
-  bare->update();
+  bare->computeFunction = [](std::vector<float>& b) { b.assign(b.size(), 10.5f); };
+  changed();
   EXPECT_EQ(curve->getRows().size(), 100u);
 }
 
