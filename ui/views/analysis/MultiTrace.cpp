@@ -158,6 +158,15 @@ void MultiTrace::setRulerVisible(bool on) {
     magRuler->hide();
 }
 
+void MultiTrace::setSampleRate(float rate) {
+  waveformView->setSampleRate(rate);
+  const TimeScale::SampleRange view = waveformView->getTimeScale().view;
+  timeScale->setLength(view.max < view.min ? 0u : view.max - view.min + 1);
+  timeScale->setViewRange(view, true);
+  sampleRate = rate;
+  invalidate();
+}
+
 void MultiTrace::setLatency(int samples) {
   latency = samples;
   reset(true);

@@ -35,6 +35,15 @@ WaveformView::WaveformView(Frame* frame, Window* parent, const String& name,
 
 WaveformView::~WaveformView() = default;
 
+void WaveformView::setSampleRate(float rate) {
+  const double samples = static_cast<double>(historySeconds) * static_cast<double>(rate);
+  const uint64_t length = samples > 0.0 ? static_cast<uint64_t>(samples) : 0u;
+  timeScale->setLength(length);
+  timeScale->setViewRange(length ? TimeScale::SampleRange(0, length - 1) : TimeScale::SampleRange(1, 0), true);
+  sampleRate = rate;
+  invalidate();
+}
+
 int64_t WaveformView::scaleLength() const { return static_cast<int64_t>(timeScale->length); }
 
 void WaveformView::draw(DrawContext& dc) {

@@ -46,6 +46,9 @@ class WaveformView : public Window, public MeterUI<DSP::Meter::AudioStreamer::Mi
   void setPosition(int64_t position);
   void setOffset(int32_t samples);
   void rebuildOutline();
+  // The time scale spans historySeconds at the new rate: length N, view
+  // 0 to N - 1 (empty for N = 0).
+  void setSampleRate(float rate);
 
   const std::vector<float>& getOutlineX() const { return outlineX; }
   const std::vector<float>& getOutlineY() const { return outlineY; }
