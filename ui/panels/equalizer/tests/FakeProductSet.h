@@ -73,9 +73,21 @@ struct FakeProductOptions {
   // Parameters left out, as (element, parameter); the element "*" stands
   // for every element. Removes shipped and added parameters alike.
   std::vector<std::pair<String, String>> leftOut;
+  // Elements left out of the set whatever the lists above say, and
+  // children left out of their element, as (element, child).
+  std::vector<String> elementsLeftOut;
+  std::vector<std::pair<String, String>> childrenLeftOut;
 
   FakeProductOptions& without(const char* element, const char* parameter) {
     leftOut.emplace_back(String(element), String(parameter));
+    return *this;
+  }
+  FakeProductOptions& withoutElement(const char* element) {
+    elementsLeftOut.emplace_back(element);
+    return *this;
+  }
+  FakeProductOptions& withoutChild(const char* element, const char* child) {
+    childrenLeftOut.emplace_back(String(element), String(child));
     return *this;
   }
 };
@@ -260,8 +272,17 @@ inline std::vector<DSP::ElementDescription> fakeProductDescriptions(const FakePr
       for (const String& m : options.modules) module = module || m == String("*") || m == n;
     if (n == String("Post Equalizer") && !options.postEqualizer) module = false;
     if (n == String("Spectrum")) module = options.spectrumGroup;
-    const bool wanted = module || n == String("Global") || n == String("SpectrumState");
+    bool wanted = module || n == String("Global") || n == String("SpectrumState");
+    for (const String& out : options.elementsLeftOut) wanted = wanted && out != n;
     if (!wanted) continue;
+    for (const auto& out : options.childrenLeftOut) {
+      if (out.first != n) continue;
+      for (auto it = d.Children.begin(); it != d.Children.end(); ++it)
+        if (it->Name == out.second) {
+          d.Children.erase(it);
+          break;
+        }
+    }
     detail::addModuleParameters(d);
     if (n == String("Spectrum")) detail::addSpectrumParameters(d, options);
     kept.push_back(std::move(d));
@@ -312,6 +333,8 @@ class FakeProductSet : public Trackable {
   // The suite's set, or null when the options ask for the product set.
   DSP::DSPSet* suiteSet() { return dynamic_cast<DSP::DSPSet*>(set_.get()); }
   const FakeProductOptions& options() const { return options_; }
+  // The host that runs the set's processing blocks.
+  TestSupport::TestElementHost& host() { return host_; }
   // "Global", "Equalizer", "Post Equalizer", "Dynamic EQ", "Spectrum",
   // "SpectrumState", or null.
   DSP::Element* element(const char* name) { return set_->GetElementPointer(String(name)); }
