@@ -11,9 +11,13 @@ BaseViewInterface::~BaseViewInterface() = default;
 BaseView::BaseView(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name) {
   resetButton = new TavroPushButton(frame, this, "Reset PushButton", String(""), ButtonOptionNone);
   resetButton->setProperty<String>("ToolTip", String("Reset the active module view to its default state"));
-  // The reset acts on the press, wherever the mouse is released.
+  // The reset acts on the mouse press, wherever the mouse is released, and
+  // on the activation key; the click after a mouse press is not a second one.
   resetButton->emitMouseDownUp = true;
   resetButton->mouseDown.connect(this, [this]() { resetToDefaults(); });
+  resetButton->clicked.connect(this, [this]() {
+    if (resetButton->isKeyHeld()) resetToDefaults();
+  });
 }
 
 BaseView::~BaseView() = default;
