@@ -87,7 +87,6 @@ Dynamics::Dynamics(Frame* frame, Window* parent, DSP::AutoDSPSet* set, HistoryWi
 
 Dynamics::~Dynamics() {
   layoutConnections.clear();
-  windowGone.clear();
   delete auxPdrButtonAdapter;
   auxPdrButtonAdapter = nullptr;
   delete mainPdrButtonAdapter;
@@ -114,6 +113,7 @@ Dynamics::~Dynamics() {
   }
   bandController.reset();
   gainReductionTraces.clear();
+  windowGone.clear();
 }
 
 void Dynamics::onInit() {}
