@@ -61,11 +61,10 @@ void Dynamics::OnLayoutLoaded() {
     table->resize(kPaths);
     for (auto& row : *table) row.assign(bands, nullptr);
   }
+  // Entries stay until their band is bound again: a reloaded layout may
+  // keep the same curve window.
   bandDynamicsCurves.resize(kPaths);
-  for (auto& row : bandDynamicsCurves) {
-    row.resize(bands);
-    for (auto& curve : row) curve.reset();
-  }
+  for (auto& row : bandDynamicsCurves) row.resize(bands);
   pathControls.assign(kPaths, std::vector<Window*>());
   for (unsigned int path = 0; path < kPaths; ++path) {
     Window* container = processingContainer(path);
@@ -197,8 +196,9 @@ void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container, st
     setColor(curve, "Curve Line Color", *this, String("BaseColor"));
     curve->constrainThresholds();
     if (streams) curve->setResultDelegate(streams->GetLevelPeakHoldValue());
-    bandDynamicsCurves[path][i] = adoptCurve(curve);
   }
+  std::shared_ptr<DynamicsCurve>& entry = bandDynamicsCurves[path][i];
+  if (entry.get() != curve) entry = adoptCurve(curve);
 
   record.detectionView = child(singleView, String("Detection Method View"));
   record.detectionViewDisabled = child(singleView, String("Detection Method View Disabled"));

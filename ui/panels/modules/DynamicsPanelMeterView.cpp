@@ -115,12 +115,18 @@ void Dynamics::connectSpectrumChannel() {
     return;
   }
   selection->valueChanged.connect(this, [this](const unsigned int& s) { applySpectrumChannel(s); });
+  // A change of mode moves the spectra as well: Left/Right shows channel 0
+  // whatever the selection.
+  if (Controller::EnumParam* mode = moduleElement->GetEnumController(String("Processing Mode")))
+    mode->valueChanged.connect(this, [this](const unsigned int&) { applySpectrumChannel(moduleEnum("Mid/Side Selection")); });
 }
 
 void Dynamics::restoreCurrentMeter() {
   if (!multiMeterView) return;
   const unsigned int page = moduleEnum("Currently Visible Meter");
   if (page < multiMeterView->getMeterSelections().size()) multiMeterView->selectMeter(page);
+  // The spectra open on the channel being edited.
+  applySpectrumChannel(moduleEnum("Mid/Side Selection"));
   multiMeterView->selectionChanged.connect(this, [this]() { onCurrentMeterChanged(); });
 }
 

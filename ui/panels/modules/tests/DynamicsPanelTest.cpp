@@ -20,6 +20,7 @@
 #include "ui/views/analysis/MultiTrace.h"
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/analysis/WaveformView.h"
+#include "ui/views/audio-canvas/TimeScale.h"
 #include "ui/views/curves/DynamicsCurve.h"
 #include "ui/views/curves/FilterCurve.h"
 #include "ui/views/curves/ThresholdGroup.h"
@@ -169,6 +170,268 @@ TEST_F(DynamicsPanelTest, EveryBoundControlReachesTheProcessingSide) {
     ++checked;
   }
   EXPECT_GT(checked, 200u);
+}
+
+// The main and aux paths, per processing mode and selection: the container
+// shown, the side-chain page buttons, the spectrum channel, the label's
+// picture and place, and where the next edit goes.
+TEST_F(DynamicsPanelTest, MainAndAuxPathsFollowModeAndSelection) {
+  struct Row {
+    unsigned mode, selection;
+    bool aux;
+    unsigned channel;
+    const char* picture;  // null: label hidden
+  };
+  const Row rows[] = {
+      {0, 0, false, 0, nullptr}, {0, 1, false, 0, nullptr}, {1, 0, false, 0, "mid"},
+      {1, 1, true, 1, "side"},   {2, 0, false, 0, "left"},  {2, 1, true, 0, "right"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << " selection " << row.selection);
+    moduleEnum("Processing Mode")->setInOneGesture(0u);
+    moduleEnum("Mid/Side Selection")->setInOneGesture(row.selection);
+    moduleEnum("Processing Mode")->setInOneGesture(row.mode);
+    open();
+    EXPECT_EQ(!row.aux, window("Main Processing Container")->isVisible());
+    EXPECT_EQ(row.aux, window("Aux Processing Container")->isVisible());
+    UI::MultiMeterView* meters = meterView();
+    EXPECT_EQ(!row.aux, meters->getMeterButton(1)->isVisible());
+    EXPECT_EQ(row.aux, meters->getMeterButton(2)->isVisible());
+    for (const auto& spectrum : meters->getSpectra()) EXPECT_EQ(row.channel, spectrum->getChannel());
+    UI::DynamicMidSideLabel* label = panel->getMidSideLabel();
+    EXPECT_EQ(row.picture != nullptr, label->isVisible());
+    if (row.picture) {
+      EXPECT_EQ(row.selection == 0, label->isFirstChannelSelected());
+      const UI::Rect& m = meters->getRect();
+      EXPECT_EQ(m.right - label->getWidth() - 5, label->getRect().left);
+      EXPECT_EQ(m.top + 22, label->getRect().top);
+    }
+    // The next edit of the shown single-band gain goes to that path.
+    const std::string shown = row.aux ? "Aux Processing Container" : "Main Processing Container";
+    auto* gain = windowAs<UI::SliderGroup>(shown + "/Single Band View/Band 0 Container/Single Band 1 Gain");
+    ASSERT_NE(nullptr, gain);
+    gain->getParam()->setInOneGesture(6.0f);
+    EXPECT_FLOAT_EQ(6.0f, moduleFloat(row.aux ? "Aux: Band 1 Gain" : "Band 1 Gain")->get());
+    EXPECT_FLOAT_EQ(0.0f, moduleFloat(row.aux ? "Band 1 Gain" : "Aux: Band 1 Gain")->get());
+    closePage();
+    moduleFloat("Band 1 Gain")->setInOneGesture(0.0f);
+    moduleFloat("Aux: Band 1 Gain")->setInOneGesture(0.0f);
+  }
+}
+
+// The user's road: Mid/Side, then the aux control button.
+TEST_F(DynamicsPanelTest, PressingTheAuxControlButtonSwitchesContainerPageAndChannel) {
+  open();
+  meterView()->selectMeter(panel->getSidechainPage(0));
+  moduleEnum("Processing Mode")->setInOneGesture(1u);
+  EXPECT_TRUE(window("Main Processing Container")->isVisible());
+  auto* aux = windowAs<UI::Button>("Dynamics Processing Mode View/Mid/Side Aux Control Button");
+  ASSERT_NE(nullptr, aux);
+  aux->clicked();
+  EXPECT_EQ(1u, moduleEnum("Mid/Side Selection")->get());
+  EXPECT_FALSE(window("Main Processing Container")->isVisible());
+  EXPECT_TRUE(window("Aux Processing Container")->isVisible());
+  EXPECT_EQ(panel->getSidechainPage(1), meterView()->getSelectedMeter()) << "the aux filter page follows";
+  EXPECT_FALSE(meterView()->getMeterButton(panel->getSidechainPage(0))->isVisible());
+  EXPECT_EQ(panel->getSidechainPage(1), moduleEnum("Currently Visible Meter")->get());
+  for (const auto& spectrum : meterView()->getSpectra()) EXPECT_EQ(1u, spectrum->getChannel());
+  EXPECT_FALSE(panel->getMidSideLabel()->isFirstChannelSelected());
+  // Left/Right keeps the spectra on channel 0 whatever the selection.
+  moduleEnum("Processing Mode")->setInOneGesture(2u);
+  for (const auto& spectrum : meterView()->getSpectra()) EXPECT_EQ(0u, spectrum->getChannel());
+}
+
+TEST_F(DynamicsPanelTest, MidSideLabelBesideAMeterViewIsPlacedFromItsRightEdgeAndTop) {
+  open();
+  moduleEnum("Processing Mode")->setInOneGesture(1u);
+  meterView()->setBounds(60, 30, 641, 85);  // right edge 700, top 30
+  UI::DynamicMidSideLabel* label = panel->getMidSideLabel();
+  // Without pictures the label keeps the size it is given.
+  for (const char* picture : {"Mid Label Image", "Side Label Image", "Left Label Image", "Right Label Image"})
+    label->setProperty<String>(picture, String(""));
+  label->setBounds(0, 0, 40, 15);
+  panel->getProcessingModeView()->modeChanged(1u);
+  EXPECT_EQ(655, label->getRect().left);
+  EXPECT_EQ(52, label->getRect().top);
+}
+
+TEST_F(DynamicsPanelTest, SpectraOpenOnTheEditedChannel) {
+  moduleEnum("Mid/Side Selection")->setInOneGesture(1u);
+  moduleEnum("Processing Mode")->setInOneGesture(1u);
+  open(false);
+  ASSERT_EQ(3u, meterView()->getSpectra().size());
+  for (const auto& spectrum : meterView()->getSpectra()) EXPECT_EQ(1u, spectrum->getChannel());
+}
+
+TEST_F(DynamicsPanelTest, ProcessingModeSignalsBeforeTheLayoutChangeNothing) {
+  moduleEnum("Processing Mode")->setInOneGesture(1u);
+  open(false);
+  UI::Window* probe = new UI::Window(frame, panel, String("Aux Processing Container"));
+  probe->hide();
+  panel->getProcessingModeView()->auxControlSelected();
+  EXPECT_FALSE(probe->isVisible());
+  EXPECT_TRUE(meterView()->getMeterButton(panel->getSidechainPage(0))->isVisible());
+}
+
+// The meter view: seven pages, one trace button, tilt and slope rules, the
+// trace rule and the stored page.
+TEST_F(DynamicsPanelTest, MeterViewPagesAndTheirRules) {
+  moduleEnum("Aux: Sidechain Filter Mode")->setInOneGesture(6u);
+  moduleEnum("Sidechain Filter Mode")->setInOneGesture(1u);
+  open();
+  UI::MultiMeterView* meters = meterView();
+  ASSERT_EQ(7u, meters->getMeterSelections().size());
+  const char* tips[] = {"Crossover View", "Detection Filter", "Aux Detection Filter", "Gain Reduction Trace",
+                        "Gain Reduction Trace", "Gain Reduction Trace", "Gain Reduction Trace"};
+  for (unsigned i = 0; i < 7; ++i)
+    EXPECT_EQ(String(tips[i]), meters->getMeterButton(i)->getProperty<String>("ToolTip").value_or(String())) << i;
+  for (unsigned b = 0; b < 4; ++b) EXPECT_EQ(b == 0, meters->getMeterButton(3 + b)->isVisible()) << b;
+
+  const auto strip = [&](unsigned path, const char* name) {
+    return window(std::string("Dynamics panel meter view/") +
+                  (path ? "AuxDynamics panel meter view FilterCurve" : "Dynamics panel meter view FilterCurve") +
+                  "/Sidechain Filter Buttons Background/" + name);
+  };
+  // Main: Highpass shows the slope; aux: Tilt shows the ramp.
+  EXPECT_TRUE(strip(0, "Sidechain Slope")->isVisible());
+  EXPECT_FALSE(strip(0, "Ramp Amount")->isVisible());
+  EXPECT_FALSE(strip(1, "Sidechain Slope Label")->isVisible());
+  EXPECT_TRUE(strip(1, "Ramp Amount Label")->isVisible());
+  // Later changes follow the processor's own mode; mode 5 shows the slope.
+  panel->getProcessor(1)->GetEnumController(String("Sidechain Filter Mode"))->setInOneGesture(5u);
+  EXPECT_TRUE(strip(1, "Sidechain Slope")->isVisible());
+  EXPECT_FALSE(strip(1, "Ramp Amount")->isVisible());
+  panel->getProcessor(0)->GetEnumController(String("Sidechain Filter Mode"))->setInOneGesture(6u);
+  EXPECT_FALSE(strip(0, "Sidechain Slope")->isVisible());
+  EXPECT_TRUE(strip(0, "Ramp Amount")->isVisible());
+
+  // A page chosen by its button is stored.
+  meters->selectMeter(4);
+  EXPECT_EQ(4u, moduleEnum("Currently Visible Meter")->get());
+  // The trace rule with the crossover page current: no trace shown, only
+  // the new band's button.
+  meters->selectMeter(0);
+  moduleEnum("Active Band")->setInOneGesture(2u);
+  for (unsigned b = 0; b < 4; ++b) {
+    EXPECT_FALSE(panel->getGainReductionTraces()[b]->isVisible()) << b;
+    EXPECT_EQ(b == 2, meters->getMeterButton(3 + b)->isVisible()) << b;
+  }
+  EXPECT_EQ(0u, meters->getSelectedMeter());
+  EXPECT_EQ(DSP::ParamValue(3u), panel->getProcessor(0)->GetParamValue(DSP::kUIThread, String("Meter Process Band")));
+}
+
+TEST_F(DynamicsPanelTest, TheStoredMeterPageOpensAndANamelessOneIsIgnored) {
+  moduleEnum("Currently Visible Meter")->setInOneGesture(3u);
+  open();
+  EXPECT_EQ(3u, meterView()->getSelectedMeter());
+  closePage();
+  // The aux filter page gives way to the main one while the main path is edited.
+  moduleEnum("Currently Visible Meter")->setInOneGesture(2u);
+  open();
+  EXPECT_EQ(1u, meterView()->getSelectedMeter());
+  EXPECT_EQ(1u, moduleEnum("Currently Visible Meter")->get());
+}
+
+TEST_F(DynamicsPanelTest, PdrButtonsWritePdrOrDigitalOnTheirPath) {
+  module()->GetEnumController(String("Mode"))->setInOneGesture(0u);  // Vintage
+  const unsigned auxBefore = module()->GetEnumController(String("Aux: Mode"))->get();
+  open();
+  auto* main = windowAs<UI::OnOffButton>("Main Processing Container/PDR Button");
+  auto* aux = windowAs<UI::OnOffButton>("Aux Processing Container/PDR Button");
+  ASSERT_NE(nullptr, main);
+  ASSERT_NE(nullptr, aux);
+  EXPECT_FALSE(main->getParam()->get()) << "Vintage shows off";
+  main->getParam()->setInOneGesture(true);
+  EXPECT_EQ(2u, module()->GetEnumController(String("Mode"))->get());
+  EXPECT_EQ(auxBefore, module()->GetEnumController(String("Aux: Mode"))->get());
+  main->getParam()->setInOneGesture(false);
+  EXPECT_EQ(1u, module()->GetEnumController(String("Mode"))->get()) << "released: Digital, not back to Vintage";
+  aux->getParam()->setInOneGesture(true);
+  EXPECT_EQ(2u, module()->GetEnumController(String("Aux: Mode"))->get());
+  // A second layout load replaces the adapters; the buttons stay bound.
+  ASSERT_TRUE(loadLayout(kLayout));
+  EXPECT_EQ(panel->getPdrButtonAdapter(0), windowAs<UI::OnOffButton>("Main Processing Container/PDR Button")->getParam());
+}
+
+TEST_F(DynamicsPanelTest, SampleRateSetsEachTraceSpanAndTheSpectra) {
+  open();
+  for (UI::MultiTrace* trace : panel->getGainReductionTraces()) trace->getWaveformView()->historySeconds = 2.0f;
+  panel->onSampleRateChanged(48000.0f);
+  ASSERT_EQ(4u, panel->getGainReductionTraces().size());
+  for (UI::MultiTrace* trace : panel->getGainReductionTraces()) {
+    for (const UI::TimeScale* t : {&trace->getWaveformView()->getTimeScale(), static_cast<const UI::TimeScale*>(&trace->getTimeScale())}) {
+      EXPECT_EQ(96000u, t->length);
+      EXPECT_EQ(UI::TimeScale::SampleRange(0, 95999), t->view);
+    }
+    EXPECT_FLOAT_EQ(48000.0f, trace->getSampleRate());
+  }
+}
+
+TEST_F(DynamicsPanelTest, BypassAndSoloQueriesAndTheHeaderButtons) {
+  open();
+  moduleBool("Bypass")->setInOneGesture(true);
+  panel->setBypass(false);
+  EXPECT_TRUE(moduleBool("Bypass")->get()) << "setBypass changes nothing";
+  EXPECT_FALSE(panel->isBypassed());
+  EXPECT_FALSE(panel->isSoloMuted());
+  panel->setSoloMute(true);
+  EXPECT_TRUE(moduleBool("Solo Mute")->get());
+  std::vector<UI::Window*> header;
+  panel->appendHeaderButtons(header);
+  EXPECT_TRUE(header.empty());
+  EXPECT_FALSE(window("Solo OnOffButton")->isVisible());
+}
+
+TEST_F(DynamicsPanelTest, DrawsSixDividerLinesOfItsOwnInTheSingleBandViewAndTwoInTheAllBandsView) {
+  open();
+  draw();
+  EXPECT_EQ(6u, panel->getDrawnDividerLines());
+  moduleBool("Show All Bands")->setInOneGesture(true);
+  draw();
+  EXPECT_EQ(2u, panel->getDrawnDividerLines());
+}
+
+TEST_F(DynamicsPanelTest, CrossoverUndoPrefixIsStyledAndFollowsItsProperty) {
+  open();
+  EXPECT_EQ(String("DYN "), panel->getCrossoverView()->getUndoPrefix());
+  panel->setProperty<String>("Crossover Undo Prefix", String("MB "));
+  EXPECT_EQ(String("MB "), panel->getCrossoverView()->getUndoPrefix());
+}
+
+TEST_F(DynamicsPanelTest, CrossoverViewRequestsBecomeOptionsRequests) {
+  open();
+  std::vector<unsigned> tabs;
+  panel->optionsRequested.connect(panel, [&tabs](unsigned tab) { tabs.push_back(tab); });
+  panel->getCrossoverView()->optionsRequested(1u);
+  panel->getCrossoverView()->crossoverOptionsRequested();
+  EXPECT_EQ((std::vector<unsigned>{1u, 3u}), tabs);
+}
+
+TEST_F(DynamicsPanelTest, DoubleClickingABandLeavesTheAllBandsViewOnThatBand) {
+  moduleBool("Show All Bands")->setInOneGesture(true);
+  open();
+  panel->getCrossoverView()->bandDoubleClicked(2u);
+  EXPECT_EQ(2u, moduleEnum("Active Band")->get());
+  EXPECT_FALSE(moduleBool("Show All Bands")->get());
+  EXPECT_EQ(3u, panel->getActiveBand());
+  EXPECT_FALSE(panel->isShowingAllBands());
+}
+
+TEST_F(DynamicsPanelTest, ShowButtonsRaiseTheDirtyFlagAndWriteOnlyAChange) {
+  open();
+  const int before = product().dirtyFlagWrites();
+  windowAs<UI::Button>("Show Single Band Button")->clicked();
+  EXPECT_FALSE(moduleBool("Show All Bands")->get());
+  EXPECT_GT(product().dirtyFlagWrites(), before);
+  windowAs<UI::Button>("Show All Bands Button")->clicked();
+  EXPECT_TRUE(moduleBool("Show All Bands")->get());
+  EXPECT_TRUE(panel->isShowingAllBands());
+  EXPECT_FALSE(window("Show All Bands Button")->isEnabled()) << "disabled while all bands show";
+  EXPECT_TRUE(window("Show Single Band Button")->isEnabled());
+  const int mid = product().dirtyFlagWrites();
+  windowAs<UI::Button>("Show All Bands Button")->clicked();
+  EXPECT_TRUE(moduleBool("Show All Bands")->get());
+  EXPECT_GT(product().dirtyFlagWrites(), mid);
 }
 
 }  // namespace
