@@ -155,6 +155,7 @@ Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, const Conf
 Dynamics::Dynamics(ElementHost* host, ChannelConfig config, float fs, std::shared_ptr<IIRDesignSet> designs,
                    std::shared_ptr<ExcitationLookupTable> excitationTable, const Config& settings)
     : ElementDispatcher(host, String("Dynamics"), config, 0, 0, fs, settings.numBands + 1),
+      MultibandParamMapper(settings.numBands + 1, kGain, kBandParamEnd - kGain),
       config_(settings),
       designs_(std::move(designs)),
       excitationTable_(std::move(excitationTable)),

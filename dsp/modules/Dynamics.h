@@ -14,7 +14,9 @@ namespace Dynamics {
 // Multiband compressor, limiter and gate. The element does not split bands
 // itself: a crossover wrapper hands each band to ProcessBus with the band as
 // bus index; with "Enable Multiband" off bus 0 runs the single-band record.
-class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables {
+// The band layout names the records: band 0 is the single-band record, band k
+// the record of band k.
+class Dynamics : public ElementDispatcher, public Meter::MeterDelegateTables, public MultibandParamMapper {
  public:
   MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   struct Config {

@@ -78,7 +78,9 @@ class CrossOver : public ElementDispatcher {
 
   // Display (UI thread).
   void SetDisplayFrequencies(ElementThreadID thread, const std::vector<float>& frequencies);
+  // Copies GetNumDisplayFrequencies() values; nothing for a band from 4 up.
   void CopyBandResponse(unsigned band, float* destination) const;
+  unsigned GetNumDisplayFrequencies() const { return static_cast<unsigned>(displayFrequencies_.size()); }
   void UpdateDisplayResponses();
   void ClearBandResponse(unsigned band);
 

@@ -13,6 +13,7 @@
 
 namespace Controller {
 class BoolParam;
+class EnumParam;
 class FloatParam;
 }
 
@@ -119,11 +120,33 @@ class MultibandElementViewController : public BandSelectionController, public Tr
   const unsigned int bandOffset;
 
  private:
+  // One band's settings, main or aux, as the composite names them.
+  struct BandSnapshot {
+    unsigned int band;
+    bool aux;
+    BandSettings values;
+  };
+  using BandSnapshots = std::vector<BandSnapshot>;
+
+  Controller::EnumParam* bandCountController() const;
   Controller::FloatParam* cutoffController(unsigned int index) const;
+  // Where a cutoff write goes: cutoffParams when set, else the element.
+  Controller::FloatParam* cutoffTarget(unsigned int index) const;
   void writeCutoff(unsigned int index, float hz);
   void onBandCountParamChanged();
+  // Bands first to last - 1; empty unless the element is a composite.
+  BandSnapshots captureBands(unsigned int first, unsigned int last) const;
+  // Writes each snapshot to the band `shift` away from its own.
+  void applyShifted(const BandSnapshots& snapshots, int shift);
+  void resetBandToDefaults(unsigned int band);
+  Controller::BoolParam* learnEnableController() const;
+  Controller::EnumParam* learnCutoffCountController() const;
 
   unsigned int unresolvedCutoffWrites = 0;
+  // From EnableLearning until the run ends.
+  bool learningRunning = false;
+  // The curves' trigger when there is no crossover; it never fires.
+  Signal<> idleTrigger;
 };
 
 }  // namespace UIControllers
