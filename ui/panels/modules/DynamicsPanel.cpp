@@ -137,9 +137,8 @@ void Dynamics::lookUpElements() {
   }
   // The learning element is the module's child, or the set's own element
   // of that name.
-  DSP::Element* learning = namedChild(moduleElement, kLearningElement);
-  if (!learning && dspSet) learning = namedChild(dspSet->GetElementPointer(String(kLearningElement)), kLearningElement);
-  learningElement = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learning);
+  learningElement = namedChild(moduleElement, kLearningElement);
+  if (!learningElement && dspSet) learningElement = dspSet->GetElementPointer(String(kLearningElement));
   if (!learningElement) logBindingFailure(String("The crossover learning element is missing"));
   spectrumSource = dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(
       namedChild(dspSet ? dspSet->GetElementPointer(String(kSpectrumElement)) : nullptr, kSpectrumElement));
@@ -236,9 +235,15 @@ void Dynamics::createBandController() {
   // Without every constraint the cutoffs go to the element directly.
   if (constraints.size() + 1 == bandController->GetMaxBands()) bandController->SetCutoffParams(constraints);
 
-  if (auto* learning = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement)) {
-    learning->SetTarget(crossoverWrapper->GetCrossover());
-    bandController->SetLearningElement(learning);
+  // The learner is the element itself or its child of the same name.
+  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
+  if (!learner)
+    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(namedChild(learningElement, kLearningElement));
+  if (learner) {
+    learner->SetTarget(crossoverWrapper->GetCrossover());
+    bandController->SetLearningElement(learningElement);
+  } else if (learningElement) {
+    logBindingFailure(String("\"Crossover Learn\" holds no crossover learner"));
   }
 }
 
