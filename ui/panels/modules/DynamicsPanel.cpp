@@ -100,7 +100,6 @@ Dynamics::~Dynamics() {
   for (Controller::FilterCurveController* c : sidechainCurveControllers) delete c;
   sidechainCurveControllers.clear();
   bandRecords.clear();
-  pathControls.clear();
   // The transfer curves go before the layout's containers.
   bandDynamicsCurves.clear();
   singleBandThresholdGroups.clear();

@@ -129,7 +129,7 @@ class Dynamics : public Base {
   struct BandRecord {
     unsigned int band = 0;
     unsigned int path = 0;
-    std::vector<Window*> controls;  // enabled by the band's own bypass
+    std::vector<Window*> controls;  // enabled by the band's bypass and the band count
     Window* detectionView = nullptr;
     Window* detectionViewDisabled = nullptr;
   };
@@ -175,7 +175,7 @@ class Dynamics : public Base {
   void refreshFilterCurves();
 
   // ---- Layout binding (DynamicsPanelLayout.cpp) ---------------------------------
-  void bindBand(unsigned int path, unsigned int band, Window* container, std::vector<Window*>& controls);
+  void bindBand(unsigned int path, unsigned int band, Window* container);
   void onBandBypassChanged(const BandRecord& record);
   void onBandCountChangedInLayout();
   void bindPdrButtons();
@@ -213,8 +213,6 @@ class Dynamics : public Base {
   DSP::Meter::SpectrumMeter::Spectrum* spectrumSource = nullptr;
   unsigned int sidechainPages[kPaths] = {1u, 2u};
   std::vector<unsigned int> tracePages;
-  // Per path, the band controls in the order the band count reaction walks.
-  std::vector<std::vector<Window*>> pathControls;
   std::vector<std::shared_ptr<BandRecord>> bandRecords;
   // Windows made in code that the panel reads later: cleared when they go.
   std::vector<ScopedConnection> windowGone;

@@ -27,8 +27,6 @@ namespace Panel {
 namespace {
 
 const char* const kPdrPath = "controller.Dynamics-Linked.%1Mode";
-// Entries of one band in a path's control list.
-const unsigned int kControlsPerBand = 23;
 const char* const kPairs[] = {"Lim Ratio", "Comp Ratio", "Lim Attack", "Comp Attack", "Lim Release", "Comp Release"};
 
 String bandName(const char* form, unsigned int number) { return String(form).Arg(number); }
@@ -65,13 +63,12 @@ void Dynamics::OnLayoutLoaded() {
   // keep the same curve window.
   bandDynamicsCurves.resize(kPaths);
   for (auto& row : bandDynamicsCurves) row.resize(bands);
-  pathControls.assign(kPaths, std::vector<Window*>());
   for (unsigned int path = 0; path < kPaths; ++path) {
     Window* container = processingContainer(path);
     if (!container)
       logBindingFailure(String("Window \"%1\" is missing").Arg(String(path == 0 ? "Main Processing Container"
                                                                                  : "Aux Processing Container")));
-    for (unsigned int band = 0; band < bands; ++band) bindBand(path, band, container, pathControls[path]);
+    for (unsigned int band = 0; band < bands; ++band) bindBand(path, band, container);
   }
   if (bandController)
     layoutConnections.emplace_back(
@@ -110,7 +107,7 @@ std::shared_ptr<DynamicsCurve> Dynamics::adoptCurve(DynamicsCurve* curve) {
   return std::shared_ptr<DynamicsCurve>(curve);
 }
 
-void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container, std::vector<Window*>& controls) {
+void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container) {
   const unsigned int n = i + 1;
   DSP::Dynamics::Dynamics* processor = processors[path];
   DSP::Dynamics::DynamicsMeteringDelegate* streams = processor ? processor->getMeteringDelegate(n) : nullptr;
@@ -160,7 +157,6 @@ void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container, st
   auto* singleRight = childAs<SliderGroup>(single, bandName("Single Band %1 Threshold Group Right Slider", n));
   auto* allRight = childAs<SliderGroup>(all, bandName("All Bands %1 Threshold Group Right Slider", n));
   if (allRight) allRight->interactionStarted.connect(this, selectThisBand);
-  controls.insert(controls.end(), {singleLeft, allLeft, allMeter, singleRight, allRight});
 
   auto singleControl = [&](const char* what) {
     return child(bandContainer, String("Single Band %1 %2").Arg(n).Arg(String(what)));
@@ -177,17 +173,14 @@ void Dynamics::bindBand(unsigned int path, unsigned int i, Window* container, st
   for (const char* what : kPairs) {
     Window* s = singleControl(what);
     Window* a = allControl(what);
-    controls.insert(controls.end(), {s, a});
     pairs.insert(pairs.end(), {s, a});
   }
   Window* limKnee = singleControl("Lim Soft Knee");
   Window* compKnee = singleControl("Comp Soft Knee");
-  controls.insert(controls.end(), {limKnee, compKnee});
   Window* singleGain = singleControl("Gain");
   Window* allGain = allControl("Gain");
   Window* singleMix = singleControl("Mix");
   Window* allMix = allControl("Mix");
-  controls.insert(controls.end(), {singleGain, allGain, singleMix, allMix});
 
   auto* curve = childAs<DynamicsCurve>(bandContainer, bandName("Band %1 Dynamics Curve", n));
   if (curve) {
@@ -238,15 +231,9 @@ void Dynamics::onBandBypassChanged(const BandRecord& record) {
 }
 
 void Dynamics::onBandCountChangedInLayout() {
-  const unsigned int count = numBands();
-  for (const std::vector<Window*>& list : std::vector<std::vector<Window*>>(pathControls)) {
-    for (size_t j = 0; j < list.size(); ++j) {
-      const unsigned int band = static_cast<unsigned int>(j / kControlsPerBand);
-      Controller::BoolParam* bypass = bandController ? bandController->GetBandBypassController(band) : nullptr;
-      const bool enabled = band < count && !(bypass && bypass->get());
-      if (list[j]) list[j]->setEnabled(enabled);
-    }
-  }
+  // Every control of a band beyond the count goes off, the band's threshold
+  // group and transfer curve included; the others follow their bypass.
+  for (const std::shared_ptr<BandRecord>& record : bandRecords) onBandBypassChanged(*record);
 }
 
 void Dynamics::bindPdrButtons() {

@@ -24,7 +24,9 @@
 #include "ui/views/curves/DynamicsCurve.h"
 #include "ui/views/curves/FilterCurve.h"
 #include "ui/views/curves/ThresholdGroup.h"
+#include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/meters/multi-meter/MultiMeterView.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/controls/PixmapButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/sliders/ScrubText.h"
@@ -432,6 +434,223 @@ TEST_F(DynamicsPanelTest, ShowButtonsRaiseTheDirtyFlagAndWriteOnlyAChange) {
   windowAs<UI::Button>("Show All Bands Button")->clicked();
   EXPECT_TRUE(moduleBool("Show All Bands")->get());
   EXPECT_GT(product().dirtyFlagWrites(), mid);
+}
+
+// Band enabling: with two of four bands every control of bands 3 and 4 is
+// off on both paths; a bypass disables exactly its band's controls.
+class DynamicsBandsTest : public DynamicsPanelTest {
+ protected:
+  std::vector<UI::Window*> bandControls(unsigned path, unsigned n) {
+    const std::string c = path ? "Aux Processing Container" : "Main Processing Container";
+    const std::string nb = std::to_string(n);
+    const std::string band = c + "/Single Band View/Band " + std::to_string(n - 1) + " Container/";
+    const std::string all = c + "/All Bands Container/";
+    std::vector<std::string> paths = {band + "Single Band " + nb + " Threshold Group",
+                                      band + "Band " + nb + " Dynamics Curve",
+                                      all + "All Bands " + nb + " Threshold Group/All Bands " + nb + " Threshold Group Meter"};
+    for (const char* side : {"Left", "Right"}) {
+      paths.push_back(band + "Single Band " + nb + " Threshold Group/Single Band " + nb + " Threshold Group " + side + " Slider");
+      paths.push_back(all + "All Bands " + nb + " Threshold Group/All Bands " + nb + " Threshold Group " + side + " Slider");
+    }
+    for (const char* what : {"Lim Ratio", "Comp Ratio", "Lim Attack", "Comp Attack", "Lim Release", "Comp Release",
+                             "Gain", "Mix"}) {
+      paths.push_back(band + "Single Band " + nb + " " + what);
+      paths.push_back(all + "All Bands " + nb + " " + what);
+    }
+    paths.push_back(band + "Single Band " + nb + " Lim Soft Knee");
+    paths.push_back(band + "Single Band " + nb + " Comp Soft Knee");
+    std::vector<UI::Window*> out;
+    for (const std::string& p : paths) {
+      UI::Window* w = window(p);
+      EXPECT_NE(nullptr, w) << p;
+      if (w) out.push_back(w);
+    }
+    return out;
+  }
+  void expectBands(const std::vector<bool>& enabled, const char* when) {
+    for (unsigned path = 0; path < 2; ++path)
+      for (unsigned n = 1; n <= 4; ++n)
+        for (UI::Window* w : bandControls(path, n))
+          EXPECT_EQ(enabled[n - 1], w->isEnabled()) << when << ": path " << path << " " << w->getName().StdString();
+  }
+  void setBands(unsigned n) { moduleEnum("Num Bands")->setInOneGesture(n); }
+  Controller::BoolParam* bypass(unsigned index) { return moduleBool(("Band " + std::to_string(index) + " Bypass").c_str()); }
+};
+
+TEST_F(DynamicsBandsTest, BandCountAndBypassDecideWhichBandControlsAreEnabled) {
+  setBands(4);
+  open();
+  expectBands({true, true, true, true}, "four bands");
+  setBands(2);
+  expectBands({true, true, false, false}, "two bands");
+  bypass(1)->setInOneGesture(true);  // band 2
+  expectBands({true, false, false, false}, "band 2 bypassed");
+  bypass(1)->setInOneGesture(false);
+  expectBands({true, true, false, false}, "band 2 back");
+  // A bypass change of a band beyond the count leaves it disabled.
+  bypass(2)->setInOneGesture(true);
+  bypass(2)->setInOneGesture(false);
+  expectBands({true, true, false, false}, "band 3 bypass toggled with two bands");
+  setBands(4);
+  expectBands({true, true, true, true}, "four again");
+}
+
+TEST_F(DynamicsBandsTest, DetectionMethodViewsFollowTheActiveBandsBypass) {
+  setBands(4);
+  open();
+  UI::Window* view = window("Main Processing Container/Single Band View/Detection Method View");
+  UI::Window* disabled = window("Main Processing Container/Single Band View/Detection Method View Disabled");
+  bypass(0)->setInOneGesture(true);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_FALSE(view->isEnabled());
+  EXPECT_TRUE(disabled->isVisible());
+  EXPECT_FALSE(disabled->isEnabled());
+  // Another band's bypass changes nothing of it while band 1 is active.
+  bypass(2)->setInOneGesture(true);
+  bypass(2)->setInOneGesture(false);
+  EXPECT_FALSE(view->isVisible());
+  EXPECT_TRUE(disabled->isVisible());
+  bypass(0)->setInOneGesture(false);
+  EXPECT_TRUE(view->isVisible());
+  EXPECT_TRUE(view->isEnabled());
+  EXPECT_FALSE(disabled->isVisible());
+}
+
+TEST_F(DynamicsBandsTest, TouchingAnAllBandsControlSelectsItsBand) {
+  setBands(4);
+  open();
+  auto* left = windowAs<UI::SliderGroup>(
+      "Main Processing Container/All Bands Container/All Bands 3 Threshold Group/All Bands 3 Threshold Group Left Slider");
+  ASSERT_NE(nullptr, left);
+  left->interactionStarted();
+  EXPECT_EQ(2u, moduleEnum("Active Band")->get());
+  EXPECT_EQ(3u, panel->getActiveBand());
+  auto* mix = windowAs<UI::ScrubText>("Main Processing Container/All Bands Container/All Bands 4 Mix");
+  ASSERT_NE(nullptr, mix);
+  mix->valueChangedByUser();
+  EXPECT_EQ(3u, moduleEnum("Active Band")->get());
+}
+
+TEST_F(DynamicsBandsTest, NavigationArrowsAndTheSingleBandButtonFollowBandAndView) {
+  setBands(4);
+  open();
+  auto* left = windowAs<UI::TavroPushButton>("Single Band Left Nav Arrow");
+  auto* right = windowAs<UI::TavroPushButton>("Single Band Right Nav Arrow");
+  auto* single = windowAs<UI::TavroPushButton>("Show Single Band Button");
+  EXPECT_FALSE(left->isEnabled());
+  EXPECT_TRUE(right->isEnabled());
+  EXPECT_TRUE(left->isVisible());
+  left->clicked();
+  EXPECT_EQ(0u, moduleEnum("Active Band")->get()) << "nothing before the first band";
+  right->clicked();
+  right->clicked();
+  EXPECT_EQ(2u, moduleEnum("Active Band")->get());
+  EXPECT_EQ(String("UI/png/Panel/Dynamics/dyn_band_3_button_inactive.png"),
+            single->getProperty<String>("Bits Normal").value_or(String()));
+  EXPECT_EQ(String("UI/png/Panel/Dynamics/dyn_band_3_button_active.png"),
+            single->getProperty<String>("Bits Disabled").value_or(String()));
+  EXPECT_FALSE(single->isEnabled()) << "usable only while all bands show";
+  right->clicked();
+  right->clicked();
+  EXPECT_EQ(3u, moduleEnum("Active Band")->get()) << "nothing after the last band";
+  EXPECT_FALSE(right->isEnabled());
+  left->clicked();
+  EXPECT_EQ(2u, moduleEnum("Active Band")->get());
+  moduleBool("Show All Bands")->setInOneGesture(true);
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_FALSE(right->isVisible());
+  EXPECT_TRUE(single->isEnabled());
+  moduleBool("Show All Bands")->setInOneGesture(false);
+  setBands(1);
+  EXPECT_FALSE(left->isVisible());
+  EXPECT_FALSE(right->isVisible());
+}
+
+TEST_F(DynamicsBandsTest, RemovingBandsKeepsTheActiveBandBelowTheCount) {
+  setBands(4);
+  open();
+  moduleEnum("Active Band")->setInOneGesture(3u);
+  setBands(3);
+  EXPECT_EQ(2u, moduleEnum("Active Band")->get());
+  moduleEnum("Active Band")->setInOneGesture(2u);
+  setBands(1);
+  EXPECT_EQ(0u, moduleEnum("Active Band")->get()) << "a drop by two bands lands below the new count";
+  EXPECT_EQ(1u, panel->getActiveBand());
+}
+
+TEST_F(DynamicsBandsTest, ResetKeepsTheBandAndTheViewAndAddsOneStep) {
+  setBands(4);
+  open();
+  moduleEnum("Active Band")->setInOneGesture(2u);
+  moduleBool("Show All Bands")->setInOneGesture(true);
+  moduleFloat("Band 2 Comp Ratio")->setInOneGesture(4.0f);
+  moduleFloat("Aux: Band 1 Gain")->setInOneGesture(3.0f);
+  history.steps.clear();
+  panel->resetToDefaults();
+  EXPECT_FLOAT_EQ(moduleFloat("Band 2 Comp Ratio")->getDefault(), moduleFloat("Band 2 Comp Ratio")->get());
+  EXPECT_FLOAT_EQ(moduleFloat("Aux: Band 1 Gain")->getDefault(), moduleFloat("Aux: Band 1 Gain")->get());
+  EXPECT_EQ(2u, panel->getBandController()->GetSelectedBand());
+  EXPECT_EQ(2u, moduleEnum("Active Band")->get());
+  EXPECT_TRUE(moduleBool("Show All Bands")->get());
+  ASSERT_EQ(1u, history.steps.size());
+  EXPECT_EQ(String("DYN Module Reset"), history.steps[0]);
+}
+
+TEST_F(DynamicsBandsTest, CrossoverConstraintsAreHandedToTheBandController) {
+  open();
+  const auto& params = panel->getBandController()->cutoffParams;
+  ASSERT_EQ(3u, params.size());
+  for (unsigned i = 0; i < 3; ++i)
+    EXPECT_EQ(UI::Panel::resolveKeyPath<Controller::FloatParam>(
+                  panel, String("controller.Dynamics Crossover Constraint.Param %1").Arg(i)),
+              params[i]);
+}
+
+TEST_F(DynamicsBandsTest, CopyAndPasteTargetTheAuxPathOnlyInMidSideWithTheAuxSelected) {
+  setBands(4);
+  struct Row {
+    unsigned mode, selection;
+    bool aux;
+  };
+  for (const Row& row : {Row{1, 1, true}, Row{2, 1, false}, Row{1, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << row.mode << " selection " << row.selection);
+    moduleEnum("Mid/Side Selection")->setInOneGesture(row.selection);
+    moduleEnum("Processing Mode")->setInOneGesture(row.mode);
+    open();
+    const char* source = row.aux ? "Aux: Band 1 Comp Ratio" : "Band 1 Comp Ratio";
+    const char* target = row.aux ? "Aux: Band 3 Comp Ratio" : "Band 3 Comp Ratio";
+    const char* other = row.aux ? "Band 3 Comp Ratio" : "Aux: Band 3 Comp Ratio";
+    moduleFloat(source)->setInOneGesture(7.0f);
+    moduleFloat("Band 1 Comp Ratio")->setInOneGesture(7.0f);
+    moduleFloat("Aux: Band 1 Comp Ratio")->setInOneGesture(7.0f);
+    panel->getCrossoverView()->bandCopyRequested(0u);
+    moduleFloat(source)->setInOneGesture(1.0f);
+    panel->getCrossoverView()->bandPasteRequested(0u, 2u);
+    EXPECT_FLOAT_EQ(7.0f, moduleFloat(target)->get());
+    EXPECT_FLOAT_EQ(moduleFloat(other)->getDefault(), moduleFloat(other)->get());
+    closePage();
+    panel = nullptr;
+    for (const char* name : {"Band 1 Comp Ratio", "Aux: Band 1 Comp Ratio", "Band 3 Comp Ratio", "Aux: Band 3 Comp Ratio"})
+      moduleFloat(name)->setInOneGesture(moduleFloat(name)->getDefault());
+  }
+}
+
+TEST_F(DynamicsBandsTest, ResetMetersClearsEveryBandAlsoBeyondTheCount) {
+  setBands(2);
+  open();
+  for (int i = 0; i < 20; ++i) runBlock("Dynamics");
+  panel->resetMeters();
+  for (UI::MultiTrace* trace : panel->getGainReductionTraces()) EXPECT_TRUE(trace->getHistory().empty());
+  for (const auto* table : {&panel->getSingleBandThresholdGroups(), &panel->getAllBandsThresholdGroups()}) {
+    ASSERT_EQ(2u, table->size());
+    for (const auto& row : *table) {
+      ASSERT_EQ(4u, row.size());
+      for (UI::ThresholdGroup* g : row) {
+        ASSERT_NE(nullptr, g);
+        EXPECT_FALSE(g->getMeter()->getReadoutText() && g->getMeter()->getReadoutText()->isVisible());
+      }
+    }
+  }
 }
 
 }  // namespace
