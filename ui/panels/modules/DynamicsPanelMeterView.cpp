@@ -81,6 +81,10 @@ void Dynamics::createGainReductionTraces() {
     auto* view = new MultiTrace(getFrame(), this, String("Dynamics Gain Reduction MultiTrace (Band %1)").Arg(b),
                                 processors[0], trace, minMax, true);
     gainReductionTraces.push_back(view);
+    const size_t slot = gainReductionTraces.size() - 1;
+    windowGone.emplace_back(view->getDestroyingSignal().connect(this, [this, slot]() {
+      if (slot < gainReductionTraces.size()) gainReductionTraces[slot] = nullptr;
+    }));
     tracePages.push_back(static_cast<unsigned int>(multiMeterView->getMeterSelections().size()));
     multiMeterView->addMeter({view}, String("Gain Reduction Trace"), String(kTraceActive), String(kTraceInactive));
   }

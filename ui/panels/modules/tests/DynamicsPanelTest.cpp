@@ -653,4 +653,162 @@ TEST_F(DynamicsBandsTest, ResetMetersClearsEveryBandAlsoBeyondTheCount) {
   }
 }
 
+// The keyboard focus order: the Part's list, main container before the aux
+// one (hidden or not), both before the band navigation.
+TEST_F(DynamicsPanelTest, FocusOrderFollowsThePanelsList) {
+  open();
+  std::vector<UI::Window*> chain;
+  panel->appendFocusChain(chain);
+  std::vector<std::string> names;
+  for (UI::Window* w : chain) names.push_back(w->getName().StdString());
+  std::vector<UI::Window*> crossover;
+  panel->getCrossoverView()->appendFocusChain(crossover);
+
+  std::vector<std::string> expected = {"Dynamics panel meter view selection button 1",
+                                       "Dynamics panel meter view selection button 4",
+                                       "Dynamics panel meter view selection button 2"};
+  for (UI::Window* w : crossover) expected.push_back(w->getName().StdString());
+  for (int v = 0; v <= 6; ++v) expected.push_back("Sidechain Filter Mode " + std::to_string(v) + " Button");
+  for (const char* n : {"Sidechain Slope", "Ramp Amount", "Sidechain Solo Button", "Stereo Mode Selection",
+                        "Mid/Side Mode Selection", "Mid/Side Main Power Button", "Mid/Side Main Solo Button",
+                        "Mid/Side Main Control Button", "Mid/Side Link Controls Button", "Mid/Side Aux Control Button",
+                        "Mid/Side Aux Power Button", "Mid/Side Aux Solo Button", "Reset PushButton"})
+    expected.push_back(n);
+  for (int path = 0; path < 2; ++path) {
+    for (int n = 1; n <= 4; ++n) {
+      const std::string a = "All Bands " + std::to_string(n) + " ";
+      expected.push_back(a + "Threshold Group Left Slider");
+      expected.push_back(a + "Threshold Group Right Slider");
+      for (const char* w : {"Gain", "Lim Ratio", "Lim Attack", "Lim Release", "Comp Ratio", "Comp Attack",
+                            "Comp Release", "Mix"})
+        expected.push_back(a + w);
+    }
+    for (int n = 1; n <= 4; ++n) {
+      const std::string b = "Single Band " + std::to_string(n) + " ";
+      expected.push_back(b + "Threshold Group Left Slider");
+      expected.push_back(b + "Threshold Group Right Slider");
+    }
+    for (const char* w : {"Peak Button", "Envelope Button", "RMS Button"}) expected.push_back(w);
+    for (int n = 1; n <= 4; ++n)
+      for (const char* w : {"Lim Ratio", "Lim Attack", "Lim Release", "Lim Soft Knee", "Comp Ratio", "Comp Attack",
+                            "Comp Release", "Comp Soft Knee", "Mix"})
+        expected.push_back("Single Band " + std::to_string(n) + " " + w);
+  }
+  for (const char* n : {"Single Band Left Nav Arrow", "Show Single Band Button", "Single Band Right Nav Arrow",
+                        "Show All Bands Button", "Link Bands Button"})
+    expected.push_back(n);
+  for (int path = 0; path < 2; ++path) {
+    expected.push_back("Global Gain");
+    for (int n = 1; n <= 4; ++n) expected.push_back("Single Band " + std::to_string(n) + " Gain");
+    expected.push_back("PDR Button");
+    expected.push_back("Auto Gain Compensation");
+  }
+  EXPECT_EQ(expected, names);
+  // The aux container's entries are its own windows.
+  UI::Window* aux = window("Aux Processing Container");
+  size_t auxEntries = 0;
+  for (UI::Window* w : chain)
+    for (UI::Window* p = w; p; p = p->getParent())
+      if (p == aux) {
+        ++auxEntries;
+        break;
+      }
+  EXPECT_EQ(3u + 40u + 8u + 36u + 7u, auxEntries);
+}
+
+// Check 1's robustness run: with any one listed window of the layout, or one
+// element the panel looks up, missing, the page still builds, binds and draws.
+TEST_F(DynamicsPanelTest, BuildsAndDrawsWithAnyOneListedWindowMissing) {
+  const char* const removed[] = {
+      "Main Processing Container",
+      "Aux Processing Container",
+      "Main Processing Container/Single Band View",
+      "Main Processing Container/All Bands Container",
+      "Main Processing Container/PDR Button",
+      "Aux Processing Container/Single Band View/Band 2 Container",
+      "Main Processing Container/Single Band View/Detection Method View",
+      "Main Processing Container/Single Band View/Detection Method View Disabled",
+      "Main Processing Container/Single Band View/Band 0 Container/Single Band 1 Threshold Group",
+      "Main Processing Container/Single Band View/Band 0 Container/Band 1 Dynamics Curve",
+      "Main Processing Container/Single Band View/Band 1 Container/Single Band 2 Comp Ratio",
+      "Main Processing Container/All Bands Container/All Bands 3 Threshold Group",
+      "Main Processing Container/All Bands Container/All Bands 4 Mix",
+      "Dynamics panel meter view/Dynamics panel meter view FilterCurve/Sidechain Filter Buttons Background",
+      "Dynamics panel meter view/AuxDynamics panel meter view FilterCurve/Sidechain Filter Buttons Background/Ramp Amount",
+      "Link Bands Button",
+  };
+  // Windows the panel makes itself, deleted before the layout comes.
+  const char* const madeInCode[] = {"Dynamics panel meter view", "Dynamics panel meter view/Dynamics Crossover View",
+                                    "Dynamics panel meter view/Dynamics Gain Reduction MultiTrace (Band 1)",
+                                    "Dynamics Processing Mode View", "Dynamics Spectrum Mid Side Label",
+                                    "Show Single Band Button", "Single Band Left Nav Arrow",
+                                    "Dynamics Inactive Overlay"};
+  for (const char* path : madeInCode) {
+    SCOPED_TRACE(path);
+    panel = makePanel<Dynamics>(Dynamics::kPanelIndex);
+    delete window(path);
+    ASSERT_TRUE(loadLayout(kLayout));
+    moduleEnum("Processing Mode")->setInOneGesture(1u);
+    moduleEnum("Mid/Side Selection")->setInOneGesture(1u);
+    moduleEnum("Active Band")->setInOneGesture(2u);
+    moduleEnum("Num Bands")->setInOneGesture(2u);
+    std::vector<UI::Window*> chain;
+    panel->appendFocusChain(chain);
+    panel->onSampleRateChanged(48000.0f);
+    panel->resetMeters();
+    panel->resetToDefaults();
+    draw();
+    closePage();
+    moduleEnum("Num Bands")->setInOneGesture(4u);
+  }
+  for (const char* path : removed) {
+    SCOPED_TRACE(path);
+    panel = makePanel<Dynamics>(Dynamics::kPanelIndex);
+    ASSERT_TRUE(loadLayoutWithout(kLayout, path));
+    EXPECT_EQ(nullptr, window(path));
+    moduleEnum("Processing Mode")->setInOneGesture(1u);
+    moduleEnum("Mid/Side Selection")->setInOneGesture(1u);
+    moduleEnum("Num Bands")->setInOneGesture(2u);
+    moduleBool("Band 1 Bypass")->setInOneGesture(true);
+    moduleEnum("Active Band")->setInOneGesture(1u);
+    std::vector<UI::Window*> chain;
+    panel->appendFocusChain(chain);
+    panel->updateMeters();
+    panel->resetMeters();
+    panel->resetToDefaults();
+    draw();
+    closePage();
+    moduleEnum("Num Bands")->setInOneGesture(4u);
+  }
+}
+
+TEST_F(DynamicsPanelTest, BuildsAndDrawsWithoutAnElementItLooksUp) {
+  struct Case {
+    const char* element;
+    const char* child;
+  };
+  for (const Case& c : {Case{"Crossover Learn", nullptr}, Case{"Spectrum", nullptr}, Case{"Dynamics", nullptr},
+                        Case{"Dynamics", "Dynamics"}, Case{"Spectrum", "Spectrum"}}) {
+    SCOPED_TRACE(std::string(c.element) + "/" + (c.child ? c.child : ""));
+    auto options = module_page_test::suiteOptions();
+    if (c.child)
+      options.withoutChild(c.element, c.child);
+    else
+      options.withoutElement(c.element);
+    useOptions(options);
+    panel = makePanel<Dynamics>(Dynamics::kPanelIndex);
+    ASSERT_TRUE(loadLayout(kLayout));
+    std::vector<UI::Window*> chain;
+    panel->appendFocusChain(chain);
+    panel->updateMeters();
+    panel->resetMeters();
+    panel->onSampleRateChanged(48000.0f);
+    panel->resetToDefaults();
+    draw();
+    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u) << "the gap is logged";
+    closePage();
+    UI::Panel::clearBindingFailures();
+  }
+}
+
 }  // namespace
