@@ -811,4 +811,34 @@ TEST_F(DynamicsPanelTest, BuildsAndDrawsWithoutAnElementItLooksUp) {
   }
 }
 
+// Crossover learning driven by the meter tick ends after six seconds of
+// audio and leaves the learned cutoffs applied.
+TEST_F(DynamicsBandsTest, CrossoverLearningByTheMeterTickEndsAfterSixSecondsWithTheLearnedCutoffs) {
+  setBands(4);
+  open();
+  auto controller = panel->getBandController();
+  int stopped = 0;
+  controller->learningStopped.connect(panel, [&stopped]() { ++stopped; });
+  const std::vector<float> before = controller->GetCutoffs();
+  controller->EnableLearning();
+  ASSERT_TRUE(controller->IsLearningEnabled());
+  const unsigned frames = 2048;
+  unsigned processed = 0;
+  std::vector<float> learned;
+  while (stopped == 0 && processed < 10u * 44100u) {
+    runBlock("Crossover Learn", frames);
+    processed += frames;
+    panel->updateMeters();
+    if (stopped == 0) learned = controller->GetCutoffs();
+  }
+  EXPECT_EQ(1, stopped);
+  EXPECT_GE(processed, 6u * 44100u);
+  EXPECT_LT(processed, 6u * 44100u + 4u * frames);
+  EXPECT_FALSE(controller->IsLearningEnabled());
+  EXPECT_NE(before, learned) << "the cutoffs followed the learning";
+  EXPECT_EQ(learned, controller->GetCutoffs()) << "and stay where it left them";
+  panel->updateMeters();
+  EXPECT_EQ(1, stopped) << "a tick after the end does nothing";
+}
+
 }  // namespace
