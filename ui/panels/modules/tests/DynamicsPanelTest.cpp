@@ -24,6 +24,7 @@
 #include "ui/views/curves/DynamicsCurve.h"
 #include "ui/views/curves/FilterCurve.h"
 #include "ui/views/curves/ThresholdGroup.h"
+#include "ui/views/curves/ThresholdSliderGroup.h"
 #include "ui/views/meters/ThresholdMeter.h"
 #include "ui/views/meters/multi-meter/MultiMeterView.h"
 #include "ui/widgets/Text.h"
@@ -122,6 +123,31 @@ TEST_F(DynamicsPanelTest, EveryListedWindowExistsWithItsType) {
       EXPECT_NE(nullptr, window(std::string("Dynamics panel meter view/") + curve +
                                 "/Sidechain Filter Buttons Background/" + name))
           << curve << " " << name;
+}
+
+// Each band's meters and transfer curve show its own path's processor.
+TEST_F(DynamicsPanelTest, BandMetersAndCurvesAreSetUpForTheirPathAndBand) {
+  open();
+  for (unsigned path = 0; path < 2; ++path)
+    for (unsigned i = 0; i < 4; ++i) {
+      SCOPED_TRACE(testing::Message() << "path " << path << " band " << i + 1);
+      const unsigned colour = panel->getPaletteColor(String("Band%1Color").Arg(i + 1)).value_or(0u);
+      UI::ThresholdGroup* single = panel->getSingleBandThresholdGroups()[path][i];
+      UI::ThresholdGroup* all = panel->getAllBandsThresholdGroups()[path][i];
+      ASSERT_TRUE(single && all);
+      for (UI::ThresholdGroup* g : {single, all}) {
+        const value_range<float> range = g->getLeftGroup()->getParam()->getRange();
+        EXPECT_EQ(range.min, g->getMeter()->levelRange.min);
+        EXPECT_EQ(range.max, g->getMeter()->levelRange.max);
+        EXPECT_EQ(colour, g->getMeter()->getProperty<unsigned int>("Level Color").value_or(1u));
+      }
+      EXPECT_EQ(1u, all->getMeter()->getProperty<unsigned int>("Readout Number of Decimals").value_or(0u));
+      EXPECT_EQ(2u, single->getMeter()->getProperty<unsigned int>("Readout Number of Decimals").value_or(0u));
+      const std::shared_ptr<UI::DynamicsCurve>& curve = panel->getBandDynamicsCurves()[path][i];
+      ASSERT_NE(nullptr, curve);
+      EXPECT_EQ(panel->getProcessor(path), curve->dynamicsElement);
+      EXPECT_EQ(colour, curve->getProperty<unsigned int>("Curve Fill Color").value_or(1u));
+    }
 }
 
 // Check 1: every control that the layout binds moves its parameter on the
