@@ -4,10 +4,11 @@
 Run from the repository root; the files are committed, so this runs only when
 the look changes.
 
-- Icons/MiniSpectrumMeters/dyn_spec_{cross,filt,curve}_{active,inactive}.png:
-  the meter view's page buttons (20 x 12): a rounded key with a small glyph,
-  crossover (a spectrum hill split by two dividers), filter (a high-pass
-  rise) and trace (a gain-reduction dip).
+- Icons/MiniSpectrumMeters/dyn_spec_{cross,filt}_{active,inactive}.png:
+  the meter view's crossover and filter page buttons, in the look of the
+  trace page's pictures (draw-meter-page-icons.py): 22 x 16, a light or grey
+  line on a clear ground; crossover a spectrum hill split by two dividers,
+  filter a high-pass rise.
 - Panel/Dynamics/dyn_band_{1..4}_button_{active,inactive}.png: the single-band
   button (60 x 20), a rounded key with "BAND n" in 5 x 7 capitals.
 """
@@ -17,7 +18,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
-from pngmask import write, coverage  # noqa: E402
+from pngmask import write, write_alpha, coverage  # noqa: E402
 
 GROUND = {"active": (58, 96, 140), "inactive": (40, 43, 48)}
 RIM = {"active": (120, 170, 220), "inactive": (84, 88, 96)}
@@ -63,35 +64,34 @@ def key(w, h, state, ink_at):
     return pixels
 
 
-def line_ink(points, width=1.0):
-    """Ink along a polyline of (x, y) points."""
-    def distance(px, py):
-        best = 1e9
-        for (x0, y0), (x1, y1) in zip(points, points[1:]):
-            dx, dy = x1 - x0, y1 - y0
-            t = max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy or 1)))
-            best = min(best, math.hypot(px - x0 - t * dx, py - y0 - t * dy))
-        return best
+PAGE_W, PAGE_H = 22, 16
+PAGE_ACTIVE = (225, 230, 235)
+PAGE_INACTIVE = (120, 124, 128)
 
-    def ink(x, y):
-        d = distance(x + 0.5, y + 0.5)
-        return int(255 * max(0.0, min(1.0, width - d + 0.5)))
-    return ink
+
+def near_path(points, half=0.8):
+    def near(x, y):
+        for (ax, ay), (bx, by) in zip(points, points[1:]):
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+            px, py = ax + t * dx - x, ay + t * dy - y
+            if px * px + py * py <= half * half:
+                return True
+        return False
+    return near
 
 
 def page_icons():
-    w, h = 20, 12
-    hill = [(3 + i * 14 / 12, 9 - 5 * math.sin(math.pi * i / 12)) for i in range(13)]
-    cross = line_ink(hill)
-    dividers = lambda x, y: 255 if x in (8, 12) and 2 <= y <= 9 else 0  # noqa: E731
+    hill = near_path([(1.5 + i * 19.0 / 16, 14.0 - 10.0 * math.sin(math.pi * i / 16)) for i in range(17)])
+    dividers = lambda x, y: (7.2 <= x <= 8.3 or 13.7 <= x <= 14.8) and 1.5 <= y <= 15.0  # noqa: E731
     shapes = {
-        "cross": lambda x, y: max(cross(x, y), dividers(x, y)),
-        "filt": line_ink([(3, 9), (8, 9), (11, 4), (17, 3)]),
-        "curve": line_ink([(3, 3), (7, 3), (9, 8), (12, 8), (14, 4), (17, 3)]),
+        "dyn_spec_cross": lambda x, y: hill(x, y) or dividers(x, y),
+        "dyn_spec_filt": near_path([(1.5, 13.5), (7.0, 13.5), (11.0, 4.5), (20.5, 3.5)]),
     }
-    for name, ink in shapes.items():
-        for state in ("active", "inactive"):
-            write(os.path.join("Icons", "MiniSpectrumMeters", "dyn_spec_%s_%s" % (name, state)), key(w, h, state, ink))
+    for name, shape in shapes.items():
+        alphas = coverage(PAGE_W, PAGE_H, shape)
+        write_alpha(os.path.join("Icons", "MiniSpectrumMeters", name + "_active"), alphas, PAGE_ACTIVE)
+        write_alpha(os.path.join("Icons", "MiniSpectrumMeters", name + "_inactive"), alphas, PAGE_INACTIVE)
 
 
 def band_buttons():

@@ -14,7 +14,7 @@ from xml.sax.saxutils import quoteattr
 BANDS = 4
 PANEL_W, PANEL_H = 980, 400
 METER = (60, 30, 641, 85)           # right edge 700, top 30
-METER_PAGE = (0, 0, 641, 70)
+METER_PAGE = (0, 0, 641, 66)
 CONTAINER = (60, 125, 910, 270)
 MODES = ["None", "Highpass", "Highpass Flat", "Lowpass", "Lowpass Flat", "Highpasss/Lowpass", "Tilt"]
 
@@ -91,7 +91,7 @@ def meter_view():
              child("Aux%s Spectrum %d" % (name, 2), METER_PAGE),
              child("Aux%s FilterCurve" % name, METER_PAGE, children=[sidechain_strip("Aux: ")])]
     pages += [child("Dynamics Gain Reduction MultiTrace (Band %d)" % b, METER_PAGE) for b in range(BANDS)]
-    buttons = [child("%s selection button %d" % (name, i + 1), (4 + 22 * i, 72, 20, 12)) for i in range(3 + BANDS)]
+    buttons = [child("%s selection button %d" % (name, i + 1), (4 + 24 * i, 68, 22, 16)) for i in range(3 + BANDS)]
     return child(name, METER, children=pages + buttons)
 
 
