@@ -131,9 +131,13 @@ bool DitherSpectrumCommand::ExecuteDSP() {
   const NoiseShapingFilter& filter = engine.GetCurrentFilter();
   const unsigned K = unsigned(filter.GetOrder());
   const float* r = filter.GetPolynomial();
-  // Every curve of the engine fits the preallocated size (32 x 61 < 2048).
-  if (fftSize_ < 32 * (K + 1)) return true;
-  sizedFor_ = K + 1;
+  // Every filter of the engine fits (32 x 61 <= 2048); a longer one is
+  // refused rather than shown with the previous curve.
+  if (uint64_t(fftSize_) < uint64_t(kBinsPerCoefficient) * (uint64_t(K) + 1)) {
+    resultSize_ = 0;
+    return true;
+  }
+  resultSize_ = fftSize_;
   std::fill(input_.begin(), input_.end(), 0.0f);
   input_[0] = 1.0f;
   for (unsigned k = 0; k < K; ++k) input_[k + 1] = (r[k + 1] - r[k] / 2.5f) / r[0];
@@ -147,7 +151,7 @@ bool DitherSpectrumCommand::ExecuteDSP() {
 }
 
 bool DitherSpectrumCommand::ExecuteUI() {
-  result(fftSize_, values_);
+  result(resultSize_, GetValues());
   return oneShot_ == 0;
 }
 

@@ -40,6 +40,7 @@ class Dither : public ElementDispatcher {
   void UpdateSettings();
   // Processing side.
   const SelvarEngine& GetEngine() const { return engine_; }
+  SelvarEngine& GetEngine() { return engine_; }
 
  protected:
   void ResetDSP() override;
@@ -68,10 +69,15 @@ class Dither : public ElementDispatcher {
 };
 
 // Asks the dither element for the magnitude of its current noise-shaping
-// curve; the result arrives on the UI side as (FFT size, dB per bin).
+// curve; the result arrives on the UI side as (FFT size, dB per bin). Every
+// buffer and the FFT set-up are made by the constructor on the UI side, so
+// the processing side allocates nothing. A filter too long for them gives
+// the result (0, no values).
 class DitherSpectrumCommand : public Object, public DSPCommand {
  public:
   static constexpr unsigned kFFTSize = 2048;
+  // Bins per filter coefficient that the transform keeps at least.
+  static constexpr unsigned kBinsPerCoefficient = 32;
 
   DitherSpectrumCommand(const Dither* element, int oneShot);
 
@@ -79,14 +85,18 @@ class DitherSpectrumCommand : public Object, public DSPCommand {
   bool ExecuteUI() override;
 
   Signal<unsigned, const std::vector<float>&> result;
-  unsigned GetFFTSize() const { return fftSize_; }
-  const std::vector<float>& GetValues() const { return values_; }
+  // The size of the last result: 0 before the first and after a refusal.
+  unsigned GetFFTSize() const { return resultSize_; }
+  // The transform size the buffers were made for.
+  unsigned GetCapacity() const { return fftSize_; }
+  const std::vector<float>& GetValues() const { return resultSize_ ? values_ : empty_; }
 
  private:
   const Dither* element_;
   int oneShot_;
-  unsigned sizedFor_ = 0;
   unsigned fftSize_ = 0;
+  unsigned resultSize_ = 0;
+  const std::vector<float> empty_;
   RealFFT fft_;
   std::vector<float> input_;
   std::vector<float> transform_;

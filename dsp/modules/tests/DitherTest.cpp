@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -399,6 +400,101 @@ TEST_F(DitherElementTest, SpectrumCommandReportsTheCurve) {
   EXPECT_TRUE(shaped.ExecuteUI());
   const std::vector<float>& v = shaped.GetValues();
   EXPECT_GT(v[1000] - v[100], 10.0f) << "Clear lifts the noise toward high frequencies";
+}
+
+namespace {
+
+// The shown noise curve in dB at angular frequency w, in double precision
+// straight from the filter polynomial c (order K) and the level s:
+// 20 log10 |(C(w) - 0.4 e^-jw C'(w)) / c0| + 20 log10(0.5 s + 0.5), where C'
+// holds the first K terms of C.
+double OracleCurveDb(const float* c, int K, double s, double w) {
+  std::complex<double> full(0.0, 0.0), head(0.0, 0.0);
+  for (int k = 0; k <= K; ++k) {
+    const std::complex<double> e = std::polar(1.0, -w * k);
+    full += double(c[k]) * e;
+    if (k < K) head += double(c[k]) * e;
+  }
+  const std::complex<double> h = (full - 0.4 * std::polar(1.0, -w) * head) / double(c[0]);
+  return 20.0 * std::log10(std::abs(h)) + 20.0 * std::log10(0.5 * s + 0.5);
+}
+
+}  // namespace
+
+// Every kind of curve the element can show, at the rates whose rows differ,
+// against the double-precision response; the level s is the dither amount
+// that the settings give.
+TEST_F(DitherElementTest, SpectrumCommandMatchesTheResponseInDoublePrecision) {
+  struct Case {
+    float rate;
+    std::vector<Setting> settings;
+    double level;
+  };
+  const Case cases[] = {
+      {44100.0f, {}, 1.0},
+      {44100.0f, {{DE::kType, DE::kType1}, {DE::kShape, SelvarEngine::kShapeSimple}}, 0.5},
+      {44100.0f, {{DE::kType, DE::kType1}, {DE::kShape, SelvarEngine::kShapeClear}, {DE::kNumBits, 1}}, 1.0},
+      {48000.0f, {{DE::kType, DE::kType2}, {DE::kShape, SelvarEngine::kShapePsych5}}, 1.0},
+      {96000.0f, {{DE::kType, DE::kType2}, {DE::kShape, SelvarEngine::kShapePsych9}, {DE::kNumBits, 1}}, 2.0},
+      {44100.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 1}, {DE::kDitherAmount, 1}}, 0.5},
+      {48000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 6}, {DE::kDitherAmount, 2}}, 0.65},
+      {32000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 3}, {DE::kDitherAmount, 3}}, 1.0},
+      {192000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 4}, {DE::kDitherAmount, 0}}, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", case " << (&c - cases));
+    DE d(&host, c.rate, kChannelConfigStereo);
+    Apply(d, c.settings);
+    const NoiseShapingFilter& filter = d.GetEngine().GetCurrentFilter();
+    ASSERT_NEAR(d.GetEngine().GetDitherAmount(), c.level, 1e-6);
+    DSP::Dither::DitherSpectrumCommand command(&d, 1);
+    unsigned size = 0;
+    std::vector<float> values;
+    command.result.connect([&](unsigned n, const std::vector<float>& v) {
+      size = n;
+      values = v;
+    });
+    ModulesTest::HeapCounter::Begin();
+    const bool again = command.ExecuteDSP();
+    EXPECT_EQ(ModulesTest::HeapCounter::End(), 0u) << "the processing side allocates nothing";
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(command.ExecuteUI()) << "a one-shot command ends after its result";
+    ASSERT_EQ(size, 2048u);
+    ASSERT_EQ(values.size(), 1025u);
+    double worst = 0.0;
+    for (unsigned b = 0; b <= 1024; ++b) {
+      const double expected = OracleCurveDb(filter.GetPolynomial(), filter.GetOrder(), c.level, M_PI * b / 1024.0);
+      worst = std::max(worst, std::fabs(values[b] - expected));
+      ASSERT_NEAR(values[b], expected, 0.01) << "bin " << b;
+    }
+    RecordProperty("worst", std::to_string(worst));
+  }
+}
+
+// A filter too long for the command's transform completes with N = 0 and no
+// values, not with the previous curve under a valid size.
+TEST_F(DitherElementTest, SpectrumCommandRefusesAFilterLongerThanItsTransform) {
+  DE d(&host, 44100.0f, kChannelConfigStereo);
+  Apply(d, {{DE::kType, DE::kType1}, {DE::kShape, SelvarEngine::kShapeClear}});
+  DSP::Dither::DitherSpectrumCommand command(&d, 0);
+  std::vector<std::pair<unsigned, size_t>> results;
+  command.result.connect([&](unsigned n, const std::vector<float>& v) { results.emplace_back(n, v.size()); });
+  ASSERT_TRUE(command.ExecuteDSP());
+  ASSERT_TRUE(command.ExecuteUI());
+  // 65 coefficients need 32 x 65 = 2080 bins.
+  std::vector<float> coefficients(65, 0.0f);
+  coefficients[0] = 1.0f;
+  coefficients[64] = 0.5f;
+  NoiseShapingFilter longFilter(65, false, coefficients.data(), 1.0f);
+  d.GetEngine().SetNoiseShapingFilter(longFilter);
+  ASSERT_TRUE(command.ExecuteDSP());
+  command.ExecuteUI();
+  d.UpdateSettings();  // the engine forgets the local filter
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0], std::make_pair(2048u, size_t(1025)));
+  EXPECT_EQ(results[1], std::make_pair(0u, size_t(0)));
+  EXPECT_EQ(command.GetFFTSize(), 0u);
+  EXPECT_TRUE(command.GetValues().empty());
 }
 
 TEST_F(DitherElementTest, ProcessingDoesNotAllocate) {

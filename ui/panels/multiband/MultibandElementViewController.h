@@ -97,11 +97,13 @@ class MultibandElementViewController : public BandSelectionController, public Tr
   // caller owns them.
   std::vector<std::shared_ptr<FilterCurveController>> GetFilterCurveControllers();
 
+  // The learner, or a module that holds one as a child; null detaches.
   void SetLearningElement(DSP::Element* element);
   void EnableLearning();
   void DisableLearning();
   bool IsLearningEnabled() const;
-  // Periodic: follows the learned cutoffs, and stops when learning ends.
+  // Periodic: while a run is on, the cutoffs follow the learned ones; when
+  // the learner has finished (or was switched off) the run ends, once.
   void UpdateLearning();
 
   // Cutoff writes that named a cutoff index with no parameter to write.

@@ -44,6 +44,12 @@ FilterFrequencyCurve::FilterFrequencyCurve(Frame* frame, Window* parent, String 
     m_fillAlpha = static_cast<uint8_t>(getProperty<unsigned>(kFillAlpha).value_or(0u) & 0xFFu);
     invalidate();
   });
+  // The style sheet's defaults count from the first paint, not only from
+  // the first change.
+  m_curveColor = getProperty<unsigned>(kCurveColor).value_or(0u);
+  m_fillColor = getProperty<unsigned>(kFillColor).value_or(0u);
+  m_curveAlpha = static_cast<uint8_t>(getProperty<unsigned>(kCurveAlpha).value_or(0u) & 0xFFu);
+  m_fillAlpha = static_cast<uint8_t>(getProperty<unsigned>(kFillAlpha).value_or(0u) & 0xFFu);
   m_controller->curveChanged.connect(this, [this](const std::vector<float>& values) { setResponse(values); });
   // A source without its function yet gives an empty curve.
   if (m_controller->HasComputeFunction()) {

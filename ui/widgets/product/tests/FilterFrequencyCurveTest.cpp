@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ui/core/tests/ScratchResources.h"
 #include "ui/widgets/product/FilterCurveController.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -164,6 +165,29 @@ TEST_F(FilterFrequencyCurves, ANullSourceIsRefusedAMissingFunctionDrawsNothing) 
   bare->computeFunction = [](std::vector<float>& b) { b.assign(b.size(), 10.5f); };
   changed();
   EXPECT_EQ(curve->getRows().size(), 100u);
+}
+
+// The style sheet's entries are the curve's values from the start.
+TEST_F(FilterFrequencyCurves, StyleSheetDefaultsColourTheFirstPaint) {
+  UITest::ScratchResources resources;
+  resources.write("UI/StyleSheet.json", R"({"Classes": [{"ClassName": "FilterFrequencyCurve", "Properties": [
+      {"PropertyName": "CurveColor", "PropertyType": "Color", "Value": "00FF00"},
+      {"PropertyName": "FillColor", "PropertyType": "Color", "Value": "123456.80"},
+      {"PropertyName": "CurveAlpha", "PropertyType": "UInt", "Value": "200"},
+      {"PropertyName": "FillAlpha", "PropertyType": "UInt", "Value": "300"}]}]})");
+  ASSERT_TRUE(canvas->loadStyleSheet());
+  FlatSource source;
+  UI::FilterFrequencyCurve* curve = make(source.controller);
+  EXPECT_EQ(curve->getCurveColor(), 0xFF00FF00u);
+  EXPECT_EQ(curve->getFillColor(), 0x80123456u);
+  EXPECT_EQ(curve->getCurveAlpha(), 200u);
+  EXPECT_EQ(curve->getFillAlpha(), 44u);
+  source.value = 62.0f / 97.0f * 26.5f - 16.0f;
+  source.changed();
+  curve->setProperty<unsigned>("CurveAlpha", 255u);
+  EXPECT_EQ(pixel(render(curve, 0xFF000000u), 50, 38), 0xFF00FF00u) << "the style sheet's green";
+  curve->setProperty<unsigned>("CurveColor", 0x00FF0000u);
+  EXPECT_EQ(pixel(render(curve, 0xFF000000u), 50, 38), 0xFFFF0000u) << "opaque red from alpha 255";
 }
 
 }  // namespace
