@@ -1,6 +1,7 @@
 #include "ui/panels/modules/VintageLimiterView.h"
 
 #include <cmath>
+#include <map>
 
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -56,14 +57,30 @@ float VintageLimiterView::characterToPosition(float value) {
 // base view with what the earlier steps made.
 VintageLimiterView::VintageLimiterView(Frame* frame, Window* parent, const String& name, DSP::DSPSetBase* set)
     : BaseView(frame, parent, name), dspSet(set) {
+  if (!makeMeterArea()) return;
+  setDynamicLayout(LayoutFactoryMade);
+  connectMetersSwitch();
+}
+
+void VintageLimiterView::connectMetersSwitch() {
+  metersConnection.disconnect();
   auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(dspSet);
-  if (!autoSet) return;
+  DSP::Element* global = autoSet ? autoSet->GetElementPointer(String("Global")) : nullptr;
+  if (Controller::BoolParam* meters = global ? global->GetBoolController(String("Global Enable Meters")) : nullptr)
+    metersConnection = meters->valueChanged.connect(this, [this](const bool&) { updateMetersEnabled(); });
+  updateMetersEnabled();
+}
+
+bool VintageLimiterView::makeMeterArea() {
+  auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(dspSet);
+  if (!autoSet) return false;
   DSP::Meter::SpectrumMeter::Spectrum* spectrumMeter = findSpectrumMeter(autoSet);
-  if (!spectrumMeter) return;
+  if (!spectrumMeter) return false;
   DSP::TavroTubeLimiter* limiter = findLimiter();
   DSP::Meter::MinMax* minMax = limiter ? limiter->GetMinMaxMeter() : nullptr;
-  if (!minMax || !minMax->GetDelegate() || !limiter->GetGainReductionTraceStream()) return;
+  if (!minMax || !minMax->GetDelegate() || !limiter->GetGainReductionTraceStream()) return false;
 
+  Frame* frame = getFrame();
   gainReductionTrace = new MultiTrace(frame, this, String("VintageLimiter MultiTrace"), limiter,
                                       limiter->GetGainReductionTraceStream(), minMax->GetDelegate(), false);
   gainReductionTrace->setRulerVisible(true);
@@ -71,7 +88,7 @@ VintageLimiterView::VintageLimiterView(Frame* frame, Window* parent, const Strin
   meterView->addMeter({gainReductionTrace}, String("Gain Reduction Trace"), String(kTraceActive),
                       String(kTraceInactive));
   meterView->addSpectrum(spectrumMeter, {}, String(kSpectrumActive), String(kSpectrumInactive), String("Spectrum"));
-  if (meterView->getSpectra().empty()) return;
+  if (meterView->getSpectra().empty()) return false;
   SpectrumUI* spectrum = meterView->getSpectra().front().get();
 
   auto* grid = new FrequencyGrid(frame, this, String(kGridName));
@@ -79,19 +96,14 @@ VintageLimiterView::VintageLimiterView(Frame* frame, Window* parent, const Strin
   grid->lower(meterView);
   grid->setFrequencies({100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f});
 
-  connections.emplace_back(meterView->selectionChanged.connect(this, [this]() { onMeterPageChanged(); }));
+  meterPageConnection = meterView->selectionChanged.connect(this, [this]() { onMeterPageChanged(); });
   if (Controller::EnumParam* visible = limiter->GetEnumController(String("Currently Visible Meter")))
     meterView->selectMeter(visible->get());
   showGridForPage(meterView->getSelectedMeter());
 
-  new PanelInactiveOverlay(frame, this, String("%1 Inactive Overlay").Arg(name), autoSet,
+  new PanelInactiveOverlay(frame, this, String("%1 Inactive Overlay").Arg(getName()), autoSet,
                            limiter->GetBoolController(String("Bypass")));
-  setDynamicLayout(LayoutFactoryMade);
-
-  DSP::Element* global = autoSet->GetElementPointer(String("Global"));
-  if (Controller::BoolParam* meters = global ? global->GetBoolController(String("Global Enable Meters")) : nullptr)
-    connections.emplace_back(meters->valueChanged.connect(this, [this](const bool&) { updateMetersEnabled(); }));
-  updateMetersEnabled();
+  return true;
 }
 
 VintageLimiterView::~VintageLimiterView() = default;
@@ -123,11 +135,10 @@ void VintageLimiterView::updateMetersEnabled() {
   if (meterView) meterView->setMetersEnabled(on);
 }
 
-void VintageLimiterView::OnLayoutLoaded() {
-  DSP::TavroTubeLimiter* limiter = findLimiter();
-  if (!limiter) return;
+bool VintageLimiterView::attachThresholdMeter(DSP::TavroTubeLimiter* limiter) {
+  if (!limiter) return false;
   auto* thresholdGroup = Panel::findChildAs<ThresholdGroup>(this, String("Threshold Group"));
-  if (!thresholdGroup) return;
+  if (!thresholdGroup) return false;
   if (ThresholdMeter* meter = thresholdGroup->getMeter()) {
     meter->setLatencySource(limiter);
     meter->setResultDelegates(limiter->GetLevelPeakHoldValueStream(), limiter->GetGainReductionValueStream(),
@@ -135,6 +146,11 @@ void VintageLimiterView::OnLayoutLoaded() {
     if (Controller::FloatParam* threshold = limiter->GetFloatController(String("Threshold")))
       meter->levelRange = threshold->getRange();
   }
+  return true;
+}
+
+void VintageLimiterView::OnLayoutLoaded() {
+  if (!attachThresholdMeter(findLimiter())) return;
   Window* background = findChild(String("Vintage Background Image"));
   if (!background) return;
   background->lower();
@@ -145,6 +161,46 @@ void VintageLimiterView::OnLayoutLoaded() {
   if (!grid) return;
   if (meterView) grid->lower(meterView);
   showGridForPage(meterView ? meterView->getSelectedMeter() : 0u);
+}
+
+namespace {
+
+// Each window's bounds under the root, by its path of names.
+void saveBounds(Window* w, const String& path, std::map<String, Rect>& out) {
+  out[path] = w->getRect();
+  for (Window* child : w->getChildren()) saveBounds(child, path + String("/") + child->getName(), out);
+}
+
+void restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved) {
+  auto it = saved.find(path);
+  if (it != saved.end()) w->setBounds(it->second);
+  for (Window* child : w->getChildren()) restoreBounds(child, path + String("/") + child->getName(), saved);
+}
+
+}  // namespace
+
+void VintageLimiterView::onSampleRateChanged(float) {
+  std::map<String, Rect> bounds;
+  std::vector<Window*> old;
+  for (const String& name : {String("VintageLimiter Meter View"), String(kGridName),
+                             String("%1 Inactive Overlay").Arg(getName())})
+    if (Window* w = findChild(name)) {
+      saveBounds(w, name, bounds);
+      old.push_back(w);
+    }
+  meterPageConnection.disconnect();
+  gainReductionTrace = nullptr;
+  meterView = nullptr;
+  for (Window* w : old) delete w;
+
+  if (makeMeterArea()) {
+    for (const String& name : {String("VintageLimiter Meter View"), String(kGridName),
+                               String("%1 Inactive Overlay").Arg(getName())})
+      if (Window* w = findChild(name)) restoreBounds(w, name, bounds);
+    if (Window* grid = findChild(String(kGridName))) grid->lower(meterView);
+    connectMetersSwitch();
+  }
+  attachThresholdMeter(findLimiter());
 }
 
 void VintageLimiterView::appendFocusChain(std::vector<Window*>& chain) {

@@ -31,6 +31,11 @@ class VintageLimiterView : public BaseView {
   void OnLayoutLoaded() override;
   void appendFocusChain(std::vector<Window*>& chain) override;
   void resetToDefaults() override;
+  // A new audio configuration makes the set's elements anew: the meter
+  // area, its grid and the overlay are made again on the new limiter and
+  // spectrum meter, in the places the layout gave the old ones, and the
+  // threshold meter takes the new limiter's streams.
+  void onSampleRateChanged(float rate) override;
 
   // Re-reads "Global Enable Meters" and passes it to the trace and the
   // meter area's spectra.
@@ -45,13 +50,22 @@ class VintageLimiterView : public BaseView {
 
  private:
   DSP::TavroTubeLimiter* findLimiter() const;
+  // The meter area, the grid and the overlay on the set's current limiter
+  // and spectrum meter; stops at the first one missing (false).
+  bool makeMeterArea();
+  // The threshold group's meter on the limiter's streams and range; false
+  // without the limiter or the group.
+  bool attachThresholdMeter(DSP::TavroTubeLimiter* limiter);
+  // Follows "Global Enable Meters" of the set's current "Global" element.
+  void connectMetersSwitch();
   void onMeterPageChanged();
   void showGridForPage(unsigned page);
 
   MultiTrace* gainReductionTrace = nullptr;
   MultiMeterView* meterView = nullptr;
   DSP::DSPSetBase* dspSet;
-  std::vector<ScopedConnection> connections;
+  ScopedConnection meterPageConnection;
+  ScopedConnection metersConnection;
 };
 
 }  // namespace View

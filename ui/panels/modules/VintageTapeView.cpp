@@ -1,5 +1,7 @@
 #include "ui/panels/modules/VintageTapeView.h"
 
+#include <map>
+
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
@@ -41,6 +43,13 @@ VintageTapeView::VintageTapeView(Frame* frame, Window* parent, const String& nam
     Panel::logBindingFailure(String("The view \"%1\" has no DSP set").Arg(name));
     return;
   }
+  makeMeterArea(autoSet);
+  setDynamicLayout(LayoutFactoryMade);
+  connectMetersSwitch();
+}
+
+void VintageTapeView::makeMeterArea(DSP::AutoDSPSet* autoSet) {
+  Frame* frame = getFrame();
   DSP::Element* tape = autoSet->GetElementPointer(String(kElement));
 
   SpectrumUI* spectrum = nullptr;
@@ -50,10 +59,10 @@ VintageTapeView::VintageTapeView(Frame* frame, Window* parent, const String& nam
     Panel::logBindingFailure(String("The spectrum meter \"Spectrum\" is missing"));
 
   if (tape)
-    new PanelInactiveOverlay(frame, this, String("%1 Inactive Overlay").Arg(name), autoSet,
+    new PanelInactiveOverlay(frame, this, String("%1 Inactive Overlay").Arg(getName()), autoSet,
                              tape->GetBoolController(String("Bypass")));
   else
-    Panel::logBindingFailure(String("The view \"%1\" has no \"Vintage Tape\" element").Arg(name));
+    Panel::logBindingFailure(String("The view \"%1\" has no \"Vintage Tape\" element").Arg(getName()));
 
   if (spectrum) {
     auto* grid = new FrequencyGrid(frame, this, String(kGridName));
@@ -61,13 +70,37 @@ VintageTapeView::VintageTapeView(Frame* frame, Window* parent, const String& nam
     grid->lower(spectrum);
     grid->setFrequencies({100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f});
   }
+}
 
-  setDynamicLayout(LayoutFactoryMade);
-
-  DSP::Element* global = autoSet->GetElementPointer(String("Global"));
+void VintageTapeView::connectMetersSwitch() {
+  metersConnection.disconnect();
+  auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set);
+  DSP::Element* global = autoSet ? autoSet->GetElementPointer(String("Global")) : nullptr;
   if (Controller::BoolParam* meters = global ? global->GetBoolController(String("Global Enable Meters")) : nullptr)
     metersConnection = meters->valueChanged.connect(this, [this](const bool&) { updateMetersEnabled(); });
   updateMetersEnabled();
+}
+
+void VintageTapeView::onSampleRateChanged(float) {
+  auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set);
+  if (!autoSet) return;
+  const String names[] = {String(kSpectrumName), String(kGridName), String("%1 Inactive Overlay").Arg(getName())};
+  std::map<String, Rect> bounds;
+  for (const String& name : names)
+    if (Window* w = findChild(name)) {
+      bounds[name] = w->getRect();
+      delete w;
+    }
+  makeMeterArea(autoSet);
+  for (const String& name : names) {
+    Window* w = findChild(name);
+    auto it = bounds.find(name);
+    if (w && it != bounds.end()) w->setBounds(it->second);
+  }
+  Window* spectrum = findChild(String(kSpectrumName));
+  Window* grid = findChild(String(kGridName));
+  if (spectrum && grid) grid->lower(spectrum);
+  connectMetersSwitch();
 }
 
 VintageTapeView::~VintageTapeView() = default;

@@ -6,6 +6,7 @@
 #include "ui/panels/modules/BaseView.h"
 
 namespace DSP {
+class AutoDSPSet;
 class DSPSetBase;
 }
 
@@ -23,8 +24,17 @@ class VintageTapeView : public BaseView {
   void OnLayoutLoaded() override;
   void appendFocusChain(std::vector<Window*>& chain) override;
   void resetToDefaults() override;
+  // A new audio configuration makes the set's elements anew: the spectrum,
+  // its grid and the overlay are made again on the new meter and module,
+  // in the places the layout gave the old ones.
+  void onSampleRateChanged(float rate) override;
 
  private:
+  // The spectrum, the overlay and the grid on the set's current meter and
+  // module; each missing one leaves out only what needs it.
+  void makeMeterArea(DSP::AutoDSPSet* autoSet);
+  // Follows "Global Enable Meters" of the set's current "Global" element.
+  void connectMetersSwitch();
   void updateMetersEnabled();
 
   DSP::DSPSetBase* set;

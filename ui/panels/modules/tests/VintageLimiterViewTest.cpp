@@ -1,10 +1,12 @@
 // The vintage limiter view on the suite set with its layout.
+#include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "controller/Param.h"
 #include "ui/panels/modules/VintageLimiterView.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/VintageViewTestSupport.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/views/analysis/MultiTrace.h"
@@ -250,6 +252,80 @@ TEST_F(VintageLimiterViewTest, AfterANewAudioConfigurationThePageAndResetReachTh
   EXPECT_EQ(element("Vintage Limiter")->GetFloatController(String("Character"))->get(),
             element("Vintage Limiter")->GetFloatController(String("Character"))->getDefault());
   closePage();
+}
+
+}  // namespace
+namespace {
+
+// What the meters of the page have taken in: trace values, threshold-meter
+// samples, and whether the spectrum filled its magnitudes again.
+struct Deliveries {
+  size_t trace = 0;
+  uint64_t threshold = 0;
+  bool spectrum = false;
+};
+
+const float kUnfilled = -12345.0f;
+
+class VintageLimiterMetersTest : public VintageLimiterViewTest {
+ protected:
+  // Clears what the meters hold, runs blocks, and reports what came in.
+  Deliveries deliver() {
+    auto* trace = windowAs<UI::MultiTrace>("VintageLimiter Meter View/VintageLimiter MultiTrace");
+    auto* meters = windowAs<UI::MultiMeterView>("VintageLimiter Meter View");
+    auto* group = windowAs<UI::ThresholdGroup>("Threshold Group");
+    EXPECT_TRUE(trace && meters && !meters->getSpectra().empty() && group && group->getMeter());
+    if (!trace || !meters || meters->getSpectra().empty() || !group || !group->getMeter()) return {};
+    UI::SpectrumUI* spectrum = meters->getSpectra().front().get();
+    trace->reset(true);
+    const size_t traceBefore = trace->getHistory().size();
+    const uint64_t thresholdBefore = group->getMeter()->getSampleCounter();
+    std::fill(spectrum->magnitudes.begin(), spectrum->magnitudes.end(), kUnfilled);
+    for (int i = 0; i < 40; ++i) runBlock("Spectrum", 512);
+    Deliveries d;
+    d.trace = trace->getHistory().size() - traceBefore;
+    d.threshold = group->getMeter()->getSampleCounter() - thresholdBefore;
+    d.spectrum = std::any_of(spectrum->magnitudes.begin(), spectrum->magnitudes.end(),
+                             [](float m) { return m != kUnfilled; });
+    return d;
+  }
+};
+
+// A new audio configuration makes the limiter and the spectrum meter anew:
+// the trace, the threshold meter and the spectrum take the new ones'
+// streams and keep delivering.
+TEST_F(VintageLimiterMetersTest, TheMetersDeliverBeforeAndAfterANewAudioConfiguration) {
+  UI::View::VintageLimiterView* view = open();
+  const Deliveries first = deliver();
+  ASSERT_GT(first.trace, 0u);
+  ASSERT_GT(first.threshold, 0u);
+  ASSERT_TRUE(first.spectrum);
+
+  const UI::Rect meterPlace = window("VintageLimiter Meter View")->getRect();
+  const UI::Rect tracePlace = window("VintageLimiter Meter View/VintageLimiter MultiTrace")->getRect();
+  const UI::Rect gridPlace = window("VintageLimiterSpectrumGrid")->getRect();
+  DSP::Element* limiterBefore = element("Vintage Limiter");
+  DSP::Element* spectrumBefore = element("Spectrum/Spectrum");
+  set()->SetAudioConfiguration(48000.0f, DSP::kChannelConfigStereo);
+  product().publish();
+  view->onSampleRateChanged(48000.0f);
+  ASSERT_NE(element("Vintage Limiter"), limiterBefore) << "the case needs a new limiter";
+  ASSERT_NE(element("Spectrum/Spectrum"), spectrumBefore) << "the case needs a new spectrum meter";
+
+  const Deliveries after = deliver();
+  EXPECT_GT(after.trace, 0u) << "the trace follows the new limiter";
+  EXPECT_GT(after.threshold, 0u) << "the threshold meter follows the new limiter";
+  EXPECT_TRUE(after.spectrum) << "the spectrum follows the new meter";
+  EXPECT_EQ(window("VintageLimiter Meter View")->getRect(), meterPlace) << "in the layout's place";
+  EXPECT_EQ(window("VintageLimiter Meter View/VintageLimiter MultiTrace")->getRect(), tracePlace);
+  EXPECT_EQ(window("VintageLimiterSpectrumGrid")->getRect(), gridPlace);
+  auto* overlay = windowAs<UI::PanelInactiveOverlay>("VintageLimiter Inactive Overlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->getModuleBypassParam(), element("Vintage Limiter")->GetBoolController(String("Bypass")))
+      << "the overlay watches the new limiter's bypass";
+  enableMeters()->set(false);
+  EXPECT_FALSE(view->getGainReductionTrace()->isMeterEnabled()) << "the meters switch still reaches the trace";
+  draw();
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // The vintage tape view on the suite set with its layout.
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "controller/Param.h"
 #include "ui/panels/modules/VintageTapeView.h"
+#include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/modules/tests/VintageViewTestSupport.h"
 #include "ui/panels/multiband/FrequencyGrid.h"
 #include "ui/widgets/product/TavroPushButton.h"
@@ -119,6 +123,52 @@ TEST_F(VintageTapeViewTest, ItBuildsAndDrawsWithAnyOneWindowOrElementMissing) {
   auto* bare = makePage<UI::View::VintageTapeView>(String("VintageTape"), static_cast<DSP::DSPSetBase*>(nullptr));
   draw();
   bare->resetToDefaults();
+}
+
+}  // namespace
+namespace {
+
+const float kUnfilled = -12345.0f;
+
+// Whether the spectrum fills its magnitudes again over some blocks.
+bool spectrumDelivers(UI::SpectrumUI* spectrum, const std::function<void()>& block) {
+  std::fill(spectrum->magnitudes.begin(), spectrum->magnitudes.end(), kUnfilled);
+  for (int i = 0; i < 40; ++i) block();
+  return std::any_of(spectrum->magnitudes.begin(), spectrum->magnitudes.end(), [](float m) { return m != kUnfilled; });
+}
+
+// A new audio configuration makes the spectrum meter and the module anew:
+// the spectrum takes the new meter's data, in the layout's place, and the
+// overlay and the meters switch follow the new elements.
+TEST_F(VintageTapeViewTest, TheSpectrumDeliversBeforeAndAfterANewAudioConfiguration) {
+  UI::View::VintageTapeView* view = open();
+  auto block = [this]() { runBlock("Spectrum", 512); };
+  auto* spectrum = windowAs<UI::SpectrumUI>("VintageTapeSpectrumView");
+  ASSERT_NE(spectrum, nullptr);
+  ASSERT_TRUE(spectrumDelivers(spectrum, block));
+  const UI::Rect spectrumPlace = spectrum->getRect();
+  const UI::Rect gridPlace = window("VintageTapeSpectrumGrid")->getRect();
+
+  DSP::Element* meterBefore = element("Spectrum/Spectrum");
+  DSP::Element* tapeBefore = element("Vintage Tape");
+  set()->SetAudioConfiguration(48000.0f, DSP::kChannelConfigStereo);
+  product().publish();
+  view->onSampleRateChanged(48000.0f);
+  ASSERT_NE(element("Spectrum/Spectrum"), meterBefore) << "the case needs a new spectrum meter";
+  ASSERT_NE(element("Vintage Tape"), tapeBefore) << "the case needs a new module";
+
+  spectrum = windowAs<UI::SpectrumUI>("VintageTapeSpectrumView");
+  ASSERT_NE(spectrum, nullptr);
+  EXPECT_TRUE(spectrumDelivers(spectrum, block)) << "the spectrum follows the new meter";
+  EXPECT_EQ(spectrum->getRect(), spectrumPlace);
+  EXPECT_EQ(window("VintageTapeSpectrumGrid")->getRect(), gridPlace);
+  EXPECT_EQ(window("VintageTapeSpectrumGrid")->getIndexInParent() + 1, spectrum->getIndexInParent());
+  auto* overlay = windowAs<UI::PanelInactiveOverlay>("VintageTape Inactive Overlay");
+  ASSERT_NE(overlay, nullptr);
+  EXPECT_EQ(overlay->getModuleBypassParam(), element("Vintage Tape")->GetBoolController(String("Bypass")));
+  enableMeters()->set(false);
+  EXPECT_FALSE(spectrum->metersEnabled) << "the meters switch still reaches the spectrum";
+  draw();
 }
 
 }  // namespace
