@@ -1,5 +1,7 @@
 #include "ui/panels/modules/CodecPreviewView.h"
 
+#include <exception>
+
 #include "app-frame/CommandManager.h"
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -40,10 +42,17 @@ void CodecPreviewView::OnLayoutLoaded() {
   if (!button || button->hasDefaultController()) return;
   Controller::Param<bool>* param = button->getParamBase();
   if (!param) return;
+  // What the command throws ends here, logged.
   artifactsConnection = param->valueChanged.connect(this, [this](const bool&) {
-    Canvas* canvas = getCanvas();
-    if (Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr)
-      commands->invokeCommand(String(kDirtyCommand), nullptr);
+    try {
+      Canvas* canvas = getCanvas();
+      if (Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr)
+        commands->invokeCommand(String(kDirtyCommand), nullptr);
+    } catch (const std::exception& e) {
+      Panel::logBindingFailure(String("Codec preview view, dirty flag: %1").Arg(String(e.what())));
+    } catch (...) {
+      Panel::logBindingFailure(String("Codec preview view, dirty flag: failed"));
+    }
   });
 }
 

@@ -1,6 +1,9 @@
 // The codec preview view on the suite set with its layout.
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
+#include "app-frame/CommandManager.h"
 #include "controller/Param.h"
 #include "ui/panels/modules/CodecPreviewView.h"
 #include "ui/panels/modules/tests/VintageViewTestSupport.h"
@@ -68,6 +71,32 @@ TEST_F(CodecPreviewViewTest, EachArtifactsChangeRaisesTheDirtyFlagOnce) {
   // Another control's change does not count.
   click(window("Bit Rate Button Group 3 Button"));
   EXPECT_EQ(product().dirtyFlagWrites(), before + 2);
+}
+
+// A dirty-flag command that throws: the change goes through, the failure
+// is logged, and nothing leaves the reaction.
+TEST_F(CodecPreviewViewTest, AThrowingDirtyFlagCommandIsLoggedAndStaysInTheReaction) {
+  open();
+  auto* artifacts = windowAs<UI::ParamView<bool>>("SoloArtifactsButton");
+  ASSERT_NE(artifacts, nullptr);
+  for (bool standard : {true, false}) {
+    SCOPED_TRACE(standard ? "std::exception" : "other");
+    Command::CommandManager* commands = canvas->getCommandManager();
+    ASSERT_NE(commands, nullptr);
+    commands->connectCommand(String(eq_panel_test::FakeProductSet::kDirtyFlagCommand), String("Update Global Dirty Flag"), page(),
+                             [standard]() -> bool {
+                               if (standard) throw std::runtime_error("disk full");
+                               throw 7;
+                             });
+    UI::Panel::clearBindingFailures();
+    const bool before = artifacts->getParamBase()->get();
+    EXPECT_NO_THROW(artifacts->getParamBase()->set(!before));
+    EXPECT_EQ(artifacts->getParamBase()->get(), !before);
+    EXPECT_GE(UI::Panel::bindingFailureCount(), 1u);
+    open();
+    artifacts = windowAs<UI::ParamView<bool>>("SoloArtifactsButton");
+    ASSERT_NE(artifacts, nullptr);
+  }
 }
 
 TEST_F(CodecPreviewViewTest, AMonoSetHidesSeparatorSevenAndAStereoSetKeepsIt) {
