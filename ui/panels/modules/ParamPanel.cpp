@@ -494,9 +494,12 @@ void ParamPanel::exportToFile() {
     Util::FilePath path =
         dialogs_.runSavePanel(Util::FolderPath(folder), String("*%1").Arg(kExtension), String("Select an output file"));
     if (path.GetPathString().IsEmpty()) return;
-    if (!path.GetPathString().EndsWith(String(kExtension), false))
-      path = Util::FilePath(path.GetPathString() + String(kExtension));
-    if (Util::File(path).Exists()) {
+    // The save panel asks before it replaces the file it returns; only a
+    // name that gets its extension here can hit a file the panel did not ask
+    // about.
+    const bool extended = !path.GetPathString().EndsWith(String(kExtension), false);
+    if (extended) path = Util::FilePath(path.GetPathString() + String(kExtension));
+    if (extended && Util::File(path).Exists()) {
       const String question =
           String("The file %1 already exists, are you sure you want to overwrite it?").Arg(path.GetFileName());
       if (!dialogs_.askYesNo || !dialogs_.askYesNo(String("Confirm Overwrite"), question)) return;

@@ -378,6 +378,8 @@ TEST_F(ParamPanelTest, ExportedLinesCarrySevenColumnsAndTypedNamesLoseTabs) {
 
 TEST_F(ParamPanelTest, TheExportAsksBeforeOverwritingAndReportsAFailedWrite) {
   make();
+  // The save panel asks before it returns a file that exists; the export
+  // asks only about the name it extended itself.
   const std::string target = folder + "/list.paramsettings";
   std::ofstream(target) << "old";
   struct Case {
@@ -387,23 +389,22 @@ TEST_F(ParamPanelTest, TheExportAsksBeforeOverwritingAndReportsAFailedWrite) {
     const char* content;  // of the target afterwards; null when written
   } cases[] = {
       {"", true, false, "old"},                     // cancelled panel
-      {"list", false, true, "old"},                 // extension added, No
-      {"list.paramsettings", false, true, "old"},   // already has it
+      {"list", false, true, "old"},                 // extension added here, No
       {"list.PARAMSETTINGS", false, false, "old"},  // capital letters: nothing appended, another file
       {"list", true, true, nullptr},                // Yes
+      {"list.paramsettings", false, false, nullptr},  // the save panel asked already: no second question
   };
   for (const Case& c : cases) {
     questions.clear();
+    std::ofstream(target) << "old";
     chosenPath = *c.chosen ? folder + "/" + c.chosen : std::string();
     answerYes = c.yes;
     panel->exportToFile();
     EXPECT_EQ(questions.size(), c.asks ? 1u : 0u) << c.chosen;
-    if (c.asks && !questions.empty() && std::string(c.chosen) != "list.PARAMSETTINGS")
+    if (c.asks && !questions.empty())
       EXPECT_EQ(questions[0], "Confirm Overwrite: The file list.paramsettings already exists, are you sure you want "
                               "to overwrite it?");
-    if (c.content) {
-      EXPECT_EQ(readFile(target), c.content) << c.chosen;
-    }
+    EXPECT_EQ(readFile(target), c.content ? std::string(c.content) : panel->makeExportText().StdString()) << c.chosen;
   }
   EXPECT_EQ(readFile(target), panel->makeExportText().StdString());
   EXPECT_EQ(readFile(folder + "/list.PARAMSETTINGS"), panel->makeExportText().StdString());
