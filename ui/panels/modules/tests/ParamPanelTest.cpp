@@ -84,9 +84,13 @@ class ParamPanelTest : public widget_test::WidgetFixture {
   ~ParamPanelTest() override {
     std::filesystem::remove_all(folder);
   }
+  // The suite's set with the two shipped modules the cases name beside the
+  // ones the suite makes itself (the vintage modules, the codec preview):
+  // every kind of row, persistence and category, at a fraction of the rows
+  // of every shipped element.
   static FakeProductOptions suiteOptions() {
     FakeProductOptions o;
-    o.modules = {String("*")};
+    o.modules = {String("Dynamics"), String("Exciter")};
     o.suite = true;
     return o;
   }
