@@ -215,6 +215,12 @@ inline void addModuleParameters(DSP::ElementDescription& d) {
     addOwnEnum(d, "Mid/Side Selection", {"Mid", "Side"});
     return;
   }
+  if (d.Name == String("Exciter")) {
+    // The exciter panel's own state: meter page and edited processor.
+    addOwnEnum(d, "Currently Visible Meter", {"Crossover View", "Post Filter", "Aux Post Filter"});
+    addOwnEnum(d, "Mid/Side Selection", {"Mid", "Side"});
+    return;
+  }
   const bool equalizer = d.Name == String("Equalizer") || d.Name == String("Post Equalizer");
   if (!equalizer && d.Name != String("Dynamic EQ")) return;
   for (const ZoomParameter& z : zoomParameters()) {
