@@ -86,11 +86,7 @@ Exciter::Exciter(Frame* frame, Window* parent, DSP::AutoDSPSet* set, HistoryWind
   createMidSideLabel();
   createProcessingModeView();
   restoreCurrentMeter();
-  if (Controller::EnumParam* selection =
-          moduleElement ? moduleElement->GetEnumController(String("Mid/Side Selection")) : nullptr)
-    selection->valueChanged.connect(this, [this](const unsigned int& s) { chooseSpectrumChannel(s); });
-  else if (moduleElement)
-    logBindingFailure(String("Parameter \"Mid/Side Selection\" of \"Exciter\" is missing"));
+  connectSpectrumChannel();
   onPaletteChanged();
   setDynamicLayout(LayoutFactoryMade);
 }
@@ -243,6 +239,21 @@ void Exciter::restoreCurrentMeter() {
   const unsigned int page = moduleEnum("Currently Visible Meter");
   if (page < multiMeterView->getMeterSelections().size()) multiMeterView->selectMeter(page);
   multiMeterView->selectionChanged.connect(this, [this]() { onCurrentMeterChanged(); });
+}
+
+void Exciter::connectSpectrumChannel() {
+  // The spectra open on the processor being edited, and follow the mode too:
+  // Mid/Side with the side selected is the only road to channel 1.
+  chooseSpectrumChannel(moduleEnum("Mid/Side Selection"));
+  Controller::EnumParam* selection =
+      moduleElement ? moduleElement->GetEnumController(String("Mid/Side Selection")) : nullptr;
+  if (!selection) {
+    if (moduleElement) logBindingFailure(String("Parameter \"Mid/Side Selection\" of \"Exciter\" is missing"));
+    return;
+  }
+  selection->valueChanged.connect(this, [this](const unsigned int& s) { chooseSpectrumChannel(s); });
+  if (Controller::EnumParam* mode = moduleElement->GetEnumController(String("Processing Mode")))
+    mode->valueChanged.connect(this, [this](const unsigned int&) { chooseSpectrumChannel(moduleEnum("Mid/Side Selection")); });
 }
 
 void Exciter::onCurrentMeterChanged() {

@@ -130,9 +130,11 @@ class Exciter : public Base {
   void createMidSideLabel();
   void createProcessingModeView();
   void restoreCurrentMeter();
+  void connectSpectrumChannel();
   void onCurrentMeterChanged();
   unsigned int moduleEnum(const char* name) const;
   bool bandBypassed(unsigned int band) const;
+  unsigned int bandsInUse() const;
   void setBandEnabled(unsigned int band, bool enabled);
   void switchFilterPage(bool main);
   void bindOversampleButtons(Window* container, const String& prefix);

@@ -146,12 +146,16 @@ void Exciter::setBandEnabled(unsigned int band, bool enabled) {
       if (SliderGroup* slider = bandSlider(path, band, mix)) slider->setEnabled(enabled);
 }
 
-void Exciter::enableBand(unsigned int band) { setBandEnabled(band, !bandBypassed(band)); }
+unsigned int Exciter::bandsInUse() const {
+  // Without a band controller only the first band is in use.
+  return bandController ? bandController->GetNumBands() : 1u;
+}
+
+// A band at or above the count stays disabled whatever its bypass.
+void Exciter::enableBand(unsigned int band) { setBandEnabled(band, band < bandsInUse() && !bandBypassed(band)); }
 
 void Exciter::enableAllBands() {
-  // Without a band controller only the first band is in use.
-  const unsigned int count = bandController ? bandController->GetNumBands() : 1u;
-  for (unsigned int b = 0; b < maxBands; ++b) setBandEnabled(b, b < count && !bandBypassed(b));
+  for (unsigned int b = 0; b < maxBands; ++b) enableBand(b);
 }
 
 // ---- Operations ------------------------------------------------------------------------

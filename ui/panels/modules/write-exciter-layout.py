@@ -102,10 +102,13 @@ def container(name, prefix, hidden):
     kids = []
     for i in range(BANDS):
         n, x = i + 1, 10 + 150 * i
+        undo = "EXC %sBand %d " % ("Aux " if prefix else "", n)
         kids.append(new("TavroSliderGroup", "%sAmount Slider Band %d" % (prefix, n), (x, 10, 140, 34),
-                        props=[("Label", "String", "Amount"), key(linked("%sBand %d Amount" % (prefix, n)))]))
+                        props=[("Label", "String", "Amount"), ("UndoPrefix", "String", undo + "Amount"),
+                               key(linked("%sBand %d Amount" % (prefix, n)))]))
         kids.append(new("TavroSliderGroup", "%sMix Slider Band %d" % (prefix, n), (x, 60, 140, 34),
-                        props=[("Label", "String", "Mix"), key(linked("%sBand %d Mix" % (prefix, n)))]))
+                        props=[("Label", "String", "Mix"), ("UndoPrefix", "String", undo + "Mix"),
+                               ("UndoUnits", "String", "%"), key(linked("%sBand %d Mix" % (prefix, n)))]))
     modes = [new("Saffron Radio Button", "%s%s Mode Button" % (prefix, mode), (4 + 46 * i, 0, 44, 20),
                  props=[("ButtonNumber", "UInt", str(value)), ("ButtonText", "String", mode),
                         key(linked(prefix + "Mode"))])
