@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controller/Param.h"
+#include "dsp/modules/CrossoverLearning.h"
 #include "dsp/modules/FilterCurveController.h"
 #include "ui/core/ParamView.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
@@ -585,6 +586,45 @@ TEST_F(ExciterPanelTest, BuildsAndDrawsWithoutAnElementItLooksUp) {
     closePage();
     UI::Panel::clearBindingFailures();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Check 3: crossover learning driven by the meter tick ends after six
+// seconds of audio and leaves the learned cutoffs in the exciter.
+TEST_F(ExciterPanelTest, LearningDrivenByTheMeterTickEndsAfterSixSecondsWithTheLearnedCutoffs) {
+  moduleEnum("Num Bands")->setInOneGesture(2u);
+  open();
+  UIControllers::MultibandElementViewController* controller = panel->getBandController().get();
+  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(element("Crossover Learn/Crossover Learn"));
+  ASSERT_NE(nullptr, learner);
+  unsigned stops = 0;
+  controller->learningStopped.connect([&]() { ++stops; });
+  controller->EnableLearning();
+  ASSERT_TRUE(controller->IsLearningEnabled());
+  const float rate = 44100.0f;
+  const unsigned frames = 2048;
+  double seconds = 0, stoppedAt = 0;
+  std::vector<float> learned;
+  while (seconds < 9.0) {
+    runBlock("Crossover Learn", frames);
+    seconds += frames / rate;
+    std::vector<float> now;
+    learner->GetLearnedCutoffs(now);
+    if (!stops && !now.empty()) learned = now;
+    panel->updateMeters();
+    if (stops && !stoppedAt) stoppedAt = seconds;
+  }
+  EXPECT_EQ(1u, stops);
+  EXPECT_FALSE(controller->IsLearningEnabled());
+  EXPECT_GT(stoppedAt, 6.0);
+  EXPECT_LT(stoppedAt, 7.0);
+  ASSERT_EQ(1u, learned.size());
+  EXPECT_EQ(learned, controller->GetCutoffs());
+  EXPECT_FLOAT_EQ(learned[0], moduleFloat("Crossover Cutoff 1")->get());
+  EXPECT_NE(1000.0f, learned[0]) << "the cutoff moved from its default";
 }
 
 }  // namespace
