@@ -103,20 +103,24 @@ def container(name, prefix, hidden):
     for i in range(BANDS):
         n, x = i + 1, 10 + 150 * i
         undo = "EXC %sBand %d " % ("Aux " if prefix else "", n)
-        kids.append(new("TavroSliderGroup", "%sAmount Slider Band %d" % (prefix, n), (x, 10, 140, 34),
-                        props=[("Label", "String", "Amount"), ("UndoPrefix", "String", undo + "Amount"),
-                               key(linked("%sBand %d Amount" % (prefix, n)))]))
-        kids.append(new("TavroSliderGroup", "%sMix Slider Band %d" % (prefix, n), (x, 60, 140, 34),
-                        props=[("Label", "String", "Mix"), ("UndoPrefix", "String", undo + "Mix"),
-                               ("UndoUnits", "String", "%"), key(linked("%sBand %d Mix" % (prefix, n)))]))
-    modes = [new("Saffron Radio Button", "%s%s Mode Button" % (prefix, mode), (4 + 46 * i, 0, 44, 20),
+        for what, y, units in (("Amount", 10, ""), ("Mix", 70, "%")):
+            kids.append(new("Label", "%s%s Label Band %d" % (prefix, what, n), (x, y, 140, 14),
+                            props=[("Text", "String", "Band %d %s" % (n, what))]))
+            props = [("UndoPrefix", "String", undo + what)]
+            if units:
+                props.append(("UndoUnits", "String", units))
+            props.append(key(linked("%sBand %d %s" % (prefix, n, what))))
+            kids.append(new("TavroSliderGroup", "%s%s Slider Band %d" % (prefix, what, n), (x, y + 16, 130, 30),
+                            props=props))
+    modes = [new("Saffron Radio Button", "%s%s Mode Button" % (prefix, mode),
+                 (4 + 90 * (i % 3), 24 * (i // 3), 86, 20),
                  props=[("ButtonNumber", "UInt", str(value)), ("ButtonText", "String", mode),
                         key(linked(prefix + "Mode"))])
              for i, (mode, value) in enumerate(MODES)]
-    kids.append(new("Window", "%sExciter Mode View" % prefix, (620, 10, 280, 20), children=modes))
-    kids.append(new("Saffron Radio Button", "%sOversample Off Button" % prefix, (620, 60, 60, 20),
+    kids.append(new("Window", "%sExciter Mode View" % prefix, (620, 10, 280, 44), children=modes))
+    kids.append(new("Saffron Radio Button", "%sOversample Off Button" % prefix, (624, 86, 60, 20),
                     props=[("ButtonNumber", "UInt", "0"), ("ButtonText", "String", "1x")]))
-    kids.append(new("Saffron Radio Button", "%sOversample On Button" % prefix, (684, 60, 60, 20),
+    kids.append(new("Saffron Radio Button", "%sOversample On Button" % prefix, (714, 86, 60, 20),
                     props=[("ButtonNumber", "UInt", "1"), ("ButtonText", "String", "4x")]))
     return new("Window", name, CONTAINER, hidden=hidden, children=kids)
 
