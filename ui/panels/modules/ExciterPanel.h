@@ -58,8 +58,8 @@ class Exciter : public Base {
   static constexpr unsigned int kOptionsTab = 6;
 
   Exciter(Frame* frame, Window* parent, DSP::AutoDSPSet* dspSet, HistoryWindow* historyWindow,
-          PulseOverlayTimer* pulseTimer, Util::ConfigFile* configFile, unsigned int bandCapacity = kBandCapacity,
-          unsigned int panelIndex = kPanelIndex);
+          PulseOverlayTimer* pulseTimer, Util::ConfigFile* configFile, unsigned int bandCapacity,
+          unsigned int panelIndex);
   ~Exciter() override;
 
   // ---- Window operations -----------------------------------------------------

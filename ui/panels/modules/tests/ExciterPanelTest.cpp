@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "controller/Param.h"
@@ -42,9 +43,7 @@ class ExciterPanelTest : public ModulePageRig {
  protected:
   // As the main window makes it: band capacity 4, panel index 3.
   Exciter* make() {
-    product();
-    panel = makePage<Exciter>(static_cast<DSP::AutoDSPSet*>(set()), static_cast<UI::HistoryWindow*>(&history),
-                              pulse.get(), static_cast<Util::ConfigFile*>(&preferences), 4u, Exciter::kPanelIndex);
+    panel = makePanel<Exciter>(Exciter::kBandCapacity, Exciter::kPanelIndex);
     return panel;
   }
   Exciter* open(bool withLayout = true) {
@@ -71,8 +70,17 @@ class ExciterPanelTest : public ModulePageRig {
   Exciter* panel = nullptr;
 };
 
+// The main window's construction (band count 4, then panel index 3) through
+// the rig; a panel index alone must not pass for the band count.
+static_assert(!std::is_constructible<Exciter, UI::Frame*, UI::Window*, DSP::AutoDSPSet*, UI::HistoryWindow*,
+                                     UI::PulseOverlayTimer*, Util::ConfigFile*, unsigned int>::value,
+              "the exciter takes its band count before the panel index");
+
 TEST_F(ExciterPanelTest, BuildsAndLoadsItsLayoutWithoutBindingFailures) {
   open();
+  EXPECT_EQ(4u, panel->maxBands);
+  EXPECT_EQ(3u, panel->panelIndex);
+  EXPECT_EQ(8u, panel->floatControls.size());
   for (const String& line : UI::Panel::bindingFailures()) ADD_FAILURE() << line.StdString();
   EXPECT_TRUE(panel->isLayoutLoaded());
   ASSERT_NE(nullptr, panel->getBandController());

@@ -209,12 +209,14 @@ class ModulePageRig : public widget_test::WidgetFixture {
     return made;
   }
   // A module panel made as the main window makes it:
-  // Page(frame, root, set, history, pulse timer, preferences, panel index).
-  template <class Page>
-  Page* makePanel(unsigned panelIndex) {
+  // Page(frame, root, set, history, pulse timer, preferences, tail...), where
+  // the tail is the panel index, or for a page that takes more (the exciter:
+  // band count, then panel index) its own trailing arguments.
+  template <class Page, class... Tail>
+  Page* makePanel(Tail&&... tail) {
     product();
     return makePage<Page>(static_cast<DSP::AutoDSPSet*>(set()), static_cast<UI::HistoryWindow*>(&history),
-                          pulse.get(), static_cast<Util::ConfigFile*>(&preferences), panelIndex);
+                          pulse.get(), static_cast<Util::ConfigFile*>(&preferences), std::forward<Tail>(tail)...);
   }
   UI::Window* page() const { return page_; }
   void closePage() {
