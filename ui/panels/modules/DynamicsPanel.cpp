@@ -18,6 +18,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/MultibandPanelParts.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
@@ -41,13 +42,7 @@ const char* const kDirtyCommand = "Session.Update Global Dirty Flag";
 const char* const kMainContainer = "Main Processing Container";
 const char* const kAuxContainer = "Aux Processing Container";
 
-// The named child of a composite element, or null.
-DSP::Element* namedChild(DSP::Element* element, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
-  if (!composite) return nullptr;
-  auto it = composite->GetChildren().find(String(name));
-  return it == composite->GetChildren().end() ? nullptr : it->second.element.get();
-}
+using multiband_panel::namedChild;
 
 }  // namespace
 
@@ -217,33 +212,8 @@ void Dynamics::createNavigationButtons() {
 }
 
 void Dynamics::createBandController() {
-  if (!moduleElement || !crossoverWrapper || !multibandElement) return;
-  auto* crossover = dynamic_cast<DSP::CrossOver::CrossOver*>(crossoverWrapper->GetCrossover().get());
-  DSP::CrossoverElementWrapper* wrapper = crossoverWrapper;
-  const auto insert = [wrapper](DSP::ElementThreadID thread, unsigned int band) { wrapper->InsertBand(thread, band); };
-  const auto remove = [wrapper](DSP::ElementThreadID thread, unsigned int band) { wrapper->RemoveBand(thread, band); };
-  bandController = std::make_shared<UIControllers::MultibandElementViewController>(
-      moduleElement, crossover, bandLayoutChanged, insert, remove, 1u);
-
-  std::vector<Controller::FloatParam*> constraints;
-  for (unsigned int i = 0; i + 1 < bandController->GetMaxBands(); ++i) {
-    auto* param = resolveKeyPath<Controller::FloatParam>(this, String(kConstraintPath).Arg(i));
-    if (!param) break;
-    constraints.push_back(param);
-  }
-  // Without every constraint the cutoffs go to the element directly.
-  if (constraints.size() + 1 == bandController->GetMaxBands()) bandController->SetCutoffParams(constraints);
-
-  // The learner is the element itself or its child of the same name.
-  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
-  if (!learner)
-    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(namedChild(learningElement, kLearningElement));
-  if (learner) {
-    learner->SetTarget(crossoverWrapper->GetCrossover());
-    bandController->SetLearningElement(learningElement);
-  } else if (learningElement) {
-    logBindingFailure(String("\"Crossover Learn\" holds no crossover learner"));
-  }
+  bandController = multiband_panel::makeBandController(this, moduleElement, crossoverWrapper, learningElement,
+                                                       bandLayoutChanged, String(kConstraintPath), 1u);
 }
 
 void Dynamics::connectCrossoverView() {
@@ -289,15 +259,9 @@ void Dynamics::connectReactions() {
 }
 
 void Dynamics::createMidSideLabel() {
-  midSideLabel = new DynamicMidSideLabel(getFrame(), this, String("Dynamics Spectrum Mid Side Label"));
+  midSideLabel = multiband_panel::makeMidSideLabel(getFrame(), this, String("Dynamics Spectrum Mid Side Label"),
+                                                   moduleEnum("Processing Mode"), moduleEnum("Mid/Side Selection"));
   windowGone.emplace_back(midSideLabel->getDestroyingSignal().connect(this, [this]() { midSideLabel = nullptr; }));
-  const unsigned int mode = moduleEnum("Processing Mode");
-  midSideLabel->setProcessingMode(mode);
-  if (mode != 0 && moduleEnum("Mid/Side Selection") != 0)
-    midSideLabel->showSecondChannel();
-  else
-    midSideLabel->showFirstChannel();
-  midSideLabel->lower();
 }
 
 void Dynamics::createProcessingModeView() {
@@ -374,11 +338,7 @@ void Dynamics::applyDetectionMethodRule(Window* container) {
   }
 }
 
-void Dynamics::placeMidSideLabel() {
-  if (!midSideLabel || !multiMeterView) return;
-  const Rect& meter = multiMeterView->getRect();
-  midSideLabel->setPosition(meter.right - midSideLabel->getWidth() - 5, meter.top + 22);
-}
+void Dynamics::placeMidSideLabel() { multiband_panel::placeMidSideLabel(midSideLabel, multiMeterView); }
 
 }  // namespace Panel
 }  // namespace UI

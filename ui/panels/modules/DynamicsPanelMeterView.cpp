@@ -7,6 +7,7 @@
 #include "dsp/modules/SideChainCurveControllers.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/DynamicsPanel.h"
+#include "ui/panels/modules/MultibandPanelParts.h"
 #include "ui/panels/modules/DynamicsSidechainFilterCurve.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
@@ -137,9 +138,7 @@ void Dynamics::restoreCurrentMeter() {
 // ---- Rules ----------------------------------------------------------------------------
 
 void Dynamics::applySpectrumChannel(unsigned int selection) {
-  if (!multiMeterView) return;
-  const unsigned int channel = moduleEnum("Processing Mode") == 1 && selection != 0 ? 1u : 0u;
-  for (const std::shared_ptr<SpectrumUI>& spectrum : multiMeterView->getSpectra()) spectrum->setChannel(channel);
+  multiband_panel::applySpectrumChannel(multiMeterView, moduleEnum("Processing Mode"), selection);
 }
 
 void Dynamics::applySlopeOrRampRule(unsigned int path, unsigned int mode) {

@@ -14,6 +14,7 @@
 #include "dsp/modules/SideChainCurveControllers.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
+#include "ui/panels/modules/MultibandPanelParts.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"
@@ -39,13 +40,7 @@ const char* const kFilterInactive = "UI/png/Icons/MiniSpectrumMeters/exc_lowpass
 
 using PostFilterCurveController = Controller::ExciterFilterCurveController<DSP::Shared::Exciter::Exciter>;
 
-// The named child of a composite element, or null.
-DSP::Element* namedChild(DSP::Element* element, const char* name) {
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(element);
-  if (!composite) return nullptr;
-  auto it = composite->GetChildren().find(String(name));
-  return it == composite->GetChildren().end() ? nullptr : it->second.element.get();
-}
+using multiband_panel::namedChild;
 
 DSP::Meter::SpectrumMeter::Spectrum* spectrumChild(DSP::Element* element, const char* name) {
   return dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(namedChild(element, name));
@@ -127,6 +122,7 @@ void Exciter::lookUpElements() {
   // The learner is the module's child, or the set's own element of that name.
   learningElement = namedChild(moduleElement, kLearningElement);
   if (!learningElement && dspSet) learningElement = dspSet->GetElementPointer(String(kLearningElement));
+  if (!learningElement) logBindingFailure(String("The crossover learning element is missing"));
   spectrumMeter = spectrumChild(dspSet ? dspSet->GetElementPointer(String(kSpectrumElement)) : nullptr,
                                 kSpectrumElement);
   if (!spectrumMeter) logBindingFailure(String("The spectrum meter \"Spectrum\" is missing"));
@@ -146,34 +142,8 @@ String Exciter::getPanelUndoPrefix() const { return getProperty<String>("UndoPre
 // ---- Construction ------------------------------------------------------------------
 
 void Exciter::createBandController() {
-  if (!moduleElement || !crossoverWrapper || !multibandElement) return;
-  auto* crossover = dynamic_cast<DSP::CrossOver::CrossOver*>(crossoverWrapper->GetCrossover().get());
-  DSP::CrossoverElementWrapper* wrapper = crossoverWrapper;
-  const auto insert = [wrapper](DSP::ElementThreadID thread, unsigned int band) { wrapper->InsertBand(thread, band); };
-  const auto remove = [wrapper](DSP::ElementThreadID thread, unsigned int band) { wrapper->RemoveBand(thread, band); };
-  bandController = std::make_shared<UIControllers::MultibandElementViewController>(
-      moduleElement, crossover, bandLayoutChanged, insert, remove, 0u);
-
-  std::vector<Controller::FloatParam*> constraints;
-  for (unsigned int i = 0; i + 1 < bandController->GetMaxBands(); ++i) {
-    auto* param = resolveKeyPath<Controller::FloatParam>(this, String(kConstraintPath).Arg(i));
-    if (!param) break;
-    constraints.push_back(param);
-  }
-  // Only a full list constrains the cutoffs; without it they go to the
-  // element directly.
-  if (constraints.size() + 1 == bandController->GetMaxBands()) bandController->SetCutoffParams(constraints);
-
-  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
-  if (!learner)
-    learner =
-        dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(namedChild(learningElement, kLearningElement));
-  if (learner) {
-    learner->SetTarget(crossoverWrapper->GetCrossover());
-    bandController->SetLearningElement(learningElement);
-  } else {
-    logBindingFailure(String("The crossover learning element is missing"));
-  }
+  bandController = multiband_panel::makeBandController(this, moduleElement, crossoverWrapper, learningElement,
+                                                       bandLayoutChanged, String(kConstraintPath), 0u);
 }
 
 void Exciter::createCrossoverView() {
@@ -210,15 +180,9 @@ void Exciter::createFilterPages() {
 }
 
 void Exciter::createMidSideLabel() {
-  midSideLabel = new DynamicMidSideLabel(getFrame(), this, String("Exciter Spectrum Mid Side Label"));
+  midSideLabel = multiband_panel::makeMidSideLabel(getFrame(), this, String("Exciter Spectrum Mid Side Label"),
+                                                   moduleEnum("Processing Mode"), moduleEnum("Mid/Side Selection"));
   windowGone.emplace_back(midSideLabel->getDestroyingSignal().connect(this, [this]() { midSideLabel = nullptr; }));
-  const unsigned int mode = moduleEnum("Processing Mode");
-  midSideLabel->setProcessingMode(mode);
-  if (mode != 0 && moduleEnum("Mid/Side Selection") != 0)
-    midSideLabel->showSecondChannel();
-  else
-    midSideLabel->showFirstChannel();
-  midSideLabel->lower();
 }
 
 void Exciter::createProcessingModeView() {
@@ -304,16 +268,10 @@ void Exciter::showAux() {
   }
 }
 
-void Exciter::placeMidSideLabel() {
-  if (!midSideLabel || !multiMeterView) return;
-  const Rect& meter = multiMeterView->getRect();
-  midSideLabel->setPosition(meter.right - midSideLabel->getWidth() - 5, meter.top + 22);
-}
+void Exciter::placeMidSideLabel() { multiband_panel::placeMidSideLabel(midSideLabel, multiMeterView); }
 
 void Exciter::chooseSpectrumChannel(unsigned int selection) {
-  if (!multiMeterView) return;
-  const unsigned int channel = moduleEnum("Processing Mode") == 1 && selection != 0 ? 1u : 0u;
-  for (const std::shared_ptr<SpectrumUI>& spectrum : multiMeterView->getSpectra()) spectrum->setChannel(channel);
+  multiband_panel::applySpectrumChannel(multiMeterView, moduleEnum("Processing Mode"), selection);
 }
 
 }  // namespace Panel
