@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "controller/Param.h"
+#include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/SuiteDSPSet.h"
+#include "dsp/element/ElementDispatcherControllerSet.h"
 #include "dsp/modules/PassiveEQResponseCurve.h"
 #include "dsp/modules/TavroVintageEQ.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
@@ -350,6 +352,95 @@ TEST_F(VintageEQViewTest, EachMissingElementOrParameterStillBuildsAndDraws) {
     std::vector<UI::Window*> chain;
     view->appendFocusChain(chain);
     draw();
+  }
+}
+
+// A vintage EQ whose controllers leave some parameters out, as an element
+// of another build might.
+class PartialControllers : public Controller::ElementDispatcherControllerSet {
+ public:
+  PartialControllers(DSP::ElementDispatcher* e, std::set<std::string> hidden)
+      : ElementDispatcherControllerSet(e), hidden_(std::move(hidden)) {}
+  Controller::FloatParam* getFloatController(const String& name) override {
+    return hidden_.count(name.StdString()) ? nullptr : ElementDispatcherControllerSet::getFloatController(name);
+  }
+  Controller::BoolParam* getBoolController(const String& name) override {
+    return hidden_.count(name.StdString()) ? nullptr : ElementDispatcherControllerSet::getBoolController(name);
+  }
+  Controller::EnumParam* getEnumController(const String& name) override {
+    return hidden_.count(name.StdString()) ? nullptr : ElementDispatcherControllerSet::getEnumController(name);
+  }
+
+ private:
+  std::set<std::string> hidden_;
+};
+
+class PartialVintageEQ : public DSP::TavroVintageEQ {
+ public:
+  PartialVintageEQ(DSP::ElementHost* host, std::set<std::string> hidden)
+      : TavroVintageEQ(host, String("Vintage EQ"), 44100.0f, DSP::kChannelConfigStereo), hidden_(std::move(hidden)) {}
+
+ protected:
+  Controller::ControllerSet* CreateControllerSet() override { return new PartialControllers(this, hidden_); }
+
+ private:
+  std::set<std::string> hidden_;
+};
+
+// Each controller the view or its curve asks for may be missing: the view
+// skips what needs it, builds, follows the others and draws.
+TEST_F(VintageEQViewTest, EachMissingControllerSkipsOnlyWhatNeedsIt) {
+  const std::set<std::string> cases[] = {{"EQP Low Frequency"},
+                                         {"MEQ High Frequency"},
+                                         {"Processing Mode"},
+                                         {"Mid/Side Selection", "Left/Right Selection"},
+                                         {"Bypass"},
+                                         {"EQP Low Boost", "Aux: EQP Low Boost"}};
+  for (const std::set<std::string>& hidden : cases) {
+    SCOPED_TRACE(*hidden.begin());
+    module_page_test::FakeProductOptions o = module_page_test::suiteOptions();
+    o.suite = false;
+    useOptions(o);
+    ASSERT_EQ(element("Vintage EQ"), nullptr);
+    auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set());
+    ASSERT_NE(autoSet, nullptr);
+    auto partial = std::make_shared<PartialVintageEQ>(&product().host(), hidden);
+    autoSet->AddElementToChain(DSP::kUIThread, partial);
+    ASSERT_EQ(element("Vintage EQ"), partial.get());
+    for (const std::string& name : hidden) ASSERT_EQ(partial->GetEnumController(String(name)), nullptr);
+
+    VintageEQView* view = open();
+    ASSERT_NE(view->curve, nullptr);
+    ASSERT_NE(view->spectrum, nullptr);
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(window(kGroups[i]) != nullptr, hidden.count(kGroupParams[i]) == 0) << kGroups[i];
+    draw();
+    // The curve follows the parameters it can watch.
+    const unsigned updates = view->curve->getUpdateCount();
+    for (const char* name : {"EQP High Boost", "MEQ Mid Cut"}) {
+      Controller::FloatParam* p = partial->GetFloatController(String(name));
+      ASSERT_NE(p, nullptr);
+      p->setInOneGesture(p->getRange().max);
+    }
+    EXPECT_EQ(view->curve->getUpdateCount(), updates + 2);
+    // The mode reactions that are connected run.
+    if (Controller::EnumParam* mode = partial->GetEnumController(String("Processing Mode"))) {
+      mode->setInOneGesture(1);
+      if (Controller::EnumParam* ms = partial->GetEnumController(String("Mid/Side Selection")))
+        ms->setInOneGesture(1);
+      EXPECT_EQ(view->spectrum->getChannel(), hidden.count("Mid/Side Selection") ? 0u : 1u);
+      EXPECT_TRUE(view->modeLabel->isVisible());
+    }
+    draw();
+    view->onSampleRateChanged(44100.0f);
+    view->resetToDefaults();
+    EXPECT_EQ(partial->GetFloatController(String("EQP High Boost"))->get(),
+              partial->GetFloatController(String("EQP High Boost"))->getDefault());
+    std::vector<UI::Window*> chain;
+    view->appendFocusChain(chain);
+    EXPECT_FALSE(chain.empty());
+    draw();
+    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u);
   }
 }
 
