@@ -13,6 +13,8 @@
 #include "dsp/modules/PassiveEQResponseCurve.h"
 #include "dsp/modules/TavroVintageEQ.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/modules/VintageEQCurve.h"
 #include "ui/panels/modules/VintageEQView.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
@@ -196,9 +198,11 @@ TEST_F(VintageEQViewTest, TheProcessingModeAndSelectionChooseTheEditedChannel) {
     bool aux;
     unsigned channel;
     bool labelShown;
+    const char* image;
   } rows[] = {
-      {0, 1, 1, false, 0, false}, {1, 0, 1, false, 0, true}, {1, 1, 0, true, 1, true},
-      {2, 1, 0, false, 2, true},  {2, 0, 1, true, 3, true},
+      {0, 1, 1, false, 0, false, nullptr},          {1, 0, 1, false, 0, true, "Mid Label Image"},
+      {1, 1, 0, true, 1, true, "Side Label Image"}, {2, 1, 0, false, 2, true, "Left Label Image"},
+      {2, 0, 1, true, 3, true, "Right Label Image"},
   };
   UI::Window* spectrum = window("VintageEQ Spectrum");
   const UI::Rect s = spectrum->getRect();
@@ -213,6 +217,9 @@ TEST_F(VintageEQViewTest, TheProcessingModeAndSelectionChooseTheEditedChannel) {
     if (r.labelShown) {
       EXPECT_EQ(label->isFirstChannelSelected(), !r.aux);
       ASSERT_NE(label->getShownPicture(), nullptr);
+      // Images of one name share one bitmap.
+      EXPECT_EQ(label->getShownPicture(), UI::loadEmbeddedImage(*label->getProperty<String>(r.image)));
+      EXPECT_EQ(label->getWidth(), label->getShownPicture()->getWidth());
       EXPECT_EQ(label->getRect().left, s.right - label->getWidth() - 6);
       EXPECT_EQ(label->getRect().top, s.top + 6);
     }
