@@ -539,7 +539,7 @@ TEST_F(VintageEQViewTest, TheCurveMatchesTheGainOfTheProcessedSignal) {
       n += frames;
     }
     const double measured = 10.0 * std::log10(out / in);
-    EXPECT_NEAR(measured, 20.0 * std::log10(curve->getMagnitudes()[column]), 0.1);
+    EXPECT_NEAR(measured, 20.0 * std::log10(curve->getMagnitudes()[column]), 0.03);
   }
 }
 
