@@ -72,20 +72,24 @@ class VintageEQViewTest : public module_page_test::ModulePageRig {
     auto v = processingValue("Vintage EQ", name.c_str());
     return v ? boost::get<unsigned>(*v) : ~0u;
   }
-  // The response model run on its own at a rate for the element's shown
-  // settings, at the given frequencies.
-  std::vector<float> modelResponse(double rate, const std::vector<float>& frequencies) {
+  // The response model run on its own at a rate for the settings of one
+  // channel ("" main, "Aux: " aux), at the given frequencies.
+  std::vector<float> modelResponse(double rate, const std::vector<float>& frequencies, const char* prefix) {
     DSP::Shared::PassiveEQ::ResponseCurve model;
     model.Create(static_cast<float>(rate));
-    model.SetEQP(module()->GetDisplayedEQPSettings(DSP::kUIThread));
-    model.SetMEQ(module()->GetDisplayedMEQSettings(DSP::kUIThread));
+    DSP::Shared::PassiveEQ::EQPSettings eqp;
+    DSP::Shared::PassiveEQ::MEQSettings meq;
+    module()->GetEQPSettings(DSP::kUIThread, eqp, String(prefix));
+    module()->GetMEQSettings(DSP::kUIThread, meq, String(prefix));
+    model.SetEQP(eqp);
+    model.SetMEQ(meq);
     std::vector<float> out(frequencies.size());
     model.ComputeMagnitudes(frequencies.data(), static_cast<unsigned>(frequencies.size()), out.data());
     return out;
   }
-  void expectCurveMatchesModel(UI::VintageEQCurve* curve, double rate) {
+  void expectCurveMatchesModel(UI::VintageEQCurve* curve, double rate, const char* prefix = "") {
     ASSERT_EQ(curve->getModelRate(), rate);
-    const std::vector<float> expected = modelResponse(rate, curve->getFrequencies());
+    const std::vector<float> expected = modelResponse(rate, curve->getFrequencies(), prefix);
     ASSERT_EQ(curve->getMagnitudes().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_NEAR(curve->getMagnitudes()[i], expected[i], 1e-6f * expected[i]) << "column " << i;
@@ -499,14 +503,21 @@ TEST_F(VintageEQViewTest, TheCurveEqualsTheResponseModelAtEveryColumn) {
   enumParam("MEQ Mid Frequency")->setInOneGesture(7);
   expectCurveMatchesModel(curve, 88200.0);
 
-  // The aux channel's settings once Side is shown; the enum change alone redraws Mid.
+  // The aux channel's settings once Side or Right is shown; the enum change
+  // alone redraws Mid.
+  module()->GetBoolController(String("Link Processing Mode Controls"))->setInOneGesture(false);
   floatParam("Aux: EQP High Atten")->setInOneGesture(9.0f);
+  floatParam("Aux: MEQ Low Boost")->setInOneGesture(5.0f);
   setMode(1, 1, 0);
-  expectCurveMatchesModel(curve, 88200.0);
+  expectCurveMatchesModel(curve, 88200.0, "Aux: ");
   const std::vector<float> side = curve->getMagnitudes();
   enumParam("Mid/Side Selection")->setInOneGesture(0);
-  expectCurveMatchesModel(curve, 88200.0);
+  expectCurveMatchesModel(curve, 88200.0, "");
   EXPECT_NE(curve->getMagnitudes(), side);
+  setMode(2, 0, 1);
+  expectCurveMatchesModel(curve, 88200.0, "Aux: ");
+  setMode(0, 1, 1);
+  expectCurveMatchesModel(curve, 88200.0, "");
 }
 
 // The processing side as the outside check: a steady sine through the
