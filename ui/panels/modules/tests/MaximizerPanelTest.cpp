@@ -4,6 +4,7 @@
 // rate, the meter menu, the focus order, resets and robustness.
 #include <cmath>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -527,6 +528,41 @@ TEST_F(MaximizerPanel, ResetMetersEmptiesTheTraceHistory) {
 }
 
 // ---- Robustness ----------------------------------------------------------------------------
+
+TEST_F(MaximizerPanel, WhatAParameterWriteThrowsEndsInTheReactionLogged) {
+  // A parameter write runs every listener; a listener that throws must not
+  // take the panel's reaction, and the event that started it, down.
+  Limiter* panel = open();
+  auto refuse = [](const auto&) { throw std::runtime_error("refused"); };
+  ScopedConnection page = moduleEnum("Currently Visible Meter")->valueChanged.connect(refuse);
+  ScopedConnection shaping = moduleBool("Enable Transient Shaping")->valueChanged.connect(refuse);
+  ScopedConnection options = panel->optionsRequested.connect(refuse);
+  auto* on = windowAs<UI::SaffronProperOnOffButton>("Transient Emphasis On Button");
+  ASSERT_NE(nullptr, on);
+
+  size_t before = UI::Panel::bindingFailureCount();
+  EXPECT_NO_THROW(panel->multiMeterView->selectMeter(1));
+  EXPECT_EQ(before + 1, UI::Panel::bindingFailureCount());
+  EXPECT_EQ(1u, moduleEnum("Currently Visible Meter")->get());
+
+  before = UI::Panel::bindingFailureCount();
+  EXPECT_NO_THROW(on->clicked());
+  EXPECT_EQ(before + 1, UI::Panel::bindingFailureCount());
+  EXPECT_TRUE(moduleBool("Enable Transient Shaping")->get());
+
+  const UI::Rect meter = panel->multiMeterView->getRect();
+  ASSERT_TRUE(panel->onMouseRightPress(UI::Point(meter.left + 10, meter.top + 10), 0));
+  const UI::Rect item = panel->contextMenu->getItemRect(0);
+  const UI::Point at = panel->contextMenu->getAbsolutePosition();
+  const int x = at.x + (item.left + item.right) / 2, y = at.y + (item.top + item.bottom) / 2;
+  before = UI::Panel::bindingFailureCount();
+  EXPECT_NO_THROW({
+    mouse(UI::MouseLeftDown, x, y, UI::EventFlagButton);
+    mouse(UI::MouseLeftUp, x, y);
+  });
+  EXPECT_EQ(before + 1, UI::Panel::bindingFailureCount());
+}
+
 
 TEST_F(MaximizerPanel, BuildsAndDrawsWithAnyOneLayoutWindowRemoved) {
   const std::string text = module_page_test::layoutText(kLayout);
