@@ -469,7 +469,7 @@ TEST_F(MaximizerPanel, ANewSampleRateRescalesTheTraceAndTheSpectrum) {
     uint64_t first, last;
   };
   const Row rows[] = {{44100.0f, 264600u, 0u, 264599u}, {96000.0f, 576000u, 0u, 575999u}, {0.0f, 0u, 1u, 0u},
-                      {-48000.0f, 0u, 1u, 0u}, {48000.0f, 288000u, 0u, 287999u}};
+                      {-48000.0f, 0u, 1u, 0u}, {std::nanf(""), 0u, 1u, 0u}, {48000.0f, 288000u, 0u, 287999u}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.rate);
     panel->onSampleRateChanged(r.rate);
@@ -478,6 +478,11 @@ TEST_F(MaximizerPanel, ANewSampleRateRescalesTheTraceAndTheSpectrum) {
       EXPECT_EQ(r.length, scale->length);
       EXPECT_EQ(r.first, scale->view.min);
       EXPECT_EQ(r.last, scale->view.max);
+    }
+    if (std::isnan(r.rate)) {
+      // Drawn at once, nothing is made of the rate.
+      draw();
+      continue;
     }
     EXPECT_EQ(r.rate, trace->getSampleRate());
     EXPECT_EQ(r.rate, trace->getWaveformView()->getSampleRate());
