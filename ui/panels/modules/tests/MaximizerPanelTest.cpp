@@ -626,7 +626,7 @@ TEST_F(MaximizerPanel, BuildsAndDrawsWithAnyOneElementMissing) {
     if (panel->multiMeterView) panel->multiMeterView->selectMeter(1);
     panel->onMouseRightPress(UI::Point(20, 40), 0);
     draw();
-    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u) << "the missing piece is logged";
+    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u) << "the missing element is logged";
     UI::Panel::clearBindingFailures();
   }
 }
