@@ -492,14 +492,20 @@ TEST_F(VintageCompressorViewTest, TheSidechainCurvesDescribeEachPathsFilters) {
   ASSERT_EQ(v->sidechainCurveControllers.size(), 2u);
   floatOf("Aux: Sidechain Bell Gain")->setInOneGesture(6.0f);
   floatOf("Sidechain High Shelf Gain")->setInOneGesture(-4.0f);
+  floatOf("Sidechain Bell Gain")->setInOneGesture(-5.0f);
+  // The bell's width as the compressor runs it (the main one at its default).
+  floatOf("Aux: Sidechain Bell Q")->setInOneGesture(2.0f);
+  ASSERT_NE(floatOf("Sidechain Bell Q")->get(), 1.0f);
   const float rate = vcomp()->GetSampleRate();
   for (unsigned path = 0; path < 2; ++path) {
     const std::string p = path ? "Aux: " : "";
-    const float values[3][2] = {
-        {floatOf((p + "Sidechain Highpass Frequency").c_str())->get(), 0.0f},
-        {floatOf((p + "Sidechain Bell Frequency").c_str())->get(), floatOf((p + "Sidechain Bell Gain").c_str())->get()},
+    const float q = floatOf((p + "Sidechain Bell Q").c_str())->get();
+    const float values[3][3] = {
+        {floatOf((p + "Sidechain Highpass Frequency").c_str())->get(), 0.0f, 1.0f},
+        {floatOf((p + "Sidechain Bell Frequency").c_str())->get(), floatOf((p + "Sidechain Bell Gain").c_str())->get(),
+         q},
         {floatOf((p + "Sidechain High Shelf Frequency").c_str())->get(),
-         floatOf((p + "Sidechain High Shelf Gain").c_str())->get()}};
+         floatOf((p + "Sidechain High Shelf Gain").c_str())->get(), 1.0f}};
     Controller::FilterCurveController* c = v->sidechainCurveControllers[path];
     ASSERT_EQ(c->getBandCount(), 3u);
     for (unsigned band = 0; band < 3; ++band) {
@@ -507,9 +513,17 @@ TEST_F(VintageCompressorViewTest, TheSidechainCurvesDescribeEachPathsFilters) {
       const Controller::FilterCurveDescription d = c->getBandController(band)->getFilterDescription();
       ASSERT_TRUE(d.iir.valid);
       EXPECT_EQ(d.iir.coefficients, DSP::TavroVintageCompressor::GetSidechainBandCoefficients(
-                                        band, rate, values[band][0], values[band][1], 1.0f)
+                                        band, rate, values[band][0], values[band][1], values[band][2])
                                         .first);
     }
+    // A new width redraws the curve.
+    int redraws = 0;
+    ScopedConnection counted = c->curveChanged.connect([&redraws]() { ++redraws; });
+    floatOf((p + "Sidechain Bell Q").c_str())->setInOneGesture(0.7f);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(c->getBandController(1)->getFilterDescription().iir.coefficients,
+              DSP::TavroVintageCompressor::GetSidechainBandCoefficients(1, rate, values[1][0], values[1][1], 0.7f)
+                  .first);
   }
   EXPECT_FALSE(dynamic_cast<DSP::TavroVintageCompressor*>(vcomp())->getSidechainFilterDescription(3, rate, 1000, 0, 1)
                    .iir.valid);
