@@ -549,3 +549,78 @@ TEST_F(VintageCompressorViewTest, TheSideDrawsAsItsLayoutPlacesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A new audio configuration makes the set's elements anew: the traces, the
+// threshold meter and the curves follow the new compressor, the mode
+// parameters still rebind the controls, and the windows keep their places
+// and what the layout put on them.
+TEST_F(VintageCompressorViewTest, AfterANewAudioConfigurationTheViewFollowsTheNewCompressor) {
+  VintageCompressorView* v = makeLoaded();
+  const std::string m = std::string(kMeter) + "/";
+  const std::string solo = m + "AuxVintageCompressor Meter View FilterCurve/Sidechain Solo Button";
+  const std::vector<std::string> placed = {kMeter, m + "VintageCompressor Aux MultiTrace",
+                                           m + "AuxVintageCompressor Meter View FilterCurve", solo,
+                                           "VintageCompressorSpectrumGrid", "VintageCompressor Inactive Overlay"};
+  std::vector<UI::Rect> places;
+  for (const std::string& path : placed) {
+    ASSERT_NE(window(path), nullptr) << path;
+    places.push_back(window(path)->getRect());
+  }
+  DSP::Element* before = vcomp();
+  set()->SetAudioConfiguration(48000.0f, DSP::kChannelConfigStereo);
+  product().publish();
+  v->onSampleRateChanged(48000.0f);
+  ASSERT_NE(vcomp(), before) << "the case needs a new element";
+  auto* tvc = dynamic_cast<DSP::TavroVintageCompressor*>(vcomp());
+  ASSERT_NE(tvc, nullptr);
+
+  for (size_t i = 0; i < placed.size(); ++i) {
+    ASSERT_NE(window(placed[i]), nullptr) << placed[i];
+    EXPECT_EQ(window(placed[i])->getRect(), places[i]) << placed[i];
+  }
+  EXPECT_EQ(v->getInactiveOverlay()->getModuleBypassParam(), tvc->GetBoolController(String("Bypass")));
+
+  // The mode parameters of the new element still rebind the controls.
+  setMode(1, 1);
+  auto* ratio = windowAs<UI::SliderGroup>("Ratio Slider Group");
+  EXPECT_EQ(ratio->getParam(), linked<Controller::FloatParam>("Aux: Ratio"));
+  EXPECT_EQ(undoPrefix(ratio), "VCOMP Side Ratio");
+  EXPECT_EQ(visiblePageButtons(v), (std::set<unsigned>{1, 3}));
+  UI::ThresholdMeter* meter = windowAs<UI::ThresholdGroup>("Threshold Group")->getMeter();
+  ASSERT_EQ(meter->getDelegates().size(), 3u);
+  EXPECT_EQ(meter->getDelegates()[0], tvc->GetLevelPeakHoldValueStream(true));
+  const value_range<float> range = ratio->getParam()->getRange();
+  const float target = range.min + 0.4f * (range.max - range.min);
+  ratio->setParamValue(target);
+  runBlock();
+  EXPECT_NEAR(boost::get<float>(*processingValue("Vintage Compressor", "Aux: Ratio")), target, 1e-4f);
+
+  // The curves describe the new element's filters at its rate.
+  ASSERT_EQ(v->sidechainCurveControllers.size(), 2u);
+  floatOf("Aux: Sidechain Bell Gain")->setInOneGesture(5.0f);
+  EXPECT_EQ(v->sidechainCurveControllers[1]->getBandController(1)->getFilterDescription().iir.coefficients,
+            DSP::TavroVintageCompressor::GetSidechainBandCoefficients(
+                1, 48000.0f, floatOf("Aux: Sidechain Bell Frequency")->get(), 5.0f,
+                floatOf("Aux: Sidechain Bell Q")->get())
+                .first);
+
+  // The aux trace and the threshold meter take in the new compressor's streams.
+  v->meterView->selectMeter(3);
+  ASSERT_EQ(enumOf("Currently Visible Meter")->get(), 3u) << "the page reaction reaches the new element";
+  v->auxTrace->reset(true);
+  const size_t traceBefore = v->auxTrace->getHistory().size();
+  const uint64_t thresholdBefore = meter->getSampleCounter();
+  for (int i = 0; i < 40; ++i) runBlock("Spectrum", 512);
+  EXPECT_GT(v->auxTrace->getHistory().size(), traceBefore);
+  EXPECT_GT(meter->getSampleCounter(), thresholdBefore);
+  Controller::BoolParam* meters = element("Global")->GetBoolController(String("Global Enable Meters"));
+  meters->setInOneGesture(false);
+  EXPECT_FALSE(v->auxTrace->isMeterEnabled()) << "the meters switch of the new set";
+  meters->setInOneGesture(true);
+  draw();
+  closePage();
+}
+
+}  // namespace
