@@ -581,6 +581,16 @@ TEST_F(VintageCompressorViewTest, AfterANewAudioConfigurationTheViewFollowsTheNe
     EXPECT_EQ(window(placed[i])->getRect(), places[i]) << placed[i];
   }
   EXPECT_EQ(v->getInactiveOverlay()->getModuleBypassParam(), tvc->GetBoolController(String("Bypass")));
+  std::vector<UI::Window*> chain;
+  v->appendFocusChain(chain);
+  EXPECT_EQ(chain.size(), 26u) << "the page buttons and both solo buttons are still listed";
+  EXPECT_EQ(chain.back(), window(solo));
+  // The solo button the layout put on the curve still edits the new element.
+  const bool soloBefore = boost::get<bool>(*processingValue("Vintage Compressor", "Aux: Solo Sidechain"));
+  window(solo)->onMouseLeftPress(UI::Point(1, 1), 0);
+  window(solo)->onMouseLeftRelease(UI::Point(1, 1), 0);
+  runBlock();
+  EXPECT_NE(boost::get<bool>(*processingValue("Vintage Compressor", "Aux: Solo Sidechain")), soloBefore);
 
   // The mode parameters of the new element still rebind the controls.
   setMode(1, 1);
