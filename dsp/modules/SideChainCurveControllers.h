@@ -162,14 +162,18 @@ class VintageCompressorFilterCurveBandController : public FilterCurveBandControl
   FilterCurveDescription getFilterDescription() override {
     if (!frequency_ || !compressor_) return FilterCurveDescription();
     return compressor_->getSidechainFilterDescription(getBandType(), module_->GetSampleRate(), frequency_->get(),
-                                                      gain_ ? gain_->get() : 0.0f, 1.0f);
+                                                      gain_ ? gain_->get() : 0.0f, width_ ? width_->get() : 1.0f);
   }
+  // The bell's width: drawn as the compressor runs it, though not edited on
+  // the curve (getQParam stays null).
+  void setWidthParam(FloatParam* width) { width_ = width; }
 
  protected:
   DSP::Element* module_;
   Compressor* compressor_;
   FloatParam* frequency_;
   FloatParam* gain_;
+  FloatParam* width_ = nullptr;
 };
 
 namespace vintage_detail {
@@ -217,6 +221,15 @@ class VintageCompressorFilterCurveController : public FilterCurveController {
     FloatParam* bellF = param("Sidechain Bell Frequency");
     FloatParam* bellG = param("Sidechain Bell Gain");
     bands_.emplace_back(new vintage_detail::BandControllerBell<Compressor>(module, bellF, bellG));
+    // Optional: without it the bell is drawn at Q 1.
+    boost::any bellQ = kvc->getValueForKeyPath(
+        String("controller.VintageCompressor-Linked.%1%2").Arg(pathPrefix(path)).Arg(String("Sidechain Bell Q")));
+    if (FloatParam* const* q = boost::any_cast<FloatParam*>(&bellQ)) {
+      if (*q) {
+        bands_.back()->setWidthParam(*q);
+        widthConnection_ = (*q)->valueChanged.connect(this, [this](const float&) { curveChanged(); });
+      }
+    }
     FloatParam* shelfF = param("Sidechain High Shelf Frequency");
     FloatParam* shelfG = param("Sidechain High Shelf Gain");
     bands_.emplace_back(new vintage_detail::BandControllerHighShelf<Compressor>(module, shelfF, shelfG));
@@ -226,6 +239,7 @@ class VintageCompressorFilterCurveController : public FilterCurveController {
 
  private:
   std::vector<std::unique_ptr<VintageCompressorFilterCurveBandController<Compressor>>> bands_;
+  ScopedConnection widthConnection_;
 };
 
 }  // namespace Controller

@@ -1,6 +1,7 @@
 #include "ui/panels/modules/MaximizerPanel.h"
 
 #include <cmath>
+#include <exception>
 
 #include "controller/Param.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -63,6 +64,19 @@ Controller::EnumParam* paramOf(DSP::Element* element, const char* name) {
 template <>
 Controller::FloatParam* paramOf(DSP::Element* element, const char* name) {
   return element ? element->GetFloatController(String(name)) : nullptr;
+}
+
+// Runs a reaction; what it throws (a parameter write runs the module's and
+// every listener's code) ends there, logged.
+template <typename F>
+void guarded(const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    logBindingFailure(String("Maximizer panel, %1: %2").Arg(String(what)).Arg(String(e.what())));
+  } catch (...) {
+    logBindingFailure(String("Maximizer panel, %1: failed").Arg(String(what)));
+  }
 }
 
 }  // namespace
@@ -137,16 +151,19 @@ void Limiter::onInit() {
   if (auto* visible = paramOf<Controller::EnumParam>(moduleElement, kVisibleMeter)) {
     multiMeterView->selectMeter(visible->get());
     multiMeterView->selectionChanged.connect(this, [this]() {
-      DSP::Element* module = dspSet ? dspSet->GetElementPointer(String(kModuleElement)) : nullptr;
-      if (auto* param = paramOf<Controller::EnumParam>(module, kVisibleMeter))
-        param->setInOneGesture(multiMeterView->getSelectedMeter());
+      guarded("meter page", [this]() {
+        DSP::Element* module = dspSet ? dspSet->GetElementPointer(String(kModuleElement)) : nullptr;
+        if (auto* param = paramOf<Controller::EnumParam>(module, kVisibleMeter))
+          param->setInOneGesture(multiMeterView->getSelectedMeter());
+      });
     });
   } else if (moduleElement) {
     logBindingFailure(String("Parameter \"%1\" of \"%2\" is missing").Arg(String(kVisibleMeter)).Arg(String(kModuleElement)));
   }
 
   if (auto* enable = paramOf<Controller::BoolParam>(globalElement, "Global Enable Meters"))
-    enable->valueChanged.connect(this, [this](const bool&) { updateMetersEnabled(); });
+    enable->valueChanged.connect(this,
+                                 [this](const bool&) { guarded("meters", [this]() { updateMetersEnabled(); }); });
   else if (globalElement)
     logBindingFailure(String("Parameter \"Global Enable Meters\" of \"%1\" is missing").Arg(String(kGlobalElement)));
   updateMetersEnabled();
@@ -187,12 +204,13 @@ void Limiter::OnLayoutLoaded() {
   // Connected once, however often a layout is loaded.
   if (!layoutBound_) {
     layoutBound_ = true;
+    auto rerun = [this]() { guarded("mode controls", [this]() { updateModeControls(); }); };
     if (auto* p = paramOf<Controller::BoolParam>(maximizer, "Enable Transient Shaping"))
-      p->valueChanged.connect(this, [this](const bool&) { updateModeControls(); });
+      p->valueChanged.connect(this, [rerun](const bool&) { rerun(); });
     if (auto* p = paramOf<Controller::EnumParam>(maximizer, "Mode"))
-      p->valueChanged.connect(this, [this](const unsigned int&) { updateModeControls(); });
+      p->valueChanged.connect(this, [rerun](const unsigned int&) { rerun(); });
     if (auto* p = paramOf<Controller::EnumParam>(maximizer, "Spectral Shaping Style"))
-      p->valueChanged.connect(this, [this](const unsigned int&) { updateModeControls(); });
+      p->valueChanged.connect(this, [rerun](const unsigned int&) { rerun(); });
   }
   updateModeControls();
 
@@ -207,8 +225,10 @@ void Limiter::OnLayoutLoaded() {
         // After the button's own toggle: the rules put both faces right
         // also when the value did not change.
         button->clicked.connect(this, [this, shaping, value]() {
-          shaping->setInOneGesture(value);
-          updateModeControls();
+          guarded("transient shaping", [this, shaping, value]() {
+            shaping->setInOneGesture(value);
+            updateModeControls();
+          });
         });
       }
   }
@@ -264,7 +284,9 @@ bool Limiter::onMouseRightPress(const Point& point, unsigned int) {
   const Rect& r = multiMeterView->getRect();
   if (point.x < r.left || point.x > r.right || point.y < r.top || point.y > r.bottom) return false;
   contextMenu->clear();
-  contextMenu->addTextItem(String("Spectrum Options"), nullptr).connect(this, [this]() { optionsRequested(1u); });
+  contextMenu->addTextItem(String("Spectrum Options"), nullptr).connect(this, [this]() {
+    guarded("spectrum options", [this]() { optionsRequested(1u); });
+  });
   contextMenu->popupAt(this, checked_value<Point>(point));
   return true;
 }

@@ -1,6 +1,8 @@
 #include "ui/panels/modules/VintageCompressorView.h"
 
 #include <exception>
+#include <initializer_list>
+#include <map>
 #include <memory>
 
 #include <boost/any.hpp>
@@ -119,14 +121,20 @@ void VintageCompressorView::build() {
     Panel::logBindingFailure(String("VintageCompressorView: the DSP set is not an automatic set"));
     return;
   }
+  DSP::TavroVintageCompressor* vcomp = element();
+  if (!makeMeterArea(set, vcomp)) return;
+  createProcessingModeView();
+  connectElement(vcomp);
+  setDynamicLayout(LayoutFactoryMade);
+}
+
+bool VintageCompressorView::makeMeterArea(DSP::AutoDSPSet* set, DSP::TavroVintageCompressor* vcomp) {
   auto* spectrum =
       dynamic_cast<DSP::Meter::SpectrumMeter::Spectrum*>(groupChild(set->GetElementPointer(String("Spectrum")), "Spectrum"));
   if (!spectrum) Panel::logBindingFailure(String("VintageCompressorView: no spectrum meter"));
-
-  DSP::TavroVintageCompressor* vcomp = element();
   if (!vcomp) {
     Panel::logBindingFailure(String("VintageCompressorView: no element \"%1\"").Arg(String(kElementName)));
-    return;
+    return false;
   }
 
   DSP::Meter::MinMax* mainMinMax = vcomp->GetMinMaxMeter(false);
@@ -186,18 +194,101 @@ void VintageCompressorView::build() {
 
   inactiveOverlay = new PanelInactiveOverlay(getFrame(), this, String("%1 Inactive Overlay").Arg(getName()), set,
                                              vcomp->GetBoolController(String("Bypass")));
-  createProcessingModeView();
+  return true;
+}
 
+// The mode parameters of the element and the set's meters switch.
+void VintageCompressorView::connectElement(DSP::TavroVintageCompressor* vcomp) {
   for (const char* name : {"Mid/Side Selection", "Processing Mode"})
     if (Controller::EnumParam* mode = vcomp->GetEnumController(String(name)))
       connections.emplace_back(mode->valueChanged.connect(this, [this](const unsigned int&) { updateProcessingMode(); }));
 
-  setDynamicLayout(LayoutFactoryMade);
-
-  DSP::Element* global = set->GetElementPointer(String("Global"));
+  DSP::AutoDSPSet* set = autoSet();
+  DSP::Element* global = set ? set->GetElementPointer(String("Global")) : nullptr;
   if (Controller::BoolParam* meters = global ? global->GetBoolController(String("Global Enable Meters")) : nullptr)
     connections.emplace_back(meters->valueChanged.connect(this, [this](const bool&) { updateMetersEnabled(); }));
   updateMetersEnabled();
+}
+
+namespace {
+
+// Each window's bounds by its path of names under the root.
+void saveBounds(Window* w, const String& path, std::map<String, Rect>& out) {
+  out[path] = w->getRect();
+  for (Window* child : w->getChildren()) saveBounds(child, path + String("/") + child->getName(), out);
+}
+
+void restoreBounds(Window* w, const String& path, const std::map<String, Rect>& saved) {
+  auto it = saved.find(path);
+  if (it != saved.end()) w->setBounds(it->second);
+  for (Window* child : w->getChildren()) restoreBounds(child, path + String("/") + child->getName(), saved);
+}
+
+}  // namespace
+
+// A new audio configuration makes the set's elements anew: everything that
+// holds the old element (traces, curves and their controllers, spectrum,
+// grid, overlay, threshold meter, connections) is made again on the new one,
+// in the places the layout gave the old windows; what the layout put on the
+// curves moves to the new curves.
+void VintageCompressorView::onSampleRateChanged(float) {
+  DSP::AutoDSPSet* set = autoSet();
+  if (!set) return;
+  try {
+    std::map<String, Rect> bounds;
+    std::vector<Window*> old;
+    for (Window* w : std::initializer_list<Window*>{meterView, frequencyGrid, inactiveOverlay})
+      if (w) {
+        saveBounds(w, w->getName(), bounds);
+        old.push_back(w);
+      }
+    for (MultiTrace* t : {mainTrace, auxTrace})
+      if (t && t->getParent() == this) old.push_back(t);
+    MultiMeterView* oldMeterView = meterView;
+    Window* oldOverlay = inactiveOverlay;
+    std::vector<Controller::FilterCurveController*> oldControllers;
+    oldControllers.swap(sidechainCurveControllers);
+    connections.clear();
+    meterView = nullptr;
+    mainTrace = auxTrace = nullptr;
+    frequencyGrid = nullptr;
+    inactiveOverlay = nullptr;
+    filterPageIndices.clear();
+
+    DSP::TavroVintageCompressor* vcomp = element();
+    if (makeMeterArea(set, vcomp)) {
+      if (oldMeterView) {
+        meterView->lower(oldMeterView);
+        for (const char* curve :
+             {"VintageCompressor Meter View FilterCurve", "AuxVintageCompressor Meter View FilterCurve"}) {
+          Window* from = oldMeterView->findChild(String(curve));
+          Window* to = meterView->findChild(String(curve));
+          if (!from || !to) continue;
+          std::vector<Window*> moved;
+          for (Window* child : from->getChildren())
+            if (!to->findChild(child->getName())) moved.push_back(child);
+          for (Window* child : moved) child->setParent(to);
+        }
+      }
+      if (oldOverlay && inactiveOverlay) inactiveOverlay->lower(oldOverlay);
+      for (Window* w : std::initializer_list<Window*>{meterView, frequencyGrid, inactiveOverlay})
+        if (w) restoreBounds(w, w->getName(), bounds);
+      connectElement(vcomp);
+    }
+    for (Window* w : old) delete w;
+    for (Controller::FilterCurveController* c : oldControllers) delete c;
+    if (frequencyGrid) {
+      frequencyGrid->lower(meterView);
+      showGridForPage(meterView->getSelectedMeter());
+    }
+    if (inactiveOverlay) inactiveOverlay->updateVisibility();
+    attachThresholdMeter(vcomp);
+    updateProcessingMode();
+  } catch (const std::exception& e) {
+    Panel::logBindingFailure(String("VintageCompressorView: new audio configuration: %1").Arg(String(e.what())));
+  } catch (...) {
+    Panel::logBindingFailure(String("VintageCompressorView: new audio configuration"));
+  }
 }
 
 void VintageCompressorView::createMidSideLabel() {
@@ -248,13 +339,7 @@ void VintageCompressorView::OnLayoutLoaded() {
   try {
     DSP::TavroVintageCompressor* vcomp = element();
     if (!vcomp) return;
-    if (auto* group = Panel::findChildAs<ThresholdGroup>(this, String("Threshold Group")))
-      if (ThresholdMeter* meter = group->getMeter()) {
-        meter->setLatencySource(vcomp);
-        feedThresholdMeter(false);
-        if (Controller::FloatParam* threshold = vcomp->GetFloatController(String("Threshold")))
-          meter->levelRange = threshold->getRange();
-      }
+    attachThresholdMeter(vcomp);
     if (Window* background = Panel::findChildWindow(this, String("Vintage Background Image"))) background->lower();
     if (frequencyGrid) {
       frequencyGrid->lower(meterView);
@@ -266,6 +351,17 @@ void VintageCompressorView::OnLayoutLoaded() {
   } catch (...) {
     Panel::logBindingFailure(String("VintageCompressorView: layout binding stopped"));
   }
+}
+
+void VintageCompressorView::attachThresholdMeter(DSP::TavroVintageCompressor* vcomp) {
+  if (!vcomp) return;
+  if (auto* group = Panel::findChildAs<ThresholdGroup>(this, String("Threshold Group")))
+    if (ThresholdMeter* meter = group->getMeter()) {
+      meter->setLatencySource(vcomp);
+      feedThresholdMeter(false);
+      if (Controller::FloatParam* threshold = vcomp->GetFloatController(String("Threshold")))
+        meter->levelRange = threshold->getRange();
+    }
 }
 
 void VintageCompressorView::feedThresholdMeter(bool aux) {

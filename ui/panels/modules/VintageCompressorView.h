@@ -43,6 +43,10 @@ class VintageCompressorView : public BaseView {
   void OnLayoutLoaded() override;
   void appendFocusChain(std::vector<Window*>& chain) override;
   void resetToDefaults() override;
+  // A new audio configuration makes the set's elements anew: the meter
+  // area, its curves, grid and overlay are made again on the new element in
+  // the layout's places, and the meters and bindings follow it.
+  void onSampleRateChanged(float rate) override;
 
   // ---- Mode binding -----------------------------------------------------------------
   // Rebinds the controls, the threshold meter, the label and the meter
@@ -79,6 +83,10 @@ class VintageCompressorView : public BaseView {
 
  private:
   void build();
+  // The traces, meter area, grid and overlay on the element; false without it.
+  bool makeMeterArea(DSP::AutoDSPSet* set, DSP::TavroVintageCompressor* vcomp);
+  void connectElement(DSP::TavroVintageCompressor* vcomp);
+  void attachThresholdMeter(DSP::TavroVintageCompressor* vcomp);
   void createProcessingModeView();
   void createMidSideLabel();
   void onMeterPageChanged();

@@ -3,8 +3,8 @@
 
 Run from the repository root; the file is committed, so this runs only when
 the geometry changes. Windows that the panel makes in code are placed with
-<Child>; the layout makes the choice buttons, the labels and the two reset
-buttons with <NewChild>.
+<Child>; the layout makes the choice buttons (dither type, bit depth, dither
+amount, noise shaping), the labels and the two reset buttons with <NewChild>.
 
 The curve view spans the panel's grid: 837 pixels from x = 52, between the
 divider lines at y = 19 and y = 119; the panel places the frequency markers
@@ -22,6 +22,10 @@ BIT_DEPTHS = [("24", 4), ("20", 3), ("16", 2), ("12", 1), ("8", 0)]
 DITHER_AMOUNTS = [("Strong", 3), ("Medium", 2), ("Low", 1), ("Off", 0)]
 SHAPING_AMOUNTS = [("Strong", 6), ("High", 5), ("Medium Plus", 4), ("Medium", 3), ("Low", 2), ("Lowest", 1),
                    ("Off", 0)]
+# (window suffix, value of "Dithering Type") from left to right; the captions
+# are the parameter's labels.
+DITHER_TYPES = [("None", 0), ("Adaptive", 1), ("Type 1", 2), ("Type 2", 3)]
+DITHER_TYPE_CAPTIONS = {"Adaptive": "Selvar+"}
 
 
 def attr_text(attrs):
@@ -61,13 +65,22 @@ def label(name, text, rect):
     return node("NewChild", name, "Label", rect, props=[("Text", "String", text)])
 
 
-def radio_column(prefix, parameter, choices, x, y, width, captions):
+def radio_buttons(prefix, parameter, choices, x, y, width, captions, dx, dy):
     lines = []
     for i, (suffix, value) in enumerate(choices):
-        lines += node("NewChild", "%s %s" % (prefix, suffix), "Saffron Radio Button", (x, y + 22 * i, width, 20),
+        lines += node("NewChild", "%s %s" % (prefix, suffix), "Saffron Radio Button",
+                      (x + dx * i, y + dy * i, width, 20),
                       props=[key("dsp.Dither.%s" % parameter), ("ButtonNumber", "UInt", str(value)),
                              ("ButtonText", "String", captions.get(suffix, suffix))])
     return lines
+
+
+def radio_column(prefix, parameter, choices, x, y, width, captions):
+    return radio_buttons(prefix, parameter, choices, x, y, width, captions, 0, 22)
+
+
+def radio_row(prefix, parameter, choices, x, y, width, captions):
+    return radio_buttons(prefix, parameter, choices, x, y, width, captions, width + 10, 0)
 
 
 def reset_button(name, rect):
@@ -97,6 +110,9 @@ def panel():
                   props=[caption("Limit Peaks"), ("ToolTip", "String", "Limit the peaks of the shaped noise")])
     lines += label("Noise Shaping Label", "Noise Shaping", (340, 126, 150, 16))
     lines += radio_column("Noise Shaping Button", "Dither Shaping Amount", SHAPING_AMOUNTS, 340, 146, 150, {})
+    # The dither type: one row below the three columns.
+    lines += label("Dither Type Label", "Dither Type", (60, 310, 150, 16))
+    lines += radio_row("Dither Type Button", "Dithering Type", DITHER_TYPES, 60, 330, 100, DITHER_TYPE_CAPTIONS)
     # Meters on the right.
     # "BitMeter L" and "BitMeter R" are the DC offset meter's own labels; the
     # panel hides them.

@@ -3,6 +3,7 @@
 // focus order, and pages with a window or an element left out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <map>
@@ -95,6 +96,7 @@ TEST_F(DitherPanelTest, EveryListedWindowExistsWithItsType) {
   for (const char* a : {"Strong", "Medium", "Low", "Off"}) choices.push_back(std::string("Dither Amount Button ") + a);
   for (const char* s : {"Strong", "High", "Medium Plus", "Medium", "Low", "Lowest", "Off"})
     choices.push_back(std::string("Noise Shaping Button ") + s);
+  for (const char* t : {"None", "Adaptive", "Type 1", "Type 2"}) choices.push_back(std::string("Dither Type Button ") + t);
   for (const std::string& name : choices) EXPECT_NE(nullptr, windowAs<UI::RadioButton>(name)) << name;
   for (const DitherPanel::Marker& m : DitherPanel::kMarkers)
     EXPECT_NE(nullptr, windowAs<UI::Text>(std::string(m.label) + " Marker")) << m.label;
@@ -126,7 +128,7 @@ TEST_F(DitherPanelTest, EveryListedWindowExistsWithItsType) {
 TEST_F(DitherPanelTest, EveryBoundControlChangesItsParameterAfterOneBlock) {
   open();
   const auto bindings = module_page_test::layoutBindings(module_page_test::layoutText(kLayout));
-  ASSERT_GE(bindings.size(), 18u);
+  ASSERT_GE(bindings.size(), 22u);
   int checked = 0;
   for (const auto& b : bindings) {
     SCOPED_TRACE(b.window + " -> " + b.keyPath);
@@ -158,8 +160,56 @@ TEST_F(DitherPanelTest, EveryBoundControlChangesItsParameterAfterOneBlock) {
     }
     ++checked;
   }
-  EXPECT_EQ(18, checked);
+  EXPECT_EQ(22, checked);
   EXPECT_EQ(0u, UI::Panel::bindingFailureCount());
+}
+
+// The type buttons switch the dither on: a quiet tone at 16 bits leaves the
+// module changed under every type but "None", which passes it unchanged.
+TEST_F(DitherPanelTest, TypeButtonsSwitchTheDitherOnAndNonePassesTheAudio) {
+  open();
+  enumParam("Dither Resolution")->setInOneGesture(2);  // 16 bits
+  struct Case {
+    const char* button;
+    unsigned type;
+    const char* caption;
+  };
+  const Case cases[] = {{"Type 1", DE::kType1, "Type 1"},
+                        {"None", DE::kTypeNone, "None"},
+                        {"Adaptive", DE::kTypeExtended, "Selvar+"},
+                        {"Type 2", DE::kType2, "Type 2"},
+                        {"None", DE::kTypeNone, "None"}};
+  const unsigned frames = 512;
+  double phase = 0.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    UI::Window* button = window(std::string("Dither Type Button ") + c.button);
+    ASSERT_NE(nullptr, button);
+    EXPECT_EQ(String(c.caption), button->getProperty<String>("ButtonText").value_or(String()));
+    click(button);
+    EXPECT_EQ(c.type, enumParam("Dithering Type")->get());
+    runBlock();
+    ASSERT_EQ(DSP::ParamValue(c.type), *processingValue("Dither/Dither", "Dithering Type"));
+    std::vector<float> left(frames), right(frames);
+    for (unsigned i = 0; i < frames; ++i, phase += 2.0 * M_PI * 997.0 / 44100.0)
+      left[i] = right[i] = 0.002f * static_cast<float>(std::sin(phase));
+    const std::vector<float> input = left;
+    float* channels[2] = {left.data(), right.data()};
+    product().host().ProcessBlock(*element("Dither"), frames, channels);
+    double maxError = 0.0;
+    unsigned changed = 0;
+    for (unsigned i = 0; i < frames; ++i) {
+      maxError = std::max(maxError, std::fabs(double(left[i]) - double(input[i])));
+      if (left[i] != input[i]) ++changed;
+    }
+    if (c.type == DE::kTypeNone) {
+      EXPECT_EQ(0u, changed);
+    } else {
+      EXPECT_GT(changed, frames / 2) << "the output is requantised";
+      // Dither and shaped noise stay within a few steps of 16 bits.
+      EXPECT_LT(maxError, 64.0 / 32768.0);
+    }
+  }
 }
 
 // The view shows the stage's current curve, within 0.01 dB of the response

@@ -4,6 +4,7 @@
 // rate, the meter menu, the focus order, resets and robustness.
 #include <cmath>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -468,7 +469,7 @@ TEST_F(MaximizerPanel, ANewSampleRateRescalesTheTraceAndTheSpectrum) {
     uint64_t first, last;
   };
   const Row rows[] = {{44100.0f, 264600u, 0u, 264599u}, {96000.0f, 576000u, 0u, 575999u}, {0.0f, 0u, 1u, 0u},
-                      {-48000.0f, 0u, 1u, 0u}, {48000.0f, 288000u, 0u, 287999u}};
+                      {-48000.0f, 0u, 1u, 0u}, {std::nanf(""), 0u, 1u, 0u}, {48000.0f, 288000u, 0u, 287999u}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.rate);
     panel->onSampleRateChanged(r.rate);
@@ -477,6 +478,11 @@ TEST_F(MaximizerPanel, ANewSampleRateRescalesTheTraceAndTheSpectrum) {
       EXPECT_EQ(r.length, scale->length);
       EXPECT_EQ(r.first, scale->view.min);
       EXPECT_EQ(r.last, scale->view.max);
+    }
+    if (std::isnan(r.rate)) {
+      // Drawn at once, nothing is made of the rate.
+      draw();
+      continue;
     }
     EXPECT_EQ(r.rate, trace->getSampleRate());
     EXPECT_EQ(r.rate, trace->getWaveformView()->getSampleRate());
@@ -527,6 +533,41 @@ TEST_F(MaximizerPanel, ResetMetersEmptiesTheTraceHistory) {
 }
 
 // ---- Robustness ----------------------------------------------------------------------------
+
+TEST_F(MaximizerPanel, WhatAParameterWriteThrowsEndsInTheReactionLogged) {
+  // A parameter write runs every listener; a listener that throws must not
+  // take the panel's reaction, and the event that started it, down.
+  Limiter* panel = open();
+  auto refuse = [](const auto&) { throw std::runtime_error("refused"); };
+  ScopedConnection page = moduleEnum("Currently Visible Meter")->valueChanged.connect(refuse);
+  ScopedConnection shaping = moduleBool("Enable Transient Shaping")->valueChanged.connect(refuse);
+  ScopedConnection options = panel->optionsRequested.connect(refuse);
+  auto* on = windowAs<UI::SaffronProperOnOffButton>("Transient Emphasis On Button");
+  ASSERT_NE(nullptr, on);
+
+  size_t before = UI::Panel::bindingFailureCount();
+  EXPECT_NO_THROW(panel->multiMeterView->selectMeter(1));
+  EXPECT_EQ(before + 1, UI::Panel::bindingFailureCount());
+  EXPECT_EQ(1u, moduleEnum("Currently Visible Meter")->get());
+
+  before = UI::Panel::bindingFailureCount();
+  EXPECT_NO_THROW(on->clicked());
+  EXPECT_EQ(before + 1, UI::Panel::bindingFailureCount());
+  EXPECT_TRUE(moduleBool("Enable Transient Shaping")->get());
+
+  const UI::Rect meter = panel->multiMeterView->getRect();
+  ASSERT_TRUE(panel->onMouseRightPress(UI::Point(meter.left + 10, meter.top + 10), 0));
+  const UI::Rect item = panel->contextMenu->getItemRect(0);
+  const UI::Point at = panel->contextMenu->getAbsolutePosition();
+  const int x = at.x + (item.left + item.right) / 2, y = at.y + (item.top + item.bottom) / 2;
+  before = UI::Panel::bindingFailureCount();
+  EXPECT_NO_THROW({
+    mouse(UI::MouseLeftDown, x, y, UI::EventFlagButton);
+    mouse(UI::MouseLeftUp, x, y);
+  });
+  EXPECT_EQ(before + 1, UI::Panel::bindingFailureCount());
+}
+
 
 TEST_F(MaximizerPanel, BuildsAndDrawsWithAnyOneLayoutWindowRemoved) {
   const std::string text = module_page_test::layoutText(kLayout);
@@ -585,7 +626,7 @@ TEST_F(MaximizerPanel, BuildsAndDrawsWithAnyOneElementMissing) {
     if (panel->multiMeterView) panel->multiMeterView->selectMeter(1);
     panel->onMouseRightPress(UI::Point(20, 40), 0);
     draw();
-    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u) << "the missing piece is logged";
+    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u) << "the missing element is logged";
     UI::Panel::clearBindingFailures();
   }
 }

@@ -492,14 +492,20 @@ TEST_F(VintageCompressorViewTest, TheSidechainCurvesDescribeEachPathsFilters) {
   ASSERT_EQ(v->sidechainCurveControllers.size(), 2u);
   floatOf("Aux: Sidechain Bell Gain")->setInOneGesture(6.0f);
   floatOf("Sidechain High Shelf Gain")->setInOneGesture(-4.0f);
+  floatOf("Sidechain Bell Gain")->setInOneGesture(-5.0f);
+  // The bell's width as the compressor runs it (the main one at its default).
+  floatOf("Aux: Sidechain Bell Q")->setInOneGesture(2.0f);
+  ASSERT_NE(floatOf("Sidechain Bell Q")->get(), 1.0f);
   const float rate = vcomp()->GetSampleRate();
   for (unsigned path = 0; path < 2; ++path) {
     const std::string p = path ? "Aux: " : "";
-    const float values[3][2] = {
-        {floatOf((p + "Sidechain Highpass Frequency").c_str())->get(), 0.0f},
-        {floatOf((p + "Sidechain Bell Frequency").c_str())->get(), floatOf((p + "Sidechain Bell Gain").c_str())->get()},
+    const float q = floatOf((p + "Sidechain Bell Q").c_str())->get();
+    const float values[3][3] = {
+        {floatOf((p + "Sidechain Highpass Frequency").c_str())->get(), 0.0f, 1.0f},
+        {floatOf((p + "Sidechain Bell Frequency").c_str())->get(), floatOf((p + "Sidechain Bell Gain").c_str())->get(),
+         q},
         {floatOf((p + "Sidechain High Shelf Frequency").c_str())->get(),
-         floatOf((p + "Sidechain High Shelf Gain").c_str())->get()}};
+         floatOf((p + "Sidechain High Shelf Gain").c_str())->get(), 1.0f}};
     Controller::FilterCurveController* c = v->sidechainCurveControllers[path];
     ASSERT_EQ(c->getBandCount(), 3u);
     for (unsigned band = 0; band < 3; ++band) {
@@ -507,9 +513,17 @@ TEST_F(VintageCompressorViewTest, TheSidechainCurvesDescribeEachPathsFilters) {
       const Controller::FilterCurveDescription d = c->getBandController(band)->getFilterDescription();
       ASSERT_TRUE(d.iir.valid);
       EXPECT_EQ(d.iir.coefficients, DSP::TavroVintageCompressor::GetSidechainBandCoefficients(
-                                        band, rate, values[band][0], values[band][1], 1.0f)
+                                        band, rate, values[band][0], values[band][1], values[band][2])
                                         .first);
     }
+    // A new width redraws the curve.
+    int redraws = 0;
+    ScopedConnection counted = c->curveChanged.connect([&redraws]() { ++redraws; });
+    floatOf((p + "Sidechain Bell Q").c_str())->setInOneGesture(0.7f);
+    EXPECT_EQ(redraws, 1);
+    EXPECT_EQ(c->getBandController(1)->getFilterDescription().iir.coefficients,
+              DSP::TavroVintageCompressor::GetSidechainBandCoefficients(1, rate, values[1][0], values[1][1], 0.7f)
+                  .first);
   }
   EXPECT_FALSE(dynamic_cast<DSP::TavroVintageCompressor*>(vcomp())->getSidechainFilterDescription(3, rate, 1000, 0, 1)
                    .iir.valid);
@@ -532,6 +546,91 @@ TEST_F(VintageCompressorViewTest, TheSideDrawsAsItsLayoutPlacesIt) {
   v->setBounds(0, 0, 900, 330);
   setMode(1, 1);
   EXPECT_TRUE(matchesGolden(draw(), "vintage-compressor-view-side"));
+}
+
+}  // namespace
+
+namespace {
+
+// A new audio configuration makes the set's elements anew: the traces, the
+// threshold meter and the curves follow the new compressor, the mode
+// parameters still rebind the controls, and the windows keep their places
+// and what the layout put on them.
+TEST_F(VintageCompressorViewTest, AfterANewAudioConfigurationTheViewFollowsTheNewCompressor) {
+  VintageCompressorView* v = makeLoaded();
+  const std::string m = std::string(kMeter) + "/";
+  const std::string solo = m + "AuxVintageCompressor Meter View FilterCurve/Sidechain Solo Button";
+  const std::vector<std::string> placed = {kMeter, m + "VintageCompressor Aux MultiTrace",
+                                           m + "AuxVintageCompressor Meter View FilterCurve", solo,
+                                           "VintageCompressorSpectrumGrid", "VintageCompressor Inactive Overlay"};
+  std::vector<UI::Rect> places;
+  for (const std::string& path : placed) {
+    ASSERT_NE(window(path), nullptr) << path;
+    places.push_back(window(path)->getRect());
+  }
+  DSP::Element* before = vcomp();
+  set()->SetAudioConfiguration(48000.0f, DSP::kChannelConfigStereo);
+  product().publish();
+  v->onSampleRateChanged(48000.0f);
+  ASSERT_NE(vcomp(), before) << "the case needs a new element";
+  auto* tvc = dynamic_cast<DSP::TavroVintageCompressor*>(vcomp());
+  ASSERT_NE(tvc, nullptr);
+
+  for (size_t i = 0; i < placed.size(); ++i) {
+    ASSERT_NE(window(placed[i]), nullptr) << placed[i];
+    EXPECT_EQ(window(placed[i])->getRect(), places[i]) << placed[i];
+  }
+  EXPECT_EQ(v->getInactiveOverlay()->getModuleBypassParam(), tvc->GetBoolController(String("Bypass")));
+  std::vector<UI::Window*> chain;
+  v->appendFocusChain(chain);
+  EXPECT_EQ(chain.size(), 26u) << "the page buttons and both solo buttons are still listed";
+  EXPECT_EQ(chain.back(), window(solo));
+  // The solo button the layout put on the curve still edits the new element.
+  const bool soloBefore = boost::get<bool>(*processingValue("Vintage Compressor", "Aux: Solo Sidechain"));
+  window(solo)->onMouseLeftPress(UI::Point(1, 1), 0);
+  window(solo)->onMouseLeftRelease(UI::Point(1, 1), 0);
+  runBlock();
+  EXPECT_NE(boost::get<bool>(*processingValue("Vintage Compressor", "Aux: Solo Sidechain")), soloBefore);
+
+  // The mode parameters of the new element still rebind the controls.
+  setMode(1, 1);
+  auto* ratio = windowAs<UI::SliderGroup>("Ratio Slider Group");
+  EXPECT_EQ(ratio->getParam(), linked<Controller::FloatParam>("Aux: Ratio"));
+  EXPECT_EQ(undoPrefix(ratio), "VCOMP Side Ratio");
+  EXPECT_EQ(visiblePageButtons(v), (std::set<unsigned>{1, 3}));
+  UI::ThresholdMeter* meter = windowAs<UI::ThresholdGroup>("Threshold Group")->getMeter();
+  ASSERT_EQ(meter->getDelegates().size(), 3u);
+  EXPECT_EQ(meter->getDelegates()[0], tvc->GetLevelPeakHoldValueStream(true));
+  const value_range<float> range = ratio->getParam()->getRange();
+  const float target = range.min + 0.4f * (range.max - range.min);
+  ratio->setParamValue(target);
+  runBlock();
+  EXPECT_NEAR(boost::get<float>(*processingValue("Vintage Compressor", "Aux: Ratio")), target, 1e-4f);
+
+  // The curves describe the new element's filters at its rate.
+  ASSERT_EQ(v->sidechainCurveControllers.size(), 2u);
+  floatOf("Aux: Sidechain Bell Gain")->setInOneGesture(5.0f);
+  EXPECT_EQ(v->sidechainCurveControllers[1]->getBandController(1)->getFilterDescription().iir.coefficients,
+            DSP::TavroVintageCompressor::GetSidechainBandCoefficients(
+                1, 48000.0f, floatOf("Aux: Sidechain Bell Frequency")->get(), 5.0f,
+                floatOf("Aux: Sidechain Bell Q")->get())
+                .first);
+
+  // The aux trace and the threshold meter take in the new compressor's streams.
+  v->meterView->selectMeter(3);
+  ASSERT_EQ(enumOf("Currently Visible Meter")->get(), 3u) << "the page reaction reaches the new element";
+  v->auxTrace->reset(true);
+  const size_t traceBefore = v->auxTrace->getHistory().size();
+  const uint64_t thresholdBefore = meter->getSampleCounter();
+  for (int i = 0; i < 40; ++i) runBlock("Spectrum", 512);
+  EXPECT_GT(v->auxTrace->getHistory().size(), traceBefore);
+  EXPECT_GT(meter->getSampleCounter(), thresholdBefore);
+  Controller::BoolParam* meters = element("Global")->GetBoolController(String("Global Enable Meters"));
+  meters->setInOneGesture(false);
+  EXPECT_FALSE(v->auxTrace->isMeterEnabled()) << "the meters switch of the new set";
+  meters->setInOneGesture(true);
+  draw();
+  closePage();
 }
 
 }  // namespace

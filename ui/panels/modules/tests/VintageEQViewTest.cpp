@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "controller/Param.h"
+#include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/SuiteDSPSet.h"
+#include "dsp/element/ElementDispatcherControllerSet.h"
 #include "dsp/modules/PassiveEQResponseCurve.h"
 #include "dsp/modules/TavroVintageEQ.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/modules/VintageEQCurve.h"
 #include "ui/panels/modules/VintageEQView.h"
@@ -68,20 +72,24 @@ class VintageEQViewTest : public module_page_test::ModulePageRig {
     auto v = processingValue("Vintage EQ", name.c_str());
     return v ? boost::get<unsigned>(*v) : ~0u;
   }
-  // The response model run on its own at a rate for the element's shown
-  // settings, at the given frequencies.
-  std::vector<float> modelResponse(double rate, const std::vector<float>& frequencies) {
+  // The response model run on its own at a rate for the settings of one
+  // channel ("" main, "Aux: " aux), at the given frequencies.
+  std::vector<float> modelResponse(double rate, const std::vector<float>& frequencies, const char* prefix) {
     DSP::Shared::PassiveEQ::ResponseCurve model;
     model.Create(static_cast<float>(rate));
-    model.SetEQP(module()->GetDisplayedEQPSettings(DSP::kUIThread));
-    model.SetMEQ(module()->GetDisplayedMEQSettings(DSP::kUIThread));
+    DSP::Shared::PassiveEQ::EQPSettings eqp;
+    DSP::Shared::PassiveEQ::MEQSettings meq;
+    module()->GetEQPSettings(DSP::kUIThread, eqp, String(prefix));
+    module()->GetMEQSettings(DSP::kUIThread, meq, String(prefix));
+    model.SetEQP(eqp);
+    model.SetMEQ(meq);
     std::vector<float> out(frequencies.size());
     model.ComputeMagnitudes(frequencies.data(), static_cast<unsigned>(frequencies.size()), out.data());
     return out;
   }
-  void expectCurveMatchesModel(UI::VintageEQCurve* curve, double rate) {
+  void expectCurveMatchesModel(UI::VintageEQCurve* curve, double rate, const char* prefix = "") {
     ASSERT_EQ(curve->getModelRate(), rate);
-    const std::vector<float> expected = modelResponse(rate, curve->getFrequencies());
+    const std::vector<float> expected = modelResponse(rate, curve->getFrequencies(), prefix);
     ASSERT_EQ(curve->getMagnitudes().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
       ASSERT_NEAR(curve->getMagnitudes()[i], expected[i], 1e-6f * expected[i]) << "column " << i;
@@ -194,9 +202,11 @@ TEST_F(VintageEQViewTest, TheProcessingModeAndSelectionChooseTheEditedChannel) {
     bool aux;
     unsigned channel;
     bool labelShown;
+    const char* image;
   } rows[] = {
-      {0, 1, 1, false, 0, false}, {1, 0, 1, false, 0, true}, {1, 1, 0, true, 1, true},
-      {2, 1, 0, false, 2, true},  {2, 0, 1, true, 3, true},
+      {0, 1, 1, false, 0, false, nullptr},          {1, 0, 1, false, 0, true, "Mid Label Image"},
+      {1, 1, 0, true, 1, true, "Side Label Image"}, {2, 1, 0, false, 2, true, "Left Label Image"},
+      {2, 0, 1, true, 3, true, "Right Label Image"},
   };
   UI::Window* spectrum = window("VintageEQ Spectrum");
   const UI::Rect s = spectrum->getRect();
@@ -211,6 +221,9 @@ TEST_F(VintageEQViewTest, TheProcessingModeAndSelectionChooseTheEditedChannel) {
     if (r.labelShown) {
       EXPECT_EQ(label->isFirstChannelSelected(), !r.aux);
       ASSERT_NE(label->getShownPicture(), nullptr);
+      // Images of one name share one bitmap.
+      EXPECT_EQ(label->getShownPicture(), UI::loadEmbeddedImage(*label->getProperty<String>(r.image)));
+      EXPECT_EQ(label->getWidth(), label->getShownPicture()->getWidth());
       EXPECT_EQ(label->getRect().left, s.right - label->getWidth() - 6);
       EXPECT_EQ(label->getRect().top, s.top + 6);
     }
@@ -353,6 +366,95 @@ TEST_F(VintageEQViewTest, EachMissingElementOrParameterStillBuildsAndDraws) {
   }
 }
 
+// A vintage EQ whose controllers leave some parameters out, as an element
+// of another build might.
+class PartialControllers : public Controller::ElementDispatcherControllerSet {
+ public:
+  PartialControllers(DSP::ElementDispatcher* e, std::set<std::string> hidden)
+      : ElementDispatcherControllerSet(e), hidden_(std::move(hidden)) {}
+  Controller::FloatParam* getFloatController(const String& name) override {
+    return hidden_.count(name.StdString()) ? nullptr : ElementDispatcherControllerSet::getFloatController(name);
+  }
+  Controller::BoolParam* getBoolController(const String& name) override {
+    return hidden_.count(name.StdString()) ? nullptr : ElementDispatcherControllerSet::getBoolController(name);
+  }
+  Controller::EnumParam* getEnumController(const String& name) override {
+    return hidden_.count(name.StdString()) ? nullptr : ElementDispatcherControllerSet::getEnumController(name);
+  }
+
+ private:
+  std::set<std::string> hidden_;
+};
+
+class PartialVintageEQ : public DSP::TavroVintageEQ {
+ public:
+  PartialVintageEQ(DSP::ElementHost* host, std::set<std::string> hidden)
+      : TavroVintageEQ(host, String("Vintage EQ"), 44100.0f, DSP::kChannelConfigStereo), hidden_(std::move(hidden)) {}
+
+ protected:
+  Controller::ControllerSet* CreateControllerSet() override { return new PartialControllers(this, hidden_); }
+
+ private:
+  std::set<std::string> hidden_;
+};
+
+// Each controller the view or its curve asks for may be missing: the view
+// skips what needs it, builds, follows the others and draws.
+TEST_F(VintageEQViewTest, EachMissingControllerSkipsOnlyWhatNeedsIt) {
+  const std::set<std::string> cases[] = {{"EQP Low Frequency"},
+                                         {"MEQ High Frequency"},
+                                         {"Processing Mode"},
+                                         {"Mid/Side Selection", "Left/Right Selection"},
+                                         {"Bypass"},
+                                         {"EQP Low Boost", "Aux: EQP Low Boost"}};
+  for (const std::set<std::string>& hidden : cases) {
+    SCOPED_TRACE(*hidden.begin());
+    module_page_test::FakeProductOptions o = module_page_test::suiteOptions();
+    o.suite = false;
+    useOptions(o);
+    ASSERT_EQ(element("Vintage EQ"), nullptr);
+    auto* autoSet = dynamic_cast<DSP::AutoDSPSet*>(set());
+    ASSERT_NE(autoSet, nullptr);
+    auto partial = std::make_shared<PartialVintageEQ>(&product().host(), hidden);
+    autoSet->AddElementToChain(DSP::kUIThread, partial);
+    ASSERT_EQ(element("Vintage EQ"), partial.get());
+    for (const std::string& name : hidden) ASSERT_EQ(partial->GetEnumController(String(name)), nullptr);
+
+    VintageEQView* view = open();
+    ASSERT_NE(view->curve, nullptr);
+    ASSERT_NE(view->spectrum, nullptr);
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(window(kGroups[i]) != nullptr, hidden.count(kGroupParams[i]) == 0) << kGroups[i];
+    draw();
+    // The curve follows the parameters it can watch.
+    const unsigned updates = view->curve->getUpdateCount();
+    for (const char* name : {"EQP High Boost", "MEQ Mid Cut"}) {
+      Controller::FloatParam* p = partial->GetFloatController(String(name));
+      ASSERT_NE(p, nullptr);
+      p->setInOneGesture(p->getRange().max);
+    }
+    EXPECT_EQ(view->curve->getUpdateCount(), updates + 2);
+    // The mode reactions that are connected run.
+    if (Controller::EnumParam* mode = partial->GetEnumController(String("Processing Mode"))) {
+      mode->setInOneGesture(1);
+      if (Controller::EnumParam* ms = partial->GetEnumController(String("Mid/Side Selection")))
+        ms->setInOneGesture(1);
+      EXPECT_EQ(view->spectrum->getChannel(), hidden.count("Mid/Side Selection") ? 0u : 1u);
+      EXPECT_TRUE(view->modeLabel->isVisible());
+    }
+    draw();
+    view->onSampleRateChanged(44100.0f);
+    view->resetToDefaults();
+    EXPECT_EQ(partial->GetFloatController(String("EQP High Boost"))->get(),
+              partial->GetFloatController(String("EQP High Boost"))->getDefault());
+    std::vector<UI::Window*> chain;
+    view->appendFocusChain(chain);
+    EXPECT_FALSE(chain.empty());
+    draw();
+    EXPECT_GT(UI::Panel::bindingFailureCount(), 0u);
+  }
+}
+
 TEST_F(VintageEQViewTest, WithoutASetTheViewIsBare) {
   auto* view = makePage<VintageEQView>(String("VintageEQ"), static_cast<DSP::DSPSetBase*>(nullptr));
   EXPECT_EQ(view->getChildCount(), 1u);
@@ -401,14 +503,21 @@ TEST_F(VintageEQViewTest, TheCurveEqualsTheResponseModelAtEveryColumn) {
   enumParam("MEQ Mid Frequency")->setInOneGesture(7);
   expectCurveMatchesModel(curve, 88200.0);
 
-  // The aux channel's settings once Side is shown; the enum change alone redraws Mid.
+  // The aux channel's settings once Side or Right is shown; the enum change
+  // alone redraws Mid.
+  module()->GetBoolController(String("Link Processing Mode Controls"))->setInOneGesture(false);
   floatParam("Aux: EQP High Atten")->setInOneGesture(9.0f);
+  floatParam("Aux: MEQ Low Boost")->setInOneGesture(5.0f);
   setMode(1, 1, 0);
-  expectCurveMatchesModel(curve, 88200.0);
+  expectCurveMatchesModel(curve, 88200.0, "Aux: ");
   const std::vector<float> side = curve->getMagnitudes();
   enumParam("Mid/Side Selection")->setInOneGesture(0);
-  expectCurveMatchesModel(curve, 88200.0);
+  expectCurveMatchesModel(curve, 88200.0, "");
   EXPECT_NE(curve->getMagnitudes(), side);
+  setMode(2, 0, 1);
+  expectCurveMatchesModel(curve, 88200.0, "Aux: ");
+  setMode(0, 1, 1);
+  expectCurveMatchesModel(curve, 88200.0, "");
 }
 
 // The processing side as the outside check: a steady sine through the
@@ -441,7 +550,7 @@ TEST_F(VintageEQViewTest, TheCurveMatchesTheGainOfTheProcessedSignal) {
       n += frames;
     }
     const double measured = 10.0 * std::log10(out / in);
-    EXPECT_NEAR(measured, 20.0 * std::log10(curve->getMagnitudes()[column]), 0.1);
+    EXPECT_NEAR(measured, 20.0 * std::log10(curve->getMagnitudes()[column]), 0.03);
   }
 }
 
