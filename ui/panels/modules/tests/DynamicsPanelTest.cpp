@@ -679,7 +679,7 @@ TEST_F(DynamicsBandsTest, ResetMetersClearsEveryBandAlsoBeyondTheCount) {
   }
 }
 
-// The keyboard focus order: the Part's list, main container before the aux
+// The keyboard focus order: the panel's list, main container before the aux
 // one (hidden or not), both before the band navigation.
 TEST_F(DynamicsPanelTest, FocusOrderFollowsThePanelsList) {
   open();
