@@ -36,7 +36,7 @@ class Text;
 
 class CrossoverView : public Window {
  public:
-  using Controller = UIControllers::MultibandElementViewController;
+  using ViewController = UIControllers::MultibandElementViewController;
 
   // Height of the label row above the band area.
   static constexpr int kLabelRowHeight = 16;
@@ -45,7 +45,7 @@ class CrossoverView : public Window {
   static constexpr unsigned kShiftFlag = 0x10, kCommandFlag = 0x20;
 
   // A null controller gives a view without bands or dividers.
-  CrossoverView(Frame* frame, Window* parent, const String& name, std::shared_ptr<Controller> controller);
+  CrossoverView(Frame* frame, Window* parent, const String& name, std::shared_ptr<ViewController> controller);
   ~CrossoverView() override;
 
   // Put before every undo description the view makes.
@@ -89,7 +89,7 @@ class CrossoverView : public Window {
   static float parseFrequency(const String& text);
 
   // ---- Parts -----------------------------------------------------------------------------
-  const std::shared_ptr<Controller>& getController() const { return controller; }
+  const std::shared_ptr<ViewController>& getController() const { return controller; }
   const std::vector<std::shared_ptr<CrossoverDivider>>& getDividers() const { return dividers; }
   const std::vector<std::shared_ptr<BandView>>& getBandViews() const { return bandViews; }
   const std::vector<std::shared_ptr<Bitmap>>& getFrequencyMasks() const { return frequencyMasks; }
@@ -154,7 +154,7 @@ class CrossoverView : public Window {
   int menuClickX = 0;
   int dividerSpacing = 50;
   int grabMargin = 14;
-  std::shared_ptr<Controller> controller;
+  std::shared_ptr<ViewController> controller;
   std::vector<std::pair<Text*, float>> frequencyMarkers;
   std::unique_ptr<PixmapButton> addBandButton;
   std::unique_ptr<PixmapButton> removeBandButton;
