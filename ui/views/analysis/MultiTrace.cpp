@@ -101,6 +101,17 @@ MultiTrace::~MultiTrace() {
   timeScale.reset();
 }
 
+void MultiTrace::setSampleRate(float rate) {
+  waveformView->setSampleRate(rate);
+  const TimeScale::SampleRange view = waveformView->getTimeScale().view;
+  const uint64_t length = view.max < view.min ? 0u : static_cast<uint64_t>(view.max - view.min + 1);
+  timeScale->setLength(length);
+  timeScale->setViewRange(view, false);
+  sampleRate = rate;
+  audioCanvas->setSampleRate(rate);
+  invalidate();
+}
+
 int64_t MultiTrace::scaleLength() const { return static_cast<int64_t>(timeScale->length); }
 
 void MultiTrace::applyMagRanges() {

@@ -57,6 +57,9 @@ class MultiTrace : public Window, public MeterUI<DSP::Meter::TraceResult> {
   void setWaveformVisible(bool on);
   void setRulerVisible(bool on);
   void setLatency(int samples);
+  // The waveform view takes the rate first; the trace's time scale then
+  // spans the waveform view's range.
+  void setSampleRate(float rate);
 
   const std::deque<HistoryEntry>& getHistory() const { return history; }
   WaveformView* getWaveformView() const { return waveformView; }

@@ -35,6 +35,16 @@ WaveformView::WaveformView(Frame* frame, Window* parent, const String& name,
 
 WaveformView::~WaveformView() = default;
 
+void WaveformView::setSampleRate(float rate) {
+  const double samples = static_cast<double>(rate) * static_cast<double>(historySeconds);
+  // A negative, NaN or endless span has no samples.
+  const uint64_t length = samples >= 1.0 && samples < 1e15 ? static_cast<uint64_t>(samples) : 0u;
+  timeScale->setLength(length);
+  timeScale->setViewRange(length ? TimeScale::SampleRange(0, length - 1) : TimeScale::SampleRange(1, 0), false);
+  sampleRate = rate;
+  invalidate();
+}
+
 int64_t WaveformView::scaleLength() const { return static_cast<int64_t>(timeScale->length); }
 
 void WaveformView::draw(DrawContext& dc) {

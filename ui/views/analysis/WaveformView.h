@@ -46,6 +46,9 @@ class WaveformView : public Window, public MeterUI<DSP::Meter::AudioStreamer::Mi
   void setPosition(int64_t position);
   void setOffset(int32_t samples);
   void rebuildOutline();
+  // A new sample rate: the time scale spans historySeconds of it (an empty
+  // view for a rate of 0 or less).
+  void setSampleRate(float rate);
 
   const std::vector<float>& getOutlineX() const { return outlineX; }
   const std::vector<float>& getOutlineY() const { return outlineY; }
