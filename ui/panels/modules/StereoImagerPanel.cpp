@@ -253,15 +253,26 @@ void StereoImager::createBandController() {
   connections_.emplace_back(bandController->bandCountChanged.connect(
       this, [this]() { guarded("band count", [this]() { updateBandMeters(); }); }));
 
-  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
-  if (!learner)
-    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(childOf(learningElement, kLearningElement));
-  if (learner) {
-    learner->SetTarget(crossover ? crossoverWrapper->GetCrossover() : nullptr);
+  if (findLearner()) {
+    targetLearner();
     bandController->SetLearningElement(learningElement);
   } else if (learningElement) {
     logBindingFailure(String("\"Crossover Learn\" holds no crossover learner"));
   }
+}
+
+DSP::CrossoverAdaptation::CrossoverAdaptation* StereoImager::findLearner() const {
+  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
+  if (!learner)
+    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(childOf(learningElement, kLearningElement));
+  return learner;
+}
+
+void StereoImager::targetLearner() {
+  DSP::CrossoverAdaptation::CrossoverAdaptation* learner = findLearner();
+  if (!learner || !crossoverWrapper) return;
+  const bool isCrossOver = dynamic_cast<DSP::CrossOver::CrossOver*>(crossoverWrapper->GetCrossover().get()) != nullptr;
+  learner->SetTarget(isCrossOver ? crossoverWrapper->GetCrossover() : nullptr);
 }
 
 void StereoImager::createCrossoverView() {
@@ -433,6 +444,12 @@ void StereoImager::OnLayoutLoaded() {
     if (stereoizer) onStereoizerChanged(stereoizer->get());
     if (inactiveOverlay) inactiveOverlay->raise();
   });
+}
+
+void StereoImager::onShow() {
+  Base::onShow();
+  // The learner is shared by the multiband pages: the shown one learns.
+  guarded("learning target", [this]() { targetLearner(); });
 }
 
 void StereoImager::draw(DrawContext& dc) {

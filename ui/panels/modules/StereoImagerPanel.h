@@ -26,6 +26,9 @@ namespace DSP {
 class AutoDSPSet;
 class CrossoverElementWrapper;
 class Element;
+namespace CrossoverAdaptation {
+class CrossoverAdaptation;
+}
 namespace Meter {
 namespace AudioStreamer {
 class AudioStreamer;
@@ -68,6 +71,8 @@ class StereoImager : public Base {
   // ---- Window operations -----------------------------------------------------
   void OnLayoutLoaded() override;
   void draw(DrawContext& dc) override;
+  // The shared crossover learner takes this module's crossover.
+  void onShow() override;
 
   // ---- Panel operations ------------------------------------------------------
   void updateMeters() override;
@@ -122,6 +127,8 @@ class StereoImager : public Base {
   void createMeters();
   void connectStereoizer();
   void onStereoizerChanged(bool on);
+  DSP::CrossoverAdaptation::CrossoverAdaptation* findLearner() const;
+  void targetLearner();
   void onCurrentMeterChanged();
   bool moduleBool(const char* name) const;
   template <typename W>

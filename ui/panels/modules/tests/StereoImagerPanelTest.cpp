@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "controller/Param.h"
+#include "dsp/chain/CrossoverConstraint.h"
+#include "dsp/chain/wrappers/CrossoverElementWrapper.h"
+#include "dsp/modules/CrossoverLearning.h"
 #include "ui/core/ParamView.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/StereoImagerPanel.h"
@@ -417,6 +420,83 @@ TEST_F(StereoImagerPanelTest, BuildsAndDrawsWithAWindowOrAnElementLeftOut) {
     ASSERT_TRUE(loadLayout(kLayout));
     exercise(panel);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using UI::Panel::StereoImager;
+
+class StereoImagerLearningTest : public module_page_test::ModulePageRig {};
+
+// Crossover learning driven by the meter tick ends after six seconds of
+// audio, once, and leaves the learned cutoffs applied on the processing side.
+TEST_F(StereoImagerLearningTest, TheMeterTickEndsLearningAfterSixSecondsWithTheLearnedCutoffs) {
+  element("Stereo Imager")->GetEnumController(String("Num Bands"))->setInOneGesture(4);
+  auto* panel = makePanel<StereoImager>(StereoImager::kPanelIndex);
+  ASSERT_TRUE(loadLayout("Stereo Imager Panel"));
+  auto controller = panel->getBandController();
+  ASSERT_TRUE(controller);
+  int stopped = 0;
+  ScopedConnection c = controller->learningStopped.connect(panel, [&stopped]() { ++stopped; });
+  const std::vector<float> before = controller->GetCutoffs();
+  controller->EnableLearning();
+  ASSERT_TRUE(controller->IsLearningEnabled());
+  const unsigned frames = 2048;
+  unsigned processed = 0;
+  std::vector<float> learned;
+  while (stopped == 0 && processed < 10u * 44100u) {
+    runBlock("Crossover Learn", frames);
+    processed += frames;
+    panel->updateMeters();
+    if (stopped == 0) learned = controller->GetCutoffs();
+  }
+  EXPECT_EQ(1, stopped);
+  EXPECT_GE(processed, 6u * 44100u);
+  EXPECT_LT(processed, 6u * 44100u + 4u * frames);
+  EXPECT_FALSE(controller->IsLearningEnabled());
+  ASSERT_EQ(3u, learned.size());
+  EXPECT_NE(before, learned) << "the cutoffs followed the learning";
+  EXPECT_EQ(learned, controller->GetCutoffs()) << "and stay where it left them";
+  runBlock();
+  for (unsigned i = 0; i < 3; ++i) {
+    const auto v = processingValue("Stereo Imager", String("Crossover Cutoff %1").Arg(i + 1).StdString().c_str());
+    ASSERT_TRUE(v.has_value());
+    EXPECT_NEAR(learned[i], boost::get<float>(*v), 0.01f) << i;
+  }
+  panel->updateMeters();
+  EXPECT_EQ(1, stopped) << "a tick after the end does nothing";
+}
+
+}  // namespace
+
+namespace {
+
+// The crossover learner is one element shared by the multiband pages, each
+// of which targets it when built: showing the imager page makes it learn
+// the imager's crossover again (its band count, not another module's).
+TEST_F(StereoImagerLearningTest, ShowingThePageTargetsTheSharedLearnerAgain) {
+  element("Stereo Imager")->GetEnumController(String("Num Bands"))->setInOneGesture(2);
+  element("Dynamics")->GetEnumController(String("Num Bands"))->setInOneGesture(4);
+  auto* panel = makePanel<UI::Panel::StereoImager>(UI::Panel::StereoImager::kPanelIndex);
+  ASSERT_TRUE(loadLayout("Stereo Imager Panel"));
+  panel->hide();
+  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(element("Crossover Learn"));
+  if (!learner)
+    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(element("Crossover Learn/Crossover Learn"));
+  ASSERT_NE(nullptr, learner);
+  runBlock("Crossover Learn");
+  EXPECT_EQ(1u, learner->GetCutoffCount());
+  // Another page built later takes the learner.
+  auto* dynamics = DSP::FindCrossoverWrapper(element("Dynamics"));
+  ASSERT_NE(nullptr, dynamics);
+  learner->SetTarget(dynamics->GetCrossover());
+  runBlock("Crossover Learn");
+  ASSERT_EQ(3u, learner->GetCutoffCount());
+  panel->show();
+  runBlock("Crossover Learn");
+  EXPECT_EQ(1u, learner->GetCutoffCount());
 }
 
 }  // namespace
