@@ -17,6 +17,8 @@ PANEL_W, PANEL_H = 980, 400
 METER = "StereoImager panel meter view"
 MODULE = "dsp.Stereo Imager"
 BANDS = 4
+# A dark track under a pale green tick.
+METER_LOOK = [("Track Color", "Color", "#2B3036"), ("Tick Color", "Color", "#D0F9DF")]
 
 
 def attr_text(attrs):
@@ -75,8 +77,8 @@ def layout():
         child("Imager Mode Btn Group 1 Button", (60, 196, 44, 20)),
         child("Imager Mode Btn Group 2 Button", (60, 220, 44, 20)),
         child("Imager Mode Btn Group 0 Button", (60, 244, 44, 20)),
-        child("Correlation Meter", (320, 130, 14, 180)),
-        child("Balance Meter", (120, 330, 180, 14)),
+        child("Correlation Meter", (320, 130, 14, 180), props=METER_LOOK),
+        child("Balance Meter", (120, 330, 180, 14), props=METER_LOOK),
     ]
     for b in range(1, BANDS + 1):
         windows.append(new("TavroSliderGroup", "Band %d Widening" % b, (500, 140 + 48 * (b - 1), 300, 36),

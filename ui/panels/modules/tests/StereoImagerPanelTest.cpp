@@ -500,3 +500,28 @@ TEST_F(StereoImagerLearningTest, ShowingThePageTargetsTheSharedLearnerAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+golden::Pixels crop(const golden::Pixels& p, int x0, int y0, int w, int h) {
+  golden::Pixels out;
+  out.width = w;
+  out.height = h;
+  out.argb.resize(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) out.argb[size_t(y) * size_t(w) + x] = p.at(x0 + x, y0 + y);
+  return out;
+}
+
+// The left half below the meter view: the mode buttons with Polar S
+// pressed, the stereo/mono circles, the quiet vectorscope, the two meters
+// and the divider line at x = 471.
+TEST_F(StereoImagerPanelTest, LeftHalfLooksRight) {
+  StereoImager* panel = open();
+  panel->layoutChildren();
+  const golden::Pixels pixels = draw();
+  if (const char* out = std::getenv("TAVRO_IMAGER_PANEL_PNG")) golden::writePng(out, pixels);
+  EXPECT_TRUE(matchesGolden(crop(pixels, 40, 124, 440, 240), "stereo-imager-panel-left"));
+}
+
+}  // namespace
