@@ -401,8 +401,10 @@ void StereoImager::updateBandMeters() {
       }));
       ++bandReactionCount;
       if (bypass) {
-        links.connections.emplace_back(bypass->valueChanged.connect(this, [slider](const bool& on) {
-          slider->setEnabled(!on);
+        // The slider is looked up each time: it may go before the panel.
+        links.connections.emplace_back(bypass->valueChanged.connect(this, [this, b](const bool& on) {
+          auto it = bandLinks.find(b);
+          if (it != bandLinks.end() && it->second.slider) it->second.slider->setEnabled(!on);
         }));
         ++bandReactionCount;
       }

@@ -525,3 +525,23 @@ TEST_F(StereoImagerPanelTest, LeftHalfLooksRight) {
 }
 
 }  // namespace
+
+namespace {
+
+// A band slider deleted while the panel lives: its band's bypass and the
+// band count no longer reach it, and the focus order leaves it out.
+TEST_F(StereoImagerPanelTest, ADeletedBandSliderIsForgotten) {
+  StereoImager* panel = open();
+  setBands(4);
+  delete bandSlider(2);
+  ASSERT_EQ(nullptr, bandSlider(2));
+  panel->getBandController()->GetBandBypassController(1)->setInOneGesture(true);
+  panel->getBandController()->GetBandBypassController(1)->setInOneGesture(false);
+  setBands(3);
+  std::vector<UI::Window*> chain;
+  panel->appendFocusChain(chain);
+  EXPECT_TRUE(bandSlider(1)->isEnabled());
+  EXPECT_FALSE(bandSlider(4)->isEnabled());
+}
+
+}  // namespace
