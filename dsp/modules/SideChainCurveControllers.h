@@ -4,7 +4,7 @@
 // describe what the module runs: the exciter's own post-filter coefficients,
 // and the dynamics and vintage compressor side-chain designs. They are
 // templates over the processor types, which provide:
-//   Exciter:    getPostFilterCoefficients() -> six doubles (one section)
+//   Exciter:    GetPostFilterCoefficients() -> six doubles (one section)
 //   Dynamics:   getSidechainFilterCoefficients() -> 6 x n doubles
 //   Compressor: getSidechainFilterDescription(type, rate, f, gain dB, q)
 //               -> Controller::FilterCurveDescription
@@ -61,7 +61,7 @@ class ExciterFilterCurveBandController : public FilterCurveBandController {
   }
   FilterCurveDescription getFilterDescription() override {
     FilterCurveDescription d;
-    if (processor_) d.iir = DSP::IIRCoefficients(processor_->getPostFilterCoefficients());
+    if (processor_) d.iir = DSP::IIRCoefficients(processor_->GetPostFilterCoefficients());
     return d;
   }
 

@@ -4,6 +4,7 @@
 
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/meters/AudioStreamer.h"
+#include "dsp/modules/FilterCurveController.h"
 #include "dsp/modules/LimiterMetering.h"
 #include "dsp/modules/VintageDynamics.h"
 
@@ -252,6 +253,16 @@ std::pair<std::vector<double>, bool> TavroVintageCompressor::GetSidechainBandCoe
       return std::make_pair(std::vector<double>(), false);
   }
   return std::make_pair(Shared::VintageDynamics::MakeSidechainFilterChain(chainBand, settings, sampleRate), true);
+}
+
+Controller::FilterCurveDescription TavroVintageCompressor::getSidechainFilterDescription(unsigned bandType,
+                                                                                       float sampleRate,
+                                                                                       float frequency, float gain,
+                                                                                       float q) const {
+  Controller::FilterCurveDescription d;
+  std::pair<std::vector<double>, bool> band = GetSidechainBandCoefficients(bandType, sampleRate, frequency, gain, q);
+  if (band.second) d.iir = IIRCoefficients(std::move(band.first));
+  return d;
 }
 
 unsigned TavroVintageCompressor::ComputeLatency(ElementThreadID thread) { return impl_->wrapper->GetLatency(thread); }

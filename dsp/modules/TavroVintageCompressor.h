@@ -7,6 +7,10 @@
 #include "dsp/modules/LimiterMetering.h"
 #include "dsp/modules/TavroChainElement.h"
 
+namespace Controller {
+struct FilterCurveDescription;
+}
+
 namespace DSP {
 
 class AuxProcessingElementWrapper;
@@ -70,6 +74,10 @@ class TavroVintageCompressor : public TavroChainElement {
   // high shelf (frequency, gain); the flag is false for another band.
   static std::pair<std::vector<double>, bool> GetSidechainBandCoefficients(unsigned bandType, float sampleRate,
                                                                            float frequency, float gain, float q);
+  // The same band as a curve description (what the side-chain curve
+  // controllers draw); an empty description for another band.
+  Controller::FilterCurveDescription getSidechainFilterDescription(unsigned bandType, float sampleRate,
+                                                                   float frequency, float gain, float q) const;
 
  protected:
   unsigned ComputeLatency(ElementThreadID thread) override;

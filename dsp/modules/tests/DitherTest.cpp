@@ -441,6 +441,7 @@ TEST_F(DitherElementTest, SpectrumCommandMatchesTheResponseInDoublePrecision) {
       {32000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 3}, {DE::kDitherAmount, 3}}, 1.0},
       {192000.0f, {{DE::kType, DE::kTypeExtended}, {DE::kShapingAmount, 4}, {DE::kDitherAmount, 0}}, 0.0},
   };
+  ASSERT_TRUE(ModulesTest::HeapCounter::Active()) << "the zero count below would prove nothing";
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", case " << (&c - cases));
     DE d(&host, c.rate, kChannelConfigStereo);

@@ -39,7 +39,7 @@ class ParamsElement : public DSP::ElementDispatcher {
 class FakeExciter : public ParamsElement {
  public:
   FakeExciter(DSP::ElementHost* host, double b0) : ParamsElement(host, "Exciter"), b0_(b0) { finish(); }
-  std::vector<double> getPostFilterCoefficients() const { return {b0_, 0, 0, 1, 0, 0}; }
+  std::vector<double> GetPostFilterCoefficients() const { return {b0_, 0, 0, 1, 0, 0}; }
 
  private:
   double b0_;

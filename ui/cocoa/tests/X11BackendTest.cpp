@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <cmath>
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "ui/graphics/MemoryDrawContext.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
@@ -1242,4 +1244,93 @@ TEST_F(X11Backend, FilesThatNoWindowTakesReachTheHostWindowsSignal) {
   button(1, false);
   ASSERT_TRUE(platform->pumpUntil([&] { return !dropped.empty(); }, 3000));
   EXPECT_EQ(dropped, (std::vector<String>{"/tmp/a b.wav"}));
+}
+
+// ---- Cursors --------------------------------------------------------------------------------
+
+TEST(X11Platform, TheHandsAreTheThemesGrabCursorsFallingBackToTheCoreFont) {
+  using UI::NativeCursor;
+  using Names = std::vector<std::string>;
+  auto names = [](NativeCursor::Shape shape) {
+    Names out;
+    for (const char* n : UI::Native::x11CursorNames(shape)) out.push_back(n);
+    return out;
+  };
+  EXPECT_EQ(Names({"grab", "hand2"}), names(NativeCursor::ShapeOpenHand));
+  EXPECT_EQ(Names({"grabbing", "fleur"}), names(NativeCursor::ShapeClosedHand));
+  EXPECT_EQ(Names({"hand2"}), names(NativeCursor::ShapePointingHand));
+  EXPECT_EQ(Names({"left_ptr"}), names(NativeCursor::ShapeArrow));
+  EXPECT_EQ(Names({"left_ptr"}), names(NativeCursor::ShapeImage)) << "an image cursor without its image";
+}
+
+namespace {
+
+// Xcursor reads its search path once per process: from the start, this
+// process looks for cursor themes only in a folder of its own, so the
+// themes installed on the machine play no part and the core font answers
+// what no test theme holds.
+class CursorThemeRoot {
+ public:
+  CursorThemeRoot() {
+    char pattern[] = "/tmp/tavro-cursor-themes-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+    setenv("XCURSOR_PATH", path.empty() ? "/nonexistent" : path.c_str(), 1);
+    unsetenv("XCURSOR_THEME");
+  }
+  ~CursorThemeRoot() {
+    if (!path.empty()) std::filesystem::remove_all(path);
+  }
+  std::string path;
+};
+
+const CursorThemeRoot g_cursorThemes;
+
+// A theme of that folder holding the given cursors (a 4 x 4 square each).
+bool writeCursorTheme(const char* theme, const std::vector<const char*>& cursors) {
+  if (g_cursorThemes.path.empty()) return false;
+  const std::string dir = g_cursorThemes.path + "/" + theme + "/cursors";
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) return false;
+  for (const char* cursor : cursors) {
+    XcursorImages* images = XcursorImagesCreate(1);
+    XcursorImage* image = XcursorImageCreate(4, 4);
+    image->xhot = image->yhot = 1;
+    for (int i = 0; i < 16; ++i) image->pixels[i] = 0xFF102030u;
+    images->images[0] = image;
+    images->nimage = 1;
+    const bool saved = XcursorFilenameSaveImages((dir + "/" + cursor).c_str(), images) == XcursorTrue;
+    XcursorImagesDestroy(images);
+    if (!saved) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST_F(X11Backend, AWindowsHandCursorsComeFromTheThemeOrTheCoreFont) {
+  // The pointer over a window with the open hand, then the closed hand.
+  window->setCursor(UI::Cursor(UI::Cursor::OpenHand));
+  moveTo(150, 150);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->getCursorName() == "hand2"; }, 3000))
+      << "no theme: the core font's hand, not " << platform->getCursorName();
+  window->setCursor(UI::Cursor(UI::Cursor::ClosedHand));
+  moveTo(151, 151);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->getCursorName() == "fleur"; }, 3000))
+      << platform->getCursorName();
+
+  // With a theme that has them, the theme's "grab" and "grabbing".
+  ASSERT_TRUE(writeCursorTheme("tavro-hands", {"grab", "grabbing"}));
+  XcursorSetTheme(platform->getDisplay(), "tavro-hands");
+  platform->setCursor(std::make_shared<UI::NativeCursor>(UI::NativeCursor::ShapeOpenHand));
+  EXPECT_EQ("grab", platform->getCursorName());
+  platform->setCursor(std::make_shared<UI::NativeCursor>(UI::NativeCursor::ShapeClosedHand));
+  EXPECT_EQ("grabbing", platform->getCursorName());
+  // A theme without the closed hand falls back for that one only.
+  ASSERT_TRUE(writeCursorTheme("tavro-open-hand", {"grab"}));
+  XcursorSetTheme(platform->getDisplay(), "tavro-open-hand");
+  platform->setCursor(std::make_shared<UI::NativeCursor>(UI::NativeCursor::ShapeClosedHand));
+  EXPECT_EQ("fleur", platform->getCursorName());
+  platform->setCursor(std::make_shared<UI::NativeCursor>(UI::NativeCursor::ShapeOpenHand));
+  EXPECT_EQ("grab", platform->getCursorName());
 }

@@ -662,22 +662,27 @@ NativeView* X11PlatformSupport::getViewAtScreenPoint(const Point& p) {
   return found;
 }
 
-void X11PlatformSupport::setCursor(const std::shared_ptr<NativeCursor>& cursor) {
-  if (!cursor) return;
-  const char* name = "left_ptr";
-  switch (cursor->getShape()) {
-    case NativeCursor::ShapeArrow: name = "left_ptr"; break;
-    case NativeCursor::ShapePointingHand: name = "hand2"; break;
-    case NativeCursor::ShapeOpenHand: name = "fleur"; break;
-    case NativeCursor::ShapeClosedHand: name = "fleur"; break;
-    case NativeCursor::ShapeResizeUpDown: name = "sb_v_double_arrow"; break;
-    case NativeCursor::ShapeResizeLeftRight: name = "sb_h_double_arrow"; break;
-    case NativeCursor::ShapeIBeam: name = "xterm"; break;
-    case NativeCursor::ShapeIBeamVertical: name = "xterm"; break;
-    case NativeCursor::ShapeCrosshair: name = "crosshair"; break;
+std::vector<const char*> x11CursorNames(NativeCursor::Shape shape) {
+  switch (shape) {
+    case NativeCursor::ShapeArrow: return {"left_ptr"};
+    case NativeCursor::ShapePointingHand: return {"hand2"};
+    case NativeCursor::ShapeOpenHand: return {"grab", "hand2"};
+    case NativeCursor::ShapeClosedHand: return {"grabbing", "fleur"};
+    case NativeCursor::ShapeResizeUpDown: return {"sb_v_double_arrow"};
+    case NativeCursor::ShapeResizeLeftRight: return {"sb_h_double_arrow"};
+    case NativeCursor::ShapeIBeam: return {"xterm"};
+    case NativeCursor::ShapeIBeamVertical: return {"xterm"};
+    case NativeCursor::ShapeCrosshair: return {"crosshair"};
     case NativeCursor::ShapeImage: break;
   }
+  // An image cursor without its image.
+  return {"left_ptr"};
+}
+
+void X11PlatformSupport::setCursor(const std::shared_ptr<NativeCursor>& cursor) {
+  if (!cursor) return;
   ::Cursor made = 0;
+  std::string loaded;
   if (cursor->getShape() == NativeCursor::ShapeImage && cursor->getImage()) {
     const std::shared_ptr<DIBits>& image = cursor->getImage();
     XcursorImage* xi = XcursorImageCreate(image->getWidth(), image->getHeight());
@@ -696,9 +701,16 @@ void X11PlatformSupport::setCursor(const std::shared_ptr<NativeCursor>& cursor) 
       XcursorImageDestroy(xi);
     }
   } else {
-    made = XcursorLibraryLoadCursor(m_pDisplay, name);
+    for (const char* name : x11CursorNames(cursor->getShape())) {
+      made = XcursorLibraryLoadCursor(m_pDisplay, name);
+      if (made) {
+        loaded = name;
+        break;
+      }
+    }
   }
   if (!made) return;
+  m_cursorName = loaded;
   for (auto& entry : m_peers) XDefineCursor(m_pDisplay, entry.first, made);
   if (m_currentCursor) XFreeCursor(m_pDisplay, m_currentCursor);
   m_currentCursor = made;

@@ -12,6 +12,7 @@
 #include "ui/cocoa/GLSurface.h"
 #include "ui/cocoa/WindowPeer.h"
 #include "ui/cocoa/x11/X11Scroll.h"
+#include "ui/core/Cursor.h"
 
 // Xlib's types, without its macros.
 typedef struct _XDisplay Display;
@@ -23,6 +24,12 @@ namespace Native {
 
 class X11PlatformSupport;
 class X11Clipboard;
+
+// The Xcursor names tried for a standard cursor shape, best first: a name of
+// the cursor theme where the theme has a better picture than the core cursor
+// font, then a name of that font, which every server has. An image cursor
+// without its image shows the arrow.
+std::vector<const char*> x11CursorNames(NativeCursor::Shape shape);
 class XdndState;
 
 // A window of the X server: a top-level window of its own, or a child of a
@@ -162,6 +169,9 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool isCapsLockOn() override;
   Point getMouseScreenPosition() override;
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
+  // The name of the last standard cursor shown, as loaded (see
+  // x11CursorNames); empty after an image cursor or before any.
+  const std::string& getCursorName() const { return m_cursorName; }
   std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) override;
   const char* getBackendName() const override { return "x11"; }
   std::unique_ptr<GLSurface> createGLSurface(NativeView* pView, const Rect& r, bool bMultisample) override;
@@ -276,6 +286,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool m_bHaveEventState = false;
   unsigned long m_lastTime = 0;
   unsigned long m_currentCursor = 0;
+  std::string m_cursorName;
   std::unique_ptr<class X11DisplaySource> m_pDisplays;
   std::unique_ptr<XdndState> m_pDragSource;
   std::shared_ptr<X11Clipboard> m_pClipboard;

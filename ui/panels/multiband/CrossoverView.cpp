@@ -365,7 +365,7 @@ void CrossoverView::onBandCountChanged() {
   for (unsigned int j = 0; j < bandCurves.size(); ++j) bandCurves[j]->setVisible(j < n);
   for (unsigned int j = 0; j < bandViews.size(); ++j) bandViews[j]->setVisible(j < n);
   if (n == 1) {
-    bandViews[0]->setButtonsVisible(false, false);
+    if (!bandViews.empty()) bandViews[0]->setButtonsVisible(false, false);
     learnButton->hide();
   }
   onCrossoverChanged();

@@ -40,9 +40,6 @@ class CrossoverView : public Window {
 
   // Height of the label row above the band area.
   static constexpr int kLabelRowHeight = 16;
-  // Key codes and modifier flags the editing reacts to.
-  static constexpr unsigned kKeyPageUp = 33, kKeyPageDown = 34, kKeyLeft = 37, kKeyRight = 39;
-  static constexpr unsigned kShiftFlag = 0x10, kCommandFlag = 0x20;
 
   // A null controller gives a view without bands or dividers.
   CrossoverView(Frame* frame, Window* parent, const String& name, std::shared_ptr<ViewController> controller);

@@ -73,7 +73,13 @@ bool CrossoverView::onMouseMove(const Point& pt, unsigned) {
   }
   setCursor(Cursor(Cursor::GrabClosed));
   const int d = draggedDivider;
-  if (d < 0 || static_cast<unsigned int>(d) >= dividers.size() || !controller) return true;
+  if (!controller || !isActiveDivider(d)) {
+    // The band count fell below the dragged divider (undo, a preset): its
+    // crossover is out of use, so the drag ends without writing it.
+    dragging = false;
+    draggedDivider = 0;
+    return true;
+  }
   const int s = dividerSpacing;
   const int a = d < 1 ? 0 : getBandEdge(d - 1);
   const int b = getBandEdge(d + 1);
@@ -138,15 +144,15 @@ bool CrossoverView::onKeyDown(unsigned key, unsigned modifiers, bool) {
   }
   float step;
   switch (key) {
-    case kKeyPageUp: step = 10.0f; break;
-    case kKeyPageDown: step = -10.0f; break;
-    case kKeyLeft: step = -1.0f; break;
-    case kKeyRight: step = 1.0f; break;
+    case KEY_PAGEUP: step = 10.0f; break;
+    case KEY_PAGEDOWN: step = -10.0f; break;
+    case KEY_LEFT: step = -1.0f; break;
+    case KEY_RIGHT: step = 1.0f; break;
     default: return false;
   }
-  if (modifiers & kShiftFlag)
+  if (modifiers & EventFlagShift)
     step *= 10.0f;
-  else if (modifiers & kCommandFlag)
+  else if (modifiers & EventFlagCommand)
     step *= 0.1f;
   if (!isActiveDivider(static_cast<int>(c))) return false;
   const std::vector<float> cutoffs = controller->GetCutoffs();
@@ -214,6 +220,10 @@ void CrossoverView::onFrequencyTyped(unsigned int index, const String& text) {
     divider->setFrequency(hz);
   }
   controller->SetCutoff(index, hz);
+  // A cutoff that keeps its value sends no change: the readout is written
+  // here too, so that it never keeps the text as typed.
+  const std::vector<float> cutoffs = controller->GetCutoffs();
+  if (index < cutoffs.size()) divider->setFrequency(cutoffs[index]);
   addDividerUndoStep(index);
   invalidate();
 }

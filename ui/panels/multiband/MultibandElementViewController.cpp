@@ -1,6 +1,7 @@
 #include "ui/panels/multiband/MultibandElementViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include <boost/optional.hpp>
@@ -189,6 +190,24 @@ void MultibandElementViewController::resetBandToDefaults(unsigned int band) {
   }
 }
 
+std::vector<MultibandElementViewController::BandFlags> MultibandElementViewController::captureFlags(
+    unsigned int first, unsigned int last) {
+  std::vector<BandFlags> flags;
+  for (unsigned int band = first; band < last; ++band) {
+    Controller::BoolParam* bypass = GetBandBypassController(band);
+    Controller::BoolParam* solo = GetBandSoloController(band);
+    flags.push_back({bypass && bypass->get(), solo && solo->get()});
+  }
+  return flags;
+}
+
+void MultibandElementViewController::applyFlags(const std::vector<BandFlags>& flags, unsigned int first) {
+  for (unsigned int i = 0; i < flags.size(); ++i) {
+    setInOneGesture(GetBandBypassController(first + i), flags[i].bypass);
+    setInOneGesture(GetBandSoloController(first + i), flags[i].solo);
+  }
+}
+
 void MultibandElementViewController::InsertBand(unsigned int band, float hz) {
   if (!CanAddBand()) return;
   const unsigned int n = GetNumBands();
@@ -200,7 +219,9 @@ void MultibandElementViewController::InsertBand(unsigned int band, float hz) {
     maximum = range->getRange().max;
   }
   std::vector<float> cutoffs = GetCutoffs();
-  const float lower = band != 0 && band - 1 < cutoffs.size() ? cutoffs[band - 1] + kInsertMargin : minimum;
+  // An appended band lies above the top cutoff.
+  const unsigned int below = band == n ? band - 1 : band;
+  const float lower = band != 0 && below - 1 < cutoffs.size() ? cutoffs[below - 1] + kInsertMargin : minimum;
   const float upper = band < cutoffs.size() ? cutoffs[band] - kInsertMargin : maximum;
   if (!(hz >= lower && hz <= upper)) {
     bandCountChanged();
@@ -210,14 +231,17 @@ void MultibandElementViewController::InsertBand(unsigned int band, float hz) {
   // The bands from `band` up move up by one whatever the callback did with
   // them: their settings are taken before it runs and written back shifted.
   const BandSnapshots moved = captureBands(band, n);
+  const std::vector<BandFlags> movedFlags = captureFlags(band, n);
   if (!insertBandFunction.empty()) insertBandFunction(DSP::kUIThread, band + bandOffset);
   applyShifted(moved, +1);
   resetBandToDefaults(band);
+  applyFlags(movedFlags, band + 1);
 
   const unsigned int count = GetNumBands();
   setInOneGesture(bandCountController(), count + 1);
-  setInOneGesture(GetBandBypassController(count), false);
-  setInOneGesture(GetBandSoloController(count), false);
+  // The new band starts neither bypassed nor soloed.
+  setInOneGesture(GetBandBypassController(band), false);
+  setInOneGesture(GetBandSoloController(band), false);
 
   cutoffs.insert(cutoffs.begin() + (band == count && band > 0 ? band - 1 : std::min<size_t>(band, cutoffs.size())),
                  hz);
@@ -232,7 +256,15 @@ void MultibandElementViewController::AddBand() {
     ++unresolvedCutoffWrites;
     return;
   }
-  InsertBand(n, cutoff->getDefault());
+  float hz = cutoff->getDefault();
+  const std::vector<float> cutoffs = GetCutoffs();
+  if (!cutoffs.empty() && !(hz > cutoffs.back() + kInsertMargin)) {
+    // The default lies in the top band: split it halfway (in octaves) up
+    // to the highest cutoff there can be.
+    const float top = cutoffs.back(), highest = cutoff->getRange().max;
+    hz = top > 0.0f ? std::sqrt(top * highest) : 0.5f * (top + highest);
+  }
+  InsertBand(n, hz);
 }
 
 void MultibandElementViewController::RemoveBand(unsigned int band) {
@@ -243,8 +275,10 @@ void MultibandElementViewController::RemoveBand(unsigned int band) {
   std::vector<float> cutoffs = GetCutoffs();
   // The bands above `band` move down by one, as for an insertion.
   const BandSnapshots moved = captureBands(band + 1, n);
+  const std::vector<BandFlags> movedFlags = captureFlags(band + 1, n);
   if (!removeBandFunction.empty()) removeBandFunction(DSP::kUIThread, band + bandOffset);
   applyShifted(moved, -1);
+  applyFlags(movedFlags, band);
 
   setInOneGesture(bandCountController(), n - 1);
   if (cutoffs.size() < 2) return;

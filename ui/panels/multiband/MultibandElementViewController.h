@@ -74,11 +74,13 @@ class MultibandElementViewController : public BandSelectionController, public Tr
 
   // Splits band `band` at hz (band equal to the count appends a band). A
   // frequency outside the neighbouring cutoffs (0.1 Hz margin) is refused
-  // and only bandCountChanged is emitted. The bands above move up by one and
-  // the new band starts from the defaults.
+  // and only bandCountChanged is emitted. The bands above move up by one,
+  // bypass and solo with them, and the new band starts from the defaults.
   void InsertBand(unsigned int band, float hz);
+  // Appends a band at the new cutoff's default, or halfway up from the top
+  // cutoff when the default lies below it.
   void AddBand();
-  // The bands above move down by one.
+  // The bands above move down by one, bypass and solo with them.
   void RemoveBand(unsigned int band);
   void RemoveLastBand();
 
@@ -141,6 +143,15 @@ class MultibandElementViewController : public BandSelectionController, public Tr
   // Writes each snapshot to the band `shift` away from its own.
   void applyShifted(const BandSnapshots& snapshots, int shift);
   void resetBandToDefaults(unsigned int band);
+  // Band bypass and solo, which live beside the bands' settings and move
+  // with them.
+  struct BandFlags {
+    bool bypass;
+    bool solo;
+  };
+  std::vector<BandFlags> captureFlags(unsigned int first, unsigned int last);
+  // Writes flags[i] to band first + i.
+  void applyFlags(const std::vector<BandFlags>& flags, unsigned int first);
   Controller::BoolParam* learnEnableController() const;
   Controller::EnumParam* learnCutoffCountController() const;
 

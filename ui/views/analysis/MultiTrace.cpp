@@ -106,7 +106,7 @@ void MultiTrace::setSampleRate(float rate) {
   const TimeScale::SampleRange view = waveformView->getTimeScale().view;
   const uint64_t length = view.max < view.min ? 0u : static_cast<uint64_t>(view.max - view.min + 1);
   timeScale->setLength(length);
-  timeScale->setViewRange(view, false);
+  timeScale->setViewRange(view, true);
   sampleRate = rate;
   audioCanvas->setSampleRate(rate);
   invalidate();

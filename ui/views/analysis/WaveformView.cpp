@@ -40,7 +40,7 @@ void WaveformView::setSampleRate(float rate) {
   // A negative, NaN or endless span has no samples.
   const uint64_t length = samples >= 1.0 && samples < 1e15 ? static_cast<uint64_t>(samples) : 0u;
   timeScale->setLength(length);
-  timeScale->setViewRange(length ? TimeScale::SampleRange(0, length - 1) : TimeScale::SampleRange(1, 0), false);
+  timeScale->setViewRange(length ? TimeScale::SampleRange(0, length - 1) : TimeScale::SampleRange(1, 0), true);
   sampleRate = rate;
   invalidate();
 }

@@ -295,6 +295,35 @@ TEST_F(DitherPanelTest, ResetReturnsTheModuleToItsDefaultsButKeepsBypass) {
   EXPECT_EQ(DSP::ParamValue(2u), *processingValue("Dither", "Dither Resolution"));
 }
 
+// A reset is one undo step, whichever way the steps travel: the texts of
+// every window of the page and the history window's own steps together hold
+// exactly the module reset, also when the reset turns a switch off.
+TEST_F(DitherPanelTest, AResetIsExactlyOneHistoryStep) {
+  DitherPanel* panel = open();
+  enumParam("Dither Dither Amount")->setInOneGesture(0);
+  enumParam("Dither Shaping Amount")->setInOneGesture(1);
+  boolParam("Dither Silence Harmonics")->setInOneGesture(true);
+  boolParam("Bypass")->setInOneGesture(true);
+  std::vector<std::string> steps;
+  std::vector<ScopedConnection> connections;
+  std::vector<UI::Window*> pending = {panel};
+  while (!pending.empty()) {
+    UI::Window* w = pending.back();
+    pending.pop_back();
+    const std::string name = w->getName().StdString();
+    connections.emplace_back(
+        w->getUndoStepSignal().connect([&steps, name](String s) { steps.push_back(name + ": " + s.StdString()); }));
+    for (UI::Window* child : w->getChildren()) pending.push_back(child);
+  }
+  const size_t historyBefore = history.steps.size();
+  click(window("Dither Reset Button"));
+  for (size_t i = historyBefore; i < history.steps.size(); ++i)
+    steps.push_back("history: " + history.steps[i].StdString());
+  EXPECT_EQ(std::vector<std::string>{"Panel Dither: DITHER Module Reset"}, steps);
+  EXPECT_TRUE(boolParam("Bypass")->get());
+  EXPECT_FALSE(boolParam("Dither Silence Harmonics")->get());
+}
+
 TEST_F(DitherPanelTest, ShowingAndHidingSwitchTheBitMeter) {
   DitherPanel* panel = open();
   panel->hide();

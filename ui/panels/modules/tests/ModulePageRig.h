@@ -165,7 +165,10 @@ class ModulePageRig : public widget_test::WidgetFixture {
 
   // ---- The set ----------------------------------------------------------------
   // Rebuilds the set with these options (the page, if any, is closed first).
-  // Start from suiteOptions() and leave out what the case needs.
+  // Start from suiteOptions() and leave out what the case needs. Options
+  // act on the shipped description only: the suite's set makes the vintage
+  // modules and "Codec Preview" itself, so leaving one of those out takes
+  // the plain set (options without suite).
   void useOptions(FakeProductOptions options) {
     closePage();
     product_.reset();

@@ -303,6 +303,83 @@ TEST_F(ModuleController, AnAddedBandTakesTheDefaultCutoffAndStartsUnbypassedAndU
   EXPECT_EQ(c->GetCutoffs(), (std::vector<float>{300.0f, 1000.0f}));
 }
 
+// Bypass and solo belong to the band they were set on: they move with the
+// band's settings, and the new band starts with both off.
+TEST_F(ModuleController, BypassAndSoloMoveWithTheirBands) {
+  struct Case {
+    const char* module;
+    unsigned offset;
+    bool insert;
+    unsigned bands, band;
+    std::vector<bool> bypass, solo;  // before, bands 0 to 3
+    std::vector<bool> bypassAfter, soloAfter;
+  };
+  const Case cases[] = {
+      {"Exciter", 0, true, 3, 0, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}},
+      {"Exciter", 0, true, 3, 1, {0, 1, 0, 0}, {1, 0, 1, 0}, {0, 0, 1, 0}, {1, 0, 0, 1}},
+      {"Exciter", 0, true, 3, 3, {1, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {0, 1, 0, 0}},
+      {"Dynamics", 1, true, 2, 0, {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"Exciter", 0, false, 4, 0, {1, 0, 1, 0}, {0, 0, 0, 1}, {0, 1, 0}, {0, 0, 1}},
+      {"Stereo Imager", 0, false, 4, 1, {0, 1, 1, 0}, {1, 0, 0, 1}, {0, 1, 0}, {1, 0, 1}},
+      {"Dynamics", 1, false, 3, 2, {0, 1, 1, 0}, {1, 0, 1, 0}, {0, 1}, {1, 0}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.module << (k.insert ? " insert at " : " remove ") << k.band << " of "
+                                    << k.bands);
+    auto c = make(k.module, k.offset);
+    ASSERT_TRUE(c);
+    setBands(k.bands);
+    for (unsigned i = 0; i < 3; ++i) setCutoff(i, std::vector<float>{300.0f, 2000.0f, 8000.0f}[i]);
+    for (unsigned b = 0; b < 4; ++b) {
+      element->GetBoolController(String("Band %1 Bypass").Arg(String::Number(b)))->set(k.bypass[b]);
+      element->GetBoolController(String("Band %1 Solo").Arg(String::Number(b)))->set(k.solo[b]);
+    }
+    const float splits[] = {100.0f, 1000.0f, 3000.0f, 12000.0f};
+    if (k.insert)
+      c->InsertBand(k.band, k.band == k.bands ? 12000.0f : splits[k.band]);
+    else
+      c->RemoveBand(k.band);
+    ASSERT_EQ(c->GetNumBands(), k.bypassAfter.size());
+    for (unsigned b = 0; b < k.bypassAfter.size(); ++b) {
+      EXPECT_EQ(flag("Band %1 Bypass", b), k.bypassAfter[b]) << "bypass of band " << b;
+      EXPECT_EQ(flag("Band %1 Solo", b), k.soloAfter[b]) << "solo of band " << b;
+    }
+  }
+}
+
+// A band is appended above the top cutoff: where the new cutoff's default
+// lies in the top band, the new cutoff splits the top band instead, and an
+// append below the top cutoff is refused.
+TEST_F(ModuleController, AnAppendedBandLiesAboveTheTopCutoff) {
+  auto c = make("Exciter", 0);
+  ASSERT_TRUE(c);
+  SignalCounts counts(*c);
+  const float highest = element->GetFloatController(String("Crossover Cutoff 3"))->getRange().max;
+  ASSERT_GT(highest, 12000.0f);
+  setBands(3);
+  setCutoff(0, 300.0f);
+  setCutoff(1, 12000.0f);
+  c->AddBand();
+  ASSERT_EQ(c->GetNumBands(), 4u);
+  const std::vector<float> cutoffs = c->GetCutoffs();
+  ASSERT_EQ(cutoffs.size(), 3u);
+  EXPECT_EQ(cutoffs[0], 300.0f);
+  EXPECT_EQ(cutoffs[1], 12000.0f);
+  EXPECT_NEAR(cutoffs[2], std::sqrt(12000.0f * highest), 0.5f);
+
+  setBands(3);
+  setCutoff(1, 12000.0f);
+  counts.bandCount = 0;
+  c->InsertBand(3, 5000.0f);
+  EXPECT_EQ(c->GetNumBands(), 3u) << "below the top cutoff";
+  EXPECT_EQ(counts.bandCount, 1);
+  setCutoff(1, highest);
+  c->AddBand();
+  EXPECT_EQ(c->GetNumBands(), 3u) << "no room above the top cutoff";
+  EXPECT_EQ(counts.bandCount, 2);
+  EXPECT_EQ(c->GetCutoffs(), (std::vector<float>{300.0f, highest}));
+}
+
 // A change of the band count or of any cutoff, from wherever it comes,
 // reaches the listeners; the learner's cutoff count follows the band count.
 TEST_F(ModuleController, ChangesFromAnywhereReachTheListenersUntilTheControllerGoes) {

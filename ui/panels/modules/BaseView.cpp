@@ -1,0 +1,47 @@
+#include "ui/panels/modules/BaseView.h"
+
+#include "ui/panels/modules/base/PanelBase.h"
+#include "ui/widgets/product/TavroPushButton.h"
+
+namespace UI {
+namespace View {
+
+BaseViewInterface::~BaseViewInterface() = default;
+
+BaseView::BaseView(Frame* frame, Window* parent, const String& name) : Window(frame, parent, name) {
+  resetButton = new TavroPushButton(frame, this, "Reset PushButton", String(""), ButtonOptionNone);
+  resetButton->setProperty<String>("ToolTip", String("Reset the active module view to its default state"));
+  // The reset acts on the mouse press, wherever the mouse is released, and
+  // on the activation key; the click after a mouse press is not a second one.
+  resetButton->emitMouseDownUp = true;
+  resetButton->mouseDown.connect(this, [this]() { resetToDefaults(); });
+  resetButton->clicked.connect(this, [this]() {
+    if (resetButton->isKeyHeld()) resetToDefaults();
+  });
+}
+
+BaseView::~BaseView() = default;
+
+void BaseView::appendFocusChain(std::vector<Window*>&) {}
+
+void BaseView::appendChildrenByName(std::vector<String>& names, std::vector<Window*>& windows,
+                                    const Window* parent) {
+  Panel::StudioPanelBase::appendChildrenByName(names, windows, parent);
+}
+
+void BaseView::updateMeters() {}
+
+void BaseView::resetMeters() {}
+
+void BaseView::onTrackChanged() {}
+
+void BaseView::onSampleRateChanged(float) {}
+
+void BaseView::resetToDefaults() {}
+
+void BaseView::setResetButtonVisible(bool visible) {
+  if (resetButton) resetButton->setVisible(visible);
+}
+
+}  // namespace View
+}  // namespace UI

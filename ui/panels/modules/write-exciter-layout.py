@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Writes the Exciter panel's layout into Shared/resources/UI/Layout.
+
+Run from the repository root; the file is committed, so this runs only when
+the panel's geometry changes. Windows that the panel makes in code are
+placed with <Child>; the layout makes the rest with <NewChild>. Controls that
+have a main and an aux twin bind through the exciter link map
+("controller.Exciter-Linked.<name>"), so that "Link Processing Mode Controls"
+acts on them; the others bind the module's parameters ("dsp.Exciter.<name>").
+The oversample buttons are numbered here and bound by the panel (the
+parameter is a bool).
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+BANDS = 4
+PANEL_W, PANEL_H = 980, 330
+METER = (60, 30, 641, 85)           # right edge 700, top 30
+METER_PAGE = (0, 0, 641, 70)
+CONTAINER = (60, 125, 910, 190)
+# Button name, "Mode" value.
+MODES = [("Warm", 4), ("Retro", 1), ("Tape", 2), ("Tube", 3), ("Triode", 6), ("Dual Triode", 7)]
+
+
+class Node:
+    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
+        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
+        self.props, self.children = list(props), list(children)
+
+    def write(self, out, depth):
+        pad = "  " * depth
+        attrs = [("Name", self.name)]
+        if self.kind:
+            attrs.append(("Type", self.kind))
+        if self.rect:
+            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
+        if self.hidden:
+            attrs.append(("Hidden", "true"))
+        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
+        if not self.props and not self.children:
+            out.append("%s<%s %s/>" % (pad, self.tag, text))
+            return
+        out.append("%s<%s %s>" % (pad, self.tag, text))
+        for name, kind, value in self.props:
+            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
+                                                                      quoteattr(value)))
+        for child in self.children:
+            child.write(out, depth + 1)
+        out.append("%s</%s>" % (pad, self.tag))
+
+
+def child(name, rect=None, **kw):
+    return Node("Child", name, None, rect, **kw)
+
+
+def new(kind, name, rect, **kw):
+    return Node("NewChild", name, kind, rect, **kw)
+
+
+def key(path, prop="Controller Key Path"):
+    return (prop, "KeyPath", path)
+
+
+def dsp(name):
+    return "dsp.Exciter.%s" % name
+
+
+def linked(name):
+    return "controller.Exciter-Linked.%s" % name
+
+
+def meter_view():
+    name = "Exciter Multi Meter View"
+    pages = [child("%s Spectrum 0" % name, METER_PAGE), child("Exciter Crossover View", METER_PAGE),
+             child("%s Difference Spectrum 1" % name, METER_PAGE), child("%s FilterCurve" % name, METER_PAGE),
+             child("Aux%s Difference Spectrum 2" % name, METER_PAGE), child("Aux%s FilterCurve" % name, METER_PAGE)]
+    buttons = [child("%s selection button %d" % (name, i + 1), (4 + 22 * i, 72, 20, 12)) for i in range(3)]
+    return child(name, METER, children=pages + buttons)
+
+
+def processing_mode_view():
+    def radio(name, rect, number, text):
+        return child(name, rect, props=[("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", text),
+                                        key(dsp("Processing Mode"))])
+    kids = [radio("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
+            radio("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
+            radio("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right")]
+    for mode in ("Mid/Side", "Left/Right"):
+        kids += [child("%s Main Power Button" % mode, (0, 22, 20, 20), props=[key(dsp("Bypass Main"))]),
+                 child("%s Main Solo Button" % mode, (22, 22, 20, 20), props=[key(dsp("Solo Main"))]),
+                 child("%s Main Control Button" % mode, (44, 22, 20, 20)),
+                 child("%s Link Controls Button" % mode, (66, 22, 20, 20),
+                       props=[key(dsp("Link Processing Mode Controls"))]),
+                 child("%s Aux Control Button" % mode, (88, 22, 20, 20)),
+                 child("%s Aux Power Button" % mode, (110, 22, 20, 20), props=[key(dsp("Bypass Aux"))]),
+                 child("%s Aux Solo Button" % mode, (132, 22, 20, 20), props=[key(dsp("Solo Aux"))])]
+    return child("Exciter Processing Mode View", (720, 30, 160, 44),
+                 props=[key(dsp("Mid/Side Selection"), "Selected Mode Controller")], children=kids)
+
+
+def container(name, prefix, hidden):
+    kids = []
+    for i in range(BANDS):
+        n, x = i + 1, 10 + 150 * i
+        undo = "EXC %sBand %d " % ("Aux " if prefix else "", n)
+        for what, y, units in (("Amount", 10, ""), ("Mix", 70, "%")):
+            kids.append(new("Label", "%s%s Label Band %d" % (prefix, what, n), (x, y, 140, 14),
+                            props=[("Text", "String", "Band %d %s" % (n, what))]))
+            props = [("UndoPrefix", "String", undo + what)]
+            if units:
+                props.append(("UndoUnits", "String", units))
+            props.append(key(linked("%sBand %d %s" % (prefix, n, what))))
+            kids.append(new("TavroSliderGroup", "%s%s Slider Band %d" % (prefix, what, n), (x, y + 16, 130, 30),
+                            props=props))
+    modes = [new("Saffron Radio Button", "%s%s Mode Button" % (prefix, mode),
+                 (4 + 90 * (i % 3), 24 * (i // 3), 86, 20),
+                 props=[("ButtonNumber", "UInt", str(value)), ("ButtonText", "String", mode),
+                        key(linked(prefix + "Mode"))])
+             for i, (mode, value) in enumerate(MODES)]
+    kids.append(new("Window", "%sExciter Mode View" % prefix, (620, 10, 280, 44), children=modes))
+    kids.append(new("Saffron Radio Button", "%sOversample Off Button" % prefix, (624, 86, 60, 20),
+                    props=[("ButtonNumber", "UInt", "0"), ("ButtonText", "String", "1x")]))
+    kids.append(new("Saffron Radio Button", "%sOversample On Button" % prefix, (714, 86, 60, 20),
+                    props=[("ButtonNumber", "UInt", "1"), ("ButtonText", "String", "4x")]))
+    return new("Window", name, CONTAINER, hidden=hidden, children=kids)
+
+
+def layout():
+    kids = [
+        child("Reset PushButton", (900, 6, 64, 20)),
+        child("Solo OnOffButton", (830, 6, 64, 20), hidden=True),
+        meter_view(),
+        processing_mode_view(),
+        child("Exciter Spectrum Mid Side Label"),
+        child("Exciter Inactive Overlay"),
+        container("Main Processing Container", "", False),
+        container("Aux Processing Container", "Aux: ", True),
+    ]
+    out = ['<?xml version="1.0" standalone="yes" ?>',
+           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
+           '  <Property Name="UndoPrefix" Type="String" Value="EXC"/>']
+    for k in kids:
+        k.write(out, 1)
+    out.append("</TsCanvasLayout-1>")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    folder = os.path.join("Shared", "resources", "UI", "Layout")
+    with open(os.path.join(folder, "Exciter Panel.layout"), "w") as f:
+        f.write(layout())
+
+
+if __name__ == "__main__":
+    main()

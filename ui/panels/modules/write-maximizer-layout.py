@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Writes the maximizer panel's layout, Shared/resources/UI/Layout/"Maximizer Panel.layout".
+
+Run from the repository root; the file is committed, so this runs only when
+the panel's geometry changes. Windows that the panel makes in code are placed
+with <Child>; the layout makes the rest with <NewChild>, each control bound by
+key path to its parameter of the set's element "Maximizer".
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+PANEL_W, PANEL_H = 900, 330
+METER = (60, 126, 480, 196)      # the meter view; its pages fill it above the selection buttons
+# The panel base draws divider lines at y 19 and 119 and at x 52: the mode
+# row sits between the first two, the meters and sliders below the second.
+GROUP = "Maximizer Threshold Group"
+
+
+class Node:
+    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
+        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
+        self.props, self.children = list(props), list(children)
+
+    def write(self, out, depth):
+        pad = "  " * depth
+        attrs = [("Name", self.name)]
+        if self.kind:
+            attrs.append(("Type", self.kind))
+        if self.rect:
+            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
+        if self.hidden:
+            attrs.append(("Hidden", "true"))
+        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
+        if not self.props and not self.children:
+            out.append("%s<%s %s/>" % (pad, self.tag, text))
+            return
+        out.append("%s<%s %s>" % (pad, self.tag, text))
+        for name, kind, value in self.props:
+            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
+                                                                      quoteattr(value)))
+        for child in self.children:
+            child.write(out, depth + 1)
+        out.append("%s</%s>" % (pad, self.tag))
+
+
+def child(name, rect=None, **kw):
+    return Node("Child", name, None, rect, **kw)
+
+
+def new(kind, name, rect, **kw):
+    return Node("NewChild", name, kind, rect, **kw)
+
+
+def key(parameter):
+    return ("Controller Key Path", "KeyPath", "dsp.Maximizer." + parameter)
+
+
+def text(value):
+    return ("Text", "String", value)
+
+
+def meter_view():
+    w, h = METER[2], METER[3]
+    page = (0, 0, w, h - 24)
+    return child("Limiter panel meter view", METER, children=[
+        child("Limiter Gain Reduction MultiTrace", page),
+        child("Limiter panel meter view Spectrum 0", page),
+        child("Limiter panel meter view selection button 1", (0, h - 20, 24, 18)),
+        child("Limiter panel meter view selection button 2", (28, h - 20, 24, 18)),
+    ])
+
+
+def mode_buttons():
+    # The four ZAV modes are "Mode" values 2 to 5; the sub-mode choices of III and IV sit below their buttons.
+    nodes = [new("Label", "Mode Label", (60, 26, 120, 14), props=[text("Mode")])]
+    for i, caption in enumerate(("ZAV", "ZAV II", "ZAV III", "ZAV IV")):
+        nodes.append(new("Saffron Radio Button", "ZAV %d Button" % (i + 1), (60 + 100 * i, 46, 90, 18), props=[
+            ("ButtonNumber", "UInt", str(i + 2)), ("ButtonText", "String", caption), key("Mode")]))
+    nodes.append(new("TavroComboBox", "ZAV 3 Mode", (260, 74, 90, 18), props=[key("Max Character")]))
+    nodes.append(new("TavroComboBox", "ZAV 4 Style", (360, 74, 90, 18), props=[key("Spectral Shaping Style")]))
+    return nodes
+
+
+def threshold_group():
+    return new("TavroThresholdGroup", GROUP, (770, 126, 110, 196), props=[("Label Text", "String", "Threshold  Ceiling")],
+               children=[
+                   child(GROUP + " Left Slider", (0, 0, 44, 172), props=[key("Threshold")]),
+                   child(GROUP + " Meter", (44, 0, 22, 172)),
+                   child(GROUP + " Right Slider", (66, 0, 44, 172), props=[key("Margin")]),
+                   child(GROUP + " Text Label", (0, 176, 110, 16)),
+               ])
+
+
+def slider(name, parameter, rect, units=""):
+    """A slider group under a caption of its own."""
+    x, y, w, h = rect
+    props = [("Units", "String", units)] if units else []
+    return [new("Label", name + " Caption", (x, y, w, 14), props=[text(name)]),
+            new("TavroSliderGroup", name, (x, y + 14, w, h - 14), props=props + [key(parameter)])]
+
+
+def controls():
+    return [
+        new("On Off Button", "True Peak Detection", (560, 46, 180, 18),
+            props=[("Caption", "String", "True Peak Limiting"), key("Prevent Intersample Clipping")]),
+    ] + slider("Character", "Character", (556, 126, 188, 38)) + slider(
+        "Stereo Link", "Stereo Link", (556, 172, 188, 38), "%") + slider(
+        "Transient Emphasis", "Transient Shaping", (556, 218, 188, 38), "%") + [
+        new("On Off Button", "Transient Emphasis Off Button", (556, 262, 40, 18), props=[("Caption", "String", "Off")]),
+        new("On Off Button", "Transient Emphasis On Button", (600, 262, 40, 18), props=[("Caption", "String", "On")]),
+    ]
+
+
+def layout():
+    nodes = [
+        child("Reset PushButton", (816, 6, 64, 20)),
+        child("Solo OnOffButton", (746, 6, 64, 20), hidden=True),
+        meter_view(),
+    ] + mode_buttons() + [threshold_group()] + controls() + [
+        child("Limiter Inactive Overlay", (0, 0, PANEL_W, PANEL_H)),
+    ]
+    out = ['<?xml version="1.0" standalone="yes" ?>',
+           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
+           '  <Property Name="UndoPrefix" Type="String" Value="MAX"/>']
+    for n in nodes:
+        n.write(out, 1)
+    out.append("</TsCanvasLayout-1>")
+    return "\n".join(out) + "\n"
+
+
+def main():
+    path = os.path.join("Shared", "resources", "UI", "Layout", "Maximizer Panel.layout")
+    with open(path, "w") as f:
+        f.write(layout())
+
+
+if __name__ == "__main__":
+    main()

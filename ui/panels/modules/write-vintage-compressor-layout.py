@@ -1,0 +1,152 @@
+#!/usr/bin/env python3
+"""Writes the vintage compressor view's layout,
+Shared/resources/UI/Layout/Vintage Compressor View.layout.
+
+Run from the repository root; the file is committed, so this runs only when
+the view's geometry changes. Windows the view makes in code are placed with
+<Child>; the layout makes the controls with <NewChild>. The view binds the
+threshold's left slider, the ratio, attack, release and gain slider groups,
+the knee buttons and the auto-gain switch itself, per selected compressor;
+the layout binds the rest: the mode buttons and the two side-chain solos.
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+VIEW_W, VIEW_H = 900, 330
+METER = (20, 26, 681, 204)           # the meter view; its right edge is column 700
+PAGE = (0, 20, METER[2], METER[3] - 20)  # each page, below the page buttons
+BUTTON_W, BUTTON_H = 28, 18
+DSP = "dsp.Vintage Compressor."
+
+
+class Node:
+    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
+        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
+        self.props, self.children = list(props), list(children)
+
+    def write(self, out, depth):
+        pad = "  " * depth
+        attrs = [("Name", self.name)]
+        if self.kind:
+            attrs.append(("Type", self.kind))
+        if self.rect:
+            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
+        if self.hidden:
+            attrs.append(("Hidden", "true"))
+        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
+        if not self.props and not self.children:
+            out.append("%s<%s %s/>" % (pad, self.tag, text))
+            return
+        out.append("%s<%s %s>" % (pad, self.tag, text))
+        for name, kind, value in self.props:
+            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
+                                                                      quoteattr(value)))
+        for c in self.children:
+            c.write(out, depth + 1)
+        out.append("%s</%s>" % (pad, self.tag))
+
+
+def child(name, rect=None, **kw):
+    return Node("Child", name, None, rect, **kw)
+
+
+def new(kind, name, rect, **kw):
+    return Node("NewChild", name, kind, rect, **kw)
+
+
+def key(path):
+    return ("Controller Key Path", "KeyPath", path)
+
+
+def text(value):
+    return ("ButtonText", "String", value)
+
+
+def label(name, rect, value):
+    return new("Label", name, rect, props=[("Text", "String", value)])
+
+
+# The right-hand column: each slider group under its caption.
+SLIDERS = (("Ratio", 96), ("Attack", 146), ("Release", 196), ("Gain", 246))
+SLIDER_X, SLIDER_W = 776, 86
+
+
+def meter_view():
+    kids = []
+    for i, prefix in enumerate(("", "Aux")):
+        base = prefix + "VintageCompressor Meter View"
+        kids.append(child("%s Spectrum %d" % (base, i), PAGE))
+        kids.append(child(base + " FilterCurve", PAGE, children=[
+            new("On Off Button", "Sidechain Solo Button", (8, 6, 20, 18),
+                props=[key(DSP + ("Aux: " if prefix else "") + "Solo Sidechain")]),
+            label("Sidechain Solo Label", (32, 8, 100, 14), "Solo side-chain"),
+        ]))
+    kids.append(child("VintageCompressor Aux MultiTrace", PAGE))
+    kids.append(child("VintageCompressor Main MultiTrace", PAGE))
+    kids.append(child("Meter Selection ButtonGroup", (0, 0, 4 * (BUTTON_W + 2), BUTTON_H)))
+    for n in range(1, 5):
+        kids.append(child("VintageCompressor Meter View selection button %d" % n,
+                          ((n - 1) * (BUTTON_W + 2), 0, BUTTON_W, BUTTON_H)))
+    return child("VintageCompressor Meter View", METER, children=kids)
+
+
+def processing_mode_view():
+    kids = [
+        child("Stereo Mode Selection", (0, 0, 60, 18),
+              props=[key(DSP + "Processing Mode"), ("ButtonNumber", "UInt", "0"), text("Stereo")]),
+        child("Mid/Side Mode Selection", (64, 0, 60, 18),
+              props=[key(DSP + "Processing Mode"), ("ButtonNumber", "UInt", "1"), text("Mid/Side")]),
+        child("Left/Right Mode Selection", (128, 0, 40, 18), hidden=True),
+    ]
+    # The Main and Aux Control radios follow "Selected Mode Controller".
+    parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"), ("Main Control Button", None),
+             ("Link Controls Button", "Link Processing Mode Controls"), ("Aux Control Button", None),
+             ("Aux Power Button", "Bypass Aux"), ("Aux Solo Button", "Solo Aux"))
+    for i, (part, param) in enumerate(parts):
+        props = [key(DSP + param)] if param else []
+        kids.append(child("Mid/Side " + part, (i * 24, 24, 20, 20), props=props))
+    return child("VComp Processing Mode View", (720, 30, 170, 44),
+                 props=[("Selected Mode Controller", "KeyPath", DSP + "Mid/Side Selection")], children=kids)
+
+
+def view():
+    grid = (METER[0] + PAGE[0], METER[1] + PAGE[1], PAGE[2], PAGE[3])
+    return [
+        new("Bitmap", "Vintage Background Image", (0, 0, VIEW_W, VIEW_H),
+            props=[("Image", "Image", "UI/png/Vintage generic/vint_comp_background.png")]),
+        child("VintageCompressorSpectrumGrid", grid),
+        meter_view(),
+        child("VintageCompressor Spectrum Mid Side Label"),
+        processing_mode_view(),
+        child("Reset PushButton", (820, 6, 64, 20)),
+        new("TavroThresholdGroup", "Threshold Group", (716, 84, 50, 236), children=[
+            child("Threshold Group Right Slider", hidden=True),
+        ]),
+    ] + [w for caption, y in SLIDERS for w in (
+        label("%s Label" % caption, (SLIDER_X, y - 14, SLIDER_W, 14), caption),
+        new("TavroSliderGroup", "%s Slider Group" % caption, (SLIDER_X, y, SLIDER_W, 40)),
+    )] + [
+        new("Saffron Radio Button", "Sharp Button", (20, 244, 80, 20), props=[("ButtonNumber", "UInt", "0"), text("Sharp")]),
+        new("Saffron Radio Button", "Balanced Button", (110, 244, 80, 20),
+            props=[("ButtonNumber", "UInt", "1"), text("Balanced")]),
+        new("Saffron Radio Button", "Smooth Button", (200, 244, 80, 20), props=[("ButtonNumber", "UInt", "2"), text("Smooth")]),
+        new("On Off Button", "Auto Gain Compensation", (SLIDER_X, 296, 20, 18)),
+        label("Auto Gain Label", (SLIDER_X + 24, 298, 86, 14), "Auto Gain"),
+        child("VintageCompressor Inactive Overlay", (0, 0, VIEW_W, VIEW_H)),
+    ]
+
+
+def main():
+    out = ['<?xml version="1.0" standalone="yes" ?>',
+           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (VIEW_W, VIEW_H),
+           '  <Property Name="UndoPrefix" Type="String" Value="VCOMP"/>']
+    for node in view():
+        node.write(out, 1)
+    out.append("</TsCanvasLayout-1>")
+    path = os.path.join("Shared", "resources", "UI", "Layout", "Vintage Compressor View.layout")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
