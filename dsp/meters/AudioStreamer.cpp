@@ -10,6 +10,14 @@ namespace AudioStreamer {
 
 AudioStreamer::AudioStreamer(ElementHost* host, const String& name, ChannelConfig config, float sampleRate)
     : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1) {
+  // The vectorscope's display settings; the stream itself ignores them.
+  static const char* const kModeLabels[] = {"Liss.", "Polar S", "Polar L", nullptr};
+  static const char* const kDetectionLabels[] = {"Peak", "RMS", "Envelope", nullptr};
+  registerEnumParam(kVectorscopeMode, String("Vectorscope Mode"), {0u, 2u}, 1u, kModeLabels, &vectorscopeMode_);
+  registerEnumParam(kVectorscopeDetection, String("Vectorscope Detection Method"), {0u, 2u}, 0u, kDetectionLabels,
+                    &vectorscopeDetection_);
+  registerBoolParam(kVectorscopeHistory, String("Vectorscope History"), false, &vectorscopeHistory_);
+  registerBoolParam(kVectorscopeAutoNormalize, String("Vectorscope Auto-Normalize"), true, &vectorscopeAutoNormalize_);
   finishParamRegistration();
   accumulation_.assign(GetNumChannels(), std::vector<float>(1024, 0.0f));
   raw_.reset(new MeterResultDelegate<AudioResult>(this, String("Raw Audio Stream"),

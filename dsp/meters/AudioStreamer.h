@@ -38,6 +38,12 @@ class AudioStreamer : public ElementDispatcher, public MeterDelegateTables {
  public:
   MeterResultDelegateMap GetMeterResultDelegates() const override { return GetMeterDelegates(); }
   static constexpr unsigned kChunk = 256;
+  enum ParamIndex : unsigned {
+    kVectorscopeMode,
+    kVectorscopeDetection,
+    kVectorscopeHistory,
+    kVectorscopeAutoNormalize,
+  };
 
   AudioStreamer(ElementHost* host, const String& name, ChannelConfig config, float sampleRate);
   ~AudioStreamer() override;
@@ -56,6 +62,10 @@ class AudioStreamer : public ElementDispatcher, public MeterDelegateTables {
   void AcquireRaw();
 
   std::vector<std::vector<float>> accumulation_;
+  unsigned vectorscopeMode_ = 1;
+  unsigned vectorscopeDetection_ = 0;
+  bool vectorscopeHistory_ = false;
+  bool vectorscopeAutoNormalize_ = true;
   std::unique_ptr<MeterResultDelegate<AudioResult>> raw_;
   std::unique_ptr<MeterResultDelegate<MinMaxResult>> minMax_;
   unsigned rawFill_ = 0;

@@ -206,15 +206,6 @@ inline DSP::EnumParamConfig forwardedEnum(const char* id, unsigned maximum) {
 }
 
 inline void addModuleParameters(DSP::ElementDescription& d) {
-  if (d.Name == String("Dynamics")) {
-    // The dynamics panel's own state: band, view, meter page, edited path.
-    addOwnEnum(d, "Active Band", {"Band 1", "Band 2", "Band 3", "Band 4"});
-    addOwnBool(d, "Show All Bands", false);
-    addOwnEnum(d, "Currently Visible Meter",
-               {"Crossover", "Detection Filter", "Aux Detection Filter", "Band 1", "Band 2", "Band 3", "Band 4"});
-    addOwnEnum(d, "Mid/Side Selection", {"Mid", "Side"});
-    return;
-  }
   if (d.Name == String("Exciter")) {
     // The exciter panel's own state: meter page and edited processor.
     addOwnEnum(d, "Currently Visible Meter", {"Crossover View", "Post Filter", "Aux Post Filter"});

@@ -679,7 +679,7 @@ TEST_F(DynamicsBandsTest, ResetMetersClearsEveryBandAlsoBeyondTheCount) {
   }
 }
 
-// The keyboard focus order: the Part's list, main container before the aux
+// The keyboard focus order: the panel's list, main container before the aux
 // one (hidden or not), both before the band navigation.
 TEST_F(DynamicsPanelTest, FocusOrderFollowsThePanelsList) {
   open();
@@ -744,6 +744,19 @@ TEST_F(DynamicsPanelTest, FocusOrderFollowsThePanelsList) {
 
 // Check 1's robustness run: with any one listed window of the layout, or one
 // element the panel looks up, missing, the page still builds, binds and draws.
+// A second load reuses the transfer curves and traces of the first; the
+// page then draws and follows its parameters (ASan sees a freed one).
+TEST_F(DynamicsPanelTest, LoadingTheLayoutTwiceKeepsThePageWhole) {
+  open();
+  ASSERT_TRUE(loadLayout(kLayout));
+  moduleFloat("Band 1 Comp Ratio")->setInOneGesture(4.0f);
+  moduleEnum("Num Bands")->setInOneGesture(2u);
+  moduleEnum("Processing Mode")->setInOneGesture(1u);
+  panel->updateMeters();
+  EXPECT_GT(draw().width, 0);
+  EXPECT_TRUE(window("Main Processing Container/Single Band View/Band 0 Container/Band 1 Dynamics Curve")->isVisible());
+}
+
 TEST_F(DynamicsPanelTest, BuildsAndDrawsWithAnyOneListedWindowMissing) {
   const char* const removed[] = {
       "Main Processing Container",

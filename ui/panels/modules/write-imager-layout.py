@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Writes the stereo imager panel's layout, Shared/resources/UI/Layout/"Stereo Imager Panel.layout".
+
+Run from the repository root; the file is committed, so this runs only when
+the geometry changes. Windows that the panel makes in code are placed with
+<Child>; the layout makes the four band width sliders and the two stereoizer
+buttons with <NewChild> and binds them, and the delay slider, by key path.
+
+The meter view spans the top; below it the vectorscope with its mode buttons
+and the two meters left of the divider line at x = 471, the band sliders
+right of it, then the stereoizer switch pair and its delay slider.
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+PANEL_W, PANEL_H = 980, 400
+METER = "StereoImager panel meter view"
+MODULE = "dsp.Stereo Imager"
+BANDS = 4
+# A dark track under a pale green tick.
+METER_LOOK = [("Track Color", "Color", "#2B3036"), ("Tick Color", "Color", "#D0F9DF")]
+
+
+def attr_text(attrs):
+    return " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
+
+
+def node(tag, name, kind=None, rect=None, hidden=False, props=(), children=(), depth=1):
+    pad = "  " * depth
+    attrs = [("Name", name)]
+    if kind:
+        attrs.append(("Type", kind))
+    if rect:
+        attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in rect)))
+    if hidden:
+        attrs.append(("Hidden", "true"))
+    if not props and not children:
+        return ["%s<%s %s/>" % (pad, tag, attr_text(attrs))]
+    lines = ["%s<%s %s>" % (pad, tag, attr_text(attrs))]
+    for pname, ptype, value in props:
+        lines.append("%s  <Property %s/>" % (pad, attr_text([("Name", pname), ("Type", ptype), ("Value", value)])))
+    for c in children:
+        lines += c(depth + 1)
+    lines.append("%s</%s>" % (pad, tag))
+    return lines
+
+
+def child(name, rect, **kw):
+    return lambda depth=1: node("Child", name, None, rect, depth=depth, **kw)
+
+
+def new(kind, name, rect, **kw):
+    return lambda depth=1: node("NewChild", name, kind, rect, depth=depth, **kw)
+
+
+def key(path):
+    return ("Controller Key Path", "KeyPath", path)
+
+
+def meter_view():
+    page = (0, 0, 641, 85)
+    pages = [child("%s Spectrum 0" % METER, page), child("Stereo Imager Crossover View", page),
+             child("Stereo Width Spectrum", page), child("Correlation trace", page)]
+    buttons = [child("%s selection button %d" % (METER, i + 1), (4 + 22 * i, 87, 20, 12)) for i in range(3)]
+    return child(METER, (60, 20, 641, 100), children=pages + buttons)
+
+
+def layout():
+    windows = [
+        child("Reset PushButton", (900, 6, 64, 20)),
+        child("Solo OnOffButton", (830, 6, 64, 20), hidden=True),
+        meter_view(),
+        # The vectorscope between its mode buttons (left) and the
+        # correlation meter (right), the balance meter below it.
+        child("Vectorscope", (120, 130, 180, 180)),
+        child("Imager Mode Btn Group", (60, 130, 44, 66)),
+        child("Imager Mode Btn Group 1 Button", (60, 196, 44, 20)),
+        child("Imager Mode Btn Group 2 Button", (60, 220, 44, 20)),
+        child("Imager Mode Btn Group 0 Button", (60, 244, 44, 20)),
+        child("Correlation Meter", (320, 130, 14, 180), props=METER_LOOK),
+        child("Balance Meter", (120, 330, 180, 14), props=METER_LOOK),
+    ]
+    for b in range(1, BANDS + 1):
+        windows.append(new("TavroSliderGroup", "Band %d Widening" % b, (500, 140 + 48 * (b - 1), 300, 36),
+                           props=[key("%s.Band %d Width Percent" % (MODULE, b))]))
+    windows += [
+        new("TavroOnOffButton", "Disable Stereoizer", (850, 140, 40, 18), props=[("ToolTip", "String", "Stereoizer off")]),
+        new("TavroOnOffButton", "Enable Stereoizer", (894, 140, 40, 18),
+            props=[key("%s.Enable Stereoizer" % MODULE), ("ToolTip", "String", "Stereoizer on")]),
+        child("Stereoizer Delay", (850, 170, 84, 160), props=[key("%s.Stereoizer Delay" % MODULE)]),
+        child("StereoImager Inactive Overlay", (0, 0, PANEL_W, PANEL_H)),
+    ]
+    return windows
+
+
+def main():
+    folder = os.path.join("Shared", "resources", "UI", "Layout")
+    os.makedirs(folder, exist_ok=True)
+    out = ['<?xml version="1.0" standalone="yes" ?>',
+           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
+           '  <Property Name="UndoPrefix" Type="String" Value="IMG"/>']
+    for w in layout():
+        out += w()
+    out.append("</TsCanvasLayout-1>")
+    with open(os.path.join(folder, "Stereo Imager Panel.layout"), "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
