@@ -206,12 +206,6 @@ inline DSP::EnumParamConfig forwardedEnum(const char* id, unsigned maximum) {
 }
 
 inline void addModuleParameters(DSP::ElementDescription& d) {
-  if (d.Name == String("Exciter")) {
-    // The exciter panel's own state: meter page and edited processor.
-    addOwnEnum(d, "Currently Visible Meter", {"Crossover View", "Post Filter", "Aux Post Filter"});
-    addOwnEnum(d, "Mid/Side Selection", {"Mid", "Side"});
-    return;
-  }
   const bool equalizer = d.Name == String("Equalizer") || d.Name == String("Post Equalizer");
   if (!equalizer && d.Name != String("Dynamic EQ")) return;
   for (const ZoomParameter& z : zoomParameters()) {
