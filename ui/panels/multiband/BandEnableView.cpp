@@ -1,5 +1,6 @@
 #include "ui/panels/multiband/BandEnableView.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <boost/any.hpp>
@@ -53,7 +54,7 @@ BandEnableView::BandEnableView(Frame* frame, Window* parent, const String& name)
   });
   addStyledProperty<unsigned int>(kNumBands, Types::UInt(), 0u);
   getPropertyChangedSignal(kNumBands).connect(this, [this]() {
-    numBands = getProperty<unsigned int>(kNumBands).value_or(0u);
+    numBands = std::min(getProperty<unsigned int>(kNumBands).value_or(0u), kMaxBands);
     resize();
   });
   addStyledProperty<unsigned int>(kButtonWidth, Types::UInt(), kDefaultButtonWidth);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -92,6 +93,38 @@ TEST_F(BandEnableViewTest, BandCountAndButtonWidthSizeTheStrip) {
   view->setProperty<unsigned int>("Num Bands", 0u);
   EXPECT_EQ(view->getNumBands(), 0u);
   EXPECT_EQ(view->getActiveBand(), 1u);
+  // No more bands than the view has properties for.
+  view->setProperty<unsigned int>("Num Bands", 12u);
+  EXPECT_EQ(view->getNumBands(), BandEnableView::kMaxBands);
+  EXPECT_EQ(view->getWidth(), 8 * 60);
+}
+
+// A "Num Bands" above eight gives eight buttons: nothing is pressed, drawn or
+// sent to the active band's parameter past the eighth.
+TEST_F(BandEnableViewTest, ANumBandsAboveEightGivesEightButtons) {
+  BandEnableView* view = make(12, 30, 16);
+  ASSERT_EQ(view->getNumBands(), 8u);
+  ASSERT_EQ(view->getWidth(), 240);
+  view->setProperty<String>("Active Band Controller", String("active"));
+  view->setProperty<String>("Band 8 Active Image", String("UI/png/CheckBox_Fill.png"));
+  view->setBandEnabled(8, true);
+  EXPECT_TRUE(view->onMouseLeftPress(UI::Point(239, 5), 0));
+  EXPECT_EQ(active.get(), checked_value<unsigned int>(7u));
+  const int sets = active.sets;
+  for (int x : {240, 300, 359}) {
+    SCOPED_TRACE(x);
+    EXPECT_FALSE(view->onMouseLeftPress(UI::Point(x, 5), 0));
+    EXPECT_FALSE(view->onMouseLeftDoubleClick(UI::Point(x, 5), 0));
+  }
+  EXPECT_EQ(active.sets, sets);
+  EXPECT_EQ(view->getActiveBand(), 8u);
+  view->displayStyle = 1;
+  view->setActiveBand(1);
+  widget_test::RecordingDrawContext dc;
+  view->draw(dc);
+  EXPECT_EQ(dc.lines.size(), 7u) << "a separator after each inactive band";
+  for (const auto& l : dc.lines) EXPECT_LE(std::max(l.from.x, l.to.x), 240);
+  ASSERT_EQ(dc.blits.size(), 1u);
 }
 
 TEST_F(BandEnableViewTest, ALeftPressReportsTheBandUnderItBeforeMakingItActive) {
