@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,25 @@ TEST_F(CrossoverViewTest, EveryPossibleBandHasItsWindowsAndOnlyTheActiveOnesShow
   EXPECT_EQ(divider(0)->getFrequency(), cutoff(0));
   EXPECT_EQ(v->getBandViews()[1]->getBypassButton()->getParam(), controller->GetBandBypassController(1));
   EXPECT_EQ(v->getBandViews()[1]->getSoloButton()->getParam(), controller->GetBandSoloController(1));
+}
+
+// The view shares its controller: it outlives the page's own pointer and
+// goes with the view.
+TEST_F(CrossoverViewTest, TheViewKeepsItsControllerAliveUntilItIsDestroyed) {
+  UI::CrossoverView* v = make(2);
+  ASSERT_TRUE(v);
+  std::weak_ptr<decltype(controller)::element_type> held = controller;
+  controller.reset();
+  ASSERT_FALSE(held.expired()) << "the view holds the controller";
+  EXPECT_EQ(v->getController(), held.lock());
+  EXPECT_EQ(held.use_count(), 1) << "the view's pointer is the only one left";
+  // Still serving the view: a band count change shows the third band.
+  setBandCount(3);
+  EXPECT_TRUE(v->getBandViews()[2]->isVisible());
+  EXPECT_TRUE(v->getDividers()[1]->isVisible());
+  delete view;
+  view = nullptr;
+  EXPECT_TRUE(held.expired()) << "destroying the view releases the controller";
 }
 
 TEST_F(CrossoverViewTest, BandCountChangesFromAnywhereShowAndHideTheBands) {
