@@ -401,6 +401,9 @@ void VintageCompressorView::updateProcessingMode() {
   bindDynamicsControls(prefix, infix);
   bindKneeControls(prefix, infix);
   placeMidSideLabel();
+  // The spectra under the side-chain curves show the selected compressor's channel.
+  if (meterView)
+    for (const std::shared_ptr<SpectrumUI>& spectrum : meterView->getSpectra()) spectrum->setChannel(aux ? 1u : 0u);
 
   if (!meterView || filterPageIndices.size() != 2 || filterPageIndices[0] < 0 || filterPageIndices[1] < 0) return;
   const unsigned int ownFilter = static_cast<unsigned int>(filterPageIndices[aux ? 1 : 0]);

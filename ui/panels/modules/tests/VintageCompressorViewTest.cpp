@@ -178,6 +178,9 @@ TEST_F(VintageCompressorViewTest, EveryModeBindsTheControlsToTheSelectedCompress
     }
     EXPECT_EQ(v->midSideLabel->isVisible(), c.labelShown);
     if (c.labelShown) EXPECT_EQ(v->midSideLabel->isFirstChannelSelected(), !c.aux);
+    ASSERT_EQ(v->meterView->getSpectra().size(), 2u);
+    for (const auto& spectrum : v->meterView->getSpectra())
+      EXPECT_EQ(spectrum->getChannel(), c.aux ? 1u : 0u) << "the spectra show the selected compressor's channel";
     UI::ThresholdMeter* meter = windowAs<UI::ThresholdGroup>("Threshold Group")->getMeter();
     ASSERT_EQ(meter->getDelegates().size(), 3u);
     EXPECT_EQ(meter->getDelegates()[0], tvc->GetLevelPeakHoldValueStream(c.aux));
