@@ -244,7 +244,8 @@ void VintageEQView::updateProcessingMode() {
 void VintageEQView::placeModeLabel() {
   if (!modeLabel || !spectrum) return;
   const Rect& s = spectrum->getRect();
-  modeLabel->setPosition(s.right - modeLabel->getWidth() - 6, modeLabel->getRect().top);
+  // The label's last column lies 6 columns left of the spectrum's last one.
+  modeLabel->setPosition(s.right + 1 - 6 - modeLabel->getWidth(), modeLabel->getRect().top);
   modeLabel->setPosition(modeLabel->getRect().left, s.top + 6);
 }
 

@@ -224,7 +224,7 @@ TEST_F(VintageEQViewTest, TheProcessingModeAndSelectionChooseTheEditedChannel) {
       // Images of one name share one bitmap.
       EXPECT_EQ(label->getShownPicture(), UI::loadEmbeddedImage(*label->getProperty<String>(r.image)));
       EXPECT_EQ(label->getWidth(), label->getShownPicture()->getWidth());
-      EXPECT_EQ(label->getRect().left, s.right - label->getWidth() - 6);
+      EXPECT_EQ(label->getRect().right, s.right - 6) << "6 columns inside the spectrum's last one";
       EXPECT_EQ(label->getRect().top, s.top + 6);
     }
     // The next edit reaches the shown channel's parameter, named after it.
@@ -246,6 +246,18 @@ TEST_F(VintageEQViewTest, TheProcessingModeAndSelectionChooseTheEditedChannel) {
     EXPECT_EQ(window("High-Mid Boost Slider")->getProperty<String>("UndoPrefix").value_or(String("")),
               String(r.aux ? "VEQ S/R High-Mid Boost" : "VEQ High-Mid Boost"));
   }
+  // A 40-wide label beside a spectrum whose last column is 700 and top 46
+  // (a meter area's spectrum 16 rows into it at 30) lands at 655, 52.
+  UI::DynamicMidSideLabel* label = view->modeLabel;
+  for (const char* picture : {"Mid Label Image", "Side Label Image", "Left Label Image", "Right Label Image"})
+    label->setProperty<String>(picture, String(""));
+  spectrum->setBounds(61, 46, 640, s.height());
+  ASSERT_EQ(spectrum->getRect().right, 700);
+  label->setBounds(0, 0, 40, 15);
+  setMode(1, 0, 0);
+  ASSERT_EQ(label->getWidth(), 40) << "without pictures the label keeps its size";
+  EXPECT_EQ(label->getRect().left, 655);
+  EXPECT_EQ(label->getRect().top, 52);
 }
 
 TEST_F(VintageEQViewTest, FocusOrderFollowsTheListAndSkipsMissingNames) {
