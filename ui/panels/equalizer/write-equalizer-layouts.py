@@ -10,52 +10,17 @@ Windows that the panel makes in code are placed with <Child>; the layout
 makes the rest with <NewChild> and the layout types of the widget families.
 """
 import os
-from xml.sax.saxutils import quoteattr
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
 
 BANDS = 8
 PANEL_W, PANEL_H = 1100, 430
 CURVE = (40, 19, 920, 239)          # x, y, width, height (in the processing containers)
 BAND_ENABLE = (53, 259, 846, 32)    # moved by the panel for each view
 BAND_STEP = 105                     # one band enable button
-
-
-class Node:
-    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
-        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
-        self.props, self.children = list(props), list(children)
-
-    def write(self, out, depth):
-        pad = "  " * depth
-        attrs = [("Name", self.name)]
-        if self.kind:
-            attrs.append(("Type", self.kind))
-        if self.rect:
-            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
-        if self.hidden:
-            attrs.append(("Hidden", "true"))
-        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
-        if not self.props and not self.children:
-            out.append("%s<%s %s/>" % (pad, self.tag, text))
-            return
-        out.append("%s<%s %s>" % (pad, self.tag, text))
-        for name, kind, value in self.props:
-            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
-                                                                      quoteattr(value)))
-        for child in self.children:
-            child.write(out, depth + 1)
-        out.append("%s</%s>" % (pad, self.tag))
-
-
-def child(name, rect=None, **kw):
-    return Node("Child", name, None, rect, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return Node("NewChild", name, kind, rect, **kw)
-
-
-def key(path):
-    return ("Controller Key Path", "KeyPath", path)
 
 
 def band_controls(element, prefix):
@@ -81,12 +46,8 @@ def band_controls(element, prefix):
 def main_view(element, prefix):
     return child("Main View Container", (0, 291, PANEL_W, 139), children=[
         band_controls(element, prefix),
-        new("Saffron Radio Button", "Analog Mode Button", (905, 10, 80, 20),
-            props=[key("dsp.%s.EQ Mode" % element), ("ButtonNumber", "UInt", "0"),
-                   ("ButtonText", "String", "Analog")]),
-        new("Saffron Radio Button", "Digital Mode Button", (905, 34, 80, 20),
-            props=[key("dsp.%s.EQ Mode" % element), ("ButtonNumber", "UInt", "1"),
-                   ("ButtonText", "String", "Digital")]),
+        radio("Analog Mode Button", (905, 10, 80, 20), "dsp.%s.EQ Mode" % element, 0, "Analog"),
+        radio("Digital Mode Button", (905, 34, 80, 20), "dsp.%s.EQ Mode" % element, 1, "Digital"),
         new("On Off Button", "Matching Button", (905, 70, 56, 20)),
         new("On Off Button", "Matching Power Button", (963, 70, 22, 20),
             props=[key("dsp.%s.Matching" % element)]),
@@ -156,9 +117,8 @@ def processing_mode_view(element):
     dsp = "dsp.%s." % element
     kids = []
     for number, mode in enumerate(("Stereo", "Mid/Side", "Left/Right")):
-        kids.append(child("%s Mode Selection" % mode, (0, number * 20, 50, 18),
-                          props=[key(dsp + "Processing Mode"), ("ButtonNumber", "UInt", str(number)),
-                                 ("ButtonText", "String", mode)]))
+        kids.append(radio("%s Mode Selection" % mode, (0, number * 20, 50, 18), dsp + "Processing Mode", number,
+                          mode, tag="Child"))
     for mode in ("Mid/Side", "Left/Right"):
         parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"),
                  ("Main Control Button", mode + " Selection"), ("Link Controls Button", "Link Processing Mode Controls"),
@@ -178,35 +138,23 @@ def panel(element):
                              element, "Aux: "),
         snapshot_view(),
         new("Divider", "EQ Bottom Divider", (BAND_ENABLE[0], BAND_ENABLE[1], BAND_ENABLE[2], 1)),
-        new("Saffron Radio Button", "Show Main View Button", (1010, 100, 85, 20),
-            props=[key("dsp.%s.Active View" % element), ("ButtonNumber", "UInt", "0"),
-                   ("ButtonText", "String", "Main")]),
-        new("Saffron Radio Button", "Show All Bands View Button", (1010, 124, 85, 20),
-            props=[key("dsp.%s.Active View" % element), ("ButtonNumber", "UInt", "1"),
-                   ("ButtonText", "String", "All Bands")]),
-        new("Saffron Radio Button", "Show Full View Button", (1010, 148, 85, 20),
-            props=[key("dsp.%s.Active View" % element), ("ButtonNumber", "UInt", "2"),
-                   ("ButtonText", "String", "Full")]),
+        radio("Show Main View Button", (1010, 100, 85, 20), "dsp.%s.Active View" % element, 0, "Main"),
+        radio("Show All Bands View Button", (1010, 124, 85, 20), "dsp.%s.Active View" % element, 1, "All Bands"),
+        radio("Show Full View Button", (1010, 148, 85, 20), "dsp.%s.Active View" % element, 2, "Full"),
         processing_mode_view(element),
         child("Reset PushButton", (1060, 0, 36, 16)),
     ]
 
 
 def write(path, element):
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H)]
-    for node in panel(element):
-        node.write(out, 1)
-    out.append("</TsCanvasLayout-1>")
     with open(path, "w") as f:
-        f.write("\n".join(out) + "\n")
+        f.write(document(PANEL_W, PANEL_H, panel(element)))
 
 
 def main():
-    folder = os.path.join("Shared", "resources", "UI", "Layout")
-    os.makedirs(folder, exist_ok=True)
-    write(os.path.join(folder, "Equalizer Panel.layout"), "Equalizer")
-    write(os.path.join(folder, "Post Equalizer Panel.layout"), "Post Equalizer")
+    os.makedirs(LAYOUTS, exist_ok=True)
+    write(os.path.join(LAYOUTS, "Equalizer Panel.layout"), "Equalizer")
+    write(os.path.join(LAYOUTS, "Post Equalizer Panel.layout"), "Post Equalizer")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,84 @@
+"""The layout writer the panel layout scripts share.
+
+A layout is a tree of nodes: <Child> places a window the panel makes in code,
+<NewChild> makes one of a layout type. Paths are relative to the repository
+root, where the scripts run.
+"""
+import os
+from xml.sax.saxutils import quoteattr
+
+LAYOUTS = os.path.join("Shared", "resources", "UI", "Layout")
+
+
+def attr_text(attrs):
+    return " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
+
+
+class Node:
+    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
+        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
+        self.props, self.children = list(props), list(children)
+
+    def write(self, out, depth):
+        """Appends the node's lines to out, indented two spaces a level."""
+        pad = "  " * depth
+        attrs = [("Name", self.name)]
+        if self.kind:
+            attrs.append(("Type", self.kind))
+        if self.rect:
+            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
+        if self.hidden:
+            attrs.append(("Hidden", "true"))
+        text = attr_text(attrs)
+        if not self.props and not self.children:
+            out.append("%s<%s %s/>" % (pad, self.tag, text))
+            return
+        out.append("%s<%s %s>" % (pad, self.tag, text))
+        for name, kind, value in self.props:
+            out.append("%s  <Property %s/>" % (pad, attr_text([("Name", name), ("Type", kind), ("Value", str(value))])))
+        for c in self.children:
+            c.write(out, depth + 1)
+        out.append("%s</%s>" % (pad, self.tag))
+
+
+def child(name, rect=None, **kw):
+    return Node("Child", name, None, rect, **kw)
+
+
+def new(kind, name, rect, **kw):
+    return Node("NewChild", name, kind, rect, **kw)
+
+
+def key(path, prop="Controller Key Path"):
+    return (prop, "KeyPath", path)
+
+
+def label(name, text, rect, **kw):
+    return new("Label", name, rect, props=[("Text", "String", text)], **kw)
+
+
+def radio(name, rect, path, number, caption, tag="NewChild"):
+    """A radio button over the key path; number is the value it selects."""
+    props = [key(path), ("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", caption)]
+    if tag == "Child":
+        return child(name, rect, props=props)
+    return new("Saffron Radio Button", name, rect, props=props)
+
+
+def document(width, height, nodes, undo_prefix=None):
+    """The text of a layout file of the given size holding nodes."""
+    out = ['<?xml version="1.0" standalone="yes" ?>',
+           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (width, height)]
+    if undo_prefix is not None:
+        out.append('  <Property Name="UndoPrefix" Type="String" Value=%s/>' % quoteattr(undo_prefix))
+    for n in nodes:
+        n.write(out, 1)
+    out.append("</TsCanvasLayout-1>")
+    return "\n".join(out) + "\n"
+
+
+def write_layout(name, width, height, nodes, undo_prefix=None):
+    """Writes LAYOUTS/name.layout."""
+    os.makedirs(LAYOUTS, exist_ok=True)
+    with open(os.path.join(LAYOUTS, name + ".layout"), "w") as f:
+        f.write(document(width, height, nodes, undo_prefix))
