@@ -57,10 +57,13 @@ def label(name, text, rect, **kw):
     return new("Label", name, rect, props=[("Text", "String", text)], **kw)
 
 
-def radio(name, rect, path, number, caption, tag="NewChild"):
-    """A radio button over the key path; number is the value it selects."""
-    props = [key(path), ("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", caption)]
-    if tag == "Child":
+def radio(name, rect, number, caption, path=None, key_first=False, in_code=False):
+    """A radio button selecting number, over the key path if given (its property
+    first or last); in_code places one the panel makes instead of making one."""
+    props = [("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", caption)]
+    if path is not None:
+        props = [key(path)] + props if key_first else props + [key(path)]
+    if in_code:
         return child(name, rect, props=props)
     return new("Saffron Radio Button", name, rect, props=props)
 

@@ -46,8 +46,8 @@ def band_controls(element, prefix):
 def main_view(element, prefix):
     return child("Main View Container", (0, 291, PANEL_W, 139), children=[
         band_controls(element, prefix),
-        radio("Analog Mode Button", (905, 10, 80, 20), "dsp.%s.EQ Mode" % element, 0, "Analog"),
-        radio("Digital Mode Button", (905, 34, 80, 20), "dsp.%s.EQ Mode" % element, 1, "Digital"),
+        radio("Analog Mode Button", (905, 10, 80, 20), 0, "Analog", "dsp.%s.EQ Mode" % element, key_first=True),
+        radio("Digital Mode Button", (905, 34, 80, 20), 1, "Digital", "dsp.%s.EQ Mode" % element, key_first=True),
         new("On Off Button", "Matching Button", (905, 70, 56, 20)),
         new("On Off Button", "Matching Power Button", (963, 70, 22, 20),
             props=[key("dsp.%s.Matching" % element)]),
@@ -117,8 +117,8 @@ def processing_mode_view(element):
     dsp = "dsp.%s." % element
     kids = []
     for number, mode in enumerate(("Stereo", "Mid/Side", "Left/Right")):
-        kids.append(radio("%s Mode Selection" % mode, (0, number * 20, 50, 18), dsp + "Processing Mode", number,
-                          mode, tag="Child"))
+        kids.append(radio("%s Mode Selection" % mode, (0, number * 20, 50, 18), number, mode, dsp + "Processing Mode",
+                          key_first=True, in_code=True))
     for mode in ("Mid/Side", "Left/Right"):
         parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"),
                  ("Main Control Button", mode + " Selection"), ("Link Controls Button", "Link Processing Mode Controls"),
@@ -138,9 +138,10 @@ def panel(element):
                              element, "Aux: "),
         snapshot_view(),
         new("Divider", "EQ Bottom Divider", (BAND_ENABLE[0], BAND_ENABLE[1], BAND_ENABLE[2], 1)),
-        radio("Show Main View Button", (1010, 100, 85, 20), "dsp.%s.Active View" % element, 0, "Main"),
-        radio("Show All Bands View Button", (1010, 124, 85, 20), "dsp.%s.Active View" % element, 1, "All Bands"),
-        radio("Show Full View Button", (1010, 148, 85, 20), "dsp.%s.Active View" % element, 2, "Full"),
+        radio("Show Main View Button", (1010, 100, 85, 20), 0, "Main", "dsp.%s.Active View" % element, key_first=True),
+        radio("Show All Bands View Button", (1010, 124, 85, 20), 1, "All Bands", "dsp.%s.Active View" % element,
+              key_first=True),
+        radio("Show Full View Button", (1010, 148, 85, 20), 2, "Full", "dsp.%s.Active View" % element, key_first=True),
         processing_mode_view(element),
         child("Reset PushButton", (1060, 0, 36, 16)),
     ]

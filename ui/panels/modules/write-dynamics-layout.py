@@ -9,7 +9,11 @@ that "Link All Bands" and the linked main and aux controls act on them; the
 other controls bind the module's parameters ("dsp.Dynamics.<name>").
 """
 import os
-from xml.sax.saxutils import quoteattr
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 400
@@ -17,45 +21,6 @@ METER = (60, 30, 641, 85)           # right edge 700, top 30
 METER_PAGE = (0, 0, 641, 66)
 CONTAINER = (60, 125, 910, 270)
 MODES = ["None", "Highpass", "Highpass Flat", "Lowpass", "Lowpass Flat", "Highpasss/Lowpass", "Tilt"]
-
-
-class Node:
-    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
-        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
-        self.props, self.children = list(props), list(children)
-
-    def write(self, out, depth):
-        pad = "  " * depth
-        attrs = [("Name", self.name)]
-        if self.kind:
-            attrs.append(("Type", self.kind))
-        if self.rect:
-            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
-        if self.hidden:
-            attrs.append(("Hidden", "true"))
-        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
-        if not self.props and not self.children:
-            out.append("%s<%s %s/>" % (pad, self.tag, text))
-            return
-        out.append("%s<%s %s>" % (pad, self.tag, text))
-        for name, kind, value in self.props:
-            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
-                                                                      quoteattr(value)))
-        for child in self.children:
-            child.write(out, depth + 1)
-        out.append("%s</%s>" % (pad, self.tag))
-
-
-def child(name, rect=None, **kw):
-    return Node("Child", name, None, rect, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return Node("NewChild", name, kind, rect, **kw)
-
-
-def key(path, prop="Controller Key Path"):
-    return (prop, "KeyPath", path)
 
 
 def dsp(name):
@@ -68,9 +33,8 @@ def linked(name):
 
 def sidechain_strip(prefix):
     """The side-chain controls on one path's filter curve."""
-    buttons = [new("Saffron Radio Button", "Sidechain Filter Mode %d Button" % v, (4 + 26 * v, 2, 24, 16),
-                   props=[("ButtonNumber", "UInt", str(v)), ("ButtonText", "String", MODES[v][:2]),
-                          key(dsp(prefix + "Sidechain Filter Mode"))])
+    buttons = [radio("Sidechain Filter Mode %d Button" % v, (4 + 26 * v, 2, 24, 16), v, MODES[v][:2],
+                     dsp(prefix + "Sidechain Filter Mode"))
                for v in range(len(MODES))]
     return new("Window", "Sidechain Filter Buttons Background", (4, 2, 600, 20), hidden=True, children=buttons + [
         new("Label", "Sidechain Slope Label", (190, 2, 40, 16), props=[("Text", "String", "Slope")]),
@@ -96,14 +60,13 @@ def meter_view():
 
 
 def processing_mode_view():
-    def radio(name, rect, number, text):
-        return child(name, rect, props=[("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", text),
-                                        key(dsp("Processing Mode"))])
+    def mode(name, rect, number, text):
+        return radio(name, rect, number, text, dsp("Processing Mode"), in_code=True)
     return child("Dynamics Processing Mode View", (720, 30, 160, 44),
                  props=[key(dsp("Mid/Side Selection"), "Selected Mode Controller")], children=[
-        radio("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
-        radio("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
-        radio("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right"),
+        mode("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
+        mode("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
+        mode("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right"),
         child("Mid/Side Main Power Button", (0, 22, 20, 20), props=[key(dsp("Bypass Main"))]),
         child("Mid/Side Main Solo Button", (22, 22, 20, 20), props=[key(dsp("Solo Main"))]),
         child("Mid/Side Main Control Button", (44, 22, 20, 20)),
@@ -154,8 +117,7 @@ def single_band(prefix, i):
 
 def detection_views(prefix):
     method = dsp(prefix + "Detection Method")
-    buttons = [new("Saffron Radio Button", name, (x, 0, 56, 20),
-                   props=[("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", text), key(method)])
+    buttons = [radio(name, (x, 0, 56, 20), number, text, method)
                for name, x, number, text in (("Peak Button", 0, 0, "Peak"), ("Envelope Button", 60, 2, "Env"),
                                              ("RMS Button", 120, 1, "RMS"))]
     return [new("Window", "Detection Method View", (720, 60, 180, 20), children=buttons),
@@ -209,18 +171,11 @@ def layout():
         container("Main Processing Container", "", False),
         container("Aux Processing Container", "Aux: ", True),
     ]
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
-           '  <Property Name="UndoPrefix" Type="String" Value="DYN"/>']
-    for k in kids:
-        k.write(out, 1)
-    out.append("</TsCanvasLayout-1>")
-    return "\n".join(out) + "\n"
+    return document(PANEL_W, PANEL_H, kids, "DYN")
 
 
 def main():
-    folder = os.path.join("Shared", "resources", "UI", "Layout")
-    with open(os.path.join(folder, "Dynamics Panel.layout"), "w") as f:
+    with open(os.path.join(LAYOUTS, "Dynamics Panel.layout"), "w") as f:
         f.write(layout())
 
 

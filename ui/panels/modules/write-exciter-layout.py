@@ -11,7 +11,11 @@ The oversample buttons are numbered here and bound by the panel (the
 parameter is a bool).
 """
 import os
-from xml.sax.saxutils import quoteattr
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 330
@@ -20,45 +24,6 @@ METER_PAGE = (0, 0, 641, 70)
 CONTAINER = (60, 125, 910, 190)
 # Button name, "Mode" value.
 MODES = [("Warm", 4), ("Retro", 1), ("Tape", 2), ("Tube", 3), ("Triode", 6), ("Dual Triode", 7)]
-
-
-class Node:
-    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
-        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
-        self.props, self.children = list(props), list(children)
-
-    def write(self, out, depth):
-        pad = "  " * depth
-        attrs = [("Name", self.name)]
-        if self.kind:
-            attrs.append(("Type", self.kind))
-        if self.rect:
-            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
-        if self.hidden:
-            attrs.append(("Hidden", "true"))
-        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
-        if not self.props and not self.children:
-            out.append("%s<%s %s/>" % (pad, self.tag, text))
-            return
-        out.append("%s<%s %s>" % (pad, self.tag, text))
-        for name, kind, value in self.props:
-            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
-                                                                      quoteattr(value)))
-        for child in self.children:
-            child.write(out, depth + 1)
-        out.append("%s</%s>" % (pad, self.tag))
-
-
-def child(name, rect=None, **kw):
-    return Node("Child", name, None, rect, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return Node("NewChild", name, kind, rect, **kw)
-
-
-def key(path, prop="Controller Key Path"):
-    return (prop, "KeyPath", path)
 
 
 def dsp(name):
@@ -79,12 +44,11 @@ def meter_view():
 
 
 def processing_mode_view():
-    def radio(name, rect, number, text):
-        return child(name, rect, props=[("ButtonNumber", "UInt", str(number)), ("ButtonText", "String", text),
-                                        key(dsp("Processing Mode"))])
-    kids = [radio("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
-            radio("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
-            radio("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right")]
+    def mode(name, rect, number, text):
+        return radio(name, rect, number, text, dsp("Processing Mode"), in_code=True)
+    kids = [mode("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
+            mode("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
+            mode("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right")]
     for mode in ("Mid/Side", "Left/Right"):
         kids += [child("%s Main Power Button" % mode, (0, 22, 20, 20), props=[key(dsp("Bypass Main"))]),
                  child("%s Main Solo Button" % mode, (22, 22, 20, 20), props=[key(dsp("Solo Main"))]),
@@ -112,16 +76,12 @@ def container(name, prefix, hidden):
             props.append(key(linked("%sBand %d %s" % (prefix, n, what))))
             kids.append(new("TavroSliderGroup", "%s%s Slider Band %d" % (prefix, what, n), (x, y + 16, 130, 30),
                             props=props))
-    modes = [new("Saffron Radio Button", "%s%s Mode Button" % (prefix, mode),
-                 (4 + 90 * (i % 3), 24 * (i // 3), 86, 20),
-                 props=[("ButtonNumber", "UInt", str(value)), ("ButtonText", "String", mode),
-                        key(linked(prefix + "Mode"))])
+    modes = [radio("%s%s Mode Button" % (prefix, mode), (4 + 90 * (i % 3), 24 * (i // 3), 86, 20), value, mode,
+                   linked(prefix + "Mode"))
              for i, (mode, value) in enumerate(MODES)]
     kids.append(new("Window", "%sExciter Mode View" % prefix, (620, 10, 280, 44), children=modes))
-    kids.append(new("Saffron Radio Button", "%sOversample Off Button" % prefix, (624, 86, 60, 20),
-                    props=[("ButtonNumber", "UInt", "0"), ("ButtonText", "String", "1x")]))
-    kids.append(new("Saffron Radio Button", "%sOversample On Button" % prefix, (714, 86, 60, 20),
-                    props=[("ButtonNumber", "UInt", "1"), ("ButtonText", "String", "4x")]))
+    kids.append(radio("%sOversample Off Button" % prefix, (624, 86, 60, 20), 0, "1x"))
+    kids.append(radio("%sOversample On Button" % prefix, (714, 86, 60, 20), 1, "4x"))
     return new("Window", name, CONTAINER, hidden=hidden, children=kids)
 
 
@@ -136,18 +96,11 @@ def layout():
         container("Main Processing Container", "", False),
         container("Aux Processing Container", "Aux: ", True),
     ]
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
-           '  <Property Name="UndoPrefix" Type="String" Value="EXC"/>']
-    for k in kids:
-        k.write(out, 1)
-    out.append("</TsCanvasLayout-1>")
-    return "\n".join(out) + "\n"
+    return document(PANEL_W, PANEL_H, kids, "EXC")
 
 
 def main():
-    folder = os.path.join("Shared", "resources", "UI", "Layout")
-    with open(os.path.join(folder, "Exciter Panel.layout"), "w") as f:
+    with open(os.path.join(LAYOUTS, "Exciter Panel.layout"), "w") as f:
         f.write(layout())
 
 
