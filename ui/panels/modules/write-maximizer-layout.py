@@ -7,7 +7,11 @@ with <Child>; the layout makes the rest with <NewChild>, each control bound by
 key path to its parameter of the set's element "Maximizer".
 """
 import os
-from xml.sax.saxutils import quoteattr
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, label, radio, document, LAYOUTS, key as key_path  # noqa: E402
 
 PANEL_W, PANEL_H = 900, 330
 METER = (60, 126, 480, 196)      # the meter view; its pages fill it above the selection buttons
@@ -16,47 +20,8 @@ METER = (60, 126, 480, 196)      # the meter view; its pages fill it above the s
 GROUP = "Maximizer Threshold Group"
 
 
-class Node:
-    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
-        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
-        self.props, self.children = list(props), list(children)
-
-    def write(self, out, depth):
-        pad = "  " * depth
-        attrs = [("Name", self.name)]
-        if self.kind:
-            attrs.append(("Type", self.kind))
-        if self.rect:
-            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
-        if self.hidden:
-            attrs.append(("Hidden", "true"))
-        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
-        if not self.props and not self.children:
-            out.append("%s<%s %s/>" % (pad, self.tag, text))
-            return
-        out.append("%s<%s %s>" % (pad, self.tag, text))
-        for name, kind, value in self.props:
-            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
-                                                                      quoteattr(value)))
-        for child in self.children:
-            child.write(out, depth + 1)
-        out.append("%s</%s>" % (pad, self.tag))
-
-
-def child(name, rect=None, **kw):
-    return Node("Child", name, None, rect, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return Node("NewChild", name, kind, rect, **kw)
-
-
 def key(parameter):
-    return ("Controller Key Path", "KeyPath", "dsp.Maximizer." + parameter)
-
-
-def text(value):
-    return ("Text", "String", value)
+    return key_path("dsp.Maximizer." + parameter)
 
 
 def meter_view():
@@ -72,10 +37,10 @@ def meter_view():
 
 def mode_buttons():
     # The four ZAV modes are "Mode" values 2 to 5; the sub-mode choices of III and IV sit below their buttons.
-    nodes = [new("Label", "Mode Label", (60, 26, 120, 14), props=[text("Mode")])]
+    nodes = [label("Mode Label", "Mode", (60, 26, 120, 14))]
     for i, caption in enumerate(("ZAV", "ZAV II", "ZAV III", "ZAV IV")):
-        nodes.append(new("Saffron Radio Button", "ZAV %d Button" % (i + 1), (60 + 100 * i, 46, 90, 18), props=[
-            ("ButtonNumber", "UInt", str(i + 2)), ("ButtonText", "String", caption), key("Mode")]))
+        nodes.append(radio("ZAV %d Button" % (i + 1), (60 + 100 * i, 46, 90, 18), i + 2, caption,
+                           "dsp.Maximizer.Mode"))
     nodes.append(new("TavroComboBox", "ZAV 3 Mode", (260, 74, 90, 18), props=[key("Max Character")]))
     nodes.append(new("TavroComboBox", "ZAV 4 Style", (360, 74, 90, 18), props=[key("Spectral Shaping Style")]))
     return nodes
@@ -95,7 +60,7 @@ def slider(name, parameter, rect, units=""):
     """A slider group under a caption of its own."""
     x, y, w, h = rect
     props = [("Units", "String", units)] if units else []
-    return [new("Label", name + " Caption", (x, y, w, 14), props=[text(name)]),
+    return [label(name + " Caption", name, (x, y, w, 14)),
             new("TavroSliderGroup", name, (x, y + 14, w, h - 14), props=props + [key(parameter)])]
 
 
@@ -119,17 +84,11 @@ def layout():
     ] + mode_buttons() + [threshold_group()] + controls() + [
         child("Limiter Inactive Overlay", (0, 0, PANEL_W, PANEL_H)),
     ]
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
-           '  <Property Name="UndoPrefix" Type="String" Value="MAX"/>']
-    for n in nodes:
-        n.write(out, 1)
-    out.append("</TsCanvasLayout-1>")
-    return "\n".join(out) + "\n"
+    return document(PANEL_W, PANEL_H, nodes, "MAX")
 
 
 def main():
-    path = os.path.join("Shared", "resources", "UI", "Layout", "Maximizer Panel.layout")
+    path = os.path.join(LAYOUTS, "Maximizer Panel.layout")
     with open(path, "w") as f:
         f.write(layout())
 

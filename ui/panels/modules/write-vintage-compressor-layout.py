@@ -10,60 +10,17 @@ the knee buttons and the auto-gain switch itself, per selected compressor;
 the layout binds the rest: the mode buttons and the two side-chain solos.
 """
 import os
-from xml.sax.saxutils import quoteattr
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, key, label, radio, write_layout  # noqa: E402
 
 VIEW_W, VIEW_H = 900, 330
 METER = (20, 26, 681, 204)           # the meter view; its right edge is column 700
 PAGE = (0, 20, METER[2], METER[3] - 20)  # each page, below the page buttons
 BUTTON_W, BUTTON_H = 28, 18
 DSP = "dsp.Vintage Compressor."
-
-
-class Node:
-    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
-        self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
-        self.props, self.children = list(props), list(children)
-
-    def write(self, out, depth):
-        pad = "  " * depth
-        attrs = [("Name", self.name)]
-        if self.kind:
-            attrs.append(("Type", self.kind))
-        if self.rect:
-            attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
-        if self.hidden:
-            attrs.append(("Hidden", "true"))
-        text = " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
-        if not self.props and not self.children:
-            out.append("%s<%s %s/>" % (pad, self.tag, text))
-            return
-        out.append("%s<%s %s>" % (pad, self.tag, text))
-        for name, kind, value in self.props:
-            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
-                                                                      quoteattr(value)))
-        for c in self.children:
-            c.write(out, depth + 1)
-        out.append("%s</%s>" % (pad, self.tag))
-
-
-def child(name, rect=None, **kw):
-    return Node("Child", name, None, rect, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return Node("NewChild", name, kind, rect, **kw)
-
-
-def key(path):
-    return ("Controller Key Path", "KeyPath", path)
-
-
-def text(value):
-    return ("ButtonText", "String", value)
-
-
-def label(name, rect, value):
-    return new("Label", name, rect, props=[("Text", "String", value)])
 
 
 # The right-hand column: each slider group under its caption.
@@ -79,7 +36,7 @@ def meter_view():
         kids.append(child(base + " FilterCurve", PAGE, children=[
             new("On Off Button", "Sidechain Solo Button", (8, 6, 20, 18),
                 props=[key(DSP + ("Aux: " if prefix else "") + "Solo Sidechain")]),
-            label("Sidechain Solo Label", (32, 8, 100, 14), "Solo side-chain"),
+            label("Sidechain Solo Label", "Solo side-chain", (32, 8, 100, 14)),
         ]))
     kids.append(child("VintageCompressor Aux MultiTrace", PAGE))
     kids.append(child("VintageCompressor Main MultiTrace", PAGE))
@@ -92,10 +49,10 @@ def meter_view():
 
 def processing_mode_view():
     kids = [
-        child("Stereo Mode Selection", (0, 0, 60, 18),
-              props=[key(DSP + "Processing Mode"), ("ButtonNumber", "UInt", "0"), text("Stereo")]),
-        child("Mid/Side Mode Selection", (64, 0, 60, 18),
-              props=[key(DSP + "Processing Mode"), ("ButtonNumber", "UInt", "1"), text("Mid/Side")]),
+        radio("Stereo Mode Selection", (0, 0, 60, 18), 0, "Stereo",
+              DSP + "Processing Mode", key_first=True, in_code=True),
+        radio("Mid/Side Mode Selection", (64, 0, 60, 18), 1, "Mid/Side",
+              DSP + "Processing Mode", key_first=True, in_code=True),
         child("Left/Right Mode Selection", (128, 0, 40, 18), hidden=True),
     ]
     # The Main and Aux Control radios follow "Selected Mode Controller".
@@ -123,29 +80,20 @@ def view():
             child("Threshold Group Right Slider", hidden=True),
         ]),
     ] + [w for caption, y in SLIDERS for w in (
-        label("%s Label" % caption, (SLIDER_X, y - 14, SLIDER_W, 14), caption),
+        label("%s Label" % caption, caption, (SLIDER_X, y - 14, SLIDER_W, 14)),
         new("TavroSliderGroup", "%s Slider Group" % caption, (SLIDER_X, y, SLIDER_W, 40)),
     )] + [
-        new("Saffron Radio Button", "Sharp Button", (20, 244, 80, 20), props=[("ButtonNumber", "UInt", "0"), text("Sharp")]),
-        new("Saffron Radio Button", "Balanced Button", (110, 244, 80, 20),
-            props=[("ButtonNumber", "UInt", "1"), text("Balanced")]),
-        new("Saffron Radio Button", "Smooth Button", (200, 244, 80, 20), props=[("ButtonNumber", "UInt", "2"), text("Smooth")]),
+        radio("Sharp Button", (20, 244, 80, 20), 0, "Sharp"),
+        radio("Balanced Button", (110, 244, 80, 20), 1, "Balanced"),
+        radio("Smooth Button", (200, 244, 80, 20), 2, "Smooth"),
         new("On Off Button", "Auto Gain Compensation", (SLIDER_X, 296, 20, 18)),
-        label("Auto Gain Label", (SLIDER_X + 24, 298, 86, 14), "Auto Gain"),
+        label("Auto Gain Label", "Auto Gain", (SLIDER_X + 24, 298, 86, 14)),
         child("VintageCompressor Inactive Overlay", (0, 0, VIEW_W, VIEW_H)),
     ]
 
 
 def main():
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (VIEW_W, VIEW_H),
-           '  <Property Name="UndoPrefix" Type="String" Value="VCOMP"/>']
-    for node in view():
-        node.write(out, 1)
-    out.append("</TsCanvasLayout-1>")
-    path = os.path.join("Shared", "resources", "UI", "Layout", "Vintage Compressor View.layout")
-    with open(path, "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_layout("Vintage Compressor View", VIEW_W, VIEW_H, view(), "VCOMP")
 
 
 if __name__ == "__main__":

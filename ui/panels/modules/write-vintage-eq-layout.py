@@ -14,10 +14,11 @@ processing mode edits.
 """
 import os
 import sys
-from xml.sax.saxutils import quoteattr
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
 from pngmask import write  # noqa: E402
 
 VIEW = "VintageEQ"
@@ -28,49 +29,6 @@ MEQ_PLATE = (672, 248, 424, 178)
 LINKED = "controller.VintageEQ-Linked."
 DSP = "dsp.Vintage EQ."
 IMAGES = "UI/png/Vintage EQ/"
-
-
-def attrs(name, kind, rect, hidden):
-    out = [("Name", name)]
-    if kind:
-        out.append(("Type", kind))
-    if rect:
-        out += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in rect)))
-    if hidden:
-        out.append(("Hidden", "true"))
-    return " ".join("%s=%s" % (k, quoteattr(v)) for k, v in out)
-
-
-class Node:
-    def __init__(self, tag, name, kind=None, rect=None, props=(), children=(), hidden=False):
-        self.tag, self.name, self.kind, self.rect = tag, name, kind, rect
-        self.props, self.children, self.hidden = list(props), list(children), hidden
-
-    def write(self, out, depth):
-        pad = "  " * depth
-        text = attrs(self.name, self.kind, self.rect, self.hidden)
-        if not self.props and not self.children:
-            out.append("%s<%s %s/>" % (pad, self.tag, text))
-            return
-        out.append("%s<%s %s>" % (pad, self.tag, text))
-        for name, kind, value in self.props:
-            out.append("%s  <Property Name=%s Type=%s Value=%s/>" % (pad, quoteattr(name), quoteattr(kind),
-                                                                      quoteattr(value)))
-        for c in self.children:
-            c.write(out, depth + 1)
-        out.append("%s</%s>" % (pad, self.tag))
-
-
-def child(name, rect=None, **kw):
-    return Node("Child", name, None, rect, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return Node("NewChild", name, kind, rect, **kw)
-
-
-def key(path):
-    return ("Controller Key Path", "KeyPath", path)
 
 
 def text(value):
@@ -103,8 +61,8 @@ def processing_mode_view():
     kids = []
     for number, (mode, label) in enumerate((("Stereo", "Stereo"), ("Mid/Side", "Mid/Side"),
                                             ("Left/Right", "Left/Right"))):
-        kids.append(child("%s Mode Selection" % mode, (number * 80, 0, 76, 18), props=[
-            ("ButtonNumber", "UInt", str(number)), text(label), key(DSP + "Processing Mode")]))
+        kids.append(radio("%s Mode Selection" % mode, (number * 80, 0, 76, 18), number, label, DSP + "Processing Mode",
+                          in_code=True))
     for mode, selection in (("Mid/Side", "Mid/Side Selection"), ("Left/Right", "Left/Right Selection")):
         main, aux = ("Mid", "Side") if mode == "Mid/Side" else ("Left", "Right")
         kids += [
@@ -154,12 +112,7 @@ def layout():
         slider("Mid Cut Slider", "MEQ Mid Cut", (680, 392, 200, 30)),
         child("%s Inactive Overlay" % VIEW, (0, 0, W, H)),
     ]
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (W, H)]
-    for n in nodes:
-        n.write(out, 1)
-    out.append("</TsCanvasLayout-1>")
-    return "\n".join(out) + "\n"
+    return document(W, H, nodes)
 
 
 def inside(rect, x, y):
@@ -196,7 +149,7 @@ def dividers():
 
 
 def main():
-    path = os.path.join("Shared", "resources", "UI", "Layout", "Vintage EQ View.layout")
+    path = os.path.join(LAYOUTS, "Vintage EQ View.layout")
     with open(path, "w") as f:
         f.write(layout())
     write("Vintage EQ/background", background())
