@@ -11,7 +11,11 @@ and the two meters left of the divider line at x = 471, the band sliders
 right of it, then the stereoizer switch pair and its delay slider.
 """
 import os
-from xml.sax.saxutils import quoteattr
+import sys
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from layoutwriter import child, new, key, write_layout  # noqa: E402
 
 PANEL_W, PANEL_H = 980, 400
 METER = "StereoImager panel meter view"
@@ -19,42 +23,6 @@ MODULE = "dsp.Stereo Imager"
 BANDS = 4
 # A dark track under a pale green tick.
 METER_LOOK = [("Track Color", "Color", "#2B3036"), ("Tick Color", "Color", "#D0F9DF")]
-
-
-def attr_text(attrs):
-    return " ".join("%s=%s" % (k, quoteattr(v)) for k, v in attrs)
-
-
-def node(tag, name, kind=None, rect=None, hidden=False, props=(), children=(), depth=1):
-    pad = "  " * depth
-    attrs = [("Name", name)]
-    if kind:
-        attrs.append(("Type", kind))
-    if rect:
-        attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in rect)))
-    if hidden:
-        attrs.append(("Hidden", "true"))
-    if not props and not children:
-        return ["%s<%s %s/>" % (pad, tag, attr_text(attrs))]
-    lines = ["%s<%s %s>" % (pad, tag, attr_text(attrs))]
-    for pname, ptype, value in props:
-        lines.append("%s  <Property %s/>" % (pad, attr_text([("Name", pname), ("Type", ptype), ("Value", value)])))
-    for c in children:
-        lines += c(depth + 1)
-    lines.append("%s</%s>" % (pad, tag))
-    return lines
-
-
-def child(name, rect, **kw):
-    return lambda depth=1: node("Child", name, None, rect, depth=depth, **kw)
-
-
-def new(kind, name, rect, **kw):
-    return lambda depth=1: node("NewChild", name, kind, rect, depth=depth, **kw)
-
-
-def key(path):
-    return ("Controller Key Path", "KeyPath", path)
 
 
 def meter_view():
@@ -94,16 +62,7 @@ def layout():
 
 
 def main():
-    folder = os.path.join("Shared", "resources", "UI", "Layout")
-    os.makedirs(folder, exist_ok=True)
-    out = ['<?xml version="1.0" standalone="yes" ?>',
-           '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (PANEL_W, PANEL_H),
-           '  <Property Name="UndoPrefix" Type="String" Value="IMG"/>']
-    for w in layout():
-        out += w()
-    out.append("</TsCanvasLayout-1>")
-    with open(os.path.join(folder, "Stereo Imager Panel.layout"), "w") as f:
-        f.write("\n".join(out) + "\n")
+    write_layout("Stereo Imager Panel", PANEL_W, PANEL_H, layout(), "IMG")
 
 
 if __name__ == "__main__":
