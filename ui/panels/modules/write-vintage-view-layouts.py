@@ -14,60 +14,41 @@ a layout changes.
 """
 import os
 import sys
-from xml.sax.saxutils import quoteattr
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from pngmask import write  # noqa: E402
+from layoutwriter import child, new, label, write_layout, key as key_path, radio as radio_button  # noqa: E402
 
-OUT = os.path.join("Shared", "resources", "UI", "Layout")
 W, H = 980, 300
 BACKGROUND = "UI/png/Vintage generic/vint_view_background.png"
 
 
 class Layout:
+    """One view's layout, built a window at a time."""
+
     def __init__(self, undo_prefix):
-        self.lines = ['<?xml version="1.0" standalone="yes" ?>',
-                      '<TsCanvasLayout-1 X="0" Y="0" Width="%d" Height="%d">' % (W, H),
-                      '  <Property Name="UndoPrefix" Type="String" Value=%s/>' % quoteattr(undo_prefix)]
+        self.undo_prefix, self.nodes = undo_prefix, []
+
+    def add(self, node):
+        self.nodes.append(node)
 
     def child(self, name, rect=None):
-        self.lines.append("  <Child Name=%s%s/>" % (quoteattr(name), geometry(rect)))
+        self.add(child(name, rect))
 
     def new(self, name, kind, rect, props=(), hidden=False):
-        head = "  <NewChild Name=%s Type=%s%s%s" % (quoteattr(name), quoteattr(kind), geometry(rect),
-                                                    ' Hidden="true"' if hidden else "")
-        if not props:
-            self.lines.append(head + "/>")
-            return
-        self.lines.append(head + ">")
-        for p in props:
-            self.lines.append("    " + prop(*p))
-        self.lines.append("  </NewChild>")
-
-    def raw(self, text):
-        self.lines.append(text)
+        self.add(new(kind, name, rect, props=props, hidden=hidden))
 
     def label(self, name, text, rect):
-        self.new(name, "Label", rect, [("Text", "String", text)])
+        self.add(label(name, text, rect))
 
     def write(self, name):
-        with open(os.path.join(OUT, name + ".layout"), "w") as f:
-            f.write("\n".join(self.lines + ["</TsCanvasLayout-1>", ""]))
-
-
-def geometry(rect):
-    if rect is None:
-        return ""
-    return ' X="%d" Y="%d" Width="%d" Height="%d"' % rect
-
-
-def prop(name, kind, value):
-    return "<Property Name=%s Type=%s Value=%s/>" % (quoteattr(name), quoteattr(kind), quoteattr(str(value)))
+        write_layout(name, W, H, self.nodes, self.undo_prefix)
 
 
 def key(element, param):
-    return ("Controller Key Path", "KeyPath", "dsp.%s.%s" % (element, param))
+    return key_path("dsp.%s.%s" % (element, param))
 
 
 def background(layout):
@@ -80,8 +61,7 @@ def slider(layout, name, caption, element, param, x, y, width=200):
 
 
 def radio(layout, name, caption, element, param, number, rect):
-    layout.new(name, "Saffron Radio Button", rect,
-               [("ButtonNumber", "UInt", number), ("ButtonText", "String", caption), key(element, param)])
+    layout.add(radio_button(name, rect, number, caption, "dsp.%s.%s" % (element, param)))
 
 
 def tape():
@@ -137,12 +117,13 @@ def limiter():
     v.child("Reset PushButton", (900, 6, 64, 20))
     # The meter area: page buttons along its top, both pages below them; the
     # grid lies behind the meter area over the spectrum page.
-    v.raw('  <Child Name="VintageLimiter Meter View" X="20" Y="36" Width="470" Height="244">')
-    v.raw('    <Child Name="VintageLimiter Meter View selection button 1" X="0" Y="0" Width="28" Height="18"/>')
-    v.raw('    <Child Name="VintageLimiter Meter View selection button 2" X="32" Y="0" Width="28" Height="18"/>')
-    v.raw('    <Child Name="VintageLimiter MultiTrace" X="0" Y="24" Width="470" Height="220"/>')
-    v.raw('    <Child Name="VintageLimiter Meter View Spectrum 0" X="0" Y="24" Width="470" Height="220"/>')
-    v.raw("  </Child>")
+    meter = "VintageLimiter Meter View"
+    v.add(child(meter, (20, 36, 470, 244), children=[
+        child(meter + " selection button 1", (0, 0, 28, 18)),
+        child(meter + " selection button 2", (32, 0, 28, 18)),
+        child("VintageLimiter MultiTrace", (0, 24, 470, 220)),
+        child(meter + " Spectrum 0", (0, 24, 470, 220)),
+    ]))
     v.child("VintageLimiterSpectrumGrid", (20, 60, 470, 220))
     v.child("VintageLimiter Inactive Overlay", (0, 0, W, H))
     v.label("Title", "Vintage Limiter", (20, 8, 200, 18))
@@ -155,16 +136,12 @@ def limiter():
           [("Caption", "String", "True Peak"), key(e, "True Peak")])
     slider(v, "Character Slider", "Character", e, "Character", 520, 210, 220)
     # Threshold on the left, the output margin on the right, the meter between.
-    v.raw('  <NewChild Name="Threshold Group" Type="TavroThresholdGroup" X="780" Y="36" Width="160" Height="250">')
-    v.raw("    " + prop("Label Text", "String", "Threshold / Margin"))
-    v.raw('    <Child Name="Threshold Group Left Slider" X="0" Y="30" Width="62" Height="190">')
-    v.raw("      " + prop(*key(e, "Threshold")))
-    v.raw("    </Child>")
-    v.raw('    <Child Name="Threshold Group Meter" X="62" Y="30" Width="34" Height="190"/>')
-    v.raw('    <Child Name="Threshold Group Right Slider" X="96" Y="30" Width="62" Height="190">')
-    v.raw("      " + prop(*key(e, "Margin")))
-    v.raw("    </Child>")
-    v.raw("  </NewChild>")
+    v.add(new("TavroThresholdGroup", "Threshold Group", (780, 36, 160, 250),
+              props=[("Label Text", "String", "Threshold / Margin")], children=[
+                  child("Threshold Group Left Slider", (0, 30, 62, 190), props=[key(e, "Threshold")]),
+                  child("Threshold Group Meter", (62, 30, 34, 190)),
+                  child("Threshold Group Right Slider", (96, 30, 62, 190), props=[key(e, "Margin")]),
+              ]))
     v.write("Vintage Limiter View")
 
 
