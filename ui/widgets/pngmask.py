@@ -3,6 +3,7 @@
 Images are rows of pixels: RGBA tuples for write(), alpha values (0-255) for
 write_alpha(). Paths are relative to the repository root, where the scripts run.
 """
+import math
 import os
 import struct
 import zlib
@@ -69,3 +70,54 @@ def flip_rows(pixels):
 
 def flip_columns(pixels):
     return [row[::-1] for row in pixels]
+
+
+def near_segment(x, y, a, b, half):
+    """Whether (x, y) lies within half of the segment from a to b."""
+    (ax, ay), (bx, by) = a, b
+    dx, dy = bx - ax, by - ay
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / length))
+    px, py = ax + t * dx - x, ay + t * dy - y
+    return px * px + py * py <= half * half
+
+
+def near_path(points, half):
+    """inside(x, y) for a line of the given half width through points."""
+    return lambda x, y: any(near_segment(x, y, a, b, half) for a, b in zip(points, points[1:]))
+
+
+def rounded(w, h, r):
+    """inside(x, y) for a w x h rectangle with corners rounded to radius r."""
+    def inside(x, y):
+        cx = min(max(x, r), w - r)
+        cy = min(max(y, r), h - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def in_plate(w, h, radius, x, y, inset=0.0):
+    """Whether (x, y) lies on a w x h plate with corners of the radius, inset on every side."""
+    left, top, right, bottom = inset, inset, w - inset, h - inset
+    cx = min(max(x, left + radius), right - radius)
+    cy = min(max(y, top + radius), bottom - radius)
+    return left <= x <= right and top <= y <= bottom and math.hypot(x - cx, y - cy) <= radius
+
+
+def plate_button(w, h, radius, colours, glyph):
+    """A rounded plate with a one-pixel rim and a glyph (inside(x, y)) on it;
+    colours are the plate's fill, its rim and the glyph's ink."""
+    fill, rim, ink = colours
+    plate = coverage(w, h, lambda x, y: in_plate(w, h, radius, x, y))
+    inner = coverage(w, h, lambda x, y: in_plate(w, h, radius, x, y, 1.0))
+    mark = coverage(w, h, glyph)
+    rows = []
+    for y in range(h):
+        row = []
+        for x in range(w):
+            a, i, g = plate[y][x], inner[y][x] / 255, mark[y][x] / 255
+            base = tuple(round(rim[c] * (1 - i) + fill[c] * i) for c in range(3))
+            colour = tuple(round(base[c] * (1 - g) + ink[c] * g) for c in range(3))
+            row.append(colour + (a,))
+        rows.append(row)
+    return rows

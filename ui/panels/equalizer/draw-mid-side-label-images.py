@@ -12,7 +12,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
-from pngmask import write, coverage  # noqa: E402
+from pngmask import coverage, rounded, write  # noqa: E402
 
 FOLDER = os.path.join("Mid Side Section", "SpectrumIndicators")
 
@@ -44,18 +44,10 @@ def text_width(word):
     return sum(len(GLYPHS[c][0]) for c in word) + (len(word) - 1) * 1
 
 
-def inside_rounded(w, h, r):
-    def inside(x, y):
-        cx = min(max(x, r), w - r)
-        cy = min(max(y, r), h - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
-
-
 def tag(word):
     w = text_width(word) + 2 * PAD_X
-    outer = coverage(w, HEIGHT, inside_rounded(w, HEIGHT, RADIUS))
-    inner_fn = inside_rounded(w - 2, HEIGHT - 2, RADIUS - 1)
+    outer = coverage(w, HEIGHT, rounded(w, HEIGHT, RADIUS))
+    inner_fn = rounded(w - 2, HEIGHT - 2, RADIUS - 1)
     inner = coverage(w, HEIGHT, lambda x, y: inner_fn(x - 1, y - 1))
     ink = [[False] * w for _ in range(HEIGHT)]
     x0 = PAD_X

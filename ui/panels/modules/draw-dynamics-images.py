@@ -18,7 +18,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
-from pngmask import write, write_alpha, coverage  # noqa: E402
+from pngmask import coverage, near_path, rounded, write, write_alpha  # noqa: E402
 
 GROUND = {"active": (58, 96, 140), "inactive": (40, 43, 48)}
 RIM = {"active": (120, 170, 220), "inactive": (84, 88, 96)}
@@ -35,14 +35,6 @@ GLYPHS = {
     "4": ["...#.", "..##.", ".#.#.", "#..#.", "#####", "...#.", "...#."],
     " ": [".", ".", ".", ".", ".", ".", "."],
 }
-
-
-def rounded(w, h, r):
-    def inside(x, y):
-        cx = min(max(x, r), w - r)
-        cy = min(max(y, r), h - r)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
-    return inside
 
 
 def key(w, h, state, ink_at):
@@ -67,26 +59,16 @@ def key(w, h, state, ink_at):
 PAGE_W, PAGE_H = 22, 16
 PAGE_ACTIVE = (225, 230, 235)
 PAGE_INACTIVE = (120, 124, 128)
-
-
-def near_path(points, half=0.8):
-    def near(x, y):
-        for (ax, ay), (bx, by) in zip(points, points[1:]):
-            dx, dy = bx - ax, by - ay
-            t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
-            px, py = ax + t * dx - x, ay + t * dy - y
-            if px * px + py * py <= half * half:
-                return True
-        return False
-    return near
+LINE_HALF_WIDTH = 0.8
 
 
 def page_icons():
-    hill = near_path([(1.5 + i * 19.0 / 16, 14.0 - 10.0 * math.sin(math.pi * i / 16)) for i in range(17)])
+    hill = near_path([(1.5 + i * 19.0 / 16, 14.0 - 10.0 * math.sin(math.pi * i / 16)) for i in range(17)],
+                     LINE_HALF_WIDTH)
     dividers = lambda x, y: (7.2 <= x <= 8.3 or 13.7 <= x <= 14.8) and 1.5 <= y <= 15.0  # noqa: E731
     shapes = {
         "dyn_spec_cross": lambda x, y: hill(x, y) or dividers(x, y),
-        "dyn_spec_filt": near_path([(1.5, 13.5), (7.0, 13.5), (11.0, 4.5), (20.5, 3.5)]),
+        "dyn_spec_filt": near_path([(1.5, 13.5), (7.0, 13.5), (11.0, 4.5), (20.5, 3.5)], LINE_HALF_WIDTH),
     }
     for name, shape in shapes.items():
         alphas = coverage(PAGE_W, PAGE_H, shape)

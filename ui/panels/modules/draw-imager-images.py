@@ -16,34 +16,12 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
-from pngmask import coverage, write  # noqa: E402
+from pngmask import coverage, near_path, rounded, write  # noqa: E402
 
 OFF = (150, 156, 162)
 ON = (170, 205, 240)
 PLATE_OFF = (44, 47, 51)
 PLATE_ON = (58, 66, 78)
-
-
-def near_segment(x, y, a, b, half):
-    (ax, ay), (bx, by) = a, b
-    dx, dy = bx - ax, by - ay
-    length = dx * dx + dy * dy
-    t = 0.0 if length == 0 else max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / length))
-    px, py = ax + t * dx - x, ay + t * dy - y
-    return px * px + py * py <= half * half
-
-
-def near_path(points, half=0.7):
-    return lambda x, y: any(near_segment(x, y, a, b, half) for a, b in zip(points, points[1:]))
-
-
-def rounded(w, h, radius):
-    def inside(x, y):
-        cx = min(max(x, radius), w - radius)
-        cy = min(max(y, radius), h - radius)
-        return (x - cx) ** 2 + (y - cy) ** 2 <= radius ** 2
-
-    return coverage(w, h, inside)
 
 
 def compose(w, h, plate, figure, plate_rgb, rgb):
@@ -90,7 +68,7 @@ def polar_level(w, h):
 
 def mode_buttons():
     w, h = 44, 20
-    plate = rounded(w, h, 4.0)
+    plate = coverage(w, h, rounded(w, h, 4.0))
     for name, shape in (("Lissajous", lissajous), ("PolarSample", polar_sample), ("PolarLevel", polar_level)):
         figure = coverage(w, h, shape(w, h))
         for state, rgb, plate_rgb in (("Off", OFF, PLATE_OFF), ("On", ON, PLATE_ON)):
@@ -100,7 +78,7 @@ def mode_buttons():
 
 def page_icons():
     w, h = 20, 12
-    plate = rounded(w, h, 3.0)
+    plate = coverage(w, h, rounded(w, h, 3.0))
     cross_low = near_path([(2.5, 3.5), (8.5, 3.5), (13.5, 9.5)], 0.6)
     cross_high = near_path([(6.5, 9.5), (11.5, 3.5), (17.5, 3.5)], 0.6)
     width_pts = [(2.5 + i, 6 - (1.0 + 3.2 * math.exp(-((i - 7) / 4.0) ** 2))) for i in range(16)]

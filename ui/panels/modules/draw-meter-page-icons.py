@@ -17,7 +17,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
-from pngmask import coverage, write_alpha  # noqa: E402
+from pngmask import coverage, near_path, write_alpha  # noqa: E402
 
 W, H = 22, 16
 ACTIVE = (225, 230, 235)
@@ -26,23 +26,11 @@ HALF_WIDTH = 0.8
 FOLDER = os.path.join("Icons", "MiniSpectrumMeters")
 
 
-def near_segment(x, y, a, b):
-    (ax, ay), (bx, by) = a, b
-    dx, dy = bx - ax, by - ay
-    t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
-    px, py = ax + t * dx - x, ay + t * dy - y
-    return px * px + py * py <= HALF_WIDTH * HALF_WIDTH
-
-
-def near_path(points):
-    return lambda x, y: any(near_segment(x, y, a, b) for a, b in zip(points, points[1:]))
-
-
 def trace():
     # Unity gain near the top, two reductions that recover.
     points = [(1.5, 3.5), (5.0, 3.5), (6.5, 10.5), (9.5, 5.0), (11.5, 3.5), (13.5, 3.5), (14.8, 13.0),
               (17.5, 6.0), (20.5, 3.5)]
-    line = near_path(points)
+    line = near_path(points, HALF_WIDTH)
     baseline = lambda x, y: 14.5 <= y <= 15.0 and 1.0 <= x <= 21.0
     return lambda x, y: line(x, y) or baseline(x, y)
 
@@ -51,7 +39,7 @@ def spectrum():
     def top(x):
         return 3.0 + 9.0 * (1.0 - math.exp(-(x - 1.0) / 7.0)) + 1.2 * math.sin(x * 1.3)
 
-    outline = near_path([(x + 0.5, top(x + 0.5)) for x in range(1, 21)])
+    outline = near_path([(x + 0.5, top(x + 0.5)) for x in range(1, 21)], HALF_WIDTH)
 
     def bars(x, y):
         column = int(x)
