@@ -18,7 +18,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
-from pngmask import coverage, write  # noqa: E402
+from pngmask import plate_button, write  # noqa: E402
 
 FOLDER = "Vintage generic"
 VIEW_W, VIEW_H = 900, 330
@@ -32,13 +32,6 @@ STATES = {
 }
 
 
-def in_plate(x, y, inset=0.0):
-    left, top, right, bottom = inset, inset, W - inset, H - inset
-    cx = min(max(x, left + RADIUS), right - RADIUS)
-    cy = min(max(y, top + RADIUS), bottom - RADIUS)
-    return left <= x <= right and top <= y <= bottom and math.hypot(x - cx, y - cy) <= RADIUS
-
-
 def filter_y(x):
     """A high-pass response: low on the left, rising, flat on the right."""
     return 13.5 - 8.5 / (1.0 + math.exp(-(x - 11.0) / 1.8))
@@ -49,20 +42,7 @@ def on_filter(x, y):
 
 
 def button(name, state):
-    fill, rim, ink = STATES[state]
-    plate = coverage(W, H, lambda x, y: in_plate(x, y))
-    inner = coverage(W, H, lambda x, y: in_plate(x, y, 1.0))
-    mark = coverage(W, H, on_filter)
-    rows = []
-    for y in range(H):
-        row = []
-        for x in range(W):
-            a, i, g = plate[y][x], inner[y][x] / 255, mark[y][x] / 255
-            base = tuple(round(rim[c] * (1 - i) + fill[c] * i) for c in range(3))
-            colour = tuple(round(base[c] * (1 - g) + ink[c] * g) for c in range(3))
-            row.append(colour + (a,))
-        rows.append(row)
-    write(os.path.join(FOLDER, name), rows)
+    write(os.path.join(FOLDER, name), plate_button(W, H, RADIUS, STATES[state], on_filter))
 
 
 def background():

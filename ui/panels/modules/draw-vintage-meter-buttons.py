@@ -14,9 +14,8 @@ import os
 import sys
 
 sys.dont_write_bytecode = True
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "..",
-                                "ui", "widgets"))
-from pngmask import coverage, write  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
+from pngmask import plate_button, write  # noqa: E402
 
 W, H = 28, 18
 RADIUS = 3.5
@@ -27,13 +26,6 @@ STATES = {
     "active": ((226, 208, 168), (255, 240, 205), (70, 40, 18)),
     "inactive": ((62, 44, 30), (104, 80, 58), (196, 176, 140)),
 }
-
-
-def in_plate(x, y, inset=0.0):
-    left, top, right, bottom = inset, inset, W - inset, H - inset
-    cx = min(max(x, left + RADIUS), right - RADIUS)
-    cy = min(max(y, top + RADIUS), bottom - RADIUS)
-    return left <= x <= right and top <= y <= bottom and math.hypot(x - cx, y - cy) <= RADIUS
 
 
 def trace_y(x):
@@ -56,23 +48,6 @@ def on_bars(x, y):
     return any(left <= x <= left + 2 and top <= y <= 14 for left, top in BARS)
 
 
-def image(glyph, state):
-    fill, rim, ink = STATES[state]
-    plate = coverage(W, H, lambda x, y: in_plate(x, y))
-    inner = coverage(W, H, lambda x, y: in_plate(x, y, 1.0))
-    mark = coverage(W, H, glyph)
-    rows = []
-    for y in range(H):
-        row = []
-        for x in range(W):
-            a, i, g = plate[y][x], inner[y][x] / 255, mark[y][x] / 255
-            base = tuple(round(rim[c] * (1 - i) + fill[c] * i) for c in range(3))
-            colour = tuple(round(base[c] * (1 - g) + ink[c] * g) for c in range(3))
-            row.append(colour + (a,))
-        rows.append(row)
-    return rows
-
-
 for state in STATES:
-    write(os.path.join(FOLDER, "vint-dyn_spec_curve_%s" % state), image(on_trace, state))
-    write(os.path.join(FOLDER, "vint-max_spectrum_button_%s" % state), image(on_bars, state))
+    write(os.path.join(FOLDER, "vint-dyn_spec_curve_%s" % state), plate_button(W, H, RADIUS, STATES[state], on_trace))
+    write(os.path.join(FOLDER, "vint-max_spectrum_button_%s" % state), plate_button(W, H, RADIUS, STATES[state], on_bars))
