@@ -14,7 +14,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
+from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
 
 BANDS = 8
 PANEL_W, PANEL_H = 1100, 430
@@ -147,15 +147,9 @@ def panel(element):
     ]
 
 
-def write(path, element):
-    with open(path, "w") as f:
-        f.write(document(PANEL_W, PANEL_H, panel(element)))
-
-
 def main():
-    os.makedirs(LAYOUTS, exist_ok=True)
-    write(os.path.join(LAYOUTS, "Equalizer Panel.layout"), "Equalizer")
-    write(os.path.join(LAYOUTS, "Post Equalizer Panel.layout"), "Post Equalizer")
+    write_layout("Equalizer Panel", PANEL_W, PANEL_H, panel("Equalizer"))
+    write_layout("Post Equalizer Panel", PANEL_W, PANEL_H, panel("Post Equalizer"))
 
 
 if __name__ == "__main__":

@@ -15,7 +15,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
+from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 330
@@ -96,12 +96,11 @@ def layout():
         container("Main Processing Container", "", False),
         container("Aux Processing Container", "Aux: ", True),
     ]
-    return document(PANEL_W, PANEL_H, kids, "EXC")
+    return kids
 
 
 def main():
-    with open(os.path.join(LAYOUTS, "Exciter Panel.layout"), "w") as f:
-        f.write(layout())
+    write_layout("Exciter Panel", PANEL_W, PANEL_H, layout(), "EXC")
 
 
 if __name__ == "__main__":

@@ -11,7 +11,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, label, radio, document, LAYOUTS, key as key_path  # noqa: E402
+from layoutwriter import child, new, label, radio, write_layout, key as key_path  # noqa: E402
 
 PANEL_W, PANEL_H = 900, 330
 METER = (60, 126, 480, 196)      # the meter view; its pages fill it above the selection buttons
@@ -84,13 +84,11 @@ def layout():
     ] + mode_buttons() + [threshold_group()] + controls() + [
         child("Limiter Inactive Overlay", (0, 0, PANEL_W, PANEL_H)),
     ]
-    return document(PANEL_W, PANEL_H, nodes, "MAX")
+    return nodes
 
 
 def main():
-    path = os.path.join(LAYOUTS, "Maximizer Panel.layout")
-    with open(path, "w") as f:
-        f.write(layout())
+    write_layout("Maximizer Panel", PANEL_W, PANEL_H, layout(), "MAX")
 
 
 if __name__ == "__main__":

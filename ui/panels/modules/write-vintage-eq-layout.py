@@ -18,7 +18,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, document, LAYOUTS  # noqa: E402
+from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
 from pngmask import write  # noqa: E402
 
 VIEW = "VintageEQ"
@@ -112,7 +112,7 @@ def layout():
         slider("Mid Cut Slider", "MEQ Mid Cut", (680, 392, 200, 30)),
         child("%s Inactive Overlay" % VIEW, (0, 0, W, H)),
     ]
-    return document(W, H, nodes)
+    return nodes
 
 
 def inside(rect, x, y):
@@ -149,9 +149,7 @@ def dividers():
 
 
 def main():
-    path = os.path.join(LAYOUTS, "Vintage EQ View.layout")
-    with open(path, "w") as f:
-        f.write(layout())
+    write_layout("Vintage EQ View", W, H, layout())
     write("Vintage EQ/background", background())
     write("Vintage EQ/dividers", dividers())
 
