@@ -68,6 +68,21 @@ def radio(name, rect, number, caption, path=None, key_first=False, in_code=False
     return new("Saffron Radio Button", name, rect, props=props)
 
 
+def processing_mode_view(name, rect, dsp):
+    """The processing-mode radios over dsp + "Processing Mode" and, for each
+    split mode, one row of its main and aux power, solo, control and link
+    switches; dsp is the module's key path prefix ("dsp.<module>.")."""
+    kids = [radio("%s Mode Selection" % mode, (54 * i, 0, 52, 18), i, mode, dsp + "Processing Mode", in_code=True)
+            for i, mode in enumerate(("Stereo", "Mid/Side", "Left/Right"))]
+    parts = (("Main Power Button", "Bypass Main"), ("Main Solo Button", "Solo Main"), ("Main Control Button", None),
+             ("Link Controls Button", "Link Processing Mode Controls"), ("Aux Control Button", None),
+             ("Aux Power Button", "Bypass Aux"), ("Aux Solo Button", "Solo Aux"))
+    for mode in ("Mid/Side", "Left/Right"):
+        kids += [child("%s %s" % (mode, part), (22 * i, 22, 20, 20), props=[key(dsp + param)] if param else ())
+                 for i, (part, param) in enumerate(parts)]
+    return child(name, rect, props=[key(dsp + "Mid/Side Selection", "Selected Mode Controller")], children=kids)
+
+
 def document(width, height, nodes, undo_prefix=None):
     """The text of a layout file of the given size holding nodes."""
     out = ['<?xml version="1.0" standalone="yes" ?>',

@@ -13,7 +13,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
+from layoutwriter import child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 400
@@ -57,31 +57,6 @@ def meter_view():
     pages += [child("Dynamics Gain Reduction MultiTrace (Band %d)" % b, METER_PAGE) for b in range(BANDS)]
     buttons = [child("%s selection button %d" % (name, i + 1), (4 + 24 * i, 68, 22, 16)) for i in range(3 + BANDS)]
     return child(name, METER, children=pages + buttons)
-
-
-def processing_mode_view():
-    def mode(name, rect, number, text):
-        return radio(name, rect, number, text, dsp("Processing Mode"), in_code=True)
-    return child("Dynamics Processing Mode View", (720, 30, 160, 44),
-                 props=[key(dsp("Mid/Side Selection"), "Selected Mode Controller")], children=[
-        mode("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
-        mode("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
-        mode("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right"),
-        child("Mid/Side Main Power Button", (0, 22, 20, 20), props=[key(dsp("Bypass Main"))]),
-        child("Mid/Side Main Solo Button", (22, 22, 20, 20), props=[key(dsp("Solo Main"))]),
-        child("Mid/Side Main Control Button", (44, 22, 20, 20)),
-        child("Mid/Side Link Controls Button", (66, 22, 20, 20), props=[key(dsp("Link Processing Mode Controls"))]),
-        child("Mid/Side Aux Control Button", (88, 22, 20, 20)),
-        child("Mid/Side Aux Power Button", (110, 22, 20, 20), props=[key(dsp("Bypass Aux"))]),
-        child("Mid/Side Aux Solo Button", (132, 22, 20, 20), props=[key(dsp("Solo Aux"))]),
-        child("Left/Right Main Power Button", (0, 22, 20, 20), props=[key(dsp("Bypass Main"))]),
-        child("Left/Right Main Solo Button", (22, 22, 20, 20), props=[key(dsp("Solo Main"))]),
-        child("Left/Right Main Control Button", (44, 22, 20, 20)),
-        child("Left/Right Link Controls Button", (66, 22, 20, 20), props=[key(dsp("Link Processing Mode Controls"))]),
-        child("Left/Right Aux Control Button", (88, 22, 20, 20)),
-        child("Left/Right Aux Power Button", (110, 22, 20, 20), props=[key(dsp("Bypass Aux"))]),
-        child("Left/Right Aux Solo Button", (132, 22, 20, 20), props=[key(dsp("Solo Aux"))]),
-    ])
 
 
 def threshold_group(name, rect, prefix, n):
@@ -159,7 +134,7 @@ def layout():
         child("Reset PushButton", (900, 6, 64, 20)),
         child("Solo OnOffButton", (830, 6, 64, 20), hidden=True),
         meter_view(),
-        processing_mode_view(),
+        processing_mode_view("Dynamics Processing Mode View", (720, 30, 160, 44), "dsp.Dynamics."),
         child("Dynamics Spectrum Mid Side Label"),
         child("Dynamics Inactive Overlay"),
         child("Single Band Left Nav Arrow", (720, 96, 16, 20)),

@@ -15,7 +15,7 @@ import sys
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from layoutwriter import child, new, key, radio, write_layout  # noqa: E402
+from layoutwriter import child, new, key, radio, processing_mode_view, write_layout  # noqa: E402
 
 BANDS = 4
 PANEL_W, PANEL_H = 980, 330
@@ -41,25 +41,6 @@ def meter_view():
              child("Aux%s Difference Spectrum 2" % name, METER_PAGE), child("Aux%s FilterCurve" % name, METER_PAGE)]
     buttons = [child("%s selection button %d" % (name, i + 1), (4 + 22 * i, 72, 20, 12)) for i in range(3)]
     return child(name, METER, children=pages + buttons)
-
-
-def processing_mode_view():
-    def mode(name, rect, number, text):
-        return radio(name, rect, number, text, dsp("Processing Mode"), in_code=True)
-    kids = [mode("Stereo Mode Selection", (0, 0, 52, 18), 0, "Stereo"),
-            mode("Mid/Side Mode Selection", (54, 0, 52, 18), 1, "Mid/Side"),
-            mode("Left/Right Mode Selection", (108, 0, 52, 18), 2, "Left/Right")]
-    for mode in ("Mid/Side", "Left/Right"):
-        kids += [child("%s Main Power Button" % mode, (0, 22, 20, 20), props=[key(dsp("Bypass Main"))]),
-                 child("%s Main Solo Button" % mode, (22, 22, 20, 20), props=[key(dsp("Solo Main"))]),
-                 child("%s Main Control Button" % mode, (44, 22, 20, 20)),
-                 child("%s Link Controls Button" % mode, (66, 22, 20, 20),
-                       props=[key(dsp("Link Processing Mode Controls"))]),
-                 child("%s Aux Control Button" % mode, (88, 22, 20, 20)),
-                 child("%s Aux Power Button" % mode, (110, 22, 20, 20), props=[key(dsp("Bypass Aux"))]),
-                 child("%s Aux Solo Button" % mode, (132, 22, 20, 20), props=[key(dsp("Solo Aux"))])]
-    return child("Exciter Processing Mode View", (720, 30, 160, 44),
-                 props=[key(dsp("Mid/Side Selection"), "Selected Mode Controller")], children=kids)
 
 
 def container(name, prefix, hidden):
@@ -90,7 +71,7 @@ def layout():
         child("Reset PushButton", (900, 6, 64, 20)),
         child("Solo OnOffButton", (830, 6, 64, 20), hidden=True),
         meter_view(),
-        processing_mode_view(),
+        processing_mode_view("Exciter Processing Mode View", (720, 30, 160, 44), "dsp.Exciter."),
         child("Exciter Spectrum Mid Side Label"),
         child("Exciter Inactive Overlay"),
         container("Main Processing Container", "", False),
