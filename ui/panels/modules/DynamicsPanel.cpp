@@ -1,5 +1,6 @@
 #include "ui/panels/modules/DynamicsPanel.h"
 
+#include <exception>
 #include <utility>
 
 #include "TsBase/Util/PropertyTypes.h"
@@ -214,6 +215,11 @@ void Dynamics::createNavigationButtons() {
 void Dynamics::createBandController() {
   bandController = multiband_panel::makeBandController(this, moduleElement, crossoverWrapper, learningElement,
                                                        bandLayoutChanged, String(kConstraintPath), 1u);
+}
+
+void Dynamics::onShow() {
+  Base::onShow();
+  if (bandController) multiband_panel::targetLearner(learningElement, crossoverWrapper);
 }
 
 void Dynamics::connectCrossoverView() {

@@ -146,6 +146,11 @@ void Exciter::createBandController() {
                                                        bandLayoutChanged, String(kConstraintPath), 0u);
 }
 
+void Exciter::onShow() {
+  Base::onShow();
+  if (bandController) multiband_panel::targetLearner(learningElement, crossoverWrapper);
+}
+
 void Exciter::createCrossoverView() {
   if (!bandController) return;
   crossoverView = new CrossoverView(getFrame(), this, String("Exciter Crossover View"), bandController);

@@ -65,6 +65,9 @@ class Exciter : public Base {
   // ---- Window operations -----------------------------------------------------
   void OnLayoutLoaded() override;
   void draw(DrawContext& dc) override;
+  // The crossover learner is shared by the multiband pages: the shown one
+  // learns its own crossover.
+  void onShow() override;
 
   // ---- Panel operations ------------------------------------------------------
   void updateMeters() override;

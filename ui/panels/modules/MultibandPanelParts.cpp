@@ -25,6 +25,24 @@ DSP::Element* namedChild(DSP::Element* element, const char* name) {
   return it == composite->GetChildren().end() ? nullptr : it->second.element.get();
 }
 
+bool targetLearner(DSP::Element* learningElement, DSP::CrossoverElementWrapper* wrapper) {
+  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
+  if (!learner)
+    learner =
+        dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(namedChild(learningElement, "Crossover Learn"));
+  if (!learner || !wrapper) return false;
+  try {
+    learner->SetTarget(wrapper->GetCrossover());
+  } catch (const std::exception& e) {
+    logBindingFailure(String("The crossover learner could not be aimed: %1").Arg(String(e.what())));
+    return false;
+  } catch (...) {
+    logBindingFailure(String("The crossover learner could not be aimed"));
+    return false;
+  }
+  return true;
+}
+
 std::shared_ptr<UIControllers::MultibandElementViewController> makeBandController(
     Window* panel, DSP::Element* module, DSP::CrossoverElementWrapper* wrapper, DSP::Element* learningElement,
     Signal<>& bandLayoutChanged, const String& constraintPath, unsigned int bandOffset) {
@@ -44,16 +62,10 @@ std::shared_ptr<UIControllers::MultibandElementViewController> makeBandControlle
   // Without every constraint the cutoffs go to the element directly.
   if (constraints.size() + 1 == controller->GetMaxBands()) controller->SetCutoffParams(constraints);
 
-  const char* const learnName = "Crossover Learn";
-  auto* learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(learningElement);
-  if (!learner)
-    learner = dynamic_cast<DSP::CrossoverAdaptation::CrossoverAdaptation*>(namedChild(learningElement, learnName));
-  if (learner) {
-    learner->SetTarget(wrapper->GetCrossover());
+  if (targetLearner(learningElement, wrapper))
     controller->SetLearningElement(learningElement);
-  } else if (learningElement) {
+  else if (learningElement)
     logBindingFailure(String("\"Crossover Learn\" holds no crossover learner"));
-  }
   return controller;
 }
 

@@ -32,6 +32,12 @@ namespace multiband_panel {
 // The named child of a composite element, or null.
 DSP::Element* namedChild(DSP::Element* element, const char* name);
 
+// Aims the shared learner (the learning element, or its child "Crossover
+// Learn") at the wrapper's crossover; false without either. Never throws:
+// a page calls it when built and whenever it is shown, since every
+// multiband page shares the one learner.
+bool targetLearner(DSP::Element* learningElement, DSP::CrossoverElementWrapper* wrapper);
+
 // The band controller of the module's crossover wrapper (null without the
 // module, the wrapper or its multiband element). The crossover constraints
 // are read through the panel's canvas by constraintPath, "%1" = 0 up to the
