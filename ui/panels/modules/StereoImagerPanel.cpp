@@ -402,9 +402,12 @@ void StereoImager::updateBandMeters() {
       ++bandReactionCount;
       if (bypass) {
         // The slider is looked up each time: it may go before the panel.
+        // A band beyond the count stays disabled whatever its bypass.
         links.connections.emplace_back(bypass->valueChanged.connect(this, [this, b](const bool& on) {
           auto it = bandLinks.find(b);
-          if (it != bandLinks.end() && it->second.slider) it->second.slider->setEnabled(!on);
+          if (it == bandLinks.end() || !it->second.slider) return;
+          const bool inUse = bandController && b <= bandController->GetNumBands();
+          it->second.slider->setEnabled(inUse && !on);
         }));
         ++bandReactionCount;
       }

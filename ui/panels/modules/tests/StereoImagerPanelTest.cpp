@@ -211,6 +211,12 @@ TEST_F(StereoImagerPanelTest, BandCountAndBypassEnableTheSliders) {
   EXPECT_EQ(std::vector<bool>({true, false, false, false}), enabled());
   bypass1->setInOneGesture(false);
   EXPECT_EQ(std::vector<bool>({true, true, false, false}), enabled());
+  // A band beyond the count stays off through a bypass change.
+  Controller::BoolParam* bypass3 = panel->getBandController()->GetBandBypassController(3);
+  ASSERT_NE(nullptr, bypass3);
+  bypass3->setInOneGesture(true);
+  bypass3->setInOneGesture(false);
+  EXPECT_EQ(std::vector<bool>({true, true, false, false}), enabled());
   setBands(3);
   EXPECT_EQ(std::vector<bool>({true, true, true, false}), enabled());
   panel->getBandController()->GetBandBypassController(0)->setInOneGesture(true);
