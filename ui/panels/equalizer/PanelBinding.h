@@ -4,6 +4,7 @@
 // does not resolve to the expected type, or a window that is not there,
 // yields null and one line in the binding log, and binding goes on.
 #include <cstddef>
+#include <exception>
 #include <vector>
 
 #include <boost/any.hpp>
@@ -17,6 +18,19 @@ namespace Panel {
 
 // Writes the line to stderr and keeps it in the log.
 void logBindingFailure(const String& text);
+
+// Runs a reaction of a panel; what it throws ends there, logged as
+// "<panel>, <what>: <message>".
+template <typename F>
+void guardedReaction(const char* panel, const char* what, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    logBindingFailure(String("%1, %2: %3").Arg(String(panel)).Arg(String(what)).Arg(String(e.what())));
+  } catch (...) {
+    logBindingFailure(String("%1, %2: failed").Arg(String(panel)).Arg(String(what)));
+  }
+}
 
 // The lines logged since the last clear, the newest 64 of them, and their
 // total count.

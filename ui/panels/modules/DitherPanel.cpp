@@ -54,13 +54,7 @@ DSP::Element* moduleChild(DSP::AutoDSPSet* set, const char* owner, const char* n
 // Runs a reaction; what it throws ends there, logged.
 template <typename F>
 void guarded(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    logBindingFailure(String("Dither panel, %1: %2").Arg(String(what)).Arg(String(e.what())));
-  } catch (...) {
-    logBindingFailure(String("Dither panel, %1: failed").Arg(String(what)));
-  }
+  guardedReaction("Dither panel", what, std::forward<F>(f));
 }
 
 }  // namespace

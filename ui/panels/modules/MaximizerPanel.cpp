@@ -70,13 +70,7 @@ Controller::FloatParam* paramOf(DSP::Element* element, const char* name) {
 // every listener's code) ends there, logged.
 template <typename F>
 void guarded(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    logBindingFailure(String("Maximizer panel, %1: %2").Arg(String(what)).Arg(String(e.what())));
-  } catch (...) {
-    logBindingFailure(String("Maximizer panel, %1: failed").Arg(String(what)));
-  }
+  guardedReaction("Maximizer panel", what, std::forward<F>(f));
 }
 
 }  // namespace

@@ -66,13 +66,7 @@ DSP::Element* ownedChild(DSP::AutoDSPSet* set, const char* owner, const char* na
 // Runs a reaction; what it throws ends there, logged.
 template <typename F>
 void guarded(const char* what, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    logBindingFailure(String("Stereo imager panel, %1: %2").Arg(String(what)).Arg(String(e.what())));
-  } catch (...) {
-    logBindingFailure(String("Stereo imager panel, %1: failed").Arg(String(what)));
-  }
+  guardedReaction("Stereo imager panel", what, std::forward<F>(f));
 }
 
 String icon(const char* name, bool active) {
