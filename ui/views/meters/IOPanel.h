@@ -14,7 +14,7 @@
 #include "TsBase/Util/Signal.h"
 #include "controller/GrabbedParamHandle.h"
 #include "ui/core/Window.h"
-#include "ui/panels/main-window/PluginWindow.h"
+#include "ui/panels/plugin-frame/PluginWindow.h"
 
 namespace Controller {
 class BoolParam;

@@ -6,7 +6,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "dsp/meters/MeterResultTransport.h"
 #include "ui/core/Window.h"
-#include "ui/panels/main-window/PluginWindow.h"
+#include "ui/panels/plugin-frame/PluginWindow.h"
 #include "ui/views/analysis/MeterUI.h"
 
 namespace DSP {

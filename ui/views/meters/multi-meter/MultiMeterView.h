@@ -9,7 +9,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/core/Window.h"
-#include "ui/panels/main-window/PluginWindow.h"
+#include "ui/panels/plugin-frame/PluginWindow.h"
 
 namespace Controller {
 class FilterCurveController;
