@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "Vodove/Hosting/PluginManager.h"
 #include "app-frame/CommandManager.h"
 #include "ui/cocoa/FilePanels.h"
@@ -31,6 +33,7 @@ constexpr int32_t kAU = 1, kVST = 2;
 class PluginTabTest : public widget_test::WidgetFixture {
  protected:
   PluginTabTest() : manager(nullptr, nullptr, false) {
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
     canvas->setPalette(new UI::TavroPalette());
     UI::WindowFactory& factory = *canvas->getWindowFactory();
@@ -83,26 +86,30 @@ class PluginTabTest : public widget_test::WidgetFixture {
       p->confirm();
     });
   }
-  String path(const char* sub) const { return String((folder + "/" + sub + "/").c_str()); }
+  std::string path(const char* sub) const { return folder + "/" + sub + "/"; }
   void addFolder(const char* sub) {
     answerChooser(sub);
     click(tab->button(PluginTab::kAddButton));
   }
-  std::vector<String> managerFolders() const {
-    std::vector<String> out;
-    for (const auto& f : manager.getVSTFolders()) out.push_back(f.GetPathString());
+  std::vector<std::string> managerFolders() const {
+    std::vector<std::string> out;
+    for (const auto& f : manager.getVSTFolders()) out.push_back(f.GetPathString().StdString());
     return out;
   }
-  std::vector<String> shownFolders() const { return tab->getFolderList()->getItemTexts(); }
+  std::vector<std::string> shownFolders() const {
+    std::vector<std::string> out;
+    for (const String& t : tab->getFolderList()->getItemTexts()) out.push_back(t.StdString());
+    return out;
+  }
 
-  // The boxes, the preferences and the manager's enable bits agree, and are
-  // (vst, au).
+  // The boxes, the preferences (read with their defaults) and the manager's
+  // enable bits agree, and are (vst, au).
   void expectOneState(bool vst, bool au, const char* when) {
     SCOPED_TRACE(when);
     EXPECT_EQ(tab->vstBox()->isChecked(), vst);
     EXPECT_EQ(tab->auBox()->isChecked(), au);
-    EXPECT_EQ(prefs.GetBool("Enable VST Plugins", !vst), vst);
-    EXPECT_EQ(prefs.GetBool("Enable AU Plugins", !au), au);
+    EXPECT_EQ(prefs.GetBool("Enable VST Plugins", true), vst);
+    EXPECT_EQ(prefs.GetBool("Enable AU Plugins", false), au);
     EXPECT_EQ(manager.isPluginKindEnabled(kVST), vst);
     EXPECT_EQ(manager.isPluginKindEnabled(kAU), au);
   }
@@ -217,7 +224,7 @@ TEST_F(PluginTabTest, FoldersAreAddedOnceInTheManagersOrder) {
   addFolder("B");
   addFolder("A");
   addFolder("B");
-  const std::vector<String> sorted = {path("A"), path("B")};
+  const std::vector<std::string> sorted = {path("A"), path("B")};
   EXPECT_EQ(managerFolders(), sorted);
   EXPECT_EQ(shownFolders(), sorted);
   EXPECT_TRUE(tab->isRescanNeeded());
@@ -239,7 +246,7 @@ TEST_F(PluginTabTest, RemoveNeedsASelectionAndRemovesThatFolder) {
   tab->getFolderList()->clickItem(1);
   EXPECT_TRUE(remove->isEnabled());
   click(remove);
-  EXPECT_EQ(managerFolders(), (std::vector<String>{path("A"), path("C")}));
+  EXPECT_EQ(managerFolders(), (std::vector<std::string>{path("A"), path("C")}));
   EXPECT_EQ(shownFolders(), managerFolders());
   EXPECT_FALSE(remove->isEnabled());
   tab->removeSelectedVSTFolder();
@@ -280,11 +287,11 @@ TEST_F(PluginTabTest, CancelBringsBoxesPreferencesAndManagerBackToTheSnapshot) {
   tab->getFolderList()->clickItem(0);
   click(tab->button(PluginTab::kRemoveButton));
   expectOneState(false, false, "the user's changes");
-  EXPECT_EQ(managerFolders(), (std::vector<String>{path("B")}));
+  EXPECT_EQ(managerFolders(), (std::vector<std::string>{path("B")}));
 
   tab->restoreSnapshot();
   expectOneState(true, true, "after Cancel");
-  EXPECT_EQ(managerFolders(), (std::vector<String>{path("A")}));
+  EXPECT_EQ(managerFolders(), (std::vector<std::string>{path("A")}));
   EXPECT_EQ(shownFolders(), managerFolders()) << "the list shows what the manager holds";
   EXPECT_FALSE(tab->isRescanNeeded());
 }
@@ -299,7 +306,7 @@ TEST_F(PluginTabTest, ResetSetsBoxesPreferencesAndManagerToTheDefaults) {
 
   tab->resetDefaults();
   expectOneState(true, false, "after Reset");
-  EXPECT_EQ(managerFolders(), (std::vector<String>{path("A")})) << "the folders stay";
+  EXPECT_EQ(managerFolders(), (std::vector<std::string>{path("A")})) << "the folders stay";
   EXPECT_EQ(shownFolders(), managerFolders());
   EXPECT_TRUE(tab->isRescanNeeded());
 
