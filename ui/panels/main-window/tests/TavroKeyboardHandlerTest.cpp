@@ -7,6 +7,7 @@
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/FrameView.h"
 #include "ui/core/Frame.h"
+#include "ui/core/KeyCodes.h"
 #include "ui/panels/main-window/TavroKeyboardHandler.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -135,10 +136,11 @@ TEST_F(KeyboardHandlerTest, BindingCodesCarryTheModifiersAboveTheKey) {
 }
 
 // Each key press through the platform, at each support level: which command
-// ran, whether the frame was offered the key, and whether it was passed on
-// to the host (neither the frame nor the handler after it saw it).
+// ran, whether the focused window and the handler after the frame were
+// offered the key, whether the frame took it (Tab moves the focus), or
+// whether it was passed on to the host (nobody else saw it).
 TEST_F(KeyboardHandlerTest, KeysRunTheirCommandsAtEachSupportLevel) {
-  enum Outcome { Runs, ToFrame, PassedOn };
+  enum Outcome { Runs, ToFrame, FrameTakes, PassedOn };
   struct Case {
     unsigned level;
     const char* what;
@@ -166,13 +168,13 @@ TEST_F(KeyboardHandlerTest, KeysRunTheirCommandsAtEachSupportLevel) {
       {2, "G", 'g', 0, Runs, "Audio.Auto Match Effective Gain"},
       {2, "M", 'm', 0, Runs, "Audio.Sum to Mono"},
       {2, "F", 'f', 0, Runs, "Audio.Left/Right Swap"},
-      {2, "Tab", kTab, 0, ToFrame, ""},
+      {2, "Tab", kTab, 0, FrameTakes, ""},
       {2, "X (unbound)", 'x', 0, ToFrame, ""},
       {1, "B at Minimal", 'b', 0, PassedOn, ""},
       {1, "Ctrl+R at Minimal", 'r', kCtrl, PassedOn, ""},
       {1, "Return at Minimal", kReturn, 0, PassedOn, ""},
-      {1, "Tab at Minimal", kTab, 0, ToFrame, ""},
-      {1, "Shift+Tab at Minimal", kTab, kShift, ToFrame, ""},
+      {1, "Tab at Minimal", kTab, 0, FrameTakes, ""},
+      {1, "Shift+Tab at Minimal", kTab, kShift, FrameTakes, ""},
       {1, "Left at Minimal", kLeft, 0, ToFrame, ""},
       {1, "keypad Enter at Minimal", kKeypadEnter, 0, ToFrame, ""},
       {0, "B at None", 'b', 0, PassedOn, ""},
@@ -183,13 +185,14 @@ TEST_F(KeyboardHandlerTest, KeysRunTheirCommandsAtEachSupportLevel) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     support.set(c.level);
+    frame->setFocus(first);
     clear();
     press(c.character, c.modifiers);
     EXPECT_EQ(ran, c.outcome == Runs ? std::vector<std::string>{c.command} : std::vector<std::string>{});
     const unsigned key = UI::characterToKeyCode(c.character);
     const std::vector<unsigned> offered = c.outcome == ToFrame ? std::vector<unsigned>{key} : std::vector<unsigned>{};
     EXPECT_EQ(after.keys, offered) << "the key reached the handler after the frame";
-    if (c.character != kTab) EXPECT_EQ(frameKeys(), offered) << "the key reached the focused window";
+    EXPECT_EQ(frameKeys(), offered) << "the key reached the focused window";
     EXPECT_EQ(ignored, c.level == 0 ? 1 : 0);
   }
 }
@@ -197,7 +200,8 @@ TEST_F(KeyboardHandlerTest, KeysRunTheirCommandsAtEachSupportLevel) {
 TEST_F(KeyboardHandlerTest, TabAtMinimalMovesTheFocus) {
   support.set(1);
   frame->setFocus(first);
-  for (int i = 0; i < 3; ++i) press(kTab);
+  press(kTab);  // shows the focus indicator on the focused window
+  press(kTab);
   EXPECT_EQ(frame->getFocusWindow(), second);
   press('b');
   EXPECT_TRUE(second->keys.empty()) << "B went to the host, not to the focused window";
