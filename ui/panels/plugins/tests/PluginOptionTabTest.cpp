@@ -316,3 +316,14 @@ TEST_F(PluginTabTest, ResetSetsBoxesPreferencesAndManagerToTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PluginTabTest, TheTabLooksAsItsLayoutPlacesIt) {
+  manager.setVSTFolders({Util::FolderPath(String("/usr/lib/vst/")), Util::FolderPath(String("/opt/plug-ins/vst/"))});
+  make();
+  tab->getFolderList()->clickItem(1);
+  EXPECT_TRUE(matchesGolden(render(tab), "plugin-option-tab"));
+}
+
+}  // namespace
