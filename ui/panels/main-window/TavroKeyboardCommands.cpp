@@ -27,9 +27,9 @@ void toggle(Controller::BoolParam* param) {
 
 const std::vector<String>& TavroMainWindow::keyboardCommandIds() {
   static const std::vector<String> ids = {
-      "Audio.Show Dither",     "Audio.Bypass Dither",   "Audio.Bypass",
-      "Audio.Auto Match Effective Gain", "Audio.Sum to Mono", "Audio.Left/Right Swap",
-      "File.Help",             "Audio.Show Codec Preview", "Audio.Bypass Codec Preview"};
+      "Audio.Show Dither",         "Audio.Bypass Dither",   "Audio.Bypass", "Audio.Auto Match Effective Gain",
+      "Audio.Sum to Mono",         "Audio.Left/Right Swap", "File.Help",    "Audio.Show Codec Preview",
+      "Audio.Bypass Codec Preview"};
   return ids;
 }
 

@@ -115,7 +115,8 @@ void PluginTab::onAUToggled() {
 
 void PluginTab::rescan() {
   Canvas* canvas = getCanvas();
-  if (canvas && canvas->getCommandManager()) canvas->getCommandManager()->invokeCommand(String(kRescanCommand), nullptr);
+  if (canvas && canvas->getCommandManager())
+    canvas->getCommandManager()->invokeCommand(String(kRescanCommand), nullptr);
 }
 
 void PluginTab::rescanIfChanged() {
