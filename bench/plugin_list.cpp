@@ -44,7 +44,8 @@ UI::AddModulePluginList* makeList(Scene& scene) {
 
 void BM_SetPlugins(benchmark::State& state) {
   Scene scene;
-  const std::vector<Vodove::PluginInfo> pending = records(static_cast<int>(state.range(0)), Vodove::PluginInfo::NotScanned);
+  const std::vector<Vodove::PluginInfo> pending =
+      records(static_cast<int>(state.range(0)), Vodove::PluginInfo::NotScanned);
   for (auto _ : state) {
     state.PauseTiming();
     UI::AddModulePluginList* list = makeList(scene);

@@ -136,7 +136,8 @@ TEST_F(PluginManagerTest, VSTFoldersAreSortedWithoutDuplicatesAndStored) {
 
   // A shorter list leaves no stale folders behind.
   m->setVSTFolders({Util::FolderPath("/opt/vst")});
-  EXPECT_EQ(PluginManager(config_.get(), nullptr).getVSTFolders(), std::vector<Util::FolderPath>{Util::FolderPath("/opt/vst")});
+  EXPECT_EQ(PluginManager(config_.get(), nullptr).getVSTFolders(),
+            std::vector<Util::FolderPath>{Util::FolderPath("/opt/vst")});
   m->setVSTFolders({});
   EXPECT_TRUE(PluginManager(config_.get(), nullptr).getVSTFolders().empty());
 }
