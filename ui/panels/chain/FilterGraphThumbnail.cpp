@@ -49,16 +49,11 @@ struct ModuleStem {
 };
 
 const ModuleStem kStems[] = {
-    {"Equalizer", "equalizer_button"},
-    {"Post Equalizer", "post_equalizer_button"},
-    {"Exciter", "exciter_button"},
-    {"Dynamics", "dynamics_button"},
-    {"Dynamic EQ", "dynamic_eq_button"},
-    {"Stereo Imager", "imager_button"},
-    {"Maximizer", "maximizer_button"},
-    {"Vintage Limiter", "vintage_limiter_button"},
-    {"Vintage EQ", "vintage_eq_button"},
-    {"Vintage Compressor", "vintage_compressor_button"},
+    {"Equalizer", "equalizer_button"},       {"Post Equalizer", "post_equalizer_button"},
+    {"Exciter", "exciter_button"},           {"Dynamics", "dynamics_button"},
+    {"Dynamic EQ", "dynamic_eq_button"},     {"Stereo Imager", "imager_button"},
+    {"Maximizer", "maximizer_button"},       {"Vintage Limiter", "vintage_limiter_button"},
+    {"Vintage EQ", "vintage_eq_button"},     {"Vintage Compressor", "vintage_compressor_button"},
     {"Vintage Tape", "vintage_tape_button"},
 };
 const char* const kHostedStem = "mod_third_party";
@@ -266,9 +261,9 @@ void FilterGraphThumbnail::onBypassClicked() {
 
 void FilterGraphThumbnail::onShowChildElementsChanged() {
   const bool show = getProperty<bool>(kShowChildElements).value_or(true);
-  for (Window* child : {static_cast<Window*>(removeButton), static_cast<Window*>(soloButton),
-                        static_cast<Window*>(bypassButton), static_cast<Window*>(levelMeter),
-                        static_cast<Window*>(presetButton)})
+  for (Window* child :
+       {static_cast<Window*>(removeButton), static_cast<Window*>(soloButton), static_cast<Window*>(bypassButton),
+        static_cast<Window*>(levelMeter), static_cast<Window*>(presetButton)})
     child->setVisible(show);
 }
 

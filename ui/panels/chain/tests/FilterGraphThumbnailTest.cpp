@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app-frame/CommandManager.h"
 #include "controller/KeyValueCoding.h"
@@ -127,8 +127,8 @@ TEST_F(FilterGraphThumbnailTest, LabelAndPresetButtonShowByKindAndParameter) {
   struct Case {
     bool hosted, withPreset, label, presetShown;
   };
-  for (const Case& c : {Case{false, true, false, true}, Case{false, false, false, false},
-                        Case{true, true, true, false}, Case{true, false, true, false}}) {
+  for (const Case& c : {Case{false, true, false, true}, Case{false, false, false, false}, Case{true, true, true, false},
+                        Case{true, false, true, false}}) {
     FilterGraphThumbnail* t = make("Some Plug-in", c.hosted, c.withPreset);
     EXPECT_EQ(t->label->isVisible(), c.label) << c.hosted << c.withPreset;
     EXPECT_EQ(t->presetButton->isVisible(), c.presetShown) << c.hosted << c.withPreset;
@@ -318,8 +318,8 @@ TEST_F(FilterGraphThumbnailTest, MeterStreamsTakeOnlyLevelDelegates) {
 }
 
 TEST_F(FilterGraphThumbnailTest, ShowChildElementsTogglesTheFiveChildrenNotTheLabel) {
-  FilterGraphThumbnail* addTile = new FilterGraphThumbnail(frame, root, "Add Module", "Add Module", nullptr, nullptr,
-                                                           nullptr, 6, false);
+  FilterGraphThumbnail* addTile =
+      new FilterGraphThumbnail(frame, root, "Add Module", "Add Module", nullptr, nullptr, nullptr, 6, false);
   addTile->setProperty<bool>("Show Child Elements", false);
   for (UI::Window* w : addTile->getChildren())
     EXPECT_FALSE(w->isVisible() && w != addTile->label) << w->getName().StdString();
