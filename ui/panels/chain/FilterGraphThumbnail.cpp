@@ -107,11 +107,12 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
       new TavroOnOffButton(frame, this, String("Bypass Button"), bypass, ONOFF_BUTTON::BUTTON_OPTION_POWER, false);
   if (bypass) {
     bypassed = bypass->get();
-    // The tile's picture shows the bypass too, so a change made elsewhere
-    // (the module page, an undo) repaints it.
+    // The tile's picture and name show the bypass too, so a change made
+    // elsewhere (the module page, an undo) shows on the tile.
     bypassConnection = bypass->valueChanged.connect(this, [this](const bool& value) {
       if (bypassed == value) return;
       bypassed = value;
+      updateLabelColor();
       invalidate();
     });
   }
@@ -150,7 +151,7 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
   if (hostedPlugin) {
     label->setFixedSize(getWidth(), 12);
     label->setFont(checked_value<unsigned int>(kNameFont));
-    label->setProperty<unsigned int>("Color", getPaletteColor(String(kTextColor)).value_or(0u));
+    updateLabelColor();
     label->setText(label->ellipsize(label->getText(), kNameWidth, EllipsisMode::End));
   }
   setProperty<String>("ToolTip", elementName);
@@ -235,8 +236,7 @@ void FilterGraphThumbnail::setSelected(bool s) {
   levelMeter->setMetersEnabled(s);
   levelMeter->setProperty<String>(kTrackPaletteID, String(s ? "SignalChainGainMeterTrackSelectedColor"
                                                             : "SignalChainGainMeterTrackUnselectedColor"));
-  label->setProperty<unsigned int>(
-      "Color", getPaletteColor(String(bypassButton->isOn() ? "DisabledButtonColor" : kTextColor)).value_or(0u));
+  updateLabelColor();
   FilterGraphBox::setSelected(s);
 }
 
@@ -256,7 +256,14 @@ void FilterGraphThumbnail::onBypassClicked() {
   const String prefix = getProperty<String>("UndoPrefix").value_or(String());
   getUndoStepSignal()(prefix + String(" Bypass: ") + String(bypassButton->isOn() ? "On" : "Off"));
   bypassed = bypassButton->isOn();
+  updateLabelColor();
   invalidate();
+}
+
+// The name of a bypassed module is dimmed, whatever changed the bypass.
+void FilterGraphThumbnail::updateLabelColor() {
+  label->setProperty<unsigned int>(
+      "Color", getPaletteColor(String(bypassButton->isOn() ? "DisabledButtonColor" : kTextColor)).value_or(0u));
 }
 
 void FilterGraphThumbnail::onShowChildElementsChanged() {

@@ -360,6 +360,26 @@ TEST_F(FilterGraphThumbnailTest, SelectionDrivesTheMeterLookAndTheLabelColour) {
   }
 }
 
+// A hosted plug-in's name dims while its module is bypassed, whether the
+// tile's button, the module page or an undo changed the bypass, and from the
+// start for a module built bypassed.
+TEST_F(FilterGraphThumbnailTest, AHostedPluginsNameDimsWithEveryBypassChange) {
+  FilterGraphThumbnail* t = make("Hosted", true);
+  const unsigned text = t->getPaletteColor("FiltergraphThumbnailTextColor").get();
+  const unsigned disabled = t->getPaletteColor("DisabledButtonColor").get();
+  auto color = [&](FilterGraphThumbnail* w) { return w->label->getProperty<unsigned int>("Color").get(); };
+  EXPECT_EQ(color(t), text);
+  click(t->bypassButton);
+  ASSERT_TRUE(bypass.get());
+  EXPECT_EQ(color(t), disabled) << "after a click on the tile";
+  bypass.set(false);
+  EXPECT_EQ(color(t), text) << "after a change made elsewhere";
+  bypass.set(true);
+  EXPECT_EQ(color(t), disabled);
+  FilterGraphThumbnail* built = make("Other Hosted", true);
+  EXPECT_EQ(color(built), disabled) << "built on a bypassed module";
+}
+
 TEST_F(FilterGraphThumbnailTest, AHostedPluginsLongNameIsShortenedAndCentredAboveTheBottom) {
   useTestFonts();
   canvas->createFont(5, widget_test::testFont("DejaVuSans.ttf", 11.0f));
