@@ -259,7 +259,7 @@ bool PluginManager::apply(const std::vector<PluginInfo>& reported) {
 
 std::shared_ptr<Tasks::Task> PluginManager::ScanPlugins(ScanType type) {
   if (!instantiator || !scanEnabled_) return nullptr;
-  if (type == ForgetKnownPlugins) forgetKnown();
+  if (type == FullRescan) forgetKnown();
   ScanContext context;
   context.vstFolders = vstFolders_;
   context.auEnabled = enabled_[PluginID::AU];

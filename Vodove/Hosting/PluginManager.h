@@ -46,7 +46,8 @@ struct ScanContext {
 // Everything except a scan's hook runs on the UI thread.
 class PluginManager : public DSP::PluginHostingLayer, public Trackable {
  public:
-  enum ScanType : int32_t { ForgetKnownPlugins = 0, KeepKnownPlugins = 1 };
+  // FullRescan forgets every known plug-in first; Update keeps them.
+  enum ScanType : int32_t { FullRescan = 0, Update = 1 };
 
   // One manufacturer's records; an empty name for the group without one.
   struct Group {

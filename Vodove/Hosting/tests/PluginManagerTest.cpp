@@ -147,12 +147,12 @@ TEST_F(PluginManagerTest, WithoutAnInstantiatorOrWithScanningOffNothingIsScanned
   PluginManager bare(config_.get(), nullptr, false);
   bare.setScanHook(reporting({kComp}, &runs));
   Recorder r(bare);
-  EXPECT_EQ(bare.ScanPlugins(PluginManager::KeepKnownPlugins), nullptr);
+  EXPECT_EQ(bare.ScanPlugins(PluginManager::Update), nullptr);
 
   auto m = scanningManager();
   m->setScanHook(reporting({kComp}, &runs));
   m->setScanEnabled(false);
-  EXPECT_EQ(m->ScanPlugins(PluginManager::ForgetKnownPlugins), nullptr);
+  EXPECT_EQ(m->ScanPlugins(PluginManager::FullRescan), nullptr);
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(r.known, 0);
   EXPECT_TRUE(m->getKnownPluginIDs().empty());
@@ -173,7 +173,7 @@ TEST_F(PluginManagerTest, AScanInPlaceRecordsWhatItReportsBeforeItReturns) {
     context.report(kComp);
     EXPECT_FALSE(context.cancelled());
   });
-  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::Update);
   ASSERT_TRUE(task);
   EXPECT_EQ(task->getState(), Tasks::State::Finished);
   EXPECT_EQ(seen.vstFolders, m->getVSTFolders());
@@ -201,7 +201,7 @@ TEST_F(PluginManagerTest, AScanInPlaceRecordsWhatItReportsBeforeItReturns) {
 TEST_F(PluginManagerTest, ScanTypesForgetOrKeepTheKnownPlugins) {
   auto m = scanningManager();
   m->setScanHook(reporting({kComp, kEQ}));
-  m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  m->ScanPlugins(PluginManager::Update);
 
   // A later scan that reports only one record: keeping leaves the other,
   // forgetting removes it, from the store too.
@@ -209,12 +209,12 @@ TEST_F(PluginManagerTest, ScanTypesForgetOrKeepTheKnownPlugins) {
   compFailed.state = PluginInfo::Failed;
   m->setScanHook(reporting({compFailed}));
   Recorder r(*m);
-  m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  m->ScanPlugins(PluginManager::Update);
   EXPECT_EQ(m->getKnownPluginIDs(), (std::set<PluginID>{kComp.id, kEQ.id}));
   EXPECT_EQ(m->getPluginInfo(kComp.id).state, PluginInfo::Failed);
   EXPECT_EQ(r.infos, std::vector<PluginID>{kComp.id});
 
-  m->ScanPlugins(PluginManager::ForgetKnownPlugins);
+  m->ScanPlugins(PluginManager::FullRescan);
   EXPECT_EQ(m->getKnownPluginIDs(), std::set<PluginID>{kComp.id});
   EXPECT_EQ(r.known, 2);
   EXPECT_EQ(PluginManager(config_.get(), nullptr).getKnownPluginIDs(), std::set<PluginID>{kComp.id});
@@ -224,7 +224,7 @@ TEST_F(PluginManagerTest, ScanTypesForgetOrKeepTheKnownPlugins) {
 
   // A scan that finds nothing after forgetting leaves nothing known.
   m->setScanHook(nullptr);
-  ASSERT_TRUE(m->ScanPlugins(PluginManager::ForgetKnownPlugins));
+  ASSERT_TRUE(m->ScanPlugins(PluginManager::FullRescan));
   EXPECT_TRUE(m->getKnownPluginIDs().empty());
   EXPECT_TRUE(PluginManager(config_.get(), nullptr).getKnownPluginIDs().empty());
 }
@@ -243,7 +243,7 @@ TEST_F(PluginManagerTest, ABackgroundScanRunsOffTheUIThreadAndReportsThroughTheP
     context.report(kComp);
     context.report(kEQ);
   });
-  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::Update);
   ASSERT_TRUE(task);
   EXPECT_EQ(r.known, 1);
   EXPECT_TRUE(r.infos.empty());
@@ -273,7 +273,7 @@ TEST_F(PluginManagerTest, ACancelledScanStopsAndKeepsWhatItReported) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(context.cancelled());
   });
-  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::Update);
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!reported && std::chrono::steady_clock::now() < until) {
     master.poll();
@@ -289,7 +289,7 @@ TEST_F(PluginManagerTest, AManagerThatGoesBeforeItsScanEndsIsLeftAlone) {
   master.setRunSynchronously();
   auto m = scanningManager(&master, true);
   m->setScanHook(reporting({kComp}));
-  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::Update);
   m.reset();
   master.poll();
   master.poll();
@@ -311,7 +311,7 @@ TEST_F(PluginManagerTest, IsTheHostingLayerThatTheInstantiatorReaches) {
   EXPECT_EQ(PluginManager::attach(&other), nullptr);
 
   // Attached, it can scan; the chain sees the records by their text forms.
-  ASSERT_TRUE(manager->ScanPlugins(PluginManager::KeepKnownPlugins));
+  ASSERT_TRUE(manager->ScanPlugins(PluginManager::Update));
   DSP::PluginHostingLayer* layer = instantiator.GetHostingLayer();
   EXPECT_EQ(layer->GetKnownPluginIdentities(), (std::vector<String>{kGate.id.ToString(), kComp.id.ToString()}));
   EXPECT_EQ(layer->GetPluginName(kComp.id.ToString()), String("Acme Comp"));
