@@ -14,7 +14,8 @@ namespace Vodove {
 namespace {
 
 const char kEnableKey[] = "Vodove/Plugin/Enable";
-const char kFoldersKey[] = "Vodove/Plugin/VSTFolders";
+const char kFoldersKey[] = "Vodove/Plugin/VSTPlugin64Folders/";
+const char kFolderPrefix[] = "VSTPluginFolder";
 const char kKnownKey[] = "Vodove/Plugin/KnownPlugins64";
 
 String enableKey(int32_t kind) { return String("%1.%2").Arg(kEnableKey).Arg(PluginID::kindName(kind)); }
@@ -29,6 +30,17 @@ String recordGroup(const PluginID& id) {
     hex += digits[c & 15];
   }
   return String(kKnownKey) + "/" + String(hex);
+}
+
+bool isFolderKey(const String& leaf) { return leaf.StdString().rfind(kFolderPrefix, 0) == 0; }
+
+// Removes every key below `path`, at any depth.
+void removeTree(Util::ConfigFile& config, const String& path) {
+  std::vector<String> names;
+  config.GetChildKeys(names, path);
+  for (const String& key : names) config.RemoveKey(path + "/" + key);
+  config.GetChildGroups(names, path);
+  for (const String& group : names) removeTree(config, path + "/" + group);
 }
 
 std::vector<String> words(const String& text) {
@@ -154,25 +166,33 @@ void PluginManager::readSettings() {
   if (!config_) return;
   for (int32_t kind = PluginID::AU; kind <= PluginID::TDSP; ++kind)
     enabled_[kind] = config_->GetBool(enableKey(kind), false);
-  for (unsigned n = 0;; ++n) {
-    const String text = config_->GetString(String("%1/%2").Arg(kFoldersKey).Arg(n), String());
-    if (text.IsEmpty()) break;
-    vstFolders_.push_back(Util::FolderPath(text));
+  std::vector<String> keys;
+  config_->GetChildKeys(keys, kFoldersKey);
+  for (const String& key : keys) {
+    if (!isFolderKey(key)) continue;
+    const String text = config_->GetString(String(kFoldersKey) + "/" + key, String());
+    if (!text.IsEmpty()) vstFolders_.push_back(Util::FolderPath(Util::FolderPath(text).GetPathString()));
   }
+  std::sort(vstFolders_.begin(), vstFolders_.end());
+  vstFolders_.erase(std::unique(vstFolders_.begin(), vstFolders_.end()), vstFolders_.end());
 }
 
 void PluginManager::saveEnabled() {
   if (!config_) return;
   for (int32_t kind = PluginID::AU; kind <= PluginID::TDSP; ++kind) config_->SetBool(enableKey(kind), enabled_[kind]);
+  config_->Synchronize();
 }
 
 void PluginManager::saveFolders() {
   if (!config_) return;
   std::vector<String> keys;
   config_->GetChildKeys(keys, kFoldersKey);
-  for (const String& key : keys) config_->RemoveKey(String(kFoldersKey) + "/" + key);
+  for (const String& key : keys)
+    if (isFolderKey(key)) config_->RemoveKey(String(kFoldersKey) + "/" + key);
   for (unsigned n = 0; n < vstFolders_.size(); ++n)
-    config_->SetString(String("%1/%2").Arg(kFoldersKey).Arg(n), vstFolders_[n].GetPathString());
+    config_->SetString(String("%1/%2%3").Arg(kFoldersKey).Arg(kFolderPrefix).Arg(n + 1),
+                       vstFolders_[n].GetPathString());
+  config_->Synchronize();
 }
 
 void PluginManager::readKnown() {
@@ -200,15 +220,8 @@ void PluginManager::storeRecord(const PluginInfo& info) {
 void PluginManager::forgetKnown() {
   known_.clear();
   if (!config_) return;
-  std::vector<String> groups, keys;
-  config_->GetChildGroups(groups, kKnownKey);
-  for (const String& group : groups) {
-    const String base = String(kKnownKey) + "/" + group;
-    config_->GetChildKeys(keys, base);
-    for (const String& key : keys) config_->RemoveKey(base + "/" + key);
-  }
-  config_->GetChildKeys(keys, kKnownKey);
-  for (const String& key : keys) config_->RemoveKey(String(kKnownKey) + "/" + key);
+  removeTree(*config_, kKnownKey);
+  config_->Synchronize();
 }
 
 bool PluginManager::isPluginKindEnabled(int32_t kind) const {
@@ -254,6 +267,7 @@ bool PluginManager::apply(const std::vector<PluginInfo>& reported) {
     any = true;
     pluginInfoChanged(info.id);
   }
+  if (any && config_) config_->Synchronize();
   return any;
 }
 

@@ -62,7 +62,8 @@ class PluginManager : public DSP::PluginHostingLayer, public Trackable {
       std::function<std::unique_ptr<DSP::HostedPluginInstance>(const PluginID&, float, DSP::ChannelConfig)>;
 
   // Reads the enabled kinds, the VST folders and the known records from
-  // `config` (may be null: nothing is read or stored). With a task master and
+  // `config` (may be null: nothing is read or stored). Every change is
+  // synchronised to disk. With a task master and
   // `background` set, scans run as background tasks.
   PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster, bool background = true);
   ~PluginManager() override;

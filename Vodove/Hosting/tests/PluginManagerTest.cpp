@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -44,6 +47,14 @@ class PluginManagerTest : public ::testing::Test {
       unsetenv("XDG_CONFIG_HOME");
     std::error_code ec;
     fs::remove_all(folder_, ec);
+  }
+
+  // What reached the store's file on disk.
+  std::string savedText() const {
+    std::ifstream in(Util::ConfigFile::FileFor(config_->GetDomain()).StdString());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
   }
 
   std::unique_ptr<PluginManager> scanningManager(Tasks::TaskMaster* master = nullptr, bool background = false) {
@@ -118,6 +129,45 @@ TEST_F(PluginManagerTest, KindEnableBitsAreStoredAndSignalledOnlyOnAChange) {
   EXPECT_FALSE(next.isPluginKindEnabled(PluginID::AU));
   EXPECT_FALSE(next.isPluginKindEnabled(PluginID::DX));
   EXPECT_TRUE(next.isPluginKindEnabled(PluginID::TDSP));
+}
+
+// The keys a later full manager reads: one enable key per kind, numbered
+// folder keys beside other settings, all synchronised to disk at once.
+TEST_F(PluginManagerTest, SettingsLiveUnderTheirStoredKeysAndReachTheDisk) {
+  auto m = scanningManager();
+  m->setPluginKindEnabled(PluginID::VST, true);
+  const struct {
+    const char* key;
+    bool value;
+  } enables[] = {{"Vodove/Plugin/Enable.AU", false},
+                 {"Vodove/Plugin/Enable.VST", true},
+                 {"Vodove/Plugin/Enable.DX", false},
+                 {"Vodove/Plugin/Enable.TDSP", false}};
+  for (const auto& e : enables) {
+    EXPECT_EQ(config_->GetBool(e.key, !e.value), e.value) << e.key;
+    EXPECT_NE(savedText().find(std::string("\"") + e.key + "\""), std::string::npos) << e.key;
+  }
+  std::vector<String> keys;
+  config_->GetChildKeys(keys, "Vodove/Plugin");
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), String("Enable")), 0);
+
+  config_->SetBool("Vodove/Plugin/VSTPlugin64Folders/ImportedDefaultFolder", true);
+  config_->SetString("Vodove/Plugin/VSTPlugin64Folders/VSTPluginFolder3", "/old/");
+  m->setVSTFolders({Util::FolderPath("/usr/lib/vst"), Util::FolderPath("/opt/vst")});
+  EXPECT_EQ(config_->GetString("Vodove/Plugin/VSTPlugin64Folders/VSTPluginFolder1", String()), String("/opt/vst/"));
+  EXPECT_EQ(config_->GetString("Vodove/Plugin/VSTPlugin64Folders/VSTPluginFolder2", String()),
+            String("/usr/lib/vst/"));
+  config_->GetChildKeys(keys, "Vodove/Plugin/VSTPlugin64Folders");
+  EXPECT_EQ(keys, (std::vector<String>{"ImportedDefaultFolder", "VSTPluginFolder1", "VSTPluginFolder2"}));
+  EXPECT_NE(savedText().find("VSTPluginFolder2"), std::string::npos);
+  EXPECT_EQ(savedText().find("VSTPluginFolder3"), std::string::npos);
+
+  // Read back by their names, whatever their numbers; other keys are no folders.
+  config_->RemoveKey("Vodove/Plugin/VSTPlugin64Folders/VSTPluginFolder1");
+  config_->SetString("Vodove/Plugin/VSTPlugin64Folders/VSTPluginFolder7", "/a/vst");
+  config_->SetString("Vodove/Plugin/VSTPlugin64Folders/Other", "/not/a/folder/");
+  EXPECT_EQ(PluginManager(config_.get(), nullptr).getVSTFolders(),
+            (std::vector<Util::FolderPath>{Util::FolderPath("/a/vst/"), Util::FolderPath("/usr/lib/vst/")}));
 }
 
 TEST_F(PluginManagerTest, VSTFoldersAreSortedWithoutDuplicatesAndStored) {
@@ -227,6 +277,33 @@ TEST_F(PluginManagerTest, ScanTypesForgetOrKeepTheKnownPlugins) {
   ASSERT_TRUE(m->ScanPlugins(PluginManager::FullRescan));
   EXPECT_TRUE(m->getKnownPluginIDs().empty());
   EXPECT_TRUE(PluginManager(config_.get(), nullptr).getKnownPluginIDs().empty());
+}
+
+TEST_F(PluginManagerTest, AFullRescanRemovesEveryKeyBelowTheKnownRecords) {
+  auto m = scanningManager();
+  m->setScanHook(reporting({kComp}));
+  m->ScanPlugins(PluginManager::Update);
+  const char* below[] = {"Vodove/Plugin/KnownPlugins64/Loose", "Vodove/Plugin/KnownPlugins64/VST: _vst_EQ.so,12",
+                         "Vodove/Plugin/KnownPlugins64/g/ID", "Vodove/Plugin/KnownPlugins64/a/b/c/Deep"};
+  const char* beside[] = {"Vodove/Plugin/KnownPlugins64", "Vodove/Plugin/KnownPlugins640/X",
+                          "Vodove/Plugin/Enable.VST", "Vodove/Plugin/Other/KnownPlugins64/Y"};
+  for (const char* key : below) config_->SetString(key, "x");
+  for (const char* key : beside) config_->SetString(key, "x");
+  config_->Synchronize();
+  ASSERT_NE(savedText().find(below[3]), std::string::npos);
+
+  m->setScanHook(nullptr);
+  m->ScanPlugins(PluginManager::FullRescan);
+  std::vector<String> names;
+  config_->GetChildGroups(names, "Vodove/Plugin/KnownPlugins64");
+  EXPECT_TRUE(names.empty());
+  config_->GetChildKeys(names, "Vodove/Plugin/KnownPlugins64");
+  EXPECT_TRUE(names.empty());
+  for (const char* key : below) {
+    EXPECT_TRUE(config_->GetString(key, "gone") == String("gone")) << key;
+    EXPECT_EQ(savedText().find(key), std::string::npos) << key;
+  }
+  for (const char* key : beside) EXPECT_TRUE(config_->GetString(key, "gone") == String("x")) << key;
 }
 
 TEST_F(PluginManagerTest, ABackgroundScanRunsOffTheUIThreadAndReportsThroughThePoll) {
