@@ -123,9 +123,6 @@ void AddModule::onInit() {
     connections_.emplace_back(chainController->orderChanged.connect(this, [this]() {
       guardedReaction("Add module panel", "chain changed", [this]() { updateModuleButtons(); });
     }));
-    connections_.emplace_back(chainController->elementsRemoved.connect(this, [this]() {
-      guardedReaction("Add module panel", "elements removed", [this]() { updateModuleButtons(); });
-    }));
   }
 
   // 5.
@@ -160,6 +157,10 @@ void AddModule::onInit() {
 
   // 10.
   setDynamicLayout(LayoutFactoryMade);
+
+  // The buttons start with the chain's state even before the panel is
+  // first shown: a panel made on a full chain offers no seventh module.
+  updateModuleButtons();
 }
 
 void AddModule::buildPluginPage() {
