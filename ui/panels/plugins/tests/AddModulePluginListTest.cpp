@@ -59,7 +59,12 @@ class PluginList : public widget_test::WidgetFixture {
 
   // The user's clicks, through the frame.
   UI::Point centreOf(unsigned c, unsigned row) const {
-    const UI::Rect r = column(c)->getItem(row)->getFrameRect();
+    const ListBoxItem* item = column(c)->getItem(row);
+    if (!item) {
+      ADD_FAILURE() << "no row " << row << " in column " << c;
+      return UI::Point(-10, -10);
+    }
+    const UI::Rect r = item->getFrameRect();
     return UI::Point((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   void click(unsigned c, unsigned row) {
