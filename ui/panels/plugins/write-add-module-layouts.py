@@ -24,6 +24,8 @@ MODULES = ("Equalizer", "Dynamic EQ", "Dynamics", "Exciter",
            "Stereo Imager", "Maximizer", "Post Equalizer", "Vintage EQ",
            "Vintage Compressor", "Vintage Limiter", "Vintage Tape")
 NOT_MODULES = ("Add Module", "Element Plugin")
+# Captions that differ from the element's name (the label wraps past ~100 px).
+CAPTIONS = {"Vintage Compressor": "Vintage Comp."}
 
 
 def module_buttons():
@@ -31,7 +33,7 @@ def module_buttons():
     for i, name in enumerate(MODULES):
         column, row = divmod(i, 4)
         nodes.append(child("%s PushButton" % name, (60 + 220 * column, 20 + 44 * row, 24, 24), props=[
-            ("Label Text", "String", name), ("Label Offset", "Point", "32, 21")]))
+            ("Label Text", "String", CAPTIONS.get(name, name)), ("Label Offset", "Point", "32, 21")]))
     nodes += [child("%s PushButton" % name, (0, 0, 24, 24), hidden=True) for name in NOT_MODULES]
     return nodes
 
