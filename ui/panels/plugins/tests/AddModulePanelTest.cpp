@@ -35,6 +35,12 @@ const char* const kFive[] = {"Equalizer", "Dynamics", "Maximizer", "Exciter", "P
 
 class AddModulePanelTest : public module_page_test::ModulePageRig {
  protected:
+  AddModulePanelTest() {
+    // The pictures come from the archive, which the set loads on first use.
+    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  }
+
   DSP::SerialChainController* chain() { return set()->GetSerialChainController(); }
 
   void setChain(const std::vector<const char*>& names) {
