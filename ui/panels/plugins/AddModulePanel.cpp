@@ -280,11 +280,13 @@ void AddModule::startScan(unsigned int scanType) {
   std::shared_ptr<Tasks::Task> task = pluginManager->ScanPlugins(static_cast<Vodove::PluginManager::ScanType>(scanType));
   Tasks::TaskMaster* master = pluginManager->getTaskMaster();
   if (task && pluginManager->scansInBackground() && master) {
+    // Overlapping scans (a rescan while one runs) keep the indicator until
+    // the last has ended. The connection ends with the panel.
     ++pendingScans_;
-    connections_.emplace_back(master->getFinishedSignal(task->getID()).connect(this, [this]() {
+    master->getFinishedSignal(task->getID()).connect(this, [this]() {
       if (pendingScans_ > 0) --pendingScans_;
       if (pendingScans_ == 0 && scanningIndicator) scanningIndicator->hide();
-    }));
+    });
     return;
   }
   if (pendingScans_ == 0 && scanningIndicator) scanningIndicator->hide();

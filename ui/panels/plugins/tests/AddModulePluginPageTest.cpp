@@ -219,7 +219,8 @@ TEST_F(AddModulePluginPageTest, ThePanelOpensOnThePageShownWhenItWasLastClosed) 
     int stored;
     unsigned page;
   };
-  for (const Case& c : {Case{0, 0u}, Case{1, 1u}}) {
+  // A stored value out of range is taken as the last page.
+  for (const Case& c : {Case{0, 0u}, Case{1, 1u}, Case{5, 1u}}) {
     preferences.ints[AddModule::kModeKey] = c.stored;
     AddModule* p = open();
     EXPECT_EQ(checked_value<unsigned int>(c.page), p->pageStack->getCurrentIndex()) << c.stored;
