@@ -328,6 +328,11 @@ TEST_F(AddModulePanelTest, TheLayoutsPlaceOnlyThePanelsWindows) {
     }
     EXPECT_EQ(checked_value<unsigned int>(0u), panel->pageStack->getCurrentIndex());
     EXPECT_FALSE(panel->pluginOptionsButton->isVisible());
+
+    // Loaded again (a layout change), the page keeps one label per module.
+    const size_t windows = pageWindows().size();
+    ASSERT_TRUE(loadLayout(name));
+    EXPECT_EQ(windows, pageWindows().size());
   }
 }
 
