@@ -1,5 +1,6 @@
 #include "Vodove/Hosting/PluginID.h"
 
+#include <cstring>
 #include <string>
 #include <tuple>
 
@@ -48,10 +49,17 @@ int hexDigit(char c) {
   return -1;
 }
 
+// A path's text, compared byte-wise without a copy; no text reads as empty.
+struct PathText {
+  const char* text;
+  bool operator==(const PathText& o) const { return std::strcmp(text, o.text) == 0; }
+  bool operator<(const PathText& o) const { return std::strcmp(text, o.text) < 0; }
+};
+
 // The key of each kind, for equality and order.
 auto auKey(const PluginID& id) { return std::make_tuple(id.auType, id.auSubtype, id.auManufacturer); }
-auto vstKey(const PluginID& id) { return std::make_tuple(id.path.StdString(), id.number); }
-auto tdspKey(const PluginID& id) { return std::make_tuple(id.path.StdString(), id.number, id.flag); }
+auto vstKey(const PluginID& id) { return std::make_tuple(PathText{id.path.CStr()}, id.number); }
+auto tdspKey(const PluginID& id) { return std::make_tuple(PathText{id.path.CStr()}, id.number, id.flag); }
 
 }  // namespace
 
@@ -202,12 +210,13 @@ bool PluginID::operator==(const PluginID& o) const {
   switch (kind) {
     case AU:
       return auKey(*this) == auKey(o);
+    // The numbers first: they tell most identities apart without a text comparison.
     case VST:
-      return vstKey(*this) == vstKey(o);
+      return number == o.number && vstKey(*this) == vstKey(o);
     case DX:
       return classID == o.classID;
     case TDSP:
-      return tdspKey(*this) == tdspKey(o);
+      return number == o.number && flag == o.flag && tdspKey(*this) == tdspKey(o);
     default:
       return true;
   }

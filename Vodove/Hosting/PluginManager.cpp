@@ -129,7 +129,9 @@ class PluginManager::ScanTask : public Tasks::TaskImpl {
 };
 
 PluginManager::PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster, bool background)
-    : config_(config), taskMaster_(taskMaster), background_(background && taskMaster),
+    : config_(config),
+      taskMaster_(taskMaster),
+      background_(background && taskMaster),
       inbox_(std::make_shared<Inbox>()) {
   inbox_->manager = this;
   readSettings();
@@ -296,9 +298,8 @@ std::vector<PluginManager::Group> PluginManager::groupByManufacturer(const std::
   }
 
   // Keyed groups in the byte-wise order of their keys.
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return String::Join(" ", a.key) < String::Join(" ", b.key);
-  });
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return String::Join(" ", a.key) < String::Join(" ", b.key); });
   std::vector<Group> groups;
   for (Keyed& g : keyed) {
     if (g.records.size() < 2) {
@@ -345,7 +346,7 @@ std::vector<String> PluginManager::GetKnownPluginIdentities() const {
 }
 
 std::unique_ptr<DSP::HostedPluginInstance> PluginManager::Load(const String& identity, float sampleRate,
-                                                              DSP::ChannelConfig config) {
+                                                               DSP::ChannelConfig config) {
   PluginID id;
   if (!loader_ || !id.FromString(identity) || !isPluginKindEnabled(id.kind)) return nullptr;
   return loader_(id, sampleRate, config);

@@ -101,6 +101,11 @@ TEST(PluginID, EqualityAndOrderUseTheKindAndItsKeyOnly) {
   EXPECT_NE(PluginID::vst("/a.so", 1), PluginID::vst("/a.so", 2));
   EXPECT_NE(PluginID::tdsp("/a", 1, true), PluginID::tdsp("/a", 1, false));
   EXPECT_NE(PluginID::au(1, 2, 3), PluginID::au(1, 2, 4));
+  // No path text and an empty one are the same key, for equality and order.
+  const PluginID nullPath = PluginID::vst(String(), 1), emptyPath = PluginID::vst(String(""), 1);
+  EXPECT_EQ(nullPath, emptyPath);
+  EXPECT_FALSE(nullPath < emptyPath);
+  EXPECT_FALSE(emptyPath < nullPath);
 
   // Ordered by kind first, then by the key.
   const std::vector<PluginID> ordered = {PluginID(),

@@ -136,7 +136,8 @@ TEST_F(PluginManagerTest, VSTFoldersAreSortedWithoutDuplicatesAndStored) {
 
   // A shorter list leaves no stale folders behind.
   m->setVSTFolders({Util::FolderPath("/opt/vst")});
-  EXPECT_EQ(PluginManager(config_.get(), nullptr).getVSTFolders(), std::vector<Util::FolderPath>{Util::FolderPath("/opt/vst")});
+  EXPECT_EQ(PluginManager(config_.get(), nullptr).getVSTFolders(),
+            std::vector<Util::FolderPath>{Util::FolderPath("/opt/vst")});
   m->setVSTFolders({});
   EXPECT_TRUE(PluginManager(config_.get(), nullptr).getVSTFolders().empty());
 }
@@ -257,6 +258,29 @@ TEST_F(PluginManagerTest, ABackgroundScanRunsOffTheUIThreadAndReportsThroughTheP
   EXPECT_TRUE(offThread);
   EXPECT_EQ(r.infos, (std::vector<PluginID>{kComp.id, kEQ.id}));
   EXPECT_EQ(r.known, 2);
+  EXPECT_EQ(m->getPluginInfo(kComp.id), kComp);
+}
+
+TEST_F(PluginManagerTest, ACancelledScanStopsAndKeepsWhatItReported) {
+  Tasks::TaskMaster master;
+  auto m = scanningManager(&master, true);
+  std::atomic<bool> reported{false};
+  m->setScanHook([&reported](Vodove::ScanContext& context) {
+    context.report(kComp);
+    reported = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!context.cancelled() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(context.cancelled());
+  });
+  std::shared_ptr<Tasks::Task> task = m->ScanPlugins(PluginManager::KeepKnownPlugins);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!reported && std::chrono::steady_clock::now() < until) {
+    master.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  master.shutdown();
+  EXPECT_TRUE(task->isCancelled());
   EXPECT_EQ(m->getPluginInfo(kComp.id), kComp);
 }
 

@@ -25,13 +25,11 @@ std::shared_ptr<DIBits> imageNamed(const String& name) {
 AddModulePluginList::AddModulePluginList(Frame* frame, Window* parent, const String& name)
     : Window(frame, parent, name) {
   addStyleClass("AddModulePluginList");
-  m_pList = new SaffronMultiListBox(frame, this, "Plugin MulitListBox", 0,
-                                    [](Frame* f, Window* p, const String& column) -> ListBox* {
-                                      return new TavroListBox(f, p, column, true, checked_value<unsigned int>(),
-                                                              checked_value<unsigned int>(),
-                                                              checked_value<unsigned int>(),
-                                                              checked_value<unsigned int>(), TavroListBox::Normal);
-                                    });
+  m_pList = new SaffronMultiListBox(
+      frame, this, "Plugin MulitListBox", 0, [](Frame* f, Window* p, const String& column) -> ListBox* {
+        return new TavroListBox(f, p, column, true, checked_value<unsigned int>(), checked_value<unsigned int>(),
+                                checked_value<unsigned int>(), checked_value<unsigned int>(), TavroListBox::Normal);
+      });
   ListBox* manufacturers = m_pList->AddColumn(String("Manufacturer Column"));
   ListBox* plugins = m_pList->AddColumn(String("Plugin Column"));
 
@@ -40,8 +38,9 @@ AddModulePluginList::AddModulePluginList(Frame* frame, Window* parent, const Str
   getPropertyChangedSignal(kManufacturerBits).connect(this, [this]() {
     setManufacturerIcon(getProperty<String>(kManufacturerBits).value_or(String("")));
   });
-  getPropertyChangedSignal(kPluginBits).connect(
-      this, [this]() { setPluginIcon(getProperty<String>(kPluginBits).value_or(String(""))); });
+  getPropertyChangedSignal(kPluginBits).connect(this, [this]() {
+    setPluginIcon(getProperty<String>(kPluginBits).value_or(String("")));
+  });
 
   setDynamicLayout(LayoutFactoryMade);
   m_pList->setDynamicLayout(LayoutFactoryMade);
@@ -80,7 +79,8 @@ void AddModulePluginList::showGroup(const checked_value<unsigned int>& group) {
     manufacturers->clearSelection();
     return;
   }
-  if (manufacturers->getCurrentItem() != checked_value<unsigned int>(g)) m_pList->selectItem(kManufacturerColumn, g, true);
+  if (manufacturers->getCurrentItem() != checked_value<unsigned int>(g))
+    m_pList->selectItem(kManufacturerColumn, g, true);
   m_pList->clearColumn(kPluginColumn);
   for (const Vodove::PluginInfo& record : m_groups[g].records)
     plugins->insertItem(record.name, m_pluginIcon, checked_value<unsigned int>());
@@ -93,8 +93,7 @@ void AddModulePluginList::updatePluginRow(unsigned group, unsigned row) {
   ListBoxItem* item = m_pList->getItem(kPluginColumn, row);
   if (!item) return;
   const Vodove::PluginInfo& record = m_groups[group].records[row];
-  const String text =
-      record.name + String(".%1").Arg(Vodove::PluginID::kindName(record.id.kind).ToLower());
+  const String text = record.name + String(".%1").Arg(Vodove::PluginID::kindName(record.id.kind).ToLower());
   if (record.state == Vodove::PluginInfo::NotScanned) {
     item->setText(text + " [Scanning]");
     item->setItemEnabled(false);

@@ -1,12 +1,11 @@
-#include "ui/panels/plugins/AddModulePluginList.h"
-
 #include <string>
 #include <vector>
 
-#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
+#include "ui/panels/plugins/AddModulePluginList.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/product/TavroListBox.h"
 #include "ui/widgets/saffron/SaffronMultiListBox.h"
@@ -139,7 +138,8 @@ TEST_F(PluginList, ShowsManufacturersAndTheFirstOnesPlugins) {
   EXPECT_TRUE(oneToOne());
 
   // A new set replaces the old one and shows its first manufacturer.
-  list->setPlugins({PluginInfo(2, PluginID::au(1, 2, 3), "Acme: Comp"), PluginInfo(2, PluginID::au(1, 2, 4), "Acme: EQ")});
+  list->setPlugins(
+      {PluginInfo(2, PluginID::au(1, 2, 3), "Acme: Comp"), PluginInfo(2, PluginID::au(1, 2, 4), "Acme: EQ")});
   EXPECT_EQ(manufacturers(), Texts{"Acme"});
   EXPECT_EQ(plugins(), (Texts{"Acme: Comp.au", "Acme: EQ.au"}));
   EXPECT_EQ(selectedGroup(), checked_value<unsigned int>(0u));
