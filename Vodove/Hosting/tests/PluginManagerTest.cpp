@@ -268,15 +268,86 @@ TEST_F(PluginManagerTest, ScanTypesForgetOrKeepTheKnownPlugins) {
   EXPECT_EQ(m->getKnownPluginIDs(), std::set<PluginID>{kComp.id});
   EXPECT_EQ(r.known, 2);
   EXPECT_EQ(PluginManager(config_.get(), nullptr).getKnownPluginIDs(), std::set<PluginID>{kComp.id});
-  std::vector<String> groups;
-  config_->GetChildGroups(groups, "Vodove/Plugin/KnownPlugins64");
-  EXPECT_EQ(groups.size(), 1u);
+  std::vector<String> stored;
+  config_->GetChildKeys(stored, "Vodove/Plugin/KnownPlugins64");
+  EXPECT_EQ(stored.size(), 1u);
 
   // A scan that finds nothing after forgetting leaves nothing known.
   m->setScanHook(nullptr);
   ASSERT_TRUE(m->ScanPlugins(PluginManager::FullRescan));
   EXPECT_TRUE(m->getKnownPluginIDs().empty());
   EXPECT_TRUE(PluginManager(config_.get(), nullptr).getKnownPluginIDs().empty());
+}
+
+// A stored record block, built byte by byte (little-endian, strings with a
+// 32-bit length).
+struct Block {
+  std::vector<uint8_t> bytes;
+  Block& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    return *this;
+  }
+  Block& u8(uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  Block& str(const std::string& t) {
+    u32(static_cast<uint32_t>(t.size()));
+    bytes.insert(bytes.end(), t.begin(), t.end());
+    return *this;
+  }
+};
+
+Block record(uint32_t version, uint32_t state, const std::string& id, const std::string& name, uint32_t end = 0x00429942,
+             uint32_t magic = 0x00EE9942) {
+  Block b;
+  b.u32(magic).u32(version).u32(state);
+  if (version == 1) b.u8(1);
+  return std::move(b.str(id).str("").u8(0).u32(0).str(name).u32(end));
+}
+
+TEST_F(PluginManagerTest, RecordsAreStoredAsBlocksUnderTheirIdentityText) {
+  auto m = scanningManager();
+  m->setScanHook(reporting({kComp, kGate}));
+  m->ScanPlugins(PluginManager::Update);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(config_->GetData("Vodove/Plugin/KnownPlugins64/VST: _vst_Comp.so,11", bytes));
+  EXPECT_EQ(bytes, Block()
+                       .u32(0x00EE9942)
+                       .u32(2)
+                       .u32(2)
+                       .str("VST: /vst/Comp.so,11")
+                       .str("/vst/Comp.so")
+                       .u8(0)
+                       .u32(0)
+                       .str("Acme Comp")
+                       .u32(0x00429942)
+                       .bytes);
+  ASSERT_TRUE(config_->GetData("Vodove/Plugin/KnownPlugins64/AU: 1,2,3", bytes));
+  EXPECT_EQ(bytes, record(2, 2, "AU: 1,2,3", "Acme: Gate").bytes);
+
+  // Blocks of other versions, kinds or damaged ones are passed over and kept.
+  const struct {
+    const char* key;
+    Block block;
+    bool read;
+  } cases[] = {
+      {"v1", record(1, 4, "VST: /vst/Old.so,5", "Old One"), true},
+      {"v3", record(3, 2, "VST: /vst/New.so,6", "New One"), false},
+      {"end", record(2, 2, "VST: /vst/End.so,7", "End One", 0x00429943), false},
+      {"magic", record(2, 2, "VST: /vst/Magic.so,8", "Magic One", 0x00429942, 0x00EE9943), false},
+      {"none", record(2, 2, "None", "Nobody"), false},
+      {"garbage", record(2, 2, "VST: nonumber", "Garbage"), false},
+      {"cut", Block{std::vector<uint8_t>(bytes.begin(), bytes.end() - 5)}, false},
+  };
+  for (const auto& c : cases)
+    config_->SetData(String("Vodove/Plugin/KnownPlugins64/%1").Arg(c.key), c.block.bytes);
+  PluginManager next(config_.get(), nullptr);
+  EXPECT_EQ(next.getKnownPluginIDs(), (std::set<PluginID>{kGate.id, PluginID::vst("/vst/Old.so", 5), kComp.id}));
+  EXPECT_EQ(next.getPluginInfo(PluginID::vst("/vst/Old.so", 5)), PluginInfo(4, PluginID::vst("/vst/Old.so", 5), "Old One"));
+  EXPECT_EQ(next.getPluginInfo(kComp.id), kComp);
+  for (const auto& c : cases)
+    EXPECT_TRUE(config_->GetData(String("Vodove/Plugin/KnownPlugins64/%1").Arg(c.key), bytes)) << c.key;
 }
 
 TEST_F(PluginManagerTest, AFullRescanRemovesEveryKeyBelowTheKnownRecords) {
