@@ -112,7 +112,13 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
       new TavroOnOffButton(frame, this, String("Bypass Button"), bypass, ONOFF_BUTTON::BUTTON_OPTION_POWER, false);
   if (bypass) {
     bypassed = bypass->get();
-    bypassConnection = bypass->valueChanged.connect(this, [this](const bool& value) { bypassed = value; });
+    // The tile's picture shows the bypass too, so a change made elsewhere
+    // (the module page, an undo) repaints it.
+    bypassConnection = bypass->valueChanged.connect(this, [this](const bool& value) {
+      if (bypassed == value) return;
+      bypassed = value;
+      invalidate();
+    });
   }
   // Lit while the module plays, that is while its bypass is off.
   bypassButton->setProperty<bool>("Inverted", true);

@@ -227,7 +227,7 @@ TEST_F(FilterGraphThumbnailTest, ASoloClickNamesTheStepAndInvokesTheCommandWithT
   EXPECT_TRUE(soloInvocations.empty());
 }
 
-TEST_F(FilterGraphThumbnailTest, BypassClicksRepaintAndOutsideChangesFollowQuietly) {
+TEST_F(FilterGraphThumbnailTest, BypassClicksAndOutsideBypassChangesRepaintTheTile) {
   FilterGraphThumbnail* t = make("Dynamics");
   t->setProperty<String>("UndoPrefix", "DYN");
   std::vector<String> steps;
@@ -243,7 +243,10 @@ TEST_F(FilterGraphThumbnailTest, BypassClicksRepaintAndOutsideChangesFollowQuiet
   paintFrame();
   bypass.set(false);
   EXPECT_FALSE(t->bypassed) << "the flag follows the parameter";
-  EXPECT_FALSE(repaintPending(t)) << "an outside change does not repaint the tile";
+  EXPECT_TRUE(repaintPending(t)) << "a change made elsewhere (page, undo) shows on the tile";
+  paintFrame();
+  bypass.notifyValueChanged();
+  EXPECT_FALSE(repaintPending(t)) << "an unchanged value does not repaint";
 
   // A thumbnail built on a bypassed module starts bypassed.
   bypass.set(true);
