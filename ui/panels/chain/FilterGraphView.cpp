@@ -220,6 +220,7 @@ void FilterGraphView::rebuild() {
 
   for (int id : ids) {
     const String name = controller->getElementName(kUserChain, id);
+    if (name == String(kAddModuleName)) continue;  // see makeTile
     auto it = tileTable.find(name);
     if (it == tileTable.end()) {
       makeTile(name, checked_value<int>(id), true);
@@ -273,7 +274,9 @@ void FilterGraphView::makeTile(const String& name, checked_value<int> element, b
     shownTiles.push_back(entry);
     tileTable[name] = entry;
   } else {
-    if (!dspSet) return;
+    // A chain element named like the lane's own tile cannot be told apart
+    // from it: it gets no tile.
+    if (!dspSet || name == String(kAddModuleName)) return;
     const std::shared_ptr<DSP::Element> module = dspSet->GetElement(name);
     auto* composite = dynamic_cast<DSP::CompositeElement*>(module.get());
     auto* chainElement = dynamic_cast<DSP::TavroChainElement*>(module.get());
@@ -471,7 +474,7 @@ void FilterGraphView::removeElement(const String& name) {
 
 bool FilterGraphView::onSoloClicked(const Command::CommandInvocation& invocation) {
   for (TileEntry& e : shownTiles)
-    if (static_cast<Window*>(e.tile.get()) != static_cast<Window*>(invocation.data)) e.tile->setSoloButtonOn(false);
+    if (static_cast<void*>(e.tile.get()) != invocation.data) e.tile->setSoloButtonOn(false);
   return true;
 }
 

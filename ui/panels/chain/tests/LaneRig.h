@@ -78,7 +78,12 @@ class LaneRig : public widget_test::WidgetFixture {
         },
         false, false));
     lane->setBounds(kLaneX, kLaneY, kLaneWidth, kLaneHeight);
-    lane->getUndoStepSignal().connect(&tracker, [this](String text) { undoSteps.push_back(text.StdString()); });
+    // The lane's own undo steps and its tiles' (the main window hears of
+    // later tiles through windowSignal).
+    auto record = [this](String text) { undoSteps.push_back(text.StdString()); };
+    lane->getUndoStepSignal().connect(&tracker, record);
+    for (const auto& e : lane->getTileTable()) e.second.tile->getUndoStepSignal().connect(&tracker, record);
+    lane->windowSignal.connect(&tracker, [this, record](UI::Window* w) { w->getUndoStepSignal().connect(&tracker, record); });
     lane->elementClicked.connect(&tracker, [this](String n) { clicked.push_back(n.StdString()); });
     lane->elementSelected.connect(&tracker, [this](String n) { selected.push_back(n.StdString()); });
     lane->orderChanged.connect(&tracker, [this]() { ++laneOrderReports; });
