@@ -257,7 +257,7 @@ void FilterGraphView::rebuild() {
 
 void FilterGraphView::makeTile(const String& name, checked_value<int> element, bool layOut) {
   Frame* frame = getFrame();
-  const int tileWidth = getWidth() - 14;
+  const int tileWidth = std::max(0, getWidth() - 14);
   std::shared_ptr<FilterGraphThumbnail> tile;
   TileEntry entry;
   entry.name = name;
@@ -496,9 +496,9 @@ void FilterGraphView::layoutChildren() {
     const Rect& r = e.tile->getRect();
     if (isRow())
       e.tile->setBounds(r.left, r.top, static_cast<int>(boxWidth),
-                        height - 8 - static_cast<int>(topSpacing) - static_cast<int>(bottomSpacing));
+                        std::max(0, height - 8 - static_cast<int>(topSpacing) - static_cast<int>(bottomSpacing)));
     else
-      e.tile->setBounds(r.left, r.top, width - 14, static_cast<int>(boxHeight));
+      e.tile->setBounds(r.left, r.top, std::max(0, width - 14), static_cast<int>(boxHeight));
   }
   arrangeBoxes();
 }
@@ -521,12 +521,14 @@ void FilterGraphView::arrangeBoxes() {
         break;
       }
     e.tile->show();
-    const int left = e.tile->getRect().left;
-    const int packed = targetPosition(i).x;
+    // Rows slide along x, columns along y.
+    const int at = isRow() ? e.tile->getRect().left : e.tile->getRect().top;
+    const Point target = targetPosition(i);
+    const int packed = isRow() ? target.x : target.y;
     if (!draggedPosition.valid()) {
       SlideRecord slide;
       slide.tile = e.tile;
-      slide.from = left;
+      slide.from = at;
       slide.to = packed;
       startSlide(slide);
     } else if (i == draggedPosition.get() || e.addTile) {
@@ -534,10 +536,10 @@ void FilterGraphView::arrangeBoxes() {
     } else if (running) {
       const SlideRecord copy = *running;
       checkRunningSlide(copy);
-    } else if (left != packed) {
+    } else if (at != packed) {
       SlideRecord slide;
       slide.tile = e.tile;
-      slide.from = left;
+      slide.from = at;
       slide.to = packed;
       startSlide(slide);
     }
@@ -550,8 +552,11 @@ void FilterGraphView::startSlide(const SlideRecord& slide) {
   SlideRecord record = slide;
   record.serial = ++slideSerial;
   const Rect from = slide.tile->getRect();
-  const Rect to(record.to, record.to + from.width() - 1, static_cast<int>(topSpacing),
-                static_cast<int>(topSpacing) + from.height() - 1);
+  const int w = from.width(), h = from.height();
+  const Rect to = isRow() ? Rect(record.to, record.to + w - 1, static_cast<int>(topSpacing),
+                                 static_cast<int>(topSpacing) + h - 1)
+                          : Rect(static_cast<int>(leftSpacing), static_cast<int>(leftSpacing) + w - 1, record.to,
+                                 record.to + h - 1);
   WindowAnimator* animator = getFrame() ? getFrame()->getWindowAnimator() : nullptr;
   if (!animator) {
     slide.tile->setBounds(to);
@@ -561,6 +566,7 @@ void FilterGraphView::startSlide(const SlideRecord& slide) {
   const unsigned id = animator->animateBounds(WindowAnimator::Tag(kSlideKind), slide.tile.get(), animationInterval,
                                               from, to, WindowAnimator::After(),
                                               [this, serial]() { onSlideFinished(serial); }, false);
+  // A slide the animator finished at once leaves no record.
   if (id != 0) runningSlides.push_back(record);
 }
 
@@ -577,16 +583,16 @@ void FilterGraphView::onSlideFinished(unsigned serial) {
 
 void FilterGraphView::checkRunningSlide(const SlideRecord& slide) {
   if (!draggedPosition.valid() || draggedPosition.get() >= shownTiles.size()) return;
-  const FilterGraphThumbnail* dragged = shownTiles[draggedPosition.get()].tile.get();
-  const unsigned c = static_cast<unsigned>(dragged->getRect().left + static_cast<int>(boxWidth / 2));
-  const unsigned to = static_cast<unsigned>(slide.to), from = static_cast<unsigned>(slide.from);
+  const Rect& dragged = shownTiles[draggedPosition.get()].tile->getRect();
+  const int centre = isRow() ? dragged.left + static_cast<int>(boxWidth / 2) : dragged.top + dragged.height() / 2;
+  // Compared as unsigned numbers, as the packed places are.
+  const unsigned c = static_cast<unsigned>(centre), to = static_cast<unsigned>(slide.to);
   const bool goesOn = slide.to < slide.from ? to < c : c < to;
   if (goesOn) return;
   SlideRecord back;
   back.tile = slide.tile;
   back.from = slide.to;
   back.to = slide.from;
-  (void)from;
   startSlide(back);
 }
 

@@ -53,6 +53,7 @@ class FilterGraphView : public Window {
     bool addTile = false;
   };
 
+  // A tile sliding from one left to another (in a column: from one top).
   struct SlideRecord {
     std::shared_ptr<FilterGraphThumbnail> tile;
     int from = 0;

@@ -281,3 +281,43 @@ TEST_F(LaneDrag, SlideRecordsFollowTheirOwnAnimations) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Orientation" 0: tiles stand in a column at the left spacing and slide
+// and drag along y.
+class ColumnLane : public LaneRig {};
+
+TEST_F(ColumnLane, TilesStackAndADropMovesTheModule) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  lane->setBounds(kLaneX, kLaneY, 200, 270);
+  lane->setProperty<unsigned>("Orientation", 0u);
+  lane->setProperty<unsigned>("Box Height", 40u);
+  settle();
+  std::vector<int> tops;
+  for (const auto& e : lane->getShownTiles()) {
+    tops.push_back(e.tile->getRect().top);
+    EXPECT_EQ(7, e.tile->getRect().left) << e.name.StdString();
+    EXPECT_EQ(200 - 14, e.tile->getWidth()) << e.name.StdString();
+    EXPECT_EQ(40, e.tile->getHeight()) << e.name.StdString();
+  }
+  EXPECT_EQ((std::vector<int>{0, 43, 86, 129}), tops);
+
+  // The first tile, dragged down past the second's centre, and far past
+  // the end: it stays in front of "Add Module".
+  press(50, 20);
+  moveTo(50, 20 + 50);
+  EXPECT_EQ((Names{"Dynamics", "Equalizer", "Maximizer", "Add Module"}), shown());
+  settle();
+  moveTo(50, 2000);
+  EXPECT_EQ((Names{"Dynamics", "Maximizer", "Equalizer", "Add Module"}), shown());
+  release(50, 2000);
+  settle();
+  EXPECT_EQ((Names{"Dynamics", "Maximizer", "Equalizer"}), chain());
+  tops.clear();
+  for (const auto& e : lane->getShownTiles()) tops.push_back(e.tile->getRect().top);
+  EXPECT_EQ((std::vector<int>{0, 43, 86, 129}), tops);
+}
+
+}  // namespace
