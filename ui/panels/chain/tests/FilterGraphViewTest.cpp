@@ -359,3 +359,20 @@ TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lane over its background (drawn from (-1, 0)): the tiles in chain
+// order at the packed places, the selected one in its selected picture, and
+// the blank "Add Module" tile last.
+TEST_F(Lane, LaneGolden) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  lane->getAddButton()->hide();
+  lane->getRemoveButton()->hide();
+  lane->getLabel()->hide();
+  lane->selectElement(String("Dynamics"));
+  EXPECT_TRUE(matchesGolden(render(lane.get()), "filter_graph_view_three_modules"));
+}
+
+}  // namespace
