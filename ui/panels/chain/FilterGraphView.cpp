@@ -79,6 +79,7 @@ FilterGraphView::FilterGraphView(Frame* frame, Window* parent, const String& nam
   removeButton = new SaffronProperPushButton(frame, this, "Remove Element Push Button", String(""));
   removeButton->clicked.connect(this, [this]() { showRemoveMenu(); });
   laneMenu = new SaffronProperMenu(frame, nullptr, "Filter Graph Menu");
+  applyStyledValues();
 
   if (Canvas* canvas = getCanvas()) {
     if (Command::CommandManager* commands = canvas->getCommandManager()) {
@@ -164,6 +165,22 @@ void FilterGraphView::createProperties() {
   });
 
   for (const UIntProperty& p : after) addUInt(p);
+}
+
+// A value the style sheet gave a property at its creation counts from the
+// start, not only from its first change.
+void FilterGraphView::applyStyledValues() {
+  const std::pair<const char*, unsigned*> values[] = {
+      {"Orientation", &orientation},      {"Box Height", &boxHeight},      {"Box Width", &boxWidth},
+      {"Animation Interval", &animationInterval}, {"Animation Offset", &animationOffset},
+      {"Gap between Items", &gap},        {"Top Spacing", &topSpacing},    {"Bottom Spacing", &bottomSpacing},
+      {"Left Spacing", &leftSpacing},     {"Right Spacing", &rightSpacing}};
+  for (const auto& v : values) *v.second = getProperty<unsigned>(v.first).value_or(*v.second);
+  const String image = getProperty<String>("Background Image").value_or(String(kBackgroundImage));
+  if (image != String(kBackgroundImage)) backgroundImage = loadEmbeddedImage(image);
+  const bool buttons = getProperty<bool>("Show Add and Remove Buttons").value_or(true);
+  addButton->setVisible(buttons);
+  removeButton->setVisible(buttons);
 }
 
 void FilterGraphView::repaintLane() { invalidate(); }

@@ -153,6 +153,7 @@ class FilterGraphView : public Window {
   void connectTileMeters(FilterGraphThumbnail* tile, DSP::Element* element);
   void applySelection();
   void createProperties();
+  void applyStyledValues();
   std::vector<int> chainIDs() const;
   void emitUndo(const checked_value<String>& prefix, const char* action);
   void openMenu(const std::vector<std::pair<String, String>>& items, bool adding);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/PropertyTypes.h"
+#include "TsBase/Util/StyleSheet.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "dsp/chain/CompositeElement.h"
@@ -356,6 +358,21 @@ TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
   lane->setProperty<bool>("Show Add and Remove Buttons", false);
   EXPECT_FALSE(lane->getAddButton()->isVisible());
   EXPECT_FALSE(lane->getRemoveButton()->isVisible());
+}
+
+// Values the style sheet gives the lane's class act from the start.
+TEST_F(Lane, StyleSheetValuesActFromTheStart) {
+  namespace Types = Util::PropertyTypeName;
+  canvas->getStyleSheet()->setProperty("FilterGraphView", "Box Width", Types::UInt(), boost::any(60u));
+  canvas->getStyleSheet()->setProperty("FilterGraphView", "Gap between Items", Types::UInt(), boost::any(5u));
+  canvas->getStyleSheet()->setProperty("FilterGraphView", "Show Add and Remove Buttons", Types::Bool(),
+                                       boost::any(false));
+  useChain({"Equalizer", "Dynamics"});
+  makeLane();
+  EXPECT_EQ(60u, lane->getProperty<unsigned>("Box Width").value_or(0));
+  EXPECT_EQ((std::vector<int>{5, 70, 135}), lefts());
+  for (const auto& e : lane->getShownTiles()) EXPECT_EQ(60, e.tile->getWidth()) << e.name.StdString();
+  EXPECT_FALSE(lane->getAddButton()->isVisible());
 }
 
 }  // namespace
