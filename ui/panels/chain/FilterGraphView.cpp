@@ -195,8 +195,23 @@ std::vector<int> FilterGraphView::chainIDs() const {
   return ids;
 }
 
+bool FilterGraphView::isModule(const String& name) const {
+  if (!dspSet || name == String(kAddModuleName)) return false;
+  DSP::Element* element = dspSet->GetElement(name).get();
+  return dynamic_cast<DSP::CompositeElement*>(element) || dynamic_cast<DSP::TavroChainElement*>(element);
+}
+
+std::vector<int> FilterGraphView::moduleIDs() const {
+  std::vector<int> ids;
+  for (int id : chainIDs())
+    if (isModule(controller->getElementName(kUserChain, id))) ids.push_back(id);
+  return ids;
+}
+
 void FilterGraphView::syncWithChain() {
-  if (chainIDs() == shownOrder) return;
+  // Elements that get no tile are not part of the comparison: they would
+  // make every report rebuild (and end a running drag).
+  if (moduleIDs() == shownOrder) return;
   rebuild();
 }
 
@@ -292,12 +307,10 @@ void FilterGraphView::makeTile(const String& name, checked_value<int> element, b
     tileTable[name] = entry;
   } else {
     // A chain element named like the lane's own tile cannot be told apart
-    // from it: it gets no tile.
-    if (!dspSet || name == String(kAddModuleName)) return;
+    // from it: it gets no tile, as no element of another kind does.
+    if (!isModule(name)) return;
     const std::shared_ptr<DSP::Element> module = dspSet->GetElement(name);
     auto* composite = dynamic_cast<DSP::CompositeElement*>(module.get());
-    auto* chainElement = dynamic_cast<DSP::TavroChainElement*>(module.get());
-    if (!composite && !chainElement) return;
     Controller::BoolParam* bypass = module->GetBoolController(String("Bypass"));
     Controller::BoolParam* solo = module->GetBoolController(String("Solo"));
     Controller::BoolParam* preset = nullptr;
@@ -754,7 +767,7 @@ bool FilterGraphView::onMouseLeftRelease(const Point&, unsigned) {
   commitOrder();
   draggedPosition = checked_value<unsigned>();
   // A refused move leaves the chain as it was: show the controller's order.
-  if (chainIDs() != shownOrder) {
+  if (moduleIDs() != shownOrder) {
     ++refusedMoves;
     rebuild();
   } else {
@@ -793,6 +806,7 @@ void FilterGraphView::updateHover(checked_value<Point> framePoint) {
   Frame* frame = getFrame();
   if (!frame) return;
   const Point p = frameToLocal(framePoint.valid() ? framePoint.get() : frame->getMousePosition());
+  bool overModule = false;
   for (unsigned i = 0; i < shownTiles.size(); ++i) {
     FilterGraphThumbnail* tile = shownTiles[i].tile.get();
     const Rect bounds = tile->getBounds();
@@ -812,6 +826,7 @@ void FilterGraphView::updateHover(checked_value<Point> framePoint) {
       shownTiles[hoveredPosition.get()].tile->invalidate();
     }
     hoveredPosition = checked_value<unsigned>(i);
+    overModule = true;
     tile->hovered = true;
     tile->invalidate();
     Rect power = tile->getPowerButtonBounds();
@@ -821,6 +836,8 @@ void FilterGraphView::updateHover(checked_value<Point> framePoint) {
     power.bottom += bounds.top;
     setCursor(Cursor(contains(power, p) ? Cursor::Default : Cursor::GrabOpen));
   }
+  // No tile shows its grip: none is hovered.
+  if (!overModule) hoveredPosition = checked_value<unsigned>();
   invalidate();
 }
 

@@ -155,6 +155,10 @@ class FilterGraphView : public Window {
   void createProperties();
   void applyStyledValues();
   std::vector<int> chainIDs() const;
+  // Whether the element of that name gets a tile; the chain's identifiers
+  // of those that do.
+  bool isModule(const String& name) const;
+  std::vector<int> moduleIDs() const;
   void emitUndo(const checked_value<String>& prefix, const char* action);
   void openMenu(const std::vector<std::pair<String, String>>& items, bool adding);
   bool inChain(const String& name) const;

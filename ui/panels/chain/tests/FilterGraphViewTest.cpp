@@ -157,6 +157,15 @@ TEST_F(Lane, AnElementNamedAddModuleGetsNoTile) {
   EXPECT_EQ((Names{"Equalizer", "Dynamics", "Add Module"}), shown());
   ASSERT_TRUE(lane->getTileTable().at(String("Add Module")).addTile);
   EXPECT_FALSE(lane->getShownTiles().back().element.valid());
+  // The element without a tile does not make a report of the shown order
+  // rebuild: a running drag goes on.
+  press(3 + 20, 40);
+  moveTo(3 + 30, 40);
+  controller->orderChanged();
+  EXPECT_TRUE(lane->getDraggedPosition().valid());
+  release(3 + 30, 40);
+  EXPECT_EQ(Names{"Equalizer"}, clicked);
+  EXPECT_EQ(0u, lane->getRefusedMoves());
 }
 
 TEST_F(Lane, PressesSelectAndTheSelectionSurvivesARebuild) {
