@@ -30,8 +30,7 @@ std::shared_ptr<DIBits> loadPicture(const char* name) {
 
 // ---- FilterGraphPowerButton ----------------------------------------------------------------
 
-FilterGraphPowerButton::FilterGraphPowerButton(Frame* frame, Window* parent, String name,
-                                               Controller::BoolParam* param)
+FilterGraphPowerButton::FilterGraphPowerButton(Frame* frame, Window* parent, String name, Controller::BoolParam* param)
     : SaffronProperCheckBox(frame, parent, std::move(name), String(), param, Traits()) {
   addStyleClass("FilterGraphPowerButton");
   onImage = loadPicture(kOnImage);
@@ -115,8 +114,7 @@ void FilterGraphBox::layoutChildren() {
   if (powerButton) {
     const Rect& b = powerButton->getRect();
     powerButton->setBounds(5, b.top, powerButton->getWidth(), powerButton->getHeight());
-    powerButton->setBounds(5, h / 2 - powerButton->getHeight() / 2, powerButton->getWidth(),
-                           powerButton->getHeight());
+    powerButton->setBounds(5, h / 2 - powerButton->getHeight() / 2, powerButton->getWidth(), powerButton->getHeight());
   }
 }
 

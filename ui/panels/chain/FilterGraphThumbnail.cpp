@@ -49,16 +49,11 @@ struct ModuleStem {
 };
 
 const ModuleStem kStems[] = {
-    {"Equalizer", "equalizer_button"},
-    {"Post Equalizer", "post_equalizer_button"},
-    {"Exciter", "exciter_button"},
-    {"Dynamics", "dynamics_button"},
-    {"Dynamic EQ", "dynamic_eq_button"},
-    {"Stereo Imager", "imager_button"},
-    {"Maximizer", "maximizer_button"},
-    {"Vintage Limiter", "vintage_limiter_button"},
-    {"Vintage EQ", "vintage_eq_button"},
-    {"Vintage Compressor", "vintage_compressor_button"},
+    {"Equalizer", "equalizer_button"},       {"Post Equalizer", "post_equalizer_button"},
+    {"Exciter", "exciter_button"},           {"Dynamics", "dynamics_button"},
+    {"Dynamic EQ", "dynamic_eq_button"},     {"Stereo Imager", "imager_button"},
+    {"Maximizer", "maximizer_button"},       {"Vintage Limiter", "vintage_limiter_button"},
+    {"Vintage EQ", "vintage_eq_button"},     {"Vintage Compressor", "vintage_compressor_button"},
     {"Vintage Tape", "vintage_tape_button"},
 };
 const char* const kHostedStem = "mod_third_party";
@@ -112,11 +107,12 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
       new TavroOnOffButton(frame, this, String("Bypass Button"), bypass, ONOFF_BUTTON::BUTTON_OPTION_POWER, false);
   if (bypass) {
     bypassed = bypass->get();
-    // The tile's picture shows the bypass too, so a change made elsewhere
-    // (the module page, an undo) repaints it.
+    // The tile's picture and name show the bypass too, so a change made
+    // elsewhere (the module page, an undo) shows on the tile.
     bypassConnection = bypass->valueChanged.connect(this, [this](const bool& value) {
       if (bypassed == value) return;
       bypassed = value;
+      updateLabelColor();
       invalidate();
     });
   }
@@ -155,7 +151,7 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
   if (hostedPlugin) {
     label->setFixedSize(getWidth(), 12);
     label->setFont(checked_value<unsigned int>(kNameFont));
-    label->setProperty<unsigned int>("Color", getPaletteColor(String(kTextColor)).value_or(0u));
+    updateLabelColor();
     label->setText(label->ellipsize(label->getText(), kNameWidth, EllipsisMode::End));
   }
   setProperty<String>("ToolTip", elementName);
@@ -240,8 +236,7 @@ void FilterGraphThumbnail::setSelected(bool s) {
   levelMeter->setMetersEnabled(s);
   levelMeter->setProperty<String>(kTrackPaletteID, String(s ? "SignalChainGainMeterTrackSelectedColor"
                                                             : "SignalChainGainMeterTrackUnselectedColor"));
-  label->setProperty<unsigned int>(
-      "Color", getPaletteColor(String(bypassButton->isOn() ? "DisabledButtonColor" : kTextColor)).value_or(0u));
+  updateLabelColor();
   FilterGraphBox::setSelected(s);
 }
 
@@ -261,14 +256,21 @@ void FilterGraphThumbnail::onBypassClicked() {
   const String prefix = getProperty<String>("UndoPrefix").value_or(String());
   getUndoStepSignal()(prefix + String(" Bypass: ") + String(bypassButton->isOn() ? "On" : "Off"));
   bypassed = bypassButton->isOn();
+  updateLabelColor();
   invalidate();
+}
+
+// The name of a bypassed module is dimmed, whatever changed the bypass.
+void FilterGraphThumbnail::updateLabelColor() {
+  label->setProperty<unsigned int>(
+      "Color", getPaletteColor(String(bypassButton->isOn() ? "DisabledButtonColor" : kTextColor)).value_or(0u));
 }
 
 void FilterGraphThumbnail::onShowChildElementsChanged() {
   const bool show = getProperty<bool>(kShowChildElements).value_or(true);
-  for (Window* child : {static_cast<Window*>(removeButton), static_cast<Window*>(soloButton),
-                        static_cast<Window*>(bypassButton), static_cast<Window*>(levelMeter),
-                        static_cast<Window*>(presetButton)})
+  for (Window* child :
+       {static_cast<Window*>(removeButton), static_cast<Window*>(soloButton), static_cast<Window*>(bypassButton),
+        static_cast<Window*>(levelMeter), static_cast<Window*>(presetButton)})
     child->setVisible(show);
 }
 

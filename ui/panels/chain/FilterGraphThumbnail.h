@@ -71,6 +71,7 @@ class FilterGraphThumbnail : public FilterGraphBox {
   void addProperties();
   void onSoloClicked();
   void onBypassClicked();
+  void updateLabelColor();
   void onShowChildElementsChanged();
   void onSoloMuteControllerChanged();
   void onMeterStreamChanged(bool input);

@@ -96,9 +96,9 @@ def glyph_mask(stem):
     """Coverage of the glyph over the whole tile, computed only inside its box."""
     left, right, top, bottom = GLYPH_BOX
     inside = near_path_all(glyph_paths(stem), 1.2)
-    part = coverage(right - left + 1, bottom - top + 1, lambda x, y: inside(x + left, y + top))
+    patch = coverage(right - left + 1, bottom - top + 1, lambda x, y: inside(x + left, y + top))
     rows = [[0] * W for _ in range(H)]
-    for y, row in enumerate(part):
+    for y, row in enumerate(patch):
         rows[top + y][left:right + 1] = row
     return rows
 

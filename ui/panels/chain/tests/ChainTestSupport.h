@@ -5,8 +5,8 @@
 // which windows asked for a repaint.
 #include <vector>
 
-#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/widgets/product/TavroPalette.h"

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "controller/ParamMemory.h"
 #include "ui/graphics/EmbeddedImages.h"
@@ -36,8 +36,7 @@ TEST_F(FilterGraphBoxTest, ConstructionBuildsTheLabelAndPowerButtonAsStated) {
     EXPECT_EQ(box->getLabelText(), String("Equalizer"));
     EXPECT_EQ(box->label->getProperty<unsigned int>("Color").get(), 0xffd6d6d6u);
     EXPECT_EQ(box->label->getDynamicLayout(), UI::Window::LayoutCodeMadeNoGeometry);
-    EXPECT_EQ(box->getProperty<unsigned int>("Color").get(),
-              box->getPaletteColor("TouchscreenPrimaryColor").get());
+    EXPECT_EQ(box->getProperty<unsigned int>("Color").get(), box->getPaletteColor("TouchscreenPrimaryColor").get());
     box->label->setText("Dynamics");
     EXPECT_EQ(box->getLabelText(), String("Dynamics")) << "the label's current text";
     EXPECT_EQ(box->getBounds(), Rect(20, 119, 40, 69));
@@ -95,10 +94,10 @@ TEST_F(FilterGraphBoxTest, PressesUpToFourPixelsOutsideThePowerButtonReachIt) {
     int x, y;
     bool reaches;
   };
-  const Case cases[] = {
-      {r.left - 4, r.top - 4, true},      {r.right + 4, r.bottom + 4, true}, {r.left - 5, r.top, false},
-      {r.right + 5, r.bottom, false},     {r.left, r.top - 5, false},        {r.left + 1, r.bottom + 5, false},
-      {(r.left + r.right) / 2, r.top, true}};
+  const Case cases[] = {{r.left - 4, r.top - 4, true},        {r.right + 4, r.bottom + 4, true},
+                        {r.left - 5, r.top, false},           {r.right + 5, r.bottom, false},
+                        {r.left, r.top - 5, false},           {r.left + 1, r.bottom + 5, false},
+                        {(r.left + r.right) / 2, r.top, true}};
   bool checked = false;
   for (const Case& c : cases) {
     mouse(UI::MouseLeftDown, c.x, c.y);
@@ -162,8 +161,8 @@ TEST_F(FilterGraphBoxTest, ThePowerButtonShowsItsOnImageOnlyWhileCheckedAndEnabl
   struct Case {
     bool checked, enabled, on;
   };
-  for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false},
-                        Case{false, false, false}}) {
+  for (const Case& c :
+       {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}, Case{false, false, false}}) {
     box->setPowerButtonChecked(c.checked);
     box->setPowerButtonEnabled(c.enabled);
     chain_test::BitmapRecorder dc;
@@ -191,7 +190,7 @@ TEST_F(FilterGraphBoxTest, DrawingFollowsSelectionHoverAndOpacity) {
   };
   const Case cases[] = {{true, false, 255, 0x80102030u, 128},
                         {false, false, 255, 0x33405060u, 0x33},
-                        {true, true, 128, 0x80102030u, 64},   // 128/255 x 128 = 64.25
+                        {true, true, 128, 0x80102030u, 64},    // 128/255 x 128 = 64.25
                         {false, true, 200, 0x33405060u, 40}};  // 200/255 x 51 = 40
   for (const Case& c : cases) {
     box->setSelected(c.selected);

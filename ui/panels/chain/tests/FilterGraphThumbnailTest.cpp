@@ -1,11 +1,12 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "app-frame/CommandManager.h"
 #include "controller/KeyValueCoding.h"
+#include "TsBase/Util/StyleSheet.h"
 #include "controller/ParamMemory.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "tests/support/FakeMeterDelegates.h"
@@ -127,8 +128,8 @@ TEST_F(FilterGraphThumbnailTest, LabelAndPresetButtonShowByKindAndParameter) {
   struct Case {
     bool hosted, withPreset, label, presetShown;
   };
-  for (const Case& c : {Case{false, true, false, true}, Case{false, false, false, false},
-                        Case{true, true, true, false}, Case{true, false, true, false}}) {
+  for (const Case& c : {Case{false, true, false, true}, Case{false, false, false, false}, Case{true, true, true, false},
+                        Case{true, false, true, false}}) {
     FilterGraphThumbnail* t = make("Some Plug-in", c.hosted, c.withPreset);
     EXPECT_EQ(t->label->isVisible(), c.label) << c.hosted << c.withPreset;
     EXPECT_EQ(t->presetButton->isVisible(), c.presetShown) << c.hosted << c.withPreset;
@@ -298,6 +299,69 @@ TEST_F(FilterGraphThumbnailTest, SoloMuteFollowsEveryResolvedParameterAndIgnores
   EXPECT_TRUE(t->soloMuted) << "the earlier parameter stays connected";
 }
 
+// A frame that answers one key of its own, as a plug-in's frame answers its
+// controllers, before the canvas.
+class KeyedFrame : public UI::Frame {
+ public:
+  KeyedFrame(UI::Canvas* canvas, Controller::BoolParam* param)
+      : UI::Frame(canvas, UI::Point(0, 0), UI::Rect(0, 399, 0, 299)), param_(param) {}
+  boost::any valueForKey(const String& key) override {
+    if (key == String("Frame Solo")) return boost::any(param_);
+    return UI::Frame::valueForKey(key);
+  }
+
+ private:
+  Controller::BoolParam* param_;
+};
+
+TEST_F(FilterGraphThumbnailTest, SoloMuteResolvesThroughTheThumbnailsFrame) {
+  Controller::BoolParamMemory muted(false);
+  KeyedFrame own(canvas.get(), &muted);
+  auto* ownRoot = new UI::Window(&own, nullptr, "Root");
+  ownRoot->setBounds(0, 0, 400, 300);
+  auto* t = new FilterGraphThumbnail(&own, ownRoot, "Equalizer", "Equalizer", nullptr, nullptr, nullptr, 0, false);
+  t->setProperty<String>("Solo Mute Controller", "Frame Solo");
+  muted.set(true);
+  EXPECT_TRUE(t->soloMuted) << "a key only the frame knows";
+  muted.set(false);
+  EXPECT_FALSE(t->soloMuted);
+  delete ownRoot;
+}
+
+// The properties start at their defaults (the style sheet's, most derived
+// class first), and those values act on nothing: only later changes do.
+TEST_F(FilterGraphThumbnailTest, PropertyDefaultsComeFromTheSheetAndActOnlyWhenChanged) {
+  struct Default {
+    const char* property;
+    const char* value;
+  };
+  const Default pictures[] = {
+      {"Thumbnail Active Image", "UI/png/Signal Chain/active_blank_module.png"},
+      {"Thumbnail Inactive Image", "UI/png/Signal Chain/inactive_blank_module.png"},
+      {"Thumbnail Bypassed Active Image", "UI/png/Signal Chain/equalizer_icon_enabled.png"},
+      {"Thumbnail Bypassed Image", "UI/png/Signal Chain/equalizer_icon_enabled.png"}};
+  FilterGraphThumbnail* plain = make("Dither");
+  for (const Default& d : pictures)
+    EXPECT_EQ(plain->getProperty<String>(d.property).get(), String(d.value)) << d.property;
+  EXPECT_TRUE(plain->getProperty<bool>("Show Child Elements").get());
+  for (const char* keyPath : {"Solo Mute Controller", "Input Level Meter Stream", "Output Level Meter Stream"})
+    EXPECT_EQ(plain->getProperty<String>(keyPath).get(), String()) << keyPath;
+  EXPECT_EQ(plain->bypassedImage, picture("inactive_blank_module.png")) << "not the property's default";
+
+  Util::StyleSheet& sheet = *canvas->getStyleSheet();
+  sheet.setProperty("FilterGraphBox", "Show Child Elements", "Bool", boost::any(true));
+  sheet.setProperty("FilterGraphThumbnail", "Show Child Elements", "Bool", boost::any(false));
+  sheet.setProperty("FilterGraphThumbnail", "Thumbnail Bypassed Image", "Image",
+                    boost::any(String("UI/png/Signal Chain/x_button_active.png")));
+  FilterGraphThumbnail* styled = make("Dither");
+  EXPECT_FALSE(styled->getProperty<bool>("Show Child Elements").get()) << "the most derived class wins";
+  EXPECT_TRUE(styled->removeButton->isVisible() && styled->levelMeter->isVisible())
+      << "a value present at construction acts on nothing";
+  EXPECT_EQ(styled->bypassedImage, picture("inactive_blank_module.png"));
+  styled->setProperty<String>("Thumbnail Bypassed Image", "UI/png/Signal Chain/x_button_active.png");
+  EXPECT_EQ(styled->bypassedImage, picture("x_button_active.png")) << "a later change loads";
+}
+
 TEST_F(FilterGraphThumbnailTest, MeterStreamsTakeOnlyLevelDelegates) {
   Stream input("Equalizer Input Level"), output("Equalizer Output Level");
   Controller::FloatParamMemory level(String("Level"), 0.0f, value_range<float>(0.0f, 1.0f));
@@ -318,8 +382,8 @@ TEST_F(FilterGraphThumbnailTest, MeterStreamsTakeOnlyLevelDelegates) {
 }
 
 TEST_F(FilterGraphThumbnailTest, ShowChildElementsTogglesTheFiveChildrenNotTheLabel) {
-  FilterGraphThumbnail* addTile = new FilterGraphThumbnail(frame, root, "Add Module", "Add Module", nullptr, nullptr,
-                                                           nullptr, 6, false);
+  FilterGraphThumbnail* addTile =
+      new FilterGraphThumbnail(frame, root, "Add Module", "Add Module", nullptr, nullptr, nullptr, 6, false);
   addTile->setProperty<bool>("Show Child Elements", false);
   for (UI::Window* w : addTile->getChildren())
     EXPECT_FALSE(w->isVisible() && w != addTile->label) << w->getName().StdString();
@@ -358,6 +422,26 @@ TEST_F(FilterGraphThumbnailTest, SelectionDrivesTheMeterLookAndTheLabelColour) {
     EXPECT_EQ(t->levelMeter->getProperty<String>("Track Palette ID").get(), String(c.track));
     EXPECT_EQ(t->label->getProperty<unsigned int>("Color").get(), c.color) << c.selected << c.bypassed;
   }
+}
+
+// A hosted plug-in's name dims while its module is bypassed, whether the
+// tile's button, the module page or an undo changed the bypass, and from the
+// start for a module built bypassed.
+TEST_F(FilterGraphThumbnailTest, AHostedPluginsNameDimsWithEveryBypassChange) {
+  FilterGraphThumbnail* t = make("Hosted", true);
+  const unsigned text = t->getPaletteColor("FiltergraphThumbnailTextColor").get();
+  const unsigned disabled = t->getPaletteColor("DisabledButtonColor").get();
+  auto color = [&](FilterGraphThumbnail* w) { return w->label->getProperty<unsigned int>("Color").get(); };
+  EXPECT_EQ(color(t), text);
+  click(t->bypassButton);
+  ASSERT_TRUE(bypass.get());
+  EXPECT_EQ(color(t), disabled) << "after a click on the tile";
+  bypass.set(false);
+  EXPECT_EQ(color(t), text) << "after a change made elsewhere";
+  bypass.set(true);
+  EXPECT_EQ(color(t), disabled);
+  FilterGraphThumbnail* built = make("Other Hosted", true);
+  EXPECT_EQ(color(built), disabled) << "built on a bypassed module";
 }
 
 TEST_F(FilterGraphThumbnailTest, AHostedPluginsLongNameIsShortenedAndCentredAboveTheBottom) {
