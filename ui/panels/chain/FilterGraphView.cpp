@@ -62,13 +62,12 @@ FilterGraphView::FilterGraphView(Frame* frame, Window* parent, const String& nam
       spreadTiles(spreadTiles_) {
   addStyleClass("FilterGraphView");
   label = new Text(frame, this, "Modules Label Text", labelText, checked_value<unsigned int>(), LayoutFactoryMade,
-                   checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(String("LabelTextColor")),
-                   true);
+                   checked_value<Point>(), checked_value<unsigned int>(),
+                   checked_value<String>(String("LabelTextColor")), true);
 
   if (controller) {
     controllerConnections.push_back(controller->orderChanged.connect(this, [this]() { syncWithChain(); }));
-    controllerConnections.push_back(
-        controller->elementAdded.connect(this, [this](const String&) { syncWithChain(); }));
+    controllerConnections.push_back(controller->elementAdded.connect(this, [this](const String&) { syncWithChain(); }));
   }
 
   backgroundImage = loadEmbeddedImage(String(kBackgroundImage));
@@ -152,9 +151,8 @@ void FilterGraphView::createProperties() {
 
   const String image("Background Image");
   addStyledProperty<String>(image, Types::Image(), String(kBackgroundImage));
-  getPropertyChangedSignal(image).connect(this, [this, image]() {
-    backgroundImage = loadEmbeddedImage(getProperty<String>(image).value_or(String("")));
-  });
+  getPropertyChangedSignal(image).connect(
+      this, [this, image]() { backgroundImage = loadEmbeddedImage(getProperty<String>(image).value_or(String(""))); });
 
   const String buttons("Show Add and Remove Buttons");
   addStyledProperty<bool>(buttons, Types::Bool(), true);
@@ -170,11 +168,16 @@ void FilterGraphView::createProperties() {
 // A value the style sheet gave a property at its creation counts from the
 // start, not only from its first change.
 void FilterGraphView::applyStyledValues() {
-  const std::pair<const char*, unsigned*> values[] = {
-      {"Orientation", &orientation},      {"Box Height", &boxHeight},      {"Box Width", &boxWidth},
-      {"Animation Interval", &animationInterval}, {"Animation Offset", &animationOffset},
-      {"Gap between Items", &gap},        {"Top Spacing", &topSpacing},    {"Bottom Spacing", &bottomSpacing},
-      {"Left Spacing", &leftSpacing},     {"Right Spacing", &rightSpacing}};
+  const std::pair<const char*, unsigned*> values[] = {{"Orientation", &orientation},
+                                                      {"Box Height", &boxHeight},
+                                                      {"Box Width", &boxWidth},
+                                                      {"Animation Interval", &animationInterval},
+                                                      {"Animation Offset", &animationOffset},
+                                                      {"Gap between Items", &gap},
+                                                      {"Top Spacing", &topSpacing},
+                                                      {"Bottom Spacing", &bottomSpacing},
+                                                      {"Left Spacing", &leftSpacing},
+                                                      {"Right Spacing", &rightSpacing}};
   for (const auto& v : values) *v.second = getProperty<unsigned>(v.first).value_or(*v.second);
   const String image = getProperty<String>("Background Image").value_or(String(kBackgroundImage));
   if (image != String(kBackgroundImage)) backgroundImage = loadEmbeddedImage(image);
@@ -316,7 +319,8 @@ void FilterGraphView::makeTile(const String& name, checked_value<int> element, b
     Controller::BoolParam* preset = nullptr;
     if (Canvas* canvas = getCanvas()) {
       try {
-        const boost::any value = canvas->getValueForKeyPath(String("%1.%2").Arg(String("ShowModulePresetBrowser")).Arg(name));
+        const boost::any value =
+            canvas->getValueForKeyPath(String("%1.%2").Arg(String("ShowModulePresetBrowser")).Arg(name));
         if (Controller::BoolParam* const* p = boost::any_cast<Controller::BoolParam*>(&value)) preset = *p;
       } catch (const std::exception&) {
         preset = nullptr;
@@ -583,19 +587,19 @@ void FilterGraphView::startSlide(const SlideRecord& slide) {
   record.serial = ++slideSerial;
   const Rect from = slide.tile->getRect();
   const int w = from.width(), h = from.height();
-  const Rect to = isRow() ? Rect(record.to, record.to + w - 1, static_cast<int>(topSpacing),
-                                 static_cast<int>(topSpacing) + h - 1)
-                          : Rect(static_cast<int>(leftSpacing), static_cast<int>(leftSpacing) + w - 1, record.to,
-                                 record.to + h - 1);
+  const Rect to =
+      isRow()
+          ? Rect(record.to, record.to + w - 1, static_cast<int>(topSpacing), static_cast<int>(topSpacing) + h - 1)
+          : Rect(static_cast<int>(leftSpacing), static_cast<int>(leftSpacing) + w - 1, record.to, record.to + h - 1);
   WindowAnimator* animator = getFrame() ? getFrame()->getWindowAnimator() : nullptr;
   if (!animator) {
     slide.tile->setBounds(to);
     return;
   }
   const unsigned serial = record.serial;
-  const unsigned id = animator->animateBounds(WindowAnimator::Tag(kSlideKind), slide.tile.get(), animationInterval,
-                                              from, to, WindowAnimator::After(),
-                                              [this, serial]() { onSlideFinished(serial); }, false);
+  const unsigned id = animator->animateBounds(
+      WindowAnimator::Tag(kSlideKind), slide.tile.get(), animationInterval, from, to, WindowAnimator::After(),
+      [this, serial]() { onSlideFinished(serial); }, false);
   // A slide the animator finished at once leaves no record.
   if (id != 0) runningSlides.push_back(record);
 }
@@ -649,7 +653,8 @@ bool FilterGraphView::onMouseLeftPress(const Point& pt, unsigned) {
   Frame* frame = getFrame();
   if (frame) clearHover(frame->getMousePosition());
   addTileLeft = checked_value<int>();
-  if (!shownTiles.empty() && shownTiles.back().addTile) addTileLeft = checked_value<int>(shownTiles.back().tile->getRect().left);
+  if (!shownTiles.empty() && shownTiles.back().addTile)
+    addTileLeft = checked_value<int>(shownTiles.back().tile->getRect().left);
   for (unsigned i = 0; i < shownTiles.size(); ++i) {
     TileEntry e = shownTiles[i];
     if (!contains(e.tile->getBounds(), pt)) continue;
@@ -757,7 +762,8 @@ bool FilterGraphView::onMouseLeftRelease(const Point&, unsigned) {
       elementClicked(dropped.name);
     } else {
       checked_value<String> before, after;
-      if (position > 0 && !shownTiles[position - 1].addTile) before = checked_value<String>(shownTiles[position - 1].name);
+      if (position > 0 && !shownTiles[position - 1].addTile)
+        before = checked_value<String>(shownTiles[position - 1].name);
       if (position + 1 < shownTiles.size() && !shownTiles[position + 1].addTile)
         after = checked_value<String>(shownTiles[position + 1].name);
       if (controller) controller->moveElement(kUserChain, dropped.name, before, after);

@@ -153,7 +153,7 @@ TEST_F(LaneDrag, TheThresholdsOfTheDefaultRow) {
     int left;
     Names order;
   } cases[] = {
-      {69, {"Equalizer", "Dynamics", "Maximizer", "Add Module"}},   // one short of the first slot
+      {69, {"Equalizer", "Dynamics", "Maximizer", "Add Module"}},  // one short of the first slot
       {68, {"Dynamics", "Equalizer", "Maximizer", "Add Module"}},
       {153, {"Equalizer", "Dynamics", "Maximizer", "Add Module"}},  // one short of the third
       {154, {"Equalizer", "Maximizer", "Dynamics", "Add Module"}},

@@ -325,7 +325,8 @@ TEST_F(Lane, AModuleThatLeftTheChainClosesItsPresetManager) {
   Controller::BoolParamMemory browser(false);
   Controller::KeyValueCodingMap browsers;
   browsers[String("Dynamics")] = static_cast<Controller::BoolParam*>(&browser);
-  canvas->registerKeyValueObject(String("ShowModulePresetBrowser"), static_cast<Controller::KeyValueCoding*>(&browsers));
+  canvas->registerKeyValueObject(String("ShowModulePresetBrowser"),
+                                 static_cast<Controller::KeyValueCoding*>(&browsers));
   useChain({"Equalizer", "Dynamics"});
   makeLane();
   ASSERT_TRUE(tile("Dynamics")->presetButton->isVisible());
@@ -347,10 +348,8 @@ TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
     std::vector<int> lefts;
     int width, height;
   } cases[] = {
-      {"Box Width", 60, {3, 66, 129}, 60, 95},
-      {"Top Spacing", 20, {3, 66, 129}, 60, 85},
-      {"Bottom Spacing", 15, {3, 66, 129}, 60, 75},
-      {"Left Spacing", 30, {3, 66, 129}, 60, 75},  // rows do not use it
+      {"Box Width", 60, {3, 66, 129}, 60, 95},        {"Top Spacing", 20, {3, 66, 129}, 60, 85},
+      {"Bottom Spacing", 15, {3, 66, 129}, 60, 75},   {"Left Spacing", 30, {3, 66, 129}, 60, 75},  // rows do not use it
       {"Gap between Items", 0, {0, 60, 120}, 60, 75},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 // at (10, 20) of the frame, 530 x 118, so that its tiles are 80 x 95 at
 // lefts 3, 86, 169, ... and top 10. Mouse helpers take lane coordinates and
 // send the events through the frame's dispatch.
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,8 +72,8 @@ class LaneRig : public widget_test::WidgetFixture {
         frame, root, "Filter Graph", "Signal Chain", controller, &product->set(),
         [](String name) {
           static const std::map<std::string, std::string> shortNames = {
-              {"Equalizer", "EQ"}, {"Dynamics", "DYN"}, {"Maximizer", "MAX"}, {"Exciter", "EXC"},
-              {"Stereo Imager", "IMG"}, {"Vintage Tape", "VTAPE"}};
+              {"Equalizer", "EQ"}, {"Dynamics", "DYN"},      {"Maximizer", "MAX"},
+              {"Exciter", "EXC"},  {"Stereo Imager", "IMG"}, {"Vintage Tape", "VTAPE"}};
           auto it = shortNames.find(name.StdString());
           return it == shortNames.end() ? String("") : String(it->second.c_str());
         },
@@ -83,7 +84,8 @@ class LaneRig : public widget_test::WidgetFixture {
     auto record = [this](String text) { undoSteps.push_back(text.StdString()); };
     lane->getUndoStepSignal().connect(&tracker, record);
     for (const auto& e : lane->getTileTable()) e.second.tile->getUndoStepSignal().connect(&tracker, record);
-    lane->windowSignal.connect(&tracker, [this, record](UI::Window* w) { w->getUndoStepSignal().connect(&tracker, record); });
+    lane->windowSignal.connect(&tracker,
+                               [this, record](UI::Window* w) { w->getUndoStepSignal().connect(&tracker, record); });
     lane->elementClicked.connect(&tracker, [this](String n) { clicked.push_back(n.StdString()); });
     lane->elementSelected.connect(&tracker, [this](String n) { selected.push_back(n.StdString()); });
     lane->orderChanged.connect(&tracker, [this]() { ++laneOrderReports; });
@@ -141,7 +143,8 @@ class LaneRig : public widget_test::WidgetFixture {
   std::unique_ptr<eq_panel_test::FakeProductSet> product;
   DSP::SerialChainController* controller = nullptr;
   std::unique_ptr<UI::FilterGraphView> lane;
-  struct Tracker : Trackable {} tracker;
+  struct Tracker : Trackable {
+  } tracker;
   std::vector<std::string> undoSteps, clicked, selected;
   int controllerOrderReports = 0;
   int laneOrderReports = 0;
