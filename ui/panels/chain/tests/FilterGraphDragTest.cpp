@@ -211,6 +211,7 @@ TEST_F(LaneDrag, AChainChangeDuringADragEndsTheDrag) {
   controller->removeElement(DSP::kUIThread, String("Dynamics"));
   EXPECT_FALSE(lane->getDraggedPosition().valid());
   EXPECT_FALSE(lane->getHoveredPosition().valid());
+  EXPECT_EQ(1u, lane->getInterruptedDrags());
   EXPECT_NE(static_cast<UI::Window*>(lane.get()), frame->getCaptureWindow());
   EXPECT_EQ((Names{"Maximizer", "Add Module"}), shown());
 
