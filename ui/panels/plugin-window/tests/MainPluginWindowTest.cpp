@@ -306,6 +306,41 @@ TEST_F(MainPluginWindowTest, AConfigurationChangeRebuildsTheEditorAtOnceOnTheUIT
   EXPECT_FLOAT_EQ(after.GetFloatController(String("Gain"))->get(), 2.5f) << "the deferred state was restored";
 }
 
+TEST_F(MainPluginWindowTest, AnEditorTheHostClosedWhileStaleIsNotOpenedAgainButTheStateIsRestored) {
+  ASSERT_TRUE(open(hostParent));
+  ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  plugin().GetDSPSet().GetElement(String("Probe"))->GetFloatController(String("Gain"))->set(3.0f);
+  plugin().GetDSPSet().ApplyPendingChanges();
+  std::thread worker([this] { plugin().SetAudioConfiguration(0, 1, 96000.0f); });
+  worker.join();
+  ASSERT_TRUE(plugin().IsEditorStale());
+  const int editors = editorFactory().editors;
+  plugin().CloseEditor(true);
+  plugin().RunIdle();
+  EXPECT_FALSE(plugin().IsEditorStale());
+  EXPECT_EQ(window(), nullptr);
+  EXPECT_EQ(editorFactory().editors, editors) << "no editor behind the host's back";
+  EXPECT_FLOAT_EQ(plugin().GetDSPSet().GetElement(String("Probe"))->GetFloatController(String("Gain"))->get(), 3.0f);
+}
+
+TEST_F(MainPluginWindowTest, WhileTheUIThreadHoldsTheUISectionTheProcessingThreadPostsWithoutWaiting) {
+  ASSERT_TRUE(open(hostParent));
+  journal().clear();
+  Atomic::CriticalSection* ui = plugin().GetThreadController().GetUISection().get();
+  ui->Lock();
+  std::thread processing([this] {
+    PluginProcessingStateRequest request{};
+    request.started = 1;
+    request.quiet = 1;
+    Call(20, 0, core, &request);
+  });
+  processing.join();
+  ui->Unlock();
+  EXPECT_TRUE(journal().empty()) << "the editor is not touched off its thread while the UI side holds it";
+  pump();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"changed 10 ui"}));
+}
+
 TEST_F(MainPluginWindowTest, OnIdleRunsAtMostEvery33MsAcrossTheClocksWrap) {
   ASSERT_TRUE(open(hostParent));
   NotingWindow* w = window();
