@@ -151,11 +151,12 @@ void Plugin::ForwardMouseEvent(PluginMouseEvent& event) {
 
 bool Plugin::PostEditorEvent(unsigned kind, uint64_t data) {
   void* view = editorView_.load();
+  if (!view) return false;
   // The canvas is made before the first view is published and lives until
   // the instance ends.
   PluginEditorCanvas* canvas = editorCanvas_.get();
   uint64_t word = 0;
-  if (!view || !canvas || !PackEditorEvent(kind, data, word)) return false;
+  if (!canvas || !PackEditorEvent(kind, data, word)) return false;
   canvas->postEvent(view, word);
   return true;
 }
