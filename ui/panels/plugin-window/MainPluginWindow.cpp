@@ -11,7 +11,9 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MessageBox.h"
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/WindowPeer.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
@@ -221,15 +223,26 @@ void MainPluginWindow::getFrameOrigin(int32_t& x, int32_t& y) const {
 void MainPluginWindow::setFrameOrigin(int32_t x, int32_t y) {
   origin_ = Point(x, y);
   // Inside the host's window the native child window moves with it.
-  if (hostWindow_ && parentView_ && hostWindow_->getNativeView()) {
-    const Rect r = hostWindow_->getNativeFrameRect();
-    hostWindow_->setFrameRect(x, y, r.width(), r.height());
+  if (Native::WindowPeer* peer = embeddedPeer()) {
+    const Rect r = peer->getGeometry();
+    peer->setGeometry(Rect(x, x + r.width() - 1, y, y + r.height() - 1));
   }
 }
 
 void MainPluginWindow::resizeEditor(int32_t width, int32_t height) {
-  if (hostWindow_) hostWindow_->setContentSize(Size(width, height));
+  if (Native::WindowPeer* peer = embeddedPeer()) {
+    const Rect r = peer->getGeometry();
+    peer->setGeometry(Rect(r.left, r.left + width - 1, r.top, r.top + height - 1));
+  } else if (hostWindow_) {
+    hostWindow_->setContentSize(Size(width, height));
+  }
   onResized(width, height);
+}
+
+Native::WindowPeer* MainPluginWindow::embeddedPeer() const {
+  if (!hostWindow_ || hostWindow_->hasOwnWindow() || !hostWindow_->getNativeView()) return nullptr;
+  auto* platformHost = dynamic_cast<Native::PlatformHostWindow*>(hostWindow_);
+  return platformHost ? platformHost->getPeer() : nullptr;
 }
 
 void MainPluginWindow::invalidate() {

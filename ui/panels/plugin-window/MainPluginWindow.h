@@ -30,7 +30,8 @@ class PulseOverlayTimer;
 class Window;
 namespace Native {
 class HostWindow;
-}
+class WindowPeer;
+}  // namespace Native
 
 // The native window that an editor leaves behind for the next one; deleting
 // the last reference deletes the window.
@@ -211,6 +212,9 @@ class MainPluginWindow : public Object,
   std::unique_ptr<Signal<String>> consoleCommandReceived_;
   std::function<uint32_t()> clock_;
 
+  // The native child window inside the host's window; null for a window of
+  // our own.
+  Native::WindowPeer* embeddedPeer() const;
 };
 
 // The processor as uname names it ("x86_64", "aarch64", ...).

@@ -168,7 +168,77 @@ class DeathNote : public UI::Window {
   bool* gone_;
 };
 
+// Takes presses and keys.
+class TakerWindow : public UI::Window {
+ public:
+  explicit TakerWindow(UI::Frame* frame) : Window(frame, nullptr, String("Taker")) { setBounds(100, 100, 50, 50); }
+  bool onMouseLeftPress(const UI::Point& p, unsigned) override {
+    presses.push_back(p);
+    return true;
+  }
+  bool onKeyDown(unsigned key, unsigned, bool) override {
+    keys.push_back(key);
+    return true;
+  }
+  std::vector<UI::Point> presses;
+  std::vector<unsigned> keys;
+};
+
 }  // namespace
+
+TEST_F(MainPluginWindowTest, TheHostsEditorRequestsReachTheOpenEditor) {
+  ASSERT_TRUE(open(hostParent, 0, 0));
+  NotingWindow* w = window();
+  auto* taker = new TakerWindow(w->getFrame());
+  w->getFrame()->setFocus(taker);
+  HeadlessWindowPeer* peer = peerOf(w->getHostWindow());
+
+  PluginUIRequest r{};
+  r.subOperation = 8;
+  r.x = 30;
+  r.y = 40;
+  ASSERT_EQ(Call(28, 1, core, &r), kPluginDone);
+  int32_t x = 0, y = 0;
+  w->getFrameOrigin(x, y);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(30, 40));
+  EXPECT_EQ(peer->getGeometry().left, 30) << "the child window moved inside the host's window";
+  EXPECT_EQ(peer->getGeometry().top, 40);
+  EXPECT_EQ(peer->getGeometry().width(), 1000);
+
+  r.subOperation = 9;
+  r.width = 1000;
+  r.height = 600;
+  ASSERT_EQ(Call(28, 1, core, &r), kPluginDone);
+  EXPECT_EQ(peer->getGeometry(), UI::Rect(30, 1029, 40, 639)) << "the corner stays";
+
+  w->getFrame()->paint(true);
+  r.subOperation = 4;
+  ASSERT_EQ(Call(28, 1, core, &r), kPluginDone);
+  const std::vector<UI::Rect> dirty = w->getFrame()->getDirtyRects();
+  ASSERT_FALSE(dirty.empty());
+  EXPECT_EQ(dirty.front(), UI::Rect(0, 999, 0, 599));
+
+  r.subOperation = 5;
+  ASSERT_EQ(Call(28, 1, core, &r), kPluginDone);
+  EXPECT_EQ(r.answer, 1u);
+
+  PluginMouseEvent mouse{};
+  mouse.x = 110;
+  mouse.y = 120;
+  mouse.type = UI::MouseLeftDown;
+  ASSERT_EQ(Call(30, 1, core, &mouse), kPluginDone);
+  EXPECT_EQ(mouse.handled, 1);
+  ASSERT_EQ(taker->presses.size(), 1u);
+  EXPECT_EQ(taker->presses[0], UI::Point(10, 20));
+
+  PluginKeyEvent key{};
+  key.values[0] = UI::KeyDown;
+  key.values[1] = 'B';
+  key.values[2] = 'B';
+  ASSERT_EQ(Call(29, 1, core, &key), kPluginDone);
+  EXPECT_EQ(key.handled, 1);
+  EXPECT_EQ(taker->keys, (std::vector<unsigned>{'B'}));
+}
 
 TEST_F(MainPluginWindowTest, OpeningEmbedsOneFixedSizeWindowInTheHostsParentAndRunsTheHooksInOrder) {
   const size_t before = PlatformHostWindow::liveHostWindows().size();
