@@ -229,12 +229,6 @@ void HostWindow::restartIdleTimer(int nMs) {
 }
 
 void HostWindow::onIdleTimer() {
-  if (m_bInIdle) return;
-  m_bInIdle = true;
-  struct Reset {
-    bool& flag;
-    ~Reset() { flag = false; }
-  } reset{m_bInIdle};
   if (m_pCanvas) m_pCanvas->tick();
   if (m_idleCallback) {
     std::function<void()> callback = m_idleCallback;
