@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <cmath>
 #include <string>
@@ -45,7 +46,19 @@ class NotingWindow : public UI::MainPluginWindow {
   }
   void onInit() override { journal().push_back("init"); }
   void refresh() override { journal().push_back("refresh"); }
-  void onIdle() override { ++idles; }
+  void onIdle() override {
+    ++idles;
+    ++depth;
+    maxDepth = std::max(maxDepth, depth);
+    if (pumpInsideIdle) {
+      // As a modal loop inside the tick would: the timer falls due again.
+      std::this_thread::sleep_for(std::chrono::milliseconds(45));
+      UI::Native::processPendingEvents();
+    }
+    --depth;
+  }
+  void willRestoreState() override { journal().push_back("will restore"); }
+  void didRestoreState() override { journal().push_back("did restore"); }
   void onProcessingStateChanged(bool value, bool flag) override {
     journal().push_back(std::string("changed ") + (value ? "1" : "0") + (flag ? "1" : "0") +
                         (std::this_thread::get_id() == uiThread ? " ui" : " other"));
@@ -72,6 +85,9 @@ class NotingWindow : public UI::MainPluginWindow {
   }
 
   int idles = 0;
+  int depth = 0;
+  int maxDepth = 0;
+  bool pumpInsideIdle = false;
   bool passKeys = false;
   std::thread::id uiThread = std::this_thread::get_id();
 };
@@ -409,6 +425,29 @@ TEST_F(MainPluginWindowTest, WhileTheUIThreadHoldsTheUISectionTheProcessingThrea
   EXPECT_TRUE(journal().empty()) << "the editor is not touched off its thread while the UI side holds it";
   pump();
   EXPECT_EQ(journal(), (std::vector<std::string>{"changed 10 ui"}));
+}
+
+TEST_F(MainPluginWindowTest, TheHostWindowsIdleTimerDrivesTheTickAndSkipsAFiringInsideOne) {
+  ASSERT_TRUE(open(hostParent));
+  NotingWindow* w = window();
+  w->pumpInsideIdle = true;
+  for (int i = 0; i < 200 && w->idles < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    UI::Native::processPendingEvents();
+  }
+  EXPECT_GE(w->idles, 3);
+  EXPECT_EQ(w->maxDepth, 1);
+}
+
+TEST_F(MainPluginWindowTest, RestoringAStateTellsTheEditorBeforeAndAfter) {
+  ASSERT_TRUE(open(hostParent));
+  std::vector<uint8_t> state(size_t(plugin().GetStateSize()), 0);
+  ASSERT_TRUE(plugin().WriteState(state.size(), state.data()));
+  journal().clear();
+  ASSERT_TRUE(plugin().RestoreState(state.size(), state.data(), definitionOfProbe().GetStateVersion()));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"will restore", "did restore"}));
+  pump();
+  EXPECT_EQ(journal(), (std::vector<std::string>{"will restore", "did restore", "refresh"}));
 }
 
 TEST_F(MainPluginWindowTest, OnIdleRunsAtMostEvery33MsAcrossTheClocksWrap) {
