@@ -2,7 +2,6 @@
 
 #include <sys/utsname.h>
 
-#include <cmath>
 
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
@@ -18,7 +17,6 @@
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/controls/PulseOverlayTimer.h"
-#include "ui/widgets/product/TavroPalette.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "PluginCore/HostParamSet.h"
 
@@ -54,6 +52,8 @@ PluginEditorCanvasImpl::PluginEditorCanvasImpl(Plugin& plugin) {
   canvas_.reset(new Canvas(d.GetShortName(), int(d.GetVersionNumber()), 0, String(), String("UI/Layout"),
                            Canvas::Options(plugin.GetSupportFolder().GetPathString())));
   canvas_->setUICodeToken(std::make_shared<PluginCanvasToken>(plugin.GetUICodeToken()));
+  if (TestAutomation::TestAutomationCore* automation = TestAutomation::getActiveCore())
+    automation->setName(String("PLG:%1").Arg(d.GetShortName()));
 }
 
 PluginEditorCanvasImpl::~PluginEditorCanvasImpl() = default;

@@ -647,6 +647,7 @@ TEST_F(MainPluginWindowTest, GetPluginInfoIsAnsweredAndOtherRequestsWriteNothing
   TestAutomation::setActiveCore(&automation);
   ASSERT_TRUE(open(hostParent));
   ASSERT_EQ(automation.getPluginMainWindow(), static_cast<TestAutomation::PluginMainWindowTarget*>(window()));
+  EXPECT_EQ(automation.getName(), String("PLG:ProbePlugin"));
 
   TestAutomation::Response info;
   EXPECT_TRUE(automation.sendPluginRequest(String("GetPluginInfo"), nullptr, info));
