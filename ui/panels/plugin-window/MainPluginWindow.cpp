@@ -3,10 +3,12 @@
 #include <sys/utsname.h>
 
 
+#include "PluginCore/HostParamSet.h"
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "controller/KeyValueCoding.h"
+#include "dsp/chain/AutoDSPSet.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MessageBox.h"
@@ -17,8 +19,6 @@
 #include "ui/core/CanvasUICodeToken.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/controls/PulseOverlayTimer.h"
-#include "dsp/chain/AutoDSPSet.h"
-#include "PluginCore/HostParamSet.h"
 
 namespace UI {
 
