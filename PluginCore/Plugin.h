@@ -203,7 +203,8 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool GetProcessFlagA() const { return flagA_; }
   bool GetProcessFlagB() const { return flagB_; }
   uint64_t GetSamplePosition() const;
-  bool IsEditorOpen() const { return editor_ != nullptr; }
+  // Any thread.
+  bool IsEditorOpen() const { return editorView_.load() != nullptr; }
   void ClearEditorRefreshPending() { refreshPending_ = false; }
   bool IsEditorRefreshPending() const { return refreshPending_; }
   // Set while an audio-configuration change off the UI thread left the

@@ -2,7 +2,6 @@
 
 #include <sys/utsname.h>
 
-
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
