@@ -450,6 +450,21 @@ TEST_F(MainPluginWindowTest, RestoringAStateTellsTheEditorBeforeAndAfter) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"will restore", "did restore", "refresh"}));
 }
 
+TEST_F(MainPluginWindowTest, TheHostsIdlePumpRunsTheEditorsLoopAlsoAfterItClosed) {
+  ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  ASSERT_TRUE(open(hostParent));
+  PluginPropertyRequest idle{kPluginPropertyIdlePump, 0, nullptr};
+  journal().clear();
+  plugin().RequestEditorRefresh();
+  ASSERT_EQ(Call(39, 1, core, &idle), kPluginDone);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"refresh"})) << "the posted refresh ran inside the host's pump";
+
+  const size_t before = PlatformHostWindow::liveHostWindows().size();
+  plugin().CloseEditor(true);
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Call(39, 1, core, &idle), kPluginDone);
+  EXPECT_EQ(PlatformHostWindow::liveHostWindows().size(), before - 1) << "the closed editor's window went";
+}
+
 TEST_F(MainPluginWindowTest, OnIdleRunsAtMostEvery33MsAcrossTheClocksWrap) {
   ASSERT_TRUE(open(hostParent));
   NotingWindow* w = window();
