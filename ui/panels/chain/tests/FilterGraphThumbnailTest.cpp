@@ -6,6 +6,7 @@
 
 #include "app-frame/CommandManager.h"
 #include "controller/KeyValueCoding.h"
+#include "TsBase/Util/StyleSheet.h"
 #include "controller/ParamMemory.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "tests/support/FakeMeterDelegates.h"
@@ -296,6 +297,69 @@ TEST_F(FilterGraphThumbnailTest, SoloMuteFollowsEveryResolvedParameterAndIgnores
   first.set(false);
   first.set(true);
   EXPECT_TRUE(t->soloMuted) << "the earlier parameter stays connected";
+}
+
+// A frame that answers one key of its own, as a plug-in's frame answers its
+// controllers, before the canvas.
+class KeyedFrame : public UI::Frame {
+ public:
+  KeyedFrame(UI::Canvas* canvas, Controller::BoolParam* param)
+      : UI::Frame(canvas, UI::Point(0, 0), UI::Rect(0, 399, 0, 299)), param_(param) {}
+  boost::any valueForKey(const String& key) override {
+    if (key == String("Frame Solo")) return boost::any(param_);
+    return UI::Frame::valueForKey(key);
+  }
+
+ private:
+  Controller::BoolParam* param_;
+};
+
+TEST_F(FilterGraphThumbnailTest, SoloMuteResolvesThroughTheThumbnailsFrame) {
+  Controller::BoolParamMemory muted(false);
+  KeyedFrame own(canvas.get(), &muted);
+  auto* ownRoot = new UI::Window(&own, nullptr, "Root");
+  ownRoot->setBounds(0, 0, 400, 300);
+  auto* t = new FilterGraphThumbnail(&own, ownRoot, "Equalizer", "Equalizer", nullptr, nullptr, nullptr, 0, false);
+  t->setProperty<String>("Solo Mute Controller", "Frame Solo");
+  muted.set(true);
+  EXPECT_TRUE(t->soloMuted) << "a key only the frame knows";
+  muted.set(false);
+  EXPECT_FALSE(t->soloMuted);
+  delete ownRoot;
+}
+
+// The properties start at their defaults (the style sheet's, most derived
+// class first), and those values act on nothing: only later changes do.
+TEST_F(FilterGraphThumbnailTest, PropertyDefaultsComeFromTheSheetAndActOnlyWhenChanged) {
+  struct Default {
+    const char* property;
+    const char* value;
+  };
+  const Default pictures[] = {
+      {"Thumbnail Active Image", "UI/png/Signal Chain/active_blank_module.png"},
+      {"Thumbnail Inactive Image", "UI/png/Signal Chain/inactive_blank_module.png"},
+      {"Thumbnail Bypassed Active Image", "UI/png/Signal Chain/equalizer_icon_enabled.png"},
+      {"Thumbnail Bypassed Image", "UI/png/Signal Chain/equalizer_icon_enabled.png"}};
+  FilterGraphThumbnail* plain = make("Dither");
+  for (const Default& d : pictures)
+    EXPECT_EQ(plain->getProperty<String>(d.property).get(), String(d.value)) << d.property;
+  EXPECT_TRUE(plain->getProperty<bool>("Show Child Elements").get());
+  for (const char* keyPath : {"Solo Mute Controller", "Input Level Meter Stream", "Output Level Meter Stream"})
+    EXPECT_EQ(plain->getProperty<String>(keyPath).get(), String()) << keyPath;
+  EXPECT_EQ(plain->bypassedImage, picture("inactive_blank_module.png")) << "not the property's default";
+
+  Util::StyleSheet& sheet = *canvas->getStyleSheet();
+  sheet.setProperty("FilterGraphBox", "Show Child Elements", "Bool", boost::any(true));
+  sheet.setProperty("FilterGraphThumbnail", "Show Child Elements", "Bool", boost::any(false));
+  sheet.setProperty("FilterGraphThumbnail", "Thumbnail Bypassed Image", "Image",
+                    boost::any(String("UI/png/Signal Chain/x_button_active.png")));
+  FilterGraphThumbnail* styled = make("Dither");
+  EXPECT_FALSE(styled->getProperty<bool>("Show Child Elements").get()) << "the most derived class wins";
+  EXPECT_TRUE(styled->removeButton->isVisible() && styled->levelMeter->isVisible())
+      << "a value present at construction acts on nothing";
+  EXPECT_EQ(styled->bypassedImage, picture("inactive_blank_module.png"));
+  styled->setProperty<String>("Thumbnail Bypassed Image", "UI/png/Signal Chain/x_button_active.png");
+  EXPECT_EQ(styled->bypassedImage, picture("x_button_active.png")) << "a later change loads";
 }
 
 TEST_F(FilterGraphThumbnailTest, MeterStreamsTakeOnlyLevelDelegates) {
