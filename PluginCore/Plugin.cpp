@@ -240,6 +240,13 @@ std::unique_ptr<Context::ContextBase> PluginFactory::CreateContext(const std::sh
   return std::unique_ptr<Context::ContextBase>(new Context::ContextBase(token));
 }
 
+std::unique_ptr<PluginEditorCanvas> PluginFactory::CreateEditorCanvas(Plugin&) { return nullptr; }
+
+std::unique_ptr<PluginEditor> PluginFactory::CreateEditor(PluginEditorCanvas&, void*, const int32_t*, Plugin&,
+                                                          const PluginEditorNativeState&) {
+  return nullptr;
+}
+
 void Plugin::SaveConfigParams() {
   if (!transform_) return;
   for (const auto& entry : GetDSPSet().GetElements()) {
@@ -585,7 +592,23 @@ void Plugin::DidCallHost() {
 // The editor needs the UI subsystems; until they exist no editor opens and
 // every editor operation answers its "closed" value.
 
-bool Plugin::instantiateUI(void*, int32_t, int32_t, uint32_t, uint32_t, bool, bool) { return false; }
+bool Plugin::instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue,
+                           bool frameFlag, bool trackAllocations) {
+  return instantiateUI(parentView, x, y, windowKind, hostValue, frameFlag, PluginEditorNativeState(),
+                       trackAllocations);
+}
+
+bool Plugin::instantiateUI(void*, int32_t, int32_t, uint32_t, uint32_t, bool, const PluginEditorNativeState&, bool) {
+  return false;
+}
+
+bool Plugin::PostEditorEvent(unsigned, uint64_t) { return false; }
+void Plugin::ReopenEditor() {}
+double Plugin::GetHostProcessingSeconds() { return 0; }
+double Plugin::GetHostUISeconds() { return 0; }
+bool Plugin::ShowHelp() { return false; }
+bool Plugin::OpenHelp(checked_value<int>, unsigned, const void*) { return ShowHelp(); }
+Plugin::EditorGeometry Plugin::RememberEditor() const { return EditorGeometry(); }
 
 void Plugin::CloseEditor(bool saveSettings) {
   if (!IsEditorOpen()) return;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PluginCore/HostParamSet.h"
+#include "PluginCore/PluginEditor.h"
 #include "PluginCore/PluginCore.h"
 #include "PluginCore/Transform.h"
 #include "PluginCore/UI/Model/HistoryDelegate.h"
@@ -112,6 +113,10 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
                          void* field2) override;
   bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue, bool frameFlag,
                      bool trackAllocations) override;
+  // Opening with a native state: empty from the entry, the previous window's
+  // when the core rebuilds the editor.
+  bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue, bool frameFlag,
+                     const PluginEditorNativeState& state, bool trackAllocations);
   void CloseEditor(bool saveSettings) override;
   void InvalidateEditor() override;
   uint8_t QueryEditor(void* block) override;
@@ -197,8 +202,28 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool GetProcessFlagA() const { return flagA_; }
   bool GetProcessFlagB() const { return flagB_; }
   uint64_t GetSamplePosition() const;
-  bool IsEditorOpen() const { return false; }
+  bool IsEditorOpen() const { return editor_ != nullptr; }
   void ClearEditorRefreshPending() { refreshPending_ = false; }
+  bool IsEditorRefreshPending() const { return refreshPending_; }
+  // Set while an audio-configuration change off the UI thread left the
+  // editor on the old elements, until the next UI idle run rebuilds it.
+  bool IsEditorStale() const { return deferredReopen_; }
+  PluginEditor* GetEditor() const { return editor_.get(); }
+  PluginEditorCanvas* GetEditorCanvas() const { return editorCanvas_.get(); }
+  // The view that messages and editor events use; null while closed.
+  void* GetEditorView() const { return editorView_.load(); }
+  // Any thread: posts sub-event `kind` with `data` to the open editor and
+  // answers true; without an editor (or when the data does not fit the
+  // event word) nothing is posted and false hands the data back.
+  bool PostEditorEvent(unsigned kind, uint64_t data);
+  // Closes and opens the editor again on the same native window.
+  void ReopenEditor();
+  // Hook run after the editor has opened.
+  virtual void OnEditorOpened() {}
+  // The wrapper's processing and UI time, in seconds (0 when it answers
+  // none).
+  double GetHostProcessingSeconds();
+  double GetHostUISeconds();
 
   // Delay compensation (UI thread).
   void SetDelayCompensationEnabled(bool enabled);
@@ -233,6 +258,12 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   Util::FolderPath GetProductSupportFolder() const;
   String GetLanguageCode();
   checked_value<Util::FilePath> GetHelpFilePath();
+  // Opens the help file; when it is missing, says so over the editor (when a
+  // canvas exists) and answers false.
+  bool ShowHelp();
+  // Help at a topic of the build's table (the topic is not yet used to
+  // choose a page: every topic opens the help file).
+  bool OpenHelp(checked_value<int> topic, unsigned count, const void* table);
   void PostHostValue(bool flag, uint8_t value);
   void PostHostNotification();
   void SetResourceOverrideFolder(const String& folder);
@@ -309,7 +340,24 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> parametersChanged_{false};
   HostInitializeInfo initializeInfo_{};
   uint32_t storedValue_ = 0;
-  bool refreshPending_ = false;
+  std::atomic<bool> refreshPending_{false};
+  std::atomic<bool> deferredReopen_{false};
+  std::vector<uint8_t> deferredState_;
+  std::vector<DSP::Element*> keptElements_;
+
+  // Editor (UI thread; the view is read by posters on any thread). The
+  // canvas outlives every editor and goes last.
+  std::unique_ptr<PluginEditorCanvas> editorCanvas_;
+  std::unique_ptr<PluginEditor> editor_;
+  std::atomic<void*> editorView_{nullptr};
+  struct EditorGeometry {
+    void* parentView = nullptr;
+    int32_t x = 0, y = 0;
+    uint32_t hostValue = 0;
+    bool frameFlag = false;
+    PluginEditorNativeState state;
+  };
+  EditorGeometry RememberEditor() const;
 
   String resourceOverride_;
   std::vector<std::pair<Util::FilePath, int64_t>> resourceWatch_;

@@ -1,0 +1,212 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "PluginCore/PluginEditor.h"
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Object.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/UIGeometry.h"
+#include "ui/cocoa/KeyboardMessageHandler.h"
+#include "ui/cocoa/NativeView.h"
+
+class Plugin;
+namespace DSP {
+class DSPSetBase;
+class ParamSetBase;
+}  // namespace DSP
+namespace Util {
+class ConfigFile;
+}
+namespace ConsoleCommand {
+class Manager;
+}
+namespace TestAutomation {
+class Response;
+}
+
+namespace UI {
+
+class Canvas;
+class DSPFrame;
+class Frame;
+class PulseOverlayTimer;
+class Window;
+namespace Native {
+class HostWindow;
+}
+
+// The native window that an editor leaves behind for the next one; deleting
+// the last reference deletes the window.
+class MainPluginWindowNativeState {
+ public:
+  MainPluginWindowNativeState();
+  ~MainPluginWindowNativeState();
+  MainPluginWindowNativeState(const MainPluginWindowNativeState&) = delete;
+  MainPluginWindowNativeState& operator=(const MainPluginWindowNativeState&) = delete;
+
+  std::unique_ptr<Native::HostWindow> hostWindow;
+  // The open request's value, kept with the window across a rebuild.
+  uint32_t hostValue = 0;
+  bool hostFlag = false;
+};
+
+// The plug-in core's canvas and platform services (one per instance, made at
+// the first opening of the editor). Builds' factories answer
+// CreateEditorCanvas with createPluginEditorCanvas.
+class PluginEditorCanvasImpl : public PluginEditorCanvas {
+ public:
+  explicit PluginEditorCanvasImpl(Plugin& plugin);
+  ~PluginEditorCanvasImpl() override;
+  Canvas& getCanvas() { return *canvas_; }
+  void postEvent(void* nativeView, uint64_t word) override;
+  void showMessage(const String& title, const String& text) override;
+  bool openFile(const String& path) override;
+
+ private:
+  std::unique_ptr<Canvas> canvas_;
+};
+std::unique_ptr<PluginEditorCanvas> createPluginEditorCanvas(Plugin& plugin);
+// The canvas of what createPluginEditorCanvas made.
+Canvas& canvasOf(PluginEditorCanvas& canvas);
+
+// The editor window of every plug-in build: it binds the plug-in to a native
+// host window, holds the frame in which the editor's widgets live, pumps the
+// DSP set from the host window's idle timer, takes key and custom events and
+// answers the plug-in core, the developer console and test requests. Builds
+// derive from it and create their content in onInit.
+class MainPluginWindow : public Object, public KeyboardMessageHandler, public PluginEditor {
+ public:
+  // The ms between two onIdle calls, at the least.
+  static constexpr uint32_t kIdleMs = 33;
+
+  MainPluginWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                   const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainPluginWindow() override;
+
+  // ---- Signals, made on first use --------------------------------------------
+  Signal<>& initialised();
+  Signal<unsigned, bool>& presetCommandRequested();
+  Signal<String>& consoleCommandReceived();
+  bool hasInitialisedSignal() const { return initialised_ != nullptr; }
+
+  // ---- KeyboardMessageHandler ------------------------------------------------
+  bool handleKeyMessage(int nStage, unsigned uKind, unsigned uKeyCode, signed char cCharacter, unsigned uModifiers,
+                        bool bRepeat, bool& bSwallow) override;
+
+  // ---- PluginEditor (the core's side) ------------------------------------------
+  void finishInstantiation() override;
+  void onAttached() override {}
+  void show() override;
+  void setHostValue(uint32_t value, bool flag) override;
+  uint32_t getHostValue() const override;
+  void setFrameFlag(bool flag) override { frameFlag_ = flag; }
+  bool getFrameFlag() const override { return frameFlag_; }
+  void* getParentView() const override { return parentView_; }
+  void* getOwnNativeView() const override;
+  const PluginEditorNativeState& getNativeState() const override { return nativeState_; }
+  void getFrameOrigin(int32_t& x, int32_t& y) const override;
+  void setFrameOrigin(int32_t x, int32_t y) override;
+  void resizeEditor(int32_t width, int32_t height) override;
+  void invalidate() override;
+  bool answerUIQuery(void* block) override;
+  bool handleHostMessage(uint32_t code, uint32_t size, void* data) override;
+  bool forwardKeyEvent(const PluginKeyEvent& event) override;
+  bool forwardMouseEvent(const PluginMouseEvent& event) override;
+  void onParamChanged(DSP::Element* element, const String& param) override;
+  void willRestoreState() override {}
+  void didRestoreState() override {}
+  void notifyProcessingState(bool value, bool flag) override;
+  void postProcessingState(bool value) override;
+
+  // ---- The window's own ----------------------------------------------------
+  virtual Frame* getFrame() const;
+  Frame* getCurrentFrame() const { return getFrame(); }
+  DSPFrame* getDSPFrame() const { return frame_; }
+  Native::HostWindow* getHostWindow() const { return hostWindow_; }
+  PulseOverlayTimer* getPulseTimer() const { return pulseTimer_; }
+  Plugin& getPlugin() const { return plugin_; }
+  Canvas& getCanvas() const { return canvas_; }
+  ConsoleCommand::Manager* getConsoleManager() const { return consoleManager_; }
+
+  // The console's line: handed to the console manager.
+  virtual void executeConsoleCommand(const String& command);
+  // "GetPluginInfo" fills the response and answers true; anything else
+  // answers false and writes nothing.
+  virtual bool handleAutomationRequest(const String& request, Window* window, TestAutomation::Response& response);
+  virtual void showHelp(int topic);
+  // Percent of full opacity, for the window that holds the canvas's main view.
+  virtual void setOpacity(float percent);
+  uint8_t getOpacity() const { return opacity_; }
+  void setHelpTopics(unsigned count, const void* table);
+  // The one-line console prompt over the frame.
+  void openConsolePrompt();
+
+  // One firing of the host window's idle timer.
+  void idleTick();
+  uint32_t getLastIdleMs() const { return lastIdleMs_; }
+  // The host window's custom event 1238721: the word carries the sub-event
+  // and its data; answers 0.
+  unsigned long handleCustomEvent(unsigned long id, unsigned long word);
+
+  // ---- Hooks for the builds ------------------------------------------------
+  virtual void onInit() {}
+  virtual void refresh() {}
+  virtual void onIdle() {}
+  virtual void onProcessingStateChanged(bool /*value*/, bool /*flag*/) {}
+  virtual void onProcessingStateChanging(bool /*value*/) {}
+  virtual void onResized(int /*width*/, int /*height*/) {}
+  virtual unsigned long onCustomEvent(unsigned /*subEvent*/, uint64_t /*data*/) { return 0; }
+  virtual bool onKeyMessage(int /*nStage*/, unsigned /*uKind*/, unsigned /*uKeyCode*/, signed char /*cCharacter*/,
+                            unsigned /*uModifiers*/, bool /*bRepeat*/, bool& /*bSwallow*/) {
+    return false;
+  }
+  virtual uint32_t getIdleInterval() const { return kIdleMs; }
+  virtual void onHelpUnavailable(const String& /*text*/) {}
+
+  // ---- Console delegate ----------------------------------------------------
+  virtual Util::ConfigFile* getConfigFile();
+  virtual String getVersionText();
+  virtual void fillBugReport(std::map<String, String>& report);
+  virtual void onParamsChanged() { refresh(); }
+  virtual void onPresetCommand(unsigned operation, bool flag);
+  virtual void onUnknownCommand(const String& text);
+  virtual void openPaletteEditor();
+  virtual void setResourceOverridePath(const String& path);
+  virtual DSP::DSPSetBase* getDSPSet();
+  virtual DSP::ParamSetBase* getParamSet();
+  virtual void showScriptConsole() {}
+
+  // Test seams: the millisecond clock of the idle tick.
+  void setClockForTesting(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
+
+ private:
+  Canvas& canvas_;
+  Plugin& plugin_;
+  Native::NativeView* parentView_;
+  DSPFrame* frame_ = nullptr;
+  PulseOverlayTimer* pulseTimer_ = nullptr;
+  std::shared_ptr<MainPluginWindowNativeState> nativeState_;
+  Native::HostWindow* hostWindow_ = nullptr;
+  uint8_t opacity_ = 255;
+  uint32_t lastIdleMs_ = 0;
+  unsigned helpTopicCount_ = 0;
+  const void* helpTopics_ = nullptr;
+  bool frameFlag_ = false;
+  ConsoleCommand::Manager* consoleManager_ = nullptr;  // owned
+  std::unique_ptr<Signal<>> initialised_;
+  std::unique_ptr<Signal<unsigned, bool>> presetCommandRequested_;
+  std::unique_ptr<Signal<String>> consoleCommandReceived_;
+  std::function<uint32_t()> clock_;
+};
+
+// The version texts' lines about the system: "Linux <release>" and the
+// processor ("x86_64", "aarch64", ...), both from uname.
+String operatingSystemVersionText();
+String processorText();
+
+}  // namespace UI
