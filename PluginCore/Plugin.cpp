@@ -212,6 +212,8 @@ Plugin::~Plugin() {
   }
   taskQueue_->Wait();
   resourceWatch_.clear();
+  editorView_.store(nullptr);
+  editor_.reset();
   transform_.reset();
   elementParams_.clear();
   context_.reset();
@@ -219,6 +221,7 @@ Plugin::~Plugin() {
   taskQueue_.reset();
   productPreferences_.reset();
   preferences_.reset();
+  editorCanvas_.reset();
 }
 
 PluginCore* PluginFactory::CreatePlugin(HostCallback hostCallback, uint64_t hostContext, const String& resourceFolder,
@@ -586,49 +589,6 @@ void Plugin::WillCallHost() {
 
 void Plugin::DidCallHost() {
   if (token_) token_->AfterHostCall();
-}
-
-// ---- Editor ----
-// The editor needs the UI subsystems; until they exist no editor opens and
-// every editor operation answers its "closed" value.
-
-bool Plugin::instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue,
-                           bool frameFlag, bool trackAllocations) {
-  return instantiateUI(parentView, x, y, windowKind, hostValue, frameFlag, PluginEditorNativeState(),
-                       trackAllocations);
-}
-
-bool Plugin::instantiateUI(void*, int32_t, int32_t, uint32_t, uint32_t, bool, const PluginEditorNativeState&, bool) {
-  return false;
-}
-
-bool Plugin::PostEditorEvent(unsigned, uint64_t) { return false; }
-void Plugin::ReopenEditor() {}
-double Plugin::GetHostProcessingSeconds() { return 0; }
-double Plugin::GetHostUISeconds() { return 0; }
-bool Plugin::ShowHelp() { return false; }
-bool Plugin::OpenHelp(checked_value<int>, unsigned, const void*) { return ShowHelp(); }
-Plugin::EditorGeometry Plugin::RememberEditor() const { return EditorGeometry(); }
-
-void Plugin::CloseEditor(bool saveSettings) {
-  if (!IsEditorOpen()) return;
-  TokenScope scope(*token_);
-  if (saveSettings) SaveConfigParams();
-  refreshPending_ = false;
-  GetDSPSet().Idle();
-}
-
-void Plugin::InvalidateEditor() {}
-uint8_t Plugin::QueryEditor(void*) { return 1; }
-uint64_t Plugin::GetEditorNativeView() { return 0; }
-void Plugin::SetEditorOrigin(int32_t, int32_t) {}
-void Plugin::SetEditorSize(int32_t, int32_t) {}
-void Plugin::ForwardKeyEvent(PluginKeyEvent& event) { event.handled = 0; }
-void Plugin::ForwardMouseEvent(PluginMouseEvent& event) { event.handled = 0; }
-
-void Plugin::RequestEditorRefresh() {
-  if (!IsEditorOpen() || refreshPending_) return;
-  refreshPending_ = true;
 }
 
 int32_t Plugin::QueryEditorWindows(void* block) {

@@ -18,6 +18,7 @@
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ScratchAllocator.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Trackable.h"
 #include "dsp/blocks/PerformanceMonitor.h"
 #include "dsp/element/ElementHost.h"
@@ -261,9 +262,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   // Opens the help file; when it is missing, says so over the editor (when a
   // canvas exists) and answers false.
   bool ShowHelp();
-  // Help at a topic of the build's table (the topic is not yet used to
-  // choose a page: every topic opens the help file).
-  bool OpenHelp(checked_value<int> topic, unsigned count, const void* table);
+  // The help file at a topic of the build's table; as ShowHelp when the file
+  // is missing.
+  bool OpenHelp(checked_value<int> topic, unsigned count, const Util::HelpTopic* table);
   void PostHostValue(bool flag, uint8_t value);
   void PostHostNotification();
   void SetResourceOverrideFolder(const String& folder);
@@ -343,7 +344,7 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> refreshPending_{false};
   std::atomic<bool> deferredReopen_{false};
   std::vector<uint8_t> deferredState_;
-  std::vector<DSP::Element*> keptElements_;
+  std::vector<DSP::PluginDSPSet::ElementMap::mapped_type> keptElements_;
 
   // Editor (UI thread; the view is read by posters on any thread). The
   // canvas outlives every editor and goes last.
@@ -358,6 +359,10 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
     PluginEditorNativeState state;
   };
   EditorGeometry RememberEditor() const;
+  // The first step of the UI idle routine after a configuration change off
+  // the UI thread: restores the deferred state and rebuilds the editor.
+  void RunDeferredReopen();
+  void TellEditorProcessingState(uint32_t slot, bool started, bool quiet);
 
   String resourceOverride_;
   std::vector<std::pair<Util::FilePath, int64_t>> resourceWatch_;

@@ -109,6 +109,4 @@ class PluginEditorCanvas {
   virtual void postEvent(void* nativeView, uint64_t word) = 0;
   // A message box over the editor.
   virtual void showMessage(const String& title, const String& text) = 0;
-  // Opens a file with the desktop's handler; true when that succeeded.
-  virtual bool openFile(const String& path) = 0;
 };

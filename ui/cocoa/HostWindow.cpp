@@ -229,7 +229,17 @@ void HostWindow::restartIdleTimer(int nMs) {
 }
 
 void HostWindow::onIdleTimer() {
+  if (m_bInIdle) return;
+  m_bInIdle = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{m_bInIdle};
   if (m_pCanvas) m_pCanvas->tick();
+  if (m_idleCallback) {
+    std::function<void()> callback = m_idleCallback;
+    callback();
+  }
 }
 
 unsigned long HostWindow::runCustomEvent(unsigned long id, unsigned long pointer) {

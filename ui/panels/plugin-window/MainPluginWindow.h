@@ -16,12 +16,13 @@
 
 class Plugin;
 namespace DSP {
-class DSPSetBase;
 class ParamSetBase;
+class PluginDSPSet;
 }  // namespace DSP
 namespace Util {
 class ConfigFile;
-}
+struct HelpTopic;
+}  // namespace Util
 namespace ConsoleCommand {
 class Manager;
 }
@@ -65,7 +66,6 @@ class PluginEditorCanvasImpl : public PluginEditorCanvas {
   Canvas& getCanvas() { return *canvas_; }
   void postEvent(void* nativeView, uint64_t word) override;
   void showMessage(const String& title, const String& text) override;
-  bool openFile(const String& path) override;
 
  private:
   std::unique_ptr<Canvas> canvas_;
@@ -126,7 +126,7 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   // ---- The window's own ----------------------------------------------------
   virtual Frame* getFrame() const;
   Frame* getCurrentFrame() const { return getFrame(); }
-  DSPFrame* getDSPFrame() const { return frame_; }
+  DSPFrame* getDSPFrame() const;
   Native::HostWindow* getHostWindow() const { return hostWindow_; }
   PulseOverlayTimer* getPulseTimer() const { return pulseTimer_; }
   Plugin& getPlugin() const { return plugin_; }
@@ -142,7 +142,10 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   // Percent of full opacity, for the window that holds the canvas's main view.
   virtual void setOpacity(float percent);
   uint8_t getOpacity() const { return opacity_; }
-  void setHelpTopics(unsigned count, const void* table);
+  void setHelpTopics(unsigned count, const Util::HelpTopic* table);
+  // percent / 100 * 255 rounded half away from zero; above 255, negative or
+  // not a number gives 255.
+  static unsigned alphaForPercent(float percent);
   // The one-line console prompt over the frame.
   void openConsolePrompt();
 
@@ -177,7 +180,7 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   virtual void onUnknownCommand(const String& text);
   virtual void openPaletteEditor();
   virtual void setResourceOverridePath(const String& path);
-  virtual DSP::DSPSetBase* getDSPSet();
+  virtual DSP::PluginDSPSet* getDSPSet();
   virtual DSP::ParamSetBase* getParamSet();
   virtual void showScriptConsole() {}
 
@@ -188,25 +191,29 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   Canvas& canvas_;
   Plugin& plugin_;
   Native::NativeView* parentView_;
-  DSPFrame* frame_ = nullptr;
+  Frame* frame_ = nullptr;
   PulseOverlayTimer* pulseTimer_ = nullptr;
   std::shared_ptr<MainPluginWindowNativeState> nativeState_;
   Native::HostWindow* hostWindow_ = nullptr;
   uint8_t opacity_ = 255;
   uint32_t lastIdleMs_ = 0;
   unsigned helpTopicCount_ = 0;
-  const void* helpTopics_ = nullptr;
+  const Util::HelpTopic* helpTopics_ = nullptr;
   bool frameFlag_ = false;
   ConsoleCommand::Manager* consoleManager_ = nullptr;  // owned
   std::unique_ptr<Signal<>> initialised_;
   std::unique_ptr<Signal<unsigned, bool>> presetCommandRequested_;
   std::unique_ptr<Signal<String>> consoleCommandReceived_;
   std::function<uint32_t()> clock_;
+
+  // The editor's frame (a DSP frame), at its origin within the parent view.
+  Frame* makeFrame(const Point& origin, const Rect& rect);
+  static void registerWithAutomation(MainPluginWindow* window);
+  void resetConsoleManager();
+  void destroyConsoleManager();
 };
 
-// The version texts' lines about the system: "Linux <release>" and the
-// processor ("x86_64", "aarch64", ...), both from uname.
-String operatingSystemVersionText();
+// The processor as uname names it ("x86_64", "aarch64", ...).
 String processorText();
 
 }  // namespace UI
