@@ -63,6 +63,14 @@ void PluginEditorCanvasImpl::showMessage(const String& title, const String& text
   Native::showMessage(nullptr, title, text);
 }
 
+Native::NativeView* PluginEditorCanvasImpl::parentViewFor(void* hostParent) {
+  const uintptr_t handle = reinterpret_cast<uintptr_t>(hostParent);
+  if (handle == 0) return nullptr;
+  std::unique_ptr<Native::NativeView>& view = parents_[handle];
+  if (!view) view.reset(new Native::ForeignView(handle));
+  return view.get();
+}
+
 std::unique_ptr<PluginEditorCanvas> createPluginEditorCanvas(Plugin& plugin) {
   return std::unique_ptr<PluginEditorCanvas>(new PluginEditorCanvasImpl(plugin));
 }
@@ -191,6 +199,10 @@ void MainPluginWindow::setHostValue(uint32_t value, bool flag) {
 }
 
 uint32_t MainPluginWindow::getHostValue() const { return hostWindow_ ? nativeState_->hostValue : 0; }
+
+void* MainPluginWindow::getParentView() const {
+  return parentView_ ? reinterpret_cast<void*>(uintptr_t(parentView_->getNativeHandle())) : nullptr;
+}
 
 void* MainPluginWindow::getOwnNativeView() const { return hostWindow_ ? hostWindow_->getNativeView() : nullptr; }
 

@@ -66,9 +66,14 @@ class PluginEditorCanvasImpl : public PluginEditorCanvas {
   Canvas& getCanvas() { return *canvas_; }
   void postEvent(void* nativeView, uint64_t word) override;
   void showMessage(const String& title, const String& text) override;
+  // The host's parent window (its windowing-system id, as the host hands it
+  // over) as a view to embed into; null for none. Kept until the instance
+  // ends.
+  Native::NativeView* parentViewFor(void* hostParent);
 
  private:
   std::unique_ptr<Canvas> canvas_;
+  std::map<uintptr_t, std::unique_ptr<Native::NativeView>> parents_;
 };
 std::unique_ptr<PluginEditorCanvas> createPluginEditorCanvas(Plugin& plugin);
 // The canvas of what createPluginEditorCanvas made.
@@ -106,7 +111,8 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   uint32_t getHostValue() const override;
   void setFrameFlag(bool flag) override { frameFlag_ = flag; }
   bool getFrameFlag() const override { return frameFlag_; }
-  void* getParentView() const override { return parentView_; }
+  // The host's parent window id as the host handed it over.
+  void* getParentView() const override;
   void* getOwnNativeView() const override;
   const PluginEditorNativeState& getNativeState() const override { return nativeState_; }
   void getFrameOrigin(int32_t& x, int32_t& y) const override;
@@ -215,5 +221,16 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
 
 // The processor as uname names it ("x86_64", "aarch64", ...).
 String processorText();
+
+// What a build's factory answers CreateEditor with: its window class on the
+// canvas of createPluginEditorCanvas, embedded in the host's parent window.
+template <typename BuildWindow>
+std::unique_ptr<PluginEditor> createPluginEditor(PluginEditorCanvas& canvas, void* hostParent,
+                                                 const int32_t position[2], Plugin& plugin,
+                                                 const PluginEditorNativeState& state) {
+  auto& impl = static_cast<PluginEditorCanvasImpl&>(canvas);
+  return std::unique_ptr<PluginEditor>(
+      new BuildWindow(impl.getCanvas(), impl.parentViewFor(hostParent), position, plugin, state));
+}
 
 }  // namespace UI
