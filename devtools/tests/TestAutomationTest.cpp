@@ -1,7 +1,9 @@
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "devtools/AutomationWire.h"
 #include "devtools/TestAutomation.h"
 
 namespace {
@@ -92,6 +94,38 @@ TEST_F(TestAutomationTest, ADestroyedCoreLeavesTestAutomationInactive) {
   Target window;
   TestAutomation::registerPluginMainWindow(&window);  // must not reach the destroyed core
   EXPECT_EQ(TestAutomation::getActiveCore(), nullptr);
+}
+
+TEST(HostAutomationTest, AHostsRequestBlockGetsTheResponseAsSortedLines) {
+  Target window;
+  char reply[256];
+  std::memset(reply, 'x', sizeof reply);
+  TestAutomation::HostAutomationBlock block{"GetPluginInfo", reply, sizeof reply, 7};
+  const uint32_t code = TestAutomation::kHostMessageAutomationRequest;
+  ASSERT_TRUE(TestAutomation::answerHostMessage(window, code, sizeof block, &block));
+  EXPECT_EQ(block.handled, 1u);
+  EXPECT_STREQ(reply, "Handled=1\nBuild=1299\nName=Suite\nRate=48000\n");
+
+  TestAutomation::HostAutomationBlock unknown{"Other", reply, sizeof reply, 7};
+  ASSERT_TRUE(TestAutomation::answerHostMessage(window, code, sizeof unknown, &unknown));
+  EXPECT_EQ(unknown.handled, 0u);
+  EXPECT_STREQ(reply, "Handled=0\n");
+
+  // A short buffer keeps what fits and its terminating zero, nothing past it.
+  char small[12];
+  std::memset(small, 'x', sizeof small);
+  TestAutomation::HostAutomationBlock cut{"GetPluginInfo", small, 8, 0};
+  ASSERT_TRUE(TestAutomation::answerHostMessage(window, code, sizeof cut, &cut));
+  EXPECT_STREQ(small, "Handled");
+  EXPECT_EQ(small[8], 'x');
+
+  // Other messages, a wrong size or no request are not automation requests.
+  EXPECT_FALSE(TestAutomation::answerHostMessage(window, code + 1, sizeof block, &block));
+  EXPECT_FALSE(TestAutomation::answerHostMessage(window, code, sizeof block - 1, &block));
+  EXPECT_FALSE(TestAutomation::answerHostMessage(window, code, sizeof block, nullptr));
+  TestAutomation::HostAutomationBlock empty{nullptr, reply, sizeof reply, 0};
+  EXPECT_FALSE(TestAutomation::answerHostMessage(window, code, sizeof empty, &empty));
+  EXPECT_EQ(window.requests, (std::vector<std::string>{"GetPluginInfo", "Other", "GetPluginInfo"}));
 }
 
 }  // namespace
