@@ -92,7 +92,8 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
   const int width = int(d.GetEditorWidth());
   const int height = int(d.GetEditorHeight());
 
-  frame_ = makeFrame(Point(x, y), Rect(0, width - 1, 0, height - 1));
+  origin_ = Point(x, y);
+  frame_ = makeFrame(origin_, Rect(0, width - 1, 0, height - 1));
 
   if (nativeState_) {
     hostWindow_ = nativeState_->hostWindow.get();
@@ -124,6 +125,9 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
     hostWindow_->setMinHeight(limit(d.GetMinEditorHeight()));
     hostWindow_->setMaxWidth(limit(d.GetMaxEditorWidth()));
     hostWindow_->setMaxHeight(limit(d.GetMaxEditorHeight()));
+    // The limits reach a window of our own as its size hints.
+    if (hostWindow_->hasOwnWindow()) hostWindow_->setResizable(hostWindow_->getStyle().resizable, true);
+    hostWindow_->applyMinimumSize();
   }
 
   canvas_.setKeyFallbackFrame(frame_);
@@ -207,12 +211,12 @@ void* MainPluginWindow::getParentView() const {
 void* MainPluginWindow::getOwnNativeView() const { return hostWindow_ ? hostWindow_->getNativeView() : nullptr; }
 
 void MainPluginWindow::getFrameOrigin(int32_t& x, int32_t& y) const {
-  x = frame_->getDrawOrigin().x;
-  y = frame_->getDrawOrigin().y;
+  x = origin_.x;
+  y = origin_.y;
 }
 
 void MainPluginWindow::setFrameOrigin(int32_t x, int32_t y) {
-  frame_->setDrawOrigin(Point(x, y));
+  origin_ = Point(x, y);
   // Inside the host's window the native child window moves with it.
   if (hostWindow_ && parentView_ && hostWindow_->getNativeView()) {
     const Rect r = hostWindow_->getNativeFrameRect();

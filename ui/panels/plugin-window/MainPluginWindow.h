@@ -198,6 +198,8 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   Plugin& plugin_;
   Native::NativeView* parentView_;
   Frame* frame_ = nullptr;
+  // The editor's top-left corner within the parent view.
+  Point origin_;
   PulseOverlayTimer* pulseTimer_ = nullptr;
   std::shared_ptr<MainPluginWindowNativeState> nativeState_;
   Native::HostWindow* hostWindow_ = nullptr;
