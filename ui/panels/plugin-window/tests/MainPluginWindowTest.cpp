@@ -309,9 +309,15 @@ TEST_F(MainPluginWindowTest, OnIdleRunsAtMostEvery33MsAcrossTheClocksWrap) {
       {1020, 1},         // 20 ms later: not yet
       {1032, 1},         // 32 ms
       {1033, 2},         // 33 ms
-      {0xFFFFFFF0u, 3},  // far ahead
-      {0x00000005u, 3},  // 21 ms later, across the wrap
-      {0x00000011u, 4},  // 33 ms later, across the wrap
+      {0xFFFFFFD0u, 3},  // far ahead, 48 ms before the wrap
+      {0xFFFFFFE0u, 3},  // 16 ms later
+      {0x00000011u, 4},  // 65 ms later, across the wrap
+      {0x00000020u, 4},  // 15 ms
+      {0x00000032u, 5},  // 33 ms
+      {0xFFFFFFF0u, 6},  // far ahead, 16 ms before the wrap
+      {0xFFFFFFF5u, 6},  // 5 ms later: the sum last + 33 has wrapped, the difference has not
+      {0x00000010u, 6},  // 32 ms later, across the wrap
+      {0x00000011u, 7},  // 33 ms later, across the wrap
   };
   for (const Step& s : steps) {
     now = s.at;
