@@ -17,6 +17,8 @@
 #include "ui/core/Frame.h"
 #include "ui/widgets/controls/PulseOverlayTimer.h"
 #include "ui/widgets/product/TavroPalette.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "PluginCore/HostParamSet.h"
 
 namespace UI {
 
@@ -93,7 +95,8 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
   const int height = int(d.GetEditorHeight());
 
   origin_ = Point(x, y);
-  frame_ = makeFrame(origin_, Rect(0, width - 1, 0, height - 1));
+  frame_ = new DSPFrame(&canvas, origin_, &plugin, String("MainPluginWindow Frame"),
+                        Rect(0, width - 1, 0, height - 1), this);
 
   if (nativeState_) {
     hostWindow_ = nativeState_->hostWindow.get();
@@ -143,8 +146,8 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
         [this](unsigned long id, unsigned long word) { return handleCustomEvent(id, word); }, {kPluginEditorEventId});
 
   plugin_.GetDSPSet().ApplyPendingChanges();
-  registerWithAutomation(this);
-  resetConsoleManager();
+  TestAutomation::registerPluginMainWindow(this);
+  consoleManager_.reset(new ConsoleCommand::Manager(*this));
 }
 
 MainPluginWindow::~MainPluginWindow() {
@@ -160,8 +163,8 @@ MainPluginWindow::~MainPluginWindow() {
     delete frame_;
   frame_ = nullptr;
   pulseTimer_ = nullptr;
-  registerWithAutomation(nullptr);
-  destroyConsoleManager();
+  TestAutomation::unregisterPluginMainWindow(this);
+  consoleManager_.reset();
   nativeState_.reset();
 }
 
@@ -366,11 +369,27 @@ void MainPluginWindow::openPaletteEditor() {}
 
 void MainPluginWindow::setResourceOverridePath(const String& path) { plugin_.SetResourceOverrideFolder(path); }
 
-DSP::PluginDSPSet* MainPluginWindow::getDSPSet() { return &plugin_.GetDSPSet(); }
+DSP::AutoDSPSet* MainPluginWindow::getDSPSet() { return dynamic_cast<DSP::AutoDSPSet*>(&plugin_.GetDSPSet()); }
 
-DSP::ParamSetBase* MainPluginWindow::getParamSet() { return &plugin_.GetParamSet(); }
+DSP::ParamSetImpl* MainPluginWindow::getParamSet() { return dynamic_cast<DSP::ParamSetImpl*>(&plugin_.GetParamSet()); }
 
-Frame* MainPluginWindow::getFrame() const { return hostWindow_ ? hostWindow_->getFrame() : frame_; }
+Frame* MainPluginWindow::getFrame() { return getCurrentFrame(); }
+
+Frame* MainPluginWindow::getCurrentFrame() const { return hostWindow_ ? hostWindow_->getFrame() : frame_; }
+
+void MainPluginWindow::executeConsoleCommand(const String& command) { consoleManager_->runCommandLine(command); }
+
+bool MainPluginWindow::handleAutomationRequest(const String& request, Window*, TestAutomation::Response& response) {
+  if (request != String("GetPluginInfo")) return false;
+  const PluginDefinition& d = definitionOf(plugin_);
+  response.setUnsigned(String("BuildNumber"), d.GetBuildNumber());
+  response.setText(String("FullName"), d.GetFullName());
+  response.setText(String("ShortName"), d.GetModuleID());
+  response.setUnsigned(String("VersionNumber"), d.GetVersionNumber());
+  response.setDouble(String("DSP seconds"), plugin_.GetHostProcessingSeconds());
+  response.setDouble(String("UI seconds"), plugin_.GetHostUISeconds());
+  return true;
+}
 
 // ---- System texts ---------------------------------------------------------------------------------
 
@@ -382,25 +401,3 @@ String processorText() {
 
 }  // namespace UI
 
-// ---- Parts that wait for the DSP frame and the developer tools -------------------------------------
-
-namespace UI {
-
-Frame* MainPluginWindow::makeFrame(const Point& origin, const Rect& rect) {
-  auto* frame = new Frame(&canvas_, origin, rect);
-  return frame;
-}
-
-DSPFrame* MainPluginWindow::getDSPFrame() const { return nullptr; }
-
-void MainPluginWindow::registerWithAutomation(MainPluginWindow*) {}
-
-void MainPluginWindow::resetConsoleManager() {}
-
-void MainPluginWindow::destroyConsoleManager() {}
-
-void MainPluginWindow::executeConsoleCommand(const String&) {}
-
-bool MainPluginWindow::handleAutomationRequest(const String&, Window*, TestAutomation::Response&) { return false; }
-
-}  // namespace UI

@@ -11,29 +11,20 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
+#include "devtools/ConsoleCommand.h"
+#include "devtools/TestAutomation.h"
 #include "ui/cocoa/KeyboardMessageHandler.h"
 #include "ui/cocoa/NativeView.h"
+#include "ui/panels/plugin-frame/DSPFrame.h"
 
 class Plugin;
-namespace DSP {
-class ParamSetBase;
-class PluginDSPSet;
-}  // namespace DSP
 namespace Util {
-class ConfigFile;
 struct HelpTopic;
-}  // namespace Util
-namespace ConsoleCommand {
-class Manager;
-}
-namespace TestAutomation {
-class Response;
 }
 
 namespace UI {
 
 class Canvas;
-class DSPFrame;
 class Frame;
 class PulseOverlayTimer;
 class Window;
@@ -84,7 +75,12 @@ Canvas& canvasOf(PluginEditorCanvas& canvas);
 // DSP set from the host window's idle timer, takes key and custom events and
 // answers the plug-in core, the developer console and test requests. Builds
 // derive from it and create their content in onInit.
-class MainPluginWindow : public Object, public KeyboardMessageHandler, public PluginEditor {
+class MainPluginWindow : public Object,
+                         public KeyboardMessageHandler,
+                         public ConsoleCommand::Delegate,
+                         public PluginEditor,
+                         public DSPFrameOwner,
+                         public TestAutomation::PluginMainWindowTarget {
  public:
   // The ms between two onIdle calls, at the least.
   static constexpr uint32_t kIdleMs = 33;
@@ -130,20 +126,21 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   void postProcessingState(bool value) override;
 
   // ---- The window's own ----------------------------------------------------
-  virtual Frame* getFrame() const;
-  Frame* getCurrentFrame() const { return getFrame(); }
-  DSPFrame* getDSPFrame() const;
+  // The frame that the host window currently shows.
+  Frame* getFrame() override;
+  Frame* getCurrentFrame() const;
+  DSPFrame* getDSPFrame() const { return frame_; }
   Native::HostWindow* getHostWindow() const { return hostWindow_; }
   PulseOverlayTimer* getPulseTimer() const { return pulseTimer_; }
   Plugin& getPlugin() const { return plugin_; }
   Canvas& getCanvas() const { return canvas_; }
-  ConsoleCommand::Manager* getConsoleManager() const { return consoleManager_; }
+  ConsoleCommand::Manager* getConsoleManager() const { return consoleManager_.get(); }
 
   // The console's line: handed to the console manager.
-  virtual void executeConsoleCommand(const String& command);
+  void executeConsoleCommand(const String& command) override;
   // "GetPluginInfo" fills the response and answers true; anything else
   // answers false and writes nothing.
-  virtual bool handleAutomationRequest(const String& request, Window* window, TestAutomation::Response& response);
+  bool handleAutomationRequest(const String& request, Window* window, TestAutomation::Response& response) override;
   virtual void showHelp(int topic);
   // Percent of full opacity, for the window that holds the canvas's main view.
   virtual void setOpacity(float percent);
@@ -153,7 +150,7 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   // not a number gives 255.
   static unsigned alphaForPercent(float percent);
   // The one-line console prompt over the frame.
-  void openConsolePrompt();
+  void openConsolePrompt() override;
 
   // One firing of the host window's idle timer.
   void idleTick();
@@ -178,17 +175,17 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   virtual void onHelpUnavailable(const String& /*text*/) {}
 
   // ---- Console delegate ----------------------------------------------------
-  virtual Util::ConfigFile* getConfigFile();
-  virtual String getVersionText();
-  virtual void fillBugReport(std::map<String, String>& report);
-  virtual void onParamsChanged() { refresh(); }
-  virtual void onPresetCommand(unsigned operation, bool flag);
-  virtual void onUnknownCommand(const String& text);
-  virtual void openPaletteEditor();
-  virtual void setResourceOverridePath(const String& path);
-  virtual DSP::PluginDSPSet* getDSPSet();
-  virtual DSP::ParamSetBase* getParamSet();
-  virtual void showScriptConsole() {}
+  Util::ConfigFile* getConfigFile() override;
+  String getVersionText() override;
+  void fillBugReport(std::map<String, String>& report) override;
+  void onParamsChanged() override { refresh(); }
+  void onPresetCommand(unsigned operation, bool flag) override;
+  void onUnknownCommand(const String& text) override;
+  void openPaletteEditor() override;
+  void setResourceOverridePath(const String& path) override;
+  DSP::AutoDSPSet* getDSPSet() override;
+  DSP::ParamSetImpl* getParamSet() override;
+  void showScriptConsole() override {}
 
   // Test seams: the millisecond clock of the idle tick.
   void setClockForTesting(std::function<uint32_t()> clock) { clock_ = std::move(clock); }
@@ -197,7 +194,7 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   Canvas& canvas_;
   Plugin& plugin_;
   Native::NativeView* parentView_;
-  Frame* frame_ = nullptr;
+  DSPFrame* frame_ = nullptr;
   // The editor's top-left corner within the parent view.
   Point origin_;
   PulseOverlayTimer* pulseTimer_ = nullptr;
@@ -208,17 +205,12 @@ class MainPluginWindow : public Object, public KeyboardMessageHandler, public Pl
   unsigned helpTopicCount_ = 0;
   const Util::HelpTopic* helpTopics_ = nullptr;
   bool frameFlag_ = false;
-  ConsoleCommand::Manager* consoleManager_ = nullptr;  // owned
+  std::unique_ptr<ConsoleCommand::Manager> consoleManager_;
   std::unique_ptr<Signal<>> initialised_;
   std::unique_ptr<Signal<unsigned, bool>> presetCommandRequested_;
   std::unique_ptr<Signal<String>> consoleCommandReceived_;
   std::function<uint32_t()> clock_;
 
-  // The editor's frame (a DSP frame), at its origin within the parent view.
-  Frame* makeFrame(const Point& origin, const Rect& rect);
-  static void registerWithAutomation(MainPluginWindow* window);
-  void resetConsoleManager();
-  void destroyConsoleManager();
 };
 
 // The processor as uname names it ("x86_64", "aarch64", ...).
