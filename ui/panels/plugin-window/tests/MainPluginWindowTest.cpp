@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginCore/tests/PluginTestSupport.h"
+#include "devtools/TestAutomation.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -37,6 +38,10 @@ class NotingWindow : public UI::MainPluginWindow {
                const std::shared_ptr<UI::MainPluginWindowNativeState>& state)
       : MainPluginWindow(canvas, parent, position, plugin, state) {
     initialised().connect([] { journal().push_back("initialised"); });
+    consoleCommandReceived().connect([](String line) { journal().push_back("unknown '" + std::string(line.CStr()) + "'"); });
+    presetCommandRequested().connect([](unsigned op, bool flag) {
+      journal().push_back("preset " + std::to_string(op) + (flag ? " 1" : " 0"));
+    });
   }
   void onInit() override { journal().push_back("init"); }
   void refresh() override { journal().push_back("refresh"); }
@@ -63,6 +68,7 @@ class NotingWindow : public UI::MainPluginWindow {
   void onHelpUnavailable(const String& text) override { journal().push_back("help unavailable '" + std::string(text.CStr()) + "'"); }
   void executeConsoleCommand(const String& command) override {
     journal().push_back("console '" + std::string(command.CStr()) + "'");
+    MainPluginWindow::executeConsoleCommand(command);
   }
 
   int idles = 0;
@@ -97,10 +103,14 @@ class EditorFactory : public PluginTest::ProbePluginFactory {
   int editors = 0;
 };
 
+const PluginDefinition& definitionOfProbe();
+
 EditorFactory& editorFactory() {
   static EditorFactory factory;
   return factory;
 }
+
+const PluginDefinition& definitionOfProbe() { return editorFactory().GetDefinition(); }
 
 PluginFactory* EditorLookup(const PluginLaunchOptions&) { return &editorFactory(); }
 
@@ -455,7 +465,11 @@ TEST_F(MainPluginWindowTest, TheConsolePromptIsAOneLineFieldOverTheFrame) {
     const char* typed;
     unsigned short end;
     std::vector<std::string> expected;
-  } cases[] = {{"help", 13, {"console 'help'"}}, {"quit", 27, {}}};
+  } cases[] = {
+      {"hello there", 13, {"console 'hello there'", "unknown 'hello there'"}},
+      {"preset status", 13, {"console 'preset status'", "preset 0 1"}},
+      {"quit", 27, {}},
+  };
   for (const Case& c : cases) {
     journal().clear();
     for (const char* p = c.typed; *p; ++p) type(static_cast<unsigned short>(*p));
@@ -464,6 +478,48 @@ TEST_F(MainPluginWindowTest, TheConsolePromptIsAOneLineFieldOverTheFrame) {
     EXPECT_EQ(journal(), c.expected) << c.typed;
     platform.clearScript();
   }
+
+  // The frame's gesture opens it: Ctrl (read as Command), Shift and Alt with a
+  // double-click in the top-left corner.
+  journal().clear();
+  for (const char* p = "gesture"; *p; ++p) type(static_cast<unsigned short>(*p));
+  type(13);
+  platform.setModifiers(0x40);
+  ScriptedEvent click;
+  click.kind = ScriptedEvent::LeftDown;
+  click.target = w->getHostWindow();
+  click.mouse.x = 0;
+  click.mouse.y = 0;
+  click.mouse.clickCount = 2;
+  click.mouse.modifiers = UI::Native::NativeCommand | UI::Native::NativeShift | UI::Native::NativeOption;
+  platform.deliver(click);
+  platform.setModifiers(0);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"console 'gesture'", "unknown 'gesture'"}));
+  platform.clearScript();
+}
+
+TEST_F(MainPluginWindowTest, GetPluginInfoIsAnsweredAndOtherRequestsWriteNothing) {
+  TestAutomation::TestAutomationCore automation;
+  TestAutomation::setActiveCore(&automation);
+  ASSERT_TRUE(open(hostParent));
+  ASSERT_EQ(automation.getPluginMainWindow(), static_cast<TestAutomation::PluginMainWindowTarget*>(window()));
+
+  TestAutomation::Response info;
+  EXPECT_TRUE(automation.sendPluginRequest(String("GetPluginInfo"), nullptr, info));
+  EXPECT_EQ(info.getUnsigned(String("BuildNumber")).get(), 1299u);
+  EXPECT_EQ(info.getUnsigned(String("VersionNumber")).get(), 7000u);
+  EXPECT_EQ(info.getText(String("ShortName")).get(), String("com.tessaly.probe"));
+  EXPECT_EQ(info.getText(String("FullName")).get(), definitionOfProbe().GetFullName());
+  EXPECT_TRUE(info.getDouble(String("DSP seconds")).valid());
+  EXPECT_TRUE(info.getDouble(String("UI seconds")).valid());
+
+  TestAutomation::Response other;
+  EXPECT_FALSE(automation.sendPluginRequest(String("GetPluginState"), nullptr, other));
+  EXPECT_EQ(other.getValues().size(), 1u) << "only the core's Handled";
+
+  plugin().CloseEditor(true);
+  EXPECT_EQ(automation.getPluginMainWindow(), nullptr);
+  TestAutomation::setActiveCore(nullptr);
 }
 
 TEST_F(MainPluginWindowTest, HelpWithoutTopicsDoesNothingAndAMissingHelpFileIsReported) {
