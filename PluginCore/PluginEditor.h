@@ -109,4 +109,8 @@ class PluginEditorCanvas {
   virtual void postEvent(void* nativeView, uint64_t word) = 0;
   // A message box over the editor.
   virtual void showMessage(const String& title, const String& text) = 0;
+  // The host's idle pump: the editor's pending work once, without waiting
+  // (posted events, due timers such as the editor's idle tick, window-system
+  // events). Inside a host nothing else runs the editor's loop.
+  virtual void pump() {}
 };

@@ -232,6 +232,7 @@ void Plugin::RunIdleInsideToken() {
 void Plugin::RunIdle() {
   if (!initialized_) return;
   RunDeferredReopen();
+  if (editor_ && editorCanvas_) editorCanvas_->pump();
   bool expected = true;
   if (parametersChanged_.compare_exchange_strong(expected, false)) {
     GetDSPSet().ApplyPendingChanges();

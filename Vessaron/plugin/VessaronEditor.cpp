@@ -2,6 +2,7 @@
 
 #include "TsBase/Util/Clock.h"
 #include "Vessaron/plugin/VessaronPlugin.h"
+#include "dsp/chain/SuiteDSPSet.h"
 #include "devtools/TestAutomation.h"
 #include "plugin-shell/ProductTransform.h"
 #include "ui/core/Frame.h"
@@ -66,6 +67,16 @@ bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Wi
 bool VessaronEditorWindow::handleHostMessage(uint32_t code, uint32_t size, void* data) {
   return TestAutomation::answerHostMessage(*this, code, size, data) ||
          MainPluginWindow::handleHostMessage(code, size, data);
+}
+
+std::unique_ptr<PluginEditorCanvas> PluginFactoryImpl::CreateEditorCanvas(Plugin& plugin) {
+  return UI::createPluginEditorCanvas(plugin);
+}
+
+std::unique_ptr<PluginEditor> PluginFactoryImpl::CreateEditor(PluginEditorCanvas& canvas, void* parentView,
+                                                              const int32_t position[2], Plugin& plugin,
+                                                              const PluginEditorNativeState& state) {
+  return UI::createPluginEditor<VessaronEditorWindow>(canvas, parentView, position, plugin, state);
 }
 
 }  // namespace SuitePlugin

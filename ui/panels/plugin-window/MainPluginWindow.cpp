@@ -11,6 +11,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/MessageBox.h"
+#include "ui/cocoa/MainLoop.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CanvasUICodeToken.h"
@@ -60,6 +61,8 @@ void PluginEditorCanvasImpl::postEvent(void* nativeView, uint64_t word) {
   Native::postCustomEvent(static_cast<Native::NativeView*>(nativeView), nullptr, 0, kPluginEditorEventId,
                           reinterpret_cast<void*>(uintptr_t(word)));
 }
+
+void PluginEditorCanvasImpl::pump() { Native::getPlatformSupport().getMainLoop().turn(false); }
 
 void PluginEditorCanvasImpl::showMessage(const String& title, const String& text) {
   Native::showMessage(nullptr, title, text);

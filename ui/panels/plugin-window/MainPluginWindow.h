@@ -57,6 +57,7 @@ class PluginEditorCanvasImpl : public PluginEditorCanvas {
   Canvas& getCanvas() { return *canvas_; }
   void postEvent(void* nativeView, uint64_t word) override;
   void showMessage(const String& title, const String& text) override;
+  void pump() override;
   // The host's parent window (its windowing-system id, as the host hands it
   // over) as a view to embed into; null for none. Kept until the instance
   // ends.
