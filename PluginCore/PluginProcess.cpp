@@ -232,7 +232,8 @@ void Plugin::RunIdleInsideToken() {
 void Plugin::RunIdle() {
   if (!initialized_) return;
   RunDeferredReopen();
-  if (editor_ && editorCanvas_) editorCanvas_->pump();
+  // Also after the editor closed: its native window goes in a later turn.
+  if (editorCanvas_) editorCanvas_->pump();
   bool expected = true;
   if (parametersChanged_.compare_exchange_strong(expected, false)) {
     GetDSPSet().ApplyPendingChanges();

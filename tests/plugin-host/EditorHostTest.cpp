@@ -1,6 +1,7 @@
 // The suite plug-in's editor in our host, through PluginCoreCallback only.
-// With a display (xvfb-run) the editor embeds into a window the host makes;
-// without one the plug-in's platform layer runs headless.
+// With a display (TAVRO_EDITOR_ON_DISPLAY set, under xvfb-run) the editor
+// embeds into a window the host makes; otherwise the plug-in's platform
+// layer runs headless.
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,10 @@ class ParentWindow {
  public:
   ParentWindow() {
 #ifdef TAVRO_HOST_X11
-    if (!std::getenv("DISPLAY") || (std::getenv("TAVRO_PLATFORM") && std::string(std::getenv("TAVRO_PLATFORM")) ==
-                                                                          "headless"))
-      return;
+    // The test programs run headless; the display run (ctest's
+    // PluginHost_EditorOnDisplay, under xvfb-run) asks for the display.
+    if (!std::getenv("DISPLAY") || !std::getenv("TAVRO_EDITOR_ON_DISPLAY")) return;
+    unsetenv("TAVRO_PLATFORM");
     display_ = XOpenDisplay(nullptr);
     if (!display_) return;
     window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1200, 800, 0, 0, 0);
@@ -206,6 +208,8 @@ TEST_F(EditorHostTest, TheEditorOpensOneChildWindowAndARecreationKeepsIt) {
 
   Close();
   EXPECT_EQ(NativeView(), 0u);
+  // The native window goes at the host's next idle pump.
+  instance.Pump();
   EXPECT_TRUE(parent.children().empty());
 }
 

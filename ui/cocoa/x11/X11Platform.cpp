@@ -48,9 +48,11 @@ struct ErrorCounts {
   std::map<Display*, std::pair<int, int>> counts;  // errors, last code
 };
 
+// Never destroyed: windows that the platform deletes at exit may still
+// report errors after the static objects are gone.
 ErrorCounts& errorCounts() {
-  static ErrorCounts counts;
-  return counts;
+  static ErrorCounts* counts = new ErrorCounts;
+  return *counts;
 }
 
 int onXError(Display* pDisplay, XErrorEvent* e) {
