@@ -241,7 +241,9 @@ TEST_F(AddModulePluginPageTest, ThePanelOpensOnThePageShownWhenItWasLastClosed) 
     EXPECT_EQ(c.page == 1u, p->pluginOptionsButton->isVisible()) << c.stored;
     EXPECT_TRUE(p->modulesTab->isVisible() && p->pluginsTab->isVisible()) << c.stored;
     EXPECT_TRUE(p->modulesTab->isEnabled() && p->pluginsTab->isEnabled()) << c.stored;
-    if (c.page == 1u) EXPECT_EQ(p->getChildren().back(), p->pluginOptionsButton);
+    if (c.page == 1u) {
+      EXPECT_EQ(p->getChildren().back(), p->pluginOptionsButton);
+    }
 
     // The other tab, clicked, is what the next panel opens on.
     ASSERT_TRUE(loadLayout("Layout_AddModule_Panel_Advanced"));
