@@ -1,0 +1,70 @@
+#pragma once
+
+// The lane's tile of one chain module (and of the "Add Module" tile): the
+// module's picture for its selected and bypassed or solo-muted state, remove,
+// solo, bypass and preset buttons, and a narrow gain meter. A hosted plug-in
+// shows a generic picture and its name.
+#include <memory>
+
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "ui/panels/chain/FilterGraphBox.h"
+
+namespace Controller {
+class BoolParam;
+}
+
+namespace UI {
+
+class DIBits;
+class TavroOnOffButton;
+class TavroPushButton;
+namespace Meter {
+class LevelDifferenceView;
+}
+
+class FilterGraphThumbnail : public FilterGraphBox {
+ public:
+  // The parameters may be null and must outlive the thumbnail.
+  FilterGraphThumbnail(Frame* frame, Window* parent, String name, String elementName, Controller::BoolParam* bypass,
+                       Controller::BoolParam* solo, Controller::BoolParam* presetBrowser, unsigned int index,
+                       bool hostedPlugin);
+  ~FilterGraphThumbnail() override;
+
+  // ---- Window and box operations --------------------------------------------
+  void draw(DrawContext& dc) override;
+  void layoutChildren() override;
+  void setSelected(bool selected) override;
+
+  // Set the bound parameter as one gesture, without undo step or command.
+  void setSoloButtonOn(bool on);
+  void setPresetButtonOn(bool on);
+  // Points the four picture properties at the element's pictures.
+  void applyModuleImages();
+
+  // The picture the current state draws (may be null).
+  const std::shared_ptr<DIBits>& currentImage() const;
+
+  // ---- State -----------------------------------------------------------------
+  Signal<unsigned int> removeRequested;
+  std::shared_ptr<DIBits> activeImage;
+  std::shared_ptr<DIBits> inactiveImage;
+  std::shared_ptr<DIBits> bypassedActiveImage;
+  std::shared_ptr<DIBits> bypassedImage;
+  unsigned int index = 0;
+  String elementName;
+  TavroPushButton* removeButton = nullptr;
+  TavroOnOffButton* soloButton = nullptr;
+  TavroOnOffButton* bypassButton = nullptr;
+  TavroOnOffButton* presetButton = nullptr;
+  Meter::LevelDifferenceView* levelMeter = nullptr;
+  bool soloMuted = false;
+  bool bypassed = false;
+  bool hostedPlugin = false;
+
+ private:
+  void onSoloClicked();
+  void onBypassClicked();
+};
+
+}  // namespace UI
