@@ -87,6 +87,8 @@ class PluginManager : public DSP::PluginHostingLayer, public Trackable {
   // the task's end; otherwise the scan has run when this returns.
   std::shared_ptr<Tasks::Task> ScanPlugins(ScanType type);
   bool scansInBackground() const { return background_; }
+  // Where background scans run; null without one.
+  Tasks::TaskMaster* getTaskMaster() const { return taskMaster_; }
   bool isScanEnabled() const { return scanEnabled_; }
   void setScanEnabled(bool enabled) { scanEnabled_ = enabled; }
   void setScanHook(ScanHook hook) { scanHook_ = std::move(hook); }
