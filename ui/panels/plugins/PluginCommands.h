@@ -1,0 +1,36 @@
+#pragma once
+// The two commands that the add-module panel raises through its window:
+// creating a hosted plug-in as a chain element, and opening the options
+// dialog at one of its tabs.
+#include "Vodove/Hosting/PluginManager.h"
+#include "app-frame/CommandManager.h"
+
+namespace UI {
+class Window;
+}
+
+namespace Command {
+
+// "Instantiate Plugin": the plug-in to create, copied whole; no source window.
+class InstantiatePluginCommand : public CommandInvocation {
+ public:
+  static constexpr const char* kId = "Instantiate Plugin";
+  explicit InstantiatePluginCommand(const Vodove::PluginID& plugin);
+  ~InstantiatePluginCommand() override;
+
+  UI::Window* sourceWindow = nullptr;
+  Vodove::PluginID plugin;
+};
+
+// "Launch Options Dialog": the window that asked and the options tab to show.
+class LaunchOptionsCommand : public CommandInvocation {
+ public:
+  static constexpr const char* kId = "Launch Options Dialog";
+  LaunchOptionsCommand(UI::Window* source, unsigned int tabIndex);
+  ~LaunchOptionsCommand() override;
+
+  UI::Window* sourceWindow;
+  unsigned int tabIndex;
+};
+
+}  // namespace Command
