@@ -5,6 +5,7 @@
 // element's "Currently Visible Panel". The application's main window and the
 // suite plug-in's editor build it with the same constructor and call
 // applyModuleLayouts right after it.
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -57,6 +58,7 @@ class WindowStack;
 
 namespace Panel {
 class AddModule;
+class DitherPanel;
 class EqualizerController;
 }  // namespace Panel
 
@@ -214,6 +216,13 @@ class TavroMainWindow : public Window {
   Util::ConfigFile* configFile = nullptr;
   PulseOverlayTimer* pulseTimer = nullptr;
   DSP::Element* globalElement = nullptr;
+  // Every page by its index, as made (null past the stack's deletion).
+  std::array<Window*, kPanelCount> pagesByIndex{};
+  Panel::DitherPanel* ditherPanel = nullptr;
+  // How often the dirty flag's draw kept repeating the current value and a
+  // fixed step replaced it.
+  unsigned int dirtyFlagFallbacks = 0;
+  static constexpr int kMaxDirtyFlagDraws = 64;
 
   // ---- Internal operations --------------------------------------------------------
   void registerPanel(Window* page);
@@ -225,10 +234,20 @@ class TavroMainWindow : public Window {
 
  private:
   void createPages();
+  void repairVisiblePanelAtStart();
   void createGlobalControls();
   void createToolTip();
   void connectChain();
   void onVisiblePanelParamChanged();
+  void onLaneSelection(const String& element);
+  void onLaneClick(const String& element);
+  void onLaneDoubleClick(const String& element);
+  void onModuleAdded(const String& element);
+  void executeOptions(unsigned int tab);
+  static void deleteLayoutChildren(Window* parent);
+  // The "Auto Gain Enable" controllers the link covers, "Global AutoGain
+  // Enable" first.
+  std::vector<Controller::BoolParam*> autoGainControllers() const;
   void onPanelButtonClicked(unsigned int panel, TavroPushButton* button);
   void onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel, bool flag);
   void installToolTip(bool enabled);
