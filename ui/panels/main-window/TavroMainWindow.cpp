@@ -158,8 +158,7 @@ TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& nam
   updateAutoGainLink(globalAutoGain ? globalAutoGain->get() : false);
   if (globalAutoGain) globalAutoGain->valueChanged.connect(this, [this](const bool&) { markDirty(); });
 
-  static const unsigned int kStackOrder[] = {2, 5, 6, 1, 0, 12, 3, 4, 9, 7, 8, 10, 11, 14, 13};
-  for (unsigned int index : kStackOrder) panelStack->addWindow(pagesByIndex[index], index);
+  addPagesToStack();
   panelStack->currentWindowChanged.connect(this, [this](Window* page) {
     currentPanel = page;
     visiblePanelChanged();
@@ -182,18 +181,7 @@ TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& nam
 
   repairVisiblePanelAtStart();
 
-  lane = new FilterGraphView(
-      frame, this, String("Filter Graph"), String("Signal Chain"), chainController, dspSet,
-      [](String element) { return Panel::getModuleShortName(getPanelIndex(element).value_or(0u)); }, false, false);
-  {
-    const checked_value<unsigned int> current = currentVisiblePanel();
-    const checked_value<String> selected = current.valid() ? getPanelName(current.get()) : checked_value<String>();
-    if (selected.valid()) lane->selectElement(selected.get());
-  }
-  lane->elementSelected.connect(this, [this](const String& element) { onLaneSelection(element); });
-  lane->elementClicked.connect(this, [this](const String& element) { onLaneClick(element); });
-  lane->elementDoubleClicked.connect(this, [this](const String& element) { onLaneDoubleClick(element); });
-  lane->windowSignal.connect(this, [this](Window* window) { laneWindowSignal(window); });
+  createLane();
 
   connectChain();
 
@@ -246,6 +234,26 @@ void TavroMainWindow::createPages() {
   panel(8, ditherPanel);
   pagesByIndex[11] = new View::VintageTapeView(frame, this, String("VintageTape"), dspSet);
   pagesByIndex[14] = new View::CodecPreviewView(frame, this, String("CodecPreview"), dspSet);
+}
+
+void TavroMainWindow::createLane() {
+  lane = new FilterGraphView(
+      getFrame(), this, String("Filter Graph"), String("Signal Chain"), chainController, dspSet,
+      [](String element) { return Panel::getModuleShortName(getPanelIndex(element).value_or(0u)); }, false, false);
+  {
+    const checked_value<unsigned int> current = currentVisiblePanel();
+    const checked_value<String> selected = current.valid() ? getPanelName(current.get()) : checked_value<String>();
+    if (selected.valid()) lane->selectElement(selected.get());
+  }
+  lane->elementSelected.connect(this, [this](const String& element) { onLaneSelection(element); });
+  lane->elementClicked.connect(this, [this](const String& element) { onLaneClick(element); });
+  lane->elementDoubleClicked.connect(this, [this](const String& element) { onLaneDoubleClick(element); });
+  lane->windowSignal.connect(this, [this](Window* window) { laneWindowSignal(window); });
+}
+
+void TavroMainWindow::addPagesToStack() {
+  static const unsigned int kStackOrder[] = {2, 5, 6, 1, 0, 12, 3, 4, 9, 7, 8, 10, 11, 14, 13};
+  for (unsigned int index : kStackOrder) panelStack->addWindow(pagesByIndex[index], index);
 }
 
 void TavroMainWindow::repairVisiblePanelAtStart() {
@@ -422,6 +430,7 @@ TavroMainWindow::~TavroMainWindow() {
 // ---- Layout -------------------------------------------------------------------------------
 
 void TavroMainWindow::OnLayoutLoaded() {
+  layoutLoaded = true;
   if (Window* global = findChild(String("Global Frame"))) global->lower(nullptr);
   for (SaffronProperOnOffButton* button : {monoButton, lrSwapButton}) {
     Controller::BoolParam* param = button ? button->getParam() : nullptr;
@@ -439,13 +448,12 @@ void TavroMainWindow::onPaletteChanged() {
 }
 
 void TavroMainWindow::applyModuleLayouts() {
-  if (addModulePanel) {
-    deleteLayoutChildren(addModulePanel);
-    String layout("Layout_AddModule_Panel_Advanced");
-    if (!hasPluginManager) layout = layout + String("_NoPlugins");
-    addModulePanel->setLayoutName(layout);
-    addModulePanel->loadLayout();
-  }
+  // Loading layouts binds controls to their parameters; that is set-up, not
+  // a change of the session.
+  DirtyFlagPause pause(*this);
+  // The logo and the pages' places come from the window's own layout.
+  if (!layoutLoaded) loadLayout();
+  loadAddModuleLayout();
   if (codecPreviewButton) codecPreviewButton->show();
   if (codecPreviewBypassButton) codecPreviewBypassButton->show();
   if (ditherCodecPreviewContainer) {
@@ -456,6 +464,26 @@ void TavroMainWindow::applyModuleLayouts() {
     if (logo->findProperty(String("Image"))) logo->setProperty<String>("Image", String("UI/png/tavro7logo.png"));
   const checked_value<unsigned int> current = currentVisiblePanel();
   if (current.valid()) showPanel(current.get());
+}
+
+void TavroMainWindow::loadAddModuleLayout() {
+  if (!addModulePanel) return;
+  deleteLayoutChildren(addModulePanel);
+  String layout("Layout_AddModule_Panel_Advanced");
+  if (!hasPluginManager) layout = layout + String("_NoPlugins");
+  addModulePanel->setLayoutName(layout);
+  addModulePanel->loadLayout();
+}
+
+TavroMainWindow::DirtyFlagPause::DirtyFlagPause(TavroMainWindow& window)
+    : commands(window.getCanvas() ? window.getCanvas()->getCommandManager() : nullptr) {
+  if (!commands) return;
+  wasEnabled = commands->isCommandEnabled(String(kDirtyFlagCommand));
+  commands->setCommandEnabled(String(kDirtyFlagCommand), false);
+}
+
+TavroMainWindow::DirtyFlagPause::~DirtyFlagPause() {
+  if (commands) commands->setCommandEnabled(String(kDirtyFlagCommand), wasEnabled);
 }
 
 void TavroMainWindow::deleteLayoutChildren(Window* parent) {
@@ -738,6 +766,12 @@ void TavroMainWindow::resetAllDisplays() {
 }
 
 void TavroMainWindow::setSampleRate(checked_value<float> rate) {
+  // A new audio configuration gives the set a new chain controller and new
+  // module elements: every page, the lane and the link then follow those.
+  if (dspSet && dspSet->GetSerialChainController() != chainController) {
+    rebuildForNewElements();
+    return;
+  }
   static const unsigned int kOrder[] = {2, 5, 6, 4, 3, 1, 0, 10, 12, 14};
   for (unsigned int index : kOrder) {
     Window* page = getPanel(index);
@@ -746,6 +780,56 @@ void TavroMainWindow::setSampleRate(checked_value<float> rate) {
     else if (auto* view = dynamic_cast<View::BaseView*>(page))
       view->onSampleRateChanged(rate.get());
   }
+}
+
+void TavroMainWindow::rebuildForNewElements() {
+  DirtyFlagPause pause(*this);
+  ++elementRebuilds;
+  // Nothing may reach the old elements' controllers any more.
+  for (auto& entry : hostedPluginWindows)
+    if (entry.second) entry.second->close();
+  hostedPluginWindows.clear();
+  if (autoGainParam) autoGainParam->setTarget(nullptr);
+  autoGainLink.reset();
+
+  // The pages, remade where they stood with the layouts they had.
+  std::array<String, kPanelCount> layouts;
+  for (unsigned int i = 0; i < kPanelCount; ++i) {
+    if (pagesByIndex[i]) layouts[i] = pagesByIndex[i]->getLayoutName();
+    delete pagesByIndex[i];
+    pagesByIndex[i] = nullptr;
+  }
+  currentPanel = nullptr;
+  addModulePanel = nullptr;
+  ditherPanel = nullptr;
+  chainController = dspSet->GetSerialChainController();
+  equalizerController.reset(new Panel::EqualizerController(dspSet, String("Equalizer"), String("EQ")));
+  postEqualizerController.reset(new Panel::EqualizerController(dspSet, String("Post Equalizer"), String("POST EQ")));
+  createPages();
+  addPagesToStack();
+  for (unsigned int i = 0; i < kPanelCount; ++i) {
+    Window* page = pagesByIndex[i];
+    if (!page || i == kAddModulePanel || layouts[i].IsEmpty()) continue;
+    page->setBounds(0, 0, panelStack->getWidth(), panelStack->getHeight());
+    page->loadLayoutNamed(layouts[i]);
+  }
+  if (addModulePanel) {
+    addModulePanel->setBounds(0, 0, panelStack->getWidth(), panelStack->getHeight());
+    loadAddModuleLayout();
+    addModulePanel->moduleAdded.connect(this, [this](const String& element) { onModuleAdded(element); });
+  }
+
+  // The lane reads the chain through the controller it was made with.
+  const Rect laneRect = lane ? lane->getRect() : Rect(0, -1, 0, -1);
+  delete lane;
+  lane = nullptr;
+  createLane();
+  if (laneRect.right >= laneRect.left) lane->setBounds(laneRect);
+
+  connectChain();
+  if (ioPanel) ioPanel->OnLayoutLoaded();
+  const checked_value<unsigned int> current = currentVisiblePanel();
+  if (current.valid()) showPanel(current.get());
 }
 
 void TavroMainWindow::setTransportStopped(bool) {}

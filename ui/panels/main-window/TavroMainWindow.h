@@ -17,6 +17,10 @@
 
 class TavroPluginInstantiator;
 
+namespace Command {
+class CommandManager;
+}
+
 namespace Util {
 class ConfigFile;
 class Random;
@@ -101,8 +105,8 @@ class TavroMainWindow : public Window {
   void onPaletteChanged() override;
 
   // ---- Set-up -------------------------------------------------------------------
-  // The module layouts, the codec preview controls, the logo and the page of
-  // "Currently Visible Panel".
+  // The window's own layout when not loaded yet, the module layouts, the
+  // codec preview controls, the logo and the page of "Currently Visible Panel".
   void applyModuleLayouts();
 
   // ---- Name-to-panel map ----------------------------------------------------------
@@ -222,6 +226,10 @@ class TavroMainWindow : public Window {
   // How often the dirty flag's draw kept repeating the current value and a
   // fixed step replaced it.
   unsigned int dirtyFlagFallbacks = 0;
+  // How often a new audio configuration made the pages and the lane anew.
+  unsigned int elementRebuilds = 0;
+  // Set once "Layout_TavroMainWindow" has loaded.
+  bool layoutLoaded = false;
   static constexpr int kMaxDirtyFlagDraws = 64;
 
   // ---- Internal operations --------------------------------------------------------
@@ -231,9 +239,24 @@ class TavroMainWindow : public Window {
   void onChainChanged();
   void updateDitherDCFilterAvailability();
   void updateGlobalDirtyFlag();
+  // The "Auto Gain Enable" controllers the link covers, "Global AutoGain
+  // Enable" first.
+  std::vector<Controller::BoolParam*> autoGainControllers() const;
 
  private:
+  // Holds the dirty-flag command disabled while it lives.
+  struct DirtyFlagPause {
+    explicit DirtyFlagPause(TavroMainWindow& window);
+    ~DirtyFlagPause();
+    Command::CommandManager* commands;
+    bool wasEnabled = false;
+  };
+
   void createPages();
+  void addPagesToStack();
+  void createLane();
+  void loadAddModuleLayout();
+  void rebuildForNewElements();
   void repairVisiblePanelAtStart();
   void createGlobalControls();
   void createToolTip();
@@ -245,9 +268,6 @@ class TavroMainWindow : public Window {
   void onModuleAdded(const String& element);
   void executeOptions(unsigned int tab);
   static void deleteLayoutChildren(Window* parent);
-  // The "Auto Gain Enable" controllers the link covers, "Global AutoGain
-  // Enable" first.
-  std::vector<Controller::BoolParam*> autoGainControllers() const;
   void onPanelButtonClicked(unsigned int panel, TavroPushButton* button);
   void onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel, bool flag);
   void installToolTip(bool enabled);
