@@ -31,7 +31,11 @@
 #include "ui/panels/plugins/AddModulePanel.h"
 #include "ui/panels/plugins/ElementPluginPanel.h"
 #include "ui/views/analysis/SpectrumUI.h"
+#include "ui/views/meters/BitMeter.h"
+#include "ui/widgets/saffron/SaffronToolTip.h"
 #include "ui/views/meters/IOPanel.h"
+#include "ui/panels/plugins/PluginCommands.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
 #include "ui/widgets/WindowStack.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
@@ -403,6 +407,95 @@ TEST_F(MainWindowTest, TheAutoGainButtonSwitchesEveryModulesAutoGainAtOnce) {
   window_->autoGainParam->setInOneGesture(true);
   EXPECT_TRUE(element("Dynamics")->GetBoolController(String("Auto Gain Enable"))->get());
   EXPECT_TRUE(globalBool("Global AutoGain Enable")->get());
+}
+
+// ---- Owner notifications, options, focus, tool tips ------------------------------------------
+
+TEST_F(MainWindowTest, TheMeterTickUpdatesOnlyTheShownPageAndADisplayResetReachesEveryPage) {
+  open();
+  UI::BitMeter* bits = window_->ditherPanel->bitMeter;
+  ASSERT_NE(nullptr, bits);
+  auto anyBit = [bits]() {
+    for (unsigned c = 0; c < 2; ++c)
+      for (unsigned p = 0; p < 24; ++p)
+        if (bits->getCurrentBit(c, p)) return true;
+    return false;
+  };
+  // Hidden: the tick leaves the dither page's meter alone.
+  globalEnum("Currently Visible Panel")->setInOneGesture(0);
+  bits->reset();
+  for (int i = 0; i < 4; ++i) runBlock("BitMeter");
+  window_->updateMeters();
+  EXPECT_FALSE(anyBit());
+  // Shown: the tick polls it.
+  globalEnum("Currently Visible Panel")->setInOneGesture(8);
+  for (int i = 0; i < 4; ++i) runBlock("BitMeter");
+  window_->updateMeters();
+  EXPECT_TRUE(anyBit());
+  const unsigned resets = bits->getResetCount();
+  window_->resetAllDisplays();
+  EXPECT_EQ(resets + 1, bits->getResetCount());
+}
+
+TEST_F(MainWindowTest, TheOptionsDialogOpensAtThePanelsTab) {
+  open();
+  std::vector<unsigned> tabs;
+  canvas->getCommandManager()->registerCommand(String(Command::LaunchOptionsCommand::kId), {String(), false})
+      .connect([&tabs](const Command::CommandInvocation& invocation, bool& handled) {
+        if (auto* c = dynamic_cast<const Command::LaunchOptionsCommand*>(&invocation)) tabs.push_back(c->tabIndex);
+        handled = true;
+      });
+  const unsigned expected[15] = {2, 2, 3, 6, 4, 0, 0, 8, 0, 0 /* no plug-in manager */, 5, 0, 0, 0, 0};
+  for (unsigned panel = 0; panel < 15; ++panel) {
+    tabs.clear();
+    window_->launchOptionsDialog(panel);
+    EXPECT_EQ(std::vector<unsigned>{expected[panel]}, tabs) << panel;
+  }
+  // The Options button asks for the shown panel's tab; a page's own request
+  // and the IO panel's launcher go through unchanged.
+  globalEnum("Currently Visible Panel")->setInOneGesture(3);
+  tabs.clear();
+  click(window_->optionsButton);
+  static_cast<UI::Panel::Base*>(window_->getPanel(2))->optionsRequested(11u);
+  window_->ioPanel->openOptions();
+  EXPECT_EQ((std::vector<unsigned>{6, 11, 7}), tabs);
+  canvas->getCommandManager()->unregisterCommand(String(Command::LaunchOptionsCommand::kId));
+}
+
+TEST_F(MainWindowTest, TheFocusOrderEndsWithTheGlobalControlsInTheirOrder) {
+  open();
+  std::vector<UI::Window*> order;
+  window_->appendFocusOrder(order);
+  const std::vector<UI::Window*> tail = {
+      window_->presetsButton,    window_->leftArrowButton,   window_->rightArrowButton,
+      window_->undoButton,       window_->historyButton,     window_->optionsButton,
+      window_->helpButton,       window_->bypassButton,      window_->autoGainButton,
+      window_->monoButton,       window_->lrSwapButton,      window_->codecPreviewButton,
+      window_->codecPreviewBypassButton, window_->ditherBypassButton, window_->ditherPanelButton};
+  ASSERT_GE(order.size(), tail.size());
+  EXPECT_EQ(tail, std::vector<UI::Window*>(order.end() - tail.size(), order.end()));
+  EXPECT_GT(order.size(), tail.size()) << "the shown page's controls come first";
+}
+
+TEST_F(MainWindowTest, ToolTipsFollowTheGlobalSwitch) {
+  open();
+  Controller::BoolParam* tips = globalBool("Global Enable Tooltips");
+  for (bool on : {false, true, false}) {
+    tips->setInOneGesture(on);
+    EXPECT_EQ(on ? static_cast<UI::Window*>(window_->toolTip.get()) : nullptr, canvas->getToolTipWindow()) << on;
+  }
+  tips->setInOneGesture(true);
+}
+
+TEST_F(MainWindowTest, TheGlobalBypassDisablesTheContainersBypassButtons) {
+  open();
+  Controller::BoolParam* bypass = globalBool("Global Bypass");
+  for (bool on : {true, false}) {
+    bypass->setInOneGesture(on);
+    EXPECT_EQ(!on, window_->ditherBypassButton->isEnabled());
+    EXPECT_EQ(!on, window_->codecPreviewBypassButton->isEnabled());
+    EXPECT_EQ(bypass, window_->bypassButton->getParam());
+  }
 }
 
 // ---- Meters and the sample rate ------------------------------------------------------------------
