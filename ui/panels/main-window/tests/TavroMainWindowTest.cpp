@@ -498,6 +498,55 @@ TEST_F(MainWindowTest, TheGlobalBypassDisablesTheContainersBypassButtons) {
   }
 }
 
+TEST_F(MainWindowTest, TheBypassButtonIsRedAfterAPaletteChange) {
+  open();
+  window_->notifyPaletteChanged(true);
+  EXPECT_EQ(0xE6FF0000u, window_->bypassButton->getOnFillColor());
+  EXPECT_EQ(0x33FF0000u, window_->bypassButton->getOffFillColor());
+  EXPECT_EQ(0xE6FF0000u, window_->bypassButton->getOnOutlineColor());
+  EXPECT_EQ(0x33FF0000u, window_->bypassButton->getOffOutlineColor());
+}
+
+TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalControlsTheOwner) {
+  open();
+  std::vector<std::string> steps;
+  ScopedConnection undo = window_->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
+  window_->ioPanel->changeDescription(String("Input Gain Lock"));
+  EXPECT_EQ(std::vector<std::string>{"Input Gain Lock"}, steps);
+
+  std::vector<std::string> emitted;
+  std::vector<ScopedConnection> connections;
+  struct Forward {
+    UI::TavroPushButton* TavroMainWindow::*button;
+    Signal<> TavroMainWindow::*signal;
+    const char* name;
+  };
+  const Forward forwards[] = {
+      {&TavroMainWindow::presetsButton, &TavroMainWindow::presetsClicked, "presets"},
+      {&TavroMainWindow::presetReadout, &TavroMainWindow::presetsClicked, "presets"},
+      {&TavroMainWindow::leftArrowButton, &TavroMainWindow::previousPresetClicked, "previous"},
+      {&TavroMainWindow::rightArrowButton, &TavroMainWindow::nextPresetClicked, "next"},
+      {&TavroMainWindow::historyButton, &TavroMainWindow::historyClicked, "history"},
+      {&TavroMainWindow::undoButton, &TavroMainWindow::undoClicked, "undo"},
+      {&TavroMainWindow::helpButton, &TavroMainWindow::helpClicked, "help"},
+  };
+  for (const Forward& f : forwards) {
+    const std::string name = f.name;
+    connections.push_back((window_->*(f.signal)).connect([&emitted, name]() { emitted.push_back(name); }));
+  }
+  for (const Forward& f : forwards) {
+    emitted.clear();
+    click(window_->*(f.button));
+    ASSERT_FALSE(emitted.empty()) << f.name;
+    EXPECT_EQ(std::string(f.name), emitted.front()) << f.name;
+  }
+  // The readout and the Presets button share their pressed state.
+  const bool pressed = window_->presetsButton->isPressed();
+  click(window_->presetReadout);
+  EXPECT_EQ(window_->presetReadout->isPressed(), window_->presetsButton->isPressed());
+  EXPECT_NE(pressed, window_->presetsButton->isPressed());
+}
+
 // ---- Meters and the sample rate ------------------------------------------------------------------
 
 // Every meter delegate that the set's elements (and their children) offer
