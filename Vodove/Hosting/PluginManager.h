@@ -68,6 +68,8 @@ class PluginManager : public DSP::PluginHostingLayer, public Trackable {
 
   // The manager behind an instantiator's hosting layer; null when there is none.
   static PluginManager* of(const TavroPluginInstantiator* instantiator);
+  // The same, and makes that instantiator the manager's `instantiator`.
+  static PluginManager* attach(TavroPluginInstantiator* instantiator);
 
   bool isPluginKindEnabled(int32_t kind) const;
   // Kinds 1 to 4; others are ignored. On a change stores the four bits and emits `changed`.
@@ -127,7 +129,8 @@ class PluginManager : public DSP::PluginHostingLayer, public Trackable {
   void saveFolders();
   void readKnown();
   void forgetKnown();
-  // Applies the records a scan reported; true when any changed.
+  // Takes in the records a scan reported, emitting pluginInfoChanged for each
+  // that changed; true when any did.
   bool apply(const std::vector<PluginInfo>& reported);
   void storeRecord(const PluginInfo& info);
 

@@ -5,6 +5,7 @@
 // solo, bypass and preset buttons, and a narrow gain meter. A hosted plug-in
 // shows a generic picture and its name.
 #include <memory>
+#include <vector>
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
@@ -45,6 +46,10 @@ class FilterGraphThumbnail : public FilterGraphBox {
   // The picture the current state draws (may be null).
   const std::shared_ptr<DIBits>& currentImage() const;
 
+  // The command a solo click invokes, with the thumbnail
+  // (FilterGraphThumbnail*) as its data.
+  static const char* const kSoloClickedCommand;
+
   // ---- State -----------------------------------------------------------------
   Signal<unsigned int> removeRequested;
   std::shared_ptr<DIBits> activeImage;
@@ -63,8 +68,16 @@ class FilterGraphThumbnail : public FilterGraphBox {
   bool hostedPlugin = false;
 
  private:
+  void addProperties();
   void onSoloClicked();
   void onBypassClicked();
+  void updateLabelColor();
+  void onShowChildElementsChanged();
+  void onSoloMuteControllerChanged();
+  void onMeterStreamChanged(bool input);
+
+  ScopedConnection bypassConnection;
+  std::vector<ScopedConnection> soloMuteConnections;
 };
 
 }  // namespace UI
