@@ -85,7 +85,7 @@ def main_window():
         push("Undo PushButton", (922, 14, 60, 28), "UNDO"),
         push("Options PushButton", (988, 14, 80, 28), "OPTIONS"),
         push("Help PushButton", (1074, 14, 40, 28), "?"),
-        child("Filter Graph", (10, 60, 1100, 130)),
+        child("Filter Graph", (10, 62, 530, 118)),
         child("Panel Window Stack", STACK, children=pages),
         child("I/O Panel", (1150, 200, 120, 330), props=io_props),
         child("Dither Codec Preview Container", (1120, 540, 160, 90)),

@@ -250,19 +250,18 @@ TEST_F(MainWindowTest, TheShownPageAndTheLaneFollowTheVisiblePanelParameterBothW
   EXPECT_EQ(before, currentPanel());
 }
 
-TEST_F(MainWindowTest, AValueWithoutANameKeepsPageAndLaneButUpdatesTheButtonsAndMarksDirty) {
-  globalEnum("Currently Visible Panel")->setInOneGesture(8);  // Dither, not in the chain
+TEST_F(MainWindowTest, APanelWithoutAChainModuleIsShownWithNoTileSelectedAndTheButtonsFollow) {
   open();
-  const int shown = shownIndex();
-  const std::vector<std::string> selected = selectedTiles();
+  globalEnum("Currently Visible Panel")->setInOneGesture(8);
+  EXPECT_TRUE(window_->ditherPanelButton->isPressed());
   const float flag = dirtyFlag();
-  // "Element Plugin" (7) has a name but no chain element; 9 shows Add Module.
+  // "Element Plugin" has a page but no chain element bears its name.
   globalEnum("Currently Visible Panel")->setInOneGesture(7);
   EXPECT_EQ(7, shownIndex());
+  EXPECT_TRUE(selectedTiles().empty());
   EXPECT_FALSE(window_->ditherPanelButton->isPressed());
+  EXPECT_FALSE(window_->codecPreviewButton->isPressed());
   EXPECT_NE(flag, dirtyFlag());
-  (void)shown;
-  (void)selected;
 }
 
 // ---- Dither and Codec Preview ---------------------------------------------------------------
