@@ -123,9 +123,6 @@ void AddModule::onInit() {
     connections_.emplace_back(chainController->orderChanged.connect(this, [this]() {
       guardedReaction("Add module panel", "chain changed", [this]() { updateModuleButtons(); });
     }));
-    connections_.emplace_back(chainController->elementsRemoved.connect(this, [this]() {
-      guardedReaction("Add module panel", "elements removed", [this]() { updateModuleButtons(); });
-    }));
   }
 
   // 5.
@@ -160,6 +157,10 @@ void AddModule::onInit() {
 
   // 10.
   setDynamicLayout(LayoutFactoryMade);
+
+  // The buttons start with the chain's state even before the panel is
+  // first shown: a panel made on a full chain offers no seventh module.
+  updateModuleButtons();
 }
 
 void AddModule::buildPluginPage() {
@@ -279,11 +280,13 @@ void AddModule::startScan(unsigned int scanType) {
   std::shared_ptr<Tasks::Task> task = pluginManager->ScanPlugins(static_cast<Vodove::PluginManager::ScanType>(scanType));
   Tasks::TaskMaster* master = pluginManager->getTaskMaster();
   if (task && pluginManager->scansInBackground() && master) {
+    // Overlapping scans (a rescan while one runs) keep the indicator until
+    // the last has ended. The connection ends with the panel.
     ++pendingScans_;
-    connections_.emplace_back(master->getFinishedSignal(task->getID()).connect(this, [this]() {
+    master->getFinishedSignal(task->getID()).connect(this, [this]() {
       if (pendingScans_ > 0) --pendingScans_;
       if (pendingScans_ == 0 && scanningIndicator) scanningIndicator->hide();
-    }));
+    });
     return;
   }
   if (pendingScans_ == 0 && scanningIndicator) scanningIndicator->hide();

@@ -1,0 +1,304 @@
+// The add-module panel with a plug-in manager (as the application opens
+// it): the list fed from the manager, scans and the scanning indicator,
+// "Rescan Plugins", the remembered page, and the two commands it raises.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Vodove/Hosting/PluginManager.h"
+#include "app-frame/CommandManager.h"
+#include "app-frame/TaskMaster.h"
+#include "controller/ParamConfigFile.h"
+#include "dsp/chain/PluginHosting.h"
+#include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "ui/panels/modules/tests/ModulePageRig.h"
+#include "ui/panels/plugins/AddModulePanel.h"
+#include "ui/panels/plugins/AddModulePluginList.h"
+#include "ui/panels/plugins/PluginCommands.h"
+#include "ui/widgets/Bitmap.h"
+#include "ui/widgets/WindowStack.h"
+#include "ui/widgets/product/TavroPushButton.h"
+
+namespace {
+
+using UI::Panel::AddModule;
+using Vodove::PluginID;
+using Vodove::PluginInfo;
+using Vodove::PluginManager;
+
+const PluginInfo kVerb(2, PluginID::vst("/vst/Zeta Verb.so", 3), "Zeta Verb");
+const PluginInfo kComp(2, PluginID::vst("/vst/Acme Comp.so", 11), "Acme Comp");
+const PluginInfo kEQ(2, PluginID::vst("/vst/Acme EQ.so", 12), "Acme EQ");
+
+struct PassThrough : DSP::HostedPluginInstance {
+  void Process(unsigned, float**) override {}
+  unsigned GetLatency() const override { return 0; }
+  std::vector<uint8_t> GetState() const override { return {}; }
+  bool SetState(const std::vector<uint8_t>&) override { return true; }
+};
+
+// The names of the list's records, group by group.
+std::vector<std::string> listedNames(const UI::AddModulePluginList& list) {
+  std::vector<std::string> out;
+  for (const auto& group : list.getGroups())
+    for (const PluginInfo& r : group.records) out.push_back(r.name.StdString());
+  return out;
+}
+
+// Hosted elements call their instantiator when they go, so the instantiator
+// (and the task master its manager scans on) outlive the rig's set: a base
+// before the rig is destroyed after it.
+struct InstantiatorHolder {
+  ~InstantiatorHolder() {
+    master.shutdown();
+    instantiator.reset();
+  }
+  Tasks::TaskMaster master;
+  std::unique_ptr<TavroPluginInstantiator> instantiator;
+};
+
+class AddModulePluginPageTest : protected InstantiatorHolder, public module_page_test::ModulePageRig {
+ protected:
+
+  // A manager over the set's instantiator (VST enabled, a scan hook that
+  // reports `found`, a loader of pass-through plug-ins), then the panel.
+  AddModule* open(bool background = false) {
+    closePage();
+    if (instantiator) {
+      // A fresh set first: the old one's hosted elements name the old instantiator.
+      useOptions(module_page_test::suiteOptions());
+      instantiator.reset();
+    }
+    manager = new PluginManager(nullptr, &master, background);
+    instantiator.reset(new TavroPluginInstantiator(set(), &product().host(),
+                                                   std::unique_ptr<DSP::PluginHostingLayer>(manager)));
+    PluginManager::attach(instantiator.get());
+    manager->setPluginKindEnabled(PluginID::VST, true);
+    manager->setScanHook([this](Vodove::ScanContext& context) {
+      const int number = ++scans;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (number == holdScan && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      for (const PluginInfo& r : found) context.report(r);
+    });
+    manager->setLoader([](const PluginID&, float, DSP::ChannelConfig) {
+      return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
+    });
+    AddModule* panel = makePage<AddModule>(static_cast<DSP::AutoDSPSet*>(set()), set()->GetSerialChainController(),
+                                           manager, static_cast<UI::HistoryWindow*>(&history), pulse.get(),
+                                           static_cast<Util::ConfigFile*>(&preferences), 9u);
+    panel->getUndoStepSignal().connect([this](String text) { undoSteps.push_back(text.StdString()); });
+    return panel;
+  }
+  AddModule* panel() { return static_cast<AddModule*>(page()); }
+
+  // Polls the task master until its tasks are done (10 s at most).
+  void finishTasks() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!master.getTasks().empty() && std::chrono::steady_clock::now() < until) {
+      master.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    master.poll();
+  }
+
+  Command::CommandManager& commands() { return *canvas->getCommandManager(); }
+
+  PluginManager* manager = nullptr;
+  std::vector<PluginInfo> found{kVerb, kComp, kEQ};
+  // Scans run so far; the scan of number holdScan waits until it is reset.
+  std::atomic<int> scans{0};
+  std::atomic<int> holdScan{0};
+  std::vector<std::string> undoSteps;
+};
+
+// ---- The list --------------------------------------------------------------------------
+
+TEST_F(AddModulePluginPageTest, TheListShowsTheKnownPluginsAndFollowsTheirRecords) {
+  AddModule* p = open();
+  EXPECT_EQ(1, scans.load());
+  EXPECT_EQ((std::vector<std::string>{"Acme Comp", "Acme EQ", "Zeta Verb"}), listedNames(*p->pluginList));
+
+  // A scan that finds one record changed updates that row only.
+  found = {PluginInfo(0, kEQ.id, kEQ.name)};
+  manager->ScanPlugins(PluginManager::KeepKnownPlugins);
+  bool seen = false;
+  for (const auto& group : p->pluginList->getGroups())
+    for (const PluginInfo& r : group.records)
+      if (r.id == kEQ.id) {
+        seen = true;
+        EXPECT_EQ(PluginInfo::NotScanned, r.state);
+      }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(3u, listedNames(*p->pluginList).size());
+}
+
+TEST_F(AddModulePluginPageTest, AFullChainDisablesThePluginRows) {
+  std::vector<String> six;
+  for (const char* n : {"Equalizer", "Dynamics", "Maximizer", "Exciter", "Post Equalizer", "Vintage EQ"}) six.emplace_back(n);
+  set()->SetChainOrder(six);
+  AddModule* p = open();
+  EXPECT_TRUE(p->pluginList->isChainFull());
+  set()->GetSerialChainController()->removeElement(DSP::kUIThread, String("Dynamics"));
+  EXPECT_FALSE(p->pluginList->isChainFull());
+}
+
+// ---- Scans and the indicator ---------------------------------------------------------------
+
+TEST_F(AddModulePluginPageTest, TheIndicatorShowsUntilABackgroundScanHasFinished) {
+  AddModule* p = open(true);
+  EXPECT_TRUE(p->scanningIndicator->isVisible());
+  EXPECT_EQ(1u, p->getPendingScanCount());
+  finishTasks();
+  EXPECT_FALSE(p->scanningIndicator->isVisible());
+  EXPECT_EQ(0u, p->getPendingScanCount());
+  EXPECT_EQ(3u, listedNames(*p->pluginList).size());
+}
+
+// A scan that runs in place, and a manager that cannot scan, leave no
+// indicator behind.
+TEST_F(AddModulePluginPageTest, WithoutABackgroundTaskTheIndicatorHidesAtOnce) {
+  AddModule* p = open(false);
+  EXPECT_EQ(1, scans.load());
+  EXPECT_FALSE(p->scanningIndicator->isVisible());
+
+  manager->setScanEnabled(false);
+  ASSERT_TRUE(commands().invokeCommand(String(AddModule::kRescanCommand), nullptr));
+  EXPECT_EQ(1, scans.load());
+  EXPECT_FALSE(p->scanningIndicator->isVisible());
+  EXPECT_EQ(0u, p->getPendingScanCount());
+}
+
+TEST_F(AddModulePluginPageTest, RescanForgetsTheKnownPluginsAndScansAgain) {
+  AddModule* p = open(true);
+  finishTasks();
+  ASSERT_EQ(3u, manager->getKnownPluginIDs().size());
+  found = {kComp};
+  EXPECT_TRUE(commands().invokeCommand(String(AddModule::kRescanCommand), nullptr));
+  EXPECT_TRUE(p->scanningIndicator->isVisible());
+  EXPECT_TRUE(listedNames(*p->pluginList).empty());
+  finishTasks();
+  EXPECT_FALSE(p->scanningIndicator->isVisible());
+  EXPECT_EQ(2, scans.load());
+  EXPECT_EQ(std::vector<std::string>{"Acme Comp"}, listedNames(*p->pluginList));
+
+  // The command goes with the panel.
+  closePage();
+  EXPECT_EQ(0u, commands().getAllCommands().count(String(AddModule::kRescanCommand)));
+}
+
+// Two scans overlap: the indicator stays until the last one has ended.
+TEST_F(AddModulePluginPageTest, OverlappingScansKeepTheIndicatorUntilTheLastEnds) {
+  holdScan = 2;
+  AddModule* p = open(true);
+  ASSERT_TRUE(commands().invokeCommand(String(AddModule::kRescanCommand), nullptr));
+  EXPECT_EQ(2u, p->getPendingScanCount());
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (p->getPendingScanCount() == 2u && std::chrono::steady_clock::now() < until) {
+    master.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(1u, p->getPendingScanCount());
+  EXPECT_TRUE(p->scanningIndicator->isVisible());
+  holdScan = 0;
+  finishTasks();
+  EXPECT_FALSE(p->scanningIndicator->isVisible());
+  EXPECT_EQ(0u, p->getPendingScanCount());
+}
+
+// ---- The remembered page ---------------------------------------------------------------------
+
+TEST_F(AddModulePluginPageTest, ThePanelOpensOnThePageShownWhenItWasLastClosed) {
+  struct Case {
+    int stored;
+    unsigned page;
+  };
+  // A stored value out of range is taken as the last page.
+  for (const Case& c : {Case{0, 0u}, Case{1, 1u}, Case{5, 1u}}) {
+    preferences.ints[AddModule::kModeKey] = c.stored;
+    AddModule* p = open();
+    EXPECT_EQ(checked_value<unsigned int>(c.page), p->pageStack->getCurrentIndex()) << c.stored;
+    EXPECT_EQ(c.page == 1u, p->pluginOptionsButton->isVisible()) << c.stored;
+    EXPECT_TRUE(p->modulesTab->isVisible() && p->pluginsTab->isVisible()) << c.stored;
+    EXPECT_TRUE(p->modulesTab->isEnabled() && p->pluginsTab->isEnabled()) << c.stored;
+    if (c.page == 1u) EXPECT_EQ(p->getChildren().back(), p->pluginOptionsButton);
+
+    // The other tab, clicked, is what the next panel opens on.
+    ASSERT_TRUE(loadLayout("Layout_AddModule_Panel_Advanced"));
+    UI::AddModuleTab* other = c.page == 0u ? p->pluginsTab : p->modulesTab;
+    const UI::Rect r = other->getFrameRect();
+    mouse(UI::MouseLeftDown, r.left + 3, r.top + 3);
+    mouse(UI::MouseLeftUp, r.left + 3, r.top + 3);
+    EXPECT_EQ(checked_value<unsigned int>(1u - c.page), p->pageStack->getCurrentIndex()) << c.stored;
+    closePage();
+    EXPECT_EQ(int(1u - c.page), preferences.ints[AddModule::kModeKey]) << c.stored;
+  }
+}
+
+// ---- Commands -----------------------------------------------------------------------------------
+
+TEST_F(AddModulePluginPageTest, TheOptionsButtonAsksForThePluginTab) {
+  preferences.ints[AddModule::kModeKey] = 1;
+  AddModule* p = open();
+  ASSERT_TRUE(loadLayout("Layout_AddModule_Panel_Advanced"));
+  std::vector<std::pair<UI::Window*, unsigned>> asked;
+  Command::CommandManager::connectCommandImpl(
+      commands().registerCommand(String("Launch Options Dialog"), Command::CommandManager::CommandDescription()),
+      nullptr, std::function<bool(const Command::CommandInvocation&)>([&](const Command::CommandInvocation& i) {
+        auto* launch = dynamic_cast<const Command::LaunchOptionsCommand*>(&i);
+        if (launch) asked.emplace_back(launch->sourceWindow, launch->tabIndex);
+        return launch != nullptr;
+      }));
+  const UI::Rect r = p->pluginOptionsButton->getFrameRect();
+  mouse(UI::MouseLeftDown, r.left + 5, r.top + 5);
+  mouse(UI::MouseLeftUp, r.left + 5, r.top + 5);
+  EXPECT_EQ((std::vector<std::pair<UI::Window*, unsigned>>{{p, 8u}}), asked);
+  commands().unregisterCommand(String("Launch Options Dialog"));
+}
+
+// A chosen plug-in goes out whole in "Instantiate Plugin"; when the handler
+// made its element, the panel names the step after the loaded plug-in.
+TEST_F(AddModulePluginPageTest, AChosenPluginIsInstantiatedThroughTheCommand) {
+  enum Made { Nothing, Placeholder, Plugin };
+  struct Case {
+    const char* what;
+    Made made;
+    std::vector<std::string> steps;
+  };
+  const std::vector<Case> cases = {
+      {"element with the plug-in loaded", Plugin, {"Acme Comp Module: Added"}},
+      {"no element", Nothing, {}},
+      {"element whose plug-in did not load", Placeholder, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open();
+    undoSteps.clear();
+    std::vector<PluginID> asked;
+    std::vector<UI::Window*> sources;
+    Command::CommandManager::connectCommandImpl(
+        commands().registerCommand(String("Instantiate Plugin"), Command::CommandManager::CommandDescription()),
+        nullptr, std::function<bool(const Command::CommandInvocation&)>([&](const Command::CommandInvocation& i) {
+          auto* command = dynamic_cast<const Command::InstantiatePluginCommand*>(&i);
+          if (!command) return false;
+          asked.push_back(command->plugin);
+          sources.push_back(command->sourceWindow);
+          if (c.made == Plugin) instantiator->CreatePluginElement(command->plugin.ToString(), String(), set());
+          if (c.made == Placeholder) instantiator->CreatePlaceholderElement(kComp.name, set());
+          return true;
+        }));
+    panel()->pluginList->pluginChosen()(kComp.id);
+    EXPECT_EQ(std::vector<PluginID>{kComp.id}, asked);
+    EXPECT_EQ(std::vector<UI::Window*>{nullptr}, sources);
+    EXPECT_EQ(c.steps, undoSteps);
+    commands().unregisterCommand(String("Instantiate Plugin"));
+  }
+}
+
+}  // namespace

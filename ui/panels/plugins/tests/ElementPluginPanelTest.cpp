@@ -1,0 +1,131 @@
+// The hosted plug-in panel's bypass history and the least editor window
+// controller of a hosted plug-in element.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dsp/chain/PluginHosting.h"
+#include "dsp/chain/TavroPluginHost.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "ui/panels/modules/tests/ModulePageRig.h"
+#include "ui/panels/plugins/ElementPluginPanel.h"
+#include "ui/panels/plugins/HostedPluginWindowController.h"
+
+namespace {
+
+// ---- Hosted plug-in panel ------------------------------------------------------------
+
+class ElementPluginPanelTest : public module_page_test::ModulePageRig {
+ protected:
+  UI::Panel::ElementPlugin* open(unsigned int index = 7u) {
+    product();
+    return makePage<UI::Panel::ElementPlugin>(static_cast<UI::HistoryWindow*>(&history), pulse.get(),
+                                              static_cast<Util::ConfigFile*>(&preferences), index);
+  }
+};
+
+TEST_F(ElementPluginPanelTest, ABypassChangeIsOneHistoryStepWithoutAModuleName) {
+  UI::Panel::ElementPlugin* panel = open();
+  EXPECT_EQ("Panel Element Plugin", panel->getName().StdString());
+  EXPECT_EQ(7u, panel->panelIndex);
+  panel->setBypass(true);
+  panel->setBypass(false);
+  EXPECT_EQ((std::vector<String>{String(" Bypass: On"), String(" Bypass: Off")}), history.steps);
+}
+
+TEST_F(ElementPluginPanelTest, ThePanelHasNoControlsOfItsOwn) {
+  UI::Panel::ElementPlugin* panel = open();
+  panel->setSoloMute(true);
+  EXPECT_FALSE(panel->isBypassed());
+  EXPECT_FALSE(panel->isSoloMuted());
+  std::vector<UI::Window*> focus;
+  panel->appendFocusChain(focus);
+  EXPECT_TRUE(focus.empty());
+  EXPECT_TRUE(history.steps.empty());
+  // The panel base's reset button is the only window it holds.
+  for (const auto& w : pageWindows()) EXPECT_NE(std::string::npos, w.first.find("Reset PushButton")) << w.first;
+}
+
+// ---- Editor window controller ------------------------------------------------------------
+
+// One plug-in identity that loads a pass-through plug-in.
+class OnePluginLayer : public DSP::PluginHostingLayer {
+ public:
+  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
+  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
+  String GetPluginName(const String& identity) const override {
+    return IsValidIdentity(identity) ? String("Room") : String();
+  }
+  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
+  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
+    if (!IsValidIdentity(identity)) return nullptr;
+    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
+  }
+
+ private:
+  struct PassThrough : DSP::HostedPluginInstance {
+    void Process(unsigned, float**) override {}
+    unsigned GetLatency() const override { return 0; }
+    std::vector<uint8_t> GetState() const override { return {}; }
+    bool SetState(const std::vector<uint8_t>&) override { return true; }
+  };
+};
+
+class HostedPluginWindowControllerTest : public module_page_test::ModulePageRig {
+ protected:
+  HostedPluginWindowControllerTest() {
+    instantiator.reset(new TavroPluginInstantiator(set(), &product().host(),
+                                                   std::unique_ptr<DSP::PluginHostingLayer>(new OnePluginLayer())));
+  }
+  ~HostedPluginWindowControllerTest() override { instantiator.reset(); }
+
+  std::unique_ptr<Tavro::TavroPluginHost> makeHost(const char* identity) {
+    std::unique_ptr<Tavro::TavroPluginHost> host(
+        new Tavro::TavroPluginHost(&product().host(), DSP::kChannelConfigStereo, instantiator.get(), 44100.0f));
+    host->setPluginID(String(identity), true);
+    return host;
+  }
+
+  std::unique_ptr<TavroPluginInstantiator> instantiator;
+};
+
+TEST_F(HostedPluginWindowControllerTest, TheWindowOpensOnlyForAHostWithAPluginLoaded) {
+  struct Case {
+    const char* identity;
+    bool opens;
+  };
+  for (const Case& c : {Case{OnePluginLayer::kIdentity, true}, Case{"VST: /plugins/Gone.so,1", false}, Case{"", false}}) {
+    std::unique_ptr<Tavro::TavroPluginHost> host = makeHost(c.identity);
+    UI::HostedPluginWindowController controller(host.get(), canvas.get(), nullptr);
+    int opened = 0, closed = 0;
+    controller.opened.connect([&]() { ++opened; });
+    controller.closed.connect([&]() { ++closed; });
+    EXPECT_FALSE(controller.isOpen()) << c.identity;
+    controller.open();
+    controller.open();
+    EXPECT_EQ(c.opens, controller.isOpen()) << c.identity;
+    EXPECT_EQ(c.opens ? 1 : 0, opened) << c.identity;
+    controller.close();
+    controller.close();
+    EXPECT_FALSE(controller.isOpen()) << c.identity;
+    EXPECT_EQ(c.opens ? 1 : 0, closed) << c.identity;
+  }
+}
+
+// The host element may go first (its composite left the chain): the window
+// closes and the controller forgets the host.
+TEST_F(HostedPluginWindowControllerTest, TheWindowClosesWhenItsHostElementGoes) {
+  std::unique_ptr<Tavro::TavroPluginHost> host = makeHost(OnePluginLayer::kIdentity);
+  UI::HostedPluginWindowController controller(host.get(), canvas.get(), nullptr);
+  controller.open();
+  ASSERT_TRUE(controller.isOpen());
+  host.reset();
+  EXPECT_FALSE(controller.isOpen());
+  EXPECT_EQ(nullptr, controller.getPluginHost());
+  controller.open();
+  EXPECT_FALSE(controller.isOpen());
+}
+
+}  // namespace
