@@ -11,6 +11,7 @@
 #include "controller/PersistentParam.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
+#include "ui/core/LayoutFile.h"
 #include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphThumbnail.h"
 #include "ui/panels/chain/FilterGraphView.h"
@@ -186,6 +187,44 @@ TEST_F(MainWindowTest, FifteenPagesStandAtTheirIndexesWithTheirLayouts) {
   EXPECT_EQ("UI/png/tavro7logo.png", logo->getProperty<String>(String("Image")).value_or(String()).StdString());
   // The add-module panel's layout without a plug-in manager.
   EXPECT_EQ("Layout_AddModule_Panel_Advanced_NoPlugins", window_->addModulePanel->getLayoutName().StdString());
+}
+
+TEST_F(MainWindowTest, TheLayoutsFindEveryWindowTheyNameAndBindEveryKeyPath) {
+  std::vector<std::string> reports;
+  UI::LayoutFile::setDiagnosticSink([&reports](const String& text) { reports.push_back(text.StdString()); });
+  open();
+  UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+  // Reports about the windows of the main window's own two layouts.
+  std::vector<std::string> own;
+  const std::string text = module_page_test::layoutText("Layout_TavroMainWindow") +
+                           module_page_test::layoutText("Layout_DitherCodecPreview_Advanced");
+  for (const std::string& r : reports)
+    for (const std::string& path : module_page_test::layoutWindowPaths(text)) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      if (r.find(" " + name + " ") != std::string::npos || r.find("[" + name) != std::string::npos) own.push_back(r);
+    }
+  EXPECT_TRUE(own.empty()) << ::testing::PrintToString(own);
+  // The switches the constructor leaves unbound act on the parameters the
+  // layouts name.
+  struct Switch {
+    UI::OnOffButton* button;
+    const char* element;
+    const char* param;
+  };
+  const Switch switches[] = {{window_->monoButton, "ChannelOps", "Mono"},
+                             {window_->lrSwapButton, "ChannelOps", "Switch L/R"},
+                             {window_->ditherBypassButton, "Dither", "Bypass"},
+                             {window_->codecPreviewBypassButton, "Codec Preview", "Bypass"}};
+  for (const Switch& sw : switches) {
+    Controller::BoolParam* bound = sw.button->getParam();
+    Controller::BoolParam* target = element(sw.element)->GetBoolController(String(sw.param));
+    ASSERT_NE(nullptr, bound) << sw.param;
+    ASSERT_NE(nullptr, target) << sw.param;
+    for (bool on : {true, false}) {
+      bound->setInOneGesture(on);
+      EXPECT_EQ(on, target->get()) << sw.element << " " << sw.param;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, ConstructionAndLayoutsMarkNothingDirty) {
