@@ -11,6 +11,8 @@
 #include "controller/PersistentParam.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "ui/panels/plugins/HostedPluginWindowController.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphThumbnail.h"
@@ -63,7 +65,7 @@ class MainWindowTest : public module_page_test::ModulePageRig {
 
   TavroMainWindow* open() {
     window_ = makePage<TavroMainWindow>(String("Tavro Main Window"), static_cast<DSP::AutoDSPSet*>(set()),
-                                        static_cast<TavroPluginInstantiator*>(nullptr),
+                                        instantiator_,
                                         static_cast<UI::HistoryWindow*>(&history),
                                         static_cast<Util::ConfigFile*>(&preferences), pulse.get(),
                                         static_cast<Tavro::UIState*>(nullptr));
@@ -105,6 +107,7 @@ class MainWindowTest : public module_page_test::ModulePageRig {
   }
 
   TavroMainWindow* window_ = nullptr;
+  TavroPluginInstantiator* instantiator_ = nullptr;
 };
 
 // ---- The name-to-panel map ----------------------------------------------------------
@@ -583,6 +586,89 @@ TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalCont
   click(window_->presetReadout);
   EXPECT_EQ(window_->presetReadout->isPressed(), window_->presetsButton->isPressed());
   EXPECT_NE(pressed, window_->presetsButton->isPressed());
+}
+
+// ---- Hosted plug-ins -------------------------------------------------------------------------------
+
+// One identity that loads a plug-in passing its input through.
+class RoomLayer : public DSP::PluginHostingLayer {
+ public:
+  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
+  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
+  String GetPluginName(const String& identity) const override {
+    return IsValidIdentity(identity) ? String("Room") : String();
+  }
+  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
+  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
+    if (!IsValidIdentity(identity)) return nullptr;
+    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
+  }
+
+ private:
+  struct PassThrough : DSP::HostedPluginInstance {
+    void Process(unsigned, float**) override {}
+    unsigned GetLatency() const override { return 0; }
+    std::vector<uint8_t> GetState() const override { return {}; }
+    bool SetState(const std::vector<uint8_t>&) override { return true; }
+  };
+};
+
+class MainWindowHostingTest : public MainWindowTest {
+ protected:
+  MainWindowHostingTest() {
+    hosting.reset(new TavroPluginInstantiator(set(), &product().host(),
+                                              std::unique_ptr<DSP::PluginHostingLayer>(new RoomLayer())));
+    instantiator_ = hosting.get();
+  }
+  ~MainWindowHostingTest() override {
+    closePage();
+    hosting.reset();
+  }
+  std::unique_ptr<TavroPluginInstantiator> hosting;
+};
+
+TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeavingTheChainDeletesIt) {
+  open();
+  EXPECT_TRUE(window_->hasPluginManager);
+  EXPECT_EQ("Layout_AddModule_Panel_Advanced", window_->addModulePanel->getLayoutName().StdString());
+  hosting->CreatePluginElement(String(RoomLayer::kIdentity), String(), set());
+  ASSERT_EQ(1u, window_->hostedPluginWindows.count(String("Room")));
+  std::shared_ptr<UI::HostedPluginWindowController> editor = window_->hostedPluginWindows[String("Room")];
+  const unsigned panel = currentPanel();
+  // Clicks and double clicks on the box, in turn: (open?, opened by selection?).
+  struct Step {
+    bool doubleClick;
+    bool open, flag;
+  };
+  const Step steps[] = {
+      {false, true, true},   // a click opens it
+      {true, true, true},    // a double click right after does nothing
+      {false, true, false},  // a click on the open window clears the flag
+      {true, false, false},  // now a double click closes it
+      {true, true, false},   // and opens it again
+  };
+  for (const Step& s : steps) {
+    if (s.doubleClick)
+      window_->lane->elementDoubleClicked(String("Room"));
+    else
+      window_->lane->elementClicked(String("Room"));
+    EXPECT_EQ(s.open, editor->isOpen());
+    EXPECT_EQ(s.flag, window_->openedBySelection);
+  }
+  window_->lane->elementSelected(String("Room"));
+  EXPECT_EQ(panel, currentPanel()) << "a hosted plug-in has no page";
+
+  // An edit of the plug-in marks the session dirty.
+  const float flag = dirtyFlag();
+  hosting->PluginChanged()();
+  EXPECT_NE(flag, dirtyFlag());
+
+  // Out of the chain: its editor closes, its entry goes and the set forgets it.
+  chain()->removeElement(DSP::kUIThread, String("Room"));
+  EXPECT_FALSE(editor->isOpen());
+  EXPECT_EQ(0u, window_->hostedPluginWindows.count(String("Room")));
+  EXPECT_EQ(0u, set()->GetChainElements().count(String("Room")));
+  EXPECT_EQ(panel, currentPanel());
 }
 
 // ---- Meters and the sample rate ------------------------------------------------------------------
