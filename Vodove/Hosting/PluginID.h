@@ -53,7 +53,22 @@ class PluginID {
 // The record of a known plug-in.
 struct PluginInfo {
   // 0 not yet scanned, 2 scanned and usable; every other value cannot be used.
-  enum State : int32_t { NotScanned = 0, Failed = 1, Usable = 2, Crashed = 3 };
+  // The numbers are stored, so they stay fixed.
+  enum State : int32_t {
+    NotScanned = 0,
+    ScanNotStarted = 1,
+    Usable = 2,
+    NotAnEffect = 3,
+    Failed = 4,
+    NoEditor = 5,
+    ShellPlugin = 6,
+    IncompatibleArchitecture = 7,
+    // A scan of it began and never ended.
+    Scanning = 8,
+    Filtered = 9,
+    OwnPluginRefused = 10,
+    Refused = 11
+  };
 
   PluginInfo() = default;
   PluginInfo(int32_t state, const PluginID& id, const String& name)

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "TsBase/Util/ByteStream.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
@@ -14,21 +15,78 @@ namespace Vodove {
 namespace {
 
 const char kEnableKey[] = "Vodove/Plugin/Enable";
-const char kFoldersKey[] = "Vodove/Plugin/VSTFolders";
+const char kFoldersKey[] = "Vodove/Plugin/VSTPlugin64Folders/";
+const char kFolderPrefix[] = "VSTPluginFolder";
 const char kKnownKey[] = "Vodove/Plugin/KnownPlugins64";
 
 String enableKey(int32_t kind) { return String("%1.%2").Arg(kEnableKey).Arg(PluginID::kindName(kind)); }
 
-// A config group name for an identity: its text in hexadecimal, since the
-// text holds '/' and key paths ignore case.
-String recordGroup(const PluginID& id) {
-  static const char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : id.ToString().StdString()) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
+// A stored record's key: the identity's text form with every '/' and
+// backslash made '_', so that it is one key below the records.
+String recordKey(const PluginID& id) {
+  return String(kKnownKey) + "/" + id.ToString().Replace('/', '_').Replace('\\', '_');
+}
+
+const uint32_t kRecordMagic = 0x00EE9942;
+const uint32_t kRecordEnd = 0x00429942;
+
+// A stored record: magic, version 2, state, identity text, path, path time
+// (valid flag and value; none is kept), name, end marker; little-endian.
+std::vector<uint8_t> encodeRecord(const PluginInfo& info) {
+  Util::ByteStream out;
+  try {
+    out.SetByteOrder(Util::DataStream::LittleEndian);
+    out.Write(kRecordMagic);
+    out.Write(uint32_t(2));
+    out.Write(static_cast<uint32_t>(info.state));
+    out.Write(info.id.ToString());
+    out.Write(info.id.kind == PluginID::VST || info.id.kind == PluginID::TDSP ? info.id.path : String());
+    out.Write(uint8_t(0));
+    out.Write(uint32_t(0));
+    out.Write(info.name);
+    out.Write(kRecordEnd);
+  } catch (...) {
   }
-  return String(kKnownKey) + "/" + String(hex);
+  return out.GetBuffer();
+}
+
+// False for a block of another kind or version, or a damaged one.
+bool decodeRecord(const std::vector<uint8_t>& bytes, PluginInfo& info) {
+  try {
+    Util::ByteStream in{std::vector<uint8_t>(bytes)};
+    in.SetByteOrder(Util::DataStream::LittleEndian);
+    uint32_t magic = 0, version = 0, state = 0, time = 0, end = 0;
+    uint8_t flag = 0;
+    String idText, path, name;
+    in.Read(magic);
+    in.Read(version);
+    if (magic != kRecordMagic || (version != 1 && version != 2)) return false;
+    in.Read(state);
+    if (version == 1) in.Read(flag);
+    in.Read(idText);
+    in.Read(path);
+    in.Read(flag);
+    in.Read(time);
+    in.Read(name);
+    in.Read(end);
+    PluginID id;
+    if (end != kRecordEnd || !id.FromString(idText) || id.kind == PluginID::None) return false;
+    info = PluginInfo(static_cast<int32_t>(state), id, name);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool isFolderKey(const String& leaf) { return leaf.StdString().rfind(kFolderPrefix, 0) == 0; }
+
+// Removes every key below `path`, at any depth.
+void removeTree(Util::ConfigFile& config, const String& path) {
+  std::vector<String> names;
+  config.GetChildKeys(names, path);
+  for (const String& key : names) config.RemoveKey(path + "/" + key);
+  config.GetChildGroups(names, path);
+  for (const String& group : names) removeTree(config, path + "/" + group);
 }
 
 std::vector<String> words(const String& text) {
@@ -154,61 +212,55 @@ void PluginManager::readSettings() {
   if (!config_) return;
   for (int32_t kind = PluginID::AU; kind <= PluginID::TDSP; ++kind)
     enabled_[kind] = config_->GetBool(enableKey(kind), false);
-  for (unsigned n = 0;; ++n) {
-    const String text = config_->GetString(String("%1/%2").Arg(kFoldersKey).Arg(n), String());
-    if (text.IsEmpty()) break;
-    vstFolders_.push_back(Util::FolderPath(text));
+  std::vector<String> keys;
+  config_->GetChildKeys(keys, kFoldersKey);
+  for (const String& key : keys) {
+    if (!isFolderKey(key)) continue;
+    const String text = config_->GetString(String(kFoldersKey) + "/" + key, String());
+    if (!text.IsEmpty()) vstFolders_.push_back(Util::FolderPath(Util::FolderPath(text).GetPathString()));
   }
+  std::sort(vstFolders_.begin(), vstFolders_.end());
+  vstFolders_.erase(std::unique(vstFolders_.begin(), vstFolders_.end()), vstFolders_.end());
 }
 
 void PluginManager::saveEnabled() {
   if (!config_) return;
   for (int32_t kind = PluginID::AU; kind <= PluginID::TDSP; ++kind) config_->SetBool(enableKey(kind), enabled_[kind]);
+  config_->Synchronize();
 }
 
 void PluginManager::saveFolders() {
   if (!config_) return;
   std::vector<String> keys;
   config_->GetChildKeys(keys, kFoldersKey);
-  for (const String& key : keys) config_->RemoveKey(String(kFoldersKey) + "/" + key);
+  for (const String& key : keys)
+    if (isFolderKey(key)) config_->RemoveKey(String(kFoldersKey) + "/" + key);
   for (unsigned n = 0; n < vstFolders_.size(); ++n)
-    config_->SetString(String("%1/%2").Arg(kFoldersKey).Arg(n), vstFolders_[n].GetPathString());
+    config_->SetString(String("%1/%2%3").Arg(kFoldersKey).Arg(kFolderPrefix).Arg(n + 1),
+                       vstFolders_[n].GetPathString());
+  config_->Synchronize();
 }
 
 void PluginManager::readKnown() {
   if (!config_) return;
-  std::vector<String> groups;
-  config_->GetChildGroups(groups, kKnownKey);
-  for (const String& group : groups) {
-    const String base = String(kKnownKey) + "/" + group + "/";
+  std::vector<String> keys;
+  config_->GetChildKeys(keys, kKnownKey);
+  for (const String& key : keys) {
+    std::vector<uint8_t> bytes;
     PluginInfo info;
-    if (!info.id.FromString(config_->GetString(base + "ID", String())) || info.id.kind == PluginID::None) continue;
-    info.name = config_->GetString(base + "Name", String());
-    info.state = static_cast<PluginInfo::State>(config_->GetInt(base + "State", 0));
-    known_[info.id] = info;
+    if (config_->GetData(String(kKnownKey) + "/" + key, bytes) && decodeRecord(bytes, info)) known_[info.id] = info;
   }
 }
 
 void PluginManager::storeRecord(const PluginInfo& info) {
-  if (!config_) return;
-  const String base = recordGroup(info.id) + "/";
-  config_->SetString(base + "ID", info.id.ToString());
-  config_->SetString(base + "Name", info.name);
-  config_->SetInt(base + "State", static_cast<int>(info.state));
+  if (config_) config_->SetData(recordKey(info.id), encodeRecord(info));
 }
 
 void PluginManager::forgetKnown() {
   known_.clear();
   if (!config_) return;
-  std::vector<String> groups, keys;
-  config_->GetChildGroups(groups, kKnownKey);
-  for (const String& group : groups) {
-    const String base = String(kKnownKey) + "/" + group;
-    config_->GetChildKeys(keys, base);
-    for (const String& key : keys) config_->RemoveKey(base + "/" + key);
-  }
-  config_->GetChildKeys(keys, kKnownKey);
-  for (const String& key : keys) config_->RemoveKey(String(kKnownKey) + "/" + key);
+  removeTree(*config_, kKnownKey);
+  config_->Synchronize();
 }
 
 bool PluginManager::isPluginKindEnabled(int32_t kind) const {
@@ -254,12 +306,13 @@ bool PluginManager::apply(const std::vector<PluginInfo>& reported) {
     any = true;
     pluginInfoChanged(info.id);
   }
+  if (any && config_) config_->Synchronize();
   return any;
 }
 
 std::shared_ptr<Tasks::Task> PluginManager::ScanPlugins(ScanType type) {
   if (!instantiator || !scanEnabled_) return nullptr;
-  if (type == ForgetKnownPlugins) forgetKnown();
+  if (type == FullRescan) forgetKnown();
   ScanContext context;
   context.vstFolders = vstFolders_;
   context.auEnabled = enabled_[PluginID::AU];

@@ -46,7 +46,8 @@ struct ScanContext {
 // Everything except a scan's hook runs on the UI thread.
 class PluginManager : public DSP::PluginHostingLayer, public Trackable {
  public:
-  enum ScanType : int32_t { ForgetKnownPlugins = 0, KeepKnownPlugins = 1 };
+  // FullRescan forgets every known plug-in first; Update keeps them.
+  enum ScanType : int32_t { FullRescan = 0, Update = 1 };
 
   // One manufacturer's records; an empty name for the group without one.
   struct Group {
@@ -61,7 +62,8 @@ class PluginManager : public DSP::PluginHostingLayer, public Trackable {
       std::function<std::unique_ptr<DSP::HostedPluginInstance>(const PluginID&, float, DSP::ChannelConfig)>;
 
   // Reads the enabled kinds, the VST folders and the known records from
-  // `config` (may be null: nothing is read or stored). With a task master and
+  // `config` (may be null: nothing is read or stored). Every change is
+  // synchronised to disk. With a task master and
   // `background` set, scans run as background tasks.
   PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster, bool background = true);
   ~PluginManager() override;

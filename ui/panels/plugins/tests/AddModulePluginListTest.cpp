@@ -267,7 +267,7 @@ TEST_F(PluginList, TheShownManufacturerGoingShowsTheNextOnesOwnPlugins) {
   const PluginInfo b1 = vst("Beta X", 2, 3), b2 = vst("Beta Y", 0, 4);
   list->setPlugins({a1, a2, b1, b2});
   PluginInfo gone1 = a1, gone2 = a2;
-  gone1.state = gone2.state = PluginInfo::Crashed;
+  gone1.state = gone2.state = PluginInfo::Scanning;
   list->updatePlugin(gone1);
   list->updatePlugin(gone2);
   EXPECT_EQ(manufacturers(), Texts{"Beta"});

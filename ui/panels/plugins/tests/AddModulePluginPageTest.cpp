@@ -127,7 +127,7 @@ TEST_F(AddModulePluginPageTest, TheListShowsTheKnownPluginsAndFollowsTheirRecord
 
   // A scan that finds one record changed updates that row only.
   found = {PluginInfo(0, kEQ.id, kEQ.name)};
-  manager->ScanPlugins(PluginManager::KeepKnownPlugins);
+  manager->ScanPlugins(PluginManager::Update);
   bool seen = false;
   for (const auto& group : p->pluginList->getGroups())
     for (const PluginInfo& r : group.records)
