@@ -212,6 +212,8 @@ Plugin::~Plugin() {
   }
   taskQueue_->Wait();
   resourceWatch_.clear();
+  editorView_.store(nullptr);
+  editor_.reset();
   transform_.reset();
   elementParams_.clear();
   context_.reset();
@@ -219,6 +221,7 @@ Plugin::~Plugin() {
   taskQueue_.reset();
   productPreferences_.reset();
   preferences_.reset();
+  editorCanvas_.reset();
 }
 
 PluginCore* PluginFactory::CreatePlugin(HostCallback hostCallback, uint64_t hostContext, const String& resourceFolder,
@@ -238,6 +241,13 @@ std::unique_ptr<Util::DictionaryWriter> PluginFactory::CreateStateWriter() {
 
 std::unique_ptr<Context::ContextBase> PluginFactory::CreateContext(const std::shared_ptr<PluginUICodeToken>& token) {
   return std::unique_ptr<Context::ContextBase>(new Context::ContextBase(token));
+}
+
+std::unique_ptr<PluginEditorCanvas> PluginFactory::CreateEditorCanvas(Plugin&) { return nullptr; }
+
+std::unique_ptr<PluginEditor> PluginFactory::CreateEditor(PluginEditorCanvas&, void*, const int32_t*, Plugin&,
+                                                          const PluginEditorNativeState&) {
+  return nullptr;
 }
 
 void Plugin::SaveConfigParams() {
@@ -581,33 +591,6 @@ void Plugin::DidCallHost() {
   if (token_) token_->AfterHostCall();
 }
 
-// ---- Editor ----
-// The editor needs the UI subsystems; until they exist no editor opens and
-// every editor operation answers its "closed" value.
-
-bool Plugin::instantiateUI(void*, int32_t, int32_t, uint32_t, uint32_t, bool, bool) { return false; }
-
-void Plugin::CloseEditor(bool saveSettings) {
-  if (!IsEditorOpen()) return;
-  TokenScope scope(*token_);
-  if (saveSettings) SaveConfigParams();
-  refreshPending_ = false;
-  GetDSPSet().Idle();
-}
-
-void Plugin::InvalidateEditor() {}
-uint8_t Plugin::QueryEditor(void*) { return 1; }
-uint64_t Plugin::GetEditorNativeView() { return 0; }
-void Plugin::SetEditorOrigin(int32_t, int32_t) {}
-void Plugin::SetEditorSize(int32_t, int32_t) {}
-void Plugin::ForwardKeyEvent(PluginKeyEvent& event) { event.handled = 0; }
-void Plugin::ForwardMouseEvent(PluginMouseEvent& event) { event.handled = 0; }
-
-void Plugin::RequestEditorRefresh() {
-  if (!IsEditorOpen() || refreshPending_) return;
-  refreshPending_ = true;
-}
-
 int32_t Plugin::QueryEditorWindows(void* block) {
   static_cast<PluginEditorWindowsQuery*>(block)->count = 0;
   return kPluginDone;
@@ -657,6 +640,7 @@ int32_t Plugin::HandleHostProperty(uint32_t slot, uint32_t code, uint32_t size, 
     return kPluginDone;
   }
   if (transform_->handleHostMessage(slot, code, size, data)) return kPluginDone;
+  if (slot == kPluginUISlot && editor_ && editor_->handleHostMessage(code, size, data)) return kPluginDone;
   return kPluginRefused;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PluginCore/HostParamSet.h"
+#include "PluginCore/PluginEditor.h"
 #include "PluginCore/PluginCore.h"
 #include "PluginCore/Transform.h"
 #include "PluginCore/UI/Model/HistoryDelegate.h"
@@ -17,6 +18,7 @@
 #include "TsBase/Util/Dictionary.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ScratchAllocator.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/Trackable.h"
 #include "dsp/blocks/PerformanceMonitor.h"
 #include "dsp/element/ElementHost.h"
@@ -112,6 +114,10 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
                          void* field2) override;
   bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue, bool frameFlag,
                      bool trackAllocations) override;
+  // Opening with a native state: empty from the entry, the previous window's
+  // when the core rebuilds the editor.
+  bool instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t windowKind, uint32_t hostValue, bool frameFlag,
+                     const PluginEditorNativeState& state, bool trackAllocations);
   void CloseEditor(bool saveSettings) override;
   void InvalidateEditor() override;
   uint8_t QueryEditor(void* block) override;
@@ -197,8 +203,29 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool GetProcessFlagA() const { return flagA_; }
   bool GetProcessFlagB() const { return flagB_; }
   uint64_t GetSamplePosition() const;
-  bool IsEditorOpen() const { return false; }
+  // Any thread.
+  bool IsEditorOpen() const { return editorView_.load() != nullptr; }
   void ClearEditorRefreshPending() { refreshPending_ = false; }
+  bool IsEditorRefreshPending() const { return refreshPending_; }
+  // Set while an audio-configuration change off the UI thread left the
+  // editor on the old elements, until the next UI idle run rebuilds it.
+  bool IsEditorStale() const { return deferredReopen_; }
+  PluginEditor* GetEditor() const { return editor_.get(); }
+  PluginEditorCanvas* GetEditorCanvas() const { return editorCanvas_.get(); }
+  // The view that messages and editor events use; null while closed.
+  void* GetEditorView() const { return editorView_.load(); }
+  // Any thread: posts sub-event `kind` with `data` to the open editor and
+  // answers true; without an editor (or when the data does not fit the
+  // event word) nothing is posted and false hands the data back.
+  bool PostEditorEvent(unsigned kind, uint64_t data);
+  // Closes and opens the editor again on the same native window.
+  void ReopenEditor();
+  // Hook run after the editor has opened.
+  virtual void OnEditorOpened() {}
+  // The wrapper's processing and UI time, in seconds (0 when it answers
+  // none).
+  double GetHostProcessingSeconds();
+  double GetHostUISeconds();
 
   // Delay compensation (UI thread).
   void SetDelayCompensationEnabled(bool enabled);
@@ -233,6 +260,12 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   Util::FolderPath GetProductSupportFolder() const;
   String GetLanguageCode();
   checked_value<Util::FilePath> GetHelpFilePath();
+  // Opens the help file; when it is missing, says so over the editor (when a
+  // canvas exists) and answers false.
+  bool ShowHelp();
+  // The help file at a topic of the build's table; as ShowHelp when the file
+  // is missing.
+  bool OpenHelp(checked_value<int> topic, unsigned count, const Util::HelpTopic* table);
   void PostHostValue(bool flag, uint8_t value);
   void PostHostNotification();
   void SetResourceOverrideFolder(const String& folder);
@@ -309,7 +342,28 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> parametersChanged_{false};
   HostInitializeInfo initializeInfo_{};
   uint32_t storedValue_ = 0;
-  bool refreshPending_ = false;
+  std::atomic<bool> refreshPending_{false};
+  std::atomic<bool> deferredReopen_{false};
+  std::vector<uint8_t> deferredState_;
+  std::vector<DSP::PluginDSPSet::ElementMap::mapped_type> keptElements_;
+
+  // Editor (UI thread; the view is read by posters on any thread). The
+  // canvas outlives every editor and goes last.
+  std::unique_ptr<PluginEditorCanvas> editorCanvas_;
+  std::unique_ptr<PluginEditor> editor_;
+  std::atomic<void*> editorView_{nullptr};
+  struct EditorGeometry {
+    void* parentView = nullptr;
+    int32_t x = 0, y = 0;
+    uint32_t hostValue = 0;
+    bool frameFlag = false;
+    PluginEditorNativeState state;
+  };
+  EditorGeometry RememberEditor() const;
+  // The first step of the UI idle routine after a configuration change off
+  // the UI thread: restores the deferred state and rebuilds the editor.
+  void RunDeferredReopen();
+  void TellEditorProcessingState(uint32_t slot, bool started, bool quiet);
 
   String resourceOverride_;
   std::vector<std::pair<Util::FilePath, int64_t>> resourceWatch_;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "PluginCore/PluginEditor.h"
 #include "PluginCore/PluginInterface.h"
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/String.h"
@@ -132,6 +133,15 @@ class PluginFactory {
   virtual std::unique_ptr<Util::DictionaryReader> CreateStateReader();
   virtual std::unique_ptr<Util::DictionaryWriter> CreateStateWriter();
   virtual std::unique_ptr<Context::ContextBase> CreateContext(const std::shared_ptr<PluginUICodeToken>& token);
+  // The editor's canvas and platform services, made at the first opening of
+  // the editor; null (the default) when the build has no editor.
+  virtual std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin);
+  // The build's editor window on that canvas, at the position (x, y) within
+  // the parent view; the native state is empty on a first opening and holds
+  // the previous window when the core rebuilds the editor. Null: no editor.
+  virtual std::unique_ptr<PluginEditor> CreateEditor(PluginEditorCanvas& canvas, void* parentView,
+                                                     const int32_t position[2], Plugin& plugin,
+                                                     const PluginEditorNativeState& state);
 };
 
 // The deliverable's factory for a set of launch options (a deliverable has

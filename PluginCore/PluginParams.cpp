@@ -3,6 +3,7 @@
 
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/DenormalGuard.h"
+#include "TsBase/Util/Thread.h"
 
 namespace {
 
@@ -257,6 +258,7 @@ void Plugin::SendNotice(uint32_t kind, DSP::Element* element, const String& para
   float value = 0;
   GetValue(kPluginUISlot, GetParamSet().GetParams()[index.get()].param, value);
   PluginParameterNotice notice{kind, index.get(), value};
+  if (Util::Thread::IsMainThread() && editor_) editor_->onParamChanged(element, param);
   CallHost(kHostParameterNotice, kPluginUISlot, &notice);
 }
 

@@ -4,6 +4,7 @@
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
+#include "TsBase/Util/Thread.h"
 
 namespace {
 
@@ -90,6 +91,22 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   SaveConfigParams();
   transform_->willChangeAudioConfiguration();
 
+  // An open editor is rebuilt on the UI thread at once; off it, the editor
+  // keeps showing the elements until the next UI idle run rebuilds it.
+  const bool mainThread = Util::Thread::IsMainThread();
+  const bool editorWasOpen = editor_ != nullptr;
+  EditorGeometry editor;
+  if (editorWasOpen && mainThread) {
+    editor = RememberEditor();
+    CloseEditor(false);
+  } else if (editorWasOpen) {
+    if (keptElements_.empty())
+      for (const auto& entry : GetDSPSet().GetElements()) keptElements_.push_back(entry.second);
+    Atomic::ScopedLock lock(retainedLock_);
+    for (auto& pair : retainedPairs_) pair.second->Cancel();
+    retainedPairs_.clear();
+  }
+
   sampleRate_ = sampleRate;
   channelConfig_ = channelConfig;
   channelCount_ = DSP::GetChannelCount(DSP::ChannelConfig(channelConfig));
@@ -97,9 +114,18 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   transform_->setAudioConfiguration(channelConfig, sampleRate);
   RebuildElementParameterTable();
   NotifyChanged(1);
-  LoadConfigParams();
-  if (!captured.empty()) RestoreState(captured.size(), captured.data(), GetPluginDefinition().GetVersionNumber());
+  if (mainThread || !editorWasOpen) {
+    LoadConfigParams();
+    if (!captured.empty())
+      RestoreState(captured.size(), captured.data(), GetPluginDefinition().GetVersionNumber());
+  } else if (deferredState_.empty()) {
+    deferredState_.swap(captured);
+  }
   transform_->didChangeAudioConfiguration();
+  if (editorWasOpen && mainThread)
+    instantiateUI(editor.parentView, editor.x, editor.y, 0, editor.hostValue, editor.frameFlag, editor.state, false);
+  else if (editorWasOpen)
+    deferredReopen_ = true;
 }
 
 void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {
@@ -118,6 +144,7 @@ void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {
   }
   if (slot == kPluginUISlot) transform_->processingStateChangedUI(started);
   else transform_->processingStateChanged(started);
+  TellEditorProcessingState(slot, started, quiet);
 }
 
 void Plugin::onSettle() {
@@ -204,6 +231,9 @@ void Plugin::RunIdleInsideToken() {
 
 void Plugin::RunIdle() {
   if (!initialized_) return;
+  RunDeferredReopen();
+  // Also after the editor closed: its native window goes in a later turn.
+  if (editorCanvas_) editorCanvas_->pump();
   bool expected = true;
   if (parametersChanged_.compare_exchange_strong(expected, false)) {
     GetDSPSet().ApplyPendingChanges();

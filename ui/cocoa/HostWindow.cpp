@@ -230,6 +230,10 @@ void HostWindow::restartIdleTimer(int nMs) {
 
 void HostWindow::onIdleTimer() {
   if (m_pCanvas) m_pCanvas->tick();
+  if (m_idleCallback) {
+    std::function<void()> callback = m_idleCallback;
+    callback();
+  }
 }
 
 unsigned long HostWindow::runCustomEvent(unsigned long id, unsigned long pointer) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -132,6 +133,10 @@ class HostWindow : public Object {
   bool hasMenu() const { return m_pMenu != nullptr; }
   void startIdleTimer(int nMs);
   void restartIdleTimer(int nMs);
+  // Run by each firing of the idle timer after the canvas tick (a firing
+  // that falls due while the previous one still runs is skipped).
+  void setIdleCallback(std::function<void()> callback) { m_idleCallback = std::move(callback); }
+  bool hasIdleCallback() const { return static_cast<bool>(m_idleCallback); }
   void setKeyForwardTarget(NativeView* pView) { m_pKeyForwardTarget = pView; }
   NativeView* getKeyForwardTarget() const { return m_pKeyForwardTarget; }
 
@@ -221,6 +226,7 @@ class HostWindow : public Object {
   bool m_bAccessible = true;
   checked_value<int> m_minWidth, m_minHeight, m_maxWidth, m_maxHeight;
   std::unique_ptr<SimpleTimer> m_pIdleTimer;
+  std::function<void()> m_idleCallback;
   checked_value<unsigned int> m_idleInterval;
   KeyboardMessageHandler* m_pKeyHandlerBefore = nullptr;
   KeyboardMessageHandler* m_pKeyHandlerAfter = nullptr;

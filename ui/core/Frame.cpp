@@ -26,8 +26,8 @@ Size sizeOf(const Rect& r) { return Size(r.right - r.left + 1, r.bottom - r.top 
 
 }  // namespace
 
-Frame::Frame(Canvas* pCanvas, const Point& drawOrigin, const Rect& rect)
-    : Object("Frame"), m_pCanvas(pCanvas), m_size(sizeOf(rect)), m_drawOrigin(drawOrigin), m_rect(rect) {
+Frame::Frame(Canvas* pCanvas, const Point& drawOrigin, const Rect& rect, const String& name)
+    : Object(name), m_pCanvas(pCanvas), m_size(sizeOf(rect)), m_drawOrigin(drawOrigin), m_rect(rect) {
   m_windowDefaults.push_back({static_cast<int32_t>(0xFF000000u), -1, 0, 0, 0, 0, -1, 0});
   if (m_pCanvas) {
     m_pCanvas->addFrame(this);

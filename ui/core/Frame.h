@@ -71,7 +71,7 @@ enum EventFlags : unsigned {
 // Main thread only.
 class Frame : public Object, public Controller::KeyValueCoding {
  public:
-  Frame(Canvas* pCanvas, const Point& drawOrigin, const Rect& rect);
+  Frame(Canvas* pCanvas, const Point& drawOrigin, const Rect& rect, const String& name = String("Frame"));
   ~Frame() override;
 
   // ---- Virtual operations ------------------------------------------------

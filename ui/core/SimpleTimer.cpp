@@ -67,6 +67,9 @@ void SimpleTimer::start(unsigned intervalMs, bool tryLock) {
 
 void SimpleTimer::tick(const std::shared_ptr<SimpleTimerContext>& context, RunLoopTimer& runLoopTimer) {
   if (!context) return;
+  // A firing that falls due inside the timer's own call (a modal loop in the
+  // callback) is skipped rather than waiting for that call to end.
+  if (context->firing) return;
   // Kept alive for the call, whatever the timer object does meanwhile.
   const std::shared_ptr<CanvasUICodeToken> token = context->token;
   Atomic::CriticalSection* lock = token ? token->getLock() : nullptr;

@@ -864,6 +864,55 @@ TEST_F(X11Backend, AnEditorEmbeddedInAForeignWindowWorks) {
   XSync(user, False);
 }
 
+TEST_F(X11Backend, AKeyAnEmbeddedEditorPassesOnGoesToTheHostsWindow) {
+  const Window foreign = XCreateSimpleWindow(user, DefaultRootWindow(user), 400, 300, 300, 200, 0, 0, 0);
+  XSelectInput(user, foreign, KeyPressMask | KeyReleaseMask);
+  XMapWindow(user, foreign);
+  XSync(user, False);
+  UI::Native::ForeignView parentView(foreign);
+  PlatformHostWindow editor(canvas.get(), "Editor", nullptr, nullptr);
+  editor.open(nullptr, &parentView, "Editor", Rect(20, 219, 10, 109), false, true, HostWindowStyle(), false);
+  auto* editorPeer = dynamic_cast<X11WindowPeer*>(editor.getPeer());
+  ASSERT_NE(editorPeer, nullptr);
+  std::vector<std::string> editorLog;
+  auto* w = new MouseLog(editor.getFrame(), &editorLog);
+  XSync(platform->getDisplay(), False);
+  XSetInputFocus(user, editorPeer->getHandle(), RevertToParent, CurrentTime);
+  XSync(user, False);
+  // What the host's window receives, as (press, keysym).
+  auto received = [&](std::vector<std::pair<bool, KeySym>>& out) {
+    XSync(user, False);
+    while (XPending(user)) {
+      XEvent e;
+      XNextEvent(user, &e);
+      if ((e.type == KeyPress || e.type == KeyRelease) && e.xkey.window == foreign && e.xkey.send_event)
+        out.emplace_back(e.type == KeyPress, XLookupKeysym(&e.xkey, 0));
+    }
+  };
+  struct Case {
+    const char* name;
+    bool editorTakesKeys;
+    std::vector<std::pair<bool, KeySym>> expected;
+  } cases[] = {
+      {"a key nobody in the editor takes", false, {{true, XK_b}, {false, XK_b}}},
+      {"a key the focused window takes", true, {}},
+  };
+  for (const Case& c : cases) {
+    editor.getFrame()->setFocus(c.editorTakesKeys ? w : nullptr);
+    editorLog.clear();
+    key(XK_b, true);
+    key(XK_b, false);
+    if (c.editorTakesKeys) ASSERT_TRUE(platform->pumpUntil([&] { return !editorLog.empty(); }, 3000)) << c.name;
+    platform->pumpUntil([] { return false; }, 200);
+    std::vector<std::pair<bool, KeySym>> got;
+    received(got);
+    EXPECT_EQ(got, c.expected) << c.name;
+  }
+  editor.close();
+  XDestroyWindow(user, foreign);
+  XSync(user, False);
+}
+
 TEST_F(X11Backend, TheViewUnderThePointAndTheFrameOrigin) {
   EXPECT_EQ(frame->getScreenOrigin(), Point(100, 100));
   EXPECT_EQ(platform->getViewAtScreenPoint(Point(150, 150)), host->getNativeView());

@@ -48,9 +48,11 @@ struct ErrorCounts {
   std::map<Display*, std::pair<int, int>> counts;  // errors, last code
 };
 
+// Never destroyed: windows that the platform deletes at exit may still
+// report errors after the static objects are gone.
 ErrorCounts& errorCounts() {
-  static ErrorCounts counts;
-  return counts;
+  static ErrorCounts* counts = new ErrorCounts;
+  return *counts;
 }
 
 int onXError(Display* pDisplay, XErrorEvent* e) {
@@ -1408,6 +1410,18 @@ void X11WindowPeer::handleEvent(XEvent& e) {
       const bool bDown = e.type == KeyPress;
       if (m_pHost && m_pHost->forwardKeyEvent(bDown, k)) return;
       const bool handled = bDown ? view->keyDown(k) : view->keyUp(k);
+      if (m_parent) {
+        // Inside a host's window, a key the editor passed on is the host's;
+        // a release follows its press there.
+        const bool pass = bDown ? !handled : m_passedKeys.erase(e.xkey.keycode) != 0;
+        if (!pass) return;
+        if (bDown) m_passedKeys.insert(e.xkey.keycode);
+        XEvent passed = e;
+        passed.xkey.window = static_cast<Window>(m_parent);
+        XSendEvent(m_pDisplay, static_cast<Window>(m_parent), True, bDown ? KeyPressMask : KeyReleaseMask, &passed);
+        XFlush(m_pDisplay);
+        return;
+      }
       if (!handled && bDown && m_pHost) m_pHost->performKeyEquivalent(k);
       return;
     }

@@ -148,6 +148,8 @@ class X11WindowPeer : public WindowPeer {
   int m_nClickCount = 0;
   unsigned m_heldButtons = 0;
   std::set<unsigned> m_downKeys;
+  // Keys whose press went on to the host's window (embedded only).
+  std::set<unsigned> m_passedKeys;
   std::unique_ptr<XdndState> m_pDrop;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/core/SimpleTimer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -78,6 +79,25 @@ TEST(SimpleTimer, FiresOnNextPassThenEveryIntervalWithoutMakingUpMissedOnes) {
   EXPECT_EQ(calls, 3);
   loop().runDueTimers(t0 + milliseconds(230));
   EXPECT_EQ(calls, 4);
+}
+
+TEST(SimpleTimer, AFiringDueInsideItsOwnCallIsSkipped) {
+  // The callback runs the loop as a modal loop would, after its interval.
+  int calls = 0, depth = 0, deepest = 0;
+  const Clock::time_point t0 = Clock::now();
+  UI::SimpleTimer timer(
+      [&]() {
+        ++calls;
+        deepest = std::max(deepest, ++depth);
+        if (calls == 1) loop().runDueTimers(t0 + milliseconds(40));
+        --depth;
+      },
+      30);
+  loop().runDueTimers(t0);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(deepest, 1);
+  loop().runDueTimers(t0 + milliseconds(60));
+  EXPECT_EQ(calls, 2) << "the timer keeps firing afterwards";
 }
 
 TEST(SimpleTimer, ZeroIntervalFiresOnceAndPlainFunctionGetsItsArgument) {

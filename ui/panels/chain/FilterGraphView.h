@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -32,6 +33,7 @@ namespace UI {
 
 class DIBits;
 class FilterGraphThumbnail;
+class Menu;
 class SaffronProperPushButton;
 class Text;
 
@@ -51,10 +53,13 @@ class FilterGraphView : public Window {
     bool addTile = false;
   };
 
+  // A tile sliding from one left to another (in a column: from one top).
   struct SlideRecord {
     std::shared_ptr<FilterGraphThumbnail> tile;
     int from = 0;
     int to = 0;
+    // Names the slide to its completion.
+    unsigned serial = 0;
   };
 
   // The two flags select behaviour the suite never uses (initial power-button
@@ -109,7 +114,8 @@ class FilterGraphView : public Window {
   // ---- Layout and drag (public for tests) ---------------------------------------------
   Point targetPosition(unsigned index) const;
   void startSlide(const SlideRecord& slide);
-  void onSlideFinished();
+  // The completion of the slide of that serial: its record goes.
+  void onSlideFinished(unsigned serial);
   void checkRunningSlide(const SlideRecord& slide);
   void moveDraggedTo(unsigned index);
   void commitOrder();
@@ -135,6 +141,10 @@ class FilterGraphView : public Window {
   const std::shared_ptr<DIBits>& getBackgroundImage() const { return backgroundImage; }
   // Rebuilds that met a drag or a hover and ended it.
   unsigned getInterruptedDrags() const { return interruptedDrags; }
+  // Drops the controller refused; the lane then showed the chain's order.
+  unsigned getRefusedMoves() const { return refusedMoves; }
+  // The lane's own pop-up menu (add and remove buttons).
+  Menu* getLaneMenu() const { return laneMenu; }
 
  private:
   void populate();
@@ -143,8 +153,16 @@ class FilterGraphView : public Window {
   void connectTileMeters(FilterGraphThumbnail* tile, DSP::Element* element);
   void applySelection();
   void createProperties();
+  void applyStyledValues();
   std::vector<int> chainIDs() const;
-  void emitUndo(const String& prefix, const char* action);
+  // Whether the element of that name gets a tile; the chain's identifiers
+  // of those that do.
+  bool isModule(const String& name) const;
+  std::vector<int> moduleIDs() const;
+  void emitUndo(const checked_value<String>& prefix, const char* action);
+  void openMenu(const std::vector<std::pair<String, String>>& items, bool adding);
+  bool inChain(const String& name) const;
+  void repaintLane();
   // Ends a drag and the hover; a rebuild calls it first.
   void endInteraction();
   int shownIndexOf(const FilterGraphThumbnail* tile) const;
@@ -183,6 +201,10 @@ class FilterGraphView : public Window {
   bool showPowerButtons = false;
   bool spreadTiles = false;
   unsigned interruptedDrags = 0;
+  unsigned refusedMoves = 0;
+  unsigned slideSerial = 0;
+  Menu* laneMenu = nullptr;
+  bool soloCommandRegistered = false;
   std::vector<SignalConnection> controllerConnections;
 };
 
