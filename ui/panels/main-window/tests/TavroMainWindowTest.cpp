@@ -102,7 +102,7 @@ class MainWindowTest : public module_page_test::ModulePageRig {
   void click(UI::Window* w) {
     const UI::Rect r = w->getFrameRect();
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-    mouse(UI::MouseLeftDown, x, y);
+    mouse(UI::MouseLeftDown, x, y, UI::EventFlagButton);
     mouse(UI::MouseLeftUp, x, y);
   }
 
@@ -278,12 +278,17 @@ TEST_F(MainWindowTest, TheShownPageAndTheLaneFollowTheVisiblePanelParameterBothW
     EXPECT_EQ(window_->getPanel(index.get()), window_->currentPanel) << name.StdString();
     EXPECT_EQ(std::vector<std::string>{name.StdString()}, selectedTiles()) << name.StdString();
   }
-  // Lane -> parameter and page, in the other direction through the chain.
+  // Lane -> parameter and page: a click on each tile, back through the chain
+  // (the tiles slide to their places first).
+  clock->runUntilIdle(10, 2000);
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     const checked_value<unsigned> index = TavroMainWindow::getPanelIndex(*it);
     if (!index.valid()) continue;
-    window_->lane->elementSelected(*it);
+    UI::FilterGraphThumbnail* tile = window_->lane->findTile(*it);
+    ASSERT_NE(nullptr, tile) << it->StdString();
+    click(tile);
     EXPECT_EQ(index.get(), currentPanel()) << it->StdString();
+    EXPECT_EQ(std::vector<std::string>{it->StdString()}, selectedTiles()) << it->StdString();
     EXPECT_EQ(static_cast<int>(index.get()), shownIndex()) << it->StdString();
   }
   // A name without a panel changes nothing.
