@@ -5,6 +5,7 @@
 // element's "Currently Visible Panel". The application's main window and the
 // suite plug-in's editor build it with the same constructor and call
 // applyModuleLayouts right after it.
+#include <array>
 #include <map>
 #include <memory>
 #include <vector>
@@ -15,6 +16,10 @@
 #include "ui/core/Window.h"
 
 class TavroPluginInstantiator;
+
+namespace Command {
+class CommandManager;
+}
 
 namespace Util {
 class ConfigFile;
@@ -57,6 +62,7 @@ class WindowStack;
 
 namespace Panel {
 class AddModule;
+class DitherPanel;
 class EqualizerController;
 }  // namespace Panel
 
@@ -99,8 +105,8 @@ class TavroMainWindow : public Window {
   void onPaletteChanged() override;
 
   // ---- Set-up -------------------------------------------------------------------
-  // The module layouts, the codec preview controls, the logo and the page of
-  // "Currently Visible Panel".
+  // The window's own layout when not loaded yet, the module layouts, the
+  // codec preview controls, the logo and the page of "Currently Visible Panel".
   void applyModuleLayouts();
 
   // ---- Name-to-panel map ----------------------------------------------------------
@@ -214,6 +220,17 @@ class TavroMainWindow : public Window {
   Util::ConfigFile* configFile = nullptr;
   PulseOverlayTimer* pulseTimer = nullptr;
   DSP::Element* globalElement = nullptr;
+  // Every page by its index, as made (null past the stack's deletion).
+  std::array<Window*, kPanelCount> pagesByIndex{};
+  Panel::DitherPanel* ditherPanel = nullptr;
+  // How often the dirty flag's draw kept repeating the current value and a
+  // fixed step replaced it.
+  unsigned int dirtyFlagFallbacks = 0;
+  // How often a new audio configuration made the pages and the lane anew.
+  unsigned int elementRebuilds = 0;
+  // Set once "Layout_TavroMainWindow" has loaded.
+  bool layoutLoaded = false;
+  static constexpr int kMaxDirtyFlagDraws = 64;
 
   // ---- Internal operations --------------------------------------------------------
   void registerPanel(Window* page);
@@ -222,13 +239,35 @@ class TavroMainWindow : public Window {
   void onChainChanged();
   void updateDitherDCFilterAvailability();
   void updateGlobalDirtyFlag();
+  // The "Auto Gain Enable" controllers the link covers, "Global AutoGain
+  // Enable" first.
+  std::vector<Controller::BoolParam*> autoGainControllers() const;
 
  private:
+  // Holds the dirty-flag command disabled while it lives.
+  struct DirtyFlagPause {
+    explicit DirtyFlagPause(TavroMainWindow& window);
+    ~DirtyFlagPause();
+    Command::CommandManager* commands;
+    bool wasEnabled = false;
+  };
+
   void createPages();
+  void addPagesToStack();
+  void createLane();
+  void loadAddModuleLayout();
+  void rebuildForNewElements();
+  void repairVisiblePanelAtStart();
   void createGlobalControls();
   void createToolTip();
   void connectChain();
   void onVisiblePanelParamChanged();
+  void onLaneSelection(const String& element);
+  void onLaneClick(const String& element);
+  void onLaneDoubleClick(const String& element);
+  void onModuleAdded(const String& element);
+  void executeOptions(unsigned int tab);
+  static void deleteLayoutChildren(Window* parent);
   void onPanelButtonClicked(unsigned int panel, TavroPushButton* button);
   void onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel, bool flag);
   void installToolTip(bool enabled);
