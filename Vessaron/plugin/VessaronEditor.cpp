@@ -10,10 +10,17 @@
 
 inline namespace SuitePlugin {
 
+namespace {
+// Editors are made on the UI thread; the host's automation requests read it there too.
+uint32_t editorsMade = 0;
+}  // namespace
+
 VessaronEditorWindow::VessaronEditorWindow(UI::Canvas& canvas, UI::Native::NativeView* parentView,
                                            const int32_t* position, Plugin& plugin,
                                            const std::shared_ptr<UI::MainPluginWindowNativeState>& nativeState)
-    : MainPluginWindow(canvas, parentView, position, plugin, nativeState) {}
+    : MainPluginWindow(canvas, parentView, position, plugin, nativeState) {
+  ++editorsMade;
+}
 
 // The main window goes with the frame's window tree when the base detaches
 // the frame; it holds a pointer to history_, so it must go first.
@@ -50,6 +57,11 @@ void VessaronEditorWindow::onIdle() {
   if (mainWindow_) mainWindow_->updateMeters();
 }
 
+void VessaronEditorWindow::openConsolePrompt() {
+  ++consolePrompts_;
+  MainPluginWindow::openConsolePrompt();
+}
+
 bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Window* window,
                                                    TestAutomation::Response& response) {
   if (request == String("GetEditorIdle")) {
@@ -59,6 +71,8 @@ bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Wi
     response.setUnsigned(String("Shortest Idle Interval"), shortestIdleInterval_);
     response.setUnsigned(String("DSP Set Idles"), view ? unsigned(view->GetIdleCount()) : 0u);
     response.setUnsigned(String("Main Window"), mainWindow_ && frame && frame->getRootWindow() == mainWindow_);
+    response.setUnsigned(String("Editors Made"), editorsMade);
+    response.setUnsigned(String("Console Prompts"), consolePrompts_);
     return true;
   }
   return MainPluginWindow::handleAutomationRequest(request, window, response);

@@ -23,10 +23,13 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
 
   void onInit() override;
   void onIdle() override;
+  void openConsolePrompt() override;
   // Besides the base's requests, "GetEditorIdle": unsigned "Idle Calls",
   // "Shortest Idle Interval" (ms between two onIdle calls, 0 before the
-  // second), "DSP Set Idles" (the set's UI pumps so far) and "Main Window"
-  // (1 when the suite main window is the frame's root).
+  // second), "DSP Set Idles" (the set's UI pumps so far), "Main Window"
+  // (1 when the suite main window is the frame's root), "Editors Made" (the
+  // editor windows made in this process) and "Console Prompts" (prompts this
+  // editor opened).
   bool handleAutomationRequest(const String& request, UI::Window* window,
                                TestAutomation::Response& response) override;
   // Test-automation requests that the host sends as a host message.
@@ -41,6 +44,7 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   uint32_t idleCalls_ = 0;
   uint32_t lastIdleAt_ = 0;
   uint32_t shortestIdleInterval_ = 0;
+  uint32_t consolePrompts_ = 0;
 };
 
 }  // namespace SuitePlugin

@@ -198,13 +198,18 @@ TEST_F(EditorHostTest, TheEditorOpensOneChildWindowAndARecreationKeepsIt) {
   }
   auto shown = Automation("GetEditorIdle");
   EXPECT_EQ(Number(shown, "Main Window"), 1u);
+  const unsigned made = Number(shown, "Editors Made");
+  EXPECT_GE(made, 1u);
 
-  // A new sample rate rebuilds the editor on the same native window.
+  // A new sample rate rebuilds the editor (one new editor window) on the
+  // same native window.
   instance.SetRate(44100.0f);
   PumpFor(std::chrono::milliseconds(100));
   EXPECT_EQ(NativeView(), view);
   EXPECT_EQ(parent.children(), children);
-  EXPECT_EQ(Number(Automation("GetEditorIdle"), "Main Window"), 1u);
+  const auto rebuilt = Automation("GetEditorIdle");
+  EXPECT_EQ(Number(rebuilt, "Main Window"), 1u);
+  EXPECT_EQ(Number(rebuilt, "Editors Made"), made + 1) << "the configuration change made no new editor";
 
   Close();
   EXPECT_EQ(NativeView(), 0u);
@@ -339,6 +344,8 @@ TEST_F(EditorHostTest, ACtrlShiftAltDoubleClickAtTheCornerOpensTheConsolePrompt)
   EXPECT_TRUE(promptSeen) << "the prompt never appeared over the frame's top";
   PumpFor(std::chrono::milliseconds(50));
   EXPECT_EQ(Pixels(d, editor, 25, 0, 150, 20), before) << "the prompt stayed after Escape";
+  // The gesture itself opened it, once.
+  EXPECT_EQ(Number(Automation("GetEditorIdle"), "Console Prompts"), 1u);
 }
 #endif
 

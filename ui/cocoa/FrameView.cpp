@@ -44,10 +44,11 @@ unsigned mouseFlagsForEvent(unsigned modifiers, int buttonNumber) {
   if (modifiers & NativeControl) flags |= 0x08;
   if (modifiers & NativeShift) flags |= 0x10;
   if (modifiers & NativeCommand) flags |= 0x20;
+  if (modifiers & NativeOption) flags |= kMouseFlagOption;
   return flags;
 }
 
-unsigned keyModifiersForEvent(unsigned modifiers) { return mouseFlagsForEvent(modifiers, 0); }
+unsigned keyModifiersForEvent(unsigned modifiers) { return mouseFlagsForEvent(modifiers, 0) & ~kMouseFlagOption; }
 
 checked_value<int> wheelAmountForEvent(const NativeWheelEvent& e) {
   if (e.momentumPhase != 0 && (e.deltaX != 0.0 || e.deltaY != 0.0)) return checked_value<int>();
@@ -210,7 +211,7 @@ bool FrameView::mouseDown(const NativeMouseEvent& e) {
   unsigned kind = bDouble ? MouseLeftDoubleClick : MouseLeftDown;
   if (e.modifiers & NativeControl) {
     m_bConvertCtrlClick = true;
-    flags = (flags & 0x3Au) | 0x04u;
+    flags = (flags & (0x3Au | kMouseFlagOption)) | 0x04u;
     kind = bDouble ? MouseRightDoubleClick : MouseRightDown;
   } else {
     m_bConvertCtrlClick = false;
@@ -223,7 +224,7 @@ bool FrameView::mouseUp(const NativeMouseEvent& e) {
   unsigned kind = MouseLeftUp;
   if (m_bConvertCtrlClick) {
     m_bConvertCtrlClick = false;
-    flags = (flags & 0x3Au) | 0x04u;
+    flags = (flags & (0x3Au | kMouseFlagOption)) | 0x04u;
     kind = MouseRightUp;
   }
   return deliverMouse(kind, e, flags, 0);

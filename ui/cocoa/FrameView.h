@@ -95,6 +95,10 @@ struct NativeKeyEvent {
   bool repeat = false;
 };
 
+// Option in a mouse event's flags, as the event saw it (key messages carry
+// Control, Shift and Command only).
+constexpr unsigned kMouseFlagOption = 0x40;
+
 // The flags that the frame gets for a native event's modifiers and button.
 unsigned mouseFlagsForEvent(unsigned modifiers, int buttonNumber);
 unsigned keyModifiersForEvent(unsigned modifiers);

@@ -587,7 +587,8 @@ TEST_F(HeadlessHostWindowTest, ControlClicksAreRightClicksAndTripleClicksEndWith
   auto* w = new FlagWindow(frame, &log);
   (void)w;
   using K = UI::Native::ScriptedEvent::Kind;
-  const unsigned ctrl = UI::Native::NativeControl, shift = UI::Native::NativeShift, cmd = UI::Native::NativeCommand;
+  const unsigned ctrl = UI::Native::NativeControl, shift = UI::Native::NativeShift, cmd = UI::Native::NativeCommand,
+                 option = UI::Native::NativeOption;
   struct Step {
     K kind;
     int clicks;
@@ -606,6 +607,12 @@ TEST_F(HeadlessHostWindowTest, ControlClicksAreRightClicksAndTripleClicksEndWith
        {{K::LeftDown, 1, 0}, {K::LeftUp, 1, 0}, {K::LeftDown, 2, 0}, {K::LeftUp, 2, 0}, {K::LeftDown, 3, 0}},
        {"LeftPress(3,4)0", "LeftRelease(3,4)0", "LeftDoubleClick(3,4)0", "LeftRelease(3,4)0", "LeftPress(3,4)0"}},
       {"shift and command", {{K::LeftDown, 1, shift | cmd}}, {"LeftPress(3,4)48"}},
+      // Option travels in the event's own flags (0x40), also through a
+      // control click's conversion.
+      {"option double click", {{K::LeftDown, 2, option | cmd}, {K::LeftUp, 2, 0}},
+       {"LeftDoubleClick(3,4)96", "LeftRelease(3,4)0"}},
+      {"control option click", {{K::LeftDown, 1, ctrl | option}, {K::LeftUp, 1, ctrl | option}},
+       {"RightPress(3,4)76", "RightRelease(3,4)76"}},
       {"right button", {{K::RightDown, 1, 0}, {K::RightUp, 1, 0}}, {"RightPress(3,4)4", "RightRelease(3,4)4"}},
   };
   for (const Case& c : cases) {

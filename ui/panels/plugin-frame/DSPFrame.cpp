@@ -8,7 +8,7 @@
 #include "PluginCore/PluginDSPSet.h"
 #include "dsp/element/ChannelConfig.h"
 #include "dsp/element/ElementDispatcher.h"
-#include "ui/core/KeyCodes.h"
+#include "ui/cocoa/FrameView.h"
 
 namespace UI {
 
@@ -61,7 +61,8 @@ DSPFrame::~DSPFrame() = default;
 bool DSPFrame::filterMouseEvent(unsigned type, const Point& point, unsigned flags, int /*extra*/) {
   if (type != MouseLeftDoubleClick && type != MouseRightDoubleClick) return false;
   if (!(flags & EventFlagCommand)) return false;
-  if (!(flags & EventFlagShift) || !isAltKeyDown()) return false;
+  // Option as the event saw it, not as the platform sees it now.
+  if (!(flags & EventFlagShift) || !(flags & Native::kMouseFlagOption)) return false;
   if (point.y < 0 || point.y > 19 || unsigned(point.x) > 19u) return false;
   // A frame without owner has no prompt to open: the windows get the click.
   if (!ownerWindow) return false;

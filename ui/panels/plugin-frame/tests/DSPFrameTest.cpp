@@ -6,6 +6,8 @@
 #include "PluginCore/tests/PluginTestSupport.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
+#include "ui/cocoa/FrameView.h"
+#include "ui/cocoa/PlatformHostWindow.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -145,10 +147,12 @@ TEST_F(DSPFrameTest, KeyPathsAnswerOnlyAPointerOfExactlyTheAskedType) {
 }
 
 // The console gesture: a Command-Shift-Option double click in the frame's
-// top-left 20 x 20 pixels. Everything else reaches the windows.
+// top-left 20 x 20 pixels. Everything else reaches the windows. Option is
+// the event's own (the platform's present state says the opposite).
 TEST_F(DSPFrameTest, OnlyTheConsoleGestureOpensThePromptAndEverythingElseReachesTheWindows) {
   Recorder* recorder = new Recorder(frame);
   const unsigned all = UI::EventFlagCommand | UI::EventFlagShift;
+  const unsigned option = UI::Native::kMouseFlagOption;
   struct Case {
     const char* what;
     unsigned type;
@@ -175,14 +179,63 @@ TEST_F(DSPFrameTest, OnlyTheConsoleGestureOpensThePromptAndEverythingElseReaches
     SCOPED_TRACE(c.what);
     owner.prompts = 0;
     recorder->events = 0;
-    setModifiers(c.option ? 0x40u : 0u);
-    const bool handled = frame->handleMouseEvent(c.type, c.at, c.flags, 0);
+    setModifiers(c.option ? 0u : 0x40u);
+    const bool handled = frame->handleMouseEvent(c.type, c.at, c.flags | (c.option ? option : 0u), 0);
     EXPECT_EQ(owner.prompts, c.opens ? 1 : 0);
     const bool inside = c.at.x >= 0 && c.at.y >= 0;
     EXPECT_EQ(recorder->events, !c.opens && inside ? 1 : 0);
     if (c.opens) EXPECT_TRUE(handled);
   }
   delete recorder;
+}
+
+// Through the native view as a platform delivers a click: Ctrl (read as
+// Command), Shift and Alt come from the event's modifiers, whatever the
+// platform reports afterwards.
+TEST(DSPFrameOnAHostWindowTest, TheGestureReadsOptionFromTheNativeEvent) {
+  std::unique_ptr<UI::Canvas> canvas(new UI::Canvas("Plug-in Frame Test", 1, 1, "", "UI/Layout"));
+  canvas->setKeyWindowTracking(false);
+  PluginTest::Instance instance("", 44100.0f, 1);
+  ASSERT_NE(instance.core, nullptr);
+  Owner owner;
+  UI::Native::PlatformHostWindow host(canvas.get(), String("Editor Host"), nullptr, nullptr);
+  host.open(nullptr, nullptr, String("Editor"), UI::Rect(1000, 1199, 500, 599), false, true,
+            UI::Native::HostWindowStyle(), false);
+  // The host window owns the frame from here on.
+  auto* frame = new UI::DSPFrame(canvas.get(), Point(0, 0), &instance.plugin(), String("Editor"),
+                                 UI::Rect(0, 199, 0, 99), &owner);
+  host.setFrame(frame);
+  ASSERT_NE(host.getFrameView(), nullptr);
+  Recorder* recorder = new Recorder(frame);
+  recorder->setDeleteWithParent(true);
+
+  const unsigned ctrlShift = UI::Native::NativeCommand | UI::Native::NativeShift;
+  struct Case {
+    const char* what;
+    unsigned eventModifiers;
+    unsigned platformNow;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"Alt held in the event only", ctrlShift | UI::Native::NativeOption, 0u, true},
+      {"Alt held in both", ctrlShift | UI::Native::NativeOption, 0x40u, true},
+      {"Alt pressed after the click", ctrlShift, 0x40u, false},
+      {"no Alt", ctrlShift, 0u, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.prompts = 0;
+    recorder->events = 0;
+    setModifiers(c.platformNow);
+    UI::Native::NativeMouseEvent click;
+    click.clickCount = 2;
+    click.modifiers = c.eventModifiers;
+    host.getFrameView()->mouseDown(click);
+    EXPECT_EQ(owner.prompts, c.opens ? 1 : 0);
+    EXPECT_EQ(recorder->events, c.opens ? 0 : 1);
+  }
+  setModifiers(0);
+  host.close();
 }
 
 TEST_F(DSPFrameTest, TheMixinReachesTheContextOfItsDSPFrame) {
@@ -252,7 +305,8 @@ TEST(DSPFrameWithoutPluginTest, TheGestureWithoutOwnerReachesTheWindows) {
   frame.attachNativeView(&view, nullptr);
   Recorder* recorder = new Recorder(&frame);
   setModifiers(0x40);
-  frame.handleMouseEvent(UI::MouseLeftDoubleClick, Point(0, 0), UI::EventFlagCommand | UI::EventFlagShift, 0);
+  frame.handleMouseEvent(UI::MouseLeftDoubleClick, Point(0, 0),
+                         UI::EventFlagCommand | UI::EventFlagShift | UI::Native::kMouseFlagOption, 0);
   setModifiers(0);
   EXPECT_EQ(recorder->events, 1);
   EXPECT_EQ(frame.GetElementBoolController(String("Probe"), String("Active")), nullptr);
