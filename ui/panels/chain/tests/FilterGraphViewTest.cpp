@@ -15,11 +15,13 @@
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/TavroChainElement.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/panels/chain/tests/LaneRig.h"
 #include "ui/views/analysis/LevelDifferenceView.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
+#include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 
@@ -337,6 +339,47 @@ TEST_F(Lane, AModuleThatLeftTheChainClosesItsPresetManager) {
   EXPECT_FALSE(browser.get());
   lane.reset();
   canvas->unregisterKeyValueObject(String("ShowModulePresetBrowser"));
+}
+
+// Each module tile shows all of itself at the lane's tile size: every
+// picture of its four looks has the tile's size, and the gain meter and the
+// buttons lie inside the tile, in both looks of the selection.
+TEST_F(Lane, EveryTileShowsItsPicturesMeterAndButtonsWhole) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  for (bool selected : {false, true}) {
+    for (const auto& e : lane->getShownTiles()) {
+      if (e.addTile) continue;
+      UI::FilterGraphThumbnail* t = e.tile.get();
+      t->setSelected(selected);
+      SCOPED_TRACE(e.name.StdString() + (selected ? " selected" : ""));
+      ASSERT_EQ(80, t->getWidth());
+      ASSERT_EQ(95, t->getHeight());
+      const UI::Rect whole(0, t->getWidth() - 1, 0, t->getHeight() - 1);
+      for (const auto* picture : {&t->activeImage, &t->inactiveImage, &t->bypassedActiveImage, &t->bypassedImage}) {
+        ASSERT_TRUE(*picture);
+        EXPECT_EQ(t->getWidth(), (*picture)->getWidth());
+        EXPECT_EQ(t->getHeight(), (*picture)->getHeight());
+      }
+      const struct {
+        const char* name;
+        UI::Window* window;
+      } children[] = {{"meter", t->levelMeter},
+                      {"remove", t->removeButton},
+                      {"solo", t->soloButton},
+                      {"bypass", t->bypassButton},
+                      {"preset", t->presetButton}};
+      for (const auto& c : children) {
+        ASSERT_TRUE(c.window) << c.name;
+        const UI::Rect& r = c.window->getRect();
+        EXPECT_GT(r.width(), 0) << c.name;
+        EXPECT_TRUE(r.left >= whole.left && r.right <= whole.right && r.top >= whole.top && r.bottom <= whole.bottom)
+            << c.name << " at " << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom;
+      }
+      EXPECT_EQ(87, t->levelMeter->getHeight());
+      EXPECT_EQ(12, t->levelMeter->getWidth());
+    }
+  }
 }
 
 TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
