@@ -151,6 +151,43 @@ TEST_F(Lane, ATileOfAModuleIsMadeOnceAndFollowsTheChain) {
   EXPECT_EQ((std::vector<int>{3, 86, 169, 252}), lefts());
 }
 
+// Tiles are children of the lane that the window tree leaves alone: the
+// lane's holders decide their life. A forgotten tile lives on while its
+// slide runs and goes with the slide; a tile held beyond the lane loses its
+// parent and its slide, so nothing calls into the destroyed lane; every
+// other tile goes with the lane.
+TEST_F(Lane, TilesLiveAsLongAsTheirHoldersAndNoLonger) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  for (const auto& e : lane->getTileTable()) {
+    EXPECT_EQ(lane.get(), e.second.tile->getParent()) << e.first.StdString();
+    EXPECT_FALSE(e.second.tile->isDeleteWithParent()) << e.first.StdString();
+  }
+  const size_t ownChildren = lane->getChildCount() - lane->getTileTable().size();
+
+  std::weak_ptr<UI::FilterGraphThumbnail> forgotten = lane->getTileTable().at(String("Dynamics")).tile;
+  lane->setProperty<unsigned>("Gap between Items", 5u);
+  ASSERT_FALSE(lane->getRunningSlides().empty());
+  lane->removeElementBox(String("Dynamics"));
+  ASSERT_FALSE(forgotten.expired()) << "its slide still runs";
+  EXPECT_NE(forgotten.lock().get(), tile("Dynamics"));
+  settle();
+  EXPECT_TRUE(forgotten.expired());
+  EXPECT_EQ(ownChildren + lane->getTileTable().size(), lane->getChildCount());
+
+  std::vector<std::weak_ptr<UI::FilterGraphThumbnail>> others;
+  for (const auto& e : lane->getTileTable())
+    if (e.first != String("Equalizer")) others.push_back(e.second.tile);
+  std::shared_ptr<UI::FilterGraphThumbnail> kept = lane->getTileTable().at(String("Equalizer")).tile;
+  lane->setProperty<unsigned>("Gap between Items", 3u);
+  ASSERT_FALSE(lane->getRunningSlides().empty());
+  lane.reset();
+  EXPECT_EQ(nullptr, kept->getParent());
+  for (const auto& w : others) EXPECT_TRUE(w.expired());
+  settle();  // the slides of the kept tile must not reach the lane
+  kept.reset();
+}
+
 // The suite's set has an element named like the lane's own tile: it gets
 // no module tile, and the one "Add Module" tile stays last.
 TEST_F(Lane, AnElementNamedAddModuleGetsNoTile) {
