@@ -15,6 +15,7 @@
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/TavroChainElement.h"
+#include "ui/core/Cursor.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/panels/chain/tests/LaneRig.h"
 #include "ui/views/analysis/LevelDifferenceView.h"
@@ -417,6 +418,39 @@ TEST_F(Lane, EveryTileShowsItsPicturesMeterAndButtonsWhole) {
       EXPECT_EQ(12, t->levelMeter->getWidth());
     }
   }
+}
+
+// Moving the pointer without a button moves the hover with it: the tile
+// under the pointer, and only that one, is hovered and shows the open hand;
+// over the "Add Module" tile or beside the tiles none is hovered and the
+// cursor is the arrow. A drag hovers nothing.
+TEST_F(Lane, TheHoverFollowsThePointer) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  const struct {
+    int x, y;
+    const char* hovered;  // null: none
+    unsigned cursor;
+  } cases[] = {{3 + 40, 40, "Equalizer", UI::Cursor::GrabOpen},   {169 + 70, 90, "Maximizer", UI::Cursor::GrabOpen},
+               {86, 10, "Dynamics", UI::Cursor::GrabOpen},        {252 + 40, 40, nullptr, UI::Cursor::Default},
+               {86 + 40, 40, "Dynamics", UI::Cursor::GrabOpen},   {84, 40, nullptr, UI::Cursor::Default},
+               {3 + 40, 40, "Equalizer", UI::Cursor::GrabOpen},   {500, 110, nullptr, UI::Cursor::Default}};
+  for (const auto& c : cases) {
+    hoverAt(c.x, c.y);
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    Names hovered;
+    for (const auto& e : lane->getTileTable())
+      if (e.second.tile->hovered) hovered.push_back(e.first.StdString());
+    EXPECT_EQ(c.hovered ? Names{c.hovered} : Names{}, hovered);
+    ASSERT_EQ(c.hovered != nullptr, lane->getHoveredPosition().valid());
+    if (c.hovered) EXPECT_EQ(c.hovered, lane->getShownTiles()[lane->getHoveredPosition().get()].name.StdString());
+    EXPECT_EQ(c.cursor, lane->getCursor().getKind());
+  }
+  press(86 + 40, 40);
+  moveTo(86 + 50, 40);
+  EXPECT_FALSE(lane->getHoveredPosition().valid());
+  for (const auto& e : lane->getTileTable()) EXPECT_FALSE(e.second.tile->hovered) << e.first.StdString();
+  release(86 + 50, 40);
 }
 
 TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
