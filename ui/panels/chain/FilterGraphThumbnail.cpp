@@ -1,5 +1,7 @@
 #include "ui/panels/chain/FilterGraphThumbnail.h"
 
+#include <algorithm>
+
 #include <boost/any.hpp>
 
 #include "TsBase/Util/PropertyTypes.h"
@@ -42,6 +44,13 @@ const char* const kTrackPaletteID = "Track Palette ID";
 // Hosted plug-in names are cut to this width (pixels).
 const int kNameWidth = 104;
 const unsigned int kNameFont = 5;
+
+// The gain meter: 12 x 87 at top 5, its left 17 pixels from the right edge.
+const int kMeterRightInset = 17;
+const int kMeterTop = 5;
+const int kMeterWidth = 12;
+const int kMeterHeight = 87;
+const int kMeterBottomInset = 3;
 
 struct ModuleStem {
   const char* element;
@@ -126,7 +135,7 @@ FilterGraphThumbnail::FilterGraphThumbnail(Frame* frame, Window* parent, String 
   bypassButton->setProperty<String>("ToolTip", String("Bypasses all processing in this module"));
 
   levelMeter = new Meter::LevelDifferenceView(frame, this, String("Level Difference Meter"), nullptr, nullptr);
-  levelMeter->setBounds(131, 5, 12, 87);
+  levelMeter->setBounds(131, kMeterTop, kMeterWidth, kMeterHeight);
   levelMeter->setProperty<String>("Tick Palette ID", String("LightMeterColor"));
   levelMeter->setProperty<String>(kTrackPaletteID, String("SignalChainGainMeterTrackUnselectedColor"));
   levelMeter->setProperty<unsigned int>("Track Alpha Disabled", 100u);
@@ -223,8 +232,13 @@ void FilterGraphThumbnail::draw(DrawContext& dc) {
 }
 
 void FilterGraphThumbnail::layoutChildren() {
-  if (!hostedPlugin || !label) return;
   const int w = getWidth(), h = getHeight();
+  // The meter keeps its place against the right edge (x 131 in a tile 148
+  // wide), so a tile of any width shows it whole.
+  if (levelMeter && w >= kMeterRightInset && h > kMeterTop)
+    levelMeter->setBounds(w - kMeterRightInset, kMeterTop, kMeterWidth,
+                          std::min(kMeterHeight, h - kMeterTop - kMeterBottomInset));
+  if (!hostedPlugin || !label) return;
   const int textWidth = Text::measureText(getFrame(), label->getText(), label->getFont()).width;
   label->setFixedSize(textWidth, 19);
   const int x = static_cast<int>(w * 0.5 + 2) - label->getWidth() / 2;

@@ -766,8 +766,10 @@ bool FilterGraphView::onMouseLeftRelease(const Point&, unsigned) {
         before = checked_value<String>(shownTiles[position - 1].name);
       if (position + 1 < shownTiles.size() && !shownTiles[position + 1].addTile)
         after = checked_value<String>(shownTiles[position + 1].name);
+      const std::vector<int> was = chainIDs();
       if (controller) controller->moveElement(kUserChain, dropped.name, before, after);
-      emitUndo(dropped.tile->getProperty<String>("UndoPrefix"), "Moved");
+      // A refused move changed nothing: no undo step names it.
+      if (chainIDs() != was) emitUndo(dropped.tile->getProperty<String>("UndoPrefix"), "Moved");
     }
   }
   commitOrder();

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the signal-chain lane's pictures under Shared/resources/UI/png:
 FilterGraphPowerButton_On.png and _Off.png (a box's power switch), and in
-"Signal Chain/" the module tiles (148 x 97): the blank plates
+"Signal Chain/" the module tiles (80 x 95, the lane's tile): the blank plates
 active_blank_module.png and inactive_blank_module.png, each module's four
 looks <stem>_enabled_selected.png, _enabled.png, _bypassed_selected.png and
 _bypassed.png (a plate with the module's glyph), equalizer_icon_enabled.png,
@@ -20,9 +20,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from pngmask import coverage, in_plate, near_path, write  # noqa: E402
 
 CHAIN = "Signal Chain/"
-W, H = 148, 97
-# The glyph stands between the buttons (left) and the gain meter (right).
+W, H = 80, 95
+# The glyphs are drawn in GLYPH_BOX and scaled, keeping their proportions,
+# into TILE_GLYPH_BOX: between the buttons (x up to 20) and the gain meter,
+# which stands 17 pixels from the tile's right edge (x 63 to 74).
 GLYPH_BOX = (30, 126, 14, 80)
+TILE_GLYPH_BOX = (23, 59, 14, 80)
 
 # Plate fill, rim and glyph ink of the four looks.
 LOOKS = {
@@ -92,10 +95,18 @@ STEMS = ["equalizer_button", "post_equalizer_button", "exciter_button", "dynamic
          "vintage_compressor_button", "vintage_tape_button", "mod_third_party"]
 
 
+def fit_to_tile(paths):
+    left, right, top, bottom = GLYPH_BOX
+    tl, tr, tt, tb = TILE_GLYPH_BOX
+    scale = (tr - tl) / (right - left)
+    mid, tmid = (top + bottom) / 2, (tt + tb) / 2
+    return [[(tl + (x - left) * scale, tmid + (y - mid) * scale) for x, y in p] for p in paths]
+
+
 def glyph_mask(stem):
     """Coverage of the glyph over the whole tile, computed only inside its box."""
-    left, right, top, bottom = GLYPH_BOX
-    inside = near_path_all(glyph_paths(stem), 1.2)
+    left, right, top, bottom = TILE_GLYPH_BOX
+    inside = near_path_all(fit_to_tile(glyph_paths(stem)), 1.2)
     patch = coverage(right - left + 1, bottom - top + 1, lambda x, y: inside(x + left, y + top))
     rows = [[0] * W for _ in range(H)]
     for y, row in enumerate(patch):

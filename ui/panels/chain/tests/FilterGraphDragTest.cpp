@@ -192,6 +192,7 @@ TEST_F(LaneDrag, ARefusedDropRebuildsTheLaneFromTheController) {
 
   dragTile(3, {100});  // A between B and C: B and C are not neighbours any more
   EXPECT_EQ((Names{"Maximizer", "Equalizer", "Dynamics"}), chain());
+  EXPECT_EQ(Names{}, undoSteps) << "a refused move names no undo step";
   EXPECT_EQ((Names{"Maximizer", "Equalizer", "Dynamics", "Add Module"}), shown());
   EXPECT_EQ(1u, lane->getRefusedMoves());
   std::vector<int> order;

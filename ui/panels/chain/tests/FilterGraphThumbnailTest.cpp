@@ -482,8 +482,11 @@ TEST_F(FilterGraphThumbnailTest, ParameterChangesAfterTheThumbnailIsGoneReachNot
   SUCCEED() << "no use of the destroyed thumbnail (the sanitizer watches)";
 }
 
+// At the lane's tile size, 80 x 95: the picture fills the tile and the gain
+// meter stands against its right edge.
 TEST_F(FilterGraphThumbnailTest, SelectedDynamicsTileGolden) {
   FilterGraphThumbnail* t = make("Dynamics");
+  t->setBounds(0, 0, 80, 95);
   t->setSelected(true);
   EXPECT_TRUE(matchesGolden(render(t), "filter_graph_thumbnail_dynamics_selected"));
 }

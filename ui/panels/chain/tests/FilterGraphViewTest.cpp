@@ -17,11 +17,14 @@
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/TavroChainElement.h"
+#include "ui/core/Cursor.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/panels/chain/tests/LaneRig.h"
 #include "ui/views/analysis/LevelDifferenceView.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
+#include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
 
@@ -149,6 +152,43 @@ TEST_F(Lane, ATileOfAModuleIsMadeOnceAndFollowsTheChain) {
   EXPECT_EQ(1u, root->getChildCount());
   settle();
   EXPECT_EQ((std::vector<int>{3, 86, 169, 252}), lefts());
+}
+
+// Tiles are children of the lane that the window tree leaves alone: the
+// lane's holders decide their life. A forgotten tile lives on while its
+// slide runs and goes with the slide; a tile held beyond the lane loses its
+// parent and its slide, so nothing calls into the destroyed lane; every
+// other tile goes with the lane.
+TEST_F(Lane, TilesLiveAsLongAsTheirHoldersAndNoLonger) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  for (const auto& e : lane->getTileTable()) {
+    EXPECT_EQ(lane.get(), e.second.tile->getParent()) << e.first.StdString();
+    EXPECT_FALSE(e.second.tile->isDeleteWithParent()) << e.first.StdString();
+  }
+  const size_t ownChildren = lane->getChildCount() - lane->getTileTable().size();
+
+  std::weak_ptr<UI::FilterGraphThumbnail> forgotten = lane->getTileTable().at(String("Dynamics")).tile;
+  lane->setProperty<unsigned>("Gap between Items", 5u);
+  ASSERT_FALSE(lane->getRunningSlides().empty());
+  lane->removeElementBox(String("Dynamics"));
+  ASSERT_FALSE(forgotten.expired()) << "its slide still runs";
+  EXPECT_NE(forgotten.lock().get(), tile("Dynamics"));
+  settle();
+  EXPECT_TRUE(forgotten.expired());
+  EXPECT_EQ(ownChildren + lane->getTileTable().size(), lane->getChildCount());
+
+  std::vector<std::weak_ptr<UI::FilterGraphThumbnail>> others;
+  for (const auto& e : lane->getTileTable())
+    if (e.first != String("Equalizer")) others.push_back(e.second.tile);
+  std::shared_ptr<UI::FilterGraphThumbnail> kept = lane->getTileTable().at(String("Equalizer")).tile;
+  lane->setProperty<unsigned>("Gap between Items", 3u);
+  ASSERT_FALSE(lane->getRunningSlides().empty());
+  lane.reset();
+  EXPECT_EQ(nullptr, kept->getParent());
+  for (const auto& w : others) EXPECT_TRUE(w.expired());
+  settle();  // the slides of the kept tile must not reach the lane
+  kept.reset();
 }
 
 // The suite's set has an element named like the lane's own tile: it gets
@@ -346,6 +386,80 @@ TEST_F(Lane, AModuleThatLeftTheChainClosesItsPresetManager) {
   EXPECT_FALSE(browser.get());
   lane.reset();
   canvas->unregisterKeyValueObject(String("ShowModulePresetBrowser"));
+}
+
+// Each module tile shows all of itself at the lane's tile size: every
+// picture of its four looks has the tile's size, and the gain meter and the
+// buttons lie inside the tile, in both looks of the selection.
+TEST_F(Lane, EveryTileShowsItsPicturesMeterAndButtonsWhole) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  for (bool selected : {false, true}) {
+    for (const auto& e : lane->getShownTiles()) {
+      if (e.addTile) continue;
+      UI::FilterGraphThumbnail* t = e.tile.get();
+      t->setSelected(selected);
+      SCOPED_TRACE(e.name.StdString() + (selected ? " selected" : ""));
+      ASSERT_EQ(80, t->getWidth());
+      ASSERT_EQ(95, t->getHeight());
+      const UI::Rect whole(0, t->getWidth() - 1, 0, t->getHeight() - 1);
+      for (const auto* picture : {&t->activeImage, &t->inactiveImage, &t->bypassedActiveImage, &t->bypassedImage}) {
+        ASSERT_TRUE(*picture);
+        EXPECT_EQ(t->getWidth(), (*picture)->getWidth());
+        EXPECT_EQ(t->getHeight(), (*picture)->getHeight());
+      }
+      const struct {
+        const char* name;
+        UI::Window* window;
+      } children[] = {{"meter", t->levelMeter},
+                      {"remove", t->removeButton},
+                      {"solo", t->soloButton},
+                      {"bypass", t->bypassButton},
+                      {"preset", t->presetButton}};
+      for (const auto& c : children) {
+        ASSERT_TRUE(c.window) << c.name;
+        const UI::Rect& r = c.window->getRect();
+        EXPECT_GT(r.width(), 0) << c.name;
+        EXPECT_TRUE(r.left >= whole.left && r.right <= whole.right && r.top >= whole.top && r.bottom <= whole.bottom)
+            << c.name << " at " << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom;
+      }
+      EXPECT_EQ(87, t->levelMeter->getHeight());
+      EXPECT_EQ(12, t->levelMeter->getWidth());
+    }
+  }
+}
+
+// Moving the pointer without a button moves the hover with it: the tile
+// under the pointer, and only that one, is hovered and shows the open hand;
+// over the "Add Module" tile or beside the tiles none is hovered and the
+// cursor is the arrow. A drag hovers nothing.
+TEST_F(Lane, TheHoverFollowsThePointer) {
+  useChain({"Equalizer", "Dynamics", "Maximizer"});
+  makeLane();
+  const struct {
+    int x, y;
+    const char* hovered;  // null: none
+    unsigned cursor;
+  } cases[] = {{3 + 40, 40, "Equalizer", UI::Cursor::GrabOpen},   {169 + 70, 90, "Maximizer", UI::Cursor::GrabOpen},
+               {86, 10, "Dynamics", UI::Cursor::GrabOpen},        {252 + 40, 40, nullptr, UI::Cursor::Default},
+               {86 + 40, 40, "Dynamics", UI::Cursor::GrabOpen},   {84, 40, nullptr, UI::Cursor::Default},
+               {3 + 40, 40, "Equalizer", UI::Cursor::GrabOpen},   {500, 110, nullptr, UI::Cursor::Default}};
+  for (const auto& c : cases) {
+    hoverAt(c.x, c.y);
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    Names hovered;
+    for (const auto& e : lane->getTileTable())
+      if (e.second.tile->hovered) hovered.push_back(e.first.StdString());
+    EXPECT_EQ(c.hovered ? Names{c.hovered} : Names{}, hovered);
+    ASSERT_EQ(c.hovered != nullptr, lane->getHoveredPosition().valid());
+    if (c.hovered) EXPECT_EQ(c.hovered, lane->getShownTiles()[lane->getHoveredPosition().get()].name.StdString());
+    EXPECT_EQ(c.cursor, lane->getCursor().getKind());
+  }
+  press(86 + 40, 40);
+  moveTo(86 + 50, 40);
+  EXPECT_FALSE(lane->getHoveredPosition().valid());
+  for (const auto& e : lane->getTileTable()) EXPECT_FALSE(e.second.tile->hovered) << e.first.StdString();
+  release(86 + 50, 40);
 }
 
 TEST_F(Lane, PropertiesResizeAndRearrangeTheTiles) {
