@@ -214,6 +214,7 @@ Plugin::~Plugin() {
   resourceWatch_.clear();
   editorView_.store(nullptr);
   editor_.reset();
+  keptElements_.clear();
   transform_.reset();
   elementParams_.clear();
   context_.reset();

@@ -33,6 +33,15 @@ int32_t DelayLength(uint32_t milliseconds, float sampleRate) {
 
 // ---- The plug-in's view of the set ----
 
+std::vector<std::shared_ptr<const void>> PluginSetView::ShareElements() const {
+  std::vector<std::shared_ptr<const void>> shared;
+  if (!set_) return shared;
+  const DSP::ElementMap* maps[] = {&set_->GetElements(), &set_->GetChainElements()};
+  for (const DSP::ElementMap* map : maps)
+    for (const auto& e : *map) shared.push_back(e.second);
+  return shared;
+}
+
 void PluginSetView::Refresh(AutoDSPSet* set) {
   set_ = set;
   elements_.clear();
