@@ -641,7 +641,7 @@ int32_t Plugin::HandleHostProperty(uint32_t slot, uint32_t code, uint32_t size, 
     return kPluginDone;
   }
   if (transform_->handleHostMessage(slot, code, size, data)) return kPluginDone;
-  if (slot == kPluginUISlot && editor_ && editor_->handleHostMessage(code, size, data)) return kPluginDone;
+  if (slot == kPluginUISlot && LiveEditor() && LiveEditor()->handleHostMessage(code, size, data)) return kPluginDone;
   return kPluginRefused;
 }
 

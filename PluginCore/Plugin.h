@@ -362,6 +362,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
     PluginEditorNativeState state;
   };
   EditorGeometry RememberEditor() const;
+  // The open editor unless it is stale: input and notices for a stale
+  // editor go nowhere, since what it shows was rebuilt.
+  PluginEditor* LiveEditor() const { return deferredReopen_ ? nullptr : editor_.get(); }
   // The first step of the UI idle routine after a configuration change off
   // the UI thread: restores the deferred state and rebuilds the editor.
   void RunDeferredReopen();

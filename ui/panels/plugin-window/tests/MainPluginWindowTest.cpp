@@ -436,6 +436,46 @@ TEST_F(MainPluginWindowTest, AStaleEditorsElementsOutliveTheRebuildUntilTheEdito
   EXPECT_EQ(gone, (std::vector<bool>{true, false})) << "released once the editor shows the new one";
 }
 
+TEST_F(MainPluginWindowTest, AStaleEditorTakesNoForwardedInputUntilItIsRebuilt) {
+  ASSERT_TRUE(open(hostParent));
+  ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  auto* stale = new TakerWindow(window()->getFrame());
+  window()->getFrame()->setFocus(stale);
+  std::thread worker([this] { plugin().SetAudioConfiguration(0, 1, 96000.0f); });
+  worker.join();
+  ASSERT_TRUE(plugin().IsEditorStale());
+
+  PluginMouseEvent mouse{};
+  mouse.x = 110;
+  mouse.y = 120;
+  mouse.type = UI::MouseLeftDown;
+  PluginKeyEvent key{};
+  key.values[0] = UI::KeyDown;
+  key.values[1] = 'B';
+  key.values[2] = 'B';
+  ASSERT_EQ(Call(30, 1, core, &mouse), kPluginDone);
+  ASSERT_EQ(Call(29, 1, core, &key), kPluginDone);
+  EXPECT_EQ(mouse.handled, 0);
+  EXPECT_EQ(key.handled, 0) << "the host keeps what the stale editor may not act on";
+  EXPECT_TRUE(stale->presses.empty());
+  EXPECT_TRUE(stale->keys.empty());
+  std::vector<uint8_t> state(size_t(plugin().GetStateSize()), 0);
+  ASSERT_TRUE(plugin().WriteState(state.size(), state.data()));
+  journal().clear();
+  ASSERT_TRUE(plugin().RestoreState(state.size(), state.data(), definitionOfProbe().GetStateVersion()));
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), std::string("will restore")), 0);
+
+  plugin().RunIdle();
+  ASSERT_FALSE(plugin().IsEditorStale());
+  auto* live = new TakerWindow(window()->getFrame());
+  window()->getFrame()->setFocus(live);
+  ASSERT_EQ(Call(30, 1, core, &mouse), kPluginDone);
+  ASSERT_EQ(Call(29, 1, core, &key), kPluginDone);
+  EXPECT_EQ(mouse.handled, 1);
+  EXPECT_EQ(key.handled, 1);
+  EXPECT_EQ(live->presses.size(), 1u);
+}
+
 TEST_F(MainPluginWindowTest, AnEditorTheHostClosedWhileStaleIsNotOpenedAgainButTheStateIsRestored) {
   ASSERT_TRUE(open(hostParent));
   ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
