@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 
 #include <boost/any.hpp>
@@ -81,5 +82,14 @@ void registerPluginMainWindow(PluginMainWindowTarget* window);
 // Unregisters the window when it is the one registered (a closing editor
 // calls it so that no other editor's registration is dropped).
 void unregisterPluginMainWindow(PluginMainWindowTarget* window);
+
+}  // namespace TestAutomation
+
+namespace TestAutomation {
+
+// Answers a host's automation request (kHostMessageAutomationRequest with a
+// HostAutomationBlock of that size) through the window; false for any other
+// message. The reply lists every value of the response, sorted by key.
+bool answerHostMessage(PluginMainWindowTarget& window, uint32_t code, uint32_t size, void* data);
 
 }  // namespace TestAutomation

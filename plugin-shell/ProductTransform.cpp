@@ -71,6 +71,7 @@ void PluginSetView::ApplyPendingChanges() {
 }
 
 unsigned PluginSetView::Idle() {
+  ++idleCount_;
   // The set's own idle step (meters among it) and the chain's entries, which
   // the set's elements do not hold.
   if (set_) set_->Idle();

@@ -41,9 +41,12 @@ class PluginSetView : public PluginDSPSet {
   // Whether the element is an entry of the set's chain (its latency counts
   // through the chain element).
   bool IsChainEntry(const ElementDispatcher* element) const;
+  // How often Idle ran (UI thread).
+  uint64_t GetIdleCount() const { return idleCount_; }
 
  private:
   AutoDSPSet* set_ = nullptr;
+  uint64_t idleCount_ = 0;
   ElementMap elements_;
   std::vector<ElementDispatcher*> chainEntries_;
 };

@@ -112,6 +112,10 @@ class PluginFactoryImpl : public PluginFactory {
                            const PluginLaunchOptions& options, int32_t channelConfig, float sampleRate, bool flag,
                            bool trackAllocations) override;
   std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override;
+  // The editor: the suite main window in the plug-in main window.
+  std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override;
+  std::unique_ptr<PluginEditor> CreateEditor(PluginEditorCanvas& canvas, void* parentView, const int32_t position[2],
+                                             Plugin& plugin, const PluginEditorNativeState& state) override;
 
  private:
   PluginDefinitionImpl definition_;

@@ -15,9 +15,9 @@ def attr_text(attrs):
 
 
 class Node:
-    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=()):
+    def __init__(self, tag, name, kind=None, rect=None, hidden=False, props=(), children=(), layout=None):
         self.tag, self.name, self.kind, self.rect, self.hidden = tag, name, kind, rect, hidden
-        self.props, self.children = list(props), list(children)
+        self.props, self.children, self.layout = list(props), list(children), layout
 
     def write(self, out, depth):
         """Appends the node's lines to out, indented two spaces a level."""
@@ -29,6 +29,9 @@ class Node:
             attrs += list(zip(("X", "Y", "Width", "Height"), (str(v) for v in self.rect)))
         if self.hidden:
             attrs.append(("Hidden", "true"))
+        if self.layout:
+            # Read only with a geometry: the window's own layout file.
+            attrs.append(("Layout", self.layout))
         text = attr_text(attrs)
         if not self.props and not self.children:
             out.append("%s<%s %s/>" % (pad, self.tag, text))

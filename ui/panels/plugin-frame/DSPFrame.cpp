@@ -63,7 +63,9 @@ bool DSPFrame::filterMouseEvent(unsigned type, const Point& point, unsigned flag
   if (!(flags & EventFlagCommand)) return false;
   if (!(flags & EventFlagShift) || !isAltKeyDown()) return false;
   if (point.y < 0 || point.y > 19 || unsigned(point.x) > 19u) return false;
-  if (ownerWindow) ownerWindow->openConsolePrompt();
+  // A frame without owner has no prompt to open: the windows get the click.
+  if (!ownerWindow) return false;
+  ownerWindow->openConsolePrompt();
   return true;
 }
 

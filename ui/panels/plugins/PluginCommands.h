@@ -5,6 +5,10 @@
 #include "Vodove/Hosting/PluginManager.h"
 #include "app-frame/CommandManager.h"
 
+class TavroPluginInstantiator;
+namespace DSP {
+class AutoDSPSet;
+}
 namespace UI {
 class Window;
 }
@@ -32,5 +36,17 @@ class LaunchOptionsCommand : public CommandInvocation {
   UI::Window* sourceWindow;
   unsigned int tabIndex;
 };
+
+// The application's answer to "Instantiate Plugin": the instantiator makes a
+// hosted element for the carried plug-in in its own set (`set`, named after
+// the plug-in), and that set's preset metadata files the element's state
+// under "Plugin". Any other invocation is left alone (false).
+bool instantiatePlugin(const CommandInvocation& invocation, TavroPluginInstantiator& instantiator,
+                       DSP::AutoDSPSet* set);
+
+// Registers "Instantiate Plugin" with that handler; the connection ends with
+// the set.
+void registerInstantiatePluginCommand(CommandManager& commands, TavroPluginInstantiator& instantiator,
+                                      DSP::AutoDSPSet* set);
 
 }  // namespace Command

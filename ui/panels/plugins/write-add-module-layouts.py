@@ -4,9 +4,7 @@
 "Layout_AddModule_Panel_Advanced_NoPlugins.layout" (module page only).
 
 Run from the repository root; the files are committed. Every window is one
-that the panel makes in code, placed with <Child>. The chain elements that
-are no modules ("Add Module", "Element Plugin") get buttons from the panel's
-rule too; the layouts keep those hidden.
+that the panel makes in code, placed with <Child>.
 """
 import os
 import sys
@@ -23,7 +21,6 @@ IMAGES = "UI/png/Panel/AddModule/"
 MODULES = ("Equalizer", "Dynamic EQ", "Dynamics", "Exciter",
            "Stereo Imager", "Maximizer", "Post Equalizer", "Vintage EQ",
            "Vintage Compressor", "Vintage Limiter", "Vintage Tape")
-NOT_MODULES = ("Add Module", "Element Plugin")
 # Captions that differ from the element's name (the label wraps past ~100 px).
 CAPTIONS = {"Vintage Compressor": "Vintage Comp."}
 
@@ -34,7 +31,6 @@ def module_buttons():
         column, row = divmod(i, 4)
         nodes.append(child("%s PushButton" % name, (60 + 220 * column, 20 + 44 * row, 24, 24), props=[
             ("Label Text", "String", CAPTIONS.get(name, name)), ("Label Offset", "Point", "32, 21")]))
-    nodes += [child("%s PushButton" % name, (0, 0, 24, 24), hidden=True) for name in NOT_MODULES]
     return nodes
 
 

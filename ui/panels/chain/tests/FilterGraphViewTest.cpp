@@ -12,7 +12,9 @@
 #include "TsBase/Util/StyleSheet.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
+#include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DSPSetDescription.h"
 #include "dsp/meters/SimpleLevelMeter.h"
 #include "dsp/modules/TavroChainElement.h"
 #include "ui/panels/chain/tests/LaneRig.h"
@@ -152,6 +154,13 @@ TEST_F(Lane, ATileOfAModuleIsMadeOnceAndFollowsTheChain) {
 // The suite's set has an element named like the lane's own tile: it gets
 // no module tile, and the one "Add Module" tile stays last.
 TEST_F(Lane, AnElementNamedAddModuleGetsNoTile) {
+  // The set offers no element of that name; one can still come in, e.g. a
+  // hosted plug-in that calls itself so.
+  DSP::ElementDescription description;
+  description.Name = String("Add Module");
+  DSP::AutoDSPSet& set = product->set();
+  set.AddElementToChain(DSP::kUIThread, std::make_shared<DSP::CompositeElement>(set.GetElementHost(), set.GetChannelConfig(),
+                                                                               description, nullptr, set.GetSampleRate()));
   useChain({"Equalizer", "Add Module", "Dynamics"});
   makeLane();
   EXPECT_EQ((Names{"Equalizer", "Dynamics", "Add Module"}), shown());

@@ -77,6 +77,9 @@ struct FakeProductOptions {
   // children left out of their element, as (element, child).
   std::vector<String> elementsLeftOut;
   std::vector<std::pair<String, String>> childrenLeftOut;
+  // Registers the stand-in dirty-flag command; off where the window under
+  // test registers its own.
+  bool dirtyFlagCommand = true;
 
   FakeProductOptions& without(const char* element, const char* parameter) {
     leftOut.emplace_back(String(element), String(parameter));
@@ -314,7 +317,7 @@ class FakeProductSet : public Trackable {
       set_.reset(new DSP::TavroDSPSet(&host_, registry_.get(), fakeProductDescriptions(options_), 4));
     set_->SetAudioConfiguration(44100.0f, DSP::kChannelConfigStereo);
     publish();
-    if (canvas_ && canvas_->getCommandManager())
+    if (canvas_ && canvas_->getCommandManager() && options_.dirtyFlagCommand)
       canvas_->getCommandManager()->connectCommand(String(kDirtyFlagCommand), String("Update Global Dirty Flag"),
                                                    this, [this]() { return writeDirtyFlag(); });
   }
@@ -322,7 +325,8 @@ class FakeProductSet : public Trackable {
     if (canvas_) {
       canvas_->unregisterKeyValueObject(String("controller"));
       canvas_->unregisterKeyValueObject(String("dsp"));
-      if (canvas_->getCommandManager()) canvas_->getCommandManager()->unregisterCommand(String(kDirtyFlagCommand));
+      if (canvas_->getCommandManager() && options_.dirtyFlagCommand)
+        canvas_->getCommandManager()->unregisterCommand(String(kDirtyFlagCommand));
     }
     set_.reset();
   }

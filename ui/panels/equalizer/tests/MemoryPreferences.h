@@ -1,6 +1,7 @@
 #pragma once
 
-// A preferences store that keeps its integers in memory, for the panel tests.
+// A preferences store that keeps its integers (and so its bools) in memory,
+// for the panel tests.
 #include <map>
 #include <string>
 
@@ -18,6 +19,11 @@ class MemoryPreferences : public Util::ConfigFile {
   bool SetInt(const String& key, int value) override {
     ints[key.StdString()] = value;
     return true;
+  }
+  // The base's SetBool stores through SetInt; read bools from there too.
+  bool GetBool(const String& key, bool def) const override {
+    auto it = ints.find(key.StdString());
+    return it == ints.end() ? def : it->second != 0;
   }
   std::map<std::string, int> ints;
 };

@@ -24,12 +24,10 @@ namespace {
 
 using UI::Panel::AddModule;
 
-// What the suite set's chain can hold, in byte-wise name order: its
-// modules, and the two childless elements that the panel's rule gives a
-// button too (the layouts hide them).
+// What the suite set's chain can hold, in byte-wise name order: its modules.
 const std::vector<std::string> kButtonElements = {
-    "Add Module", "Dynamic EQ",    "Dynamics",   "Element Plugin", "Equalizer",         "Exciter",        "Maximizer",
-    "Post Equalizer", "Stereo Imager", "Vintage Compressor", "Vintage EQ", "Vintage Limiter", "Vintage Tape"};
+    "Dynamic EQ",    "Dynamics",           "Equalizer",  "Exciter",         "Maximizer",   "Post Equalizer",
+    "Stereo Imager", "Vintage Compressor", "Vintage EQ", "Vintage Limiter", "Vintage Tape"};
 
 const char* const kFive[] = {"Equalizer", "Dynamics", "Maximizer", "Exciter", "Post Equalizer"};
 
@@ -127,6 +125,22 @@ TEST_F(AddModulePanelTest, EveryElementTheChainCanHoldGetsOneButtonInNameOrder) 
   std::vector<std::string> expected;
   for (const std::string& e : kButtonElements) expected.push_back(e + " PushButton");
   EXPECT_EQ(expected, names);
+}
+
+// The names of the hosted plug-in panel and of the lane's add tile are no
+// modules: the set does not offer them for the chain, so they get no button
+// and cannot be appended.
+TEST_F(AddModulePanelTest, ThePanelNamesThatAreNoModulesAreNotOfferedForTheChain) {
+  open();
+  for (const char* name : {"Element Plugin", "Add Module"}) {
+    SCOPED_TRACE(name);
+    const std::vector<String> offered = chain()->getAllElementNames();
+    EXPECT_EQ(0, std::count(offered.begin(), offered.end(), String(name)));
+    EXPECT_FALSE(window(std::string("Module/Plugins Tabs/Modules/") + name + " PushButton"));
+    chain()->addElementByName(DSP::kUIThread, String(name));
+    const std::vector<std::string> names = chainNames();
+    EXPECT_EQ(0, std::count(names.begin(), names.end(), std::string(name)));
+  }
 }
 
 // ---- The chain's limit -------------------------------------------------------------------
@@ -307,9 +321,8 @@ TEST_F(AddModulePanelTest, NoRescanCommandWithoutAPluginManager) {
 
 // ---- Layouts -----------------------------------------------------------------------------------
 
-// Every window that a layout places is one that the panel made; the two
-// chain elements that are no modules stay hidden, the modules are shown
-// with their names.
+// Every window that a layout places is one that the panel made; the
+// modules are shown with their names.
 TEST_F(AddModulePanelTest, TheLayoutsPlaceOnlyThePanelsWindows) {
   for (const char* name : {"Layout_AddModule_Panel_Advanced", "Layout_AddModule_Panel_Advanced_NoPlugins"}) {
     SCOPED_TRACE(name);
@@ -322,9 +335,8 @@ TEST_F(AddModulePanelTest, TheLayoutsPlaceOnlyThePanelsWindows) {
     for (const std::string& e : kButtonElements) {
       UI::TavroPushButton* b = button(e);
       ASSERT_TRUE(b) << e;
-      const bool module = e != "Add Module" && e != "Element Plugin";
-      EXPECT_EQ(module, b->isVisible()) << e;
-      if (module) EXPECT_EQ(e.substr(0, 7), b->getLabelText().StdString().substr(0, 7)) << e;
+      EXPECT_TRUE(b->isVisible()) << e;
+      EXPECT_EQ(e.substr(0, 7), b->getLabelText().StdString().substr(0, 7)) << e;
     }
     EXPECT_EQ(checked_value<unsigned int>(0u), panel->pageStack->getCurrentIndex());
     EXPECT_FALSE(panel->pluginOptionsButton->isVisible());

@@ -14,7 +14,9 @@
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
 #include "controller/ParamConfigFile.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/PluginHosting.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
@@ -109,6 +111,18 @@ class AddModulePluginPageTest : protected InstantiatorHolder, public module_page
   }
 
   Command::CommandManager& commands() { return *canvas->getCommandManager(); }
+
+  void setChain(const std::vector<const char*>& names) {
+    std::vector<String> order;
+    for (const char* n : names) order.emplace_back(n);
+    set()->SetChainOrder(order);
+  }
+  std::vector<std::string> chainNames() {
+    std::vector<std::string> out;
+    for (const String& n : set()->GetSerialChainController()->getOrderedElements(DSP::kUIThread))
+      out.push_back(n.StdString());
+    return out;
+  }
 
   PluginManager* manager = nullptr;
   std::vector<PluginInfo> found{kVerb, kComp, kEQ};
@@ -227,7 +241,9 @@ TEST_F(AddModulePluginPageTest, ThePanelOpensOnThePageShownWhenItWasLastClosed) 
     EXPECT_EQ(c.page == 1u, p->pluginOptionsButton->isVisible()) << c.stored;
     EXPECT_TRUE(p->modulesTab->isVisible() && p->pluginsTab->isVisible()) << c.stored;
     EXPECT_TRUE(p->modulesTab->isEnabled() && p->pluginsTab->isEnabled()) << c.stored;
-    if (c.page == 1u) EXPECT_EQ(p->getChildren().back(), p->pluginOptionsButton);
+    if (c.page == 1u) {
+      EXPECT_EQ(p->getChildren().back(), p->pluginOptionsButton);
+    }
 
     // The other tab, clicked, is what the next panel opens on.
     ASSERT_TRUE(loadLayout("Layout_AddModule_Panel_Advanced"));
@@ -299,6 +315,33 @@ TEST_F(AddModulePluginPageTest, AChosenPluginIsInstantiatedThroughTheCommand) {
     EXPECT_EQ(c.steps, undoSteps);
     commands().unregisterCommand(String("Instantiate Plugin"));
   }
+}
+
+// The application's handler: a double-click on a plug-in puts its element at
+// the end of the chain, files its state under "Plugin" in the presets and
+// names the undo step; another invocation under that id is not its concern.
+TEST_F(AddModulePluginPageTest, TheApplicationsHandlerMakesTheChosenPluginsElement) {
+  setChain({"Equalizer"});
+  open();
+  auto* dspSet = static_cast<DSP::AutoDSPSet*>(set());
+  Command::registerInstantiatePluginCommand(commands(), *instantiator, dspSet);
+  undoSteps.clear();
+  panel()->pluginList->pluginChosen()(kComp.id);
+
+  EXPECT_EQ((std::vector<std::string>{"Equalizer", "Acme Comp"}), chainNames());
+  auto* element = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(kComp.name));
+  ASSERT_TRUE(element);
+  EXPECT_TRUE(element->IsPluginElement());
+  auto* metadata = dynamic_cast<Preset::PresetMetadata*>(dspSet->GetPresetMetadata());
+  ASSERT_TRUE(metadata);
+  EXPECT_TRUE(metadata->isStateOnlyElement(kComp.name));
+  EXPECT_EQ("Plugin", metadata->getElementCategory(kComp.name).value_or(String()).StdString());
+  EXPECT_EQ(std::vector<std::string>{"Acme Comp Module: Added"}, undoSteps);
+
+  Command::CommandInvocation other{String(Command::InstantiatePluginCommand::kId)};
+  EXPECT_FALSE(Command::instantiatePlugin(other, *instantiator, dspSet));
+  EXPECT_EQ(2u, chainNames().size());
+  commands().unregisterCommand(String(Command::InstantiatePluginCommand::kId));
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+
+// The suite plug-in's editor: the suite main window in the plug-in main
+// window's frame, its meters updated on every editor idle tick.
+
+#include <cstdint>
+#include <memory>
+
+#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/plugin-window/MainPluginWindow.h"
+
+namespace UI {
+class TavroMainWindow;
+}
+
+inline namespace SuitePlugin {
+
+class VessaronEditorWindow : public UI::MainPluginWindow {
+ public:
+  VessaronEditorWindow(UI::Canvas& canvas, UI::Native::NativeView* parentView, const int32_t* position,
+                       Plugin& plugin, const std::shared_ptr<UI::MainPluginWindowNativeState>& nativeState);
+  ~VessaronEditorWindow() override;
+
+  void onInit() override;
+  void onIdle() override;
+  // Besides the base's requests, "GetEditorIdle": unsigned "Idle Calls",
+  // "Shortest Idle Interval" (ms between two onIdle calls, 0 before the
+  // second), "DSP Set Idles" (the set's UI pumps so far) and "Main Window"
+  // (1 when the suite main window is the frame's root).
+  bool handleAutomationRequest(const String& request, UI::Window* window,
+                               TestAutomation::Response& response) override;
+  // Test-automation requests that the host sends as a host message.
+  bool handleHostMessage(uint32_t code, uint32_t size, void* data) override;
+
+  UI::TavroMainWindow* getMainWindow() const { return mainWindow_; }
+  uint32_t getIdleCalls() const { return idleCalls_; }
+
+ private:
+  UI::HistoryWindow history_;
+  UI::TavroMainWindow* mainWindow_ = nullptr;  // owned by the frame's window tree
+  uint32_t idleCalls_ = 0;
+  uint32_t lastIdleAt_ = 0;
+  uint32_t shortestIdleInterval_ = 0;
+};
+
+}  // namespace SuitePlugin

@@ -1,0 +1,345 @@
+// The suite plug-in's editor in our host, through PluginCoreCallback only.
+// With a display (TAVRO_EDITOR_ON_DISPLAY set, under xvfb-run) the editor
+// embeds into a window the host makes; otherwise the plug-in's platform
+// layer runs headless.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "HostSupport.h"
+#include "devtools/AutomationWire.h"
+#include "tests/support/HeapCounter.h"
+
+#ifdef TAVRO_HOST_X11
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#endif
+
+using namespace HostTest;
+using TestSupport::HeapCounter;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The host's own window for the editor, when there is a display.
+class ParentWindow {
+ public:
+  ParentWindow() {
+#ifdef TAVRO_HOST_X11
+    // The test programs run headless; the display run (ctest's
+    // PluginHost_EditorOnDisplay, under xvfb-run) asks for the display.
+    if (!std::getenv("DISPLAY") || !std::getenv("TAVRO_EDITOR_ON_DISPLAY")) return;
+    unsetenv("TAVRO_PLATFORM");
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) return;
+    window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1200, 800, 0, 0, 0);
+    XMapWindow(display_, window_);
+    XSync(display_, False);
+#endif
+  }
+  ~ParentWindow() {
+#ifdef TAVRO_HOST_X11
+    if (display_) {
+      XDestroyWindow(display_, window_);
+      XCloseDisplay(display_);
+    }
+#endif
+  }
+  bool isX11() const { return display_ != nullptr; }
+  // The id as a host hands it to a plug-in; a made-up one when headless.
+  void* id() const { return display_ ? reinterpret_cast<void*>(uintptr_t(window_)) : reinterpret_cast<void*>(0x5a5a); }
+  std::vector<unsigned long> children() const {
+    std::vector<unsigned long> out;
+#ifdef TAVRO_HOST_X11
+    if (!display_) return out;
+    XSync(display_, False);
+    ::Window root = 0, parent = 0, *list = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, window_, &root, &parent, &list, &count)) {
+      for (unsigned i = 0; i < count; ++i) out.push_back(list[i]);
+      if (list) XFree(list);
+    }
+#endif
+    return out;
+  }
+#ifdef TAVRO_HOST_X11
+  Display* display() const { return display_; }
+#endif
+
+ private:
+#ifdef TAVRO_HOST_X11
+  Display* display_ = nullptr;
+  ::Window window_ = 0;
+#else
+  void* display_ = nullptr;
+#endif
+};
+
+class EditorHostTest : public ::testing::Test {
+ protected:
+  EditorHostTest() : instance(Load("TsTavro7")) {}
+  ~EditorHostTest() override { Close(); }
+
+  bool Open() {
+    PluginUIRequest r{};
+    r.subOperation = 0;
+    r.parentView = parent.id();
+    return instance.Call(28, 1, &r) == kPluginDone;
+  }
+  void Close() {
+    PluginUIRequest r{};
+    r.subOperation = 1;
+    instance.Call(28, 1, &r);
+  }
+  uint64_t NativeView() {
+    PluginUIRequest r{};
+    r.subOperation = 6;
+    EXPECT_EQ(instance.Call(28, 1, &r), kPluginDone);
+    return r.nativeView;
+  }
+  // The response's lines as a map; empty when the plug-in refused.
+  std::map<std::string, std::string> Automation(const char* request) {
+    char reply[4096] = {};
+    TestAutomation::HostAutomationBlock block{request, reply, sizeof reply, 0};
+    PluginPropertyRequest p{TestAutomation::kHostMessageAutomationRequest, sizeof block, &block};
+    std::map<std::string, std::string> values;
+    if (instance.Call(39, 1, &p) != kPluginDone) return values;
+    std::istringstream lines(reply);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t eq = line.find('=');
+      if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return values;
+  }
+  unsigned Number(const std::map<std::string, std::string>& values, const char* key) {
+    auto it = values.find(key);
+    EXPECT_NE(it, values.end()) << key;
+    return it == values.end() ? 0u : unsigned(std::stoul(it->second));
+  }
+  // Pumps the editor as a host's UI loop does, every few ms, for that long;
+  // answers the number of pumps.
+  unsigned PumpFor(std::chrono::milliseconds span) {
+    unsigned pumps = 0;
+    const auto end = Clock::now() + span;
+    while (Clock::now() < end) {
+      instance.Pump();
+      ++pumps;
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    }
+    return pumps;
+  }
+
+  ParentWindow parent;
+  Instance instance;
+};
+
+// The processing thread: noise blocks until told to stop; counts the heap
+// calls it made.
+class AudioThread {
+ public:
+  explicit AudioThread(Instance& instance) : instance_(instance), thread_([this] { Loop(); }) {}
+  ~AudioThread() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  unsigned blocks() const { return blocks_; }
+  unsigned heapCalls() const { return heapCalls_; }
+
+ private:
+  void Loop() {
+    Audio audio = Noise(512, 7);
+    std::vector<float*> channels{audio[0].data(), audio[1].data()};
+    while (!stop_) {
+      PluginProcessBlock b{};
+      b.frames = 512;
+      b.channels = channels.data();
+      b.transport = instance_.blockTransport;
+      HeapCounter::Begin();
+      const int32_t status = instance_.Call(22, 0, &b);
+      heapCalls_ += HeapCounter::End();
+      if (status != kPluginDone) failed_ = true;
+      ++blocks_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(failed_) << "a block was refused";
+  }
+
+  Instance& instance_;
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned> blocks_{0};
+  std::atomic<unsigned> heapCalls_{0};
+  bool failed_ = false;
+  std::thread thread_;
+};
+
+TEST_F(EditorHostTest, TheEditorOpensOneChildWindowAndARecreationKeepsIt) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  instance.Pump();
+  const uint64_t view = NativeView();
+  EXPECT_NE(view, 0u);
+  EXPECT_NE(view, uint64_t(uintptr_t(parent.id())));
+  std::vector<unsigned long> children = parent.children();
+  if (parent.isX11()) {
+    ASSERT_EQ(children.size(), 1u);
+  }
+  auto shown = Automation("GetEditorIdle");
+  EXPECT_EQ(Number(shown, "Main Window"), 1u);
+
+  // A new sample rate rebuilds the editor on the same native window.
+  instance.SetRate(44100.0f);
+  PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(NativeView(), view);
+  EXPECT_EQ(parent.children(), children);
+  EXPECT_EQ(Number(Automation("GetEditorIdle"), "Main Window"), 1u);
+
+  Close();
+  EXPECT_EQ(NativeView(), 0u);
+  // The native window goes at the host's next idle pump.
+  instance.Pump();
+  EXPECT_TRUE(parent.children().empty());
+}
+
+TEST_F(EditorHostTest, WhileAudioRunsEachTickPumpsTheSetAndOnIdleRunsAtMostEvery33ms) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  AudioThread audio(instance);
+  const auto before = Automation("GetEditorIdle");
+  const auto start = Clock::now();
+  const unsigned pumps = PumpFor(std::chrono::milliseconds(700));
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto after = Automation("GetEditorIdle");
+  audio.Stop();
+
+  const unsigned calls = Number(after, "Idle Calls") - Number(before, "Idle Calls");
+  EXPECT_GE(calls, 5u) << "over " << elapsed << " ms";
+  EXPECT_LE(calls, unsigned(elapsed / 33) + 1) << "over " << elapsed << " ms";
+  EXPECT_GE(Number(after, "Shortest Idle Interval"), 33u);
+  // The host's pumps run the set, and so does every editor tick (at least
+  // one for each onIdle).
+  EXPECT_GE(Number(after, "DSP Set Idles") - Number(before, "DSP Set Idles"), pumps + calls);
+  EXPECT_GT(audio.blocks(), 20u);
+  EXPECT_EQ(audio.heapCalls(), 0u);
+}
+
+TEST_F(EditorHostTest, GetPluginInfoAnswersWithTheDefinitionsValues) {
+  ASSERT_NE(instance.core, nullptr);
+  EXPECT_TRUE(Automation("GetPluginInfo").empty()) << "no editor, no answer";
+  ASSERT_TRUE(Open());
+  const auto info = Automation("GetPluginInfo");
+  EXPECT_EQ(info.at("Handled"), "1");
+  EXPECT_EQ(info.at("FullName"), "Tessaly Tavro 7");
+  EXPECT_EQ(info.at("ShortName"), "Tavro7");
+  EXPECT_EQ(Number(info, "BuildNumber"), 1299u);
+  EXPECT_EQ(Number(info, "VersionNumber"), 7000u);
+  EXPECT_TRUE(info.count("DSP seconds"));
+  EXPECT_TRUE(info.count("UI seconds"));
+  const auto unknown = Automation("NoSuchRequest");
+  EXPECT_EQ(unknown.at("Handled"), "0");
+  EXPECT_EQ(unknown.size(), 1u);
+}
+
+TEST_F(EditorHostTest, ClosingAndReopeningWhileAudioRunsIsClean) {
+  ASSERT_NE(instance.core, nullptr);
+  AudioThread audio(instance);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(Open());
+    PumpFor(std::chrono::milliseconds(60));
+    Close();
+    PumpFor(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(Open());
+  PumpFor(std::chrono::milliseconds(40));
+  audio.Stop();
+  Close();
+  EXPECT_EQ(audio.heapCalls(), 0u);
+  EXPECT_GT(audio.blocks(), 10u);
+}
+
+#ifdef TAVRO_HOST_X11
+// The pixels of a rectangle of a window, as 32-bit values.
+std::vector<unsigned long> Pixels(Display* d, ::Window w, int x, int y, int width, int height) {
+  std::vector<unsigned long> out;
+  XSync(d, False);
+  XImage* image = XGetImage(d, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image) return out;
+  for (int j = 0; j < height; ++j)
+    for (int i = 0; i < width; ++i) out.push_back(XGetPixel(image, i, j));
+  XDestroyImage(image);
+  return out;
+}
+
+// A real Ctrl+Shift+Alt double click at the editor's (0, 0) opens the console
+// prompt over the frame's top (drawn at 25..175 x 0..20); Escape closes it.
+TEST_F(EditorHostTest, ACtrlShiftAltDoubleClickAtTheCornerOpensTheConsolePrompt) {
+  if (!parent.isX11()) GTEST_SKIP() << "needs a display (xvfb-run)";
+  ASSERT_NE(instance.core, nullptr);
+  int event = 0, error = 0, major = 0, minor = 0;
+  Display* d = parent.display();
+  if (!XTestQueryExtension(d, &event, &error, &major, &minor)) GTEST_SKIP() << "no XTEST";
+  ASSERT_TRUE(Open());
+  PumpFor(std::chrono::milliseconds(150));
+  const std::vector<unsigned long> children = parent.children();
+  ASSERT_EQ(children.size(), 1u);
+  const ::Window editor = children[0];
+  const auto before = Pixels(d, editor, 25, 0, 150, 20);
+
+  // A second connection plays the user: it waits for the prompt, then
+  // presses Escape. The host's thread meanwhile pumps the editor, which runs
+  // the prompt's loop until then.
+  std::atomic<bool> promptSeen{false};
+  std::atomic<bool> done{false};
+  std::thread user([&] {
+    Display* u = XOpenDisplay(nullptr);
+    if (!u) return;
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline && !done) {
+      if (Pixels(u, editor, 25, 0, 150, 20) != before) {
+        promptSeen = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const KeyCode escape = XKeysymToKeycode(u, XK_Escape);
+    XTestFakeKeyEvent(u, escape, True, 0);
+    XTestFakeKeyEvent(u, escape, False, 0);
+    XSync(u, False);
+    XCloseDisplay(u);
+  });
+
+  int screenX = 0, screenY = 0;
+  ::Window ignored;
+  XTranslateCoordinates(d, editor, DefaultRootWindow(d), 0, 0, &screenX, &screenY, &ignored);
+  const KeyCode keys[] = {XKeysymToKeycode(d, XK_Control_L), XKeysymToKeycode(d, XK_Shift_L),
+                          XKeysymToKeycode(d, XK_Alt_L)};
+  XTestFakeMotionEvent(d, -1, screenX, screenY, 0);
+  for (KeyCode k : keys) XTestFakeKeyEvent(d, k, True, 0);
+  for (int click = 0; click < 2; ++click) {
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+  }
+  for (KeyCode k : keys) XTestFakeKeyEvent(d, k, False, 0);
+  XSync(d, False);
+  PumpFor(std::chrono::milliseconds(300));
+  done = true;
+  user.join();
+  EXPECT_TRUE(promptSeen) << "the prompt never appeared over the frame's top";
+  PumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(Pixels(d, editor, 25, 0, 150, 20), before) << "the prompt stayed after Escape";
+}
+#endif
+
+}  // namespace

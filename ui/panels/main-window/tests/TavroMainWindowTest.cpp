@@ -1,0 +1,748 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "TsBase/Util/Random.h"
+#include "controller/PersistentParam.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "ui/panels/plugins/HostedPluginWindowController.h"
+#include "ui/core/LayoutFile.h"
+#include "ui/panels/chain/FilterGraphBox.h"
+#include "ui/panels/chain/FilterGraphThumbnail.h"
+#include "ui/panels/chain/FilterGraphView.h"
+#include "ui/panels/equalizer/DynamicEQPanel.h"
+#include "ui/panels/equalizer/EqualizerPanel.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/modules/CodecPreviewView.h"
+#include "ui/panels/modules/DitherPanel.h"
+#include "ui/panels/modules/DynamicsPanel.h"
+#include "ui/panels/modules/ExciterPanel.h"
+#include "ui/panels/modules/MaximizerPanel.h"
+#include "ui/panels/modules/StereoImagerPanel.h"
+#include "ui/panels/modules/VintageCompressorView.h"
+#include "ui/panels/modules/VintageEQView.h"
+#include "ui/panels/modules/VintageLimiterView.h"
+#include "ui/panels/modules/VintageTapeView.h"
+#include "ui/panels/modules/tests/ModulePageRig.h"
+#include "ui/panels/plugins/AddModulePanel.h"
+#include "ui/panels/plugins/ElementPluginPanel.h"
+#include "ui/views/analysis/SpectrumUI.h"
+#include "ui/views/meters/BitMeter.h"
+#include "ui/widgets/saffron/SaffronToolTip.h"
+#include "ui/views/meters/IOPanel.h"
+#include "ui/panels/plugins/PluginCommands.h"
+#include "ui/widgets/product/TavroOnOffButton.h"
+#include "ui/widgets/WindowStack.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+
+namespace {
+
+using UI::TavroMainWindow;
+
+// The suite main window made as its owners make it, on the suite's real set
+// (the rig's stand-in dirty-flag command left out: the window registers its
+// own), then its layout and the module layouts applied.
+class MainWindowTest : public module_page_test::ModulePageRig {
+ protected:
+  MainWindowTest() {
+    auto options = module_page_test::suiteOptions();
+    options.dirtyFlagCommand = false;
+    useOptions(options);
+    chain()->setOrder(DSP::kUIThread, kChain);
+  }
+
+  // A user chain as the suite starts it, with both limiters.
+  const std::vector<String> kChain{String("Equalizer"), String("Dynamics"), String("Exciter"),
+                                   String("Stereo Imager"), String("Maximizer"), String("Vintage Limiter")};
+
+  TavroMainWindow* open() {
+    window_ = makePage<TavroMainWindow>(String("Tavro Main Window"), static_cast<DSP::AutoDSPSet*>(set()),
+                                        instantiator_,
+                                        static_cast<UI::HistoryWindow*>(&history),
+                                        static_cast<Util::ConfigFile*>(&preferences), pulse.get(),
+                                        static_cast<Tavro::UIState*>(nullptr));
+    window_->applyModuleLayouts();
+    return window_;
+  }
+
+  DSP::SerialChainController* chain() { return set()->GetSerialChainController(); }
+  std::vector<String> chainNames() { return chain()->getOrderedElements(DSP::kUIThread); }
+
+  Controller::EnumParam* globalEnum(const char* name) {
+    return element("Global")->GetEnumController(String(name));
+  }
+  Controller::BoolParam* globalBool(const char* name) {
+    return element("Global")->GetBoolController(String(name));
+  }
+  float dirtyFlag() { return product().dirtyFlagValue(); }
+  unsigned currentPanel() { return globalEnum("Currently Visible Panel")->get(); }
+  unsigned previousPanel() { return globalEnum("Previous Visible Panel")->get(); }
+
+  // The index of the page the stack shows, or -1.
+  int shownIndex() {
+    const checked_value<unsigned> i = window_->panelStack->getCurrentIndex();
+    return i.valid() ? static_cast<int>(i.get()) : -1;
+  }
+  // The names of the lane's selected tiles.
+  std::vector<std::string> selectedTiles() {
+    std::vector<std::string> out;
+    for (const auto& entry : window_->lane->getShownTiles())
+      if (entry.tile && entry.tile->selected) out.push_back(entry.name.StdString());
+    return out;
+  }
+  // A mouse press and release at the centre of a window.
+  void click(UI::Window* w) {
+    const UI::Rect r = w->getFrameRect();
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    mouse(UI::MouseLeftDown, x, y, UI::EventFlagButton);
+    mouse(UI::MouseLeftUp, x, y);
+  }
+
+  TavroMainWindow* window_ = nullptr;
+  TavroPluginInstantiator* instantiator_ = nullptr;
+};
+
+// ---- The name-to-panel map ----------------------------------------------------------
+
+TEST(MainWindowPanelMap, NamesAndIndexesGoBothWaysWithTheFirstNameForAnIndex) {
+  struct Row {
+    const char* name;
+    int index;  // -1: no index
+  };
+  const Row rows[] = {{"Equalizer", 0},      {"Spectrum", 0},       {"Post Equalizer", 1},   {"Dynamics", 2},
+                      {"Exciter", 3},        {"Stereo Imager", 4},  {"Maximizer", 5},        {"Vintage Limiter", 6},
+                      {"Element Plugin", 7}, {"Dither", 8},         {"Add Module", 9},       {"Dynamic EQ", 10},
+                      {"Vintage Tape", 11},  {"Vintage EQ", 12},    {"Vintage Compressor", 13},
+                      {"Codec Preview", 14}, {"Some Hosted Plug-in", -1}, {"", -1},          {"equalizer", -1}};
+  for (const Row& row : rows) {
+    const checked_value<unsigned> index = TavroMainWindow::getPanelIndex(String(row.name));
+    EXPECT_EQ(row.index >= 0, index.valid()) << row.name;
+    if (row.index >= 0) EXPECT_EQ(static_cast<unsigned>(row.index), index.get()) << row.name;
+  }
+  const char* const names[] = {"Equalizer",    "Post Equalizer", "Dynamics", "Exciter",    "Stereo Imager",
+                               "Maximizer",    "Vintage Limiter", "Element Plugin", "Dither", "Add Module",
+                               "Dynamic EQ",   "Vintage Tape",   "Vintage EQ", "Vintage Compressor",
+                               "Codec Preview"};
+  for (unsigned i = 0; i < 15; ++i) {
+    const checked_value<String> name = TavroMainWindow::getPanelName(i);
+    ASSERT_TRUE(name.valid()) << i;
+    EXPECT_EQ(std::string(names[i]), name.get().StdString()) << i;
+  }
+  EXPECT_FALSE(TavroMainWindow::getPanelName(15).valid());
+  EXPECT_FALSE(TavroMainWindow::getPanelName(0xFFFFFFFFu).valid());
+}
+
+// ---- Construction -----------------------------------------------------------------------
+
+TEST_F(MainWindowTest, FifteenPagesStandAtTheirIndexesWithTheirLayouts) {
+  open();
+  struct Page {
+    unsigned index;
+    const std::type_info& type;
+    const char* name;
+    bool ownLayout;
+  };
+  const Page pages[] = {
+      {0, typeid(UI::Panel::Equalizer), "Panel Equalizer", true},
+      {1, typeid(UI::Panel::Equalizer), "Panel Post Equalizer", true},
+      {2, typeid(UI::Panel::Dynamics), "Panel Dynamics", true},
+      {3, typeid(UI::Panel::Exciter), "Panel Exciter", true},
+      {4, typeid(UI::Panel::StereoImager), "Panel StereoImager", true},
+      {5, typeid(UI::Panel::Limiter), "Panel Limiter", true},
+      {6, typeid(UI::View::VintageLimiterView), "VintageLimiter", true},
+      {7, typeid(UI::Panel::ElementPlugin), "Panel Element Plugin", false},
+      {8, typeid(UI::Panel::DitherPanel), "Panel Dither", true},
+      {9, typeid(UI::Panel::AddModule), "Panel Add Module", false},
+      {10, typeid(UI::Panel::DynamicEQ), "Panel DynamicEQ", true},
+      {11, typeid(UI::View::VintageTapeView), "VintageTape", true},
+      {12, typeid(UI::View::VintageEQView), "VintageEQ", true},
+      {13, typeid(UI::View::VintageCompressorView), "VintageCompressor", true},
+      {14, typeid(UI::View::CodecPreviewView), "CodecPreview", true},
+  };
+  ASSERT_EQ(15u, window_->panelStack->getPageCount());
+  for (const Page& p : pages) {
+    UI::Window* page = window_->getPanel(p.index);
+    ASSERT_NE(nullptr, page) << p.index;
+    EXPECT_EQ(std::string(p.type.name()), std::string(typeid(*page).name())) << p.index;
+    EXPECT_EQ(std::string(p.name), page->getName().StdString()) << p.index;
+    EXPECT_EQ(window_->panelStack, page->getParent()) << p.index;
+    // A page whose layout loaded holds windows that the layout made.
+    bool layoutMade = false;
+    for (UI::Window* c : page->getChildren()) layoutMade = layoutMade || c->isCreatedByFactory();
+    if (p.ownLayout) EXPECT_TRUE(layoutMade) << p.name;
+  }
+  EXPECT_EQ(nullptr, window_->getPanel(15));
+  EXPECT_TRUE(window_->layoutLoaded);
+  // The layout's two own windows, the logo with its picture.
+  UI::Window* global = window_->findChild(String("Global Frame"));
+  ASSERT_NE(nullptr, global);
+  EXPECT_EQ(global, window_->getChildren().front()) << "lowered behind its siblings";
+  UI::Window* logo = window_->findChild(String("Tavro Logo"));
+  ASSERT_NE(nullptr, logo);
+  EXPECT_EQ("UI/png/tavro7logo.png", logo->getProperty<String>(String("Image")).value_or(String()).StdString());
+  // The add-module panel's layout without a plug-in manager.
+  EXPECT_EQ("Layout_AddModule_Panel_Advanced_NoPlugins", window_->addModulePanel->getLayoutName().StdString());
+}
+
+TEST_F(MainWindowTest, TheLayoutsFindEveryWindowTheyNameAndBindEveryKeyPath) {
+  std::vector<std::string> reports;
+  UI::LayoutFile::setDiagnosticSink([&reports](const String& text) { reports.push_back(text.StdString()); });
+  open();
+  UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+  // Reports about the windows of the main window's own two layouts.
+  std::vector<std::string> own;
+  const std::string text = module_page_test::layoutText("Layout_TavroMainWindow") +
+                           module_page_test::layoutText("Layout_DitherCodecPreview_Advanced");
+  for (const std::string& r : reports)
+    for (const std::string& path : module_page_test::layoutWindowPaths(text)) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      if (r.find(" " + name + " ") != std::string::npos || r.find("[" + name) != std::string::npos) own.push_back(r);
+    }
+  EXPECT_TRUE(own.empty()) << ::testing::PrintToString(own);
+  // The switches the constructor leaves unbound act on the parameters the
+  // layouts name.
+  struct Switch {
+    UI::OnOffButton* button;
+    const char* element;
+    const char* param;
+  };
+  const Switch switches[] = {{window_->monoButton, "ChannelOps", "Mono"},
+                             {window_->lrSwapButton, "ChannelOps", "Switch L/R"},
+                             {window_->ditherBypassButton, "Dither", "Bypass"},
+                             {window_->codecPreviewBypassButton, "Codec Preview", "Bypass"}};
+  for (const Switch& sw : switches) {
+    Controller::BoolParam* bound = sw.button->getParam();
+    Controller::BoolParam* target = element(sw.element)->GetBoolController(String(sw.param));
+    ASSERT_NE(nullptr, bound) << sw.param;
+    ASSERT_NE(nullptr, target) << sw.param;
+    for (bool on : {true, false}) {
+      bound->setInOneGesture(on);
+      EXPECT_EQ(on, target->get()) << sw.element << " " << sw.param;
+    }
+  }
+}
+
+TEST_F(MainWindowTest, ConstructionAndLayoutsMarkNothingDirty) {
+  Controller::FloatParam* flag = element("Global")->GetFloatController(String("Global Dirty Flag"));
+  int changes = 0;
+  ScopedConnection counting = flag->valueChanged.connect([&changes](const float&) { ++changes; });
+  const float before = dirtyFlag();
+  open();
+  EXPECT_EQ(0, changes);
+  EXPECT_EQ(before, dirtyFlag());
+  UI::Panel::clearBindingFailures();
+}
+
+TEST_F(MainWindowTest, TheSavedPanelIsRepairedOnlyWhenItsModuleIsNotInTheChain) {
+  const std::vector<String> names = chainNames();
+  ASSERT_FALSE(names.empty());
+  struct Case {
+    unsigned saved;
+    unsigned expected;
+  };
+  const unsigned first = TavroMainWindow::getPanelIndex(names.front()).value_or(9u);
+  // A module in the chain stays; Codec Preview (not a chain module) and 15
+  // (no name) go to the chain's first module.
+  const unsigned inChain = TavroMainWindow::getPanelIndex(names.back()).value_or(9u);
+  const Case cases[] = {{inChain, inChain}, {14u, first}, {15u, first}};
+  for (const Case& c : cases) {
+    closePage();
+    globalEnum("Currently Visible Panel")->setInOneGesture(c.saved);
+    if (globalEnum("Currently Visible Panel")->get() != c.saved) continue;  // outside the range
+    open();
+    EXPECT_EQ(c.expected, currentPanel()) << c.saved;
+    EXPECT_EQ(static_cast<int>(c.expected), shownIndex()) << c.saved;
+  }
+}
+
+// ---- Currently Visible Panel, both ways -----------------------------------------------------
+
+TEST_F(MainWindowTest, TheShownPageAndTheLaneFollowTheVisiblePanelParameterBothWays) {
+  open();
+  std::vector<String> names = chainNames();
+  ASSERT_GE(names.size(), 2u);
+  // Parameter -> page and lane.
+  for (const String& name : names) {
+    const checked_value<unsigned> index = TavroMainWindow::getPanelIndex(name);
+    if (!index.valid()) continue;
+    globalEnum("Currently Visible Panel")->setInOneGesture(index.get());
+    EXPECT_EQ(static_cast<int>(index.get()), shownIndex()) << name.StdString();
+    EXPECT_EQ(window_->getPanel(index.get()), window_->currentPanel) << name.StdString();
+    EXPECT_EQ(std::vector<std::string>{name.StdString()}, selectedTiles()) << name.StdString();
+  }
+  // Lane -> parameter and page: a click on each tile, back through the chain
+  // (the tiles slide to their places first).
+  clock->runUntilIdle(10, 2000);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const checked_value<unsigned> index = TavroMainWindow::getPanelIndex(*it);
+    if (!index.valid()) continue;
+    UI::FilterGraphThumbnail* tile = window_->lane->findTile(*it);
+    ASSERT_NE(nullptr, tile) << it->StdString();
+    click(tile);
+    EXPECT_EQ(index.get(), currentPanel()) << it->StdString();
+    EXPECT_EQ(std::vector<std::string>{it->StdString()}, selectedTiles()) << it->StdString();
+    EXPECT_EQ(static_cast<int>(index.get()), shownIndex()) << it->StdString();
+  }
+  // A name without a panel changes nothing.
+  const unsigned before = currentPanel();
+  window_->lane->elementSelected(String("Some Hosted Plug-in"));
+  EXPECT_EQ(before, currentPanel());
+}
+
+TEST_F(MainWindowTest, APanelWithoutAChainModuleIsShownWithNoTileSelectedAndTheButtonsFollow) {
+  open();
+  globalEnum("Currently Visible Panel")->setInOneGesture(8);
+  EXPECT_TRUE(window_->ditherPanelButton->isPressed());
+  const float flag = dirtyFlag();
+  // "Element Plugin" has a page but no chain element bears its name.
+  globalEnum("Currently Visible Panel")->setInOneGesture(7);
+  EXPECT_EQ(7, shownIndex());
+  EXPECT_TRUE(selectedTiles().empty());
+  EXPECT_FALSE(window_->ditherPanelButton->isPressed());
+  EXPECT_FALSE(window_->codecPreviewButton->isPressed());
+  EXPECT_NE(flag, dirtyFlag());
+}
+
+// ---- Dither and Codec Preview ---------------------------------------------------------------
+
+TEST_F(MainWindowTest, DitherThenCodecPreviewThenReleaseReturnsToThePanelBeforeDither) {
+  open();
+  const unsigned start = currentPanel();
+  ASSERT_NE(8u, start);
+  ASSERT_NE(14u, start);
+  struct Step {
+    UI::TavroPushButton* TavroMainWindow::*button;
+    unsigned panel;
+    bool ditherPressed, codecPressed;
+  };
+  const Step steps[] = {
+      {&TavroMainWindow::ditherPanelButton, 8, true, false},
+      {&TavroMainWindow::codecPreviewButton, 14, false, true},
+      {&TavroMainWindow::codecPreviewButton, start, false, false},
+  };
+  for (const Step& s : steps) {
+    click(window_->*(s.button));
+    EXPECT_EQ(s.panel, currentPanel());
+    EXPECT_EQ(static_cast<int>(s.panel), shownIndex());
+    EXPECT_EQ(s.ditherPressed, window_->ditherPanelButton->isPressed());
+    EXPECT_EQ(s.codecPressed, window_->codecPreviewButton->isPressed());
+    EXPECT_EQ(start, previousPanel()) << "Dither and Codec Preview are never remembered";
+  }
+}
+
+// ---- The dirty flag -----------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, EachListedChangeGivesANewDirtyFlagInZeroToOne) {
+  open();
+  Controller::BoolParam* mono = window_->monoButton->getParam();
+  Controller::BoolParam* swap = window_->lrSwapButton->getParam();
+  ASSERT_NE(nullptr, mono) << "the layout binds the Mono button";
+  ASSERT_NE(nullptr, swap) << "the layout binds the L/R Swap button";
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"Global AutoGain Enable",
+       [this]() {
+         Controller::BoolParam* p = globalBool("Global AutoGain Enable");
+         p->setInOneGesture(!p->get());
+       }},
+      {"Currently Visible Panel",
+       [this]() { globalEnum("Currently Visible Panel")->setInOneGesture(currentPanel() == 9 ? 8 : 9); }},
+      {"IO panel meter display", [this]() { window_->ioPanel->zoomChanged(); }},
+      {"IO panel option", [this]() { window_->ioPanel->midSideChanged(); }},
+      {"Mono", [mono]() { mono->setInOneGesture(!mono->get()); }},
+      {"L/R Swap", [swap]() { swap->setInOneGesture(!swap->get()); }},
+  };
+  for (int round = 0; round < 3; ++round)
+    for (const Change& c : changes) {
+      const float before = dirtyFlag();
+      c.make();
+      const float after = dirtyFlag();
+      EXPECT_NE(before, after) << c.what << " round " << round;
+      EXPECT_GE(after, 0.0f) << c.what;
+      EXPECT_LE(after, 1.0f) << c.what;
+    }
+  EXPECT_EQ(0u, window_->dirtyFlagFallbacks);
+}
+
+TEST_F(MainWindowTest, ADrawThatRepeatsTheCurrentValueIsDrawnAgain) {
+  open();
+  Controller::FloatParam* flag = element("Global")->GetFloatController(String("Global Dirty Flag"));
+  // A twin of the window's generator tells the next draw; the flag is set to
+  // it first, so a single draw would leave it unchanged.
+  window_->random.reset(new Util::Random(checked_value<unsigned>(1234u)));
+  Util::Random twin(checked_value<unsigned>(1234u));
+  const float next = twin.NextFloat();
+  flag->setInOneGesture(next);
+  ASSERT_EQ(next, dirtyFlag());
+  window_->markDirty();
+  EXPECT_NE(next, dirtyFlag());
+  EXPECT_EQ(twin.NextFloat(), dirtyFlag()) << "the second draw";
+  EXPECT_EQ(0u, window_->dirtyFlagFallbacks);
+}
+
+// ---- Chain reactions ------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, RemovingTheShownModuleShowsTheFirstModuleLeftAndAnEmptyChainShowsAddModule) {
+  open();
+  std::vector<String> names = chainNames();
+  ASSERT_GE(names.size(), 2u);
+  while (!chainNames().empty()) {
+    names = chainNames();
+    // Show the last module, then remove it.
+    const String last = names.back();
+    const checked_value<unsigned> index = TavroMainWindow::getPanelIndex(last);
+    if (index.valid()) globalEnum("Currently Visible Panel")->setInOneGesture(index.get());
+    chain()->removeElement(DSP::kUIThread, last);
+    names.pop_back();
+    checked_value<unsigned> expected;
+    String expectedName(UI::FilterGraphView::kAddModuleName);
+    for (const String& n : names)
+      if (TavroMainWindow::getPanelIndex(n).valid()) {
+        expected = TavroMainWindow::getPanelIndex(n);
+        expectedName = n;
+        break;
+      }
+    const unsigned want = expected.valid() ? expected.get() : 9u;
+    EXPECT_EQ(want, currentPanel()) << last.StdString();
+    EXPECT_EQ(static_cast<int>(want), shownIndex()) << last.StdString();
+    EXPECT_EQ(std::vector<std::string>{expectedName.StdString()}, selectedTiles()) << last.StdString();
+  }
+}
+
+TEST_F(MainWindowTest, TheDitherDCFilterIsAvailableExactlyWhileALimiterIsInTheChain) {
+  open();
+  auto available = [this]() { return window_->ditherPanel->filterDCOffsetButton->isEnabled(); };
+  std::vector<String> names = chainNames();
+  const bool limiter = std::find(names.begin(), names.end(), String("Maximizer")) != names.end() ||
+                       std::find(names.begin(), names.end(), String("Vintage Limiter")) != names.end();
+  EXPECT_EQ(limiter, available());
+  for (const char* name : {"Maximizer", "Vintage Limiter"}) chain()->removeElement(DSP::kUIThread, String(name));
+  chain()->orderChanged();
+  EXPECT_FALSE(available());
+  chain()->addElementByName(DSP::kUIThread, String("Maximizer"));
+  chain()->orderChanged();
+  EXPECT_TRUE(available());
+}
+
+// ---- Auto gain ------------------------------------------------------------------------------------
+
+TEST_F(MainWindowTest, TheAutoGainButtonSwitchesEveryModulesAutoGainAtOnce) {
+  open();
+  std::vector<Controller::BoolParam*> targets = window_->autoGainControllers();
+  ASSERT_GE(targets.size(), 4u) << "the global switch and the modules'";
+  for (bool on : {true, false, true}) {
+    window_->autoGainParam->setInOneGesture(on);
+    for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(on, targets[i]->get()) << i;
+  }
+  // A module that joins later takes the current value.
+  chain()->removeElement(DSP::kUIThread, String("Dynamics"));
+  window_->autoGainParam->setInOneGesture(false);
+  chain()->addElementByName(DSP::kUIThread, String("Dynamics"));
+  EXPECT_FALSE(element("Dynamics")->GetBoolController(String("Auto Gain Enable"))->get());
+  window_->autoGainParam->setInOneGesture(true);
+  EXPECT_TRUE(element("Dynamics")->GetBoolController(String("Auto Gain Enable"))->get());
+  EXPECT_TRUE(globalBool("Global AutoGain Enable")->get());
+}
+
+// ---- Owner notifications, options, focus, tool tips ------------------------------------------
+
+TEST_F(MainWindowTest, TheMeterTickUpdatesOnlyTheShownPageAndADisplayResetReachesEveryPage) {
+  open();
+  UI::BitMeter* bits = window_->ditherPanel->bitMeter;
+  ASSERT_NE(nullptr, bits);
+  auto anyBit = [bits]() {
+    for (unsigned c = 0; c < 2; ++c)
+      for (unsigned p = 0; p < 24; ++p)
+        if (bits->getCurrentBit(c, p)) return true;
+    return false;
+  };
+  // Hidden: the tick leaves the dither page's meter alone.
+  globalEnum("Currently Visible Panel")->setInOneGesture(0);
+  bits->reset();
+  for (int i = 0; i < 4; ++i) runBlock("BitMeter");
+  window_->updateMeters();
+  EXPECT_FALSE(anyBit());
+  // Shown: the tick polls it.
+  globalEnum("Currently Visible Panel")->setInOneGesture(8);
+  for (int i = 0; i < 4; ++i) runBlock("BitMeter");
+  window_->updateMeters();
+  EXPECT_TRUE(anyBit());
+  const unsigned resets = bits->getResetCount();
+  window_->resetAllDisplays();
+  EXPECT_EQ(resets + 1, bits->getResetCount());
+}
+
+TEST_F(MainWindowTest, TheOptionsDialogOpensAtThePanelsTab) {
+  open();
+  std::vector<unsigned> tabs;
+  canvas->getCommandManager()->registerCommand(String(Command::LaunchOptionsCommand::kId), {String(), false})
+      .connect([&tabs](const Command::CommandInvocation& invocation, bool& handled) {
+        if (auto* c = dynamic_cast<const Command::LaunchOptionsCommand*>(&invocation)) tabs.push_back(c->tabIndex);
+        handled = true;
+      });
+  const unsigned expected[15] = {2, 2, 3, 6, 4, 0, 0, 8, 0, 0 /* no plug-in manager */, 5, 0, 0, 0, 0};
+  for (unsigned panel = 0; panel < 15; ++panel) {
+    tabs.clear();
+    window_->launchOptionsDialog(panel);
+    EXPECT_EQ(std::vector<unsigned>{expected[panel]}, tabs) << panel;
+  }
+  // The Options button asks for the shown panel's tab; a page's own request
+  // and the IO panel's launcher go through unchanged.
+  globalEnum("Currently Visible Panel")->setInOneGesture(3);
+  tabs.clear();
+  click(window_->optionsButton);
+  static_cast<UI::Panel::Base*>(window_->getPanel(2))->optionsRequested(11u);
+  window_->ioPanel->openOptions();
+  EXPECT_EQ((std::vector<unsigned>{6, 11, 7}), tabs);
+  canvas->getCommandManager()->unregisterCommand(String(Command::LaunchOptionsCommand::kId));
+}
+
+TEST_F(MainWindowTest, TheFocusOrderEndsWithTheGlobalControlsInTheirOrder) {
+  open();
+  std::vector<UI::Window*> order;
+  window_->appendFocusOrder(order);
+  const std::vector<UI::Window*> tail = {
+      window_->presetsButton,    window_->leftArrowButton,   window_->rightArrowButton,
+      window_->undoButton,       window_->historyButton,     window_->optionsButton,
+      window_->helpButton,       window_->bypassButton,      window_->autoGainButton,
+      window_->monoButton,       window_->lrSwapButton,      window_->codecPreviewButton,
+      window_->codecPreviewBypassButton, window_->ditherBypassButton, window_->ditherPanelButton};
+  ASSERT_GE(order.size(), tail.size());
+  EXPECT_EQ(tail, std::vector<UI::Window*>(order.end() - tail.size(), order.end()));
+  EXPECT_GT(order.size(), tail.size()) << "the shown page's controls come first";
+}
+
+TEST_F(MainWindowTest, ToolTipsFollowTheGlobalSwitch) {
+  open();
+  Controller::BoolParam* tips = globalBool("Global Enable Tooltips");
+  for (bool on : {false, true, false}) {
+    tips->setInOneGesture(on);
+    EXPECT_EQ(on ? static_cast<UI::Window*>(window_->toolTip.get()) : nullptr, canvas->getToolTipWindow()) << on;
+  }
+  tips->setInOneGesture(true);
+}
+
+TEST_F(MainWindowTest, TheGlobalBypassDisablesTheContainersBypassButtons) {
+  open();
+  Controller::BoolParam* bypass = globalBool("Global Bypass");
+  for (bool on : {true, false}) {
+    bypass->setInOneGesture(on);
+    EXPECT_EQ(!on, window_->ditherBypassButton->isEnabled());
+    EXPECT_EQ(!on, window_->codecPreviewBypassButton->isEnabled());
+    EXPECT_EQ(bypass, window_->bypassButton->getParam());
+  }
+}
+
+TEST_F(MainWindowTest, TheBypassButtonIsRedAfterAPaletteChange) {
+  open();
+  window_->notifyPaletteChanged(true);
+  EXPECT_EQ(0xE6FF0000u, window_->bypassButton->getOnFillColor());
+  EXPECT_EQ(0x33FF0000u, window_->bypassButton->getOffFillColor());
+  EXPECT_EQ(0xE6FF0000u, window_->bypassButton->getOnOutlineColor());
+  EXPECT_EQ(0x33FF0000u, window_->bypassButton->getOffOutlineColor());
+}
+
+TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalControlsTheOwner) {
+  open();
+  std::vector<std::string> steps;
+  ScopedConnection undo = window_->getUndoStepSignal().connect([&steps](String t) { steps.push_back(t.StdString()); });
+  window_->ioPanel->changeDescription(String("Input Gain Lock"));
+  EXPECT_EQ(std::vector<std::string>{"Input Gain Lock"}, steps);
+
+  std::vector<std::string> emitted;
+  std::vector<ScopedConnection> connections;
+  struct Forward {
+    UI::TavroPushButton* TavroMainWindow::*button;
+    Signal<> TavroMainWindow::*signal;
+    const char* name;
+  };
+  const Forward forwards[] = {
+      {&TavroMainWindow::presetsButton, &TavroMainWindow::presetsClicked, "presets"},
+      {&TavroMainWindow::presetReadout, &TavroMainWindow::presetsClicked, "presets"},
+      {&TavroMainWindow::leftArrowButton, &TavroMainWindow::previousPresetClicked, "previous"},
+      {&TavroMainWindow::rightArrowButton, &TavroMainWindow::nextPresetClicked, "next"},
+      {&TavroMainWindow::historyButton, &TavroMainWindow::historyClicked, "history"},
+      {&TavroMainWindow::undoButton, &TavroMainWindow::undoClicked, "undo"},
+      {&TavroMainWindow::helpButton, &TavroMainWindow::helpClicked, "help"},
+  };
+  for (const Forward& f : forwards) {
+    const std::string name = f.name;
+    connections.push_back((window_->*(f.signal)).connect([&emitted, name]() { emitted.push_back(name); }));
+  }
+  for (const Forward& f : forwards) {
+    emitted.clear();
+    click(window_->*(f.button));
+    ASSERT_FALSE(emitted.empty()) << f.name;
+    EXPECT_EQ(std::string(f.name), emitted.front()) << f.name;
+  }
+  // The readout and the Presets button share their pressed state.
+  const bool pressed = window_->presetsButton->isPressed();
+  click(window_->presetReadout);
+  EXPECT_EQ(window_->presetReadout->isPressed(), window_->presetsButton->isPressed());
+  EXPECT_NE(pressed, window_->presetsButton->isPressed());
+}
+
+// ---- Hosted plug-ins -------------------------------------------------------------------------------
+
+// One identity that loads a plug-in passing its input through.
+class RoomLayer : public DSP::PluginHostingLayer {
+ public:
+  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
+  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
+  String GetPluginName(const String& identity) const override {
+    return IsValidIdentity(identity) ? String("Room") : String();
+  }
+  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
+  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
+    if (!IsValidIdentity(identity)) return nullptr;
+    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
+  }
+
+ private:
+  struct PassThrough : DSP::HostedPluginInstance {
+    void Process(unsigned, float**) override {}
+    unsigned GetLatency() const override { return 0; }
+    std::vector<uint8_t> GetState() const override { return {}; }
+    bool SetState(const std::vector<uint8_t>&) override { return true; }
+  };
+};
+
+class MainWindowHostingTest : public MainWindowTest {
+ protected:
+  MainWindowHostingTest() {
+    hosting.reset(new TavroPluginInstantiator(set(), &product().host(),
+                                              std::unique_ptr<DSP::PluginHostingLayer>(new RoomLayer())));
+    instantiator_ = hosting.get();
+  }
+  ~MainWindowHostingTest() override {
+    closePage();
+    hosting.reset();
+  }
+  std::unique_ptr<TavroPluginInstantiator> hosting;
+};
+
+TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeavingTheChainDeletesIt) {
+  open();
+  EXPECT_TRUE(window_->hasPluginManager);
+  EXPECT_EQ("Layout_AddModule_Panel_Advanced", window_->addModulePanel->getLayoutName().StdString());
+  hosting->CreatePluginElement(String(RoomLayer::kIdentity), String(), set());
+  ASSERT_EQ(1u, window_->hostedPluginWindows.count(String("Room")));
+  std::shared_ptr<UI::HostedPluginWindowController> editor = window_->hostedPluginWindows[String("Room")];
+  const unsigned panel = currentPanel();
+  // Clicks and double clicks on the box, in turn: (open?, opened by selection?).
+  struct Step {
+    bool doubleClick;
+    bool open, flag;
+  };
+  const Step steps[] = {
+      {false, true, true},   // a click opens it
+      {true, true, true},    // a double click right after does nothing
+      {false, true, false},  // a click on the open window clears the flag
+      {true, false, false},  // now a double click closes it
+      {true, true, false},   // and opens it again
+  };
+  for (const Step& s : steps) {
+    if (s.doubleClick)
+      window_->lane->elementDoubleClicked(String("Room"));
+    else
+      window_->lane->elementClicked(String("Room"));
+    EXPECT_EQ(s.open, editor->isOpen());
+    EXPECT_EQ(s.flag, window_->openedBySelection);
+  }
+  window_->lane->elementSelected(String("Room"));
+  EXPECT_EQ(panel, currentPanel()) << "a hosted plug-in has no page";
+
+  // An edit of the plug-in marks the session dirty.
+  const float flag = dirtyFlag();
+  hosting->PluginChanged()();
+  EXPECT_NE(flag, dirtyFlag());
+
+  // Out of the chain: its editor closes, its entry goes and the set forgets it.
+  chain()->removeElement(DSP::kUIThread, String("Room"));
+  EXPECT_FALSE(editor->isOpen());
+  EXPECT_EQ(0u, window_->hostedPluginWindows.count(String("Room")));
+  EXPECT_EQ(0u, set()->GetChainElements().count(String("Room")));
+  EXPECT_EQ(panel, currentPanel());
+}
+
+// ---- Meters and the sample rate ------------------------------------------------------------------
+
+// Every meter delegate that the set's elements (and their children) offer
+// for one result type.
+template <class Delegate>
+void collectDelegates(DSP::Element* element, std::set<const Delegate*>& out) {
+  if (!element) return;
+  for (const auto& entry : element->GetMeterResultDelegates())
+    if (const auto* d = boost::any_cast<Delegate*>(&entry.second)) out.insert(*d);
+  if (auto* composite = dynamic_cast<DSP::CompositeElement*>(element))
+    for (const auto& child : composite->GetChildren()) collectDelegates(child.second.element.get(), out);
+}
+
+// Every spectrum below a window, by its path of names.
+void collectSpectra(UI::Window* w, const std::string& path, std::map<std::string, UI::SpectrumUI*>& out) {
+  for (UI::Window* c : w->getChildren()) {
+    const std::string p = path + "/" + c->getName().StdString();
+    if (auto* spectrum = dynamic_cast<UI::SpectrumUI*>(c)) out[p] = spectrum;
+    collectSpectra(c, p, out);
+  }
+}
+
+TEST_F(MainWindowTest, AfterANewAudioConfigurationThePagesTheLaneAndTheLinkFollowTheNewElements) {
+  open();
+  using SpectrumDelegate = UI::SpectrumUI::Delegate;
+  auto pageSpectra = [this]() {
+    std::map<std::string, UI::SpectrumUI*> out;
+    for (unsigned i = 0; i < 15; ++i)
+      if (UI::Window* page = window_->getPanel(i)) collectSpectra(page, std::to_string(i), out);
+    return out;
+  };
+  std::set<std::string> fed;
+  for (const auto& s : pageSpectra())
+    if (s.second->getSubscriptionCount() > 0) fed.insert(s.first);
+  ASSERT_GE(fed.size(), 3u) << "spectra of the equalizer, vintage EQ and codec preview pages";
+
+  const DSP::Element* oldDynamics = element("Dynamics");
+  product().setSampleRate(48000.0f);
+  ASSERT_NE(oldDynamics, element("Dynamics")) << "the set makes its modules anew";
+  window_->setSampleRate(48000.0f);
+  EXPECT_EQ(1u, window_->elementRebuilds);
+
+  // Every spectrum that was fed is fed again, and only by the new set.
+  std::set<const SpectrumDelegate*> current;
+  for (const auto& entry : set()->GetElements()) collectDelegates(entry.second.get(), current);
+  for (const auto& entry : set()->GetChainElements()) collectDelegates(entry.second.get(), current);
+  const auto after = pageSpectra();
+  for (const std::string& path : fed) {
+    auto it = after.find(path);
+    ASSERT_NE(after.end(), it) << path;
+    EXPECT_GT(it->second->getSubscriptionCount(), 0u) << path;
+    for (const SpectrumDelegate* d : it->second->getDelegates())
+      EXPECT_TRUE(!d || current.count(d)) << path << " follows a meter of the old set";
+  }
+
+  // The chain follows the new controller: removing the shown module moves on.
+  globalEnum("Currently Visible Panel")->setInOneGesture(2);
+  chain()->removeElement(DSP::kUIThread, String("Dynamics"));
+  EXPECT_EQ(0u, currentPanel()) << "the first module left";
+  EXPECT_EQ(0, shownIndex());
+  // The auto-gain link covers the new modules.
+  window_->autoGainParam->setInOneGesture(true);
+  for (const char* name : {"Equalizer", "Exciter", "Maximizer"})
+    EXPECT_TRUE(element(name)->GetBoolController(String("Auto Gain Enable"))->get()) << name;
+  // A second rate with the same elements only tells the pages.
+  window_->setSampleRate(44100.0f);
+  EXPECT_EQ(1u, window_->elementRebuilds);
+}
+
+}  // namespace
