@@ -214,6 +214,7 @@ Plugin::~Plugin() {
   resourceWatch_.clear();
   editorView_.store(nullptr);
   editor_.reset();
+  keptElements_.clear();
   transform_.reset();
   elementParams_.clear();
   context_.reset();
@@ -640,7 +641,7 @@ int32_t Plugin::HandleHostProperty(uint32_t slot, uint32_t code, uint32_t size, 
     return kPluginDone;
   }
   if (transform_->handleHostMessage(slot, code, size, data)) return kPluginDone;
-  if (slot == kPluginUISlot && editor_ && editor_->handleHostMessage(code, size, data)) return kPluginDone;
+  if (slot == kPluginUISlot && LiveEditor() && LiveEditor()->handleHostMessage(code, size, data)) return kPluginDone;
   return kPluginRefused;
 }
 

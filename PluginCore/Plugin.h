@@ -345,7 +345,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   std::atomic<bool> refreshPending_{false};
   std::atomic<bool> deferredReopen_{false};
   std::vector<uint8_t> deferredState_;
-  std::vector<DSP::PluginDSPSet::ElementMap::mapped_type> keptElements_;
+  // What an editor left open across a configuration change off the UI thread
+  // still shows, kept until it is rebuilt.
+  std::vector<std::shared_ptr<const void>> keptElements_;
 
   // Editor (UI thread; the view is read by posters on any thread). The
   // canvas outlives every editor and goes last.
@@ -360,6 +362,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
     PluginEditorNativeState state;
   };
   EditorGeometry RememberEditor() const;
+  // The open editor unless it is stale: input and notices for a stale
+  // editor go nowhere, since what it shows was rebuilt.
+  PluginEditor* LiveEditor() const { return deferredReopen_ ? nullptr : editor_.get(); }
   // The first step of the UI idle routine after a configuration change off
   // the UI thread: restores the deferred state and rebuilds the editor.
   void RunDeferredReopen();

@@ -22,6 +22,10 @@ class PluginDSPSet {
   virtual ~PluginDSPSet() = default;
   virtual const ElementMap& GetElements() const = 0;
   ElementDispatcher* GetElement(const String& name) const;
+  // Shared references to the elements, for a holder that keeps them alive
+  // across a rebuild (an open editor still shows them); empty when the set
+  // does not share its elements.
+  virtual std::vector<std::shared_ptr<const void>> ShareElements() const { return {}; }
 
   // Every element applies the parameter changes queued for its UI side.
   virtual void ApplyPendingChanges();

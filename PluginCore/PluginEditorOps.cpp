@@ -142,11 +142,13 @@ void Plugin::SetEditorSize(int32_t width, int32_t height) {
 }
 
 void Plugin::ForwardKeyEvent(PluginKeyEvent& event) {
-  event.handled = editor_ && editor_->forwardKeyEvent(event) ? 1 : 0;
+  PluginEditor* editor = LiveEditor();
+  event.handled = editor && editor->forwardKeyEvent(event) ? 1 : 0;
 }
 
 void Plugin::ForwardMouseEvent(PluginMouseEvent& event) {
-  event.handled = editor_ && editor_->forwardMouseEvent(event) ? 1 : 0;
+  PluginEditor* editor = LiveEditor();
+  event.handled = editor && editor->forwardMouseEvent(event) ? 1 : 0;
 }
 
 bool Plugin::PostEditorEvent(unsigned kind, uint64_t data) {

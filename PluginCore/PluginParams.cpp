@@ -258,7 +258,7 @@ void Plugin::SendNotice(uint32_t kind, DSP::Element* element, const String& para
   float value = 0;
   GetValue(kPluginUISlot, GetParamSet().GetParams()[index.get()].param, value);
   PluginParameterNotice notice{kind, index.get(), value};
-  if (Util::Thread::IsMainThread() && editor_) editor_->onParamChanged(element, param);
+  if (PluginEditor* editor = Util::Thread::IsMainThread() ? LiveEditor() : nullptr) editor->onParamChanged(element, param);
   CallHost(kHostParameterNotice, kPluginUISlot, &notice);
 }
 

@@ -100,8 +100,9 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
     editor = RememberEditor();
     CloseEditor(false);
   } else if (editorWasOpen) {
-    if (keptElements_.empty())
-      for (const auto& entry : GetDSPSet().GetElements()) keptElements_.push_back(entry.second);
+    // Stale before its elements go: until the rebuild it shows the kept ones.
+    deferredReopen_ = true;
+    if (keptElements_.empty()) keptElements_ = GetDSPSet().ShareElements();
     Atomic::ScopedLock lock(retainedLock_);
     for (auto& pair : retainedPairs_) pair.second->Cancel();
     retainedPairs_.clear();
@@ -124,8 +125,6 @@ void Plugin::ApplyConfiguration(int32_t channelConfig, float sampleRate, bool fo
   transform_->didChangeAudioConfiguration();
   if (editorWasOpen && mainThread)
     instantiateUI(editor.parentView, editor.x, editor.y, 0, editor.hostValue, editor.frameFlag, editor.state, false);
-  else if (editorWasOpen)
-    deferredReopen_ = true;
 }
 
 void Plugin::SetProcessingState(uint32_t slot, bool started, bool quiet) {

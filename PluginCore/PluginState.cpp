@@ -90,14 +90,14 @@ bool Plugin::RestoreState(uint64_t size, const void* data, uint32_t version) {
     std::vector<uint8_t> text;
     if (!DecodeState(size, data, text)) return false;
     const bool older = version < GetPluginDefinition().GetStateVersion();
-    if (editor_) editor_->willRestoreState();
+    if (PluginEditor* editor = LiveEditor()) editor->willRestoreState();
     const bool restored = older ? transform_->restoreStateFromBytes(text.size(), text.data(), version)
                                 : RestoreStateText(text);
     // The load hook reloads what the state refers to (the spectrum's
     // snapshots among it): only after a state was taken, and once.
     if (!restored) return false;
     transform_->didLoadState();
-    if (editor_) editor_->didRestoreState();
+    if (PluginEditor* editor = LiveEditor()) editor->didRestoreState();
     RequestEditorRefresh();
     return true;
   } catch (...) {

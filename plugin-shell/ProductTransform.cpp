@@ -33,6 +33,18 @@ int32_t DelayLength(uint32_t milliseconds, float sampleRate) {
 
 // ---- The plug-in's view of the set ----
 
+std::vector<std::shared_ptr<const void>> PluginSetView::ShareElements() const {
+  std::vector<std::shared_ptr<const void>> shared;
+  if (!set_) return shared;
+  const DSP::ElementMap* maps[] = {&set_->GetElements(), &set_->GetChainElements()};
+  // Each reference points at the element as the plug-in sees it.
+  for (const DSP::ElementMap* map : maps)
+    for (const auto& e : *map)
+      if (auto* d = dynamic_cast<const ElementDispatcher*>(e.second.get()))
+        shared.push_back(std::shared_ptr<const void>(e.second, d));
+  return shared;
+}
+
 void PluginSetView::Refresh(AutoDSPSet* set) {
   set_ = set;
   elements_.clear();

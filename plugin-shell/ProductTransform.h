@@ -33,6 +33,7 @@ namespace DSP {
 class PluginSetView : public PluginDSPSet {
  public:
   const ElementMap& GetElements() const override { return elements_; }
+  std::vector<std::shared_ptr<const void>> ShareElements() const override;
   void ApplyPendingChanges() override;
   unsigned Idle() override;
 

@@ -58,6 +58,9 @@ class ProbeElement : public DSP::ElementDispatcher {
 class ProbeDSPSet : public DSP::PluginDSPSet {
  public:
   const ElementMap& GetElements() const override { return map_; }
+  std::vector<std::shared_ptr<const void>> ShareElements() const override {
+    return std::vector<std::shared_ptr<const void>>(elements_.begin(), elements_.end());
+  }
   void Add(std::unique_ptr<DSP::ElementDispatcher> element) {
     map_[element->GetName()] = element.get();
     elements_.push_back(std::move(element));
@@ -66,10 +69,10 @@ class ProbeDSPSet : public DSP::PluginDSPSet {
     map_.clear();
     while (!elements_.empty()) elements_.pop_back();
   }
-  const std::vector<std::unique_ptr<DSP::ElementDispatcher>>& InOrder() const { return elements_; }
+  const std::vector<std::shared_ptr<DSP::ElementDispatcher>>& InOrder() const { return elements_; }
 
  private:
-  std::vector<std::unique_ptr<DSP::ElementDispatcher>> elements_;
+  std::vector<std::shared_ptr<DSP::ElementDispatcher>> elements_;
   ElementMap map_;
 };
 
@@ -85,6 +88,9 @@ class ProbeTransform : public DSP::TransformBase {
   }
   DSP::PluginDSPSet& getDSPSet() override { return set_; }
   DSP::ParamSetBase& getParamSet() override { return params_; }
+  // The next build (a configuration change that cannot happen in place)
+  // uses these.
+  void SetBuildersForTesting(std::vector<ProbeBuilder> builders) { builders_ = std::move(builders); }
   bool includesElementLatency(unsigned, DSP::ElementDispatcher&) override { return true; }
   bool restoreStateChunk(uint32_t, const PluginStateChunk* chunk) override {
     const PluginDefinition& d = plugin_.GetPluginDefinition();

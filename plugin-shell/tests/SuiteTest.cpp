@@ -4,6 +4,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +60,21 @@ TEST(Suite, ModulePresetHubsOutliveAnAudioConfigurationChange) {
   i.SetRate(96000.0f);
   EXPECT_EQ(t.getModulePresetHub(0), first);
   EXPECT_NE(t.getPresetHub(), suiteHub);
+}
+
+// An editor left open across a configuration change off the UI thread keeps
+// these: a shared reference to every element the plug-in sees, the chain's
+// modules among them, each alive for as long as it is held.
+TEST(Suite, TheSetSharesEveryElementThePluginSees) {
+  Instance i(Find("TsTavro7"));
+  const DSP::PluginDSPSet& set = i.plugin().GetDSPSet();
+  std::vector<std::shared_ptr<const void>> shared = set.ShareElements();
+  std::set<const void*> held;
+  for (const auto& s : shared) held.insert(s.get());
+  ASSERT_GT(set.GetElements().size(), 5u);
+  for (const auto& e : set.GetElements()) EXPECT_EQ(held.count(e.second), 1u) << e.first.StdString();
+  EXPECT_NE(set.GetElement(String("Maximizer")), nullptr) << "a module of the chain";
+  for (const auto& s : shared) EXPECT_GE(s.use_count(), 2) << "shares the set's own ownership";
 }
 
 // Without hosted plug-ins the state holds exactly one record per element,

@@ -392,6 +392,90 @@ TEST_F(MainPluginWindowTest, AConfigurationChangeRebuildsTheEditorAtOnceOnTheUIT
   EXPECT_FLOAT_EQ(after.GetFloatController(String("Gain"))->get(), 2.5f) << "the deferred state was restored";
 }
 
+// Notes when the probe element that the editor shows is destroyed.
+class MortalProbe : public PluginTest::ProbeElement {
+ public:
+  MortalProbe(DSP::ElementHost* host, DSP::ChannelConfig config, float rate,
+              std::shared_ptr<std::vector<bool>> gone)
+      : ProbeElement(host, config, rate), gone_(std::move(gone)), index_(gone_->size()) {
+    gone_->push_back(false);
+  }
+  ~MortalProbe() override { (*gone_)[index_] = true; }
+
+ private:
+  std::shared_ptr<std::vector<bool>> gone_;  // elements outlive the test's body
+  size_t index_;
+};
+
+TEST_F(MainPluginWindowTest, AStaleEditorsElementsOutliveTheRebuildUntilTheEditorIsRebuilt) {
+  // The probe cannot change its configuration in place: each change builds
+  // the element anew.
+  auto goneList = std::make_shared<std::vector<bool>>();
+  const std::vector<bool>& gone = *goneList;
+  ASSERT_TRUE(open(hostParent));
+  ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  auto* transform = dynamic_cast<PluginTest::ProbeTransform*>(plugin().GetTransform());
+  ASSERT_NE(transform, nullptr);
+  transform->SetBuildersForTesting({[goneList](DSP::ElementHost& host, DSP::ChannelConfig config, float rate) {
+    return std::unique_ptr<DSP::ElementDispatcher>(new MortalProbe(&host, config, rate, goneList));
+  }});
+  plugin().SetAudioConfiguration(1, 1, 44100.0f);  // UI thread: rebuilt at once, on a mortal probe
+  ASSERT_EQ(gone, (std::vector<bool>{false}));
+  DSP::ElementDispatcher* shown = plugin().GetDSPSet().GetElement(String("Probe"));
+
+  std::thread worker([this] { plugin().SetAudioConfiguration(0, 1, 96000.0f); });
+  worker.join();
+  ASSERT_TRUE(plugin().IsEditorStale());
+  ASSERT_EQ(gone.size(), 2u);
+  EXPECT_FALSE(gone[0]) << "the open editor still shows the first element";
+  EXPECT_NE(plugin().GetDSPSet().GetElement(String("Probe")), shown);
+  EXPECT_FLOAT_EQ(shown->GetFloatController(String("Gain"))->get(), 1.0f) << "and may read it";
+
+  plugin().RunIdle();
+  EXPECT_FALSE(plugin().IsEditorStale());
+  EXPECT_EQ(gone, (std::vector<bool>{true, false})) << "released once the editor shows the new one";
+}
+
+TEST_F(MainPluginWindowTest, AStaleEditorTakesNoForwardedInputUntilItIsRebuilt) {
+  ASSERT_TRUE(open(hostParent));
+  ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  auto* stale = new TakerWindow(window()->getFrame());
+  window()->getFrame()->setFocus(stale);
+  std::thread worker([this] { plugin().SetAudioConfiguration(0, 1, 96000.0f); });
+  worker.join();
+  ASSERT_TRUE(plugin().IsEditorStale());
+
+  PluginMouseEvent mouse{};
+  mouse.x = 110;
+  mouse.y = 120;
+  mouse.type = UI::MouseLeftDown;
+  PluginKeyEvent key{};
+  key.values[0] = UI::KeyDown;
+  key.values[1] = 'B';
+  key.values[2] = 'B';
+  ASSERT_EQ(Call(30, 1, core, &mouse), kPluginDone);
+  ASSERT_EQ(Call(29, 1, core, &key), kPluginDone);
+  EXPECT_EQ(mouse.handled, 0);
+  EXPECT_EQ(key.handled, 0) << "the host keeps what the stale editor may not act on";
+  EXPECT_TRUE(stale->presses.empty());
+  EXPECT_TRUE(stale->keys.empty());
+  std::vector<uint8_t> state(size_t(plugin().GetStateSize()), 0);
+  ASSERT_TRUE(plugin().WriteState(state.size(), state.data()));
+  journal().clear();
+  ASSERT_TRUE(plugin().RestoreState(state.size(), state.data(), definitionOfProbe().GetStateVersion()));
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), std::string("will restore")), 0);
+
+  plugin().RunIdle();
+  ASSERT_FALSE(plugin().IsEditorStale());
+  auto* live = new TakerWindow(window()->getFrame());
+  window()->getFrame()->setFocus(live);
+  ASSERT_EQ(Call(30, 1, core, &mouse), kPluginDone);
+  ASSERT_EQ(Call(29, 1, core, &key), kPluginDone);
+  EXPECT_EQ(mouse.handled, 1);
+  EXPECT_EQ(key.handled, 1);
+  EXPECT_EQ(live->presses.size(), 1u);
+}
+
 TEST_F(MainPluginWindowTest, AnEditorTheHostClosedWhileStaleIsNotOpenedAgainButTheStateIsRestored) {
   ASSERT_TRUE(open(hostParent));
   ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
@@ -425,6 +509,43 @@ TEST_F(MainPluginWindowTest, WhileTheUIThreadHoldsTheUISectionTheProcessingThrea
   EXPECT_TRUE(journal().empty()) << "the editor is not touched off its thread while the UI side holds it";
   pump();
   EXPECT_EQ(journal(), (std::vector<std::string>{"changed 10 ui"}));
+}
+
+TEST_F(MainPluginWindowTest, WithTheEditorOpenAudioBlocksAroundAProcessingStateNoticeAllocateNothing) {
+  // The notice goes through the platform queue, which allocates: it is the
+  // processing-state operation's, never an audio block's.
+  ASSERT_TRUE(open(hostParent));
+  ASSERT_EQ(Call(5, 1, core, nullptr), kPluginDone);
+  journal().clear();
+  unsigned blockAllocations = 99;
+  std::thread processing([&] {
+    PluginTest::Audio audio(2, 256);
+    PluginTransportInfo transport{};
+    PluginProcessBlock block{};
+    block.frames = 256;
+    block.channels = audio.get();
+    block.transport = &transport;
+    Call(22, 0, core, &block);  // the first block settles what it needs
+    PluginProcessingStateRequest request{};
+    request.quiet = 1;
+    PluginTest::AllocationCounter::Begin();
+    for (uint32_t started : {1u, 0u, 1u}) {
+      for (int b = 0; b < 8; ++b) Call(22, 0, core, &block);
+      request.started = started;
+      const unsigned before = PluginTest::AllocationCounter::End();
+      Call(20, 0, core, &request);
+      PluginTest::AllocationCounter::Begin();
+      if (before != 0) blockAllocations = before;
+    }
+    for (int b = 0; b < 8; ++b) Call(22, 0, core, &block);
+    const unsigned after = PluginTest::AllocationCounter::End();
+    if (blockAllocations == 99) blockAllocations = after;
+  });
+  processing.join();
+  EXPECT_EQ(blockAllocations, 0u);
+  pump();
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), std::string("changed 10 ui")), 2);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), std::string("changed 00 ui")), 1);
 }
 
 TEST_F(MainPluginWindowTest, TheHostWindowsIdleTimerDrivesTheTickAndSkipsAFiringInsideOne) {
@@ -709,6 +830,17 @@ TEST_F(MainPluginWindowTest, VersionTextsNameThisSystemAndTheBugReportItsBuild) 
   EXPECT_EQ(report[String("build")], String("1299"));
   EXPECT_EQ(report[String("format")], String("VST3"));
   EXPECT_EQ(report[String("version")], String("7.0"));
+}
+
+TEST_F(MainPluginWindowTest, TheEditorsFrameKeepsItsDefaultColoursSoUncolouredTextShows) {
+  // The product colour table reads 0 throughout; written over the frame's
+  // defaults it would give every label without a colour of its own an
+  // invisible default text colour.
+  ASSERT_TRUE(open(hostParent));
+  UI::Frame* frame = window()->getCurrentFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->getDefaultTextColor(), 0xFFFFFFFFu);
+  EXPECT_EQ(frame->getDefaultWindowColor(), 0u);
 }
 
 TEST_F(MainPluginWindowTest, AnObjectNamedDspOnTheCanvasIsLeftInPlace) {
