@@ -233,6 +233,23 @@ TEST_F(MainWindowTest, TheLayoutsFindEveryWindowTheyNameAndBindEveryKeyPath) {
   }
 }
 
+// The whole window, every page with its layout included, finds every window
+// its layouts name and binds without a failure.
+TEST_F(MainWindowTest, TheWholeWindowFindsEveryLayoutWindowAndBindsWithoutAFailure) {
+  std::vector<std::string> reports;
+  UI::LayoutFile::setDiagnosticSink([&reports](const String& text) {
+    // Properties a window does not carry are a separate matter.
+    if (text.StdString().find("Unhandled property type") == std::string::npos) reports.push_back(text.StdString());
+  });
+  UI::Panel::clearBindingFailures();
+  open();
+  UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+  EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
+  std::vector<std::string> failures;
+  for (const String& f : UI::Panel::bindingFailures()) failures.push_back(f.StdString());
+  EXPECT_EQ(0u, UI::Panel::bindingFailureCount()) << ::testing::PrintToString(failures);
+}
+
 TEST_F(MainWindowTest, ConstructionAndLayoutsMarkNothingDirty) {
   Controller::FloatParam* flag = element("Global")->GetFloatController(String("Global Dirty Flag"));
   int changes = 0;
