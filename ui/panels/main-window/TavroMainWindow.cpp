@@ -39,6 +39,7 @@
 #include "ui/panels/plugins/ElementPluginPanel.h"
 #include "ui/panels/plugins/HostedPluginWindowController.h"
 #include "ui/panels/plugins/PluginCommands.h"
+#include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/WindowStack.h"
@@ -178,6 +179,7 @@ TavroMainWindow::TavroMainWindow(Frame* frame, Window* parent, const String& nam
     onMeterResetRequested(kind, stream, channel, flag);
   });
   ioPanel->changeDescription.connect(this, [this](const String& text) { getUndoStepSignal()(text); });
+  bindIOMeters();
 
   repairVisiblePanelAtStart();
 
@@ -827,12 +829,24 @@ void TavroMainWindow::rebuildForNewElements() {
   if (laneRect.right >= laneRect.left) lane->setBounds(laneRect);
 
   connectChain();
+  bindIOMeters();
   if (ioPanel) ioPanel->OnLayoutLoaded();
   const checked_value<unsigned int> current = currentVisiblePanel();
   if (current.valid()) showPanel(current.get());
 }
 
 void TavroMainWindow::setTransportStopped(bool) {}
+
+void TavroMainWindow::bindIOMeters() {
+  if (!ioPanel) return;
+  IOLevelMeter* meters[2] = {ioPanel->getInputMeter(), ioPanel->getOutputMeter()};
+  const char* sources[2] = {"Level Meter Input", "Level Meter Output"};
+  for (unsigned int side = 0; side < 2; ++side) {
+    auto* level = dynamic_cast<DSP::Meter::Level::Level*>(memberOf(dspSet, sources[side]));
+    if (meters[side] && level)
+      meters[side]->setDelegate(level->GetStreamDelegate(0), checked_value<String>(String("LevelMeter Stream Level")));
+  }
+}
 
 void TavroMainWindow::onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel,
                                             bool flag) {

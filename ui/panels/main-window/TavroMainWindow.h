@@ -270,6 +270,8 @@ class TavroMainWindow : public Window {
   static void deleteLayoutChildren(Window* parent);
   void onPanelButtonClicked(unsigned int panel, TavroPushButton* button);
   void onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel, bool flag);
+  // Points the IO panel's meters at the set's input and output level meters.
+  void bindIOMeters();
   void installToolTip(bool enabled);
 };
 

@@ -40,7 +40,6 @@ def meter_view():
         ]))
     kids.append(child("VintageCompressor Aux MultiTrace", PAGE))
     kids.append(child("VintageCompressor Main MultiTrace", PAGE))
-    kids.append(child("Meter Selection ButtonGroup", (0, 0, 4 * (BUTTON_W + 2), BUTTON_H)))
     for n in range(1, 5):
         kids.append(child("VintageCompressor Meter View selection button %d" % n,
                           ((n - 1) * (BUTTON_W + 2), 0, BUTTON_W, BUTTON_H)))

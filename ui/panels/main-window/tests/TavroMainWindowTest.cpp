@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "dsp/meters/LevelMeter.h"
 #include "ui/panels/plugins/HostedPluginWindowController.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/panels/chain/FilterGraphBox.h"
@@ -36,6 +38,7 @@
 #include "ui/views/analysis/SpectrumUI.h"
 #include "ui/views/meters/BitMeter.h"
 #include "ui/widgets/saffron/SaffronToolTip.h"
+#include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
@@ -228,6 +231,23 @@ TEST_F(MainWindowTest, TheLayoutsFindEveryWindowTheyNameAndBindEveryKeyPath) {
       EXPECT_EQ(on, target->get()) << sw.element << " " << sw.param;
     }
   }
+}
+
+// The whole window, every page with its layout included, finds every window
+// its layouts name and binds without a failure.
+TEST_F(MainWindowTest, TheWholeWindowFindsEveryLayoutWindowAndBindsWithoutAFailure) {
+  std::vector<std::string> reports;
+  UI::LayoutFile::setDiagnosticSink([&reports](const String& text) {
+    // Properties a window does not carry are a separate matter.
+    if (text.StdString().find("Unhandled property type") == std::string::npos) reports.push_back(text.StdString());
+  });
+  UI::Panel::clearBindingFailures();
+  open();
+  UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+  EXPECT_TRUE(reports.empty()) << ::testing::PrintToString(reports);
+  std::vector<std::string> failures;
+  for (const String& f : UI::Panel::bindingFailures()) failures.push_back(f.StdString());
+  EXPECT_EQ(0u, UI::Panel::bindingFailureCount()) << ::testing::PrintToString(failures);
 }
 
 TEST_F(MainWindowTest, ConstructionAndLayoutsMarkNothingDirty) {
@@ -481,6 +501,56 @@ TEST_F(MainWindowTest, TheMeterTickUpdatesOnlyTheShownPageAndADisplayResetReache
   const unsigned resets = bits->getResetCount();
   window_->resetAllDisplays();
   EXPECT_EQ(resets + 1, bits->getResetCount());
+}
+
+// The IO panel's meters read the set's input and output level meters, also
+// after a new audio configuration makes them anew; a tone through the new
+// meters lifts both.
+TEST_F(MainWindowTest, AToneThroughTheSetMovesTheIOPanelsMeters) {
+  open();
+  UI::IOLevelMeter* meters[2] = {window_->ioPanel->getInputMeter(), window_->ioPanel->getOutputMeter()};
+  ASSERT_TRUE(meters[0] && meters[1]);
+  auto feed = [this]() {
+    // The set's two level meters are outside the chain: each takes the tone.
+    std::vector<float> l(256), r(256);
+    for (unsigned k = 0; k < 256; ++k) l[k] = r[k] = 0.125f * static_cast<float>(std::sin(k * 0.0627));
+    for (int i = 0; i < 8; ++i) {
+      for (const char* name : {"Level Meter Input", "Level Meter Output"}) {
+        std::vector<float> cl(l), cr(r);
+        float* ch[2] = {cl.data(), cr.data()};
+        if (DSP::Element* e = element(name)) {
+          product().host().ProcessBlock(*e, 256, ch);
+          e->UpdateUI();
+        }
+      }
+    }
+    window_->updateMeters();
+  };
+  struct Stage {
+    const char* name;
+    float rate;
+  };
+  for (const Stage& stage : {Stage{"after a new configuration", 48000.0f}, Stage{"fed a tone on the new set", 0.0f}}) {
+    if (stage.rate > 0.0f) {
+      product().setSampleRate(stage.rate);
+      window_->setSampleRate(stage.rate);
+    }
+    if (stage.rate == 0.0f) feed();
+    const char* sources[2] = {"Level Meter Input", "Level Meter Output"};
+    for (unsigned side = 0; side < 2; ++side) {
+      auto* composite = dynamic_cast<DSP::CompositeElement*>(element(sources[side]));
+      ASSERT_NE(nullptr, composite) << sources[side];
+      auto child = composite->GetChildren().find(String(sources[side]));
+      ASSERT_NE(composite->GetChildren().end(), child);
+      auto* level = dynamic_cast<DSP::Meter::Level::Level*>(child->second.element.get());
+      ASSERT_NE(nullptr, level);
+      const auto delegates = meters[side]->getDelegates();
+      EXPECT_EQ(1u, meters[side]->getSubscriptionCount()) << stage.name << " side " << side;
+      EXPECT_NE(delegates.end(), std::find(delegates.begin(), delegates.end(), level->GetStreamDelegate(0)))
+          << stage.name << ": side " << side << " reads the set's current meter";
+      if (stage.rate == 0.0f) EXPECT_GT(meters[side]->getLevelPixel(0), 0) << stage.name << " side " << side;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, TheOptionsDialogOpensAtThePanelsTab) {
