@@ -65,4 +65,27 @@ class FakeHostingLayer : public DSP::PluginHostingLayer {
   }
 };
 
+// A plug-in that passes its input through.
+struct PassThroughPlugin : DSP::HostedPluginInstance {
+  void Process(unsigned, float**) override {}
+  unsigned GetLatency() const override { return 0; }
+  std::vector<uint8_t> GetState() const override { return {}; }
+  bool SetState(const std::vector<uint8_t>&) override { return true; }
+};
+
+// One known identity, "Room", that loads a pass-through plug-in.
+class OnePluginLayer : public DSP::PluginHostingLayer {
+ public:
+  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
+  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
+  String GetPluginName(const String& identity) const override {
+    return IsValidIdentity(identity) ? String("Room") : String();
+  }
+  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
+  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
+    if (!IsValidIdentity(identity)) return nullptr;
+    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThroughPlugin());
+  }
+};
+
 }  // namespace ChainTest

@@ -123,6 +123,22 @@ class HostedFixture : public ::testing::Test, protected headless_test::HostedCan
   ~HostedFixture() override { platform().setModifiers(0); }
   static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
   void useTestFonts() { createTestFonts(*canvas); }
+
+  // A key event with a character, delivered to the host window as the
+  // platform delivers it; pressKey sends the down and the up.
+  void deliverKey(UI::Native::ScriptedEvent::Kind kind, uint16_t character, unsigned modifiers) {
+    UI::Native::ScriptedEvent e;
+    e.kind = kind;
+    e.target = host.get();
+    e.key.hasCharacter = true;
+    e.key.character = character;
+    e.key.modifiers = modifiers;
+    platform().deliver(e);
+  }
+  void pressKey(uint16_t character, unsigned modifiers = 0) {
+    deliverKey(UI::Native::ScriptedEvent::KeyDown, character, modifiers);
+    deliverKey(UI::Native::ScriptedEvent::KeyUp, character, modifiers);
+  }
 };
 
 }  // namespace widget_test

@@ -76,19 +76,6 @@ class KeyboardCommandsTest : public widget_test::HostedFixture {
     product.reset();
   }
 
-  void deliver(ScriptedEvent::Kind kind, uint16_t character, unsigned modifiers) {
-    ScriptedEvent e;
-    e.kind = kind;
-    e.target = host.get();
-    e.key.hasCharacter = true;
-    e.key.character = character;
-    e.key.modifiers = modifiers;
-    platform().deliver(e);
-  }
-  void press(uint16_t character, unsigned modifiers = 0) {
-    deliver(ScriptedEvent::KeyDown, character, modifiers);
-    deliver(ScriptedEvent::KeyUp, character, modifiers);
-  }
 
   bool value(const char* element, const char* param) {
     DSP::Element* e = product->element(element);
@@ -167,7 +154,7 @@ TEST_F(KeyboardCommandsTest, TheWindowRegistersItsNineCommands) {
   for (const String& id : expected) EXPECT_FALSE(commands.getAllCommands().count(id)) << id.StdString();
   // A key after the window is gone finds no command and changes nothing.
   support->set(2);
-  press('b');
+  pressKey('b');
   EXPECT_FALSE(value("Global", "Global Bypass"));
 }
 
@@ -222,7 +209,7 @@ TEST_F(KeyboardCommandsTest, TheKeyTable) {
     ignored = 0;
     State expected = s;
     if (step.change) step.change(expected);
-    press(step.character, step.modifiers);
+    pressKey(step.character, step.modifiers);
     s = state();
     EXPECT_EQ(s, expected);
     EXPECT_TRUE(s.shownIsCurrent) << "the shown page follows the parameter";
@@ -232,8 +219,8 @@ TEST_F(KeyboardCommandsTest, TheKeyTable) {
 
   // A key-up runs nothing, at any level.
   support->set(2);
-  deliver(ScriptedEvent::KeyUp, 'b', 0);
-  deliver(ScriptedEvent::KeyUp, 'r', kCtrl);
+  deliverKey(ScriptedEvent::KeyUp, 'b', 0);
+  deliverKey(ScriptedEvent::KeyUp, 'r', kCtrl);
   EXPECT_EQ(state(), s);
 }
 
@@ -244,14 +231,14 @@ TEST_F(KeyboardCommandsTest, TabAtMinimalMovesTheFocusAndBReachesTheHost) {
   ASSERT_GE(order.size(), 2u) << "the window gives a Tab order";
   frame->setTabOrder(order);
   support->set(1);
-  press(kTab);
+  pressKey(kTab);
   UI::Window* focused = frame->getFocusWindow();
   ASSERT_NE(focused, nullptr) << "Tab gave the focus to a window";
-  press(kTab);
+  pressKey(kTab);
   EXPECT_NE(frame->getFocusWindow(), focused) << "a second Tab moved it on";
   const bool bypass = value("Global", "Global Bypass");
   after.keys.clear();
-  press('b');
+  pressKey('b');
   EXPECT_EQ(value("Global", "Global Bypass"), bypass);
   EXPECT_TRUE(after.keys.empty());
 }
@@ -275,9 +262,9 @@ TEST_F(KeyboardCommandsTest, GTogglesTheAutoGainLinkAndHelpNeedsNoListener) {
   ASSERT_NE(link, nullptr);
   support->set(2);
   const bool before = link->get();
-  press('g');
+  pressKey('g');
   EXPECT_EQ(link->get(), !before);
-  press('g');
+  pressKey('g');
   EXPECT_EQ(link->get(), before);
 
   helpConnection.disconnect();

@@ -74,19 +74,6 @@ class KeyboardHandlerTest : public widget_test::HostedFixture {
   }
   ~KeyboardHandlerTest() override { host->setKeyHandlers(nullptr, nullptr); }
 
-  void deliver(ScriptedEvent::Kind kind, uint16_t character, unsigned modifiers) {
-    ScriptedEvent e;
-    e.kind = kind;
-    e.target = host.get();
-    e.key.hasCharacter = true;
-    e.key.character = character;
-    e.key.modifiers = modifiers;
-    platform().deliver(e);
-  }
-  void press(uint16_t character, unsigned modifiers = 0) {
-    deliver(ScriptedEvent::KeyDown, character, modifiers);
-    deliver(ScriptedEvent::KeyUp, character, modifiers);
-  }
   std::vector<unsigned> frameKeys() const {
     std::vector<unsigned> all = first->keys;
     all.insert(all.end(), second->keys.begin(), second->keys.end());
@@ -187,7 +174,7 @@ TEST_F(KeyboardHandlerTest, KeysRunTheirCommandsAtEachSupportLevel) {
     support.set(c.level);
     frame->setFocus(first);
     clear();
-    press(c.character, c.modifiers);
+    pressKey(c.character, c.modifiers);
     EXPECT_EQ(ran, c.outcome == Runs ? std::vector<std::string>{c.command} : std::vector<std::string>{});
     const unsigned key = UI::characterToKeyCode(c.character);
     const std::vector<unsigned> offered = c.outcome == ToFrame ? std::vector<unsigned>{key} : std::vector<unsigned>{};
@@ -200,10 +187,10 @@ TEST_F(KeyboardHandlerTest, KeysRunTheirCommandsAtEachSupportLevel) {
 TEST_F(KeyboardHandlerTest, TabAtMinimalMovesTheFocus) {
   support.set(1);
   frame->setFocus(first);
-  press(kTab);  // shows the focus indicator on the focused window
-  press(kTab);
+  pressKey(kTab);  // shows the focus indicator on the focused window
+  pressKey(kTab);
   EXPECT_EQ(frame->getFocusWindow(), second);
-  press('b');
+  pressKey('b');
   EXPECT_TRUE(second->keys.empty()) << "B went to the host, not to the focused window";
   EXPECT_TRUE(ran.empty());
 }
@@ -217,7 +204,7 @@ TEST_F(KeyboardHandlerTest, AKeyUpRunsNothingAndTouchesNothing) {
     EXPECT_FALSE(handler.handleKeyMessage(1, UI::KeyCharacter, 66, 'b', 0, false, passOn));
     EXPECT_FALSE(passOn);
     EXPECT_EQ(ignored, 0);
-    deliver(ScriptedEvent::KeyUp, 'b', 0);
+    deliverKey(ScriptedEvent::KeyUp, 'b', 0);
     EXPECT_TRUE(ran.empty());
   }
 }

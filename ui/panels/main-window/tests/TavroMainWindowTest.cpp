@@ -13,6 +13,7 @@
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "dsp/chain/tests/PluginTestSupport.h"
 #include "dsp/meters/LevelMeter.h"
 #include "ui/panels/plugins/HostedPluginWindowController.h"
 #include "ui/core/LayoutFile.h"
@@ -665,28 +666,7 @@ TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalCont
 
 // ---- Hosted plug-ins -------------------------------------------------------------------------------
 
-// One identity that loads a plug-in passing its input through.
-class RoomLayer : public DSP::PluginHostingLayer {
- public:
-  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
-  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
-  String GetPluginName(const String& identity) const override {
-    return IsValidIdentity(identity) ? String("Room") : String();
-  }
-  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
-    if (!IsValidIdentity(identity)) return nullptr;
-    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
-  }
-
- private:
-  struct PassThrough : DSP::HostedPluginInstance {
-    void Process(unsigned, float**) override {}
-    unsigned GetLatency() const override { return 0; }
-    std::vector<uint8_t> GetState() const override { return {}; }
-    bool SetState(const std::vector<uint8_t>&) override { return true; }
-  };
-};
+using RoomLayer = ChainTest::OnePluginLayer;
 
 class MainWindowHostingTest : public MainWindowTest {
  protected:

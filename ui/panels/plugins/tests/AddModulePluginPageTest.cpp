@@ -19,6 +19,7 @@
 #include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "dsp/chain/tests/PluginTestSupport.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
 #include "ui/panels/plugins/AddModulePanel.h"
 #include "ui/panels/plugins/AddModulePluginList.h"
@@ -38,12 +39,7 @@ const PluginInfo kVerb(2, PluginID::vst("/vst/Zeta Verb.so", 3), "Zeta Verb");
 const PluginInfo kComp(2, PluginID::vst("/vst/Acme Comp.so", 11), "Acme Comp");
 const PluginInfo kEQ(2, PluginID::vst("/vst/Acme EQ.so", 12), "Acme EQ");
 
-struct PassThrough : DSP::HostedPluginInstance {
-  void Process(unsigned, float**) override {}
-  unsigned GetLatency() const override { return 0; }
-  std::vector<uint8_t> GetState() const override { return {}; }
-  bool SetState(const std::vector<uint8_t>&) override { return true; }
-};
+using PassThrough = ChainTest::PassThroughPlugin;
 
 // The names of the list's records, group by group.
 std::vector<std::string> listedNames(const UI::AddModulePluginList& list) {

@@ -9,6 +9,7 @@
 #include "dsp/chain/PluginHosting.h"
 #include "dsp/chain/TavroPluginHost.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "dsp/chain/tests/PluginTestSupport.h"
 #include "ui/panels/modules/tests/ModulePageRig.h"
 #include "ui/panels/plugins/ElementPluginPanel.h"
 #include "ui/panels/plugins/HostedPluginWindowController.h"
@@ -50,28 +51,7 @@ TEST_F(ElementPluginPanelTest, ThePanelHasNoControlsOfItsOwn) {
 
 // ---- Editor window controller ------------------------------------------------------------
 
-// One plug-in identity that loads a pass-through plug-in.
-class OnePluginLayer : public DSP::PluginHostingLayer {
- public:
-  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
-  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
-  String GetPluginName(const String& identity) const override {
-    return IsValidIdentity(identity) ? String("Room") : String();
-  }
-  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
-    if (!IsValidIdentity(identity)) return nullptr;
-    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
-  }
-
- private:
-  struct PassThrough : DSP::HostedPluginInstance {
-    void Process(unsigned, float**) override {}
-    unsigned GetLatency() const override { return 0; }
-    std::vector<uint8_t> GetState() const override { return {}; }
-    bool SetState(const std::vector<uint8_t>&) override { return true; }
-  };
-};
+using ChainTest::OnePluginLayer;
 
 class HostedPluginWindowControllerTest : public module_page_test::ModulePageRig {
  protected:
