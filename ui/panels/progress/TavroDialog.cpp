@@ -49,8 +49,13 @@ TavroDialog::~TavroDialog() {
 }
 
 void TavroDialog::rebuildDarkBackground() {
-  std::shared_ptr<DIBits> stretched = DIBits::create(m_darkBackgroundSize);
-  if (stretched && !stretched->isEmpty() && m_darkBackgroundImage) copyScaled(*m_darkBackgroundImage, *stretched);
+  // Without the picture there is nothing to draw: a new bitmap alone would
+  // show whatever its pixels start with.
+  std::shared_ptr<DIBits> stretched;
+  if (m_darkBackgroundImage) {
+    stretched = DIBits::create(m_darkBackgroundSize);
+    if (stretched && !stretched->isEmpty()) copyScaled(*m_darkBackgroundImage, *stretched);
+  }
   m_stretchedDarkBackground = stretched;
   m_bDarkBackgroundValid = true;
   ++m_uRebuildCount;

@@ -1,5 +1,9 @@
 #include "ui/panels/progress/TavroDialog.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/SystemInfo.h"
@@ -161,6 +165,33 @@ TEST_F(TavroDialogTest, TruncatedTextKeepsTheFullTextAsTooltipAndFixesTheLabelsW
   label->setFixedWidth(label->measureTextWidth(text));
   dialog->setTruncatedText(label, text, UI::EllipsisMode::Middle);
   EXPECT_EQ(label->getText(), text);
+}
+
+TEST_F(TavroDialogTest, WithoutItsPictureTheDialogDrawsNoDarkBackground) {
+  // An unreadable picture in the resource override folder counts as a missing one.
+  char folder[] = "/tmp/tavro-dialog-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string dir = std::string(folder) + "/UI/png/Dialog";
+  ASSERT_EQ(std::system(("mkdir -p '" + dir + "'").c_str()), 0);
+  FILE* f = std::fopen((dir + "/options_dark_background_selected.png").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("not a picture at all", f);
+  std::fclose(f);
+  delete dialog;  // the picture is cached while a dialog holds it
+  dialog = nullptr;
+  Util::ResourceManager::GetInstance().SetOverrideFolder(Util::FolderPath(String(folder) + "/"));
+  auto* bare = new TavroDialog(frame, root, "No Picture", "");
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
+  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+
+  bare->setBounds(0, 0, 60, 40);
+  EXPECT_FALSE(bare->getDarkBackgroundImage());
+  const golden::Pixels px = render(bare);
+  for (const Point& p : {Point(0, 0), Point(5, 5), Point(30, 20), Point(59, 39)})
+    EXPECT_EQ(px.at(p.x, p.y), kBackground) << p.x << "," << p.y;
+  bare->setProperty<Size>("Dark Background Size", Size(20, 10));
+  const golden::Pixels sized = render(bare);
+  EXPECT_EQ(sized.at(6, 6), kBackground) << "a size alone draws nothing without the picture";
 }
 
 // What the modal shell calls reaches the dialog's own answers.
