@@ -53,6 +53,10 @@ class TavroProgressDialogTest : public widget_test::HostedFixture {
   }
   int mainBlocks() const { return frame->getInputBlockDepth(); }
   int progressBlocks() const { return progressHost->getFrame()->getInputBlockDepth(); }
+  static ::testing::AssertionResult matchesGolden(const golden::Pixels& pixels, const char* name) {
+    return golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png",
+                                 TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
+  }
   static Point centreOf(const Rect& r) { return Point(r.left + r.width() / 2, r.top + r.height() / 2); }
 
   TaskRig rig;
@@ -185,6 +189,19 @@ TEST_F(TavroProgressDialogTest, ShowTaskProgressTakesOnlyItsOwnInvocation) {
   EXPECT_TRUE(dialog->isOpened());
   EXPECT_EQ(dialog->getTaskView()->getRows().size(), 1u);
   EXPECT_EQ(progressHost->getTitle(), String("Tag Files"));
+}
+
+TEST_F(TavroProgressDialogTest, OneTaskLooksAsItShould) {
+  useTestFonts();
+  canvas->setPaletteColor("DialogBackgroundColor", 0xFF3A3D42u);
+  std::shared_ptr<HeldTask> task = rig.start("Export");
+  task->setDescription("Exporting Song.wav");
+  task->setStatusText("1 of 3");
+  dialog->addTask(task);
+  rig.poll();
+  task->report(0.4f);
+  rig.poll();
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(dialog), "progress-dialog-one-task"));
 }
 
 TEST_F(TavroProgressDialogTest, NoKeyDoesAnything) {
