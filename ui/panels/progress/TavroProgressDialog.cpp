@@ -108,7 +108,8 @@ void TavroProgressDialog::openProgressWindow() {
   if (m_pHost) {
     Native::NativeView* parentView = m_pMainHost ? m_pMainHost->getNativeView() : nullptr;
     m_pHost->openWithSavedGeometry(parentView, nullptr, kWindowTitle, frameRect, false, false, style, false, true);
-    m_pHost->closing.connect(this, [this](Native::HostWindow*) { onHostClosed(); });
+    // One connection however often the window reopens.
+    m_closeConnection = m_pHost->closing.connect(this, [this](Native::HostWindow*) { onHostClosed(); });
   }
   m_bOpened = true;
 }

@@ -74,6 +74,7 @@ class TavroProgressDialog : public TavroDialog {
   Native::HostWindow* m_pMainHost = nullptr;
   TavroTaskView* m_pTaskView = nullptr;
   std::unique_ptr<Canvas::InputBlocker> m_pInputBlocker;
+  ScopedConnection m_closeConnection;
   bool m_bOpened = false;
 };
 

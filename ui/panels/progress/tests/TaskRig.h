@@ -14,6 +14,11 @@ class HeldTask : public Tasks::TavroTask {
  public:
   HeldTask(const String& name, const String& description) : Tasks::TavroTask(name, 0.0f, description) {}
   bool completesAsynchronously() const override { return true; }
+  bool cancel() override {
+    ++cancelCalls;
+    return Tasks::TavroTask::cancel();
+  }
+  int cancelCalls = 0;
   // Reports progress from the work's side; it reaches the windows at the next poll.
   void report(float fraction) { setProgress(fraction); }
 };

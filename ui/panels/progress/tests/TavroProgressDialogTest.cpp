@@ -172,10 +172,16 @@ TEST_F(TavroProgressDialogTest, ClosingTheWindowCancelsEveryTaskAndTheNextTaskRe
   rig.poll();
   EXPECT_TRUE(dialog->getTaskView()->getRows().empty());
 
-  start("C");
+  std::shared_ptr<HeldTask> c = start("C");
   EXPECT_TRUE(dialog->isOpened());
   EXPECT_EQ(mainBlocks(), 1);
   EXPECT_EQ(progressHost->getTitle(), String("C"));
+
+  // The reopened window closes through one handler, not one per opening.
+  UI::Native::getHeadlessPlatform().deliver(close);
+  UI::Native::processPendingEvents();
+  EXPECT_EQ(c->cancelCalls, 1);
+  EXPECT_EQ(a->cancelCalls, 1);
 }
 
 TEST_F(TavroProgressDialogTest, ShowTaskProgressTakesOnlyItsOwnInvocation) {
