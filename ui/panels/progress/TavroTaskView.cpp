@@ -82,7 +82,10 @@ TavroTaskView::TavroTaskView(Native::HostWindow* host, Frame* frame, Window* par
   m_pCancelButton->clicked.connect(this, [this] { cancelAll(); });
 }
 
-TavroTaskView::~TavroTaskView() { m_rows.clear(); }
+TavroTaskView::~TavroTaskView() {
+  m_rows.clear();
+  m_infos.clear();
+}
 
 void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) {
   if (!info) return;
@@ -98,8 +101,11 @@ void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) 
   row->cancelRequested.connect(this, [task] { task->cancel(); });
   if (m_pMaster) {
     m_pMaster->getCancelledSignal(id).connect(this, [this] { taskCancelled(); });
+    // The handler holds the row and the info only weakly: the task's signals
+    // may live in the task itself, and a strong hold would keep it forever.
+    // The view holds the info while the row is listed.
     std::weak_ptr<TavroProgressView> weakRow = row;
-    m_pMaster->getFinishedSignal(id).connect(this, [this, weakRow, info] { onTaskFinished(weakRow, info); });
+    m_pMaster->getFinishedSignal(id).connect(this, [this, weakRow] { onTaskFinished(weakRow); });
     TavroProgressView* rowWindow = row.get();
     m_pMaster->getProgressSignal(id).connect(rowWindow, [rowWindow](float p) { rowWindow->setProgress(p); });
     std::weak_ptr<Tasks::TavroTaskInfo> weakInfo = info;
@@ -112,20 +118,21 @@ void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) 
     });
   }
 
+  m_infos[row.get()] = info;
   m_rows.push_back(row);
   layoutProgressViews();
 }
 
-void TavroTaskView::onTaskFinished(const std::weak_ptr<TavroProgressView>& weakRow,
-                                   const std::shared_ptr<Tasks::TavroTaskInfo>& info) {
+void TavroTaskView::onTaskFinished(const std::weak_ptr<TavroProgressView>& weakRow) {
   std::shared_ptr<TavroProgressView> row = weakRow.lock();
   if (!row) return;
   auto it = std::find(m_rows.begin(), m_rows.end(), row);
   if (it == m_rows.end()) return;
+  const std::shared_ptr<Tasks::TavroTaskInfo> info = m_infos[row.get()];
 
-  const checked_value<String> message = info->getErrorMessage();
+  const checked_value<String> message = info ? info->getErrorMessage() : checked_value<String>();
   if (message.valid() && !message.get().IsEmpty()) {
-    const checked_value<String> title = info->getErrorTitle();
+    const checked_value<String> title = info ? info->getErrorTitle() : checked_value<String>();
     Native::showMessage(m_pHost ? m_pHost->getNativeView() : nullptr, title.valid() ? title.get() : String("Error"),
                         message.get(), 0, kCriticalAlert);
   }
@@ -133,6 +140,7 @@ void TavroTaskView::onTaskFinished(const std::weak_ptr<TavroProgressView>& weakR
   // The box ran its own loop: other rows may have gone meanwhile.
   it = std::find(m_rows.begin(), m_rows.end(), row);
   if (it != m_rows.end()) m_rows.erase(it);
+  m_infos.erase(row.get());
   row.reset();
   layoutProgressViews();
   viewsChanged();

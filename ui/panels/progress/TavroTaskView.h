@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -82,13 +83,14 @@ class TavroTaskView : public Window {
   Signal<> taskCancelled;
 
  private:
-  void onTaskFinished(const std::weak_ptr<TavroProgressView>& row,
-                      const std::shared_ptr<Tasks::TavroTaskInfo>& info);
+  void onTaskFinished(const std::weak_ptr<TavroProgressView>& row);
 
   Native::HostWindow* m_pHost;
   Tasks::TaskMaster* m_pMaster;
   PixmapButton* m_pCancelButton = nullptr;
   std::vector<std::shared_ptr<TavroProgressView>> m_rows;
+  // The task of each listed row, kept until the row goes.
+  std::map<const TavroProgressView*, std::shared_ptr<Tasks::TavroTaskInfo>> m_infos;
 };
 
 }  // namespace UI

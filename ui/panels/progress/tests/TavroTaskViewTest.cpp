@@ -151,6 +151,17 @@ TEST_F(TavroTaskViewTest, CancelAsksEveryTaskAndEachRowGoesOnlyWhenItsTaskEnds) 
   EXPECT_EQ(viewsChanged, 2);
 }
 
+TEST_F(TavroTaskViewTest, CancellingTasksThatHaveNotStartedTakesTheirRowsAtOnce) {
+  // Not polled: the tasks wait in the queue, and a cancel ends them there.
+  std::shared_ptr<HeldTask> a = add("A"), b = add("B"), c = add("C");
+  view->cancelAll();
+  rig.poll();
+  EXPECT_TRUE(a->isCancelled() && b->isCancelled() && c->isCancelled());
+  EXPECT_TRUE(view->getRows().empty());
+  EXPECT_EQ(viewsChanged, 3);
+  EXPECT_EQ(a->cancelCalls + b->cancelCalls + c->cancelCalls, 3);
+}
+
 TEST_F(TavroTaskViewTest, SignalsForRowsThatAreGoneOrForAGoneViewChangeNothing) {
   std::shared_ptr<HeldTask> task = add("A");
   rig.poll();
