@@ -103,6 +103,10 @@ TEST_F(TavroTaskViewTest, ARowShowsItsTaskAndFollowsItsProgressUntilItEnds) {
   const Rect right = row->getRightCaption()->getRect();
   EXPECT_EQ(right.left, 350 - right.width() - 10);
   EXPECT_EQ(row->getLeftCaption()->getWidth(), 175);
+  for (UI::Text* caption : {row->getLeftCaption(), row->getRightCaption()}) {
+    EXPECT_EQ(caption->getProperty<unsigned int>("Color").value_or(0), 0xFFBFDFFFu) << caption->getName().CStr();
+    EXPECT_EQ(caption->getFont().value_or(9), 0u) << caption->getName().CStr();
+  }
   EXPECT_EQ(row->getProgressBar()->getRect(), Rect(0, 348, 0, 24));
 
   std::weak_ptr<TavroProgressView> weak = row;
