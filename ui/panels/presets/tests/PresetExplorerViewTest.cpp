@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/presets/tests/PresetRig.h"
 
 using namespace preset_test;
@@ -280,6 +282,21 @@ TEST_F(TavroExplorerTest, ANewPresetOfThePostEqualizerAloneIsSavedAsAnEqualizerP
   // The saved settings are the working settings' now (the reader keeps only
   // the set's own elements).
   EXPECT_EQ(3.5f, gainOf(working->getData(), "Equalizer"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PresetExplorerImages, TheWindowsDefaultExplorerImagesAreShipped) {
+  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+  if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  for (const char* name : {"ArrowRight_Unselected", "ArrowRight_Selected", "ArrowDown_Unselected",
+                           "ArrowDown_Selected", "Folder_Unselected", "Folder_Selected"}) {
+    const auto image = UI::loadEmbeddedImage(String("UI/png/FileExplorer_%1.png").Arg(name));
+    ASSERT_TRUE(image) << name;
+    EXPECT_GT(image->getWidth(), 0) << name;
+  }
 }
 
 }  // namespace
