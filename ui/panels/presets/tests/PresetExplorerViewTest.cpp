@@ -147,6 +147,34 @@ TEST_F(PresetExplorerTest, ExpandAndCollapseAllReachEveryFolderAndTheOpenList) {
   EXPECT_FALSE(e->isInOpenFolders(S(folder.file("a"))));
 }
 
+TEST_F(PresetExplorerTest, TheRightClickMenuStaysInsideTheFrame) {
+  auto e = makeExplorer();
+  e->setBounds(0, 0, 400, 300);
+  EXPECT_FALSE(e->onMouseRightPress(UI::Point(10, 10), 0));  // no menu on the frame
+
+  auto* menu = new UI::Menu(frame, root, S("Context Menu"), UI::MenuStyle::Plain);
+  frame->setActiveMenu(menu);
+  struct Case {
+    UI::Point click;
+    bool movedLeft, movedUp;
+  };
+  for (const Case c : {Case{{20, 30}, false, false}, Case{{395, 295}, true, true}, Case{{395, 30}, true, false}}) {
+    ASSERT_TRUE(e->onMouseRightPress(c.click, 0));
+    const UI::Rect r = menu->getFrameRect();
+    EXPECT_EQ(2u, menu->getItemCount());
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 399) << c.click.x;
+    EXPECT_LE(r.bottom, 299) << c.click.y;
+    EXPECT_EQ(c.movedLeft, r.left < c.click.x) << c.click.x;
+    EXPECT_EQ(c.movedUp, r.top < c.click.y) << c.click.y;
+    EXPECT_EQ(UI::Point(c.click.x - r.left, c.click.y - r.top), menu->getPopupOffset().get());
+    menu->close();
+  }
+  frame->setActiveMenu(nullptr);
+  delete menu;
+}
+
 class TavroExplorerTest : public PresetExplorerTest {
  protected:
   std::unique_ptr<TavroExplorer> makeTavro(bool defaultMenu) {
