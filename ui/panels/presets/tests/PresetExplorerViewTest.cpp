@@ -278,8 +278,9 @@ TEST(PostEqualizerConversion, OnlyAPostEqualizerPresetBecomesAnEqualizerPresetAn
       EXPECT_EQ(before.categories, d.categories) << c.what;
       EXPECT_EQ(before.params.size(), d.params.size()) << c.what;
       if (before.params.count(Preset::ParamKey(S("Equalizer"), S("Gain"))) &&
-          before.params.at(Preset::ParamKey(S("Equalizer"), S("Gain"))).which() == 0)
+          before.params.at(Preset::ParamKey(S("Equalizer"), S("Gain"))).which() == 0) {
         EXPECT_EQ(-1.0f, gainOf(d, "Equalizer")) << c.what;
+      }
       continue;
     }
     EXPECT_EQ(3.5f, gainOf(d, "Equalizer")) << c.what;
