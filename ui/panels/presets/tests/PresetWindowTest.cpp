@@ -106,6 +106,17 @@ TEST_F(PresetWindowTest, AddMakesNewPreset4AndMakesItCurrent) {
   EXPECT_EQ(S(folder.file("New Preset 4.xml")), hub.getGlobalPresetName());
   EXPECT_FALSE(w->isModified());
   EXPECT_TRUE(w->reported.empty());
+
+  // Named in the rename that follows: the renamed file is current and saved.
+  std::vector<String> renamed;
+  w->presetFileRenamed.connect([&](const String& p) { renamed.push_back(p); });
+  w->explorer->renameTo = S("Mine");
+  click(w->getAddButton());
+  EXPECT_FALSE(std::filesystem::exists(folder.file("New Preset 5.xml")));
+  EXPECT_TRUE(std::filesystem::exists(folder.file("Mine.xml")));
+  EXPECT_EQ(std::vector<String>{S(folder.file("Mine.xml"))}, renamed);
+  EXPECT_EQ(S(folder.file("Mine.xml")), hub.getGlobalPresetName());
+  EXPECT_NE(std::string::npos, readText(folder.file("Mine.xml")).find("LastModified"));
 }
 
 TEST_F(PresetWindowTest, NewFolderIsEnabledBelowTwentyTopLevelEntries) {
