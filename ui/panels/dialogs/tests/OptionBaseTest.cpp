@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
+
 #include "controller/ParamMemory.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
@@ -69,6 +72,7 @@ class TestDialog : public OptionBase {
 class OptionBaseTest : public widget_test::WidgetFixture {
  protected:
   OptionBaseTest() {
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
     FakeTab::events.clear();
   }
