@@ -165,7 +165,9 @@ TEST_F(OptionTabBaseTest, SnapshotThatDoesNotMatchTheListIsDroppedWithoutChanges
   on.set(true);
   mode.set(1u);
   log.clear();
+  const unsigned dropped = Base::getDroppedSnapshotCount();
   tab.restoreSnapshot();
+  EXPECT_EQ(Base::getDroppedSnapshotCount(), dropped + 1);
   EXPECT_FLOAT_EQ(gain.get(), 9.0f);
   EXPECT_TRUE(on.get());
   EXPECT_EQ(mode.get(), 1u);

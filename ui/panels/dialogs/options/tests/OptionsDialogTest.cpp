@@ -88,13 +88,6 @@ class OptionsDialogTest : public widget_test::WidgetFixture {
     return dialog;
   }
 
-  // The first parameter of a tab.
-  ParamRef firstParam(unsigned tab) {
-    const auto params = dialog->tabs.at(tab)->getParams();
-    EXPECT_FALSE(params.empty()) << dialog->tabs.at(tab)->tabName.StdString();
-    return params.at(0);
-  }
-
   eq_panel_test::MemoryPreferences prefs;
   std::unique_ptr<eq_panel_test::FakeProductSet> set;
   Option* dialog = nullptr;
@@ -155,43 +148,63 @@ TEST_F(OptionsDialogTest, LastOptionTabBeyondTheTabsOpensTheFirst) {
   }
 }
 
+// Every parameter of every tab, in tab order.
+std::vector<ParamRef> allParams(const Option& d) {
+  std::vector<ParamRef> all;
+  for (auto* tab : d.tabs)
+    for (const ParamRef& ref : tab->getParams()) all.push_back(ref);
+  return all;
+}
+
+std::vector<double> valuesOf(const std::vector<ParamRef>& refs) {
+  std::vector<double> values;
+  for (const ParamRef& ref : refs) values.push_back(valueOf(ref));
+  return values;
+}
+
 // Cancel puts both edited tabs back to their values when the window was
-// shown; Reset touches only the current tab; OK keeps every edit.
+// shown, not when it was made; Reset touches only the current tab; OK keeps
+// every edit. No tab drops its snapshot on the way.
 TEST_F(OptionsDialogTest, CancelRestoresBothEditedTabsAndResetOnlyTheCurrentOne) {
   Option* d = make(0);
-  const ParamRef spectrum = firstParam(1);
-  const ParamRef equalizer = firstParam(2);
+  const unsigned dropped = UI::Dialog::OptionTab::Base::getDroppedSnapshotCount();
+  const std::vector<ParamRef> all = allParams(*d);
+  const auto spectrumParams = d->tabs.at(1)->getParams();
+  const auto equalizerParams = d->tabs.at(2)->getParams();
+  ASSERT_FALSE(spectrumParams.empty());
+  ASSERT_FALSE(equalizerParams.empty());
+  const ParamRef spectrum = spectrumParams.front();
+  const ParamRef equalizer = equalizerParams.front();
   // Values at show time differ from those at construction.
   nudge(spectrum);
   nudge(equalizer);
-  const double spectrumShown = valueOf(spectrum), equalizerShown = valueOf(equalizer);
+  const std::vector<double> shown = valuesOf(all);
 
   d->showTab(checked_value<unsigned int>(1u));
   ASSERT_TRUE(d->isVisible());
-  nudge(spectrum);
+  for (const ParamRef& ref : spectrumParams) nudge(ref);
   d->selectTab(2);
-  nudge(equalizer);
-  ASSERT_NE(valueOf(spectrum), spectrumShown);
-  ASSERT_NE(valueOf(equalizer), equalizerShown);
+  for (const ParamRef& ref : equalizerParams) nudge(ref);
+  ASSERT_NE(valuesOf(all), shown);
   d->cancelButton->click();
   EXPECT_FALSE(d->isVisible());
-  EXPECT_EQ(valueOf(spectrum), spectrumShown);
-  EXPECT_EQ(valueOf(equalizer), equalizerShown);
+  EXPECT_EQ(valuesOf(all), shown);
 
   // Reset on Spectrum leaves the equalizer alone.
   d->showTab(checked_value<unsigned int>(1u));
-  ASSERT_NE(spectrumShown, defaultOf(spectrum)) << "the nudge left the default";
+  const double equalizerShown = valueOf(equalizer);
+  ASSERT_NE(valueOf(spectrum), defaultOf(spectrum)) << "the nudge left the default";
   d->resetButton->click();
   EXPECT_EQ(valueOf(spectrum), defaultOf(spectrum));
   EXPECT_EQ(valueOf(equalizer), equalizerShown);
 
   // OK after edits on two tabs keeps both.
   nudge(equalizer);
-  const double spectrumEdited = valueOf(spectrum), equalizerEdited = valueOf(equalizer);
+  const std::vector<double> edited = valuesOf(all);
   d->okButton->click();
   EXPECT_FALSE(d->isVisible());
-  EXPECT_EQ(valueOf(spectrum), spectrumEdited);
-  EXPECT_EQ(valueOf(equalizer), equalizerEdited);
+  EXPECT_EQ(valuesOf(all), edited);
+  EXPECT_EQ(UI::Dialog::OptionTab::Base::getDroppedSnapshotCount(), dropped);
 }
 
 TEST_F(OptionsDialogTest, ButtonsTakeTheirIconByCaption) {
