@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginCore/tests/PluginTestSupport.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/CommandManager.h"
@@ -314,6 +315,20 @@ TEST_F(OptionsToolWindowTest, MenuCommandTogglesTheWindowOnTheGeneralTab) {
   EXPECT_TRUE(host->isVisible());
   EXPECT_EQ(d->getCurrentTab(), 5u);
   EXPECT_EQ(prefs.GetInt(String("LastOptionTab"), 0), 5);
+}
+
+// With a plug-in the title is its display name and " Options".
+TEST_F(OptionsDialogTest, WindowTitleNamesThePluginOrTheProduct) {
+  EXPECT_EQ(make(3)->windowTitle(), String("Tavro 7 Options"));
+  PluginLaunchOptions options{};
+  Plugin plugin(*PluginTest::ProbeFactory(options), &PluginTest::HostRecorder::Callback, 0, String(), options, 1, 44100.0f, false, false);
+  delete dialog;
+  dialog = new Option(frame, nullptr, &set->set(), &prefs, String("7.1"), &plugin, nullptr, 3);
+  dialog->init();
+  EXPECT_EQ(dialog->windowTitle(), plugin.GetPluginDefinition().GetDisplayName() + String(" Options"));
+  EXPECT_EQ(dialog->windowTitle(), String("Probe Plug-in With A Long Product Name That Runs On Options"));
+  delete dialog;
+  dialog = nullptr;
 }
 
 TEST_F(OptionsToolWindowTest, LaunchBeforeTheHostWindowIsSetIsNotHandled) {
