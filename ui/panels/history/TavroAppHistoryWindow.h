@@ -38,7 +38,7 @@ class TavroAppHistoryWindow : public TavroHistoryWindow {
   ~TavroAppHistoryWindow() override;
 
   void addState(const String& name) override;
-  Util::HistoryState& getHistoryState() override;
+  Util::HistoryState* getHistoryState() override;
   void resetHistory() override;
 
   // Shows the history of a track; restores nothing. Out-of-range tracks are

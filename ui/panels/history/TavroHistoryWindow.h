@@ -50,10 +50,10 @@ class TavroHistoryWindow : public HistoryWindow {
   void layoutChildren() override;
   void addState(const String& name) override;
   void appendFocusChain(std::vector<Window*>& windows) override;
-  Util::HistoryState& getHistoryState() override;
+  Util::HistoryState* getHistoryState() override;
   void updatePresetButtons() override;
-  void recallPreset(unsigned slot) override;
-  void storePreset(unsigned slot) override;
+  void recallPreset(unsigned int slot) override;
+  void storePreset(unsigned int slot) override;
   void refreshList() override;
   // The Clear button's action: removes the product history file as well.
   virtual void resetHistory();
@@ -71,16 +71,20 @@ class TavroHistoryWindow : public HistoryWindow {
   Signal<void> closed;
 
   TavroListBox* getPresetIndicator() const { return indicator_; }
+  SaffronDivider* getDivider() const { return divider_; }
+  StretchableBitmap* getBackground() const { return background_; }
   Window* getCloseButton() const { return closeButton_; }
   const std::vector<uint32_t>& getSnapshotSizes() const;
   bool isPersistent() const { return persistent_; }
 
  protected:
-  // The product history file's path (the framework file's path + ".tavro").
+  // The product history file: the framework file's path + ".product".
   Util::FilePath productHistoryPath() const;
+  Util::TavroHistoryState* productState() const { return productState_.get(); }
 
  private:
-  void init();
+  void initProduct();
+  void writeDirtyFlag();
 
   StretchableBitmap* background_ = nullptr;
   Window* closeButton_ = nullptr;
