@@ -116,11 +116,10 @@ void TavroHistoryWindow::initProduct() {
     indicator_->setBounds(list->getRect().left, list->getRect().top, indicator_->getWidth(), indicator_->getHeight());
     list->setBounds(indicator_->getRect().left + indicator_->getWidth() + 1, list->getRect().top, list->getWidth(),
                     list->getHeight());
-    list->selectionChanged.connect(this, [this](const checked_value<unsigned int>& row) {
-      if (!row.valid() || row.get() >= indicator_->getItemCount()) return;
-      indicator_->setSelectedIndex(row.get(), true);
-      indicator_->scrollToItem();
-    });
+    // The list's own selection after the base handled it: a refused restore
+    // has put the row in effect back. Undo and redo select without a signal.
+    list->selectionChanged.connect(this, [this](const checked_value<unsigned int>&) { followSelection(); });
+    stateRestored.connect(this, [this]() { followSelection(); });
     if (ScrollView* view = list->getScrollView()) {
       view->scrolled.connect(this, [this](const Point& position) {
         if (ScrollView* mine = indicator_->getScrollView()) mine->setScrollPosition(position);
@@ -248,6 +247,15 @@ void TavroHistoryWindow::addState(const String& name) {
   sizes.erase(sizes.begin(), sizes.begin() + std::min<size_t>(dropped, sizes.size()));
   sizes.push_back(static_cast<uint32_t>(state->entries.back().data.size()));
   writeDirtyFlag();
+}
+
+void TavroHistoryWindow::followSelection() {
+  ListBox* list = getListBox();
+  if (!indicator_ || !list) return;
+  const checked_value<unsigned int> row = list->getCurrentItem();
+  if (!row.valid() || row.get() >= indicator_->getItemCount()) return;
+  indicator_->setSelectedIndex(row.get(), true);
+  indicator_->scrollToItem();
 }
 
 void TavroHistoryWindow::writeDirtyFlag() {

@@ -85,6 +85,7 @@ class TavroHistoryWindow : public HistoryWindow {
  private:
   void initProduct();
   void writeDirtyFlag();
+  void followSelection();
 
   StretchableBitmap* background_ = nullptr;
   Window* closeButton_ = nullptr;
