@@ -10,6 +10,8 @@
 
 #include "PluginCore/UI/Model/HistoryFile.h"
 #include "app-frame/CommandManager.h"
+#include "dsp/element/ElementDispatcher.h"
+#include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/history/HistoryAdaptor.h"
 #include "ui/panels/history/tests/HistoryTestDelegate.h"
 #include "ui/widgets/controls/ListBox.h"
@@ -280,6 +282,67 @@ TEST_F(ProductHistoryTest, TheToolWindowAndTheCommands) {
   window.reset();
   EXPECT_FALSE(commands->invokeCommand(String("File.History"), nullptr));
   EXPECT_FALSE(commands->invokeCommand(String("Edit.Undo"), nullptr));
+}
+
+// In a plug-in every recorded step writes a new "Global Dirty Flag" in 0 to 1,
+// and the connections the owner registered do not hear that write.
+TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppressedConnections) {
+  eq_panel_test::FakeProductOptions o;
+  o.dirtyFlagCommand = false;
+  eq_panel_test::FakeProductSet product(canvas.get(), o);
+  auto* global = dynamic_cast<DSP::ElementDispatcher*>(product.element("Global"));
+  ASSERT_NE(nullptr, global);
+  Controller::FloatParam* flag = global->GetFloatController(String("Global Dirty Flag"));
+  ASSERT_NE(nullptr, flag);
+
+  int suppressedHeard = 0, blockedBefore = 0, otherHeard = 0;
+  SignalConnection suppressed = flag->valueChanged.connect([&](const float&) { ++suppressedHeard; });
+  SignalConnection alreadyBlocked = flag->valueChanged.connect([&](const float&) { ++blockedBefore; });
+  ScopedConnection other(flag->valueChanged.connect([&](const float&) { ++otherHeard; }));
+  boost::signals2::shared_connection_block ownBlock(alreadyBlocked);
+
+  window.reset(new UI::TavroHistoryWindow(frame, root, &delegate, &adaptor, true, global));
+  window->addSuppressedConnection(suppressed);
+  window->addSuppressedConnection(alreadyBlocked);
+  std::vector<float> values;
+  for (uint32_t v = 1; v <= 6; ++v) {
+    step("edit", v);
+    values.push_back(flag->get());
+    EXPECT_GE(values.back(), 0.0f);
+    EXPECT_LE(values.back(), 1.0f);
+    if (values.size() > 1) EXPECT_NE(values[values.size() - 2], values.back());
+  }
+  EXPECT_EQ(6, otherHeard);
+  EXPECT_EQ(0, suppressedHeard);
+  EXPECT_EQ(0, blockedBefore);
+  // Unblocked after each write; the owner's own block stays.
+  EXPECT_FALSE(suppressed.blocked());
+  EXPECT_TRUE(alreadyBlocked.blocked());
+  flag->set(0.5f);
+  EXPECT_EQ(1, suppressedHeard);
+
+  // A refused snapshot records nothing and writes no flag.
+  delegate.failWrites = true;
+  const float before = flag->get();
+  step("refused", 9);
+  EXPECT_EQ(before, flag->get());
+  delegate.failWrites = false;
+  window.reset();
+  suppressed.disconnect();
+  alreadyBlocked.disconnect();
+}
+
+TEST_F(ProductHistoryTest, AWindowThatIsNotPersistentWritesNoDirtyFlag) {
+  eq_panel_test::FakeProductOptions o;
+  o.dirtyFlagCommand = false;
+  eq_panel_test::FakeProductSet product(canvas.get(), o);
+  auto* global = dynamic_cast<DSP::ElementDispatcher*>(product.element("Global"));
+  ASSERT_NE(nullptr, global);
+  Controller::FloatParam* flag = global->GetFloatController(String("Global Dirty Flag"));
+  window.reset(new UI::TavroHistoryWindow(frame, root, &delegate, &adaptor, false, global));
+  steps(1, 3);
+  EXPECT_EQ(0.0f, flag->get());
+  window.reset();
 }
 
 }  // namespace
