@@ -113,7 +113,7 @@ void TavroHistoryWindow::initProduct() {
   indicator_->setFocusOnClick(false);
   indicator_->setVerticalScrollBarPolicy(ScrollView::Never);
   if (ListBox* list = getListBox()) {
-    indicator_->setBounds(list->getRect().left, list->getRect().top, indicator_->getWidth(), indicator_->getHeight());
+    indicator_->setBounds(list->getRect().left, list->getRect().top, kIndicatorWidth, list->getHeight());
     list->setBounds(indicator_->getRect().left + indicator_->getWidth() + 1, list->getRect().top, list->getWidth(),
                     list->getHeight());
     // The list's own selection after the base handled it: a refused restore
@@ -189,8 +189,13 @@ void TavroHistoryWindow::initProduct() {
 }
 
 void TavroHistoryWindow::layoutChildren() {
-  HistoryWindow::layoutChildren();
-  if (!indicator_) return;  // still in the base's construction
+  // Still in the base's construction: the base's own arrangement.
+  if (!indicator_) {
+    HistoryWindow::layoutChildren();
+    return;
+  }
+  // Positions not set here come from init and the layout file.
+  Window::layoutChildren();
   const int W = getWidth();
   const int H = getHeight();
   if (background_) background_->setBounds(0, 0, W, H);

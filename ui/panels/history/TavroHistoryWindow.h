@@ -39,6 +39,8 @@ class TavroHistoryWindow : public HistoryWindow {
  public:
   static constexpr unsigned kToolWindowWidth = 370;
   static constexpr unsigned kToolWindowHeight = 460;
+  // The letter column's width; the layout file may change it.
+  static constexpr int kIndicatorWidth = 14;
 
   // persistent: the product state is read from and written to the product
   // history file of the delegate (plug-ins). globalElement may be null; with

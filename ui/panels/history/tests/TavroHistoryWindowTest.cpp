@@ -14,7 +14,9 @@
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/history/HistoryAdaptor.h"
 #include "ui/panels/history/tests/HistoryTestDelegate.h"
+#include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/saffron/SaffronDivider.h"
 #include "ui/widgets/product/TavroListBox.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -343,6 +345,45 @@ TEST_F(ProductHistoryTest, AWindowThatIsNotPersistentWritesNoDirtyFlag) {
   steps(1, 3);
   EXPECT_EQ(0.0f, flag->get());
   window.reset();
+}
+
+TEST_F(ProductHistoryTest, TheLayoutPlacesTheColumnBesideTheListAndTheButtonsInTheBottomStrip) {
+  make(false);
+  window->setBounds(0, 0, 400, 500);
+  const UI::Rect indicator = window->getPresetIndicator()->getRect();
+  const UI::Rect list = window->getListBox()->getRect();
+  EXPECT_EQ(8, indicator.left);
+  EXPECT_EQ(12, indicator.top);
+  EXPECT_EQ(500 - 79, indicator.height());
+  EXPECT_EQ(indicator.left + indicator.width() + 1, list.left);  // the divider between
+  EXPECT_EQ(indicator.top, list.top);
+  EXPECT_EQ(400 - 16 - indicator.width(), list.width());
+  EXPECT_EQ(list.height(), window->getDivider()->getRect().height());
+  EXPECT_EQ(UI::Rect(0, 399, 0, 499), window->getBackground()->getRect());
+
+  const UI::Rect close = window->getCloseButton()->getRect();
+  const UI::Rect clear = window->getClearButton()->getRect();
+  EXPECT_EQ(400 - 10, close.right + 1);
+  EXPECT_EQ(500 - 10, close.bottom + 1);
+  EXPECT_EQ(close.left - 10, clear.right + 1);
+  EXPECT_EQ(close.top, clear.top);
+  for (unsigned i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const UI::Rect letter = window->getLetterButton(i)->getRect();
+    const UI::Rect set = window->getSetButton(i)->getRect();
+    EXPECT_EQ(10 + static_cast<int>(i) * (letter.width() + 5), letter.left);
+    EXPECT_EQ(clear.top, letter.top);
+    EXPECT_EQ(15 + static_cast<int>(i) * (set.width() + 15), set.left);
+    EXPECT_EQ(letter.bottom + 1 + 2, set.top);
+  }
+  EXPECT_FALSE(window->getPresetIndicator()->isVerticalScrollBarVisible());
+
+  // Tab order: the list, each letter with its set button, Clear, Close.
+  std::vector<UI::Window*> order;
+  window->appendFocusChain(order);
+  ASSERT_EQ(11u, order.size());
+  EXPECT_EQ(window->getListBox(), order.front());
+  EXPECT_EQ(window->getCloseButton(), order.back());
 }
 
 }  // namespace
