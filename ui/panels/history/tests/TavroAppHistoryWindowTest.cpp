@@ -12,7 +12,7 @@
 #include "dsp/chain/TavroElementChainManager.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/history/HistoryAdaptor.h"
-#include "ui/panels/history/tests/HistoryTestDelegate.h"
+#include "ui/panels/history/tests/HistoryTestSupport.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -41,7 +41,7 @@ class AppHistoryTest : public widget_test::HostedFixture {
     controller = product->set().GetSerialChainController();
     for (const char* m : {"Equalizer", "Dynamics", "Maximizer"})
       controller->addElementByName(DSP::kUIThread, String(m));
-    delegate.reset(new RefusingDelegate(&product->set(), Util::FolderPath(String(scratch.path("History").c_str()))));
+    delegate.reset(new RefusingDelegate(&product->set(), Util::FolderPath(String(scratch.file("History").c_str()))));
     engine.setCurrentTrack(&trackA);
     delegate->SetAudioEngine(&engine);
     window.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
@@ -77,7 +77,7 @@ class AppHistoryTest : public widget_test::HostedFixture {
     window->addState(String(name));
   }
 
-  history_test::ScratchFolder scratch;
+  history_test::TempFolder scratch;
   std::unique_ptr<eq_panel_test::FakeProductSet> product;
   DSP::SerialChainController* controller = nullptr;
   std::unique_ptr<RefusingDelegate> delegate;

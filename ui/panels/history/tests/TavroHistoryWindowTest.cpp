@@ -13,7 +13,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/history/HistoryAdaptor.h"
-#include "ui/panels/history/tests/HistoryTestDelegate.h"
+#include "ui/panels/history/tests/HistoryTestSupport.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/saffron/SaffronDivider.h"
@@ -22,13 +22,13 @@
 
 namespace {
 
-using history_test::CountingDelegate;
+using history_test::MemoryDelegate;
 using Strings = std::vector<std::string>;
 
 // The product adaptor with a depth choice set by the test (3: no limit).
-class DepthAdaptor : public UI::TavroHistoryAdaptor {
+class ProductDepthAdaptor : public UI::TavroHistoryAdaptor {
  public:
-  DepthAdaptor() : UI::TavroHistoryAdaptor(nullptr) {}
+  ProductDepthAdaptor() : UI::TavroHistoryAdaptor(nullptr) {}
   unsigned int getHistoryDepthIndex() override { return depthIndex; }
   unsigned int depthIndex = 3;
 };
@@ -41,7 +41,8 @@ Strings texts(const UI::ListBox* list) {
 
 class ProductHistoryTest : public widget_test::HostedFixture {
  public:
-  ProductHistoryTest() : delegate(scratch.path("Ts7.hst")) {}
+  // The state is a number as text, so that snapshot sizes follow its digits.
+  ProductHistoryTest() : delegate(scratch.file("Ts7.hst")) { delegate.value = "0"; }
   ~ProductHistoryTest() override { window.reset(); }
 
   void make(bool persistent) {
@@ -50,7 +51,7 @@ class ProductHistoryTest : public widget_test::HostedFixture {
     window->setBounds(0, 0, 370, 460);
   }
   void step(const char* name, uint32_t value) {
-    delegate.value = value;
+    delegate.value = std::to_string(value);
     window->addState(String(name));
   }
   void steps(uint32_t from, uint32_t to) {
@@ -60,15 +61,16 @@ class ProductHistoryTest : public widget_test::HostedFixture {
   Strings names() const { return texts(window->getListBox()); }
   Strings letters() const { return texts(window->getPresetIndicator()); }
   std::vector<uint32_t> sizes() const { return window->getSnapshotSizes(); }
-  static std::vector<uint32_t> sizesOf(std::vector<uint32_t> values) {
-    for (uint32_t& v : values) v = static_cast<uint32_t>(CountingDelegate::sizeFor(v));
+  uint32_t state() const { return static_cast<uint32_t>(std::stoul(delegate.value)); }
+  std::vector<uint32_t> sizesOf(std::vector<uint32_t> values) const {
+    for (uint32_t& v : values) v = static_cast<uint32_t>(std::to_string(v).size() + delegate.padding);
     return values;
   }
-  std::string productFile() const { return scratch.path("Ts7.hst.product"); }
+  std::string productFile() const { return scratch.file("Ts7.hst.product"); }
 
-  history_test::ScratchFolder scratch;
-  CountingDelegate delegate;
-  DepthAdaptor adaptor;
+  history_test::TempFolder scratch;
+  MemoryDelegate delegate;
+  ProductDepthAdaptor adaptor;
   std::unique_ptr<UI::TavroHistoryWindow> window;
 };
 
@@ -107,7 +109,7 @@ TEST_F(ProductHistoryTest, TheSizesAndTheIndicatorFollowTheEntries) {
          t.window->storePreset(1);
          t.select(4);
          t.window->recallPreset(1);
-         EXPECT_EQ(2u, t.delegate.value);
+         EXPECT_EQ(2u, t.state());
          EXPECT_EQ(4u, t.window->getListBox()->getCurrentItem().get());
          EXPECT_EQ(4u, t.window->getPresetIndicator()->getCurrentItem().get());
          t.step("s7", 7);
@@ -125,7 +127,7 @@ TEST_F(ProductHistoryTest, TheSizesAndTheIndicatorFollowTheEntries) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     adaptor.depthIndex = c.depthIndex;
-    delegate.value = 0;
+    delegate.value = "0";
     make(false);
     c.script(*this);
     const Strings all = names();
@@ -135,7 +137,7 @@ TEST_F(ProductHistoryTest, TheSizesAndTheIndicatorFollowTheEntries) {
     const std::vector<uint32_t> s = sizes();
     EXPECT_EQ(sizesOf(c.sizeValues), (std::vector<uint32_t>{s.front(), s[s.size() - 2], s.back()}));
     EXPECT_EQ(c.count, letters().size());
-    EXPECT_EQ(c.value, delegate.value);
+    EXPECT_EQ(c.value, state());
   }
 }
 
@@ -189,26 +191,29 @@ TEST_F(ProductHistoryTest, APersistentWindowKeepsItsHistoryAcrossRuns) {
   window.reset();
 
   // The framework file holds the single first step, the product file all ten.
-  std::ifstream framework(scratch.path("Ts7.hst"));
+  std::ifstream framework(scratch.file("Ts7.hst"));
   ASSERT_TRUE(framework.good());
   Util::HistoryState own;
   HistoryFile::Read(delegate, own);
   ASSERT_EQ(1u, own.entries.size());
   EXPECT_EQ("<Initial State>", own.entries[0].name.StdString());
 
-  delegate.value = 77;
+  delegate.value = "77";
   make(true);
   const Strings all = names();
   ASSERT_EQ(10u, all.size());
   EXPECT_EQ("s9", all.back());
-  EXPECT_EQ(sizesOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}), sizes());
+  // Without a product file the first step is the default state.
+  std::vector<uint32_t> expected = sizesOf({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  expected[0] = static_cast<uint32_t>(delegate.defaultValue.size() + delegate.padding);
+  EXPECT_EQ(expected, sizes());
   EXPECT_EQ("B", letters()[3]);
   EXPECT_TRUE(window->getLetterButton(1)->isEnabled());
   window->recallPreset(1);
-  EXPECT_EQ(3u, delegate.value);
+  EXPECT_EQ(3u, state());
 
   // Clear removes the product file and keeps the present state as the only step.
-  delegate.value = 5;
+  delegate.value = "5";
   window->resetHistory();
   EXPECT_EQ((Strings{"<Initial State>"}), names());
   EXPECT_EQ(sizesOf({5}), sizes());
@@ -265,10 +270,10 @@ TEST_F(ProductHistoryTest, TheToolWindowAndTheCommands) {
   EXPECT_EQ(1, closed);
 
   EXPECT_TRUE(commands->invokeCommand(String("Edit.Undo"), nullptr));
-  EXPECT_EQ(2u, delegate.value);
+  EXPECT_EQ(2u, state());
   EXPECT_TRUE(commands->invokeCommand(String("Edit.Undo"), nullptr));
   EXPECT_TRUE(commands->invokeCommand(String("Edit.Redo"), nullptr));
-  EXPECT_EQ(2u, delegate.value);
+  EXPECT_EQ(2u, state());
   EXPECT_EQ(2u, window->getListBox()->getCurrentItem().get());
   EXPECT_EQ(2u, window->getPresetIndicator()->getCurrentItem().get());
 
