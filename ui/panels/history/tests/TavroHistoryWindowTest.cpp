@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginCore/Plugin.h"
 #include "PluginCore/UI/Model/HistoryFile.h"
+#include "PluginCore/tests/PluginTestSupport.h"
 #include "app-frame/CommandManager.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -219,6 +221,36 @@ TEST_F(ProductHistoryTest, APersistentWindowKeepsItsHistoryAcrossRuns) {
   EXPECT_EQ(sizesOf({5}), sizes());
   EXPECT_FALSE(std::ifstream(productFile()).good());
   EXPECT_FALSE(window->getLetterButton(1)->isEnabled());
+}
+
+// A plug-in keeps its product history as "Tessaly <module>.hst" in its
+// support folder, beside the framework file "Ts<module>.hst".
+TEST_F(ProductHistoryTest, APlugInKeepsItsProductHistoryInItsSupportFolder) {
+  PluginLaunchOptions options{};
+  Plugin plugin(*PluginTest::ProbeFactory(options), &PluginTest::HostRecorder::Callback, 0, String(), options, 1,
+                44100.0f, false, false);
+  const String module = plugin.GetPluginDefinition().GetShortName();
+  const std::string product =
+      plugin.GetSupportFolder().GetFilePath(String("Tessaly %1.hst").Arg(module)).GetPathString().StdString();
+  const std::string framework = plugin.GetHistoryFilePath().StdString();
+  ASSERT_NE(product, framework);
+  std::remove(product.c_str());
+  std::remove(framework.c_str());
+  std::remove((framework + ".product").c_str());
+
+  window.reset(new UI::TavroHistoryWindow(frame, root, &plugin, &adaptor, true, nullptr));
+  for (int i = 1; i <= 4; ++i) window->addState(String("p%1").Arg(i));
+  window.reset();
+  EXPECT_TRUE(std::ifstream(product).good());
+  EXPECT_FALSE(std::ifstream(framework + ".product").good());
+
+  window.reset(new UI::TavroHistoryWindow(frame, root, &plugin, &adaptor, true, nullptr));
+  EXPECT_EQ((Strings{"<Initial State>", "p1", "p2", "p3", "p4"}), names());
+  window->resetHistory();
+  EXPECT_FALSE(std::ifstream(product).good());
+  window.reset();
+  std::remove(product.c_str());
+  std::remove(framework.c_str());
 }
 
 TEST_F(ProductHistoryTest, ADamagedOrMissingProductFileGivesTheInitialState) {
