@@ -69,6 +69,8 @@ void BufferSizeBase::createControls() {
 
   setLayoutName(String("Layout_BufferDialog"));
   loadLayout();
+  // The layout sizes the dialog before its children: place them again.
+  layoutChildren();
   onControlsCreated();
 }
 

@@ -73,6 +73,8 @@ void HostSyncViewerBase::createControls() {
 
   setLayoutName(String("Layout_HostSyncDialog"));
   loadLayout();
+  // The layout sizes the dialog before its children: place them again.
+  layoutChildren();
   onControlsCreated();
 }
 
