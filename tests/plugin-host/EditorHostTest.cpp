@@ -389,22 +389,39 @@ TEST_F(EditorHostTest, TheBufferSizeViewerListsTheFirst19BlocksAndCopiesThem) {
                                999, 512, 256, 333, 700, 90,   91,  92,  93,  94,   95,  96};
   std::string first19;
   for (unsigned k = 0; k < 19; ++k) first19 += (k ? "," : "") + std::to_string(kSizes[k]);
+  // After the 25 the processing goes on (the log is full) until the UI side
+  // has had its 20 rounds.
   std::atomic<bool> done{false};
+  std::atomic<bool> uiDone{false};
   std::atomic<unsigned> refused{0};
   std::thread processing([&]() {
     for (uint32_t frames : kSizes)
       if (ProcessFrames(instance, frames, nullptr) != kPluginDone) ++refused;
     done = true;
+    while (!uiDone)
+      if (ProcessFrames(instance, 128, nullptr) != kPluginDone) ++refused;
   });
-  unsigned reads = 0;
+  // Meanwhile the UI side refreshes and reads the list, without pumping: an
+  // idle pump may hold the processing section, and a block that finds it
+  // held is skipped, not processed, so not recorded. Once the 25 are in,
+  // the delay dialog freezes and unfreezes the reported delay, which the
+  // processing side reads when it recomputes its latency.
+  unsigned reads = 0, rounds = 0;
   while (!done) {
-    instance.Pump();
     Automation("DiagnosticDialogs");
     ++reads;
   }
+  for (; rounds < 20; ++rounds) {
+    instance.Pump();
+    Automation(rounds % 2 ? "DiagnosticDialogs Click DelayCompensation:Unfreeze Button"
+                          : "DiagnosticDialogs Click DelayCompensation:Freeze Button");
+  }
+  uiDone = true;
   processing.join();
   instance.Pump();
+  Automation("DiagnosticDialogs Click DelayCompensation:Unfreeze Button");
   state = Automation("DiagnosticDialogs");
+  EXPECT_EQ(state["Frozen Delay"], "4294967295");
   EXPECT_EQ(refused, 0u);
   EXPECT_EQ(state["Buffer Sizes"], first19) << reads << " reads while processing";
   EXPECT_EQ(state["Capturing"], "1");
