@@ -265,3 +265,23 @@ TEST_F(TavroTaskViewErrorTest, ARowThatEndsWhileAnotherRowsBoxShowsGoesByItselfA
 }
 
 }  // namespace
+
+namespace {
+
+// The box runs a loop of its own, in which anything may happen, the view's
+// end included: the handler must not touch the view after the box.
+TEST_F(TavroTaskViewErrorTest, AViewDestroyedWhileAnErrorBoxShowsIsLeftAlone) {
+  std::shared_ptr<HeldTask> a = add("A"), b = add("B");
+  rig.poll();
+  a->setError("A failed.");
+  whileTheBoxShows([this] {
+    delete view;
+    view = nullptr;
+  });
+  a->finish();
+  rig.poll();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(viewsChanged, 0);
+}
+
+}  // namespace
