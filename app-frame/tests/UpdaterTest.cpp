@@ -20,7 +20,7 @@ int waitFor(pid_t pid) {
 
 TEST(UpdaterTest, RunsTheConfiguredProgramWithItsArgumentsAndNoShell) {
   const std::string folder = AppFrameTest::makeFolder("updater-run");
-  const std::string marker = folder + "/ran; echo injected > " + folder + "/shell";
+  const std::string marker = folder + "/ran; echo injected >shell";
   Util::ConfigFile store{String("com.Tessaly.Updater")};
   store.SetString(String("UpdaterCommand"), String("/usr/bin/touch"));
   store.SetString(String("UpdaterArguments"), String(marker.c_str()));
@@ -31,15 +31,16 @@ TEST(UpdaterTest, RunsTheConfiguredProgramWithItsArgumentsAndNoShell) {
   // One file of that whole name: the text went to the program as one word.
   EXPECT_TRUE(AppFrameTest::fileExists(marker));
   EXPECT_FALSE(AppFrameTest::fileExists(folder + "/shell"));
+  EXPECT_FALSE(AppFrameTest::fileExists("shell"));
   store.RemoveKey(String("UpdaterCommand"));
   store.RemoveKey(String("UpdaterArguments"));
 }
 
 TEST(UpdaterTest, ASilentCheckPassesSilentLast) {
   Util::ConfigFile store{String("com.Tessaly.Updater")};
-  // test's last argument is "]": with "--silent" after it the test fails.
+  // "x = x" holds; with "--silent" after it the expression is malformed.
   store.SetString(String("UpdaterCommand"), String("/usr/bin/test"));
-  store.SetString(String("UpdaterArguments"), String("[\nx\n]"));
+  store.SetString(String("UpdaterArguments"), String("x\n=\nx"));
   pid_t pid = 0;
   ASSERT_TRUE(Updater::Spawn(store, false, pid));
   EXPECT_EQ(0, waitFor(pid));
