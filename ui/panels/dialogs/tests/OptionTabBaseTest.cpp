@@ -44,13 +44,13 @@ TEST_F(OptionTabBaseTest, NamesTheWindowAndSizesTheSlotLists) {
   Tab tab(frame, root, {});
   EXPECT_EQ(tab.getName(), String("Option Tab General"));
   EXPECT_EQ(tab.getTabName(), String("General"));
-  EXPECT_EQ(tab.getHelpTopic(), 7u);
-  EXPECT_EQ(tab.dialogButtons, std::vector<UI::PushButton*>(1, nullptr));
-  EXPECT_EQ(tab.sliderGroups, std::vector<UI::Window*>(2, nullptr));
+  EXPECT_EQ(tab.getHelpId(), 7u);
+  EXPECT_EQ(tab.buttons, std::vector<UI::PushButton*>(1, nullptr));
+  EXPECT_EQ(tab.sliderGroups, std::vector<UI::SliderGroup*>(2, nullptr));
   EXPECT_EQ(tab.checkBoxes, std::vector<UI::CheckBox*>(3, nullptr));
   EXPECT_EQ(tab.comboBoxes, std::vector<UI::ComboBox*>(4, nullptr));
-  EXPECT_EQ(tab.buttonGroups, std::vector<UI::ButtonGroup*>(5, nullptr));
-  EXPECT_EQ(tab.getDynamicLayout(), UI::Window::LayoutCodeMade);
+  EXPECT_EQ(tab.otherWidgets, std::vector<UI::Window*>(5, nullptr));
+  EXPECT_EQ(tab.getDynamicLayout(), UI::Window::LayoutOwnFile);
 }
 
 TEST_F(OptionTabBaseTest, ResetSetsEachParameterToItsDefaultInListOrderAsOneChange) {
