@@ -97,6 +97,9 @@ class Option : public OptionBase {
  private:
   bool onLaunchCommand(const Command::CommandInvocation& invocation);
   bool onMenuCommand();
+  void registerMenuCommand();
+  // The General tab's closeHostDialogs; nothing for another kind of tab.
+  static void closeGeneralHostDialogs(OptionTab::Base* tab);
 };
 
 }  // namespace Dialog
