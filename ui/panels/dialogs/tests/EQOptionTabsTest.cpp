@@ -121,3 +121,13 @@ TEST_F(EQTabTest, BothEqualizerPagesShowTheOneSpectrumElementsSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EQTabTest, ThePageLooksAsItsLayoutPlacesIt) {
+  EQTab* tab = make();
+  tab->setBounds(0, 0, 585, 300);
+  EXPECT_TRUE(matchesGolden(render(tab), "equalizer-option-tab"));
+}
+
+}  // namespace
