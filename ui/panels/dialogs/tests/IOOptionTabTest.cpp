@@ -150,3 +150,14 @@ TEST_F(IOTabTest, WithoutAnOutputMeterTheScalesStillFollowTheDisplayType) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IOTabTest, ThePageLooksAsItsLayoutPlacesItWithTheKSystemScale) {
+  enumParam(kIn, "Display Type")->setInOneGesture(3u);
+  IOTab* tab = make();
+  tab->setBounds(0, 0, 585, 300);
+  EXPECT_TRUE(matchesGolden(render(tab), "io-option-tab"));
+}
+
+}  // namespace
