@@ -2,6 +2,7 @@
 // named settings of the right element, its declared settings, its Tab order
 // and its layout; and the pages' answer to an element or a setting that is
 // missing.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace UI::Dialog::OptionTab;
+using option_pages_test::leftOutNames;
 using option_pages_test::namesOf;
 using option_pages_test::OptionPagesFixture;
 
@@ -250,6 +252,8 @@ TEST_F(ModulePagesTest, EveryPageMakesItsControlsBoundToItsElementsDeclaresItsSe
     chain.erase(chain.begin());
     EXPECT_EQ(namesOf(chain), page.focus);
   }
+  // Nothing was left out on a set that answers every name.
+  EXPECT_TRUE(UI::Dialog::OptionTab::leftOutSettings().empty()) << ::testing::PrintToString(leftOutNames());
 }
 
 TEST_F(ModulePagesTest, TheLayoutMadeControlsOfTheSpectrumAndIOPagesEditTheirElements) {
@@ -268,7 +272,8 @@ TEST_F(ModulePagesTest, TheLayoutMadeControlsOfTheSpectrumAndIOPagesEditTheirEle
        {{"Fill Spectrum", "Spectrum", "Spectrum Fill"}, {"Show Peak Hold", "Spectrum", "Spectrum Show Peak Hold"},
         {"Spectrum Type", "Spectrum", "Spectrum Type"}, {"Average Time", "Spectrum", "Spectrum Average Window Size"},
         {"Window Size", "Spectrum", "Spectrum Window Size"}, {"Overlap", "Spectrum", "Spectrum Overlap"},
-        {"Window Type", "Spectrum", "Spectrum Window Type"}, {"Peak Hold Time", "Spectrum", "Spectrum Peak Hold Time"}}},
+        {"Window Type", "Spectrum", "Spectrum Window Type"},
+        {"Peak Hold Time", "Spectrum", "Spectrum Peak Hold Time"}}},
       {io,
        {{"Enable Meters", "Level Meter Input", "Enable"}, {"Enable LUFS", "Level Meter Input", "Enable LUFS"},
         {"Show Peak Hold", "Level Meter Input", "Show Peak Hold"},
@@ -367,6 +372,9 @@ TEST_F(ShippedSetFixture, AControlWhoseSettingIsMissingIsNotMadeAndItsSettingIsN
     // The layouts still place what is there, and a reset touches only that.
     c.tab->resetToDefaults();
   }
+  // Each missing name is reported once, however many pages miss it.
+  EXPECT_EQ(leftOutNames(),
+            (std::vector<std::string>{"Musical Units", "Enable EQ Spectrum", "Alt Solo Q", "Crossover Q"}));
   // The crossover rule still governs the buffer size box without a Q slider.
   enumParam("Exciter", "Crossover Type")->setInOneGesture(kDigitalCrossover);
   EXPECT_TRUE(exciter->comboBoxes[ExciterTab::kCrossoverBufferSizeCombo]->isEnabled());
@@ -395,6 +403,10 @@ TEST_F(ShippedSetFixture, PagesWithoutTheirElementsHaveNoControlsAndDeclareNothi
     EXPECT_TRUE(chain.empty());
     tab->resetToDefaults();
   }
+  const std::vector<std::string> leftOut = leftOutNames();
+  for (const char* name : {"Spectrum Fill", "Soft Saturation", "Alt Solo Q", "Crossover Type", "Lookahead",
+                           "Vectorscope Detection Method", "Readout Type"})
+    EXPECT_NE(std::find(leftOut.begin(), leftOut.end(), name), leftOut.end()) << name;
   // The equalizer page's length line has no resolution to show.
   auto* eq = static_cast<EQTab*>(tabs[1]);
   ASSERT_NE(eq->getFilterSizeText(), nullptr);

@@ -46,7 +46,8 @@ inline FakeProductOptions answeringSet() {
       .withBool("Spectrum", "Enable EQ Spectrum", true)
       .withFloat("Equalizer", "Alt Solo Q", 0.2f, 12.0f, 3.0f)
       .withFloat("Dynamic EQ", "Alt Solo Q", 0.2f, 12.0f, 3.0f);
-  for (const char* module : {"Exciter", "Dynamics", "Stereo Imager"}) o.withFloat(module, "Crossover Q", 1.0f, 40.0f, 5.0f);
+  for (const char* module : {"Exciter", "Dynamics", "Stereo Imager"})
+    o.withFloat(module, "Crossover Q", 1.0f, 40.0f, 5.0f);
   return o;
 }
 
@@ -64,11 +65,13 @@ class OptionPagesFixture : public widget_test::WidgetFixture {
     root->setBounds(0, 0, 600, 400);
     UI::LayoutFile::setDiagnosticSink([this](const String& text) { layoutReports.push_back(text.StdString()); });
     set.reset(new FakeProductSet(canvas.get(), std::move(options)));
+    UI::Dialog::OptionTab::clearLeftOutSettings();
   }
   ~OptionPagesFixture() override {
     UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
     pages.clear();
     set.reset();
+    UI::Dialog::OptionTab::clearLeftOutSettings();
   }
 
   DSP::ElementDispatcher* element(const char* name) {
@@ -95,6 +98,12 @@ class OptionPagesFixture : public widget_test::WidgetFixture {
   std::vector<std::unique_ptr<UI::Window>> pages;
   std::vector<std::string> layoutReports;
 };
+
+inline std::vector<std::string> leftOutNames() {
+  std::vector<std::string> names;
+  for (const String& n : UI::Dialog::OptionTab::leftOutSettings()) names.push_back(n.StdString());
+  return names;
+}
 
 // The names of windows, "-" for a null entry.
 template <typename List>
