@@ -56,6 +56,10 @@ TEST_F(EQTabTest, TheFilterSizeFollowsTheResolutionFromTheBoxTheTabAndElsewhere)
     EXPECT_EQ(filterText(tab), expected) << "element " << index;
   }
 
+  // An index the resolution cannot take names no length (no "-1 samples").
+  tab->updateFilterSizeText(5u);
+  EXPECT_EQ(filterText(tab), "");
+
   // The buffer size is no part of the length.
   resolution()->setInOneGesture(3u);
   enumParam("Equalizer", "Buffer Size")->setInOneGesture(6u);
