@@ -23,7 +23,14 @@ Base::Base(Frame* frame, Window* parent, const String& tabName, unsigned int hel
   setDynamicLayout(LayoutOwnFile);
 }
 
+unsigned int Base::droppedSnapshots = 0;
+
 Base::~Base() { snapshot.reset(); }
+
+void Base::dropSnapshot() {
+  snapshot.reset();
+  ++droppedSnapshots;
+}
 
 void Base::collectAnimatedWindows(std::vector<Window*>&) {}
 void Base::onSnapshotSaved(Util::ByteStream&) {}
@@ -56,13 +63,14 @@ void Base::saveSnapshot() {
           },
           ref);
   } catch (const Util::Exception::DataStreamIO&) {
+    ++droppedSnapshots;
     return;
   }
   snapshot = std::move(stream);
   try {
     onSnapshotSaved(*snapshot);
   } catch (const Util::Exception::DataStreamIO&) {
-    snapshot.reset();
+    dropSnapshot();
   }
 }
 
@@ -85,7 +93,7 @@ void Base::restoreSnapshot() {
           },
           ref);
   } catch (const Util::Exception::DataStreamIO&) {
-    snapshot.reset();
+    dropSnapshot();
     return;
   }
   for (size_t i = 0; i < params.size(); ++i)
@@ -98,7 +106,7 @@ void Base::restoreSnapshot() {
   try {
     onSnapshotRestored(*snapshot);
   } catch (const Util::Exception::DataStreamIO&) {
-    snapshot.reset();
+    dropSnapshot();
   }
 }
 

@@ -74,6 +74,9 @@ class Base : public Window {
   unsigned int getHelpId() const { return helpId; }
   // Null when none was taken or the last one failed.
   Util::ByteStream* getSnapshot() const { return snapshot.get(); }
+  // How many snapshots every tab has dropped because a stream operation
+  // failed (a parameter list that changed between snapshot and restore).
+  static unsigned int getDroppedSnapshotCount() { return droppedSnapshots; }
 
   // Sets every parameter of the list to its default, in list order, each as
   // one gesture (only the value when the parameter is grabbed already).
@@ -90,7 +93,10 @@ class Base : public Window {
   std::vector<Window*> otherWidgets;
 
  private:
+  void dropSnapshot();
+
   std::unique_ptr<Util::ByteStream> snapshot;
+  static unsigned int droppedSnapshots;
 };
 
 using ParamRef = Base::ParamRef;

@@ -97,6 +97,11 @@ void Option::close() {
   if (hostWindow) hostWindow->closeLater();
 }
 
+void Option::OnLayoutLoaded() {
+  OptionBase::OnLayoutLoaded();
+  layoutChildren();
+}
+
 void Option::draw(DrawContext& dc) {
   const unsigned char alpha = getEffectiveAlpha();
   drawImage(dc, lightBackground, Point(0, 0), alpha);

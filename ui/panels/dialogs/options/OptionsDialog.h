@@ -22,7 +22,8 @@ class CommandInvocation;
 
 namespace DSP {
 class AutoDSPSet;
-}
+class ElementDispatcher;
+}  // namespace DSP
 
 namespace Vodove {
 class PluginManager;
@@ -69,6 +70,8 @@ class Option : public OptionBase {
   String windowTitle() const;
 
   // ---- Window, dialog and options dialog operations ---------------------------------
+  // The layout placed the tab stack: the pages take its size.
+  void OnLayoutLoaded() override;
   void draw(DrawContext& dc) override;
   void layoutChildren() override;
   void onPaletteChanged() override;
@@ -98,6 +101,12 @@ class Option : public OptionBase {
   bool onLaunchCommand(const Command::CommandInvocation& invocation);
   bool onMenuCommand();
   void registerMenuCommand();
+  // The set's element of that name; null without a set or such an element.
+  DSP::ElementDispatcher* element(const char* name) const;
+  // addTab at the next position; the page and its header are not saved
+  // with the dialog's layout.
+  void appendTab(OptionTab::Base* tab);
+  OptionTab::Base* makeGeneralTab(DSP::ElementDispatcher* global);
   // The General tab's closeHostDialogs; nothing for another kind of tab.
   static void closeGeneralHostDialogs(OptionTab::Base* tab);
 };
