@@ -35,6 +35,8 @@ class TavroPresetGroup : public PresetGroupBase {
   Preset::PresetHubBase* getPresetHub() const { return m_pHub; }
   // The window's modified flag.
   bool isPresetModified() const;
+  // Steps that ended on a "<...>" entry because the walk's bound was hit.
+  unsigned getWalksCutShort() const { return m_uWalksCutShort; }
 
  private:
   // Repeats the step while the selected name is "<...>"; nothing when the
@@ -44,6 +46,7 @@ class TavroPresetGroup : public PresetGroupBase {
   String m_strWindowTitle;
   DSP::AutoDSPSet* m_pDSPSet;
   Preset::PresetHubBase* m_pHub;
+  unsigned m_uWalksCutShort = 0;
 };
 
 }  // namespace UI
