@@ -88,6 +88,7 @@ class PresetHubBase : public Object {
   bool isPending() const { return pending_; }
   const PresetData& getCurrentData() const { return currentData_; }
   PresetDSPInterfaceBase* getDSPInterface() const { return dspInterface_; }
+  PresetFileFactoryBase* getFactory() const { return factory_; }
 
   Signal<String>& statusSignal() { return statusSignal_; }
   Signal<void>& presetWillApplySignal() { return presetWillApplySignal_; }

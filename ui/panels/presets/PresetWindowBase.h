@@ -147,6 +147,8 @@ class PresetWindowBase : public Window {
   void recordPresetUse();
   Preset::PresetData captureLiveState();
   bool isConstructing() const { return m_bConstructing; }
+  // The "<Working Settings>" and "<Default>" entries.
+  bool isBuiltIn(const std::shared_ptr<Preset::PresetFileBase>& file) const;
 
   int m_nUndockedWidth = 471;
 
@@ -164,6 +166,7 @@ class PresetWindowBase : public Window {
   std::shared_ptr<Preset::PresetFileBase> m_defaultSettings;
   String m_commentText;
   bool m_bHasComment = false;
+  bool m_bShowingComment = false;  // the edit's text is being set by the window
   int m_nHelpTopic;
   Window* m_pClose = nullptr;
   Window* m_pAdd = nullptr;
