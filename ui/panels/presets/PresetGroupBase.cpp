@@ -145,6 +145,9 @@ void PresetGroupBase::openHostWindow() {
   Native::NativeView* nativeParent = (m_pFrame && m_pFrame->getCanvas()) ? m_pFrame->getCanvas()->getParentNativeView()
                                                                           : nullptr;
   m_pHostWindow->open(nativeParent, nullptr, getWindowTitle(), rect, false, true, *m_pPanelStyle, true);
+  // A saved or default rectangle below the panel's minimum size would stay
+  // below it until the user resized the panel.
+  m_pHostWindow->applyMinimumSize();
   m_pHostWindow->getFrame()->setDrawEnabled(true);
   if (m_pFrame) m_pHostWindow->setKeyForwardTarget(m_pFrame->getNativeView());
   m_pWindow->showPresetWindow();
@@ -200,6 +203,8 @@ void PresetGroupBase::onAttachRequested(bool attach) {
     if (panelFrame->getRootWindow() == m_pWindow) panelFrame->setRootWindow(nullptr);
     m_pDialog->setWindowAttached(true);
     m_pWindow->setAttached(true);
+    // The window's own size gives way to the dialog's interior again.
+    m_pDialog->layoutChildren();
     m_pWindow->showPresetWindow();
     m_pDialog->present();
   } else {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A preferences store that keeps its integers (and so its bools) in memory,
-// for the panel tests.
+// A preferences store that keeps its integers (and so its bools) and its
+// texts in memory, for the panel tests.
 #include <map>
 #include <string>
 
@@ -25,7 +25,13 @@ class MemoryPreferences : public Util::ConfigFile {
     auto it = ints.find(key.StdString());
     return it == ints.end() ? def : it->second != 0;
   }
+  String GetString(const String& key, const String& def) const override {
+    auto it = strings.find(key.StdString());
+    return it == strings.end() ? def : it->second;
+  }
+  void SetString(const String& key, const String& value) override { strings[key.StdString()] = value; }
   std::map<std::string, int> ints;
+  std::map<std::string, String> strings;
 };
 
 }  // namespace eq_panel_test
