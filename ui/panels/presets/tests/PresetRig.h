@@ -171,28 +171,44 @@ class PresetRig : public widget_test::WidgetFixture {
     return w;
   }
 
-  // A float parameter that presets store and that takes a new value.
-  Preset::ParamKey editableFloat() {
+  // The live value of a parameter that presets store, as text.
+  std::string liveValue(const Preset::ParamKey& key) {
+    const Preset::PresetData live = Preset::capturePresetData(*dsp);
+    const Preset::ParamRecord& r = live.params.at(key);
+    switch (r.which()) {
+      case 0: return std::to_string(boost::get<Preset::FloatParamRecord>(r).value);
+      case 1: return boost::get<Preset::BoolParamRecord>(r).value ? "true" : "false";
+      default: return std::to_string(boost::get<Preset::UIntParamRecord>(r).value);
+    }
+  }
+  // Moves the parameter to another value, as a control would.
+  bool edit(const Preset::ParamKey& key) {
     Preset::PresetData live = Preset::capturePresetData(*dsp);
-    for (auto& p : live.params) {
-      if (p.second.which() != 0) continue;
-      auto& r = boost::get<Preset::FloatParamRecord>(p.second);
-      const float before = r.handle.GetValue(DSP::kUIThread);
-      r.handle.SetValue(DSP::kUIThread, before * 0.5f + 0.125f, DSP::ParamValueSource());
-      const float after = r.handle.GetValue(DSP::kUIThread);
-      r.handle.SetValue(DSP::kUIThread, before, DSP::ParamValueSource());
-      if (after != before) return p.first;
+    Preset::ParamRecord& r = live.params.at(key);
+    const std::string before = liveValue(key);
+    if (r.which() == 0) {
+      auto& f = boost::get<Preset::FloatParamRecord>(r);
+      f.handle.SetValue(DSP::kUIThread, f.value * 0.5f + 0.125f, DSP::ParamValueSource());
+    } else if (r.which() == 1) {
+      auto& b = boost::get<Preset::BoolParamRecord>(r);
+      b.handle.SetValue(DSP::kUIThread, !b.value, DSP::ParamValueSource());
+    } else {
+      auto& u = boost::get<Preset::UIntParamRecord>(r);
+      u.handle.SetValue(DSP::kUIThread, u.value + 1, DSP::ParamValueSource());
+      if (liveValue(key) == before && u.value > 0) u.handle.SetValue(DSP::kUIThread, u.value - 1, DSP::ParamValueSource());
+    }
+    return liveValue(key) != before;
+  }
+  // A parameter that presets store and that takes another value (set back).
+  Preset::ParamKey editableParam() {
+    const Preset::PresetData live = Preset::capturePresetData(*dsp);
+    for (const auto& p : live.params) {
+      const std::string before = liveValue(p.first);
+      if (!edit(p.first)) continue;
+      Preset::applyPresetData(*dsp, live);
+      if (liveValue(p.first) == before) return p.first;
     }
     return Preset::ParamKey();
-  }
-  float liveValue(const Preset::ParamKey& key) {
-    const Preset::PresetData live = Preset::capturePresetData(*dsp);
-    return boost::get<Preset::FloatParamRecord>(live.params.at(key)).value;
-  }
-  void setLive(const Preset::ParamKey& key, float value) {
-    Preset::PresetData live = Preset::capturePresetData(*dsp);
-    auto& r = boost::get<Preset::FloatParamRecord>(live.params.at(key));
-    r.handle.SetValue(DSP::kUIThread, value, DSP::ParamValueSource());
   }
 
   eq_panel_test::MemoryPreferences prefs;

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "ui/widgets/ButtonGroup.h"
+#include "ui/panels/presets/tests/PresetRig.h"
+
+using namespace preset_test;
+
+namespace {
+
+class PresetWindowTest : public PresetRig {
+ protected:
+  PresetWindowTest() {
+    // Deleted presets go to a trash of this test's own.
+    const char* old = std::getenv("XDG_DATA_HOME");
+    if (old) oldDataHome = old;
+    hadDataHome = old != nullptr;
+    ::setenv("XDG_DATA_HOME", folder.file(".data").c_str(), 1);
+  }
+  ~PresetWindowTest() override {
+    if (hadDataHome)
+      ::setenv("XDG_DATA_HOME", oldDataHome.c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+  }
+
+  // A press on the explorer's row of path, as the user's click.
+  void choose(TestPresetWindow& w, const std::string& path) {
+    const auto row = w.explorer->findRow(S(path));
+    ASSERT_TRUE(row.valid()) << path;
+    w.explorer->scrollToRow(row.get());
+    const int y = (static_cast<int>(row.get()) - static_cast<int>(w.explorer->getFirstVisibleRow())) *
+                      UI::FileExplorerView::kRowHeight + 5;
+    w.explorer->onMouseLeftPress(UI::Point(60, y), 0);
+    w.explorer->onMouseLeftRelease(UI::Point(60, y), 0);
+  }
+  static void click(UI::Window* button) { ASSERT_NE(nullptr, dynamic_cast<UI::Button*>(button)); dynamic_cast<UI::Button*>(button)->click(); }
+  static std::string text(UI::Window* edit) { return dynamic_cast<UI::Edit*>(edit)->getText().StdString(); }
+
+  std::string oldDataHome;
+  bool hadDataHome = false;
+};
+
+TEST_F(PresetWindowTest, CompareTwiceReturnsToTheEditsAndTheStoredPresetInBetween) {
+  const std::string warm = savePreset("Warm.xml");
+  const Preset::ParamKey key = editableParam();
+  ASSERT_FALSE(key.first.IsEmpty());
+  const std::string stored = liveValue(key);
+  auto w = makeWindow();
+  choose(*w, warm);
+  EXPECT_EQ(S(warm), hub.getGlobalPresetName());
+  EXPECT_FALSE(w->isModified());
+
+  ASSERT_TRUE(edit(key));
+  const std::string edited = liveValue(key);
+  ASSERT_TRUE(w->isModified());
+  EXPECT_EQ(std::optional<String>(S(warm)), w->explorer->modifiedPath);
+  EXPECT_TRUE(w->getUpdateButton()->isEnabled());
+
+  click(w->getCompareButton());
+  EXPECT_FALSE(w->isModified());
+  EXPECT_EQ(stored, liveValue(key));
+  click(w->getCompareButton());
+  EXPECT_TRUE(w->isModified());
+  EXPECT_EQ(edited, liveValue(key));
+  click(w->getCompareButton());
+  click(w->getCompareButton());
+  EXPECT_EQ(edited, liveValue(key));
+}
+
+TEST_F(PresetWindowTest, ChoosingAnotherPresetKeepsTheEditsAsWorkingSettings) {
+  const std::string a = savePreset("A.xml");
+  const std::string b = savePreset("B.xml");
+  const Preset::ParamKey key = editableParam();
+  auto w = makeWindow();
+  choose(*w, a);
+  ASSERT_TRUE(edit(key));
+  const Preset::ParamRecord edited = Preset::capturePresetData(*dsp).params.at(key);
+  choose(*w, b);
+  EXPECT_FALSE(w->isModified());
+  EXPECT_EQ(std::nullopt, w->explorer->modifiedPath);
+  Preset::PresetData kept;
+  kept.params.emplace(key, w->getWorkingSettings()->getData().params.at(key));
+  Preset::PresetData expected;
+  expected.params.emplace(key, edited);
+  EXPECT_TRUE(Preset::ArePresetDataEqual(expected, kept, false));
+}
+
+TEST_F(PresetWindowTest, AddMakesNewPreset4AndMakesItCurrent) {
+  for (const char* n : {"New Preset.xml", "New Preset 2.xml", "New Preset 3.xml"}) savePreset(n);
+  auto w = makeWindow();
+  choose(*w, folder.file("New Preset 2.xml"));
+  ASSERT_TRUE(edit(editableParam()));
+  ASSERT_TRUE(w->isModified());
+  click(w->getAddButton());
+  EXPECT_TRUE(std::filesystem::exists(folder.file("New Preset 4.xml")));
+  EXPECT_EQ(S(folder.file("New Preset 4.xml")), hub.getGlobalPresetName());
+  EXPECT_FALSE(w->isModified());
+  EXPECT_TRUE(w->reported.empty());
+}
+
+TEST_F(PresetWindowTest, NewFolderIsEnabledBelowTwentyTopLevelEntries) {
+  for (int i = 0; i < 10; ++i) savePreset("p" + std::to_string(i) + ".xml");
+  for (int i = 0; i < 9; ++i) std::filesystem::create_directories(folder.file("f" + std::to_string(i)));
+  auto w = makeWindow();
+  EXPECT_TRUE(w->getNewFolderButton()->isEnabled());  // 19
+  click(w->getNewFolderButton());                     // the 20th
+  EXPECT_TRUE(std::filesystem::exists(folder.file("New Folder")));
+  EXPECT_FALSE(w->getNewFolderButton()->isEnabled());
+}
+
+TEST_F(PresetWindowTest, ASaveIntoAReadOnlyFolderIsReportedAndUpdateStaysEnabled) {
+  const std::string locked = savePreset("locked/Warm.xml");
+  auto w = makeWindow();
+  w->explorer->expandOrCollapseAll(1);
+  choose(*w, locked);
+  ASSERT_TRUE(edit(editableParam()));
+  ASSERT_TRUE(w->getUpdateButton()->isEnabled());
+  const std::string before = readText(locked);
+  refuseWrites(folder.file("locked"), {"Warm.xml"});
+
+  click(w->getUpdateButton());
+  ASSERT_EQ(1u, w->reported.size());
+  EXPECT_EQ(S(locked), w->reported[0].first);
+  EXPECT_NE(std::string::npos, w->reported[0].second.StdString().find("Unable to save")) << w->reported[0].second.CStr();
+  EXPECT_TRUE(w->isModified());
+  EXPECT_TRUE(w->getUpdateButton()->isEnabled());
+  EXPECT_EQ(std::optional<String>(S(locked)), w->explorer->modifiedPath);
+  EXPECT_EQ(before, readText(locked));
+
+  // A comment that cannot be written is reported the same way.
+  dynamic_cast<UI::Edit*>(w->getCommentEdit())->setText(S("bright"));
+  EXPECT_EQ(2u, w->reported.size());
+}
+
+TEST_F(PresetWindowTest, AReadOnlyPresetLoadsButIsNeverRewritten) {
+  const std::string fixed = savePreset("Fixed.xml", {{"ReadOnly", "1"}, {"Comments", "shipped"}});
+  const std::string before = readText(fixed);
+  const Preset::ParamKey key = editableParam();
+  auto w = makeWindow();
+  choose(*w, fixed);
+  EXPECT_EQ(S(fixed), hub.getGlobalPresetName());
+  EXPECT_EQ("shipped", text(w->getCommentEdit()));
+  EXPECT_FALSE(w->getDeleteButton()->isEnabled());
+  EXPECT_FALSE(w->getCommentEdit()->isEnabled());
+
+  ASSERT_TRUE(edit(key));
+  EXPECT_TRUE(w->isModified());
+  EXPECT_FALSE(w->getUpdateButton()->isEnabled());
+  EXPECT_EQ(std::nullopt, w->explorer->modifiedPath);
+  w->updatePreset();
+  dynamic_cast<UI::Edit*>(w->getCommentEdit())->setText(S("mine"));
+  EXPECT_EQ(before, readText(fixed));
+  EXPECT_TRUE(w->reported.empty());
+}
+
+TEST_F(PresetWindowTest, RetypingTheSameCommentDoesNotSaveAgain) {
+  const std::string warm = savePreset("Warm.xml");
+  auto w = makeWindow();
+  choose(*w, warm);
+  EXPECT_EQ("[Click here to enter a comment]", text(w->getCommentEdit()));
+  auto* edit = dynamic_cast<UI::Edit*>(w->getCommentEdit());
+  edit->setText(S("airy"));
+  EXPECT_NE(std::string::npos, readText(warm).find("airy"));
+  writeText(warm, readText(warm) + "<!-- untouched -->");
+  edit->setText(S("x"));
+  edit->setText(S("airy"));  // a change: saved
+  const std::string saved = readText(warm);
+  EXPECT_EQ(std::string::npos, saved.find("untouched"));
+  writeText(warm, saved + "<!-- untouched -->");
+  w->onCommentEdited();  // the same text again
+  EXPECT_NE(std::string::npos, readText(warm).find("untouched"));
+}
+
+TEST_F(PresetWindowTest, DeletingTheCurrentPresetFallsBackToWorkingSettings) {
+  const std::string warm = savePreset("Warm.xml");
+  auto w = makeWindow();
+  choose(*w, warm);
+  click(w->getDeleteButton());
+  EXPECT_FALSE(std::filesystem::exists(warm));
+  EXPECT_EQ(S("<Working Settings>"), hub.getGlobalPresetName());
+  EXPECT_EQ(std::vector<String>{S("<Working Settings>")}, w->explorer->getSelectedFiles());
+  EXPECT_FALSE(w->explorer->findRow(S(warm)).valid());
+}
+
+TEST_F(PresetWindowTest, ADeleteThatLeavesTheFileSaysSoAndKeepsTheSelection) {
+  const std::string warm = savePreset("Warm.xml");
+  auto w = makeWindow();
+  choose(*w, warm);
+  // No trash can be made under a data folder that is a file.
+  writeText(folder.file("blocker"), "x");
+  ::setenv("XDG_DATA_HOME", folder.file("blocker").c_str(), 1);
+  click(w->getDeleteButton());
+  EXPECT_TRUE(std::filesystem::exists(warm));
+  ASSERT_EQ(1u, w->explorer->failures.size());
+  EXPECT_NE(std::string::npos, w->explorer->failures[0].StdString().find(warm));
+  EXPECT_EQ(S(warm), hub.getGlobalPresetName());
+  EXPECT_EQ(std::vector<String>{S(warm)}, w->explorer->getSelectedFiles());
+
+  // Declined: nothing said, nothing changed.
+  w->explorer->answer = false;
+  click(w->getDeleteButton());
+  EXPECT_EQ(1u, w->explorer->failures.size());
+  EXPECT_EQ(S(warm), hub.getGlobalPresetName());
+}
+
+TEST_F(PresetWindowTest, ControlsSitWhereTheAttachedAndUndockedLayoutsPutThem) {
+  struct Case {
+    bool attached;
+    int width, height;
+    UI::Point explorer;
+    int explorerWidth, column, help, bottom;
+  };
+  for (const Case c : {Case{true, 471, 318, {7, 57}, 380, 397, 372, 291},
+                       Case{false, 722, 328, {10, 25}, 627, 647, 622, 300}}) {
+    auto w = makeWindow(c.attached);
+    w->setBounds(0, 0, c.width, c.height);
+    w->layoutWidgets();
+    const UI::Rect e = w->explorer->getRect();
+    EXPECT_EQ(c.explorer.x, e.left) << c.attached;
+    EXPECT_EQ(c.explorer.y, e.top) << c.attached;
+    EXPECT_EQ(c.explorerWidth, e.width()) << c.attached;
+    EXPECT_EQ(0, e.height() % UI::FileExplorerView::kRowHeight) << c.attached;
+    EXPECT_EQ(c.column, w->getAddButton()->getRect().left) << c.attached;
+    EXPECT_EQ(e.top, w->getAddButton()->getRect().top) << c.attached;
+    EXPECT_EQ(e.top + 4 * 25, w->getNewFolderButton()->getRect().top) << c.attached;
+    EXPECT_EQ(c.column, w->getCloseButton()->getRect().left) << c.attached;
+    EXPECT_EQ(c.help, w->getHelpButton()->getRect().left) << c.attached;
+    for (UI::Window* b : {w->getCloseButton(), w->getHelpButton(), w->getChangeFolderButton(), w->getAttachmentButton()})
+      EXPECT_EQ(c.bottom, b->getRect().top) << c.attached << " " << b->getName().StdString();
+    EXPECT_EQ(e.top + e.height() + 5, w->getCommentEdit()->getRect().top) << c.attached;
+    EXPECT_EQ(48, w->getCommentEdit()->getHeight());
+  }
+}
+
+TEST_F(PresetWindowTest, ANewWindowSortsByNameWhateverTheLastOneChose) {
+  {
+    auto w = makeWindow();
+    w->getSortGroup()->select(2);
+    w->onSortModeChanged(2);
+    EXPECT_EQ(2u, w->explorer->getSortMode());
+  }
+  auto w = makeWindow();
+  EXPECT_EQ(0u, w->getSortGroup()->getSelectedId().get());
+  EXPECT_EQ(0u, w->explorer->getSortMode());
+  std::vector<UI::Window*> radios;
+  w->getSortGroup()->getButtonsByIndex(radios);
+  ASSERT_EQ(3u, radios.size());
+  EXPECT_EQ("Alpha Sort Radio Button", radios[0]->getName().StdString());
+}
+
+TEST_F(PresetWindowTest, DockUndockAsksForTheOtherPlaceAndTheCaptionFollows) {
+  auto w = makeWindow(true);
+  std::vector<bool> asked;
+  w->attachRequested.connect([&](bool a) { asked.push_back(a); });
+  auto* button = dynamic_cast<UI::PushButton*>(w->getAttachmentButton());
+  EXPECT_EQ("Undock", button->getCaptionText().StdString());
+  click(button);
+  EXPECT_EQ(std::vector<bool>{false}, asked);
+  w->setAttached(false);
+  EXPECT_EQ("Dock", button->getCaptionText().StdString());
+  EXPECT_FALSE(w->isAttached());
+  EXPECT_FALSE(prefs.GetBool(S("PresetAttached"), true));
+}
+
+}  // namespace
