@@ -147,6 +147,15 @@ class PresetWindowBase : public Window {
   void recordPresetUse();
   Preset::PresetData captureLiveState();
   bool isConstructing() const { return m_bConstructing; }
+  // Ends the connection that marks the preset modified on every change of a
+  // parameter that presets store.
+  void endParameterConnection() {
+    if (!m_paramConnections.empty()) m_paramConnections.back().disconnect();
+  }
+  // Puts another file in place of the "<Default>" entry (a null one is ignored).
+  void setDefaultSettings(const std::shared_ptr<Preset::PresetFileBase>& file) {
+    if (file) m_defaultSettings = file;
+  }
   // The "<Working Settings>" and "<Default>" entries.
   bool isBuiltIn(const std::shared_ptr<Preset::PresetFileBase>& file) const;
 
