@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ui/panels/presets/PostEqualizerConversion.h"
+#include "ui/panels/presets/TavroPresetExplorerView.h"
 
 namespace {
 
@@ -149,6 +150,33 @@ TEST(PostEqualizerConversionTest, AnEmptyEqualizerStateBlockCopiesNoBytes) {
       EXPECT_EQ(0u, d.extraBytes.count(S("Post Equalizer"))) << c.label;
     EXPECT_TRUE(d.categories.at(S("EQ2"))) << c.label;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A post-equalizer preset stored by the product browser as an equalizer
+// preset comes back into the post equalizer unchanged.
+TEST(PostEqualizerConversionTest, TheBrowsersConversionAndThisOneAreInverse) {
+  PresetData d = equalizerPreset();
+  d.categories[S("EQ")] = false;
+  d.categories[S("EQ2")] = true;
+  d.params[ParamKey(S("Post Equalizer"), S("Band 1 Shape"))] = uintRecord(6, "EQ2");
+  const PresetData original = d;
+
+  ASSERT_TRUE(UI::TavroPresetExplorerView::convertPostEqualizer(d));
+  ASSERT_TRUE(d.categories.at(S("EQ")));
+  ASSERT_FALSE(d.categories.at(S("EQ2")));
+  ASSERT_EQ(PostEqualizerConversion::Converted, UI::convertToPostEqualizer(d));
+
+  for (const char* p : {"Band 1 Gain", "Band 1 Enable", "Band 1 Shape"}) {
+    const ParamKey key(S("Post Equalizer"), S(p));
+    EXPECT_EQ(boost::apply_visitor(Describe(), original.params.at(key)), boost::apply_visitor(Describe(), d.params.at(key)))
+        << p;
+  }
+  EXPECT_EQ(original.extraBytes.at(S("Post Equalizer")).bytes, d.extraBytes.at(S("Post Equalizer")).bytes);
+  EXPECT_EQ(original.categories, d.categories);
 }
 
 }  // namespace
