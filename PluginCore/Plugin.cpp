@@ -168,7 +168,8 @@ Plugin::Plugin(PluginFactory& factory, HostCallback hostCallback, uint64_t hostC
   latencyPending_[0] = 0;
   latencyPending_[1] = 0;
   for (int32_t& t : threadTable_) t = -1;
-  for (int32_t& e : blockSizeLog_) e = -1;
+  for (auto& e : blockSizeLog_) e.store(-1, std::memory_order_relaxed);
+  for (auto& w : transportWords_) w.store(0, std::memory_order_relaxed);
   for (auto& t : auxTables_) t = nullptr;
   std::memset(&transportCopy_, 0, sizeof transportCopy_);
 
@@ -187,8 +188,9 @@ Plugin::Plugin(PluginFactory& factory, HostCallback hostCallback, uint64_t hostC
     if (allocationLog_.capacity() < 100000 / sizeof(uint64_t)) allocationLog_.reserve(100000 / sizeof(uint64_t));
   }
   delayCompensation_ = preferences_->GetBool(String("DelayCompensationEnable"), true);
-  const int frozen = preferences_->GetInt(String("FrozenSystemDelay"), -1);
-  if (frozen >= 0) frozenDelay_ = checked_value<unsigned>(unsigned(frozen));
+  // Stored as an unsigned 32-bit number; read back as signed, negative = not frozen.
+  const int32_t frozen = int32_t(preferences_->GetUInt(String("FrozenSystemDelay"), 0xFFFFFFFFu));
+  frozenDelay_.store(frozen >= 0 ? int64_t(frozen) : -1, std::memory_order_relaxed);
 
   transform_ = factory_.CreateTransform(*this);
   transform_->finishConstruction();
@@ -382,8 +384,9 @@ void Plugin::UpdateLatency(unsigned side, bool notify) {
     }
   }
   uint32_t reported = sum;
-  if (!delayCompensation_) reported = 0;
-  else if (frozenDelay_.valid()) reported = frozenDelay_.get();
+  const int64_t frozen = frozenDelay_.load(std::memory_order_relaxed);
+  if (!delayCompensation_.load(std::memory_order_relaxed)) reported = 0;
+  else if (frozen >= 0) reported = uint32_t(frozen);
   if (reported != reportedLatency_[side]) {
     reportedLatency_[side] = reported;
     if (notify) {
@@ -434,23 +437,33 @@ uint32_t Plugin::RefreshLatency(uint32_t slot) {
 }
 
 void Plugin::SetDelayCompensationEnabled(bool enabled) {
-  if (enabled == delayCompensation_) return;
-  delayCompensation_ = enabled;
+  if (enabled == delayCompensation_.load(std::memory_order_relaxed)) return;
+  delayCompensation_.store(enabled, std::memory_order_relaxed);
   latencyPending_[0] = 1;
   UpdateLatency(1, true);
   preferences_->SetBool(String("DelayCompensationEnable"), enabled);
 }
 
+checked_value<unsigned> Plugin::GetFrozenSystemDelay() const {
+  const int64_t frozen = frozenDelay_.load(std::memory_order_relaxed);
+  return frozen >= 0 ? checked_value<unsigned>(unsigned(frozen)) : checked_value<unsigned>();
+}
+
 void Plugin::SetFrozenSystemDelay(checked_value<unsigned> delay) {
-  if (delay == frozenDelay_) return;
-  frozenDelay_ = delay;
+  if (delay == GetFrozenSystemDelay()) return;
+  frozenDelay_.store(delay.valid() ? int64_t(delay.get()) : -1, std::memory_order_relaxed);
   latencyPending_[0] = 1;
   UpdateLatency(1, true);
-  preferences_->SetInt(String("FrozenSystemDelay"), delay.valid() ? int(delay.get()) : -1);
+  preferences_->SetUInt(String("FrozenSystemDelay"), delay.valid() ? delay.get() : 0xFFFFFFFFu);
 }
 
 void Plugin::ClearBlockSizeLog() {
-  for (int32_t& e : blockSizeLog_) e = -1;
+  for (auto& e : blockSizeLog_) e.store(-1, std::memory_order_relaxed);
+}
+
+void Plugin::SetLowLatencyBuffers(unsigned threadSlot, bool enabled) {
+  uint8_t value = enabled ? 1 : 0;
+  CallHost(kHostValue, threadSlot, &value);
 }
 
 // ---- Element-parameter table ----

@@ -227,14 +227,47 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   double GetHostProcessingSeconds();
   double GetHostUISeconds();
 
-  // Delay compensation (UI thread).
+  // Delay compensation (set on the UI thread; the processing side reads
+  // both settings when it recomputes its latency).
   void SetDelayCompensationEnabled(bool enabled);
-  bool GetDelayCompensationEnabled() const { return delayCompensation_; }
+  bool GetDelayCompensationEnabled() const { return delayCompensation_.load(std::memory_order_relaxed); }
   void SetFrozenSystemDelay(checked_value<unsigned> delay);
-  checked_value<unsigned> GetFrozenSystemDelay() const { return frozenDelay_; }
-  std::pair<const int32_t*, unsigned> GetBlockSizeLog() const { return {blockSizeLog_, 20}; }
+  checked_value<unsigned> GetFrozenSystemDelay() const;
+  // UI side: the chain's total delay and the latency the host was told.
+  unsigned GetTotalSystemDelay() const { return rawLatency_[1]; }
+  unsigned GetReportedLatency() const { return reportedLatency_[1]; }
+
+  // Block-size log: 20 entries, -1 free. While logging is on, every host
+  // block writes its frame count into the first free one of the first 19.
+  // Each entry and the switch are single atomics shared with the UI thread.
+  std::pair<const std::atomic<int32_t>*, unsigned> GetBlockSizeLog() const { return {blockSizeLog_, 20}; }
   void ClearBlockSizeLog();
-  void SetBlockSizeLogging(bool on) { blockSizeLogging_ = on; }
+  void SetBlockSizeLogging(bool on) { blockSizeLogging_.store(on, std::memory_order_relaxed); }
+  bool IsBlockSizeLogging() const { return blockSizeLogging_.load(std::memory_order_relaxed); }
+
+  // Host time of the last processed block, any thread. Each call reads one
+  // consistent copy of the record that block came with (published without a
+  // lock); everything is unset until a block with a record was processed.
+  // The four host values of the record carry, as 64-bit floats, the tick
+  // position (A), the absolute position (B), the measure position (C) and
+  // the samples to the next bar (E).
+  virtual int getHostTransportState() const;
+  virtual checked_value<double> getHostTempo() const;
+  virtual void getHostLoop(checked_value<bool>& looping, checked_value<float>& start,
+                           checked_value<float>& end) const;
+  virtual void getHostTimeSignature(checked_value<int>& numerator, checked_value<int>& denominator) const;
+  virtual checked_value<long long> getHostSamplePosition() const;
+  virtual checked_value<double> getHostTickPosition() const;
+  virtual checked_value<double> getHostAbsolutePosition() const;
+  virtual checked_value<double> getHostMeasurePosition() const;
+  virtual checked_value<double> getHostSamplesToNextBeat() const;
+  virtual checked_value<double> getHostSamplesToNextBar() const;
+  // The published record and the sample rate of its block; false (and
+  // both untouched) when the last block came without one, or before any.
+  bool ReadPublishedTransport(PluginTransportInfo& out, float* sampleRate = nullptr) const;
+
+  // Passes the low-latency buffer setting to the wrapper (request 15).
+  void SetLowLatencyBuffers(unsigned threadSlot, bool enabled);
 
   // Transport queries (processing thread during a block).
   int GetTransportState() const;
@@ -303,8 +336,9 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   float sampleRate_;
   int32_t channelConfig_;
   unsigned channelCount_;
-  bool delayCompensation_ = true;
-  checked_value<unsigned> frozenDelay_;
+  std::atomic<bool> delayCompensation_{true};
+  // The frozen delay, -1 while not frozen.
+  std::atomic<int64_t> frozenDelay_{-1};
   uint32_t reportedLatency_[2] = {0, 0};
   uint32_t rawLatency_[2] = {0, 0};
   std::atomic<int32_t> latencyPending_[2];
@@ -337,8 +371,15 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   bool transportCopyValid_ = false;
   float** auxTables_[16];
   uint32_t auxCount_ = 0;
-  int32_t blockSizeLog_[20];
+  std::atomic<int32_t> blockSizeLog_[20];
   std::atomic<bool> blockSizeLogging_{false};
+  // The host's record of the last block, published word by word under a
+  // sequence count (odd while the processing side writes); the last
+  // two are 1 when the block came with a record and the block's sample rate.
+  static constexpr unsigned kTransportWords = (sizeof(PluginTransportInfo) + 7) / 8;
+  std::atomic<uint32_t> transportSequence_{0};
+  std::atomic<uint64_t> transportWords_[kTransportWords + 2];
+  void PublishTransport(const PluginTransportInfo* transport);
   std::atomic<bool> parametersChanged_{false};
   HostInitializeInfo initializeInfo_{};
   uint32_t storedValue_ = 0;

@@ -170,11 +170,12 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
     transportCopy_.state = 1;
   }
   transportCopyValid_ = true;
+  PublishTransport(transport);
 
-  if (blockSizeLogging_) {
+  if (blockSizeLogging_.load(std::memory_order_relaxed)) {
     for (unsigned i = 0; i < 19; ++i) {
-      if (blockSizeLog_[i] == -1) {
-        blockSizeLog_[i] = int32_t(frames);
+      if (blockSizeLog_[i].load(std::memory_order_relaxed) == -1) {
+        blockSizeLog_[i].store(int32_t(frames), std::memory_order_relaxed);
         break;
       }
     }
@@ -337,4 +338,129 @@ void Plugin::GetTransportInfo(DSP::TransportInfo& info) {
   info.valid = position.valid() ? 1 : 0;
   info.samplePosition = position.valid() ? position.get() : 0;
   info.playing = state == 2 || state == 3;
+}
+
+// ---- Published host time ----
+
+void Plugin::PublishTransport(const PluginTransportInfo* transport) {
+  uint64_t words[kTransportWords] = {};
+  if (transport) std::memcpy(words, transport, sizeof(PluginTransportInfo));
+  const uint32_t sequence = transportSequence_.load(std::memory_order_relaxed);
+  transportSequence_.store(sequence + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  for (unsigned i = 0; i < kTransportWords; ++i) transportWords_[i].store(words[i], std::memory_order_relaxed);
+  transportWords_[kTransportWords].store(transport ? 1 : 0, std::memory_order_relaxed);
+  uint32_t rate;
+  std::memcpy(&rate, &sampleRate_, sizeof rate);
+  transportWords_[kTransportWords + 1].store(rate, std::memory_order_relaxed);
+  transportSequence_.store(sequence + 2, std::memory_order_release);
+}
+
+bool Plugin::ReadPublishedTransport(PluginTransportInfo& out, float* sampleRate) const {
+  uint64_t words[kTransportWords];
+  uint64_t present = 0;
+  uint64_t rate = 0;
+  for (;;) {
+    const uint32_t before = transportSequence_.load(std::memory_order_acquire);
+    if (before & 1u) continue;
+    for (unsigned i = 0; i < kTransportWords; ++i) words[i] = transportWords_[i].load(std::memory_order_relaxed);
+    present = transportWords_[kTransportWords].load(std::memory_order_relaxed);
+    rate = transportWords_[kTransportWords + 1].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (transportSequence_.load(std::memory_order_relaxed) == before) break;
+  }
+  if (!present) return false;
+  std::memcpy(&out, words, sizeof(PluginTransportInfo));
+  if (sampleRate) {
+    const uint32_t bits = uint32_t(rate);
+    std::memcpy(sampleRate, &bits, sizeof bits);
+  }
+  return true;
+}
+
+namespace {
+checked_value<double> HostDouble(const PluginTransportInfo& t, uint64_t PluginTransportInfo::*value,
+                                 uint32_t PluginTransportInfo::*valid) {
+  if (!(t.*valid)) return checked_value<double>();
+  double d;
+  std::memcpy(&d, &(t.*value), sizeof d);
+  return checked_value<double>(d);
+}
+}  // namespace
+
+int Plugin::getHostTransportState() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t)) return 0;
+  return t.state >= 0 && t.state <= 4 ? t.state : 0;
+}
+
+checked_value<double> Plugin::getHostTempo() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t) || !(t.tempo > 0)) return checked_value<double>();
+  return checked_value<double>(t.tempo);
+}
+
+void Plugin::getHostLoop(checked_value<bool>& looping, checked_value<float>& start, checked_value<float>& end) const {
+  looping = checked_value<bool>();
+  start = checked_value<float>();
+  end = checked_value<float>();
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t)) return;
+  if (t.hostFlagValid) looping = t.hostFlag != 0;
+  if (t.rangeStartValid) start = float(t.rangeStart);
+  if (t.rangeEndValid) end = float(t.rangeEnd);
+}
+
+void Plugin::getHostTimeSignature(checked_value<int>& numerator, checked_value<int>& denominator) const {
+  numerator = checked_value<int>();
+  denominator = checked_value<int>();
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t) || !t.numerator || !t.denominator) return;
+  numerator = int(t.numerator);
+  denominator = int(t.denominator);
+}
+
+checked_value<long long> Plugin::getHostSamplePosition() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t) || !t.samplePositionValid || !std::isfinite(t.samplePosition))
+    return checked_value<long long>();
+  // std::round rounds halves away from zero.
+  return checked_value<long long>((long long)std::round(t.samplePosition));
+}
+
+checked_value<double> Plugin::getHostTickPosition() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t)) return checked_value<double>();
+  return HostDouble(t, &PluginTransportInfo::valueA, &PluginTransportInfo::valueAValid);
+}
+
+checked_value<double> Plugin::getHostAbsolutePosition() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t)) return checked_value<double>();
+  return HostDouble(t, &PluginTransportInfo::valueB, &PluginTransportInfo::valueBValid);
+}
+
+checked_value<double> Plugin::getHostMeasurePosition() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t)) return checked_value<double>();
+  return HostDouble(t, &PluginTransportInfo::valueC, &PluginTransportInfo::valueCValid);
+}
+
+checked_value<double> Plugin::getHostSamplesToNextBeat() const {
+  PluginTransportInfo t;
+  float sampleRate = 0;
+  if (!ReadPublishedTransport(t, &sampleRate)) return checked_value<double>();
+  if (t.samplesToNextBeatValid) return checked_value<double>(t.samplesToNextBeat);
+  if (!t.samplePositionValid || !(t.tempo > 0)) return checked_value<double>();
+  const double perBeat = double(sampleRate) * 60.0 / t.tempo;
+  // No beat length (no sample rate): no answer rather than a remainder by 0.
+  if (!(perBeat > 0) || !std::isfinite(perBeat)) return checked_value<double>();
+  const double remainder = std::fmod(t.samplePosition, perBeat);
+  return checked_value<double>(remainder == 0 ? 0.0 : perBeat - remainder);
+}
+
+checked_value<double> Plugin::getHostSamplesToNextBar() const {
+  PluginTransportInfo t;
+  if (!ReadPublishedTransport(t)) return checked_value<double>();
+  return HostDouble(t, &PluginTransportInfo::valueE, &PluginTransportInfo::valueEValid);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/plugin-window/MainPluginWindow.h"
 
 namespace UI {
@@ -39,7 +39,7 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   uint32_t getIdleCalls() const { return idleCalls_; }
 
  private:
-  UI::HistoryWindow history_;
+  UI::HistoryWindow history_{nullptr, nullptr, nullptr, nullptr};
   UI::TavroMainWindow* mainWindow_ = nullptr;  // owned by the frame's window tree
   uint32_t idleCalls_ = 0;
   uint32_t lastIdleAt_ = 0;

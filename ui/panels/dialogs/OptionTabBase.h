@@ -1,10 +1,11 @@
 #pragma once
 
-// The base of a page of the options dialog. The dialog builds the Tab order
-// from appendFocusChain, saves the parameters of getParams and calls
-// snapshot when it is initialised, puts those parameters back and calls
-// restoreSnapshot on every tab on Cancel, and on Reset sets the current
-// tab's parameters to their defaults and calls its resetDefaults.
+// The base of a page of the options dialog. Besides being a window it names
+// the parameters that the page edits (getParams), so that the dialog can
+// snapshot their values whenever it is shown, put the snapshot back on
+// Cancel and set the parameters to their defaults on Reset. A page that keeps
+// state outside parameters saves, restores and resets it in the hooks.
+#include <memory>
 #include <variant>
 #include <vector>
 
@@ -18,61 +19,88 @@ class EnumParam;
 class FloatParam;
 }  // namespace Controller
 
+namespace Util {
+class ByteStream;
+}
+
 namespace UI {
 
-class ButtonGroup;
 class CheckBox;
 class ComboBox;
 class PushButton;
+class SliderGroup;
 
 namespace Dialog {
 namespace OptionTab {
 
-// One parameter of a tab, tagged by its kind.
-using OptionParam = std::variant<Controller::FloatParam*, Controller::BoolParam*, Controller::EnumParam*>;
-using ParamList = std::vector<OptionParam>;
-
 class Base : public Window {
  public:
-  // The window is named "Option Tab <tabName>"; each slot list holds its
-  // count of nulls for the tab to fill by index.
-  Base(Frame* frame, Window* parent, const String& tabName, unsigned helpTopic, unsigned numDialogButtons,
-       unsigned numSliderGroups, unsigned numCheckBoxes, unsigned numComboBoxes, unsigned numButtonGroups);
+  // One parameter of a tab, tagged by its kind; not owned.
+  using ParamRef = std::variant<Controller::FloatParam*, Controller::BoolParam*, Controller::EnumParam*>;
+  using ParamList = std::vector<ParamRef>;
+
+  // The window is named "Option Tab <tabName>"; each widget list starts with
+  // its count of nulls for the tab to fill by index.
+  Base(Frame* frame, Window* parent, const String& tabName, unsigned int helpId, unsigned int numButtons,
+       unsigned int numSliderGroups, unsigned int numCheckBoxes, unsigned int numComboBoxes,
+       unsigned int numOtherWidgets);
+  // Deletes the snapshot, then the window.
   ~Base() override;
 
   // ---- Tab operations, in slot order after the window's ---------------------------
-  // Appends the tab's controls to the dialog's Tab order.
+  // Appends the tab's own controls to the dialog's Tab order.
   virtual void appendFocusChain(std::vector<Window*>& chain) = 0;
-  // The parameters that the dialog saves, restores and resets for the tab.
+  // The parameters covered by snapshot, Cancel and Reset; the same ones in the
+  // same order every time.
   virtual ParamList getParams() = 0;
-  virtual void onTabShown();
-  // The dialog was initialised: remember what Cancel puts back.
-  virtual void snapshot();
-  // Cancel: put back what snapshot remembered.
-  virtual void restoreSnapshot();
-  // Reset while this tab shows, after its parameters were reset.
-  virtual void resetDefaults();
+  // Windows that fade with the dialog.
+  virtual void collectAnimatedWindows(std::vector<Window*>& windows);
+  virtual void onSnapshotSaved(Util::ByteStream& stream);
+  virtual void onSnapshotRestored(Util::ByteStream& stream);
+  virtual void onResetToDefaults();
+  virtual void onDialogShowStarted();
+  virtual void onDialogHideStarted();
+  virtual void onDialogHidden();
+
+  // Takes a new snapshot of getParams' values, then onSnapshotSaved.
+  void saveSnapshot();
+  // Puts the snapshot back, each parameter as one gesture, then
+  // onSnapshotRestored; nothing without a snapshot.
+  void restoreSnapshot();
+  // Sets getParams' parameters to their defaults, then onResetToDefaults.
+  void resetToDefaults();
 
   const String& getTabName() const { return tabName; }
-  unsigned getHelpTopic() const { return helpTopic; }
+  unsigned int getHelpId() const { return helpId; }
+  // Null when none was taken or the last one failed.
+  Util::ByteStream* getSnapshot() const { return snapshot.get(); }
+  // How many snapshots every tab has dropped because a stream operation
+  // failed (a parameter list that changed between snapshot and restore).
+  static unsigned int getDroppedSnapshotCount() { return droppedSnapshots; }
 
   // Sets every parameter of the list to its default, in list order, each as
-  // one complete change.
+  // one gesture (only the value when the parameter is grabbed already).
   static void resetParamsToDefaults(const ParamList& params);
 
-  Signal<int> helpRequested;
+  Signal<unsigned int> helpRequested;
 
- protected:
   String tabName;
-  unsigned helpTopic;
-
- public:
-  std::vector<PushButton*> dialogButtons;
-  std::vector<Window*> sliderGroups;
+  unsigned int helpId;
+  std::vector<PushButton*> buttons;
+  std::vector<SliderGroup*> sliderGroups;
   std::vector<CheckBox*> checkBoxes;
   std::vector<ComboBox*> comboBoxes;
-  std::vector<ButtonGroup*> buttonGroups;
+  std::vector<Window*> otherWidgets;
+
+ private:
+  void dropSnapshot();
+
+  std::unique_ptr<Util::ByteStream> snapshot;
+  static unsigned int droppedSnapshots;
 };
+
+using ParamRef = Base::ParamRef;
+using ParamList = Base::ParamList;
 
 }  // namespace OptionTab
 }  // namespace Dialog

@@ -56,16 +56,16 @@ PluginTab::PluginTab(Frame* frame, Window* parent, Vodove::PluginManager* plugin
     pluginManager->setPluginKindEnabled(kKindAU, au->isChecked());
 
     TavroPushButton* rescanButton = makeButton(frame, this, "Rescan Plugin Button");
-    dialogButtons[kRescanButton] = rescanButton;
+    buttons[kRescanButton] = rescanButton;
     rescanButton->clicked.connect(this, [this]() { rescan(); });
     TavroPushButton* add = makeButton(frame, this, "Add VST Folder Button");
-    dialogButtons[kAddButton] = add;
+    buttons[kAddButton] = add;
     add->clicked.connect(this, [this]() {
       addVSTFolder();
       rescanNeeded = true;
     });
     TavroPushButton* remove = makeButton(frame, this, "Remove VST Button");
-    dialogButtons[kRemoveButton] = remove;
+    buttons[kRemoveButton] = remove;
     remove->clicked.connect(this, [this]() {
       removeSelectedVSTFolder();
       rescanNeeded = true;
@@ -90,7 +90,7 @@ PluginTab::~PluginTab() = default;
 TavroCheckBox* PluginTab::vstBox() const { return static_cast<TavroCheckBox*>(checkBoxes[kVSTBox]); }
 TavroCheckBox* PluginTab::auBox() const { return static_cast<TavroCheckBox*>(checkBoxes[kAUBox]); }
 TavroPushButton* PluginTab::button(unsigned slot) const {
-  return slot < dialogButtons.size() ? static_cast<TavroPushButton*>(dialogButtons[slot]) : nullptr;
+  return slot < buttons.size() ? static_cast<TavroPushButton*>(buttons[slot]) : nullptr;
 }
 
 void PluginTab::appendFocusChain(std::vector<Window*>&) {}
@@ -176,7 +176,7 @@ void PluginTab::removeSelectedVSTFolder() {
 
 // ---- Dialog steps ---------------------------------------------------------------------
 
-void PluginTab::snapshot() {
+void PluginTab::onSnapshotSaved(Util::ByteStream&) {
   if (!pluginManager) return;
   savedVSTEnabled = vstBox()->isChecked();
   savedAUEnabled = auBox()->isChecked();
@@ -185,7 +185,7 @@ void PluginTab::snapshot() {
   rescanNeeded = false;
 }
 
-void PluginTab::restoreSnapshot() {
+void PluginTab::onSnapshotRestored(Util::ByteStream&) {
   if (!pluginManager) return;
   vstBox()->setChecked(savedVSTEnabled);
   auBox()->setChecked(savedAUEnabled);
@@ -195,7 +195,7 @@ void PluginTab::restoreSnapshot() {
   rescanNeeded = false;
 }
 
-void PluginTab::resetDefaults() {
+void PluginTab::onResetToDefaults() {
   if (!pluginManager) return;
   vstBox()->setChecked(true);
   auBox()->setChecked(false);

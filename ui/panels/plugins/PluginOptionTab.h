@@ -49,9 +49,9 @@ class PluginTab : public Base {
   void appendFocusChain(std::vector<Window*>& chain) override;
   // None: the tab has no parameters for the dialog.
   ParamList getParams() override;
-  void snapshot() override;
-  void restoreSnapshot() override;
-  void resetDefaults() override;
+  void onSnapshotSaved(Util::ByteStream& stream) override;
+  void onSnapshotRestored(Util::ByteStream& stream) override;
+  void onResetToDefaults() override;
 
   void refreshFolderList();
   // Runs the folder chooser from "/" and adds the chosen folder unless it is

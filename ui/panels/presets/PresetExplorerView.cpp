@@ -21,16 +21,17 @@ constexpr unsigned kClickToLoadMs = 1999;
 
 // ASCII lower-cased byte order, the shorter first when one is a prefix.
 bool lowerLess(const String& a, const String& b) {
-  const std::string& x = a.StdString();
-  const std::string& y = b.StdString();
-  const size_t n = std::min(x.size(), y.size());
+  const char* x = a.CStr();
+  const char* y = b.CStr();
+  const size_t nx = a.Length(), ny = b.Length();
+  const size_t n = std::min(nx, ny);
   for (size_t i = 0; i < n; ++i) {
     unsigned char cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
     if (cx >= 'A' && cx <= 'Z') cx = static_cast<unsigned char>(cx - 'A' + 'a');
     if (cy >= 'A' && cy <= 'Z') cy = static_cast<unsigned char>(cy - 'A' + 'a');
     if (cx != cy) return cx < cy;
   }
-  return x.size() < y.size();
+  return nx < ny;
 }
 
 String withoutTrailingSlashes(String text) {

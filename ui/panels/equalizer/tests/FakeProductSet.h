@@ -44,8 +44,8 @@
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/widgets/controls/PulseOverlayTimer.h"
-#if __has_include("ui/panels/dialogs/HistoryWindow.h")
-#include "ui/panels/dialogs/HistoryWindow.h"
+#if __has_include("ui/panels/history/HistoryWindow.h")
+#include "ui/panels/history/HistoryWindow.h"
 #define TAVRO_EQ_TESTS_HAVE_HISTORY_WINDOW 1
 #endif
 
@@ -406,10 +406,11 @@ class FakeProductSet : public Trackable {
 };
 
 #ifdef TAVRO_EQ_TESTS_HAVE_HISTORY_WINDOW
-// Keeps the text of every step that a panel adds.
+// Keeps the text of every step that a panel adds; a window without
+// delegate or widgets.
 class RecordingHistoryWindow : public UI::HistoryWindow {
  public:
-  using UI::HistoryWindow::HistoryWindow;
+  RecordingHistoryWindow() : UI::HistoryWindow(nullptr, nullptr, nullptr, nullptr) {}
   void addHistoryStep(const String& text) override { steps.push_back(text); }
   std::vector<String> steps;
 };

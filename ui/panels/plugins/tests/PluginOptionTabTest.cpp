@@ -162,9 +162,9 @@ TEST_F(PluginTabTest, TheLayoutPlacesTheWindowsAndHidesTheAudioUnitBox) {
   };
   for (const Slot& s : {Slot{"Enable VST Checkbox", tab->checkBoxes[PluginTab::kVSTBox]},
                         Slot{"Enable AU Checkbox", tab->checkBoxes[PluginTab::kAUBox]},
-                        Slot{"Rescan Plugin Button", tab->dialogButtons[PluginTab::kRescanButton]},
-                        Slot{"Remove VST Button", tab->dialogButtons[PluginTab::kRemoveButton]},
-                        Slot{"Add VST Folder Button", tab->dialogButtons[PluginTab::kAddButton]},
+                        Slot{"Rescan Plugin Button", tab->buttons[PluginTab::kRescanButton]},
+                        Slot{"Remove VST Button", tab->buttons[PluginTab::kRemoveButton]},
+                        Slot{"Add VST Folder Button", tab->buttons[PluginTab::kAddButton]},
                         Slot{"VST Folder List", tab->getFolderList()}}) {
     SCOPED_TRACE(s.name);
     ASSERT_NE(s.window, nullptr);
@@ -187,12 +187,12 @@ TEST_F(PluginTabTest, TheLayoutPlacesTheWindowsAndHidesTheAudioUnitBox) {
 TEST_F(PluginTabTest, WithoutAManagerTheTabHasOnlyItsLayout) {
   make(nullptr);
   for (UI::Window* w : tab->checkBoxes) EXPECT_EQ(w, nullptr);
-  for (UI::Window* w : tab->dialogButtons) EXPECT_EQ(w, nullptr);
+  for (UI::Window* w : tab->buttons) EXPECT_EQ(w, nullptr);
   EXPECT_EQ(tab->getFolderList(), nullptr);
   EXPECT_EQ(tab->findChild("Enable VST Checkbox"), nullptr);
   // Every dialog step and operation is harmless, and no chooser is run.
-  tab->snapshot();
-  tab->resetDefaults();
+  tab->saveSnapshot();
+  tab->resetToDefaults();
   tab->restoreSnapshot();
   tab->refreshFolderList();
   tab->removeSelectedVSTFolder();
@@ -205,7 +205,7 @@ TEST_F(PluginTabTest, WithoutAManagerTheTabHasOnlyItsLayout) {
 
 TEST_F(PluginTabTest, AToggledBoxWritesItsPreferenceAndTheManagerAtOnce) {
   make();
-  tab->snapshot();
+  tab->saveSnapshot();
   click(tab->vstBox());
   EXPECT_FALSE(tab->vstBox()->isChecked());
   EXPECT_EQ(prefs.ints.at("Enable VST Plugins"), 0);
@@ -263,7 +263,7 @@ TEST_F(PluginTabTest, RescanInvokesTheCommandWhenSomeoneHandlesIt) {
   });
   click(tab->button(PluginTab::kRescanButton));
   EXPECT_EQ(scans, 1);
-  tab->snapshot();
+  tab->saveSnapshot();
   tab->rescanIfChanged();
   EXPECT_EQ(scans, 1) << "nothing changed since the snapshot";
   click(tab->vstBox());
@@ -277,7 +277,7 @@ TEST_F(PluginTabTest, CancelBringsBoxesPreferencesAndManagerBackToTheSnapshot) {
   prefs.SetBool("Enable AU Plugins", true);
   make();
   addFolder("A");
-  tab->snapshot();
+  tab->saveSnapshot();
   expectOneState(true, true, "snapshot");
   EXPECT_FALSE(tab->isRescanNeeded());
 
@@ -301,10 +301,10 @@ TEST_F(PluginTabTest, ResetSetsBoxesPreferencesAndManagerToTheDefaults) {
   prefs.SetBool("Enable AU Plugins", true);
   make();
   addFolder("A");
-  tab->snapshot();
+  tab->saveSnapshot();
   expectOneState(false, true, "snapshot");
 
-  tab->resetDefaults();
+  tab->resetToDefaults();
   expectOneState(true, false, "after Reset");
   EXPECT_EQ(managerFolders(), (std::vector<std::string>{path("A")})) << "the folders stay";
   EXPECT_EQ(shownFolders(), managerFolders());

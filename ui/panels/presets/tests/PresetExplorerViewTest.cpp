@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/EmbeddedImages.h"
 #include "ui/panels/presets/tests/PresetRig.h"
 
 using namespace preset_test;
@@ -145,6 +147,34 @@ TEST_F(PresetExplorerTest, ExpandAndCollapseAllReachEveryFolderAndTheOpenList) {
   EXPECT_FALSE(e->isInOpenFolders(S(folder.file("a"))));
 }
 
+TEST_F(PresetExplorerTest, TheRightClickMenuStaysInsideTheFrame) {
+  auto e = makeExplorer();
+  e->setBounds(0, 0, 400, 300);
+  EXPECT_FALSE(e->onMouseRightPress(UI::Point(10, 10), 0));  // no menu on the frame
+
+  auto* menu = new UI::Menu(frame, root, S("Context Menu"), UI::MenuStyle::Plain);
+  frame->setActiveMenu(menu);
+  struct Case {
+    UI::Point click;
+    bool movedLeft, movedUp;
+  };
+  for (const Case c : {Case{{20, 30}, false, false}, Case{{395, 295}, true, true}, Case{{395, 30}, true, false}}) {
+    ASSERT_TRUE(e->onMouseRightPress(c.click, 0));
+    const UI::Rect r = menu->getFrameRect();
+    EXPECT_EQ(2u, menu->getItemCount());
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+    EXPECT_LE(r.right, 399) << c.click.x;
+    EXPECT_LE(r.bottom, 299) << c.click.y;
+    EXPECT_EQ(c.movedLeft, r.left < c.click.x) << c.click.x;
+    EXPECT_EQ(c.movedUp, r.top < c.click.y) << c.click.y;
+    EXPECT_EQ(UI::Point(c.click.x - r.left, c.click.y - r.top), menu->getPopupOffset().get());
+    menu->close();
+  }
+  frame->setActiveMenu(nullptr);
+  delete menu;
+}
+
 class TavroExplorerTest : public PresetExplorerTest {
  protected:
   std::unique_ptr<TavroExplorer> makeTavro(bool defaultMenu) {
@@ -248,8 +278,9 @@ TEST(PostEqualizerConversion, OnlyAPostEqualizerPresetBecomesAnEqualizerPresetAn
       EXPECT_EQ(before.categories, d.categories) << c.what;
       EXPECT_EQ(before.params.size(), d.params.size()) << c.what;
       if (before.params.count(Preset::ParamKey(S("Equalizer"), S("Gain"))) &&
-          before.params.at(Preset::ParamKey(S("Equalizer"), S("Gain"))).which() == 0)
+          before.params.at(Preset::ParamKey(S("Equalizer"), S("Gain"))).which() == 0) {
         EXPECT_EQ(-1.0f, gainOf(d, "Equalizer")) << c.what;
+      }
       continue;
     }
     EXPECT_EQ(3.5f, gainOf(d, "Equalizer")) << c.what;
@@ -280,6 +311,21 @@ TEST_F(TavroExplorerTest, ANewPresetOfThePostEqualizerAloneIsSavedAsAnEqualizerP
   // The saved settings are the working settings' now (the reader keeps only
   // the set's own elements).
   EXPECT_EQ(3.5f, gainOf(working->getData(), "Equalizer"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PresetExplorerImages, TheWindowsDefaultExplorerImagesAreShipped) {
+  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+  if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  for (const char* name : {"ArrowRight_Unselected", "ArrowRight_Selected", "ArrowDown_Unselected",
+                           "ArrowDown_Selected", "Folder_Unselected", "Folder_Selected"}) {
+    const auto image = UI::loadEmbeddedImage(String("UI/png/FileExplorer_%1.png").Arg(name));
+    ASSERT_TRUE(image) << name;
+    EXPECT_GT(image->getWidth(), 0) << name;
+  }
 }
 
 }  // namespace

@@ -71,9 +71,14 @@ TEST_F(PresetWindowTest, CompareTwiceReturnsToTheEditsAndTheStoredPresetInBetwee
 
 TEST_F(PresetWindowTest, ChoosingAnotherPresetKeepsTheEditsAsWorkingSettings) {
   const std::string a = savePreset("A.xml");
-  const std::string b = savePreset("B.xml");
+  const std::string b = savePreset("Bank/B.xml");
   const Preset::ParamKey key = editableParam();
   auto w = makeWindow();
+  w->explorer->expandOrCollapseAll(1);
+  std::vector<std::string> loaded;
+  w->presetLoaded.connect([&](const String& n) { loaded.push_back(n.StdString()); });
+  w->presetLoadedFromFolder.connect(
+      [&](const String& f, const String& n) { loaded.push_back(f.StdString() + "/" + n.StdString()); });
   choose(*w, a);
   ASSERT_TRUE(edit(key));
   const Preset::ParamRecord edited = Preset::capturePresetData(*dsp).params.at(key);
@@ -85,6 +90,9 @@ TEST_F(PresetWindowTest, ChoosingAnotherPresetKeepsTheEditsAsWorkingSettings) {
   Preset::PresetData expected;
   expected.params.emplace(key, edited);
   EXPECT_TRUE(Preset::ArePresetDataEqual(expected, kept, false));
+  EXPECT_EQ(S(b), hub.getGlobalPresetName());
+  const std::string top = std::filesystem::path(folder.path).filename().string();
+  EXPECT_EQ((std::vector<std::string>{"A", top + "/A", "B", "Bank/B"}), loaded);
 }
 
 TEST_F(PresetWindowTest, AddMakesNewPreset4AndMakesItCurrent) {
@@ -98,6 +106,17 @@ TEST_F(PresetWindowTest, AddMakesNewPreset4AndMakesItCurrent) {
   EXPECT_EQ(S(folder.file("New Preset 4.xml")), hub.getGlobalPresetName());
   EXPECT_FALSE(w->isModified());
   EXPECT_TRUE(w->reported.empty());
+
+  // Named in the rename that follows: the renamed file is current and saved.
+  std::vector<String> renamed;
+  w->presetFileRenamed.connect([&](const String& p) { renamed.push_back(p); });
+  w->explorer->renameTo = S("Mine");
+  click(w->getAddButton());
+  EXPECT_FALSE(std::filesystem::exists(folder.file("New Preset 5.xml")));
+  EXPECT_TRUE(std::filesystem::exists(folder.file("Mine.xml")));
+  EXPECT_EQ(std::vector<String>{S(folder.file("Mine.xml"))}, renamed);
+  EXPECT_EQ(S(folder.file("Mine.xml")), hub.getGlobalPresetName());
+  EXPECT_NE(std::string::npos, readText(folder.file("Mine.xml")).find("LastModified"));
 }
 
 TEST_F(PresetWindowTest, NewFolderIsEnabledBelowTwentyTopLevelEntries) {
