@@ -11,7 +11,12 @@
 
 namespace UI {
 class TavroMainWindow;
-}
+namespace Dialog {
+class BufferSize;
+class DelayCompensation;
+class HostSyncViewer;
+}  // namespace Dialog
+}  // namespace UI
 
 inline namespace SuitePlugin {
 
@@ -30,6 +35,11 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // (1 when the suite main window is the frame's root), "Editors Made" (the
   // editor windows made in this process) and "Console Prompts" (prompts this
   // editor opened).
+  // "DiagnosticDialogs", optionally followed by "Open", "Close" or
+  // "Click <dialog>:<window>" (dialog "BufferSize", "DelayCompensation" or
+  // "HostSyncViewer"): makes the three diagnostic dialogs on first use, runs
+  // the command, refreshes the shown ones and answers their state (see
+  // answerDiagnosticDialogs).
   bool handleAutomationRequest(const String& request, UI::Window* window,
                                TestAutomation::Response& response) override;
   // Test-automation requests that the host sends as a host message.
@@ -39,7 +49,13 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   uint32_t getIdleCalls() const { return idleCalls_; }
 
  private:
+  bool answerDiagnosticDialogs(const String& command, TestAutomation::Response& response);
+
   UI::HistoryWindow history_{nullptr, nullptr, nullptr, nullptr};
+  // Top-level windows of the editor's frame, made on the first request.
+  UI::Dialog::BufferSize* bufferSizeDialog_ = nullptr;
+  UI::Dialog::DelayCompensation* delayDialog_ = nullptr;
+  UI::Dialog::HostSyncViewer* hostSyncDialog_ = nullptr;
   UI::TavroMainWindow* mainWindow_ = nullptr;  // owned by the frame's window tree
   uint32_t idleCalls_ = 0;
   uint32_t lastIdleAt_ = 0;
