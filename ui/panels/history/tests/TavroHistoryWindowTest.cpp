@@ -334,10 +334,13 @@ TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppres
   Controller::FloatParam* flag = global->GetFloatController(String("Global Dirty Flag"));
   ASSERT_NE(nullptr, flag);
 
-  int suppressedHeard = 0, blockedBefore = 0, otherHeard = 0;
+  int suppressedHeard = 0, blockedBefore = 0, otherHeard = 0, heardOutsideAGrab = 0;
   SignalConnection suppressed = flag->valueChanged.connect([&](const float&) { ++suppressedHeard; });
   SignalConnection alreadyBlocked = flag->valueChanged.connect([&](const float&) { ++blockedBefore; });
-  ScopedConnection other(flag->valueChanged.connect([&](const float&) { ++otherHeard; }));
+  ScopedConnection other(flag->valueChanged.connect([&](const float&) {
+    ++otherHeard;
+    if (!flag->grabbed) ++heardOutsideAGrab;
+  }));
   boost::signals2::shared_connection_block ownBlock(alreadyBlocked);
 
   window.reset(new UI::TavroHistoryWindow(frame, root, &delegate, &adaptor, true, global));
@@ -352,6 +355,14 @@ TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppres
     if (values.size() > 1) EXPECT_NE(values[values.size() - 2], values.back());
   }
   EXPECT_EQ(6, otherHeard);
+  EXPECT_EQ(0, heardOutsideAGrab) << "each write is one gesture";
+  EXPECT_FALSE(flag->grabbed);
+  // Inside a gesture already in progress the write is a plain set.
+  flag->grabbed = true;
+  step("held", 7);
+  EXPECT_EQ(7, otherHeard);
+  EXPECT_TRUE(flag->grabbed);
+  flag->grabbed = false;
   EXPECT_EQ(0, suppressedHeard);
   EXPECT_EQ(0, blockedBefore);
   // Unblocked after each write; the owner's own block stays.
