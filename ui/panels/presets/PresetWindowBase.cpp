@@ -352,12 +352,15 @@ void PresetWindowBase::updateButtonStates(const std::shared_ptr<Preset::PresetFi
     if (m_pUpdate) m_pUpdate->setEnabled(false);
     if (m_pCommentEdit) m_pCommentEdit->setEnabled(false);
     if (edit) {
+      // The window's own text: not a comment typed for the selected preset.
+      m_bShowingComment = true;
       if (folderSelected)
         edit->setText(String());
       else if (m_pHub && m_pHub->getHasError())
         edit->setText(m_pHub->getLastError());
       else
         edit->setText(getInvalidPresetText());
+      m_bShowingComment = false;
     }
     return;
   }

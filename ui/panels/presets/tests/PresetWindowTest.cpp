@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "ui/widgets/ButtonGroup.h"
 #include "ui/panels/presets/tests/PresetRig.h"
@@ -281,6 +282,43 @@ TEST_F(PresetWindowTest, DockUndockAsksForTheOtherPlaceAndTheCaptionFollows) {
   EXPECT_EQ("Dock", button->getCaptionText().StdString());
   EXPECT_FALSE(w->isAttached());
   EXPECT_FALSE(prefs.GetBool(S("PresetAttached"), true));
+}
+
+TEST_F(PresetWindowTest, TheWindowsOwnCommentTextsAreNeverSavedAsAComment) {
+  // The current preset's path stops naming a readable file while another
+  // preset is still selected: the comment field then shows an error text,
+  // which must not end up in the selected preset.
+  struct Case {
+    const char* what;
+    std::function<void(TestPresetWindow&, const std::string& warm)> act;
+  };
+  const Case cases[] = {
+      {"renamed in the tree, then Close",
+       [&](TestPresetWindow& w, const std::string& warm) {
+         w.explorer->renameTo = S("Cool");
+         w.explorer->renamePath(S(warm), true);
+         click(w.getCloseButton());
+       }},
+      {"restored state names a preset that is gone",
+       [&](TestPresetWindow& w, const std::string&) {
+         hub.setGlobalPreset(S(folder.file("Gone.xml")), w.getWorkingSettings());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* n : {"Warm.xml", "Cool.xml"}) std::filesystem::remove(folder.file(n));
+    const std::string warm = savePreset("Warm.xml", {{"Comments", "airy"}});
+    auto w = makeWindow();
+    choose(*w, warm);
+    ASSERT_EQ("airy", text(w->getCommentEdit())) << c.what;
+    c.act(*w, warm);
+    for (const char* n : {"Warm.xml", "Cool.xml"}) {
+      const std::string saved = readText(folder.file(n));
+      if (saved.empty()) continue;
+      EXPECT_NE(std::string::npos, saved.find("Comments=\"airy\"")) << c.what << ": " << n;
+      EXPECT_EQ(std::string::npos, saved.find("invalid preset")) << c.what << ": " << n;
+    }
+    EXPECT_TRUE(w->reported.empty()) << c.what;
+  }
 }
 
 }  // namespace
