@@ -9,6 +9,7 @@
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "controller/ParamConfigFile.h"
+#include "dsp/chain/PresetState.h"
 #include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/MessageBox.h"
 #include "ui/core/Frame.h"
@@ -68,7 +69,12 @@ PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFil
   m_pHub->setDefaultStateName(String(kDefaultName), true);
   if (m_pDSPInterface) m_paramConnections = Preset::connectParamSignals(*m_pDSPInterface, presetParametersChanged);
   m_paramConnections.push_back(presetParametersChanged.connect(this, [this] { markPresetModified(); }));
-  m_pHub->namesChangedSignal().connect(this, [this] { refreshPresetList(); });
+  // The set's preset state also announces names restored from a snapshot
+  // (undo, a host's recall); the hub's own signal only its own changes.
+  if (DSP::PresetState::PresetState* state = m_pHub->getPresetState())
+    state->namesChangedSignal.connect(this, [this] { refreshPresetList(); });
+  else
+    m_pHub->namesChangedSignal().connect(this, [this] { refreshPresetList(); });
 }
 
 PresetWindowBase::~PresetWindowBase() {

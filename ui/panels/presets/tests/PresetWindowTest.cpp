@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <functional>
 
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/PresetState.h"
 #include "ui/widgets/ButtonGroup.h"
 #include "ui/panels/presets/tests/PresetRig.h"
 
@@ -319,6 +321,31 @@ TEST_F(PresetWindowTest, TheWindowsOwnCommentTextsAreNeverSavedAsAComment) {
     }
     EXPECT_TRUE(w->reported.empty()) << c.what;
   }
+}
+
+TEST_F(PresetWindowTest, ARestoredPresetStateMovesTheSelectionToItsPreset) {
+  // Undo or a host recall replaces the names in the set's preset state.
+  auto* composite = dynamic_cast<DSP::CompositeElement*>(set.set().GetElementPointer(S("Preset State")));
+  ASSERT_NE(nullptr, composite);
+  const auto child = composite->GetChildren().find(S("Preset State"));
+  ASSERT_NE(composite->GetChildren().end(), child);
+  auto* state = dynamic_cast<DSP::PresetState::PresetState*>(child->second.element.get());
+  ASSERT_NE(nullptr, state);
+  hub.setPresetState(state);
+
+  const std::string warm = savePreset("Warm.xml", {{"Comments", "airy"}});
+  const std::string cool = savePreset("Cool.xml", {{"Comments", "dark"}});
+  auto w = makeWindow();
+  choose(*w, warm);
+  state->globalPresetName = S(cool);
+  std::vector<uint8_t> bytes(state->GetExtraBytesSize());
+  state->GetExtraBytes(bytes.data());
+  state->globalPresetName = S(warm);
+  state->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+
+  EXPECT_EQ(S(cool), hub.getGlobalPresetName());
+  EXPECT_EQ(std::vector<String>{S(cool)}, w->explorer->getSelectedFiles());
+  EXPECT_EQ("dark", text(w->getCommentEdit()));
 }
 
 }  // namespace
