@@ -42,6 +42,21 @@ Preset::PresetData mergeState(const Preset::PresetFileBase& source, const Preset
   return merged;
 }
 
+// A rename or move of the current preset (or of a folder above it) moves the
+// current preset to the new path: the old one names nothing any more.
+void followRenamedCurrent(PresetWindowBase& window, const String& oldPath, const String& newPath) {
+  const String current = window.getCurrentPresetName();
+  String renamed;
+  if (current == oldPath)
+    renamed = newPath;
+  else if (current.StartsWith(oldPath + String("/")))
+    renamed = newPath + current.Mid(oldPath.Length());
+  else
+    return;
+  if (const std::shared_ptr<Preset::PresetFileBase> file = window.resolvePresetFile(renamed))
+    window.setCurrentPreset(renamed, file);
+}
+
 }  // namespace
 
 PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFile* config, int helpTopic,
@@ -609,6 +624,7 @@ void PresetWindowBase::onPresetFileRenamed(const String& oldPath, const String& 
   m_pHub->removePresetFile(newPath);
   const std::shared_ptr<Preset::PresetFileBase> file = m_pHub->loadPresetFile(newPath);
   if (!file) return;
+  followRenamedCurrent(*this, oldPath, newPath);
   if (!file->isReadOnly() && !saveReporting(file, true)) return;
   presetFileRenamed(newPath);
 }
@@ -622,6 +638,7 @@ void PresetWindowBase::onPresetFolderRenamed(const String& oldPath, const String
     const std::shared_ptr<Preset::PresetFileBase> file = m_pHub->loadPresetFile(newPath + String("/") + entry);
     if (file && !file->isReadOnly()) saveReporting(file, true);
   }
+  followRenamedCurrent(*this, oldPath, newPath);
 }
 
 void PresetWindowBase::onCloseClicked() {

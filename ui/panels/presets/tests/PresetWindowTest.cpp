@@ -348,4 +348,29 @@ TEST_F(PresetWindowTest, ARestoredPresetStateMovesTheSelectionToItsPreset) {
   EXPECT_EQ("dark", text(w->getCommentEdit()));
 }
 
+TEST_F(PresetWindowTest, RenamingTheCurrentPresetOrItsFolderKeepsItCurrent) {
+  struct Case {
+    const char* what;
+    const char* renamed;  // relative to the preset folder
+    bool folder;
+  };
+  for (const Case c : {Case{"file", "Bank/Cool.xml", false}, Case{"folder", "Shelf/Warm.xml", true}}) {
+    std::filesystem::remove_all(folder.file("Bank"));
+    std::filesystem::remove_all(folder.file("Shelf"));
+    const std::string warm = savePreset("Bank/Warm.xml", {{"Comments", "airy"}});
+    auto w = makeWindow();
+    w->explorer->expandOrCollapseAll(1);
+    choose(*w, warm);
+    w->explorer->renameTo = S(c.folder ? "Shelf" : "Cool");
+    w->explorer->renamePath(S(c.folder ? folder.file("Bank") : warm), true);
+    click(w->getCloseButton());
+    const std::string now = folder.file(c.renamed);
+    ASSERT_TRUE(std::filesystem::exists(now)) << c.what;
+    EXPECT_EQ(S(now), hub.getGlobalPresetName()) << c.what;
+    EXPECT_EQ(std::vector<String>{S(now)}, w->explorer->getSelectedFiles()) << c.what;
+    EXPECT_EQ("airy", text(w->getCommentEdit())) << c.what;
+    EXPECT_TRUE(w->getDeleteButton()->isEnabled()) << c.what;
+  }
+}
+
 }  // namespace
