@@ -373,4 +373,30 @@ TEST_F(PresetWindowTest, RenamingTheCurrentPresetOrItsFolderKeepsItCurrent) {
   }
 }
 
+TEST_F(PresetWindowTest, AFailedUseTimeOrRenameSaveIsReportedWithItsPath) {
+  // A folder in place of the temporary file stops the save of that file only.
+  struct Case {
+    const char* what;
+    const char* blocked;  // the file whose save fails
+    bool rename;
+  };
+  for (const Case c : {Case{"LastUsed", "Warm.xml", false}, Case{"rename", "Cool.xml", true}}) {
+    for (const char* n : {"Warm.xml", "Cool.xml", "Warm.xml.tmp~", "Cool.xml.tmp~"})
+      std::filesystem::remove_all(folder.file(n));
+    const std::string warm = savePreset("Warm.xml");
+    auto w = makeWindow();
+    if (c.rename) choose(*w, warm);
+    std::filesystem::create_directories(folder.file(std::string(c.blocked) + ".tmp~"));
+    if (c.rename) {
+      w->explorer->renameTo = S("Cool");
+      w->explorer->renamePath(S(warm), true);
+    } else {
+      choose(*w, warm);
+    }
+    ASSERT_EQ(1u, w->reported.size()) << c.what;
+    EXPECT_EQ(S(folder.file(c.blocked)), w->reported[0].first) << c.what;
+    EXPECT_NE(std::string::npos, w->reported[0].second.StdString().find("Unable to save")) << c.what;
+  }
+}
+
 }  // namespace
