@@ -11,6 +11,16 @@
 
 namespace UI {
 class TavroMainWindow;
+namespace Dialog {
+class Option;
+}
+namespace Native {
+class HostWindow;
+}
+}  // namespace UI
+
+namespace DSP {
+class DSPSet;
 }
 
 inline namespace SuitePlugin {
@@ -29,7 +39,9 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // second), "DSP Set Idles" (the set's UI pumps so far), "Main Window"
   // (1 when the suite main window is the frame's root), "Editors Made" (the
   // editor windows made in this process) and "Console Prompts" (prompts this
-  // editor opened).
+  // editor opened) and "Options Window" (below). "PressOptionsButton" presses the suite main window's
+  // options button and answers "Options Window" (1 while the options tool
+  // window is shown) and "Options Tab" (its current tab).
   bool handleAutomationRequest(const String& request, UI::Window* window,
                                TestAutomation::Response& response) override;
   // Test-automation requests that the host sends as a host message.
@@ -41,6 +53,10 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
  private:
   UI::HistoryWindow history_;
   UI::TavroMainWindow* mainWindow_ = nullptr;  // owned by the frame's window tree
+  // The options tool window; the dialog is its frame's root window.
+  std::unique_ptr<UI::Native::HostWindow> optionsHost_;
+  UI::Dialog::Option* options_ = nullptr;
+  void createOptionsDialog(DSP::DSPSet* set);
   uint32_t idleCalls_ = 0;
   uint32_t lastIdleAt_ = 0;
   uint32_t shortestIdleInterval_ = 0;
