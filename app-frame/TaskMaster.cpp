@@ -222,6 +222,15 @@ void TaskMaster::runNewTasks() {
 
 void TaskMaster::poll() {
   Atomic::ScopedLock lock(m_lock);
+  // A slot run below may poll again (a message box runs its own loop): the
+  // pipe being read and the handlers being walked must stay as they are, so
+  // the inner poll does nothing and the outer one carries on.
+  if (m_bPolling) return;
+  m_bPolling = true;
+  struct EndPoll {
+    bool& polling;
+    ~EndPoll() { polling = false; }
+  } endPoll{m_bPolling};
   for (auto& entry : m_mapRecords) entry.second.progressDelivered = false;
 
   // Slots run here may add tasks but never handlers, so the walk is stable.

@@ -141,7 +141,8 @@ class TaskMaster : private noncopyable {
   virtual Signal<State, State>& getStateChangedSignal(uint32_t taskID);
   virtual Signal<float>& getProgressSignal(uint32_t taskID);
   // UI thread: delivers what the workers signalled, removes finished tasks,
-  // wakes resumed ones and starts new ones within the limit.
+  // wakes resumed ones and starts new ones within the limit. A poll from a
+  // slot that poll runs does nothing.
   virtual void poll();
   // Cancels every task, waits for the workers (without holding the master's
   // lock, so work may still call the master) and forgets everything. Starts
@@ -177,6 +178,8 @@ class TaskMaster : private noncopyable {
   std::shared_ptr<Util::TaskQueue> m_pTaskQueue;
   bool m_bRunSynchronously;
   bool m_bShuttingDown;
+  // Inside poll, on the polling thread.
+  bool m_bPolling = false;
   std::map<uint32_t, TaskRecord> m_mapRecords;
   TaskSignalBlock m_defaultSignals;
   std::map<std::shared_ptr<TaskHandler>, Atomic::CommandPipeLow*> m_mapHandlers;

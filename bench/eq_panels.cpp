@@ -82,7 +82,7 @@ struct Suite {
   UI::Native::NativeView view{nullptr};
   UI::Window* root = nullptr;
   std::unique_ptr<eq_panel_test::FakeProductSet> product;
-  UI::HistoryWindow history;
+  UI::HistoryWindow history{nullptr, nullptr, nullptr, nullptr};
   std::unique_ptr<UI::PulseOverlayTimer> pulse;
   NoPreferences preferences;
   std::unique_ptr<UI::Panel::EqualizerController> controller;

@@ -92,7 +92,7 @@ struct Editor {
   UI::Frame* frame;
   UI::Native::NativeView view{nullptr};
   std::unique_ptr<eq_panel_test::FakeProductSet> product;
-  UI::HistoryWindow history;
+  UI::HistoryWindow history{nullptr, nullptr, nullptr, nullptr};
   std::unique_ptr<UI::PulseOverlayTimer> pulse;
   NoPreferences preferences;
   UI::TavroMainWindow* window = nullptr;

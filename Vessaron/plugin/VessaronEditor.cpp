@@ -8,8 +8,16 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Frame.h"
+#include "TsBase/Util/Pasteboard.h"
+#include "ui/panels/dialogs/BufferSizeDialog.h"
+#include "ui/panels/dialogs/DelayCompensationDialog.h"
+#include "ui/panels/dialogs/HostSyncViewer.h"
 #include "ui/panels/dialogs/options/OptionsDialog.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/product/TavroPushButton.h"
 
 inline namespace SuitePlugin {
@@ -35,6 +43,9 @@ VessaronEditorWindow::~VessaronEditorWindow() {
     options_ = nullptr;
   }
   optionsHost_.reset();
+  delete bufferSizeDialog_;
+  delete delayDialog_;
+  delete hostSyncDialog_;
   if (mainWindow_) {
     UI::Frame* frame = getFrame();
     if (frame && frame->getRootWindow() == mainWindow_) frame->setRootWindow(nullptr);
@@ -111,7 +122,91 @@ bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Wi
     response.setUnsigned(String("Options Tab"), options_ ? options_->getCurrentTab() : 0u);
     return true;
   }
+  const std::string text = request.StdString();
+  if (text.rfind("DiagnosticDialogs", 0) == 0)
+    return answerDiagnosticDialogs(String(text.substr(std::min<size_t>(text.size(), 18)).c_str()), response);
   return MainPluginWindow::handleAutomationRequest(request, window, response);
+}
+
+namespace {
+// Line ends as the two characters "\r" and "\n", for the reply's lines.
+String escapedLines(const String& s) {
+  std::string out;
+  for (char c : s.StdString()) {
+    if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return String(out.c_str());
+}
+}  // namespace
+
+// After one refresh pass of the shown dialogs, answers "Buffer Sizes" (the listed sizes, comma-separated), "Capture
+// Caption", "Capturing", "Pasteboard" (line ends escaped), "Delay Readout",
+// "Delay Enabled", "Freeze Enabled", "Unfreeze Enabled", "Frozen Delay"
+// (0xFFFFFFFF while not frozen), "Stored Frozen Delay" (the preference),
+// "Sync <n>" and "Sync <n> Alpha" for the twelve host sync lines, and
+// "Unknown Command" 1 for a command it does not know.
+bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAutomation::Response& response) {
+  UI::Frame* frame = getFrame();
+  if (!frame) return false;
+  Plugin& plugin = getPlugin();
+  if (!bufferSizeDialog_) bufferSizeDialog_ = new UI::Dialog::BufferSize(frame, nullptr, &plugin);
+  if (!delayDialog_) delayDialog_ = new UI::Dialog::DelayCompensation(frame, nullptr, &plugin);
+  if (!hostSyncDialog_) hostSyncDialog_ = new UI::Dialog::HostSyncViewer(frame, nullptr, &plugin);
+
+  const std::string c = command.StdString();
+  if (c == "Open") {
+    bufferSizeDialog_->open();
+    delayDialog_->open();
+    hostSyncDialog_->open();
+  } else if (c == "Close") {
+    bufferSizeDialog_->close();
+    delayDialog_->close();
+    hostSyncDialog_->close();
+  } else if (c.rfind("Click ", 0) == 0 && c.find(':') != std::string::npos) {
+    const std::string dialogName = c.substr(6, c.find(':') - 6);
+    const String windowName(c.substr(c.find(':') + 1).c_str());
+    UI::Window* dialog = dialogName == "BufferSize"          ? static_cast<UI::Window*>(bufferSizeDialog_)
+                         : dialogName == "DelayCompensation" ? static_cast<UI::Window*>(delayDialog_)
+                         : dialogName == "HostSyncViewer"    ? static_cast<UI::Window*>(hostSyncDialog_)
+                                                             : nullptr;
+    UI::Window* target = dialog ? dialog->findChild(windowName) : nullptr;
+    if (auto* box = dynamic_cast<UI::CheckBox*>(target)) box->toggle();
+    else if (auto* button = dynamic_cast<UI::Button*>(target)) button->clicked();
+    else response.setUnsigned(String("Unknown Command"), 1);
+  } else if (!c.empty()) {
+    response.setUnsigned(String("Unknown Command"), 1);
+  }
+
+  // One refresh pass of the shown dialogs, as their timers run them.
+  if (bufferSizeDialog_->isVisible()) bufferSizeDialog_->refresh();
+  if (delayDialog_->isVisible()) delayDialog_->refresh();
+  if (hostSyncDialog_->isVisible()) hostSyncDialog_->refresh();
+
+  std::string sizes;
+  UI::ListBox* list = bufferSizeDialog_->getListBox();
+  for (unsigned k = 0; list && k < list->getItemCount(); ++k)
+    sizes += (k ? "," : "") + list->getItemText(k).StdString();
+  response.setText(String("Buffer Sizes"), String(sizes.c_str()));
+  response.setText(String("Capture Caption"), bufferSizeDialog_->getButtons()[0]->getCaptionText());
+  response.setUnsigned(String("Capturing"), plugin.IsBlockSizeLogging() ? 1 : 0);
+  response.setText(String("Pasteboard"), escapedLines(Util::GetPasteboardString(nullptr, 4096)));
+
+  response.setText(String("Delay Readout"), delayDialog_->getReadout()->getText());
+  response.setUnsigned(String("Delay Enabled"), delayDialog_->getCheckBox()->isChecked() ? 1 : 0);
+  response.setUnsigned(String("Freeze Enabled"), delayDialog_->getFreezeButton()->isEnabled() ? 1 : 0);
+  response.setUnsigned(String("Unfreeze Enabled"), delayDialog_->getUnfreezeButton()->isEnabled() ? 1 : 0);
+  response.setUnsigned(String("Frozen Delay"), plugin.GetFrozenSystemDelay().value_or(0xFFFFFFFFu));
+  response.setUnsigned(String("Stored Frozen Delay"),
+                       plugin.GetPreferences().GetUInt(String("FrozenSystemDelay"), 0u));
+
+  const std::vector<UI::Text*>& lines = hostSyncDialog_->getTexts();
+  for (size_t k = 0; k < lines.size(); ++k) {
+    response.setText(String("Sync %1").Arg(unsigned(k)), lines[k]->getText());
+    response.setUnsigned(String("Sync %1 Alpha").Arg(unsigned(k)), lines[k]->getGroupAlpha());
+  }
+  return true;
 }
 
 bool VessaronEditorWindow::handleHostMessage(uint32_t code, uint32_t size, void* data) {

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <memory>
 
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/plugin-window/MainPluginWindow.h"
 
 namespace UI {
 class TavroMainWindow;
 namespace Dialog {
+class BufferSize;
+class DelayCompensation;
+class HostSyncViewer;
 class Option;
-}
+}  // namespace Dialog
 namespace Native {
 class HostWindow;
 }
@@ -39,9 +42,14 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // second), "DSP Set Idles" (the set's UI pumps so far), "Main Window"
   // (1 when the suite main window is the frame's root), "Editors Made" (the
   // editor windows made in this process) and "Console Prompts" (prompts this
-  // editor opened) and "Options Window" (below). "PressOptionsButton" presses the suite main window's
-  // options button and answers "Options Window" (1 while the options tool
-  // window is shown) and "Options Tab" (its current tab).
+  // editor opened) and "Options Window" (1 while the options tool window is
+  // shown). "PressOptionsButton" presses the suite main window's options
+  // button and answers "Options Window" and "Options Tab" (its current tab).
+  // "DiagnosticDialogs", optionally followed by "Open", "Close" or
+  // "Click <dialog>:<window>" (dialog "BufferSize", "DelayCompensation" or
+  // "HostSyncViewer"): makes the three diagnostic dialogs on first use, runs
+  // the command, refreshes the shown ones and answers their state (see
+  // answerDiagnosticDialogs).
   bool handleAutomationRequest(const String& request, UI::Window* window,
                                TestAutomation::Response& response) override;
   // Test-automation requests that the host sends as a host message.
@@ -51,7 +59,13 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   uint32_t getIdleCalls() const { return idleCalls_; }
 
  private:
-  UI::HistoryWindow history_;
+  bool answerDiagnosticDialogs(const String& command, TestAutomation::Response& response);
+
+  UI::HistoryWindow history_{nullptr, nullptr, nullptr, nullptr};
+  // Top-level windows of the editor's frame, made on the first request.
+  UI::Dialog::BufferSize* bufferSizeDialog_ = nullptr;
+  UI::Dialog::DelayCompensation* delayDialog_ = nullptr;
+  UI::Dialog::HostSyncViewer* hostSyncDialog_ = nullptr;
   UI::TavroMainWindow* mainWindow_ = nullptr;  // owned by the frame's window tree
   // The options tool window; the dialog is its frame's root window.
   std::unique_ptr<UI::Native::HostWindow> optionsHost_;

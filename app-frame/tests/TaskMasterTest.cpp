@@ -141,6 +141,31 @@ TEST_F(TaskMasterTest, UISideSeesOneProgressPerPollAndForgetsFinishedTasks) {
   EXPECT_EQ(&master.getProgressSignal(id), &master.getProgressSignal(0xFFFFFFFFu));
 }
 
+// A slot that runs a loop of its own (a message box) polls again from inside
+// poll: the inner poll must not touch the pipe being read or the handlers the
+// outer poll is walking. Every task still ends exactly once.
+TEST_F(TaskMasterTest, APollFromInsideASlotOfPollIsHarmless) {
+  master.setRunSynchronously();
+  auto first = makeTask("first", 2.0f, [](TestTask& t) { t.setProgress(0.5f); });
+  auto second = makeTask("second", 1.0f, [](TestTask& t) { t.setProgress(0.5f); });
+  master.addTask(first);
+  master.addTask(second);
+  int firstFinished = 0, secondFinished = 0, nested = 0;
+  master.getFinishedSignal(first->getID()).connect([&] {
+    ++firstFinished;
+    for (int i = 0; i < 3; ++i, ++nested) master.poll();
+  });
+  master.getProgressSignal(second->getID()).connect([&](float) {
+    for (int i = 0; i < 3; ++i, ++nested) master.poll();
+  });
+  master.getFinishedSignal(second->getID()).connect([&] { ++secondFinished; });
+  for (int i = 0; i < 5 && !master.getTasks().empty(); ++i) master.poll();
+  EXPECT_GT(nested, 0);
+  EXPECT_EQ(firstFinished, 1);
+  EXPECT_EQ(secondFinished, 1);
+  EXPECT_TRUE(master.getTasks().empty());
+}
+
 TEST_F(TaskMasterTest, TaskAddedComesBeforeTheRecord) {
   bool sawDefault = false;
   ScopedConnection connection = master.taskAdded.connect([&](std::shared_ptr<Tasks::Task> task) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -92,11 +93,12 @@ class EditorHostTest : public ::testing::Test {
   EditorHostTest() : instance(Load("TsTavro7")) {}
   ~EditorHostTest() override { Close(); }
 
-  bool Open() {
+  bool Open() { return Open(instance); }
+  bool Open(Instance& which) {
     PluginUIRequest r{};
     r.subOperation = 0;
     r.parentView = parent.id();
-    return instance.Call(28, 1, &r) == kPluginDone;
+    return which.Call(28, 1, &r) == kPluginDone;
   }
   void Close() {
     PluginUIRequest r{};
@@ -110,12 +112,13 @@ class EditorHostTest : public ::testing::Test {
     return r.nativeView;
   }
   // The response's lines as a map; empty when the plug-in refused.
-  std::map<std::string, std::string> Automation(const char* request) {
+  std::map<std::string, std::string> Automation(const char* request) { return Automation(instance, request); }
+  std::map<std::string, std::string> Automation(Instance& which, const char* request) {
     char reply[4096] = {};
     TestAutomation::HostAutomationBlock block{request, reply, sizeof reply, 0};
     PluginPropertyRequest p{TestAutomation::kHostMessageAutomationRequest, sizeof block, &block};
     std::map<std::string, std::string> values;
-    if (instance.Call(39, 1, &p) != kPluginDone) return values;
+    if (which.Call(39, 1, &p) != kPluginDone) return values;
     std::istringstream lines(reply);
     for (std::string line; std::getline(lines, line);) {
       const size_t eq = line.find('=');
@@ -371,3 +374,188 @@ TEST_F(EditorHostTest, ACtrlShiftAltDoubleClickAtTheCornerOpensTheConsolePrompt)
 #endif
 
 }  // namespace
+
+// ---- The diagnostic dialogs ------------------------------------------------------------------
+
+namespace {
+
+int32_t ProcessFrames(Instance& instance, uint32_t frames, const PluginTransportInfo* transport) {
+  static Audio audio = Noise(4096, 11);
+  std::vector<float*> channels{audio[0].data(), audio[1].data()};
+  PluginProcessBlock b{};
+  b.frames = frames;
+  b.channels = channels.data();
+  b.transport = transport;
+  return instance.Call(22, 0, &b);
+}
+
+}  // namespace
+
+// A capture over 25 blocks of mixed sizes, processed on their own thread
+// while the host's UI loop pumps the editor and reads the dialog, lists the
+// first 19 in order; Copy then puts each size with a line end on the
+// pasteboard.
+TEST_F(EditorHostTest, TheBufferSizeViewerListsTheFirst19BlocksAndCopiesThem) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  instance.Pump();
+  auto state = Automation("DiagnosticDialogs Open");
+  ASSERT_EQ(state["Handled"], "1");
+  EXPECT_EQ(state["Capture Caption"], "Start");
+  Automation("DiagnosticDialogs Click BufferSize:Clear Button");
+  state = Automation("DiagnosticDialogs Click BufferSize:Start/Stop Button");
+  EXPECT_EQ(state["Capture Caption"], "Stop");
+
+  const uint32_t kSizes[25] = {512, 256, 1024, 64, 2048, 128, 480, 441, 32, 4096, 1,   17,  300,
+                               999, 512, 256, 333, 700, 90,   91,  92,  93,  94,   95,  96};
+  std::string first19;
+  for (unsigned k = 0; k < 19; ++k) first19 += (k ? "," : "") + std::to_string(kSizes[k]);
+  // After the 25 the processing goes on (the log is full) until the UI side
+  // has had its 20 rounds.
+  std::atomic<bool> done{false};
+  std::atomic<bool> uiDone{false};
+  std::atomic<unsigned> refused{0};
+  std::thread processing([&]() {
+    for (uint32_t frames : kSizes)
+      if (ProcessFrames(instance, frames, nullptr) != kPluginDone) ++refused;
+    done = true;
+    while (!uiDone)
+      if (ProcessFrames(instance, 128, nullptr) != kPluginDone) ++refused;
+  });
+  // Meanwhile the UI side refreshes and reads the list, without pumping: an
+  // idle pump may hold the processing section, and a block that finds it
+  // held is skipped, not processed, so not recorded. Once the 25 are in,
+  // the delay dialog freezes and unfreezes the reported delay, which the
+  // processing side reads when it recomputes its latency.
+  unsigned reads = 0, rounds = 0;
+  while (!done) {
+    Automation("DiagnosticDialogs");
+    ++reads;
+  }
+  for (; rounds < 20; ++rounds) {
+    instance.Pump();
+    Automation(rounds % 2 ? "DiagnosticDialogs Click DelayCompensation:Unfreeze Button"
+                          : "DiagnosticDialogs Click DelayCompensation:Freeze Button");
+  }
+  uiDone = true;
+  processing.join();
+  instance.Pump();
+  Automation("DiagnosticDialogs Click DelayCompensation:Unfreeze Button");
+  state = Automation("DiagnosticDialogs");
+  EXPECT_EQ(state["Frozen Delay"], "4294967295");
+  EXPECT_EQ(refused, 0u);
+  EXPECT_EQ(state["Buffer Sizes"], first19) << reads << " reads while processing";
+  EXPECT_EQ(state["Capturing"], "1");
+
+  Automation("DiagnosticDialogs Click BufferSize:Clear Button");
+  EXPECT_EQ(ProcessFrames(instance, 512, nullptr), kPluginDone);
+  EXPECT_EQ(ProcessFrames(instance, 256, nullptr), kPluginDone);
+  instance.Pump();
+  state = Automation("DiagnosticDialogs");
+  EXPECT_EQ(state["Buffer Sizes"], "512,256");
+  state = Automation("DiagnosticDialogs Click BufferSize:Copy Button");
+  EXPECT_EQ(state["Pasteboard"], "512\\r\\n256\\r\\n");
+
+  state = Automation("DiagnosticDialogs Click BufferSize:Close Button");
+  EXPECT_EQ(state["Capturing"], "0") << "the Close button ends the capture";
+  EXPECT_EQ(state["Capture Caption"], "Start");
+}
+
+// Freeze keeps the delay the host sees for the next instance; Unfreeze
+// stores 0xFFFFFFFF, and the instance after that reads it as not frozen.
+TEST_F(EditorHostTest, TheDelayDialogsFreezeCarriesToTheNextInstance) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  instance.Pump();
+  const uint32_t latency = instance.Latency();
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "%u samples (%.1f ms)", latency, double(float(latency) * 1000.0f / 48000.0f));
+  Automation("DiagnosticDialogs Open");
+  instance.Pump();
+  auto state = Automation("DiagnosticDialogs");
+  ASSERT_EQ(state["Delay Enabled"], "1");
+  // A run stopped half-way may have left the preference frozen.
+  if (state["Unfreeze Enabled"] == "1") {
+    state = Automation("DiagnosticDialogs Click DelayCompensation:Unfreeze Button");
+    instance.Pump();
+    state = Automation("DiagnosticDialogs");
+  }
+  EXPECT_EQ(state["Delay Readout"], expected);
+  state = Automation("DiagnosticDialogs Click DelayCompensation:Freeze Button");
+  EXPECT_EQ(state["Frozen Delay"], std::to_string(latency));
+  EXPECT_EQ(state["Stored Frozen Delay"], std::to_string(latency));
+  EXPECT_EQ(state["Unfreeze Enabled"], "1");
+  Close();
+  instance.Pump();
+
+  {
+    Instance next(Load("TsTavro7"));
+    ASSERT_NE(next.core, nullptr);
+    ASSERT_TRUE(Open(next));
+    next.Pump();
+    state = Automation(next, "DiagnosticDialogs Open");
+    next.Pump();
+    state = Automation(next, "DiagnosticDialogs");
+    EXPECT_EQ(state["Frozen Delay"], std::to_string(latency));
+    EXPECT_EQ(state["Freeze Enabled"], "0");
+    EXPECT_EQ(state["Unfreeze Enabled"], "1");
+    EXPECT_EQ(state["Delay Readout"], expected);
+    state = Automation(next, "DiagnosticDialogs Click DelayCompensation:Unfreeze Button");
+    EXPECT_EQ(state["Stored Frozen Delay"], "4294967295");
+    PluginUIRequest r{};
+    r.subOperation = 1;
+    next.Call(28, 1, &r);
+    next.Pump();
+  }
+  Instance third(Load("TsTavro7"));
+  ASSERT_NE(third.core, nullptr);
+  ASSERT_TRUE(Open(third));
+  third.Pump();
+  state = Automation(third, "DiagnosticDialogs Open");
+  EXPECT_EQ(state["Frozen Delay"], "4294967295");
+  EXPECT_EQ(state["Freeze Enabled"], "1");
+  EXPECT_EQ(state["Unfreeze Enabled"], "0");
+  PluginUIRequest r{};
+  r.subOperation = 1;
+  third.Call(28, 1, &r);
+  third.Pump();
+}
+
+// The host sync viewer shows the record of the last processed block.
+TEST_F(EditorHostTest, TheHostSyncViewerShowsTheLastBlocksTime) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  instance.Pump();
+  auto state = Automation("DiagnosticDialogs Open");
+  instance.Pump();
+  state = Automation("DiagnosticDialogs");
+  EXPECT_EQ(state["Sync 1"], "Transport state: Unknown") << "no block yet";
+  EXPECT_EQ(state["Sync 10"], "Position (samples):");
+  EXPECT_EQ(state["Sync 10 Alpha"], "120");
+
+  struct Case {
+    double tempo;
+    double position;
+    const char* line;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, 1234.5, "Sync 10", "Position (samples): 1235"},
+      {0.0, -2.5, "Sync 10", "Position (samples): -3"},
+      {120.0, 1000.0, "Sync 5", "Samples to next beat: 23000.0"},
+      {120.0, 1000.0, "Sync 0", "Tempo: 120.000"},
+  };
+  for (const Case& c : cases) {
+    PluginTransportInfo t{};
+    t.tempo = c.tempo;
+    t.state = 2;
+    t.samplePosition = c.position;
+    t.samplePositionValid = 1;
+    ASSERT_EQ(ProcessFrames(instance, 256, &t), kPluginDone);
+    instance.Pump();
+    state = Automation("DiagnosticDialogs");
+    EXPECT_EQ(state[c.line], c.text);
+    EXPECT_EQ(state[std::string(c.line) + " Alpha"], "255") << c.text;
+    EXPECT_EQ(state["Sync 1"], "Transport state: Playing");
+  }
+}

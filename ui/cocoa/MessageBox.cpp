@@ -171,6 +171,7 @@ class ModalSession : public PopupSession {
 struct Showing {
   HostWindow* host;
   MessageBoxWindow* box;
+  String title;
   String text;
   int style;
 };
@@ -181,7 +182,8 @@ std::vector<Showing>& showing() {
 }
 
 // Runs one box; the index of the chosen button, -1 when none was chosen.
-int runAlert(NativeView* pParent, const String& text, unsigned style, const std::vector<String>& buttons) {
+int runAlert(NativeView* pParent, const String& title, const String& text, unsigned style,
+             const std::vector<String>& buttons) {
   Canvas* canvas = canvasFor(pParent);
   std::unique_ptr<HostWindow> host(createHostWindow(canvas, "MessageBox HostWindow"));
   Frame* frame = host->getFrame();
@@ -213,7 +215,7 @@ int runAlert(NativeView* pParent, const String& text, unsigned style, const std:
     ModalSession& s;
     ~PopSession() { popPopupSession(&s); }
   } popSession{modal};
-  showing().push_back(Showing{host.get(), box, text, alertStyleForIndex(style)});
+  showing().push_back(Showing{host.get(), box, title, text, alertStyleForIndex(style)});
   struct Pop {
     ~Pop() { showing().pop_back(); }
   } pop;
@@ -235,6 +237,7 @@ bool getShowingMessageBox(ShowingMessageBox& out) {
   if (showing().empty()) return false;
   const Showing& s = showing().back();
   out.host = s.host;
+  out.title = s.title;
   out.text = s.text;
   out.alertStyle = s.style;
   out.buttons = s.box->buttons();
@@ -243,44 +246,45 @@ bool getShowingMessageBox(ShowingMessageBox& out) {
   return true;
 }
 
-void showMessage(NativeView* pParent, const String&, const String& text, int, unsigned style) {
+void showMessage(NativeView* pParent, const String& title, const String& text, int, unsigned style) {
   if (!hasWindowServer()) return;
-  runAlert(pParent, text, style, {String("OK")});
+  runAlert(pParent, title, text, style, {String("OK")});
 }
 
-bool askOkCancel(NativeView* pParent, const String&, const String& text, bool bCancelDefault, int, unsigned style) {
+bool askOkCancel(NativeView* pParent, const String& title, const String& text, bool bCancelDefault, int,
+                 unsigned style) {
   if (!hasWindowServer()) return false;
   const std::vector<String> buttons = bCancelDefault ? std::vector<String>{"Cancel", "OK"}
                                                      : std::vector<String>{"OK", "Cancel"};
-  const int chosen = runAlert(pParent, text, style, buttons);
+  const int chosen = runAlert(pParent, title, text, style, buttons);
   return chosen >= 0 && buttons[static_cast<size_t>(chosen)] == "OK";
 }
 
-bool askYesNo(NativeView* pParent, const String&, const String& text, bool bNoDefault, int, unsigned style) {
+bool askYesNo(NativeView* pParent, const String& title, const String& text, bool bNoDefault, int, unsigned style) {
   if (!hasWindowServer()) return false;
   const std::vector<String> buttons = bNoDefault ? std::vector<String>{"No", "Yes"} : std::vector<String>{"Yes", "No"};
-  const int chosen = runAlert(pParent, text, style, buttons);
+  const int chosen = runAlert(pParent, title, text, style, buttons);
   return chosen >= 0 && buttons[static_cast<size_t>(chosen)] == "Yes";
 }
 
-bool askYesNoCancel(bool& bCancelled, NativeView* pParent, const String&, const String& text, bool, int,
+bool askYesNoCancel(bool& bCancelled, NativeView* pParent, const String& title, const String& text, bool, int,
                     unsigned style) {
   if (!hasWindowServer()) {
     // The safe choice: nothing is done.
     bCancelled = true;
     return false;
   }
-  const int chosen = runAlert(pParent, text, style, {String("Yes"), String("Cancel"), String("No")});
+  const int chosen = runAlert(pParent, title, text, style, {String("Yes"), String("Cancel"), String("No")});
   bCancelled = chosen != 0 && chosen != 2;
   return chosen == 0;
 }
 
-bool askRetryCancel(NativeView* pParent, const String&, const String& text, bool bCancelDefault, int,
+bool askRetryCancel(NativeView* pParent, const String& title, const String& text, bool bCancelDefault, int,
                     unsigned style) {
   if (!hasWindowServer()) return false;
   const std::vector<String> buttons = bCancelDefault ? std::vector<String>{"Cancel", "Retry"}
                                                      : std::vector<String>{"Retry", "Cancel"};
-  const int chosen = runAlert(pParent, text, style, buttons);
+  const int chosen = runAlert(pParent, title, text, style, buttons);
   return chosen >= 0 && buttons[static_cast<size_t>(chosen)] == "Retry";
 }
 

@@ -14,7 +14,8 @@ class NativeView;
 // Application-modal message boxes and questions, drawn by this system in a
 // window of their own and run in the one event loop. Without a window server
 // nothing is shown and the questions answer their safe choice (no, cancel;
-// askYesNoCancel reports a cancel). The title is never shown.
+// askYesNoCancel reports a cancel). The title is not shown; it goes, with the
+// text, to getShowingMessageBox.
 void showMessage(NativeView* pParent, const String& title, const String& text, int reserved = 0,
                  unsigned style = 0);
 // True for "OK"; with bCancelDefault "Cancel" is the first (default) button.
@@ -37,6 +38,7 @@ int alertStyleForIndex(unsigned style);
 // The box being shown; null while none is. For scripts and accessibility.
 struct ShowingMessageBox {
   HostWindow* host = nullptr;
+  String title;
   String text;
   int alertStyle = -1;
   std::vector<String> buttons;

@@ -12,6 +12,10 @@ namespace DSP {
 class DSPSetImpl;
 }
 
+namespace AudioEngine {
+class AudioEngine;
+}
+
 namespace Util {
 
 // Undo snapshots of a whole DSP set: its typed JSON state, zlib-compressed,
@@ -35,6 +39,10 @@ class AppHistoryDelegate : public HistoryDelegate {
   void RequestEditorRefresh() override {}
 
   DSP::DSPSetImpl* GetDSPSet() const { return set_; }
+  // The application's engine, whose current track holds the trim range;
+  // null until the application sets it.
+  AudioEngine::AudioEngine* GetAudioEngine() const { return engine_; }
+  void SetAudioEngine(AudioEngine::AudioEngine* engine) { engine_ = engine; }
   virtual void WriteStateDictionary(DictionaryWriter& writer);
 
   static FolderPath GetHistoryFolder();
@@ -49,6 +57,7 @@ class AppHistoryDelegate : public HistoryDelegate {
 
   DSP::DSPSetImpl* set_;
   FolderPath folder_;
+  AudioEngine::AudioEngine* engine_ = nullptr;
 };
 
 }  // namespace Util

@@ -31,6 +31,10 @@ class BufferSizeBase : public Base {
   void layoutChildren() override;
   void onTimer(unsigned int id) override;
   void collectTabOrder(std::vector<Window*>& order) override;
+  // A dialog that open() showed is not presented: accepting it hides it,
+  // runs didDismiss and emits hidden at once. A presented one goes through
+  // the base's dismissal.
+  void accept() override;
   // A dismissal through the base ended: the capture stops.
   void didDismiss() override;
 

@@ -27,6 +27,10 @@ class HostSyncViewerBase : public Base {
   void layoutChildren() override;
   void onTimer(unsigned int id) override;
   void collectTabOrder(std::vector<Window*>& order) override;
+  // A dialog that open() showed is not presented: accepting it hides it,
+  // runs didDismiss and emits hidden at once. A presented one goes through
+  // the base's dismissal.
+  void accept() override;
 
   virtual void onControlsCreated();
   virtual PushButton* createPushButton(Frame* frame, Window* parent, const String& name, const String& caption) = 0;

@@ -1,5 +1,7 @@
 #include "ui/panels/dialogs/ModuleOptionTab.h"
 
+#include <algorithm>
+
 #include "controller/Param.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "ui/widgets/product/TavroCheckBox.h"
@@ -9,6 +11,28 @@
 namespace UI {
 namespace Dialog {
 namespace OptionTab {
+
+namespace {
+
+std::vector<String>& leftOut() {
+  static std::vector<String> names;
+  return names;
+}
+
+template <typename Param>
+Param* noteIfMissing(Param* param, const char* setting) {
+  if (!param) {
+    const String name(setting);
+    std::vector<String>& names = leftOut();
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  return param;
+}
+
+}  // namespace
+
+const std::vector<String>& leftOutSettings() { return leftOut(); }
+void clearLeftOutSettings() { leftOut().clear(); }
 
 Base::ParamRef findSetting(const SettingRef& setting) {
   const String name(setting.name);
@@ -31,14 +55,18 @@ std::vector<Base::ParamRef> collectSettings(const std::vector<SettingRef>& setti
   std::vector<Base::ParamRef> params;
   for (const SettingRef& s : settings) {
     Base::ParamRef p = findSetting(s);
-    if (isSet(p)) params.push_back(p);
+    if (isSet(p))
+      params.push_back(p);
+    else
+      noteIfMissing<void>(nullptr, s.name);
   }
   return params;
 }
 
 TavroCheckBox* makeBoundCheckBox(Frame* frame, Window* parent, DSP::ElementDispatcher* element, const char* setting,
                                  const char* name, const char* caption) {
-  Controller::BoolParam* param = element ? element->GetBoolController(String(setting)) : nullptr;
+  Controller::BoolParam* param =
+      noteIfMissing(element ? element->GetBoolController(String(setting)) : nullptr, setting);
   if (!param) return nullptr;
   return new TavroCheckBox(frame, parent, String(name), String(caption), param, SaffronProperCheckBox::Traits(),
                            TavroCheckBox::TavroCheckBoxColorDefault);
@@ -46,14 +74,16 @@ TavroCheckBox* makeBoundCheckBox(Frame* frame, Window* parent, DSP::ElementDispa
 
 TavroSliderGroup* makeBoundSliderGroup(Frame* frame, Window* parent, DSP::ElementDispatcher* element,
                                        const char* setting, const char* name, const char* caption) {
-  Controller::FloatParam* param = element ? element->GetFloatController(String(setting)) : nullptr;
+  Controller::FloatParam* param =
+      noteIfMissing(element ? element->GetFloatController(String(setting)) : nullptr, setting);
   if (!param) return nullptr;
   return new TavroSliderGroup(frame, parent, String(name), String(caption), OrientationHorizontal, param);
 }
 
 TavroComboBox* makeBoundComboBox(Frame* frame, Window* parent, DSP::ElementDispatcher* element, const char* setting,
                                  const char* name, const char* caption) {
-  Controller::EnumParam* param = element ? element->GetEnumController(String(setting)) : nullptr;
+  Controller::EnumParam* param =
+      noteIfMissing(element ? element->GetEnumController(String(setting)) : nullptr, setting);
   if (!param) return nullptr;
   return new TavroComboBox(frame, parent, String(name), String(caption), param);
 }

@@ -55,6 +55,12 @@ TavroSliderGroup* makeBoundSliderGroup(Frame* frame, Window* parent, DSP::Elemen
 TavroComboBox* makeBoundComboBox(Frame* frame, Window* parent, DSP::ElementDispatcher* element, const char* setting,
                                  const char* name, const char* caption);
 
+// The names of the settings that pages left out because the element or the
+// setting was missing, each once, since the last clear; so that a caller
+// handing a page the wrong element sees it. UI thread only.
+const std::vector<String>& leftOutSettings();
+void clearLeftOutSettings();
+
 // Appends the windows that exist, in the given order.
 void appendExisting(std::vector<Window*>& chain, std::initializer_list<Window*> windows);
 

@@ -73,8 +73,8 @@ ExciterTab::~ExciterTab() = default;
 std::vector<Base::ParamRef> ExciterTab::getParams() { return collectSettings(crossoverSettings(exciter)); }
 
 void ExciterTab::appendFocusChain(std::vector<Window*>& chain) {
-  appendExisting(chain,
-                 {comboBoxes[kCrossoverTypeCombo], comboBoxes[kCrossoverBufferSizeCombo], sliderGroups[kCrossoverQSlider]});
+  appendExisting(chain, {comboBoxes[kCrossoverTypeCombo], comboBoxes[kCrossoverBufferSizeCombo],
+                         sliderGroups[kCrossoverQSlider]});
 }
 
 void ExciterTab::onCrossoverTypeChanged(unsigned int type) {

@@ -38,6 +38,13 @@ def placed(name, rect):
     return child(name, rect)
 
 
+def placed_slider(name, row, x=LEFT):
+    """A slider group with its caption above the track and one decimal."""
+    x, y, w, h = slider_rect(row, x)
+    return child(name, (x, y + 16, w, 30), props=[("Label Y Offset", "Int", "-14"),
+                                                  ("Num Decimal Places", "UInt", "1")])
+
+
 def bound_box(name, caption, path, row):
     return new("TavroCheckBox", name, (LEFT, TOP + ROW * row) + BOX,
                props=[("Label", "String", caption), key(path)])
@@ -59,7 +66,7 @@ def equalizer():
         placed("Show Extra Curves CheckBox", (LEFT, TOP + ROW) + BOX),
         placed("Enable EQ Spectrum CheckBox", (LEFT, TOP + 2 * ROW) + BOX),
         placed("Musical Units CheckBox", (LEFT, TOP + 3 * ROW) + BOX),
-        placed("Alt Solo Q Slider", slider_rect(5)),
+        placed_slider("Alt Solo Q Slider", 5),
     ]
 
 
@@ -67,7 +74,7 @@ def dynamic_eq():
     return [
         placed("Enable EQ Spectrum CheckBox", (LEFT, TOP) + BOX),
         placed("Musical Units CheckBox", (LEFT, TOP + ROW) + BOX),
-        placed("Alt Solo Q Slider", slider_rect(3)),
+        placed_slider("Alt Solo Q Slider", 3),
     ]
 
 
@@ -75,7 +82,7 @@ def crossover(first_row):
     return [
         placed("Crossover Type ComboBox", combo_rect(first_row)),
         placed("Crossover Buffer Size ComboBox", combo_rect(first_row + 1)),
-        placed("Crossover Q Slider", slider_rect(first_row)),
+        placed_slider("Crossover Q Slider", first_row),
         label("Crossover Note Label", "Q and buffer size apply to the digital crossover.",
               (LEFT, TOP + ROW * (first_row + 2) + 10, 400, 16)),
     ]
@@ -86,7 +93,7 @@ def exciter():
 
 
 def dynamics():
-    return [placed("Look Ahead Slider", slider_rect(2))] + crossover(0)
+    return [placed_slider("Look Ahead Slider", 2)] + crossover(0)
 
 
 def imager():

@@ -9,7 +9,7 @@
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/element/Element.h"
 #include "dsp/modules/DynEqController.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/BandColorNames.h"
 #include "ui/panels/equalizer/DynamicMidSideLabel.h"
 #include "ui/panels/equalizer/PanelBinding.h"

@@ -6,7 +6,7 @@
 
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/chain/MatchingEQController.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/EQBandShapeView.h"
 #include "ui/panels/equalizer/EqualizerController.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"

@@ -5,7 +5,7 @@
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/element/Element.h"
 #include "ui/graphics/DrawContext.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/modules/DynamicsPanel.h"
 #include "ui/panels/multiband/CrossoverView.h"
 #include "ui/panels/multiband/MultibandElementViewController.h"

@@ -6,7 +6,7 @@
 #include "controller/ParamAdapters.h"
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/element/Element.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/ExciterPanel.h"
 #include "ui/panels/multiband/CrossoverView.h"

@@ -11,7 +11,7 @@
 #include "dsp/meters/AudioStreamer.h"
 #include "dsp/meters/SpectrumMeter.h"
 #include "dsp/modules/MaximizerElement.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"
 #include "ui/views/analysis/MultiTrace.h"

@@ -16,7 +16,7 @@
 #include "dsp/modules/CrossoverLearning.h"
 #include "dsp/modules/MultibandCrossoverElement.h"
 #include "ui/graphics/AGGInlineRenderer.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/modules/base/PanelInactiveOverlay.h"

@@ -1,6 +1,6 @@
 #include "ui/panels/plugins/ElementPluginPanel.h"
 
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 
 namespace UI {
 namespace Panel {

@@ -83,6 +83,7 @@ TavroTaskView::TavroTaskView(Native::HostWindow* host, Frame* frame, Window* par
 }
 
 TavroTaskView::~TavroTaskView() {
+  m_alive.reset();
   m_rows.clear();
   m_infos.clear();
 }
@@ -133,8 +134,10 @@ void TavroTaskView::onTaskFinished(const std::weak_ptr<TavroProgressView>& weakR
   const checked_value<String> message = info ? info->getErrorMessage() : checked_value<String>();
   if (message.valid() && !message.get().IsEmpty()) {
     const checked_value<String> title = info ? info->getErrorTitle() : checked_value<String>();
+    const std::weak_ptr<const bool> alive = m_alive;
     Native::showMessage(m_pHost ? m_pHost->getNativeView() : nullptr, title.valid() ? title.get() : String("Error"),
                         message.get(), 0, kCriticalAlert);
+    if (alive.expired()) return;
   }
 
   // The box ran its own loop: other rows may have gone meanwhile.

@@ -91,6 +91,8 @@ class TavroTaskView : public Window {
   std::vector<std::shared_ptr<TavroProgressView>> m_rows;
   // The task of each listed row, kept until the row goes.
   std::map<const TavroProgressView*, std::shared_ptr<Tasks::TavroTaskInfo>> m_infos;
+  // Expires with the view: an error box's loop may end the view.
+  std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 }  // namespace UI

@@ -1,9 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the application's dialogs and task progress window:
+"""Draws the pictures of the task progress window (the dark background the
+dialogs scale under their controls is the options dialog's picture, drawn by
+ui/panels/dialogs/draw-option-images.py):
 
-- Shared/resources/UI/png/Dialog/options_dark_background_selected.png: the
-  dark background the dialogs scale under their controls, 120 x 80, a dark
-  fill shading down with a one-pixel rim;
 - Shared/resources/UI/png/Dialog/ProgressDialog/prg_cancel_inactive_v1.png and
   prg_cancel_active_v1.png: the task list's cancel button, 24 x 24, a round
   plate with a cross, lighter while pressed.
@@ -18,22 +17,7 @@ sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "widgets"))
 from pngmask import coverage, in_plate, write  # noqa: E402
 
-BG_W, BG_H = 120, 80
-BG_TOP = (34, 36, 40)
-BG_BOTTOM = (22, 23, 26)
-BG_RIM = (52, 55, 60)
-
 BUTTON = 24
-
-
-def background():
-    rows = []
-    for y in range(BG_H):
-        t = y / (BG_H - 1)
-        fill = tuple(round(BG_TOP[c] * (1 - t) + BG_BOTTOM[c] * t) for c in range(3))
-        rim = y == 0 or y == BG_H - 1
-        rows.append([(BG_RIM if rim or x == 0 or x == BG_W - 1 else fill) + (255,) for x in range(BG_W)])
-    write("Dialog/options_dark_background_selected", rows)
 
 
 def in_cross(x, y, half_width=1.3, inset=7.5):
@@ -63,7 +47,6 @@ def button(name, plate, cross):
 
 
 def main():
-    background()
     button("prg_cancel_inactive_v1", (72, 76, 82), (191, 223, 255))
     button("prg_cancel_active_v1", (110, 116, 124), (255, 255, 255))
 

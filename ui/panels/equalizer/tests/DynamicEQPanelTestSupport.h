@@ -18,7 +18,7 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/core/WindowFactory.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/DynamicEQPanel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
 #include "ui/panels/equalizer/PanelWindowTypes.h"

@@ -9,7 +9,7 @@
 
 #include "TsBase/Util/ConfigFile.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/equalizer/EqualizerController.h"
 #include "ui/panels/equalizer/EqualizerPanel.h"
 #include "ui/panels/equalizer/PanelBinding.h"
@@ -47,7 +47,7 @@ struct EqualizerPanelRig {
 
   std::unique_ptr<FakeProductSet> product;
   std::unique_ptr<UI::Panel::EqualizerController> controller;
-  UI::HistoryWindow history;
+  UI::HistoryWindow history{nullptr, nullptr, nullptr, nullptr};
   std::unique_ptr<UI::PulseOverlayTimer> pulse;
   MemoryPreferences preferences;
   UI::Panel::Equalizer* panel = nullptr;

@@ -44,8 +44,8 @@
 #include "ui/core/Frame.h"
 #include "ui/core/Window.h"
 #include "ui/widgets/controls/PulseOverlayTimer.h"
-#if __has_include("ui/panels/dialogs/HistoryWindow.h")
-#include "ui/panels/dialogs/HistoryWindow.h"
+#if __has_include("ui/panels/history/HistoryWindow.h")
+#include "ui/panels/history/HistoryWindow.h"
 #define TAVRO_EQ_TESTS_HAVE_HISTORY_WINDOW 1
 #endif
 
@@ -80,6 +80,19 @@ struct FakeProductOptions {
   // Registers the stand-in dirty-flag command; off where the window under
   // test registers its own.
   bool dirtyFlagCommand = true;
+  // Parameters added to an element as its own, for names that a caller
+  // expects the element to answer while the shipped set keeps them
+  // elsewhere. A name the element declares already is left as it is.
+  struct AddedFloat {
+    String element, id;
+    float minimum, maximum, value;
+  };
+  struct AddedBool {
+    String element, id;
+    bool value;
+  };
+  std::vector<AddedFloat> addedFloats;
+  std::vector<AddedBool> addedBools;
 
   FakeProductOptions& without(const char* element, const char* parameter) {
     leftOut.emplace_back(String(element), String(parameter));
@@ -91,6 +104,14 @@ struct FakeProductOptions {
   }
   FakeProductOptions& withoutChild(const char* element, const char* child) {
     childrenLeftOut.emplace_back(String(element), String(child));
+    return *this;
+  }
+  FakeProductOptions& withFloat(const char* element, const char* id, float minimum, float maximum, float value) {
+    addedFloats.push_back({String(element), String(id), minimum, maximum, value});
+    return *this;
+  }
+  FakeProductOptions& withBool(const char* element, const char* id, bool value) {
+    addedBools.push_back({String(element), String(id), value});
     return *this;
   }
 };
@@ -287,6 +308,10 @@ inline std::vector<DSP::ElementDescription> fakeProductDescriptions(const FakePr
         }
     }
     detail::addModuleParameters(d);
+    for (const auto& f : options.addedFloats)
+      if (f.element == n) detail::addOwnFloat(d, f.id.CStr(), f.minimum, f.maximum, f.value);
+    for (const auto& b : options.addedBools)
+      if (b.element == n) detail::addOwnBool(d, b.id.CStr(), b.value);
     if (n == String("Spectrum")) detail::addSpectrumParameters(d, options);
     kept.push_back(std::move(d));
   }
@@ -406,10 +431,11 @@ class FakeProductSet : public Trackable {
 };
 
 #ifdef TAVRO_EQ_TESTS_HAVE_HISTORY_WINDOW
-// Keeps the text of every step that a panel adds.
+// Keeps the text of every step that a panel adds; a window without
+// delegate or widgets.
 class RecordingHistoryWindow : public UI::HistoryWindow {
  public:
-  using UI::HistoryWindow::HistoryWindow;
+  RecordingHistoryWindow() : UI::HistoryWindow(nullptr, nullptr, nullptr, nullptr) {}
   void addHistoryStep(const String& text) override { steps.push_back(text); }
   std::vector<String> steps;
 };

@@ -19,7 +19,7 @@ using UI::Size;
 using UI::Dialog::TavroDialog;
 
 // The dark background picture's rim and its fill just inside the rim.
-constexpr uint32_t kPictureRim = 0xFF34373Cu;
+constexpr uint32_t kPictureRim = 0xFF969EA6u;  // the picture's left edge
 constexpr uint32_t kBackground = 0xFF405060u;
 
 // A child that fills itself with one colour.
@@ -39,7 +39,7 @@ class TavroDialogTest : public widget_test::WidgetFixture {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     canvas->setPaletteColor("DialogBackgroundColor", kBackground & 0x00FFFFFFu);  // alpha 0: the fill ignores it
     dialog = new TavroDialog(frame, root, "Test Dialog", "Caption Nobody Shows");
-    dialog->setBounds(0, 0, 200, 120);
+    dialog->setBounds(0, 0, 700, 400);  // room for the 680 x 372 picture at (5, 5)
   }
   TavroDialog* dialog = nullptr;
 };

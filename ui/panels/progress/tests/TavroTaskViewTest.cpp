@@ -219,13 +219,20 @@ class TavroTaskViewErrorTest : public TavroTaskViewTest {
 TEST_F(TavroTaskViewErrorTest, AFailedTaskShowsItsErrorAsACriticalBoxAndAnEmptyMessageShowsNone) {
   struct Case {
     const char* message;  // null: none set
+    const char* title;    // null: none set
     bool box;
-  } cases[] = {{"The disk is full.", true}, {"", false}, {nullptr, false}};
+    const char* shownTitle;
+  } cases[] = {{"The disk is full.", nullptr, true, "Error"},
+               {"The disk is full.", "Export Failed", true, "Export Failed"},
+               {"The disk is full.", "", true, ""},
+               {"", nullptr, false, nullptr},
+               {nullptr, nullptr, false, nullptr}};
   for (const Case& c : cases) {
     boxes.clear();
     std::shared_ptr<HeldTask> task = add("Export");
     rig.poll();
-    if (c.message) task->setError(c.message);
+    if (c.message)
+      task->setError(c.message, c.title ? checked_value<String>(String(c.title)) : checked_value<String>());
     whileTheBoxShows(nullptr);
     task->finish();
     rig.poll();
@@ -233,6 +240,7 @@ TEST_F(TavroTaskViewErrorTest, AFailedTaskShowsItsErrorAsACriticalBoxAndAnEmptyM
     ASSERT_EQ(boxes.size(), c.box ? 1u : 0u) << (c.message ? c.message : "(unset)");
     if (c.box) {
       EXPECT_EQ(boxes[0].text, String(c.message));
+      EXPECT_EQ(boxes[0].title, String(c.shownTitle)) << (c.title ? c.title : "(unset)");
       EXPECT_EQ(boxes[0].alertStyle, UI::Native::alertStyleForIndex(1));
     }
     // A box not shown leaves the queued press for the next case's box: drain it.
@@ -254,6 +262,26 @@ TEST_F(TavroTaskViewErrorTest, ARowThatEndsWhileAnotherRowsBoxShowsGoesByItselfA
   EXPECT_EQ(view->getRows()[0]->getName(), cName);
   EXPECT_EQ(viewsChanged, 2);
   EXPECT_EQ(rowTops(), std::vector<int>{15});
+}
+
+}  // namespace
+
+namespace {
+
+// The box runs a loop of its own, in which anything may happen, the view's
+// end included: the handler must not touch the view after the box.
+TEST_F(TavroTaskViewErrorTest, AViewDestroyedWhileAnErrorBoxShowsIsLeftAlone) {
+  std::shared_ptr<HeldTask> a = add("A"), b = add("B");
+  rig.poll();
+  a->setError("A failed.");
+  whileTheBoxShows([this] {
+    delete view;
+    view = nullptr;
+  });
+  a->finish();
+  rig.poll();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(viewsChanged, 0);
 }
 
 }  // namespace

@@ -29,15 +29,23 @@ namespace {
 
 using UI::Dialog::OptionTab::General;
 
-// The preferences of this program live in a folder of its own.
+// The preferences of this program live in a folder of its own, removed
+// when the program ends.
 const std::string& configFolder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/tavro-general-tab-XXXXXX";
-    const std::string path = mkdtemp(pattern) ? pattern : "";
-    ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
-    return path;
-  }();
-  return folder;
+  struct Folder {
+    std::string path;
+    Folder() {
+      char pattern[] = "/tmp/tavro-general-tab-XXXXXX";
+      if (mkdtemp(pattern)) path = pattern;
+      ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 class GeneralOptionTabTest : public widget_test::WidgetFixture {

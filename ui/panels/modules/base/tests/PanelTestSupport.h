@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "controller/ParamMemory.h"
-#include "ui/panels/dialogs/HistoryWindow.h"
+#include "ui/panels/history/HistoryWindow.h"
 #include "ui/panels/modules/base/PanelBase.h"
 
 namespace panel_test {
@@ -27,6 +27,7 @@ using CountingEnum = Counting<Controller::EnumParamMemory>;
 
 class RecordingHistory : public UI::HistoryWindow {
  public:
+  RecordingHistory() : UI::HistoryWindow(nullptr, nullptr, nullptr, nullptr) {}
   void addHistoryStep(const String& text) override { steps.push_back(text); }
   std::vector<String> steps;
 };

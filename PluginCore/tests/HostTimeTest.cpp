@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <thread>
+
+#include "PluginTestSupport.h"
+
+using namespace PluginTest;
+
+namespace {
+
+// A record whose every field follows from k, so that a torn copy shows.
+PluginTransportInfo RecordFor(uint32_t k) {
+  PluginTransportInfo t{};
+  t.tempo = 60.0 + k;
+  t.state = int32_t(k % 5);
+  t.numerator = k % 7 + 1;
+  t.denominator = 4;
+  t.samplePosition = double(k) * 10.0;
+  t.samplePositionValid = 1;
+  const double ticks = double(k) * 0.5;
+  std::memcpy(&t.valueA, &ticks, sizeof ticks);
+  t.valueAValid = 1;
+  t.rangeStart = double(k);
+  t.rangeStartValid = 1;
+  t.rangeEnd = double(k) + 0.5;
+  t.rangeEndValid = 1;
+  return t;
+}
+
+// The k the record was made for, or -1 when its fields disagree.
+int64_t KOf(const PluginTransportInfo& t) {
+  const int64_t k = int64_t(t.tempo) - 60;
+  double ticks;
+  std::memcpy(&ticks, &t.valueA, sizeof ticks);
+  const bool whole = t.state == int32_t(k % 5) && t.numerator == uint32_t(k % 7 + 1) &&
+                     t.samplePosition == double(k) * 10.0 && ticks == double(k) * 0.5 && t.rangeStart == double(k) &&
+                     t.rangeEnd == double(k) + 0.5;
+  return whole ? k : -1;
+}
+
+int32_t ProcessBlock(Instance& i, Audio& audio, uint32_t frames, const PluginTransportInfo* transport) {
+  PluginProcessBlock block{};
+  block.frames = frames;
+  block.channels = audio.get();
+  block.transport = transport;
+  return Call(22, 0, i.core, &block);
+}
+
+}  // namespace
+
+// The UI thread reads the host time while the processing thread publishes
+// a new record with every block: each read is one block's record whole, and
+// the records arrive in block order.
+TEST(PluginHostTime, EachReadIsOneBlocksRecordWhole) {
+  Instance i;
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  constexpr uint32_t kBlocks = 20000;
+  std::atomic<bool> done{false};
+  std::atomic<unsigned> refused{0};
+  std::thread processing([&]() {
+    Audio audio(2, 64);
+    for (uint32_t k = 1; k <= kBlocks; ++k) {
+      const PluginTransportInfo t = RecordFor(k);
+      if (ProcessBlock(i, audio, 64, &t) != kPluginDone) ++refused;
+    }
+    done = true;
+  });
+  unsigned torn = 0, backwards = 0, reads = 0;
+  int64_t last = 0;
+  while (!done) {
+    PluginTransportInfo t;
+    if (!i.plugin().ReadPublishedTransport(t)) continue;
+    ++reads;
+    const int64_t k = KOf(t);
+    if (k < 0) ++torn;
+    else if (k < last) ++backwards;
+    else last = k;
+  }
+  processing.join();
+  PluginTransportInfo final;
+  ASSERT_TRUE(i.plugin().ReadPublishedTransport(final));
+  EXPECT_EQ(KOf(final), int64_t(kBlocks));
+  EXPECT_EQ(refused, 0u);
+  EXPECT_EQ(torn, 0u) << "of " << reads << " reads";
+  EXPECT_EQ(backwards, 0u);
+}
+
+// Logging block sizes and publishing the host time take no heap memory on
+// the processing side, and the log keeps to its first 19 entries.
+TEST(PluginHostTime, TheProcessingSideAllocatesNothing) {
+  Instance i;
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  Audio audio(2, 2048);
+  const PluginTransportInfo t = RecordFor(3);
+  ASSERT_EQ(ProcessBlock(i, audio, 64, &t), kPluginDone);  // settles the first-block work
+  i.plugin().SetBlockSizeLogging(true);
+  AllocationCounter::Begin();
+  for (uint32_t k = 0; k < 25; ++k) ProcessBlock(i, audio, 32 + 61 * k, k % 2 ? &t : nullptr);
+  EXPECT_EQ(AllocationCounter::End(), 0u);
+  const auto log = i.plugin().GetBlockSizeLog();
+  for (unsigned k = 0; k < 19; ++k) EXPECT_EQ(log.first[k].load(), int32_t(32 + 61 * k)) << k;
+  EXPECT_EQ(log.first[19].load(), -1);
+}
+
+// Without a beat length (no sample rate, or an infinite tempo) there is no
+// "samples to the next beat" rather than a remainder by zero.
+TEST(PluginHostTime, NoBeatLengthGivesNoSamplesToTheNextBeat) {
+  struct Case {
+    const char* name;
+    float rate;
+    double tempo;
+    double position;
+    checked_value<double> expected;
+  };
+  const Case cases[] = {
+      {"120 BPM at 48 kHz", 48000.0f, 120.0, 1000.0, checked_value<double>(23000.0)},
+      {"on a beat", 48000.0f, 120.0, 48000.0, checked_value<double>(0.0)},
+      {"no sample rate", 0.0f, 120.0, 1000.0, checked_value<double>()},
+      {"infinite tempo", 48000.0f, std::numeric_limits<double>::infinity(), 1000.0, checked_value<double>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Instance i("", c.rate);
+    ASSERT_NE(i.core, nullptr);
+    Audio audio(2, 64);
+    PluginTransportInfo t{};
+    t.tempo = c.tempo;
+    t.samplePosition = c.position;
+    t.samplePositionValid = 1;
+    ASSERT_EQ(ProcessBlock(i, audio, 64, &t), kPluginDone);
+    const checked_value<double> next = i.plugin().getHostSamplesToNextBeat();
+    EXPECT_EQ(next.valid(), c.expected.valid());
+    if (next.valid() && c.expected.valid()) EXPECT_EQ(next.get(), c.expected.get());
+  }
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// The application's history window: one undo history per track of the
+// project; each step also keeps the module chain's order and the track's trim
+// range, both put back when the step is restored.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "PluginCore/UI/Model/HistoryDelegate.h"
+#include "PluginCore/UI/Model/HistoryFile.h"
+#include "app/engine/AudioEngine.h"
+#include "ui/panels/history/TavroHistoryWindow.h"
+
+namespace DSP {
+class TavroElementChainManager;
+}
+
+namespace Util {
+class AppHistoryDelegate;
+
+// The history of one track.
+struct AppHistoryState {
+  std::shared_ptr<HistoryState> history;
+  std::vector<std::vector<uint8_t>> chainSnapshots;
+  std::vector<AudioEngine::TrimRange> trimRanges;
+  unsigned int currentStep = 0;
+};
+
+}  // namespace Util
+
+namespace UI {
+
+namespace detail {
+// Passes every call on to the application's delegate and tells the window
+// when a restore is refused, so that the chain and the trim of the step in
+// effect come back too.
+class RestoreWatch : public Util::HistoryDelegate {
+ public:
+  explicit RestoreWatch(Util::AppHistoryDelegate* delegate);
+  uint64_t GetStateSize() override;
+  uint64_t GetDefaultStateSize() override;
+  uint32_t GetStateVersion() override;
+  bool WriteState(uint64_t size, void* data) override;
+  bool RestoreState(uint64_t size, const void* data, uint32_t version) override;
+  bool WriteDefaultState(uint64_t size, void* data) override;
+  String GetHistoryFilePath() override;
+  void RequestEditorRefresh() override;
+
+  Util::AppHistoryDelegate* delegate;
+  std::function<void()> refused;
+};
+
+struct RestoreWatchHolder {
+  explicit RestoreWatchHolder(Util::AppHistoryDelegate* delegate) : watch(delegate) {}
+  RestoreWatch watch;
+};
+}  // namespace detail
+
+class TavroAppHistoryWindow : private detail::RestoreWatchHolder, public TavroHistoryWindow {
+ public:
+  TavroAppHistoryWindow(Frame* frame, Window* parent, Util::AppHistoryDelegate* delegate, HistoryAdaptor* adaptor);
+  ~TavroAppHistoryWindow() override;
+
+  void addState(const String& name) override;
+  Util::HistoryState* getHistoryState() override;
+  void resetHistory() override;
+
+  // Shows the history of a track; restores nothing. Indices out of range
+  // are ignored.
+  void selectItem(unsigned int track);
+  // At least one history; the shown track stays in range.
+  void setTrackCount(unsigned int count);
+  // The shown history stays the current track's, wherever it moves.
+  void moveTrack(unsigned int from, unsigned int to);
+  void refreshCurrentTrack();
+  void onStateRestoredAt(unsigned int step);
+
+  unsigned int getCurrentTrack() const { return currentTrack_; }
+  const std::vector<std::shared_ptr<Util::AppHistoryState>>& getTrackHistories() const { return tracks_; }
+  // Chain records the chain manager refused (a damaged or conflicting order).
+  unsigned int getRefusedChainRestores() const { return refusedChains_; }
+
+ private:
+  std::shared_ptr<Util::AppHistoryState> makeTrackHistory();
+  DSP::TavroElementChainManager* chainManager() const;
+  AudioEngine::AudioEngine* engine() const;
+  std::vector<uint8_t> chainSnapshot() const;
+  AudioEngine::TrimRange presentTrimRange() const;
+  void fillUpRecords(Util::AppHistoryState& track, unsigned int rows);
+  void applyRecords(unsigned int step);
+  void selectCurrentStep();
+
+  Util::AppHistoryDelegate* appDelegate_;
+  unsigned int currentTrack_ = 0;
+  std::vector<std::shared_ptr<Util::AppHistoryState>> tracks_;
+  unsigned int stepBeforeRestore_ = 0;
+  unsigned int refusedChains_ = 0;
+};
+
+}  // namespace UI

@@ -1,0 +1,209 @@
+#include "ui/panels/history/TavroAppHistoryWindow.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PluginCore/UI/Model/AppHistoryDelegate.h"
+#include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroElementChainManager.h"
+#include "ui/panels/equalizer/tests/FakeProductSet.h"
+#include "ui/panels/history/HistoryAdaptor.h"
+#include "ui/panels/history/tests/HistoryTestSupport.h"
+#include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using AudioEngine::TrimRange;
+using Strings = std::vector<std::string>;
+
+class RefusingDelegate : public Util::AppHistoryDelegate {
+ public:
+  using AppHistoryDelegate::AppHistoryDelegate;
+  bool RestoreState(uint64_t size, const void* data, uint32_t version) override {
+    if (refuse) return false;
+    return AppHistoryDelegate::RestoreState(size, data, version);
+  }
+  bool refuse = false;
+};
+
+class AppHistoryTest : public widget_test::HostedFixture {
+ public:
+  AppHistoryTest() : trackA(48000), trackB(96000) {
+    eq_panel_test::FakeProductOptions o;
+    o.modules = {String("*")};
+    o.suite = true;
+    product.reset(new eq_panel_test::FakeProductSet(canvas.get(), o));
+    controller = product->set().GetSerialChainController();
+    for (const char* m : {"Equalizer", "Dynamics", "Maximizer"})
+      controller->addElementByName(DSP::kUIThread, String(m));
+    delegate.reset(new RefusingDelegate(&product->set(), Util::FolderPath(String(scratch.file("History").c_str()))));
+    engine.setCurrentTrack(&trackA);
+    delegate->SetAudioEngine(&engine);
+    window.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
+    window->setBounds(0, 0, 370, 460);
+  }
+  ~AppHistoryTest() override {
+    window.reset();
+    delegate.reset();
+    product.reset();
+  }
+
+  DSP::TavroElementChainManager* chain() {
+    return dynamic_cast<DSP::TavroElementChainManager*>(product->set().GetElement(String("ElementChain")).get());
+  }
+  std::vector<String> order() { return controller->getOrderedElements(DSP::kUIThread); }
+  void setOrder(std::vector<String> o) { controller->setOrder(DSP::kUIThread, o); }
+  Controller::FloatParam* flag() {
+    return product->element("Global")->GetFloatController(String("Global Dirty Flag"));
+  }
+  Strings names() const {
+    Strings out;
+    for (const String& s : window->getListBox()->getItemTexts()) out.push_back(s.StdString());
+    return out;
+  }
+  unsigned selected() const { return window->getListBox()->getCurrentItem().get(); }
+  // One recorded edit: a new order (the first two modules swapped), a trim and a parameter value.
+  void edit(const char* name, int64_t start, int64_t end, float value) {
+    std::vector<String> o = order();
+    std::rotate(o.begin(), o.begin() + 1, o.end());
+    setOrder(o);
+    trackA.setTrim(start, end);
+    flag()->set(value);
+    window->addState(String(name));
+  }
+
+  history_test::TempFolder scratch;
+  std::unique_ptr<eq_panel_test::FakeProductSet> product;
+  DSP::SerialChainController* controller = nullptr;
+  std::unique_ptr<RefusingDelegate> delegate;
+  AudioEngine::AudioEngine engine;
+  AudioEngine::Track trackA, trackB;
+  UI::TavroHistoryAdaptor adaptor{nullptr};
+  std::unique_ptr<UI::TavroAppHistoryWindow> window;
+};
+
+TEST_F(AppHistoryTest, WithTwoTracksUndoBringsBackTheModuleOrderAndTheTrimRange) {
+  ASSERT_NE(nullptr, chain());
+  EXPECT_EQ(static_cast<DSP::ElementChainManager*>(chain()), product->set().GetChainManager().get());
+  ASSERT_GE(order().size(), 3u);
+  window->setTrackCount(2);
+  const std::vector<String> order0 = order();
+  edit("first", 100, 2000, 0.25f);
+  const std::vector<String> order1 = order();
+  edit("second", 300, 4000, 0.75f);
+  ASSERT_NE(order0, order1);
+  ASSERT_NE(order1, order());
+  EXPECT_EQ((Strings{"<Initial State>", "first", "second"}), names());
+
+  window->undo();
+  EXPECT_EQ(order1, order());
+  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  EXPECT_FLOAT_EQ(0.25f, flag()->get());
+  window->undo();
+  EXPECT_EQ(order0, order());
+  EXPECT_EQ(TrimRange::of(0, 48000), engine.getTrimRange());
+  EXPECT_FLOAT_EQ(0.0f, flag()->get());
+  window->redo();
+  EXPECT_EQ(order1, order());
+  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+
+  // Showing the other track restores nothing.
+  window->selectItem(1);
+  EXPECT_EQ((Strings{"<Initial State>"}), names());
+  EXPECT_EQ(order1, order());
+  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  window->selectItem(0);
+  EXPECT_EQ((Strings{"<Initial State>", "first", "second"}), names());
+  EXPECT_EQ(1u, selected());
+
+  // A step after the undo discards the redo row and its records.
+  edit("third", 500, 600, 0.5f);
+  const auto& track0 = *window->getTrackHistories()[0];
+  EXPECT_EQ((Strings{"<Initial State>", "first", "third"}), names());
+  EXPECT_EQ(3u, track0.chainSnapshots.size());
+  EXPECT_EQ(3u, track0.trimRanges.size());
+  EXPECT_EQ(2u, track0.currentStep);
+  window->undo();
+  EXPECT_EQ(order1, order());
+  EXPECT_EQ(0u, window->getRefusedChainRestores());
+}
+
+TEST_F(AppHistoryTest, ARefusedRestoreKeepsTheChainAndTheTrimOfTheStepInEffect) {
+  edit("first", 100, 2000, 0.25f);
+  const std::vector<String> order1 = order();
+  delegate->refuse = true;
+  window->undo();
+  EXPECT_EQ(1u, window->getFailedRestores());
+  EXPECT_EQ(1u, selected());
+  EXPECT_EQ(order1, order());
+  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  EXPECT_EQ(1u, window->getTrackHistories()[0]->currentStep);
+}
+
+TEST_F(AppHistoryTest, TheTrackHistoriesFollowTheProject) {
+  // Three tracks, each with its own steps: track i gets i + 1 of them.
+  window->setTrackCount(3);
+  for (unsigned t = 0; t < 3; ++t) {
+    window->selectItem(t);
+    for (unsigned s = 0; s <= t; ++s) window->addState(String("t%1s%2").Arg(t).Arg(s));
+  }
+  auto stepsOf = [&](unsigned track) { return window->getTrackHistories()[track]->history->entries.size(); };
+
+  struct Case {
+    const char* what;
+    std::function<void(UI::TavroAppHistoryWindow&)> act;
+    unsigned current;
+    size_t shownRows;
+  } cases[] = {
+      {"an index out of range is ignored", [](UI::TavroAppHistoryWindow& w) { w.selectItem(7); }, 2, 4},
+      {"the current track moved keeps its history shown",
+       [](UI::TavroAppHistoryWindow& w) {
+         w.selectItem(0);
+         w.moveTrack(0, 2);
+       },
+       2, 2},
+      {"another track moved across the current one keeps it shown",
+       [](UI::TavroAppHistoryWindow& w) {
+         w.selectItem(1);
+         w.moveTrack(0, 2);
+       },
+       0, 4},
+      {"a shrinking project keeps the shown track in range",
+       [](UI::TavroAppHistoryWindow& w) {
+         w.selectItem(2);
+         w.setTrackCount(2);
+       },
+       1, 2},
+      {"no tracks keep one history", [](UI::TavroAppHistoryWindow& w) { w.setTrackCount(0); }, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act(*window);
+    EXPECT_EQ(c.current, window->getCurrentTrack());
+    EXPECT_EQ(c.shownRows, names().size());
+  }
+  // Tracks by their steps: t0 2, t1 3, t2 4; after the moves t2, t0, t1.
+  ASSERT_EQ(1u, window->getTrackHistories().size());
+  EXPECT_EQ(4u, stepsOf(0));
+}
+
+TEST_F(AppHistoryTest, ClearOnOneTrackLeavesTheOthers) {
+  window->setTrackCount(2);
+  edit("a0", 1, 2, 0.1f);
+  edit("a1", 3, 4, 0.2f);
+  window->selectItem(1);
+  window->addState(String("b0"));
+  window->resetHistory();
+  EXPECT_EQ((Strings{"<Initial State>"}), names());
+  EXPECT_EQ(1u, window->getTrackHistories()[1]->chainSnapshots.size());
+  window->selectItem(0);
+  EXPECT_EQ((Strings{"<Initial State>", "a0", "a1"}), names());
+  EXPECT_EQ(3u, window->getTrackHistories()[0]->trimRanges.size());
+}
+
+}  // namespace
