@@ -14,8 +14,10 @@
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ButtonGroup.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 
 namespace {
 
@@ -127,6 +129,15 @@ TEST_F(ProductPresetWindowTest, ResizingKeepsTheControlsAtTheirEdges) {
     const UI::Window* add = w->getAddButton();
     EXPECT_EQ(add->getRect().top + add->getHeight() / 2 - check->getHeight() / 2, check->getRect().top) << at;
   }
+}
+
+TEST_F(ProductPresetWindowTest, TheShowAtStartupTextIsRightJustified) {
+  auto w = make<ProductWindow>(&prefs, &hub, S(""));
+  auto* box = dynamic_cast<UI::CheckBox*>(w->getShowAtStartupCheckBox());
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("Show at startup", box->getLabel().StdString());
+  ASSERT_NE(nullptr, box->getLabelWindow());
+  EXPECT_EQ(UI::JustificationRight, box->getLabelWindow()->getJustification());
 }
 
 TEST_F(ProductPresetWindowTest, TabGoesThroughTheVisibleControlsInTheProductsOrder) {
