@@ -20,8 +20,10 @@ PresetGroupBase::PresetGroupBase(Frame* frame, Util::ConfigFile* preferences)
     : m_pFrame(frame), m_pPreferences(preferences), m_pPanelStyle(new Native::HostWindowStyle()) {}
 
 PresetGroupBase::~PresetGroupBase() {
-  // The panel's frame takes an undocked window with it; an attached one
-  // belongs to the dialog.
+  // The window stores its "PresetAttached" in the group's preferences and
+  // uses the hub as it goes, so it must not outlive the group: the dialog
+  // takes an attached window with it, the panel's frame an undocked one.
+  delete m_pDialog;
   m_pHostWindow.reset();
   m_pPanelStyle.reset();
 }
@@ -65,12 +67,14 @@ void PresetGroupBase::createWindows(bool fixedSize) {
   m_pHostWindow->closing.connect(this, [this](Native::HostWindow*) { onHostWindowClosing(); });
 
   m_pWindow = createPresetWindow();
+  m_pWindow->getDestroyingSignal().connect(this, [this]() { m_pWindow = nullptr; });
   m_pWindow->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
   m_pWindow->helpRequested.connect(this, [this](unsigned topic) { helpRequested(topic); });
   m_pWindow->attachRequested.connect(this, [this](bool attach) { onAttachRequested(attach); });
   m_pWindow->closeRequested.connect(this, [this]() { onCloseRequested(); });
 
   m_pDialog = new Dialog::Preset(m_pFrame, nullptr, m_pWindow, kDialogSize);
+  m_pDialog->getDestroyingSignal().connect(this, [this]() { m_pDialog = nullptr; });
   if (m_pWindow->isAttached())
     m_pDialog->setWindowAttached(true);
   else

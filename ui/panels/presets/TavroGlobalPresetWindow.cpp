@@ -41,8 +41,6 @@ PresetExplorerViewBase* TavroGlobalPresetWindow::createPresetExplorer(Frame* fra
   PresetExplorerViewBase* view = TavroPresetWindow::createPresetExplorer(frame, parent, name, config, folder, factory);
   auto* hub = dynamic_cast<Preset::TavroPresetHub*>(getHub());
   auto* browser = dynamic_cast<TavroPresetExplorerView*>(view);
-  // Without the suite hub the menu's items reach nothing and the reset
-  // item is never offered.
   if (!hub || !browser) return view;
   browser->canResetDefault = [hub]() { return hub->isCustomDefault(); };
   browser->resetDefault.connect(this, [hub]() { hub->restoreFactoryDefault(); });
@@ -51,6 +49,14 @@ PresetExplorerViewBase* TavroGlobalPresetWindow::createPresetExplorer(Frame* fra
   hub->getDefaultPresetChangedSignal().connect(this, [this]() { adoptHubDefault(); });
   m_bDefaultMenuConnected = true;
   return view;
+}
+
+PresetExplorerViewBase* TavroGlobalPresetWindow::createExplorerView(Frame* frame, Window* parent, const String& name,
+                                                                    Util::ConfigFile* config, const String& folder,
+                                                                    Preset::PresetFileFactoryBase* factory,
+                                                                    const PresetExplorerViewBase::Options& options) {
+  const bool suiteHub = dynamic_cast<Preset::TavroPresetHub*>(getHub()) != nullptr;
+  return new TavroPresetExplorerView(frame, parent, name, config, folder, factory, options, suiteHub);
 }
 
 }  // namespace UI

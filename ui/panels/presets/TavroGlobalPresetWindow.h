@@ -24,6 +24,12 @@ class TavroGlobalPresetWindow : public TavroPresetWindow {
   PresetExplorerViewBase* createPresetExplorer(Frame* frame, Window* parent, const String& name,
                                                Util::ConfigFile* config, const String& folder,
                                                Preset::PresetFileFactoryBase* factory) override;
+  // The product browser; its default-preset items only over a suite hub,
+  // the one hub that can act on them.
+  PresetExplorerViewBase* createExplorerView(Frame* frame, Window* parent, const String& name,
+                                             Util::ConfigFile* config, const String& folder,
+                                             Preset::PresetFileFactoryBase* factory,
+                                             const PresetExplorerViewBase::Options& options) override;
 
   // Whether the browser's default-preset items reach a suite hub.
   bool hasDefaultPresetMenu() const { return m_bDefaultMenuConnected; }

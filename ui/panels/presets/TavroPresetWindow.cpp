@@ -9,8 +9,10 @@
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ButtonGroup.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
@@ -53,7 +55,7 @@ TavroPresetWindow::TavroPresetWindow(Frame* frame, Window* parent, Util::ConfigF
     new Bitmap(frame, this, String("Preset Manager Label"), labelImage, Point(0, 0), LayoutCodeMade);
 
   // Only the automatic set's interface reports a new element list; with
-  // any other the working settings are refreshed when the window shows.
+  // any other there is nothing to follow and the refresh is skipped.
   auto* setInterface = hub ? dynamic_cast<Preset::OstrelPresetDSPSetInterface*>(hub->getDSPInterface()) : nullptr;
   if (setInterface)
     m_elementsConnection = setInterface->Refreshed().connect(this, [this]() {
@@ -93,6 +95,8 @@ void TavroPresetWindow::init() {
     const int updateRight = update->getRect().left + update->getWidth() - 1;
     check->setBounds(updateRight + 11 - check->getWidth(), check->getRect().top, check->getWidth(), check->getHeight());
   }
+  if (auto* box = dynamic_cast<CheckBox*>(check))
+    if (MultiText* text = box->getLabelWindow()) text->setProperty<Justification>("Justification", JustificationRight);
 
   for (Window* w : {static_cast<Window*>(getSortLabel()), getCompareButton(), getAttachmentButton(), getHelpButton()})
     if (w) w->hide();

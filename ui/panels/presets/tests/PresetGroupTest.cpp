@@ -70,12 +70,9 @@ class PresetGroupTest : public preset_test::PresetRig {
     group->closed.connect([this]() { ++closedCount; });
     return *group;
   }
-  // The dialog (with an attached window) belongs to the rig's frame, which
-  // outlives the preferences and hub its window uses: it goes first.
-  void dropGroup() {
-    if (group) delete group->getDialog();
-    group.reset();
-  }
+  // The rig's frame outlives the preferences and hub the window uses; the
+  // group takes the window with it.
+  void dropGroup() { group.reset(); }
   UI::Native::HostWindow& panel() { return *group->getHostWindow(); }
   UI::Dialog::Preset& dialog() { return *group->getDialog(); }
   // Delivers the deferred closes.
@@ -280,6 +277,28 @@ TEST_F(PresetGroupTest, TheWindowsNotificationsReachTheGroupsSignals) {
   EXPECT_EQ((std::vector<std::string>{"loaded Loud", "from Mastering Loud", "renamed /p/Quiet.xml", "help 7",
                                       "modified", "unmodified"}),
             got);
+}
+
+TEST_F(PresetGroupTest, TheWindowGoesWithTheGroupAndStoresItsFormWhileThePreferencesLive) {
+  for (const bool attached : {true, false}) {
+    TestGroup& g = makeGroup(attached);
+    bool windowGone = false, dialogGone = false;
+    g.window->getDestroyingSignal().connect([&windowGone]() { windowGone = true; });
+    g.getDialog()->getDestroyingSignal().connect([&dialogGone]() { dialogGone = true; });
+    prefs.SetBool(S("PresetAttached"), !attached);
+    group.reset();
+    EXPECT_TRUE(windowGone) << attached;
+    EXPECT_TRUE(dialogGone) << attached;
+    EXPECT_EQ(attached, prefs.GetBool(S("PresetAttached"), !attached)) << attached;
+  }
+  // A dialog the main frame took first leaves the group nothing to delete.
+  TestGroup& g = makeGroup(true);
+  delete g.getDialog();
+  EXPECT_EQ(nullptr, g.getDialog());
+  EXPECT_EQ(nullptr, g.getPresetWindow());
+  g.togglePresetWindow();
+  EXPECT_FALSE(g.isPresetWindowVisible());
+  group.reset();
 }
 
 TEST_F(PresetGroupTest, TheCurrentPresetNameIsTheSelectedFilesName) {

@@ -14,8 +14,12 @@
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/ButtonGroup.h"
+#include "ui/widgets/CheckBox.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/FileExplorerView.h"
+#include "ui/widgets/controls/Menu.h"
+#include "ui/widgets/controls/MultiText.h"
 
 namespace {
 
@@ -129,6 +133,15 @@ TEST_F(ProductPresetWindowTest, ResizingKeepsTheControlsAtTheirEdges) {
   }
 }
 
+TEST_F(ProductPresetWindowTest, TheShowAtStartupTextIsRightJustified) {
+  auto w = make<ProductWindow>(&prefs, &hub, S(""));
+  auto* box = dynamic_cast<UI::CheckBox*>(w->getShowAtStartupCheckBox());
+  ASSERT_NE(nullptr, box);
+  EXPECT_EQ("Show at startup", box->getLabel().StdString());
+  ASSERT_NE(nullptr, box->getLabelWindow());
+  EXPECT_EQ(UI::JustificationRight, box->getLabelWindow()->getJustification());
+}
+
 TEST_F(ProductPresetWindowTest, TabGoesThroughTheVisibleControlsInTheProductsOrder) {
   auto w = make<ProductWindow>(&prefs, &hub, S(""));
   std::vector<UI::Window*> chain;
@@ -235,6 +248,38 @@ TEST_F(ProductPresetWindowTest, AChangeOfTheGlobalElementMarksThePresetModified)
     ASSERT_FALSE(w->isModified()) << c.label;
     c.change(global);
     EXPECT_TRUE(w->isModified()) << c.label;
+  }
+}
+
+TEST_F(ProductPresetWindowTest, TheDefaultItemsAreOfferedOnlyOverTheSuiteHub) {
+  Preset::ModulePresetHub moduleHub(&factory, dsp, S("EQ"));
+  const std::string path = savePreset("Warm.xml");
+  struct Case {
+    const char* label;
+    Preset::PresetHubBase* hub;
+    std::vector<std::string> workingItems, fileItems;
+  };
+  const std::string expand = "Expand All Folders", collapse = "Collapse All Folders";
+  const Case cases[] = {
+      {"suite hub", &hub, {"Set current state as <Default>", expand, collapse},
+       {"Set \"Warm\" as <Default>", expand, collapse}},
+      {"module hub", &moduleHub, {expand, collapse}, {expand, collapse}},
+  };
+  for (const Case& c : cases) {
+    auto w = make<GlobalWindow>(globalElement(), &prefs, c.hub, S(""));
+    UI::PresetExplorerViewBase* e = w->getExplorer();
+    const auto itemsAt = [&](const std::string& row) {
+      UI::Menu menu(frame, root, S("Menu"), UI::MenuStyle::Plain);
+      const auto r = e->findRow(S(row));
+      EXPECT_TRUE(r.valid()) << c.label << " " << row;
+      e->fillContextMenu(&menu, UI::Point(40, static_cast<int>(r.valid() ? r.get() : 0) *
+                                                     UI::FileExplorerView::kRowHeight + 5));
+      std::vector<std::string> items;
+      for (unsigned i = 0; i < menu.getItemCount(); ++i) items.push_back(menu.getItemText(i)->getText().StdString());
+      return items;
+    };
+    EXPECT_EQ(c.workingItems, itemsAt("<Working Settings>")) << c.label;
+    EXPECT_EQ(c.fileItems, itemsAt(path)) << c.label;
   }
 }
 
