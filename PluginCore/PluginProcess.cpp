@@ -268,10 +268,19 @@ checked_value<double> Plugin::GetTempo() const {
   return checked_value<double>(t->tempo);
 }
 
+namespace {
+// Halves away from zero. A position that no 64-bit count holds (or not a
+// number) is no position: converting it would be undefined.
+checked_value<int64_t> RoundedPosition(double position) {
+  if (!(std::fabs(position) < 9.2e18)) return checked_value<int64_t>();
+  return checked_value<int64_t>(int64_t(std::round(position)));
+}
+}  // namespace
+
 checked_value<int64_t> Plugin::GetSamplePositionInfo() const {
   const PluginTransportInfo* t = CurrentTransport();
   if (!t || !t->samplePositionValid) return checked_value<int64_t>();
-  return checked_value<int64_t>(int64_t(std::round(t->samplePosition)));
+  return RoundedPosition(t->samplePosition);
 }
 
 checked_value<double> Plugin::GetSamplesToNextBeat() const {
@@ -428,10 +437,9 @@ void Plugin::getHostTimeSignature(checked_value<int>& numerator, checked_value<i
 
 checked_value<long long> Plugin::getHostSamplePosition() const {
   PluginTransportInfo t;
-  if (!ReadPublishedTransport(t) || !t.samplePositionValid || !std::isfinite(t.samplePosition))
-    return checked_value<long long>();
-  // std::round rounds halves away from zero.
-  return checked_value<long long>((long long)std::round(t.samplePosition));
+  if (!ReadPublishedTransport(t) || !t.samplePositionValid) return checked_value<long long>();
+  const checked_value<int64_t> position = RoundedPosition(t.samplePosition);
+  return position.valid() ? checked_value<long long>(position.get()) : checked_value<long long>();
 }
 
 checked_value<double> Plugin::getHostTickPosition() const {
