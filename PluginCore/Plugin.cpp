@@ -164,6 +164,7 @@ Plugin::Plugin(PluginFactory& factory, HostCallback hostCallback, uint64_t hostC
   for (auto& w : transportWords_) w.store(0, std::memory_order_relaxed);
   for (auto& t : auxTables_) t = nullptr;
   std::memset(&transportCopy_, 0, sizeof transportCopy_);
+  std::memset(&transportReceived_, 0, sizeof transportReceived_);
 
   const PluginDefinition& definition = GetPluginDefinition();
   stateReader_ = factory_.CreateStateReader();

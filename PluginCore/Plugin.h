@@ -367,9 +367,13 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
 
   bool flagA_ = false;
   bool flagB_ = false;
-  const PluginTransportInfo* transport_ = nullptr;
-  PluginTransportInfo transportCopy_;
+  // The record as the last block received it (the host's own is valid only
+  // during the call) and the running copy of the block being processed.
+  alignas(8) PluginTransportInfo transportReceived_;
+  bool transportReceivedValid_ = false;
+  alignas(8) PluginTransportInfo transportCopy_;
   bool transportCopyValid_ = false;
+  const PluginTransportInfo* CurrentTransport() const;
   float** auxTables_[16];
   uint32_t auxCount_ = 0;
   std::atomic<int32_t> blockSizeLog_[20];

@@ -591,7 +591,11 @@ int32_t DispatchUnguarded(PluginFactoryLookup lookup, int32_t magic, uint32_t op
     // slot) a block is skipped, the host's buffers left as they are, and any
     // other operation is refused with nothing changed.
     Atomic::ScopedTryLock lock(instance->GetThreadController().GetSection(threadSlot));
-    if (!lock.IsLocked()) return operation == 22 || operation == 23 ? kPluginDone : kPluginRefused;
+    if (!lock.IsLocked()) {
+      if (operation != 22 && operation != 23) return kPluginRefused;
+      instance->NoteSkippedBlock();
+      return kPluginDone;
+    }
     if (rule.blockInside && !block) return kPluginNoBlock;
     return Forward(*instance, operation, threadSlot, block);
   }

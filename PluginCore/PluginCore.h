@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -150,7 +151,14 @@ class PluginCore {
   virtual int32_t QueryElement(PluginElementQuery& block) = 0;
   virtual int32_t StoreValue(const uint32_t* block) = 0;
 
+  // Any: the blocks the processing slot skipped because another thread held
+  // the processing section (the host was answered done, its buffers left as
+  // they were).
+  uint64_t GetSkippedBlockCount() const { return skippedBlocks_.load(std::memory_order_relaxed); }
+  void NoteSkippedBlock() { skippedBlocks_.fetch_add(1, std::memory_order_relaxed); }
+
  private:
+  std::atomic<uint64_t> skippedBlocks_{0};
   PluginLaunchOptions options_;
   checked_value<unsigned> language_;
   const PluginDefinition& definition_;

@@ -162,8 +162,9 @@ void Plugin::Process(uint32_t frames, float** channels, const PluginTransportInf
   ProcessScope scope(*this);
 
   // A missing transport record reads as stopped (state 1, no position).
-  transport_ = transport;
+  transportReceivedValid_ = transport != nullptr;
   if (transport) {
+    std::memcpy(&transportReceived_, transport, sizeof transportReceived_);
     std::memcpy(&transportCopy_, transport, sizeof transportCopy_);
   } else {
     std::memset(&transportCopy_, 0, sizeof transportCopy_);
@@ -250,26 +251,40 @@ void Plugin::RunIdle() {
 
 // ---- Transport ----
 
+const PluginTransportInfo* Plugin::CurrentTransport() const {
+  if (transportCopyValid_) return &transportCopy_;
+  return transportReceivedValid_ ? &transportReceived_ : nullptr;
+}
+
 int Plugin::GetTransportState() const {
-  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  const PluginTransportInfo* t = CurrentTransport();
   if (!t) return 0;
   return t->state >= 0 && t->state <= 4 ? t->state : 0;
 }
 
 checked_value<double> Plugin::GetTempo() const {
-  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  const PluginTransportInfo* t = CurrentTransport();
   if (!t || !(t->tempo > 0)) return checked_value<double>();
   return checked_value<double>(t->tempo);
 }
 
+namespace {
+// Halves away from zero. A position that no 64-bit count holds (or not a
+// number) is no position: converting it would be undefined.
+checked_value<int64_t> RoundedPosition(double position) {
+  if (!(std::fabs(position) < 9.2e18)) return checked_value<int64_t>();
+  return checked_value<int64_t>(int64_t(std::round(position)));
+}
+}  // namespace
+
 checked_value<int64_t> Plugin::GetSamplePositionInfo() const {
-  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  const PluginTransportInfo* t = CurrentTransport();
   if (!t || !t->samplePositionValid) return checked_value<int64_t>();
-  return checked_value<int64_t>(int64_t(std::round(t->samplePosition)));
+  return RoundedPosition(t->samplePosition);
 }
 
 checked_value<double> Plugin::GetSamplesToNextBeat() const {
-  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  const PluginTransportInfo* t = CurrentTransport();
   if (!t) return checked_value<double>();
   if (t->samplesToNextBeatValid) return checked_value<double>(t->samplesToNextBeat);
   if (!t->samplePositionValid || !(t->tempo > 0)) return checked_value<double>();
@@ -279,7 +294,7 @@ checked_value<double> Plugin::GetSamplesToNextBeat() const {
 }
 
 void Plugin::GetHostRange(checked_value<bool>& flag, checked_value<float>& start, checked_value<float>& end) const {
-  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  const PluginTransportInfo* t = CurrentTransport();
   flag = checked_value<bool>();
   start = checked_value<float>();
   end = checked_value<float>();
@@ -290,7 +305,7 @@ void Plugin::GetHostRange(checked_value<bool>& flag, checked_value<float>& start
 }
 
 void Plugin::GetTimeSignature(checked_value<unsigned>& numerator, checked_value<unsigned>& denominator) const {
-  const PluginTransportInfo* t = transportCopyValid_ ? &transportCopy_ : transport_;
+  const PluginTransportInfo* t = CurrentTransport();
   numerator = checked_value<unsigned>();
   denominator = checked_value<unsigned>();
   if (!t || !t->numerator || !t->denominator) return;
@@ -307,19 +322,19 @@ checked_value<uint64_t> Checked(const PluginTransportInfo* t, uint64_t PluginTra
 }  // namespace
 
 checked_value<uint64_t> Plugin::GetHostValueA() const {
-  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueA,
+  return Checked(CurrentTransport(), &PluginTransportInfo::valueA,
                  &PluginTransportInfo::valueAValid);
 }
 checked_value<uint64_t> Plugin::GetHostValueB() const {
-  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueB,
+  return Checked(CurrentTransport(), &PluginTransportInfo::valueB,
                  &PluginTransportInfo::valueBValid);
 }
 checked_value<uint64_t> Plugin::GetHostValueC() const {
-  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueC,
+  return Checked(CurrentTransport(), &PluginTransportInfo::valueC,
                  &PluginTransportInfo::valueCValid);
 }
 checked_value<uint64_t> Plugin::GetHostValueE() const {
-  return Checked(transportCopyValid_ ? &transportCopy_ : transport_, &PluginTransportInfo::valueE,
+  return Checked(CurrentTransport(), &PluginTransportInfo::valueE,
                  &PluginTransportInfo::valueEValid);
 }
 
@@ -422,10 +437,9 @@ void Plugin::getHostTimeSignature(checked_value<int>& numerator, checked_value<i
 
 checked_value<long long> Plugin::getHostSamplePosition() const {
   PluginTransportInfo t;
-  if (!ReadPublishedTransport(t) || !t.samplePositionValid || !std::isfinite(t.samplePosition))
-    return checked_value<long long>();
-  // std::round rounds halves away from zero.
-  return checked_value<long long>((long long)std::round(t.samplePosition));
+  if (!ReadPublishedTransport(t) || !t.samplePositionValid) return checked_value<long long>();
+  const checked_value<int64_t> position = RoundedPosition(t.samplePosition);
+  return position.valid() ? checked_value<long long>(position.get()) : checked_value<long long>();
 }
 
 checked_value<double> Plugin::getHostTickPosition() const {

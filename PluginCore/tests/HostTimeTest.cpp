@@ -137,3 +137,39 @@ TEST(PluginHostTime, NoBeatLengthGivesNoSamplesToTheNextBeat) {
     if (next.valid() && c.expected.valid()) EXPECT_EQ(next.get(), c.expected.get());
   }
 }
+
+// Both sample-position reads round halves away from zero; a position no
+// 64-bit count can hold (or none at all) reads as missing, not as whatever
+// the conversion happens to give.
+TEST(PluginHostTime, SamplePositionsRoundAwayFromZeroAndOutOfRangeReadsAsMissing) {
+  struct Case {
+    double position;
+    checked_value<long long> expected;
+  };
+  const Case cases[] = {
+      {1234.5, checked_value<long long>(1235)},
+      {-2.5, checked_value<long long>(-3)},
+      {0.49, checked_value<long long>(0)},
+      {9.0e18, checked_value<long long>(9000000000000000000LL)},
+      {1.0e19, checked_value<long long>()},
+      {-1.0e19, checked_value<long long>()},
+      {std::numeric_limits<double>::infinity(), checked_value<long long>()},
+      {std::numeric_limits<double>::quiet_NaN(), checked_value<long long>()},
+  };
+  Instance i("", 48000.0f);
+  ASSERT_NE(i.core, nullptr);
+  Audio audio(2, 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.position);
+    PluginTransportInfo t{};
+    t.samplePosition = c.position;
+    t.samplePositionValid = 1;
+    ASSERT_EQ(ProcessBlock(i, audio, 16, &t), kPluginDone);
+    const checked_value<long long> published = i.plugin().getHostSamplePosition();
+    const checked_value<int64_t> received = i.plugin().GetSamplePositionInfo();
+    EXPECT_EQ(published.valid(), c.expected.valid());
+    EXPECT_EQ(received.valid(), c.expected.valid());
+    if (c.expected.valid() && published.valid()) EXPECT_EQ(published.get(), c.expected.get());
+    if (c.expected.valid() && received.valid()) EXPECT_EQ(received.get(), c.expected.get());
+  }
+}

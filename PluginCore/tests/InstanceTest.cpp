@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,59 @@ TEST(PluginProcessing, TransportQueriesReadTheLastRecord) {
   EXPECT_FLOAT_EQ(start.get(), 10.5f);
   EXPECT_FALSE(end.valid());
   EXPECT_FALSE(i.plugin().GetHostValueA().valid()) << "value A without its valid flag";
+}
+
+// The host owns its record only for the call: once the block returns it may
+// rewrite or free it. The queries between blocks answer the record as it
+// came with the last block, never the host's memory.
+TEST(PluginProcessing, TransportQueriesOutliveTheHostsRecord) {
+  Instance i("", 48000.0f);
+  Audio audio(2, 16);
+  auto record = std::make_unique<PluginTransportInfo>();
+  record->tempo = 120;
+  record->state = 2;
+  record->numerator = 3;
+  record->denominator = 4;
+  record->samplePosition = 1000;
+  record->samplePositionValid = 1;
+  record->valueA = 77;
+  record->valueAValid = 1;
+  record->rangeStart = 10.5;
+  record->rangeStartValid = 1;
+  PluginProcessBlock block{};
+  block.frames = 16;
+  block.channels = audio.get();
+  block.transport = record.get();
+  ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+
+  const auto expectLastBlock = [&](const char* when) {
+    EXPECT_EQ(i.plugin().GetTransportState(), 2) << when;
+    EXPECT_DOUBLE_EQ(i.plugin().GetTempo().get(), 120.0) << when;
+    EXPECT_EQ(i.plugin().GetSamplePositionInfo().get(), 1000) << when << ": the position as received";
+    EXPECT_DOUBLE_EQ(i.plugin().GetSamplesToNextBeat().get(), 23000.0) << when;
+    EXPECT_EQ(i.plugin().GetHostValueA().get(), 77u) << when;
+    checked_value<unsigned> numerator, denominator;
+    i.plugin().GetTimeSignature(numerator, denominator);
+    EXPECT_EQ(numerator.get(), 3u) << when;
+    checked_value<bool> flag;
+    checked_value<float> start, end;
+    i.plugin().GetHostRange(flag, start, end);
+    EXPECT_FLOAT_EQ(start.get(), 10.5f) << when;
+  };
+  expectLastBlock("after the block");
+
+  // The host prepares its next block in the same record...
+  std::memset(record.get(), 0, sizeof *record);
+  record->state = 4;
+  expectLastBlock("record rewritten");
+  // ...or frees it (a read would be a use after free).
+  record.reset();
+  expectLastBlock("record freed");
+
+  block.transport = nullptr;
+  ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
+  EXPECT_EQ(i.plugin().GetTransportState(), 0) << "the last block came without a record";
+  EXPECT_FALSE(i.plugin().GetTempo().valid());
 }
 
 TEST(PluginProcessing, SettleRunsTheResetHookAroundEachElement) {

@@ -103,10 +103,12 @@ TEST(PluginThreading, ProcessingSkipsABlockInsteadOfWaiting) {
   section.Unlock();
   processing.join();
   EXPECT_EQ(status, kPluginDone);
+  EXPECT_EQ(i.plugin().GetSkippedBlockCount(), 1u) << "the skip is counted";
   EXPECT_EQ(setStatus, kPluginRefused);
   EXPECT_EQ(getStatus, kPluginRefused);
   EXPECT_EQ(read.value, -1.0f);
   EXPECT_EQ(audio.data[0][0], 1.0f) << "the skipped block is left as it was";
   ASSERT_EQ(Call(22, 0, i.core, &block), kPluginDone);
   EXPECT_EQ(audio.data[0][0], 0.5f);
+  EXPECT_EQ(i.plugin().GetSkippedBlockCount(), 1u) << "a processed block is not counted";
 }

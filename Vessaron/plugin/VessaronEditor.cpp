@@ -145,7 +145,8 @@ String escapedLines(const String& s) {
 // Caption", "Capturing", "Pasteboard" (line ends escaped), "Delay Readout",
 // "Delay Enabled", "Freeze Enabled", "Unfreeze Enabled", "Frozen Delay"
 // (0xFFFFFFFF while not frozen), "Stored Frozen Delay" (the preference),
-// "Sync <n>" and "Sync <n> Alpha" for the twelve host sync lines, and
+// "Sync <n>" and "Sync <n> Alpha" for the twelve host sync lines, "Skipped
+// Blocks" (blocks skipped while the processing section was held), and
 // "Unknown Command" 1 for a command it does not know.
 bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAutomation::Response& response) {
   UI::Frame* frame = getFrame();
@@ -191,6 +192,7 @@ bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAu
   response.setText(String("Buffer Sizes"), String(sizes.c_str()));
   response.setText(String("Capture Caption"), bufferSizeDialog_->getButtons()[0]->getCaptionText());
   response.setUnsigned(String("Capturing"), plugin.IsBlockSizeLogging() ? 1 : 0);
+  response.setUnsigned(String("Skipped Blocks"), unsigned(plugin.GetSkippedBlockCount()));
   response.setText(String("Pasteboard"), escapedLines(Util::GetPasteboardString(nullptr, 4096)));
 
   response.setText(String("Delay Readout"), delayDialog_->getReadout()->getText());

@@ -432,6 +432,8 @@ TEST_F(EditorHostTest, TheBufferSizeViewerListsTheFirst19BlocksAndCopiesThem) {
     Automation("DiagnosticDialogs");
     ++reads;
   }
+  // Nothing has pumped yet: no block may have found the section held.
+  EXPECT_EQ(Automation("DiagnosticDialogs")["Skipped Blocks"], "0");
   for (; rounds < 20; ++rounds) {
     instance.Pump();
     Automation(rounds % 2 ? "DiagnosticDialogs Click DelayCompensation:Unfreeze Button"

@@ -4,7 +4,10 @@
 
 #include "PluginCore/HostParamSet.h"
 #include "PluginCore/Plugin.h"
+#include "app-frame/Analytics.h"
+#include "app-frame/CommandManager.h"
 #include "TsBase/Util/Clock.h"
+#include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "controller/KeyValueCoding.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -152,6 +155,19 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
   plugin_.GetDSPSet().ApplyPendingChanges();
   TestAutomation::registerPluginMainWindow(this);
   consoleManager_.reset(new ConsoleCommand::Manager(*this));
+  connectUsageSender();
+}
+
+void MainPluginWindow::connectUsageSender() {
+  const PluginDefinition& d = definitionOf(plugin_);
+  const checked_value<String> domain = d.GetAnalyticsBundle();
+  Command::CommandManager* commands = canvas_.getCommandManager();
+  if (!d.GetAnalyticsEnabled() || !domain.valid() || !commands) return;
+  Util::ConfigFile store(domain.get());
+  usageSender_ = Analytics::CreateAnalyticsManager(d.GetDisplayName(), d.GetVersionString(), d.GetTrackingID(), store,
+                                                   true);
+  // Tracked by this window: a closed editor leaves no handler behind.
+  Analytics::ConnectAnalyticsCommands(*commands, usageSender_, domain.get(), this);
 }
 
 MainPluginWindow::~MainPluginWindow() {

@@ -18,6 +18,9 @@
 #include "ui/panels/plugin-frame/DSPFrame.h"
 
 class Plugin;
+namespace Analytics {
+class AnalyticsManager;
+}
 namespace Util {
 struct HelpTopic;
 }
@@ -137,6 +140,7 @@ class MainPluginWindow : public Object,
   Plugin& getPlugin() const { return plugin_; }
   Canvas& getCanvas() const { return canvas_; }
   ConsoleCommand::Manager* getConsoleManager() const { return consoleManager_.get(); }
+  Analytics::AnalyticsManager* getUsageSender() const { return usageSender_.get(); }
 
   // The console's line: handed to the console manager.
   void executeConsoleCommand(const String& command) override;
@@ -208,6 +212,10 @@ class MainPluginWindow : public Object,
   const Util::HelpTopic* helpTopics_ = nullptr;
   bool frameFlag_ = false;
   std::unique_ptr<ConsoleCommand::Manager> consoleManager_;
+  // The plug-in's usage reports, switched by "Enable Analytics"; only for a
+  // definition that allows them and names their store.
+  std::shared_ptr<Analytics::AnalyticsManager> usageSender_;
+  void connectUsageSender();
   std::unique_ptr<Signal<>> initialised_;
   std::unique_ptr<Signal<unsigned, bool>> presetCommandRequested_;
   std::unique_ptr<Signal<String>> consoleCommandReceived_;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "PluginCore/tests/PluginTestSupport.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "app-frame/Analytics.h"
 #include "devtools/TestAutomation.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
@@ -99,6 +101,10 @@ class FixedSizeDefinition : public PluginTest::ProbeDefinition {
   checked_value<uint32_t> GetMaxEditorWidth() const override { return checked_value<uint32_t>(GetEditorWidth()); }
   checked_value<uint32_t> GetMinEditorHeight() const override { return checked_value<uint32_t>(GetEditorHeight()); }
   checked_value<uint32_t> GetMaxEditorHeight() const override { return checked_value<uint32_t>(GetEditorHeight()); }
+  bool GetAnalyticsEnabled() const override { return true; }
+  checked_value<String> GetAnalyticsBundle() const override {
+    return checked_value<String>(String("com.tessaly.plugin-window-test.Analytics"));
+  }
 };
 
 class EditorFactory : public PluginTest::ProbePluginFactory {
@@ -853,4 +859,35 @@ TEST_F(MainPluginWindowTest, AnObjectNamedDspOnTheCanvasIsLeftInPlace) {
   ASSERT_TRUE(open(hostParent));
   EXPECT_EQ(boost::any_cast<int*>(canvas.valueForKey(String("dsp"))), &marker);
   canvas.unregisterKeyValueObject(String("dsp"));
+}
+
+// "Enable Analytics" raised in the editor (the General tab does) switches the
+// plug-in's usage reports; switching on needs the user's consent in the
+// analytics store. A closed editor leaves no handler behind.
+TEST_F(MainPluginWindowTest, EnableAnalyticsSwitchesTheUsageReportsWhileTheEditorIsOpen) {
+  Util::ConfigFile store(String("com.tessaly.plugin-window-test.Analytics"));
+  store.SetBool(String("EnableAnalytics"), false);
+  ASSERT_TRUE(open(hostParent));
+  UI::Canvas& canvas = window()->getCanvas();
+  ASSERT_NE(window()->getUsageSender(), nullptr);
+  EXPECT_FALSE(window()->getUsageSender()->IsEnabled()) << "off without consent";
+
+  struct Step {
+    bool consent;
+    bool command;
+    bool enabled;
+  } steps[] = {{false, true, false}, {true, true, true}, {true, false, false}, {true, true, true}, {false, false, false}};
+  for (const Step& step : steps) {
+    store.SetBool(String("EnableAnalytics"), step.consent);
+    EXPECT_TRUE(canvas.executeCommand(Command::EnableAnalyticsCommand(step.command)))
+        << "handled: consent " << step.consent << ", command " << step.command;
+    EXPECT_EQ(window()->getUsageSender()->IsEnabled(), step.enabled)
+        << "consent " << step.consent << ", command " << step.command;
+  }
+
+  plugin().CloseEditor(true);
+  pump();
+  ASSERT_EQ(window(), nullptr);
+  EXPECT_FALSE(canvas.executeCommand(Command::EnableAnalyticsCommand(true))) << "no handler once the editor closed";
+  store.SetBool(String("EnableAnalytics"), false);
 }
