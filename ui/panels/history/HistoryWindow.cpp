@@ -98,6 +98,13 @@ void HistoryWindow::setLetterButtonState(unsigned int slot, bool set) {
   button->setGroupAlpha(set ? kLetterAlphaSet : kLetterAlphaEmpty);
 }
 
+void HistoryWindow::selectRowInEffect(unsigned int row) {
+  if (!listBox_ || row >= listBox_->getItemCount()) return;
+  currentRow_ = row;
+  listBox_->setSelectedIndex(row, true);
+  listBox_->scrollToItem();
+}
+
 void HistoryWindow::addState(const String& name) {
   Util::HistoryState* state = getHistoryState();
   if (!delegate_ || !state) {
