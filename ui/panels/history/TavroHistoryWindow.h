@@ -80,6 +80,7 @@ class TavroHistoryWindow : public HistoryWindow {
   bool isPersistent() const { return persistent_; }
 
  protected:
+  void onClearClicked() override;
   // The product history file: the framework file's path + ".product".
   Util::FilePath productHistoryPath() const;
   Util::TavroHistoryState* productState() const { return productState_.get(); }
