@@ -295,7 +295,7 @@ int General::readUpdateInterval() {
 
 void General::writeUpdateInterval(int value) {
   Util::ConfigFile store{String("com.%1.%2").Arg("Tessaly").Arg("Updater")};
-  store.SetIntForHost(String(Updater::kIntervalKey), value < 0 || value > 3 ? 0 : value);
+  store.SetIntForHost(String(Updater::kIntervalKey), value > 3 ? 0 : value);
 }
 
 void General::onDelayCompensationClicked() { toggle(delayCompensation_); }

@@ -257,6 +257,11 @@ TEST_F(GeneralOptionTabTest, TheUpdateIntervalIsReadAndWrittenInTheUpdatersDomai
   EXPECT_EQ(0, General::readUpdateInterval());
   General::writeUpdateInterval(5);
   EXPECT_EQ(0, General::readUpdateInterval());
+  General::writeUpdateInterval(-1);
+  EXPECT_EQ(-1, General::readUpdateInterval());
+  delete tab;
+  makeTab();
+  EXPECT_FALSE(tab->comboBoxes[General::kUpdateIntervalCombo]->getSelection().valid());
 }
 
 TEST_F(GeneralOptionTabTest, TheModulePresetBoxFollowsTheStoredPreference) {
