@@ -1,7 +1,5 @@
 #include "PluginCore/Plugin.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,12 +71,6 @@ String BaseLanguage(const String& code) {
     if (at.valid()) base = base.Left(at.get());
   }
   return base.ToLower();
-}
-
-int64_t ModificationTime(const FilePath& path) {
-  struct stat st;
-  if (::stat(path.GetNativePathString().CStr(), &st) != 0) return -1;
-  return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -213,7 +205,7 @@ Plugin::~Plugin() {
     std::terminate();
   }
   taskQueue_->Wait();
-  resourceWatch_.clear();
+  resourceWatch_.reset();
   editorView_.store(nullptr);
   editor_.reset();
   keptElements_.clear();
@@ -552,7 +544,7 @@ void Plugin::ApplyResourceOverride() {
     resources.SetOverrideFolder(checked_value<FolderPath>(FolderPath(resourceOverride_)));
   else
     resources.SetOverrideFolder(checked_value<FolderPath>());
-  resourceWatch_.clear();
+  resourceWatch_.reset();
   const checked_value<FolderPath> folder = resources.GetOverrideFolder();
   if (!folder.valid()) return;
   std::ifstream list(folder.get().GetFilePath(String("reinstantiate.txt")).GetNativePathString().CStr());
@@ -560,28 +552,25 @@ void Plugin::ApplyResourceOverride() {
   std::stringstream text;
   text << list.rdbuf();
   std::string line;
+  std::vector<FilePath> files;
   for (char c : text.str() + "\n") {
     if (c == '\n' || c == '\r') {
-      if (!line.empty()) {
-        const FilePath path = folder.get().GetFilePath(String(line));
-        resourceWatch_.emplace_back(path, ModificationTime(path));
-      }
+      if (!line.empty()) files.push_back(folder.get().GetFilePath(String(line)));
       line.clear();
     } else {
       line += c;
     }
   }
+  resourceWatch_ = std::make_unique<Util::FileStamps>(std::move(files));
 }
 
 void Plugin::CheckResourceWatch() {
+  if (!resourceWatch_) return;
   bool changed = false;
-  for (auto& watched : resourceWatch_) {
-    const int64_t now = ModificationTime(watched.first);
-    if (now != watched.second) {
-      watched.second = now;
-      changed = true;
-    }
-  }
+  resourceWatch_->Poll([&changed](size_t) {
+    changed = true;
+    return true;
+  });
   if (changed) RequestReinstantiation();
 }
 

@@ -16,6 +16,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Dictionary.h"
+#include "TsBase/Util/FileStamps.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ScratchAllocator.h"
 #include "TsBase/Util/SystemInfo.h"
@@ -412,7 +413,8 @@ class Plugin : public PluginCore, public DSP::ElementHost, public Trackable, pub
   void TellEditorProcessingState(uint32_t slot, bool started, bool quiet);
 
   String resourceOverride_;
-  std::vector<std::pair<Util::FilePath, int64_t>> resourceWatch_;
+  // The files "reinstantiate.txt" of the override folder names, polled on idle.
+  std::unique_ptr<Util::FileStamps> resourceWatch_;
   ParameterInterceptor interceptor_;
   uint64_t interceptorUser_ = 0;
   uint32_t idleTicks_ = 0;

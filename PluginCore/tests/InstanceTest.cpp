@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -563,6 +568,57 @@ TEST(PluginServices, ChangedWatchedResourceAsksToBeCreatedAnew) {
   i.plugin().SetResourceOverrideFolder(String());
   PluginPropertyRequest ignored{kPluginPropertyIgnored, 0, nullptr};
   EXPECT_EQ(Call(39, 0, i.core, &ignored), kPluginDone);
+}
+
+// Every edit of a watched file asks once, also two within one second; a
+// file the list names that is missing when the folder is set is not watched.
+TEST(PluginServices, EachEditOfAWatchedResourceAsksOnce) {
+  char folder[] = "/tmp/tavro-override-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string base(folder);
+  const std::string watched = base + "/watched.txt", later = base + "/later.txt";
+  {
+    std::FILE* list = std::fopen((base + "/reinstantiate.txt").c_str(), "w");
+    std::fputs("watched.txt\nlater.txt\n", list);
+    std::fclose(list);
+    std::FILE* file = std::fopen(watched.c_str(), "w");
+    std::fputs("one", file);
+    std::fclose(file);
+  }
+  auto stampAt = [](const std::string& path, long nanos) {
+    const struct timespec times[2] = {{5000, nanos}, {5000, nanos}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
+  };
+  stampAt(watched, 0);
+  Instance i;
+  ASSERT_EQ(Call(5, 1, i.core, nullptr), kPluginDone);
+  i.plugin().SetResourceOverrideFolder(String(base.c_str()));
+  PluginPropertyRequest idle{kPluginPropertyIdlePump, 0, nullptr};
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    size_t asks;
+  } steps[] = {
+      {"nothing changed", [] {}, 0},
+      {"an edit", [&] { stampAt(watched, 200000000); }, 1},
+      {"a second edit within the same second", [&] { stampAt(watched, 800000000); }, 2},
+      {"a file made after the folder was set",
+       [&] {
+         std::FILE* file = std::fopen(later.c_str(), "w");
+         std::fputs("new", file);
+         std::fclose(file);
+       },
+       2},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    ASSERT_EQ(Call(39, 1, i.core, &idle), kPluginDone);
+    EXPECT_EQ(i.host.Of(kHostProperty).size(), s.asks);
+  }
+  i.plugin().SetResourceOverrideFolder(String());
+  for (const std::string& f : {watched, later, base + "/reinstantiate.txt"}) std::remove(f.c_str());
+  ::rmdir(folder);
 }
 
 TEST(PluginServices, HelpPathFromTheTemplate) {

@@ -5,16 +5,20 @@
 #include "dsp/chain/SuiteDSPSet.h"
 #include "devtools/TestAutomation.h"
 #include "plugin-shell/ProductTransform.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Frame.h"
 #include "TsBase/Util/Pasteboard.h"
 #include "ui/panels/dialogs/BufferSizeDialog.h"
 #include "ui/panels/dialogs/DelayCompensationDialog.h"
 #include "ui/panels/dialogs/HostSyncViewer.h"
+#include "ui/panels/dialogs/options/OptionsDialog.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/product/TavroPushButton.h"
 
 inline namespace SuitePlugin {
 
@@ -33,6 +37,12 @@ VessaronEditorWindow::VessaronEditorWindow(UI::Canvas& canvas, UI::Native::Nativ
 // The main window goes with the frame's window tree when the base detaches
 // the frame; it holds a pointer to history_, so it must go first.
 VessaronEditorWindow::~VessaronEditorWindow() {
+  if (options_) {
+    if (UI::Frame* frame = optionsHost_ ? optionsHost_->getFrame() : nullptr) frame->setRootWindow(nullptr);
+    delete options_;
+    options_ = nullptr;
+  }
+  optionsHost_.reset();
   delete bufferSizeDialog_;
   delete delayDialog_;
   delete hostSyncDialog_;
@@ -55,6 +65,25 @@ void VessaronEditorWindow::onInit() {
   mainWindow_->setBounds(0, 0, size.width, size.height);
   mainWindow_->applyModuleLayouts();
   frame->setRootWindow(mainWindow_);
+  createOptionsDialog(set);
+}
+
+// The options tool window, made hidden; "Launch Options Dialog" from the
+// suite main window opens and closes it.
+void VessaronEditorWindow::createOptionsDialog(DSP::DSPSet* set) {
+  optionsHost_.reset(UI::Native::createHostWindow(&getCanvas(), String(UI::Dialog::Option::kHostWindowName)));
+  UI::Frame* frame = optionsHost_ ? optionsHost_->getFrame() : nullptr;
+  if (!frame) {
+    optionsHost_.reset();
+    return;
+  }
+  options_ = new UI::Dialog::Option(frame, nullptr, set, getConfigFile(),
+                                    getPlugin().GetPluginDefinition().GetVersionString(), &getPlugin(), nullptr, 0);
+  options_->init();
+  UI::Native::HostWindow* editorHost = getHostWindow();
+  options_->setHostWindow(optionsHost_.get(), editorHost ? editorHost->getNativeView() : nullptr);
+  frame->setRootWindow(options_);
+  frame->setDrawEnabled(true);
 }
 
 void VessaronEditorWindow::onIdle() {
@@ -84,6 +113,13 @@ bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Wi
     response.setUnsigned(String("Main Window"), mainWindow_ && frame && frame->getRootWindow() == mainWindow_);
     response.setUnsigned(String("Editors Made"), editorsMade);
     response.setUnsigned(String("Console Prompts"), consolePrompts_);
+    response.setUnsigned(String("Options Window"), optionsHost_ && optionsHost_->isVisible());
+    return true;
+  }
+  if (request == String("PressOptionsButton")) {
+    if (mainWindow_ && mainWindow_->optionsButton) mainWindow_->optionsButton->click();
+    response.setUnsigned(String("Options Window"), optionsHost_ && optionsHost_->isVisible());
+    response.setUnsigned(String("Options Tab"), options_ ? options_->getCurrentTab() : 0u);
     return true;
   }
   const std::string text = request.StdString();

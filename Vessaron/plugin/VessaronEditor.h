@@ -15,8 +15,16 @@ namespace Dialog {
 class BufferSize;
 class DelayCompensation;
 class HostSyncViewer;
+class Option;
 }  // namespace Dialog
+namespace Native {
+class HostWindow;
+}
 }  // namespace UI
+
+namespace DSP {
+class DSPSet;
+}
 
 inline namespace SuitePlugin {
 
@@ -34,7 +42,9 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // second), "DSP Set Idles" (the set's UI pumps so far), "Main Window"
   // (1 when the suite main window is the frame's root), "Editors Made" (the
   // editor windows made in this process) and "Console Prompts" (prompts this
-  // editor opened).
+  // editor opened) and "Options Window" (1 while the options tool window is
+  // shown). "PressOptionsButton" presses the suite main window's options
+  // button and answers "Options Window" and "Options Tab" (its current tab).
   // "DiagnosticDialogs", optionally followed by "Open", "Close" or
   // "Click <dialog>:<window>" (dialog "BufferSize", "DelayCompensation" or
   // "HostSyncViewer"): makes the three diagnostic dialogs on first use, runs
@@ -57,6 +67,10 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   UI::Dialog::DelayCompensation* delayDialog_ = nullptr;
   UI::Dialog::HostSyncViewer* hostSyncDialog_ = nullptr;
   UI::TavroMainWindow* mainWindow_ = nullptr;  // owned by the frame's window tree
+  // The options tool window; the dialog is its frame's root window.
+  std::unique_ptr<UI::Native::HostWindow> optionsHost_;
+  UI::Dialog::Option* options_ = nullptr;
+  void createOptionsDialog(DSP::DSPSet* set);
   uint32_t idleCalls_ = 0;
   uint32_t lastIdleAt_ = 0;
   uint32_t shortestIdleInterval_ = 0;

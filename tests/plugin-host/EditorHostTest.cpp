@@ -221,6 +221,27 @@ TEST_F(EditorHostTest, TheEditorOpensOneChildWindowAndARecreationKeepsIt) {
   EXPECT_TRUE(parent.children().empty());
 }
 
+// The suite main window's options button reaches the editor's options tool
+// window: a first press opens it on a tab, a second closes it.
+TEST_F(EditorHostTest, TheOptionsButtonOpensAndClosesTheOptionsWindow) {
+  ASSERT_NE(instance.core, nullptr);
+  ASSERT_TRUE(Open());
+  instance.Pump();
+  EXPECT_EQ(Number(Automation("GetEditorIdle"), "Options Window"), 0u);
+
+  const auto opened = Automation("PressOptionsButton");
+  EXPECT_EQ(Number(opened, "Options Window"), 1u);
+  EXPECT_LT(Number(opened, "Options Tab"), 8u);
+  instance.Pump();
+  EXPECT_EQ(Number(Automation("GetEditorIdle"), "Options Window"), 1u);
+
+  Automation("PressOptionsButton");
+  PumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(Number(Automation("GetEditorIdle"), "Options Window"), 0u);
+  Close();
+  instance.Pump();
+}
+
 TEST_F(EditorHostTest, WhileAudioRunsEachTickPumpsTheSetAndOnIdleRunsAtMostEvery33ms) {
   ASSERT_NE(instance.core, nullptr);
   ASSERT_TRUE(Open());

@@ -180,8 +180,12 @@ bool OptionBase::onModalKeyDown(unsigned key, unsigned modifiers, bool isRepeat)
   return Base::onModalKeyDown(key, modifiers, isRepeat);
 }
 
-void OptionBase::accept() {
+void OptionBase::hideStarting() {
   if (OptionTab::Base* tab = getTab(currentTab); tab && getState() != FullyHidden) tab->onDialogHideStarted();
+}
+
+void OptionBase::accept() {
+  hideStarting();
   Base::accept();
   if (modified) optionsChanged();
   modified = false;
@@ -189,7 +193,7 @@ void OptionBase::accept() {
 
 void OptionBase::cancel() {
   for (OptionTab::Base* tab : tabs) tab->restoreSnapshot();
-  if (OptionTab::Base* tab = getTab(currentTab); tab && getState() != FullyHidden) tab->onDialogHideStarted();
+  hideStarting();
   Base::accept();
   modified = false;
 }

@@ -102,6 +102,9 @@ class OptionBase : public Base {
   bool modified = false;
 
  protected:
+  // The current tab's onDialogHideStarted, unless the dialog is hidden
+  // already; every road to a dismissal calls it first.
+  void hideStarting();
   void updateHeaderSelection();
   void applyTabBorderWidth(float width);
 };

@@ -1,12 +1,13 @@
 #pragma once
 
 // Watches a fixed list of files and reports each one whose modification
-// time (whole seconds) changes, polling with a timer on the run loop of the
-// thread that made it.
+// time changes (at full resolution, so two edits within one second are two
+// changes), polling with a timer on the run loop of the thread that made it.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/FileStamps.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 
@@ -17,7 +18,7 @@ class SimpleTimer;
 class FileChangeChecker {
  public:
   // The stamp of a file whose time cannot be read.
-  static constexpr uint32_t kUnreadable = 0xFFFFFFFFu;
+  static constexpr int64_t kUnreadable = Util::FileStamps::kUnreadable;
 
   // Files missing now are dropped from the list and never reported.
   FileChangeChecker(unsigned int intervalMs, std::vector<Util::FilePath> files);
@@ -29,18 +30,15 @@ class FileChangeChecker {
   // handler may destroy the checker: the files after it are then not read.
   void check();
 
-  const std::vector<Util::FilePath>& getFiles() const { return files_; }
-  const std::vector<uint32_t>& getStamps() const { return stamps_; }
+  const std::vector<Util::FilePath>& getFiles() const { return stamps_.GetFiles(); }
+  // Nanoseconds since the epoch, or kUnreadable.
+  const std::vector<int64_t>& getStamps() const { return stamps_.GetStamps(); }
 
   Signal<const Util::FilePath&> fileChanged;
 
-  // The low 32 bits of the modification time, or kUnreadable.
-  static uint32_t stampOf(const Util::FilePath& path);
-
  private:
-  std::vector<Util::FilePath> files_;
   std::unique_ptr<SimpleTimer> timer_;
-  std::vector<uint32_t> stamps_;
+  Util::FileStamps stamps_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -67,6 +67,9 @@ TavroHistoryWindow::~TavroHistoryWindow() {
 
 Util::FilePath TavroHistoryWindow::productHistoryPath() const {
   Util::HistoryDelegate* delegate = getDelegate();
+  if (auto* plugin = dynamic_cast<Plugin*>(delegate))
+    return plugin->GetSupportFolder().GetFilePath(
+        String("Tessaly %1.hst").Arg(plugin->GetPluginDefinition().GetShortName()));
   return Util::FilePath(delegate ? delegate->GetHistoryFilePath() + String(".product") : String());
 }
 

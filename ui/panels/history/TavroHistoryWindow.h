@@ -81,7 +81,9 @@ class TavroHistoryWindow : public HistoryWindow {
 
  protected:
   void onClearClicked() override;
-  // The product history file: the framework file's path + ".product".
+  // The product history file: "Tessaly <module>.hst" in a plug-in's support
+  // folder; a delegate that is no plug-in keeps it beside its own history
+  // file, as that file's path + ".product".
   Util::FilePath productHistoryPath() const;
   Util::TavroHistoryState* productState() const { return productState_.get(); }
 

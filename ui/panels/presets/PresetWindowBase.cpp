@@ -9,6 +9,7 @@
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
 #include "controller/ParamConfigFile.h"
+#include "dsp/chain/PresetState.h"
 #include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/MessageBox.h"
 #include "ui/core/Frame.h"
@@ -41,6 +42,21 @@ Preset::PresetData mergeState(const Preset::PresetFileBase& source, const Preset
   return merged;
 }
 
+// A rename or move of the current preset (or of a folder above it) moves the
+// current preset to the new path: the old one names nothing any more.
+void followRenamedCurrent(PresetWindowBase& window, const String& oldPath, const String& newPath) {
+  const String current = window.getCurrentPresetName();
+  String renamed;
+  if (current == oldPath)
+    renamed = newPath;
+  else if (current.StartsWith(oldPath + String("/")))
+    renamed = newPath + current.Mid(oldPath.Length());
+  else
+    return;
+  if (const std::shared_ptr<Preset::PresetFileBase> file = window.resolvePresetFile(renamed))
+    window.setCurrentPreset(renamed, file);
+}
+
 }  // namespace
 
 PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFile* config, int helpTopic,
@@ -68,7 +84,12 @@ PresetWindowBase::PresetWindowBase(Frame* frame, Window* parent, Util::ConfigFil
   m_pHub->setDefaultStateName(String(kDefaultName), true);
   if (m_pDSPInterface) m_paramConnections = Preset::connectParamSignals(*m_pDSPInterface, presetParametersChanged);
   m_paramConnections.push_back(presetParametersChanged.connect(this, [this] { markPresetModified(); }));
-  m_pHub->namesChangedSignal().connect(this, [this] { refreshPresetList(); });
+  // The set's preset state also announces names restored from a snapshot
+  // (undo, a host's recall); the hub's own signal only its own changes.
+  if (DSP::PresetState::PresetState* state = m_pHub->getPresetState())
+    state->namesChangedSignal.connect(this, [this] { refreshPresetList(); });
+  else
+    m_pHub->namesChangedSignal().connect(this, [this] { refreshPresetList(); });
 }
 
 PresetWindowBase::~PresetWindowBase() {
@@ -352,12 +373,15 @@ void PresetWindowBase::updateButtonStates(const std::shared_ptr<Preset::PresetFi
     if (m_pUpdate) m_pUpdate->setEnabled(false);
     if (m_pCommentEdit) m_pCommentEdit->setEnabled(false);
     if (edit) {
+      // The window's own text: not a comment typed for the selected preset.
+      m_bShowingComment = true;
       if (folderSelected)
         edit->setText(String());
       else if (m_pHub && m_pHub->getHasError())
         edit->setText(m_pHub->getLastError());
       else
         edit->setText(getInvalidPresetText());
+      m_bShowingComment = false;
     }
     return;
   }
@@ -600,6 +624,7 @@ void PresetWindowBase::onPresetFileRenamed(const String& oldPath, const String& 
   m_pHub->removePresetFile(newPath);
   const std::shared_ptr<Preset::PresetFileBase> file = m_pHub->loadPresetFile(newPath);
   if (!file) return;
+  followRenamedCurrent(*this, oldPath, newPath);
   if (!file->isReadOnly() && !saveReporting(file, true)) return;
   presetFileRenamed(newPath);
 }
@@ -613,6 +638,7 @@ void PresetWindowBase::onPresetFolderRenamed(const String& oldPath, const String
     const std::shared_ptr<Preset::PresetFileBase> file = m_pHub->loadPresetFile(newPath + String("/") + entry);
     if (file && !file->isReadOnly()) saveReporting(file, true);
   }
+  followRenamedCurrent(*this, oldPath, newPath);
 }
 
 void PresetWindowBase::onCloseClicked() {

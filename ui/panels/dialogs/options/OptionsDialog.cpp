@@ -61,7 +61,14 @@ Option::~Option() {
 void Option::setHostWindow(Native::HostWindow* host, Native::NativeView* view) {
   hostWindow = host;
   keyForwardView = view;
-  if (host) host->closing.connect(this, [this](Native::HostWindow*) { getVisibilityChangedSignal()(false); });
+  // The close button keeps the edits; the dialog is dismissed with the
+  // window so that the next open takes new snapshots.
+  if (host)
+    host->closing.connect(this, [this](Native::HostWindow*) {
+      hideStarting();
+      Base::accept();
+      getVisibilityChangedSignal()(false);
+    });
 }
 
 String Option::windowTitle() const {
@@ -91,6 +98,7 @@ void Option::showToolWindow(unsigned int tab) {
 }
 
 void Option::close() {
+  hideStarting();
   Base::accept();
   getVisibilityChangedSignal()(false);
   if (OptionTab::Base* first = getTab(0)) closeGeneralHostDialogs(first);

@@ -1,5 +1,6 @@
 #include "ui/panels/history/FileChangeChecker.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,11 +38,9 @@ class Scratch {
     made_.push_back(p);
     setTime(name, mtime);
   }
-  void setTime(const std::string& name, int32_t mtime) {
-    Util::FileTimes times;
-    times.accessTime = mtime;
-    times.modificationTime = mtime;
-    Util::File(file(name)).SetTimes(times);
+  void setTime(const std::string& name, int32_t mtime, long nanos = 0) {
+    const struct timespec times[2] = {{mtime, nanos}, {mtime, nanos}};
+    ::utimensat(AT_FDCWD, path(name).c_str(), times, 0);
   }
   void remove(const std::string& name) { std::remove(path(name).c_str()); }
   FilePath file(const std::string& name) { return FilePath(String(path(name).c_str())); }
@@ -61,35 +60,38 @@ struct Watch {
 
 TEST(FileChangeCheckerTest, ReportsEachChangedStampOnce) {
   // Each step acts on "a" (watched from the start) and is followed by one check.
-  enum Action { Touch, SameSecond, Delete, Recreate, Nothing };
+  enum Action { Touch, Delete, Recreate, Nothing };
   struct Step {
     const char* what;
     Action action;
     int32_t time;
+    long nanos;
     bool reported;
   } steps[] = {
-      {"no change", Nothing, 0, false},
-      {"a new second", Touch, 2000, true},
-      {"twice in one second counts once", SameSecond, 2000, false},
-      {"deleted", Delete, 0, true},
-      {"still gone", Nothing, 0, false},
-      {"recreated", Recreate, 3000, true},
-      {"an older time is a change too", Touch, 1500, true},
+      {"no change", Nothing, 0, 0, false},
+      {"a new second", Touch, 2000, 0, true},
+      {"the same time again is no change", Touch, 2000, 0, false},
+      {"a second edit within that second", Touch, 2000, 300000000, true},
+      {"a third one", Touch, 2000, 700000000, true},
+      {"deleted", Delete, 0, 0, true},
+      {"still gone", Nothing, 0, 0, false},
+      {"recreated", Recreate, 3000, 0, true},
+      {"an older time is a change too", Touch, 1500, 0, true},
   };
   Scratch dir;
   dir.write("a", 1000);
   dir.write("b", 1000);
   Watch watch({dir.file("a"), dir.file("b")});
   ASSERT_EQ(2u, watch.checker.getFiles().size());
-  EXPECT_EQ((std::vector<uint32_t>{1000, 1000}), watch.checker.getStamps());
+  const int64_t second = 1000000000;
+  EXPECT_EQ((std::vector<int64_t>{1000 * second, 1000 * second}), watch.checker.getStamps());
 
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     watch.reports.clear();
     switch (s.action) {
       case Touch:
-      case SameSecond:
-        dir.setTime("a", s.time);
+        dir.setTime("a", s.time, s.nanos);
         break;
       case Delete:
         dir.remove("a");
@@ -103,8 +105,8 @@ TEST(FileChangeCheckerTest, ReportsEachChangedStampOnce) {
     watch.checker.check();
     EXPECT_EQ(s.reported ? std::vector<std::string>{dir.path("a")} : std::vector<std::string>{}, watch.reports);
   }
-  EXPECT_EQ(1500u, watch.checker.getStamps()[0]);
-  EXPECT_EQ(1000u, watch.checker.getStamps()[1]);
+  EXPECT_EQ(1500 * second, watch.checker.getStamps()[0]);
+  EXPECT_EQ(1000 * second, watch.checker.getStamps()[1]);
 }
 
 TEST(FileChangeCheckerTest, AFileMissingAtConstructionIsNeverWatched) {

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginCore/Plugin.h"
 #include "PluginCore/UI/Model/HistoryFile.h"
+#include "PluginCore/tests/PluginTestSupport.h"
 #include "app-frame/CommandManager.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -248,6 +250,36 @@ TEST_F(ProductHistoryTest, ClearResetsBothFilesAndKeepsTheButtonsCommand) {
   EXPECT_EQ(1u, commandRuns);
 }
 
+// A plug-in keeps its product history as "Tessaly <module>.hst" in its
+// support folder, beside the framework file "Ts<module>.hst".
+TEST_F(ProductHistoryTest, APlugInKeepsItsProductHistoryInItsSupportFolder) {
+  PluginLaunchOptions options{};
+  Plugin plugin(*PluginTest::ProbeFactory(options), &PluginTest::HostRecorder::Callback, 0, String(), options, 1,
+                44100.0f, false, false);
+  const String module = plugin.GetPluginDefinition().GetShortName();
+  const std::string product =
+      plugin.GetSupportFolder().GetFilePath(String("Tessaly %1.hst").Arg(module)).GetPathString().StdString();
+  const std::string framework = plugin.GetHistoryFilePath().StdString();
+  ASSERT_NE(product, framework);
+  std::remove(product.c_str());
+  std::remove(framework.c_str());
+  std::remove((framework + ".product").c_str());
+
+  window.reset(new UI::TavroHistoryWindow(frame, root, &plugin, &adaptor, true, nullptr));
+  for (int i = 1; i <= 4; ++i) window->addState(String("p%1").Arg(i));
+  window.reset();
+  EXPECT_TRUE(std::ifstream(product).good());
+  EXPECT_FALSE(std::ifstream(framework + ".product").good());
+
+  window.reset(new UI::TavroHistoryWindow(frame, root, &plugin, &adaptor, true, nullptr));
+  EXPECT_EQ((Strings{"<Initial State>", "p1", "p2", "p3", "p4"}), names());
+  window->resetHistory();
+  EXPECT_FALSE(std::ifstream(product).good());
+  window.reset();
+  std::remove(product.c_str());
+  std::remove(framework.c_str());
+}
+
 TEST_F(ProductHistoryTest, ADamagedOrMissingProductFileGivesTheInitialState) {
   const std::vector<std::string> contents = {std::string("not a history file at all"), std::string(),
                                              std::string("\x5D\x60\x3B\x00\x01\x00\x00\x00", 8)};
@@ -329,10 +361,13 @@ TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppres
   Controller::FloatParam* flag = global->GetFloatController(String("Global Dirty Flag"));
   ASSERT_NE(nullptr, flag);
 
-  int suppressedHeard = 0, blockedBefore = 0, otherHeard = 0;
+  int suppressedHeard = 0, blockedBefore = 0, otherHeard = 0, heardOutsideAGrab = 0;
   SignalConnection suppressed = flag->valueChanged.connect([&](const float&) { ++suppressedHeard; });
   SignalConnection alreadyBlocked = flag->valueChanged.connect([&](const float&) { ++blockedBefore; });
-  ScopedConnection other(flag->valueChanged.connect([&](const float&) { ++otherHeard; }));
+  ScopedConnection other(flag->valueChanged.connect([&](const float&) {
+    ++otherHeard;
+    if (!flag->grabbed) ++heardOutsideAGrab;
+  }));
   boost::signals2::shared_connection_block ownBlock(alreadyBlocked);
 
   window.reset(new UI::TavroHistoryWindow(frame, root, &delegate, &adaptor, true, global));
@@ -347,6 +382,14 @@ TEST_F(ProductHistoryTest, EveryStepInAPlugInWritesANewDirtyFlagUnheardBySuppres
     if (values.size() > 1) EXPECT_NE(values[values.size() - 2], values.back());
   }
   EXPECT_EQ(6, otherHeard);
+  EXPECT_EQ(0, heardOutsideAGrab) << "each write is one gesture";
+  EXPECT_FALSE(flag->grabbed);
+  // Inside a gesture already in progress the write is a plain set.
+  flag->grabbed = true;
+  step("held", 7);
+  EXPECT_EQ(7, otherHeard);
+  EXPECT_TRUE(flag->grabbed);
+  flag->grabbed = false;
   EXPECT_EQ(0, suppressedHeard);
   EXPECT_EQ(0, blockedBefore);
   // Unblocked after each write; the owner's own block stays.

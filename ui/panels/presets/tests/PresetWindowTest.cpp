@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/PresetState.h"
 #include "ui/widgets/ButtonGroup.h"
 #include "ui/panels/presets/tests/PresetRig.h"
 
@@ -281,6 +284,119 @@ TEST_F(PresetWindowTest, DockUndockAsksForTheOtherPlaceAndTheCaptionFollows) {
   EXPECT_EQ("Dock", button->getCaptionText().StdString());
   EXPECT_FALSE(w->isAttached());
   EXPECT_FALSE(prefs.GetBool(S("PresetAttached"), true));
+}
+
+TEST_F(PresetWindowTest, TheWindowsOwnCommentTextsAreNeverSavedAsAComment) {
+  // The current preset's path stops naming a readable file while another
+  // preset is still selected: the comment field then shows an error text,
+  // which must not end up in the selected preset.
+  struct Case {
+    const char* what;
+    std::function<void(TestPresetWindow&, const std::string& warm)> act;
+  };
+  const Case cases[] = {
+      {"renamed in the tree, then Close",
+       [&](TestPresetWindow& w, const std::string& warm) {
+         w.explorer->renameTo = S("Cool");
+         w.explorer->renamePath(S(warm), true);
+         click(w.getCloseButton());
+       }},
+      {"restored state names a preset that is gone",
+       [&](TestPresetWindow& w, const std::string&) {
+         hub.setGlobalPreset(S(folder.file("Gone.xml")), w.getWorkingSettings());
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const char* n : {"Warm.xml", "Cool.xml"}) std::filesystem::remove(folder.file(n));
+    const std::string warm = savePreset("Warm.xml", {{"Comments", "airy"}});
+    auto w = makeWindow();
+    choose(*w, warm);
+    ASSERT_EQ("airy", text(w->getCommentEdit())) << c.what;
+    c.act(*w, warm);
+    for (const char* n : {"Warm.xml", "Cool.xml"}) {
+      const std::string saved = readText(folder.file(n));
+      if (saved.empty()) continue;
+      EXPECT_NE(std::string::npos, saved.find("Comments=\"airy\"")) << c.what << ": " << n;
+      EXPECT_EQ(std::string::npos, saved.find("invalid preset")) << c.what << ": " << n;
+    }
+    EXPECT_TRUE(w->reported.empty()) << c.what;
+  }
+}
+
+TEST_F(PresetWindowTest, ARestoredPresetStateMovesTheSelectionToItsPreset) {
+  // Undo or a host recall replaces the names in the set's preset state.
+  auto* composite = dynamic_cast<DSP::CompositeElement*>(set.set().GetElementPointer(S("Preset State")));
+  ASSERT_NE(nullptr, composite);
+  const auto child = composite->GetChildren().find(S("Preset State"));
+  ASSERT_NE(composite->GetChildren().end(), child);
+  auto* state = dynamic_cast<DSP::PresetState::PresetState*>(child->second.element.get());
+  ASSERT_NE(nullptr, state);
+  hub.setPresetState(state);
+
+  const std::string warm = savePreset("Warm.xml", {{"Comments", "airy"}});
+  const std::string cool = savePreset("Cool.xml", {{"Comments", "dark"}});
+  auto w = makeWindow();
+  choose(*w, warm);
+  state->globalPresetName = S(cool);
+  std::vector<uint8_t> bytes(state->GetExtraBytesSize());
+  state->GetExtraBytes(bytes.data());
+  state->globalPresetName = S(warm);
+  state->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+
+  EXPECT_EQ(S(cool), hub.getGlobalPresetName());
+  EXPECT_EQ(std::vector<String>{S(cool)}, w->explorer->getSelectedFiles());
+  EXPECT_EQ("dark", text(w->getCommentEdit()));
+}
+
+TEST_F(PresetWindowTest, RenamingTheCurrentPresetOrItsFolderKeepsItCurrent) {
+  struct Case {
+    const char* what;
+    const char* renamed;  // relative to the preset folder
+    bool folder;
+  };
+  for (const Case c : {Case{"file", "Bank/Cool.xml", false}, Case{"folder", "Shelf/Warm.xml", true}}) {
+    std::filesystem::remove_all(folder.file("Bank"));
+    std::filesystem::remove_all(folder.file("Shelf"));
+    const std::string warm = savePreset("Bank/Warm.xml", {{"Comments", "airy"}});
+    auto w = makeWindow();
+    w->explorer->expandOrCollapseAll(1);
+    choose(*w, warm);
+    w->explorer->renameTo = S(c.folder ? "Shelf" : "Cool");
+    w->explorer->renamePath(S(c.folder ? folder.file("Bank") : warm), true);
+    click(w->getCloseButton());
+    const std::string now = folder.file(c.renamed);
+    ASSERT_TRUE(std::filesystem::exists(now)) << c.what;
+    EXPECT_EQ(S(now), hub.getGlobalPresetName()) << c.what;
+    EXPECT_EQ(std::vector<String>{S(now)}, w->explorer->getSelectedFiles()) << c.what;
+    EXPECT_EQ("airy", text(w->getCommentEdit())) << c.what;
+    EXPECT_TRUE(w->getDeleteButton()->isEnabled()) << c.what;
+  }
+}
+
+TEST_F(PresetWindowTest, AFailedUseTimeOrRenameSaveIsReportedWithItsPath) {
+  // A folder in place of the temporary file stops the save of that file only.
+  struct Case {
+    const char* what;
+    const char* blocked;  // the file whose save fails
+    bool rename;
+  };
+  for (const Case c : {Case{"LastUsed", "Warm.xml", false}, Case{"rename", "Cool.xml", true}}) {
+    for (const char* n : {"Warm.xml", "Cool.xml", "Warm.xml.tmp~", "Cool.xml.tmp~"})
+      std::filesystem::remove_all(folder.file(n));
+    const std::string warm = savePreset("Warm.xml");
+    auto w = makeWindow();
+    if (c.rename) choose(*w, warm);
+    std::filesystem::create_directories(folder.file(std::string(c.blocked) + ".tmp~"));
+    if (c.rename) {
+      w->explorer->renameTo = S("Cool");
+      w->explorer->renamePath(S(warm), true);
+    } else {
+      choose(*w, warm);
+    }
+    ASSERT_EQ(1u, w->reported.size()) << c.what;
+    EXPECT_EQ(S(folder.file(c.blocked)), w->reported[0].first) << c.what;
+    EXPECT_NE(std::string::npos, w->reported[0].second.StdString().find("Unable to save")) << c.what;
+  }
 }
 
 }  // namespace

@@ -350,6 +350,102 @@ TEST_F(OptionsToolWindowTest, DestructionUnregistersBothCommands) {
   EXPECT_EQ(commands.count(String("FIle.Options")), 0u);
 }
 
+// The user's close button keeps the edits and ends the showing, so that the
+// next open takes new snapshots: a Cancel then goes back to the values kept,
+// not to those of the first showing.
+TEST_F(OptionsToolWindowTest, CloseButtonKeepsTheEditsAndTheNextOpenSnapshotsAgain) {
+  Option* d = build(0);
+  const auto params = d->tabs.at(1)->getParams();
+  ASSERT_FALSE(params.empty());
+  const ParamRef edited = params.front();
+  ASSERT_TRUE(raise(Command::LaunchOptionsCommand(nullptr, 1)));
+  nudge(edited);
+  const double kept = valueOf(edited);
+
+  ASSERT_TRUE(host->requestClose());
+  host->close();
+  UI::Native::processPendingEvents();
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_FALSE(d->isVisible());
+  ASSERT_FALSE(visibility.empty());
+  EXPECT_FALSE(visibility.back());
+  EXPECT_EQ(valueOf(edited), kept);
+
+  ASSERT_TRUE(raise(Command::LaunchOptionsCommand(nullptr, 1)));
+  EXPECT_TRUE(d->isVisible());
+  nudge(edited);
+  ASSERT_NE(valueOf(edited), kept);
+  d->cancelButton->click();
+  EXPECT_EQ(valueOf(edited), kept);
+}
+
+// A page added after the product's own, counting the show and hide hooks.
+class HookTab : public UI::Dialog::OptionTab::Base {
+ public:
+  HookTab(UI::Frame* frame, UI::Window* parent) : Base(frame, parent, String("Hooks"), 0, 0, 0, 0, 0, 0) {}
+  void appendFocusChain(std::vector<UI::Window*>&) override {}
+  ParamList getParams() override { return {}; }
+  void onDialogShowStarted() override { ++showStarted; }
+  void onDialogHideStarted() override { ++hideStarted; }
+  void onDialogHidden() override { ++hidden; }
+  int showStarted = 0;
+  int hideStarted = 0;
+  int hidden = 0;
+};
+
+class HookOption : public Option {
+ public:
+  using Option::Option;
+  void createOptionTabs() override {
+    Option::createOptionTabs();
+    hooks = new HookTab(m_pFrame, this);
+    addTab(hooks, getNumTabs());
+  }
+  HookTab* hooks = nullptr;
+};
+
+// Every road that closes the window tells the current page once that the
+// hiding starts and once that it ended.
+TEST_F(OptionsToolWindowTest, EveryWayOfClosingReachesTheCurrentPagesHideHooks) {
+  enum Road { Ok, Cancel, MenuCommandAgain, CloseButton };
+  const std::pair<Road, const char*> roads[] = {
+      {Ok, "OK"}, {Cancel, "Cancel"}, {MenuCommandAgain, "menu command again"}, {CloseButton, "close button"}};
+  for (const auto& [road, name] : roads) {
+    SCOPED_TRACE(name);
+    delete dialog;
+    prefs.SetInt(String("LastOptionTab"), 3);
+    auto* d = new HookOption(hostFrame, nullptr, &set->set(), &prefs, String("7.1"), nullptr, nullptr, 3);
+    dialog = d;
+    d->init();
+    d->setHostWindow(host.get(), nullptr);
+    hostFrame->setRootWindow(d);
+    ASSERT_EQ(d->getCurrentTab(), 3u);
+    ASSERT_TRUE(raise(Command::LaunchOptionsCommand(nullptr, 3)));
+    ASSERT_TRUE(d->isVisible());
+    switch (road) {
+      case Ok:
+        d->okButton->click();
+        break;
+      case Cancel:
+        d->cancelButton->click();
+        break;
+      case MenuCommandAgain:
+        canvas->executeCommand(String("FIle.Options"), nullptr);
+        break;
+      case CloseButton:
+        host->requestClose();
+        host->close();
+        break;
+    }
+    UI::Native::processPendingEvents();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(d->hooks->showStarted, 1);
+    EXPECT_EQ(d->hooks->hideStarted, 1);
+    EXPECT_EQ(d->hooks->hidden, 1);
+    hostFrame->setRootWindow(nullptr);
+  }
+}
+
 // Without the layout's widget types the Spectrum page has no fill control:
 // the configurations that hide it still build their I/O page and the menu
 // command.
