@@ -26,7 +26,7 @@ bool Spawn(const Util::ConfigFile& store, bool silent, pid_t& pid) {
     if (end > start) words.push_back(arguments.substr(start, end - start));
     start = end + 1;
   }
-  if (silent) words.emplace_back("--silent");
+  if (silent) words.emplace_back("-silent");
 
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);

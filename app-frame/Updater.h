@@ -3,7 +3,7 @@
 // Starting the updater. Which program runs is set in the "com.Tessaly.Updater"
 // preferences: "UpdaterCommand" names the program (an absolute path),
 // "UpdaterArguments" optionally holds its arguments, one a line. The program
-// is started directly (no shell); a silent check adds "--silent".
+// is started directly (no shell); a silent check adds "-silent".
 #include <sys/types.h>
 
 #include "TsBase/Util/String.h"

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "PluginTestSupport.h"
 
@@ -230,3 +238,46 @@ TEST(PluginEntry, AllocationLogIsEmpty) {
   EXPECT_EQ(request.value1, 0u);
   EXPECT_EQ(Call(2, 1, instance.core, nullptr), kPluginNoBlock);
 }
+
+namespace {
+
+constexpr const char* kFolderNote = "TAVRO_PRIVATE_PREFERENCES_NOTE";
+
+// Run as a program of its own by the check below: makes the private folder
+// and writes its path to the note file.
+TEST(PrivatePreferences, MakesItsFolderInAProgramOfItsOwn) {
+  const char* note = std::getenv(kFolderNote);
+  if (!note) GTEST_SKIP() << "started by TheFolderGoesWithTheProgram";
+  PluginTest::UsePrivatePreferences();
+  const char* folder = std::getenv("XDG_CONFIG_HOME");
+  ASSERT_TRUE(folder);
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
+  std::ofstream(note) << folder;
+}
+
+TEST(PrivatePreferences, TheFolderGoesWithTheProgram) {
+  if (std::getenv(kFolderNote)) GTEST_SKIP();
+  char note[] = "/tmp/tavro-private-preferences-note-XXXXXX";
+  const int fd = ::mkstemp(note);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  std::string filter = "--gtest_filter=PrivatePreferences.MakesItsFolderInAProgramOfItsOwn";
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  char* argv[] = {&self[0], &filter[0], nullptr};
+  ::setenv(kFolderNote, note, 1);
+  pid_t child = 0;
+  const int spawned = ::posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, environ);
+  ::unsetenv(kFolderNote);
+  ASSERT_EQ(0, spawned);
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status));
+  std::ifstream in(note);
+  const std::string folder((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(note);
+  ASSERT_EQ(0u, folder.rfind("/tmp/tavro-plugin-tests-", 0)) << folder;
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+}
+
+}  // namespace

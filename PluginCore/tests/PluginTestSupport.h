@@ -2,11 +2,14 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "tests/support/HeapCounter.h"
 #include "PluginCore/Plugin.h"
@@ -225,16 +228,25 @@ struct HostRecorder {
   }
 };
 
-// Preferences go to a private folder for the whole test program.
+// Preferences go to a private folder for the whole test program, removed
+// when the program that made it ends (not by a forked child).
 inline void UsePrivatePreferences() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  char folder[] = "/tmp/tavro-plugin-tests-XXXXXX";
-  if (mkdtemp(folder)) {
-    setenv("XDG_CONFIG_HOME", folder, 1);
-    setenv("XDG_DATA_HOME", folder, 1);
-  }
+  struct Folder {
+    std::string path;
+    pid_t owner = ::getpid();
+    Folder() {
+      char pattern[] = "/tmp/tavro-plugin-tests-XXXXXX";
+      if (!mkdtemp(pattern)) return;
+      path = pattern;
+      setenv("XDG_CONFIG_HOME", pattern, 1);
+      setenv("XDG_DATA_HOME", pattern, 1);
+    }
+    ~Folder() {
+      std::error_code ignored;
+      if (!path.empty() && ::getpid() == owner) std::filesystem::remove_all(path, ignored);
+    }
+  };
+  static const Folder folder;
 }
 
 // An instance of the probe plug-in, created and destroyed through the entry.

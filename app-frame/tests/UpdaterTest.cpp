@@ -38,7 +38,7 @@ TEST(UpdaterTest, RunsTheConfiguredProgramWithItsArgumentsAndNoShell) {
 
 TEST(UpdaterTest, ASilentCheckPassesSilentLast) {
   Util::ConfigFile store{String("com.Tessaly.Updater")};
-  // "x = x" holds; with "--silent" after it the expression is malformed.
+  // "x = x" holds; with a word after it the expression is malformed.
   store.SetString(String("UpdaterCommand"), String("/usr/bin/test"));
   store.SetString(String("UpdaterArguments"), String("x\n=\nx"));
   pid_t pid = 0;
@@ -46,6 +46,10 @@ TEST(UpdaterTest, ASilentCheckPassesSilentLast) {
   EXPECT_EQ(0, waitFor(pid));
   ASSERT_TRUE(Updater::Spawn(store, true, pid));
   EXPECT_NE(0, waitFor(pid));
+  // "-silent = -silent" holds only when the word is exactly "-silent".
+  store.SetString(String("UpdaterArguments"), String("-silent\n="));
+  ASSERT_TRUE(Updater::Spawn(store, true, pid));
+  EXPECT_EQ(0, waitFor(pid));
   store.RemoveKey(String("UpdaterCommand"));
   store.RemoveKey(String("UpdaterArguments"));
 }

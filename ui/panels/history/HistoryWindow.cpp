@@ -43,7 +43,7 @@ void HistoryWindow::init() {
     Frame* frame = getFrame();
     clearButton_ = adaptor_->createButton(frame, this, String("Clear Button"), String("Clear"));
     clearButton_->setFixedSize(46, 18);
-    connectClick(clearButton_, this, [this]() { clearHistory(); });
+    connectClick(clearButton_, this, [this]() { onClearClicked(); });
     setToolTip(clearButton_, "Removes all history and makes the current settings the 'Initial State'");
 
     listBox_ = adaptor_->createListBox(frame, this);
@@ -96,6 +96,13 @@ void HistoryWindow::setLetterButtonState(unsigned int slot, bool set) {
   if (!button) return;
   button->setEnabled(set);
   button->setGroupAlpha(set ? kLetterAlphaSet : kLetterAlphaEmpty);
+}
+
+void HistoryWindow::selectRowInEffect(unsigned int row) {
+  if (!listBox_ || row >= listBox_->getItemCount()) return;
+  currentRow_ = row;
+  listBox_->setSelectedIndex(row, true);
+  listBox_->scrollToItem();
 }
 
 void HistoryWindow::addState(const String& name) {

@@ -89,6 +89,11 @@ class HistoryWindow : public Window {
   bool writeHistoryFile();
   Util::HistoryState* ownState() const { return state_; }
   void setLetterButtonState(unsigned int slot, bool set);
+  // Selects row without restoring it, for a state already in effect (as
+  // after showing another history): a refused restore returns to it.
+  void selectRowInEffect(unsigned int row);
+  // What a click on Clear does.
+  virtual void onClearClicked() { clearHistory(); }
 
  private:
   ListBox* listBox_ = nullptr;

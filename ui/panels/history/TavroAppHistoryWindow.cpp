@@ -183,11 +183,7 @@ void TavroAppHistoryWindow::resetHistory() {
 void TavroAppHistoryWindow::selectCurrentStep() {
   ListBox* list = getListBox();
   if (tracks_.empty() || !list) return;
-  const unsigned int step = tracks_[currentTrack_]->currentStep;
-  if (step < list->getItemCount()) {
-    list->setSelectedIndex(step, true);
-    list->scrollToItem();
-  }
+  selectRowInEffect(tracks_[currentTrack_]->currentStep);
 }
 
 void TavroAppHistoryWindow::selectItem(unsigned int track) {

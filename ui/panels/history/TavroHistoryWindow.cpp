@@ -78,12 +78,6 @@ void TavroHistoryWindow::initProduct() {
   HistoryAdaptor* adaptor = getAdaptor();
   Util::HistoryDelegate* delegate = getDelegate();
 
-  // The Clear button clears the product file as well.
-  if (auto* clear = dynamic_cast<Button*>(getClearButton())) {
-    clear->clicked.getSignal().disconnect_all_slots();
-    clear->clicked.connect(this, [this]() { resetHistory(); });
-  }
-
   style_ = std::make_unique<Native::HostWindowStyle>();
   style_->borderless = false;
   style_->utility = true;
@@ -338,6 +332,9 @@ void TavroHistoryWindow::recallPreset(unsigned int slot) {
   refreshList();
   invalidate();
 }
+
+// The Clear button clears the product file as well.
+void TavroHistoryWindow::onClearClicked() { resetHistory(); }
 
 void TavroHistoryWindow::resetHistory() {
   Util::HistoryDelegate* delegate = getDelegate();

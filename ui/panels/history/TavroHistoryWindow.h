@@ -80,6 +80,7 @@ class TavroHistoryWindow : public HistoryWindow {
   bool isPersistent() const { return persistent_; }
 
  protected:
+  void onClearClicked() override;
   // The product history file: "Tessaly <module>.hst" in a plug-in's support
   // folder; a delegate that is no plug-in keeps it beside its own history
   // file, as that file's path + ".product".

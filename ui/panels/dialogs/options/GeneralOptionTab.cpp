@@ -1,5 +1,7 @@
 #include "ui/panels/dialogs/options/GeneralOptionTab.h"
 
+#include <variant>
+
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginDefinition.h"
 #include "TsBase/Util/ConfigFile.h"
@@ -12,6 +14,7 @@
 #include "ui/panels/dialogs/BufferSizeDialog.h"
 #include "ui/panels/dialogs/DelayCompensationDialog.h"
 #include "ui/panels/dialogs/HostSyncViewer.h"
+#include "ui/panels/dialogs/ModuleOptionTab.h"
 #include "ui/panels/plugin-window/MainPluginWindow.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroCheckBox.h"
@@ -32,6 +35,15 @@ SaffronProperCheckBox::Traits filledTraits() {
   SaffronProperCheckBox::Traits traits;
   traits.filledImage = true;
   return traits;
+}
+
+// The bool setting of the global element, or null (and noted among the
+// left-out settings) when the element or the setting is missing.
+Controller::BoolParam* findBool(DSP::ElementDispatcher* global, const char* name) {
+  const SettingRef setting{global, name, SettingKind::Bool};
+  const Base::ParamRef param = findSetting(setting);
+  if (!isSet(param)) collectSettings({setting});
+  return std::get<Controller::BoolParam*>(param);
 }
 
 void setToolTip(Window* window, const char* text) { window->setProperty<String>("ToolTip", String(text)); }
@@ -64,30 +76,31 @@ General::General(Frame* frame, Window* parent, DSP::ElementDispatcher* global, U
   analyticsStore_->Synchronize();
   analyticsParam_.reset(new Controller::BoolParamConfigFile(false, analyticsStore_.get(), String(kAnalyticsKey), true));
 
-  const auto boolParam = [this](const char* name) {
-    return global_ ? global_->GetBoolController(String(name)) : nullptr;
-  };
+  // A control whose setting the global element does not answer is not made:
+  // its slot stays null, and it is out of getParams and the Tab order.
   const auto globalBox = [&](unsigned int slot, const char* name, const char* label, const char* param,
-                             const char* tip) {
-    auto* box = new TavroCheckBox(frame, this, String(name), String(label), boolParam(param), filledTraits(),
+                             const char* tip) -> TavroCheckBox* {
+    Controller::BoolParam* bound = findBool(global_, param);
+    if (!bound) return nullptr;
+    auto* box = new TavroCheckBox(frame, this, String(name), String(label), bound, filledTraits(),
                                   TavroCheckBox::TavroCheckBoxColorDefault);
     setToolTip(box, tip);
     checkBoxes[slot] = box;
     return box;
   };
   const auto slider = [&](unsigned int slot, const char* name, const char* label, const char* param,
-                          const char* tip) {
-    auto* group = new TavroSliderGroup(frame, this, String(name), String(label), OrientationHorizontal,
-                                       global_ ? global_->GetFloatController(String(param)) : nullptr);
+                          const char* tip) -> TavroSliderGroup* {
+    TavroSliderGroup* group = makeBoundSliderGroup(frame, this, global_, param, name, label);
+    if (!group) return nullptr;
     group->setDecimalPlaces(0);
     setToolTip(group, tip);
     sliderGroups[slot] = group;
     return group;
   };
   const auto combo = [&](unsigned int slot, const char* name, const char* label, const char* param,
-                         const char* tip) {
-    auto* box = new TavroComboBox(frame, this, String(name), String(label),
-                                  global_ ? global_->GetEnumController(String(param)) : nullptr);
+                         const char* tip) -> TavroComboBox* {
+    TavroComboBox* box = makeBoundComboBox(frame, this, global_, param, name, label);
+    if (!box) return nullptr;
     setToolTip(box, tip);
     comboBoxes[slot] = box;
     return box;
@@ -107,17 +120,20 @@ General::General(Frame* frame, Window* parent, DSP::ElementDispatcher* global, U
          "The speed (frames per second) used to display and update meters. Faster frame rates are smoother, but "
          "require more CPU");
   SliderGroup* opacity = slider(kOpacitySlider, "Opacity Slider", "Opacity", "Global Opacity", "Adjusts the transparency");
-  showIn(opacity, inPlugin);
-  opacity->setReadoutVisible(inPlugin);
+  if (opacity) {
+    showIn(opacity, inPlugin);
+    opacity->setReadoutVisible(inPlugin);
+  }
   globalBox(kInactiveOverlayBox, "Show Panel Inactive Overlay CheckBox", "Dim controls when\nbypassed",
             "Global Show Panel Inactive Overlay",
             "Turns on/off the dimming effect over touchscreens when bypass is enabled");
   combo(kHistoryDepthCombo, "History Depth ComboBox", "History Depth", "Global History Depth",
         "Sets how many undo levels are remembered in the History dialog");
-  showIn(combo(kKeyboardSupportCombo, "Keyboard Support ComboBox", "Keyboard Support", "Global Keyboard Support",
-               "Sets the level of keyboard shortcut support to None, Minimal (TAB/Enter/arrow keys only) or Full. Use "
-               "Minimal or None to avoid conflicts with your host's keyboard shortcuts"),
-         inPlugin);
+  if (Window* keyboard = combo(kKeyboardSupportCombo, "Keyboard Support ComboBox", "Keyboard Support",
+                               "Global Keyboard Support",
+                               "Sets the level of keyboard shortcut support to None, Minimal (TAB/Enter/arrow keys only) "
+                               "or Full. Use Minimal or None to avoid conflicts with your host's keyboard shortcuts"))
+    showIn(keyboard, inPlugin);
 
   hostLabel_ = new Text(frame, this, String("Host Title"), String("Host"), checked_value<unsigned int>(),
                         LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),
@@ -164,9 +180,11 @@ General::General(Frame* frame, Window* parent, DSP::ElementDispatcher* global, U
   TavroCheckBox* lowLatency =
       globalBox(kLowLatencyBox, "Enable Low Latency CheckBox", "Low latency\nRTAS/AAX processing",
                 "Global Enable Low Latency Buffers", "Helps reduce latency in Pro Tools, but will cause higher CPU usage");
-  if (Controller::BoolParam* p = boolParam("Global Enable Low Latency Buffers"))
-    p->valueChanged.connect(this, [this](const bool&) { onLowLatencyChanged(); });
-  lowLatency->hide();
+  if (lowLatency) {
+    global_->GetBoolController(String("Global Enable Low Latency Buffers"))
+        ->valueChanged.connect(this, [this](const bool&) { onLowLatencyChanged(); });
+    lowLatency->hide();
+  }
 
   auto* modulePreset = new TavroCheckBox(frame, this, String("Module Preset Manager Checkbox"),
                                          String("Module Preset Manager changes\nwith module selection"),
@@ -210,6 +228,7 @@ General::~General() = default;
 void General::OnLayoutLoaded() {
   if (!plugin_) return;
   Window* keyboard = comboBoxes[kKeyboardSupportCombo];
+  if (!keyboard) return;
   keyboard->setBounds(573, 98, keyboard->getWidth(), keyboard->getHeight());
 }
 
@@ -228,19 +247,12 @@ void General::onPaletteChanged() {
 }
 
 void General::appendFocusChain(std::vector<Window*>& chain) {
-  chain.push_back(checkBoxes[kMetersBox]);
-  chain.push_back(checkBoxes[kToolTipsBox]);
-  chain.push_back(sliderGroups[kFPSSlider]);
-  chain.push_back(sliderGroups[kOpacitySlider]);
-  chain.push_back(checkBoxes[kInactiveOverlayBox]);
-  chain.push_back(buttons[kDelayCompensationButton]);
-  chain.push_back(buttons[kBufferSizeButton]);
-  chain.push_back(buttons[kHostSyncButton]);
-  chain.push_back(checkBoxes[kLowLatencyBox]);
-  chain.push_back(comboBoxes[kHistoryDepthCombo]);
-  chain.push_back(comboBoxes[kKeyboardSupportCombo]);
-  chain.push_back(comboBoxes[kUpdateIntervalCombo]);
-  chain.push_back(buttons[kRunUpdaterButton]);
+  appendExisting(chain, {checkBoxes[kMetersBox], checkBoxes[kToolTipsBox], sliderGroups[kFPSSlider],
+                         sliderGroups[kOpacitySlider], checkBoxes[kInactiveOverlayBox],
+                         buttons[kDelayCompensationButton], buttons[kBufferSizeButton], buttons[kHostSyncButton],
+                         checkBoxes[kLowLatencyBox], comboBoxes[kHistoryDepthCombo],
+                         comboBoxes[kKeyboardSupportCombo], comboBoxes[kUpdateIntervalCombo],
+                         buttons[kRunUpdaterButton]});
 }
 
 ParamList General::getParams() {
@@ -283,7 +295,7 @@ int General::readUpdateInterval() {
 
 void General::writeUpdateInterval(int value) {
   Util::ConfigFile store{String("com.%1.%2").Arg("Tessaly").Arg("Updater")};
-  store.SetIntForHost(String(Updater::kIntervalKey), value < 0 || value > 3 ? 0 : value);
+  store.SetIntForHost(String(Updater::kIntervalKey), value > 3 ? 0 : value);
 }
 
 void General::onDelayCompensationClicked() { toggle(delayCompensation_); }
@@ -297,7 +309,7 @@ void General::onCheckNowClicked() {
 }
 
 void General::onLowLatencyChanged() {
-  if (!plugin_) return;
+  if (!plugin_ || !checkBoxes[kLowLatencyBox]) return;
   plugin_->SetLowLatencyBuffers(1, checkBoxes[kLowLatencyBox]->isChecked());
 }
 

@@ -78,7 +78,8 @@ class General : public Base {
   void closeHostDialogs();
 
   // "UpdateInterval" of "com.Tessaly.Updater": 0 Never, 1 Daily, 2 Weekly,
-  // 3 Monthly; absent 0. Writing stores a value above 3 as 0.
+  // 3 Monthly; absent 0. Writing stores a value above 3 as 0; a negative one
+  // is kept, and selects no item, as any stored value out of range.
   static int readUpdateInterval();
   static void writeUpdateInterval(int value);
 

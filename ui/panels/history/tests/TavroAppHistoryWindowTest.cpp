@@ -145,6 +145,25 @@ TEST_F(AppHistoryTest, ARefusedRestoreKeepsTheChainAndTheTrimOfTheStepInEffect) 
   EXPECT_EQ(1u, window->getTrackHistories()[0]->currentStep);
 }
 
+TEST_F(AppHistoryTest, ARefusedRestoreAfterATrackSwitchReturnsToTheTracksStep) {
+  window->setTrackCount(2);
+  edit("first", 100, 2000, 0.25f);
+  edit("second", 300, 4000, 0.75f);
+  window->undo();
+  window->selectItem(1);
+  window->selectItem(0);
+  ASSERT_EQ(1u, selected());
+  delegate->refuse = true;
+  window->undo();
+  EXPECT_EQ(1u, window->getFailedRestores());
+  EXPECT_EQ(1u, selected());
+  EXPECT_EQ(1u, window->getTrackHistories()[0]->currentStep);
+  // The next step still discards the redo row of the step in effect.
+  delegate->refuse = false;
+  edit("third", 500, 600, 0.5f);
+  EXPECT_EQ((Strings{"<Initial State>", "first", "third"}), names());
+}
+
 TEST_F(AppHistoryTest, TheTrackHistoriesFollowTheProject) {
   // Three tracks, each with its own steps: track i gets i + 1 of them.
   window->setTrackCount(3);

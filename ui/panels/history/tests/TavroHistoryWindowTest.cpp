@@ -16,6 +16,7 @@
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/history/HistoryAdaptor.h"
 #include "ui/panels/history/tests/HistoryTestSupport.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/saffron/SaffronDivider.h"
@@ -221,6 +222,32 @@ TEST_F(ProductHistoryTest, APersistentWindowKeepsItsHistoryAcrossRuns) {
   EXPECT_EQ(sizesOf({5}), sizes());
   EXPECT_FALSE(std::ifstream(productFile()).good());
   EXPECT_FALSE(window->getLetterButton(1)->isEnabled());
+}
+
+TEST_F(ProductHistoryTest, ClearResetsBothFilesAndKeepsTheButtonsCommand) {
+  unsigned int commandRuns = 0;
+  Command::CommandManager::connectCommandImpl(
+      canvas->getCommandManager()->registerCommand(String("History Clear Test"),
+                                                   Command::CommandManager::CommandDescription()),
+      root, [&commandRuns](const Command::CommandInvocation&) {
+        ++commandRuns;
+        return true;
+      });
+  make(true);
+  steps(1, 3);
+  window.reset();
+  make(true);
+  ASSERT_TRUE(std::ifstream(productFile()).good());
+  ASSERT_EQ(4u, names().size());
+  auto* clear = dynamic_cast<UI::Button*>(window->getClearButton());
+  ASSERT_TRUE(clear);
+  clear->setProperty<String>("CommandID", String("History Clear Test"));
+  delegate.value = "5";
+  clear->clicked();
+  EXPECT_EQ((Strings{"<Initial State>"}), names());
+  EXPECT_EQ(sizesOf({5}), sizes());
+  EXPECT_FALSE(std::ifstream(productFile()).good());
+  EXPECT_EQ(1u, commandRuns);
 }
 
 // A plug-in keeps its product history as "Tessaly <module>.hst" in its

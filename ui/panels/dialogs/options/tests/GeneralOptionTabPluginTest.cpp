@@ -10,6 +10,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "ui/panels/dialogs/DelayCompensationDialog.h"
 #include "ui/panels/dialogs/options/GeneralOptionTab.h"
+#include "ui/panels/plugin-window/MainPluginWindow.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/widgets/CheckBox.h"
@@ -35,8 +36,30 @@ PluginTest::ProbePluginFactory& factoryFor(bool suite) {
       std::unique_ptr<PluginDefinition>(new NamedDefinition("Tavro7EQ")), {String("DSP/AutomatableParamList.txt")});
   return suite ? suiteFactory : moduleFactory;
 }
+// The suite's id with this system's editor window.
+class EditorFactory : public PluginTest::ProbePluginFactory {
+ public:
+  EditorFactory()
+      : ProbePluginFactory(std::unique_ptr<PluginDefinition>(new NamedDefinition("Tavro7")),
+                           {String("DSP/AutomatableParamList.txt")}) {}
+  std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override {
+    return UI::createPluginEditorCanvas(plugin);
+  }
+  std::unique_ptr<PluginEditor> CreateEditor(PluginEditorCanvas& canvas, void* parent, const int32_t position[2],
+                                             Plugin& plugin, const PluginEditorNativeState& state) override {
+    return UI::createPluginEditor<UI::MainPluginWindow>(canvas, parent, position, plugin, state);
+  }
+};
+EditorFactory& editorFactory() {
+  static EditorFactory factory;
+  return factory;
+}
 bool g_suite = true;
-PluginFactory* lookup(const PluginLaunchOptions&) { return &factoryFor(g_suite); }
+bool g_editor = false;
+PluginFactory* lookup(const PluginLaunchOptions&) {
+  if (g_editor) return &editorFactory();
+  return &factoryFor(g_suite);
+}
 int32_t call(uint32_t op, uint32_t slot, PluginCore* core, void* block) {
   return PluginCoreDispatch(&lookup, kPluginInterfaceMagic, op, slot, core, block, 0);
 }
@@ -56,6 +79,7 @@ class GeneralOptionTabPluginTest : public widget_test::WidgetFixture {
     root = nullptr;
     if (core) call(7, 1, core, nullptr);
     product.reset();
+    g_editor = false;
   }
   Plugin* makePlugin(bool suite) {
     g_suite = suite;
@@ -121,6 +145,29 @@ TEST_F(GeneralOptionTabPluginTest, AResetOfTheHiddenLowLatencyBoxReachesThePlugi
   ASSERT_EQ(before + 2, calls.size());
   EXPECT_EQ(1u, calls[before].slot);
   EXPECT_EQ(1u, calls[before + 1].slot);
+}
+
+TEST_F(GeneralOptionTabPluginTest, OpeningTheTabPushesTheStoredOpacityToTheMainWindow) {
+  g_editor = true;
+  Plugin* plugin = makePlugin(true);
+  ASSERT_TRUE(plugin);
+  ASSERT_TRUE(plugin->instantiateUI(reinterpret_cast<void*>(uintptr_t(0x4a00007)), 0, 0, 0, 0, false, false));
+  auto* main = dynamic_cast<UI::MainPluginWindow*>(plugin->GetEditor());
+  ASSERT_TRUE(main);
+  ASSERT_EQ(255u, main->getOpacity());
+  Controller::FloatParam* opacity = global->GetFloatController(String("Global Opacity"));
+  opacity->set(50.0f);
+  EXPECT_EQ(255u, main->getOpacity());
+
+  tab = new General(frame, root, global, &preferences, plugin);
+  EXPECT_EQ(128u, main->getOpacity()) << "before the user touches anything";
+  // Later changes follow, also after the tab has gone.
+  opacity->set(100.0f);
+  EXPECT_EQ(255u, main->getOpacity());
+  delete tab;
+  tab = nullptr;
+  opacity->set(20.0f);
+  EXPECT_EQ(51u, main->getOpacity());
 }
 
 }  // namespace

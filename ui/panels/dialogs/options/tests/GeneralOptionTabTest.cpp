@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "controller/Param.h"
 #include "controller/ParamConfigFile.h"
 #include "dsp/element/ElementDispatcher.h"
+#include "ui/panels/dialogs/ModuleOptionTab.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/core/Palette.h"
@@ -82,9 +84,15 @@ class GeneralOptionTabTest : public widget_test::WidgetFixture {
     store.RemoveKeyForHost(String(key));
     store.Synchronize();
   }
-  General* makeTab() {
-    tab = new General(frame, root, global, &preferences, nullptr);
+  General* makeTab() { return makeTabOn(global); }
+  General* makeTabOn(DSP::ElementDispatcher* element) {
+    tab = new General(frame, root, element, &preferences, nullptr);
     return tab;
+  }
+  static std::vector<std::string> namesOf(const std::vector<UI::Window*>& windows) {
+    std::vector<std::string> names;
+    for (UI::Window* w : windows) names.push_back(w ? w->getName().StdString() : std::string("-"));
+    return names;
   }
   UI::Window* child(const char* name) const { return tab->findChild(String(name)); }
 
@@ -249,6 +257,11 @@ TEST_F(GeneralOptionTabTest, TheUpdateIntervalIsReadAndWrittenInTheUpdatersDomai
   EXPECT_EQ(0, General::readUpdateInterval());
   General::writeUpdateInterval(5);
   EXPECT_EQ(0, General::readUpdateInterval());
+  General::writeUpdateInterval(-1);
+  EXPECT_EQ(-1, General::readUpdateInterval());
+  delete tab;
+  makeTab();
+  EXPECT_FALSE(tab->comboBoxes[General::kUpdateIntervalCombo]->getSelection().valid());
 }
 
 TEST_F(GeneralOptionTabTest, TheModulePresetBoxFollowsTheStoredPreference) {
@@ -295,6 +308,125 @@ TEST_F(GeneralOptionTabTest, APaletteWithoutTheEntriesGivesColourZero) {
   makeTab();
   EXPECT_EQ(0u, tab->checkBoxes[General::kMetersBox]->getProperty<unsigned int>("Color").value_or(1u));
   EXPECT_EQ(0u, tab->sliderGroups[General::kFPSSlider]->getProperty<unsigned int>("Color").value_or(1u));
+}
+
+TEST_F(GeneralOptionTabTest, AControlWhoseGlobalSettingIsMissingIsLeftOut) {
+  struct Case {
+    const char* what;
+    DSP::ElementDispatcher* element;
+  };
+  const Case cases[] = {{"no global element", nullptr},
+                        {"an element without the global settings",
+                         dynamic_cast<DSP::ElementDispatcher*>(product->element("Equalizer"))}};
+  const std::vector<std::string> missing{"Global Enable Meters",
+                                         "Global Enable Tooltips",
+                                         "Global FPS",
+                                         "Global Opacity",
+                                         "Global Show Panel Inactive Overlay",
+                                         "Global History Depth",
+                                         "Global Keyboard Support",
+                                         "Global Enable Low Latency Buffers"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UI::Dialog::OptionTab::clearLeftOutSettings();
+    makeTabOn(c.element);
+    for (const char* name : {"Enable Meters CheckBox", "Enable ToolTips CheckBox", "FPS Slider", "Opacity Slider",
+                             "Show Panel Inactive Overlay CheckBox", "History Depth ComboBox",
+                             "Keyboard Support ComboBox", "Enable Low Latency CheckBox"})
+      EXPECT_EQ(nullptr, child(name)) << name;
+    for (unsigned int slot : {General::kMetersBox, General::kToolTipsBox, General::kInactiveOverlayBox,
+                              General::kLowLatencyBox})
+      EXPECT_EQ(nullptr, tab->checkBoxes[slot]) << slot;
+    EXPECT_EQ(nullptr, tab->sliderGroups[General::kFPSSlider]);
+    EXPECT_EQ(nullptr, tab->sliderGroups[General::kOpacitySlider]);
+    EXPECT_EQ(nullptr, tab->comboBoxes[General::kHistoryDepthCombo]);
+    EXPECT_EQ(nullptr, tab->comboBoxes[General::kKeyboardSupportCombo]);
+
+    // The unbound controls stay, in their Tab order.
+    std::vector<UI::Window*> chain;
+    tab->appendFocusChain(chain);
+    EXPECT_EQ((std::vector<std::string>{"Delay Compensation Dialog Button", "Buffer Size Dialog Button",
+                                        "Host Sync Viewer Dialog Button", "Update Interval ComboBox",
+                                        "Run Updater Button"}),
+              namesOf(chain));
+    const std::vector<UI::Dialog::OptionTab::ParamRef> onlyAnalytics{
+        static_cast<Controller::BoolParam*>(tab->getAnalyticsParam())};
+    EXPECT_EQ(onlyAnalytics, tab->getParams());
+    std::vector<std::string> leftOut;
+    for (const String& n : UI::Dialog::OptionTab::leftOutSettings()) leftOut.push_back(n.StdString());
+    std::sort(leftOut.begin(), leftOut.end());
+    std::vector<std::string> expected = missing;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, leftOut);
+
+    tab->saveSnapshot();
+    tab->getAnalyticsParam()->set(true);
+    tab->restoreSnapshot();
+    EXPECT_FALSE(tab->getAnalyticsParam()->get());
+    tab->resetToDefaults();
+    delete tab;
+    tab = nullptr;
+  }
+  UI::Dialog::OptionTab::clearLeftOutSettings();
+}
+
+TEST_F(GeneralOptionTabTest, CancelPutsBackTheValuesAtShowTimeAndLeavesThePreferencesAlone) {
+  Controller::BoolParam* meters = global->GetBoolController(String("Global Enable Meters"));
+  Controller::BoolParam* tooltips = global->GetBoolController(String("Global Enable Tooltips"));
+  Controller::FloatParam* fps = global->GetFloatController(String("Global FPS"));
+  Controller::FloatParam* opacity = global->GetFloatController(String("Global Opacity"));
+  Controller::BoolParam* overlay = global->GetBoolController(String("Global Show Panel Inactive Overlay"));
+  Controller::BoolParam* lowLatency = global->GetBoolController(String("Global Enable Low Latency Buffers"));
+  Controller::EnumParam* depth = global->GetEnumController(String("Global History Depth"));
+  Controller::EnumParam* keyboard = global->GetEnumController(String("Global Keyboard Support"));
+  // Values at show time away from the defaults, so that a Reset would not pass.
+  meters->set(false);
+  tooltips->set(false);
+  fps->set(45.0f);
+  opacity->set(60.0f);
+  overlay->set(false);
+  lowLatency->set(true);
+  depth->set(2);
+  keyboard->set(2);
+  makeTab();
+  tab->getAnalyticsParam()->set(true);
+
+  tab->saveSnapshot();
+  meters->set(true);
+  tooltips->set(true);
+  fps->set(10.0f);
+  opacity->set(90.0f);
+  overlay->set(true);
+  lowLatency->set(false);
+  depth->set(0);
+  keyboard->set(0);
+  tab->getAnalyticsParam()->set(false);
+  tab->comboBoxes[General::kUpdateIntervalCombo]->userSelectedIndex(2);
+  tab->checkBoxes[General::kModulePresetBox]->userToggled();
+  tab->restoreSnapshot();
+
+  EXPECT_FALSE(meters->get());
+  EXPECT_FALSE(tooltips->get());
+  EXPECT_FLOAT_EQ(45.0f, fps->get());
+  EXPECT_FLOAT_EQ(60.0f, opacity->get());
+  EXPECT_FALSE(overlay->get());
+  EXPECT_TRUE(lowLatency->get());
+  EXPECT_EQ(2u, depth->get());
+  EXPECT_EQ(2u, keyboard->get());
+  EXPECT_TRUE(tab->getAnalyticsParam()->get());
+  // The bound controls show the restored values.
+  EXPECT_FALSE(tab->checkBoxes[General::kMetersBox]->isChecked());
+  EXPECT_TRUE(tab->checkBoxes[General::kAnalyticsBox]->isChecked());
+  // The stored analytics switch follows, and the program heard each change.
+  {
+    Util::ConfigFile store{String("com.tessaly.Tavro7.Analytics")};
+    store.Synchronize();
+    EXPECT_TRUE(store.GetBool(String("EnableAnalytics"), false));
+  }
+  EXPECT_EQ((std::vector<bool>{true, false, true}), analyticsRuns);
+  // The update interval and the module preset preference are not undone.
+  EXPECT_EQ(2, General::readUpdateInterval());
+  EXPECT_FALSE(preferences.GetBool(String("ModulePresetWindowFollowsSelectedModule"), true));
 }
 
 }  // namespace
