@@ -72,6 +72,28 @@ TEST_F(PresetWindowTest, CompareTwiceReturnsToTheEditsAndTheStoredPresetInBetwee
   EXPECT_EQ(edited, liveValue(key));
 }
 
+// Showing the undocked window again must not overwrite the edits that
+// Compare set aside under "<Working Settings>" with the stored preset.
+TEST_F(PresetWindowTest, ShowingTheUndockedWindowAgainKeepsTheEditsCompareSetAside) {
+  const std::string warm = savePreset("Warm.xml");
+  const Preset::ParamKey key = editableParam();
+  ASSERT_FALSE(key.first.IsEmpty());
+  const std::string stored = liveValue(key);
+  auto w = makeWindow(false);
+  choose(*w, warm);
+  ASSERT_TRUE(edit(key));
+  const std::string edited = liveValue(key);
+  click(w->getCompareButton());
+  ASSERT_EQ(stored, liveValue(key));
+
+  w->setVisible(false);
+  w->showPresetWindow();
+  EXPECT_FALSE(w->isModified());
+  click(w->getCompareButton());
+  EXPECT_TRUE(w->isModified());
+  EXPECT_EQ(edited, liveValue(key));
+}
+
 TEST_F(PresetWindowTest, ChoosingAnotherPresetKeepsTheEditsAsWorkingSettings) {
   const std::string a = savePreset("A.xml");
   const std::string b = savePreset("Bank/B.xml");

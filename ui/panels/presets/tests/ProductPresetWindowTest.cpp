@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,7 +52,10 @@ class PlainInterface : public Preset::PresetDSPInterfaceBase {
 
 class ProductPresetWindowTest : public preset_test::PresetRig {
  protected:
-  ProductPresetWindowTest() { root->setBounds(0, 0, 800, 700); }
+  ProductPresetWindowTest() {
+    frame->setRect(UI::Rect(0, 799, 0, 699));
+    root->setBounds(0, 0, 800, 700);
+  }
 
   // The window is made, then built by its init, as the groups do.
   template <typename W, typename... Args>
@@ -130,6 +134,75 @@ TEST_F(ProductPresetWindowTest, ResizingKeepsTheControlsAtTheirEdges) {
     UI::Window* check = w->getShowAtStartupCheckBox();
     const UI::Window* add = w->getAddButton();
     EXPECT_EQ(add->getRect().top + add->getHeight() / 2 - check->getHeight() / 2, check->getRect().top) << at;
+  }
+}
+
+TEST_F(ProductPresetWindowTest, NoShownControlCoversAnotherAndClicksReachTheirButton) {
+  // As the group ships it: undocked, and attached inside the dialog.
+  for (const bool attached : {false, true}) {
+    const std::string at = attached ? "attached" : "undocked";
+    auto w = make<ProductWindow>(&prefs, &hub, S(""));
+    if (attached) w->setAttached(true);
+    ASSERT_EQ(479, w->getWidth()) << at;
+    // The check box and its text (a sibling window) count as one control.
+    auto* box = dynamic_cast<UI::CheckBox*>(w->getShowAtStartupCheckBox());
+    ASSERT_NE(nullptr, box) << at;
+    UI::Window* boxText = box->getLabelWindow();
+    struct Control {
+      std::string name;
+      UI::Rect r;
+    };
+    std::vector<Control> controls;
+    for (UI::Window* child : w->getChildren()) {
+      if (!shown(child) || child == w->getBackground() || child == boxText) continue;
+      UI::Rect r = child->getRect();
+      if (child == box && shown(boxText)) {
+        const UI::Rect t = boxText->getRect();
+        r = UI::Rect(std::min(r.left, t.left), std::max(r.right, t.right), std::min(r.top, t.top),
+                     std::max(r.bottom, t.bottom));
+      }
+      controls.push_back({child->getName().StdString(), r});
+    }
+    auto text = [](const Control& c) {
+      return c.name + " (" + std::to_string(c.r.left) + "," + std::to_string(c.r.top) + ")-(" +
+             std::to_string(c.r.right) + "," + std::to_string(c.r.bottom) + ")";
+    };
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const UI::Rect a = controls[i].r;
+      EXPECT_TRUE(a.left >= 0 && a.top >= 0 && a.right < w->getWidth() && a.bottom < w->getHeight())
+          << at << ": " << text(controls[i]) << " leaves the window";
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        const UI::Rect b = controls[j].r;
+        const bool apart = a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
+        EXPECT_TRUE(apart) << at << ": " << text(controls[i]) << " covers " << text(controls[j]);
+      }
+    }
+
+    // A click at each button's centre reaches that button and leaves the
+    // check box's preference alone.
+    UI::Window* check = w->getShowAtStartupCheckBox();
+    for (UI::Window* target : {w->getDeleteButton(), w->getNewFolderButton(), w->getUpdateButton()}) {
+      auto* button = dynamic_cast<UI::Button*>(target);
+      ASSERT_NE(nullptr, button) << at;
+      const bool wasEnabled = button->isEnabled();
+      button->setEnabled(true);
+      int clicks = 0;
+      ScopedConnection counted(button->clicked.connect([&clicks]() { ++clicks; }));
+      const bool showAtStartup = w->isShowAtStartup();
+      const UI::Rect r = target->getFrameRect();
+      const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      mouse(UI::MouseLeftDown, x, y);
+      mouse(UI::MouseLeftUp, x, y);
+      EXPECT_EQ(1, clicks) << at << ": " << target->getName().StdString();
+      EXPECT_EQ(showAtStartup, w->isShowAtStartup()) << at << ": " << target->getName().StdString();
+      button->setEnabled(wasEnabled);
+    }
+    // The check box still takes its own clicks.
+    const bool before = w->isShowAtStartup();
+    const UI::Rect r = check->getFrameRect();
+    mouse(UI::MouseLeftDown, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    mouse(UI::MouseLeftUp, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_NE(before, w->isShowAtStartup()) << at;
   }
 }
 
