@@ -92,6 +92,7 @@ void CompositeElement::RegisterChildParams(ElementDispatcher* child, const Eleme
       case 0: {
         const BoolParamConfig& b = boost::get<BoolParamConfig>(config);
         if (!b.ID.Length()) break;
+        if (b.Alias.valid()) AddParamAlias(b.Alias.get(), b.ID);
         auto handle = registerBoolParam(paramCount_++, b.ID, b.Default, &boolValues_[b.ID]);
         for (const String& id : b.ChildParamIDs) handle.Bind(child, child->GetParamIndexForID(id));
         if (b.Units.valid()) handle.SetUnits(b.Units.get());
@@ -102,6 +103,7 @@ void CompositeElement::RegisterChildParams(ElementDispatcher* child, const Eleme
       case 1: {
         const FloatParamConfig& f = boost::get<FloatParamConfig>(config);
         if (!f.ID.Length()) break;
+        if (f.Alias.valid()) AddParamAlias(f.Alias.get(), f.ID);
         const value_range<float> range = f.Range.valid() ? f.Range.get() : value_range<float>(0.0f, 1.0f);
         auto handle = registerFloatParam(paramCount_++, f.ID, range, f.Default, &floatValues_[f.ID]);
         const bool invert = f.Invert.valid() && f.Invert.get();
@@ -125,6 +127,7 @@ void CompositeElement::RegisterChildParams(ElementDispatcher* child, const Eleme
       case 2: {
         const EnumParamConfig& e = boost::get<EnumParamConfig>(config);
         if (!e.ID.Length()) break;
+        if (e.Alias.valid()) AddParamAlias(e.Alias.get(), e.ID);
         std::vector<String>& captions = enumCaptions_[childName][e.ID];
         std::vector<const char*>& pointers = enumCaptionPointers_[childName][e.ID];
         captions.clear();

@@ -57,6 +57,7 @@ void ReadCommon(const TiXmlElement* e, P& p) {
   p.ID = Attr(e, "ID");
   p.Units = TextAttr(e, "Units");
   p.ChildParamIDs = ChildIDs(e);
+  p.Alias = TextAttr(e, "Alias");
   p.Serialize = LowerFlag(e, "Serialize");
   if (Has(e, "SerializeToConfig")) {
     const bool on = Attr(e, "SerializeToConfig").ToLower() == String("true");

@@ -15,6 +15,8 @@ struct BoolParamConfig {
   String ID;
   checked_value<String> Units;
   std::vector<String> ChildParamIDs;
+  // "Alias": a second name the composite answers for this parameter (not saved).
+  checked_value<String> Alias;
   checked_value<bool> Serialize;
   checked_value<bool> SerializeToConfig;
   checked_value<bool> GlobalBypass;
@@ -25,6 +27,8 @@ struct FloatParamConfig {
   String ID;
   checked_value<String> Units;
   std::vector<String> ChildParamIDs;
+  // "Alias": a second name the composite answers for this parameter (not saved).
+  checked_value<String> Alias;
   checked_value<bool> Invert;
   checked_value<bool> Serialize;
   checked_value<bool> SerializeToConfig;
@@ -42,6 +46,8 @@ struct EnumParamConfig {
   String ID;
   checked_value<String> Units;
   std::vector<String> ChildParamIDs;
+  // "Alias": a second name the composite answers for this parameter (not saved).
+  checked_value<String> Alias;
   checked_value<bool> Serialize;
   checked_value<bool> SerializeToConfig;
   checked_value<int> Default;

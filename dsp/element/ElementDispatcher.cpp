@@ -63,6 +63,7 @@ struct ElementDispatcher::Store {
   std::vector<Registration> registrations;
   std::map<String, unsigned> indexByName;
   std::vector<String> nameByIndex;
+  std::map<String, String> aliases;
   bool sealed = false;
   std::list<float> forwardedFloatCells;
   std::list<bool> forwardedBoolCells;
@@ -504,13 +505,13 @@ class GetValueVisitor : public boost::static_visitor<ParamValue> {
 }  // namespace
 
 ParamValue ElementDispatcher::GetParamValue(ElementThreadID thread, const String& name) const {
-  auto it = store_->params.find(name);
+  auto it = store_->params.find(ResolveParamName(name));
   if (it == store_->params.end()) return ParamValue(0.0f);
   return boost::apply_visitor(GetValueVisitor(thread), it->second);
 }
 
 void ElementDispatcher::SetParamValue(ElementThreadID thread, const String& name, const ParamValue& value) {
-  auto it = store_->params.find(name);
+  auto it = store_->params.find(ResolveParamName(name));
   if (it == store_->params.end() || it->second.which() != value.which()) return;
   const ParamValueSource source(0, thread);
   switch (value.which()) {
@@ -591,25 +592,33 @@ class IndexVisitor : public boost::static_visitor<unsigned> {
 
 }  // namespace
 
+void ElementDispatcher::AddParamAlias(const String& alias, const String& name) { store_->aliases[alias] = name; }
+
+String ElementDispatcher::ResolveParamName(const String& name) const {
+  if (store_->aliases.empty() || store_->params.count(name)) return name;
+  auto a = store_->aliases.find(name);
+  return a == store_->aliases.end() ? name : a->second;
+}
+
 unsigned ElementDispatcher::GetParamIndexForID(const String& name) const {
-  auto it = store_->params.find(name);
+  auto it = store_->params.find(ResolveParamName(name));
   return it == store_->params.end() ? kNoIndex : boost::apply_visitor(IndexVisitor(), it->second);
 }
 
 ElementDispatcherParam<float>* ElementDispatcher::GetFloatDispatcherParam(const String& name) const {
-  auto it = store_->params.find(name);
+  auto it = store_->params.find(ResolveParamName(name));
   if (it == store_->params.end() || it->second.which() != kParamFloat) return nullptr;
   return dynamic_cast<ElementDispatcherParam<float>*>(boost::get<ElementParam<float>>(it->second).GetImpl());
 }
 
 ElementDispatcherParam<bool>* ElementDispatcher::GetBoolDispatcherParam(const String& name) const {
-  auto it = store_->params.find(name);
+  auto it = store_->params.find(ResolveParamName(name));
   if (it == store_->params.end() || it->second.which() != kParamBool) return nullptr;
   return dynamic_cast<ElementDispatcherParam<bool>*>(boost::get<ElementParam<bool>>(it->second).GetImpl());
 }
 
 ElementDispatcherParamEnum* ElementDispatcher::GetEnumDispatcherParam(const String& name) const {
-  auto it = store_->params.find(name);
+  auto it = store_->params.find(ResolveParamName(name));
   if (it == store_->params.end() || it->second.which() != kParamEnum) return nullptr;
   return dynamic_cast<ElementDispatcherParamEnum*>(boost::get<ElementParamEnum>(it->second).GetEnumImpl());
 }

@@ -192,6 +192,13 @@ class ElementDispatcher : public ElementImpl {
   Controller::ControllerSet* GetControllerSet() override;
 
   String GetParamName(unsigned index) const;
+  // A second name under which the look-ups below (and the controller set)
+  // answer the parameter `name`. The alias is not a parameter of its own: it
+  // is not in GetParamMap, so state blocks and parameter lists keep their
+  // layout. A parameter of the alias's own name wins over the alias (UI).
+  void AddParamAlias(const String& alias, const String& name);
+  // `name` itself, or the parameter name an alias stands for.
+  String ResolveParamName(const String& name) const;
   // The table index of a parameter; 0xFFFFFFFF for an unknown name.
   unsigned GetParamIndexForID(const String& name) const;
   ElementDispatcherParam<float>* GetFloatDispatcherParam(const String& name) const;

@@ -50,7 +50,8 @@ void Chain(DSP::ElementDispatcher* element, unsigned index, C* controller) {
 
 }  // namespace
 
-FloatParam* ElementDispatcherControllerSet::getFloatController(const String& name) {
+FloatParam* ElementDispatcherControllerSet::getFloatController(const String& alias) {
+  const String name = element_->ResolveParamName(alias);
   auto it = cache_.find(name);
   if (it != cache_.end()) {
     auto* p = boost::get<std::shared_ptr<ElementDispatcherFloatController>>(&it->second);
@@ -64,7 +65,8 @@ FloatParam* ElementDispatcherControllerSet::getFloatController(const String& nam
   return controller.get();
 }
 
-BoolParam* ElementDispatcherControllerSet::getBoolController(const String& name) {
+BoolParam* ElementDispatcherControllerSet::getBoolController(const String& alias) {
+  const String name = element_->ResolveParamName(alias);
   auto it = cache_.find(name);
   if (it != cache_.end()) {
     auto* p = boost::get<std::shared_ptr<ElementDispatcherBoolController>>(&it->second);
@@ -78,7 +80,8 @@ BoolParam* ElementDispatcherControllerSet::getBoolController(const String& name)
   return controller.get();
 }
 
-EnumParam* ElementDispatcherControllerSet::getEnumController(const String& name) {
+EnumParam* ElementDispatcherControllerSet::getEnumController(const String& alias) {
+  const String name = element_->ResolveParamName(alias);
   auto it = cache_.find(name);
   if (it != cache_.end()) {
     auto* p = boost::get<std::shared_ptr<ElementDispatcherEnumController>>(&it->second);

@@ -25,6 +25,7 @@
 #include "dsp/chain/tests/fixtures/ExciterTestModels.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
+#include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
 #include "dsp/meters/MeterSet.h"
 #include "dsp/meters/PhaseMeter.h"
@@ -146,6 +147,53 @@ TEST_F(Composite, ExposedParametersAreNumberedAndForwarded) {
     composite.SetEnumParam(kUIThread, 0, v);
     EXPECT_EQ(mapped[v], x->GetEnumParam(kUIThread, 0)) << v;
   }
+}
+
+// An "Alias" answers the look-ups for its parameter without being one: the
+// parameter list and the saved state keep their layout.
+TEST_F(Composite, AnAliasAnswersForItsParameterWithoutChangingTheSavedState) {
+  const auto read = readDSPSetDescription(
+      "<TsDSPSet-1><Element Name=\"Module\"><Child Name=\"X\">"
+      "<Parameter Type=\"float\" ID=\"Long Level\" ChildParamID=\"Level\" Alias=\"Level\" Min=\"0\" Max=\"10\"/>"
+      "<Parameter Type=\"bool\" ID=\"Own\" Alias=\"Long Level\"/>"
+      "</Child></Element></TsDSPSet-1>");
+  ASSERT_EQ(1u, read.size());
+  ASSERT_EQ(1u, read[0].Children.size());
+  ElementDescription d = read[0];
+  ElementDescription::Child child = Plain("X");
+  child.Params = d.Children[0].Params;
+  const auto& f = boost::get<FloatParamConfig>(child.Params.at(String("Long Level")));
+  ASSERT_TRUE(f.Alias.valid());
+  EXPECT_EQ(String("Level"), f.Alias.get());
+  d.Children[0] = child;
+  ElementDescription plainDescription = d;
+  for (auto& entry : plainDescription.Children[0].Params) {
+    if (auto* p = boost::get<FloatParamConfig>(&entry.second)) p->Alias = checked_value<String>();
+    if (auto* p = boost::get<BoolParamConfig>(&entry.second)) p->Alias = checked_value<String>();
+  }
+  CompositeElement withAlias(&host, kChannelConfigStereo, d, nullptr, 44100.0f);
+  PlainChild* x = plain["X"];
+  CompositeElement without(&host, kChannelConfigStereo, plainDescription, nullptr, 44100.0f);
+
+  const unsigned index = withAlias.GetParamIndexForID(String("Long Level"));
+  ASSERT_NE(0xFFFFFFFFu, index);
+  EXPECT_EQ(index, withAlias.GetParamIndexForID(String("Level")));
+  EXPECT_EQ(0u, withAlias.GetParamMap().count(String("Level")));
+  EXPECT_EQ(without.GetNumParams(), withAlias.GetNumParams());
+  EXPECT_EQ(GetStateBlockSize(without), GetStateBlockSize(withAlias));
+  // One controller under both names, and it moves the child's parameter.
+  Controller::FloatParam* byAlias = withAlias.GetFloatController(String("Level"));
+  ASSERT_NE(nullptr, byAlias);
+  EXPECT_EQ(withAlias.GetFloatController(String("Long Level")), byAlias);
+  byAlias->setInOneGesture(4.0f);
+  EXPECT_FLOAT_EQ(4.0f, withAlias.GetFloatParamValue(kUIThread, String("Long Level")));
+  EXPECT_FLOAT_EQ(4.0f, x->GetFloatParam(kUIThread, 1));
+  withAlias.SetParamValue(kUIThread, String("Level"), ParamValue(6.0f));
+  EXPECT_FLOAT_EQ(6.0f, x->GetFloatParam(kUIThread, 1));
+  // A parameter of the alias's own name wins over the alias.
+  EXPECT_NE(nullptr, withAlias.GetFloatController(String("Long Level")));
+  EXPECT_EQ(nullptr, withAlias.GetBoolController(String("Long Level")));
+  EXPECT_EQ(nullptr, withAlias.GetFloatController(String("Own")));
 }
 
 TEST_F(Composite, BypassSkipsOnlyChildrenWithoutTheirOwnBypass) {

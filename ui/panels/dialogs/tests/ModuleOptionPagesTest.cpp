@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "ui/panels/dialogs/EQOptionTabs.h"
 #include "ui/panels/dialogs/IOOptionTab.h"
 #include "ui/panels/dialogs/MultibandOptionTabs.h"
@@ -20,6 +22,7 @@
 #include "ui/widgets/product/TavroCheckBox.h"
 #include "ui/widgets/product/TavroComboBox.h"
 #include "ui/widgets/product/TavroSliderGroup.h"
+#include "ui/widgets/sliders/SliderGroup.h"
 
 namespace {
 
@@ -312,10 +315,19 @@ TEST_F(ModulePagesTest, TheLayoutMadeControlsOfTheSpectrumAndIOPagesEditTheirEle
 // ---- Missing elements and settings ----------------------------------------------------
 
 // The shipped set: "Spectrum" answers no "Musical Units" and "Enable EQ
-// Spectrum", the equalizers no "Alt Solo Q", the crossovers no "Crossover Q".
+// Spectrum" (they sit on "SpectrumState").
 class ShippedSetFixture : public OptionPagesFixture {
  protected:
   ShippedSetFixture() : OptionPagesFixture(option_pages_test::shippedSet()) {}
+
+  // A child of a module element, by its name in the set description.
+  DSP::ElementDispatcher* child(const char* module, const char* name) {
+    auto* composite = dynamic_cast<DSP::CompositeElement*>(set->element(module));
+    if (!composite) return nullptr;
+    auto it = composite->GetChildren().find(String(name));
+    return it == composite->GetChildren().end() ? nullptr
+                                                : dynamic_cast<DSP::ElementDispatcher*>(it->second.element.get());
+  }
 };
 
 TEST_F(ShippedSetFixture, AControlWhoseSettingIsMissingIsNotMadeAndItsSettingIsNotDeclared) {
@@ -331,32 +343,32 @@ TEST_F(ShippedSetFixture, AControlWhoseSettingIsMissingIsNotMadeAndItsSettingIsN
     std::vector<std::string> focus;
   } cases[] = {
       {eq,
-       {"-"},
+       {"Alt Solo Q Slider"},
        {"-", "-", "Soft Saturation CheckBox", "Show Extra Curves CheckBox"},
        {"Frequency Resolution ComboBox", "Buffer Size ComboBox"},
-       4,
-       {"Frequency Resolution ComboBox", "Buffer Size ComboBox", "Soft Saturation CheckBox",
+       5,
+       {"Frequency Resolution ComboBox", "Buffer Size ComboBox", "Soft Saturation CheckBox", "Alt Solo Q Slider",
         "Show Extra Curves CheckBox"}},
-      {dynEq, {"-"}, {"-", "-"}, {}, 0, {}},
+      {dynEq, {"Alt Solo Q Slider"}, {"-", "-"}, {}, 1, {"Alt Solo Q Slider"}},
       {exciter,
-       {"-"},
-       {},
-       {"Crossover Type ComboBox", "Crossover Buffer Size ComboBox"},
-       2,
-       {"Crossover Type ComboBox", "Crossover Buffer Size ComboBox"}},
-      {dynamics,
-       {"Look Ahead Slider", "-"},
+       {"Crossover Q Slider"},
        {},
        {"Crossover Type ComboBox", "Crossover Buffer Size ComboBox"},
        3,
-       {"Look Ahead Slider", "Crossover Type ComboBox", "Crossover Buffer Size ComboBox"}},
+       {"Crossover Type ComboBox", "Crossover Buffer Size ComboBox", "Crossover Q Slider"}},
+      {dynamics,
+       {"Look Ahead Slider", "Crossover Q Slider"},
+       {},
+       {"Crossover Type ComboBox", "Crossover Buffer Size ComboBox"},
+       4,
+       {"Look Ahead Slider", "Crossover Type ComboBox", "Crossover Buffer Size ComboBox", "Crossover Q Slider"}},
       {imager,
-       {"-"},
+       {"Crossover Q Slider"},
        {"Prevent Antiphase CheckBox"},
        {"Detection Method ComboBox", "Crossover Type ComboBox", "Crossover Buffer Size ComboBox"},
-       4,
+       5,
        {"Prevent Antiphase CheckBox", "Detection Method ComboBox", "Crossover Type ComboBox",
-        "Crossover Buffer Size ComboBox"}},
+        "Crossover Buffer Size ComboBox", "Crossover Q Slider"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tab->getTabName().StdString());
@@ -373,13 +385,69 @@ TEST_F(ShippedSetFixture, AControlWhoseSettingIsMissingIsNotMadeAndItsSettingIsN
     c.tab->resetToDefaults();
   }
   // Each missing name is reported once, however many pages miss it.
-  EXPECT_EQ(leftOutNames(),
-            (std::vector<std::string>{"Musical Units", "Enable EQ Spectrum", "Alt Solo Q", "Crossover Q"}));
-  // The crossover rule still governs the buffer size box without a Q slider.
+  EXPECT_EQ(leftOutNames(), (std::vector<std::string>{"Musical Units", "Enable EQ Spectrum"}));
   enumParam("Exciter", "Crossover Type")->setInOneGesture(kDigitalCrossover);
   EXPECT_TRUE(exciter->comboBoxes[ExciterTab::kCrossoverBufferSizeCombo]->isEnabled());
+  EXPECT_TRUE(exciter->sliderGroups[ExciterTab::kCrossoverQSlider]->isEnabled());
   enumParam("Exciter", "Crossover Type")->setInOneGesture(0u);
   EXPECT_FALSE(exciter->comboBoxes[ExciterTab::kCrossoverBufferSizeCombo]->isEnabled());
+  EXPECT_FALSE(exciter->sliderGroups[ExciterTab::kCrossoverQSlider]->isEnabled());
+}
+
+// The Q sliders and the extra-curves box of the shipped set reach the
+// elements that process: the alt-solo filter inside each equalizer module
+// and the crossover inside each multiband module.
+TEST_F(ShippedSetFixture, TheQSlidersAndTheExtraCurvesBoxMoveTheProcessingSettings) {
+  auto* eq = keep(new EQTab(frame, root, element("Equalizer"), element("Post Equalizer"), element("SpectrumState")));
+  auto* dynEq = keep(new DynamicEQTab(frame, root, element("Dynamic EQ"), element("SpectrumState")));
+  auto* exciter = keep(new ExciterTab(frame, root, element("Exciter")));
+  auto* dynamics = keep(new DynamicsTab(frame, root, element("Dynamics")));
+  auto* imager = keep(new ImagerTab(frame, root, element("Stereo Imager"), element("AudioStreamer")));
+  auto crossover = [this](const char* module) -> DSP::ElementDispatcher* {
+    auto* wrapper = dynamic_cast<DSP::CrossoverElementWrapper*>(child(module, module));
+    return wrapper ? wrapper->GetCrossover().get() : nullptr;
+  };
+  const struct {
+    Base* tab;
+    unsigned slider;
+    DSP::ElementDispatcher* target;
+    const char* setting;
+    float value;
+  } cases[] = {
+      {eq, EQTab::kAltSoloQSlider, child("Equalizer", "AltSolo"), "Alt Solo Q", 7.5f},
+      {dynEq, DynamicEQTab::kAltSoloQSlider, child("Dynamic EQ", "AltSolo"), "Alt Solo Q", 0.5f},
+      {exciter, ExciterTab::kCrossoverQSlider, crossover("Exciter"), "Crossover Q", 12.0f},
+      {dynamics, DynamicsTab::kCrossoverQSlider, crossover("Dynamics"), "Crossover Q", 30.0f},
+      {imager, ImagerTab::kCrossoverQSlider, crossover("Stereo Imager"), "Crossover Q", 2.0f},
+  };
+  EXPECT_TRUE(leftOutNames().empty()) << ::testing::PrintToString(leftOutNames());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tab->getTabName().StdString());
+    ASSERT_NE(c.target, nullptr);
+    ASSERT_LT(c.slider, c.tab->sliderGroups.size());
+    UI::SliderGroupBase* slider = c.tab->sliderGroups[c.slider];
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(slider->getParam(), nullptr);
+    EXPECT_NE(c.target->GetFloatParamValue(DSP::kUIThread, String(c.setting)), c.value);
+    slider->getParam()->setInOneGesture(c.value);
+    EXPECT_FLOAT_EQ(c.target->GetFloatParamValue(DSP::kUIThread, String(c.setting)), c.value);
+    // Reset brings the processing setting back to its default.
+    c.tab->resetToDefaults();
+    EXPECT_FLOAT_EQ(c.target->GetFloatParamValue(DSP::kUIThread, String(c.setting)),
+                    std::string(c.setting) == "Alt Solo Q" ? 3.0f : 5.0f);
+  }
+  // The module answers the crossover's Q under one parameter: the alias and
+  // the stored name give the same controller, and no new state is saved.
+  EXPECT_EQ(floatParam("Dynamics", "Crossover Q"), floatParam("Dynamics", "Crossover Crossover Q"));
+  EXPECT_EQ(element("Dynamics")->GetParamMap().count(String("Crossover Q")), 0u);
+  // The extra-curves box edits the switch the equalizer panel listens to.
+  UI::CheckBox* extra = eq->checkBoxes[3];
+  ASSERT_NE(extra, nullptr);
+  Controller::BoolParam* shown = boolParam("Equalizer", "Show Extra Curves");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(extra->getParam(), shown);
+  shown->setInOneGesture(true);
+  EXPECT_TRUE(extra->isChecked());
 }
 
 TEST_F(ShippedSetFixture, PagesWithoutTheirElementsHaveNoControlsAndDeclareNothing) {

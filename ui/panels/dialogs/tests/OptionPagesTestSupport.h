@@ -36,18 +36,11 @@ inline FakeProductOptions shippedSet() {
   return o;
 }
 
-// The shipped set plus the names the pages ask of elements that keep those
-// settings elsewhere in the shipped set ("Alt Solo Q" lives on "AltSolo",
-// the crossovers' Q is "Crossover Crossover Q", the spectrum switches sit
-// on "SpectrumState"), with the ranges and defaults the pages show.
+// The shipped set plus the spectrum switches on "Spectrum" (the shipped set
+// keeps them on "SpectrumState"), with the defaults the pages show.
 inline FakeProductOptions answeringSet() {
   FakeProductOptions o = shippedSet();
-  o.withBool("Spectrum", "Musical Units", false)
-      .withBool("Spectrum", "Enable EQ Spectrum", true)
-      .withFloat("Equalizer", "Alt Solo Q", 0.2f, 12.0f, 3.0f)
-      .withFloat("Dynamic EQ", "Alt Solo Q", 0.2f, 12.0f, 3.0f);
-  for (const char* module : {"Exciter", "Dynamics", "Stereo Imager"})
-    o.withFloat(module, "Crossover Q", 1.0f, 40.0f, 5.0f);
+  o.withBool("Spectrum", "Musical Units", false).withBool("Spectrum", "Enable EQ Spectrum", true);
   return o;
 }
 
