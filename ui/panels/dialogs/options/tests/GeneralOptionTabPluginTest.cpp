@@ -2,6 +2,7 @@
 // plug-in entry whose definitions answer the suite's and a single module's id.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,42 @@ TEST_F(GeneralOptionTabPluginTest, EachBuildShowsItsControls) {
     delete tab;
     tab = nullptr;
     call(7, 1, core, nullptr);
+    core = nullptr;
+  }
+}
+
+// Every shown child of the tab, the labels and readout texts the controls
+// place beside themselves included, lies inside the tab and keeps clear of
+// every other one.
+TEST_F(GeneralOptionTabPluginTest, NoTwoShownControlsOverlapInAnyBuild) {
+  enum class Form { Application, Suite, SingleModule };
+  struct Build {
+    Form form;
+    const char* what;
+  };
+  for (const Build& b : {Build{Form::Application, "application"}, Build{Form::Suite, "suite plug-in"},
+                         Build{Form::SingleModule, "single-module plug-in"}}) {
+    SCOPED_TRACE(b.what);
+    Plugin* plugin = b.form == Form::Application ? nullptr : makePlugin(b.form == Form::Suite);
+    if (b.form != Form::Application) ASSERT_TRUE(plugin);
+    tab = new General(frame, root, global, &preferences, plugin);
+    std::vector<UI::Window*> shown;
+    for (UI::Window* w : tab->getChildren())
+      if (w->isVisible() && !w->getRect().isEmpty()) shown.push_back(w);
+    EXPECT_GE(shown.size(), 10u);
+    const UI::Rect inside(0, tab->getWidth() - 1, 0, tab->getHeight() - 1);
+    for (UI::Window* w : shown)
+      EXPECT_EQ(w->getRect(), UI::Rect::intersect(w->getRect(), inside)) << w->getName().StdString() << " leaves the tab";
+    for (size_t i = 0; i < shown.size(); ++i)
+      for (size_t j = i + 1; j < shown.size(); ++j) {
+        const UI::Rect a = shown[i]->getRect(), c = shown[j]->getRect();
+        EXPECT_TRUE(UI::Rect::intersect(a, c).isEmpty())
+            << shown[i]->getName().StdString() << " " << UI::Rect::toString(a).StdString() << " overlaps "
+            << shown[j]->getName().StdString() << " " << UI::Rect::toString(c).StdString();
+      }
+    delete tab;
+    tab = nullptr;
+    if (core) call(7, 1, core, nullptr);
     core = nullptr;
   }
 }

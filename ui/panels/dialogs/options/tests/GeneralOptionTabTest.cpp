@@ -143,8 +143,8 @@ TEST_F(GeneralOptionTabTest, TheApplicationShowsItsOwnControlsAndNoHostControls)
   }
   // The controls sit where the layout puts them; the keyboard box stays put
   // outside the plug-ins.
-  EXPECT_EQ(UI::Point(260, 20), UI::Point(child("FPS Slider")->getRect().left, child("FPS Slider")->getRect().top));
-  EXPECT_EQ(410, child("Keyboard Support ComboBox")->getRect().left);
+  EXPECT_EQ(UI::Point(370, 20), UI::Point(child("FPS Slider")->getRect().left, child("FPS Slider")->getRect().top));
+  EXPECT_EQ(370, child("Keyboard Support ComboBox")->getRect().left);
 
   // The bound controls follow the global element.
   EXPECT_EQ(global->GetEnumController(String("Global History Depth")),
