@@ -86,12 +86,39 @@ const TiXmlElement* MainChild(const TiXmlElement& element) {
   return first;
 }
 
-std::string ParameterLine(const std::string& id, const DSP::ElementParamHandle& handle, const std::string& indent) {
+// What the shipped entry of a parameter says of its own: a second name
+// (aliases belong to the description, not to the module), and for a child
+// that is not the element's main one, how the element stores it.
+struct DescriptionChoices {
+  std::string alias;
+  bool ownStorage = false;
+  std::string storage;
+};
+
+DescriptionChoices ChoicesOf(const TiXmlElement& child, const std::string& id, bool mainChild) {
+  DescriptionChoices out;
+  out.ownStorage = !mainChild;
+  for (const TiXmlElement* p = child.FirstChildElement("Parameter"); p; p = p->NextSiblingElement("Parameter")) {
+    if (!p->Attribute("ID") || id != p->Attribute("ID")) continue;
+    if (p->Attribute("Alias")) out.alias = " Alias=\"" + Escape(p->Attribute("Alias")) + "\"";
+    if (p->Attribute("Serialize")) out.storage += " Serialize=\"" + Escape(p->Attribute("Serialize")) + "\"";
+    if (p->Attribute("SerializeToConfig"))
+      out.storage += " SerializeToConfig=\"" + Escape(p->Attribute("SerializeToConfig")) + "\"";
+  }
+  return out;
+}
+
+std::string ParameterLine(const std::string& id, const DSP::ElementParamHandle& handle, const std::string& indent,
+                          const DescriptionChoices& choices = DescriptionChoices()) {
   const DSP::ParamAttributes& a = DSP::GetHandleAttributes(handle);
-  std::string common = " ID=\"" + Escape(id) + "\" ChildParamID=\"" + Escape(id) + "\"";
+  std::string common = " ID=\"" + Escape(id) + "\" ChildParamID=\"" + Escape(id) + "\"" + choices.alias;
   if (!a.GetUnits().IsEmpty()) common += " Units=\"" + Escape(a.GetUnits().StdString()) + "\"";
-  if (a.GetSerializeMode() == DSP::ParamAttributes::kDontSave) common += " Serialize=\"false\"";
-  if (a.GetSerializeMode() == DSP::ParamAttributes::kSaveToConfig) common += " SerializeToConfig=\"true\"";
+  if (choices.ownStorage) {
+    common += choices.storage;
+  } else {
+    if (a.GetSerializeMode() == DSP::ParamAttributes::kDontSave) common += " Serialize=\"false\"";
+    if (a.GetSerializeMode() == DSP::ParamAttributes::kSaveToConfig) common += " SerializeToConfig=\"true\"";
+  }
   std::string line;
   switch (handle.which()) {
     case DSP::kParamFloat: {
@@ -155,13 +182,17 @@ std::string MakeDescription(DSP::AutoDSPSet& set, const std::string& shipped) {
     out += ">\n";
     for (const TiXmlElement* c = e->FirstChildElement("Child"); c; c = c->NextSiblingElement("Child")) {
       const std::string name = c->Attribute("Name") ? c->Attribute("Name") : "";
-      DSP::ElementDispatcher* child = c == main ? ChildElement(set, e->Attribute("Name"), name) : nullptr;
+      // The main child exposes all its parameters; another child exposes
+      // none unless the shipped entry forwards some of them.
+      const bool forwards = c == main || c->FirstChildElement("Parameter");
+      DSP::ElementDispatcher* child = forwards ? ChildElement(set, e->Attribute("Name"), name) : nullptr;
       // (ID, line), in the order of the IDs.
       std::vector<std::pair<std::string, std::string>> lines;
       if (child)
         for (const auto& p : child->GetParamMap())
           if (!kCompositeOwn.count(p.first.StdString()))
-            lines.emplace_back(p.first.StdString(), ParameterLine(p.first.StdString(), p.second, "      "));
+            lines.emplace_back(p.first.StdString(), ParameterLine(p.first.StdString(), p.second, "      ",
+                                                                  ChoicesOf(*c, p.first.StdString(), c == main)));
       if (c == main)
         for (const TiXmlElement* p = c->FirstChildElement("Parameter"); p; p = p->NextSiblingElement("Parameter")) {
           if (p->Attribute("ChildParamID") || !p->Attribute("ID")) continue;
