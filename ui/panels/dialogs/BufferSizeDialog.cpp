@@ -28,7 +28,7 @@ unsigned recordedCount(const Plugin& plugin) {
 }  // namespace
 
 BufferSizeBase::BufferSizeBase(Frame* frame, Window* parent, int dialogStyle, Plugin* plugin, unsigned int helpId)
-    : Base(frame, parent, String("BufferSize"), String("Buffer Size Viewer"), dialogStyle, false, false),
+    : DiagnosticDialog(frame, parent, String("BufferSize"), String("Buffer Size Viewer"), dialogStyle, false, false),
       m_pPlugin(plugin),
       m_uHelpId(helpId) {}
 
@@ -75,16 +75,6 @@ void BufferSizeBase::createControls() {
 }
 
 void BufferSizeBase::onControlsCreated() {}
-
-void BufferSizeBase::accept() {
-  if (getState() != FullyHidden) {
-    Base::accept();
-    return;
-  }
-  hide();
-  didDismiss();
-  hidden();
-}
 
 void BufferSizeBase::layoutChildren() {
   const auto place = [](Window* w, int x, int y) {

@@ -9,6 +9,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/core/Dialog.h"
+#include "ui/panels/dialogs/DiagnosticDialogSupport.h"
 
 class Plugin;
 
@@ -20,7 +21,7 @@ class Text;
 
 namespace Dialog {
 
-class BufferSizeBase : public Base {
+class BufferSizeBase : public DiagnosticDialog {
  public:
   BufferSizeBase(Frame* frame, Window* parent, int dialogStyle, Plugin* plugin, unsigned int helpId);
   ~BufferSizeBase() override;
@@ -31,10 +32,6 @@ class BufferSizeBase : public Base {
   void layoutChildren() override;
   void onTimer(unsigned int id) override;
   void collectTabOrder(std::vector<Window*>& order) override;
-  // A dialog that open() showed is not presented: accepting it hides it,
-  // runs didDismiss and emits hidden at once. A presented one goes through
-  // the base's dismissal.
-  void accept() override;
   // A dismissal through the base ended: the capture stops.
   void didDismiss() override;
 

@@ -14,7 +14,8 @@ namespace Dialog {
 
 DelayCompensationBase::DelayCompensationBase(Frame* frame, Window* parent, int dialogStyle, Plugin* plugin,
                                              unsigned int helpId)
-    : Base(frame, parent, String("DelayCompensation"), String("Delay Compensation"), dialogStyle, false, false),
+    : DiagnosticDialog(frame, parent, String("DelayCompensation"), String("Delay Compensation"), dialogStyle, false,
+                       false),
       m_pPlugin(plugin),
       m_uHelpId(helpId) {}
 
@@ -55,16 +56,6 @@ void DelayCompensationBase::createControls() {
 }
 
 void DelayCompensationBase::onControlsCreated() {}
-
-void DelayCompensationBase::accept() {
-  if (getState() != FullyHidden) {
-    Base::accept();
-    return;
-  }
-  hide();
-  didDismiss();
-  hidden();
-}
 
 void DelayCompensationBase::collectTabOrder(std::vector<Window*>& order) {
   for (Window* w : std::initializer_list<Window*>{m_pCheckBox, m_pFreezeButton, m_pUnfreezeButton, m_pCloseButton,

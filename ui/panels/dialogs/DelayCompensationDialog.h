@@ -8,6 +8,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/core/Dialog.h"
+#include "ui/panels/dialogs/DiagnosticDialogSupport.h"
 
 class Plugin;
 
@@ -19,7 +20,7 @@ class Text;
 
 namespace Dialog {
 
-class DelayCompensationBase : public Base {
+class DelayCompensationBase : public DiagnosticDialog {
  public:
   DelayCompensationBase(Frame* frame, Window* parent, int dialogStyle, Plugin* plugin, unsigned int helpId);
   ~DelayCompensationBase() override;
@@ -30,10 +31,6 @@ class DelayCompensationBase : public Base {
 
   void onTimer(unsigned int id) override;
   void collectTabOrder(std::vector<Window*>& order) override;
-  // A dialog that open() showed is not presented: accepting it hides it,
-  // runs didDismiss and emits hidden at once. A presented one goes through
-  // the base's dismissal.
-  void accept() override;
 
   virtual void onControlsCreated();
   virtual CheckBox* createCheckBox(Frame* frame, Window* parent, const String& name, const String& label) = 0;

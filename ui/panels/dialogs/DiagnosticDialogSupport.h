@@ -55,6 +55,24 @@ inline void openDialog(Base& dialog) {
   dialog.shown();
 }
 
+// The base of the diagnostic dialogs. A dialog that openDialog showed is not
+// presented: accepting it hides it, runs didDismiss and emits hidden at once.
+// A presented one goes through the base's dismissal.
+class DiagnosticDialog : public Base {
+ public:
+  using Base::Base;
+
+  void accept() override {
+    if (getState() != FullyHidden) {
+      Base::accept();
+      return;
+    }
+    hide();
+    didDismiss();
+    hidden();
+  }
+};
+
 // Hides at once and emits hidden, without the base's dismissal hooks;
 // nothing while the dialog is hidden.
 inline void closeDialog(Base& dialog) {

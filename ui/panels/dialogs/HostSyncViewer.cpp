@@ -47,7 +47,7 @@ checked_value<String> fixed(const checked_value<double>& value, int decimals) {
 
 HostSyncViewerBase::HostSyncViewerBase(Frame* frame, Window* parent, int dialogStyle, Plugin* plugin,
                                        unsigned int helpId)
-    : Base(frame, parent, String("HostSyncViewer"), String("Host Sync Viewer"), dialogStyle, false, false),
+    : DiagnosticDialog(frame, parent, String("HostSyncViewer"), String("Host Sync Viewer"), dialogStyle, false, false),
       m_pPlugin(plugin),
       m_uHelpId(helpId) {}
 
@@ -79,16 +79,6 @@ void HostSyncViewerBase::createControls() {
 }
 
 void HostSyncViewerBase::onControlsCreated() {}
-
-void HostSyncViewerBase::accept() {
-  if (getState() != FullyHidden) {
-    Base::accept();
-    return;
-  }
-  hide();
-  didDismiss();
-  hidden();
-}
 
 void HostSyncViewerBase::layoutChildren() {
   if (!m_texts.empty()) {

@@ -7,6 +7,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "ui/core/Dialog.h"
+#include "ui/panels/dialogs/DiagnosticDialogSupport.h"
 
 class Plugin;
 
@@ -17,7 +18,7 @@ class Text;
 
 namespace Dialog {
 
-class HostSyncViewerBase : public Base {
+class HostSyncViewerBase : public DiagnosticDialog {
  public:
   HostSyncViewerBase(Frame* frame, Window* parent, int dialogStyle, Plugin* plugin, unsigned int helpId);
   ~HostSyncViewerBase() override;
@@ -27,10 +28,6 @@ class HostSyncViewerBase : public Base {
   void layoutChildren() override;
   void onTimer(unsigned int id) override;
   void collectTabOrder(std::vector<Window*>& order) override;
-  // A dialog that open() showed is not presented: accepting it hides it,
-  // runs didDismiss and emits hidden at once. A presented one goes through
-  // the base's dismissal.
-  void accept() override;
 
   virtual void onControlsCreated();
   virtual PushButton* createPushButton(Frame* frame, Window* parent, const String& name, const String& caption) = 0;
