@@ -11,6 +11,7 @@
 #include "PluginCore/Plugin.h"
 #include "PluginCore/UI/Model/HistoryFile.h"
 #include "PluginCore/tests/PluginTestSupport.h"
+#include "TsBase/Util/Path.h"
 #include "app-frame/CommandManager.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -45,7 +46,11 @@ Strings texts(const UI::ListBox* list) {
 class ProductHistoryTest : public widget_test::HostedFixture {
  public:
   // The state is a number as text, so that snapshot sizes follow its digits.
-  ProductHistoryTest() : delegate(scratch.file("Ts7.hst")) { delegate.value = "0"; }
+  ProductHistoryTest() : delegate(scratch.file("Ts7.hst")) {
+    // The window's layout and picture come from the embedded resources.
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    delegate.value = "0";
+  }
   ~ProductHistoryTest() override { window.reset(); }
 
   void make(bool persistent) {
