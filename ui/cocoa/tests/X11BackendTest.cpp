@@ -860,6 +860,9 @@ TEST_F(X11Backend, AnEditorEmbeddedInAForeignWindowWorks) {
   EXPECT_EQ(XGetPixel(image, 150, 20) & 0xFFFFFF, 0xEE8811u);
   XDestroyImage(image);
   editor.close();
+  // The editor's window goes in a later turn, before the foreign one.
+  platform->pumpUntil([] { return false; }, 50);
+  XSync(platform->getDisplay(), False);
   XDestroyWindow(user, foreign);
   XSync(user, False);
 }
@@ -909,6 +912,9 @@ TEST_F(X11Backend, AKeyAnEmbeddedEditorPassesOnGoesToTheHostsWindow) {
     EXPECT_EQ(got, c.expected) << c.name;
   }
   editor.close();
+  // The editor's window goes in a later turn, before the foreign one.
+  platform->pumpUntil([] { return false; }, 50);
+  XSync(platform->getDisplay(), False);
   XDestroyWindow(user, foreign);
   XSync(user, False);
 }
