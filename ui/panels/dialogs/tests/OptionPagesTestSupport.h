@@ -20,6 +20,7 @@
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/product/tests/ProductLook.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -49,11 +50,7 @@ class OptionPagesFixture : public widget_test::WidgetFixture {
   explicit OptionPagesFixture(FakeProductOptions options = answeringSet()) {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
-    canvas->setPalette(new UI::TavroPalette());
-    UI::WindowFactory& factory = *canvas->getWindowFactory();
-    UI::registerSimpleWindowTypes(factory);
-    UI::registerSaffronWindowTypes(factory);
-    UI::registerTavroWindowTypes(factory);
+    widget_test::useProductLook(*canvas);
     frame->setRect(UI::Rect(0, 599, 0, 399));
     root->setBounds(0, 0, 600, 400);
     UI::LayoutFile::setDiagnosticSink([this](const String& text) { layoutReports.push_back(text.StdString()); });

@@ -20,6 +20,7 @@
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/product/tests/ProductLook.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -35,11 +36,7 @@ class PluginTabTest : public widget_test::WidgetFixture {
   PluginTabTest() : manager(nullptr, nullptr, false) {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
-    canvas->setPalette(new UI::TavroPalette());
-    UI::WindowFactory& factory = *canvas->getWindowFactory();
-    UI::registerSimpleWindowTypes(factory);
-    UI::registerSaffronWindowTypes(factory);
-    UI::registerTavroWindowTypes(factory);
+    widget_test::useProductLook(*canvas);
     frame->setRect(UI::Rect(0, 599, 0, 399));
     root->setBounds(0, 0, 600, 400);
     char pattern[] = "/tmp/tavro-plugin-tab-XXXXXX";

@@ -18,6 +18,7 @@
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/plugins/PluginCommands.h"
+#include "ui/widgets/product/tests/ProductLook.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/WindowStack.h"
@@ -64,12 +65,7 @@ class OptionsDialogTest : public widget_test::WidgetFixture {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
     canvas->setPalette(new UI::TavroPalette());
-    if (registerWidgets) {
-      UI::WindowFactory& factory = *canvas->getWindowFactory();
-      UI::registerSimpleWindowTypes(factory);
-      UI::registerSaffronWindowTypes(factory);
-      UI::registerTavroWindowTypes(factory);
-    }
+    if (registerWidgets) widget_test::registerProductWindowTypes(*canvas);
     eq_panel_test::FakeProductOptions options;
     options.modules = {String("*")};
     options.suite = true;
