@@ -14,7 +14,7 @@
 #include "TsBase/Util/UIGeometry.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/Param.h"
-#include "ui/core/Design.h"
+#include "ui/design/mode/Design.h"
 #include "ui/core/WindowAnimator.h"
 
 namespace Command {

@@ -4,7 +4,7 @@
 #include "controller/Param.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/core/Canvas.h"
-#include "ui/core/Design.h"
+#include "ui/design/mode/Design.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
 

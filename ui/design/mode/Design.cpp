@@ -1,4 +1,4 @@
-#include "ui/core/Design.h"
+#include "ui/design/mode/Design.h"
 
 #include "TsBase/Util/ConfigFile.h"
 #include "ui/core/Canvas.h"
