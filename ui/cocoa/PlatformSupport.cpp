@@ -301,6 +301,7 @@ unsigned long sendCustomEvent(NativeView* pView, int nUnused, unsigned uEventId,
 }
 Rect getViewScreenRect(const NativeView* pView) { return getPlatformSupport().getViewScreenRect(pView); }
 NativeView* getViewAtScreenPoint(const Point& p) { return getPlatformSupport().getViewAtScreenPoint(p); }
+checked_value<unsigned int> readScreenPixel(const Point& p) { return getPlatformSupport().readScreenPixel(p); }
 NativeView* getMainWindowContentView() { return getPlatformSupport().getMainWindowContentView(); }
 void setMainWindowContentView(NativeView* pView) { getPlatformSupport().setMainWindowContentView(pView); }
 bool isControlKeyDown() { return getPlatformSupport().isControlKeyDown(); }

@@ -85,6 +85,10 @@ class PlatformSupportFactoryImpl {
   virtual Rect getViewScreenRect(const NativeView* pView);
   // The view of one of this process's host windows under a screen point.
   virtual NativeView* getViewAtScreenPoint(const Point& p) = 0;
+  // The colour (0xAARRGGBB, opaque) of one pixel of the whole screen, any
+  // program's windows included; unset where the windowing system cannot
+  // read the screen.
+  virtual checked_value<unsigned int> readScreenPixel(const Point&) { return checked_value<unsigned int>(); }
   virtual NativeView* getMainWindowContentView();
   // The application's main window's view (its own addition: the
   // application names it).
@@ -220,6 +224,7 @@ void postCustomEvent(NativeView* pView, void* pUnused, int nUnused, unsigned uEv
 unsigned long sendCustomEvent(NativeView* pView, int nUnused, unsigned uEventId, void* pData);
 Rect getViewScreenRect(const NativeView* pView);
 NativeView* getViewAtScreenPoint(const Point& p);
+checked_value<unsigned int> readScreenPixel(const Point& p);
 NativeView* getMainWindowContentView();
 void setMainWindowContentView(NativeView* pView);
 bool isControlKeyDown();

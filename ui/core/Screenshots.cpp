@@ -165,6 +165,8 @@ void copyScreenshotToPasteboard(Frame* frame) {
 }
 
 unsigned int getScreenPixelColor(const Point& screenPoint) {
+  const checked_value<unsigned int> screen = Native::readScreenPixel(screenPoint);
+  if (screen.valid()) return screen.get() | 0xFF000000u;
   Native::NativeView* view = Native::getViewAtScreenPoint(screenPoint);
   Native::HostWindow* host = view ? view->getHostWindow() : nullptr;
   auto* context = host ? dynamic_cast<MemoryDrawContext*>(host->getDrawContext()) : nullptr;

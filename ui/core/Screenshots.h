@@ -29,8 +29,9 @@ ScreenshotSave saveScreenshot(Frame* frame);
 // Puts the frame's picture, without design overlay, on the pasteboard as a
 // PNG entry of the type registered under "image/png".
 void copyScreenshotToPasteboard(Frame* frame);
-// The colour of a screen pixel (top-left origin) of the windows this process
-// shows; opaque black where none is.
+// The colour of a screen pixel (top-left origin), always opaque: what the
+// windowing system reads from the screen, or, where it cannot, the pixel of
+// the windows this process shows (opaque black where none is).
 unsigned int getScreenPixelColor(const Point& screenPoint);
 
 // The pasteboard type code of the copied pictures.

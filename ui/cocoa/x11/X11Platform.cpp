@@ -648,6 +648,36 @@ void X11PlatformSupport::makeKeyAndOrderFront(NativeView* pView) {
   view->getPeer()->orderFront(true);
 }
 
+namespace {
+
+// One channel of a true-colour pixel as eight bits.
+unsigned channelOf(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1u) == 0) ++shift;
+  const unsigned long bits = mask >> shift;
+  const unsigned long v = (pixel & mask) >> shift;
+  return static_cast<unsigned>((v * 0xFF + bits / 2) / bits);
+}
+
+}  // namespace
+
+checked_value<unsigned int> X11PlatformSupport::readScreenPixel(const Point& p) {
+  const int x = static_cast<int>(p.x * m_fScale), y = static_cast<int>(p.y * m_fScale);
+  if (x < 0 || y < 0 || x >= DisplayWidth(m_pDisplay, m_nScreen) || y >= DisplayHeight(m_pDisplay, m_nScreen))
+    return checked_value<unsigned int>();
+  XImage* image = XGetImage(m_pDisplay, m_root, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return checked_value<unsigned int>();
+  const unsigned long pixel = XGetPixel(image, 0, 0);
+  const Visual* visual = DefaultVisual(m_pDisplay, m_nScreen);
+  const unsigned long redMask = image->red_mask ? image->red_mask : visual->red_mask;
+  const unsigned long greenMask = image->green_mask ? image->green_mask : visual->green_mask;
+  const unsigned long blueMask = image->blue_mask ? image->blue_mask : visual->blue_mask;
+  XDestroyImage(image);
+  return checked_value<unsigned int>(0xFF000000u | (channelOf(pixel, redMask) << 16) |
+                                     (channelOf(pixel, greenMask) << 8) | channelOf(pixel, blueMask));
+}
+
 NativeView* X11PlatformSupport::getViewAtScreenPoint(const Point& p) {
   const int x = static_cast<int>(p.x * m_fScale), y = static_cast<int>(p.y * m_fScale);
   Window from = m_root;

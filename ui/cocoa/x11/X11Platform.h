@@ -163,6 +163,7 @@ class X11PlatformSupport : public PlatformSupportFactoryImpl {
   bool isKeyWindow(const NativeView* pView) override;
   void makeKeyAndOrderFront(NativeView* pView) override;
   NativeView* getViewAtScreenPoint(const Point& p) override;
+  checked_value<unsigned int> readScreenPixel(const Point& p) override;
   bool isControlKeyDown() override;
   bool isShiftKeyDown() override;
   bool isShiftKeyDownAsync() override;
