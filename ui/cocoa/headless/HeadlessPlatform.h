@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "ui/cocoa/FrameView.h"
@@ -144,6 +145,9 @@ class HeadlessPlatformSupport : public PlatformSupportFactoryImpl {
   bool isCommandKeyDown() override { return (m_uModifiers & 0x20) != 0; }
   bool isCapsLockOn() override { return m_bCapsLock; }
   Point getMouseScreenPosition() override { return m_mouse; }
+  checked_value<unsigned int> readScreenPixel(const Point& p) override {
+    return m_screenPixels ? m_screenPixels(p) : checked_value<unsigned int>();
+  }
   void setCursor(const std::shared_ptr<NativeCursor>& cursor) override;
   std::unique_ptr<WindowPeer> createWindowPeer(const WindowPeerRequest& request) override;
   const char* getBackendName() const override { return "headless"; }
@@ -155,6 +159,11 @@ class HeadlessPlatformSupport : public PlatformSupportFactoryImpl {
 
   // ---- Test and embedding controls ---------------------------------------------
   void setMouseScreenPosition(const Point& p) { m_mouse = p; }
+  // A screen of other programs' pixels behind this process's windows; none
+  // (only this process's windows are read) when empty.
+  void setScreenPixels(std::function<checked_value<unsigned int>(const Point&)> pixels) {
+    m_screenPixels = std::move(pixels);
+  }
   // 0x08 Control, 0x10 Shift, 0x20 Command, 0x40 Option.
   void setModifiers(unsigned uBits) { m_uModifiers = uBits; }
   unsigned getModifiers() const { return m_uModifiers; }
@@ -189,6 +198,7 @@ class HeadlessPlatformSupport : public PlatformSupportFactoryImpl {
 
  private:
   Point m_mouse;
+  std::function<checked_value<unsigned int>(const Point&)> m_screenPixels;
   unsigned m_uModifiers = 0;
   bool m_bCapsLock = false;
   NativeView* m_pKeyView = nullptr;
