@@ -191,7 +191,9 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
     if (host) host->hide();
   }
   if (colorPicker) {
-    colorPicker->colorChanged.connect(this, [this](unsigned int c) { setSelectedColors(c); });
+    colorPicker->colorChanged.connect(this, [this](unsigned int c) {
+      if (!m_bSettingPicker) setSelectedColors(c);
+    });
     colorPicker->accepted.connect(this, [this]() { forgetCancelColors(); });
     colorPicker->rejected.connect(this, [this]() { restoreCancelColors(); });
   }
@@ -302,7 +304,7 @@ void PaletteEditor::onSelectionChanged() {
     if (e.kind != Color) continue;
     const unsigned int c = e.color.value_or(0u);
     cancelColors[i] = c;
-    if (colorPicker) colorPicker->setColor(c);
+    setPickerColor(c);
     ++selectedColors;
   }
   setColorButton->setEnabled(selectedColors > 0);
@@ -314,10 +316,18 @@ void PaletteEditor::onSelectionChanged() {
 
 // ---- Colour picker ------------------------------------------------------------------
 
+void PaletteEditor::setPickerColor(unsigned int c) {
+  if (!colorPicker) return;
+  // The picker reports its own changes too; only the user's reach the entries.
+  m_bSettingPicker = true;
+  colorPicker->setColor(c);
+  m_bSettingPicker = false;
+}
+
 void PaletteEditor::showColorPicker() {
   for (const Entry& e : entries) {
     if (e.kind != Color || !isSelected(e)) continue;
-    if (colorPicker) colorPicker->setColor(e.color.value_or(0u));
+    setPickerColor(e.color.value_or(0u));
     if (colorPickerHost) colorPickerHost->show(true);
     return;
   }
@@ -497,7 +507,7 @@ bool PaletteEditor::onMouseMove(const Point&, unsigned) {
   unsigned int shown = c;
   if (eyedropperMode == Grab) {
     setSelectedColors(c);
-    if (colorPicker && colorPickerHost && colorPickerHost->isVisible()) colorPicker->setColor(c);
+    if (colorPickerHost && colorPickerHost->isVisible()) setPickerColor(c);
   } else {
     const Point offsets[9] = {Point(0, 0),  Point(-1, -1), Point(-1, 0), Point(-1, 1), Point(0, -1),
                               Point(0, 1),  Point(1, -1),  Point(1, 0),  Point(1, 1)};

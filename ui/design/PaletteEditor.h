@@ -128,6 +128,7 @@ class PaletteEditor : public Window {
   void refillList();
   void onSelectionChanged();
   void showColorPicker();
+  void setPickerColor(unsigned int color);
   void setSelectedColors(unsigned int color);
   void forgetCancelColors();
   void restoreCancelColors();
@@ -168,6 +169,7 @@ class PaletteEditor : public Window {
   Text* eyedropperColorText = nullptr;
 
   std::shared_ptr<Controller::BoolParamMemory> m_autoSelectParam;
+  bool m_bSettingPicker = false;
 };
 
 }  // namespace UI

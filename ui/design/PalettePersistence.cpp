@@ -1,5 +1,6 @@
 // The saved custom palette in the preferences, and the palette as code.
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -31,6 +32,51 @@ String hexByte(unsigned int v) {
   char text[4];
   std::snprintf(text, sizeof text, "%02X", v & 0xFFu);
   return String(text);
+}
+
+// A saved entry: its key path as stored and its leaf name.
+struct SavedKey {
+  String path;
+  String leaf;
+};
+
+bool isStored(const Util::ConfigFile& config, const String& path) {
+  const String none("\x01");
+  return config.GetInt(path, 1) == config.GetInt(path, 2) || config.GetString(path, none) != none;
+}
+
+// The keys directly in the prefix folder, however its folder names are
+// spelled: the store lists them without regard to case but reads them only
+// under the spelling they were stored with.
+std::vector<SavedKey> savedKeys(const Util::ConfigFile& config, const String& prefix) {
+  std::vector<String> spellings{String("")};
+  std::vector<String> parts = prefix.Split('/');
+  for (const String& part : parts) {
+    if (part.IsEmpty()) continue;
+    std::vector<String> next;
+    for (const String& at : spellings) {
+      std::vector<String> groups;
+      config.GetChildGroups(groups, at);
+      for (const String& g : groups)
+        if (g.ToLower() == part.ToLower()) next.push_back(at.IsEmpty() ? g : at + String("/") + g);
+    }
+    spellings.swap(next);
+  }
+  std::vector<SavedKey> out;
+  std::vector<String> leaves;
+  config.GetChildKeys(leaves, prefix);
+  std::set<String> taken;
+  for (const String& leaf : leaves) {
+    for (const String& at : spellings) {
+      const String path = at + String("/") + leaf;
+      if (!taken.count(path) && isStored(config, path)) {
+        taken.insert(path);
+        out.push_back(SavedKey{path, leaf});
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 const char kBannerRule[] =
@@ -69,11 +115,10 @@ bool PaletteEditor::saveCustomPalette(Canvas* canvas, Util::ConfigFile* config, 
 bool PaletteEditor::loadCustomPalette(Canvas* canvas, Util::ConfigFile* config, const String& enable,
                                       const String& prefix, LoadReport* report) {
   if (!config || !config->GetBool(enable, false)) return false;
-  std::vector<String> keys;
-  config->GetChildKeys(keys, prefix);
   unsigned int found = 0;
-  for (const String& k : keys) {
-    const String path = prefix + String("/") + k;
+  for (const SavedKey& saved : savedKeys(*config, prefix)) {
+    const String& k = saved.leaf;
+    const String& path = saved.path;
     if (k.StartsWith(String(kColor))) {
       ++found;
       const String name = k.Mid(sizeof kColor - 1);
@@ -106,10 +151,8 @@ bool PaletteEditor::loadCustomPalette(Canvas* canvas, Util::ConfigFile* config) 
 void PaletteEditor::clearCustomPalette(Util::ConfigFile* config, const String& enable, const String& prefix) {
   if (!config) return;
   config->SetBool(enable, false);
-  std::vector<String> keys;
-  config->GetChildKeys(keys, prefix);
-  for (const String& k : keys)
-    if (hasKindPrefix(k)) config->RemoveKey(prefix + String("/") + k);
+  for (const SavedKey& saved : savedKeys(*config, prefix))
+    if (hasKindPrefix(saved.leaf)) config->RemoveKey(saved.path);
 }
 
 String PaletteEditor::paletteCode(const Canvas* canvas) {

@@ -102,7 +102,7 @@ class PaletteEditorTest : public widget_test::WidgetFixture {
     ASSERT_TRUE(i.valid()) << name;
     UI::ListBoxItem* item = list()->getItem(i.get());
     const UI::Point p = item->getAbsolutePosition();
-    const int x = p.x + 20, y = p.y + item->getHeight() / 2;
+    const int x = p.x + 60, y = p.y + item->getHeight() / 2;  // clear of a row's scrub text
     setModifierKeys(modifiers);
     mouse(UI::MouseLeftDown, x, y);
     mouse(UI::MouseLeftUp, x, y);
@@ -239,7 +239,11 @@ TEST_F(PaletteEditorTest, CancelInThePickerPutsBackTheColoursOfTheLastSelection)
   make();
   clickRow("Ink");
   clickRow("Paper", 0x20);
+  // Showing the selection in the picker changes no entry.
+  EXPECT_EQ(canvas->getPaletteColor("Ink").value_or(0), 0xFF101010u);
+  EXPECT_EQ(canvas->getPaletteColor("Paper").value_or(0), 0xFFEEEEEEu);
   click(child("Color Set PushButton"));
+  EXPECT_EQ(canvas->getPaletteColor("Paper").value_or(0), 0xFFEEEEEEu);
   ASSERT_TRUE(editor->getColorPickerHost()->isVisible());
   EXPECT_EQ(editor->getColorPicker()->getColor(), 0xFF101010u);  // the first in name order
   editor->getColorPicker()->colorChanged(0xFF00FF00u);
