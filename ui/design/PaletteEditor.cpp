@@ -205,6 +205,9 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
 
 PaletteEditor::~PaletteEditor() {
   refreshTimer.reset();
+  // The check box shows a parameter of the editor's: it goes first.
+  delete autoSelectCheckBox;
+  autoSelectCheckBox = nullptr;
   cancelColors.clear();
   entries.clear();
   colorPicker = nullptr;
@@ -257,11 +260,13 @@ void PaletteEditor::removeDuplicateEntries() {
 
 void PaletteEditor::refillList() {
   colorList->clear();
+  m_rows.clear();
   const String search = searchEdit->getText().ToLower();
   for (const Entry& e : entries) {
     if (!e.name.ToLower().Find(search, 0).valid()) continue;
     colorList->addItem(e.name);
     const unsigned int index = colorList->getItemCount() - 1;
+    m_rows.emplace(e.name, index);
     if (e.kind == Color && e.color.valid()) colorList->setItemColorSwatch(index, e.color);
     ListBoxItem* item = colorList->getItem(index);
     if (!item) continue;
@@ -271,7 +276,9 @@ void PaletteEditor::refillList() {
 }
 
 checked_value<unsigned int> PaletteEditor::shownIndex(const Entry& entry) const {
-  return colorList->findItem(entry.name);
+  // The rows change only in refillList, which keeps this map of them.
+  const auto it = m_rows.find(entry.name);
+  return it == m_rows.end() ? checked_value<unsigned int>() : checked_value<unsigned int>(it->second);
 }
 
 bool PaletteEditor::isSelected(const Entry& entry) const {
@@ -382,7 +389,8 @@ void PaletteEditor::onEntryParamChanged(unsigned int index) {
     case Color:
       return;
   }
-  paletteDirty = true;
+  // Load repaints at once.
+  if (!m_bLoading) paletteDirty = true;
 }
 
 void PaletteEditor::resetEntries(bool selectedOnly) {
@@ -429,6 +437,7 @@ void PaletteEditor::onLoadClicked() {
   } else {
     loadCustomPalette(canvas, configFile, enableKey, keyPrefix, &report);
   }
+  m_bLoading = true;
   for (Entry& e : entries) {
     switch (e.kind) {
       case Color:
@@ -445,6 +454,7 @@ void PaletteEditor::onLoadClicked() {
         break;
     }
   }
+  m_bLoading = false;
   refillList();
   notifyPaletteChangedEverywhere();
   if (!report.unreadable.empty()) {

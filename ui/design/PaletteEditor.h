@@ -170,6 +170,9 @@ class PaletteEditor : public Window {
 
   std::shared_ptr<Controller::BoolParamMemory> m_autoSelectParam;
   bool m_bSettingPicker = false;
+  bool m_bLoading = false;
+  // Row of each listed entry's name.
+  std::map<String, unsigned int> m_rows;
 };
 
 }  // namespace UI

@@ -22,6 +22,7 @@
 #include "ui/cocoa/x11/X11Platform.h"
 #include "ui/cocoa/GLSurface.h"
 #include "ui/core/OpenGLWindow.h"
+#include "ui/core/Screenshots.h"
 #include "ui/core/tests/FrameFixture.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/MemoryDrawContext.h"
@@ -783,6 +784,32 @@ TEST_F(X11Backend, TheServersPictureEqualsTheBufferWithSharedMemory) {
   EXPECT_GT(peer()->getPutCount(), 0u);
   EXPECT_EQ(differingPixels(peer()->getHandle(), 200, 100), 0);
   EXPECT_EQ(pixels()->row(10)[10] & 0xFFFFFF, 0x3366CCu);
+}
+
+TEST_F(X11Backend, ScreenPixelsAreReadFromTheWholeScreen) {
+  showPixels();
+  // Another program's window, away from ours.
+  XSetWindowAttributes attributes;
+  attributes.override_redirect = True;
+  attributes.background_pixel = 0x1A2B3C;
+  const ::Window other = XCreateWindow(user, DefaultRootWindow(user), 600, 500, 40, 30, 0, CopyFromParent,
+                                       InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapWindow(user, other);
+  XSync(user, False);
+  ASSERT_TRUE(platform->pumpUntil([this] { return platform->readScreenPixel(Point(610, 510)).valid() &&
+                                                 platform->readScreenPixel(Point(610, 510)).get() == 0xFF1A2B3Cu; },
+                                  3000));
+  EXPECT_EQ(UI::getScreenPixelColor(Point(639, 529)), 0xFF1A2B3Cu);
+  EXPECT_EQ(UI::getScreenPixelColor(Point(640, 529)), 0xFF000000u);  // the empty root
+  const Rect view = UI::Native::getViewScreenRect(host->getNativeView());
+  EXPECT_EQ(UI::getScreenPixelColor(Point(view.left + 10, view.top + 10)), 0xFF3366CCu);
+  EXPECT_EQ(UI::getScreenPixelColor(Point(view.left + 150, view.top + 10)), 0xFFEE8811u);
+  // Off the screen nothing is read.
+  EXPECT_FALSE(platform->readScreenPixel(Point(-1, 5)).valid());
+  EXPECT_FALSE(platform->readScreenPixel(Point(1280, 5)).valid());
+  EXPECT_EQ(UI::getScreenPixelColor(Point(5000, 5000)), 0xFF000000u);
+  XDestroyWindow(user, other);
+  XSync(user, False);
 }
 
 TEST_F(X11Backend, WithSharedMemoryTurnedOffTheBufferIsPutDirectly) {

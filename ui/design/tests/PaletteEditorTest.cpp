@@ -398,3 +398,29 @@ TEST_F(PaletteEditorTest, AMissingCanvasPaletteIsHarmless) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PaletteEditorFactory, TheCanvasOpensOneEditorInItsOwnHostWindow) {
+  UI::Canvas canvas("Palette Factory Test", 1, 1, "", "UI/Layout");
+  canvas.setPalette(new UI::Palette);
+  canvas.setPaletteColor("Ink", 0xFF101010u);
+  ASSERT_TRUE(UI::Canvas::hasPaletteEditorFactory());
+  canvas.openPaletteEditor(nullptr);
+  UI::Native::HostWindow* host = canvas.getPaletteEditorHostWindow();
+  ASSERT_NE(host, nullptr);
+  EXPECT_TRUE(host->isVisible());
+  ASSERT_NE(host->getFrame(), nullptr);
+  auto* editor = dynamic_cast<PaletteEditor*>(host->getFrame()->getRootWindow());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->getName(), String("PaletteEditor"));
+  EXPECT_EQ(editor->getEntries().size(), 1u);
+  EXPECT_EQ(editor->getEnableKey(), String("Palette/CustomPaletteEnable"));
+  host->hide();
+  canvas.openPaletteEditor(nullptr);
+  EXPECT_EQ(canvas.getPaletteEditorHostWindow(), host);
+  EXPECT_EQ(host->getFrame()->getRootWindow(), editor);
+  EXPECT_TRUE(host->isVisible());
+}
+
+}  // namespace
