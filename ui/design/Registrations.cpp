@@ -1,26 +1,29 @@
-// What the design tools' library installs in the canvas when the program is
-// loaded: the factories behind the canvas's design aid and palette editor.
+// What the design tools' library installs in the UI core when the program is
+// loaded: the makers of the design aid and the palette editor that the canvas
+// calls on first need.
 #include <memory>
 
-#include "TsBase/Util/ConfigFile.h"
 #include "ui/core/Canvas.h"
-#include "ui/design/PaletteEditor.h"
+#include "ui/design/DesignAid.h"
 
 // Referred to by every program that links the library (see its
 // CMakeLists.txt), so that the linker keeps this object file.
 extern "C" void TavroUiDesignRegistrations() {}
 
+namespace UI {
+
 namespace {
 
-struct DesignRegistrar {
-  DesignRegistrar() {
-    UI::Canvas::setPaletteEditorFactory(
-        [](UI::Frame* frame, const std::shared_ptr<Util::ConfigFile>& preferences) -> UI::Window* {
-          return new UI::PaletteEditor(frame, nullptr, preferences.get());
-        });
-  }
+std::shared_ptr<DesignAidBase> makeDesignAid(Frame* pAidFrame) {
+  return std::shared_ptr<DesignAidBase>(new DesignAid(pAidFrame));
+}
+
+struct Registrar {
+  Registrar() { Canvas::setDesignAidFactory(&makeDesignAid); }
 };
 
-const DesignRegistrar registrar;
+const Registrar registrar;
 
 }  // namespace
+
+}  // namespace UI
