@@ -5,6 +5,7 @@
 
 #include "ui/core/Canvas.h"
 #include "ui/design/DesignAid.h"
+#include "ui/design/PaletteEditor.h"
 
 // Referred to by every program that links the library (see its
 // CMakeLists.txt), so that the linker keeps this object file.
@@ -18,8 +19,15 @@ std::shared_ptr<DesignAidBase> makeDesignAid(Frame* pAidFrame) {
   return std::shared_ptr<DesignAidBase>(new DesignAid(pAidFrame));
 }
 
+Window* makePaletteEditor(Frame* pEditorFrame, const std::shared_ptr<Util::ConfigFile>& preferences) {
+  return new PaletteEditor(pEditorFrame, nullptr, preferences.get());
+}
+
 struct Registrar {
-  Registrar() { Canvas::setDesignAidFactory(&makeDesignAid); }
+  Registrar() {
+    Canvas::setDesignAidFactory(&makeDesignAid);
+    Canvas::setPaletteEditorFactory(&makePaletteEditor);
+  }
 };
 
 const Registrar registrar;
