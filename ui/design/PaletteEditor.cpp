@@ -129,8 +129,8 @@ PaletteEditor::PaletteEditor(Frame* frame, Window* parent, Util::ConfigFile* con
   colorList->setProperty<unsigned int>("Color", kListBackground);
   searchEdit = new SimpleEdit(frame, this, "Search Edit", String(""));
   searchLabel = makeLabel(frame, this, "Search Label", String("Show palette entries containing:"));
-  setColorButton =
-      makeButton(frame, this, "Color Set PushButton", "Set color", "Shows a dialog for setting selected palette entries");
+  setColorButton = makeButton(frame, this, "Color Set PushButton", "Set color",
+                              "Shows a dialog for setting selected palette entries");
   resetItemButton = makeButton(frame, this, "Color Reset PushButton", "Reset item",
                                "Resets selected palette entries to their default colors");
   findColorButton = makeButton(frame, this, "Color Find PushButton", "Find color",
@@ -433,7 +433,8 @@ void PaletteEditor::onLoadClicked() {
   Canvas* canvas = getCanvas();
   LoadReport report;
   if (!configFile) {
-    reportFailure(String("Palette Not Loaded"), String("The palette could not be loaded: there is no preference store."));
+    reportFailure(String("Palette Not Loaded"),
+                  String("The palette could not be loaded: there is no preference store."));
   } else {
     loadCustomPalette(canvas, configFile, enableKey, keyPrefix, &report);
   }

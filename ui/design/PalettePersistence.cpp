@@ -100,7 +100,8 @@ bool PaletteEditor::saveCustomPalette(Canvas* canvas, Util::ConfigFile* config, 
   }
   names.clear();
   canvas->getPaletteAlphaNames(names);
-  for (const String& n : names) ok = config->SetInt(key(prefix, kAlpha, n), canvas->getPaletteAlpha(n).value_or(0)) && ok;
+  for (const String& n : names)
+    ok = config->SetInt(key(prefix, kAlpha, n), canvas->getPaletteAlpha(n).value_or(0)) && ok;
   names.clear();
   canvas->getPaletteBoolNames(names);
   for (const String& n : names)
@@ -156,33 +157,35 @@ void PaletteEditor::clearCustomPalette(Util::ConfigFile* config, const String& e
 }
 
 String PaletteEditor::paletteCode(const Canvas* canvas) {
+  // The name goes in as it is, so that a '%' in it is never taken for a
+  // placeholder of the values.
+  auto line = [](const char* call, const String& name, const String& values) {
+    return String("\t") + String(call) + String("( \"") + name + String("\", ") + values + String(" );\n");
+  };
   String text = String(kBannerRule) + String("\t//\tBegin pasted code from palette editor\n") + String(kBannerRule);
   std::vector<String> names;
   text += String("\t// Colors\n");
   if (canvas) canvas->getPaletteColorNames(names);
   for (const String& n : names) {
     const unsigned int c = canvas->getPaletteColor(n).value_or(0u);
-    text += String("\tSetColor( \"%1\", MakePixel(0x%2,0x%3,0x%4,%5) );\n")
-                .Arg(n)
-                .Arg(hexByte(c >> 16))
-                .Arg(hexByte(c >> 8))
-                .Arg(hexByte(c))
-                .Arg(c >> 24);
+    text += line("SetColor", n,
+                 String("MakePixel(0x%1,0x%2,0x%3,%4)").Arg(hexByte(c >> 16)).Arg(hexByte(c >> 8)).Arg(hexByte(c)).Arg(
+                     c >> 24));
   }
   text += String("\t\n\t// Alphas\n");
   names.clear();
   if (canvas) canvas->getPaletteAlphaNames(names);
   for (const String& n : names)
-    text += String("\tSetAlpha( \"%1\", %2 );\n").Arg(n).Arg(static_cast<unsigned int>(canvas->getPaletteAlpha(n).value_or(0)));
+    text += line("SetAlpha", n, String::Number(static_cast<unsigned int>(canvas->getPaletteAlpha(n).value_or(0))));
   text += String("\t\n\t// Bools\n");
   names.clear();
   if (canvas) canvas->getPaletteBoolNames(names);
   for (const String& n : names)
-    text += String("\tSetBool( \"%1\", %2 );\n").Arg(n).Arg(canvas->getPaletteBool(n).value_or(false) ? "true" : "false");
+    text += line("SetBool", n, String(canvas->getPaletteBool(n).value_or(false) ? "true" : "false"));
   text += String("\t\n\t// Ints\n");
   names.clear();
   if (canvas) canvas->getPaletteIntNames(names);
-  for (const String& n : names) text += String("\tSetInt( \"%1\", %2 );\n").Arg(n).Arg(canvas->getPaletteInt(n).value_or(0));
+  for (const String& n : names) text += line("SetInt", n, String::Number(canvas->getPaletteInt(n).value_or(0)));
   text += String("\t\n") + String(kBannerRule) + String("\t//\tEnd pasted code from palette editor\n") +
           String(kBannerRule);
   return text;

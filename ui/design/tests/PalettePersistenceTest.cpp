@@ -153,6 +153,10 @@ TEST_F(PalettePersistence, ExportMatchesTheReferenceText) {
   ASSERT_FALSE(empty.empty());
   canvas->setPalette(new UI::Palette);
   EXPECT_EQ(PaletteEditor::paletteCode(canvas.get()).StdString(), empty);
+  // A name is written as it is, placeholders and all.
+  palette().setInt("odd%1%2", 5);
+  EXPECT_NE(PaletteEditor::paletteCode(canvas.get()).StdString().find("\tSetInt( \"odd%1%2\", 5 );\n"),
+            std::string::npos);
   canvas->setPalette(nullptr);
   EXPECT_EQ(PaletteEditor::paletteCode(canvas.get()).StdString(), empty);
 }
