@@ -611,7 +611,11 @@ String PropertyEditor::resourcePathFromFile(const String& path, const String& ov
                                             const String& resourceFolder) {
   if (!overrideFolder.IsEmpty() && startsWith(path, overrideFolder)) {
     String p = path.Mid(overrideFolder.Length());
-    if (!resourceFolder.IsEmpty() && startsWith(p, resourceFolder)) p = p.Mid(resourceFolder.Length());
+    if (!resourceFolder.IsEmpty() && startsWith(p, resourceFolder)) {
+      // The separator after the folder name goes with it, as below.
+      p = p.Mid(resourceFolder.Length());
+      if (p.StartsWith('/')) p = p.Mid(1);
+    }
     return p;
   }
   const checked_value<String> after = afterFolderName(path, resourceFolder);
@@ -632,7 +636,7 @@ String PropertyEditor::layoutKeyFromFile(const String& path, const String& overr
 
 void PropertyEditor::browseResource(unsigned row) {
   if (row >= m_rowNames.size()) return;
-  FileDialog::OpenRequest request;
+  Native::FileDialog::OpenRequest request;
   if (m_bOverrideFolderSet) {
     const checked_value<Util::FolderPath> folder = Util::ResourceManager::GetInstance().GetOverrideFolder();
     if (folder.valid()) request.startFolder = folder.get();
@@ -754,7 +758,7 @@ void PropertyEditor::applyLayoutKey() {
 }
 
 void PropertyEditor::browseLayoutFile() {
-  FileDialog::OpenRequest request;
+  Native::FileDialog::OpenRequest request;
   if (m_bOverrideFolderSet) {
     const checked_value<Util::FolderPath> folder = Util::ResourceManager::GetInstance().GetOverrideFolder();
     if (folder.valid()) request.startFolder = folder.get();
