@@ -10,7 +10,9 @@
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "controller/KeyValueCoding.h"
+#include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/Menu.h"
+#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/ScrollView.h"
 #include "ui/core/tests/ScratchResources.h"
 #include "ui/design/DesignAid.h"
@@ -36,10 +38,12 @@ using UI::Window;
 // input dispatch, with a scripted inline editor.
 class PropertyEditorTest : public widget_test::WidgetFixture {
  protected:
-  PropertyEditorTest() : editorFrame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, 499, 0, 599))) {
+  PropertyEditorTest()
+      : editorFrame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, 499, 0, 599))),
+        aidFrame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, 299, 0, 399))) {
     useTestFonts();
     editorFrame->attachNativeView(&editorView, nullptr);
-    aid.reset(new UI::DesignAid(canvas.get()));
+    aid.reset(new UI::DesignAid(aidFrame));
     aid->setLiveFrame(frame);
     editor = new PropertyEditor(editorFrame, *aid);
     editor->setBounds(0, 0, 500, 600);
@@ -55,6 +59,7 @@ class PropertyEditorTest : public widget_test::WidgetFixture {
     UI::setInlineEditor(previousEditor);
     delete editor;
     aid.reset();
+    delete aidFrame;
     editorFrame->attachNativeView(nullptr, nullptr);
     delete editorFrame;
   }
@@ -94,6 +99,7 @@ class PropertyEditorTest : public widget_test::WidgetFixture {
   }
 
   UI::Frame* editorFrame;
+  UI::Frame* aidFrame;
   UI::Native::NativeView editorView{nullptr};
   std::unique_ptr<UI::DesignAid> aid;
   PropertyEditor* editor = nullptr;
@@ -101,6 +107,27 @@ class PropertyEditorTest : public widget_test::WidgetFixture {
   std::function<void()> duringEdit;
   UI::InlineEditor previousEditor;
 };
+
+TEST_F(PropertyEditorTest, TheEditorOpensItsPanelAndOwnsItsFrame) {
+  std::unique_ptr<UI::Native::HostWindow> host(
+      UI::Native::createHostWindow(canvas.get(), "Property Editor Host Window"));
+  ASSERT_TRUE(host);
+  std::unique_ptr<PropertyEditor> own(new PropertyEditor(host->getFrame(), *aid, host.get()));
+  UI::Frame* panelFrame = host->getFrame();
+  EXPECT_EQ(panelFrame->getRootWindow(), own.get());
+  EXPECT_TRUE(panelFrame->isDesignSuppressed());
+  EXPECT_EQ(panelFrame->getBackgroundColor().value_or(0), PropertyEditor::kBackgroundColor);
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_EQ(host->getTitle(), String("Property Editor"));
+  EXPECT_EQ(host->getMinWidth().value_or(0), 200);
+  EXPECT_EQ(host->getMinHeight().value_or(0), 200);
+  EXPECT_EQ(host->getContentRect().width(), 200);
+  EXPECT_EQ(own->getWidth(), 200);
+  // Every row window lives in the scroll view: 64 rows of six.
+  EXPECT_EQ(own->getRowScrollView()->getEntries().size(), 6u * PropertyEditor::kRowCount);
+  EXPECT_EQ(own->getSaveToolTip(), String("No Window selected"));
+  own.reset();
+}
 
 TEST_F(PropertyEditorTest, RowsShowOnlyPropertiesCommonToTheChosenWindowsWithOneType) {
   Window* a = makeWindow("A");
@@ -453,7 +480,7 @@ TEST_F(LayoutSettingsTest, FailedLoadsAndSavesAreReported) {
   select({w});
   editor->loadLayout();
   EXPECT_NE(editor->getLastFailure(), String());
-  EXPECT_EQ(aid->m_status, editor->getLastFailure());
+  EXPECT_EQ(aid->getStatusText()->getText(), editor->getLastFailure());
 
   // A file where the layout folder should be: the write fails.
   scratch.write("UI", "not a folder");
