@@ -222,6 +222,33 @@ TEST_F(PropertyEditorTest, TypedTextGoesThroughEachTypesTextForm) {
   EXPECT_EQ(fieldText("Count"), String("42"));
 }
 
+enum class Shape { Round, Square, Flat };
+
+TEST_F(PropertyEditorTest, NamedEnumRowsChooseFromTheValueNames) {
+  static const char* const kNames[] = {"Round", "Square", "Flat"};
+  canvas->getPropertySerializer().RegisterNamedEnumType<Shape>("Test Shape", kNames);
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<Shape>("Shape", "Test Shape", Shape::Square);
+  b->addProperty<Shape>("Shape", "Test Shape", Shape::Square);
+  select({a, b});
+  const int row = rowOf("Shape");
+  ASSERT_GE(row, 0);
+  UI::ComboBox* box = editor->getRowValueBox(unsigned(row));
+  EXPECT_TRUE(box->isShowing());
+  EXPECT_FALSE(editor->getRowValueField(unsigned(row))->isShowing());
+  EXPECT_EQ(box->getItems(), (std::vector<String>{"Round", "Square", "Flat"}));
+  EXPECT_EQ(box->getSelectedText(), String("Square"));
+
+  box->selectByUser(2);
+  EXPECT_EQ(a->getProperty<Shape>("Shape").get(), Shape::Flat);
+  EXPECT_EQ(b->getProperty<Shape>("Shape").get(), Shape::Flat);
+
+  b->setProperty<Shape>("Shape", Shape::Round);
+  editor->rebuildRows();
+  EXPECT_EQ(editor->getRowValueBox(unsigned(rowOf("Shape")))->getFreeText(), PropertyEditor::mixedValueText());
+}
+
 TEST_F(PropertyEditorTest, ASelectionChangeWhileTypingDropsTheText) {
   Window* a = makeWindow("A");
   Window* b = makeWindow("B");
