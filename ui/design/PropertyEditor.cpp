@@ -292,6 +292,10 @@ void PropertyEditor::rememberEditedWindows() { m_editedWindows = getChosenWindow
 
 void PropertyEditor::onWindowRemoved(Window* window) {
   m_editedWindows.erase(std::remove(m_editedWindows.begin(), m_editedWindows.end(), window), m_editedWindows.end());
+  if (std::find(m_pickerWindows.begin(), m_pickerWindows.end(), window) != m_pickerWindows.end()) {
+    m_bPicking = false;
+    m_pickerWindows.clear();
+  }
 }
 
 // ---- Header and rows ----------------------------------------------------------------
@@ -537,6 +541,8 @@ void PropertyEditor::openColorPicker(unsigned row) {
   m_uPickerRow = row;
   m_bPicking = true;
   m_uPickerStartColor = color;
+  m_strPickerProperty = row < m_rowNames.size() ? m_rowNames[row] : String();
+  m_pickerWindows = getChosenWindows();
   m_pColorPicker->setColor(color);
   if (m_pColorPickerWindow) {
     m_pColorPickerWindow->show(true);
@@ -544,8 +550,17 @@ void PropertyEditor::openColorPicker(unsigned row) {
   }
 }
 
+bool PropertyEditor::pickerStillApplies() {
+  if (m_bPicking && m_uPickerRow < m_rowNames.size() && m_rowNames[m_uPickerRow] == m_strPickerProperty &&
+      getChosenWindows() == m_pickerWindows)
+    return true;
+  m_bPicking = false;
+  m_pickerWindows.clear();
+  return false;
+}
+
 void PropertyEditor::onPickerColorChanged() {
-  if (!m_bPicking || !m_pColorPicker) return;
+  if (!m_bPicking || !m_pColorPicker || !pickerStillApplies()) return;
   const unsigned color = m_pColorPicker->getColor();
   const String text = formatColor(color, false);
   m_rowSwatches[m_uPickerRow]->setProperty<unsigned int>(kFillColorProperty, color);
@@ -560,7 +575,7 @@ void PropertyEditor::onPickerAccepted() {
 }
 
 void PropertyEditor::onPickerRejected() {
-  if (!m_bPicking) return;
+  if (!m_bPicking || !pickerStillApplies()) return;
   const String text = formatColor(m_uPickerStartColor, false);
   m_rowSwatches[m_uPickerRow]->setProperty<unsigned int>(kFillColorProperty, m_uPickerStartColor);
   m_rowValueFields[m_uPickerRow]->setText(text);

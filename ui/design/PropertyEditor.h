@@ -153,6 +153,9 @@ class PropertyEditor : public Window {
   bool applyText(Window* window, const String& name, const String& type, const String& text);
   void setRowWindowVisible(Window* window, bool visible);
   void reportFailure(const String& text);
+  // False, and picking ends, once the picker's row no longer shows its
+  // property on the windows it was opened for.
+  bool pickerStillApplies();
 
   DesignAid* m_pDesignAid = nullptr;
   Native::HostWindow* m_pHost = nullptr;
@@ -183,6 +186,8 @@ class PropertyEditor : public Window {
   unsigned m_uPickerRow = 0;
   bool m_bPicking = false;
   unsigned m_uPickerStartColor = 0;
+  String m_strPickerProperty;
+  std::vector<Window*> m_pickerWindows;
   bool m_bOverrideFolderSet = false;
   bool m_bSavingPossible = false;
   String m_strSaveToolTip;

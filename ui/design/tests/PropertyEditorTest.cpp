@@ -343,6 +343,26 @@ TEST_F(PropertyEditorTest, CancellingThePickerRestoresTheStartColourOnAllWindows
   EXPECT_EQ(fieldText("Tint"), String("112233"));
 }
 
+TEST_F(PropertyEditorTest, ThePickerLeavesWindowsItWasNotOpenedFor) {
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<unsigned>("Tint", "Color", 0xFF112233u);
+  b->addProperty<String>("Tint", "String", String("label"));  // same row, another type
+  select({a});
+  UI::ColorPicker* picker = editor->getColorPicker();
+  click(editor->getRowSwatch(unsigned(rowOf("Tint"))));
+  ASSERT_TRUE(editor->isPicking());
+  picker->setColor(0xFF00FF00u, true);
+  EXPECT_EQ(a->getProperty<unsigned>("Tint").get(), 0xFF00FF00u);
+
+  select({b});
+  picker->setColor(0xFF0000FFu, true);
+  picker->onReject();
+  EXPECT_FALSE(editor->isPicking());
+  EXPECT_EQ(b->getProperty<String>("Tint").get(), String("label"));
+  EXPECT_EQ(a->getProperty<unsigned>("Tint").get(), 0xFF00FF00u);
+}
+
 TEST_F(PropertyEditorTest, TheKeyPathMenuOffersTheCanvasObjectsFilteredByTheDeclaredType) {
   Controller::KeyValueCodingMap empty, gains;
   int gain = 0;
