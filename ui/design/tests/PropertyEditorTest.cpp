@@ -220,6 +220,16 @@ TEST_F(PropertyEditorTest, TypedTextGoesThroughEachTypesTextForm) {
   typeInto("Count", "forty");
   EXPECT_EQ(w->getProperty<int>("Count").get(), 42);
   EXPECT_EQ(fieldText("Count"), String("42"));
+
+  // A type without a text form shows "--" and takes nothing.
+  w->addProperty<std::vector<String>>("Files", "FilePaths", std::vector<String>{"a.wav"});
+  editor->rebuildRows();
+  ASSERT_GE(rowOf("Files"), 0);
+  EXPECT_EQ(editor->getRowLabel(unsigned(rowOf("Files")))->getText(), String("Files (FilePaths)"));
+  EXPECT_EQ(fieldText("Files"), String("--"));
+  typeInto("Files", "b.wav");
+  EXPECT_EQ(w->getProperty<std::vector<String>>("Files").get(), std::vector<String>{"a.wav"});
+  EXPECT_EQ(fieldText("Files"), String("--"));
 }
 
 enum class Shape { Round, Square, Flat };
@@ -538,9 +548,13 @@ TEST_F(LayoutSettingsTest, FailedLoadsAndSavesAreReported) {
 TEST_F(LayoutSettingsTest, AWindowLeavingItsFrameIsForgotten) {
   Window* a = makeWindow("A");
   a->addProperty<int>("Count", "Int", 1);
+  a->addProperty<unsigned>("Tint", "Color", 0xFF112233u);
   select({a});
+  click(editor->getRowSwatch(unsigned(rowOf("Tint"))));
+  ASSERT_TRUE(editor->isPicking());
   editor->rememberEditedWindows();
   aid->windowRemoved(a);
+  EXPECT_FALSE(editor->isPicking());
   select({});
   delete a;
   Window* b = makeWindow("B");
