@@ -17,6 +17,7 @@ namespace UI {
 class ColorPicker;
 class ComboBox;
 class DesignAid;
+class Design;
 class Frame;
 class PushButton;
 class ScrollView;
@@ -142,8 +143,20 @@ class PropertyEditor : public Window {
   bool isOverrideFolderSet() const { return m_bOverrideFolderSet; }
   bool isSavingPossible() const { return m_bSavingPossible; }
   const String& getSaveToolTip() const { return m_strSaveToolTip; }
+  // The text of the last failed layout load or save; empty when none failed.
+  const String& getLastFailure() const { return m_strLastFailure; }
 
  private:
+  const std::vector<Window*>& selection() const;
+  Design* liveDesign() const;
+  bool chosenDifferFromEdited(const std::vector<Window*>& chosen) const;
+  bool applyText(Window* window, const String& name, const String& type, const String& text);
+  void setRowWindowVisible(Window* window, bool visible);
+  void reportFailure(const String& text);
+  // False, and picking ends, once the picker's row no longer shows its
+  // property on the windows it was opened for.
+  bool pickerStillApplies();
+
   DesignAid* m_pDesignAid = nullptr;
   Native::HostWindow* m_pHost = nullptr;
   Text* m_pSelectedWindowText = nullptr;
@@ -173,9 +186,13 @@ class PropertyEditor : public Window {
   unsigned m_uPickerRow = 0;
   bool m_bPicking = false;
   unsigned m_uPickerStartColor = 0;
+  String m_strPickerProperty;
+  std::vector<Window*> m_pickerWindows;
   bool m_bOverrideFolderSet = false;
   bool m_bSavingPossible = false;
   String m_strSaveToolTip;
+  String m_strLastFailure;
+  unsigned m_uShownRows = 0;
 };
 
 }  // namespace UI
