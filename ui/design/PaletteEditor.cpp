@@ -424,7 +424,11 @@ void PaletteEditor::onSaveClicked() {
     reportFailure(String("Palette Not Saved"), String("The palette could not be saved: there is no preference store."));
     return;
   }
-  if (!saveCustomPalette(getCanvas(), configFile, enableKey, keyPrefix))
+  const bool saved = saveCustomPalette(getCanvas(), configFile, enableKey, keyPrefix);
+  // The store writes to disk only when asked or when it ends: a crash or a
+  // kill after the click would lose what was saved.
+  configFile->Synchronize();
+  if (!saved)
     reportFailure(String("Palette Not Saved"),
                   String("The preference store refused some palette entries under \"%1\".").Arg(keyPrefix));
 }
@@ -468,7 +472,9 @@ void PaletteEditor::onLoadClicked() {
 
 void PaletteEditor::onResetAllClicked() {
   resetEntries(false);
-  if (configFile) clearCustomPalette(configFile, enableKey, keyPrefix);
+  if (!configFile) return;
+  clearCustomPalette(configFile, enableKey, keyPrefix);
+  configFile->Synchronize();
 }
 
 void PaletteEditor::onSaveRightClicked() {

@@ -1,4 +1,7 @@
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <unistd.h>
 #include <vector>
@@ -341,6 +344,25 @@ TEST_F(PaletteEditorTest, SaveLoadAndResetAllGoThroughThePreferences) {
     setModifierKeys(0);
   }
   EXPECT_EQ(Util::GetPasteboardString(nullptr, 100000), PaletteEditor::paletteCode(canvas.get()));
+}
+
+// What Save and Reset all write is on disk at once, so a crash or a kill
+// after the click keeps it.
+TEST_F(PaletteEditorTest, SaveAndResetAllReachTheFileAtOnce) {
+  canvas->setPaletteColor("Ink", 0x801A2B3Cu);
+  make();
+  const std::string path = Util::ConfigFile::FileFor(store.GetDomain()).StdString();
+  auto onDisk = [&path]() {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(onDisk().find("Color.Ink"), std::string::npos);
+  click(child("Save PushButton"));
+  EXPECT_NE(onDisk().find("Color.Ink"), std::string::npos);
+  EXPECT_NE(onDisk().find("1A2B3C.80"), std::string::npos);
+  click(child("Reset PushButton"));
+  EXPECT_EQ(onDisk().find("Color.Ink"), std::string::npos);
+  EXPECT_NE(onDisk().find("CustomPaletteEnable"), std::string::npos);
 }
 
 TEST_F(PaletteEditorTest, SaveAndLoadFailuresAreReported) {
