@@ -89,7 +89,9 @@ class PaletteEditor : public Window {
   // the colour texts that were skipped.
   static bool loadCustomPalette(Canvas* canvas, Util::ConfigFile* configFile, const String& enableKey,
                                 const String& keyPrefix, LoadReport* report = nullptr);
-  // The start-up form: "Palette/CustomPaletteEnable" and "Palette".
+  // The start-up form: "Palette/CustomPaletteEnable" and "Palette". Whoever
+  // gives a canvas its palette calls it right after, before any window draws
+  // with it; it repaints nothing.
   static bool loadCustomPalette(Canvas* canvas, Util::ConfigFile* configFile);
   static void clearCustomPalette(Util::ConfigFile* configFile, const String& enableKey, const String& keyPrefix);
   // The palette as lines of code.
