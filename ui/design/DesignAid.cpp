@@ -1,5 +1,6 @@
 #include "ui/design/DesignAid.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -167,6 +168,10 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
     pFrame->setDrawEnabled(true);
     pFrame->setRootWindow(this);
   }
+
+  // Design mode passes on every window that leaves its frame: the copy of
+  // the selection must not keep it.
+  windowRemoved.connect(this, [this](Window* pWindow) { onWindowRemoved(pWindow); });
 
   setSelection(std::vector<Window*>());
   updateTabOrder();
@@ -340,6 +345,12 @@ void DesignAid::applyGeometryEdits() {
     }
   }
   refresh();
+}
+
+void DesignAid::onWindowRemoved(Window* pWindow) {
+  const size_t before = m_selection.size();
+  m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), pWindow), m_selection.end());
+  if (m_selection.size() != before) refresh();
 }
 
 void DesignAid::onPointerFieldEdited() {
