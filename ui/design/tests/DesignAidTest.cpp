@@ -446,4 +446,195 @@ TEST_F(DesignAidTest, ThePropertyEditorNeedsAnActiveDesignAndRemembersItsVisibil
   EXPECT_EQ(folderSignals, 1);
 }
 
+// ---- With design mode on in the test's frame -------------------------------------------
+
+class ActiveDesignAidTest : public DesignAidTest {
+ protected:
+  void SetUp() override {
+    openShownAid();
+    ASSERT_TRUE(activateDesign()) << "design mode does not switch on";
+    design = frame->getDesign();
+    ASSERT_EQ(aid->getLiveFrame(), frame);
+  }
+  // The design selection, handed to the aid as design mode does.
+  void select(const std::vector<Window*>& windows) { design->setSelection(windows); }
+  // The menu's entries without separators, by text.
+  const UI::Native::PopupMenu::ItemInfo& entry(const UI::Native::PopupMenu& menu, const char* text) {
+    for (const auto& item : menu.getItems())
+      if (!item.separator && item.text == String(text)) return item;
+    ADD_FAILURE() << "no entry " << text;
+    static UI::Native::PopupMenu::ItemInfo none;
+    return none;
+  }
+  // Opens the menu with the button and chooses an entry by a click, as the developer does.
+  void chooseFromMenu(const char* text) {
+    platform().queueRun([text] {
+      UI::Native::PopupMenu* menu = UI::Native::getShowingMenu();
+      UI::Frame* f = UI::Native::getShowingMenuFrame();
+      ASSERT_NE(menu, nullptr) << "no menu is showing";
+      unsigned index = 0;
+      const auto& items = menu->getItems();
+      while (index < items.size() && items[index].text != String(text)) ++index;
+      ASSERT_LT(index, items.size()) << text;
+      const Rect r = UI::Native::getShowingMenuItemRect(index);
+      ScriptedEvent e;
+      e.target = f->getHostWindow();
+      e.mouse.x = (r.left + r.right) / 2;
+      e.mouse.y = (r.top + r.bottom) / 2;
+      for (ScriptedEvent::Kind k : {ScriptedEvent::LeftDown, ScriptedEvent::LeftUp}) {
+        e.kind = k;
+        UI::Native::getHeadlessPlatform().deliver(e);
+      }
+    });
+    click(aid->getButtons()[3]);
+    EXPECT_EQ(UI::Native::getShowingMenu(), nullptr);
+  }
+  UI::Design* design = nullptr;
+};
+
+TEST_F(ActiveDesignAidTest, TypedGeometryMovesTheGroupAndSizesEveryWindowWithOneUndoStep) {
+  Window* a = make("Alpha", 10, 20, 40, 30);
+  Window* b = make("Beta", 30, 25, 60, 30);
+  select({a, b});
+  EXPECT_EQ(fieldTexts(), (std::vector<String>{"10", "20", "[...]", "30"}));
+  const size_t undo = design->getUndoDepth();
+  type(aid->getGeometryFields()[0], "100");
+  EXPECT_EQ(a->getRect().left, 100);
+  EXPECT_EQ(b->getRect().left, 120) << "the group keeps its arrangement";
+  EXPECT_EQ(a->getRect().top, 20);
+  EXPECT_EQ(b->getRect().top, 25);
+  EXPECT_EQ(design->getUndoDepth(), undo + 1);
+  type(aid->getGeometryFields()[2], "50");
+  EXPECT_EQ(a->getWidth(), 50);
+  EXPECT_EQ(b->getWidth(), 50);
+  EXPECT_EQ(a->getRect().left, 100) << "the [...] of no field is applied";
+  EXPECT_EQ(fieldTexts(), (std::vector<String>{"100", "20", "50", "30"}));
+  type(aid->getGeometryFields()[1], "not a number");
+  EXPECT_EQ(a->getRect().top, 20);
+  EXPECT_EQ(b->getRect().top, 25);
+}
+
+TEST_F(ActiveDesignAidTest, SelectedGuidesAreShownAndMovedThroughTheFields) {
+  aid->setSelection({});
+  EXPECT_EQ(aid->getWindowNameText()->getText(), String("No selection"));
+  EXPECT_TRUE(aid->getSnapCheckBox()->isEnabled());
+  // Guides double-clicked in as the developer does: Shift keeps the guides
+  // selected before, Option makes a horizontal guide.
+  auto addGuide = [&](int x, int y, unsigned flags) {
+    frame->handleMouseEvent(UI::MouseLeftDoubleClick, Point(x, y), UI::EventFlagButton | flags, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, Point(x, y), flags, 0);
+  };
+  addGuide(120, 150, 0);
+  EXPECT_EQ(aid->getWindowNameText()->getText(), String("One vertical guide selected"));
+  EXPECT_EQ(fieldsEnabled(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(fieldTexts(), (std::vector<String>{"120", "", "", ""}));
+  addGuide(60, 150, UI::EventFlagShift);
+  addGuide(200, 90, UI::EventFlagShift | 0x40);
+  EXPECT_EQ(aid->getWindowNameText()->getText(), String("3 guides selected"));
+  EXPECT_EQ(fieldTexts(), (std::vector<String>{"60", "90", "", ""}));
+  type(aid->getGeometryFields()[0], "100");
+  EXPECT_EQ(design->getVerticalGuides(), (std::vector<int>{160, 100})) << "the lowest lands on the typed x";
+  EXPECT_EQ(design->getHorizontalGuides(), std::vector<int>{90});
+}
+
+TEST_F(ActiveDesignAidTest, MenuEntriesAreEnabledByTheStateWhenItOpens) {
+  Window* parent = make("Parent", 10, 10, 200, 200);
+  Window* only = make("Only Child", 5, 5, 20, 20, parent);
+  Window* other = make("Other", 250, 10, 40, 40);
+  only->setCreatedByFactory(true);
+  other->setCreatedByFactory(true);
+  struct Case {
+    const char* what;
+    std::vector<Window*> selection;
+    std::vector<std::pair<const char*, bool>> enabled;
+  } cases[] = {
+      {"nothing selected",
+       {},
+       {{"Deselect (\xE2\x8C\x98D)", false},
+        {"Delete selected windows and guides (delete)", false},
+        {"Select parent (P)", false},
+        {"Toggle no-select state for selected windows (1)", false},
+        {"Reparent selected windows (R)", false},
+        {"Make new window (M)", true},
+        {"Undo most recent geometry change (\xE2\x8C\x98Z)", false}}},
+      {"a single child",
+       {only},
+       {{"Deselect (\xE2\x8C\x98D)", true},
+        {"Select parent (P)", true},
+        {"Select next sibling (N, tab)", false},
+        {"Select previous sibling (shift+N, shift+tab)", false},
+        {"Select child (C)", false},
+        {"Reparent selected windows (R)", true},
+        {"Align objects to min X or Y (A)", false},
+        {"Space objects evenly (S)", false}}},
+      {"a parent with its child",
+       {parent},
+       {{"Select child (C)", true}, {"Reparent selected windows (R)", false}}},
+      {"two made by the factory",
+       {only, other},
+       {{"Align objects to min X or Y (A)", true},
+        {"Align objects to max X or Y (shift+A)", true},
+        {"Space objects evenly (S)", true},
+        {"Reparent selected windows (R)", true}}},
+      {"one made by code among them",
+       {only, parent},
+       {{"Reparent selected windows (R)", false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    select(c.selection);
+    ASSERT_EQ(aid->getSelection(), c.selection);
+    std::unique_ptr<UI::Native::PopupMenu> menu = aid->buildMoreOptionsMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const auto& e : c.enabled) EXPECT_EQ(entry(*menu, e.first).enabled, e.second) << e.first;
+  }
+  select({});
+  aid->setSelection({});
+}
+
+TEST_F(ActiveDesignAidTest, CheckMarksFollowTheSwitchesAndEntriesRunTheirCommands) {
+  const char* centre = "Show guides at the centers of selected windows ([)";
+  EXPECT_FALSE(entry(*aid->buildMoreOptionsMenu(), centre).checked);
+  chooseFromMenu(centre);
+  EXPECT_TRUE(design->isShowingCentreLines());
+  EXPECT_TRUE(entry(*aid->buildMoreOptionsMenu(), centre).checked);
+  chooseFromMenu(centre);
+  EXPECT_FALSE(design->isShowingCentreLines()) << "chosen twice, the switch is as it was";
+  EXPECT_EQ(entry(*aid->buildMoreOptionsMenu(), "Show selection frames (\\)").checked,
+            design->isShowingSelectionFrames());
+
+  chooseFromMenu("Show children of selected windows in Window Tree (+)");
+  EXPECT_EQ(aid->getWindowTree(), nullptr) << "the window tree entries wait for the tree";
+  chooseFromMenu("Show window tree tool (T)");
+  EXPECT_NE(aid->getWindowTree(), nullptr);
+  chooseFromMenu("Make new window (M)");
+  EXPECT_NE(aid->getWindowMaker(), nullptr);
+
+  Window* a = make("Alpha", 10, 20, 40, 30);
+  select({a});
+  type(aid->getGeometryFields()[0], "70");
+  EXPECT_TRUE(entry(*aid->buildMoreOptionsMenu(), "Undo most recent geometry change (\xE2\x8C\x98Z)").enabled);
+  chooseFromMenu("Undo most recent geometry change (\xE2\x8C\x98Z)");
+  EXPECT_EQ(a->getRect().left, 10);
+}
+
+TEST_F(ActiveDesignAidTest, AWindowDestroyedWhileSelectedLeavesTheAid) {
+  Window* a = make("Alpha", 10, 20, 40, 30);
+  Window* b = make("Beta", 30, 25, 60, 30);
+  select({a, b});
+  ASSERT_EQ(aid->getSelection().size(), 2u);
+  delete b;
+  EXPECT_EQ(aid->getSelection(), std::vector<Window*>{a});
+  EXPECT_EQ(aid->getWindowNameText()->getText(), String("Alpha"));
+  type(aid->getGeometryFields()[0], "15");
+  EXPECT_EQ(a->getRect().left, 15);
+}
+
+TEST_F(ActiveDesignAidTest, ButtonsActOnTheLiveDesign) {
+  bool toggled = canvas->getPreferences()->GetBool("DesignAidVisible", true);
+  click(aid->getButtons()[2]);
+  EXPECT_NE(canvas->getPreferences()->GetBool("DesignAidVisible", true), toggled);
+  EXPECT_FALSE(aid->isAidWindowShown());
+}
+
 }  // namespace
