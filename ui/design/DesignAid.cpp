@@ -95,7 +95,8 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
   m_pPointerField->editCommitted.connect(this, [this] { onPointerFieldEdited(); });
 
 #ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-  m_pPixelZoom = new PixelZoom(pFrame, getCanvas() ? getCanvas()->getPreferences() : nullptr);
+  m_pPixelZoom =
+      new PixelZoom(pFrame, getCanvas() ? getCanvas()->getPreferences() : std::shared_ptr<Util::ConfigFile>());
 #endif
 
   static const char* const kFieldNames[4] = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width",
