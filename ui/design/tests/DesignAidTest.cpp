@@ -359,7 +359,9 @@ TEST_F(DesignAidTest, LayoutStacksTheControlsAndTabVisitsFieldsOptionsAndButtons
   for (size_t i = 0; i < buttons.size(); ++i) {
     EXPECT_EQ(buttons[i]->getWidth(), 190) << i;
     EXPECT_EQ(buttons[i]->getRect().left, 5) << i;
-    if (i > 0) EXPECT_EQ(buttons[i]->getRect().top, buttons[i - 1]->getRect().bottom + 3) << i;
+    if (i > 0) {
+      EXPECT_EQ(buttons[i]->getRect().top, buttons[i - 1]->getRect().bottom + 3) << i;
+    }
   }
   EXPECT_EQ(aid->getStatusText()->getRect().top, buttons[3]->getRect().bottom + 5);
   // The zoom's height keeps back 40 pixels and the rows' heights (the
@@ -550,16 +552,16 @@ TEST_F(ActiveDesignAidTest, MenuEntriesAreEnabledByTheStateWhenItOpens) {
   } cases[] = {
       {"nothing selected",
        {},
-       {{"Deselect (\xE2\x8C\x98D)", false},
+       {{"Deselect (\u2318D)", false},
         {"Delete selected windows and guides (delete)", false},
         {"Select parent (P)", false},
         {"Toggle no-select state for selected windows (1)", false},
         {"Reparent selected windows (R)", false},
         {"Make new window (M)", true},
-        {"Undo most recent geometry change (\xE2\x8C\x98Z)", false}}},
+        {"Undo most recent geometry change (\u2318Z)", false}}},
       {"a single child",
        {only},
-       {{"Deselect (\xE2\x8C\x98D)", true},
+       {{"Deselect (\u2318D)", true},
         {"Select parent (P)", true},
         {"Select next sibling (N, tab)", false},
         {"Select previous sibling (shift+N, shift+tab)", false},
@@ -613,8 +615,8 @@ TEST_F(ActiveDesignAidTest, CheckMarksFollowTheSwitchesAndEntriesRunTheirCommand
   Window* a = make("Alpha", 10, 20, 40, 30);
   select({a});
   type(aid->getGeometryFields()[0], "70");
-  EXPECT_TRUE(entry(*aid->buildMoreOptionsMenu(), "Undo most recent geometry change (\xE2\x8C\x98Z)").enabled);
-  chooseFromMenu("Undo most recent geometry change (\xE2\x8C\x98Z)");
+  EXPECT_TRUE(entry(*aid->buildMoreOptionsMenu(), "Undo most recent geometry change (\u2318Z)").enabled);
+  chooseFromMenu("Undo most recent geometry change (\u2318Z)");
   EXPECT_EQ(a->getRect().left, 10);
 }
 
