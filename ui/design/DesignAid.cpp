@@ -470,9 +470,7 @@ void DesignAid::showAidWindow() {
   host->show(false);
   if (canvas) {
     for (Frame* f : canvas->getFrames()) {
-      if (!f || f->isDesignModeSuppressed()) continue;
-      Native::HostWindow* fh = f->getHostWindow();
-      if (fh && fh->isMouseInside()) setPixelZoomTargetFrame(f);
+      if (f && !f->isDesignSuppressed() && f->isMouseInside()) setPixelZoomTargetFrame(f);
     }
   }
   refresh();

@@ -11,6 +11,7 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/design/PropertyEditor.h"
 #include "ui/design/WindowMaker.h"
@@ -276,6 +277,38 @@ TEST_F(DesignAidTest, TheResourceFolderSetsTheOverrideTheStoreAndTheSaveButton) 
   ASSERT_TRUE(cleared.valid()) << "an empty folder is still a present folder path";
   EXPECT_TRUE(cleared.get().IsEmpty());
   EXPECT_FALSE(save->isEnabled());
+}
+
+TEST_F(DesignAidTest, TheBrowseButtonTakesTheChosenFolderAndACancelChangesNothing) {
+  openShownAid();
+  aid->getAidHost()->setContentSize(UI::Size(520, 550));
+  const std::string start = folder + "/resources";
+  std::filesystem::create_directories(start + "/Sub");
+  type(aid->getResourcePathField(), start.c_str());
+  platform().setWindowServer(true);
+  platform().queueRun([] {
+    UI::Native::FilePanelControl* panel = UI::Native::getShowingFilePanel();
+    ASSERT_NE(panel, nullptr) << "no folder chooser is showing";
+    panel->select("Sub/", false);
+    panel->confirm();
+  });
+  click(aid->getBrowseButton());
+  const String chosen((start + "/Sub/").c_str());
+  EXPECT_EQ(aid->getResourcePathField()->getText(), chosen);
+  EXPECT_EQ(canvas->getPreferences()->GetString(canvas->getResourceOverrideKey(), ""), chosen);
+  const checked_value<Util::FolderPath> set = Util::ResourceManager::GetInstance().GetOverrideFolder();
+  ASSERT_TRUE(set.valid());
+  EXPECT_EQ(set.get().GetPathString(), Util::FolderPath(chosen).GetPathString());
+
+  platform().queueRun([] {
+    UI::Native::FilePanelControl* panel = UI::Native::getShowingFilePanel();
+    ASSERT_NE(panel, nullptr);
+    panel->cancel();
+  });
+  click(aid->getBrowseButton());
+  platform().setWindowServer(false);
+  EXPECT_EQ(aid->getResourcePathField()->getText(), chosen);
+  EXPECT_EQ(canvas->getPreferences()->GetString(canvas->getResourceOverrideKey(), ""), chosen);
 }
 
 TEST_F(DesignAidTest, AStoredFolderReachesTheResourceManagerWhenTheAidIsMade) {
