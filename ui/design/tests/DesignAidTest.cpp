@@ -348,6 +348,20 @@ TEST_F(DesignAidTest, ThePanelOpensOnceAndItsCloseButtonOnlyHides) {
   EXPECT_FALSE(aid->isAidWindowShown());
 }
 
+TEST_F(DesignAidTest, ShowingThePanelAimsTheZoomAtTheFrameUnderTheMouse) {
+  openAid();
+  frame->mouseEntered();
+  aidFrame()->mouseEntered();
+  aid->setPixelZoomTargetFrame(nullptr);
+  aid->clearPixelZoomPendingFrame();
+  aid->showAidWindow();
+  const UI::Frame* aimed = aid->getPixelZoomTargetFrame() ? aid->getPixelZoomTargetFrame()
+                                                          : aid->getPixelZoomPendingFrame();
+  EXPECT_EQ(aimed, frame) << "the aid's own frame suppresses design mode and is never the target";
+  frame->mouseExited();
+  aidFrame()->mouseExited();
+}
+
 TEST_F(DesignAidTest, OptionFIsTakenOnlyWhileThePanelShows) {
   openAid();
   auto optionF = [&](unsigned type, unsigned modifiers) {
