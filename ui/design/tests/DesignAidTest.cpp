@@ -570,8 +570,10 @@ TEST_F(ActiveDesignAidTest, SelectedGuidesAreShownAndMovedThroughTheFields) {
   // Guides double-clicked in as the developer does: Shift keeps the guides
   // selected before, Option makes a horizontal guide.
   auto addGuide = [&](int x, int y, unsigned flags) {
+    platform().setModifiers(flags);
     frame->handleMouseEvent(UI::MouseLeftDoubleClick, Point(x, y), UI::EventFlagButton | flags, 0);
     frame->handleMouseEvent(UI::MouseLeftUp, Point(x, y), flags, 0);
+    platform().setModifiers(0);
   };
   addGuide(120, 150, 0);
   EXPECT_EQ(aid->getWindowNameText()->getText(), String("One vertical guide selected"));
@@ -679,11 +681,12 @@ TEST_F(ActiveDesignAidTest, AWindowDestroyedWhileSelectedLeavesTheAid) {
   EXPECT_EQ(a->getRect().left, 15);
 }
 
-TEST_F(ActiveDesignAidTest, ButtonsActOnTheLiveDesign) {
-  bool toggled = canvas->getPreferences()->GetBool("DesignAidVisible", true);
+TEST_F(ActiveDesignAidTest, TheVisibilityButtonTogglesTheLiveDesignsAid) {
+  ASSERT_TRUE(aid->isAidWindowShown());
   click(aid->getButtons()[2]);
-  EXPECT_NE(canvas->getPreferences()->GetBool("DesignAidVisible", true), toggled);
   EXPECT_FALSE(aid->isAidWindowShown());
+  click(aid->getButtons()[2]);
+  EXPECT_TRUE(aid->isAidWindowShown());
 }
 
 }  // namespace
