@@ -72,6 +72,26 @@ class DesignAidTest : protected ConfigHome, public widget_test::HostedFixture {
     Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
   }
 
+  // Ends the program's user interface and starts it again over the same
+  // preferences folder.
+  void restartCanvas() {
+    aid = nullptr;
+    delete root;
+    root = nullptr;
+    host.reset();
+    canvas.reset();
+    canvas.reset(new UI::Canvas("Widget Test", 1, 1, "", "UI/Layout"));
+    canvas->setKeyWindowTracking(false);
+    useTestFonts();
+    host.reset(UI::Native::createHostWindow(canvas.get(), "Test Host"));
+    host->open(nullptr, nullptr, "Test", Rect(100, 499, 200, 499), false, true, UI::Native::HostWindowStyle(),
+               false);
+    frame = host->getFrame();
+    frame->setDrawEnabled(true);
+    root = new Window(frame, nullptr, "Root");
+    root->setBounds(0, 0, 400, 300);
+  }
+
   DesignAid* openAid() {
     aid = dynamic_cast<DesignAid*>(canvas->openDesignAid());
     return aid;
@@ -478,6 +498,24 @@ TEST_F(DesignAidTest, ToolPanelsAreMadeOnceAndTheirCloseButtonsOnlyHide) {
   aid->hideAllWindows();
   EXPECT_FALSE(aid->getWindowTreeHost()->isVisible());
   EXPECT_FALSE(aid->getWindowMakerHost()->isVisible());
+}
+
+TEST_F(DesignAidTest, ThePropertyEditorsVisibilityOutlivesTheProgram) {
+  openAid();
+  aid->togglePropertyEditor();  // no live design frame: only the wish is kept
+  ASSERT_TRUE(aid->isPropertyEditorVisiblePref());
+  aid->toggleSnapToGuides();
+  restartCanvas();
+  openAid();
+  EXPECT_TRUE(aid->isPropertyEditorVisiblePref());
+  EXPECT_FALSE(aid->isSnapToGuidesOn());
+  ASSERT_TRUE(activateDesign()) << "design mode does not switch on";
+  EXPECT_NE(aid->getPropertyEditor(), nullptr) << "switching design mode on brings the editor back";
+  aid->togglePropertyEditor();
+  restartCanvas();
+  openAid();
+  EXPECT_FALSE(aid->isPropertyEditorVisiblePref());
+  EXPECT_FALSE(aid->isSnapToGuidesOn());
 }
 
 TEST_F(DesignAidTest, ThePropertyEditorNeedsAnActiveDesignAndRemembersItsVisibility) {
