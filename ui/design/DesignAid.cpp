@@ -1,5 +1,6 @@
 #include "ui/design/DesignAid.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -94,7 +95,8 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
   m_pPointerField->editCommitted.connect(this, [this] { onPointerFieldEdited(); });
 
 #ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-  m_pPixelZoom = new PixelZoom(pFrame, getCanvas() ? getCanvas()->getPreferences().get() : nullptr);
+  m_pPixelZoom =
+      new PixelZoom(pFrame, getCanvas() ? getCanvas()->getPreferences() : std::shared_ptr<Util::ConfigFile>());
 #endif
 
   static const char* const kFieldNames[4] = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width",
@@ -167,6 +169,10 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
     pFrame->setDrawEnabled(true);
     pFrame->setRootWindow(this);
   }
+
+  // Design mode passes on every window that leaves its frame: the copy of
+  // the selection must not keep it.
+  windowRemoved.connect(this, [this](Window* pWindow) { onWindowRemoved(pWindow); });
 
   setSelection(std::vector<Window*>());
   updateTabOrder();
@@ -342,6 +348,12 @@ void DesignAid::applyGeometryEdits() {
   refresh();
 }
 
+void DesignAid::onWindowRemoved(Window* pWindow) {
+  const size_t before = m_selection.size();
+  m_selection.erase(std::remove(m_selection.begin(), m_selection.end(), pWindow), m_selection.end());
+  if (m_selection.size() != before) refresh();
+}
+
 void DesignAid::onPointerFieldEdited() {
   const std::vector<Window*>& selection = getSelection();
   m_pPointerField->setText(selection.size() == 1 ? addressText(selection.front()) : String(""));
@@ -458,9 +470,7 @@ void DesignAid::showAidWindow() {
   host->show(false);
   if (canvas) {
     for (Frame* f : canvas->getFrames()) {
-      if (!f || f->isDesignModeSuppressed()) continue;
-      Native::HostWindow* fh = f->getHostWindow();
-      if (fh && fh->isMouseInside()) setPixelZoomTargetFrame(f);
+      if (f && !f->isDesignSuppressed() && f->isMouseInside()) setPixelZoomTargetFrame(f);
     }
   }
   refresh();

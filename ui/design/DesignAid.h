@@ -117,6 +117,7 @@ class DesignAid : public Window, public DesignAidBase {
 
  private:
   void onPointerFieldEdited();
+  void onWindowRemoved(Window* pWindow);
   void onHideToggled();
   void onResourceFolderEdited();
   void onPropertyEditorClosed();

@@ -13,6 +13,9 @@
 
 namespace UI {
 
+// The tools belong to the aid, not to their panels' frames: each is
+// deleted before its panel.
+
 namespace {
 
 // Shows a tool panel in front, as the key window of the active application.
@@ -67,6 +70,7 @@ void DesignAid::showPropertyEditor() {
     m_propertyEditorHost = makeToolHost("Property Editor Host Window");
     m_propertyEditorHost->closeRequested.connect(this, [this] { onPropertyEditorClosed(); });
     m_propertyEditor.reset(new PropertyEditor(m_propertyEditorHost->getFrame(), *this, m_propertyEditorHost.get()));
+    m_propertyEditor->setDeleteWithParent(false);
     resourceFolderChanged();
   }
   bringForward(m_propertyEditorHost.get());
@@ -98,6 +102,7 @@ void DesignAid::showWindowMaker() {
     Native::HostWindow* host = m_windowMakerHost.get();
     host->closeRequested.connect(this, [host] { host->hide(); });
     m_windowMaker.reset(new WindowMaker(host->getFrame(), *this, host));
+    m_windowMaker->setDeleteWithParent(false);
   }
   bringForward(m_windowMakerHost.get());
 }
@@ -108,6 +113,7 @@ void DesignAid::showWindowTree() {
     Native::HostWindow* host = m_windowTreeHost.get();
     host->closeRequested.connect(this, [host] { host->hide(); });
     m_windowTree.reset(new WindowTree(host->getFrame(), *this, host));
+    m_windowTree->setDeleteWithParent(false);
   }
   bringForward(m_windowTreeHost.get());
 }
