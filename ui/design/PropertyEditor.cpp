@@ -15,8 +15,11 @@ const String& PropertyEditor::noTextFormText() {
   return text;
 }
 
-PropertyEditor::PropertyEditor(Frame* frame, DesignAid* designAid)
-    : Window(frame, nullptr, "PropertyEditor"), m_pDesignAid(designAid), m_strSaveToolTip("Save all layouts") {}
+PropertyEditor::PropertyEditor(Frame* frame, DesignAid& designAid, Native::HostWindow* host)
+    : Window(frame, nullptr, "PropertyEditor"),
+      m_pDesignAid(&designAid),
+      m_pHost(host),
+      m_strSaveToolTip("Save all layouts") {}
 
 PropertyEditor::~PropertyEditor() = default;
 

@@ -58,9 +58,10 @@ class PropertyEditor : public Window {
   };
   using PropertyTable = std::map<String, PropertyEntry>;
 
-  // Builds the editor in the panel's frame, opens the panel and follows the
-  // design aid's selection.
-  PropertyEditor(Frame* frame, DesignAid* designAid);
+  // The root window of the frame; it follows the design aid's selection.
+  // When a host window is given, it is opened as the editor's panel
+  // ("Property Editor"), made for that frame.
+  PropertyEditor(Frame* frame, DesignAid& designAid, Native::HostWindow* host = nullptr);
   ~PropertyEditor() override;
 
   void layoutChildren() override;
@@ -144,6 +145,7 @@ class PropertyEditor : public Window {
 
  private:
   DesignAid* m_pDesignAid = nullptr;
+  Native::HostWindow* m_pHost = nullptr;
   Text* m_pSelectedWindowText = nullptr;
   Text* m_pDynamicLayoutText = nullptr;
   Text* m_pLayoutKeyLabel = nullptr;
