@@ -50,10 +50,14 @@ ExampleWindowItem::ExampleWindowItem(Frame* frame, Window* parent, String name, 
                          m_pTypeText->getHeight());
 }
 
-ExampleWindowItem::~ExampleWindowItem() = default;
+ExampleWindowItem::~ExampleWindowItem() {
+  // Before the base deletes the children: the example's destruction clears
+  // the member through a handler of this item.
+  delete m_pExample;
+}
 
 void ExampleWindowItem::draw(DrawContext& dc) {
-  dc.fillRect(getContextRect(), 1, m_bSelected ? kSelectedColor : kColor, 255);
+  dc.fillRect(getLocalRect(), 1, m_bSelected ? kSelectedColor : kColor, 255);
   Window::draw(dc);
 }
 
@@ -144,7 +148,9 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid& designAid, Native::HostWindow*
   designAid.selectionChanged.connect(this, [this]() { updateParent(); });
   designAid.placementEnded.connect(this, [this]() { onPlacementEnded(); });
   designAid.windowRemoved.connect(this, [this](Window* w) {
-    if (w == m_pChosenParent) m_pChosenParent = nullptr;
+    if (w != m_pChosenParent) return;
+    m_pChosenParent = nullptr;
+    m_parentGone = ScopedConnection();
   });
   updateParent();
 
@@ -195,9 +201,11 @@ void WindowMaker::onNameChanged() { m_pCreateButton->setEnabled(!m_pNameEdit->ge
 
 void WindowMaker::updateParent() {
   m_pChosenParent = nullptr;
+  m_parentGone = ScopedConnection();
   const std::vector<Window*>& selection = m_pDesignAid->getSelection();
   if (selection.size() == 1) {
     m_pChosenParent = selection.front();
+    m_parentGone = m_pChosenParent->getDestroyingSignal().connect(this, [this]() { m_pChosenParent = nullptr; });
     m_pParentText->setText(String("Parent: %1").Arg(m_pChosenParent->getName()));
   } else if (selection.size() > 1) {
     m_pParentText->setText("No parent (select one window to use it as a parent)");
@@ -211,11 +219,26 @@ void WindowMaker::onCreateClicked() {
   const String name = m_pNameEdit->getText();
   Frame* target = m_pChosenParent ? m_pChosenParent->getFrame() : m_pDesignAid->getLiveFrame();
   if (!target || !target->getDesign()) return;
+  if (!canMake(type)) {
+    const String refusal = String("The window factory cannot make a window of type '%1'.").Arg(type);
+    m_pParentText->setText(refusal);
+    m_pDesignAid->setStatusText(refusal);
+    return;
+  }
   target->getDesign()->beginPlacement(type, m_pChosenParent, name);
   m_pParentText->setText(String("Click to place the new %1 '%2'").Arg(type).Arg(name));
   m_pTypeComboBox->setEnabled(false);
   m_pNameEdit->setEnabled(false);
   m_pCreateButton->setEnabled(false);
+}
+
+bool WindowMaker::canMake(const String& type) const {
+  const WindowFactory* factory = factoryOf(getFrame());
+  if (!factory || !factory->isRegistered(type)) return false;
+  // The example was made by the same creator: without one, neither is the new window.
+  for (const ExampleWindowItem* item : m_exampleItems)
+    if (item->getTypeName() == type) return item->getExample() != nullptr;
+  return false;
 }
 
 void WindowMaker::onPlacementEnded() {

@@ -80,6 +80,8 @@ class WindowMaker : public Window {
   void onCreateClicked();
   void onPlacementEnded();
   void updateTabOrder();
+  // Whether the factory made a window of the type (its example).
+  bool canMake(const String& type) const;
 
   DesignAid* m_pDesignAid;
   Text* m_pParentText = nullptr;
@@ -87,6 +89,7 @@ class WindowMaker : public Window {
   SimpleEdit* m_pNameEdit = nullptr;
   SimplePushButton* m_pCreateButton = nullptr;
   Window* m_pChosenParent = nullptr;
+  ScopedConnection m_parentGone;
   ScrollView* m_pScrollView = nullptr;
   std::vector<ExampleWindowItem*> m_exampleItems;
   String m_selectedType;
