@@ -143,7 +143,8 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid& designAid, Native::HostWindow*
     frame->setRootWindow(this);
     frame->setBackgroundColor(checked_value<unsigned int>(kBackgroundColor));
   }
-  setBounds(0, 0, 300, 150);
+  // The root takes the panel's size; without an open panel, the first one.
+  if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0) setBounds(0, 0, 300, 150);
 
   designAid.selectionChanged.connect(this, [this]() { updateParent(); });
   designAid.placementEnded.connect(this, [this]() { onPlacementEnded(); });

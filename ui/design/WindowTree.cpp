@@ -88,7 +88,8 @@ WindowTree::WindowTree(Frame* frame, DesignAid& designAid, Native::HostWindow* h
     frame->setRootWindow(this);
     frame->setBackgroundColor(checked_value<unsigned int>(kBackgroundColor));
   }
-  setBounds(0, 0, 650, 400);
+  // The root takes the panel's size; without an open panel, the first one.
+  if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0) setBounds(0, 0, 650, 400);
 
   designAid.selectionChanged.connect(this, [this]() { updateSelectionFromDesign(); });
   designAid.placementEnded.connect(this, [this]() { rebuild(); });

@@ -28,13 +28,14 @@ class ToolFixture : public widget_test::WidgetFixture {
     }
   }
 
-  UI::Frame* newFrame(UI::Native::NativeView& nativeView) {
-    UI::Frame* f = new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, 649, 0, 399));
+  UI::Frame* newFrame(UI::Native::NativeView& nativeView, int width = 650, int height = 400) {
+    UI::Frame* f = new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, width - 1, 0, height - 1));
     f->attachNativeView(&nativeView, nullptr);
     return f;
   }
-  UI::Frame* makeToolFrame() {
-    toolFrame = newFrame(toolView);
+  // The size of the tool's first panel.
+  UI::Frame* makeToolFrame(int width, int height) {
+    toolFrame = newFrame(toolView, width, height);
     return toolFrame;
   }
 

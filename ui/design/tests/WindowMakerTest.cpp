@@ -33,7 +33,7 @@ class WindowMakerTest : public design_test::ToolFixture {
     factory.registerType<Sized<30, 30>>("aardvark");
   }
   UI::WindowMaker& make() {
-    maker.reset(new UI::WindowMaker(makeToolFrame(), *aid));
+    maker.reset(new UI::WindowMaker(makeToolFrame(300, 150), *aid));
     return *maker;
   }
   UI::ExampleWindowItem* item(const char* type) {
@@ -225,6 +225,7 @@ TEST_F(WindowMakerTest, TheAidOpensTheMakerInItsOwnPanel) {
   ASSERT_TRUE(shown);
   EXPECT_EQ(aid->getWindowMakerHost()->getFrame()->getRootWindow(), shown);
   EXPECT_EQ(shown->getExampleItems().size(), 4u);
+  EXPECT_EQ(shown->getSize(), UI::Size(300, 150)) << "the panel's first content size";
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ class WindowTreeTest : public design_test::ToolFixture {
     delete a;
   }
   UI::WindowTree& make() {
-    tree.reset(new UI::WindowTree(makeToolFrame(), *aid));
+    tree.reset(new UI::WindowTree(makeToolFrame(650, 400), *aid));
     return *tree;
   }
   UI::TreeList& list() { return *tree->getTreeList(); }
@@ -232,6 +232,7 @@ TEST_F(WindowTreeTest, TheAidOpensTheTreeInItsOwnPanel) {
   ASSERT_TRUE(aid->getWindowTreeHost());
   EXPECT_EQ(aid->getWindowTreeHost()->getFrame()->getRootWindow(), shown);
   EXPECT_EQ(shown->getRowCount(), 7u);
+  EXPECT_EQ(shown->getSize(), UI::Size(650, 400)) << "the panel's first content size";
   aid->showWindowTree();
   EXPECT_EQ(aid->getWindowTree(), shown) << "made once";
 }
