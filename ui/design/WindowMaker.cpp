@@ -146,13 +146,13 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid& designAid, Native::HostWindow*
   // The root takes the panel's size; without an open panel, the first one.
   if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0) setBounds(0, 0, 300, 150);
 
-  designAid.selectionChanged.connect(this, [this]() { updateParent(); });
-  designAid.placementEnded.connect(this, [this]() { onPlacementEnded(); });
-  designAid.windowRemoved.connect(this, [this](Window* w) {
+  m_aidConnections.emplace_back(designAid.selectionChanged.connect(this, [this]() { updateParent(); }));
+  m_aidConnections.emplace_back(designAid.placementEnded.connect(this, [this]() { onPlacementEnded(); }));
+  m_aidConnections.emplace_back(designAid.windowRemoved.connect(this, [this](Window* w) {
     if (w != m_pChosenParent) return;
     m_pChosenParent = nullptr;
     m_parentGone = ScopedConnection();
-  });
+  }));
   updateParent();
 
   if (types.empty()) {

@@ -84,6 +84,8 @@ class WindowMaker : public Window {
   bool canMake(const String& type) const;
 
   DesignAid* m_pDesignAid;
+  // Ended before the base class deletes the children, whose removal the aid reports.
+  std::vector<ScopedConnection> m_aidConnections;
   Text* m_pParentText = nullptr;
   ComboBox* m_pTypeComboBox = nullptr;
   SimpleEdit* m_pNameEdit = nullptr;

@@ -91,13 +91,16 @@ WindowTree::WindowTree(Frame* frame, DesignAid& designAid, Native::HostWindow* h
   // The root takes the panel's size; without an open panel, the first one.
   if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0) setBounds(0, 0, 650, 400);
 
-  designAid.selectionChanged.connect(this, [this]() { updateSelectionFromDesign(); });
-  designAid.placementEnded.connect(this, [this]() { rebuild(); });
-  designAid.windowsReparented.connect(this, [this]() { rebuild(); });
-  designAid.liveFrameChanged.connect(this, [this]() { rebuild(); });
-  designAid.layoutChanged.connect(this, [this]() { rebuild(); });
-  designAid.windowRemoved.connect(this, [this](Window* w) { onWindowRemoved(w); });
-  designAid.selectedPropertiesChanged.connect(this, [this]() { onSelectedPropertiesChanged(); });
+  m_aidConnections.emplace_back(
+      designAid.selectionChanged.connect(this, [this]() { updateSelectionFromDesign(); }));
+  m_aidConnections.emplace_back(designAid.placementEnded.connect(this, [this]() { rebuild(); }));
+  m_aidConnections.emplace_back(designAid.windowsReparented.connect(this, [this]() { rebuild(); }));
+  m_aidConnections.emplace_back(designAid.liveFrameChanged.connect(this, [this]() { rebuild(); }));
+  m_aidConnections.emplace_back(designAid.layoutChanged.connect(this, [this]() { rebuild(); }));
+  m_aidConnections.emplace_back(
+      designAid.windowRemoved.connect(this, [this](Window* w) { onWindowRemoved(w); }));
+  m_aidConnections.emplace_back(
+      designAid.selectedPropertiesChanged.connect(this, [this]() { onSelectedPropertiesChanged(); }));
 
   rebuild();
 }

@@ -1,34 +1,49 @@
 #pragma once
 
-// A design aid for the tool tests: the fixture's frame is its live design
+// The canvas's design aid for the tool tests (design mode reports to it):
+// the fixture's frame, in a shown headless host window, is its live design
 // frame, and each tool gets a frame of its own on a stand-in native view.
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "ui/core/Frame.h"
 #include "ui/design/DesignAid.h"
+#include "ui/design/mode/Design.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace design_test {
 
-class ToolFixture : public widget_test::WidgetFixture {
+class ToolFixture : public widget_test::HostedFixture {
  protected:
   ToolFixture() {
     useTestFonts();
-    aidFrame = newFrame(aidView);
-    aid.reset(new UI::DesignAid(aidFrame));
+    platform().setCapsLock(false);
+    aid = dynamic_cast<UI::DesignAid*>(canvas->openDesignAid());
+    if (!aid) throw std::runtime_error("no design aid");
     aid->setLiveFrame(frame);
   }
   ~ToolFixture() override {
-    aid.reset();
-    for (UI::Frame* f : {toolFrame, aidFrame}) {
-      if (!f) continue;
-      f->attachNativeView(nullptr, nullptr);
-      delete f;
+    platform().setCapsLock(false);
+    canvas->getPreferences()->SetBool("RuntimeDesignEnable", false);
+    if (toolFrame) {
+      toolFrame->attachNativeView(nullptr, nullptr);
+      delete toolFrame;
     }
   }
 
-  UI::Frame* newFrame(UI::Native::NativeView& nativeView, int width = 650, int height = 400) {
+  // Design mode of the live frame, enabled by the preferences and switched
+  // on by Caps Lock.
+  void switchDesignOn() {
+    canvas->getPreferences()->SetBool("RuntimeDesignEnable", true);
+    canvas->getPreferences()->SetBool("PreventRuntimeDesign", false);
+    canvas->reloadDesignPreferences();
+    platform().setCapsLock(true);
+    frame->onIdle();
+    if (!frame->getDesign()->isActive()) throw std::runtime_error("design mode did not switch on");
+  }
+
+  UI::Frame* newFrame(UI::Native::NativeView& nativeView, int width, int height) {
     UI::Frame* f = new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, width - 1, 0, height - 1));
     f->attachNativeView(&nativeView, nullptr);
     return f;
@@ -41,9 +56,14 @@ class ToolFixture : public widget_test::WidgetFixture {
 
   // A press and release at a point of the tool's frame.
   bool clickTool(int x, int y) {
-    const bool handled = toolFrame->handleMouseEvent(UI::MouseLeftDown, UI::Point(x, y), 0, 0);
+    const bool handled = toolFrame->handleMouseEvent(UI::MouseLeftDown, UI::Point(x, y), UI::EventFlagButton, 0);
     toolFrame->handleMouseEvent(UI::MouseLeftUp, UI::Point(x, y), 0, 0);
     return handled;
+  }
+  // A press and release at a point of the live design frame.
+  void clickLive(int x, int y) {
+    frame->handleMouseEvent(UI::MouseLeftDown, UI::Point(x, y), UI::EventFlagButton, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, UI::Point(x, y), 0, 0);
   }
   // The centre of a window in its frame's coordinates.
   static UI::Point centre(const UI::Window* w) {
@@ -62,11 +82,10 @@ class ToolFixture : public widget_test::WidgetFixture {
     return w;
   }
 
-  UI::Native::NativeView aidView{nullptr};
   UI::Native::NativeView toolView{nullptr};
-  UI::Frame* aidFrame = nullptr;
   UI::Frame* toolFrame = nullptr;
-  std::unique_ptr<UI::DesignAid> aid;
+  // Owned by the canvas.
+  UI::DesignAid* aid = nullptr;
 };
 
 }  // namespace design_test

@@ -161,6 +161,7 @@ TEST_F(WindowMakerTest, CreateHandsThePlacementToDesignModeAndItsEndResetsTheMak
 
 TEST_F(WindowMakerTest, ThePlacementMakesTheWindowAtTheNextClick) {
   registerTypes();
+  switchDesignOn();
   make();
   Window* panel = window(root, "Panel");
   panel->setBounds(100, 100, 200, 100);
@@ -168,8 +169,7 @@ TEST_F(WindowMakerTest, ThePlacementMakesTheWindowAtTheNextClick) {
   maker->getNameEdit()->setText("New Knob");
   maker->getTypeComboBox()->selectByUser(1);
   ASSERT_TRUE(clickToolAt(maker->getCreateButton()));
-  mouse(UI::MouseLeftDown, 130, 140);
-  mouse(UI::MouseLeftUp, 130, 140);
+  clickLive(130, 140);
   ASSERT_EQ(panel->getChildCount(), 1u);
   Window* made = panel->getChild(0);
   EXPECT_EQ(made->getName(), String("New Knob"));

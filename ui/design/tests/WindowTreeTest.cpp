@@ -130,6 +130,7 @@ TEST_F(WindowTreeTest, ADesignSelectionOpensItsAncestorsAndSelectsItsRow) {
 }
 
 TEST_F(WindowTreeTest, ClickingARowSelectsItsWindowInDesignMode) {
+  switchDesignOn();
   make();
   UI::TreeListItem* item = list().findItem(tree->getRowForWindow(b));
   ASSERT_TRUE(item && item->isVisible());
@@ -141,6 +142,7 @@ TEST_F(WindowTreeTest, ClickingARowSelectsItsWindowInDesignMode) {
 }
 
 TEST_F(WindowTreeTest, NextAndPreviousMoveOverVisibleRows) {
+  switchDesignOn();
   make();
   Window* last = frame->getTopLevelWindows().back();
   tree->selectNextWindow();
@@ -153,12 +155,21 @@ TEST_F(WindowTreeTest, NextAndPreviousMoveOverVisibleRows) {
   tree->selectNextWindow();
   EXPECT_EQ(frame->getDesign()->getSelection(), std::vector<Window*>{last}) << "the last row stays selected";
   tree->selectPreviousWindow();
-  tree->selectPreviousWindow();
-  EXPECT_EQ(frame->getDesign()->getSelection(), std::vector<Window*>{a});
+  EXPECT_EQ(frame->getDesign()->getSelection(),
+            std::vector<Window*>{frame->getTopLevelWindows()[frame->getTopLevelWindows().size() - 2]});
+  frame->getDesign()->setSelection({a});
+  // Design mode's own top-level windows follow B.
+  std::vector<std::string> after;
+  for (std::size_t i = frame->getTopLevelIndex(b).get() + 1; i < frame->getTopLevelWindows().size(); ++i)
+    after.push_back(frame->getTopLevelWindows()[i]->getName().StdString());
+  const auto with = [&after](std::vector<std::string> rows) {
+    rows.insert(rows.end(), after.begin(), after.end());
+    return rows;
+  };
   tree->showSelectedChildren(true);
-  EXPECT_EQ(visible(), (std::vector<std::string>{"Root", "A", "A1", "A2", "B", "FocusIndicator"}));
+  EXPECT_EQ(visible(), with({"Root", "A", "A1", "A2", "B"}));
   tree->showSelectedChildren(false);
-  EXPECT_EQ(visible(), (std::vector<std::string>{"Root", "A", "B", "FocusIndicator"}));
+  EXPECT_EQ(visible(), with({"Root", "A", "B"}));
 }
 
 TEST_F(WindowTreeTest, SearchIgnoresAsciiCaseAndShowsTheLineageAndEverythingBelow) {
