@@ -72,11 +72,11 @@ class ParamCommandsTest : public widget_test::WidgetFixture {
   }
 
   // The line as the console runs it.
-  void run(const char* line) { manager->consoleCommandParam(String(line)); }
+  void run(const char* line) { manager->executeCommand(String(line)); }
 
-  // Runs the line with a window server; the text of the box it showed
-  // (answered with Return), empty when none showed.
-  std::string runExpectingBox(const char* line) {
+  // What runs with a window server: the box it showed (answered with
+  // Return) as "title: text", empty when none showed.
+  std::string boxShownBy(const std::function<void()>& action) {
     auto& platform = UI::Native::getHeadlessPlatform();
     platform.setWindowServer(true);
     std::string seen;
@@ -91,9 +91,20 @@ class ParamCommandsTest : public widget_test::WidgetFixture {
       e.key.character = 13;
       platform.deliver(e);
     });
-    run(line);
+    action();
+    // A box that never showed leaves its answer in the script.
+    platform.clearScript();
     platform.setWindowServer(false);
     return seen;
+  }
+  std::string runExpectingBox(const char* line) {
+    return boxShownBy([this, line] { run(line); });
+  }
+  // The summary the line queued, shown as the run loop's next turn would.
+  std::string summaryOf(const char* line) {
+    run(line);
+    if (!manager->hasPendingMessage()) return std::string();
+    return boxShownBy([this] { manager->showPendingMessage(); });
   }
 
   static std::string pasteboard() { return Util::GetPasteboardString(nullptr, 1u << 24).StdString(); }
@@ -178,7 +189,7 @@ TEST_F(ParamCommandsTest, ScopeWordsChooseThePersistenceModes) {
       {"snapshot config", "config", {"Setting"}},
       {"snapshot all", "all", {"A", "B", "C", "Fixed", "Gain", "Mode", "Setting", "Switch"}},
       {"snapshot all session", "session", {"A", "B", "C", "Fixed", "Gain", "Mode", "Switch"}},
-      {"SNAPSHOT Config", "config", {"Setting"}},
+      {"snapshot Config all CONFIG", "config", {"Setting"}},
       {"snapshot sesion", "session", {"A", "B", "C", "Fixed", "Gain", "Mode", "Switch"}},
   };
   for (const auto& c : cases) {
@@ -282,6 +293,39 @@ TEST_F(ParamCommandsTest, RepetitionsSetValuesOncePerRepetition) {
   EXPECT_EQ(pasteboard().rfind("Param snapshot\tFilter = session\tRandom seed = ", 0), 0u);
   run("comptodefault 3x");
   EXPECT_EQ(delegate.paramsChanged, 3) << "the count is read in scramble lines only";
+}
+
+TEST_F(ParamCommandsTest, EachModeEndsWithItsSummary) {
+  const struct {
+    const char* line;
+    const char* summary;
+  } cases[] = {
+      {"scramble 42", "Param Scramble: Scrambled params successfully. Paste into Excel for details."},
+      {"comptoseed 42",
+       "Param Comp To Seed: 7 of 7 params match random values for the given seed (1 have a range that only allows a "
+       "single value, so they'll always match). Paste into Excel for details."},
+      {"comptoseed 43",
+       "First mismatch: Element Probe float param A value 0.005341 seed 0.005463.  Paste into Excel for details."},
+      {"scramble nondefault 2x",
+       "Param Scramble: Scrambled params to non-default values 2 times successfully. Paste into Excel for details."},
+      {"default", "Param Set Defaults: Set params to default values successfully. Paste into Excel for details."},
+      {"comptodefault",
+       "Param Comp To Defaults: 7 of 7 params match their default values (1 have a range that only allow the default "
+       "value). Paste into Excel for details."},
+      {"snapshot", "Param Snapshot: Paste into Excel to see a snapshot of params."},
+  };
+  for (const auto& c : cases) {
+    const std::string shown = summaryOf(c.line);
+    const std::string expected = c.summary;
+    EXPECT_EQ(shown.substr(shown.size() >= expected.size() ? shown.size() - expected.size() : 0), expected) << c.line;
+  }
+}
+
+TEST_F(ParamCommandsTest, TheCommandsAreInTheConsoleTable) {
+  for (const char* name : {"scramble", "default", "comptodefault", "comptoseed", "snapshot"})
+    EXPECT_TRUE(manager->hasCommand(String(name))) << name;
+  run("snapshot 3");
+  EXPECT_TRUE(delegate.unknown.empty());
 }
 
 TEST(ParamRepetitionTest, AnEmptySetStillReportsItsHeader) {
