@@ -80,13 +80,18 @@ class WindowMaker : public Window {
   void onCreateClicked();
   void onPlacementEnded();
   void updateTabOrder();
+  // Whether the factory made a window of the type (its example).
+  bool canMake(const String& type) const;
 
   DesignAid* m_pDesignAid;
+  // Ended before the base class deletes the children, whose removal the aid reports.
+  std::vector<ScopedConnection> m_aidConnections;
   Text* m_pParentText = nullptr;
   ComboBox* m_pTypeComboBox = nullptr;
   SimpleEdit* m_pNameEdit = nullptr;
   SimplePushButton* m_pCreateButton = nullptr;
   Window* m_pChosenParent = nullptr;
+  ScopedConnection m_parentGone;
   ScrollView* m_pScrollView = nullptr;
   std::vector<ExampleWindowItem*> m_exampleItems;
   String m_selectedType;

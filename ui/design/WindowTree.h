@@ -77,6 +77,8 @@ class WindowTree : public Window {
   void revealSelection();
 
   DesignAid* m_pDesignAid;
+  // Ended before the base class deletes the children, whose removal the aid reports.
+  std::vector<ScopedConnection> m_aidConnections;
   TreeList* m_pTreeList = nullptr;
   Legend* m_pLegend = nullptr;
   Text* m_pSearchLabel = nullptr;
