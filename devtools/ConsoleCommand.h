@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -100,6 +101,12 @@ class Manager : public Object {
   const String& getBugEndpoint() const { return bugEndpoint_; }
   // The URL "bug" opens for that line.
   String makeBugURL(const String& line) const;
+  // What opens the bug URL; the desktop's opener unless replaced.
+  void setURLOpener(std::function<bool(const String& url)> opener) { urlOpener_ = std::move(opener); }
+
+  // "%1: %2\telement\tparameter\n" for each parameter saved with the state,
+  // elements and parameters in key order.
+  static String makeParamListText(DSP::DSPSetBase& set);
 
   // The param panel's host window; null before the first "parampanel".
   UI::Native::HostWindow* getParamPanelHostWindow() const { return paramPanelHost_.get(); }
@@ -129,10 +136,14 @@ class Manager : public Object {
 
  private:
   void setDesignPreference(const char* key, bool value);
+  // Writes every embedded resource into the folder; answers the names it
+  // refused because they would leave it (absolute or holding "..").
+  std::vector<String> dumpResources(const Util::FolderPath& folder);
 
   Delegate* delegate_;
   std::map<String, std::pair<String, Handler>> commands_;
   String bugEndpoint_;
+  std::function<bool(const String&)> urlOpener_;
   std::unique_ptr<UI::Native::HostWindow> paramPanelHost_;
   std::unique_ptr<UI::Native::HostWindowStyle> paramPanelStyle_;
   UI::ParamPanel* paramPanel_ = nullptr;

@@ -255,8 +255,10 @@ void BufferProfiler::SetAlertsEnabled(bool enabled) {
   UpdateActive();
 }
 
-void BufferProfiler::MarkAlertShown() {
-  lastAlertTime_.store(static_cast<int>(Util::GetTimeMs()));
+void BufferProfiler::MarkAlertShown() { MarkAlertShown(static_cast<uint32_t>(Util::GetTimeMs())); }
+
+void BufferProfiler::MarkAlertShown(uint32_t nowMs) {
+  lastAlertTime_.store(static_cast<int>(nowMs));
   alertShown_.store(true);
 }
 

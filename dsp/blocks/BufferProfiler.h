@@ -97,6 +97,8 @@ class BufferProfiler {
   bool CopyLog(std::vector<Entry>& out) const;
   void SetAlertsEnabled(bool enabled);
   void MarkAlertShown();
+  // As MarkAlertShown, at the given time of the millisecond clock.
+  void MarkAlertShown(uint32_t nowMs);
   void RequestClear() { clearRequested_.store(true); }
   void SetThreshold(float percent) { threshold_.store(percent); }
   void SetDropoutPendingCleared() { dropoutPending_.store(false); }
