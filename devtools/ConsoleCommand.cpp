@@ -22,6 +22,7 @@
 #include "ui/cocoa/MessageBox.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
+#include "ui/design/mode/DesignAidBase.h"
 #include "ui/core/Frame.h"
 #include "ui/core/SimpleTimer.h"
 #include "ui/graphics/HotDraw.h"
@@ -359,7 +360,7 @@ void Manager::setDesignPreference(const char* key, bool value) {
     store.SetBool(String(key), value);
   }
   UI::Frame* frame = delegate_->getFrame();
-  if (frame && frame->getCanvas()) frame->getCanvas()->reloadDesignSettings();
+  if (frame && frame->getCanvas()) frame->getCanvas()->reloadDesignPreferences();
 }
 
 void Manager::consoleCommandEnableDesign(const String&) { setDesignPreference("RuntimeDesignEnable", true); }
@@ -367,11 +368,17 @@ void Manager::consoleCommandDisableDesign(const String&) { setDesignPreference("
 void Manager::consoleCommandPreventDesign(const String&) { setDesignPreference("PreventRuntimeDesign", true); }
 void Manager::consoleCommandPreventDesignOff(const String&) { setDesignPreference("PreventRuntimeDesign", false); }
 
-void Manager::consoleCommandDesignAid(const String&) {}
+void Manager::consoleCommandDesignAid(const String&) {
+  UI::Frame* frame = delegate_->getFrame();
+  UI::Canvas* canvas = frame ? frame->getCanvas() : nullptr;
+  if (!canvas || !canvas->openDesignAid()) return;
+  // Held for the call: the aid may be released while its window opens.
+  const std::shared_ptr<UI::DesignAidBase> aid = canvas->getSharedDesignAid();
+  if (aid) aid->showAidWindow();
+}
 
-std::vector<String> Manager::dumpResources(const Util::FolderPath& folder) {
+std::vector<String> Manager::dumpResources(Util::ResourceManager& resources, const Util::FolderPath& folder) {
   std::vector<String> refused;
-  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
   std::vector<String> names;
   for (const auto& entry : resources.ListResources()) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
@@ -411,7 +418,7 @@ void Manager::consoleCommandResourceDir(const String& line) {
     } else {
       try {
         Util::Dir(folder.get()).Create(true);
-        const std::vector<String> refused = dumpResources(folder.get());
+        const std::vector<String> refused = dumpResources(Util::ResourceManager::GetInstance(), folder.get());
         if (!refused.empty())
           UI::Native::showMessage(getOwnerView(), String("Resource Directory"),
                                   String("These resources were not written, since their names leave the folder: %1")

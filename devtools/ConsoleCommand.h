@@ -23,7 +23,8 @@ struct HostWindowStyle;
 }  // namespace UI
 namespace Util {
 class ConfigFile;
-}
+class ResourceManager;
+}  // namespace Util
 namespace DSP {
 class DSPSetBase;
 class ParamSetImpl;
@@ -107,6 +108,10 @@ class Manager : public Object {
   // "%1: %2\telement\tparameter\n" for each parameter saved with the state,
   // elements and parameters in key order.
   static String makeParamListText(DSP::DSPSetBase& set);
+  // Writes every resource of the archive into the folder, in name order;
+  // answers the names it refused because they would leave the folder
+  // (absolute, or holding ".."). Throws what creating or writing throws.
+  static std::vector<String> dumpResources(Util::ResourceManager& resources, const Util::FolderPath& folder);
 
   // The param panel's host window; null before the first "parampanel".
   UI::Native::HostWindow* getParamPanelHostWindow() const { return paramPanelHost_.get(); }
@@ -136,9 +141,6 @@ class Manager : public Object {
 
  private:
   void setDesignPreference(const char* key, bool value);
-  // Writes every embedded resource into the folder; answers the names it
-  // refused because they would leave it (absolute or holding "..").
-  std::vector<String> dumpResources(const Util::FolderPath& folder);
 
   Delegate* delegate_;
   std::map<String, std::pair<String, Handler>> commands_;
