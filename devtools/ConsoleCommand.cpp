@@ -382,7 +382,8 @@ std::vector<String> Manager::dumpResources(Util::ResourceManager& resources, con
   std::vector<String> names;
   for (const auto& entry : resources.ListResources()) names.push_back(entry.name);
   std::sort(names.begin(), names.end());
-  const String base = folder.GetPathString() + String("/");
+  String base = folder.GetPathString();
+  if (!base.EndsWith(String("/"))) base += String("/");
   for (const String& name : names) {
     if (escapesFolder(name)) {
       refused.push_back(name);

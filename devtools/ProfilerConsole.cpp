@@ -23,7 +23,10 @@ void show(UI::Native::NativeView* owner, const char* title, const String& text, 
 unsigned groupKey(const DSP::BufferProfiler& p) { return p.GetGroup().valid() ? p.GetGroup().get() + 1u : 0u; }
 
 // The text after a keyword, parsed as a decimal int.
-checked_value<int> intValue(const String& rest) { return rest.Trimmed().ToInt(); }
+checked_value<int> intValue(const String& rest) {
+  const String text = rest.Trimmed();
+  return text.IsEmpty() ? checked_value<int>() : text.ToInt();
+}
 
 bool sameParent(const checked_value<String>& a, const checked_value<String>& b) {
   if (a.valid() != b.valid()) return false;
@@ -400,7 +403,8 @@ void perfCommand(UI::Native::NativeView* owner, const String& line, DSP::BufferP
     showPerfStatus(owner, registry);
   } else if (sub.StartsWith(String("log"))) {
     const checked_value<int> value = intValue(after("log"));
-    if (value.valid()) registry.SetLoggingEnabled(value.get() != 0);
+    // The registry keeps its state; the next one reads the preference.
+    if (value.valid()) registry.StoreLoggingPreference(value.get() != 0);
     show(owner, "Reinstantiation Required", String("You must reinstantiate for logging enable/disable to take effect."),
          kInformation);
   } else if (sub.StartsWith(String("pause"))) {
@@ -411,7 +415,8 @@ void perfCommand(UI::Native::NativeView* owner, const String& line, DSP::BufferP
     registry.ClearLogs();
     show(owner, "Logs Cleared", String("Logged data has been cleared."), kInformation);
   } else if (sub.StartsWith(String("threshold"))) {
-    const checked_value<double> value = after("threshold").Trimmed().ToDouble();
+    const String text = after("threshold").Trimmed();
+    const checked_value<double> value = text.IsEmpty() ? checked_value<double>() : text.ToDouble();
     if (value.valid()) registry.SetDropoutThreshold(float(value.get()));
     showPerfStatus(owner, registry);
   } else if (sub.StartsWith(String("showalerts"))) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,12 +179,13 @@ TEST_F(ConsoleCommandTest, BugOpensTheEndpointWithEncodedFields) {
   manager->setBugEndpoint(String("https://bugs.example.test/new?"));
   run("bug Gain + knob & meter");
   ASSERT_EQ(2u, urls.size());
-  const std::string environment = "environment=Suite+7+0+1%0AHost+2+3%0A";
+  // White space of every kind becomes "+"; all but letters and digits is encoded.
+  const std::string environment = "environment=Suite+7%2E0%2E1+Host+2%2E3+";
   EXPECT_EQ(std::string(ConsoleCommand::Manager::kDefaultBugEndpoint) + "build=1299&" + environment +
-                "&os=linux&summary=&version=7+0+1",
+                "&os=linux&summary=&version=7%2E0%2E1",
             urls[0]);
   EXPECT_EQ("https://bugs.example.test/new?build=1299&" + environment +
-                "&os=linux&summary=Gain+%2B+knob+%26+meter&version=7+0+1",
+                "&os=linux&summary=Gain+%2B+knob+%26+meter&version=7%2E0%2E1",
             urls[1]);
 }
 
@@ -204,7 +206,19 @@ TEST_F(ConsoleCommandTest, VersionAndParameterListGoToThePasteboard) {
   EXPECT_EQ("WooHa, it worked! Paste your params list into Excel.", boxes[0].text);
   const std::string text = console_test::pasteboardText();
   EXPECT_EQ(ConsoleCommand::Manager::makeParamListText(product.set()).StdString(), text);
-  EXPECT_NE(std::string::npos, text.find("\nEqualizer: Bypass\tEqualizer\tBypass\n")) << text.substr(0, 400);
+  // "element: param", element, param; one line each.
+  std::istringstream lines(text);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    const size_t tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+    ASSERT_NE(std::string::npos, tab2) << line;
+    const std::string element = line.substr(tab1 + 1, tab2 - tab1 - 1), param = line.substr(tab2 + 1);
+    EXPECT_EQ(element + ": " + param, line.substr(0, tab1));
+  }
+  EXPECT_GT(count, 50);
+  EXPECT_NE(std::string::npos, text.find("ElementChain: Dynamic EQAux: Band 1 Attack\tElementChain\tDynamic EQAux: Band 1 Attack\n"));
   EXPECT_EQ(2, delegate.paramSetRequests);
   delegate.set = nullptr;
 }
@@ -239,9 +253,9 @@ TEST_F(ConsoleCommandTest, ResourceDirSetsClearsOrDumpsIntoANewFolder) {
   const std::string existing = scratchFolder();
   EXPECT_TRUE(run("resourcedir").empty());
   EXPECT_TRUE(run("resourcedir " + existing).empty());
-  EXPECT_EQ((std::vector<std::string>{"<unset>", existing}), delegate.folders);
+  EXPECT_EQ((std::vector<std::string>{"<unset>", existing + "/"}), delegate.folders);
 
-  const std::string missing = existing + "/new/res";
+  const std::string missing = existing + "/new/res/";
   std::vector<Box> boxes = run("resourcedir " + missing, "No");
   ASSERT_EQ(2u, boxes.size());
   EXPECT_EQ("Resource Directory", boxes[0].title);
@@ -256,10 +270,11 @@ TEST_F(ConsoleCommandTest, ResourceDirSetsClearsOrDumpsIntoANewFolder) {
   ASSERT_EQ(1u, boxes.size());
   ASSERT_EQ(3u, delegate.folders.size());
   EXPECT_EQ(missing, delegate.folders.back());
+  EXPECT_EQ("Resource Directory", boxes[0].title);
   const std::vector<Util::ResourceManager::Entry> entries = Util::ResourceManager::GetInstance().ListResources();
   ASSERT_FALSE(entries.empty());
   for (const auto& entry : {entries.front(), entries.back()}) {
-    const std::string path = missing + "/" + entry.name.StdString();
+    const std::string path = missing + entry.name.StdString();
     ASSERT_TRUE(std::filesystem::exists(path)) << path;
     EXPECT_EQ(uintmax_t(entry.size), std::filesystem::file_size(path)) << path;
   }

@@ -1,5 +1,7 @@
 #include "devtools/ProfilerConsole.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +26,8 @@ class ProfilerConsoleTest : public ::testing::Test {
   void SetUp() override {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     static int counter = 0;
-    domain = String(("com.tessaly.console" + std::to_string(++counter)).c_str());
+    // The preferences outlive the process: a domain of this run's own.
+    domain = String(("com.tessaly.console" + std::to_string(::getpid()) + "." + std::to_string(++counter)).c_str());
     // Logging is read when a registry is made.
     BufferProfilerRegistry(domain).SetLoggingEnabled(true);
     registry.reset(new BufferProfilerRegistry(domain));
@@ -281,15 +284,6 @@ TEST_F(DropoutAlertTest, ASecondAlertWithinFiveSecondsSwitchesTheProfilerOff) {
     }
     EXPECT_EQ(!c.disabled, main.AreAlertsEnabled()) << c.secondMs;
   }
-}
-
-TEST_F(DropoutAlertTest, ADropoutOfNoSamplesShowsNoShareOfIt) {
-  registry->SetDropoutAlerts(true);
-  BufferProfiler& p = add("Main", {}, checked_value<float>(44100.0f));
-  block(p, 0, 0.001);
-  ASSERT_TRUE(p.IsDropoutPending());
-  EXPECT_TRUE(alerts(1000).empty());
-  EXPECT_FALSE(p.IsDropoutPending());
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ void BufferProfilerRegistry::SetLoggingEnabled(bool enabled) {
   prefs.SetBool(String(kLoggingKey), enabled);
 }
 
+void BufferProfilerRegistry::StoreLoggingPreference(bool enabled) {
+  Util::ConfigFile prefs(domain_);
+  prefs.SetBool(String(kLoggingKey), enabled);
+}
+
 void BufferProfilerRegistry::SetPaused(bool paused) {
   paused_.store(paused);
   std::lock_guard<std::mutex> lock(listMutex_);

@@ -30,6 +30,8 @@ class BufferProfilerRegistry {
 
   // Stores the preference; profilers made afterwards log accordingly.
   void SetLoggingEnabled(bool enabled);
+  // Stores only the preference, for the next registry made on this domain.
+  void StoreLoggingPreference(bool enabled);
   bool IsLoggingEnabled() const { return loggingEnabled_.load(); }
   void SetPaused(bool paused);
   bool IsPaused() const { return paused_.load(); }
