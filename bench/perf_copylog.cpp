@@ -23,10 +23,11 @@ void BM_PerfCopyLog(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     const String text = ConsoleCommand::formatProfilerLog(columns, false, checked_value<size_t>());
-    bytes = text.Length();
-    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(text.CStr());
+    bytes = text.StdString().size();
   }
-  state.counters["bytes"] = double(bytes);
+  state.counters["bytes"] = benchmark::Counter(double(bytes));
+  if (bytes == 0) state.SkipWithError("no text");
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_PerfCopyLog)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
