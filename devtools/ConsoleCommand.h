@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
@@ -22,7 +23,8 @@ struct HostWindowStyle;
 }  // namespace UI
 namespace Util {
 class ConfigFile;
-}
+class ResourceManager;
+}  // namespace Util
 namespace DSP {
 class DSPSetBase;
 class ParamSetImpl;
@@ -100,6 +102,16 @@ class Manager : public Object {
   const String& getBugEndpoint() const { return bugEndpoint_; }
   // The URL "bug" opens for that line.
   String makeBugURL(const String& line) const;
+  // What opens the bug URL; the desktop's opener unless replaced.
+  void setURLOpener(std::function<bool(const String& url)> opener) { urlOpener_ = std::move(opener); }
+
+  // "%1: %2\telement\tparameter\n" for each parameter saved with the state,
+  // elements and parameters in key order.
+  static String makeParamListText(DSP::DSPSetBase& set);
+  // Writes every resource of the archive into the folder, in name order;
+  // answers the names it refused because they would leave the folder
+  // (absolute, or holding ".."). Throws what creating or writing throws.
+  static std::vector<String> dumpResources(Util::ResourceManager& resources, const Util::FolderPath& folder);
 
   // The param panel's host window; null before the first "parampanel".
   UI::Native::HostWindow* getParamPanelHostWindow() const { return paramPanelHost_.get(); }
@@ -133,6 +145,7 @@ class Manager : public Object {
   Delegate* delegate_;
   std::map<String, std::pair<String, Handler>> commands_;
   String bugEndpoint_;
+  std::function<bool(const String&)> urlOpener_;
   std::unique_ptr<UI::Native::HostWindow> paramPanelHost_;
   std::unique_ptr<UI::Native::HostWindowStyle> paramPanelStyle_;
   UI::ParamPanel* paramPanel_ = nullptr;

@@ -43,6 +43,11 @@ void BufferProfilerRegistry::SetLoggingEnabled(bool enabled) {
   prefs.SetBool(String(kLoggingKey), enabled);
 }
 
+void BufferProfilerRegistry::StoreLoggingPreference(bool enabled) {
+  Util::ConfigFile prefs(domain_);
+  prefs.SetBool(String(kLoggingKey), enabled);
+}
+
 void BufferProfilerRegistry::SetPaused(bool paused) {
   paused_.store(paused);
   std::lock_guard<std::mutex> lock(listMutex_);
@@ -255,8 +260,10 @@ void BufferProfiler::SetAlertsEnabled(bool enabled) {
   UpdateActive();
 }
 
-void BufferProfiler::MarkAlertShown() {
-  lastAlertTime_.store(static_cast<int>(Util::GetTimeMs()));
+void BufferProfiler::MarkAlertShown() { MarkAlertShown(static_cast<uint32_t>(Util::GetTimeMs())); }
+
+void BufferProfiler::MarkAlertShown(uint32_t nowMs) {
+  lastAlertTime_.store(static_cast<int>(nowMs));
   alertShown_.store(true);
 }
 

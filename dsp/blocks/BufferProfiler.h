@@ -30,6 +30,8 @@ class BufferProfilerRegistry {
 
   // Stores the preference; profilers made afterwards log accordingly.
   void SetLoggingEnabled(bool enabled);
+  // Stores only the preference, for the next registry made on this domain.
+  void StoreLoggingPreference(bool enabled);
   bool IsLoggingEnabled() const { return loggingEnabled_.load(); }
   void SetPaused(bool paused);
   bool IsPaused() const { return paused_.load(); }
@@ -97,6 +99,8 @@ class BufferProfiler {
   bool CopyLog(std::vector<Entry>& out) const;
   void SetAlertsEnabled(bool enabled);
   void MarkAlertShown();
+  // As MarkAlertShown, at the given time of the millisecond clock.
+  void MarkAlertShown(uint32_t nowMs);
   void RequestClear() { clearRequested_.store(true); }
   void SetThreshold(float percent) { threshold_.store(percent); }
   void SetDropoutPendingCleared() { dropoutPending_.store(false); }

@@ -396,7 +396,10 @@ void MainPluginWindow::handlePresetCommand(int action, bool flag) { presetComman
 
 void MainPluginWindow::handleConsoleCommand(const String& text) { consoleCommandReceived()(text); }
 
-void MainPluginWindow::showPaletteEditor() {}
+void MainPluginWindow::showPaletteEditor() {
+  Frame* frame = getCurrentFrame();
+  canvas_.openPaletteEditor(frame ? frame->getRootWindow() : nullptr);
+}
 
 void MainPluginWindow::setResourceDirectory(const checked_value<Util::FolderPath>& folder) {
   plugin_.SetResourceOverrideFolder(folder.valid() ? folder.get().GetPathString() : String());
