@@ -186,9 +186,6 @@ class Design {
   void toggleAllGeometry() { toggleGeometry(true); }
   void geometryChanged(bool bForgetAB);
   GeometrySnapshot takeSnapshot() const;
-  // Drops the window from the known windows, the A/B stores and every
-  // snapshot; windowRemoved calls it.
-  void forgetWindowInHistory(Window* pWindow);
   // END history section.
 
  private:

@@ -83,12 +83,4 @@ void Design::geometryChanged(bool bForgetAB) {
   updateStatusText();
 }
 
-void Design::forgetWindowInHistory(Window* pWindow) {
-  m_knownWindows.erase(pWindow);
-  m_abSelection.erase(pWindow);
-  m_abAll.erase(pWindow);
-  for (std::vector<GeometrySnapshot>* stack : {&m_undoStack, &m_redoStack})
-    for (GeometrySnapshot& snapshot : *stack) snapshot.erase(pWindow);
-}
-
 }  // namespace UI

@@ -85,6 +85,7 @@ class DesignCommandsTest : public widget_test::HostedFixture {
     canvas->getPreferences()->SetBool("RuntimeDesignEnable", true);
     canvas->getPreferences()->SetBool("PreventRuntimeDesign", false);
     frame->setRootWindow(root);
+    UI::registerSimpleWindowTypes(*canvas->getWindowFactory());
     frame->getDesign()->reloadPreferences();
     platform().setCapsLock(true);
     frame->getDesign()->updateActiveState();
@@ -138,8 +139,8 @@ class DesignCommandsTest : public widget_test::HostedFixture {
   }
   // A left drag through the frame's mouse dispatch.
   bool mouseDrag(Point from, Point to) {
-    bool taken = frame->handleMouseEvent(UI::MouseLeftDown, from, 0, 0);
-    taken = frame->handleMouseEvent(UI::MouseMove, to, 0, 0) && taken;
+    bool taken = frame->handleMouseEvent(UI::MouseLeftDown, from, UI::EventFlagButton, 0);
+    taken = frame->handleMouseEvent(UI::MouseMove, to, UI::EventFlagButton, 0) && taken;
     return frame->handleMouseEvent(UI::MouseLeftUp, to, 0, 0) && taken;
   }
   static std::vector<int> lefts(const std::vector<Window*>& windows) {
@@ -223,16 +224,16 @@ TEST_F(DesignCommandsTest, SpacingByAValueStartsAtTheFirstWindowAndStaysInThePar
   key('S');
   typeIntoEditor("5");
   key('X');
-  // A stays at 15; B after it at 30; C would start at 85 but must end inside
-  // the panel (right edge 109): 80.
-  EXPECT_EQ(lefts({a, b, c}), (std::vector<int>{15, 30, 80}));
+  // A stays at 15; B after it at 30; C would start at 85, but its edge may
+  // go no further than the panel's right edge (109) minus its width: 79.
+  EXPECT_EQ(lefts({a, b, c}), (std::vector<int>{15, 30, 79}));
   EXPECT_EQ(text(aid->status), "Spaced windows horizontally by 5 pixels");
 
   for (const char* bad : {"-5", "x1", ""}) {
     key('S');
     typeIntoEditor(bad);
     key('X');
-    EXPECT_EQ(lefts({a, b, c}), (std::vector<int>{15, 30, 80})) << bad;
+    EXPECT_EQ(lefts({a, b, c}), (std::vector<int>{15, 30, 79})) << bad;
     EXPECT_FALSE(design().isPromptActive());
   }
 }
@@ -242,9 +243,7 @@ TEST_F(DesignCommandsTest, FindByNameMatchesCharactersInOrderAndMovesOn) {
   Window* big = plain("Big Button", 0, 0, 20, 20, panel);
   plain("Label", 30, 0, 20, 20, panel);
   Window* bottom = plain("bottom Tone", 60, 0, 20, 20);
-  key('F');
-  // The editor opens after the key, so its text is queued now for the next one.
-  EXPECT_TRUE(design().getSelection().empty());
+  // The editor that F opens reads the queued keys.
   typeIntoEditor("b t n");
   key('F');
   ASSERT_EQ(design().getSelection().size(), 1u);
@@ -322,15 +321,15 @@ TEST_F(DesignCommandsTest, SelectionNavigationWrapsAndGoesBackwards) {
 }
 
 TEST_F(DesignCommandsTest, UndoRedoAndABRestoreGeometry) {
-  Window* a = made("A", 50, 50, 20, 10);
+  Window* a = made("A", 50, 50, 60, 40);
   // Press on the window arms a drag and takes the snapshot; drag 20 right.
   design().setSelection({a});
-  EXPECT_TRUE(mouseDrag(Point(55, 55), Point(75, 55)));
+  EXPECT_TRUE(mouseDrag(Point(80, 70), Point(100, 70)));
   EXPECT_EQ(a->getRect().left, 70);
   key(UI::KEY_RIGHT);
   EXPECT_EQ(a->getRect().left, 71);
   key('Z', kCommand);
-  EXPECT_EQ(a->getRect(), Rect(50, 69, 50, 59));
+  EXPECT_EQ(a->getRect(), Rect(50, 109, 50, 89));
   EXPECT_EQ(design().getSelection(), (std::vector<Window*>{a}));
   key('Z', kCommand | kShift);
   EXPECT_EQ(a->getRect().left, 71);
@@ -339,7 +338,7 @@ TEST_F(DesignCommandsTest, UndoRedoAndABRestoreGeometry) {
 
   // B shows the geometry of the first selection, B again the current one.
   key('B');
-  EXPECT_EQ(a->getRect(), Rect(50, 69, 50, 59));
+  EXPECT_EQ(a->getRect(), Rect(50, 109, 50, 89));
   key('B');
   EXPECT_EQ(a->getRect().left, 71);
 }
@@ -383,12 +382,16 @@ TEST_F(DesignCommandsTest, DeletingDestroysOnlyFactoryMadeWindowsAndEmptiesTheHi
 }
 
 TEST_F(DesignCommandsTest, DeletingAWindowWithASelectedDescendantDestroysEachOnce) {
-  Window* outer = made("Outer", 20, 0, 30, 30);
-  Window* inner = made("Inner", 2, 2, 5, 5, outer);
-  design().setSelection({inner, outer});
-  key(UI::KEY_BACKSPACE);
-  EXPECT_TRUE(design().getSelection().empty());
-  EXPECT_EQ(root->findChild("Outer"), nullptr);
+  for (bool outerFirst : {true, false}) {
+    Window* outer = made("Outer", 20, 0, 30, 30);
+    Window* inner = made("Inner", 2, 2, 5, 5, outer);
+    Window* plainInner = plain("Plain Inner", 10, 10, 5, 5, outer);
+    design().setSelection(outerFirst ? std::vector<Window*>{outer, plainInner, inner}
+                                     : std::vector<Window*>{inner, plainInner, outer});
+    key(UI::KEY_BACKSPACE);
+    EXPECT_TRUE(design().getSelection().empty()) << outerFirst;
+    EXPECT_EQ(root->findChild("Outer"), nullptr) << outerFirst;
+  }
 }
 
 TEST_F(DesignCommandsTest, ReparentingMovesFactoryWindowsAndRefusesItselfOrADescendant) {
