@@ -152,6 +152,26 @@ TEST_F(PixelZoomTest, FrozenADragMeasuresAndTheClickedPixelIsReadOut) {
   EXPECT_TRUE(contains(texts, "Pos in frame: (10, 10)"));
 }
 
+TEST_F(PixelZoomTest, AFrozenMeasurementWithGridAndRulersLooksRight) {
+  zoom->showGridParam().setInOneGesture(true);
+  zoom->showRulerParam().setInOneGesture(true);
+  zoom->rulerSizeParam().setInOneGesture(5.0f);
+  pointAt(12, 11);
+  paintTexts();
+  zoom->toggleFreeze();
+  mouse(UI::MouseLeftDown, cellOf(10, 10));
+  mouse(UI::MouseMove, cellOf(14, 12));
+  const golden::Pixels all = widget_test::renderAlone(zoom);
+  // The selection of 5 x 3 cells, its size label and the lines around it.
+  golden::Pixels crop;
+  crop.width = 91;
+  crop.height = 71;
+  for (int y = 60; y < 60 + crop.height; ++y)
+    for (int x = 60; x < 60 + crop.width; ++x) crop.argb.push_back(all.at(x, y));
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/pixel_zoom_frozen_5x3.png",
+                                    TAVRO_GOLDEN_OUTPUT_DIR, crop, 2));
+}
+
 TEST_F(PixelZoomTest, TheWheelOverTheViewChangesTheFactorByThreeANotch) {
   pointAt(60, 45);
   paintTexts();
