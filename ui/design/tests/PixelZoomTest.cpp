@@ -172,6 +172,19 @@ TEST_F(PixelZoomTest, AFrozenMeasurementWithGridAndRulersLooksRight) {
                                     TAVRO_GOLDEN_OUTPUT_DIR, crop, 2));
 }
 
+TEST_F(PixelZoomTest, ZoomingInWhileFrozenKeepsTheSideOfTheSelection) {
+  pointAt(60, 45);
+  paintTexts();
+  ASSERT_EQ(zoom->getSourceRect(), Rect(48, 71, 34, 55));
+  zoom->toggleFreeze();
+  mouse(UI::MouseLeftDown, cellOf(66, 45));  // right of the centre, on its row
+  mouse(UI::MouseLeftUp, cellOf(66, 45));
+  zoom->zoomFactorParam().setInOneGesture(10.0f);
+  paintTexts();
+  // 19 x 18 cells of 10: the right edge stays, the rows stay centred.
+  EXPECT_EQ(zoom->getSourceRect(), Rect(53, 71, 36, 53));
+}
+
 TEST_F(PixelZoomTest, TheWheelOverTheViewChangesTheFactorByThreeANotch) {
   pointAt(60, 45);
   paintTexts();

@@ -300,6 +300,22 @@ TEST_F(DesignCommandsTest, RepeatedLettersOtherThanTheListedOnesDoNothing) {
   EXPECT_EQ(design().getSelection(), (std::vector<Window*>{b}));
 }
 
+TEST_F(DesignCommandsTest, AidSwitchesReportTheirNewState) {
+  key('G');
+  EXPECT_TRUE(aid->snap);
+  EXPECT_EQ(text(aid->status), "Snap to guides turned on");
+  key('G');
+  EXPECT_EQ(text(aid->status), "Snap to guides turned off");
+  key('F', kOption);  // the pixel zoom's freeze, not the search
+  EXPECT_EQ(aid->freezeToggles, 1);
+  const bool shown = aid->shown;
+  key('H');
+  EXPECT_NE(aid->shown, shown);
+  EXPECT_EQ(text(aid->status), aid->shown ? "Design Aid shown" : "Design Aid hidden (press H to show)");
+  key('H');
+  EXPECT_EQ(aid->shown, shown);
+}
+
 TEST_F(DesignCommandsTest, SelectionNavigationWrapsAndGoesBackwards) {
   Window* panel = plain("Panel", 0, 0, 100, 100);
   Window* x = plain("X", 0, 0, 10, 10, panel);
