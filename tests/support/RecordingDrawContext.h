@@ -87,8 +87,10 @@ class RecordingDrawContext : public UI::DrawContext {
   void drawText(UI::Font*, const UI::Point& at, const String& text, unsigned int color, unsigned char alpha) override {
     texts.push_back(Text{at + m_origin, text.StdString(), color, alpha, m_clip});
   }
-  void drawTextAligned(UI::Font*, const UI::Rect&, const UI::Point&, const String&, unsigned int, unsigned char, int,
-                       int) override {}
+  void drawTextAligned(UI::Font*, const UI::Rect&, const UI::Point& at, const String& text, unsigned int color,
+                       unsigned char alpha, int, int) override {
+    alignedTexts.push_back(Text{at, text.StdString(), color, alpha, m_clip});
+  }
   void drawDIBits(UI::DIBits*, const UI::Rect& source, const UI::Point& at, unsigned char alpha) override {
     blits.push_back(Blit{source, at + m_origin, alpha, m_clip});
   }
@@ -110,6 +112,8 @@ class RecordingDrawContext : public UI::DrawContext {
   std::vector<Line> lines;
   std::vector<Dotted> dotted;
   std::vector<Text> texts;
+  // Aligned texts with their offset point as given.
+  std::vector<Text> alignedTexts;
   std::vector<Blit> blits, bitmaps;
   float scale = 1.0f;
   UI::Size size;

@@ -1,5 +1,7 @@
 #include "ui/core/Screenshots.h"
 
+#include "ui/design/mode/Design.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -107,6 +109,17 @@ int saveImageAsPNG(const std::shared_ptr<DIBits>& image, const Util::FilePath& p
   return PNG::writeFile(path.GetRawString(), bitmap, false, optimise, callback, context, screenshotOptions());
 }
 
+namespace {
+
+// The area of the frame's design capture rectangle: the whole frame unless
+// a design tool set one.
+Rect captureRectOf(Frame* frame) {
+  const Design* design = frame->getDesign();
+  return design ? design->getCaptureRect() : frame->getRect();
+}
+
+}  // namespace
+
 ScreenshotSave saveScreenshot(Frame* frame) {
   if (!frame) return ScreenshotSave::NotAsked;
   Util::ConfigFile preferences(String("com.tessaly"));
@@ -129,7 +142,7 @@ ScreenshotSave saveScreenshot(Frame* frame) {
   preferences.SetString("LastScreenShotFolder", folderText);
   preferences.SetString("LastScreenShotFilename", path.GetFileName());
   ScreenshotSave outcome = ScreenshotSave::NotAsked;
-  const Rect captureRect = frame->getRect();
+  const Rect captureRect = captureRectOf(frame);
   if (!Gfx::isEmpty(captureRect)) {
     const std::shared_ptr<DIBits> capture = captureFrameImage(frame, captureRect);
     if (capture) {
@@ -148,7 +161,7 @@ ScreenshotSave saveScreenshot(Frame* frame) {
 }
 
 void copyScreenshotToPasteboard(Frame* frame) {
-  const Rect captureRect = frame ? frame->getRect() : Rect(0, -1, 0, -1);
+  const Rect captureRect = frame ? captureRectOf(frame) : Rect(0, -1, 0, -1);
   if (!frameBuffer(frame) || Gfx::isEmpty(captureRect)) return;
   const bool suppressed = frame->isDesignModeSuppressed();
   frame->setDesignModeSuppressed(true);

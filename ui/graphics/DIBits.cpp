@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "math/IPPMemory.h"
 #include "ui/graphics/EmbeddedImages.h"
@@ -104,6 +105,50 @@ void DIBits::tint(unsigned color, bool applyColorAlpha) {
       uint32_t a = row[x] >> 24;
       if (applyColorAlpha) a = std::min<uint32_t>(static_cast<uint32_t>(static_cast<float>(a) * alphaScale), 255u);
       row[x] = rgb | (a << 24);
+    }
+  }
+}
+
+void DIBits::stretchCopy(const DIBits* source, const Rect& sourceRect, DIBits* destination, const Rect& destRect,
+                         int mode) {
+  if (!source || !destination || source->isEmpty() || destination->isEmpty()) return;
+  const Rect src = Rect::intersect(sourceRect, source->getRect());
+  const Rect dst = Rect::intersect(destRect, destination->getRect());
+  if (src.isEmpty() || dst.isEmpty()) return;
+  destination->setScaleFactor(source->getScaleFactor());
+  const int sw = src.width(), sh = src.height(), dw = dst.width(), dh = dst.height();
+  if (mode == 0) {
+    // The source pixel under each destination pixel's centre.
+    std::vector<int> columns(static_cast<size_t>(dw));
+    for (int x = 0; x < dw; ++x)
+      columns[static_cast<size_t>(x)] =
+          src.left + std::min(sw - 1, static_cast<int>((2 * static_cast<long long>(x) + 1) * sw / (2LL * dw)));
+    for (int y = 0; y < dh; ++y) {
+      const int sy = src.top + std::min(sh - 1, static_cast<int>((2 * static_cast<long long>(y) + 1) * sh / (2LL * dh)));
+      const uint32_t* in = source->getRow(sy);
+      uint32_t* out = destination->getRow(dst.top + y) + dst.left;
+      for (int x = 0; x < dw; ++x) out[x] = in[columns[static_cast<size_t>(x)]] | 0xFF000000u;
+    }
+    return;
+  }
+  for (int y = 0; y < dh; ++y) {
+    const float fy = std::max(0.0f, std::min(static_cast<float>(sh - 1), (y + 0.5f) * sh / dh - 0.5f));
+    const int y0 = static_cast<int>(fy), y1 = std::min(sh - 1, y0 + 1);
+    const float ty = fy - static_cast<float>(y0);
+    uint32_t* out = destination->getRow(dst.top + y) + dst.left;
+    for (int x = 0; x < dw; ++x) {
+      const float fx = std::max(0.0f, std::min(static_cast<float>(sw - 1), (x + 0.5f) * sw / dw - 0.5f));
+      const int x0 = static_cast<int>(fx), x1 = std::min(sw - 1, x0 + 1);
+      const float tx = fx - static_cast<float>(x0);
+      const uint32_t p00 = source->getPixel(src.left + x0, src.top + y0), p01 = source->getPixel(src.left + x1, src.top + y0);
+      const uint32_t p10 = source->getPixel(src.left + x0, src.top + y1), p11 = source->getPixel(src.left + x1, src.top + y1);
+      uint32_t result = 0xFF000000u;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const float top = ((p00 >> shift) & 0xFF) * (1 - tx) + ((p01 >> shift) & 0xFF) * tx;
+        const float bottom = ((p10 >> shift) & 0xFF) * (1 - tx) + ((p11 >> shift) & 0xFF) * tx;
+        result |= static_cast<uint32_t>(std::lround(top * (1 - ty) + bottom * ty)) << shift;
+      }
+      out[x] = result;
     }
   }
 }

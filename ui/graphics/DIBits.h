@@ -64,6 +64,14 @@ class DIBits {
   void tint(unsigned color, bool applyColorAlpha);
   std::shared_ptr<DIBits> tinted(unsigned color, bool applyColorAlpha) const;
 
+  // Scales a rectangle of the source onto a rectangle of the destination,
+  // opaque, both clipped to their bitmaps; the destination takes the
+  // source's scale factor. Mode 0 gives each destination pixel the source
+  // pixel that covers most of it (a whole-number enlargement gives exact
+  // squares), mode 1 interpolates bilinearly. A null bitmap does nothing.
+  static void stretchCopy(const DIBits* source, const Rect& sourceRect, DIBits* destination, const Rect& destRect,
+                          int mode);
+
  private:
   void allocate(uint32_t stride, int width, int height);
 

@@ -154,6 +154,23 @@ TEST_F(Screenshots, CopyPutsAPictureOfTheFrameOnThePasteboard) {
   EXPECT_FALSE(frame->isDesignModeSuppressed());
 }
 
+TEST_F(Screenshots, CopyAndSaveTakeTheDesignCaptureRectangle) {
+  frame->getDesign()->setCaptureRect(Rect(10, 49, 20, 39));
+  copyScreenshotToPasteboard(frame);
+  std::vector<uint8_t> png;
+  Util::GetPasteboardData(nullptr, screenshotPasteboardType(), png, 100000000);
+  PNG::Bitmap picture;
+  ASSERT_EQ(PNG::readMemory(png.data(), png.size(), picture), PNG::Success);
+  EXPECT_EQ(picture.width, 40u);
+  EXPECT_EQ(picture.height, 20u);
+  answerPath = m_dir.file("area.png");
+  saveScreenshot(frame);
+  PNG::Bitmap back;
+  ASSERT_EQ(PNG::readFile(m_dir.file("area.png").c_str(), back, false), PNG::Success);
+  EXPECT_EQ(back.width, 40u);
+  EXPECT_EQ(back.height, 20u);
+}
+
 TEST_F(Screenshots, ScreenPixelsComeFromTheWindowUnderThePoint) {
   EXPECT_EQ(getScreenPixelColor(Point(1005, 505)), 0xFF336699u);
   EXPECT_EQ(getScreenPixelColor(Point(10, 10)), 0xFF000000u);

@@ -162,6 +162,17 @@ class Design {
   void saveLayout();
   void reloadLayout();
   void toggleDesignAidVisible();
+  // Writes a command's message to the status line and keeps it there until
+  // the next key.
+  void showStatusMessage(const String& text);
+  void moveByArrowKey(unsigned uKey);
+  void answerPrompt(unsigned uKey);
+  void alignSelection(unsigned uKey, bool bMaximum);
+  void spaceSelectionEvenly(bool bHorizontal);
+  void spaceSelectionByValue(bool bHorizontal);
+  // The frame's windows in tree order: each top-level window followed by its
+  // subtree, depth first.
+  std::vector<Window*> windowsInTreeOrder() const;
   // END commands section.
 
   // ---- Geometry history (DesignHistory.cpp) -------------------------------------------
