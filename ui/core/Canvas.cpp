@@ -21,6 +21,7 @@
 #include "ui/core/StyleSheetLoader.h"
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/design/mode/DesignAidBase.h"
 #include "ui/graphics/HotDraw.h"
 
 namespace UI {
@@ -72,6 +73,7 @@ Canvas::~Canvas() {
   m_designAid.reset();
   m_styleSheet.reset();
   m_designAidHost.reset();
+  m_paletteEditorHost.reset();
   m_preferences.reset();
   m_textFilter = nullptr;
   m_stringWidthCache.reset();
@@ -227,11 +229,70 @@ Native::NativeView* Canvas::getParentNativeView() const {
   return m_pDefaultFrame ? m_pDefaultFrame->getNativeView() : nullptr;
 }
 
-void Canvas::reloadDesignSettings() {
-  for (Frame* f : m_frames)
-    if (f && f->getDesign() && !f->getDesign()->isActive()) f->getDesign()->reloadSettings();
+namespace {
+
+Canvas::DesignAidFactory& designAidFactory() {
+  static Canvas::DesignAidFactory factory;
+  return factory;
 }
 
+Canvas::PaletteEditorFactory& paletteEditorFactory() {
+  static Canvas::PaletteEditorFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+void Canvas::setDesignAidFactory(DesignAidFactory factory) { designAidFactory() = std::move(factory); }
+
+void Canvas::setPaletteEditorFactory(PaletteEditorFactory factory) { paletteEditorFactory() = std::move(factory); }
+
+bool Canvas::hasDesignAidFactory() { return static_cast<bool>(designAidFactory()); }
+
+bool Canvas::hasPaletteEditorFactory() { return static_cast<bool>(paletteEditorFactory()); }
+
+DesignAidBase* Canvas::openDesignAid() {
+  if (m_designAid) return m_designAid.get();
+  if (!designAidFactory()) return nullptr;
+  if (!m_designAidHost)
+    m_designAidHost.reset(Native::createHostWindow(this, "Design Aid Host Window", nullptr, m_preferences));
+  Frame* frame = m_designAidHost ? m_designAidHost->getFrame() : nullptr;
+  if (!frame) return nullptr;
+  m_designAid = designAidFactory()(frame);
+  return m_designAid.get();
+}
+
+void Canvas::openPaletteEditor(Window*) {
+  if (!paletteEditorFactory()) return;
+  if (!m_paletteEditorHost || !m_paletteEditorHost->getNativeView()) {
+    m_paletteEditorHost.reset();
+    m_paletteEditorHost.reset(
+        Native::createHostWindow(this, "PaletteEditor Host Window", nullptr, m_preferences));
+    Frame* frame = m_paletteEditorHost ? m_paletteEditorHost->getFrame() : nullptr;
+    if (!frame) {
+      m_paletteEditorHost.reset();
+      return;
+    }
+    Window* editor = paletteEditorFactory()(frame, m_preferences);
+    m_paletteEditorHost->setMinWidth(410);
+    m_paletteEditorHost->setMinHeight(250);
+    const Rect content(100, 509, 100, 499);
+    Native::HostWindowStyle style;
+    style.utility = true;
+    m_paletteEditorHost->openWithSavedGeometry(nullptr, nullptr, "Palette Editor",
+                                               Native::frameRectForContentRect(content, false, style),
+                                               false, false, style, false, true);
+    if (editor) frame->setRootWindow(editor);
+    frame->setDrawEnabled(true);
+    frame->setDesignSuppressed(true);
+  }
+  m_paletteEditorHost->show(true);
+}
+
+void Canvas::reloadDesignPreferences() {
+  for (Frame* f : m_frames)
+    if (f && f->getDesign() && !f->isDesignSuppressed()) f->getDesign()->reloadPreferences();
+}
 // ---- Tick -----------------------------------------------------------------------------------
 
 void Canvas::tick() {

@@ -42,7 +42,7 @@ class StringWidthCache;
 class FreeTypeFontFaceCache;
 class TextBitmapCache;
 class CanvasUICodeToken;
-class DesignAid;
+class DesignAidBase;
 
 namespace Native {
 class HostWindow;
@@ -200,9 +200,29 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding, public Fo
   // The view that panels attach to: the main window's view when it belongs to
   // one of the frames, else the default frame's view.
   Native::NativeView* getParentNativeView() const;
-  // Every frame not in design mode re-reads its design settings.
-  void reloadDesignSettings();
-  DesignAid* getDesignAid() const { return m_designAid.get(); }
+  // ---- Design tools ---------------------------------------------------------------
+  // Makes the design aid on the frame of its host window; registered by the
+  // design tools' library when it is loaded.
+  using DesignAidFactory = std::function<std::shared_ptr<DesignAidBase>(Frame* pAidFrame)>;
+  // Makes the palette editor (the root window of its frame) over the canvas's
+  // preferences.
+  using PaletteEditorFactory =
+      std::function<Window*(Frame* pEditorFrame, const std::shared_ptr<Util::ConfigFile>& preferences)>;
+  static void setDesignAidFactory(DesignAidFactory factory);
+  static void setPaletteEditorFactory(PaletteEditorFactory factory);
+  static bool hasDesignAidFactory();
+  static bool hasPaletteEditorFactory();
+  // The canvas's design aid, made on first request; null without a factory.
+  DesignAidBase* openDesignAid();
+  // Opens (or shows again) the palette editor; nothing without a factory.
+  void openPaletteEditor(Window* pRequestingWindow);
+  // Every frame whose design mode is not suppressed re-reads its design
+  // preferences.
+  void reloadDesignPreferences();
+  DesignAidBase* getDesignAid() const { return m_designAid.get(); }
+  const std::shared_ptr<DesignAidBase>& getSharedDesignAid() const { return m_designAid; }
+  Native::HostWindow* getDesignAidHostWindow() const { return m_designAidHost.get(); }
+  Native::HostWindow* getPaletteEditorHostWindow() const { return m_paletteEditorHost.get(); }
 
   // ---- Tick ---------------------------------------------------------------------
   void tick();
@@ -279,7 +299,8 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding, public Fo
   std::function<String(const String&)> m_textFilter;
   std::shared_ptr<Util::ConfigFile> m_preferences;
   std::shared_ptr<Native::HostWindow> m_designAidHost;
-  std::shared_ptr<DesignAid> m_designAid;
+  std::shared_ptr<DesignAidBase> m_designAid;
+  std::shared_ptr<Native::HostWindow> m_paletteEditorHost;
   std::shared_ptr<Util::StyleSheet> m_styleSheet;
 };
 

@@ -17,6 +17,7 @@
 #include "ui/core/UIClock.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/core/Window.h"
+#include "ui/design/mode/DesignAidBase.h"
 
 namespace UI {
 
@@ -54,6 +55,13 @@ Frame::~Frame() {
   for (size_t i = 0; i < m_topLevelWindows.size(); ++i) {
     Window* w = m_topLevelWindows[i];
     if (w && w->isDeleteWithParent()) delete w;
+  }
+  if (DesignAidBase* aid = m_pCanvas ? m_pCanvas->getDesignAid() : nullptr) {
+    if (aid->getLiveFrame() == this) aid->setLiveFrame(nullptr);
+    if (aid->getPixelZoomTargetFrame() == this)
+      aid->setPixelZoomTargetFrame(nullptr);
+    else if (aid->getPixelZoomPendingFrame() == this)
+      aid->clearPixelZoomPendingFrame();
   }
   if (m_pCanvas) {
     m_pCanvas->removeFrame(this);
@@ -440,7 +448,7 @@ bool Frame::hasTimer(unsigned uId) const {
 
 void Frame::onIdle() {
   if (m_pAnimator) m_pAnimator->tick();
-  if (m_pDesign) m_pDesign->update();
+  if (m_pDesign) m_pDesign->updateActiveState();
   const uint32_t now = getUITimeMs();
 
   if (m_bFocusIndicatorShown && m_bFocusIndicatorAutoHide && !m_pAccessibilityRoot &&
@@ -483,19 +491,12 @@ void Frame::onIdle() {
 
 // ---- Design mode ----------------------------------------------------------------------------
 
-void Frame::setDesignModeBlocked(bool b) {
-  m_pDesign->setBlocked(b);
-  m_pDesign->update();
-}
-
-bool Frame::isDesignModeBlocked() const { return m_pDesign->isBlocked(); }
-
 void Frame::setDesignSuppressed(bool b) {
   m_pDesign->setSuppressed(b);
-  m_pDesign->update();
+  m_pDesign->updateActiveState();
 }
 
-bool Frame::isDesignModeSuppressed() const { return m_pDesign->isSuppressed(); }
+bool Frame::isDesignSuppressed() const { return m_pDesign->isSuppressed(); }
 
 // ---- Layout -------------------------------------------------------------------------------------
 

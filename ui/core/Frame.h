@@ -185,11 +185,13 @@ class Frame : public Object, public Controller::KeyValueCoding {
   void onIdle();
 
   // ---- Design mode ------------------------------------------------------------
-  void setDesignModeBlocked(bool b);
-  bool isDesignModeBlocked() const;
+  // True keeps design mode off in this frame; re-evaluates design mode at once.
   void setDesignSuppressed(bool b);
+  bool isDesignSuppressed() const;
   void setDesignModeSuppressed(bool b) { setDesignSuppressed(b); }
-  bool isDesignModeSuppressed() const;
+  bool isDesignModeSuppressed() const { return isDesignSuppressed(); }
+  void setDesignModeBlocked(bool b) { setDesignSuppressed(b); }
+  bool isDesignModeBlocked() const { return isDesignSuppressed(); }
   Design* getDesign() const { return m_pDesign.get(); }
   WindowAnimator* getAnimator() const { return m_pAnimator.get(); }
   WindowAnimator* getWindowAnimator() const { return getAnimator(); }

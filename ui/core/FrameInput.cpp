@@ -11,6 +11,7 @@
 #include "ui/cocoa/Drag.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/Window.h"
+#include "ui/design/mode/DesignAidBase.h"
 
 namespace UI {
 
@@ -78,7 +79,7 @@ bool Frame::dispatchMouseEvent(unsigned uType, const Point& viewPoint, unsigned 
     const int state = detail::dialogState(modal);
     if (state == 1 || state == 3) return false;
   }
-  if (m_pDesign && m_pDesign->handleMouseEvent(uType, p, uFlags, nWheel)) return true;
+  if (m_pDesign && m_pDesign->handleMouse(uType, p, uFlags, nWheel)) return true;
   m_bHoverUpdatePending = m_bMouseInside;
 
   bool bHandled = false;
@@ -210,7 +211,11 @@ void Frame::updateHoverWindows(checked_value<Point> framePoint) {
   }
 }
 
-void Frame::mouseEntered() { m_bMouseInside = true; }
+void Frame::mouseEntered() {
+  m_bMouseInside = true;
+  DesignAidBase* aid = m_pCanvas ? m_pCanvas->getDesignAid() : nullptr;
+  if (aid && !isDesignSuppressed()) aid->setPixelZoomTargetFrame(this);
+}
 
 void Frame::mouseExited() {
   m_bHoverUpdatePending = true;
@@ -272,10 +277,12 @@ bool Frame::routeKeyEvent(unsigned uType, unsigned uKey, signed char cCharacter,
                           bool& bTakenByDesign) {
   bTakenByDesign = false;
   if (!m_pNativeView) return false;
-  if (m_pDesign && m_pDesign->handleKeyEvent(uType, uKey, uFlags, bRepeat)) {
+  if (m_pDesign && m_pDesign->handleKey(uType, uKey, uFlags, bRepeat)) {
     bTakenByDesign = true;
     return true;
   }
+  DesignAidBase* aid = m_pCanvas ? m_pCanvas->getDesignAid() : nullptr;
+  if (aid && aid->handleKey(uType, uKey, cCharacter, uFlags)) return true;
   if (m_pRootWindow && routeKeyToWindow(m_pRootWindow, uType, uKey, cCharacter, uFlags, bRepeat)) return true;
 
   Dialog::Base* modal = getModalDialog();

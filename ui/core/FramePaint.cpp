@@ -168,11 +168,11 @@ void Frame::paint(bool bConsume) {
       const unsigned n = flashRandom().NextInt() % 205;
       dc.fillRect(clip, 1, 0xFF000000u + (50u + n) * 0x10000u, 255);
     }
-  }
-  if (m_pDesign && m_pDesign->isActive()) {
-    dc.setClip(bounds);
-    dc.setOrigin(Point(0, 0));
-    m_pDesign->drawOverlay(dc);
+    if (m_pDesign) {
+      dc.setClip(clip);
+      dc.setOrigin(Point(0, 0));
+      m_pDesign->draw(dc);
+    }
   }
   dc.present(snapshot, m_pNativeView, m_pHostWindow ? m_pHostWindow->getPresentTarget() : nullptr);
   if (m_pNativeView && m_pHostWindow) m_pHostWindow->onFramePainted();
