@@ -440,3 +440,81 @@ TEST_F(DesignModeTest, PlacementPutsTheNewWindowAtTheClickAndRefusesUnknownTypes
 }
 
 }  // namespace
+
+// ---- Overlay ---------------------------------------------------------------------------
+
+class DesignOverlayTest : public DesignModeTest {
+ protected:
+  // Paints the whole frame and returns its pixels.
+  golden::Pixels paintFrame() {
+    frame->invalidateRect(Rect(0, 399, 0, 299));
+    frame->paint(true);
+    UI::MemoryDrawContext* dc = frame->getMemoryDrawContext();
+    EXPECT_NE(nullptr, dc);
+    const std::shared_ptr<UI::Native::DIBSection> buffer = dc->getDIBSection();
+    return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                              static_cast<int>(buffer->getStride()));
+  }
+  static uint32_t at(const golden::Pixels& p, int x, int y) {
+    return p.argb[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
+  }
+  static golden::Pixels crop(const golden::Pixels& p, const Rect& r) {
+    return golden::copyPixels(p.argb.data() + r.top * p.width + r.left, r.width(), r.height(), p.width);
+  }
+};
+
+TEST_F(DesignOverlayTest, SelectionFramesTakeTheWindowsColoursAndGrips) {
+  useTestFonts();
+  Window* plain = new Window(frame, root, "Plain");
+  plain->setBounds(20, 20, 40, 30);
+  Window* noGeometry = new Window(frame, root, "No Geometry");
+  noGeometry->setBounds(100, 20, 40, 30);
+  noGeometry->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
+  Window* made = new Window(frame, root, "Made");
+  made->setBounds(200, 20, 40, 30);
+  made->setCreatedByFactory(true);
+  Window* fixed = new Window(frame, root, "Fixed");
+  fixed->setBounds(20, 100, 40, 30);
+  fixed->setFixedWidth(40);
+  switchOn();
+
+  const golden::Pixels before = paintFrame();
+  EXPECT_EQ(before.argb, paintFrame().argb);
+  design().setSelection({plain, noGeometry, made, fixed});
+  const golden::Pixels p = paintFrame();
+  // F is the window grown by one pixel; the outline runs along it.
+  EXPECT_EQ(0xFFFFFF00u, at(p, 19 + 10, 19)) << "ordinary window: yellow";
+  EXPECT_EQ(0xFFFF0000u, at(p, 99 + 10, 19)) << "no-geometry window: red";
+  EXPECT_EQ(0xFF00FFFFu, at(p, 199 + 10, 19)) << "factory-made window: cyan";
+  // Corner grips (5 x 5 around F's corners) and middle grips.
+  EXPECT_EQ(0xFFFFFF00u, at(p, 19 + 2, 19 + 2));
+  EXPECT_EQ(0xFFFFFF00u, at(p, 60 + 2, 50 + 2));
+  EXPECT_EQ(0xFFFFFF00u, at(p, 19 - 2, 19 + 16)) << "middle grip of the left side";
+  EXPECT_EQ(0xFFFFFF00u, at(p, 19 + 21, 19 - 2)) << "middle grip of the top side";
+  EXPECT_EQ(before.argb[0], at(p, 19 - 2, 99 + 16)) << "fixed width: no grip in the middle of the left side";
+  EXPECT_EQ(0xFFFFFF00u, at(p, 19 + 21, 99 - 2)) << "fixed width keeps the top grip";
+  EXPECT_EQ(before.argb[0], at(p, 40, 35)) << "the inside is left alone";
+
+  // Off, nothing of it is painted.
+  platform().setCapsLock(false);
+  EXPECT_EQ(before.argb, paintFrame().argb);
+}
+
+TEST_F(DesignOverlayTest, RubberBandLabelReadsItsSize) {
+  useTestFonts();
+  switchOn();
+  const golden::Pixels empty = paintFrame();
+  press(300, 200, 0x40);
+  moveTo(300, 200, 0x40);
+  golden::Pixels p = paintFrame();
+  EXPECT_EQ(crop(empty, Rect(270, 330, 201, 216)).argb, crop(p, Rect(270, 330, 201, 216)).argb)
+      << "a 1 x 1 band draws no label";
+  EXPECT_EQ(0xFFC8C8C8u, at(p, 300, 200));
+
+  moveTo(300, 204, 0x40);
+  p = paintFrame();
+  EXPECT_EQ(0xFFC8C8C8u, at(p, 300, 204));
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/design_rubber_band_1x5.png",
+                                    TAVRO_GOLDEN_OUTPUT_DIR, crop(p, Rect(280, 320, 198, 222)), 2));
+  release(300, 204);
+}
