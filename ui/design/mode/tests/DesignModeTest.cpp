@@ -60,7 +60,10 @@ class FakeAid : public UI::DesignAidBase {
   void toggleSnapToGuides() override { snap = !snap; }
   bool isForceDesignOn() const override { return force; }
   void toggleForceDesign() override { force = !force; }
-  bool handleKey(unsigned, unsigned, signed char, unsigned) override { return false; }
+  bool handleKey(unsigned, unsigned uKey, signed char, unsigned) override {
+    keys.push_back(uKey);
+    return false;
+  }
   void togglePropertyEditor() override {}
   void showPropertyEditor() override {}
   void restorePropertyEditor() override {}
@@ -81,6 +84,7 @@ class FakeAid : public UI::DesignAidBase {
   bool force = false;
   int refreshes = 0;
   int hideAllCalls = 0;
+  std::vector<unsigned> keys;
   UI::Frame* zoomTarget = nullptr;
 };
 
@@ -223,6 +227,33 @@ TEST_F(DesignModeTest, HiddenHostWindowNeverEntersDesignMode) {
   host->show(false);
   frame->onIdle();
   EXPECT_TRUE(design().isActive());
+}
+
+TEST_F(DesignModeTest, FramesReportKeysZoomTargetsAndTheirEndToTheAid) {
+  switchOn();
+  frame->handleKeyEvent(UI::KeyDown, 70, 'f', 0, false);
+  EXPECT_TRUE(aid().keys.empty()) << "design mode takes every key while on";
+  platform().setCapsLock(false);
+  frame->onIdle();
+  frame->handleKeyEvent(UI::KeyDown, 70, 'f', 0, false);
+  EXPECT_EQ(std::vector<unsigned>{70}, aid().keys) << "a refused key goes to the aid";
+
+  std::unique_ptr<UI::Native::HostWindow> second(UI::Native::createHostWindow(canvas.get(), "Second Host"));
+  second->open(nullptr, nullptr, "Second", Rect(600, 799, 200, 399), false, true, UI::Native::HostWindowStyle(),
+               false);
+  UI::Frame* other = second->getFrame();
+  platform().setCapsLock(true);
+  other->onIdle();
+  ASSERT_TRUE(other->getDesign()->isActive());
+  EXPECT_EQ(other, aid().getLiveFrame());
+  other->mouseEntered();
+  EXPECT_EQ(other, aid().zoomTarget);
+  second.reset();
+  EXPECT_EQ(nullptr, aid().getLiveFrame()) << "a dying live frame leaves the aid";
+  EXPECT_EQ(nullptr, aid().zoomTarget) << "a dying zoom target leaves the pixel zoom";
+  frame->setDesignSuppressed(true);
+  frame->mouseEntered();
+  EXPECT_EQ(nullptr, aid().zoomTarget) << "a suppressed frame is never a target";
 }
 
 // ---- Picking and selection --------------------------------------------------------------
