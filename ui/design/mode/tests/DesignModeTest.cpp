@@ -549,3 +549,64 @@ TEST_F(DesignOverlayTest, RubberBandLabelReadsItsSize) {
                                     TAVRO_GOLDEN_OUTPUT_DIR, crop(p, Rect(280, 320, 198, 222)), 2));
   release(300, 204);
 }
+
+TEST_F(DesignOverlayTest, SpacingIndicatorsJoinAlignedEdgesOfTheHoverWindow) {
+  useTestFonts();
+  Window* a = new Window(frame, root, "A");
+  a->setBounds(20, 50, 40, 30);
+  Window* s = new Window(frame, root, "S");
+  s->setBounds(100, 50, 40, 30);
+  switchOn();
+  design().setSelection({a, s});
+  frame->mouseEntered();
+  pointAt(30, 60);
+  platform().setModifiers(UI::EventFlagCommand);
+  design().updateHoverWindow();
+  ASSERT_EQ(a, design().getHoverWindow());
+  const golden::Pixels p = paintFrame();
+  platform().setModifiers(0);
+  // Tops, centres and bottoms are equal: three green lines across the gap 60..99.
+  for (int row : {50, 65, 79}) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(0xFF00FF00u, at(p, 62, row));
+    EXPECT_EQ(0xFF00FF00u, at(p, 97, row));
+  }
+  EXPECT_EQ(0xFFFFFFFFu, at(p, 40, 49)) << "the hover frame is white";
+  // The gap's label (40) sits above the first line in a dark box.
+  bool bLabel = false;
+  for (int x = 70; x < 90; ++x)
+    for (int y = 30; y < 48; ++y)
+      if (at(p, x, y) != 0xFF000000u) bLabel = true;
+  EXPECT_TRUE(bLabel);
+
+  // A drag hides the hover frame.
+  press(30, 60, UI::EventFlagCommand);
+  const golden::Pixels dragging = paintFrame();
+  EXPECT_NE(0xFFFFFFFFu, at(dragging, 40, 49));
+  release(30, 60);
+}
+
+TEST_F(DesignModeTest, PaletteEditorOpensOnceOnItsOwnSuppressedFrame) {
+  canvas->openPaletteEditor(root);
+  EXPECT_EQ(nullptr, canvas->getPaletteEditorHostWindow()) << "nothing without the design tools' factory";
+  int made = 0;
+  UI::Canvas::setPaletteEditorFactory([&made](UI::Frame* f, const std::shared_ptr<Util::ConfigFile>& prefs) {
+    ++made;
+    EXPECT_NE(nullptr, prefs.get());
+    return new Window(f, nullptr, "Palette Editor Stand-in");
+  });
+  canvas->openPaletteEditor(root);
+  UI::Native::HostWindow* host = canvas->getPaletteEditorHostWindow();
+  ASSERT_NE(nullptr, host);
+  EXPECT_EQ("PaletteEditor Host Window", host->getName().StdString());
+  EXPECT_TRUE(host->isVisible());
+  EXPECT_TRUE(host->getFrame()->isDesignSuppressed());
+  ASSERT_NE(nullptr, host->getFrame()->getRootWindow());
+  EXPECT_EQ("Palette Editor Stand-in", host->getFrame()->getRootWindow()->getName().StdString());
+  host->hide();
+  canvas->openPaletteEditor(root);
+  EXPECT_EQ(host, canvas->getPaletteEditorHostWindow());
+  EXPECT_TRUE(host->isVisible()) << "an open editor is only shown again";
+  EXPECT_EQ(1, made);
+  UI::Canvas::setPaletteEditorFactory(nullptr);
+}
