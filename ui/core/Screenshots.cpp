@@ -148,7 +148,10 @@ ScreenshotSave saveScreenshot(Frame* frame) {
 }
 
 void copyScreenshotToPasteboard(Frame* frame) {
-  const Rect captureRect = frame ? frame->getRect() : Rect(0, -1, 0, -1);
+  // The area design mode's pixel zoom chose, else the whole frame.
+  Rect captureRect = frame ? frame->getRect() : Rect(0, -1, 0, -1);
+  if (frame && frame->getDesign() && frame->getDesign()->hasCaptureRect())
+    captureRect = Rect::intersect(frame->getDesign()->getCaptureRect(), captureRect);
   if (!frameBuffer(frame) || Gfx::isEmpty(captureRect)) return;
   const bool suppressed = frame->isDesignModeSuppressed();
   frame->setDesignModeSuppressed(true);

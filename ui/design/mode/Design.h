@@ -109,6 +109,7 @@ class Design {
   void beginReparent(const std::vector<Window*>& windows);
   void setCaptureRect(const Rect& rect);
   Rect getCaptureRect() const;
+  bool hasCaptureRect() const { return m_bCaptureRectSet; }
   // Orientation 0 vertical, 1 horizontal; sorted ascending.
   std::vector<int> getSelectedGuidePositions(int nOrientation) const;
   void moveSelectedGuides(int nPosition, int nOrientation);
