@@ -231,12 +231,12 @@ TEST_F(DesignModeTest, HiddenHostWindowNeverEntersDesignMode) {
 
 TEST_F(DesignModeTest, FramesReportKeysZoomTargetsAndTheirEndToTheAid) {
   switchOn();
-  frame->handleKeyEvent(UI::KeyDown, 70, 'f', 0, false);
+  frame->handleKeyEvent(UI::KeyDown, 76, 'l', 0, false);
   EXPECT_TRUE(aid().keys.empty()) << "design mode takes every key while on";
   platform().setCapsLock(false);
   frame->onIdle();
-  frame->handleKeyEvent(UI::KeyDown, 70, 'f', 0, false);
-  EXPECT_EQ(std::vector<unsigned>{70}, aid().keys) << "a refused key goes to the aid";
+  frame->handleKeyEvent(UI::KeyDown, 76, 'l', 0, false);
+  EXPECT_EQ(std::vector<unsigned>{76}, aid().keys) << "a refused key goes to the aid";
 
   std::unique_ptr<UI::Native::HostWindow> second(UI::Native::createHostWindow(canvas.get(), "Second Host"));
   second->open(nullptr, nullptr, "Second", Rect(600, 799, 200, 399), false, true, UI::Native::HostWindowStyle(),
