@@ -243,7 +243,8 @@ void Frame::windowRemoved(Window* pWindow, bool bRemoveTimers) {
     for (size_t i = m_timers.size(); i-- > 0;)
       if (m_timers[i].pWindow == pWindow) eraseTimerAt(i);
   }
-  if (m_pDesign) m_pDesign->windowRemoved(pWindow);
+  // A move inside the frame keeps the window; only leaving the frame counts.
+  if (m_pDesign && bRemoveTimers) m_pDesign->windowRemoved(pWindow);
   unregisterDragTypes(pWindow);
   if (!pWindow->getParent()) {
     auto it = std::find(m_topLevelWindows.begin(), m_topLevelWindows.end(), pWindow);

@@ -114,8 +114,10 @@ namespace {
 // The area of the frame's design capture rectangle: the whole frame unless
 // a design tool set one.
 Rect captureRectOf(Frame* frame) {
+  // The area design mode's pixel zoom chose, else the whole frame.
   const Design* design = frame->getDesign();
-  return design ? design->getCaptureRect() : frame->getRect();
+  if (!design || !design->hasCaptureRect()) return frame->getRect();
+  return Rect::intersect(design->getCaptureRect(), frame->getRect());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "ui/core/CreationHooks.h"
 #include "ui/core/Dialog.h"
 #include "ui/core/WindowFactory.h"
+#include "ui/design/mode/Design.h"
 #include "ui/widgets/controls/FileExplorerView.h"
+#include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/ListBox.h"
 #include "ui/widgets/AccessibleNodes.h"
 #include "ui/widgets/Bitmap.h"
@@ -19,6 +21,7 @@
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/controls/RadioButton.h"
 #include "ui/widgets/SimpleBannerBG.h"
+#include "ui/widgets/sliders/Slider.h"
 #include "ui/widgets/sliders/SliderGroup.h"
 #include "ui/widgets/Tab.h"
 #include "ui/widgets/Text.h"
@@ -76,6 +79,18 @@ void installFadedControls() {
   Dialog::Base::addFadedControlClass<SliderGroupBase>();
   Dialog::Base::addFadedControlClass<ListBox>();
   Dialog::Base::addFadedControlClass<FileExplorerView>();
+}
+
+// Controls that design mode picks whole, never one of their parts.
+void installDesignControls() {
+  Design::addControlClass<ComboBox>();
+  Design::addControlClass<Knob>();
+  Design::addControlClass<ListBox>();
+  Design::addControlClass<PushButton>();
+  Design::addControlClass<PixmapButton>();
+  Design::addControlClass<Slider>();
+  Design::addControlClass<SliderGroupBase>();
+  Design::addControlClass<Edit>();
 }
 
 Window* makeLayoutText(Frame* frame, Window* parent, const String& name) { return createText(frame, parent, name); }
@@ -230,6 +245,7 @@ struct Installer {
   Installer() {
     installDialogParts();
     installFadedControls();
+    installDesignControls();
     installCreators();
   }
 };

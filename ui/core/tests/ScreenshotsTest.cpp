@@ -9,6 +9,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Pasteboard.h"
 #include "ui/core/tests/FrameFixture.h"
+#include "ui/design/mode/Design.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/MemoryDrawContext.h"
@@ -152,6 +153,20 @@ TEST_F(Screenshots, CopyPutsAPictureOfTheFrameOnThePasteboard) {
   EXPECT_EQ(picture.height, 100u);
   EXPECT_EQ(picture.blue[0], 0x99);
   EXPECT_FALSE(frame->isDesignModeSuppressed());
+
+  // The capture rectangle that design mode holds narrows the copy, clipped to the frame.
+  frame->getDesign()->setCaptureRect(Rect(10, 39, 20, 24));
+  copyScreenshotToPasteboard(frame);
+  Util::GetPasteboardData(nullptr, screenshotPasteboardType(), png, 100000000);
+  ASSERT_EQ(PNG::readMemory(png.data(), png.size(), picture), PNG::Success);
+  EXPECT_EQ(picture.width, 30u);
+  EXPECT_EQ(picture.height, 5u);
+  frame->getDesign()->setCaptureRect(Rect(190, 400, 90, 300));
+  copyScreenshotToPasteboard(frame);
+  Util::GetPasteboardData(nullptr, screenshotPasteboardType(), png, 100000000);
+  ASSERT_EQ(PNG::readMemory(png.data(), png.size(), picture), PNG::Success);
+  EXPECT_EQ(picture.width, 10u);
+  EXPECT_EQ(picture.height, 10u);
 }
 
 TEST_F(Screenshots, CopyAndSaveTakeTheDesignCaptureRectangle) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -108,6 +109,7 @@ class Design {
   void beginReparent(const std::vector<Window*>& windows);
   void setCaptureRect(const Rect& rect);
   Rect getCaptureRect() const;
+  bool hasCaptureRect() const { return m_bCaptureRectSet; }
   // Orientation 0 vertical, 1 horizontal; sorted ascending.
   std::vector<int> getSelectedGuidePositions(int nOrientation) const;
   void moveSelectedGuides(int nPosition, int nOrientation);
@@ -116,6 +118,16 @@ class Design {
   void updateStatusText();
 
   // ---- Picking ----------------------------------------------------------------------
+  // Controls (push buttons, sliders, knobs, edits, ...) are picked whole: the
+  // hit test never descends into their children. The widget library registers
+  // its control classes at load time.
+  using ControlTest = std::function<bool(const Window*)>;
+  static void addControlTest(ControlTest test);
+  template <class T>
+  static void addControlClass() {
+    addControlTest([](const Window* w) { return dynamic_cast<const T*>(w) != nullptr; });
+  }
+  static bool isControl(const Window* pWindow);
   Window* hitTest(const Point& framePoint, Window* pWindow) const;
   Window* windowAtPoint(const Point& framePoint) const;
   void updateHoverWindow();
@@ -199,6 +211,8 @@ class Design {
   void switchOff(bool bHideAid);
   void moveCursorGuides(const Point& framePoint);
   bool isOnNoSelectList(const Window* pWindow) const;
+  // The design aid once taken, else the canvas's (null when none).
+  DesignAidBase* currentAid() const;
 
   Signal<> m_sigSelectionChanged;
   Frame* m_pFrame;
@@ -258,6 +272,7 @@ class Design {
   // held, and whether a status message of a command is showing.
   Window* m_pHoverWindow = nullptr;
   bool m_bKeepStatusMessage = false;
+  bool m_bSwitching = false;
 };
 
 }  // namespace UI
