@@ -529,6 +529,23 @@ TEST_F(LayoutSettingsTest, SaveWritesTheNearestAncestorsFile) {
   EXPECT_EQ(editor->getLastFailure(), String());
 }
 
+TEST_F(LayoutSettingsTest, SavingIntoAFreshOverrideFolderWritesTheFileAndItsChildrensFiles) {
+  UITest::ScratchResources scratch;  // empty: no layout folder yet
+  aid->resourceFolderChanged();
+  Window* panel = makeWindow("Panel");
+  panel->setLayoutName("Panel");
+  Window* sub = makeWindow("Sub", panel);
+  sub->setLayoutName("Panels/Sub");
+  makeWindow("Inner", sub);
+  select({panel});
+  ASSERT_TRUE(editor->getSaveButton()->isEnabled());
+  click(editor->getSaveButton());
+  struct stat st;
+  EXPECT_EQ(stat((scratch.root() + "/UI/Layout/Panel.layout").c_str(), &st), 0);
+  EXPECT_EQ(stat((scratch.root() + "/UI/Layout/Panels/Sub.layout").c_str(), &st), 0);
+  EXPECT_EQ(editor->getLastFailure(), String());
+}
+
 TEST_F(LayoutSettingsTest, FailedLoadsAndSavesAreReported) {
   UITest::ScratchResources scratch;
   aid->resourceFolderChanged();
