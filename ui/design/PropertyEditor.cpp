@@ -395,6 +395,8 @@ void PropertyEditor::rebuildRows() {
             break;
           }
       }
+      // The hidden field keeps no text of an earlier row: it is measured.
+      field->setText(String());
       setRowWindowVisible(box, true);
       setRowWindowVisible(field, false);
     } else {
@@ -427,11 +429,15 @@ void PropertyEditor::rebuildRows() {
   }
   m_uShownRows = static_cast<unsigned>(m_rowNames.size());
   m_pRowScrollView->setContentSize(Size(m_pRowScrollView->getWidth(), kRowPitch * int(m_uShownRows)));
-  layoutRows(static_cast<unsigned>(table.size()));
-
+  // Unused rows are emptied before the columns are measured, so that texts
+  // of an earlier selection never widen them.
   for (unsigned row = m_uShownRows; row < kRowCount; ++row) {
     m_rowLabels[row]->setText(String());
     m_rowValueFields[row]->setText(String());
+  }
+  layoutRows(static_cast<unsigned>(table.size()));
+
+  for (unsigned row = m_uShownRows; row < kRowCount; ++row) {
     Window* windows[] = {m_rowLabels[row],   m_rowValueFields[row],     m_rowValueBoxes[row],
                          m_rowSwatches[row], m_rowKeyPathButtons[row], m_rowResourceButtons[row]};
     for (Window* w : windows) setRowWindowVisible(w, false);

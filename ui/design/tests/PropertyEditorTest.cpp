@@ -314,6 +314,34 @@ TEST_F(PropertyEditorTest, HeaderAndWindowChoice) {
   EXPECT_EQ(b->getProperty<int>("Count").get(), 3);
 }
 
+TEST_F(PropertyEditorTest, ColumnWidthsFollowOnlyTheShownValues) {
+  static const char* const kNames[] = {"Round", "Square", "Flat"};
+  canvas->getPropertySerializer().RegisterNamedEnumType<Shape>("Test Shape", kNames);
+  const String wide("a value text much wider than any shown in the next selection");
+  Window* before = makeWindow("Before");
+  before->addProperty<String>("Shape", "String", wide);
+  before->addProperty<String>("zz last", "String", wide);
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<Shape>("Shape", "Test Shape", Shape::Flat);
+  b->addProperty<Shape>("Shape", "Test Shape", Shape::Flat);
+  a->addProperty<int>("zz only in a", "Int", 1);  // an entry that makes no row
+
+  // The same rows, once after the wide texts and once after nothing.
+  select({before});
+  select({a, b});
+  const unsigned row = unsigned(rowOf("Shape"));
+  ASSERT_LT(row, editor->getRowCount());
+  const int afterWide = editor->getRowValueBox(row)->getWidth();
+  const int contentAfterWide = editor->getRowScrollView()->getContentSize().width;
+  select({});
+  select({a, b});
+  EXPECT_EQ(editor->getRowValueBox(row)->getWidth(), afterWide);
+  EXPECT_EQ(editor->getRowScrollView()->getContentSize().width, contentAfterWide);
+  EXPECT_EQ(editor->getRowScrollView()->getContentSize().height,
+            PropertyEditor::kRowPitch * int(editor->getRowCount()));
+}
+
 TEST_F(PropertyEditorTest, SeventyCommonPropertiesGiveTheFirstSixtyFourInByteOrder) {
   Window* w = makeWindow("W");
   const size_t before = w->getProperties().size();
