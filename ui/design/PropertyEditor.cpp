@@ -291,7 +291,9 @@ bool PropertyEditor::chosenDifferFromEdited(const std::vector<Window*>& chosen) 
 void PropertyEditor::rememberEditedWindows() { m_editedWindows = getChosenWindows(); }
 
 void PropertyEditor::onWindowRemoved(Window* window) {
-  m_editedWindows.erase(std::remove(m_editedWindows.begin(), m_editedWindows.end(), window), m_editedWindows.end());
+  // Kept in place, so that the chosen windows still differ from the edited
+  // ones and the typed text is dropped.
+  std::replace(m_editedWindows.begin(), m_editedWindows.end(), window, static_cast<Window*>(nullptr));
   if (std::find(m_pickerWindows.begin(), m_pickerWindows.end(), window) != m_pickerWindows.end()) {
     m_bPicking = false;
     m_pickerWindows.clear();

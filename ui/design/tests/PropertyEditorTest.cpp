@@ -272,6 +272,21 @@ TEST_F(PropertyEditorTest, ASelectionChangeWhileTypingDropsTheText) {
   EXPECT_EQ(fieldText("Count"), String("2"));
 }
 
+TEST_F(PropertyEditorTest, AChosenWindowLeavingItsFrameWhileTypingDropsTheText) {
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<int>("Count", "Int", 1);
+  b->addProperty<int>("Count", "Int", 2);
+  select({a, b});
+  duringEdit = [this, a, b]() {
+    aid->windowRemoved(a);
+    select({b});
+  };
+  typeInto("Count", "9");
+  EXPECT_EQ(b->getProperty<int>("Count").get(), 2);
+  EXPECT_EQ(fieldText("Count"), String("2"));
+}
+
 TEST_F(PropertyEditorTest, HeaderAndWindowChoice) {
   // Nothing selected.
   select({});
