@@ -450,6 +450,34 @@ TEST_F(PropertyEditorTest, TheKeyPathMenuOffersTheCanvasObjectsFilteredByTheDecl
   canvas->unregisterKeyValueObject("Empty");
 }
 
+TEST_F(PropertyEditorTest, TheKeyPathFilterComesFromTheChosenWindow) {
+  Controller::KeyValueCodingMap gains;
+  int gain = 0;
+  float trim = 0;
+  gains[String("Gain")] = &gain;
+  gains[String("Trim")] = &trim;
+  canvas->registerKeyValueObject("Amp", static_cast<Controller::KeyValueCoding*>(&gains));
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<String>("Target", "KeyPath", String());
+  b->addProperty<String>("Target", "KeyPath", String());
+  a->setPropertyBindingType("Target", typeid(int*).name());
+  b->setPropertyBindingType("Target", typeid(float*).name());
+  select({a, b});
+  editor->getWindowChoiceBox()->setSelection(checked_value<unsigned>(2u));  // B alone
+  editor->rebuildRows();
+  ASSERT_EQ(editor->getChosenWindows(), (std::vector<Window*>{b}));
+  std::shared_ptr<UI::Native::PopupMenu> menu =
+      editor->buildKeyPathMenu(canvas.get(), unsigned(rowOf("Target")), String());
+  ASSERT_TRUE(menu);
+  std::vector<String> offered;
+  for (const auto& item : menu->getItems())
+    if (item.text == "Amp" && item.submenu)
+      for (const auto& sub : item.submenu->getItems()) offered.push_back(sub.text);
+  EXPECT_EQ(offered, std::vector<String>{"Trim"});
+  canvas->unregisterKeyValueObject("Amp");
+}
+
 TEST_F(PropertyEditorTest, ChosenPathsReduceToResourcePathsAndLayoutKeys) {
   struct Case {
     const char* path;
