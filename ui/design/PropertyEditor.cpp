@@ -95,9 +95,11 @@ checked_value<String> afterFolderName(const String& path, const String& folder) 
   return checked_value<String>(from >= p.size() ? String() : String(p.substr(from)));
 }
 
+// Empty when no override folder is set or the set one is empty (an empty
+// folder's path text is "/").
 String overrideFolderText() {
   const checked_value<Util::FolderPath> folder = Util::ResourceManager::GetInstance().GetOverrideFolder();
-  return folder.valid() ? folder.get().GetPathString() : String();
+  return folder.valid() && !folder.get().IsEmpty() ? folder.get().GetPathString() : String();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "controller/KeyValueCoding.h"
+#include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -526,6 +527,13 @@ TEST_F(LayoutSettingsTest, ControlsFollowTheChosenWindows) {
   aid->resourceFolderChanged();
   EXPECT_FALSE(editor->getSaveButton()->isEnabled());
   EXPECT_EQ(saveToolTip(), String("Set Resource Override Folder to specify where to save layout files"));
+  // Set but empty, as a canvas sets it when its preferences hold none.
+  aid->resourceFolderChanged();
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>(Util::FolderPath("")));
+  aid->resourceFolderChanged();
+  EXPECT_FALSE(editor->isOverrideFolderSet());
+  EXPECT_FALSE(editor->getSaveButton()->isEnabled());
+  EXPECT_EQ(saveToolTip(), String("Set Resource Override Folder to specify where to save layout files"));
 
   // Top level: no parent to select.
   std::unique_ptr<Window> top(new Window(frame, nullptr, "Top"));
@@ -615,6 +623,54 @@ TEST_F(LayoutSettingsTest, SavingIntoAFreshOverrideFolderWritesTheFileAndItsChil
   EXPECT_EQ(stat((scratch.root() + "/UI/Layout/Panel.layout").c_str(), &st), 0);
   EXPECT_EQ(stat((scratch.root() + "/UI/Layout/Panels/Sub.layout").c_str(), &st), 0);
   EXPECT_EQ(editor->getLastFailure(), String());
+}
+
+TEST_F(LayoutSettingsTest, BrowsingToALayoutFileGivesItsKeyAndAnImageItsResourcePath) {
+  UITest::ScratchResources scratch;
+  scratch.write("UI/Layout/Panels/Main.layout", "<TsCanvasLayout-1/>");
+  scratch.write("Images/Knob.png", "png");
+  aid->resourceFolderChanged();
+  UI::Native::HeadlessPlatformSupport& platform = UI::Native::getHeadlessPlatform();
+  platform.setWindowServer(true);
+  Window* w = makeWindow("W");
+  w->addProperty<String>("Picture", "Image", String());
+  select({w});
+
+  struct Seen {
+    std::string override;
+    std::vector<String> types;
+    String folder;
+  } layoutPanel{scratch.root()}, imagePanel{scratch.root()};
+  auto script = [&platform](Seen& seen, std::vector<const char*> path) {
+    platform.queueRun([&seen, path] {
+      UI::Native::FilePanelControl* p = UI::Native::getShowingFilePanel();
+      ASSERT_NE(p, nullptr) << "no panel is showing";
+      // The headless panel's own canvas, made at its first use, reads the
+      // override folder from its preferences, which hold none here.
+      Util::ResourceManager::GetInstance().SetOverrideFolder(
+          checked_value<Util::FolderPath>(Util::FolderPath(seen.override.c_str())));
+      seen.types = p->getAllowedTypes();
+      seen.folder = p->getFolder().GetPathString();
+      for (size_t i = 0; i + 1 < path.size(); ++i) p->open(path[i]);
+      p->select(path.back(), false);
+      p->confirm();
+    });
+  };
+  script(layoutPanel, {"UI/", "Layout/", "Panels/", "Main.layout"});
+  click(editor->getLayoutBrowseButton());
+  EXPECT_EQ(w->getLayoutName(), String("Panels/Main"));
+  EXPECT_EQ(w->getDynamicLayout(), Window::LayoutOwnFile);
+  EXPECT_EQ(editor->getLayoutKeyField()->getText(), String("Panels/Main"));
+  ASSERT_FALSE(layoutPanel.types.empty());
+  EXPECT_EQ(layoutPanel.types.front(), String("layout"));
+  EXPECT_EQ(layoutPanel.folder, String((scratch.root() + "/").c_str()));
+
+  script(imagePanel, {"Images/", "Knob.png"});
+  click(editor->getRowResourceButton(unsigned(rowOf("Picture"))));
+  EXPECT_EQ(w->getProperty<String>("Picture").get(), String("Images/Knob.png"));
+  ASSERT_FALSE(imagePanel.types.empty());
+  EXPECT_EQ(imagePanel.types.front(), String("png"));
+  platform.setWindowServer(false);
 }
 
 TEST_F(LayoutSettingsTest, FailedLoadsAndSavesAreReported) {
