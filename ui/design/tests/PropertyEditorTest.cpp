@@ -528,7 +528,6 @@ TEST_F(LayoutSettingsTest, ControlsFollowTheChosenWindows) {
   EXPECT_FALSE(editor->getSaveButton()->isEnabled());
   EXPECT_EQ(saveToolTip(), String("Set Resource Override Folder to specify where to save layout files"));
   // Set but empty, as a canvas sets it when its preferences hold none.
-  aid->resourceFolderChanged();
   Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>(Util::FolderPath("")));
   aid->resourceFolderChanged();
   EXPECT_FALSE(editor->isOverrideFolderSet());
