@@ -98,4 +98,23 @@ std::vector<std::string> Response::getStrings(const std::string& key) const {
   return out;
 }
 
+Request& Request::set(const std::string& key, const std::string& text) {
+  texts_.emplace_back(key, text);
+  return *this;
+}
+Request& Request::set(const std::string& key, bool flag) {
+  flags_.emplace_back(key, flag);
+  return *this;
+}
+bool Request::getBool(const char* key) {
+  for (auto it = flags_.rbegin(); it != flags_.rend(); ++it)
+    if (key && it->first == key) return it->second;
+  return false;
+}
+const char* Request::getString(const char* key) {
+  for (auto it = texts_.rbegin(); it != texts_.rend(); ++it)
+    if (key && it->first == key) return it->second.c_str();
+  return "";
+}
+
 }  // namespace TestAutomation

@@ -68,6 +68,19 @@ class Response final : public RPCResponse {
   bool hasError_ = false;
 };
 
+// A request kept in memory: texts and flags by key.
+class Request final : public RPCRequest {
+ public:
+  Request& set(const std::string& key, const std::string& text);
+  Request& set(const std::string& key, bool flag);
+  bool getBool(const char* key) override;
+  const char* getString(const char* key) override;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> texts_;
+  std::vector<std::pair<std::string, bool>> flags_;
+};
+
 // What the responder asks of a plug-in's or the application's main window
 // (both live above the request table).
 class MainWindowTarget {

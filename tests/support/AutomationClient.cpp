@@ -13,6 +13,8 @@
 
 #include <zmq.hpp>
 
+#include "devtools/automation/TestAutomation.h"
+
 namespace test_support {
 
 AutomationClient::AutomationClient(unsigned port) : port_(port), context_(new zmq::context_t(1)) {
@@ -88,6 +90,63 @@ Json::Value AutomationClient::exchange(const Json::Value& request, const std::fu
   // A REQ socket without its reply cannot send again.
   reconnect();
   return Json::Value();
+}
+
+AutomationSession::AutomationSession(const char* applicationName) {
+  char folder[] = "/tmp/tavro-automation-XXXXXX";
+  if (::mkdtemp(folder)) runtime_ = folder;
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  hadRuntime_ = old != nullptr;
+  if (old) oldRuntime_ = old;
+  ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+  ::setenv(TestAutomation::kLibraryVariable, TAVRO_TEST_AUTOMATION_SERVER, 1);
+  if (applicationName) started_ = TestAutomation::start(String(applicationName));
+}
+
+AutomationClient& AutomationSession::client() {
+  const unsigned port = TestAutomation::getServerPort();
+  if (!client_ || clientPort_ != port) {
+    client_.reset(new AutomationClient(port));
+    clientPort_ = port;
+  }
+  return *client_;
+}
+
+std::string AutomationSession::application() { return call("takeEvents")["result"]["application"].asString(); }
+
+AutomationSession::~AutomationSession() {
+  client_.reset();
+  TestAutomation::releaseServer();
+  ::unsetenv(TestAutomation::kLibraryVariable);
+  if (hadRuntime_)
+    ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
+  if (!runtime_.empty()) std::system(("rm -rf '" + runtime_ + "'").c_str());
+}
+
+Json::Value AutomationSession::call(const std::string& method, const Json::Value& params) {
+  return client().call(method, params, [this] {
+    if (pump) pump();
+    TestAutomation::poll();
+  });
+}
+
+std::vector<std::string> AutomationSession::takeEvents() {
+  std::vector<std::string> lines;
+  const Json::Value reply = call("takeEvents");
+  for (const Json::Value& e : reply["result"]["events"]) {
+    const std::string r = e["report"].asString();
+    if (r == "event")
+      lines.push_back(e["kind"].asString() + "/" + e["text"].asString() + "/" + std::to_string(e["value"].asUInt()));
+    else if (r == "dialog")
+      lines.push_back("dialog " + e["title"].asString() + "/" + e["text"].asString() + "/" + e["buttons"].asString());
+    else if (r == "window")
+      lines.push_back("window " + e["title"].asString() + "/" + e["name"].asString() + "/" + e["action"].asString());
+    else
+      lines.push_back("text " + e["text"].asString() + "/" + std::to_string(e["value"].asUInt()));
+  }
+  return lines;
 }
 
 }  // namespace test_support

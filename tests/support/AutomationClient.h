@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -46,6 +47,39 @@ class AutomationClient {
   std::string secret_;
   std::unique_ptr<zmq::context_t> context_;
   std::unique_ptr<zmq::socket_t> socket_;
+};
+
+// A running responder on the loopback server for one test: a private
+// $XDG_RUNTIME_DIR, the opt-in, a client; everything undone at the end.
+class AutomationSession {
+ public:
+  // With a null name only the opt-in is set: the code under test starts it.
+  explicit AutomationSession(const char* applicationName = "PLG:Test");
+  ~AutomationSession();
+  AutomationSession(const AutomationSession&) = delete;
+  AutomationSession& operator=(const AutomationSession&) = delete;
+
+  bool started() const { return started_; }
+  // The client of the port the responder listens on now.
+  AutomationClient& client();
+  // A request with the run's secret, pumping the responder's poll (and the
+  // given function) until the reply arrives.
+  Json::Value call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue));
+  // The reports since the last call, one line each: "kind/text/value" for
+  // events, "dialog title/text/buttons", "window title/name/action",
+  // "text text/value".
+  std::vector<std::string> takeEvents();
+  // The application name the server was started with (takes the reports).
+  std::string application();
+  std::function<void()> pump;
+
+ private:
+  std::string runtime_;
+  std::string oldRuntime_;
+  bool hadRuntime_ = false;
+  bool started_ = false;
+  std::unique_ptr<AutomationClient> client_;
+  unsigned clientPort_ = 0;
 };
 
 }  // namespace test_support

@@ -1,5 +1,7 @@
 #include "ui/core/Canvas.h"
 
+#include "devtools/automation/TestAutomation.h"
+
 #include <algorithm>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -66,9 +68,11 @@ Canvas::Canvas(const String& name, int nVersion, int nIdentity, const String& re
   readings.capsLockDown = &UI::isCapsLockDown;
   readings.mouseScreenPosition = &UI::getMouseScreenPosition;
   setHotDrawReadings(readings);
+  TestAutomation::registerCanvas(this);
 }
 
 Canvas::~Canvas() {
+  TestAutomation::unregisterCanvas(this);
   m_designAid.reset();
   m_styleSheet.reset();
   m_designAidHost.reset();
@@ -240,6 +244,8 @@ void Canvas::tick() {
     if (f) f->onIdle();
   }
   updateToolTip();
+  // Test-automation requests run here only, at the end of the idle pass.
+  TestAutomation::poll();
 }
 
 // ---- Input blocking ---------------------------------------------------------------------------
