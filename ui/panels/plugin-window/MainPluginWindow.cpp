@@ -370,7 +370,7 @@ void MainPluginWindow::setOpacity(float percent) {
 
 Util::ConfigFile* MainPluginWindow::getConfigFile() { return &plugin_.GetPreferences(); }
 
-String MainPluginWindow::getVersionText() {
+String MainPluginWindow::getVersionString() {
   const PluginDefinition& d = definitionOf(plugin_);
   const bool sa = plugin_.GetHostFormat() == kHostFormatSA;
   String text = String("%1%2 %3\n").Arg(d.GetModuleID()).Arg(String(" Advanced")).Arg(plugin_.GetVersionText(false));
@@ -382,7 +382,7 @@ String MainPluginWindow::getVersionText() {
   return text;
 }
 
-void MainPluginWindow::fillBugReport(std::map<String, String>& report) {
+void MainPluginWindow::addBugReportFields(std::map<String, String>& report) {
   const PluginDefinition& d = definitionOf(plugin_);
   report[String("build")] = String("%1").Arg(d.GetBuildNumber());
   report[String("format")] = plugin_.GetHostFormatName();
@@ -390,15 +390,17 @@ void MainPluginWindow::fillBugReport(std::map<String, String>& report) {
   report[String("version")] = d.GetVersionString();
 }
 
-void MainPluginWindow::onPresetCommand(unsigned operation, bool flag) { presetCommandRequested()(operation, flag); }
+void MainPluginWindow::handlePresetCommand(int action, bool flag) { presetCommandRequested()(unsigned(action), flag); }
 
-void MainPluginWindow::onUnknownCommand(const String& text) { consoleCommandReceived()(text); }
+void MainPluginWindow::handleConsoleCommand(const String& text) { consoleCommandReceived()(text); }
 
-void MainPluginWindow::openPaletteEditor() {}
+void MainPluginWindow::showPaletteEditor() {}
 
-void MainPluginWindow::setResourceOverridePath(const String& path) { plugin_.SetResourceOverrideFolder(path); }
+void MainPluginWindow::setResourceDirectory(const checked_value<Util::FolderPath>& folder) {
+  plugin_.SetResourceOverrideFolder(folder.valid() ? folder.get().GetPathString() : String());
+}
 
-DSP::AutoDSPSet* MainPluginWindow::getDSPSet() { return dynamic_cast<DSP::AutoDSPSet*>(&plugin_.GetDSPSet()); }
+DSP::DSPSetBase* MainPluginWindow::getDSPSet() { return dynamic_cast<DSP::DSPSetBase*>(&plugin_.GetDSPSet()); }
 
 DSP::ParamSetImpl* MainPluginWindow::getParamSet() { return dynamic_cast<DSP::ParamSetImpl*>(&plugin_.GetParamSet()); }
 
@@ -406,7 +408,7 @@ Frame* MainPluginWindow::getFrame() { return getCurrentFrame(); }
 
 Frame* MainPluginWindow::getCurrentFrame() const { return hostWindow_ ? hostWindow_->getFrame() : frame_; }
 
-void MainPluginWindow::executeConsoleCommand(const String& command) { consoleManager_->runCommandLine(command); }
+void MainPluginWindow::executeConsoleCommand(const String& command) { consoleManager_->executeCommand(command); }
 
 bool MainPluginWindow::handleAutomationRequest(const String& request, Window*,
                                                TestAutomation::RPCResponse& response) {

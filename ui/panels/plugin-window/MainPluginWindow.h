@@ -182,14 +182,14 @@ class MainPluginWindow : public Object,
 
   // ---- Console delegate ----------------------------------------------------
   Util::ConfigFile* getConfigFile() override;
-  String getVersionText() override;
-  void fillBugReport(std::map<String, String>& report) override;
+  String getVersionString() override;
+  void addBugReportFields(std::map<String, String>& report) override;
   void onParamsChanged() override { refresh(); }
-  void onPresetCommand(unsigned operation, bool flag) override;
-  void onUnknownCommand(const String& text) override;
-  void openPaletteEditor() override;
-  void setResourceOverridePath(const String& path) override;
-  DSP::AutoDSPSet* getDSPSet() override;
+  void handlePresetCommand(int action, bool flag) override;
+  void handleConsoleCommand(const String& text) override;
+  void showPaletteEditor() override;
+  void setResourceDirectory(const checked_value<Util::FolderPath>& folder) override;
+  DSP::DSPSetBase* getDSPSet() override;
   DSP::ParamSetImpl* getParamSet() override;
   void showScriptConsole() override {}
 

@@ -832,14 +832,14 @@ TEST_F(MainPluginWindowTest, HelpWithoutTopicsDoesNothingAndAMissingHelpFileIsRe
 TEST_F(MainPluginWindowTest, VersionTextsNameThisSystemAndTheBugReportItsBuild) {
   ASSERT_TRUE(open(hostParent));
   NotingWindow* w = window();
-  const std::string text = w->getVersionText().CStr();
+  const std::string text = w->getVersionString().CStr();
   EXPECT_EQ(text.rfind("com.tessaly.probe Advanced v7.0.1299.", 0), 0u) << text;
   EXPECT_NE(text.find("Linux"), std::string::npos) << text;
   EXPECT_NE(text.find(UI::processorText().CStr()), std::string::npos) << text;
   EXPECT_FALSE(UI::processorText().IsEmpty());
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   std::map<String, String> report;
-  w->fillBugReport(report);
+  w->addBugReportFields(report);
   EXPECT_EQ(report[String("build")], String("1299"));
   EXPECT_EQ(report[String("format")], String("VST3"));
   EXPECT_EQ(report[String("version")], String("7.0"));

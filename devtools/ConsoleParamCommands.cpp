@@ -1,0 +1,7 @@
+#include "devtools/ConsoleCommand.h"
+
+namespace ConsoleCommand {
+
+void Manager::consoleCommandParam(const String& /*line*/) {}
+
+}  // namespace ConsoleCommand
