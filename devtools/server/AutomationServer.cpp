@@ -184,7 +184,10 @@ class Server final : public RPCServer {
   }
   void reserved1() override {}
   void registerMethod(const char* name, RPCHandler handler) override {
-    if (name && handler) methods_[name] = handler;
+    try {
+      if (name && handler) methods_[name] = handler;
+    } catch (...) {
+    }
   }
   void reserved2() override {}
   void reportDialog(const char* title, const char* text, const char* buttons) override {

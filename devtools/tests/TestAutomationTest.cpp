@@ -205,6 +205,39 @@ TEST_F(Requests, AHandledDoubleClickIsReportedAtItsScreenPosition) {
   EXPECT_EQ(automation.takeEvents(), std::vector<std::string>{"MouseEvent/LeftDblClk(110,221)/0"});
 }
 
+TEST_F(Requests, EnsureVisibleFindsTheLastMatchingListItem) {
+  TestAutomation::registerMainPluginWindow(&plugin);
+  auto* list = new UI::ListBox(frame, panel, "Presets", 0xFF000000u, 0xFFFFFFFFu, 0xFF3060C0u, 0xFFFFFFFFu, nullptr,
+                               nullptr, 0xFFEEEEEEu, 0xFF3060C0u);
+  list->setBounds(10, 60, 120, 100);
+  for (const char* item : {"Warm", "Bright", "Warm", "Wide"}) list->addItem(String(item));
+  list->layoutChildren();
+  ASSERT_EQ(list->getItemCount(), 4u);
+  ASSERT_NE(list->getItem(0)->getAbsolutePosition().y, list->getItem(2)->getAbsolutePosition().y);
+
+  Json::Value request = widget("Panel|Presets");
+  request["item"] = "Warm";
+  const Json::Value reply = call("fileExplorerViewEnsureVis", request);
+  ASSERT_TRUE(reply["ok"].asBool()) << reply.toStyledString();
+  const UI::Point origin = frame->getScreenOrigin();
+  UI::ListBoxItem* later = list->getItem(2);
+  // Each match sets the keys again: the last value is the later item's.
+  const Json::Value& ys = reply["result"]["y"];
+  ASSERT_EQ(ys.size(), 2u);
+  EXPECT_EQ(ys[1].asInt(), origin.y + later->getAbsolutePosition().y + 2);
+  EXPECT_EQ(reply["result"]["x"][1].asInt(), origin.x + panel->getRect().left + later->getWidth() / 2);
+
+  request["item"] = "Dark";
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(), "ListBox could not find ListItem 'Dark'");
+  request = widget("Panel|Band");
+  request["item"] = "Warm";
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(),
+            "fileExplorerViewEnsureVis could not find the right control");
+  request = widget("Nowhere");
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(), "Widget not found")
+      << "the look-up's error comes first";
+}
+
 TEST(HostAutomationTest, AHostsRequestBlockGetsTheResponseAsSortedLines) {
   Target window;
   char reply[256];
