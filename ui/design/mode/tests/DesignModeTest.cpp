@@ -425,6 +425,32 @@ TEST_F(DesignModeTest, DestroyedWindowsAreDroppedEverywhere) {
   EXPECT_EQ(Rect(20, 59, 20, 59), a->getRect());
 }
 
+TEST_F(DesignModeTest, AWindowMovedToAnotherFrameTakesItsSubtreeOutOfDesignMode) {
+  Window* panel = child(root, "Panel", 100, 10, 100, 100);
+  Window* inner = child(panel, "Inner", 5, 5, 10, 10);
+  Window* deeper = child(inner, "Deeper", 1, 1, 4, 4);
+  Window* a = child(root, "A", 10, 10, 40, 40);
+  switchOn();
+  design().setSelection({a, inner, deeper});
+  design().pushUndoSnapshot();
+  std::vector<Window*> removed;
+  ScopedConnection c = aid().windowRemoved.connect([&removed](Window* w) { removed.push_back(w); });
+
+  UI::Frame other(canvas.get(), Point(0, 0), Rect(0, 199, 0, 199));
+  panel->setParent(nullptr, &other);
+  EXPECT_EQ((std::vector<Window*>{a}), design().getSelection());
+  EXPECT_EQ(0u, design().getKnownWindows().count(inner));
+  EXPECT_EQ(0u, design().getKnownWindows().count(deeper));
+  EXPECT_EQ((std::vector<Window*>{deeper, inner, panel}), removed) << "the aid hears of every window that left";
+
+  delete panel;  // in the other frame: this design mode hears nothing more of it
+  design().undo();
+  frame->invalidateRect(Rect(0, 399, 0, 299));
+  frame->paint(true);
+  drag(20, 20, 30, 30);
+  EXPECT_EQ(Rect(20, 59, 20, 59), a->getRect());
+}
+
 TEST_F(DesignModeTest, ReparentingInsideTheFrameKeepsTheWindowKnown) {
   Window* a = child(root, "A", 10, 10, 40, 40);
   Window* b = child(root, "B", 100, 10, 100, 100);
