@@ -557,6 +557,25 @@ TEST_F(DesignOverlayTest, SelectionFramesTakeTheWindowsColoursAndGrips) {
   EXPECT_EQ(before.argb, paintFrame().argb);
 }
 
+TEST_F(DesignOverlayTest, APaintThatSwitchesDesignModeOffLeavesNoOverlayBehind) {
+  frame->setBackgroundColor(checked_value<unsigned int>(0xFF202020u));
+  switchOn();
+  frame->handleMouseEvent(UI::MouseLeftDoubleClick, Point(120, 50), UI::EventFlagButton, 0);
+  ASSERT_EQ(0xFF00FFFFu, at(paintFrame(), 120, 150)) << "the selected guide is drawn";
+  // Caps Lock released; the next paint, for a corner far from the guide, is the
+  // first to see it and must take the guide's strip along.
+  platform().setCapsLock(false);
+  frame->invalidateRect(Rect(0, 4, 0, 4));
+  frame->paint(true);
+  EXPECT_FALSE(design().isActive());
+  UI::MemoryDrawContext* dc = frame->getMemoryDrawContext();
+  ASSERT_NE(nullptr, dc);
+  const std::shared_ptr<UI::Native::DIBSection> buffer = dc->getDIBSection();
+  const golden::Pixels p = golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                                              static_cast<int>(buffer->getStride()));
+  EXPECT_EQ(0xFF202020u, at(p, 120, 150)) << "the guide of the switched-off design mode is still on screen";
+}
+
 TEST_F(DesignOverlayTest, RubberBandLabelReadsItsSize) {
   useTestFonts();
   switchOn();
