@@ -235,6 +235,7 @@ void Frame::windowRemoved(Window* pWindow, bool bRemoveTimers) {
   if (m_pCaptureWindow == pWindow) m_pCaptureWindow = nullptr;
   if (m_pDragTarget == pWindow) m_pDragTarget = nullptr;
   if (m_pRootWindow == pWindow) m_pRootWindow = nullptr;
+  if (bRemoveTimers && m_pLayoutWindow && pWindow->isAncestorOf(m_pLayoutWindow, true)) m_pLayoutWindow = nullptr;
   if (m_pFocusIndicator == pWindow) m_pFocusIndicator = nullptr;
   if (m_pActiveMenu == pWindow) m_pActiveMenu = nullptr;
   if (m_pModalDialog && detail::dialogAsWindow(m_pModalDialog) == pWindow) m_pModalDialog = nullptr;

@@ -140,6 +140,10 @@ class Frame : public Object, public Controller::KeyValueCoding {
   void setLayoutName(const String& name) { m_strLayoutName = name; }
   bool loadLayout();
   bool saveLayout();
+  // The window that design mode's save command starts from, when set; dropped
+  // when it (or a window above it) leaves the frame.
+  Window* getLayoutWindow() const { return m_pLayoutWindow; }
+  void setLayoutWindow(Window* pWindow) { m_pLayoutWindow = pWindow; }
   // The colour that a new window's "Color" takes when the style sheet has none.
   unsigned int getDefaultWindowColor() const { return static_cast<unsigned int>(m_windowDefaults[0][2]); }
   void setDefaultWindowColor(unsigned int color) { m_windowDefaults[0][2] = static_cast<int32_t>(color); }
@@ -294,6 +298,7 @@ class Frame : public Object, public Controller::KeyValueCoding {
   bool m_bPainting = false;
   std::unique_ptr<WindowAnimator> m_pAnimator;
   Window* m_pRootWindow = nullptr;
+  Window* m_pLayoutWindow = nullptr;
   std::vector<Window*> m_topLevelWindows;
   bool m_bDestroying = false;
   int m_nInputKind = 3;

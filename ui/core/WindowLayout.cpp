@@ -36,12 +36,12 @@ bool Window::loadLayoutFromPath(const String& path) {
   return true;
 }
 
-bool Window::saveLayout(bool) {
+bool Window::saveLayout(bool bOwnGeometry) {
   if (m_strLayoutName.IsEmpty()) return false;
   const checked_value<Util::FolderPath> overrideFolder = Util::ResourceManager::GetInstance().GetOverrideFolder();
   if (!overrideFolder.valid() || overrideFolder.get().IsEmpty()) return false;
   return LayoutFile::saveLayout(overrideFolder.get(), layoutPath(getCanvas(), m_strLayoutName), m_pFrame, this,
-                                false);
+                                bOwnGeometry);
 }
 
 }  // namespace UI

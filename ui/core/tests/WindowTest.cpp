@@ -1,6 +1,7 @@
 #include "ui/core/Window.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -8,7 +9,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <tinyxml.h>
 
+#include "TsBase/Util/ResourceManager.h"
 #include "app-frame/CommandManager.h"
 #include "devtools/automation/TestAutomation.h"
 #include "ui/core/Palette.h"
@@ -433,6 +436,42 @@ TEST_F(WindowTree, OwnLayoutFileIsLoadedByPathAndNamesTheWindow) {
   EXPECT_EQ(a->getSize(), UI::Size(7, 8));
   std::remove(path.c_str());
   rmdir(pattern);
+}
+
+// The own-geometry flag puts the window's own rectangle on the file's root
+// element, except for a window whose layout is its own file.
+TEST_F(WindowTree, SavedLayoutCarriesOwnGeometryOnlyWhenAsked) {
+  char pattern[] = "/tmp/TsWindowSaveXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = std::string(pattern) + "/UI/Layout";
+  std::filesystem::create_directories(folder);
+  Util::ResourceManager::GetInstance().SetOverrideFolder(
+      checked_value<Util::FolderPath>(Util::FolderPath(String(pattern))));
+  Window* panel = make(nullptr, "Panel", 3, 4, 30, 40);
+  make(panel, "A", 1, 2, 5, 6);
+  panel->setLayoutName("SavedPanel");
+  const std::string path = folder + "/SavedPanel.layout";
+  struct Case {
+    bool own;
+    Window::DynamicLayout dynamic;
+    const char* width;  // on the root element; null when absent
+  };
+  for (const Case& c : {Case{false, Window::LayoutCodeMade, nullptr}, Case{true, Window::LayoutCodeMade, "30"},
+                        Case{true, Window::LayoutOwnFile, nullptr}}) {
+    panel->setDynamicLayout(c.dynamic);
+    std::remove(path.c_str());
+    ASSERT_TRUE(panel->saveLayout(c.own));
+    TiXmlDocument doc;
+    ASSERT_TRUE(doc.LoadFile(path.c_str()));
+    const char* width = doc.RootElement()->Attribute("Width");
+    if (c.width)
+      EXPECT_STREQ(width, c.width) << c.own << " " << c.dynamic;
+    else
+      EXPECT_EQ(width, nullptr) << c.own << " " << c.dynamic;
+    ASSERT_NE(doc.RootElement()->FirstChildElement("Child"), nullptr);  // the children always
+  }
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
+  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(WindowTree, MovingToAnotherFrameLeavesTheOldTabOrder) {

@@ -623,7 +623,8 @@ String Design::joinWindowNames(const std::vector<Window*>& windows) {
 
 void Design::saveLayout() {
   ScopedCursor busy{Cursor(1)};
-  Window* start = !m_selection.empty() ? m_selection.front() : m_pFrame->getRootWindow();
+  Window* start = m_pFrame->getLayoutWindow();
+  if (!start) start = !m_selection.empty() ? m_selection.front() : m_pFrame->getRootWindow();
   Window* target = nullptr;
   for (Window* w = start; w; w = w->getParent())
     if (!w->getLayoutName().IsEmpty()) target = w;

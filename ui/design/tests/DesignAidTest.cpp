@@ -1,9 +1,11 @@
 #include "ui/design/DesignAid.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +14,10 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/cocoa/FilePanels.h"
+#include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/Menu.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/RunLoop.h"
 #include "ui/core/WindowFactory.h"
 #if __has_include("ui/design/PixelZoom.h")
 #include "ui/design/PixelZoom.h"
@@ -386,6 +391,63 @@ TEST_F(DesignAidTest, ShowingThePanelAimsTheZoomAtTheFrameUnderTheMouse) {
   frame->mouseExited();
   aidFrame()->mouseExited();
 }
+
+#if TAVRO_TEST_HAS_PIXEL_ZOOM
+// A frame that goes away leaves no pointer in the zoom, whether it was the
+// target or only waiting while the zoom is frozen; the zoom keeps painting.
+TEST_F(DesignAidTest, ADestroyedFrameLeavesThePixelZoom) {
+  openShownAid();
+  UI::PixelZoom* zoom = aid->getPixelZoom();
+  ASSERT_NE(zoom, nullptr);
+  auto openOther = [this] {
+    std::unique_ptr<UI::Native::HostWindow> other(UI::Native::createHostWindow(canvas.get(), "Other Host"));
+    other->open(nullptr, nullptr, "Other", Rect(600, 799, 200, 399), false, true, UI::Native::HostWindowStyle(),
+                false);
+    other->getFrame()->setDrawEnabled(true);
+    (new Window(other->getFrame(), nullptr, "Other Root"))->setBounds(0, 0, 200, 200);
+    other->getFrame()->invalidateRect(Rect(0, 199, 0, 199));
+    other->getFrame()->paint(true);
+    return other;
+  };
+  auto paintZoom = [this] {
+    UI::RunLoop::current()->runDueTimers(UI::RunLoop::Clock::now() + std::chrono::seconds(1));
+    aidFrame()->paint(true);
+  };
+
+  std::unique_ptr<UI::Native::HostWindow> other = openOther();
+  other->getFrame()->mouseEntered();
+  ASSERT_EQ(zoom->getTargetFrame(), other->getFrame());
+  paintZoom();
+  other.reset();
+  EXPECT_EQ(zoom->getTargetFrame(), nullptr);
+  paintZoom();
+
+  frame->mouseEntered();
+  zoom->toggleFreeze();
+  other = openOther();
+  other->getFrame()->mouseEntered();
+  EXPECT_EQ(zoom->getPendingFrame(), other->getFrame());
+  other.reset();
+  EXPECT_EQ(zoom->getPendingFrame(), nullptr);
+  EXPECT_EQ(zoom->getTargetFrame(), frame);
+  paintZoom();
+  zoom->toggleFreeze();
+  EXPECT_EQ(zoom->getTargetFrame(), frame);
+
+  // Frozen on a target that goes: nothing is left to take over.
+  other = openOther();
+  other->getFrame()->mouseEntered();
+  zoom->toggleFreeze();
+  ASSERT_EQ(zoom->getTargetFrame(), other->getFrame());
+  other.reset();
+  EXPECT_EQ(zoom->getTargetFrame(), nullptr);
+  EXPECT_EQ(zoom->getPendingFrame(), nullptr);
+  paintZoom();
+  zoom->toggleFreeze();
+  EXPECT_EQ(zoom->getTargetFrame(), nullptr);
+  frame->mouseExited();
+}
+#endif
 
 TEST_F(DesignAidTest, OptionFIsTakenOnlyWhileThePanelShows) {
   openAid();

@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Pasteboard.h"
 #include "controller/ParamConfigFile.h"
+#include "ui/cocoa/Menu.h"
+#include "ui/core/RunLoop.h"
+#include "ui/core/Screenshots.h"
+#include "ui/design/mode/Design.h"
 #include "ui/design/PixelZoom.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -260,6 +265,120 @@ TEST_F(PixelZoomTest, ARightClickInTheCornerSwitchesToDiscsAndIsNotHandled) {
   mouse(UI::MouseRightUp, Point(197, 2));
   EXPECT_FALSE(mouse(UI::MouseRightDown, Point(197, 2)));
   EXPECT_FALSE(zoom->isCircleMode());
+}
+
+TEST_F(PixelZoomTest, TheRefreshTimerRepaintsTheWholeViewOnlyWhileItShows) {
+  UI::MemoryDrawContext zoomContext("Zoom");
+  zoomFrame->attachNativeView(&zoomView, &zoomContext);
+  zoomFrame->setDrawEnabled(true);
+  UI::RunLoop& loop = *UI::RunLoop::current();
+  const auto t0 = UI::RunLoop::Clock::now();
+  zoomFrame->paint(true);
+  ASSERT_TRUE(zoomFrame->getDirtyRects().empty()) << ::testing::PrintToString(zoomFrame->getDirtyRects());
+  loop.runDueTimers(t0 + std::chrono::seconds(1));
+  EXPECT_EQ(zoomFrame->getDirtyRects(), std::vector<Rect>{zoom->getFrameRect()});
+  zoom->hide();
+  zoomFrame->paint(true);
+  ASSERT_TRUE(zoomFrame->getDirtyRects().empty()) << ::testing::PrintToString(zoomFrame->getDirtyRects());
+  loop.runDueTimers(t0 + std::chrono::seconds(2));
+  EXPECT_TRUE(zoomFrame->getDirtyRects().empty()) << ::testing::PrintToString(zoomFrame->getDirtyRects());
+  zoom->show();
+  zoomFrame->paint(true);
+  loop.runDueTimers(t0 + std::chrono::seconds(3));
+  EXPECT_EQ(zoomFrame->getDirtyRects(), std::vector<Rect>{zoom->getFrameRect()});
+  zoomFrame->attachNativeView(&zoomView, nullptr);
+}
+
+// The context menus pop up over a shown host window: a zoom of its own lives
+// in the hosted frame and looks at that frame.
+class PixelZoomMenuTest : public PixelZoomTest {
+ protected:
+  PixelZoomMenuTest() {
+    hostedZoom = new UI::PixelZoom(frame, canvas->getPreferences());
+    hostedZoom->setBounds(200, 0, 200, 300);  // clear of the pixels it reads
+    frame->setDrawEnabled(false);             // the pattern stays in the buffer
+    hostedZoom->zoomFactorParam().setInOneGesture(8.0f);
+    hostedZoom->setTargetFrame(frame);
+  }
+  ~PixelZoomMenuTest() override { delete hostedZoom; }
+  // A right press at p in the hosted frame; the menu that it opens gets a
+  // click on the entry of that text (or is closed when it has none).
+  void chooseAt(Point p, const char* text) {
+    shownItems.clear();
+    platform().queueRun([this, text] {
+      UI::Native::PopupMenu* menu = UI::Native::getShowingMenu();
+      UI::Frame* f = UI::Native::getShowingMenuFrame();
+      ASSERT_NE(menu, nullptr) << "no menu is showing";
+      const auto& items = menu->getItems();
+      for (const auto& item : items) shownItems.push_back(item.text.StdString());
+      unsigned index = 0;
+      while (index < items.size() && items[index].text != String(text)) ++index;
+      if (index == items.size()) {
+        ADD_FAILURE() << "no entry " << text;
+        UI::Native::ScriptedEvent escape;  // never leave the modal menu open
+        escape.kind = UI::Native::ScriptedEvent::KeyDown;
+        escape.target = f->getHostWindow();
+        escape.key.hasCharacter = true;
+        escape.key.character = 27;
+        platform().deliver(escape);
+        return;
+      }
+      const Rect r = UI::Native::getShowingMenuItemRect(index);
+      UI::Native::ScriptedEvent e;
+      e.target = f->getHostWindow();
+      e.mouse.x = (r.left + r.right) / 2;
+      e.mouse.y = (r.top + r.bottom) / 2;
+      for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
+        e.kind = k;
+        platform().deliver(e);
+      }
+    });
+    EXPECT_TRUE(frame->handleMouseEvent(UI::MouseRightDown, p, UI::EventFlagButton, 0));
+    frame->handleMouseEvent(UI::MouseRightUp, p, 0, 0);
+    EXPECT_EQ(UI::Native::getShowingMenu(), nullptr);
+  }
+  void paintHostedZoom() {
+    widget_test::RecordingDrawContext dc;
+    hostedZoom->draw(dc);
+  }
+  UI::PixelZoom* hostedZoom = nullptr;
+  std::vector<std::string> shownItems;
+};
+
+TEST_F(PixelZoomMenuTest, TheSwatchMenuCopiesTheColourInFiveForms) {
+  pointAt(60, 45);  // pattern 0x3C2D2B
+  paintHostedZoom();
+  const char* copied[] = {"3C2D2B", "0x3C, 0x2D, 0x2B", "60, 45, 43", "MakePixel(0x3C, 0x2D, 0x2B)",
+                          "MakePixel(60, 45, 43)"};
+  for (const char* c : copied) {
+    const std::string item = std::string("Copy '") + c + "'";
+    chooseAt(Point(250, 200), item.c_str());
+    EXPECT_EQ(Util::GetPasteboardString(nullptr, 1000).StdString(), c);
+  }
+  std::vector<std::string> expected;
+  for (const char* c : copied) expected.push_back(std::string("Copy '") + c + "'");
+  EXPECT_EQ(shownItems, expected);
+}
+
+TEST_F(PixelZoomMenuTest, TheZoomAreaMenuCopiesThatAreaAsAPicture) {
+  pointAt(60, 45);
+  paintHostedZoom();
+  const Rect area = hostedZoom->getZoomRect();
+  ASSERT_FALSE(area.right < area.left);
+  Util::SetPasteboardData(nullptr, checked_value<unsigned int>(), {}, String("before"));
+  const Rect inFrame = area.offset(Point(200, 0));
+  chooseAt(Point((inFrame.left + inFrame.right) / 2, (inFrame.top + inFrame.bottom) / 2),
+           "Copy zoom area to clipboard");
+  EXPECT_EQ(shownItems, (std::vector<std::string>{"Copy zoom area to clipboard", "Save zoom area as a PNG"}));
+  EXPECT_EQ(frame->getDesign()->getCaptureRect(), inFrame);
+  std::vector<uint8_t> png;
+  Util::GetPasteboardData(nullptr, UI::screenshotPasteboardType(), png, 1u << 24);
+  ASSERT_GE(png.size(), 24u);
+  auto be32 = [&png](size_t at) {
+    return (uint32_t(png[at]) << 24) | (uint32_t(png[at + 1]) << 16) | (uint32_t(png[at + 2]) << 8) | png[at + 3];
+  };
+  EXPECT_EQ(be32(16), uint32_t(area.right - area.left + 1));  // IHDR width
+  EXPECT_EQ(be32(20), uint32_t(area.bottom - area.top + 1));  // and height
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // through the frame of a shown headless host window.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,8 +13,10 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "ui/cocoa/InlineEditor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
+#include "ui/core/SimpleTimer.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/design/mode/Design.h"
 #include "ui/design/mode/DesignAidBase.h"
@@ -89,8 +93,20 @@ class DesignCommandsTest : public widget_test::HostedFixture {
     frame->getDesign()->reloadPreferences();
     platform().setCapsLock(true);
     frame->getDesign()->updateActiveState();
+    // Keys F, X and Y open the modal inline editor: one left open with nothing
+    // scripted for it fails the test and is cancelled instead of waiting forever.
+    editorGuard = std::make_unique<UI::SimpleTimer>(
+        [this] {
+          Rect field;
+          String shown;
+          if (!UI::Native::getInlineEditorState(field, shown) || platform().hasQueuedEvents()) return;
+          ADD_FAILURE() << "the inline editor opened with nothing typed for it";
+          queueKey(27);
+        },
+        250);
   }
   ~DesignCommandsTest() override {
+    editorGuard.reset();
     platform().setCapsLock(false);
     platform().setModifiers(0);
     UI::Canvas::setDesignAidFactory(nullptr);
@@ -149,6 +165,7 @@ class DesignCommandsTest : public widget_test::HostedFixture {
     return out;
   }
 
+  std::unique_ptr<UI::SimpleTimer> editorGuard;
   std::string configHome;
   std::string layoutFolder;
   RecordingAid* aid = nullptr;
@@ -469,6 +486,42 @@ TEST_F(DesignCommandsTest, SavingAndReloadingALayoutReportsTheOutcome) {
   EXPECT_EQ(text(aid->status), "SaveLayout failed");
   key('L', kCommand);
   EXPECT_EQ(text(aid->status), "LoadLayout failed");
+}
+
+// The frame's layout window, when it has one, is where saving starts; the
+// target's own geometry is written when its layout is always saved.
+TEST_F(DesignCommandsTest, SavingStartsFromTheFramesLayoutWindow) {
+  Util::ResourceManager::GetInstance().SetOverrideFolder(
+      checked_value<Util::FolderPath>(Util::FolderPath(String(layoutFolder))));
+  const std::string folder = layoutFolder + "/" + canvas->getLayoutFolder().StdString() + "/";
+  auto rootElementOf = [&folder](const char* name) {
+    std::ifstream in(folder + name + ".layout");
+    std::string line, all;
+    while (std::getline(in, line)) all += line + "\n";
+    const size_t at = all.find("<TsCanvasLayout-1");
+    return at == std::string::npos ? std::string() : all.substr(at, all.find('>', at) - at);
+  };
+  Window* first = plain("First", 0, 0, 100, 100);
+  first->setLayoutName("DesignCommandsFirst");
+  plain("Inner", 5, 5, 10, 10, first);
+  Window* second = plain("Second", 100, 0, 100, 100);
+  second->setLayoutName("DesignCommandsSecond");
+  Window* chosen = plain("Chosen", 5, 5, 10, 10, second);
+  design().setSelection({chosen});
+  frame->setLayoutWindow(first);
+  key('S', kShift);
+  EXPECT_EQ(text(aid->status), "Saved layout to DesignCommandsFirst.layout");
+  EXPECT_EQ(rootElementOf("DesignCommandsFirst").find("Width"), std::string::npos);
+  first->setDynamicLayout(Window::LayoutAlwaysSaved);
+  key('S', kShift);
+  EXPECT_NE(rootElementOf("DesignCommandsFirst").find("Width=\"100\""), std::string::npos)
+      << rootElementOf("DesignCommandsFirst");
+  // A destroyed layout window is forgotten: the selection decides again.
+  delete first;
+  EXPECT_EQ(frame->getLayoutWindow(), nullptr);
+  key('S', kShift);
+  EXPECT_EQ(text(aid->status), "Saved layout to DesignCommandsSecond.layout");
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
 }
 
 TEST_F(DesignCommandsTest, ReloadingALayoutDestroysAndRemakesTheFactoryWindows) {
