@@ -13,6 +13,7 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
 #include "ui/design/WindowMaker.h"
 #include "ui/design/WindowTree.h"
@@ -22,11 +23,6 @@
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/simple/SimpleEdit.h"
 #include "ui/widgets/simple/SimplePushButton.h"
-
-#if __has_include("ui/design/PixelZoom.h")
-#include "ui/design/PixelZoom.h"
-#define TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM 1
-#endif
 
 namespace UI {
 
@@ -94,10 +90,8 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
   m_pPointerField->setBounds(xOf(m_pPointerField), yOf(m_pPointerField), 150, m_pPointerField->getHeight());
   m_pPointerField->editCommitted.connect(this, [this] { onPointerFieldEdited(); });
 
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
   m_pPixelZoom =
       new PixelZoom(pFrame, getCanvas() ? getCanvas()->getPreferences() : std::shared_ptr<Util::ConfigFile>());
-#endif
 
   static const char* const kFieldNames[4] = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width",
                                              "Geometry Edit Height"};
@@ -409,9 +403,7 @@ void DesignAid::updateSaveLayoutButton() {
 
 void DesignAid::updateTabOrder() {
   std::vector<Window*> order;
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-  if (m_pPixelZoom) m_pPixelZoom->appendTabOrder(order);
-#endif
+  m_pPixelZoom->appendTabOrder(order);
   for (SimpleEdit* f : m_geometryFields) order.push_back(f);
   order.push_back(m_pSnapCheckBox);
   order.push_back(m_pForceDesignCheckBox);
@@ -478,25 +470,11 @@ void DesignAid::showAidWindow() {
 
 // ---- Pixel zoom ---------------------------------------------------------------------
 
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-Frame* DesignAid::getPixelZoomTargetFrame() const { return m_pPixelZoom ? m_pPixelZoom->getTargetFrame() : nullptr; }
-Frame* DesignAid::getPixelZoomPendingFrame() const { return m_pPixelZoom ? m_pPixelZoom->getPendingFrame() : nullptr; }
-void DesignAid::setPixelZoomTargetFrame(Frame* pFrame) {
-  if (m_pPixelZoom) m_pPixelZoom->setTargetFrame(pFrame);
-}
-void DesignAid::clearPixelZoomPendingFrame() {
-  if (m_pPixelZoom) m_pPixelZoom->clearPendingFrame();
-}
-void DesignAid::togglePixelZoomFreeze() {
-  if (m_pPixelZoom) m_pPixelZoom->toggleFreeze();
-}
-#else
-Frame* DesignAid::getPixelZoomTargetFrame() const { return m_pZoomTarget; }
-Frame* DesignAid::getPixelZoomPendingFrame() const { return m_pZoomPending; }
-void DesignAid::setPixelZoomTargetFrame(Frame* pFrame) { m_pZoomTarget = pFrame; }
-void DesignAid::clearPixelZoomPendingFrame() { m_pZoomPending = nullptr; }
-void DesignAid::togglePixelZoomFreeze() {}
-#endif
+Frame* DesignAid::getPixelZoomTargetFrame() const { return m_pPixelZoom->getTargetFrame(); }
+Frame* DesignAid::getPixelZoomPendingFrame() const { return m_pPixelZoom->getPendingFrame(); }
+void DesignAid::setPixelZoomTargetFrame(Frame* pFrame) { m_pPixelZoom->setTargetFrame(pFrame); }
+void DesignAid::clearPixelZoomPendingFrame() { m_pPixelZoom->clearPendingFrame(); }
+void DesignAid::togglePixelZoomFreeze() { m_pPixelZoom->toggleFreeze(); }
 
 void DesignAid::hideAidWindow() {
   if (!m_bOpened) return;
@@ -527,11 +505,7 @@ void DesignAid::layoutChildren() {
                          m_pSnapCheckBox->getHeight() - m_pForceDesignCheckBox->getHeight() -
                          m_pResourcePathField->getHeight() - m_pStatusText->getHeight() -
                          4 * m_buttons[0]->getHeight();
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-  if (m_pPixelZoom) m_pPixelZoom->setBounds(0, 0, width, zoomHeight);
-#else
-  (void)width;
-#endif
+  m_pPixelZoom->setBounds(0, 0, width, zoomHeight);
   const int zoomBottom = zoomHeight - 1;
 
   m_pWindowNameText->setPosition(5, zoomBottom + 4);

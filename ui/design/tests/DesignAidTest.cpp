@@ -13,10 +13,7 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/Menu.h"
-#if __has_include("ui/design/PixelZoom.h")
 #include "ui/design/PixelZoom.h"
-#define TAVRO_TEST_HAS_PIXEL_ZOOM 1
-#endif
 #include "ui/design/PropertyEditor.h"
 #include "ui/design/WindowMaker.h"
 #include "ui/design/WindowTree.h"
@@ -394,34 +391,34 @@ TEST_F(DesignAidTest, OptionFIsTakenOnlyWhileThePanelShows) {
     platform().setModifiers(0);
     return taken;
   };
+  ASSERT_NE(aid->getPixelZoom(), nullptr);
   EXPECT_FALSE(optionF(UI::KeyDown, 0x40)) << "never opened";
+  EXPECT_FALSE(aid->getPixelZoom()->isFrozen());
   aid->showAidWindow();
   EXPECT_TRUE(optionF(UI::KeyDown, 0x40));
-#if TAVRO_TEST_HAS_PIXEL_ZOOM
-  ASSERT_NE(aid->getPixelZoom(), nullptr);
-  EXPECT_TRUE(aid->getPixelZoom()->isFrozen());
+  EXPECT_TRUE(aid->getPixelZoom()->isFrozen()) << "Option+F in the designed frame freezes the aid's zoom";
   EXPECT_TRUE(optionF(UI::KeyDown, 0x40));
   EXPECT_FALSE(aid->getPixelZoom()->isFrozen());
-#endif
   EXPECT_FALSE(optionF(UI::KeyDown, 0));
   EXPECT_FALSE(optionF(UI::KeyUp, 0x40));
+  EXPECT_FALSE(aid->getPixelZoom()->isFrozen()) << "keys the aid does not take leave the zoom alone";
   aid->hideAidWindow();
   EXPECT_FALSE(optionF(UI::KeyDown, 0x40));
+  EXPECT_FALSE(aid->getPixelZoom()->isFrozen());
 }
 
 TEST_F(DesignAidTest, LayoutStacksTheControlsAndTabVisitsFieldsOptionsAndButtons) {
   openShownAid();
   const std::vector<UI::SimpleEdit*>& fields = aid->getGeometryFields();
   EXPECT_EQ(aid->getWindowNameText()->getRect().left, 5);
-#if TAVRO_TEST_HAS_PIXEL_ZOOM
   // A second top-level window of the frame, over the top of the panel.
   ASSERT_NE(aid->getPixelZoom(), nullptr);
   EXPECT_EQ(aid->getPixelZoom()->getParent(), nullptr);
+  EXPECT_EQ(aid->getPixelZoom()->getFrame(), aidFrame());
   EXPECT_EQ(aid->getPixelZoom()->getRect().left, 0);
   EXPECT_EQ(aid->getPixelZoom()->getRect().top, 0);
   EXPECT_EQ(aid->getPixelZoom()->getWidth(), 250);
   EXPECT_EQ(aid->getWindowNameText()->getRect().top, aid->getPixelZoom()->getRect().bottom + 4);
-#endif
   EXPECT_EQ(aid->getPointerField()->getWidth(), 120);
   const Window* ampersand = aid->getChildrenByName().at("Window Ptr label");
   EXPECT_EQ(ampersand->getRect().left, aid->getWindowNameText()->getRect().right + 51);
