@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "PluginCore/Plugin.h"
+#include "devtools/automation/TestAutomation.h"
 
 using Util::FilePath;
 
@@ -44,6 +45,9 @@ bool Plugin::instantiateUI(void* parentView, int32_t x, int32_t y, uint32_t /*wi
   } trackingOff{trackAllocations_};
 
   if (!editorCanvas_) {
+    // The first UI of an instance starts the responder (when opted in), so
+    // that the canvas and the main window register with it.
+    TestAutomation::start(String("PLG:%1").Arg(factory_.GetDefinition().GetShortName()));
     editorCanvas_ = factory_.CreateEditorCanvas(*this);
     if (!editorCanvas_) return false;
     if (!resourceOverride_.IsEmpty())

@@ -127,6 +127,8 @@ endfunction()
 function(tavro_widget_tests name)
   tavro_tests(${name} TsUiWidgets)
   if(TARGET ${name})
+    # The loopback test-automation server and its client, for the event reports.
+    target_link_libraries(${name} PRIVATE TsTestAutomationClient)
     target_compile_definitions(${name} PRIVATE
       TAVRO_TEST_FONT_DIR="/usr/share/fonts/truetype/dejavu"
       TAVRO_GOLDEN_OUTPUT_DIR="${CMAKE_CURRENT_BINARY_DIR}/golden-failures")

@@ -202,9 +202,13 @@ ParamRepetitionResult runParamRepetition(DSP::DSPSetBase* dspSet, const ParamCom
       DSP::Element* element = entry.second.get();
       if (!element) continue;
       element->BeginParamChanges();
-      {
+      try {
         ParamRandomizationVisitor visitor(generator, tally, element->GetName(), options);
         element->VisitParams(visitor);
+      } catch (...) {
+        // An open bracket would hold back the element's batched work for good.
+        element->EndParamChanges();
+        throw;
       }
       element->EndParamChanges();
     }

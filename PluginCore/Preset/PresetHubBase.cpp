@@ -2,6 +2,7 @@
 
 #include "PluginCore/Preset/PresetDSPOperations.h"
 #include "TsBase/Util/File.h"
+#include "devtools/automation/TestAutomation.h"
 #include "dsp/chain/PresetState.h"
 #include "dsp/element/Element.h"
 
@@ -175,7 +176,7 @@ void PresetHubBase::completePending() {
   pending_ = false;
 }
 
-void PresetHubBase::finishLoad(const String&) {
+void PresetHubBase::finishLoad(const String& name) {
   if (statusPending_) {
     const String text = statusText_;
     statusText_ = String();
@@ -184,6 +185,7 @@ void PresetHubBase::finishLoad(const String&) {
   }
   loading_ = false;
   presetAppliedSignal_();
+  TestAutomation::reportEvent(String("PresetLoaded"), name, 0);
 }
 
 void PresetHubBase::cachePresetFile(const String& path, const std::shared_ptr<PresetFileBase>& file) {

@@ -103,23 +103,23 @@ void VessaronEditorWindow::openConsolePrompt() {
 }
 
 bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Window* window,
-                                                   TestAutomation::Response& response) {
+                                                   TestAutomation::RPCResponse& response) {
   if (request == String("GetEditorIdle")) {
     auto* view = dynamic_cast<DSP::PluginSetView*>(&getPlugin().GetDSPSet());
     UI::Frame* frame = getFrame();
-    response.setUnsigned(String("Idle Calls"), idleCalls_);
-    response.setUnsigned(String("Shortest Idle Interval"), shortestIdleInterval_);
-    response.setUnsigned(String("DSP Set Idles"), view ? unsigned(view->GetIdleCount()) : 0u);
-    response.setUnsigned(String("Main Window"), mainWindow_ && frame && frame->getRootWindow() == mainWindow_);
-    response.setUnsigned(String("Editors Made"), editorsMade);
-    response.setUnsigned(String("Console Prompts"), consolePrompts_);
-    response.setUnsigned(String("Options Window"), optionsHost_ && optionsHost_->isVisible());
+    response.setUInt(idleCalls_, "Idle Calls");
+    response.setUInt(shortestIdleInterval_, "Shortest Idle Interval");
+    response.setUInt(view ? unsigned(view->GetIdleCount()) : 0u, "DSP Set Idles");
+    response.setUInt(mainWindow_ && frame && frame->getRootWindow() == mainWindow_, "Main Window");
+    response.setUInt(editorsMade, "Editors Made");
+    response.setUInt(consolePrompts_, "Console Prompts");
+    response.setUInt(optionsHost_ && optionsHost_->isVisible(), "Options Window");
     return true;
   }
   if (request == String("PressOptionsButton")) {
     if (mainWindow_ && mainWindow_->optionsButton) mainWindow_->optionsButton->click();
-    response.setUnsigned(String("Options Window"), optionsHost_ && optionsHost_->isVisible());
-    response.setUnsigned(String("Options Tab"), options_ ? options_->getCurrentTab() : 0u);
+    response.setUInt(optionsHost_ && optionsHost_->isVisible(), "Options Window");
+    response.setUInt(options_ ? options_->getCurrentTab() : 0u, "Options Tab");
     return true;
   }
   const std::string text = request.StdString();
@@ -148,7 +148,7 @@ String escapedLines(const String& s) {
 // "Sync <n>" and "Sync <n> Alpha" for the twelve host sync lines, "Skipped
 // Blocks" (blocks skipped while the processing section was held), and
 // "Unknown Command" 1 for a command it does not know.
-bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAutomation::Response& response) {
+bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAutomation::RPCResponse& response) {
   UI::Frame* frame = getFrame();
   if (!frame) return false;
   Plugin& plugin = getPlugin();
@@ -175,9 +175,9 @@ bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAu
     UI::Window* target = dialog ? dialog->findChild(windowName) : nullptr;
     if (auto* box = dynamic_cast<UI::CheckBox*>(target)) box->toggle();
     else if (auto* button = dynamic_cast<UI::Button*>(target)) button->clicked();
-    else response.setUnsigned(String("Unknown Command"), 1);
+    else response.setUInt(1, "Unknown Command");
   } else if (!c.empty()) {
-    response.setUnsigned(String("Unknown Command"), 1);
+    response.setUInt(1, "Unknown Command");
   }
 
   // One refresh pass of the shown dialogs, as their timers run them.
@@ -189,24 +189,23 @@ bool VessaronEditorWindow::answerDiagnosticDialogs(const String& command, TestAu
   UI::ListBox* list = bufferSizeDialog_->getListBox();
   for (unsigned k = 0; list && k < list->getItemCount(); ++k)
     sizes += (k ? "," : "") + list->getItemText(k).StdString();
-  response.setText(String("Buffer Sizes"), String(sizes.c_str()));
-  response.setText(String("Capture Caption"), bufferSizeDialog_->getButtons()[0]->getCaptionText());
-  response.setUnsigned(String("Capturing"), plugin.IsBlockSizeLogging() ? 1 : 0);
-  response.setUnsigned(String("Skipped Blocks"), unsigned(plugin.GetSkippedBlockCount()));
-  response.setText(String("Pasteboard"), escapedLines(Util::GetPasteboardString(nullptr, 4096)));
+  response.setString(sizes.c_str(), "Buffer Sizes");
+  response.setString(bufferSizeDialog_->getButtons()[0]->getCaptionText().CStr(), "Capture Caption");
+  response.setUInt(plugin.IsBlockSizeLogging() ? 1 : 0, "Capturing");
+  response.setUInt(unsigned(plugin.GetSkippedBlockCount()), "Skipped Blocks");
+  response.setString(escapedLines(Util::GetPasteboardString(nullptr, 4096)).CStr(), "Pasteboard");
 
-  response.setText(String("Delay Readout"), delayDialog_->getReadout()->getText());
-  response.setUnsigned(String("Delay Enabled"), delayDialog_->getCheckBox()->isChecked() ? 1 : 0);
-  response.setUnsigned(String("Freeze Enabled"), delayDialog_->getFreezeButton()->isEnabled() ? 1 : 0);
-  response.setUnsigned(String("Unfreeze Enabled"), delayDialog_->getUnfreezeButton()->isEnabled() ? 1 : 0);
-  response.setUnsigned(String("Frozen Delay"), plugin.GetFrozenSystemDelay().value_or(0xFFFFFFFFu));
-  response.setUnsigned(String("Stored Frozen Delay"),
-                       plugin.GetPreferences().GetUInt(String("FrozenSystemDelay"), 0u));
+  response.setString(delayDialog_->getReadout()->getText().CStr(), "Delay Readout");
+  response.setUInt(delayDialog_->getCheckBox()->isChecked() ? 1 : 0, "Delay Enabled");
+  response.setUInt(delayDialog_->getFreezeButton()->isEnabled() ? 1 : 0, "Freeze Enabled");
+  response.setUInt(delayDialog_->getUnfreezeButton()->isEnabled() ? 1 : 0, "Unfreeze Enabled");
+  response.setUInt(plugin.GetFrozenSystemDelay().value_or(0xFFFFFFFFu), "Frozen Delay");
+  response.setUInt(plugin.GetPreferences().GetUInt(String("FrozenSystemDelay"), 0u), "Stored Frozen Delay");
 
   const std::vector<UI::Text*>& lines = hostSyncDialog_->getTexts();
   for (size_t k = 0; k < lines.size(); ++k) {
-    response.setText(String("Sync %1").Arg(unsigned(k)), lines[k]->getText());
-    response.setUnsigned(String("Sync %1 Alpha").Arg(unsigned(k)), lines[k]->getGroupAlpha());
+    response.setString(lines[k]->getText().CStr(), String("Sync %1").Arg(unsigned(k)).CStr());
+    response.setUInt(lines[k]->getGroupAlpha(), String("Sync %1 Alpha").Arg(unsigned(k)).CStr());
   }
   return true;
 }

@@ -51,7 +51,7 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // the command, refreshes the shown ones and answers their state (see
   // answerDiagnosticDialogs).
   bool handleAutomationRequest(const String& request, UI::Window* window,
-                               TestAutomation::Response& response) override;
+                               TestAutomation::RPCResponse& response) override;
   // Test-automation requests that the host sends as a host message.
   bool handleHostMessage(uint32_t code, uint32_t size, void* data) override;
 
@@ -59,7 +59,7 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   uint32_t getIdleCalls() const { return idleCalls_; }
 
  private:
-  bool answerDiagnosticDialogs(const String& command, TestAutomation::Response& response);
+  bool answerDiagnosticDialogs(const String& command, TestAutomation::RPCResponse& response);
 
   UI::HistoryWindow history_{nullptr, nullptr, nullptr, nullptr};
   // Top-level windows of the editor's frame, made on the first request.

@@ -16,9 +16,11 @@ ApplicationMainWindow::ApplicationMainWindow(Canvas* canvas, Native::HostWindow*
       m_pHostWindow(hostWindow) {
   if (Application::instance && Application::instance->getDelegate())
     Application::instance->getDelegate()->setApplicationMainWindow(this);
+  TestAutomation::registerApplicationMainWindow(this);
 }
 
 ApplicationMainWindow::~ApplicationMainWindow() {
+  TestAutomation::unregisterApplicationMainWindow(this);
   if (Application::instance && Application::instance->getDelegate() &&
       Application::instance->getDelegate()->getApplicationMainWindow() == this)
     Application::instance->getDelegate()->setApplicationMainWindow(nullptr);
@@ -40,7 +42,7 @@ bool ApplicationMainWindow::handleAutomationRequest(const String& request, Windo
   }
   if (parts[0] == "GetConfigFileProperty") {
     if (parts.size() < 2 || !preferences) return false;
-    response.setString("value", preferences->GetString(parts[1], String()));
+    response.setString(preferences->GetString(parts[1], String()).CStr(), "value");
     return true;
   }
   return handleOtherAutomationRequest(request, target, response);

@@ -4,6 +4,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "devtools/automation/TestAutomation.h"
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -16,14 +17,9 @@ class HostWindow;
 // The base of the application's main window: the root window of the main
 // host window's frame, known to the application delegate, answering the
 // test-automation requests on the application's preferences.
-class ApplicationMainWindow : public Window {
+class ApplicationMainWindow : public Window, public TestAutomation::ApplicationMainWindowTarget {
  public:
-  // What a request answers, by key.
-  class Response {
-   public:
-    virtual ~Response() = default;
-    virtual void setString(const String& key, const String& value) = 0;
-  };
+  using Response = TestAutomation::RPCResponse;
 
   ApplicationMainWindow(Canvas* canvas, Native::HostWindow* hostWindow);
   ~ApplicationMainWindow() override;
@@ -36,9 +32,11 @@ class ApplicationMainWindow : public Window {
   // on the application's preferences; other requests go to
   // handleOtherAutomationRequest.
   using Window::handleAutomationRequest;
-  bool handleAutomationRequest(const String& request, Window* target, Response& response);
+  bool handleAutomationRequest(const String& request, Window* target, Response& response) override;
   virtual bool handleOtherAutomationRequest(const String& request, Window* target, Response& response);
   virtual void onMainWindowHook() {}
+  // A console line from test automation; nothing unless a subclass runs it.
+  void executeConsoleCommand(const String&) override {}
 
   Signal<> m_sigMainWindow;
   // Files that the application is asked to open, in one list.

@@ -1,6 +1,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -326,6 +327,30 @@ TEST_F(ParamCommandsTest, TheCommandsAreInTheConsoleTable) {
     EXPECT_TRUE(manager->hasCommand(String(name))) << name;
   run("snapshot 3");
   EXPECT_TRUE(delegate.unknown.empty());
+}
+
+// A parameter whose UI side refuses every new value.
+class RefusingElement : public ElementTest::ProbeElement {
+ public:
+  explicit RefusingElement(DSP::ElementHost* host) : ProbeElement(host, DSP::kChannelConfigStereo, 44100.0f, 1, false) {
+    registerFloatParam(1, "Refuses", value_range<float>(0.0f, 1.0f), 0.0f, &refuses, [](float) {},
+                       [](float) { throw std::runtime_error("refused"); });
+    finishParamRegistration();
+  }
+  float refuses = 0;
+};
+
+TEST(ParamRepetitionTest, AFailingParameterStillClosesTheElementsBracket) {
+  TestSupport::TestElementHost host{String("Param Host"), 64};
+  auto element = std::make_shared<RefusingElement>(&host);
+  DSP::AutoDSPSet set{&host, nullptr, {}, 0};
+  set.GetElements()[String("Refusing")] = element;
+  ParamCommandOptions options;
+  options.mode = ConsoleCommand::kModeScramble;
+  const int endsBefore = element->ends;
+  EXPECT_THROW(ConsoleCommand::runParamRepetition(&set, options, 42), std::runtime_error);
+  EXPECT_FALSE(element->IsInParamChanges());
+  EXPECT_EQ(element->ends, endsBefore + 1);
 }
 
 TEST(ParamRepetitionTest, AnEmptySetStillReportsItsHeader) {

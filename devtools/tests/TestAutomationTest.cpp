@@ -1,20 +1,34 @@
+#include "devtools/TestAutomation.h"
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "controller/ParamMemory.h"
 #include "devtools/AutomationWire.h"
-#include "devtools/TestAutomation.h"
+#include "tests/support/AutomationClient.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/Knob.h"
+#include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
-struct Target : TestAutomation::PluginMainWindowTarget {
-  bool handleAutomationRequest(const String& request, UI::Window*, TestAutomation::Response& response) override {
+// A main window that answers "GetPluginInfo" and "GetMetaDataTags" and
+// records console lines.
+struct Target : TestAutomation::MainWindowTarget {
+  bool handleAutomationRequest(const String& request, UI::Window*, TestAutomation::RPCResponse& response) override {
     requests.push_back(request.StdString());
     if (request == String("GetPluginInfo")) {
-      response.setText(String("Name"), String("Suite"));
-      response.setUnsigned(String("Build"), 1299u);
-      response.setDouble(String("Rate"), 48000.0);
+      response.setString("Suite", "Name");
+      response.setUInt(1299u, "Build");
+      response.setFloat("Rate", 48000.0f);
+      return true;
+    }
+    if (request == String("GetMetaDataTags") && tags) {
+      response.setString("mastering", "tags");
       return true;
     }
     return false;
@@ -22,78 +36,206 @@ struct Target : TestAutomation::PluginMainWindowTarget {
   void executeConsoleCommand(const String& line) override { lines.push_back(line.StdString()); }
   std::vector<std::string> requests;
   std::vector<std::string> lines;
+  bool tags = false;
 };
 
-class TestAutomationTest : public ::testing::Test {
+// A window that takes double clicks.
+struct Clickable : UI::Window {
+  using UI::Window::Window;
+  bool onMouseLeftDoubleClick(const UI::Point&, unsigned) override { return true; }
+};
+
+// The responder runs before the fixture's canvas is made, so the canvas
+// registers itself.
+struct RunningResponder {
+  test_support::AutomationSession automation{"PLG:Requests"};
+};
+
+class Requests : public RunningResponder, public widget_test::HostedFixture {
  protected:
-  ~TestAutomationTest() override { TestAutomation::setActiveCore(nullptr); }
+  Requests() : gainParam(String("dB"), -3.0f, value_range<float>(-24.0f, 24.0f)) {
+    useTestFonts();
+    panel = make(root, "Panel", 10, 10, 200, 200);
+    UI::Window* band = make(panel, "Band", 5, 5, 150, 150);
+    knob = new UI::Knob(frame, band, "Gain", String("Gain"), &gainParam, 2);
+    knob->setBounds(20, 30, 60, 40);
+    make(root, "Other", 250, 10, 100, 100);
+    laterGain = make(root, "Elsewhere", 250, 150, 100, 100);
+    laterGainChild = make(laterGain, "Gain", 0, 0, 10, 10);
+  }
+  ~Requests() override {
+    TestAutomation::unregisterMainPluginWindow(&plugin);
+    TestAutomation::unregisterApplicationMainWindow(&app);
+  }
+  UI::Window* make(UI::Window* parent, const char* name, int x, int y, int w, int h) {
+    auto* win = new UI::Window(frame, parent, name);
+    win->setBounds(x, y, w, h);
+    return win;
+  }
+  Json::Value call(const std::string& method, const Json::Value& params = Json::Value(Json::objectValue)) {
+    return automation.call(method, params);
+  }
+  static Json::Value widget(const char* path) {
+    Json::Value p(Json::objectValue);
+    p["widget"] = path;
+    return p;
+  }
+
+  Controller::FloatParamMemory gainParam;
+  Target plugin;
+  Target app;
+  UI::Window* panel = nullptr;
+  UI::Knob* knob = nullptr;
+  UI::Window* laterGain = nullptr;
+  UI::Window* laterGainChild = nullptr;
 };
 
-TEST_F(TestAutomationTest, WhileInactiveRegistrationReachesNoCore) {
-  TestAutomation::TestAutomationCore core;
-  Target window;
-  ASSERT_FALSE(TestAutomation::isActive());
-  TestAutomation::registerPluginMainWindow(&window);
-  EXPECT_EQ(core.getPluginMainWindow(), nullptr);
-  TestAutomation::Response response;
-  EXPECT_FALSE(core.sendPluginRequest(String("GetPluginInfo"), nullptr, response));
-  EXPECT_FALSE(response.isHandled());
-  EXPECT_TRUE(response.has(String("Handled")));
-  EXPECT_FALSE(core.sendConsoleLine(String("cv")));
-  EXPECT_TRUE(window.requests.empty());
+TEST_F(Requests, CommonChecksComeFirst) {
+  ASSERT_TRUE(automation.started());
+  ASSERT_EQ(TestAutomation::getCanvas(), canvas.get());
+  EXPECT_EQ(call("getPluginInfo")["error"].asString(), "m_pAppMainWin is NULL");
+  TestAutomation::unregisterCanvas(canvas.get());
+  EXPECT_EQ(call("getPluginInfo")["error"].asString(), "m_pCanvas is NULL");
+  TestAutomation::registerCanvas(canvas.get());
+
+  TestAutomation::registerMainPluginWindow(&plugin);
+  Json::Value req(Json::objectValue);
+  req["req"] = "GetPluginInfo";
+  EXPECT_EQ(call("appAutomationRequest", req)["error"].asString(), "No ApplicationMainWindow has been registered");
+  const Json::Value handled = call("pluginAutomationRequest", req);
+  EXPECT_TRUE(handled["result"]["Handled"].asBool());
+  EXPECT_EQ(handled["result"]["Name"].asString(), "Suite");
+
+  TestAutomation::unregisterMainPluginWindow(&plugin);
+  TestAutomation::registerApplicationMainWindow(&app);
+  EXPECT_EQ(call("pluginAutomationRequest", req)["error"].asString(), "No MainPluginWindow has been registered");
+  req["req"] = "Unknown";
+  const Json::Value unknown = call("appAutomationRequest", req);
+  EXPECT_TRUE(unknown["ok"].asBool());
+  EXPECT_FALSE(unknown["result"]["Handled"].asBool());
 }
 
-TEST_F(TestAutomationTest, TheRegisteredWindowAnswersRequestsAndConsoleLines) {
-  TestAutomation::TestAutomationCore core;
-  TestAutomation::setActiveCore(&core);
-  Target window;
-  TestAutomation::registerPluginMainWindow(&window);
-  ASSERT_EQ(core.getPluginMainWindow(), &window);
+TEST_F(Requests, PluginInfoTagsAndConsoleLines) {
+  TestAutomation::registerMainPluginWindow(&plugin);
+  const Json::Value info = call("getPluginInfo");
+  ASSERT_TRUE(info["ok"].asBool()) << info.toStyledString();
+  EXPECT_EQ(info["result"]["CodeModDate"].asInt(), 20130823);
+  EXPECT_EQ(info["result"]["CodeBranch"].asString(), "qv9");
+  EXPECT_EQ(info["result"]["Build"].asUInt(), 1299u);
 
-  TestAutomation::Response info;
-  EXPECT_TRUE(core.sendPluginRequest(String("GetPluginInfo"), nullptr, info));
-  EXPECT_TRUE(info.isHandled());
-  EXPECT_EQ(info.getText(String("Name")).value_or(String()), String("Suite"));
-  EXPECT_EQ(info.getUnsigned(String("Build")).value_or(0u), 1299u);
-  EXPECT_EQ(info.getDouble(String("Rate")).value_or(0.0), 48000.0);
-  // Each getter answers only its own type.
-  EXPECT_FALSE(info.getDouble(String("Build")).valid());
-  EXPECT_FALSE(info.getUnsigned(String("Name")).valid());
-  EXPECT_FALSE(info.getText(String("Missing")).valid());
+  EXPECT_EQ(call("getMetaDataTags")["result"]["tags"].asString(), "none");
+  plugin.tags = true;
+  const Json::Value tags = call("getMetaDataTags")["result"]["tags"];
+  ASSERT_EQ(tags.size(), 2u) << "the window sets the key again";
+  EXPECT_EQ(tags[1].asString(), "mastering");
 
-  TestAutomation::Response other;
-  EXPECT_FALSE(core.sendPluginRequest(String("Unknown"), nullptr, other));
-  EXPECT_FALSE(other.isHandled());
-  EXPECT_TRUE(core.sendConsoleLine(String("preset status")));
-  EXPECT_EQ(window.requests, (std::vector<std::string>{"GetPluginInfo", "Unknown"}));
-  EXPECT_EQ(window.lines, (std::vector<std::string>{"preset status"}));
+  Json::Value line(Json::objectValue);
+  line["command"] = "preset status";
+  EXPECT_TRUE(call("executeConsoleCommand", line)["ok"].asBool());
+  EXPECT_EQ(plugin.lines, std::vector<std::string>{"preset status"});
+  EXPECT_TRUE(call("getMenuBarInfo")["ok"].asBool());
 }
 
-TEST_F(TestAutomationTest, AClosingEditorUnregistersOnlyItself) {
-  TestAutomation::TestAutomationCore core;
-  TestAutomation::setActiveCore(&core);
-  Target first, second;
-  TestAutomation::registerPluginMainWindow(&first);
-  TestAutomation::registerPluginMainWindow(&second);
-  TestAutomation::unregisterPluginMainWindow(&first);
-  EXPECT_EQ(core.getPluginMainWindow(), &second);
-  TestAutomation::unregisterPluginMainWindow(&second);
-  EXPECT_EQ(core.getPluginMainWindow(), nullptr);
-  TestAutomation::registerPluginMainWindow(&first);
-  TestAutomation::registerPluginMainWindow(nullptr);
-  EXPECT_EQ(core.getPluginMainWindow(), nullptr);
-}
+TEST_F(Requests, WidgetPathsAndTheKnobsInformation) {
+  TestAutomation::registerMainPluginWindow(&plugin);
+  const Json::Value info = call("getWidgetInfo", widget("Panel|Gain"));
+  ASSERT_TRUE(info["ok"].asBool()) << info.toStyledString();
+  const Json::Value& r = info["result"];
+  EXPECT_EQ(r["hierarchy"].asString(), "Gain|Band|Panel|Root[" + frame->getName().StdString() + "]");
+  EXPECT_EQ(r["classname"].asString(), "PN2UI4KnobE");
+  EXPECT_FLOAT_EQ(r["value"].asFloat(), -3.0f);
+  EXPECT_FLOAT_EQ(r["min"].asFloat(), -24.0f);
+  EXPECT_FLOAT_EQ(r["max"].asFloat(), 24.0f);
+  const UI::Point origin = frame->getScreenOrigin();
+  EXPECT_EQ(r["x"].asInt(), origin.x + 10 + 5 + 20);
+  EXPECT_EQ(r["y"].asInt(), origin.y + 10 + 5 + 30);
+  EXPECT_EQ(r["width"].asInt(), 60);
+  EXPECT_EQ(r["height"].asInt(), 40);
+  EXPECT_TRUE(r["visible"].asBool());
 
-TEST_F(TestAutomationTest, ADestroyedCoreLeavesTestAutomationInactive) {
-  {
-    TestAutomation::TestAutomationCore core;
-    TestAutomation::setActiveCore(&core);
-    EXPECT_TRUE(TestAutomation::isActive());
+  // A knob's own value range wins over the parameter's.
+  knob->setValueRange(value_range<float>(-12.0f, 6.0f));
+  EXPECT_FLOAT_EQ(call("getWidgetInfo", widget("Gain"))["result"]["min"].asFloat(), -12.0f);
+
+  struct Case {
+    const char* path;
+    std::string hierarchy;  // empty: not found
+  };
+  const std::string f = "[" + frame->getName().StdString() + "]";
+  const Case cases[] = {
+      {"Gain", "Gain|Band|Panel|Root" + f},
+      {"Other|Gain", "Gain|Elsewhere|Root" + f},  // a consumed name stays consumed
+      {"Elsewhere|Gain", "Gain|Elsewhere|Root" + f},
+      {"gain", ""},
+      {"", ""},
+      {"Panel|Missing", ""},
+  };
+  for (const Case& c : cases) {
+    const Json::Value reply = call("getWidgetInfo", widget(c.path));
+    if (c.hierarchy.empty()) {
+      EXPECT_EQ(reply["error"].asString(), "Widget not found") << c.path;
+      EXPECT_TRUE(reply["result"].empty()) << c.path;
+    } else {
+      EXPECT_EQ(reply["result"]["hierarchy"].asString(), c.hierarchy) << c.path;
+    }
   }
-  EXPECT_FALSE(TestAutomation::isActive());
-  Target window;
-  TestAutomation::registerPluginMainWindow(&window);  // must not reach the destroyed core
-  EXPECT_EQ(TestAutomation::getActiveCore(), nullptr);
+  auto* label = new UI::Text(frame, panel, "Caption", String("Hello"), checked_value<unsigned int>(),
+                             UI::Window::LayoutCodeMadeNoGeometry, checked_value<UI::Point>(),
+                             checked_value<unsigned int>(), checked_value<String>(), true);
+  (void)label;
+  const Json::Value text = call("getWidgetInfo", widget("Panel|Caption"))["result"];
+  EXPECT_EQ(text["classname"].asString(), "PN2UI4TextE");
+  EXPECT_EQ(text["text"].asString(), "Hello");
+  EXPECT_EQ(call("getWidgetInfo", widget("Other"))["result"]["classname"].asString(), "PN2UI6WindowE");
+
+  Json::Value request = widget("Panel|Gain");
+  request["request"] = "GetScreenPos";
+  EXPECT_EQ(call("windowAutomationRequest", request)["result"]["x"].asInt(), origin.x + 35);
+}
+
+TEST_F(Requests, AHandledDoubleClickIsReportedAtItsScreenPosition) {
+  auto* target = new Clickable(frame, root, "Target");
+  target->setBounds(0, 0, 50, 50);
+  // The host window's view sits at (100, 200) on the screen.
+  ASSERT_EQ(frame->getScreenOrigin(), UI::Point(100, 200));
+  automation.takeEvents();
+  ASSERT_TRUE(frame->handleMouseEvent(UI::MouseLeftDoubleClick, UI::Point(10, 20), 0, 0));
+  // Not handled: not reported.
+  EXPECT_FALSE(frame->handleMouseEvent(UI::MouseRightDoubleClick, UI::Point(390, 290), 0, 0));
+  EXPECT_EQ(automation.takeEvents(), std::vector<std::string>{"MouseEvent/LeftDblClk(110,221)/0"});
+}
+
+TEST_F(Requests, EnsureVisibleFindsTheLastMatchingListItem) {
+  TestAutomation::registerMainPluginWindow(&plugin);
+  auto* list = new UI::ListBox(frame, panel, "Presets", 0xFF000000u, 0xFFFFFFFFu, 0xFF3060C0u, 0xFFFFFFFFu, nullptr,
+                               nullptr, 0xFFEEEEEEu, 0xFF3060C0u);
+  list->setBounds(10, 60, 120, 100);
+  for (const char* item : {"Warm", "Bright", "Warm", "Wide"}) list->addItem(String(item));
+  list->layoutChildren();
+  ASSERT_EQ(list->getItemCount(), 4u);
+  ASSERT_NE(list->getItem(0)->getAbsolutePosition().y, list->getItem(2)->getAbsolutePosition().y);
+
+  Json::Value request = widget("Panel|Presets");
+  request["item"] = "Warm";
+  const Json::Value reply = call("fileExplorerViewEnsureVis", request);
+  ASSERT_TRUE(reply["ok"].asBool()) << reply.toStyledString();
+  const UI::Point origin = frame->getScreenOrigin();
+  UI::ListBoxItem* later = list->getItem(2);
+  // Each match sets the keys again: the last value is the later item's.
+  const Json::Value& ys = reply["result"]["y"];
+  ASSERT_EQ(ys.size(), 2u);
+  EXPECT_EQ(ys[1].asInt(), origin.y + later->getAbsolutePosition().y + 2);
+  EXPECT_EQ(reply["result"]["x"][1].asInt(), origin.x + panel->getRect().left + later->getWidth() / 2);
+
+  request["item"] = "Dark";
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(), "ListBox could not find ListItem 'Dark'");
+  request = widget("Panel|Band");
+  request["item"] = "Warm";
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(),
+            "fileExplorerViewEnsureVis could not find the right control");
+  request = widget("Nowhere");
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(), "Widget not found")
+      << "the look-up's error comes first";
 }
 
 TEST(HostAutomationTest, AHostsRequestBlockGetsTheResponseAsSortedLines) {

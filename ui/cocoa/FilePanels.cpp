@@ -1,5 +1,7 @@
 #include "ui/cocoa/FilePanels.h"
 
+#include "devtools/automation/TestAutomation.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -447,6 +449,7 @@ Result runPanel(void* parent, const String& title, Kind kind, const Util::Folder
 FilePanelControl* getShowingFilePanel() { return showingPanels().empty() ? nullptr : showingPanels().back(); }
 
 Util::FilePath runOpenPanel(OpenRequest& request) {
+  TestAutomation::ScopedDialogReport report(request.title, String());
   std::vector<Util::FilePath>* all = request.allPaths;
   return runPanel<Util::FilePath>(
       request.parent, request.title, Kind::Open, request.startFolder, request.checkBoxes, nullptr, all != nullptr,
@@ -461,6 +464,7 @@ Util::FilePath runOpenPanel(OpenRequest& request) {
 }
 
 Util::FolderPath chooseFolder(const Util::FolderPath& start, const String& title, void* parent) {
+  TestAutomation::ScopedDialogReport report(title.IsEmpty() ? String("Select Folder") : title, String());
   return runPanel<Util::FolderPath>(parent, title.IsEmpty() ? String("Select Folder") : title, Kind::Folder, start, {},
                                     nullptr, false, {}, String(), nullptr,
                                     [](FilePanel& p) { return p.getFolder(); });

@@ -1,5 +1,7 @@
 #include "ui/cocoa/Menu.h"
 
+#include "devtools/automation/TestAutomation.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -208,6 +210,7 @@ bool Menu::invokeIn(const std::shared_ptr<PopupMenu>& menu, unsigned id) {
 
 bool Menu::invoke(unsigned id) {
   ++m_nInvokes;
+  TestAutomation::ScopedMenuReport report(String("MenuInvoke"), String("Invoking"), String("Handled"), id);
   auto it = m_signalsById.find(id);
   if (it != m_signalsById.end()) {
     std::shared_ptr<Signal<>> signal = it->second;
@@ -217,6 +220,7 @@ bool Menu::invoke(unsigned id) {
   const std::vector<std::shared_ptr<PopupMenu>> menus = m_menus;
   for (const std::shared_ptr<PopupMenu>& m : menus)
     if (invokeIn(m, id)) return true;
+  report.setResultWord(String("Not Handled"));
   return false;
 }
 

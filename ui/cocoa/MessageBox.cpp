@@ -1,5 +1,7 @@
 #include "ui/cocoa/MessageBox.h"
 
+#include "devtools/automation/TestAutomation.h"
+
 #include <algorithm>
 #include <memory>
 
@@ -219,6 +221,7 @@ int runAlert(NativeView* pParent, const String& title, const String& text, unsig
   struct Pop {
     ~Pop() { showing().pop_back(); }
   } pop;
+  TestAutomation::ScopedDialogReport report(title, text);
   // Closing the box's window (its host going away) ends it without a choice.
   bool gone = false;
   SignalConnection c = host->destroying.connect([&gone](HostWindow*) { gone = true; });

@@ -1,5 +1,7 @@
 #include "ui/cocoa/PlatformHostWindow.h"
 
+#include "devtools/automation/TestAutomation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -162,6 +164,7 @@ void PlatformHostWindow::destroy(bool bCloseWindow) {
   // The menu bar's window is a child of this one: it goes first.
   m_pMenuBarHost.reset();
   m_pMenuBarParent.reset();
+  TestAutomation::reportHostWindow(String("Destroy"), getTitle(), getName());
   destroyNativeWindow();
   m_pView->setHidden(true);
   if (m_bHasOwnWindow) {
@@ -394,6 +397,7 @@ void PlatformHostWindow::show(bool bMakeKey) {
   applyParentLevel();
   m_pPeer->show(bMakeKey);
   m_bVisible = true;
+  TestAutomation::reportHostWindow(String("Show"), getTitle(), getName());
   if (m_config && m_config->GetBool(geometryKey(getName(), "FullScreen"), false) && !isFullScreen())
     toggleFullScreen();
 }
@@ -406,6 +410,7 @@ void PlatformHostWindow::hide() {
     m_pView->setHidden(true);
   }
   m_bVisible = false;
+  TestAutomation::reportHostWindow(String("Hide"), getTitle(), getName());
 }
 
 void PlatformHostWindow::bringToFront(bool bShowFirst, bool bActivate) {

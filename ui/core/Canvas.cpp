@@ -1,5 +1,7 @@
 #include "ui/core/Canvas.h"
 
+#include "devtools/automation/TestAutomation.h"
+
 #include <algorithm>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -67,9 +69,11 @@ Canvas::Canvas(const String& name, int nVersion, int nIdentity, const String& re
   readings.capsLockDown = &UI::isCapsLockDown;
   readings.mouseScreenPosition = &UI::getMouseScreenPosition;
   setHotDrawReadings(readings);
+  TestAutomation::registerCanvas(this);
 }
 
 Canvas::~Canvas() {
+  TestAutomation::unregisterCanvas(this);
   m_designAid.reset();
   m_styleSheet.reset();
   m_designAidHost.reset();
@@ -301,6 +305,8 @@ void Canvas::tick() {
     if (f) f->onIdle();
   }
   updateToolTip();
+  // Test-automation requests run here only, at the end of the idle pass.
+  TestAutomation::poll();
 }
 
 // ---- Input blocking ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "TsBase/Util/PropertyTypes.h"
-#include "ui/core/AutomationRequest.h"
+#include "devtools/automation/TestAutomation.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/WindowAnimator.h"
@@ -311,7 +311,7 @@ void Base::completeAppearance() {
   m_animationId.reset();
   if (!handlesInitialFocus() && m_pFrame) m_pFrame->focusFirstInTabOrder();
   layoutChildren();
-  TestAutomation::reportWindowEvent(m_strCaption, "FullyVisible");
+  TestAutomation::reportDialogState(m_strCaption, String("FullyVisible"));
 }
 
 // ---- Disappearance ---------------------------------------------------------------------------
@@ -378,7 +378,7 @@ void Base::completeDisappearance() {
   if (m_pFrame) m_pFrame->clearModalDialog(this);
   layoutChildren();
   resetContentAnimation(kGroup, m_uContentDuration, checked_value<unsigned int>());
-  TestAutomation::reportWindowEvent(m_strCaption, "FullyHidden");
+  TestAutomation::reportDialogState(m_strCaption, String("FullyHidden"));
 }
 
 }  // namespace Dialog

@@ -244,7 +244,15 @@ void Frame::windowRemoved(Window* pWindow, bool bRemoveTimers) {
       if (m_timers[i].pWindow == pWindow) eraseTimerAt(i);
   }
   // A move inside the frame keeps the window; only leaving the frame counts.
-  if (m_pDesign && bRemoveTimers) m_pDesign->windowRemoved(pWindow);
+  // A window that moves to another frame takes its subtree along (a destroyed
+  // one has reported its children already): design mode forgets all of them.
+  if (m_pDesign && bRemoveTimers) {
+    std::vector<Window*> leaving(1, pWindow);
+    for (size_t i = 0; i < leaving.size(); ++i)
+      for (Window* child : leaving[i]->getChildren())
+        if (child) leaving.push_back(child);
+    for (size_t i = leaving.size(); i-- > 0;) m_pDesign->windowRemoved(leaving[i]);
+  }
   unregisterDragTypes(pWindow);
   if (!pWindow->getParent()) {
     auto it = std::find(m_topLevelWindows.begin(), m_topLevelWindows.end(), pWindow);

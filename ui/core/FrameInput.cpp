@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "devtools/automation/TestAutomation.h"
+
 #include "ui/core/Canvas.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
@@ -61,7 +63,13 @@ bool visibleAndEnabled(const Window* w) { return w && w->isVisible() && w->isEna
 // ---- Mouse ---------------------------------------------------------------------
 
 bool Frame::handleMouseEvent(unsigned uType, const Point& viewPoint, unsigned uFlags, int nWheel) {
-  return dispatchMouseEvent(uType, viewPoint, uFlags, nWheel);
+  const bool handled = dispatchMouseEvent(uType, viewPoint, uFlags, nWheel);
+  if (TestAutomation::isRunning()) {
+    const Point origin = m_pNativeView ? getScreenOrigin() : Point();
+    TestAutomation::reportMouseEvent(uType, viewPoint.x - m_drawOrigin.x, viewPoint.y - m_drawOrigin.y, uFlags,
+                                     handled, origin.x, origin.y);
+  }
+  return handled;
 }
 
 bool Frame::dispatchMouseEvent(unsigned uType, const Point& viewPoint, unsigned uFlags, int nWheel) {
@@ -237,7 +245,9 @@ int Frame::accumulateWheel(const void* pKey, float fDelta) {
 // ---- Keys ----------------------------------------------------------------------------
 
 bool Frame::handleKeyEvent(unsigned uType, unsigned uKey, signed char cCharacter, unsigned uFlags, bool bRepeat) {
-  return dispatchKeyEvent(uType, uKey, cCharacter, uFlags, bRepeat);
+  const bool handled = dispatchKeyEvent(uType, uKey, cCharacter, uFlags, bRepeat);
+  TestAutomation::reportKeyEvent(uType, uKey, cCharacter, uFlags, handled);
+  return handled;
 }
 
 bool Frame::dispatchKeyEvent(unsigned uType, unsigned uKey, signed char cCharacter, unsigned uFlags,

@@ -135,6 +135,9 @@ void Frame::paint(bool bConsume) {
   }
   const bool bFlashAreas = bFlash && !bSavedTextOnly;
 
+  // Design mode settles its state before the areas are taken: what a switch
+  // repaints is painted now, and no switch falls between two dirty rectangles.
+  if (m_pDesign) m_pDesign->updateActiveState();
   const std::vector<Rect> snapshot = m_dirtyRects;
   if (bConsume) m_dirtyRects.clear();
 

@@ -8,6 +8,7 @@
 
 #include <tinyxml.h>
 
+#include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
 #include "TsBase/Util/PropertySerializer.h"
@@ -110,6 +111,20 @@ bool isContainedPath(const String& relativePath) {
   return true;
 }
 
+// Makes the folders between an existing base folder and the file: a fresh
+// override folder has no layout folder yet. The base folder itself is the
+// caller's setting and is never made here.
+bool makeFoldersOf(const Util::FolderPath& base, const String& path) {
+  try {
+    if (!Util::Dir(base).Exists()) return false;
+    Util::Dir folder(Util::FilePath(path).GetFolder());
+    if (!folder.Exists()) folder.Create(true);
+    return folder.Exists();
+  } catch (const Exception::Base&) {
+    return false;
+  }
+}
+
 bool isRegularFile(const String& path) {
   struct stat st;
   return ::stat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode);
@@ -166,21 +181,23 @@ bool LayoutFile::saveLayout(const Util::FolderPath& folder, const String& relati
     writeGeometry(root, rootElement);
     writeProperties(frame, root, rootElement);
   }
+  bool written = true;
   const std::vector<Window*> windows = root ? root->getChildren() : frame->getTopLevelWindows();
   for (Window* window : windows) {
     if (!window || isDialog(window)) continue;
-    writeWindow(folder, frame, window, rootElement, true);
+    if (!writeWindow(folder, frame, window, rootElement, true)) written = false;
   }
-  if (!document.SaveFile(path.CStr())) {
+  if (!makeFoldersOf(folder, path) || !document.SaveFile(path.CStr())) {
     report(String("Can't save XML file %1").Arg(path));
     return false;
   }
-  return true;
+  return written;
 }
 
 bool LayoutFile::writeWindow(const Util::FolderPath& folder, Frame* frame, Window* window, TiXmlElement* parent,
                              bool topLevel) {
   const unsigned dynamicLayout = static_cast<unsigned>(window->getDynamicLayout());
+  bool written = true;
   TiXmlElement* element = nullptr;
   if (window->isCreatedByFactory() || dynamicLayout < 3 || topLevel) {
     element = new TiXmlElement(window->isCreatedByFactory() ? "NewChild" : "Child");
@@ -209,15 +226,15 @@ bool LayoutFile::writeWindow(const Util::FolderPath& folder, Frame* frame, Windo
     if (dynamicLayout != Window::LayoutOwnFile && dynamicLayout != Window::LayoutCodeMadeNoGeometry)
       for (Window* child : window->getChildren()) {
         if (!child || isDialog(child)) continue;
-        writeWindow(folder, frame, child, element, false);
+        if (!writeWindow(folder, frame, child, element, false)) written = false;
       }
   } else {
-    saveLayout(folder, layoutPath(frame, window->getLayoutName()), frame, window, false);
+    if (!saveLayout(folder, layoutPath(frame, window->getLayoutName()), frame, window, false)) written = false;
     element->SetAttribute("Layout", window->getLayoutName().CStr());
   }
 
   if (!hasText(element, "X") && !element->FirstChildElement()) parent->RemoveChild(element);
-  return true;
+  return written;
 }
 
 void LayoutFile::writeGeometry(Window* window, TiXmlElement* element) {

@@ -23,7 +23,9 @@ class LayoutFile {
   static String getDocumentType();
 
   // Writes the tree below the root window (or the frame's top-level
-  // windows) to folder + relativePath; true when the file was written.
+  // windows) to folder + relativePath, making the missing folders below the
+  // (existing) folder; true when the file and the own files of the windows
+  // below it that have layout keys were all written.
   // With rootAttributes the root's own geometry and properties go onto the
   // root element.
   static bool saveLayout(const Util::FolderPath& folder, const String& relativePath, Frame* frame, Window* root,

@@ -17,8 +17,8 @@ class CommandInvocation;
 }
 
 namespace TestAutomation {
-class RequestArguments;
-class ResultWriter;
+class RPCRequest;
+class RPCResponse;
 }  // namespace TestAutomation
 
 namespace UI {
@@ -74,8 +74,8 @@ class Window : public Object, public Util::PropertyHolder {
   virtual void onAnimationStep();                            // 16
   virtual bool executeCommand(const Command::CommandInvocation& invocation);  // 17: to the frame
   virtual bool executeCommand(const String& commandId, void* data);          // 18: builds one, calls 17
-  virtual bool handleAutomationRequest(const String& request, const TestAutomation::RequestArguments& args,
-                                       TestAutomation::ResultWriter& result);  // 19
+  virtual bool handleAutomationRequest(const String& request, TestAutomation::RPCRequest& args,
+                                       TestAutomation::RPCResponse& result);  // 19
   virtual void onChildAdded(Window* child);                  // 20
   virtual void onChildRemoved(Window* child);                // 21
   virtual void onShow();                                     // 22

@@ -1,6 +1,6 @@
 // Default behaviour of the window's virtual operations.
 #include "app-frame/CommandManager.h"
-#include "ui/core/AutomationRequest.h"
+#include "devtools/automation/RPCServer.h"
 #include "ui/core/Frame.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -36,23 +36,23 @@ bool Window::executeCommand(const String& commandId, void* data) {
   return executeCommand(invocation);
 }
 
-bool Window::handleAutomationRequest(const String& request, const TestAutomation::RequestArguments&,
-                                     TestAutomation::ResultWriter& result) {
+bool Window::handleAutomationRequest(const String& request, TestAutomation::RPCRequest&,
+                                     TestAutomation::RPCResponse& result) {
   const bool info = request == "Info";
   if (!info && request != "GetScreenPos") return false;
   const Point origin = m_pFrame ? m_pFrame->getScreenOrigin() : Point();
   const Point screen = m_posAbsolute + origin;
   if (info) {
-    result.setInt("screen-x", screen.x);
-    result.setInt("screen-y", screen.y);
-    result.setInt("width", m_rect.right - m_rect.left + 1);
-    result.setInt("height", m_rect.bottom - m_rect.top + 1);
-    result.setBool("visible", m_bVisible);
-    result.setBool("enabled", m_bEnabled);
-    result.setBool("focused", m_bFocused);
+    result.setInt(screen.x, "screen-x");
+    result.setInt(screen.y, "screen-y");
+    result.setInt(m_rect.right - m_rect.left + 1, "width");
+    result.setInt(m_rect.bottom - m_rect.top + 1, "height");
+    result.setBool(m_bVisible, "visible");
+    result.setBool(m_bEnabled, "enabled");
+    result.setBool(m_bFocused, "focused");
   } else {
-    result.setInt("x", screen.x);
-    result.setInt("y", screen.y);
+    result.setInt(screen.x, "x");
+    result.setInt(screen.y, "y");
   }
   return true;
 }

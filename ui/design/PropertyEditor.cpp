@@ -95,9 +95,11 @@ checked_value<String> afterFolderName(const String& path, const String& folder) 
   return checked_value<String>(from >= p.size() ? String() : String(p.substr(from)));
 }
 
+// Empty when no override folder is set or the set one is empty (an empty
+// folder's path text is "/").
 String overrideFolderText() {
   const checked_value<Util::FolderPath> folder = Util::ResourceManager::GetInstance().GetOverrideFolder();
-  return folder.valid() ? folder.get().GetPathString() : String();
+  return folder.valid() && !folder.get().IsEmpty() ? folder.get().GetPathString() : String();
 }
 
 }  // namespace
@@ -291,7 +293,9 @@ bool PropertyEditor::chosenDifferFromEdited(const std::vector<Window*>& chosen) 
 void PropertyEditor::rememberEditedWindows() { m_editedWindows = getChosenWindows(); }
 
 void PropertyEditor::onWindowRemoved(Window* window) {
-  m_editedWindows.erase(std::remove(m_editedWindows.begin(), m_editedWindows.end(), window), m_editedWindows.end());
+  // Kept in place, so that the chosen windows still differ from the edited
+  // ones and the typed text is dropped.
+  std::replace(m_editedWindows.begin(), m_editedWindows.end(), window, static_cast<Window*>(nullptr));
   if (std::find(m_pickerWindows.begin(), m_pickerWindows.end(), window) != m_pickerWindows.end()) {
     m_bPicking = false;
     m_pickerWindows.clear();
@@ -395,6 +399,8 @@ void PropertyEditor::rebuildRows() {
             break;
           }
       }
+      // The hidden field keeps no text of an earlier row: it is measured.
+      field->setText(String());
       setRowWindowVisible(box, true);
       setRowWindowVisible(field, false);
     } else {
@@ -427,11 +433,15 @@ void PropertyEditor::rebuildRows() {
   }
   m_uShownRows = static_cast<unsigned>(m_rowNames.size());
   m_pRowScrollView->setContentSize(Size(m_pRowScrollView->getWidth(), kRowPitch * int(m_uShownRows)));
-  layoutRows(static_cast<unsigned>(table.size()));
-
+  // Unused rows are emptied before the columns are measured, so that texts
+  // of an earlier selection never widen them.
   for (unsigned row = m_uShownRows; row < kRowCount; ++row) {
     m_rowLabels[row]->setText(String());
     m_rowValueFields[row]->setText(String());
+  }
+  layoutRows(static_cast<unsigned>(table.size()));
+
+  for (unsigned row = m_uShownRows; row < kRowCount; ++row) {
     Window* windows[] = {m_rowLabels[row],   m_rowValueFields[row],     m_rowValueBoxes[row],
                          m_rowSwatches[row], m_rowKeyPathButtons[row], m_rowResourceButtons[row]};
     for (Window* w : windows) setRowWindowVisible(w, false);

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "TsBase/Util/PropertyTypes.h"
-#include "ui/core/AutomationRequest.h"
+#include "devtools/automation/TestAutomation.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
@@ -217,7 +217,7 @@ void Edit::beginInlineEdit() {
   editStarted();
   InlineEdit edit;
   edit.text = m_text;
-  TestAutomation::notifyEvent(String("EditText"), String("InLineEdit"), 0);
+  TestAutomation::reportEvent(String("EditText"), String("InLineEdit"), 0);
   m_bEditing = true;
   invalidate();
   const int W = getWidth(), H = getHeight();

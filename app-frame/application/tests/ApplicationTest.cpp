@@ -177,11 +177,6 @@ class MainWindowTest : public ::testing::Test {
   }
 };
 
-struct MapResponse : UI::ApplicationMainWindow::Response {
-  std::map<String, String> values;
-  void setString(const String& key, const String& value) override { values[key] = value; }
-};
-
 class CustomMainWindow : public UI::ApplicationMainWindow {
  public:
   using UI::ApplicationMainWindow::ApplicationMainWindow;
@@ -196,11 +191,11 @@ TEST_F(MainWindowTest, AutomationRequestsReachThePreferences) {
   CustomMainWindow window(app.getCanvas(), host.get());
   EXPECT_EQ(window.getName(), "Tavro7App Main Window");
   EXPECT_EQ(app.getDelegate()->getApplicationMainWindow(), &window);
-  MapResponse response;
+  TestAutomation::Response response;
   EXPECT_TRUE(window.handleAutomationRequest("SetConfigFileProperty|Lang|de", nullptr, response));
   EXPECT_EQ(app.getConfigFile()->GetString("Lang", ""), "de");
   EXPECT_TRUE(window.handleAutomationRequest("GetConfigFileProperty|Lang", nullptr, response));
-  EXPECT_EQ(response.values["value"], "de");
+  EXPECT_EQ(response.getString("value"), "de");
   EXPECT_FALSE(window.handleAutomationRequest("SetConfigFileProperty|Lang", nullptr, response));
   EXPECT_FALSE(window.handleAutomationRequest("GetConfigFileProperty", nullptr, response));
   EXPECT_FALSE(window.handleAutomationRequest("", nullptr, response));

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/AutomationRequest.h"
+#include "tests/support/AutomationClient.h"
 #include "ui/core/Palette.h"
 #include "ui/core/UIClock.h"
 #include "ui/core/WindowAnimator.h"
@@ -54,10 +54,7 @@ class Dialogs : public window_test::WindowFixture {
     (void)registered;
     root = new Window(frame, nullptr, "Root");
     root->setBounds(0, 0, 800, 600);
-    TestAutomation::setWindowEventResponder(
-        [this](const String& text, const String& event) { events.emplace_back(text.StdString(), event.StdString()); });
   }
-  ~Dialogs() override { TestAutomation::setWindowEventResponder(nullptr); }
 
   // Runs the frame's animations for the given time in 10 ms steps.
   void run(unsigned ms) {
@@ -69,7 +66,6 @@ class Dialogs : public window_test::WindowFixture {
 
   UI::ManualUIClock clock;
   Window* root;
-  std::vector<std::pair<std::string, std::string>> events;
 };
 
 TEST_F(Dialogs, ConstructedHiddenWithFrameAndCaptionInPlace) {
@@ -114,6 +110,8 @@ TEST_F(Dialogs, PaletteColoursTheFrame) {
 }
 
 TEST_F(Dialogs, ImmediateDialogAppearsAndGoesAtOnce) {
+  test_support::AutomationSession automation;
+  ASSERT_TRUE(automation.started());
   TestDialog* d = new TestDialog(frame, root, Base::Immediate, true);
   int shown = 0, hidden = 0;
   d->shown.connect([&shown]() { ++shown; });
@@ -133,9 +131,8 @@ TEST_F(Dialogs, ImmediateDialogAppearsAndGoesAtOnce) {
   EXPECT_EQ(frame->getModalDialog(), nullptr);
   EXPECT_EQ(hidden, 1);
   EXPECT_EQ(d->dismissed, 1);
-  const std::vector<std::pair<std::string, std::string>> expected{{"Settings", "FullyVisible"},
-                                                                  {"Settings", "FullyHidden"}};
-  EXPECT_EQ(events, expected);
+  EXPECT_EQ(automation.takeEvents(),
+            (std::vector<std::string>{"Settings/FullyVisible/0", "Settings/FullyHidden/0"}));
 }
 
 TEST_F(Dialogs, SlideUpRunsItsStagesInOrder) {

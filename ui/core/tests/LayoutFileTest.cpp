@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <algorithm>
@@ -392,12 +393,46 @@ TEST_F(LayoutFileTest, SaveWritesWhatLoadReads) {
   EXPECT_EQ(a1->getRect(), Rect(5, 11, 6, 13));
 }
 
+TEST_F(LayoutFileTest, SaveMakesTheFoldersBelowTheBaseFolderForItsOwnAndItsChildrensFiles) {
+  // A fresh base folder: no layout folder, no sub-folder for a child's key.
+  UI::Window* own = new Probe(&frame, a, "Own");
+  own->setLayoutName("Panels/Own");
+  new Probe(&frame, own, "Inner");
+  ASSERT_TRUE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "UI/Layout/Main.layout", &frame, root.get(),
+                                     false));
+  TiXmlDocument main, child;
+  EXPECT_TRUE(main.LoadFile((disk + "/UI/Layout/Main.layout").c_str()));
+  ASSERT_TRUE(child.LoadFile((disk + "/UI/Layout/Panels/Own.layout").c_str()));
+  EXPECT_NE(std::string(readText(disk + "/UI/Layout/Panels/Own.layout")).find("Inner"), std::string::npos);
+}
+
+TEST_F(LayoutFileTest, AChildsOwnFileThatCannotBeWrittenFailsTheSave) {
+  UI::Window* own = new Probe(&frame, root.get(), "Own");
+  own->setLayoutName("Own");
+  new Probe(&frame, own, "Inner");
+  // A folder where the child's file should be.
+  std::system(("mkdir -p '" + disk + "/UI/Layout/Own.layout'").c_str());
+  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "UI/Layout/Main.layout", &frame, root.get(),
+                                      false));
+  EXPECT_TRUE(diagnosed("Can't save XML file " + disk + "/UI/Layout/Own.layout"));
+  // The including file itself is still written.
+  TiXmlDocument main;
+  EXPECT_TRUE(main.LoadFile((disk + "/UI/Layout/Main.layout").c_str()));
+}
+
 TEST_F(LayoutFileTest, SaveRefusesUnusablePaths) {
   EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(), "UI/Layout/X.layout", &frame, root.get(), true));
   EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "../escape.layout", &frame, root.get(), true));
-  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "no/such/folder/X.layout", &frame, root.get(),
-                                      true));
-  EXPECT_TRUE(diagnosed("Can't save XML file " + disk + "/no/such/folder/X.layout"));
+  // A base folder that does not exist is never made.
+  const std::string missing = disk + "/no/such/folder";
+  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(missing.c_str()), "X.layout", &frame, root.get(), true));
+  EXPECT_TRUE(diagnosed("Can't save XML file " + missing + "/X.layout"));
+  struct stat st;
+  EXPECT_NE(::stat((disk + "/no").c_str(), &st), 0);
+  // A file where a folder of the path should be.
+  std::ofstream(disk + "/UI") << "not a folder";
+  EXPECT_FALSE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "UI/Layout/X.layout", &frame, root.get(), true));
+  EXPECT_TRUE(diagnosed("Can't save XML file " + disk + "/UI/Layout/X.layout"));
   // With root attributes the root's geometry goes onto the root element.
   root->setBounds(3, 4, 5, 6);
   ASSERT_TRUE(LayoutFile::saveLayout(Util::FolderPath(disk.c_str()), "root.layout", &frame, root.get(), true));

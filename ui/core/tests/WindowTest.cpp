@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app-frame/CommandManager.h"
-#include "ui/core/AutomationRequest.h"
+#include "devtools/automation/TestAutomation.h"
 #include "ui/core/Palette.h"
 #include "ui/core/tests/WindowTestSupport.h"
 
@@ -313,21 +313,6 @@ class CommandCatcher : public Window {
   String caught;
 };
 
-class ResultRecorder : public TestAutomation::ResultWriter {
- public:
-  void setInt(const String& key, int value) override { ints[key.StdString()] = value; }
-  void setBool(const String& key, bool value) override { bools[key.StdString()] = value; }
-  void setFloat(const String&, float) override {}
-  std::map<std::string, int> ints;
-  std::map<std::string, bool> bools;
-};
-
-class NoArguments : public TestAutomation::RequestArguments {
- public:
-  bool has(const String&) const override { return false; }
-  String getString(const String&) const override { return String(); }
-};
-
 TEST_F(WindowTree, DefaultOperationsForwardAndAnswer) {
   ProbeWindow* win = make(nullptr, "W", 30, 40, 21, 11);
   EXPECT_TRUE(win->onMouseLeftDoubleClick(Point(1, 1), 0));
@@ -337,21 +322,21 @@ TEST_F(WindowTree, DefaultOperationsForwardAndAnswer) {
   EXPECT_TRUE(catcher->executeCommand("X", nullptr));
   EXPECT_STREQ(catcher->caught.CStr(), "X");
 
-  ResultRecorder result;
-  NoArguments args;
+  TestAutomation::Response result;
+  TestAutomation::Request args;
   EXPECT_FALSE(win->handleAutomationRequest("info", args, result));
-  EXPECT_TRUE(result.ints.empty());
+  EXPECT_TRUE(result.getValues().empty());
   ASSERT_TRUE(win->handleAutomationRequest("Info", args, result));
-  EXPECT_EQ(result.ints["screen-x"], 30);
-  EXPECT_EQ(result.ints["screen-y"], 40);
-  EXPECT_EQ(result.ints["width"], 21);
-  EXPECT_EQ(result.ints["height"], 11);
-  EXPECT_TRUE(result.bools["visible"]);
-  EXPECT_TRUE(result.bools["enabled"]);
-  EXPECT_FALSE(result.bools["focused"]);
+  EXPECT_EQ(result.getInt("screen-x"), 30);
+  EXPECT_EQ(result.getInt("screen-y"), 40);
+  EXPECT_EQ(result.getInt("width"), 21);
+  EXPECT_EQ(result.getInt("height"), 11);
+  EXPECT_TRUE(result.getBool("visible"));
+  EXPECT_TRUE(result.getBool("enabled"));
+  EXPECT_FALSE(result.getBool("focused", true));
   ASSERT_TRUE(win->handleAutomationRequest("GetScreenPos", args, result));
-  EXPECT_EQ(result.ints["x"], 30);
-  EXPECT_EQ(result.ints["y"], 40);
+  EXPECT_EQ(result.getInt("x"), 30);
+  EXPECT_EQ(result.getInt("y"), 40);
 
   UI::Native::DragInfo copyDrag({String("text")}, 1), moveDrag({String("text")}, 2);
   EXPECT_TRUE(win->onDragEnter(Point(), copyDrag));

@@ -13,6 +13,7 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/Menu.h"
+#include "ui/core/WindowFactory.h"
 #include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
 #include "ui/design/WindowMaker.h"
@@ -808,6 +809,98 @@ TEST_F(ActiveDesignAidTest, TheVisibilityButtonTogglesTheLiveDesignsAid) {
   EXPECT_FALSE(aid->isAidWindowShown());
   click(aid->getButtons()[2]);
   EXPECT_TRUE(aid->isAidWindowShown());
+}
+
+}  // namespace
+
+namespace {
+
+// Windows destroyed by code, by the delete command and by a layout reload while
+// the property editor, the window tree and the window maker are open: nothing
+// of them may be left in design mode or in a tool (the sanitizer sees the rest).
+TEST_F(ActiveDesignAidTest, WindowsDestroyedWhileTheToolsAreOpenLeaveNothingBehind) {
+  aid->showPropertyEditor();
+  aid->showWindowTree();
+  aid->showWindowMaker();
+  ASSERT_NE(aid->getPropertyEditor(), nullptr);
+  ASSERT_NE(aid->getWindowTree(), nullptr);
+  ASSERT_NE(aid->getWindowMaker(), nullptr);
+  UI::WindowFactory& factory = *canvas->getWindowFactory();
+  if (!factory.isRegistered("Window")) factory.registerType<Window>("Window");
+  auto factoryMade = [this](const char* name, int x, int y, int w, int h, Window* parent) {
+    Window* win = canvas->getWindowFactory()->create("Window", frame, parent, name);
+    win->setBounds(x, y, w, h);
+    return win;
+  };
+  // Everything that reads the references: paints of every frame, the tools,
+  // the history, the A/B stores.
+  auto useEverything = [this] {
+    for (UI::Frame* f : canvas->getFrames()) {
+      f->invalidateRect(Rect(0, 4000, 0, 4000));
+      f->paint(true);
+      f->onIdle();
+    }
+    aid->refresh();
+    aid->showChildrenInWindowTree(true);
+    aid->selectNextInWindowTree(true);
+    design->toggleSelectedGeometry();
+    design->toggleAllGeometry();
+    design->undo();
+    design->redo();
+    design->updateStatusText();
+  };
+  auto knows = [this](Window* w) { return design->getKnownWindows().count(w) != 0; };
+
+  Window* a = make("Alpha", 10, 20, 40, 30);
+
+  // By code, while selected, on the no-select list, in the history, the A/B stores and the reparent list.
+  Window* b = make("Beta", 100, 20, 60, 40);
+  Window* bInner = make("Beta Inner", 2, 2, 10, 10, b);
+  select({a, b, bInner});
+  design->pushUndoSnapshot();
+  design->toggleSelectedGeometry();
+  design->toggleAllGeometry();
+  design->setSelection({bInner});
+  design->toggleNoSelect();
+  design->setSelection({a, b});
+  design->beginReparent({b, bInner});
+  delete b;
+  EXPECT_EQ(design->getSelection(), std::vector<Window*>{a});
+  EXPECT_EQ(aid->getSelection(), std::vector<Window*>{a});
+  EXPECT_FALSE(knows(b) || knows(bInner));
+  EXPECT_TRUE(design->getNoSelectList().empty());
+  useEverything();
+
+  // By the delete command.
+  Window* gone = factoryMade("Gone", 200, 20, 50, 50, root);
+  factoryMade("Gone Inner", 5, 5, 10, 10, gone);
+  select({a, gone});
+  design->pushUndoSnapshot();
+  design->deleteSelectedWindows();
+  EXPECT_EQ(design->getSelection(), std::vector<Window*>{a});
+  EXPECT_EQ(root->findChild("Gone"), nullptr);
+  EXPECT_FALSE(knows(gone));
+  useEverything();
+
+  // By a layout reload, which destroys and remakes the factory-made windows.
+  const std::string folder = testing::TempDir() + "design-aid-destroyed-layouts";
+  std::filesystem::create_directories(folder + "/" + canvas->getLayoutFolder().StdString());
+  Util::ResourceManager::GetInstance().SetOverrideFolder(
+      checked_value<Util::FolderPath>(Util::FolderPath(String(folder))));
+  root->setLayoutName("DesignAidDestroyedTest");
+  Window* made = factoryMade("Made", 20, 100, 30, 30, root);
+  Window* madeInner = factoryMade("Made Inner", 3, 3, 8, 8, made);
+  design->saveLayout();
+  select({a, made, madeInner});
+  design->pushUndoSnapshot();
+  design->toggleSelectedGeometry();
+  design->reloadLayout();
+  Window* remade = root->findChild("Made");
+  EXPECT_NE(remade, nullptr);
+  for (Window* w : design->getSelection()) EXPECT_TRUE(w == a || w == remade || (remade && remade->isAncestorOf(w)));
+  useEverything();
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
+  (void)madeInner;
 }
 
 }  // namespace

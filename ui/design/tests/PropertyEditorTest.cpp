@@ -10,6 +10,7 @@
 #include "TsBase/Util/PropertyTypes.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "controller/KeyValueCoding.h"
+#include "ui/cocoa/FilePanels.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -272,6 +273,21 @@ TEST_F(PropertyEditorTest, ASelectionChangeWhileTypingDropsTheText) {
   EXPECT_EQ(fieldText("Count"), String("2"));
 }
 
+TEST_F(PropertyEditorTest, AChosenWindowLeavingItsFrameWhileTypingDropsTheText) {
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<int>("Count", "Int", 1);
+  b->addProperty<int>("Count", "Int", 2);
+  select({a, b});
+  duringEdit = [this, a, b]() {
+    aid->windowRemoved(a);
+    select({b});
+  };
+  typeInto("Count", "9");
+  EXPECT_EQ(b->getProperty<int>("Count").get(), 2);
+  EXPECT_EQ(fieldText("Count"), String("2"));
+}
+
 TEST_F(PropertyEditorTest, HeaderAndWindowChoice) {
   // Nothing selected.
   select({});
@@ -312,6 +328,34 @@ TEST_F(PropertyEditorTest, HeaderAndWindowChoice) {
   typeInto("Count", "3");
   EXPECT_EQ(a->getProperty<int>("Count").get(), 7);
   EXPECT_EQ(b->getProperty<int>("Count").get(), 3);
+}
+
+TEST_F(PropertyEditorTest, ColumnWidthsFollowOnlyTheShownValues) {
+  static const char* const kNames[] = {"Round", "Square", "Flat"};
+  canvas->getPropertySerializer().RegisterNamedEnumType<Shape>("Test Shape", kNames);
+  const String wide("a value text much wider than any shown in the next selection");
+  Window* before = makeWindow("Before");
+  before->addProperty<String>("Shape", "String", wide);
+  before->addProperty<String>("zz last", "String", wide);
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<Shape>("Shape", "Test Shape", Shape::Flat);
+  b->addProperty<Shape>("Shape", "Test Shape", Shape::Flat);
+  a->addProperty<int>("zz only in a", "Int", 1);  // an entry that makes no row
+
+  // The same rows, once after the wide texts and once after nothing.
+  select({before});
+  select({a, b});
+  const unsigned row = unsigned(rowOf("Shape"));
+  ASSERT_LT(row, editor->getRowCount());
+  const int afterWide = editor->getRowValueBox(row)->getWidth();
+  const int contentAfterWide = editor->getRowScrollView()->getContentSize().width;
+  select({});
+  select({a, b});
+  EXPECT_EQ(editor->getRowValueBox(row)->getWidth(), afterWide);
+  EXPECT_EQ(editor->getRowScrollView()->getContentSize().width, contentAfterWide);
+  EXPECT_EQ(editor->getRowScrollView()->getContentSize().height,
+            PropertyEditor::kRowPitch * int(editor->getRowCount()));
 }
 
 TEST_F(PropertyEditorTest, SeventyCommonPropertiesGiveTheFirstSixtyFourInByteOrder) {
@@ -407,6 +451,34 @@ TEST_F(PropertyEditorTest, TheKeyPathMenuOffersTheCanvasObjectsFilteredByTheDecl
   canvas->unregisterKeyValueObject("Empty");
 }
 
+TEST_F(PropertyEditorTest, TheKeyPathFilterComesFromTheChosenWindow) {
+  Controller::KeyValueCodingMap gains;
+  int gain = 0;
+  float trim = 0;
+  gains[String("Gain")] = &gain;
+  gains[String("Trim")] = &trim;
+  canvas->registerKeyValueObject("Amp", static_cast<Controller::KeyValueCoding*>(&gains));
+  Window* a = makeWindow("A");
+  Window* b = makeWindow("B");
+  a->addProperty<String>("Target", "KeyPath", String());
+  b->addProperty<String>("Target", "KeyPath", String());
+  a->setPropertyBindingType("Target", typeid(int*).name());
+  b->setPropertyBindingType("Target", typeid(float*).name());
+  select({a, b});
+  editor->getWindowChoiceBox()->setSelection(checked_value<unsigned>(2u));  // B alone
+  editor->rebuildRows();
+  ASSERT_EQ(editor->getChosenWindows(), (std::vector<Window*>{b}));
+  std::shared_ptr<UI::Native::PopupMenu> menu =
+      editor->buildKeyPathMenu(canvas.get(), unsigned(rowOf("Target")), String());
+  ASSERT_TRUE(menu);
+  std::vector<String> offered;
+  for (const auto& item : menu->getItems())
+    if (item.text == "Amp" && item.submenu)
+      for (const auto& sub : item.submenu->getItems()) offered.push_back(sub.text);
+  EXPECT_EQ(offered, std::vector<String>{"Trim"});
+  canvas->unregisterKeyValueObject("Amp");
+}
+
 TEST_F(PropertyEditorTest, ChosenPathsReduceToResourcePathsAndLayoutKeys) {
   struct Case {
     const char* path;
@@ -453,6 +525,12 @@ TEST_F(LayoutSettingsTest, ControlsFollowTheChosenWindows) {
 
   Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
   aid->resourceFolderChanged();
+  EXPECT_FALSE(editor->getSaveButton()->isEnabled());
+  EXPECT_EQ(saveToolTip(), String("Set Resource Override Folder to specify where to save layout files"));
+  // Set but empty, as a canvas sets it when its preferences hold none.
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>(Util::FolderPath("")));
+  aid->resourceFolderChanged();
+  EXPECT_FALSE(editor->isOverrideFolderSet());
   EXPECT_FALSE(editor->getSaveButton()->isEnabled());
   EXPECT_EQ(saveToolTip(), String("Set Resource Override Folder to specify where to save layout files"));
 
@@ -527,6 +605,71 @@ TEST_F(LayoutSettingsTest, SaveWritesTheNearestAncestorsFile) {
   EXPECT_NE(stat((scratch.root() + "/UI/Layout/Child.layout").c_str(), &st), 0);
   EXPECT_EQ(layoutChanges, 1);
   EXPECT_EQ(editor->getLastFailure(), String());
+}
+
+TEST_F(LayoutSettingsTest, SavingIntoAFreshOverrideFolderWritesTheFileAndItsChildrensFiles) {
+  UITest::ScratchResources scratch;  // empty: no layout folder yet
+  aid->resourceFolderChanged();
+  Window* panel = makeWindow("Panel");
+  panel->setLayoutName("Panel");
+  Window* sub = makeWindow("Sub", panel);
+  sub->setLayoutName("Panels/Sub");
+  makeWindow("Inner", sub);
+  select({panel});
+  ASSERT_TRUE(editor->getSaveButton()->isEnabled());
+  click(editor->getSaveButton());
+  struct stat st;
+  EXPECT_EQ(stat((scratch.root() + "/UI/Layout/Panel.layout").c_str(), &st), 0);
+  EXPECT_EQ(stat((scratch.root() + "/UI/Layout/Panels/Sub.layout").c_str(), &st), 0);
+  EXPECT_EQ(editor->getLastFailure(), String());
+}
+
+TEST_F(LayoutSettingsTest, BrowsingToALayoutFileGivesItsKeyAndAnImageItsResourcePath) {
+  UITest::ScratchResources scratch;
+  scratch.write("UI/Layout/Panels/Main.layout", "<TsCanvasLayout-1/>");
+  scratch.write("Images/Knob.png", "png");
+  aid->resourceFolderChanged();
+  UI::Native::HeadlessPlatformSupport& platform = UI::Native::getHeadlessPlatform();
+  platform.setWindowServer(true);
+  Window* w = makeWindow("W");
+  w->addProperty<String>("Picture", "Image", String());
+  select({w});
+
+  struct Seen {
+    std::string override;
+    std::vector<String> types;
+    String folder;
+  } layoutPanel{scratch.root()}, imagePanel{scratch.root()};
+  auto script = [&platform](Seen& seen, std::vector<const char*> path) {
+    platform.queueRun([&seen, path] {
+      UI::Native::FilePanelControl* p = UI::Native::getShowingFilePanel();
+      ASSERT_NE(p, nullptr) << "no panel is showing";
+      // The headless panel's own canvas, made at its first use, reads the
+      // override folder from its preferences, which hold none here.
+      Util::ResourceManager::GetInstance().SetOverrideFolder(
+          checked_value<Util::FolderPath>(Util::FolderPath(seen.override.c_str())));
+      seen.types = p->getAllowedTypes();
+      seen.folder = p->getFolder().GetPathString();
+      for (size_t i = 0; i + 1 < path.size(); ++i) p->open(path[i]);
+      p->select(path.back(), false);
+      p->confirm();
+    });
+  };
+  script(layoutPanel, {"UI/", "Layout/", "Panels/", "Main.layout"});
+  click(editor->getLayoutBrowseButton());
+  EXPECT_EQ(w->getLayoutName(), String("Panels/Main"));
+  EXPECT_EQ(w->getDynamicLayout(), Window::LayoutOwnFile);
+  EXPECT_EQ(editor->getLayoutKeyField()->getText(), String("Panels/Main"));
+  ASSERT_FALSE(layoutPanel.types.empty());
+  EXPECT_EQ(layoutPanel.types.front(), String("layout"));
+  EXPECT_EQ(layoutPanel.folder, String((scratch.root() + "/").c_str()));
+
+  script(imagePanel, {"Images/", "Knob.png"});
+  click(editor->getRowResourceButton(unsigned(rowOf("Picture"))));
+  EXPECT_EQ(w->getProperty<String>("Picture").get(), String("Images/Knob.png"));
+  ASSERT_FALSE(imagePanel.types.empty());
+  EXPECT_EQ(imagePanel.types.front(), String("png"));
+  platform.setWindowServer(false);
 }
 
 TEST_F(LayoutSettingsTest, FailedLoadsAndSavesAreReported) {

@@ -55,8 +55,6 @@ PluginEditorCanvasImpl::PluginEditorCanvasImpl(Plugin& plugin) {
   canvas_.reset(new Canvas(d.GetShortName(), int(d.GetVersionNumber()), 0, String(), String("UI/Layout"),
                            Canvas::Options(plugin.GetSupportFolder().GetPathString())));
   canvas_->setUICodeToken(std::make_shared<PluginCanvasToken>(plugin.GetUICodeToken()));
-  if (TestAutomation::TestAutomationCore* automation = TestAutomation::getActiveCore())
-    automation->setName(String("PLG:%1").Arg(d.GetShortName()));
 }
 
 PluginEditorCanvasImpl::~PluginEditorCanvasImpl() = default;
@@ -153,7 +151,7 @@ MainPluginWindow::MainPluginWindow(Canvas& canvas, Native::NativeView* parentVie
         [this](unsigned long id, unsigned long word) { return handleCustomEvent(id, word); }, {kPluginEditorEventId});
 
   plugin_.GetDSPSet().ApplyPendingChanges();
-  TestAutomation::registerPluginMainWindow(this);
+  TestAutomation::registerMainPluginWindow(this);
   consoleManager_.reset(new ConsoleCommand::Manager(*this));
   connectUsageSender();
 }
@@ -183,7 +181,7 @@ MainPluginWindow::~MainPluginWindow() {
     delete frame_;
   frame_ = nullptr;
   pulseTimer_ = nullptr;
-  TestAutomation::unregisterPluginMainWindow(this);
+  TestAutomation::unregisterMainPluginWindow(this);
   consoleManager_.reset();
   nativeState_.reset();
 }
@@ -415,15 +413,16 @@ Frame* MainPluginWindow::getCurrentFrame() const { return hostWindow_ ? hostWind
 
 void MainPluginWindow::executeConsoleCommand(const String& command) { consoleManager_->executeCommand(command); }
 
-bool MainPluginWindow::handleAutomationRequest(const String& request, Window*, TestAutomation::Response& response) {
+bool MainPluginWindow::handleAutomationRequest(const String& request, Window*,
+                                               TestAutomation::RPCResponse& response) {
   if (request != String("GetPluginInfo")) return false;
   const PluginDefinition& d = definitionOf(plugin_);
-  response.setUnsigned(String("BuildNumber"), d.GetBuildNumber());
-  response.setText(String("FullName"), d.GetFullName());
-  response.setText(String("ShortName"), d.GetModuleID());
-  response.setUnsigned(String("VersionNumber"), d.GetVersionNumber());
-  response.setDouble(String("DSP seconds"), plugin_.GetHostProcessingSeconds());
-  response.setDouble(String("UI seconds"), plugin_.GetHostUISeconds());
+  response.setUInt(d.GetBuildNumber(), "BuildNumber");
+  response.setString(d.GetFullName().CStr(), "FullName");
+  response.setString(d.GetModuleID().CStr(), "ShortName");
+  response.setUInt(d.GetVersionNumber(), "VersionNumber");
+  response.setFloat("DSP seconds", float(plugin_.GetHostProcessingSeconds()));
+  response.setFloat("UI seconds", float(plugin_.GetHostUISeconds()));
   return true;
 }
 

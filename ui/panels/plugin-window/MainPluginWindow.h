@@ -146,7 +146,7 @@ class MainPluginWindow : public Object,
   void executeConsoleCommand(const String& command) override;
   // "GetPluginInfo" fills the response and answers true; anything else
   // answers false and writes nothing.
-  bool handleAutomationRequest(const String& request, Window* window, TestAutomation::Response& response) override;
+  bool handleAutomationRequest(const String& request, Window* window, TestAutomation::RPCResponse& response) override;
   virtual void showHelp(int topic);
   // Percent of full opacity, for the window that holds the canvas's main view.
   virtual void setOpacity(float percent);

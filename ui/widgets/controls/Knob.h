@@ -39,6 +39,7 @@ class Knob : public Window, public ParamView<float> {
   SliderScaleType getScaleType() const { return m_eScaleType; }
   void setScaleType(SliderScaleType type);
   void setValueRange(const checked_value<value_range<float>>& range);
+  const checked_value<value_range<float>>& getValueRange() const { return m_valueRange; }
   void setReadoutText(const String& text);
   void setUnitText(const String& text);
   void setUnitVisible(bool visible);

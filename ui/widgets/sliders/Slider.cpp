@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "TsBase/Util/PropertyTypes.h"
-#include "ui/core/AutomationRequest.h"
+#include "devtools/automation/RPCServer.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/KeyCodes.h"
@@ -546,17 +546,17 @@ String Slider::getTypeName() { return String("Slider"); }
 String Slider::getAccessibilityText() { return String(""); }
 bool Slider::isAccessibilityIgnored() { return false; }
 
-bool Slider::handleAutomationRequest(const String& request, const TestAutomation::RequestArguments& args,
-                                     TestAutomation::ResultWriter& result) {
+bool Slider::handleAutomationRequest(const String& request, TestAutomation::RPCRequest& args,
+                                     TestAutomation::RPCResponse& result) {
   if (request == "GetMouseCoordFromValue") {
-    const float v = args.getString(String("fValue")).ToFloat().value_or(0.0f);
+    const float v = String(args.getString("fValue")).ToFloat().value_or(0.0f);
     const Point p = getMouseCoordForValue(v);
-    result.setInt(String("x"), p.x);
-    result.setInt(String("y"), p.y);
+    result.setInt(p.x, "x");
+    result.setInt(p.y, "y");
     return true;
   }
   if (request == "GetValue") {
-    result.setFloat(String("fValue"), getAutomationValue());
+    result.setFloat("fValue", getAutomationValue());
     return true;
   }
   return Window::handleAutomationRequest(request, args, result);

@@ -91,8 +91,8 @@ class Slider : public Window {
   String getTypeName() override;
   String getAccessibilityText() override;
   bool isAccessibilityIgnored() override;
-  bool handleAutomationRequest(const String& request, const TestAutomation::RequestArguments& args,
-                               TestAutomation::ResultWriter& result) override;
+  bool handleAutomationRequest(const String& request, TestAutomation::RPCRequest& args,
+                               TestAutomation::RPCResponse& result) override;
   void onHide() override;
   void onEnabledChanged(bool enabled) override;
   void layoutChildren() override;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/AutomationRequest.h"
+#include "tests/support/AutomationClient.h"
 #include "ui/core/Cursor.h"
 #include "ui/core/KeyCodes.h"
 #include "ui/widgets/InlineEdit.h"
@@ -103,12 +103,9 @@ TEST_F(Edits, TheEditorOpensOverTheFieldAndACommitIsReported) {
   Edit* e = make("Gain");
   e->alignment = 2;
   e->rejectedCharacters = {'/'};
-  std::vector<std::string> automation;
-  TestAutomation::setEventResponder([&automation](const String& kind, const String& event, int n) {
-    automation.push_back(kind.StdString() + " " + event.StdString() + " " + std::to_string(n));
-  });
+  test_support::AutomationSession automation;
+  ASSERT_TRUE(automation.started());
   type(e, "Out/put");
-  TestAutomation::setEventResponder(nullptr);
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].text, String("Gain"));
   EXPECT_EQ(requests[0].centre, Point(40 + 60 - 2, 30 + 10 - 1));
@@ -117,7 +114,7 @@ TEST_F(Edits, TheEditorOpensOverTheFieldAndACommitIsReported) {
   EXPECT_EQ(requests[0].rejected, std::vector<char>({'/'}));
   EXPECT_EQ(e->getText(), String("Output")) << "rejected characters are removed";
   EXPECT_EQ(events, std::vector<std::string>({"started", "committed"}));
-  EXPECT_EQ(automation, std::vector<std::string>({"EditText InLineEdit 0"}));
+  EXPECT_EQ(automation.takeEvents(), std::vector<std::string>({"EditText/InLineEdit/0"}));
   EXPECT_FALSE(e->isEditing());
   // An unchanged commit is still reported; setText with the same text is not.
   events.clear();

@@ -425,6 +425,32 @@ TEST_F(DesignModeTest, DestroyedWindowsAreDroppedEverywhere) {
   EXPECT_EQ(Rect(20, 59, 20, 59), a->getRect());
 }
 
+TEST_F(DesignModeTest, AWindowMovedToAnotherFrameTakesItsSubtreeOutOfDesignMode) {
+  Window* panel = child(root, "Panel", 100, 10, 100, 100);
+  Window* inner = child(panel, "Inner", 5, 5, 10, 10);
+  Window* deeper = child(inner, "Deeper", 1, 1, 4, 4);
+  Window* a = child(root, "A", 10, 10, 40, 40);
+  switchOn();
+  design().setSelection({a, inner, deeper});
+  design().pushUndoSnapshot();
+  std::vector<Window*> removed;
+  ScopedConnection c = aid().windowRemoved.connect([&removed](Window* w) { removed.push_back(w); });
+
+  UI::Frame other(canvas.get(), Point(0, 0), Rect(0, 199, 0, 199));
+  panel->setParent(nullptr, &other);
+  EXPECT_EQ((std::vector<Window*>{a}), design().getSelection());
+  EXPECT_EQ(0u, design().getKnownWindows().count(inner));
+  EXPECT_EQ(0u, design().getKnownWindows().count(deeper));
+  EXPECT_EQ((std::vector<Window*>{deeper, inner, panel}), removed) << "the aid hears of every window that left";
+
+  delete panel;  // in the other frame: this design mode hears nothing more of it
+  design().undo();
+  frame->invalidateRect(Rect(0, 399, 0, 299));
+  frame->paint(true);
+  drag(20, 20, 30, 30);
+  EXPECT_EQ(Rect(20, 59, 20, 59), a->getRect());
+}
+
 TEST_F(DesignModeTest, ReparentingInsideTheFrameKeepsTheWindowKnown) {
   Window* a = child(root, "A", 10, 10, 40, 40);
   Window* b = child(root, "B", 100, 10, 100, 100);
@@ -529,6 +555,25 @@ TEST_F(DesignOverlayTest, SelectionFramesTakeTheWindowsColoursAndGrips) {
   // Off, nothing of it is painted.
   platform().setCapsLock(false);
   EXPECT_EQ(before.argb, paintFrame().argb);
+}
+
+TEST_F(DesignOverlayTest, APaintThatSwitchesDesignModeOffLeavesNoOverlayBehind) {
+  frame->setBackgroundColor(checked_value<unsigned int>(0xFF202020u));
+  switchOn();
+  frame->handleMouseEvent(UI::MouseLeftDoubleClick, Point(120, 50), UI::EventFlagButton, 0);
+  ASSERT_EQ(0xFF00FFFFu, at(paintFrame(), 120, 150)) << "the selected guide is drawn";
+  // Caps Lock released; the next paint, for a corner far from the guide, is the
+  // first to see it and must take the guide's strip along.
+  platform().setCapsLock(false);
+  frame->invalidateRect(Rect(0, 4, 0, 4));
+  frame->paint(true);
+  EXPECT_FALSE(design().isActive());
+  UI::MemoryDrawContext* dc = frame->getMemoryDrawContext();
+  ASSERT_NE(nullptr, dc);
+  const std::shared_ptr<UI::Native::DIBSection> buffer = dc->getDIBSection();
+  const golden::Pixels p = golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                                              static_cast<int>(buffer->getStride()));
+  EXPECT_EQ(0xFF202020u, at(p, 120, 150)) << "the guide of the switched-off design mode is still on screen";
 }
 
 TEST_F(DesignOverlayTest, RubberBandLabelReadsItsSize) {

@@ -13,6 +13,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "app-frame/Analytics.h"
 #include "devtools/TestAutomation.h"
+#include "tests/support/AutomationClient.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -785,28 +786,34 @@ TEST_F(MainPluginWindowTest, TheConsolePromptIsAOneLineFieldOverTheFrame) {
 }
 
 TEST_F(MainPluginWindowTest, GetPluginInfoIsAnsweredAndOtherRequestsWriteNothing) {
-  TestAutomation::TestAutomationCore automation;
-  TestAutomation::setActiveCore(&automation);
+  // Opted in: opening the editor starts the responder under the plug-in's name.
+  test_support::AutomationSession automation(nullptr);
   ASSERT_TRUE(open(hostParent));
-  ASSERT_EQ(automation.getPluginMainWindow(), static_cast<TestAutomation::PluginMainWindowTarget*>(window()));
-  EXPECT_EQ(automation.getName(), String("PLG:ProbePlugin"));
+  ASSERT_TRUE(TestAutomation::isRunning());
+  ASSERT_EQ(TestAutomation::getMainPluginWindow(), static_cast<TestAutomation::PluginMainWindowTarget*>(window()));
+  EXPECT_NE(TestAutomation::getCanvas(), nullptr);
+  EXPECT_EQ(automation.application(), "PLG:ProbePlugin");
 
   TestAutomation::Response info;
-  EXPECT_TRUE(automation.sendPluginRequest(String("GetPluginInfo"), nullptr, info));
-  EXPECT_EQ(info.getUnsigned(String("BuildNumber")).get(), 1299u);
-  EXPECT_EQ(info.getUnsigned(String("VersionNumber")).get(), 7000u);
-  EXPECT_EQ(info.getText(String("ShortName")).get(), String("com.tessaly.probe"));
-  EXPECT_EQ(info.getText(String("FullName")).get(), definitionOfProbe().GetFullName());
-  EXPECT_TRUE(info.getDouble(String("DSP seconds")).valid());
-  EXPECT_TRUE(info.getDouble(String("UI seconds")).valid());
+  EXPECT_TRUE(window()->handleAutomationRequest(String("GetPluginInfo"), nullptr, info));
+  EXPECT_EQ(info.getUInt("BuildNumber"), 1299u);
+  EXPECT_EQ(info.getUInt("VersionNumber"), 7000u);
+  EXPECT_EQ(info.getString("ShortName"), "com.tessaly.probe");
+  EXPECT_EQ(info.getString("FullName"), definitionOfProbe().GetFullName().StdString());
+  EXPECT_NE(info.find("DSP seconds", TestAutomation::Response::Kind::Float), nullptr);
+  EXPECT_NE(info.find("UI seconds", TestAutomation::Response::Kind::Float), nullptr);
 
   TestAutomation::Response other;
-  EXPECT_FALSE(automation.sendPluginRequest(String("GetPluginState"), nullptr, other));
-  EXPECT_EQ(other.getValues().size(), 1u) << "only the core's Handled";
+  EXPECT_FALSE(window()->handleAutomationRequest(String("GetPluginState"), nullptr, other));
+  EXPECT_TRUE(other.getValues().empty());
+
+  // Through the server, with the request table's own results.
+  const Json::Value reply = automation.call("getPluginInfo");
+  EXPECT_EQ(reply["result"]["CodeModDate"].asInt(), 20130823);
+  EXPECT_EQ(reply["result"]["BuildNumber"].asUInt(), 1299u);
 
   plugin().CloseEditor(true);
-  EXPECT_EQ(automation.getPluginMainWindow(), nullptr);
-  TestAutomation::setActiveCore(nullptr);
+  EXPECT_EQ(TestAutomation::getMainPluginWindow(), nullptr);
 }
 
 TEST_F(MainPluginWindowTest, HelpWithoutTopicsDoesNothingAndAMissingHelpFileIsReported) {

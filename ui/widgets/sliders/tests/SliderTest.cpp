@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/core/AutomationRequest.h"
+#include "devtools/automation/TestAutomation.h"
 #include "ui/core/UIClock.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
@@ -500,27 +500,17 @@ class AutomatedSlider : public UI::Slider {
   float getAutomationValue() override { return 0.25f; }
 };
 
-struct Arguments : TestAutomation::RequestArguments {
-  bool has(const String& key) const override { return key == "fValue"; }
-  String getString(const String&) const override { return String("42"); }
-};
-struct Results : TestAutomation::ResultWriter {
-  void setInt(const String& key, int value) override { ints[key.StdString()] = value; }
-  void setBool(const String&, bool) override {}
-  void setFloat(const String& key, float value) override { floats[key.StdString()] = value; }
-  std::map<std::string, int> ints;
-  std::map<std::string, float> floats;
-};
 
 TEST_F(Sliders, AutomationAsksThePointOfAValueAndTheValue) {
   AutomatedSlider* s = new AutomatedSlider(frame, root, "Auto", UI::OrientationHorizontal);
-  Arguments args;
-  Results results;
+  TestAutomation::Request args;
+  args.set("fValue", std::string("42"));
+  TestAutomation::Response results;
   EXPECT_TRUE(s->handleAutomationRequest(String("GetMouseCoordFromValue"), args, results));
-  EXPECT_EQ(results.ints["x"], 42);
-  EXPECT_EQ(results.ints["y"], 7);
+  EXPECT_EQ(results.getInt("x"), 42);
+  EXPECT_EQ(results.getInt("y"), 7);
   EXPECT_TRUE(s->handleAutomationRequest(String("GetValue"), args, results));
-  EXPECT_EQ(results.floats["fValue"], 0.25f);
+  EXPECT_EQ(results.getFloat("fValue"), 0.25f);
 }
 
 }  // namespace
