@@ -13,6 +13,7 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/design/PixelZoom.h"
 #include "ui/design/PropertyEditor.h"
 #include "ui/design/WindowMaker.h"
 #include "ui/design/WindowTree.h"
@@ -22,11 +23,6 @@
 #include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/simple/SimpleEdit.h"
 #include "ui/widgets/simple/SimplePushButton.h"
-
-#if __has_include("ui/design/PixelZoom.h")
-#include "ui/design/PixelZoom.h"
-#define TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM 1
-#endif
 
 namespace UI {
 
@@ -38,6 +34,10 @@ constexpr int kCheckBoxSize = 14;
 constexpr int kGeometryFieldWidth = 48;
 constexpr int kButtonWidth = 190;
 constexpr int kResourceFieldWidth = 200;
+constexpr int kPointerFieldWidth = 120;
+constexpr int kMinPointerFieldWidth = 40;
+// Space kept free at the panel's right edge.
+constexpr int kMargin = 5;
 constexpr unsigned kKeyF = 70;
 constexpr unsigned kOptionFlag = 0x40;
 
@@ -94,10 +94,8 @@ DesignAid::DesignAid(Frame* pFrame) : Window(pFrame, nullptr, "DesignAid") {
   m_pPointerField->setBounds(xOf(m_pPointerField), yOf(m_pPointerField), 150, m_pPointerField->getHeight());
   m_pPointerField->editCommitted.connect(this, [this] { onPointerFieldEdited(); });
 
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
   m_pPixelZoom =
       new PixelZoom(pFrame, getCanvas() ? getCanvas()->getPreferences() : std::shared_ptr<Util::ConfigFile>());
-#endif
 
   static const char* const kFieldNames[4] = {"Geometry Edit X", "Geometry Edit Y", "Geometry Edit Width",
                                              "Geometry Edit Height"};
@@ -226,9 +224,28 @@ bool DesignAid::isLiveDesignActive() const {
 }
 
 void DesignAid::placePointerControls() {
-  m_pPointerLabel->setBounds(rightOf(m_pWindowNameText) + 51, yOf(m_pWindowNameText), 10,
-                             m_pWindowNameText->getHeight());
-  m_pPointerField->setBounds(rightOf(m_pPointerLabel) + 3, yOf(m_pPointerLabel), 120, m_pPointerLabel->getHeight());
+  // 51 pixels after the name; where the panel is too narrow for that the
+  // pointer controls move left (never nearer the name than 4) and the field
+  // narrows, and a long name next to an address is cut so that the
+  // address keeps room for its first digits. Before the panel has a size
+  // there is nothing to fit into.
+  Text* name = m_pWindowNameText;
+  int labelX = rightOf(name) + 51;
+  int fieldWidth = kPointerFieldWidth;
+  if (getWidth() > 0) {
+    const int limit = getWidth() - kMargin;
+    const int ownWidth = name->measureTextWidth(name->getText());
+    // The label starts 4 after the name's right edge (3 + 1); the field 3
+    // after the label's (10 + 2).
+    const int room = limit - kMinPointerFieldWidth - 12 - 3 - xOf(name);
+    const int nameWidth = !m_pPointerField->getText().IsEmpty() && ownWidth > room ? std::max(1, room) : ownWidth;
+    if (nameWidth != name->getWidth()) name->setFixedWidth(nameWidth);
+    labelX = std::max(rightOf(name) + 4, std::min(rightOf(name) + 51, limit - kPointerFieldWidth - 12));
+    fieldWidth = std::max(0, std::min(kPointerFieldWidth, limit - labelX - 12));
+  }
+  m_pPointerLabel->setBounds(labelX, yOf(name), 10, name->getHeight());
+  m_pPointerField->setBounds(rightOf(m_pPointerLabel) + 3, yOf(m_pPointerLabel), fieldWidth,
+                             m_pPointerLabel->getHeight());
 }
 
 void DesignAid::refresh() {
@@ -409,9 +426,7 @@ void DesignAid::updateSaveLayoutButton() {
 
 void DesignAid::updateTabOrder() {
   std::vector<Window*> order;
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-  if (m_pPixelZoom) m_pPixelZoom->appendTabOrder(order);
-#endif
+  m_pPixelZoom->appendTabOrder(order);
   for (SimpleEdit* f : m_geometryFields) order.push_back(f);
   order.push_back(m_pSnapCheckBox);
   order.push_back(m_pForceDesignCheckBox);
@@ -478,25 +493,11 @@ void DesignAid::showAidWindow() {
 
 // ---- Pixel zoom ---------------------------------------------------------------------
 
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-Frame* DesignAid::getPixelZoomTargetFrame() const { return m_pPixelZoom ? m_pPixelZoom->getTargetFrame() : nullptr; }
-Frame* DesignAid::getPixelZoomPendingFrame() const { return m_pPixelZoom ? m_pPixelZoom->getPendingFrame() : nullptr; }
-void DesignAid::setPixelZoomTargetFrame(Frame* pFrame) {
-  if (m_pPixelZoom) m_pPixelZoom->setTargetFrame(pFrame);
-}
-void DesignAid::clearPixelZoomPendingFrame() {
-  if (m_pPixelZoom) m_pPixelZoom->clearPendingFrame();
-}
-void DesignAid::togglePixelZoomFreeze() {
-  if (m_pPixelZoom) m_pPixelZoom->toggleFreeze();
-}
-#else
-Frame* DesignAid::getPixelZoomTargetFrame() const { return m_pZoomTarget; }
-Frame* DesignAid::getPixelZoomPendingFrame() const { return m_pZoomPending; }
-void DesignAid::setPixelZoomTargetFrame(Frame* pFrame) { m_pZoomTarget = pFrame; }
-void DesignAid::clearPixelZoomPendingFrame() { m_pZoomPending = nullptr; }
-void DesignAid::togglePixelZoomFreeze() {}
-#endif
+Frame* DesignAid::getPixelZoomTargetFrame() const { return m_pPixelZoom->getTargetFrame(); }
+Frame* DesignAid::getPixelZoomPendingFrame() const { return m_pPixelZoom->getPendingFrame(); }
+void DesignAid::setPixelZoomTargetFrame(Frame* pFrame) { m_pPixelZoom->setTargetFrame(pFrame); }
+void DesignAid::clearPixelZoomPendingFrame() { m_pPixelZoom->clearPendingFrame(); }
+void DesignAid::togglePixelZoomFreeze() { m_pPixelZoom->toggleFreeze(); }
 
 void DesignAid::hideAidWindow() {
   if (!m_bOpened) return;
@@ -522,16 +523,19 @@ bool DesignAid::handleKey(unsigned uType, unsigned uKey, signed char /*cCharacte
 
 void DesignAid::layoutChildren() {
   if (m_buttons.size() < 4 || m_geometryFields.size() < 4) return;
+  // Rows from the top: pixel zoom, name and address, the four geometry
+  // fields, the hide, snap and force check boxes, the resource label, the
+  // resource field with its buttons, the four buttons, the status line.
+  // Everything stays inside the panel from its minimum width on: the hide
+  // check box has a row of its own and the resource field sits below its
+  // label, narrowed to leave room for its buttons.
   const int width = getWidth(), height = getHeight();
-  const int zoomHeight = height - 40 - m_pWindowNameText->getHeight() - m_geometryFields[0]->getHeight() -
-                         m_pSnapCheckBox->getHeight() - m_pForceDesignCheckBox->getHeight() -
+  const int zoomHeight = height - 50 - m_pWindowNameText->getHeight() - m_geometryFields[0]->getHeight() -
+                         m_pHideCheckBox->getHeight() - m_pSnapCheckBox->getHeight() -
+                         m_pForceDesignCheckBox->getHeight() - m_pResourcePathLabel->getHeight() -
                          m_pResourcePathField->getHeight() - m_pStatusText->getHeight() -
                          4 * m_buttons[0]->getHeight();
-#ifdef TAVRO_DESIGN_AID_HAS_PIXEL_ZOOM
-  if (m_pPixelZoom) m_pPixelZoom->setBounds(0, 0, width, zoomHeight);
-#else
-  (void)width;
-#endif
+  m_pPixelZoom->setBounds(0, 0, width, zoomHeight);
   const int zoomBottom = zoomHeight - 1;
 
   m_pWindowNameText->setPosition(5, zoomBottom + 4);
@@ -545,14 +549,18 @@ void DesignAid::layoutChildren() {
       field->setBounds(rightOf(previous) + 5, yOf(previous), previous->getWidth(), previous->getHeight());
     previous = field;
   }
-  m_pHideCheckBox->setPosition(rightOf(m_geometryFields[3]) + 5, yOf(m_geometryFields[3]));
-  m_pSnapCheckBox->setPosition(xOf(m_geometryFields[0]), bottomOf(m_geometryFields[0]) + 5);
+  m_pHideCheckBox->setPosition(xOf(m_geometryFields[0]), bottomOf(m_geometryFields[0]) + 5);
+  m_pSnapCheckBox->setPosition(xOf(m_pHideCheckBox), bottomOf(m_pHideCheckBox) + 5);
   m_pForceDesignCheckBox->setPosition(xOf(m_pSnapCheckBox), bottomOf(m_pSnapCheckBox) + 5);
   m_pResourcePathLabel->setPosition(xOf(m_pForceDesignCheckBox), bottomOf(m_pForceDesignCheckBox) + 5);
   const int fieldHeight = m_pResourcePathField->getHeight();
-  m_pResourcePathField->setBounds(rightOf(m_pResourcePathLabel) + 4,
-                                  yOf(m_pResourcePathLabel) - (fieldHeight - m_pResourcePathLabel->getHeight()) / 2,
-                                  kResourceFieldWidth, fieldHeight);
+  const int fieldX = xOf(m_pResourcePathLabel);
+  // The clear button's right edge is the field's left + its width + the
+  // buttons' widths + 5 (two gaps of 3 and the edges' minus ones).
+  const int buttonsWidth = m_pBrowseButton->getWidth() + m_pClearButton->getWidth() + 5;
+  const int fieldWidth =
+      std::max(0, std::min(kResourceFieldWidth, width - kMargin - 1 - fieldX - buttonsWidth));
+  m_pResourcePathField->setBounds(fieldX, bottomOf(m_pResourcePathLabel) + 5, fieldWidth, fieldHeight);
   const int fieldY = yOf(m_pResourcePathField);
   m_pBrowseButton->setPosition(rightOf(m_pResourcePathField) + 4,
                                fieldY - (m_pBrowseButton->getHeight() - fieldHeight) / 2);
@@ -560,7 +568,7 @@ void DesignAid::layoutChildren() {
   previous = nullptr;
   for (SimplePushButton* b : m_buttons) {
     if (!previous)
-      b->setPosition(xOf(m_pResourcePathLabel), bottomOf(m_pResourcePathLabel) + 5);
+      b->setPosition(fieldX, bottomOf(m_pResourcePathField) + 5);
     else
       b->setPosition(xOf(previous), bottomOf(previous) + 3);
     previous = b;

@@ -132,9 +132,6 @@ class DesignAid : public Window, public DesignAidBase {
   std::unique_ptr<Native::HostWindow> makeToolHost(const String& name);
 
   PixelZoom* m_pPixelZoom = nullptr;
-  // The zoom's frames while the pixel zoom is not built in.
-  Frame* m_pZoomTarget = nullptr;
-  Frame* m_pZoomPending = nullptr;
   Text* m_pWindowNameText = nullptr;
   Text* m_pPointerLabel = nullptr;
   SimpleEdit* m_pPointerField = nullptr;

@@ -19,10 +19,7 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/RunLoop.h"
 #include "ui/core/WindowFactory.h"
-#if __has_include("ui/design/PixelZoom.h")
 #include "ui/design/PixelZoom.h"
-#define TAVRO_TEST_HAS_PIXEL_ZOOM 1
-#endif
 #include "ui/design/PropertyEditor.h"
 #include "ui/design/WindowMaker.h"
 #include "ui/design/WindowTree.h"
@@ -30,6 +27,7 @@
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/InlineEdit.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/simple/SimpleEdit.h"
 #include "ui/widgets/simple/SimplePushButton.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -124,11 +122,10 @@ class DesignAidTest : protected ConfigHome, public widget_test::HostedFixture {
     f->handleMouseEvent(UI::MouseLeftDown, p, UI::EventFlagButton, 0);
     f->handleMouseEvent(UI::MouseLeftUp, p, 0, 0);
   }
-  // Types a text into a field through its inline editor (the resource
-  // field reaches past the panel's default width, so no click).
+  // Types a text into a field: a click opens its inline editor.
   void type(UI::SimpleEdit* field, const char* text) {
     typed = text;
-    field->beginInlineEdit();
+    click(field);
   }
 
   static String address(const Window* w) {
@@ -281,9 +278,6 @@ TEST_F(DesignAidTest, TheHideCheckBoxHidesAndMarksTheSelectionOnlyWhenClicked) {
 
 TEST_F(DesignAidTest, TheResourceFolderSetsTheOverrideTheStoreAndTheSaveButton) {
   openShownAid();
-  // Wide enough for the field's buttons to be clicked.
-  aid->getAidHost()->setContentSize(UI::Size(520, 550));
-  ASSERT_GT(aidFrame()->getRect().right, aid->getClearButton()->getRect().right);
   UI::SimplePushButton* save = aid->getButtons()[1];
   const String key = canvas->getResourceOverrideKey();
   EXPECT_FALSE(save->isEnabled());
@@ -311,7 +305,6 @@ TEST_F(DesignAidTest, TheResourceFolderSetsTheOverrideTheStoreAndTheSaveButton) 
 
 TEST_F(DesignAidTest, TheBrowseButtonTakesTheChosenFolderAndACancelChangesNothing) {
   openShownAid();
-  aid->getAidHost()->setContentSize(UI::Size(520, 550));
   const std::string start = folder + "/resources";
   std::filesystem::create_directories(start + "/Sub");
   type(aid->getResourcePathField(), start.c_str());
@@ -457,34 +450,35 @@ TEST_F(DesignAidTest, OptionFIsTakenOnlyWhileThePanelShows) {
     platform().setModifiers(0);
     return taken;
   };
+  ASSERT_NE(aid->getPixelZoom(), nullptr);
   EXPECT_FALSE(optionF(UI::KeyDown, 0x40)) << "never opened";
+  EXPECT_FALSE(aid->getPixelZoom()->isFrozen());
   aid->showAidWindow();
   EXPECT_TRUE(optionF(UI::KeyDown, 0x40));
-#if TAVRO_TEST_HAS_PIXEL_ZOOM
-  ASSERT_NE(aid->getPixelZoom(), nullptr);
-  EXPECT_TRUE(aid->getPixelZoom()->isFrozen());
+  EXPECT_TRUE(aid->getPixelZoom()->isFrozen()) << "Option+F in the designed frame freezes the aid's zoom";
   EXPECT_TRUE(optionF(UI::KeyDown, 0x40));
   EXPECT_FALSE(aid->getPixelZoom()->isFrozen());
-#endif
   EXPECT_FALSE(optionF(UI::KeyDown, 0));
   EXPECT_FALSE(optionF(UI::KeyUp, 0x40));
+  EXPECT_FALSE(aid->getPixelZoom()->isFrozen()) << "keys the aid does not take leave the zoom alone";
   aid->hideAidWindow();
   EXPECT_FALSE(optionF(UI::KeyDown, 0x40));
+  EXPECT_FALSE(aid->getPixelZoom()->isFrozen());
 }
 
 TEST_F(DesignAidTest, LayoutStacksTheControlsAndTabVisitsFieldsOptionsAndButtons) {
   openShownAid();
+  aid->setSelection({make("Alpha", 10, 20, 40, 30)});  // a short name: the address has its full width
   const std::vector<UI::SimpleEdit*>& fields = aid->getGeometryFields();
   EXPECT_EQ(aid->getWindowNameText()->getRect().left, 5);
-#if TAVRO_TEST_HAS_PIXEL_ZOOM
   // A second top-level window of the frame, over the top of the panel.
   ASSERT_NE(aid->getPixelZoom(), nullptr);
   EXPECT_EQ(aid->getPixelZoom()->getParent(), nullptr);
+  EXPECT_EQ(aid->getPixelZoom()->getFrame(), aidFrame());
   EXPECT_EQ(aid->getPixelZoom()->getRect().left, 0);
   EXPECT_EQ(aid->getPixelZoom()->getRect().top, 0);
   EXPECT_EQ(aid->getPixelZoom()->getWidth(), 250);
   EXPECT_EQ(aid->getWindowNameText()->getRect().top, aid->getPixelZoom()->getRect().bottom + 4);
-#endif
   EXPECT_EQ(aid->getPointerField()->getWidth(), 120);
   const Window* ampersand = aid->getChildrenByName().at("Window Ptr label");
   EXPECT_EQ(ampersand->getRect().left, aid->getWindowNameText()->getRect().right + 51);
@@ -497,14 +491,26 @@ TEST_F(DesignAidTest, LayoutStacksTheControlsAndTabVisitsFieldsOptionsAndButtons
     }
   }
   EXPECT_EQ(fields[0]->getRect().top, aid->getWindowNameText()->getRect().bottom + 5);
-  EXPECT_EQ(aid->getHideCheckBox()->getRect().left, fields[3]->getRect().right + 5);
+  // The hide check box in a row of its own below the fields, above snap and force.
+  EXPECT_EQ(aid->getHideCheckBox()->getRect().left, 5);
+  EXPECT_EQ(aid->getHideCheckBox()->getRect().top, fields[0]->getRect().bottom + 5);
   EXPECT_EQ(aid->getSnapCheckBox()->getSize(), UI::Size(14, 14));
-  EXPECT_EQ(aid->getSnapCheckBox()->getRect().top, fields[0]->getRect().bottom + 5);
+  EXPECT_EQ(aid->getSnapCheckBox()->getRect().top, aid->getHideCheckBox()->getRect().bottom + 5);
   EXPECT_EQ(aid->getForceDesignCheckBox()->getRect().top, aid->getSnapCheckBox()->getRect().bottom + 5);
-  EXPECT_EQ(aid->getResourcePathField()->getWidth(), 200);
-  EXPECT_EQ(aid->getBrowseButton()->getRect().left, aid->getResourcePathField()->getRect().right + 4);
+  // The resource field below its label, as wide as its buttons leave room for.
+  const Window* label = aid->getChildrenByName().at("Resource Path Label");
+  UI::SimpleEdit* resource = aid->getResourcePathField();
+  EXPECT_EQ(label->getRect().top, aid->getForceDesignCheckBox()->getRect().bottom + 5);
+  EXPECT_EQ(resource->getRect().left, 5);
+  EXPECT_EQ(resource->getRect().top, label->getRect().bottom + 5);
+  EXPECT_EQ(aid->getBrowseButton()->getRect().left, resource->getRect().right + 4);
   EXPECT_EQ(aid->getClearButton()->getRect().left, aid->getBrowseButton()->getRect().right + 4);
+  EXPECT_EQ(aid->getClearButton()->getRect().right, 250 - 1 - 5) << "5 pixels from the panel's right edge";
+  aid->getAidHost()->setContentSize(UI::Size(400, 550));
+  EXPECT_EQ(resource->getWidth(), 200) << "at most 200 wide";
+  aid->getAidHost()->setContentSize(UI::Size(250, 550));
   const std::vector<UI::SimplePushButton*>& buttons = aid->getButtons();
+  EXPECT_EQ(buttons[0]->getRect().top, resource->getRect().bottom + 5);
   for (size_t i = 0; i < buttons.size(); ++i) {
     EXPECT_EQ(buttons[i]->getWidth(), 190) << i;
     EXPECT_EQ(buttons[i]->getRect().left, 5) << i;
@@ -513,19 +519,77 @@ TEST_F(DesignAidTest, LayoutStacksTheControlsAndTabVisitsFieldsOptionsAndButtons
     }
   }
   EXPECT_EQ(aid->getStatusText()->getRect().top, buttons[3]->getRect().bottom + 5);
-  // The zoom's height keeps back 40 pixels and the rows' heights (the
-  // resource field's for the label's row): 33 of them are the gaps.
-  const Window* label = aid->getChildrenByName().at("Resource Path Label");
-  EXPECT_EQ(aid->getStatusText()->getRect().bottom,
-            550 - 1 - 40 + 33 + label->getHeight() - aid->getResourcePathField()->getHeight());
+  // The zoom's height keeps back 50 pixels and the rows' heights: 41 of
+  // them are the gaps.
+  EXPECT_EQ(aid->getStatusText()->getRect().bottom, 550 - 1 - 50 + 41);
 
-  std::vector<Window*> expected(fields.begin(), fields.end());
+  std::vector<Window*> expected;
+  aid->getPixelZoom()->appendTabOrder(expected);
+  ASSERT_FALSE(expected.empty());
+  expected.insert(expected.end(), fields.begin(), fields.end());
   expected.push_back(aid->getSnapCheckBox());
   expected.push_back(aid->getForceDesignCheckBox());
   expected.insert(expected.end(), buttons.begin(), buttons.end());
-  std::vector<Window*> order = aidFrame()->getTabOrder();
-  if (order.size() > expected.size()) order.erase(order.begin(), order.end() - expected.size());
-  EXPECT_EQ(order, expected);
+  for (Window*& w : expected)  // the sliders' edits take their focus
+    if (Window* proxy = w->getFocusProxy()) w = proxy;
+  EXPECT_EQ(aidFrame()->getTabOrder(), expected);
+}
+
+TEST_F(DesignAidTest, EveryControlLiesInsideThePanelWithoutOverlapping) {
+  openShownAid();
+  Window* shortName = make("Alpha", 10, 20, 40, 30);
+  Window* longName = make("A Window Whose Name Is Rather Long", 10, 20, 40, 30);
+  struct Case {
+    const char* what;
+    int width;
+    std::vector<Window*> selection;
+  } cases[] = {
+      {"default size, no live design frame", 250, {}},
+      {"default size, one window", 250, {shortName}},
+      {"default size, a long name", 250, {longName}},
+      {"default size, two windows", 250, {shortName, longName}},
+      {"minimum width, no live design frame", 220, {}},
+      {"minimum width, one window", 220, {shortName}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    aid->getAidHost()->setContentSize(UI::Size(c.width, 550));
+    aid->setSelection(c.selection);
+    ASSERT_EQ(aid->getSize(), UI::Size(c.width, 550));
+    const Rect panel(0, c.width - 1, 0, 549);
+    // The aid's windows and the zoom's controls (its labels' texts are the
+    // zoom's own business).
+    std::vector<const Window*> windows;
+    for (const Window* w : aid->getChildren())
+      if (w->isVisible()) windows.push_back(w);
+    for (const Window* w : aid->getPixelZoom()->getChildren())
+      if (w->isVisible() && !dynamic_cast<const UI::Text*>(w) && !dynamic_cast<const UI::MultiText*>(w))
+        windows.push_back(w);
+    for (const Window* w : windows) {
+      const Rect r = w->getFrameRect();
+      EXPECT_TRUE(r.left >= panel.left && r.top >= panel.top && r.right <= panel.right && r.bottom <= panel.bottom)
+          << w->getName().StdString() << " at " << r.left << ", " << r.top << " to " << r.right << ", " << r.bottom;
+    }
+    // The aid's own controls side by side, none over another.
+    std::vector<const Window*> controls;
+    for (const Window* w : aid->getChildren())
+      if (w->isVisible() && w->getWidth() > 0) controls.push_back(w);
+    for (size_t i = 0; i < controls.size(); ++i)
+      for (size_t j = i + 1; j < controls.size(); ++j) {
+        const Rect a = controls[i]->getRect(), b = controls[j]->getRect();
+        const bool apart = a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top;
+        EXPECT_TRUE(apart) << controls[i]->getName().StdString() << " overlaps " << controls[j]->getName().StdString();
+      }
+  }
+  // Next to a long name the address keeps room for its first digits; it
+  // has its full width wherever it fits.
+  aid->getAidHost()->setContentSize(UI::Size(250, 550));
+  aid->setSelection({longName});
+  EXPECT_GE(aid->getPointerField()->getWidth(), 40);
+  aid->setSelection({shortName});
+  EXPECT_EQ(aid->getPointerField()->getWidth(), 120);
+  EXPECT_EQ(aid->getChildrenByName().at("Window Ptr label")->getRect().left,
+            aid->getWindowNameText()->getRect().right + 51);
 }
 
 TEST_F(DesignAidTest, ToolPanelsAreMadeOnceAndTheirCloseButtonsOnlyHide) {
