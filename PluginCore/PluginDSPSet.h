@@ -12,6 +12,8 @@
 
 namespace DSP {
 
+class DSPSetBase;
+
 // What a plug-in instance needs of the DSP set its transform owns: the
 // elements by name (walked in ascending name order), their state as one
 // "DSP Elements" dictionary, and the UI-side steps.
@@ -33,6 +35,10 @@ class PluginDSPSet {
   virtual unsigned Idle();
   // Brings the set's bookkeeping up to date after a latency change.
   virtual void Refresh() {}
+  // The full DSP set behind this one when it only shows another set's
+  // elements (null otherwise): what the developer console's parameter
+  // commands walk.
+  virtual DSPSetBase* GetUnderlyingSet() const { return nullptr; }
 
   void WriteState(Util::DictionaryWriter& writer) const;
   void WriteDefaultState(Util::DictionaryWriter& writer) const;

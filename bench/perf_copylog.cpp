@@ -23,8 +23,10 @@ void BM_PerfCopyLog(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     const String text = ConsoleCommand::formatProfilerLog(columns, false, checked_value<size_t>());
+    // Kept apart from DoNotOptimize: GCC drops the store to a size_t handed to
+    // its in-out ("+m,r") form, and the count then reads 0.
     benchmark::DoNotOptimize(text.CStr());
-    bytes = text.StdString().size();
+    bytes = text.Length();
   }
   state.counters["bytes"] = benchmark::Counter(double(bytes));
   if (bytes == 0) state.SkipWithError("no text");

@@ -449,10 +449,19 @@ void showDropoutAlerts(UI::Native::NativeView* owner, DSP::BufferProfilerRegistr
     ~Reset() { alertsShowing = false; }
   } reset;
 
+  // The boxes run the event loop, in which a profiler may go: each is looked
+  // for again before it is touched.
+  std::vector<DSP::BufferProfiler*> listed;
   const size_t count = registry.GetNumProfilers();
-  for (size_t i = 0; i < count; ++i) {
-    DSP::BufferProfiler* p = registry.GetProfiler(i);
-    if (!p || !p->AreAlertsEnabled() || !p->IsDropoutPending()) continue;
+  for (size_t i = 0; i < count; ++i) listed.push_back(registry.GetProfiler(i));
+  const auto registered = [&registry](const DSP::BufferProfiler* p) {
+    const size_t n = registry.GetNumProfilers();
+    for (size_t i = 0; i < n; ++i)
+      if (registry.GetProfiler(i) == p) return true;
+    return false;
+  };
+  for (DSP::BufferProfiler* p : listed) {
+    if (!p || !registered(p) || !p->AreAlertsEnabled() || !p->IsDropoutPending()) continue;
     const checked_value<double> elapsed = p->GetDropoutSeconds();
     const checked_value<unsigned> frames = p->GetDropoutFrames();
     const checked_value<float> rate = p->GetSampleRate();
@@ -472,6 +481,7 @@ void showDropoutAlerts(UI::Native::NativeView* owner, DSP::BufferProfilerRegistr
              .Arg(double(duration * 1000.0f), 2)
              .Arg(double(rate.get()), 0),
          kWarning);
+    if (!registered(p)) continue;
     const uint32_t now = clock();
     const checked_value<int> last = p->GetLastAlertTime();
     if (last.valid() && now < uint32_t(last.get()) + kAlertRepeatMs) {
@@ -482,6 +492,7 @@ void showDropoutAlerts(UI::Native::NativeView* owner, DSP::BufferProfilerRegistr
                .Arg(kPerf)
                .Arg("showalerts"),
            kWarning);
+      if (!registered(p)) continue;
       p->SetAlertsEnabled(false);
     }
     p->MarkAlertShown(now);

@@ -36,6 +36,7 @@ class PluginSetView : public PluginDSPSet {
   std::vector<std::shared_ptr<const void>> ShareElements() const override;
   void ApplyPendingChanges() override;
   unsigned Idle() override;
+  DSPSetBase* GetUnderlyingSet() const override { return set_; }
 
   void Refresh(AutoDSPSet* set);
   // Whether the element is an entry of the set's chain (its latency counts

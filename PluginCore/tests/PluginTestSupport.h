@@ -61,6 +61,7 @@ class ProbeElement : public DSP::ElementDispatcher {
 class ProbeDSPSet : public DSP::PluginDSPSet {
  public:
   const ElementMap& GetElements() const override { return map_; }
+  DSP::DSPSetBase* GetUnderlyingSet() const override { return underlying; }
   std::vector<std::shared_ptr<const void>> ShareElements() const override {
     return std::vector<std::shared_ptr<const void>>(elements_.begin(), elements_.end());
   }
@@ -73,6 +74,8 @@ class ProbeDSPSet : public DSP::PluginDSPSet {
     while (!elements_.empty()) elements_.pop_back();
   }
   const std::vector<std::shared_ptr<DSP::ElementDispatcher>>& InOrder() const { return elements_; }
+  // The full set a test says stands behind this one (none by default).
+  DSP::DSPSetBase* underlying = nullptr;
 
  private:
   std::vector<std::shared_ptr<DSP::ElementDispatcher>> elements_;

@@ -286,4 +286,26 @@ TEST_F(DropoutAlertTest, ASecondAlertWithinFiveSecondsSwitchesTheProfilerOff) {
   }
 }
 
+// The box runs the event loop: a profiler that goes while its alert shows is
+// not touched afterwards, and the others still get theirs.
+TEST_F(DropoutAlertTest, AProfilerDestroyedWhileItsAlertShowsIsLeftAlone) {
+  registry->SetDropoutAlerts(true);
+  BufferProfiler& first = add("First", {}, checked_value<float>(44100.0f));
+  BufferProfiler& second = add("Second", {}, checked_value<float>(44100.0f));
+  block(first, 512, 0.0106);
+  block(second, 512, 0.0106);
+  ASSERT_TRUE(first.IsDropoutPending());
+  ASSERT_TRUE(second.IsDropoutPending());
+  // While the first box shows, its profiler goes.
+  console_test::BoxAnswers::platform().queueRun([this] { profilers.erase(profilers.begin()); });
+  answers.answer();
+  ConsoleCommand::showDropoutAlerts(nullptr, *registry, [] { return uint32_t(1000); });
+  const std::vector<Box> boxes = answers.take();
+  ASSERT_EQ(2u, boxes.size());
+  EXPECT_NE(std::string::npos, boxes[0].text.find("'First'"));
+  EXPECT_NE(std::string::npos, boxes[1].text.find("'Second'"));
+  EXPECT_FALSE(second.IsDropoutPending());
+  EXPECT_EQ(1000, second.GetLastAlertTime().get());
+}
+
 }  // namespace

@@ -146,6 +146,20 @@ TEST_P(AtRates, ElementsChainAndHostParameters) {
 INSTANTIATE_TEST_SUITE_P(Deliverables, AtRates,
                          testing::Combine(testing::ValuesIn(AllFiles()), testing::Values(0u, 1u, 2u)), CaseName);
 
+// The plug-in's set is a view; the full set behind it (what the developer
+// console's parameter commands walk) is the product set, also after a rate
+// change rebuilds it.
+TEST(Deliverables, TheViewGivesTheProductSetBehindIt) {
+  for (const char* file : {"TsTavro7", "TsTavro7Equalizer"}) {
+    Instance i(Find(file));
+    ASSERT_NE(i.core, nullptr) << file;
+    EXPECT_EQ(i.plugin().GetDSPSet().GetUnderlyingSet(), static_cast<DSP::DSPSetBase*>(&i.set())) << file;
+    i.SetRate(96000.0f);
+    EXPECT_FLOAT_EQ(i.set().GetSampleRate(), 96000.0f) << file;
+    EXPECT_EQ(i.plugin().GetDSPSet().GetUnderlyingSet(), static_cast<DSP::DSPSetBase*>(&i.set())) << file;
+  }
+}
+
 // A described element that the row does not name is not built, and a name
 // without a description builds nothing.
 TEST(Deliverables, OnlyTheRowsElementsAreBuilt) {

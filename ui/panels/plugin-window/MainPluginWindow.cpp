@@ -403,7 +403,12 @@ void MainPluginWindow::setResourceDirectory(const checked_value<Util::FolderPath
   plugin_.SetResourceOverrideFolder(folder.valid() ? folder.get().GetPathString() : String());
 }
 
-DSP::DSPSetBase* MainPluginWindow::getDSPSet() { return dynamic_cast<DSP::DSPSetBase*>(&plugin_.GetDSPSet()); }
+DSP::DSPSetBase* MainPluginWindow::getDSPSet() {
+  // A plug-in's set is mostly a view of the transform's full set.
+  DSP::PluginDSPSet& set = plugin_.GetDSPSet();
+  if (DSP::DSPSetBase* full = set.GetUnderlyingSet()) return full;
+  return dynamic_cast<DSP::DSPSetBase*>(&set);
+}
 
 DSP::ParamSetImpl* MainPluginWindow::getParamSet() { return dynamic_cast<DSP::ParamSetImpl*>(&plugin_.GetParamSet()); }
 

@@ -12,8 +12,10 @@
 #include "PluginCore/tests/PluginTestSupport.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "app-frame/Analytics.h"
+#include "devtools/ConsoleCommand.h"
 #include "devtools/TestAutomation.h"
 #include "tests/support/AutomationClient.h"
+#include "dsp/chain/DSPSet.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -783,6 +785,29 @@ TEST_F(MainPluginWindowTest, TheConsolePromptIsAOneLineFieldOverTheFrame) {
   platform.setModifiers(0);
   EXPECT_EQ(journal(), (std::vector<std::string>{"console 'gesture'", "unknown 'gesture'"}));
   platform.clearScript();
+}
+
+// A full set with no elements, standing behind the probe's set.
+class StandInFullSet : public DSP::DSPSetBase {
+ public:
+  void SetAudioConfiguration(float, DSP::ChannelConfig) override {}
+  void Idle() override {}
+  void FlushParamChanges() override {}
+  std::shared_ptr<DSP::Element> GetElement(const String&) override { return nullptr; }
+  DSP::ElementMap& GetElements() override { return elements; }
+  DSP::ElementMap elements;
+};
+
+// A plug-in's set that only shows another set's elements hands the console
+// the full set behind it, so the parameter commands reach the elements.
+TEST_F(MainPluginWindowTest, TheConsoleGetsTheFullSetBehindThePluginsSet) {
+  ASSERT_TRUE(open(hostParent));
+  ConsoleCommand::Delegate& delegate = *window();
+  EXPECT_EQ(delegate.getDSPSet(), nullptr) << "the probe's own set is no full set";
+  StandInFullSet full;
+  static_cast<PluginTest::ProbeDSPSet&>(plugin().GetDSPSet()).underlying = &full;
+  EXPECT_EQ(delegate.getDSPSet(), &full);
+  static_cast<PluginTest::ProbeDSPSet&>(plugin().GetDSPSet()).underlying = nullptr;
 }
 
 TEST_F(MainPluginWindowTest, GetPluginInfoIsAnsweredAndOtherRequestsWriteNothing) {
