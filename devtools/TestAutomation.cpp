@@ -144,6 +144,7 @@ void TestAutomationCore::addWidgetClassInfo(UI::Window* window, RPCResponse& res
     const checked_value<unsigned> selected = combo->getSelection();
     const bool hasItem = selected.valid() && selected.get() < combo->getItemCount();
     response.setString(hasItem ? combo->getItems()[selected.get()].CStr() : "<no item selected>", "selectedItem");
+    response.setInt(combo->getLabelGap(), "labelSpacing");
   } else if (auto* explorer = dynamic_cast<UI::FileExplorerView*>(window)) {
     response.setString("PN2UI16FileExplorerViewE", "classname");
     const std::vector<String>& files = explorer->getSelectedFiles();

@@ -66,7 +66,8 @@ class JsonRequest final : public RPCRequest {
   explicit JsonRequest(const Json::Value& params) : params_(params) {}
   bool getBool(const char* key) override {
     const Json::Value& v = params_[key];
-    return v.isBool() ? v.asBool() : (v.isIntegral() ? v.asInt64() != 0 : false);
+    // Any number counts by its value; asInt64 would throw past the int64 range.
+    return v.isBool() ? v.asBool() : (v.isNumeric() ? v.asDouble() != 0.0 : false);
   }
   const char* getString(const char* key) override {
     const Json::Value& v = params_[key];

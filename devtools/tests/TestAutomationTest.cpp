@@ -9,9 +9,16 @@
 #include "controller/ParamMemory.h"
 #include "devtools/AutomationWire.h"
 #include "tests/support/AutomationClient.h"
+#include "ui/core/ScrollBar.h"
+#include "ui/core/ScrollView.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Edit.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/controls/Knob.h"
 #include "ui/widgets/controls/ListBox.h"
+#include "ui/widgets/controls/PixmapButton.h"
+#include "ui/widgets/controls/PushButton.h"
+#include "ui/widgets/controls/tests/FileExplorerTestSupport.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -236,6 +243,111 @@ TEST_F(Requests, EnsureVisibleFindsTheLastMatchingListItem) {
   request = widget("Nowhere");
   EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(), "Widget not found")
       << "the look-up's error comes first";
+}
+
+TEST_F(Requests, EachWidgetClassReportsItsOwnInformation) {
+  TestAutomation::registerMainPluginWindow(&plugin);
+  Controller::BoolParamMemory bypass(true);
+  new UI::OnOffButton(frame, panel, "Bypass", &bypass);
+  auto* push = new UI::PushButton(frame, panel, "Go", checked_value<String>(String("Go")), checked_value<String>());
+  push->setBounds(0, 160, 40, 20);
+  new UI::Edit(frame, panel, "Field", String("typed"));
+  auto* combo = new UI::ComboBox(frame, panel, "Rate", String("Rate"), nullptr);
+  for (const char* item : {"44100", "48000", "96000"}) combo->addItem(String(item));
+  combo->setSelection(checked_value<unsigned>(1u));
+  combo->setLabelGap(7);
+  auto* empty = new UI::ComboBox(frame, panel, "Empty", String(), nullptr);
+  empty->setFreeText(String("free"));
+  file_explorer_test::ScratchFolder disk;
+  disk.file("a.xml");
+  disk.file("b.xml");
+  auto* browser = new file_explorer_test::ScriptedView(frame, panel);
+  browser->setRootPath(disk.path());
+  browser->selectFile(disk.path("a.xml"));
+  browser->selectFile(disk.path("b.xml"));
+  new UI::ScrollView(frame, panel, "Scroller");
+
+  // Held down through the frame, the push button reports itself pressed.
+  const UI::Point held = push->getAbsolutePosition();
+  ASSERT_TRUE(frame->handleMouseEvent(UI::MouseLeftDown, UI::Point(held.x + 5, held.y + 5), 0, 0));
+  ASSERT_TRUE(push->isPressed());
+
+  struct Case {
+    const char* path;
+    const char* classname;
+    std::vector<std::pair<std::string, std::string>> results;  // key, value as text ("a,b" for a list)
+    bool forwardsGetInfo;
+  };
+  const std::string root = disk.path().StdString();
+  const Case cases[] = {
+      {"Panel|Bypass", "PN2UI11OnOffButtonE", {{"isOn", "true"}}, true},
+      {"Panel|Go", "PN2UI10PushButtonE", {{"isPressed", "true"}}, true},
+      {"Panel|Field", "PN2UI4EditE", {{"text", "typed"}}, false},
+      {"Panel|Rate",
+       "PN2UI8ComboBoxE",
+       {{"label", "Rate"}, {"item", "44100,48000,96000"}, {"caption", "48000"}, {"selectedItem", "48000"},
+        {"labelSpacing", "7"}},
+       false},
+      {"Panel|Empty", "PN2UI8ComboBoxE", {{"caption", "free"}, {"selectedItem", "<no item selected>"}}, false},
+      {"Panel|Browser", "PN2UI16FileExplorerViewE", {{"selectedItem", root + "/b.xml"}, {"rootDir", root + "/"}}, false},
+      {"Panel|Scroller", "ScrollView", {}, true},
+  };
+  for (const Case& c : cases) {
+    plugin.requests.clear();
+    const Json::Value reply = call("getWidgetInfo", widget(c.path));
+    ASSERT_TRUE(reply["ok"].asBool()) << c.path << reply.toStyledString();
+    const Json::Value& r = reply["result"];
+    EXPECT_EQ(r["classname"].asString(), c.classname) << c.path;
+    for (const auto& [key, expected] : c.results) {
+      std::string got;
+      if (r[key].isArray()) {
+        for (const Json::Value& v : r[key]) got += (got.empty() ? "" : ",") + v.asString();
+      } else {
+        got = r[key].isBool() ? (r[key].asBool() ? "true" : "false") : r[key].asString();
+      }
+      EXPECT_EQ(got, expected) << c.path << " " << key;
+    }
+    EXPECT_EQ(plugin.requests, c.forwardsGetInfo ? std::vector<std::string>{"GetInfo"} : std::vector<std::string>{})
+        << c.path;
+  }
+  ASSERT_TRUE(frame->handleMouseEvent(UI::MouseLeftUp, UI::Point(held.x + 5, held.y + 5), 0, 0));
+  EXPECT_EQ(call("getWidgetInfo", widget("Panel|Go"))["result"]["isPressed"].asBool(), false);
+}
+
+TEST_F(Requests, EnsureVisibleScrollsAFileExplorerRowIntoViewUnderThePoint) {
+  TestAutomation::registerMainPluginWindow(&plugin);
+  file_explorer_test::ScratchFolder disk;
+  for (int i = 0; i < 40; ++i) disk.file("sub/f" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".xml");
+  auto* browser = new file_explorer_test::ScriptedView(frame, panel);
+  browser->setBounds(0, 0, 180, 180);
+  browser->setRootPath(disk.path());
+  const String target = disk.path("sub/f37.xml");
+  ASSERT_FALSE(browser->findRow(target).valid()) << "the folder starts closed";
+
+  Json::Value request = widget("Panel|Browser");
+  ASSERT_EQ(browser->getRootPath(), disk.path() + String("/")) << "the item follows the root directly";
+  request["item"] = "sub/f37.xml";
+  const Json::Value reply = call("fileExplorerViewEnsureVis", request);
+  ASSERT_TRUE(reply["ok"].asBool()) << reply.toStyledString();
+  const checked_value<unsigned> row = browser->findRow(target);
+  ASSERT_TRUE(row.valid()) << "the folders along the path are open";
+  EXPECT_EQ(row.get(), 38u);
+  EXPECT_GT(browser->getFirstVisibleRow(), 0u) << "the view scrolled";
+
+  // The point lies on the row: a click there would land on f37.
+  const UI::Point origin = frame->getScreenOrigin();
+  const UI::Point at = browser->getAbsolutePosition();
+  const int x = reply["result"]["x"].asInt() - origin.x - at.x;
+  const int y = reply["result"]["y"].asInt() - origin.y - at.y;
+  EXPECT_EQ(x, 90);
+  const checked_value<unsigned> hit = browser->rowAtPoint(UI::Point(x, y));
+  ASSERT_TRUE(hit.valid());
+  EXPECT_EQ(hit.get(), row.get());
+  EXPECT_EQ((y - 9) % UI::FileExplorerView::kRowHeight, 0) << "the middle of the row";
+
+  request["item"] = "sub/missing.xml";
+  EXPECT_EQ(call("fileExplorerViewEnsureVis", request)["error"].asString(),
+            "The selection '" + disk.path("sub/missing.xml").StdString() + "' was not found");
 }
 
 TEST(HostAutomationTest, AHostsRequestBlockGetsTheResponseAsSortedLines) {

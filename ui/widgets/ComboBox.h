@@ -71,6 +71,7 @@ class ComboBox : public Window, public ParamView<unsigned int> {
   int getLabelWidth() const;
   Text* getLabel() const { return m_pLabel; }
   void setLabelGap(int gap);
+  int getLabelGap() const { return m_nLabelGap; }
   void setHideTextWhenDisabled(bool hide);
   bool getHideTextWhenDisabled() const { return m_bHideTextWhenDisabled; }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ class PortHolder {
  public:
   explicit PortHolder(unsigned port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // As the server's sockets do, so that old connections in TIME_WAIT do not
+    // keep the port from being held; a second listener is still refused.
+    const int on = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
@@ -202,6 +207,15 @@ TEST_F(Responder, RequestsRunOnlyInsidePollAndOnlyWithTheSecret) {
 
   client.setSecret(secret);
   EXPECT_EQ(client.call("nothing", params, &Responder::pump)["error"].asString(), "Unknown method");
+
+  // A flag sent as any number reads as its value, even past the int64 range.
+  for (const Json::Value& number : {Json::Value(Json::UInt64(18446744073709551615ull)), Json::Value(1e19),
+                                    Json::Value(0.5), Json::Value(0)}) {
+    params["flag"] = number;
+    const Json::Value flagged = client.call("echo", params, &Responder::pump);
+    ASSERT_TRUE(flagged["ok"].asBool()) << number << flagged.toStyledString();
+    EXPECT_EQ(flagged["result"]["flag"].asBool(), number.asDouble() != 0.0) << number;
+  }
 }
 
 TEST_F(Responder, ReportsReachTheServerInOrder) {
@@ -239,6 +253,34 @@ TEST_F(Responder, ReportsReachTheServerInOrder) {
                        "DLOG Dismissed/Save/0", "MenuInvoke/Invoking/7", "MenuInvoke/Not Handled/7",
                        "window Suite/Main Host Window/Show", "window TITLE?/Preset Popup/ctx"}));
   EXPECT_EQ(reply["result"]["application"].asString(), "PLG:Probe");
+}
+
+TEST_F(Responder, WithEveryPortTakenTheBoxIsShownAndHooksStillReport) {
+  std::vector<std::unique_ptr<PortHolder>> held;
+  for (unsigned k = 0; k < 5; ++k) {
+    held.push_back(std::make_unique<PortHolder>(54321 + k));
+    if (!held.back()->held() && !AutomationClient::listening(54321 + k))
+      GTEST_SKIP() << "port " << 54321 + k << " can be neither held nor reached";
+  }
+  optIn(TAVRO_TEST_AUTOMATION_SERVER);
+  ASSERT_TRUE(TestAutomation::start(String("PLG:Probe"))) << "the responder runs without a port";
+  EXPECT_TRUE(TestAutomation::isRunning());
+  EXPECT_EQ(TestAutomation::getServerPort(), 0u);
+  ASSERT_EQ(messages().size(), 1u);
+  EXPECT_EQ(messages()[0].first, "TsTestAutomation Message");
+  EXPECT_EQ(messages()[0].second, "Failed to start server!");
+  TestAutomation::reportEvent(String("PresetLoaded"), String("Warm"), 0);
+
+  // Once a port is free again, a later start listens, and the report made
+  // while none was open is there.
+  held.clear();
+  ASSERT_TRUE(TestAutomation::start(String("PLG:Probe")));
+  ASSERT_NE(TestAutomation::getServerPort(), 0u);
+  AutomationClient client(TestAutomation::getServerPort());
+  const Json::Value events = client.call("takeEvents", Json::Value(), &Responder::pump)["result"]["events"];
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["kind"].asString(), "PresetLoaded");
+  EXPECT_EQ(events[0]["text"].asString(), "Warm");
 }
 
 TEST_F(Responder, ARegistrationIsClearedOnlyByItsOwner) {
