@@ -445,7 +445,9 @@ String Manager::makeBugURL(const String& line) const {
   fields[String("environment")] = delegate_->getVersionString();
   fields[String("summary")] = textAfter(line, 3);
   delegate_->addBugReportFields(fields);
-  String url = bugEndpoint_;
+  // The stored setting names the endpoint; the built-in one serves without it.
+  Util::ConfigFile* config = delegate_->getConfigFile();
+  String url = config ? config->GetString(String("BugReportURL"), bugEndpoint_) : bugEndpoint_;
   bool first = true;
   for (const auto& field : fields) {
     if (!first) url += String("&");

@@ -97,7 +97,8 @@ class Manager : public Object {
   void showPendingMessage();
   bool hasPendingMessage() const { return !pendingTitle_.IsEmpty() || !pendingText_.IsEmpty() || pendingTimer_; }
 
-  // The bug-posting endpoint the "bug" command opens with its query appended.
+  // The bug-posting endpoint the "bug" command opens with its query appended,
+  // unless the preferences hold "BugReportURL".
   void setBugEndpoint(const String& endpoint) { bugEndpoint_ = endpoint; }
   const String& getBugEndpoint() const { return bugEndpoint_; }
   // The URL "bug" opens for that line.

@@ -209,6 +209,7 @@ TEST_F(ConsoleCommandTest, HotDrawAndPresetTakeTheirWordsWithoutRegardToCase) {
 }
 
 TEST_F(ConsoleCommandTest, BugOpensTheEndpointWithEncodedFields) {
+  delegate.preferences.RemoveKey(String("BugReportURL"));
   run("bug");
   manager->setBugEndpoint(String("https://bugs.example.test/new?"));
   run("bug Gain + knob & meter");
@@ -221,6 +222,13 @@ TEST_F(ConsoleCommandTest, BugOpensTheEndpointWithEncodedFields) {
   EXPECT_EQ("https://bugs.example.test/new?build=1299&" + environment +
                 "&os=linux&summary=Gain+%2B+knob+%26+meter&version=7%2E0%2E1",
             urls[1]);
+
+  // The stored setting wins over the built-in endpoint.
+  delegate.preferences.SetString(String("BugReportURL"), String("https://tracker.example.test/report?"));
+  run("bug x");
+  ASSERT_EQ(3u, urls.size());
+  EXPECT_EQ(0u, urls[2].rfind("https://tracker.example.test/report?build=1299&", 0)) << urls[2];
+  delegate.preferences.RemoveKey(String("BugReportURL"));
 }
 
 TEST_F(ConsoleCommandTest, VersionAndParameterListGoToThePasteboard) {
