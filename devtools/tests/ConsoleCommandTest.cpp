@@ -19,7 +19,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/RunLoop.h"
-#include "ui/design/mode/DesignAidBase.h"
+#include "ui/design/mode/tests/StandInDesignAid.h"
 #include "ui/graphics/HotDraw.h"
 #include "ui/panels/modules/ParamPanel.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -58,38 +58,6 @@ struct RecordingDelegate : ConsoleCommand::Delegate {
   std::vector<std::string> unknown, folders;
   std::vector<std::pair<int, bool>> presets;
   int paletteEditors = 0, scriptConsoles = 0, paramSetRequests = 0;
-};
-
-// Counts how often the console shows it.
-class FakeDesignAid : public UI::DesignAidBase {
- public:
-  void setLiveFrame(UI::Frame*) override {}
-  void setSelection(const std::vector<UI::Window*>&) override {}
-  void refresh() override {}
-  void setStatusText(const String&) override {}
-  void showAidWindow() override { ++shown; }
-  void hideAidWindow() override {}
-  void hideAllWindows() override {}
-  bool isAidWindowShown() const override { return shown > 0; }
-  bool isSnapToGuidesOn() const override { return false; }
-  void toggleSnapToGuides() override {}
-  bool isForceDesignOn() const override { return false; }
-  void toggleForceDesign() override {}
-  bool handleKey(unsigned, unsigned, signed char, unsigned) override { return false; }
-  void togglePropertyEditor() override {}
-  void showPropertyEditor() override {}
-  void restorePropertyEditor() override {}
-  void showWindowMaker() override {}
-  void showWindowTree() override {}
-  void showMoreOptionsMenu() override {}
-  void selectNextInWindowTree(bool) override {}
-  void showChildrenInWindowTree(bool) override {}
-  UI::Frame* getPixelZoomTargetFrame() const override { return nullptr; }
-  UI::Frame* getPixelZoomPendingFrame() const override { return nullptr; }
-  void setPixelZoomTargetFrame(UI::Frame*) override {}
-  void clearPixelZoomPendingFrame() override {}
-  void togglePixelZoomFreeze() override {}
-  int shown = 0;
 };
 
 class ConsoleCommandTest : public widget_test::WidgetFixture {
@@ -383,15 +351,15 @@ TEST_F(ConsoleCommandTest, DesignSwitchesWriteTheSharedPreferences) {
   int made = 0;
   UI::Canvas::setDesignAidFactory([&made](UI::Frame*) {
     ++made;
-    return std::make_shared<FakeDesignAid>();
+    return std::make_shared<StandInDesignAid>();
   });
   run("designaid");
   run("designaid ignored words");
-  auto* aid = dynamic_cast<FakeDesignAid*>(canvas->getDesignAid());
+  auto* aid = dynamic_cast<StandInDesignAid*>(canvas->getDesignAid());
   UI::Canvas::setDesignAidFactory(nullptr);
   ASSERT_NE(nullptr, aid);
   EXPECT_EQ(1, made);
-  EXPECT_EQ(2, aid->shown);
+  EXPECT_EQ(2, aid->showCalls);
 }
 
 TEST_F(ConsoleCommandTest, ParamPanelOpensClosesAndReopensOneWindow) {

@@ -7,6 +7,7 @@
 #include "ui/core/ScrollView.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/design/DesignAid.h"
+#include "ui/design/ToolPanel.h"
 #include "ui/design/mode/Design.h"
 #include "ui/graphics/DrawContext.h"
 #include "ui/widgets/ComboBox.h"
@@ -123,28 +124,8 @@ WindowMaker::WindowMaker(Frame* frame, DesignAid& designAid, Native::HostWindow*
   m_pCreateButton->setEnabled(false);
 
   Canvas* canvas = frame ? frame->getCanvas() : nullptr;
-  if (host && canvas) {
-    Native::HostWindowStyle style;
-    style.utility = true;
-    style.resizable = true;
-    style.minimizable = true;
-    style.maximizable = false;
-    style.closable = true;
-    const Rect frameRect = Native::frameRectForContentRect(Rect(250, 549, 325, 474), false, style);
-    host->openWithSavedGeometry(canvas->getParentNativeView(), nullptr, "Ravora Vaver", frameRect, false, true, style,
-                                false, false);
-    host->setMinWidth(300);
-    host->setMinHeight(150);
-    host->setTitle("Ravora Vaver", false);
-  }
-  if (frame) {
-    frame->setDesignSuppressed(true);
-    frame->setDrawEnabled(true);
-    frame->setRootWindow(this);
-    frame->setBackgroundColor(checked_value<unsigned int>(kBackgroundColor));
-  }
-  // The root takes the panel's size; without an open panel, the first one.
-  if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0) setBounds(0, 0, 300, 150);
+  openToolPanel(host, canvas, frame, this,
+                {String("Ravora Vaver"), Rect(250, 549, 325, 474), 300, 150, kBackgroundColor, 300, 150});
 
   m_aidConnections.emplace_back(designAid.selectionChanged.connect(this, [this]() { updateParent(); }));
   m_aidConnections.emplace_back(designAid.placementEnded.connect(this, [this]() { onPlacementEnded(); }));

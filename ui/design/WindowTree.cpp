@@ -6,6 +6,7 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/design/DesignAid.h"
+#include "ui/design/ToolPanel.h"
 #include "ui/design/mode/Design.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/Text.h"
@@ -67,29 +68,8 @@ WindowTree::WindowTree(Frame* frame, DesignAid& designAid, Native::HostWindow* h
   m_pValueEdit = new SimpleEdit(frame, this, "Property Value Filter Edit", "");
   m_pValueEdit->textChanged.connect(this, [this]() { onValueFilterChanged(); });
 
-  if (host && canvas) {
-    Native::HostWindowStyle style;
-    style.utility = true;
-    style.resizable = true;
-    style.minimizable = true;
-    style.maximizable = false;
-    style.closable = true;
-    const Rect frameRect = Native::frameRectForContentRect(Rect(75, 724, 200, 599), false, style);
-    host->openWithSavedGeometry(canvas->getParentNativeView(), nullptr, "Window Tree", frameRect, false, true, style,
-                                false, false);
-    host->setMinWidth(320);
-    host->setMinHeight(200);
-    host->setTitle("Window Tree", false);
-  }
-
-  if (frame) {
-    frame->setDesignSuppressed(true);
-    frame->setDrawEnabled(true);
-    frame->setRootWindow(this);
-    frame->setBackgroundColor(checked_value<unsigned int>(kBackgroundColor));
-  }
-  // The root takes the panel's size; without an open panel, the first one.
-  if (!frame || frame->getSize().width <= 0 || frame->getSize().height <= 0) setBounds(0, 0, 650, 400);
+  openToolPanel(host, canvas, frame, this,
+                {String("Window Tree"), Rect(75, 724, 200, 599), 320, 200, kBackgroundColor, 650, 400});
 
   m_aidConnections.emplace_back(
       designAid.selectionChanged.connect(this, [this]() { updateSelectionFromDesign(); }));

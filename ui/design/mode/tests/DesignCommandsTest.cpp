@@ -19,7 +19,7 @@
 #include "ui/core/SimpleTimer.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/design/mode/Design.h"
-#include "ui/design/mode/DesignAidBase.h"
+#include "ui/design/mode/tests/StandInDesignAid.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -27,46 +27,6 @@ namespace {
 using UI::Point;
 using UI::Rect;
 using UI::Window;
-
-// A design aid that keeps what design mode tells it.
-class RecordingAid : public UI::DesignAidBase {
- public:
-  void setLiveFrame(UI::Frame* frame) override { m_pLiveFrame = frame; }
-  void setSelection(const std::vector<Window*>& selection) override {
-    m_selection = selection;
-    selectionChanged();
-  }
-  void refresh() override { ++refreshes; }
-  void setStatusText(const String& text) override { status = text; }
-  void showAidWindow() override { shown = true; }
-  void hideAidWindow() override { shown = false; }
-  void hideAllWindows() override { shown = false; }
-  bool isAidWindowShown() const override { return shown; }
-  bool isSnapToGuidesOn() const override { return snap; }
-  void toggleSnapToGuides() override { snap = !snap; }
-  bool isForceDesignOn() const override { return false; }
-  void toggleForceDesign() override {}
-  bool handleKey(unsigned, unsigned, signed char, unsigned) override { return false; }
-  void togglePropertyEditor() override {}
-  void showPropertyEditor() override {}
-  void restorePropertyEditor() override {}
-  void showWindowMaker() override {}
-  void showWindowTree() override {}
-  void showMoreOptionsMenu() override {}
-  void selectNextInWindowTree(bool) override {}
-  void showChildrenInWindowTree(bool) override {}
-  UI::Frame* getPixelZoomTargetFrame() const override { return nullptr; }
-  UI::Frame* getPixelZoomPendingFrame() const override { return nullptr; }
-  void setPixelZoomTargetFrame(UI::Frame*) override {}
-  void clearPixelZoomPendingFrame() override {}
-  void togglePixelZoomFreeze() override { ++freezeToggles; }
-
-  String status;
-  bool shown = false;
-  bool snap = false;
-  int refreshes = 0;
-  int freezeToggles = 0;
-};
 
 // Modifier bits of the headless platform.
 constexpr unsigned kShift = 0x10, kControl = 0x08, kCommand = 0x20, kOption = 0x40;
@@ -82,7 +42,7 @@ class DesignCommandsTest : public widget_test::HostedFixture {
     std::filesystem::create_directories(layoutFolder + "/" + canvas->getLayoutFolder().StdString());
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     UI::Canvas::setDesignAidFactory([this](UI::Frame*) {
-      auto spAid = std::make_shared<RecordingAid>();
+      auto spAid = std::make_shared<StandInDesignAid>();
       aid = spAid.get();
       return spAid;
     });
@@ -168,7 +128,7 @@ class DesignCommandsTest : public widget_test::HostedFixture {
   std::unique_ptr<UI::SimpleTimer> editorGuard;
   std::string configHome;
   std::string layoutFolder;
-  RecordingAid* aid = nullptr;
+  StandInDesignAid* aid = nullptr;
 };
 
 TEST_F(DesignCommandsTest, DesignModeIsOnWithAnAid) {
@@ -186,7 +146,7 @@ TEST_F(DesignCommandsTest, SpacingEvenlyLaysTheWindowsOutWithEqualGaps) {
   key('S');
   key('H');
   EXPECT_EQ(lefts({a, b, c}), (std::vector<int>{0, 99, 198}));
-  EXPECT_EQ(text(aid->status), "Spaced windows evenly horizontally");
+  EXPECT_EQ(aid->status, "Spaced windows evenly horizontally");
   EXPECT_FALSE(design().isPromptActive());
 }
 
@@ -205,7 +165,7 @@ TEST_F(DesignCommandsTest, AligningRightEdgesUsesTheSmallestOrTheLargest) {
     EXPECT_EQ(b->getFrameRect().right, c.right) << c.modifiers;
     EXPECT_EQ(a->getWidth(), 10);
     EXPECT_EQ(b->getFrameRect().top, 30);
-    EXPECT_EQ(text(aid->status), "Aligned right");
+    EXPECT_EQ(aid->status, "Aligned right");
     design().clearSelection();
     delete a;
     delete b;
@@ -217,17 +177,17 @@ TEST_F(DesignCommandsTest, PromptsRefuseWithTooFewWindowsAndEndOnAnUnknownKey) {
   Window* b = made("B", 40, 20, 10, 10);
   design().setSelection({a});
   key('A');
-  EXPECT_EQ(text(aid->status), "Select two or more windows to align them");
+  EXPECT_EQ(aid->status, "Select two or more windows to align them");
   EXPECT_FALSE(design().isPromptActive());
   key('S');
-  EXPECT_EQ(text(aid->status), "Select two or more windows to space them evenly");
+  EXPECT_EQ(aid->status, "Select two or more windows to space them evenly");
 
   design().setSelection({a, b});
   key('A');
   ASSERT_TRUE(design().isPromptActive());
   EXPECT_EQ(design().getPromptKind(), UI::Design::PromptAlignMinimum);
   key(UI::KEY_ESCAPE);
-  EXPECT_EQ(text(aid->status), "Unknown key");
+  EXPECT_EQ(aid->status, "Unknown key");
   EXPECT_FALSE(design().isPromptActive());
   EXPECT_EQ(b->getFrameRect().left, 40);
 }
@@ -244,7 +204,7 @@ TEST_F(DesignCommandsTest, SpacingByAValueStartsAtTheFirstWindowAndStaysInThePar
   // A stays at 15; B after it at 30; C would start at 85, but its edge may
   // go no further than the panel's right edge (109) minus its width: 79.
   EXPECT_EQ(lefts({a, b, c}), (std::vector<int>{15, 30, 79}));
-  EXPECT_EQ(text(aid->status), "Spaced windows horizontally by 5 pixels");
+  EXPECT_EQ(aid->status, "Spaced windows horizontally by 5 pixels");
 
   for (const char* bad : {"-5", "x1", ""}) {
     key('S');
@@ -284,7 +244,7 @@ TEST_F(DesignCommandsTest, TheTreeDumpListsEveryWindowWithItsDepth) {
   EXPECT_NE(dump.find("\t\tPanel\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\t\t\tKnob\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\tRoot\n"), std::string::npos) << dump;
-  EXPECT_EQ(text(aid->status), "Window tree dumped to debug console");
+  EXPECT_EQ(aid->status, "Window tree dumped to debug console");
 }
 
 TEST_F(DesignCommandsTest, ArrowKeysMoveResizeAndStepByTen) {
@@ -320,15 +280,15 @@ TEST_F(DesignCommandsTest, RepeatedLettersOtherThanTheListedOnesDoNothing) {
 TEST_F(DesignCommandsTest, AidSwitchesReportTheirNewState) {
   key('G');
   EXPECT_TRUE(aid->snap);
-  EXPECT_EQ(text(aid->status), "Snap to guides turned on");
+  EXPECT_EQ(aid->status, "Snap to guides turned on");
   key('G');
-  EXPECT_EQ(text(aid->status), "Snap to guides turned off");
+  EXPECT_EQ(aid->status, "Snap to guides turned off");
   key('F', kOption);  // the pixel zoom's freeze, not the search
   EXPECT_EQ(aid->freezeToggles, 1);
   const bool shown = aid->shown;
   key('H');
   EXPECT_NE(aid->shown, shown);
-  EXPECT_EQ(text(aid->status), aid->shown ? "Design Aid shown" : "Design Aid hidden (press H to show)");
+  EXPECT_EQ(aid->status, aid->shown ? "Design Aid shown" : "Design Aid hidden (press H to show)");
   key('H');
   EXPECT_EQ(aid->shown, shown);
 }
@@ -434,7 +394,7 @@ TEST_F(DesignCommandsTest, ReparentingMovesFactoryWindowsAndRefusesItselfOrADesc
   Window* target = plain("Target", 0, 100, 50, 50);
   design().setSelection({plainOne, a});
   key('R');
-  EXPECT_EQ(text(aid->status), "Select one or more dynamically created windows to allow reparenting");
+  EXPECT_EQ(aid->status, "Select one or more dynamically created windows to allow reparenting");
   EXPECT_FALSE(design().isPromptActive());
 
   design().setSelection({a, b});
@@ -449,7 +409,7 @@ TEST_F(DesignCommandsTest, ReparentingMovesFactoryWindowsAndRefusesItselfOrADesc
   EXPECT_EQ(a->getParent(), target);
   EXPECT_EQ(b->getParent(), target);
   EXPECT_LE(b->getRect().right, 49);  // kept inside the new parent
-  EXPECT_EQ(text(aid->status), "Reparented A and B");
+  EXPECT_EQ(aid->status, "Reparented A and B");
   EXPECT_EQ(reparented, 1);
 
   // Into itself or into a descendant: refused, nothing moves.
@@ -480,12 +440,12 @@ TEST_F(DesignCommandsTest, SavingAndReloadingALayoutReportsTheOutcome) {
   // Without an override folder nothing can be written.
   Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
   key('S', kShift);
-  EXPECT_EQ(text(aid->status), "SaveLayout failed - frame has no layout key");
+  EXPECT_EQ(aid->status, "SaveLayout failed - frame has no layout key");
   root->setLayoutName("DesignCommandsTest");
   key('S', kShift);
-  EXPECT_EQ(text(aid->status), "SaveLayout failed");
+  EXPECT_EQ(aid->status, "SaveLayout failed");
   key('L', kCommand);
-  EXPECT_EQ(text(aid->status), "LoadLayout failed");
+  EXPECT_EQ(aid->status, "LoadLayout failed");
 }
 
 // The frame's layout window, when it has one, is where saving starts; the
@@ -510,7 +470,7 @@ TEST_F(DesignCommandsTest, SavingStartsFromTheFramesLayoutWindow) {
   design().setSelection({chosen});
   frame->setLayoutWindow(first);
   key('S', kShift);
-  EXPECT_EQ(text(aid->status), "Saved layout to DesignCommandsFirst.layout");
+  EXPECT_EQ(aid->status, "Saved layout to DesignCommandsFirst.layout");
   EXPECT_EQ(rootElementOf("DesignCommandsFirst").find("Width"), std::string::npos);
   first->setDynamicLayout(Window::LayoutAlwaysSaved);
   key('S', kShift);
@@ -520,7 +480,7 @@ TEST_F(DesignCommandsTest, SavingStartsFromTheFramesLayoutWindow) {
   delete first;
   EXPECT_EQ(frame->getLayoutWindow(), nullptr);
   key('S', kShift);
-  EXPECT_EQ(text(aid->status), "Saved layout to DesignCommandsSecond.layout");
+  EXPECT_EQ(aid->status, "Saved layout to DesignCommandsSecond.layout");
   Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
 }
 
@@ -534,13 +494,13 @@ TEST_F(DesignCommandsTest, ReloadingALayoutDestroysAndRemakesTheFactoryWindows) 
   design().setSelection({a});
   key('S', kShift);
   // The outermost window with a layout key is saved.
-  EXPECT_EQ(text(aid->status), "Saved layout to DesignCommandsTest.layout");
+  EXPECT_EQ(aid->status, "Saved layout to DesignCommandsTest.layout");
   int changes = 0;
   ScopedConnection c = aid->layoutChanged.connect([&changes] { ++changes; });
   a->setBounds(60, 60, 30, 30);
   design().setSelection({a});
   key('L', kCommand);
-  EXPECT_EQ(text(aid->status), "Loaded layout from DesignCommandsTest.layout");
+  EXPECT_EQ(aid->status, "Loaded layout from DesignCommandsTest.layout");
   EXPECT_EQ(changes, 1);
   Window* again = panel->findChild("A");
   ASSERT_NE(again, nullptr);

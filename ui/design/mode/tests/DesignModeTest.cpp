@@ -13,7 +13,7 @@
 #include "ui/core/Window.h"
 #include "ui/core/WindowFactory.h"
 #include "ui/design/mode/Design.h"
-#include "ui/design/mode/DesignAidBase.h"
+#include "ui/design/mode/tests/StandInDesignAid.h"
 #include "ui/graphics/MemoryDrawContext.h"
 #include "ui/widgets/controls/PushButton.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -34,62 +34,8 @@ struct ConfigHome {
 };
 const ConfigHome configHome;
 
-// The design aid as design mode sees it: records what it is told.
-class FakeAid : public UI::DesignAidBase {
- public:
-  void setLiveFrame(UI::Frame* f) override {
-    if (f == m_pLiveFrame) return;
-    m_pLiveFrame = f;
-    m_selection.clear();
-    liveFrameChanged();
-  }
-  void setSelection(const std::vector<Window*>& s) override {
-    m_selection = s;
-    selectionChanged();
-  }
-  void refresh() override { ++refreshes; }
-  void setStatusText(const String& t) override { status = t.StdString(); }
-  void showAidWindow() override { shown = true; }
-  void hideAidWindow() override { shown = false; }
-  void hideAllWindows() override {
-    shown = false;
-    ++hideAllCalls;
-  }
-  bool isAidWindowShown() const override { return shown; }
-  bool isSnapToGuidesOn() const override { return snap; }
-  void toggleSnapToGuides() override { snap = !snap; }
-  bool isForceDesignOn() const override { return force; }
-  void toggleForceDesign() override { force = !force; }
-  bool handleKey(unsigned, unsigned uKey, signed char, unsigned) override {
-    keys.push_back(uKey);
-    return false;
-  }
-  void togglePropertyEditor() override {}
-  void showPropertyEditor() override {}
-  void restorePropertyEditor() override {}
-  void showWindowMaker() override {}
-  void showWindowTree() override {}
-  void showMoreOptionsMenu() override {}
-  void selectNextInWindowTree(bool) override {}
-  void showChildrenInWindowTree(bool) override {}
-  UI::Frame* getPixelZoomTargetFrame() const override { return zoomTarget; }
-  UI::Frame* getPixelZoomPendingFrame() const override { return nullptr; }
-  void setPixelZoomTargetFrame(UI::Frame* f) override { zoomTarget = f; }
-  void clearPixelZoomPendingFrame() override {}
-  void togglePixelZoomFreeze() override {}
-
-  std::string status;
-  bool shown = false;
-  bool snap = false;
-  bool force = false;
-  int refreshes = 0;
-  int hideAllCalls = 0;
-  std::vector<unsigned> keys;
-  UI::Frame* zoomTarget = nullptr;
-};
-
-std::shared_ptr<FakeAid>& lastAid() {
-  static std::shared_ptr<FakeAid> aid;
+std::shared_ptr<StandInDesignAid>& lastAid() {
+  static std::shared_ptr<StandInDesignAid> aid;
   return aid;
 }
 
@@ -97,7 +43,7 @@ class DesignModeTest : public widget_test::HostedFixture {
  protected:
   DesignModeTest() {
     UI::Canvas::setDesignAidFactory([](UI::Frame*) {
-      lastAid() = std::make_shared<FakeAid>();
+      lastAid() = std::make_shared<StandInDesignAid>();
       return std::shared_ptr<UI::DesignAidBase>(lastAid());
     });
     platform().setCapsLock(false);
@@ -110,7 +56,7 @@ class DesignModeTest : public widget_test::HostedFixture {
   }
 
   UI::Design& design() { return *frame->getDesign(); }
-  FakeAid& aid() { return *lastAid(); }
+  StandInDesignAid& aid() { return *lastAid(); }
 
   void setPrefs(bool enable, bool prevent) {
     canvas->getPreferences()->SetBool("RuntimeDesignEnable", enable);
