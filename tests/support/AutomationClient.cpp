@@ -1,14 +1,18 @@
 #include "tests/support/AutomationClient.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include <zmq.hpp>
@@ -90,6 +94,29 @@ Json::Value AutomationClient::exchange(const Json::Value& request, const std::fu
   // A REQ socket without its reply cannot send again.
   reconnect();
   return Json::Value();
+}
+
+namespace {
+std::mutex portsLockMutex;
+int portsLockCount = 0;
+int portsLockFd = -1;
+}  // namespace
+
+AutomationPortsLock::AutomationPortsLock() {
+  std::lock_guard<std::mutex> guard(portsLockMutex);
+  if (portsLockCount++ > 0) return;
+  portsLockFd = ::open("/tmp/tavro-test-automation-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (portsLockFd >= 0) {
+    while (::flock(portsLockFd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+}
+
+AutomationPortsLock::~AutomationPortsLock() {
+  std::lock_guard<std::mutex> guard(portsLockMutex);
+  if (--portsLockCount > 0) return;
+  if (portsLockFd >= 0) ::close(portsLockFd);
+  portsLockFd = -1;
 }
 
 AutomationSession::AutomationSession(const char* applicationName) {

@@ -49,6 +49,17 @@ class AutomationClient {
   std::unique_ptr<zmq::socket_t> socket_;
 };
 
+// Held while a test uses the automation ports 54321 to 54325: test programs
+// run side by side, and each would otherwise take another's port. An flock
+// across processes; nested holders in one process share it.
+class AutomationPortsLock {
+ public:
+  AutomationPortsLock();
+  ~AutomationPortsLock();
+  AutomationPortsLock(const AutomationPortsLock&) = delete;
+  AutomationPortsLock& operator=(const AutomationPortsLock&) = delete;
+};
+
 // A running responder on the loopback server for one test: a private
 // $XDG_RUNTIME_DIR, the opt-in, a client; everything undone at the end.
 class AutomationSession {
@@ -74,6 +85,7 @@ class AutomationSession {
   std::function<void()> pump;
 
  private:
+  AutomationPortsLock portsLock_;
   std::string runtime_;
   std::string oldRuntime_;
   bool hadRuntime_ = false;

@@ -62,6 +62,9 @@ bool portFree(unsigned port) { return PortHolder(port).held(); }
 
 class Responder : public ::testing::Test {
  protected:
+  // First, so that the ports are this test's before anything binds them.
+  test_support::AutomationPortsLock portsLock_;
+
   Responder() {
     char folder[] = "/tmp/tavro-automation-XXXXXX";
     runtime_ = ::mkdtemp(folder);
