@@ -93,12 +93,21 @@ std::vector<SetCase> setCases() {
   return cases;
 }
 
-TEST(EqualizerPanelRobustness, SetsThatLackOneItem) {
-  for (const SetCase& c : setCases()) {
-    EqualizerPanelHarness h(c.options, c.element);
-    exercise(h, std::string(), c.name);
+// The cases are dealt over shards, so that the test programs run them side by side.
+constexpr int kSetShards = 4;
+constexpr int kLayoutShards = 8;
+
+class EqualizerPanelSetShards : public ::testing::TestWithParam<int> {};
+
+TEST_P(EqualizerPanelSetShards, SetsThatLackOneItem) {
+  const std::vector<SetCase> cases = setCases();
+  for (size_t i = size_t(GetParam()); i < cases.size(); i += kSetShards) {
+    EqualizerPanelHarness h(cases[i].options, cases[i].element);
+    exercise(h, std::string(), cases[i].name);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EqualizerPanelRobustness, EqualizerPanelSetShards, ::testing::Range(0, kSetShards));
 
 // The windows whose absence the panel can notice: those the layout makes,
 // and the containers that hold some. A band's windows other than the first
@@ -122,7 +131,9 @@ std::vector<std::string> removableWindows(const TiXmlElement* parent, const std:
 
 // Every window of the layout that the panel could miss, left out once with
 // everything it holds.
-TEST(EqualizerPanelRobustness, LayoutsThatLackOneWindow) {
+class EqualizerPanelLayoutShards : public ::testing::TestWithParam<int> {};
+
+TEST_P(EqualizerPanelLayoutShards, LayoutsThatLackOneWindow) {
   const std::string real = eq_panel_test::layoutText("Equalizer");
   const size_t windows = eq_panel_test::layoutWindowPaths(real).size();
   TiXmlDocument doc;
@@ -131,12 +142,15 @@ TEST(EqualizerPanelRobustness, LayoutsThatLackOneWindow) {
   const std::vector<std::string> paths = removableWindows(doc.RootElement(), std::string());
   ASSERT_GT(paths.size(), 40u);
   EqualizerPanelHarness h;
-  for (const std::string& path : paths) {
+  for (size_t i = size_t(GetParam()); i < paths.size(); i += kLayoutShards) {
+    const std::string& path = paths[i];
     const std::string variant = eq_panel_test::layoutWithout(real, path);
     ASSERT_LT(eq_panel_test::layoutWindowPaths(variant).size(), windows) << path;
     exercise(h, variant, "layout without " + path);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(EqualizerPanelRobustness, EqualizerPanelLayoutShards, ::testing::Range(0, kLayoutShards));
 
 // The panel's key paths answered with a value of another type, or with
 // nothing, and a layout that binds a control to a parameter of another type.
