@@ -432,6 +432,8 @@ int32_t DeviceZMQ::Open(Callback callback, void* context, float sampleRate, chec
   return OpenResult::Opened;
 }
 
+DeviceState DeviceZMQ::GetState() { return state_; }
+
 uint32_t DeviceZMQ::GetOutputChannelCount() {
   return state_ == DeviceState::Open ? uint32_t(outputList_.size()) : 0u;
 }
