@@ -225,8 +225,12 @@ bool MuteAutomationRecordCommand::Execute() {
   EngineAutomationEnvelope& e = *envelope;
   const uint64_t w = e.engine_ ? e.engine_->getAutomationPlayPosition() : 0;
   if (on) {
-    const double cells = std::round(std::ceil(static_cast<double>(w) / gridInterval));
-    const uint64_t start = static_cast<uint64_t>(std::llround(cells * gridInterval));
+    // Without a grid recording starts at once.
+    uint64_t start = w;
+    if (gridInterval > 0) {
+      const double cells = std::round(std::ceil(static_cast<double>(w) / gridInterval));
+      start = static_cast<uint64_t>(std::llround(cells * gridInterval));
+    }
     e.recordCountdown_ = start > w ? start - w : 0;
     e.recordingState_ = 1;
     e.recordingActive_ = 1;

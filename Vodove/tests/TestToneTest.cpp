@@ -201,6 +201,22 @@ TEST(TestToneGenerator, LoadedSample) {
   EXPECT_EQ(2001u, g.GetPreparedLength());
 }
 
+// A new sample at the rate already prepared is prepared again: the old
+// sample's audio is not played on.
+TEST(TestToneGenerator, ANewSampleReplacesThePreparedOne) {
+  std::vector<int16_t> loud(1000, 16384), quiet(1000, 1024);
+  TestToneGenerator g;
+  g.SetTone(8, 0.0f, 0);
+  g.SetSample(1000, loud.data(), 1000, loud.data());
+  Block first(2, 512);
+  g.Render(2, 512, first.get(), false, false, 44100);
+  g.SetSample(1000, quiet.data(), 1000, quiet.data());
+  Block second(2, 512);
+  g.Render(2, 512, second.get(), false, false, 44100);
+  EXPECT_NEAR(0.5, MaxAbs(first.data[0], 100, 400), 0.05);
+  EXPECT_NEAR(1024.0 / 32768, MaxAbs(second.data[0], 100, 400), 0.01);
+}
+
 TEST(TestToneGenerator, RenderDoesNotUseTheHeap) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   TestToneGenerator g;

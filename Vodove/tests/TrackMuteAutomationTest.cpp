@@ -222,6 +222,21 @@ TEST(EngineAutomationEnvelope, RecordMute) {
   EXPECT_EQ(checked_value<uint64_t>(2536), offAgain.result);
 }
 
+// A grid of 0 (or less) would divide by zero: recordMute refuses it, and a
+// command that carries one starts at the play position.
+TEST(EngineAutomationEnvelope, RecordingWithoutAGrid) {
+  FakeTransport transport;
+  transport.position = 777;
+  EngineAutomationEnvelope e(&transport, nullptr, 0);
+  e.recordMute(true, 0.0);
+  EXPECT_FALSE(e.isRecording());
+  Vodove::MuteAutomationRecordCommand command(&e, true, 0.0);
+  command.Execute();
+  EXPECT_EQ(checked_value<uint64_t>(777), command.result);
+  e.seek(777);
+  EXPECT_EQ((std::vector<std::pair<uint32_t, int>>{{0, 1}}), Process(e, 64));
+}
+
 TEST(EngineAutomationEnvelope, RecordingStopsAtTheLoopEnd) {
   FakeTransport transport;
   transport.position = 0;
