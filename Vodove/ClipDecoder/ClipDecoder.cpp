@@ -163,8 +163,11 @@ void decodeClip(ErrorTrail& errors, const Util::FilePath& source, const Util::Fi
     }
     complete = !failed;
     encoder.Close();
+  } catch (const Audio::Decode::Exception::BadFormat& e) {
+    // A source that breaks off mid-stream must not pass for a complete file.
+    errors.fail(String("Decode error: ") + e.getUserMessage(), 3, 0);
+    complete = false;
   } catch (const ::Exception::Base& e) {
-    // A write that failed must not pass for a complete file.
     errors.fail(String("Writing temp file: ") + e.getDescription(), 1, 0);
     complete = false;
   }

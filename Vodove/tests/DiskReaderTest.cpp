@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Vodove/DiskThread.h"
@@ -179,6 +180,9 @@ TEST_F(ReaderFixture, RemovedClipIsFreedOnlyAfterTheEngineReturnsTheCommand) {
 
   engine.Audio();  // the engine lets go of the slot
   EXPECT_EQ(engine.engine.calls.back().what, 'r');
+  EXPECT_EQ(std::count_if(engine.engine.calls.begin(), engine.engine.calls.end(),
+                          [](const ClipTest::FakeEngine::Call& c) { return c.what == 'r'; }),
+            1);
   EXPECT_FALSE(weak.expired());
   ErrorTrail again{String()};
   EXPECT_FALSE(AddRecording(7, again));  // still in the table
