@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Vodove/Clip.h"
+#include "Vodove/DiskWriter.h"
 #include "Vodove/tests/ClipTestSupport.h"
 
 namespace {
@@ -212,6 +213,54 @@ TEST_F(StreamFixture, VersionSwitchWaitsForTheConsumer) {
   EXPECT_FALSE(holder->acceptDiscard());
   stream->refill();
   EXPECT_EQ(Filled(), Blocks(6, kEmpty));
+}
+
+}  // namespace
+
+#include "tests/support/HeapCounter.h"
+
+namespace {
+
+// What the audio thread does with a clip's rings never touches the heap:
+// accepting a version switch, taking read-ahead blocks and filling a
+// record block within its reserved room.
+TEST_F(StreamFixture, EngineSideOfTheRingsDoesNotAllocate) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  Make(500000, 0);
+  stream->refill();
+  stream->refill();  // a second pass reads nothing more
+  Vodove::BufferRing<Vodove::RecordBlock> record(String("DiskWriter"), 4);
+  record.at(0).samples.reserve(2 * Vodove::RecordBlock::kFrames);
+  const std::vector<float> input(2 * Vodove::RecordBlock::kFrames, 0.5f);
+  ClipRingHolder* holder = stream->getRing();
+
+  TestSupport::HeapCounter::Begin();
+  float sum = 0;
+  const bool switched = holder->acceptDiscard();
+  for (int i = 0; i < 2; ++i) {
+    if (const ReadAheadBlock* b = holder->ring->readEntry()) {
+      sum += b->samples[size_t(b->end - b->start)];
+      holder->ring->release();
+    }
+  }
+  holder->flush.store(1);
+  if (Vodove::RecordBlock* r = record.writeEntry()) {
+    r->samples.assign(input.begin(), input.end());
+    r->inUse = 1;
+    record.publish();
+  }
+  unsigned calls = TestSupport::HeapCounter::End();
+  EXPECT_EQ(calls, 0u);
+  EXPECT_FALSE(switched);
+  EXPECT_EQ(sum, 199999.0f + 399999.0f);
+
+  stream->setVersion(checked_value<unsigned>(0));
+  TestSupport::HeapCounter::Begin();
+  const bool accepted = holder->acceptDiscard();
+  calls = TestSupport::HeapCounter::End();
+  EXPECT_EQ(calls, 0u);
+  EXPECT_TRUE(accepted);
+  EXPECT_TRUE(holder->ring->isEmpty());
 }
 
 }  // namespace

@@ -215,3 +215,33 @@ TEST(ExclusiveTempFile, NeverTakesAnExistingName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A FLAC file whose header declares more frames than a WAV file can hold:
+// the one failure that is thrown, after the temporary file is named.
+TEST_F(DecoderFixture, TooLargeForAWavFileThrows) {
+  ASSERT_TRUE(Wav("tone.wav", 2, 4410, 44100, nullptr, 2));
+  ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
+  std::vector<uint8_t> bytes = DecodeTest::ReadBytes(scratch.Path("tone.flac"));
+  ASSERT_GT(bytes.size(), 26u);
+  ASSERT_EQ(bytes[4] & 0x7F, 0);  // the first metadata block is the stream information
+  // Its total-samples field: the low nibble of byte 21 and bytes 22 to 25.
+  bytes[21] &= 0xF0;
+  bytes[22] = 0xF0;
+  bytes[23] = 0x00;
+  bytes[24] = 0x00;
+  bytes[25] = 0x00;
+  DecodeTest::WriteBytes(scratch.Path("huge.flac"), bytes);
+  try {
+    Decode("huge.flac");
+    ADD_FAILURE() << "no exception; " << errors.describe().CStr();
+  } catch (const Audio::Encode::Exception::EncodeError& e) {
+    EXPECT_STREQ(e.Message().CStr(), "This file is too large to load");
+    EXPECT_EQ(e.GetCode(), -1);
+  }
+  EXPECT_FALSE(temp.IsEmpty());
+  EXPECT_FALSE(errors.failed());
+}
+
+}  // namespace
