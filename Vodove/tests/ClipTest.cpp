@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -195,6 +196,51 @@ TEST_F(ClipFixture, ConsolidateMovesEverythingIntoTheTempFile) {
   const uint64_t size = clip->getFile()->GetSize();
   EXPECT_TRUE(clip->consolidate(nullptr, cancelled, nullptr));
   EXPECT_EQ(clip->getFile()->GetSize(), size);
+}
+
+// The data file's audio moves into the temporary file after the source's,
+// and both kinds of segment point at the right bytes there afterwards.
+TEST_F(ClipFixture, ConsolidateRebasesDataFileSegments) {
+  std::vector<uint8_t> raw(4 * 6);
+  const float data[6] = {-1, -2, -3, -4, -5, -6};  // three stereo frames
+  std::memcpy(raw.data(), data, sizeof(data));
+  DecodeTest::WriteBytes(scratch.Path("take.raw"), raw);
+  ASSERT_TRUE(ClipTest::WriteWav(scratch.Path("a.wav"), 2, 100, ClipTest::FrameValue));
+  ClipOpenInfo info;
+  Describe(info, "a.wav");
+  info.dataPath = ClipTest::File(scratch, "take.raw");
+  Clip clip(info);
+  ASSERT_FALSE(errors.failed()) << errors.describe().CStr();
+  EditList::Version v = clip.getEditList()->getVersion(0);
+  v.segments = {{0, 2, EditList::Source, 50}, {2, 2, EditList::DataFile, 8}};  // data frames 1 and 2
+  v.length = 4;
+  EditList::Version original = clip.getEditList()->getVersion(0);
+  clip.getEditList()->assignVersions({original, v}, checked_value<unsigned>(0));
+  bool cancelled = false;
+  ASSERT_TRUE(clip.consolidate(nullptr, cancelled, nullptr));
+  clip.closeSource();
+  std::unique_ptr<Vodove::EditListReader> r(clip.createReader(1));
+  std::vector<float> out(8);
+  uint64_t got = 0;
+  ASSERT_TRUE(clip.ReadInterleaved(r.get(), 4, out.data(), got, nullptr));
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(out, (std::vector<float>{50, 50.25f, 51, 51.25f, -3, -4, -5, -6}));
+  for (const EditList::Segment& s : clip.getEditList()->getVersion(1).segments) EXPECT_EQ(s.kind, EditList::TempFile);
+}
+
+TEST_F(ClipFixture, SwitchingToADataFileLeavesAFilelessDecoder) {
+  std::unique_ptr<Clip> clip = OpenWav("a.wav", 2, 100);
+  DecodeTest::WriteBytes(scratch.Path("take.raw"), std::vector<uint8_t>(32, 0));
+  int error = 0;
+  EXPECT_FALSE(clip->switchToDataFile(Util::FilePath(), error));  // no data file yet
+  ASSERT_TRUE(clip->switchToDataFile(ClipTest::File(scratch, "take.raw"), error));
+  EXPECT_EQ(clip->getSourceKind(), 3);
+  EXPECT_EQ(clip->getNumChannels(), 2u);
+  EXPECT_EQ(clip->getNumSamples(), 0u);
+  const Vodove::Decode::OpenResult back = clip->replaceSource(ClipTest::File(scratch, "a.wav"), 2);
+  EXPECT_EQ(back.code, 0);
+  EXPECT_EQ(clip->getSourceKind(), 1);
+  EXPECT_EQ(clip->getNumSamples(), 100u);
 }
 
 TEST_F(ClipFixture, ReplaceAndAdoptTempFilesCheckSizes) {
