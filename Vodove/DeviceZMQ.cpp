@@ -440,7 +440,7 @@ uint32_t DeviceZMQ::GetOutputChannelCount() {
 }
 
 String DeviceZMQ::GetOutputChannelName(uint32_t index) {
-  if (state_ != DeviceState::Open) return String();
+  if (state_ != DeviceState::Open || index >= outputList_.size()) return String();
   return String("Channel %1").Arg(index + 1);
 }
 

@@ -164,6 +164,7 @@ TEST_F(PlatformDevice, RunsStopsAfterTwoCyclesAndCloses) {
   EXPECT_TRUE(d.IsStopping());
   WaitFor([&] { return d.GetState() == DeviceState::Open; }, &d);
   ASSERT_EQ(DeviceState::Open, d.GetState());
+  EXPECT_FALSE(d.IsStopping()) << "the stop is complete";
   uint32_t after = e.calls.load();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(after, e.calls.load());

@@ -312,6 +312,7 @@ TEST(SocketDevice, OpenResultsAndStates) {
   EXPECT_EQ(2u, d.GetOutputChannelCount());
   EXPECT_EQ((std::vector<uint32_t>{0, 1}), d.GetDefaultOutputChannels());
   EXPECT_STREQ("Channel 2", d.GetOutputChannelName(1).CStr());
+  EXPECT_EQ(0u, d.GetOutputChannelName(2).Length()) << "no third channel";
   EXPECT_EQ((std::vector<uint32_t>{1, 0}), d.GetOutputChannels());
 
   ASSERT_EQ(StartResult::Started, d.Start());
