@@ -22,8 +22,8 @@ using CA::DeviceCA;
 class PlatformDevice : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-devices-XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern));
+    std::string pattern = testing::TempDir() + "tavro-devices-XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
     folder_ = pattern;
     output_ = folder_ + "/out.raw";
     const std::string config = folder_ + "/alsa.conf";
