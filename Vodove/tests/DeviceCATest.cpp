@@ -138,6 +138,26 @@ TEST_F(PlatformDevice, OpenResults) {
     EXPECT_EQ(0u, d.GetOutputChannelName(128).Length());
     EXPECT_EQ(OpenResult::NotClosed, d.Open(&Engine::Callback, &e, 44100, {}, {}, {}, {0}, 256u, 2u, 2u, error));
   }
+  // Rates the device refuses fall back in order, then to the device's own.
+  struct RateCase {
+    float rate;
+    checked_value<float> f1, f2;
+    float want;
+  };
+  const RateCase rates[] = {
+      {5e6f, 96000.0f, 22050.0f, 96000},
+      {5e6f, 1.0f, 22050.0f, 22050},
+      {5e6f, checked_value<float>(), 32000.0f, 32000},
+      {1.0f, 1.0f, 1.0f, 44100},
+      {0.0f, checked_value<float>(), checked_value<float>(), 44100},
+  };
+  for (const RateCase& c : rates) {
+    SCOPED_TRACE(c.want);
+    DeviceCA d(-1, discard_);
+    ASSERT_EQ(0, d.Open(&Engine::Callback, &e, c.rate, c.f1, c.f2, {}, {0, 1}, 256u, 2u, 2u, error));
+    EXPECT_EQ(c.want, d.GetSampleRate());
+  }
+
   DeviceCA d(-1, discard_);
   EXPECT_EQ((std::vector<uint32_t>{0, 1}), d.GetDefaultOutputChannels());
   EXPECT_TRUE(d.GetDefaultInputChannels().empty()) << "no input device chosen";
