@@ -55,10 +55,24 @@ bool ReadString(const msgpack::object& o, std::string& out) {
   return true;
 }
 
+// Floating point, or an integer: msgpack-c packs a whole-number double (a rate
+// of 48000.0, a time of 12.0 s) as an integer, so sinks written with it send
+// those.
 bool ReadFloat(const msgpack::object& o, double& out) {
-  if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64) return false;
-  out = o.via.f64;
-  return true;
+  switch (o.type) {
+    case msgpack::type::FLOAT32:
+    case msgpack::type::FLOAT64:
+      out = o.via.f64;
+      return true;
+    case msgpack::type::POSITIVE_INTEGER:
+      out = double(o.via.u64);
+      return true;
+    case msgpack::type::NEGATIVE_INTEGER:
+      out = double(o.via.i64);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool ReadCount(const msgpack::object& o, uint32_t& out) {

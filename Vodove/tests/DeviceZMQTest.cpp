@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -130,9 +131,11 @@ TEST(SocketDevice, ConnectRepliesAndLimits) {
       {"25 channels", connect(48000, 25), false},
       {"8191 Hz", connect(8191, 2), false},
       {"192001 Hz", connect(192001, 2), false},
+      {"an integer rate, as msgpack-c packs 48000.0", connect(48000, 2, false), true},
+      {"an integer rate of 8191 Hz", connect(8191, 2, false), false},
+      {"an integer rate of 192001 Hz", connect(192001, 2, false), false},
       {"24 channels at 192000 Hz", connect(192000, 24), true},
       {"1 channel at 8192 Hz", connect(8192, 1), true},
-      {"an integer rate", connect(48000, 2, false), false},
       {"a name that is no string",
        Sink::Pack([](msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer& buf) {
          pk.pack_array(3);
@@ -287,6 +290,51 @@ TEST(SocketDevice, AudioBlocksBeforeAndAfterStart) {
   EXPECT_TRUE(AllEqual(one[1], 40.0f));
   EXPECT_TRUE(AllEqual(one[2], 50.0f));
   EXPECT_TRUE(engine.secondWasNull.load());
+}
+
+// A sink written with msgpack-c packs its doubles with pack(double), which
+// turns whole numbers into integers: its rate and its request time still count.
+TEST(SocketDevice, SinkPackingWithMsgpackC) {
+  struct Timing {
+    static void Callback(void* context, uint32_t, const float* const*, float* const* outputs, uint32_t timeMs, bool) {
+      static_cast<std::atomic<uint32_t>*>(context)->store(timeMs);
+      (void)outputs;
+    }
+  };
+  Server server;
+  Sink sink = server.NewSink();
+  std::string connect = Sink::Pack([](msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer&) {
+    pk.pack_array(3);
+    pk.pack(std::string("Recorder"));
+    pk.pack(48000.0);
+    pk.pack(2u);
+  });
+  ASSERT_EQ(char(0xCD), connect[10]) << "msgpack-c sends 48000.0 as an integer";
+  sink.Send("CONNECT_REQUEST", &connect);
+  auto ok = sink.Receive();
+  ASSERT_EQ(2u, ok.size());
+  EXPECT_EQ("CONNECT_OK", ok[0]);
+  server.device.Poll();
+  EXPECT_EQ(checked_value<float>(48000.0f), server.device.GetReportedSampleRate());
+
+  std::atomic<uint32_t> heard{0};
+  String error;
+  ASSERT_EQ(0, server.device.Open(&Timing::Callback, &heard, 44100, {}, {}, {}, {0, 1}, {}, 2u, 2u, error));
+  EXPECT_EQ(48000.0f, server.device.GetSampleRate());
+  ASSERT_EQ(0u, server.device.Start());
+  // A whole-number request time 10 to 11 s ahead: the block is heard that much later.
+  const double ahead = std::floor(Util::GetTimeSeconds()) + 11.0;
+  std::string request = Sink::Pack([&](msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer&) {
+    pk.pack_array(2);
+    pk.pack(1u);
+    pk.pack(ahead);
+  });
+  sink.Send("SINK_REQUEST_AUDIO", &request);
+  const uint32_t before = uint32_t(Util::GetTimeMs());
+  ASSERT_EQ(3u, sink.Receive().size());
+  const int32_t lead = int32_t(heard.load() - before);
+  EXPECT_GE(lead, 9000) << "the whole-number request time was read";
+  EXPECT_LE(lead, 11500);
 }
 
 TEST(SocketDevice, OpenResultsAndStates) {
