@@ -433,6 +433,9 @@ int32_t DeviceZMQ::Open(Callback callback, void* context, float sampleRate, chec
   if (outputChannels.empty()) return OpenResult::NoOutputChannels;
   for (uint32_t c : outputChannels)
     if (c >= outputChannels.size()) return OpenResult::ChannelOutOfRange;
+  // The server hands the callback one buffer per channel it can serve; an
+  // engine with a longer list would read past them.
+  if (outputChannels.size() > size_t(MaxSinkChannels)) return OpenResult::ChannelOutOfRange;
   if (!source_) return OpenResult::NoDevice;
   outputList_ = outputChannels;
   sampleRate_ = sampleRate;

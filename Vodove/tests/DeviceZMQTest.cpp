@@ -348,6 +348,9 @@ TEST(SocketDevice, OpenResultsAndStates) {
   EXPECT_EQ(OpenResult::ChannelOutOfRange, open(44100, {1}));
   EXPECT_EQ(OpenResult::NoOutputChannels, open(44100, {}));
   EXPECT_EQ(OpenResult::NoSampleRate, open(0, {0, 1}));
+  std::vector<uint32_t> many(ZMQ::MaxSinkChannels + 1);
+  for (uint32_t i = 0; i < many.size(); ++i) many[i] = i;
+  EXPECT_EQ(OpenResult::ChannelOutOfRange, open(44100, many)) << "channel 24: beyond the 24 the server serves";
   EXPECT_EQ(DeviceState::Closed, d.GetState());
   EXPECT_EQ(StartResult::NotOpen, d.Start());
   EXPECT_EQ(0u, d.GetOutputChannelCount());
@@ -373,6 +376,11 @@ TEST(SocketDevice, OpenResultsAndStates) {
   d.Stop();
   d.Close();
   EXPECT_EQ(DeviceState::Closed, d.GetState());
+
+  many.pop_back();
+  ASSERT_EQ(OpenResult::Opened, open(44100, many)) << "24 channels";
+  EXPECT_EQ(24u, d.GetOutputChannelCount());
+  d.Close();
 
   ASSERT_EQ(OpenResult::Opened, open(44100, {0, 1}));
   ASSERT_EQ(StartResult::Started, d.Start());
