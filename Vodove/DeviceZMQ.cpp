@@ -1,5 +1,6 @@
 #include "Vodove/DeviceZMQ.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -264,7 +265,12 @@ bool ZMQAudioSource::HandleAudio(const std::string& identity, const std::string&
     if (running_ && callback_) {
       const double now = Util::GetTimeSeconds();
       double ahead = (double(k) * double(blockFrames_) / double(sinkSampleRate_) + requestTime - now) * 1000.0;
-      uint32_t timeMs = uint32_t(Util::GetTimeMs()) + (ahead > 0 ? uint32_t(std::trunc(ahead)) : 0u);
+      // The sink's time is not trusted: a lead beyond what the wrapping
+      // millisecond clock can show ahead is held there (converting it would
+      // be undefined).
+      const double kMaxLead = 2147483647.0;
+      uint32_t timeMs = uint32_t(Util::GetTimeMs()) +
+                        (ahead > 0 ? uint32_t(std::trunc(std::min(ahead, kMaxLead))) : 0u);
       callback_(callbackContext_, uint32_t(blockFrames_), nullptr, buffers, timeMs, false);
     }
     for (int c = 0; c < channels; ++c) {

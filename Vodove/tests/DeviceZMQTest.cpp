@@ -335,6 +335,32 @@ TEST(SocketDevice, SinkPackingWithMsgpackC) {
   const int32_t lead = int32_t(heard.load() - before);
   EXPECT_GE(lead, 9000) << "the whole-number request time was read";
   EXPECT_LE(lead, 11500);
+
+  // Request times no clock reaches are held at the furthest lead the
+  // wrapping millisecond time can show; a NaN adds nothing.
+  struct Far {
+    const char* what;
+    double time;
+    int64_t atLeast, atMost;
+  };
+  const Far far[] = {{"1e300 s", 1e300, 2147480000, 2147484647},
+                     {"infinity", HUGE_VAL, 2147480000, 2147484647},
+                     {"NaN", std::nan(""), -500, 500}};
+  for (const Far& f : far) {
+    SCOPED_TRACE(f.what);
+    std::string p = Sink::Pack([&](msgpack::packer<msgpack::sbuffer>&, msgpack::sbuffer& buf) {
+      buf.write("\x92\x01", 2);
+      Sink::PackFloat64(buf, f.time);
+    });
+    sink.Send("SINK_REQUEST_AUDIO", &p);
+    const uint32_t sent = uint32_t(Util::GetTimeMs());
+    ASSERT_EQ(3u, sink.Receive().size());
+    // The lead modulo 2^32, a few milliseconds early read as negative.
+    int64_t got = int64_t(uint32_t(heard.load() - sent));
+    if (got > int64_t(0xFFFFFFFFu) - 1000) got -= int64_t(1) << 32;
+    EXPECT_GE(got, f.atLeast);
+    EXPECT_LE(got, f.atMost);
+  }
 }
 
 TEST(SocketDevice, OpenResultsAndStates) {
