@@ -87,7 +87,8 @@ Preset readJSONPreset(std::istream& stream, uint32_t version, const String& base
 void writeJSONPreset(const Preset& preset, const String& name, const String& path);
 
 Preset readXMLPreset(std::istream& stream);
-// False when the file could not be written.
+// False when the file could not be written; throws Preset::LoadError for a
+// not-a-number value, which could not be applied again.
 bool writeXMLPreset(const Preset& preset, const String& name, const String& path);
 
 // What conversion knows of one parameter of the object.
@@ -115,6 +116,12 @@ void applyPreset(const Preset& preset, TestableDSP& dsp);
 // The value converted to the range's kind (value names are asked of `dsp`).
 Preset::ParameterValue convertParameterValue(RandomSource& random, const Preset::ParameterValue& value,
                                              const ParameterRange& range, TestableDSP& dsp, unsigned index);
+
+// The unsigned value of a draw r in [0, 1) over minimum..maximum, every value
+// about equally likely; always within the range.
+uint32_t randomUnsigned(float r, uint32_t minimum, uint32_t maximum);
+// minimum + (maximum - minimum) * r, within the range also when its width overflows.
+float randomFloat(float r, float minimum, float maximum);
 
 uint32_t checkRange(uint32_t value, uint32_t minimum, uint32_t maximum);
 bool checkRange(bool value, bool minimum, bool maximum);
