@@ -1,0 +1,124 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/DynamicLibrary.h"
+#include "Vodove/TestableDSP/TestableDSPPlugin.h"
+#include "devtools/testable/TestableDSPHostElement.h"
+#include "tests/support/HeadlessHost.h"
+#include "tests/support/TestElementHost.h"
+#include "ui/core/ScreenPlacement.h"
+
+namespace {
+
+// The bundle's own counters, read through a second handle on the same library.
+struct BundleProbe {
+  explicit BundleProbe(const char* path) : handle(::dlopen(path, RTLD_NOW)) {}
+  ~BundleProbe() {
+    if (handle) ::dlclose(handle);
+  }
+  int liveObjects() const { return reinterpret_cast<int (*)()>(::dlsym(handle, "TestBundle_LiveObjects"))(); }
+  std::string lastArguments() const {
+    return reinterpret_cast<const char* (*)()>(::dlsym(handle, "TestBundle_LastArguments"))();
+  }
+  void* handle;
+};
+
+Vodove::TestableDSPPluginID Id(const char* path, checked_value<uint32_t> index) {
+  Vodove::TestableDSPPluginID id;
+  id.path = Util::FilePath(path);
+  id.index = index;
+  return id;
+}
+
+class TestableDSPPluginTest : public ::testing::Test {
+ protected:
+  TestableDSPPluginTest() : host("TDSP Plug-in", 512), hosted(UI::DisplayInfo{1, 0, 0, 1920, 1080}) {
+    hosted.canvas.reset(new UI::Canvas("TDSP Test", 1, 1, "", "UI/Layout"));
+  }
+  std::unique_ptr<Vodove::TestableDSPPlugin> Make(const Vodove::TestableDSPPluginID& id,
+                                                   UI::Canvas* canvas = nullptr) {
+    return std::unique_ptr<Vodove::TestableDSPPlugin>(
+        new Vodove::TestableDSPPlugin(id, 44100.0f, DSP::kChannelConfigStereo, host, canvas));
+  }
+  TestSupport::TestElementHost host;
+  headless_test::HostedCanvas hosted;
+  BundleProbe probe{TAVRO_TEST_TDSP_BUNDLE};
+};
+
+}  // namespace
+
+TEST_F(TestableDSPPluginTest, ABundleGivesALoadedPlugin) {
+  ASSERT_NE(probe.handle, nullptr);
+  {
+    auto plugin = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u));
+    ASSERT_TRUE(plugin->isLoaded());
+    EXPECT_EQ(probe.liveObjects(), 2);
+    EXPECT_EQ(probe.lastArguments(), "44100.000000|Stereo");
+    EXPECT_EQ(plugin->getKind(), uint32_t(Vodove::PluginID::TDSP));
+    EXPECT_EQ(plugin->getName(), "TestableDSPHostElement");
+    EXPECT_TRUE(plugin->hasEditor().valid() && plugin->hasEditor().get());
+    int w = 0, h = 0;
+    plugin->getEditorSize(w, h);
+    EXPECT_EQ(w, 700);
+    EXPECT_EQ(h, 450);
+    // The element's parameters through the plug-in interface, by name order.
+    ASSERT_EQ(plugin->getNumParameters(), 3u);
+    EXPECT_EQ(plugin->getParameterName(0), "Gain");
+    EXPECT_EQ(plugin->getParameterValueName(1, 1), "Wide");
+    ASSERT_NE(plugin->getTestableElement(), nullptr);
+    EXPECT_EQ(plugin->getTestableElement()->GetUIObject()->GetVersion(), 1u);
+  }
+  // Both objects went through the bundle's destroy function before it unloaded.
+  EXPECT_EQ(probe.liveObjects(), 0);
+}
+
+TEST_F(TestableDSPPluginTest, FailuresLeaveAPluginThatIsNotLoaded) {
+  struct Case {
+    const char* what;
+    Vodove::TestableDSPPluginID id;
+  } cases[] = {
+      {"unset index", Id(TAVRO_TEST_TDSP_BUNDLE, checked_value<uint32_t>())},
+      {"empty path", Id("", 0u)},
+      {"missing library", Id("/nonexistent/bundle.so", 0u)},
+      {"factory version 2", Id(TAVRO_TEST_TDSP_BUNDLE_V2, 0u)},
+      {"second object refused", Id(TAVRO_TEST_TDSP_BUNDLE, 1u)},
+      {"no object", Id(TAVRO_TEST_TDSP_BUNDLE, 5u)},
+  };
+  for (const Case& c : cases) {
+    auto plugin = Make(c.id);
+    EXPECT_FALSE(plugin->isLoaded()) << c.what;
+    EXPECT_EQ(plugin->getName(), "Invalid Element") << c.what;
+    EXPECT_EQ(plugin->getTestableElement(), nullptr) << c.what;
+    // A lone first object is destroyed through the bundle at once.
+    EXPECT_EQ(probe.liveObjects(), 0) << c.what;
+    EXPECT_FALSE(plugin->openEditor(nullptr, 0, 0)) << c.what;
+    EXPECT_FALSE(plugin->isEditorOpen()) << c.what;
+  }
+}
+
+TEST_F(TestableDSPPluginTest, EditorOpensAgainAndClosesTwice) {
+  auto plugin = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u), hosted.canvas.get());
+  ASSERT_TRUE(plugin->isLoaded());
+  EXPECT_EQ(plugin->getCanvas(), hosted.canvas.get());
+  EXPECT_FALSE(plugin->isEditorOpen());
+  ASSERT_TRUE(plugin->openEditor(nullptr, 10, 20));
+  EXPECT_TRUE(plugin->isEditorOpen());
+  UI::Window* first = plugin->getPanel();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->getName(), "TestableDSPHostElement TDSP UI");
+  EXPECT_EQ(first->getFrame()->getRootWindow(), first);
+  ASSERT_TRUE(plugin->openEditor(nullptr, 10, 20));
+  EXPECT_TRUE(plugin->isEditorOpen());
+  EXPECT_NE(plugin->getPanel(), nullptr);
+  plugin->closeEditor();
+  EXPECT_FALSE(plugin->isEditorOpen());
+  plugin->closeEditor();
+  EXPECT_EQ(plugin->getPanel(), nullptr);
+}
+
+TEST_F(TestableDSPPluginTest, WithoutACanvasItMakesItsOwn) {
+  auto plugin = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u));
+  ASSERT_NE(plugin->getCanvas(), nullptr);
+  EXPECT_NE(plugin->getCanvas(), hosted.canvas.get());
+  EXPECT_EQ(plugin->getCanvas()->getName(), "TestableDSPHostElement TDSP Canvas");
+}
