@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/DynamicLibrary.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/TestableDSP/TestableDSPPlugin.h"
 #include "devtools/testable/TestableDSPHostElement.h"
 #include "tests/support/HeadlessHost.h"
@@ -121,4 +123,40 @@ TEST_F(TestableDSPPluginTest, WithoutACanvasItMakesItsOwn) {
   ASSERT_NE(plugin->getCanvas(), nullptr);
   EXPECT_NE(plugin->getCanvas(), hosted.canvas.get());
   EXPECT_EQ(plugin->getCanvas()->getName(), "TestableDSPHostElement TDSP Canvas");
+}
+
+namespace {
+
+struct DirectInstantiator : Vodove::PluginInstantiator {
+  void requestInstantiation(Vodove::PluginInstantiatorHandler* h) override { h->instantiate(this); }
+  void requestRelease(Vodove::PluginInstantiatorHandler* h) override { h->releasePlugin(); }
+  UI::Canvas* getCanvas() override { return canvas; }
+  UI::Canvas* canvas = nullptr;
+};
+
+}  // namespace
+
+TEST_F(TestableDSPPluginTest, ThePluginHostMakesItThroughTheInstalledFactory) {
+  Vodove::TestableDSPPlugin::installFactory();
+  Vodove::ElementHostImpl engineHost;
+  DirectInstantiator instantiator;
+  instantiator.canvas = hosted.canvas.get();
+  {
+    Vodove::PluginHost element(&engineHost, DSP::kChannelConfigStereo, nullptr, &instantiator, "Vendor", 48000.0f,
+                               "Product");
+    element.setPluginID(Vodove::PluginID::makeTDSP(String(TAVRO_TEST_TDSP_BUNDLE), 0), true);
+    auto* plugin = dynamic_cast<Vodove::TestableDSPPlugin*>(element.getPlugin());
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(plugin->isLoaded());
+    EXPECT_EQ(plugin->getCanvas(), hosted.canvas.get());
+    EXPECT_EQ(probe.lastArguments(), "48000.000000|Stereo");
+    bool valid = false;
+    EXPECT_EQ(element.getLoadResult(valid), Vodove::Loaded);
+
+    element.setPluginID(Vodove::PluginID::makeTDSP(String(TAVRO_TEST_TDSP_BUNDLE_V2), 0), true);
+    EXPECT_EQ(element.getLoadResult(valid), Vodove::Failed);
+    EXPECT_TRUE(valid);
+  }
+  EXPECT_EQ(probe.liveObjects(), 0);
+  Vodove::PluginHost::setTestableDSPPluginFactory(nullptr);
 }
