@@ -1,5 +1,6 @@
 #include "devtools/testable/TestableDSPHostElement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <list>
@@ -203,6 +204,9 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
   }
 
   serializeExtraBytes(impl.defaultStrings, impl.stringIndices, impl.defaultBlob);
+  scratch_.reserve(kStringReserve);
+  for (auto& value : impl.dspStrings) value.reserve(std::max(value.size(), kStringReserve));
+  impl.dspBlob.reserve(blobReserve());
   finishParamRegistration();
   startExtraBytesSyncCommand();
 }
@@ -255,6 +259,11 @@ void TestableDSPHostElement::applyExtraBytes(const std::vector<uint8_t>& blob, T
   }
 }
 
+size_t TestableDSPHostElement::blobReserve() const {
+  const size_t count = impl_->stringIndices.size();
+  return count ? 12 + count * (8 + kStringReserve) : 12;
+}
+
 unsigned TestableDSPHostElement::GetParamVersion() const { return impl_->dsp->GetVersion(); }
 
 bool TestableDSPHostElement::HasExtraBytes() const { return !impl_->stringIndices.empty(); }
@@ -280,7 +289,9 @@ void TestableDSPHostElement::SetExtraBytes(const uint8_t* buffer, unsigned size)
 void TestableDSPHostElement::extraBytesDidChangeUI() {
   // The blob is swapped in on the processing side, so nothing is allocated or
   // freed there; the replaced blob leaves with the command.
-  auto blob = std::make_shared<std::vector<uint8_t>>(impl_->currentBlob);
+  auto blob = std::make_shared<std::vector<uint8_t>>();
+  blob->reserve(std::max(impl_->currentBlob.size(), blobReserve()));
+  blob->assign(impl_->currentBlob.begin(), impl_->currentBlob.end());
   PostCommand(new FunctionObjectCommand([this, blob]() {
     impl_->dspBlob.swap(*blob);
     applyExtraBytes(impl_->dspBlob, *impl_->dsp);
@@ -291,6 +302,7 @@ void TestableDSPHostElement::startExtraBytesSyncCommand() {
   auto* command = new SyncCommand(this);
   serializeExtraBytes(impl_->dspStrings, impl_->stringIndices, impl_->dspBlob);
   impl_->currentBlob = impl_->dspBlob;
+  command->payload().reserve(blobReserve());
   command->payload() = impl_->dspBlob;
   PostCommand(command);
 }

@@ -24,6 +24,9 @@ class TestableDSPHostElement : public ElementDispatcher {
   static constexpr uint32_t kExtraBytesVersion = 1;
   // Ranges of uint parameters wider than this get no value labels.
   static constexpr uint32_t kMaxValueLabels = 4096;
+  // Bytes reserved per string parameter on the processing side, so that
+  // values up to this length change there without allocating.
+  static constexpr size_t kStringReserve = 1024;
 
   // UI.
   TestableDSPHostElement(ElementHost* host, ChannelConfig config, std::shared_ptr<TestableDSP> dspObject,
@@ -78,6 +81,7 @@ class TestableDSPHostElement : public ElementDispatcher {
   class SyncCommand;
   void startExtraBytesSyncCommand();
   void readStrings(TestableDSP& object, std::vector<std::vector<uint8_t>>& out);
+  size_t blobReserve() const;
 
   std::vector<uint8_t> scratch_;
   std::unique_ptr<Impl> impl_;

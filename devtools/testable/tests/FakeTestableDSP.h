@@ -72,6 +72,8 @@ class FakeTestableDSP : public TestableDSP {
   std::vector<FakeParam> params;
   // "bool 0 1", "float 1 0.5", "uint 2 3", "string 3 <n bytes>".
   std::vector<std::string> sets;
+  // Off for real-time checks: the record allocates.
+  bool recordSets = true;
   unsigned nameQueries = 0;
   unsigned processCalls = 0;
   unsigned resetCalls = 0;
@@ -101,7 +103,7 @@ class FakeTestableDSP : public TestableDSP {
   bool SetBoolParameter(unsigned i, bool v, StatusCode* st) override {
     if (!ok(i, st)) return false;
     params[i].b = v;
-    sets.push_back("bool " + std::to_string(i) + " " + std::to_string(v));
+    if (recordSets) sets.push_back("bool " + std::to_string(i) + " " + std::to_string(v));
     return true;
   }
 
@@ -114,7 +116,7 @@ class FakeTestableDSP : public TestableDSP {
     params[i].f = v;
     char text[64];
     std::snprintf(text, sizeof text, "float %u %.9g", i, v);
-    sets.push_back(text);
+    if (recordSets) sets.push_back(text);
     return true;
   }
 
@@ -125,7 +127,7 @@ class FakeTestableDSP : public TestableDSP {
   bool SetUIntParameter(unsigned i, unsigned v, StatusCode* st) override {
     if (!ok(i, st)) return false;
     params[i].u = v;
-    sets.push_back("uint " + std::to_string(i) + " " + std::to_string(v));
+    if (recordSets) sets.push_back("uint " + std::to_string(i) + " " + std::to_string(v));
     return true;
   }
   unsigned GetUIntValueNameLength(unsigned i, unsigned value, StatusCode* st) override {
@@ -161,7 +163,7 @@ class FakeTestableDSP : public TestableDSP {
   bool SetStringParameter(unsigned i, const char* bytes, unsigned size, StatusCode* st) override {
     if (!ok(i, st)) return false;
     params[i].s = bytes ? std::string(bytes, size) : std::string();
-    sets.push_back("string " + std::to_string(i) + " " + params[i].s);
+    if (recordSets) sets.push_back("string " + std::to_string(i) + " " + params[i].s);
     return true;
   }
 

@@ -8,6 +8,7 @@
 #include "devtools/testable/TestableDSPHostElement.h"
 #include "devtools/testable/TestablePreset.h"
 #include "devtools/testable/tests/FakeTestableDSP.h"
+#include "tests/support/HeapCounter.h"
 #include "tests/support/TestElementHost.h"
 
 using testable_test::FakeParam;
@@ -282,4 +283,32 @@ TEST_F(PresetFolder, SavePresetWritesTheUIValues) {
   Fixture g;
   g.element.loadPreset(Util::FilePath(path("s.xml")));
   EXPECT_EQ(g.element.GetFloatParam(DSP::kUIThread, 0), 0.75f);
+}
+
+TEST(TestableDSPHostElement, TheProcessingSideDoesNotAllocate) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  Fixture f;
+  f.dsp->processWritesFloatIndex = 0;
+  f.dsp->recordSets = false;
+  std::vector<float> l(16, 1.0f), r(16, 1.0f);
+  float* channels[] = {l.data(), r.data()};
+  auto block = [&]() {
+    TestSupport::HeapCounter::Begin();
+    f.host.ProcessBlock(f.element, 16, channels);
+    return TestSupport::HeapCounter::End();
+  };
+  const std::vector<uint8_t> blob = Blob({{1, "xy"}, {4, "z"}});
+  block();  // the first pass runs the construction's commands
+  f.element.UpdateUI();
+  for (int i = 0; i < 20; ++i) {
+    // UI side: parameter sets, new extra bytes of the same sizes, a value
+    // that the object changes by itself.
+    f.element.SetFloatParam(DSP::kUIThread, 0, 0.1f * (i % 10));
+    f.element.SetEnumParam(DSP::kUIThread, 1, unsigned(i % 3));
+    f.element.SetExtraBytes(blob.data(), unsigned(blob.size()));
+    f.dsp->processWritesFloat = 0.05f * (i % 7);
+    EXPECT_EQ(block(), 0u) << i;
+    f.element.UpdateUI();
+    f.element.PollParamChanges();
+  }
 }
