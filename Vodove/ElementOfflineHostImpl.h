@@ -73,6 +73,9 @@ class ElementOfflineHostImpl : public DSP::ElementOfflineHost {
   checked_value<unsigned> getOutputSampleBits() const { return outputBits_; }
   checked_value<bool> getOutputFloat() const { return outputFloat_; }
   void setRemainingTimeShown(bool shown) { remainingTime_ = shown; }
+  // The time the progress estimate counts from (Util::GetTimeMs); a progress
+  // of 0 resets it to now.
+  void setStartTime(uint64_t ms) { startTime_ = ms; }
 
   Signal<> progressChanged;
 

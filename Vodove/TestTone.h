@@ -63,6 +63,7 @@ class TestToneGenerator {
   DSP::DataTail prepared_;
   int preparedRate_ = 0;
   TsResampler::TsResamplerImpl resampler_;
+  uint32_t random_ = 0x2545F491u;
 };
 
 }  // namespace Vodove

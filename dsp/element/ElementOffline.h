@@ -18,6 +18,10 @@ class ElementImpl;
 class Region {
  public:
   Region(const PolygonBag& bag, float fadeTimeMs, float transitionTime = 0.01f);
+  // Samples [first, last] by frequencies [low, high]; no polygon when
+  // last < first.
+  static std::shared_ptr<Region> Rectangle(int64_t first, int64_t last, double low, double high,
+                                           float fadeTimeMs = 0.0f);
 
   const PolygonBag& GetPolygonBag() const { return bag_; }
   bool HasPolygons() const { return !bag_.GetPolygons().empty(); }
