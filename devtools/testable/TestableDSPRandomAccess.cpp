@@ -1,28 +1,49 @@
 #include "devtools/testable/TestableDSPRandomAccess.h"
 
+#include "Vodove/ElementOfflineHostImpl.h"
 #include "devtools/testable/TestableDSPHostElement.h"
 
 namespace DSP {
 
-// The element model's offline host reads the source and writes the output in
-// place over one length; masking, format, insertion and removal are not part
-// of it.
-int64_t RandomAccessHostAdaptor::GetSourceLength() { return host_.GetLength(); }
-int64_t RandomAccessHostAdaptor::GetLength() { return host_.GetLength(); }
-bool RandomAccessHostAdaptor::IsChannelMasked(unsigned) { return false; }
-void RandomAccessHostAdaptor::SetOutputSampleRate(float rate) { host_.SetSampleRate(rate); }
-void RandomAccessHostAdaptor::SetOutputFormat(unsigned, bool) {}
+RandomAccessHostAdaptor::RandomAccessHostAdaptor(ElementOfflineHost& host, unsigned channels)
+    : host_(host), engineHost_(dynamic_cast<Vodove::ElementOfflineHostImpl*>(&host)), channels_(channels) {}
+
+int64_t RandomAccessHostAdaptor::GetSourceLength() {
+  return engineHost_ ? int64_t(engineHost_->getSourceLength()) : host_.GetLength();
+}
+int64_t RandomAccessHostAdaptor::GetLength() {
+  return engineHost_ ? int64_t(engineHost_->getLength()) : host_.GetLength();
+}
+bool RandomAccessHostAdaptor::IsChannelMasked(unsigned channel) {
+  return engineHost_ && engineHost_->isChannelMasked(channel);
+}
+void RandomAccessHostAdaptor::SetOutputSampleRate(float rate) {
+  if (engineHost_)
+    engineHost_->setOutputSampleRate(rate);
+  else
+    host_.SetSampleRate(rate);
+}
+void RandomAccessHostAdaptor::SetOutputFormat(unsigned bits, bool isFloat) {
+  if (engineHost_) engineHost_->setOutputFormat(bits, isFloat);
+}
 bool RandomAccessHostAdaptor::ReadSource(int64_t start, unsigned count, float** channels) {
-  return host_.ReadSource(start, count, channels);
+  if (!engineHost_) return host_.ReadSource(start, count, channels);
+  return start >= 0 && engineHost_->readSource(uint64_t(start), count, channels);
 }
 bool RandomAccessHostAdaptor::ReadOutput(int64_t start, unsigned count, float** channels) {
-  return host_.ReadSource(start, count, channels);
+  if (!engineHost_) return host_.ReadSource(start, count, channels);
+  return start >= 0 && engineHost_->readOutput(uint64_t(start), count, channels);
 }
 bool RandomAccessHostAdaptor::Overwrite(int64_t start, unsigned count, float** channels) {
-  return host_.WriteOutput(start, count, channels);
+  if (!engineHost_) return host_.WriteOutput(start, count, channels);
+  return start >= 0 && engineHost_->overwrite(uint64_t(start), count, channels);
 }
-bool RandomAccessHostAdaptor::Insert(int64_t, unsigned, float**) { return false; }
-bool RandomAccessHostAdaptor::Remove(int64_t, unsigned) { return false; }
+bool RandomAccessHostAdaptor::Insert(int64_t start, unsigned count, float** channels) {
+  return engineHost_ && start >= 0 && engineHost_->insert(uint64_t(start), count, channels);
+}
+bool RandomAccessHostAdaptor::Remove(int64_t start, unsigned count) {
+  return engineHost_ && start >= 0 && engineHost_->remove(uint64_t(start), count);
+}
 
 bool RegionToTestableDSPRegionAdaptor::GetTimeSpan(uint64_t* start, uint64_t* end) {
   const checked_value<int64_t> first = region_->GetFirstSample();

@@ -5,12 +5,19 @@
 #include "devtools/testable/TestableDSP.h"
 #include "dsp/element/ElementOffline.h"
 
+namespace Vodove {
+class ElementOfflineHostImpl;
+}
+
 namespace DSP {
 
-// The offline host as a testable DSP object sees it; made for one call.
+// The offline host as a testable DSP object sees it; made for one call. Over
+// the engine's offline host every operation reaches it; over another host
+// the source is read and the output overwritten in place, and masking,
+// format, insertion and removal are not offered.
 class RandomAccessHostAdaptor : public TestableDSPRandomAccessHost {
  public:
-  RandomAccessHostAdaptor(ElementOfflineHost& host, unsigned channels) : host_(host), channels_(channels) {}
+  RandomAccessHostAdaptor(ElementOfflineHost& host, unsigned channels);
   ~RandomAccessHostAdaptor() override = default;
 
   int64_t GetSourceLength() override;
@@ -28,6 +35,7 @@ class RandomAccessHostAdaptor : public TestableDSPRandomAccessHost {
 
  private:
   ElementOfflineHost& host_;
+  Vodove::ElementOfflineHostImpl* engineHost_;
   unsigned channels_;
 };
 

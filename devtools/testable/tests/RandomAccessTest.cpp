@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <fstream>
 #include <stdexcept>
 
+#include "Vodove/Clip.h"
+#include "Vodove/ElementOfflineHostImpl.h"
 #include "devtools/testable/TestableDSPHostElement.h"
 #include "devtools/testable/TestableDSPRandomAccess.h"
 #include "devtools/testable/tests/FakeTestableDSP.h"
@@ -165,4 +170,85 @@ TEST(TestableDSPRandomAccess, AThrowingRenderStillReadsBack) {
   FakeOfflineHost offline(Rectangle(0, 4));
   EXPECT_THROW(f.element.ProcessRegions(offline), std::runtime_error);
   EXPECT_EQ(f.element.GetFloatParam(DSP::kDSPThread, 0), 1.25f);
+}
+
+namespace {
+
+// Edits through every operation of the engine's offline host.
+class Editor : public TestableDSPRandomAccess {
+ public:
+  unsigned GetInterfaceVersion() override { return 2; }
+  bool Process(TestableDSPRandomAccessHost* host) override {
+    sourceLength = host->GetSourceLength();
+    masked = host->IsChannelMasked(1);
+    unmasked = host->IsChannelMasked(0);
+    host->SetOutputFormat(24, false);
+    std::vector<float> a(3), b(3);
+    float* ch[] = {a.data(), b.data()};
+    if (!host->ReadSource(2, 3, ch)) return false;
+    for (unsigned i = 0; i < 3; ++i) a[i] = -a[i], b[i] = -b[i];
+    if (!host->Overwrite(2, 3, ch)) return false;  // channel 1 is masked: it keeps its source
+    std::vector<float> c(2, 0.75f), d(2, 0.875f);
+    float* ins[] = {c.data(), d.data()};
+    if (!host->Insert(0, 2, ins)) return false;
+    if (!host->Remove(0, 1)) return false;
+    lengthAfter = host->GetLength();
+    outFirst.assign(6, 0.0f);
+    outSecond.assign(6, 0.0f);
+    float* out[] = {outFirst.data(), outSecond.data()};
+    return host->ReadOutput(0, 6, out);
+  }
+  int64_t sourceLength = 0, lengthAfter = 0;
+  bool masked = false, unmasked = true;
+  std::vector<float> outFirst, outSecond;
+};
+
+}  // namespace
+
+TEST(TestableDSPRandomAccess, EveryOperationReachesTheEngineOfflineHost) {
+  char pattern[] = "/tmp/tdsp-offline-XXXXXX";
+  const std::string folder = ::mkdtemp(pattern);
+  {
+    // Ten frames: channel 0 holds n / 16, channel 1 holds -n / 16; through sox into a float WAV.
+    std::vector<float> interleaved;
+    for (int n = 0; n < 10; ++n) interleaved.insert(interleaved.end(), {n / 16.0f, -n / 16.0f});
+    std::ofstream(folder + "/in.f32", std::ios::binary)
+        .write(reinterpret_cast<const char*>(interleaved.data()), std::streamsize(interleaved.size() * 4));
+    const std::string sox = "sox -t raw -e floating-point -b 32 -r 44100 -c 2 '" + folder +
+                            "/in.f32' -e floating-point -b 32 '" + folder + "/source.wav'";
+    ASSERT_EQ(std::system(sox.c_str()), 0);
+  }
+  Vodove::ClipOpenInfo open;
+  open.sourcePath = Util::FilePath(String(folder + "/source.wav"));
+  open.tempFolder = Util::FolderPath(String(folder));
+  open.fileKind = 2;
+  open.fileKindValid = 1;
+  auto clip = std::make_shared<Vodove::Clip>(open);
+  ASSERT_EQ(clip->getVersionLength(0), 10u);
+  {
+    Vodove::ElementOfflineHostImpl offline(clip, 0, 1, clip->getFile(), nullptr, nullptr, nullptr);
+    offline.setChannelMasked(1, true);
+
+    TestSupport::TestElementHost host("RA", 512);
+    auto dsp = std::make_shared<FakeTestableDSP>();
+    auto ui = std::make_shared<FakeTestableDSP>();
+    Editor editor;
+    dsp->randomAccess = static_cast<TestableDSPRandomAccess*>(&editor);
+    DSP::TestableDSPHostElement element(&host, DSP::kChannelConfigStereo, dsp, ui, 44100.0f);
+    ASSERT_TRUE(element.ProcessRegions(offline));
+
+    EXPECT_EQ(editor.sourceLength, 10);
+    EXPECT_TRUE(editor.masked);
+    EXPECT_FALSE(editor.unmasked);
+    EXPECT_EQ(offline.getOutputSampleBits().get(), 24u);
+    EXPECT_EQ(editor.lengthAfter, 11);
+    EXPECT_EQ(offline.getLength(), 11u);
+    // One inserted frame is left, then frames 0 and 1, then the overwritten 2 to 4.
+    const float k = 1 / 16.0f;
+    EXPECT_EQ(editor.outFirst, (std::vector<float>{0.75f, 0, k, -2 * k, -3 * k, -4 * k}));
+    // The masked channel keeps the source also where frames are inserted.
+    EXPECT_EQ(editor.outSecond, (std::vector<float>{-k, 0, -k, -2 * k, -3 * k, -4 * k}));
+  }
+  clip.reset();
+  std::system(("rm -rf '" + folder + "'").c_str());
 }
