@@ -90,8 +90,7 @@ TestableDSPPlugin::TestableDSPPlugin(const TestableDSPPluginID& id, float sample
 }
 
 TestableDSPPlugin::~TestableDSPPlugin() {
-  editor_->panel.reset();
-  editor_->hostWindow.reset();
+  closeEditor();
   editor_->ownCanvas.reset();
   editor_->preferences.reset();
   editor_.reset();

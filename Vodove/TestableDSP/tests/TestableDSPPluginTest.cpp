@@ -118,6 +118,13 @@ TEST_F(TestableDSPPluginTest, EditorOpensAgainAndClosesTwice) {
   EXPECT_EQ(plugin->getPanel(), nullptr);
 }
 
+TEST_F(TestableDSPPluginTest, DestroyedWithItsEditorOpen) {
+  auto plugin = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u), hosted.canvas.get());
+  ASSERT_TRUE(plugin->openEditor(nullptr, 0, 0));
+  plugin.reset();
+  EXPECT_EQ(probe.liveObjects(), 0);
+}
+
 TEST_F(TestableDSPPluginTest, WithoutACanvasItMakesItsOwn) {
   auto plugin = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u));
   ASSERT_NE(plugin->getCanvas(), nullptr);

@@ -252,3 +252,15 @@ TEST(TestableDSPRandomAccess, EveryOperationReachesTheEngineOfflineHost) {
   clip.reset();
   std::system(("rm -rf '" + folder + "'").c_str());
 }
+
+TEST(TestableDSPRandomAccess, WithoutTheInterfaceTheElementRendersItself) {
+  Fixture f;
+  f.dsp->params[0].f = 2.0f;  // the object's gain
+  FakeOfflineHost offline(Rectangle(0, 9));
+  EXPECT_TRUE(f.element.ProcessRegions(offline));
+  EXPECT_EQ(f.renderer.processCalls, 0u);
+  EXPECT_GE(f.dsp->processCalls, 1u);
+  ASSERT_FALSE(offline.written.empty());
+  // Source frame n of channel 0 is n, doubled by the object.
+  EXPECT_EQ(offline.written[0].first, 2.0f * float(offline.written[0].position));
+}
