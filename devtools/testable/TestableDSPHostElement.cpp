@@ -266,7 +266,7 @@ size_t TestableDSPHostElement::blobReserve() const {
 
 unsigned TestableDSPHostElement::GetParamVersion() const { return impl_->dsp->GetVersion(); }
 
-bool TestableDSPHostElement::HasExtraBytes() const { return !impl_->stringIndices.empty(); }
+bool TestableDSPHostElement::HasExtraBytes() { return !impl_->stringIndices.empty(); }
 
 unsigned TestableDSPHostElement::GetExtraBytesSize() { return unsigned(impl_->currentBlob.size()); }
 

@@ -43,7 +43,7 @@ class TestableDSPHostElement : public ElementDispatcher {
   bool ProcessRegions(ElementOfflineHost& host) override;
 
   // True when the objects have string parameters.
-  bool HasExtraBytes() const;
+  bool HasExtraBytes() override;
 
   // UI. Loading throws TestablePreset::Preset::LoadError (an invalid preset
   // too, with its message); saving lets the writer's errors pass.

@@ -64,7 +64,7 @@ TEST_F(TestableDSPPluginTest, ABundleGivesALoadedPlugin) {
     EXPECT_EQ(w, 700);
     EXPECT_EQ(h, 450);
     // The element's parameters through the plug-in interface, by name order.
-    ASSERT_EQ(plugin->getNumParameters(), 3u);
+    ASSERT_EQ(plugin->getNumParameters(), 3u);  // the string parameter travels as extra bytes
     EXPECT_EQ(plugin->getParameterName(0), "Gain");
     EXPECT_EQ(plugin->getParameterValueName(1, 1), "Wide");
     ASSERT_NE(plugin->getTestableElement(), nullptr);
@@ -116,6 +116,22 @@ TEST_F(TestableDSPPluginTest, EditorOpensAgainAndClosesTwice) {
   EXPECT_FALSE(plugin->isEditorOpen());
   plugin->closeEditor();
   EXPECT_EQ(plugin->getPanel(), nullptr);
+}
+
+TEST_F(TestableDSPPluginTest, StateWithStringsOfAnyLengthRestores) {
+  auto a = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u));
+  auto b = Make(Id(TAVRO_TEST_TDSP_BUNDLE, 0u));
+  ASSERT_TRUE(a->isLoaded() && b->isLoaded());
+  // A longer string than the other plug-in holds: the extra bytes grow.
+  std::vector<uint8_t> blob = {0xFD, 0xEE, 0xFB, 0x1F, 1, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 5, 0, 0, 0};
+  for (char c : std::string("hello")) blob.push_back(uint8_t(c));
+  a->getTestableElement()->SetExtraBytes(blob.data(), unsigned(blob.size()));
+  a->setParameterValue(DSP::kUIThread, 0, 3.0f);
+  std::vector<uint8_t> state;
+  a->saveState(DSP::kUIThread, state);
+  ASSERT_TRUE(b->restoreState(DSP::kUIThread, uint32_t(state.size()), state.data()));
+  EXPECT_EQ(b->getTestableElement()->GetCurrentBlob(), blob);
+  EXPECT_EQ(b->getParameterValue(DSP::kUIThread, 0), 3.0f);
 }
 
 TEST_F(TestableDSPPluginTest, DestroyedWithItsEditorOpen) {

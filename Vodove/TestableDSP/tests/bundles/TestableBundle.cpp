@@ -21,7 +21,7 @@ class BundleDSP : public testable_test::FakeTestableDSP {
   BundleDSP()
       : FakeTestableDSP({testable_test::FakeParam::Float("Gain", 1, 0, 4),
                          testable_test::FakeParam::UInt("Mode", 0, 0, 2, {{0, "Plain"}, {1, "Wide"}, {2, "Wider"}}),
-                         testable_test::FakeParam::Bool("On", true)}) {
+                         testable_test::FakeParam::Bool("On", true), testable_test::FakeParam::Text("Note", "")}) {
     name = "Bundle DSP";
     ++liveObjects;
   }
