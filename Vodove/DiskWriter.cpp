@@ -75,6 +75,20 @@ bool DiskWriter::isFailed(uint32_t clipId, uint32_t version) const {
   return false;
 }
 
+uint64_t& DiskWriter::prependedFor(uint32_t clipId, uint32_t version, uint64_t origin) {
+  for (Prepended& p : prepended_)
+    if (p.clipId == clipId && p.version == version) {
+      // A clip moved to another start begins a new reckoning.
+      if (p.origin != origin) {
+        p.origin = origin;
+        p.frames = 0;
+      }
+      return p.frames;
+    }
+  prepended_.push_back(Prepended{clipId, version, origin, 0});
+  return prepended_.back().frames;
+}
+
 void DiskWriter::writeBlock(const RecordBlock& block) {
   if (block.inUse && isFailed(block.clipId, block.version)) return;
   if (!reader_) return;
@@ -121,12 +135,15 @@ void DiskWriter::writeBlock(const RecordBlock& block) {
   {
     Atomic::ScopedLock hold(clip->getLock());
     const uint64_t before = list->getLength(block.version);
+    uint64_t& prepended = prependedFor(block.clipId, block.version, block.origin);
+    const uint64_t zero = block.origin - std::min(prepended, block.origin);  // timeline position of frame 0
     uint64_t at = 0;
-    if (block.origin > block.start) {
-      EditList::Edit silence{0, 0, 0, block.origin - block.start};
+    if (zero > block.start) {
+      EditList::Edit silence{0, 0, 0, zero - block.start};
       list->replaceRange(block.version, silence, true);
+      prepended += zero - block.start;
     } else {
-      at = block.start - block.origin;
+      at = block.start - zero;
     }
     uint64_t length = list->getLength(block.version);
     if (at > length) {

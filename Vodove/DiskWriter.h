@@ -66,6 +66,16 @@ class DiskWriter : private noncopyable {
   void drain();
   void writeBlock(const RecordBlock& block);
   bool isFailed(uint32_t clipId, uint32_t version) const;
+  uint64_t& prependedFor(uint32_t clipId, uint32_t version, uint64_t origin);
+
+  // Silence put in front of a (clip, version) for takes that began before the
+  // clip's start at origin: the version's frame 0 then lies that much earlier.
+  struct Prepended {
+    uint32_t clipId;
+    uint32_t version;
+    uint64_t origin;
+    uint64_t frames;
+  };
 
   Atomic::CriticalSection lock_;
   BufferRing<RecordBlock> ring_;
@@ -74,6 +84,7 @@ class DiskWriter : private noncopyable {
   std::vector<int32_t> failedClips_;
   std::vector<int32_t> failedVersions_;
   std::vector<float> scratch_;
+  std::vector<Prepended> prepended_;
   uint32_t maxChannels_;
   AppendFunction append_;
 };

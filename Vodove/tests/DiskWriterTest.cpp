@@ -159,6 +159,30 @@ TEST_F(WriterFixture, TakeBeforeTheClipStartPrependsSilence) {
   EXPECT_EQ(audio[1000], 1.0f);
 }
 
+// A take that starts before the clip spans several blocks: the silence is
+// put in front once, and each later block of the take, before or after the
+// clip's old start, lands where it was played.
+TEST_F(WriterFixture, TakeBeforeTheClipStartKeepsItsBlocksInOrder) {
+  std::shared_ptr<Vodove::Clip> clip = Recording(1, 1, 5000);
+  Record(1, 0, 1, 5000, 5000, {1, 2, 3, 4});  // the clip's own audio at its start
+  writer->service();
+  Record(1, 0, 1, 4000, 5000, std::vector<float>(10, 7.0f));
+  Record(1, 0, 1, 4010, 5000, std::vector<float>(10, 8.0f));
+  writer->service();  // two blocks of the take in one pass
+  Record(1, 0, 1, 4998, 5000, {9, 9, 9});  // one across the old start
+  writer->service();
+  EXPECT_EQ(clip->getVersionLength(0), 1004u);
+  const std::vector<float> audio = Read(*clip, 0, 2000);
+  std::vector<float> expected(1004, 0.0f);
+  std::fill(expected.begin(), expected.begin() + 10, 7.0f);
+  std::fill(expected.begin() + 10, expected.begin() + 20, 8.0f);
+  std::fill(expected.begin() + 998, expected.begin() + 1001, 9.0f);
+  expected[1001] = 2;
+  expected[1002] = 3;
+  expected[1003] = 4;
+  EXPECT_EQ(audio, expected);
+}
+
 // A block that starts past the take's end (blocks lost in between) is placed
 // after silence instead of being dropped from the clip.
 TEST_F(WriterFixture, BlockAfterAGapIsKept) {
