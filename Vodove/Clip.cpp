@@ -338,8 +338,14 @@ bool Clip::consolidate(Util::TaskHost* progress, bool& cancelled, ErrorTrail* er
   // sourceBase + k frames, so the copy is the source's own frames in order
   // (version 0's timeline differs from them once it has been edited).
   if (!decoder_) return false;
-  std::vector<float> buffer(size_t(channels) * kConsolidateFrames);
   const uint64_t length = decoder_->GetLength();
+  // A source segment beyond the decoder's frames (after a switch to a data
+  // file) has nothing to be rebased onto.
+  for (const EditList::Version& v : editList_->getVersions())
+    for (const EditList::Segment& s : v.segments)
+      if (s.kind == EditList::Source && s.length != 0 && (s.offset > length || s.length > length - s.offset))
+        return false;
+  std::vector<float> buffer(size_t(channels) * kConsolidateFrames);
   const uint64_t dataSize = dataFile_ ? dataFile_->GetSize() : 0;
   const double total = double(uint64_t(channels) * 4 * length + dataSize);
   uint64_t copied = 0;

@@ -278,6 +278,10 @@ TEST_F(ClipFixture, SwitchingToADataFileLeavesAFilelessDecoder) {
   EXPECT_EQ(clip->getSourceKind(), 3);
   EXPECT_EQ(clip->getNumChannels(), 2u);
   EXPECT_EQ(clip->getNumSamples(), 0u);
+  // The source segments now point at nothing: consolidation refuses.
+  bool cancelled = false;
+  EXPECT_FALSE(clip->consolidate(nullptr, cancelled, nullptr));
+  EXPECT_EQ(clip->getEditList()->getVersion(0).segments[0].kind, EditList::Source);
   const Vodove::Decode::OpenResult back = clip->replaceSource(ClipTest::File(scratch, "a.wav"), 2);
   EXPECT_EQ(back.code, 0);
   EXPECT_EQ(clip->getSourceKind(), 1);
