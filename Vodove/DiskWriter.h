@@ -11,6 +11,7 @@
 
 namespace Vodove {
 
+class Clip;
 class DiskReader;
 class DiskThread;
 
@@ -66,15 +67,20 @@ class DiskWriter : private noncopyable {
   void drain();
   void writeBlock(const RecordBlock& block);
   bool isFailed(uint32_t clipId, uint32_t version) const;
-  uint64_t& prependedFor(uint32_t clipId, uint32_t version, uint64_t origin);
+  struct Prepended;
+  Prepended& prependedFor(const std::shared_ptr<Clip>& clip, uint32_t clipId, uint32_t version, uint64_t origin,
+                          uint64_t length);
 
   // Silence put in front of a (clip, version) for takes that began before the
   // clip's start at origin: the version's frame 0 then lies that much earlier.
+  // It holds only while the version is as the writer left it (length).
   struct Prepended {
+    std::weak_ptr<Clip> clip;
     uint32_t clipId;
     uint32_t version;
     uint64_t origin;
     uint64_t frames;
+    uint64_t length;
   };
 
   Atomic::CriticalSection lock_;
