@@ -14,6 +14,7 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "Vodove/AddClipRequest.h"
+#include "Vodove/DevicePool.h"
 
 namespace DSP {
 class ElementHost;
@@ -29,7 +30,6 @@ class ResamplerEngine;
 namespace Vodove {
 
 class Clip;
-class DevicePool;
 class DiskReader;
 class DiskThread;
 class DiskWriter;
@@ -42,7 +42,7 @@ class TestToneGenerator;
 struct MIDIAutomationState;
 struct ClipRingHolder;
 struct ClipRealtimeBuffers;
-enum class DiskWriterError : int;
+enum class DiskWriterError : int32_t;
 namespace Encode {
 namespace WAV {
 class Encoder;
@@ -188,7 +188,7 @@ class EngineUI : public Object {
   Signal<unsigned> clipRemoved;
 };
 
-class Engine : public EngineUI {
+class Engine : public EngineUI, public DevicePoolOwner {
  public:
   static constexpr unsigned kMaxChannelLimit = 24;
   static constexpr unsigned kNumTracks = 16;
@@ -290,6 +290,9 @@ class Engine : public EngineUI {
   bool IsOutputLogOn() override { return logOn_; }
   unsigned GetMaxChannels() { return maxChannels_; }
 
+  // DevicePoolOwner (Stop is the EngineUI one)
+  bool IsStopped() override { return state_.load() == 0; }
+
   // Direct setters, for changes made while the engine is stopped.
   void SetStopSample(checked_value<unsigned long long> sample) { stopSample_ = sample; }
   void SetAnchorSample(checked_value<unsigned long long> sample) { anchorSample_ = sample; }
@@ -311,8 +314,8 @@ class Engine : public EngineUI {
                              unsigned timeMs, bool addElapsed);
 
   // What engine commands and neighbouring parts read and write.
-  unsigned long long& PlayPosition() { return position_; }
-  const unsigned long long* LoopRegionAddress() const { return loop_; }
+  std::atomic<unsigned long long>& PlayPosition() { return position_; }
+  const std::atomic<unsigned long long>* LoopRegionAddress() const { return loop_; }
   checked_value<unsigned long long> GetAnchorSample() const { return anchorSample_; }
   float GetTempo() const { return tempo_; }
   MIDIAutomationState* GetMIDIAutomationState() { return midi_.get(); }
@@ -325,6 +328,8 @@ class Engine : public EngineUI {
   const std::vector<InsertEntry>& GetInsertList(unsigned point) const { return insertPoints_[point]; }
   const Atomic::ThreadMarker& GetAudioThreadRecord() const { return audioThread_; }
   bool IsBouncing() const { return bouncing_; }
+  // The element host's reverse-playback flag: the block plays backwards.
+  bool GetReversePlayback() const { return reversePlayback_.load(); }
   // The realtime section the audio thread (or a drain) is inside.
   bool IsScrubbing() const { return scrubbing_ || scrubState_ != 0; }
   int GetScrubState() const { return scrubState_; }
@@ -424,7 +429,7 @@ class Engine : public EngineUI {
   unsigned maxChannels_ = 0;
   std::atomic<int> state_{0};
   checked_value<int> deviceResult_;
-  unsigned long long position_ = 0;
+  std::atomic<unsigned long long> position_{0};
   unsigned long long forwardVoice_ = 0;
   unsigned long long reverseVoice_ = 0;
   std::atomic<int32_t> pendingPlayStop_{0};
@@ -444,12 +449,12 @@ class Engine : public EngineUI {
   bool waitingForRealtime_ = false;
   bool realtimeBypass_ = false;
   bool inputMonitoring_ = false;
-  uint8_t bidirectional_ = 1;
+  std::atomic<uint8_t> bidirectional_{1};
   float tempo_ = 120.0f;
   std::vector<bool> channelMutes_;
   PlayHeadHistory history_;
   std::vector<RealtimeProcessEvent> events_;
-  unsigned long long loop_[2] = {1, 0};
+  std::atomic<unsigned long long> loop_[2] = {{1}, {0}};
   unsigned long long punch_[2] = {1, 0};
   bool allowPastLoop_ = true;
   unsigned numInputs_ = 0;
@@ -492,6 +497,10 @@ class Engine : public EngineUI {
   unsigned logRate_ = 0;
   std::vector<float> logInterleave_;
   std::atomic<unsigned> overruns_{0};
+  std::atomic<bool> logNeedsReopen_{false};
+  std::atomic<bool> reversePlayback_{false};
+  bool renderRan_ = false;
+  bool testToneActiveThisBlock_ = false;
 };
 
 }  // namespace Vodove

@@ -8,15 +8,9 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "Vodove/Engine.h"
+#include "Vodove/EngineCommand.h"
 
 namespace Vodove {
-
-// A change the engine makes at a block boundary. Posted on one of the
-// engine's pipes; the pipe sets the engine as the command's context.
-class EngineCommand : public Atomic::Command {
- protected:
-  Engine& engine() const { return *static_cast<Engine*>(GetContext()); }
-};
 
 class PlayStopCommand : public EngineCommand {
  public:
