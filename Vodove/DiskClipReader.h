@@ -28,7 +28,7 @@ struct ReadAheadBlock {
 // the disk thread asks and the engine, the consumer, drops the blocks
 // (acceptDiscard, before it reads the ring), so no block is dropped while
 // the engine reads it. The disk thread fills nothing while a switch waits.
-struct ReadAheadRing {
+struct ClipRingHolder {
   static constexpr unsigned kEntries = 7;
   std::unique_ptr<BufferRing<ReadAheadBlock>> ring;
   std::atomic<uint8_t> flush{0};
@@ -58,8 +58,8 @@ class DiskClipReader : private noncopyable {
 
   // playPosition, loopRange ({start, end}; valid when end >= start) and
   // bothDirections belong to the engine and are only read here.
-  DiskClipReader(std::shared_ptr<Clip> clip, const std::atomic<uint64_t>* playPosition,
-                 const std::atomic<uint64_t>* loopRange, const std::atomic<bool>* bothDirections);
+  DiskClipReader(std::shared_ptr<Clip> clip, const std::atomic<unsigned long long>* playPosition,
+                 const std::atomic<unsigned long long>* loopRange, const std::atomic<uint8_t>* bothDirections);
   virtual ~DiskClipReader();
 
   // One refill pass (disk thread).
@@ -69,7 +69,7 @@ class DiskClipReader : private noncopyable {
   void setVersion(checked_value<unsigned> version);
   unsigned getVersion() const;
 
-  ReadAheadRing* getRing() { return &ring_; }
+  ClipRingHolder* getRing() { return &ring_; }
   const std::shared_ptr<Clip>& getClip() const { return clip_; }
   // Frames read by refill since construction.
   uint64_t getFramesRead() const { return framesRead_; }
@@ -78,11 +78,11 @@ class DiskClipReader : private noncopyable {
   bool fillBlock(ReadAheadBlock& block, uint64_t clipFrame, uint64_t frames);
 
   std::shared_ptr<Clip> clip_;
-  const std::atomic<uint64_t>* playPosition_;
-  const std::atomic<uint64_t>* loopRange_;
-  const std::atomic<bool>* bothDirections_;
+  const std::atomic<unsigned long long>* playPosition_;
+  const std::atomic<unsigned long long>* loopRange_;
+  const std::atomic<uint8_t>* bothDirections_;
   std::unique_ptr<EditListReader> reader_;
-  ReadAheadRing ring_;
+  ClipRingHolder ring_;
   uint64_t framesRead_ = 0;
 };
 

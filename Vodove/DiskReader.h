@@ -131,8 +131,8 @@ class DiskReader : public Object {
 
   // engineState: the engine's play position, loop range {start, end} and
   // both-directions flag. ok is set at the very end of construction.
-  DiskReader(uint32_t maxChannels, Atomic::CommandPipeLow* enginePipe, const std::atomic<uint64_t>* playPosition,
-             const std::atomic<uint64_t>* loopRange, const std::atomic<bool>* bothDirections, bool& ok,
+  DiskReader(uint32_t maxChannels, Atomic::CommandPipeLow* enginePipe, const std::atomic<unsigned long long>* playPosition,
+             const std::atomic<unsigned long long>* loopRange, const std::atomic<uint8_t>* bothDirections, bool& ok,
              Atomic::CommandPipeLow*& uiPipe);
   ~DiskReader() override;
 
@@ -188,9 +188,9 @@ class DiskReader : public Object {
   std::unique_ptr<Atomic::CommandPipe> uiPipe_;
   Atomic::CommandPipeLow* enginePipe_;
   Util::FolderPath tempFolder_;
-  const std::atomic<uint64_t>* playPosition_;
-  const std::atomic<uint64_t>* loopRange_;
-  const std::atomic<bool>* bothDirections_;
+  const std::atomic<unsigned long long>* playPosition_;
+  const std::atomic<unsigned long long>* loopRange_;
+  const std::atomic<uint8_t>* bothDirections_;
   DiskThread* thread_ = nullptr;
   std::bitset<kMaxClips> slots_;
   std::map<int32_t, Entry> clips_;
