@@ -299,6 +299,9 @@ class Engine : public EngineUI, public DevicePoolOwner {
   void SetAllowPlaybackPastLoop(bool allow) { allowPastLoop_ = allow; }
   void SetTrackMuteSolo(unsigned track, checked_value<bool> mute, checked_value<bool> solo, bool exclusive);
   void SetAllInsertsBypassed(bool bypassed);
+  // Switches the output log (a 16-bit WAV file of the device outputs); the
+  // file is opened and closed here, on the UI side.
+  void SetOutputLog(const String& path, bool on);
   // The disk reader's direct add (its engine-given entries).
   void AddClipToSlot(unsigned clipId, unsigned slot, unsigned track, unsigned clipChannels,
                      unsigned long long length, unsigned long long start, ClipRingHolder* readRing,
@@ -387,7 +390,14 @@ class Engine : public EngineUI, public DevicePoolOwner {
   void Callback(unsigned frames, const float* const* inputs, float* const* outputs, unsigned timeMs,
                 bool addElapsed);
   template <typename F>
-  void ForEachPlugin(F f);
+  void ForEachPlugin(F f) {
+    for (auto& list : insertPoints_)
+      for (InsertEntry& e : list)
+        if (Plugin* p = e.plugin.load()) f(*p);
+    for (Track& t : tracks_)
+      for (InsertEntry& e : t.inserts)
+        if (Plugin* p = e.plugin.load()) f(*p);
+  }
 
   friend class PlayStopCommand;
   friend class SeekCommand;
@@ -468,7 +478,7 @@ class Engine : public EngineUI, public DevicePoolOwner {
   std::unique_ptr<Atomic::CommandPipe> diskPipe_;
   Atomic::CommandPipeLow* diskReaderUIPipe_ = nullptr;
   std::unique_ptr<DiskReader> diskReader_;
-  std::unique_ptr<MIDIAutomationState> midi_;
+  std::shared_ptr<MIDIAutomationState> midi_;
   Atomic::ThreadMarker audioThread_;
   Planar trackBuf_, inputCopy_, outputMix_, deviceOut_, clipScratch_, clipRead_, reverseVoice_Buf_, auxMix_,
       auxScratch_, voiceBuf_;
@@ -489,7 +499,7 @@ class Engine : public EngineUI, public DevicePoolOwner {
   std::atomic<bool> testToneOn_{false};
   bool testToneRestart_ = false;
   bool testToneStopping_ = false;
-  std::unique_ptr<TestToneGenerator> testTone_;
+  std::shared_ptr<TestToneGenerator> testTone_;
   std::atomic<bool> logOn_{false};
   std::unique_ptr<Encode::WAV::Encoder> logEncoder_;
   String logPath_;

@@ -191,6 +191,7 @@ class SetBandLimitedPlaybackRangeCommand : public EngineCommand {
 class LogCommand : public EngineCommand {
  public:
   LogCommand(const String& path, bool on) : path(path), on(on) {}
+  void OnPost() override;
   bool Execute() override;
   String path;
   bool on;
