@@ -101,7 +101,7 @@ Engine::Engine(unsigned maxChannels, bool& ok, Engine** engineOut, DevicePool** 
   uiPipe_ = std::make_unique<Atomic::CommandPipe>("Vodove::Engine-UI", this, 1024, checked_value<unsigned>(2000u),
                                                   &major_, nullptr, &audioThread_);
   if (uiPipeOut) *uiPipeOut = uiPipe_.get();
-  diskPipe_ = std::make_unique<Atomic::CommandPipe>("Vodove::Engine-DiskReader", this, 1024,
+  diskPipe_ = std::make_unique<Atomic::CommandPipe>("Vodove::Engine-DiskReader", static_cast<EngineClipSlots*>(this), 1024,
                                                     checked_value<unsigned>(2000u), &major_, nullptr, &audioThread_);
   bool readerOk = false;
   diskReader_ = links::MakeDiskReader(maxChannels_, diskPipe_.get(), &position_, loop_, &bidirectional_, readerOk,
@@ -127,6 +127,8 @@ Engine::Engine(unsigned maxChannels, bool& ok, Engine** engineOut, DevicePool** 
     t.gainElement = gainElements_[i].get();
   }
   slots_ = std::vector<ClipSlot>(kNumClipSlots);
+  // A routing replaced on the audio thread stays within this room.
+  for (ClipSlot& s : slots_) s.inputRouting.reserve(maxChannels_);
   insertPoints_.resize(kNumInsertPoints);
   for (unsigned p = 0; p < kNumInsertPoints; ++p) insertPoints_[p].reserve(kInsertPointCapacity[p]);
   channelMutes_.assign(numOutputs_, false);
@@ -338,6 +340,50 @@ void Engine::AddClipToSlot(unsigned clipId, unsigned slot, unsigned track, unsig
   s.realtimeRing = realtimeRing;
   std::vector<unsigned>& list = tracks_[track].clips;
   if (list.size() < list.capacity()) list.push_back(slot);
+}
+
+void Engine::MoveClipInSlot(unsigned clipId, unsigned slot, unsigned track, unsigned long long start) {
+  if (slot >= slots_.size() || slots_[slot].clipId != clipId) return;
+  ClipSlot& s = slots_[slot];
+  if (track != s.track && track < tracks_.size()) {
+    bool found = false;
+    if (s.track < tracks_.size()) {
+      std::vector<unsigned>& old = tracks_[s.track].clips;
+      auto it = std::find(old.begin(), old.end(), slot);
+      found = it != old.end();
+      if (found) old.erase(it);
+    }
+    std::vector<unsigned>& list = tracks_[track].clips;
+    if (found && list.size() < list.capacity()) list.push_back(slot);
+    s.track = track;
+  }
+  s.start = start;
+}
+
+void Engine::UpdateClipInSlot(unsigned clipId, unsigned slot, unsigned clipChannels, unsigned long long start,
+                              unsigned long long length) {
+  if (slot >= slots_.size() || slots_[slot].clipId != clipId) return;
+  ClipSlot& s = slots_[slot];
+  s.clipChannels = clipChannels;
+  s.start = start;
+  s.length = length;
+}
+
+void Engine::RemoveClipFromSlot(unsigned clipId, unsigned slot) {
+  if (slot >= slots_.size() || slots_[slot].clipId != clipId) return;
+  ClipSlot& s = slots_[slot];
+  if (s.track < tracks_.size()) {
+    std::vector<unsigned>& list = tracks_[s.track].clips;
+    auto it = std::find(list.begin(), list.end(), slot);
+    if (it != list.end()) list.erase(it);
+  }
+  s.active = false;
+  s.clipChannels = 0;
+  s.readRing = nullptr;
+  s.realtimeRing = nullptr;
+  s.recordArmed = false;
+  s.recordSetting = 0;
+  s.recordFlag.store(false, std::memory_order_release);
 }
 
 unsigned Engine::GetNumInserts(unsigned insertPoint) const {

@@ -15,6 +15,8 @@
 #include "TsBase/Util/String.h"
 #include "Vodove/AddClipRequest.h"
 #include "Vodove/DevicePool.h"
+#include "Vodove/EngineClipCommands.h"
+#include "Vodove/EngineCommand.h"
 
 namespace DSP {
 class ElementHost;
@@ -118,11 +120,6 @@ struct InsertEntry {
   }
 };
 
-struct InputRoute {
-  unsigned sourceChannel = 0;
-  unsigned clipChannel = 0;
-};
-
 // The UI side's view of the engine. Everything here runs on the UI thread,
 // except RenderBounce (the export task's thread).
 class EngineUI : public Object {
@@ -188,7 +185,7 @@ class EngineUI : public Object {
   Signal<unsigned> clipRemoved;
 };
 
-class Engine : public EngineUI, public DevicePoolOwner {
+class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
  public:
   static constexpr unsigned kMaxChannelLimit = 24;
   static constexpr unsigned kNumTracks = 16;
@@ -302,10 +299,14 @@ class Engine : public EngineUI, public DevicePoolOwner {
   // Switches the output log (a 16-bit WAV file of the device outputs); the
   // file is opened and closed here, on the UI side.
   void SetOutputLog(const String& path, bool on);
-  // The disk reader's direct add (its engine-given entries).
+  // EngineClipSlots: the disk reader's clip commands and its direct add.
   void AddClipToSlot(unsigned clipId, unsigned slot, unsigned track, unsigned clipChannels,
                      unsigned long long length, unsigned long long start, ClipRingHolder* readRing,
-                     ClipRealtimeBuffers* realtimeRing);
+                     ClipRealtimeBuffers* realtimeRing) override;
+  void MoveClipInSlot(unsigned clipId, unsigned slot, unsigned track, unsigned long long start) override;
+  void UpdateClipInSlot(unsigned clipId, unsigned slot, unsigned clipChannels, unsigned long long start,
+                        unsigned long long length) override;
+  void RemoveClipFromSlot(unsigned clipId, unsigned slot) override;
   unsigned GetNumInserts(unsigned insertPoint) const;
   bool IsAnyTrackMonitored() const;
   // An offline element host over the clip's data file; the caller owns it.

@@ -1,5 +1,7 @@
 #include "Vodove/EngineCommands.h"
 
+#include "Vodove/Engine.h"
+
 #include <algorithm>
 
 #include "Vodove/EngineLinks.h"
@@ -14,12 +16,6 @@ Engine::ClipSlot* FindSlot(std::vector<Engine::ClipSlot>& slots, unsigned clipId
   for (Engine::ClipSlot& s : slots)
     if (s.clipId == clipId && (!activeOnly || s.active)) return &s;
   return nullptr;
-}
-
-void EraseFirst(std::vector<unsigned>& list, unsigned value, bool* found = nullptr) {
-  auto it = std::find(list.begin(), list.end(), value);
-  if (found) *found = it != list.end();
-  if (it != list.end()) list.erase(it);
 }
 
 }  // namespace
@@ -226,50 +222,6 @@ bool SetAuxBusGainCommand::Execute() {
   engine().auxGain_ = auxBus.get();
   engine().auxOn_ = auxBus.valid();
   return false;
-}
-
-bool EngineAddClipCommand::Execute() {
-  engine().AddClipToSlot(clipId, slot, track, clipChannels, length, start, readRing, realtimeRing);
-  return true;
-}
-
-bool EngineMoveClipCommand::Execute() {
-  Engine& e = engine();
-  if (slot >= e.slots_.size() || e.slots_[slot].clipId != clipId) return false;
-  Engine::ClipSlot& s = e.slots_[slot];
-  if (track != s.track && track < e.tracks_.size()) {
-    bool found = false;
-    if (s.track < e.tracks_.size()) EraseFirst(e.tracks_[s.track].clips, slot, &found);
-    std::vector<unsigned>& list = e.tracks_[track].clips;
-    if (found && list.size() < list.capacity()) list.push_back(slot);
-    s.track = track;
-  }
-  s.start = start;
-  return false;
-}
-
-bool EngineUpdateClipCommand::Execute() {
-  Engine& e = engine();
-  if (slot >= e.slots_.size() || e.slots_[slot].clipId != clipId) return false;
-  Engine::ClipSlot& s = e.slots_[slot];
-  s.clipChannels = clipChannels;
-  s.start = start;
-  s.length = length;
-  return false;
-}
-
-bool EngineRemoveClipCommand::Execute() {
-  Engine& e = engine();
-  if (slot >= e.slots_.size() || e.slots_[slot].clipId != clipId) return true;
-  Engine::ClipSlot& s = e.slots_[slot];
-  if (s.track < e.tracks_.size()) EraseFirst(e.tracks_[s.track].clips, slot);
-  s.active = false;
-  s.clipChannels = 0;
-  s.readRing = nullptr;
-  s.realtimeRing = nullptr;
-  s.recordArmed = false;
-  s.recordFlag.store(false, std::memory_order_release);
-  return true;
 }
 
 }  // namespace Vodove

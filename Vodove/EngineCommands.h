@@ -7,10 +7,21 @@
 #include "TsBase/Util/Command.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
-#include "Vodove/Engine.h"
 #include "Vodove/EngineCommand.h"
 
+namespace DSP {
+class Region;
+}
+namespace Math {
+class VerticalSpanHints;
+}
+
 namespace Vodove {
+
+class DiskReader;
+class Plugin;
+struct ClipRingHolder;
+struct ClipRealtimeBuffers;
 
 class PlayStopCommand : public EngineCommand {
  public:

@@ -50,7 +50,7 @@ void PumpDiskReader(DiskReader* reader, bool threadRunning) {
   if (reader && !threadRunning) reader->pumpEnginePipe();
 }
 
-void AddClip(Engine& /*engine*/, DiskReader* reader, const AddClipRequest& request, bool withOptionalValues) {
+void AddClip(Engine& engine, DiskReader* reader, const AddClipRequest& request, bool withOptionalValues) {
   if (!reader) return;
   ErrorTrail errors("Vodove::Engine AddClip");
   checked_value<uint32_t> channels;
@@ -62,7 +62,8 @@ void AddClip(Engine& /*engine*/, DiskReader* reader, const AddClipRequest& reque
     if (request.length.valid()) length = uint64_t(request.length.get());
   }
   const bool added = reader->addClip(errors, int32_t(request.clipId), request.track, request.clip, request.dataPath,
-                                     nullptr, checked_value<Util::FolderPath>(), channels, rate, length);
+                                     static_cast<EngineClipSlots*>(&engine), checked_value<Util::FolderPath>(),
+                                     channels, rate, length);
   if (request.statusOut) *request.statusOut = added ? 0 : errors.kind().value_or(-1);
   if (request.result) *request.result = added ? reader->findClip(int32_t(request.clipId)) : nullptr;
 }

@@ -591,10 +591,10 @@ void Engine::RenderBlock(unsigned n, const float* const* inputs, BlockResult& re
     for (unsigned c = 0; c < numInputs_; ++c)
       if (inputs[c]) std::copy(inputs[c], inputs[c] + n, inputCopy_.ch[c]);
   events_.clear();
+  // The consumer performs a version switch the disk thread asked for.
+  for (ClipSlot& s : slots_)
+    if (s.active) links::AcceptDiscard(s.readRing);
   SendTransport(playing_.load(), TransportPosition());
-  if (auto* host = dynamic_cast<ElementHostImpl*>(elementHost_.get())) {
-    (void)host;
-  }
   reversePlayback_.store(IsScrubbing() && (scrubState_ == 2 || scrubState_ == 4 || scrubState_ == 8));
   ForEachPlugin([](Plugin& p) { p.render(0, 0, nullptr); });
   auxMix_.Clear(static_cast<unsigned>(auxMix_.ch.size()), n);

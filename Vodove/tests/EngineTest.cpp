@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "Vodove/DevicePool.h"
+#include "Vodove/Engine.h"
+#include "Vodove/EngineCommands.h"
+#include "Vodove/Hosting/Plugin.h"
+#include "Vodove/MIDI/FakeMIDIBackend.h"
+#include "Vodove/NullDevice.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
+
+using namespace Vodove;
+namespace Null = Vodove::DriverBridge::Null;
+
+namespace {
+
+// A folder of the test's own, removed with its files.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/tavro-engine-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() { (void)!system(("rm -rf '" + path + "'").c_str()); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+// A stereo float WAV whose sample at frame i is (i + 1) / 65536 on the left
+// and its negative on the right: every frame tells where it came from.
+std::string WriteRampClip(const TempFolder& folder, const std::string& name, unsigned frames) {
+  Encode::WAV::Encoder::Settings s;
+  s.channels = 2;
+  s.bytesPerSample = 4;
+  s.isFloat = true;
+  s.sampleRate = 44100;
+  bool ok = false;
+  const std::string path = folder.File(name);
+  Encode::WAV::Encoder e(s, String(path.c_str()), ok);
+  EXPECT_TRUE(ok);
+  std::vector<float> data(size_t(frames) * 2);
+  for (unsigned i = 0; i < frames; ++i) {
+    data[2 * i] = float(i + 1) / 65536.0f;
+    data[2 * i + 1] = -float(i + 1) / 65536.0f;
+  }
+  EXPECT_TRUE(e.Write(frames, data.data()));
+  EXPECT_TRUE(e.Finish());
+  return path;
+}
+
+int FrameOf(float left) { return int(std::lround(left * 65536.0f)) - 1; }
+
+// Counts what the engine gives it; optionally passes audio through.
+class FakePlugin : public Plugin {
+ public:
+  explicit FakePlugin(DSP::ChannelConfig config = DSP::kChannelConfigStereo, std::atomic<int>* deaths = nullptr)
+      : Plugin(config, 44100.0f), deaths_(deaths) {}
+  ~FakePlugin() override {
+    if (deaths_) ++*deaths_;
+  }
+  bool isLoaded() override { return true; }
+  uint32_t getKind() override { return 0; }
+  PluginID getPluginID() override { return PluginID(); }
+  String getName() override { return "Fake"; }
+  uint32_t getLatency(DSP::ElementThreadID) override { return 0; }
+  checked_value<bool> hasEditor() override { return false; }
+  void getEditorSize(int& w, int& h) override { w = h = 0; }
+  bool openEditor(void*, int, int) override { return false; }
+  void closeEditor() override {}
+  uint32_t getNumParameters() override { return 0; }
+  String getParameterName(uint32_t) override { return String(); }
+  PluginParamInfo getParameterInfo(uint32_t) override { return PluginParamInfo(); }
+  String getParameterLabel(uint32_t) override { return String(); }
+  bool getParameterFlag(uint32_t) override { return false; }
+  String getParameterValueName(uint32_t, uint32_t) override { return String(); }
+  float getParameterValue(DSP::ElementThreadID, uint32_t) override { return 0.0f; }
+  void setParameterValue(DSP::ElementThreadID, uint32_t, float) override {}
+  void saveState(DSP::ElementThreadID, std::vector<uint8_t>& out) override { out.clear(); }
+  bool restoreState(DSP::ElementThreadID, uint32_t, const uint8_t*) override { return true; }
+  void reset() override { ++resets; }
+  bool isRealtimeCapable() override { return true; }
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    if (frames == 0) return;
+    ++renders;
+    lastChannels = channels;
+    if (channels > 0 && buffers && buffers[0]) firstSample = buffers[0][0];
+  }
+  void sendMIDIEvents(uint32_t, const MIDIEvent*) override {}
+  bool isOfflineCapable() override { return true; }
+  bool processRegions(DSP::ElementOfflineHost&) override { return false; }
+
+  std::vector<TransportInfo> transports;
+  int resets = 0;
+  int renders = 0;
+  uint32_t lastChannels = 0;
+  float firstSample = 0.0f;
+
+ protected:
+  void onTransport(const TransportInfo& t) override {
+    if (keepTransports) transports.push_back(t);
+  }
+
+ public:
+  bool keepTransports = true;
+
+ private:
+  std::atomic<int>* deaths_;
+};
+
+struct EngineFixture {
+  bool ok = false;
+  Engine* out = nullptr;
+  DevicePool* pool = nullptr;
+  Atomic::CommandPipeLow* ui = nullptr;
+  Atomic::CommandPipeLow* diskUI = nullptr;
+  std::unique_ptr<Engine> engine;
+
+  explicit EngineFixture(unsigned maxChannels = 2, bool audioDevices = true, bool midi = false) {
+    engine.reset(new Engine(maxChannels, ok, &out, &pool, &ui, &diskUI, nullptr, audioDevices, midi, false));
+  }
+  Engine& e() { return *engine; }
+  void Post(Atomic::Command* c) { ui->Post(c); }
+  // One application tick: the two pipes, then the engine's idle step.
+  void Tick() {
+    ui->Poll();
+    diskUI->Poll();
+    engine->Idle();
+  }
+  // Makes the pool's device a null device of the given pacing.
+  Null::DeviceNull* UseNullDevice(int32_t id = Null::NullManualID) {
+    pool->CreateDevice(DriverBridge::DriverType::Null, checked_value<int>(), checked_value<int>(int(id)));
+    return dynamic_cast<Null::DeviceNull*>(pool->GetDevice());
+  }
+  // Adds a clip file on a track at timeline position 0; true when the engine
+  // took it into a slot.
+  bool AddClip(const std::string& path, unsigned id, unsigned track) {
+    int status = -1;
+    engine->AddClipEx(Util::FilePath(path.c_str()), id, track, nullptr, nullptr, &status);
+    for (int i = 0; i < 20; ++i) Tick();
+    for (unsigned s = 0; s < Engine::kNumClipSlots; ++s)
+      if (engine->GetClipSlot(s).active && engine->GetClipSlot(s).clipId == id) return status == 0;
+    return false;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- object
+
+TEST(Engine, ChannelLimitDecidesConstruction) {
+  struct Case {
+    unsigned request;
+    bool ok;
+  } cases[] = {{25, false}, {30, false}, {24, true}, {2, true}};
+  for (const Case& c : cases) {
+    EngineFixture f(c.request, false);
+    EXPECT_EQ(f.ok, c.ok) << c.request;
+    if (c.ok) {
+      EXPECT_EQ(f.e().GetMaxChannels(), c.request);
+      EXPECT_EQ(f.out, f.engine.get());
+      EXPECT_NE(f.ui, nullptr);
+      EXPECT_NE(f.diskUI, nullptr);
+    } else {
+      EXPECT_EQ(f.out, nullptr);
+    }
+  }
+}
+
+TEST(Engine, FreshEngineReportsItsDefaults) {
+  EngineFixture f(8, false);
+  ASSERT_TRUE(f.ok);
+  Engine& e = f.e();
+  EXPECT_EQ(e.GetState(), 0);
+  EXPECT_EQ(e.GetNumOutputChannels(), 2u);
+  EXPECT_EQ(e.GetNumInputChannels(), 0u);
+  EXPECT_FALSE(e.GetSampleRate().valid());
+  EXPECT_EQ(e.GetLoopRegion(), value_range<unsigned long long>(1, 0));
+  bool playing = true;
+  EXPECT_TRUE(e.IsPlaying(playing));
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(e.GetPlayHeadHistory().GetName(), String("PlayHead Buffer History"));
+  EXPECT_EQ(e.GetPlayHeadHistory().GetCapacity(), 512u);
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).channels, 2u);
+}
+
+TEST(Engine, ChannelSettersClampAndIgnoreWrongLengths) {
+  EngineFixture f(24, false);
+  Engine& e = f.e();
+  e.SetNumOutputChannels(1);
+  EXPECT_EQ(e.GetNumOutputChannels(), 2u);
+  e.SetNumOutputChannels(99);
+  EXPECT_EQ(e.GetNumOutputChannels(), 24u);
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).channels, 24u);
+  e.SetOutputChannelMap({0, 1, 2});
+  EXPECT_EQ(e.GetNumOutputChannels(), 3u);
+  e.SetOutputChannelMap(std::vector<unsigned>(25, 0));
+  EXPECT_EQ(e.GetNumOutputChannels(), 3u);
+  e.SetNumInputChannels(2);
+  EXPECT_EQ(e.GetNumInputChannels(), 2u);
+  e.SetNumInputChannels(25);
+  EXPECT_EQ(e.GetNumInputChannels(), 2u);
+  // Mute bits beyond the outputs are ignored rather than written.
+  e.SetChannelMuted(200, true);
+}
+
+TEST(Engine, TestToneRestartIsRequestedOncePerSwitch) {
+  EngineFixture f(2, false);
+  f.e().SetTestToneOn(true);
+  EXPECT_TRUE(f.e().IsTestToneOn());
+  f.e().SetTestToneOn(true);
+  f.e().SetTestToneOn(false);
+  EXPECT_FALSE(f.e().IsTestToneOn());
+}
+
+TEST(Engine, DestroyingTheEngineDeletesInsertedPlugins) {
+  std::atomic<int> deaths{0};
+  {
+    EngineFixture f(2, false);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, new FakePlugin(1, &deaths), 0, false, 0));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 3, true, new FakePlugin(1, &deaths), 0, false, 0));
+    f.Tick();
+    f.Tick();
+    EXPECT_EQ(f.e().GetNumInserts(0), 1u);
+    EXPECT_EQ(deaths.load(), 0);
+  }
+  EXPECT_EQ(deaths.load(), 2);
+}
+
+TEST(PlayHeadHistory, GrowsKeepingOrderOrDropsWhenFixed) {
+  PlayHeadHistory grow("G", 4);
+  for (unsigned i = 0; i < 10; ++i) {
+    PlayHeadHistoryEntry e;
+    e.frames = i;
+    EXPECT_TRUE(grow.Write(e));
+  }
+  EXPECT_GE(grow.GetCapacity(), 11u);
+  PlayHeadHistoryEntry r;
+  for (unsigned i = 0; i < 10; ++i) {
+    ASSERT_TRUE(grow.Read(r));
+    EXPECT_EQ(r.frames, i);
+  }
+  EXPECT_FALSE(grow.Read(r));
+
+  PlayHeadHistory fixed("F", 4, false);
+  unsigned written = 0;
+  for (unsigned i = 0; i < 6; ++i) written += fixed.Write(PlayHeadHistoryEntry()) ? 1 : 0;
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(fixed.GetDropCount(), 3u);
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST(EngineCommands, StoppedEngineRunsCommandsAtTheNextPoll) {
+  EngineFixture f(2, false);
+  f.Post(new SeekCommand(1234));
+  unsigned long long pos = 0;
+  EXPECT_FALSE(f.e().GetPosition(pos));
+  f.Tick();
+  EXPECT_TRUE(f.e().GetPosition(pos));
+  EXPECT_EQ(pos, 1234u);
+}
+
+TEST(EngineCommands, PlayStopCountsSettleAndPluginsHearEachChangeOnce) {
+  EngineFixture f(2, false);
+  auto* plugin = new FakePlugin();
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, plugin, 0, false, 1));
+  f.Tick();
+  f.Post(new PlayStopCommand(true));
+  f.Post(new PlayStopCommand(true));
+  f.Post(new PlayStopCommand(false));
+  bool playing = true;
+  EXPECT_FALSE(f.e().IsPlaying(playing));
+  f.Tick();
+  EXPECT_TRUE(f.e().IsPlaying(playing));
+  EXPECT_FALSE(playing);
+  ASSERT_EQ(plugin->transports.size(), 2u);
+  EXPECT_EQ(plugin->transports[0].running.get(), 1u);
+  EXPECT_EQ(plugin->transports[1].running.get(), 0u);
+}
+
+TEST(EngineCommands, InsertRemoveAndBypassFollowPositionsAndCapacity) {
+  EngineFixture f(2, false);
+  std::atomic<int> deaths{0};
+  std::vector<FakePlugin*> made;
+  for (unsigned i = 0; i < 8; ++i) {
+    made.push_back(new FakePlugin(1, &deaths));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, made.back(), i, false, 0));
+  }
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  // A ninth insert into a full track list does nothing; the poster keeps it.
+  auto* extra = new FakePlugin(1, &deaths);
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 8, false, 0));
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  // A removal naming the wrong plug-in leaves the list and deletes nothing.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, extra, 7, false, 0));
+  f.Tick();
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  EXPECT_EQ(deaths.load(), 0);
+  // The matching removal erases the entry, then deletes the plug-in on the UI side.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, made[7], 7, false, 0));
+  f.Tick();
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 7u);
+  EXPECT_EQ(deaths.load(), 1);
+  // Position equal to the entry count appends.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 7, true, 0));
+  f.Tick();
+  ASSERT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  EXPECT_EQ(f.e().GetTrack(2).inserts[7].plugin.load(), extra);
+  EXPECT_TRUE(f.e().GetTrack(2).inserts[7].bypassed.load());
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kSetBypass, 2, true, extra, 7, false, 0));
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kReset, 2, true, extra, 7, false, 0));
+  f.Tick();
+  EXPECT_FALSE(f.e().GetTrack(2).inserts[7].bypassed.load());
+  EXPECT_EQ(extra->resets, 1);
+}
+
+TEST(EngineCommands, SoloSilencesOthersAndClearingRestoresMute) {
+  EngineFixture f(2, false);
+  Engine& e = f.e();
+  e.SetTrackMuteSolo(5, true, checked_value<bool>(), false);
+  f.Post(new SetTrackMuteSoloCommand(3, checked_value<bool>(), true, false));
+  f.Tick();
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).silenced, t != 3) << t;
+  f.Post(new SetTrackMuteSoloCommand(3, true, checked_value<bool>(), false));
+  f.Tick();
+  EXPECT_TRUE(e.GetTrack(3).silenced);
+  f.Post(new SetTrackMuteSoloCommand(3, false, false, false));
+  f.Tick();
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).silenced, t == 5) << t;
+  // Exclusive solo clears every other solo.
+  f.Post(new SetTrackMuteSoloCommand(1, checked_value<bool>(), true, false));
+  f.Post(new SetTrackMuteSoloCommand(2, checked_value<bool>(), true, true));
+  f.Tick();
+  EXPECT_FALSE(e.GetTrack(1).solo);
+  EXPECT_TRUE(e.GetTrack(2).solo);
+}
+
+TEST(EngineCommands, ClipSlotCommandsActOnlyOnTheirClip) {
+  EngineFixture f(2, false);
+  Engine& e = f.e();
+  e.AddClipToSlot(7, 4, 1, 2, 1000, 0, nullptr, nullptr);
+  e.AddClipToSlot(8, 5, 1, 2, 1000, 0, nullptr, nullptr);
+  e.MoveClipInSlot(7, 4, 3, 500);
+  EXPECT_EQ(e.GetClipSlot(4).track, 3u);
+  EXPECT_EQ(e.GetClipSlot(4).start, 500u);
+  ASSERT_EQ(e.GetTrack(3).clips.size(), 1u);
+  EXPECT_EQ(e.GetTrack(1).clips, std::vector<unsigned>{5});
+  // The slot now holds clip 7; commands for another id leave it.
+  e.UpdateClipInSlot(99, 4, 1, 0, 10);
+  e.MoveClipInSlot(99, 4, 0, 0);
+  f.Post(new RecordToClipCommand(99, true, 3));
+  f.Tick();
+  EXPECT_EQ(e.GetClipSlot(4).length, 1000u);
+  EXPECT_EQ(e.GetClipSlot(4).track, 3u);
+  f.Post(new RecordToClipCommand(7, true, 3));
+  f.Tick();
+  EXPECT_TRUE(e.GetClipSlot(4).recordArmed);
+  EXPECT_EQ(e.GetClipSlot(4).recordSetting, 3u);
+  EXPECT_TRUE(e.GetClipSlot(4).recordFlag.load());
+}
+
+// ---------------------------------------------------------------- device
+
+TEST(EngineDevice, StartRefusesWhileRunningOrBouncing) {
+  EngineFixture f(2, false);
+  String error;
+  // No device: running without callbacks.
+  ASSERT_TRUE(f.e().Start(error)) << error.c_str();
+  EXPECT_EQ(f.e().GetState(), 1);
+  EXPECT_FALSE(f.e().Start(error));
+  EXPECT_EQ(error, String("Not stopped"));
+  f.e().Stop();
+  EXPECT_EQ(f.e().GetState(), 0);
+  ASSERT_TRUE(f.e().BeginBounce(512, 0));
+  EXPECT_FALSE(f.e().Start(error));
+  EXPECT_EQ(error, String("Bounce in progress"));
+  f.e().EndBounce();
+  EXPECT_TRUE(f.e().Start(error));
+  f.e().RequestStop();
+  EXPECT_EQ(f.e().GetState(), 2);
+  f.e().Stop();
+}
+
+TEST(EngineDevice, FailedMIDIOpenClosesWhatStartOpened) {
+  ScopedFakeMIDI midi;
+  midi.backend.AddInput("in one");
+  const int bad = midi.backend.AddInput("in two");
+  midi.backend.devices[size_t(bad)].failOpen = true;
+  EngineFixture f(2, true, true);
+  ASSERT_TRUE(f.ok);
+  Null::DeviceNull* device = f.UseNullDevice();
+  ASSERT_NE(device, nullptr);
+  String error;
+  EXPECT_FALSE(f.e().Start(error));
+  EXPECT_EQ(error, String("Can't open MIDI input device 1"));
+  EXPECT_EQ(f.e().GetState(), 0);
+  EXPECT_EQ(device->GetState(), DriverBridge::DeviceState::Closed);
+  EXPECT_FALSE(f.pool->IsMIDIInputOpen(0));
+  // Nothing stays open, so the next start is not refused by the device.
+  midi.backend.devices[size_t(bad)].failOpen = false;
+  EXPECT_TRUE(f.e().Start(error)) << error.c_str();
+  f.e().Stop();
+}
