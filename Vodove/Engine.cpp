@@ -31,37 +31,50 @@ PlayHeadHistory::PlayHeadHistory(const String& name, unsigned entries, bool grow
       writeLock_(String("%1 Write Lock").Arg(name)) {}
 
 bool PlayHeadHistory::Write(const PlayHeadHistoryEntry& entry) {
-  Atomic::ScopedLock lock(writeLock_);
-  for (;;) {
-    const uint32_t n = static_cast<uint32_t>(entries_.size());
-    const uint32_t w = write_.load(std::memory_order_acquire);
-    const uint32_t next = (w + 1) % n;
-    if (next != read_.load(std::memory_order_acquire)) {
-      entries_[w] = entry;
-      write_.store(next, std::memory_order_release);
-      return true;
-    }
-    if (!grow_) {
-      drops_.fetch_add(1, std::memory_order_relaxed);
-      return false;
-    }
-    Atomic::ScopedLock readLock(readLock_);
-    const uint32_t r = read_.load(std::memory_order_acquire);
-    std::vector<PlayHeadHistoryEntry> grown(static_cast<size_t>(n) * 2);
-    uint32_t count = 0;
-    for (uint32_t i = r; i != w; i = (i + 1) % n) grown[count++] = entries_[i];
-    entries_.swap(grown);
-    read_.store(0, std::memory_order_release);
-    write_.store(count, std::memory_order_release);
+  // The audio thread writes: it neither waits nor allocates. A full ring
+  // drops the entry and asks the reading side to grow it.
+  Atomic::ScopedTryLock lock(writeLock_);
+  if (!lock.IsLocked()) {
+    drops_.fetch_add(1, std::memory_order_relaxed);
+    return false;
   }
+  const uint32_t n = static_cast<uint32_t>(entries_.size());
+  const uint32_t w = write_.load(std::memory_order_relaxed);
+  const uint32_t next = (w + 1) % n;
+  if (next == read_.load(std::memory_order_acquire)) {
+    drops_.fetch_add(1, std::memory_order_relaxed);
+    if (grow_) growRequested_.store(true, std::memory_order_release);
+    return false;
+  }
+  entries_[w] = entry;
+  write_.store(next, std::memory_order_release);
+  return true;
+}
+
+void PlayHeadHistory::GrowIfRequested() {
+  if (!growRequested_.exchange(false, std::memory_order_acq_rel)) return;
+  Atomic::ScopedLock writeLock(writeLock_);
+  const uint32_t n = static_cast<uint32_t>(entries_.size());
+  const uint32_t r = read_.load(std::memory_order_acquire);
+  const uint32_t w = write_.load(std::memory_order_acquire);
+  std::vector<PlayHeadHistoryEntry> grown(static_cast<size_t>(n) * 2);
+  uint32_t count = 0;
+  for (uint32_t i = r; i != w; i = (i + 1) % n) grown[count++] = entries_[i];
+  entries_.swap(grown);
+  read_.store(0, std::memory_order_release);
+  write_.store(count, std::memory_order_release);
 }
 
 bool PlayHeadHistory::Read(PlayHeadHistoryEntry& entry) {
   Atomic::ScopedLock lock(readLock_);
   const uint32_t r = read_.load(std::memory_order_acquire);
-  if (r == write_.load(std::memory_order_acquire)) return false;
+  if (r == write_.load(std::memory_order_acquire)) {
+    GrowIfRequested();
+    return false;
+  }
   entry = entries_[r];
   read_.store((r + 1) % static_cast<uint32_t>(entries_.size()), std::memory_order_release);
+  if (read_.load(std::memory_order_relaxed) == write_.load(std::memory_order_acquire)) GrowIfRequested();
   return true;
 }
 

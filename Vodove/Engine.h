@@ -79,8 +79,9 @@ struct PlayHeadHistoryEntry {
 };
 
 // A ring of history entries, one written per callback and read by the UI.
-// When full it grows (doubling, oldest entry first) unless growing is off,
-// then the entry is dropped.
+// The writer (the audio thread) never waits or allocates: a full ring drops
+// the entry, and when growing is on the reader doubles the ring (oldest
+// entry first) once it has read it empty.
 class PlayHeadHistory {
  public:
   PlayHeadHistory(const String& name, unsigned entries, bool grow = true);
@@ -96,11 +97,14 @@ class PlayHeadHistory {
   const String& GetName() const { return name_; }
 
  private:
+  void GrowIfRequested();
+
   String name_;
   bool grow_;
   std::atomic<uint32_t> read_{0};
   std::atomic<uint32_t> write_{0};
   std::atomic<unsigned> drops_{0};
+  std::atomic<bool> growRequested_{false};
   std::vector<PlayHeadHistoryEntry> entries_;
   Atomic::CriticalSection readLock_;
   Atomic::CriticalSection writeLock_;

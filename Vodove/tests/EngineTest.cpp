@@ -112,7 +112,7 @@ class FakePlugin : public Plugin {
   }
 
  public:
-  bool keepTransports = true;
+  bool keepTransports = false;
 
  private:
   std::atomic<int>* deaths_;
@@ -237,25 +237,31 @@ TEST(Engine, DestroyingTheEngineDeletesInsertedPlugins) {
   EXPECT_EQ(deaths.load(), 2);
 }
 
-TEST(PlayHeadHistory, GrowsKeepingOrderOrDropsWhenFixed) {
+TEST(PlayHeadHistory, FullRingDropsOnTheWriterAndGrowsOnTheReader) {
   PlayHeadHistory grow("G", 4);
+  unsigned written = 0;
   for (unsigned i = 0; i < 10; ++i) {
     PlayHeadHistoryEntry e;
     e.frames = i;
-    EXPECT_TRUE(grow.Write(e));
+    written += grow.Write(e) ? 1 : 0;
   }
-  EXPECT_GE(grow.GetCapacity(), 11u);
+  // The writer keeps what fits and counts the rest.
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(grow.GetDropCount(), 7u);
+  EXPECT_EQ(grow.GetCapacity(), 4u);
   PlayHeadHistoryEntry r;
-  for (unsigned i = 0; i < 10; ++i) {
+  for (unsigned i = 0; i < 3; ++i) {
     ASSERT_TRUE(grow.Read(r));
     EXPECT_EQ(r.frames, i);
   }
-  EXPECT_FALSE(grow.Read(r));
+  EXPECT_EQ(grow.GetCapacity(), 8u);
+  for (unsigned i = 0; i < 7; ++i) EXPECT_TRUE(grow.Write(PlayHeadHistoryEntry()));
 
   PlayHeadHistory fixed("F", 4, false);
-  unsigned written = 0;
-  for (unsigned i = 0; i < 6; ++i) written += fixed.Write(PlayHeadHistoryEntry()) ? 1 : 0;
-  EXPECT_EQ(written, 3u);
+  for (unsigned i = 0; i < 6; ++i) fixed.Write(PlayHeadHistoryEntry());
+  while (fixed.Read(r)) {
+  }
+  EXPECT_EQ(fixed.GetCapacity(), 4u);
   EXPECT_EQ(fixed.GetDropCount(), 3u);
 }
 
@@ -274,6 +280,7 @@ TEST(EngineCommands, StoppedEngineRunsCommandsAtTheNextPoll) {
 TEST(EngineCommands, PlayStopCountsSettleAndPluginsHearEachChangeOnce) {
   EngineFixture f(2, false);
   auto* plugin = new FakePlugin();
+  plugin->keepTransports = true;
   f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, plugin, 0, false, 1));
   f.Tick();
   f.Post(new PlayStopCommand(true));
@@ -415,4 +422,314 @@ TEST(EngineDevice, FailedMIDIOpenClosesWhatStartOpened) {
   midi.backend.devices[size_t(bad)].failOpen = false;
   EXPECT_TRUE(f.e().Start(error)) << error.c_str();
   f.e().Stop();
+}
+
+// ---------------------------------------------------------------- playing
+
+namespace {
+
+// A read-ahead ring the test fills itself: one block [first, last] of a
+// clip whose frame i holds (i + 1) / 65536 on every channel (negated on the
+// second). A ring of two entries holding one block counts as full.
+struct FakeRing {
+  ClipRingHolder holder;
+  FakeRing(unsigned channels, unsigned long long first, unsigned long long last) {
+    holder.ring = std::make_unique<BufferRing<ReadAheadBlock>>("fake", 2);
+    ReadAheadBlock* b = holder.ring->writeEntry();
+    b->start = first;
+    b->end = last;
+    b->samples.resize(size_t(last - first + 1) * channels);
+    for (unsigned long long i = first; i <= last; ++i)
+      for (unsigned c = 0; c < channels; ++c)
+        b->samples[size_t(i - first) * channels + c] = (c % 2 ? -1.0f : 1.0f) * float(i + 1) / 65536.0f;
+    holder.ring->publish();
+  }
+};
+
+struct PlayingFixture : EngineFixture {
+  Null::DeviceNull* device = nullptr;
+  BlockLog log;
+  explicit PlayingFixture(unsigned blockFrames, unsigned maxChannels = 2) : EngineFixture(maxChannels, true) {
+    device = UseNullDevice(Null::NullManualID);
+    e().SetSampleRate(44100.0f);
+    e().SetBufferSize(blockFrames, checked_value<unsigned>(2u));
+  }
+  void Observe() {
+    device->SetBlockObserver([this](uint32_t frames, const float* const* outs, uint32_t channels) {
+      log.left.emplace_back(outs[0], outs[0] + frames);
+      log.right.emplace_back(channels > 1 ? outs[1] : outs[0], (channels > 1 ? outs[1] : outs[0]) + frames);
+    });
+  }
+  bool Start() {
+    String error;
+    const bool started = e().Start(error);
+    EXPECT_TRUE(started) << error.c_str();
+    return started;
+  }
+};
+
+}  // namespace
+
+TEST(EngineMix, LoopWrapsInsideTheBlockAndContinuesAfterTheLoopStart) {
+  PlayingFixture f(20);
+  ASSERT_TRUE(f.ok);
+  ASSERT_NE(f.device, nullptr);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.Post(new SetLoopRegionEngineCommand(0, 99));
+  f.Post(new SeekCommand(90));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;  // what the disk thread does after a seek
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  ASSERT_EQ(f.device->RunBlocks(1), 1u);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  const std::vector<float>& out = f.log.left[0];
+  ASSERT_EQ(out.size(), 20u);
+  for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(FrameOf(out[i]), int(90 + i)) << i;
+  for (unsigned i = 10; i < 20; ++i) EXPECT_EQ(FrameOf(out[i]), int(i - 10)) << i;
+  unsigned long long pos = 0;
+  EXPECT_TRUE(f.e().GetPosition(pos));
+  EXPECT_EQ(pos, 10u);
+  PlayHeadHistoryEntry h;
+  ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+  EXPECT_EQ(h.startPosition, 90u);
+  EXPECT_EQ(h.endPosition, 10u);
+  EXPECT_EQ(h.loopStart, 0u);
+  EXPECT_EQ(h.loopEnd, 99u);
+}
+
+TEST(EngineMix, PlaybackPastTheLoopWithAnAnchorBeyondIt) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.e().SetAllowPlaybackPastLoop(true);
+  f.e().SetAnchorSample(200ull);
+  f.Post(new SetLoopRegionEngineCommand(0, 99));
+  f.Post(new SeekCommand(90));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 110u);
+}
+
+TEST(EngineMix, StopSampleSilencesTheRestAndStopsPlayback) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.e().SetStopSample(100ull);
+  f.Post(new SeekCommand(90));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(FrameOf(f.log.left[0][i]), int(90 + i));
+  for (unsigned i = 10; i < 20; ++i) EXPECT_EQ(f.log.left[0][i], 0.0f);
+  PlayHeadHistoryEntry h;
+  ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+  EXPECT_TRUE(h.stopped);
+  EXPECT_EQ(h.endPosition, 100u);
+  EXPECT_EQ(h.clipFrames, 10u);
+}
+
+TEST(EngineMix, WaitingForDiskIsSilentUntilEveryRingIsFull) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.Post(new SeekCommand(100));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(2);  // the flush request is still up: silence, no move
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 100u);
+  ring.holder.flush = 0;
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  EXPECT_EQ(f.log.left[0][0], 0.0f);
+  EXPECT_EQ(f.log.left[1][19], 0.0f);
+  EXPECT_EQ(FrameOf(f.log.left[2][0]), 100);
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 120u);
+}
+
+TEST(EngineMix, MonoTrackAndMonoPluginMixIntoBothOutputs) {
+  PlayingFixture f(20);
+  FakeRing ring(1, 0, 999);
+  f.e().AddClipToSlot(1, 0, 4, 1, 1000, 0, &ring.holder, nullptr);
+  f.Post(new SetTrackChannelCountCommand(4, 1));
+  f.Post(new PlayStopCommand(true));
+  auto* mono = new FakePlugin(DSP::kChannelConfigMono);
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, mono, 0, false, 1));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  for (unsigned i = 0; i < 20; ++i) {
+    EXPECT_EQ(FrameOf(f.log.left[0][i]), int(i));
+    EXPECT_EQ(f.log.right[0][i], f.log.left[0][i]);
+  }
+  // The mono output insert hears the average of the two (equal) outputs.
+  EXPECT_EQ(mono->lastChannels, 1u);
+  EXPECT_EQ(FrameOf(mono->firstSample), 0);
+}
+
+TEST(EngineMix, TrackWiderThanTheOutputsStaysInsideItsBuffers) {
+  // A track may carry up to the engine's maximum channels with only two
+  // outputs; its buffer must hold them all.
+  PlayingFixture f(64, 8);
+  FakeRing ring(6, 0, 9999);
+  f.e().AddClipToSlot(1, 0, 0, 6, 10000, 0, &ring.holder, nullptr);
+  f.Post(new SetTrackChannelCountCommand(0, 6));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(3);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  EXPECT_EQ(FrameOf(f.log.left[2][0]), 128);
+}
+
+TEST(EngineMix, HeldMajorLockGivesZeros) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->SetOutputFill(NAN);
+  std::atomic<int> phase{0};
+  std::thread holder([&] {
+    f.e().GetMajorLock().Lock();
+    phase = 1;
+    while (phase.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f.e().GetMajorLock().Unlock();
+  });
+  while (phase.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  f.device->RunBlocks(2);
+  phase = 2;
+  holder.join();
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  for (unsigned b = 0; b < 2; ++b)
+    for (unsigned i = 0; i < 20; ++i) {
+      EXPECT_EQ(f.log.left[b][i], 0.0f);
+      EXPECT_EQ(f.log.right[b][i], 0.0f);
+    }
+  // Nothing moved while the lock was held: the first block after it plays from 0.
+  EXPECT_EQ(FrameOf(f.log.left[2][0]), 0);
+}
+
+TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
+  PlayingFixture f(441);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new SeekCommand(50000));
+  f.Tick();
+  ring.holder.flush = 0;
+  ASSERT_TRUE(f.Start());
+  int running = 0;
+  auto holder = std::make_shared<ScrubFinishedHolder>();
+  int finished = 0;
+  holder->scrubFinished.connect([&finished] { ++finished; });
+  f.Post(new ScrubCommand(holder, 40000, true, true, &running));
+  f.device->RunBlocks(1);
+  EXPECT_EQ(f.e().GetScrubState(), 2);
+  f.device->RunBlocks(2);  // 20 ms of fade at 44.1 kHz: 882 frames
+  EXPECT_EQ(f.e().GetScrubState(), 4);
+  for (int i = 0; i < 200 && f.e().GetScrubState() != 0; ++i) {
+    f.device->RunBlocks(1);
+    f.Tick();
+  }
+  EXPECT_EQ(f.e().GetScrubState(), 0);
+  for (int i = 0; i < 5; ++i) {
+    f.device->RunBlocks(1);
+    f.Tick();
+  }
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 40000u);
+  f.e().Stop();
+  f.Tick();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(running, 0);
+}
+
+TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  PlayingFixture f(512, 2);
+  std::vector<std::unique_ptr<FakeRing>> rings;
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) {
+    rings.push_back(std::make_unique<FakeRing>(2, 0, 49999));
+    f.e().AddClipToSlot(t, t, t, 2, 50000, 0, &rings.back()->holder, nullptr);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, t, true, new FakePlugin(), 0, false, 0));
+  }
+  for (auto* p : {new FakePlugin(), new FakePlugin(DSP::kChannelConfigMono)}) {
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, p, 0, false, 1));
+  }
+  f.Post(new SetLoopRegionEngineCommand(1000, 20999));
+  f.Post(new SetAuxBusGainCommand(checked_value<float>(0.5f)));
+  f.Post(new SetTrackAuxSendGainCommand(3, checked_value<float>(0.25f)));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  for (auto& r : rings) r->holder.flush = 0;
+  ASSERT_TRUE(f.Start());
+
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    int running = 0;
+    auto holder = std::make_shared<ScrubFinishedHolder>();
+    const InputRoute routes[2] = {{1, 0}, {0, 1}};
+    for (int i = 0; !done.load(); ++i) {
+      switch (i % 6) {
+        case 0: f.Post(new ScrubCommand(holder, 5000 + 97 * (i % 50), true, false, &running)); break;
+        case 1: f.Post(new ScrubCommand(holder, 3000, false, false, &running)); break;
+        case 2: f.Post(new SetTrackMuteSoloCommand(unsigned(i) % 16, checked_value<bool>(), (i / 6) % 2 == 0, false)); break;
+        case 3: f.Post(new SetInputChannelRoutingForClipCommand(2, routes, 2)); break;
+        case 4: f.Post(new SetTempoCommand(float(100 + i % 40))); break;
+        default: f.Post(new PlayStopCommand(true)); break;
+      }
+      f.ui->Poll();
+      f.e().Idle();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  TestSupport::HeapCounter::Begin();
+  TestSupport::LockCounter::Begin();
+  for (int b = 0; b < 1500; ++b) {
+    f.device->RunBlocks(1);
+    for (auto& r : rings) r->holder.flush = 0;  // the disk thread's answer to a seek
+  }
+  const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
+  const unsigned heap = TestSupport::HeapCounter::End();
+  done = true;
+  ui.join();
+  f.e().Stop();
+  EXPECT_EQ(heap, 0u) << "largest " << TestSupport::HeapCounter::Largest();
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_GT(f.e().GetPlayHeadHistory().GetDropCount(), 0u);  // the history filled up meanwhile
+  EXPECT_EQ(f.e().GetOverrunCount(), 0u);
 }
