@@ -186,7 +186,8 @@ void Engine::ResizeBuffers() {
   if (!mixBuffersExist_) return;
   Atomic::ScopedLock lock(major_);
   const unsigned b = mixBlockSize_;
-  trackBuf_.Resize(numOutputs_, b);
+  // Tracks may carry up to the maximum channel count whatever the outputs.
+  trackBuf_.Resize(std::max(numOutputs_, maxChannels_), b);
   outputMix_.Resize(numOutputs_, b);
   clipRead_.Resize(std::max(numOutputs_, maxChannels_), b);
   inputCopy_.Resize(numInputs_, b);

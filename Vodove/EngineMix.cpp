@@ -240,7 +240,9 @@ void Engine::OutputInserts(std::vector<InsertEntry>& list, unsigned n) {
 }
 
 void Engine::TrackProcessing(Track& track, float* const* buf, unsigned channels, unsigned n, bool offline) {
-  if (!InsertChain(track.inserts, buf, channels, n, offline)) return;
+  // A chain that cannot take the track ends there; the send and the
+  // automation still run.
+  InsertChain(track.inserts, buf, channels, n, offline);
   if (track.auxSendOn) {
     if (auxMix_.ch.size() < maxChannels_ || auxMix_.frames < n) return;
     BusMix(buf, channels, auxMix_.ch.data(), numOutputs_, n, track.auxSendGain, true);

@@ -104,7 +104,7 @@ void BM_EngineCallback(benchmark::State& state) {
     }
   });
   String error;
-  if (!engine.Start(error)) return state.SkipWithError(error.c_str());
+  if (!engine.Start(error)) return state.SkipWithError(error.CStr());
   size_t seen = 0;
   for (auto _ : state) {
     // One iteration: 64 blocks.

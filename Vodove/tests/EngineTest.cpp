@@ -13,6 +13,7 @@
 
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
 #include "Vodove/DevicePool.h"
+#include "Vodove/DiskClipReader.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineCommands.h"
 #include "Vodove/Hosting/Plugin.h"
@@ -387,7 +388,7 @@ TEST(EngineDevice, StartRefusesWhileRunningOrBouncing) {
   EngineFixture f(2, false);
   String error;
   // No device: running without callbacks.
-  ASSERT_TRUE(f.e().Start(error)) << error.c_str();
+  ASSERT_TRUE(f.e().Start(error)) << error.CStr();
   EXPECT_EQ(f.e().GetState(), 1);
   EXPECT_FALSE(f.e().Start(error));
   EXPECT_EQ(error, String("Not stopped"));
@@ -420,7 +421,7 @@ TEST(EngineDevice, FailedMIDIOpenClosesWhatStartOpened) {
   EXPECT_FALSE(f.pool->IsMIDIInputOpen(0));
   // Nothing stays open, so the next start is not refused by the device.
   midi.backend.devices[size_t(bad)].failOpen = false;
-  EXPECT_TRUE(f.e().Start(error)) << error.c_str();
+  EXPECT_TRUE(f.e().Start(error)) << error.CStr();
   f.e().Stop();
 }
 
@@ -446,6 +447,11 @@ struct FakeRing {
   }
 };
 
+struct BlockLog {
+  std::vector<std::vector<float>> left;
+  std::vector<std::vector<float>> right;
+};
+
 struct PlayingFixture : EngineFixture {
   Null::DeviceNull* device = nullptr;
   BlockLog log;
@@ -463,7 +469,7 @@ struct PlayingFixture : EngineFixture {
   bool Start() {
     String error;
     const bool started = e().Start(error);
-    EXPECT_TRUE(started) << error.c_str();
+    EXPECT_TRUE(started) << error.CStr();
     return started;
   }
 };
