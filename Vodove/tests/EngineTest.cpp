@@ -739,3 +739,126 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
   EXPECT_GT(f.e().GetPlayHeadHistory().GetDropCount(), 0u);  // the history filled up meanwhile
   EXPECT_EQ(f.e().GetOverrunCount(), 0u);
 }
+
+// ---------------------------------------------------------------- bounce
+
+namespace {
+
+// Bounces blocks of 512 from a start, returning every left sample.
+std::vector<float> Bounce(Engine& e, unsigned long long start, unsigned blocks, std::vector<float>* right = nullptr) {
+  std::vector<float> all;
+  std::vector<float> l(512), r(512);
+  float* outs[2] = {l.data(), r.data()};
+  EXPECT_TRUE(e.BeginBounce(512, start));
+  for (unsigned b = 0; b < blocks; ++b) {
+    EXPECT_TRUE(e.RenderBounce(512, outs));
+    all.insert(all.end(), l.begin(), l.end());
+    if (right) right->insert(right->end(), r.begin(), r.end());
+  }
+  e.EndBounce();
+  return all;
+}
+
+// Passes audio through unchanged.
+class IdentityPlugin : public FakePlugin {
+ public:
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    FakePlugin::render(frames, channels, buffers);
+    for (uint32_t c = 0; c < channels; ++c)
+      for (uint32_t i = 0; i < frames; ++i) buffers[c][i] = buffers[c][i] * 1.0f + 0.0f;
+  }
+};
+
+}  // namespace
+
+TEST(EngineBounce, TenBlocksFromAStartEndAtItsSumAndAnIdentityInsertChangesNoBit) {
+  TempFolder folder;
+  EngineFixture f(2, false);
+  ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", 8000), 1, 0));
+  std::vector<float> right;
+  const std::vector<float> plain = Bounce(f.e(), 1000, 10, &right);
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 6120u);
+  ASSERT_EQ(plain.size(), 5120u);
+  for (unsigned i = 0; i < plain.size(); ++i) {
+    ASSERT_EQ(plain[i], float(1000 + i + 1) / 65536.0f) << i;
+    ASSERT_EQ(right[i], -plain[i]) << i;
+  }
+  auto* identity = new IdentityPlugin();
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, identity, 0, false, 0));
+  f.Tick();
+  const std::vector<float> through = Bounce(f.e(), 1000, 10);
+  EXPECT_GT(identity->renders, 0);
+  ASSERT_EQ(through.size(), plain.size());
+  EXPECT_EQ(std::memcmp(through.data(), plain.data(), plain.size() * sizeof(float)), 0);
+}
+
+TEST(EngineBounce, RefusedLayoutsReportFailureAndLeaveThePosition) {
+  TempFolder folder;
+  EngineFixture f(8, false);
+  ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", 4000), 1, 0));
+  std::vector<float> l(512), r(512);
+  float* outs[2] = {l.data(), r.data()};
+  // A one-channel track that is not silenced.
+  f.Post(new SetTrackChannelCountCommand(0, 1));
+  f.Tick();
+  ASSERT_TRUE(f.e().BeginBounce(512, 0));
+  EXPECT_FALSE(f.e().RenderBounce(512, outs));
+  unsigned long long pos = 1;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 0u);
+  // More frames than the bounce was begun for.
+  EXPECT_FALSE(f.e().RenderBounce(1024, outs));
+  f.e().EndBounce();
+  // Nothing renders after the bounce ended.
+  EXPECT_FALSE(f.e().RenderBounce(512, outs));
+}
+
+TEST(EngineDevice, OutputLogThatCannotBeWrittenSwitchesOffWithoutDisturbingPlayback) {
+  PlayingFixture f(64);
+  FakeRing ring(2, 0, 9999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
+  f.Post(new LogCommand("/nonexistent-folder-of-the-test/log.wav", true));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  EXPECT_FALSE(f.e().IsOutputLogOn());
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(2);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 2u);
+  EXPECT_EQ(FrameOf(f.log.left[1][0]), 64);
+}
+
+TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
+  TempFolder folder;
+  const std::string path = folder.File("log.wav");
+  {
+    PlayingFixture f(64);
+    FakeRing ring(2, 0, 9999);
+    f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    ring.holder.flush = 0;
+    ASSERT_TRUE(f.Start());
+    f.Post(new LogCommand(path.c_str(), true));
+    f.Tick();
+    EXPECT_TRUE(f.e().IsOutputLogOn());
+    f.device->RunBlocks(4);
+    f.e().Stop();
+  }
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> bytes(1 << 16);
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+  fclose(file);
+  ASSERT_EQ(bytes.size(), 44u + 4 * 64 * 4);
+  auto le16 = [&](size_t at) { return int16_t(bytes[at] | bytes[at + 1] << 8); };
+  EXPECT_EQ(le16(22), 2);   // channels
+  EXPECT_EQ(le16(34), 16);  // bits
+  // Frame 100 of the clip: (101 / 65536) in 16 bits is 50.5, cut to 50.
+  EXPECT_EQ(le16(44 + 100 * 4), 50);
+  EXPECT_EQ(le16(44 + 100 * 4 + 2), -50);
+}
