@@ -126,6 +126,7 @@ Engine::Engine(unsigned maxChannels, bool& ok, Engine** engineOut, DevicePool** 
   midi_ = links::MakeMIDIAutomationState();
   clipScratch_.Resize(maxChannels_, kClipScratchFrames);
   reverseVoice_Buf_.Resize(maxChannels_, kReverseVoiceFrames);
+  automation_ = links::MakeAutomationShared();
   tracks_.resize(kNumTracks);
   envelopes_.resize(kNumTracks);
   gainElements_.resize(kNumTracks);
@@ -135,7 +136,7 @@ Engine::Engine(unsigned maxChannels, bool& ok, Engine** engineOut, DevicePool** 
     t.clips.reserve(kNumClipSlots);
     t.inserts.reserve(kTrackInsertCapacity);
     envelopes_[i] = links::MakeEnvelope(*this, uiPipe_.get());
-    gainElements_[i] = links::MakeGainElement();
+    gainElements_[i] = links::MakeGainElement(automation_.get());
     t.envelope = envelopes_[i].get();
     t.gainElement = gainElements_[i].get();
   }
@@ -203,7 +204,7 @@ void Engine::SetUpMixBuffers(unsigned blockSize) {
   if (!mixBuffersExist_ || blockSize > mixBlockSize_) {
     mixBlockSize_ = blockSize;
     mixBuffersExist_ = true;
-    for (auto& env : envelopes_) links::BindEnvelope(env.get(), blockSize, sampleRate_.value_or(44100.0f));
+    links::BindAutomation(automation_.get(), blockSize, sampleRate_.value_or(44100.0f));
     ResizeBuffers();
   }
   // Scrub fades ramp over 20 ms of the engine rate.
@@ -434,9 +435,10 @@ void Engine::AddClipEx(const Util::FilePath& clip, unsigned clipId, unsigned tra
   AddClipEx(request);
 }
 
-ElementOfflineHostImpl* Engine::CreateOfflineHost(const std::shared_ptr<Clip>& clip, int a, int b,
-                                                  const std::shared_ptr<void>& shared, void* other) {
-  return links::MakeOfflineHost(clip, a, b, shared, other);
+ElementOfflineHostImpl* Engine::CreateOfflineHost(const std::shared_ptr<Clip>& clip, unsigned sourceVersion,
+                                                  unsigned outputVersion, const std::shared_ptr<DSP::Region>& region,
+                                                  const bool* cancel) {
+  return links::MakeOfflineHost(clip, sourceVersion, outputVersion, region, cancel);
 }
 
 // ---------------------------------------------------------------- transport

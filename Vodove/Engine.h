@@ -314,8 +314,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   unsigned GetNumInserts(unsigned insertPoint) const;
   bool IsAnyTrackMonitored() const;
   // An offline element host over the clip's data file; the caller owns it.
-  ElementOfflineHostImpl* CreateOfflineHost(const std::shared_ptr<Clip>& clip, int a, int b,
-                                            const std::shared_ptr<void>& shared, void* other);
+  ElementOfflineHostImpl* CreateOfflineHost(const std::shared_ptr<Clip>& clip, unsigned sourceVersion,
+                                            unsigned outputVersion, const std::shared_ptr<DSP::Region>& region,
+                                            const bool* cancel);
 
   // The device callback (the engine is the context).
   static void DeviceCallback(void* context, unsigned frames, const float* const* inputs, float* const* outputs,
@@ -491,6 +492,8 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   std::vector<std::vector<InsertEntry>> insertPoints_;
   std::vector<std::shared_ptr<EngineAutomationEnvelope>> envelopes_;
   std::vector<std::shared_ptr<EngineAutomationGainElement>> gainElements_;
+  // The mute ramps the gain elements share and the block's state changes.
+  std::shared_ptr<void> automation_;
   std::vector<Track> tracks_;
   float auxGain_ = 0.0f;
   bool auxOn_ = false;

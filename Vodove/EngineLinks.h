@@ -68,10 +68,15 @@ std::shared_ptr<MIDIAutomationState> MakeMIDIAutomationState();
 void GetLearnedMIDI(MIDIAutomationState* state, checked_value<int>& a, checked_value<int>& b, checked_value<int>& c);
 checked_value<float> GetMIDIMapping(MIDIAutomationState* state, unsigned index);
 
+// What the tracks' automation shares: the mute ramps and the block's state
+// changes. Bound (under the Major lock) whenever the mix buffers are set up.
+std::shared_ptr<void> MakeAutomationShared();
 std::shared_ptr<EngineAutomationEnvelope> MakeEnvelope(Engine& engine, Atomic::CommandPipeLow* pipe);
-std::shared_ptr<EngineAutomationGainElement> MakeGainElement();
-void BindEnvelope(EngineAutomationEnvelope* envelope, unsigned blockSize, float sampleRate);
-void ApplyMuteAutomation(Engine& engine, Engine::Track& track, float* const* buffers, unsigned channels,
+std::shared_ptr<EngineAutomationGainElement> MakeGainElement(void* shared);
+void BindAutomation(void* shared, unsigned blockSize, float sampleRate);
+// The track's mute envelope over the block from the play position, applied
+// through its gain element (audio thread; nothing allocates).
+void ApplyMuteAutomation(void* shared, Engine::Track& track, float* const* buffers, unsigned channels,
                          unsigned frames, unsigned long long position);
 
 std::shared_ptr<TestToneGenerator> MakeTestTone();
@@ -82,8 +87,9 @@ void ResetTone(TestToneGenerator* tone);
 void RenderTone(TestToneGenerator* tone, unsigned channels, unsigned frames, float* const* out, bool fadeIn,
                 bool fadeOut, float sampleRate);
 
-ElementOfflineHostImpl* MakeOfflineHost(const std::shared_ptr<Clip>& clip, int a, int b,
-                                        const std::shared_ptr<void>& shared, void* other);
+ElementOfflineHostImpl* MakeOfflineHost(const std::shared_ptr<Clip>& clip, unsigned sourceVersion,
+                                        unsigned outputVersion, const std::shared_ptr<DSP::Region>& region,
+                                        const bool* cancel);
 
 }  // namespace links
 }  // namespace Vodove

@@ -248,7 +248,7 @@ void Engine::TrackProcessing(Track& track, float* const* buf, unsigned channels,
     BusMix(buf, channels, auxMix_.ch.data(), numOutputs_, n, track.auxSendGain, true);
   }
   if (!playing_.load() && !offline) return;
-  links::ApplyMuteAutomation(*this, track, buf, channels, n, position_);
+  links::ApplyMuteAutomation(automation_.get(), track, buf, channels, n, position_.load());
 }
 
 unsigned Engine::ReadSlot(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
