@@ -2,12 +2,39 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/String.h"
 
 namespace Vodove {
+
+// An allocator that leaves new elements default-initialised: the large
+// sample buffers of the rings are reserved at full size without writing
+// them, so memory that a ring never fills is never touched.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  DefaultInitAllocator() = default;
+  template <typename U>
+  DefaultInitAllocator(const DefaultInitAllocator<U>&) {}
+  template <typename U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using SampleVector = std::vector<float, DefaultInitAllocator<float>>;
 
 // Single-producer single-consumer ring of entries allocated before use. Empty
 // when read == write, full when (write + 1) mod N == read, so at most N - 1

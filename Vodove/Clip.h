@@ -50,7 +50,7 @@ struct ClipRealtimeBlock {
   static constexpr unsigned kFrames = 100000;
   uint64_t start = 1;
   uint64_t end = 0;
-  std::vector<float> samples;
+  SampleVector samples;
   std::vector<float*> channels;
   uint32_t value = 0;
   uint8_t reported = 0;

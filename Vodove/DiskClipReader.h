@@ -19,7 +19,7 @@ struct ReadAheadBlock {
   static constexpr unsigned kFrames = 200000;
   uint64_t start = 1;
   uint64_t end = 0;
-  std::vector<float> samples;
+  SampleVector samples;
 };
 
 // The ring the engine reads a clip's audio from, with its two requests.

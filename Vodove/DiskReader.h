@@ -141,10 +141,12 @@ class DiskReader : public Object {
   // be given. True when the clip was added.
   bool addClip(ErrorTrail& errors, int32_t clipId, unsigned track, const Util::FilePath& source,
                const Util::FilePath& data, EngineClipSlots* engine, const checked_value<Util::FolderPath>& tempFolder,
-               checked_value<uint32_t>& channels, checked_value<float> sampleRate, checked_value<uint64_t>& length);
+               checked_value<unsigned>& channels, checked_value<float> sampleRate,
+               checked_value<unsigned long long>& length);
   std::shared_ptr<Clip> findClip(int32_t clipId) const;
   checked_value<unsigned> getClipVersion(int32_t clipId) const;
   checked_value<unsigned> getClipSlot(int32_t clipId) const;
+  std::shared_ptr<DiskClipReader> findStream(int32_t clipId) const;
   void moveClip(int32_t clipId, unsigned track, uint64_t position);
   void removeClip(int32_t clipId);
   void updateClip(int32_t clipId, unsigned version, bool notify);

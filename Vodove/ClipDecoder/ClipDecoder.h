@@ -17,6 +17,9 @@ namespace Vodove {
 void decodeClip(ErrorTrail& errors, const Util::FilePath& source, const Util::FilePath& partner,
                 Util::FilePath& tempPath, int32_t& fileKind, uint32_t& flags, Util::TaskHost* host);
 
+// Whether a split stereo pair of that many frames still fits one WAV file.
+bool SplitStereoPairFits(uint64_t frames, uint32_t bytesPerSample);
+
 // Creates a new file next to wanted, with a random tag before the extension,
 // exclusively (never an existing file). The path, or the empty path with the
 // errno in error after maxAttempts names.
