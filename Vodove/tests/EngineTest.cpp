@@ -129,6 +129,7 @@ struct EngineFixture {
 
   explicit EngineFixture(unsigned maxChannels = 2, bool audioDevices = true, bool midi = false) {
     engine.reset(new Engine(maxChannels, ok, &out, &pool, &ui, &diskUI, nullptr, audioDevices, midi, false));
+    if (ok && audioDevices) pool->CreateDevice(DriverBridge::DriverType::None, checked_value<int>(), checked_value<int>());
   }
   Engine& e() { return *engine; }
   void Post(Atomic::Command* c) { ui->Post(c); }
@@ -691,17 +692,21 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
   for (unsigned t = 0; t < Engine::kNumTracks; ++t) {
     rings.push_back(std::make_unique<FakeRing>(2, 0, 49999));
     f.e().AddClipToSlot(t, t, t, 2, 50000, 0, &rings.back()->holder, nullptr);
-    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, t, true, new FakePlugin(), 0, false, 0));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, t, true,
+                                   new FakePlugin(t == 5 ? DSP::kChannelConfigMono : DSP::kChannelConfigStereo), 0,
+                                   false, 0));
   }
-  for (auto* p : {new FakePlugin(), new FakePlugin(DSP::kChannelConfigMono)}) {
-    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, p, 0, false, 1));
-  }
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, new FakePlugin(), 0, false, 1));
   f.Post(new SetLoopRegionEngineCommand(1000, 20999));
   f.Post(new SetAuxBusGainCommand(checked_value<float>(0.5f)));
   f.Post(new SetTrackAuxSendGainCommand(3, checked_value<float>(0.25f)));
   f.Post(new PlayStopCommand(true));
   f.Tick();
   for (auto& r : rings) r->holder.flush = 0;
+  float peak = 0.0f;
+  f.device->SetBlockObserver([&peak](uint32_t frames, const float* const* outs, uint32_t) {
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(outs[0][i]));
+  });
   ASSERT_TRUE(f.Start());
 
   std::atomic<bool> done{false};
@@ -723,10 +728,13 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   });
+  unsigned blocks = 0;
+  bool scrubbed = false;
   TestSupport::HeapCounter::Begin();
   TestSupport::LockCounter::Begin();
   for (int b = 0; b < 1500; ++b) {
-    f.device->RunBlocks(1);
+    blocks += f.device->RunBlocks(1);
+    scrubbed = scrubbed || f.e().GetScrubState() != 0;
     for (auto& r : rings) r->holder.flush = 0;  // the disk thread's answer to a seek
   }
   const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
@@ -734,6 +742,9 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
   done = true;
   ui.join();
   f.e().Stop();
+  EXPECT_GT(blocks, 1000u);
+  EXPECT_TRUE(scrubbed);
+  EXPECT_GT(peak, 0.01f);
   EXPECT_EQ(heap, 0u) << "largest " << TestSupport::HeapCounter::Largest();
   EXPECT_EQ(locks.blocking, 0u);
   EXPECT_GT(f.e().GetPlayHeadHistory().GetDropCount(), 0u);  // the history filled up meanwhile
