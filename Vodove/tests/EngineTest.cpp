@@ -873,3 +873,21 @@ TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
   EXPECT_EQ(le16(44 + 100 * 4), 50);
   EXPECT_EQ(le16(44 + 100 * 4 + 2), -50);
 }
+
+TEST(EngineMix, AuxSendWorksWithFewerOutputsThanTheEngineMaximum) {
+  // 8 channels at most, 2 outputs: the aux bus still takes the send.
+  PlayingFixture f(32, 8);
+  FakeRing ring(2, 0, 9999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
+  f.Post(new SetAuxBusGainCommand(checked_value<float>(1.0f)));
+  f.Post(new SetTrackAuxSendGainCommand(0, checked_value<float>(1.0f)));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(f.log.left[0][i], 2.0f * float(i + 1) / 65536.0f) << i;
+}
