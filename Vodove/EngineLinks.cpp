@@ -55,11 +55,11 @@ void AddClip(Engine& engine, DiskReader* reader, const AddClipRequest& request, 
   ErrorTrail errors("Vodove::Engine AddClip");
   checked_value<uint32_t> channels;
   checked_value<float> rate;
-  checked_value<uint64_t> length;
+  checked_value<unsigned long long> length;
   if (withOptionalValues) {
-    if (request.channels.valid()) channels = request.channels.get();
+    channels = request.channels;
     rate = request.sampleRate;
-    if (request.length.valid()) length = uint64_t(request.length.get());
+    length = request.length;
   }
   const bool added = reader->addClip(errors, int32_t(request.clipId), request.track, request.clip, request.dataPath,
                                      static_cast<EngineClipSlots*>(&engine), checked_value<Util::FolderPath>(),
