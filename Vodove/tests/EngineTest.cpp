@@ -891,3 +891,32 @@ TEST(EngineMix, AuxSendWorksWithFewerOutputsThanTheEngineMaximum) {
   ASSERT_EQ(f.log.left.size(), 1u);
   for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(f.log.left[0][i], 2.0f * float(i + 1) / 65536.0f) << i;
 }
+
+TEST(EngineMix, ClipFromTheDiskThreadPlaysOnceItsRingIsFilled) {
+  // A long clip and one shorter than a read-ahead block.
+  for (unsigned length : {300000u, 3000u}) {
+    TempFolder folder;
+    PlayingFixture f(256);
+    ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", length), 1, 0));
+    f.Post(new SeekCommand(1000));
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    f.Observe();
+    ASSERT_TRUE(f.Start());
+    // The disk thread refills every 100 ms; the engine stays silent meanwhile.
+    int first = -1;
+    for (int i = 0; i < 300 && first < 0; ++i) {
+      f.device->RunBlocks(1);
+      f.Tick();
+      if (f.log.left.back()[0] != 0.0f) first = int(f.log.left.size()) - 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(first, 0) << "never played, length " << length;
+    EXPECT_EQ(FrameOf(f.log.left[size_t(first)][0]), 1000);
+    f.device->RunBlocks(4);
+    f.e().Stop();
+    const std::vector<float>& last = f.log.left.back();
+    EXPECT_EQ(FrameOf(last[0]), 1000 + 256 * 4) << length;
+    EXPECT_EQ(FrameOf(last[255]), 1000 + 256 * 5 - 1) << length;
+  }
+}
