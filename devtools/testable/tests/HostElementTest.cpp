@@ -324,3 +324,17 @@ TEST(TestableDSPHostElement, TheProcessingSideDoesNotAllocate) {
     f.element.PollParamChanges();
   }
 }
+
+TEST(TestableDSPHostElement, FunctionObjectCommandRunsOnce) {
+  int runs = 0;
+  DSP::FunctionObjectCommand command([&] { ++runs; });
+  EXPECT_FALSE(command.ExecuteDSP());  // done after one run
+  EXPECT_EQ(runs, 1);
+  DSP::FunctionObjectCommand empty{std::function<void()>()};
+  try {
+    empty.ExecuteDSP();
+    ADD_FAILURE() << "an empty function ran";
+  } catch (const std::bad_function_call& e) {
+    EXPECT_STREQ(e.what(), "call to empty boost::function");
+  }
+}
