@@ -338,3 +338,29 @@ TEST(TestableDSPHostElement, FunctionObjectCommandRunsOnce) {
     EXPECT_STREQ(e.what(), "call to empty boost::function");
   }
 }
+
+TEST(TestableDSPHostElement, HostsThatOnlyTakeNoticesHearOfEveryChange) {
+  // A host with Notify alone: changes and the read-back reach it by side.
+  struct NoticeHost : TestSupport::TestElementHost {
+    NoticeHost() : TestElementHost("TDSP", 512) { forceProcessing = true; }
+    void Notify(unsigned kind) override { kinds.push_back(kind); }
+    std::vector<unsigned> kinds;
+  } host;
+  auto dsp = std::make_shared<FakeTestableDSP>(MixedParams());
+  auto ui = std::make_shared<FakeTestableDSP>(MixedParams());
+  DSP::TestableDSPHostElement element(&host, DSP::ChannelConfig(2), dsp, ui, 48000.0f);
+  std::vector<float> l(16, 1.0f), r(16, 1.0f);
+  float* channels[] = {l.data(), r.data()};
+  auto block = [&] {
+    host.ProcessBlock(element, 16, channels);
+    element.UpdateUI();
+  };
+  block();
+  host.kinds.clear();
+  element.SetFloatParam(DSP::kUIThread, 0, 1.5f);
+  block();  // the command runs on the processing side
+  dsp->processWritesFloatIndex = 0;
+  dsp->processWritesFloat = 0.25f;
+  block();  // the object changed a value by itself
+  EXPECT_EQ(host.kinds, (std::vector<unsigned>{DSP::kUIThread, DSP::kDSPThread, DSP::kDSPThread}));
+}
