@@ -135,11 +135,11 @@ void PluginHost::requestInstantiation(bool trialOnly) {
 
 void PluginHost::replacePlugin(std::unique_ptr<Plugin> next) {
   std::unique_ptr<Plugin> old;
-  {
-    Atomic::ScopedLock hold(pluginLock);
-    old = std::move(plugin);
-    plugin = std::move(next);
-  }
+  // During a request the requester holds the plug-in lock, possibly on another
+  // thread that waits for this one: the processing thread is kept out already.
+  Atomic::ScopedLock hold(requestInProgress ? nullptr : &pluginLock);
+  old = std::move(plugin);
+  plugin = std::move(next);
 }
 
 void PluginHost::fail(PluginLoadResult result) {
