@@ -204,9 +204,9 @@ void Engine::SetUpMixBuffers(unsigned blockSize) {
   if (!mixBuffersExist_ || blockSize > mixBlockSize_) {
     mixBlockSize_ = blockSize;
     mixBuffersExist_ = true;
-    links::BindAutomation(automation_.get(), blockSize, sampleRate_.value_or(44100.0f));
     ResizeBuffers();
   }
+  links::BindAutomation(automation_.get(), gainElements_, mixBlockSize_, sampleRate_.value_or(44100.0f));
   // Scrub fades ramp over 20 ms of the engine rate.
   const size_t fade = static_cast<size_t>(sampleRate_.value_or(44100.0f) * 0.02f) + 1;
   if (rampBuf_.size() < std::max<size_t>(fade, mixBlockSize_)) rampBuf_.assign(std::max<size_t>(fade, mixBlockSize_), 0.0f);

@@ -19,6 +19,7 @@
 #include "Vodove/Hosting/Plugin.h"
 #include "Vodove/MIDI/FakeMIDIBackend.h"
 #include "Vodove/NullDevice.h"
+#include "Vodove/TrackMuteAutomation.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
 
@@ -919,4 +920,50 @@ TEST(EngineMix, ClipFromTheDiskThreadPlaysOnceItsRingIsFilled) {
     EXPECT_EQ(FrameOf(last[0]), 1000 + 256 * 4) << length;
     EXPECT_EQ(FrameOf(last[255]), 1000 + 256 * 5 - 1) << length;
   }
+}
+
+TEST(EngineMix, MuteEnvelopeFadesTheTrackOutWhereItSaysMuted) {
+  PlayingFixture f(256);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  // Muted from frame 300 on.
+  f.e().GetTrackEnvelope(0)->setRange(value_range<uint64_t>(300, 99999), 1);
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(3);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  EXPECT_EQ(FrameOf(f.log.left[1][0]), 256);
+  EXPECT_EQ(FrameOf(f.log.left[1][43]), 299);
+  // A 0.5 ms fade (22 frames at 44.1 kHz), then silence.
+  EXPECT_LT(std::fabs(f.log.left[1][44 + 11]), std::fabs(f.log.left[1][43]));
+  for (unsigned i = 44 + 23; i < 256; ++i) EXPECT_EQ(f.log.left[1][i], 0.0f) << i;
+  for (unsigned i = 0; i < 256; ++i) EXPECT_EQ(f.log.left[2][i], 0.0f) << i;
+}
+
+TEST(EngineMix, TestToneReplacesTheMixAndWritesNoHistory) {
+  PlayingFixture f(256);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.e().SetTestTone(3, -6.0f, 0.0f);
+  f.e().SetTestToneOn(true);
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(4);
+  f.e().Stop();
+  float peak = 0.0f;
+  for (float v : f.log.left[3]) peak = std::max(peak, std::fabs(v));
+  EXPECT_NEAR(peak, 0.5f, 0.02f);  // -6 dB sine
+  PlayHeadHistoryEntry h;
+  EXPECT_FALSE(f.e().GetPlayHeadHistory().Read(h));
+  unsigned long long pos = 1;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 0u);
 }
