@@ -168,15 +168,16 @@ void Engine::BusMix(const float* const* src, unsigned s, float* const* dst, unsi
 }
 
 void Engine::AddTrackToOutput(const Track& track, const float* const* buffers, float* const* out, unsigned n) {
+  auto add = [n](float* __restrict o, const float* __restrict b) {
+    for (unsigned i = 0; i < n; ++i) o[i] += b[i];
+  };
   if (track.channels == 1) {
-    for (unsigned i = 0; i < n; ++i) out[0][i] += buffers[0][i];
-    if (numOutputs_ > 1)
-      for (unsigned i = 0; i < n; ++i) out[1][i] += buffers[0][i];
+    add(out[0], buffers[0]);
+    if (numOutputs_ > 1) add(out[1], buffers[0]);
     return;
   }
   const unsigned m = std::min(track.channels, numOutputs_);
-  for (unsigned c = 0; c < m; ++c)
-    for (unsigned i = 0; i < n; ++i) out[c][i] += buffers[c][i];
+  for (unsigned c = 0; c < m; ++c) add(out[c], buffers[c]);
 }
 
 bool Engine::InsertChain(std::vector<InsertEntry>& list, float* const* buf, unsigned channels, unsigned n,
@@ -333,7 +334,8 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
   unsigned long long rendered = n;
   bool endedEarly = false;
   for (Track& track : tracks_) {
-    if (track.silenced) continue;
+    // A track without clips and inserts adds nothing.
+    if (track.silenced || (track.clips.empty() && track.inserts.empty())) continue;
     const unsigned tc = track.channels;
     float* const* tb = trackBuf_.ch.data();
     trackBuf_.Clear(tc, n);
@@ -407,10 +409,10 @@ void Engine::VoiceRender(unsigned long long V, unsigned n, bool reverse, float* 
   const unsigned long long S = reverse ? (V >= n ? V - n : 0ull) : V;
   for (unsigned c = 0; c < numOutputs_; ++c) std::fill(out[c], out[c] + n, 0.0f);
   for (Track& track : tracks_) {
-    if (track.silenced) continue;
+    if (track.silenced || (track.clips.empty() && track.inserts.empty())) continue;
     const unsigned tc = track.channels;
     float* const* tb = trackBuf_.ch.data();
-    trackBuf_.Clear(std::max(tc, numOutputs_), n);
+    trackBuf_.Clear(tc, n);
     for (unsigned si : track.clips) {
       ClipSlot& s = slots_[si];
       if (!s.active || s.length == 0) continue;

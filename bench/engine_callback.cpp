@@ -85,8 +85,10 @@ void BM_EngineCallback(benchmark::State& state) {
   std::atomic<bool> finished{false};
   std::chrono::steady_clock::time_point last;
   bool first = true;
-  device->SetBlockObserver([&](uint32_t, const float* const*, uint32_t) {
+  float peak = 0.0f;
+  device->SetBlockObserver([&](uint32_t frames, const float* const* outs, uint32_t) {
     const auto now = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, outs[0][i] < 0 ? -outs[0][i] : outs[0][i]);
     if (!first) {
       const size_t i = count.load(std::memory_order_relaxed);
       if (i < kMaxBlocks) {
@@ -129,6 +131,7 @@ void BM_EngineCallback(benchmark::State& state) {
   state.counters["blocks"] = double(n);
   state.counters["overruns"] = engine.GetOverrunCount();
   state.counters["heap_calls"] = heap.load();
+  state.counters["peak"] = peak;
 }
 
 BENCHMARK(BM_EngineCallback)
