@@ -378,6 +378,8 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void PlayRender(unsigned frames, BlockResult& result);
   void ScrubRender(unsigned frames, BlockResult& result);
   void VoiceRender(unsigned long long position, unsigned frames, bool reverse, float* const* out);
+  unsigned ReadRealtime(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
+                        unsigned destChannels, unsigned destOffset);
   unsigned ReadSlot(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
                     unsigned destChannels, unsigned destOffset);
   void TrackProcessing(Track& track, float* const* buffers, unsigned channels, unsigned frames, bool offline);

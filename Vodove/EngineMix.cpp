@@ -9,6 +9,7 @@
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "Vodove/Clip.h"
 #include "Vodove/DiskWriter.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineLinks.h"
@@ -252,8 +253,64 @@ void Engine::TrackProcessing(Track& track, float* const* buf, unsigned channels,
   links::ApplyMuteAutomation(automation_.get(), track, buf, channels, n, position_.load());
 }
 
+unsigned Engine::ReadRealtime(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
+                              unsigned destChannels, unsigned destOffset) {
+  BufferRing<ClipRealtimeBlock>* ring = slot.realtimeRing ? slot.realtimeRing->ring.get() : nullptr;
+  if (!ring) return 0;
+  const unsigned long long loopEnd = loop_[1];
+  const bool loopValid = loop_[1] >= loop_[0];
+  const unsigned cc = slot.clipChannels;
+  unsigned long long p = offset;
+  unsigned done = 0;
+  while (done < count) {
+    ClipRealtimeBlock* b = ring->readEntry();
+    if (!b) break;
+    if (!(b->start <= b->end && b->start <= p && p <= b->end)) {
+      ring->release();
+      continue;
+    }
+    if (!b->reported) {
+      b->reported = 1;
+      // The event list keeps its reserved room: more events than that in one
+      // block are counted, not stored.
+      if (events_.size() < events_.capacity())
+        events_.push_back({true, (unsigned long long)(destOffset + done), b->value});
+      else
+        overruns_.fetch_add(1, std::memory_order_relaxed);
+    }
+    const unsigned k = unsigned(std::min<unsigned long long>(count - done, b->end - p + 1));
+    const size_t at = size_t(p - b->start);
+    const bool add = dest && !realtimeBypass_;
+    if (cc == 2 && destChannels == 2) {
+      if (add)
+        for (unsigned c = 0; c < 2; ++c)
+          for (unsigned i = 0; i < k; ++i) dest[c][destOffset + done + i] += b->channels[c][at + i];
+    } else if (cc == 2 && destChannels == 1) {
+      if (add)
+        for (unsigned i = 0; i < k; ++i)
+          dest[0][destOffset + done + i] += (b->channels[0][at + i] + b->channels[1][at + i]) * 0.5f;
+    } else if (cc == 1) {
+      if (add)
+        for (unsigned c = 0; c < destChannels; ++c)
+          for (unsigned i = 0; i < k; ++i) dest[c][destOffset + done + i] += b->channels[0][at + i];
+    } else {
+      break;
+    }
+    done += k;
+    p += k;
+    if (p > b->end || (loopValid && p == loopEnd + 1)) ring->release();
+  }
+  return done;
+}
+
 unsigned Engine::ReadSlot(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
                           unsigned destChannels, unsigned destOffset) {
+  if (slot.realtimeProcessActive && slot.realtimeRing) {
+    const unsigned got = ReadRealtime(slot, offset, count, dest, destChannels, destOffset);
+    if (got < count) waitingForRealtime_ = true;
+    count = got;
+    if (!realtimeBypass_ || count == 0) return count;
+  }
   ClipRingHolder* ring = slot.readRing;
   if (!ring || count == 0) return count;
   const unsigned cc = slot.clipChannels;
@@ -359,10 +416,11 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
         const unsigned long long D = u > s.start ? u - s.start : 0;
         const unsigned count = unsigned(std::min(s.length - D, h - gap));
         const unsigned at = unsigned(d + gap);
+        unsigned got = count;
         if (!s.recordArmed || !inputMonitoring_ || outsidePunch) {
-          ReadSlot(s, D, count, tb, tc, at);
+          got = ReadSlot(s, D, count, tb, tc, at);
         } else {
-          ReadSlot(s, D, count, nullptr, tc, at);
+          got = ReadSlot(s, D, count, nullptr, tc, at);
           if (!inputCopy_.ch.empty() && numInputs_ == tc) {
             for (unsigned c = 0; c < tc; ++c)
               for (unsigned i = 0; i < count; ++i) tb[c][at + i] += inputCopy_.ch[c][at + i];
@@ -371,14 +429,15 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
               for (unsigned i = 0; i < count; ++i) tb[c][at + i] += inputCopy_.ch[0][at + i];
           }
         }
+        if (got < count) {
+          // Realtime-processed audio ran short: the block ends after it.
+          endedEarly = true;
+          rendered = std::min<unsigned long long>(rendered, at + got);
+        }
       }
       P = (loopValid && u == L1) ? L0 : u + h;
       d += unsigned(h);
-      if (waitingForRealtime_) {
-        endedEarly = true;
-        rendered = std::min<unsigned long long>(rendered, d);
-        break;
-      }
+      if (waitingForRealtime_) break;
     }
     if (stopSample_.valid() && P >= stopSample_.get()) {
       // The frames from the stop sample on are silent and not rendered.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "Vodove/Clip.h"
 #include "Vodove/DevicePool.h"
 #include "Vodove/DiskClipReader.h"
 #include "Vodove/Engine.h"
@@ -966,4 +967,68 @@ TEST(EngineMix, TestToneReplacesTheMixAndWritesNoHistory) {
   unsigned long long pos = 1;
   f.e().GetPosition(pos);
   EXPECT_EQ(pos, 0u);
+}
+
+namespace {
+
+// A realtime-processed ring with one block [first, last] whose frame i holds
+// (i + 1) / 4096 on the left and its negative on the right, and a value.
+struct FakeRealtime {
+  ClipRealtimeBuffers buffers;
+  FakeRealtime(unsigned long long first, unsigned long long last, uint32_t value) {
+    buffers.ring = std::make_unique<BufferRing<ClipRealtimeBlock>>("rt", 2);
+    ClipRealtimeBlock* b = buffers.ring->writeEntry();
+    b->start = first;
+    b->end = last;
+    b->samples.assign(2 * ClipRealtimeBlock::kFrames, 0.0f);
+    b->channels = {b->samples.data(), b->samples.data() + ClipRealtimeBlock::kFrames};
+    for (unsigned long long i = first; i <= last; ++i) {
+      b->channels[0][i - first] = float(i + 1) / 4096.0f;
+      b->channels[1][i - first] = -float(i + 1) / 4096.0f;
+    }
+    b->value = value;
+    buffers.ring->publish();
+  }
+};
+
+}  // namespace
+
+TEST(EngineMix, RealtimeProcessedAudioReplacesTheFileAudioUnlessBypassed) {
+  for (bool bypass : {false, true}) {
+    PlayingFixture f(20);
+    FakeRing ring(2, 0, 999);
+    FakeRealtime realtime(0, 29, 77);
+    f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, &realtime.buffers);
+    f.e().SetRealtimeProcessBypass(bypass);
+    f.Post(new SetClipRealtimeProcessActiveCommand(1, true));
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    // Starting playback asked the realtime producer to flush; it answers.
+    EXPECT_EQ(realtime.buffers.flush.load(), 1);
+    realtime.buffers.flush = 0;
+    ring.holder.flush = 0;
+    f.Observe();
+    ASSERT_TRUE(f.Start());
+    f.device->RunBlocks(2);
+    f.e().Stop();
+    ASSERT_EQ(f.log.left.size(), 2u);
+    for (unsigned i = 0; i < 20; ++i) {
+      if (bypass)
+        EXPECT_EQ(FrameOf(f.log.left[0][i]), int(i)) << i;
+      else
+        EXPECT_EQ(f.log.left[0][i], float(i + 1) / 4096.0f) << i;
+    }
+    PlayHeadHistoryEntry h;
+    ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+    EXPECT_TRUE(h.events[0].marker);
+    EXPECT_EQ(h.events[0].frame, 0u);
+    EXPECT_EQ(h.events[0].value, 77u);
+    EXPECT_FALSE(h.events[1].marker);
+    // The second block runs out of processed audio after 10 frames: the
+    // position stops there and the engine waits for more.
+    ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+    EXPECT_EQ(h.clipFrames, 10u);
+    EXPECT_EQ(h.endPosition, 30u);
+    EXPECT_TRUE(h.waitingForRealtime);
+  }
 }
