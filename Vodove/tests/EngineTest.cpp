@@ -1032,3 +1032,46 @@ TEST(EngineMix, RealtimeProcessedAudioReplacesTheFileAudioUnlessBypassed) {
     EXPECT_TRUE(h.waitingForRealtime);
   }
 }
+
+TEST(EngineDevice, ADeviceAtAnotherRateGetsConvertedAudio) {
+  PlayingFixture f(512);
+  ASSERT_TRUE(f.device->SetFixedSampleRate(48000.0f));
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  EXPECT_EQ(f.e().GetSampleRate().get(), 44100.0f);
+  EXPECT_EQ(f.e().GetDeviceSampleRate().get(), 48000.0f);
+  f.device->RunBlocks(20);
+  f.e().Stop();
+  EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+  // 20 device blocks of 512 at 48 kHz take about 20 * 512 * 44100 / 48000
+  // engine frames, and the converted ramp keeps rising.
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_NEAR(double(pos), 20.0 * 512 * 44100 / 48000, 600.0);
+  const std::vector<float>& last = f.log.left.back();
+  EXPECT_GT(last[511], last[0]);
+  EXPECT_NEAR(last[0] * 65536.0f, double(pos) - 512.0 * 44100 / 48000, 400.0);
+}
+
+TEST(EngineDevice, SettersStopARunningEngineOnlyForAChange) {
+  EngineFixture f(4, false);
+  String error;
+  f.e().SetSampleRate(44100.0f);
+  ASSERT_TRUE(f.e().Start(error));
+  f.e().SetSampleRate(44100.0f);
+  EXPECT_EQ(f.e().GetState(), 1);
+  f.e().SetBufferSize(512u, 2u);
+  EXPECT_EQ(f.e().GetState(), 1);
+  f.e().SetSampleRate(48000.0f);
+  EXPECT_EQ(f.e().GetState(), 0);
+  ASSERT_TRUE(f.e().Start(error));
+  f.e().SetNumOutputChannels(2);  // unchanged
+  EXPECT_EQ(f.e().GetState(), 1);
+  f.e().SetNumOutputChannels(3);
+  EXPECT_EQ(f.e().GetState(), 0);
+}
