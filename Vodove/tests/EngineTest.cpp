@@ -659,7 +659,7 @@ TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
   f.Tick();
   ring.holder.flush = 0;
   ASSERT_TRUE(f.Start());
-  int running = 0;
+  std::atomic<int> running{0};
   auto holder = std::make_shared<ScrubFinishedHolder>();
   int finished = 0;
   holder->scrubFinished.connect([&finished] { ++finished; });
@@ -683,7 +683,7 @@ TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
   f.e().Stop();
   f.Tick();
   EXPECT_EQ(finished, 1);
-  EXPECT_EQ(running, 0);
+  EXPECT_EQ(running.load(), 0);
 }
 
 TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
@@ -713,7 +713,7 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
 
   std::atomic<bool> done{false};
   std::thread ui([&] {
-    int running = 0;
+    std::atomic<int> running{0};
     auto holder = std::make_shared<ScrubFinishedHolder>();
     const InputRoute routes[2] = {{1, 0}, {0, 1}};
     for (int i = 0; !done.load(); ++i) {
