@@ -456,7 +456,12 @@ void Engine::SendTransport(bool playing, unsigned long long position) {
   info.position = static_cast<uint64_t>(position);
   info.tempo = tempo_;
   ForEachPlugin([&](Plugin& p) { p.process(info); });
-  if (auto* host = dynamic_cast<ElementHostImpl*>(elementHost_.get())) host->setTransport(info);
+  lastTransport_ = info;
+}
+
+void Engine::PublishTransport() {
+  // The element host's record belongs to the processing side: set once per block.
+  if (auto* host = dynamic_cast<ElementHostImpl*>(elementHost_.get())) host->setTransport(lastTransport_);
 }
 
 void Engine::SetPlaying(bool playing, bool counted) {

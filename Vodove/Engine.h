@@ -17,6 +17,7 @@
 #include "Vodove/DevicePool.h"
 #include "Vodove/EngineClipCommands.h"
 #include "Vodove/EngineCommand.h"
+#include "Vodove/Hosting/Plugin.h"
 
 namespace DSP {
 class ElementHost;
@@ -39,7 +40,6 @@ class EditListReader;
 class ElementOfflineHostImpl;
 class EngineAutomationEnvelope;
 class EngineAutomationGainElement;
-class Plugin;
 class TestToneGenerator;
 struct MIDIAutomationState;
 struct ClipRingHolder;
@@ -373,6 +373,7 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void DrainPipes();
   void SetPlaying(bool playing, bool counted);
   void SendTransport(bool playing, unsigned long long position);
+  void PublishTransport();
   unsigned long long TransportPosition() const;
   void RenderBlock(unsigned frames, const float* const* inputs, BlockResult& result);
   void PlayRender(unsigned frames, BlockResult& result);
@@ -518,6 +519,7 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   std::vector<float> logInterleave_;
   std::atomic<unsigned> overruns_{0};
   std::atomic<bool> logNeedsReopen_{false};
+  TransportInfo lastTransport_;
   std::atomic<bool> reversePlayback_{false};
   bool renderRan_ = false;
   bool testToneActiveThisBlock_ = false;

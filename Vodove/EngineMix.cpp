@@ -658,6 +658,7 @@ void Engine::RenderBlock(unsigned n, const float* const* inputs, BlockResult& re
   for (ClipSlot& s : slots_)
     if (s.active) links::AcceptDiscard(s.readRing);
   SendTransport(playing_.load(), TransportPosition());
+  PublishTransport();
   reversePlayback_.store(IsScrubbing() && (scrubState_ == 2 || scrubState_ == 4 || scrubState_ == 8));
   ForEachPlugin([](Plugin& p) { p.render(0, 0, nullptr); });
   auxMix_.Clear(static_cast<unsigned>(auxMix_.ch.size()), n);
