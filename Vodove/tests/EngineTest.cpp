@@ -21,6 +21,7 @@
 #include "Vodove/MIDI/FakeMIDIBackend.h"
 #include "Vodove/NullDevice.h"
 #include "Vodove/TrackMuteAutomation.h"
+#include "dsp/element/ElementOffline.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
 
@@ -722,7 +723,12 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
         case 1: f.Post(new ScrubCommand(holder, 3000, false, false, &running)); break;
         case 2: f.Post(new SetTrackMuteSoloCommand(unsigned(i) % 16, checked_value<bool>(), (i / 6) % 2 == 0, false)); break;
         case 3: f.Post(new SetInputChannelRoutingForClipCommand(2, routes, 2)); break;
-        case 4: f.Post(new SetTempoCommand(float(100 + i % 40))); break;
+        case 4:
+          if (i % 12 == 4)
+            f.Post(new SetTempoCommand(float(100 + i % 40)));
+          else  // the region the engine gives up is freed with the command, on this side
+            f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000, 0.0, 22050.0), nullptr));
+          break;
         default: f.Post(new PlayStopCommand(true)); break;
       }
       f.ui->Poll();
