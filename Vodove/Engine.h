@@ -342,8 +342,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   // The realtime section the audio thread (or a drain) is inside.
   bool IsScrubbing() const { return scrubbing_ || scrubState_ != 0; }
   int GetScrubState() const { return scrubState_; }
-  // How often a safety net acted on the audio side (a render asked for more
-  // frames than the mix buffers hold, a realtime event list that was full).
+  // How often a safety net acted on the audio side: a render asked for more
+  // frames than the mix buffers hold, a block had more realtime events than
+  // the list's room, an input routing longer than its reserved room.
   unsigned GetOverrunCount() const { return overruns_.load(std::memory_order_relaxed); }
 
  private:
