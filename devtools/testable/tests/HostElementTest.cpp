@@ -189,8 +189,25 @@ TEST(TestableDSPHostElement, ExtraBytesGoToBothObjects) {
   EXPECT_EQ(f.dsp->params[1].s, "ab");
   f.Block();
   EXPECT_EQ(f.dsp->params[1].s, "xyz");
+  // The sync command that ran before the blob arrived brings back the old
+  // values: they must not replace the new ones.
+  EXPECT_EQ(ExtraBytes(f.element), blob);
+  EXPECT_EQ(f.ui->params[1].s, "xyz");
   f.Block();
   EXPECT_EQ(ExtraBytes(f.element), blob);
+}
+
+TEST(TestableDSPHostElement, ExtraBytesHoldWithoutProcessing) {
+  // Without blocks the UI idle step runs the commands; no read-back follows.
+  Fixture f;
+  f.host.forceProcessing = false;
+  const std::vector<uint8_t> blob = Blob({{1, "xyz"}, {4, "q"}});
+  f.element.SetExtraBytes(blob.data(), unsigned(blob.size()));
+  for (int k = 0; k < 4; ++k) f.element.UpdateUI();
+  EXPECT_EQ(f.dsp->params[1].s, "xyz");
+  EXPECT_EQ(ExtraBytes(f.element), blob);
+  EXPECT_EQ(f.ui->params[1].s, "xyz");
+  EXPECT_EQ(f.ui->params[4].s, "q");
 }
 
 TEST(TestableDSPHostElement, BlobParsingStopsAtFaults) {
