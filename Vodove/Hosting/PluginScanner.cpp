@@ -9,7 +9,6 @@
 
 #include "Vodove/Hosting/LV2Bundles.h"
 
-
 namespace Vodove {
 
 namespace {
