@@ -26,8 +26,9 @@ TestableDSPUI::TestableDSPUI(Frame* frame, Window* parent, String name, Util::Co
   save_ = makeButton("Save Button", "Save Preset");
   if (auto* button = dynamic_cast<PushButton*>(save_)) button->clicked.connect([this]() { onSaveClicked(); });
   scrollView_ = new ScrollView(frame, this, "Params Scroll View");
+  // Sized to its text; without a layout file a fixed-size text would stay empty.
   version_ = new Text(frame, this, "Params Version", String(""), checked_value<unsigned int>(), DynamicLayout(4),
-                      checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), false);
+                      checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), true);
   version_->setProperty<unsigned int>("Color", 0xFFFFFFFFu);
 }
 

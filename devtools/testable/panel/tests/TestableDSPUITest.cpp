@@ -93,6 +93,7 @@ TEST_F(TestableDSPPanel, OneControlPerParameterInNameOrder) {
   EXPECT_EQ(view->getControls()[1]->getName(), "Mode view");
   EXPECT_EQ(view->getControls()[2]->getName(), "On view");
   EXPECT_EQ(panel->getVersionText()->getText(), "Params Version: 3");
+  EXPECT_GT(panel->getVersionText()->getWidth(), 50);
   EXPECT_EQ(panel->getVersionText()->getRect().left, 10);
   EXPECT_EQ(panel->getLoadButton()->getRect().left, 5);
   EXPECT_EQ(panel->getSaveButton()->getRect().left, panel->getLoadButton()->getRect().right + 5);
@@ -169,4 +170,9 @@ TEST_F(TestableDSPPanel, SaveAddsTheJSONExtension) {
   panel->onSaveClicked();
   EXPECT_TRUE(std::ifstream(folder + "/other.xml").good());
   EXPECT_FALSE(std::ifstream(folder + "/other.xml.json").good());
+}
+
+TEST_F(TestableDSPPanel, PanelLook) {
+  Make({FakeParam::Float("Gain", 0.5f, 0, 1), FakeParam::Bool("On", true)}, 240, 170);
+  EXPECT_TRUE(matchesGolden(render(panel), "testable-dsp-panel"));
 }
