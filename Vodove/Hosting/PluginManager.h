@@ -1,151 +1,143 @@
 #pragma once
 
-#include <atomic>
-#include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Object.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
-#include "TsBase/Util/Trackable.h"
 #include "Vodove/Hosting/PluginID.h"
-#include "dsp/chain/PluginHosting.h"
-
-class TavroPluginInstantiator;
 
 namespace Util {
 class ConfigFile;
 }
 namespace Tasks {
-class Task;
+class TaskImpl;
 class TaskMaster;
 }  // namespace Tasks
 
 namespace Vodove {
 
-using PluginInstantiator = DSP::PluginInstantiator;
+class PluginInstantiator;
+class PluginScanner;
 
-// What one scan is given, and how it reports what it finds. Runs on the
-// scanning thread; `report` may be called from there.
-struct ScanContext {
-  std::vector<Util::FolderPath> vstFolders;
-  bool auEnabled = false;
-  bool vstEnabled = false;
-  // One call per plug-in record found or changed.
-  std::function<void(const PluginInfo&)> report;
-  // True once the scan should stop early.
-  std::function<bool()> cancelled;
+// The manager's record of a known plug-in: what others see, and where the
+// plug-in lives on disk.
+struct PluginRecord : PluginInfo {
+  PluginRecord() = default;
+  explicit PluginRecord(const PluginInfo& info) : PluginInfo(info) {}
+
+  // The plug-in's file or bundle folder; empty for Audio Units.
+  Util::FilePath path;
+  // The normalised text of `path`, ASCII lower-cased.
+  String pathKey;
+  // The modification time of `path` in whole seconds (low 32 bits), when read.
+  checked_value<uint32_t> modificationTime;
+
+  // By identifier.
+  bool operator<(const PluginRecord& o) const { return id < o.id; }
 };
 
-// The known plug-ins, the enabled kinds, the VST folders and scanning.
-// It is the chain's plug-in hosting layer: a `TavroPluginInstantiator` made
-// with a manager reaches it through `PluginManager::of`.
-// Everything except a scan's hook runs on the UI thread.
-class PluginManager : public DSP::PluginHostingLayer, public Trackable {
+// The stored block of a record (little-endian, version 2).
+std::vector<uint8_t> EncodePluginRecord(const PluginRecord& record);
+// False for a block of another magic or version, a bad identifier or end
+// marker, or a short block; `record` is then unchanged.
+bool DecodePluginRecord(const std::vector<uint8_t>& bytes, PluginRecord& record);
+// The key name of an identifier's stored record: its text form with every
+// '/' and backslash made '_'.
+String PluginRecordKeyName(const PluginID& id);
+// The normalised text of a path, ASCII lower-cased.
+String PluginPathKey(const Util::FilePath& path);
+
+// The plug-ins on this machine, whether each can be used, the enabled kinds,
+// the VST folders and the stored scan results. Runs on the UI thread.
+class PluginManager : public Object {
  public:
-  // FullRescan forgets every known plug-in first; Update keeps them.
   enum ScanType : int32_t { FullRescan = 0, Update = 1 };
 
-  // One manufacturer's records; an empty name for the group without one.
-  struct Group {
-    String name;
-    std::vector<PluginInfo> records;
-  };
-
-  // The scan itself; no hook finds nothing.
-  using ScanHook = std::function<void(ScanContext&)>;
-  // Loads a known plug-in; no loader loads nothing.
-  using Loader =
-      std::function<std::unique_ptr<DSP::HostedPluginInstance>(const PluginID&, float, DSP::ChannelConfig)>;
-
-  // Reads the enabled kinds, the VST folders and the known records from
-  // `config` (may be null: nothing is read or stored). Every change is
-  // synchronised to disk. With a task master and
-  // `background` set, scans run as background tasks.
-  PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster, bool background = true);
+  PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster);
   ~PluginManager() override;
 
-  // The manager behind an instantiator's hosting layer; null when there is none.
-  static PluginManager* of(const TavroPluginInstantiator* instantiator);
-  // The same, and makes that instantiator the manager's `instantiator`.
-  static PluginManager* attach(TavroPluginInstantiator* instantiator);
+  // outOfProcess: an out-of-process scan task; otherwise the in-process set task.
+  virtual std::shared_ptr<Tasks::TaskImpl> createScanTask(std::set<PluginRecord> toScan);
 
-  bool isPluginKindEnabled(int32_t kind) const;
-  // Kinds 1 to 4; others are ignored. On a change stores the four bits and emits `changed`.
-  void setPluginKindEnabled(int32_t kind, bool enabled);
+  // Kinds 1 to 4; on a change writes the four switches and emits settingsChanged.
+  void setPluginKindEnabled(unsigned kind, bool enabled);
+  bool isPluginKindEnabled(unsigned kind) const;
 
-  const std::vector<Util::FolderPath>& getVSTFolders() const { return vstFolders_; }
-  // Sorted, duplicates removed, stored; emits `changed` when the list differs.
-  void setVSTFolders(const std::vector<Util::FolderPath>& folders);
+  // Sorted, duplicates (ignoring case) removed, stored.
+  void setVSTFolders(std::vector<Util::FolderPath> folders);
+  const std::vector<Util::FolderPath>& getVSTFolders() const { return vstFolders; }
+
+  bool getFilterPlugins() const;
+  void setFilterPlugins(bool filter);
+  void setFilteredPluginIDs(std::set<PluginID> ids) { filteredIDs = std::move(ids); }
+  void setFilteredPluginNames(std::set<String> names) { filteredNames = std::move(names); }
+  const std::set<PluginID>& getFilteredPluginIDs() const { return filteredIDs; }
+
+  // Compares what is on disk with the stored results and starts a task for
+  // the plug-ins to examine; null without an instantiator.
+  std::shared_ptr<Tasks::TaskImpl> ScanPlugins(ScanType type);
+  std::shared_ptr<Tasks::TaskImpl> rescanPlugin(const PluginID& id);
+  void forgetPlugin(const PluginID& id);
+
+  // Replaces the known record of the same identifier, stores it and emits
+  // pluginInfoChanged; nothing for an unknown identifier.
+  void updateKnownPlugin(const PluginRecord& record);
 
   std::set<PluginID> getKnownPluginIDs() const;
-  // An empty record (state 0, kind None, no name) for an unknown identity.
+  // State 0, kind None and an empty text for an unknown identifier.
   PluginInfo getPluginInfo(const PluginID& id) const;
 
-  // Starts a scan: null (nothing scanned) without an instantiator or with
-  // scanning disabled. Type 0 forgets every known plug-in first. In the
-  // background the records reach the manager when the task master delivers
-  // the task's end; otherwise the scan has run when this returns.
-  std::shared_ptr<Tasks::Task> ScanPlugins(ScanType type);
-  bool scansInBackground() const { return background_; }
-  // Where background scans run; null without one.
-  Tasks::TaskMaster* getTaskMaster() const { return taskMaster_; }
-  bool isScanEnabled() const { return scanEnabled_; }
-  void setScanEnabled(bool enabled) { scanEnabled_ = enabled; }
-  void setScanHook(ScanHook hook) { scanHook_ = std::move(hook); }
-  void setLoader(Loader loader) { loader_ = std::move(loader); }
+  PluginInstantiator* getInstantiator() const { return instantiator; }
+  void setInstantiator(PluginInstantiator* i) { instantiator = i; }
+  Tasks::TaskMaster* getTaskMaster() const { return taskMaster; }
+  bool isOutOfProcess() const { return outOfProcess; }
+  void setOutOfProcess(bool on) { outOfProcess = on; }
+  // Scan tasks go to the task master; off, they run at once on the caller.
+  bool runsInBackground() const { return inBackground; }
+  void setRunsInBackground(bool on) { inBackground = on; }
+  const String& getHostVendor() const { return hostVendor; }
+  const String& getHostProduct() const { return hostProduct; }
+  void setHostTexts(const String& vendor, const String& product) {
+    hostVendor = vendor;
+    hostProduct = product;
+  }
+  // The scanner program to start instead of the one beside the program.
+  const checked_value<Util::FilePath>& getScannerPath() const { return scannerPath; }
+  void setScannerPath(const Util::FilePath& path) { scannerPath = path; }
+  // The default finder of plug-ins on disk, for tests to replace.
+  void setPluginScanner(std::unique_ptr<PluginScanner> replacement);
 
-  // Set by the owner; none at first.
-  PluginInstantiator* instantiator = nullptr;
-  // Handed to hosted elements at construction.
-  std::shared_ptr<void> sharedHostA;
-  std::shared_ptr<void> sharedHostB;
-
-  // The settings (kinds, folders) changed.
-  Signal<> changed;
-  // The set of known plug-ins or their records changed.
-  Signal<> knownPluginsChanged;
-  // One record changed, as a scan reported it.
+  Signal<> settingsChanged;
+  Signal<> scanStateChanged;
   Signal<PluginID> pluginInfoChanged;
 
-  // Records sorted by name -> groups of one manufacturer each, named groups
-  // by name (ASCII case-insensitive), the unnamed group last.
-  static std::vector<Group> groupByManufacturer(const std::vector<PluginInfo>& sortedByName);
-
-  // DSP::PluginHostingLayer
-  bool IsValidIdentity(const String& identity) const override;
-  String GetPluginName(const String& identity) const override;
-  std::vector<String> GetKnownPluginIdentities() const override;
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float sampleRate,
-                                                 DSP::ChannelConfig config) override;
-
  private:
-  class ScanTask;
-  struct Inbox;
+  void readEnableSwitches();
+  void readVSTFolders();
+  void writeVSTFolders();
+  void storeRecord(const PluginRecord& record, bool synchronise);
 
-  void readSettings();
-  void saveEnabled();
-  void saveFolders();
-  void readKnown();
-  void forgetKnown();
-  // Takes in the records a scan reported, emitting pluginInfoChanged for each
-  // that changed; true when any did.
-  bool apply(const std::vector<PluginInfo>& reported);
-  void storeRecord(const PluginInfo& info);
-
-  Util::ConfigFile* config_;
-  Tasks::TaskMaster* taskMaster_;
-  bool background_;
-  bool scanEnabled_ = true;
-  bool enabled_[5] = {false, false, false, false, false};
-  std::vector<Util::FolderPath> vstFolders_;
-  std::map<PluginID, PluginInfo> known_;
-  ScanHook scanHook_;
-  Loader loader_;
-  std::shared_ptr<Inbox> inbox_;
+  std::unique_ptr<PluginScanner> scanner;
+  bool outOfProcess = false;
+  Util::ConfigFile* config;
+  PluginInstantiator* instantiator = nullptr;
+  Tasks::TaskMaster* taskMaster;
+  bool kindEnabled[5] = {false, false, false, false, false};
+  std::vector<Util::FolderPath> vstFolders;
+  std::map<PluginID, PluginRecord> knownPlugins;
+  std::set<PluginID> filteredIDs;
+  std::set<String> filteredNames;
+  String hostVendor;
+  String hostProduct;
+  bool inBackground = true;
+  checked_value<Util::FilePath> scannerPath;
 };
 
 }  // namespace Vodove

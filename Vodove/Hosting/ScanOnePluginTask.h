@@ -1,0 +1,36 @@
+#pragma once
+
+#include <set>
+
+#include "TsBase/Util/String.h"
+#include "Vodove/Hosting/PluginManager.h"
+#include "app-frame/Task.h"
+
+namespace Vodove {
+
+class PluginInstantiator;
+
+// Examines one plug-in in this process: loads it in a throw-away plug-in
+// host and writes the resulting state (and, for VST, id and name) into its record.
+class ScanOnePluginTask : public Tasks::TaskImpl {
+ public:
+  ScanOnePluginTask(PluginRecord record, PluginInstantiator* instantiator, String hostVendor, String hostProduct,
+                    std::set<PluginID> filteredIDs);
+  ~ScanOnePluginTask() override;
+
+  const PluginRecord& getRecord() const { return record; }
+  // "None", "Audio Unit", "VST", "DirectX", "TestableDSP", else "?".
+  static String KindName(int32_t kind);
+
+ protected:
+  void execute() override;
+
+ private:
+  PluginRecord record;
+  PluginInstantiator* instantiator;
+  String hostVendor;
+  String hostProduct;
+  std::set<PluginID> filteredIDs;
+};
+
+}  // namespace Vodove

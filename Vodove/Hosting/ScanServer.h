@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/String.h"
+#include "Vodove/Hosting/PluginID.h"
+#include "Vodove/Hosting/ScanProtocol.h"
+#include "app-frame/Task.h"
+
+namespace zmq {
+class context_t;
+class socket_t;
+}  // namespace zmq
+
+namespace Vodove {
+
+// The server side of the scan exchange: starts up to four scanner processes,
+// hands each one plug-in, watches the launch and work time-outs and relays
+// every result through an in-process socket pair to `receiveResults`.
+class ScanServer : public Tasks::TaskImpl {
+ public:
+  using WorkItem = ScanProtocol::WorkItem;
+  using ScanResult = ScanProtocol::ScanResult;
+  using ResultHandler = std::function<void(const PluginID&, PluginInfo::State, const checked_value<String>&)>;
+
+  static constexpr int kMaxScanners = 4;
+
+  // Binds the ROUTER socket to `endpoint` and sets up the relay; a failure
+  // leaves the server without a router socket, and execute returns at once.
+  ScanServer(std::shared_ptr<zmq::context_t> context, const String& endpoint, const String& hostProduct,
+             const String& hostVendor);
+  ~ScanServer() override;
+
+  // Only before the run.
+  void setFilteredPluginIDs(std::set<PluginID> ids);
+  void addPluginToScan(const PluginID& id);
+  // Read at every launch.
+  void setScannerPath(const Util::FilePath& path);
+
+  // Calls the handler for every result waiting in the relay, without waiting.
+  void receiveResults(const ResultHandler& handler);
+
+  bool hasRouterSocket() const { return routerSocket != nullptr; }
+  const String& getEndpoint() const { return endpoint; }
+  // The endpoint the router socket is bound to (a wildcard port resolved).
+  String getBoundEndpoint() const;
+
+  // Starts one scanner with the endpoint as its one argument; true on success.
+  virtual bool launchScanner(const String& endpoint);
+  virtual double pollInterval() const { return 1.0; }
+  virtual double workTimeout() const { return 30.0; }
+  virtual double launchTimeout() const { return 10.0; }
+
+  // The scanner program: beside the running program, unless overridden.
+  Util::FilePath scannerPath() const;
+
+ protected:
+  void execute() override;
+
+ private:
+  struct active_worker_record {
+    PluginID pluginID;
+    double startTime = 0.0;
+  };
+
+  void launchScanners();
+  void handleMessage();
+  void expireWorkers();
+  void failPendingPlugins();
+  void relay(const ScanResult& result);
+  void reapChildren(bool wait);
+
+  std::shared_ptr<zmq::context_t> context;
+  String endpoint;
+  String hostProduct;
+  String hostVendor;
+  std::shared_ptr<zmq::socket_t> routerSocket;
+  std::shared_ptr<zmq::socket_t> relayPushSocket;
+  std::shared_ptr<zmq::socket_t> relayPullSocket;
+  std::set<PluginID> pendingPlugins;
+  std::set<PluginID> filterPluginIDs;
+  int runningScanners = 0;
+  int initialPendingCount = 0;
+  std::map<std::string, std::shared_ptr<active_worker_record>> activeWorkers;
+  std::set<double> launchTimes;
+  checked_value<Util::FilePath> scannerPathOverride;
+  // Each server's own relay endpoint, so that two servers run side by side.
+  std::string relayEndpoint;
+  // Scanner processes started and not reaped yet.
+  std::set<int> children;
+};
+
+}  // namespace Vodove
