@@ -2,59 +2,87 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 
 namespace Vodove {
 
-// The identity of an external plug-in: its kind and that kind's key.
-// A default identity is of kind None.
+// An Audio Unit's component codes.
+struct AUComponentID {
+  uint32_t componentType = 0;
+  uint32_t componentSubType = 0;
+  uint32_t componentManufacturer = 0;
+};
+
+// One testable DSP object of a bundle.
+struct TestableDSPPluginID {
+  Util::FilePath path;
+  checked_value<uint32_t> index;
+};
+
+// The identity of a hostable plug-in, loaded or not. Every kind's key is held;
+// only the fields of `kind` mean anything, the others stay empty. The text form
+// is the persistent key of a hosted plug-in in projects, presets and
+// preferences.
 class PluginID {
  public:
-  enum Kind : int32_t { None = 0, AU = 1, VST = 2, DX = 3, TDSP = 4 };
+  enum Kind : uint32_t { None = 0, AU = 1, VST = 2, DX = 3, TDSP = 4, LV2 = 5 };
+  static constexpr uint32_t kLastKind = LV2;
 
   PluginID() = default;
-  static PluginID au(uint32_t type, uint32_t subtype, uint32_t manufacturer);
-  static PluginID vst(const String& path, int32_t uniqueID);
-  static PluginID dx(const std::array<uint8_t, 16>& classID);
-  static PluginID tdsp(const String& path, int32_t number, bool flag);
+  // Shorthands that fill one kind's key.
+  static PluginID makeAU(uint32_t type, uint32_t subType, uint32_t manufacturer);
+  static PluginID makeVST(const String& path, uint32_t uniqueID);
+  static PluginID makeDX(const std::array<uint8_t, 16>& classID);
+  static PluginID makeTDSP(const String& path, uint32_t index, bool indexSet = true);
+  static PluginID makeLV2(const String& uri);
 
   Kind getKind() const { return kind; }
-  // "None", "AU", "VST", "DX" or "TDSP"; "None" for a number out of range.
-  static String kindName(int32_t kind);
+  // "None", "AU", "VST", "DX", "TDSP" or "LV2"; a null String beyond them.
+  static String kindName(uint32_t kind);
 
-  // "None", or the kind's name, ": " and its key ("AU: 1,2,3", "VST: /p/x.so,42",
-  // "DX: <32 hex digits>", "TDSP: /p/x,7,1").
+  // "None", or the kind name, ": " and the kind's key; a null String for an
+  // unknown kind.
   String ToString() const;
-  // Reads a text form back; false (the identity unchanged) when it does not parse.
-  bool FromString(const String& text);
-  bool isValid() const;
+  // Resets `out` to the empty identity, then parses; the key is set only on
+  // success.
+  static bool FromString(PluginID& out, const String& text);
+  bool IsValid() const;
+
+  // "'abcd'" with the least significant byte first, or "0x%08X" when a byte
+  // is a Latin-1 control character.
+  static String FourCCToString(uint32_t value);
+  static bool ParseFourCC(uint32_t& out, const String& text);
 
   bool operator==(const PluginID& o) const;
   bool operator!=(const PluginID& o) const { return !(*this == o); }
-  // By kind, then by the kind's key.
   bool operator<(const PluginID& o) const;
 
   Kind kind = None;
-  // AU
-  uint32_t auType = 0;
-  uint32_t auSubtype = 0;
-  uint32_t auManufacturer = 0;
-  // VST and TDSP
-  String path;
-  // VST: the plug-in's numeric id; TDSP: its number.
-  int32_t number = 0;
-  // TDSP
-  bool flag = false;
-  // DX
-  std::array<uint8_t, 16> classID{};
+  Util::FilePath vstPath;
+  // The normalised text of vstPath, letter case kept: the exact-comparison key.
+  String vstPathText;
+  // 0: not known.
+  uint32_t vstUniqueID = 0;
+  std::array<uint8_t, 16> dxClassID{};
+  AUComponentID auComponent;
+  TestableDSPPluginID tdsp;
+  // LV2: the plug-in's URI.
+  String lv2URI;
 };
 
-// The record of a known plug-in.
+std::ostream& operator<<(std::ostream& out, const PluginID& id);
+
+// False for kinds that never load on this platform (DX).
+bool IsPluginKindAvailable(uint32_t kind);
+
+// A known plug-in as the manager hands it out.
 struct PluginInfo {
-  // 0 not yet scanned, 2 scanned and usable; every other value cannot be used.
-  // The numbers are stored, so they stay fixed.
-  enum State : int32_t {
+  // The numbers are stored and exchanged with the scanner, so they stay fixed.
+  enum State : uint32_t {
     NotScanned = 0,
     ScanNotStarted = 1,
     Usable = 2,
@@ -63,7 +91,6 @@ struct PluginInfo {
     NoEditor = 5,
     ShellPlugin = 6,
     IncompatibleArchitecture = 7,
-    // A scan of it began and never ended.
     Scanning = 8,
     Filtered = 9,
     OwnPluginRefused = 10,
@@ -71,19 +98,18 @@ struct PluginInfo {
   };
 
   PluginInfo() = default;
-  PluginInfo(int32_t state, const PluginID& id, const String& name)
-      : state(static_cast<State>(state)), id(id), name(name) {}
+  PluginInfo(uint32_t state, const PluginID& id, const String& text)
+      : state(static_cast<State>(state)), id(id), text(text) {}
 
   bool isUsable() const { return state == Usable; }
   bool isPending() const { return state == NotScanned; }
-  bool operator==(const PluginInfo& o) const { return state == o.state && id == o.id && name == o.name; }
+  bool operator==(const PluginInfo& o) const { return state == o.state && id == o.id && text == o.text; }
   bool operator!=(const PluginInfo& o) const { return !(*this == o); }
 
   State state = NotScanned;
   PluginID id;
-  // The plug-in's name as the scan found it; an Audio Unit's reads
-  // "manufacturer: plug-in".
-  String name;
+  // The display text; an Audio Unit's reads "manufacturer: plug-in".
+  String text;
 };
 
 }  // namespace Vodove
