@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/String.h"
+#include "Vodove/Hosting/Plugin.h"
+#include "Vodove/Hosting/PluginID.h"
+
+namespace Vodove {
+
+class LV2World;
+
+// A hosted LV2 plug-in, found by its URI through lilv. Audio ports are
+// rendered in place; control input ports are its parameters, the output
+// control port designated lv2:latency its latency, and the state interface
+// (with the control values) its state. It runs with the urid:map, options and
+// bufsz:boundedBlockLength features. Its editor is the host's generic one.
+// A trial load (`scanOnly`) instantiates the plug-in but never activates it.
+class LV2Plugin : public Plugin {
+ public:
+  // `failureStage` values.
+  enum : uint32_t { kLoaded = 0, kNotFound = 1, kUnsupportedChannels = 2, kRefused = 3, kFailed = 4 };
+
+  // Never throws; the outcome is `isLoaded` and `getFailureStage`. Blocks of
+  // up to `maxBlockSize` frames (4096 when unset) are handed to the plug-in
+  // at once; `render` splits longer ones.
+  LV2Plugin(const String& uri, DSP::ChannelConfig channelConfig, bool scanOnly, float sampleRate,
+            checked_value<uint32_t> maxBlockSize = checked_value<uint32_t>());
+  ~LV2Plugin() override;
+
+  uint32_t getFailureStage() const { return failureStage; }
+  // Audio inputs and outputs of the plug-in.
+  void getIOCounts(uint32_t& inputs, uint32_t& outputs) const;
+  // An lv2:InstrumentPlugin, or a plug-in with a MIDI input and no audio input.
+  bool isInstrument() const { return instrument; }
+  // The plug-in's library, as its description names it.
+  const String& getLibraryPath() const { return libraryPath; }
+
+  bool isLoaded() override;
+  uint32_t getKind() override;
+  PluginID getPluginID() override;
+  String getName() override;
+  uint32_t getLatency(DSP::ElementThreadID thread) override;
+  checked_value<bool> hasEditor() override;
+  void getEditorSize(int& width, int& height) override;
+  bool isEditorOpen() override;
+  bool openEditor(void* parentView, int x, int y) override;
+  void closeEditor() override;
+  uint32_t getNumParameters() override;
+  String getParameterName(uint32_t index) override;
+  PluginParamInfo getParameterInfo(uint32_t index) override;
+  String getParameterLabel(uint32_t index) override;
+  bool getParameterFlag(uint32_t index) override;
+  String getParameterValueName(uint32_t index, uint32_t value) override;
+  float getParameterValue(DSP::ElementThreadID thread, uint32_t index) override;
+  void setParameterValue(DSP::ElementThreadID thread, uint32_t index, float value) override;
+  void saveState(DSP::ElementThreadID thread, std::vector<uint8_t>& bytes) override;
+  bool restoreState(DSP::ElementThreadID thread, uint32_t size, const uint8_t* bytes) override;
+  void reset() override;
+  bool isRealtimeCapable() override;
+  void render(uint32_t frames, uint32_t channels, float** buffers) override;
+  void sendMIDIEvents(uint32_t count, const MIDIEvent* events) override;
+
+  // The identity of kind LV2 for a plug-in URI.
+  static PluginID MakeLV2PluginID(const String& uri);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl;
+  uint32_t failureStage = kFailed;
+  String name;
+  String uri;
+  String libraryPath;
+  bool instrument = false;
+  bool editorOpen = false;
+};
+
+}  // namespace Vodove
