@@ -1,205 +1,260 @@
 #include "Vodove/Hosting/PluginID.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace Vodove {
 
 namespace {
 
-// Strict decimal: digits only, a leading '-' when allowed, within [lo, hi].
-bool parseDecimal(const std::string& text, bool allowMinus, long long lo, long long hi, long long& out) {
+bool isWhite(unsigned char c) { return (c >= 9 && c <= 13) || c == 32 || c == 0x85 || c == 0xA0; }
+
+int digitValue(char c, unsigned base) {
+  int v = -1;
+  if (c >= '0' && c <= '9')
+    v = c - '0';
+  else if (c >= 'a' && c <= 'z')
+    v = c - 'a' + 10;
+  else if (c >= 'A' && c <= 'Z')
+    v = c - 'A' + 10;
+  return v >= 0 && unsigned(v) < base ? v : -1;
+}
+
+// Leading white space, one optional '+', digits of the base, trailing white
+// space; at most 32 bits.
+bool readUnsigned(const std::string& s, unsigned base, uint32_t& out) {
   size_t i = 0;
-  bool negative = false;
-  if (allowMinus && !text.empty() && text[0] == '-') {
-    negative = true;
-    i = 1;
+  while (i < s.size() && isWhite(static_cast<unsigned char>(s[i]))) ++i;
+  if (i < s.size() && s[i] == '+') ++i;
+  const size_t first = i;
+  uint64_t value = 0;
+  for (; i < s.size(); ++i) {
+    const int d = digitValue(s[i], base);
+    if (d < 0) break;
+    value = value * base + unsigned(d);
+    if (value > 0xFFFFFFFFull) return false;
   }
-  if (i >= text.size() || text.size() - i > 10) return false;
-  long long value = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  if (negative) value = -value;
-  if (value < lo || value > hi) return false;
-  out = value;
+  if (i == first) return false;
+  while (i < s.size() && isWhite(static_cast<unsigned char>(s[i]))) ++i;
+  if (i != s.size()) return false;
+  out = static_cast<uint32_t>(value);
   return true;
 }
 
-bool parseUInt32(const std::string& text, uint32_t& out) {
-  long long v;
-  if (!parseDecimal(text, false, 0, 0xFFFFFFFFll, v)) return false;
-  out = static_cast<uint32_t>(v);
-  return true;
+bool equalsIgnoringCase(const String& a, const char* b) { return a.ToLower() == String(b).ToLower(); }
+
+// The path's normal form with '\' kept as it is, without a trailing '/'.
+String pathKeyText(const Util::FilePath& path) {
+  if (path.IsEmpty()) return String();
+  std::string raw = path.GetRawString().StdString();
+  for (char& c : raw)
+    if (c == '\\') c = '\x01';
+  std::string s = Util::PathText::Normalize(String(raw)).StdString();
+  if (s.size() > 1 && s.back() == '/') s.pop_back();
+  for (char& c : s)
+    if (c == '\x01') c = '\\';
+  return String(s);
 }
 
-bool parseInt32(const std::string& text, int32_t& out) {
-  long long v;
-  if (!parseDecimal(text, true, -2147483648ll, 2147483647ll, v)) return false;
-  out = static_cast<int32_t>(v);
-  return true;
+String pathText(const Util::FilePath& path) { return path.IsEmpty() ? String("") : path.GetPathString(); }
+
+int compareBytes(const String& a, const String& b) { return std::strcmp(a.CStr(), b.CStr()); }
+
+std::string hexByte(uint8_t b) {
+  static const char digits[] = "0123456789ABCDEF";
+  return std::string{digits[b >> 4], digits[b & 15]};
 }
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A path's text, compared byte-wise without a copy; no text reads as empty.
-struct PathText {
-  const char* text;
-  bool operator==(const PathText& o) const { return std::strcmp(text, o.text) == 0; }
-  bool operator<(const PathText& o) const { return std::strcmp(text, o.text) < 0; }
-};
-
-// The key of each kind, for equality and order.
-auto auKey(const PluginID& id) { return std::make_tuple(id.auType, id.auSubtype, id.auManufacturer); }
-auto vstKey(const PluginID& id) { return std::make_tuple(PathText{id.path.CStr()}, id.number); }
-auto tdspKey(const PluginID& id) { return std::make_tuple(PathText{id.path.CStr()}, id.number, id.flag); }
 
 }  // namespace
 
-PluginID PluginID::au(uint32_t type, uint32_t subtype, uint32_t manufacturer) {
+PluginID PluginID::makeAU(uint32_t type, uint32_t subType, uint32_t manufacturer) {
   PluginID id;
   id.kind = AU;
-  id.auType = type;
-  id.auSubtype = subtype;
-  id.auManufacturer = manufacturer;
+  id.auComponent.componentType = type;
+  id.auComponent.componentSubType = subType;
+  id.auComponent.componentManufacturer = manufacturer;
   return id;
 }
 
-PluginID PluginID::vst(const String& path, int32_t uniqueID) {
+PluginID PluginID::makeVST(const String& path, uint32_t uniqueID) {
   PluginID id;
   id.kind = VST;
-  id.path = path;
-  id.number = uniqueID;
+  id.vstPath = Util::FilePath(path);
+  id.vstPathText = pathKeyText(id.vstPath);
+  id.vstUniqueID = uniqueID;
   return id;
 }
 
-PluginID PluginID::dx(const std::array<uint8_t, 16>& classID) {
+PluginID PluginID::makeDX(const std::array<uint8_t, 16>& classID) {
   PluginID id;
   id.kind = DX;
-  id.classID = classID;
+  id.dxClassID = classID;
   return id;
 }
 
-PluginID PluginID::tdsp(const String& path, int32_t number, bool flag) {
+PluginID PluginID::makeTDSP(const String& path, uint32_t index, bool indexSet) {
   PluginID id;
   id.kind = TDSP;
-  id.path = path;
-  id.number = number;
-  id.flag = flag;
+  id.tdsp.path = Util::FilePath(path);
+  if (indexSet) id.tdsp.index = index;
   return id;
 }
 
-String PluginID::kindName(int32_t kind) {
-  switch (kind) {
-    case AU:
-      return "AU";
-    case VST:
-      return "VST";
-    case DX:
-      return "DX";
-    case TDSP:
-      return "TDSP";
-    default:
-      return "None";
-  }
+PluginID PluginID::makeLV2(const String& uri) {
+  PluginID id;
+  id.kind = LV2;
+  id.lv2URI = uri;
+  return id;
 }
 
-String PluginID::ToString() const {
-  std::string key;
-  switch (kind) {
-    case AU:
-      key = std::to_string(auType) + "," + std::to_string(auSubtype) + "," + std::to_string(auManufacturer);
-      break;
-    case VST:
-      key = path.StdString() + "," + std::to_string(number);
-      break;
-    case DX: {
-      static const char digits[] = "0123456789abcdef";
-      for (uint8_t b : classID) {
-        key += digits[b >> 4];
-        key += digits[b & 15];
-      }
-      break;
+String PluginID::kindName(uint32_t kind) {
+  static const char* const names[] = {"None", "AU", "VST", "DX", "TDSP", "LV2"};
+  return kind <= kLastKind ? String(names[kind]) : String();
+}
+
+String PluginID::FourCCToString(uint32_t value) {
+  std::string bytes;
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t b = static_cast<uint8_t>(value >> (8 * i));
+    if (b <= 0x1F || (b >= 0x7F && b <= 0x9F)) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%08X", unsigned(value));
+      return String(hex);
     }
-    case TDSP:
-      key = path.StdString() + "," + std::to_string(number) + "," + (flag ? "1" : "0");
-      break;
-    default:
-      return "None";
+    bytes += static_cast<char>(b);
   }
-  // The key is appended, not substituted: a path may hold "%1".
-  return String("%1: ").Arg(kindName(kind)) + String(key);
+  return String::Own("'" + bytes + "'");
 }
 
-bool PluginID::FromString(const String& text) {
+bool PluginID::ParseFourCC(uint32_t& out, const String& text) {
   const std::string s = text.StdString();
-  if (s == "None") {
-    *this = PluginID();
+  if (s.size() == 6 && s.front() == '\'' && s.back() == '\'') {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(static_cast<uint8_t>(s[1 + i])) << (8 * i);
+    out = v;
     return true;
   }
-  const size_t colon = s.find(": ");
-  if (colon == std::string::npos) return false;
-  const std::string name = s.substr(0, colon);
-  const std::string key = s.substr(colon + 2);
-  PluginID id;
-  if (name == "AU") {
-    const size_t a = key.find(','), b = a == std::string::npos ? a : key.find(',', a + 1);
-    if (b == std::string::npos) return false;
-    if (!parseUInt32(key.substr(0, a), id.auType) || !parseUInt32(key.substr(a + 1, b - a - 1), id.auSubtype) ||
-        !parseUInt32(key.substr(b + 1), id.auManufacturer))
-      return false;
-    id.kind = AU;
-  } else if (name == "VST") {
-    // The path may hold commas: the number follows the last one.
-    const size_t a = key.rfind(',');
-    if (a == std::string::npos || !parseInt32(key.substr(a + 1), id.number)) return false;
-    id.path = String(key.substr(0, a));
-    id.kind = VST;
-  } else if (name == "DX") {
-    if (key.size() != 32) return false;
-    for (size_t i = 0; i < 16; ++i) {
-      const int hi = hexDigit(key[2 * i]), lo = hexDigit(key[2 * i + 1]);
-      if (hi < 0 || lo < 0) return false;
-      id.classID[i] = static_cast<uint8_t>(hi * 16 + lo);
-    }
-    id.kind = DX;
-  } else if (name == "TDSP") {
-    const size_t b = key.rfind(',');
-    if (b == std::string::npos || b == 0) return false;
-    const size_t a = key.rfind(',', b - 1);
-    if (a == std::string::npos) return false;
-    const std::string f = key.substr(b + 1);
-    if (f != "0" && f != "1") return false;
-    if (!parseInt32(key.substr(a + 1, b - a - 1), id.number)) return false;
-    id.path = String(key.substr(0, a));
-    id.flag = f == "1";
-    id.kind = TDSP;
-  } else {
-    return false;
-  }
-  *this = id;
+  if (s.size() != 10 || s[0] != '0' || (s[1] != 'x' && s[1] != 'X')) return false;
+  uint32_t v;
+  if (!readUnsigned(s.substr(2), 16, v)) return false;
+  out = v;
   return true;
 }
 
-bool PluginID::isValid() const {
+String PluginID::ToString() const {
+  if (kind == None) return String("None");
+  if (kind > kLastKind) return String();
+  std::string key;
   switch (kind) {
     case AU:
-      return auType != 0 && auSubtype != 0 && auManufacturer != 0;
+      key = FourCCToString(auComponent.componentType).StdString() + "," +
+            FourCCToString(auComponent.componentSubType).StdString() + "," +
+            FourCCToString(auComponent.componentManufacturer).StdString();
+      break;
     case VST:
-      return !path.IsEmpty();
+      key = FourCCToString(vstUniqueID).StdString() + "," + pathText(vstPath).StdString();
+      break;
     case DX:
-      for (uint8_t b : classID)
+      for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) key += '-';
+        key += hexByte(dxClassID[i]);
+      }
+      break;
+    case TDSP:
+      key = std::to_string(tdsp.index.get()) + "," + pathText(tdsp.path).StdString();
+      break;
+    case LV2:
+      key = lv2URI.StdString();
+      break;
+    default:
+      break;
+  }
+  // Appended rather than substituted: a path may hold "%1".
+  return String("%1: ").Arg(kindName(kind)) + String::Own(std::move(key));
+}
+
+bool PluginID::FromString(PluginID& out, const String& text) {
+  out = PluginID();
+  const String t = text.Trimmed();
+  if (equalsIgnoringCase(t, "None")) return true;
+  const checked_value<unsigned> colon = t.Find(':');
+  if (!colon) return false;
+  const String word = t.Left(colon.get());
+  const String rest = t.Mid(colon.get() + 1).Trimmed();
+  PluginID id;
+  if (equalsIgnoringCase(word, "VST")) {
+    const std::vector<String> parts = rest.Split(',');
+    if (parts.size() != 2 || !ParseFourCC(id.vstUniqueID, parts[0])) return false;
+    id.kind = VST;
+    id.vstPath = Util::FilePath(parts[1]);
+    id.vstPathText = pathKeyText(id.vstPath);
+  } else if (equalsIgnoringCase(word, "DX")) {
+    id.kind = DX;
+    const std::string s = rest.StdString();
+    std::array<uint8_t, 16> bytes{};
+    bool ok = s.size() == 36;
+    unsigned n = 0;
+    int high = -1;
+    for (size_t i = 0; ok && i < s.size(); ++i) {
+      if (i == 8 || i == 13 || i == 18 || i == 23) continue;
+      const int d = digitValue(s[i], 16);
+      if (d < 0) {
+        ok = false;
+      } else if (high < 0) {
+        high = d;
+      } else {
+        bytes[n++] = static_cast<uint8_t>(high * 16 + d);
+        high = -1;
+      }
+    }
+    if (ok) id.dxClassID = bytes;
+  } else if (equalsIgnoringCase(word, "AU")) {
+    const std::vector<String> parts = rest.Split(',');
+    if (parts.size() != 3) return false;
+    if (!ParseFourCC(id.auComponent.componentType, parts[0].Trimmed()) ||
+        !ParseFourCC(id.auComponent.componentSubType, parts[1].Trimmed()) ||
+        !ParseFourCC(id.auComponent.componentManufacturer, parts[2].Trimmed()))
+      return false;
+    id.kind = AU;
+  } else if (equalsIgnoringCase(word, "TDSP")) {
+    const std::vector<String> parts = rest.Split(',');
+    if (parts.size() != 2) return false;
+    uint32_t index;
+    if (!readUnsigned(parts[0].StdString(), 10, index)) return false;
+    const Util::FilePath path(parts[1]);
+    if (path.IsEmpty()) return false;
+    id.kind = TDSP;
+    id.tdsp.path = path;
+    id.tdsp.index = index;
+  } else if (equalsIgnoringCase(word, "LV2")) {
+    if (rest.IsEmpty()) return false;
+    id.kind = LV2;
+    id.lv2URI = rest;
+  } else {
+    return false;
+  }
+  out = id;
+  return true;
+}
+
+bool PluginID::IsValid() const {
+  switch (kind) {
+    case AU:
+      return auComponent.componentType != 0 && auComponent.componentSubType != 0 &&
+             auComponent.componentManufacturer != 0;
+    case VST:
+      return !vstPath.IsEmpty();
+    case DX:
+      for (uint8_t b : dxClassID)
         if (b) return true;
       return false;
     case TDSP:
-      return !path.IsEmpty() && flag;
+      return !tdsp.path.IsEmpty() && tdsp.index.valid();
+    case LV2:
+      return !lv2URI.IsEmpty();
     default:
       return false;
   }
@@ -208,17 +263,25 @@ bool PluginID::isValid() const {
 bool PluginID::operator==(const PluginID& o) const {
   if (kind != o.kind) return false;
   switch (kind) {
-    case AU:
-      return auKey(*this) == auKey(o);
-    // The numbers first: they tell most identities apart without a text comparison.
-    case VST:
-      return number == o.number && vstKey(*this) == vstKey(o);
-    case DX:
-      return classID == o.classID;
-    case TDSP:
-      return number == o.number && flag == o.flag && tdspKey(*this) == tdspKey(o);
-    default:
+    case None:
       return true;
+    case AU:
+      return auComponent.componentType == o.auComponent.componentType &&
+             auComponent.componentSubType == o.auComponent.componentSubType &&
+             auComponent.componentManufacturer == o.auComponent.componentManufacturer;
+    case VST:
+      if (vstPathText != o.vstPathText) return false;
+      // Without a known unique id the same bundle matches any id.
+      if (vstPath.IsEmpty()) return vstUniqueID == o.vstUniqueID;
+      return vstUniqueID == 0 || o.vstUniqueID == 0 || vstUniqueID == o.vstUniqueID;
+    case DX:
+      return dxClassID == o.dxClassID;
+    case TDSP:
+      return tdsp.path == o.tdsp.path && tdsp.index == o.tdsp.index;
+    case LV2:
+      return lv2URI == o.lv2URI;
+    default:
+      return false;
   }
 }
 
@@ -226,16 +289,30 @@ bool PluginID::operator<(const PluginID& o) const {
   if (kind != o.kind) return kind < o.kind;
   switch (kind) {
     case AU:
-      return auKey(*this) < auKey(o);
-    case VST:
-      return vstKey(*this) < vstKey(o);
+      return std::make_tuple(auComponent.componentType, auComponent.componentSubType,
+                             auComponent.componentManufacturer) <
+             std::make_tuple(o.auComponent.componentType, o.auComponent.componentSubType,
+                             o.auComponent.componentManufacturer);
+    case VST: {
+      const int c = compareBytes(vstPathText, o.vstPathText);
+      if (c != 0) return c < 0;
+      if (vstUniqueID == 0) return false;
+      return vstUniqueID < o.vstUniqueID && o.vstUniqueID != 0;
+    }
     case DX:
-      return classID < o.classID;
+      return std::memcmp(dxClassID.data(), o.dxClassID.data(), 16) < 0;
     case TDSP:
-      return tdspKey(*this) < tdspKey(o);
+      if (tdsp.path == o.tdsp.path) return tdsp.index.get() < o.tdsp.index.get();
+      return tdsp.path < o.tdsp.path;
+    case LV2:
+      return compareBytes(lv2URI, o.lv2URI) < 0;
     default:
       return false;
   }
 }
+
+std::ostream& operator<<(std::ostream& out, const PluginID& id) { return out << id.ToString().CStr(); }
+
+bool IsPluginKindAvailable(uint32_t kind) { return kind != PluginID::DX; }
 
 }  // namespace Vodove
