@@ -252,7 +252,7 @@ void AddModule::rebuildPluginList() {
   std::vector<Vodove::PluginInfo> records;
   for (const Vodove::PluginID& id : pluginManager->getKnownPluginIDs()) records.push_back(pluginManager->getPluginInfo(id));
   std::stable_sort(records.begin(), records.end(),
-                   [](const Vodove::PluginInfo& a, const Vodove::PluginInfo& b) { return a.name < b.name; });
+                   [](const Vodove::PluginInfo& a, const Vodove::PluginInfo& b) { return a.text < b.text; });
   pluginList->setPlugins(records);
 }
 
@@ -264,9 +264,9 @@ void AddModule::onPluginChosen(const Vodove::PluginID& id) {
   executeCommand(Command::InstantiatePluginCommand(id));
   if (!pluginManager || !dspSet) return;
   const Vodove::PluginInfo record = pluginManager->getPluginInfo(id);
-  auto* composite = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(record.name));
+  auto* composite = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(record.text));
   if (!composite || !composite->IsPluginElement()) return;
-  auto member = composite->GetChildren().find(record.name);
+  auto member = composite->GetChildren().find(record.text);
   if (member == composite->GetChildren().end()) return;
   auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
   if (!host || !host->HasPluginInstance()) return;

@@ -83,7 +83,7 @@ void AddModulePluginList::showGroup(const checked_value<unsigned int>& group) {
     m_pList->selectItem(kManufacturerColumn, g, true);
   m_pList->clearColumn(kPluginColumn);
   for (const Vodove::PluginInfo& record : m_groups[g].records)
-    plugins->insertItem(record.name, m_pluginIcon, checked_value<unsigned int>());
+    plugins->insertItem(record.text, m_pluginIcon, checked_value<unsigned int>());
   for (unsigned n = 0; n < m_groups[g].records.size(); ++n) updatePluginRow(g, n);
 }
 
@@ -93,7 +93,7 @@ void AddModulePluginList::updatePluginRow(unsigned group, unsigned row) {
   ListBoxItem* item = m_pList->getItem(kPluginColumn, row);
   if (!item) return;
   const Vodove::PluginInfo& record = m_groups[group].records[row];
-  const String text = record.name + String(".%1").Arg(Vodove::PluginID::kindName(record.id.kind).ToLower());
+  const String text = record.text + String(".%1").Arg(Vodove::PluginID::kindName(record.id.kind).ToLower());
   if (record.state == Vodove::PluginInfo::NotScanned) {
     item->setText(text + " [Scanning]");
     item->setItemEnabled(false);

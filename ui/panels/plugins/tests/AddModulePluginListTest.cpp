@@ -23,7 +23,7 @@ using Texts = std::vector<std::string>;
 const char kIcon[] = "UI/png/Icons/IconCrossover.png";
 
 PluginInfo vst(const char* name, int state, int number) {
-  return PluginInfo(state, PluginID::vst(String("/vst/%1.so").Arg(number), number), String(name));
+  return PluginInfo(state, PluginID::makeVST(String("/vst/%1.so").Arg(number), number), String(name));
 }
 
 // The list in a 400 x 300 area, its columns side by side, and the
@@ -95,7 +95,7 @@ class PluginList : public widget_test::WidgetFixture {
     if (records.size() != column(1)->getItemCount())
       return ::testing::AssertionFailure() << records.size() << " records, " << column(1)->getItemCount() << " rows";
     for (unsigned n = 0; n < records.size(); ++n)
-      if (!column(1)->getItemText(n).StartsWith(records[n].name))
+      if (!column(1)->getItemText(n).StartsWith(records[n].text))
         return ::testing::AssertionFailure() << "plug-in row " << n << " reads " << column(1)->getItemText(n).CStr();
     return ::testing::AssertionSuccess();
   }
@@ -139,7 +139,7 @@ TEST_F(PluginList, ShowsManufacturersAndTheFirstOnesPlugins) {
 
   // A new set replaces the old one and shows its first manufacturer.
   list->setPlugins(
-      {PluginInfo(2, PluginID::au(1, 2, 3), "Acme: Comp"), PluginInfo(2, PluginID::au(1, 2, 4), "Acme: EQ")});
+      {PluginInfo(2, PluginID::makeAU(1, 2, 3), "Acme: Comp"), PluginInfo(2, PluginID::makeAU(1, 2, 4), "Acme: EQ")});
   EXPECT_EQ(manufacturers(), Texts{"Acme"});
   EXPECT_EQ(plugins(), (Texts{"Acme: Comp.au", "Acme: EQ.au"}));
   EXPECT_EQ(selectedGroup(), checked_value<unsigned int>(0u));
@@ -164,9 +164,9 @@ TEST_F(PluginList, RowTextsAndStatesFollowTheRecords) {
   const std::vector<Case> cases = {
       {vst("Comp", 0, 1), "Comp.vst [Scanning]", false},
       {vst("Comp", 2, 1), "Comp.vst", true},
-      {PluginInfo(2, PluginID::au(1, 2, 3), "Acme: Comp"), "Acme: Comp.au", true},
-      {PluginInfo(0, PluginID::dx(dx), "Comp"), "Comp.dx [Scanning]", false},
-      {PluginInfo(2, PluginID::tdsp("/t/comp", 1, true), "Comp"), "Comp.tdsp", true},
+      {PluginInfo(2, PluginID::makeAU(1, 2, 3), "Acme: Comp"), "Acme: Comp.au", true},
+      {PluginInfo(0, PluginID::makeDX(dx), "Comp"), "Comp.dx [Scanning]", false},
+      {PluginInfo(2, PluginID::makeTDSP("/t/comp", 1, true), "Comp"), "Comp.tdsp", true},
       {PluginInfo(2, PluginID(), "Comp"), "Comp.none", true},
   };
   for (const Case& c : cases) {
@@ -187,13 +187,13 @@ TEST_F(PluginList, APendingPluginCanBeChosenOnceItsRecordArrivesUsable) {
 
   PluginInfo scanned = pending;
   scanned.state = PluginInfo::Usable;
-  scanned.name = "Comp II";
+  scanned.text = "Comp II";
   list->updatePlugin(scanned);
   EXPECT_EQ(plugins(), (Texts{"Comp II.vst", "Verb.vst"}));
   EXPECT_EQ(enabled(), (std::vector<bool>{true, true}));
   doubleClick(0);
   doubleClick(1);
-  EXPECT_EQ(chosen, (std::vector<PluginID>{pending.id, PluginID::vst("/vst/2.so", 2)}));
+  EXPECT_EQ(chosen, (std::vector<PluginID>{pending.id, PluginID::makeVST("/vst/2.so", 2)}));
   EXPECT_TRUE(oneToOne());
 
   // A record that the list does not hold changes nothing.
@@ -205,7 +205,7 @@ TEST_F(PluginList, AChoiceMayReplaceTheContent) {
   list->setPlugins({vst("Comp", 2, 1)});
   list->pluginChosen().connect(list, [this](PluginID) { list->setPlugins({}); });
   doubleClick(0);
-  EXPECT_EQ(chosen, std::vector<PluginID>{PluginID::vst("/vst/1.so", 1)});
+  EXPECT_EQ(chosen, std::vector<PluginID>{PluginID::makeVST("/vst/1.so", 1)});
   EXPECT_TRUE(manufacturers().empty());
 }
 
@@ -295,7 +295,7 @@ TEST_F(PluginList, AFullChainDisablesEveryPluginRow) {
   // The record keeps its place: pending ones sort first.
   EXPECT_EQ(plugins(), (Texts{"Acme B.vst", "Acme A.vst", "Acme C.vst"}));
   doubleClick(2);
-  EXPECT_EQ(chosen, std::vector<PluginID>{PluginID::vst("/vst/3.so", 3)});
+  EXPECT_EQ(chosen, std::vector<PluginID>{PluginID::makeVST("/vst/3.so", 3)});
   // Without a selection the state is only stored.
   list->setPlugins({});
   list->setChainFull(true);

@@ -35,9 +35,9 @@ using Vodove::PluginID;
 using Vodove::PluginInfo;
 using Vodove::PluginManager;
 
-const PluginInfo kVerb(2, PluginID::vst("/vst/Zeta Verb.so", 3), "Zeta Verb");
-const PluginInfo kComp(2, PluginID::vst("/vst/Acme Comp.so", 11), "Acme Comp");
-const PluginInfo kEQ(2, PluginID::vst("/vst/Acme EQ.so", 12), "Acme EQ");
+const PluginInfo kVerb(2, PluginID::makeVST("/vst/Zeta Verb.so", 3), "Zeta Verb");
+const PluginInfo kComp(2, PluginID::makeVST("/vst/Acme Comp.so", 11), "Acme Comp");
+const PluginInfo kEQ(2, PluginID::makeVST("/vst/Acme EQ.so", 12), "Acme EQ");
 
 using PassThrough = ChainTest::PassThroughPlugin;
 
@@ -45,7 +45,7 @@ using PassThrough = ChainTest::PassThroughPlugin;
 std::vector<std::string> listedNames(const UI::AddModulePluginList& list) {
   std::vector<std::string> out;
   for (const auto& group : list.getGroups())
-    for (const PluginInfo& r : group.records) out.push_back(r.name.StdString());
+    for (const PluginInfo& r : group.records) out.push_back(r.text.StdString());
   return out;
 }
 
@@ -136,7 +136,7 @@ TEST_F(AddModulePluginPageTest, TheListShowsTheKnownPluginsAndFollowsTheirRecord
   EXPECT_EQ((std::vector<std::string>{"Acme Comp", "Acme EQ", "Zeta Verb"}), listedNames(*p->pluginList));
 
   // A scan that finds one record changed updates that row only.
-  found = {PluginInfo(0, kEQ.id, kEQ.name)};
+  found = {PluginInfo(0, kEQ.id, kEQ.text)};
   manager->ScanPlugins(PluginManager::Update);
   bool seen = false;
   for (const auto& group : p->pluginList->getGroups())
@@ -302,7 +302,7 @@ TEST_F(AddModulePluginPageTest, AChosenPluginIsInstantiatedThroughTheCommand) {
           asked.push_back(command->plugin);
           sources.push_back(command->sourceWindow);
           if (c.made == Plugin) instantiator->CreatePluginElement(command->plugin.ToString(), String(), set());
-          if (c.made == Placeholder) instantiator->CreatePlaceholderElement(kComp.name, set());
+          if (c.made == Placeholder) instantiator->CreatePlaceholderElement(kComp.text, set());
           return true;
         }));
     panel()->pluginList->pluginChosen()(kComp.id);
@@ -325,13 +325,13 @@ TEST_F(AddModulePluginPageTest, TheApplicationsHandlerMakesTheChosenPluginsEleme
   panel()->pluginList->pluginChosen()(kComp.id);
 
   EXPECT_EQ((std::vector<std::string>{"Equalizer", "Acme Comp"}), chainNames());
-  auto* element = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(kComp.name));
+  auto* element = dynamic_cast<DSP::CompositeElement*>(dspSet->GetElementPointer(kComp.text));
   ASSERT_TRUE(element);
   EXPECT_TRUE(element->IsPluginElement());
   auto* metadata = dynamic_cast<Preset::PresetMetadata*>(dspSet->GetPresetMetadata());
   ASSERT_TRUE(metadata);
-  EXPECT_TRUE(metadata->isStateOnlyElement(kComp.name));
-  EXPECT_EQ("Plugin", metadata->getElementCategory(kComp.name).value_or(String()).StdString());
+  EXPECT_TRUE(metadata->isStateOnlyElement(kComp.text));
+  EXPECT_EQ("Plugin", metadata->getElementCategory(kComp.text).value_or(String()).StdString());
   EXPECT_EQ(std::vector<std::string>{"Acme Comp Module: Added"}, undoSteps);
 
   Command::CommandInvocation other{String(Command::InstantiatePluginCommand::kId)};
