@@ -86,9 +86,11 @@ class ScanServer : public Tasks::TaskImpl {
   std::set<PluginID> pendingPlugins;
   std::set<PluginID> filterPluginIDs;
   int runningScanners = 0;
+  // Scanners that may run at once; a launch time-out retires one.
+  int scannerSlots = kMaxScanners;
   int initialPendingCount = 0;
   std::map<std::string, std::shared_ptr<active_worker_record>> activeWorkers;
-  std::set<double> launchTimes;
+  std::multiset<double> launchTimes;
   checked_value<Util::FilePath> scannerPathOverride;
   // Each server's own relay endpoint, so that two servers run side by side.
   std::string relayEndpoint;
