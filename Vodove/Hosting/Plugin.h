@@ -36,9 +36,6 @@ struct PluginParamInfo {
   float defaultValue = 0.0f;
 };
 
-// Channel count of a channel configuration, 0 for unknown values.
-uint32_t GetPluginChannelCount(DSP::ChannelConfig config);
-
 // Anything that processes audio for the engine without being a chain element:
 // an outside plug-in or a wrapped element. Per processing block the host calls
 // process (transport) and then render; idle, the editor and the UI-side

@@ -126,7 +126,7 @@ String PluginID::FourCCToString(uint32_t value) {
     }
     bytes += static_cast<char>(b);
   }
-  return String::Own("'" + bytes + "'");
+  return String("'" + bytes + "'");
 }
 
 bool PluginID::ParseFourCC(uint32_t& out, const String& text) {
@@ -173,7 +173,7 @@ String PluginID::ToString() const {
       break;
   }
   // Appended rather than substituted: a path may hold "%1".
-  return String("%1: ").Arg(kindName(kind)) + String::Own(std::move(key));
+  return String("%1: ").Arg(kindName(kind)) + String(key);
 }
 
 bool PluginID::FromString(PluginID& out, const String& text) {

@@ -1,72 +1,125 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "Vodove/Hosting/PluginID.h"
 
 using Vodove::PluginID;
+using Vodove::PluginInfo;
 
 namespace {
 
-std::array<uint8_t, 16> classID(uint8_t last) {
+std::array<uint8_t, 16> classID(uint8_t first, uint8_t last) {
   std::array<uint8_t, 16> id{};
-  id[0] = 0xA0;
+  id[0] = first;
   id[15] = last;
   return id;
 }
 
-TEST(PluginID, TextFormsReadBackToTheSameIdentity) {
+PluginID parsed(const char* text) {
+  PluginID id;
+  EXPECT_TRUE(PluginID::FromString(id, String(text))) << text;
+  return id;
+}
+
+TEST(PluginID, TextFormsOfEveryKind) {
   struct Case {
     PluginID id;
     const char* text;
   };
   const std::vector<Case> cases = {
       {PluginID(), "None"},
-      {PluginID::au(1635083896, 1130915182, 1094927685), "AU: 1635083896,1130915182,1094927685"},
-      {PluginID::vst("/usr/lib/vst/Comp.so", -42), "VST: /usr/lib/vst/Comp.so,-42"},
-      // Commas and placeholders in a path stay part of it.
-      {PluginID::vst("/opt/a,b/%1 x.so", 7), "VST: /opt/a,b/%1 x.so,7"},
-      {PluginID::dx(classID(0x0F)), "DX: a000000000000000000000000000000f"},
-      {PluginID::tdsp("/opt/t,d/eq", 3, true), "TDSP: /opt/t,d/eq,3,1"},
-      {PluginID::tdsp("/opt/eq", 0, false), "TDSP: /opt/eq,0,0"},
+      // The least significant byte of a code comes first.
+      {PluginID::makeAU(0x61756678, 0x73756231, 0x78666772), "AU: 'xfua','1bus','rgfx'"},
+      {PluginID::makeVST("/usr/lib/vst/Some.so/", 0x41424344), "VST: 'DCBA',/usr/lib/vst/Some.so"},
+      {PluginID::makeVST("/usr/lib/vst/x.so", 127), "VST: 0x0000007F,/usr/lib/vst/x.so"},
+      {PluginID::makeDX(classID(0x0A, 0x0F)), "DX: 0A000000-0000-0000-0000-00000000000F"},
+      {PluginID::makeTDSP("/path/to/Bundle.bundle", 0), "TDSP: 0,/path/to/Bundle.bundle"},
+      // An unset index is printed as its value.
+      {PluginID::makeTDSP("/b.bundle", 0, false), "TDSP: 0,/b.bundle"},
+      {PluginID::makeLV2("urn:tavro:gain"), "LV2: urn:tavro:gain"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.id.ToString(), String(c.text));
-    PluginID read = PluginID::vst("/previous", 1);
-    ASSERT_TRUE(read.FromString(String(c.text)));
-    EXPECT_EQ(read, c.id);
-    EXPECT_EQ(read.ToString(), String(c.text));
+    std::ostringstream out;
+    out << c.id;
+    EXPECT_EQ(out.str(), c.text);
   }
+  PluginID beyond;
+  beyond.kind = static_cast<PluginID::Kind>(6);
+  EXPECT_TRUE(beyond.ToString().IsNull());
+  EXPECT_FALSE(beyond == beyond);
 }
 
-TEST(PluginID, TextsThatDoNotParseLeaveTheIdentityAlone) {
+TEST(PluginID, TextsReadBackAndTolerateCaseAndWhiteSpace) {
+  const std::vector<PluginID> ids = {PluginID(),
+                                     PluginID::makeAU(0x61756678, 0x73756231, 0x78666772),
+                                     PluginID::makeAU(1, 0xE9414243, 0x7F),
+                                     PluginID::makeVST("/vst/Comp.so", 0x41424344),
+                                     PluginID::makeVST("/vst/NoID.so", 0),
+                                     PluginID::makeDX(classID(0xAB, 0x01)),
+                                     PluginID::makeTDSP("/t/Bundle.bundle", 3),
+                                     PluginID::makeLV2("http://example.org/gain")};
+  for (const PluginID& id : ids) {
+    SCOPED_TRACE(id.ToString().CStr());
+    PluginID back = PluginID::makeVST("/previous.so", 1);
+    ASSERT_TRUE(PluginID::FromString(back, id.ToString()));
+    EXPECT_EQ(back, id);
+    EXPECT_EQ(back.ToString(), id.ToString());
+  }
+  // A byte of 0xE9 is written raw in the quoted form.
+  EXPECT_EQ(PluginID::FourCCToString(0x41E94243), String("'CB\xE9" "A'"));
+  EXPECT_EQ(PluginID::FourCCToString(0x41), String("0x00000041"));
+
+  EXPECT_EQ(parsed("none").kind, PluginID::None);
+  EXPECT_EQ(parsed(" NONE ").kind, PluginID::None);
+  EXPECT_EQ(parsed("au: 'xfua','1bus','rgfx'"), PluginID::makeAU(0x61756678, 0x73756231, 0x78666772));
+  EXPECT_EQ(parsed("AU: 'xfua', '1bus' , 0X00000041"), PluginID::makeAU(0x61756678, 0x73756231, 0x41));
+  EXPECT_EQ(parsed("TDSP: +3 ,/b.bundle"), PluginID::makeTDSP("/b.bundle", 3));
+  EXPECT_TRUE(parsed("TDSP: 3,/b.bundle").tdsp.index.valid());
+  // The stored path text keeps a backslash; the text form writes '/'.
+  const PluginID back = parsed("VST: 'abcd',/vst/a\\b.so");
+  EXPECT_EQ(back.vstPathText, String("/vst/a\\b.so"));
+  EXPECT_EQ(back.ToString(), String("VST: 'abcd',/vst/a/b.so"));
+  // An unreadable class id gives the all-zero one, which is not valid.
+  const PluginID dx = parsed("DX: not-a-class-id");
+  EXPECT_EQ(dx.kind, PluginID::DX);
+  EXPECT_FALSE(dx.IsValid());
+}
+
+TEST(PluginID, TextsThatDoNotParseGiveTheEmptyIdentity) {
   const char* texts[] = {"",
-                         "none",
-                         "VST /a.so,1",
-                         "VST: /a.so",
-                         "VST: /a.so,",
-                         "VST: /a.so,x1",
-                         "VST: /a.so,99999999999",
-                         "AU: 1,2",
-                         "AU: 1,2,-3",
-                         "AU: 1,2,4294967296",
-                         "AU: 1, 2,3",
-                         "DX: a00000000000000000000000000000",
-                         "DX: g000000000000000000000000000000f",
-                         "TDSP: /eq,3",
-                         "TDSP: /eq,3,2",
+                         "Nonesuch",
+                         "VST 'abcd',/a.so",
+                         "VST: 'abcd'",
+                         "VST: 'abc',/a.so",
+                         "VST: 'abcd',/a,b.so",
+                         "VST: 0x1234567,/a.so",
+                         "VST: 0x123456789,/a.so",
+                         "AU: 'xfua','1bus'",
+                         "AU: 'xfua','1bus','rgfx','more'",
+                         "AU: 'xfua','1bus',0xZZZZZZZZ",
+                         " AU : 'xfua','1bus','rgfx'",
+                         "TDSP: x,/b.bundle",
+                         "TDSP: 3,",
+                         "TDSP: 4294967296,/b.bundle",
+                         "TDSP: 3",
                          "MIDI: 1"};
   for (const char* text : texts) {
     SCOPED_TRACE(text);
-    PluginID id = PluginID::vst("/kept.so", 5);
-    EXPECT_FALSE(id.FromString(String(text)));
-    EXPECT_EQ(id, PluginID::vst("/kept.so", 5));
+    PluginID id = PluginID::makeVST("/kept.so", 5);
+    EXPECT_FALSE(PluginID::FromString(id, String(text)));
+    EXPECT_EQ(id.kind, PluginID::None);
   }
+  // A path with a comma is written but does not read back.
+  PluginID id;
+  EXPECT_FALSE(PluginID::FromString(id, PluginID::makeVST("/a,b/x.so", 1).ToString()));
 }
 
-TEST(PluginID, ValidityFollowsEachKindsKey) {
+TEST(PluginID, Validity) {
   struct Case {
     const char* what;
     PluginID id;
@@ -74,54 +127,75 @@ TEST(PluginID, ValidityFollowsEachKindsKey) {
   };
   const std::vector<Case> cases = {
       {"none", PluginID(), false},
-      {"au", PluginID::au(1, 2, 3), true},
-      {"au without manufacturer", PluginID::au(1, 2, 0), false},
-      {"au without type", PluginID::au(0, 2, 3), false},
-      {"vst", PluginID::vst("/a.so", 0), true},
-      {"vst without path", PluginID::vst("", 9), false},
-      {"dx", PluginID::dx(classID(0)), true},
-      {"dx all zero", PluginID::dx({}), false},
-      {"tdsp", PluginID::tdsp("/eq", 0, true), true},
-      {"tdsp without flag", PluginID::tdsp("/eq", 0, false), false},
-      {"tdsp without path", PluginID::tdsp("", 0, true), false},
+      {"au", PluginID::makeAU(1, 2, 3), true},
+      {"au without manufacturer", PluginID::makeAU(1, 2, 0), false},
+      {"vst", PluginID::makeVST("/a.so", 0), true},
+      {"vst without path", PluginID::makeVST("", 9), false},
+      {"dx", PluginID::makeDX(classID(0, 1)), true},
+      {"dx all zero", PluginID::makeDX({}), false},
+      {"tdsp", PluginID::makeTDSP("/eq", 0), true},
+      {"tdsp without index", PluginID::makeTDSP("/eq", 0, false), false},
+      {"tdsp without path", PluginID::makeTDSP("", 0), false},
+      {"lv2", PluginID::makeLV2("urn:x"), true},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.id.isValid(), c.valid) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(c.id.IsValid(), c.valid) << c.what;
+  EXPECT_FALSE(Vodove::IsPluginKindAvailable(PluginID::DX));
+  EXPECT_TRUE(Vodove::IsPluginKindAvailable(PluginID::VST));
+  EXPECT_TRUE(Vodove::IsPluginKindAvailable(PluginID::LV2));
 }
 
-TEST(PluginID, EqualityAndOrderUseTheKindAndItsKeyOnly) {
-  // Fields of another kind do not take part.
-  PluginID a = PluginID::vst("/a.so", 1);
+TEST(PluginID, EqualityAndOrder) {
+  // Fields of another kind take no part.
+  PluginID a = PluginID::makeVST("/a.so", 1);
   PluginID b = a;
-  b.auType = 99;
-  b.flag = true;
+  b.auComponent.componentType = 99;
+  b.tdsp.index = 4;
   EXPECT_EQ(a, b);
-  PluginID none1, none2;
-  none2.path = "/left.so";
-  EXPECT_EQ(none1, none2);
-  EXPECT_NE(PluginID::vst("/a.so", 1), PluginID::vst("/a.so", 2));
-  EXPECT_NE(PluginID::tdsp("/a", 1, true), PluginID::tdsp("/a", 1, false));
-  EXPECT_NE(PluginID::au(1, 2, 3), PluginID::au(1, 2, 4));
-  // No path text and an empty one are the same key, for equality and order.
-  const PluginID nullPath = PluginID::vst(String(), 1), emptyPath = PluginID::vst(String(""), 1);
-  EXPECT_EQ(nullPath, emptyPath);
-  EXPECT_FALSE(nullPath < emptyPath);
-  EXPECT_FALSE(emptyPath < nullPath);
 
-  // Ordered by kind first, then by the key.
+  // A VST identity without a unique id matches the same bundle with any id.
+  const PluginID noID = PluginID::makeVST("/a.so", 0), withID = PluginID::makeVST("/a.so", 7);
+  EXPECT_EQ(noID, withID);
+  EXPECT_EQ(withID, noID);
+  EXPECT_FALSE(noID < withID);
+  EXPECT_FALSE(withID < noID);
+  EXPECT_NE(PluginID::makeVST("/a.so", 1), PluginID::makeVST("/a.so", 2));
+  EXPECT_TRUE(PluginID::makeVST("/a.so", 1) < PluginID::makeVST("/a.so", 2));
+  // The VST key is case-sensitive, the TDSP path is not.
+  EXPECT_NE(PluginID::makeVST("/A.so", 1), PluginID::makeVST("/a.so", 1));
+  EXPECT_EQ(PluginID::makeTDSP("/T/b", 1), PluginID::makeTDSP("/t/b", 1));
+
+  // An unset TDSP index differs from a set 0, yet neither orders first.
+  const PluginID unset = PluginID::makeTDSP("/b", 0, false), zero = PluginID::makeTDSP("/b", 0);
+  EXPECT_NE(unset, zero);
+  EXPECT_FALSE(unset < zero);
+  EXPECT_FALSE(zero < unset);
+
   const std::vector<PluginID> ordered = {PluginID(),
-                                         PluginID::au(1, 2, 3),
-                                         PluginID::au(1, 3, 0),
-                                         PluginID::vst("/a.so", 9),
-                                         PluginID::vst("/b.so", 1),
-                                         PluginID::vst("/b.so", 2),
-                                         PluginID::dx(classID(1)),
-                                         PluginID::tdsp("/a", 0, true)};
+                                         PluginID::makeAU(1, 2, 3),
+                                         PluginID::makeAU(1, 3, 0),
+                                         PluginID::makeAU(0x80000000, 0, 0),
+                                         PluginID::makeVST("/a.so", 9),
+                                         PluginID::makeVST("/b.so", 1),
+                                         PluginID::makeVST("/b.so", 2),
+                                         PluginID::makeDX(classID(1, 0)),
+                                         PluginID::makeDX(classID(0x80, 0)),
+                                         PluginID::makeTDSP("/a", 5),
+                                         PluginID::makeTDSP("/B", 0),
+                                         PluginID::makeTDSP("/b", 1),
+                                         PluginID::makeLV2("urn:a")};
   for (size_t i = 0; i < ordered.size(); ++i)
-    for (size_t j = 0; j < ordered.size(); ++j) {
-      EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " " << j;
-    }
+    for (size_t j = 0; j < ordered.size(); ++j) EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " " << j;
   std::set<PluginID> set(ordered.rbegin(), ordered.rend());
   EXPECT_EQ(std::vector<PluginID>(set.begin(), set.end()), ordered);
+}
+
+TEST(PluginInfo, CopiesAndComparesAsAValue) {
+  PluginInfo info(PluginInfo::Usable, PluginID::makeLV2("urn:g"), "Gain");
+  PluginInfo moved = std::move(PluginInfo(info));
+  EXPECT_EQ(moved, info);
+  EXPECT_TRUE(moved.isUsable());
+  moved.text = "Other";
+  EXPECT_NE(moved, info);
 }
 
 }  // namespace
