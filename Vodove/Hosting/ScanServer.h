@@ -47,6 +47,8 @@ class ScanServer : public Tasks::TaskImpl {
   void receiveResults(const ResultHandler& handler);
 
   bool hasRouterSocket() const { return routerSocket != nullptr; }
+  // Scanners launched and not finished (task thread).
+  int getRunningScanners() const { return runningScanners; }
   const String& getEndpoint() const { return endpoint; }
   // The endpoint the router socket is bound to (a wildcard port resolved).
   String getBoundEndpoint() const;
