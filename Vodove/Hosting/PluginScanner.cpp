@@ -1,0 +1,127 @@
+#include "Vodove/Hosting/PluginScanner.h"
+
+#include <dirent.h>
+#include <lilv/lilv.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "Vodove/Hosting/LV2Plugin.h"
+
+namespace Vodove {
+
+namespace {
+
+bool IsFolder(const String& path) {
+  struct stat st;
+  return ::stat(path.CStr(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const String& path) {
+  struct stat st;
+  return ::stat(path.CStr(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Entry names of a folder in the order the file system returns them.
+std::vector<String> ListEntries(const String& folder) {
+  std::vector<String> names;
+  DIR* dir = ::opendir(folder.CStr());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
+    names.push_back(String(entry->d_name));
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// The text of a folder path without its trailing separator.
+String FolderText(const Util::FolderPath& folder) {
+  String text = folder.GetPathString();
+  while (text.Length() > 1 && text.EndsWith(String("/"))) text.Truncate(text.Length() - 1);
+  return text;
+}
+
+void WalkFolder(std::vector<PluginScanner::FoundPlugin>& out, const String& folder, int depth) {
+  for (const String& name : ListEntries(folder)) {
+    String file = folder + String("/") + name;
+    if (IsFolder(file)) {
+      if (IsFile(file + String("/Contents/Info.plist")) || IsFile(file + String("/Contents/Info.json"))) {
+        Util::FilePath path(file);
+        out.push_back({path, Util::FolderPath(file).GetNameWithoutExtension(), PluginScanner::MakeVSTFindID(path)});
+      } else if (depth == 0) {
+        WalkFolder(out, file, 1);
+      }
+    } else if (name.EndsWith(String(".so")) && IsFile(file)) {
+      Util::FilePath path(file);
+      out.push_back({path, path.GetFileNameWithoutExtension(), PluginScanner::MakeVSTFindID(path)});
+    }
+  }
+}
+
+String NodeText(const LilvNode* node) { return node && lilv_node_as_string(node) ? String(lilv_node_as_string(node)) : String(); }
+
+}  // namespace
+
+void PluginScanner::scanVST(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>& folders) {
+  for (const Util::FolderPath& folder : folders) {
+    String text = FolderText(folder);
+    if (!text.IsEmpty() && IsFolder(text)) WalkFolder(out, text, 0);
+  }
+}
+
+void PluginScanner::scanDX(std::vector<FoundPlugin>&) {}
+
+void PluginScanner::scanAU(std::vector<FoundPlugin>&, uint32_t& seed) { seed = 0; }
+
+void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>& folders) {
+  const std::vector<Util::FolderPath> used = folders.empty() ? DefaultLV2Folders() : folders;
+  LilvWorld* world = lilv_world_new();
+  if (!world) return;
+  for (const Util::FolderPath& folder : used) {
+    String text = FolderText(folder);
+    if (text.IsEmpty() || !IsFolder(text)) continue;
+    for (const String& name : ListEntries(text)) {
+      String bundle = text + String("/") + name;
+      if (!IsFolder(bundle) || !IsFile(bundle + String("/manifest.ttl"))) continue;
+      // lilv wants a bundle URI with a trailing slash.
+      LilvNode* uri = lilv_new_file_uri(world, nullptr, (bundle + String("/")).CStr());
+      if (uri) lilv_world_load_bundle(world, uri);
+      lilv_node_free(uri);
+    }
+  }
+  const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
+  LILV_FOREACH (plugins, i, plugins) {
+    const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
+    String uri = NodeText(lilv_plugin_get_uri(plugin));
+    if (uri.IsEmpty()) continue;
+    String library;
+    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr)) {
+      library = String(path);
+      lilv_free(path);
+    }
+    LilvNode* nameNode = lilv_plugin_get_name(plugin);
+    String name = nameNode ? NodeText(nameNode) : uri;
+    lilv_node_free(nameNode);
+    out.push_back({library.IsEmpty() ? Util::FilePath() : Util::FilePath(library), name,
+                   LV2Plugin::MakeLV2PluginID(uri)});
+  }
+  lilv_world_free(world);
+}
+
+std::vector<Util::FolderPath> PluginScanner::DefaultLV2Folders() {
+  std::vector<Util::FolderPath> folders;
+  const char* env = std::getenv("LV2_PATH");
+  if (env && *env) {
+    for (const String& part : String(env).Split(':'))
+      if (!part.IsEmpty()) folders.push_back(Util::FolderPath(part));
+    return folders;
+  }
+  const char* home = std::getenv("HOME");
+  if (home && *home) folders.push_back(Util::FolderPath(String(home) + String("/.lv2")));
+  folders.push_back(Util::FolderPath("/usr/local/lib/lv2"));
+  folders.push_back(Util::FolderPath("/usr/lib/lv2"));
+  return folders;
+}
+
+}  // namespace Vodove
