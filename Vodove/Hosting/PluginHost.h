@@ -129,6 +129,9 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
  private:
   std::vector<uint8_t> writeExtraBytes();
   TransportInfo currentTransport();
+  // Replaces the plug-in under the plug-in lock; the old one is deleted.
+  void replacePlugin(std::unique_ptr<Plugin> next);
+  void fail(PluginLoadResult result);
 
   PluginPathResolver* pathResolver;
   PluginInstantiator* instantiator;
@@ -144,6 +147,9 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   Util::Random random;
   float dirtyFlag = 0.0f;
   ElementHostImpl* engineHost;
+  // The count the last size query answered: the extra bytes are copied only
+  // into a buffer of that size.
+  unsigned lastExtraBytesSize = 0;
 };
 
 }  // namespace Vodove
