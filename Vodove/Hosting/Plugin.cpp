@@ -1,5 +1,9 @@
 #include "Vodove/Hosting/Plugin.h"
 
+#include <cstring>
+
+#include "Vodove/Hosting/PluginHost.h"
+
 namespace Vodove {
 
 Plugin::Plugin(DSP::ChannelConfig config, float rate)
@@ -17,6 +21,14 @@ void Plugin::onTransportRunningChanged(checked_value<uint32_t> running) {
   const bool stopped = lastRunning.valid() && lastRunning.get() == 1 && running.valid() && running.get() == 0;
   if (stopped && !resetOnStop) return;
   reset();
+}
+
+void CopyStringToBuffer(char* destination, const String& text, unsigned capacity) {
+  if (!destination || capacity == 0) return;
+  unsigned n = text.Length();
+  if (n > capacity - 1) n = capacity - 1;
+  if (n) std::memcpy(destination, text.CStr(), n);
+  destination[n] = '\0';
 }
 
 }  // namespace Vodove

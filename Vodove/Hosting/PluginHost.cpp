@@ -80,14 +80,6 @@ Made makeLV2(const String& uri, DSP::ChannelConfig config, bool scanOnly, float 
 
 }  // namespace
 
-void CopyStringToBuffer(char* destination, const String& text, unsigned capacity) {
-  if (!destination || capacity == 0) return;
-  unsigned n = text.Length();
-  if (n > capacity - 1) n = capacity - 1;
-  if (n) std::memcpy(destination, text.CStr(), n);
-  destination[n] = '\0';
-}
-
 PluginHost::PluginHost(DSP::ElementHost* host, DSP::ChannelConfig config, PluginPathResolver* resolver,
                        PluginInstantiator* inst, const String& vendor, float sampleRate, const String& product)
     : DSP::ElementDispatcher(host, String("PluginHost"), config, 0, 0, sampleRate, 1),
