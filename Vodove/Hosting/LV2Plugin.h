@@ -63,19 +63,23 @@ class LV2Plugin : public Plugin {
   bool isRealtimeCapable() override;
   void render(uint32_t frames, uint32_t channels, float** buffers) override;
   void sendMIDIEvents(uint32_t count, const MIDIEvent* events) override;
+  bool isOfflineCapable() override;
+  bool processRegions(DSP::ElementOfflineHost& host) override;
 
-  // The identity of kind LV2 for a plug-in URI.
-  static PluginID MakeLV2PluginID(const String& uri);
+  // MIDI events that did not fit the plug-in's event buffers.
+  uint32_t getDroppedMIDIEvents() const;
+
+  // The lilv world, instance, ports and buffers.
+  struct Impl;
 
  private:
-  struct Impl;
   std::unique_ptr<Impl> impl;
   uint32_t failureStage = kFailed;
   String name;
   String uri;
   String libraryPath;
   bool instrument = false;
-  bool editorOpen = false;
+  void* editorParent = nullptr;
 };
 
 }  // namespace Vodove

@@ -5,8 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 
-#include "Vodove/Hosting/LV2Plugin.h"
 
 namespace Vodove {
 
@@ -48,13 +48,13 @@ void WalkFolder(std::vector<PluginScanner::FoundPlugin>& out, const String& fold
     if (IsFolder(file)) {
       if (IsFile(file + String("/Contents/Info.plist")) || IsFile(file + String("/Contents/Info.json"))) {
         Util::FilePath path(file);
-        out.push_back({path, Util::FolderPath(file).GetNameWithoutExtension(), PluginScanner::MakeVSTFindID(path)});
+        out.push_back({path, Util::FolderPath(file).GetNameWithoutExtension(), PluginID::makeVST(path.GetPathString(), 0)});
       } else if (depth == 0) {
         WalkFolder(out, file, 1);
       }
     } else if (name.EndsWith(String(".so")) && IsFile(file)) {
       Util::FilePath path(file);
-      out.push_back({path, path.GetFileNameWithoutExtension(), PluginScanner::MakeVSTFindID(path)});
+      out.push_back({path, path.GetFileNameWithoutExtension(), PluginID::makeVST(path.GetPathString(), 0)});
     }
   }
 }
@@ -104,7 +104,7 @@ void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Uti
     String name = nameNode ? NodeText(nameNode) : uri;
     lilv_node_free(nameNode);
     out.push_back({library.IsEmpty() ? Util::FilePath() : Util::FilePath(library), name,
-                   LV2Plugin::MakeLV2PluginID(uri)});
+                   PluginID::makeLV2(uri)});
   }
   lilv_world_free(world);
 }

@@ -58,7 +58,8 @@ class VSTPlugin : public Plugin {
   bool isRealtimeCapable() override;
   void render(uint32_t frames, uint32_t channels, float** buffers) override;
   void sendMIDIEvents(uint32_t count, const MIDIEvent* events) override;
-  void onTransport(const TransportInfo& info) override;
+  bool isOfflineCapable() override;
+  bool processRegions(DSP::ElementOfflineHost& host) override;
 
   // Queries of the one-plug-in scan.
   void getIOCounts(uint32_t& inputs, uint32_t& outputs) const;
@@ -72,6 +73,9 @@ class VSTPlugin : public Plugin {
   // its first reserved field.
   static intptr_t HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                float opt);
+
+ protected:
+  void onTransport(const TransportInfo& info) override;
 
  private:
   bool startEffect(bool scanOnly);

@@ -1,0 +1,675 @@
+#include "Vodove/Hosting/LV2Plugin.h"
+
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/parameters/parameters.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "Vodove/MIDI/MIDIEvent.h"
+
+namespace Vodove {
+
+namespace {
+
+const uint32_t kDefaultMaxBlock = 4096;
+const uint32_t kAtomBufferBytes = 16384;
+const uint32_t kMaxPendingEvents = 256;
+const uint32_t kStateMagic = 0x5332564C;  // "LV2S" in memory
+const uint32_t kStateVersion = 1;
+
+enum class PortKind { AudioIn, AudioOut, ControlIn, ControlOut, AtomIn, AtomOut, Other };
+
+struct Port {
+  uint32_t index = 0;
+  PortKind kind = PortKind::Other;
+  bool optional = false;
+  bool toggled = false;
+  bool integer = false;
+  bool enumeration = false;
+  bool midi = false;
+  String symbol;
+  String name;
+  float minimum = 0.0f;
+  float maximum = 1.0f;
+  float defaultValue = 0.0f;
+  // Enumeration: (value, label) in the description's order.
+  std::vector<std::pair<float, String>> scalePoints;
+};
+
+String NodeText(const LilvNode* node) {
+  return node && lilv_node_as_string(node) ? String(lilv_node_as_string(node)) : String();
+}
+
+// Bytes of the state blob, read with bounds checks.
+class Reader {
+ public:
+  Reader(const uint8_t* bytes, uint32_t size) : p_(bytes), end_(bytes + size) {}
+  bool u32(uint32_t& v) { return raw(&v, 4); }
+  bool f32(float& v) { return raw(&v, 4); }
+  bool text(std::string& out) {
+    uint32_t n = 0;
+    if (!u32(n) || static_cast<size_t>(end_ - p_) < n) return false;
+    out.assign(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+    return true;
+  }
+  bool bytes(std::vector<uint8_t>& out) {
+    uint32_t n = 0;
+    if (!u32(n) || static_cast<size_t>(end_ - p_) < n) return false;
+    out.assign(p_, p_ + n);
+    p_ += n;
+    return true;
+  }
+  bool atEnd() const { return p_ == end_; }
+
+ private:
+  bool raw(void* to, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n) return false;
+    std::memcpy(to, p_, n);
+    p_ += n;
+    return true;
+  }
+  const uint8_t* p_;
+  const uint8_t* end_;
+};
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+  const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+  out.insert(out.end(), b, b + 4);
+}
+void PutText(std::vector<uint8_t>& out, const std::string& s) {
+  PutU32(out, static_cast<uint32_t>(s.size()));
+  out.insert(out.end(), s.begin(), s.end());
+}
+
+struct Property {
+  std::string key;
+  std::string type;
+  uint32_t flags = 0;
+  std::vector<uint8_t> value;
+};
+
+}  // namespace
+
+struct LV2Plugin::Impl {
+  LilvWorld* world = nullptr;
+  const LilvPlugin* plugin = nullptr;
+  LilvInstance* instance = nullptr;
+  bool active = false;
+  uint32_t maxBlock = kDefaultMaxBlock;
+
+  // urid:map and urid:unmap.
+  std::mutex uridLock;
+  std::map<std::string, LV2_URID> uris;
+  std::vector<std::string> names;  // URID - 1 -> URI
+  LV2_URID_Map map{this, &Impl::Map};
+  LV2_URID_Unmap unmap{this, &Impl::Unmap};
+
+  // options: the block bounds and the sample rate.
+  int32_t minBlockLength = 1;
+  int32_t maxBlockLength = 0;
+  float optionRate = 0.0f;
+  LV2_Options_Option options[4] = {};
+
+  LV2_Feature mapFeature{LV2_URID__map, &map};
+  LV2_Feature unmapFeature{LV2_URID__unmap, &unmap};
+  LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+  LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+  const LV2_Feature* features[5] = {&mapFeature, &unmapFeature, &optionsFeature, &boundedFeature, nullptr};
+
+  std::vector<Port> ports;
+  std::vector<uint32_t> controlInputs;  // port positions of the parameters
+  std::vector<uint32_t> audioInputs, audioOutputs;
+  checked_value<uint32_t> latencyPort;
+  std::vector<float> controls;                 // one value per port
+  std::vector<std::vector<float>> audio;       // one maxBlock buffer per audio or other port
+  std::vector<std::vector<uint64_t>> atoms;    // one sequence buffer per atom port
+  checked_value<uint32_t> midiInput;           // position of the atom input taking MIDI
+
+  MIDIEvent pending[kMaxPendingEvents];
+  uint32_t pendingCount = 0;
+  uint32_t droppedEvents = 0;
+
+  LV2_URID sequenceType = 0, chunkType = 0, midiType = 0, intType = 0, floatType = 0;
+
+  static LV2_URID Map(LV2_URID_Map_Handle handle, const char* uri) noexcept {
+    try {
+      if (!uri) return 0;
+      Impl* self = static_cast<Impl*>(handle);
+      std::lock_guard<std::mutex> hold(self->uridLock);
+      auto it = self->uris.find(uri);
+      if (it != self->uris.end()) return it->second;
+      self->names.push_back(uri);
+      LV2_URID id = static_cast<LV2_URID>(self->names.size());
+      self->uris.emplace(uri, id);
+      return id;
+    } catch (...) {
+      return 0;
+    }
+  }
+
+  static const char* Unmap(LV2_URID_Unmap_Handle handle, LV2_URID urid) noexcept {
+    try {
+      Impl* self = static_cast<Impl*>(handle);
+      std::lock_guard<std::mutex> hold(self->uridLock);
+      return urid >= 1 && urid <= self->names.size() ? self->names[urid - 1].c_str() : nullptr;
+    } catch (...) {
+      return nullptr;
+    }
+  }
+
+  LV2_URID mapURI(const char* uri) { return Map(this, uri); }
+  std::string unmapURI(LV2_URID id) {
+    const char* text = Unmap(this, id);
+    return text ? text : std::string();
+  }
+
+  ~Impl() {
+    if (instance) {
+      if (active) lilv_instance_deactivate(instance);
+      lilv_instance_free(instance);
+    }
+    if (world) lilv_world_free(world);
+  }
+
+  void readPorts() {
+    LilvNode* audioClass = lilv_new_uri(world, LV2_CORE__AudioPort);
+    LilvNode* controlClass = lilv_new_uri(world, LV2_CORE__ControlPort);
+    LilvNode* atomClass = lilv_new_uri(world, LV2_ATOM__AtomPort);
+    LilvNode* inputClass = lilv_new_uri(world, LV2_CORE__InputPort);
+    LilvNode* optionalProperty = lilv_new_uri(world, LV2_CORE__connectionOptional);
+    LilvNode* toggledProperty = lilv_new_uri(world, LV2_CORE__toggled);
+    LilvNode* integerProperty = lilv_new_uri(world, LV2_CORE__integer);
+    LilvNode* enumerationProperty = lilv_new_uri(world, LV2_CORE__enumeration);
+    LilvNode* midiEvent = lilv_new_uri(world, LV2_MIDI__MidiEvent);
+
+    uint32_t count = lilv_plugin_get_num_ports(plugin);
+    std::vector<float> mins(count), maxs(count), defs(count);
+    lilv_plugin_get_port_ranges_float(plugin, mins.data(), maxs.data(), defs.data());
+    if (lilv_plugin_has_latency(plugin)) latencyPort = lilv_plugin_get_latency_port_index(plugin);
+    ports.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+      const LilvPort* lp = lilv_plugin_get_port_by_index(plugin, i);
+      Port& p = ports[i];
+      p.index = i;
+      bool input = lilv_port_is_a(plugin, lp, inputClass);
+      if (lilv_port_is_a(plugin, lp, audioClass)) p.kind = input ? PortKind::AudioIn : PortKind::AudioOut;
+      else if (lilv_port_is_a(plugin, lp, controlClass)) p.kind = input ? PortKind::ControlIn : PortKind::ControlOut;
+      else if (lilv_port_is_a(plugin, lp, atomClass)) p.kind = input ? PortKind::AtomIn : PortKind::AtomOut;
+      p.optional = lilv_port_has_property(plugin, lp, optionalProperty);
+      p.toggled = lilv_port_has_property(plugin, lp, toggledProperty);
+      p.integer = lilv_port_has_property(plugin, lp, integerProperty);
+      p.enumeration = lilv_port_has_property(plugin, lp, enumerationProperty);
+      p.midi = lilv_port_supports_event(plugin, lp, midiEvent);
+      p.symbol = NodeText(lilv_port_get_symbol(plugin, lp));
+      LilvNode* name = lilv_port_get_name(plugin, lp);
+      p.name = name ? NodeText(name) : p.symbol;
+      lilv_node_free(name);
+      p.minimum = std::isnan(mins[i]) ? (p.toggled ? 0.0f : 0.0f) : mins[i];
+      p.maximum = std::isnan(maxs[i]) ? 1.0f : maxs[i];
+      p.defaultValue = std::isnan(defs[i]) ? p.minimum : defs[i];
+      if (p.enumeration) {
+        if (LilvScalePoints* points = lilv_port_get_scale_points(plugin, lp)) {
+          LILV_FOREACH (scale_points, it, points) {
+            const LilvScalePoint* sp = lilv_scale_points_get(points, it);
+            p.scalePoints.emplace_back(lilv_node_as_float(lilv_scale_point_get_value(sp)),
+                                       NodeText(lilv_scale_point_get_label(sp)));
+          }
+          lilv_scale_points_free(points);
+        }
+      }
+      switch (p.kind) {
+        case PortKind::AudioIn: audioInputs.push_back(i); break;
+        case PortKind::AudioOut: audioOutputs.push_back(i); break;
+        case PortKind::ControlIn: controlInputs.push_back(i); break;
+        case PortKind::AtomIn:
+          if (p.midi && !midiInput.valid()) midiInput = i;
+          break;
+        default: break;
+      }
+    }
+    for (LilvNode* n : {audioClass, controlClass, atomClass, inputClass, optionalProperty, toggledProperty,
+                        integerProperty, enumerationProperty, midiEvent})
+      lilv_node_free(n);
+  }
+
+  // Buffers for every port, all connected once; render only copies.
+  void connectPorts() {
+    controls.assign(ports.size(), 0.0f);
+    audio.resize(ports.size());
+    atoms.resize(ports.size());
+    for (const Port& p : ports) {
+      void* where = nullptr;
+      switch (p.kind) {
+        case PortKind::ControlIn:
+          controls[p.index] = p.defaultValue;
+          where = &controls[p.index];
+          break;
+        case PortKind::ControlOut: where = &controls[p.index]; break;
+        case PortKind::AtomIn:
+        case PortKind::AtomOut:
+          atoms[p.index].assign(kAtomBufferBytes / sizeof(uint64_t), 0);
+          where = atoms[p.index].data();
+          break;
+        case PortKind::AudioIn:
+        case PortKind::AudioOut:
+        case PortKind::Other:
+          if (p.kind == PortKind::Other && p.optional) break;
+          audio[p.index].assign(maxBlock, 0.0f);
+          where = audio[p.index].data();
+          break;
+      }
+      lilv_instance_connect_port(instance, p.index, where);
+    }
+    prepareAtoms(0);
+  }
+
+  // Empties the input sequences (with the pending MIDI events of the chunk
+  // [from, from + frames) on the MIDI input) and gives the outputs their
+  // capacity.
+  void prepareAtoms(uint32_t frames, uint32_t from = 0) {
+    for (const Port& p : ports) {
+      if (p.kind != PortKind::AtomIn && p.kind != PortKind::AtomOut) continue;
+      auto* seq = reinterpret_cast<LV2_Atom_Sequence*>(atoms[p.index].data());
+      if (p.kind == PortKind::AtomOut) {
+        seq->atom.type = chunkType;
+        seq->atom.size = kAtomBufferBytes - sizeof(LV2_Atom);
+        continue;
+      }
+      seq->atom.type = sequenceType;
+      seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+      seq->body.unit = 0;
+      seq->body.pad = 0;
+      if (!midiInput.valid() || p.index != *midiInput || frames == 0) continue;
+      struct {
+        LV2_Atom_Event event;
+        uint8_t bytes[8];
+      } ev;
+      for (uint32_t i = 0; i < pendingCount; ++i) {
+        const MIDIEvent& m = pending[i];
+        double at = std::round(static_cast<double>(sampleRateOf) * m.time * 0.001);
+        int64_t frame = at < 0 ? 0 : static_cast<int64_t>(at);
+        bool last = from + frames >= blockFrames;
+        if (frame < from || (frame >= from + frames && !last)) continue;
+        if (frame >= from + frames) frame = from + frames - 1;
+        ev.event.time.frames = frame - from;
+        ev.event.body.type = midiType;
+        ev.event.body.size = 3;
+        ev.bytes[0] = static_cast<uint8_t>(m.status | m.channel);
+        ev.bytes[1] = m.data1;
+        ev.bytes[2] = m.data2;
+        if (!lv2_atom_sequence_append_event(seq, kAtomBufferBytes - sizeof(LV2_Atom), &ev.event)) ++droppedEvents;
+      }
+    }
+  }
+
+  float sampleRateOf = 0.0f;
+  uint32_t blockFrames = 0;
+};
+
+LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scanOnly, float rate,
+                     checked_value<uint32_t> maxBlockSize)
+    : Plugin(config, rate), uri(uriText) {
+  failureStage = kFailed;
+  try {
+    std::unique_ptr<Impl> d(new Impl);
+    d->sampleRateOf = rate;
+    if (maxBlockSize.valid() && *maxBlockSize > 0) d->maxBlock = *maxBlockSize;
+    d->world = lilv_world_new();
+    if (!d->world) return;
+    lilv_world_load_all(d->world);
+    LilvNode* uriNode = lilv_new_uri(d->world, uri.CStr());
+    d->plugin = uriNode ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(d->world), uriNode) : nullptr;
+    lilv_node_free(uriNode);
+    if (!d->plugin) {
+      failureStage = kNotFound;
+      return;
+    }
+    LilvNode* nameNode = lilv_plugin_get_name(d->plugin);
+    name = nameNode ? NodeText(nameNode) : uri;
+    lilv_node_free(nameNode);
+    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(d->plugin)), nullptr)) {
+      libraryPath = String(path);
+      lilv_free(path);
+    }
+
+    // Every feature the plug-in requires must be one we give.
+    if (LilvNodes* required = lilv_plugin_get_required_features(d->plugin)) {
+      bool missing = false;
+      LILV_FOREACH (nodes, it, required) {
+        const char* feature = lilv_node_as_uri(lilv_nodes_get(required, it));
+        bool given = false;
+        for (const LV2_Feature* const* f = d->features; *f; ++f) given = given || !std::strcmp((*f)->URI, feature);
+        missing = missing || !given;
+      }
+      lilv_nodes_free(required);
+      if (missing) return;
+    }
+
+    d->readPorts();
+    uint32_t inputs = static_cast<uint32_t>(d->audioInputs.size());
+    uint32_t outputs = static_cast<uint32_t>(d->audioOutputs.size());
+    auto fits = [&](uint32_t n) { return outputs == n && (inputs == n || inputs == 0); };
+    if (!fits(numChannels)) {
+      if (!scanOnly) {
+        failureStage = kUnsupportedChannels;
+        return;
+      }
+      if (fits(1)) {
+        channelConfig = DSP::kChannelConfigMono;
+        numChannels = 1;
+      } else if (fits(2)) {
+        channelConfig = DSP::kChannelConfigStereo;
+        numChannels = 2;
+      }
+    }
+
+    d->sequenceType = d->mapURI(LV2_ATOM__Sequence);
+    d->chunkType = d->mapURI(LV2_ATOM__Chunk);
+    d->midiType = d->mapURI(LV2_MIDI__MidiEvent);
+    d->intType = d->mapURI(LV2_ATOM__Int);
+    d->floatType = d->mapURI(LV2_ATOM__Float);
+    d->maxBlockLength = static_cast<int32_t>(d->maxBlock);
+    d->optionRate = rate;
+    d->options[0] = {LV2_OPTIONS_INSTANCE, 0, d->mapURI(LV2_BUF_SIZE__minBlockLength), sizeof(int32_t), d->intType,
+                     &d->minBlockLength};
+    d->options[1] = {LV2_OPTIONS_INSTANCE, 0, d->mapURI(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t), d->intType,
+                     &d->maxBlockLength};
+    d->options[2] = {LV2_OPTIONS_INSTANCE, 0, d->mapURI(LV2_PARAMETERS__sampleRate), sizeof(float), d->floatType,
+                     &d->optionRate};
+    d->options[3] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+
+    LilvNode* instrumentClass = lilv_new_uri(d->world, LV2_CORE__InstrumentPlugin);
+    LilvNode* rdfType = lilv_new_uri(d->world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    instrument = lilv_world_ask(d->world, lilv_plugin_get_uri(d->plugin), rdfType, instrumentClass) ||
+                 (inputs == 0 && d->midiInput.valid());
+    lilv_node_free(instrumentClass);
+    lilv_node_free(rdfType);
+
+    d->instance = lilv_plugin_instantiate(d->plugin, rate, d->features);
+    if (!d->instance) return;
+    d->connectPorts();
+    if (!scanOnly) {
+      lilv_instance_activate(d->instance);
+      d->active = true;
+      // The latency port is written by run: one silent block, then a fresh start.
+      if (d->latencyPort.valid()) {
+        d->blockFrames = 1;
+        lilv_instance_run(d->instance, 1);
+        lilv_instance_deactivate(d->instance);
+        lilv_instance_activate(d->instance);
+        d->blockFrames = 0;
+      }
+    }
+    impl = std::move(d);
+    failureStage = kLoaded;
+  } catch (...) {
+    impl.reset();
+    failureStage = kFailed;
+  }
+}
+
+LV2Plugin::~LV2Plugin() = default;
+
+void LV2Plugin::getIOCounts(uint32_t& inputs, uint32_t& outputs) const {
+  inputs = impl ? static_cast<uint32_t>(impl->audioInputs.size()) : 0;
+  outputs = impl ? static_cast<uint32_t>(impl->audioOutputs.size()) : 0;
+}
+
+bool LV2Plugin::isLoaded() { return impl && impl->instance; }
+uint32_t LV2Plugin::getKind() { return PluginID::LV2; }
+PluginID LV2Plugin::getPluginID() { return PluginID::makeLV2(uri); }
+String LV2Plugin::getName() { return name; }
+
+uint32_t LV2Plugin::getLatency(DSP::ElementThreadID) {
+  if (!isLoaded() || !impl->latencyPort.valid()) return 0;
+  float v = impl->controls[*impl->latencyPort];
+  if (!(v > 0.0f) || v > 1.0e8f) return 0;
+  return static_cast<uint32_t>(std::lround(v));
+}
+
+checked_value<bool> LV2Plugin::hasEditor() {
+  return isLoaded() ? checked_value<bool>(true) : checked_value<bool>();
+}
+
+void LV2Plugin::getEditorSize(int& width, int& height) {
+  if (!isLoaded()) {
+    width = height = 0;
+    return;
+  }
+  // The generic editor: one row per parameter.
+  width = 420;
+  height = 40 + 28 * static_cast<int>(impl->controlInputs.size());
+}
+
+bool LV2Plugin::isEditorOpen() { return editorParent != nullptr; }
+
+bool LV2Plugin::openEditor(void* parentView, int, int) {
+  if (!isLoaded() || !parentView || editorParent) return false;
+  editorParent = parentView;
+  return true;
+}
+
+void LV2Plugin::closeEditor() { editorParent = nullptr; }
+
+uint32_t LV2Plugin::getNumParameters() { return impl ? static_cast<uint32_t>(impl->controlInputs.size()) : 0; }
+
+String LV2Plugin::getParameterName(uint32_t index) {
+  if (index >= getNumParameters()) return String();
+  return impl->ports[impl->controlInputs[index]].name;
+}
+
+PluginParamInfo LV2Plugin::getParameterInfo(uint32_t index) {
+  PluginParamInfo info;
+  if (index >= getNumParameters()) return info;
+  const Port& p = impl->ports[impl->controlInputs[index]];
+  info.kind = p.toggled ? 1 : (p.enumeration && !p.scalePoints.empty()) ? 2 : 0;
+  info.minimum = p.toggled ? 0.0f : p.minimum;
+  info.maximum = p.toggled ? 1.0f : p.maximum;
+  info.defaultValue = p.defaultValue;
+  return info;
+}
+
+String LV2Plugin::getParameterLabel(uint32_t index) {
+  return index < getNumParameters() ? String("") : String();
+}
+
+bool LV2Plugin::getParameterFlag(uint32_t) { return false; }
+
+String LV2Plugin::getParameterValueName(uint32_t index, uint32_t value) {
+  if (index >= getNumParameters()) return String();
+  for (const auto& point : impl->ports[impl->controlInputs[index]].scalePoints)
+    if (std::lround(point.first) == static_cast<long>(value)) return point.second;
+  return String();
+}
+
+float LV2Plugin::getParameterValue(DSP::ElementThreadID, uint32_t index) {
+  if (index >= getNumParameters()) return 0.0f;
+  return impl->controls[impl->controlInputs[index]];
+}
+
+void LV2Plugin::setParameterValue(DSP::ElementThreadID, uint32_t index, float value) {
+  if (index >= getNumParameters()) return;
+  impl->controls[impl->controlInputs[index]] = value;
+}
+
+namespace {
+
+struct SaveContext {
+  LV2Plugin::Impl* impl;
+  std::vector<Property>* properties;
+};
+
+LV2_State_Status StoreProperty(LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
+                               uint32_t flags) noexcept {
+  try {
+    auto* ctx = static_cast<SaveContext*>(handle);
+    if (!key || !type || (size && !value) || size > 0xFFFFFFFFu) return LV2_STATE_ERR_UNKNOWN;
+    Property p;
+    p.key = ctx->impl->unmapURI(key);
+    p.type = ctx->impl->unmapURI(type);
+    if (p.key.empty() || p.type.empty()) return LV2_STATE_ERR_BAD_TYPE;
+    p.flags = flags;
+    p.value.assign(static_cast<const uint8_t*>(value), static_cast<const uint8_t*>(value) + size);
+    ctx->properties->push_back(std::move(p));
+    return LV2_STATE_SUCCESS;
+  } catch (...) {
+    return LV2_STATE_ERR_UNKNOWN;
+  }
+}
+
+struct RestoreContext {
+  LV2Plugin::Impl* impl;
+  const std::vector<Property>* properties;
+};
+
+const void* RetrieveProperty(LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                             uint32_t* flags) noexcept {
+  try {
+    auto* ctx = static_cast<RestoreContext*>(handle);
+    std::string uri = ctx->impl->unmapURI(key);
+    for (const Property& p : *ctx->properties) {
+      if (p.key != uri) continue;
+      if (size) *size = p.value.size();
+      if (type) *type = ctx->impl->mapURI(p.type.c_str());
+      if (flags) *flags = p.flags;
+      return p.value.data();
+    }
+  } catch (...) {
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void LV2Plugin::saveState(DSP::ElementThreadID, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (!isLoaded()) return;
+  std::vector<uint8_t> out;
+  PutU32(out, kStateMagic);
+  PutU32(out, kStateVersion);
+  PutU32(out, static_cast<uint32_t>(impl->controlInputs.size()));
+  for (uint32_t position : impl->controlInputs) {
+    PutText(out, impl->ports[position].symbol.StdString());
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&impl->controls[position]);
+    out.insert(out.end(), b, b + 4);
+  }
+  std::vector<Property> properties;
+  const auto* state =
+      static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(impl->instance, LV2_STATE__interface));
+  if (state && state->save) {
+    SaveContext ctx{impl.get(), &properties};
+    if (state->save(lilv_instance_get_handle(impl->instance), StoreProperty, &ctx, LV2_STATE_IS_POD, impl->features) !=
+        LV2_STATE_SUCCESS)
+      properties.clear();
+  }
+  PutU32(out, static_cast<uint32_t>(properties.size()));
+  for (const Property& p : properties) {
+    PutText(out, p.key);
+    PutText(out, p.type);
+    PutU32(out, p.flags);
+    PutU32(out, static_cast<uint32_t>(p.value.size()));
+    out.insert(out.end(), p.value.begin(), p.value.end());
+  }
+  bytes.swap(out);
+}
+
+bool LV2Plugin::restoreState(DSP::ElementThreadID, uint32_t size, const uint8_t* bytes) {
+  if (!isLoaded()) return false;
+  if (size == 0) return true;
+  if (!bytes) return false;
+  // Read everything first: a malformed blob changes nothing.
+  Reader in(bytes, size);
+  uint32_t magic = 0, version = 0, count = 0;
+  if (!in.u32(magic) || magic != kStateMagic || !in.u32(version) || version != kStateVersion || !in.u32(count))
+    return false;
+  std::vector<std::pair<std::string, float>> values;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string symbol;
+    float v = 0.0f;
+    if (!in.text(symbol) || !in.f32(v)) return false;
+    values.emplace_back(std::move(symbol), v);
+  }
+  std::vector<Property> properties;
+  if (!in.u32(count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    Property p;
+    if (!in.text(p.key) || !in.text(p.type) || !in.u32(p.flags) || !in.bytes(p.value)) return false;
+    properties.push_back(std::move(p));
+  }
+  if (!in.atEnd()) return false;
+
+  for (const auto& value : values)
+    for (uint32_t position : impl->controlInputs)
+      if (impl->ports[position].symbol == String(value.first)) impl->controls[position] = value.second;
+  const auto* state =
+      static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(impl->instance, LV2_STATE__interface));
+  if (state && state->restore && !properties.empty()) {
+    RestoreContext ctx{impl.get(), &properties};
+    if (state->restore(lilv_instance_get_handle(impl->instance), RetrieveProperty, &ctx, 0, impl->features) !=
+        LV2_STATE_SUCCESS)
+      return false;
+  }
+  return true;
+}
+
+void LV2Plugin::reset() {
+  if (!isLoaded() || !impl->active) return;
+  lilv_instance_deactivate(impl->instance);
+  lilv_instance_activate(impl->instance);
+}
+
+bool LV2Plugin::isRealtimeCapable() { return true; }
+
+void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
+  if (frames == 0 || !isLoaded() || !impl->active || !buffers || channels != numChannels) return;
+  for (uint32_t c = 0; c < channels; ++c)
+    if (!buffers[c]) return;
+  Impl& d = *impl;
+  d.blockFrames = frames;
+  for (uint32_t done = 0; done < frames;) {
+    uint32_t chunk = frames - done < d.maxBlock ? frames - done : d.maxBlock;
+    for (size_t i = 0; i < d.audioInputs.size(); ++i) {
+      float* to = d.audio[d.audioInputs[i]].data();
+      if (i < channels) std::memcpy(to, buffers[i] + done, chunk * sizeof(float));
+      else std::memset(to, 0, chunk * sizeof(float));
+    }
+    d.prepareAtoms(chunk, done);
+    lilv_instance_run(d.instance, chunk);
+    for (size_t i = 0; i < d.audioOutputs.size() && i < channels; ++i)
+      std::memcpy(buffers[i] + done, d.audio[d.audioOutputs[i]].data(), chunk * sizeof(float));
+    done += chunk;
+  }
+  d.pendingCount = 0;
+  d.blockFrames = 0;
+}
+
+void LV2Plugin::sendMIDIEvents(uint32_t count, const MIDIEvent* events) {
+  if (!impl || !events || !impl->midiInput.valid()) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (impl->pendingCount == kMaxPendingEvents) {
+      impl->droppedEvents += count - i;
+      return;
+    }
+    impl->pending[impl->pendingCount++] = events[i];
+  }
+}
+
+uint32_t LV2Plugin::getDroppedMIDIEvents() const { return impl ? impl->droppedEvents : 0; }
+
+bool LV2Plugin::isOfflineCapable() { return false; }
+bool LV2Plugin::processRegions(DSP::ElementOfflineHost&) { return false; }
+
+}  // namespace Vodove
