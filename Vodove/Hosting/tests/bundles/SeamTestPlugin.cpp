@@ -7,6 +7,7 @@
 //   SEAM_CHUNKS      state as a chunk
 //   SEAM_MACHO_ONLY  the entry point only as "main_macho"
 //   SEAM_CORE_ONLY   no entry point, only "PluginCoreCallback"
+//   SEAM_NO_PROCESS  no processReplacing
 //   SEAM_ABI         what "VodoveSeamABIVersion" answers (1 when unset)
 //   SEAM_PARAMS      parameter count (2 when unset)
 // The effect multiplies by 2 × parameter 0 (default 0.5); the synth outputs
@@ -162,7 +163,7 @@ float GetParameter(AEffect* e, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < fx->params.size() ? fx->params[index] : 0.0f;
 }
 
-AEffect* Entry(audioMasterCallback host) {
+[[maybe_unused]] AEffect* Entry(audioMasterCallback host) {
   ++probe.entered;
   probe.hostVersion = host(nullptr, audioMasterVersion, 0, 0, nullptr, 0.0f);
   probe.vendorAnswer = host(nullptr, audioMasterGetVendorString, 0, 0, probe.vendor, 0.0f);
@@ -201,7 +202,9 @@ AEffect* Entry(audioMasterCallback host) {
   r.initialDelay = 32;
   r.uniqueID = 0x66457354;  // 'TsEf' read from the low byte up
   r.dispatcher = Dispatch;
+#ifndef SEAM_NO_PROCESS
   r.processReplacing = Process;
+#endif
   r.setParameter = SetParameter;
   r.getParameter = GetParameter;
   r.object = fx;

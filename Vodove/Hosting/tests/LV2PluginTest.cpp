@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/MIDI/MIDIEvent.h"
+#include "tests/support/HeapCounter.h"
+
+using Vodove::LV2Plugin;
+using Vodove::PluginID;
+
+namespace {
+
+const char* const kGain = "urn:tavro:test:lv2-gain";
+const char* const kInstrument = "urn:tavro:test:lv2-instrument";
+
+// The plug-ins are found through LV2_PATH, which names only the test bundles.
+class LV2PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = getenv("LV2_PATH");
+    had_ = old != nullptr;
+    if (old) saved_ = old;
+    setenv("LV2_PATH", TAVRO_TEST_LV2_FOLDER, 1);
+  }
+  void TearDown() override {
+    if (had_) setenv("LV2_PATH", saved_.c_str(), 1);
+    else unsetenv("LV2_PATH");
+  }
+
+ private:
+  bool had_ = false;
+  std::string saved_;
+};
+
+struct Stereo {
+  explicit Stereo(uint32_t frames) : left(frames), right(frames) {
+    for (uint32_t i = 0; i < frames; ++i) {
+      left[i] = 0.001f * static_cast<float>(i % 500) - 0.25f;
+      right[i] = -0.5f * left[i] + 0.125f;
+    }
+    table[0] = left.data();
+    table[1] = right.data();
+  }
+  std::vector<float> left, right;
+  float* table[2];
+};
+
+uint32_t ParameterIndex(LV2Plugin& p, const char* name) {
+  for (uint32_t i = 0; i < p.getNumParameters(); ++i)
+    if (p.getParameterName(i) == String(name)) return i;
+  ADD_FAILURE() << "no parameter " << name;
+  return 0;
+}
+
+TEST_F(LV2PluginTest, GainLoadsWithItsIdentityAndParameters) {
+  LV2Plugin gain(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(gain.isLoaded());
+  EXPECT_EQ(gain.getFailureStage(), 0u);
+  EXPECT_EQ(gain.getKind(), 5u);
+  EXPECT_EQ(gain.getPluginID().ToString(), String("LV2: urn:tavro:test:lv2-gain"));
+  EXPECT_EQ(gain.getName(), String("Tavro Test Gain"));
+  EXPECT_EQ(gain.getLibraryPath(), String(TAVRO_TEST_LV2_GAIN_LIBRARY));
+  EXPECT_FALSE(gain.isInstrument());
+  uint32_t in = 0, out = 0;
+  gain.getIOCounts(in, out);
+  EXPECT_EQ(in, 2u);
+  EXPECT_EQ(out, 2u);
+
+  // Control inputs are the parameters; the latency output is not.
+  ASSERT_EQ(gain.getNumParameters(), 2u);
+  EXPECT_EQ(gain.getParameterName(0), String("Gain"));
+  EXPECT_EQ(gain.getParameterName(1), String("Delay"));
+  Vodove::PluginParamInfo info = gain.getParameterInfo(0);
+  EXPECT_EQ(info.kind, 0u);
+  EXPECT_EQ(info.minimum, 0.0f);
+  EXPECT_EQ(info.maximum, 4.0f);
+  EXPECT_EQ(info.defaultValue, 1.0f);
+  EXPECT_EQ(gain.getParameterValue(1, 0), 1.0f);
+  info = gain.getParameterInfo(2);
+  EXPECT_GT(info.minimum, info.maximum);  // out of range: the empty range
+  EXPECT_TRUE(gain.getParameterName(2).IsNull());
+  EXPECT_EQ(gain.getLatency(0), 0u);
+  checked_value<bool> editor = gain.hasEditor();
+  EXPECT_TRUE(editor.valid() && *editor);
+}
+
+// Blocks longer than the announced maximum go to the plug-in in pieces; the
+// plug-in answers a longer block with NaN.
+TEST_F(LV2PluginTest, AGainOfTwoDoublesTheSamples) {
+  LV2Plugin gain(kGain, DSP::kChannelConfigStereo, false, 48000.0f, 256u);
+  ASSERT_TRUE(gain.isLoaded());
+  gain.setParameterValue(1, ParameterIndex(gain, "Gain"), 2.0f);
+  const uint32_t frames = 1000;
+  Stereo block(frames), original(frames);
+  gain.render(frames, 2, block.table);
+  for (uint32_t i = 0; i < frames; ++i) {
+    ASSERT_EQ(block.left[i], 2.0f * original.left[i]) << i;
+    ASSERT_EQ(block.right[i], 2.0f * original.right[i]) << i;
+  }
+}
+
+TEST_F(LV2PluginTest, LatencyIsTheLatencyPortAfterABlock) {
+  LV2Plugin gain(kGain, DSP::kChannelConfigStereo, false, 44100.0f);
+  ASSERT_TRUE(gain.isLoaded());
+  gain.setParameterValue(1, ParameterIndex(gain, "Delay"), 37.0f);
+  std::vector<float> left(128, 0.0f), right(128, 0.0f);
+  left[0] = 1.0f;
+  float* table[2] = {left.data(), right.data()};
+  gain.render(128, 2, table);
+  EXPECT_EQ(gain.getLatency(0), 37u);
+  // The impulse comes out 37 frames late.
+  for (uint32_t i = 0; i < 128; ++i) EXPECT_EQ(left[i], i == 37 ? 1.0f : 0.0f) << i;
+}
+
+TEST_F(LV2PluginTest, StateRoundTripsThroughTheStateInterface) {
+  LV2Plugin a(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(a.isLoaded());
+  a.setParameterValue(1, 0, 2.5f);
+  a.setParameterValue(1, 1, 12.0f);
+  Stereo block(3000);
+  a.render(3000, 2, block.table);  // the plug-in keeps the frames it rendered
+  std::vector<uint8_t> saved;
+  a.saveState(1, saved);
+  ASSERT_FALSE(saved.empty());
+
+  LV2Plugin b(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(b.isLoaded());
+  std::vector<uint8_t> fresh;
+  b.saveState(1, fresh);
+  EXPECT_NE(fresh, saved);
+  ASSERT_TRUE(b.restoreState(1, static_cast<uint32_t>(saved.size()), saved.data()));
+  EXPECT_EQ(b.getParameterValue(1, 0), 2.5f);
+  EXPECT_EQ(b.getParameterValue(1, 1), 12.0f);
+  std::vector<uint8_t> again;
+  b.saveState(1, again);
+  EXPECT_EQ(again, saved);  // the plug-in's own properties came back too
+  Stereo small(64);
+  b.render(64, 2, small.table);
+  EXPECT_EQ(b.getLatency(0), 12u);
+  EXPECT_TRUE(b.restoreState(1, 0, nullptr));
+}
+
+TEST_F(LV2PluginTest, AMalformedStateChangesNothing) {
+  LV2Plugin a(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(a.isLoaded());
+  a.setParameterValue(1, 0, 3.0f);
+  std::vector<uint8_t> good;
+  a.saveState(1, good);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"cut short", std::vector<uint8_t>(good.begin(), good.end() - 3)});
+  cases.push_back({"cut in the ports", std::vector<uint8_t>(good.begin(), good.begin() + 14)});
+  std::vector<uint8_t> magic = good;
+  magic[0] ^= 0xFF;
+  cases.push_back({"wrong magic", magic});
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  cases.push_back({"trailing byte", longer});
+  std::vector<uint8_t> huge = good;
+  huge[12] = 0xFF;  // the first symbol's length
+  huge[13] = 0xFF;
+  cases.push_back({"length beyond the end", huge});
+
+  for (const Case& c : cases) {
+    LV2Plugin b(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
+    ASSERT_TRUE(b.isLoaded());
+    EXPECT_FALSE(b.restoreState(1, static_cast<uint32_t>(c.bytes.size()), c.bytes.data())) << c.what;
+    EXPECT_EQ(b.getParameterValue(1, 0), 1.0f) << c.what;
+  }
+}
+
+TEST_F(LV2PluginTest, FailureStagesAndTheTrialLoadsChannelSwitch) {
+  LV2Plugin missing("urn:tavro:test:none", DSP::kChannelConfigStereo, false, 48000.0f);
+  EXPECT_FALSE(missing.isLoaded());
+  EXPECT_EQ(missing.getFailureStage(), 1u);
+  EXPECT_FALSE(missing.hasEditor().valid());
+
+  LV2Plugin mono(kGain, DSP::kChannelConfigMono, false, 48000.0f);
+  EXPECT_FALSE(mono.isLoaded());
+  EXPECT_EQ(mono.getFailureStage(), 2u);
+
+  LV2Plugin trial(kGain, DSP::kChannelConfigMono, true, 48000.0f);
+  EXPECT_TRUE(trial.isLoaded());
+  EXPECT_EQ(trial.getNumChannels(), 2u);
+  // A trial load is not prepared for processing.
+  Stereo block(16), original(16);
+  trial.render(16, 2, block.table);
+  EXPECT_EQ(block.left, original.left);
+}
+
+TEST_F(LV2PluginTest, RenderWithAnotherChannelCountLeavesTheBuffers) {
+  LV2Plugin gain(kGain, DSP::kChannelConfigStereo, false, 48000.0f);
+  ASSERT_TRUE(gain.isLoaded());
+  gain.setParameterValue(1, 0, 2.0f);
+  Stereo block(32), original(32);
+  gain.render(32, 1, block.table);
+  EXPECT_EQ(block.left, original.left);
+  float* withNull[2] = {block.left.data(), nullptr};
+  gain.render(32, 2, withNull);
+  EXPECT_EQ(block.left, original.left);
+}
+
+TEST_F(LV2PluginTest, TheInstrumentPlaysANoteFromItsFrame) {
+  LV2Plugin synth(kInstrument, DSP::kChannelConfigStereo, false, 48000.0f, 64u);
+  ASSERT_TRUE(synth.isLoaded());
+  EXPECT_TRUE(synth.isInstrument());
+  uint32_t in = 9, out = 9;
+  synth.getIOCounts(in, out);
+  EXPECT_EQ(in, 0u);
+  EXPECT_EQ(out, 2u);
+
+  Vodove::MIDIEvent on;
+  on.time = 100.0 / 48.0;  // frame 100, in the second piece of 64
+  on.status = 0x90;
+  on.channel = 3;
+  on.data1 = 60;
+  on.data2 = 127;
+  synth.sendMIDIEvents(1, &on);
+  std::vector<float> left(256, 9.0f), right(256, 9.0f);
+  float* table[2] = {left.data(), right.data()};
+  synth.render(256, 2, table);
+  for (uint32_t i = 0; i < 256; ++i) {
+    ASSERT_EQ(left[i], i < 100 ? 0.0f : 1.0f) << i;
+    ASSERT_EQ(right[i], left[i]) << i;
+  }
+  // Events are used once.
+  synth.render(256, 2, table);
+  EXPECT_EQ(left[0], 1.0f);
+  EXPECT_EQ(synth.getDroppedMIDIEvents(), 0u);
+}
+
+TEST_F(LV2PluginTest, RenderingDoesNotTouchTheHeap) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  LV2Plugin gain(kGain, DSP::kChannelConfigStereo, false, 48000.0f, 512u);
+  LV2Plugin synth(kInstrument, DSP::kChannelConfigStereo, false, 48000.0f, 512u);
+  ASSERT_TRUE(gain.isLoaded() && synth.isLoaded());
+  Stereo block(2048);
+  unsigned calls = 1;
+  std::thread audio([&] {
+    Vodove::MIDIEvent note;
+    note.status = 0x90;
+    note.data1 = 64;
+    note.data2 = 90;
+    TestSupport::HeapCounter::Begin();
+    for (int i = 0; i < 20; ++i) {
+      gain.render(2048, 2, block.table);
+      synth.sendMIDIEvents(1, &note);
+      synth.render(2048, 2, block.table);
+      gain.reset();
+    }
+    calls = TestSupport::HeapCounter::End();
+  });
+  audio.join();
+  EXPECT_EQ(calls, 0u);
+}
+
+}  // namespace
