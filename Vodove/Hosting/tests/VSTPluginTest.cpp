@@ -112,7 +112,9 @@ TEST(VSTPlugin, LoadOutcomes) {
     EXPECT_EQ(fx->getAskedShellCategory(), c.shell);
     checked_value<bool> editor = fx->hasEditor();
     EXPECT_EQ(editor.valid() && !*editor, c.editorKnownMissing);
-    if (c.entered && !c.loaded) EXPECT_EQ(probe->closed, 1);  // closed again while loading
+    if (c.entered && !c.loaded) {
+      EXPECT_EQ(probe->closed, 1);  // closed again while loading
+    }
     EXPECT_TRUE(fx->isArchitectureCompatible());
   }
   auto none = Load("/nonexistent/tavro/Seam.so");

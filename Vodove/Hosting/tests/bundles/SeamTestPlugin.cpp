@@ -133,7 +133,7 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
   }
 }
 
-void Process(AEffect* e, float** in, float** out, int32_t frames) {
+[[maybe_unused]] void Process(AEffect* e, float** in, float** out, int32_t frames) {
   Effect* fx = Of(e);
   ++probe.processed;
   for (int i = 0; i < 3; ++i) {
