@@ -87,6 +87,18 @@ TEST_F(LV2PluginTest, GainLoadsWithItsIdentityAndParameters) {
   EXPECT_EQ(gain.getLatency(0), 0u);
   checked_value<bool> editor = gain.hasEditor();
   EXPECT_TRUE(editor.valid() && *editor);
+  // The generic editor: one row per parameter, in a parent of the window layer.
+  int width = 0, height = 0;
+  gain.getEditorSize(width, height);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  int parent = 0;
+  EXPECT_FALSE(gain.openEditor(nullptr, 0, 0));
+  EXPECT_TRUE(gain.openEditor(&parent, 0, 0));
+  EXPECT_TRUE(gain.isEditorOpen());
+  EXPECT_FALSE(gain.openEditor(&parent, 0, 0));
+  gain.closeEditor();
+  EXPECT_FALSE(gain.isEditorOpen());
 }
 
 // Blocks longer than the announced maximum go to the plug-in in pieces; the

@@ -334,10 +334,31 @@ TEST(VSTPlugin, EditorOpensInTheParentAndCloses) {
   EXPECT_FALSE(fx->isEditorOpen());
   EXPECT_TRUE(fx->openEditor(&parent, 10, 20));
   EXPECT_TRUE(fx->isEditorOpen());
+  EXPECT_TRUE(fx->openEditor(&parent, 10, 20));  // already open
   EXPECT_EQ(probe->editParent, &parent);
-  fx->idle();
-  EXPECT_EQ(probe->editIdles, 1);
+
+  // The effect asked for idle calls when it was opened; it declines the second.
+  struct Sizes {
+    int calls = 0, width = 0, height = 0;
+  } sizes;
+  fx->setEditorSizeCallback(
+      [](void* user, int w, int h) {
+        auto* s = static_cast<Sizes*>(user);
+        ++s->calls;
+        s->width = w;
+        s->height = h;
+      },
+      &sizes);
+  EXPECT_TRUE(fx->hasEditorSizeCallback());
+  for (int i = 0; i < 3; ++i) fx->idle();
+  EXPECT_EQ(probe->idles, 2);
+  EXPECT_EQ(probe->editIdles, 3);
+  EXPECT_EQ(sizes.calls, 0);  // the size reported at opening has not changed
   fx->closeEditor();
+  EXPECT_TRUE(fx->openEditor(&parent, 0, 0));
+  fx->closeEditor();
+  fx->idle();
+  EXPECT_EQ(probe->editIdles, 3);
   EXPECT_FALSE(fx->isEditorOpen());
   EXPECT_EQ(probe->editParent, nullptr);
 }

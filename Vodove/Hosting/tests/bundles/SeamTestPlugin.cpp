@@ -55,7 +55,10 @@ const char* const kProgramNames[3] = {"Unity", "", "Loud"};
 intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
   Effect* fx = Of(e);
   switch (opcode) {
-    case effOpen: ++probe.opened; return 0;
+    case effOpen:
+      ++probe.opened;
+      fx->host(e, audioMasterNeedIdle, 0, 0, nullptr, 0.0f);
+      return 0;
     case effClose:
       ++probe.closed;
       delete fx;
