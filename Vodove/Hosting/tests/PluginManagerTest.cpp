@@ -143,15 +143,19 @@ class PluginManagerTest : public ::testing::Test {
     return out;
   }
 
-  // The scan's results as a scan task would report them.
-  static void report(PluginManager& m, const PluginScanner::FoundPlugin& find, PluginInfo::State state,
+  // A scan's result as a scan task reports it: the record it was given
+  // (from the last set to scan), with the state and maybe a unique id.
+  static void report(RecordingManager& m, const PluginScanner::FoundPlugin& find, PluginInfo::State state,
                      uint32_t uniqueID = 0) {
     PluginRecord r;
     r.id = find.id;
-    if (uniqueID) r.id.vstUniqueID = uniqueID;
-    r.state = state;
     r.text = find.name;
     r.path = find.path;
+    if (!m.scanned.empty())
+      for (const PluginRecord& given : m.scanned.back())
+        if (given.id == find.id) r = given;
+    if (uniqueID) r.id.vstUniqueID = uniqueID;
+    r.state = state;
     m.updateKnownPlugin(r);
   }
 
@@ -174,7 +178,7 @@ TEST_F(PluginManagerTest, KindSwitchesAreStoredTogetherAndSignalledOnlyOnAChange
   m.setPluginKindEnabled(6, true);
   m.setPluginKindEnabled(7, true);
   EXPECT_EQ(changed, 0);
-  EXPECT_FALSE(config->GetBool(String("Vodove/Plugin/Enable.AU"), true)) << "nothing written for ignored kinds";
+  EXPECT_TRUE(config->GetBool(String("Vodove/Plugin/Enable.AU"), true)) << "nothing written for ignored kinds";
   m.setPluginKindEnabled(PluginID::AU, false);
   EXPECT_EQ(changed, 0);
   m.setPluginKindEnabled(PluginID::TDSP, true);
