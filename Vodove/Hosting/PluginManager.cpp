@@ -343,8 +343,8 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
   };
   if (taskMaster && inBackground) {
     // The master re-emits the task's end on the thread that polls it.
-    taskMaster->getFinishedSignal(task->getID()).connect(this, onFinished);
     taskMaster->addTask(task);
+    taskMaster->getFinishedSignal(task->getID()).connect(this, onFinished);
     scanStateChanged();
   } else {
     task->getFinishedSignal().connect(this, onFinished);

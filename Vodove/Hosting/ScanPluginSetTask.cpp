@@ -44,8 +44,9 @@ bool ScanPluginSetTask::tryStartNewTasks() {
     setStatusText(String("Scanning plug-in %1").Arg(child->getRecord().text));
     std::weak_ptr<ScanOnePluginTask> weak = child;
     if (taskMaster) {
-      taskMaster->getFinishedSignal(child->getID()).connect(this, [this, weak]() { onChildFinished(weak); });
+      // The master hands out a task's own signals once it holds the task.
       taskMaster->addTask(child);
+      taskMaster->getFinishedSignal(child->getID()).connect(this, [this, weak]() { onChildFinished(weak); });
     } else {
       child->getFinishedSignal().connect(this, [this, weak]() { onChildFinished(weak); });
       child->runNow();

@@ -5,6 +5,8 @@
 //   .../crash-*   leaves without answering
 //   .../foreign-* completes from a second connection, writes foreign.<pid>
 //                 holding "recorded" or "unanswered", then leaves
+//   .../quiet-*   reports state 2 with an empty text
+//   .../stranger-* reports state 2 for a plug-in it was not given
 // Every run that completed writes recorded.<pid> once the server answered.
 #include <unistd.h>
 
@@ -41,6 +43,8 @@ int run(const std::string& endpoint) {
     for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
   }
   if (leaf.rfind("crash", 0) == 0) std::_Exit(9);
+  if (leaf.rfind("quiet", 0) == 0) result.text = String();
+  if (leaf.rfind("stranger", 0) == 0) result.pluginID = Vodove::PluginID::makeTDSP(String("/not/asked"), 0);
   if (leaf.rfind("foreign", 0) == 0) {
     Vodove::ScanClient other(endpoint, "-other");
     note("foreign", other.complete(result, 500) ? "recorded" : "unanswered");
