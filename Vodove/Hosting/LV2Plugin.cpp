@@ -11,6 +11,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -133,6 +134,8 @@ struct LV2Plugin::Impl {
   std::vector<uint32_t> controlInputs;  // port positions of the parameters
   std::vector<uint32_t> audioInputs, audioOutputs;
   checked_value<uint32_t> latencyPort;
+  // The latency port's value after the last run, for readers on other threads.
+  std::atomic<uint32_t> latency{0};
   std::vector<float> controls;                 // one value per port
   std::vector<std::vector<float>> audio;       // one maxBlock buffer per audio or other port
   std::vector<std::vector<uint64_t>> atoms;    // one sequence buffer per atom port
@@ -315,6 +318,12 @@ struct LV2Plugin::Impl {
     }
   }
 
+  void takeLatency() {
+    if (!latencyPort.valid()) return;
+    float v = controls[*latencyPort];
+    latency.store(!(v > 0.0f) || v > 1.0e8f ? 0u : static_cast<uint32_t>(std::lround(v)), std::memory_order_relaxed);
+  }
+
   float sampleRateOf = 0.0f;
   uint32_t blockFrames = 0;
 };
@@ -408,6 +417,7 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
       if (d->latencyPort.valid()) {
         d->blockFrames = 1;
         lilv_instance_run(d->instance, 1);
+        d->takeLatency();
         lilv_instance_deactivate(d->instance);
         lilv_instance_activate(d->instance);
         d->blockFrames = 0;
@@ -434,10 +444,7 @@ PluginID LV2Plugin::getPluginID() { return PluginID::makeLV2(uri); }
 String LV2Plugin::getName() { return name; }
 
 uint32_t LV2Plugin::getLatency(DSP::ElementThreadID) {
-  if (!isLoaded() || !impl->latencyPort.valid()) return 0;
-  float v = impl->controls[*impl->latencyPort];
-  if (!(v > 0.0f) || v > 1.0e8f) return 0;
-  return static_cast<uint32_t>(std::lround(v));
+  return isLoaded() ? impl->latency.load(std::memory_order_relaxed) : 0;
 }
 
 checked_value<bool> LV2Plugin::hasEditor() {
@@ -648,6 +655,7 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
     }
     d.prepareAtoms(chunk, done);
     lilv_instance_run(d.instance, chunk);
+    d.takeLatency();
     for (size_t i = 0; i < d.audioOutputs.size() && i < channels; ++i)
       std::memcpy(buffers[i] + done, d.audio[d.audioOutputs[i]].data(), chunk * sizeof(float));
     done += chunk;

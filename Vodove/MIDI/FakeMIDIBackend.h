@@ -24,6 +24,7 @@ class FakeMIDIBackend : public MIDIBackend {
     int32_t openCount = 0;  // streams currently open on it
     std::deque<Message> pending;
     std::vector<Message> written;
+    std::vector<int> writeSizes;  // messages per Write call
   };
 
   std::vector<Device> devices;

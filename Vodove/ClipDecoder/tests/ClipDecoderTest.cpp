@@ -1,0 +1,247 @@
+#include "Vodove/ClipDecoder/ClipDecoder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "TsAudio/Audio/Decode/tests/DecodeTestSupport.h"
+#include "TsAudio/Audio/Encode/Stream.h"
+
+namespace {
+
+
+struct Cancel : Util::TaskHost {
+  int checks = 0;
+  int cancelAt;
+  std::vector<float> progress;
+  explicit Cancel(int at) : cancelAt(at) {}
+  bool checkpoint() override { return ++checks >= cancelAt; }
+  bool* getCancelFlag() override { return nullptr; }
+  void setProgress(float p) override { progress.push_back(p); }
+  void setProgressDetail(float) override {}
+  void setStatusText(const char*) override {}
+};
+
+// Temporary files land in the scratch folder ($TMPDIR).
+struct DecoderFixture : ::testing::Test {
+  DecodeTest::Scratch scratch;
+  std::string oldTmp;
+  bool hadTmp = false;
+  ErrorTrail errors{String()};
+  Util::FilePath temp;
+  int32_t kind = -1;
+  uint32_t flags = 0;
+
+  void SetUp() override {
+    if (const char* t = getenv("TMPDIR")) {
+      hadTmp = true;
+      oldTmp = t;
+    }
+    setenv("TMPDIR", scratch.Root().c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTmp) setenv("TMPDIR", oldTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+  Util::FilePath P(const std::string& name) const { return Util::FilePath(String(scratch.Path(name).c_str())); }
+  bool Wav(const std::string& name, uint32_t channels, uint64_t frames, uint32_t rate = 44100,
+           std::function<float(uint64_t, uint32_t)> value = nullptr, uint32_t bytes = 4) {
+    Vodove::Encode::WAV::Encoder::Settings s;
+    s.channels = channels;
+    s.bytesPerSample = bytes;
+    s.sampleRate = rate;
+    s.isFloat = bytes == 4;
+    bool ok = false;
+    Vodove::Encode::WAV::Encoder e(s, String(scratch.Path(name).c_str()), ok);
+    std::vector<float> v(size_t(frames * channels));
+    for (uint64_t f = 0; f < frames; ++f)
+      for (uint32_t c = 0; c < channels; ++c)
+        v[size_t(f * channels + c)] = value ? value(f, c) : float(f % 1000) / 1000.0f;
+    return ok && e.Write(uint32_t(frames), v.data()) && e.Finish();
+  }
+  void Decode(const std::string& source, const std::string& partner = std::string(), Util::TaskHost* host = nullptr) {
+    vodoveDecode(P(source), partner.empty() ? Util::FilePath() : P(partner), host);
+  }
+  void vodoveDecode(const Util::FilePath& source, const Util::FilePath& partner, Util::TaskHost* host) {
+    Vodove::decodeClip(errors, source, partner, temp, kind, flags, host);
+  }
+  std::vector<float> ReadWav(const Util::FilePath& path, uint32_t& channels) {
+    Vodove::Decode::OpenResult r;
+    Vodove::Decode::WAV::Decoder d(path.GetPathString(), r, {});
+    EXPECT_EQ(r.code, 0) << r.message.CStr();
+    channels = d.GetNumChannels();
+    std::vector<float> out(size_t(d.GetLength() * channels));
+    EXPECT_TRUE(d.Read(0, uint32_t(d.GetLength()), out.data(), nullptr));
+    return out;
+  }
+  size_t WavFilesBesides(size_t sources) const {
+    size_t n = 0;
+    if (DIR* d = opendir(scratch.Root().c_str())) {
+      while (dirent* e = readdir(d)) n += std::string(e->d_name).find(".wav") != std::string::npos;
+      closedir(d);
+    }
+    return n - sources;
+  }
+};
+
+TEST_F(DecoderFixture, UncompressedFileIsLeftAlone) {
+  ASSERT_TRUE(Wav("a.wav", 2, 100));
+  Decode("a.wav");
+  EXPECT_FALSE(errors.failed());
+  EXPECT_EQ(kind, 2);
+  EXPECT_TRUE(temp.IsEmpty());
+  EXPECT_EQ(WavFilesBesides(1), 0u);
+}
+
+TEST_F(DecoderFixture, FlacBecomesATemporaryWavWithTheSameSamples) {
+  ASSERT_TRUE(Wav("tone.wav", 2, 30000, 48000, nullptr, 2));
+  ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
+  Cancel host(1000000);
+  Decode("tone.flac", std::string(), &host);
+  ASSERT_FALSE(errors.failed()) << errors.describe().CStr();
+  EXPECT_EQ(kind, 2);
+  EXPECT_EQ(flags, 0u);
+  ASSERT_FALSE(temp.IsEmpty());
+  EXPECT_EQ(std::string(temp.GetFileName().CStr()).rfind("tone", 0), 0u);
+  EXPECT_EQ(temp.GetExtension(), String("wav"));
+  uint32_t channels = 0, original = 0;
+  const std::vector<float> decoded = ReadWav(temp, channels);
+  const std::vector<float> source = ReadWav(P("tone.wav"), original);
+  EXPECT_EQ(channels, 2u);
+  ASSERT_EQ(decoded.size(), source.size());
+  EXPECT_EQ(decoded, source);
+  ASSERT_FALSE(host.progress.empty());
+  EXPECT_EQ(host.progress.back(), 1.0f);
+  // An outside reader agrees on the format.
+  EXPECT_TRUE(DecodeTest::Run("sox --i -r " + std::string(temp.GetPathString().CStr()) + " | grep -qx 48000"));
+}
+
+TEST_F(DecoderFixture, CancellingLeavesAPartialFileAndNoError) {
+  ASSERT_TRUE(Wav("tone.wav", 1, 100000, 44100, nullptr, 2));
+  ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
+  Cancel host(3);  // the first check is before the copy, then one per chunk
+  Decode("tone.flac", std::string(), &host);
+  EXPECT_FALSE(errors.failed());
+  EXPECT_EQ(kind, 4);
+  ASSERT_FALSE(temp.IsEmpty());
+  uint32_t channels = 0;
+  EXPECT_EQ(ReadWav(temp, channels).size(), 2u * 8192u);
+}
+
+TEST_F(DecoderFixture, BrokenFlacIsAnErrorNotACompleteFile) {
+  ASSERT_TRUE(Wav("tone.wav", 2, 44100, 44100, nullptr, 2));
+  ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
+  const std::vector<uint8_t> whole = DecodeTest::ReadBytes(scratch.Path("tone.flac"));
+  DecodeTest::WriteBytes(scratch.Path("cut.flac"),
+                         std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(whole.size() / 2)));
+  Decode("cut.flac");
+  ASSERT_TRUE(errors.failed());
+  EXPECT_EQ(errors.kind().get(), 3);
+  EXPECT_EQ(kind, 4);
+}
+
+TEST_F(DecoderFixture, SplitStereoPairIsJoined) {
+  ASSERT_TRUE(Wav("l.wav", 1, 20000, 44100, [](uint64_t f, uint32_t) { return float(f); }));
+  ASSERT_TRUE(Wav("r.wav", 1, 20000, 44100, [](uint64_t f, uint32_t) { return -float(f); }));
+  Decode("l.wav", "r.wav");
+  ASSERT_FALSE(errors.failed()) << errors.describe().CStr();
+  EXPECT_EQ(kind, 2);
+  uint32_t channels = 0;
+  const std::vector<float> joined = ReadWav(temp, channels);
+  EXPECT_EQ(channels, 2u);
+  ASSERT_EQ(joined.size(), 40000u);
+  EXPECT_EQ(joined[2 * 12345], 12345.0f);
+  EXPECT_EQ(joined[2 * 12345 + 1], -12345.0f);
+}
+
+TEST_F(DecoderFixture, SplitPairAndFormatChecksComeBeforeAnyFile) {
+  ASSERT_TRUE(Wav("mono.wav", 1, 1000));
+  ASSERT_TRUE(Wav("stereo.wav", 2, 1000));
+  ASSERT_TRUE(Wav("rate.wav", 1, 1000, 48000));
+  ASSERT_TRUE(Wav("short.wav", 1, 999));
+  ASSERT_TRUE(Wav("wide.wav", 25, 10));
+  DecodeTest::WriteBytes(scratch.Path("junk.bin"), std::vector<uint8_t>(64, 3));
+  struct Case {
+    const char* left;
+    const char* right;
+    const char* text;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"mono.wav", "stereo.wav", "Split stereo pair not mono", 3},
+      {"stereo.wav", "mono.wav", "Split stereo pair not mono", 3},
+      {"mono.wav", "rate.wav", "Split stereo pair sampling rate mismatch", 3},
+      {"mono.wav", "short.wav", "Split stereo pair total sample count mismatch", 3},
+      {"mono.wav", "missing.wav", "Invalid file", 3},
+      {"wide.wav", "mono.wav", "Invalid channel count", 2},
+      {"junk.bin", "", "Invalid file", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " + " + c.right);
+    errors = ErrorTrail(String());
+    temp = Util::FilePath();
+    Decode(c.left, c.right);
+    EXPECT_STREQ(errors.failureText().CStr(), c.text);
+    EXPECT_EQ(errors.kind().get(), c.code);
+    EXPECT_TRUE(temp.IsEmpty());
+  }
+  EXPECT_EQ(WavFilesBesides(5), 0u);
+}
+
+TEST(SplitStereoPair, SizeLimitFor16BitFiles) {
+  EXPECT_TRUE(Vodove::SplitStereoPairFits(1073739323ull, 2));
+  EXPECT_FALSE(Vodove::SplitStereoPairFits(1073739324ull, 2));
+}
+
+TEST(ExclusiveTempFile, NeverTakesAnExistingName) {
+  DecodeTest::Scratch scratch;
+  const Util::FilePath wanted(String(scratch.Path("x.wav").c_str()));
+  std::set<std::string> names;
+  for (int i = 0; i < 50; ++i) {
+    int error = 0;
+    const Util::FilePath p = Vodove::CreateExclusiveTempFile(wanted, 256, &error);
+    ASSERT_FALSE(p.IsEmpty()) << error;
+    EXPECT_TRUE(names.insert(p.GetPathString().CStr()).second);
+  }
+  int error = 0;
+  EXPECT_TRUE(Vodove::CreateExclusiveTempFile(Util::FilePath(String(scratch.Path("none/x.wav").c_str())), 256, &error)
+                  .IsEmpty());
+  EXPECT_EQ(error, ENOENT);
+}
+
+}  // namespace
+
+namespace {
+
+// A FLAC file whose header declares more frames than a WAV file can hold:
+// the one failure that is thrown, after the temporary file is named.
+TEST_F(DecoderFixture, TooLargeForAWavFileThrows) {
+  ASSERT_TRUE(Wav("tone.wav", 2, 4410, 44100, nullptr, 2));
+  ASSERT_TRUE(DecodeTest::Run("sox " + scratch.Path("tone.wav") + " " + scratch.Path("tone.flac")));
+  std::vector<uint8_t> bytes = DecodeTest::ReadBytes(scratch.Path("tone.flac"));
+  ASSERT_GT(bytes.size(), 26u);
+  ASSERT_EQ(bytes[4] & 0x7F, 0);  // the first metadata block is the stream information
+  // Its total-samples field: the low nibble of byte 21 and bytes 22 to 25.
+  bytes[21] &= 0xF0;
+  bytes[22] = 0xF0;
+  bytes[23] = 0x00;
+  bytes[24] = 0x00;
+  bytes[25] = 0x00;
+  DecodeTest::WriteBytes(scratch.Path("huge.flac"), bytes);
+  try {
+    Decode("huge.flac");
+    ADD_FAILURE() << "no exception; " << errors.describe().CStr();
+  } catch (const Audio::Encode::Exception::EncodeError& e) {
+    EXPECT_STREQ(e.Message().CStr(), "This file is too large to load");
+    EXPECT_EQ(e.GetCode(), -1);
+  }
+  EXPECT_FALSE(temp.IsEmpty());
+  EXPECT_FALSE(errors.failed());
+}
+
+}  // namespace
