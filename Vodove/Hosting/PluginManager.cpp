@@ -231,6 +231,7 @@ PluginInfo PluginManager::getPluginInfo(const PluginID& id) const {
 }
 
 std::shared_ptr<Tasks::TaskImpl> PluginManager::createScanTask(std::set<PluginRecord> toScan) {
+  if (scanTaskFactory) return scanTaskFactory(std::move(toScan));
   if (outOfProcess)
     return std::make_shared<OutOfProcessScanPluginsTask>(std::move(toScan), this, hostVendor, hostProduct);
   return std::make_shared<ScanPluginSetTask>(std::move(toScan), this, hostVendor, hostProduct);

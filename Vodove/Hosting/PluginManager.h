@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,7 +61,7 @@ class PluginManager : public Object {
  public:
   enum ScanType : int32_t { FullRescan = 0, Update = 1 };
 
-  PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster);
+  PluginManager(Util::ConfigFile* config = nullptr, Tasks::TaskMaster* taskMaster = nullptr);
   ~PluginManager() override;
 
   // outOfProcess: an out-of-process scan task; otherwise the in-process set task.
@@ -113,6 +114,9 @@ class PluginManager : public Object {
   void setScannerPath(const Util::FilePath& path) { scannerPath = path; }
   // Where LV2 bundles are looked for; empty (the default) for the usual folders.
   void setLV2Folders(std::vector<Util::FolderPath> folders) { lv2Folders = std::move(folders); }
+  // Makes the scan tasks instead of createScanTask's own choice (tests).
+  using ScanTaskFactory = std::function<std::shared_ptr<Tasks::TaskImpl>(std::set<PluginRecord>)>;
+  void setScanTaskFactory(ScanTaskFactory factory) { scanTaskFactory = std::move(factory); }
   // The default finder of plug-ins on disk, for tests to replace.
   void setPluginScanner(std::unique_ptr<PluginScanner> replacement);
 
@@ -144,6 +148,7 @@ class PluginManager : public Object {
   String hostProduct;
   bool inBackground = true;
   checked_value<Util::FilePath> scannerPath;
+  ScanTaskFactory scanTaskFactory;
 };
 
 }  // namespace Vodove
