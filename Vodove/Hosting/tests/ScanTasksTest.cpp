@@ -169,7 +169,10 @@ TEST_F(ScanTasksTest, SetTaskRunsOneChildAtATimeAndMarksEachBeforeItRuns) {
 
   // Per change: the identity's kind and the stored state at that moment.
   std::vector<std::pair<uint32_t, uint32_t>> changes;
+  // Every mark and result reaches the manager on this (the polling) thread.
+  const std::thread::id here = std::this_thread::get_id();
   manager.pluginInfoChanged.connect([&](PluginID id) {
+    EXPECT_EQ(std::this_thread::get_id(), here);
     std::vector<uint8_t> bytes;
     PluginRecord stored;
     ASSERT_TRUE(config->GetData(String("Vodove/Plugin/KnownPlugins64/") + Vodove::PluginRecordKeyName(id), bytes));
