@@ -88,9 +88,14 @@ ScanServer::ScanServer(std::shared_ptr<zmq::context_t> context, const String& en
   try {
     routerSocket = std::make_shared<zmq::socket_t>(*this->context, zmq::socket_type::router);
     routerSocket->bind(endpoint.StdString());
+    // The relay holds every result until the task reads it: a bounded queue
+    // would stop the server once more results wait than it holds, while the
+    // reader waits for the server's next progress.
     relayPushSocket = std::make_shared<zmq::socket_t>(*this->context, zmq::socket_type::push);
+    relayPushSocket->set(zmq::sockopt::sndhwm, 0);
     relayPushSocket->bind(relayEndpoint);
     relayPullSocket = std::make_shared<zmq::socket_t>(*this->context, zmq::socket_type::pull);
+    relayPullSocket->set(zmq::sockopt::rcvhwm, 0);
     relayPullSocket->connect(relayEndpoint);
   } catch (const zmq::error_t&) {
     routerSocket.reset();

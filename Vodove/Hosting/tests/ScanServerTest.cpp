@@ -199,6 +199,28 @@ TEST_F(ScanServerTest, AScannerThatCannotStartFailsEveryWaitingPlugin) {
   EXPECT_EQ(got.at("ok-b").state, PluginInfo::ScanNotStarted);
 }
 
+TEST_F(ScanServerTest, ThousandsOfResultsWaitInTheRelayWithoutStoppingTheServer) {
+  auto server = std::make_shared<TestServer>(context);
+  server->setScannerPath(Util::FilePath(String((folder / "no-such-scanner").string())));
+  const int count = 5000;
+  for (int i = 0; i < count; ++i) server->addPluginToScan(plugin("ok-" + std::to_string(i)));
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread run([server, done] {
+    server->runNow();
+    *done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!*done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!*done) {
+    run.detach();
+    FAIL() << "the server stopped with the relay full";
+  }
+  run.join();
+  const auto got = results(*server);
+  EXPECT_EQ(got.size(), static_cast<size_t>(count));
+  for (const auto& entry : got) EXPECT_EQ(entry.second.state, PluginInfo::ScanNotStarted);
+}
+
 TEST_F(ScanServerTest, NothingToScanOrAnEndpointInUseEndsAtOnceWithoutResults) {
   TestServer idle(context);
   ASSERT_TRUE(idle.runNow());
