@@ -233,9 +233,22 @@ TEST_F(ScanTasksTest, ACancelledSetStartsNoFurtherChildAndKeepsTheRunningResult)
   EXPECT_EQ(marks, 2);
   EXPECT_TRUE(task->isCancelled());
   EXPECT_EQ(task->getState(), Tasks::State::Finished);
-  EXPECT_EQ(manager.getPluginInfo(ids[0]).state, PluginInfo::Usable);
-  EXPECT_EQ(manager.getPluginInfo(ids[1]).state, PluginInfo::NotAnEffect);
-  EXPECT_EQ(manager.getPluginInfo(ids[2]).state, PluginInfo::NotScanned);
+  // Children start in no particular order: two have results (the second
+  // one's although it ran on after the cancel), the third never started.
+  const std::map<std::string, PluginInfo::State> expected = {{"urn:tavro:test:lv2-gain", PluginInfo::Usable},
+                                                            {"urn:tavro:test:lv2-instrument", PluginInfo::NotAnEffect},
+                                                            {"urn:tavro:test:none", PluginInfo::Failed}};
+  int results = 0, untouched = 0;
+  for (const PluginID& id : ids) {
+    const PluginInfo::State state = manager.getPluginInfo(id).state;
+    if (state == PluginInfo::NotScanned) ++untouched;
+    else {
+      ++results;
+      EXPECT_EQ(state, expected.at(id.lv2URI.StdString())) << id.lv2URI.StdString();
+    }
+  }
+  EXPECT_EQ(results, 2);
+  EXPECT_EQ(untouched, 1);
   EXPECT_EQ(config->GetInt(String("Vodove/Plugin/AUModSeed"), -1), -1) << "a cancelled scan keeps the seed";
 }
 
