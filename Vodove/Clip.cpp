@@ -334,9 +334,18 @@ bool Clip::consolidate(Util::TaskHost* progress, bool& cancelled, ErrorTrail* er
   if (consolidated_) return true;
   if (!tempFile_ || !editList_) return false;
   const uint32_t channels = editList_->getNumChannels();
-  std::unique_ptr<EditListReader> reader(editList_->createReader(0));
+  // Source segments of every version are rebased as source frame k at
+  // sourceBase + k frames, so the copy is the source's own frames in order
+  // (version 0's timeline differs from them once it has been edited).
+  if (!decoder_) return false;
+  const uint64_t length = decoder_->GetLength();
+  // A source segment beyond the decoder's frames (after a switch to a data
+  // file) has nothing to be rebased onto.
+  for (const EditList::Version& v : editList_->getVersions())
+    for (const EditList::Segment& s : v.segments)
+      if (s.kind == EditList::Source && s.length != 0 && (s.offset > length || s.length > length - s.offset))
+        return false;
   std::vector<float> buffer(size_t(channels) * kConsolidateFrames);
-  const uint64_t length = editList_->getLength(0);
   const uint64_t dataSize = dataFile_ ? dataFile_->GetSize() : 0;
   const double total = double(uint64_t(channels) * 4 * length + dataSize);
   uint64_t copied = 0;
@@ -347,23 +356,25 @@ bool Clip::consolidate(Util::TaskHost* progress, bool& cancelled, ErrorTrail* er
   };
 
   checked_value<uint64_t> sourceBase;
-  for (uint64_t remaining = length; remaining > 0;) {
+  for (uint64_t frame = 0; frame < length;) {
     if (ask(copied / total)) {
       cancelled = true;
       return false;
     }
-    const uint64_t n = std::min(remaining, kConsolidateFrames);
-    uint64_t got = 0;
-    if (!readInterleaved(reader.get(), n, buffer.data(), got, errors) || got != n) return false;
-    uint64_t offset = 0;
+    const uint64_t n = std::min(length - frame, kConsolidateFrames);
     int error = 0;
+    if (!decoder_->Read(frame, uint32_t(n), buffer.data(), &error)) {
+      if (errors) errors->fail(String("Reading source"), error, 0);
+      return false;
+    }
+    uint64_t offset = 0;
     if (!tempFile_->Append(uint32_t(n * channels * 4), buffer.data(), offset, &error)) {
       if (errors) errors->fail(String("Writing temp file"), error, 0);
       return false;
     }
     if (!sourceBase.valid()) sourceBase = offset;
     copied += n * channels * 4;
-    remaining -= n;
+    frame += n;
   }
   const double reached = total > 0 ? copied / total : 0;
 

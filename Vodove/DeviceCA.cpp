@@ -248,6 +248,7 @@ void DeviceCA::StopLocked() {
   // The callback only tries the lock, so the stream can finish its last block.
   Pa_StopStream(stream_);
   state_.store(kOpen);
+  stopRequested_.store(false);  // the stop is complete
 }
 
 void DeviceCA::Close() {

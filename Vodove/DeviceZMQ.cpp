@@ -43,8 +43,9 @@ msgpack::object_handle UnpackPayload(const std::string& payload) {
   }
 }
 
-const msgpack::object_array& ArrayOf(const msgpack::object_handle& h) {
-  if (h.get().type != msgpack::type::ARRAY) throw FormatError();
+// A value that is not an array holds no elements.
+msgpack::object_array ArrayOf(const msgpack::object_handle& h) {
+  if (h.get().type != msgpack::type::ARRAY) return msgpack::object_array{0, nullptr};
   return h.get().via.array;
 }
 
@@ -205,7 +206,7 @@ bool ZMQAudioSource::HandleConnect(const std::string& identity, const std::strin
   }
   if (!hasPayload) throw FormatError();
   msgpack::object_handle h = UnpackPayload(payload);
-  const msgpack::object_array& a = ArrayOf(h);
+  const msgpack::object_array a = ArrayOf(h);
   std::string name;
   double rate = 0;
   uint32_t channels = 0;
@@ -227,7 +228,7 @@ bool ZMQAudioSource::HandleAudio(const std::string& identity, const std::string&
   if (sinkIdentity_.empty() || identity != sinkIdentity_) return SendReply(identity, "SINK_RESET", nullptr);
   if (!hasPayload) throw FormatError();
   msgpack::object_handle h = UnpackPayload(payload);
-  const msgpack::object_array& a = ArrayOf(h);
+  const msgpack::object_array a = ArrayOf(h);
   uint32_t blocks = 0;
   double requestTime = 0;
   if (a.size > 0 && ReadCount(a.ptr[0], blocks))
@@ -439,7 +440,7 @@ uint32_t DeviceZMQ::GetOutputChannelCount() {
 }
 
 String DeviceZMQ::GetOutputChannelName(uint32_t index) {
-  if (state_ != DeviceState::Open) return String();
+  if (state_ != DeviceState::Open || index >= outputList_.size()) return String();
   return String("Channel %1").Arg(index + 1);
 }
 

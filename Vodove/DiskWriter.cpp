@@ -75,6 +75,24 @@ bool DiskWriter::isFailed(uint32_t clipId, uint32_t version) const {
   return false;
 }
 
+DiskWriter::Prepended& DiskWriter::prependedFor(const std::shared_ptr<Clip>& clip, uint32_t clipId,
+                                                uint32_t version, uint64_t origin, uint64_t length) {
+  for (Prepended& p : prepended_)
+    if (p.clipId == clipId && p.version == version) {
+      // Another clip under the id, a clip moved to another start or a version
+      // changed by someone else begins a new reckoning.
+      if (p.clip.lock() != clip || p.origin != origin || p.length != length) {
+        p.clip = clip;
+        p.origin = origin;
+        p.frames = 0;
+        p.length = length;
+      }
+      return p;
+    }
+  prepended_.push_back(Prepended{clip, clipId, version, origin, 0, length});
+  return prepended_.back();
+}
+
 void DiskWriter::writeBlock(const RecordBlock& block) {
   if (block.inUse && isFailed(block.clipId, block.version)) return;
   if (!reader_) return;
@@ -121,12 +139,15 @@ void DiskWriter::writeBlock(const RecordBlock& block) {
   {
     Atomic::ScopedLock hold(clip->getLock());
     const uint64_t before = list->getLength(block.version);
+    Prepended& prepended = prependedFor(clip, block.clipId, block.version, block.origin, before);
+    const uint64_t zero = block.origin - std::min(prepended.frames, block.origin);  // timeline position of frame 0
     uint64_t at = 0;
-    if (block.origin > block.start) {
-      EditList::Edit silence{0, 0, 0, block.origin - block.start};
+    if (zero > block.start) {
+      EditList::Edit silence{0, 0, 0, zero - block.start};
       list->replaceRange(block.version, silence, true);
+      prepended.frames += zero - block.start;
     } else {
-      at = block.start - block.origin;
+      at = block.start - zero;
     }
     uint64_t length = list->getLength(block.version);
     if (at > length) {
@@ -138,7 +159,8 @@ void DiskWriter::writeBlock(const RecordBlock& block) {
     const uint64_t replaced = std::min<uint64_t>(frames, length - std::min(at, length));
     EditList::Edit edit{at, replaced, offset, frames};
     list->replaceRange(block.version, edit, false);
-    lengthChanged = list->getLength(block.version) != before;
+    prepended.length = list->getLength(block.version);
+    lengthChanged = prepended.length != before;
   }
   reader_->recordedData(int32_t(block.clipId), block.version, lengthChanged, block.start, block.start + frames - 1);
 }

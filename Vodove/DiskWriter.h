@@ -11,6 +11,7 @@
 
 namespace Vodove {
 
+class Clip;
 class DiskReader;
 class DiskThread;
 
@@ -66,6 +67,21 @@ class DiskWriter : private noncopyable {
   void drain();
   void writeBlock(const RecordBlock& block);
   bool isFailed(uint32_t clipId, uint32_t version) const;
+  struct Prepended;
+  Prepended& prependedFor(const std::shared_ptr<Clip>& clip, uint32_t clipId, uint32_t version, uint64_t origin,
+                          uint64_t length);
+
+  // Silence put in front of a (clip, version) for takes that began before the
+  // clip's start at origin: the version's frame 0 then lies that much earlier.
+  // It holds only while the version is as the writer left it (length).
+  struct Prepended {
+    std::weak_ptr<Clip> clip;
+    uint32_t clipId;
+    uint32_t version;
+    uint64_t origin;
+    uint64_t frames;
+    uint64_t length;
+  };
 
   Atomic::CriticalSection lock_;
   BufferRing<RecordBlock> ring_;
@@ -74,6 +90,7 @@ class DiskWriter : private noncopyable {
   std::vector<int32_t> failedClips_;
   std::vector<int32_t> failedVersions_;
   std::vector<float> scratch_;
+  std::vector<Prepended> prepended_;
   uint32_t maxChannels_;
   AppendFunction append_;
 };

@@ -14,6 +14,9 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "Vodove/AddClipRequest.h"
+#include "Vodove/DevicePool.h"
+#include "Vodove/EngineClipCommands.h"
+#include "Vodove/EngineCommand.h"
 
 namespace DSP {
 class ElementHost;
@@ -29,7 +32,6 @@ class ResamplerEngine;
 namespace Vodove {
 
 class Clip;
-class DevicePool;
 class DiskReader;
 class DiskThread;
 class DiskWriter;
@@ -42,7 +44,7 @@ class TestToneGenerator;
 struct MIDIAutomationState;
 struct ClipRingHolder;
 struct ClipRealtimeBuffers;
-enum class DiskWriterError : int;
+enum class DiskWriterError : int32_t;
 namespace Encode {
 namespace WAV {
 class Encoder;
@@ -77,8 +79,9 @@ struct PlayHeadHistoryEntry {
 };
 
 // A ring of history entries, one written per callback and read by the UI.
-// When full it grows (doubling, oldest entry first) unless growing is off,
-// then the entry is dropped.
+// The writer (the audio thread) never waits or allocates: a full ring drops
+// the entry, and when growing is on the reader doubles the ring (oldest
+// entry first) once it has read it empty.
 class PlayHeadHistory {
  public:
   PlayHeadHistory(const String& name, unsigned entries, bool grow = true);
@@ -94,11 +97,14 @@ class PlayHeadHistory {
   const String& GetName() const { return name_; }
 
  private:
+  void GrowIfRequested();
+
   String name_;
   bool grow_;
   std::atomic<uint32_t> read_{0};
   std::atomic<uint32_t> write_{0};
   std::atomic<unsigned> drops_{0};
+  std::atomic<bool> growRequested_{false};
   std::vector<PlayHeadHistoryEntry> entries_;
   Atomic::CriticalSection readLock_;
   Atomic::CriticalSection writeLock_;
@@ -116,11 +122,6 @@ struct InsertEntry {
     bypassed.store(o.bypassed.load());
     return *this;
   }
-};
-
-struct InputRoute {
-  unsigned sourceChannel = 0;
-  unsigned clipChannel = 0;
 };
 
 // The UI side's view of the engine. Everything here runs on the UI thread,
@@ -188,7 +189,7 @@ class EngineUI : public Object {
   Signal<unsigned> clipRemoved;
 };
 
-class Engine : public EngineUI {
+class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
  public:
   static constexpr unsigned kMaxChannelLimit = 24;
   static constexpr unsigned kNumTracks = 16;
@@ -290,29 +291,40 @@ class Engine : public EngineUI {
   bool IsOutputLogOn() override { return logOn_; }
   unsigned GetMaxChannels() { return maxChannels_; }
 
+  // DevicePoolOwner (Stop is the EngineUI one)
+  bool IsStopped() override { return state_.load() == 0; }
+
   // Direct setters, for changes made while the engine is stopped.
   void SetStopSample(checked_value<unsigned long long> sample) { stopSample_ = sample; }
   void SetAnchorSample(checked_value<unsigned long long> sample) { anchorSample_ = sample; }
   void SetAllowPlaybackPastLoop(bool allow) { allowPastLoop_ = allow; }
   void SetTrackMuteSolo(unsigned track, checked_value<bool> mute, checked_value<bool> solo, bool exclusive);
   void SetAllInsertsBypassed(bool bypassed);
-  // The disk reader's direct add (its engine-given entries).
+  // Switches the output log (a 16-bit WAV file of the device outputs); the
+  // file is opened and closed here, on the UI side.
+  void SetOutputLog(const String& path, bool on);
+  // EngineClipSlots: the disk reader's clip commands and its direct add.
   void AddClipToSlot(unsigned clipId, unsigned slot, unsigned track, unsigned clipChannels,
                      unsigned long long length, unsigned long long start, ClipRingHolder* readRing,
-                     ClipRealtimeBuffers* realtimeRing);
+                     ClipRealtimeBuffers* realtimeRing) override;
+  void MoveClipInSlot(unsigned clipId, unsigned slot, unsigned track, unsigned long long start) override;
+  void UpdateClipInSlot(unsigned clipId, unsigned slot, unsigned clipChannels, unsigned long long start,
+                        unsigned long long length) override;
+  void RemoveClipFromSlot(unsigned clipId, unsigned slot) override;
   unsigned GetNumInserts(unsigned insertPoint) const;
   bool IsAnyTrackMonitored() const;
   // An offline element host over the clip's data file; the caller owns it.
-  ElementOfflineHostImpl* CreateOfflineHost(const std::shared_ptr<Clip>& clip, int a, int b,
-                                            const std::shared_ptr<void>& shared, void* other);
+  ElementOfflineHostImpl* CreateOfflineHost(const std::shared_ptr<Clip>& clip, unsigned sourceVersion,
+                                            unsigned outputVersion, const std::shared_ptr<DSP::Region>& region,
+                                            const bool* cancel);
 
   // The device callback (the engine is the context).
   static void DeviceCallback(void* context, unsigned frames, const float* const* inputs, float* const* outputs,
                              unsigned timeMs, bool addElapsed);
 
   // What engine commands and neighbouring parts read and write.
-  unsigned long long& PlayPosition() { return position_; }
-  const unsigned long long* LoopRegionAddress() const { return loop_; }
+  std::atomic<unsigned long long>& PlayPosition() { return position_; }
+  const std::atomic<unsigned long long>* LoopRegionAddress() const { return loop_; }
   checked_value<unsigned long long> GetAnchorSample() const { return anchorSample_; }
   float GetTempo() const { return tempo_; }
   MIDIAutomationState* GetMIDIAutomationState() { return midi_.get(); }
@@ -325,6 +337,8 @@ class Engine : public EngineUI {
   const std::vector<InsertEntry>& GetInsertList(unsigned point) const { return insertPoints_[point]; }
   const Atomic::ThreadMarker& GetAudioThreadRecord() const { return audioThread_; }
   bool IsBouncing() const { return bouncing_; }
+  // The element host's reverse-playback flag: the block plays backwards.
+  bool GetReversePlayback() const { return reversePlayback_.load(); }
   // The realtime section the audio thread (or a drain) is inside.
   bool IsScrubbing() const { return scrubbing_ || scrubState_ != 0; }
   int GetScrubState() const { return scrubState_; }
@@ -382,7 +396,14 @@ class Engine : public EngineUI {
   void Callback(unsigned frames, const float* const* inputs, float* const* outputs, unsigned timeMs,
                 bool addElapsed);
   template <typename F>
-  void ForEachPlugin(F f);
+  void ForEachPlugin(F f) {
+    for (auto& list : insertPoints_)
+      for (InsertEntry& e : list)
+        if (Plugin* p = e.plugin.load()) f(*p);
+    for (Track& t : tracks_)
+      for (InsertEntry& e : t.inserts)
+        if (Plugin* p = e.plugin.load()) f(*p);
+  }
 
   friend class PlayStopCommand;
   friend class SeekCommand;
@@ -424,7 +445,7 @@ class Engine : public EngineUI {
   unsigned maxChannels_ = 0;
   std::atomic<int> state_{0};
   checked_value<int> deviceResult_;
-  unsigned long long position_ = 0;
+  std::atomic<unsigned long long> position_{0};
   unsigned long long forwardVoice_ = 0;
   unsigned long long reverseVoice_ = 0;
   std::atomic<int32_t> pendingPlayStop_{0};
@@ -444,12 +465,12 @@ class Engine : public EngineUI {
   bool waitingForRealtime_ = false;
   bool realtimeBypass_ = false;
   bool inputMonitoring_ = false;
-  uint8_t bidirectional_ = 1;
+  std::atomic<uint8_t> bidirectional_{1};
   float tempo_ = 120.0f;
   std::vector<bool> channelMutes_;
   PlayHeadHistory history_;
   std::vector<RealtimeProcessEvent> events_;
-  unsigned long long loop_[2] = {1, 0};
+  std::atomic<unsigned long long> loop_[2] = {{1}, {0}};
   unsigned long long punch_[2] = {1, 0};
   bool allowPastLoop_ = true;
   unsigned numInputs_ = 0;
@@ -463,7 +484,7 @@ class Engine : public EngineUI {
   std::unique_ptr<Atomic::CommandPipe> diskPipe_;
   Atomic::CommandPipeLow* diskReaderUIPipe_ = nullptr;
   std::unique_ptr<DiskReader> diskReader_;
-  std::unique_ptr<MIDIAutomationState> midi_;
+  std::shared_ptr<MIDIAutomationState> midi_;
   Atomic::ThreadMarker audioThread_;
   Planar trackBuf_, inputCopy_, outputMix_, deviceOut_, clipScratch_, clipRead_, reverseVoice_Buf_, auxMix_,
       auxScratch_, voiceBuf_;
@@ -471,6 +492,8 @@ class Engine : public EngineUI {
   std::vector<std::vector<InsertEntry>> insertPoints_;
   std::vector<std::shared_ptr<EngineAutomationEnvelope>> envelopes_;
   std::vector<std::shared_ptr<EngineAutomationGainElement>> gainElements_;
+  // The mute ramps the gain elements share and the block's state changes.
+  std::shared_ptr<void> automation_;
   std::vector<Track> tracks_;
   float auxGain_ = 0.0f;
   bool auxOn_ = false;
@@ -484,7 +507,7 @@ class Engine : public EngineUI {
   std::atomic<bool> testToneOn_{false};
   bool testToneRestart_ = false;
   bool testToneStopping_ = false;
-  std::unique_ptr<TestToneGenerator> testTone_;
+  std::shared_ptr<TestToneGenerator> testTone_;
   std::atomic<bool> logOn_{false};
   std::unique_ptr<Encode::WAV::Encoder> logEncoder_;
   String logPath_;
@@ -492,6 +515,10 @@ class Engine : public EngineUI {
   unsigned logRate_ = 0;
   std::vector<float> logInterleave_;
   std::atomic<unsigned> overruns_{0};
+  std::atomic<bool> logNeedsReopen_{false};
+  std::atomic<bool> reversePlayback_{false};
+  bool renderRan_ = false;
+  bool testToneActiveThisBlock_ = false;
 };
 
 }  // namespace Vodove

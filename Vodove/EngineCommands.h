@@ -7,16 +7,21 @@
 #include "TsBase/Util/Command.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
-#include "Vodove/Engine.h"
+#include "Vodove/EngineCommand.h"
+
+namespace DSP {
+class Region;
+}
+namespace Math {
+class VerticalSpanHints;
+}
 
 namespace Vodove {
 
-// A change the engine makes at a block boundary. Posted on one of the
-// engine's pipes; the pipe sets the engine as the command's context.
-class EngineCommand : public Atomic::Command {
- protected:
-  Engine& engine() const { return *static_cast<Engine*>(GetContext()); }
-};
+class DiskReader;
+class Plugin;
+struct ClipRingHolder;
+struct ClipRealtimeBuffers;
 
 class PlayStopCommand : public EngineCommand {
  public:
@@ -197,6 +202,7 @@ class SetBandLimitedPlaybackRangeCommand : public EngineCommand {
 class LogCommand : public EngineCommand {
  public:
   LogCommand(const String& path, bool on) : path(path), on(on) {}
+  void OnPost() override;
   bool Execute() override;
   String path;
   bool on;

@@ -54,6 +54,13 @@ bool DeviceNull::SetPacing(Pacing pacing) {
   return true;
 }
 
+bool DeviceNull::SetFixedSampleRate(checked_value<float> rate) {
+  Atomic::ScopedLock hold(lock_);
+  if (state_.load() != kClosed || (rate.valid() && !(*rate > 0))) return false;
+  fixedRate_ = rate;
+  return true;
+}
+
 void DeviceNull::SetBlockObserver(BlockObserver observer) {
   Atomic::ScopedLock hold(lock_);
   if (state_.load() == kRunning || state_.load() == kStopping) return;
@@ -66,7 +73,7 @@ int32_t DeviceNull::Open(Callback callback, void* context, float sampleRate, che
                          checked_value<unsigned>, checked_value<unsigned>, String&) {
   Atomic::ScopedLock hold(lock_);
   if (state_.load() != kClosed) return OpenResult::NotClosed;
-  float rate = sampleRate;
+  float rate = fixedRate_.valid() ? *fixedRate_ : sampleRate;
   if (!(rate > 0)) rate = fallbackRate1.valid() ? *fallbackRate1 : 0;
   if (!(rate > 0)) rate = fallbackRate2.valid() ? *fallbackRate2 : 0;
   if (!(rate > 0)) return OpenResult::NoSampleRate;

@@ -58,7 +58,7 @@ class DeviceNull : public Device {
   std::vector<uint32_t> GetDefaultInputChannels() override { return {}; }
   std::vector<uint32_t> GetDefaultOutputChannels() override { return {0, 1}; }
   checked_value<float> GetReportedSampleRate() override { return checked_value<float>(); }
-  checked_value<float> GetDeviceSampleRate() override { return checked_value<float>(); }
+  checked_value<float> GetDeviceSampleRate() override { return fixedRate_; }
   uint32_t Start() override;
   void RequestStop() override;
   bool IsStopping() override;
@@ -68,6 +68,10 @@ class DeviceNull : public Device {
 
   // Only while Closed; false otherwise.
   bool SetPacing(Pacing pacing);
+  // A rate the device keeps whatever Open asks, like hardware locked to it;
+  // not valid (the default) takes the asked rate. Only while Closed; a rate
+  // that is set must be positive.
+  bool SetFixedSampleRate(checked_value<float> rate);
   Pacing GetPacing() const { return pacing_; }
 
   // Manual pacing: runs up to count blocks on the calling thread, which then
@@ -93,6 +97,7 @@ class DeviceNull : public Device {
   void StopLocked();
 
   Pacing pacing_;
+  checked_value<float> fixedRate_;
   Atomic::CriticalSection lock_;
   std::atomic<uint32_t> state_;
   Callback callback_ = nullptr;

@@ -104,6 +104,7 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   void releasePlugin() override;
 
   // DSP::Element
+  bool HasExtraBytes() override { return true; }
   unsigned GetExtraBytesSize() override;
   void GetExtraBytes(uint8_t* buffer) override;
   unsigned GetDefaultExtraBytesSize() override { return 0; }

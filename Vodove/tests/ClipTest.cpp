@@ -228,6 +228,47 @@ TEST_F(ClipFixture, ConsolidateRebasesDataFileSegments) {
   for (const EditList::Segment& s : clip.getEditList()->getVersion(1).segments) EXPECT_EQ(s.kind, EditList::TempFile);
 }
 
+// Version 0 recorded over (a take that began before the clip, then a punch-in):
+// its timeline no longer matches the source's frames, and every version
+// must still read what it read before consolidation.
+TEST_F(ClipFixture, ConsolidateKeepsEveryVersionsAudioAfterVersion0WasEdited) {
+  std::unique_ptr<Clip> clip = OpenWav("a.wav", 2, 9000);
+  EditList& list = *clip->getEditList();
+  list.copyVersion(1, 0);  // the untouched source
+  const float take[4] = {-1, -2, -3, -4};
+  uint64_t offset = 0;
+  ASSERT_TRUE(clip->getFile()->Append(sizeof(take), take, offset, nullptr));
+  list.replaceRange(0, {0, 0, 0, 1000}, true);          // 1000 frames of silence first
+  list.replaceRange(0, {3000, 2, offset, 2}, false);    // two recorded frames over source frames 2000, 2001
+  list.copyVersion(2, 0);
+  list.replaceRange(2, {0, 1000, 0, 0}, false);         // version 2: the edit without the silence
+
+  auto readAll = [&](unsigned version) {
+    std::unique_ptr<Vodove::EditListReader> r(clip->createReader(version));
+    const uint64_t frames = clip->getVersionLength(version);
+    std::vector<float> out(size_t(frames * 2), -9.0f);
+    uint64_t got = 0;
+    EXPECT_TRUE(clip->ReadInterleaved(r.get(), frames, out.data(), got, nullptr));
+    EXPECT_EQ(got, frames);
+    return out;
+  };
+  std::vector<std::vector<float>> before;
+  for (unsigned v = 0; v < 3; ++v) before.push_back(readAll(v));
+  ASSERT_EQ(before[1][2 * 5000], 5000.0f);
+
+  bool cancelled = false;
+  ASSERT_TRUE(clip->consolidate(nullptr, cancelled, nullptr));
+  clip->closeSource();
+  for (unsigned v = 0; v < 3; ++v) {
+    SCOPED_TRACE(v);
+    const std::vector<float> after = readAll(v);
+    ASSERT_EQ(after.size(), before[v].size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < after.size(); ++i) wrong += after[i] != before[v][i];
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST_F(ClipFixture, SwitchingToADataFileLeavesAFilelessDecoder) {
   std::unique_ptr<Clip> clip = OpenWav("a.wav", 2, 100);
   DecodeTest::WriteBytes(scratch.Path("take.raw"), std::vector<uint8_t>(32, 0));
@@ -237,6 +278,10 @@ TEST_F(ClipFixture, SwitchingToADataFileLeavesAFilelessDecoder) {
   EXPECT_EQ(clip->getSourceKind(), 3);
   EXPECT_EQ(clip->getNumChannels(), 2u);
   EXPECT_EQ(clip->getNumSamples(), 0u);
+  // The source segments now point at nothing: consolidation refuses.
+  bool cancelled = false;
+  EXPECT_FALSE(clip->consolidate(nullptr, cancelled, nullptr));
+  EXPECT_EQ(clip->getEditList()->getVersion(0).segments[0].kind, EditList::Source);
   const Vodove::Decode::OpenResult back = clip->replaceSource(ClipTest::File(scratch, "a.wav"), 2);
   EXPECT_EQ(back.code, 0);
   EXPECT_EQ(clip->getSourceKind(), 1);

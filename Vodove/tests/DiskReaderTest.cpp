@@ -79,19 +79,23 @@ TEST_F(ReaderFixture, AddFailuresCarryTheirCodes) {
     const char* file;
     const char* text;  // null: the clip's own decoder text
     int code;
+    const char* data = "";  // data file, when one is given
   };
+  ASSERT_TRUE(ClipTest::WriteWav(scratch.Path("mono.wav"), 1, 100, ClipTest::FrameValue));
   const std::vector<Case> cases = {
       {"tone.flac", "Compressed file (decompress before sending to DiskReader)", 3},
       {"junk.xyz", "Invalid file", 3},
       {"three.wav", "Invalid channel count", 2},
       {"junk.wav", nullptr, 3},
+      {"mono.wav", "Invalid temp file", 5, "none.raw"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     ErrorTrail errors{String()};
     checked_value<unsigned> channels;
     checked_value<unsigned long long> length;
-    EXPECT_FALSE(reader->addClip(errors, 1, 0, ClipTest::File(scratch, c.file), Util::FilePath(), nullptr,
+    const Util::FilePath data = *c.data ? ClipTest::File(scratch, c.data) : Util::FilePath();
+    EXPECT_FALSE(reader->addClip(errors, 1, 0, ClipTest::File(scratch, c.file), data, nullptr,
                                  checked_value<Util::FolderPath>(), channels, checked_value<float>(), length));
     if (c.text) EXPECT_STREQ(errors.failureText().CStr(), c.text);
     else EXPECT_NE(std::string(errors.failureText().CStr()).find("Decode error: "), std::string::npos);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 
@@ -157,6 +158,74 @@ TEST_F(WriterFixture, TakeBeforeTheClipStartPrependsSilence) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(audio[size_t(i)], 7.0f);
   for (int i = 10; i < 1000; ++i) ASSERT_EQ(audio[size_t(i)], 0.0f) << i;
   EXPECT_EQ(audio[1000], 1.0f);
+}
+
+// A take that starts before the clip spans several blocks: the silence is
+// put in front once, and each later block of the take, before or after the
+// clip's old start, lands where it was played.
+TEST_F(WriterFixture, TakeBeforeTheClipStartKeepsItsBlocksInOrder) {
+  std::shared_ptr<Vodove::Clip> clip = Recording(1, 1, 5000);
+  Record(1, 0, 1, 5000, 5000, {1, 2, 3, 4});  // the clip's own audio at its start
+  writer->service();
+  Record(1, 0, 1, 4000, 5000, std::vector<float>(10, 7.0f));
+  Record(1, 0, 1, 4010, 5000, std::vector<float>(10, 8.0f));
+  writer->service();  // two blocks of the take in one pass
+  Record(1, 0, 1, 4998, 5000, {9, 9, 9});  // one across the old start
+  writer->service();
+  EXPECT_EQ(clip->getVersionLength(0), 1004u);
+  const std::vector<float> audio = Read(*clip, 0, 2000);
+  std::vector<float> expected(1004, 0.0f);
+  std::fill(expected.begin(), expected.begin() + 10, 7.0f);
+  std::fill(expected.begin() + 10, expected.begin() + 20, 8.0f);
+  std::fill(expected.begin() + 998, expected.begin() + 1001, 9.0f);
+  expected[1001] = 2;
+  expected[1002] = 3;
+  expected[1003] = 4;
+  EXPECT_EQ(audio, expected);
+}
+
+// What the writer remembers of a take before the clip belongs to that clip's
+// version as the writer left it: a new clip under the same id, or a version
+// edited by someone else, starts afresh.
+TEST_F(WriterFixture, PrependedSilenceIsForgottenWithItsClip) {
+  // Removal without a disk thread: the engine returns the command at once.
+  auto remove = [&] {
+    thread.reset();
+    reader->removeClip(1);
+    engine.Audio();
+    reader->pumpEnginePipe();
+    ASSERT_EQ(reader->findClip(1), nullptr);
+    thread.reset(new Vodove::DiskThread(reader.get(), writer.get()));
+  };
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Vodove::Clip>(std::shared_ptr<Vodove::Clip>)> between;
+  };
+  const std::vector<Case> cases = {
+      {"same id, new clip",
+       [&](std::shared_ptr<Vodove::Clip>) {
+         remove();
+         return Recording(1, 1, 5000);
+       }},
+      {"version edited",
+       [&](std::shared_ptr<Vodove::Clip> clip) {
+         clip->getEditList()->replaceRange(0, {0, clip->getVersionLength(0), 0, 0}, false);
+         return clip;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (reader->findClip(1)) remove();
+    std::shared_ptr<Vodove::Clip> clip = Recording(1, 1, 5000);
+    Record(1, 0, 1, 4000, 5000, std::vector<float>(10, 7.0f));  // 1000 frames before the clip
+    writer->service();
+    ASSERT_EQ(clip->getVersionLength(0), 1000u);
+    clip = c.between(clip);
+    ASSERT_EQ(clip->getVersionLength(0), 0u);
+    Record(1, 0, 1, 5000, 5000, {1, 2});  // at the start of the clip as it is now
+    writer->service();
+    EXPECT_EQ(Read(*clip, 0, 10), (std::vector<float>{1, 2}));
+  }
 }
 
 // A block that starts past the take's end (blocks lost in between) is placed

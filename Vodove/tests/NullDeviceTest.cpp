@@ -82,9 +82,23 @@ TEST(NullDevice, OpenResults) {
     if (c.want == 0) EXPECT_EQ(c.out, d.GetOutputChannels());
   }
   DeviceNull d(Pacing::Manual);
+  EXPECT_FALSE(d.GetDeviceSampleRate().valid());
   ASSERT_EQ(0, OpenStereo(d, r));
   EXPECT_EQ(OpenResult::NotClosed, OpenStereo(d, r, 96000));
   EXPECT_EQ(48000.0f, d.GetSampleRate()) << "a refused open changes nothing";
+
+  // A fixed rate wins over the asked one, as locked hardware does.
+  EXPECT_FALSE(d.SetFixedSampleRate(96000.0f)) << "only while closed";
+  d.Close();
+  EXPECT_FALSE(d.SetFixedSampleRate(0.0f));
+  ASSERT_TRUE(d.SetFixedSampleRate(48000.0f));
+  EXPECT_EQ(checked_value<float>(48000.0f), d.GetDeviceSampleRate());
+  ASSERT_EQ(0, OpenStereo(d, r, 44100));
+  EXPECT_EQ(48000.0f, d.GetSampleRate());
+  d.Close();
+  ASSERT_TRUE(d.SetFixedSampleRate(checked_value<float>()));
+  ASSERT_EQ(0, OpenStereo(d, r, 44100));
+  EXPECT_EQ(44100.0f, d.GetSampleRate());
 }
 
 TEST(NullDevice, StatesFollowTheContract) {

@@ -113,14 +113,12 @@ unsigned Resampler::GetRenderLatency() const {
   return converter.GetLatency() + (limiterOn ? limiter.GetLatency() : 0u);
 }
 
-bool Resampler::Fail(RenderedRateHost& target) {
-  target.SetSampleRate(GetSampleRate());
+bool Resampler::Fail(ElementOfflineHost& host) {
+  host.SetSampleRate(GetSampleRate());
   return false;
 }
 
 bool Resampler::ProcessRegions(ElementOfflineHost& host) {
-  RenderedRateHost* target = dynamic_cast<RenderedRateHost*>(&host);
-  if (!target) return false;
   ApplyPendingChanges();
 
   const unsigned channels = GetNumChannels();
@@ -139,11 +137,11 @@ bool Resampler::ProcessRegions(ElementOfflineHost& host) {
   const uint64_t outLen = static_cast<uint64_t>((scaled + sourceRate / 2) / sourceRate);
 
   const uint64_t latency = GetRenderLatency();
-  target->SetSampleRate(targetRate);
+  host.SetSampleRate(targetRate);
   if (changeTagOnly) return true;
 
   host.SetProgressText(String("Resampling"));
-  if (!target->PrepareRange(0, outLen)) return Fail(*target);
+  if (!host.PrepareRange(0, outLen)) return Fail(host);
 
   const uint64_t latencyIn = static_cast<uint64_t>(
       (static_cast<unsigned __int128>(latency) * sourceRate + outRate - 1) / outRate);
@@ -156,12 +154,12 @@ bool Resampler::ProcessRegions(ElementOfflineHost& host) {
   float** out = output.channelPointers.data();
   for (uint64_t i = 0; i < maxBlocks && (i < blocks || written < outLen); ++i) {
     host.SetProgress(blocks > 0 ? static_cast<float>(static_cast<double>(std::min(i, blocks)) / blocks) : 0.0f);
-    if (host.ShouldStop()) return Fail(*target);
+    if (host.ShouldStop()) return Fail(host);
     const uint64_t start = i * B;
     const uint64_t w = start >= length ? 0 : std::min<uint64_t>(B, length - start);
     if (w < B)
       for (unsigned c = 0; c < channels; ++c) std::fill_n(in[c], B, 0.0f);
-    if (w > 0 && !host.ReadSource(static_cast<int64_t>(start), static_cast<unsigned>(w), in)) return Fail(*target);
+    if (w > 0 && !host.ReadSource(static_cast<int64_t>(start), static_cast<unsigned>(w), in)) return Fail(host);
 
     const unsigned n = converter.GetCount(0);
     converter.ProcessFloat(in, out);
@@ -176,17 +174,14 @@ bool Resampler::ProcessRegions(ElementOfflineHost& host) {
       auto& shifted = output.offsetPointers;
       for (unsigned c = 0; c < channels; ++c) shifted[c] = out[c] + skip;
       if (!host.WriteOutput(static_cast<int64_t>(written), static_cast<unsigned>(k), shifted.data()))
-        return Fail(*target);
+        return Fail(host);
       written += k;
     }
   }
-  if (written < outLen) return Fail(*target);
+  if (written < outLen) return Fail(host);
   host.SetProgress(1.0f);
 
-  std::shared_ptr<TimeFrequencyRegion> region =
-      outLen > 0 ? std::make_shared<TimeFrequencyRegion>(0, outLen - 1, std::make_pair(0.0f, targetRate / 2.0f), 0.0f)
-                 : std::make_shared<TimeFrequencyRegion>(1, 0, std::make_pair(0.0f, targetRate / 2.0f), 0.0f);
-  target->SetRenderedRegion(region);
+  host.SetRenderedRegion(Region::Rectangle(0, static_cast<int64_t>(outLen) - 1, 0.0, targetRate / 2.0));
   return true;
 }
 

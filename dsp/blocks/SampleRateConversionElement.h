@@ -5,27 +5,12 @@
 #include <vector>
 
 #include "dsp/blocks/ResamplerEngine.h"
-#include "dsp/blocks/TimeFrequencyRegion.h"
 #include "dsp/blocks/ZAVLimiter.h"
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/element/ElementOffline.h"
 
 namespace DSP {
 namespace SRC {
-
-// What rendering at another sample rate needs of the offline host besides
-// reading the source and writing the result.
-class RenderedRateHost {
- public:
-  virtual ~RenderedRateHost() = default;
-  // Hands over the region the rendering produced.
-  virtual void SetRenderedRegion(const std::shared_ptr<DSP::TimeFrequencyRegion>& region) = 0;
-  // Sets the rendered audio's sample rate (starts a new version of the clip
-  // when none was started).
-  virtual void SetSampleRate(float rate) = 0;
-  // Records [start, start + count) in the new version before writing.
-  virtual bool PrepareRange(uint64_t start, uint64_t count) = 0;
-};
 
 // Renders a whole clip offline at another sample rate through the
 // converter, optionally limited, without the converter's latency.
@@ -55,7 +40,7 @@ class Resampler : public ElementDispatcher {
   void SetExtraBytes(const uint8_t* buffer, unsigned size) override;
 
   // Renders the host's source at the target rate; false on a refused range,
-  // a failed read or write, a cancel, or a host without RenderedRateHost. On
+  // a failed read or write, a cancel, or a host that cannot size its output. On
   // every false return the host's rate is set back to the source rate.
   bool ProcessRegions(ElementOfflineHost& host) override;
 
@@ -83,7 +68,7 @@ class Resampler : public ElementDispatcher {
   void OnRateChanged(float);
   void RebuildFilter();
   void ApplyRate();
-  bool Fail(RenderedRateHost& target);
+  bool Fail(ElementOfflineHost& host);
 
   bool limiterOn = false;
   bool changeTagOnly = false;

@@ -120,6 +120,8 @@ class Element : private noncopyable {
   virtual void BeginParamChanges() = 0;
   virtual void EndParamChanges() = 0;
   // UI: the element's extra state bytes (saving, loading, defaults).
+  // HasExtraBytes: their size varies with the state (true) or is fixed.
+  virtual bool HasExtraBytes() { return false; }
   virtual unsigned PrepareDefaultExtraBytes() { return 0; }
   virtual unsigned GetExtraBytesSize() { return 0; }
   virtual void GetDefaultExtraBytes(uint8_t* /*buffer*/) {}

@@ -14,6 +14,16 @@ namespace DSP {
 Region::Region(const PolygonBag& bag, float fadeTimeMs, float transitionTime)
     : bag_(bag), fadeTimeMs_(fadeTimeMs), transitionTime_(std::min(2.0f, std::max(0.001f, transitionTime))) {}
 
+std::shared_ptr<Region> Region::Rectangle(int64_t first, int64_t last, double low, double high, float fadeTimeMs) {
+  if (last < first) return std::make_shared<Region>(PolygonBag(), fadeTimeMs);
+  const double x0 = static_cast<double>(first), x1 = static_cast<double>(last);
+  std::vector<PolygonBag::Loop> loops{
+      {FloatPoint(x0, low), FloatPoint(x1, low), FloatPoint(x1, high), FloatPoint(x0, high), FloatPoint(x0, low)}};
+  std::vector<PolygonBag::Polygon> polygons(1);
+  polygons[0].outerLoop = 0;
+  return std::make_shared<Region>(PolygonBag(polygons, loops), fadeTimeMs);
+}
+
 checked_value<int64_t> Region::GetFirstSample() const {
   const value_range<double>& x = bag_.GetXBounds();
   if (!HasPolygons() || x.min > x.max) return checked_value<int64_t>();

@@ -18,6 +18,10 @@ class ElementImpl;
 class Region {
  public:
   Region(const PolygonBag& bag, float fadeTimeMs, float transitionTime = 0.01f);
+  // Samples [first, last] by frequencies [low, high]; no polygon when
+  // last < first.
+  static std::shared_ptr<Region> Rectangle(int64_t first, int64_t last, double low, double high,
+                                           float fadeTimeMs = 0.0f);
 
   const PolygonBag& GetPolygonBag() const { return bag_; }
   bool HasPolygons() const { return !bag_.GetPolygons().empty(); }
@@ -56,6 +60,19 @@ class ElementOfflineHost {
   virtual bool ShouldStop() = 0;
   virtual void SetProgress(float fraction) = 0;
   virtual void SetProgressText(const String& text) = 0;
+  // Rendering that changes the sample rate or the length: the rendered
+  // audio's rate (a host starts its output version here when it has none),
+  // the frames [start, start + count) that make up the output before they are
+  // written (false when the host cannot size its output), and the region the
+  // rendering produced. A host that renders in place ignores the rate and the
+  // region and refuses the range.
+  virtual void SetSampleRate(float rate) { (void)rate; }
+  virtual bool PrepareRange(uint64_t start, uint64_t count) {
+    (void)start;
+    (void)count;
+    return false;
+  }
+  virtual void SetRenderedRegion(const std::shared_ptr<Region>& region) { (void)region; }
   virtual ~ElementOfflineHost() = default;
 };
 

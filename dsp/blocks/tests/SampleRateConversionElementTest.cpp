@@ -17,7 +17,7 @@ using DSP::SRC::Resampler;
 using Selection = std::shared_ptr<DSP::Region>;
 
 // An offline host over one in-memory clip that also accepts the new rate.
-class ClipHost : public DSP::ElementOfflineHost, public DSP::SRC::RenderedRateHost {
+class ClipHost : public DSP::ElementOfflineHost {
  public:
   ClipHost(unsigned channels, uint64_t length) : source(channels, std::vector<float>(length, 0.0f)) {}
 
@@ -50,7 +50,7 @@ class ClipHost : public DSP::ElementOfflineHost, public DSP::SRC::RenderedRateHo
   void SetProgress(float f) override { progress.push_back(f); }
   void SetProgressText(const String& text) override { progressText = text; }
 
-  void SetRenderedRegion(const std::shared_ptr<DSP::TimeFrequencyRegion>& r) override { region = r; }
+  void SetRenderedRegion(const std::shared_ptr<DSP::Region>& r) override { region = r; }
   void SetSampleRate(float r) override { rates.push_back(r); }
   bool PrepareRange(uint64_t start, uint64_t count) override {
     preparedRequests.push_back(count);
@@ -66,7 +66,7 @@ class ClipHost : public DSP::ElementOfflineHost, public DSP::SRC::RenderedRateHo
   uint64_t maxPrepare = UINT64_MAX;
   std::vector<float> rates, progress;
   String progressText;
-  std::shared_ptr<DSP::TimeFrequencyRegion> region;
+  std::shared_ptr<DSP::Region> region;
   int reads = 0, writes = 0, stopChecks = 0, stopAfter = 1 << 30;
   bool failWrites = false;
 };
@@ -172,8 +172,9 @@ TEST(SampleRateConversionElement, RendersExactLengthWithoutLatency) {
     EXPECT_EQ(float(c.to), host.rates.back());
     EXPECT_EQ(String("Resampling"), host.progressText);
     ASSERT_TRUE(host.region);
-    EXPECT_EQ(std::make_pair(uint64_t(0), expected - 1), host.region->GetSampleRange());
-    EXPECT_EQ(std::make_pair(0.0f, c.to / 2.0f), host.region->GetFrequencyRange());
+    EXPECT_EQ(checked_value<int64_t>(0), host.region->GetFirstSample());
+    EXPECT_EQ(checked_value<int64_t>(int64_t(expected) - 1), host.region->GetLastSample());
+    EXPECT_EQ((value_range<double>(0.0, c.to / 2.0)), host.region->GetFrequencyRange());
     const auto& y = host.rendered[0];
     const size_t peak = size_t(std::max_element(y.begin(), y.end()) - y.begin());
     EXPECT_EQ(0u, peak);

@@ -1,0 +1,178 @@
+#include "Vodove/PluginWindow/HostedPluginWindowController.h"
+
+#include "Vodove/Hosting/Plugin.h"
+#include "Vodove/Hosting/PluginHost.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/panels/dialogs/WindowState.h"
+
+namespace UI {
+
+namespace {
+
+Native::HostWindowStyle EditorWindowStyle() {
+  Native::HostWindowStyle style;
+  style.utility = true;
+  style.resizable = false;
+  style.borderless = false;
+  style.closable = true;
+  style.minimizable = true;
+  style.maximizable = false;
+  return style;
+}
+
+String PluginName(Vodove::PluginHost* host) {
+  Vodove::Plugin* plugin = host ? host->getPlugin() : nullptr;
+  return plugin ? plugin->getName() : String();
+}
+
+}  // namespace
+
+HostedPluginWindowController::HostedPluginWindowController(Vodove::PluginHost* pluginHost, Canvas* canvas,
+                                                           Tavro::UIState* uiState)
+    : pluginHost(pluginHost), canvas(canvas), uiState(uiState) {
+  windowName = String("Ravora Vaver Host Window - %1").Arg(PluginName(pluginHost));
+  hostWindow.reset(Native::createHostWindow(canvas, windowName, nullptr,
+                                            canvas ? canvas->getPreferences() : std::shared_ptr<Util::ConfigFile>()));
+  // Keys the editor leaves alone go on to the main window.
+  hostWindow->setKeyForwardTarget(canvas ? canvas->getParentNativeView() : nullptr);
+
+  connections.emplace_back(
+      hostWindow->destroying.connect(this, [this](Native::HostWindow*) { onHostWindowClosed(); }));
+  if (pluginHost)
+    connections.emplace_back(pluginHost->GetDestroyedSignal().connect(this, [this]() { onHostDestroyed(); }));
+  connections.emplace_back(hostWindow->moved.connect(this, [this]() { onMoved(); }));
+  if (uiState) connections.emplace_back(uiState->loaded.connect(this, [this]() { onStateLoaded(); }));
+
+  if (uiState)
+    restoreFromUIState();
+  else
+    show();
+}
+
+HostedPluginWindowController::~HostedPluginWindowController() {
+  if (uiState) uiState->removeWindowState(windowName);
+  // The window's closing must not reach a controller half gone.
+  connections.clear();
+  if (hostWindow && hostWindow->getNativeView()) hostWindow->close();
+  if (Vodove::Plugin* plugin = pluginHost ? pluginHost->getPlugin() : nullptr)
+    if (plugin->hasEditor().value_or(false) && plugin->isEditorOpen()) plugin->closeEditor();
+  hostWindow.reset();
+}
+
+bool HostedPluginWindowController::isOpen() const {
+  return hostWindow && hostWindow->getNativeView() != nullptr && hostWindow->isVisible();
+}
+
+checked_value<Point> HostedPluginWindowController::savedPosition() const {
+  if (!uiState) return {};
+  const Tavro::UIState::WindowState* state = uiState->findWindowState(windowName);
+  if (!state) return {};
+  return Point(state->x.value_or(0), state->y.value_or(0));
+}
+
+void HostedPluginWindowController::restoreFromUIState() {
+  const Tavro::UIState::WindowState* state = uiState ? uiState->findWindowState(windowName) : nullptr;
+  if (!state || state->visible)
+    show();
+  else
+    close();
+}
+
+void HostedPluginWindowController::show() {
+  if (hostWindow->getNativeView()) {
+    hostWindow->bringToFront(true, true);
+    hostWindow->show(true);
+    return;
+  }
+  Vodove::Plugin* plugin = pluginHost ? pluginHost->getPlugin() : nullptr;
+  if (!plugin || !plugin->hasEditor().value_or(false) || plugin->isEditorOpen()) return;
+
+  int w = 0, h = 0;
+  plugin->getEditorSize(w, h);
+  int x = 0, y = 0;
+  Tavro::UIState::WindowState* state = uiState ? uiState->findWindowState(windowName) : nullptr;
+  if (state) {
+    x = state->x.value_or(0);
+    y = state->y.value_or(0);
+  } else {
+    DisplayInfo display;
+    if (getDisplaySource().getMainDisplay(display)) {
+      const int left = static_cast<int>(display.x);
+      const int top = static_cast<int>(display.y) + kMenuBarHeight;
+      const int width = static_cast<int>(display.width);
+      const int height = static_cast<int>(display.height) - kMenuBarHeight;
+      x = left + width / 2 - w / 2;
+      y = top + height / 2 - h / 2;
+    }
+    if (uiState) {
+      Tavro::UIState::WindowState added;
+      added.name = windowName;
+      added.x = x;
+      added.y = y;
+      added.visible = true;
+      uiState->addWindowState(added);
+    }
+  }
+  if (uiState)
+    if (Tavro::UIState::WindowState* record = uiState->findWindowState(windowName)) record->visible = true;
+
+  const String title = plugin->getName();
+  const Native::HostWindowStyle style = EditorWindowStyle();
+  const Rect content(x, x + w - 1, y, y + h - 1);
+  const Rect frame = Native::frameRectForContentRect(content, false, style, title);
+  hostWindow->open(canvas ? canvas->getParentNativeView() : nullptr, nullptr, title, frame, false, false, style,
+                   false);
+  hostWindow->setTitle(title, false);
+  hostWindow->bringToFront(true, true);
+  hostWindow->show(true);
+  plugin->openEditor(hostWindow->getNativeView(), 0, 0);
+}
+
+void HostedPluginWindowController::close() {
+  if (hostWindow && hostWindow->getNativeView()) hostWindow->close();
+}
+
+void HostedPluginWindowController::onHostWindowClosed() {
+  if (uiState)
+    if (Tavro::UIState::WindowState* record = uiState->findWindowState(windowName)) record->visible = false;
+  Vodove::Plugin* plugin = pluginHost ? pluginHost->getPlugin() : nullptr;
+  if (plugin && plugin->hasEditor().value_or(false) && plugin->isEditorOpen()) plugin->closeEditor();
+}
+
+void HostedPluginWindowController::onHostDestroyed() {
+  // The element is being destroyed (its own part is gone already): the
+  // window closes without reaching it.
+  pluginHost = nullptr;
+  close();
+}
+
+void HostedPluginWindowController::onMoved() {
+  if (!uiState || !hostWindow->getNativeView()) return;
+  const Point at = hostWindow->getPosition();
+  if (Tavro::UIState::WindowState* record = uiState->findWindowState(windowName)) {
+    record->x = at.x;
+    record->y = at.y;
+  } else {
+    Tavro::UIState::WindowState added;
+    added.name = windowName;
+    added.x = at.x;
+    added.y = at.y;
+    added.visible = true;
+    uiState->addWindowState(added);
+  }
+}
+
+void HostedPluginWindowController::onStateLoaded() {
+  restoreFromUIState();
+  const Tavro::UIState::WindowState* record = uiState ? uiState->findWindowState(windowName) : nullptr;
+  if (record && isOpen()) {
+    const Rect frame = hostWindow->getFrameRect();
+    hostWindow->setFrameRect(record->x.value_or(0), record->y.value_or(0), frame.width(), frame.height());
+  }
+}
+
+}  // namespace UI

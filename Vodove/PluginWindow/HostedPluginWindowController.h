@@ -1,0 +1,64 @@
+#pragma once
+// The editor window of one hosted plug-in, as the suite main window keeps it
+// per hosted element: a utility panel at the editor's own size whose
+// position and visibility live in the UI state under the window's name.
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/Trackable.h"
+#include "TsBase/Util/UIGeometry.h"
+
+namespace Tavro {
+class UIState;
+}  // namespace Tavro
+
+namespace Vodove {
+class PluginHost;
+}  // namespace Vodove
+
+namespace UI {
+
+class Canvas;
+
+namespace Native {
+class HostWindow;
+}  // namespace Native
+
+class HostedPluginWindowController : public Trackable {
+ public:
+  // uiState may be null: then nothing is saved or restored.
+  HostedPluginWindowController(Vodove::PluginHost* pluginHost, Canvas* canvas, Tavro::UIState* uiState);
+  virtual ~HostedPluginWindowController();
+  HostedPluginWindowController(const HostedPluginWindowController&) = delete;
+  HostedPluginWindowController& operator=(const HostedPluginWindowController&) = delete;
+
+  // Brings an open window to the front; otherwise opens it with the editor.
+  void show();
+  void close();
+  bool isOpen() const;
+  // The position stored for this window; unset without a record.
+  checked_value<Point> savedPosition() const;
+  void restoreFromUIState();
+
+  const String& getWindowName() const { return windowName; }
+  Native::HostWindow* getHostWindow() const { return hostWindow.get(); }
+  Vodove::PluginHost* getPluginHost() const { return pluginHost; }
+
+ private:
+  void onHostWindowClosed();
+  void onHostDestroyed();
+  void onMoved();
+  void onStateLoaded();
+
+  Vodove::PluginHost* pluginHost;
+  Canvas* canvas;
+  Tavro::UIState* uiState;
+  std::unique_ptr<Native::HostWindow> hostWindow;
+  String windowName;
+  std::vector<ScopedConnection> connections;
+};
+
+}  // namespace UI

@@ -1,0 +1,204 @@
+#include "Vodove/TestTone.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Vodove {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoPow31 = 2147483648.0;
+constexpr int kSampleRate = 44100;
+
+int RoundRate(double rate) { return static_cast<int>(std::lround(rate)); }
+
+// 31-bit values, 0 .. 2^31 - 1, without the C library's lock.
+uint32_t NextRandom(uint32_t& state) {
+  state ^= state << 13;
+  state ^= state >> 17;
+  state ^= state << 5;
+  return state >> 1;
+}
+
+}  // namespace
+
+TestToneGenerator::TestToneGenerator()
+    : gain_(GainFromLevel(-12.0f)),
+      resampler_(0, kSampleRate, kSampleRate, 2, true, 512, TsResampler::GetDefaultFilterParams()) {}
+
+TestToneGenerator::~TestToneGenerator() = default;
+
+float TestToneGenerator::GainFromLevel(float levelDb) {
+  if (levelDb < -400.0f) return 0.0f;
+  return std::exp(levelDb * 0.115129255f);
+}
+
+void TestToneGenerator::SetSample(unsigned leftLength, const int16_t* left, unsigned rightLength,
+                                  const int16_t* right) {
+  leftLength_ = leftLength;
+  left_ = left;
+  rightLength_ = rightLength;
+  right_ = right;
+  // Prepared again at the next block whatever its rate.
+  preparedRate_ = 0;
+}
+
+void TestToneGenerator::SetTone(int type, float levelDb, float customFrequency) {
+  type_ = type;
+  level_ = levelDb;
+  customFrequency_ = customFrequency;
+  gain_ = GainFromLevel(levelDb);
+}
+
+void TestToneGenerator::Reset() {
+  firstBlock_ = true;
+  counter_ = 0;
+  phase_ = 0.0;
+  b0_ = b1_ = b2_ = b3_ = b4_ = b5_ = b6_ = 0.0f;
+}
+
+float TestToneGenerator::GetFrequency() const {
+  switch (type_) {
+    case kSineMiddleC: return 261.625f;
+    case kSine440: return 440.0f;
+    case kSine1000: return 1000.0f;
+    case kSine2000: return 2000.0f;
+    case kSineCustom: return customFrequency_;
+    default: return 0.0f;
+  }
+}
+
+unsigned TestToneGenerator::GetPreparedLength() const {
+  return prepared_.numChannels > 0 ? static_cast<unsigned>(prepared_.capacity) : 0u;
+}
+
+void TestToneGenerator::PrepareSample(double rate) {
+  const int R = RoundRate(rate);
+  const unsigned M = std::max(leftLength_, rightLength_);
+  std::vector<float> l(M, 0.0f), r(M, 0.0f);
+  for (unsigned i = 0; i < leftLength_; ++i) l[i] = left_[i] * (1.0f / 32768.0f);
+  for (unsigned i = 0; i < rightLength_; ++i) r[i] = right_[i] * (1.0f / 32768.0f);
+
+  const int L = static_cast<int>(std::llround(static_cast<double>(M) * rate / kSampleRate)) + 1;
+  prepared_.Init(2, R, L, 0, true);
+  prepared_.fill = L;
+  preparedRate_ = R;
+  if (M == 0 || R <= 0) return;
+
+  resampler_.Reconfigure(kSampleRate, static_cast<unsigned>(R), 2, true, M);
+  TsResampler::FilterParams params = TsResampler::GetDefaultFilterParams();
+  params.zeroCrossings = 4;
+  resampler_.Init(params);
+  const unsigned produced = resampler_.GetCount(0);
+  std::vector<float> outL(std::max<unsigned>(produced, resampler_.GetMaxCount()) + 1, 0.0f);
+  std::vector<float> outR(outL.size(), 0.0f);
+  const float* in[2] = {l.data(), r.data()};
+  float* out[2] = {outL.data(), outR.data()};
+  resampler_.ProcessFloat(in, out);
+  const unsigned n = std::min<unsigned>(produced, static_cast<unsigned>(L));
+  std::copy_n(outL.data(), n, prepared_.channelPointers[0]);
+  std::copy_n(outR.data(), n, prepared_.channelPointers[1]);
+}
+
+void TestToneGenerator::Render(unsigned channels, unsigned frames, float* const* outputs, bool fadeIn, bool fadeOut,
+                               double sampleRate) {
+  const unsigned n = frames;
+  const int R = RoundRate(sampleRate);
+  if (R != preparedRate_ && left_ && right_) PrepareSample(sampleRate);
+
+  const double f = GetFrequency();
+  const double d = sampleRate > 0 ? kTwoPi * f / sampleRate : 0.0;
+  const float gainStart = firstBlock_ ? gain_ : previousGain_;
+  const double incStart = firstBlock_ ? d : (sampleRate > 0 ? kTwoPi * previousFrequency_ / sampleRate : 0.0);
+  const bool samplePrepared = preparedRate_ == R && preparedRate_ != 0 && prepared_.numChannels == 2;
+  const unsigned L = samplePrepared ? static_cast<unsigned>(prepared_.capacity) : 0u;
+  bool silent = false;
+  switch (type_) {
+    case kSampleAlternating:
+    case kSample: silent = !samplePrepared || L == 0; break;
+    case kSineMiddleC:
+    case kSine440:
+    case kSine1000:
+    case kSine2000:
+    case kSineCustom:
+    case kPinkNoise:
+    case kWhiteNoise: break;
+    default: silent = true;
+  }
+  if (silent) {
+    for (unsigned c = 0; c < channels; ++c) std::fill_n(outputs[c], n, 0.0f);
+    counter_ += n;
+  } else {
+    for (unsigned i = 0; i < n; ++i) {
+      const double t = (i + 0.5) / n;
+      const float m = static_cast<float>(gainStart + (gain_ - gainStart) * t);
+      switch (type_) {
+        case kSampleAlternating: {
+          const unsigned p = counter_ % (2 * L);
+          if (p < L) {
+            if (channels > 0) outputs[0][i] = m * prepared_.channelPointers[0][p];
+          } else if (channels > 1) {
+            outputs[1][i] = m * prepared_.channelPointers[1][p - L];
+          } else if (channels == 1) {
+            outputs[0][i] = m * prepared_.channelPointers[1][p - L];
+          }
+          break;
+        }
+        case kPinkNoise: {
+          const float white = static_cast<float>(NextRandom(random_) / kTwoPow31 - 0.5);
+          b0_ = 0.99886f * b0_ + 0.0555179f * white;
+          b1_ = 0.99332f * b1_ + 0.0750759f * white;
+          b2_ = 0.969f * b2_ + 0.153852f * white;
+          b3_ = 0.8665f * b3_ + 0.3104856f * white;
+          b4_ = 0.55f * b4_ + 0.5329522f * white;
+          b5_ = -0.7616f * b5_ - 0.016898f * white;
+          const float pink = b0_ + b1_ + b2_ + b3_ + b4_ + b5_ + b6_ + 0.5362f * white;
+          b6_ = 0.115926f * white;
+          for (unsigned c = 0; c < channels; ++c) outputs[c][i] = m * 0.25f * pink;
+          break;
+        }
+        case kWhiteNoise:
+          for (unsigned c = 0; c < channels; ++c) {
+            const double a = NextRandom(random_), b = NextRandom(random_);
+            outputs[c][i] = static_cast<float>((a - b) * m / kTwoPow31);
+          }
+          break;
+        case kSample: {
+          const unsigned p = counter_ % L;
+          for (unsigned c = 0; c < channels; ++c)
+            outputs[c][i] = c < 2 ? m * prepared_.channelPointers[c][p] : 0.0f;
+          break;
+        }
+        default: {
+          const float v = f < sampleRate / 2 ? static_cast<float>(m * std::sin(phase_)) : 0.0f;
+          for (unsigned c = 0; c < channels; ++c) outputs[c][i] = v;
+          phase_ += incStart + (d - incStart) * t;
+        }
+      }
+      ++counter_;
+    }
+  }
+
+  previousGain_ = gain_;
+  previousFrequency_ = static_cast<float>(f);
+  if (phase_ >= kTwoPi || phase_ < 0.0) phase_ -= std::floor(phase_ / kTwoPi) * kTwoPi;
+  firstBlock_ = false;
+
+  const unsigned F = std::min<unsigned>(n, static_cast<unsigned>(std::max(0L, std::lround(sampleRate * 0.005))));
+  if (fadeIn && F > 0)
+    for (unsigned i = 0; i < F; ++i) {
+      const float w = static_cast<float>(0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / F));
+      for (unsigned c = 0; c < channels; ++c) outputs[c][i] *= w;
+    }
+  if (fadeOut) {
+    for (unsigned i = 0; i < n; ++i) {
+      const float w =
+          F > 0 ? static_cast<float>(0.5 + 0.5 * std::cos(std::min(M_PI, M_PI * (i + 0.5) / F))) : 0.0f;
+      for (unsigned c = 0; c < channels; ++c) outputs[c][i] *= w;
+    }
+  }
+}
+
+}  // namespace Vodove

@@ -1,0 +1,922 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "Vodove/DevicePool.h"
+#include "Vodove/DiskClipReader.h"
+#include "Vodove/Engine.h"
+#include "Vodove/EngineCommands.h"
+#include "Vodove/Hosting/Plugin.h"
+#include "Vodove/MIDI/FakeMIDIBackend.h"
+#include "Vodove/NullDevice.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
+
+using namespace Vodove;
+namespace Null = Vodove::DriverBridge::Null;
+
+namespace {
+
+// A folder of the test's own, removed with its files.
+struct TempFolder {
+  std::string path;
+  TempFolder() {
+    char pattern[] = "/tmp/tavro-engine-XXXXXX";
+    path = mkdtemp(pattern);
+  }
+  ~TempFolder() { (void)!system(("rm -rf '" + path + "'").c_str()); }
+  std::string File(const std::string& name) const { return path + "/" + name; }
+};
+
+// A stereo float WAV whose sample at frame i is (i + 1) / 65536 on the left
+// and its negative on the right: every frame tells where it came from.
+std::string WriteRampClip(const TempFolder& folder, const std::string& name, unsigned frames) {
+  Encode::WAV::Encoder::Settings s;
+  s.channels = 2;
+  s.bytesPerSample = 4;
+  s.isFloat = true;
+  s.sampleRate = 44100;
+  bool ok = false;
+  const std::string path = folder.File(name);
+  Encode::WAV::Encoder e(s, String(path.c_str()), ok);
+  EXPECT_TRUE(ok);
+  std::vector<float> data(size_t(frames) * 2);
+  for (unsigned i = 0; i < frames; ++i) {
+    data[2 * i] = float(i + 1) / 65536.0f;
+    data[2 * i + 1] = -float(i + 1) / 65536.0f;
+  }
+  EXPECT_TRUE(e.Write(frames, data.data()));
+  EXPECT_TRUE(e.Finish());
+  return path;
+}
+
+int FrameOf(float left) { return int(std::lround(left * 65536.0f)) - 1; }
+
+// Counts what the engine gives it; optionally passes audio through.
+class FakePlugin : public Plugin {
+ public:
+  explicit FakePlugin(DSP::ChannelConfig config = DSP::kChannelConfigStereo, std::atomic<int>* deaths = nullptr)
+      : Plugin(config, 44100.0f), deaths_(deaths) {}
+  ~FakePlugin() override {
+    if (deaths_) ++*deaths_;
+  }
+  bool isLoaded() override { return true; }
+  uint32_t getKind() override { return 0; }
+  PluginID getPluginID() override { return PluginID(); }
+  String getName() override { return "Fake"; }
+  uint32_t getLatency(DSP::ElementThreadID) override { return 0; }
+  checked_value<bool> hasEditor() override { return false; }
+  void getEditorSize(int& w, int& h) override { w = h = 0; }
+  bool openEditor(void*, int, int) override { return false; }
+  void closeEditor() override {}
+  uint32_t getNumParameters() override { return 0; }
+  String getParameterName(uint32_t) override { return String(); }
+  PluginParamInfo getParameterInfo(uint32_t) override { return PluginParamInfo(); }
+  String getParameterLabel(uint32_t) override { return String(); }
+  bool getParameterFlag(uint32_t) override { return false; }
+  String getParameterValueName(uint32_t, uint32_t) override { return String(); }
+  float getParameterValue(DSP::ElementThreadID, uint32_t) override { return 0.0f; }
+  void setParameterValue(DSP::ElementThreadID, uint32_t, float) override {}
+  void saveState(DSP::ElementThreadID, std::vector<uint8_t>& out) override { out.clear(); }
+  bool restoreState(DSP::ElementThreadID, uint32_t, const uint8_t*) override { return true; }
+  void reset() override { ++resets; }
+  bool isRealtimeCapable() override { return true; }
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    if (frames == 0) return;
+    ++renders;
+    lastChannels = channels;
+    if (channels > 0 && buffers && buffers[0]) firstSample = buffers[0][0];
+  }
+  void sendMIDIEvents(uint32_t, const MIDIEvent*) override {}
+  bool isOfflineCapable() override { return true; }
+  bool processRegions(DSP::ElementOfflineHost&) override { return false; }
+
+  std::vector<TransportInfo> transports;
+  int resets = 0;
+  int renders = 0;
+  uint32_t lastChannels = 0;
+  float firstSample = 0.0f;
+
+ protected:
+  void onTransport(const TransportInfo& t) override {
+    if (keepTransports) transports.push_back(t);
+  }
+
+ public:
+  bool keepTransports = false;
+
+ private:
+  std::atomic<int>* deaths_;
+};
+
+struct EngineFixture {
+  bool ok = false;
+  Engine* out = nullptr;
+  DevicePool* pool = nullptr;
+  Atomic::CommandPipeLow* ui = nullptr;
+  Atomic::CommandPipeLow* diskUI = nullptr;
+  std::unique_ptr<Engine> engine;
+
+  explicit EngineFixture(unsigned maxChannels = 2, bool audioDevices = true, bool midi = false) {
+    engine.reset(new Engine(maxChannels, ok, &out, &pool, &ui, &diskUI, nullptr, audioDevices, midi, false));
+    if (ok && audioDevices) pool->CreateDevice(DriverBridge::DriverType::None, checked_value<int>(), checked_value<int>());
+  }
+  Engine& e() { return *engine; }
+  void Post(Atomic::Command* c) { ui->Post(c); }
+  // One application tick: the two pipes, then the engine's idle step.
+  void Tick() {
+    ui->Poll();
+    diskUI->Poll();
+    engine->Idle();
+  }
+  // Makes the pool's device a null device of the given pacing.
+  Null::DeviceNull* UseNullDevice(int32_t id = Null::NullManualID) {
+    pool->CreateDevice(DriverBridge::DriverType::Null, checked_value<int>(), checked_value<int>(int(id)));
+    return dynamic_cast<Null::DeviceNull*>(pool->GetDevice());
+  }
+  // Adds a clip file on a track at timeline position 0; true when the engine
+  // took it into a slot.
+  bool AddClip(const std::string& path, unsigned id, unsigned track) {
+    int status = -1;
+    engine->AddClipEx(Util::FilePath(path.c_str()), id, track, nullptr, nullptr, &status);
+    for (int i = 0; i < 20; ++i) Tick();
+    for (unsigned s = 0; s < Engine::kNumClipSlots; ++s)
+      if (engine->GetClipSlot(s).active && engine->GetClipSlot(s).clipId == id) return status == 0;
+    return false;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- object
+
+TEST(Engine, ChannelLimitDecidesConstruction) {
+  struct Case {
+    unsigned request;
+    bool ok;
+  } cases[] = {{25, false}, {30, false}, {24, true}, {2, true}};
+  for (const Case& c : cases) {
+    EngineFixture f(c.request, false);
+    EXPECT_EQ(f.ok, c.ok) << c.request;
+    if (c.ok) {
+      EXPECT_EQ(f.e().GetMaxChannels(), c.request);
+      EXPECT_EQ(f.out, f.engine.get());
+      EXPECT_NE(f.ui, nullptr);
+      EXPECT_NE(f.diskUI, nullptr);
+    } else {
+      EXPECT_EQ(f.out, nullptr);
+    }
+  }
+}
+
+TEST(Engine, FreshEngineReportsItsDefaults) {
+  EngineFixture f(8, false);
+  ASSERT_TRUE(f.ok);
+  Engine& e = f.e();
+  EXPECT_EQ(e.GetState(), 0);
+  EXPECT_EQ(e.GetNumOutputChannels(), 2u);
+  EXPECT_EQ(e.GetNumInputChannels(), 0u);
+  EXPECT_FALSE(e.GetSampleRate().valid());
+  EXPECT_EQ(e.GetLoopRegion(), value_range<unsigned long long>(1, 0));
+  bool playing = true;
+  EXPECT_TRUE(e.IsPlaying(playing));
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(e.GetPlayHeadHistory().GetName(), String("PlayHead Buffer History"));
+  EXPECT_EQ(e.GetPlayHeadHistory().GetCapacity(), 512u);
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).channels, 2u);
+}
+
+TEST(Engine, ChannelSettersClampAndIgnoreWrongLengths) {
+  EngineFixture f(24, false);
+  Engine& e = f.e();
+  e.SetNumOutputChannels(1);
+  EXPECT_EQ(e.GetNumOutputChannels(), 2u);
+  e.SetNumOutputChannels(99);
+  EXPECT_EQ(e.GetNumOutputChannels(), 24u);
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).channels, 24u);
+  e.SetOutputChannelMap({0, 1, 2});
+  EXPECT_EQ(e.GetNumOutputChannels(), 3u);
+  e.SetOutputChannelMap(std::vector<unsigned>(25, 0));
+  EXPECT_EQ(e.GetNumOutputChannels(), 3u);
+  e.SetNumInputChannels(2);
+  EXPECT_EQ(e.GetNumInputChannels(), 2u);
+  e.SetNumInputChannels(25);
+  EXPECT_EQ(e.GetNumInputChannels(), 2u);
+  // Mute bits beyond the outputs are ignored rather than written.
+  e.SetChannelMuted(200, true);
+}
+
+TEST(Engine, TestToneRestartIsRequestedOncePerSwitch) {
+  EngineFixture f(2, false);
+  f.e().SetTestToneOn(true);
+  EXPECT_TRUE(f.e().IsTestToneOn());
+  f.e().SetTestToneOn(true);
+  f.e().SetTestToneOn(false);
+  EXPECT_FALSE(f.e().IsTestToneOn());
+}
+
+TEST(Engine, DestroyingTheEngineDeletesInsertedPlugins) {
+  std::atomic<int> deaths{0};
+  {
+    EngineFixture f(2, false);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, new FakePlugin(1, &deaths), 0, false, 0));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 3, true, new FakePlugin(1, &deaths), 0, false, 0));
+    f.Tick();
+    f.Tick();
+    EXPECT_EQ(f.e().GetNumInserts(0), 1u);
+    EXPECT_EQ(deaths.load(), 0);
+  }
+  EXPECT_EQ(deaths.load(), 2);
+}
+
+TEST(PlayHeadHistory, FullRingDropsOnTheWriterAndGrowsOnTheReader) {
+  PlayHeadHistory grow("G", 4);
+  unsigned written = 0;
+  for (unsigned i = 0; i < 10; ++i) {
+    PlayHeadHistoryEntry e;
+    e.frames = i;
+    written += grow.Write(e) ? 1 : 0;
+  }
+  // The writer keeps what fits and counts the rest.
+  EXPECT_EQ(written, 3u);
+  EXPECT_EQ(grow.GetDropCount(), 7u);
+  EXPECT_EQ(grow.GetCapacity(), 4u);
+  PlayHeadHistoryEntry r;
+  for (unsigned i = 0; i < 3; ++i) {
+    ASSERT_TRUE(grow.Read(r));
+    EXPECT_EQ(r.frames, i);
+  }
+  EXPECT_EQ(grow.GetCapacity(), 8u);
+  for (unsigned i = 0; i < 7; ++i) EXPECT_TRUE(grow.Write(PlayHeadHistoryEntry()));
+
+  PlayHeadHistory fixed("F", 4, false);
+  for (unsigned i = 0; i < 6; ++i) fixed.Write(PlayHeadHistoryEntry());
+  while (fixed.Read(r)) {
+  }
+  EXPECT_EQ(fixed.GetCapacity(), 4u);
+  EXPECT_EQ(fixed.GetDropCount(), 3u);
+}
+
+// ---------------------------------------------------------------- commands
+
+TEST(EngineCommands, StoppedEngineRunsCommandsAtTheNextPoll) {
+  EngineFixture f(2, false);
+  f.Post(new SeekCommand(1234));
+  unsigned long long pos = 0;
+  EXPECT_FALSE(f.e().GetPosition(pos));
+  f.Tick();
+  EXPECT_TRUE(f.e().GetPosition(pos));
+  EXPECT_EQ(pos, 1234u);
+}
+
+TEST(EngineCommands, PlayStopCountsSettleAndPluginsHearEachChangeOnce) {
+  EngineFixture f(2, false);
+  auto* plugin = new FakePlugin();
+  plugin->keepTransports = true;
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, plugin, 0, false, 1));
+  f.Tick();
+  f.Post(new PlayStopCommand(true));
+  f.Post(new PlayStopCommand(true));
+  f.Post(new PlayStopCommand(false));
+  bool playing = true;
+  EXPECT_FALSE(f.e().IsPlaying(playing));
+  f.Tick();
+  EXPECT_TRUE(f.e().IsPlaying(playing));
+  EXPECT_FALSE(playing);
+  ASSERT_EQ(plugin->transports.size(), 2u);
+  EXPECT_EQ(plugin->transports[0].running.get(), 1u);
+  EXPECT_EQ(plugin->transports[1].running.get(), 0u);
+}
+
+TEST(EngineCommands, InsertRemoveAndBypassFollowPositionsAndCapacity) {
+  EngineFixture f(2, false);
+  std::atomic<int> deaths{0};
+  std::vector<FakePlugin*> made;
+  for (unsigned i = 0; i < 8; ++i) {
+    made.push_back(new FakePlugin(1, &deaths));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, made.back(), i, false, 0));
+  }
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  // A ninth insert into a full track list does nothing; the poster keeps it.
+  auto* extra = new FakePlugin(1, &deaths);
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 8, false, 0));
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  // A removal naming the wrong plug-in leaves the list and deletes nothing.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, extra, 7, false, 0));
+  f.Tick();
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  EXPECT_EQ(deaths.load(), 0);
+  // The matching removal erases the entry, then deletes the plug-in on the UI side.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, made[7], 7, false, 0));
+  f.Tick();
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 7u);
+  EXPECT_EQ(deaths.load(), 1);
+  // Position equal to the entry count appends.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 7, true, 0));
+  f.Tick();
+  ASSERT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  EXPECT_EQ(f.e().GetTrack(2).inserts[7].plugin.load(), extra);
+  EXPECT_TRUE(f.e().GetTrack(2).inserts[7].bypassed.load());
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kSetBypass, 2, true, extra, 7, false, 0));
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kReset, 2, true, extra, 7, false, 0));
+  f.Tick();
+  EXPECT_FALSE(f.e().GetTrack(2).inserts[7].bypassed.load());
+  EXPECT_EQ(extra->resets, 1);
+}
+
+TEST(EngineCommands, SoloSilencesOthersAndClearingRestoresMute) {
+  EngineFixture f(2, false);
+  Engine& e = f.e();
+  e.SetTrackMuteSolo(5, true, checked_value<bool>(), false);
+  f.Post(new SetTrackMuteSoloCommand(3, checked_value<bool>(), true, false));
+  f.Tick();
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).silenced, t != 3) << t;
+  f.Post(new SetTrackMuteSoloCommand(3, true, checked_value<bool>(), false));
+  f.Tick();
+  EXPECT_TRUE(e.GetTrack(3).silenced);
+  f.Post(new SetTrackMuteSoloCommand(3, false, false, false));
+  f.Tick();
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) EXPECT_EQ(e.GetTrack(t).silenced, t == 5) << t;
+  // Exclusive solo clears every other solo.
+  f.Post(new SetTrackMuteSoloCommand(1, checked_value<bool>(), true, false));
+  f.Post(new SetTrackMuteSoloCommand(2, checked_value<bool>(), true, true));
+  f.Tick();
+  EXPECT_FALSE(e.GetTrack(1).solo);
+  EXPECT_TRUE(e.GetTrack(2).solo);
+}
+
+TEST(EngineCommands, ClipSlotCommandsActOnlyOnTheirClip) {
+  EngineFixture f(2, false);
+  Engine& e = f.e();
+  e.AddClipToSlot(7, 4, 1, 2, 1000, 0, nullptr, nullptr);
+  e.AddClipToSlot(8, 5, 1, 2, 1000, 0, nullptr, nullptr);
+  e.MoveClipInSlot(7, 4, 3, 500);
+  EXPECT_EQ(e.GetClipSlot(4).track, 3u);
+  EXPECT_EQ(e.GetClipSlot(4).start, 500u);
+  ASSERT_EQ(e.GetTrack(3).clips.size(), 1u);
+  EXPECT_EQ(e.GetTrack(1).clips, std::vector<unsigned>{5});
+  // The slot now holds clip 7; commands for another id leave it.
+  e.UpdateClipInSlot(99, 4, 1, 0, 10);
+  e.MoveClipInSlot(99, 4, 0, 0);
+  f.Post(new RecordToClipCommand(99, true, 3));
+  f.Tick();
+  EXPECT_EQ(e.GetClipSlot(4).length, 1000u);
+  EXPECT_EQ(e.GetClipSlot(4).track, 3u);
+  f.Post(new RecordToClipCommand(7, true, 3));
+  f.Tick();
+  EXPECT_TRUE(e.GetClipSlot(4).recordArmed);
+  EXPECT_EQ(e.GetClipSlot(4).recordSetting, 3u);
+  EXPECT_TRUE(e.GetClipSlot(4).recordFlag.load());
+}
+
+// ---------------------------------------------------------------- device
+
+TEST(EngineDevice, StartRefusesWhileRunningOrBouncing) {
+  EngineFixture f(2, false);
+  String error;
+  // No device: running without callbacks.
+  ASSERT_TRUE(f.e().Start(error)) << error.CStr();
+  EXPECT_EQ(f.e().GetState(), 1);
+  EXPECT_FALSE(f.e().Start(error));
+  EXPECT_EQ(error, String("Not stopped"));
+  f.e().Stop();
+  EXPECT_EQ(f.e().GetState(), 0);
+  ASSERT_TRUE(f.e().BeginBounce(512, 0));
+  EXPECT_FALSE(f.e().Start(error));
+  EXPECT_EQ(error, String("Bounce in progress"));
+  f.e().EndBounce();
+  EXPECT_TRUE(f.e().Start(error));
+  f.e().RequestStop();
+  EXPECT_EQ(f.e().GetState(), 2);
+  f.e().Stop();
+}
+
+TEST(EngineDevice, FailedMIDIOpenClosesWhatStartOpened) {
+  ScopedFakeMIDI midi;
+  midi.backend.AddInput("in one");
+  const int bad = midi.backend.AddInput("in two");
+  midi.backend.devices[size_t(bad)].failOpen = true;
+  EngineFixture f(2, true, true);
+  ASSERT_TRUE(f.ok);
+  Null::DeviceNull* device = f.UseNullDevice();
+  ASSERT_NE(device, nullptr);
+  String error;
+  EXPECT_FALSE(f.e().Start(error));
+  EXPECT_EQ(error, String("Can't open MIDI input device 1"));
+  EXPECT_EQ(f.e().GetState(), 0);
+  EXPECT_EQ(device->GetState(), DriverBridge::DeviceState::Closed);
+  EXPECT_FALSE(f.pool->IsMIDIInputOpen(0));
+  // Nothing stays open, so the next start is not refused by the device.
+  midi.backend.devices[size_t(bad)].failOpen = false;
+  EXPECT_TRUE(f.e().Start(error)) << error.CStr();
+  f.e().Stop();
+}
+
+// ---------------------------------------------------------------- playing
+
+namespace {
+
+// A read-ahead ring the test fills itself: one block [first, last] of a
+// clip whose frame i holds (i + 1) / 65536 on every channel (negated on the
+// second). A ring of two entries holding one block counts as full.
+struct FakeRing {
+  ClipRingHolder holder;
+  FakeRing(unsigned channels, unsigned long long first, unsigned long long last) {
+    holder.ring = std::make_unique<BufferRing<ReadAheadBlock>>("fake", 2);
+    ReadAheadBlock* b = holder.ring->writeEntry();
+    b->start = first;
+    b->end = last;
+    b->samples.resize(size_t(last - first + 1) * channels);
+    for (unsigned long long i = first; i <= last; ++i)
+      for (unsigned c = 0; c < channels; ++c)
+        b->samples[size_t(i - first) * channels + c] = (c % 2 ? -1.0f : 1.0f) * float(i + 1) / 65536.0f;
+    holder.ring->publish();
+  }
+};
+
+struct BlockLog {
+  std::vector<std::vector<float>> left;
+  std::vector<std::vector<float>> right;
+};
+
+struct PlayingFixture : EngineFixture {
+  Null::DeviceNull* device = nullptr;
+  BlockLog log;
+  explicit PlayingFixture(unsigned blockFrames, unsigned maxChannels = 2) : EngineFixture(maxChannels, true) {
+    device = UseNullDevice(Null::NullManualID);
+    e().SetSampleRate(44100.0f);
+    e().SetBufferSize(blockFrames, checked_value<unsigned>(2u));
+  }
+  void Observe() {
+    device->SetBlockObserver([this](uint32_t frames, const float* const* outs, uint32_t channels) {
+      log.left.emplace_back(outs[0], outs[0] + frames);
+      log.right.emplace_back(channels > 1 ? outs[1] : outs[0], (channels > 1 ? outs[1] : outs[0]) + frames);
+    });
+  }
+  bool Start() {
+    String error;
+    const bool started = e().Start(error);
+    EXPECT_TRUE(started) << error.CStr();
+    return started;
+  }
+};
+
+}  // namespace
+
+TEST(EngineMix, LoopWrapsInsideTheBlockAndContinuesAfterTheLoopStart) {
+  PlayingFixture f(20);
+  ASSERT_TRUE(f.ok);
+  ASSERT_NE(f.device, nullptr);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.Post(new SetLoopRegionEngineCommand(0, 99));
+  f.Post(new SeekCommand(90));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;  // what the disk thread does after a seek
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  ASSERT_EQ(f.device->RunBlocks(1), 1u);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  const std::vector<float>& out = f.log.left[0];
+  ASSERT_EQ(out.size(), 20u);
+  for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(FrameOf(out[i]), int(90 + i)) << i;
+  for (unsigned i = 10; i < 20; ++i) EXPECT_EQ(FrameOf(out[i]), int(i - 10)) << i;
+  unsigned long long pos = 0;
+  EXPECT_TRUE(f.e().GetPosition(pos));
+  EXPECT_EQ(pos, 10u);
+  PlayHeadHistoryEntry h;
+  ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+  EXPECT_EQ(h.startPosition, 90u);
+  EXPECT_EQ(h.endPosition, 10u);
+  EXPECT_EQ(h.loopStart, 0u);
+  EXPECT_EQ(h.loopEnd, 99u);
+}
+
+TEST(EngineMix, PlaybackPastTheLoopWithAnAnchorBeyondIt) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.e().SetAllowPlaybackPastLoop(true);
+  f.e().SetAnchorSample(200ull);
+  f.Post(new SetLoopRegionEngineCommand(0, 99));
+  f.Post(new SeekCommand(90));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 110u);
+}
+
+TEST(EngineMix, StopSampleSilencesTheRestAndStopsPlayback) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.e().SetStopSample(100ull);
+  f.Post(new SeekCommand(90));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(FrameOf(f.log.left[0][i]), int(90 + i));
+  for (unsigned i = 10; i < 20; ++i) EXPECT_EQ(f.log.left[0][i], 0.0f);
+  PlayHeadHistoryEntry h;
+  ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+  EXPECT_TRUE(h.stopped);
+  EXPECT_EQ(h.endPosition, 100u);
+  EXPECT_EQ(h.clipFrames, 10u);
+}
+
+TEST(EngineMix, WaitingForDiskIsSilentUntilEveryRingIsFull) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.Post(new SeekCommand(100));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(2);  // the flush request is still up: silence, no move
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 100u);
+  ring.holder.flush = 0;
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  EXPECT_EQ(f.log.left[0][0], 0.0f);
+  EXPECT_EQ(f.log.left[1][19], 0.0f);
+  EXPECT_EQ(FrameOf(f.log.left[2][0]), 100);
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 120u);
+}
+
+TEST(EngineMix, MonoTrackAndMonoPluginMixIntoBothOutputs) {
+  PlayingFixture f(20);
+  FakeRing ring(1, 0, 999);
+  f.e().AddClipToSlot(1, 0, 4, 1, 1000, 0, &ring.holder, nullptr);
+  f.Post(new SetTrackChannelCountCommand(4, 1));
+  f.Post(new PlayStopCommand(true));
+  auto* mono = new FakePlugin(DSP::kChannelConfigMono);
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, mono, 0, false, 1));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  for (unsigned i = 0; i < 20; ++i) {
+    EXPECT_EQ(FrameOf(f.log.left[0][i]), int(i));
+    EXPECT_EQ(f.log.right[0][i], f.log.left[0][i]);
+  }
+  // The mono output insert hears the average of the two (equal) outputs.
+  EXPECT_EQ(mono->lastChannels, 1u);
+  EXPECT_EQ(FrameOf(mono->firstSample), 0);
+}
+
+TEST(EngineMix, TrackWiderThanTheOutputsStaysInsideItsBuffers) {
+  // A track may carry up to the engine's maximum channels with only two
+  // outputs; its buffer must hold them all.
+  PlayingFixture f(64, 8);
+  FakeRing ring(6, 0, 9999);
+  f.e().AddClipToSlot(1, 0, 0, 6, 10000, 0, &ring.holder, nullptr);
+  f.Post(new SetTrackChannelCountCommand(0, 6));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(3);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  EXPECT_EQ(FrameOf(f.log.left[2][0]), 128);
+}
+
+TEST(EngineMix, HeldMajorLockGivesZeros) {
+  PlayingFixture f(20);
+  FakeRing ring(2, 0, 999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->SetOutputFill(NAN);
+  std::atomic<int> phase{0};
+  std::thread holder([&] {
+    f.e().GetMajorLock().Lock();
+    phase = 1;
+    while (phase.load() != 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    f.e().GetMajorLock().Unlock();
+  });
+  while (phase.load() != 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  f.device->RunBlocks(2);
+  phase = 2;
+  holder.join();
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  for (unsigned b = 0; b < 2; ++b)
+    for (unsigned i = 0; i < 20; ++i) {
+      EXPECT_EQ(f.log.left[b][i], 0.0f);
+      EXPECT_EQ(f.log.right[b][i], 0.0f);
+    }
+  // Nothing moved while the lock was held: the first block after it plays from 0.
+  EXPECT_EQ(FrameOf(f.log.left[2][0]), 0);
+}
+
+TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
+  PlayingFixture f(441);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new SeekCommand(50000));
+  f.Tick();
+  ring.holder.flush = 0;
+  ASSERT_TRUE(f.Start());
+  int running = 0;
+  auto holder = std::make_shared<ScrubFinishedHolder>();
+  int finished = 0;
+  holder->scrubFinished.connect([&finished] { ++finished; });
+  f.Post(new ScrubCommand(holder, 40000, true, true, &running));
+  f.device->RunBlocks(1);
+  EXPECT_EQ(f.e().GetScrubState(), 2);
+  f.device->RunBlocks(2);  // 20 ms of fade at 44.1 kHz: 882 frames
+  EXPECT_EQ(f.e().GetScrubState(), 4);
+  for (int i = 0; i < 200 && f.e().GetScrubState() != 0; ++i) {
+    f.device->RunBlocks(1);
+    f.Tick();
+  }
+  EXPECT_EQ(f.e().GetScrubState(), 0);
+  for (int i = 0; i < 5; ++i) {
+    f.device->RunBlocks(1);
+    f.Tick();
+  }
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 40000u);
+  f.e().Stop();
+  f.Tick();
+  EXPECT_EQ(finished, 1);
+  EXPECT_EQ(running, 0);
+}
+
+TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  PlayingFixture f(512, 2);
+  std::vector<std::unique_ptr<FakeRing>> rings;
+  for (unsigned t = 0; t < Engine::kNumTracks; ++t) {
+    rings.push_back(std::make_unique<FakeRing>(2, 0, 49999));
+    f.e().AddClipToSlot(t, t, t, 2, 50000, 0, &rings.back()->holder, nullptr);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, t, true,
+                                   new FakePlugin(t == 5 ? DSP::kChannelConfigMono : DSP::kChannelConfigStereo), 0,
+                                   false, 0));
+  }
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, new FakePlugin(), 0, false, 1));
+  f.Post(new SetLoopRegionEngineCommand(1000, 20999));
+  f.Post(new SetAuxBusGainCommand(checked_value<float>(0.5f)));
+  f.Post(new SetTrackAuxSendGainCommand(3, checked_value<float>(0.25f)));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  for (auto& r : rings) r->holder.flush = 0;
+  float peak = 0.0f;
+  f.device->SetBlockObserver([&peak](uint32_t frames, const float* const* outs, uint32_t) {
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(outs[0][i]));
+  });
+  ASSERT_TRUE(f.Start());
+
+  std::atomic<bool> done{false};
+  std::thread ui([&] {
+    int running = 0;
+    auto holder = std::make_shared<ScrubFinishedHolder>();
+    const InputRoute routes[2] = {{1, 0}, {0, 1}};
+    for (int i = 0; !done.load(); ++i) {
+      switch (i % 6) {
+        case 0: f.Post(new ScrubCommand(holder, 5000 + 97 * (i % 50), true, false, &running)); break;
+        case 1: f.Post(new ScrubCommand(holder, 3000, false, false, &running)); break;
+        case 2: f.Post(new SetTrackMuteSoloCommand(unsigned(i) % 16, checked_value<bool>(), (i / 6) % 2 == 0, false)); break;
+        case 3: f.Post(new SetInputChannelRoutingForClipCommand(2, routes, 2)); break;
+        case 4: f.Post(new SetTempoCommand(float(100 + i % 40))); break;
+        default: f.Post(new PlayStopCommand(true)); break;
+      }
+      f.ui->Poll();
+      f.e().Idle();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  unsigned blocks = 0;
+  bool scrubbed = false;
+  TestSupport::HeapCounter::Begin();
+  TestSupport::LockCounter::Begin();
+  for (int b = 0; b < 1500; ++b) {
+    blocks += f.device->RunBlocks(1);
+    scrubbed = scrubbed || f.e().GetScrubState() != 0;
+    for (auto& r : rings) r->holder.flush = 0;  // the disk thread's answer to a seek
+  }
+  const TestSupport::LockCounts locks = TestSupport::LockCounter::End();
+  const unsigned heap = TestSupport::HeapCounter::End();
+  done = true;
+  ui.join();
+  f.e().Stop();
+  EXPECT_GT(blocks, 1000u);
+  EXPECT_TRUE(scrubbed);
+  EXPECT_GT(peak, 0.01f);
+  EXPECT_EQ(heap, 0u) << "largest " << TestSupport::HeapCounter::Largest();
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_GT(f.e().GetPlayHeadHistory().GetDropCount(), 0u);  // the history filled up meanwhile
+  EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+}
+
+// ---------------------------------------------------------------- bounce
+
+namespace {
+
+// Bounces blocks of 512 from a start, returning every left sample.
+std::vector<float> Bounce(Engine& e, unsigned long long start, unsigned blocks, std::vector<float>* right = nullptr) {
+  std::vector<float> all;
+  std::vector<float> l(512), r(512);
+  float* outs[2] = {l.data(), r.data()};
+  EXPECT_TRUE(e.BeginBounce(512, start));
+  for (unsigned b = 0; b < blocks; ++b) {
+    EXPECT_TRUE(e.RenderBounce(512, outs));
+    all.insert(all.end(), l.begin(), l.end());
+    if (right) right->insert(right->end(), r.begin(), r.end());
+  }
+  e.EndBounce();
+  return all;
+}
+
+// Passes audio through unchanged.
+class IdentityPlugin : public FakePlugin {
+ public:
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    FakePlugin::render(frames, channels, buffers);
+    for (uint32_t c = 0; c < channels; ++c)
+      for (uint32_t i = 0; i < frames; ++i) buffers[c][i] = buffers[c][i] * 1.0f + 0.0f;
+  }
+};
+
+}  // namespace
+
+TEST(EngineBounce, TenBlocksFromAStartEndAtItsSumAndAnIdentityInsertChangesNoBit) {
+  TempFolder folder;
+  EngineFixture f(2, false);
+  ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", 8000), 1, 0));
+  std::vector<float> right;
+  const std::vector<float> plain = Bounce(f.e(), 1000, 10, &right);
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 6120u);
+  ASSERT_EQ(plain.size(), 5120u);
+  for (unsigned i = 0; i < plain.size(); ++i) {
+    ASSERT_EQ(plain[i], float(1000 + i + 1) / 65536.0f) << i;
+    ASSERT_EQ(right[i], -plain[i]) << i;
+  }
+  auto* identity = new IdentityPlugin();
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, identity, 0, false, 0));
+  f.Tick();
+  const std::vector<float> through = Bounce(f.e(), 1000, 10);
+  EXPECT_GT(identity->renders, 0);
+  ASSERT_EQ(through.size(), plain.size());
+  EXPECT_EQ(std::memcmp(through.data(), plain.data(), plain.size() * sizeof(float)), 0);
+}
+
+TEST(EngineBounce, RefusedLayoutsReportFailureAndLeaveThePosition) {
+  TempFolder folder;
+  EngineFixture f(8, false);
+  ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", 4000), 1, 0));
+  std::vector<float> l(512), r(512);
+  float* outs[2] = {l.data(), r.data()};
+  // A one-channel track that is not silenced.
+  f.Post(new SetTrackChannelCountCommand(0, 1));
+  f.Tick();
+  ASSERT_TRUE(f.e().BeginBounce(512, 0));
+  EXPECT_FALSE(f.e().RenderBounce(512, outs));
+  unsigned long long pos = 1;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 0u);
+  // More frames than the bounce was begun for.
+  EXPECT_FALSE(f.e().RenderBounce(1024, outs));
+  f.e().EndBounce();
+  // Nothing renders after the bounce ended.
+  EXPECT_FALSE(f.e().RenderBounce(512, outs));
+}
+
+TEST(EngineDevice, OutputLogThatCannotBeWrittenSwitchesOffWithoutDisturbingPlayback) {
+  PlayingFixture f(64);
+  FakeRing ring(2, 0, 9999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
+  f.Post(new LogCommand("/nonexistent-folder-of-the-test/log.wav", true));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  EXPECT_FALSE(f.e().IsOutputLogOn());
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(2);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 2u);
+  EXPECT_EQ(FrameOf(f.log.left[1][0]), 64);
+}
+
+TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
+  TempFolder folder;
+  const std::string path = folder.File("log.wav");
+  {
+    PlayingFixture f(64);
+    FakeRing ring(2, 0, 9999);
+    f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    ring.holder.flush = 0;
+    ASSERT_TRUE(f.Start());
+    f.Post(new LogCommand(path.c_str(), true));
+    f.Tick();
+    EXPECT_TRUE(f.e().IsOutputLogOn());
+    f.device->RunBlocks(4);
+    f.e().Stop();
+  }
+  FILE* file = fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::vector<uint8_t> bytes(1 << 16);
+  bytes.resize(fread(bytes.data(), 1, bytes.size(), file));
+  fclose(file);
+  ASSERT_EQ(bytes.size(), 44u + 4 * 64 * 4);
+  auto le16 = [&](size_t at) { return int16_t(bytes[at] | bytes[at + 1] << 8); };
+  EXPECT_EQ(le16(22), 2);   // channels
+  EXPECT_EQ(le16(34), 16);  // bits
+  // Frame 100 of the clip: (101 / 65536) in 16 bits is 50.5, cut to 50.
+  EXPECT_EQ(le16(44 + 100 * 4), 50);
+  EXPECT_EQ(le16(44 + 100 * 4 + 2), -50);
+}
+
+TEST(EngineMix, AuxSendWorksWithFewerOutputsThanTheEngineMaximum) {
+  // 8 channels at most, 2 outputs: the aux bus still takes the send.
+  PlayingFixture f(32, 8);
+  FakeRing ring(2, 0, 9999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
+  f.Post(new SetAuxBusGainCommand(checked_value<float>(1.0f)));
+  f.Post(new SetTrackAuxSendGainCommand(0, checked_value<float>(1.0f)));
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(1);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 1u);
+  for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(f.log.left[0][i], 2.0f * float(i + 1) / 65536.0f) << i;
+}
+
+TEST(EngineMix, ClipFromTheDiskThreadPlaysOnceItsRingIsFilled) {
+  // A long clip and one shorter than a read-ahead block.
+  for (unsigned length : {300000u, 3000u}) {
+    TempFolder folder;
+    PlayingFixture f(256);
+    ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", length), 1, 0));
+    f.Post(new SeekCommand(1000));
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    f.Observe();
+    ASSERT_TRUE(f.Start());
+    // The disk thread refills every 100 ms; the engine stays silent meanwhile.
+    int first = -1;
+    for (int i = 0; i < 300 && first < 0; ++i) {
+      f.device->RunBlocks(1);
+      f.Tick();
+      if (f.log.left.back()[0] != 0.0f) first = int(f.log.left.size()) - 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_GE(first, 0) << "never played, length " << length;
+    EXPECT_EQ(FrameOf(f.log.left[size_t(first)][0]), 1000);
+    f.device->RunBlocks(4);
+    f.e().Stop();
+    const std::vector<float>& last = f.log.left.back();
+    EXPECT_EQ(FrameOf(last[0]), 1000 + 256 * 4) << length;
+    EXPECT_EQ(FrameOf(last[255]), 1000 + 256 * 5 - 1) << length;
+  }
+}
