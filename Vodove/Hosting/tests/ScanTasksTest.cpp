@@ -59,6 +59,9 @@ class ScanTasksTest : public ::testing::Test {
     if (old) oldConfig = old;
     hadOld = old != nullptr;
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    const char* lv2 = std::getenv("LV2_PATH");
+    hadLV2 = lv2 != nullptr;
+    if (lv2) oldLV2 = lv2;
     setenv("LV2_PATH", TAVRO_TEST_LV2_FOLDER, 1);
     setenv("FAKE_SCANNER_DIR", folder.c_str(), 1);
     config.reset(new Util::ConfigFile(String("com.tessaly.scan-tasks-test" + std::to_string(counter))));
@@ -69,6 +72,8 @@ class ScanTasksTest : public ::testing::Test {
     if (hadOld) setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
     unsetenv("FAKE_SCANNER_DIR");
+    if (hadLV2) setenv("LV2_PATH", oldLV2.c_str(), 1);
+    else unsetenv("LV2_PATH");
     std::error_code ec;
     fs::remove_all(folder, ec);
   }
@@ -99,8 +104,8 @@ class ScanTasksTest : public ::testing::Test {
   }
 
   fs::path folder;
-  bool hadOld = false;
-  std::string oldConfig;
+  bool hadOld = false, hadLV2 = false;
+  std::string oldConfig, oldLV2;
   std::unique_ptr<Util::ConfigFile> config;
   Tasks::TaskMaster master;
   DirectInstantiator instantiator;
