@@ -1,5 +1,6 @@
 #include "Vodove/DeviceZMQ.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -55,10 +56,24 @@ bool ReadString(const msgpack::object& o, std::string& out) {
   return true;
 }
 
+// Floating point, or an integer: msgpack-c packs a whole-number double (a rate
+// of 48000.0, a time of 12.0 s) as an integer, so sinks written with it send
+// those.
 bool ReadFloat(const msgpack::object& o, double& out) {
-  if (o.type != msgpack::type::FLOAT32 && o.type != msgpack::type::FLOAT64) return false;
-  out = o.via.f64;
-  return true;
+  switch (o.type) {
+    case msgpack::type::FLOAT32:
+    case msgpack::type::FLOAT64:
+      out = o.via.f64;
+      return true;
+    case msgpack::type::POSITIVE_INTEGER:
+      out = double(o.via.u64);
+      return true;
+    case msgpack::type::NEGATIVE_INTEGER:
+      out = double(o.via.i64);
+      return true;
+    default:
+      return false;
+  }
 }
 
 bool ReadCount(const msgpack::object& o, uint32_t& out) {
@@ -250,7 +265,12 @@ bool ZMQAudioSource::HandleAudio(const std::string& identity, const std::string&
     if (running_ && callback_) {
       const double now = Util::GetTimeSeconds();
       double ahead = (double(k) * double(blockFrames_) / double(sinkSampleRate_) + requestTime - now) * 1000.0;
-      uint32_t timeMs = uint32_t(Util::GetTimeMs()) + (ahead > 0 ? uint32_t(std::trunc(ahead)) : 0u);
+      // The sink's time is not trusted: a lead beyond what the wrapping
+      // millisecond clock can show ahead is held there (converting it would
+      // be undefined).
+      const double kMaxLead = 2147483647.0;
+      uint32_t timeMs = uint32_t(Util::GetTimeMs()) +
+                        (ahead > 0 ? uint32_t(std::trunc(std::min(ahead, kMaxLead))) : 0u);
       callback_(callbackContext_, uint32_t(blockFrames_), nullptr, buffers, timeMs, false);
     }
     for (int c = 0; c < channels; ++c) {
@@ -419,6 +439,9 @@ int32_t DeviceZMQ::Open(Callback callback, void* context, float sampleRate, chec
   if (outputChannels.empty()) return OpenResult::NoOutputChannels;
   for (uint32_t c : outputChannels)
     if (c >= outputChannels.size()) return OpenResult::ChannelOutOfRange;
+  // The server hands the callback one buffer per channel it can serve; an
+  // engine with a longer list would read past them.
+  if (outputChannels.size() > size_t(MaxSinkChannels)) return OpenResult::ChannelOutOfRange;
   if (!source_) return OpenResult::NoDevice;
   outputList_ = outputChannels;
   sampleRate_ = sampleRate;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "PluginCore/Preset/PresetData.h"
@@ -10,6 +11,10 @@
 class TiXmlElement;
 
 namespace Preset {
+
+// The identity text of the known outside plug-in of a display name; empty when
+// none is known.
+typedef std::function<String(const String& name)> PluginIdentityLookup;
 
 class PresetFileBase;
 

@@ -9,7 +9,7 @@ const char* const kModuleCategories[11] = {
     "Maximizer", "VintageLimiter", "VintageTape", "VintageEQ", "VintageCompressor"};
 
 PresetFile::PresetFile(PresetDSPInterfaceBase* dspInterface, PresetMetadataBase* metadata, PresetScope scope,
-                       Util::ConfigFile* preferences, DSP::PluginHostingLayer* plugins)
+                       Util::ConfigFile* preferences, PluginIdentityLookup plugins)
     : dspInterface_(dspInterface), metadata_(metadata), preferences_(preferences), plugins_(plugins) {
   initialise();
   if (scope.isModule) {

@@ -2,12 +2,9 @@
 
 #include <memory>
 
+#include "PluginCore/Preset/LegacyPresetFileHandlerBase.h"
 #include "PluginCore/Preset/PresetFileBase.h"
 #include "dsp/chain/PresetMetadata.h"
-
-namespace DSP {
-class PluginHostingLayer;
-}
 
 namespace Preset {
 
@@ -27,7 +24,7 @@ extern const char* const kModuleCategories[11];
 class PresetFile : public PresetFileBase {
  public:
   PresetFile(PresetDSPInterfaceBase* dspInterface, PresetMetadataBase* metadata, PresetScope scope,
-             Util::ConfigFile* preferences = nullptr, DSP::PluginHostingLayer* plugins = nullptr);
+             Util::ConfigFile* preferences = nullptr, PluginIdentityLookup plugins = PluginIdentityLookup());
 
   PresetDSPInterfaceBase* getDSPInterface() override { return dspInterface_; }
   PresetMetadataBase* getMetadata() override { return metadata_; }
@@ -48,7 +45,7 @@ class PresetFile : public PresetFileBase {
   PresetDSPInterfaceBase* dspInterface_;
   PresetMetadataBase* metadata_;
   Util::ConfigFile* preferences_;
-  DSP::PluginHostingLayer* plugins_;
+  PluginIdentityLookup plugins_;
   String type_ = String("Tavro7App");
 };
 
@@ -56,7 +53,7 @@ class PresetFile : public PresetFileBase {
 class PresetFileFactory : public PresetFileFactoryBase {
  public:
   PresetFileFactory(PresetDSPInterfaceBase* dspInterface, PresetMetadataBase* metadata, PresetScope scope,
-                    Util::ConfigFile* preferences = nullptr, DSP::PluginHostingLayer* plugins = nullptr)
+                    Util::ConfigFile* preferences = nullptr, PluginIdentityLookup plugins = PluginIdentityLookup())
       : dspInterface_(dspInterface), metadata_(metadata), scope_(scope), preferences_(preferences),
         plugins_(plugins) {}
   std::shared_ptr<PresetFileBase> createPresetFile() override {
@@ -68,7 +65,7 @@ class PresetFileFactory : public PresetFileFactoryBase {
   PresetMetadataBase* metadata_;
   PresetScope scope_;
   Util::ConfigFile* preferences_;
-  DSP::PluginHostingLayer* plugins_;
+  PluginIdentityLookup plugins_;
 };
 
 }  // namespace Preset

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "PluginCore/Preset/PresetFileBase.h"
-#include "dsp/chain/PluginHosting.h"
 
 namespace Preset {
 namespace {
@@ -411,9 +411,9 @@ void LegacyPresetFileHandler::endRead(int pluginVersion) {
   file->setStoredPresetVersion(checked_value<int>(3));
 }
 
-AppLegacyPresetFileHandler::AppLegacyPresetFileHandler(PresetFileBase* f, DSP::PluginHostingLayer* plugins,
+AppLegacyPresetFileHandler::AppLegacyPresetFileHandler(PresetFileBase* f, PluginIdentityLookup plugins,
                                                        const std::set<String>& names)
-    : LegacyPresetFileHandler(f, names), plugins_(plugins) {}
+    : LegacyPresetFileHandler(f, names), plugins_(std::move(plugins)) {}
 
 size_t AppLegacyPresetFileHandler::getChainSize(size_t, const std::vector<String>& names) {
   size_t size = 0;
@@ -431,10 +431,8 @@ bool AppLegacyPresetFileHandler::isPluginChainEntry(const String& name) {
 }
 
 String AppLegacyPresetFileHandler::identityFor(const String& name) const {
-  if (plugins_)
-    for (const String& identity : plugins_->GetKnownPluginIdentities())
-      if (plugins_->GetPluginName(identity) == name) return identity;
-  return String("None");
+  const String identity = plugins_ ? plugins_(name) : String();
+  return identity.IsEmpty() ? String("None") : identity;
 }
 
 size_t AppLegacyPresetFileHandler::writePluginIdentity(const String& name, std::vector<uint8_t>& block, size_t pos) {

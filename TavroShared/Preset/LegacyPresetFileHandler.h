@@ -7,10 +7,6 @@
 
 class TiXmlElement;
 
-namespace DSP {
-class PluginHostingLayer;
-}
-
 namespace Preset {
 
 // Reader of the previous product generation ("PluginVer" 6000 to 6999,
@@ -68,7 +64,7 @@ class LegacyPresetFileHandler : public LegacyPresetFileHandlerBase {
 // plug-in entries with the identity of the known plug-in of that name.
 class AppLegacyPresetFileHandler : public LegacyPresetFileHandler {
  public:
-  AppLegacyPresetFileHandler(PresetFileBase* file, DSP::PluginHostingLayer* plugins,
+  AppLegacyPresetFileHandler(PresetFileBase* file, PluginIdentityLookup plugins,
                              const std::set<String>& legacyTypeNames);
 
   size_t getChainSize(size_t oldSize, const std::vector<String>& names) override;
@@ -79,7 +75,7 @@ class AppLegacyPresetFileHandler : public LegacyPresetFileHandler {
   String identityFor(const String& name) const;
 
  private:
-  DSP::PluginHostingLayer* plugins_;
+  PluginIdentityLookup plugins_;
 };
 
 }  // namespace Preset

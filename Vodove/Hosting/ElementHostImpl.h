@@ -37,7 +37,7 @@ class ElementHostImpl : public DSP::ElementHost {
   void unlockProcessing();
   // Audio is no longer running: UI-side commands may run at once again.
   void stopProcessing();
-  // Processing thread, once per block.
+  // Processing thread, once per block; read there by the elements of the block.
   void setTransport(const TransportInfo& transport);
   TransportInfo getTransport() const;
   // True once after a processing-side change.

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
-#include <type_traits>
 #include <utility>
 
 #include "TsBase/Util/ByteStream.h"
@@ -32,14 +31,13 @@ struct Made {
   PluginLoadResult result = Failed;
 };
 
-// The format classes are complete only once their code exists; until then
-// their kinds fail to load instead of breaking the build.
-template <typename T>
+// A VST plug-in and the load result its failure stands for.
 Made makeVST(const Util::FilePath& path, DSP::ChannelConfig config, bool scanOnly, unsigned maxBlock,
              const String& vendor, float rate, const String& product) {
   Made m;
-  if constexpr (!std::is_abstract_v<T>) {
-    std::unique_ptr<T> p(new T(path, config, scanOnly, checked_value<uint32_t>(maxBlock), vendor, rate, product));
+  {
+    std::unique_ptr<VSTPlugin> p(
+        new VSTPlugin(path, config, scanOnly, checked_value<uint32_t>(maxBlock), vendor, rate, product));
     const checked_value<bool> editor = p->hasEditor();
     if (p->isLoaded())
       m.result = Loaded;
@@ -58,11 +56,11 @@ Made makeVST(const Util::FilePath& path, DSP::ChannelConfig config, bool scanOnl
   return m;
 }
 
-template <typename T>
+// An LV2 plug-in and the load result of its failure stage.
 Made makeLV2(const String& uri, DSP::ChannelConfig config, bool scanOnly, float rate, unsigned maxBlock) {
   Made m;
-  if constexpr (!std::is_abstract_v<T>) {
-    std::unique_ptr<T> p(new T(uri, config, scanOnly, rate, checked_value<uint32_t>(maxBlock)));
+  {
+    std::unique_ptr<LV2Plugin> p(new LV2Plugin(uri, config, scanOnly, rate, checked_value<uint32_t>(maxBlock)));
     if (p->isLoaded())
       m.result = Loaded;
     else if (p->getFailureStage() == 1)
@@ -135,11 +133,11 @@ void PluginHost::requestInstantiation(bool trialOnly) {
 
 void PluginHost::replacePlugin(std::unique_ptr<Plugin> next) {
   std::unique_ptr<Plugin> old;
-  {
-    Atomic::ScopedLock hold(pluginLock);
-    old = std::move(plugin);
-    plugin = std::move(next);
-  }
+  // During a request the requester holds the plug-in lock, possibly on another
+  // thread that waits for this one: the processing thread is kept out already.
+  Atomic::ScopedLock hold(requestInProgress ? nullptr : &pluginLock);
+  old = std::move(plugin);
+  plugin = std::move(next);
 }
 
 void PluginHost::fail(PluginLoadResult result) {
@@ -167,7 +165,7 @@ void PluginHost::instantiate(PluginInstantiator* provider) {
           return;
         }
         replacePlugin(nullptr);
-        Made made = makeVST<VSTPlugin>(path, config, scanOnly, GetMaxBlockSize(), vendorName, rate, productName);
+        Made made = makeVST(path, config, scanOnly, GetMaxBlockSize(), vendorName, rate, productName);
         replacePlugin(std::move(made.plugin));
         if (made.result == Loaded) break;
         fail(made.result);
@@ -175,7 +173,7 @@ void PluginHost::instantiate(PluginInstantiator* provider) {
       }
       case PluginID::LV2: {
         replacePlugin(nullptr);
-        Made made = makeLV2<LV2Plugin>(pluginID.lv2URI, config, scanOnly, rate, GetMaxBlockSize());
+        Made made = makeLV2(pluginID.lv2URI, config, scanOnly, rate, GetMaxBlockSize());
         replacePlugin(std::move(made.plugin));
         if (made.result == Loaded) break;
         fail(made.result);

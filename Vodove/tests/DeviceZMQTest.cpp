@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -130,9 +131,11 @@ TEST(SocketDevice, ConnectRepliesAndLimits) {
       {"25 channels", connect(48000, 25), false},
       {"8191 Hz", connect(8191, 2), false},
       {"192001 Hz", connect(192001, 2), false},
+      {"an integer rate, as msgpack-c packs 48000.0", connect(48000, 2, false), true},
+      {"an integer rate of 8191 Hz", connect(8191, 2, false), false},
+      {"an integer rate of 192001 Hz", connect(192001, 2, false), false},
       {"24 channels at 192000 Hz", connect(192000, 24), true},
       {"1 channel at 8192 Hz", connect(8192, 1), true},
-      {"an integer rate", connect(48000, 2, false), false},
       {"a name that is no string",
        Sink::Pack([](msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer& buf) {
          pk.pack_array(3);
@@ -289,6 +292,77 @@ TEST(SocketDevice, AudioBlocksBeforeAndAfterStart) {
   EXPECT_TRUE(engine.secondWasNull.load());
 }
 
+// A sink written with msgpack-c packs its doubles with pack(double), which
+// turns whole numbers into integers: its rate and its request time still count.
+TEST(SocketDevice, SinkPackingWithMsgpackC) {
+  struct Timing {
+    static void Callback(void* context, uint32_t, const float* const*, float* const* outputs, uint32_t timeMs, bool) {
+      static_cast<std::atomic<uint32_t>*>(context)->store(timeMs);
+      (void)outputs;
+    }
+  };
+  Server server;
+  Sink sink = server.NewSink();
+  std::string connect = Sink::Pack([](msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer&) {
+    pk.pack_array(3);
+    pk.pack(std::string("Recorder"));
+    pk.pack(48000.0);
+    pk.pack(2u);
+  });
+  ASSERT_EQ(char(0xCD), connect[10]) << "msgpack-c sends 48000.0 as an integer";
+  sink.Send("CONNECT_REQUEST", &connect);
+  auto ok = sink.Receive();
+  ASSERT_EQ(2u, ok.size());
+  EXPECT_EQ("CONNECT_OK", ok[0]);
+  server.device.Poll();
+  EXPECT_EQ(checked_value<float>(48000.0f), server.device.GetReportedSampleRate());
+
+  std::atomic<uint32_t> heard{0};
+  String error;
+  ASSERT_EQ(0, server.device.Open(&Timing::Callback, &heard, 44100, {}, {}, {}, {0, 1}, {}, 2u, 2u, error));
+  EXPECT_EQ(48000.0f, server.device.GetSampleRate());
+  ASSERT_EQ(0u, server.device.Start());
+  // A whole-number request time 10 to 11 s ahead: the block is heard that much later.
+  const double ahead = std::floor(Util::GetTimeSeconds()) + 11.0;
+  std::string request = Sink::Pack([&](msgpack::packer<msgpack::sbuffer>& pk, msgpack::sbuffer&) {
+    pk.pack_array(2);
+    pk.pack(1u);
+    pk.pack(ahead);
+  });
+  sink.Send("SINK_REQUEST_AUDIO", &request);
+  const uint32_t before = uint32_t(Util::GetTimeMs());
+  ASSERT_EQ(3u, sink.Receive().size());
+  const int32_t lead = int32_t(heard.load() - before);
+  EXPECT_GE(lead, 9000) << "the whole-number request time was read";
+  EXPECT_LE(lead, 11500);
+
+  // Request times no clock reaches are held at the furthest lead the
+  // wrapping millisecond time can show; a NaN adds nothing.
+  struct Far {
+    const char* what;
+    double time;
+    int64_t atLeast, atMost;
+  };
+  const Far far[] = {{"1e300 s", 1e300, 2147480000, 2147484647},
+                     {"infinity", HUGE_VAL, 2147480000, 2147484647},
+                     {"NaN", std::nan(""), -500, 500}};
+  for (const Far& f : far) {
+    SCOPED_TRACE(f.what);
+    std::string p = Sink::Pack([&](msgpack::packer<msgpack::sbuffer>&, msgpack::sbuffer& buf) {
+      buf.write("\x92\x01", 2);
+      Sink::PackFloat64(buf, f.time);
+    });
+    sink.Send("SINK_REQUEST_AUDIO", &p);
+    const uint32_t sent = uint32_t(Util::GetTimeMs());
+    ASSERT_EQ(3u, sink.Receive().size());
+    // The lead modulo 2^32, a few milliseconds early read as negative.
+    int64_t got = int64_t(uint32_t(heard.load() - sent));
+    if (got > int64_t(0xFFFFFFFFu) - 1000) got -= int64_t(1) << 32;
+    EXPECT_GE(got, f.atLeast);
+    EXPECT_LE(got, f.atMost);
+  }
+}
+
 TEST(SocketDevice, OpenResultsAndStates) {
   Server server;
   DeviceZMQ& d = server.device;
@@ -300,6 +374,9 @@ TEST(SocketDevice, OpenResultsAndStates) {
   EXPECT_EQ(OpenResult::ChannelOutOfRange, open(44100, {1}));
   EXPECT_EQ(OpenResult::NoOutputChannels, open(44100, {}));
   EXPECT_EQ(OpenResult::NoSampleRate, open(0, {0, 1}));
+  std::vector<uint32_t> many(ZMQ::MaxSinkChannels + 1);
+  for (uint32_t i = 0; i < many.size(); ++i) many[i] = i;
+  EXPECT_EQ(OpenResult::ChannelOutOfRange, open(44100, many)) << "channel 24: beyond the 24 the server serves";
   EXPECT_EQ(DeviceState::Closed, d.GetState());
   EXPECT_EQ(StartResult::NotOpen, d.Start());
   EXPECT_EQ(0u, d.GetOutputChannelCount());
@@ -325,6 +402,11 @@ TEST(SocketDevice, OpenResultsAndStates) {
   d.Stop();
   d.Close();
   EXPECT_EQ(DeviceState::Closed, d.GetState());
+
+  many.pop_back();
+  ASSERT_EQ(OpenResult::Opened, open(44100, many)) << "24 channels";
+  EXPECT_EQ(24u, d.GetOutputChannelCount());
+  d.Close();
 
   ASSERT_EQ(OpenResult::Opened, open(44100, {0, 1}));
   ASSERT_EQ(StartResult::Started, d.Start());

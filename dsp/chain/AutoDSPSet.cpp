@@ -24,7 +24,7 @@ AutoDSPSet::AutoDSPSet(ElementHost* host, DSPRegistry* registry, std::vector<Ele
       registry_(registry),
       descriptions_(std::move(descriptions)),
       maximumLane_(maximumLane),
-      streamSync_(new StreamSyncRegistry()) {}
+      streamSync_(new StreamSync::StreamSyncClient()) {}
 
 AutoDSPSet::~AutoDSPSet() {
   if (GlobalBase::GlobalBase* g = GlobalChild()) g->SetGlobalBypassListener(nullptr);

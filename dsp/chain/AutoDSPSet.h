@@ -7,6 +7,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
+#include "app-frame/StreamSync.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/DSPRegistry.h"
 #include "dsp/chain/DSPSet.h"
@@ -21,10 +22,6 @@ namespace DSP {
 namespace GlobalBase {
 class GlobalBase;
 }
-
-// Placeholder of the application's registry of synchronised streams: the set
-// only owns one.
-struct StreamSyncRegistry {};
 
 // A DSP set built from its description: one composite per description, the
 // chain manager "ElementChain" and the serial chain controller; rebuilt for
@@ -58,6 +55,8 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   float GetSampleRate() const { return sampleRate_; }
   ChannelConfig GetChannelConfig() const { return config_; }
   ElementHost* GetElementHost() const { return GetHost(); }
+  // The synchronised streams of the set's consumers (UI).
+  StreamSync::StreamSyncClient* GetStreamSyncClient() const { return streamSync_.get(); }
   const ElementMap& GetChainElements() const { return chainElements_; }
   std::shared_ptr<TavroElementChainManager> GetChainManager() const { return chainManager_; }
   bool IsMeteringEnabled() const { return meteringEnabled_; }
@@ -95,7 +94,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   int maximumLane_;
   std::vector<ElementDescription*> preChain_;
   std::vector<ElementDescription*> postChain_;
-  std::unique_ptr<StreamSyncRegistry> streamSync_;
+  std::unique_ptr<StreamSync::StreamSyncClient> streamSync_;
   std::shared_ptr<TavroElementChainManager> chainManager_;
   std::unique_ptr<SerialChainController> controller_;
   ElementMap chainElements_;

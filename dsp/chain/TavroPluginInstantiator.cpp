@@ -1,12 +1,29 @@
 #include "dsp/chain/TavroPluginInstantiator.h"
 
+#include "Vodove/Hosting/PluginManager.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/MainThreadDispatcher.h"
 #include "dsp/chain/TavroPluginHost.h"
 
 TavroPluginInstantiator::TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host,
-                                                 std::unique_ptr<DSP::PluginHostingLayer> hostingLayer)
-    : set_(set), host_(host), layer_(std::move(hostingLayer)) {
+                                                 Util::ConfigFile* config, Tasks::TaskMaster* taskMaster)
+    : set_(set), host_(host), dispatcher_(new DSP::MainThreadDispatcher()) {
+  dispatcher_->SetHandler([this](unsigned kind, unsigned long data) -> unsigned long {
+    auto* handler = reinterpret_cast<Vodove::PluginInstantiatorHandler*>(data);
+    if (kind == kInstantiate)
+      handler->instantiate(this);
+    else
+      handler->releasePlugin();
+    return 1;
+  });
+  manager_.reset(new Vodove::PluginManager(config, taskMaster));
+  manager_->setOutOfProcess(true);
+  manager_->setPluginKindEnabled(Vodove::PluginID::AU, false);
+  manager_->setPluginKindEnabled(Vodove::PluginID::VST, true);
+  manager_->setPluginKindEnabled(Vodove::PluginID::DX, false);
+  manager_->setPluginKindEnabled(Vodove::PluginID::LV2, true);
+  manager_->setInstantiator(this);
   if (set_ && set_->GetSerialChainController()) {
     InstallFactory();
     set_->SerialChainControllerCreated().connect(this, [this]() { InstallFactory(); });
@@ -14,7 +31,9 @@ TavroPluginInstantiator::TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::Elem
 }
 
 TavroPluginInstantiator::~TavroPluginInstantiator() {
-  layer_.reset();
+  dispatcher_->Close();
+  if (manager_) manager_->setInstantiator(nullptr);
+  manager_.reset();
   changed_.reset();
 }
 
@@ -28,15 +47,36 @@ Signal<void>& TavroPluginInstantiator::PluginChanged() {
   return *changed_;
 }
 
-bool TavroPluginInstantiator::instantiate(DSP::PluginInstantiatorHandler& handler) {
-  if (!host_ || host_->IsNotProcessingThread()) handler.instantiate(*this);
-  else handler.requestOnMainThread(true);
-  return true;
+void TavroPluginInstantiator::Run(Request request, Vodove::PluginInstantiatorHandler* handler) {
+  if (!handler) return;
+  if (!host_ || host_->IsNotProcessingThread()) {
+    if (request == kInstantiate)
+      handler->instantiate(this);
+    else
+      handler->releasePlugin();
+    return;
+  }
+  // The processing thread: the main thread performs it while this one waits.
+  dispatcher_->Send(request, reinterpret_cast<unsigned long>(handler));
 }
 
-void TavroPluginInstantiator::release(DSP::PluginInstantiatorHandler& handler) {
-  if (!host_ || host_->IsNotProcessingThread()) handler.release();
-  else handler.requestOnMainThread(false);
+void TavroPluginInstantiator::requestInstantiation(Vodove::PluginInstantiatorHandler* handler) {
+  Run(kInstantiate, handler);
+}
+
+void TavroPluginInstantiator::requestRelease(Vodove::PluginInstantiatorHandler* handler) { Run(kRelease, handler); }
+
+String TavroPluginInstantiator::GetPluginName(const String& identity) const {
+  Vodove::PluginID id;
+  if (!manager_ || !Vodove::PluginID::FromString(id, identity) || id.kind == Vodove::PluginID::None) return String();
+  return manager_->getPluginInfo(id).text;
+}
+
+String TavroPluginInstantiator::FindPluginIdentity(const String& name) const {
+  if (!manager_ || name.IsEmpty()) return String();
+  for (const Vodove::PluginID& id : manager_->getKnownPluginIDs())
+    if (manager_->getPluginInfo(id).text == name) return id.ToString();
+  return String();
 }
 
 std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::AddHosted(
@@ -60,15 +100,20 @@ std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::CreatePluginElem
                                                                                     DSP::AutoDSPSet* target) {
   if (!target) target = set_;
   if (!target) return nullptr;
+  Vodove::PluginID id;
+  if (!Vodove::PluginID::FromString(id, identity) || !id.IsValid()) return CreatePlaceholderElement(name, target);
+  const String vendor = manager_ ? manager_->getHostVendor() : String();
+  const String product = manager_ ? manager_->getHostProduct() : String();
   auto hosted = std::make_shared<Tavro::TavroPluginHost>(host_, target->GetChannelConfig(), this,
-                                                         target->GetSampleRate());
-  hosted->setPluginID(identity, true);
+                                                         target->GetSampleRate(), vendor, product);
+  hosted->setPluginID(id, true);
   if (!hosted->HasPluginInstance()) return CreatePlaceholderElement(name, target);
   if (Controller::FloatParam* dirty = hosted->GetFloatController(String("Dirty Flag")))
     dirty->valueChanged.connect(this, [this](const float&) { PluginChanged()(); });
   String elementName = name;
-  if (elementName.IsEmpty() && layer_) elementName = layer_->GetPluginName(identity);
-  return AddHosted(hosted, elementName, identity, target);
+  if (elementName.IsEmpty()) elementName = GetPluginName(identity);
+  if (elementName.IsEmpty() && hosted->getPlugin()) elementName = hosted->getPlugin()->getName();
+  return AddHosted(hosted, elementName, id.ToString(), target);
 }
 
 std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::CreatePlaceholderElement(const String& name,
@@ -83,17 +128,11 @@ std::shared_ptr<DSP::CompositeElement> TavroPluginInstantiator::CreatePlaceholde
 std::shared_ptr<DSP::Element> TavroPluginInstantiator::CreateElementForName(const String& name) {
   if (!set_) return nullptr;
   String identity;
-  if (auto* manager = dynamic_cast<DSP::TavroElementChainManager*>(set_->GetElement(String("ElementChain")).get()))
-    identity = manager->GetPluginIdentity(name);
-  if (identity.IsEmpty() && layer_) {
-    for (const String& known : layer_->GetKnownPluginIdentities())
-      if (layer_->GetPluginName(known) == name) {
-        identity = known;
-        break;
-      }
-  }
-  const bool valid = layer_ && !identity.IsEmpty() && layer_->IsValidIdentity(identity);
-  if (!valid) {
+  if (auto* chain = dynamic_cast<DSP::TavroElementChainManager*>(set_->GetElement(String("ElementChain")).get()))
+    identity = chain->GetPluginIdentity(name);
+  if (identity.IsEmpty()) identity = FindPluginIdentity(name);
+  Vodove::PluginID id;
+  if (identity.IsEmpty() || !Vodove::PluginID::FromString(id, identity) || !id.IsValid()) {
     CreatePlaceholderElement(name, set_);
     return nullptr;
   }

@@ -4,7 +4,7 @@
 
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
-#include "dsp/chain/PluginHosting.h"
+#include "Vodove/Hosting/PluginHost.h"
 #include "dsp/element/ElementHost.h"
 
 namespace DSP {
@@ -12,40 +12,63 @@ class AutoDSPSet;
 class CompositeElement;
 class ElementDispatcher;
 class Element;
+class MainThreadDispatcher;
 }  // namespace DSP
 
-// Brings external plug-ins into the module chain: builds hosted elements
-// inside composites, names the elements a stored chain lacks, and runs
-// every load and unload off the audio thread. A request made on the audio
-// thread is never waited for there: the element passes audio through until
-// its UI side performs the request on the main thread.
-class TavroPluginInstantiator : public DSP::PluginInstantiator, public Trackable {
+namespace Tasks {
+class TaskMaster;
+}
+namespace Util {
+class ConfigFile;
+}
+namespace Vodove {
+class PluginManager;
+}
+
+// Brings outside plug-ins into the module chain: builds hosted elements inside
+// composites, names the elements a stored chain lacks, and runs every
+// instantiation and release on the main thread before returning (at once when
+// the caller is not the processing thread, otherwise through the main-thread
+// dispatcher). Owns the plug-in manager, which scans out of process with VST
+// and LV2 enabled and Audio Unit and DirectX disabled.
+class TavroPluginInstantiator : public Vodove::PluginInstantiator, public Trackable {
  public:
-  TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host,
-                          std::unique_ptr<DSP::PluginHostingLayer> hostingLayer);
+  // Constructed on the main thread.
+  TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host, Util::ConfigFile* config,
+                          Tasks::TaskMaster* taskMaster);
   ~TavroPluginInstantiator() override;
 
-  DSP::PluginHostingLayer* GetPluginManager() const { return layer_.get(); }
-  DSP::PluginHostingLayer* GetHostingLayer() override { return layer_.get(); }
+  Vodove::PluginManager* GetPluginManager() const { return manager_.get(); }
+  // The main loop polls its descriptor and drains it.
+  DSP::MainThreadDispatcher* GetMainThreadDispatcher() const { return dispatcher_.get(); }
 
-  bool instantiate(DSP::PluginInstantiatorHandler& handler) override;
-  void release(DSP::PluginInstantiatorHandler& handler) override;
+  // Vodove::PluginInstantiator
+  void requestInstantiation(Vodove::PluginInstantiatorHandler* handler) override;
+  void requestRelease(Vodove::PluginInstantiatorHandler* handler) override;
 
   std::shared_ptr<DSP::CompositeElement> CreatePluginElement(const String& identity, const String& name,
                                                              DSP::AutoDSPSet* target);
   std::shared_ptr<DSP::CompositeElement> CreatePlaceholderElement(const String& name, DSP::AutoDSPSet* target);
   std::shared_ptr<DSP::Element> CreateElementForName(const String& name);
+  // The known plug-in's display text; empty for an unknown identity.
+  String GetPluginName(const String& identity) const;
+  // The identity text of the known plug-in with that display text; empty when none.
+  String FindPluginIdentity(const String& name) const;
 
   Signal<void>& PluginChanged();
 
  private:
+  enum Request : unsigned { kInstantiate = 0, kRelease = 1 };
+
   std::shared_ptr<DSP::CompositeElement> AddHosted(const std::shared_ptr<DSP::ElementDispatcher>& hosted,
                                                    const String& name, const String& identity,
                                                    DSP::AutoDSPSet* target);
   void InstallFactory();
+  void Run(Request request, Vodove::PluginInstantiatorHandler* handler);
 
   std::unique_ptr<Signal<void>> changed_;
   DSP::AutoDSPSet* set_;
   DSP::ElementHost* host_;
-  std::unique_ptr<DSP::PluginHostingLayer> layer_;
+  std::unique_ptr<DSP::MainThreadDispatcher> dispatcher_;
+  std::unique_ptr<Vodove::PluginManager> manager_;
 };

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "PluginCore/Preset/PresetFile.h"
-#include "dsp/chain/PluginHosting.h"
 #include "dsp/chain/PresetMetadata.h"
 #include "dsp/element/tests/ElementTestSupport.h"
 
@@ -47,15 +46,8 @@ class TableInterface : public Preset::PresetDSPInterfaceBase {
   Preset::PresetElementTable elements;
 };
 
-class KnownPlugins : public DSP::PluginHostingLayer {
- public:
-  bool IsValidIdentity(const String& id) const override { return id == "AU:rvb1"; }
-  String GetPluginName(const String& id) const override { return id == "AU:rvb1" ? String("My Reverb") : String(""); }
-  std::vector<String> GetKnownPluginIdentities() const override { return {String("AU:rvb1")}; }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String&, float, DSP::ChannelConfig) override {
-    return nullptr;
-  }
-};
+// The one known plug-in, "My Reverb".
+inline String KnownPlugins(const String& name) { return name == "My Reverb" ? String("AU:rvb1") : String(); }
 
 // "Band 1 <what>" .. "Band 6 <what>", then the same with "Aux: ".
 inline std::vector<std::string> BandNames(const char* what) {
@@ -91,7 +83,7 @@ struct LegacyChain {
   ElementTest::TestHost host;
   Preset::PresetMetadataBase table;
   TableInterface dsp;
-  KnownPlugins plugins;
+  Preset::PluginIdentityLookup plugins = KnownPlugins;
 };
 
 }  // namespace PresetTest

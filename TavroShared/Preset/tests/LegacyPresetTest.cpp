@@ -18,7 +18,7 @@ struct LegacyFixture : LegacyChain {
   std::unique_ptr<Preset::PresetFile> Read(const std::string& text, Preset::PresetScope scope = {}) {
     WriteText(dir.File("legacy.xml"), text);
     std::unique_ptr<Preset::PresetFile> f(
-        new Preset::PresetFile(&dsp, &table, scope, nullptr, scope.isModule ? nullptr : &plugins));
+        new Preset::PresetFile(&dsp, &table, scope, nullptr, scope.isModule ? Preset::PluginIdentityLookup() : plugins));
     f->readFile(Util::FilePath(String(dir.File("legacy.xml"))));
     return f;
   }
@@ -260,7 +260,7 @@ TEST(LegacyPresetFile, ChainBlocks) {
 TEST(LegacyPresetFile, AppReaderIdentities) {
   LegacyFixture f;
   Preset::PresetFile file(&f.dsp, &f.table, Preset::PresetScope{});
-  Preset::AppLegacyPresetFileHandler reader(&file, &f.plugins, {});
+  Preset::AppLegacyPresetFileHandler reader(&file, f.plugins, {});
   EXPECT_EQ(S("AU:rvb1"), reader.identityFor(S("My Reverb")));
   EXPECT_EQ(S("None"), reader.identityFor(S("Unknown Synth")));
   EXPECT_FALSE(reader.isPluginChainEntry(S("Stereo Imager")));

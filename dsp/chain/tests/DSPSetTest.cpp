@@ -22,6 +22,8 @@
 #include "dsp/chain/TavroDSPSet.h"
 #include "dsp/chain/TavroPluginHost.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "Vodove/Hosting/PluginManager.h"
 #include "dsp/chain/tests/fixtures/ExciterTestModels.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
@@ -768,14 +770,15 @@ namespace {
 
 // The hosted elements go before the instantiator that unloads them.
 struct InstantiatorFixture {
-  ChainTest::FakeHostingLayer* layer = new ChainTest::FakeHostingLayer();
+  ChainTest::FakePlugins plugins;
+  Util::ConfigFile config{String("com.tessaly.chain-instantiator-test")};
   std::unique_ptr<TavroPluginInstantiator> made;
   std::unique_ptr<SetFixture> fixture{new SetFixture()};
   SetFixture& owned = *fixture;
   AutoDSPSet& set = fixture->set;
-  TavroPluginInstantiator& instantiator = *(made = std::unique_ptr<TavroPluginInstantiator>(new TavroPluginInstantiator(
-                                              &fixture->set, &fixture->owner.host,
-                                              std::unique_ptr<PluginHostingLayer>(layer))));
+  TavroPluginInstantiator& instantiator = *(made = std::unique_ptr<TavroPluginInstantiator>(
+                                              new TavroPluginInstantiator(&fixture->set, &fixture->owner.host,
+                                                                          &config, nullptr)));
   ~InstantiatorFixture() { fixture.reset(); }
   std::vector<String> Order() { return owned.Order(); }
   Tavro::TavroPluginHost* Hosted(const std::shared_ptr<CompositeElement>& c) {
@@ -783,29 +786,44 @@ struct InstantiatorFixture {
   }
 };
 
+TEST(PluginInstantiator, OwnsTheManagerWithTheChainsKinds) {
+  InstantiatorFixture f;
+  Vodove::PluginManager* manager = f.instantiator.GetPluginManager();
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->getInstantiator(), &f.instantiator);
+  EXPECT_TRUE(manager->isOutOfProcess());
+}
+
 TEST(PluginInstantiator, NamesInstancesAndPlaceholders) {
   InstantiatorFixture f;
-  auto first = f.instantiator.CreatePluginElement(String("vst:air"), String(), nullptr);
-  auto second = f.instantiator.CreatePluginElement(String("vst:air"), String(), nullptr);
-  auto named = f.instantiator.CreatePluginElement(String("vst:air"), String("Shine"), nullptr);
+  const String air = ChainTest::FakePlugins::Identity("Air");
+  auto first = f.instantiator.CreatePluginElement(air, String(), nullptr);
+  auto second = f.instantiator.CreatePluginElement(air, String(), nullptr);
+  auto named = f.instantiator.CreatePluginElement(air, String("Shine"), nullptr);
+  // Without a known record the plug-in's own name names the element.
   EXPECT_EQ(first->GetName(), String("Air"));
   EXPECT_EQ(second->GetName(), String("Air 1"));
   EXPECT_EQ(named->GetName(), String("Shine"));
-  EXPECT_EQ(f.layer->loads, 3);
+  EXPECT_EQ(f.plugins.loads.load(), 3);
   EXPECT_NE(f.Hosted(first), f.Hosted(second));
   EXPECT_TRUE(first->IsPluginElement());
-  EXPECT_EQ(first->GetPluginIdentity(), String("vst:air"));
+  EXPECT_EQ(first->GetPluginIdentity(), air);
   EXPECT_EQ(first->GetMaxLatency(), 22050u);
 
-  // A failed load leaves a pass-through placeholder in the targeted set.
+  // A failed load, or a text that names no plug-in, leaves a pass-through
+  // placeholder in the targeted set.
   std::unique_ptr<SetFixture> exportFixture(new SetFixture());
   SetFixture& exportSet = *exportFixture;
-  auto failed = f.instantiator.CreatePluginElement(String("vst:broken"), String("Broken"), &exportSet.set);
+  auto failed =
+      f.instantiator.CreatePluginElement(ChainTest::FakePlugins::Identity("Broken"), String("Broken"), &exportSet.set);
   ASSERT_TRUE(failed);
   EXPECT_FALSE(f.Hosted(failed)->HasPluginInstance());
   EXPECT_EQ(failed->GetPluginIdentity(), String());
   EXPECT_TRUE(exportSet.set.GetChainElements().count(String("Broken")));
   EXPECT_FALSE(f.set.GetChainElements().count(String("Broken")));
+  auto unreadable = f.instantiator.CreatePluginElement(String("vst:air"), String("Odd"), &exportSet.set);
+  ASSERT_TRUE(unreadable);
+  EXPECT_FALSE(f.Hosted(unreadable)->HasPluginInstance());
   const std::vector<String> order = exportSet.Order();
   EXPECT_NE(std::find(order.begin(), order.end(), String("Broken")), order.end());
 
@@ -816,40 +834,42 @@ TEST(PluginInstantiator, NamesInstancesAndPlaceholders) {
   manager.SetExtraBytes(record.data(), static_cast<unsigned>(record.size()));
   EXPECT_EQ(order, exportSet.Order());
   failed.reset();
+  unreadable.reset();
   exportFixture.reset();
 }
 
 TEST(PluginInstantiator, StoredChainsFindTheirPlugins) {
   InstantiatorFixture f;
+  const String glue = ChainTest::FakePlugins::Identity("Glue");
   const auto record = TavroElementChainManager::WriteRecord(
-      {{String("Equalizer"), false, String()}, {String("Warm"), true, String("vst:glue")}});
+      {{String("Equalizer"), false, String()}, {String("Warm"), true, glue}});
   f.set.GetChainManager()->SetExtraBytes(record.data(), static_cast<unsigned>(record.size()));
   EXPECT_EQ(Strings({"Equalizer", "Warm"}), f.Order());
   auto warm = std::dynamic_pointer_cast<CompositeElement>(f.set.GetChainElements().at(String("Warm")));
   ASSERT_TRUE(warm);
   EXPECT_TRUE(f.Hosted(warm)->HasPluginInstance());
 
-  // A known plug-in of exactly that name: the first in identity order.
-  auto air = std::dynamic_pointer_cast<CompositeElement>(f.instantiator.CreateElementForName(String("Air")));
-  ASSERT_TRUE(air);
-  EXPECT_EQ(air->GetPluginIdentity(), String("vst:air"));
-
-  // Neither: a placeholder joins the set, the factory reports nothing.
+  // Neither a stored identity nor a known plug-in of that name: a placeholder
+  // joins the set, the factory reports nothing.
   EXPECT_FALSE(f.instantiator.CreateElementForName(String("Mystery")));
   EXPECT_TRUE(f.set.GetChainElements().count(String("Mystery")));
 
-  // A rebuilt set keeps the factory.
+  // A rebuilt set keeps the factory: the stored identity is found again.
   f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
-  EXPECT_TRUE(f.instantiator.CreateElementForName(String("Glue")));
+  EXPECT_TRUE(f.instantiator.CreateElementForName(String("Warm")));
 }
 
 TEST(PluginInstantiator, DirtyFlagChangesAreReported) {
   InstantiatorFixture f;
   int changes = 0;
   f.instantiator.PluginChanged().connect([&changes]() { ++changes; });
-  auto e = f.instantiator.CreatePluginElement(String("vst:glue"), String(), nullptr);
-  f.Hosted(e)->MarkDirty();
-  f.Hosted(e)->MarkDirty();
+  auto e = f.instantiator.CreatePluginElement(ChainTest::FakePlugins::Identity("Glue"), String(), nullptr);
+  auto* plugin = f.Hosted(e)->getPlugin();
+  ASSERT_NE(plugin, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    plugin->setChanged(true);
+    f.Hosted(e)->UpdateUI();
+  }
   f.set.Idle();
   EXPECT_EQ(changes, 2);
 }

@@ -6,18 +6,20 @@
 
 #include "ChainTestSupport.h"
 #include "PluginTestSupport.h"
+#include "dsp/chain/MainThreadDispatcher.h"
 #include "dsp/chain/TavroPluginHost.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "TsBase/Util/ConfigFile.h"
 #include "tests/support/LockCounter.h"
 
 using namespace DSP;
 using ChainTest::Block;
-using ChainTest::FakeHostingLayer;
+using ChainTest::FakePlugins;
 using ChainTest::TestHost;
 
 namespace {
 
-// A host whose audio thread is whichever thread the test names.
+// A host whose processing thread is whichever thread the test names.
 class AudioThreadHost : public TestHost {
  public:
   bool IsNotProcessingThread() override { return std::this_thread::get_id() != audioThread.load(); }
@@ -26,8 +28,9 @@ class AudioThreadHost : public TestHost {
 
 struct HostedFixture {
   AudioThreadHost host;
-  FakeHostingLayer* layer = new FakeHostingLayer();
-  TavroPluginInstantiator instantiator{nullptr, &host, std::unique_ptr<PluginHostingLayer>(layer)};
+  FakePlugins plugins;
+  Util::ConfigFile config{String("com.tessaly.chain-plugin-test")};
+  TavroPluginInstantiator instantiator{nullptr, &host, &config, nullptr};
   std::unique_ptr<Tavro::TavroPluginHost> Make(float rate = 44100.0f) {
     return std::unique_ptr<Tavro::TavroPluginHost>(
         new Tavro::TavroPluginHost(&host, kChannelConfigStereo, &instantiator, rate));
@@ -37,9 +40,11 @@ struct HostedFixture {
     host.ProcessBlock(e, 32, io.Channels());
     return io.data[1][20];
   }
-  static std::vector<uint8_t> Bytes(const char* identity, std::vector<uint8_t> state = {}) {
-    std::vector<uint8_t> b(identity, identity + std::strlen(identity));
-    b.push_back(0);
+  // The extra bytes: u32 length, the identity text, the state.
+  static std::vector<uint8_t> Bytes(const String& identity, std::vector<uint8_t> state = {}) {
+    const uint32_t n = identity.Length();
+    std::vector<uint8_t> b{uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    b.insert(b.end(), identity.CStr(), identity.CStr() + n);
     b.insert(b.end(), state.begin(), state.end());
     return b;
   }
@@ -73,7 +78,7 @@ TEST(HostedPlugin, ExtraBytesCarryIdentityAndState) {
   float gain = 3.0f;
   std::vector<uint8_t> state(sizeof(float));
   std::memcpy(state.data(), &gain, sizeof(float));
-  const auto bytes = HostedFixture::Bytes("vst:glue", state);
+  const auto bytes = HostedFixture::Bytes(FakePlugins::Identity("Glue"), state);
   e->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
   ASSERT_TRUE(e->HasPluginInstance());
   EXPECT_EQ(e->GetLatency(kUIThread), 16u);
@@ -83,7 +88,7 @@ TEST(HostedPlugin, ExtraBytesCarryIdentityAndState) {
   // A block that meets a load in progress passes unprocessed.
   std::atomic<bool> held{false}, done{false};
   std::thread loader([&]() {
-    Atomic::ScopedLock lock(e->GetPluginLock());
+    Atomic::ScopedLock lock(e->getPluginLock());
     held = true;
     while (!done) std::this_thread::yield();
   });
@@ -92,76 +97,56 @@ TEST(HostedPlugin, ExtraBytesCarryIdentityAndState) {
   done = true;
   loader.join();
 
-  // Bytes cut inside the identity still parse safely; empty bytes unload.
-  const auto cut = std::vector<uint8_t>{'v', 's', 't'};
+  // Bytes cut inside the identity change nothing; empty bytes unload.
+  const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 7);
   e->SetExtraBytes(cut.data(), static_cast<unsigned>(cut.size()));
-  EXPECT_FALSE(e->HasPluginInstance());
-  e->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+  EXPECT_TRUE(e->HasPluginInstance());
   e->SetExtraBytes(bytes.data(), 0);
   EXPECT_FALSE(e->HasPluginInstance());
   EXPECT_EQ(e->GetPluginID(), String("None"));
   EXPECT_FLOAT_EQ(f.Run(*e, 0.5f), 0.5f);
 }
 
-// A load asked for on the audio thread, with the processing lock held, does
-// not wait for the main thread; the main thread performs it at its next pass.
-TEST(HostedPlugin, AudioThreadNeverWaitsForTheMainThread) {
+// A load asked for on the processing thread is performed by the main thread
+// while the asking thread waits for it.
+TEST(HostedPlugin, TheProcessingThreadHasTheMainThreadLoad) {
   HostedFixture f;
   auto e = f.Make();
-  const auto bytes = HostedFixture::Bytes("vst:glue");
+  const auto bytes = HostedFixture::Bytes(FakePlugins::Identity("Glue"));
+  std::atomic<bool> done{false};
+  std::thread::id loadedOn;
+  f.plugins.make = [&loadedOn](const String& name, ChannelConfig c, float r) {
+    loadedOn = std::this_thread::get_id();
+    return std::unique_ptr<Vodove::Plugin>(new ChainTest::ScalePlugin(name, 2.0f, 16, c, r));
+  };
   std::thread audio([&]() {
     f.host.audioThread = std::this_thread::get_id();
-    Atomic::ScopedLock lock(f.host.GetProcessingMutex());
     e->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+    done = true;
   });
-  audio.join();  // the main thread does not serve anything meanwhile
-  EXPECT_FALSE(e->HasPluginInstance());
-  EXPECT_EQ(f.layer->loads, 0);
-  e->UpdateUI();
+  while (!done) {
+    f.instantiator.GetMainThreadDispatcher()->Drain();
+    std::this_thread::yield();
+  }
+  audio.join();
   EXPECT_TRUE(e->HasPluginInstance());
-  EXPECT_EQ(f.layer->loads, 1);
+  EXPECT_EQ(f.plugins.loads.load(), 1);
+  EXPECT_EQ(loadedOn, std::this_thread::get_id());
 }
 
-namespace {
-
-// A hosted plug-in whose state takes as long as the test wants: GetState
-// waits until released.
-class SlowStatePlugin : public ChainTest::ScalePlugin {
- public:
-  SlowStatePlugin(std::atomic<bool>& inside, std::atomic<bool>& release)
-      : ScalePlugin(2.0f, 0), inside_(inside), release_(release) {}
-  std::vector<uint8_t> GetState() const override {
-    inside_ = true;
-    while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return ScalePlugin::GetState();
-  }
-
- private:
-  std::atomic<bool>& inside_;
-  std::atomic<bool>& release_;
-};
-
-class SlowStateLayer : public FakeHostingLayer {
- public:
-  std::unique_ptr<HostedPluginInstance> Load(const String& identity, float, ChannelConfig) override {
-    if (!IsValidIdentity(identity)) return nullptr;
-    ++loads;
-    return std::unique_ptr<HostedPluginInstance>(new SlowStatePlugin(inside, release));
-  }
-  std::atomic<bool> inside{false}, release{false};
-};
-
-}  // namespace
-
-// A state save holds the plug-in lock while the hosted plug-in writes its
-// state: the audio thread goes on completing blocks, passing them by the
-// plug-in unprocessed, and only ever tries the lock.
-TEST(HostedPlugin, BlocksGoOnWhileAStateSaveHoldsThePlugin) {
+// A state save on the UI side does not hold the plug-in lock: the audio thread
+// goes on processing blocks and only ever tries the lock.
+TEST(HostedPlugin, BlocksGoOnWhileAStateSaveRuns) {
   TestHost host;
-  auto* layer = new SlowStateLayer();
-  TavroPluginInstantiator instantiator{nullptr, &host, std::unique_ptr<PluginHostingLayer>(layer)};
+  FakePlugins plugins;
+  std::atomic<bool> inside{false}, release{false};
+  plugins.make = [&](const String&, ChannelConfig c, float r) {
+    return std::unique_ptr<Vodove::Plugin>(new ChainTest::SlowStatePlugin(inside, release, c, r));
+  };
+  Util::ConfigFile config{String("com.tessaly.chain-plugin-test")};
+  TavroPluginInstantiator instantiator{nullptr, &host, &config, nullptr};
   Tavro::TavroPluginHost e(&host, kChannelConfigStereo, &instantiator, 44100.0f);
-  const auto bytes = HostedFixture::Bytes("vst:slow");
+  const auto bytes = HostedFixture::Bytes(FakePlugins::Identity("Slow"));
   e.SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
   ASSERT_TRUE(e.HasPluginInstance());
   Block io(2, 32, 0.5f);
@@ -169,7 +154,7 @@ TEST(HostedPlugin, BlocksGoOnWhileAStateSaveHoldsThePlugin) {
   EXPECT_FLOAT_EQ(io.data[1][20], 1.0f);  // the plug-in doubles
 
   std::thread save([&] { Extra(e); });  // the UI side saves the state
-  while (!layer->inside.load()) std::this_thread::yield();
+  while (!inside.load()) std::this_thread::yield();
   const int kBlocks = 8;
   TestSupport::LockCounts locks;
   std::vector<float> out;
@@ -190,13 +175,9 @@ TEST(HostedPlugin, BlocksGoOnWhileAStateSaveHoldsThePlugin) {
   while (!finished.load() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_TRUE(finished.load()) << "the audio thread waits for the state save";
-  layer->release = true;
+  release = true;
   save.join();
   audio.join();
   EXPECT_EQ(locks.blocking, 0u);
-  EXPECT_GE(locks.failedTries, unsigned(kBlocks));  // the plug-in lock, once per block
-  EXPECT_EQ(out, std::vector<float>(kBlocks, 0.5f));
-  io.Fill(0.5f);
-  host.ProcessBlock(e, 32, io.Channels());
-  EXPECT_FLOAT_EQ(io.data[1][20], 1.0f);
+  EXPECT_EQ(out, std::vector<float>(kBlocks, 1.0f));
 }

@@ -1,91 +1,109 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
-#include "dsp/chain/PluginHosting.h"
+#include "Vodove/Hosting/Plugin.h"
+#include "Vodove/Hosting/PluginHost.h"
 
 namespace ChainTest {
 
-// A plug-in that scales by its state's gain and reports a fixed latency.
-class ScalePlugin : public DSP::HostedPluginInstance {
+// A hosted plug-in that scales by its state's gain and reports a fixed
+// latency; its state is the gain's four bytes.
+class ScalePlugin : public Vodove::Plugin {
  public:
-  explicit ScalePlugin(float gain, unsigned latency) : gain_(gain), latency_(latency) {}
-  void Process(unsigned frames, float** channels) override {
-    for (unsigned c = 0; c < 2; ++c)
-      for (unsigned i = 0; i < frames; ++i) channels[c][i] *= gain_;
+  ScalePlugin(const String& name, float gain, unsigned latency, DSP::ChannelConfig config, float rate)
+      : Plugin(config, rate), name_(name), gain_(gain), latency_(latency) {}
+
+  bool isLoaded() override { return true; }
+  uint32_t getKind() override { return Vodove::PluginID::TDSP; }
+  Vodove::PluginID getPluginID() override { return Vodove::PluginID(); }
+  String getName() override { return name_; }
+  uint32_t getLatency(DSP::ElementThreadID) override { return latency_; }
+  checked_value<bool> hasEditor() override { return false; }
+  void getEditorSize(int& w, int& h) override { w = h = 0; }
+  bool openEditor(void*, int, int) override { return false; }
+  void closeEditor() override {}
+  uint32_t getNumParameters() override { return 0; }
+  String getParameterName(uint32_t) override { return String(); }
+  Vodove::PluginParamInfo getParameterInfo(uint32_t) override { return {}; }
+  String getParameterLabel(uint32_t) override { return String(); }
+  bool getParameterFlag(uint32_t) override { return false; }
+  String getParameterValueName(uint32_t, uint32_t) override { return String(); }
+  float getParameterValue(DSP::ElementThreadID, uint32_t) override { return gain_; }
+  void setParameterValue(DSP::ElementThreadID, uint32_t, float v) override { gain_ = v; }
+  void saveState(DSP::ElementThreadID, std::vector<uint8_t>& out) override {
+    out.resize(sizeof(float));
+    std::memcpy(out.data(), &gain_, sizeof(float));
   }
-  unsigned GetLatency() const override { return latency_; }
-  std::vector<uint8_t> GetState() const override {
-    std::vector<uint8_t> bytes(sizeof(float));
-    std::memcpy(bytes.data(), &gain_, sizeof(float));
-    return bytes;
-  }
-  bool SetState(const std::vector<uint8_t>& state) override {
-    if (state.size() != sizeof(float)) return false;
-    std::memcpy(&gain_, state.data(), sizeof(float));
+  bool restoreState(DSP::ElementThreadID, uint32_t size, const uint8_t* bytes) override {
+    if (size != sizeof(float)) return false;
+    std::memcpy(&gain_, bytes, sizeof(float));
     return true;
   }
+  void reset() override {}
+  bool isRealtimeCapable() override { return true; }
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    for (uint32_t c = 0; c < channels; ++c)
+      for (uint32_t i = 0; i < frames; ++i) buffers[c][i] *= gain_;
+  }
+  void sendMIDIEvents(uint32_t, const Vodove::MIDIEvent*) override {}
+  bool isOfflineCapable() override { return false; }
+  bool processRegions(DSP::ElementOfflineHost&) override { return false; }
 
  private:
+  String name_;
   float gain_;
   unsigned latency_;
 };
 
-// Known plug-ins: identity -> (name, loads). Identities start with "vst:".
-class FakeHostingLayer : public DSP::PluginHostingLayer {
+// A plug-in whose state save takes as long as the test wants.
+class SlowStatePlugin : public ScalePlugin {
  public:
-  struct Known {
-    String name;
-    bool loads;
-  };
-  std::map<String, Known> known = {{String("vst:air"), {String("Air"), true}},
-                                   {String("vst:air2"), {String("Air"), true}},
-                                   {String("vst:broken"), {String("Broken"), false}},
-                                   {String("vst:glue"), {String("Glue"), true}}};
-  int loads = 0;
+  SlowStatePlugin(std::atomic<bool>& inside, std::atomic<bool>& release, DSP::ChannelConfig config, float rate)
+      : ScalePlugin("Slow", 2.0f, 0, config, rate), inside_(inside), release_(release) {}
+  void saveState(DSP::ElementThreadID thread, std::vector<uint8_t>& out) override {
+    inside_ = true;
+    while (!release_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ScalePlugin::saveState(thread, out);
+  }
 
-  bool IsValidIdentity(const String& identity) const override { return identity.StartsWith(String("vst:")); }
-  String GetPluginName(const String& identity) const override {
-    auto it = known.find(identity);
-    return it == known.end() ? String() : it->second.name;
-  }
-  std::vector<String> GetKnownPluginIdentities() const override {
-    std::vector<String> ids;
-    for (const auto& k : known) ids.push_back(k.first);
-    return ids;
-  }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
-    auto it = known.find(identity);
-    if (it == known.end() || !it->second.loads) return nullptr;
-    ++loads;
-    return std::unique_ptr<DSP::HostedPluginInstance>(new ScalePlugin(2.0f, 16));
-  }
+ private:
+  std::atomic<bool>& inside_;
+  std::atomic<bool>& release_;
 };
 
-// A plug-in that passes its input through.
-struct PassThroughPlugin : DSP::HostedPluginInstance {
-  void Process(unsigned, float**) override {}
-  unsigned GetLatency() const override { return 0; }
-  std::vector<uint8_t> GetState() const override { return {}; }
-  bool SetState(const std::vector<uint8_t>&) override { return true; }
-};
-
-// One known identity, "Room", that loads a pass-through plug-in.
-class OnePluginLayer : public DSP::PluginHostingLayer {
+// Plug-ins that load by identity: testable DSP objects of the bundles
+// "/plugins/<name>" (index 0) made by this fake for as long as it lives.
+// "Broken" never loads.
+class FakePlugins {
  public:
-  static constexpr const char* kIdentity = "VST: /plugins/Room.so,7";
-  bool IsValidIdentity(const String& identity) const override { return identity == String(kIdentity); }
-  String GetPluginName(const String& identity) const override {
-    return IsValidIdentity(identity) ? String("Room") : String();
+  FakePlugins() {
+    Vodove::PluginHost::setTestableDSPPluginFactory(
+        [this](const Vodove::TestableDSPPluginID& id, float rate, DSP::ChannelConfig config, DSP::ElementHost&,
+               UI::Canvas*) -> std::unique_ptr<Vodove::Plugin> {
+          const String name = id.path.GetFileName();
+          if (name == "Broken") return nullptr;
+          ++loads;
+          if (make) return make(name, config, rate);
+          return std::unique_ptr<Vodove::Plugin>(new ScalePlugin(name, 2.0f, 16, config, rate));
+        });
   }
-  std::vector<String> GetKnownPluginIdentities() const override { return {String(kIdentity)}; }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
-    if (!IsValidIdentity(identity)) return nullptr;
-    return std::unique_ptr<DSP::HostedPluginInstance>(new PassThroughPlugin());
-  }
+  ~FakePlugins() { Vodove::PluginHost::setTestableDSPPluginFactory(nullptr); }
+  FakePlugins(const FakePlugins&) = delete;
+  FakePlugins& operator=(const FakePlugins&) = delete;
+
+  // The identity text of a fake plug-in.
+  static String Identity(const char* name) { return String("TDSP: 0,/plugins/%1").Arg(name); }
+
+  std::atomic<int> loads{0};
+  std::function<std::unique_ptr<Vodove::Plugin>(const String& name, DSP::ChannelConfig, float)> make;
 };
 
 }  // namespace ChainTest

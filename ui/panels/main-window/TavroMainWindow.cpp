@@ -209,8 +209,7 @@ void TavroMainWindow::createPages() {
   Frame* frame = getFrame();
   auto* suiteSet = dynamic_cast<DSP::TavroDSPSet*>(dspSet);
   Controller::MatchingEQController* matching = suiteSet ? suiteSet->matchingEQController.get() : nullptr;
-  Vodove::PluginManager* manager =
-      instantiator ? dynamic_cast<Vodove::PluginManager*>(instantiator->GetPluginManager()) : nullptr;
+  Vodove::PluginManager* manager = instantiator ? instantiator->GetPluginManager() : nullptr;
   pagesByIndex.fill(nullptr);
 
   auto panel = [this](unsigned int index, Panel::Base* page) {

@@ -666,19 +666,19 @@ TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalCont
 
 // ---- Hosted plug-ins -------------------------------------------------------------------------------
 
-using RoomLayer = ChainTest::OnePluginLayer;
 
 class MainWindowHostingTest : public MainWindowTest {
  protected:
   MainWindowHostingTest() {
     hosting.reset(new TavroPluginInstantiator(set(), &product().host(),
-                                              std::unique_ptr<DSP::PluginHostingLayer>(new RoomLayer())));
+                                              static_cast<Util::ConfigFile*>(&preferences), nullptr));
     instantiator_ = hosting.get();
   }
   ~MainWindowHostingTest() override {
     closePage();
     hosting.reset();
   }
+  ChainTest::FakePlugins plugins;
   std::unique_ptr<TavroPluginInstantiator> hosting;
 };
 
@@ -686,7 +686,7 @@ TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeaving
   open();
   EXPECT_TRUE(window_->hasPluginManager);
   EXPECT_EQ("Layout_AddModule_Panel_Advanced", window_->addModulePanel->getLayoutName().StdString());
-  hosting->CreatePluginElement(String(RoomLayer::kIdentity), String(), set());
+  hosting->CreatePluginElement(ChainTest::FakePlugins::Identity("Room"), String(), set());
   ASSERT_EQ(1u, window_->hostedPluginWindows.count(String("Room")));
   std::shared_ptr<UI::HostedPluginWindowController> editor = window_->hostedPluginWindows[String("Room")];
   const unsigned panel = currentPanel();

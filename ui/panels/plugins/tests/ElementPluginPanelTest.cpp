@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dsp/chain/PluginHosting.h"
 #include "dsp/chain/TavroPluginHost.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/chain/tests/PluginTestSupport.h"
@@ -51,53 +50,57 @@ TEST_F(ElementPluginPanelTest, ThePanelHasNoControlsOfItsOwn) {
 
 // ---- Editor window controller ------------------------------------------------------------
 
-using ChainTest::OnePluginLayer;
+using ChainTest::FakePlugins;
 
 class HostedPluginWindowControllerTest : public module_page_test::ModulePageRig {
  protected:
   HostedPluginWindowControllerTest() {
     instantiator.reset(new TavroPluginInstantiator(set(), &product().host(),
-                                                   std::unique_ptr<DSP::PluginHostingLayer>(new OnePluginLayer())));
+                                                   static_cast<Util::ConfigFile*>(&preferences), nullptr));
   }
   ~HostedPluginWindowControllerTest() override { instantiator.reset(); }
 
-  std::unique_ptr<Tavro::TavroPluginHost> makeHost(const char* identity) {
+  std::unique_ptr<Tavro::TavroPluginHost> makeHost(const String& identity) {
     std::unique_ptr<Tavro::TavroPluginHost> host(
         new Tavro::TavroPluginHost(&product().host(), DSP::kChannelConfigStereo, instantiator.get(), 44100.0f));
-    host->setPluginID(String(identity), true);
+    Vodove::PluginID id;
+    Vodove::PluginID::FromString(id, identity);
+    host->setPluginID(id, true);
     return host;
   }
 
+  FakePlugins plugins;
   std::unique_ptr<TavroPluginInstantiator> instantiator;
 };
 
 TEST_F(HostedPluginWindowControllerTest, TheWindowOpensOnlyForAHostWithAPluginLoaded) {
   struct Case {
-    const char* identity;
+    String identity;
     bool opens;
   };
-  for (const Case& c : {Case{OnePluginLayer::kIdentity, true}, Case{"VST: /plugins/Gone.so,1", false}, Case{"", false}}) {
+  for (const Case& c : {Case{FakePlugins::Identity("Room"), true}, Case{FakePlugins::Identity("Broken"), false},
+                        Case{"VST: 'abcd',/plugins/Gone.so", false}, Case{"", false}}) {
     std::unique_ptr<Tavro::TavroPluginHost> host = makeHost(c.identity);
     UI::HostedPluginWindowController controller(host.get(), canvas.get(), nullptr);
     int opened = 0, closed = 0;
     controller.opened.connect([&]() { ++opened; });
     controller.closed.connect([&]() { ++closed; });
-    EXPECT_FALSE(controller.isOpen()) << c.identity;
+    EXPECT_FALSE(controller.isOpen()) << c.identity.CStr();
     controller.open();
     controller.open();
-    EXPECT_EQ(c.opens, controller.isOpen()) << c.identity;
-    EXPECT_EQ(c.opens ? 1 : 0, opened) << c.identity;
+    EXPECT_EQ(c.opens, controller.isOpen()) << c.identity.CStr();
+    EXPECT_EQ(c.opens ? 1 : 0, opened) << c.identity.CStr();
     controller.close();
     controller.close();
-    EXPECT_FALSE(controller.isOpen()) << c.identity;
-    EXPECT_EQ(c.opens ? 1 : 0, closed) << c.identity;
+    EXPECT_FALSE(controller.isOpen()) << c.identity.CStr();
+    EXPECT_EQ(c.opens ? 1 : 0, closed) << c.identity.CStr();
   }
 }
 
 // The host element may go first (its composite left the chain): the window
 // closes and the controller forgets the host.
 TEST_F(HostedPluginWindowControllerTest, TheWindowClosesWhenItsHostElementGoes) {
-  std::unique_ptr<Tavro::TavroPluginHost> host = makeHost(OnePluginLayer::kIdentity);
+  std::unique_ptr<Tavro::TavroPluginHost> host = makeHost(FakePlugins::Identity("Room"));
   UI::HostedPluginWindowController controller(host.get(), canvas.get(), nullptr);
   controller.open();
   ASSERT_TRUE(controller.isOpen());
