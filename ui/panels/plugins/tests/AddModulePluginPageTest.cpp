@@ -21,7 +21,6 @@
 #include "app-frame/TaskMaster.h"
 #include "controller/ParamConfigFile.h"
 #include "dsp/chain/CompositeElement.h"
-#include "dsp/chain/PluginHosting.h"
 #include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
@@ -42,11 +41,15 @@ using Vodove::PluginInfo;
 using Vodove::PluginManager;
 using Vodove::PluginRecord;
 
-const PluginInfo kVerb(2, PluginID::makeVST("/vst/Zeta Verb.so", 3), "Zeta Verb");
-const PluginInfo kComp(2, PluginID::makeVST("/vst/Acme Comp.so", 11), "Acme Comp");
-const PluginInfo kEQ(2, PluginID::makeVST("/vst/Acme EQ.so", 12), "Acme EQ");
+PluginID fake(const char* name) {
+  PluginID id;
+  PluginID::FromString(id, ChainTest::FakePlugins::Identity(name));
+  return id;
+}
+const PluginInfo kVerb(2, fake("Zeta Verb"), "Zeta Verb");
+const PluginInfo kComp(2, fake("Acme Comp"), "Acme Comp");
+const PluginInfo kEQ(2, fake("Acme EQ"), "Acme EQ");
 
-using PassThrough = ChainTest::PassThroughPlugin;
 
 // The names of the list's records, group by group.
 std::vector<std::string> listedNames(const UI::AddModulePluginList& list) {
@@ -56,39 +59,6 @@ std::vector<std::string> listedNames(const UI::AddModulePluginList& list) {
   return out;
 }
 
-// The chain reaches the manager's plug-ins through this layer: names from
-// the known records, pass-through plug-ins for known identities.
-class ManagerLayer : public DSP::PluginHostingLayer {
- public:
-  explicit ManagerLayer(PluginManager* manager) : manager(manager) {}
-  bool IsValidIdentity(const String& identity) const override { return known(identity).id.kind != PluginID::None; }
-  String GetPluginName(const String& identity) const override { return known(identity).text; }
-  std::vector<String> GetKnownPluginIdentities() const override {
-    std::vector<String> out;
-    for (const PluginID& id : manager->getKnownPluginIDs()) out.push_back(id.ToString());
-    return out;
-  }
-  std::unique_ptr<DSP::HostedPluginInstance> Load(const String& identity, float, DSP::ChannelConfig) override {
-    if (!IsValidIdentity(identity)) return nullptr;
-    return std::unique_ptr<DSP::HostedPluginInstance>(new ChainTest::PassThroughPlugin());
-  }
-
- private:
-  PluginInfo known(const String& identity) const {
-    PluginID id;
-    if (!PluginID::FromString(id, identity)) return PluginInfo();
-    return manager->getPluginInfo(id);
-  }
-  PluginManager* manager;
-};
-
-// The manager only needs one to be present.
-class NoInstantiator : public Vodove::PluginInstantiator {
- public:
-  void requestInstantiation(Vodove::PluginInstantiatorHandler*) override {}
-  void requestRelease(Vodove::PluginInstantiatorHandler*) override {}
-};
-
 // Hosted elements call their instantiator when they go, so the instantiator
 // (and the task master its manager scans on) outlive the rig's set: a base
 // before the rig is destroyed after it.
@@ -96,11 +66,13 @@ struct InstantiatorHolder {
   ~InstantiatorHolder() {
     master.shutdown();
     instantiator.reset();
-    manager.reset();
   }
   Tasks::TaskMaster master;
-  std::unique_ptr<PluginManager> manager;
+  // Loads the records' testable-DSP identities as fake plug-ins.
+  ChainTest::FakePlugins fakes;
   std::unique_ptr<TavroPluginInstantiator> instantiator;
+  // The instantiator's.
+  PluginManager* manager = nullptr;
 };
 
 class AddModulePluginPageTest : protected InstantiatorHolder, public module_page_test::ModulePageRig {
@@ -162,17 +134,16 @@ class AddModulePluginPageTest : protected InstantiatorHolder, public module_page
       useOptions(module_page_test::suiteOptions());
       instantiator.reset();
     }
-    manager.reset(new PluginManager(nullptr, &master));
+    instantiator.reset(new TavroPluginInstantiator(static_cast<DSP::AutoDSPSet*>(set()), &product().host(), nullptr,
+                                                   &master));
+    manager = instantiator->GetPluginManager();
     manager->setRunsInBackground(background);
     manager->setPluginScanner(std::make_unique<DiskFinds>(this));
     manager->setScanTaskFactory(
         [this](std::set<PluginRecord> toScan) { return std::make_shared<ReportingTask>(this, std::move(toScan)); });
     manager->setPluginKindEnabled(PluginID::VST, true);
-    manager->setInstantiator(&noInstantiator);
-    instantiator.reset(new TavroPluginInstantiator(set(), &product().host(),
-                                                   std::unique_ptr<DSP::PluginHostingLayer>(new ManagerLayer(manager.get()))));
     AddModule* panel = makePage<AddModule>(static_cast<DSP::AutoDSPSet*>(set()), set()->GetSerialChainController(),
-                                           manager.get(), static_cast<UI::HistoryWindow*>(&history), pulse.get(),
+                                           manager, static_cast<UI::HistoryWindow*>(&history), pulse.get(),
                                            static_cast<Util::ConfigFile*>(&preferences), 9u);
     panel->getUndoStepSignal().connect([this](String text) { undoSteps.push_back(text.StdString()); });
     return panel;
@@ -204,7 +175,6 @@ class AddModulePluginPageTest : protected InstantiatorHolder, public module_page
   }
 
   std::filesystem::path folder;
-  NoInstantiator noInstantiator;
   std::vector<PluginInfo> onDisk{kVerb, kComp, kEQ};
   std::vector<PluginInfo> found{kVerb, kComp, kEQ};
   // Scans run so far; the scan of number holdScan waits until it is reset.
