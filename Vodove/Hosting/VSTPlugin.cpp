@@ -23,12 +23,31 @@ const uint32_t kMidiEventBytes = 3200;
 const uint32_t kMaxScratchChannels = 2048;
 const uint32_t kTextBufferBytes = 1024;
 
+const unsigned kHostTextBytes = 64;
+
+}  // namespace
+
+// The host's vendor and product texts as the plug-ins are handed them: made
+// under the loading lock and never changed or freed afterwards, so the host
+// callback answers them on any thread (the processing one among them) without
+// a lock or the heap.
+struct VSTPlugin::HostTexts {
+  char vendor[kHostTextBytes];
+  char product[kHostTextBytes];
+};
+
+namespace {
+
 // Shared by every plug-in of the process.
 struct LoadingState {
   Atomic::CriticalSection lock{String("VSTPlugin Loading Critical Section")};
   String vendorText;
   String productText;
   std::atomic<VSTPlugin*> loadingPlugin{nullptr};
+  // The texts last written, for calls that name no plug-in; every version
+  // made stays, since plug-ins keep pointing at theirs.
+  std::atomic<const VSTPlugin::HostTexts*> texts{nullptr};
+  std::vector<std::unique_ptr<VSTPlugin::HostTexts>> madeTexts;
 };
 
 LoadingState& Loading() {
@@ -64,9 +83,20 @@ VSTPlugin::VSTPlugin(const Util::FilePath& bundle, DSP::ChannelConfig config, bo
     timeInfo->flags = kVstTransportPlaying;
     cocoaEditor = true;
     {
-      Atomic::ScopedLock hold(Loading().lock);
-      Loading().vendorText = vendorText;
-      Loading().productText = productText;
+      LoadingState& loading = Loading();
+      Atomic::ScopedLock hold(loading.lock);
+      loading.vendorText = vendorText;
+      loading.productText = productText;
+      std::unique_ptr<HostTexts> made(new HostTexts());
+      CopyStringToBuffer(made->vendor, vendorText, kHostTextBytes);
+      CopyStringToBuffer(made->product, productText, kHostTextBytes);
+      const HostTexts* current = loading.texts.load(std::memory_order_relaxed);
+      if (!current || std::memcmp(current, made.get(), sizeof(HostTexts)) != 0) {
+        loading.madeTexts.push_back(std::move(made));
+        current = loading.madeTexts.back().get();
+        loading.texts.store(current, std::memory_order_release);
+      }
+      hostTexts = current;
     }
 
     String text = bundle.GetPathString();
@@ -523,19 +553,23 @@ intptr_t VSTPlugin::HostCallback(AEffect* effect, int32_t opcode, int32_t index,
     switch (opcode) {
       case audioMasterVersion: return 2400;
       case audioMasterGetVendorVersion: return 1000;
-      case audioMasterGetVendorString:
-      case audioMasterGetProductString: {
-        if (!ptr) return 0;
-        LoadingState& loading = Loading();
-        Atomic::ScopedLock hold(loading.lock);
-        CopyStringToBuffer(static_cast<char*>(ptr),
-                           opcode == audioMasterGetVendorString ? loading.vendorText : loading.productText, 64);
-        return 1;
-      }
       default: break;
     }
     VSTPlugin* plugin = effect && effect->resvd1 ? reinterpret_cast<VSTPlugin*>(effect->resvd1) : nullptr;
     if (!plugin) plugin = Loading().loadingPlugin.load();
+    if (opcode == audioMasterGetVendorString || opcode == audioMasterGetProductString) {
+      // Answered from the texts fixed at load: the plug-in may ask on its
+      // processing thread, which must never wait for the loading lock.
+      if (!ptr) return 0;
+      const HostTexts* texts = plugin ? plugin->hostTexts : Loading().texts.load(std::memory_order_acquire);
+      char* to = static_cast<char*>(ptr);
+      if (!texts) {
+        to[0] = 0;
+        return 1;
+      }
+      std::memcpy(to, opcode == audioMasterGetVendorString ? texts->vendor : texts->product, kHostTextBytes);
+      return 1;
+    }
     return plugin ? plugin->answerHost(opcode, index, value, ptr) : 0;
   } catch (...) {
     return 0;

@@ -74,6 +74,8 @@ class VSTPlugin : public Plugin {
   static intptr_t HostCallback(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                                float opt);
 
+  struct HostTexts;
+
  protected:
   void onTransport(const TransportInfo& info) override;
 
@@ -112,6 +114,8 @@ class VSTPlugin : public Plugin {
   std::vector<float> scratch;
   std::vector<float*> scratchPointers;
   bool cocoaEditor = true;
+  // The host's texts this plug-in was loaded with.
+  const HostTexts* hostTexts = nullptr;
 };
 
 }  // namespace Vodove

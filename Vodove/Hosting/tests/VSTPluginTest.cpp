@@ -10,6 +10,8 @@
 #include "Vodove/Hosting/tests/bundles/SeamProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
+#include "tests/support/ProcessingThread.h"
 
 using Vodove::VSTPlugin;
 
@@ -235,6 +237,32 @@ TEST(VSTPlugin, RenderInPlaceAcrossPiecesWithoutTheHeap) {
   EXPECT_EQ(probe->pinOutput[2], 1);
   EXPECT_EQ(probe->pinInput[1], 0);
   EXPECT_EQ(probe->pinInput[2], 1);
+}
+
+// The host's texts asked from the processing thread come without a lock or
+// the heap, while other plug-ins load on the UI side.
+TEST(VSTPlugin, HostTextsAskedWhileProcessingNeitherWaitNorAllocate) {
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  Probe probe(TAVRO_TEST_SEAMEFFECT);
+  auto fx = Load(TAVRO_TEST_SEAMEFFECT);
+  ASSERT_TRUE(fx->isLoaded());
+  probe->askTextsInProcess = 1;
+  std::vector<float> left(64), right(64);
+  float* table[2] = {left.data(), right.data()};
+  TestSupport::ProcessingThread audio;
+  TestSupport::LockCounts locks;
+  const unsigned heap = audio.Run([&] {
+    TestSupport::LockCounter::Scope scope;
+    for (int block = 0; block < 8; ++block) fx->render(64, 2, table);
+    locks = scope.Finish();
+  });
+  EXPECT_EQ(heap, 0u);
+  EXPECT_EQ(locks.blocking, 0u);
+  EXPECT_EQ(probe->processed, 8);
+  EXPECT_EQ(probe->processVendorAnswer, 1);
+  EXPECT_STREQ(probe->processVendor, "Tavro Vendor");
+  EXPECT_STREQ(probe->processProduct, "Tavro Product");
+  probe->askTextsInProcess = 0;
 }
 
 TEST(VSTPlugin, AMonoEffectInStereoGetsTheLeftAndFeedsBoth) {

@@ -33,6 +33,13 @@ struct SeamProbe {
   int32_t editIdles;
   int32_t idles;              // effIdle calls
   int32_t badIndex;           // parameter calls with an index beyond numParams
+  // Set by a test: processReplacing asks for the host's texts into these.
+  int32_t askTextsInProcess;
+  char processVendor[64];
+  char processProduct[64];
+  intptr_t processVendorAnswer;
+  // Set by a test: effGetEffectName answers 0 (no name).
+  int32_t unnamed;
 };
 
 typedef struct SeamProbe* (*SeamTestProbeFunction)(void);

@@ -72,7 +72,10 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
 #else
       return kPlugCategEffect;
 #endif
-    case effGetEffectName: CopyText(ptr, "Seam Effect", 64); return 1;
+    case effGetEffectName:
+      if (probe.unnamed) return 0;
+      CopyText(ptr, "Seam Effect", 64);
+      return 1;
     case effSetSampleRate: probe.rate = opt; return 0;
     case effSetBlockSize: probe.blockSize = static_cast<int32_t>(value); return 0;
     case effConnectOutput:
@@ -150,6 +153,10 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
     probe.timeFlags = t->flags;
     probe.timeSamplePos = t->samplePos;
     probe.timeTempo = t->tempo;
+  }
+  if (probe.askTextsInProcess) {
+    probe.processVendorAnswer = fx->host(e, audioMasterGetVendorString, 0, 0, probe.processVendor, 0.0f);
+    fx->host(e, audioMasterGetProductString, 0, 0, probe.processProduct, 0.0f);
   }
   float gain = fx->params.empty() ? 1.0f : 2.0f * fx->params[0];
   for (int32_t c = 0; c < e->numOutputs; ++c)
