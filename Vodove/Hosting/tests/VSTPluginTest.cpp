@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "Vodove/Hosting/PluginScanner.h"
 #include "Vodove/Hosting/VSTPlugin.h"
 #include "Vodove/Hosting/tests/bundles/SeamProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
@@ -72,6 +73,29 @@ TEST(VSTPlugin, AnEffectStartsWithTheHostsAnswers) {
   EXPECT_EQ(probe->sampleRate, 44101);  // rounded half away from zero
   fx.reset();
   EXPECT_EQ(probe->closed, 1);
+}
+
+// A plain library whose effect gives no name is named as the scanner listed
+// it (the file name without its extension), so its stored record keeps that
+// name once it was scanned.
+TEST(VSTPlugin, AnUnnamedPlainLibraryKeepsTheScannersName) {
+  std::vector<Vodove::PluginScanner::FoundPlugin> found;
+  Vodove::PluginScanner().scanVST(found, {Util::FolderPath(TAVRO_TEST_SEAM_FOLDER)});
+  for (const char* path : {TAVRO_TEST_SEAMEFFECT, TAVRO_TEST_SEAMMONO}) {
+    SCOPED_TRACE(path);
+    const Vodove::PluginScanner::FoundPlugin* find = nullptr;
+    for (const auto& f : found)
+      if (f.path.GetPathString() == String(path)) find = &f;
+    ASSERT_NE(find, nullptr);
+    Probe probe(path);
+    ASSERT_TRUE(probe.ok());
+    probe->unnamed = 1;
+    auto fx = Load(path, true);
+    ASSERT_TRUE(fx->isLoaded());
+    EXPECT_EQ(fx->getName(), find->name);
+    EXPECT_FALSE(fx->getName().EndsWith(String(".so")));
+    probe->unnamed = 0;
+  }
 }
 
 TEST(VSTPlugin, ATrialLoadOpensButDoesNotPrepare) {
