@@ -137,7 +137,14 @@ struct LV2Plugin::Impl {
   checked_value<uint32_t> latencyPort;
   // The latency port's value after the last run, for readers on other threads.
   std::atomic<uint32_t> latency{0};
-  std::vector<float> controls;                 // one value per port
+  std::vector<float> controls;                 // one value per port; the plug-in's, read by its run
+  // The control inputs' values as the UI side sets and reads them; the
+  // processing side copies them into `controls` before each run, so the
+  // plug-in's ports never change under it.
+  std::unique_ptr<std::atomic<float>[]> values;
+  // Held by a run (only ever tried) and by a state restore, which the plug-in
+  // must never see during a run.
+  std::mutex runLock;
   std::vector<std::vector<float>> audio;       // one maxBlock buffer per audio or other port
   std::vector<std::vector<uint64_t>> atoms;    // one sequence buffer per atom port
   checked_value<uint32_t> midiInput;           // position of the atom input taking MIDI
@@ -252,6 +259,8 @@ struct LV2Plugin::Impl {
   // Buffers for every port, all connected once; render only copies.
   void connectPorts() {
     controls.assign(ports.size(), 0.0f);
+    values.reset(new std::atomic<float>[ports.size()]);
+    for (size_t i = 0; i < ports.size(); ++i) values[i].store(0.0f, std::memory_order_relaxed);
     audio.resize(ports.size());
     atoms.resize(ports.size());
     for (const Port& p : ports) {
@@ -259,6 +268,7 @@ struct LV2Plugin::Impl {
       switch (p.kind) {
         case PortKind::ControlIn:
           controls[p.index] = p.defaultValue;
+          values[p.index].store(p.defaultValue, std::memory_order_relaxed);
           where = &controls[p.index];
           break;
         case PortKind::ControlOut: where = &controls[p.index]; break;
@@ -317,6 +327,10 @@ struct LV2Plugin::Impl {
         if (!lv2_atom_sequence_append_event(seq, kAtomBufferBytes - sizeof(LV2_Atom), &ev.event)) ++droppedEvents;
       }
     }
+  }
+
+  void takeValues() {
+    for (uint32_t position : controlInputs) controls[position] = values[position].load(std::memory_order_relaxed);
   }
 
   void takeLatency() {
@@ -506,12 +520,12 @@ String LV2Plugin::getParameterValueName(uint32_t index, uint32_t value) {
 
 float LV2Plugin::getParameterValue(DSP::ElementThreadID, uint32_t index) {
   if (index >= getNumParameters()) return 0.0f;
-  return impl->controls[impl->controlInputs[index]];
+  return impl->values[impl->controlInputs[index]].load(std::memory_order_relaxed);
 }
 
 void LV2Plugin::setParameterValue(DSP::ElementThreadID, uint32_t index, float value) {
   if (index >= getNumParameters()) return;
-  impl->controls[impl->controlInputs[index]] = value;
+  impl->values[impl->controlInputs[index]].store(value, std::memory_order_relaxed);
 }
 
 namespace {
@@ -572,7 +586,8 @@ void LV2Plugin::saveState(DSP::ElementThreadID, std::vector<uint8_t>& bytes) {
   PutU32(out, static_cast<uint32_t>(impl->controlInputs.size()));
   for (uint32_t position : impl->controlInputs) {
     PutText(out, impl->ports[position].symbol.StdString());
-    const uint8_t* b = reinterpret_cast<const uint8_t*>(&impl->controls[position]);
+    const float value = impl->values[position].load(std::memory_order_relaxed);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&value);
     out.insert(out.end(), b, b + 4);
   }
   std::vector<Property> properties;
@@ -622,11 +637,13 @@ bool LV2Plugin::restoreState(DSP::ElementThreadID, uint32_t size, const uint8_t*
 
   for (const auto& value : values)
     for (uint32_t position : impl->controlInputs)
-      if (impl->ports[position].symbol == String(value.first)) impl->controls[position] = value.second;
+      if (impl->ports[position].symbol == String(value.first))
+        impl->values[position].store(value.second, std::memory_order_relaxed);
   const auto* state =
       static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(impl->instance, LV2_STATE__interface));
   if (state && state->restore && !properties.empty()) {
     RestoreContext ctx{impl.get(), &properties};
+    std::lock_guard<std::mutex> hold(impl->runLock);
     if (state->restore(lilv_instance_get_handle(impl->instance), RetrieveProperty, &ctx, 0, impl->features) !=
         LV2_STATE_SUCCESS)
       return false;
@@ -636,6 +653,8 @@ bool LV2Plugin::restoreState(DSP::ElementThreadID, uint32_t size, const uint8_t*
 
 void LV2Plugin::reset() {
   if (!isLoaded() || !impl->active) return;
+  std::unique_lock<std::mutex> gate(impl->runLock, std::try_to_lock);
+  if (!gate.owns_lock()) return;
   lilv_instance_deactivate(impl->instance);
   lilv_instance_activate(impl->instance);
 }
@@ -647,6 +666,9 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
   for (uint32_t c = 0; c < channels; ++c)
     if (!buffers[c]) return;
   Impl& d = *impl;
+  // A state restore under way keeps the block as it is; never waited for.
+  std::unique_lock<std::mutex> gate(d.runLock, std::try_to_lock);
+  if (!gate.owns_lock()) return;
   d.blockFrames = frames;
   for (uint32_t done = 0; done < frames;) {
     uint32_t chunk = frames - done < d.maxBlock ? frames - done : d.maxBlock;
@@ -656,6 +678,7 @@ void LV2Plugin::render(uint32_t frames, uint32_t channels, float** buffers) {
       else std::memset(to, 0, chunk * sizeof(float));
     }
     d.prepareAtoms(chunk, done);
+    d.takeValues();
     lilv_instance_run(d.instance, chunk);
     d.takeLatency();
     for (size_t i = 0; i < d.audioOutputs.size() && i < channels; ++i)

@@ -1,12 +1,15 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "tests/support/HeapCounter.h"
 
@@ -114,6 +117,91 @@ TEST_F(LV2PluginTest, AGainOfTwoDoublesTheSamples) {
     ASSERT_EQ(block.left[i], 2.0f * original.left[i]) << i;
     ASSERT_EQ(block.right[i], 2.0f * original.right[i]) << i;
   }
+}
+
+// The test gain's probe, with its library kept loaded and the hook cleared.
+class GainProbe {
+ public:
+  GainProbe() : handle_(dlopen(TAVRO_TEST_LV2_GAIN_LIBRARY, RTLD_NOW | RTLD_LOCAL)) {
+    auto fn = handle_ ? reinterpret_cast<LV2GainProbeFunction>(dlsym(handle_, "tavro_test_gain_probe")) : nullptr;
+    probe_ = fn ? fn() : nullptr;
+    clear();
+  }
+  ~GainProbe() {
+    clear();
+    if (handle_) dlclose(handle_);
+  }
+  LV2GainProbe* operator->() { return probe_; }
+  bool ok() const { return probe_ != nullptr; }
+
+ private:
+  void clear() {
+    if (!probe_) return;
+    probe_->duringRun = nullptr;
+    probe_->user = nullptr;
+    probe_->restoresDuringRun = 0;
+  }
+  void* handle_;
+  LV2GainProbe* probe_ = nullptr;
+};
+
+// Values and state handed over from the UI side while the plug-in runs on the
+// processing side: the plug-in's control never changes under its run, the
+// value reaches it at the next block, and a state restore waits for the run to
+// end (the host's plug-in lock does not cover the UI side's state calls).
+TEST_F(LV2PluginTest, UISideValuesAndStateNeverChangeARunningBlock) {
+  GainProbe probe;
+  ASSERT_TRUE(probe.ok());
+  LV2Plugin gain(kGain, DSP::kChannelConfigStereo, false, 48000.0f, 64u);
+  ASSERT_TRUE(gain.isLoaded());
+  std::vector<uint8_t> state;
+  gain.saveState(0, state);
+  const uint32_t index = ParameterIndex(gain, "Gain");
+
+  struct During {
+    LV2Plugin* plugin;
+    uint32_t index;
+    float seen = -1.0f;
+  } during{&gain, index};
+  probe->user = &during;
+  probe->duringRun = [](void* user) {
+    auto* d = static_cast<During*>(user);
+    d->plugin->setParameterValue(DSP::kUIThread, d->index, 3.0f);
+    d->seen = d->plugin->getParameterValue(DSP::kUIThread, d->index);
+  };
+  Stereo block(64);
+  gain.render(64, 2, block.table);
+  EXPECT_EQ(probe->gainBefore, 1.0f);
+  EXPECT_EQ(probe->gainAfter, 1.0f);  // the port stayed as the run began
+  EXPECT_EQ(during.seen, 3.0f);       // the UI side reads what it set
+  probe->duringRun = nullptr;
+  gain.render(64, 2, block.table);
+  EXPECT_EQ(probe->gainBefore, 3.0f);  // the next block has it
+
+  // A restore from another thread while a block runs.
+  struct Restore {
+    LV2Plugin* plugin;
+    const std::vector<uint8_t>* state;
+    LV2GainProbe* probe;
+    std::thread ui;
+  } restore{&gain, &state, probe.operator->(), std::thread()};
+  probe->user = &restore;
+  probe->duringRun = [](void* user) {
+    auto* r = static_cast<Restore*>(user);
+    if (r->ui.joinable()) return;
+    r->ui = std::thread([r] {
+      r->plugin->restoreState(DSP::kUIThread, static_cast<uint32_t>(r->state->size()), r->state->data());
+    });
+    // Long enough for an unguarded restore to reach the plug-in.
+    for (int i = 0; i < 200 && r->probe->restoresDuringRun == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  gain.render(64, 2, block.table);
+  probe->duringRun = nullptr;
+  ASSERT_TRUE(restore.ui.joinable());
+  restore.ui.join();
+  EXPECT_EQ(probe->restoresDuringRun.load(), 0);
+  EXPECT_EQ(gain.getParameterValue(DSP::kUIThread, index), 1.0f);  // restored
 }
 
 TEST_F(LV2PluginTest, LatencyIsTheLatencyPortAfterABlock) {

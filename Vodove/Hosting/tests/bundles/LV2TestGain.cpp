@@ -18,9 +18,13 @@
 #include <new>
 #include <string>
 
+#include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
+
 #define GAIN_URI "urn:tavro:test:lv2-gain"
 
 namespace {
+
+LV2GainProbe probe;
 
 enum Port : uint32_t { kGain = 0, kDelay = 1, kLatency = 2, kInL = 3, kInR = 4, kOutL = 5, kOutR = 6, kPorts = 7 };
 const uint32_t kMaxDelay = 1024;
@@ -94,7 +98,11 @@ void Run(LV2_Handle h, uint32_t frames) {
   Gain* g = static_cast<Gain*>(h);
   uint32_t delay = DelayOf(g);
   if (g->latency) *g->latency = static_cast<float>(delay);
+  probe.inRun = 1;
   float gain = g->gain ? *g->gain : 1.0f;
+  probe.gainBefore = gain;
+  if (probe.duringRun) probe.duringRun(probe.user);
+  probe.gainAfter = g->gain ? *g->gain : 1.0f;
   bool overrun = g->maxBlock > 0 && frames > g->maxBlock;
   for (uint32_t i = 0; i < frames; ++i) {
     uint32_t readAt = (g->writeAt + kRing - delay) % kRing;
@@ -107,6 +115,7 @@ void Run(LV2_Handle h, uint32_t frames) {
     g->writeAt = (g->writeAt + 1) % kRing;
   }
   g->framesRendered += frames;
+  probe.inRun = 0;
 }
 
 void Cleanup(LV2_Handle h) { delete static_cast<Gain*>(h); }
@@ -124,6 +133,7 @@ LV2_State_Status Save(LV2_Handle h, LV2_State_Store_Function store, LV2_State_Ha
 LV2_State_Status Restore(LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle, uint32_t,
                          const LV2_Feature* const*) {
   Gain* g = static_cast<Gain*>(h);
+  if (probe.inRun) ++probe.restoresDuringRun;
   size_t size = 0;
   uint32_t type = 0, flags = 0;
   const void* v = retrieve(handle, g->framesKey, &size, &type, &flags);
@@ -141,6 +151,8 @@ const void* ExtensionData(const char* uri) {
 const LV2_Descriptor kDescriptor = {GAIN_URI, Instantiate, Connect, Activate, Run, nullptr, Cleanup, ExtensionData};
 
 }  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT LV2GainProbe* tavro_test_gain_probe() { return &probe; }
 
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
   return index == 0 ? &kDescriptor : nullptr;
