@@ -12,6 +12,7 @@
 #include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
 
 using Vodove::LV2Plugin;
 using Vodove::PluginID;
@@ -345,22 +346,27 @@ TEST_F(LV2PluginTest, RenderingDoesNotTouchTheHeap) {
   ASSERT_TRUE(gain.isLoaded() && synth.isLoaded());
   Stereo block(2048);
   unsigned calls = 1;
+  ASSERT_TRUE(TestSupport::LockCounter::Active());
+  TestSupport::LockCounts locks;
   std::thread audio([&] {
     Vodove::MIDIEvent note;
     note.status = 0x90;
     note.data1 = 64;
     note.data2 = 90;
     TestSupport::HeapCounter::Begin();
+    TestSupport::LockCounter::Begin();
     for (int i = 0; i < 20; ++i) {
       gain.render(2048, 2, block.table);
       synth.sendMIDIEvents(1, &note);
       synth.render(2048, 2, block.table);
       gain.reset();
     }
+    locks = TestSupport::LockCounter::End();
     calls = TestSupport::HeapCounter::End();
   });
   audio.join();
   EXPECT_EQ(calls, 0u);
+  EXPECT_EQ(locks.blocking, 0u);  // the run gate is only ever tried there
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 // The effect multiplies by 2 × parameter 0 (default 0.5); the synth outputs
 // velocity / 127 after a note-on.
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -36,7 +37,8 @@ SeamProbe probe;
 struct Effect {
   AEffect record;
   audioMasterCallback host;
-  std::vector<float> params;
+  // Set from the host's UI side, read by processReplacing.
+  std::vector<std::atomic<float>> params = std::vector<std::atomic<float>>(SEAM_PARAMS);
   int32_t program = 0;
   float level = 0.0f;
   std::vector<uint8_t> chunk;
@@ -111,8 +113,12 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
     case effEditIdle: ++probe.editIdles; return 0;
     case effIdle: ++probe.idles; return probe.idles < 2 ? 1 : 0;
     case effGetChunk:
-      fx->chunk.assign(reinterpret_cast<const uint8_t*>(fx->params.data()),
-                       reinterpret_cast<const uint8_t*>(fx->params.data() + fx->params.size()));
+      fx->chunk.clear();
+      for (const std::atomic<float>& p : fx->params) {
+        const float v = p.load();
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&v);
+        fx->chunk.insert(fx->chunk.end(), b, b + sizeof(float));
+      }
       fx->chunk.push_back(0xC4);
       *static_cast<void**>(ptr) = fx->chunk.data();
       return static_cast<intptr_t>(fx->chunk.size());
@@ -120,7 +126,11 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
       size_t want = fx->params.size() * sizeof(float) + 1;
       const uint8_t* bytes = static_cast<const uint8_t*>(ptr);
       if (static_cast<size_t>(value) != want || bytes[want - 1] != 0xC4) return 0;
-      std::memcpy(fx->params.data(), bytes, want - 1);
+      for (size_t i = 0; i < fx->params.size(); ++i) {
+        float v;
+        std::memcpy(&v, bytes + i * sizeof(float), sizeof(float));
+        fx->params[i] = v;
+      }
       return 1;
     }
     case effProcessEvents: {
@@ -174,7 +184,7 @@ void SetParameter(AEffect* e, int32_t index, float value) {
 float GetParameter(AEffect* e, int32_t index) {
   Effect* fx = Of(e);
   if (index < 0 || index >= e->numParams) ++probe.badIndex;
-  return index >= 0 && static_cast<size_t>(index) < fx->params.size() ? fx->params[index] : 0.0f;
+  return index >= 0 && static_cast<size_t>(index) < fx->params.size() ? fx->params[index].load() : 0.0f;
 }
 
 [[maybe_unused]] AEffect* Entry(audioMasterCallback host) {
@@ -189,7 +199,6 @@ float GetParameter(AEffect* e, int32_t index) {
   if (!fx) return nullptr;
   std::memset(&fx->record, 0, sizeof(fx->record));
   fx->host = host;
-  fx->params.assign(SEAM_PARAMS, 0.0f);
   if (!fx->params.empty()) fx->params[0] = 0.5f;
   AEffect& r = fx->record;
   r.magic = kVodoveSeamMagic;
