@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -94,7 +95,8 @@ class VSTPlugin : public Plugin {
   VstEntryPoint entryPoint = nullptr;
   AEffect* effect = nullptr;
   uint32_t vstVersion = 0;
-  bool needIdle = false;
+  // Set by the host callback, on whatever thread the plug-in asks.
+  std::atomic<bool> needIdle{false};
   bool isInstrument = false;
   bool askedShellCategory = false;
   void* parentView = nullptr;
