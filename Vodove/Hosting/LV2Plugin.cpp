@@ -365,10 +365,7 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     LilvNode* nameNode = lilv_plugin_get_name(d->plugin);
     name = nameNode ? NodeText(nameNode) : uri;
     lilv_node_free(nameNode);
-    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(d->plugin)), nullptr)) {
-      libraryPath = String(path);
-      lilv_free(path);
-    }
+    libraryPath = LV2LibraryPath(d->plugin);
 
     // Every feature the plug-in requires must be one we give.
     if (LilvNodes* required = lilv_plugin_get_required_features(d->plugin)) {

@@ -91,6 +91,18 @@ void LoadLV2Bundles(LilvWorld* world, const std::vector<Util::FolderPath>& folde
   }
 }
 
+String LV2LibraryPath(const LilvPlugin* plugin) {
+  // A description without lv2:binary has no library node.
+  const char* uri = lilv_node_as_uri(lilv_plugin_get_library_uri(plugin));
+  if (!uri) return String();
+  String library;
+  if (char* path = lilv_file_uri_parse(uri, nullptr)) {
+    library = String(path);
+    lilv_free(path);
+  }
+  return library;
+}
+
 void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>& folders) {
   LilvWorld* world = lilv_world_new();
   if (!world) return;
@@ -100,11 +112,7 @@ void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Uti
     const LilvPlugin* plugin = lilv_plugins_get(plugins, i);
     String uri = NodeText(lilv_plugin_get_uri(plugin));
     if (uri.IsEmpty()) continue;
-    String library;
-    if (char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)), nullptr)) {
-      library = String(path);
-      lilv_free(path);
-    }
+    String library = LV2LibraryPath(plugin);
     LilvNode* nameNode = lilv_plugin_get_name(plugin);
     String name = nameNode ? NodeText(nameNode) : uri;
     lilv_node_free(nameNode);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginScanner.h"
 
 using Vodove::PluginID;
@@ -133,6 +134,37 @@ TEST(PluginScanner, ListsLV2BundlesWithoutLoadingThem) {
     EXPECT_EQ(handle, nullptr) << library << " was loaded by the scan";
     if (handle) dlclose(handle);
   }
+}
+
+// A description that names no library is listed without a path and never
+// taken as a file name.
+TEST(PluginScanner, AnLV2DescriptionWithoutALibrary) {
+  TempTree tree;
+  tree.folder("lv2/nobinary.lv2");
+  std::ofstream(tree.root() + "/lv2/nobinary.lv2/manifest.ttl")
+      << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+         "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+         "<urn:tavro:test:no-binary> a lv2:Plugin ; doap:name \"No Binary\" .\n";
+  PluginScanner scanner;
+  std::vector<PluginScanner::FoundPlugin> found;
+  scanner.scanLV2(found, {Util::FolderPath(tree.root() + "/lv2")});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].id.lv2URI, String("urn:tavro:test:no-binary"));
+  EXPECT_TRUE(found[0].path.IsEmpty());
+
+  // Nor does the loader take it for a file: it fails to load.
+  const char* old = getenv("LV2_PATH");
+  const std::string saved = old ? old : "";
+  setenv("LV2_PATH", (tree.root() + "/lv2").c_str(), 1);
+  {
+    // A trial load goes as far as instantiating.
+    Vodove::LV2Plugin plugin(String("urn:tavro:test:no-binary"), DSP::kChannelConfigStereo, true, 48000.0f);
+    EXPECT_FALSE(plugin.isLoaded());
+    EXPECT_EQ(plugin.getFailureStage(), uint32_t(Vodove::LV2Plugin::kFailed));
+    EXPECT_TRUE(plugin.getLibraryPath().IsEmpty());
+  }
+  if (old) setenv("LV2_PATH", saved.c_str(), 1);
+  else unsetenv("LV2_PATH");
 }
 
 TEST(PluginScanner, LV2DefaultFoldersComeFromTheLV2Path) {
