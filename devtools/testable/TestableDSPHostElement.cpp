@@ -65,7 +65,7 @@ bool TestableDSPParamCommand<T>::ExecuteDSP() {
     dsp_->SetFloatParameter(objectIndex_, this->value_, nullptr);
   else
     dsp_->SetUIntParameter(objectIndex_, this->value_, nullptr);
-  this->dispatcher_->GetHost()->Notify(0);
+  this->dispatcher_->GetHost()->NotifyParamChange(kDSPThread);
   return SetParamWithoutCallbacksCommand<T>::ExecuteDSP();
 }
 
@@ -131,7 +131,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
             [this, e, i](bool v) {
               auto* command = new TestableDSPParamCommand<bool>(this, e, v, impl_->dsp, i);
               impl_->ui->SetBoolParameter(i, v, nullptr);
-              GetHost()->Notify(1);
+              GetHost()->NotifyParamChange(kUIThread);
               PostCommand(command);
             });
         break;
@@ -148,7 +148,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
             [this, e, i](float v) {
               auto* command = new TestableDSPParamCommand<float>(this, e, v, impl_->dsp, i);
               impl_->ui->SetFloatParameter(i, v, nullptr);
-              GetHost()->Notify(1);
+              GetHost()->NotifyParamChange(kUIThread);
               PostCommand(command);
             });
         break;
@@ -179,7 +179,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
             [this, e, i](unsigned v) {
               auto* command = new TestableDSPParamCommand<unsigned>(this, e, v, impl_->dsp, i);
               impl_->ui->SetUIntParameter(i, v, nullptr);
-              GetHost()->Notify(1);
+              GetHost()->NotifyParamChange(kUIThread);
               PostCommand(command);
             });
         break;
@@ -372,7 +372,7 @@ void TestableDSPHostElement::pollDSPValues() {
   }
   if (!changed) return;
   if (stringChanged) serializeExtraBytes(impl.dspStrings, impl.stringIndices, impl.dspBlob);
-  GetHost()->Notify(0);
+  GetHost()->FlagDSPSideChange();
 }
 
 void TestableDSPHostElement::OnParamsChanged(bool changed) {
@@ -399,7 +399,7 @@ void TestableDSPHostElement::OnParamsChanged(bool changed) {
     }
   }
   applyExtraBytes(impl.currentBlob, ui);
-  GetHost()->Notify(1);
+  GetHost()->NotifyParamChange(kUIThread);
 }
 
 void TestableDSPHostElement::readStrings(TestableDSP& object, std::vector<std::vector<uint8_t>>& out) {
