@@ -126,7 +126,7 @@ void PluginHost::requestInstantiation(bool trialOnly) {
     instantiator->requestInstantiation(this);
   else
     instantiate(nullptr);
-  if (DSP::ElementHost* host = GetHost()) host->Notify(DSP::kUIThread);
+  if (DSP::ElementHost* host = GetHost()) host->NotifyParamChange(DSP::kUIThread);
   scanOnly = false;
   requestInProgress = false;
 }
