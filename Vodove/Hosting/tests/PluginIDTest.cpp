@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -156,7 +157,8 @@ TEST(PluginID, EqualityAndOrder) {
   const PluginID noID = PluginID::makeVST("/a.so", 0), withID = PluginID::makeVST("/a.so", 7);
   EXPECT_EQ(noID, withID);
   EXPECT_EQ(withID, noID);
-  EXPECT_FALSE(noID < withID);
+  // For ordering an unknown id is a key of its own, before every known one.
+  EXPECT_TRUE(noID < withID);
   EXPECT_FALSE(withID < noID);
   EXPECT_NE(PluginID::makeVST("/a.so", 1), PluginID::makeVST("/a.so", 2));
   EXPECT_TRUE(PluginID::makeVST("/a.so", 1) < PluginID::makeVST("/a.so", 2));
@@ -187,6 +189,35 @@ TEST(PluginID, EqualityAndOrder) {
     for (size_t j = 0; j < ordered.size(); ++j) EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " " << j;
   std::set<PluginID> set(ordered.rbegin(), ordered.rend());
   EXPECT_EQ(std::vector<PluginID>(set.begin(), set.end()), ordered);
+}
+
+// Sets and maps need a strict weak ordering: irreflexive, and incomparability
+// transitive. Unknown VST ids and unset TDSP indexes are the cases at risk.
+TEST(PluginID, OrderingIsAStrictWeakOrdering) {
+  const std::vector<PluginID> ids = {PluginID::makeVST("/a.so", 0),    PluginID::makeVST("/a.so", 1),
+                                     PluginID::makeVST("/a.so", 2),    PluginID::makeVST("/b.so", 0),
+                                     PluginID::makeVST("", 0),         PluginID::makeVST("", 3),
+                                     PluginID::makeTDSP("/b", 0, false), PluginID::makeTDSP("/b", 0),
+                                     PluginID::makeTDSP("/B", 1),      PluginID(),
+                                     PluginID::makeAU(1, 2, 3)};
+  auto incomparable = [](const PluginID& x, const PluginID& y) { return !(x < y) && !(y < x); };
+  for (const PluginID& a : ids) {
+    EXPECT_FALSE(a < a) << a;
+    for (const PluginID& b : ids) {
+      if (a < b) EXPECT_FALSE(b < a) << a << " | " << b;
+      for (const PluginID& c : ids) {
+        if (a < b && b < c) EXPECT_TRUE(a < c) << a << " | " << b << " | " << c;
+        if (incomparable(a, b) && incomparable(b, c)) EXPECT_TRUE(incomparable(a, c)) << a << " | " << b << " | " << c;
+      }
+    }
+  }
+  // One bundle's unknown and known ids are three keys of a map.
+  std::map<PluginID, int> known;
+  known[PluginID::makeVST("/a.so", 2)] = 2;
+  known[PluginID::makeVST("/a.so", 1)] = 1;
+  known[PluginID::makeVST("/a.so", 0)] = 0;
+  ASSERT_EQ(known.size(), 3u);
+  for (uint32_t id = 0; id < 3; ++id) EXPECT_EQ(known.at(PluginID::makeVST("/a.so", id)), int(id));
 }
 
 TEST(PluginInfo, CopiesAndComparesAsAValue) {
