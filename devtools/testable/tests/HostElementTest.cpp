@@ -189,8 +189,25 @@ TEST(TestableDSPHostElement, ExtraBytesGoToBothObjects) {
   EXPECT_EQ(f.dsp->params[1].s, "ab");
   f.Block();
   EXPECT_EQ(f.dsp->params[1].s, "xyz");
+  // The sync command that ran before the blob arrived brings back the old
+  // values: they must not replace the new ones.
+  EXPECT_EQ(ExtraBytes(f.element), blob);
+  EXPECT_EQ(f.ui->params[1].s, "xyz");
   f.Block();
   EXPECT_EQ(ExtraBytes(f.element), blob);
+}
+
+TEST(TestableDSPHostElement, ExtraBytesHoldWithoutProcessing) {
+  // Without blocks the UI idle step runs the commands; no read-back follows.
+  Fixture f;
+  f.host.forceProcessing = false;
+  const std::vector<uint8_t> blob = Blob({{1, "xyz"}, {4, "q"}});
+  f.element.SetExtraBytes(blob.data(), unsigned(blob.size()));
+  for (int k = 0; k < 4; ++k) f.element.UpdateUI();
+  EXPECT_EQ(f.dsp->params[1].s, "xyz");
+  EXPECT_EQ(ExtraBytes(f.element), blob);
+  EXPECT_EQ(f.ui->params[1].s, "xyz");
+  EXPECT_EQ(f.ui->params[4].s, "q");
 }
 
 TEST(TestableDSPHostElement, BlobParsingStopsAtFaults) {
@@ -323,4 +340,44 @@ TEST(TestableDSPHostElement, TheProcessingSideDoesNotAllocate) {
     f.element.UpdateUI();
     f.element.PollParamChanges();
   }
+}
+
+TEST(TestableDSPHostElement, FunctionObjectCommandRunsOnce) {
+  int runs = 0;
+  DSP::FunctionObjectCommand command([&] { ++runs; });
+  EXPECT_FALSE(command.ExecuteDSP());  // done after one run
+  EXPECT_EQ(runs, 1);
+  DSP::FunctionObjectCommand empty{std::function<void()>()};
+  try {
+    empty.ExecuteDSP();
+    ADD_FAILURE() << "an empty function ran";
+  } catch (const std::bad_function_call& e) {
+    EXPECT_STREQ(e.what(), "call to empty boost::function");
+  }
+}
+
+TEST(TestableDSPHostElement, HostsThatOnlyTakeNoticesHearOfEveryChange) {
+  // A host with Notify alone: changes and the read-back reach it by side.
+  struct NoticeHost : TestSupport::TestElementHost {
+    NoticeHost() : TestElementHost("TDSP", 512) { forceProcessing = true; }
+    void Notify(unsigned kind) override { kinds.push_back(kind); }
+    std::vector<unsigned> kinds;
+  } host;
+  auto dsp = std::make_shared<FakeTestableDSP>(MixedParams());
+  auto ui = std::make_shared<FakeTestableDSP>(MixedParams());
+  DSP::TestableDSPHostElement element(&host, DSP::ChannelConfig(2), dsp, ui, 48000.0f);
+  std::vector<float> l(16, 1.0f), r(16, 1.0f);
+  float* channels[] = {l.data(), r.data()};
+  auto block = [&] {
+    host.ProcessBlock(element, 16, channels);
+    element.UpdateUI();
+  };
+  block();
+  host.kinds.clear();
+  element.SetFloatParam(DSP::kUIThread, 0, 1.5f);
+  block();  // the command runs on the processing side
+  dsp->processWritesFloatIndex = 0;
+  dsp->processWritesFloat = 0.25f;
+  block();  // the object changed a value by itself
+  EXPECT_EQ(host.kinds, (std::vector<unsigned>{DSP::kUIThread, DSP::kDSPThread, DSP::kDSPThread}));
 }
