@@ -204,10 +204,16 @@ TEST(PluginID, OrderingIsAStrictWeakOrdering) {
   for (const PluginID& a : ids) {
     EXPECT_FALSE(a < a) << a;
     for (const PluginID& b : ids) {
-      if (a < b) EXPECT_FALSE(b < a) << a << " | " << b;
+      if (a < b) {
+        EXPECT_FALSE(b < a) << a << " | " << b;
+      }
       for (const PluginID& c : ids) {
-        if (a < b && b < c) EXPECT_TRUE(a < c) << a << " | " << b << " | " << c;
-        if (incomparable(a, b) && incomparable(b, c)) EXPECT_TRUE(incomparable(a, c)) << a << " | " << b << " | " << c;
+        if (a < b && b < c) {
+          EXPECT_TRUE(a < c) << a << " | " << b << " | " << c;
+        }
+        if (incomparable(a, b) && incomparable(b, c)) {
+          EXPECT_TRUE(incomparable(a, c)) << a << " | " << b << " | " << c;
+        }
       }
     }
   }
@@ -218,6 +224,38 @@ TEST(PluginID, OrderingIsAStrictWeakOrdering) {
   known[PluginID::makeVST("/a.so", 0)] = 0;
   ASSERT_EQ(known.size(), 3u);
   for (uint32_t id = 0; id < 3; ++id) EXPECT_EQ(known.at(PluginID::makeVST("/a.so", id)), int(id));
+}
+
+// Containers keep an unknown VST id apart from known ones; the look-up by
+// equality still finds the bundle's entry across them.
+TEST(PluginID, FindEqualPluginIDMatchesAcrossUnknownUniqueIDs) {
+  const std::map<PluginID, int> withoutID = {{PluginID::makeVST("/a.so", 0), 0}, {PluginID::makeVST("/b.so", 5), 5}};
+  const std::map<PluginID, int> withIDs = {{PluginID::makeVST("/a.so", 3), 3}, {PluginID::makeVST("/a.so", 4), 4}};
+  const std::set<PluginID> lv2 = {PluginID::makeLV2("urn:g")};
+  struct Case {
+    const char* what;
+    const std::map<PluginID, int>& in;
+    PluginID id;
+    int found;  // -1: none
+  } cases[] = {
+      {"exact unknown", withoutID, PluginID::makeVST("/a.so", 0), 0},
+      {"learnt id finds the entry without one", withoutID, PluginID::makeVST("/a.so", 9), 0},
+      {"exact known", withoutID, PluginID::makeVST("/b.so", 5), 5},
+      {"another known id is another plug-in", withoutID, PluginID::makeVST("/b.so", 6), -1},
+      {"unknown id finds the bundle's first entry", withIDs, PluginID::makeVST("/a.so", 0), 3},
+      {"exact second", withIDs, PluginID::makeVST("/a.so", 4), 4},
+      {"another bundle", withIDs, PluginID::makeVST("/c.so", 0), -1},
+      {"a path that only starts alike", withIDs, PluginID::makeVST("/a.s", 0), -1},
+  };
+  for (const Case& c : cases) {
+    auto it = Vodove::FindEqualPluginID(c.in, c.id);
+    EXPECT_EQ(it == c.in.end() ? -1 : it->second, c.found) << c.what;
+    if (it != c.in.end()) {
+      EXPECT_EQ(it->first, c.id) << c.what;
+    }
+  }
+  EXPECT_NE(Vodove::FindEqualPluginID(lv2, PluginID::makeLV2("urn:g")), lv2.end());
+  EXPECT_EQ(Vodove::FindEqualPluginID(lv2, PluginID::makeLV2("urn:h")), lv2.end());
 }
 
 TEST(PluginInfo, CopiesAndComparesAsAValue) {
