@@ -865,7 +865,13 @@ TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
     f.Post(new LogCommand(path.c_str(), true));
     f.Tick();
     EXPECT_TRUE(f.e().IsOutputLogOn());
-    f.device->RunBlocks(4);
+    // The audio side's log writes, the first one too, touch no heap.
+    ASSERT_TRUE(TestSupport::HeapCounter::Active());
+    TestSupport::HeapCounter::Begin();
+    const unsigned blocks = f.device->RunBlocks(4);
+    const unsigned heap = TestSupport::HeapCounter::End();
+    EXPECT_EQ(blocks, 4u);
+    EXPECT_EQ(heap, 0u) << "largest " << TestSupport::HeapCounter::Largest();
     f.e().Stop();
   }
   FILE* file = fopen(path.c_str(), "rb");
