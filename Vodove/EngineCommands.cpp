@@ -170,12 +170,19 @@ bool PluginInsertCommand::Execute() {
     case kInsert:
       if (n < capacity && position <= n) list->insert(list->begin() + position, InsertEntry(plugin, bypassed));
       return false;
-    case kRemove:
+    case kRemove: {
       if (position < n && (*list)[position].plugin.load() == plugin) {
         list->erase(list->begin() + position);
         return true;
       }
-      return false;
+      // The poster handed the plug-in over and learns nothing of the
+      // outcome: one that no list holds would be lost, so it is deleted as
+      // an erased one is; one still held elsewhere stays.
+      if (!plugin) return false;
+      bool held = false;
+      e.ForEachPlugin([&](Plugin& p) { held = held || &p == plugin; });
+      return !held;
+    }
     case kSetBypass:
       if (position < n && (*list)[position].plugin.load() == plugin) (*list)[position].bypassed.store(bypassed);
       return false;
@@ -189,7 +196,7 @@ bool PluginInsertCommand::Execute() {
 }
 
 bool PluginInsertCommand::Complete() {
-  // Only a removal that erased its entry asks for completion.
+  // Only a removal asks for completion, once its plug-in is in no list.
   if (operation == kRemove) {
     delete plugin;
     plugin = nullptr;

@@ -157,7 +157,8 @@ class SetTrackChannelCountCommand : public EngineCommand {
   unsigned channels;
 };
 
-// Operation 0 insert, 1 remove (its completion deletes the plug-in), 2 set
+// Operation 0 insert, 1 remove (its completion deletes the plug-in, also when
+// the entry did not match and no insert list holds the plug-in), 2 set
 // bypass, 3 reset.
 class PluginInsertCommand : public EngineCommand {
  public:

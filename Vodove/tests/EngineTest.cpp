@@ -316,19 +316,28 @@ TEST(EngineCommands, InsertRemoveAndBypassFollowPositionsAndCapacity) {
   f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 8, false, 0));
   f.Tick();
   EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
-  // A removal naming the wrong plug-in leaves the list and deletes nothing.
-  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, extra, 7, false, 0));
+  // A removal naming a plug-in the list holds elsewhere leaves the list and
+  // deletes nothing; one naming a plug-in no list holds leaves the list too,
+  // and its plug-in, handed over by the poster, is deleted on the UI side.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, made[6], 7, false, 0));
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 5, true, made[0], 0, false, 0));
   f.Tick();
   f.Tick();
   EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
   EXPECT_EQ(deaths.load(), 0);
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, extra, 7, false, 0));
+  f.Tick();
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  EXPECT_EQ(deaths.load(), 1);
   // The matching removal erases the entry, then deletes the plug-in on the UI side.
   f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, made[7], 7, false, 0));
   f.Tick();
   f.Tick();
   EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 7u);
-  EXPECT_EQ(deaths.load(), 1);
+  EXPECT_EQ(deaths.load(), 2);
   // Position equal to the entry count appends.
+  extra = new FakePlugin(1, &deaths);
   f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 7, true, 0));
   f.Tick();
   ASSERT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
