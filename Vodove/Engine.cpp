@@ -16,6 +16,8 @@
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
 #include "dsp/blocks/ResamplerEngine.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/FFTCrossover.h"
 
 namespace Vodove {
 
@@ -210,6 +212,7 @@ void Engine::SetUpMixBuffers(unsigned blockSize) {
   // Scrub fades ramp over 20 ms of the engine rate.
   const size_t fade = static_cast<size_t>(sampleRate_.value_or(44100.0f) * 0.02f) + 1;
   if (rampBuf_.size() < std::max<size_t>(fade, mixBlockSize_)) rampBuf_.assign(std::max<size_t>(fade, mixBlockSize_), 0.0f);
+  SetUpBandLimit();
 }
 
 void Engine::SetSampleRate(float rate) {
@@ -468,6 +471,7 @@ void Engine::SetPlaying(bool playing, bool counted) {
   const bool old = playing_.exchange(playing);
   if (counted) pendingPlayStop_.fetch_sub(1);
   if (old == playing) return;
+  if (!playing) ResetBandLimit();
   SendTransport(playing, TransportPosition());
   for (ClipSlot& s : slots_)
     if (s.active && s.realtimeProcessActive) links::RequestRealtimeFlush(s.realtimeRing);

@@ -6,6 +6,8 @@
 
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/Plugin.h"
+#include "dsp/element/ElementOffline.h"
+#include "dsp/kernels/FFTCrossover.h"
 
 namespace Vodove {
 
@@ -213,11 +215,27 @@ bool SetClipRealtimeProcessActiveCommand::Execute() {
   return false;
 }
 
+void SetBandLimitedPlaybackRangeCommand::OnPost() {
+  if (region && region->HasPolygons() && region->IsSingleRectangle()) {
+    const value_range<double> span = region->GetFrequencyRange();
+    crossover = engine().MakeBandCrossover(span.min, span.max);
+    if (crossover) {
+      low = span.min;
+      high = span.max;
+    }
+  }
+}
+
 bool SetBandLimitedPlaybackRangeCommand::Execute() {
-  // The engine's previous pair comes back in the command and is released on
-  // the UI side with it.
-  std::swap(engine().region_, region);
-  std::swap(engine().spanHints_, hints);
+  // The engine's previous region, hints and filter come back in the command
+  // and are released on the UI side with it.
+  Engine& e = engine();
+  std::swap(e.region_, region);
+  std::swap(e.spanHints_, hints);
+  std::swap(e.crossover_, crossover);
+  std::swap(e.bandLow_, low);
+  std::swap(e.bandHigh_, high);
+  e.ResetBandLimit();
   return false;
 }
 

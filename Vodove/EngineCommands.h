@@ -9,6 +9,7 @@
 #include "TsBase/Util/String.h"
 #include "Vodove/EngineCommand.h"
 
+class Crossover;
 namespace DSP {
 class Region;
 }
@@ -196,9 +197,14 @@ class SetBandLimitedPlaybackRangeCommand : public EngineCommand {
   SetBandLimitedPlaybackRangeCommand(std::shared_ptr<DSP::Region> region,
                                      std::shared_ptr<Math::VerticalSpanHints> hints)
       : region(std::move(region)), hints(std::move(hints)) {}
+  // Makes the region's band filter on the posting side.
+  void OnPost() override;
   bool Execute() override;
   std::shared_ptr<DSP::Region> region;
   std::shared_ptr<Math::VerticalSpanHints> hints;
+  // Traded with the engine's, like the region.
+  std::shared_ptr<Crossover> crossover;
+  double low = 1.0, high = 0.0;
 };
 
 class LogCommand : public EngineCommand {

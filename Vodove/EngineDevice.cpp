@@ -185,6 +185,7 @@ void Engine::Stop() {
     Atomic::ScopedLock lock(major_);
     if (uiPipe_) uiPipe_->DrainLocked();
     if (diskPipe_) diskPipe_->DrainLocked();
+    ResetBandLimit();
   }
   if (auto* impl = dynamic_cast<ElementHostImpl*>(elementHost_.get())) impl->stopProcessing();
   state_ = 0;

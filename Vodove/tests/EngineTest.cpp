@@ -445,9 +445,11 @@ namespace {
 // A read-ahead ring the test fills itself: one block [first, last] of a
 // clip whose frame i holds (i + 1) / 65536 on every channel (negated on the
 // second). A ring of two entries holding one block counts as full.
+// A sample function replaces the ramp.
 struct FakeRing {
   ClipRingHolder holder;
-  FakeRing(unsigned channels, unsigned long long first, unsigned long long last) {
+  FakeRing(unsigned channels, unsigned long long first, unsigned long long last,
+           float (*sample)(unsigned long long frame) = nullptr) {
     holder.ring = std::make_unique<BufferRing<ReadAheadBlock>>("fake", 2);
     ReadAheadBlock* b = holder.ring->writeEntry();
     b->start = first;
@@ -455,7 +457,8 @@ struct FakeRing {
     b->samples.resize(size_t(last - first + 1) * channels);
     for (unsigned long long i = first; i <= last; ++i)
       for (unsigned c = 0; c < channels; ++c)
-        b->samples[size_t(i - first) * channels + c] = (c % 2 ? -1.0f : 1.0f) * float(i + 1) / 65536.0f;
+        b->samples[size_t(i - first) * channels + c] =
+            sample ? sample(i) : (c % 2 ? -1.0f : 1.0f) * float(i + 1) / 65536.0f;
     holder.ring->publish();
   }
 };
@@ -696,6 +699,75 @@ TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
   EXPECT_EQ(running.load(), 0);
 }
 
+namespace {
+
+constexpr double kLowTone = 300.0, kHighTone = 6000.0;
+
+float TwoTones(unsigned long long i) {
+  const double t = double(i) / 44100.0;
+  return float(0.4 * std::sin(2.0 * M_PI * kLowTone * t) + 0.4 * std::sin(2.0 * M_PI * kHighTone * t));
+}
+
+// The amplitude of one frequency in a signal (a single-bin DFT).
+double ToneAmplitude(const std::vector<float>& x, double frequency) {
+  double re = 0.0, im = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double w = 2.0 * M_PI * frequency * double(i) / 44100.0;
+    re += x[i] * std::cos(w);
+    im -= x[i] * std::sin(w);
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / double(x.size());
+}
+
+}  // namespace
+
+TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
+  // A clip of a 300 Hz and a 6 kHz tone (amplitude 0.4 each) played through
+  // rectangles of the time-frequency plane: the tone outside the band is
+  // gone from both outputs, the one inside keeps its level; a region over
+  // the whole band, or none, leaves the mix untouched.
+  struct Case {
+    const char* name;
+    bool region;
+    double low, high;
+    bool lowKept, highKept;
+  } cases[] = {{"none", false, 0, 0, true, true},
+               {"whole band", true, 0.0, 22050.0, true, true},
+               {"upper band", true, 2000.0, 12000.0, false, true},
+               {"lower band", true, 0.0, 1000.0, true, false},
+               {"middle band", true, 1000.0, 3000.0, false, false}};
+  std::vector<float> unfiltered;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayingFixture f(512);
+    FakeRing ring(2, 0, 99999, TwoTones);
+    f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    ring.holder.flush = 0;
+    f.Observe();
+    ASSERT_TRUE(f.Start());
+    if (c.region) f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000000, c.low, c.high), nullptr));
+    f.device->RunBlocks(64);
+    f.e().Stop();
+    ASSERT_EQ(f.log.left.size(), 64u);
+    std::vector<float> left, right;
+    // Past the filter's delay: 16384 frames from frame 8192.
+    for (unsigned b = 16; b < 48; ++b) {
+      left.insert(left.end(), f.log.left[b].begin(), f.log.left[b].end());
+      right.insert(right.end(), f.log.right[b].begin(), f.log.right[b].end());
+    }
+    for (const std::vector<float>* out : {&left, &right}) {
+      const double low = ToneAmplitude(*out, kLowTone), high = ToneAmplitude(*out, kHighTone);
+      if (c.lowKept) EXPECT_NEAR(low, 0.4, 0.02); else EXPECT_LT(low, 0.004);
+      if (c.highKept) EXPECT_NEAR(high, 0.4, 0.02); else EXPECT_LT(high, 0.004);
+    }
+    if (!c.region) unfiltered = left;
+    if (c.region && c.lowKept && c.highKept) EXPECT_EQ(left, unfiltered);
+    EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+  }
+}
+
 TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   ASSERT_TRUE(TestSupport::LockCounter::Active());
@@ -735,8 +807,10 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
         case 4:
           if (i % 12 == 4)
             f.Post(new SetTempoCommand(float(100 + i % 40)));
-          else  // the region the engine gives up is freed with the command, on this side
-            f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000, 0.0, 22050.0), nullptr));
+          else  // the region and band filter the engine gives up are freed with the command, on this side
+            f.Post(new SetBandLimitedPlaybackRangeCommand(
+                DSP::Region::Rectangle(0, 100000, i % 24 == 4 ? 0.0 : 500.0, i % 24 == 4 ? 22050.0 : 4000.0),
+                nullptr));
           break;
         default: f.Post(new PlayStopCommand(true)); break;
       }
