@@ -18,6 +18,8 @@
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/DataTail.h"
 #include "dsp/kernels/FFTCrossover.h"
+#include "dsp/kernels/OversampledFilterbank.h"
+#include "Vodove/EngineBandLimit.h"
 
 namespace Vodove {
 

@@ -23,6 +23,7 @@ class Crossover;
 namespace DSP {
 class DataTail;
 class ElementHost;
+class OversampledFilterbank;
 class Region;
 }  // namespace DSP
 namespace Math {
@@ -34,6 +35,7 @@ class ResamplerEngine;
 
 namespace Vodove {
 
+struct BandRegionScan;
 class Clip;
 class DiskReader;
 class DiskThread;
@@ -502,6 +504,13 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   std::vector<float*> bandSplitPointers_, bandMiddle_;
   unsigned bandHop_ = 0;
   double bandLow_ = 1.0, bandHigh_ = 0.0;
+  // Any other shape: an oversampled filter bank whose bins outside the
+  // shape's frequency spans at each hop's time are cleared, the spans read
+  // through a scan of the region made on the UI side.
+  std::unique_ptr<DSP::OversampledFilterbank> filterbank_;
+  std::shared_ptr<BandRegionScan> bandScan_;
+  std::vector<float> spectra_;
+  std::vector<float*> spectraPointers_;
   std::unique_ptr<Atomic::CommandPipe> uiPipe_;
   std::unique_ptr<Atomic::CommandPipe> diskPipe_;
   Atomic::CommandPipeLow* diskReaderUIPipe_ = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vodove/EngineBandLimit.h"
+
 #include "Vodove/Engine.h"
 #include "dsp/element/ElementOffline.h"
 #include "dsp/kernels/DataTail.h"
@@ -22,6 +24,15 @@ unsigned BandHop(float rate) {
 }
 
 }  // namespace
+
+std::shared_ptr<BandRegionScan> MakeBandRegionScan(const PolygonBag& bag) {
+  auto scan = std::make_shared<BandRegionScan>();
+  scan->state = PolygonBag::MakeScanState(bag);
+  scan->column.resize(1);
+  // At most one span per pair of edges crossing a column.
+  scan->column[0].spans.reserve(scan->state->GetEvents().size() / 4 + 1);
+  return scan;
+}
 
 std::shared_ptr<Crossover> Engine::MakeBandCrossover(double low, double high) const {
   const float rate = sampleRate_.value_or(44100.0f);
@@ -55,6 +66,13 @@ void Engine::SetUpBandLimit() {
     bandSplitPointers_[c] = bandSplit_.data() + size_t(c) * 3 * bandHop_;
     bandMiddle_[c] = bandSplitPointers_[c] + bandHop_;
   }
+  if (!filterbank_) filterbank_ = std::make_unique<DSP::OversampledFilterbank>();
+  filterbank_->Init(int(channels), int(std::lround(rate)), int(mixBlockSize_));
+  filterbank_->Configure(8, -1, 0.05f, -2.0f);
+  const size_t spectrum = size_t(filterbank_->fftLength) + 2;
+  spectra_.assign(size_t(channels) * spectrum, 0.0f);
+  spectraPointers_.resize(channels);
+  for (unsigned c = 0; c < channels; ++c) spectraPointers_[c] = spectra_.data() + size_t(c) * spectrum;
   crossover_.reset();
   bandLow_ = 1.0;
   bandHigh_ = 0.0;
@@ -74,6 +92,7 @@ void Engine::SetUpBandLimit() {
 // answered in full.
 void Engine::ResetBandLimit() {
   if (crossover_) crossover_->Reset();
+  if (filterbank_) filterbank_->Reset();
   if (bandIn_) bandIn_->Reset(0.0f);
   if (bandOut_) {
     bandOut_->Reset(0.0f);
@@ -81,29 +100,63 @@ void Engine::ResetBandLimit() {
   }
 }
 
-// Audio side: the output mix of n frames replaced by the crossover's middle
-// band. Any mismatch (a region of another shape, a filter made for other
-// outputs, rate or span, buffers too small) leaves the mix as it is.
+// Audio side: the output mix of n frames replaced by its band-limited form
+// (a rectangle: the crossover's middle band; another shape: the filter bank
+// with the bins outside the shape cleared). Any mismatch (a filter made for
+// other outputs, rate, span or region, buffers too small) leaves the mix as
+// it is.
 void Engine::BandLimit(unsigned n) {
   if (!region_ || n == 0) return;
   const float rate = sampleRate_.value_or(44100.0f);
   if (region_->CoversWholeBand(rate)) return;
   const value_range<double> span = region_->GetFrequencyRange();
   if (span.max < span.min) return;
-  Crossover* x = crossover_.get();
-  if (!x || !region_->IsSingleRectangle() || span.min != bandLow_ || span.max != bandHigh_) return;
-  if (!bandIn_ || !bandOut_ || x->GetNumBands() != 3 || x->GetNumChannels() != int(numOutputs_) ||
-      x->GetMaxBlockSize() != int(bandHop_) || bandHop_ == 0 || bandMiddle_.size() != numOutputs_ ||
-      bandIn_->numChannels != int(numOutputs_) || bandOut_->numChannels != int(numOutputs_))
+  const int channels = int(numOutputs_);
+  if (!bandIn_ || !bandOut_ || bandHop_ == 0 || bandMiddle_.size() != numOutputs_ ||
+      bandIn_->numChannels != channels || bandOut_->numChannels != channels)
     return;
+  const int hop = int(bandHop_);
+  Crossover* x = crossover_.get();
+  DSP::OversampledFilterbank* bank = filterbank_.get();
+  BandRegionScan* scan = bandScan_.get();
+  const bool rectangle = region_->IsSingleRectangle();
+  if (rectangle) {
+    if (!x || span.min != bandLow_ || span.max != bandHigh_ || x->GetNumBands() != 3 ||
+        x->GetNumChannels() != channels || x->GetMaxBlockSize() != hop)
+      return;
+  } else {
+    if (!bank || !scan || !scan->state || scan->column.size() != 1 || bank->numChannels != channels ||
+        bank->hop != hop || spectraPointers_.size() != numOutputs_ ||
+        spectra_.size() < size_t(channels) * size_t(bank->fftLength + 2))
+      return;
+  }
   if (bandIn_->fill + int(n) > bandIn_->capacity) {
     overruns_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
   bandIn_->Write(outputMix_.ch.data(), n, 0);
-  while (bandIn_->fill >= int(bandHop_) && bandOut_->fill + int(bandHop_) <= bandOut_->capacity) {
-    x->Process(bandIn_->channelPointers.data(), bandHop_, bandSplitPointers_.data());
-    bandOut_->Write(bandMiddle_.data(), bandHop_, 0);
+  // Each hop's time, for the shape's spans: held inside the region while a
+  // block plays within it.
+  const double P = double(position_.load());
+  const checked_value<int64_t> first = region_->GetFirstSample(), last = region_->GetLastSample();
+  const bool clamp = !IsScrubbing() && first.valid() && last.valid() && double(first.get()) < P &&
+                     P + double(n) < double(last.get());
+  for (unsigned j = 0; bandIn_->fill >= hop && bandOut_->fill + hop <= bandOut_->capacity; ++j) {
+    if (rectangle) {
+      x->Process(bandIn_->channelPointers.data(), bandHop_, bandSplitPointers_.data());
+      bandOut_->Write(bandMiddle_.data(), bandHop_, 0);
+    } else {
+      double t = P + double(j + 1) * hop - bank->windowLength / 2.0;
+      if (clamp) t = std::min(std::max(t, double(first.get()) + 0.1), double(last.get()) - 0.1);
+      PolygonBag::ScanLine& column = scan->column[0];
+      column.position = t;
+      column.spans.clear();
+      PolygonBag::ScanColumns(region_->GetPolygonBag(), scan->column, *scan->state);
+      bank->Process(bandIn_->channelPointers.data(), bandHop_, spectraPointers_.data(), 0, 0);
+      column.MaskSpectra(unsigned(bank->fftLength), numOutputs_, spectraPointers_.data(), rate);
+      bank->Synthesize(bandSplitPointers_.data(), bandHop_, spectraPointers_.data(), 0, 0);
+      bandOut_->Write(bandSplitPointers_.data(), bandHop_, 0);
+    }
     bandIn_->Consume(bandHop_);
   }
   if (bandOut_->fill < int(n)) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Vodove/EngineBandLimit.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/Plugin.h"
 #include "dsp/element/ElementOffline.h"
@@ -223,6 +224,8 @@ void SetBandLimitedPlaybackRangeCommand::OnPost() {
       low = span.min;
       high = span.max;
     }
+  } else if (region && region->HasPolygons()) {
+    scan = MakeBandRegionScan(region->GetPolygonBag());
   }
 }
 
@@ -235,6 +238,7 @@ bool SetBandLimitedPlaybackRangeCommand::Execute() {
   std::swap(e.crossover_, crossover);
   std::swap(e.bandLow_, low);
   std::swap(e.bandHigh_, high);
+  std::swap(e.bandScan_, scan);
   e.ResetBandLimit();
   return false;
 }

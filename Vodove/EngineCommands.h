@@ -19,6 +19,7 @@ class VerticalSpanHints;
 
 namespace Vodove {
 
+struct BandRegionScan;
 class DiskReader;
 class Plugin;
 struct ClipRingHolder;
@@ -205,6 +206,7 @@ class SetBandLimitedPlaybackRangeCommand : public EngineCommand {
   // Traded with the engine's, like the region.
   std::shared_ptr<Crossover> crossover;
   double low = 1.0, high = 0.0;
+  std::shared_ptr<BandRegionScan> scan;
 };
 
 class LogCommand : public EngineCommand {

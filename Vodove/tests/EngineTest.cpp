@@ -719,6 +719,19 @@ double ToneAmplitude(const std::vector<float>& x, double frequency) {
   return 2.0 * std::sqrt(re * re + im * im) / double(x.size());
 }
 
+// Rectangles [x0, x1] x [low, high] as one region of several shapes.
+std::shared_ptr<DSP::Region> Rectangles(const std::vector<std::vector<double>>& boxes) {
+  std::vector<PolygonBag::Loop> loops;
+  std::vector<PolygonBag::Polygon> polygons(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const std::vector<double>& b = boxes[i];
+    loops.push_back({FloatPoint(b[0], b[2]), FloatPoint(b[1], b[2]), FloatPoint(b[1], b[3]), FloatPoint(b[0], b[3]),
+                     FloatPoint(b[0], b[2])});
+    polygons[i].outerLoop = unsigned(i);
+  }
+  return std::make_shared<DSP::Region>(PolygonBag(polygons, loops), 0.0f);
+}
+
 }  // namespace
 
 TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
@@ -726,16 +739,22 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
   // rectangles of the time-frequency plane: the tone outside the band is
   // gone from both outputs, the one inside keeps its level; a region over
   // the whole band, or none, leaves the mix untouched.
+  // Regions of several shapes go through the spectral path: two bands, or
+  // a band that holds the high tone only in the second half of the time.
   struct Case {
     const char* name;
     bool region;
     double low, high;
     bool lowKept, highKept;
-  } cases[] = {{"none", false, 0, 0, true, true},
-               {"whole band", true, 0.0, 22050.0, true, true},
-               {"upper band", true, 2000.0, 12000.0, false, true},
-               {"lower band", true, 0.0, 1000.0, true, false},
-               {"middle band", true, 1000.0, 3000.0, false, false}};
+    std::vector<std::vector<double>> shapes;
+  } cases[] = {{"none", false, 0, 0, true, true, {}},
+               {"whole band", true, 0.0, 22050.0, true, true, {}},
+               {"upper band", true, 2000.0, 12000.0, false, true, {}},
+               {"lower band", true, 0.0, 1000.0, true, false, {}},
+               {"middle band", true, 1000.0, 3000.0, false, false, {}},
+               {"two shapes, upper", true, 0, 0, false, true, {{0, 1e6, 2000, 4000}, {0, 1e6, 5000, 12000}}},
+               {"two shapes, lower", true, 0, 0, true, false, {{0, 1e6, 0, 1000}, {0, 1e6, 7000, 12000}}},
+               {"two shapes, upper later", true, 0, 0, false, false, {{0, 1e6, 100, 200}, {40000, 1e6, 5000, 7000}}}};
   std::vector<float> unfiltered;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -747,10 +766,12 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
     ring.holder.flush = 0;
     f.Observe();
     ASSERT_TRUE(f.Start());
-    if (c.region) f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000000, c.low, c.high), nullptr));
-    f.device->RunBlocks(64);
+    if (c.region)
+      f.Post(new SetBandLimitedPlaybackRangeCommand(
+          c.shapes.empty() ? DSP::Region::Rectangle(0, 1000000, c.low, c.high) : Rectangles(c.shapes), nullptr));
+    f.device->RunBlocks(128);
     f.e().Stop();
-    ASSERT_EQ(f.log.left.size(), 64u);
+    ASSERT_EQ(f.log.left.size(), 128u);
     std::vector<float> left, right;
     // Past the filter's delay: 16384 frames from frame 8192.
     for (unsigned b = 16; b < 48; ++b) {
@@ -761,6 +782,13 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
       const double low = ToneAmplitude(*out, kLowTone), high = ToneAmplitude(*out, kHighTone);
       if (c.lowKept) EXPECT_NEAR(low, 0.4, 0.02); else EXPECT_LT(low, 0.004);
       if (c.highKept) EXPECT_NEAR(high, 0.4, 0.02); else EXPECT_LT(high, 0.004);
+    }
+    if (c.shapes.size() == 2 && c.shapes[1][0] > 0) {
+      // Past the second shape's start the high tone comes through.
+      std::vector<float> later;
+      for (unsigned b = 96; b < 128; ++b) later.insert(later.end(), f.log.left[b].begin(), f.log.left[b].end());
+      EXPECT_NEAR(ToneAmplitude(later, kHighTone), 0.4, 0.02);
+      EXPECT_LT(ToneAmplitude(later, kLowTone), 0.004);
     }
     if (!c.region) unfiltered = left;
     if (c.region && c.lowKept && c.highKept) EXPECT_EQ(left, unfiltered);
@@ -809,7 +837,9 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
             f.Post(new SetTempoCommand(float(100 + i % 40)));
           else  // the region and band filter the engine gives up are freed with the command, on this side
             f.Post(new SetBandLimitedPlaybackRangeCommand(
-                DSP::Region::Rectangle(0, 100000, i % 24 == 4 ? 0.0 : 500.0, i % 24 == 4 ? 22050.0 : 4000.0),
+                i % 36 == 22 ? Rectangles({{0, 100000, 100, 900}, {20000, 100000, 3000, 9000}})
+                             : DSP::Region::Rectangle(0, 100000, i % 36 == 10 ? 0.0 : 500.0,
+                                                      i % 36 == 10 ? 22050.0 : 4000.0),
                 nullptr));
           break;
         default: f.Post(new PlayStopCommand(true)); break;
