@@ -195,7 +195,9 @@ void Engine::ResizeBuffers() {
   trackBuf_.Resize(std::max(numOutputs_, maxChannels_), b);
   outputMix_.Resize(numOutputs_, b);
   clipRead_.Resize(std::max(numOutputs_, maxChannels_), b);
-  inputCopy_.Resize(numInputs_, b);
+  // A mono input goes through stereo input and monitor inserts widened to
+  // two channels, so the copy has room for a second.
+  inputCopy_.Resize(numInputs_ ? std::max(numInputs_, 2u) : 0u, b);
   // The aux buffers take the largest channel count, so that aux sends work
   // with fewer outputs than the engine's maximum.
   auxMix_.Resize(maxChannels_, b);

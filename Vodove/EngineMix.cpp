@@ -787,7 +787,7 @@ void Engine::Record(unsigned n) {
     const bool inside = !punchValid || (u >= punch_[0] && u + h - 1 <= punch_[1]);
     if (inside) {
       float* sub[kMaxChannelLimit];
-      for (unsigned c = 0; c < numInputs_; ++c) sub[c] = inputCopy_.ch[c] + d;
+      for (unsigned c = 0; c < inputCopy_.ch.size() && c < kMaxChannelLimit; ++c) sub[c] = inputCopy_.ch[c] + d;
       InsertChain(insertPoints_[2], sub, ic, unsigned(h), false);
       if (anyArmed) InsertChain(insertPoints_[4], sub, ic, unsigned(h), false);
       for (unsigned i = 0; i < slots_.size(); ++i) {

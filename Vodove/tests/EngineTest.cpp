@@ -796,6 +796,42 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
   }
 }
 
+TEST(EngineMix, StereoInputInsertsOnAMonoInputGetTheInputOnBothChannels) {
+  // One input channel, a stereo plug-in on the input inserts (point 2) and
+  // on the monitor inserts (point 4): the chain widens the input to two
+  // channels, monitoring and recording alike.
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "recording" : "monitoring");
+    EngineFixture f(2, false);
+    f.e().SetSampleRate(44100.0f);
+    f.e().SetBufferSize(64u, checked_value<unsigned>(2u));
+    f.e().SetNumInputChannels(1);
+    f.e().SetInputMonitoring(true);
+    FakeRing ring(1, 0, 9999);
+    f.e().AddClipToSlot(1, 0, 0, 1, 10000, 0, &ring.holder, nullptr);
+    auto* input = new FakePlugin();
+    auto* monitor = new FakePlugin();
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, input, 0, false, 2));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, monitor, 0, false, 4));
+    f.Post(new RecordToClipCommand(1, true, 0));
+    if (playing) f.Post(new PlayStopCommand(true));
+    String error;
+    ASSERT_TRUE(f.e().Start(error)) << error.CStr();
+    f.Tick();
+    ring.holder.flush = 0;
+    std::vector<float> in(64, 0.5f), left(64), right(64);
+    const float* inputs[1] = {in.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    for (int b = 0; b < 3; ++b) Engine::DeviceCallback(f.engine.get(), 64, inputs, outputs, 0, false);
+    EXPECT_GT(input->renders, 0);
+    EXPECT_EQ(input->lastChannels, 2u);
+    EXPECT_EQ(input->firstSample, 0.5f);
+    EXPECT_GT(monitor->renders, 0);
+    EXPECT_EQ(monitor->lastChannels, 2u);
+    f.e().Stop();
+  }
+}
+
 TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   ASSERT_TRUE(TestSupport::LockCounter::Active());
