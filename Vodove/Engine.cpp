@@ -204,9 +204,9 @@ void Engine::SetUpMixBuffers(unsigned blockSize) {
   if (!mixBuffersExist_ || blockSize > mixBlockSize_) {
     mixBlockSize_ = blockSize;
     mixBuffersExist_ = true;
-    links::BindAutomation(automation_.get(), blockSize, sampleRate_.value_or(44100.0f));
     ResizeBuffers();
   }
+  links::BindAutomation(automation_.get(), gainElements_, mixBlockSize_, sampleRate_.value_or(44100.0f));
   // Scrub fades ramp over 20 ms of the engine rate.
   const size_t fade = static_cast<size_t>(sampleRate_.value_or(44100.0f) * 0.02f) + 1;
   if (rampBuf_.size() < std::max<size_t>(fade, mixBlockSize_)) rampBuf_.assign(std::max<size_t>(fade, mixBlockSize_), 0.0f);
@@ -456,7 +456,12 @@ void Engine::SendTransport(bool playing, unsigned long long position) {
   info.position = static_cast<uint64_t>(position);
   info.tempo = tempo_;
   ForEachPlugin([&](Plugin& p) { p.process(info); });
-  if (auto* host = dynamic_cast<ElementHostImpl*>(elementHost_.get())) host->setTransport(info);
+  lastTransport_ = info;
+}
+
+void Engine::PublishTransport() {
+  // The element host's record belongs to the processing side: set once per block.
+  if (auto* host = dynamic_cast<ElementHostImpl*>(elementHost_.get())) host->setTransport(lastTransport_);
 }
 
 void Engine::SetPlaying(bool playing, bool counted) {

@@ -17,6 +17,7 @@
 #include "Vodove/DevicePool.h"
 #include "Vodove/EngineClipCommands.h"
 #include "Vodove/EngineCommand.h"
+#include "Vodove/Hosting/Plugin.h"
 
 namespace DSP {
 class ElementHost;
@@ -39,7 +40,6 @@ class EditListReader;
 class ElementOfflineHostImpl;
 class EngineAutomationEnvelope;
 class EngineAutomationGainElement;
-class Plugin;
 class TestToneGenerator;
 struct MIDIAutomationState;
 struct ClipRingHolder;
@@ -342,8 +342,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   // The realtime section the audio thread (or a drain) is inside.
   bool IsScrubbing() const { return scrubbing_ || scrubState_ != 0; }
   int GetScrubState() const { return scrubState_; }
-  // How often a safety net acted on the audio side (a render asked for more
-  // frames than the mix buffers hold, a realtime event list that was full).
+  // How often a safety net acted on the audio side: a render asked for more
+  // frames than the mix buffers hold, a block had more realtime events than
+  // the list's room, an input routing longer than its reserved room.
   unsigned GetOverrunCount() const { return overruns_.load(std::memory_order_relaxed); }
 
  private:
@@ -373,11 +374,14 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void DrainPipes();
   void SetPlaying(bool playing, bool counted);
   void SendTransport(bool playing, unsigned long long position);
+  void PublishTransport();
   unsigned long long TransportPosition() const;
   void RenderBlock(unsigned frames, const float* const* inputs, BlockResult& result);
   void PlayRender(unsigned frames, BlockResult& result);
   void ScrubRender(unsigned frames, BlockResult& result);
   void VoiceRender(unsigned long long position, unsigned frames, bool reverse, float* const* out);
+  unsigned ReadRealtime(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
+                        unsigned destChannels, unsigned destOffset);
   unsigned ReadSlot(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
                     unsigned destChannels, unsigned destOffset);
   void TrackProcessing(Track& track, float* const* buffers, unsigned channels, unsigned frames, bool offline);
@@ -516,6 +520,7 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   std::vector<float> logInterleave_;
   std::atomic<unsigned> overruns_{0};
   std::atomic<bool> logNeedsReopen_{false};
+  TransportInfo lastTransport_;
   std::atomic<bool> reversePlayback_{false};
   bool renderRan_ = false;
   bool testToneActiveThisBlock_ = false;

@@ -122,6 +122,7 @@ bool SetInputChannelRoutingForClipCommand::Execute() {
   // route (reserved when the slot is filled), so this does not allocate.
   if (s && s->active) {
     const unsigned n = std::min<unsigned>(count, static_cast<unsigned>(s->inputRouting.capacity()));
+    if (n < count) engine().overruns_.fetch_add(1, std::memory_order_relaxed);
     s->inputRouting.assign(routes, routes + n);
   }
   return false;

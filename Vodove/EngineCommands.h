@@ -47,7 +47,7 @@ struct ScrubFinishedHolder {
 class ScrubCommand : public EngineCommand {
  public:
   ScrubCommand(std::shared_ptr<ScrubFinishedHolder> holder, unsigned long long target, bool scrubbing,
-               bool moveToTargetWhenDone, int* runningScrubs)
+               bool moveToTargetWhenDone, std::atomic<int>* runningScrubs)
       : holder(std::move(holder)),
         target(target),
         scrubbing(scrubbing),
@@ -61,7 +61,8 @@ class ScrubCommand : public EngineCommand {
   bool moveToTargetWhenDone;
   bool applied = false;
   bool finished = false;
-  int* runningScrubs;
+  // Shared by the scrubs in flight: the audio side counts one up, the UI side down.
+  std::atomic<int>* runningScrubs;
   bool startedScrub = false;
 };
 

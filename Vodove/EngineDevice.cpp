@@ -321,6 +321,7 @@ bool Engine::RenderBounce(unsigned frames, float* const* out) {
   audioThread_.active.store(true);
   const unsigned long long pos = position_;
   SendTransport(true, pos);
+  PublishTransport();
   auxMix_.Clear(static_cast<unsigned>(auxMix_.ch.size()), frames);
   bounceOut_.Clear(numOutputs_, frames);
   for (unsigned c = 0; c < numOutputs_; ++c) std::fill(out[c], out[c] + frames, 0.0f);

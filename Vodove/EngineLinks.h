@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/CommandPipe.h"
@@ -73,7 +74,8 @@ checked_value<float> GetMIDIMapping(MIDIAutomationState* state, unsigned index);
 std::shared_ptr<void> MakeAutomationShared();
 std::shared_ptr<EngineAutomationEnvelope> MakeEnvelope(Engine& engine, Atomic::CommandPipeLow* pipe);
 std::shared_ptr<EngineAutomationGainElement> MakeGainElement(void* shared);
-void BindAutomation(void* shared, unsigned blockSize, float sampleRate);
+void BindAutomation(void* shared, const std::vector<std::shared_ptr<EngineAutomationGainElement>>& gains,
+                    unsigned blockSize, float sampleRate);
 // The track's mute envelope over the block from the play position, applied
 // through its gain element (audio thread; nothing allocates).
 void ApplyMuteAutomation(void* shared, Engine::Track& track, float* const* buffers, unsigned channels,

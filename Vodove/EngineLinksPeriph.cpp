@@ -6,28 +6,15 @@
 
 #include "Vodove/EngineLinks.h"
 
-#if __has_include("Vodove/TrackMuteAutomation.h")
-#define VODOVE_ENGINE_HAS_PERIPH 1
 #include "Vodove/Clip.h"
 #include "Vodove/ElementOfflineHostImpl.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "Vodove/MIDILearn.h"
 #include "Vodove/TestTone.h"
 #include "Vodove/TrackMuteAutomation.h"
-#else
-#define VODOVE_ENGINE_HAS_PERIPH 0
-namespace Vodove {
-class EngineAutomationEnvelope {};
-class EngineAutomationGainElement {};
-class TestToneGenerator {};
-struct MIDIAutomationState {};
-}  // namespace Vodove
-#endif
 
 namespace Vodove {
 namespace links {
-
-#if VODOVE_ENGINE_HAS_PERIPH
 
 namespace {
 
@@ -78,11 +65,15 @@ std::shared_ptr<EngineAutomationGainElement> MakeGainElement(void* shared) {
   return gain;
 }
 
-void BindAutomation(void* shared, unsigned blockSize, float sampleRate) {
+void BindAutomation(void* shared, const std::vector<std::shared_ptr<EngineAutomationGainElement>>& gains,
+                    unsigned blockSize, float sampleRate) {
   auto* a = static_cast<AutomationShared*>(shared);
   if (a->rate != sampleRate) {
     EngineAutomationGainElement::makeMuteRamps(a->rising, a->falling, sampleRate);
     a->rate = sampleRate;
+    // The elements take the ramps' new length.
+    for (const auto& g : gains)
+      if (g) g->init(&a->rising, &a->falling);
   }
   // One change per frame at most, and two more.
   a->changes.reserve(size_t(blockSize) + 2);
@@ -147,37 +138,6 @@ ElementOfflineHostImpl* MakeOfflineHost(const std::shared_ptr<Clip>& clip, unsig
   return new ElementOfflineHostImpl(clip, sourceVersion, outputVersion, clip->getFile(), region, cancel, nullptr);
 }
 
-#else
-
-std::shared_ptr<void> MakeAutomationShared() { return std::make_shared<int>(0); }
-std::shared_ptr<EngineAutomationEnvelope> MakeEnvelope(Engine&, Atomic::CommandPipeLow*) {
-  return std::make_shared<EngineAutomationEnvelope>();
-}
-std::shared_ptr<EngineAutomationGainElement> MakeGainElement(void*) {
-  return std::make_shared<EngineAutomationGainElement>();
-}
-void BindAutomation(void*, unsigned, float) {}
-void ApplyMuteAutomation(void*, Engine::Track&, float* const*, unsigned, unsigned, unsigned long long) {}
-std::shared_ptr<TestToneGenerator> MakeTestTone() { return std::make_shared<TestToneGenerator>(); }
-void SetToneSample(TestToneGenerator*, unsigned, const int16_t*, unsigned, const int16_t*) {}
-void SetTone(TestToneGenerator*, int, float, float) {}
-void ResetTone(TestToneGenerator*) {}
-void RenderTone(TestToneGenerator*, unsigned channels, unsigned frames, float* const* out, bool, bool, float) {
-  for (unsigned c = 0; c < channels; ++c) std::fill(out[c], out[c] + frames, 0.0f);
-}
-std::shared_ptr<MIDIAutomationState> MakeMIDIAutomationState() { return std::make_shared<MIDIAutomationState>(); }
-void GetLearnedMIDI(MIDIAutomationState*, checked_value<int>& a, checked_value<int>& b, checked_value<int>& c) {
-  a.reset();
-  b.reset();
-  c.reset();
-}
-checked_value<float> GetMIDIMapping(MIDIAutomationState*, unsigned) { return checked_value<float>(); }
-ElementOfflineHostImpl* MakeOfflineHost(const std::shared_ptr<Clip>&, unsigned, unsigned,
-                                        const std::shared_ptr<DSP::Region>&, const bool*) {
-  return nullptr;
-}
-
-#endif
 
 }  // namespace links
 }  // namespace Vodove

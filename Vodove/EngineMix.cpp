@@ -9,6 +9,7 @@
 #include "TsBase/Util/Clock.h"
 #include "TsBase/Util/DenormalGuard.h"
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "Vodove/Clip.h"
 #include "Vodove/DiskWriter.h"
 #include "Vodove/Engine.h"
 #include "Vodove/EngineLinks.h"
@@ -168,15 +169,16 @@ void Engine::BusMix(const float* const* src, unsigned s, float* const* dst, unsi
 }
 
 void Engine::AddTrackToOutput(const Track& track, const float* const* buffers, float* const* out, unsigned n) {
+  auto add = [n](float* __restrict o, const float* __restrict b) {
+    for (unsigned i = 0; i < n; ++i) o[i] += b[i];
+  };
   if (track.channels == 1) {
-    for (unsigned i = 0; i < n; ++i) out[0][i] += buffers[0][i];
-    if (numOutputs_ > 1)
-      for (unsigned i = 0; i < n; ++i) out[1][i] += buffers[0][i];
+    add(out[0], buffers[0]);
+    if (numOutputs_ > 1) add(out[1], buffers[0]);
     return;
   }
   const unsigned m = std::min(track.channels, numOutputs_);
-  for (unsigned c = 0; c < m; ++c)
-    for (unsigned i = 0; i < n; ++i) out[c][i] += buffers[c][i];
+  for (unsigned c = 0; c < m; ++c) add(out[c], buffers[c]);
 }
 
 bool Engine::InsertChain(std::vector<InsertEntry>& list, float* const* buf, unsigned channels, unsigned n,
@@ -251,8 +253,64 @@ void Engine::TrackProcessing(Track& track, float* const* buf, unsigned channels,
   links::ApplyMuteAutomation(automation_.get(), track, buf, channels, n, position_.load());
 }
 
+unsigned Engine::ReadRealtime(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
+                              unsigned destChannels, unsigned destOffset) {
+  BufferRing<ClipRealtimeBlock>* ring = slot.realtimeRing ? slot.realtimeRing->ring.get() : nullptr;
+  if (!ring) return 0;
+  const unsigned long long loopEnd = loop_[1];
+  const bool loopValid = loop_[1] >= loop_[0];
+  const unsigned cc = slot.clipChannels;
+  unsigned long long p = offset;
+  unsigned done = 0;
+  while (done < count) {
+    ClipRealtimeBlock* b = ring->readEntry();
+    if (!b) break;
+    if (!(b->start <= b->end && b->start <= p && p <= b->end)) {
+      ring->release();
+      continue;
+    }
+    if (!b->reported) {
+      b->reported = 1;
+      // The event list keeps its reserved room: more events than that in one
+      // block are counted, not stored.
+      if (events_.size() < events_.capacity())
+        events_.push_back({true, (unsigned long long)(destOffset + done), b->value});
+      else
+        overruns_.fetch_add(1, std::memory_order_relaxed);
+    }
+    const unsigned k = unsigned(std::min<unsigned long long>(count - done, b->end - p + 1));
+    const size_t at = size_t(p - b->start);
+    const bool add = dest && !realtimeBypass_;
+    if (cc == 2 && destChannels == 2) {
+      if (add)
+        for (unsigned c = 0; c < 2; ++c)
+          for (unsigned i = 0; i < k; ++i) dest[c][destOffset + done + i] += b->channels[c][at + i];
+    } else if (cc == 2 && destChannels == 1) {
+      if (add)
+        for (unsigned i = 0; i < k; ++i)
+          dest[0][destOffset + done + i] += (b->channels[0][at + i] + b->channels[1][at + i]) * 0.5f;
+    } else if (cc == 1) {
+      if (add)
+        for (unsigned c = 0; c < destChannels; ++c)
+          for (unsigned i = 0; i < k; ++i) dest[c][destOffset + done + i] += b->channels[0][at + i];
+    } else {
+      break;
+    }
+    done += k;
+    p += k;
+    if (p > b->end || (loopValid && p == loopEnd + 1)) ring->release();
+  }
+  return done;
+}
+
 unsigned Engine::ReadSlot(ClipSlot& slot, unsigned long long offset, unsigned count, float* const* dest,
                           unsigned destChannels, unsigned destOffset) {
+  if (slot.realtimeProcessActive && slot.realtimeRing) {
+    const unsigned got = ReadRealtime(slot, offset, count, dest, destChannels, destOffset);
+    if (got < count) waitingForRealtime_ = true;
+    count = got;
+    if (!realtimeBypass_ || count == 0) return count;
+  }
   ClipRingHolder* ring = slot.readRing;
   if (!ring || count == 0) return count;
   const unsigned cc = slot.clipChannels;
@@ -333,7 +391,8 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
   unsigned long long rendered = n;
   bool endedEarly = false;
   for (Track& track : tracks_) {
-    if (track.silenced) continue;
+    // A track without clips and inserts adds nothing.
+    if (track.silenced || (track.clips.empty() && track.inserts.empty())) continue;
     const unsigned tc = track.channels;
     float* const* tb = trackBuf_.ch.data();
     trackBuf_.Clear(tc, n);
@@ -357,10 +416,11 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
         const unsigned long long D = u > s.start ? u - s.start : 0;
         const unsigned count = unsigned(std::min(s.length - D, h - gap));
         const unsigned at = unsigned(d + gap);
+        unsigned got = count;
         if (!s.recordArmed || !inputMonitoring_ || outsidePunch) {
-          ReadSlot(s, D, count, tb, tc, at);
+          got = ReadSlot(s, D, count, tb, tc, at);
         } else {
-          ReadSlot(s, D, count, nullptr, tc, at);
+          got = ReadSlot(s, D, count, nullptr, tc, at);
           if (!inputCopy_.ch.empty() && numInputs_ == tc) {
             for (unsigned c = 0; c < tc; ++c)
               for (unsigned i = 0; i < count; ++i) tb[c][at + i] += inputCopy_.ch[c][at + i];
@@ -369,14 +429,15 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
               for (unsigned i = 0; i < count; ++i) tb[c][at + i] += inputCopy_.ch[0][at + i];
           }
         }
+        if (got < count) {
+          // Realtime-processed audio ran short: the block ends after it.
+          endedEarly = true;
+          rendered = std::min<unsigned long long>(rendered, at + got);
+        }
       }
       P = (loopValid && u == L1) ? L0 : u + h;
       d += unsigned(h);
-      if (waitingForRealtime_) {
-        endedEarly = true;
-        rendered = std::min<unsigned long long>(rendered, d);
-        break;
-      }
+      if (waitingForRealtime_) break;
     }
     if (stopSample_.valid() && P >= stopSample_.get()) {
       // The frames from the stop sample on are silent and not rendered.
@@ -407,10 +468,10 @@ void Engine::VoiceRender(unsigned long long V, unsigned n, bool reverse, float* 
   const unsigned long long S = reverse ? (V >= n ? V - n : 0ull) : V;
   for (unsigned c = 0; c < numOutputs_; ++c) std::fill(out[c], out[c] + n, 0.0f);
   for (Track& track : tracks_) {
-    if (track.silenced) continue;
+    if (track.silenced || (track.clips.empty() && track.inserts.empty())) continue;
     const unsigned tc = track.channels;
     float* const* tb = trackBuf_.ch.data();
-    trackBuf_.Clear(std::max(tc, numOutputs_), n);
+    trackBuf_.Clear(tc, n);
     for (unsigned si : track.clips) {
       ClipSlot& s = slots_[si];
       if (!s.active || s.length == 0) continue;
@@ -597,6 +658,7 @@ void Engine::RenderBlock(unsigned n, const float* const* inputs, BlockResult& re
   for (ClipSlot& s : slots_)
     if (s.active) links::AcceptDiscard(s.readRing);
   SendTransport(playing_.load(), TransportPosition());
+  PublishTransport();
   reversePlayback_.store(IsScrubbing() && (scrubState_ == 2 || scrubState_ == 4 || scrubState_ == 8));
   ForEachPlugin([](Plugin& p) { p.render(0, 0, nullptr); });
   auxMix_.Clear(static_cast<unsigned>(auxMix_.ch.size()), n);

@@ -39,18 +39,6 @@ struct MemoryRing {
   }
 };
 
-// A device locked to one rate answers every open with it (when the null
-// device offers that).
-template <typename D>
-auto FixRate(D* d, float rate, int) -> decltype(d->SetFixedSampleRate(checked_value<float>(rate)), bool()) {
-  d->SetFixedSampleRate(checked_value<float>(rate));
-  return true;
-}
-template <typename D>
-bool FixRate(D*, float, long) {
-  return false;
-}
-
 void BM_EngineCallback(benchmark::State& state) {
   const unsigned tracks = unsigned(state.range(0));
   const unsigned frames = unsigned(state.range(1));
@@ -65,7 +53,8 @@ void BM_EngineCallback(benchmark::State& state) {
   pool->CreateDevice(DriverBridge::DriverType::Null, checked_value<int>(), checked_value<int>(Null::NullFreeRunningID));
   auto* device = dynamic_cast<Null::DeviceNull*>(pool->GetDevice());
   if (!device) return state.SkipWithError("no null device");
-  if (convert && !FixRate(device, 48000.0f, 0)) return state.SkipWithError("the null device has no fixed rate");
+  // A device locked to 48 kHz under an engine at 44.1 kHz makes the engine convert.
+  if (convert && !device->SetFixedSampleRate(48000.0f)) return state.SkipWithError("fixed rate refused");
   engine.SetSampleRate(44100.0f);
   engine.SetBufferSize(frames, checked_value<unsigned>(2u));
   std::vector<std::unique_ptr<MemoryRing>> rings;
@@ -85,8 +74,10 @@ void BM_EngineCallback(benchmark::State& state) {
   std::atomic<bool> finished{false};
   std::chrono::steady_clock::time_point last;
   bool first = true;
-  device->SetBlockObserver([&](uint32_t, const float* const*, uint32_t) {
+  float peak = 0.0f;
+  device->SetBlockObserver([&](uint32_t frames, const float* const* outs, uint32_t) {
     const auto now = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < frames; ++i) peak = std::max(peak, outs[0][i] < 0 ? -outs[0][i] : outs[0][i]);
     if (!first) {
       const size_t i = count.load(std::memory_order_relaxed);
       if (i < kMaxBlocks) {
@@ -129,6 +120,7 @@ void BM_EngineCallback(benchmark::State& state) {
   state.counters["blocks"] = double(n);
   state.counters["overruns"] = engine.GetOverrunCount();
   state.counters["heap_calls"] = heap.load();
+  state.counters["peak"] = peak;
 }
 
 BENCHMARK(BM_EngineCallback)

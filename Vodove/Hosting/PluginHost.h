@@ -95,6 +95,8 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
     return loadResult;
   }
   Atomic::CriticalSection& getPluginLock() { return pluginLock; }
+  // Restarts the generator of the dirty flag's values.
+  void seedDirtyFlagForTesting(unsigned seed) { random.SetSeed(seed); }
 
   // The hook for testable DSP objects (UI thread, before any instantiation).
   static void setTestableDSPPluginFactory(TestableDSPPluginFactory factory);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TsAudio/Audio/Decode/Vodove/Decoders.h"
+#include "Vodove/Clip.h"
 #include "Vodove/DevicePool.h"
 #include "Vodove/DiskClipReader.h"
 #include "Vodove/Engine.h"
@@ -19,6 +20,8 @@
 #include "Vodove/Hosting/Plugin.h"
 #include "Vodove/MIDI/FakeMIDIBackend.h"
 #include "Vodove/NullDevice.h"
+#include "Vodove/TrackMuteAutomation.h"
+#include "dsp/element/ElementOffline.h"
 #include "tests/support/HeapCounter.h"
 #include "tests/support/LockCounter.h"
 
@@ -657,7 +660,7 @@ TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
   f.Tick();
   ring.holder.flush = 0;
   ASSERT_TRUE(f.Start());
-  int running = 0;
+  std::atomic<int> running{0};
   auto holder = std::make_shared<ScrubFinishedHolder>();
   int finished = 0;
   holder->scrubFinished.connect([&finished] { ++finished; });
@@ -681,7 +684,7 @@ TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
   f.e().Stop();
   f.Tick();
   EXPECT_EQ(finished, 1);
-  EXPECT_EQ(running, 0);
+  EXPECT_EQ(running.load(), 0);
 }
 
 TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
@@ -711,7 +714,7 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
 
   std::atomic<bool> done{false};
   std::thread ui([&] {
-    int running = 0;
+    std::atomic<int> running{0};
     auto holder = std::make_shared<ScrubFinishedHolder>();
     const InputRoute routes[2] = {{1, 0}, {0, 1}};
     for (int i = 0; !done.load(); ++i) {
@@ -720,7 +723,12 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
         case 1: f.Post(new ScrubCommand(holder, 3000, false, false, &running)); break;
         case 2: f.Post(new SetTrackMuteSoloCommand(unsigned(i) % 16, checked_value<bool>(), (i / 6) % 2 == 0, false)); break;
         case 3: f.Post(new SetInputChannelRoutingForClipCommand(2, routes, 2)); break;
-        case 4: f.Post(new SetTempoCommand(float(100 + i % 40))); break;
+        case 4:
+          if (i % 12 == 4)
+            f.Post(new SetTempoCommand(float(100 + i % 40)));
+          else  // the region the engine gives up is freed with the command, on this side
+            f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000, 0.0, 22050.0), nullptr));
+          break;
         default: f.Post(new PlayStopCommand(true)); break;
       }
       f.ui->Poll();
@@ -919,4 +927,157 @@ TEST(EngineMix, ClipFromTheDiskThreadPlaysOnceItsRingIsFilled) {
     EXPECT_EQ(FrameOf(last[0]), 1000 + 256 * 4) << length;
     EXPECT_EQ(FrameOf(last[255]), 1000 + 256 * 5 - 1) << length;
   }
+}
+
+TEST(EngineMix, MuteEnvelopeFadesTheTrackOutWhereItSaysMuted) {
+  PlayingFixture f(256);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  // Muted from frame 300 on.
+  f.e().GetTrackEnvelope(0)->setRange(value_range<uint64_t>(300, 99999), 1);
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(3);
+  f.e().Stop();
+  ASSERT_EQ(f.log.left.size(), 3u);
+  EXPECT_EQ(FrameOf(f.log.left[1][0]), 256);
+  EXPECT_EQ(FrameOf(f.log.left[1][43]), 299);
+  // A 0.5 ms fade (22 frames at 44.1 kHz), then silence.
+  EXPECT_LT(std::fabs(f.log.left[1][44 + 11]), std::fabs(f.log.left[1][43]));
+  for (unsigned i = 44 + 23; i < 256; ++i) EXPECT_EQ(f.log.left[1][i], 0.0f) << i;
+  for (unsigned i = 0; i < 256; ++i) EXPECT_EQ(f.log.left[2][i], 0.0f) << i;
+}
+
+TEST(EngineMix, TestToneReplacesTheMixAndWritesNoHistory) {
+  PlayingFixture f(256);
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.e().SetTestTone(3, -6.0f, 0.0f);
+  f.e().SetTestToneOn(true);
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  f.device->RunBlocks(4);
+  f.e().Stop();
+  float peak = 0.0f;
+  for (float v : f.log.left[3]) peak = std::max(peak, std::fabs(v));
+  EXPECT_NEAR(peak, 0.5f, 0.02f);  // -6 dB sine
+  PlayHeadHistoryEntry h;
+  EXPECT_FALSE(f.e().GetPlayHeadHistory().Read(h));
+  unsigned long long pos = 1;
+  f.e().GetPosition(pos);
+  EXPECT_EQ(pos, 0u);
+}
+
+namespace {
+
+// A realtime-processed ring with one block [first, last] whose frame i holds
+// (i + 1) / 4096 on the left and its negative on the right, and a value.
+struct FakeRealtime {
+  ClipRealtimeBuffers buffers;
+  FakeRealtime(unsigned long long first, unsigned long long last, uint32_t value) {
+    buffers.ring = std::make_unique<BufferRing<ClipRealtimeBlock>>("rt", 2);
+    ClipRealtimeBlock* b = buffers.ring->writeEntry();
+    b->start = first;
+    b->end = last;
+    b->samples.assign(2 * ClipRealtimeBlock::kFrames, 0.0f);
+    b->channels = {b->samples.data(), b->samples.data() + ClipRealtimeBlock::kFrames};
+    for (unsigned long long i = first; i <= last; ++i) {
+      b->channels[0][i - first] = float(i + 1) / 4096.0f;
+      b->channels[1][i - first] = -float(i + 1) / 4096.0f;
+    }
+    b->value = value;
+    buffers.ring->publish();
+  }
+};
+
+}  // namespace
+
+TEST(EngineMix, RealtimeProcessedAudioReplacesTheFileAudioUnlessBypassed) {
+  for (bool bypass : {false, true}) {
+    PlayingFixture f(20);
+    FakeRing ring(2, 0, 999);
+    FakeRealtime realtime(0, 29, 77);
+    f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, &realtime.buffers);
+    f.e().SetRealtimeProcessBypass(bypass);
+    f.Post(new SetClipRealtimeProcessActiveCommand(1, true));
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    // Starting playback asked the realtime producer to flush; it answers.
+    EXPECT_EQ(realtime.buffers.flush.load(), 1);
+    realtime.buffers.flush = 0;
+    ring.holder.flush = 0;
+    f.Observe();
+    ASSERT_TRUE(f.Start());
+    f.device->RunBlocks(2);
+    f.e().Stop();
+    ASSERT_EQ(f.log.left.size(), 2u);
+    for (unsigned i = 0; i < 20; ++i) {
+      if (bypass)
+        EXPECT_EQ(FrameOf(f.log.left[0][i]), int(i)) << i;
+      else
+        EXPECT_EQ(f.log.left[0][i], float(i + 1) / 4096.0f) << i;
+    }
+    PlayHeadHistoryEntry h;
+    ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+    EXPECT_TRUE(h.events[0].marker);
+    EXPECT_EQ(h.events[0].frame, 0u);
+    EXPECT_EQ(h.events[0].value, 77u);
+    EXPECT_FALSE(h.events[1].marker);
+    // The second block runs out of processed audio after 10 frames: the
+    // position stops there and the engine waits for more.
+    ASSERT_TRUE(f.e().GetPlayHeadHistory().Read(h));
+    EXPECT_EQ(h.clipFrames, 10u);
+    EXPECT_EQ(h.endPosition, 30u);
+    EXPECT_TRUE(h.waitingForRealtime);
+  }
+}
+
+TEST(EngineDevice, ADeviceAtAnotherRateGetsConvertedAudio) {
+  PlayingFixture f(512);
+  ASSERT_TRUE(f.device->SetFixedSampleRate(48000.0f));
+  FakeRing ring(2, 0, 99999);
+  f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+  f.Post(new PlayStopCommand(true));
+  f.Tick();
+  ring.holder.flush = 0;
+  f.Observe();
+  ASSERT_TRUE(f.Start());
+  EXPECT_EQ(f.e().GetSampleRate().get(), 44100.0f);
+  EXPECT_EQ(f.e().GetDeviceSampleRate().get(), 48000.0f);
+  f.device->RunBlocks(20);
+  f.e().Stop();
+  EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+  // 20 device blocks of 512 at 48 kHz take about 20 * 512 * 44100 / 48000
+  // engine frames, and the converted ramp keeps rising.
+  unsigned long long pos = 0;
+  f.e().GetPosition(pos);
+  EXPECT_NEAR(double(pos), 20.0 * 512 * 44100 / 48000, 600.0);
+  const std::vector<float>& last = f.log.left.back();
+  EXPECT_GT(last[511], last[0]);
+  EXPECT_NEAR(last[0] * 65536.0f, double(pos) - 512.0 * 44100 / 48000, 400.0);
+}
+
+TEST(EngineDevice, SettersStopARunningEngineOnlyForAChange) {
+  EngineFixture f(4, false);
+  String error;
+  f.e().SetSampleRate(44100.0f);
+  ASSERT_TRUE(f.e().Start(error));
+  f.e().SetSampleRate(44100.0f);
+  EXPECT_EQ(f.e().GetState(), 1);
+  f.e().SetBufferSize(512u, 2u);
+  EXPECT_EQ(f.e().GetState(), 1);
+  f.e().SetSampleRate(48000.0f);
+  EXPECT_EQ(f.e().GetState(), 0);
+  ASSERT_TRUE(f.e().Start(error));
+  f.e().SetNumOutputChannels(2);  // unchanged
+  EXPECT_EQ(f.e().GetState(), 1);
+  f.e().SetNumOutputChannels(3);
+  EXPECT_EQ(f.e().GetState(), 0);
 }

@@ -8,7 +8,16 @@
 
 TavroPluginInstantiator::TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host,
                                                  Util::ConfigFile* config, Tasks::TaskMaster* taskMaster)
-    : set_(set), host_(host), dispatcher_(new DSP::MainThreadDispatcher()) {
+    : TavroPluginInstantiator(set, host, std::unique_ptr<Vodove::PluginManager>(
+                                             new Vodove::PluginManager(config, taskMaster))) {}
+
+TavroPluginInstantiator::TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host,
+                                                 std::unique_ptr<Vodove::PluginManager> manager)
+    : set_(set), host_(host), dispatcher_(new DSP::MainThreadDispatcher()), manager_(std::move(manager)) {
+  Start();
+}
+
+void TavroPluginInstantiator::Start() {
   dispatcher_->SetHandler([this](unsigned kind, unsigned long data) -> unsigned long {
     auto* handler = reinterpret_cast<Vodove::PluginInstantiatorHandler*>(data);
     if (kind == kInstantiate)
@@ -17,13 +26,14 @@ TavroPluginInstantiator::TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::Elem
       handler->releasePlugin();
     return 1;
   });
-  manager_.reset(new Vodove::PluginManager(config, taskMaster));
-  manager_->setOutOfProcess(true);
-  manager_->setPluginKindEnabled(Vodove::PluginID::AU, false);
-  manager_->setPluginKindEnabled(Vodove::PluginID::VST, true);
-  manager_->setPluginKindEnabled(Vodove::PluginID::DX, false);
-  manager_->setPluginKindEnabled(Vodove::PluginID::LV2, true);
-  manager_->setInstantiator(this);
+  if (manager_) {
+    manager_->setOutOfProcess(true);
+    manager_->setPluginKindEnabled(Vodove::PluginID::AU, false);
+    manager_->setPluginKindEnabled(Vodove::PluginID::VST, true);
+    manager_->setPluginKindEnabled(Vodove::PluginID::DX, false);
+    manager_->setPluginKindEnabled(Vodove::PluginID::LV2, true);
+    manager_->setInstantiator(this);
+  }
   if (set_ && set_->GetSerialChainController()) {
     InstallFactory();
     set_->SerialChainControllerCreated().connect(this, [this]() { InstallFactory(); });

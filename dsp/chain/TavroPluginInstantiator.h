@@ -36,6 +36,9 @@ class TavroPluginInstantiator : public Vodove::PluginInstantiator, public Tracka
   // Constructed on the main thread.
   TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host, Util::ConfigFile* config,
                           Tasks::TaskMaster* taskMaster);
+  // With a manager made by the caller (tests hand in one of their own); it is
+  // switched and attached the same way.
+  TavroPluginInstantiator(DSP::AutoDSPSet* set, DSP::ElementHost* host, std::unique_ptr<Vodove::PluginManager> manager);
   ~TavroPluginInstantiator() override;
 
   Vodove::PluginManager* GetPluginManager() const { return manager_.get(); }
@@ -64,6 +67,7 @@ class TavroPluginInstantiator : public Vodove::PluginInstantiator, public Tracka
                                                    const String& name, const String& identity,
                                                    DSP::AutoDSPSet* target);
   void InstallFactory();
+  void Start();
   void Run(Request request, Vodove::PluginInstantiatorHandler* handler);
 
   std::unique_ptr<Signal<void>> changed_;

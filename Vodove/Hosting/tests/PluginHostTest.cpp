@@ -263,6 +263,21 @@ TEST_F(PluginHostFixture, APluginThatChangedItselfGivesOneNewDirtyFlag) {
   }
 }
 
+// The generator's next value may equal the flag's value: it must still change.
+TEST_F(PluginHostFixture, ADirtyFlagEqualToTheNextRandomValueStillChanges) {
+  element->setPluginID(PluginID::makeTDSP("/t/g", 0), true);
+  FakePlugin* plugin = loadedPlugin();
+  ASSERT_NE(plugin, nullptr);
+  element->seedDirtyFlagForTesting(7);
+  Util::Random same(7u);
+  const float next = same.NextFloat();
+  element->SetFloatParam(DSP::kUIThread, 0, next);
+  ASSERT_EQ(element->GetFloatParam(DSP::kUIThread, 0), next);
+  plugin->setChanged(true);
+  element->UpdateUI();
+  EXPECT_NE(element->GetFloatParam(DSP::kUIThread, 0), next);
+}
+
 TEST_F(PluginHostFixture, ExtraBytesAreNotCopiedIntoABufferSizedForAnotherState) {
   element->setPluginID(PluginID::makeTDSP("/t/g", 0), true);
   FakePlugin* plugin = loadedPlugin();
