@@ -29,10 +29,10 @@ std::vector<Vodove::PluginInfo> records(int manufacturers, Vodove::PluginInfo::S
   std::vector<Vodove::PluginInfo> out;
   for (int i = 0; i < kRecords; ++i) {
     const String name = String("Maker%1 Plugin %2").Arg(i % manufacturers).Arg(i);
-    out.emplace_back(state, Vodove::PluginID::vst(String("/usr/lib/vst/%1.so").Arg(i), i), name);
+    out.emplace_back(state, Vodove::PluginID::makeVST(String("/usr/lib/vst/%1.so").Arg(i), static_cast<uint32_t>(i)), name);
   }
   std::sort(out.begin(), out.end(),
-            [](const Vodove::PluginInfo& a, const Vodove::PluginInfo& b) { return a.name < b.name; });
+            [](const Vodove::PluginInfo& a, const Vodove::PluginInfo& b) { return a.text < b.text; });
   return out;
 }
 

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "Vodove/Hosting/LV2Bundles.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 
 namespace Vodove {
@@ -338,7 +339,8 @@ LV2Plugin::LV2Plugin(const String& uriText, DSP::ChannelConfig config, bool scan
     if (maxBlockSize.valid() && *maxBlockSize > 0) d->maxBlock = *maxBlockSize;
     d->world = lilv_world_new();
     if (!d->world) return;
-    lilv_world_load_all(d->world);
+    // The same bundles the scanner lists.
+    LoadLV2Bundles(d->world, std::vector<Util::FolderPath>());
     LilvNode* uriNode = lilv_new_uri(d->world, uri.CStr());
     d->plugin = uriNode ? lilv_plugins_get_by_uri(lilv_world_get_all_plugins(d->world), uriNode) : nullptr;
     lilv_node_free(uriNode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <set>
@@ -29,13 +30,18 @@ class OutOfProcessScanPluginsTask : public Tasks::TaskImpl {
   const std::shared_ptr<ScanServer>& getServer() const { return server; }
   // The scan's endpoint: ipc in a private folder of $XDG_RUNTIME_DIR, else
   // tcp on a free loopback port.
-  static String MakeEndpoint();
+  // `folder` receives the private folder made for it, if any.
+  static String MakeEndpoint(String* folder = nullptr);
+
+ protected:
+  void execute() override;
 
  private:
   std::shared_ptr<ScanServer> server;
   PluginManager* pluginManager;
   std::map<PluginID, PluginRecord> workRecords;
   String endpointFolder;
+  std::atomic<bool> serverFinished{false};
 };
 
 }  // namespace Vodove

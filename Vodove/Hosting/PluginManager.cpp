@@ -1,36 +1,358 @@
 #include "Vodove/Hosting/PluginManager.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "TsBase/Util/ByteStream.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "Vodove/Hosting/OutOfProcessScanPluginsTask.h"
+#include "Vodove/Hosting/PluginScanner.h"
+#include "Vodove/Hosting/ScanPluginSetTask.h"
 #include "app-frame/Task.h"
+#include "app-frame/TaskMaster.h"
 
 namespace Vodove {
 
-// Stand-in until the disk finder lands.
-class PluginScanner {
- public:
-  virtual ~PluginScanner() = default;
+namespace {
+
+const char kEnableKey[] = "Vodove/Plugin/Enable";
+const char kFoldersKey[] = "Vodove/Plugin/VSTPlugin64Folders/";
+const char kFolderPrefix[] = "VSTPluginFolder";
+const char kKnownKey[] = "Vodove/Plugin/KnownPlugins64/";
+const char kFilterKey[] = "Vodove/Plugin/FilterPlugins";
+const char kSeedKey[] = "Vodove/Plugin/AUModSeed";
+
+const uint32_t kRecordMagic = 0x00EE9942;
+const uint32_t kRecordEnd = 0x00429942;
+
+String enableKey(unsigned kind) { return String("%1.%2").Arg(kEnableKey).Arg(PluginID::kindName(kind)); }
+
+bool startsWith(const String& text, const char* prefix) { return text.StdString().rfind(prefix, 0) == 0; }
+
+std::string lowerASCII(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// The modification time of a file, or of a bundle folder too, in whole
+// seconds (low 32 bits); unset when it is not there.
+checked_value<uint32_t> modificationTimeOf(const Util::FilePath& path, bool folderAllowed) {
+  struct stat info {};
+  if (::stat(path.GetPathString().CStr(), &info) != 0) return checked_value<uint32_t>();
+  if (S_ISDIR(info.st_mode) ? !folderAllowed : !S_ISREG(info.st_mode)) return checked_value<uint32_t>();
+  return checked_value<uint32_t>(static_cast<uint32_t>(static_cast<uint64_t>(info.st_mtime)));
+}
+
+struct StoredRecord {
+  PluginRecord record;
+  String keyName;
+  bool used = false;
 };
 
-std::vector<uint8_t> EncodePluginRecord(const PluginRecord&) { return {}; }
-bool DecodePluginRecord(const std::vector<uint8_t>&, PluginRecord&) { return false; }
-String PluginRecordKeyName(const PluginID&) { return String(); }
-String PluginPathKey(const Util::FilePath& path) { return path.GetPathString(); }
+}  // namespace
+
+String PluginPathKey(const Util::FilePath& path) {
+  if (path.GetPathString().IsEmpty()) return String();
+  return String(lowerASCII(path.GetPathString().StdString()));
+}
+
+String PluginRecordKeyName(const PluginID& id) {
+  return id.ToString().Replace('/', '_').Replace('\\', '_');
+}
+
+std::vector<uint8_t> EncodePluginRecord(const PluginRecord& record) {
+  Util::ByteStream out;
+  try {
+    out.Write(kRecordMagic);
+    out.Write(uint32_t(2));
+    out.Write(static_cast<uint32_t>(record.state));
+    out.Write(record.id.ToString());
+    out.Write(record.path.GetPathString());
+    out.Write(uint8_t(record.modificationTime.valid() ? 1 : 0));
+    out.Write(record.modificationTime.valid() ? record.modificationTime.get() : uint32_t(0));
+    out.Write(record.text);
+    out.Write(kRecordEnd);
+  } catch (...) {
+    // The partial block is still written.
+  }
+  return out.GetBuffer();
+}
+
+bool DecodePluginRecord(const std::vector<uint8_t>& bytes, PluginRecord& record) {
+  try {
+    Util::ByteStream in{std::vector<uint8_t>(bytes)};
+    in.SetByteOrder(Util::DataStream::LittleEndian);
+    uint32_t magic = 0, version = 0, state = 0, time = 0, end = 0;
+    uint8_t flag = 0, timeValid = 0;
+    String idText, path, text;
+    in.Read(magic);
+    if (magic != kRecordMagic) return false;
+    in.Read(version);
+    if (version != 1 && version != 2) return false;
+    in.Read(state);
+    if (version == 1) in.Read(flag);
+    in.Read(idText);
+    in.Read(path);
+    in.Read(timeValid);
+    in.Read(time);
+    in.Read(text);
+    in.Read(end);
+    PluginID id;
+    if (end != kRecordEnd || !PluginID::FromString(id, idText)) return false;
+    PluginRecord decoded;
+    decoded.state = static_cast<PluginInfo::State>(state);
+    decoded.id = id;
+    decoded.text = text;
+    if (!path.IsEmpty()) decoded.path = Util::FilePath(path);
+    decoded.pathKey = PluginPathKey(decoded.path);
+    if (timeValid) decoded.modificationTime = time;
+    record = decoded;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
 
 PluginManager::PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster)
-    : Object(String("Vodove Plugin Manager")), config(config), taskMaster(taskMaster) {}
+    : Object(String("Vodove Plugin Manager")),
+      scanner(std::make_unique<PluginScanner>()),
+      config(config),
+      taskMaster(taskMaster) {
+  readEnableSwitches();
+  readVSTFolders();
+  if (vstFolders.empty()) kindEnabled[PluginID::VST] = false;
+}
+
 PluginManager::~PluginManager() = default;
 
-std::shared_ptr<Tasks::TaskImpl> PluginManager::createScanTask(std::set<PluginRecord>) { return nullptr; }
-void PluginManager::setPluginKindEnabled(unsigned, bool) {}
-bool PluginManager::isPluginKindEnabled(unsigned kind) const { return kind < 5 && kindEnabled[kind]; }
-void PluginManager::setVSTFolders(std::vector<Util::FolderPath> folders) { vstFolders = std::move(folders); }
-bool PluginManager::getFilterPlugins() const { return true; }
-void PluginManager::setFilterPlugins(bool) {}
-std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType) { return nullptr; }
-std::shared_ptr<Tasks::TaskImpl> PluginManager::rescanPlugin(const PluginID&) { return nullptr; }
-void PluginManager::forgetPlugin(const PluginID&) {}
-void PluginManager::updateKnownPlugin(const PluginRecord&) {}
-std::set<PluginID> PluginManager::getKnownPluginIDs() const { return {}; }
-PluginInfo PluginManager::getPluginInfo(const PluginID&) const { return PluginInfo(); }
-void PluginManager::setPluginScanner(std::unique_ptr<PluginScanner>) {}
+void PluginManager::setPluginScanner(std::unique_ptr<PluginScanner> replacement) {
+  if (replacement) scanner = std::move(replacement);
+}
+
+void PluginManager::readEnableSwitches() {
+  if (!config) return;
+  for (unsigned kind = 1; kind < kKinds; ++kind) kindEnabled[kind] = config->GetBool(enableKey(kind), false);
+}
+
+void PluginManager::readVSTFolders() {
+  vstFolders.clear();
+  if (!config) return;
+  // There is no default VST folder here, so there is nothing to import.
+  std::vector<String> names;
+  config->GetChildKeys(names, String(kFoldersKey));
+  for (const String& name : names) {
+    if (!startsWith(name, kFolderPrefix)) continue;
+    const String text = config->GetString(String(kFoldersKey) + "/" + name, String());
+    if (text.IsEmpty()) continue;
+    vstFolders.push_back(Util::FolderPath(Util::FolderPath(text).GetPathString()));
+  }
+  std::sort(vstFolders.begin(), vstFolders.end());
+  vstFolders.erase(std::unique(vstFolders.begin(), vstFolders.end()), vstFolders.end());
+}
+
+void PluginManager::writeVSTFolders() {
+  if (!config) return;
+  std::vector<String> names;
+  config->GetChildKeys(names, String(kFoldersKey));
+  for (const String& name : names)
+    if (startsWith(name, kFolderPrefix)) config->RemoveKey(String(kFoldersKey) + "/" + name);
+  for (size_t i = 0; i < vstFolders.size(); ++i)
+    config->SetString(String("%1/%2%3").Arg(kFoldersKey).Arg(kFolderPrefix).Arg(static_cast<unsigned>(i + 1)),
+                      vstFolders[i].GetPathString());
+  config->Synchronize();
+}
+
+void PluginManager::setPluginKindEnabled(unsigned kind, bool enabled) {
+  if (kind == 0 || kind >= kKinds || kindEnabled[kind] == enabled) return;
+  kindEnabled[kind] = enabled;
+  if (config) {
+    for (unsigned k = 1; k < kKinds; ++k) config->SetBool(enableKey(k), kindEnabled[k]);
+    config->Synchronize();
+  }
+  settingsChanged();
+}
+
+bool PluginManager::isPluginKindEnabled(unsigned kind) const { return kind < kKinds && kindEnabled[kind]; }
+
+void PluginManager::setVSTFolders(std::vector<Util::FolderPath> folders) {
+  vstFolders = std::move(folders);
+  std::sort(vstFolders.begin(), vstFolders.end());
+  vstFolders.erase(std::unique(vstFolders.begin(), vstFolders.end()), vstFolders.end());
+  writeVSTFolders();
+}
+
+bool PluginManager::getFilterPlugins() const { return config ? config->GetBool(String(kFilterKey), true) : true; }
+
+void PluginManager::setFilterPlugins(bool filter) {
+  if (!config) return;
+  config->SetBool(String(kFilterKey), filter);
+  config->Synchronize();
+}
+
+void PluginManager::storeRecord(const PluginRecord& record, bool synchronise) {
+  if (!config) return;
+  config->SetData(String(kKnownKey) + PluginRecordKeyName(record.id), EncodePluginRecord(record));
+  if (synchronise) config->Synchronize();
+}
+
+void PluginManager::forgetPlugin(const PluginID& id) {
+  if (!config) return;
+  config->RemoveKey(String(kKnownKey) + PluginRecordKeyName(id));
+  config->Synchronize();
+}
+
+std::shared_ptr<Tasks::TaskImpl> PluginManager::rescanPlugin(const PluginID& id) {
+  forgetPlugin(id);
+  return ScanPlugins(Update);
+}
+
+void PluginManager::updateKnownPlugin(const PluginRecord& record) {
+  auto it = knownPlugins.find(record.id);
+  if (it == knownPlugins.end()) return;
+  // A unique id learned by the scan replaces an entry keyed without one.
+  knownPlugins.erase(it);
+  knownPlugins.emplace(record.id, record);
+  storeRecord(record, true);
+  pluginInfoChanged(record.id);
+}
+
+std::set<PluginID> PluginManager::getKnownPluginIDs() const {
+  std::set<PluginID> ids;
+  for (const auto& entry : knownPlugins) ids.insert(entry.second.id);
+  return ids;
+}
+
+PluginInfo PluginManager::getPluginInfo(const PluginID& id) const {
+  auto it = knownPlugins.find(id);
+  if (it == knownPlugins.end()) return PluginInfo();
+  return static_cast<const PluginInfo&>(it->second);
+}
+
+std::shared_ptr<Tasks::TaskImpl> PluginManager::createScanTask(std::set<PluginRecord> toScan) {
+  if (scanTaskFactory) return scanTaskFactory(std::move(toScan));
+  if (outOfProcess)
+    return std::make_shared<OutOfProcessScanPluginsTask>(std::move(toScan), this, hostVendor, hostProduct);
+  return std::make_shared<ScanPluginSetTask>(std::move(toScan), this, hostVendor, hostProduct);
+}
+
+std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
+  if (!instantiator) return nullptr;
+  const String knownKey(kKnownKey);
+  if (type == FullRescan && config) {
+    std::vector<String> names;
+    config->GetChildKeys(names, knownKey);
+    for (const String& name : names) config->RemoveKey(knownKey + name);
+    config->Synchronize();
+  }
+
+  knownPlugins.clear();
+  std::vector<StoredRecord> stored;
+  if (config) {
+    std::vector<String> names;
+    config->GetChildKeys(names, knownKey);
+    for (const String& name : names) {
+      std::vector<uint8_t> bytes;
+      StoredRecord entry;
+      if (!config->GetData(knownKey + name, bytes) || !DecodePluginRecord(bytes, entry.record)) continue;
+      entry.keyName = name;
+      stored.push_back(std::move(entry));
+    }
+  }
+
+  std::vector<PluginScanner::FoundPlugin> finds;
+  uint32_t newSeed = 0;
+  if (kindEnabled[PluginID::AU]) scanner->scanAU(finds, newSeed);
+  if (kindEnabled[PluginID::VST]) scanner->scanVST(finds, vstFolders);
+  if (kindEnabled[PluginID::DX]) scanner->scanDX(finds);
+  if (kindEnabled[PluginID::LV2]) scanner->scanLV2(finds, lv2Folders);
+  const uint32_t storedSeed = config ? static_cast<uint32_t>(config->GetInt(String(kSeedKey), 0)) : 0;
+  const bool filterOn = getFilterPlugins();
+  std::set<std::string> lowerFilteredNames;
+  for (const String& name : filteredNames) lowerFilteredNames.insert(lowerASCII(name.StdString()));
+
+  // Takes over a stored record that still holds, searching circularly from
+  // position `start`; the first candidate that matches decides.
+  auto takeOver = [&](size_t start, PluginRecord& record, auto matches, auto holds) -> bool {
+    const size_t n = stored.size();
+    for (size_t k = 0; k < n; ++k) {
+      StoredRecord& candidate = stored[(start + k) % n];
+      if (!matches(candidate.record)) continue;
+      // Update scans examine again what could not be started before.
+      if (candidate.record.state == PluginInfo::ScanNotStarted || !holds(candidate.record)) return false;
+      candidate.used = true;
+      record = candidate.record;
+      return true;
+    }
+    return false;
+  };
+
+  std::set<PluginRecord> toScan;
+  for (size_t i = 0; i < finds.size(); ++i) {
+    const PluginScanner::FoundPlugin& find = finds[i];
+    PluginRecord record;
+    record.state = PluginInfo::NotScanned;
+    record.id = find.id;
+    record.text = find.name;
+    record.path = find.path;
+    record.pathKey = PluginPathKey(find.path);
+    bool taken = false;
+    if (find.path.GetPathString().IsEmpty()) {
+      if (find.id.kind != PluginID::AU) continue;
+      taken = takeOver(
+          i, record, [&](const PluginRecord& c) { return c.id == find.id; },
+          [&](const PluginRecord& c) { return c.state != PluginInfo::Usable || storedSeed == newSeed; });
+    } else {
+      const bool isVST = find.id.kind == PluginID::VST;
+      const checked_value<uint32_t> time = modificationTimeOf(find.path, isVST);
+      if (!time.valid()) continue;
+      record.modificationTime = time;
+      taken = takeOver(
+          i, record,
+          [&](const PluginRecord& c) {
+            return isVST ? c.pathKey == record.pathKey : (c.id == find.id && c.pathKey == record.pathKey);
+          },
+          [&](const PluginRecord& c) {
+            return c.state != PluginInfo::Usable ||
+                   (c.modificationTime.valid() && c.modificationTime.get() == time.get());
+          });
+    }
+    if (!taken && filterOn) {
+      if (find.id.kind == PluginID::VST) {
+        if (lowerFilteredNames.count(lowerASCII(find.path.GetFileNameWithoutExtension().StdString())))
+          record.state = PluginInfo::Filtered;
+      } else if (filteredIDs.count(find.id)) {
+        record.state = PluginInfo::Filtered;
+      }
+    }
+    knownPlugins[record.id] = record;
+    if (record.state == PluginInfo::NotScanned) toScan.insert(record);
+  }
+
+  if (config)
+    for (const StoredRecord& entry : stored)
+      if (!entry.used) config->RemoveKey(knownKey + entry.keyName);
+
+  std::shared_ptr<Tasks::TaskImpl> task = createScanTask(std::move(toScan));
+  if (!task) return nullptr;
+  std::weak_ptr<Tasks::TaskImpl> weakTask = task;
+  auto onFinished = [this, weakTask, newSeed]() {
+    std::shared_ptr<Tasks::TaskImpl> finished = weakTask.lock();
+    if (finished && !finished->isCancelled() && config) config->SetInt(String(kSeedKey), static_cast<int>(newSeed));
+    scanStateChanged();
+  };
+  if (taskMaster && inBackground) {
+    // The master re-emits the task's end on the thread that polls it.
+    taskMaster->addTask(task);
+    taskMaster->getFinishedSignal(task->getID()).connect(this, onFinished);
+    scanStateChanged();
+  } else {
+    task->getFinishedSignal().connect(this, onFinished);
+    scanStateChanged();
+    task->runNow();
+  }
+  return task;
+}
 
 }  // namespace Vodove

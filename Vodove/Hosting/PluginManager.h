@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -60,13 +61,13 @@ class PluginManager : public Object {
  public:
   enum ScanType : int32_t { FullRescan = 0, Update = 1 };
 
-  PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMaster);
+  PluginManager(Util::ConfigFile* config = nullptr, Tasks::TaskMaster* taskMaster = nullptr);
   ~PluginManager() override;
 
   // outOfProcess: an out-of-process scan task; otherwise the in-process set task.
   virtual std::shared_ptr<Tasks::TaskImpl> createScanTask(std::set<PluginRecord> toScan);
 
-  // Kinds 1 to 4; on a change writes the four switches and emits settingsChanged.
+  // Kinds 1 to LV2; on a change writes every kind's switch and emits settingsChanged.
   void setPluginKindEnabled(unsigned kind, bool enabled);
   bool isPluginKindEnabled(unsigned kind) const;
 
@@ -111,6 +112,11 @@ class PluginManager : public Object {
   // The scanner program to start instead of the one beside the program.
   const checked_value<Util::FilePath>& getScannerPath() const { return scannerPath; }
   void setScannerPath(const Util::FilePath& path) { scannerPath = path; }
+  // Where LV2 bundles are looked for; empty (the default) for the usual folders.
+  void setLV2Folders(std::vector<Util::FolderPath> folders) { lv2Folders = std::move(folders); }
+  // Makes the scan tasks instead of createScanTask's own choice (tests).
+  using ScanTaskFactory = std::function<std::shared_ptr<Tasks::TaskImpl>(std::set<PluginRecord>)>;
+  void setScanTaskFactory(ScanTaskFactory factory) { scanTaskFactory = std::move(factory); }
   // The default finder of plug-ins on disk, for tests to replace.
   void setPluginScanner(std::unique_ptr<PluginScanner> replacement);
 
@@ -129,8 +135,12 @@ class PluginManager : public Object {
   Util::ConfigFile* config;
   PluginInstantiator* instantiator = nullptr;
   Tasks::TaskMaster* taskMaster;
-  bool kindEnabled[5] = {false, false, false, false, false};
+  // Indexed by kind, 0 (never set) to LV2.
+  static constexpr unsigned kKinds = PluginID::kLastKind + 1;
+  bool kindEnabled[kKinds] = {};
   std::vector<Util::FolderPath> vstFolders;
+  // Empty: the default LV2 folders.
+  std::vector<Util::FolderPath> lv2Folders;
   std::map<PluginID, PluginRecord> knownPlugins;
   std::set<PluginID> filteredIDs;
   std::set<String> filteredNames;
@@ -138,6 +148,7 @@ class PluginManager : public Object {
   String hostProduct;
   bool inBackground = true;
   checked_value<Util::FilePath> scannerPath;
+  ScanTaskFactory scanTaskFactory;
 };
 
 }  // namespace Vodove

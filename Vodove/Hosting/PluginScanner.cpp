@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Vodove/Hosting/LV2Bundles.h"
 
 namespace Vodove {
 
@@ -74,10 +75,8 @@ void PluginScanner::scanDX(std::vector<FoundPlugin>&) {}
 
 void PluginScanner::scanAU(std::vector<FoundPlugin>&, uint32_t& seed) { seed = 0; }
 
-void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>& folders) {
-  const std::vector<Util::FolderPath> used = folders.empty() ? DefaultLV2Folders() : folders;
-  LilvWorld* world = lilv_world_new();
-  if (!world) return;
+void LoadLV2Bundles(LilvWorld* world, const std::vector<Util::FolderPath>& folders) {
+  const std::vector<Util::FolderPath> used = folders.empty() ? PluginScanner::DefaultLV2Folders() : folders;
   for (const Util::FolderPath& folder : used) {
     String text = FolderText(folder);
     if (text.IsEmpty() || !IsFolder(text)) continue;
@@ -90,6 +89,12 @@ void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Uti
       lilv_node_free(uri);
     }
   }
+}
+
+void PluginScanner::scanLV2(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>& folders) {
+  LilvWorld* world = lilv_world_new();
+  if (!world) return;
+  LoadLV2Bundles(world, folders);
   const LilvPlugins* plugins = lilv_world_get_all_plugins(world);
   LILV_FOREACH (plugins, i, plugins) {
     const LilvPlugin* plugin = lilv_plugins_get(plugins, i);

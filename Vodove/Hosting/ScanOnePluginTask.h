@@ -19,7 +19,11 @@ class ScanOnePluginTask : public Tasks::TaskImpl {
   ~ScanOnePluginTask() override;
 
   const PluginRecord& getRecord() const { return record; }
-  // "None", "Audio Unit", "VST", "DirectX", "TestableDSP", else "?".
+  // Loads the plug-in of `record` in a throw-away host and sets its state
+  // (and, for VST, its id and text); the scanner program runs it too.
+  static PluginInfo::State Examine(PluginRecord& record, PluginInstantiator* instantiator, const String& hostVendor,
+                                   const String& hostProduct, const std::set<PluginID>& filteredIDs);
+  // "None", "Audio Unit", "VST", "DirectX", "TestableDSP", "LV2", else "?".
   static String KindName(int32_t kind);
 
  protected:

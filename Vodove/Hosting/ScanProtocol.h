@@ -48,6 +48,9 @@ std::vector<uint8_t> PackScanResult(const ScanResult& result);
 WorkItem ReadWorkItem(const void* data, size_t size);
 ScanResult ReadScanResult(const void* data, size_t size);
 
+// Reads an identifier's text form; false (the identifier empty) when it does not parse.
+bool ParsePluginID(const String& text, PluginID& id);
+
 // Encoders of the writer's forms, appended to `out`.
 void PackArrayHeader(std::vector<uint8_t>& out, uint32_t n);
 void PackString(std::vector<uint8_t>& out, const String& text);

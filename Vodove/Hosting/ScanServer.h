@@ -47,6 +47,8 @@ class ScanServer : public Tasks::TaskImpl {
   void receiveResults(const ResultHandler& handler);
 
   bool hasRouterSocket() const { return routerSocket != nullptr; }
+  // Scanners launched and not finished (task thread).
+  int getRunningScanners() const { return runningScanners; }
   const String& getEndpoint() const { return endpoint; }
   // The endpoint the router socket is bound to (a wildcard port resolved).
   String getBoundEndpoint() const;
@@ -86,9 +88,11 @@ class ScanServer : public Tasks::TaskImpl {
   std::set<PluginID> pendingPlugins;
   std::set<PluginID> filterPluginIDs;
   int runningScanners = 0;
+  // Scanners that may run at once; a launch time-out retires one.
+  int scannerSlots = kMaxScanners;
   int initialPendingCount = 0;
   std::map<std::string, std::shared_ptr<active_worker_record>> activeWorkers;
-  std::set<double> launchTimes;
+  std::multiset<double> launchTimes;
   checked_value<Util::FilePath> scannerPathOverride;
   // Each server's own relay endpoint, so that two servers run side by side.
   std::string relayEndpoint;

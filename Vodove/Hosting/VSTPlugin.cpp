@@ -330,7 +330,9 @@ void VSTPlugin::setEditorSizeCallback(EditorSizeCallback callback, void* user) {
 
 uint32_t VSTPlugin::getNumParameters() { return effect ? static_cast<uint32_t>(std::max(effect->numParams, 0)) : 0; }
 
+// Indexes beyond numParams are answered here: the effect's tables end there.
 String VSTPlugin::getParameterName(uint32_t index) {
+  if (index >= getNumParameters()) return String("Unknown");
   char text[kTextBufferBytes] = {};
   dispatch(effGetParamName, static_cast<int32_t>(index), 0, text);
   text[kTextBufferBytes - 1] = 0;
@@ -360,12 +362,12 @@ bool VSTPlugin::getParameterFlag(uint32_t) { return false; }
 String VSTPlugin::getParameterValueName(uint32_t, uint32_t) { return String(); }
 
 float VSTPlugin::getParameterValue(DSP::ElementThreadID, uint32_t index) {
-  if (!effect || !effect->getParameter) return 0.0f;
+  if (!effect || !effect->getParameter || index >= getNumParameters()) return 0.0f;
   return effect->getParameter(effect, static_cast<int32_t>(index));
 }
 
 void VSTPlugin::setParameterValue(DSP::ElementThreadID, uint32_t index, float value) {
-  if (!effect || !effect->setParameter) return;
+  if (!effect || !effect->setParameter || index >= getNumParameters()) return;
   effect->setParameter(effect, static_cast<int32_t>(index), value);
 }
 

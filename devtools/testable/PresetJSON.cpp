@@ -197,7 +197,13 @@ void writeJSONPreset(const Preset& preset, const String& name, const String& pat
           const float f = boost::get<float>(v);
           // Written as null, it would make the file unreadable.
           if (std::isnan(f)) throw LoadError("Parameter \"" + p.name + "\" is not a number and cannot be written.");
-          parameters[p.name] = static_cast<double>(f);
+          // An integral value goes out as an integer: the JSON library would
+          // add ".0" to it, where "%.17g" writes none. Below 1e17 both write
+          // every digit; above, the library writes the exponent as "%.17g".
+          if (std::trunc(f) == f && std::fabs(double(f)) < 1e17 && !(f == 0.0f && std::signbit(f)))
+            parameters[p.name] = Json::Int64(f);
+          else
+            parameters[p.name] = static_cast<double>(f);
           break;
         }
         case Preset::kBool:

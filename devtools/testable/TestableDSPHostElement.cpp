@@ -53,6 +53,11 @@ struct TestableDSPHostElement::Impl {
   std::vector<std::vector<uint8_t>> defaultStrings;
   std::map<unsigned, unsigned> objectIndex;
   std::vector<uint8_t> dspBlob;
+  // Blobs the UI side sent, and the last one the processing side applied:
+  // string values coming back count only once the processing side has seen
+  // the UI side's latest blob.
+  uint32_t uiGeneration = 0;
+  uint32_t dspGeneration = 0;
   std::vector<uint8_t> currentBlob;
   std::vector<uint8_t> defaultBlob;
 };
@@ -65,7 +70,7 @@ bool TestableDSPParamCommand<T>::ExecuteDSP() {
     dsp_->SetFloatParameter(objectIndex_, this->value_, nullptr);
   else
     dsp_->SetUIntParameter(objectIndex_, this->value_, nullptr);
-  this->dispatcher_->GetHost()->Notify(0);
+  this->dispatcher_->GetHost()->NotifyParamChange(kDSPThread);
   return SetParamWithoutCallbacksCommand<T>::ExecuteDSP();
 }
 
@@ -83,11 +88,12 @@ class TestableDSPHostElement::SyncCommand : public DSPCommand {
     Impl& impl = *element_->impl_;
     serializeExtraBytes(impl.dspStrings, impl.stringIndices, impl.dspBlob);
     payload_.assign(impl.dspBlob.begin(), impl.dspBlob.end());
+    generation_ = impl.dspGeneration;
     return true;
   }
   bool ExecuteUI() override {
     Impl& impl = *element_->impl_;
-    if (payload_ != impl.currentBlob) {
+    if (generation_ == impl.uiGeneration && payload_ != impl.currentBlob) {
       impl.currentBlob = payload_;
       applyExtraBytes(impl.currentBlob, *impl.ui);
     }
@@ -99,6 +105,7 @@ class TestableDSPHostElement::SyncCommand : public DSPCommand {
  private:
   TestableDSPHostElement* element_;
   std::vector<uint8_t> payload_;
+  uint32_t generation_ = 0;
 };
 
 TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig config,
@@ -131,7 +138,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
             [this, e, i](bool v) {
               auto* command = new TestableDSPParamCommand<bool>(this, e, v, impl_->dsp, i);
               impl_->ui->SetBoolParameter(i, v, nullptr);
-              GetHost()->Notify(1);
+              GetHost()->NotifyParamChange(kUIThread);
               PostCommand(command);
             });
         break;
@@ -148,7 +155,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
             [this, e, i](float v) {
               auto* command = new TestableDSPParamCommand<float>(this, e, v, impl_->dsp, i);
               impl_->ui->SetFloatParameter(i, v, nullptr);
-              GetHost()->Notify(1);
+              GetHost()->NotifyParamChange(kUIThread);
               PostCommand(command);
             });
         break;
@@ -179,7 +186,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
             [this, e, i](unsigned v) {
               auto* command = new TestableDSPParamCommand<unsigned>(this, e, v, impl_->dsp, i);
               impl_->ui->SetUIntParameter(i, v, nullptr);
-              GetHost()->Notify(1);
+              GetHost()->NotifyParamChange(kUIThread);
               PostCommand(command);
             });
         break;
@@ -292,9 +299,14 @@ void TestableDSPHostElement::extraBytesDidChangeUI() {
   auto blob = std::make_shared<std::vector<uint8_t>>();
   blob->reserve(std::max(impl_->currentBlob.size(), blobReserve()));
   blob->assign(impl_->currentBlob.begin(), impl_->currentBlob.end());
-  PostCommand(new FunctionObjectCommand([this, blob]() {
+  const uint32_t generation = ++impl_->uiGeneration;
+  PostCommand(new FunctionObjectCommand([this, blob, generation]() {
     impl_->dspBlob.swap(*blob);
     applyExtraBytes(impl_->dspBlob, *impl_->dsp);
+    impl_->dspGeneration = generation;
+    // The processing side's string values follow at once, also when no block
+    // is processed to read them back.
+    pollDSPValues();
   }));
 }
 
@@ -372,7 +384,7 @@ void TestableDSPHostElement::pollDSPValues() {
   }
   if (!changed) return;
   if (stringChanged) serializeExtraBytes(impl.dspStrings, impl.stringIndices, impl.dspBlob);
-  GetHost()->Notify(0);
+  GetHost()->FlagDSPSideChange();
 }
 
 void TestableDSPHostElement::OnParamsChanged(bool changed) {
@@ -399,7 +411,7 @@ void TestableDSPHostElement::OnParamsChanged(bool changed) {
     }
   }
   applyExtraBytes(impl.currentBlob, ui);
-  GetHost()->Notify(1);
+  GetHost()->NotifyParamChange(kUIThread);
 }
 
 void TestableDSPHostElement::readStrings(TestableDSP& object, std::vector<std::vector<uint8_t>>& out) {

@@ -102,12 +102,19 @@ class TestableDSPParamCommand : public SetParamWithoutCallbacksCommand<T> {
   unsigned objectIndex_;
 };
 
+// Running an empty function object.
+class EmptyFunctionCall : public std::bad_function_call {
+ public:
+  const char* what() const noexcept override { return "call to empty boost::function"; }
+};
+
 // Runs a function once on the processing side.
 class FunctionObjectCommand : public DSPCommand {
  public:
   explicit FunctionObjectCommand(std::function<void()> function) : function_(std::move(function)) {}
-  // Throws std::bad_function_call for an empty function.
+  // Throws EmptyFunctionCall for an empty function.
   bool ExecuteDSP() override {
+    if (!function_) throw EmptyFunctionCall();
     function_();
     return false;
   }

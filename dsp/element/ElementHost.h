@@ -58,6 +58,13 @@ class ElementHost : public ProcessingPools {
   // (audio, from a parameter callback: no allocation, no waiting lock there);
   // other kinds come from the UI side.
   virtual void Notify(unsigned kind) = 0;
+  // Either side: a parameter changed on that thread. Hosts that count changes
+  // override it; the base passes it on as that side's Notify.
+  virtual void NotifyParamChange(ElementThreadID thread) { Notify(thread); }
+  // Audio (no allocation, no waiting lock): values changed on the processing
+  // side. Hosts with a flag of their own override it; the base passes it on
+  // as a processing-side Notify.
+  virtual void FlagDSPSideChange() { Notify(kDSPThread); }
   // Any.
   virtual bool IsOfflineMode() = 0;
   // UI.

@@ -196,6 +196,12 @@ TEST(VSTPlugin, ParametersAndTheAutomationCallback) {
   EXPECT_FALSE(fx->hasChanged());
   fx->setParameterValue(1, 1, 0.5f);  // the test effect reports this one as automated
   EXPECT_TRUE(fx->hasChanged());
+
+  // Indexes beyond the parameters never reach the effect.
+  EXPECT_EQ(fx->getParameterName(2), String("Unknown"));
+  EXPECT_EQ(fx->getParameterValue(1, 2), 0.0f);
+  fx->setParameterValue(1, 7, 1.0f);
+  EXPECT_EQ(probe->badIndex, 0);
 }
 
 TEST(VSTPlugin, RenderInPlaceAcrossPiecesWithoutTheHeap) {

@@ -1,6 +1,7 @@
 #include "devtools/testable/panel/TestableDSPUI.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "TsBase/Util/ConfigFile.h"
 #include "controller/Param.h"
@@ -108,6 +109,10 @@ void TestableDSPUI::onLoadClicked() {
   try {
     element_->loadPreset(path);
   } catch (const TestablePreset::Preset::LoadError& e) {
+    showLoadError(String(e.what()));
+  } catch (const std::exception& e) {
+    // The JSON library's own errors (a top-level array, a version bound out
+    // of range) would otherwise end the program from a button's click.
     showLoadError(String(e.what()));
   }
 }

@@ -16,12 +16,17 @@ using testable_test::FakeTestableDSP;
 
 namespace {
 
-// Counts the change notices per side.
+// Counts parameter-change notices per side, processing-side change flags and
+// bare notices (which the element never sends).
 class CountingHost : public TestSupport::TestElementHost {
  public:
   CountingHost() : TestElementHost("TDSP", 512) { forceProcessing = true; }
-  void Notify(unsigned kind) override { ++(kind == 0 ? dspNotices : uiNotices); }
-  unsigned dspNotices = 0, uiNotices = 0;
+  void NotifyParamChange(DSP::ElementThreadID thread) override {
+    ++(thread == DSP::kDSPThread ? dspNotices : uiNotices);
+  }
+  void FlagDSPSideChange() override { ++dspFlags; }
+  void Notify(unsigned) override { ++bareNotices; }
+  unsigned dspNotices = 0, uiNotices = 0, dspFlags = 0, bareNotices = 0;
 };
 
 std::vector<FakeParam> MixedParams() {
@@ -34,6 +39,7 @@ struct Fixture {
   explicit Fixture(std::vector<FakeParam> params = MixedParams())
       : dsp(std::make_shared<FakeTestableDSP>(params)), ui(std::make_shared<FakeTestableDSP>(params)),
         element(&host, DSP::ChannelConfig(2), dsp, ui, 48000.0f) {}
+  ~Fixture() { EXPECT_EQ(host.bareNotices, 0u); }
 
   // One engine block and the UI idle step after it.
   void Block(float value = 1.0f) {
@@ -123,6 +129,7 @@ TEST(TestableDSPHostElement, UISetReachesBothObjects) {
   Fixture f;
   f.Block();
   f.dsp->sets.clear();
+  const unsigned flags = f.host.dspFlags;
   f.element.SetFloatParam(DSP::kUIThread, 0, 1.5f);
   EXPECT_EQ(f.ui->params[0].f, 1.5f);
   EXPECT_EQ(f.dsp->params[0].f, 0.5f);
@@ -131,7 +138,10 @@ TEST(TestableDSPHostElement, UISetReachesBothObjects) {
   EXPECT_EQ(f.dsp->params[0].f, 1.5f);
   EXPECT_EQ(f.out[0], 1.5f);  // the object processed with the new gain
   EXPECT_EQ(f.element.GetFloatParam(DSP::kDSPThread, 0), 1.5f);
-  EXPECT_GE(f.host.dspNotices, 1u);
+  // The executed command tells the processing side's change once; the object
+  // now agrees with the element, so the read-back flags nothing.
+  EXPECT_EQ(f.host.dspNotices, 1u);
+  EXPECT_EQ(f.host.dspFlags, flags);
 
   f.element.SetEnumParam(DSP::kUIThread, 1, 2);
   f.element.SetBoolParam(DSP::kUIThread, 2, false);
@@ -149,7 +159,7 @@ TEST(TestableDSPHostElement, ValuesTheObjectChangesComeBack) {
   f.dsp->processWritesStringIndex = 4;
   f.dsp->processWritesString = "from dsp";
   f.Block();
-  const unsigned notices = f.host.dspNotices;
+  const unsigned notices = f.host.dspFlags;
   EXPECT_GE(notices, 1u);
   f.Block();  // the sync command's trip back
   EXPECT_EQ(f.element.GetFloatParam(DSP::kUIThread, 0), 0.25f);
@@ -157,15 +167,17 @@ TEST(TestableDSPHostElement, ValuesTheObjectChangesComeBack) {
   EXPECT_EQ(f.ui->params[4].s, "from dsp");
   // Nothing changes any more: no further notices.
   f.Block();
-  EXPECT_EQ(f.host.dspNotices, notices);
+  EXPECT_EQ(f.host.dspFlags, notices);
 
   // A NaN never equals itself: reported after every block.
   f.dsp->processWritesFloat = NAN;
   f.Block();
-  const unsigned before = f.host.dspNotices;
+  const unsigned before = f.host.dspFlags;
   f.Block();
   f.Block();
-  EXPECT_EQ(f.host.dspNotices, before + 2);
+  EXPECT_EQ(f.host.dspFlags, before + 2);
+  // Read-back raises the flag only: it is no parameter change.
+  EXPECT_EQ(f.host.dspNotices, 0u);
 }
 
 TEST(TestableDSPHostElement, ExtraBytesGoToBothObjects) {
@@ -177,8 +189,25 @@ TEST(TestableDSPHostElement, ExtraBytesGoToBothObjects) {
   EXPECT_EQ(f.dsp->params[1].s, "ab");
   f.Block();
   EXPECT_EQ(f.dsp->params[1].s, "xyz");
+  // The sync command that ran before the blob arrived brings back the old
+  // values: they must not replace the new ones.
+  EXPECT_EQ(ExtraBytes(f.element), blob);
+  EXPECT_EQ(f.ui->params[1].s, "xyz");
   f.Block();
   EXPECT_EQ(ExtraBytes(f.element), blob);
+}
+
+TEST(TestableDSPHostElement, ExtraBytesHoldWithoutProcessing) {
+  // Without blocks the UI idle step runs the commands; no read-back follows.
+  Fixture f;
+  f.host.forceProcessing = false;
+  const std::vector<uint8_t> blob = Blob({{1, "xyz"}, {4, "q"}});
+  f.element.SetExtraBytes(blob.data(), unsigned(blob.size()));
+  for (int k = 0; k < 4; ++k) f.element.UpdateUI();
+  EXPECT_EQ(f.dsp->params[1].s, "xyz");
+  EXPECT_EQ(ExtraBytes(f.element), blob);
+  EXPECT_EQ(f.ui->params[1].s, "xyz");
+  EXPECT_EQ(f.ui->params[4].s, "q");
 }
 
 TEST(TestableDSPHostElement, BlobParsingStopsAtFaults) {
@@ -311,4 +340,44 @@ TEST(TestableDSPHostElement, TheProcessingSideDoesNotAllocate) {
     f.element.UpdateUI();
     f.element.PollParamChanges();
   }
+}
+
+TEST(TestableDSPHostElement, FunctionObjectCommandRunsOnce) {
+  int runs = 0;
+  DSP::FunctionObjectCommand command([&] { ++runs; });
+  EXPECT_FALSE(command.ExecuteDSP());  // done after one run
+  EXPECT_EQ(runs, 1);
+  DSP::FunctionObjectCommand empty{std::function<void()>()};
+  try {
+    empty.ExecuteDSP();
+    ADD_FAILURE() << "an empty function ran";
+  } catch (const std::bad_function_call& e) {
+    EXPECT_STREQ(e.what(), "call to empty boost::function");
+  }
+}
+
+TEST(TestableDSPHostElement, HostsThatOnlyTakeNoticesHearOfEveryChange) {
+  // A host with Notify alone: changes and the read-back reach it by side.
+  struct NoticeHost : TestSupport::TestElementHost {
+    NoticeHost() : TestElementHost("TDSP", 512) { forceProcessing = true; }
+    void Notify(unsigned kind) override { kinds.push_back(kind); }
+    std::vector<unsigned> kinds;
+  } host;
+  auto dsp = std::make_shared<FakeTestableDSP>(MixedParams());
+  auto ui = std::make_shared<FakeTestableDSP>(MixedParams());
+  DSP::TestableDSPHostElement element(&host, DSP::ChannelConfig(2), dsp, ui, 48000.0f);
+  std::vector<float> l(16, 1.0f), r(16, 1.0f);
+  float* channels[] = {l.data(), r.data()};
+  auto block = [&] {
+    host.ProcessBlock(element, 16, channels);
+    element.UpdateUI();
+  };
+  block();
+  host.kinds.clear();
+  element.SetFloatParam(DSP::kUIThread, 0, 1.5f);
+  block();  // the command runs on the processing side
+  dsp->processWritesFloatIndex = 0;
+  dsp->processWritesFloat = 0.25f;
+  block();  // the object changed a value by itself
+  EXPECT_EQ(host.kinds, (std::vector<unsigned>{DSP::kUIThread, DSP::kDSPThread, DSP::kDSPThread}));
 }

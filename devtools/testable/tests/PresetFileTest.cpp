@@ -198,8 +198,7 @@ TEST_F(TempFolder, JSONWriteReadBack) {
   TestablePreset::writePresetFile(p, "My DSP", String(path("p.json")));
   EXPECT_EQ(ReadAll(path("p.json")),
             "{\n   \"name\" : \"My DSP\",\n   \"parameters\" : {\n      \"b\" : true,\n      \"f\" : 0.25,\n"
-            "      \"i\" : 3.0,\n      \"s\" : \"a\\\"b\",\n      \"u\" : 4000000000\n   },\n   \"seed\" : 42\n}\n");
-  // (The installed JSON library writes an integral real with ".0"; it reads back unsigned all the same.)
+            "      \"i\" : 3,\n      \"s\" : \"a\\\"b\",\n      \"u\" : 4000000000\n   },\n   \"seed\" : 42\n}\n");
   const Preset back = TestablePreset::readPresetFile(String(path("p.json")), 1);
   EXPECT_EQ(back.getSeed(), 42u);
   EXPECT_TRUE(back.getAuxInputStreams().empty());
@@ -209,6 +208,20 @@ TEST_F(TempFolder, JSONWriteReadBack) {
   EXPECT_EQ(boost::get<uint32_t>(ps[2].value), 3u);  // integral floats come back unsigned
   EXPECT_EQ(boost::get<std::string>(ps[3].value), "a\"b");
   EXPECT_EQ(boost::get<uint32_t>(ps[4].value), 4000000000u);
+
+  // Reals as "%.17g" writes them: integral ones without a fraction, large
+  // ones with an exponent, infinities as 1e+9999.
+  struct Real {
+    float value;
+    const char* text;
+  } reals[] = {{-3.0f, "-3"},         {16777216.0f, "16777216"},   {4294967296.0f, "4294967296"},
+               {1e17f, "99999998430674944"}, {1.0000000702060954e17f, "1.0000000702060954e+17"}, {0.5f, "0.5"}, {INFINITY, "1e+9999"}, {-INFINITY, "-1e+9999"}};
+  for (const Real& r : reals) {
+    TestablePreset::writePresetFile(Preset(false, 0, {{"r", r.value}}, {}), "n", String(path("r.json")));
+    EXPECT_EQ(ReadAll(path("r.json")), std::string("{\n   \"name\" : \"n\",\n   \"parameters\" : {\n      \"r\" : ") +
+                                           r.text + "\n   }\n}\n")
+        << r.value;
+  }
 
   // A fraction survives the round trip exactly.
   TestablePreset::writePresetFile(Preset(false, 0, {{"f", 0.1f}}, {}), "n", String(path("q.json")));

@@ -164,7 +164,7 @@ void AddModule::onInit() {
 }
 
 void AddModule::buildPluginPage() {
-  connections_.emplace_back(pluginManager->knownPluginsChanged.connect(pluginList, [this]() {
+  connections_.emplace_back(pluginManager->scanStateChanged.connect(pluginList, [this]() {
     guardedReaction("Add module panel", "known plug-ins", [this]() { rebuildPluginList(); });
   }));
   connections_.emplace_back(pluginList->pluginChosen().connect(this, [this](const Vodove::PluginID& id) {
@@ -270,7 +270,9 @@ void AddModule::onPluginChosen(const Vodove::PluginID& id) {
   if (member == composite->GetChildren().end()) return;
   auto* host = dynamic_cast<Tavro::TavroPluginHost*>(member->second.element.get());
   if (!host || !host->HasPluginInstance()) return;
-  getUndoStepSignal()(pluginManager->GetPluginName(host->GetPluginID()) + String(" Module: Added"));
+  Vodove::PluginID hosted;
+  Vodove::PluginID::FromString(hosted, host->GetPluginID());
+  getUndoStepSignal()(pluginManager->getPluginInfo(hosted).text + String(" Module: Added"));
 }
 
 void AddModule::startScan(unsigned int scanType) {
@@ -279,7 +281,7 @@ void AddModule::startScan(unsigned int scanType) {
   ++scans_;
   std::shared_ptr<Tasks::Task> task = pluginManager->ScanPlugins(static_cast<Vodove::PluginManager::ScanType>(scanType));
   Tasks::TaskMaster* master = pluginManager->getTaskMaster();
-  if (task && pluginManager->scansInBackground() && master) {
+  if (task && pluginManager->runsInBackground() && master) {
     // Overlapping scans (a rescan while one runs) keep the indicator until
     // the last has ended. The connection ends with the panel.
     ++pendingScans_;

@@ -60,7 +60,8 @@ void AddModulePluginList::setPlugins(const std::vector<Vodove::PluginInfo>& reco
   m_groups.clear();
   m_pList->clearColumn(kManufacturerColumn);
   m_pList->clearColumn(kPluginColumn);
-  m_groups = Vodove::PluginManager::groupByManufacturer(records);
+  for (Vodove::PluginGroup& group : Vodove::groupPluginsByManufacturer(records))
+    m_groups.push_back(Group{std::move(group.first), std::move(group.second)});
   removeUnusablePlugins();
   ListBox* manufacturers = m_pList->getColumn(kManufacturerColumn);
   for (Group& group : m_groups) {

@@ -6,7 +6,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "Vodove/Hosting/PluginID.h"
-#include "Vodove/Hosting/PluginManager.h"
+#include "Vodove/Hosting/PluginGrouping.h"
 #include "ui/core/Window.h"
 
 namespace UI {
@@ -21,7 +21,11 @@ class SaffronMultiListBox;
 // records and its plug-in rows.
 class AddModulePluginList : public Window {
  public:
-  using Group = Vodove::PluginManager::Group;
+  // One manufacturer's plug-ins; an empty name for the group without one.
+  struct Group {
+    String name;
+    std::vector<Vodove::PluginInfo> records;
+  };
 
   AddModulePluginList(Frame* frame, Window* parent, const String& name);
   ~AddModulePluginList() override;

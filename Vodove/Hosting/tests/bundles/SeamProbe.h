@@ -32,6 +32,7 @@ struct SeamProbe {
   void* editParent;           // effEditOpen's pointer
   int32_t editIdles;
   int32_t idles;              // effIdle calls
+  int32_t badIndex;           // parameter calls with an index beyond numParams
 };
 
 typedef struct SeamProbe* (*SeamTestProbeFunction)(void);

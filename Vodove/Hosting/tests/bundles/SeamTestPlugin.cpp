@@ -93,9 +93,11 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
       return 0;
     case effGetProgramName: CopyText(ptr, kProgramNames[fx->program % 3], 1024); return 0;
     case effGetParamName:
+      if (index < 0 || index >= e->numParams) ++probe.badIndex;
       CopyText(ptr, index == 0 ? "Gain" : "", 1024);
       return 0;
     case effGetParamLabel:
+      if (index < 0 || index >= e->numParams) ++probe.badIndex;
       CopyText(ptr, index == 0 ? "x2" : "", 1024);
       return 0;
     case effEditGetRect:
@@ -157,12 +159,14 @@ intptr_t Dispatch(AEffect* e, int32_t opcode, int32_t index, intptr_t value, voi
 
 void SetParameter(AEffect* e, int32_t index, float value) {
   Effect* fx = Of(e);
+  if (index < 0 || index >= e->numParams) ++probe.badIndex;
   if (index >= 0 && static_cast<size_t>(index) < fx->params.size()) fx->params[index] = value;
   if (index == 1) fx->host(e, audioMasterAutomate, index, 0, nullptr, value);
 }
 
 float GetParameter(AEffect* e, int32_t index) {
   Effect* fx = Of(e);
+  if (index < 0 || index >= e->numParams) ++probe.badIndex;
   return index >= 0 && static_cast<size_t>(index) < fx->params.size() ? fx->params[index] : 0.0f;
 }
 

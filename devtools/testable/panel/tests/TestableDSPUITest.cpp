@@ -159,6 +159,20 @@ TEST_F(TestableDSPPanel, LoadShowsErrorsAndRemembersTheFolder) {
   EXPECT_EQ(panel->errors.size(), 1u);
   EXPECT_EQ(element->GetFloatParam(DSP::kUIThread, element->GetParamIndexForID("Gain")), 0.5f);
   EXPECT_EQ(panel->startFolders.back(), String(folder + "/"));
+
+  // Files the JSON library itself refuses are shown too; the element keeps its values.
+  const char* refused[] = {"[1]", R"({"name": 1, "versions": [2]})",
+                           R"({"name": 1, "versions": [{"min": 3000000000}]})"};
+  for (const char* text : refused) {
+    const std::string path = folder + "/library.json";
+    std::ofstream(path) << text;
+    panel->errors.clear();
+    panel->loadAnswer = Util::FilePath(path);
+    panel->onLoadClicked();
+    ASSERT_EQ(panel->errors.size(), 1u) << text;
+    EXPECT_FALSE(panel->errors[0].IsEmpty()) << text;
+  }
+  EXPECT_EQ(element->GetFloatParam(DSP::kUIThread, element->GetParamIndexForID("Gain")), 0.5f);
 }
 
 TEST_F(TestableDSPPanel, SaveAddsTheJSONExtension) {

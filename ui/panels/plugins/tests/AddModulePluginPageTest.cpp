@@ -1,8 +1,12 @@
 // The add-module panel with a plug-in manager (as the application opens
 // it): the list fed from the manager, scans and the scanning indicator,
 // "Rescan Plugins", the remembered page, and the two commands it raises.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -10,12 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/PluginManager.h"
+#include "Vodove/Hosting/PluginScanner.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
 #include "controller/ParamConfigFile.h"
 #include "dsp/chain/CompositeElement.h"
-#include "dsp/chain/PluginHosting.h"
 #include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
@@ -34,12 +39,17 @@ using UI::Panel::AddModule;
 using Vodove::PluginID;
 using Vodove::PluginInfo;
 using Vodove::PluginManager;
+using Vodove::PluginRecord;
 
-const PluginInfo kVerb(2, PluginID::makeVST("/vst/Zeta Verb.so", 3), "Zeta Verb");
-const PluginInfo kComp(2, PluginID::makeVST("/vst/Acme Comp.so", 11), "Acme Comp");
-const PluginInfo kEQ(2, PluginID::makeVST("/vst/Acme EQ.so", 12), "Acme EQ");
+PluginID fake(const char* name) {
+  PluginID id;
+  PluginID::FromString(id, ChainTest::FakePlugins::Identity(name));
+  return id;
+}
+const PluginInfo kVerb(2, fake("Zeta Verb"), "Zeta Verb");
+const PluginInfo kComp(2, fake("Acme Comp"), "Acme Comp");
+const PluginInfo kEQ(2, fake("Acme EQ"), "Acme EQ");
 
-using PassThrough = ChainTest::PassThroughPlugin;
 
 // The names of the list's records, group by group.
 std::vector<std::string> listedNames(const UI::AddModulePluginList& list) {
@@ -58,14 +68,65 @@ struct InstantiatorHolder {
     instantiator.reset();
   }
   Tasks::TaskMaster master;
+  // Loads the records' testable-DSP identities as fake plug-ins.
+  ChainTest::FakePlugins fakes;
   std::unique_ptr<TavroPluginInstantiator> instantiator;
+  // The instantiator's.
+  PluginManager* manager = nullptr;
 };
 
 class AddModulePluginPageTest : protected InstantiatorHolder, public module_page_test::ModulePageRig {
  protected:
+  AddModulePluginPageTest() {
+    folder = std::filesystem::temp_directory_path() / ("tavro-add-module-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+  }
+  ~AddModulePluginPageTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
 
-  // A manager over the set's instantiator (VST enabled, a scan hook that
-  // reports `found`, a loader of pass-through plug-ins), then the panel.
+  // The plug-ins on disk: a file for each record of `onDisk`.
+  class DiskFinds : public Vodove::PluginScanner {
+   public:
+    explicit DiskFinds(AddModulePluginPageTest* test) : test(test) {}
+    void scanVST(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>&) override {
+      for (const PluginInfo& r : test->onDisk) {
+        const std::filesystem::path file = test->folder / (r.text.StdString() + ".so");
+        std::ofstream(file.string()) << "x";
+        out.push_back({Util::FilePath(String(file.string())), r.text, r.id});
+      }
+    }
+    AddModulePluginPageTest* test;
+  };
+
+  // A scan that waits while it is held and then reports `found`.
+  class ReportingTask : public Tasks::TaskImpl {
+   public:
+    ReportingTask(AddModulePluginPageTest* test, std::set<PluginRecord> toScan)
+        : Tasks::TaskImpl(String("scan"), 0.0f), test(test), toScan(std::move(toScan)) {}
+    void execute() override {
+      const int number = ++test->scans;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (number == test->holdScan && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    void onFinished() override {
+      for (const PluginInfo& r : test->found)
+        for (const PluginRecord& given : toScan)
+          if (given.id == r.id) {
+            PluginRecord result = given;
+            result.state = r.state;
+            result.text = r.text;
+            test->manager->updateKnownPlugin(result);
+          }
+    }
+    AddModulePluginPageTest* test;
+    std::set<PluginRecord> toScan;
+  };
+
+  // A manager (VST enabled, the plug-ins of `onDisk`, scans that report
+  // `found`), an instantiator of pass-through plug-ins, then the panel.
   AddModule* open(bool background = false) {
     closePage();
     if (instantiator) {
@@ -73,21 +134,14 @@ class AddModulePluginPageTest : protected InstantiatorHolder, public module_page
       useOptions(module_page_test::suiteOptions());
       instantiator.reset();
     }
-    manager = new PluginManager(nullptr, &master, background);
-    instantiator.reset(new TavroPluginInstantiator(set(), &product().host(),
-                                                   std::unique_ptr<DSP::PluginHostingLayer>(manager)));
-    PluginManager::attach(instantiator.get());
+    instantiator.reset(new TavroPluginInstantiator(static_cast<DSP::AutoDSPSet*>(set()), &product().host(), nullptr,
+                                                   &master));
+    manager = instantiator->GetPluginManager();
+    manager->setRunsInBackground(background);
+    manager->setPluginScanner(std::make_unique<DiskFinds>(this));
+    manager->setScanTaskFactory(
+        [this](std::set<PluginRecord> toScan) { return std::make_shared<ReportingTask>(this, std::move(toScan)); });
     manager->setPluginKindEnabled(PluginID::VST, true);
-    manager->setScanHook([this](Vodove::ScanContext& context) {
-      const int number = ++scans;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (number == holdScan && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      for (const PluginInfo& r : found) context.report(r);
-    });
-    manager->setLoader([](const PluginID&, float, DSP::ChannelConfig) {
-      return std::unique_ptr<DSP::HostedPluginInstance>(new PassThrough());
-    });
     AddModule* panel = makePage<AddModule>(static_cast<DSP::AutoDSPSet*>(set()), set()->GetSerialChainController(),
                                            manager, static_cast<UI::HistoryWindow*>(&history), pulse.get(),
                                            static_cast<Util::ConfigFile*>(&preferences), 9u);
@@ -120,7 +174,8 @@ class AddModulePluginPageTest : protected InstantiatorHolder, public module_page
     return out;
   }
 
-  PluginManager* manager = nullptr;
+  std::filesystem::path folder;
+  std::vector<PluginInfo> onDisk{kVerb, kComp, kEQ};
   std::vector<PluginInfo> found{kVerb, kComp, kEQ};
   // Scans run so far; the scan of number holdScan waits until it is reset.
   std::atomic<int> scans{0};
@@ -178,7 +233,7 @@ TEST_F(AddModulePluginPageTest, WithoutABackgroundTaskTheIndicatorHidesAtOnce) {
   EXPECT_EQ(1, scans.load());
   EXPECT_FALSE(p->scanningIndicator->isVisible());
 
-  manager->setScanEnabled(false);
+  manager->setInstantiator(nullptr);
   ASSERT_TRUE(commands().invokeCommand(String(AddModule::kRescanCommand), nullptr));
   EXPECT_EQ(1, scans.load());
   EXPECT_FALSE(p->scanningIndicator->isVisible());
@@ -189,10 +244,12 @@ TEST_F(AddModulePluginPageTest, RescanForgetsTheKnownPluginsAndScansAgain) {
   AddModule* p = open(true);
   finishTasks();
   ASSERT_EQ(3u, manager->getKnownPluginIDs().size());
-  found = {kComp};
+  onDisk = found = {kComp};
   EXPECT_TRUE(commands().invokeCommand(String(AddModule::kRescanCommand), nullptr));
   EXPECT_TRUE(p->scanningIndicator->isVisible());
-  EXPECT_TRUE(listedNames(*p->pluginList).empty());
+  // What is on disk shows at once, waiting for its scan.
+  ASSERT_EQ(std::vector<std::string>{"Acme Comp"}, listedNames(*p->pluginList));
+  EXPECT_EQ(PluginInfo::NotScanned, p->pluginList->getGroups().front().records.front().state);
   finishTasks();
   EXPECT_FALSE(p->scanningIndicator->isVisible());
   EXPECT_EQ(2, scans.load());

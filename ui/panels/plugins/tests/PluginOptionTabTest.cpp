@@ -33,7 +33,7 @@ constexpr int32_t kAU = 1, kVST = 2;
 
 class PluginTabTest : public widget_test::WidgetFixture {
  protected:
-  PluginTabTest() : manager(nullptr, nullptr, false) {
+  PluginTabTest() : manager(nullptr, nullptr) {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
     useTestFonts();
     widget_test::useProductLook(*canvas);
@@ -132,7 +132,7 @@ TEST_F(PluginTabTest, BoxesFollowThePreferencesAndTellTheManager) {
       prefs.SetBool("Enable AU Plugins", c.au);
     }
     // The manager starts from the opposite state, so each bit must be told.
-    Vodove::PluginManager fresh(nullptr, nullptr, false);
+    Vodove::PluginManager fresh(nullptr, nullptr);
     fresh.setPluginKindEnabled(kVST, !c.vst);
     fresh.setPluginKindEnabled(kAU, !c.au);
     delete tab;

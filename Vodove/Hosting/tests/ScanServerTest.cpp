@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <zmq.hpp>
+
+#include "TsBase/Util/Clock.h"
+#include "Vodove/Hosting/ScanServer.h"
+
+namespace fs = std::filesystem;
+using Vodove::PluginID;
+using Vodove::PluginInfo;
+using Vodove::ScanServer;
+
+namespace {
+
+// Short time-outs, a quick loop, and launches that can be told to start
+// nothing (a scanner that never connects).
+class TestServer : public ScanServer {
+ public:
+  TestServer(std::shared_ptr<zmq::context_t> context, const String& endpoint = String("tcp://127.0.0.1:*"))
+      : ScanServer(std::move(context), endpoint, String("Product"), String("Vendor")) {
+    setScannerPath(Util::FilePath(String(VODOVE_FAKE_SCANNER)));
+  }
+  double pollInterval() const override { return 0.02; }
+  double workTimeout() const override { return work; }
+  double launchTimeout() const override { return launch; }
+  bool launchScanner(const String& endpoint) override {
+    maxRunning = std::max(maxRunning, getRunningScanners() + 1);
+    if (launches++ == 0) firstBatch = 0;
+    if (getProgress().valid() == false) ++firstBatch;
+    bool never = neverConnect;
+    if (!modes.empty()) {
+      never = modes.front();
+      modes.pop_front();
+    }
+    if (never) return true;
+    return ScanServer::launchScanner(endpoint);
+  }
+
+  double work = 5.0;
+  double launch = 5.0;
+  // Per launch, in order: true starts nothing; afterwards `neverConnect`.
+  std::deque<bool> modes;
+  bool neverConnect = false;
+  int launches = 0;
+  int maxRunning = 0;
+  // Launches before the first recorded completion.
+  int firstBatch = 0;
+};
+
+struct Result {
+  PluginInfo::State state;
+  std::string text;
+};
+
+class ScanServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int counter = 0;
+    folder = fs::temp_directory_path() / ("tavro-scan-server-" + std::to_string(getpid()) + "-" +
+                                          std::to_string(++counter));
+    fs::create_directories(folder);
+    setenv("FAKE_SCANNER_DIR", folder.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("FAKE_SCANNER_DIR");
+    fs::remove_all(folder);
+  }
+
+  static PluginID plugin(const std::string& leaf) { return PluginID::makeTDSP(String("/fake/" + leaf), 0); }
+
+  static std::map<std::string, Result> results(ScanServer& server) {
+    std::map<std::string, Result> out;
+    server.receiveResults([&](const PluginID& id, PluginInfo::State state, const checked_value<String>& text) {
+      const std::string key = id.tdsp.path.GetFileName().StdString();
+      EXPECT_EQ(out.count(key), 0u) << "second result for " << key;
+      out[key] = Result{state, text.valid() ? text.get().StdString() : std::string()};
+    });
+    return out;
+  }
+
+  // Files the fake scanners wrote, by prefix.
+  std::vector<std::string> notes(const std::string& prefix) const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix + ".", 0) != 0) continue;
+      std::ifstream in(entry.path());
+      std::string text;
+      std::getline(in, text);
+      out.push_back(text);
+    }
+    return out;
+  }
+
+  std::shared_ptr<zmq::context_t> context = std::make_shared<zmq::context_t>();
+  fs::path folder;
+};
+
+TEST_F(ScanServerTest, SixPluginsStartFourScannersAndEachPluginIsScannedOnce) {
+  TestServer server(context);
+  ASSERT_TRUE(server.hasRouterSocket());
+  std::vector<std::string> names;
+  for (int i = 0; i < 6; ++i) {
+    names.push_back("ok-" + std::to_string(i));
+    server.addPluginToScan(plugin(names.back()));
+  }
+  server.addPluginToScan(plugin("ok-0"));  // a duplicate is not added
+  ASSERT_TRUE(server.runNow());
+  EXPECT_EQ(server.firstBatch, 4);
+  EXPECT_EQ(server.maxRunning, 4);
+  EXPECT_EQ(server.launches, 6);
+  const auto got = results(server);
+  ASSERT_EQ(got.size(), 6u);
+  for (const std::string& name : names) {
+    ASSERT_EQ(got.count(name), 1u) << name;
+    EXPECT_EQ(got.at(name).state, PluginInfo::Usable) << name;
+    EXPECT_EQ(got.at(name).text, "fake " + plugin(name).ToString().StdString());
+  }
+  EXPECT_EQ(notes("recorded").size(), 6u);
+  EXPECT_FLOAT_EQ(server.getProgress().get(), 1.0f);
+}
+
+TEST_F(ScanServerTest, ALaunchThatNeverConnectsFailsNobodyAndAHungScannerIsKilled) {
+  TestServer server(context);
+  server.launch = 0.4;
+  server.work = 0.8;
+  server.modes = {true};
+  server.addPluginToScan(plugin("hang-0"));
+  for (int i = 1; i < 6; ++i) server.addPluginToScan(plugin("ok-" + std::to_string(i)));
+  const double start = Util::GetTimeSeconds();
+  ASSERT_TRUE(server.runNow());
+  EXPECT_LT(Util::GetTimeSeconds() - start, 10.0);
+  const auto got = results(server);
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got.at("hang-0").state, PluginInfo::Scanning);
+  EXPECT_EQ(got.at("hang-0").text, "");
+  for (int i = 1; i < 6; ++i) EXPECT_EQ(got.at("ok-" + std::to_string(i)).state, PluginInfo::Usable) << i;
+  const auto hung = notes("hang");
+  ASSERT_EQ(hung.size(), 1u);
+  const pid_t pid = static_cast<pid_t>(std::atol(hung[0].c_str()));
+  ASSERT_GT(pid, 0);
+  // Killed and reaped: no such process is left.
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(ScanServerTest, WhenNoScannerEverConnectsTheWaitingPluginsGetState1) {
+  TestServer server(context);
+  server.launch = 0.2;
+  server.neverConnect = true;
+  server.addPluginToScan(plugin("ok-a"));
+  server.addPluginToScan(plugin("ok-b"));
+  ASSERT_TRUE(server.runNow());
+  const auto got = results(server);
+  ASSERT_EQ(got.size(), 2u);
+  for (const auto& entry : got) {
+    EXPECT_EQ(entry.second.state, PluginInfo::ScanNotStarted) << entry.first;
+    EXPECT_EQ(entry.second.text, "") << entry.first;
+  }
+  // Every retired slot was tried again once, never more than four.
+  EXPECT_LE(server.launches, 4);
+}
+
+TEST_F(ScanServerTest, AForeignCompletionGetsNoRecordAndACrashedScannerTimesOut) {
+  TestServer server(context);
+  server.work = 0.8;
+  server.addPluginToScan(plugin("foreign-0"));
+  server.addPluginToScan(plugin("crash-1"));
+  ASSERT_TRUE(server.runNow());
+  EXPECT_EQ(notes("foreign"), std::vector<std::string>{"unanswered"});
+  const auto got = results(server);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got.at("foreign-0").state, PluginInfo::Scanning);
+  EXPECT_EQ(got.at("crash-1").state, PluginInfo::Scanning);
+}
+
+TEST_F(ScanServerTest, AScannerThatCannotStartFailsEveryWaitingPlugin) {
+  TestServer server(context);
+  server.setScannerPath(Util::FilePath(String((folder / "no-such-scanner").string())));
+  server.addPluginToScan(plugin("ok-a"));
+  server.addPluginToScan(plugin("ok-b"));
+  const double start = Util::GetTimeSeconds();
+  ASSERT_TRUE(server.runNow());
+  EXPECT_LT(Util::GetTimeSeconds() - start, 3.0);
+  const auto got = results(server);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got.at("ok-a").state, PluginInfo::ScanNotStarted);
+  EXPECT_EQ(got.at("ok-b").state, PluginInfo::ScanNotStarted);
+}
+
+TEST_F(ScanServerTest, ThousandsOfResultsWaitInTheRelayWithoutStoppingTheServer) {
+  auto server = std::make_shared<TestServer>(context);
+  server->setScannerPath(Util::FilePath(String((folder / "no-such-scanner").string())));
+  const int count = 5000;
+  for (int i = 0; i < count; ++i) server->addPluginToScan(plugin("ok-" + std::to_string(i)));
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread run([server, done] {
+    server->runNow();
+    *done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!*done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!*done) {
+    run.detach();
+    FAIL() << "the server stopped with the relay full";
+  }
+  run.join();
+  const auto got = results(*server);
+  EXPECT_EQ(got.size(), static_cast<size_t>(count));
+  for (const auto& entry : got) EXPECT_EQ(entry.second.state, PluginInfo::ScanNotStarted);
+}
+
+TEST_F(ScanServerTest, NothingToScanOrAnEndpointInUseEndsAtOnceWithoutResults) {
+  TestServer idle(context);
+  ASSERT_TRUE(idle.runNow());
+  EXPECT_EQ(idle.launches, 0);
+  EXPECT_TRUE(results(idle).empty());
+
+  zmq::socket_t holder(*context, zmq::socket_type::router);
+  holder.bind("tcp://127.0.0.1:*");
+  const std::string taken = holder.get(zmq::sockopt::last_endpoint);
+  TestServer blocked(context, String(taken));
+  EXPECT_FALSE(blocked.hasRouterSocket());
+  blocked.addPluginToScan(plugin("ok-a"));
+  const double start = Util::GetTimeSeconds();
+  ASSERT_TRUE(blocked.runNow());
+  EXPECT_LT(Util::GetTimeSeconds() - start, 1.0);
+  EXPECT_EQ(blocked.launches, 0);
+  EXPECT_TRUE(results(blocked).empty());
+}
+
+TEST_F(ScanServerTest, TwoServersAtOnceBothFinish) {
+  TestServer first(context), second(context);
+  for (int i = 0; i < 3; ++i) {
+    first.addPluginToScan(plugin("ok-first-" + std::to_string(i)));
+    second.addPluginToScan(plugin("ok-second-" + std::to_string(i)));
+  }
+  std::thread other([&] { second.runNow(); });
+  first.runNow();
+  other.join();
+  const auto a = results(first), b = results(second);
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  for (const auto& entry : a) {
+    EXPECT_EQ(entry.first.rfind("ok-first-", 0), 0u);
+    EXPECT_EQ(entry.second.state, PluginInfo::Usable);
+  }
+  for (const auto& entry : b) {
+    EXPECT_EQ(entry.first.rfind("ok-second-", 0), 0u);
+    EXPECT_EQ(entry.second.state, PluginInfo::Usable);
+  }
+}
+
+// The test plays the scanner over a dealer socket of its own.
+class ScriptedScanner {
+ public:
+  ScriptedScanner(zmq::context_t& context, const std::string& endpoint, const std::string& identity)
+      : socket(context, zmq::socket_type::dealer) {
+    socket.set(zmq::sockopt::routing_id, identity);
+    socket.connect(endpoint);
+  }
+  void send(std::vector<std::string> frames) {
+    for (size_t i = 0; i < frames.size(); ++i)
+      socket.send(zmq::buffer(frames[i]), i + 1 < frames.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+  }
+  // The frames of the next message within `ms`, none when nothing came.
+  std::vector<std::string> receive(int ms) {
+    std::vector<std::string> frames;
+    zmq::pollitem_t item{static_cast<void*>(socket), 0, ZMQ_POLLIN, 0};
+    zmq::poll(&item, 1, std::chrono::milliseconds(ms));
+    if (!(item.revents & ZMQ_POLLIN)) return frames;
+    zmq::message_t m;
+    do {
+      (void)socket.recv(m, zmq::recv_flags::none);
+      frames.push_back(m.to_string());
+    } while (m.more());
+    return frames;
+  }
+  zmq::socket_t socket;
+};
+
+TEST_F(ScanServerTest, FollowsTheExchangeFrameByFrame) {
+  TestServer server(context);
+  server.neverConnect = true;  // the test's sockets are the scanners
+  server.launch = 30.0;
+  server.addPluginToScan(plugin("a"));
+  server.addPluginToScan(plugin("b"));
+  server.addPluginToScan(plugin("c"));
+  const std::string endpoint = server.getBoundEndpoint().StdString();
+  std::thread run([&] { server.runNow(); });
+
+  ScriptedScanner one(*context, endpoint, "one"), two(*context, endpoint, "two"), late(*context, endpoint, "late");
+  // A request with a body is ignored; one with a fourth, empty frame is a request.
+  one.send({"", "SCAN_WORKREQUEST", "x"});
+  EXPECT_TRUE(one.receive(200).empty());
+  one.send({"", "SCAN_WORKREQUEST", ""});
+  std::vector<std::string> reply = one.receive(2000);
+  ASSERT_EQ(reply.size(), 3u);
+  EXPECT_EQ(reply[0], "");
+  EXPECT_EQ(reply[1], "SCAN_WORKREPLY");
+  const Vodove::ScanProtocol::WorkItem work = Vodove::ScanProtocol::ReadWorkItem(reply[2].data(), reply[2].size());
+  EXPECT_EQ(work.pluginID, plugin("a"));
+  EXPECT_EQ(work.hostVendor, String("Vendor"));
+  EXPECT_EQ(work.hostProduct, String("Product"));
+
+  two.send({"", "SCAN_WORKREQUEST"});
+  reply = two.receive(2000);
+  ASSERT_EQ(reply.size(), 3u);
+  EXPECT_EQ(Vodove::ScanProtocol::ReadWorkItem(reply[2].data(), reply[2].size()).pluginID, plugin("b"));
+
+  // A completion from a connection without work, or with an empty body, is dropped.
+  const std::vector<uint8_t> done =
+      Vodove::ScanProtocol::PackScanResult({PluginInfo::NotAnEffect, String("Synth"), plugin("a")});
+  late.send({"", "SCAN_WORKCOMPLETE", std::string(done.begin(), done.end())});
+  EXPECT_TRUE(late.receive(200).empty());
+  one.send({"", "SCAN_WORKCOMPLETE", ""});
+  EXPECT_TRUE(one.receive(200).empty());
+  one.send({"", "SCAN_WORKCOMPLETE", std::string(done.begin(), done.end())});
+  EXPECT_EQ(one.receive(2000), (std::vector<std::string>{"", "SCAN_WORKRECORDED"}));
+  // Three launches were made; a fourth request is served, a fifth is not.
+  late.send({"", "SCAN_WORKREQUEST"});
+  reply = late.receive(2000);
+  ASSERT_EQ(reply.size(), 3u);
+  one.send({"", "SCAN_WORKREQUEST"});
+  EXPECT_TRUE(one.receive(300).empty());
+  for (ScriptedScanner* s : {&two, &late}) {
+    const std::vector<uint8_t> ok = Vodove::ScanProtocol::PackScanResult({PluginInfo::Usable, String(), PluginID()});
+    s->send({"", "SCAN_WORKCOMPLETE", std::string(ok.begin(), ok.end())});
+    EXPECT_EQ(s->receive(2000).size(), 2u);
+  }
+  run.join();
+  EXPECT_EQ(server.launches, 3);
+
+  std::vector<std::pair<PluginID, PluginInfo::State>> got;
+  server.receiveResults([&](const PluginID& id, PluginInfo::State state, const checked_value<String>& text) {
+    got.emplace_back(id, state);
+    if (state == PluginInfo::NotAnEffect) EXPECT_EQ(text.get(), String("Synth"));
+    else EXPECT_FALSE(text.valid());
+  });
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], std::make_pair(plugin("a"), PluginInfo::NotAnEffect));
+  // The scripted completions named no plug-in: relayed as they came.
+  EXPECT_EQ(got[1].first.kind, PluginID::None);
+}
+
+}  // namespace
