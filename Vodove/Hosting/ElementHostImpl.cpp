@@ -77,6 +77,13 @@ void ElementHostImpl::Notify(unsigned kind) {
   if (kind == DSP::kDSPThread) MarkDirty();
 }
 
+void ElementHostImpl::NotifyParamChange(DSP::ElementThreadID thread) {
+  paramChangeCount.fetch_add(1, std::memory_order_relaxed);
+  if (thread == DSP::kDSPThread) FlagDSPSideChange();
+}
+
+void ElementHostImpl::FlagDSPSideChange() { dspSideChanged.store(1, std::memory_order_release); }
+
 void ElementHostImpl::MarkDirty() { dspSideChanged.store(1, std::memory_order_release); }
 
 bool ElementHostImpl::IsOfflineMode() { return offline.load(std::memory_order_relaxed); }

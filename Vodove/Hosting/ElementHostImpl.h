@@ -56,6 +56,10 @@ class ElementHostImpl : public DSP::ElementHost {
   void OnHostIdle() override {}
   // Counts; kind 0 (processing side) also flags a processing-side change.
   void Notify(unsigned kind) override;
+  // Counts; the processing side also flags a processing-side change.
+  void NotifyParamChange(DSP::ElementThreadID thread) override;
+  // Flags a processing-side change without counting a parameter change.
+  void FlagDSPSideChange() override;
   bool IsOfflineMode() override;
   void SetOfflineMode(bool offline) override;
   bool IsNotProcessingThread() override;

@@ -64,7 +64,8 @@ OutOfProcessScanPluginsTask::~OutOfProcessScanPluginsTask() {
 
 void OutOfProcessScanPluginsTask::receiveWork(float progress) {
   server->receiveResults([this](const PluginID& id, PluginInfo::State state, const checked_value<String>& text) {
-    auto it = workRecords.find(id);
+    // The scan may have learnt the unique id of a record keyed without one.
+    auto it = FindEqualPluginID(workRecords, id);
     if (it == workRecords.end()) return;
     PluginRecord record = it->second;
     record.state = state;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "TsBase/Util/ByteStream.h"
@@ -126,7 +127,7 @@ void PluginHost::requestInstantiation(bool trialOnly) {
     instantiator->requestInstantiation(this);
   else
     instantiate(nullptr);
-  if (DSP::ElementHost* host = GetHost()) host->Notify(DSP::kUIThread);
+  if (DSP::ElementHost* host = GetHost()) host->NotifyParamChange(DSP::kUIThread);
   scanOnly = false;
   requestInProgress = false;
 }
@@ -283,10 +284,22 @@ checked_value<uint32_t> PluginHost::getOptionalValue() {
 }
 
 unsigned PluginHost::ComputeLatency(DSP::ElementThreadID thread) {
-  // The processing side never waits for a swap of the plug-in.
-  Atomic::ScopedTryLock hold(pluginLock);
-  if (!hold.IsLocked() || !plugin) return 0;
-  return plugin->getLatency(thread);
+  if (thread == DSP::kDSPThread) {
+    // The processing side never waits for a swap of the plug-in.
+    Atomic::ScopedTryLock hold(pluginLock);
+    if (!hold.IsLocked() || !plugin) return 0;
+    return plugin->getLatency(thread);
+  }
+  // The UI side waits out a block in progress, which holds the lock briefly,
+  // but not a request: its requester may be waiting for this thread.
+  for (;;) {
+    {
+      Atomic::ScopedTryLock hold(pluginLock);
+      if (hold.IsLocked()) return plugin ? plugin->getLatency(thread) : 0;
+    }
+    if (requestInProgress.load()) return 0;
+    std::this_thread::yield();
+  }
 }
 
 void PluginHost::ResetDSP() {

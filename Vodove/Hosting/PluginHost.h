@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -144,7 +145,8 @@ class PluginHost : public DSP::ElementDispatcher, public PluginInstantiatorHandl
   PluginLoadResult loadResult = Loaded;
   bool loadResultValid = false;
   bool scanOnly = false;
-  bool requestInProgress = false;
+  // Read by the UI side's latency query on other threads.
+  std::atomic<bool> requestInProgress{false};
   PluginID pluginID;
   std::unique_ptr<Plugin> plugin;
   Util::Random random;

@@ -296,8 +296,10 @@ bool PluginID::operator<(const PluginID& o) const {
     case VST: {
       const int c = compareBytes(vstPathText, o.vstPathText);
       if (c != 0) return c < 0;
-      if (vstUniqueID == 0) return false;
-      return vstUniqueID < o.vstUniqueID && o.vstUniqueID != 0;
+      // Equality lets an unknown id (0) match any id of the bundle, but an
+      // ordering that did the same would not be transitive, so sets and maps
+      // keyed by identities keep 0 as a key of its own, first.
+      return vstUniqueID < o.vstUniqueID;
     }
     case DX:
       return std::memcmp(dxClassID.data(), o.dxClassID.data(), 16) < 0;

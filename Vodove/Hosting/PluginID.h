@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <utility>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Path.h"
@@ -75,6 +76,33 @@ class PluginID {
 };
 
 std::ostream& operator<<(std::ostream& out, const PluginID& id);
+
+namespace detail {
+inline const PluginID& pluginIDKey(const PluginID& key) { return key; }
+template <typename Value>
+const PluginID& pluginIDKey(const std::pair<const PluginID, Value>& entry) {
+  return entry.first;
+}
+}  // namespace detail
+
+// The entry of a set or map keyed by identities whose key equals `id` by
+// operator==: the exact key, else for a VST bundle with a known unique id its
+// entry without one, or for one without a unique id the bundle's first entry.
+// The ordering keeps those apart; equality lets them match.
+template <typename Container>
+auto FindEqualPluginID(Container& container, const PluginID& id) -> decltype(container.find(id)) {
+  auto it = container.find(id);
+  if (it != container.end() || id.kind != PluginID::VST || id.vstPath.IsEmpty()) return it;
+  if (id.vstUniqueID != 0) {
+    PluginID unknown = id;
+    unknown.vstUniqueID = 0;
+    return container.find(unknown);
+  }
+  // An unknown id orders first among the bundle's entries.
+  it = container.lower_bound(id);
+  if (it != container.end() && detail::pluginIDKey(*it) == id) return it;
+  return container.end();
+}
 
 // False for kinds that never load on this platform (DX).
 bool IsPluginKindAvailable(uint32_t kind);

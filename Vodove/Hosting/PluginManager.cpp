@@ -209,7 +209,7 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::rescanPlugin(const PluginID& id)
 }
 
 void PluginManager::updateKnownPlugin(const PluginRecord& record) {
-  auto it = knownPlugins.find(record.id);
+  auto it = FindEqualPluginID(knownPlugins, record.id);
   if (it == knownPlugins.end()) return;
   // A unique id learned by the scan replaces an entry keyed without one.
   knownPlugins.erase(it);
@@ -225,7 +225,7 @@ std::set<PluginID> PluginManager::getKnownPluginIDs() const {
 }
 
 PluginInfo PluginManager::getPluginInfo(const PluginID& id) const {
-  auto it = knownPlugins.find(id);
+  auto it = FindEqualPluginID(knownPlugins, id);
   if (it == knownPlugins.end()) return PluginInfo();
   return static_cast<const PluginInfo&>(it->second);
 }

@@ -66,7 +66,14 @@ void TavroPluginInstantiator::Run(Request request, Vodove::PluginInstantiatorHan
       handler->releasePlugin();
     return;
   }
-  // The processing thread: the main thread performs it while this one waits.
+  // The processing thread never waits for the main thread: a chain element
+  // leaves the request for the main thread's next idle step.
+  if (auto* chainHost = dynamic_cast<Tavro::TavroPluginHost*>(handler)) {
+    chainHost->DeferToMainThread(request == kInstantiate);
+    return;
+  }
+  // Any other handler (not run by an audio device): the main thread performs
+  // it while this thread waits.
   dispatcher_->Send(request, reinterpret_cast<unsigned long>(handler));
 }
 

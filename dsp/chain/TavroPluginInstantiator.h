@@ -27,9 +27,10 @@ class PluginManager;
 
 // Brings outside plug-ins into the module chain: builds hosted elements inside
 // composites, names the elements a stored chain lacks, and runs every
-// instantiation and release on the main thread before returning (at once when
-// the caller is not the processing thread, otherwise through the main-thread
-// dispatcher). Owns the plug-in manager, which scans out of process with VST
+// instantiation and release on the main thread: at once when the caller is not
+// the processing thread; asked on the processing thread, a chain element does
+// it at the main thread's next idle step (the processing thread never waits),
+// any other handler through the main-thread dispatcher. Owns the plug-in manager, which scans out of process with VST
 // and LV2 enabled and Audio Unit and DirectX disabled.
 class TavroPluginInstantiator : public Vodove::PluginInstantiator, public Trackable {
  public:

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/ScratchAllocator.h"
@@ -114,6 +115,30 @@ TEST_F(HostFixture, ParameterNotificationsAndTheProcessingSideFlag) {
   EXPECT_FALSE(host.consumeDSPSideChange());
   host.setHostValue(7);
   EXPECT_EQ(host.getHostValue(), 7u);
+}
+
+// Each notification through the element host's interface: the count it adds
+// and whether the next consumeDSPSideChange answers true.
+TEST_F(HostFixture, ParameterChangeAndReadBackNotifications) {
+  struct Case {
+    const char* what;
+    std::function<void(DSP::ElementHost&)> notify;
+    uint32_t counted;
+    bool flagged;
+  } cases[] = {
+      {"UI-side parameter change", [](DSP::ElementHost& h) { h.NotifyParamChange(DSP::kUIThread); }, 1, false},
+      {"processing-side parameter change", [](DSP::ElementHost& h) { h.NotifyParamChange(DSP::kDSPThread); }, 1,
+       true},
+      {"processing-side read-back", [](DSP::ElementHost& h) { h.FlagDSPSideChange(); }, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint32_t before = host.getParamChangeCount();
+    c.notify(static_cast<DSP::ElementHost&>(host));
+    EXPECT_EQ(host.getParamChangeCount() - before, c.counted);
+    EXPECT_EQ(host.consumeDSPSideChange(), c.flagged);
+    EXPECT_FALSE(host.consumeDSPSideChange());
+  }
 }
 
 TEST_F(HostFixture, TransportReachesElementsInBothForms) {

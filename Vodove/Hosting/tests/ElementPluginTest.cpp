@@ -167,8 +167,21 @@ TEST(ElementPluginAttach, AttachesOnceAndHonoursOwnership) {
   EXPECT_EQ(kept.GetName(), String("Three"));
 }
 
+// The bundle's count of elements it destroyed; 0 while it is not loaded. The
+// bundle may stay loaded from an earlier run in this process.
+int destroyedByTheBundle() {
+  void* handle = dlopen(TAVRO_TEST_ELEMENT_BUNDLE, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return 0;
+  auto count = reinterpret_cast<int (*)()>(dlsym(handle, "ElementBundle_DestroyedCount"));
+  const int n = count ? count() : -1;
+  dlclose(handle);
+  return n;
+}
+
 TEST(ElementPluginBundle, MadeAndDestroyedByTheBundle) {
   Vodove::ElementHostImpl host;
+  const int destroyedBefore = destroyedByTheBundle();
+  ASSERT_GE(destroyedBefore, 0);
   {
     ElementPlugin p(Util::FilePath(TAVRO_TEST_ELEMENT_BUNDLE), 0, 1, &host, 48000.0f);
     ASSERT_TRUE(p.isLoaded());
@@ -182,7 +195,7 @@ TEST(ElementPluginBundle, MadeAndDestroyedByTheBundle) {
   if (handle) {
     auto count = reinterpret_cast<int (*)()>(dlsym(handle, "ElementBundle_DestroyedCount"));
     ASSERT_NE(count, nullptr);
-    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(count(), destroyedBefore + 1);
     dlclose(handle);
   }
   // Another index makes nothing; a bundle without the destroy entry, or none at all, loads nothing.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -241,6 +242,26 @@ TEST_F(PluginHostFixture, ProcessesWithTheEngineTransportAndSkipsBlocksDuringASw
   EXPECT_EQ(locks.blocking, 0u);
   EXPECT_GE(locks.failedTries, 1u);
   EXPECT_EQ(plugin->renders.load(), 1);
+}
+
+// A UI-side latency query that meets a block in progress (the processing
+// side holds the plug-in lock for it) answers the plug-in's latency, not the
+// 0 of a swap.
+TEST_F(PluginHostFixture, TheUISideLatencyOutlastsABlockInProgress) {
+  element->setPluginID(PluginID::makeTDSP("/t/g", 0), true);
+  FakePlugin* plugin = loadedPlugin();
+  ASSERT_NE(plugin, nullptr);
+  plugin->latency = 24;
+  std::atomic<bool> held{false};
+  std::thread block([&] {
+    Atomic::ScopedLock hold(element->getPluginLock());
+    held = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_EQ(element->GetLatency(DSP::kUIThread), 24u);
+  block.join();
+  EXPECT_EQ(element->GetLatency(DSP::kUIThread), 24u);
 }
 
 TEST_F(PluginHostFixture, APluginThatChangedItselfGivesOneNewDirtyFlag) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -156,7 +157,8 @@ TEST(PluginID, EqualityAndOrder) {
   const PluginID noID = PluginID::makeVST("/a.so", 0), withID = PluginID::makeVST("/a.so", 7);
   EXPECT_EQ(noID, withID);
   EXPECT_EQ(withID, noID);
-  EXPECT_FALSE(noID < withID);
+  // For ordering an unknown id is a key of its own, before every known one.
+  EXPECT_TRUE(noID < withID);
   EXPECT_FALSE(withID < noID);
   EXPECT_NE(PluginID::makeVST("/a.so", 1), PluginID::makeVST("/a.so", 2));
   EXPECT_TRUE(PluginID::makeVST("/a.so", 1) < PluginID::makeVST("/a.so", 2));
@@ -187,6 +189,73 @@ TEST(PluginID, EqualityAndOrder) {
     for (size_t j = 0; j < ordered.size(); ++j) EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " " << j;
   std::set<PluginID> set(ordered.rbegin(), ordered.rend());
   EXPECT_EQ(std::vector<PluginID>(set.begin(), set.end()), ordered);
+}
+
+// Sets and maps need a strict weak ordering: irreflexive, and incomparability
+// transitive. Unknown VST ids and unset TDSP indexes are the cases at risk.
+TEST(PluginID, OrderingIsAStrictWeakOrdering) {
+  const std::vector<PluginID> ids = {PluginID::makeVST("/a.so", 0),    PluginID::makeVST("/a.so", 1),
+                                     PluginID::makeVST("/a.so", 2),    PluginID::makeVST("/b.so", 0),
+                                     PluginID::makeVST("", 0),         PluginID::makeVST("", 3),
+                                     PluginID::makeTDSP("/b", 0, false), PluginID::makeTDSP("/b", 0),
+                                     PluginID::makeTDSP("/B", 1),      PluginID(),
+                                     PluginID::makeAU(1, 2, 3)};
+  auto incomparable = [](const PluginID& x, const PluginID& y) { return !(x < y) && !(y < x); };
+  for (const PluginID& a : ids) {
+    EXPECT_FALSE(a < a) << a;
+    for (const PluginID& b : ids) {
+      if (a < b) {
+        EXPECT_FALSE(b < a) << a << " | " << b;
+      }
+      for (const PluginID& c : ids) {
+        if (a < b && b < c) {
+          EXPECT_TRUE(a < c) << a << " | " << b << " | " << c;
+        }
+        if (incomparable(a, b) && incomparable(b, c)) {
+          EXPECT_TRUE(incomparable(a, c)) << a << " | " << b << " | " << c;
+        }
+      }
+    }
+  }
+  // One bundle's unknown and known ids are three keys of a map.
+  std::map<PluginID, int> known;
+  known[PluginID::makeVST("/a.so", 2)] = 2;
+  known[PluginID::makeVST("/a.so", 1)] = 1;
+  known[PluginID::makeVST("/a.so", 0)] = 0;
+  ASSERT_EQ(known.size(), 3u);
+  for (uint32_t id = 0; id < 3; ++id) EXPECT_EQ(known.at(PluginID::makeVST("/a.so", id)), int(id));
+}
+
+// Containers keep an unknown VST id apart from known ones; the look-up by
+// equality still finds the bundle's entry across them.
+TEST(PluginID, FindEqualPluginIDMatchesAcrossUnknownUniqueIDs) {
+  const std::map<PluginID, int> withoutID = {{PluginID::makeVST("/a.so", 0), 0}, {PluginID::makeVST("/b.so", 5), 5}};
+  const std::map<PluginID, int> withIDs = {{PluginID::makeVST("/a.so", 3), 3}, {PluginID::makeVST("/a.so", 4), 4}};
+  const std::set<PluginID> lv2 = {PluginID::makeLV2("urn:g")};
+  struct Case {
+    const char* what;
+    const std::map<PluginID, int>& in;
+    PluginID id;
+    int found;  // -1: none
+  } cases[] = {
+      {"exact unknown", withoutID, PluginID::makeVST("/a.so", 0), 0},
+      {"learnt id finds the entry without one", withoutID, PluginID::makeVST("/a.so", 9), 0},
+      {"exact known", withoutID, PluginID::makeVST("/b.so", 5), 5},
+      {"another known id is another plug-in", withoutID, PluginID::makeVST("/b.so", 6), -1},
+      {"unknown id finds the bundle's first entry", withIDs, PluginID::makeVST("/a.so", 0), 3},
+      {"exact second", withIDs, PluginID::makeVST("/a.so", 4), 4},
+      {"another bundle", withIDs, PluginID::makeVST("/c.so", 0), -1},
+      {"a path that only starts alike", withIDs, PluginID::makeVST("/a.s", 0), -1},
+  };
+  for (const Case& c : cases) {
+    auto it = Vodove::FindEqualPluginID(c.in, c.id);
+    EXPECT_EQ(it == c.in.end() ? -1 : it->second, c.found) << c.what;
+    if (it != c.in.end()) {
+      EXPECT_EQ(it->first, c.id) << c.what;
+    }
+  }
+  EXPECT_NE(Vodove::FindEqualPluginID(lv2, PluginID::makeLV2("urn:g")), lv2.end());
+  EXPECT_EQ(Vodove::FindEqualPluginID(lv2, PluginID::makeLV2("urn:h")), lv2.end());
 }
 
 TEST(PluginInfo, CopiesAndComparesAsAValue) {

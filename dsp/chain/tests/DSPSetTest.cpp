@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -24,6 +26,8 @@
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "Vodove/Hosting/PluginManager.h"
+#include "Vodove/Hosting/PluginScanner.h"
+#include "app-frame/Task.h"
 #include "dsp/chain/tests/fixtures/ExciterTestModels.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
@@ -838,9 +842,51 @@ TEST(PluginInstantiator, NamesInstancesAndPlaceholders) {
   exportFixture.reset();
 }
 
+namespace {
+
+// Makes the manager know fake plug-ins by name: a scan that finds a file for
+// each (name, bundle) pair, whose identity is the fake plug-in of that bundle,
+// with a scan task that examines nothing.
+class KnownFakePlugins : public Vodove::PluginScanner {
+ public:
+  explicit KnownFakePlugins(std::vector<std::pair<std::string, std::string>> plugins)
+      : folder_(std::filesystem::temp_directory_path() / ("tavro-chain-known-" + std::to_string(::getpid()))),
+        plugins_(std::move(plugins)) {
+    std::filesystem::create_directories(folder_);
+    for (const auto& p : plugins_) std::ofstream((folder_ / (p.second + ".so")).string()) << "x";
+  }
+  ~KnownFakePlugins() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  void scanVST(std::vector<FoundPlugin>& out, const std::vector<Util::FolderPath>&) override {
+    for (const auto& p : plugins_) {
+      Vodove::PluginID id;
+      Vodove::PluginID::FromString(id, ChainTest::FakePlugins::Identity(p.second.c_str()));
+      out.push_back({Util::FilePath(String((folder_ / (p.second + ".so")).string())), String(p.first), id});
+    }
+  }
+  static void Install(Vodove::PluginManager& manager, std::vector<std::pair<std::string, std::string>> plugins) {
+    manager.setPluginScanner(std::unique_ptr<Vodove::PluginScanner>(new KnownFakePlugins(std::move(plugins))));
+    manager.setScanTaskFactory([](std::set<Vodove::PluginRecord>) {
+      return std::make_shared<Tasks::TaskImpl>(String("no examination"), 1.0f);
+    });
+    manager.setRunsInBackground(false);
+    manager.ScanPlugins(Vodove::PluginManager::Update);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  std::vector<std::pair<std::string, std::string>> plugins_;
+};
+
+}  // namespace
+
 TEST(PluginInstantiator, StoredChainsFindTheirPlugins) {
   InstantiatorFixture f;
   const String glue = ChainTest::FakePlugins::Identity("Glue");
+  // Two known plug-ins named "Air": the bundle "Zair" orders after "Air".
+  KnownFakePlugins::Install(*f.instantiator.GetPluginManager(), {{"Air", "Zair"}, {"Air", "Air"}, {"Glue", "Glue"}});
   const auto record = TavroElementChainManager::WriteRecord(
       {{String("Equalizer"), false, String()}, {String("Warm"), true, glue}});
   f.set.GetChainManager()->SetExtraBytes(record.data(), static_cast<unsigned>(record.size()));
@@ -848,6 +894,11 @@ TEST(PluginInstantiator, StoredChainsFindTheirPlugins) {
   auto warm = std::dynamic_pointer_cast<CompositeElement>(f.set.GetChainElements().at(String("Warm")));
   ASSERT_TRUE(warm);
   EXPECT_TRUE(f.Hosted(warm)->HasPluginInstance());
+
+  // A known plug-in of exactly that name: the first in identity order.
+  auto air = std::dynamic_pointer_cast<CompositeElement>(f.instantiator.CreateElementForName(String("Air")));
+  ASSERT_TRUE(air);
+  EXPECT_EQ(air->GetPluginIdentity(), ChainTest::FakePlugins::Identity("Air"));
 
   // Neither a stored identity nor a known plug-in of that name: a placeholder
   // joins the set, the factory reports nothing.
@@ -857,6 +908,8 @@ TEST(PluginInstantiator, StoredChainsFindTheirPlugins) {
   // A rebuilt set keeps the factory: the stored identity is found again.
   f.set.SetAudioConfiguration(48000.0f, kChannelConfigStereo);
   EXPECT_TRUE(f.instantiator.CreateElementForName(String("Warm")));
+  // and the known plug-ins by name.
+  EXPECT_TRUE(f.instantiator.CreateElementForName(String("Glue")));
 }
 
 TEST(PluginInstantiator, DirtyFlagChangesAreReported) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "ChainTestSupport.h"
@@ -107,31 +108,58 @@ TEST(HostedPlugin, ExtraBytesCarryIdentityAndState) {
   EXPECT_FLOAT_EQ(f.Run(*e, 0.5f), 0.5f);
 }
 
-// A load asked for on the processing thread is performed by the main thread
-// while the asking thread waits for it.
-TEST(HostedPlugin, TheProcessingThreadHasTheMainThreadLoad) {
-  HostedFixture f;
-  auto e = f.Make();
-  const auto bytes = HostedFixture::Bytes(FakePlugins::Identity("Glue"));
-  std::atomic<bool> done{false};
-  std::thread::id loadedOn;
-  f.plugins.make = [&loadedOn](const String& name, ChannelConfig c, float r) {
-    loadedOn = std::this_thread::get_id();
-    return std::unique_ptr<Vodove::Plugin>(new ChainTest::ScalePlugin(name, 2.0f, 16, c, r));
+// A load asked for on the processing thread, with the processing lock held,
+// does not wait for the main thread: the main thread performs it at its next
+// idle step, with the state that came with it.
+TEST(HostedPlugin, TheProcessingThreadNeverWaitsForTheMainThread) {
+  const String glue = FakePlugins::Identity("Glue");
+  float gain = 3.0f;
+  std::vector<uint8_t> state(sizeof(float));
+  std::memcpy(state.data(), &gain, sizeof(float));
+  struct Case {
+    const char* what;
+    std::function<void(Tavro::TavroPluginHost&)> ask;
+    float expected;
+  } cases[] = {
+      {"state with an identity",
+       [&](Tavro::TavroPluginHost& e) {
+         const auto bytes = HostedFixture::Bytes(glue, state);
+         e.SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+       },
+       1.5f},
+      {"an identity",
+       [&](Tavro::TavroPluginHost& e) {
+         Vodove::PluginID id;
+         ASSERT_TRUE(Vodove::PluginID::FromString(id, glue));
+         e.setPluginID(id, true);
+       },
+       1.0f},
   };
-  std::thread audio([&]() {
-    f.host.audioThread = std::this_thread::get_id();
-    e->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
-    done = true;
-  });
-  while (!done) {
-    f.instantiator.GetMainThreadDispatcher()->Drain();
-    std::this_thread::yield();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    HostedFixture f;
+    auto e = f.Make();
+    std::thread::id loadedOn;
+    f.plugins.make = [&loadedOn](const String& name, ChannelConfig cfg, float r) {
+      loadedOn = std::this_thread::get_id();
+      return std::unique_ptr<Vodove::Plugin>(new ChainTest::ScalePlugin(name, 2.0f, 16, cfg, r));
+    };
+    std::thread audio([&]() {
+      f.host.audioThread = std::this_thread::get_id();
+      Atomic::ScopedLock lock(f.host.GetProcessingMutex());
+      c.ask(*e);
+      f.host.audioThread = std::thread::id();
+    });
+    audio.join();  // the main thread serves nothing meanwhile
+    EXPECT_FALSE(e->HasPluginInstance());
+    EXPECT_EQ(f.plugins.loads.load(), 0);
+    e->UpdateUI();
+    ASSERT_TRUE(e->HasPluginInstance());
+    EXPECT_EQ(f.plugins.loads.load(), 1);
+    EXPECT_EQ(loadedOn, std::this_thread::get_id());
+    EXPECT_EQ(e->GetPluginID(), glue);
+    EXPECT_FLOAT_EQ(f.Run(*e, 0.5f), c.expected);
   }
-  audio.join();
-  EXPECT_TRUE(e->HasPluginInstance());
-  EXPECT_EQ(f.plugins.loads.load(), 1);
-  EXPECT_EQ(loadedOn, std::this_thread::get_id());
 }
 
 // A state save on the UI side does not hold the plug-in lock: the audio thread
