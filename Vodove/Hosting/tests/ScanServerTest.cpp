@@ -183,6 +183,23 @@ TEST_F(ScanServerTest, AStartedScannerThatNeverAsksIsKilledAndReapedAtTheEnd) {
   EXPECT_TRUE(left < 0 && errno == ECHILD) << (left > 0 ? "an unreaped child" : "a child still running");
 }
 
+TEST_F(ScanServerTest, WithoutAnOverrideTheScannerBesideTheProgramIsStarted) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const fs::path beside = fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / "vodove-plugin-scanner";
+  ScanServer server(context, String("tcp://127.0.0.1:*"), String("Product"), String("Vendor"));
+  EXPECT_EQ(server.scannerPath().GetPathString().StdString(), beside.string());
+  ASSERT_TRUE(fs::exists(beside)) << "the build puts the scanner beside the test program";
+  // The scanner program answers an identity it cannot load with a state of
+  // its own, not the one of a scan that never started.
+  server.addPluginToScan(plugin("ok-0"));
+  ASSERT_TRUE(server.runNow());
+  const auto got = results(server);
+  ASSERT_EQ(got.count("ok-0"), 1u);
+  EXPECT_EQ(got.at("ok-0").state, PluginInfo::Failed);
+}
+
 TEST_F(ScanServerTest, WhenNoScannerEverConnectsTheWaitingPluginsGetState1) {
   TestServer server(context);
   server.launch = 0.2;
