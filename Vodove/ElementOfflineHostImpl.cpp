@@ -36,13 +36,19 @@ ElementOfflineHostImpl::ElementOfflineHostImpl(const std::shared_ptr<Clip>& clip
       sourceVersion_(sourceVersion),
       outputVersion_(outputVersion),
       currentVersion_(sourceVersion) {
+  startTime_ = Util::GetTimeMs();
+  if (!isUsable()) {
+    // A clip that did not open (no edit list): every read, write and removal
+    // is refused.
+    if (!region_ || SpanEmpty(*region_)) region_ = DSP::Region::Rectangle(0, -1, 0.0, 0.0);
+    return;
+  }
   if (!region_ || SpanEmpty(*region_)) {
     const uint64_t length = getSourceLength();
     region_ = DSP::Region::Rectangle(0, static_cast<int64_t>(length) - 1, 0.0, sourceSampleRate() / 2.0);
   }
   channelMask_.assign(clip_->getNumChannels(), false);
   sourceReader_.reset(clip_->createReader(sourceVersion_));
-  startTime_ = Util::GetTimeMs();
 }
 
 ElementOfflineHostImpl::~ElementOfflineHostImpl() {
@@ -53,9 +59,13 @@ ElementOfflineHostImpl::~ElementOfflineHostImpl() {
 
 EditList& ElementOfflineHostImpl::getEditList() { return *clip_->getEditList(); }
 
-uint64_t ElementOfflineHostImpl::versionLength(unsigned version) { return getEditList().getLength(version); }
+bool ElementOfflineHostImpl::isUsable() const { return clip_ && clip_->getEditList(); }
 
-float ElementOfflineHostImpl::sourceSampleRate() { return getEditList().getSampleRate(sourceVersion_); }
+uint64_t ElementOfflineHostImpl::versionLength(unsigned version) {
+  return isUsable() ? getEditList().getLength(version) : 0;
+}
+
+float ElementOfflineHostImpl::sourceSampleRate() { return isUsable() ? getEditList().getSampleRate(sourceVersion_) : 0.0f; }
 
 uint64_t ElementOfflineHostImpl::getSourceLength() { return versionLength(sourceVersion_); }
 
@@ -101,7 +111,7 @@ void ElementOfflineHostImpl::setAttachment(const std::shared_ptr<OfflineAttachme
 
 void ElementOfflineHostImpl::setOutputSampleRate(float rate) {
   outputRate_ = rate;
-  ensureOutputVersion();
+  if (isUsable()) ensureOutputVersion();
 }
 
 void ElementOfflineHostImpl::setOutputFormat(unsigned bits, bool isFloat) {
@@ -116,31 +126,32 @@ void ElementOfflineHostImpl::ensureOutputVersion() {
   outputReader_.reset(clip_->createReader(outputVersion_));
 }
 
-bool ElementOfflineHostImpl::readVersion(EditListReader& reader, uint64_t length, uint64_t start, uint64_t count,
+bool ElementOfflineHostImpl::readVersion(EditListReader* reader, uint64_t length, uint64_t start, uint64_t count,
                                          float** channels) {
+  if (!reader || !isUsable()) return false;
   if (count == 0) return true;
   if (start > length || count > length - start) return false;
   const unsigned n = clip_->getNumChannels();
   interleaved_.resize(static_cast<size_t>(count) * n);
-  reader.seek(start);
+  reader->seek(start);
   uint64_t got = 0;
-  if (!clip_->ReadInterleaved(&reader, count, interleaved_.data(), got, nullptr) || got != count) return false;
+  if (!clip_->ReadInterleaved(reader, count, interleaved_.data(), got, nullptr) || got != count) return false;
   for (unsigned c = 0; c < n; ++c)
     for (uint64_t i = 0; i < count; ++i) channels[c][i] = interleaved_[i * n + c];
   return true;
 }
 
 bool ElementOfflineHostImpl::readSource(uint64_t start, uint64_t count, float** channels) {
-  return readVersion(*sourceReader_, getSourceLength(), start, count, channels);
+  return readVersion(sourceReader_.get(), getSourceLength(), start, count, channels);
 }
 
 bool ElementOfflineHostImpl::readOutput(uint64_t start, uint64_t count, float** channels) {
   if (!outputReader_) return readSource(start, count, channels);
-  return readVersion(*outputReader_, versionLength(outputVersion_), start, count, channels);
+  return readVersion(outputReader_.get(), versionLength(outputVersion_), start, count, channels);
 }
 
 bool ElementOfflineHostImpl::write(uint64_t start, uint64_t count, float** channels, bool replace) {
-  if (getLength() < start) return false;
+  if (!isUsable() || getLength() < start) return false;
   if (count == 0) return true;
   const unsigned n = clip_->getNumChannels();
 
@@ -205,6 +216,7 @@ bool ElementOfflineHostImpl::insert(uint64_t start, uint64_t count, float** chan
 }
 
 bool ElementOfflineHostImpl::remove(uint64_t start, uint64_t count) {
+  if (!isUsable()) return false;
   if (count == 0) return true;
   // A span beyond the end is refused rather than reported as removed.
   const uint64_t length = getLength();
@@ -307,10 +319,11 @@ void ElementOfflineHostImpl::SetProgressText(const String& text) { setStatusText
 void ElementOfflineHostImpl::SetSampleRate(float rate) {
   setOutputSampleRate(rate);
   // The output version holds audio at this rate.
-  getEditList().setSampleRate(outputVersion_, rate);
+  if (isUsable()) getEditList().setSampleRate(outputVersion_, rate);
 }
 
 bool ElementOfflineHostImpl::PrepareRange(uint64_t start, uint64_t count) {
+  if (!isUsable()) return false;
   ensureOutputVersion();
   const uint64_t length = versionLength(currentVersion_);
   if (start > length) return false;

@@ -65,6 +65,10 @@ class ElementOfflineHostImpl : public DSP::ElementOfflineHost {
   std::shared_ptr<OfflineAttachment> getAttachment() const { return attachment_; }
   // {first, last}; the whole current version once the length changed.
   std::pair<uint64_t, uint64_t> getChangedRange();
+  // False for a clip without an edit list (one that did not open): every
+  // read, write and removal then answers false and the lengths are 0.
+  bool isUsable() const;
+  // Only while isUsable().
   EditList& getEditList();
   unsigned getCurrentVersion() const { return currentVersion_; }
   unsigned getProgressCount() const { return progressCount_; }
@@ -99,7 +103,7 @@ class ElementOfflineHostImpl : public DSP::ElementOfflineHost {
  private:
   void ensureOutputVersion();
   bool write(uint64_t start, uint64_t count, float** channels, bool replace);
-  bool readVersion(EditListReader& reader, uint64_t length, uint64_t start, uint64_t count, float** channels);
+  bool readVersion(EditListReader* reader, uint64_t length, uint64_t start, uint64_t count, float** channels);
   uint64_t versionLength(unsigned version);
   float sourceSampleRate();
 

@@ -16,6 +16,10 @@
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/Plugin.h"
 #include "dsp/blocks/ResamplerEngine.h"
+#include "dsp/kernels/DataTail.h"
+#include "dsp/kernels/FFTCrossover.h"
+#include "dsp/kernels/OversampledFilterbank.h"
+#include "Vodove/EngineBandLimit.h"
 
 namespace Vodove {
 
@@ -191,7 +195,9 @@ void Engine::ResizeBuffers() {
   trackBuf_.Resize(std::max(numOutputs_, maxChannels_), b);
   outputMix_.Resize(numOutputs_, b);
   clipRead_.Resize(std::max(numOutputs_, maxChannels_), b);
-  inputCopy_.Resize(numInputs_, b);
+  // A mono input goes through stereo input and monitor inserts widened to
+  // two channels, so the copy has room for a second.
+  inputCopy_.Resize(numInputs_ ? std::max(numInputs_, 2u) : 0u, b);
   // The aux buffers take the largest channel count, so that aux sends work
   // with fewer outputs than the engine's maximum.
   auxMix_.Resize(maxChannels_, b);
@@ -210,6 +216,7 @@ void Engine::SetUpMixBuffers(unsigned blockSize) {
   // Scrub fades ramp over 20 ms of the engine rate.
   const size_t fade = static_cast<size_t>(sampleRate_.value_or(44100.0f) * 0.02f) + 1;
   if (rampBuf_.size() < std::max<size_t>(fade, mixBlockSize_)) rampBuf_.assign(std::max<size_t>(fade, mixBlockSize_), 0.0f);
+  SetUpBandLimit();
 }
 
 void Engine::SetSampleRate(float rate) {
@@ -468,6 +475,7 @@ void Engine::SetPlaying(bool playing, bool counted) {
   const bool old = playing_.exchange(playing);
   if (counted) pendingPlayStop_.fetch_sub(1);
   if (old == playing) return;
+  if (!playing) ResetBandLimit();
   SendTransport(playing, TransportPosition());
   for (ClipSlot& s : slots_)
     if (s.active && s.realtimeProcessActive) links::RequestRealtimeFlush(s.realtimeRing);

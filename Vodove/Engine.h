@@ -19,8 +19,11 @@
 #include "Vodove/EngineCommand.h"
 #include "Vodove/Hosting/Plugin.h"
 
+class Crossover;
 namespace DSP {
+class DataTail;
 class ElementHost;
+class OversampledFilterbank;
 class Region;
 }  // namespace DSP
 namespace Math {
@@ -32,6 +35,7 @@ class ResamplerEngine;
 
 namespace Vodove {
 
+struct BandRegionScan;
 class Clip;
 class DiskReader;
 class DiskThread;
@@ -342,6 +346,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   // The realtime section the audio thread (or a drain) is inside.
   bool IsScrubbing() const { return scrubbing_ || scrubState_ != 0; }
   int GetScrubState() const { return scrubState_; }
+  // A crossover that keeps the span [low, high] Hz as its middle band, for
+  // the engine's outputs and rate; null when the span is not one. UI side.
+  std::shared_ptr<Crossover> MakeBandCrossover(double low, double high) const;
   // How often a safety net acted on the audio side: a render asked for more
   // frames than the mix buffers hold, a block had more realtime events than
   // the list's room, an input routing longer than its reserved room.
@@ -397,6 +404,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void AddTrackToOutput(const Track& track, const float* const* buffers, float* const* out, unsigned frames);
   void OpenLog();
   void CloseLog();
+  void SetUpBandLimit();
+  void ResetBandLimit();
+  void BandLimit(unsigned frames);
   void Callback(unsigned frames, const float* const* inputs, float* const* outputs, unsigned timeMs,
                 bool addElapsed);
   template <typename F>
@@ -484,6 +494,23 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   bool outputDisabled_ = false;
   std::shared_ptr<DSP::Region> region_;
   std::shared_ptr<Math::VerticalSpanHints> spanHints_;
+  // Band-limited playback of a single-rectangle region: the output mix goes
+  // a hop at a time through a three-band crossover made on the UI side for
+  // the region's span (bandLow_, bandHigh_; unset while low > high), and its
+  // middle band comes back one hop later.
+  std::shared_ptr<Crossover> crossover_;
+  std::unique_ptr<DSP::DataTail> bandIn_, bandOut_;
+  std::vector<float> bandSplit_;
+  std::vector<float*> bandSplitPointers_, bandMiddle_;
+  unsigned bandHop_ = 0;
+  double bandLow_ = 1.0, bandHigh_ = 0.0;
+  // Any other shape: an oversampled filter bank whose bins outside the
+  // shape's frequency spans at each hop's time are cleared, the spans read
+  // through a scan of the region made on the UI side.
+  std::unique_ptr<DSP::OversampledFilterbank> filterbank_;
+  std::shared_ptr<BandRegionScan> bandScan_;
+  std::vector<float> spectra_;
+  std::vector<float*> spectraPointers_;
   std::unique_ptr<Atomic::CommandPipe> uiPipe_;
   std::unique_ptr<Atomic::CommandPipe> diskPipe_;
   Atomic::CommandPipeLow* diskReaderUIPipe_ = nullptr;

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 
+#include "Vodove/EngineBandLimit.h"
 #include "Vodove/EngineLinks.h"
 #include "Vodove/Hosting/Plugin.h"
+#include "dsp/element/ElementOffline.h"
+#include "dsp/kernels/FFTCrossover.h"
 
 namespace Vodove {
 
@@ -170,12 +173,19 @@ bool PluginInsertCommand::Execute() {
     case kInsert:
       if (n < capacity && position <= n) list->insert(list->begin() + position, InsertEntry(plugin, bypassed));
       return false;
-    case kRemove:
+    case kRemove: {
       if (position < n && (*list)[position].plugin.load() == plugin) {
         list->erase(list->begin() + position);
         return true;
       }
-      return false;
+      // The poster handed the plug-in over and learns nothing of the
+      // outcome: one that no list holds would be lost, so it is deleted as
+      // an erased one is; one still held elsewhere stays.
+      if (!plugin) return false;
+      bool held = false;
+      e.ForEachPlugin([&](Plugin& p) { held = held || &p == plugin; });
+      return !held;
+    }
     case kSetBypass:
       if (position < n && (*list)[position].plugin.load() == plugin) (*list)[position].bypassed.store(bypassed);
       return false;
@@ -189,7 +199,7 @@ bool PluginInsertCommand::Execute() {
 }
 
 bool PluginInsertCommand::Complete() {
-  // Only a removal that erased its entry asks for completion.
+  // Only a removal asks for completion, once its plug-in is in no list.
   if (operation == kRemove) {
     delete plugin;
     plugin = nullptr;
@@ -206,11 +216,30 @@ bool SetClipRealtimeProcessActiveCommand::Execute() {
   return false;
 }
 
+void SetBandLimitedPlaybackRangeCommand::OnPost() {
+  if (region && region->HasPolygons() && region->IsSingleRectangle()) {
+    const value_range<double> span = region->GetFrequencyRange();
+    crossover = engine().MakeBandCrossover(span.min, span.max);
+    if (crossover) {
+      low = span.min;
+      high = span.max;
+    }
+  } else if (region && region->HasPolygons()) {
+    scan = MakeBandRegionScan(region->GetPolygonBag());
+  }
+}
+
 bool SetBandLimitedPlaybackRangeCommand::Execute() {
-  // The engine's previous pair comes back in the command and is released on
-  // the UI side with it.
-  std::swap(engine().region_, region);
-  std::swap(engine().spanHints_, hints);
+  // The engine's previous region, hints and filter come back in the command
+  // and are released on the UI side with it.
+  Engine& e = engine();
+  std::swap(e.region_, region);
+  std::swap(e.spanHints_, hints);
+  std::swap(e.crossover_, crossover);
+  std::swap(e.bandLow_, low);
+  std::swap(e.bandHigh_, high);
+  std::swap(e.bandScan_, scan);
+  e.ResetBandLimit();
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include "TsBase/Util/String.h"
 #include "Vodove/EngineCommand.h"
 
+class Crossover;
 namespace DSP {
 class Region;
 }
@@ -18,6 +19,7 @@ class VerticalSpanHints;
 
 namespace Vodove {
 
+struct BandRegionScan;
 class DiskReader;
 class Plugin;
 struct ClipRingHolder;
@@ -157,7 +159,8 @@ class SetTrackChannelCountCommand : public EngineCommand {
   unsigned channels;
 };
 
-// Operation 0 insert, 1 remove (its completion deletes the plug-in), 2 set
+// Operation 0 insert, 1 remove (its completion deletes the plug-in, also when
+// the entry did not match and no insert list holds the plug-in), 2 set
 // bypass, 3 reset.
 class PluginInsertCommand : public EngineCommand {
  public:
@@ -195,9 +198,15 @@ class SetBandLimitedPlaybackRangeCommand : public EngineCommand {
   SetBandLimitedPlaybackRangeCommand(std::shared_ptr<DSP::Region> region,
                                      std::shared_ptr<Math::VerticalSpanHints> hints)
       : region(std::move(region)), hints(std::move(hints)) {}
+  // Makes the region's band filter on the posting side.
+  void OnPost() override;
   bool Execute() override;
   std::shared_ptr<DSP::Region> region;
   std::shared_ptr<Math::VerticalSpanHints> hints;
+  // Traded with the engine's, like the region.
+  std::shared_ptr<Crossover> crossover;
+  double low = 1.0, high = 0.0;
+  std::shared_ptr<BandRegionScan> scan;
 };
 
 class LogCommand : public EngineCommand {

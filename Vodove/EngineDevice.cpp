@@ -185,6 +185,7 @@ void Engine::Stop() {
     Atomic::ScopedLock lock(major_);
     if (uiPipe_) uiPipe_->DrainLocked();
     if (diskPipe_) diskPipe_->DrainLocked();
+    ResetBandLimit();
   }
   if (auto* impl = dynamic_cast<ElementHostImpl*>(elementHost_.get())) impl->stopProcessing();
   state_ = 0;
@@ -230,6 +231,9 @@ void Engine::OpenLog() {
   settings.channels = numOutputs_;
   settings.bytesPerSample = 2;
   settings.sampleRate = unsigned(std::lround(sampleRate_.value_or(44100.0f)));
+  // The audio side writes at most a block this long.
+  const unsigned frames = std::max({deviceBufferSize_, mixBlockSize_, 4096u});
+  settings.maxBlockFrames = frames;
   bool ok = false;
   auto encoder = std::make_unique<Encode::WAV::Encoder>(settings, logPath_, ok);
   if (!ok) {
@@ -239,7 +243,6 @@ void Engine::OpenLog() {
   }
   logChannels_ = settings.channels;
   logRate_ = settings.sampleRate;
-  const unsigned frames = std::max({deviceBufferSize_, mixBlockSize_, 4096u});
   if (logInterleave_.size() < size_t(frames) * numOutputs_) logInterleave_.assign(size_t(frames) * numOutputs_, 0.0f);
   logEncoder_ = std::move(encoder);
 }

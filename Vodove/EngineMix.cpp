@@ -450,6 +450,7 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
     TrackProcessing(track, tb, tc, n, false);
     AddTrackToOutput(track, tb, outputMix_.ch.data(), n);
   }
+  BandLimit(n);
   unsigned long long next = P0 + (endedEarly ? rendered : n);
   if (loopValid && next > L1 && !(allowPastLoop_ && anchorSample_.valid() && L1 + 1 < anchorSample_.get())) {
     next = L0 + ((next - L1 - 1) % (L1 - L0 + 1));
@@ -591,6 +592,7 @@ void Engine::ScrubRender(unsigned n, BlockResult& result) {
       for (unsigned i = 0; i < n; ++i) outputMix_.ch[c][i] += rb[c][i];
   }
   fadeCounter_ += advance;
+  BandLimit(n);
   if (st == 2 || st == 4 || st == 6 || st == 8) {
     result.position = reverseVoice_;
     result.positionValid = true;
@@ -785,7 +787,7 @@ void Engine::Record(unsigned n) {
     const bool inside = !punchValid || (u >= punch_[0] && u + h - 1 <= punch_[1]);
     if (inside) {
       float* sub[kMaxChannelLimit];
-      for (unsigned c = 0; c < numInputs_; ++c) sub[c] = inputCopy_.ch[c] + d;
+      for (unsigned c = 0; c < inputCopy_.ch.size() && c < kMaxChannelLimit; ++c) sub[c] = inputCopy_.ch[c] + d;
       InsertChain(insertPoints_[2], sub, ic, unsigned(h), false);
       if (anyArmed) InsertChain(insertPoints_[4], sub, ic, unsigned(h), false);
       for (unsigned i = 0; i < slots_.size(); ++i) {

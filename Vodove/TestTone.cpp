@@ -24,11 +24,13 @@ uint32_t NextRandom(uint32_t& state) {
 
 }  // namespace
 
-TestToneGenerator::TestToneGenerator()
-    : gain_(GainFromLevel(-12.0f)),
-      resampler_(0, kSampleRate, kSampleRate, 2, true, 512, TsResampler::GetDefaultFilterParams()) {}
+TestToneGenerator::TestToneGenerator() : gain_(GainFromLevel(-12.0f)) {}
 
-TestToneGenerator::~TestToneGenerator() = default;
+TestToneGenerator::~TestToneGenerator() {
+  delete pending_.exchange(nullptr);
+  delete current_;
+  CollectReplaced();
+}
 
 float TestToneGenerator::GainFromLevel(float levelDb) {
   if (levelDb < -400.0f) return 0.0f;
@@ -37,19 +39,44 @@ float TestToneGenerator::GainFromLevel(float levelDb) {
 
 void TestToneGenerator::SetSample(unsigned leftLength, const int16_t* left, unsigned rightLength,
                                   const int16_t* right) {
-  leftLength_ = leftLength;
-  left_ = left;
-  rightLength_ = rightLength;
-  right_ = right;
-  // Prepared again at the next block whatever its rate.
-  preparedRate_ = 0;
+  CollectReplaced();
+  auto* source = new Source;
+  if (left && right) {
+    source->hasSample = true;
+    source->left.assign(left, left + leftLength);
+    source->right.assign(right, right + rightLength);
+    const int rate = lastRate_.load(std::memory_order_acquire);
+    if (rate > 0) Prepare(*source, rate);
+  }
+  // A source the rendering side never took is still ours.
+  delete pending_.exchange(source, std::memory_order_acq_rel);
+}
+
+void TestToneGenerator::CollectReplaced() {
+  Source* s = replaced_.exchange(nullptr, std::memory_order_acquire);
+  while (s) {
+    Source* next = s->next;
+    delete s;
+    s = next;
+  }
+}
+
+void TestToneGenerator::TakePending() {
+  Source* taken = pending_.exchange(nullptr, std::memory_order_acq_rel);
+  if (!taken) return;
+  if (Source* old = current_) {
+    old->next = replaced_.load(std::memory_order_relaxed);
+    while (!replaced_.compare_exchange_weak(old->next, old, std::memory_order_release, std::memory_order_relaxed)) {
+    }
+  }
+  current_ = taken;
 }
 
 void TestToneGenerator::SetTone(int type, float levelDb, float customFrequency) {
-  type_ = type;
-  level_ = levelDb;
-  customFrequency_ = customFrequency;
-  gain_ = GainFromLevel(levelDb);
+  type_.store(type, std::memory_order_relaxed);
+  level_.store(levelDb, std::memory_order_relaxed);
+  customFrequency_.store(customFrequency, std::memory_order_relaxed);
+  gain_.store(GainFromLevel(levelDb), std::memory_order_relaxed);
 }
 
 void TestToneGenerator::Reset() {
@@ -60,62 +87,75 @@ void TestToneGenerator::Reset() {
 }
 
 float TestToneGenerator::GetFrequency() const {
-  switch (type_) {
+  switch (GetType()) {
     case kSineMiddleC: return 261.625f;
     case kSine440: return 440.0f;
     case kSine1000: return 1000.0f;
     case kSine2000: return 2000.0f;
-    case kSineCustom: return customFrequency_;
+    case kSineCustom: return customFrequency_.load(std::memory_order_relaxed);
     default: return 0.0f;
   }
 }
 
+int TestToneGenerator::GetPreparedRate() const { return current_ ? current_->preparedRate : 0; }
+
 unsigned TestToneGenerator::GetPreparedLength() const {
-  return prepared_.numChannels > 0 ? static_cast<unsigned>(prepared_.capacity) : 0u;
+  return current_ && current_->prepared.numChannels > 0 ? static_cast<unsigned>(current_->prepared.capacity) : 0u;
 }
 
-void TestToneGenerator::PrepareSample(double rate) {
+void TestToneGenerator::Prepare(Source& source, double rate) {
   const int R = RoundRate(rate);
-  const unsigned M = std::max(leftLength_, rightLength_);
+  const unsigned leftLength = static_cast<unsigned>(source.left.size());
+  const unsigned rightLength = static_cast<unsigned>(source.right.size());
+  const unsigned M = std::max(leftLength, rightLength);
   std::vector<float> l(M, 0.0f), r(M, 0.0f);
-  for (unsigned i = 0; i < leftLength_; ++i) l[i] = left_[i] * (1.0f / 32768.0f);
-  for (unsigned i = 0; i < rightLength_; ++i) r[i] = right_[i] * (1.0f / 32768.0f);
+  for (unsigned i = 0; i < leftLength; ++i) l[i] = source.left[i] * (1.0f / 32768.0f);
+  for (unsigned i = 0; i < rightLength; ++i) r[i] = source.right[i] * (1.0f / 32768.0f);
 
   const int L = static_cast<int>(std::llround(static_cast<double>(M) * rate / kSampleRate)) + 1;
-  prepared_.Init(2, R, L, 0, true);
-  prepared_.fill = L;
-  preparedRate_ = R;
+  source.prepared.Init(2, R, L, 0, true);
+  source.prepared.fill = L;
+  source.preparedRate = R;
   if (M == 0 || R <= 0) return;
 
-  resampler_.Reconfigure(kSampleRate, static_cast<unsigned>(R), 2, true, M);
+  TsResampler::TsResamplerImpl resampler(0, kSampleRate, kSampleRate, 2, true, 512,
+                                         TsResampler::GetDefaultFilterParams());
+  resampler.Reconfigure(kSampleRate, static_cast<unsigned>(R), 2, true, M);
   TsResampler::FilterParams params = TsResampler::GetDefaultFilterParams();
   params.zeroCrossings = 4;
-  resampler_.Init(params);
-  const unsigned produced = resampler_.GetCount(0);
-  std::vector<float> outL(std::max<unsigned>(produced, resampler_.GetMaxCount()) + 1, 0.0f);
+  resampler.Init(params);
+  const unsigned produced = resampler.GetCount(0);
+  std::vector<float> outL(std::max<unsigned>(produced, resampler.GetMaxCount()) + 1, 0.0f);
   std::vector<float> outR(outL.size(), 0.0f);
   const float* in[2] = {l.data(), r.data()};
   float* out[2] = {outL.data(), outR.data()};
-  resampler_.ProcessFloat(in, out);
+  resampler.ProcessFloat(in, out);
   const unsigned n = std::min<unsigned>(produced, static_cast<unsigned>(L));
-  std::copy_n(outL.data(), n, prepared_.channelPointers[0]);
-  std::copy_n(outR.data(), n, prepared_.channelPointers[1]);
+  std::copy_n(outL.data(), n, source.prepared.channelPointers[0]);
+  std::copy_n(outR.data(), n, source.prepared.channelPointers[1]);
 }
 
 void TestToneGenerator::Render(unsigned channels, unsigned frames, float* const* outputs, bool fadeIn, bool fadeOut,
                                double sampleRate) {
   const unsigned n = frames;
   const int R = RoundRate(sampleRate);
-  if (R != preparedRate_ && left_ && right_) PrepareSample(sampleRate);
+  lastRate_.store(R, std::memory_order_release);
+  TakePending();
+  Source* const source = current_;
+  if (source && source->hasSample && R != source->preparedRate) Prepare(*source, sampleRate);
+  const int type = GetType();
+  const float gain = GetGain();
 
   const double f = GetFrequency();
   const double d = sampleRate > 0 ? kTwoPi * f / sampleRate : 0.0;
-  const float gainStart = firstBlock_ ? gain_ : previousGain_;
+  const float gainStart = firstBlock_ ? gain : previousGain_;
   const double incStart = firstBlock_ ? d : (sampleRate > 0 ? kTwoPi * previousFrequency_ / sampleRate : 0.0);
-  const bool samplePrepared = preparedRate_ == R && preparedRate_ != 0 && prepared_.numChannels == 2;
-  const unsigned L = samplePrepared ? static_cast<unsigned>(prepared_.capacity) : 0u;
+  const bool samplePrepared =
+      source && source->preparedRate == R && source->preparedRate != 0 && source->prepared.numChannels == 2;
+  const DSP::DataTail* prepared = samplePrepared ? &source->prepared : nullptr;
+  const unsigned L = samplePrepared ? static_cast<unsigned>(prepared->capacity) : 0u;
   bool silent = false;
-  switch (type_) {
+  switch (type) {
     case kSampleAlternating:
     case kSample: silent = !samplePrepared || L == 0; break;
     case kSineMiddleC:
@@ -133,16 +173,16 @@ void TestToneGenerator::Render(unsigned channels, unsigned frames, float* const*
   } else {
     for (unsigned i = 0; i < n; ++i) {
       const double t = (i + 0.5) / n;
-      const float m = static_cast<float>(gainStart + (gain_ - gainStart) * t);
-      switch (type_) {
+      const float m = static_cast<float>(gainStart + (gain - gainStart) * t);
+      switch (type) {
         case kSampleAlternating: {
           const unsigned p = counter_ % (2 * L);
           if (p < L) {
-            if (channels > 0) outputs[0][i] = m * prepared_.channelPointers[0][p];
+            if (channels > 0) outputs[0][i] = m * prepared->channelPointers[0][p];
           } else if (channels > 1) {
-            outputs[1][i] = m * prepared_.channelPointers[1][p - L];
+            outputs[1][i] = m * prepared->channelPointers[1][p - L];
           } else if (channels == 1) {
-            outputs[0][i] = m * prepared_.channelPointers[1][p - L];
+            outputs[0][i] = m * prepared->channelPointers[1][p - L];
           }
           break;
         }
@@ -168,7 +208,7 @@ void TestToneGenerator::Render(unsigned channels, unsigned frames, float* const*
         case kSample: {
           const unsigned p = counter_ % L;
           for (unsigned c = 0; c < channels; ++c)
-            outputs[c][i] = c < 2 ? m * prepared_.channelPointers[c][p] : 0.0f;
+            outputs[c][i] = c < 2 ? m * prepared->channelPointers[c][p] : 0.0f;
           break;
         }
         default: {
@@ -181,7 +221,7 @@ void TestToneGenerator::Render(unsigned channels, unsigned frames, float* const*
     }
   }
 
-  previousGain_ = gain_;
+  previousGain_ = gain;
   previousFrequency_ = static_cast<float>(f);
   if (phase_ >= kTwoPi || phase_ < 0.0) phase_ -= std::floor(phase_ / kTwoPi) * kTwoPi;
   firstBlock_ = false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "dsp/blocks/ResamplerEngine.h"
 #include "dsp/kernels/DataTail.h"
@@ -24,11 +26,17 @@ class TestToneGenerator {
   };
 
   TestToneGenerator();
-  // The caller keeps the samples alive.
+  // UI side: copies the samples, prepares them for the rate last rendered and
+  // hands them to the next Render, which takes them without the heap (a block
+  // at another rate prepares them again there). Sources replaced on the
+  // rendering side are freed here, in the destructor or by CollectReplaced.
   virtual void SetSample(unsigned leftLength, const int16_t* left, unsigned rightLength, const int16_t* right);
   virtual ~TestToneGenerator();
 
+  // May be called while another thread renders.
   void SetTone(int type, float levelDb, float customFrequency);
+  // UI side: frees the sources the rendering side has replaced.
+  void CollectReplaced();
   void Reset();
   // Fills frames samples of every output; allocates only when it prepares a
   // loaded sample for a new rate.
@@ -38,31 +46,39 @@ class TestToneGenerator {
 
   static float GainFromLevel(float levelDb);
 
-  int GetType() const { return type_; }
-  float GetGain() const { return gain_; }
-  int GetPreparedRate() const { return preparedRate_; }
+  int GetType() const { return type_.load(std::memory_order_relaxed); }
+  float GetGain() const { return gain_.load(std::memory_order_relaxed); }
+  // Rendering side.
+  int GetPreparedRate() const;
   unsigned GetPreparedLength() const;
 
  private:
-  void PrepareSample(double rate);
+  struct Source {
+    std::vector<int16_t> left, right;
+    DSP::DataTail prepared;
+    int preparedRate = 0;
+    bool hasSample = false;
+    Source* next = nullptr;  // in the replaced list
+  };
+  static void Prepare(Source& source, double rate);
+  void TakePending();
 
-  int type_ = 0;
-  float level_ = -12.0f;
-  float customFrequency_ = 400.0f;
-  unsigned leftLength_ = 0;
-  unsigned rightLength_ = 0;
-  const int16_t* left_ = nullptr;
-  const int16_t* right_ = nullptr;
+  std::atomic<int> type_{0};
+  std::atomic<float> level_{-12.0f};
+  std::atomic<float> customFrequency_{400.0f};
+  // pending_: handed over by SetSample, taken by Render. current_: owned by
+  // the rendering side. replaced_: sources Render let go, freed on the UI side.
+  std::atomic<Source*> pending_{nullptr};
+  Source* current_ = nullptr;
+  std::atomic<Source*> replaced_{nullptr};
+  std::atomic<int> lastRate_{0};
   bool firstBlock_ = true;
-  float gain_;
+  std::atomic<float> gain_;
   double phase_ = 0.0;
   uint32_t counter_ = 0;
   float b0_ = 0, b1_ = 0, b2_ = 0, b3_ = 0, b4_ = 0, b5_ = 0, b6_ = 0;
   float previousGain_ = 0.0f;
   float previousFrequency_ = 0.0f;
-  DSP::DataTail prepared_;
-  int preparedRate_ = 0;
-  TsResampler::TsResamplerImpl resampler_;
   uint32_t random_ = 0x2545F491u;
 };
 

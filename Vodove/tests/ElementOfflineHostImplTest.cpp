@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -372,6 +373,57 @@ TEST_F(OfflineHostFixture, SampleRateConversionThroughTheHost) {
     EXPECT_NEAR(0.25 + 0.1 * std::sin(2 * M_PI * t / 4410.0), out.data[0][i], 2e-3) << i;
     EXPECT_NEAR(0.5 + 0.1 * std::sin(2 * M_PI * t / 4410.0), out.data[1][i], 2e-3) << i;
   }
+}
+
+// A clip whose source did not open has no edit list: the host made over it
+// refuses every read, write and removal and reports no length, and an element
+// rendering through it fails, instead of reaching the missing edit list.
+TEST_F(OfflineHostFixture, RefusesAClipThatDidNotOpen) {
+  Vodove::ClipOpenInfo open;
+  open.sourcePath = Util::FilePath(String((folder + "/missing.wav").c_str()));
+  open.tempFolder = Util::FolderPath(String(folder.c_str()));
+  open.fileKind = 2;
+  open.fileKindValid = 1;
+  clip = std::make_shared<Vodove::Clip>(open);
+  ASSERT_EQ(nullptr, clip->getEditList());
+  makeHost();
+  EXPECT_FALSE(host->isUsable());
+  EXPECT_EQ(0u, host->getSourceLength());
+  EXPECT_EQ(0u, host->getLength());
+  uint64_t start = 7, count = 7;
+  host->getRegionSpan(start, count);
+  EXPECT_EQ(0u, count);
+  float low = -1, high = -1;
+  EXPECT_FALSE(host->getFrequencyBand(low, high));
+  EXPECT_FALSE(host->isChannelMasked(0));
+
+  Buffers b(2, 16);
+  const struct {
+    const char* what;
+    std::function<bool()> call;
+  } refused[] = {
+      {"readSource", [&] { return host->readSource(0, 0, b.get()); }},
+      {"readOutput", [&] { return host->readOutput(0, 16, b.get()); }},
+      {"overwrite", [&] { return host->overwrite(0, 0, b.get()); }},
+      {"insert", [&] { return host->insert(0, 16, b.get()); }},
+      {"remove", [&] { return host->remove(0, 0); }},
+      {"PrepareRange", [&] { return host->PrepareRange(0, 16); }},
+      {"ReadSource", [&] { return host->ReadSource(0, 16, b.get()); }},
+      {"WriteOutput", [&] { return host->WriteOutput(0, 16, b.get()); }},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(c.call()) << c.what;
+
+  auto attachment = std::make_shared<RateAttachment>();
+  host->setAttachment(attachment);
+  EXPECT_EQ(0.0f, attachment->rate);
+  host->setOutputSampleRate(48000.0f);
+  host->SetSampleRate(48000.0f);
+  EXPECT_EQ(0u, host->getCurrentVersion());
+  EXPECT_EQ(std::make_pair(uint64_t(1), uint64_t(0)), host->getChangedRange());
+
+  auto element = std::make_unique<DSP::SRC::Resampler>(nullptr, 44100, DSP::kChannelConfigStereo, 0);
+  element->SetFloatParam(DSP::kDSPThread, DSP::SRC::Resampler::kSamplingRate, 48000.0f);
+  EXPECT_FALSE(element->ProcessOffline(*host));
 }
 
 }  // namespace

@@ -316,19 +316,28 @@ TEST(EngineCommands, InsertRemoveAndBypassFollowPositionsAndCapacity) {
   f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 8, false, 0));
   f.Tick();
   EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
-  // A removal naming the wrong plug-in leaves the list and deletes nothing.
-  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, extra, 7, false, 0));
+  // A removal naming a plug-in the list holds elsewhere leaves the list and
+  // deletes nothing; one naming a plug-in no list holds leaves the list too,
+  // and its plug-in, handed over by the poster, is deleted on the UI side.
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, made[6], 7, false, 0));
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 5, true, made[0], 0, false, 0));
   f.Tick();
   f.Tick();
   EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
   EXPECT_EQ(deaths.load(), 0);
+  f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, extra, 7, false, 0));
+  f.Tick();
+  f.Tick();
+  EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
+  EXPECT_EQ(deaths.load(), 1);
   // The matching removal erases the entry, then deletes the plug-in on the UI side.
   f.Post(new PluginInsertCommand(PluginInsertCommand::kRemove, 2, true, made[7], 7, false, 0));
   f.Tick();
   f.Tick();
   EXPECT_EQ(f.e().GetTrack(2).inserts.size(), 7u);
-  EXPECT_EQ(deaths.load(), 1);
+  EXPECT_EQ(deaths.load(), 2);
   // Position equal to the entry count appends.
+  extra = new FakePlugin(1, &deaths);
   f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 2, true, extra, 7, true, 0));
   f.Tick();
   ASSERT_EQ(f.e().GetTrack(2).inserts.size(), 8u);
@@ -436,9 +445,11 @@ namespace {
 // A read-ahead ring the test fills itself: one block [first, last] of a
 // clip whose frame i holds (i + 1) / 65536 on every channel (negated on the
 // second). A ring of two entries holding one block counts as full.
+// A sample function replaces the ramp.
 struct FakeRing {
   ClipRingHolder holder;
-  FakeRing(unsigned channels, unsigned long long first, unsigned long long last) {
+  FakeRing(unsigned channels, unsigned long long first, unsigned long long last,
+           float (*sample)(unsigned long long frame) = nullptr) {
     holder.ring = std::make_unique<BufferRing<ReadAheadBlock>>("fake", 2);
     ReadAheadBlock* b = holder.ring->writeEntry();
     b->start = first;
@@ -446,7 +457,8 @@ struct FakeRing {
     b->samples.resize(size_t(last - first + 1) * channels);
     for (unsigned long long i = first; i <= last; ++i)
       for (unsigned c = 0; c < channels; ++c)
-        b->samples[size_t(i - first) * channels + c] = (c % 2 ? -1.0f : 1.0f) * float(i + 1) / 65536.0f;
+        b->samples[size_t(i - first) * channels + c] =
+            sample ? sample(i) : (c % 2 ? -1.0f : 1.0f) * float(i + 1) / 65536.0f;
     holder.ring->publish();
   }
 };
@@ -687,6 +699,139 @@ TEST(EngineMix, ScrubBehindThePositionPlaysBackwardsThenRests) {
   EXPECT_EQ(running.load(), 0);
 }
 
+namespace {
+
+constexpr double kLowTone = 300.0, kHighTone = 6000.0;
+
+float TwoTones(unsigned long long i) {
+  const double t = double(i) / 44100.0;
+  return float(0.4 * std::sin(2.0 * M_PI * kLowTone * t) + 0.4 * std::sin(2.0 * M_PI * kHighTone * t));
+}
+
+// The amplitude of one frequency in a signal (a single-bin DFT).
+double ToneAmplitude(const std::vector<float>& x, double frequency) {
+  double re = 0.0, im = 0.0;
+  for (size_t i = 0; i < x.size(); ++i) {
+    const double w = 2.0 * M_PI * frequency * double(i) / 44100.0;
+    re += x[i] * std::cos(w);
+    im -= x[i] * std::sin(w);
+  }
+  return 2.0 * std::sqrt(re * re + im * im) / double(x.size());
+}
+
+// Rectangles [x0, x1] x [low, high] as one region of several shapes.
+std::shared_ptr<DSP::Region> Rectangles(const std::vector<std::vector<double>>& boxes) {
+  std::vector<PolygonBag::Loop> loops;
+  std::vector<PolygonBag::Polygon> polygons(boxes.size());
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    const std::vector<double>& b = boxes[i];
+    loops.push_back({FloatPoint(b[0], b[2]), FloatPoint(b[1], b[2]), FloatPoint(b[1], b[3]), FloatPoint(b[0], b[3]),
+                     FloatPoint(b[0], b[2])});
+    polygons[i].outerLoop = unsigned(i);
+  }
+  return std::make_shared<DSP::Region>(PolygonBag(polygons, loops), 0.0f);
+}
+
+}  // namespace
+
+TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
+  // A clip of a 300 Hz and a 6 kHz tone (amplitude 0.4 each) played through
+  // rectangles of the time-frequency plane: the tone outside the band is
+  // gone from both outputs, the one inside keeps its level; a region over
+  // the whole band, or none, leaves the mix untouched.
+  // Regions of several shapes go through the spectral path: two bands, or
+  // a band that holds the high tone only in the second half of the time.
+  struct Case {
+    const char* name;
+    bool region;
+    double low, high;
+    bool lowKept, highKept;
+    std::vector<std::vector<double>> shapes;
+  } cases[] = {{"none", false, 0, 0, true, true, {}},
+               {"whole band", true, 0.0, 22050.0, true, true, {}},
+               {"upper band", true, 2000.0, 12000.0, false, true, {}},
+               {"lower band", true, 0.0, 1000.0, true, false, {}},
+               {"middle band", true, 1000.0, 3000.0, false, false, {}},
+               {"two shapes, upper", true, 0, 0, false, true, {{0, 1e6, 2000, 4000}, {0, 1e6, 5000, 12000}}},
+               {"two shapes, lower", true, 0, 0, true, false, {{0, 1e6, 0, 1000}, {0, 1e6, 7000, 12000}}},
+               {"two shapes, upper later", true, 0, 0, false, false, {{0, 1e6, 100, 200}, {40000, 1e6, 5000, 7000}}}};
+  std::vector<float> unfiltered;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayingFixture f(512);
+    FakeRing ring(2, 0, 99999, TwoTones);
+    f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
+    f.Post(new PlayStopCommand(true));
+    f.Tick();
+    ring.holder.flush = 0;
+    f.Observe();
+    ASSERT_TRUE(f.Start());
+    if (c.region)
+      f.Post(new SetBandLimitedPlaybackRangeCommand(
+          c.shapes.empty() ? DSP::Region::Rectangle(0, 1000000, c.low, c.high) : Rectangles(c.shapes), nullptr));
+    f.device->RunBlocks(128);
+    f.e().Stop();
+    ASSERT_EQ(f.log.left.size(), 128u);
+    std::vector<float> left, right;
+    // Past the filter's delay: 16384 frames from frame 8192.
+    for (unsigned b = 16; b < 48; ++b) {
+      left.insert(left.end(), f.log.left[b].begin(), f.log.left[b].end());
+      right.insert(right.end(), f.log.right[b].begin(), f.log.right[b].end());
+    }
+    for (const std::vector<float>* out : {&left, &right}) {
+      const double low = ToneAmplitude(*out, kLowTone), high = ToneAmplitude(*out, kHighTone);
+      if (c.lowKept) EXPECT_NEAR(low, 0.4, 0.02); else EXPECT_LT(low, 0.004);
+      if (c.highKept) EXPECT_NEAR(high, 0.4, 0.02); else EXPECT_LT(high, 0.004);
+    }
+    if (c.shapes.size() == 2 && c.shapes[1][0] > 0) {
+      // Past the second shape's start the high tone comes through.
+      std::vector<float> later;
+      for (unsigned b = 96; b < 128; ++b) later.insert(later.end(), f.log.left[b].begin(), f.log.left[b].end());
+      EXPECT_NEAR(ToneAmplitude(later, kHighTone), 0.4, 0.02);
+      EXPECT_LT(ToneAmplitude(later, kLowTone), 0.004);
+    }
+    if (!c.region) unfiltered = left;
+    if (c.region && c.lowKept && c.highKept) EXPECT_EQ(left, unfiltered);
+    EXPECT_EQ(f.e().GetOverrunCount(), 0u);
+  }
+}
+
+TEST(EngineMix, StereoInputInsertsOnAMonoInputGetTheInputOnBothChannels) {
+  // One input channel, a stereo plug-in on the input inserts (point 2) and
+  // on the monitor inserts (point 4): the chain widens the input to two
+  // channels, monitoring and recording alike.
+  for (bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "recording" : "monitoring");
+    EngineFixture f(2, false);
+    f.e().SetSampleRate(44100.0f);
+    f.e().SetBufferSize(64u, checked_value<unsigned>(2u));
+    f.e().SetNumInputChannels(1);
+    f.e().SetInputMonitoring(true);
+    FakeRing ring(1, 0, 9999);
+    f.e().AddClipToSlot(1, 0, 0, 1, 10000, 0, &ring.holder, nullptr);
+    auto* input = new FakePlugin();
+    auto* monitor = new FakePlugin();
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, input, 0, false, 2));
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, monitor, 0, false, 4));
+    f.Post(new RecordToClipCommand(1, true, 0));
+    if (playing) f.Post(new PlayStopCommand(true));
+    String error;
+    ASSERT_TRUE(f.e().Start(error)) << error.CStr();
+    f.Tick();
+    ring.holder.flush = 0;
+    std::vector<float> in(64, 0.5f), left(64), right(64);
+    const float* inputs[1] = {in.data()};
+    float* outputs[2] = {left.data(), right.data()};
+    for (int b = 0; b < 3; ++b) Engine::DeviceCallback(f.engine.get(), 64, inputs, outputs, 0, false);
+    EXPECT_GT(input->renders, 0);
+    EXPECT_EQ(input->lastChannels, 2u);
+    EXPECT_EQ(input->firstSample, 0.5f);
+    EXPECT_GT(monitor->renders, 0);
+    EXPECT_EQ(monitor->lastChannels, 2u);
+    f.e().Stop();
+  }
+}
+
 TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbing) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   ASSERT_TRUE(TestSupport::LockCounter::Active());
@@ -726,8 +871,12 @@ TEST(EngineMix, AudioThreadNeitherAllocatesNorWaitsWith16TracksLoopingAndScrubbi
         case 4:
           if (i % 12 == 4)
             f.Post(new SetTempoCommand(float(100 + i % 40)));
-          else  // the region the engine gives up is freed with the command, on this side
-            f.Post(new SetBandLimitedPlaybackRangeCommand(DSP::Region::Rectangle(0, 1000, 0.0, 22050.0), nullptr));
+          else  // the region and band filter the engine gives up are freed with the command, on this side
+            f.Post(new SetBandLimitedPlaybackRangeCommand(
+                i % 36 == 22 ? Rectangles({{0, 100000, 100, 900}, {20000, 100000, 3000, 9000}})
+                             : DSP::Region::Rectangle(0, 100000, i % 36 == 10 ? 0.0 : 500.0,
+                                                      i % 36 == 10 ? 22050.0 : 4000.0),
+                nullptr));
           break;
         default: f.Post(new PlayStopCommand(true)); break;
       }
@@ -865,7 +1014,13 @@ TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
     f.Post(new LogCommand(path.c_str(), true));
     f.Tick();
     EXPECT_TRUE(f.e().IsOutputLogOn());
-    f.device->RunBlocks(4);
+    // The audio side's log writes, the first one too, touch no heap.
+    ASSERT_TRUE(TestSupport::HeapCounter::Active());
+    TestSupport::HeapCounter::Begin();
+    const unsigned blocks = f.device->RunBlocks(4);
+    const unsigned heap = TestSupport::HeapCounter::End();
+    EXPECT_EQ(blocks, 4u);
+    EXPECT_EQ(heap, 0u) << "largest " << TestSupport::HeapCounter::Largest();
     f.e().Stop();
   }
   FILE* file = fopen(path.c_str(), "rb");

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "Vodove/TestTone.h"
@@ -227,6 +231,56 @@ TEST(TestToneGenerator, RenderDoesNotUseTheHeap) {
     g.Render(2, 512, out.get(), true, true, 96000);
     EXPECT_EQ(0u, TestSupport::HeapCounter::End()) << type;
   }
+}
+
+// Samples handed over on one thread while another renders: the rendering side
+// takes each new source without the heap, never reads a source half replaced
+// (output 1 is exactly twice output 0 for every source) nor samples the caller
+// has freed, and ends on the last source handed over.
+TEST(TestToneGenerator, SamplesReplacedWhileRendering) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  constexpr unsigned kFrames = 512;
+  constexpr int kSwaps = 300;
+  TestToneGenerator g;
+  g.SetTone(8, 0.0f, 0);
+  std::atomic<bool> swapping{true};
+  std::atomic<int> lastValue{0};
+  unsigned heapCalls = 0, blocks = 0, mismatches = 0;
+  std::thread render([&] {
+    Block out(2, kFrames);
+    g.Render(2, kFrames, out.get(), false, false, 48000);  // the rate the UI side prepares for
+    TestSupport::HeapCounter::Begin();
+    while (swapping.load() || blocks < 4) {
+      g.Render(2, kFrames, out.get(), false, false, 48000);
+      for (unsigned i = 0; i < kFrames; ++i)
+        if (out.data[1][i] != 2.0f * out.data[0][i]) ++mismatches;
+      ++blocks;
+    }
+    heapCalls = TestSupport::HeapCounter::End();
+  });
+  for (int k = 0; k < kSwaps; ++k) {
+    const int v = 1000 + 37 * k;
+    auto left = std::make_unique<std::vector<int16_t>>(4800, int16_t(v));
+    auto right = std::make_unique<std::vector<int16_t>>(4800, int16_t(2 * v));
+    g.SetSample(4800, left->data(), 4800, right->data());
+    lastValue = v;
+    // The caller's samples go at once.
+    left.reset();
+    right.reset();
+    if (k % 8 == 0) std::this_thread::yield();
+  }
+  // The rendering side has taken the last source once its block count moved.
+  swapping = false;
+  render.join();
+
+  EXPECT_EQ(0u, heapCalls);
+  EXPECT_EQ(0u, mismatches);
+  Block last(2, kFrames);
+  g.Render(2, kFrames, last.get(), false, false, 48000);
+  std::vector<float> sorted = last.data[0];
+  std::nth_element(sorted.begin(), sorted.begin() + kFrames / 2, sorted.end());
+  EXPECT_NEAR(lastValue / 32768.0, sorted[kFrames / 2], 0.02 * lastValue / 32768.0);
+  g.CollectReplaced();
 }
 
 }  // namespace

@@ -37,7 +37,7 @@
 #include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/plugins/AddModulePanel.h"
 #include "ui/panels/plugins/ElementPluginPanel.h"
-#include "ui/panels/plugins/HostedPluginWindowController.h"
+#include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "ui/panels/plugins/PluginCommands.h"
 #include "ui/views/meters/IOLevelMeter.h"
 #include "ui/views/meters/IOPanel.h"
@@ -580,7 +580,7 @@ void TavroMainWindow::onLaneClick(const String& element) {
     openedBySelection = false;
     return;
   }
-  it->second->open();
+  it->second->show();
   openedBySelection = true;
 }
 
@@ -590,7 +590,7 @@ void TavroMainWindow::onLaneDoubleClick(const String& element) {
   if (it->second->isOpen())
     it->second->close();
   else
-    it->second->open();
+    it->second->show();
 }
 
 // ---- Chain reactions ------------------------------------------------------------------------

@@ -415,6 +415,8 @@ Encoder::Encoder(const Settings& settings, const String& path, bool& ok) : setti
   good = good && file_->Write(16, fmt, nullptr) && file_->Write(4, "data", nullptr) && WriteU32(0);
   // The sizes are valid from the start: an empty file is a readable one.
   good = good && PatchSizes();
+  if (good && pcm16 && settings.maxBlockFrames != 0)
+    work_.assign(size_t(settings.maxBlockFrames) * settings.channels, 0);
   ok = ok_ = good;
 }
 
@@ -444,19 +446,28 @@ bool Encoder::Write(uint32_t frames, const float* interleaved) {
   const uint64_t data = frames_ * settings_.channels * settings_.bytesPerSample;
   // The 32-bit size fields cannot describe more.
   if (data + bytes + 36 > kMaxRiffSize || bytes > 0xFFFFFFFFu) return false;
-  const void* out = interleaved;
-  if (!settings_.isFloat) {
-    const size_t n = size_t(frames) * settings_.channels;
-    work_.resize(n);
+  uint64_t at = 0;
+  if (settings_.isFloat) {
+    if (!file_->Append(uint32_t(bytes), interleaved, at, nullptr)) return false;
+    frames_ += frames;
+    return PatchSizes();
+  }
+  const uint32_t channels = settings_.channels;
+  if (settings_.maxBlockFrames == 0 && work_.size() < size_t(frames) * channels)
+    work_.resize(size_t(frames) * channels);
+  const uint32_t piece = uint32_t(work_.size() / channels);
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t m = std::min(piece, frames - done);
+    const size_t n = size_t(m) * channels;
+    const float* in = interleaved + size_t(done) * channels;
     for (size_t i = 0; i < n; ++i) {
-      const float v = interleaved[i] * 32768.0f;
+      const float v = in[i] * 32768.0f;
       work_[i] = v >= 32767.0f ? 32767 : (v > -32768.0f ? int16_t(v) : (v != v ? 0 : -32768));
     }
-    out = work_.data();
+    if (!file_->Append(uint32_t(n * 2), work_.data(), at, nullptr)) return false;
+    frames_ += m;
+    done += m;
   }
-  uint64_t at = 0;
-  if (!file_->Append(uint32_t(bytes), out, at, nullptr)) return false;
-  frames_ += frames;
   return PatchSizes();
 }
 

@@ -170,6 +170,11 @@ class Encoder : private noncopyable {
     uint32_t bytesPerSample = 0;
     uint32_t sampleRate = 0;
     bool isFloat = false;
+    // 16-bit output converts through a work buffer. When set, the buffer
+    // is sized here for this many frames and Write converts longer runs in
+    // pieces of it, so Write never allocates (the engine's output log
+    // writes on the audio thread). 0 sizes it at each Write.
+    uint32_t maxBlockFrames = 0;
   };
 
   Encoder(const Settings& settings, const String& path, bool& ok);

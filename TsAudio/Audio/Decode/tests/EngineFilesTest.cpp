@@ -253,6 +253,37 @@ TEST_F(EngineFiles, WavWriterKeepsItsSizesValidWhileRecording) {
   EXPECT_EQ(LE32At(done, 4), 4036u);
 }
 
+TEST_F(EngineFiles, WavWriterSizedForABlockWritesLongerRunsInPieces) {
+  // 16-bit output through a work buffer sized at opening for 4 frames: runs
+  // of 1, 4 and 10 frames give the bytes an unsized writer gives.
+  std::vector<float> ramp(2 * 15);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = (float(i) - 15.0f) / 16.0f;
+  std::vector<uint8_t> files[2];
+  const uint32_t sizes[2] = {4, 0};
+  for (int k = 0; k < 2; ++k) {
+    Encode::WAV::Encoder::Settings s;
+    s.channels = 2;
+    s.bytesPerSample = 2;
+    s.sampleRate = 8000;
+    s.maxBlockFrames = sizes[k];
+    bool ok = false;
+    const std::string name = "piece" + std::to_string(k) + ".wav";
+    Encode::WAV::Encoder e(s, P(name), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(e.Write(1, ramp.data()));
+    ASSERT_TRUE(e.Write(4, ramp.data() + 2));
+    ASSERT_TRUE(e.Write(10, ramp.data() + 10));
+    EXPECT_EQ(e.GetFramesWritten(), 15u);
+    ASSERT_TRUE(e.Finish());
+    files[k] = DecodeTest::ReadBytes(s_.Path(name));
+  }
+  ASSERT_EQ(files[0].size(), 44u + 60u);
+  EXPECT_EQ(files[0], files[1]);
+  EXPECT_EQ(LE32At(files[0], 40), 60u);
+  for (size_t i = 0; i < ramp.size(); ++i)
+    EXPECT_EQ(int16_t(files[0][44 + 2 * i] | files[0][45 + 2 * i] << 8), int16_t(ramp[i] * 32768.0f)) << i;
+}
+
 TEST_F(EngineFiles, WavWriterRefusesSizesPastFourGigabytes) {
   Encode::WAV::Encoder::Settings s;
   s.channels = 2;

@@ -15,7 +15,7 @@
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "dsp/chain/tests/PluginTestSupport.h"
 #include "dsp/meters/LevelMeter.h"
-#include "ui/panels/plugins/HostedPluginWindowController.h"
+#include "Vodove/PluginWindow/HostedPluginWindowController.h"
 #include "ui/core/LayoutFile.h"
 #include "ui/panels/chain/FilterGraphBox.h"
 #include "ui/panels/chain/FilterGraphThumbnail.h"
@@ -667,9 +667,27 @@ TEST_F(MainWindowTest, TheIOPanelsStepsReachTheWindowsUndoSignalAndItsGlobalCont
 // ---- Hosted plug-ins -------------------------------------------------------------------------------
 
 
+// A fake plug-in with an editor, so that its window can open.
+class EditorScalePlugin : public ChainTest::ScalePlugin {
+ public:
+  using ScalePlugin::ScalePlugin;
+  checked_value<bool> hasEditor() override { return true; }
+  void getEditorSize(int& w, int& h) override {
+    w = 200;
+    h = 100;
+  }
+  bool isEditorOpen() override { return editorOpen; }
+  bool openEditor(void*, int, int) override { return editorOpen = true; }
+  void closeEditor() override { editorOpen = false; }
+  bool editorOpen = false;
+};
+
 class MainWindowHostingTest : public MainWindowTest {
  protected:
   MainWindowHostingTest() {
+    plugins.make = [](const String& name, DSP::ChannelConfig config, float rate) {
+      return std::unique_ptr<Vodove::Plugin>(new EditorScalePlugin(name, 2.0f, 16, config, rate));
+    };
     hosting.reset(new TavroPluginInstantiator(set(), &product().host(),
                                               static_cast<Util::ConfigFile*>(&preferences), nullptr));
     instantiator_ = hosting.get();
@@ -689,6 +707,10 @@ TEST_F(MainWindowHostingTest, AHostedPluginsBoxOpensAndClosesItsEditorAndLeaving
   hosting->CreatePluginElement(ChainTest::FakePlugins::Identity("Room"), String(), set());
   ASSERT_EQ(1u, window_->hostedPluginWindows.count(String("Room")));
   std::shared_ptr<UI::HostedPluginWindowController> editor = window_->hostedPluginWindows[String("Room")];
+  // A new hosted plug-in shows its editor at once.
+  EXPECT_TRUE(editor->isOpen());
+  editor->close();
+  EXPECT_FALSE(editor->isOpen());
   const unsigned panel = currentPanel();
   // Clicks and double clicks on the box, in turn: (open?, opened by selection?).
   struct Step {
