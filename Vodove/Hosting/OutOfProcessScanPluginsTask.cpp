@@ -62,8 +62,15 @@ OutOfProcessScanPluginsTask::~OutOfProcessScanPluginsTask() {
   ::rmdir(folder.c_str());
 }
 
+void OutOfProcessScanPluginsTask::detachManager() {
+  pluginManager = nullptr;
+  server->cancel();
+  cancel();
+}
+
 void OutOfProcessScanPluginsTask::receiveWork(float progress) {
-  server->receiveResults([this](const PluginID& id, PluginInfo::State state, const checked_value<String>& text) {
+  if (pluginManager)
+    server->receiveResults([this](const PluginID& id, PluginInfo::State state, const checked_value<String>& text) {
     // The scan may have learnt the unique id of a record keyed without one.
     auto it = FindEqualPluginID(workRecords, id);
     if (it == workRecords.end()) return;

@@ -26,6 +26,9 @@ class OutOfProcessScanPluginsTask : public Tasks::TaskImpl {
   // Carries the waiting results into the manager, then sets the progress.
   void receiveWork(float progress);
   void onServerFinished();
+  // The manager is going: results are no longer carried, and the server
+  // winds up.
+  void detachManager();
 
   const std::shared_ptr<ScanServer>& getServer() const { return server; }
   // The scan's endpoint: ipc in a private folder of $XDG_RUNTIME_DIR, else

@@ -125,7 +125,15 @@ PluginManager::PluginManager(Util::ConfigFile* config, Tasks::TaskMaster* taskMa
   if (vstFolders.empty()) kindEnabled[PluginID::VST] = false;
 }
 
-PluginManager::~PluginManager() = default;
+PluginManager::~PluginManager() {
+  // A task still queued or running must not reach this manager or its
+  // instantiator afterwards.
+  for (const std::weak_ptr<Tasks::TaskImpl>& weak : scanTasks) {
+    std::shared_ptr<Tasks::TaskImpl> task = weak.lock();
+    if (auto* set = dynamic_cast<ScanPluginSetTask*>(task.get())) set->detachManager();
+    else if (auto* outside = dynamic_cast<OutOfProcessScanPluginsTask*>(task.get())) outside->detachManager();
+  }
+}
 
 void PluginManager::setPluginScanner(std::unique_ptr<PluginScanner> replacement) {
   if (replacement) scanner = std::move(replacement);
@@ -336,6 +344,10 @@ std::shared_ptr<Tasks::TaskImpl> PluginManager::ScanPlugins(ScanType type) {
 
   std::shared_ptr<Tasks::TaskImpl> task = createScanTask(std::move(toScan));
   if (!task) return nullptr;
+  scanTasks.erase(std::remove_if(scanTasks.begin(), scanTasks.end(),
+                                 [](const std::weak_ptr<Tasks::TaskImpl>& t) { return t.expired(); }),
+                  scanTasks.end());
+  scanTasks.push_back(task);
   std::weak_ptr<Tasks::TaskImpl> weakTask = task;
   auto onFinished = [this, weakTask, newSeed]() {
     std::shared_ptr<Tasks::TaskImpl> finished = weakTask.lock();

@@ -149,6 +149,8 @@ class PluginManager : public Object {
   bool inBackground = true;
   checked_value<Util::FilePath> scannerPath;
   ScanTaskFactory scanTaskFactory;
+  // The scan tasks made here, told when the manager goes.
+  std::vector<std::weak_ptr<Tasks::TaskImpl>> scanTasks;
 };
 
 }  // namespace Vodove

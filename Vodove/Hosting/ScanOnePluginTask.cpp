@@ -84,7 +84,30 @@ void ScanOnePluginTask::execute() {
   if (name.IsEmpty()) name = record.path.GetFileNameWithoutExtension();
   if (name.IsEmpty() && record.id.kind == PluginID::VST) name = record.id.vstPath.GetFileNameWithoutExtension();
   setStatusText(String("Scanning plug-in %1 (%2)").Arg(name).Arg(KindName(static_cast<int32_t>(record.id.kind))));
-  Examine(record, instantiator, hostVendor, hostProduct, filteredIDs);
+  PluginInstantiator* active = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(instantiatorLock);
+    active = instantiator;
+    examining = true;
+  }
+  // Ends the examination however Examine leaves.
+  struct Ended {
+    ScanOnePluginTask* task;
+    ~Ended() {
+      {
+        std::lock_guard<std::mutex> lock(task->instantiatorLock);
+        task->examining = false;
+      }
+      task->examinationEnded.notify_all();
+    }
+  } ended{this};
+  Examine(record, active, hostVendor, hostProduct, filteredIDs);
+}
+
+void ScanOnePluginTask::detachInstantiator() {
+  std::unique_lock<std::mutex> lock(instantiatorLock);
+  instantiator = nullptr;
+  examinationEnded.wait(lock, [this] { return !examining; });
 }
 
 }  // namespace Vodove

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 #include "TsBase/Util/String.h"
@@ -25,12 +27,19 @@ class ScanOnePluginTask : public Tasks::TaskImpl {
                                    const String& hostProduct, const std::set<PluginID>& filteredIDs);
   // "None", "Audio Unit", "VST", "DirectX", "TestableDSP", "LV2", else "?".
   static String KindName(int32_t kind);
+  // Leaves the instantiator alone from now on and waits for an examination
+  // under way to end (the instantiator is going). The instantiator's calls
+  // must not wait for the caller's thread.
+  void detachInstantiator();
 
  protected:
   void execute() override;
 
  private:
   PluginRecord record;
+  std::mutex instantiatorLock;
+  std::condition_variable examinationEnded;
+  bool examining = false;
   PluginInstantiator* instantiator;
   String hostVendor;
   String hostProduct;

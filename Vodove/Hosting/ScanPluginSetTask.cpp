@@ -29,7 +29,17 @@ ScanPluginSetTask::~ScanPluginSetTask() = default;
 
 void ScanPluginSetTask::execute() {}
 
+void ScanPluginSetTask::detachManager() {
+  manager = nullptr;
+  cancel();
+  for (const std::shared_ptr<ScanOnePluginTask>& child : all) {
+    child->cancel();
+    child->detachInstantiator();
+  }
+}
+
 bool ScanPluginSetTask::tryStartNewTasks() {
+  if (!manager) return !running.empty();
   if (all.empty()) {
     setProgress(checked_value<float>(1.0f));
     return false;
@@ -61,7 +71,7 @@ bool ScanPluginSetTask::tryStartNewTasks() {
 void ScanPluginSetTask::onChildFinished(const std::weak_ptr<ScanOnePluginTask>& weak) {
   std::shared_ptr<ScanOnePluginTask> child = weak.lock();
   if (!child || !running.count(child)) return;
-  manager->updateKnownPlugin(child->getRecord());
+  if (manager) manager->updateKnownPlugin(child->getRecord());
   running.erase(child);
   if (isCancelled()) {
     if (running.empty()) finish();

@@ -25,6 +25,9 @@ class ScanPluginSetTask : public Tasks::TaskImpl {
   bool completesAsynchronously() const override { return true; }
   // Starts children up to the limit; true while any is pending or running.
   bool tryStartNewTasks();
+  // The manager is going: no further use of it or of its instantiator; ends
+  // the scan and waits for a child under way.
+  void detachManager();
 
  protected:
   void execute() override;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -44,6 +46,11 @@ class TestServer : public ScanServer {
       modes.pop_front();
     }
     if (never) return true;
+    if (unreachable > 0) {
+      // A real scanner that never asks: nobody listens where it connects.
+      --unreachable;
+      return ScanServer::launchScanner(String("tcp://127.0.0.1:1"));
+    }
     return ScanServer::launchScanner(endpoint);
   }
 
@@ -52,6 +59,8 @@ class TestServer : public ScanServer {
   // Per launch, in order: true starts nothing; afterwards `neverConnect`.
   std::deque<bool> modes;
   bool neverConnect = false;
+  // Launches, after `modes`, of a scanner given an endpoint nobody binds.
+  int unreachable = 0;
   int launches = 0;
   int maxRunning = 0;
   // Launches before the first recorded completion.
@@ -73,6 +82,10 @@ class ScanServerTest : public ::testing::Test {
     setenv("FAKE_SCANNER_DIR", folder.c_str(), 1);
   }
   void TearDown() override {
+    // Every scanner started was reaped: no zombie and no process left running.
+    int status = 0;
+    const pid_t left = ::waitpid(-1, &status, WNOHANG);
+    EXPECT_TRUE(left < 0 && errno == ECHILD) << (left > 0 ? "an unreaped child" : "a child still running");
     unsetenv("FAKE_SCANNER_DIR");
     fs::remove_all(folder);
   }
@@ -153,6 +166,38 @@ TEST_F(ScanServerTest, ALaunchThatNeverConnectsFailsNobodyAndAHungScannerIsKille
   // Killed and reaped: no such process is left.
   EXPECT_EQ(::kill(pid, 0), -1);
   EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(ScanServerTest, AStartedScannerThatNeverAsksIsKilledAndReapedAtTheEnd) {
+  TestServer server(context);
+  server.launch = 0.3;
+  server.unreachable = 1;
+  for (int i = 0; i < 3; ++i) server.addPluginToScan(plugin("ok-" + std::to_string(i)));
+  ASSERT_TRUE(server.runNow());
+  const auto got = results(server);
+  ASSERT_EQ(got.size(), 3u);
+  for (const auto& entry : got) EXPECT_EQ(entry.second.state, PluginInfo::Usable) << entry.first;
+  // No child is left once the server has finished (zombie or running).
+  int status = 0;
+  const pid_t left = ::waitpid(-1, &status, WNOHANG);
+  EXPECT_TRUE(left < 0 && errno == ECHILD) << (left > 0 ? "an unreaped child" : "a child still running");
+}
+
+TEST_F(ScanServerTest, WithoutAnOverrideTheScannerBesideTheProgramIsStarted) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  const fs::path beside = fs::path(std::string(self, static_cast<size_t>(n))).parent_path() / "vodove-plugin-scanner";
+  ScanServer server(context, String("tcp://127.0.0.1:*"), String("Product"), String("Vendor"));
+  EXPECT_EQ(server.scannerPath().GetPathString().StdString(), beside.string());
+  ASSERT_TRUE(fs::exists(beside)) << "the build puts the scanner beside the test program";
+  // The scanner program answers an identity it cannot load with a state of
+  // its own, not the one of a scan that never started.
+  server.addPluginToScan(plugin("ok-0"));
+  ASSERT_TRUE(server.runNow());
+  const auto got = results(server);
+  ASSERT_EQ(got.count("ok-0"), 1u);
+  EXPECT_EQ(got.at("ok-0").state, PluginInfo::Failed);
 }
 
 TEST_F(ScanServerTest, WhenNoScannerEverConnectsTheWaitingPluginsGetState1) {

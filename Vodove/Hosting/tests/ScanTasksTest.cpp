@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 
 #include <chrono>
 #include <cstdlib>
@@ -38,6 +42,21 @@ class DirectInstantiator : public Vodove::PluginInstantiator {
   int requests = 0;
 };
 
+// Holds the first request until released; counts every request.
+class HeldInstantiator : public Vodove::PluginInstantiator {
+ public:
+  void requestInstantiation(Vodove::PluginInstantiatorHandler* handler) override {
+    if (++requests == 1) {
+      entered = true;
+      while (!released) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    handler->instantiate(this);
+  }
+  void requestRelease(Vodove::PluginInstantiatorHandler* handler) override { handler->releasePlugin(); }
+  std::atomic<int> requests{0};
+  std::atomic<bool> entered{false}, released{false};
+};
+
 // Finds given by the test, of any kind, handed out as LV2 finds.
 class GivenFinds : public PluginScanner {
  public:
@@ -68,6 +87,10 @@ class ScanTasksTest : public ::testing::Test {
   }
   void TearDown() override {
     master.shutdown();
+    // Every scanner started was reaped: no zombie and no process left running.
+    int status = 0;
+    const pid_t left = ::waitpid(-1, &status, WNOHANG);
+    EXPECT_TRUE(left < 0 && errno == ECHILD) << (left > 0 ? "an unreaped child" : "a child still running");
     config.reset();
     if (hadOld) setenv("XDG_CONFIG_HOME", oldConfig.c_str(), 1);
     else unsetenv("XDG_CONFIG_HOME");
@@ -255,6 +278,56 @@ TEST_F(ScanTasksTest, ACancelledSetStartsNoFurtherChildAndKeepsTheRunningResult)
   EXPECT_EQ(results, 2);
   EXPECT_EQ(untouched, 1);
   EXPECT_EQ(config->GetInt(String("Vodove/Plugin/AUModSeed"), -1), -1) << "a cancelled scan keeps the seed";
+}
+
+TEST_F(ScanTasksTest, AManagerThatGoesWhileItsScanRunsIsNeverReachedAgain) {
+  const auto gain = PluginID::makeLV2(String("urn:tavro:test:lv2-gain"));
+  const auto instrument = PluginID::makeLV2(String("urn:tavro:test:lv2-instrument"));
+  std::vector<PluginScanner::FoundPlugin> finds;
+  for (const PluginID& id : {gain, instrument}) {
+    const fs::path file = folder / (id.lv2URI.StdString().substr(15) + ".so");
+    std::ofstream(file.string()) << "x";
+    finds.push_back({Util::FilePath(String(file.string())), id.lv2URI, id});
+  }
+  struct Case {
+    const char* name;
+    bool outOfProcess;
+  };
+  for (const Case& c : {Case{"in process, a child examining", false}, Case{"out of process", true}}) {
+    SCOPED_TRACE(c.name);
+    HeldInstantiator held;
+    auto manager = std::make_unique<PluginManager>(config.get(), &master);
+    // The fake scanner answers plug-ins named by their behaviour.
+    manager->setPluginScanner(std::make_unique<GivenFinds>(
+        c.outOfProcess ? std::vector<PluginScanner::FoundPlugin>{fakeFind("ok-1"), fakeFind("ok-2")} : finds));
+    manager->setPluginKindEnabled(PluginID::LV2, true);
+    manager->setOutOfProcess(c.outOfProcess);
+    manager->setScannerPath(Util::FilePath(String(VODOVE_FAKE_SCANNER)));
+    manager->setInstantiator(&held);
+    std::shared_ptr<Tasks::TaskImpl> task = manager->ScanPlugins(PluginManager::FullRescan);
+    ASSERT_NE(task, nullptr);
+    std::thread releaser;
+    if (!c.outOfProcess) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!held.entered && std::chrono::steady_clock::now() < until) {
+        master.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ASSERT_TRUE(held.entered);
+      // The manager's end waits for the examination under way.
+      releaser = std::thread([&held] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        held.released = true;
+      });
+    }
+    manager.reset();
+    if (releaser.joinable()) releaser.join();
+    EXPECT_TRUE(task->isCancelled());
+    const int requests = held.requests;
+    finishTasks();
+    EXPECT_EQ(held.requests, requests) << "no plug-in is loaded after the manager went";
+    EXPECT_LE(held.requests, 1);
+  }
 }
 
 // ---- Out of process ---------------------------------------------------------------------------------
