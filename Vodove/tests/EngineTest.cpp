@@ -759,9 +759,7 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
     PlayingFixture f(512);
     FakeRing ring(2, 0, 99999, TwoTones);
     f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
-    f.Post(new PlayStopCommand(true));
-    f.Tick();
-    ring.holder.flush = 0;
+    f.Play(ring);
     f.Observe();
     ASSERT_TRUE(f.Start());
     if (c.region)
@@ -1002,9 +1000,7 @@ TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
     PlayingFixture f(64);
     FakeRing ring(2, 0, 9999);
     f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
-    f.Post(new PlayStopCommand(true));
-    f.Tick();
-    ring.holder.flush = 0;
+    f.Play(ring);
     ASSERT_TRUE(f.Start());
     f.Post(new LogCommand(path.c_str(), true));
     f.Tick();
@@ -1150,10 +1146,7 @@ TEST(EngineMix, RealtimeProcessedAudioReplacesTheFileAudioUnlessBypassed) {
     EXPECT_EQ(realtime.buffers.flush.load(), 1);
     realtime.buffers.flush = 0;
     ring.holder.flush = 0;
-    f.Observe();
-    ASSERT_TRUE(f.Start());
-    f.device->RunBlocks(2);
-    f.e().Stop();
+    ASSERT_TRUE(f.RunObserved(2));
     ASSERT_EQ(f.log.left.size(), 2u);
     for (unsigned i = 0; i < 20; ++i) {
       if (bypass)
