@@ -1,4 +1,4 @@
-// Shared pieces of the plug-in hosting tests: an environment variable set for
+// Helpers shared by the plug-in hosting tests: an environment variable set for
 // the life of a scope, and an instantiator that acts at once.
 
 #pragma once
