@@ -43,6 +43,33 @@ struct AudioThreadScope {
   Atomic::ThreadMarker& marker;
 };
 
+// The timeline a block walks: the loop region [L0, L1] and punch region
+// [punch0, punch1], each in force only when its end is not before its start.
+struct Timeline {
+  unsigned long long L0, L1;
+  bool loopValid;
+  const unsigned long long* punch;
+  bool punchValid;
+
+  // The start of the run at position P: one past the loop end is the loop start.
+  unsigned long long Start(unsigned long long P) const { return (loopValid && P == L1 + 1) ? L0 : P; }
+  // The length of the run from u, at most `left` frames, that no loop end or
+  // punch boundary cuts; at least 1.
+  unsigned long long Run(unsigned long long u, unsigned long long left) const {
+    unsigned long long h = left;
+    if (loopValid && u <= L1) h = std::min(h, L1 - u + 1);
+    if (punchValid) {
+      if (u < punch[0]) h = std::min(h, punch[0] - u);
+      if (u <= punch[1]) h = std::min(h, punch[1] - u + 1);
+    }
+    return h == 0 ? 1 : h;
+  }
+  // The position after the run of h frames from u.
+  unsigned long long After(unsigned long long u, unsigned long long h) const {
+    return (loopValid && u == L1) ? L0 : u + h;
+  }
+};
+
 }  // namespace
 
 void Engine::DeviceCallback(void* context, unsigned frames, const float* const* inputs, float* const* outputs,
@@ -388,6 +415,7 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
   const unsigned long long L0 = loop_[0], L1 = loop_[1], P0 = position_;
   const bool loopValid = L1 >= L0;
   const bool punchValid = punch_[1] >= punch_[0];
+  const Timeline timeline{L0, L1, loopValid, punch_, punchValid};
   unsigned long long rendered = n;
   bool endedEarly = false;
   for (Track& track : tracks_) {
@@ -399,14 +427,8 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
     unsigned long long P = P0;
     unsigned d = 0;
     while (d < n) {
-      const unsigned long long u = (loopValid && P == L1 + 1) ? L0 : P;
-      unsigned long long h = n - d;
-      if (loopValid && u <= L1) h = std::min(h, L1 - u + 1);
-      if (punchValid) {
-        if (u < punch_[0]) h = std::min(h, punch_[0] - u);
-        if (u <= punch_[1]) h = std::min(h, punch_[1] - u + 1);
-      }
-      if (h == 0) h = 1;
+      const unsigned long long u = timeline.Start(P);
+      const unsigned long long h = timeline.Run(u, n - d);
       const bool outsidePunch = punchValid && (u + h - 1 < punch_[0] || u > punch_[1]);
       for (unsigned si : track.clips) {
         ClipSlot& s = slots_[si];
@@ -435,7 +457,7 @@ void Engine::PlayRender(unsigned n, BlockResult& result) {
           rendered = std::min<unsigned long long>(rendered, at + got);
         }
       }
-      P = (loopValid && u == L1) ? L0 : u + h;
+      P = timeline.After(u, h);
       d += unsigned(h);
       if (waitingForRealtime_) break;
     }
@@ -768,6 +790,7 @@ void Engine::Record(unsigned n) {
   const unsigned long long L0 = loop_[0], L1 = loop_[1];
   const bool loopValid = L1 >= L0;
   const bool punchValid = punch_[1] >= punch_[0];
+  const Timeline timeline{L0, L1, loopValid, punch_, punchValid};
   bool anyArmed = false;
   for (const ClipSlot& s : slots_) anyArmed = anyArmed || (s.active && s.recordArmed);
   unsigned long long P = position_;
@@ -776,14 +799,8 @@ void Engine::Record(unsigned n) {
   bool recorded = false;
   const unsigned ic = std::min(numInputs_, 2u);
   while (d < n) {
-    const unsigned long long u = (loopValid && P == L1 + 1) ? L0 : P;
-    unsigned long long h = n - d;
-    if (loopValid && u <= L1) h = std::min(h, L1 - u + 1);
-    if (punchValid) {
-      if (u < punch_[0]) h = std::min(h, punch_[0] - u);
-      if (u <= punch_[1]) h = std::min(h, punch_[1] - u + 1);
-    }
-    if (h == 0) h = 1;
+    const unsigned long long u = timeline.Start(P);
+    const unsigned long long h = timeline.Run(u, n - d);
     const bool inside = !punchValid || (u >= punch_[0] && u + h - 1 <= punch_[1]);
     if (inside) {
       float* sub[kMaxChannelLimit];
@@ -797,7 +814,7 @@ void Engine::Record(unsigned n) {
         recorded = true;
       }
     }
-    P = (loopValid && u == L1) ? L0 : u + h;
+    P = timeline.After(u, h);
     d += unsigned(h);
   }
   if (recorded && punchValid && blockStart >= punch_[0] && blockStart <= punch_[1] && blockStart + n - 1 > punch_[1])

@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,39 +16,17 @@
 #include "TsBase/Util/CommandPipe.h"
 #include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/Path.h"
+#include "Vodove/DiskReader.h"
 #include "Vodove/EngineClipCommands.h"
 
 namespace ClipTest {
 
 using DecodeTest::Scratch;
+using DecodeTest::WriteWav;
 
 inline Util::FolderPath Folder(const Scratch& s) { return Util::FolderPath(String(s.Root().c_str())); }
 inline Util::FilePath File(const Scratch& s, const std::string& name) {
   return Util::FilePath(String(s.Path(name).c_str()));
-}
-
-// Interleaved float (bytes 4) or 16-bit (bytes 2) WAV; value(frame, channel).
-inline bool WriteWav(const std::string& path, uint32_t channels, uint64_t frames,
-                     const std::function<float(uint64_t, uint32_t)>& value, uint32_t bytes = 4,
-                     uint32_t rate = 44100) {
-  Vodove::Encode::WAV::Encoder::Settings settings;
-  settings.channels = channels;
-  settings.bytesPerSample = bytes;
-  settings.sampleRate = rate;
-  settings.isFloat = bytes == 4;
-  bool ok = false;
-  Vodove::Encode::WAV::Encoder encoder(settings, String(path.c_str()), ok);
-  if (!ok) return false;
-  std::vector<float> chunk;
-  for (uint64_t f = 0; f < frames;) {
-    const uint64_t n = std::min<uint64_t>(frames - f, 65536);
-    chunk.resize(size_t(n * channels));
-    for (uint64_t i = 0; i < n; ++i)
-      for (uint32_t c = 0; c < channels; ++c) chunk[size_t(i * channels + c)] = value(f + i, c);
-    if (!encoder.Write(uint32_t(n), chunk.data())) return false;
-    f += n;
-  }
-  return encoder.Finish();
 }
 
 // Frame index as the sample value: every frame of a float file is recognisable.
@@ -99,6 +79,26 @@ struct EnginePipe {
   Atomic::CommandPipe pipe{String("Vodove::Engine-DiskReader"), static_cast<Vodove::EngineClipSlots*>(&engine), 1024,
                            checked_value<unsigned>(), &mutex};
   void Audio() { pipe.ConsumerAlive(); }
+};
+
+// What a disk reader is made with: the engine's transport state, a fake
+// engine behind its engine pipe and a scratch folder for its temporary files.
+struct ReaderRig {
+  Scratch scratch;
+  EnginePipe engine;
+  std::atomic<unsigned long long> position{0};
+  std::atomic<unsigned long long> loop[2] = {{1}, {0}};
+  std::atomic<uint8_t> both{1};
+  bool ok = false;
+  Atomic::CommandPipeLow* ui = nullptr;
+
+  // A reader for up to `maxChannels` channels; `ok` tells whether it was made.
+  std::unique_ptr<Vodove::DiskReader> MakeReader(uint32_t maxChannels) {
+    std::unique_ptr<Vodove::DiskReader> reader(
+        new Vodove::DiskReader(maxChannels, &engine.pipe, &position, loop, &both, ok, ui));
+    if (ok) reader->setTempFolder(Folder(scratch));
+    return reader;
+  }
 };
 
 }  // namespace ClipTest

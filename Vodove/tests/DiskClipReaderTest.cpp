@@ -87,17 +87,8 @@ TEST_F(StreamFixture, ReadsAheadInBlocksAndSkipsWhatIsBuffered) {
 }
 
 TEST_F(StreamFixture, EmptyClipOnlyGetsEmptyEntries) {
-  ASSERT_TRUE(ClipTest::WriteWav(scratch.Path("e.wav"), 1, 0, ClipTest::FrameValue));
-  Vodove::ClipOpenInfo info;
-  info.clipId = 1;
-  info.hasClipId = 1;
-  info.tempFolder = ClipTest::Folder(scratch);
-  info.sourcePath = ClipTest::File(scratch, "e.wav");
-  info.fileKind = 2;
-  info.fileKindValid = 1;
-  clip = std::make_shared<Vodove::Clip>(info);
-  ASSERT_EQ(clip->getNumChannels(), 1u);
-  stream.reset(new DiskClipReader(clip, &position, loop, &both));
+  Make(0, 0);
+  ASSERT_TRUE(stream);
   for (int pass = 0; pass < 2; ++pass) {
     stream->refill();
     EXPECT_EQ(Filled(), Blocks(6, kEmpty));

@@ -14,21 +14,13 @@ using Vodove::DiskReader;
 
 // A disk reader with the engine's state, a fake engine behind its engine pipe
 // and an unstarted disk thread, so that the test runs every pass itself.
-struct ReaderFixture : ::testing::Test {
-  ClipTest::Scratch scratch;
-  ClipTest::EnginePipe engine;
-  std::atomic<unsigned long long> position{0};
-  std::atomic<unsigned long long> loop[2] = {{1}, {0}};
-  std::atomic<uint8_t> both{1};
-  bool ok = false;
-  Atomic::CommandPipeLow* ui = nullptr;
+struct ReaderFixture : ::testing::Test, ClipTest::ReaderRig {
   std::unique_ptr<DiskReader> reader;
   std::unique_ptr<Vodove::DiskThread> thread;
 
   void SetUp() override {
-    reader.reset(new DiskReader(2, &engine.pipe, &position, loop, &both, ok, ui));
+    reader = MakeReader(2);
     ASSERT_TRUE(ok);
-    reader->setTempFolder(ClipTest::Folder(scratch));
     thread.reset(new Vodove::DiskThread(reader.get(), nullptr));
   }
   void TearDown() override {

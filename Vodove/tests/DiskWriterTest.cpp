@@ -31,14 +31,7 @@ bool FullDisk(Vodove::File& file, uint32_t bytes, const void* data, uint64_t& of
   return file.Append(bytes, data, offset, error);
 }
 
-struct WriterFixture : ::testing::Test {
-  ClipTest::Scratch scratch;
-  ClipTest::EnginePipe engine;
-  std::atomic<unsigned long long> position{0};
-  std::atomic<unsigned long long> loop[2] = {{1}, {0}};
-  std::atomic<uint8_t> both{1};
-  bool ok = false;
-  Atomic::CommandPipeLow* ui = nullptr;
+struct WriterFixture : ::testing::Test, ClipTest::ReaderRig {
   std::unique_ptr<Vodove::DiskReader> reader;
   std::unique_ptr<DiskWriter> writer;
   std::unique_ptr<Vodove::DiskThread> thread;
@@ -48,9 +41,8 @@ struct WriterFixture : ::testing::Test {
   void SetUp() override {
     gFailingAppends = 0;
     gAppends = 0;
-    reader.reset(new Vodove::DiskReader(8, &engine.pipe, &position, loop, &both, ok, ui));
+    reader = MakeReader(8);
     ASSERT_TRUE(ok);
-    reader->setTempFolder(ClipTest::Folder(scratch));
     reader->clipRecordFailed.connect([this](uint32_t id, DiskWriterError e) { failures.push_back({id, e}); });
     reader->clipDataRecorded.connect(
         [this](uint32_t id, uint64_t a, uint64_t b) { recorded.push_back(std::make_tuple(id, a, b)); });

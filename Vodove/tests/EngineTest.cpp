@@ -488,6 +488,21 @@ struct PlayingFixture : EngineFixture {
     EXPECT_TRUE(started) << error.CStr();
     return started;
   }
+  // Starts the transport and lets the ring report its first fill as flushed,
+  // as the disk thread does after a seek.
+  void Play(FakeRing& ring) {
+    Post(new PlayStopCommand(true));
+    Tick();
+    ring.holder.flush = 0;
+  }
+  // Records the output of `blocks` blocks run on a started engine, then stops.
+  bool RunObserved(unsigned blocks) {
+    Observe();
+    if (!Start()) return false;
+    device->RunBlocks(blocks);
+    e().Stop();
+    return true;
+  }
 };
 
 }  // namespace
@@ -531,9 +546,7 @@ TEST(EngineMix, PlaybackPastTheLoopWithAnAnchorBeyondIt) {
   f.e().SetAnchorSample(200ull);
   f.Post(new SetLoopRegionEngineCommand(0, 99));
   f.Post(new SeekCommand(90));
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
+  f.Play(ring);
   ASSERT_TRUE(f.Start());
   f.device->RunBlocks(1);
   f.e().Stop();
@@ -548,13 +561,8 @@ TEST(EngineMix, StopSampleSilencesTheRestAndStopsPlayback) {
   f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
   f.e().SetStopSample(100ull);
   f.Post(new SeekCommand(90));
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(1);
-  f.e().Stop();
+  f.Play(ring);
+  ASSERT_TRUE(f.RunObserved(1));
   ASSERT_EQ(f.log.left.size(), 1u);
   for (unsigned i = 0; i < 10; ++i) EXPECT_EQ(FrameOf(f.log.left[0][i]), int(90 + i));
   for (unsigned i = 10; i < 20; ++i) EXPECT_EQ(f.log.left[0][i], 0.0f);
@@ -599,10 +607,7 @@ TEST(EngineMix, MonoTrackAndMonoPluginMixIntoBothOutputs) {
   f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, false, mono, 0, false, 1));
   f.Tick();
   ring.holder.flush = 0;
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(1);
-  f.e().Stop();
+  ASSERT_TRUE(f.RunObserved(1));
   ASSERT_EQ(f.log.left.size(), 1u);
   for (unsigned i = 0; i < 20; ++i) {
     EXPECT_EQ(FrameOf(f.log.left[0][i]), int(i));
@@ -620,13 +625,8 @@ TEST(EngineMix, TrackWiderThanTheOutputsStaysInsideItsBuffers) {
   FakeRing ring(6, 0, 9999);
   f.e().AddClipToSlot(1, 0, 0, 6, 10000, 0, &ring.holder, nullptr);
   f.Post(new SetTrackChannelCountCommand(0, 6));
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(3);
-  f.e().Stop();
+  f.Play(ring);
+  ASSERT_TRUE(f.RunObserved(3));
   ASSERT_EQ(f.log.left.size(), 3u);
   EXPECT_EQ(FrameOf(f.log.left[2][0]), 128);
 }
@@ -635,9 +635,7 @@ TEST(EngineMix, HeldMajorLockGivesZeros) {
   PlayingFixture f(20);
   FakeRing ring(2, 0, 999);
   f.e().AddClipToSlot(1, 0, 0, 2, 1000, 0, &ring.holder, nullptr);
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
+  f.Play(ring);
   f.Observe();
   ASSERT_TRUE(f.Start());
   f.device->SetOutputFill(NAN);
@@ -761,9 +759,7 @@ TEST(EngineMix, BandLimitedPlaybackKeepsOnlyTheRegionsBand) {
     PlayingFixture f(512);
     FakeRing ring(2, 0, 99999, TwoTones);
     f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
-    f.Post(new PlayStopCommand(true));
-    f.Tick();
-    ring.holder.flush = 0;
+    f.Play(ring);
     f.Observe();
     ASSERT_TRUE(f.Start());
     if (c.region)
@@ -992,10 +988,7 @@ TEST(EngineDevice, OutputLogThatCannotBeWrittenSwitchesOffWithoutDisturbingPlayb
   f.Tick();
   EXPECT_FALSE(f.e().IsOutputLogOn());
   ring.holder.flush = 0;
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(2);
-  f.e().Stop();
+  ASSERT_TRUE(f.RunObserved(2));
   ASSERT_EQ(f.log.left.size(), 2u);
   EXPECT_EQ(FrameOf(f.log.left[1][0]), 64);
 }
@@ -1007,9 +1000,7 @@ TEST(EngineDevice, OutputLogWritesTheDeviceOutputAsSixteenBitWav) {
     PlayingFixture f(64);
     FakeRing ring(2, 0, 9999);
     f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
-    f.Post(new PlayStopCommand(true));
-    f.Tick();
-    ring.holder.flush = 0;
+    f.Play(ring);
     ASSERT_TRUE(f.Start());
     f.Post(new LogCommand(path.c_str(), true));
     f.Tick();
@@ -1044,13 +1035,8 @@ TEST(EngineMix, AuxSendWorksWithFewerOutputsThanTheEngineMaximum) {
   f.e().AddClipToSlot(1, 0, 0, 2, 10000, 0, &ring.holder, nullptr);
   f.Post(new SetAuxBusGainCommand(checked_value<float>(1.0f)));
   f.Post(new SetTrackAuxSendGainCommand(0, checked_value<float>(1.0f)));
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(1);
-  f.e().Stop();
+  f.Play(ring);
+  ASSERT_TRUE(f.RunObserved(1));
   ASSERT_EQ(f.log.left.size(), 1u);
   for (unsigned i = 0; i < 32; ++i) EXPECT_EQ(f.log.left[0][i], 2.0f * float(i + 1) / 65536.0f) << i;
 }
@@ -1094,10 +1080,7 @@ TEST(EngineMix, MuteEnvelopeFadesTheTrackOutWhereItSaysMuted) {
   f.e().GetTrackEnvelope(0)->setRange(value_range<uint64_t>(300, 99999), 1);
   f.Tick();
   ring.holder.flush = 0;
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(3);
-  f.e().Stop();
+  ASSERT_TRUE(f.RunObserved(3));
   ASSERT_EQ(f.log.left.size(), 3u);
   EXPECT_EQ(FrameOf(f.log.left[1][0]), 256);
   EXPECT_EQ(FrameOf(f.log.left[1][43]), 299);
@@ -1111,15 +1094,10 @@ TEST(EngineMix, TestToneReplacesTheMixAndWritesNoHistory) {
   PlayingFixture f(256);
   FakeRing ring(2, 0, 99999);
   f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
+  f.Play(ring);
   f.e().SetTestTone(3, -6.0f, 0.0f);
   f.e().SetTestToneOn(true);
-  f.Observe();
-  ASSERT_TRUE(f.Start());
-  f.device->RunBlocks(4);
-  f.e().Stop();
+  ASSERT_TRUE(f.RunObserved(4));
   float peak = 0.0f;
   for (float v : f.log.left[3]) peak = std::max(peak, std::fabs(v));
   EXPECT_NEAR(peak, 0.5f, 0.02f);  // -6 dB sine
@@ -1168,10 +1146,7 @@ TEST(EngineMix, RealtimeProcessedAudioReplacesTheFileAudioUnlessBypassed) {
     EXPECT_EQ(realtime.buffers.flush.load(), 1);
     realtime.buffers.flush = 0;
     ring.holder.flush = 0;
-    f.Observe();
-    ASSERT_TRUE(f.Start());
-    f.device->RunBlocks(2);
-    f.e().Stop();
+    ASSERT_TRUE(f.RunObserved(2));
     ASSERT_EQ(f.log.left.size(), 2u);
     for (unsigned i = 0; i < 20; ++i) {
       if (bypass)
@@ -1199,9 +1174,7 @@ TEST(EngineDevice, ADeviceAtAnotherRateGetsConvertedAudio) {
   ASSERT_TRUE(f.device->SetFixedSampleRate(48000.0f));
   FakeRing ring(2, 0, 99999);
   f.e().AddClipToSlot(1, 0, 0, 2, 100000, 0, &ring.holder, nullptr);
-  f.Post(new PlayStopCommand(true));
-  f.Tick();
-  ring.holder.flush = 0;
+  f.Play(ring);
   f.Observe();
   ASSERT_TRUE(f.Start());
   EXPECT_EQ(f.e().GetSampleRate().get(), 44100.0f);

@@ -40,6 +40,19 @@ bool Differs<float>(float a, float b) {
   return a != b || std::isnan(a) || std::isnan(b);
 }
 
+// Stores the processing side's value of the next shared slot when it differs
+// from the stored one, and moves on to the following slot; a parameter past
+// the last slot is skipped.
+template <typename T, typename Get>
+void PollSlot(std::list<T>& slots, typename std::list<T>::iterator& slot, Get get, bool& changed) {
+  if (slot == slots.end()) return;
+  if (const T v = get(); Differs(v, detail::LoadShared(&*slot))) {
+    detail::StoreShared(&*slot, v);
+    changed = true;
+  }
+  ++slot;
+}
+
 }  // namespace
 
 struct TestableDSPHostElement::Impl {
@@ -342,28 +355,13 @@ void TestableDSPHostElement::pollDSPValues() {
   for (unsigned i = 0; i < count; ++i) {
     switch (dsp.GetParameterType(i, nullptr)) {
       case TestableDSP::kParameterBool:
-        if (b == impl.bools.end()) break;
-        if (const bool v = dsp.GetBoolParameter(i, nullptr); Differs(v, detail::LoadShared(&*b))) {
-          detail::StoreShared(&*b, v);
-          changed = true;
-        }
-        ++b;
+        PollSlot(impl.bools, b, [&] { return dsp.GetBoolParameter(i, nullptr); }, changed);
         break;
       case TestableDSP::kParameterFloat:
-        if (f == impl.floats.end()) break;
-        if (const float v = dsp.GetFloatParameter(i, nullptr); Differs(v, detail::LoadShared(&*f))) {
-          detail::StoreShared(&*f, v);
-          changed = true;
-        }
-        ++f;
+        PollSlot(impl.floats, f, [&] { return dsp.GetFloatParameter(i, nullptr); }, changed);
         break;
       case TestableDSP::kParameterUInt:
-        if (u == impl.uints.end()) break;
-        if (const unsigned v = dsp.GetUIntParameter(i, nullptr); Differs(v, detail::LoadShared(&*u))) {
-          detail::StoreShared(&*u, v);
-          changed = true;
-        }
-        ++u;
+        PollSlot(impl.uints, u, [&] { return dsp.GetUIntParameter(i, nullptr); }, changed);
         break;
       case TestableDSP::kParameterString: {
         if (s == impl.dspStrings.size()) break;

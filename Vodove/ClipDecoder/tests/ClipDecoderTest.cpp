@@ -51,18 +51,8 @@ struct DecoderFixture : ::testing::Test {
   Util::FilePath P(const std::string& name) const { return Util::FilePath(String(scratch.Path(name).c_str())); }
   bool Wav(const std::string& name, uint32_t channels, uint64_t frames, uint32_t rate = 44100,
            std::function<float(uint64_t, uint32_t)> value = nullptr, uint32_t bytes = 4) {
-    Vodove::Encode::WAV::Encoder::Settings s;
-    s.channels = channels;
-    s.bytesPerSample = bytes;
-    s.sampleRate = rate;
-    s.isFloat = bytes == 4;
-    bool ok = false;
-    Vodove::Encode::WAV::Encoder e(s, String(scratch.Path(name).c_str()), ok);
-    std::vector<float> v(size_t(frames * channels));
-    for (uint64_t f = 0; f < frames; ++f)
-      for (uint32_t c = 0; c < channels; ++c)
-        v[size_t(f * channels + c)] = value ? value(f, c) : float(f % 1000) / 1000.0f;
-    return ok && e.Write(uint32_t(frames), v.data()) && e.Finish();
+    if (!value) value = [](uint64_t f, uint32_t) { return float(f % 1000) / 1000.0f; };
+    return DecodeTest::WriteWav(scratch.Path(name), channels, frames, value, bytes, rate);
   }
   void Decode(const std::string& source, const std::string& partner = std::string(), Util::TaskHost* host = nullptr) {
     vodoveDecode(P(source), partner.empty() ? Util::FilePath() : P(partner), host);

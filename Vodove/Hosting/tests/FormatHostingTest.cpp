@@ -3,7 +3,6 @@
 // through the element.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <memory>
 #include <string>
@@ -13,39 +12,24 @@
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/VSTPlugin.h"
+#include "Vodove/Hosting/tests/HostingTestSupport.h"
 
 namespace {
 
 using Vodove::PluginHost;
 using Vodove::PluginID;
 
-struct NowInstantiator : Vodove::PluginInstantiator {
-  void requestInstantiation(Vodove::PluginInstantiatorHandler* h) override { h->instantiate(this); }
-  void requestRelease(Vodove::PluginInstantiatorHandler* h) override { h->releasePlugin(); }
-};
-
 class FormatHosting : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = getenv("LV2_PATH");
-    had_ = old != nullptr;
-    if (old) saved_ = old;
-    setenv("LV2_PATH", TAVRO_TEST_LV2_FOLDER, 1);
-  }
-  void TearDown() override {
-    if (had_) setenv("LV2_PATH", saved_.c_str(), 1);
-    else unsetenv("LV2_PATH");
-  }
   std::unique_ptr<PluginHost> makeHost(DSP::ChannelConfig config = DSP::kChannelConfigStereo) {
     return std::make_unique<PluginHost>(&host, config, nullptr, &instantiator, "Vendor", 48000.0f, "Product");
   }
 
   Vodove::ElementHostImpl host;
-  NowInstantiator instantiator;
+  Vodove::Test::NowInstantiator instantiator;
 
  private:
-  bool had_ = false;
-  std::string saved_;
+  Vodove::Test::TestLV2Path lv2Path_;
 };
 
 TEST_F(FormatHosting, LoadResultsOfTheTestPlugins) {

@@ -2,36 +2,21 @@
 // one-plug-in scan task.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <set>
 #include <string>
 
 #include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/ScanOnePluginTask.h"
+#include "Vodove/Hosting/tests/HostingTestSupport.h"
 
 namespace {
 
 using Vodove::PluginID;
 using Vodove::PluginInfo;
 
-struct NowInstantiator : Vodove::PluginInstantiator {
-  void requestInstantiation(Vodove::PluginInstantiatorHandler* h) override { h->instantiate(this); }
-  void requestRelease(Vodove::PluginInstantiatorHandler* h) override { h->releasePlugin(); }
-};
-
 class FormatScan : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = getenv("LV2_PATH");
-    had_ = old != nullptr;
-    if (old) saved_ = old;
-    setenv("LV2_PATH", TAVRO_TEST_LV2_FOLDER, 1);
-  }
-  void TearDown() override {
-    if (had_) setenv("LV2_PATH", saved_.c_str(), 1);
-    else unsetenv("LV2_PATH");
-  }
   Vodove::PluginRecord scan(const PluginID& id, const char* path, std::set<PluginID> filtered = {}) {
     Vodove::PluginRecord record;
     record.id = id;
@@ -42,11 +27,10 @@ class FormatScan : public ::testing::Test {
     return task->getRecord();
   }
 
-  NowInstantiator instantiator;
+  Vodove::Test::NowInstantiator instantiator;
 
  private:
-  bool had_ = false;
-  std::string saved_;
+  Vodove::Test::TestLV2Path lv2Path_;
 };
 
 TEST_F(FormatScan, StatesOfTheTestPlugins) {

@@ -1,6 +1,5 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cmath>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "Vodove/Hosting/LV2Plugin.h"
+#include "Vodove/Hosting/tests/HostingTestSupport.h"
 #include "Vodove/Hosting/tests/bundles/LV2GainProbe.h"
 #include "Vodove/MIDI/MIDIEvent.h"
 #include "tests/support/HeapCounter.h"
@@ -24,21 +24,8 @@ const char* const kInstrument = "urn:tavro:test:lv2-instrument";
 
 // The plug-ins are found through LV2_PATH, which names only the test bundles.
 class LV2PluginTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* old = getenv("LV2_PATH");
-    had_ = old != nullptr;
-    if (old) saved_ = old;
-    setenv("LV2_PATH", TAVRO_TEST_LV2_FOLDER, 1);
-  }
-  void TearDown() override {
-    if (had_) setenv("LV2_PATH", saved_.c_str(), 1);
-    else unsetenv("LV2_PATH");
-  }
-
  private:
-  bool had_ = false;
-  std::string saved_;
+  Vodove::Test::TestLV2Path lv2Path_;
 };
 
 struct Stereo {

@@ -11,6 +11,7 @@
 
 #include "Vodove/Hosting/LV2Plugin.h"
 #include "Vodove/Hosting/PluginScanner.h"
+#include "Vodove/Hosting/tests/HostingTestSupport.h"
 
 using Vodove::PluginID;
 using Vodove::PluginScanner;
@@ -153,30 +154,25 @@ TEST(PluginScanner, AnLV2DescriptionWithoutALibrary) {
   EXPECT_TRUE(found[0].path.IsEmpty());
 
   // Nor does the loader take it for a file: it fails to load.
-  const char* old = getenv("LV2_PATH");
-  const std::string saved = old ? old : "";
-  setenv("LV2_PATH", (tree.root() + "/lv2").c_str(), 1);
   {
+    Vodove::Test::ScopedEnv lv2Path("LV2_PATH", tree.root() + "/lv2");
     // A trial load goes as far as instantiating.
     Vodove::LV2Plugin plugin(String("urn:tavro:test:no-binary"), DSP::kChannelConfigStereo, true, 48000.0f);
     EXPECT_FALSE(plugin.isLoaded());
     EXPECT_EQ(plugin.getFailureStage(), uint32_t(Vodove::LV2Plugin::kFailed));
     EXPECT_TRUE(plugin.getLibraryPath().IsEmpty());
   }
-  if (old) setenv("LV2_PATH", saved.c_str(), 1);
-  else unsetenv("LV2_PATH");
 }
 
 TEST(PluginScanner, LV2DefaultFoldersComeFromTheLV2Path) {
-  const char* old = getenv("LV2_PATH");
-  std::string saved = old ? old : "";
-  setenv("LV2_PATH", (std::string("/nonexistent/tavro:") + TAVRO_TEST_LV2_FOLDER).c_str(), 1);
-  std::vector<Util::FolderPath> folders = PluginScanner::DefaultLV2Folders();
-  PluginScanner scanner;
+  std::vector<Util::FolderPath> folders;
   std::vector<PluginScanner::FoundPlugin> found;
-  scanner.scanLV2(found, {});
-  if (old) setenv("LV2_PATH", saved.c_str(), 1);
-  else unsetenv("LV2_PATH");
+  {
+    Vodove::Test::ScopedEnv lv2Path("LV2_PATH", std::string("/nonexistent/tavro:") + TAVRO_TEST_LV2_FOLDER);
+    folders = PluginScanner::DefaultLV2Folders();
+    PluginScanner scanner;
+    scanner.scanLV2(found, {});
+  }
 
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[1], Util::FolderPath(TAVRO_TEST_LV2_FOLDER));

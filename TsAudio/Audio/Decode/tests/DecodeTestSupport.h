@@ -7,15 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "TsAudio/Audio/Decode/Stream.h"
+#include "TsAudio/Audio/Decode/Vodove/Decoders.h"
 
 namespace DecodeTest {
 
@@ -49,6 +52,30 @@ class Scratch {
  private:
   std::string root_;
 };
+
+// Interleaved float (bytes 4) or 16-bit (bytes 2) WAV; value(frame, channel).
+inline bool WriteWav(const std::string& path, uint32_t channels, uint64_t frames,
+                     const std::function<float(uint64_t, uint32_t)>& value, uint32_t bytes = 4,
+                     uint32_t rate = 44100) {
+  Vodove::Encode::WAV::Encoder::Settings settings;
+  settings.channels = channels;
+  settings.bytesPerSample = bytes;
+  settings.sampleRate = rate;
+  settings.isFloat = bytes == 4;
+  bool ok = false;
+  Vodove::Encode::WAV::Encoder encoder(settings, String(path.c_str()), ok);
+  if (!ok) return false;
+  std::vector<float> chunk;
+  for (uint64_t f = 0; f < frames;) {
+    const uint64_t n = std::min<uint64_t>(frames - f, 65536);
+    chunk.resize(size_t(n * channels));
+    for (uint64_t i = 0; i < n; ++i)
+      for (uint32_t c = 0; c < channels; ++c) chunk[size_t(i * channels + c)] = value(f + i, c);
+    if (!encoder.Write(uint32_t(n), chunk.data())) return false;
+    f += n;
+  }
+  return encoder.Finish();
+}
 
 // Runs a shell command quietly; true on exit status 0.
 inline bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
