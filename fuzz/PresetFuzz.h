@@ -15,7 +15,7 @@ namespace PresetFuzz {
 
 using Fixture = PresetTest::LegacyChain;
 
-// The first byte picks the scope: a whole-chain file with the hosting layer,
+// The first byte picks the scope: a whole-chain file with the plug-in lookup,
 // or a module file; the rest is the file.
 inline int FuzzPreset(const uint8_t* data, size_t size) {
   static Fixture* fixture = new Fixture;
@@ -24,7 +24,8 @@ inline int FuzzPreset(const uint8_t* data, size_t size) {
   Preset::PresetScope scope;
   if (mode & 1) scope = Preset::PresetScope{int(mode >> 1) % 11, true};
   const std::string path = FuzzSupport::ScratchFolder::Get().Write("preset.xml", input.data(), input.size());
-  Preset::PresetFile file(&fixture->dsp, &fixture->table, scope, nullptr, scope.isModule ? nullptr : &fixture->plugins);
+  Preset::PresetFile file(&fixture->dsp, &fixture->table, scope, nullptr,
+                          scope.isModule ? Preset::PluginIdentityLookup() : fixture->plugins);
   try {
     file.readFile(Util::FilePath(String(path.c_str())));
   } catch (const ::Exception::Base&) {
