@@ -82,43 +82,33 @@ bool ReadCount(const msgpack::object& o, uint32_t& out) {
   return true;
 }
 
-void PutBigEndian(std::string& out, uint64_t value, int bytes) {
-  for (int i = bytes - 1; i >= 0; --i) out.push_back(char((value >> (8 * i)) & 0xFF));
-}
+// msgpack's packer into a reply string.
+struct StringSink {
+  std::string& out;
+  void write(const char* data, size_t size) { out.append(data, size); }
+};
 
 }  // namespace
 
 // A one-element array holding an unsigned integer in its smallest form.
 std::string PackUnsignedArray(uint32_t value) {
-  std::string out(1, char(0x91));
-  if (value < 0x80) {
-    out.push_back(char(value));
-  } else if (value <= 0xFF) {
-    out.push_back(char(0xCC));
-    PutBigEndian(out, value, 1);
-  } else if (value <= 0xFFFF) {
-    out.push_back(char(0xCD));
-    PutBigEndian(out, value, 2);
-  } else {
-    out.push_back(char(0xCE));
-    PutBigEndian(out, value, 4);
-  }
+  std::string out;
+  StringSink sink{out};
+  msgpack::packer<StringSink> pk(sink);
+  pk.pack_array(1);
+  pk.pack_uint32(value);
   return out;
 }
 
-// A one-element array holding a string: fixstr below 32 bytes, else 0xDA or 0xDB.
+// A one-element array holding a string: fixstr below 32 bytes, else 0xDA or
+// 0xDB (the raw-string family; never the one-byte-length 0xD9).
 std::string PackStringArray(const std::string& text) {
-  std::string out(1, char(0x91));
-  if (text.size() < 32) {
-    out.push_back(char(0xA0 | text.size()));
-  } else if (text.size() <= 0xFFFF) {
-    out.push_back(char(0xDA));
-    PutBigEndian(out, text.size(), 2);
-  } else {
-    out.push_back(char(0xDB));
-    PutBigEndian(out, text.size(), 4);
-  }
-  out += text;
+  std::string out;
+  StringSink sink{out};
+  msgpack::packer<StringSink> pk(sink);
+  pk.pack_array(1);
+  pk.pack_v4raw(static_cast<uint32_t>(text.size()));
+  pk.pack_v4raw_body(text.data(), static_cast<uint32_t>(text.size()));
   return out;
 }
 
