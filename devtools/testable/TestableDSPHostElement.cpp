@@ -19,6 +19,13 @@ uint32_t Get32(const uint8_t* p) {
   return v;
 }
 
+// Sets a bool, float or unsigned parameter of the outside object.
+void SetOnObject(TestableDSP& object, unsigned index, bool value) { object.SetBoolParameter(index, value, nullptr); }
+void SetOnObject(TestableDSP& object, unsigned index, float value) { object.SetFloatParameter(index, value, nullptr); }
+void SetOnObject(TestableDSP& object, unsigned index, unsigned value) {
+  object.SetUIntParameter(index, value, nullptr);
+}
+
 std::string ZeroTerminated(const std::vector<char>& buffer) {
   if (buffer.empty()) return std::string();
   return std::string(buffer.data(), strnlen(buffer.data(), buffer.size()));
@@ -77,12 +84,7 @@ struct TestableDSPHostElement::Impl {
 
 template <typename T>
 bool TestableDSPParamCommand<T>::ExecuteDSP() {
-  if constexpr (std::is_same<T, bool>::value)
-    dsp_->SetBoolParameter(objectIndex_, this->value_, nullptr);
-  else if constexpr (std::is_same<T, float>::value)
-    dsp_->SetFloatParameter(objectIndex_, this->value_, nullptr);
-  else
-    dsp_->SetUIntParameter(objectIndex_, this->value_, nullptr);
+  SetOnObject(*dsp_, objectIndex_, this->value_);
   this->dispatcher_->GetHost()->NotifyParamChange(kDSPThread);
   return SetParamWithoutCallbacksCommand<T>::ExecuteDSP();
 }
@@ -137,6 +139,17 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
   };
   std::list<Labels> labelStore;
   unsigned elementIndex = 0;
+  // The processing side sets the DSP-side object; the UI side sets the UI-side
+  // object and sends the value on to the processing side.
+  auto dspSide = [this](unsigned i) { return [this, i](auto v) { SetOnObject(*impl_->dsp, i, v); }; };
+  auto uiSide = [this](unsigned e, unsigned i) {
+    return [this, e, i](auto v) {
+      auto* command = new TestableDSPParamCommand<decltype(v)>(this, e, v, impl_->dsp, i);
+      SetOnObject(*impl_->ui, i, v);
+      GetHost()->NotifyParamChange(kUIThread);
+      PostCommand(command);
+    };
+  };
   const unsigned count = dsp.GetNumParameters();
   for (unsigned i = 0; i < count; ++i) {
     const unsigned type = dsp.GetParameterType(i, nullptr);
@@ -146,14 +159,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
         const bool def = dsp.GetBoolParameterDefault(i, nullptr);
         impl.bools.push_back(def);
         const unsigned e = elementIndex;
-        registerBoolParam(
-            e, name, def, &impl.bools.back(), [this, i](bool v) { impl_->dsp->SetBoolParameter(i, v, nullptr); },
-            [this, e, i](bool v) {
-              auto* command = new TestableDSPParamCommand<bool>(this, e, v, impl_->dsp, i);
-              impl_->ui->SetBoolParameter(i, v, nullptr);
-              GetHost()->NotifyParamChange(kUIThread);
-              PostCommand(command);
-            });
+        registerBoolParam(e, name, def, &impl.bools.back(), dspSide(i), uiSide(e, i));
         break;
       }
       case TestableDSP::kParameterFloat: {
@@ -162,15 +168,8 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
         const float def = dsp.GetFloatParameterDefault(i, nullptr);
         impl.floats.push_back(def);
         const unsigned e = elementIndex;
-        registerFloatParam(
-            e, name, value_range<float>(min, max), def, &impl.floats.back(),
-            [this, i](float v) { impl_->dsp->SetFloatParameter(i, v, nullptr); },
-            [this, e, i](float v) {
-              auto* command = new TestableDSPParamCommand<float>(this, e, v, impl_->dsp, i);
-              impl_->ui->SetFloatParameter(i, v, nullptr);
-              GetHost()->NotifyParamChange(kUIThread);
-              PostCommand(command);
-            });
+        registerFloatParam(e, name, value_range<float>(min, max), def, &impl.floats.back(), dspSide(i),
+                           uiSide(e, i));
         break;
       }
       case TestableDSP::kParameterUInt: {
@@ -195,13 +194,7 @@ TestableDSPHostElement::TestableDSPHostElement(ElementHost* host, ChannelConfig 
         const unsigned e = elementIndex;
         registerEnumParam(
             e, name, value_range<unsigned>(min, max), def, labelPointers.empty() ? nullptr : labelPointers.data(),
-            &impl.uints.back(), [this, i](unsigned v) { impl_->dsp->SetUIntParameter(i, v, nullptr); },
-            [this, e, i](unsigned v) {
-              auto* command = new TestableDSPParamCommand<unsigned>(this, e, v, impl_->dsp, i);
-              impl_->ui->SetUIntParameter(i, v, nullptr);
-              GetHost()->NotifyParamChange(kUIThread);
-              PostCommand(command);
-            });
+            &impl.uints.back(), dspSide(i), uiSide(e, i));
         break;
       }
       case TestableDSP::kParameterString: {
