@@ -66,6 +66,8 @@ TEST_F(SessionFolderTest, RemovingNeverDeletesThroughALink) {
   ASSERT_TRUE(session.create());
   const std::string data = session.getDataFolder().GetPathString().StdString();
   ASSERT_EQ(::symlink(victim.c_str(), (data + "/link").c_str()), 0);
+  ASSERT_EQ(::symlink(scratch("gone").c_str(), (data + "/dangling").c_str()), 0);
+  scratch.Put("t.tssession/.hidden", "x");
   EXPECT_TRUE(session.remove());
   EXPECT_FALSE(ScratchFolder::Exists(scratch("t.tssession")));
   EXPECT_EQ(ScratchFolder::Slurp(victim + "/keep.txt"), "precious");
