@@ -154,7 +154,8 @@ TEST(PrivateFolder, AFolderOfOurOwnIsAcceptedAndAnythingElseRefused) {
   EXPECT_THROW(Model::CreatePrivateFolder(folderAt(scratch("missing/below"))), Util::Exception::FileIO);
 
   String reason;
-  EXPECT_EQ(Model::CreateUniquePrivateFolder(folderAt(scratch("Untitled Tavro Project")), 10), folderAt(scratch("Untitled Tavro Project")));
+  EXPECT_EQ(Model::CreateUniquePrivateFolder(folderAt(scratch("Untitled Tavro Project")), 10),
+            folderAt(scratch("Untitled Tavro Project")));
   EXPECT_EQ(Model::CreateUniquePrivateFolder(folderAt(scratch("Untitled Tavro Project")), 10),
             folderAt(scratch("Untitled Tavro Project 2")));
   EXPECT_TRUE(Model::CreateUniquePrivateFolder(folderAt(scratch("Untitled Tavro Project")), 2, &reason).IsEmpty());
