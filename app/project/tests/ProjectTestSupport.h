@@ -1,14 +1,18 @@
 #pragma once
 
-// Makes a folder read-only for the calling thread. chmod alone does not stop
-// root, so a root test thread also takes an unprivileged file-system user id
-// (setfsuid acts on the calling thread only) until the guard goes; the
-// folders above it are opened for traversal meanwhile.
+// Test support of the project's file tests.
+//
+// ReadOnlyFolder makes a folder read-only for the calling thread. chmod
+// alone does not stop root, so a root test thread also takes an unprivileged
+// file-system user id (setfsuid acts on the calling thread only) until the
+// guard goes; the folders above it are opened for traversal meanwhile.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -61,5 +65,16 @@ class ReadOnlyFolder {
   std::vector<std::pair<std::string, mode_t>> opened_;
   bool dropped_ = false;
 };
+
+// The names in a folder, one level.
+inline std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
 
 }  // namespace ProjectTest
