@@ -11,7 +11,7 @@
 
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app/project/TavroStateFile.h"
-#include "app/project/tests/ProjectTestSupport.h"
+#include "app/project/tests/StateFileTestSupport.h"
 
 namespace {
 

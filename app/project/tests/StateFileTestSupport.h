@@ -1,6 +1,6 @@
 #pragma once
 
-// Test support of the project's file tests.
+// Test support of the state file and project folder tests.
 //
 // ReadOnlyFolder makes a folder read-only for the calling thread. chmod
 // alone does not stop root, so a root test thread also takes an unprivileged
