@@ -13,8 +13,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "TsBase/Util/Path.h"
+
+namespace Util {
+inline void PrintTo(const FilePath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+inline void PrintTo(const FolderPath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+}  // namespace Util
 
 namespace ProjectTest {
 
