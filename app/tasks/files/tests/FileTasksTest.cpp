@@ -207,7 +207,9 @@ TEST(ExportAudioTask, ItsWorkEndsWithAnErrorAndNoExportedFile) {
     ASSERT_TRUE(task->getErrorMessage().valid()) << withTrack;
     EXPECT_FALSE(task->getErrorMessage().get().IsEmpty());
     EXPECT_EQ(task->getErrorTitle().value_or(String()), String("Error"));
-    if (withTrack) EXPECT_NE(task->getErrorMessage().get().StdString().find("/out/Song.wav"), std::string::npos);
+    if (withTrack) {
+      EXPECT_NE(task->getErrorMessage().get().StdString().find("/out/Song.wav"), std::string::npos);
+    }
     EXPECT_TRUE(task->getExportedFiles().empty());
   }
 }
