@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/project/TavroStateFile.h"
-#include "dsp/chain/AutoDSPSet.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "dsp/chain/AutoDSPSet.h"
 
 namespace {
 
