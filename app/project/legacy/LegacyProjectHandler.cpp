@@ -243,6 +243,11 @@ bool LegacyProjectHandler::convertElementOrder(Bytes& elementOrder) {
   for (const String& name : names) consumed += 4 + uint64_t(name.Length());
   if (consumed != elementOrder.size()) return false;
 
+  // The chain refuses an order that names an element twice.
+  for (size_t i = 0; i < names.size(); ++i)
+    for (size_t j = i + 1; j < names.size(); ++j)
+      if (names[i] == names[j]) return false;
+
   std::vector<OrderEntry> entries;
   for (const String& name : names) {
     OrderEntry entry;

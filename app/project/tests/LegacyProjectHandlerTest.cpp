@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/Hosting/PluginHost.h"
 #include "Vodove/Hosting/PluginManager.h"
 #include "Vodove/Hosting/PluginScanner.h"
@@ -20,6 +21,7 @@
 #include "app/engine/TavroDSP.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DSPSetDescription.h"
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
@@ -261,6 +263,13 @@ struct LegacyState {
   }
 };
 
+bool MovedBand(const String& key) {
+  if (!key.StartsWith(String("Dynamic EQ"))) return false;
+  for (const char* band : {"Band 3 ", "Band 4 ", "Band 5 ", "Band 6 "})
+    if (key.Find(band, 0, true).valid()) return true;
+  return false;
+}
+
 const std::vector<std::string> kModules = {"Equalizer", "Dynamic EQ", "Dynamics", "Maximizer"};
 
 class LegacyUpgrade : public ::testing::Test {
@@ -414,15 +423,12 @@ TEST_F(LegacyUpgrade, BinaryStateOf601BecomesOneRecordPerElement) {
     EXPECT_EQ(element.GetParamVersion(), r.GetParamVersion().get());
     for (const auto& entry : element.GetParamMap()) {
       const String& key = entry.first;
+      // Bands 3 and 4 of the dynamic EQ have moved on (checked elsewhere).
+      if (MovedBand(key)) continue;
       const bool kept = DSP::IsStateParam(entry);
       EXPECT_EQ(kept, r.GetParams().count(key) != 0) << item.first.StdString() << " / " << key.StdString();
       if (!kept) continue;
       const Bytes& v = state.values.at({item.first.StdString(), key.StdString()});
-      // Bands 3 and 4 of the dynamic EQ have moved on (checked elsewhere).
-      if (key.Find("Dynamic EQ", 0, true).valid() &&
-          (key.Find("Band 3 ", 0, true).valid() || key.Find("Band 4 ", 0, true).valid() ||
-           key.Find("Band 5 ", 0, true).valid() || key.Find("Band 6 ", 0, true).valid()))
-        continue;
       switch (entry.second.which()) {
         case DSP::kParamFloat: {
           float f;
@@ -476,6 +482,11 @@ TEST_F(LegacyUpgrade, DamagedLegacyStatesFailWithoutReadingPastTheirEnd) {
 
   // Lengths that do not match, or claim what the blob does not hold.
   const uint32_t firstLength = GetU32(good, 0);
+  size_t lastBlock = 0;
+  for (size_t at = 0, k = 0; k < Set().GetElements().size(); ++k) {
+    lastBlock = at;
+    at += 4 + GetU32(good, at);
+  }
   const struct {
     const char* what;
     std::function<void(Bytes&)> damage;
@@ -490,6 +501,12 @@ TEST_F(LegacyUpgrade, DamagedLegacyStatesFailWithoutReadingPastTheirEnd) {
        [&](Bytes& b) {
          const uint32_t shorter = firstLength - 1;
          std::memcpy(b.data(), &shorter, 4);
+       }},
+      {"the last block, cut, claiming no bytes for its values",
+       [&](Bytes& b) {
+         // An exact copy, so that a read past its end is seen.
+         b = Bytes(b.begin(), b.begin() + lastBlock + 4);
+         std::memset(b.data() + lastBlock, 0, 4);
        }},
       {"a block claiming nearly 4 GiB",
        [](Bytes& b) {
@@ -511,6 +528,17 @@ TEST_F(LegacyUpgrade, DamagedLegacyStatesFailWithoutReadingPastTheirEnd) {
   Bytes blob = chainDamage.Build(Set()), order = LegacyOrder(kModules);
   EXPECT_FALSE(handler.upgrade(blob, order, String("6.01"))) << "a legacy name running past its order";
 
+  // A hosted plug-in in the chain's own order that cannot be resolved: left
+  // in the legacy form it would be read as the current one.
+  LegacyState unresolved = State601();
+  std::vector<std::string> withPlugin = kModules;
+  withPlugin.push_back("Warm Verb");
+  unresolved.extra["ElementChain"] = LegacyOrder(withPlugin);
+  blob = unresolved.Build(Set());
+  order = LegacyOrder(kModules);
+  LegacyProjectHandler withoutManager(dsp, nullptr);
+  EXPECT_FALSE(withoutManager.upgrade(blob, order, String("6.01"))) << "an unresolvable plug-in in the chain's order";
+
   Bytes badOrder = LegacyOrder({"Equalizer", "Dynamics"});
   badOrder.resize(badOrder.size() - 2);
   Bytes stateOk = good;
@@ -521,112 +549,228 @@ TEST_F(LegacyUpgrade, DamagedLegacyStatesFailWithoutReadingPastTheirEnd) {
   EXPECT_FALSE(handler.upgrade(stateOk, twice, String("6.01"))) << "an order the chain refuses";
 }
 
-TEST_F(LegacyUpgrade, Version600MovesTheDitherSwitchAndDropsOldValues) {
-  UseModules(kModules);
-  const std::string dcOffset = "MaximizerDCOffset Enable";
-  ASSERT_TRUE(HasChainKey(dcOffset));
-  std::vector<std::string> altSolo;
-  for (const char* m : {"Equalizer", "Post Equalizer", "Dynamic EQ"})
-    if (HasChainKey(std::string(m) + "Alt Solo Q")) altSolo.push_back(std::string(m) + "Alt Solo Q");
+TEST_F(LegacyUpgrade, Version600NeedsTheMaximizersDCOffsetSwitchInTheChain) {
+  // The suite's own chain has no maximizer DC-offset switch to take the
+  // dither's old value: a "6.00" state cannot be upgraded onto it.
+  LegacyState state = State601();
+  ASSERT_FALSE(HasChainKey("MaximizerDCOffset Enable"));
+  state.inserted["Dither"] = {2, Bytes{7}};
+  Bytes blob = state.Build(Set()), order = LegacyOrder(kModules);
+  LegacyProjectHandler handler(dsp, plugins);
+  EXPECT_FALSE(handler.upgrade(blob, order, String("6.00")));
+}
 
-  // What a "6.00" state holds beyond the current layout.
-  const std::map<std::string, std::map<std::string, unsigned>> dropped = {
-      {"Spectrum",
-       {{"Spectrum Average Window Size", 4}, {"Spectrum Type", 4}, {"Spectrum Peak Hold Time", 4},
-        {"Spectrum Window Size", 4}, {"Spectrum Overlap", 4}, {"Spectrum Window Type", 4},
-        {"Spectrum Display Mode", 4}, {"Spectrum Fill", 1}, {"Spectrum Show Peak Hold", 1}, {"Musical Units", 1},
-        {"Enable EQ Spectrum", 1}}},
-      {"Level Meter Input",
-       {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
-        {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4},
-        {"Readout Type", 4}, {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1},
-        {"Detect Intersample Peaks", 1}}},
-      {"Level Meter Output",
-       {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
-        {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4},
-        {"Readout Type", 4}, {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1},
-        {"Detect Intersample Peaks", 1}}},
-      {"AudioStreamer", {{"Vectorscope Detection Method", 4}}},
-      {"Global", {{"Global AutoGain Enable", 1}}},
-  };
-  // Every dropped key the fixture relies on is in the live set and no
-  // longer kept in state; an element whose keys are not all there keeps its
-  // 6.00 layout out of the fixture.
-  std::map<std::string, bool> complete;
-  for (const auto& d : dropped) {
-    auto element = Set().GetElements().find(String(d.first.c_str()));
-    if (element == Set().GetElements().end()) continue;
-    bool all = true;
-    for (const auto& k : d.second) {
-      if (!all) break;
-      auto p = element->second->GetParamMap().find(String(k.first.c_str()));
-      all = p != element->second->GetParamMap().end() && !DSP::IsStateParam(*p);
-    }
-    complete[d.first] = all;
+// A set laid out as the version "6.00" left it, apart from what the upgrade
+// itself changes: the parameters it drops are no longer kept in state, and
+// the maximizer has the DC-offset switch the dither's third value moves to.
+const char* const kSet600 = R"(<?xml version="1.0" encoding="UTF-8"?>
+<TsDSPSet-1>
+  <Element Name="Global" IsPreChain="true">
+    <Child Name="DCOffset">
+      <Parameter Type="enum" ID="Currently Visible Panel" Min="0" Max="14" Default="0"/>
+      <Parameter Type="bool" ID="Global AutoGain Enable" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="bool" ID="Global Bypass" Default="false"/>
+    </Child>
+  </Element>
+  <Element Name="Gain Input" IsPreChain="true">
+    <Child Name="DCOffset">
+      <Parameter Type="float" ID="Gain Input Left" Min="-12" Max="12" Default="0"/>
+      <Parameter Type="bool" ID="Input Auto Gain Enable" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="float" ID="Gain Input Right" Min="-12" Max="12" Default="0"/>
+    </Child>
+  </Element>
+  <Element Name="Level Meter Input" IsPreChain="true">
+    <Child Name="DCOffset">
+      <Parameter Type="enum" ID="Display Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="enum" ID="LUFS Scale Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="enum" ID="LUFS Target Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="enum" ID="K-System Scale Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="enum" ID="Peak/RMS Scale Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="enum" ID="Meter Source" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="float" ID="Peak Hold Time" SerializeToConfig="true" Min="0" Max="10" Default="1"/>
+      <Parameter Type="float" ID="RMS Time" SerializeToConfig="true" Min="0" Max="10" Default="1"/>
+      <Parameter Type="enum" ID="Readout Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="enum" ID="RMS Standard" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="bool" ID="Enable" SerializeToConfig="true" Default="true"/>
+      <Parameter Type="bool" ID="Enable LUFS" SerializeToConfig="true" Default="true"/>
+      <Parameter Type="bool" ID="Show Peak Hold" SerializeToConfig="true" Default="true"/>
+      <Parameter Type="bool" ID="Detect Intersample Peaks" SerializeToConfig="true" Default="true"/>
+      <Parameter Type="float" ID="Loudness Tolerance" Min="0" Max="10" Default="1"/>
+    </Child>
+  </Element>
+  <Element Name="Equalizer">
+    <Child Name="DCOffset">
+      <Parameter Type="float" ID="Alt Solo Q" SerializeToConfig="true" Min="0.2" Max="12" Default="3"/>
+      <Parameter Type="bool" ID="Auto Gain Enable" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="float" ID="Band 1 Gain" Min="-18" Max="18" Default="0"/>
+    </Child>
+  </Element>
+  <Element Name="Maximizer">
+    <Child Name="DCOffset">
+      <Parameter Type="bool" ID="DCOffset Enable" Default="false"/>
+      <Parameter Type="enum" ID="Mode" Min="0" Max="5" Default="2"/>
+      <Parameter Type="float" ID="Threshold" Min="-30" Max="0" Default="0"/>
+    </Child>
+  </Element>
+  <Element Name="Dynamics">
+    <Child Name="DCOffset">
+      <Parameter Type="enum" ID="Mode" Min="0" Max="5" Default="0"/>
+      <Parameter Type="float" ID="Ratio" Min="1" Max="20" Default="2"/>
+    </Child>
+  </Element>
+  <Element Name="AudioStreamer" IsPostChain="true">
+    <Child Name="DCOffset">
+      <Parameter Type="enum" ID="Vectorscope Detection Method" SerializeToConfig="true" Min="0" Max="2" Default="0"/>
+      <Parameter Type="enum" ID="Vectorscope Mode" Min="0" Max="2" Default="0"/>
+    </Child>
+  </Element>
+  <Element Name="Dither" IsPostChain="true">
+    <Child Name="DCOffset">
+      <Parameter Type="enum" ID="Dither Amount" Min="0" Max="3" Default="2"/>
+      <Parameter Type="enum" ID="Dither Shape" Min="0" Max="4" Default="2"/>
+      <Parameter Type="bool" ID="Enable Makeup Gain" Default="false"/>
+    </Child>
+  </Element>
+  <Element Name="Spectrum" IsPostChain="true">
+    <Child Name="DCOffset">
+      <Parameter Type="enum" ID="Spectrum Average Window Size" SerializeToConfig="true" Min="0" Max="5" Default="0"/>
+      <Parameter Type="enum" ID="Spectrum Type" SerializeToConfig="true" Min="0" Max="3" Default="0"/>
+      <Parameter Type="float" ID="Spectrum Peak Hold Time" SerializeToConfig="true" Min="0" Max="10" Default="1"/>
+      <Parameter Type="enum" ID="Spectrum Window Size" SerializeToConfig="true" Min="0" Max="5" Default="0"/>
+      <Parameter Type="enum" ID="Spectrum Overlap" SerializeToConfig="true" Min="0" Max="5" Default="0"/>
+      <Parameter Type="enum" ID="Spectrum Window Type" SerializeToConfig="true" Min="0" Max="5" Default="0"/>
+      <Parameter Type="enum" ID="Spectrum Display Mode" SerializeToConfig="true" Min="0" Max="5" Default="0"/>
+      <Parameter Type="bool" ID="Spectrum Fill" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="bool" ID="Spectrum Show Peak Hold" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="bool" ID="Musical Units" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="bool" ID="Enable EQ Spectrum" SerializeToConfig="true" Default="false"/>
+      <Parameter Type="float" ID="Spectrum Tilt" Min="-6" Max="6" Default="0"/>
+    </Child>
+  </Element>
+</TsDSPSet-1>
+)";
+
+// What a "6.00" state holds that the current layout has no room for.
+const std::map<std::string, std::map<std::string, unsigned>> kDropped600 = {
+    {"Spectrum",
+     {{"Spectrum Average Window Size", 4}, {"Spectrum Type", 4}, {"Spectrum Peak Hold Time", 4},
+      {"Spectrum Window Size", 4}, {"Spectrum Overlap", 4}, {"Spectrum Window Type", 4}, {"Spectrum Display Mode", 4},
+      {"Spectrum Fill", 1}, {"Spectrum Show Peak Hold", 1}, {"Musical Units", 1}, {"Enable EQ Spectrum", 1}}},
+    {"Level Meter Input",
+     {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
+      {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
+      {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}}},
+    {"AudioStreamer", {{"Vectorscope Detection Method", 4}}},
+    {"Global", {{"Global AutoGain Enable", 1}}},
+    {"ElementChain", {{"EqualizerAlt Solo Q", 4}, {"EqualizerAuto Gain Enable", 1}}},
+    {"Gain Input", {{"Input Auto Gain Enable", 1}}},
+};
+
+class LegacyUpgrade600 : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    host = new Vodove::ElementHostImpl;
+    dsp = new TavroApp::TavroDSP(
+        String(), DSP::kChannelConfigStereo,
+        [](DSP::DSPRegistry* registry, std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum>&) {
+          return std::make_shared<DSP::AutoDSPSet>(host, registry, DSP::readDSPSetDescription(kSet600), 1);
+        },
+        {}, 44100.0f);
+  }
+  static void TearDownTestSuite() {
+    delete dsp;
+    delete host;
+  }
+  DSP::AutoDSPSet& Set() { return *dsp->getDSPSet(); }
+
+  // The "6.00" layout of distinct values; the dither's third value is `dc`.
+  LegacyState State600(uint8_t dc) {
+    dsp->setElementOrder(CurrentOrder({{0, "Equalizer", ""}, {0, "Dynamics", ""}, {0, "Maximizer", ""}}));
+    LegacyState state;
+    state.FillDistinct(Set());
+    state.extra["ElementChain"] = LegacyOrder({"Equalizer", "Dynamics", "Maximizer"});
+    state.inserted["Dither"] = {2, Bytes{dc}};
+    state.size = [](const std::string& element, const DSP::ElementParamMap::value_type& entry) -> unsigned {
+      const std::string key = entry.first.StdString();
+      if (element == "ElementChain" && key == "MaximizerDCOffset Enable") return 0;
+      auto d = kDropped600.find(element);
+      if (d != kDropped600.end()) {
+        auto k = d->second.find(key);
+        if (k != d->second.end()) return k->second;
+      }
+      return DSP::GetStateParamSize(entry);
+    };
+    return state;
   }
 
-  LegacyState state = State601();
-  state.size = [&](const std::string& element, const DSP::ElementParamMap::value_type& entry) -> unsigned {
-    const std::string key = entry.first.StdString();
-    if (element == "ElementChain") {
-      if (key == dcOffset) return 0;
-      for (const std::string& a : altSolo)
-        if (key == a) return 4;
+  static Vodove::ElementHostImpl* host;
+  static TavroApp::TavroDSP* dsp;
+};
+
+Vodove::ElementHostImpl* LegacyUpgrade600::host = nullptr;
+TavroApp::TavroDSP* LegacyUpgrade600::dsp = nullptr;
+
+TEST_F(LegacyUpgrade600, TheDitherSwitchMovesAndOldValuesAreDropped) {
+  // The fixture's layout holds what the walks expect.
+  for (const auto& d : kDropped600) {
+    auto element = Set().GetElements().find(String(d.first.c_str()));
+    ASSERT_NE(element, Set().GetElements().end()) << d.first;
+    for (const auto& k : d.second) {
+      auto p = element->second->GetParamMap().find(String(k.first.c_str()));
+      ASSERT_NE(p, element->second->GetParamMap().end()) << d.first << " / " << k.first;
+      EXPECT_FALSE(DSP::IsStateParam(*p)) << d.first << " / " << k.first;
     }
-    if ((element == "ElementChain" || element == "Gain Input" || element == "Gain Output") &&
-        key.find("Auto Gain Enable") != std::string::npos)
-      return 1;
-    auto d = dropped.find(element);
-    if (d != dropped.end() && complete[element]) {
-      auto k = d->second.find(key);
-      if (k != d->second.end()) return k->second;
-    }
-    return DSP::GetStateParamSize(entry);
-  };
-  state.values[{"ElementChain", dcOffset}] = {1};  // what the current layout would hold
+  }
+  ASSERT_EQ(1u, Set().GetElement(String("ElementChain"))->GetParamMap().count(String("MaximizerDCOffset Enable")));
 
   const struct {
     uint8_t ditherByte;
     bool dcOffsetOn;
   } cases[] = {{7, true}, {1, true}, {0, false}};
   for (const auto& c : cases) {
-    state.inserted["Dither"] = {2, Bytes{c.ditherByte}};
-    const Bytes legacy = state.Build(Set());
-    LegacyProjectHandler handler(dsp, plugins);
-    Bytes blob = legacy, order = LegacyOrder(kModules);
+    LegacyState state = State600(c.ditherByte);
+    state.values[{"ElementChain", "DynamicsMode"}] = {3, 0, 0, 0};
+    Bytes blob = state.Build(Set()), order = LegacyOrder({"Equalizer", "Dynamics", "Maximizer"});
+    LegacyProjectHandler handler(dsp, nullptr);
     ASSERT_TRUE(handler.upgrade(blob, order, String("6.00"))) << int(c.ditherByte);
     const std::vector<ElementParamData> records = RecordsOf(blob);
+    ASSERT_EQ(Set().GetElements().size(), records.size());
     const ElementParamData* chain = Find(records, "ElementChain");
     ASSERT_NE(nullptr, chain);
-    EXPECT_EQ(c.dcOffsetOn, chain->GetBoolParam(String(dcOffset.c_str())).get()) << int(c.ditherByte);
-    // Values after every removed or inserted byte still read as written.
-    for (const char* element : {"Dither", "Spectrum", "Level Meter Input", "Global", "Gain Input", "ElementChain"}) {
-      auto live = Set().GetElements().find(String(element));
-      if (live == Set().GetElements().end()) continue;
-      const ElementParamData* r = Find(records, live->second->GetName().StdString());
-      ASSERT_NE(nullptr, r) << element;
-      for (const auto& entry : live->second->GetParamMap()) {
-        if (!DSP::IsStateParam(entry) || entry.first == dcOffset.c_str()) continue;
-        if (entry.first.Find("Dynamic EQ", 0, true).valid()) continue;
-        const Bytes& v = state.values.at({element, entry.first.StdString()});
-        if (entry.second.which() == DSP::kParamFloat) {
-          float f;
-          std::memcpy(&f, v.data(), 4);
-          EXPECT_EQ(f, r->GetFloatParam(entry.first).get()) << element << " / " << entry.first.StdString();
+    ASSERT_TRUE(chain->GetBoolParam(String("MaximizerDCOffset Enable")).valid());
+    EXPECT_EQ(c.dcOffsetOn, chain->GetBoolParam(String("MaximizerDCOffset Enable")).get()) << int(c.ditherByte);
+    EXPECT_EQ(1u, chain->GetEnumParam(String("DynamicsMode")).get()) << "stored 3, reset";
+    // Every value kept in state reads as written, after every byte removed
+    // and inserted before it: the block lengths stayed true.
+    size_t i = 0;
+    for (const auto& item : Set().GetElements()) {
+      const ElementParamData& r = records[i++];
+      for (const auto& entry : item.second->GetParamMap()) {
+        if (!DSP::IsStateParam(entry) || entry.first == "MaximizerDCOffset Enable" || entry.first == "DynamicsMode")
+          continue;
+        const Bytes& v = state.values.at({item.first.StdString(), entry.first.StdString()});
+        const std::string what = item.first.StdString() + " / " + entry.first.StdString();
+        ASSERT_EQ(1u, r.GetParams().count(entry.first)) << what;
+        switch (entry.second.which()) {
+          case DSP::kParamFloat: {
+            float f;
+            std::memcpy(&f, v.data(), 4);
+            EXPECT_EQ(f, r.GetFloatParam(entry.first).get()) << what;
+            break;
+          }
+          case DSP::kParamBool: EXPECT_EQ(v[0] != 0, r.GetBoolParam(entry.first).get()) << what; break;
+          case DSP::kParamEnum: EXPECT_EQ(GetU32(v, 0), r.GetEnumParam(entry.first).get()) << what; break;
         }
       }
     }
   }
-  for (const auto& c : complete) EXPECT_TRUE(c.second) << c.first << " lacks a key the old layout held";
 
-  // The dither's third value lies beyond a cut state; a chain block whose
-  // key lies past the end.
-  state.inserted["Dither"] = {2, Bytes{7}};
-  const Bytes legacy = state.Build(Set());
-  LegacyProjectHandler handler(dsp, plugins);
-  for (size_t n = 1; n < legacy.size(); n += (n < 64 || legacy.size() - n < 64) ? 1 : 11) {
-    Bytes blob(legacy.begin(), legacy.begin() + n), order = LegacyOrder(kModules);
-    EXPECT_FALSE(handler.upgrade(blob, order, String("6.00"))) << "cut to " << n;
+  // Cut anywhere, the state is refused without being read past its end.
+  const Bytes legacy = State600(7).Build(Set());
+  LegacyProjectHandler handler(dsp, nullptr);
+  for (size_t n = 1; n < legacy.size(); ++n) {
+    Bytes blob(legacy.begin(), legacy.begin() + n), order = LegacyOrder({"Equalizer", "Dynamics", "Maximizer"});
+    EXPECT_FALSE(handler.upgrade(blob, order, String("6.00"))) << "cut to " << n << " of " << legacy.size();
   }
 }
 
@@ -677,7 +821,14 @@ TEST_F(LegacyUpgrade, Version61MaximizerInModeThreeBecomesAVintageLimiter) {
     const std::vector<ElementParamData> records = RecordsOf(blob);
     const ElementParamData* chain = Find(records, "ElementChain");
     ASSERT_NE(nullptr, chain);
-    EXPECT_EQ(s.Chain().GetParams(), chain->GetParams());
+    // Only the dynamic EQ's band move adds keys.
+    const ElementParamData::ValueMap before = s.Chain().GetParams(), after = chain->GetParams();
+    for (const auto& v : before) {
+      ASSERT_EQ(1u, after.count(v.first)) << v.first.StdString();
+      EXPECT_TRUE(v.second == after.at(v.first)) << v.first.StdString();
+    }
+    for (const auto& v : after)
+      if (!before.count(v.first)) EXPECT_TRUE(MovedBand(v.first)) << v.first.StdString();
     EXPECT_EQ(CurrentOrder(order61), chain->ExtraBytes());
     EXPECT_EQ(6u, Find(records, "Global")->GetEnumParam(String("Currently Visible Panel")).get());
   }
