@@ -175,7 +175,8 @@ std::unique_ptr<Vodove::PluginManager> MakePluginManager(NullInstantiator& insta
   verb.id = Vodove::PluginID::makeAU(FourCC("aufx"), FourCC("wrmv"), FourCC("tsly"));
   echo.name = String("Space Echo");
   echo.id = Vodove::PluginID::makeAU(FourCC("aufx"), FourCC("echo"), FourCC("tsly"));
-  manager->setPluginScanner(std::make_unique<FixedScanner>(std::vector<Vodove::PluginScanner::FoundPlugin>{verb, echo}));
+  manager->setPluginScanner(
+      std::make_unique<FixedScanner>(std::vector<Vodove::PluginScanner::FoundPlugin>{verb, echo}));
   manager->setPluginKindEnabled(Vodove::PluginID::AU, true);
   manager->setInstantiator(&instantiator);
   manager->setRunsInBackground(false);
@@ -864,7 +865,9 @@ TEST_F(LegacyUpgrade, Version61MaximizerInModeThreeBecomesAVintageLimiter) {
     std::function<void(Bytes&)> damage;
   } refused[] = {
       {"no Maximizer entry",
-       [&](Records61& s) { s.Chain().SetExtraBytes(CurrentOrder({{0, "Equalizer", ""}, {1, "Warm Verb", kVerbText}})); },
+       [&](Records61& s) {
+         s.Chain().SetExtraBytes(CurrentOrder({{0, "Equalizer", ""}, {1, "Warm Verb", kVerbText}}));
+       },
        nullptr},
       {"an empty chain order", [](Records61& s) { s.Chain().SetExtraBytes(Bytes()); }, nullptr},
       {"a name running past the order",
@@ -894,6 +897,7 @@ TEST_F(LegacyUpgrade, Version61MaximizerInModeThreeBecomesAVintageLimiter) {
        nullptr},
       {"a blob that does not inflate", nullptr, [](Bytes& b) { b.resize(b.size() / 2); }},
       {"a blob whose count is 0", nullptr, [](Bytes& b) { std::memset(b.data(), 0, 4); }},
+      {"a text that is not a record list", nullptr, [](Bytes& b) { b = DeflateBlob("{\"DSP Elements\": [1,"); }},
   };
   for (const auto& c : refused) {
     Records61 s = make(3);
