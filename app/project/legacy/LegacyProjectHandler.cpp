@@ -211,8 +211,8 @@ bool LegacyProjectHandler::upgrade(Bytes& dspState, Bytes& elementOrder, const S
     dspState.swap(packed);
     return true;
   } catch (const Exception::Base&) {
-    // A record value of another type than a step reads, a damaged text or a
-    // chain order the chain refuses.
+    // A record value of another type than a step reads, or a text that is
+    // not a record list.
     return false;
   } catch (const std::exception&) {
     return false;
