@@ -75,6 +75,27 @@ checked_value<String> createFolder(const Util::FolderPath& location, const Strin
   return displayName;
 }
 
+// Whether every track's files stand whole in folder after the copy: a file
+// that is missing there, or of another size than the file it came from, did
+// not arrive, and its only copy is still where it came from.
+bool tracksArrived(const std::vector<TavroProject::TrackPtr>& tracks, const Util::FolderPath& folder) {
+  for (const TavroProject::TrackPtr& track : tracks) {
+    if (!track) continue;
+    const Util::FilePath played = track->getFirstSourceFile();
+    const Util::FilePath original = track->getOriginalFilePath();
+    std::vector<Util::FilePath> files{played};
+    if (!original.IsEmpty() && original != played) files.push_back(original);
+    for (const Util::FilePath& file : files) {
+      if (file.IsEmpty()) continue;
+      const Util::File copy(folder.GetFilePath(file.GetFileName()));
+      if (!copy.Exists()) return false;
+      const Util::File from(file);
+      if (from.Exists() && from.GetSize() != copy.GetSize()) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -259,12 +280,17 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   postSaveAnalytics();
 
   const bool wasTemporary = isUntitled(oldState);
-  engine.CopyCurrentAudioFiles(importedFolder(location.GetSubFolder(displayName.get())), wasTemporary);
+  const Util::FolderPath newImported = importedFolder(location.GetSubFolder(displayName.get()));
+  engine.CopyCurrentAudioFiles(newImported, wasTemporary);
+  // A temporary folder that still holds audio the copy did not take stays.
+  const bool arrived = tracksArrived(tracks, newImported);
   copySupportFiles(oldFolder, path.GetFolder());
   closeProject(false);
-  if (wasTemporary) deleteProjectFolder(oldFolder);
+  if (wasTemporary && arrived) deleteProjectFolder(oldFolder);
   openProject(path);
-  setState(State::Saved);
+  // A file that did not open again leaves the untitled project that the
+  // failed open made; it is not a saved one.
+  if (stateFilePath == path) setState(State::Saved);
 }
 
 void TavroProject::openProject(const Util::FilePath& path) {

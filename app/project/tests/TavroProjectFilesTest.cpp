@@ -380,6 +380,19 @@ TEST_F(ProjectFilesTest, SaveProjectAsStopsAtAFailedSaveAndKeepsEverything) {
   EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
 }
 
+TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
+  project->newUntitledProject();
+  // The holder refuses the state the save wrote, so the new file does not open.
+  dsp.refuse = true;
+  signals.clear();
+  project->saveProjectAs(folderOf(scratch.Root()), String("Moved"));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("Moved/Moved.tvn")));
+  EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_NE(fileOf(scratch("Moved/Moved.tvn")), project->getStateFilePath());
+  EXPECT_EQ("opened", signals.back());
+}
+
 TEST_F(ProjectFilesTest, AFileThatDoesNotLoadLeavesAnUntitledProjectAndIsNeverWritten) {
   project->newUntitledProject();
   scratch.Put("song.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));

@@ -2,7 +2,11 @@
 // engine front on the null device and the suite's DSP set.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,52 @@ TEST_F(ProjectFilesTracksTest, ASaveReportsTheTracksAndTheModulesOfTheirSavedCha
     if (e.category == String("File Save") && e.action == String("Module in Chain"))
       reported.push_back(std::get<String>(e.detail));
   EXPECT_EQ(chain, reported);
+}
+
+TEST_F(ProjectFilesTracksTest, SaveProjectAsKeepsTheUntitledFolderWhenATracksAudioDidNotMove) {
+  // The untitled project's private folder goes in this test's own folder.
+  const std::string tmp = root + "/tmp";
+  ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0700));
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  struct RestoreTmp {
+    bool had;
+    std::string value;
+    ~RestoreTmp() { had ? ::setenv("TMPDIR", value.c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore{oldTmp != nullptr, savedTmp};
+
+  project->newUntitledProject();
+  ASSERT_EQ(TavroApp::TavroProject::State::Untitled, project->getState());
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  const std::string untitledAudio =
+      project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/take.wav";
+  ASSERT_TRUE(exists(untitledAudio));
+
+  // Another file already stands under the track's name in the new folder when
+  // the audio is copied, so the copy fails.
+  const std::string foreign = root + "/Moved/Imported Audio Files/take.wav";
+  bool placed = false;
+  ScopedConnection placing = project->stateChanged.connect([&](unsigned) {
+    if (placed || !exists(root + "/Moved/Imported Audio Files")) return;
+    std::ofstream(foreign) << "not the take";
+    placed = true;
+  });
+  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Moved"));
+  pump();
+  placing.disconnect();
+  ASSERT_TRUE(placed);
+  // The only copy of the take is still on disk.
+  EXPECT_TRUE(exists(untitledAudio));
+
+  // Without a failed copy the untitled folder goes.
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"second.wav"}), 1);
+  const std::string untitledFolder = project->getProjectFolder().GetPathString().StdString();
+  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Clean"));
+  pump();
+  EXPECT_FALSE(exists(untitledFolder));
+  EXPECT_TRUE(exists(root + "/Clean/Imported Audio Files/second.wav"));
 }
 
 }  // namespace
