@@ -60,6 +60,9 @@ class SegmentationTask : public Tasks::TavroTask {
 
  private:
   std::weak_ptr<Controller::TavroClipController> m_clipController;
+  // Taken with the list at construction: a track closed meanwhile cannot
+  // free the clip under the analysis.
+  std::shared_ptr<Vodove::Clip> m_clip;
   std::vector<Segment> m_segments;
 };
 
