@@ -42,7 +42,11 @@ unsigned SegmentationTavroReader::read(unsigned n, float* out) {
     return unsigned(std::min<uint64_t>(got, n));
   }
   // Never more than the buffers hold.
-  n = std::min<unsigned>(n, unsigned(m_interleaved.size() / m_channels));
+  const unsigned capacity = unsigned(m_interleaved.size() / m_channels);
+  if (n > capacity) {
+    ++m_oversizedReads;
+    n = capacity;
+  }
   m_clip->ReadInterleaved(m_cursor.get(), n, m_interleaved.data(), got, nullptr);
   got = std::min<uint64_t>(got, n);
   IPP::Deinterleave(m_channels, unsigned(got), m_interleaved.data(), m_planar.getChannelPointers());

@@ -112,6 +112,7 @@ TEST_F(EngineTasks, TheReaderMixesChannelsToMonoAndMonoIsReadAsItIs) {
       for (unsigned i = 0; i < got; ++i, ++at)
         ASSERT_NEAR(float(at % 1000) / 1000.0f + c.offset, out[i], 1e-6f) << c.channels << " frame " << at;
     }
+    EXPECT_EQ(0u, reader.getOversizedReads());
   }
 }
 
@@ -139,6 +140,7 @@ TEST_F(EngineTasks, SegmentsAreFoundInSecondsOfTheClipsRate) {
   DSP::Segmentation::SegmentationTavroReader reader(track->getClip());
   const std::vector<DSP::Segmentation::Segment> expected = segmenter.Analyze(reader);
   ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(0u, reader.getOversizedReads());
   const std::vector<Segment>& got = track->getSegments();
   ASSERT_EQ(expected.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
