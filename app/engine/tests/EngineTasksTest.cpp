@@ -303,6 +303,35 @@ TEST_F(EngineTasks, AFailedReadKeepsTheSourceAndDeletesThePartialCopy) {
   EXPECT_TRUE(clips.getClipControllers().empty());
 }
 
+// Cancels itself at the render's first progress report.
+class CancelledWhileRendering : public AudioEngine::ResampleAndOpenTask {
+ public:
+  using ResampleAndOpenTask::ResampleAndOpenTask;
+  void setProgress(const checked_value<float>& progress) override {
+    ResampleAndOpenTask::setProgress(progress);
+    ++reports;
+    if (reports == 1) cancel();
+  }
+  unsigned reports = 0;
+};
+
+TEST_F(EngineTasks, CancellingDuringTheRenderStopsIt) {
+  ASSERT_TRUE(Tone("long.wav", 2, 44100, 44100 * 60));
+  Track source = Open("long.wav");
+  Controller::TavroClipSet clips(engine.get(), &master);
+  auto task = std::make_shared<CancelledWhileRendering>(&clips, source, String(Path("never.wav")), 48000.0f);
+  Run(task);
+  EXPECT_GE(task->reports, 1u);
+  // A minute of audio reports progress many times; a render that ignored
+  // the cancel would report on to the end.
+  EXPECT_LT(task->reports, 5u);
+  EXPECT_FALSE(task->succeeded());
+  EXPECT_TRUE(task->wasCancelled());
+  EXPECT_EQ(source, task->getResult());
+  EXPECT_EQ(0u, closeRequests);
+  EXPECT_FALSE(ClipsTest::Exists(Path("never.wav")));
+}
+
 TEST_F(EngineTasks, ACancelledResampleKeepsTheSourceAndWritesNothing) {
   ASSERT_TRUE(Tone("take.wav", 2, 44100, 30000));
   Track source = Open("take.wav");
