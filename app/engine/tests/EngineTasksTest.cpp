@@ -145,7 +145,9 @@ TEST_F(EngineTasks, SegmentsAreFoundInSecondsOfTheClipsRate) {
   ASSERT_EQ(expected.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_FLOAT_EQ(float(expected[i].start) / rate, got[i].startTime) << i;
-    if (expected[i].end.valid()) EXPECT_FLOAT_EQ(float(expected[i].end.get()) / rate, got[i].endTime) << i;
+    if (expected[i].end.valid()) {
+      EXPECT_FLOAT_EQ(float(expected[i].end.get()) / rate, got[i].endTime) << i;
+    }
     EXPECT_EQ(expected[i].label, got[i].label) << i;
   }
   EXPECT_EQ(String("silence"), got.front().label);
