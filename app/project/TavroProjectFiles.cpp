@@ -273,8 +273,16 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   engine.stop();
   const State oldState = state;
   const Util::FolderPath oldFolder = getProjectFolder();
-  const checked_value<String> displayName = createProjectFolder(location, name);
-  const Util::FilePath path = makeStateFilePath(location, displayName.get());
+  checked_value<String> displayName;
+  Util::FilePath path;
+  try {
+    displayName = createProjectFolder(location, name);
+    path = makeStateFilePath(location, displayName.get());
+  } catch (const Util::Exception::FileIO&) {
+    // A location that cannot take the folder fails like any other save.
+    saveFailed();
+    return;
+  }
   // Stops at the first failure: nothing is copied, closed or deleted.
   if (!save(path)) return;
   postSaveAnalytics();

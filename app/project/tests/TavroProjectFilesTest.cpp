@@ -380,6 +380,23 @@ TEST_F(ProjectFilesTest, SaveProjectAsStopsAtAFailedSaveAndKeepsEverything) {
   EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
 }
 
+TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAndKeepsEverything) {
+  project->newUntitledProject();
+  const Util::FilePath untitled = project->getStateFilePath();
+  scratch.MakeFolder("locked");
+  signals.clear();
+  {
+    ProjectTest::ReadOnlyFolder guard(scratch("locked"), {scratch.Root()});
+    ASSERT_TRUE(guard.isReadOnly());
+    EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch("locked")), String("Mix")));
+  }
+  EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+  EXPECT_EQ(untitled, project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(filesIn(scratch("locked")).empty());
+  EXPECT_TRUE(isFolder(tmp("Untitled Tavro Project")));
+}
+
 TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
   project->newUntitledProject();
   // The holder refuses the state the save wrote, so the new file does not open.
