@@ -165,7 +165,8 @@ ClipSet::Track ClipSet::openClip(std::shared_ptr<ClipOpener> opener) {
     return finishOpen(weakOpener, weakTrack, nullptr) ? track : nullptr;
   }
   Tasks::Task* raw = task.get();
-  task->getFinishedSignal().connect(this, [this, weakOpener, weakTrack, raw] { finishOpen(weakOpener, weakTrack, raw); });
+  task->getFinishedSignal().connect(this,
+                                    [this, weakOpener, weakTrack, raw] { finishOpen(weakOpener, weakTrack, raw); });
   pendingOpeners.insert(opener);
   startTask(task, opener, track);
   return track;
@@ -249,8 +250,7 @@ void ClipSet::openFailed(const std::shared_ptr<ClipOpener>& opener, const Track&
   if (track) removeClipController(track);
 }
 
-void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>&,
-                        const Track&) {
+void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>&, const Track&) {
   if (taskMaster) taskMaster->addTask(task);
 }
 
@@ -267,7 +267,8 @@ void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
     clip->closeSource();
     track->close();
     if (engine && id.valid()) {
-      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe()) pipe->Post(new Vodove::RemoveClipCommand(id.get()));
+      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe())
+        pipe->Post(new Vodove::RemoveClipCommand(id.get()));
     }
     if (!file.IsEmpty()) {
       try {

@@ -35,8 +35,8 @@ class Fixture : public ::testing::Test {
       oldTmp = t;
     }
     setenv("TMPDIR", scratch.Root().c_str(), 1);
-    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr, false, false,
-                                    false));
+    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr, false,
+                                    false, false));
     ASSERT_TRUE(engineOk);
     master.setRunSynchronously();
   }
@@ -54,9 +54,9 @@ class Fixture : public ::testing::Test {
 
   // Mono or stereo float WAV at the rate; each sample tells its frame.
   bool Wav(const std::string& name, uint32_t channels, uint64_t frames, uint32_t rate = 44100) {
-    return DecodeTest::WriteWav(Path(name), channels, frames,
-                                [](uint64_t f, uint32_t c) { return float(f % 1000) / 1000.0f - float(c) * 0.5f; },
-                                4, rate);
+    return DecodeTest::WriteWav(
+        Path(name), channels, frames,
+        [](uint64_t f, uint32_t c) { return float(f % 1000) / 1000.0f - float(c) * 0.5f; }, 4, rate);
   }
 
   // One pass of the UI side: the task master's signals, the engine's pipes.
