@@ -27,7 +27,7 @@ inline bool Exists(const std::string& path) {
 }
 
 class Fixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_FALSE(scratch.Root().empty());
     if (const char* t = getenv("TMPDIR")) {
