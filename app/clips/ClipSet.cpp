@@ -36,7 +36,8 @@ bool readMonoFormat(const Util::FilePath& path, uint32_t& rate, uint32_t& frames
     if (format.numChannels != 1) return false;
     rate = format.sampleRate;
     frames = stream->GetLength();
-  } catch (const Audio::Decode::Exception::BadFormat&) {
+  } catch (const ::Exception::Base&) {
+    // A bad format, or a file error while reading the header.
     return false;
   }
   return true;
