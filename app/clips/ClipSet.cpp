@@ -1,6 +1,8 @@
 #include "app/clips/ClipSet.h"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
@@ -50,6 +52,14 @@ ClipSet::ClipSet(Vodove::Engine* engine, Tasks::TaskMaster* taskMaster) : engine
 }
 
 ClipSet::~ClipSet() {
+  for (const std::weak_ptr<Tasks::Task>& weak : startedTasks) {
+    const std::shared_ptr<Tasks::Task> task = weak.lock();
+    if (!task) continue;
+    // A queued task ends here; a running or paused one stops at its next
+    // checkpoint.
+    task->cancelAndWake();
+    while (task->getState() != Tasks::State::Finished) std::this_thread::yield();
+  }
   while (!pendingRemovals.empty()) onClipRemoved(pendingRemovals.begin()->first);
 }
 
@@ -252,6 +262,10 @@ void ClipSet::openFailed(const std::shared_ptr<ClipOpener>& opener, const Track&
 }
 
 void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>&, const Track&) {
+  startedTasks.erase(std::remove_if(startedTasks.begin(), startedTasks.end(),
+                                    [](const std::weak_ptr<Tasks::Task>& t) { return t.expired(); }),
+                     startedTasks.end());
+  startedTasks.push_back(task);
   if (taskMaster) taskMaster->addTask(task);
 }
 
