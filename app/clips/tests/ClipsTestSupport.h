@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "TsAudio/Audio/Decode/tests/DecodeTestSupport.h"
 #include "TsBase/Util/ErrorTrail.h"
@@ -35,8 +37,8 @@ class Fixture : public ::testing::Test {
       oldTmp = t;
     }
     setenv("TMPDIR", scratch.Root().c_str(), 1);
-    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr, false,
-                                    false, false));
+    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr,
+                                    engineDevices, false, false));
     ASSERT_TRUE(engineOk);
     master.setRunSynchronously();
   }
@@ -75,6 +77,18 @@ class Fixture : public ::testing::Test {
     return done();
   }
 
+  // The same with a master whose tasks run on its own workers: each round
+  // also gives them a millisecond. Gives up after a minute's worth of rounds.
+  bool PumpWorkers(Tasks::TaskMaster& workers, const std::function<bool()>& done) {
+    for (int i = 0; i < 60000; ++i) {
+      if (done()) return true;
+      workers.poll();
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  }
+
   // A clip of the engine that reads the file, or a new one without a file
   // (empty name) of that shape; null when the engine refused.
   std::shared_ptr<Vodove::Clip> AddClip(const std::string& name, unsigned channels = 2, unsigned long long length = 0) {
@@ -98,6 +112,7 @@ class Fixture : public ::testing::Test {
   }
 
   unsigned engineChannels = 2;
+  bool engineDevices = false;  // with the device pool's null device
   unsigned nextTestClipId = 100000;
   DecodeTest::Scratch scratch;
   bool hadTmp = false;
