@@ -4,6 +4,7 @@
 
 #include <json/reader.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,21 @@ bool tracksArrived(const std::vector<TavroProject::TrackPtr>& tracks, const Util
     }
   }
   return true;
+}
+
+// A track's UI state text as JSON; a null value when it does not parse. The
+// reader throws on nesting past its limit, which a file may hold.
+Json::Value parseUIState(const String& state) {
+  const std::string text = state.StdString();
+  if (text.empty()) return Json::Value();
+  try {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    if (reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return value;
+  } catch (const std::exception&) {
+  }
+  return Json::Value();
 }
 
 }  // namespace
@@ -364,12 +380,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     info.amplitudeRange.end = record.amplitudeRangeEnd;
     info.timeRange.start = record.timeRangeStart;
     info.timeRange.end = record.timeRangeEnd;
-    Json::Value ui;
-    const std::string text = record.uiState.StdString();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &ui, nullptr))
-      info.uiState = ui;
+    info.uiState = parseUIState(record.uiState);
     info.dspState = record.dspState;
     info.elementOrder = record.elementOrder;
     if (!current && !legacyHandler->upgrade(info.dspState, info.elementOrder, version)) return false;

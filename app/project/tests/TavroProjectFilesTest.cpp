@@ -497,6 +497,17 @@ TEST_F(ProjectFilesTest, TracksOfAFileOpenFromTheImportFolderOnly) {
   EXPECT_FALSE(project->openedInfos[2].originalFilePath.valid());
 }
 
+TEST_F(ProjectFilesTest, AUIStateTooDeepForTheJSONReaderOpensTheTrackWithoutIt) {
+  newNamed("Deep");
+  const std::string deep(5000, '[');
+  scratch.Put("Deep/Deep.tvn", "<State><ProductVersion>7.0</ProductVersion><OpenClip><ClipPath>a.wav</ClipPath>"
+                               "<UIState>" + deep + "</UIState></OpenClip></State>");
+  EXPECT_NO_THROW(project->openProject(fileOf(scratch("Deep/Deep.tvn"))));
+  ASSERT_EQ(1, project->openCalls);
+  ASSERT_EQ(1u, project->openedInfos.size());
+  EXPECT_TRUE(project->openedInfos[0].uiState.isNull());
+}
+
 TEST_F(ProjectFilesTest, ASaveReportsTheTrackCount) {
   newNamed("Count");
   dispatcher->events.clear();
