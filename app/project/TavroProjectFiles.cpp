@@ -398,7 +398,11 @@ void TavroProject::closeProject(bool makeUntitled) {
   spectrumSnapshot = checked_value<SnapshotRecord>();
   deleteAddedTrackFiles();
   if (makeUntitled) {
+    const Util::FilePath closed = stateFilePath;
     newUntitledProject();
+    // When no untitled folder could be made the closed project's path is
+    // forgotten: an untitled project's folder is deleted when it is replaced.
+    if (stateFilePath == closed) stateFilePath = Util::FilePath();
     setState(State::Untitled);
   }
   engine.adoptNextFileRate = true;

@@ -410,6 +410,23 @@ TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitled
   EXPECT_EQ("opened", signals.back());
 }
 
+TEST_F(ProjectFilesTest, ClosingWhenNoUntitledFolderCanBeMadeNeverLetsTheClosedProjectPassForATemporaryOne) {
+  newNamed("Kept");
+  scratch.Put("Kept/Imported Audio Files/take.wav", "RIFF take");
+  // The temporary-items folder is missing, so no untitled folder can be made.
+  scratch.SetEnv("TMPDIR", scratch("missing").c_str());
+  project->closeProject(true);
+  EXPECT_NE(fileOf(scratch("Kept/Kept.tvn")), project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_FALSE(project->saveProject());
+  // The next project replaces what it takes for a temporary one.
+  scratch.SetEnv("TMPDIR", scratch("tmp").c_str());
+  project->newUntitledProject();
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("Kept/Kept.tvn")));
+  EXPECT_EQ("RIFF take", ScratchFolder::Slurp(scratch("Kept/Imported Audio Files/take.wav")));
+}
+
 TEST_F(ProjectFilesTest, AFileThatDoesNotLoadLeavesAnUntitledProjectAndIsNeverWritten) {
   project->newUntitledProject();
   scratch.Put("song.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
