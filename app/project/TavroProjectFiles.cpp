@@ -28,6 +28,9 @@ namespace {
 const char* const kStateFileExtension = ".tvn";
 const char* const kUntitledName = "Untitled Tavro Project";
 constexpr int32_t kUntitledTries = 1000000000;
+// The sampling rates a state file may set, in Hz.
+constexpr float kLowestRate = 1000.0f;
+constexpr float kHighestRate = 768000.0f;
 
 bool isUntitled(TavroProject::State state) {
   return state == TavroProject::State::Untitled || state == TavroProject::State::UntitledModified;
@@ -343,7 +346,12 @@ void TavroProject::openProject(const Util::FilePath& path) {
 bool TavroProject::loadStateFile(const Util::FilePath& path) {
   if (!stateFile->read(path)) return false;
   const checked_value<float>& rate = stateFile->getSamplingRate();
-  if (rate.valid() && rate.get() != 0.0f) setSamplingRate(rate.get());
+  if (rate.valid() && rate.get() != 0.0f) {
+    // A damaged file's rate never reaches the engine, whose buffers and
+    // filters are sized by it.
+    if (!(rate.get() >= kLowestRate && rate.get() <= kHighestRate)) return false;
+    setSamplingRate(rate.get());
+  }
   const String version = stateFile->getProductVersion();
   const bool current = legacyHandler->isCurrentVersion(version);
 

@@ -462,6 +462,34 @@ TEST_F(ProjectFilesTest, AFileWithoutTracksAppliesItsDSPStateAndOpensNothing) {
   EXPECT_EQ((std::vector<std::string>{"opening", "state 3", "fileChanged", "ready", "opened"}), signals);
 }
 
+TEST_F(ProjectFilesTest, ASamplingRateThatIsNoAudioRateFailsTheOpenBeforeTheEngineSeesIt) {
+  struct Case {
+    const char* rate;
+    bool opens;
+    checked_value<float> engineRate;
+  };
+  const Case cases[] = {
+      {"96000.000000", true, checked_value<float>(96000.0f)},
+      {"0.000000", true, checked_value<float>()},
+      {"-44100.000000", false, checked_value<float>()},
+      {"1000000000000.000000", false, checked_value<float>()},
+      {"inf", false, checked_value<float>()},
+      {"0.5", false, checked_value<float>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    newNamed("Rate");
+    front.rate = checked_value<float>();
+    const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+    scratch.Put(tvn.substr(scratch.Root().size() + 1), std::string("<State><ProductVersion>7.0</ProductVersion><SamplingRate>") +
+                                                         c.rate + "</SamplingRate></State>");
+    signals.clear();
+    project->openProject(fileOf(tvn));
+    EXPECT_EQ(c.opens, signals.end() == std::find(signals.begin(), signals.end(), "openFailed"));
+    EXPECT_EQ(c.engineRate, front.rate);
+  }
+}
+
 TEST_F(ProjectFilesTest, ADSPStateTheHolderRefusesFailsTheOpen) {
   newNamed("Refused");
   scratch.Put("Refused/Refused.tvn", "<State><ProductVersion>7.0</ProductVersion><DSPState>AQID</DSPState></State>");
