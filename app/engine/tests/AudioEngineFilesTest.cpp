@@ -220,13 +220,14 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
   }
 }
 
-// A render that fails without a file error: no new track, not cancelled.
+// A render that ends without a new track and without a cancel.
 class FailingResample : public AudioEngine::ResampleAndOpenTask {
  public:
   using ResampleAndOpenTask::ResampleAndOpenTask;
 
  protected:
   void execute() override {}
+  void onFinished() override {}
 };
 
 TEST_F(FilesTest, AResampleWithoutANewTrackKeepsTheSourceTrackOpen) {
