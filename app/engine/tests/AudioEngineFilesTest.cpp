@@ -218,7 +218,9 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
     // The tracks close before their folder goes.
     for (const TrackPtr& t : front->getOpenTracks())
       if (t) t->requestClose();
-    EXPECT_TRUE(pump([&] { return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0; }));
+    EXPECT_TRUE(pump([&] {
+      return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+    }));
   }
 }
 

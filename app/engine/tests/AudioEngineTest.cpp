@@ -104,8 +104,8 @@ TEST(AudioEngineFront, ARateChangeRebuildsTheInsertsOnlyWhenTheSetsRateChanges) 
   std::vector<float> changed;
   f.front->sampleRateAboutToChange.connect([&] { ++aboutToChange; });
   f.front->sampleRateChanged.connect([&](float r) { changed.push_back(r); });
-  Controller::Param<long long>* before =
-      boost::any_cast<Controller::Param<long long>*>(f.front->getKeyValueCodingMap().getValueForKey(String("TrimEndSample")));
+  Controller::KeyValueCodingMap& map = f.front->getKeyValueCodingMap();
+  auto* before = boost::any_cast<Controller::Param<long long>*>(map.getValueForKey(String("TrimEndSample")));
 
   Vodove::Engine* engine = f.front->getEngine();
   const int deviceState = 1;  // running
