@@ -70,7 +70,9 @@ class FilesTest : public ::testing::Test {
   // Opens a file and waits until its track is ready.
   TrackPtr openReady(const std::string& p) {
     TrackPtr t = front->OpenFile(Util::FilePath(String(p.c_str())));
-    if (t) EXPECT_TRUE(pump([&] { return t->isReady(); })) << p;
+    if (t) {
+      EXPECT_TRUE(pump([&] { return t->isReady(); })) << p;
+    }
     return t;
   }
   // The open track that plays the given file, or none.
@@ -363,7 +365,9 @@ TEST_F(FilesTest, DestroyingTheFrontWithOpenTracksClosesThemAndFreesTheirClips) 
   t.reset();
   front.reset();
   EXPECT_EQ(1, closed);
-  if (TrackPtr still = weak.lock()) EXPECT_EQ(nullptr, still->getClip());
+  if (TrackPtr still = weak.lock()) {
+    EXPECT_EQ(nullptr, still->getClip());
+  }
 }
 
 }  // namespace
