@@ -25,6 +25,7 @@
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
+#include "dsp/modules/DCOffsetElement.h"
 
 namespace {
 
@@ -882,6 +883,40 @@ TEST_F(LegacyUpgrade600, TheDitherSwitchMovesAndOldValuesAreDropped) {
   for (size_t n = 1; n < legacy.size(); ++n) {
     Bytes blob(legacy.begin(), legacy.begin() + n), order = LegacyOrder({"Equalizer", "Dynamics", "Maximizer"});
     EXPECT_FALSE(handler.upgrade(blob, order, String("6.00"))) << "cut to " << n << " of " << legacy.size();
+  }
+}
+
+TEST_F(LegacyUpgrade, HostedPluginBlocksFollowTheElementBlocks) {
+  // A hosted plug-in in the live chain, as the project's order left it.
+  DSP::ElementDescription d;
+  d.Name = String("Warm Verb");
+  d.IsPluginElement = checked_value<bool>(true);
+  auto hosted = std::make_shared<DSP::CompositeElement>(
+      std::make_shared<DSP::DCOffset::DCOffset>(Set().GetElementHost(), DSP::kChannelConfigStereo, 44100.0f), d);
+  Set().AddElementToChain(DSP::kUIThread, hosted);
+  struct Forget {
+    DSP::AutoDSPSet& set;
+    ~Forget() { set.ForgetElement(DSP::kUIThread, String("Warm Verb")); }
+  } forget{Set()};
+  const std::vector<std::string> names = {"Equalizer", "Warm Verb", "Maximizer"};
+  LegacyState state = State601(names);
+  const Bytes verbState = {9, 8, 7, 6, 5};
+  state.extra["Warm Verb"] = verbState;
+  const Bytes legacy = state.Build(Set());
+  LegacyProjectHandler handler(dsp, plugins);
+  {
+    Bytes blob = legacy, order = LegacyOrder(names);
+    ASSERT_TRUE(handler.upgrade(blob, order, String("6.01")));
+    const std::vector<ElementParamData> records = RecordsOf(blob);
+    ASSERT_EQ(Set().GetElements().size() + 1, records.size());
+    EXPECT_EQ(String("Warm Verb"), records.back().GetElementName());
+    EXPECT_EQ(verbState, records.back().ExtraBytes());
+    EXPECT_TRUE(records.back().GetParams().empty());
+  }
+  // The plug-in's block cut short, or missing, is refused.
+  for (size_t cut : {size_t(1), size_t(4), verbState.size() + 4}) {
+    Bytes blob(legacy.begin(), legacy.end() - cut), order = LegacyOrder(names);
+    EXPECT_FALSE(handler.upgrade(blob, order, String("6.01"))) << "cut by " << cut;
   }
 }
 
