@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -199,6 +200,53 @@ TEST_F(EngineTasks, KeptSegmentsCancelledTasksAndClosedTracksLeaveTheListAlone) 
   closed.reset();
   Run(orphan);
   EXPECT_TRUE(orphan->getSegments().empty());
+}
+
+// A silent clip that runs a hook at its first read.
+class HookedClip : public Vodove::Clip {
+ public:
+  HookedClip(Vodove::ClipOpenInfo& info, std::function<void()> hook) : Clip(info), hook(std::move(hook)) {}
+  bool ReadInterleaved(Vodove::EditListReader* reader, uint64_t frames, float* out, uint64_t& got,
+                       ErrorTrail* errors) override {
+    if (hook) {
+      std::function<void()> once = std::move(hook);
+      hook = nullptr;
+      once();
+    }
+    return Clip::ReadInterleaved(reader, frames, out, got, errors);
+  }
+  std::function<void()> hook;
+};
+
+// Tells when it goes.
+class WatchedTrack : public Controller::TavroClipController {
+ public:
+  explicit WatchedTrack(bool& gone) : TavroClipController(TavroClipInfo()), gone(gone) {}
+  ~WatchedTrack() override { gone = true; }
+  bool& gone;
+};
+
+TEST_F(EngineTasks, TheAnalysisNeverOwnsTheTrack) {
+  // A track closed on the UI side during the analysis goes there and then,
+  // not later on the worker.
+  bool gone = false, goneAtClose = false;
+  std::shared_ptr<WatchedTrack> track = std::make_shared<WatchedTrack>(gone);
+  Vodove::ClipOpenInfo info;
+  info.channels = 1u;
+  info.sampleRate = 22050.0f;
+  info.length = uint64_t(22050 * 30);
+  info.useTempFile = 0;
+  auto clip = std::make_shared<HookedClip>(info, [&] {
+    track.reset();
+    goneAtClose = gone;
+  });
+  ASSERT_EQ(22050u * 30, clip->getVersionLength(0));
+  track->open(clip, Controller::SourceFiles(), Util::FilePath());
+  auto task = std::make_shared<AudioEngine::SegmentationTask>(track);
+  Run(task);
+  EXPECT_FALSE(track) << "the analysis read nothing";
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(goneAtClose);
 }
 
 // ---- Resample and open ----
