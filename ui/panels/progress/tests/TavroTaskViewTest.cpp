@@ -86,7 +86,7 @@ TEST_F(TavroTaskViewTest, TheShiftedRowTakesTheNextSlotAndLeavesItsOwnEmpty) {
 
 TEST_F(TavroTaskViewTest, ARowShowsItsTaskAndFollowsItsProgressUntilItEnds) {
   std::shared_ptr<HeldTask> task = add("Export", "Exporting Song.wav");
-  task->setStatusText("3 of 10");
+  task->setProgressText("3 of 10");
   rig.poll();
   ASSERT_EQ(view->getRows().size(), 1u);
   std::shared_ptr<TavroProgressView> row = view->getRows()[0];
