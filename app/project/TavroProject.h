@@ -17,6 +17,7 @@
 #include "app-frame/Task.h"
 #include "app/clips/TavroClipController.h"
 #include "app/project/TavroStateFile.h"
+#include "app/tasks/files/TavroExportState.h"
 #include "dsp/meters/Snapshot.h"
 
 class TavroPluginInstantiator;
@@ -39,8 +40,6 @@ class ModulePresetHub;
 namespace AudioEngine {
 class AudioEngine;
 class ResampleAndOpenTask;
-struct TavroExportState;
-struct TavroFileTagState;
 }  // namespace AudioEngine
 
 namespace TavroApp {
