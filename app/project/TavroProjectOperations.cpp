@@ -129,7 +129,8 @@ void TavroProject::updateResampledTrackClipController(std::shared_ptr<AudioEngin
   if (!task) return;
   trackStateCaptureRequested();
   String originalName;
-  if (std::shared_ptr<Controller::TavroClipController> source = task->getSource())
+  if (std::shared_ptr<Controller::TavroClipController> source =
+          std::dynamic_pointer_cast<Controller::TavroClipController>(task->getSource()))
     originalName = source->getOriginalFilePath().GetFileName();
   const checked_value<unsigned> selectedAtStart = getSelectedTrack();
   taskMaster.getFinishedSignal(task->getID()).connect(this, [this, task, originalName, selectedAtStart]() {

@@ -1,0 +1,610 @@
+// The project over a real engine front on the null device, a real DSP holder
+// and a task master that runs every task inside its poll.
+#include <gtest/gtest.h>
+
+#include <sndfile.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/Dir.h"
+#include "TsBase/Util/File.h"
+#include "app-frame/Analytics.h"
+#include "app-frame/TaskMaster.h"
+#include "app/clips/ClipSet.h"
+#include "app/clips/TavroClipController.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/ResampleAndOpenTask.h"
+#include "app/engine/TavroDSP.h"
+#include "app/project/TavroProject.h"
+#include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/tasks/files/ExportAudioTask.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+
+namespace {
+
+using TavroApp::TavroProject;
+using TrackPtr = TavroProject::TrackPtr;
+
+// Keeps every event the analytics manager dispatches.
+class RecordingDispatcher : public Analytics::AnalyticsDispatcher {
+ public:
+  bool Dispatch(const Analytics::Event& event) override {
+    events.push_back(event);
+    return true;
+  }
+  std::vector<Analytics::Event> events;
+};
+
+void removeTree(const std::string& path) {
+  const std::string command = "rm -rf '" + path + "'";
+  if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A short 16-bit sine file.
+void writeWav(const std::string& path, int channels, int rate, int frames) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  std::vector<float> samples(static_cast<size_t>(frames) * channels);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      samples[static_cast<size_t>(i) * channels + c] = 0.25f * std::sin(0.05f * static_cast<float>(i + c));
+  EXPECT_EQ(sf_writef_float(file, samples.data(), frames), frames);
+  sf_close(file);
+}
+
+class ProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavro-project-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root = pattern;
+    sources = root + "/sources";
+    ASSERT_EQ(::mkdir(sources.c_str(), 0700), 0);
+
+    taskMaster.setRunSynchronously();
+    dsp.reset(new TavroApp::TavroDSP(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
+                                     TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(),
+                                     44100.0f));
+    engine.reset(new AudioEngine::AudioEngine(dsp->getElementHost(), dsp->getDSPSet().get(), &taskMaster,
+                                              DSP::kChannelConfigStereo, boost::function<void()>()));
+    instantiator.reset(new TavroPluginInstantiator(dsp->getDSPSet().get(), dsp->getElementHost().get(), nullptr,
+                                                   &taskMaster));
+    dispatcher = std::make_shared<RecordingDispatcher>();
+    analytics = std::make_shared<Analytics::AnalyticsManager>(dispatcher);
+    analytics->SetEnabled(true);
+    project.reset(new TavroProject(*engine, *dsp, taskMaster, *instantiator, analytics,
+                                   std::unique_ptr<TavroApp::LegacyProjectHandler>(new TavroApp::LegacyProjectHandler(
+                                       dsp.get(), instantiator->GetPluginManager()))));
+  }
+
+  void TearDown() override {
+    project.reset();
+    pump();
+    instantiator.reset();
+    engine.reset();
+    taskMaster.shutdown();
+    dsp.reset();
+    removeTree(root);
+  }
+
+  // Polls the tasks and the engine until done() or the rounds run out.
+  bool pumpUntil(const std::function<bool()>& done, int rounds = 2000) {
+    for (int i = 0; i < rounds; ++i) {
+      if (done()) return true;
+      taskMaster.poll();
+      engine->update();
+      ::usleep(200);
+    }
+    return done();
+  }
+  void pump() {
+    for (int i = 0; i < 20; ++i) {
+      taskMaster.poll();
+      if (engine) engine->update();
+    }
+  }
+
+  // A saved project "Mix" in the test's folder.
+  void makeProject() {
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mix"), false);
+    ASSERT_EQ(project->getState(), TavroProject::State::Saved);
+  }
+
+  Util::FilePath source(const std::string& name, int channels = 2, int rate = 44100) {
+    const std::string path = sources + "/" + name;
+    writeWav(path, channels, rate, 4410);
+    return Util::FilePath(String(path.c_str()));
+  }
+
+  bool allReady() const {
+    for (const TrackPtr& t : project->getTracks())
+      if (!t || !t->isReady()) return false;
+    return true;
+  }
+
+  // Imports the files and waits until every track is ready.
+  void importAndWait(const std::vector<Util::FilePath>& files, size_t expected) {
+    project->importAudio(files, {});
+    ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == expected && allReady(); }))
+        << project->getTrackCount() << " tracks";
+  }
+
+  std::vector<Util::FilePath> sourcesNamed(const std::vector<std::string>& names) {
+    std::vector<Util::FilePath> files;
+    for (const std::string& n : names) files.push_back(source(n));
+    return files;
+  }
+
+  std::vector<unsigned> trackNumbers() const {
+    std::vector<unsigned> numbers;
+    for (const TrackPtr& t : project->getTracks()) numbers.push_back(t->clipInfo.clipTrackNumber.get());
+    return numbers;
+  }
+
+  std::vector<std::string> trackFiles() const {
+    std::vector<std::string> names;
+    for (const TrackPtr& t : project->getTracks()) names.push_back(t->getOriginalFilePath().GetFileName().StdString());
+    return names;
+  }
+
+  std::string root;
+  std::string sources;
+  Tasks::TaskMaster taskMaster;
+  std::unique_ptr<TavroApp::TavroDSP> dsp;
+  std::unique_ptr<AudioEngine::AudioEngine> engine;
+  std::unique_ptr<TavroPluginInstantiator> instantiator;
+  std::shared_ptr<RecordingDispatcher> dispatcher;
+  std::shared_ptr<Analytics::AnalyticsManager> analytics;
+  std::unique_ptr<TavroProject> project;
+};
+
+// ---- Importing ----
+
+TEST_F(ProjectTest, ImportStopsAtSixteenTracks) {
+  makeProject();
+  std::vector<std::string> names;
+  for (int i = 0; i < 17; ++i) names.push_back("take" + std::to_string(i) + ".wav");
+  importAndWait(sourcesNamed(names), 16);
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 16u);
+  std::vector<unsigned> expected;
+  for (unsigned i = 0; i < 16; ++i) expected.push_back(i);
+  EXPECT_EQ(trackNumbers(), expected);
+  for (unsigned i = 0; i < 16; ++i)
+    EXPECT_EQ(trackFiles()[i], "take" + std::to_string(i) + ".wav");
+}
+
+TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
+  makeProject();
+  const Util::FilePath good = source("good.wav");
+  const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
+  const Util::FilePath wide = source("wide.wav", 3);
+  std::vector<std::string> notFound, rejected;
+  unsigned copyTasks = 0;
+  engine->fileNotFound.connect([&](const Util::FilePath& p) { notFound.push_back(p.GetFileName().StdString()); });
+  project->importFileRejected.connect(
+      [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  project->importStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++copyTasks; });
+
+  importAndWait({good, missing, wide}, 1);
+  EXPECT_EQ(notFound, std::vector<std::string>{"missing.wav"});
+  EXPECT_EQ(rejected, std::vector<std::string>{"wide.wav"});
+  EXPECT_EQ(copyTasks, 1u);
+  EXPECT_EQ(trackFiles(), std::vector<std::string>{"good.wav"});
+  EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/good.wav"));
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/wide.wav"));
+}
+
+TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {
+  unsigned signals = 0;
+  project->importStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++signals; });
+  project->importFileRejected.connect([&](const Util::FilePath&) { ++signals; });
+  project->stateChanged.connect([&](unsigned) { ++signals; });
+  // No project yet: state None.
+  project->openAudio({source("a.wav")}, {}, false);
+  makeProject();
+  signals = 0;
+  project->openAudio({}, {}, false);
+  pump();
+  EXPECT_EQ(signals, 0u);
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_TRUE(taskMaster.getTasks().empty());
+}
+
+TEST_F(ProjectTest, ImportMarksTheProjectModifiedAndRecordsAddedTracks) {
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
+  // Added while modified: a track that arrives after the first one is listed.
+  importAndWait({source("b.wav")}, 2);
+  EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
+  ASSERT_EQ(project->getAddedSinceSave().size(), 2u);
+}
+
+TEST_F(ProjectTest, ClipInfosGoToTheFirstTracksAndTheRestKeepTheirPosition) {
+  makeProject();
+  std::vector<TavroProject::ClipInfo> infos(2);
+  infos[0].selectedModule = 3u;
+  infos[0].clipTrackNumber = 7u;
+  infos[1].selectedModule = 5u;
+  project->importAudio(sourcesNamed({"a.wav", "b.wav", "c.wav"}), infos);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  const std::vector<TrackPtr>& tracks = project->getTracks();
+  EXPECT_EQ(tracks[0]->clipInfo.selectedModule.get(), 3u);
+  EXPECT_EQ(tracks[1]->clipInfo.selectedModule.get(), 5u);
+  EXPECT_EQ(tracks[2]->clipInfo.selectedModule.get(), 0u);
+  // Renumbering after the tracks were announced gives every track its place.
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {
+  makeProject();
+  const std::string path = sources + "/long.wav";
+  writeWav(path, 2, 44100, 44100 * 5 / 2);  // 2.5 s
+  importAndWait({Util::FilePath(String(path.c_str()))}, 1);
+  ASSERT_FALSE(dispatcher->events.empty());
+  const Analytics::Event* open = nullptr;
+  for (const Analytics::Event& e : dispatcher->events)
+    if (e.category == String("File Open")) open = &e;
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->action, String("Seconds"));
+  ASSERT_EQ(open->detail.index(), 1u);
+  EXPECT_EQ(std::get<int32_t>(open->detail), 3);
+}
+
+// ---- Track list edits ----
+
+TEST_F(ProjectTest, RemovingTheMiddleTrackRenumbersTheRest) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  unsigned removing = 0;
+  project->trackRemoving.connect([&] { ++removing; });
+  project->removeTrack(1);
+  pump();
+  EXPECT_EQ(removing, 1u);
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a.wav", "c.wav"}));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1}));
+}
+
+TEST_F(ProjectTest, RemovingAnIndexBeyondTheTracksChangesNothing) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  const TavroProject::State before = project->getState();
+  unsigned removing = 0;
+  project->trackRemoving.connect([&] { ++removing; });
+  project->removeTrack(2);
+  project->removeTrack(1000);
+  EXPECT_EQ(removing, 0u);
+  EXPECT_EQ(project->getTrackCount(), 2u);
+  EXPECT_EQ(project->getState(), before);
+}
+
+TEST_F(ProjectTest, RemovingTheLastTrackOfASavedProjectKeepsTheRateFlag) {
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  ASSERT_FALSE(engine->adoptNextFileRate);
+  project->removeTrack(0);
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_FALSE(engine->adoptNextFileRate);
+  EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
+}
+
+TEST_F(ProjectTest, MoveTrackReordersAndIgnoresIdleMoves) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  std::vector<std::pair<unsigned, unsigned>> moves;
+  project->trackMoved.connect([&](unsigned from, unsigned to) { moves.emplace_back(from, to); });
+  project->moveTrack(2, 2);
+  project->moveTrack(0, 3);
+  project->moveTrack(3, 0);
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+
+  project->moveTrack(0, 2);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], std::make_pair(0u, 2u));
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"b.wav", "c.wav", "a.wav"}));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST_F(ProjectTest, CloseAllTracksEmptiesTheListAndRenumbersOnce) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  unsigned renumbered = 0;
+  project->tracksRenumbered.connect([&] { ++renumbered; });
+  project->closeAllTracks();
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_EQ(renumbered, 1u);
+  EXPECT_EQ(engine->getCurrentTrack(), nullptr);
+}
+
+// ---- Selection and captured state ----
+
+TEST_F(ProjectTest, ImportSelectsTheFirstTrackOnceItIsReady) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_TRUE(project->getSelectedTrack().valid());
+  EXPECT_EQ(project->getSelectedTrack().get(), 0u);
+  EXPECT_FALSE(project->getPendingSelection().valid());
+}
+
+TEST_F(ProjectTest, SelectingTheCurrentTrackOnlyAsksForItsState) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  unsigned captures = 0, selecting = 0;
+  project->trackStateCaptureRequested.connect([&] { ++captures; });
+  project->trackSelecting.connect([&](unsigned) { ++selecting; });
+  project->selectTrack(0, true);
+  EXPECT_EQ(captures, 1u);
+  EXPECT_EQ(selecting, 0u);
+
+  std::vector<std::pair<uint64_t, uint64_t>> selections;
+  project->selectionChanged.connect([&](uint64_t a, uint64_t b) { selections.emplace_back(a, b); });
+  project->getTracks()[1]->clipInfo.selection.start = 10;
+  project->getTracks()[1]->clipInfo.selection.end = 20;
+  project->selectTrack(1, true);
+  EXPECT_EQ(selecting, 1u);
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_EQ(selections[0], std::make_pair(uint64_t(10), uint64_t(20)));
+  EXPECT_EQ(project->getSelectedTrack().get(), 1u);
+}
+
+TEST_F(ProjectTest, SelectingBeyondTheTracksKeepsTheIndexPending) {
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  project->selectTrack(4, true);
+  EXPECT_EQ(engine->getCurrentTrack(), nullptr);
+  ASSERT_TRUE(project->getPendingSelection().valid());
+  EXPECT_EQ(project->getPendingSelection().get(), 4u);
+  EXPECT_FALSE(project->getSelectedTrack().valid());
+
+  unsigned announced = 0;
+  engine->tracksChanged.connect([&] { ++announced; });
+  project->selectPendingTrack(true);
+  EXPECT_EQ(announced, 1u);
+  EXPECT_EQ(engine->getCurrentTrack(), nullptr);
+}
+
+TEST_F(ProjectTest, OpenClipRecordsCarryEachTracksFields) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  const TrackPtr second = project->getTracks()[1];
+  second->clipInfo.selection.start = 5;
+  second->clipInfo.selection.end = 2;  // unset
+  second->clipInfo.playHeadPos = uint64_t(77);
+  second->clipInfo.dspState = {1, 2, 3};
+  Json::Value ui(Json::objectValue);
+  ui["Window State"]["Meter"]["Visible"] = true;
+  second->setUIState(ui);
+
+  const std::vector<TavroApp::OpenClipRecord> records = project->getOpenClips();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].clipPath, String("a.wav"));
+  EXPECT_EQ(records[0].originalFilename, String("a.wav"));
+  EXPECT_EQ(records[1].trackNumber.get(), 1);
+  EXPECT_EQ(records[1].selectionStart, 5u);
+  EXPECT_EQ(records[1].selectionEnd, 2u);
+  EXPECT_EQ(records[1].playHeadPos.get(), 77u);
+  EXPECT_EQ(records[1].dspState, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(records[1].uiState.StdString().find('\n'), std::string::npos);
+  Json::Value back;
+  Json::Reader().parse(records[1].uiState.StdString(), back);
+  EXPECT_EQ(back, ui);
+}
+
+TEST_F(ProjectTest, AProjectWithoutTracksHasNoRecordsNoSelectionAndCapturesNothing) {
+  makeProject();
+  unsigned captures = 0;
+  project->trackStateCaptureRequested.connect([&] { ++captures; });
+  project->captureTrackState();
+  EXPECT_TRUE(project->getOpenClips().empty());
+  EXPECT_FALSE(project->getSelectedTrack().valid());
+  EXPECT_EQ(captures, 0u);
+  EXPECT_FALSE(project->getSpectrumSnapshot().valid());
+}
+
+// ---- Export ----
+
+class ProjectExportTest : public ProjectTest {
+ protected:
+  AudioEngine::TavroExportState exportState(const std::string& fileName) {
+    AudioEngine::TavroExportState s;
+    s.fileName = String(fileName.c_str());
+    s.saveFolder = Util::FolderPath(String((root + "/Mix/Exported Audio Files").c_str()));
+    return s;
+  }
+  std::shared_ptr<Tasks::TavroTask> lastTask;
+  void watchExports() {
+    project->exportTaskStarted.connect([this](const std::shared_ptr<Tasks::TavroTask>& t) { lastTask = t; });
+  }
+};
+
+TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
+  makeProject();
+  watchExports();
+  unsigned tooLong = 0;
+  project->exportNameTooLong.connect([&] { ++tooLong; });
+  // No track to export.
+  EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
+  AudioEngine::TavroExportState all = exportState("out.wav");
+  all.allTracks = true;
+  EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
+  EXPECT_EQ(lastTask, nullptr);
+
+  importAndWait({source("a.wav")}, 1);
+  // A name over 255 bytes, whatever allTracks says.
+  for (bool allTracks : {false, true}) {
+    AudioEngine::TavroExportState s = exportState(std::string(256, 'n'));
+    s.allTracks = allTracks;
+    EXPECT_FALSE(project->ExportAudio(s, false, AudioEngine::TavroFileTagState()));
+  }
+  EXPECT_EQ(tooLong, 2u);
+  EXPECT_EQ(lastTask, nullptr);
+  EXPECT_TRUE(project->getExportList().empty());
+}
+
+TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  watchExports();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  ASSERT_TRUE(project->ExportAudio(exportState(std::string(251, 'n') + ".wav"), false,
+                                   AudioEngine::TavroFileTagState()));
+  const std::shared_ptr<Tasks::TavroTask> first = lastTask;
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(project->ExportAudio(exportState("other.wav"), false, AudioEngine::TavroFileTagState()));
+  EXPECT_EQ(lastTask, first);
+  ASSERT_EQ(project->getExportList().size(), 1u);
+  EXPECT_EQ(project->getExportList()[0].target.GetFileName().Length(), 255u);
+
+  // Once it has finished another one may start.
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+  ASSERT_TRUE(pumpUntil([&] { return first->getState() == Tasks::State::Finished; }));
+  EXPECT_TRUE(project->ExportAudio(exportState("other.wav"), false, AudioEngine::TavroFileTagState()));
+  EXPECT_NE(lastTask, first);
+}
+
+TEST_F(ProjectExportTest, AnswersReachTheRunningExport) {
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  watchExports();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  ASSERT_TRUE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
+  std::shared_ptr<Tasks::ExportAudioTask> task = std::dynamic_pointer_cast<Tasks::ExportAudioTask>(lastTask);
+  ASSERT_NE(task, nullptr);
+  struct Case {
+    std::function<void()> act;
+    int choice;
+  };
+  const Case cases[] = {
+      {[&] { project->answerExportQuestion(true); }, 0},
+      {[&] { project->answerExportQuestion(false); }, 1},
+      {[&] { project->cancelExport(); }, 2},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    ASSERT_TRUE(task->getOverwriteChoice().valid());
+    EXPECT_EQ(task->getOverwriteChoice().get(), c.choice);
+  }
+}
+
+TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
+  makeProject();
+  std::vector<std::string> names;
+  for (int i = 1; i <= 12; ++i) names.push_back("song" + std::to_string(i) + ".wav");
+  importAndWait(sourcesNamed(names), 12);
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  struct Case {
+    bool textBefore;
+    bool numbers;
+    std::string first, tenth;
+  };
+  const Case cases[] = {
+      {false, true, "01 song1-mst.flac", "10 song10-mst.flac"},
+      {true, true, "01 -mstsong1.flac", "10 -mstsong10.flac"},
+      {false, false, "song1-mst.flac", "song10-mst.flac"},
+  };
+  for (const Case& c : cases) {
+    AudioEngine::TavroExportState s = exportState("");
+    s.allTracks = true;
+    s.textBeforeName = c.textBefore;
+    s.writeTrackNumbers = c.numbers;
+    s.appendText = String("-mst");
+    s.extension = String("flac");
+    // Each case waits for the one before to be let go.
+    taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+    pump();
+    taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+    ASSERT_TRUE(project->ExportAudio(s, false, AudioEngine::TavroFileTagState()));
+    const std::vector<TavroProject::ExportJob>& jobs = project->getExportList();
+    ASSERT_EQ(jobs.size(), 12u);
+    EXPECT_EQ(jobs[0].target.GetFileName().StdString(), c.first);
+    EXPECT_EQ(jobs[9].target.GetFileName().StdString(), c.tenth);
+    EXPECT_EQ(jobs[0].target.GetFolder(), s.saveFolder);
+    EXPECT_EQ(jobs[11].track, project->getTracks()[11]);
+  }
+}
+
+// ---- Resampled tracks ----
+
+// A resample task that never ran: no success, no result track.
+std::shared_ptr<AudioEngine::ResampleAndOpenTask> idleResample(AudioEngine::AudioEngine& engine,
+                                                                const TrackPtr& track) {
+  return std::make_shared<AudioEngine::ResampleAndOpenTask>(
+      engine.getClipSet(), track, String("/nonexistent/out.wav"), 48000.0f);
+}
+
+TEST_F(ProjectTest, AFailedResampleClosesTheTrackItWasFor) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  const TrackPtr a = project->getTracks()[0];
+  const TrackPtr b = project->getTracks()[1];
+  b->resamplePending = true;
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, b);
+  engine->resampleStarted(task);
+  // The track's number is stale: it points at another track.
+  b->clipInfo.clipTrackNumber = 0u;
+  taskMaster.getFinishedSignal(task->getID())();
+  pump();
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a.wav", "c.wav"}));
+  EXPECT_NE(a->getClip(), nullptr) << "the track at the stale number was closed";
+  EXPECT_EQ(b->getClip(), nullptr);
+  EXPECT_EQ(engine->getOpenTracks().count(b), 0u);
+}
+
+TEST_F(ProjectTest, AFailedResampleOfATrackNotWaitingForItRestoresTheRate) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  const TrackPtr b = project->getTracks()[1];
+  b->resamplePending = false;
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, b);
+  engine->resampleStarted(task);
+  taskMaster.getFinishedSignal(task->getID())();
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 2u);
+  EXPECT_NE(b->getClip(), nullptr);
+}
+
+// ---- Wiring ----
+
+TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
+  makeProject();
+  importAndWait({source("a.wav")}, 1);
+  const TrackPtr a = project->getTracks()[0];
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, a);
+  project.reset();
+  pump();
+  // Each would reach freed memory if a connection had outlived the project.
+  engine->tracksChanged();
+  engine->sampleRateAboutToChange();
+  engine->sampleRateChanged(48000.0f);
+  engine->resampleStarted(task);
+  a->readySignal();
+}
+
+TEST_F(ProjectTest, ARateChangeWithoutProjectOrTrackLeavesTheDSPStateAlone) {
+  const std::vector<uint8_t> before = dsp->getDSPState();
+  engine->sampleRateChanged(48000.0f);
+  EXPECT_EQ(dsp->getDSPState(), before);
+  EXPECT_EQ(project->getState(), TavroProject::State::None);
+}
+
+}  // namespace
