@@ -1,5 +1,6 @@
 #include "app/clips/SessionFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,9 +45,20 @@ void removeFolder(const Util::FolderPath& folder) {
   const Entry entry = entryAt(folder);
   if (entry == Entry::Missing) return;
   if (entry != Entry::Folder) throw FileIO(String("Not a folder"), folder, FileIO::RemoveError, ENOTDIR);
-  std::vector<String> names;
-  Util::Dir(folder).GetFileNames(names, String(), false, true);
-  for (const String& name : names) Util::File(folder.GetFilePath(name)).Remove(true);
+  // Listed here rather than through Util::Dir, which passes over links that
+  // lead nowhere: those must go too.
+  const std::string text = entryText(folder.GetPathString());
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(text.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  } else {
+    throw FileIO(String("opendir() failed"), folder, FileIO::RemoveError, errno);
+  }
+  for (const std::string& name : names) Util::File(folder.GetFilePath(String(name))).Remove(true);
   Util::Dir(folder).Remove();
 }
 

@@ -110,7 +110,8 @@ std::shared_ptr<TaskSignalBlock> TaskDecorator::getSignalBlock() const { return 
 
 // ---- TavroTaskDecorator --------------------------------------------------------
 
-TavroTaskDecorator::TavroTaskDecorator(const std::shared_ptr<Task>& inner) : TaskDecorator(inner), TavroTaskInfo(inner) {
+TavroTaskDecorator::TavroTaskDecorator(const std::shared_ptr<Task>& inner)
+    : TaskDecorator(inner), TavroTaskInfo(inner) {
   setProgressText(String());
 }
 
