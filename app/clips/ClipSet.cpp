@@ -1,14 +1,11 @@
 #include "app/clips/ClipSet.h"
 
-#include <sys/stat.h>
-
 #include <atomic>
 
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
-#include "TsBase/Util/SystemInfo.h"
 #include "Vodove/Clip.h"
 #include "Vodove/DiskReader.h"
 #include "Vodove/Engine.h"
@@ -176,12 +173,7 @@ ClipSet::Track ClipSet::openClip(std::shared_ptr<ClipOpener> opener) {
 
 Util::FolderPath ClipSet::createSessionFolder(const checked_value<String>& name) {
   const String base = name.valid() ? name.get() : getUntitledName();
-  const Util::FolderPath wanted =
-      Util::Path::GetTempFolder().GetSubFolder(base + "." + Model::SessionFolder::getExtension());
-  // Numbered names; mkdir never follows a link left in a name's place.
-  const Util::FolderPath made = Util::Dir::CreateUnique(wanted, kSessionFolderAttempts, false);
-  if (!made.IsEmpty()) ::chmod(made.GetPathString().CStr(), 0700);
-  return made;
+  return Model::SessionFolder::createUniqueFolder(base, kSessionFolderAttempts);
 }
 
 String ClipSet::getUntitledName() const {
