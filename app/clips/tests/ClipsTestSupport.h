@@ -13,7 +13,9 @@
 #include <string>
 
 #include "TsAudio/Audio/Decode/tests/DecodeTestSupport.h"
+#include "TsBase/Util/ErrorTrail.h"
 #include "TsBase/Util/Path.h"
+#include "Vodove/AddClipRequest.h"
 #include "Vodove/Engine.h"
 #include "app-frame/TaskMaster.h"
 
@@ -33,7 +35,7 @@ class Fixture : public ::testing::Test {
       oldTmp = t;
     }
     setenv("TMPDIR", scratch.Root().c_str(), 1);
-    engine.reset(new Vodove::Engine(2, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr, false, false,
+    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr, false, false,
                                     false));
     ASSERT_TRUE(engineOk);
     master.setRunSynchronously();
@@ -73,6 +75,30 @@ class Fixture : public ::testing::Test {
     return done();
   }
 
+  // A clip of the engine that reads the file, or a new one without a file
+  // (empty name) of that shape; null when the engine refused.
+  std::shared_ptr<Vodove::Clip> AddClip(const std::string& name, unsigned channels = 2, unsigned long long length = 0) {
+    ErrorTrail errors{String("test")};
+    Vodove::ClipParams params;
+    params.errors = &errors;
+    params.clipNumber = int(nextTestClipId++);
+    params.clipGroup = 0u;
+    std::shared_ptr<Vodove::Clip> clip;
+    params.clip = &clip;
+    if (name.empty()) {
+      params.channels = channels;
+      params.sampleRate = 48000.0f;
+      params.length = length;
+      engine->addNewClip(params);
+    } else {
+      params.file = File(name);
+      engine->addFileClip(params);
+    }
+    return clip;
+  }
+
+  unsigned engineChannels = 2;
+  unsigned nextTestClipId = 100000;
   DecodeTest::Scratch scratch;
   bool hadTmp = false;
   std::string oldTmp;
