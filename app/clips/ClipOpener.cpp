@@ -71,12 +71,15 @@ void AudioFileOpenerTask::execute() {
     return;
   }
   result = openAndRead();
-  if (result.code == OpenResult::CancelledWhileDecoding || result.code == OpenResult::CancelledAfterAdding) {
-    cancel();
-    if (result.code == OpenResult::CancelledAfterAdding && engine) {
+  if (result.code == OpenResult::CancelledWhileDecoding || result.code == OpenResult::CancelledAfterAdding) cancel();
+  // A clip the engine took for an opening that failed afterwards (a cancel
+  // during the marker step, too many channels, unreadable header) would keep
+  // its engine slot for good: take it out again.
+  if (result.code != OpenResult::Opened && clip) {
+    if (engine) {
       if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe()) pipe->Post(new Vodove::RemoveClipCommand(clipNumber));
-      clip.reset();
     }
+    clip.reset();
   }
   if (result.code != OpenResult::Opened && !tempFile.IsEmpty()) {
     try {
