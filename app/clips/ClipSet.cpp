@@ -230,6 +230,14 @@ bool ClipSet::finishOpen(const std::weak_ptr<ClipOpener>& weakOpener, const std:
 
 void ClipSet::openFailed(const std::shared_ptr<ClipOpener>& opener, const Track& track) {
   if (opener) {
+    // A clip the engine made for this opening that no track took over (the
+    // track went away meanwhile) would hold its engine slot for good.
+    const std::shared_ptr<Vodove::Clip> clip = opener->getClip();
+    if (clip && engine && (!track || track->getSharedClip() != clip)) {
+      const checked_value<int32_t> id = clip->getId();
+      Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe();
+      if (id.valid() && pipe) pipe->Post(new Vodove::RemoveClipCommand(id.get()));
+    }
     if (const std::shared_ptr<Model::SessionFolder> folder = opener->getSessionFolder()) {
       if (folder->isRecovering())
         markRecoveryFailed(folder);
