@@ -28,6 +28,7 @@
 #include "app/project/legacy/LegacyProjectHandler.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
 
 namespace project_test {
 
