@@ -189,9 +189,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void markModified();
   void onSampleRateAboutToChange();
   void onSampleRateChanged(float rate);
+  // Opens the copies of the files that were copied; clipInfos and
+  // hasClipInfo run parallel to them.
   void onImportFinished(const std::shared_ptr<Tasks::TavroTask>& copyTask, const std::vector<ClipInfo>& clipInfos,
-                        const Util::FolderPath& importFolder, const std::vector<Util::FilePath>& accepted,
-                        bool loading);
+                        const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
+                        const std::vector<Util::FilePath>& accepted, bool loading);
   void onImportTrackReady(bool loading, const TrackPtr& track);
   void onResampleFinished(const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task, const String& originalName,
                           checked_value<unsigned> selectedAtStart);

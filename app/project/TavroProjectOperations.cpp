@@ -52,18 +52,24 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
   }
 
+  // Each accepted file keeps the record given with it, so a refused file
+  // does not hand its record to the next one.
   std::vector<Util::FilePath> accepted;
-  for (const Util::FilePath& file : files) {
+  std::vector<checked_value<size_t>> acceptedInfo;
+  for (size_t k = 0; k < files.size(); ++k) {
+    const Util::FilePath& file = files[k];
     if (!Util::File(file).Exists()) {
       engine.fileNotFound(file);
     } else if (!engine.canOpenFile(file)) {
       importFileRejected(file);
     } else {
       const checked_value<unsigned> channels = engine.getFileChannelCount(file);
-      if (!channels.valid() || channels.get() > engine.getChannelCount())
+      if (!channels.valid() || channels.get() > engine.getChannelCount()) {
         importFileRejected(file);
-      else
+      } else {
         accepted.push_back(file);
+        acceptedInfo.push_back(k < clipInfos.size() ? checked_value<size_t>(k) : checked_value<size_t>());
+      }
     }
   }
   if (accepted.empty()) return;
@@ -80,17 +86,32 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
 
   const Util::FolderPath importFolder = projectFolder.GetSubFolder(getImportedAudioFolderName());
   std::shared_ptr<CopyFileTask> task = std::make_shared<CopyFileTask>(accepted, importFolder);
-  task->copyFailed().forwardTo(importCopyFailed);
+  // A source whose copy failed must not open whatever file already has its
+  // name in the folder; the task announces these before it finishes.
+  const std::shared_ptr<std::vector<Util::FilePath>> failed = std::make_shared<std::vector<Util::FilePath>>();
+  task->copyFailed().connect(this, [this, failed](const Util::FilePath& source) {
+    failed->push_back(source);
+    importCopyFailed(source);
+  });
   taskMaster.addTask(task);
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, task, clipInfos, importFolder, accepted, loading]() {
-        onImportFinished(task, clipInfos, importFolder, accepted, loading);
+      .connect(this, [this, task, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+        std::vector<Util::FilePath> copied;
+        std::vector<ClipInfo> infos;
+        std::vector<bool> hasInfo;
+        for (size_t i = 0; i < accepted.size(); ++i) {
+          if (std::find(failed->begin(), failed->end(), accepted[i]) != failed->end()) continue;
+          copied.push_back(accepted[i]);
+          hasInfo.push_back(acceptedInfo[i].valid());
+          infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
+        }
+        onImportFinished(task, infos, hasInfo, importFolder, copied, loading);
       });
   importStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
 }
 
 void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, const std::vector<ClipInfo>& clipInfos,
-                                    const Util::FolderPath& importFolder,
+                                    const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
                                     const std::vector<Util::FilePath>& accepted, bool loading) {
   for (size_t i = 0; i < accepted.size(); ++i) {
     const Util::FilePath path(importFolder.GetPathString() + accepted[i].GetFileName());
@@ -98,7 +119,7 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     TrackPtr track = engine.OpenFile(path);
     if (!track) continue;
     track->clipInfo.clipTrackNumber = static_cast<unsigned>(tracks.size());
-    if (i < clipInfos.size()) track->clipInfo = clipInfos[i];
+    if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
     tracks.push_back(track);
     if (isModified(state)) addedSinceSave.push_back(track);
     const std::weak_ptr<Controller::TavroClipController> weak = track;

@@ -99,6 +99,35 @@ TEST_F(ProjectTest, ClipInfosGoToTheFirstTracksAndTheRestKeepTheirPosition) {
   EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
 }
 
+TEST_F(ProjectTest, ARefusedFileDoesNotPassItsRecordToTheNextOne) {
+  makeProject();
+  const Util::FilePath a = source("a.wav");
+  const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
+  const Util::FilePath c = source("c.wav");
+  std::vector<TavroProject::ClipInfo> infos(3);
+  infos[0].selectedModule = 1u;
+  infos[1].selectedModule = 2u;
+  infos[2].selectedModule = 3u;
+  project->openAudio({a, missing, c}, infos, true);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  const std::vector<TrackPtr>& tracks = project->getTracks();
+  EXPECT_EQ(tracks[0]->clipInfo.selectedModule.get(), 1u);
+  EXPECT_EQ(tracks[1]->clipInfo.selectedModule.get(), 3u) << "c.wav took the missing file's record";
+}
+
+TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
+  makeProject();
+  // Another a.wav already sits in the project under that name.
+  writeWav(root + "/Mix/Imported Audio Files/a.wav", 1, 22050, 100);
+  std::vector<std::string> failed;
+  project->importCopyFailed.connect([&](const Util::FilePath& p) { failed.push_back(p.GetPathString().StdString()); });
+  project->importAudio({source("a.wav"), source("b.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  EXPECT_EQ(trackFiles(), std::vector<std::string>{"b.wav"});
+  EXPECT_EQ(failed, std::vector<std::string>{sources + "/a.wav"});
+}
+
 TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {
   makeProject();
   const std::string path = sources + "/long.wav";
