@@ -300,6 +300,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void SetTestTone(int type, float levelDb, float frequency) override;
   bool IsOutputLogOn() override { return logOn_; }
   unsigned GetMaxChannels() { return maxChannels_; }
+  // The buffer size and second block setting the next device open uses.
+  checked_value<unsigned> GetBufferSizeSetting() const { return bufferSize_; }
+  checked_value<unsigned> GetSecondBufferSetting() const { return secondSize_; }
 
   // DevicePoolOwner (Stop is the EngineUI one)
   bool IsStopped() override { return state_.load() == 0; }

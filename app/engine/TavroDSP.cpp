@@ -93,6 +93,14 @@ std::vector<std::shared_ptr<DSP::Element>> hostedPlugins(DSP::AutoDSPSet* set) {
   return out;
 }
 
+// A slot's switch: the spectrum's own when it exposes it, else the snapshot
+// element's.
+Controller::BoolParam* slotController(DSP::CompositeElement* spectrum, DSP::Meter::Snapshot::Snapshot* snapshots,
+                                      const String& name) {
+  if (Controller::BoolParam* own = spectrum->GetBoolController(name)) return own;
+  return snapshots->GetBoolController(name);
+}
+
 void setAsGesture(Controller::BoolParam* param, bool value) {
   if (param) param->setInOneGesture(value);
 }
@@ -437,8 +445,8 @@ void TavroDSP::applySnapshots(const std::vector<SnapshotRecord>& records) {
     auto busy = snapshots->BlockChangeForwarding();
     snapshots->SetSnapshots(records);
     for (unsigned i = 0; i < records.size() && i < 2; ++i) {
-      setAsGesture(spectrum->GetBoolController(String("Snapshot %1 Enabled").Arg(i)), records[i].enabled);
-      setAsGesture(spectrum->GetBoolController(String("Snapshot %1 Visible").Arg(i)), records[i].visible);
+      setAsGesture(slotController(spectrum, snapshots, String("Snapshot %1 Enabled").Arg(i)), records[i].enabled);
+      setAsGesture(slotController(spectrum, snapshots, String("Snapshot %1 Visible").Arg(i)), records[i].visible);
     }
   }
   snapshots->GetChangeSignal()();
