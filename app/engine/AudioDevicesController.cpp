@@ -93,11 +93,18 @@ void AudioDevicesController::buildBufferSizeParam() {
 void AudioDevicesController::applyOutputDevice() {
   const std::vector<DeviceInfo> devices = getOutputDevices();
   if (devices.empty() || !m_deviceParam) return;
-  // The list may have changed since the parameter was built: an index past
-  // its end opens nothing.
-  const unsigned index = m_deviceParam->get();
-  if (index >= devices.size()) return;
-  const DeviceInfo& device = devices[index];
+  // The list may have changed since the parameter was built: the chosen
+  // item is found again by its name, and a device that is gone opens
+  // nothing.
+  const String chosen = m_deviceParam->getItemName(m_deviceParam->get());
+  const DeviceInfo* found = nullptr;
+  for (const DeviceInfo& d : devices)
+    if (d.name == chosen) {
+      found = &d;
+      break;
+    }
+  if (!found) return;
+  const DeviceInfo device = *found;
   if (!openDevice(device)) return;
   if (m_preferences) m_preferences->SetString(String(kOutputSettingKey), device.name);
   deviceChanged();
