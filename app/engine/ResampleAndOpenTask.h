@@ -31,6 +31,8 @@ class ResampleAndOpenTask : public Tasks::TavroTask {
   bool cancel() override;
   void setCloseSource(bool close) { m_closeSourceWhenDone = close; }
 
+  // The track being resampled, from construction on.
+  std::shared_ptr<Controller::ClipController> getSource() const { return m_source; }
   // Read once the task has finished.
   std::shared_ptr<Controller::TavroClipController> getResult() const { return m_result; }
   bool succeeded() const { return m_succeeded; }

@@ -5,14 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/clips/TavroClipController.h"
 #include "app/tasks/TavroTask.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/modules/Segmentation.h"
 
-struct Segment;
-namespace Controller {
-class TavroClipController;
-}
 namespace Vodove {
 class Clip;
 class EditListReader;

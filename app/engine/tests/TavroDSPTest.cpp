@@ -165,7 +165,6 @@ class TavroDSPTest : public ::testing::Test {
     if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
   }
   void SetUp() override {
-    setenv("XDG_CACHE_HOME", (home.path() + "/cache").c_str(), 1);
     setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
     setenv("HOME", home.path().c_str(), 1);
