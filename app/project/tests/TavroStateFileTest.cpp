@@ -2,7 +2,6 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -12,12 +11,13 @@
 
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app/project/TavroStateFile.h"
-#include "app/project/tests/ReadOnlyFolder.h"
+#include "app/project/tests/StateFileTestSupport.h"
 
 namespace {
 
 using TavroApp::OpenClipRecord;
 using TavroApp::TavroStateFile;
+using ProjectTest::filesIn;
 
 class FakeSource : public TavroApp::TavroStateFileDataSource {
  public:
@@ -138,16 +138,6 @@ void walk(xmlNodePtr node, int& elements, int& attributes) {
     if (c->properties) ++attributes;
     walk(c->children, elements, attributes);
   }
-}
-
-std::vector<std::string> filesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
-    closedir(d);
-  }
-  return names;
 }
 
 class StateFileTest : public ::testing::Test {

@@ -1,16 +1,28 @@
 #pragma once
 
-// Makes a folder read-only for the calling thread. chmod alone does not stop
-// root, so a root test thread also takes an unprivileged file-system user id
-// (setfsuid acts on the calling thread only) until the guard goes; the
-// folders above it are opened for traversal meanwhile.
+// Test support of the state file and project folder tests.
+//
+// ReadOnlyFolder makes a folder read-only for the calling thread. chmod
+// alone does not stop root, so a root test thread also takes an unprivileged
+// file-system user id (setfsuid acts on the calling thread only) until the
+// guard goes; the folders above it are opened for traversal meanwhile.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "TsBase/Util/Path.h"
+
+namespace Util {
+inline void PrintTo(const FilePath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+inline void PrintTo(const FolderPath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+}  // namespace Util
 
 namespace ProjectTest {
 
@@ -61,5 +73,16 @@ class ReadOnlyFolder {
   std::vector<std::pair<std::string, mode_t>> opened_;
   bool dropped_ = false;
 };
+
+// The names in a folder, one level.
+inline std::vector<std::string> filesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    ::closedir(d);
+  }
+  return names;
+}
 
 }  // namespace ProjectTest
