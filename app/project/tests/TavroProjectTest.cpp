@@ -23,10 +23,10 @@ using ProjectTest = Fixture;
 // ---- Importing ----
 
 TEST_F(ProjectTest, ImportStopsAtSixteenTracks) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<std::string> names;
   for (int i = 0; i < 17; ++i) names.push_back("take" + std::to_string(i) + ".wav");
-  importAndWait(sourcesNamed(names), 16);
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), 16));
   pump();
   EXPECT_EQ(project->getTrackCount(), 16u);
   std::vector<unsigned> expected;
@@ -37,7 +37,7 @@ TEST_F(ProjectTest, ImportStopsAtSixteenTracks) {
 }
 
 TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   const Util::FilePath good = source("good.wav");
   const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
   const Util::FilePath wide = source("wide.wav", 3);
@@ -48,7 +48,7 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
       [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
   project->importStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++copyTasks; });
 
-  importAndWait({good, missing, wide}, 1);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({good, missing, wide}, 1));
   EXPECT_EQ(notFound, std::vector<std::string>{"missing.wav"});
   EXPECT_EQ(rejected, std::vector<std::string>{"wide.wav"});
   EXPECT_EQ(copyTasks, 1u);
@@ -64,7 +64,7 @@ TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {
   project->stateChanged.connect([&](unsigned) { ++signals; });
   // No project yet: state None.
   project->openAudio({source("a.wav")}, {}, false);
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   signals = 0;
   project->openAudio({}, {}, false);
   pump();
@@ -74,17 +74,17 @@ TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {
 }
 
 TEST_F(ProjectTest, ImportMarksTheProjectModifiedAndRecordsAddedTracks) {
-  makeProject();
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
   // Added while modified: a track that arrives after the first one is listed.
-  importAndWait({source("b.wav")}, 2);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("b.wav")}, 2));
   EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
   ASSERT_EQ(project->getAddedSinceSave().size(), 2u);
 }
 
 TEST_F(ProjectTest, ClipInfosGoToTheFirstTracksAndTheRestKeepTheirPosition) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<TavroProject::ClipInfo> infos(2);
   infos[0].selectedModule = 3u;
   infos[0].clipTrackNumber = 7u;
@@ -100,7 +100,7 @@ TEST_F(ProjectTest, ClipInfosGoToTheFirstTracksAndTheRestKeepTheirPosition) {
 }
 
 TEST_F(ProjectTest, ARefusedFileDoesNotPassItsRecordToTheNextOne) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   const Util::FilePath a = source("a.wav");
   const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
   const Util::FilePath c = source("c.wav");
@@ -116,7 +116,7 @@ TEST_F(ProjectTest, ARefusedFileDoesNotPassItsRecordToTheNextOne) {
 }
 
 TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   // Another a.wav already sits in the project under that name.
   writeWav(root + "/Mix/Imported Audio Files/a.wav", 1, 22050, 100);
   std::vector<std::string> failed;
@@ -129,10 +129,10 @@ TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
 }
 
 TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   const std::string path = sources + "/long.wav";
   writeWav(path, 2, 44100, 44100 * 5 / 2);  // 2.5 s
-  importAndWait({Util::FilePath(String(path.c_str()))}, 1);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(path.c_str()))}, 1));
   ASSERT_FALSE(dispatcher->events.empty());
   const Analytics::Event* open = nullptr;
   for (const Analytics::Event& e : dispatcher->events)
@@ -146,8 +146,8 @@ TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {
 // ---- Track list edits ----
 
 TEST_F(ProjectTest, RemovingTheMiddleTrackRenumbersTheRest) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
   unsigned removing = 0;
   project->trackRemoving.connect([&] { ++removing; });
   project->removeTrack(1);
@@ -158,8 +158,8 @@ TEST_F(ProjectTest, RemovingTheMiddleTrackRenumbersTheRest) {
 }
 
 TEST_F(ProjectTest, RemovingAnIndexBeyondTheTracksChangesNothing) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   const TavroProject::State before = project->getState();
   unsigned removing = 0;
   project->trackRemoving.connect([&] { ++removing; });
@@ -171,8 +171,8 @@ TEST_F(ProjectTest, RemovingAnIndexBeyondTheTracksChangesNothing) {
 }
 
 TEST_F(ProjectTest, RemovingTheLastTrackOfASavedProjectKeepsTheRateFlag) {
-  makeProject();
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   ASSERT_FALSE(engine->adoptNextFileRate);
   project->removeTrack(0);
   pump();
@@ -182,8 +182,8 @@ TEST_F(ProjectTest, RemovingTheLastTrackOfASavedProjectKeepsTheRateFlag) {
 }
 
 TEST_F(ProjectTest, MoveTrackReordersAndIgnoresIdleMoves) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
   std::vector<std::pair<unsigned, unsigned>> moves;
   project->trackMoved.connect([&](unsigned from, unsigned to) { moves.emplace_back(from, to); });
   project->moveTrack(2, 2);
@@ -200,8 +200,8 @@ TEST_F(ProjectTest, MoveTrackReordersAndIgnoresIdleMoves) {
 }
 
 TEST_F(ProjectTest, CloseAllTracksEmptiesTheListAndRenumbersOnce) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   unsigned renumbered = 0;
   project->tracksRenumbered.connect([&] { ++renumbered; });
   project->closeAllTracks();
@@ -213,16 +213,16 @@ TEST_F(ProjectTest, CloseAllTracksEmptiesTheListAndRenumbersOnce) {
 // ---- Selection and captured state ----
 
 TEST_F(ProjectTest, ImportSelectsTheFirstTrackOnceItIsReady) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   ASSERT_TRUE(project->getSelectedTrack().valid());
   EXPECT_EQ(project->getSelectedTrack().get(), 0u);
   EXPECT_FALSE(project->getPendingSelection().valid());
 }
 
 TEST_F(ProjectTest, SelectingTheCurrentTrackOnlyAsksForItsState) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   unsigned captures = 0, selecting = 0;
   project->trackStateCaptureRequested.connect([&] { ++captures; });
   project->trackSelecting.connect([&](unsigned) { ++selecting; });
@@ -242,8 +242,8 @@ TEST_F(ProjectTest, SelectingTheCurrentTrackOnlyAsksForItsState) {
 }
 
 TEST_F(ProjectTest, SelectingBeyondTheTracksKeepsTheIndexPending) {
-  makeProject();
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   project->selectTrack(4, true);
   EXPECT_EQ(engine->getCurrentTrack(), nullptr);
   ASSERT_TRUE(project->getPendingSelection().valid());
@@ -258,8 +258,8 @@ TEST_F(ProjectTest, SelectingBeyondTheTracksKeepsTheIndexPending) {
 }
 
 TEST_F(ProjectTest, OpenClipRecordsCarryEachTracksFields) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   const TrackPtr second = project->getTracks()[1];
   second->clipInfo.selection.start = 5;
   second->clipInfo.selection.end = 2;  // unset
@@ -285,7 +285,7 @@ TEST_F(ProjectTest, OpenClipRecordsCarryEachTracksFields) {
 }
 
 TEST_F(ProjectTest, AProjectWithoutTracksHasNoRecordsNoSelectionAndCapturesNothing) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   unsigned captures = 0;
   project->trackStateCaptureRequested.connect([&] { ++captures; });
   project->captureTrackState();
@@ -312,7 +312,7 @@ class ProjectExportTest : public ProjectTest {
 };
 
 TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   watchExports();
   unsigned tooLong = 0;
   project->exportNameTooLong.connect([&] { ++tooLong; });
@@ -323,7 +323,7 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
   EXPECT_EQ(lastTask, nullptr);
 
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   // A name over 255 bytes, whatever allTracks says.
   for (bool allTracks : {false, true}) {
     AudioEngine::TavroExportState s = exportState(std::string(256, 'n'));
@@ -336,8 +336,8 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
 }
 
 TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {
-  makeProject();
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   watchExports();
   taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
   ASSERT_TRUE(project->ExportAudio(exportState(std::string(251, 'n') + ".wav"), false,
@@ -357,8 +357,8 @@ TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {
 }
 
 TEST_F(ProjectExportTest, AnswersReachTheRunningExport) {
-  makeProject();
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   watchExports();
   taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
   ASSERT_TRUE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
@@ -381,10 +381,10 @@ TEST_F(ProjectExportTest, AnswersReachTheRunningExport) {
 }
 
 TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
-  makeProject();
+  ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<std::string> names;
   for (int i = 1; i <= 12; ++i) names.push_back("song" + std::to_string(i) + ".wav");
-  importAndWait(sourcesNamed(names), 12);
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), 12));
   taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
   struct Case {
     bool textBefore;
@@ -427,8 +427,8 @@ std::shared_ptr<AudioEngine::ResampleAndOpenTask> idleResample(AudioEngine::Audi
 }
 
 TEST_F(ProjectTest, AFailedResampleClosesTheTrackItWasFor) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
   const TrackPtr a = project->getTracks()[0];
   const TrackPtr b = project->getTracks()[1];
   b->resamplePending = true;
@@ -445,8 +445,8 @@ TEST_F(ProjectTest, AFailedResampleClosesTheTrackItWasFor) {
 }
 
 TEST_F(ProjectTest, AFailedResampleOfATrackNotWaitingForItRestoresTheRate) {
-  makeProject();
-  importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   const TrackPtr b = project->getTracks()[1];
   b->resamplePending = false;
   std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, b);
@@ -460,8 +460,8 @@ TEST_F(ProjectTest, AFailedResampleOfATrackNotWaitingForItRestoresTheRate) {
 // ---- Wiring ----
 
 TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
-  makeProject();
-  importAndWait({source("a.wav")}, 1);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   const TrackPtr a = project->getTracks()[0];
   std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, a);
   project.reset();
