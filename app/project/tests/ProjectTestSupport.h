@@ -96,6 +96,8 @@ class Fixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    // The test's own handlers go first: they capture the test's locals.
+    held.clear();
     project.reset();
     pump();
     instantiator.reset();
@@ -103,6 +105,12 @@ class Fixture : public ::testing::Test {
     taskMaster.shutdown();
     dsp.reset();
     removeTree(root);
+  }
+
+  // Connects a handler of the test for the test's duration.
+  template <typename S, typename F>
+  void listen(S& signal, F handler) {
+    held.emplace_back(signal.connect(std::move(handler)));
   }
 
   // Polls the tasks and the engine until done() or the rounds run out.
@@ -165,6 +173,7 @@ class Fixture : public ::testing::Test {
     return names;
   }
 
+  std::vector<ScopedConnection> held;
   std::string root;
   std::string sources;
   Tasks::TaskMaster taskMaster;

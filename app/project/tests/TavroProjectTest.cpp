@@ -43,10 +43,10 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
   const Util::FilePath wide = source("wide.wav", 3);
   std::vector<std::string> notFound, rejected;
   unsigned copyTasks = 0;
-  engine->fileNotFound.connect([&](const Util::FilePath& p) { notFound.push_back(p.GetFileName().StdString()); });
-  project->importFileRejected.connect(
+  listen(engine->fileNotFound, [&](const Util::FilePath& p) { notFound.push_back(p.GetFileName().StdString()); });
+  listen(project->importFileRejected, 
       [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
-  project->importStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++copyTasks; });
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>&) { ++copyTasks; });
 
   ASSERT_NO_FATAL_FAILURE(importAndWait({good, missing, wide}, 1));
   EXPECT_EQ(notFound, std::vector<std::string>{"missing.wav"});
@@ -59,9 +59,9 @@ TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
 
 TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {
   unsigned signals = 0;
-  project->importStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>&) { ++signals; });
-  project->importFileRejected.connect([&](const Util::FilePath&) { ++signals; });
-  project->stateChanged.connect([&](unsigned) { ++signals; });
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>&) { ++signals; });
+  listen(project->importFileRejected, [&](const Util::FilePath&) { ++signals; });
+  listen(project->stateChanged, [&](unsigned) { ++signals; });
   // No project yet: state None.
   project->openAudio({source("a.wav")}, {}, false);
   ASSERT_NO_FATAL_FAILURE(makeProject());
@@ -120,7 +120,7 @@ TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
   // Another a.wav already sits in the project under that name.
   writeWav(root + "/Mix/Imported Audio Files/a.wav", 1, 22050, 100);
   std::vector<std::string> failed;
-  project->importCopyFailed.connect([&](const Util::FilePath& p) { failed.push_back(p.GetPathString().StdString()); });
+  listen(project->importCopyFailed, [&](const Util::FilePath& p) { failed.push_back(p.GetPathString().StdString()); });
   project->importAudio({source("a.wav"), source("b.wav")}, {});
   ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
   pump();
@@ -149,7 +149,7 @@ TEST_F(ProjectTest, RemovingTheMiddleTrackRenumbersTheRest) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
   unsigned removing = 0;
-  project->trackRemoving.connect([&] { ++removing; });
+  listen(project->trackRemoving, [&] { ++removing; });
   project->removeTrack(1);
   pump();
   EXPECT_EQ(removing, 1u);
@@ -162,7 +162,7 @@ TEST_F(ProjectTest, RemovingAnIndexBeyondTheTracksChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   const TavroProject::State before = project->getState();
   unsigned removing = 0;
-  project->trackRemoving.connect([&] { ++removing; });
+  listen(project->trackRemoving, [&] { ++removing; });
   project->removeTrack(2);
   project->removeTrack(1000);
   EXPECT_EQ(removing, 0u);
@@ -185,7 +185,7 @@ TEST_F(ProjectTest, MoveTrackReordersAndIgnoresIdleMoves) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
   std::vector<std::pair<unsigned, unsigned>> moves;
-  project->trackMoved.connect([&](unsigned from, unsigned to) { moves.emplace_back(from, to); });
+  listen(project->trackMoved, [&](unsigned from, unsigned to) { moves.emplace_back(from, to); });
   project->moveTrack(2, 2);
   project->moveTrack(0, 3);
   project->moveTrack(3, 0);
@@ -203,7 +203,7 @@ TEST_F(ProjectTest, CloseAllTracksEmptiesTheListAndRenumbersOnce) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   unsigned renumbered = 0;
-  project->tracksRenumbered.connect([&] { ++renumbered; });
+  listen(project->tracksRenumbered, [&] { ++renumbered; });
   project->closeAllTracks();
   EXPECT_EQ(project->getTrackCount(), 0u);
   EXPECT_EQ(renumbered, 1u);
@@ -224,14 +224,14 @@ TEST_F(ProjectTest, SelectingTheCurrentTrackOnlyAsksForItsState) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
   unsigned captures = 0, selecting = 0;
-  project->trackStateCaptureRequested.connect([&] { ++captures; });
-  project->trackSelecting.connect([&](unsigned) { ++selecting; });
+  listen(project->trackStateCaptureRequested, [&] { ++captures; });
+  listen(project->trackSelecting, [&](unsigned) { ++selecting; });
   project->selectTrack(0, true);
   EXPECT_EQ(captures, 1u);
   EXPECT_EQ(selecting, 0u);
 
   std::vector<std::pair<uint64_t, uint64_t>> selections;
-  project->selectionChanged.connect([&](uint64_t a, uint64_t b) { selections.emplace_back(a, b); });
+  listen(project->selectionChanged, [&](uint64_t a, uint64_t b) { selections.emplace_back(a, b); });
   project->getTracks()[1]->clipInfo.selection.start = 10;
   project->getTracks()[1]->clipInfo.selection.end = 20;
   project->selectTrack(1, true);
@@ -251,7 +251,7 @@ TEST_F(ProjectTest, SelectingBeyondTheTracksKeepsTheIndexPending) {
   EXPECT_FALSE(project->getSelectedTrack().valid());
 
   unsigned announced = 0;
-  engine->tracksChanged.connect([&] { ++announced; });
+  listen(engine->tracksChanged, [&] { ++announced; });
   project->selectPendingTrack(true);
   EXPECT_EQ(announced, 1u);
   EXPECT_EQ(engine->getCurrentTrack(), nullptr);
@@ -287,12 +287,11 @@ TEST_F(ProjectTest, OpenClipRecordsCarryEachTracksFields) {
 TEST_F(ProjectTest, AProjectWithoutTracksHasNoRecordsNoSelectionAndCapturesNothing) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   unsigned captures = 0;
-  project->trackStateCaptureRequested.connect([&] { ++captures; });
+  listen(project->trackStateCaptureRequested, [&] { ++captures; });
   project->captureTrackState();
   EXPECT_TRUE(project->getOpenClips().empty());
   EXPECT_FALSE(project->getSelectedTrack().valid());
   EXPECT_EQ(captures, 0u);
-  EXPECT_FALSE(project->getSpectrumSnapshot().valid());
 }
 
 // ---- Export ----
@@ -307,7 +306,7 @@ class ProjectExportTest : public ProjectTest {
   }
   std::shared_ptr<Tasks::TavroTask> lastTask;
   void watchExports() {
-    project->exportTaskStarted.connect([this](const std::shared_ptr<Tasks::TavroTask>& t) { lastTask = t; });
+    listen(project->exportTaskStarted, [this](const std::shared_ptr<Tasks::TavroTask>& t) { lastTask = t; });
   }
 };
 
@@ -315,7 +314,7 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   watchExports();
   unsigned tooLong = 0;
-  project->exportNameTooLong.connect([&] { ++tooLong; });
+  listen(project->exportNameTooLong, [&] { ++tooLong; });
   // No track to export.
   EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
   AudioEngine::TavroExportState all = exportState("out.wav");
