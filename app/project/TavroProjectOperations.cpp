@@ -355,8 +355,7 @@ void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list) {
     const Util::FilePath original = track->getOriginalFilePath();
     if (original.IsEmpty() || original.GetFileName().IsEmpty()) continue;
     try {
-      Util::File file(original);
-      if (file.Exists()) file.Remove(true);
+      Util::File(original).Remove(true);
     } catch (const Util::Exception::FileIO&) {
       // Left on disk; the next file is still removed.
     }

@@ -210,6 +210,27 @@ TEST_F(ProjectTest, CloseAllTracksEmptiesTheListAndRenumbersOnce) {
   EXPECT_EQ(engine->getCurrentTrack(), nullptr);
 }
 
+TEST_F(ProjectTest, ASaveRemovesEachRemovedTracksFileOnItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
+  const std::string imported = root + "/Mix/Imported Audio Files/";
+  const std::vector<TrackPtr> tracks = project->getTracks();
+  // b's file went already; c never had an original file.
+  ASSERT_EQ(::unlink((imported + "b.wav").c_str()), 0);
+  tracks[2]->clipInfo.originalFilePath.reset();
+  project->removeTrack(0);
+  project->removeTrack(0);
+  project->removeTrack(0);
+  for (size_t i : {1, 2, 0}) project->markTrackRemoved(tracks[i]);
+  pump();
+
+  EXPECT_TRUE(project->save(project->getStateFilePath()));
+  EXPECT_EQ(project->getState(), TavroProject::State::Saved);
+  EXPECT_FALSE(exists(imported + "a.wav"));
+  EXPECT_TRUE(exists(imported + "c.wav"));
+  EXPECT_TRUE(project->getRemovedSinceSave().empty());
+}
+
 // ---- Selection and captured state ----
 
 TEST_F(ProjectTest, ImportSelectsTheFirstTrackOnceItIsReady) {
