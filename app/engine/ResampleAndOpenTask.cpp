@@ -64,6 +64,9 @@ ResampleAndOpenTask::ResampleAndOpenTask(Controller::ClipSet* clipSet, std::shar
   if (m_source) {
     // Everything execute needs of the track, taken on its own thread.
     m_clip = m_source->getSharedClip();
+    // A track renders from the edit version it plays, which opening sets to
+    // the first; the next one receives the render.
+    m_sourceVersion = 0;
     m_sourceRate = m_source->getSampleRate();
     m_sourceChannels = m_source->getChannelCount();
     setStatusText(String("Resampling %1...")

@@ -42,7 +42,11 @@ unsigned SegmentationTavroReader::read(unsigned n, float* out) {
     return unsigned(std::min<uint64_t>(got, n));
   }
   // Never more than the buffers hold.
-  n = std::min<unsigned>(n, unsigned(m_interleaved.size() / m_channels));
+  const unsigned capacity = unsigned(m_interleaved.size() / m_channels);
+  if (n > capacity) {
+    ++m_oversizedReads;
+    n = capacity;
+  }
   m_clip->ReadInterleaved(m_cursor.get(), n, m_interleaved.data(), got, nullptr);
   got = std::min<uint64_t>(got, n);
   IPP::Deinterleave(m_channels, unsigned(got), m_interleaved.data(), m_planar.getChannelPointers());
@@ -83,7 +87,10 @@ SegmentationTask::SegmentationTask(std::weak_ptr<Controller::TavroClipController
     : TavroTask(String("Segmentation Task"), 1.0f), m_clipController(std::move(clipController)) {
   // The track's list is read here, on the thread that owns it, so that
   // execute never touches it.
-  if (auto track = m_clipController.lock()) m_segments = track->getSegments();
+  if (auto track = m_clipController.lock()) {
+    m_segments = track->getSegments();
+    m_clip = track->getSharedClip();
+  }
 }
 
 SegmentationTask::~SegmentationTask() = default;
@@ -98,7 +105,7 @@ void SegmentationTask::execute() {
   std::list<std::shared_ptr<DSP::FeatureExtraction::FeatureCalculator>> features;
   features.push_back(std::make_shared<DSP::FeatureExtraction::ChromaHistogram>(1, 440.0f));
   DSP::Segmentation::Segmenter segmenter(features, DSP::Segmentation::tavroSegmenterParams());
-  DSP::Segmentation::SegmentationTavroReader reader(track->getClip());
+  DSP::Segmentation::SegmentationTavroReader reader(m_clip.get());
   const float rate = reader.getSampleRate();
   if (!(rate > 0.0f)) return;
   const unsigned length = reader.getLength();
@@ -114,6 +121,7 @@ void SegmentationTask::execute() {
 }
 
 void SegmentationTask::onFinished() {
+  m_clip.reset();
   std::shared_ptr<Controller::TavroClipController> track = m_clipController.lock();
   if (!track || isCancelled() || isFailed()) return;
   track->getSegments() = std::move(m_segments);

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <zlib.h>
 
 #include "PluginCore/Preset/AppPresetHub.h"
@@ -374,6 +375,7 @@ void TavroDSP::setElementOrder(const std::vector<uint8_t>& bytes) {
     chain->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
   } catch (const ::Exception::Base&) {
     // A damaged order leaves the chain as it was.
+  } catch (const std::exception&) {
   }
 }
 

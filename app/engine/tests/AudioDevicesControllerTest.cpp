@@ -159,6 +159,20 @@ TEST(AudioDevicesController, ApplyingStoresTheChoiceAndTellsTheDialog) {
   EXPECT_EQ(1u, f.sizeSignals);
 }
 
+TEST(AudioDevicesController, AFirstSetUpStoresTheDefaultDeviceAnd2048) {
+  DevicesFixture f({Device(DriverType::CA, "Line Out", 2u, false, 1), Device(DriverType::CA, "Speakers", 2u, true, 2)});
+  f.controller->buildDeviceParam();
+  f.controller->buildBufferSizeParam();
+  f.controller->applyBufferSize();
+  f.controller->applyOutputDevice();
+  EXPECT_EQ(String("Speakers"), f.Stored());
+  EXPECT_EQ(2048, f.StoredSize());
+  EXPECT_EQ(2048u, f.engine->GetBufferSizeSetting().get());
+  auto* device = dynamic_cast<Vodove::DriverBridge::CA::DeviceCA*>(f.pool->GetDevice());
+  ASSERT_NE(nullptr, device);
+  EXPECT_EQ(2, device->GetOutputDeviceIndex());
+}
+
 TEST(AudioDevicesController, WithoutDevicesNothingIsOpenedOrStored) {
   DevicesFixture f({}, false);
   f.prefs->SetString(String("Audio Output Setting"), String("Old"));

@@ -112,6 +112,7 @@ TEST_F(EngineTasks, TheReaderMixesChannelsToMonoAndMonoIsReadAsItIs) {
       for (unsigned i = 0; i < got; ++i, ++at)
         ASSERT_NEAR(float(at % 1000) / 1000.0f + c.offset, out[i], 1e-6f) << c.channels << " frame " << at;
     }
+    EXPECT_EQ(0u, reader.getOversizedReads());
   }
 }
 
@@ -139,11 +140,14 @@ TEST_F(EngineTasks, SegmentsAreFoundInSecondsOfTheClipsRate) {
   DSP::Segmentation::SegmentationTavroReader reader(track->getClip());
   const std::vector<DSP::Segmentation::Segment> expected = segmenter.Analyze(reader);
   ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(0u, reader.getOversizedReads());
   const std::vector<Segment>& got = track->getSegments();
   ASSERT_EQ(expected.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     EXPECT_FLOAT_EQ(float(expected[i].start) / rate, got[i].startTime) << i;
-    if (expected[i].end.valid()) EXPECT_FLOAT_EQ(float(expected[i].end.get()) / rate, got[i].endTime) << i;
+    if (expected[i].end.valid()) {
+      EXPECT_FLOAT_EQ(float(expected[i].end.get()) / rate, got[i].endTime) << i;
+    }
     EXPECT_EQ(expected[i].label, got[i].label) << i;
   }
   EXPECT_EQ(String("silence"), got.front().label);
@@ -299,6 +303,35 @@ TEST_F(EngineTasks, AFailedReadKeepsTheSourceAndDeletesThePartialCopy) {
   EXPECT_EQ(0u, closeRequests);
   EXPECT_FALSE(ClipsTest::Exists(Path("partial.wav")));
   EXPECT_TRUE(clips.getClipControllers().empty());
+}
+
+// Cancels itself at the render's first progress report.
+class CancelledWhileRendering : public AudioEngine::ResampleAndOpenTask {
+ public:
+  using ResampleAndOpenTask::ResampleAndOpenTask;
+  void setProgress(const checked_value<float>& progress) override {
+    ResampleAndOpenTask::setProgress(progress);
+    ++reports;
+    if (reports == 1) cancel();
+  }
+  unsigned reports = 0;
+};
+
+TEST_F(EngineTasks, CancellingDuringTheRenderStopsIt) {
+  ASSERT_TRUE(Tone("long.wav", 2, 44100, 44100 * 60));
+  Track source = Open("long.wav");
+  Controller::TavroClipSet clips(engine.get(), &master);
+  auto task = std::make_shared<CancelledWhileRendering>(&clips, source, String(Path("never.wav")), 48000.0f);
+  Run(task);
+  EXPECT_GE(task->reports, 1u);
+  // A minute of audio reports progress many times; a render that ignored
+  // the cancel would report on to the end.
+  EXPECT_LT(task->reports, 5u);
+  EXPECT_FALSE(task->succeeded());
+  EXPECT_TRUE(task->wasCancelled());
+  EXPECT_EQ(source, task->getResult());
+  EXPECT_EQ(0u, closeRequests);
+  EXPECT_FALSE(ClipsTest::Exists(Path("never.wav")));
 }
 
 TEST_F(EngineTasks, ACancelledResampleKeepsTheSourceAndWritesNothing) {

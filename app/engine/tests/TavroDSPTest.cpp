@@ -304,6 +304,19 @@ TEST_F(TavroDSPTest, RecordsWithoutAVersionOrAnElementAreSkipped) {
   EXPECT_NEAR(-2.0f, OutputGain(), 1e-4f);
 }
 
+TEST_F(TavroDSPTest, ADamagedElementOrderLeavesTheChainAndStillLoadsTheState) {
+  SetOutputGain(-4.0f);
+  const std::vector<uint8_t> state = dsp->getDSPState();
+  SetOutputGain(0.0f);
+  const std::vector<uint8_t> damaged[] = {{0, 200, 0, 0, 0, 'E'}, {7}, {0, 9, 0, 0, 0, 'M', 'a', 'x'}};
+  for (const auto& order : damaged) {
+    EXPECT_TRUE(dsp->setDSPState(state, order));
+    EXPECT_EQ(Names({"Equalizer", "Dynamics", "Maximizer"}), Order());
+    EXPECT_NEAR(-4.0f, OutputGain(), 1e-4f);
+    SetOutputGain(0.0f);
+  }
+}
+
 TEST_F(TavroDSPTest, PresetHubsAreMadeOnceAndOnlyWhenAsked) {
   EXPECT_EQ(nullptr, dsp->getModulePresetHub(0));
   EXPECT_EQ(nullptr, dsp->getAppPresetHub());
