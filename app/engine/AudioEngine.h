@@ -81,6 +81,9 @@ class AudioEngine : public Trackable {
   Signal<> segmentationFinished;
   Signal<bool> playbackEnded;
   Signal<> trimChanged;
+  // The audio device could not be opened: the engine's error text. Emitted
+  // when the device fails to open at set-up, after a rate change or on play.
+  Signal<const String&> deviceOpenFailed;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the
