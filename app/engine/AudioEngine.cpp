@@ -123,7 +123,9 @@ AudioEngine::~AudioEngine() {
     if (clipSet_ && engine_ && clipSet_->getPendingRemovalCount() != 0) {
       bool opened = true;
       if (engine_->GetState() == 0) opened = openDevice();
-      while (opened && clipSet_->getPendingRemovalCount() != 0) {
+      // An engine that never releases a clip must not hold the program
+      // forever: after a minute the clip set finishes what is left.
+      for (unsigned round = 0; opened && clipSet_->getPendingRemovalCount() != 0 && round < 6000; ++round) {
         update();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
