@@ -684,9 +684,12 @@ void AudioEngine::resampleAndSegment(const WeakTrack& weak, const std::shared_pt
     TrackPtr source = weak.lock();
     if (!resample || !source || group->getCombinedState() != Tasks::State::Finished) return;
     TrackPtr result = resample->getResult();
-    if (result) result->clipInfo.segments = source->getSegments();
-    if (!resample->wasCancelled()) source->requestClose();
-    if (result) result->readySignal.connect(this, [this] { tracksChanged(); });
+    // Without a new track to replace it (a failed render or read), the
+    // source stays open.
+    if (!result) return;
+    result->clipInfo.segments = source->getSegments();
+    if (!resample->wasCancelled() && result != source) source->requestClose();
+    result->readySignal.connect(this, [this] { tracksChanged(); });
   };
   if (segmentation) taskMaster_->getFinishedSignal(segmentation->getID()).connect(this, step);
   taskMaster_->getFinishedSignal(task->getID()).connect(this, step);

@@ -213,6 +213,28 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
   }
 }
 
+// A render that fails without a file error: no new track, not cancelled.
+class FailingResample : public AudioEngine::ResampleAndOpenTask {
+ public:
+  using ResampleAndOpenTask::ResampleAndOpenTask;
+
+ protected:
+  void execute() override {}
+};
+
+TEST_F(FilesTest, AResampleWithoutANewTrackKeepsTheSourceTrackOpen) {
+  TrackPtr t = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  auto task = std::make_shared<FailingResample>(front->getClipSet(), t, String(temp.file("out.wav").c_str()), 48000.0f);
+  front->resampleAndSegment(t, task);
+  EXPECT_TRUE(pump([&] { return task->getState() == Tasks::State::Finished && master.getTasks().empty(); }));
+  EXPECT_EQ(nullptr, task->getResult());
+  EXPECT_FALSE(task->wasCancelled());
+  EXPECT_EQ(1u, front->getOpenTracks().count(t));
+  EXPECT_NE(nullptr, t->getClip());
+  EXPECT_TRUE(exists(temp.file("song.wav")));
+}
+
 TEST_F(FilesTest, CopyingTheTracksFilesNeverReplacesAFileAndMovesOnlyWhatWasCopied) {
   struct Case {
     const char* what;
