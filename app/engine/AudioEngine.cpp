@@ -520,19 +520,40 @@ checked_value<float> AudioEngine::getSampleRate() {
 unsigned AudioEngine::getChannelCount() { return engine_ ? engine_->GetMaxChannels() : 0; }
 
 void AudioEngine::setSampleRate(checked_value<float> rate) {
+  const bool wasRunning = engine_ && engine_->GetState() == 1;
   if (engine_ && engine_->GetState() != 0) engine_->RequestStop();
-  if (engine_) engine_->SetSampleRate(rate.value_or(0.0f));
+  if (engine_ && rate.valid()) engine_->SetSampleRate(rate.get());
   if (elementHost_) elementHost_->setHold(true);
   const bool sameAsSet = dspSet_ && rate.valid() && rate.get() == dspSet_->GetSampleRate();
   if (dspSet_ && !sameAsSet) {
     sampleRateAboutToChange();
+    // The rebuild destroys the elements the inserts run: the engine lets go
+    // of them first.
+    retireInserts();
     const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
     dspSet_->SetAudioConfiguration(rate.value_or(kFallbackSampleRate), DSP::ChannelConfigForChannelCount(channels));
     insertElements();
     setupFadeAndTrimParams();
   }
   if (elementHost_) elementHost_->setHold(false);
+  // A suspended device that no rebuild reopened plays again.
+  if (engine_ && engine_->GetState() == 2) {
+    closeDevice();
+    if (wasRunning && !closeDeviceWhenStopped_) openDevice();
+  }
   sampleRateChanged(rate.value_or(0.0f));
+}
+
+void AudioEngine::retireInserts() {
+  for (Vodove::ElementPlugin* wrapper : inserts_) removeElement(wrapper, 0);
+  inserts_.clear();
+  if (!engine_) return;
+  closeDevice();
+  // With the device closed the pipes run the removals and then complete them.
+  for (int i = 0; i < 2; ++i) {
+    if (commandPipe_) commandPipe_->Poll();
+    if (diskReaderPipe_) diskReaderPipe_->Poll();
+  }
 }
 
 void AudioEngine::restorePreviousSampleRate() {
@@ -575,13 +596,10 @@ checked_value<float> AudioEngine::getFileSampleRate(const Util::FilePath& path) 
   }
 }
 
+// A decoder that takes the file but finds no audio format in it cannot open it.
 bool AudioEngine::canOpenFile(const Util::FilePath& path) {
   if (path.IsEmpty() || !fileExists(path)) return false;
-  try {
-    return Audio::Decode::OpenDecoder(path) != nullptr;
-  } catch (...) {
-    return false;
-  }
+  return getFileChannelCount(path).value_or(0) > 0;
 }
 
 AudioEngine::TrackPtr AudioEngine::OpenFile(const Util::FilePath& path) {

@@ -175,6 +175,8 @@ class AudioEngine : public Trackable {
   bool openDevice();
   void closeDevice();
   void renewDevicesController();
+  // Removes every insert from the engine and waits until it has let go.
+  void retireInserts();
 
  private:
   void onTrackReady(const WeakTrack& track);

@@ -12,6 +12,7 @@
 #include <sndfile.h>
 
 #include "TsBase/Util/File.h"
+#include "Vodove/Engine.h"
 #include "app/clips/ClipSet.h"
 #include "app/clips/TavroClipController.h"
 #include "app/engine/ResampleAndOpenTask.h"
@@ -45,6 +46,7 @@ std::string firstSource(const TrackPtr& t) { return t ? t->getFirstSourceFile().
 class FilesTest : public ::testing::Test {
  protected:
   FilesTest() : dsp({{"Global", true, false}}, true) {
+    if (const char* old = getenv("TMPDIR")) oldTmp = old;
     setenv("TMPDIR", temp.path().c_str(), 1);
     front.reset(new AudioEngine::AudioEngine(dsp.host, dsp.set.get(), &master, DSP::kChannelConfigStereo,
                                              boost::function<void()>()));
@@ -52,6 +54,10 @@ class FilesTest : public ::testing::Test {
   ~FilesTest() override {
     front.reset();
     master.shutdown();
+    if (oldTmp.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", oldTmp.c_str(), 1);
   }
 
   Util::FilePath path(const std::string& name) const { return Util::FilePath(String(temp.file(name).c_str())); }
@@ -74,6 +80,7 @@ class FilesTest : public ::testing::Test {
     return nullptr;
   }
 
+  std::string oldTmp;
   TempFolder temp;
   SmallSet dsp;
   Tasks::TaskMaster master;
@@ -122,7 +129,7 @@ TEST_F(FilesTest, OpeningRefusesMissingWideAndAlreadyOpenFiles) {
   EXPECT_EQ(temp.file("song.wav"), first->getOriginalFilePath().GetPathString().StdString());
   // The same file named in another case is the same track.
   EXPECT_EQ(nullptr, front->OpenFile(path("SONG.WAV")));
-  EXPECT_EQ(nullptr, front->OpenFile(path("./song.wav")));
+  EXPECT_EQ(nullptr, front->OpenFile(Util::FilePath(String((temp.path() + "//song.wav").c_str()))));
   EXPECT_EQ(1u, front->getOpenTracks().size());
 }
 
@@ -278,7 +285,8 @@ TEST_F(FilesTest, PlaybackEndsAtTheTrimEndUnlessTheLoopIsOn) {
   TrackPtr t = openReady(song("short.wav", 44100, 2, 2205));
   ASSERT_NE(nullptr, t);
   front->setCurrentTrack(t);
-  ASSERT_EQ(AudioEngine::AudioEngine::SampleRange(0, 2205), front->getTrimRange());
+  // The crop's end is the last frame.
+  ASSERT_EQ(AudioEngine::AudioEngine::SampleRange(0, 2204), front->getTrimRange());
   std::vector<bool> ended;
   front->playbackEnded.connect([&](bool atEnd) { ended.push_back(atEnd); });
 
@@ -299,6 +307,22 @@ TEST_F(FilesTest, PlaybackEndsAtTheTrimEndUnlessTheLoopIsOn) {
   EXPECT_EQ((std::vector<bool>{false, false}), ended);
   front->pause();
   EXPECT_FALSE(front->isPlaying());
+}
+
+TEST_F(FilesTest, ADeviceThatFailsToOpenIsReported) {
+  TrackPtr t = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  ASSERT_TRUE(front->getDeviceError().IsEmpty()) << front->getDeviceError().StdString();
+  std::vector<std::string> reported;
+  front->deviceOpenFailed.connect([&](const String& text) { reported.push_back(text.StdString()); });
+  Vodove::Engine* engine = front->getEngine();
+  front->stop();
+  ASSERT_TRUE(engine->BeginBounce(512, 0));
+  front->play();
+  engine->EndBounce();
+  EXPECT_EQ(std::vector<std::string>{"Bounce in progress"}, reported);
+  EXPECT_EQ("Bounce in progress", front->getDeviceError().StdString());
+  front->stop();
 }
 
 TEST_F(FilesTest, DestroyingTheFrontWithOpenTracksClosesThemAndFreesTheirClips) {

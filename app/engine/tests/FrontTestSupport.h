@@ -35,6 +35,8 @@ class TempFolder {
     std::vector<char> text(pattern.begin(), pattern.end());
     text.push_back('\0');
     if (mkdtemp(text.data())) path_ = text.data();
+    // Never fall back to the root folder.
+    if (path_.empty()) abort();
   }
   ~TempFolder() {
     std::error_code ignored;
