@@ -1,5 +1,6 @@
 #include "app/engine/AudioEngine.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,32 @@ TEST(AudioEngineFront, ARateChangeRebuildsTheInsertsOnlyWhenTheSetsRateChanges) 
   EXPECT_EQ(kept, f.front->getInserts());
   // A device suspended for a change that rebuilt nothing plays again.
   EXPECT_EQ(deviceState, engine->GetState());
+}
+
+// With the device kept closed nothing runs the queued commands: the engine
+// must have let go of the old wrappers before the set destroyed their
+// elements.
+TEST(AudioEngineFront, ARateChangeLeavesNoWrapperOfADestroyedElementInTheEngine) {
+  Front f(kSuiteLike, true);
+  f.front->setCloseDeviceWhenStopped(true);
+  f.front->stop();
+  ASSERT_TRUE(f.busMatches());
+  Vodove::Engine* engine = f.front->getEngine();
+  std::vector<DSP::Element*> before;
+  for (const auto& e : f.dsp.set->GetElements()) before.push_back(e.second.get());
+
+  f.front->setSampleRate(checked_value<float>(48000.0f));
+
+  std::vector<DSP::Element*> live;
+  for (const auto& e : f.dsp.set->GetElements()) live.push_back(e.second.get());
+  ASSERT_NE(before, live) << "the set rebuilt no element: the check shows nothing";
+  for (const auto& entry : engine->GetInsertList(0)) {
+    auto* w = dynamic_cast<Vodove::ElementPlugin*>(entry.plugin.load());
+    ASSERT_NE(nullptr, w);
+    EXPECT_TRUE(std::find(live.begin(), live.end(), w->getElement()) != live.end())
+        << "the engine still runs a wrapper of a destroyed element";
+  }
+  EXPECT_TRUE(f.busMatches());
 }
 
 TEST(AudioEngineFront, TheFadeAndTrimMapExistsOnlyWithTheFadeElement) {
