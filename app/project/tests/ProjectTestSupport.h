@@ -18,6 +18,7 @@
 
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
 #include "app/clips/ClipSet.h"
@@ -79,6 +80,9 @@ class Fixture : public ::testing::Test {
     sources = root + "/sources";
     ASSERT_EQ(::mkdir(sources.c_str(), 0700), 0);
 
+    // The suite's set is built from the embedded description.
+    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
     taskMaster.setRunSynchronously();
     dsp.reset(new TavroApp::TavroDSP(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
                                      TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(),

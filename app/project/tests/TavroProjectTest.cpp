@@ -11,6 +11,9 @@
 
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/tasks/files/ExportAudioTask.h"
+#include "app/tasks/files/TagFileTask.h"
+#include "controller/Param.h"
+#include "dsp/element/Element.h"
 #include "app/project/tests/ProjectTestSupport.h"
 
 namespace {
@@ -437,6 +440,23 @@ TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
   }
 }
 
+TEST_F(ProjectExportTest, ATaggedExportHandsItsWrittenFilesToATagTask) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::vector<std::shared_ptr<Tasks::TavroTask>> started;
+  listen(project->exportTaskStarted, [&](const std::shared_ptr<Tasks::TavroTask>& t) { started.push_back(t); });
+  AudioEngine::TavroFileTagState tags;
+  tags.title = String("Night");
+  ASSERT_TRUE(project->ExportAudio(exportState("out.wav"), true, tags));
+  ASSERT_TRUE(pumpUntil([&] { return started.size() == 2 && started[1]->getState() == Tasks::State::Finished; }));
+  const auto exported = std::dynamic_pointer_cast<Tasks::ExportAudioTask>(started[0]);
+  const auto tagging = std::dynamic_pointer_cast<Tasks::TagFileTask>(started[1]);
+  ASSERT_NE(exported, nullptr);
+  ASSERT_NE(tagging, nullptr);
+  EXPECT_EQ(tagging->getFiles(), exported->getExportedFiles());
+  EXPECT_EQ(tagging->getTags().title, String("Night"));
+}
+
 // ---- Resampled tracks ----
 
 // A resample task that never ran: no success, no result track.
@@ -492,6 +512,23 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   engine->sampleRateChanged(48000.0f);
   engine->resampleStarted(task);
   a->readySignal();
+}
+
+TEST_F(ProjectTest, ARateChangeGivesTheCurrentTrackItsOwnStateBack) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  ASSERT_NE(engine->getCurrentTrack(), nullptr);
+  DSP::Element* global = dsp->getDSPSet()->GetElementPointer(String("Global"));
+  ASSERT_NE(global, nullptr);
+  Controller::EnumParam* panel = global->GetEnumController(String("Currently Visible Panel"));
+  ASSERT_NE(panel, nullptr);
+  const unsigned shown = panel->get();
+  project->captureTrackState();
+  EXPECT_EQ(engine->getCurrentTrack()->clipInfo.selectedModule.get(), shown);
+  panel->set(shown == 1 ? 2u : 1u);
+  ASSERT_NE(panel->get(), shown);
+  engine->sampleRateChanged(44100.0f);
+  EXPECT_EQ(panel->get(), shown);
 }
 
 TEST_F(ProjectTest, ARateChangeWithoutProjectOrTrackLeavesTheDSPStateAlone) {
