@@ -454,6 +454,10 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   friend class EngineRemoveClipCommand;
 
   Atomic::CriticalSection major_;
+  // Serialises starting, stopping and adding clips: clips are added from
+  // worker threads too, and each add stops a running engine first. Idle
+  // skips a round rather than wait for it.
+  Atomic::CriticalSection runLock_;
   std::unique_ptr<DevicePool> pool_;
   std::shared_ptr<DSP::ElementHost> elementHost_;
   checked_value<float> sampleRate_;

@@ -5,8 +5,8 @@
 #include "TsBase/Util/ErrorTrail.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
-#include "Vodove/ClipDecoder/ClipDecoder.h"
 #include "Vodove/Clip.h"
+#include "Vodove/ClipDecoder/ClipDecoder.h"
 #include "Vodove/DiskReader.h"
 #include "Vodove/Engine.h"
 #include "app-frame/TaskHost.h"
@@ -77,7 +77,8 @@ void AudioFileOpenerTask::execute() {
   // its engine slot for good: take it out again.
   if (result.code != OpenResult::Opened && clip) {
     if (engine) {
-      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe()) pipe->Post(new Vodove::RemoveClipCommand(clipNumber));
+      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe())
+        pipe->Post(new Vodove::RemoveClipCommand(clipNumber));
     }
     clip.reset();
   }
@@ -261,7 +262,7 @@ std::shared_ptr<Tasks::Task> AudioFileClipOpener::createTask(const std::shared_p
   if (filePath.IsEmpty()) return nullptr;
   const float w = weight.value_or(0.0f);
   auto task = std::make_shared<Tasks::ClipOpener::AudioFileOpenerTask>(owner, controller, filePath, int(clipNumber),
-                                                                        int(clipGroup), w);
+                                                                       int(clipGroup), w);
   auto wrapper = std::make_shared<Tasks::ClipOpenerTask>(task);
   if (wrapper->isCancelled()) {
     onTaskFinished(wrapper.get());

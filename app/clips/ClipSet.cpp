@@ -1,6 +1,8 @@
 #include "app/clips/ClipSet.h"
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "TsAudio/Audio/Decode/Factory.h"
 #include "TsBase/Util/Dir.h"
@@ -36,7 +38,8 @@ bool readMonoFormat(const Util::FilePath& path, uint32_t& rate, uint32_t& frames
     if (format.numChannels != 1) return false;
     rate = format.sampleRate;
     frames = stream->GetLength();
-  } catch (const Audio::Decode::Exception::BadFormat&) {
+  } catch (const ::Exception::Base&) {
+    // A bad format, or a file error while reading the header.
     return false;
   }
   return true;
@@ -49,6 +52,14 @@ ClipSet::ClipSet(Vodove::Engine* engine, Tasks::TaskMaster* taskMaster) : engine
 }
 
 ClipSet::~ClipSet() {
+  for (const std::weak_ptr<Tasks::Task>& weak : startedTasks) {
+    const std::shared_ptr<Tasks::Task> task = weak.lock();
+    if (!task) continue;
+    // A queued task ends here; a running or paused one stops at its next
+    // checkpoint.
+    task->cancelAndWake();
+    while (task->getState() != Tasks::State::Finished) std::this_thread::yield();
+  }
   while (!pendingRemovals.empty()) onClipRemoved(pendingRemovals.begin()->first);
 }
 
@@ -165,7 +176,8 @@ ClipSet::Track ClipSet::openClip(std::shared_ptr<ClipOpener> opener) {
     return finishOpen(weakOpener, weakTrack, nullptr) ? track : nullptr;
   }
   Tasks::Task* raw = task.get();
-  task->getFinishedSignal().connect(this, [this, weakOpener, weakTrack, raw] { finishOpen(weakOpener, weakTrack, raw); });
+  task->getFinishedSignal().connect(this,
+                                    [this, weakOpener, weakTrack, raw] { finishOpen(weakOpener, weakTrack, raw); });
   pendingOpeners.insert(opener);
   startTask(task, opener, track);
   return track;
@@ -249,8 +261,11 @@ void ClipSet::openFailed(const std::shared_ptr<ClipOpener>& opener, const Track&
   if (track) removeClipController(track);
 }
 
-void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>&,
-                        const Track&) {
+void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>&, const Track&) {
+  startedTasks.erase(std::remove_if(startedTasks.begin(), startedTasks.end(),
+                                    [](const std::weak_ptr<Tasks::Task>& t) { return t.expired(); }),
+                     startedTasks.end());
+  startedTasks.push_back(task);
   if (taskMaster) taskMaster->addTask(task);
 }
 
@@ -267,7 +282,8 @@ void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
     clip->closeSource();
     track->close();
     if (engine && id.valid()) {
-      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe()) pipe->Post(new Vodove::RemoveClipCommand(id.get()));
+      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe())
+        pipe->Post(new Vodove::RemoveClipCommand(id.get()));
     }
     if (!file.IsEmpty()) {
       try {

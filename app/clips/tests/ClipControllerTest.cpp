@@ -81,7 +81,9 @@ TEST_F(ClipControllerTest, OpenTakesANewClipOnlyAndCloseSignalsBeforeClearing) {
   EXPECT_EQ(track.getClip(), nullptr);
   EXPECT_TRUE(track.getSourceFiles().files.empty()) << "a null clip is ignored whole";
 
+  EXPECT_FALSE(track.getEditListIndex().valid());
   track.open(clip, One("a.wav"), File("decoded.wav"));
+  EXPECT_EQ(track.getEditListIndex(), checked_value<unsigned>(0u));
   track.setActive(true);
   track.open(clip, One("b.wav"), Util::FilePath());
   EXPECT_EQ(track.getSourceFiles().files.front(), File("a.wav")) << "the held clip again changes nothing";
@@ -108,6 +110,7 @@ TEST_F(ClipControllerTest, OpenTakesANewClipOnlyAndCloseSignalsBeforeClearing) {
   EXPECT_TRUE(track.getFilePath().IsEmpty());
   EXPECT_FALSE(track.isActive());
   EXPECT_FALSE(track.getSampleRate().valid());
+  EXPECT_FALSE(track.getEditListIndex().valid());
   EXPECT_TRUE(track.isReady()) << "ready is never cleared";
   EXPECT_TRUE(track.keepsSessionFolder());
   EXPECT_EQ(track.clipGroup, checked_value<unsigned>(3u));

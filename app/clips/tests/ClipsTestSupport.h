@@ -8,9 +8,11 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "TsAudio/Audio/Decode/tests/DecodeTestSupport.h"
 #include "TsBase/Util/ErrorTrail.h"
@@ -27,7 +29,7 @@ inline bool Exists(const std::string& path) {
 }
 
 class Fixture : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     ASSERT_FALSE(scratch.Root().empty());
     if (const char* t = getenv("TMPDIR")) {
@@ -35,8 +37,8 @@ class Fixture : public ::testing::Test {
       oldTmp = t;
     }
     setenv("TMPDIR", scratch.Root().c_str(), 1);
-    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr, false, false,
-                                    false));
+    engine.reset(new Vodove::Engine(engineChannels, engineOk, &engineOut, &pool, &uiPipe, &diskPipe, nullptr,
+                                    engineDevices, false, false));
     ASSERT_TRUE(engineOk);
     master.setRunSynchronously();
   }
@@ -54,9 +56,9 @@ class Fixture : public ::testing::Test {
 
   // Mono or stereo float WAV at the rate; each sample tells its frame.
   bool Wav(const std::string& name, uint32_t channels, uint64_t frames, uint32_t rate = 44100) {
-    return DecodeTest::WriteWav(Path(name), channels, frames,
-                                [](uint64_t f, uint32_t c) { return float(f % 1000) / 1000.0f - float(c) * 0.5f; },
-                                4, rate);
+    return DecodeTest::WriteWav(
+        Path(name), channels, frames,
+        [](uint64_t f, uint32_t c) { return float(f % 1000) / 1000.0f - float(c) * 0.5f; }, 4, rate);
   }
 
   // One pass of the UI side: the task master's signals, the engine's pipes.
@@ -71,6 +73,18 @@ class Fixture : public ::testing::Test {
     for (int i = 0; i < n; ++i) {
       if (done()) return true;
       Tick();
+    }
+    return done();
+  }
+
+  // The same with a master whose tasks run on its own workers: each round
+  // also gives them a millisecond. Gives up after a minute's worth of rounds.
+  bool PumpWorkers(Tasks::TaskMaster& workers, const std::function<bool()>& done) {
+    for (int i = 0; i < 60000; ++i) {
+      if (done()) return true;
+      workers.poll();
+      Tick();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }
@@ -98,6 +112,7 @@ class Fixture : public ::testing::Test {
   }
 
   unsigned engineChannels = 2;
+  bool engineDevices = false;  // with the device pool's null device
   unsigned nextTestClipId = 100000;
   DecodeTest::Scratch scratch;
   bool hadTmp = false;
