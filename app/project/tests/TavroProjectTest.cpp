@@ -514,6 +514,33 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   a->readySignal();
 }
 
+TEST_F(ProjectTest, DestroyingRemovesAnUntitledProjectsFolderOnly) {
+  struct Case {
+    bool untitled;
+    bool folderStays;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    // Untitled projects go in $TMPDIR: the test's own folder.
+    const char* before = ::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", root.c_str(), 1);
+    if (c.untitled)
+      project->newUntitledProject();
+    else
+      ASSERT_NO_FATAL_FAILURE(makeProject());
+    if (before) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    const std::string folder = project->getProjectFolder().GetPathString().StdString();
+    ASSERT_EQ(folder.compare(0, root.size(), root), 0) << folder;
+    ASSERT_TRUE(exists(folder));
+    ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+    project.reset(new TavroApp::TavroProject(*engine, *dsp, taskMaster, *instantiator, analytics,
+                                             std::unique_ptr<TavroApp::LegacyProjectHandler>(
+                                                 new TavroApp::LegacyProjectHandler(dsp.get(), nullptr))));
+    pump();
+    EXPECT_EQ(exists(folder), c.folderStays) << folder;
+  }
+}
+
 TEST_F(ProjectTest, ARateChangeGivesTheCurrentTrackItsOwnStateBack) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
