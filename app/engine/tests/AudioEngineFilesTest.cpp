@@ -70,7 +70,9 @@ class FilesTest : public ::testing::Test {
   // Opens a file and waits until its track is ready.
   TrackPtr openReady(const std::string& p) {
     TrackPtr t = front->OpenFile(Util::FilePath(String(p.c_str())));
-    if (t) EXPECT_TRUE(pump([&] { return t->isReady(); })) << p;
+    if (t) {
+      EXPECT_TRUE(pump([&] { return t->isReady(); })) << p;
+    }
     return t;
   }
   // The open track that plays the given file, or none.
@@ -170,18 +172,20 @@ TEST_F(FilesTest, AFileAtTheProjectRateIsSegmentedAndNotResampled) {
 TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
   struct Case {
     const char* what;
+    std::string source;
     std::vector<std::string> taken;
     std::string expected;
   };
   const Case cases[] = {
-      {"a free name", {}, "song_48000.wav"},
-      {"the first name taken", {"song_48000.wav"}, "song_48000_1.wav"},
-      {"two names taken", {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
+      {"a free name", "song.wav", {}, "song_48000.wav"},
+      {"the first name taken", "song.wav", {"song_48000.wav"}, "song_48000_1.wav"},
+      {"two names taken", "song.wav", {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
+      {"no extension: the name ends in a dot", "song", {}, "song_48000."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
-    const std::string source = folder.file("song.wav");
+    const std::string source = folder.file(c.source);
     ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
     for (const std::string& name : c.taken) writeBytes(folder.file(name), "taken " + name);
     checked_value<float> rate(48000.0f);
@@ -216,17 +220,43 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
     // The tracks close before their folder goes.
     for (const TrackPtr& t : front->getOpenTracks())
       if (t) t->requestClose();
-    EXPECT_TRUE(pump([&] { return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0; }));
+    EXPECT_TRUE(pump([&] {
+      return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+    }));
   }
 }
 
-// A render that fails without a file error: no new track, not cancelled.
+// A new project rate reopens the original of a track that plays a copy,
+// renders it at the new rate and deletes the old copy.
+TEST_F(FilesTest, ANewProjectRateRendersTheOriginalAgainAndDropsTheOldCopy) {
+  const std::string source = song("song.wav", 44100, 2, 44100);
+  checked_value<float> rate(48000.0f);
+  front->applyProjectSampleRate(rate);
+  ASSERT_NE(nullptr, front->OpenFile(Util::FilePath(String(source.c_str()))));
+  const std::string first = temp.file("song_48000.wav");
+  ASSERT_TRUE(pump([&] { return trackPlaying(first) != nullptr && front->getOpenTracks().size() == 1; }));
+
+  checked_value<float> higher(96000.0f);
+  front->applyProjectSampleRate(higher);
+  EXPECT_EQ(48000.0f, front->getPreviousSampleRate().value_or(0));
+  const std::string second = temp.file("song_96000.wav");
+  EXPECT_TRUE(pump([&] { return trackPlaying(second) != nullptr && front->getOpenTracks().size() == 1; }));
+  EXPECT_FALSE(exists(first));
+  EXPECT_TRUE(exists(source));
+  TrackPtr now = trackPlaying(second);
+  ASSERT_NE(nullptr, now);
+  EXPECT_EQ(source, now->getOriginalFilePath().GetPathString().StdString());
+  EXPECT_EQ(96000.0f, now->getSampleRate().value_or(0));
+}
+
+// A render that ends without a new track and without a cancel.
 class FailingResample : public AudioEngine::ResampleAndOpenTask {
  public:
   using ResampleAndOpenTask::ResampleAndOpenTask;
 
  protected:
   void execute() override {}
+  void onFinished() override {}
 };
 
 TEST_F(FilesTest, AResampleWithoutANewTrackKeepsTheSourceTrackOpen) {
@@ -335,7 +365,9 @@ TEST_F(FilesTest, DestroyingTheFrontWithOpenTracksClosesThemAndFreesTheirClips) 
   t.reset();
   front.reset();
   EXPECT_EQ(1, closed);
-  if (TrackPtr still = weak.lock()) EXPECT_EQ(nullptr, still->getClip());
+  if (TrackPtr still = weak.lock()) {
+    EXPECT_EQ(nullptr, still->getClip());
+  }
 }
 
 }  // namespace

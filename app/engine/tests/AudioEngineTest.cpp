@@ -10,7 +10,10 @@
 
 #include "Vodove/Engine.h"
 #include "Vodove/Hosting/ElementPlugin.h"
+#include "PluginCore/HostParamSet.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "app/clips/TavroClipController.h"
+#include "app/engine/TavroDSP.h"
 #include "app/engine/tests/FrontTestSupport.h"
 
 namespace {
@@ -101,8 +104,8 @@ TEST(AudioEngineFront, ARateChangeRebuildsTheInsertsOnlyWhenTheSetsRateChanges) 
   std::vector<float> changed;
   f.front->sampleRateAboutToChange.connect([&] { ++aboutToChange; });
   f.front->sampleRateChanged.connect([&](float r) { changed.push_back(r); });
-  Controller::Param<long long>* before =
-      boost::any_cast<Controller::Param<long long>*>(f.front->getKeyValueCodingMap().getValueForKey(String("TrimEndSample")));
+  Controller::KeyValueCodingMap& map = f.front->getKeyValueCodingMap();
+  auto* before = boost::any_cast<Controller::Param<long long>*>(map.getValueForKey(String("TrimEndSample")));
 
   Vodove::Engine* engine = f.front->getEngine();
   const int deviceState = 1;  // running
@@ -352,6 +355,30 @@ TEST(AudioEngineFront, ClearingTheCurrentTrackZeroesTheTrimWithoutASignal) {
   // The former track keeps the crop it had.
   EXPECT_EQ(10u, track->clipInfo.croppedSamples.start);
   EXPECT_EQ(20u, track->clipInfo.croppedSamples.end);
+}
+
+}  // namespace
+
+namespace {
+
+// The suite's own set and its resource lists: the nine lists are read, so
+// a list outside them adds nothing although its elements exist.
+TEST(AudioEngineFrontSuite, TheAutomatableSetComesFromTheNineLists) {
+  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+  if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  front_test::TempFolder home;
+  setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+  TavroApp::TavroDSP dsp(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo, nullptr, nullptr, 44100.0f);
+  AudioEngine::AudioEngine front(dsp.getElementHost(), dsp.getDSPSet().get(), nullptr, DSP::kChannelConfigStereo,
+                                 [] {});
+  DSP::ParamSetImpl& params = front.getAutomatableParamSet();
+  EXPECT_EQ(&params, &front.getAutomatableParamSet());
+  std::set<std::string> names;
+  for (const DSP::HostParamEntry& e : params.GetParams()) names.insert(e.hostName.StdString());
+  for (const char* present : {"Global Bypass", "Maximizer Attack"}) EXPECT_EQ(1u, names.count(present)) << present;
+  for (const char* absent : {"Gain Input Left", "Gain Input Locked"}) EXPECT_EQ(0u, names.count(absent)) << absent;
+  EXPECT_GT(names.size(), 20u);
 }
 
 }  // namespace
