@@ -272,6 +272,9 @@ void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::sha
 void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
   const Track track = weak.lock();
   if (!track) return;
+  // A track already closed, or whose opening failed, is no longer ours: its
+  // folder is pending, kept, or may now be another track's of that name.
+  if (!clipControllers.count(track)) return;
   removeClipController(track);
   const std::shared_ptr<Vodove::Clip> clip = track->getSharedClip();
   const Util::FilePath file = track->getFilePath();
