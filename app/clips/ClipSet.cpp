@@ -225,7 +225,8 @@ bool ClipSet::finishOpen(const std::weak_ptr<ClipOpener>& weakOpener, const std:
                          Tasks::Task* task) {
   const std::shared_ptr<ClipOpener> opener = weakOpener.lock();
   const Track track = weakTrack.lock();
-  bool ok = track && opener && opener->getClip();
+  // A track closed while it opened has left the set: it takes no clip.
+  bool ok = track && opener && clipControllers.count(track) && opener->getClip();
   if (ok && task) {
     auto* results = dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task);
     ok = results && results->getResult().code == Tasks::ClipOpener::OpenResult::Opened;
@@ -295,7 +296,14 @@ void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
       }
     }
   } else {
-    track->removeSessionFolder();
+    // A track still opening keeps its folder until its opening has failed
+    // (it now must): deleted here, the name could go to another track first.
+    const std::shared_ptr<Model::SessionFolder> folder = track->getSessionFolder();
+    const bool opening = std::any_of(pendingOpeners.begin(), pendingOpeners.end(),
+                                     [&folder](const std::shared_ptr<ClipOpener>& opener) {
+                                       return folder && opener->getSessionFolder() == folder;
+                                     });
+    if (!opening) track->removeSessionFolder();
   }
   if (clipControllers.empty()) allClosedSignal();
 }
