@@ -60,13 +60,6 @@ bool IsAltSoloQ(const String& key) {
   return false;
 }
 
-// A "6.00" state still holds the values that removeDroppedParams deletes.
-unsigned Size600(const DSP::ElementParamMap::value_type& entry) {
-  if (IsAltSoloQ(entry.first)) return 4;
-  if (HasAutoGainEnable(entry.first)) return 1;
-  return StoredSize(entry);
-}
-
 // Walks the element blocks of a legacy binary state, in element-map order,
 // to the block of `name`: its start (at its length field) and its element.
 // False when the map has no such element or a block before it leaves the
@@ -109,10 +102,12 @@ bool Contains(const std::vector<const char*>& keys, const String& key) {
   return false;
 }
 
-// What removeDroppedParams deletes from one element's block. A negative
-// fixed amount: the block length drops by what the walk deleted.
+// The values a "6.00" state holds that the current version no longer keeps
+// in projects, per element. Such a value is in the old block only where the
+// live element has the key and does not keep it in state: a key the live
+// element still keeps is part of its current layout and is read as it
+// stands, and a key it lacks is never met by a walk over its parameter map.
 struct DropRule {
-  int fixed;
   std::vector<const char*> fourBytes;
   std::vector<const char*> oneByte;
   bool chainAltSoloQ;
@@ -120,24 +115,22 @@ struct DropRule {
 };
 
 const DropRule* DropRuleFor(const String& name) {
-  static const DropRule spectrum{32,
-                                 {"Spectrum Average Window Size", "Spectrum Type", "Spectrum Peak Hold Time",
+  static const DropRule spectrum{{"Spectrum Average Window Size", "Spectrum Type", "Spectrum Peak Hold Time",
                                   "Spectrum Window Size", "Spectrum Overlap", "Spectrum Window Type",
                                   "Spectrum Display Mode"},
                                  {"Spectrum Fill", "Spectrum Show Peak Hold", "Musical Units", "Enable EQ Spectrum"},
                                  false,
                                  false};
-  static const DropRule chain{-1, {}, {}, true, true};
-  static const DropRule streamer{4, {"Vectorscope Detection Method"}, {}, false, false};
-  static const DropRule meter{44,
-                              {"Display Type", "LUFS Scale Type", "LUFS Target Type", "K-System Scale Type",
+  static const DropRule chain{{}, {}, true, true};
+  static const DropRule streamer{{"Vectorscope Detection Method"}, {}, false, false};
+  static const DropRule meter{{"Display Type", "LUFS Scale Type", "LUFS Target Type", "K-System Scale Type",
                                "Peak/RMS Scale Type", "Meter Source", "Peak Hold Time", "RMS Time", "Readout Type",
                                "RMS Standard"},
                               {"Enable", "Enable LUFS", "Show Peak Hold", "Detect Intersample Peaks"},
                               false,
                               false};
-  static const DropRule global{1, {}, {"Global AutoGain Enable"}, false, false};
-  static const DropRule gain{-1, {}, {}, false, true};
+  static const DropRule global{{}, {"Global AutoGain Enable"}, false, false};
+  static const DropRule gain{{}, {}, false, true};
   if (name == "Spectrum") return &spectrum;
   if (name == kChainName) return &chain;
   if (name == "AudioStreamer") return &streamer;
@@ -145,6 +138,21 @@ const DropRule* DropRuleFor(const String& name) {
   if (name == "Global") return &global;
   if (name == "Gain Input" || name == "Gain Output") return &gain;
   return nullptr;
+}
+
+// The bytes of a dropped value in a "6.00" block of `element`; 0 for a value
+// of the current layout.
+unsigned DroppedSize(const String& element, const DSP::ElementParamMap::value_type& entry) {
+  const DropRule* rule = DropRuleFor(element);
+  if (!rule || DSP::IsStateParam(entry)) return 0;
+  if (Contains(rule->fourBytes, entry.first) || (rule->chainAltSoloQ && IsAltSoloQ(entry.first))) return 4;
+  if (Contains(rule->oneByte, entry.first) || (rule->autoGain && HasAutoGainEnable(entry.first))) return 1;
+  return 0;
+}
+
+// The size of a value in a "6.00" block, before removeDroppedParams.
+unsigned Size600(const String& element, const DSP::ElementParamMap::value_type& entry) {
+  return StoredSize(entry) + DroppedSize(element, entry);
 }
 
 // Record access for the record steps: a missing key reads as 0 or off; a key
@@ -382,10 +390,12 @@ bool LegacyProjectHandler::convertBinaryState(Bytes& state) {
 bool LegacyProjectHandler::moveDCOffsetSwitch(Bytes& state) {
   if (!dsp_ || !dsp_->getDSPSet()) return false;
   const DSP::ElementMap& elements = dsp_->getDSPSet()->GetElements();
+  const String ditherName("Dither");
+  const String chainName(kChainName);
 
   uint64_t start = 0;
   DSP::Element* dither = nullptr;
-  if (!FindBlock(state, elements, String("Dither"), start, dither)) return false;
+  if (!FindBlock(state, elements, ditherName, start, dither)) return false;
   uint32_t blockLength = 0;
   ReadU32(state, start, blockLength);
   if (blockLength < 1) return false;
@@ -401,14 +411,14 @@ bool LegacyProjectHandler::moveDCOffsetSwitch(Bytes& state) {
       found = true;
       break;
     }
-    cursor += Size600(entry);
+    cursor += Size600(ditherName, entry);
     ++index;
   }
   if (!found) return false;
   WriteU32(state, start, blockLength - 1);
 
   DSP::Element* chain = nullptr;
-  if (!FindBlock(state, elements, String(kChainName), start, chain)) return false;
+  if (!FindBlock(state, elements, chainName, start, chain)) return false;
   ReadU32(state, start, blockLength);
   if (blockLength == std::numeric_limits<uint32_t>::max()) return false;
   const String key = String("%1%2 %3").Arg("Maximizer").Arg("DCOffset").Arg("Enable");
@@ -419,9 +429,12 @@ bool LegacyProjectHandler::moveDCOffsetSwitch(Bytes& state) {
       found = true;
       break;
     }
-    cursor += Size600(entry);
+    cursor += Size600(chainName, entry);
   }
-  if (!found || cursor > state.size()) return false;
+  // A chain without the maximizer's switch has no place for the old value:
+  // where DC offset is an element of its own, its block carries its switch.
+  if (!found) return true;
+  if (cursor > state.size()) return false;
   state.insert(state.begin() + cursor, uint8_t(on ? 1 : 0));
   WriteU32(state, start, blockLength + 1);
   return true;
@@ -434,31 +447,23 @@ bool LegacyProjectHandler::removeDroppedParams(Bytes& state) {
     uint32_t blockLength = 0;
     if (!ReadU32(state, cursor, blockLength)) return false;
     const uint64_t start = cursor;
-    const DropRule* rule = DropRuleFor(item.first);
-    if (rule) {
-      if (rule->fixed >= 0) {
-        if (blockLength < uint32_t(rule->fixed)) return false;
-        blockLength -= uint32_t(rule->fixed);
-      }
+    if (DropRuleFor(item.first)) {
+      const uint64_t blockEnd = start + 4 + uint64_t(blockLength);
       uint64_t p = start + 4;
       uint32_t deleted = 0;
       for (const auto& entry : item.second->GetParamMap()) {
-        unsigned drop = 0;
-        if (Contains(rule->fourBytes, entry.first) || (rule->chainAltSoloQ && IsAltSoloQ(entry.first))) drop = 4;
-        else if (Contains(rule->oneByte, entry.first) || (rule->autoGain && HasAutoGainEnable(entry.first)))
-          drop = 1;
+        const unsigned drop = DroppedSize(item.first, entry);
         if (drop == 0) {
           p += StoredSize(entry);
           continue;
         }
-        if (p + drop > state.size()) return false;
+        if (p + drop > blockEnd - deleted || p + drop > state.size()) return false;
         state.erase(state.begin() + p, state.begin() + p + drop);
         deleted += drop;
       }
-      if (rule->fixed < 0) {
-        if (blockLength < deleted) return false;
-        blockLength -= deleted;
-      }
+      // The length drops by what was deleted: a fixed amount would leave it
+      // false on a set that keeps some of these values or lacks them.
+      blockLength -= deleted;
       WriteU32(state, start, blockLength);
     }
     cursor = start + 4 + uint64_t(blockLength);

@@ -25,6 +25,7 @@
 #include "dsp/element/Element.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/element/ElementStateDictionary.h"
+#include "dsp/modules/DCOffsetElement.h"
 
 namespace {
 
@@ -550,15 +551,125 @@ TEST_F(LegacyUpgrade, DamagedLegacyStatesFailWithoutReadingPastTheirEnd) {
   EXPECT_FALSE(handler.upgrade(stateOk, twice, String("6.01"))) << "an order the chain refuses";
 }
 
-TEST_F(LegacyUpgrade, Version600NeedsTheMaximizersDCOffsetSwitchInTheChain) {
-  // The suite's own chain has no maximizer DC-offset switch to take the
-  // dither's old value: a "6.00" state cannot be upgraded onto it.
-  LegacyState state = State601();
-  ASSERT_FALSE(HasChainKey("MaximizerDCOffset Enable"));
-  state.inserted["Dither"] = {2, Bytes{7}};
-  Bytes blob = state.Build(Set()), order = LegacyOrder(kModules);
+// What a "6.00" state holds on the suite's own set beyond its current layout:
+// the dropped values that the set has and no longer keeps in state.
+const std::map<std::string, std::map<std::string, unsigned>> kDroppedOnSuiteSet = {
+    {"Level Meter Input",
+     {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
+      {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
+      {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}}},
+    {"Level Meter Output",
+     {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
+      {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
+      {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}}},
+    {"Spectrum", {{"Spectrum Display Mode", 4}, {"Spectrum Fill", 1}}},
+    {"ElementChain",
+     {{"EqualizerAlt Solo Q", 4}, {"Dynamic EQAlt Solo Q", 4}, {"EqualizerAuto Gain Enable", 1},
+      {"Post EqualizerAuto Gain Enable", 1}, {"Dynamic EQAuto Gain Enable", 1}, {"DynamicsAuto Gain Enable", 1},
+      {"ExciterAuto Gain Enable", 1}, {"Stereo ImagerAuto Gain Enable", 1}, {"MaximizerAuto Gain Enable", 1},
+      {"Vintage LimiterAuto Gain Enable", 1}, {"Vintage CompressorAuto Gain Enable", 1},
+      {"Vintage EQAuto Gain Enable", 1}, {"Vintage TapeAuto Gain Enable", 1}}},
+};
+
+TEST_F(LegacyUpgrade, Version600OnTheSuitesOwnSet) {
+  auto param = [this](const char* element, const char* key) -> const DSP::ElementParamMap::value_type* {
+    UseModules(kModules);
+    const DSP::ElementParamMap& map = Set().GetElement(String(element))->GetParamMap();
+    auto p = map.find(String(key));
+    return p == map.end() ? nullptr : &*p;
+  };
+  // The set's layout differs from the one the dropped values were listed
+  // for: some are still kept in state, some live in another element, and
+  // DC offset is an element of its own rather than a maximizer switch.
+  const struct {
+    const char* element;
+    const char* key;
+    int kept;  // 1 kept in state, 0 not kept, -1 absent
+  } layout[] = {
+      {"Spectrum", "Spectrum Type", 1},          {"Spectrum", "Spectrum Show Peak Hold", 1},
+      {"Spectrum", "Musical Units", -1},         {"Spectrum", "Enable EQ Spectrum", -1},
+      {"SpectrumState", "Musical Units", 1},     {"Global", "Global AutoGain Enable", 1},
+      {"AudioStreamer", "Vectorscope Detection Method", 1},
+      {"ElementChain", "MaximizerDCOffset Enable", -1},
+      {"ElementChain", "Post EqualizerAlt Solo Q", -1},
+      {"DCOffset", "Enable", 1},
+  };
+  for (const auto& l : layout) {
+    const DSP::ElementParamMap::value_type* p = param(l.element, l.key);
+    EXPECT_EQ(l.kept, p ? int(DSP::IsStateParam(*p)) : -1) << l.element << " / " << l.key;
+  }
+  for (const auto& d : kDroppedOnSuiteSet) {
+    for (const auto& k : d.second) {
+      const DSP::ElementParamMap::value_type* p = param(d.first.c_str(), k.first.c_str());
+      ASSERT_NE(nullptr, p) << d.first << " / " << k.first;
+      EXPECT_FALSE(DSP::IsStateParam(*p)) << d.first << " / " << k.first;
+    }
+  }
+
+  auto make = [this](uint8_t ditherByte, uint8_t dcOffset) {
+    LegacyState state = State601();
+    state.inserted["Dither"] = {2, Bytes{ditherByte}};
+    state.values[{"DCOffset", "Enable"}] = {dcOffset};
+    state.values[{"ElementChain", "DynamicsMode"}] = {3, 0, 0, 0};
+    state.size = [](const std::string& element, const DSP::ElementParamMap::value_type& entry) -> unsigned {
+      auto d = kDroppedOnSuiteSet.find(element);
+      if (d != kDroppedOnSuiteSet.end()) {
+        auto k = d->second.find(entry.first.StdString());
+        if (k != d->second.end()) return k->second;
+      }
+      return DSP::GetStateParamSize(entry);
+    };
+    return state;
+  };
+
+  // The dither's old third value leaves its block; the DC offset element
+  // keeps the switch its own block carries.
+  const struct {
+    uint8_t ditherByte;
+    uint8_t dcOffset;
+  } cases[] = {{7, 0}, {0, 1}};
+  for (const auto& c : cases) {
+    const LegacyState state = make(c.ditherByte, c.dcOffset);
+    Bytes blob = state.Build(Set()), order = LegacyOrder(kModules);
+    LegacyProjectHandler handler(dsp, plugins);
+    ASSERT_TRUE(handler.upgrade(blob, order, String("6.00"))) << int(c.ditherByte);
+    const std::vector<ElementParamData> records = RecordsOf(blob);
+    ASSERT_EQ(Set().GetElements().size(), records.size());
+    EXPECT_EQ(c.dcOffset != 0, Find(records, "DCOffset")->GetBoolParam(String("Enable")).get());
+    EXPECT_EQ(1u, Find(records, "ElementChain")->GetEnumParam(String("DynamicsMode")).get()) << "stored 3, reset";
+    size_t i = 0;
+    for (const auto& item : Set().GetElements()) {
+      const ElementParamData& r = records[i++];
+      ASSERT_EQ(item.first, r.GetElementName());
+      for (const auto& entry : item.second->GetParamMap()) {
+        const String& key = entry.first;
+        if (MovedBand(key) || key == "DynamicsMode") continue;
+        const std::string what = item.first.StdString() + " / " + key.StdString();
+        const bool kept = DSP::IsStateParam(entry);
+        ASSERT_EQ(kept, r.GetParams().count(key) != 0) << what;
+        if (!kept) continue;
+        const Bytes& v = state.values.at({item.first.StdString(), key.StdString()});
+        switch (entry.second.which()) {
+          case DSP::kParamFloat: {
+            float f;
+            std::memcpy(&f, v.data(), 4);
+            EXPECT_EQ(f, r.GetFloatParam(key).get()) << what;
+            break;
+          }
+          case DSP::kParamBool: EXPECT_EQ(v[0] != 0, r.GetBoolParam(key).get()) << what; break;
+          case DSP::kParamEnum: EXPECT_EQ(GetU32(v, 0), r.GetEnumParam(key).get()) << what; break;
+        }
+      }
+    }
+  }
+
+  // Cut short, the state is refused without being read past its end.
+  const Bytes legacy = make(7, 0).Build(Set());
   LegacyProjectHandler handler(dsp, plugins);
-  EXPECT_FALSE(handler.upgrade(blob, order, String("6.00")));
+  for (size_t n = 1; n < legacy.size(); n += (n < 64 || legacy.size() - n < 64) ? 1 : 11) {
+    Bytes blob(legacy.begin(), legacy.begin() + n), order = LegacyOrder(kModules);
+    EXPECT_FALSE(handler.upgrade(blob, order, String("6.00"))) << "cut to " << n << " of " << legacy.size();
+  }
 }
 
 // A set laid out as the version "6.00" left it, apart from what the upgrade
@@ -775,6 +886,40 @@ TEST_F(LegacyUpgrade600, TheDitherSwitchMovesAndOldValuesAreDropped) {
   }
 }
 
+TEST_F(LegacyUpgrade, HostedPluginBlocksFollowTheElementBlocks) {
+  // A hosted plug-in in the live chain, as the project's order left it.
+  DSP::ElementDescription d;
+  d.Name = String("Warm Verb");
+  d.IsPluginElement = checked_value<bool>(true);
+  auto hosted = std::make_shared<DSP::CompositeElement>(
+      std::make_shared<DSP::DCOffset::DCOffset>(Set().GetElementHost(), DSP::kChannelConfigStereo, 44100.0f), d);
+  Set().AddElementToChain(DSP::kUIThread, hosted);
+  struct Forget {
+    DSP::AutoDSPSet& set;
+    ~Forget() { set.ForgetElement(DSP::kUIThread, String("Warm Verb")); }
+  } forget{Set()};
+  const std::vector<std::string> names = {"Equalizer", "Warm Verb", "Maximizer"};
+  LegacyState state = State601(names);
+  const Bytes verbState = {9, 8, 7, 6, 5};
+  state.extra["Warm Verb"] = verbState;
+  const Bytes legacy = state.Build(Set());
+  LegacyProjectHandler handler(dsp, plugins);
+  {
+    Bytes blob = legacy, order = LegacyOrder(names);
+    ASSERT_TRUE(handler.upgrade(blob, order, String("6.01")));
+    const std::vector<ElementParamData> records = RecordsOf(blob);
+    ASSERT_EQ(Set().GetElements().size() + 1, records.size());
+    EXPECT_EQ(String("Warm Verb"), records.back().GetElementName());
+    EXPECT_EQ(verbState, records.back().ExtraBytes());
+    EXPECT_TRUE(records.back().GetParams().empty());
+  }
+  // The plug-in's block cut short, or missing, is refused.
+  for (size_t cut : {size_t(1), size_t(4), verbState.size() + 4}) {
+    Bytes blob(legacy.begin(), legacy.end() - cut), order = LegacyOrder(names);
+    EXPECT_FALSE(handler.upgrade(blob, order, String("6.01"))) << "cut by " << cut;
+  }
+}
+
 // A "6.1" state: records as the current version writes them, packed.
 struct Records61 {
   std::vector<ElementParamData> records;
@@ -828,8 +973,11 @@ TEST_F(LegacyUpgrade, Version61MaximizerInModeThreeBecomesAVintageLimiter) {
       ASSERT_EQ(1u, after.count(v.first)) << v.first.StdString();
       EXPECT_TRUE(v.second == after.at(v.first)) << v.first.StdString();
     }
-    for (const auto& v : after)
-      if (!before.count(v.first)) EXPECT_TRUE(MovedBand(v.first)) << v.first.StdString();
+    for (const auto& v : after) {
+      if (!before.count(v.first)) {
+        EXPECT_TRUE(MovedBand(v.first)) << v.first.StdString();
+      }
+    }
     EXPECT_EQ(CurrentOrder(order61), chain->ExtraBytes());
     EXPECT_EQ(6u, Find(records, "Global")->GetEnumParam(String("Currently Visible Panel")).get());
   }
