@@ -1,0 +1,83 @@
+#pragma once
+
+// The application's choice of output device and buffer size: two
+// enumeration parameters that the devices dialog shows as lists, applied to
+// the engine and kept in the preferences.
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/Trackable.h"
+#include "Vodove/DriverBridge.h"
+
+namespace Controller {
+class EnumParamMemory;
+}
+namespace Util {
+class ConfigFile;
+}
+namespace Vodove {
+class DevicePool;
+class Engine;
+}  // namespace Vodove
+
+namespace AudioEngine {
+
+class AudioDevicesController : public Trackable {
+ public:
+  struct BufferSize {
+    String label;
+    int size;
+  };
+
+  // Neither is owned; preferences may be null (nothing is stored then).
+  AudioDevicesController(Vodove::DevicePool* devicePool, Vodove::Engine* engine,
+                         Util::ConfigFile* preferences = nullptr);
+  virtual ~AudioDevicesController();
+
+  // Builds the device parameter at the default output device and opens that
+  // device; no parameter and no device without any output device.
+  void buildDeviceParam();
+  // 256 to 16384 samples; starts at the open device's proposed size.
+  void buildBufferSizeParam();
+  // The pool's devices that have output channels, in the pool's order.
+  std::vector<Vodove::DriverBridge::DeviceInfo> getOutputDevices() const;
+  // Opens the selected device, stores its name, emits deviceChanged. Nothing
+  // when the device list is empty, the parameter is missing or its index
+  // points past the list.
+  void applyOutputDevice();
+  // Sets the engine's buffer size, stores it, emits bufferSizeChanged.
+  // Nothing without an open device.
+  void applyBufferSize();
+
+  std::shared_ptr<Controller::EnumParamMemory> getDeviceParam() const { return m_deviceParam; }
+  std::shared_ptr<Controller::EnumParamMemory> getBufferSizeParam() const { return m_bufferSizeParam; }
+  const std::vector<BufferSize>& getBufferSizes() const { return m_bufferSizes; }
+  // The open device's current buffer size; 0 without an open device.
+  unsigned getDeviceBufferSize() const;
+  // The error text of the last device that failed to open; empty after a
+  // successful open.
+  String getLastOpenError() const { return m_lastOpenError; }
+
+  Signal<> deviceChanged;
+  Signal<> bufferSizeChanged;
+  // A device that failed to open: its name and the reason.
+  Signal<const String&, const String&> deviceOpenFailed;
+
+  static const char* const kOutputSettingKey;
+  static const char* const kBufferSizeSettingKey;
+
+ private:
+  bool openDevice(const Vodove::DriverBridge::DeviceInfo& device);
+
+  std::vector<BufferSize> m_bufferSizes;
+  Vodove::DevicePool* m_devicePool;
+  Vodove::Engine* m_engine;
+  Util::ConfigFile* m_preferences;
+  std::shared_ptr<Controller::EnumParamMemory> m_deviceParam;
+  std::shared_ptr<Controller::EnumParamMemory> m_bufferSizeParam;
+  String m_lastOpenError;
+};
+
+}  // namespace AudioEngine

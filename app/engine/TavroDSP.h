@@ -1,0 +1,140 @@
+#pragma once
+
+// The application's DSP holder: the element host, the module set built from
+// its description, the design caches the elements share, the preset hubs,
+// and the DSP state blob the project keeps per track.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "TsBase/Util/String.h"
+#include "dsp/element/ChannelConfig.h"
+#include "dsp/element/ElementStateDictionary.h"
+#include "dsp/meters/Snapshot.h"
+#include "dsp/modules/FIREqualizer.h"
+
+namespace Util {
+class ConfigFile;
+}
+namespace Vodove {
+class ElementHostImpl;
+class PluginManager;
+}  // namespace Vodove
+namespace DSP {
+class AutoDSPSet;
+class DSPRegistry;
+class IIRDesignSet;
+namespace Meter {
+namespace SpectrumMeter {
+class Spectrum;
+}
+}  // namespace Meter
+namespace Shared {
+namespace Exciter {
+class ExciterMemoryCache;
+}
+}  // namespace Shared
+}  // namespace DSP
+namespace Preset {
+class OstrelPresetDSPSetInterface;
+class PresetFileFactory;
+class PresetMetadataBase;
+class TavroAppPresetHub;
+class ModulePresetHub;
+}  // namespace Preset
+
+namespace TavroApp {
+
+// True for the element names older projects stored for the suite's own
+// modules; any other stored name is a hosted plug-in.
+bool isLegacyModuleName(const String& name);
+
+// The DSP state blob: a 32-bit little-endian byte count of the text, then one
+// zlib stream of exactly that many bytes. Empty when zlib fails.
+std::vector<uint8_t> packStateString(const String& text);
+// The text of a blob; empty for a blob under 4 bytes, a count over 256 MiB or
+// over 1032 times the compressed size, or a stream that does not inflate to
+// exactly the count.
+String unpackStateString(const std::vector<uint8_t>& blob);
+// The "DSP Elements" JSON text of a list of element records, and back.
+String writeElementsState(const std::vector<DSP::ElementParamData>& records);
+std::vector<DSP::ElementParamData> readElementsState(const String& text);
+
+class TavroDSP {
+ public:
+  typedef DSP::Meter::Snapshot::SnapshotCurve SnapshotRecord;
+  typedef std::function<std::shared_ptr<DSP::AutoDSPSet>(
+      DSP::DSPRegistry*, std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum>&)>
+      DSPSetFactory;
+  typedef std::function<void(Vodove::PluginManager*, bool)> HubFactory;
+
+  // The module preset hubs' modules, in hub order.
+  static constexpr unsigned kModuleCount = 11;
+  static const char* moduleName(unsigned index);
+  static unsigned modulePresetKind(unsigned index);
+
+  TavroDSP(const String& descriptionResource, DSP::ChannelConfig channels, DSPSetFactory setFactory,
+           HubFactory hubFactory, float sampleRate);
+  virtual ~TavroDSP();
+  TavroDSP(const TavroDSP&) = delete;
+  TavroDSP& operator=(const TavroDSP&) = delete;
+
+  void setPluginManager(Vodove::PluginManager* manager, bool makeHubs);
+  void setConfigFile(Util::ConfigFile* preferences);
+
+  virtual std::shared_ptr<DSP::AutoDSPSet> getDSPSet();
+  std::shared_ptr<Vodove::ElementHostImpl> getElementHost() const;
+  // Null for an index of 11 or more, and before the hubs were made.
+  Preset::ModulePresetHub* getModulePresetHub(unsigned index) const;
+  Preset::TavroAppPresetHub* getAppPresetHub() const;
+  bool hubsPending() const;
+
+  std::vector<uint8_t> getDSPState();
+  // An empty state resets to defaults and answers true; a state that does
+  // not unpack answers false after the element order was applied.
+  virtual bool setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder);
+  // The chain element's state bytes; empty without a chain element.
+  std::vector<uint8_t> getElementOrder();
+  void setElementOrder(const std::vector<uint8_t>& bytes);
+  virtual uint32_t getTotalLatency();
+  virtual void resetToDefaults();
+  virtual void savePersistentParams();
+  virtual void loadPersistentParams();
+
+  // On the "Snapshot" child of "Spectrum"; nothing without it.
+  void setSnapshotFolder(const String& folder);
+  SnapshotRecord getStoredSnapshot();
+  void setStoredSnapshot(const SnapshotRecord& record);
+  void applySnapshots(const std::vector<SnapshotRecord>& records);
+  void reloadSnapshots();
+
+  void createPresetHubs(Vodove::PluginManager* manager);
+
+ private:
+  void linkExciterMeters();
+
+  std::shared_ptr<Vodove::ElementHostImpl> m_elementHost;
+  std::shared_ptr<DSP::AutoDSPSet> m_dspSet;
+  std::unique_ptr<DSP::IIRDesignSet> m_iirDesignSet;
+  DSP::FirSet m_firSet;
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> m_spectrumSlot;
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> m_preExciterSpectrum;
+  std::shared_ptr<DSP::Meter::SpectrumMeter::Spectrum> m_postExciterSpectrum;
+  Preset::PresetMetadataBase* m_presetMetadata = nullptr;
+  Preset::OstrelPresetDSPSetInterface* m_presetInterface = nullptr;
+  std::unique_ptr<Preset::PresetFileFactory> m_suiteFileFactory;
+  std::vector<std::unique_ptr<Preset::PresetFileFactory>> m_moduleFileFactories;
+  std::unique_ptr<Preset::TavroAppPresetHub> m_appPresetHub;
+  std::vector<std::unique_ptr<Preset::ModulePresetHub>> m_modulePresetHubs;
+  Vodove::PluginManager* m_pluginManager = nullptr;
+  std::shared_ptr<DSP::Shared::Exciter::ExciterMemoryCache> m_exciterCache;
+  uint32_t m_meterLinkCounter = 0;
+  Util::ConfigFile* m_preferences = nullptr;
+  DSPSetFactory m_setFactory;
+  HubFactory m_hubFactory;
+  std::shared_ptr<DSP::DSPRegistry> m_registry;
+  bool m_hubsPending = true;
+};
+
+}  // namespace TavroApp
