@@ -1,14 +1,56 @@
 #pragma once
 
-// The application engine as the history windows see it: the current track
-// (the engine's clip controller, null without a track) and its trim range.
+// The application's engine front: the one owner of the audio engine, the
+// open tracks and the output device, and the UI-thread face of playback.
+// Everything here runs on the main thread; the audio thread is reached by
+// posting engine commands.
 #include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
 
+#include <boost/function.hpp>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/Trackable.h"
+#include "controller/KeyValueCoding.h"
 #include "controller/Param.h"
+#include "dsp/element/ChannelConfig.h"
+
+namespace Atomic {
+class CommandPipeLow;
+}
+namespace Controller {
+class TavroClipController;
+class TavroClipSet;
+}  // namespace Controller
+namespace DSP {
+class AutoDSPSet;
+class Element;
+class ParamSetImpl;
+}  // namespace DSP
+namespace Tasks {
+class TaskMaster;
+}
+namespace Vodove {
+class DevicePool;
+class ElementHostImpl;
+class ElementPlugin;
+class Engine;
+class EngineUI;
+}  // namespace Vodove
 
 namespace AudioEngine {
 
-// Start and end sample of a trim; the unset record is start 1, end 0.
+class AudioDevicesController;
+class ResampleAndOpenTask;
+class SegmentationTask;
+
+// A trim range that may be absent (valid false), as the undo history keeps
+// it per step.
 struct TrimRange {
   int64_t start = 1;
   int64_t end = 0;
@@ -19,71 +61,151 @@ struct TrimRange {
   bool operator!=(const TrimRange& o) const { return !(*this == o); }
 };
 
-// One of a track's sample positions as a parameter: a gesture brackets a
-// change with begin and end grab, which the engine's users observe.
-class SampleParam : public Controller::Param<int64_t> {
+class AudioEngine : public Trackable {
  public:
-  SampleParam(const char* name, int64_t value) : name_(name), value_(value) {}
+  typedef std::shared_ptr<Controller::TavroClipController> TrackPtr;
+  typedef std::weak_ptr<Controller::TavroClipController> WeakTrack;
+  typedef std::pair<unsigned long long, unsigned long long> SampleRange;
 
-  const char* getName() const { return name_; }
-  void set(const int64_t& value) override;
-  int64_t get() const override { return value_; }
-  void beginGrab() override { ++begins_; }
-  void endGrab() override { ++ends_; }
+  Signal<> tracksChanged;
+  Signal<> transportChanged;
+  Signal<> currentTrackChanged;
+  Signal<> playPositionChanged;
+  Signal<const Util::FilePath&> fileNotFound;
+  Signal<const std::shared_ptr<ResampleAndOpenTask>&> resampleStarted;
+  Signal<> audioFilesCopied;
+  Signal<float> sampleRateChanged;
+  Signal<> sampleRateAboutToChange;
+  Signal<> loopChanged;
+  Signal<unsigned long long, unsigned long long> loopRangeChanged;
+  Signal<> segmentationFinished;
+  Signal<bool> playbackEnded;
+  Signal<> trimChanged;
 
-  unsigned getBeginGrabs() const { return begins_; }
-  unsigned getEndGrabs() const { return ends_; }
-  // Sets made while no gesture held the parameter.
-  unsigned getUngrabbedSets() const { return ungrabbedSets_; }
+  // The application passes its DSP holder's host and set, its task master,
+  // stereo and an empty setUp. A non-empty setUp runs in place of the
+  // default set-up (no engine is made then).
+  AudioEngine(std::shared_ptr<Vodove::ElementHostImpl> elementHost, DSP::AutoDSPSet* dspSet,
+              Tasks::TaskMaster* taskMaster, DSP::ChannelConfig channels, boost::function<void()> setUp);
+  virtual ~AudioEngine();
+  AudioEngine(const AudioEngine&) = delete;
+  AudioEngine& operator=(const AudioEngine&) = delete;
+
+  // Opening and importing files.
+  virtual TrackPtr OpenFile(const Util::FilePath& path);
+  virtual void applyProjectSampleRate(checked_value<float>& rate);
+  virtual checked_value<float> getSampleRate();
+  virtual void setSampleRate(checked_value<float> rate);
+  virtual void restorePreviousSampleRate();
+  virtual bool isAvailable() { return true; }
+  virtual Controller::TavroClipController* getCurrentTrack();
+  virtual std::set<TrackPtr> getOpenTracks();
+  // The periodic UI-thread pump.
+  virtual void update();
+  virtual void stop();
+  virtual void setPlayPosition(unsigned long long sample);
+  virtual void setLoop(bool on, unsigned long long start, unsigned long long end);
+  virtual void setCurrentTrack(const TrackPtr& track);
+  virtual unsigned getChannelCount();
+  virtual std::shared_ptr<SegmentationTask> createSegmentationTask(const WeakTrack& track);
+
+  Controller::TavroClipController* currentTrackPointer() const { return currentTrack_.get(); }
+  const TrackPtr& getCurrentTrackShared() const { return currentTrack_; }
+  bool isPlaying() const { return transportState_ == 1; }
+  void play();
+  void pause();
+  void rewindToTrimStart();
+  void stopAtTrimEnd();
+  unsigned long long getPlayPosition();
+  SampleRange getLoopRange() const { return SampleRange(loopStart_, loopEnd_); }
+  bool isLoopEnabled() const { return loopEnabled_; }
+  // Trim start and end, each clamped at 0.
+  SampleRange getTrimRange() const;
+  // A present range sets trim start and end; an absent one 0 and the current
+  // track's length. Each write is one gesture unless a gesture holds it.
+  void restoreTrimRange(const TrimRange& range);
+  Controller::KeyValueCodingMap& getKeyValueCodingMap() { return *keyValueMap_; }
+  checked_value<unsigned long long> getTotalTrimmedLength();
+  void setTrackMuteSolo(unsigned track, bool mute, bool solo, bool exclusive);
+  void moveTrackClip(const TrackPtr& track, checked_value<unsigned int> index);
+  void setElementsBypassed(bool bypassed);
+  void resetElements();
+  void setCloseDeviceWhenStopped(bool close);
+  Vodove::ElementPlugin* insertElement(DSP::Element* element, unsigned index);
+  void removeElement(Vodove::ElementPlugin* wrapper, int index);
+
+  std::shared_ptr<SegmentationTask> segmentClip(const WeakTrack& track);
+  void resampleTrack(const WeakTrack& track);
+  void resampleAndSegment(const WeakTrack& track, const std::shared_ptr<ResampleAndOpenTask>& task);
+  // Copies (or moves) every open track's files into folder; errors are
+  // skipped file by file.
+  void CopyCurrentAudioFiles(const Util::FolderPath& folder, bool move);
+  DSP::ParamSetImpl& getAutomatableParamSet();
+  bool canOpenFile(const Util::FilePath& path);
+  checked_value<unsigned> getFileChannelCount(const Util::FilePath& path);
+  checked_value<float> getFileSampleRate(const Util::FilePath& path);
+
+  // Lets the next imported file set the project's rate; the project's flag.
+  bool adoptNextFileRate = true;
+
+  Vodove::Engine* getEngine() const { return engine_.get(); }
+  Controller::TavroClipSet* getClipSet() const { return clipSet_.get(); }
+  AudioDevicesController* getDevicesController() const { return devicesController_.get(); }
+  const std::vector<Vodove::ElementPlugin*>& getInserts() const { return inserts_; }
+  DSP::AutoDSPSet* getDSPSet() const { return dspSet_; }
+  Tasks::TaskMaster* getTaskMaster() const { return taskMaster_; }
+  unsigned long long getAnchorSample() const { return anchorSample_; }
+  bool getCloseDeviceWhenStopped() const { return closeDeviceWhenStopped_; }
+  checked_value<float> getPreviousSampleRate() const { return previousSampleRate_; }
+  // The error text of the last device opening; empty when it opened.
+  const String& getDeviceError() const { return deviceError_; }
+  Controller::Param<long long>& getTrimStartParam() { return *trimStart_; }
+  Controller::Param<long long>& getTrimEndParam() { return *trimEnd_; }
+
+ protected:
+  void createEngine(DSP::ChannelConfig channels);
+  void insertElements();
+  void setupFadeAndTrimParams();
+  void onTrimChanged();
+  void buildAutomatableParamSet();
+  // Opens the audio device; false with the error text kept when it failed.
+  bool openDevice();
+  void closeDevice();
+  void renewDevicesController();
 
  private:
-  const char* name_;
-  int64_t value_;
-  unsigned begins_ = 0;
-  unsigned ends_ = 0;
-  unsigned ungrabbedSets_ = 0;
-};
+  void onTrackReady(const WeakTrack& track);
+  void writeTrim(Controller::Param<long long>& param, long long value);
+  template <typename C>
+  void post(C* command);
+  long long trimStartValue() const;
+  long long trimEndValue() const;
 
-// One track's clip: its length and the part of it that plays
-// ("TrimStartSample" to "TrimEndSample").
-class Track {
- public:
-  explicit Track(int64_t endPosition) : trimEnd_("TrimEndSample", endPosition), endPosition_(endPosition) {}
-
-  int64_t getEndPosition() const { return endPosition_; }
-  int64_t getTrimStartSample() const { return trimStart_.get(); }
-  int64_t getTrimEndSample() const { return trimEnd_.get(); }
-  SampleParam& getTrimStartParam() { return trimStart_; }
-  SampleParam& getTrimEndParam() { return trimEnd_; }
-  // Sets both positions directly, as loading a project does.
-  void setTrim(int64_t start, int64_t end) {
-    trimStart_.set(start);
-    trimEnd_.set(end);
-  }
-
- private:
-  SampleParam trimStart_{"TrimStartSample", 0};
-  SampleParam trimEnd_;
-  int64_t endPosition_;
-};
-
-class AudioEngine {
- public:
-  Track* getCurrentTrack() const { return current_; }
-  void setCurrentTrack(Track* track) { current_ = track; }
-
-  // The current track's trim as a set range; unset without a track.
-  TrimRange getTrimRange() const;
-  // Sets "TrimStartSample" and "TrimEndSample" of the current track, each as
-  // one gesture unless a gesture holds it already: a set range gives its
-  // start and end, an unset one 0 and the track's end. Nothing without a
-  // current track.
-  void applyTrimRange(const TrimRange& range);
-  unsigned getAppliedRanges() const { return applied_; }
-
- private:
-  Track* current_ = nullptr;
-  unsigned applied_ = 0;
+  std::unique_ptr<Vodove::Engine> engine_;
+  Vodove::EngineUI* engineUI_ = nullptr;
+  Vodove::DevicePool* devicePool_ = nullptr;
+  Atomic::CommandPipeLow* commandPipe_ = nullptr;
+  Atomic::CommandPipeLow* diskReaderPipe_ = nullptr;
+  std::vector<Vodove::ElementPlugin*> inserts_;
+  std::shared_ptr<Controller::TavroClipSet> clipSet_;
+  std::shared_ptr<Vodove::ElementHostImpl> elementHost_;
+  DSP::AutoDSPSet* dspSet_;
+  unsigned long long anchorSample_ = 0;
+  Tasks::TaskMaster* taskMaster_;
+  std::shared_ptr<AudioDevicesController> devicesController_;
+  std::shared_ptr<DSP::ParamSetImpl> automatableParams_;
+  TrackPtr currentTrack_;
+  checked_value<float> previousSampleRate_;
+  bool loopEnabled_ = false;
+  unsigned long long loopStart_ = 1;
+  unsigned long long loopEnd_ = 0;
+  int32_t transportState_ = 0;
+  bool closeDeviceWhenStopped_ = false;
+  unsigned insertIndex_ = 0;
+  String deviceError_;
+  std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;
+  std::unique_ptr<Controller::Param<long long>> trimStart_;
+  std::unique_ptr<Controller::Param<long long>> trimEnd_;
 };
 
 }  // namespace AudioEngine

@@ -74,7 +74,9 @@ std::vector<uint8_t> TavroAppHistoryWindow::chainSnapshot() const {
 
 AudioEngine::TrimRange TavroAppHistoryWindow::presentTrimRange() const {
   AudioEngine::AudioEngine* e = engine();
-  return e ? e->getTrimRange() : AudioEngine::TrimRange();
+  if (!e || !e->getCurrentTrack()) return AudioEngine::TrimRange();
+  const AudioEngine::AudioEngine::SampleRange range = e->getTrimRange();
+  return AudioEngine::TrimRange::of(static_cast<int64_t>(range.first), static_cast<int64_t>(range.second));
 }
 
 std::shared_ptr<Util::AppHistoryState> TavroAppHistoryWindow::makeTrackHistory() {
@@ -150,7 +152,7 @@ void TavroAppHistoryWindow::applyRecords(unsigned int step) {
     }
   }
   AudioEngine::AudioEngine* e = engine();
-  if (e && e->getCurrentTrack()) e->applyTrimRange(track.trimRanges[step]);
+  if (e && e->getCurrentTrack()) e->restoreTrimRange(track.trimRanges[step]);
   track.currentStep = step;
 }
 
