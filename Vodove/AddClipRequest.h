@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/ErrorTrail.h"
 #include "TsBase/Util/Path.h"
 
 namespace Vodove {
@@ -50,6 +51,29 @@ struct AddClipRequest {
     statusOut = other.statusOut == &other.status ? &status : other.statusOut;
     return *this;
   }
+};
+
+// What addNewClip and addFileClip take. The clip goes to *clip (null when the
+// engine refused it, the reason in *errors); readerValue receives the file's
+// kind (2 WAV, 3 AIFF) for a file clip. The clip's working files go in
+// dataFolder.
+struct ClipParams {
+  ErrorTrail* errors = nullptr;
+  int clipNumber = 0;
+  checked_value<unsigned> clipGroup;
+  checked_value<unsigned> channels;
+  checked_value<float> sampleRate;
+  checked_value<unsigned long long> length;
+  std::shared_ptr<Clip>* clip = nullptr;
+  int readerValueStore = 0;
+  int* readerValue = &readerValueStore;
+  Util::FilePath file;
+  Util::FilePath secondFile;
+  Util::FolderPath dataFolder;
+
+  ClipParams() = default;
+  ClipParams(const ClipParams&) = delete;
+  ClipParams& operator=(const ClipParams&) = delete;
 };
 
 }  // namespace Vodove

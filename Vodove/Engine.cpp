@@ -442,6 +442,18 @@ void Engine::AddClipEx(const Util::FilePath& clip, unsigned clipId, unsigned tra
   AddClipEx(request);
 }
 
+void Engine::addNewClip(ClipParams& params) {
+  if (!params.errors) return;
+  StopIfRunning();
+  links::AddClip(*this, diskReader_.get(), params, false);
+}
+
+void Engine::addFileClip(ClipParams& params) {
+  if (!params.errors || !params.readerValue) return;
+  StopIfRunning();
+  links::AddClip(*this, diskReader_.get(), params, true);
+}
+
 ElementOfflineHostImpl* Engine::CreateOfflineHost(const std::shared_ptr<Clip>& clip, unsigned sourceVersion,
                                                   unsigned outputVersion, const std::shared_ptr<DSP::Region>& region,
                                                   const bool* cancel) {

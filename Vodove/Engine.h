@@ -271,6 +271,12 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void AddClipEx(const Util::FilePath& clip, unsigned clipId, unsigned track, const std::shared_ptr<void>& keepAlive,
                  std::shared_ptr<Clip>* result, int* status) override;
   Atomic::CommandPipeLow* GetDiskReaderPipe() override { return diskReaderUIPipe_; }
+  // A new, empty clip of params' channel count, rate and length; nothing
+  // without an error record. Stops a running engine first.
+  void addNewClip(ClipParams& params);
+  // A clip that reads params' file (WAV or AIFF); nothing without an error
+  // record or reader-value pointer. Stops a running engine first.
+  void addFileClip(ClipParams& params);
   void GetLearnedMIDIEvent(checked_value<int>& a, checked_value<int>& b, checked_value<int>& c) override;
   checked_value<float> GetMIDIMappingValue(unsigned index) override;
   bool GetInputMonitoring() override { return inputMonitoring_; }

@@ -68,6 +68,44 @@ void AddClip(Engine& engine, DiskReader* reader, const AddClipRequest& request, 
   if (request.result) *request.result = added ? reader->findClip(int32_t(request.clipId)) : nullptr;
 }
 
+void AddClip(Engine& engine, DiskReader* reader, ClipParams& params, bool fromFile) {
+  if (params.clip) *params.clip = nullptr;
+  if (!reader) {
+    params.errors->fail(String("No disk reader"), 1, 0);
+    return;
+  }
+  checked_value<unsigned> channels;
+  checked_value<unsigned long long> length;
+  checked_value<float> rate;
+  Util::FilePath file;
+  if (fromFile) {
+    file = params.file;
+    if (file.IsEmpty()) {
+      params.errors->fail(String("Invalid file"), DiskReader::InvalidFile, 0);
+      return;
+    }
+  } else {
+    channels = params.channels;
+    rate = params.sampleRate;
+    length = params.length;
+  }
+  const checked_value<Util::FolderPath> dataFolder =
+      params.dataFolder.IsEmpty() ? checked_value<Util::FolderPath>() : checked_value<Util::FolderPath>(params.dataFolder);
+  const bool added = reader->addClip(*params.errors, int32_t(params.clipNumber), params.clipGroup.value_or(0), file,
+                                     params.secondFile, static_cast<EngineClipSlots*>(&engine), dataFolder, channels,
+                                     rate, length);
+  if (!added) {
+    if (!params.errors->failed()) params.errors->fail(String("Clip not added"), 1, 0);
+    return;
+  }
+  std::shared_ptr<Clip> clip = reader->findClip(int32_t(params.clipNumber));
+  if (fromFile && clip && params.readerValue) {
+    // The clip's source kind: 0 AIFF, 1 WAV.
+    *params.readerValue = clip->getSourceKind() == 0 ? 3 : 2;
+  }
+  if (params.clip) *params.clip = clip;
+}
+
 Util::FolderPath GetTempFolder(DiskReader* reader) {
   if (reader && !reader->getTempFolder().IsEmpty()) return reader->getTempFolder();
   return Util::FolderPath("/tmp/");

@@ -43,6 +43,8 @@ std::unique_ptr<DiskThread> StartDiskThread(DiskReader* reader, DiskWriter* writ
 void StopDiskThread(DiskThread* thread);
 void PumpDiskReader(DiskReader* reader, bool threadRunning);
 void AddClip(Engine& engine, DiskReader* reader, const AddClipRequest& request, bool withOptionalValues);
+// A new empty clip (fromFile false) or a file clip, into params' data folder.
+void AddClip(Engine& engine, DiskReader* reader, ClipParams& params, bool fromFile);
 Util::FolderPath GetTempFolder(DiskReader* reader);
 void SetTempFolder(DiskReader* reader, const Util::FolderPath& folder);
 bool MakeBounceReader(DiskReader* reader, unsigned clipId, std::shared_ptr<Clip>& clip,
