@@ -10,14 +10,14 @@
 #include "TsBase/Util/String.h"
 #include "app/clips/ClipController.h"
 
-namespace Controller {
-
 // A labelled stretch of a track, in seconds.
 struct Segment {
   float startTime = 0.0f;
   float endTime = 0.0f;
   String label;
 };
+
+namespace Controller {
 
 // The application's track: a clip controller with everything the project
 // saves per track. Each start/end pair whose end is below its start is unset.
