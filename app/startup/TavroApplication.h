@@ -18,9 +18,6 @@ class AnalyticsManager;
 namespace AudioEngine {
 class AudioEngine;
 }
-namespace Command {
-class CommandInvocation;
-}
 namespace Tasks {
 class TaskMaster;
 }
@@ -31,6 +28,7 @@ class TavroProject;
 namespace UI {
 class Canvas;
 class MainWindow;
+class SimpleTimer;
 namespace Native {
 class HostWindow;
 }
@@ -105,8 +103,9 @@ class TavroApplication : public Application {
   // Writes the DSP state of every track to `path` with the track's index
   // appended; false when a file could not be written.
   bool saveDSPStates(const String& path);
-  // The handler of "Instantiate Plugin".
-  bool instantiatePlugin(const Command::CommandInvocation& invocation);
+  // Reads a preset file through the project's global hub and applies it;
+  // false when there is no hub or the file does not read.
+  bool applyPresetFile(const String& path);
 
   std::optional<std::vector<String>> m_arguments;
   std::unique_ptr<UI::MainWindow> m_pMainWindow;
@@ -117,4 +116,6 @@ class TavroApplication : public Application {
   std::unique_ptr<TavroApp::TavroDSP> m_pDSP;
   std::unique_ptr<AudioEngine::AudioEngine> m_pAudioEngine;
   std::unique_ptr<TavroPluginInstantiator> m_pInstantiator;
+  // Runs serviceMainThread from the main loop.
+  std::unique_ptr<UI::SimpleTimer> m_pServiceTimer;
 };
