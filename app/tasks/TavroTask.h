@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/CriticalSection.h"
@@ -9,53 +10,54 @@
 
 namespace Tasks {
 
-class TavroTask;
-
-// What the windows read of an application task: its status and error texts,
-// each read under the texts' lock, and the task itself.
+// What the windows read of an application task beside its name, state and
+// progress: a detail line (the progress text), an error message with its
+// title, and the task itself. The texts are copied out under a lock, so a
+// reader on the UI thread never sees one half-written by the worker.
 class TavroTaskInfo {
  public:
-  // Unset until the task sets one.
-  checked_value<String> getStatusText() const;
-  // Unset unless the task failed and said why.
-  checked_value<String> getErrorMessage() const;
-  // Set together with the message.
-  checked_value<String> getErrorTitle() const;
-  // Throws std::bad_weak_ptr when no shared pointer owns the task.
-  std::shared_ptr<TavroTask> getTask() const;
-
- protected:
-  explicit TavroTaskInfo(TavroTask* task);
-  ~TavroTaskInfo();
+  explicit TavroTaskInfo(std::shared_ptr<Task> task = std::shared_ptr<Task>());
+  virtual ~TavroTaskInfo();
   TavroTaskInfo(const TavroTaskInfo&) = delete;
   TavroTaskInfo& operator=(const TavroTaskInfo&) = delete;
 
-  void storeStatusText(const String& text);
-  void storeError(const String& message, const checked_value<String>& title);
+  // Each unset until the task sets it.
+  virtual checked_value<String> getProgressText() const;
+  virtual checked_value<String> getErrorMessage() const;
+  virtual checked_value<String> getErrorTitle() const;
+  // The task this describes: the stored one here.
+  virtual std::shared_ptr<Task> getTask() const;
+  // An empty text is a set, empty text.
+  virtual void setProgressText(const String& text);
+  // Sets (or replaces) both texts.
+  virtual void setError(const String& message, const String& title);
+  // The same with a title that may be unset: the reader then chooses one.
+  void setError(const String& message, const checked_value<String>& title);
+  void setError(const String& message) { setError(message, checked_value<String>()); }
 
  private:
-  TavroTask* m_pTask;
-  mutable Atomic::CriticalSection m_lock;
-  checked_value<String> m_statusText;
+  mutable Atomic::CriticalSection m_textLock;
+  checked_value<String> m_progressText;
   checked_value<String> m_errorMessage;
   checked_value<String> m_errorTitle;
+  std::shared_ptr<Task> m_pTask;
 };
 
-// The application's task: a task of the task master that also carries a
-// description, a status text and an error message with its title.
+// The base of the application's own tasks. Always owned by a shared pointer:
+// it hands itself out through its info's getTask. A task that fails in a way
+// the user must hear of calls setError and then cancel; the error stays
+// readable after the task has finished.
 class TavroTask : public TaskImpl, public TavroTaskInfo, public std::enable_shared_from_this<TavroTask> {
  public:
-  TavroTask(String name, float priority, String description = String());
+  // The description is the caption the task view shows beside the progress text.
+  TavroTask(String name, float weight, String description = String());
   ~TavroTask() override;
+
+  // Throws std::bad_weak_ptr when no shared pointer owns the task.
+  std::shared_ptr<Task> getTask() const override;
 
   String getDescription() const;
   void setDescription(const String& description);
-  // Both the task's own text and the info's set one.
-  void setStatusText(const String& text) override;
-  String getStatusText() const override { return TaskImpl::getStatusText(); }
-  // Records the error shown when the task ends; an unset title leaves the
-  // reader to choose one.
-  void setError(const String& message, const checked_value<String>& title = checked_value<String>());
 
   // The task's info part, sharing the task's ownership.
   static std::shared_ptr<TavroTaskInfo> infoOf(const std::shared_ptr<TavroTask>& task) {
@@ -65,6 +67,62 @@ class TavroTask : public TaskImpl, public TavroTaskInfo, public std::enable_shar
  private:
   mutable Atomic::CriticalSection m_descriptionLock;
   String m_strDescription;
+};
+
+// A task that hands every operation to an inner task: its state, progress,
+// cancel flag and signals are the inner task's.
+class TaskDecorator : public Task {
+ public:
+  explicit TaskDecorator(std::shared_ptr<Task> inner);
+  ~TaskDecorator() override;
+
+  const std::shared_ptr<Task>& getInnerTask() const { return m_pInner; }
+
+  uint32_t getID() const override;
+  State getState() const override;
+  float getPriority() const override;
+  String getName() const override;
+  String getStatusText() const override;
+  void setStatusText(const String& text) override;
+  checked_value<float> getElapsedTime() const override;
+  checked_value<float> getRemainingTime() const override;
+  checked_value<float> getProgress() const override;
+  void addPrerequisite(const std::shared_ptr<Task>& task) override;
+  void addPrerequisites(const std::set<std::shared_ptr<Task>>& tasks) override;
+  std::set<std::shared_ptr<Task>> getPrerequisites() const override;
+  bool completesAsynchronously() const override;
+  Signal<>& getStartedSignal() override;
+  Signal<>& getCancelledSignal() override;
+  Signal<>& getFinishedSignal() override;
+  Signal<State, State>& getStateChangedSignal() override;
+  Signal<float>& getProgressSignal() override;
+  bool runNow() override;
+  bool pause() override;
+  bool resume() override;
+  bool cancel() override;
+  bool isCancelled() const override;
+  bool isFailed() const override;
+  String getFailureText() const override;
+  Outcome getOutcome() const override;
+  void enqueue(bool paused) override;
+  void run() override;
+  void setWaitCondition(WaitCondition* condition) override;
+  void wakeWaiter() override;
+  void setSignalBlock(const std::shared_ptr<TaskSignalBlock>& block) override;
+  void setState(State state) override;
+  void cancelAndWake() override;
+  std::shared_ptr<TaskSignalBlock> getSignalBlock() const override;
+
+ private:
+  std::shared_ptr<Task> m_pInner;
+};
+
+// A wrapped task with the application's information: the info's task is the
+// inner task; the progress text starts set and empty, the error unset.
+class TavroTaskDecorator : public TaskDecorator, public TavroTaskInfo {
+ public:
+  explicit TavroTaskDecorator(const std::shared_ptr<Task>& inner);
+  ~TavroTaskDecorator() override;
 };
 
 }  // namespace Tasks

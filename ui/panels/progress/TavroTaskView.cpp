@@ -18,6 +18,13 @@ namespace {
 
 constexpr unsigned kCriticalAlert = 1;
 
+// The caption left of the progress text: an application task's description,
+// else (a wrapped task) its status text.
+String descriptionOf(const std::shared_ptr<Tasks::Task>& task) {
+  if (const auto own = std::dynamic_pointer_cast<Tasks::TavroTask>(task)) return own->getDescription();
+  return task ? task->getStatusText() : String();
+}
+
 Text* makeCaption(Frame* frame, Window* parent, const char* name) {
   return new Text(frame, parent, name, String(), checked_value<unsigned int>(0u), Window::LayoutCodeMadeNoGeometry,
                   checked_value<Point>(), checked_value<unsigned int>(), checked_value<String>(), true);
@@ -90,14 +97,15 @@ TavroTaskView::~TavroTaskView() {
 
 void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) {
   if (!info) return;
-  const std::shared_ptr<Tasks::TavroTask> task = info->getTask();
+  const std::shared_ptr<Tasks::Task> task = info->getTask();
+  if (!task) return;
   const uint32_t id = task->getID();
 
   auto row = std::make_shared<TavroProgressView>(getFrame(), this,
                                                  task->getName() + " " + String::Number(static_cast<unsigned>(id)));
   row->setDeleteWithParent(false);
-  row->setLeftCaption(task->getDescription());
-  row->setRightCaption(info->getStatusText().value_or(String()));
+  row->setLeftCaption(descriptionOf(task));
+  row->setRightCaption(info->getProgressText().value_or(String()));
 
   row->cancelRequested.connect(this, [task] { task->cancel(); });
   if (m_pMaster) {
@@ -114,8 +122,8 @@ void TavroTaskView::AddTasks(const std::shared_ptr<Tasks::TavroTaskInfo>& info) 
       std::shared_ptr<TavroProgressView> r = weakRow.lock();
       std::shared_ptr<Tasks::TavroTaskInfo> i = weakInfo.lock();
       if (!r || !i) return;
-      r->setLeftCaption(i->getTask()->getDescription());
-      r->setRightCaption(i->getStatusText().value_or(String()));
+      r->setLeftCaption(descriptionOf(i->getTask()));
+      r->setRightCaption(i->getProgressText().value_or(String()));
     });
   }
 

@@ -202,7 +202,7 @@ TEST_F(TavroProgressDialogTest, OneTaskLooksAsItShould) {
   canvas->setPaletteColor("DialogBackgroundColor", 0xFF3A3D42u);
   std::shared_ptr<HeldTask> task = rig.start("Export");
   task->setDescription("Exporting Song.wav");
-  task->setStatusText("1 of 3");
+  task->setProgressText("1 of 3");
   dialog->addTask(task);
   rig.poll();
   task->report(0.4f);

@@ -86,7 +86,7 @@ TEST_F(TavroTaskViewTest, TheShiftedRowTakesTheNextSlotAndLeavesItsOwnEmpty) {
 
 TEST_F(TavroTaskViewTest, ARowShowsItsTaskAndFollowsItsProgressUntilItEnds) {
   std::shared_ptr<HeldTask> task = add("Export", "Exporting Song.wav");
-  task->setStatusText("3 of 10");
+  task->setProgressText("3 of 10");
   rig.poll();
   ASSERT_EQ(view->getRows().size(), 1u);
   std::shared_ptr<TavroProgressView> row = view->getRows()[0];
@@ -118,6 +118,31 @@ TEST_F(TavroTaskViewTest, ARowShowsItsTaskAndFollowsItsProgressUntilItEnds) {
   EXPECT_TRUE(weak.expired()) << "the list held the only reference";
   EXPECT_EQ(view->getSize(), UI::Size(450, 25));
   EXPECT_EQ(view->getChildCount(), 1u) << "only the cancel button is left";
+}
+
+// A wrapped task has no description: its row shows the inner task's status
+// text on the left and the wrapper's own progress text on the right.
+TEST_F(TavroTaskViewTest, AWrappedTaskShowsItsStatusAndTheWrappersProgressText) {
+  // The opener's inner task is a plain task of the framework.
+  struct PlainTask : Tasks::TaskImpl {
+    PlainTask() : Tasks::TaskImpl("Open", 1.0f) {}
+    bool completesAsynchronously() const override { return true; }
+  };
+  auto inner = std::make_shared<PlainTask>();
+  rig.master.addTask(inner);
+  rig.poll();
+  inner->setStatusText("Opening song.wav");
+  auto wrapper = std::make_shared<Tasks::TavroTaskDecorator>(inner);
+  wrapper->setProgressText("(1 of 2)");
+  view->AddTasks(wrapper);
+  ASSERT_EQ(view->getRows().size(), 1u);
+  std::shared_ptr<TavroProgressView> row = view->getRows()[0];
+  EXPECT_EQ(row->getLeftCaption()->getText(), String("Opening song.wav"));
+  EXPECT_EQ(row->getRightCaption()->getText(), String("(1 of 2)"));
+  row.reset();
+  inner->finish();
+  rig.poll();
+  EXPECT_TRUE(view->getRows().empty()) << "the row follows the inner task's id";
 }
 
 TEST_F(TavroTaskViewTest, ALongDescriptionIsShortenedInTheMiddleWithItsFullTextAsTooltip) {

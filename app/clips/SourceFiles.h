@@ -1,0 +1,25 @@
+#pragma once
+
+#include <vector>
+
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/String.h"
+
+namespace Controller {
+
+// The source files of a track: kind 0 none (a new, empty session), 1 one
+// file, 2 a split-stereo pair, the left file first.
+struct SourceFiles {
+  std::vector<Util::FilePath> files;
+  unsigned kind = 0;
+
+  // "left.wav / right.wav" for a pair, the file's name for one file, else
+  // "<Invalid File>".
+  static String getDisplayName(const SourceFiles& sources);
+  // The first file's name without extension, for a pair also cut at its last
+  // '.' ("drums.L.wav" gives "drums"); withExtension adds "." and the first
+  // file's extension. "Audio" without a file.
+  static String getBaseName(const SourceFiles& sources, bool withExtension);
+};
+
+}  // namespace Controller
