@@ -139,6 +139,7 @@ void TavroApplication::onApplicationDidFinishLaunching() {
                                                    getConfigFile(), m_pProject.get());
 
   m_pServiceTimer = std::make_unique<UI::SimpleTimer>([this] { serviceMainThread(); }, kServiceIntervalMs);
+  servicesReady();
 
   if (getCommandLineArguments().size() >= 2) handleCommandLine();
   if (m_pProject->getState() == TavroApp::TavroProject::State::None) m_pProject->newUntitledProject();

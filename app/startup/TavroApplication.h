@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/UIGeometry.h"
 #include "app-frame/application/Application.h"
@@ -89,6 +90,10 @@ class TavroApplication : public Application {
   TavroApp::TavroDSP* getDSP() const { return m_pDSP.get(); }
   AudioEngine::AudioEngine* getAudioEngine() const { return m_pAudioEngine.get(); }
   TavroPluginInstantiator* getPluginInstantiator() const { return m_pInstantiator.get(); }
+
+  // Emitted during the launch once every service exists, before the command
+  // line is read.
+  Signal<> servicesReady;
 
   // One turn of the main loop's own work: drains the plug-in instantiator's
   // main-thread dispatcher and polls the task master.
