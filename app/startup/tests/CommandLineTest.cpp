@@ -161,8 +161,9 @@ TEST_F(CommandLine, UnparsedCommandLineReportsAndOpensOnlyAProjectFile) {
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
     // The usage follows an unrecognized argument: its title line.
-    if (std::string(c.printed).rfind("error: unrecognized", 0) == 0)
+    if (std::string(c.printed).rfind("error: unrecognized", 0) == 0) {
       EXPECT_NE(printed.find("Tessaly Tavro 7"), std::string::npos) << printed;
+    }
     TavroApp::TavroProject& project = *run.app.getProject();
     EXPECT_EQ(project.getState(), State::Untitled);
     EXPECT_EQ(project.getTrackCount(), 0u);

@@ -18,6 +18,7 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/tests/StartupTestSupport.h"
+#include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/MainThreadDispatcher.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "ui/core/Canvas.h"
