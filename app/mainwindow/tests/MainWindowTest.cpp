@@ -134,13 +134,13 @@ TEST_F(MainWindowFiles, OpenFilesRequestsStopAtDisconnect) {
   EXPECT_TRUE(window->isConnectedToOpenFiles());
   recording->setState(State::UntitledModified);
   const std::string tvn = sources + "/Elsewhere.tvn";
-  window->filesOpened({String(sources + "/a.wav"), String(tvn)});
+  window->filesOpened(std::vector<String>{String(sources + "/a.wav"), String(tvn)});
   ASSERT_EQ(recording->imports.size(), 1u);
   EXPECT_EQ(requests, (Strings{tvn}));
 
   window->disconnectOpenFiles();
   EXPECT_FALSE(window->isConnectedToOpenFiles());
-  window->filesOpened({String(sources + "/b.wav"), String(tvn)});
+  window->filesOpened(std::vector<String>{String(sources + "/b.wav"), String(tvn)});
   EXPECT_EQ(recording->imports.size(), 1u);
   EXPECT_EQ(requests.size(), 1u);
 }

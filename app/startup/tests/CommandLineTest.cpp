@@ -73,10 +73,10 @@ class CommandLine : public ::testing::Test {
     TavroApp::TavroProject& project = *app.getProject();
     project.newProject(checked_value<float>(48000.0f), Util::FolderPath(String(folders.root().string())),
                        String("Mix"), false);
-    std::vector<Util::FilePath> paths;
-    for (const std::string& f : files) paths.emplace_back(String(folders.media(f).string()));
-    project.importAudio(paths, {});
-    app.waitForTasks();
+    for (const std::string& f : files) {
+      project.importAudio({Util::FilePath(String(folders.media(f).string()))}, {});
+      app.waitForTasks();
+    }
     EXPECT_EQ(project.getTrackCount(), files.size());
     for (unsigned i = 0; i < project.getTrackCount() && i < values.size(); ++i) {
       project.selectTrack(i, true);
@@ -100,14 +100,36 @@ class CommandLine : public ::testing::Test {
   PrivateFolders folders;
 };
 
-TEST_F(CommandLine, PlayAloneMakesAnUntitledProjectThatPlays) {
-  Launched run({"-y"});
-  run.launch();
-  EXPECT_EQ(run.app.getProject()->getState(), State::Untitled);
-  EXPECT_EQ(run.app.getProject()->getTrackCount(), 0u);
-  EXPECT_TRUE(run.app.getAudioEngine()->isPlaying());
-  // No file list: the platform's open-files requests stay connected.
-  EXPECT_TRUE(run.app.getMainWindow()->isConnectedToOpenFiles());
+// "-y" makes the untitled project itself and asks the engine front to play
+// it; the front plays only when there is a track to play.
+TEST_F(CommandLine, PlayMakesAnUntitledProjectAndStartsPlayback) {
+  writeWav(folders.media("song.wav"), 44100, 44100);
+  const struct {
+    std::vector<std::string> arguments;
+    unsigned tracks;
+    bool playing;
+  } cases[] = {
+      {{"-y"}, 0, false},
+      {{"-play"}, 0, false},
+      {{"-a", folders.media("song.wav").string(), "-y"}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    unsigned untitled = 0;
+    Launched run(c.arguments);
+    ScopedConnection states = run.app.servicesReady.connect([&] {
+      run.app.getProject()->stateChanged.connect([&](unsigned state) {
+        if (state == static_cast<unsigned>(State::Untitled)) ++untitled;
+      });
+    });
+    run.launch();
+    EXPECT_EQ(run.app.getProject()->getState(), c.tracks ? State::UntitledModified : State::Untitled);
+    EXPECT_EQ(untitled, 1u);
+    EXPECT_EQ(run.app.getProject()->getTrackCount(), c.tracks);
+    EXPECT_EQ(run.app.getAudioEngine()->isPlaying(), c.playing);
+    // Without a file list the platform's open-files requests stay connected.
+    EXPECT_EQ(run.app.getMainWindow()->isConnectedToOpenFiles(), c.tracks == 0);
+  }
 }
 
 TEST_F(CommandLine, ProjectOpensFirstThenTheAudioFileJoinsIt) {
@@ -207,6 +229,8 @@ TEST_F(CommandLine, UnparsedFirstArgumentNamingAProjectOpensIt) {
     run.launch();
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("error: unrecognized argument " + path.string()), std::string::npos) << printed;
+    // The opening goes on in the main loop after the command line.
+    run.app.waitForTasks();
     TavroApp::TavroProject& opened = *run.app.getProject();
     EXPECT_EQ(fs::path(opened.getStateFilePath().GetPathString().StdString()), path);
     EXPECT_EQ(originalNames(opened), (std::vector<std::string>{"first.wav"}));

@@ -152,17 +152,30 @@ TEST(TavroApplication, CommandsAnswerOnlyTheirOwnInvocations) {
   app.getAnalytics()->SetEnabled(false);
 }
 
-// A call that another thread hands to the instantiator's dispatcher runs
-// when the main thread services its loop.
+// Records on which thread it was asked to instantiate.
+class ThreadRecordingHandler : public Vodove::PluginInstantiatorHandler {
+ public:
+  void instantiate(Vodove::PluginInstantiator* provider) override {
+    thread = std::this_thread::get_id();
+    instantiator = provider;
+  }
+  void releasePlugin() override {}
+  std::thread::id thread;
+  Vodove::PluginInstantiator* instantiator = nullptr;
+};
+
+// An instantiation that another thread hands to the instantiator's
+// dispatcher runs on the main thread when it services its loop.
 TEST(TavroApplication, MainThreadWorkDrainsTheInstantiatorsDispatcher) {
   PrivateFolders folders;
   TavroApplication app(programOnly());
   app.handleDidFinishLaunching();
   DSP::MainThreadDispatcher& dispatcher = *app.getPluginInstantiator()->GetMainThreadDispatcher();
 
+  ThreadRecordingHandler handler;
   std::atomic<bool> answered{false};
   std::thread sender([&] {
-    dispatcher.Send(0, 0);
+    dispatcher.Send(0, reinterpret_cast<unsigned long>(&handler));
     answered = true;
   });
   pollfd wake{dispatcher.GetWakeDescriptor(), POLLIN, 0};
@@ -170,6 +183,8 @@ TEST(TavroApplication, MainThreadWorkDrainsTheInstantiatorsDispatcher) {
   app.serviceMainThread();
   sender.join();
   EXPECT_TRUE(answered);
+  EXPECT_EQ(handler.thread, std::this_thread::get_id());
+  EXPECT_EQ(handler.instantiator, app.getPluginInstantiator());
   wake.revents = 0;
   EXPECT_EQ(poll(&wake, 1, 0), 0);
 }
