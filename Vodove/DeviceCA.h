@@ -37,6 +37,7 @@ class DeviceCA : public Device {
   // PortAudio device indices; -1 means none in that direction.
   DeviceCA(int32_t inputDevice, int32_t outputDevice);
   ~DeviceCA() override;
+  int32_t GetOutputDeviceIndex() const { return outputDevice_; }
 
   DeviceState GetState() override;
   void Poll() override;

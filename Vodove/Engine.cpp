@@ -106,6 +106,7 @@ Engine::Engine(unsigned maxChannels, bool& ok, Engine** engineOut, DevicePool** 
                Atomic::CommandPipeLow** uiPipeOut, Atomic::CommandPipeLow** diskReaderUIPipeOut,
                std::shared_ptr<DSP::ElementHost> elementHost, bool audioDevices, bool midiDevices, bool socketDevice)
     : major_("Vodove::Engine::Major"),
+      runLock_("Vodove::Engine::Run"),
       elementHost_(std::move(elementHost)),
       maxChannels_(std::min(maxChannels, kMaxChannelLimit)),
       history_("PlayHead Buffer History", 512) {
@@ -420,12 +421,14 @@ bool Engine::IsAnyTrackMonitored() const {
 
 void Engine::AddClip(const AddClipRequest& request) {
   if (!request.HasClip()) return;
+  Atomic::ScopedLock run(runLock_);
   StopIfRunning();
   links::AddClip(*this, diskReader_.get(), request, true);
 }
 
 void Engine::AddClipEx(const AddClipRequest& request) {
   if (!request.HasClip() || !request.statusOut) return;
+  Atomic::ScopedLock run(runLock_);
   StopIfRunning();
   links::AddClip(*this, diskReader_.get(), request, false);
 }
@@ -444,12 +447,14 @@ void Engine::AddClipEx(const Util::FilePath& clip, unsigned clipId, unsigned tra
 
 void Engine::addNewClip(ClipParams& params) {
   if (!params.errors) return;
+  Atomic::ScopedLock run(runLock_);
   StopIfRunning();
   links::AddClip(*this, diskReader_.get(), params, false);
 }
 
 void Engine::addFileClip(ClipParams& params) {
   if (!params.errors || !params.readerValue) return;
+  Atomic::ScopedLock run(runLock_);
   StopIfRunning();
   links::AddClip(*this, diskReader_.get(), params, true);
 }

@@ -300,6 +300,9 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   void SetTestTone(int type, float levelDb, float frequency) override;
   bool IsOutputLogOn() override { return logOn_; }
   unsigned GetMaxChannels() { return maxChannels_; }
+  // The buffer size and second block setting the next device open uses.
+  checked_value<unsigned> GetBufferSizeSetting() const { return bufferSize_; }
+  checked_value<unsigned> GetSecondBufferSetting() const { return secondSize_; }
 
   // DevicePoolOwner (Stop is the EngineUI one)
   bool IsStopped() override { return state_.load() == 0; }
@@ -451,6 +454,10 @@ class Engine : public EngineUI, public DevicePoolOwner, public EngineClipSlots {
   friend class EngineRemoveClipCommand;
 
   Atomic::CriticalSection major_;
+  // Serialises starting, stopping and adding clips: clips are added from
+  // worker threads too, and each add stops a running engine first. Idle
+  // skips a round rather than wait for it.
+  Atomic::CriticalSection runLock_;
   std::unique_ptr<DevicePool> pool_;
   std::shared_ptr<DSP::ElementHost> elementHost_;
   checked_value<float> sampleRate_;

@@ -54,6 +54,7 @@ void Engine::SetUpConverter() {
 }
 
 bool Engine::Start(String& error) {
+  Atomic::ScopedLock run(runLock_);
   if (state_.load() != 0) {
     error = "Not stopped";
     return false;
@@ -164,6 +165,7 @@ void Engine::RequestStop() {
 }
 
 void Engine::Stop() {
+  Atomic::ScopedLock run(runLock_);
   if (state_.load() == 0) return;
   playing_ = false;
   waitingForDisk_ = false;
@@ -192,6 +194,9 @@ void Engine::Stop() {
 }
 
 void Engine::Idle() {
+  // A worker adding a clip may be stopping the engine: next round.
+  Atomic::ScopedTryLock run(runLock_);
+  if (!run.IsLocked()) return;
   links::PumpDiskReader(diskReader_.get(), diskThread_ != nullptr);
   DriverBridge::Device* device = pool_ ? pool_->GetDevice() : nullptr;
   if (device) {

@@ -89,11 +89,12 @@ void AddClip(Engine& engine, DiskReader* reader, ClipParams& params, bool fromFi
     rate = params.sampleRate;
     length = params.length;
   }
-  const checked_value<Util::FolderPath> dataFolder =
-      params.dataFolder.IsEmpty() ? checked_value<Util::FolderPath>() : checked_value<Util::FolderPath>(params.dataFolder);
-  const bool added = reader->addClip(*params.errors, int32_t(params.clipNumber), params.clipGroup.value_or(0), file,
-                                     params.secondFile, static_cast<EngineClipSlots*>(&engine), dataFolder, channels,
-                                     rate, length);
+  const checked_value<Util::FolderPath> dataFolder = params.dataFolder.IsEmpty()
+                                                         ? checked_value<Util::FolderPath>()
+                                                         : checked_value<Util::FolderPath>(params.dataFolder);
+  const bool added =
+      reader->addClip(*params.errors, int32_t(params.clipNumber), params.clipGroup.value_or(0), file, params.secondFile,
+                      static_cast<EngineClipSlots*>(&engine), dataFolder, channels, rate, length);
   if (!added) {
     if (!params.errors->failed()) params.errors->fail(String("Clip not added"), 1, 0);
     return;

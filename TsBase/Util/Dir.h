@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -20,9 +22,10 @@ class Dir {
   const FolderPath& GetFolder() const { return folder_; }
 
   bool Exists() const;
-  // Creates the folder (with its missing parents when recursive). False when
-  // the (last) folder to create was already taken by the time mkdir ran.
-  bool Create(bool recursive);
+  // Creates the folder (with its missing parents when recursive), each with
+  // the mode (less the umask). False when the (last) folder to create was
+  // already taken by the time mkdir ran.
+  bool Create(bool recursive, mode_t mode = 0755);
   // Removes the folder when it exists and is empty.
   void Remove();
   void Rename(const FolderPath& to);
@@ -49,10 +52,11 @@ class Dir {
                                         checked_value<uint32_t> limit = checked_value<uint32_t>());
 
   // Creates a new folder next to wanted under a free name ("Mix.abc",
-  // "Mix 2.abc", ...). Returns the empty folder when no name could be
-  // created; failureReason (when given) then tells why.
+  // "Mix 2.abc", ...) with the mode; an entry already there (a link
+  // included) is never reused. Returns the empty folder when no name could
+  // be created; failureReason (when given) then tells why.
   static FolderPath CreateUnique(const FolderPath& wanted, int32_t maxTries, bool randomSuffix,
-                                 String* failureReason = nullptr);
+                                 String* failureReason = nullptr, mode_t mode = 0755);
 
   // The icon shown for the folder, recorded in its ".directory" entry.
   void SetIcon(const FilePath& image);

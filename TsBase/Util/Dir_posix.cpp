@@ -186,10 +186,10 @@ bool Dir::Exists() const {
   return FolderExists(folder_.GetPathString().StdString());
 }
 
-bool Dir::Create(bool recursive) {
+bool Dir::Create(bool recursive, mode_t mode) {
   const std::string text = folder_.GetPathString().StdString();
   if (!recursive) {
-    int result = ::mkdir(text.c_str(), 0755);
+    int result = ::mkdir(text.c_str(), mode);
     if (result == 0) return true;
     int error = errno;
     if (error == EEXIST) return false;
@@ -206,7 +206,7 @@ bool Dir::Create(bool recursive) {
   for (size_t at = text.find('/', start); at != std::string::npos; at = text.find('/', at + 1)) {
     std::string prefix = text.substr(0, at);
     if (FolderExists(prefix)) continue;
-    int made = ::mkdir(prefix.c_str(), 0755);
+    int made = ::mkdir(prefix.c_str(), mode);
     if (made == 0) {
       result = 0;
     } else if (errno == EEXIST) {
@@ -306,7 +306,8 @@ FilePath Dir::FindFileWithExtension(const String& extension, const FolderPath& f
   return FindExtensionIn(pattern, folder, recursive, counter, limit.value_or(5000), visited);
 }
 
-FolderPath Dir::CreateUnique(const FolderPath& wanted, int32_t maxTries, bool randomSuffix, String* failureReason) {
+FolderPath Dir::CreateUnique(const FolderPath& wanted, int32_t maxTries, bool randomSuffix, String* failureReason,
+                             mode_t mode) {
   if (failureReason) *failureReason = String();
   if (wanted.IsRoot()) {
     if (failureReason) *failureReason = String("No folder name given");
@@ -333,7 +334,7 @@ FolderPath Dir::CreateUnique(const FolderPath& wanted, int32_t maxTries, bool ra
     FolderPath candidate = parent.GetSubFolder(name);
     try {
       Dir dir(candidate);
-      if (dir.Create(false)) return candidate;
+      if (dir.Create(false, mode)) return candidate;
     } catch (const Exception::FileIO& e) {
       // Another name can't help when the folder can't be made at all
       // (missing or read-only parent, no space).

@@ -65,6 +65,9 @@ class ClipController : public Trackable {
   checked_value<uint64_t> getLengthInSamples() const;
   // 0 without a clip.
   unsigned getChannelCount() const;
+  // The edit-list version the clip queries read: 0 after open, unset
+  // without a clip.
+  checked_value<unsigned> getEditListIndex() const { return editListIndex; }
 
   Signal<> closedSignal;
   Signal<> activeChangedSignal;

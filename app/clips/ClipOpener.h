@@ -158,7 +158,7 @@ class ClipOpener : public Trackable {
   virtual bool providesClip() const = 0;
   virtual bool handOverClip(const std::shared_ptr<ClipController>& controller) = 0;
   virtual Util::FolderPath getSessionFolderPath(const checked_value<String>& name) = 0;
-  virtual void onTaskFinished(Tasks::ClipOpenerTask* task) {}
+  virtual void onTaskFinished(Tasks::ClipOpenerTask*) {}
 };
 
 class ClipOpenerImpl : public ClipOpener {
@@ -209,7 +209,7 @@ class AudioFileClipOpener : public ClipOpenerImpl {
   AudioFileClipOpener(ClipSet* owner, const Util::FilePath& path);
   ~AudioFileClipOpener() override;
 
-  Util::FilePath getFilePath() const override { return filePath; }
+  Util::FilePath getFilePath() const override;
   bool prepare() override;
   std::shared_ptr<Tasks::Task> createTask(const std::shared_ptr<ClipController>& controller, unsigned clipNumber,
                                           unsigned clipGroup) override;

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Path.h"
@@ -36,7 +37,9 @@ class ClipSet : public Trackable {
 
   // Either may be null (no engine: no clips can be added or removed).
   ClipSet(Vodove::Engine* engine, Tasks::TaskMaster* taskMaster);
-  // Finishes every pending removal at once.
+  // Cancels the open tasks still under way and waits until each has ended
+  // (a worker must not go on with this set or its engine), then finishes
+  // every pending removal at once.
   virtual ~ClipSet();
   ClipSet(const ClipSet&) = delete;
   ClipSet& operator=(const ClipSet&) = delete;
@@ -91,6 +94,8 @@ class ClipSet : public Trackable {
   std::set<Track> clipControllers;
   std::set<std::shared_ptr<ClipOpener>> pendingOpeners;
   std::map<unsigned, PendingRemoval> pendingRemovals;
+  // The open tasks handed out by startTask.
+  std::vector<std::weak_ptr<Tasks::Task>> startedTasks;
 };
 
 // The application's clip set: its tracks are TavroClipControllers.

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -78,31 +77,7 @@ bool CreatePrivateFolder(const Util::FolderPath& folder) {
 }
 
 Util::FolderPath CreateUniquePrivateFolder(const Util::FolderPath& wanted, int32_t maxTries, String* reason) {
-  if (reason) *reason = String();
-  if (wanted.IsRoot()) {
-    if (reason) *reason = String("No folder name given");
-    return Util::FolderPath();
-  }
-  const Util::FolderPath parent = wanted.GetParentFolder();
-  const Util::FilePath asFile(wanted.GetPathString(), false);
-  const String base = asFile.GetFileNameWithoutExtension();
-  const String extension = asFile.GetExtension();
-  const int32_t tries = std::min(std::max(maxTries, 1), Util::Dir::kMaxUniqueAttempts);
-  for (int32_t i = 0; i < tries; ++i) {
-    // Joined directly: a '%' in the name is no placeholder.
-    const String suffix = i == 0 ? String() : String(" %1").Arg(i + 1);
-    const Util::FolderPath candidate =
-        parent.GetSubFolder(base + suffix + (extension.IsEmpty() ? String() : String(".") + extension));
-    const std::string text = entryText(candidate.GetPathString());
-    if (::mkdir(text.c_str(), 0700) == 0) return candidate;
-    const int error = errno;
-    if (error == EEXIST) continue;
-    // Another name cannot help a parent that is missing, read-only or full.
-    if (reason) *reason = String("mkdir() failed with %1").Arg(error);
-    return Util::FolderPath();
-  }
-  if (reason) *reason = String("No free folder name after %1 attempts").Arg(tries);
-  return Util::FolderPath();
+  return Util::Dir::CreateUnique(wanted, maxTries, false, reason, 0700);
 }
 
 SessionFolder::SessionFolder(const Util::FolderPath& folder) : m_folder(folder) {}

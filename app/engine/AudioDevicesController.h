@@ -43,9 +43,10 @@ class AudioDevicesController : public Trackable {
   void buildBufferSizeParam();
   // The pool's devices that have output channels, in the pool's order.
   std::vector<Vodove::DriverBridge::DeviceInfo> getOutputDevices() const;
-  // Opens the selected device, stores its name, emits deviceChanged. Nothing
-  // when the device list is empty, the parameter is missing or its index
-  // points past the list.
+  // Opens the selected device, stores its name, emits deviceChanged. The
+  // device is looked up by the selected item's name in the current list:
+  // nothing when it is gone, the list is empty or the parameter is missing.
+  // A device that fails to open is reported through deviceOpenFailed.
   void applyOutputDevice();
   // Sets the engine's buffer size, stores it, emits bufferSizeChanged.
   // Nothing without an open device.

@@ -15,8 +15,9 @@ class ClipSet;
 class TavroClipController;
 }  // namespace Controller
 namespace Vodove {
+class Clip;
 class ElementOfflineHostImpl;
-}
+}  // namespace Vodove
 
 namespace AudioEngine {
 
@@ -26,26 +27,38 @@ class ResampleAndOpenTask : public Tasks::TavroTask {
                       String outputPath, float targetSampleRate);
   ~ResampleAndOpenTask() override;
 
+  // The render's progress; unset while there is no render.
   checked_value<float> getProgress() const override;
-  // Falls back to the source; never the base's cancel.
+  // Stops the render and falls back to the source; never the base's cancel.
   bool cancel() override;
   void setCloseSource(bool close) { m_closeSourceWhenDone = close; }
 
-  // Read once the task has finished.
+  // The track being resampled, from construction on.
+  std::shared_ptr<Controller::ClipController> getSource() const { return m_source; }
+  // Read once the task has finished: the new track, or the source when the
+  // task fell back to it (then wasCancelled() is true).
   std::shared_ptr<Controller::TavroClipController> getResult() const { return m_result; }
   bool succeeded() const { return m_succeeded; }
   bool wasCancelled() const { return m_cancelled.load(); }
   const String& getOutputPath() const { return m_outputPath; }
 
+  // Frames per block of the written file.
+  static constexpr unsigned kBlockFrames = 8192;
+
  protected:
   void execute() override;
+  // On the UI thread: opens the written copy as a new track and asks the
+  // source to close, or falls back to the source.
   void onFinished() override;
+  // One block of the rendered audio, planar; false when it cannot be read.
+  virtual bool readRenderedBlock(uint64_t position, unsigned frames, float** channels);
 
  private:
-  // Writes the rendered audio; false on a failed or short read, or a file
-  // error (which also sets the error and cancels). A failed write deletes
-  // the partial file.
+  // Writes the rendered audio, created exclusively. False on a failed or
+  // short read or a file error (which also sets the error); a failed write
+  // deletes its partial file.
   bool writeRenderedAudio();
+  void fallBackToSource();
 
   Controller::ClipSet* m_clipSet;
   std::shared_ptr<Controller::ClipController> m_source;
@@ -58,6 +71,16 @@ class ResampleAndOpenTask : public Tasks::TavroTask {
   bool m_succeeded = false;
   std::atomic<bool> m_cancelled{false};
   bool m_closeSourceWhenDone = true;
+  // The source's clip, rate and shape, read on the UI thread at
+  // construction; execute reads no track.
+  std::shared_ptr<Vodove::Clip> m_clip;
+  unsigned m_sourceVersion = 0;
+  checked_value<float> m_sourceRate;
+  unsigned m_sourceChannels = 0;
+  // The source already had the target rate: kept without any change.
+  bool m_keepSourceAsItIs = false;
+  std::atomic<bool> m_rendering{false};
+  std::atomic<float> m_renderProgress{0.0f};
 };
 
 }  // namespace AudioEngine

@@ -5,14 +5,11 @@
 #include <memory>
 #include <vector>
 
+#include "app/clips/TavroClipController.h"
 #include "app/tasks/TavroTask.h"
 #include "dsp/blocks/MultichannelBuffer.h"
 #include "dsp/modules/Segmentation.h"
 
-struct Segment;
-namespace Controller {
-class TavroClipController;
-}
 namespace Vodove {
 class Clip;
 class EditListReader;
@@ -32,6 +29,8 @@ class SegmentationTavroReader : public FileReader {
   void setBlockSize(unsigned n) override;
   // At most the block size; the frames the clip delivered.
   unsigned read(unsigned n, float* out) override;
+  // Reads asked for more than the block size (cut to it).
+  unsigned getOversizedReads() const { return m_oversizedReads; }
 
  private:
   Vodove::Clip* m_clip;
@@ -39,6 +38,7 @@ class SegmentationTavroReader : public FileReader {
   unsigned m_channels;
   DSP::MultichannelBuffer m_planar;
   std::vector<float> m_interleaved;
+  unsigned m_oversizedReads = 0;
 };
 
 // The segmenter's settings for a track.
@@ -63,6 +63,9 @@ class SegmentationTask : public Tasks::TavroTask {
 
  private:
   std::weak_ptr<Controller::TavroClipController> m_clipController;
+  // Taken with the list at construction: a track closed meanwhile cannot
+  // free the clip under the analysis.
+  std::shared_ptr<Vodove::Clip> m_clip;
   std::vector<Segment> m_segments;
 };
 

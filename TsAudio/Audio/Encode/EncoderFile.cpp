@@ -8,7 +8,10 @@ namespace Audio {
 namespace Encode {
 
 void EncoderFile::Open() {
-  file_.Open(Util::File::OpenFlags::Write | Util::File::OpenFlags::Truncate | Util::File::OpenFlags::Binary);
+  if (exclusive_)
+    file_.Open(Util::File::OpenFlags::Write | Util::File::OpenFlags::CreateNew | Util::File::OpenFlags::Binary);
+  else
+    file_.Open(Util::File::OpenFlags::Write | Util::File::OpenFlags::Truncate | Util::File::OpenFlags::Binary);
   written_ = 0;
 }
 

@@ -20,8 +20,10 @@ class EncoderFile {
   bool IsOpen() const { return file_.IsOpen(); }
   uint64_t BytesWritten() const { return written_; }
 
-  // Creates or truncates the file for binary writing.
+  // Creates or truncates the file for binary writing; with exclusive
+  // creation set, fails when anything exists at the path.
   void Open();
+  void SetExclusiveCreate(bool exclusive) { exclusive_ = exclusive; }
   // Throws EncodeError when `count` more bytes (and a pad byte) would not fit.
   void CheckRoom(uint64_t count) const;
   void Append(const void* data, uint64_t count);
@@ -39,6 +41,7 @@ class EncoderFile {
   Util::File file_;
   const char* source_;
   uint64_t written_ = 0;
+  bool exclusive_ = false;
 };
 
 // Interleaves `channels` planar arrays of `frames` samples into `buffer`

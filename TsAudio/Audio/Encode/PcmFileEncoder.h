@@ -22,6 +22,8 @@ class PcmFileEncoder : public Stream {
  public:
   Util::FilePath GetPath() const override { return file_.GetPath(); }
   StreamFormat GetFormat() const override { return format_; }
+  // Before Open: the file must not exist yet (Open then fails).
+  void SetExclusiveCreate(bool exclusive) { file_.SetExclusiveCreate(exclusive); }
 
   void WriteFloat(uint32_t frames, const float* const* channels) override {
     if (!writingData_) self().beginWritingData();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "TsBase/Util/tests/ScratchFolder.h"
@@ -216,6 +219,21 @@ TEST(Dir, CreateUnique) {
   String reason;
   EXPECT_TRUE(Dir::CreateUnique(wanted, 1, false, &reason).IsEmpty());
   EXPECT_FALSE(reason.IsEmpty());
+}
+
+// A private folder in a shared place: made with the mode asked for, and a
+// link under the wanted name is passed over, never followed.
+TEST(Dir, CreateUniqueWithAModeNeverReusesALink) {
+  ScratchFolder s;
+  const std::string victim = s.MakeFolder("victim");
+  ASSERT_EQ(::symlink(victim.c_str(), s("Untitled").c_str()), 0);
+  const FolderPath made = Dir::CreateUnique(FolderPath(String(s("Untitled"))), 10, false, nullptr, 0700);
+  EXPECT_EQ(made, FolderPath(String(s("Untitled 2"))));
+  struct stat st;
+  ASSERT_EQ(::lstat(s("Untitled 2").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  ASSERT_EQ(::lstat(s("Untitled").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is left as it was";
 }
 
 TEST(Dir, Icons) {

@@ -1,5 +1,7 @@
 #include "app/tasks/files/CopyFileTask.h"
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include "TsBase/Util/File.h"
@@ -10,6 +12,19 @@ namespace {
 
 String countText(unsigned index, size_t count, float progress) {
   return String("(%1 of %2) %3%").Arg(index).Arg(static_cast<unsigned>(count)).Arg(progress * 100.0f, 1, 'f');
+}
+
+enum class Destination { Free, Source, Taken };
+
+// What sits under the copy's name: nothing, the source itself (reached
+// through any path or link), or another file.
+Destination destinationFor(const Util::FilePath& source, const Util::FilePath& destination) {
+  struct stat there;
+  if (::stat(destination.GetPathString().CStr(), &there) != 0) return Destination::Free;
+  struct stat from;
+  if (::stat(source.GetPathString().CStr(), &from) == 0 && from.st_dev == there.st_dev && from.st_ino == there.st_ino)
+    return Destination::Source;
+  return Destination::Taken;
 }
 
 }  // namespace
@@ -41,7 +56,13 @@ void CopyFileTask::execute() {
   for (const Util::FilePath& source : m_sourceFiles) {
     if (isCancelled()) return;
     const Util::FilePath destination = getDestinationOf(source);
-    if (!Util::File(destination).Exists()) {
+    const Destination there = destinationFor(source, destination);
+    if (there == Destination::Taken) {
+      // Kept, and this file's copy reported as failed: the folder's file is
+      // another one's audio.
+      Atomic::ScopedLock lock(m_failedLock);
+      m_failedFiles.push_back(source);
+    } else if (there == Destination::Free) {
       const float progress = static_cast<float>(m_fileIndex + 1) / static_cast<float>(count);
       setProgress(progress);
       setStatusText(String("Importing %1").Arg(source.GetFileName()));

@@ -8,9 +8,11 @@
 
 namespace TavroApp {
 
-// Copies audio files into a folder under their own names. A file already in
-// the folder is left as it is (and not counted as copied); a copy never
-// replaces a file. A copy that fails does not stop the others; each is
+// Copies audio files into a folder under their own names. A source that is
+// already the folder's file of that name is left as it is (and not counted as
+// copied); another file under that name is kept and the source's copy counts
+// as failed: a copy never replaces a file. A copy that fails does not stop
+// the others; each is
 // announced through copyFailed when the task has finished, on the thread that
 // delivers the task's finished signal (the UI thread under the task master),
 // before the finished handlers connected later.

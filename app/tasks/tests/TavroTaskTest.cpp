@@ -62,7 +62,9 @@ TEST(TavroTask, EachErrorReplacesBothTextsAndAnUnsetTitleIsLeftToTheReader) {
     ASSERT_TRUE(task->getErrorMessage().valid()) << c.message;
     EXPECT_EQ(task->getErrorMessage().get(), String(c.message));
     EXPECT_EQ(task->getErrorTitle().valid(), c.title != nullptr) << c.message;
-    if (c.title) EXPECT_EQ(task->getErrorTitle().get(), String(c.title));
+    if (c.title) {
+      EXPECT_EQ(task->getErrorTitle().get(), String(c.title));
+    }
   }
 }
 

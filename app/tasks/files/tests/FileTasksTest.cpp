@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -70,6 +72,44 @@ TEST_F(CopyFileTaskTest, AFileAlreadyInTheFolderIsLeftAsItIsAndNotCounted) {
   EXPECT_EQ(task->getProgressText().value_or(String()), String("(2 of 2) 100.0%"));
   EXPECT_EQ(task->getCopiedFiles(), std::vector<Util::FilePath>{files[1]});
   EXPECT_EQ(ScratchFolder::Slurp(imported("a.wav")), "old A") << "never replaced";
+}
+
+// What already sits under the copy's name decides: the source itself (a
+// project that is loaded opens the files of its own folder) is in place and
+// quiet; another file of that name is kept and the copy announced as failed,
+// so the import never passes someone else's audio off as this file's.
+TEST_F(CopyFileTaskTest, AFileOfTheSameNameIsKeptAndOnlyTheSourceItselfCountsAsInPlace) {
+  struct Case {
+    const char* what;
+    bool sourceIsTheFolderFile;  // else a different file sits there
+    bool linkToTheSource;        // the folder's entry is a link to the source
+    bool announced;
+  } cases[] = {
+      {"the folder's own file", true, false, false},
+      {"a link to the source", false, true, false},
+      {"another file of that name", false, false, true},
+  };
+  for (const Case& c : cases) {
+    ScratchTest::RemoveTree(imported("a.wav"));
+    Util::FilePath file;
+    if (c.sourceIsTheFolderFile) {
+      file = fileAt(scratch.Put("Imported Audio Files/a.wav", "in place"));
+    } else {
+      file = source("a.wav", "new A");
+      if (c.linkToTheSource)
+        ASSERT_EQ(::symlink(file.GetPathString().CStr(), imported("a.wav").c_str()), 0);
+      else
+        scratch.Put("Imported Audio Files/a.wav", "old A");
+    }
+    const std::string before = ScratchFolder::Slurp(imported("a.wav"));
+    auto task = std::make_shared<CopyFileTask>(std::vector<Util::FilePath>{file}, imports);
+    std::vector<Util::FilePath> failed;
+    task->copyFailed().connect([&](const Util::FilePath& f) { failed.push_back(f); });
+    ASSERT_TRUE(task->runNow()) << c.what;
+    EXPECT_EQ(failed, c.announced ? std::vector<Util::FilePath>{file} : std::vector<Util::FilePath>()) << c.what;
+    EXPECT_TRUE(task->getCopiedFiles().empty()) << c.what;
+    EXPECT_EQ(ScratchFolder::Slurp(imported("a.wav")), before) << c.what << ": never replaced";
+  }
 }
 
 TEST_F(CopyFileTaskTest, AFailedCopyIsAnnouncedWithItsSourceAndTheOthersAreStillCopied) {
@@ -167,7 +207,9 @@ TEST(ExportAudioTask, ItsWorkEndsWithAnErrorAndNoExportedFile) {
     ASSERT_TRUE(task->getErrorMessage().valid()) << withTrack;
     EXPECT_FALSE(task->getErrorMessage().get().IsEmpty());
     EXPECT_EQ(task->getErrorTitle().value_or(String()), String("Error"));
-    if (withTrack) EXPECT_NE(task->getErrorMessage().get().StdString().find("/out/Song.wav"), std::string::npos);
+    if (withTrack) {
+      EXPECT_NE(task->getErrorMessage().get().StdString().find("/out/Song.wav"), std::string::npos);
+    }
     EXPECT_TRUE(task->getExportedFiles().empty());
   }
 }

@@ -1,0 +1,466 @@
+#include "app/engine/TavroDSP.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <zlib.h>
+
+#include "PluginCore/Preset/AppPresetHub.h"
+#include "PluginCore/Preset/PresetFile.h"
+#include "PluginCore/Preset/SuitePresetHubs.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Dictionary.h"
+#include "TsBase/Util/Exception.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/ResourceManager.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/PluginManager.h"
+#include "dsp/blocks/IIRDesign.h"
+#include "dsp/kernels/Fir.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/DSPRegistry.h"
+#include "dsp/chain/DSPSetDescription.h"
+#include "dsp/chain/ElementChainManager.h"
+#include "dsp/chain/PresetState.h"
+#include "dsp/chain/SuiteDSPSet.h"
+#include "dsp/element/ElementStateBlock.h"
+#include "dsp/meters/SpectrumMeter.h"
+#include "dsp/modules/Exciter/ModelCache.h"
+
+namespace TavroApp {
+
+namespace {
+
+const char* const kElementChain = "ElementChain";
+const char* const kDSPElements = "DSP Elements";
+
+// Lengths a blob may claim: deflate expands at most about 1032 to 1, and no
+// state text comes near 256 MiB.
+const uint32_t kMaxStateText = 256u * 1024u * 1024u;
+const uint64_t kMaxInflateRatio = 1032;
+
+struct ModuleRow {
+  const char* name;
+  unsigned presetKind;
+};
+
+const ModuleRow kModules[TavroDSP::kModuleCount] = {
+    {"Dynamics", 0},  {"DynamicEQ", 1},      {"EQ", 2},          {"EQ2", 2},
+    {"Imager", 4},    {"Exciter", 5},        {"Maximizer", 6},   {"VintageLimiter", 7},
+    {"VintageTape", 8}, {"VintageEQ", 9},    {"VintageCompressor", 10},
+};
+
+String exciterCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  String base;
+  if (cache && *cache) {
+    base = String(cache);
+  } else {
+    const char* home = std::getenv("HOME");
+    base = String("%1/.cache").Arg(String(home && *home ? home : "/tmp"));
+  }
+  return Util::FolderPath(String("%1/Tessaly/Tavro 7/Exciter Cache").Arg(base)).GetPathString();
+}
+
+DSP::CompositeElement* composite(DSP::AutoDSPSet* set, const char* name) {
+  if (!set) return nullptr;
+  return dynamic_cast<DSP::CompositeElement*>(set->GetElement(String(name)).get());
+}
+
+std::shared_ptr<DSP::Element> child(DSP::CompositeElement* parent, const char* name) {
+  if (!parent) return nullptr;
+  auto it = parent->GetChildren().find(String(name));
+  return it == parent->GetChildren().end() ? nullptr : it->second.element;
+}
+
+DSP::Meter::Snapshot::Snapshot* snapshotElement(DSP::AutoDSPSet* set) {
+  return dynamic_cast<DSP::Meter::Snapshot::Snapshot*>(child(composite(set, "Spectrum"), "Snapshot").get());
+}
+
+// The composites that host external plug-ins, each once, in map order.
+std::vector<std::shared_ptr<DSP::Element>> hostedPlugins(DSP::AutoDSPSet* set) {
+  std::vector<std::shared_ptr<DSP::Element>> out;
+  if (!set) return out;
+  const DSP::ElementMap* maps[] = {&set->GetElements(), &set->GetChainElements()};
+  for (const DSP::ElementMap* map : maps)
+    for (const auto& e : *map) {
+      auto* c = dynamic_cast<DSP::CompositeElement*>(e.second.get());
+      if (!c || !c->IsPluginElement()) continue;
+      bool seen = false;
+      for (const auto& o : out) seen = seen || o.get() == c;
+      if (!seen) out.push_back(e.second);
+    }
+  return out;
+}
+
+// A slot's switch: the spectrum's own when it exposes it, else the snapshot
+// element's.
+Controller::BoolParam* slotController(DSP::CompositeElement* spectrum, DSP::Meter::Snapshot::Snapshot* snapshots,
+                                      const String& name) {
+  if (Controller::BoolParam* own = spectrum->GetBoolController(name)) return own;
+  return snapshots->GetBoolController(name);
+}
+
+void setAsGesture(Controller::BoolParam* param, bool value) {
+  if (param) param->setInOneGesture(value);
+}
+
+}  // namespace
+
+bool isLegacyModuleName(const String& name) {
+  static const char* const kNames[] = {"Equalizer", "Post Equalizer", "Exciter",       "Maximizer",
+                                       "Vintage Limiter", "Dynamics",   "Stereo Imager", "Dynamic EQ"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  return false;
+}
+
+std::vector<uint8_t> packStateString(const String& text) {
+  const uLong n = text.Length();
+  std::vector<uint8_t> blob(4 + compressBound(n));
+  blob[0] = uint8_t(n);
+  blob[1] = uint8_t(n >> 8);
+  blob[2] = uint8_t(n >> 16);
+  blob[3] = uint8_t(n >> 24);
+  uLongf size = blob.size() - 4;
+  if (compress(blob.data() + 4, &size, reinterpret_cast<const Bytef*>(text.CStr()), n) != Z_OK)
+    return std::vector<uint8_t>();
+  blob.resize(4 + size);
+  return blob;
+}
+
+String unpackStateString(const std::vector<uint8_t>& blob) {
+  if (blob.size() < 4) return String();
+  const uint32_t n = uint32_t(blob[0]) | uint32_t(blob[1]) << 8 | uint32_t(blob[2]) << 16 | uint32_t(blob[3]) << 24;
+  const uint64_t compressed = blob.size() - 4;
+  if (n == 0 || n > kMaxStateText || n > compressed * kMaxInflateRatio) return String();
+  std::string text(n, '\0');
+  uLongf size = n;
+  if (uncompress(reinterpret_cast<Bytef*>(&text[0]), &size, blob.data() + 4, uLong(compressed)) != Z_OK ||
+      size != n)
+    return String();
+  return String(text);
+}
+
+String writeElementsState(const std::vector<DSP::ElementParamData>& records) {
+  Util::JSONDictionaryWriter writer;
+  const String top(kDSPElements);
+  writer.BeginDictionary(top);
+  for (const DSP::ElementParamData& record : records) {
+    writer.BeginDictionary(record.GetElementName());
+    DSP::WriteParamData(record, writer);
+    writer.EndDictionary(record.GetElementName());
+  }
+  writer.EndDictionary(top);
+  return String(writer.GetText());
+}
+
+std::vector<DSP::ElementParamData> readElementsState(const String& text) {
+  auto actions = std::make_shared<DSP::DSPSetDictionaryActions>();
+  try {
+    Util::DictionaryReaderJSON reader;
+    reader.Read(actions, std::vector<uint8_t>(text.CStr(), text.CStr() + text.Length()));
+  } catch (const ::Exception::Base&) {
+    return std::vector<DSP::ElementParamData>();
+  }
+  return actions->GetParamData();
+}
+
+const char* TavroDSP::moduleName(unsigned index) { return index < kModuleCount ? kModules[index].name : ""; }
+
+unsigned TavroDSP::modulePresetKind(unsigned index) { return index < kModuleCount ? kModules[index].presetKind : 0; }
+
+TavroDSP::TavroDSP(const String& descriptionResource, DSP::ChannelConfig channels, DSPSetFactory setFactory,
+                   HubFactory hubFactory, float sampleRate)
+    : m_exciterCache(std::make_shared<DSP::Shared::Exciter::ExciterMemoryCache>()),
+      m_setFactory(std::move(setFactory)),
+      m_hubFactory(std::move(hubFactory)),
+      m_registry(std::make_shared<DSP::DSPRegistry>()) {
+  m_elementHost = std::make_shared<Vodove::ElementHostImpl>();
+
+  std::vector<DSP::ElementDescription> descriptions;
+  if (!descriptionResource.IsEmpty()) {
+    const Util::ResourceManager::Resource r = Util::ResourceManager::GetInstance().GetResource(descriptionResource);
+    if (r.data && r.size) {
+      const std::string text(reinterpret_cast<const char*>(r.data), r.size);
+      descriptions = DSP::readDSPSetDescription(text.c_str());
+    }
+  }
+  if (m_setFactory)
+    m_dspSet = m_setFactory(m_registry.get(), m_spectrumSlot);
+  else
+    m_dspSet = std::make_shared<DSP::DSPSet>(m_elementHost.get(), m_registry.get(), std::move(descriptions), 1);
+
+  m_iirDesignSet.reset(new DSP::IIRDesignSet());
+  m_firSet.first = std::make_shared<::Fir>(nullptr);
+  m_firSet.second = std::make_shared<::Fir>(m_elementHost.get());
+
+  DSP::registerDSPConstructors(m_registry, m_elementHost.get(), m_iirDesignSet.get(), &m_firSet, m_spectrumSlot,
+                               exciterCacheFolder(), m_exciterCache, Util::FolderPath(String("Support Files/")),
+                               true);
+  if (m_dspSet) {
+    m_dspSet->SetAudioConfiguration(sampleRate, channels);
+    m_dspSet->SetMeteringEnabled(true);
+    m_dspSet->SetChainOrder({String("Equalizer"), String("Dynamics"), String("Maximizer")});
+  }
+  linkExciterMeters();
+  m_elementHost->SetOfflineMode(false);
+}
+
+TavroDSP::~TavroDSP() {
+  // Reverse order of construction; the set before the host it runs on.
+  m_registry.reset();
+  m_hubFactory = HubFactory();
+  m_setFactory = DSPSetFactory();
+  m_exciterCache.reset();
+  m_modulePresetHubs.clear();
+  m_appPresetHub.reset();
+  m_moduleFileFactories.clear();
+  m_suiteFileFactory.reset();
+  m_postExciterSpectrum.reset();
+  m_preExciterSpectrum.reset();
+  m_spectrumSlot.reset();
+  m_firSet = DSP::FirSet();
+  m_iirDesignSet.reset();
+  m_dspSet.reset();
+  m_elementHost.reset();
+}
+
+void TavroDSP::linkExciterMeters() {
+  DSP::CompositeElement* exciter = composite(m_dspSet.get(), "Exciter");
+  m_preExciterSpectrum =
+      std::dynamic_pointer_cast<DSP::Meter::SpectrumMeter::Spectrum>(child(exciter, "PreExciterSpectrum"));
+  m_postExciterSpectrum =
+      std::dynamic_pointer_cast<DSP::Meter::SpectrumMeter::Spectrum>(child(exciter, "PostExciterSpectrum"));
+  m_meterLinkCounter = 0;
+  if (m_preExciterSpectrum && m_postExciterSpectrum) {
+    m_preExciterSpectrum->setSequenceCounter(&m_meterLinkCounter, true);
+    m_postExciterSpectrum->setSequenceCounter(&m_meterLinkCounter, false);
+  }
+}
+
+void TavroDSP::setPluginManager(Vodove::PluginManager* manager, bool makeHubs) {
+  m_pluginManager = manager;
+  if (!makeHubs || !m_hubsPending) return;
+  if (m_hubFactory)
+    m_hubFactory(manager, true);
+  else
+    createPresetHubs(manager);
+  m_hubsPending = false;
+}
+
+void TavroDSP::setConfigFile(Util::ConfigFile* preferences) { m_preferences = preferences; }
+
+std::shared_ptr<DSP::AutoDSPSet> TavroDSP::getDSPSet() { return m_dspSet; }
+
+std::shared_ptr<Vodove::ElementHostImpl> TavroDSP::getElementHost() const { return m_elementHost; }
+
+Preset::ModulePresetHub* TavroDSP::getModulePresetHub(unsigned index) const {
+  return index < m_modulePresetHubs.size() ? m_modulePresetHubs[index].get() : nullptr;
+}
+
+Preset::TavroAppPresetHub* TavroDSP::getAppPresetHub() const { return m_appPresetHub.get(); }
+
+bool TavroDSP::hubsPending() const { return m_hubsPending; }
+
+void TavroDSP::createPresetHubs(Vodove::PluginManager* manager) {
+  if (!m_dspSet) return;
+  m_presetMetadata = m_dspSet->GetPresetMetadata();
+  m_presetInterface = m_dspSet->GetPresetDSPInterface();
+  Preset::PluginIdentityLookup plugins;
+  if (manager)
+    plugins = [manager](const String& name) {
+      for (const Vodove::PluginID& id : manager->getKnownPluginIDs())
+        if (manager->getPluginInfo(id).text == name) return id.ToString();
+      return String();
+    };
+  m_suiteFileFactory.reset(new Preset::PresetFileFactory(m_presetInterface, m_presetMetadata, Preset::PresetScope{0, false},
+                                                         nullptr, plugins));
+  DSP::CompositeElement* stateElement = composite(m_dspSet.get(), "Preset State");
+  if (!stateElement) return;
+  auto* presetState = dynamic_cast<DSP::PresetState::PresetState*>(child(stateElement, "Preset State").get());
+  m_appPresetHub.reset(
+      new Preset::TavroAppPresetHub(m_dspSet.get(), presetState, m_suiteFileFactory.get(), m_presetInterface));
+  m_appPresetHub->loadDefaultPreset(true);
+  if (m_presetInterface) {
+    Preset::TavroAppPresetHub* hub = m_appPresetHub.get();
+    m_presetInterface->Refreshed().connect(hub, [hub]() { hub->onDSPSetChanged(); });
+  }
+  for (unsigned i = 0; i < kModuleCount; ++i) {
+    m_moduleFileFactories.emplace_back(new Preset::PresetFileFactory(
+        m_presetInterface, m_presetMetadata, Preset::PresetScope{int(kModules[i].presetKind), true}));
+    m_modulePresetHubs.emplace_back(new Preset::ModulePresetHub(m_moduleFileFactories.back().get(),
+                                                                m_presetInterface, String(kModules[i].name)));
+    m_modulePresetHubs.back()->setPresetState(presetState);
+  }
+}
+
+std::vector<uint8_t> TavroDSP::getDSPState() {
+  if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->SaveSnapshotState();
+  Util::JSONDictionaryWriter writer;
+  const String top(kDSPElements);
+  writer.BeginDictionary(top);
+  if (m_dspSet) {
+    for (const auto& e : DSP::ElementMap(m_dspSet->GetElements())) {
+      writer.BeginDictionary(e.first);
+      if (e.second) DSP::WriteStateDictionary(*e.second, writer);
+      writer.EndDictionary(e.first);
+    }
+    // A hosted plug-in keeps its whole state in its state bytes.
+    for (const std::shared_ptr<DSP::Element>& plugin : hostedPlugins(m_dspSet.get())) {
+      const String name = plugin->GetName();
+      writer.BeginDictionary(name);
+      writer.WriteString(String("Element Name"), name);
+      writer.WriteUInt(String("Param Version"), plugin->GetParamVersion());
+      std::vector<uint8_t> bytes(plugin->GetExtraBytesSize(), 0);
+      if (!bytes.empty()) plugin->GetExtraBytes(bytes.data());
+      writer.WriteData(String("Extra Bytes"), bytes);
+      writer.EndDictionary(name);
+    }
+  }
+  writer.EndDictionary(top);
+  return packStateString(String(writer.GetText()));
+}
+
+bool TavroDSP::setDSPState(const std::vector<uint8_t>& dspState, const std::vector<uint8_t>& elementOrder) {
+  if (dspState.empty()) {
+    resetToDefaults();
+    return true;
+  }
+  setElementOrder(elementOrder);
+  const String text = unpackStateString(dspState);
+  if (text.IsEmpty() || !m_dspSet) return false;
+  m_dspSet->FlushParamChanges();
+  std::vector<DSP::ElementParamData> records = readElementsState(text);
+  const DSP::ElementMap elements = m_dspSet->GetElements();
+  const std::vector<std::shared_ptr<DSP::Element>> plugins = hostedPlugins(m_dspSet.get());
+  for (DSP::ElementParamData& record : records) {
+    std::shared_ptr<DSP::Element> element;
+    for (const auto& e : elements)
+      if (e.second && e.second->GetName() == record.GetElementName()) {
+        element = e.second;
+        break;
+      }
+    if (element && record.GetParamVersion().valid()) {
+      try {
+        DSP::LoadParamData(*element, record);
+      } catch (const ::Exception::Base&) {
+        // A record the element refuses leaves that element as it was.
+      }
+      continue;
+    }
+    for (const std::shared_ptr<DSP::Element>& plugin : plugins) {
+      if (plugin->GetName() != record.GetElementName()) continue;
+      const std::vector<uint8_t>& bytes = record.ExtraBytes();
+      plugin->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+    }
+  }
+  if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->ReloadSnapshots();
+  return true;
+}
+
+std::vector<uint8_t> TavroDSP::getElementOrder() {
+  DSP::Element* chain = m_dspSet ? m_dspSet->GetElementPointer(String(kElementChain)) : nullptr;
+  if (!chain) return std::vector<uint8_t>();
+  std::vector<uint8_t> bytes(chain->GetExtraBytesSize(), 0);
+  if (!bytes.empty()) chain->GetExtraBytes(bytes.data());
+  return bytes;
+}
+
+void TavroDSP::setElementOrder(const std::vector<uint8_t>& bytes) {
+  DSP::Element* chain = m_dspSet ? m_dspSet->GetElementPointer(String(kElementChain)) : nullptr;
+  if (!chain) return;
+  try {
+    chain->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+  } catch (const ::Exception::Base&) {
+    // A damaged order leaves the chain as it was.
+  } catch (const std::exception&) {
+  }
+}
+
+uint32_t TavroDSP::getTotalLatency() {
+  uint32_t total = 0;
+  if (!m_dspSet) return total;
+  for (const auto& e : m_dspSet->GetElements())
+    if (e.second) total += e.second->GetLatency(DSP::kDSPThread);
+  return total;
+}
+
+void TavroDSP::resetToDefaults() {
+  if (!m_dspSet) return;
+  if (DSP::SerialChainController* chain = m_dspSet->GetSerialChainController()) {
+    std::vector<String> order;
+    chain->getSavedOrder(order);
+    m_dspSet->SetChainOrder(order);
+  }
+  for (const auto& e : DSP::ElementMap(m_dspSet->GetElements()))
+    if (e.second) DSP::ResetElementToDefaults(e.second.get());
+  if (m_appPresetHub) {
+    std::shared_ptr<Preset::PresetFileBase> current = m_appPresetHub->getCurrentPresetFile();
+    if (current) m_appPresetHub->loadPreset(current, current->getData());
+  }
+  if (DSP::CompositeElement* state = composite(m_dspSet.get(), "Preset State"))
+    DSP::ResetElementToDefaults(child(state, "Preset State").get());
+  if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) {
+    DSP::ResetElementToDefaults(snapshots);
+    for (unsigned slot = 0; slot < 2; ++slot) {
+      SnapshotRecord empty;
+      empty.name = String("Snapshot %1").Arg(slot);
+      snapshots->SetSnapshot(slot, empty);
+    }
+  }
+}
+
+void TavroDSP::savePersistentParams() {
+  if (!m_preferences || !m_dspSet) return;
+  for (const auto& e : m_dspSet->GetElements())
+    if (e.second) DSP::StoreConfigParams(e.second->GetName(), *e.second, *m_preferences);
+}
+
+void TavroDSP::loadPersistentParams() {
+  if (!m_preferences || !m_dspSet) return;
+  for (const auto& e : m_dspSet->GetElements())
+    if (e.second) DSP::LoadConfigParams(e.second->GetName(), *e.second, *m_preferences);
+}
+
+void TavroDSP::setSnapshotFolder(const String& folder) {
+  if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->SetSnapshotFolder(folder);
+}
+
+TavroDSP::SnapshotRecord TavroDSP::getStoredSnapshot() {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  return snapshots ? snapshots->GetSnapshot(1) : SnapshotRecord();
+}
+
+void TavroDSP::setStoredSnapshot(const SnapshotRecord& record) {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  if (!snapshots) return;
+  applySnapshots({snapshots->GetSnapshot(0), record});
+}
+
+void TavroDSP::applySnapshots(const std::vector<SnapshotRecord>& records) {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  DSP::CompositeElement* spectrum = composite(m_dspSet.get(), "Spectrum");
+  if (!snapshots || !spectrum) return;
+  {
+    auto busy = snapshots->BlockChangeForwarding();
+    snapshots->SetSnapshots(records);
+    for (unsigned i = 0; i < records.size() && i < 2; ++i) {
+      setAsGesture(slotController(spectrum, snapshots, String("Snapshot %1 Enabled").Arg(i)), records[i].enabled);
+      setAsGesture(slotController(spectrum, snapshots, String("Snapshot %1 Visible").Arg(i)), records[i].visible);
+    }
+  }
+  snapshots->GetChangeSignal()();
+}
+
+void TavroDSP::reloadSnapshots() {
+  DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get());
+  if (!snapshots) return;
+  std::vector<SnapshotRecord> records;
+  bool guides[2] = {false, false};
+  snapshots->LoadSnapshotState(records, guides);
+  applySnapshots(records);
+}
+
+}  // namespace TavroApp
