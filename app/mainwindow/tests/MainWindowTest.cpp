@@ -34,6 +34,13 @@ class RecordingProject : public TavroApp::TavroProject {
 class MainWindowFiles : public project_test::Fixture {
  protected:
   void SetUp() override {
+    // Untitled projects go to $TMPDIR: a folder of this test's own.
+    char pattern[] = "/tmp/tavro-mainwindow-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    temporary = pattern;
+    const char* previous = std::getenv("TMPDIR");
+    if (previous) previousTemporary = previous;
+    setenv("TMPDIR", temporary.c_str(), 1);
     project_test::Fixture::SetUp();
     recording = std::make_unique<RecordingProject>(
         *engine, *dsp, taskMaster, *instantiator, analytics,
@@ -54,12 +61,16 @@ class MainWindowFiles : public project_test::Fixture {
     canvas.reset();
     recording.reset();
     project_test::Fixture::TearDown();
+    if (previousTemporary.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", previousTemporary.c_str(), 1);
+    project_test::removeTree(temporary);
   }
 
-  // A saved project "Mix" of the recording project, and a second state file
-  // beside it whose extension is in capitals.
-  std::string saveMix() {
-    recording->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mix"),
+  // A saved project of that name in the test's folder; its state file's path.
+  std::string saveProject(const char* name) {
+    recording->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String(name),
                           false);
     EXPECT_EQ(recording->getState(), State::Saved);
     return recording->getStateFilePath().GetPathString().StdString();
@@ -71,6 +82,8 @@ class MainWindowFiles : public project_test::Fixture {
   std::unique_ptr<UI::MainWindow> window;
   ScopedConnection requested;
   Strings requests;
+  std::string temporary;
+  std::string previousTemporary;
 };
 
 // Audio files of the five kinds, of any case, are imported together after
@@ -94,33 +107,40 @@ TEST_F(MainWindowFiles, AudioFilesAreCollectedAndImportedOnce) {
 // A project file opens over unsaved changes only when forced; without the
 // force it is asked for instead.
 TEST_F(MainWindowFiles, ProjectFileOpensUnlessUnsavedChangesWithoutForce) {
-  const std::string mix = saveMix();
-  const std::string capitals = (std::filesystem::path(mix).parent_path() / "OTHER.TVN").string();
-  std::filesystem::copy_file(mix, capitals);
+  const std::string mix = saveProject("Mix");
+  // The other project's state file has its extension in capitals.
+  const std::string saved = saveProject("Other");
+  const std::string other = (std::filesystem::path(saved).parent_path() / "Other.TVN").string();
+  std::filesystem::rename(saved, other);
 
   const struct {
     State state;
     bool force;
     bool opens;
   } cases[] = {
-      {State::Saved, false, true},           {State::Untitled, false, true},
-      {State::SavedModified, false, false},  {State::UntitledModified, false, false},
-      {State::SavedModified, true, true},    {State::UntitledModified, true, true},
+      {State::Saved, false, true},          {State::Untitled, false, true},
+      {State::SavedModified, false, false}, {State::UntitledModified, false, false},
+      {State::SavedModified, true, true},   {State::UntitledModified, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.state) * 10 + c.force);
     requests.clear();
-    recording->openProject(Util::FilePath(String(mix.c_str())));
-    ASSERT_EQ(recording->getStateFilePath().GetPathString().StdString(), mix);
+    const bool untitled = c.state == State::Untitled || c.state == State::UntitledModified;
+    if (untitled)
+      recording->newUntitledProject();
+    else
+      recording->openProject(Util::FilePath(String(mix.c_str())));
+    const std::string before = recording->getStateFilePath().GetPathString().StdString();
+    ASSERT_TRUE(untitled || before == mix) << before;
     recording->setState(c.state);
-    window->openFiles({String(capitals), String(sources + "/x.wav")}, recording.get(), c.force);
+    window->openFiles({String(other), String(sources + "/x.wav")}, recording.get(), c.force);
     if (c.opens) {
-      EXPECT_EQ(recording->getStateFilePath().GetPathString().StdString(), capitals);
+      EXPECT_EQ(recording->getStateFilePath().GetPathString().StdString(), other);
       EXPECT_TRUE(requests.empty());
     } else {
-      EXPECT_EQ(recording->getStateFilePath().GetPathString().StdString(), mix);
+      EXPECT_EQ(recording->getStateFilePath().GetPathString().StdString(), before);
       EXPECT_EQ(recording->getState(), c.state);
-      EXPECT_EQ(requests, (Strings{capitals}));
+      EXPECT_EQ(requests, (Strings{other}));
     }
     // The audio file of the same list is imported either way.
     ASSERT_FALSE(recording->imports.empty());
