@@ -73,10 +73,10 @@ class CommandLine : public ::testing::Test {
     TavroApp::TavroProject& project = *app.getProject();
     project.newProject(checked_value<float>(48000.0f), Util::FolderPath(String(folders.root().string())),
                        String("Mix"), false);
-    for (const std::string& f : files) {
-      project.importAudio({Util::FilePath(String(folders.media(f).string()))}, {});
-      app.waitForTasks();
-    }
+    std::vector<Util::FilePath> paths;
+    for (const std::string& f : files) paths.emplace_back(String(folders.media(f).string()));
+    project.importAudio(paths, {});
+    app.waitForTasks();
     EXPECT_EQ(project.getTrackCount(), files.size());
     for (unsigned i = 0; i < project.getTrackCount() && i < values.size(); ++i) {
       project.selectTrack(i, true);
