@@ -43,6 +43,9 @@ class ElementHostImpl : public DSP::ElementHost {
   // True once after a processing-side change.
   bool consumeDSPSideChange();
 
+  // Set around a sample-rate change of the set the host runs.
+  void setHold(bool on) { hold.store(on, std::memory_order_relaxed); }
+  bool isHeld() const { return hold.load(std::memory_order_relaxed); }
   uint32_t getParamChangeCount() const { return paramChangeCount.load(std::memory_order_relaxed); }
   void setHostValue(uint32_t value) { hostValue.store(value, std::memory_order_relaxed); }
   uint32_t getHostValue() const { return hostValue.load(std::memory_order_relaxed); }
@@ -102,6 +105,7 @@ class ElementHostImpl : public DSP::ElementHost {
   std::atomic<uint32_t> paramChangeCount{0};
   std::atomic<uint32_t> dspSideChanged{0};
   std::atomic<uint32_t> hostValue{0};
+  std::atomic<bool> hold{false};
   std::atomic<uint32_t (*)()> clock{nullptr};
 };
 

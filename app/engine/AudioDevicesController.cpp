@@ -94,12 +94,16 @@ void AudioDevicesController::applyOutputDevice() {
   const std::vector<DeviceInfo> devices = getOutputDevices();
   if (devices.empty() || !m_deviceParam) return;
   // The list may have changed since the parameter was built: the chosen
-  // item is found again by its name, and a device that is gone opens
-  // nothing.
-  const String chosen = m_deviceParam->getItemName(m_deviceParam->get());
+  // item is found again by its name (the n-th of that name when several
+  // share it), and a device that is gone opens nothing.
+  const unsigned index = m_deviceParam->get();
+  const String chosen = m_deviceParam->getItemName(index);
+  unsigned rank = 0;
+  for (unsigned i = 0; i < index; ++i)
+    if (m_deviceParam->getItemName(i) == chosen) ++rank;
   const DeviceInfo* found = nullptr;
   for (const DeviceInfo& d : devices)
-    if (d.name == chosen) {
+    if (d.name == chosen && rank-- == 0) {
       found = &d;
       break;
     }

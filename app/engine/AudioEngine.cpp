@@ -1,67 +1,811 @@
 #include "app/engine/AudioEngine.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <random>
+#include <thread>
+
+#include <boost/any.hpp>
+
 #include "PluginCore/HostParamSet.h"
+#include "PluginCore/PluginDSPSet.h"
+#include "TsAudio/Audio/Decode/Factory.h"
+#include "TsBase/Util/File.h"
+#include "TsBase/Util/ResourceManager.h"
+#include "Vodove/DiskReader.h"
 #include "Vodove/Engine.h"
+#include "Vodove/EngineCommands.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/ElementPlugin.h"
+#include "app-frame/TaskGroup.h"
+#include "app-frame/TaskMaster.h"
+#include "app/clips/ClipSet.h"
+#include "app/clips/TavroClipController.h"
+#include "app/engine/AudioDevicesController.h"
+#include "app/engine/ResampleAndOpenTask.h"
+#include "app/engine/SegmentationTask.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/modules/FadeElement.h"
 
 namespace AudioEngine {
 
+namespace {
+
+// A signed sample index; every set emits the change, changed or not.
+class SampleIndexSignedParam : public Controller::Param<long long> {
+ public:
+  void set(const long long& value) override {
+    value_ = value;
+    valueChanged(value_);
+  }
+  long long get() const override { return value_; }
+
+ private:
+  long long value_ = 0;
+};
+
+typedef Controller::Param<value_range<long long>> FadeRangeParam;
+
+const unsigned kMaxOpenTracks = 16;
+const float kFallbackSampleRate = 44100.0f;
+
+bool sameRate(const checked_value<float>& a, const checked_value<float>& b) {
+  if (a.valid() != b.valid()) return false;
+  return !a.valid() || a.get() == b.get();
+}
+
+unsigned long long clampAtZero(long long v) { return v < 0 ? 0ull : static_cast<unsigned long long>(v); }
+
+// The DSP set's elements as a parameter set reads them.
+class DispatcherView : public DSP::PluginDSPSet {
+ public:
+  explicit DispatcherView(DSP::AutoDSPSet* set) {
+    if (!set) return;
+    for (const auto& e : set->GetElements())
+      if (auto* d = dynamic_cast<DSP::ElementDispatcher*>(e.second.get())) elements_[e.first] = d;
+    for (const auto& e : set->GetChainElements())
+      if (auto* d = dynamic_cast<DSP::ElementDispatcher*>(e.second.get())) elements_.emplace(e.first, d);
+  }
+  const ElementMap& GetElements() const override { return elements_; }
+
+ private:
+  ElementMap elements_;
+};
+
+DSP::FadeInOut::FadeInOut* findFadeElement(DSP::AutoDSPSet* set) {
+  if (!set) return nullptr;
+  const String name("Fade In Out");
+  std::shared_ptr<DSP::Element> element = set->GetElement(name);
+  if (!element) return nullptr;
+  if (auto* fade = dynamic_cast<DSP::FadeInOut::FadeInOut*>(element.get())) return fade;
+  if (auto* composite = dynamic_cast<DSP::CompositeElement*>(element.get())) {
+    auto it = composite->GetChildren().find(name);
+    if (it != composite->GetChildren().end())
+      return dynamic_cast<DSP::FadeInOut::FadeInOut*>(it->second.element.get());
+  }
+  return nullptr;
+}
+
+bool pathsEqualIgnoringCase(const Util::FilePath& a, const Util::FilePath& b) {
+  return Util::PathText::Normalize(a.GetPathString()).ToLower() ==
+         Util::PathText::Normalize(b.GetPathString()).ToLower();
+}
+
+bool fileExists(const Util::FilePath& path) { return !path.IsEmpty() && Util::File(path).Exists(); }
+
+}  // namespace
+
 AudioEngine::AudioEngine(std::shared_ptr<Vodove::ElementHostImpl> elementHost, DSP::AutoDSPSet* dspSet,
-                         Tasks::TaskMaster* taskMaster, DSP::ChannelConfig, boost::function<void()>)
-    : elementHost_(std::move(elementHost)), dspSet_(dspSet), taskMaster_(taskMaster) {}
+                         Tasks::TaskMaster* taskMaster, DSP::ChannelConfig channels, boost::function<void()> setUp)
+    : elementHost_(std::move(elementHost)),
+      dspSet_(dspSet),
+      taskMaster_(taskMaster),
+      keyValueMap_(new Controller::KeyValueCodingMap),
+      trimStart_(new SampleIndexSignedParam),
+      trimEnd_(new SampleIndexSignedParam) {
+  if (setUp)
+    setUp();
+  else
+    createEngine(channels);
+  setupFadeAndTrimParams();
+}
 
-AudioEngine::~AudioEngine() = default;
+AudioEngine::~AudioEngine() {
+  try {
+    if (clipSet_ && !clipSet_->getClipControllers().empty()) {
+      currentTrack_.reset();
+      for (const auto& track : getOpenTracks())
+        if (track) track->requestClose();
+    }
+    if (clipSet_ && engine_ && clipSet_->getPendingRemovalCount() != 0) {
+      bool opened = true;
+      if (engine_->GetState() == 0) opened = openDevice();
+      // An engine that never releases a clip must not hold the program
+      // forever: after a minute the clip set finishes what is left.
+      for (unsigned round = 0; opened && clipSet_->getPendingRemovalCount() != 0 && round < 6000; ++round) {
+        update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      closeDevice();
+    }
+  } catch (...) {
+    // Closing goes on with whatever the tracks left.
+  }
+  trimEnd_.reset();
+  trimStart_.reset();
+  keyValueMap_.reset();
+  currentTrack_.reset();
+  automatableParams_.reset();
+  devicesController_.reset();
+  clipSet_.reset();
+  // Queued commands run and complete while the device is closed; then the
+  // engine deletes the wrappers it holds, and the ones it never took are
+  // deleted here.
+  if (engine_) {
+    closeDevice();
+    for (int i = 0; i < 2; ++i) {
+      if (diskReaderPipe_) diskReaderPipe_->Poll();
+      if (commandPipe_) commandPipe_->Poll();
+    }
+    const auto& bus = engine_->GetInsertList(0);
+    for (Vodove::ElementPlugin* wrapper : inserts_) {
+      bool held = false;
+      for (const auto& entry : bus) held = held || entry.plugin.load() == wrapper;
+      if (!held) delete wrapper;
+    }
+  }
+  inserts_.clear();
+  engine_.reset();
+}
 
-AudioEngine::TrackPtr AudioEngine::OpenFile(const Util::FilePath&) { return TrackPtr(); }
-void AudioEngine::applyProjectSampleRate(checked_value<float>&) {}
-checked_value<float> AudioEngine::getSampleRate() { return checked_value<float>(); }
-void AudioEngine::setSampleRate(checked_value<float>) {}
-void AudioEngine::restorePreviousSampleRate() {}
+// ---------------------------------------------------------------- set-up
+
+void AudioEngine::createEngine(DSP::ChannelConfig channels) {
+  const unsigned count = std::min(DSP::GetChannelCount(channels), Vodove::Engine::kMaxChannelLimit);
+  bool ok = false;
+  Vodove::Engine* made = nullptr;
+  std::unique_ptr<Vodove::Engine> engine(new Vodove::Engine(count, ok, &made, &devicePool_, &commandPipe_,
+                                                            &diskReaderPipe_, elementHost_, true, false, false));
+  if (!ok) {
+    devicePool_ = nullptr;
+    commandPipe_ = diskReaderPipe_ = nullptr;
+    return;
+  }
+  engine_ = std::move(engine);
+  engineUI_ = engine_.get();
+  engine_->SetAllowPlaybackPastLoop(true);
+  openDevice();
+  if (closeDeviceWhenStopped_) closeDevice();
+  clipSet_ = std::make_shared<Controller::TavroClipSet>(engine_.get(), taskMaster_);
+  insertElements();
+  renewDevicesController();
+}
+
+void AudioEngine::renewDevicesController() {
+  if (!engine_) return;
+  devicesController_ = std::make_shared<AudioDevicesController>(devicePool_, engine_.get());
+  devicesController_->deviceOpenFailed.connect(
+      this, [this](const String&, const String& reason) { deviceOpenFailed(reason); });
+  if (closeDeviceWhenStopped_) closeDevice();
+  devicesController_->buildDeviceParam();
+  devicesController_->buildBufferSizeParam();
+  engine_->SetBufferSize(checked_value<unsigned>(2048u), checked_value<unsigned>(8u));
+}
+
+bool AudioEngine::openDevice() {
+  if (!engine_) return false;
+  String error;
+  if (engine_->Start(error)) {
+    deviceError_ = String();
+    return true;
+  }
+  deviceError_ = error;
+  deviceOpenFailed(error);
+  return false;
+}
+
+void AudioEngine::closeDevice() {
+  if (engine_) engine_->Stop();
+}
+
+template <typename C>
+void AudioEngine::post(C* command) {
+  if (commandPipe_)
+    commandPipe_->Post(command);
+  else
+    delete command;
+}
+
+Vodove::ElementPlugin* AudioEngine::insertElement(DSP::Element* element, unsigned index) {
+  auto* wrapper = new Vodove::ElementPlugin(element, elementHost_.get());
+  wrapper->setOwnsElement(false);
+  wrapper->setResetOnStop(false);
+  post(new Vodove::PluginInsertCommand(Vodove::PluginInsertCommand::kInsert, 0, false, wrapper, index, false, 0));
+  inserts_.push_back(wrapper);
+  return wrapper;
+}
+
+void AudioEngine::removeElement(Vodove::ElementPlugin* wrapper, int index) {
+  post(new Vodove::PluginInsertCommand(Vodove::PluginInsertCommand::kRemove, 0, false, wrapper,
+                                       static_cast<unsigned>(index), false, 0));
+}
+
+void AudioEngine::resetElements() {
+  for (size_t i = 0; i < inserts_.size(); ++i)
+    post(new Vodove::PluginInsertCommand(Vodove::PluginInsertCommand::kReset, 0, false, inserts_[i],
+                                         static_cast<unsigned>(i), false, 0));
+}
+
+void AudioEngine::insertElements() {
+  for (Vodove::ElementPlugin* wrapper : inserts_) removeElement(wrapper, 0);
+  inserts_.clear();
+  if (dspSet_) {
+    const DSP::ElementMap elements = dspSet_->GetElements();
+    unsigned index = 0;
+    auto insertNamed = [&](const String& name) {
+      auto it = elements.find(name);
+      if (it == elements.end() || !it->second) return;
+      insertElement(it->second.get(), index++);
+    };
+    auto isSet = [](const checked_value<bool>& flag) { return flag.valid() && flag.get(); };
+    for (const DSP::ElementDescription& d : dspSet_->GetDescriptions())
+      if (isSet(d.IsPreChain)) insertNamed(d.Name);
+    insertNamed(String("ElementChain"));
+    const char* const last[] = {"Codec Preview", "ChannelOps", "AudioStreamer", "Spectrum", "Level Meter Output"};
+    for (const DSP::ElementDescription& d : dspSet_->GetDescriptions()) {
+      if (isSet(d.IsPreChain) || !isSet(d.IsPostChain)) continue;
+      if (d.Name == String("Level Meter Output") || d.Name == String("Spectrum") ||
+          d.Name == String("ChannelOps") || d.Name == String("AudioStreamer"))
+        continue;
+      insertNamed(d.Name);
+    }
+    for (const char* name : last) insertNamed(String(name));
+  }
+  renewDevicesController();
+  if (!closeDeviceWhenStopped_ && engine_ && engine_->GetState() == 0) openDevice();
+}
+
+void AudioEngine::setupFadeAndTrimParams() {
+  keyValueMap_.reset(new Controller::KeyValueCodingMap);
+  DSP::FadeInOut::FadeInOut* fade = findFadeElement(dspSet_);
+  if (!fade) return;
+  keyValueMap_->insert(std::make_pair(String("FadeInRange"),
+                                      boost::any(static_cast<FadeRangeParam*>(fade->getFadeInRangeParam()))));
+  keyValueMap_->insert(std::make_pair(String("FadeOutRange"),
+                                      boost::any(static_cast<FadeRangeParam*>(fade->getFadeOutRangeParam()))));
+  keyValueMap_->insert(std::make_pair(String("TrimStartSample"), boost::any(trimStart_.get())));
+  keyValueMap_->insert(std::make_pair(String("TrimEndSample"), boost::any(trimEnd_.get())));
+  trimStart_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
+  trimEnd_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
+}
+
+// ---------------------------------------------------------------- transport
+
+long long AudioEngine::trimStartValue() const { return trimStart_ ? trimStart_->get() : 0; }
+long long AudioEngine::trimEndValue() const { return trimEnd_ ? trimEnd_->get() : 0; }
+
+void AudioEngine::writeTrim(Controller::Param<long long>& param, long long value) { param.setInOneGesture(value); }
+
+AudioEngine::SampleRange AudioEngine::getTrimRange() const {
+  return SampleRange(clampAtZero(trimStartValue()), clampAtZero(trimEndValue()));
+}
+
+void AudioEngine::onTrimChanged() {
+  const unsigned long long s = clampAtZero(trimStartValue());
+  const unsigned long long e = clampAtZero(trimEndValue());
+  if (currentTrack_) {
+    currentTrack_->clipInfo.croppedSamples.start = s;
+    currentTrack_->clipInfo.croppedSamples.end = e;
+  }
+  if (isPlaying()) {
+    if (anchorSample_ < s || anchorSample_ > e) {
+      anchorSample_ = anchorSample_ < s ? s : e;
+      post(new Vodove::SetAnchorSampleCommand(checked_value<unsigned long long>(anchorSample_)));
+    }
+    const unsigned long long stopAt = loopEnabled_ ? loopEnd_ : static_cast<unsigned long long>(trimEndValue());
+    post(new Vodove::SetStopSampleCommand(checked_value<unsigned long long>(stopAt)));
+  } else {
+    setPlayPosition(anchorSample_);
+  }
+  unsigned long long a = loopStart_, b = loopEnd_;
+  if (s <= e) {
+    if (loopStart_ <= loopEnd_) {
+      a = std::max(s, loopStart_);
+      b = std::min(e, loopEnd_);
+    }
+  } else {
+    a = s;
+    b = e;
+  }
+  setLoop(loopEnabled_, a, b);
+  trimChanged();
+}
+
+void AudioEngine::play() {
+  if (!clipSet_ || clipSet_->getClipControllers().empty()) return;
+  transportState_ = 1;
+  if (engine_ && engine_->GetState() != 1) openDevice();
+  post(new Vodove::PlayStopCommand(true));
+  if (!loopEnabled_)
+    post(new Vodove::SetStopSampleCommand(
+        checked_value<unsigned long long>(static_cast<unsigned long long>(trimEndValue()))));
+  transportChanged();
+  playbackEnded(false);
+}
+
+void AudioEngine::pause() {
+  transportState_ = 0;
+  post(new Vodove::PlayStopCommand(false));
+  anchorSample_ = getPlayPosition();
+  post(new Vodove::SetAnchorSampleCommand(checked_value<unsigned long long>(anchorSample_)));
+  if (closeDeviceWhenStopped_) closeDevice();
+  transportChanged();
+}
+
+void AudioEngine::stop() {
+  transportState_ = 0;
+  post(new Vodove::PlayStopCommand(false));
+  post(new Vodove::SeekCommand(anchorSample_));
+  if (closeDeviceWhenStopped_) closeDevice();
+  transportChanged();
+  playPositionChanged();
+  playbackEnded(false);
+}
+
+void AudioEngine::rewindToTrimStart() {
+  anchorSample_ = static_cast<unsigned long long>(trimStartValue());
+  post(new Vodove::SeekCommand(anchorSample_));
+  post(new Vodove::SetAnchorSampleCommand(checked_value<unsigned long long>(anchorSample_)));
+  transportChanged();
+  playbackEnded(false);
+}
+
+void AudioEngine::stopAtTrimEnd() {
+  post(new Vodove::SetStopSampleCommand(
+      checked_value<unsigned long long>(static_cast<unsigned long long>(trimEndValue()))));
+}
+
+unsigned long long AudioEngine::getPlayPosition() {
+  unsigned long long position = 0;
+  if (engine_) engine_->GetPosition(position);
+  return position;
+}
+
+void AudioEngine::setPlayPosition(unsigned long long sample) {
+  const unsigned long long s = clampAtZero(trimStartValue());
+  const unsigned long long e = clampAtZero(trimEndValue());
+  unsigned long long p = sample;
+  if (p < s) p = s;
+  if (p > e) p = e;
+  const checked_value<unsigned long long> rawEnd(static_cast<unsigned long long>(trimEndValue()));
+  if (loopEnabled_) {
+    if (loopStart_ > loopEnd_) {
+      post(new Vodove::SetStopSampleCommand(rawEnd));
+    } else if (p > loopEnd_) {
+      setLoop(false, 1, 0);
+      post(new Vodove::SetStopSampleCommand(rawEnd));
+    }
+  }
+  anchorSample_ = p;
+  post(new Vodove::SetAnchorSampleCommand(checked_value<unsigned long long>(p)));
+  post(new Vodove::SeekCommand(p));
+  playPositionChanged();
+  playbackEnded(false);
+}
+
+void AudioEngine::setLoop(bool on, unsigned long long a, unsigned long long b) {
+  const unsigned long long s = clampAtZero(trimStartValue());
+  const unsigned long long e = clampAtZero(trimEndValue());
+  unsigned long long start = a, end = b;
+  if (s <= e) {
+    if (a <= b) {
+      start = std::max(a, s);
+      end = std::min(b, e);
+    }
+  } else {
+    start = s;
+    end = e;
+  }
+  auto length = [](unsigned long long x, unsigned long long y) { return y >= x ? y - x : 0ull; };
+  if (on == loopEnabled_ && length(start, end) == length(loopStart_, loopEnd_) &&
+      std::min(start, end) == std::min(loopStart_, loopEnd_))
+    return;
+  loopEnabled_ = on;
+  loopStart_ = start;
+  loopEnd_ = end;
+  if (loopStart_ > loopEnd_ && on) {
+    loopStart_ = s;
+    loopEnd_ = e;
+  }
+  if (!loopEnabled_) {
+    post(new Vodove::SetLoopRegionEngineCommand(1, 0));
+    post(new Vodove::SetStopSampleCommand(
+        checked_value<unsigned long long>(static_cast<unsigned long long>(trimEndValue()))));
+  } else {
+    post(new Vodove::SetLoopRegionEngineCommand(loopStart_, loopEnd_));
+    post(new Vodove::SetStopSampleCommand(checked_value<unsigned long long>(loopEnd_)));
+  }
+  loopRangeChanged(loopStart_, loopEnd_);
+  loopChanged();
+}
+
+void AudioEngine::update() {
+  if (diskReaderPipe_) diskReaderPipe_->Poll();
+  if (commandPipe_) commandPipe_->Poll();
+  if (engine_) engine_->Idle();
+  if (dspSet_) dspSet_->Idle();
+  if (elementHost_ && elementHost_->consumeDSPSideChange() && dspSet_) {
+    for (const auto& e : DSP::ElementMap(dspSet_->GetElements()))
+      if (e.second) e.second->UpdateUI();
+  }
+  if (isPlaying() && !loopEnabled_ && getPlayPosition() >= clampAtZero(trimEndValue())) {
+    transportState_ = 0;
+    transportChanged();
+    playbackEnded(true);
+  }
+}
+
 Controller::TavroClipController* AudioEngine::getCurrentTrack() { return currentTrack_.get(); }
-std::set<AudioEngine::TrackPtr> AudioEngine::getOpenTracks() { return {}; }
-void AudioEngine::update() {}
-void AudioEngine::stop() {}
-void AudioEngine::setPlayPosition(unsigned long long) {}
-void AudioEngine::setLoop(bool, unsigned long long, unsigned long long) {}
-void AudioEngine::setCurrentTrack(const TrackPtr& track) { currentTrack_ = track; }
-unsigned AudioEngine::getChannelCount() { return 2; }
-std::shared_ptr<SegmentationTask> AudioEngine::createSegmentationTask(const WeakTrack&) { return nullptr; }
-void AudioEngine::play() {}
-void AudioEngine::pause() {}
-void AudioEngine::rewindToTrimStart() {}
-void AudioEngine::stopAtTrimEnd() {}
-unsigned long long AudioEngine::getPlayPosition() { return 0; }
-AudioEngine::SampleRange AudioEngine::getTrimRange() const { return SampleRange(0, 0); }
-void AudioEngine::restoreTrimRange(const TrimRange&) {}
-checked_value<unsigned long long> AudioEngine::getTotalTrimmedLength() { return checked_value<unsigned long long>(0); }
-void AudioEngine::setTrackMuteSolo(unsigned, bool, bool, bool) {}
-void AudioEngine::moveTrackClip(const TrackPtr&, checked_value<unsigned int>) {}
-void AudioEngine::setElementsBypassed(bool) {}
-void AudioEngine::resetElements() {}
+
+void AudioEngine::setCurrentTrack(const TrackPtr& track) {
+  stop();
+  currentTrack_ = track;
+  if (!track) {
+    writeTrim(*trimStart_, 0);
+    writeTrim(*trimEnd_, 0);
+    return;
+  }
+  if (engine_ && track->clipGroup.valid())
+    engine_->SetTrackMuteSolo(track->clipGroup.get(), checked_value<bool>(false), checked_value<bool>(true), true);
+  const auto crop = track->clipInfo.croppedSamples;
+  writeTrim(*trimStart_, 0);
+  writeTrim(*trimEnd_, static_cast<long long>(crop.end));
+  writeTrim(*trimStart_, static_cast<long long>(crop.start));
+  currentTrackChanged();
+}
+
+void AudioEngine::restoreTrimRange(const TrimRange& range) {
+  if (range.valid) {
+    writeTrim(*trimStart_, range.start);
+    writeTrim(*trimEnd_, range.end);
+  } else if (currentTrack_) {
+    writeTrim(*trimStart_, 0);
+    writeTrim(*trimEnd_, static_cast<long long>(currentTrack_->getLengthInSamples().value_or(0)));
+  }
+}
+
+checked_value<unsigned long long> AudioEngine::getTotalTrimmedLength() {
+  unsigned long long total = 0;
+  if (clipSet_) {
+    for (const auto& entry : clipSet_->getClipControllers()) {
+      auto* track = dynamic_cast<Controller::TavroClipController*>(entry.get());
+      if (!track) break;
+      const auto& crop = track->clipInfo.croppedSamples;
+      if (crop.end >= crop.start) total += crop.end - crop.start;
+    }
+  }
+  return checked_value<unsigned long long>(total);
+}
+
+void AudioEngine::setTrackMuteSolo(unsigned track, bool mute, bool solo, bool exclusive) {
+  stop();
+  post(new Vodove::SetTrackMuteSoloCommand(track, checked_value<bool>(mute), checked_value<bool>(solo), exclusive));
+}
+
+void AudioEngine::moveTrackClip(const TrackPtr& track, checked_value<unsigned int> index) {
+  if (!track) return;
+  Vodove::Clip* clip = track->getClip();
+  if (clip && diskReaderPipe_) {
+    const checked_value<int32_t> id = clip->getId();
+    diskReaderPipe_->Post(new Vodove::MoveClipCommand(id.value_or(-1), index.value_or(0), 0));
+  }
+  track->clipGroup = checked_value<unsigned>(index.value_or(0));
+}
+
+void AudioEngine::setElementsBypassed(bool bypassed) {
+  if (engine_) engine_->SetAllInsertsBypassed(bypassed);
+}
+
 void AudioEngine::setCloseDeviceWhenStopped(bool close) { closeDeviceWhenStopped_ = close; }
-Vodove::ElementPlugin* AudioEngine::insertElement(DSP::Element*, unsigned) { return nullptr; }
-void AudioEngine::removeElement(Vodove::ElementPlugin*, int) {}
-std::shared_ptr<SegmentationTask> AudioEngine::segmentClip(const WeakTrack&) { return nullptr; }
-void AudioEngine::resampleTrack(const WeakTrack&) {}
-void AudioEngine::resampleAndSegment(const WeakTrack&, const std::shared_ptr<ResampleAndOpenTask>&) {}
-void AudioEngine::CopyCurrentAudioFiles(const Util::FolderPath&, bool) { audioFilesCopied(); }
+
+// ---------------------------------------------------------------- rates
+
+checked_value<float> AudioEngine::getSampleRate() {
+  return engine_ ? engine_->GetSampleRate() : checked_value<float>();
+}
+
+unsigned AudioEngine::getChannelCount() { return engine_ ? engine_->GetMaxChannels() : 0; }
+
+void AudioEngine::setSampleRate(checked_value<float> rate) {
+  const bool wasRunning = engine_ && engine_->GetState() == 1;
+  if (engine_ && engine_->GetState() != 0) engine_->RequestStop();
+  if (engine_ && rate.valid()) engine_->SetSampleRate(rate.get());
+  if (elementHost_) elementHost_->setHold(true);
+  const bool sameAsSet = dspSet_ && rate.valid() && rate.get() == dspSet_->GetSampleRate();
+  if (dspSet_ && !sameAsSet) {
+    sampleRateAboutToChange();
+    // The rebuild destroys the elements the inserts run: the engine lets go
+    // of them first.
+    retireInserts();
+    const unsigned channels = engine_ ? engine_->GetNumOutputChannels() : 2;
+    dspSet_->SetAudioConfiguration(rate.value_or(kFallbackSampleRate), DSP::ChannelConfigForChannelCount(channels));
+    insertElements();
+    setupFadeAndTrimParams();
+  }
+  if (elementHost_) elementHost_->setHold(false);
+  // A suspended device that no rebuild reopened plays again.
+  if (engine_ && engine_->GetState() == 2) {
+    closeDevice();
+    if (wasRunning && !closeDeviceWhenStopped_) openDevice();
+  }
+  sampleRateChanged(rate.value_or(0.0f));
+}
+
+void AudioEngine::retireInserts() {
+  for (Vodove::ElementPlugin* wrapper : inserts_) removeElement(wrapper, 0);
+  inserts_.clear();
+  if (!engine_) return;
+  closeDevice();
+  // With the device closed the pipes run the removals and then complete them.
+  for (int i = 0; i < 2; ++i) {
+    if (commandPipe_) commandPipe_->Poll();
+    if (diskReaderPipe_) diskReaderPipe_->Poll();
+  }
+}
+
+void AudioEngine::restorePreviousSampleRate() {
+  if (!sameRate(previousSampleRate_, getSampleRate())) setSampleRate(previousSampleRate_);
+}
+
+// ---------------------------------------------------------------- tracks
+
+std::set<AudioEngine::TrackPtr> AudioEngine::getOpenTracks() {
+  std::set<TrackPtr> tracks;
+  if (!clipSet_) return tracks;
+  for (const auto& entry : clipSet_->getClipControllers())
+    tracks.insert(std::dynamic_pointer_cast<Controller::TavroClipController>(entry));
+  return tracks;
+}
+
+checked_value<unsigned> AudioEngine::getFileChannelCount(const Util::FilePath& path) {
+  if (!fileExists(path)) return checked_value<unsigned>(0u);
+  try {
+    std::shared_ptr<Audio::Decode::Stream> decoder = Audio::Decode::OpenDecoder(path);
+    if (!decoder) return checked_value<unsigned>();
+    const Audio::StreamFormat format = decoder->Sync();
+    if (format.numChannels <= 0 || format.sampleRate == 0) return checked_value<unsigned>();
+    return checked_value<unsigned>(static_cast<unsigned>(format.numChannels));
+  } catch (...) {
+    return checked_value<unsigned>();
+  }
+}
+
+checked_value<float> AudioEngine::getFileSampleRate(const Util::FilePath& path) {
+  if (!fileExists(path)) return checked_value<float>(0.0f);
+  try {
+    std::shared_ptr<Audio::Decode::Stream> decoder = Audio::Decode::OpenDecoder(path);
+    if (!decoder) return checked_value<float>();
+    const Audio::StreamFormat format = decoder->Sync();
+    if (format.numChannels <= 0 || format.sampleRate == 0) return checked_value<float>();
+    return checked_value<float>(static_cast<float>(format.sampleRate));
+  } catch (...) {
+    return checked_value<float>();
+  }
+}
+
+// A decoder that takes the file but finds no audio format in it cannot open it.
+bool AudioEngine::canOpenFile(const Util::FilePath& path) {
+  if (path.IsEmpty() || !fileExists(path)) return false;
+  return getFileChannelCount(path).value_or(0) > 0;
+}
+
+AudioEngine::TrackPtr AudioEngine::OpenFile(const Util::FilePath& path) {
+  const std::set<TrackPtr> open = getOpenTracks();
+  if (open.size() >= kMaxOpenTracks) return TrackPtr();
+  if (!fileExists(path)) {
+    fileNotFound(path);
+    return TrackPtr();
+  }
+  if (getFileChannelCount(path).value_or(0) > getChannelCount()) return TrackPtr();
+  for (const TrackPtr& track : open)
+    if (track && pathsEqualIgnoringCase(track->getOriginalFilePath(), path)) return TrackPtr();
+  if (!clipSet_) return TrackPtr();
+  TrackPtr track = std::dynamic_pointer_cast<Controller::TavroClipController>(clipSet_->openAudioFile(path));
+  if (!track) return TrackPtr();
+  track->setOriginalFilePath(path);
+  WeakTrack weak(track);
+  track->readySignal.connect(this, [this, weak] { onTrackReady(weak); });
+  return track;
+}
+
+void AudioEngine::onTrackReady(const WeakTrack& weak) {
+  TrackPtr track = weak.lock();
+  if (!track) return;
+  if (!sameRate(track->getSampleRate(), getSampleRate())) {
+    resampleTrack(weak);
+    track->resamplePending = true;
+    setCurrentTrack(currentTrack_);
+    return;
+  }
+  tracksChanged();
+  setCurrentTrack(currentTrack_);
+  if (std::shared_ptr<SegmentationTask> task = segmentClip(weak))
+    if (taskMaster_) taskMaster_->addTask(task);
+}
+
+std::shared_ptr<SegmentationTask> AudioEngine::createSegmentationTask(const WeakTrack& track) {
+  return std::make_shared<SegmentationTask>(track);
+}
+
+std::shared_ptr<SegmentationTask> AudioEngine::segmentClip(const WeakTrack& weak) {
+  TrackPtr track = weak.lock();
+  if (!track) return nullptr;
+  std::shared_ptr<SegmentationTask> task = createSegmentationTask(weak);
+  if (!task) return nullptr;
+  std::weak_ptr<SegmentationTask> weakTask(task);
+  task->getFinishedSignal().connect(this, [this, weakTask] {
+    std::shared_ptr<SegmentationTask> t = weakTask.lock();
+    if (t && !t->isCancelled()) segmentationFinished();
+  });
+  SegmentationTask* raw = task.get();
+  track->closeRequestedSignal.connect(raw, [raw] { raw->cancel(); });
+  return task;
+}
+
+void AudioEngine::resampleTrack(const WeakTrack& weak) {
+  TrackPtr track = weak.lock();
+  if (!track) return;
+  const checked_value<float> engineRate = getSampleRate();
+  const float rate = engineRate.valid() ? engineRate.get() : kFallbackSampleRate;
+  const checked_value<float> trackRate = track->getSampleRate();
+  const bool atRate = trackRate.valid() && trackRate.get() == rate;
+  Util::FilePath base = track->getOriginalFilePath();
+  if (base.IsEmpty()) base = track->getFirstSourceFile();
+  const String stem = String("%1_%2").Arg(base.GetFileNameWithoutExtension()).Arg(rate, 0);
+  const String extension = base.GetExtension();
+  const String folder = base.GetFolder().GetPathString();
+  Util::FilePath candidate(String("%1%2").Arg(folder).Arg(String("%1.%2").Arg(stem).Arg(extension)));
+  std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
+  for (unsigned n = 1; Util::File(candidate).Exists(); ++n) {
+    if (n > 150) break;
+    String name;
+    if (n < 100) {
+      name = String("%1_%2.%3").Arg(stem).Arg(n).Arg(extension);
+    } else {
+      const unsigned value = static_cast<unsigned>(random() % 32768u);
+      name = String("%1_%2.%3").Arg(stem).Arg(String("%1").Arg(value, 16).ToUpper()).Arg(extension);
+    }
+    candidate = Util::FilePath(String("%1%2").Arg(folder).Arg(name));
+  }
+  const Util::FilePath output = atRate ? track->getFirstSourceFile() : candidate;
+  auto task = std::make_shared<ResampleAndOpenTask>(clipSet_.get(), track, output.GetPathString(), rate);
+  resampleAndSegment(weak, task);
+}
+
+void AudioEngine::resampleAndSegment(const WeakTrack& weak, const std::shared_ptr<ResampleAndOpenTask>& task) {
+  if (!task) return;
+  auto group = std::make_shared<Tasks::TaskGroup>(String("ResampleAndSegment"));
+  task->setCloseSource(false);
+  std::shared_ptr<SegmentationTask> segmentation = segmentClip(weak);
+  group->addTask(task);
+  if (segmentation) group->addTask(segmentation);
+  if (taskMaster_) group->addToMaster(taskMaster_);
+  resampleStarted(task);
+  if (!taskMaster_) return;
+  std::weak_ptr<ResampleAndOpenTask> weakTask(task);
+  std::weak_ptr<Tasks::TaskGroup> weakGroup(group);
+  auto step = [this, weakTask, weak, group] {
+    std::shared_ptr<ResampleAndOpenTask> resample = weakTask.lock();
+    TrackPtr source = weak.lock();
+    if (!resample || !source || group->getCombinedState() != Tasks::State::Finished) return;
+    TrackPtr result = resample->getResult();
+    // Without a new track to replace it (a failed render or read), the
+    // source stays open.
+    if (!result) return;
+    result->clipInfo.segments = source->getSegments();
+    if (!resample->wasCancelled() && result != source) source->requestClose();
+    result->readySignal.connect(this, [this] { tracksChanged(); });
+  };
+  if (segmentation) taskMaster_->getFinishedSignal(segmentation->getID()).connect(this, step);
+  taskMaster_->getFinishedSignal(task->getID()).connect(this, step);
+}
+
+void AudioEngine::applyProjectSampleRate(checked_value<float>& rate) {
+  if (!rate.valid()) {
+    const checked_value<float> current = getSampleRate();
+    rate = checked_value<float>(current.valid() ? current.get() : kFallbackSampleRate);
+  }
+  if (!sameRate(rate, getSampleRate())) {
+    previousSampleRate_ = getSampleRate();
+    setSampleRate(rate);
+  }
+  if (!clipSet_) return;
+  for (const auto& entry : clipSet_->getClipControllers()) {
+    TrackPtr track = std::dynamic_pointer_cast<Controller::TavroClipController>(entry);
+    if (!track || sameRate(track->getSampleRate(), rate) || !track->isReady()) continue;
+    const Util::FilePath original = track->getOriginalFilePath();
+    const Util::FilePath played = track->getFirstSourceFile();
+    if (!original.IsEmpty() && played != original) {
+      track->requestClose();
+      TrackPtr reopened =
+          std::dynamic_pointer_cast<Controller::TavroClipController>(clipSet_->openAudioFile(original));
+      if (reopened) {
+        reopened->setOriginalFilePath(original);
+        WeakTrack weakReopened(reopened);
+        reopened->readySignal.connect(this, [this, weakReopened] { resampleTrack(weakReopened); });
+      }
+      try {
+        Util::File(played).Remove(true);
+      } catch (const Util::Exception::FileIO&) {
+      }
+    } else {
+      resampleTrack(track);
+    }
+  }
+}
+
+void AudioEngine::CopyCurrentAudioFiles(const Util::FolderPath& folder, bool move) {
+  stop();
+  for (const TrackPtr& track : getOpenTracks()) {
+    if (!track) continue;
+    const Util::FilePath original = track->getOriginalFilePath();
+    const Util::FilePath played = track->getFirstSourceFile();
+    if (original != played && !original.IsEmpty()) {
+      try {
+        Util::File::Copy(original, folder.GetFilePath(original.GetFileName()), Util::File::CopyMode::FailIfExists);
+        if (move) Util::File(original).Remove(true);
+      } catch (const Util::Exception::FileIO&) {
+      }
+    }
+    try {
+      Util::File::Copy(played, folder.GetFilePath(played.GetFileName()), Util::File::CopyMode::FailIfExists);
+      if (move) {
+        track->closeRequestedSignal.connect(this, [played] {
+          try {
+            Util::File(played).Remove(true);
+          } catch (const Util::Exception::FileIO&) {
+          }
+        });
+      }
+    } catch (const Util::Exception::FileIO&) {
+    }
+  }
+  audioFilesCopied();
+}
+
+// ---------------------------------------------------------------- automation
+
+void AudioEngine::buildAutomatableParamSet() {
+  automatableParams_ = std::make_shared<DSP::ParamSetImpl>();
+  DispatcherView view(dspSet_);
+  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+  try {
+    const Util::ResourceManager::Resource full = resources.GetResource(String("DSP/FullParamInfo.paramsettings"));
+    if (full.data && full.size) {
+      automatableParams_->RebuildFromParamList(view, full.data, full.size);
+      return;
+    }
+    const char* const lists[] = {
+        "DSP/AutomatableParamList_Dynamics.txt",  "DSP/AutomatableParamList_EQ.txt",
+        "DSP/AutomatableParamList_Exciter.txt",   "DSP/AutomatableParamList_Global.txt",
+        "DSP/AutomatableParamList_Imager.txt",    "DSP/AutomatableParamList_Maximizer.txt",
+        "DSP/AutomatableParamList_VintageLimiter.txt", "DSP/AutomatableParamList_VintageEQ.txt",
+        "DSP/AutomatableParamList_Post_EQ.txt"};
+    for (const char* name : lists) {
+      const Util::ResourceManager::Resource list = resources.GetResource(String(name));
+      if (list.data && list.size) automatableParams_->AddParamList(view, list.data, list.size);
+    }
+  } catch (const ::Exception::Base&) {
+    // A resource that cannot be read or parsed leaves the set as far as it got.
+  }
+}
+
 DSP::ParamSetImpl& AudioEngine::getAutomatableParamSet() {
-  if (!automatableParams_) automatableParams_ = std::make_shared<DSP::ParamSetImpl>();
+  if (!automatableParams_) buildAutomatableParamSet();
   return *automatableParams_;
 }
-bool AudioEngine::canOpenFile(const Util::FilePath&) { return false; }
-checked_value<unsigned> AudioEngine::getFileChannelCount(const Util::FilePath&) { return checked_value<unsigned>(); }
-checked_value<float> AudioEngine::getFileSampleRate(const Util::FilePath&) { return checked_value<float>(); }
-void AudioEngine::createEngine(DSP::ChannelConfig) {}
-void AudioEngine::insertElements() {}
-void AudioEngine::setupFadeAndTrimParams() {}
-void AudioEngine::onTrimChanged() {}
-void AudioEngine::buildAutomatableParamSet() {}
-bool AudioEngine::openDevice() { return false; }
-void AudioEngine::closeDevice() {}
-void AudioEngine::renewDevicesController() {}
-void AudioEngine::onTrackReady(const WeakTrack&) {}
-void AudioEngine::writeTrim(Controller::Param<long long>&, long long) {}
-long long AudioEngine::trimStartValue() const { return 0; }
-long long AudioEngine::trimEndValue() const { return 0; }
 
 }  // namespace AudioEngine

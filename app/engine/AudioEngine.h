@@ -81,6 +81,9 @@ class AudioEngine : public Trackable {
   Signal<> segmentationFinished;
   Signal<bool> playbackEnded;
   Signal<> trimChanged;
+  // The audio device could not be opened: the engine's error text. Emitted
+  // when the device fails to open at set-up, after a rate change or on play.
+  Signal<const String&> deviceOpenFailed;
 
   // The application passes its DSP holder's host and set, its task master,
   // stereo and an empty setUp. A non-empty setUp runs in place of the
@@ -172,6 +175,8 @@ class AudioEngine : public Trackable {
   bool openDevice();
   void closeDevice();
   void renewDevicesController();
+  // Removes every insert from the engine and waits until it has let go.
+  void retireInserts();
 
  private:
   void onTrackReady(const WeakTrack& track);

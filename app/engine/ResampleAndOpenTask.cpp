@@ -64,9 +64,10 @@ ResampleAndOpenTask::ResampleAndOpenTask(Controller::ClipSet* clipSet, std::shar
   if (m_source) {
     // Everything execute needs of the track, taken on its own thread.
     m_clip = m_source->getSharedClip();
-    // A track renders from the edit version it plays, which opening sets to
-    // the first; the next one receives the render.
-    m_sourceVersion = 0;
+    // A track renders from the edit version it plays; the next one receives
+    // the render. Without a version the rate is unset and the source stays.
+    const checked_value<unsigned> version = m_source->getEditListIndex();
+    m_sourceVersion = version.valid() ? version.get() : 0;
     m_sourceRate = m_source->getSampleRate();
     m_sourceChannels = m_source->getChannelCount();
     setStatusText(String("Resampling %1...")
@@ -137,6 +138,7 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
     setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
     return false;
   }
+  m_copyCreated = true;
   const uint64_t length = m_offlineHost->getLength();
   const unsigned channels = m_sourceChannels;
   std::vector<std::vector<float>> planar(channels, std::vector<float>(kBlockFrames));
@@ -162,7 +164,7 @@ bool ResampleAndOpenTask::writeRenderedAudio() {
       encoder.Close();
     } catch (const ::Exception::Base&) {
     }
-    removeQuietly(m_outputPath);
+    removeCopy();
     if (!m_cancelled.load()) setError(String("Failed to write file %1.").Arg(m_outputPath), String("Error"));
   }
   return ok;
@@ -172,7 +174,15 @@ bool ResampleAndOpenTask::readRenderedBlock(uint64_t position, unsigned frames, 
   return m_offlineHost->readOutput(position, frames, channels);
 }
 
+void ResampleAndOpenTask::removeCopy() {
+  // Only the file this task created: after that the path may be another's.
+  if (m_copyCreated) removeQuietly(m_outputPath);
+  m_copyCreated = false;
+}
+
 void ResampleAndOpenTask::fallBackToSource() {
+  // A copy written before a cancel or a failure is nobody's track.
+  removeCopy();
   auto source = std::dynamic_pointer_cast<Controller::TavroClipController>(m_source);
   m_result = source;
   // Marked as set, even when empty, as the project expects after a fallback.
@@ -188,7 +198,7 @@ void ResampleAndOpenTask::onFinished() {
     Controller::ClipSet::Track opened = m_clipSet ? m_clipSet->open(m_opener) : Controller::ClipSet::Track();
     if (!opened) {
       // The clip set refused the copy: the source stays, the copy goes.
-      removeQuietly(m_outputPath);
+      removeCopy();
       m_succeeded = false;
       m_cancelled.store(true);
       fallBackToSource();

@@ -59,6 +59,8 @@ class ResampleAndOpenTask : public Tasks::TavroTask {
   // deletes its partial file.
   bool writeRenderedAudio();
   void fallBackToSource();
+  // Deletes the copy when this task created it.
+  void removeCopy();
 
   Controller::ClipSet* m_clipSet;
   std::shared_ptr<Controller::ClipController> m_source;
@@ -79,6 +81,8 @@ class ResampleAndOpenTask : public Tasks::TavroTask {
   unsigned m_sourceChannels = 0;
   // The source already had the target rate: kept without any change.
   bool m_keepSourceAsItIs = false;
+  // The output file was created by this task (and not yet deleted).
+  bool m_copyCreated = false;
   std::atomic<bool> m_rendering{false};
   std::atomic<float> m_renderProgress{0.0f};
 };

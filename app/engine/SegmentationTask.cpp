@@ -96,8 +96,9 @@ SegmentationTask::SegmentationTask(std::weak_ptr<Controller::TavroClipController
 SegmentationTask::~SegmentationTask() = default;
 
 void SegmentationTask::execute() {
-  std::shared_ptr<Controller::TavroClipController> track = m_clipController.lock();
-  if (!track) {
+  // Only whether the track is still there: a worker holding it could be
+  // the last owner of a track the UI thread closed.
+  if (m_clipController.expired()) {
     m_segments.clear();
     return;
   }

@@ -17,6 +17,7 @@
 #include "app-frame/Task.h"
 #include "app/clips/TavroClipController.h"
 #include "app/project/TavroStateFile.h"
+#include "app/tasks/files/TavroExportState.h"
 #include "dsp/meters/Snapshot.h"
 
 class TavroPluginInstantiator;
@@ -39,8 +40,6 @@ class ModulePresetHub;
 namespace AudioEngine {
 class AudioEngine;
 class ResampleAndOpenTask;
-struct TavroExportState;
-struct TavroFileTagState;
 }  // namespace AudioEngine
 
 namespace TavroApp {
@@ -190,9 +189,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void markModified();
   void onSampleRateAboutToChange();
   void onSampleRateChanged(float rate);
+  // Opens the copies of the files that were copied; clipInfos and
+  // hasClipInfo run parallel to them.
   void onImportFinished(const std::shared_ptr<Tasks::TavroTask>& copyTask, const std::vector<ClipInfo>& clipInfos,
-                        const Util::FolderPath& importFolder, const std::vector<Util::FilePath>& accepted,
-                        bool loading);
+                        const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
+                        const std::vector<Util::FilePath>& accepted, bool loading);
   void onImportTrackReady(bool loading, const TrackPtr& track);
   void onResampleFinished(const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task, const String& originalName,
                           checked_value<unsigned> selectedAtStart);

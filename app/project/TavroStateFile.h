@@ -18,7 +18,7 @@
 
 namespace TavroApp {
 
-using Segment = Controller::TavroClipController::Segment;
+using Segment = ::Segment;
 
 // One track's undo history as the history window keeps it: the items and
 // preset entries, one element order and one crop range per item, and the
@@ -172,8 +172,10 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   std::vector<uint8_t> dspState_;
   std::vector<uint8_t> elementOrder_;
   std::vector<Segment> segments_;
-  checked_value<float> segmentStart_;
-  checked_value<float> segmentEnd_;
+  // The pending segment's bounds keep their values from one segment to the
+  // next; a segment without a bound takes the previous one's.
+  float segmentStart_ = 0.0f;
+  float segmentEnd_ = 0.0f;
   String segmentLabel_;
   std::vector<std::shared_ptr<HistoryStateRecord>> histories_;
   String clipPath_;

@@ -52,6 +52,7 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   void SetPresetChangingBypass(ElementThreadID thread, bool value);
   void SetGlobalBypassAll(ElementThreadID thread, bool value);
   bool IsChainBypassChanging();
+  const std::vector<ElementDescription>& GetDescriptions() const { return descriptions_; }
   float GetSampleRate() const { return sampleRate_; }
   ChannelConfig GetChannelConfig() const { return config_; }
   ElementHost* GetElementHost() const { return GetHost(); }

@@ -206,6 +206,20 @@ TEST(AudioDevicesController, TheChoiceIsFoundByNameAfterTheListChanged) {
   EXPECT_EQ(1u, f.deviceSignals);
 }
 
+TEST(AudioDevicesController, OfTwoDevicesWithOneNameTheChosenOneOpens) {
+  DevicesFixture f({Device(DriverType::CA, "Out", 2u, true, 3), Device(DriverType::CA, "Out", 2u, false, 5)});
+  f.controller->buildDeviceParam();
+  ASSERT_TRUE(f.controller->getDeviceParam());
+  for (unsigned chosen : {1u, 0u}) {
+    f.controller->getDeviceParam()->set(chosen);
+    f.controller->applyOutputDevice();
+    auto* device = dynamic_cast<Vodove::DriverBridge::CA::DeviceCA*>(f.pool->GetDevice());
+    ASSERT_NE(nullptr, device);
+    EXPECT_EQ(chosen == 1u ? 5 : 3, device->GetOutputDeviceIndex()) << chosen;
+  }
+  EXPECT_EQ(Strings({"Out"}), std::vector<String>(1, f.Stored()));
+}
+
 TEST(AudioDevicesController, ADeviceThatFailsToOpenIsReportedNotStored) {
   DevicesFixture f({Device(DriverType::None, "Broken", 2u, true, 4)});
   f.controller->buildDeviceParam();

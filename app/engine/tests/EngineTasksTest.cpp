@@ -1,6 +1,9 @@
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include <sndfile.h>
 
 #include "Vodove/Clip.h"
+#include "Vodove/EditList.h"
 #include "app/clips/ClipSet.h"
 #include "app/clips/TavroClipController.h"
 #include "app/clips/tests/ClipsTestSupport.h"
@@ -198,6 +202,53 @@ TEST_F(EngineTasks, KeptSegmentsCancelledTasksAndClosedTracksLeaveTheListAlone) 
   EXPECT_TRUE(orphan->getSegments().empty());
 }
 
+// A silent clip that runs a hook at its first read.
+class HookedClip : public Vodove::Clip {
+ public:
+  HookedClip(Vodove::ClipOpenInfo& info, std::function<void()> hook) : Clip(info), hook(std::move(hook)) {}
+  bool ReadInterleaved(Vodove::EditListReader* reader, uint64_t frames, float* out, uint64_t& got,
+                       ErrorTrail* errors) override {
+    if (hook) {
+      std::function<void()> once = std::move(hook);
+      hook = nullptr;
+      once();
+    }
+    return Clip::ReadInterleaved(reader, frames, out, got, errors);
+  }
+  std::function<void()> hook;
+};
+
+// Tells when it goes.
+class WatchedTrack : public Controller::TavroClipController {
+ public:
+  explicit WatchedTrack(bool& gone) : TavroClipController(TavroClipInfo()), gone(gone) {}
+  ~WatchedTrack() override { gone = true; }
+  bool& gone;
+};
+
+TEST_F(EngineTasks, TheAnalysisNeverOwnsTheTrack) {
+  // A track closed on the UI side during the analysis goes there and then,
+  // not later on the worker.
+  bool gone = false, goneAtClose = false;
+  std::shared_ptr<WatchedTrack> track = std::make_shared<WatchedTrack>(gone);
+  Vodove::ClipOpenInfo info;
+  info.channels = 1u;
+  info.sampleRate = 22050.0f;
+  info.length = uint64_t(22050 * 30);
+  info.useTempFile = 0;
+  auto clip = std::make_shared<HookedClip>(info, [&] {
+    track.reset();
+    goneAtClose = gone;
+  });
+  ASSERT_EQ(22050u * 30, clip->getVersionLength(0));
+  track->open(clip, Controller::SourceFiles(), Util::FilePath());
+  auto task = std::make_shared<AudioEngine::SegmentationTask>(track);
+  Run(task);
+  EXPECT_FALSE(track) << "the analysis read nothing";
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(goneAtClose);
+}
+
 // ---- Resample and open ----
 
 TEST_F(EngineTasks, ASourceAtTheTargetRateStaysAndNothingIsWritten) {
@@ -256,6 +307,105 @@ TEST_F(EngineTasks, ACopyAtTheTargetRateReplacesTheSource) {
     EXPECT_NEAR(0.25 * std::sin(0.01 * t), file.samples[mid * c.channels], 2e-3);
     clips.closeAll();
   }
+}
+
+TEST_F(EngineTasks, TheCopyOpensBeforeTheSourceClosesAndBeforeOtherFinishedHandlers) {
+  ASSERT_TRUE(Tone("take.wav", 2, 44100, 20000));
+  Track source = Open("take.wav");
+  Controller::TavroClipSet clips(engine.get(), &master);
+  auto task = std::make_shared<AudioEngine::ResampleAndOpenTask>(&clips, source, String(Path("copy.wav")), 48000.0f);
+  std::vector<std::string> events;
+  clips.addedSignal.connect([&](Controller::ClipSet::Track t) { events.push_back(t == source ? "source" : "copy"); });
+  source->closeRequestedSignal.connect([&] { events.push_back("close source"); });
+  bool resultOpenAtFinish = false;
+  task->getFinishedSignal().connect([&] {
+    events.push_back("finished");
+    resultOpenAtFinish = task->getResult() && clips.getClipControllers().count(task->getResult()) == 1;
+  });
+  Run(task);
+  EXPECT_EQ(std::vector<std::string>({"copy", "close source", "finished"}), events);
+  EXPECT_TRUE(resultOpenAtFinish);
+  clips.closeAll();
+}
+
+// Ends after the copy was written: cancelled by the user, or failed.
+class EndsAfterTheCopy : public AudioEngine::ResampleAndOpenTask {
+ public:
+  EndsAfterTheCopy(Controller::ClipSet* clips, std::shared_ptr<Controller::ClipController> source, String out,
+                   bool throws)
+      : ResampleAndOpenTask(clips, std::move(source), std::move(out), 48000.0f), throws(throws) {}
+
+ protected:
+  void execute() override {
+    ResampleAndOpenTask::execute();
+    written = succeeded();
+    if (throws) throw std::runtime_error("after the copy");
+    cancel();
+  }
+
+ public:
+  bool throws;
+  bool written = false;
+};
+
+TEST_F(EngineTasks, ATaskEndedAfterItsCopyWasWrittenKeepsTheSourceAndDeletesTheCopy) {
+  for (bool throws : {false, true}) {
+    SCOPED_TRACE(throws ? "failed" : "cancelled");
+    ASSERT_TRUE(Tone("take.wav", 2, 44100, 20000));
+    closeRequests = 0;
+    Track source = Open("take.wav");
+    Controller::TavroClipSet clips(engine.get(), &master);
+    const std::string out = throws ? "failed.wav" : "cancelled.wav";
+    auto task = std::make_shared<EndsAfterTheCopy>(&clips, source, String(Path(out)), throws);
+    Run(task);
+    EXPECT_TRUE(task->written);
+    EXPECT_FALSE(task->succeeded());
+    EXPECT_TRUE(task->wasCancelled());
+    EXPECT_EQ(source, task->getResult());
+    EXPECT_EQ(0u, closeRequests);
+    EXPECT_TRUE(clips.getClipControllers().empty());
+    EXPECT_FALSE(ClipsTest::Exists(Path(out)));
+  }
+}
+
+// A track that plays another edit version than the first.
+class EditedTrack : public Controller::TavroClipController {
+ public:
+  EditedTrack() : TavroClipController(TavroClipInfo()) {}
+  void playVersion(unsigned version) { editListIndex = version; }
+};
+
+TEST_F(EngineTasks, TheCopyIsRenderedFromTheVersionTheTrackPlays) {
+  const size_t frames = 20000;
+  ASSERT_TRUE(Tone("edited.wav", 1, 44100, frames));
+  std::shared_ptr<Vodove::Clip> clip = AddClip("edited.wav");
+  ASSERT_TRUE(clip);
+  // Version 1: the first half silenced.
+  Vodove::EditList* edits = clip->getEditList();
+  edits->copyVersion(1, 0);
+  Vodove::EditList::Edit silence;
+  silence.replaced = frames / 2;
+  silence.newLength = frames / 2;
+  edits->replaceRange(1, silence, true);
+  auto source = std::make_shared<EditedTrack>();
+  Controller::SourceFiles files;
+  files.files.push_back(File("edited.wav"));
+  files.kind = 1;
+  source->open(clip, files, File("edited.wav"));
+  source->playVersion(1);
+  Controller::TavroClipSet clips(engine.get(), &master);
+  auto task = std::make_shared<AudioEngine::ResampleAndOpenTask>(&clips, source, String(Path("v1.wav")), 48000.0f);
+  Run(task);
+  ASSERT_TRUE(task->succeeded());
+  const SoundFileInfo file = ReadSoundFile(Path("v1.wav"));
+  ASSERT_TRUE(file.opened);
+  // Version 0 there is a sine of a quarter in amplitude.
+  float loudest = 0.0f;
+  for (size_t f = 1000; f < frames / 2; ++f) loudest = std::max(loudest, std::fabs(file.samples[f]));
+  EXPECT_LT(loudest, 1e-3f);
+  const size_t late = frames * 3 / 4 * 48000 / 44100;
+  EXPECT_NEAR(0.25 * std::sin(0.01 * double(late) * 44100 / 48000), file.samples[late], 2e-3);
+  clips.closeAll();
 }
 
 TEST_F(EngineTasks, AnExistingFileAtTheOutputIsNeverReplaced) {

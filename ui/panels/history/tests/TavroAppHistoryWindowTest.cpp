@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "PluginCore/UI/Model/AppHistoryDelegate.h"
+#include "app/clips/TavroClipController.h"
 #include "dsp/chain/SerialChainController.h"
 #include "dsp/chain/TavroElementChainManager.h"
 #include "ui/panels/equalizer/tests/FakeProductSet.h"
@@ -33,7 +34,7 @@ class RefusingDelegate : public Util::AppHistoryDelegate {
 
 class AppHistoryTest : public widget_test::HostedFixture {
  public:
-  AppHistoryTest() : trackA(48000), trackB(96000) {
+  AppHistoryTest() {
     eq_panel_test::FakeProductOptions o;
     o.modules = {String("*")};
     o.suite = true;
@@ -42,14 +43,21 @@ class AppHistoryTest : public widget_test::HostedFixture {
     for (const char* m : {"Equalizer", "Dynamics", "Maximizer"})
       controller->addElementByName(DSP::kUIThread, String(m));
     delegate.reset(new RefusingDelegate(&product->set(), Util::FolderPath(String(scratch.file("History").c_str()))));
-    engine.setCurrentTrack(&trackA);
-    delegate->SetAudioEngine(&engine);
+    // The history reads and restores the trim range of the current track.
+    engine.reset(new AudioEngine::AudioEngine(nullptr, &product->set(), nullptr, DSP::kChannelConfigStereo, [] {}));
+    Controller::TavroClipController::TavroClipInfo info;
+    info.croppedSamples.start = 0;
+    info.croppedSamples.end = 48000;
+    trackA = std::make_shared<Controller::TavroClipController>(info);
+    engine->setCurrentTrack(trackA);
+    delegate->SetAudioEngine(engine.get());
     window.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
     window->setBounds(0, 0, 370, 460);
   }
   ~AppHistoryTest() override {
     window.reset();
     delegate.reset();
+    engine.reset();
     product.reset();
   }
 
@@ -72,7 +80,8 @@ class AppHistoryTest : public widget_test::HostedFixture {
     std::vector<String> o = order();
     std::rotate(o.begin(), o.begin() + 1, o.end());
     setOrder(o);
-    trackA.setTrim(start, end);
+    engine->getTrimStartParam().setInOneGesture(start);
+    engine->getTrimEndParam().setInOneGesture(end);
     flag()->set(value);
     window->addState(String(name));
   }
@@ -81,8 +90,13 @@ class AppHistoryTest : public widget_test::HostedFixture {
   std::unique_ptr<eq_panel_test::FakeProductSet> product;
   DSP::SerialChainController* controller = nullptr;
   std::unique_ptr<RefusingDelegate> delegate;
-  AudioEngine::AudioEngine engine;
-  AudioEngine::Track trackA, trackB;
+  TrimRange trim() const {
+    const AudioEngine::AudioEngine::SampleRange range = engine->getTrimRange();
+    return TrimRange::of(static_cast<int64_t>(range.first), static_cast<int64_t>(range.second));
+  }
+
+  std::unique_ptr<AudioEngine::AudioEngine> engine;
+  std::shared_ptr<Controller::TavroClipController> trackA;
   UI::TavroHistoryAdaptor adaptor{nullptr};
   std::unique_ptr<UI::TavroAppHistoryWindow> window;
 };
@@ -102,21 +116,21 @@ TEST_F(AppHistoryTest, WithTwoTracksUndoBringsBackTheModuleOrderAndTheTrimRange)
 
   window->undo();
   EXPECT_EQ(order1, order());
-  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  EXPECT_EQ(TrimRange::of(100, 2000), trim());
   EXPECT_FLOAT_EQ(0.25f, flag()->get());
   window->undo();
   EXPECT_EQ(order0, order());
-  EXPECT_EQ(TrimRange::of(0, 48000), engine.getTrimRange());
+  EXPECT_EQ(TrimRange::of(0, 48000), trim());
   EXPECT_FLOAT_EQ(0.0f, flag()->get());
   window->redo();
   EXPECT_EQ(order1, order());
-  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  EXPECT_EQ(TrimRange::of(100, 2000), trim());
 
   // Showing the other track restores nothing.
   window->selectItem(1);
   EXPECT_EQ((Strings{"<Initial State>"}), names());
   EXPECT_EQ(order1, order());
-  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  EXPECT_EQ(TrimRange::of(100, 2000), trim());
   window->selectItem(0);
   EXPECT_EQ((Strings{"<Initial State>", "first", "second"}), names());
   EXPECT_EQ(1u, selected());
@@ -141,7 +155,7 @@ TEST_F(AppHistoryTest, ARefusedRestoreKeepsTheChainAndTheTrimOfTheStepInEffect) 
   EXPECT_EQ(1u, window->getFailedRestores());
   EXPECT_EQ(1u, selected());
   EXPECT_EQ(order1, order());
-  EXPECT_EQ(TrimRange::of(100, 2000), engine.getTrimRange());
+  EXPECT_EQ(TrimRange::of(100, 2000), trim());
   EXPECT_EQ(1u, window->getTrackHistories()[0]->currentStep);
 }
 

@@ -1,0 +1,373 @@
+#include "app/engine/AudioEngine.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "TsBase/Util/File.h"
+#include "Vodove/Engine.h"
+#include "app/clips/ClipSet.h"
+#include "app/clips/TavroClipController.h"
+#include "app/engine/ResampleAndOpenTask.h"
+#include "app/engine/tests/FrontTestSupport.h"
+
+namespace {
+
+using front_test::ElementSpec;
+using front_test::SmallSet;
+using front_test::TempFolder;
+using TrackPtr = std::shared_ptr<Controller::TavroClipController>;
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+}
+
+bool exists(const std::string& path) { return std::ifstream(path).good(); }
+
+std::string firstSource(const TrackPtr& t) { return t ? t->getFirstSourceFile().GetPathString().StdString() : ""; }
+
+// A front on the null device whose session folders go into the test's own
+// temporary folder.
+class FilesTest : public ::testing::Test {
+ protected:
+  FilesTest() : dsp({{"Global", true, false}}, true) {
+    if (const char* old = getenv("TMPDIR")) oldTmp = old;
+    setenv("TMPDIR", temp.path().c_str(), 1);
+    front.reset(new AudioEngine::AudioEngine(dsp.host, dsp.set.get(), &master, DSP::kChannelConfigStereo,
+                                             boost::function<void()>()));
+  }
+  ~FilesTest() override {
+    front.reset();
+    master.shutdown();
+    if (oldTmp.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", oldTmp.c_str(), 1);
+  }
+
+  Util::FilePath path(const std::string& name) const { return Util::FilePath(String(temp.file(name).c_str())); }
+  std::string song(const std::string& name, unsigned rate, unsigned channels = 2, unsigned frames = 4410) {
+    const std::string p = temp.file(name);
+    EXPECT_TRUE(front_test::writeWav(p, rate, channels, frames));
+    return p;
+  }
+  bool pump(const std::function<bool()>& done) { return front_test::pumpUntil(master, *front, done); }
+  // Opens a file and waits until its track is ready.
+  TrackPtr openReady(const std::string& p) {
+    TrackPtr t = front->OpenFile(Util::FilePath(String(p.c_str())));
+    if (t) {
+      EXPECT_TRUE(pump([&] { return t->isReady(); })) << p;
+    }
+    return t;
+  }
+  // The open track that plays the given file, or none.
+  TrackPtr trackPlaying(const std::string& p) {
+    for (const TrackPtr& t : front->getOpenTracks())
+      if (t && t->isReady() && firstSource(t) == p) return t;
+    return nullptr;
+  }
+
+  std::string oldTmp;
+  TempFolder temp;
+  SmallSet dsp;
+  Tasks::TaskMaster master;
+  std::unique_ptr<AudioEngine::AudioEngine> front;
+};
+
+TEST_F(FilesTest, FileQueriesTellMissingUnreadableAndAudioFilesApart) {
+  const std::string wav = song("stereo.wav", 44100);
+  writeBytes(temp.file("notes.wav"), "these are not samples");
+  struct Case {
+    const char* what;
+    std::string file;
+    bool canOpen;
+    checked_value<unsigned> channels;
+    checked_value<float> rate;
+  };
+  const Case cases[] = {
+      {"missing", temp.file("missing.wav"), false, checked_value<unsigned>(0u), checked_value<float>(0.0f)},
+      {"not audio", temp.file("notes.wav"), false, checked_value<unsigned>(), checked_value<float>()},
+      {"stereo 44.1 kHz", wav, true, checked_value<unsigned>(2u), checked_value<float>(44100.0f)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Util::FilePath p(String(c.file.c_str()));
+    EXPECT_EQ(c.canOpen, front->canOpenFile(p));
+    EXPECT_EQ(c.channels.valid(), front->getFileChannelCount(p).valid());
+    EXPECT_EQ(c.channels.value_or(99), front->getFileChannelCount(p).value_or(99));
+    EXPECT_EQ(c.rate.valid(), front->getFileSampleRate(p).valid());
+    EXPECT_EQ(c.rate.value_or(-1), front->getFileSampleRate(p).value_or(-1));
+  }
+  EXPECT_FALSE(front->canOpenFile(Util::FilePath()));
+}
+
+TEST_F(FilesTest, OpeningRefusesMissingWideAndAlreadyOpenFiles) {
+  std::vector<std::string> missing;
+  front->fileNotFound.connect([&](const Util::FilePath& p) { missing.push_back(p.GetPathString().StdString()); });
+
+  EXPECT_EQ(nullptr, front->OpenFile(path("gone.wav")));
+  EXPECT_EQ(std::vector<std::string>{temp.file("gone.wav")}, missing);
+
+  EXPECT_EQ(nullptr, front->OpenFile(Util::FilePath(String(song("three.wav", 44100, 3).c_str()))));
+  EXPECT_EQ(1u, missing.size());
+
+  TrackPtr first = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(temp.file("song.wav"), first->getOriginalFilePath().GetPathString().StdString());
+  // The same file named in another case is the same track.
+  EXPECT_EQ(nullptr, front->OpenFile(path("SONG.WAV")));
+  EXPECT_EQ(nullptr, front->OpenFile(Util::FilePath(String((temp.path() + "//song.wav").c_str()))));
+  EXPECT_EQ(1u, front->getOpenTracks().size());
+}
+
+TEST_F(FilesTest, TheSeventeenthFileIsRefused) {
+  std::vector<TrackPtr> tracks;
+  for (int i = 0; i < 16; ++i) {
+    TrackPtr t = front->OpenFile(Util::FilePath(String(song("t" + std::to_string(i) + ".wav", 44100, 2, 64).c_str())));
+    ASSERT_NE(nullptr, t) << i;
+    tracks.push_back(t);
+  }
+  EXPECT_EQ(16u, front->getOpenTracks().size());
+  EXPECT_EQ(nullptr, front->OpenFile(Util::FilePath(String(song("t16.wav", 44100, 2, 64).c_str()))));
+  EXPECT_TRUE(pump([&] {
+    for (const TrackPtr& t : tracks)
+      if (!t->isReady()) return false;
+    return true;
+  }));
+}
+
+TEST_F(FilesTest, AFileAtTheProjectRateIsSegmentedAndNotResampled) {
+  checked_value<float> rate(44100.0f);
+  front->applyProjectSampleRate(rate);
+  int changed = 0, segmented = 0, resampled = 0;
+  front->tracksChanged.connect([&] { ++changed; });
+  front->segmentationFinished.connect([&] { ++segmented; });
+  front->resampleStarted.connect([&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>&) { ++resampled; });
+  TrackPtr t = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  EXPECT_TRUE(pump([&] { return segmented == 1; }));
+  EXPECT_EQ(1, changed);
+  EXPECT_EQ(0, resampled);
+  EXPECT_FALSE(t->resamplePending);
+  EXPECT_EQ(temp.file("song.wav"), firstSource(t));
+}
+
+// A 44.1 kHz file in a 48 kHz project plays from a 32-bit float copy at
+// 48 kHz beside it; a name already taken is never written over.
+TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::vector<std::string> taken;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a free name", "song.wav", {}, "song_48000.wav"},
+      {"the first name taken", "song.wav", {"song_48000.wav"}, "song_48000_1.wav"},
+      {"two names taken", "song.wav", {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
+      {"no extension: the name ends in a dot", "song", {}, "song_48000."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string source = folder.file(c.source);
+    ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
+    for (const std::string& name : c.taken) writeBytes(folder.file(name), "taken " + name);
+    checked_value<float> rate(48000.0f);
+    front->applyProjectSampleRate(rate);
+    ASSERT_EQ(48000.0f, front->getSampleRate().value_or(0));
+
+    std::vector<std::string> outputs;
+    ScopedConnection started(front->resampleStarted.connect(
+        [&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task) {
+          outputs.push_back(task->getOutputPath().StdString());
+        }));
+    TrackPtr original = front->OpenFile(Util::FilePath(String(source.c_str())));
+    ASSERT_NE(nullptr, original);
+    const std::string expected = folder.file(c.expected);
+    EXPECT_TRUE(pump([&] { return trackPlaying(expected) != nullptr && front->getOpenTracks().size() == 1; }));
+    EXPECT_EQ(std::vector<std::string>{expected}, outputs);
+    EXPECT_TRUE(original->resamplePending);
+    EXPECT_EQ(nullptr, original->getClip()) << "the source track is closed";
+    for (const std::string& name : c.taken) EXPECT_EQ("taken " + name, readBytes(folder.file(name)));
+    EXPECT_TRUE(exists(source));
+
+    SF_INFO info = {};
+    SNDFILE* f = sf_open(expected.c_str(), SFM_READ, &info);
+    ASSERT_NE(nullptr, f) << sf_strerror(nullptr);
+    sf_close(f);
+    EXPECT_EQ(48000, info.samplerate);
+    EXPECT_EQ(2, info.channels);
+    EXPECT_EQ(SF_FORMAT_WAV, info.format & SF_FORMAT_TYPEMASK);
+    EXPECT_EQ(SF_FORMAT_FLOAT, info.format & SF_FORMAT_SUBMASK);
+    EXPECT_NEAR(48000, info.frames, 48);
+
+    // The tracks close before their folder goes.
+    for (const TrackPtr& t : front->getOpenTracks())
+      if (t) t->requestClose();
+    EXPECT_TRUE(pump([&] {
+      return front->getOpenTracks().empty() && front->getClipSet()->getPendingRemovalCount() == 0;
+    }));
+  }
+}
+
+// A new project rate reopens the original of a track that plays a copy,
+// renders it at the new rate and deletes the old copy.
+TEST_F(FilesTest, ANewProjectRateRendersTheOriginalAgainAndDropsTheOldCopy) {
+  const std::string source = song("song.wav", 44100, 2, 44100);
+  checked_value<float> rate(48000.0f);
+  front->applyProjectSampleRate(rate);
+  ASSERT_NE(nullptr, front->OpenFile(Util::FilePath(String(source.c_str()))));
+  const std::string first = temp.file("song_48000.wav");
+  ASSERT_TRUE(pump([&] { return trackPlaying(first) != nullptr && front->getOpenTracks().size() == 1; }));
+
+  checked_value<float> higher(96000.0f);
+  front->applyProjectSampleRate(higher);
+  EXPECT_EQ(48000.0f, front->getPreviousSampleRate().value_or(0));
+  const std::string second = temp.file("song_96000.wav");
+  EXPECT_TRUE(pump([&] { return trackPlaying(second) != nullptr && front->getOpenTracks().size() == 1; }));
+  EXPECT_FALSE(exists(first));
+  EXPECT_TRUE(exists(source));
+  TrackPtr now = trackPlaying(second);
+  ASSERT_NE(nullptr, now);
+  EXPECT_EQ(source, now->getOriginalFilePath().GetPathString().StdString());
+  EXPECT_EQ(96000.0f, now->getSampleRate().value_or(0));
+}
+
+// A render that ends without a new track and without a cancel.
+class FailingResample : public AudioEngine::ResampleAndOpenTask {
+ public:
+  using ResampleAndOpenTask::ResampleAndOpenTask;
+
+ protected:
+  void execute() override {}
+  void onFinished() override {}
+};
+
+TEST_F(FilesTest, AResampleWithoutANewTrackKeepsTheSourceTrackOpen) {
+  TrackPtr t = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  auto task = std::make_shared<FailingResample>(front->getClipSet(), t, String(temp.file("out.wav").c_str()), 48000.0f);
+  front->resampleAndSegment(t, task);
+  EXPECT_TRUE(pump([&] { return task->getState() == Tasks::State::Finished && master.getTasks().empty(); }));
+  EXPECT_EQ(nullptr, task->getResult());
+  EXPECT_FALSE(task->wasCancelled());
+  EXPECT_EQ(1u, front->getOpenTracks().count(t));
+  EXPECT_NE(nullptr, t->getClip());
+  EXPECT_TRUE(exists(temp.file("song.wav")));
+}
+
+TEST_F(FilesTest, CopyingTheTracksFilesNeverReplacesAFileAndMovesOnlyWhatWasCopied) {
+  struct Case {
+    const char* what;
+    bool move;
+    bool targetTaken;
+    bool sourceKept;    // right after the copy
+    bool sourceAtClose;  // once the track closed
+  };
+  const Case cases[] = {
+      {"copy", false, false, true, true},
+      {"move: the played file goes when the track closes", true, false, true, false},
+      {"move onto a taken name keeps both files", true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder from, to;
+    const std::string source = from.file("mix.wav");
+    ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 441));
+    const std::string sourceBytes = readBytes(source);
+    if (c.targetTaken) writeBytes(to.file("mix.wav"), "already here");
+    TrackPtr t = openReady(source);
+    ASSERT_NE(nullptr, t);
+    int copied = 0;
+    ScopedConnection done(front->audioFilesCopied.connect([&] { ++copied; }));
+
+    front->CopyCurrentAudioFiles(to.folder(), c.move);
+
+    EXPECT_EQ(1, copied);
+    EXPECT_EQ(c.targetTaken ? std::string("already here") : sourceBytes, readBytes(to.file("mix.wav")));
+    EXPECT_EQ(c.sourceKept, exists(source));
+    t->requestClose();
+    EXPECT_TRUE(pump([&] { return front->getOpenTracks().empty(); }));
+    EXPECT_EQ(c.sourceAtClose, exists(source));
+    EXPECT_TRUE(pump([&] { return front->getClipSet()->getPendingRemovalCount() == 0; }));
+  }
+}
+
+TEST_F(FilesTest, PlaybackEndsAtTheTrimEndUnlessTheLoopIsOn) {
+  checked_value<float> rate(44100.0f);
+  front->applyProjectSampleRate(rate);
+  TrackPtr t = openReady(song("short.wav", 44100, 2, 2205));
+  ASSERT_NE(nullptr, t);
+  front->setCurrentTrack(t);
+  // The crop's end is the last frame.
+  ASSERT_EQ(AudioEngine::AudioEngine::SampleRange(0, 2204), front->getTrimRange());
+  std::vector<bool> ended;
+  front->playbackEnded.connect([&](bool atEnd) { ended.push_back(atEnd); });
+
+  front->play();
+  EXPECT_TRUE(front->isPlaying());
+  EXPECT_TRUE(pump([&] { return !front->isPlaying(); }));
+  EXPECT_EQ((std::vector<bool>{false, true}), ended);
+
+  ended.clear();
+  front->stop();
+  front->setLoop(true, 0, 1000);
+  front->play();
+  // Looping, the play position passes the loop end many times and never ends.
+  EXPECT_TRUE(pump([&] { return front->getPlayPosition() > 500; }));
+  // A few times the length of the file.
+  front_test::pumpUntil(master, *front, [] { return false; }, 100);
+  EXPECT_TRUE(front->isPlaying());
+  EXPECT_EQ((std::vector<bool>{false, false}), ended);
+  front->pause();
+  EXPECT_FALSE(front->isPlaying());
+}
+
+TEST_F(FilesTest, ADeviceThatFailsToOpenIsReported) {
+  TrackPtr t = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  ASSERT_TRUE(front->getDeviceError().IsEmpty()) << front->getDeviceError().StdString();
+  std::vector<std::string> reported;
+  front->deviceOpenFailed.connect([&](const String& text) { reported.push_back(text.StdString()); });
+  Vodove::Engine* engine = front->getEngine();
+  front->stop();
+  ASSERT_TRUE(engine->BeginBounce(512, 0));
+  front->play();
+  engine->EndBounce();
+  EXPECT_EQ(std::vector<std::string>{"Bounce in progress"}, reported);
+  EXPECT_EQ("Bounce in progress", front->getDeviceError().StdString());
+  front->stop();
+}
+
+TEST_F(FilesTest, DestroyingTheFrontWithOpenTracksClosesThemAndFreesTheirClips) {
+  TrackPtr t = openReady(song("song.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  ASSERT_NE(nullptr, t->getClip());
+  std::weak_ptr<Controller::TavroClipController> weak(t);
+  int closed = 0;
+  t->closedSignal.connect([&] { ++closed; });
+  t.reset();
+  front.reset();
+  EXPECT_EQ(1, closed);
+  if (TrackPtr still = weak.lock()) {
+    EXPECT_EQ(nullptr, still->getClip());
+  }
+}
+
+}  // namespace
