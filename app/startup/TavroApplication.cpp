@@ -1,10 +1,12 @@
 #include "app/startup/TavroApplication.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <utility>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Exception.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "Vodove/TestableDSP/TestableDSPPlugin.h"
 #include "app-frame/Analytics.h"
@@ -85,7 +87,13 @@ TavroApplication::~TavroApplication() {
   m_pServiceTimer.reset();
   m_pMainWindow.reset();
   if (m_pTaskMaster) m_pTaskMaster->shutdown();
-  if (m_pProject) m_pProject->closeProject(false);
+  // A destructor lets nothing through: a file-layer failure while the
+  // project closes is reported and the shut-down goes on.
+  try {
+    if (m_pProject) m_pProject->closeProject(false);
+  } catch (const ::Exception::Base& e) {
+    std::fprintf(stderr, "Tavro7App: closing the project failed: %s\n", e.Message().CStr());
+  }
   if (m_pAnalytics) m_pAnalytics->Flush();
   m_pProject.reset();
   m_pAudioEngine.reset();
@@ -122,8 +130,8 @@ void TavroApplication::onApplicationDidFinishLaunching() {
   // Hosted test plug-ins are made by their own kind's factory.
   Vodove::TestableDSPPlugin::installFactory();
   DSP::AutoDSPSet* set = m_pDSP->getDSPSet().get();
-  m_pInstantiator =
-      std::make_unique<TavroPluginInstantiator>(set, m_pDSP->getElementHost().get(), getConfigFile(), m_pTaskMaster.get());
+  m_pInstantiator = std::make_unique<TavroPluginInstantiator>(set, m_pDSP->getElementHost().get(), getConfigFile(),
+                                                              m_pTaskMaster.get());
   m_pDSP->setPluginManager(m_pInstantiator->GetPluginManager(), true);
 
   Command::registerInstantiatePluginCommand(*canvas->getCommandManager(), *m_pInstantiator, set);
