@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PluginCore/Preset/AppPresetHub.h"
 #include "TsBase/Util/Path.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
@@ -86,6 +87,14 @@ class CommandLine : public ::testing::Test {
     EXPECT_TRUE(project.saveProject());
     EXPECT_EQ(project.getState(), State::Saved);
     return fs::path(project.getStateFilePath().GetPathString().StdString());
+  }
+
+  static float dumpParam(TavroApplication& app) {
+    DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+    auto element = set.GetElements().find(String(kDumpElement));
+    if (element == set.GetElements().end()) return -1000.0f;
+    Controller::FloatParam* param = element->second->GetFloatController(String(kDumpParam));
+    return param ? param->get() : -1000.0f;
   }
 
   static void setDumpParam(TavroApplication& app, float value) {
@@ -289,6 +298,63 @@ TEST_F(CommandLine, NoTrackSwitchesAnalyticsOffForThisRunOnly) {
   run.launch();
   EXPECT_TRUE(run.app.getAnalytics()->IsEnabled());
   run.app.getAnalytics()->SetEnabled(false);
+}
+
+// A project switch naming anything but a state file opens nothing; the
+// untitled project is made afterwards and the file is left alone.
+TEST_F(CommandLine, ProjectSwitchWithAnotherFileLeavesAnUntitledProject) {
+  writeWav(folders.media("song.wav"), 44100, 4410);
+  std::ofstream(folders.media("notes.txt")) << "not a project";
+  for (const char* name : {"song.wav", "notes.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string before = readBytes(folders.media(name));
+    {
+      Launched run({"-p", folders.media(name).string()});
+      run.launch();
+      run.app.waitForTasks();
+      EXPECT_EQ(run.app.getProject()->getState(), State::Untitled);
+      EXPECT_EQ(run.app.getProject()->getTrackCount(), 0u);
+      EXPECT_EQ(run.openFailures, 0u);
+      run.app.getProject()->saveProject();
+    }
+    EXPECT_EQ(readBytes(folders.media(name)), before);
+  }
+}
+
+bool autoGain(TavroApplication& app) {
+  DSP::Element* global = app.getDSP()->getDSPSet()->GetElementPointer(String("Global"));
+  Controller::BoolParam* param = global ? global->GetBoolController(String("Global AutoGain Enable")) : nullptr;
+  EXPECT_NE(param, nullptr);
+  return param && param->get();
+}
+
+// "-s" applies a preset file through the project's global hub; a preset that
+// does not read changes nothing.
+TEST_F(CommandLine, PresetSwitchAppliesThePresetFile) {
+  const fs::path preset = folders.root() / "AutoGain.xml";
+  {
+    TavroApplication app(withProgram({}));
+    app.handleDidFinishLaunching();
+    ASSERT_FALSE(autoGain(app));
+    DSP::Element* global = app.getDSP()->getDSPSet()->GetElementPointer(String("Global"));
+    ASSERT_NE(global, nullptr);
+    global->GetBoolController(String("Global AutoGain Enable"))->set(true);
+    Preset::TavroAppPresetHub* hub = app.getProject()->getGlobalPresetHub();
+    ASSERT_NE(hub, nullptr);
+    std::shared_ptr<Preset::PresetFileBase> file = hub->getCurrentPresetFile();
+    Preset::PresetData data = file->getDefaultPresetData();
+    Preset::CaptureCurrentValues(data);
+    file->saveAs(Util::FilePath(String(preset.string())), data, false);
+  }
+  ASSERT_TRUE(fs::exists(preset));
+  {
+    Launched run({"-s", preset.string()});
+    run.launch();
+    EXPECT_TRUE(autoGain(run.app));
+  }
+  Launched run({"-preset", (folders.root() / "missing.xml").string()});
+  run.launch();
+  EXPECT_FALSE(autoGain(run.app));
 }
 
 TEST_F(CommandLine, SaveAsWritesAFurtherStateFileInTheProjectFolder) {
