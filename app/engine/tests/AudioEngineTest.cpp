@@ -398,17 +398,6 @@ TEST(AudioEngineFrontSuite, TheApplicationsSetGivesTheFadeAndRecordsTheCrop) {
                               String("TrimStartSample")}),
             front.getKeyValueCodingMap().getAllKeys());
 
-  std::vector<std::string> names;
-  for (Vodove::ElementPlugin* w : front.getInserts())
-    for (const auto& e : dsp.getDSPSet()->GetElements())
-      if (e.second.get() == w->getElement()) names.push_back(e.first.StdString());
-  auto fade = std::find(names.begin(), names.end(), "Fade In Out");
-  ASSERT_NE(names.end(), fade);
-  EXPECT_EQ(1, std::count(names.begin(), names.end(), "Fade In Out"));
-  ASSERT_NE(names.end(), fade + 1);
-  EXPECT_EQ("Dither", *(fade + 1));
-  EXPECT_LT(std::find(names.begin(), names.end(), "ElementChain"), fade);
-
   Controller::TavroClipController::TavroClipInfo info;
   info.croppedSamples.start = 0;
   info.croppedSamples.end = 1000;
@@ -419,6 +408,17 @@ TEST(AudioEngineFrontSuite, TheApplicationsSetGivesTheFadeAndRecordsTheCrop) {
   EXPECT_EQ(100u, track->clipInfo.croppedSamples.start);
   EXPECT_EQ(700u, track->clipInfo.croppedSamples.end);
   EXPECT_EQ(AudioEngine::AudioEngine::SampleRange(100, 700), front.getTrimRange());
+
+  std::vector<std::string> names;
+  for (Vodove::ElementPlugin* w : front.getInserts())
+    for (const auto& e : dsp.getDSPSet()->GetElements())
+      if (e.second.get() == w->getElement()) names.push_back(e.first.StdString());
+  auto fade = std::find(names.begin(), names.end(), "Fade In Out");
+  ASSERT_NE(names.end(), fade);
+  EXPECT_EQ(1, std::count(names.begin(), names.end(), "Fade In Out"));
+  ASSERT_NE(names.end(), fade + 1);
+  EXPECT_EQ("Dither", *(fade + 1));
+  EXPECT_LT(std::find(names.begin(), names.end(), "ElementChain"), fade);
 }
 
 }  // namespace
