@@ -278,6 +278,9 @@ void AudioEngine::insertElements() {
 
 void AudioEngine::setupFadeAndTrimParams() {
   keyValueMap_.reset(new Controller::KeyValueCodingMap);
+  // A rebuild replaces the trim connections of the previous one.
+  trimStartConnection_.disconnect();
+  trimEndConnection_.disconnect();
   DSP::FadeInOut::FadeInOut* fade = findFadeElement(dspSet_);
   if (!fade) return;
   keyValueMap_->insert(std::make_pair(String("FadeInRange"),
@@ -286,8 +289,8 @@ void AudioEngine::setupFadeAndTrimParams() {
                                       boost::any(static_cast<FadeRangeParam*>(fade->getFadeOutRangeParam()))));
   keyValueMap_->insert(std::make_pair(String("TrimStartSample"), boost::any(trimStart_.get())));
   keyValueMap_->insert(std::make_pair(String("TrimEndSample"), boost::any(trimEnd_.get())));
-  trimStart_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
-  trimEnd_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
+  trimStartConnection_ = trimStart_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
+  trimEndConnection_ = trimEnd_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
 }
 
 // ---------------------------------------------------------------- transport

@@ -214,6 +214,8 @@ class AudioEngine : public Trackable {
   std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;
   std::unique_ptr<Controller::Param<long long>> trimStart_;
   std::unique_ptr<Controller::Param<long long>> trimEnd_;
+  ScopedConnection trimStartConnection_;
+  ScopedConnection trimEndConnection_;
 };
 
 }  // namespace AudioEngine

@@ -141,6 +141,13 @@ TEST(AudioEngineFront, ARateChangeRebuildsTheInsertsOnlyWhenTheSetsRateChanges) 
   EXPECT_EQ(kept, f.front->getInserts());
   // A device suspended for a change that rebuilt nothing plays again.
   EXPECT_EQ(deviceState, engine->GetState());
+
+  // The rebuilt map leaves the trim connected once: one write, one change.
+  f.front->setSampleRate(checked_value<float>(48000.0f));
+  int trims = 0;
+  f.front->trimChanged.connect([&] { ++trims; });
+  f.front->getTrimEndParam().setInOneGesture(300);
+  EXPECT_EQ(1, trims);
 }
 
 // With the device kept closed nothing runs the queued commands: the engine
