@@ -1,0 +1,269 @@
+#include "app/project/TavroProject.h"
+
+#include <json/writer.h>
+
+#include "TsBase/Util/Dictionary.h"
+#include "TsBase/Util/File.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/ResampleAndOpenTask.h"
+#include "app/engine/TavroDSP.h"
+#include "app/project/legacy/LegacyProjectHandler.h"
+#include "controller/Param.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/element/Element.h"
+#include "ui/panels/dialogs/WindowState.h"
+#include "Vodove/Clip.h"
+
+namespace TavroApp {
+
+namespace {
+
+const char* const kImportedAudioFolder = "Imported Audio Files";
+const char* const kSupportFilesFolder = "Support Files";
+const char* const kExportedAudioFolder = "Exported Audio Files";
+const char* const kGlobalElement = "Global";
+const char* const kVisiblePanelParam = "Currently Visible Panel";
+
+// The track's UI state as one line of JSON.
+String compactJSON(const Json::Value& value) {
+  if (value.isNull()) return String();
+  Json::StreamWriterBuilder builder;
+  builder["indentation"] = "";
+  return String(Json::writeString(builder, value));
+}
+
+// Both set with the same value, or both unset.
+bool sameClipId(const checked_value<int32_t>& a, const checked_value<int32_t>& b) {
+  if (a.valid() != b.valid()) return false;
+  return !a.valid() || a.get() == b.get();
+}
+
+}  // namespace
+
+TavroProject::TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Tasks::TaskMaster& taskMaster,
+                           TavroPluginInstantiator& pluginInstantiator,
+                           std::shared_ptr<Analytics::AnalyticsManager> analytics,
+                           std::unique_ptr<LegacyProjectHandler> legacyHandler)
+    : legacyHandler(std::move(legacyHandler)),
+      engine(engine),
+      dsp(dsp),
+      taskMaster(taskMaster),
+      pluginInstantiator(pluginInstantiator),
+      analytics(std::move(analytics)),
+      stateFile(new TavroStateFile()),
+      uiState(new Tavro::UIState()) {
+  stateFile->getRecordReadSignal().forwardTo(stateFileRecordRead);
+  engine.resampleStarted.connect(this, [this](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task) {
+    updateResampledTrackClipController(task);
+  });
+  engine.tracksChanged.connect(this, [this]() { renumberTracks(); });
+  engine.sampleRateAboutToChange.connect(this, [this]() { onSampleRateAboutToChange(); });
+  engine.sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
+}
+
+String TavroProject::getImportedAudioFolderName() { return String(kImportedAudioFolder); }
+String TavroProject::getSupportFilesFolderName() { return String(kSupportFilesFolder); }
+String TavroProject::getExportedAudioFolderName() { return String(kExportedAudioFolder); }
+
+String TavroProject::getProjectName() const { return stateFilePath.GetFileNameWithoutExtension(); }
+
+Util::FolderPath TavroProject::getProjectFolder() const {
+  if (stateFilePath.IsEmpty()) return Util::FolderPath();
+  return stateFilePath.GetFolder();
+}
+
+Preset::TavroAppPresetHub* TavroProject::getGlobalPresetHub() const { return dsp.getAppPresetHub(); }
+
+Preset::ModulePresetHub* TavroProject::getModulePresetHub(unsigned index) const {
+  return dsp.getModulePresetHub(index);
+}
+
+checked_value<float> TavroProject::getSamplingRate() { return engine.getSampleRate(); }
+
+std::vector<OpenClipRecord> TavroProject::getOpenClips() {
+  std::vector<OpenClipRecord> records;
+  records.reserve(tracks.size());
+  for (const TrackPtr& track : tracks) {
+    OpenClipRecord r;
+    if (!track) {
+      records.push_back(r);
+      continue;
+    }
+    const ClipInfo& info = track->clipInfo;
+    if (info.clipTrackNumber.valid()) r.trackNumber = static_cast<int>(info.clipTrackNumber.get());
+    r.clipPath = track->getFirstSourceFile().GetFileName();
+    const Util::FilePath original = track->getOriginalFilePath();
+    if (!original.IsEmpty()) r.originalFilename = original.GetFileName();
+    r.dspState = info.dspState;
+    r.elementOrder = info.elementOrder;
+    if (info.selectedModule.valid()) r.selectedModule = static_cast<int>(info.selectedModule.get());
+    r.selectionStart = info.selection.start;
+    r.selectionEnd = info.selection.end;
+    if (info.playHeadPos.valid()) r.playHeadPos = static_cast<unsigned long long>(info.playHeadPos.get());
+    r.cropStart = info.croppedSamples.start;
+    r.cropEnd = info.croppedSamples.end;
+    r.segments = info.segments;
+    r.amplitudeRangeStart = info.amplitudeRange.start;
+    r.amplitudeRangeEnd = info.amplitudeRange.end;
+    r.timeRangeStart = info.timeRange.start;
+    r.timeRangeEnd = info.timeRange.end;
+    r.uiState = compactJSON(info.uiState);
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+checked_value<unsigned> TavroProject::getSelectedTrack() {
+  Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (!current || !current->getClip()) return checked_value<unsigned>();
+  const checked_value<int32_t> currentId = current->getClip()->getId();
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const TrackPtr& track = tracks[i];
+    if (!track || !track->getClip()) continue;
+    if (sameClipId(track->getClip()->getId(), currentId)) return checked_value<unsigned>(static_cast<unsigned>(i));
+  }
+  return checked_value<unsigned>();
+}
+
+std::vector<uint8_t> TavroProject::getDSPState() { return dsp.getDSPState(); }
+
+std::vector<uint8_t> TavroProject::getElementOrder() { return dsp.getElementOrder(); }
+
+void TavroProject::setState(State newState) {
+  state = newState;
+  stateChanged(static_cast<unsigned>(newState));
+}
+
+void TavroProject::markModified() {
+  if (state == State::Saved)
+    setState(State::SavedModified);
+  else if (state == State::Untitled)
+    setState(State::UntitledModified);
+}
+
+void TavroProject::importAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos) {
+  markModified();
+  openAudio(files, clipInfos, false);
+}
+
+void TavroProject::captureTrackState() {
+  Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (!current) return;
+  current->setDSPState(dsp.getDSPState());
+  current->setElementOrder(dsp.getElementOrder());
+  if (std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet()) {
+    if (DSP::Element* global = set->GetElementPointer(String(kGlobalElement))) {
+      if (Controller::EnumParam* panel = global->GetEnumController(String(kVisiblePanelParam)))
+        current->clipInfo.selectedModule = panel->get();
+    }
+  }
+  const AudioEngine::AudioEngine::SampleRange loop = engine.getLoopRange();
+  current->clipInfo.selection.start = loop.first;
+  current->clipInfo.selection.end = loop.second;
+  current->clipInfo.playHeadPos = static_cast<uint64_t>(engine.getPlayPosition());
+  trackStateCaptureRequested();
+  spectrumSnapshot = dsp.getStoredSnapshot();
+  storeUIState();
+}
+
+void TavroProject::storeUIState() {
+  Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (!current) return;
+  Util::JSONDictionaryWriter writer;
+  uiState->write(writer);
+  current->setUIState(writer.GetValue());
+}
+
+void TavroProject::selectTrack(unsigned index, bool applyDSPState) {
+  const checked_value<unsigned> selected = getSelectedTrack();
+  if (selected.valid() && selected.get() == index) {
+    trackStateCaptureRequested();
+    return;
+  }
+  const bool wasPlaying = engine.isPlaying();
+  engine.stop();
+  captureTrackState();
+  trackSelecting(index);
+
+  if (index < tracks.size() && tracks[index]) {
+    const TrackPtr track = tracks[index];
+    uiState->clear();
+    const Json::Value stored = track->getUIState();
+    if (!stored.isNull()) {
+      Util::DictionaryReaderJSON reader(stored);
+      uiState->read(reader);
+    }
+    if (!track->isReady()) {
+      engine.setCurrentTrack(TrackPtr());
+      pendingSelection = index;
+    } else {
+      pendingSelection.reset();
+      engine.setCurrentTrack(track);
+      if (applyDSPState) dsp.setDSPState(track->clipInfo.dspState, track->clipInfo.elementOrder);
+      if (spectrumSnapshot.valid()) dsp.setStoredSnapshot(spectrumSnapshot.get());
+    }
+    const ClipInfo& info = track->clipInfo;
+    selectedModuleChanged(info.selectedModule.get());
+    playHeadChanged(static_cast<unsigned>(info.playHeadPos.get() & 0xffffffffu));
+    selectionChanged(info.selection.start, info.selection.end);
+  } else {
+    pendingSelection = index;
+    engine.setCurrentTrack(TrackPtr());
+  }
+
+  if (wasPlaying && !pendingSelection.valid()) engine.play();
+}
+
+void TavroProject::renumberTracks() {
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const TrackPtr& track = tracks[i];
+    if (!track) continue;
+    track->clipInfo.clipTrackNumber = static_cast<unsigned>(i);
+    if (track->isReady() && track->getClip())
+      engine.moveTrackClip(track, checked_value<unsigned int>(static_cast<unsigned int>(i)));
+  }
+  tracksRenumbered();
+}
+
+void TavroProject::closeAllTracks() {
+  engine.setCurrentTrack(TrackPtr());
+  for (const TrackPtr& track : engine.getOpenTracks()) {
+    if (!track) continue;
+    try {
+      track->requestClose();
+    } catch (const Util::Exception::FileIO&) {
+      // A track whose files cannot be removed still leaves the project.
+    }
+  }
+  tracks.clear();
+  engine.tracksChanged();
+}
+
+void TavroProject::setTrackHistories(const std::vector<std::shared_ptr<HistoryStateRecord>>& histories) {
+  stateFile->setTrackHistories(histories);
+}
+
+void TavroProject::cancelExport() { exportCancelRequested(); }
+
+void TavroProject::answerExportQuestion(bool answer) { exportQuestionAnswered(answer); }
+
+void TavroProject::onSampleRateAboutToChange() { captureTrackState(); }
+
+void TavroProject::onSampleRateChanged(float) {
+  if (state != State::None) {
+    const Util::FolderPath support =
+        getProjectFolder().GetSubFolder(getImportedAudioFolderName()).GetSubFolder(getSupportFilesFolderName());
+    dsp.setSnapshotFolder(support.GetPathString());
+    dsp.reloadSnapshots();
+  }
+  if (Controller::TavroClipController* current = engine.getCurrentTrack())
+    dsp.setDSPState(current->getDSPState(), current->getElementOrder());
+}
+
+void TavroProject::selectPendingTrack(bool applyDSPState) {
+  if (pendingSelection.valid() && pendingSelection.get() < tracks.size())
+    selectTrack(pendingSelection.get(), applyDSPState);
+  engine.tracksChanged();
+}
+
+}  // namespace TavroApp

@@ -1,0 +1,233 @@
+#pragma once
+
+// The application's one project: its ordered tracks, its folder with the
+// state file, its lifecycle state and the signals that tell the windows about
+// every change. Everything runs on the main thread.
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/Trackable.h"
+#include "app-frame/Task.h"
+#include "app/clips/TavroClipController.h"
+#include "app/project/TavroStateFile.h"
+#include "app/tasks/files/TavroExportState.h"
+#include "dsp/meters/Snapshot.h"
+
+class TavroPluginInstantiator;
+
+namespace Analytics {
+class AnalyticsManager;
+}
+namespace Tasks {
+class TaskMaster;
+class TavroTask;
+class ExportAudioTask;
+}  // namespace Tasks
+namespace Tavro {
+class UIState;
+}
+namespace Preset {
+class TavroAppPresetHub;
+class ModulePresetHub;
+}  // namespace Preset
+namespace AudioEngine {
+class AudioEngine;
+class ResampleAndOpenTask;
+}  // namespace AudioEngine
+
+namespace TavroApp {
+
+class TavroDSP;
+class LegacyProjectHandler;
+
+class TavroProject : public Trackable, public TavroStateFileDataSource {
+ public:
+  enum class State : uint32_t { None = 0, Untitled = 1, UntitledModified = 2, Saved = 3, SavedModified = 4 };
+  // A track index whose selection waits until that track's clip is ready.
+  using PendingSelection = checked_value<unsigned>;
+  using TrackPtr = std::shared_ptr<Controller::TavroClipController>;
+  using ClipInfo = Controller::TavroClipController::TavroClipInfo;
+  using SnapshotRecord = DSP::Meter::Snapshot::SnapshotCurve;
+
+  // One file the running export writes from a track.
+  struct ExportJob {
+    TrackPtr track;
+    Util::FilePath target;
+  };
+
+  TavroProject(AudioEngine::AudioEngine& engine, TavroDSP& dsp, Tasks::TaskMaster& taskMaster,
+               TavroPluginInstantiator& pluginInstantiator, std::shared_ptr<Analytics::AnalyticsManager> analytics,
+               std::unique_ptr<LegacyProjectHandler> legacyHandler);
+  ~TavroProject() override;
+  TavroProject(const TavroProject&) = delete;
+  TavroProject& operator=(const TavroProject&) = delete;
+
+  // The state file's data source.
+  checked_value<float> getSamplingRate() override;
+  std::vector<OpenClipRecord> getOpenClips() override;
+  checked_value<unsigned> getSelectedTrack() override;
+  std::vector<uint8_t> getDSPState() override;
+  std::vector<uint8_t> getElementOrder() override;
+
+  // Applies the modified step, then opens the files as an import.
+  virtual void importAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos);
+  // Renders the tracks to files, then tags them when tag is set. False when
+  // the export was refused: a file name over 255 bytes, no track to export,
+  // or an export already running.
+  virtual bool ExportAudio(AudioEngine::TavroExportState exportState, bool tag,
+                           AudioEngine::TavroFileTagState tagState);
+  // Copies the files into "Imported Audio Files" and opens each copy as a
+  // new track; clip infos, one per file (possibly fewer), replace the new
+  // tracks' records.
+  virtual void openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
+                         bool loading);
+
+  // Accessors.
+  unsigned getTrackCount() const { return static_cast<unsigned>(tracks.size()); }
+  const std::vector<TrackPtr>& getTracks() const { return tracks; }
+  String getProjectName() const;
+  Util::FolderPath getProjectFolder() const;
+  const Util::FilePath& getStateFilePath() const { return stateFilePath; }
+  State getState() const { return state; }
+  const PendingSelection& getPendingSelection() const { return pendingSelection; }
+  const std::vector<TrackPtr>& getAddedSinceSave() const { return addedSinceSave; }
+  const std::vector<TrackPtr>& getRemovedSinceSave() const { return removedSinceSave; }
+  const std::vector<ExportJob>& getExportList() const { return exportList; }
+  const checked_value<SnapshotRecord>& getSpectrumSnapshot() const { return spectrumSnapshot; }
+  TavroStateFile& getStateFile() { return *stateFile; }
+  LegacyProjectHandler& getLegacyHandler() { return *legacyHandler; }
+  static String getImportedAudioFolderName();
+  static String getSupportFilesFolderName();
+  static String getExportedAudioFolderName();
+  Tavro::UIState& getUIState() { return *uiState; }
+  // Null before the DSP holder made its hubs; null for an index beyond them.
+  Preset::TavroAppPresetHub* getGlobalPresetHub() const;
+  Preset::ModulePresetHub* getModulePresetHub(unsigned index) const;
+
+  // Model operations.
+  void setState(State newState);
+  void selectTrack(unsigned index, bool applyDSPState);
+  void captureTrackState();
+  void storeUIState();
+  void renumberTracks();
+  void closeAllTracks();
+  void setTrackHistories(const std::vector<std::shared_ptr<HistoryStateRecord>>& histories);
+  void cancelExport();
+  void answerExportQuestion(bool answer);
+
+  // Project folder, save and open.
+  void newProject(checked_value<float> rate, const Util::FolderPath& location, const String& name, bool temporary);
+  void newUntitledProject();
+  bool save(const Util::FilePath& path);
+  bool saveProject();
+  void saveSessionAs(const String& name);
+  void saveProjectAs(const Util::FolderPath& location, const String& name);
+  void openProject(const Util::FilePath& path);
+  bool loadStateFile(const Util::FilePath& path);
+  void setSamplingRate(float rate);
+  void closeProject(bool makeUntitled);
+  static checked_value<String> createProjectFolder(const Util::FolderPath& location, const String& name);
+  static void makeUniqueFolderPath(Util::FolderPath& folder);
+  static Util::FilePath makeStateFilePath(const Util::FolderPath& location, const String& name);
+  static void makeUniqueFilePath(Util::FilePath& path);
+  static bool deleteProjectFolder(const Util::FolderPath& folder);
+  static void copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to);
+  void postSaveAnalytics();
+
+  // Project operations.
+  void updateResampledTrackClipController(std::shared_ptr<AudioEngine::ResampleAndOpenTask> task);
+  bool tagAudioFiles(AudioEngine::TavroFileTagState tagState, std::vector<Util::FilePath> files);
+  void removeTrack(unsigned index);
+  void moveTrack(unsigned from, unsigned to);
+  void markTrackRemoved(std::shared_ptr<Controller::TavroClipController> track);
+
+  // Event wiring: completes a deferred selection once a track is ready.
+  void selectPendingTrack(bool applyDSPState);
+
+  // Signals, in declaration order.
+  Signal<Util::FilePath> importCopyFailed;
+  Signal<Util::FolderPath> projectFolderMissing;
+  Signal<unsigned> stateChanged;
+  Signal<> saveFailed;
+  Signal<std::shared_ptr<Tasks::TavroTask>> importStarted;
+  Signal<Util::FilePath> importFileRejected;
+  Signal<> tracksRenumbered;
+  Signal<unsigned> selectedModuleChanged;
+  Signal<unsigned> playHeadChanged;
+  Signal<uint64_t, uint64_t> selectionChanged;
+  Signal<std::shared_ptr<Tasks::TavroTask>> exportTaskStarted;
+  Signal<Util::FilePath> exportFileExists;
+  Signal<> exportNameTooLong;
+  Signal<> exportCancelRequested;
+  Signal<bool> exportQuestionAnswered;
+  Signal<> projectReady;
+  Signal<Util::FilePath> openFailed;
+  Signal<unsigned> stateFileRecordRead;
+  Signal<> projectClosing;
+  Signal<unsigned, unsigned> trackMoved;
+  Signal<> trackRemoving;
+  Signal<Util::FilePath> projectFileChanged;
+  Signal<> trackStateCaptureRequested;
+  Signal<unsigned> trackSelecting;
+  Signal<> projectOpening;
+  Signal<> projectOpened;
+
+ private:
+  // Removes the original file of every track removed since the last save,
+  // file by file; a track without an original file is skipped.
+  void deleteRemovedTrackFiles();
+  // Removes the original file of every track added since the last save.
+  void deleteAddedTrackFiles();
+  // The modified step: Saved -> SavedModified, Untitled -> UntitledModified.
+  void markModified();
+  void onSampleRateAboutToChange();
+  void onSampleRateChanged(float rate);
+  // Opens the copies of the files that were copied; clipInfos and
+  // hasClipInfo run parallel to them.
+  void onImportFinished(const std::shared_ptr<Tasks::TavroTask>& copyTask, const std::vector<ClipInfo>& clipInfos,
+                        const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
+                        const std::vector<Util::FilePath>& accepted, bool loading);
+  void onImportTrackReady(bool loading, const TrackPtr& track);
+  void onResampleFinished(const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task, const String& originalName,
+                          checked_value<unsigned> selectedAtStart);
+  void replaceResampledTrack(const String& originalName, const TrackPtr& result,
+                             checked_value<unsigned> selectedAtStart);
+  void giveUpResampledTrack(const String& originalName, const TrackPtr& result);
+  void onExportStateChanged(const std::weak_ptr<Tasks::ExportAudioTask>& task, bool tag,
+                            const std::shared_ptr<AudioEngine::TavroFileTagState>& tagState, Tasks::State newState);
+  void onTagStateChanged(Tasks::State newState);
+  // Solos the selected track again and lets the live chain play.
+  void endExportBypass();
+  // The first track whose original file has that name, or tracks.end().
+  std::vector<TrackPtr>::iterator findTrackByOriginalName(const String& name);
+
+  std::unique_ptr<LegacyProjectHandler> legacyHandler;
+  State state = State::None;
+  AudioEngine::AudioEngine& engine;
+  TavroDSP& dsp;
+  Util::FilePath stateFilePath;
+  Tasks::TaskMaster& taskMaster;
+  TavroPluginInstantiator& pluginInstantiator;
+  std::shared_ptr<Analytics::AnalyticsManager> analytics;
+  std::unique_ptr<TavroStateFile> stateFile;
+  PendingSelection pendingSelection;
+  std::vector<TrackPtr> tracks;
+  std::vector<TrackPtr> addedSinceSave;
+  std::vector<TrackPtr> removedSinceSave;
+  SignalConnection exportCancelConnection;
+  SignalConnection exportAnswerConnection;
+  std::unique_ptr<Tavro::UIState> uiState;
+  checked_value<SnapshotRecord> spectrumSnapshot;
+  std::vector<ExportJob> exportList;
+  // The running export, while it has not finished.
+  std::weak_ptr<Tasks::ExportAudioTask> runningExport;
+};
+
+}  // namespace TavroApp

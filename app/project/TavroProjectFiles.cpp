@@ -1,0 +1,449 @@
+// The project on disk: its folder, the saving of its state file and the
+// opening, loading and closing of projects.
+#include <sys/stat.h>
+
+#include <json/reader.h>
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "TsBase/Util/Dir.h"
+#include "TsBase/Util/File.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "app-frame/Analytics.h"
+#include "app/clips/SessionFolder.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/TavroDSP.h"
+#include "app/project/TavroProject.h"
+#include "app/project/legacy/LegacyProjectHandler.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
+#include "dsp/chain/TavroElementChainManager.h"
+
+namespace TavroApp {
+
+namespace {
+
+const char* const kStateFileExtension = ".tvn";
+const char* const kUntitledName = "Untitled Tavro Project";
+constexpr int32_t kUntitledTries = 1000000000;
+// The sampling rates a state file may set, in Hz.
+constexpr float kLowestRate = 1000.0f;
+constexpr float kHighestRate = 768000.0f;
+
+bool isUntitled(TavroProject::State state) {
+  return state == TavroProject::State::Untitled || state == TavroProject::State::UntitledModified;
+}
+
+// Anything at the path, a dangling link included.
+bool entryExists(const String& path) {
+  std::string text = path.StdString();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  struct stat st {};
+  return ::lstat(text.c_str(), &st) == 0;
+}
+
+Util::FolderPath importedFolder(const Util::FolderPath& project) {
+  return project.GetSubFolder(TavroProject::getImportedAudioFolderName());
+}
+
+Util::FolderPath supportFolder(const Util::FolderPath& project) {
+  return importedFolder(project).GetSubFolder(TavroProject::getSupportFilesFolderName());
+}
+
+// A name the state file gives for a file in "Imported Audio Files": only
+// its last component counts, so a record cannot point outside the folder.
+String fileNameOnly(const String& name) {
+  std::string text = name.StdString();
+  const size_t slash = text.find_last_of('/');
+  if (slash != std::string::npos) text = text.substr(slash + 1);
+  if (text == "." || text == "..") text.clear();
+  return String(text);
+}
+
+// Creates the project folder with its sub-folders; a temporary project's
+// folder is private (0700, a link in its place is refused).
+checked_value<String> createFolder(const Util::FolderPath& location, const String& name, bool privateFolder) {
+  Util::FolderPath folder(location.GetPathString() + name);
+  TavroProject::makeUniqueFolderPath(folder);
+  const Util::FolderPath imported = importedFolder(folder);
+  const Util::FolderPath exported = folder.GetSubFolder(TavroProject::getExportedAudioFolderName());
+  const Util::FolderPath support = supportFolder(folder);
+  const String displayName = folder.GetDisplayName();
+  if (privateFolder) Model::CreatePrivateFolder(folder);
+  Util::Dir(imported).Create(true);
+  Util::Dir(exported).Create(true);
+  Util::Dir(support).Create(true);
+  // Folder icons are not kept on this platform.
+  return displayName;
+}
+
+// Whether every track's files stand whole in folder after the copy: a file
+// that is missing there, or of another size than the file it came from, did
+// not arrive, and its only copy is still where it came from.
+bool tracksArrived(const std::vector<TavroProject::TrackPtr>& tracks, const Util::FolderPath& folder) {
+  for (const TavroProject::TrackPtr& track : tracks) {
+    if (!track) continue;
+    const Util::FilePath played = track->getFirstSourceFile();
+    const Util::FilePath original = track->getOriginalFilePath();
+    std::vector<Util::FilePath> files{played};
+    if (!original.IsEmpty() && original != played) files.push_back(original);
+    for (const Util::FilePath& file : files) {
+      if (file.IsEmpty()) continue;
+      const Util::File copy(folder.GetFilePath(file.GetFileName()));
+      if (!copy.Exists()) return false;
+      const Util::File from(file);
+      if (from.Exists() && from.GetSize() != copy.GetSize()) return false;
+    }
+  }
+  return true;
+}
+
+// A track's UI state text as JSON; a null value when it does not parse. The
+// reader throws on nesting past its limit, which a file may hold.
+Json::Value parseUIState(const String& state) {
+  const std::string text = state.StdString();
+  if (text.empty()) return Json::Value();
+  try {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    if (reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return value;
+  } catch (const std::exception&) {
+  }
+  return Json::Value();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Folders and paths
+
+checked_value<String> TavroProject::createProjectFolder(const Util::FolderPath& location, const String& name) {
+  return createFolder(location, name, false);
+}
+
+void TavroProject::makeUniqueFolderPath(Util::FolderPath& folder) {
+  // The whole last component is the name: "Album v1.2" becomes
+  // "Album v1.2-1", not "Album v1-1".
+  const Util::FolderPath parent = folder.GetParentFolder();
+  const String name = folder.GetDisplayName();
+  for (unsigned n = 1; entryExists(folder.GetPathString()); ++n)
+    folder = parent.GetSubFolder(name + "-" + String::Number(n));
+}
+
+Util::FilePath TavroProject::makeStateFilePath(const Util::FolderPath& location, const String& name) {
+  const Util::FilePath path = location.GetSubFolder(name).GetFilePath(name + kStateFileExtension);
+  if (entryExists(path.GetPathString())) return Util::FilePath();
+  Util::File file(path);
+  file.Open(Util::File::OpenFlags::Write | Util::File::OpenFlags::Binary | Util::File::OpenFlags::CreateNew);
+  file.Close();
+  return path;
+}
+
+void TavroProject::makeUniqueFilePath(Util::FilePath& path) {
+  const Util::FolderPath folder = path.GetFolder();
+  const String name = path.GetFileNameWithoutExtension();
+  const String extension = path.GetExtension();
+  for (unsigned n = 1; entryExists(path.GetPathString()); ++n) {
+    String file = name + "-" + String::Number(n);
+    if (!extension.IsEmpty()) file = file + "." + extension;
+    path = folder.GetFilePath(file);
+  }
+}
+
+bool TavroProject::deleteProjectFolder(const Util::FolderPath& folder) {
+  if (folder.IsEmpty()) return false;
+  try {
+    const Util::FolderPath parts[] = {supportFolder(folder), importedFolder(folder),
+                                      folder.GetSubFolder(getExportedAudioFolderName()), folder};
+    for (const Util::FolderPath& part : parts) {
+      Util::Dir dir(part);
+      if (!dir.Exists()) continue;
+      std::vector<String> names;
+      dir.GetFileNames(names, String(), false);
+      for (const String& name : names) Util::File(part.GetFilePath(name)).Remove(true);
+      dir.Remove();
+      if (dir.Exists()) return false;
+    }
+    return true;
+  } catch (const Util::Exception::FileIO&) {
+    return false;
+  }
+}
+
+void TavroProject::copySupportFiles(const Util::FolderPath& from, const Util::FolderPath& to) {
+  const Util::FolderPath source = supportFolder(from);
+  const Util::FolderPath target = supportFolder(to);
+  // Copying a folder onto itself would truncate every file.
+  if (source == target || !Util::Dir(source).Exists()) return;
+  std::vector<String> names;
+  Util::Dir(source).GetFileNames(names, String(), false);
+  for (const String& name : names)
+    Util::File::Copy(source.GetFilePath(name), target.GetFilePath(name), Util::File::CopyMode::Overwrite);
+}
+
+// ---------------------------------------------------------------------------
+// New, save, open and close
+
+void TavroProject::newProject(checked_value<float> rate, const Util::FolderPath& location, const String& name,
+                              bool temporary) {
+  tracks.clear();
+  closeAllTracks();
+  dsp.loadPersistentParams();
+  const bool replacingTemporary = isUntitled(state);
+  const Util::FolderPath oldFolder = getProjectFolder();
+  const checked_value<String> displayName = createFolder(location, name, temporary);
+  if (replacingTemporary && !oldFolder.IsEmpty()) deleteProjectFolder(oldFolder);
+
+  const Util::FilePath path = makeStateFilePath(location, displayName.get());
+  if (path.IsEmpty()) return;
+  stateFilePath = path;
+  dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
+
+  // The rate and the default DSP state come first, so that the saved file
+  // holds the new project and not what the last one left behind.
+  if (rate.valid()) setSamplingRate(rate.get());
+  dsp.resetToDefaults();
+  bool saved = true;
+  if (!temporary) saved = save(path);
+
+  setState(temporary ? State::Untitled : (saved ? State::Saved : State::SavedModified));
+  if (!temporary) projectFileChanged(path);
+  projectReady();
+}
+
+void TavroProject::newUntitledProject() {
+  const Util::FolderPath temp = Util::Path::GetTempFolder();
+  const Util::FolderPath made =
+      Model::CreateUniquePrivateFolder(temp.GetSubFolder(String(kUntitledName)), kUntitledTries);
+  if (made.IsEmpty()) return;
+  const String name = made.GetDisplayName();
+  Util::Dir(made).Remove();
+  newProject(checked_value<float>(), temp, name, true);
+}
+
+void TavroProject::setSamplingRate(float rate) {
+  checked_value<float> value(rate);
+  Controller::TavroClipController* current = engine.getCurrentTrack();
+  if (!current) {
+    engine.setSampleRate(value);
+    engine.adoptNextFileRate = false;
+    return;
+  }
+  current->setDSPState(dsp.getDSPState());
+  current->setElementOrder(dsp.getElementOrder());
+  engine.applyProjectSampleRate(value);
+  engine.setSampleRate(value);
+}
+
+bool TavroProject::save(const Util::FilePath& path) {
+  if (path.IsEmpty()) {
+    saveFailed();
+    return false;
+  }
+  const Util::FolderPath oldSupport = stateFilePath.IsEmpty() ? Util::FolderPath() : supportFolder(getProjectFolder());
+  dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
+  const SnapshotRecord snapshot = dsp.getStoredSnapshot();
+  if (Controller::TavroClipController* current = engine.getCurrentTrack()) {
+    current->setDSPState(dsp.getDSPState());
+    current->setElementOrder(dsp.getElementOrder());
+    storeUIState();
+    trackStateCaptureRequested();
+  }
+
+  if (!stateFile->write(*this, path)) {
+    // Nothing of the save stays: the holder keeps the project's own folder.
+    if (!oldSupport.IsEmpty()) dsp.setSnapshotFolder(oldSupport.GetPathString());
+    saveFailed();
+    return false;
+  }
+  spectrumSnapshot = snapshot;
+  addedSinceSave.clear();
+  deleteRemovedTrackFiles();
+  dsp.savePersistentParams();
+  setState(State::Saved);
+  return true;
+}
+
+bool TavroProject::saveProject() {
+  engine.stop();
+  postSaveAnalytics();
+  return save(stateFilePath);
+}
+
+void TavroProject::saveSessionAs(const String& name) {
+  engine.stop();
+  const Util::FolderPath folder = getProjectFolder();
+  if (folder.IsEmpty()) {
+    saveFailed();
+    return;
+  }
+  Util::FilePath path = folder.GetFilePath(name + kStateFileExtension);
+  makeUniqueFilePath(path);
+  postSaveAnalytics();
+  if (!save(path)) return;
+  stateFilePath = path;
+  setState(State::Saved);
+}
+
+void TavroProject::saveProjectAs(const Util::FolderPath& location, const String& name) {
+  engine.stop();
+  const State oldState = state;
+  const Util::FolderPath oldFolder = getProjectFolder();
+  checked_value<String> displayName;
+  Util::FilePath path;
+  try {
+    displayName = createProjectFolder(location, name);
+    path = makeStateFilePath(location, displayName.get());
+  } catch (const Util::Exception::FileIO&) {
+    // A location that cannot take the folder fails like any other save.
+    saveFailed();
+    return;
+  }
+  // Stops at the first failure: nothing is copied, closed or deleted.
+  if (!save(path)) return;
+  postSaveAnalytics();
+
+  const bool wasTemporary = isUntitled(oldState);
+  const Util::FolderPath newImported = importedFolder(location.GetSubFolder(displayName.get()));
+  engine.CopyCurrentAudioFiles(newImported, wasTemporary);
+  // A temporary folder that still holds audio the copy did not take stays.
+  const bool arrived = tracksArrived(tracks, newImported);
+  copySupportFiles(oldFolder, path.GetFolder());
+  closeProject(false);
+  if (wasTemporary && arrived) deleteProjectFolder(oldFolder);
+  openProject(path);
+  // A file that did not open again leaves the untitled project that the
+  // failed open made; it is not a saved one.
+  if (stateFilePath == path) setState(State::Saved);
+}
+
+void TavroProject::openProject(const Util::FilePath& path) {
+  projectOpening();
+  closeAllTracks();
+  spectrumSnapshot = checked_value<SnapshotRecord>();
+  if (isUntitled(state) && !getProjectFolder().IsEmpty()) deleteProjectFolder(getProjectFolder());
+  stateFilePath = path;
+  dsp.setSnapshotFolder(supportFolder(path.GetFolder()).GetPathString());
+  setState(State::Saved);
+  addedSinceSave.clear();
+
+  if (loadStateFile(path)) {
+    projectFileChanged(path);
+    projectReady();
+  } else {
+    openFailed(path);
+    // The project never takes the path of a file it could not read, so a
+    // later save cannot write over it.
+    stateFilePath = Util::FilePath();
+    newUntitledProject();
+  }
+  projectOpened();
+}
+
+bool TavroProject::loadStateFile(const Util::FilePath& path) {
+  if (!stateFile->read(path)) return false;
+  const checked_value<float>& rate = stateFile->getSamplingRate();
+  if (rate.valid() && rate.get() != 0.0f) {
+    // A damaged file's rate never reaches the engine, whose buffers and
+    // filters are sized by it.
+    if (!(rate.get() >= kLowestRate && rate.get() <= kHighestRate)) return false;
+    setSamplingRate(rate.get());
+  }
+  const String version = stateFile->getProductVersion();
+  const bool current = legacyHandler->isCurrentVersion(version);
+
+  const std::vector<OpenClipRecord>& records = stateFile->getOpenClips();
+  if (records.empty()) {
+    std::vector<uint8_t> dspState = stateFile->getDSPState();
+    std::vector<uint8_t> elementOrder = stateFile->getElementOrder();
+    if (!current && !legacyHandler->upgrade(dspState, elementOrder, version)) return false;
+    // A state that the holder refuses is a failed load, unless there was none.
+    return dsp.setDSPState(dspState, elementOrder) || dspState.empty();
+  }
+
+  const Util::FolderPath imported = importedFolder(getProjectFolder());
+  std::vector<Util::FilePath> files;
+  std::vector<ClipInfo> infos;
+  for (const OpenClipRecord& record : records) {
+    files.push_back(imported.GetFilePath(fileNameOnly(record.clipPath)));
+    ClipInfo info;
+    // A record without an original file name leaves it unset, so the file
+    // bookkeeping never takes the folder for a track's file.
+    const String original = fileNameOnly(record.originalFilename);
+    if (!original.IsEmpty()) info.originalFilePath = imported.GetFilePath(original);
+    info.selectedModule = static_cast<unsigned>(record.selectedModule.get());
+    info.selection.start = record.selectionStart;
+    info.selection.end = record.selectionEnd;
+    if (record.playHeadPos.valid())
+      info.playHeadPos = static_cast<uint64_t>(record.playHeadPos.get());
+    else
+      info.playHeadPos = checked_value<uint64_t>();
+    info.croppedSamples.start = record.cropStart;
+    info.croppedSamples.end = record.cropEnd;
+    info.segments = record.segments;
+    info.amplitudeRange.start = record.amplitudeRangeStart;
+    info.amplitudeRange.end = record.amplitudeRangeEnd;
+    info.timeRange.start = record.timeRangeStart;
+    info.timeRange.end = record.timeRangeEnd;
+    info.uiState = parseUIState(record.uiState);
+    info.dspState = record.dspState;
+    info.elementOrder = record.elementOrder;
+    if (!current && !legacyHandler->upgrade(info.dspState, info.elementOrder, version)) return false;
+    infos.push_back(std::move(info));
+  }
+  openAudio(files, infos, true);
+  selectTrack(stateFile->getSelectedTrack(), true);
+  return true;
+}
+
+void TavroProject::closeProject(bool makeUntitled) {
+  projectClosing();
+  removedSinceSave.clear();
+  closeAllTracks();
+  spectrumSnapshot = checked_value<SnapshotRecord>();
+  deleteAddedTrackFiles();
+  if (makeUntitled) {
+    const Util::FilePath closed = stateFilePath;
+    newUntitledProject();
+    // When no untitled folder could be made the closed project's path is
+    // forgotten: an untitled project's folder is deleted when it is replaced.
+    if (stateFilePath == closed) stateFilePath = Util::FilePath();
+    setState(State::Untitled);
+  }
+  engine.adoptNextFileRate = true;
+}
+
+// ---------------------------------------------------------------------------
+// Usage events
+
+void TavroProject::postSaveAnalytics() {
+  if (!analytics) return;
+  const String category("File Save");
+  analytics->SendEvent(Analytics::Event(category, String("Number of Tracks"),
+                                        Analytics::Event::Detail(static_cast<uint32_t>(tracks.size()))),
+                       true);
+  const std::shared_ptr<DSP::AutoDSPSet> set = dsp.getDSPSet();
+  const std::shared_ptr<DSP::TavroElementChainManager> chain = set ? set->GetChainManager() : nullptr;
+  if (!chain) return;
+  for (const OpenClipRecord& record : getOpenClips()) {
+    std::vector<String> names;
+    try {
+      names = chain->ParseOrder(array_ref<const uint8_t>(record.elementOrder.data(), record.elementOrder.size()));
+    } catch (const std::exception&) {
+      continue;
+    }
+    for (const String& name : names) {
+      const std::shared_ptr<DSP::Element> element = set->GetElement(name);
+      if (!element) continue;
+      const auto* composite = dynamic_cast<const DSP::CompositeElement*>(element.get());
+      if (composite && composite->IsPluginElement()) continue;
+      analytics->SendEvent(Analytics::Event(category, String("Module in Chain"), Analytics::Event::Detail(name)),
+                           true);
+    }
+  }
+}
+
+}  // namespace TavroApp

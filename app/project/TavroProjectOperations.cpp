@@ -1,0 +1,379 @@
+#include <algorithm>
+#include <cmath>
+
+#include "TsBase/Util/Dir.h"
+#include "TsBase/Util/File.h"
+#include "app-frame/Analytics.h"
+#include "app-frame/TaskMaster.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/ResampleAndOpenTask.h"
+#include "app/engine/TavroDSP.h"
+#include "app/project/TavroProject.h"
+#include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/tasks/files/CopyFileTask.h"
+#include "app/tasks/files/ExportAudioTask.h"
+#include "app/tasks/files/TagFileTask.h"
+#include "ui/panels/dialogs/WindowState.h"
+
+namespace TavroApp {
+
+namespace {
+
+const unsigned kMaxExportNameBytes = 255;
+
+bool isUntitled(TavroProject::State state) {
+  return state == TavroProject::State::Untitled || state == TavroProject::State::UntitledModified;
+}
+
+bool isModified(TavroProject::State state) {
+  return state == TavroProject::State::UntitledModified || state == TavroProject::State::SavedModified;
+}
+
+// Whole seconds, half away from zero.
+int32_t roundedSeconds(double seconds) {
+  return static_cast<int32_t>(seconds >= 0.0 ? seconds + 0.5 : seconds - 0.5);
+}
+
+}  // namespace
+
+TavroProject::~TavroProject() {
+  closeAllTracks();
+  const Util::FolderPath folder = getProjectFolder();
+  if (isUntitled(state) && !folder.IsEmpty()) deleteProjectFolder(folder);
+}
+
+void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
+                             bool loading) {
+  if (files.empty() || state == State::None) return;
+
+  const Util::FolderPath projectFolder = getProjectFolder();
+  if (!Util::Dir(projectFolder).Exists()) {
+    projectFolderMissing(projectFolder);
+    createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
+  }
+
+  // Each accepted file keeps the record given with it, so a refused file
+  // does not hand its record to the next one.
+  std::vector<Util::FilePath> accepted;
+  std::vector<checked_value<size_t>> acceptedInfo;
+  for (size_t k = 0; k < files.size(); ++k) {
+    const Util::FilePath& file = files[k];
+    if (!Util::File(file).Exists()) {
+      engine.fileNotFound(file);
+    } else if (!engine.canOpenFile(file)) {
+      importFileRejected(file);
+    } else {
+      const checked_value<unsigned> channels = engine.getFileChannelCount(file);
+      if (!channels.valid() || channels.get() > engine.getChannelCount()) {
+        importFileRejected(file);
+      } else {
+        accepted.push_back(file);
+        acceptedInfo.push_back(k < clipInfos.size() ? checked_value<size_t>(k) : checked_value<size_t>());
+      }
+    }
+  }
+  if (accepted.empty()) return;
+
+  if (engine.adoptNextFileRate) {
+    const std::vector<uint8_t> dspState = getDSPState();
+    const std::vector<uint8_t> elementOrder = getElementOrder();
+    engine.setSampleRate(engine.getFileSampleRate(accepted.front()));
+    engine.adoptNextFileRate = false;
+    dsp.setDSPState(dspState, elementOrder);
+  }
+
+  if (!getSelectedTrack().valid()) selectTrack(0, true);
+
+  const Util::FolderPath importFolder = projectFolder.GetSubFolder(getImportedAudioFolderName());
+  std::shared_ptr<CopyFileTask> task = std::make_shared<CopyFileTask>(accepted, importFolder);
+  // A source whose copy failed must not open whatever file already has its
+  // name in the folder; the task announces these before it finishes.
+  const std::shared_ptr<std::vector<Util::FilePath>> failed = std::make_shared<std::vector<Util::FilePath>>();
+  task->copyFailed().connect(this, [this, failed](const Util::FilePath& source) {
+    failed->push_back(source);
+    importCopyFailed(source);
+  });
+  taskMaster.addTask(task);
+  taskMaster.getFinishedSignal(task->getID())
+      .connect(this, [this, task, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+        std::vector<Util::FilePath> copied;
+        std::vector<ClipInfo> infos;
+        std::vector<bool> hasInfo;
+        for (size_t i = 0; i < accepted.size(); ++i) {
+          if (std::find(failed->begin(), failed->end(), accepted[i]) != failed->end()) continue;
+          copied.push_back(accepted[i]);
+          hasInfo.push_back(acceptedInfo[i].valid());
+          infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
+        }
+        onImportFinished(task, infos, hasInfo, importFolder, copied, loading);
+      });
+  importStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
+}
+
+void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, const std::vector<ClipInfo>& clipInfos,
+                                    const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
+                                    const std::vector<Util::FilePath>& accepted, bool loading) {
+  for (size_t i = 0; i < accepted.size(); ++i) {
+    const Util::FilePath path(importFolder.GetPathString() + accepted[i].GetFileName());
+    if (!Util::File(path).Exists()) continue;
+    TrackPtr track = engine.OpenFile(path);
+    if (!track) continue;
+    track->clipInfo.clipTrackNumber = static_cast<unsigned>(tracks.size());
+    if (i < clipInfos.size() && hasClipInfo[i]) track->clipInfo = clipInfos[i];
+    tracks.push_back(track);
+    if (isModified(state)) addedSinceSave.push_back(track);
+    const std::weak_ptr<Controller::TavroClipController> weak = track;
+    track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
+  }
+}
+
+void TavroProject::onImportTrackReady(bool loading, const TrackPtr& track) {
+  if (pendingSelection.valid() && pendingSelection.get() < tracks.size())
+    selectTrack(pendingSelection.get(), loading);
+  engine.tracksChanged();
+  if (!analytics || !track) return;
+  const checked_value<uint64_t> length = track->getLengthInSamples();
+  const checked_value<float> rate = track->getSampleRate();
+  if (!length.valid() || !rate.valid() || rate.get() <= 0.0f) return;
+  const int32_t seconds = roundedSeconds(static_cast<double>(length.get()) / static_cast<double>(rate.get()));
+  analytics->SendEvent(Analytics::Event(String("File Open"), String("Seconds"), Analytics::Event::Detail(seconds)),
+                       true);
+}
+
+std::vector<TavroProject::TrackPtr>::iterator TavroProject::findTrackByOriginalName(const String& name) {
+  return std::find_if(tracks.begin(), tracks.end(), [&name](const TrackPtr& track) {
+    return track && track->getOriginalFilePath().GetFileName() == name;
+  });
+}
+
+void TavroProject::updateResampledTrackClipController(std::shared_ptr<AudioEngine::ResampleAndOpenTask> task) {
+  if (!task) return;
+  trackStateCaptureRequested();
+  String originalName;
+  if (std::shared_ptr<Controller::TavroClipController> source =
+          std::dynamic_pointer_cast<Controller::TavroClipController>(task->getSource()))
+    originalName = source->getOriginalFilePath().GetFileName();
+  const checked_value<unsigned> selectedAtStart = getSelectedTrack();
+  taskMaster.getFinishedSignal(task->getID()).connect(this, [this, task, originalName, selectedAtStart]() {
+    onResampleFinished(task, originalName, selectedAtStart);
+  });
+}
+
+void TavroProject::onResampleFinished(const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task,
+                                      const String& originalName, checked_value<unsigned> selectedAtStart) {
+  const TrackPtr result = task->getResult();
+  if (task->succeeded() && result)
+    replaceResampledTrack(originalName, result, selectedAtStart);
+  else
+    giveUpResampledTrack(originalName, result);
+}
+
+void TavroProject::replaceResampledTrack(const String& originalName, const TrackPtr& result,
+                                         checked_value<unsigned> selectedAtStart) {
+  auto found = findTrackByOriginalName(originalName);
+  if (found == tracks.end()) return;
+  const TrackPtr original = *found;
+  const unsigned n = original->clipInfo.clipTrackNumber.get();
+  const std::vector<uint8_t> dspState = original->getDSPState();
+  const std::vector<uint8_t> elementOrder = original->getElementOrder();
+  tracks.erase(found);
+  const size_t at = std::min<size_t>(n, tracks.size());
+  tracks.insert(tracks.begin() + static_cast<std::ptrdiff_t>(at), result);
+  result->clipInfo.clipTrackNumber = static_cast<unsigned>(at);
+  result->setDSPState(dspState);
+  result->setElementOrder(elementOrder);
+  result->readySignal.connect(this, [this]() { selectPendingTrack(false); });
+  if (selectedAtStart.valid() && selectedAtStart.get() == at) selectTrack(static_cast<unsigned>(at), true);
+  engine.tracksChanged();
+}
+
+void TavroProject::giveUpResampledTrack(const String& originalName, const TrackPtr& result) {
+  auto found = findTrackByOriginalName(originalName);
+  const TrackPtr flagged = result ? result : (found != tracks.end() ? *found : TrackPtr());
+  if (!flagged || !flagged->resamplePending) {
+    engine.restorePreviousSampleRate();
+    return;
+  }
+  if (found == tracks.end()) return;
+  // The track found by its file is the one that closes, whatever its
+  // (possibly stale) number says.
+  const TrackPtr track = *found;
+  tracks.erase(found);
+  track->requestClose();
+  engine.tracksChanged();
+}
+
+bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool tag,
+                               AudioEngine::TavroFileTagState tagState) {
+  if (exportState.fileName.Length() > kMaxExportNameBytes) {
+    exportNameTooLong();
+    return false;
+  }
+  if (tracks.empty()) return false;
+  if (std::shared_ptr<Tasks::ExportAudioTask> running = runningExport.lock()) {
+    if (running->getState() != Tasks::State::Finished) return false;
+  }
+
+  captureTrackState();
+
+  std::vector<ExportJob> jobs;
+  const String folder = exportState.saveFolder.GetPathString();
+  if (exportState.allTracks) {
+    for (size_t i = 0; i < tracks.size(); ++i) {
+      const unsigned k = static_cast<unsigned>(i + 1);
+      String prefix;
+      if (exportState.writeTrackNumbers) prefix = String(k <= 9 ? "0%1 " : "%1 ").Arg(k);
+      const String base = tracks[i]->getFirstSourceFile().GetFileNameWithoutExtension();
+      const String name = exportState.textBeforeName ? prefix + exportState.appendText + base
+                                                     : prefix + base + exportState.appendText;
+      jobs.push_back(ExportJob{tracks[i], Util::FilePath(folder + name + "." + exportState.extension)});
+    }
+  } else {
+    const unsigned selected = getSelectedTrack().get();
+    if (selected >= tracks.size()) return false;
+    jobs.push_back(ExportJob{tracks[selected], Util::FilePath(folder + exportState.fileName)});
+  }
+  exportList = jobs;
+
+  engine.setElementsBypassed(true);
+
+  Tasks::ExportAudioTask::Config settings;
+  settings.engine = engine.getEngine();
+  settings.pluginInstantiator = &pluginInstantiator;
+  settings.sampleRate = exportState.sampleRate;
+  settings.bitDepth = exportState.bitDepth;
+  settings.bitRate = exportState.bitRate;
+  settings.format = exportState.format;
+  settings.supportFilesFolder = exportState.secondFolder;
+
+  Tasks::ExportAudioTask::TrackList taskJobs;
+  for (const ExportJob& job : exportList) taskJobs.emplace_back(job.track, job.target);
+  std::shared_ptr<Tasks::ExportAudioTask> task = std::make_shared<Tasks::ExportAudioTask>(taskJobs, settings);
+  AudioEngine::AudioEngine* front = &engine;
+  task->setInsertElementFunction(
+      [front](DSP::Element* element, unsigned index) { return front->insertElement(element, index); });
+  task->setRemoveElementFunction([front](Vodove::ElementPlugin* wrapper, unsigned index) {
+    front->removeElement(wrapper, static_cast<int>(index));
+  });
+  task->setDitherEnabled(exportState.dither);
+
+  const std::weak_ptr<Tasks::ExportAudioTask> weak = task;
+  exportCancelConnection = exportCancelRequested.connect(this, [weak]() {
+    if (std::shared_ptr<Tasks::ExportAudioTask> t = weak.lock()) t->setOverwriteChoice(Tasks::ExportAudioTask::kSkip);
+  });
+  exportAnswerConnection = exportQuestionAnswered.connect(this, [weak](bool yes) {
+    if (std::shared_ptr<Tasks::ExportAudioTask> t = weak.lock()) t->setOverwriteChoice(yes ? Tasks::ExportAudioTask::kReplace : Tasks::ExportAudioTask::kNumberedName);
+  });
+
+  runningExport = task;
+  taskMaster.addTask(task);
+  exportTaskStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
+  const std::shared_ptr<AudioEngine::TavroFileTagState> tags =
+      std::make_shared<AudioEngine::TavroFileTagState>(tagState);
+  taskMaster.getStateChangedSignal(task->getID())
+      .connect(this, [this, weak, tag, tags](Tasks::State, Tasks::State newState) {
+        onExportStateChanged(weak, tag, tags, newState);
+      });
+  return true;
+}
+
+void TavroProject::onExportStateChanged(const std::weak_ptr<Tasks::ExportAudioTask>& weak, bool tag,
+                                        const std::shared_ptr<AudioEngine::TavroFileTagState>& tagState,
+                                        Tasks::State newState) {
+  const std::shared_ptr<Tasks::ExportAudioTask> task = weak.lock();
+  if (newState == Tasks::State::Finished) {
+    exportCancelConnection.disconnect();
+    exportAnswerConnection.disconnect();
+    if (task && tag)
+      tagAudioFiles(*tagState, task->getExportedFiles());
+    else
+      endExportBypass();
+  } else if (newState == Tasks::State::Paused) {
+    if (task && task->isWaitingForAnswer()) exportFileExists(task->getCurrentOutput().get());
+  }
+}
+
+bool TavroProject::tagAudioFiles(AudioEngine::TavroFileTagState tagState, std::vector<Util::FilePath> files) {
+  std::shared_ptr<Tasks::TagFileTask> task = std::make_shared<Tasks::TagFileTask>(files, tagState);
+  taskMaster.addTask(task);
+  exportTaskStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
+  taskMaster.getStateChangedSignal(task->getID()).connect(this, [this](Tasks::State, Tasks::State newState) {
+    onTagStateChanged(newState);
+  });
+  return true;
+}
+
+void TavroProject::onTagStateChanged(Tasks::State newState) {
+  if (newState == Tasks::State::Finished) endExportBypass();
+}
+
+void TavroProject::endExportBypass() {
+  engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
+  engine.setElementsBypassed(false);
+}
+
+void TavroProject::removeTrack(unsigned index) {
+  if (index >= tracks.size()) return;
+  trackRemoving();
+  const TrackPtr track = tracks[index];
+  tracks.erase(tracks.begin() + index);
+  if (track) track->requestClose();
+  engine.tracksChanged();
+  if (tracks.empty()) {
+    if (isUntitled(state)) engine.adoptNextFileRate = true;
+    dsp.resetToDefaults();
+  }
+  markModified();
+}
+
+void TavroProject::moveTrack(unsigned from, unsigned to) {
+  if (from == to || from >= tracks.size() || to >= tracks.size()) return;
+  trackMoved(from, to);
+  const TrackPtr track = tracks[from];
+  tracks.erase(tracks.begin() + from);
+  tracks.insert(tracks.begin() + to, track);
+  const bool wasPlaying = engine.isPlaying();
+  if (wasPlaying) engine.pause();
+  engine.resetElements();
+  renumberTracks();
+  if (engine.getCurrentTrack()) engine.setTrackMuteSolo(to, false, true, true);
+  if (wasPlaying) engine.play();
+  markModified();
+}
+
+void TavroProject::markTrackRemoved(std::shared_ptr<Controller::TavroClipController> track) {
+  removedSinceSave.push_back(std::move(track));
+}
+
+namespace {
+
+// Removes each track's original file; a track without one is passed over,
+// and a file that cannot be removed does not stop the others.
+void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list) {
+  for (const TavroProject::TrackPtr& track : list) {
+    if (!track || !track->clipInfo.originalFilePath.valid()) continue;
+    const Util::FilePath original = track->getOriginalFilePath();
+    if (original.IsEmpty() || original.GetFileName().IsEmpty()) continue;
+    try {
+      Util::File(original).Remove(true);
+    } catch (const Util::Exception::FileIO&) {
+      // Left on disk; the next file is still removed.
+    }
+  }
+}
+
+}  // namespace
+
+void TavroProject::deleteRemovedTrackFiles() {
+  const std::vector<TrackPtr> list = std::move(removedSinceSave);
+  removedSinceSave.clear();
+  removeOriginalFiles(list);
+}
+
+void TavroProject::deleteAddedTrackFiles() {
+  const std::vector<TrackPtr> list = std::move(addedSinceSave);
+  addedSinceSave.clear();
+  removeOriginalFiles(list);
+}
+
+}  // namespace TavroApp

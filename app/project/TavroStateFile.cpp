@@ -1,0 +1,590 @@
+#include "app/project/TavroStateFile.h"
+
+#include <fcntl.h>
+#include <libxml/xmlwriter.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "TsBase/Util/Base64.h"
+#include "TsBase/Util/XMLWriter.h"
+
+namespace TavroApp {
+
+namespace {
+
+constexpr const char* kNames[] = {
+    nullptr,
+    "ProductVersion",
+    "BuildNumber",
+    "LastSaveArchitecture",
+    "DSPState",
+    "ElementOrder",
+    "State",
+    "SamplingRate",
+    "OpenClip",
+    "ClipTrackNumber",
+    "ClipPath",
+    "ClipSegments",
+    "Segment",
+    "SegmentStartTime",
+    "SegmentEndTime",
+    "SegmentLabel",
+    "HistoryState",
+    "HistoryParams",
+    "HistoryItem",
+    "HistoryPreset",
+    "HistoryElementOrder",
+    "HistoryCroppedSamplesStart",
+    "HistoryCroppedSamplesEnd",
+    "HistorySelectedItem",
+    "SelectedTrack",
+    "OriginalFilename",
+    "SelectedModule",
+    "SelectionStartSample",
+    "SelectionEndSample",
+    "PlayHeadPos",
+    "CroppedSamplesStart",
+    "CroppedSamplesEnd",
+    "AmplitudeRangeStart",
+    "AmplitudeRangeEnd",
+    "TimeRangeStart",
+    "TimeRangeEnd",
+    "UIState",
+};
+
+// Whether an element may start inside the element on top of the stack.
+bool mayContain(uint32_t top, uint32_t id) {
+  switch (top) {
+    case kStateFileStart:
+      return id == kState;
+    case kState:
+      return id == kProductVersion || id == kBuildNumber || id == kLastSaveArchitecture || id == kDSPState ||
+             id == kElementOrder || id == kSamplingRate || id == kOpenClip || id == kHistoryState ||
+             id == kSelectedTrack;
+    case kOpenClip:
+      return id == kDSPState || id == kElementOrder || id == kClipTrackNumber || id == kClipPath ||
+             id == kClipSegments || id == kHistoryState || (id >= kOriginalFilename && id <= kUIState);
+    case kClipSegments:
+      return id >= kSegment && id <= kSegmentLabel;
+    case kSegment:
+      return id >= kSegmentStartTime && id <= kSegmentLabel;
+    case kHistoryState:
+      return (id >= kSegment && id <= kSegmentLabel) || (id >= kHistoryParams && id <= kHistorySelectedItem);
+    default:
+      return false;
+  }
+}
+
+// Where the document goes: the temporary file, through the output filter.
+struct Sink {
+  int fd = -1;
+  const TavroStateFile::OutputFilter* filter = nullptr;
+  bool failed = false;
+};
+
+// libxml2's output callback: the byte count taken, or -1. Nothing is thrown
+// back through libxml2.
+int sinkWrite(void* context, const char* buffer, int length) {
+  auto* sink = static_cast<Sink*>(context);
+  if (!sink || length < 0 || sink->failed) return -1;
+  try {
+    if (*sink->filter && !(*sink->filter)(buffer, static_cast<size_t>(length))) {
+      sink->failed = true;
+      return -1;
+    }
+  } catch (...) {
+    sink->failed = true;
+    return -1;
+  }
+  const char* p = buffer;
+  size_t left = static_cast<size_t>(length);
+  while (left > 0) {
+    const ssize_t n = ::write(sink->fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      sink->failed = true;
+      return -1;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return length;
+}
+
+// An XML text writer over the sink.
+class SinkWriter : public Util::XMLTextWriter {
+ public:
+  explicit SinkWriter(Sink& sink) {
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(&sinkWrite, nullptr, &sink, nullptr);
+    if (!out) return;
+    writer_ = xmlNewTextWriter(out);
+    if (!writer_) xmlOutputBufferClose(out);
+  }
+};
+
+void textElement(Util::XMLTextWriter& writer, const char* name, const String& text) {
+  writer.StartElement(name);
+  if (!text.IsEmpty()) writer.WriteString(text.CStr());
+  writer.EndElement(name);
+}
+
+void base64Element(Util::XMLTextWriter& writer, const char* name, const std::vector<uint8_t>& bytes) {
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) throw Util::Exception::XMLWriter(String("xml output error"));
+  writer.StartElement(name);
+  if (!bytes.empty()) writer.WriteBase64(bytes.data(), static_cast<int>(bytes.size()));
+  writer.EndElement(name);
+}
+
+String floatText(float value) { return String::NumberC(static_cast<double>(value), -1); }
+String u64Text(uint64_t value) { return String::Number(static_cast<unsigned long long>(value)); }
+
+// A pair is written only when its end is not below its start.
+void rangeElements(Util::XMLTextWriter& writer, const char* startName, const char* endName, uint64_t start,
+                   uint64_t end) {
+  if (end < start) return;
+  textElement(writer, startName, u64Text(start));
+  textElement(writer, endName, u64Text(end));
+}
+
+void writeHistory(Util::XMLTextWriter& writer, const HistoryStateRecord* record) {
+  writer.StartElement("HistoryState");
+  if (record) {
+    if (record->history) {
+      const auto& entries = record->history->entries;
+      for (size_t i = 0; i < entries.size(); ++i) {
+        base64Element(writer, "HistoryParams", entries[i].data);
+        textElement(writer, "HistoryItem", entries[i].name);
+        static const std::vector<uint8_t> none;
+        base64Element(writer, "HistoryElementOrder",
+                      i < record->chainSnapshots.size() ? record->chainSnapshots[i] : none);
+        const bool cropped = i < record->trimRanges.size() && record->trimRanges[i].valid;
+        textElement(writer, "HistoryCroppedSamplesStart",
+                    cropped ? u64Text(static_cast<uint64_t>(record->trimRanges[i].start)) : String("1"));
+        textElement(writer, "HistoryCroppedSamplesEnd",
+                    cropped ? u64Text(static_cast<uint64_t>(record->trimRanges[i].end)) : String("0"));
+      }
+      for (const auto& preset : record->history->storedSettings)
+        textElement(writer, "HistoryPreset", preset.isSet ? String::Number(preset.entryIndex) : String());
+    }
+    textElement(writer, "HistorySelectedItem", String::Number(static_cast<int>(record->currentStep)));
+  }
+  writer.EndElement("HistoryState");
+}
+
+void clearHistory(HistoryStateRecord& record) {
+  if (!record.history) record.history = std::make_shared<Util::HistoryState>();
+  record.history->entries.clear();
+  record.history->storedSettings.clear();
+  record.chainSnapshots.clear();
+}
+
+}  // namespace
+
+TavroStateFile::TavroStateFile() = default;
+TavroStateFile::~TavroStateFile() = default;
+
+const char* TavroStateFile::elementName(uint32_t id) const {
+  if (id == kStateFileStart) fail("Start has no name");
+  if (id == kStateFileEnd) fail("End has no name");
+  if (id > kStateFileEnd) fail("Unknown parser state");
+  return kNames[id];
+}
+
+uint32_t TavroStateFile::elementId(const char* name) const {
+  for (uint32_t id = kProductVersion; id <= kUIState; ++id)
+    if (std::strcmp(kNames[id], name) == 0) return id;
+  fail("Unknown element name");
+}
+
+void TavroStateFile::fail(const char* message) const {
+  throw Util::Exception::XMLReader(String(message), parser_);
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool TavroStateFile::write(TavroStateFileDataSource& source, const Util::FilePath& path) {
+  const std::string target = path.GetPathString().StdString();
+  if (path.IsEmpty() || target.empty()) return false;
+  const std::string folder = path.GetFolder().GetPathString().StdString();
+  std::string temp = folder + "." + path.GetFileName().StdString() + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) return false;
+
+  bool ok = false;
+  try {
+    writeDocument(source, fd);
+    ok = true;
+  } catch (const std::exception&) {
+    ok = false;
+  } catch (...) {
+    ok = false;
+  }
+  // Keep the mode of the file being replaced; a new file is readable by all.
+  struct stat old {};
+  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  ok = ok && ::fchmod(fd, mode) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void TavroStateFile::writeDocument(TavroStateFileDataSource& source, int fd) {
+  Sink sink;
+  sink.fd = fd;
+  sink.filter = &outputFilter_;
+  SinkWriter writer(sink);
+  writer.StartDocument(nullptr, "UTF8", nullptr);
+  writer.StartElement("State");
+  textElement(writer, "ProductVersion", String(kVersionText));
+  textElement(writer, "BuildNumber", String::Number(kBuild));
+  const checked_value<float> rate = source.getSamplingRate();
+  textElement(writer, "SamplingRate", floatText(rate.valid() ? rate.get() : 0.0f));
+
+  if (source.getOpenClips().empty()) {
+    const std::vector<uint8_t> dsp = source.getDSPState();
+    const std::vector<uint8_t> order = source.getElementOrder();
+    if (!dsp.empty()) base64Element(writer, "DSPState", dsp);
+    if (!order.empty()) base64Element(writer, "ElementOrder", order);
+  }
+
+  for (const OpenClipRecord& clip : source.getOpenClips()) {
+    writer.StartElement("OpenClip");
+    textElement(writer, "ClipTrackNumber", String::Number(clip.trackNumber.get()));
+    textElement(writer, "ClipPath", clip.clipPath);
+    textElement(writer, "OriginalFilename", clip.originalFilename);
+    textElement(writer, "SelectedModule", String::Number(clip.selectedModule.get()));
+    rangeElements(writer, "SelectionStartSample", "SelectionEndSample", clip.selectionStart, clip.selectionEnd);
+    textElement(writer, "PlayHeadPos", u64Text(clip.playHeadPos.get()));
+    rangeElements(writer, "CroppedSamplesStart", "CroppedSamplesEnd", clip.cropStart, clip.cropEnd);
+    writer.StartElement("ClipSegments");
+    for (const Segment& segment : clip.segments) {
+      writer.StartElement("Segment");
+      textElement(writer, "SegmentStartTime", floatText(segment.startTime));
+      textElement(writer, "SegmentEndTime", floatText(segment.endTime));
+      textElement(writer, "SegmentLabel", segment.label);
+      writer.EndElement("Segment");
+    }
+    writer.EndElement("ClipSegments");
+    if (!(clip.amplitudeRangeEnd < clip.amplitudeRangeStart) && clip.amplitudeRangeEnd == clip.amplitudeRangeEnd &&
+        clip.amplitudeRangeStart == clip.amplitudeRangeStart) {
+      textElement(writer, "AmplitudeRangeStart", floatText(clip.amplitudeRangeStart));
+      textElement(writer, "AmplitudeRangeEnd", floatText(clip.amplitudeRangeEnd));
+    }
+    rangeElements(writer, "TimeRangeStart", "TimeRangeEnd", clip.timeRangeStart, clip.timeRangeEnd);
+    base64Element(writer, "DSPState", clip.dspState);
+    base64Element(writer, "ElementOrder", clip.elementOrder);
+    textElement(writer, "UIState", clip.uiState);
+    writer.EndElement("OpenClip");
+  }
+
+  for (const auto& record : histories_) writeHistory(writer, record.get());
+
+  const checked_value<unsigned> selected = source.getSelectedTrack();
+  textElement(writer, "SelectedTrack", String::Number(selected.valid() ? selected.get() : 0u));
+  writer.EndElement("State");
+  writer.EndDocument();
+  if (sink.failed) throw Util::Exception::XMLWriter(String("xml output error"));
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool TavroStateFile::read(const Util::FilePath& path) {
+  historyIndex_ = 0;
+  recordCounter_ = 1;
+  historyCropStart_ = 1ull;
+  for (const auto& record : histories_) {
+    if (!record) continue;
+    clearHistory(*record);
+    record->trimRanges.clear();
+  }
+  samplingRate_ = checked_value<float>();
+  openClips_.clear();
+  dspState_.clear();
+  elementOrder_.clear();
+  lastSaveArchitecture_ = checked_value<unsigned>();
+  // A failed read may have left a track half read; the next read starts clean.
+  clipPath_ = String();
+  originalFilename_ = String();
+  uiState_ = String();
+  trackNumber_ = checked_value<int>();
+  selectedModule_ = checked_value<int>();
+  selectionStart_ = cropStart_ = timeRangeStart_ = 1;
+  selectionEnd_ = cropEnd_ = timeRangeEnd_ = 0;
+  playHeadPos_ = checked_value<unsigned long long>();
+  amplitudeRangeStart_ = 1.0f;
+  amplitudeRangeEnd_ = 0.0f;
+  segments_.clear();
+  segmentStart_ = segmentEnd_ = 0.0f;
+  segmentLabel_ = String();
+  text_.clear();
+  stack_.assign(1, kStateFileStart);
+
+  Util::XMLSAXParser parser;
+  parser.SetHandler(this);
+  parser_ = &parser;
+  bool ok = false;
+  try {
+    ok = parser.ParseFile(path);
+  } catch (...) {
+    ok = false;
+  }
+  parser_ = nullptr;
+  return ok;
+}
+
+void TavroStateFile::StartElement(const char* name, const Util::XMLSAXAttributes& attributes) {
+  const uint32_t id = elementId(name);
+  if (!mayContain(stack_.empty() ? kStateFileStart : stack_.back(), id)) fail("illegal transition");
+  if (attributes.GetAttributeCount() > 0) fail("unknown attrs");
+  text_.clear();
+  stack_.push_back(id);
+}
+
+void TavroStateFile::Characters(const char* text) {
+  const uint32_t top = stack_.empty() ? kStateFileStart : stack_.back();
+  if (top < kProductVersion || top > kUIState || top == kState) fail("unexpected characters");
+  text_ += text;
+}
+
+String TavroStateFile::takeText() {
+  String text(text_);
+  text_.clear();
+  return text;
+}
+
+namespace {
+
+uint64_t u64Value(const String& text) { return text.ToULongLong().get(); }
+
+// An empty text is no number.
+checked_value<int> intOf(const String& text) { return text.IsEmpty() ? checked_value<int>() : text.ToInt(); }
+checked_value<unsigned long long> u64Of(const String& text) {
+  return text.IsEmpty() ? checked_value<unsigned long long>() : text.ToULongLong();
+}
+
+}  // namespace
+
+void TavroStateFile::EndElement(const char* name) {
+  const uint32_t id = elementId(name);
+  const uint32_t top = stack_.empty() ? kStateFileStart : stack_.back();
+  if (top == kStateFileStart) fail("unexpected end element in Start");
+  if (id != top) fail("unexpected ending element");
+
+  switch (id) {
+    case kProductVersion:
+      productVersion_ = takeText();
+      break;
+    case kBuildNumber:
+      buildNumber_ = takeText();
+      break;
+    case kLastSaveArchitecture: {
+      const String text = takeText();
+      lastSaveArchitecture_ = text.IsEmpty() ? checked_value<unsigned>() : text.ToUInt();
+      break;
+    }
+    case kDSPState:
+      Util::Base64Decode(takeText(), dspState_);
+      break;
+    case kElementOrder:
+      Util::Base64Decode(takeText(), elementOrder_);
+      break;
+    case kState:
+    case kClipSegments:
+      break;
+    case kSamplingRate:
+      samplingRate_ = takeText().ToFloat();
+      break;
+    case kOpenClip:
+      endOpenClip();
+      break;
+    case kClipTrackNumber:
+      trackNumber_ = intOf(takeText());
+      break;
+    case kSelectedModule:
+      selectedModule_ = intOf(takeText());
+      break;
+    case kClipPath:
+      clipPath_ = takeText();
+      break;
+    case kOriginalFilename:
+      originalFilename_ = takeText();
+      break;
+    case kUIState:
+      uiState_ = takeText();
+      break;
+    case kSegment: {
+      Segment segment;
+      segment.startTime = segmentStart_;
+      segment.endTime = segmentEnd_;
+      segment.label = segmentLabel_;
+      segments_.push_back(segment);
+      segmentLabel_ = String();
+      break;
+    }
+    case kSegmentStartTime:
+      segmentStart_ = takeText().ToFloat().get();
+      break;
+    case kSegmentEndTime:
+      segmentEnd_ = takeText().ToFloat().get();
+      break;
+    case kSegmentLabel:
+      segmentLabel_ = takeText();
+      break;
+    case kSelectionStartSample:
+      selectionStart_ = u64Value(takeText());
+      break;
+    case kSelectionEndSample:
+      selectionEnd_ = u64Value(takeText());
+      break;
+    case kCroppedSamplesStart:
+      cropStart_ = u64Value(takeText());
+      break;
+    case kCroppedSamplesEnd:
+      cropEnd_ = u64Value(takeText());
+      break;
+    case kTimeRangeStart:
+      timeRangeStart_ = u64Value(takeText());
+      break;
+    case kTimeRangeEnd:
+      timeRangeEnd_ = u64Value(takeText());
+      break;
+    case kPlayHeadPos:
+      playHeadPos_ = u64Of(takeText());
+      break;
+    case kAmplitudeRangeStart:
+      amplitudeRangeStart_ = takeText().ToFloat().get();
+      break;
+    case kAmplitudeRangeEnd:
+      amplitudeRangeEnd_ = takeText().ToFloat().get();
+      break;
+    case kSelectedTrack:
+      selectedTrack_ = takeText().ToUInt().get();
+      break;
+    case kHistoryState:
+      if (historyIndex_ + 1 < histories_.size()) {
+        ++historyIndex_;
+        if (histories_[historyIndex_]) clearHistory(*histories_[historyIndex_]);
+      }
+      break;
+    default:
+      endHistoryElement(id);
+      break;
+  }
+  text_.clear();
+  stack_.pop_back();
+}
+
+void TavroStateFile::endOpenClip() {
+  OpenClipRecord record;
+  record.clipPath = clipPath_;
+  record.originalFilename = originalFilename_;
+  record.trackNumber = trackNumber_;
+  record.dspState = dspState_;
+  record.elementOrder = elementOrder_;
+  record.selectedModule = selectedModule_;
+  record.selectionStart = selectionStart_;
+  record.selectionEnd = selectionEnd_;
+  record.cropStart = cropStart_;
+  record.cropEnd = cropEnd_;
+  record.playHeadPos = playHeadPos_;
+  record.segments = segments_;
+  record.amplitudeRangeStart = amplitudeRangeStart_;
+  record.amplitudeRangeEnd = amplitudeRangeEnd_;
+  record.timeRangeStart = timeRangeStart_;
+  record.timeRangeEnd = timeRangeEnd_;
+  record.uiState = uiState_;
+  openClips_.push_back(std::move(record));
+
+  clipPath_ = String();
+  originalFilename_ = String();
+  uiState_ = String();
+  trackNumber_ = checked_value<int>();
+  selectionStart_ = cropStart_ = timeRangeStart_ = 1;
+  selectionEnd_ = cropEnd_ = timeRangeEnd_ = 0;
+  playHeadPos_ = checked_value<unsigned long long>();
+  amplitudeRangeStart_ = 1.0f;
+  amplitudeRangeEnd_ = 0.0f;
+  segments_.clear();
+  dspState_.clear();
+  elementOrder_.clear();
+
+  const unsigned count = recordCounter_++;
+  recordRead_(count);
+}
+
+void TavroStateFile::endHistoryElement(uint32_t id) {
+  HistoryStateRecord* record = historyIndex_ < histories_.size() ? histories_[historyIndex_].get() : nullptr;
+  const String text = takeText();
+  if (!record) return;
+  if (!record->history) record->history = std::make_shared<Util::HistoryState>();
+  Util::HistoryState& history = *record->history;
+
+  if (!(productVersion_ == "6.1")) {
+    if (id == kHistoryPreset) history.storedSettings.push_back(Util::StoredSetting{});
+    if (id == kHistorySelectedItem) {
+      const int item = text.ToInt().get();
+      record->currentStep = item < 0 ? 0u : static_cast<unsigned>(item);
+    }
+    return;
+  }
+
+  switch (id) {
+    case kHistoryParams: {
+      Util::HistoryEntry entry;
+      Util::Base64Decode(text, entry.data);
+      history.entries.push_back(std::move(entry));
+      break;
+    }
+    case kHistoryItem:
+      if (!history.entries.empty()) history.entries.back().name = text;
+      break;
+    case kHistoryPreset: {
+      const checked_value<int> index = intOf(text);
+      history.storedSettings.push_back(Util::StoredSetting{index.get(), index.valid()});
+      break;
+    }
+    case kHistoryElementOrder: {
+      std::vector<uint8_t> order;
+      Util::Base64Decode(text, order);
+      record->chainSnapshots.push_back(std::move(order));
+      break;
+    }
+    case kHistoryCroppedSamplesStart:
+      historyCropStart_ = u64Of(text);
+      break;
+    case kHistoryCroppedSamplesEnd: {
+      const uint64_t end = u64Value(text);
+      const uint64_t start = historyCropStart_.get();
+      if (end < start)
+        record->trimRanges.push_back(AudioEngine::TrimRange{});
+      else
+        record->trimRanges.push_back(
+            AudioEngine::TrimRange::of(static_cast<int64_t>(start), static_cast<int64_t>(end)));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace TavroApp

@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/tests/ScratchFolder.h"
+#include "app-frame/Analytics.h"
+#include "app-frame/TaskMaster.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/TavroDSP.h"
+#include "app/project/TavroProject.h"
+#include "app/project/TavroStateFile.h"
+#include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/project/tests/StateFileTestSupport.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+
+namespace {
+
+using TavroApp::TavroProject;
+using State = TavroProject::State;
+using ScratchTest::ScratchFolder;
+using ProjectTest::filesIn;
+
+Util::FolderPath folderOf(const std::string& path) { return Util::FolderPath(String(path)); }
+Util::FilePath fileOf(const std::string& path) { return Util::FilePath(String(path)); }
+
+bool isFolder(const std::string& p) { return ScratchFolder::IsFolder(p); }
+mode_t modeOf(const std::string& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Folder and path helpers
+
+TEST(ProjectFolders, UniqueFolderNamesCountUpFromTheOriginalName) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> present;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Mix", {}, "Mix"},
+      {"Mix", {"Mix"}, "Mix-1"},
+      {"Mix", {"Mix", "Mix-1"}, "Mix-2"},
+      {"Mix", {"Mix", "Mix-2"}, "Mix-1"},
+      // A dot in the name belongs to the name.
+      {"Album v1.2", {"Album v1.2"}, "Album v1.2-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScratchFolder scratch;
+    for (const char* p : c.present) scratch.MakeFolder(p);
+    // A plain file in the way counts as taken too.
+    Util::FolderPath folder = folderOf(scratch(c.name));
+    TavroProject::makeUniqueFolderPath(folder);
+    EXPECT_EQ(folderOf(scratch(c.expected)), folder);
+  }
+  ScratchFolder scratch;
+  scratch.Put("Mix", "a file");
+  Util::FolderPath folder = folderOf(scratch("Mix"));
+  TavroProject::makeUniqueFolderPath(folder);
+  EXPECT_EQ(folderOf(scratch("Mix-1")), folder);
+}
+
+TEST(ProjectFolders, ANewProjectFolderHasItsLayoutAndNeverReusesAName) {
+  ScratchFolder scratch;
+  const Util::FolderPath location = folderOf(scratch.Root());
+  const char* expected[] = {"Mix", "Mix-1", "Mix-2"};
+  for (const char* name : expected) {
+    SCOPED_TRACE(name);
+    const checked_value<String> made = TavroProject::createProjectFolder(location, String("Mix"));
+    ASSERT_TRUE(made.valid());
+    EXPECT_EQ(String(name), made.get());
+    EXPECT_TRUE(isFolder(scratch(std::string(name) + "/Imported Audio Files/Support Files")));
+    EXPECT_TRUE(isFolder(scratch(std::string(name) + "/Exported Audio Files")));
+    const Util::FilePath state = TavroProject::makeStateFilePath(location, made.get());
+    EXPECT_EQ(fileOf(scratch(std::string(name) + "/" + name + ".tvn")), state);
+    EXPECT_TRUE(ScratchFolder::Exists(scratch(std::string(name) + "/" + name + ".tvn")));
+    // A second call finds the file there and answers the empty path.
+    EXPECT_TRUE(TavroProject::makeStateFilePath(location, made.get()).IsEmpty());
+  }
+}
+
+TEST(ProjectFolders, UniqueFileNamesKeepTheExtension) {
+  struct Case {
+    const char* file;
+    std::vector<const char*> present;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Mix.tvn", {}, "Mix.tvn"},
+      {"Mix.tvn", {"Mix.tvn"}, "Mix-1.tvn"},
+      {"Mix.tvn", {"Mix.tvn", "Mix-1.tvn"}, "Mix-2.tvn"},
+      {"Notes", {"Notes"}, "Notes-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    ScratchFolder scratch;
+    for (const char* p : c.present) scratch.Put(p, "x");
+    Util::FilePath path = fileOf(scratch(c.file));
+    TavroProject::makeUniqueFilePath(path);
+    EXPECT_EQ(fileOf(scratch(c.expected)), path);
+  }
+}
+
+TEST(ProjectFolders, DeletingAProjectFolderRemovesItsLayoutButNoForeignFolder) {
+  ScratchFolder scratch;
+  const Util::FolderPath location = folderOf(scratch.Root());
+  const String name = TavroProject::createProjectFolder(location, String("P")).get();
+  scratch.Put("P/P.tvn", "<State/>");
+  scratch.Put("P/Imported Audio Files/a.wav", "RIFF");
+  scratch.Put("P/Imported Audio Files/Support Files/s.snap", "s");
+  scratch.Put("P/Exported Audio Files/e.wav", "RIFF");
+  EXPECT_TRUE(TavroProject::deleteProjectFolder(location.GetSubFolder(name)));
+  EXPECT_FALSE(ScratchFolder::Exists(scratch("P")));
+
+  TavroProject::createProjectFolder(location, String("Q"));
+  scratch.Put("Q/Q.tvn", "<State/>");
+  scratch.MakeFolder("Q/Mine");
+  scratch.Put("Q/Mine/keep.txt", "keep");
+  EXPECT_FALSE(TavroProject::deleteProjectFolder(folderOf(scratch("Q"))));
+  EXPECT_EQ("keep", ScratchFolder::Slurp(scratch("Q/Mine/keep.txt")));
+  EXPECT_FALSE(TavroProject::deleteProjectFolder(Util::FolderPath()));
+}
+
+TEST(ProjectFolders, SupportFilesAreCopiedOverTheOnesThere) {
+  ScratchFolder scratch;
+  const Util::FolderPath location = folderOf(scratch.Root());
+  TavroProject::createProjectFolder(location, String("A"));
+  TavroProject::createProjectFolder(location, String("B"));
+  scratch.Put("A/Imported Audio Files/Support Files/one", "new one");
+  scratch.Put("A/Imported Audio Files/Support Files/two", "two");
+  scratch.Put("B/Imported Audio Files/Support Files/one", "old one");
+  TavroProject::copySupportFiles(folderOf(scratch("A")), folderOf(scratch("B")));
+  EXPECT_EQ("new one", ScratchFolder::Slurp(scratch("B/Imported Audio Files/Support Files/one")));
+  EXPECT_EQ("two", ScratchFolder::Slurp(scratch("B/Imported Audio Files/Support Files/two")));
+  // Onto itself, nothing is lost.
+  TavroProject::copySupportFiles(folderOf(scratch("A")), folderOf(scratch("A")));
+  EXPECT_EQ("new one", ScratchFolder::Slurp(scratch("A/Imported Audio Files/Support Files/one")));
+}
+
+// ---------------------------------------------------------------------------
+// A project over stand-ins for the engine front and the DSP holder
+
+class FakeFront : public AudioEngine::AudioEngine {
+ public:
+  explicit FakeFront(Tasks::TaskMaster* master)
+      : AudioEngine::AudioEngine(nullptr, nullptr, master, DSP::kChannelConfigStereo, [] {}) {}
+  checked_value<float> getSampleRate() override { return rate; }
+  void setSampleRate(checked_value<float> value) override { rate = value; }
+  Controller::TavroClipController* getCurrentTrack() override { return nullptr; }
+  void stop() override { ++stops; }
+
+  checked_value<float> rate;
+  int stops = 0;
+};
+
+class RecordingDSP : public TavroApp::TavroDSP {
+ public:
+  RecordingDSP() : TavroApp::TavroDSP(String(), DSP::kChannelConfigStereo, nullptr, nullptr, 44100.0f) {}
+  bool setDSPState(const std::vector<uint8_t>& state, const std::vector<uint8_t>& order) override {
+    applied.push_back(state);
+    appliedOrders.push_back(order);
+    return !refuse;
+  }
+  void resetToDefaults() override { ++resets; }
+  void savePersistentParams() override { ++persistentSaves; }
+  void loadPersistentParams() override {}
+
+  std::vector<std::vector<uint8_t>> applied;
+  std::vector<std::vector<uint8_t>> appliedOrders;
+  int resets = 0;
+  int persistentSaves = 0;
+  bool refuse = false;
+};
+
+class RecordingDispatcher : public Analytics::AnalyticsDispatcher {
+ public:
+  bool Dispatch(const Analytics::Event& event) override {
+    events.push_back(event);
+    return true;
+  }
+  std::vector<Analytics::Event> events;
+};
+
+// Records what a load hands to the opening of tracks instead of opening them.
+class TestProject : public TavroProject {
+ public:
+  using TavroProject::TavroProject;
+  void openAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos,
+                 bool loading) override {
+    openedFiles = files;
+    openedInfos = clipInfos;
+    openedLoading = loading;
+    ++openCalls;
+  }
+  std::vector<Util::FilePath> openedFiles;
+  std::vector<ClipInfo> openedInfos;
+  bool openedLoading = false;
+  int openCalls = 0;
+};
+
+class ProjectFilesTest : public ::testing::Test {
+ protected:
+  ProjectFilesTest()
+      : front(&master),
+        instantiator(dsp.getDSPSet().get(), dsp.getElementHost().get(), nullptr, &master),
+        dispatcher(std::make_shared<RecordingDispatcher>()),
+        analytics(std::make_shared<Analytics::AnalyticsManager>(dispatcher)) {
+    scratch.MakeFolder("tmp");
+    scratch.SetEnv("TMPDIR", scratch("tmp").c_str());
+    analytics->SetEnabled(true);
+    project.reset(new TestProject(front, dsp, master, instantiator, analytics,
+                                  std::make_unique<TavroApp::LegacyProjectHandler>(&dsp, nullptr)));
+    project->stateChanged.connect([this](unsigned s) { signals.push_back("state " + std::to_string(s)); });
+    project->saveFailed.connect([this] { signals.push_back("saveFailed"); });
+    project->openFailed.connect([this](const Util::FilePath&) { signals.push_back("openFailed"); });
+    project->projectReady.connect([this] { signals.push_back("ready"); });
+    project->projectFileChanged.connect([this](const Util::FilePath&) { signals.push_back("fileChanged"); });
+    project->projectClosing.connect([this] { signals.push_back("closing"); });
+    project->projectOpening.connect([this] { signals.push_back("opening"); });
+    project->projectOpened.connect([this] { signals.push_back("opened"); });
+  }
+  ~ProjectFilesTest() override { project.reset(); }
+
+  std::string tmp(const std::string& name) const { return scratch("tmp/" + name); }
+  // A named project Mix in the scratch folder.
+  void newNamed(const char* name, checked_value<float> rate = checked_value<float>()) {
+    project->newProject(rate, folderOf(scratch.Root()), String(name), false);
+  }
+  std::shared_ptr<Controller::TavroClipController> trackWithOriginal(const std::string& path) {
+    Controller::TavroClipController::TavroClipInfo info;
+    info.originalFilePath = fileOf(path);
+    return std::make_shared<Controller::TavroClipController>(info);
+  }
+
+  ScratchFolder scratch;
+  Tasks::TaskMaster master;
+  RecordingDSP dsp;
+  FakeFront front;
+  TavroPluginInstantiator instantiator;
+  std::shared_ptr<RecordingDispatcher> dispatcher;
+  std::shared_ptr<Analytics::AnalyticsManager> analytics;
+  std::unique_ptr<TestProject> project;
+  std::vector<std::string> signals;
+};
+
+TEST_F(ProjectFilesTest, ANamedProjectIsSavedWithItsOwnRateAndState) {
+  newNamed("Mix", checked_value<float>(96000.0f));
+  EXPECT_EQ(State::Saved, project->getState());
+  EXPECT_EQ(fileOf(scratch("Mix/Mix.tvn")), project->getStateFilePath());
+  EXPECT_EQ(String("Mix"), project->getProjectName());
+  // The file holds the new project's rate, not what the engine had before.
+  TavroApp::TavroStateFile check;
+  ASSERT_TRUE(check.read(fileOf(scratch("Mix/Mix.tvn"))));
+  EXPECT_EQ(checked_value<float>(96000.0f), check.getSamplingRate());
+  EXPECT_EQ(1, dsp.resets);
+  EXPECT_EQ((std::vector<std::string>{"state 3", "state 3", "fileChanged", "ready"}), signals);
+
+  // The next projects of that name go beside it.
+  newNamed("Mix");
+  EXPECT_EQ(fileOf(scratch("Mix-1/Mix-1.tvn")), project->getStateFilePath());
+  newNamed("Mix");
+  EXPECT_EQ(fileOf(scratch("Mix-2/Mix-2.tvn")), project->getStateFilePath());
+  EXPECT_TRUE(isFolder(scratch("Mix-2/Imported Audio Files/Support Files")));
+  EXPECT_TRUE(isFolder(scratch("Mix-2/Exported Audio Files")));
+}
+
+TEST_F(ProjectFilesTest, UntitledProjectsArePrivateAndTakeTheNextFreeName) {
+  project->newUntitledProject();
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project/Untitled Tavro Project.tvn")), project->getStateFilePath());
+  EXPECT_EQ(0700u, modeOf(tmp("Untitled Tavro Project")));
+  // An untitled project is not written until it is saved.
+  EXPECT_EQ("", ScratchFolder::Slurp(tmp("Untitled Tavro Project/Untitled Tavro Project.tvn")));
+
+  // The current folder still stands when the next name is chosen, and goes after.
+  project->newUntitledProject();
+  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project 2/Untitled Tavro Project 2.tvn")), project->getStateFilePath());
+  EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
+  project->newUntitledProject();
+  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project/Untitled Tavro Project.tvn")), project->getStateFilePath());
+  EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project 2")));
+}
+
+TEST_F(ProjectFilesTest, AnUntitledProjectNeverFollowsALinkInItsPlace) {
+  scratch.MakeFolder("elsewhere");
+  ASSERT_EQ(0, ::symlink(scratch("elsewhere").c_str(), tmp("Untitled Tavro Project").c_str()));
+  project->newUntitledProject();
+  EXPECT_EQ(fileOf(tmp("Untitled Tavro Project 2/Untitled Tavro Project 2.tvn")), project->getStateFilePath());
+  EXPECT_TRUE(filesIn(scratch("elsewhere")).empty());
+}
+
+TEST_F(ProjectFilesTest, SaveSessionAsBesideAnExistingFileTakesTheNextName) {
+  newNamed("Mix");
+  ASSERT_TRUE(ScratchFolder::Exists(scratch("Mix/Mix.tvn")));
+  project->saveSessionAs(String("Mix"));
+  EXPECT_EQ(fileOf(scratch("Mix/Mix-1.tvn")), project->getStateFilePath());
+  EXPECT_EQ(State::Saved, project->getState());
+  TavroApp::TavroStateFile check;
+  EXPECT_TRUE(check.read(fileOf(scratch("Mix/Mix-1.tvn"))));
+  project->saveSessionAs(String("Other"));
+  EXPECT_EQ(fileOf(scratch("Mix/Other.tvn")), project->getStateFilePath());
+}
+
+TEST_F(ProjectFilesTest, AFailedSaveLeavesTheOldFileTheRemovedAudioAndTheState) {
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;
+  };
+  const Case cases[] = {{"failing writer", false}, {"read-only folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    newNamed("Safe");
+    const std::string folder = project->getProjectFolder().GetPathString().StdString();
+    const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+    const std::string audio = folder + "Imported Audio Files/removed.wav";
+    scratch.Put(audio.substr(scratch.Root().size() + 1), "RIFF audio");
+    project->markTrackRemoved(trackWithOriginal(audio));
+    project->setState(State::SavedModified);
+    const std::string before = ScratchFolder::Slurp(tvn);
+    signals.clear();
+
+    bool saved = true;
+    {
+      std::unique_ptr<ProjectTest::ReadOnlyFolder> guard;
+      if (c.readOnlyFolder) {
+        guard.reset(new ProjectTest::ReadOnlyFolder(folder, {scratch.Root()}));
+        ASSERT_TRUE(guard->isReadOnly());
+      } else {
+        project->getStateFile().setOutputFilter([](const char*, size_t) { return false; });
+      }
+      saved = project->saveProject();
+    }
+    project->getStateFile().setOutputFilter(nullptr);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(before, ScratchFolder::Slurp(tvn));
+    EXPECT_EQ("RIFF audio", ScratchFolder::Slurp(audio));
+    EXPECT_EQ(State::SavedModified, project->getState());
+    EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+
+    // The next save that works removes the file.
+    EXPECT_TRUE(project->saveProject());
+    EXPECT_FALSE(ScratchFolder::Exists(audio));
+    EXPECT_EQ(State::Saved, project->getState());
+  }
+}
+
+TEST_F(ProjectFilesTest, ANamedProjectWhoseSaveFailedIsModified) {
+  project->getStateFile().setOutputFilter([](const char*, size_t) { return false; });
+  newNamed("Broken");
+  EXPECT_EQ(State::SavedModified, project->getState());
+  EXPECT_EQ(1, static_cast<int>(std::count(signals.begin(), signals.end(), "saveFailed")));
+}
+
+TEST_F(ProjectFilesTest, SaveProjectAsStopsAtAFailedSaveAndKeepsEverything) {
+  project->newUntitledProject();
+  const Util::FilePath untitled = project->getStateFilePath();
+  signals.clear();
+  project->getStateFile().setOutputFilter([](const char*, size_t) { return false; });
+  project->saveProjectAs(folderOf(scratch.Root()), String("Kept"));
+  EXPECT_EQ(untitled, project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(isFolder(tmp("Untitled Tavro Project")));
+  EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+
+  project->getStateFile().setOutputFilter(nullptr);
+  project->saveProjectAs(folderOf(scratch.Root()), String("Kept"));
+  // The failed attempt's folder stays, so this one goes beside it.
+  EXPECT_EQ(fileOf(scratch("Kept-1/Kept-1.tvn")), project->getStateFilePath());
+  EXPECT_EQ(State::Saved, project->getState());
+  EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
+}
+
+TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAndKeepsEverything) {
+  project->newUntitledProject();
+  const Util::FilePath untitled = project->getStateFilePath();
+  scratch.MakeFolder("locked");
+  signals.clear();
+  {
+    ProjectTest::ReadOnlyFolder guard(scratch("locked"), {scratch.Root()});
+    ASSERT_TRUE(guard.isReadOnly());
+    EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch("locked")), String("Mix")));
+  }
+  EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+  EXPECT_EQ(untitled, project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(filesIn(scratch("locked")).empty());
+  EXPECT_TRUE(isFolder(tmp("Untitled Tavro Project")));
+}
+
+TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
+  project->newUntitledProject();
+  // The holder refuses the state the save wrote, so the new file does not open.
+  dsp.refuse = true;
+  signals.clear();
+  project->saveProjectAs(folderOf(scratch.Root()), String("Moved"));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("Moved/Moved.tvn")));
+  EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_NE(fileOf(scratch("Moved/Moved.tvn")), project->getStateFilePath());
+  EXPECT_EQ("opened", signals.back());
+}
+
+TEST_F(ProjectFilesTest, ClosingWhenNoUntitledFolderCanBeMadeNeverLetsTheClosedProjectPassForATemporaryOne) {
+  newNamed("Kept");
+  scratch.Put("Kept/Imported Audio Files/take.wav", "RIFF take");
+  // The temporary-items folder is missing, so no untitled folder can be made.
+  scratch.SetEnv("TMPDIR", scratch("missing").c_str());
+  project->closeProject(true);
+  EXPECT_NE(fileOf(scratch("Kept/Kept.tvn")), project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_FALSE(project->saveProject());
+  // The next project replaces what it takes for a temporary one.
+  scratch.SetEnv("TMPDIR", scratch("tmp").c_str());
+  project->newUntitledProject();
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("Kept/Kept.tvn")));
+  EXPECT_EQ("RIFF take", ScratchFolder::Slurp(scratch("Kept/Imported Audio Files/take.wav")));
+}
+
+TEST_F(ProjectFilesTest, AFileThatDoesNotLoadLeavesAnUntitledProjectAndIsNeverWritten) {
+  project->newUntitledProject();
+  scratch.Put("song.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
+  const std::string before = ScratchFolder::Slurp(scratch("song.wav"));
+  signals.clear();
+  project->openProject(fileOf(scratch("song.wav")));
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_NE(fileOf(scratch("song.wav")), project->getStateFilePath());
+  ASSERT_FALSE(signals.empty());
+  EXPECT_EQ("opening", signals.front());
+  EXPECT_EQ("opened", signals.back());
+  EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
+  // The song's own folder is left alone.
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("song.wav")));
+
+  EXPECT_TRUE(project->saveProject());
+  EXPECT_EQ(before, ScratchFolder::Slurp(scratch("song.wav")));
+}
+
+TEST_F(ProjectFilesTest, AFileWithoutTracksAppliesItsDSPStateAndOpensNothing) {
+  newNamed("Empty");
+  scratch.Put("Empty/Empty.tvn",
+              "<State><ProductVersion>7.0</ProductVersion><SamplingRate>48000.000000</SamplingRate>"
+              "<DSPState>AQID</DSPState><ElementOrder>BA==</ElementOrder><SelectedTrack>0</SelectedTrack></State>");
+  signals.clear();
+  project->openProject(fileOf(scratch("Empty/Empty.tvn")));
+  EXPECT_EQ(State::Saved, project->getState());
+  EXPECT_EQ(0, project->openCalls);
+  ASSERT_EQ(1u, dsp.applied.size());
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), dsp.applied[0]);
+  EXPECT_EQ((std::vector<uint8_t>{4}), dsp.appliedOrders[0]);
+  EXPECT_EQ(checked_value<float>(48000.0f), front.rate);
+  EXPECT_EQ((std::vector<std::string>{"opening", "state 3", "fileChanged", "ready", "opened"}), signals);
+}
+
+TEST_F(ProjectFilesTest, ASamplingRateThatIsNoAudioRateFailsTheOpenBeforeTheEngineSeesIt) {
+  struct Case {
+    const char* rate;
+    bool opens;
+    checked_value<float> engineRate;
+  };
+  const Case cases[] = {
+      {"96000.000000", true, checked_value<float>(96000.0f)},
+      {"0.000000", true, checked_value<float>()},
+      {"-44100.000000", false, checked_value<float>()},
+      {"1000000000000.000000", false, checked_value<float>()},
+      {"inf", false, checked_value<float>()},
+      {"0.5", false, checked_value<float>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    newNamed("Rate");
+    front.rate = checked_value<float>();
+    const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+    scratch.Put(tvn.substr(scratch.Root().size() + 1), std::string("<State><ProductVersion>7.0</ProductVersion><SamplingRate>") +
+                                                         c.rate + "</SamplingRate></State>");
+    signals.clear();
+    project->openProject(fileOf(tvn));
+    EXPECT_EQ(c.opens, signals.end() == std::find(signals.begin(), signals.end(), "openFailed"));
+    EXPECT_EQ(c.engineRate, front.rate);
+  }
+}
+
+TEST_F(ProjectFilesTest, ADSPStateTheHolderRefusesFailsTheOpen) {
+  newNamed("Refused");
+  scratch.Put("Refused/Refused.tvn", "<State><ProductVersion>7.0</ProductVersion><DSPState>AQID</DSPState></State>");
+  dsp.refuse = true;
+  signals.clear();
+  project->openProject(fileOf(scratch("Refused/Refused.tvn")));
+  EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
+  EXPECT_EQ(State::Untitled, project->getState());
+  // A file without DSP state has nothing to refuse.
+  scratch.Put("Refused/Plain.tvn", "<State><ProductVersion>7.0</ProductVersion></State>");
+  signals.clear();
+  project->openProject(fileOf(scratch("Refused/Plain.tvn")));
+  EXPECT_EQ(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
+  EXPECT_EQ(State::Saved, project->getState());
+}
+
+TEST_F(ProjectFilesTest, TracksOfAFileOpenFromTheImportFolderOnly) {
+  newNamed("Load");
+  scratch.Put("Load/Load.tvn",
+              "<State><ProductVersion>7.0</ProductVersion>"
+              "<OpenClip><ClipPath>a.wav</ClipPath><OriginalFilename>a orig.wav</OriginalFilename>"
+              "<SelectedModule>4</SelectedModule><SelectionStartSample>5</SelectionStartSample>"
+              "<SelectionEndSample>9</SelectionEndSample><PlayHeadPos>7</PlayHeadPos>"
+              "<UIState>{\"zoom\":3}</UIState><DSPState>AQ==</DSPState></OpenClip>"
+              "<OpenClip><ClipPath>../../outside.wav</ClipPath><OriginalFilename>/home/victim.wav</OriginalFilename>"
+              "<UIState>not json</UIState></OpenClip>"
+              "<OpenClip><ClipPath>c.wav</ClipPath><OriginalFilename/></OpenClip>"
+              "</State>");
+  project->openProject(fileOf(scratch("Load/Load.tvn")));
+  ASSERT_EQ(1, project->openCalls);
+  EXPECT_TRUE(project->openedLoading);
+  const std::string imported = scratch("Load/Imported Audio Files/");
+  EXPECT_EQ((std::vector<Util::FilePath>{fileOf(imported + "a.wav"), fileOf(imported + "outside.wav"),
+                                         fileOf(imported + "c.wav")}),
+            project->openedFiles);
+  ASSERT_EQ(3u, project->openedInfos.size());
+  const auto& a = project->openedInfos[0];
+  EXPECT_EQ(fileOf(imported + "a orig.wav"), a.originalFilePath.get());
+  EXPECT_EQ(checked_value<unsigned>(4u), a.selectedModule);
+  EXPECT_EQ(5u, a.selection.start);
+  EXPECT_EQ(9u, a.selection.end);
+  EXPECT_EQ(checked_value<uint64_t>(7u), a.playHeadPos);
+  EXPECT_EQ(3, a.uiState["zoom"].asInt());
+  EXPECT_EQ((std::vector<uint8_t>{1}), a.dspState);
+  EXPECT_FALSE(a.clipTrackNumber.valid());
+  // A name with folders in it cannot reach a file outside the project.
+  EXPECT_EQ(fileOf(imported + "victim.wav"), project->openedInfos[1].originalFilePath.get());
+  EXPECT_TRUE(project->openedInfos[1].uiState.isNull());
+  // No original file name: no original file, never the folder itself.
+  EXPECT_FALSE(project->openedInfos[2].originalFilePath.valid());
+}
+
+TEST_F(ProjectFilesTest, AUIStateTooDeepForTheJSONReaderOpensTheTrackWithoutIt) {
+  newNamed("Deep");
+  const std::string deep(5000, '[');
+  scratch.Put("Deep/Deep.tvn", "<State><ProductVersion>7.0</ProductVersion><OpenClip><ClipPath>a.wav</ClipPath>"
+                               "<UIState>" + deep + "</UIState></OpenClip></State>");
+  EXPECT_NO_THROW(project->openProject(fileOf(scratch("Deep/Deep.tvn"))));
+  ASSERT_EQ(1, project->openCalls);
+  ASSERT_EQ(1u, project->openedInfos.size());
+  EXPECT_TRUE(project->openedInfos[0].uiState.isNull());
+}
+
+TEST_F(ProjectFilesTest, ASaveReportsTheTrackCount) {
+  newNamed("Count");
+  dispatcher->events.clear();
+  EXPECT_TRUE(project->saveProject());
+  ASSERT_FALSE(dispatcher->events.empty());
+  EXPECT_EQ(String("File Save"), dispatcher->events[0].category);
+  EXPECT_EQ(String("Number of Tracks"), dispatcher->events[0].action);
+  EXPECT_EQ(0u, std::get<uint32_t>(dispatcher->events[0].detail));
+  EXPECT_GE(front.stops, 1);
+}
+
+}  // namespace

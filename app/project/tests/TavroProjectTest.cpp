@@ -1,0 +1,568 @@
+// The project's model, track operations, export and wiring, over the real
+// engine front, DSP holder and task master.
+#include <gtest/gtest.h>
+
+#include <json/reader.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/engine/ResampleAndOpenTask.h"
+#include "app/tasks/files/ExportAudioTask.h"
+#include "app/tasks/files/TagFileTask.h"
+#include "controller/Param.h"
+#include "dsp/element/Element.h"
+#include "app/project/tests/ProjectTestSupport.h"
+
+namespace {
+
+using namespace project_test;
+using TavroApp::TavroProject;
+using TrackPtr = TavroProject::TrackPtr;
+using ProjectTest = Fixture;
+
+// ---- Importing ----
+
+TEST_F(ProjectTest, ImportStopsAtSixteenTracks) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  std::vector<std::string> names;
+  for (int i = 0; i < 17; ++i) names.push_back("take" + std::to_string(i) + ".wav");
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), 16));
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 16u);
+  std::vector<unsigned> expected;
+  for (unsigned i = 0; i < 16; ++i) expected.push_back(i);
+  EXPECT_EQ(trackNumbers(), expected);
+  for (unsigned i = 0; i < 16; ++i)
+    EXPECT_EQ(trackFiles()[i], "take" + std::to_string(i) + ".wav");
+}
+
+TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const Util::FilePath good = source("good.wav");
+  const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
+  const Util::FilePath wide = source("wide.wav", 3);
+  std::vector<std::string> notFound, rejected;
+  unsigned copyTasks = 0;
+  listen(engine->fileNotFound, [&](const Util::FilePath& p) { notFound.push_back(p.GetFileName().StdString()); });
+  listen(project->importFileRejected, 
+      [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>&) { ++copyTasks; });
+
+  ASSERT_NO_FATAL_FAILURE(importAndWait({good, missing, wide}, 1));
+  EXPECT_EQ(notFound, std::vector<std::string>{"missing.wav"});
+  EXPECT_EQ(rejected, std::vector<std::string>{"wide.wav"});
+  EXPECT_EQ(copyTasks, 1u);
+  EXPECT_EQ(trackFiles(), std::vector<std::string>{"good.wav"});
+  EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/good.wav"));
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/wide.wav"));
+}
+
+TEST_F(ProjectTest, OpenAudioDoesNothingWithoutFilesOrProject) {
+  unsigned signals = 0;
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>&) { ++signals; });
+  listen(project->importFileRejected, [&](const Util::FilePath&) { ++signals; });
+  listen(project->stateChanged, [&](unsigned) { ++signals; });
+  // No project yet: state None.
+  project->openAudio({source("a.wav")}, {}, false);
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  signals = 0;
+  project->openAudio({}, {}, false);
+  pump();
+  EXPECT_EQ(signals, 0u);
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_TRUE(taskMaster.getTasks().empty());
+}
+
+TEST_F(ProjectTest, ImportMarksTheProjectModifiedAndRecordsAddedTracks) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
+  // Added while modified: a track that arrives after the first one is listed.
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("b.wav")}, 2));
+  EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
+  ASSERT_EQ(project->getAddedSinceSave().size(), 2u);
+}
+
+TEST_F(ProjectTest, ClipInfosGoToTheFirstTracksAndTheRestKeepTheirPosition) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  std::vector<TavroProject::ClipInfo> infos(2);
+  infos[0].selectedModule = 3u;
+  infos[0].clipTrackNumber = 7u;
+  infos[1].selectedModule = 5u;
+  project->importAudio(sourcesNamed({"a.wav", "b.wav", "c.wav"}), infos);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  const std::vector<TrackPtr>& tracks = project->getTracks();
+  EXPECT_EQ(tracks[0]->clipInfo.selectedModule.get(), 3u);
+  EXPECT_EQ(tracks[1]->clipInfo.selectedModule.get(), 5u);
+  EXPECT_EQ(tracks[2]->clipInfo.selectedModule.get(), 0u);
+  // Renumbering after the tracks were announced gives every track its place.
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST_F(ProjectTest, ARefusedFileDoesNotPassItsRecordToTheNextOne) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const Util::FilePath a = source("a.wav");
+  const Util::FilePath missing(String((sources + "/missing.wav").c_str()));
+  const Util::FilePath c = source("c.wav");
+  std::vector<TavroProject::ClipInfo> infos(3);
+  infos[0].selectedModule = 1u;
+  infos[1].selectedModule = 2u;
+  infos[2].selectedModule = 3u;
+  project->openAudio({a, missing, c}, infos, true);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  const std::vector<TrackPtr>& tracks = project->getTracks();
+  EXPECT_EQ(tracks[0]->clipInfo.selectedModule.get(), 1u);
+  EXPECT_EQ(tracks[1]->clipInfo.selectedModule.get(), 3u) << "c.wav took the missing file's record";
+}
+
+TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  // Another a.wav already sits in the project under that name.
+  writeWav(root + "/Mix/Imported Audio Files/a.wav", 1, 22050, 100);
+  std::vector<std::string> failed;
+  listen(project->importCopyFailed, [&](const Util::FilePath& p) { failed.push_back(p.GetPathString().StdString()); });
+  project->importAudio({source("a.wav"), source("b.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  pump();
+  EXPECT_EQ(trackFiles(), std::vector<std::string>{"b.wav"});
+  EXPECT_EQ(failed, std::vector<std::string>{sources + "/a.wav"});
+}
+
+TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string path = sources + "/long.wav";
+  writeWav(path, 2, 44100, 44100 * 5 / 2);  // 2.5 s
+  ASSERT_NO_FATAL_FAILURE(importAndWait({Util::FilePath(String(path.c_str()))}, 1));
+  ASSERT_FALSE(dispatcher->events.empty());
+  const Analytics::Event* open = nullptr;
+  for (const Analytics::Event& e : dispatcher->events)
+    if (e.category == String("File Open")) open = &e;
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->action, String("Seconds"));
+  ASSERT_EQ(open->detail.index(), 1u);
+  EXPECT_EQ(std::get<int32_t>(open->detail), 3);
+}
+
+// ---- Track list edits ----
+
+TEST_F(ProjectTest, RemovingTheMiddleTrackRenumbersTheRest) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
+  unsigned removing = 0;
+  listen(project->trackRemoving, [&] { ++removing; });
+  project->removeTrack(1);
+  pump();
+  EXPECT_EQ(removing, 1u);
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a.wav", "c.wav"}));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1}));
+}
+
+TEST_F(ProjectTest, RemovingAnIndexBeyondTheTracksChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
+  const TavroProject::State before = project->getState();
+  unsigned removing = 0;
+  listen(project->trackRemoving, [&] { ++removing; });
+  project->removeTrack(2);
+  project->removeTrack(1000);
+  EXPECT_EQ(removing, 0u);
+  EXPECT_EQ(project->getTrackCount(), 2u);
+  EXPECT_EQ(project->getState(), before);
+}
+
+TEST_F(ProjectTest, RemovingTheLastTrackOfASavedProjectKeepsTheRateFlag) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  ASSERT_FALSE(engine->adoptNextFileRate);
+  project->removeTrack(0);
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_FALSE(engine->adoptNextFileRate);
+  EXPECT_EQ(project->getState(), TavroProject::State::SavedModified);
+}
+
+TEST_F(ProjectTest, MoveTrackReordersAndIgnoresIdleMoves) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
+  std::vector<std::pair<unsigned, unsigned>> moves;
+  listen(project->trackMoved, [&](unsigned from, unsigned to) { moves.emplace_back(from, to); });
+  project->moveTrack(2, 2);
+  project->moveTrack(0, 3);
+  project->moveTrack(3, 0);
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a.wav", "b.wav", "c.wav"}));
+
+  project->moveTrack(0, 2);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], std::make_pair(0u, 2u));
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"b.wav", "c.wav", "a.wav"}));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
+}
+
+TEST_F(ProjectTest, CloseAllTracksEmptiesTheListAndRenumbersOnce) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
+  unsigned renumbered = 0;
+  listen(project->tracksRenumbered, [&] { ++renumbered; });
+  project->closeAllTracks();
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_EQ(renumbered, 1u);
+  EXPECT_EQ(engine->getCurrentTrack(), nullptr);
+}
+
+TEST_F(ProjectTest, ASaveRemovesEachRemovedTracksFileOnItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
+  const std::string imported = root + "/Mix/Imported Audio Files/";
+  const std::vector<TrackPtr> tracks = project->getTracks();
+  // b's file went already; c never had an original file.
+  ASSERT_EQ(::unlink((imported + "b.wav").c_str()), 0);
+  tracks[2]->clipInfo.originalFilePath.reset();
+  project->removeTrack(0);
+  project->removeTrack(0);
+  project->removeTrack(0);
+  for (size_t i : {1, 2, 0}) project->markTrackRemoved(tracks[i]);
+  pump();
+
+  EXPECT_TRUE(project->save(project->getStateFilePath()));
+  EXPECT_EQ(project->getState(), TavroProject::State::Saved);
+  EXPECT_FALSE(exists(imported + "a.wav"));
+  EXPECT_TRUE(exists(imported + "c.wav"));
+  EXPECT_TRUE(project->getRemovedSinceSave().empty());
+}
+
+// ---- Selection and captured state ----
+
+TEST_F(ProjectTest, ImportSelectsTheFirstTrackOnceItIsReady) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
+  ASSERT_TRUE(project->getSelectedTrack().valid());
+  EXPECT_EQ(project->getSelectedTrack().get(), 0u);
+  EXPECT_FALSE(project->getPendingSelection().valid());
+}
+
+TEST_F(ProjectTest, SelectingTheCurrentTrackOnlyAsksForItsState) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
+  unsigned captures = 0, selecting = 0;
+  listen(project->trackStateCaptureRequested, [&] { ++captures; });
+  listen(project->trackSelecting, [&](unsigned) { ++selecting; });
+  project->selectTrack(0, true);
+  EXPECT_EQ(captures, 1u);
+  EXPECT_EQ(selecting, 0u);
+
+  std::vector<std::pair<uint64_t, uint64_t>> selections;
+  listen(project->selectionChanged, [&](uint64_t a, uint64_t b) { selections.emplace_back(a, b); });
+  project->getTracks()[1]->clipInfo.selection.start = 10;
+  project->getTracks()[1]->clipInfo.selection.end = 20;
+  project->selectTrack(1, true);
+  EXPECT_EQ(selecting, 1u);
+  ASSERT_EQ(selections.size(), 1u);
+  EXPECT_EQ(selections[0], std::make_pair(uint64_t(10), uint64_t(20)));
+  EXPECT_EQ(project->getSelectedTrack().get(), 1u);
+}
+
+TEST_F(ProjectTest, SelectingBeyondTheTracksKeepsTheIndexPending) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  project->selectTrack(4, true);
+  EXPECT_EQ(engine->getCurrentTrack(), nullptr);
+  ASSERT_TRUE(project->getPendingSelection().valid());
+  EXPECT_EQ(project->getPendingSelection().get(), 4u);
+  EXPECT_FALSE(project->getSelectedTrack().valid());
+
+  unsigned announced = 0;
+  listen(engine->tracksChanged, [&] { ++announced; });
+  project->selectPendingTrack(true);
+  EXPECT_EQ(announced, 1u);
+  EXPECT_EQ(engine->getCurrentTrack(), nullptr);
+}
+
+TEST_F(ProjectTest, OpenClipRecordsCarryEachTracksFields) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
+  const TrackPtr second = project->getTracks()[1];
+  second->clipInfo.selection.start = 5;
+  second->clipInfo.selection.end = 2;  // unset
+  second->clipInfo.playHeadPos = uint64_t(77);
+  second->clipInfo.dspState = {1, 2, 3};
+  Json::Value ui(Json::objectValue);
+  ui["Window State"]["Meter"]["Visible"] = true;
+  second->setUIState(ui);
+
+  const std::vector<TavroApp::OpenClipRecord> records = project->getOpenClips();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].clipPath, String("a.wav"));
+  EXPECT_EQ(records[0].originalFilename, String("a.wav"));
+  EXPECT_EQ(records[1].trackNumber.get(), 1);
+  EXPECT_EQ(records[1].selectionStart, 5u);
+  EXPECT_EQ(records[1].selectionEnd, 2u);
+  EXPECT_EQ(records[1].playHeadPos.get(), 77u);
+  EXPECT_EQ(records[1].dspState, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(records[1].uiState.StdString().find('\n'), std::string::npos);
+  Json::Value back;
+  Json::Reader().parse(records[1].uiState.StdString(), back);
+  EXPECT_EQ(back, ui);
+}
+
+TEST_F(ProjectTest, AProjectWithoutTracksHasNoRecordsNoSelectionAndCapturesNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  unsigned captures = 0;
+  listen(project->trackStateCaptureRequested, [&] { ++captures; });
+  project->captureTrackState();
+  EXPECT_TRUE(project->getOpenClips().empty());
+  EXPECT_FALSE(project->getSelectedTrack().valid());
+  EXPECT_EQ(captures, 0u);
+}
+
+// ---- Export ----
+
+class ProjectExportTest : public ProjectTest {
+ protected:
+  AudioEngine::TavroExportState exportState(const std::string& fileName) {
+    AudioEngine::TavroExportState s;
+    s.fileName = String(fileName.c_str());
+    s.saveFolder = Util::FolderPath(String((root + "/Mix/Exported Audio Files").c_str()));
+    return s;
+  }
+  std::shared_ptr<Tasks::TavroTask> lastTask;
+  void watchExports() {
+    listen(project->exportTaskStarted, [this](const std::shared_ptr<Tasks::TavroTask>& t) { lastTask = t; });
+  }
+};
+
+TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  watchExports();
+  unsigned tooLong = 0;
+  listen(project->exportNameTooLong, [&] { ++tooLong; });
+  // No track to export.
+  EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
+  AudioEngine::TavroExportState all = exportState("out.wav");
+  all.allTracks = true;
+  EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
+  EXPECT_EQ(lastTask, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  // A name over 255 bytes, whatever allTracks says.
+  for (bool allTracks : {false, true}) {
+    AudioEngine::TavroExportState s = exportState(std::string(256, 'n'));
+    s.allTracks = allTracks;
+    EXPECT_FALSE(project->ExportAudio(s, false, AudioEngine::TavroFileTagState()));
+  }
+  EXPECT_EQ(tooLong, 2u);
+  EXPECT_EQ(lastTask, nullptr);
+  EXPECT_TRUE(project->getExportList().empty());
+}
+
+TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  watchExports();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  ASSERT_TRUE(project->ExportAudio(exportState(std::string(251, 'n') + ".wav"), false,
+                                   AudioEngine::TavroFileTagState()));
+  const std::shared_ptr<Tasks::TavroTask> first = lastTask;
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(project->ExportAudio(exportState("other.wav"), false, AudioEngine::TavroFileTagState()));
+  EXPECT_EQ(lastTask, first);
+  ASSERT_EQ(project->getExportList().size(), 1u);
+  EXPECT_EQ(project->getExportList()[0].target.GetFileName().Length(), 255u);
+
+  // Once it has finished another one may start.
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+  ASSERT_TRUE(pumpUntil([&] { return first->getState() == Tasks::State::Finished; }));
+  EXPECT_TRUE(project->ExportAudio(exportState("other.wav"), false, AudioEngine::TavroFileTagState()));
+  EXPECT_NE(lastTask, first);
+}
+
+TEST_F(ProjectExportTest, AnswersReachTheRunningExport) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  watchExports();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  ASSERT_TRUE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
+  std::shared_ptr<Tasks::ExportAudioTask> task = std::dynamic_pointer_cast<Tasks::ExportAudioTask>(lastTask);
+  ASSERT_NE(task, nullptr);
+  struct Case {
+    std::function<void()> act;
+    int choice;
+  };
+  const Case cases[] = {
+      {[&] { project->answerExportQuestion(true); }, 0},
+      {[&] { project->answerExportQuestion(false); }, 1},
+      {[&] { project->cancelExport(); }, 2},
+  };
+  for (const Case& c : cases) {
+    c.act();
+    ASSERT_TRUE(task->getOverwriteChoice().valid());
+    EXPECT_EQ(task->getOverwriteChoice().get(), c.choice);
+  }
+}
+
+TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  std::vector<std::string> names;
+  for (int i = 1; i <= 12; ++i) names.push_back("song" + std::to_string(i) + ".wav");
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), 12));
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  struct Case {
+    bool textBefore;
+    bool numbers;
+    std::string first, tenth;
+  };
+  const Case cases[] = {
+      {false, true, "01 song1-mst.flac", "10 song10-mst.flac"},
+      {true, true, "01 -mstsong1.flac", "10 -mstsong10.flac"},
+      {false, false, "song1-mst.flac", "song10-mst.flac"},
+  };
+  for (const Case& c : cases) {
+    AudioEngine::TavroExportState s = exportState("");
+    s.allTracks = true;
+    s.textBeforeName = c.textBefore;
+    s.writeTrackNumbers = c.numbers;
+    s.appendText = String("-mst");
+    s.extension = String("flac");
+    // Each case waits for the one before to be let go.
+    taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+    pump();
+    taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+    ASSERT_TRUE(project->ExportAudio(s, false, AudioEngine::TavroFileTagState()));
+    const std::vector<TavroProject::ExportJob>& jobs = project->getExportList();
+    ASSERT_EQ(jobs.size(), 12u);
+    EXPECT_EQ(jobs[0].target.GetFileName().StdString(), c.first);
+    EXPECT_EQ(jobs[9].target.GetFileName().StdString(), c.tenth);
+    EXPECT_EQ(jobs[0].target.GetFolder(), s.saveFolder);
+    EXPECT_EQ(jobs[11].track, project->getTracks()[11]);
+  }
+}
+
+TEST_F(ProjectExportTest, ATaggedExportHandsItsWrittenFilesToATagTask) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::vector<std::shared_ptr<Tasks::TavroTask>> started;
+  listen(project->exportTaskStarted, [&](const std::shared_ptr<Tasks::TavroTask>& t) { started.push_back(t); });
+  AudioEngine::TavroFileTagState tags;
+  tags.title = String("Night");
+  ASSERT_TRUE(project->ExportAudio(exportState("out.wav"), true, tags));
+  ASSERT_TRUE(pumpUntil([&] { return started.size() == 2 && started[1]->getState() == Tasks::State::Finished; }));
+  const auto exported = std::dynamic_pointer_cast<Tasks::ExportAudioTask>(started[0]);
+  const auto tagging = std::dynamic_pointer_cast<Tasks::TagFileTask>(started[1]);
+  ASSERT_NE(exported, nullptr);
+  ASSERT_NE(tagging, nullptr);
+  EXPECT_EQ(tagging->getFiles(), exported->getExportedFiles());
+  EXPECT_EQ(tagging->getTags().title, String("Night"));
+}
+
+// ---- Resampled tracks ----
+
+// A resample task that never ran: no success, no result track.
+std::shared_ptr<AudioEngine::ResampleAndOpenTask> idleResample(AudioEngine::AudioEngine& engine,
+                                                                const TrackPtr& track) {
+  return std::make_shared<AudioEngine::ResampleAndOpenTask>(
+      engine.getClipSet(), track, String("/nonexistent/out.wav"), 48000.0f);
+}
+
+TEST_F(ProjectTest, AFailedResampleClosesTheTrackItWasFor) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
+  const TrackPtr a = project->getTracks()[0];
+  const TrackPtr b = project->getTracks()[1];
+  b->resamplePending = true;
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, b);
+  engine->resampleStarted(task);
+  // The track's number is stale: it points at another track.
+  b->clipInfo.clipTrackNumber = 0u;
+  taskMaster.getFinishedSignal(task->getID())();
+  pump();
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a.wav", "c.wav"}));
+  EXPECT_NE(a->getClip(), nullptr) << "the track at the stale number was closed";
+  EXPECT_EQ(b->getClip(), nullptr);
+  EXPECT_EQ(engine->getOpenTracks().count(b), 0u);
+}
+
+TEST_F(ProjectTest, AFailedResampleOfATrackNotWaitingForItRestoresTheRate) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav"}), 2));
+  const TrackPtr b = project->getTracks()[1];
+  b->resamplePending = false;
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, b);
+  engine->resampleStarted(task);
+  taskMaster.getFinishedSignal(task->getID())();
+  pump();
+  EXPECT_EQ(project->getTrackCount(), 2u);
+  EXPECT_NE(b->getClip(), nullptr);
+}
+
+// ---- Wiring ----
+
+TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  const TrackPtr a = project->getTracks()[0];
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, a);
+  project.reset();
+  pump();
+  // Each would reach freed memory if a connection had outlived the project.
+  engine->tracksChanged();
+  engine->sampleRateAboutToChange();
+  engine->sampleRateChanged(48000.0f);
+  engine->resampleStarted(task);
+  a->readySignal();
+}
+
+TEST_F(ProjectTest, DestroyingRemovesAnUntitledProjectsFolderOnly) {
+  struct Case {
+    bool untitled;
+    bool folderStays;
+  };
+  for (const Case c : {Case{true, false}, Case{false, true}}) {
+    // Untitled projects go in $TMPDIR: the test's own folder.
+    const char* before = ::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    ::setenv("TMPDIR", root.c_str(), 1);
+    if (c.untitled)
+      project->newUntitledProject();
+    else
+      ASSERT_NO_FATAL_FAILURE(makeProject());
+    if (before) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+    const std::string folder = project->getProjectFolder().GetPathString().StdString();
+    ASSERT_EQ(folder.compare(0, root.size(), root), 0) << folder;
+    ASSERT_TRUE(exists(folder));
+    ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+    project.reset(new TavroApp::TavroProject(*engine, *dsp, taskMaster, *instantiator, analytics,
+                                             std::unique_ptr<TavroApp::LegacyProjectHandler>(
+                                                 new TavroApp::LegacyProjectHandler(dsp.get(), nullptr))));
+    pump();
+    EXPECT_EQ(exists(folder), c.folderStays) << folder;
+  }
+}
+
+TEST_F(ProjectTest, ARateChangeGivesTheCurrentTrackItsOwnStateBack) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  ASSERT_NE(engine->getCurrentTrack(), nullptr);
+  DSP::Element* global = dsp->getDSPSet()->GetElementPointer(String("Global"));
+  ASSERT_NE(global, nullptr);
+  Controller::EnumParam* panel = global->GetEnumController(String("Currently Visible Panel"));
+  ASSERT_NE(panel, nullptr);
+  const unsigned shown = panel->get();
+  project->captureTrackState();
+  EXPECT_EQ(engine->getCurrentTrack()->clipInfo.selectedModule.get(), shown);
+  panel->set(shown == 1 ? 2u : 1u);
+  ASSERT_NE(panel->get(), shown);
+  engine->sampleRateChanged(44100.0f);
+  EXPECT_EQ(panel->get(), shown);
+}
+
+TEST_F(ProjectTest, ARateChangeWithoutProjectOrTrackLeavesTheDSPStateAlone) {
+  const std::vector<uint8_t> before = dsp->getDSPState();
+  engine->sampleRateChanged(48000.0f);
+  EXPECT_EQ(dsp->getDSPState(), before);
+  EXPECT_EQ(project->getState(), TavroProject::State::None);
+}
+
+}  // namespace
