@@ -5,13 +5,18 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/File.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/CommandManager.h"
+#include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -23,6 +28,7 @@
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CreationHooks.h"
+#include "ui/core/RunLoop.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
 
@@ -187,6 +193,59 @@ TEST(TavroApplication, MainThreadWorkDrainsTheInstantiatorsDispatcher) {
   EXPECT_EQ(handler.instantiator, app.getPluginInstantiator());
   wake.revents = 0;
   EXPECT_EQ(poll(&wake, 1, 0), 0);
+}
+
+// The two kinds of failure a handler may throw, and a handler that works.
+std::vector<std::function<void()>> throwingHandlers() {
+  return {
+      [] {
+        throw Util::Exception::FileIO(String("refused"), Util::FilePath(String("/nowhere/x")),
+                                      Util::Exception::FileIO::RemoveError, 13);
+      },
+      [] { throw std::runtime_error("refused"); },
+  };
+}
+
+// A task's handler that throws while the main loop polls the task master
+// is reported; the loop goes on serving later tasks.
+TEST(TavroApplication, AFailingHandlerDoesNotLeaveTheMainLoop) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  Tasks::TaskMaster& tasks = *app.getTaskMaster();
+  unsigned worked = 0;
+  std::vector<std::function<void()>> handlers = throwingHandlers();
+  handlers.push_back([&worked] { ++worked; });
+  std::vector<ScopedConnection> connections;
+  for (const std::function<void()>& handler : handlers) {
+    auto task = std::make_shared<Tasks::TaskImpl>(String("Step"), 1.0f);
+    tasks.addTask(task);
+    connections.emplace_back(tasks.getFinishedSignal(task->getID()).connect(handler));
+    // The main loop's timers, as its turns run them.
+    for (int turn = 0; turn < 5000 && !tasks.getTasks().empty(); ++turn) {
+      EXPECT_NO_THROW(UI::RunLoop::current()->runDueTimers(UI::RunLoop::Clock::now() + std::chrono::seconds(1)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(tasks.getTasks().empty());
+  }
+  EXPECT_EQ(worked, 1u);
+}
+
+// A failure while the project closes is reported and the rest of the
+// shut-down still runs: the application's share of analytics goes.
+TEST(TavroApplication, AFailureWhileTheProjectClosesDoesNotLeaveTheDestructor) {
+  PrivateFolders folders;
+  for (const std::function<void()>& handler : throwingHandlers()) {
+    auto app = std::make_unique<TavroApplication>(programOnly());
+    app->handleDidFinishLaunching();
+    std::weak_ptr<Analytics::AnalyticsManager> analytics = app->getAnalytics();
+    app->getProject()->projectClosing.connect(handler);
+    testing::internal::CaptureStderr();
+    app.reset();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("closing the project failed"), std::string::npos) << reported;
+    EXPECT_TRUE(analytics.expired());
+  }
 }
 
 #ifdef TAVRO_APP_PROGRAM
