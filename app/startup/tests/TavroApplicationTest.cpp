@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -23,13 +24,17 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/tests/StartupTestSupport.h"
+#include "Vodove/Hosting/PluginID.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/MainThreadDispatcher.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CreationHooks.h"
 #include "ui/core/RunLoop.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
 
 extern char** environ;
@@ -121,7 +126,41 @@ TEST(TavroApplication, LaunchBuildsTheServicesAndAnUntitledProject) {
   // The DSP holder made its preset hubs with the instantiator's manager.
   EXPECT_FALSE(app.getDSP()->hubsPending());
   EXPECT_NE(app.getProject()->getGlobalPresetHub(), nullptr);
+  // The application's own set: the tracks' fade sits in it.
+  EXPECT_NE(app.getDSP()->getDSPSet()->GetElementPointer(String("Fade In Out")), nullptr);
 }
+
+#ifdef TAVRO_TEST_TDSP_BUNDLE
+// "Instantiate Plugin" hosts a testable bundle in the application's set
+// (its kind's maker is installed at start-up) and files it under "Plugin".
+TEST(TavroApplication, InstantiatePluginHostsTheBundleInTheSet) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  std::set<String> before;
+  for (const auto& entry : set.GetChainElements()) before.insert(entry.first);
+
+  const Vodove::PluginID plugin = Vodove::PluginID::makeTDSP(String(TAVRO_TEST_TDSP_BUNDLE), 0);
+  const Command::InstantiatePluginCommand command(plugin);
+  EXPECT_TRUE(app.getCanvas()->getCommandManager()->dispatchInvocation(command));
+
+  std::vector<String> added;
+  for (const auto& entry : set.GetChainElements())
+    if (!before.count(entry.first)) added.push_back(entry.first);
+  ASSERT_EQ(added.size(), 1u);
+  const auto* element = dynamic_cast<const DSP::CompositeElement*>(set.GetChainElements().at(added[0]).get());
+  ASSERT_NE(element, nullptr);
+  EXPECT_TRUE(element->IsPluginElement());
+  // A plug-in that did not load leaves a placeholder without an identity.
+  EXPECT_EQ(element->GetPluginIdentity(), plugin.ToString());
+  auto* metadata = dynamic_cast<Preset::PresetMetadata*>(set.GetPresetMetadata());
+  ASSERT_NE(metadata, nullptr);
+  const Preset::PresetMetadata::OptionalCategory category = metadata->getElementCategory(added[0]);
+  ASSERT_TRUE(category.is_initialized());
+  EXPECT_EQ(*category, "Plugin");
+}
+#endif
 
 // The commands that start-up registers answer only their own invocations.
 TEST(TavroApplication, CommandsAnswerOnlyTheirOwnInvocations) {
@@ -249,41 +288,50 @@ TEST(TavroApplication, AFailureWhileTheProjectClosesDoesNotLeaveTheDestructor) {
 }
 
 #ifdef TAVRO_APP_PROGRAM
-// The program needs a display: without one it says so and fails at once.
+// The program needs a display: without one (none named, one that cannot be
+// reached, or the headless platform asked for) it says so and fails at once.
 TEST(TavroApplication, ProgramWithoutADisplaySaysSoAndFails) {
   const char* program = TAVRO_APP_PROGRAM;
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0) continue;
-    environment.push_back(entry);
-  }
-  environment.push_back("TAVRO_PLATFORM=headless");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const std::vector<std::vector<std::string>> settings = {
+      {},
+      {"DISPLAY=:97"},
+      {"TAVRO_PLATFORM=headless"},
+  };
+  for (const std::vector<std::string>& setting : settings) {
+    SCOPED_TRACE(setting.empty() ? std::string("nothing set") : setting[0]);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0) continue;
+      environment.push_back(entry);
+    }
+    environment.insert(environment.end(), setting.begin(), setting.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string output;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(output.find("no display"), std::string::npos) << output;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+  }
 }
 #endif
 
