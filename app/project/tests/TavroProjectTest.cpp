@@ -466,6 +466,28 @@ std::shared_ptr<AudioEngine::ResampleAndOpenTask> idleResample(AudioEngine::Audi
       engine.getClipSet(), track, String("/nonexistent/out.wav"), 48000.0f);
 }
 
+TEST_F(ProjectTest, ATrackAtAnotherRateIsReplacedByItsResampledCopyInItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_FALSE(engine->adoptNextFileRate);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::vector<std::shared_ptr<AudioEngine::ResampleAndOpenTask>> resamples;
+  listen(engine->resampleStarted,
+         [&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& t) { resamples.push_back(t); });
+  const TrackPtr first = project->getTracks()[0];
+  project->importAudio({source("slow.wav", 2, 22050), source("c.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] {
+    return resamples.size() == 1 && resamples[0]->getState() == Tasks::State::Finished && project->getTrackCount() == 3 &&
+           allReady() && project->getTracks()[1]->getFirstSourceFile().GetFileName() != String("slow.wav");
+  })) << trackFiles().size();
+  pump();
+  const std::vector<TrackPtr>& tracks = project->getTracks();
+  EXPECT_EQ(tracks[0], first);
+  EXPECT_EQ(tracks[1]->getFirstSourceFile().GetFileName(), String("slow_44100.wav"));
+  EXPECT_EQ(tracks[2]->getFirstSourceFile().GetFileName(), String("c.wav"));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
+  EXPECT_EQ(tracks[1]->getSampleRate().get(), 44100.0f);
+}
+
 TEST_F(ProjectTest, AFailedResampleClosesTheTrackItWasFor) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
