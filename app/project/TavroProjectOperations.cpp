@@ -20,6 +20,15 @@ namespace TavroApp {
 namespace {
 
 const unsigned kMaxExportNameBytes = 255;
+// The engine front opens no more tracks than this.
+const size_t kMaxTracks = 16;
+// The sampling rates an imported file may bring, in Hz.
+constexpr float kLowestRate = 1000.0f;
+constexpr float kHighestRate = 768000.0f;
+
+bool isAudioRate(const checked_value<float>& rate) {
+  return rate.valid() && rate.get() >= kLowestRate && rate.get() <= kHighestRate;
+}
 
 bool isUntitled(TavroProject::State state) {
   return state == TavroProject::State::Untitled || state == TavroProject::State::UntitledModified;
@@ -52,6 +61,11 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
   }
 
+  // A file beyond the tracks the front opens is refused here, before it is
+  // copied; so is one whose rate is no audio rate, which would size the
+  // engine's buffers or the resampled copy by it.
+  const size_t open = std::max(tracks.size(), engine.getOpenTracks().size());
+  const size_t room = open < kMaxTracks ? kMaxTracks - open : 0;
   // Each accepted file keeps the record given with it, so a refused file
   // does not hand its record to the next one.
   std::vector<Util::FilePath> accepted;
@@ -60,11 +74,12 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     const Util::FilePath& file = files[k];
     if (!Util::File(file).Exists()) {
       engine.fileNotFound(file);
-    } else if (!engine.canOpenFile(file)) {
+    } else if (!engine.canOpenFile(file) || accepted.size() >= room) {
       importFileRejected(file);
     } else {
       const checked_value<unsigned> channels = engine.getFileChannelCount(file);
-      if (!channels.valid() || channels.get() > engine.getChannelCount()) {
+      if (!channels.valid() || channels.get() > engine.getChannelCount() ||
+          !isAudioRate(engine.getFileSampleRate(file))) {
         importFileRejected(file);
       } else {
         accepted.push_back(file);
@@ -210,9 +225,9 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     return false;
   }
   if (tracks.empty()) return false;
-  if (std::shared_ptr<Tasks::ExportAudioTask> running = runningExport.lock()) {
-    if (running->getState() != Tasks::State::Finished) return false;
-  }
+  // The task's own state turns Finished on its worker, before the project
+  // hears it: the export runs until its finish (and tagging) reached here.
+  if (exportRunning && !runningExport.expired()) return false;
 
   captureTrackState();
 
@@ -265,6 +280,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     if (std::shared_ptr<Tasks::ExportAudioTask> t = weak.lock()) t->setOverwriteChoice(yes ? Tasks::ExportAudioTask::kReplace : Tasks::ExportAudioTask::kNumberedName);
   });
 
+  exportRunning = true;
   runningExport = task;
   taskMaster.addTask(task);
   exportTaskStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
@@ -295,6 +311,7 @@ void TavroProject::onExportStateChanged(const std::weak_ptr<Tasks::ExportAudioTa
 
 bool TavroProject::tagAudioFiles(AudioEngine::TavroFileTagState tagState, std::vector<Util::FilePath> files) {
   std::shared_ptr<Tasks::TagFileTask> task = std::make_shared<Tasks::TagFileTask>(files, tagState);
+  if (exportRunning) runningExport = task;
   taskMaster.addTask(task);
   exportTaskStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
   taskMaster.getStateChangedSignal(task->getID()).connect(this, [this](Tasks::State, Tasks::State newState) {
@@ -308,6 +325,7 @@ void TavroProject::onTagStateChanged(Tasks::State newState) {
 }
 
 void TavroProject::endExportBypass() {
+  exportRunning = false;
   engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
   engine.setElementsBypassed(false);
 }
