@@ -630,6 +630,16 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   const TrackPtr a = project->getTracks()[0];
   std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, a);
+  // Work the project handed out and still waits for: an import, an export
+  // and a resample.
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> started = idleResample(*engine, a);
+  engine->resampleStarted(started);
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  project->importAudio({source("b.wav")}, {});
+  AudioEngine::TavroExportState exportState;
+  exportState.fileName = String("out.wav");
+  exportState.saveFolder = Util::FolderPath(String(root.c_str()));
+  ASSERT_TRUE(project->ExportAudio(exportState, true, AudioEngine::TavroFileTagState()));
   project.reset();
   pump();
   // Each would reach freed memory if a connection had outlived the project.
@@ -638,6 +648,9 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   engine->sampleRateChanged(48000.0f);
   engine->resampleStarted(task);
   a->readySignal();
+  taskMaster.getFinishedSignal(started->getID())();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+  ASSERT_TRUE(pumpUntil([&] { return taskMaster.getTasks().empty(); }));
 }
 
 TEST_F(ProjectTest, DestroyingRemovesAnUntitledProjectsFolderOnly) {
