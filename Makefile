@@ -2,6 +2,8 @@
 BUILD_TEST  ?= build/test
 BUILD_BENCH ?= build/bench
 BUILD_FUZZ  ?= build/fuzz
+# The standalone program is built in the test tree (no second tree).
+BUILD_RUN   ?= $(BUILD_TEST)
 # Seconds each fuzz target runs, and how many run at once.
 FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
@@ -29,8 +31,12 @@ fuzz: deps
 	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_targets
 	bash fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_PARALLEL)
 
-run:
-	@echo "The standalone application is not built yet; 'make run' arrives with it."
+# Builds and starts Tavro7App, which sits beside the plug-in scanner. Without
+# a display it says so and exits with a non-zero status.
+run: deps
+	cmake -S . -B $(BUILD_RUN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVRO_SANITIZE=ON -DTAVRO_TESTS=ON
+	cmake --build $(BUILD_RUN) -j $(JOBS) --target Tavro7App
+	$(BUILD_RUN)/Vodove/Hosting/Tavro7App
 
 clean:
 	rm -rf build

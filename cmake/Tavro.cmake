@@ -60,24 +60,70 @@ function(tavro_tests name)
     PROPERTIES ${fixture_properties})
 endfunction()
 
-# tavro_embed_resources(TARGET FOLDER) packs every file under FOLDER (relative
-# to the calling folder) into the resource archive and links it into TARGET,
-# where Util::ResourceManager::LoadArchive finds it.
+# tavro_embed_resources(TARGET FOLDER [FOLDER...]) packs every file under the
+# folders (relative to the calling folder) into the resource archive and links
+# it into TARGET, where Util::ResourceManager::LoadArchive finds it. A file of
+# a later folder replaces the file of the same name in an earlier one.
 function(tavro_embed_resources target folder)
-  get_filename_component(folder "${folder}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT TARGET tavro_resource_packer)
     add_executable(tavro_resource_packer "${PROJECT_SOURCE_DIR}/TsBase/Util/ResourcePacker/ResourcePacker.cpp")
     target_link_libraries(tavro_resource_packer PRIVATE TsBaseUtil)
   endif()
-  file(GLOB_RECURSE inputs CONFIGURE_DEPENDS "${folder}/*")
+  set(folders)
+  set(inputs)
+  foreach(each IN ITEMS ${folder} ${ARGN})
+    get_filename_component(each "${each}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS "${each}/*")
+    list(APPEND folders "${each}")
+    list(APPEND inputs ${found})
+  endforeach()
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp")
   add_custom_command(OUTPUT "${generated}"
-    COMMAND tavro_resource_packer "${folder}" "${generated}"
+    COMMAND tavro_resource_packer ${folders} "${generated}"
     DEPENDS tavro_resource_packer ${inputs}
     COMMENT "Packing the resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${generated}")
   target_link_libraries(${target} PRIVATE TsBaseUtil)
+endfunction()
+
+# tavro_app_resources(TARGET) embeds the standalone application's resources:
+# Shared/resources with the application's own DSP set description over it.
+# The application's set is the suite's set plus the track fade, made here
+# from the shared description so that the plug-ins' set stays as it is.
+function(tavro_app_resources target)
+  set(shared "${PROJECT_SOURCE_DIR}/Shared/resources/DSP/DSPSet.xml")
+  set(folder "${PROJECT_BINARY_DIR}/app-resources")
+  file(READ "${shared}" description)
+  set(before "  <Element Name=\"Dither\" ")
+  string(FIND "${description}" "${before}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "tavro_app_resources: no Dither element in ${shared}")
+  endif()
+  string(CONCAT fade
+    "  <Element Name=\"Fade In Out\" IsPostChain=\"true\">\n"
+    "    <Child Name=\"Fade In Out\">\n"
+    "      <Parameter Type=\"enum\" ID=\"Fade In Type\" ChildParamID=\"Fade In Type\" Min=\"0\" Max=\"3\" Default=\"3\">\n"
+    "        <Value Caption=\"Log\"/>\n"
+    "        <Value Caption=\"Linear\"/>\n"
+    "        <Value Caption=\"Cosine\"/>\n"
+    "        <Value Caption=\"Equal power\"/>\n"
+    "      </Parameter>\n"
+    "      <Parameter Type=\"enum\" ID=\"Fade Out Type\" ChildParamID=\"Fade Out Type\" Min=\"0\" Max=\"3\" Default=\"3\">\n"
+    "        <Value Caption=\"Log\"/>\n"
+    "        <Value Caption=\"Linear\"/>\n"
+    "        <Value Caption=\"Cosine\"/>\n"
+    "        <Value Caption=\"Equal power\"/>\n"
+    "      </Parameter>\n"
+    "    </Child>\n"
+    "  </Element>\n")
+  string(REPLACE "${before}" "${fade}${before}" description "${description}")
+  # Written only when it changed, so the archives are not packed again on
+  # every configure.
+  file(WRITE "${PROJECT_BINARY_DIR}/app-resources-DSPSet.xml" "${description}")
+  configure_file("${PROJECT_BINARY_DIR}/app-resources-DSPSet.xml" "${folder}/DSP/DSPSet.xml" COPYONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${shared}")
+  tavro_embed_resources(${target} "${PROJECT_SOURCE_DIR}/Shared/resources" "${folder}")
 endfunction()
 
 # tavro_module_plugin(NAME HEADER FACTORY) makes a plug-in deliverable from

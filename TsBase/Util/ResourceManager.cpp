@@ -240,21 +240,32 @@ checked_value<FolderPath> ResourceManager::GetOverrideFolder() const {
 }
 
 bool ResourceManager::PackFolder(const FolderPath& folder, std::vector<uint8_t>& archive, String* error) {
+  return PackFolders(std::vector<FolderPath>{folder}, archive, error);
+}
+
+bool ResourceManager::PackFolders(const std::vector<FolderPath>& folders, std::vector<uint8_t>& archive,
+                                  String* error) {
   archive.clear();
-  std::string root = folder.GetPathString().StdString();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::vector<std::string> names;
-  if (!CollectFiles(root, std::string(), names, 0)) {
-    if (error) *error = String("Cannot read the folder %1").Arg(String(root));
-    return false;
+  // Each name with the root it is read from; a later folder replaces it.
+  std::map<std::string, std::string> sources;
+  for (const FolderPath& folder : folders) {
+    std::string root = folder.GetPathString().StdString();
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    std::vector<std::string> found;
+    if (!CollectFiles(root, std::string(), found, 0)) {
+      if (error) *error = String("Cannot read the folder %1").Arg(String(root));
+      return false;
+    }
+    for (const std::string& n : found) sources[n] = root;
   }
-  std::sort(names.begin(), names.end());
+  std::vector<std::string> names;
+  for (const auto& source : sources) names.push_back(source.first);
 
   std::vector<std::vector<uint8_t>> contents;
   uint64_t indexSize = 1;
   uint64_t dataSize = 0;
   for (const std::string& n : names) {
-    File file(FilePath(String(root + "/" + n), false));
+    File file(FilePath(String(sources[n] + "/" + n), false));
     try {
       file.Open(File::OpenFlags::Read | File::OpenFlags::Binary);
       contents.push_back(file.ReadAll());

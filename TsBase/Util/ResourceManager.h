@@ -64,6 +64,10 @@ class ResourceManager {
   // separated, sorted, hidden names skipped) into an archive. False when the
   // folder can't be read or the archive would be too large.
   static bool PackFolder(const FolderPath& folder, std::vector<uint8_t>& archive, String* error = nullptr);
+  // Packs several folders into one archive; a name present in more than one
+  // folder takes the file of the later folder.
+  static bool PackFolders(const std::vector<FolderPath>& folders, std::vector<uint8_t>& archive,
+                          String* error = nullptr);
 
  private:
   struct CachedFile {

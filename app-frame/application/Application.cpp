@@ -212,11 +212,13 @@ void Application::loadPlatformInHost() { UI::Native::getPlatformSupport(); }
 
 void Application::openMainHostWindow(UI::Native::HostWindow* hostWindow, UI::Canvas* canvas,
                                      const String& windowName, const UI::Rect& contentRect,
-                                     const UI::Native::HostWindowStyle& style, int level, bool hidden) {
+                                     const UI::Native::HostWindowStyle& style, int level, bool hidden,
+                                     const String& title, bool positionOnly) {
   if (!hostWindow) return;
   (void)level;
-  const UI::Rect frameRect = UI::Native::frameRectForContentRect(contentRect, false, style, windowName);
-  hostWindow->openWithSavedGeometry(nullptr, nullptr, windowName, frameRect, false, false, style, false, true);
+  const String shownTitle = title.IsEmpty() ? windowName : title;
+  const UI::Rect frameRect = UI::Native::frameRectForContentRect(contentRect, false, style, shownTitle);
+  hostWindow->openWithSavedGeometry(nullptr, nullptr, shownTitle, frameRect, false, false, style, positionOnly, true);
   setMainNativeWindow(hostWindow->getNativeView());
   UI::Native::setMainWindowContentView(hostWindow->getNativeView());
   m_mainWindowClosing = hostWindow->destroying.connect(this, [this, hostWindow](UI::Native::HostWindow* closing) {

@@ -93,6 +93,8 @@ class Application : public Object {
   virtual void onApplicationDidFinishLaunching() {}
 
   Util::ConfigFile* getConfigFile() const { return m_preferences.get(); }
+  // The same store, for holders that keep it (host windows).
+  const std::shared_ptr<Util::ConfigFile>& getSharedConfigFile() const { return m_preferences; }
   // Ignored after launch.
   void setConfigFile(const std::shared_ptr<Util::ConfigFile>& preferences);
   std::vector<String> getArguments() const { return m_arguments; }
@@ -125,10 +127,12 @@ class Application : public Object {
   // Drops the first "-NSDocumentRevisionsDebugMode" and the argument after it.
   static void removeDebugArguments(std::vector<String>& arguments);
 
-  // Opens the host window with its saved geometry, makes it the main native
-  // window, shows it unless hidden and gives its frame to the canvas.
+  // Opens the host window with its saved geometry (only its position with
+  // positionOnly), makes it the main native window, shows it unless hidden
+  // and gives its frame to the canvas. An empty title is the window name.
   void openMainHostWindow(UI::Native::HostWindow* hostWindow, UI::Canvas* canvas, const String& windowName,
-                          const UI::Rect& contentRect, const UI::Native::HostWindowStyle& style, int level, bool hidden);
+                          const UI::Rect& contentRect, const UI::Native::HostWindowStyle& style, int level, bool hidden,
+                          const String& title = String(), bool positionOnly = false);
 
  private:
   void startPlatform();

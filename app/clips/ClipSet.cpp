@@ -52,14 +52,28 @@ ClipSet::ClipSet(Vodove::Engine* engine, Tasks::TaskMaster* taskMaster) : engine
 }
 
 ClipSet::~ClipSet() {
-  for (const std::weak_ptr<Tasks::Task>& weak : startedTasks) {
-    const std::shared_ptr<Tasks::Task> task = weak.lock();
+  for (const StartedTask& started : startedTasks) {
+    const std::shared_ptr<Tasks::Task> task = started.task.lock();
     if (!task) continue;
     // A queued task ends here; a running or paused one stops at its next
     // checkpoint.
     task->cancelAndWake();
     while (task->getState() != Tasks::State::Finished) std::this_thread::yield();
+    // A task that ended on a worker has its end still on the way to this
+    // thread, where it would find nobody: its clip goes back to the engine.
+    const std::shared_ptr<ClipOpener> opener = started.opener.lock();
+    auto* results = dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task.get());
+    if (!opener || !pendingOpeners.count(opener) || !results) continue;
+    const std::shared_ptr<Vodove::Clip> clip = results->getClip();
+    if (clip && clip != opener->getClip() && engine) {
+      const checked_value<int32_t> id = clip->getId();
+      Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe();
+      if (id.valid() && pipe) pipe->Post(new Vodove::RemoveClipCommand(id.get()));
+    }
   }
+  // Openings still pending fail: their folders are removed (or marked).
+  const std::set<std::shared_ptr<ClipOpener>> openers = pendingOpeners;
+  for (const std::shared_ptr<ClipOpener>& opener : openers) ClipSet::openFailed(opener, nullptr);
   while (!pendingRemovals.empty()) onClipRemoved(pendingRemovals.begin()->first);
 }
 
@@ -225,7 +239,8 @@ bool ClipSet::finishOpen(const std::weak_ptr<ClipOpener>& weakOpener, const std:
                          Tasks::Task* task) {
   const std::shared_ptr<ClipOpener> opener = weakOpener.lock();
   const Track track = weakTrack.lock();
-  bool ok = track && opener && opener->getClip();
+  // A track closed while it opened has left the set: it takes no clip.
+  bool ok = track && opener && clipControllers.count(track) && opener->getClip();
   if (ok && task) {
     auto* results = dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task);
     ok = results && results->getResult().code == Tasks::ClipOpener::OpenResult::Opened;
@@ -261,17 +276,21 @@ void ClipSet::openFailed(const std::shared_ptr<ClipOpener>& opener, const Track&
   if (track) removeClipController(track);
 }
 
-void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>&, const Track&) {
+void ClipSet::startTask(const std::shared_ptr<Tasks::Task>& task, const std::shared_ptr<ClipOpener>& opener,
+                        const Track&) {
   startedTasks.erase(std::remove_if(startedTasks.begin(), startedTasks.end(),
-                                    [](const std::weak_ptr<Tasks::Task>& t) { return t.expired(); }),
+                                    [](const StartedTask& t) { return t.task.expired(); }),
                      startedTasks.end());
-  startedTasks.push_back(task);
+  startedTasks.push_back(StartedTask{task, opener});
   if (taskMaster) taskMaster->addTask(task);
 }
 
 void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
   const Track track = weak.lock();
   if (!track) return;
+  // A track already closed, or whose opening failed, is no longer ours: its
+  // folder is pending, kept, or may now be another track's of that name.
+  if (!clipControllers.count(track)) return;
   removeClipController(track);
   const std::shared_ptr<Vodove::Clip> clip = track->getSharedClip();
   const Util::FilePath file = track->getFilePath();
@@ -292,7 +311,14 @@ void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
       }
     }
   } else {
-    track->removeSessionFolder();
+    // A track still opening keeps its folder until its opening has failed
+    // (it now must): deleted here, the name could go to another track first.
+    const std::shared_ptr<Model::SessionFolder> folder = track->getSessionFolder();
+    const bool opening = std::any_of(pendingOpeners.begin(), pendingOpeners.end(),
+                                     [&folder](const std::shared_ptr<ClipOpener>& opener) {
+                                       return folder && opener->getSessionFolder() == folder;
+                                     });
+    if (!opening) track->removeSessionFolder();
   }
   if (clipControllers.empty()) allClosedSignal();
 }

@@ -38,8 +38,9 @@ class ClipSet : public Trackable {
   // Either may be null (no engine: no clips can be added or removed).
   ClipSet(Vodove::Engine* engine, Tasks::TaskMaster* taskMaster);
   // Cancels the open tasks still under way and waits until each has ended
-  // (a worker must not go on with this set or its engine), then finishes
-  // every pending removal at once.
+  // (a worker must not go on with this set or its engine), fails the
+  // openings whose end has not been delivered (their folders and clips go),
+  // then finishes every pending removal at once.
   virtual ~ClipSet();
   ClipSet(const ClipSet&) = delete;
   ClipSet& operator=(const ClipSet&) = delete;
@@ -94,8 +95,12 @@ class ClipSet : public Trackable {
   std::set<Track> clipControllers;
   std::set<std::shared_ptr<ClipOpener>> pendingOpeners;
   std::map<unsigned, PendingRemoval> pendingRemovals;
-  // The open tasks handed out by startTask.
-  std::vector<std::weak_ptr<Tasks::Task>> startedTasks;
+  // The open tasks handed out by startTask, with their openers.
+  struct StartedTask {
+    std::weak_ptr<Tasks::Task> task;
+    std::weak_ptr<ClipOpener> opener;
+  };
+  std::vector<StartedTask> startedTasks;
 };
 
 // The application's clip set: its tracks are TavroClipControllers.

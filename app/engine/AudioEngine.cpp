@@ -1,6 +1,7 @@
 #include "app/engine/AudioEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -50,6 +51,9 @@ class SampleIndexSignedParam : public Controller::Param<long long> {
 typedef Controller::Param<value_range<long long>> FadeRangeParam;
 
 const unsigned kMaxOpenTracks = 16;
+// Rounds of 10 ms the destructor waits for the engine to release clips.
+const unsigned kReleaseWaitRounds = 6000;
+std::atomic<unsigned> releaseWaitsAbandoned{0};
 const float kFallbackSampleRate = 44100.0f;
 
 bool sameRate(const checked_value<float>& a, const checked_value<float>& b) {
@@ -113,6 +117,8 @@ AudioEngine::AudioEngine(std::shared_ptr<Vodove::ElementHostImpl> elementHost, D
   setupFadeAndTrimParams();
 }
 
+unsigned AudioEngine::getAbandonedReleaseWaits() { return releaseWaitsAbandoned.load(); }
+
 AudioEngine::~AudioEngine() {
   try {
     if (clipSet_ && !clipSet_->getClipControllers().empty()) {
@@ -125,10 +131,12 @@ AudioEngine::~AudioEngine() {
       if (engine_->GetState() == 0) opened = openDevice();
       // An engine that never releases a clip must not hold the program
       // forever: after a minute the clip set finishes what is left.
-      for (unsigned round = 0; opened && clipSet_->getPendingRemovalCount() != 0 && round < 6000; ++round) {
+      unsigned round = 0;
+      for (; opened && clipSet_->getPendingRemovalCount() != 0 && round < kReleaseWaitRounds; ++round) {
         update();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
+      if (round == kReleaseWaitRounds && clipSet_->getPendingRemovalCount() != 0) ++releaseWaitsAbandoned;
       closeDevice();
     }
   } catch (...) {
@@ -270,6 +278,9 @@ void AudioEngine::insertElements() {
 
 void AudioEngine::setupFadeAndTrimParams() {
   keyValueMap_.reset(new Controller::KeyValueCodingMap);
+  // A rebuild replaces the trim connections of the previous one.
+  trimStartConnection_.disconnect();
+  trimEndConnection_.disconnect();
   DSP::FadeInOut::FadeInOut* fade = findFadeElement(dspSet_);
   if (!fade) return;
   keyValueMap_->insert(std::make_pair(String("FadeInRange"),
@@ -278,8 +289,8 @@ void AudioEngine::setupFadeAndTrimParams() {
                                       boost::any(static_cast<FadeRangeParam*>(fade->getFadeOutRangeParam()))));
   keyValueMap_->insert(std::make_pair(String("TrimStartSample"), boost::any(trimStart_.get())));
   keyValueMap_->insert(std::make_pair(String("TrimEndSample"), boost::any(trimEnd_.get())));
-  trimStart_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
-  trimEnd_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
+  trimStartConnection_ = trimStart_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
+  trimEndConnection_ = trimEnd_->valueChanged.connect(this, [this](const long long&) { onTrimChanged(); });
 }
 
 // ---------------------------------------------------------------- transport

@@ -162,6 +162,9 @@ class AudioEngine : public Trackable {
   checked_value<float> getPreviousSampleRate() const { return previousSampleRate_; }
   // The error text of the last device opening; empty when it opened.
   const String& getDeviceError() const { return deviceError_; }
+  // How often, in this process, a destructor stopped waiting for the engine
+  // to release its clips because the engine never did.
+  static unsigned getAbandonedReleaseWaits();
   Controller::Param<long long>& getTrimStartParam() { return *trimStart_; }
   Controller::Param<long long>& getTrimEndParam() { return *trimEnd_; }
 
@@ -211,6 +214,8 @@ class AudioEngine : public Trackable {
   std::unique_ptr<Controller::KeyValueCodingMap> keyValueMap_;
   std::unique_ptr<Controller::Param<long long>> trimStart_;
   std::unique_ptr<Controller::Param<long long>> trimEnd_;
+  ScopedConnection trimStartConnection_;
+  ScopedConnection trimEndConnection_;
 };
 
 }  // namespace AudioEngine

@@ -4,6 +4,7 @@
 
 #include <json/reader.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ namespace {
 const char* const kStateFileExtension = ".tvn";
 const char* const kUntitledName = "Untitled Tavro Project";
 constexpr int32_t kUntitledTries = 1000000000;
+// The sampling rates a state file may set, in Hz.
+constexpr float kLowestRate = 1000.0f;
+constexpr float kHighestRate = 768000.0f;
 
 bool isUntitled(TavroProject::State state) {
   return state == TavroProject::State::Untitled || state == TavroProject::State::UntitledModified;
@@ -73,6 +77,42 @@ checked_value<String> createFolder(const Util::FolderPath& location, const Strin
   Util::Dir(support).Create(true);
   // Folder icons are not kept on this platform.
   return displayName;
+}
+
+// Whether every track's files stand whole in folder after the copy: a file
+// that is missing there, or of another size than the file it came from, did
+// not arrive, and its only copy is still where it came from.
+bool tracksArrived(const std::vector<TavroProject::TrackPtr>& tracks, const Util::FolderPath& folder) {
+  for (const TavroProject::TrackPtr& track : tracks) {
+    if (!track) continue;
+    const Util::FilePath played = track->getFirstSourceFile();
+    const Util::FilePath original = track->getOriginalFilePath();
+    std::vector<Util::FilePath> files{played};
+    if (!original.IsEmpty() && original != played) files.push_back(original);
+    for (const Util::FilePath& file : files) {
+      if (file.IsEmpty()) continue;
+      const Util::File copy(folder.GetFilePath(file.GetFileName()));
+      if (!copy.Exists()) return false;
+      const Util::File from(file);
+      if (from.Exists() && from.GetSize() != copy.GetSize()) return false;
+    }
+  }
+  return true;
+}
+
+// A track's UI state text as JSON; a null value when it does not parse. The
+// reader throws on nesting past its limit, which a file may hold.
+Json::Value parseUIState(const String& state) {
+  const std::string text = state.StdString();
+  if (text.empty()) return Json::Value();
+  try {
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value value;
+    if (reader->parse(text.data(), text.data() + text.size(), &value, nullptr)) return value;
+  } catch (const std::exception&) {
+  }
+  return Json::Value();
 }
 
 }  // namespace
@@ -252,19 +292,32 @@ void TavroProject::saveProjectAs(const Util::FolderPath& location, const String&
   engine.stop();
   const State oldState = state;
   const Util::FolderPath oldFolder = getProjectFolder();
-  const checked_value<String> displayName = createProjectFolder(location, name);
-  const Util::FilePath path = makeStateFilePath(location, displayName.get());
+  checked_value<String> displayName;
+  Util::FilePath path;
+  try {
+    displayName = createProjectFolder(location, name);
+    path = makeStateFilePath(location, displayName.get());
+  } catch (const Util::Exception::FileIO&) {
+    // A location that cannot take the folder fails like any other save.
+    saveFailed();
+    return;
+  }
   // Stops at the first failure: nothing is copied, closed or deleted.
   if (!save(path)) return;
   postSaveAnalytics();
 
   const bool wasTemporary = isUntitled(oldState);
-  engine.CopyCurrentAudioFiles(importedFolder(location.GetSubFolder(displayName.get())), wasTemporary);
+  const Util::FolderPath newImported = importedFolder(location.GetSubFolder(displayName.get()));
+  engine.CopyCurrentAudioFiles(newImported, wasTemporary);
+  // A temporary folder that still holds audio the copy did not take stays.
+  const bool arrived = tracksArrived(tracks, newImported);
   copySupportFiles(oldFolder, path.GetFolder());
   closeProject(false);
-  if (wasTemporary) deleteProjectFolder(oldFolder);
+  if (wasTemporary && arrived) deleteProjectFolder(oldFolder);
   openProject(path);
-  setState(State::Saved);
+  // A file that did not open again leaves the untitled project that the
+  // failed open made; it is not a saved one.
+  if (stateFilePath == path) setState(State::Saved);
 }
 
 void TavroProject::openProject(const Util::FilePath& path) {
@@ -293,7 +346,12 @@ void TavroProject::openProject(const Util::FilePath& path) {
 bool TavroProject::loadStateFile(const Util::FilePath& path) {
   if (!stateFile->read(path)) return false;
   const checked_value<float>& rate = stateFile->getSamplingRate();
-  if (rate.valid() && rate.get() != 0.0f) setSamplingRate(rate.get());
+  if (rate.valid() && rate.get() != 0.0f) {
+    // A damaged file's rate never reaches the engine, whose buffers and
+    // filters are sized by it.
+    if (!(rate.get() >= kLowestRate && rate.get() <= kHighestRate)) return false;
+    setSamplingRate(rate.get());
+  }
   const String version = stateFile->getProductVersion();
   const bool current = legacyHandler->isCurrentVersion(version);
 
@@ -330,12 +388,7 @@ bool TavroProject::loadStateFile(const Util::FilePath& path) {
     info.amplitudeRange.end = record.amplitudeRangeEnd;
     info.timeRange.start = record.timeRangeStart;
     info.timeRange.end = record.timeRangeEnd;
-    Json::Value ui;
-    const std::string text = record.uiState.StdString();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!text.empty() && reader->parse(text.data(), text.data() + text.size(), &ui, nullptr))
-      info.uiState = ui;
+    info.uiState = parseUIState(record.uiState);
     info.dspState = record.dspState;
     info.elementOrder = record.elementOrder;
     if (!current && !legacyHandler->upgrade(info.dspState, info.elementOrder, version)) return false;
@@ -353,7 +406,11 @@ void TavroProject::closeProject(bool makeUntitled) {
   spectrumSnapshot = checked_value<SnapshotRecord>();
   deleteAddedTrackFiles();
   if (makeUntitled) {
+    const Util::FilePath closed = stateFilePath;
     newUntitledProject();
+    // When no untitled folder could be made the closed project's path is
+    // forgotten: an untitled project's folder is deleted when it is replaced.
+    if (stateFilePath == closed) stateFilePath = Util::FilePath();
     setState(State::Untitled);
   }
   engine.adoptNextFileRate = true;

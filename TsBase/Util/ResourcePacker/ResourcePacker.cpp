@@ -1,8 +1,11 @@
 // Packs a folder into the resource archive, written either as the archive
 // file itself or as a C++ source that links the archive into a module.
 //
-//   ResourcePacker FOLDER OUTPUT.resembed
-//   ResourcePacker FOLDER OUTPUT.cpp
+//   ResourcePacker FOLDER [FOLDER...] OUTPUT.resembed
+//   ResourcePacker FOLDER [FOLDER...] OUTPUT.cpp
+//
+// With several folders a file of a later folder replaces the file of the
+// same name in an earlier one.
 
 #include <cstdio>
 #include <string>
@@ -52,15 +55,20 @@ std::string AsSource(const std::vector<uint8_t>& archive, const std::string& fol
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s FOLDER OUTPUT(.resembed|.cpp)\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s FOLDER [FOLDER...] OUTPUT(.resembed|.cpp)\n", argv[0]);
     return 2;
   }
-  const std::string folder = argv[1];
-  const std::string output = argv[2];
+  std::vector<Util::FolderPath> folders;
+  std::string folder;
+  for (int i = 1; i + 1 < argc; ++i) {
+    folders.push_back(Util::FolderPath(String(argv[i])));
+    folder += (i > 1 ? " " : "") + std::string(argv[i]);
+  }
+  const std::string output = argv[argc - 1];
   std::vector<uint8_t> archive;
   String error;
-  if (!Util::ResourceManager::PackFolder(Util::FolderPath(String(folder)), archive, &error)) {
+  if (!Util::ResourceManager::PackFolders(folders, archive, &error)) {
     std::fprintf(stderr, "ResourcePacker: %s\n", error.CStr());
     return 1;
   }

@@ -278,6 +278,33 @@ TEST(ResourceManager, PackedFoldersReadBack) {
   EXPECT_FALSE(error.IsEmpty());
 }
 
+// A later folder's file replaces the earlier one's of the same name; the
+// other files of both stay, each once.
+TEST(ResourceManager, PackedFoldersLaterOneWins) {
+  ScratchFolder s;
+  s.MakeFolder("base");
+  s.MakeFolder("base/DSP");
+  s.MakeFolder("over");
+  s.MakeFolder("over/DSP");
+  s.Put("base/DSP/Set.xml", "shared");
+  s.Put("base/DSP/List.txt", "list");
+  s.Put("over/DSP/Set.xml", "application");
+  s.Put("over/Extra.txt", "extra");
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(ResourceManager::PackFolders({FolderPath(String(s("base"))), FolderPath(String(s("over")))}, archive));
+  ResourceManager m;
+  ASSERT_TRUE(m.LoadArchiveData(archive.data(), archive.size()));
+  EXPECT_EQ(Text(m.GetResource(String("DSP/Set.xml"))), "application");
+  EXPECT_EQ(Text(m.GetResource(String("DSP/List.txt"))), "list");
+  EXPECT_EQ(Text(m.GetResource(String("Extra.txt"))), "extra");
+  EXPECT_EQ(m.ListResources().size(), 3u);
+
+  String error;
+  EXPECT_FALSE(ResourceManager::PackFolders({FolderPath(String(s("base"))), FolderPath(String(s("missing")))},
+                                            archive, &error));
+  EXPECT_FALSE(error.IsEmpty());
+}
+
 TEST(ResourceManager, EmbeddedArchiveComesFirst) {
   static const uint8_t embedded[] = {'E', 0, 11, 0, 0, 0, 1, 0, 0, 0, 0, '!'};
   ASSERT_TRUE(ResourceManager::RegisterEmbeddedArchive(embedded, sizeof embedded));

@@ -168,6 +168,41 @@ TEST_F(ClipSetTest, SessionFoldersGoWhenTheEngineHasRemovedTheClip) {
   EXPECT_EQ(set.getPendingRemovalCount(), 0u);
 }
 
+// A track asked twice to close (a second click, closeAll after a close) is
+// closed once: the second request must neither delete the folder the
+// engine still reads from or the track keeps, nor announce the end again.
+TEST_F(ClipSetTest, ASecondCloseRequestChangesNothing) {
+  for (bool keep : {false, true}) {
+    SCOPED_TRACE(keep);
+    TavroClipSet set(engine.get(), &master);
+    const std::string name = keep ? "twice-kept" : "twice";
+    ClipSet::Track track = AddTrack(set, name, true);
+    track->setKeepsSessionFolder(keep);
+    int all = 0;
+    set.allClosedSignal.connect([&all] { ++all; });
+    track->requestClose();
+    track->requestClose();
+    set.closeAll();
+    EXPECT_EQ(all, 2) << "once for the close, once for closeAll of an empty set";
+    EXPECT_TRUE(ClipsTest::Exists(Path(name + ".tssession"))) << "the engine may still read inside it";
+    EXPECT_EQ(set.getPendingRemovalCount(), 1u);
+    ASSERT_TRUE(PumpUntil([&] { return set.getPendingRemovalCount() == 0; }));
+    EXPECT_EQ(ClipsTest::Exists(Path(name + ".tssession")), keep);
+  }
+}
+
+// A failed opening leaves its track outside the set; a late close request
+// for it must not delete the folder a newer track of that name now uses.
+TEST_F(ClipSetTest, ACloseRequestForATrackOutsideTheSetIsIgnored) {
+  TavroClipSet set(engine.get(), &master);
+  ClipSet::Track stale = AddTrack(set, "n", false);
+  set.removeClipController(stale);
+  ClipSet::Track fresh = AddTrack(set, "n", true);
+  stale->requestClose();
+  EXPECT_TRUE(ClipsTest::Exists(Path("n.tssession/Data")));
+  EXPECT_EQ(set.getClipControllers(), (std::set<ClipSet::Track>{fresh}));
+}
+
 TEST_F(ClipSetTest, DestroyingTheSetFinishesPendingRemovals) {
   std::weak_ptr<ClipController> weak;
   {

@@ -199,8 +199,19 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
         }));
     TrackPtr original = front->OpenFile(Util::FilePath(String(source.c_str())));
     ASSERT_NE(nullptr, original);
+    // A list the source already has is what its segmentation leaves; the
+    // copy's track takes it over.
+    ::Segment mine;
+    mine.startTime = 0.25f;
+    mine.endTime = 0.75f;
+    mine.label = String("mine");
+    original->getSegments() = {mine};
     const std::string expected = folder.file(c.expected);
     EXPECT_TRUE(pump([&] { return trackPlaying(expected) != nullptr && front->getOpenTracks().size() == 1; }));
+    if (TrackPtr copy = trackPlaying(expected)) {
+      ASSERT_EQ(1u, copy->getSegments().size());
+      EXPECT_EQ(String("mine"), copy->getSegments()[0].label);
+    }
     EXPECT_EQ(std::vector<std::string>{expected}, outputs);
     EXPECT_TRUE(original->resamplePending);
     EXPECT_EQ(nullptr, original->getClip()) << "the source track is closed";

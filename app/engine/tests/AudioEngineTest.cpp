@@ -141,6 +141,13 @@ TEST(AudioEngineFront, ARateChangeRebuildsTheInsertsOnlyWhenTheSetsRateChanges) 
   EXPECT_EQ(kept, f.front->getInserts());
   // A device suspended for a change that rebuilt nothing plays again.
   EXPECT_EQ(deviceState, engine->GetState());
+
+  // The rebuilt map leaves the trim connected once: one write, one change.
+  f.front->setSampleRate(checked_value<float>(48000.0f));
+  int trims = 0;
+  f.front->trimChanged.connect([&] { ++trims; });
+  f.front->getTrimEndParam().setInOneGesture(300);
+  EXPECT_EQ(1, trims);
 }
 
 // With the device kept closed nothing runs the queued commands: the engine
@@ -379,6 +386,46 @@ TEST(AudioEngineFrontSuite, TheAutomatableSetComesFromTheNineLists) {
   for (const char* present : {"Global Bypass", "Maximizer Attack"}) EXPECT_EQ(1u, names.count(present)) << present;
   for (const char* absent : {"Gain Input Left", "Gain Input Locked"}) EXPECT_EQ(0u, names.count(absent)) << absent;
   EXPECT_GT(names.size(), 20u);
+}
+
+// The application's own set description has the track fade: the map holds
+// its four entries, a trim change records the crop on the current track, and
+// the fade runs after the chain, just before the dither.
+TEST(AudioEngineFrontSuite, TheApplicationsSetGivesTheFadeAndRecordsTheCrop) {
+  Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+  if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  front_test::TempFolder home;
+  setenv("XDG_DATA_HOME", (home.path() + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home.path() + "/config").c_str(), 1);
+  TavroApp::TavroDSP dsp(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo, nullptr, nullptr, 44100.0f);
+  Tasks::TaskMaster master;
+  AudioEngine::AudioEngine front(dsp.getElementHost(), dsp.getDSPSet().get(), &master, DSP::kChannelConfigStereo,
+                                 boost::function<void()>());
+  EXPECT_EQ((std::set<String>{String("FadeInRange"), String("FadeOutRange"), String("TrimEndSample"),
+                              String("TrimStartSample")}),
+            front.getKeyValueCodingMap().getAllKeys());
+
+  Controller::TavroClipController::TavroClipInfo info;
+  info.croppedSamples.start = 0;
+  info.croppedSamples.end = 1000;
+  auto track = std::make_shared<Controller::TavroClipController>(info);
+  front.setCurrentTrack(track);
+  front.getTrimEndParam().setInOneGesture(700);
+  front.getTrimStartParam().setInOneGesture(100);
+  EXPECT_EQ(100u, track->clipInfo.croppedSamples.start);
+  EXPECT_EQ(700u, track->clipInfo.croppedSamples.end);
+  EXPECT_EQ(AudioEngine::AudioEngine::SampleRange(100, 700), front.getTrimRange());
+
+  std::vector<std::string> names;
+  for (Vodove::ElementPlugin* w : front.getInserts())
+    for (const auto& e : dsp.getDSPSet()->GetElements())
+      if (e.second.get() == w->getElement()) names.push_back(e.first.StdString());
+  auto fade = std::find(names.begin(), names.end(), "Fade In Out");
+  ASSERT_NE(names.end(), fade);
+  EXPECT_EQ(1, std::count(names.begin(), names.end(), "Fade In Out"));
+  ASSERT_NE(names.end(), fade + 1);
+  EXPECT_EQ("Dither", *(fade + 1));
+  EXPECT_LT(std::find(names.begin(), names.end(), "ElementChain"), fade);
 }
 
 }  // namespace

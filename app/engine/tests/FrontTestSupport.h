@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
 
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
@@ -139,5 +140,17 @@ inline bool pumpUntil(Tasks::TaskMaster& master, AudioEngine::AudioEngine& front
   }
   return done();
 }
+
+// Every front destroyed in the program let go of its clips in time: the
+// destructor stops waiting after a minute, which would hide an engine that
+// keeps a clip.
+class ReleaseWaitCheck : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    EXPECT_EQ(0u, AudioEngine::AudioEngine::getAbandonedReleaseWaits())
+        << "an engine front was destroyed while the engine still held clips";
+  }
+};
+inline const bool kReleaseWaitCheckAdded = (::testing::AddGlobalTestEnvironment(new ReleaseWaitCheck), true);
 
 }  // namespace front_test

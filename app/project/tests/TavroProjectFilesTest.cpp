@@ -380,6 +380,53 @@ TEST_F(ProjectFilesTest, SaveProjectAsStopsAtAFailedSaveAndKeepsEverything) {
   EXPECT_FALSE(ScratchFolder::Exists(tmp("Untitled Tavro Project")));
 }
 
+TEST_F(ProjectFilesTest, SaveProjectAsIntoAFolderThatCannotTakeTheProjectFailsAndKeepsEverything) {
+  project->newUntitledProject();
+  const Util::FilePath untitled = project->getStateFilePath();
+  scratch.MakeFolder("locked");
+  signals.clear();
+  {
+    ProjectTest::ReadOnlyFolder guard(scratch("locked"), {scratch.Root()});
+    ASSERT_TRUE(guard.isReadOnly());
+    EXPECT_NO_THROW(project->saveProjectAs(folderOf(scratch("locked")), String("Mix")));
+  }
+  EXPECT_EQ(std::vector<std::string>{"saveFailed"}, signals);
+  EXPECT_EQ(untitled, project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(filesIn(scratch("locked")).empty());
+  EXPECT_TRUE(isFolder(tmp("Untitled Tavro Project")));
+}
+
+TEST_F(ProjectFilesTest, SaveProjectAsWhoseFileDoesNotOpenAgainLeavesTheUntitledProjectTheOpenMade) {
+  project->newUntitledProject();
+  // The holder refuses the state the save wrote, so the new file does not open.
+  dsp.refuse = true;
+  signals.clear();
+  project->saveProjectAs(folderOf(scratch.Root()), String("Moved"));
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("Moved/Moved.tvn")));
+  EXPECT_NE(signals.end(), std::find(signals.begin(), signals.end(), "openFailed"));
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_NE(fileOf(scratch("Moved/Moved.tvn")), project->getStateFilePath());
+  EXPECT_EQ("opened", signals.back());
+}
+
+TEST_F(ProjectFilesTest, ClosingWhenNoUntitledFolderCanBeMadeNeverLetsTheClosedProjectPassForATemporaryOne) {
+  newNamed("Kept");
+  scratch.Put("Kept/Imported Audio Files/take.wav", "RIFF take");
+  // The temporary-items folder is missing, so no untitled folder can be made.
+  scratch.SetEnv("TMPDIR", scratch("missing").c_str());
+  project->closeProject(true);
+  EXPECT_NE(fileOf(scratch("Kept/Kept.tvn")), project->getStateFilePath());
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_FALSE(project->saveProject());
+  // The next project replaces what it takes for a temporary one.
+  scratch.SetEnv("TMPDIR", scratch("tmp").c_str());
+  project->newUntitledProject();
+  EXPECT_EQ(State::Untitled, project->getState());
+  EXPECT_TRUE(ScratchFolder::Exists(scratch("Kept/Kept.tvn")));
+  EXPECT_EQ("RIFF take", ScratchFolder::Slurp(scratch("Kept/Imported Audio Files/take.wav")));
+}
+
 TEST_F(ProjectFilesTest, AFileThatDoesNotLoadLeavesAnUntitledProjectAndIsNeverWritten) {
   project->newUntitledProject();
   scratch.Put("song.wav", std::string("RIFF\x24\0\0\0WAVEfmt ", 16));
@@ -413,6 +460,34 @@ TEST_F(ProjectFilesTest, AFileWithoutTracksAppliesItsDSPStateAndOpensNothing) {
   EXPECT_EQ((std::vector<uint8_t>{4}), dsp.appliedOrders[0]);
   EXPECT_EQ(checked_value<float>(48000.0f), front.rate);
   EXPECT_EQ((std::vector<std::string>{"opening", "state 3", "fileChanged", "ready", "opened"}), signals);
+}
+
+TEST_F(ProjectFilesTest, ASamplingRateThatIsNoAudioRateFailsTheOpenBeforeTheEngineSeesIt) {
+  struct Case {
+    const char* rate;
+    bool opens;
+    checked_value<float> engineRate;
+  };
+  const Case cases[] = {
+      {"96000.000000", true, checked_value<float>(96000.0f)},
+      {"0.000000", true, checked_value<float>()},
+      {"-44100.000000", false, checked_value<float>()},
+      {"1000000000000.000000", false, checked_value<float>()},
+      {"inf", false, checked_value<float>()},
+      {"0.5", false, checked_value<float>()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    newNamed("Rate");
+    front.rate = checked_value<float>();
+    const std::string tvn = project->getStateFilePath().GetPathString().StdString();
+    scratch.Put(tvn.substr(scratch.Root().size() + 1), std::string("<State><ProductVersion>7.0</ProductVersion><SamplingRate>") +
+                                                         c.rate + "</SamplingRate></State>");
+    signals.clear();
+    project->openProject(fileOf(tvn));
+    EXPECT_EQ(c.opens, signals.end() == std::find(signals.begin(), signals.end(), "openFailed"));
+    EXPECT_EQ(c.engineRate, front.rate);
+  }
 }
 
 TEST_F(ProjectFilesTest, ADSPStateTheHolderRefusesFailsTheOpen) {
@@ -465,6 +540,17 @@ TEST_F(ProjectFilesTest, TracksOfAFileOpenFromTheImportFolderOnly) {
   EXPECT_TRUE(project->openedInfos[1].uiState.isNull());
   // No original file name: no original file, never the folder itself.
   EXPECT_FALSE(project->openedInfos[2].originalFilePath.valid());
+}
+
+TEST_F(ProjectFilesTest, AUIStateTooDeepForTheJSONReaderOpensTheTrackWithoutIt) {
+  newNamed("Deep");
+  const std::string deep(5000, '[');
+  scratch.Put("Deep/Deep.tvn", "<State><ProductVersion>7.0</ProductVersion><OpenClip><ClipPath>a.wav</ClipPath>"
+                               "<UIState>" + deep + "</UIState></OpenClip></State>");
+  EXPECT_NO_THROW(project->openProject(fileOf(scratch("Deep/Deep.tvn"))));
+  ASSERT_EQ(1, project->openCalls);
+  ASSERT_EQ(1u, project->openedInfos.size());
+  EXPECT_TRUE(project->openedInfos[0].uiState.isNull());
 }
 
 TEST_F(ProjectFilesTest, ASaveReportsTheTrackCount) {

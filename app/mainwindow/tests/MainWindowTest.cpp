@@ -1,0 +1,168 @@
+#include "app/mainwindow/MainWindow.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/project/tests/ProjectTestSupport.h"
+#include "ui/core/Canvas.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+
+namespace {
+
+using State = TavroApp::TavroProject::State;
+using Strings = std::vector<std::string>;
+
+// A project that records the imports it is asked for instead of running them.
+class RecordingProject : public TavroApp::TavroProject {
+ public:
+  using TavroApp::TavroProject::TavroProject;
+  void importAudio(const std::vector<Util::FilePath>& files, const std::vector<ClipInfo>& clipInfos) override {
+    std::vector<std::string> names;
+    for (const Util::FilePath& f : files) names.push_back(f.GetFileName().StdString());
+    imports.push_back(names);
+    infoCounts.push_back(clipInfos.size());
+  }
+  std::vector<Strings> imports;
+  std::vector<size_t> infoCounts;
+};
+
+class MainWindowFiles : public project_test::Fixture {
+ protected:
+  void SetUp() override {
+    // Untitled projects go to $TMPDIR: a folder of this test's own.
+    char pattern[] = "/tmp/tavro-mainwindow-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    temporary = pattern;
+    const char* previous = std::getenv("TMPDIR");
+    if (previous) previousTemporary = previous;
+    setenv("TMPDIR", temporary.c_str(), 1);
+    project_test::Fixture::SetUp();
+    recording = std::make_unique<RecordingProject>(
+        *engine, *dsp, taskMaster, *instantiator, analytics,
+        std::make_unique<TavroApp::LegacyProjectHandler>(dsp.get(), instantiator->GetPluginManager()));
+    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
+                                          String("UI/Layout"));
+    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
+    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
+                                              instantiator.get(), nullptr, recording.get());
+    requested = window->openProjectRequested.connect([this](const String& path) {
+      requests.push_back(path.StdString());
+    });
+  }
+  void TearDown() override {
+    requested.disconnect();
+    window.reset();
+    host.reset();
+    canvas.reset();
+    recording.reset();
+    project_test::Fixture::TearDown();
+    if (previousTemporary.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", previousTemporary.c_str(), 1);
+    project_test::removeTree(temporary);
+  }
+
+  // A saved project of that name in the test's folder; its state file's path.
+  std::string saveProject(const char* name) {
+    recording->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String(name),
+                          false);
+    EXPECT_EQ(recording->getState(), State::Saved);
+    return recording->getStateFilePath().GetPathString().StdString();
+  }
+
+  std::unique_ptr<RecordingProject> recording;
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  std::unique_ptr<UI::MainWindow> window;
+  ScopedConnection requested;
+  Strings requests;
+  std::string temporary;
+  std::string previousTemporary;
+};
+
+// Audio files of the five kinds, of any case, are imported together after
+// the list; anything else is passed over.
+TEST_F(MainWindowFiles, AudioFilesAreCollectedAndImportedOnce) {
+  const std::string s = sources + "/";
+  window->openFiles({String(s + "a.wav"), String(s + "b.MP3"), String(s + "notes.txt"), String(s + "c.aiff"),
+                     String(s + "d.Aif"), String(s + "e.flac"), String(s + "noextension"), String(s + "f.ogg"),
+                     String("")},
+                    recording.get(), false);
+  ASSERT_EQ(recording->imports.size(), 1u);
+  EXPECT_EQ(recording->imports[0], (Strings{"a.wav", "b.MP3", "c.aiff", "d.Aif", "e.flac"}));
+  EXPECT_EQ(recording->infoCounts[0], 0u);
+
+  window->openFiles({String(s + "notes.txt")}, recording.get(), false);
+  EXPECT_EQ(recording->imports.size(), 1u);
+  window->openFiles({String(s + "g.wav")}, nullptr, true);
+  EXPECT_EQ(recording->imports.size(), 1u);
+}
+
+// A project file opens over unsaved changes only when forced; without the
+// force it is asked for instead.
+TEST_F(MainWindowFiles, ProjectFileOpensUnlessUnsavedChangesWithoutForce) {
+  const std::string mix = saveProject("Mix");
+  // The other project's state file has its extension in capitals.
+  const std::string saved = saveProject("Other");
+  const std::string other = (std::filesystem::path(saved).parent_path() / "Other.TVN").string();
+  std::filesystem::rename(saved, other);
+
+  const struct {
+    State state;
+    bool force;
+    bool opens;
+  } cases[] = {
+      {State::Saved, false, true},          {State::Untitled, false, true},
+      {State::SavedModified, false, false}, {State::UntitledModified, false, false},
+      {State::SavedModified, true, true},   {State::UntitledModified, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state) * 10 + c.force);
+    requests.clear();
+    const bool untitled = c.state == State::Untitled || c.state == State::UntitledModified;
+    if (untitled)
+      recording->newUntitledProject();
+    else
+      recording->openProject(Util::FilePath(String(mix.c_str())));
+    const std::string before = recording->getStateFilePath().GetPathString().StdString();
+    ASSERT_TRUE(untitled || before == mix) << before;
+    recording->setState(c.state);
+    window->openFiles({String(other), String(sources + "/x.wav")}, recording.get(), c.force);
+    if (c.opens) {
+      EXPECT_EQ(recording->getStateFilePath().GetPathString().StdString(), other);
+      EXPECT_TRUE(requests.empty());
+    } else {
+      EXPECT_EQ(recording->getStateFilePath().GetPathString().StdString(), before);
+      EXPECT_EQ(recording->getState(), c.state);
+      EXPECT_EQ(requests, (Strings{other}));
+    }
+    // The audio file of the same list is imported either way.
+    ASSERT_FALSE(recording->imports.empty());
+    EXPECT_EQ(recording->imports.back(), (Strings{"x.wav"}));
+  }
+}
+
+// The platform's open-files requests reach the rule, never forced, until
+// the window disconnects from them.
+TEST_F(MainWindowFiles, OpenFilesRequestsStopAtDisconnect) {
+  EXPECT_TRUE(window->isConnectedToOpenFiles());
+  recording->setState(State::UntitledModified);
+  const std::string tvn = sources + "/Elsewhere.tvn";
+  window->filesOpened(std::vector<String>{String(sources + "/a.wav"), String(tvn)});
+  ASSERT_EQ(recording->imports.size(), 1u);
+  EXPECT_EQ(requests, (Strings{tvn}));
+
+  window->disconnectOpenFiles();
+  EXPECT_FALSE(window->isConnectedToOpenFiles());
+  window->filesOpened(std::vector<String>{String(sources + "/b.wav"), String(tvn)});
+  EXPECT_EQ(recording->imports.size(), 1u);
+  EXPECT_EQ(requests.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The project's folder operations with real tracks: a project over the real
+// engine front on the null device and the suite's DSP set.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/project/TavroStateFile.h"
+#include "app/project/tests/ProjectTestSupport.h"
+#include "dsp/chain/AutoDSPSet.h"
+
+namespace {
+
+using project_test::exists;
+
+class ProjectFilesTracksTest : public project_test::Fixture {
+ protected:
+  std::string imported(const std::string& name) const { return root + "/Mix/Imported Audio Files/" + name; }
+};
+
+TEST_F(ProjectFilesTracksTest, ClosingWithoutSavingDropsTheFilesAddedSinceTheSaveAndKeepsTheRemovedOnes) {
+  makeProject();
+  importAndWait(sourcesNamed({"kept.wav"}), 1);
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_TRUE(exists(imported("kept.wav")));
+
+  importAndWait(sourcesNamed({"added.wav"}), 2);
+  ASSERT_TRUE(exists(imported("added.wav")));
+  project->removeTrack(0);
+  pump();
+  project->closeProject(false);
+  pump();
+  EXPECT_FALSE(exists(imported("added.wav")));
+  EXPECT_TRUE(exists(imported("kept.wav")));
+  EXPECT_EQ(0u, project->getTrackCount());
+}
+
+TEST_F(ProjectFilesTracksTest, ASavedProjectOpensAgainWithItsTracksInOrder) {
+  makeProject();
+  importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath path = project->getStateFilePath();
+
+  TavroApp::TavroStateFile check;
+  ASSERT_TRUE(check.read(path));
+  ASSERT_EQ(2u, check.getOpenClips().size());
+  EXPECT_EQ(String("one.wav"), check.getOpenClips()[0].originalFilename);
+  EXPECT_EQ(String("two.wav"), check.getOpenClips()[1].originalFilename);
+  EXPECT_FALSE(check.getOpenClips()[0].dspState.empty());
+
+  project->closeProject(false);
+  pump();
+  project->openProject(path);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  EXPECT_EQ((std::vector<std::string>{"one.wav", "two.wav"}), trackFiles());
+  EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
+  EXPECT_EQ(path, project->getStateFilePath());
+}
+
+TEST_F(ProjectFilesTracksTest, ASaveReportsTheTracksAndTheModulesOfTheirSavedChains) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav"}), 1);
+  std::vector<String> chain;
+  for (const auto& entry : dsp->getDSPSet()->GetChainElements()) chain.push_back(entry.first);
+  ASSERT_FALSE(chain.empty());
+  dsp->getDSPSet()->SetChainOrder(chain);
+  // The report comes before the save takes the chain into the track, so the
+  // second save reports what the first one stored.
+  ASSERT_TRUE(project->saveProject());
+  dispatcher->events.clear();
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_FALSE(dispatcher->events.empty());
+  EXPECT_EQ(String("File Save"), dispatcher->events[0].category);
+  EXPECT_EQ(String("Number of Tracks"), dispatcher->events[0].action);
+  EXPECT_EQ(1u, std::get<uint32_t>(dispatcher->events[0].detail));
+  std::vector<String> reported;
+  for (const auto& e : dispatcher->events)
+    if (e.category == String("File Save") && e.action == String("Module in Chain"))
+      reported.push_back(std::get<String>(e.detail));
+  EXPECT_EQ(chain, reported);
+}
+
+TEST_F(ProjectFilesTracksTest, SaveProjectAsKeepsTheUntitledFolderWhenATracksAudioDidNotMove) {
+  // The untitled project's private folder goes in this test's own folder.
+  const std::string tmp = root + "/tmp";
+  ASSERT_EQ(0, ::mkdir(tmp.c_str(), 0700));
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  ::setenv("TMPDIR", tmp.c_str(), 1);
+  struct RestoreTmp {
+    bool had;
+    std::string value;
+    ~RestoreTmp() { had ? ::setenv("TMPDIR", value.c_str(), 1) : ::unsetenv("TMPDIR"); }
+  } restore{oldTmp != nullptr, savedTmp};
+
+  project->newUntitledProject();
+  ASSERT_EQ(TavroApp::TavroProject::State::Untitled, project->getState());
+  importAndWait(sourcesNamed({"take.wav"}), 1);
+  const std::string untitledAudio =
+      project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/take.wav";
+  ASSERT_TRUE(exists(untitledAudio));
+
+  // Another file already stands under the track's name in the new folder when
+  // the audio is copied, so the copy fails.
+  const std::string foreign = root + "/Moved/Imported Audio Files/take.wav";
+  bool placed = false;
+  ScopedConnection placing = project->stateChanged.connect([&](unsigned) {
+    if (placed || !exists(root + "/Moved/Imported Audio Files")) return;
+    std::ofstream(foreign) << "not the take";
+    placed = true;
+  });
+  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Moved"));
+  pump();
+  placing.disconnect();
+  ASSERT_TRUE(placed);
+  // The only copy of the take is still on disk.
+  EXPECT_TRUE(exists(untitledAudio));
+
+  // Without a failed copy the untitled folder goes.
+  project->newUntitledProject();
+  importAndWait(sourcesNamed({"second.wav"}), 1);
+  const std::string untitledFolder = project->getProjectFolder().GetPathString().StdString();
+  project->saveProjectAs(Util::FolderPath(String(root.c_str())), String("Clean"));
+  pump();
+  EXPECT_FALSE(exists(untitledFolder));
+  EXPECT_TRUE(exists(root + "/Clean/Imported Audio Files/second.wav"));
+}
+
+}  // namespace

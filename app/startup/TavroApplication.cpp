@@ -1,0 +1,184 @@
+#include "app/startup/TavroApplication.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <utility>
+
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Exception.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/TestableDSP/TestableDSPPlugin.h"
+#include "app-frame/Analytics.h"
+#include "app-frame/CommandManager.h"
+#include "app-frame/TaskMaster.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/TavroDSP.h"
+#include "app/mainwindow/MainWindow.h"
+#include "app/project/TavroProject.h"
+#include "app/project/legacy/LegacyProjectHandler.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/MainThreadDispatcher.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/SimpleTimer.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/panels/plugins/PluginCommands.h"
+#include "ui/widgets/product/TavroCreationHooks.h"
+
+namespace TavroApplicationConstants {
+
+const char* const kVersionText = "7.0";
+const int kBuildNumber = 1299;
+const char* const kProductName = "Tessaly Tavro 7";
+const char* const kApplicationId = "Tavro7App";
+const char* const kAnalyticsApplicationName = "Tavro 7 Application";
+// Empty: the analytics store's "TrackingID" names the property.
+const char* const kAnalyticsTrackingId = "";
+const char* const kAnalyticsDomain = "com.tessaly.Tavro7.Analytics";
+const char* const kEventFileOpen = "File Open";
+const char* const kEventFileSave = "File Save";
+const char* const kEventSeconds = "Seconds";
+const char* const kEventNumberOfTracks = "Number of Tracks";
+const char* const kEventModuleInChain = "Module in Chain";
+const char* const kHostWindowName = "Font Sandbox Host Window";
+
+UI::Rect defaultContentRect() { return UI::Rect(300, 1451, 400, 1168); }
+
+}  // namespace TavroApplicationConstants
+
+namespace {
+
+namespace K = TavroApplicationConstants;
+
+// How often the main loop drains the instantiator's dispatcher, pumps the
+// engine front and polls the task master.
+const unsigned kServiceIntervalMs = 10;
+
+ApplicationIdentity makeIdentity() {
+  ApplicationIdentity identity;
+  identity.company = "Tessaly";
+  identity.applicationName = K::kApplicationId;
+  identity.version = String::Number(7000);
+  identity.displayName = K::kProductName;
+  identity.buildNumber = K::kBuildNumber;
+  identity.referenceId = 10000;
+  identity.resourceArchiveName = "TavroAppResEmbed";
+  identity.canvasNumber = 5;
+  identity.resourceFolder = "Tavro/Shared/resources";
+  identity.layoutFolder = "UI/Layout";
+  return identity;
+}
+
+const ApplicationIdentity g_identity = makeIdentity();
+
+}  // namespace
+
+const ApplicationIdentity& tavroApplicationIdentity() { return g_identity; }
+
+TavroApplication::TavroApplication() : Application(tavroApplicationIdentity()) {}
+
+TavroApplication::TavroApplication(std::vector<String> arguments)
+    : Application(tavroApplicationIdentity()), m_arguments(std::move(arguments)) {}
+
+TavroApplication::~TavroApplication() {
+  m_pServiceTimer.reset();
+  m_pMainWindow.reset();
+  if (m_pTaskMaster) m_pTaskMaster->shutdown();
+  // A destructor lets nothing through: a file-layer failure while the
+  // project closes is reported and the shut-down goes on.
+  try {
+    if (m_pProject) m_pProject->closeProject(false);
+  } catch (const ::Exception::Base& e) {
+    std::fprintf(stderr, "Tavro7App: closing the project failed: %s\n", e.Message().CStr());
+  }
+  if (m_pAnalytics) m_pAnalytics->Flush();
+  m_pProject.reset();
+  m_pAudioEngine.reset();
+  m_pDSP.reset();
+  m_pInstantiator.reset();
+  m_pHostWindow.reset();
+  m_pAnalytics.reset();
+  m_pTaskMaster.reset();
+}
+
+std::vector<String> TavroApplication::getCommandLineArguments() const {
+  return m_arguments ? *m_arguments : getArguments();
+}
+
+void TavroApplication::onApplicationDidFinishLaunching() {
+  m_pTaskMaster = std::make_unique<Tasks::TaskMaster>();
+
+  UI::Canvas* canvas = getCanvas();
+  if (UI::CreationHooks* hooks = canvas->getCreationHooks()) UI::installTavroApplicationCreationHooks(*hooks);
+
+  m_pHostWindow.reset(UI::Native::createHostWindow(canvas, K::kHostWindowName, nullptr, getSharedConfigFile()));
+  openMainHostWindow(m_pHostWindow.get(), canvas, K::kHostWindowName, K::defaultContentRect(),
+                     UI::Native::HostWindowStyle(), 0, false, K::kProductName, true);
+
+  m_pDSP = std::make_unique<TavroApp::TavroDSP>(String("DSP/DSPSet.xml"), DSP::ChannelConfig(1),
+                                                TavroApp::TavroDSP::DSPSetFactory(),
+                                                TavroApp::TavroDSP::HubFactory(), 44100.0f);
+  m_pDSP->setConfigFile(getConfigFile());
+
+  m_pAudioEngine = std::make_unique<AudioEngine::AudioEngine>(
+      m_pDSP->getElementHost(), m_pDSP->getDSPSet().get(), m_pTaskMaster.get(), DSP::ChannelConfig(1),
+      boost::function<void()>());
+
+  // Hosted test plug-ins are made by their own kind's factory.
+  Vodove::TestableDSPPlugin::installFactory();
+  DSP::AutoDSPSet* set = m_pDSP->getDSPSet().get();
+  m_pInstantiator = std::make_unique<TavroPluginInstantiator>(set, m_pDSP->getElementHost().get(), getConfigFile(),
+                                                              m_pTaskMaster.get());
+  m_pDSP->setPluginManager(m_pInstantiator->GetPluginManager(), true);
+
+  Command::registerInstantiatePluginCommand(*canvas->getCommandManager(), *m_pInstantiator, set);
+
+  m_pAnalytics = CreateAnalytics(*this, *canvas);
+
+  auto legacy = std::make_unique<TavroApp::LegacyProjectHandler>(m_pDSP.get(), m_pInstantiator->GetPluginManager());
+  m_pProject = std::make_unique<TavroApp::TavroProject>(*m_pAudioEngine, *m_pDSP, *m_pTaskMaster, *m_pInstantiator,
+                                                        m_pAnalytics, std::move(legacy));
+
+  m_pMainWindow = std::make_unique<UI::MainWindow>(canvas, m_pHostWindow.get(), m_pAudioEngine.get(),
+                                                   m_pTaskMaster.get(), m_pDSP.get(), m_pInstantiator.get(),
+                                                   getConfigFile(), m_pProject.get());
+
+  m_pServiceTimer = std::make_unique<UI::SimpleTimer>([this] { serviceMainThread(); }, kServiceIntervalMs);
+  servicesReady();
+
+  if (getCommandLineArguments().size() >= 2) handleCommandLine();
+  if (m_pProject->getState() == TavroApp::TavroProject::State::None) m_pProject->newUntitledProject();
+}
+
+std::shared_ptr<Analytics::AnalyticsManager> TavroApplication::CreateAnalytics(Application& application,
+                                                                              UI::Canvas& canvas) {
+  Util::ConfigFile analyticsStore{String(K::kAnalyticsDomain)};
+  Util::ConfigFile* preferences = application.getConfigFile();
+  const String version = String("%1.%2").Arg(String(K::kVersionText)).Arg(K::kBuildNumber);
+  std::shared_ptr<Analytics::AnalyticsManager> manager = Analytics::CreateAnalyticsManager(
+      String(K::kAnalyticsApplicationName), version, String(K::kAnalyticsTrackingId), analyticsStore, true);
+  if (preferences)
+    Analytics::SendDailyUseEvent(*manager, *preferences, String("%1 (Days)").Arg(String(K::kApplicationId)));
+  if (Command::CommandManager* commands = canvas.getCommandManager())
+    Analytics::ConnectAnalyticsCommands(*commands, manager, preferences ? preferences->GetDomain() : String(),
+                                        &application);
+  return manager;
+}
+
+void TavroApplication::serviceMainThread() {
+  if (m_pInstantiator) m_pInstantiator->GetMainThreadDispatcher()->Drain();
+  if (m_pAudioEngine) m_pAudioEngine->update();
+  if (m_pTaskMaster) m_pTaskMaster->poll();
+}
+
+void TavroApplication::waitForTasks() {
+  if (!m_pTaskMaster) return;
+  serviceMainThread();
+  while (!m_pTaskMaster->getTasks().empty()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    serviceMainThread();
+  }
+}

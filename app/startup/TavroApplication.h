@@ -1,0 +1,126 @@
+#pragma once
+
+// The standalone application: its identity, the services it builds when
+// launching has finished and tears down when it ends, and its command line.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/UIGeometry.h"
+#include "app-frame/application/Application.h"
+
+class TavroPluginInstantiator;
+
+namespace Analytics {
+class AnalyticsManager;
+}
+namespace AudioEngine {
+class AudioEngine;
+}
+namespace Tasks {
+class TaskMaster;
+}
+namespace TavroApp {
+class TavroDSP;
+class TavroProject;
+}  // namespace TavroApp
+namespace UI {
+class Canvas;
+class MainWindow;
+class SimpleTimer;
+namespace Native {
+class HostWindow;
+}
+}  // namespace UI
+
+namespace TavroApplicationConstants {
+// Text of the product's version, as analytics and the state file give it.
+extern const char* const kVersionText;  // "7.0"
+extern const int kBuildNumber;          // 1299
+extern const char* const kProductName;  // "Tessaly Tavro 7"
+extern const char* const kApplicationId;  // "Tavro7App"
+extern const char* const kAnalyticsApplicationName;  // "Tavro 7 Application"
+extern const char* const kAnalyticsTrackingId;
+extern const char* const kAnalyticsDomain;  // "com.tessaly.Tavro7.Analytics"
+// Usage events the project posts.
+extern const char* const kEventFileOpen;        // "File Open"
+extern const char* const kEventFileSave;        // "File Save"
+extern const char* const kEventSeconds;         // "Seconds"
+extern const char* const kEventNumberOfTracks;  // "Number of Tracks"
+extern const char* const kEventModuleInChain;   // "Module in Chain"
+// The name of the main window's host window and its default content rectangle.
+extern const char* const kHostWindowName;  // "Font Sandbox Host Window"
+UI::Rect defaultContentRect();             // left 300, right 1451, top 400, bottom 1168
+}  // namespace TavroApplicationConstants
+
+// The product's identity record (company "Tessaly", id "Tavro7App", version
+// "7000", build 1299 and so on), built once when the program loads.
+const ApplicationIdentity& tavroApplicationIdentity();
+
+class TavroApplication : public Application {
+ public:
+  TavroApplication();
+  // With the argument list the command line reads in place of the process's
+  // own (program path first); for embedding and in-process runs.
+  explicit TavroApplication(std::vector<String> arguments);
+  ~TavroApplication() override;
+
+  TavroApplication(const TavroApplication&) = delete;
+  TavroApplication& operator=(const TavroApplication&) = delete;
+
+  // Builds the services in order, reads the command line and makes sure a
+  // project exists. Once, on the main thread.
+  void onApplicationDidFinishLaunching() override;
+
+  // The shared analytics manager with the "Enable Analytics" and "Post
+  // Event" commands connected, tracked by the application.
+  static std::shared_ptr<Analytics::AnalyticsManager> CreateAnalytics(Application& application, UI::Canvas& canvas);
+
+  // The command line's arguments: those given to the constructor, else the
+  // process's.
+  std::vector<String> getCommandLineArguments() const;
+
+  UI::MainWindow* getMainWindow() const { return m_pMainWindow.get(); }
+  Tasks::TaskMaster* getTaskMaster() const { return m_pTaskMaster.get(); }
+  TavroApp::TavroProject* getProject() const { return m_pProject.get(); }
+  const std::shared_ptr<Analytics::AnalyticsManager>& getAnalytics() const { return m_pAnalytics; }
+  UI::Native::HostWindow* getHostWindow() const { return m_pHostWindow.get(); }
+  TavroApp::TavroDSP* getDSP() const { return m_pDSP.get(); }
+  AudioEngine::AudioEngine* getAudioEngine() const { return m_pAudioEngine.get(); }
+  TavroPluginInstantiator* getPluginInstantiator() const { return m_pInstantiator.get(); }
+
+  // Emitted during the launch once every service exists, before the command
+  // line is read.
+  Signal<> servicesReady;
+
+  // One turn of the main loop's own work: drains the plug-in instantiator's
+  // main-thread dispatcher and polls the task master.
+  void serviceMainThread();
+  // Polls the task master until no task is left.
+  void waitForTasks();
+
+ private:
+  // Acts on the command line; called by the launch when there are arguments
+  // beyond the program path.
+  void handleCommandLine();
+  // Writes the DSP state of every track to `path` with the track's index
+  // appended; false when a file could not be written.
+  bool saveDSPStates(const String& path);
+  // Reads a preset file through the project's global hub and applies it;
+  // false when there is no hub or the file does not read.
+  bool applyPresetFile(const String& path);
+
+  std::optional<std::vector<String>> m_arguments;
+  std::unique_ptr<UI::MainWindow> m_pMainWindow;
+  std::unique_ptr<Tasks::TaskMaster> m_pTaskMaster;
+  std::unique_ptr<TavroApp::TavroProject> m_pProject;
+  std::shared_ptr<Analytics::AnalyticsManager> m_pAnalytics;
+  std::unique_ptr<UI::Native::HostWindow> m_pHostWindow;
+  std::unique_ptr<TavroApp::TavroDSP> m_pDSP;
+  std::unique_ptr<AudioEngine::AudioEngine> m_pAudioEngine;
+  std::unique_ptr<TavroPluginInstantiator> m_pInstantiator;
+  // Runs serviceMainThread from the main loop.
+  std::unique_ptr<UI::SimpleTimer> m_pServiceTimer;
+};

@@ -1,0 +1,231 @@
+#include "app/startup/TavroApplication.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/ConfigFile.h"
+#include "app-frame/Analytics.h"
+#include "app-frame/CommandManager.h"
+#include "app-frame/TaskMaster.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/TavroDSP.h"
+#include "app/mainwindow/MainWindow.h"
+#include "app/project/TavroProject.h"
+#include "app/startup/tests/StartupTestSupport.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/MainThreadDispatcher.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/CreationHooks.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/widgets/product/TavroCreationHooks.h"
+
+extern char** environ;
+
+namespace {
+
+using startup_test::PrivateFolders;
+using State = TavroApp::TavroProject::State;
+
+const char kPreferencesDomain[] = "com.tessaly.tavro7app";
+
+std::vector<String> programOnly() { return {String("/opt/tavro/Tavro7App")}; }
+
+TEST(TavroApplication, IdentityAndConstants) {
+  const ApplicationIdentity& identity = tavroApplicationIdentity();
+  EXPECT_EQ(identity.company, "Tessaly");
+  EXPECT_EQ(identity.applicationName, "Tavro7App");
+  EXPECT_EQ(identity.version, "7000");
+  EXPECT_EQ(identity.displayName, "Tessaly Tavro 7");
+  EXPECT_EQ(identity.buildNumber, checked_value<int>(1299));
+  EXPECT_EQ(identity.referenceId, checked_value<int>(10000));
+  EXPECT_EQ(identity.resourceArchiveName, "TavroAppResEmbed");
+  EXPECT_EQ(identity.canvasNumber, checked_value<int>(5));
+  EXPECT_EQ(identity.resourceFolder, "Tavro/Shared/resources");
+  EXPECT_EQ(identity.layoutFolder, "UI/Layout");
+  EXPECT_EQ(TavroApplicationConstants::defaultContentRect(), UI::Rect(300, 1451, 400, 1168));
+}
+
+// Launching without arguments builds every service, wires them to one
+// another and leaves an untitled project; the window keeps its default size
+// but takes its saved position.
+TEST(TavroApplication, LaunchBuildsTheServicesAndAnUntitledProject) {
+  PrivateFolders folders;
+  {
+    Util::ConfigFile preferences{String(kPreferencesDomain)};
+    preferences.SetString("HostWindowGeometry/Font Sandbox Host Window.Geometry",
+                          UI::Rect::toString(UI::Rect(40, 639, 60, 459)));
+    preferences.Synchronize();
+  }
+  TavroApplication app(programOnly());
+  EXPECT_EQ(app.getMainWindow(), nullptr);
+  EXPECT_EQ(app.getProject(), nullptr);
+  app.handleDidFinishLaunching();
+
+  ASSERT_NE(app.getTaskMaster(), nullptr);
+  ASSERT_NE(app.getHostWindow(), nullptr);
+  ASSERT_NE(app.getDSP(), nullptr);
+  ASSERT_NE(app.getAudioEngine(), nullptr);
+  ASSERT_NE(app.getPluginInstantiator(), nullptr);
+  ASSERT_NE(app.getAnalytics(), nullptr);
+  ASSERT_NE(app.getProject(), nullptr);
+  ASSERT_NE(app.getMainWindow(), nullptr);
+
+  EXPECT_EQ(app.getProject()->getState(), State::Untitled);
+  EXPECT_EQ(app.getProject()->getTrackCount(), 0u);
+
+  UI::MainWindow& window = *app.getMainWindow();
+  EXPECT_EQ(window.getHostWindow(), app.getHostWindow());
+  EXPECT_EQ(window.getAudioEngine(), app.getAudioEngine());
+  EXPECT_EQ(window.getTaskMaster(), app.getTaskMaster());
+  EXPECT_EQ(window.getDSP(), app.getDSP());
+  EXPECT_EQ(window.getPluginInstantiator(), app.getPluginInstantiator());
+  EXPECT_EQ(window.getPreferences(), app.getConfigFile());
+  EXPECT_EQ(window.getProject(), app.getProject());
+  EXPECT_TRUE(window.isConnectedToOpenFiles());
+  EXPECT_EQ(app.getDelegate()->getApplicationMainWindow(), &window);
+
+  UI::Native::HostWindow& host = *app.getHostWindow();
+  EXPECT_EQ(host.getName(), "Font Sandbox Host Window");
+  EXPECT_EQ(host.getTitle(), "Tessaly Tavro 7");
+  EXPECT_TRUE(host.isVisible());
+  EXPECT_EQ(app.getMainNativeWindow(), host.getNativeView());
+  EXPECT_EQ(app.getCanvas()->getDefaultFrame(), host.getFrame());
+  const UI::Rect content = host.getContentRect();
+  EXPECT_EQ(content.width(), 1152);
+  EXPECT_EQ(content.height(), 769);
+  const UI::Rect frame = host.getFrameRect();
+  EXPECT_EQ(frame.left, 40);
+  EXPECT_EQ(frame.top, 60);
+
+  // The product's styled widgets replace the framework's.
+  const UI::CreationHooks& product = UI::getTavroCreationHooks();
+  const UI::CreationHooks* hooks = app.getCanvas()->getCreationHooks();
+  ASSERT_NE(hooks, nullptr);
+  ASSERT_FALSE(product.getPushButtonCreator().empty());
+  EXPECT_EQ(hooks->getPushButtonCreator().target_type(), product.getPushButtonCreator().target_type());
+  EXPECT_EQ(hooks->getEditCreator().target_type(), product.getEditCreator().target_type());
+
+  // The DSP holder made its preset hubs with the instantiator's manager.
+  EXPECT_FALSE(app.getDSP()->hubsPending());
+  EXPECT_NE(app.getProject()->getGlobalPresetHub(), nullptr);
+}
+
+// The commands that start-up registers answer only their own invocations.
+TEST(TavroApplication, CommandsAnswerOnlyTheirOwnInvocations) {
+  PrivateFolders folders;
+  startup_test::giveAnalyticsConsent(kPreferencesDomain);
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  ASSERT_TRUE(app.getAnalytics()->IsEnabled());
+  app.getConfigFile()->SetBool(String("EnableAnalyticsFromCode"), false);
+  app.getConfigFile()->Synchronize();
+  Command::CommandManager& commands = *app.getCanvas()->getCommandManager();
+
+  // Another invocation type delivered to "Instantiate Plugin" is not handled
+  // and adds nothing to the set.
+  const size_t elements = app.getDSP()->getDSPSet()->GetElements().size();
+  const Command::CommandInvocation wrongKind(String("Instantiate Plugin"));
+  EXPECT_FALSE(commands.dispatchInvocation(wrongKind));
+  EXPECT_EQ(app.getDSP()->getDSPSet()->GetElements().size(), elements);
+  const Command::CommandInvocation notAnEvent(String("Post Event"));
+  EXPECT_FALSE(commands.dispatchInvocation(notAnEvent));
+
+  // "EnableAnalyticsFromCode" false keeps analytics off once it is off; the
+  // flag clear switches it off whatever the preference.
+  const Command::EnableAnalyticsCommand enable(true);
+  const Command::EnableAnalyticsCommand disable(false);
+  EXPECT_TRUE(commands.dispatchInvocation(disable));
+  EXPECT_FALSE(app.getAnalytics()->IsEnabled());
+  EXPECT_TRUE(commands.dispatchInvocation(enable));
+  EXPECT_FALSE(app.getAnalytics()->IsEnabled());
+  app.getConfigFile()->SetBool(String("EnableAnalyticsFromCode"), true);
+  app.getConfigFile()->Synchronize();
+  EXPECT_TRUE(commands.dispatchInvocation(enable));
+  EXPECT_TRUE(app.getAnalytics()->IsEnabled());
+  app.getAnalytics()->SetEnabled(false);
+}
+
+// Records on which thread it was asked to instantiate.
+class ThreadRecordingHandler : public Vodove::PluginInstantiatorHandler {
+ public:
+  void instantiate(Vodove::PluginInstantiator* provider) override {
+    thread = std::this_thread::get_id();
+    instantiator = provider;
+  }
+  void releasePlugin() override {}
+  std::thread::id thread;
+  Vodove::PluginInstantiator* instantiator = nullptr;
+};
+
+// An instantiation that another thread hands to the instantiator's
+// dispatcher runs on the main thread when it services its loop.
+TEST(TavroApplication, MainThreadWorkDrainsTheInstantiatorsDispatcher) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  DSP::MainThreadDispatcher& dispatcher = *app.getPluginInstantiator()->GetMainThreadDispatcher();
+
+  ThreadRecordingHandler handler;
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    dispatcher.Send(0, reinterpret_cast<unsigned long>(&handler));
+    answered = true;
+  });
+  pollfd wake{dispatcher.GetWakeDescriptor(), POLLIN, 0};
+  ASSERT_EQ(poll(&wake, 1, -1), 1);
+  app.serviceMainThread();
+  sender.join();
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(handler.thread, std::this_thread::get_id());
+  EXPECT_EQ(handler.instantiator, app.getPluginInstantiator());
+  wake.revents = 0;
+  EXPECT_EQ(poll(&wake, 1, 0), 0);
+}
+
+#ifdef TAVRO_APP_PROGRAM
+// The program needs a display: without one it says so and fails at once.
+TEST(TavroApplication, ProgramWithoutADisplaySaysSoAndFails) {
+  const char* program = TAVRO_APP_PROGRAM;
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0) continue;
+    environment.push_back(entry);
+  }
+  environment.push_back("TAVRO_PLATFORM=headless");
+  std::vector<char*> envp;
+  for (std::string& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  char* argv[] = {const_cast<char*>(program), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  std::string output;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(output.find("no display"), std::string::npos) << output;
+}
+#endif
+
+}  // namespace
