@@ -109,8 +109,11 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     importCopyFailed(source);
   });
   taskMaster.addTask(task);
+  // The slot lives as long as the task's signals: it holds the task weakly,
+  // or the two would keep each other once the project is gone.
+  const std::weak_ptr<CopyFileTask> weakTask = task;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, task, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+      .connect(this, [this, weakTask, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
@@ -120,7 +123,7 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        onImportFinished(task, infos, hasInfo, importFolder, copied, loading);
+        onImportFinished(weakTask.lock(), infos, hasInfo, importFolder, copied, loading);
       });
   importStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
 }
@@ -169,8 +172,10 @@ void TavroProject::updateResampledTrackClipController(std::shared_ptr<AudioEngin
           std::dynamic_pointer_cast<Controller::TavroClipController>(task->getSource()))
     originalName = source->getOriginalFilePath().GetFileName();
   const checked_value<unsigned> selectedAtStart = getSelectedTrack();
-  taskMaster.getFinishedSignal(task->getID()).connect(this, [this, task, originalName, selectedAtStart]() {
-    onResampleFinished(task, originalName, selectedAtStart);
+  const std::weak_ptr<AudioEngine::ResampleAndOpenTask> weakTask = task;
+  taskMaster.getFinishedSignal(task->getID()).connect(this, [this, weakTask, originalName, selectedAtStart]() {
+    if (std::shared_ptr<AudioEngine::ResampleAndOpenTask> finished = weakTask.lock())
+      onResampleFinished(finished, originalName, selectedAtStart);
   });
 }
 

@@ -653,6 +653,29 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   ASSERT_TRUE(pumpUntil([&] { return taskMaster.getTasks().empty(); }));
 }
 
+TEST_F(ProjectTest, WorkLeftWhenTheProjectGoesIsFreed) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::weak_ptr<Tasks::TavroTask> import;
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>& t) { import = t; });
+  std::weak_ptr<AudioEngine::ResampleAndOpenTask> resample;
+  {
+    const std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, project->getTracks()[0]);
+    taskMaster.addTask(task);
+    engine->resampleStarted(task);
+    resample = task;
+  }
+  // Quitting during an import: nothing polls again.
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  project->importAudio({source("b.wav")}, {});
+  ASSERT_FALSE(import.expired());
+  held.clear();
+  project.reset();
+  taskMaster.shutdown();
+  EXPECT_TRUE(import.expired()) << "the copy task outlived the project";
+  EXPECT_TRUE(resample.expired()) << "the resample task outlived the project";
+}
+
 TEST_F(ProjectTest, DestroyingRemovesAnUntitledProjectsFolderOnly) {
   struct Case {
     bool untitled;
