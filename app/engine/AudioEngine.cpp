@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <random>
@@ -55,6 +56,9 @@ const unsigned kMaxOpenTracks = 16;
 const unsigned kReleaseWaitRounds = 6000;
 std::atomic<unsigned> releaseWaitsAbandoned{0};
 const float kFallbackSampleRate = 44100.0f;
+// The rates the engine and the set are ever built for, in Hz.
+const float kLowestSampleRate = 1000.0f;
+const float kHighestSampleRate = 768000.0f;
 
 bool sameRate(const checked_value<float>& a, const checked_value<float>& b) {
   if (a.valid() != b.valid()) return false;
@@ -531,6 +535,11 @@ checked_value<float> AudioEngine::getSampleRate() {
 unsigned AudioEngine::getChannelCount() { return engine_ ? engine_->GetMaxChannels() : 0; }
 
 void AudioEngine::setSampleRate(checked_value<float> rate) {
+  // Buffers, filters and the device are sized by the rate: one that is no
+  // audio rate changes nothing.
+  if (rate.valid() && !(std::isfinite(rate.get()) && rate.get() >= kLowestSampleRate &&
+                        rate.get() <= kHighestSampleRate))
+    return;
   const bool wasRunning = engine_ && engine_->GetState() == 1;
   if (engine_ && engine_->GetState() != 0) engine_->RequestStop();
   if (engine_ && rate.valid()) engine_->SetSampleRate(rate.get());

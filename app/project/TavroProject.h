@@ -226,8 +226,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   std::unique_ptr<Tavro::UIState> uiState;
   checked_value<SnapshotRecord> spectrumSnapshot;
   std::vector<ExportJob> exportList;
-  // The running export, while it has not finished.
-  std::weak_ptr<Tasks::ExportAudioTask> runningExport;
+  // Set from an export's start until its bypass ends (after the tagging
+  // that follows it); runningExport is its export or tag task, so that an
+  // export whose tasks are gone never blocks the next one.
+  bool exportRunning = false;
+  std::weak_ptr<Tasks::TavroTask> runningExport;
 };
 
 }  // namespace TavroApp

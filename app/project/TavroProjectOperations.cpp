@@ -20,6 +20,15 @@ namespace TavroApp {
 namespace {
 
 const unsigned kMaxExportNameBytes = 255;
+// The engine front opens no more tracks than this.
+const size_t kMaxTracks = 16;
+// The sampling rates an imported file may bring, in Hz.
+constexpr float kLowestRate = 1000.0f;
+constexpr float kHighestRate = 768000.0f;
+
+bool isAudioRate(const checked_value<float>& rate) {
+  return rate.valid() && rate.get() >= kLowestRate && rate.get() <= kHighestRate;
+}
 
 bool isUntitled(TavroProject::State state) {
   return state == TavroProject::State::Untitled || state == TavroProject::State::UntitledModified;
@@ -52,6 +61,11 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
   }
 
+  // A file beyond the tracks the front opens is refused here, before it is
+  // copied; so is one whose rate is no audio rate, which would size the
+  // engine's buffers or the resampled copy by it.
+  const size_t open = std::max(tracks.size(), engine.getOpenTracks().size());
+  const size_t room = open < kMaxTracks ? kMaxTracks - open : 0;
   // Each accepted file keeps the record given with it, so a refused file
   // does not hand its record to the next one.
   std::vector<Util::FilePath> accepted;
@@ -60,11 +74,12 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     const Util::FilePath& file = files[k];
     if (!Util::File(file).Exists()) {
       engine.fileNotFound(file);
-    } else if (!engine.canOpenFile(file)) {
+    } else if (!engine.canOpenFile(file) || accepted.size() >= room) {
       importFileRejected(file);
     } else {
       const checked_value<unsigned> channels = engine.getFileChannelCount(file);
-      if (!channels.valid() || channels.get() > engine.getChannelCount()) {
+      if (!channels.valid() || channels.get() > engine.getChannelCount() ||
+          !isAudioRate(engine.getFileSampleRate(file))) {
         importFileRejected(file);
       } else {
         accepted.push_back(file);
@@ -94,8 +109,11 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     importCopyFailed(source);
   });
   taskMaster.addTask(task);
+  // The slot lives as long as the task's signals: it holds the task weakly,
+  // or the two would keep each other once the project is gone.
+  const std::weak_ptr<CopyFileTask> weakTask = task;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, task, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+      .connect(this, [this, weakTask, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
@@ -105,7 +123,7 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        onImportFinished(task, infos, hasInfo, importFolder, copied, loading);
+        onImportFinished(weakTask.lock(), infos, hasInfo, importFolder, copied, loading);
       });
   importStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
 }
@@ -154,8 +172,10 @@ void TavroProject::updateResampledTrackClipController(std::shared_ptr<AudioEngin
           std::dynamic_pointer_cast<Controller::TavroClipController>(task->getSource()))
     originalName = source->getOriginalFilePath().GetFileName();
   const checked_value<unsigned> selectedAtStart = getSelectedTrack();
-  taskMaster.getFinishedSignal(task->getID()).connect(this, [this, task, originalName, selectedAtStart]() {
-    onResampleFinished(task, originalName, selectedAtStart);
+  const std::weak_ptr<AudioEngine::ResampleAndOpenTask> weakTask = task;
+  taskMaster.getFinishedSignal(task->getID()).connect(this, [this, weakTask, originalName, selectedAtStart]() {
+    if (std::shared_ptr<AudioEngine::ResampleAndOpenTask> finished = weakTask.lock())
+      onResampleFinished(finished, originalName, selectedAtStart);
   });
 }
 
@@ -210,9 +230,9 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     return false;
   }
   if (tracks.empty()) return false;
-  if (std::shared_ptr<Tasks::ExportAudioTask> running = runningExport.lock()) {
-    if (running->getState() != Tasks::State::Finished) return false;
-  }
+  // The task's own state turns Finished on its worker, before the project
+  // hears it: the export runs until its finish (and tagging) reached here.
+  if (exportRunning && !runningExport.expired()) return false;
 
   captureTrackState();
 
@@ -265,6 +285,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
     if (std::shared_ptr<Tasks::ExportAudioTask> t = weak.lock()) t->setOverwriteChoice(yes ? Tasks::ExportAudioTask::kReplace : Tasks::ExportAudioTask::kNumberedName);
   });
 
+  exportRunning = true;
   runningExport = task;
   taskMaster.addTask(task);
   exportTaskStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
@@ -295,6 +316,7 @@ void TavroProject::onExportStateChanged(const std::weak_ptr<Tasks::ExportAudioTa
 
 bool TavroProject::tagAudioFiles(AudioEngine::TavroFileTagState tagState, std::vector<Util::FilePath> files) {
   std::shared_ptr<Tasks::TagFileTask> task = std::make_shared<Tasks::TagFileTask>(files, tagState);
+  if (exportRunning) runningExport = task;
   taskMaster.addTask(task);
   exportTaskStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
   taskMaster.getStateChangedSignal(task->getID()).connect(this, [this](Tasks::State, Tasks::State newState) {
@@ -308,6 +330,7 @@ void TavroProject::onTagStateChanged(Tasks::State newState) {
 }
 
 void TavroProject::endExportBypass() {
+  exportRunning = false;
   engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
   engine.setElementsBypassed(false);
 }

@@ -1,6 +1,7 @@
 #include "app/engine/AudioEngine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,36 @@ TEST(AudioEngineFront, ARateChangeRebuildsTheInsertsOnlyWhenTheSetsRateChanges) 
   f.front->trimChanged.connect([&] { ++trims; });
   f.front->getTrimEndParam().setInOneGesture(300);
   EXPECT_EQ(1, trims);
+}
+
+TEST(AudioEngineFront, ARateThatIsNoAudioRateChangesNothing) {
+  Front f(kSuiteLike, true);
+  ASSERT_TRUE(f.busMatches());
+  f.front->setSampleRate(checked_value<float>(48000.0f));
+  int aboutToChange = 0;
+  std::vector<float> changed;
+  f.front->sampleRateAboutToChange.connect([&] { ++aboutToChange; });
+  f.front->sampleRateChanged.connect([&](float r) { changed.push_back(r); });
+  const std::vector<Vodove::ElementPlugin*> inserts = f.front->getInserts();
+  // Just outside the range first: without the check the loop stops there,
+  // before a rate that would size the engine's buffers absurdly.
+  const float refused[] = {999.0f, 768001.0f, 0.0f, -44100.0f, 1e12f, INFINITY, NAN};
+  for (float rate : refused) {
+    SCOPED_TRACE(rate);
+    f.front->setSampleRate(checked_value<float>(rate));
+    ASSERT_EQ(0, aboutToChange);
+    ASSERT_TRUE(changed.empty());
+    ASSERT_EQ(48000.0f, f.front->getSampleRate().value_or(0));
+    ASSERT_EQ(48000.0f, f.dsp.set->GetSampleRate());
+    ASSERT_EQ(inserts, f.front->getInserts());
+  }
+  // The bounds are audio rates.
+  for (float rate : {1000.0f, 768000.0f}) {
+    f.front->setSampleRate(checked_value<float>(rate));
+    EXPECT_EQ(rate, f.front->getSampleRate().value_or(0));
+    EXPECT_EQ(rate, f.dsp.set->GetSampleRate());
+  }
+  EXPECT_EQ((std::vector<float>{1000.0f, 768000.0f}), changed);
 }
 
 // With the device kept closed nothing runs the queued commands: the engine

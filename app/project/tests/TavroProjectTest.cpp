@@ -4,6 +4,7 @@
 
 #include <json/reader.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ using ProjectTest = Fixture;
 
 TEST_F(ProjectTest, ImportStopsAtSixteenTracks) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
+  std::vector<std::string> rejected;
+  listen(project->importFileRejected,
+         [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
   std::vector<std::string> names;
   for (int i = 0; i < 17; ++i) names.push_back("take" + std::to_string(i) + ".wav");
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed(names), 16));
@@ -37,6 +41,66 @@ TEST_F(ProjectTest, ImportStopsAtSixteenTracks) {
   EXPECT_EQ(trackNumbers(), expected);
   for (unsigned i = 0; i < 16; ++i)
     EXPECT_EQ(trackFiles()[i], "take" + std::to_string(i) + ".wav");
+  // The 17th is reported and never copied into the project.
+  EXPECT_EQ(rejected, std::vector<std::string>{"take16.wav"});
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/take16.wav"));
+
+  // A full project refuses a later import the same way.
+  project->importAudio({source("late.wav")}, {});
+  pump();
+  EXPECT_EQ(rejected, (std::vector<std::string>{"take16.wav", "late.wav"}));
+  EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/late.wav"));
+  EXPECT_EQ(project->getTrackCount(), 16u);
+}
+
+// A stereo 16-bit file whose header claims the given rate.
+Util::FilePath fileClaimingRate(const std::string& path, uint32_t rate) {
+  writeWav(path, 2, 44100, 4410);
+  FILE* f = std::fopen(path.c_str(), "r+b");
+  EXPECT_NE(f, nullptr);
+  if (!f) return Util::FilePath();
+  unsigned char head[36];
+  EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head) + 12, 4), "fmt ");
+  const uint32_t bytes = rate * 4;
+  const unsigned char patch[8] = {
+      static_cast<unsigned char>(rate),       static_cast<unsigned char>(rate >> 8),
+      static_cast<unsigned char>(rate >> 16), static_cast<unsigned char>(rate >> 24),
+      static_cast<unsigned char>(bytes),      static_cast<unsigned char>(bytes >> 8),
+      static_cast<unsigned char>(bytes >> 16), static_cast<unsigned char>(bytes >> 24)};
+  std::fseek(f, 24, SEEK_SET);
+  EXPECT_EQ(std::fwrite(patch, 1, sizeof patch, f), sizeof patch);
+  std::fclose(f);
+  return Util::FilePath(String(path.c_str()));
+}
+
+TEST_F(ProjectTest, AFileWhoseRateIsNoAudioRateIsRefusedBeforeTheEngineTakesIt) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  std::vector<std::string> rejected;
+  listen(project->importFileRejected,
+         [&](const Util::FilePath& p) { rejected.push_back(p.GetFileName().StdString()); });
+  struct Case {
+    const char* name;
+    uint32_t rate;
+  };
+  const Case refused[] = {{"slow.wav", 200}, {"low.wav", 999}, {"fast.wav", 1000000}};
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.name);
+    // The next file's rate would become the engine's.
+    engine->adoptNextFileRate = true;
+    rejected.clear();
+    project->importAudio({fileClaimingRate(sources + "/" + c.name, c.rate)}, {});
+    pump();
+    EXPECT_EQ(rejected, std::vector<std::string>{c.name});
+    EXPECT_EQ(engine->getSampleRate().get(), 44100.0f);
+    EXPECT_EQ(project->getTrackCount(), 0u);
+    EXPECT_FALSE(exists(root + "/Mix/Imported Audio Files/" + c.name));
+  }
+  // The bounds themselves are audio rates.
+  rejected.clear();
+  ASSERT_NO_FATAL_FAILURE(importAndWait({fileClaimingRate(sources + "/edge.wav", 1000)}, 1));
+  EXPECT_TRUE(rejected.empty());
+  EXPECT_EQ(engine->getSampleRate().get(), 1000.0f);
 }
 
 TEST_F(ProjectTest, ImportFilterReportsEachRefusedFileAndCopiesTheRest) {
@@ -375,8 +439,48 @@ TEST_F(ProjectExportTest, ASecondExportWhileOneRunsIsRefused) {
   // Once it has finished another one may start.
   taskMaster.setMaxRunningTasks(checked_value<unsigned>());
   ASSERT_TRUE(pumpUntil([&] { return first->getState() == Tasks::State::Finished; }));
+  // ... once that finish has reached the project.
+  pump();
   EXPECT_TRUE(project->ExportAudio(exportState("other.wav"), false, AudioEngine::TavroFileTagState()));
   EXPECT_NE(lastTask, first);
+}
+
+TEST_F(ProjectExportTest, AnExportRunsUntilItsFinishAndItsTaggingReachedTheProject) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::vector<std::shared_ptr<Tasks::TavroTask>> started;
+  listen(project->exportTaskStarted, [&](const std::shared_ptr<Tasks::TavroTask>& t) { started.push_back(t); });
+  for (bool tag : {false, true}) {
+    SCOPED_TRACE(tag ? "tagged" : "plain");
+    started.clear();
+    ASSERT_TRUE(project->ExportAudio(exportState("out.wav"), tag, AudioEngine::TavroFileTagState()));
+    ASSERT_EQ(started.size(), 1u);
+    // One poll runs the task; its finish reaches the project at the next.
+    taskMaster.poll();
+    ASSERT_EQ(started[0]->getState(), Tasks::State::Finished);
+    EXPECT_FALSE(project->ExportAudio(exportState("second.wav"), false, AudioEngine::TavroFileTagState()));
+    if (tag) {
+      // The tagging that follows holds the export until it has finished.
+      taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+      taskMaster.poll();
+      ASSERT_EQ(started.size(), 2u);
+      EXPECT_FALSE(project->ExportAudio(exportState("second.wav"), false, AudioEngine::TavroFileTagState()));
+      taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+    }
+    ASSERT_EQ(started.size(), tag ? 2u : 1u);
+    pump();
+    EXPECT_EQ(started.back()->getState(), Tasks::State::Finished);
+  }
+  // With everything delivered the next export starts, and its answers reach it.
+  started.clear();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  ASSERT_TRUE(project->ExportAudio(exportState("third.wav"), false, AudioEngine::TavroFileTagState()));
+  ASSERT_EQ(started.size(), 1u);
+  const auto third = std::dynamic_pointer_cast<Tasks::ExportAudioTask>(started[0]);
+  ASSERT_NE(third, nullptr);
+  project->answerExportQuestion(false);
+  ASSERT_TRUE(third->getOverwriteChoice().valid());
+  EXPECT_EQ(third->getOverwriteChoice().get(), 1);
 }
 
 TEST_F(ProjectExportTest, AnswersReachTheRunningExport) {
@@ -466,6 +570,28 @@ std::shared_ptr<AudioEngine::ResampleAndOpenTask> idleResample(AudioEngine::Audi
       engine.getClipSet(), track, String("/nonexistent/out.wav"), 48000.0f);
 }
 
+TEST_F(ProjectTest, ATrackAtAnotherRateIsReplacedByItsResampledCopyInItsPlace) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_FALSE(engine->adoptNextFileRate);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::vector<std::shared_ptr<AudioEngine::ResampleAndOpenTask>> resamples;
+  listen(engine->resampleStarted,
+         [&](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& t) { resamples.push_back(t); });
+  const TrackPtr first = project->getTracks()[0];
+  project->importAudio({source("slow.wav", 2, 22050), source("c.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] {
+    return resamples.size() == 1 && resamples[0]->getState() == Tasks::State::Finished && project->getTrackCount() == 3 &&
+           allReady() && project->getTracks()[1]->getFirstSourceFile().GetFileName() != String("slow.wav");
+  })) << trackFiles().size();
+  pump();
+  const std::vector<TrackPtr>& tracks = project->getTracks();
+  EXPECT_EQ(tracks[0], first);
+  EXPECT_EQ(tracks[1]->getFirstSourceFile().GetFileName(), String("slow_44100.wav"));
+  EXPECT_EQ(tracks[2]->getFirstSourceFile().GetFileName(), String("c.wav"));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1, 2}));
+  EXPECT_EQ(tracks[1]->getSampleRate().get(), 44100.0f);
+}
+
 TEST_F(ProjectTest, AFailedResampleClosesTheTrackItWasFor) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3));
@@ -504,6 +630,16 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
   const TrackPtr a = project->getTracks()[0];
   std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, a);
+  // Work the project handed out and still waits for: an import, an export
+  // and a resample.
+  std::shared_ptr<AudioEngine::ResampleAndOpenTask> started = idleResample(*engine, a);
+  engine->resampleStarted(started);
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  project->importAudio({source("b.wav")}, {});
+  AudioEngine::TavroExportState exportState;
+  exportState.fileName = String("out.wav");
+  exportState.saveFolder = Util::FolderPath(String(root.c_str()));
+  ASSERT_TRUE(project->ExportAudio(exportState, true, AudioEngine::TavroFileTagState()));
   project.reset();
   pump();
   // Each would reach freed memory if a connection had outlived the project.
@@ -512,6 +648,32 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   engine->sampleRateChanged(48000.0f);
   engine->resampleStarted(task);
   a->readySignal();
+  taskMaster.getFinishedSignal(started->getID())();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+  ASSERT_TRUE(pumpUntil([&] { return taskMaster.getTasks().empty(); }));
+}
+
+TEST_F(ProjectTest, WorkLeftWhenTheProjectGoesIsFreed) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  std::weak_ptr<Tasks::TavroTask> import;
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>& t) { import = t; });
+  std::weak_ptr<AudioEngine::ResampleAndOpenTask> resample;
+  {
+    const std::shared_ptr<AudioEngine::ResampleAndOpenTask> task = idleResample(*engine, project->getTracks()[0]);
+    taskMaster.addTask(task);
+    engine->resampleStarted(task);
+    resample = task;
+  }
+  // Quitting during an import: nothing polls again.
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  project->importAudio({source("b.wav")}, {});
+  ASSERT_FALSE(import.expired());
+  held.clear();
+  project.reset();
+  taskMaster.shutdown();
+  EXPECT_TRUE(import.expired()) << "the copy task outlived the project";
+  EXPECT_TRUE(resample.expired()) << "the resample task outlived the project";
 }
 
 TEST_F(ProjectTest, DestroyingRemovesAnUntitledProjectsFolderOnly) {
