@@ -1,19 +1,13 @@
 #include "app/project/TavroStateFile.h"
 
-#include <fcntl.h>
 #include <libxml/xmlwriter.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "TsBase/Util/Base64.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/XMLWriter.h"
 
 namespace TavroApp {
@@ -104,17 +98,9 @@ int sinkWrite(void* context, const char* buffer, int length) {
     sink->failed = true;
     return -1;
   }
-  const char* p = buffer;
-  size_t left = static_cast<size_t>(length);
-  while (left > 0) {
-    const ssize_t n = ::write(sink->fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->failed = true;
-      return -1;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (!Util::SafeFileWrite::WriteAll(sink->fd, buffer, static_cast<size_t>(length))) {
+    sink->failed = true;
+    return -1;
   }
   return length;
 }
@@ -212,39 +198,11 @@ void TavroStateFile::fail(const char* message) const {
 // Writing
 
 bool TavroStateFile::write(TavroStateFileDataSource& source, const Util::FilePath& path) {
-  const std::string target = path.GetPathString().StdString();
-  if (path.IsEmpty() || target.empty()) return false;
-  const std::string folder = path.GetFolder().GetPathString().StdString();
-  std::string temp = folder + "." + path.GetFileName().StdString() + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return false;
-
-  bool ok = false;
-  try {
+  if (path.IsEmpty()) return false;
+  return Util::SafeFileWrite::WriteThrough(path.GetPathString().StdString(), [&](int fd) {
     writeDocument(source, fd);
-    ok = true;
-  } catch (const std::exception&) {
-    ok = false;
-  } catch (...) {
-    ok = false;
-  }
-  // Keep the mode of the file being replaced; a new file is readable by all.
-  struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  ok = ok && ::fchmod(fd, mode) == 0;
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+    return true;
+  });
 }
 
 void TavroStateFile::writeDocument(TavroStateFileDataSource& source, int fd) {
@@ -319,21 +277,10 @@ bool TavroStateFile::read(const Util::FilePath& path) {
   }
   samplingRate_ = checked_value<float>();
   openClips_.clear();
-  dspState_.clear();
-  elementOrder_.clear();
   lastSaveArchitecture_ = checked_value<unsigned>();
   // A failed read may have left a track half read; the next read starts clean.
-  clipPath_ = String();
-  originalFilename_ = String();
-  uiState_ = String();
-  trackNumber_ = checked_value<int>();
+  resetTrack();
   selectedModule_ = checked_value<int>();
-  selectionStart_ = cropStart_ = timeRangeStart_ = 1;
-  selectionEnd_ = cropEnd_ = timeRangeEnd_ = 0;
-  playHeadPos_ = checked_value<unsigned long long>();
-  amplitudeRangeStart_ = 1.0f;
-  amplitudeRangeEnd_ = 0.0f;
-  segments_.clear();
   segmentStart_ = segmentEnd_ = 0.0f;
   segmentLabel_ = String();
   text_.clear();
@@ -514,7 +461,15 @@ void TavroStateFile::endOpenClip() {
   record.timeRangeEnd = timeRangeEnd_;
   record.uiState = uiState_;
   openClips_.push_back(std::move(record));
+  resetTrack();
 
+  const unsigned count = recordCounter_++;
+  recordRead_(count);
+}
+
+// The selected module and the pending segment's bounds carry over to the
+// next track.
+void TavroStateFile::resetTrack() {
   clipPath_ = String();
   originalFilename_ = String();
   uiState_ = String();
@@ -527,9 +482,6 @@ void TavroStateFile::endOpenClip() {
   segments_.clear();
   dspState_.clear();
   elementOrder_.clear();
-
-  const unsigned count = recordCounter_++;
-  recordRead_(count);
 }
 
 void TavroStateFile::endHistoryElement(uint32_t id) {

@@ -160,6 +160,7 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   uint32_t elementId(const char* name) const;
   void writeDocument(TavroStateFileDataSource& source, int fd);
   void endOpenClip();
+  void resetTrack();
   void endHistoryElement(uint32_t id);
   String takeText();
   [[noreturn]] void fail(const char* message) const;
