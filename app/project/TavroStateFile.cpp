@@ -279,8 +279,7 @@ bool TavroStateFile::read(const Util::FilePath& path) {
   openClips_.clear();
   lastSaveArchitecture_ = checked_value<unsigned>();
   // A failed read may have left a track half read; the next read starts clean.
-  resetTrack();
-  selectedModule_ = checked_value<int>();
+  track_ = OpenClipRecord();
   segmentStart_ = segmentEnd_ = 0.0f;
   segmentLabel_ = String();
   text_.clear();
@@ -350,10 +349,10 @@ void TavroStateFile::EndElement(const char* name) {
       break;
     }
     case kDSPState:
-      Util::Base64Decode(takeText(), dspState_);
+      Util::Base64Decode(takeText(), track_.dspState);
       break;
     case kElementOrder:
-      Util::Base64Decode(takeText(), elementOrder_);
+      Util::Base64Decode(takeText(), track_.elementOrder);
       break;
     case kState:
     case kClipSegments:
@@ -365,26 +364,26 @@ void TavroStateFile::EndElement(const char* name) {
       endOpenClip();
       break;
     case kClipTrackNumber:
-      trackNumber_ = intOf(takeText());
+      track_.trackNumber = intOf(takeText());
       break;
     case kSelectedModule:
-      selectedModule_ = intOf(takeText());
+      track_.selectedModule = intOf(takeText());
       break;
     case kClipPath:
-      clipPath_ = takeText();
+      track_.clipPath = takeText();
       break;
     case kOriginalFilename:
-      originalFilename_ = takeText();
+      track_.originalFilename = takeText();
       break;
     case kUIState:
-      uiState_ = takeText();
+      track_.uiState = takeText();
       break;
     case kSegment: {
       Segment segment;
       segment.startTime = segmentStart_;
       segment.endTime = segmentEnd_;
       segment.label = segmentLabel_;
-      segments_.push_back(segment);
+      track_.segments.push_back(segment);
       segmentLabel_ = String();
       break;
     }
@@ -398,31 +397,31 @@ void TavroStateFile::EndElement(const char* name) {
       segmentLabel_ = takeText();
       break;
     case kSelectionStartSample:
-      selectionStart_ = u64Value(takeText());
+      track_.selectionStart = u64Value(takeText());
       break;
     case kSelectionEndSample:
-      selectionEnd_ = u64Value(takeText());
+      track_.selectionEnd = u64Value(takeText());
       break;
     case kCroppedSamplesStart:
-      cropStart_ = u64Value(takeText());
+      track_.cropStart = u64Value(takeText());
       break;
     case kCroppedSamplesEnd:
-      cropEnd_ = u64Value(takeText());
+      track_.cropEnd = u64Value(takeText());
       break;
     case kTimeRangeStart:
-      timeRangeStart_ = u64Value(takeText());
+      track_.timeRangeStart = u64Value(takeText());
       break;
     case kTimeRangeEnd:
-      timeRangeEnd_ = u64Value(takeText());
+      track_.timeRangeEnd = u64Value(takeText());
       break;
     case kPlayHeadPos:
-      playHeadPos_ = u64Of(takeText());
+      track_.playHeadPos = u64Of(takeText());
       break;
     case kAmplitudeRangeStart:
-      amplitudeRangeStart_ = takeText().ToFloat().get();
+      track_.amplitudeRangeStart = takeText().ToFloat().get();
       break;
     case kAmplitudeRangeEnd:
-      amplitudeRangeEnd_ = takeText().ToFloat().get();
+      track_.amplitudeRangeEnd = takeText().ToFloat().get();
       break;
     case kSelectedTrack:
       selectedTrack_ = takeText().ToUInt().get();
@@ -442,27 +441,8 @@ void TavroStateFile::EndElement(const char* name) {
 }
 
 void TavroStateFile::endOpenClip() {
-  OpenClipRecord record;
-  record.clipPath = clipPath_;
-  record.originalFilename = originalFilename_;
-  record.trackNumber = trackNumber_;
-  record.dspState = dspState_;
-  record.elementOrder = elementOrder_;
-  record.selectedModule = selectedModule_;
-  record.selectionStart = selectionStart_;
-  record.selectionEnd = selectionEnd_;
-  record.cropStart = cropStart_;
-  record.cropEnd = cropEnd_;
-  record.playHeadPos = playHeadPos_;
-  record.segments = segments_;
-  record.amplitudeRangeStart = amplitudeRangeStart_;
-  record.amplitudeRangeEnd = amplitudeRangeEnd_;
-  record.timeRangeStart = timeRangeStart_;
-  record.timeRangeEnd = timeRangeEnd_;
-  record.uiState = uiState_;
-  openClips_.push_back(std::move(record));
+  openClips_.push_back(track_);
   resetTrack();
-
   const unsigned count = recordCounter_++;
   recordRead_(count);
 }
@@ -470,18 +450,9 @@ void TavroStateFile::endOpenClip() {
 // The selected module and the pending segment's bounds carry over to the
 // next track.
 void TavroStateFile::resetTrack() {
-  clipPath_ = String();
-  originalFilename_ = String();
-  uiState_ = String();
-  trackNumber_ = checked_value<int>();
-  selectionStart_ = cropStart_ = timeRangeStart_ = 1;
-  selectionEnd_ = cropEnd_ = timeRangeEnd_ = 0;
-  playHeadPos_ = checked_value<unsigned long long>();
-  amplitudeRangeStart_ = 1.0f;
-  amplitudeRangeEnd_ = 0.0f;
-  segments_.clear();
-  dspState_.clear();
-  elementOrder_.clear();
+  const checked_value<int> module = track_.selectedModule;
+  track_ = OpenClipRecord();
+  track_.selectedModule = module;
 }
 
 void TavroStateFile::endHistoryElement(uint32_t id) {
