@@ -1,6 +1,5 @@
 #include "TsBase/Util/SafeFileWrite.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,18 +14,6 @@ using ScratchTest::ScratchFolder;
 namespace SafeFileWrite = Util::SafeFileWrite;
 
 namespace {
-
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(folder.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
 
 unsigned ModeOf(const std::string& path) {
   struct stat st {};
@@ -56,7 +43,7 @@ TEST(SafeFileWrite, AFillThatGivesUpOrThrowsLeavesTheOldFileWholeAndNoTemporary)
     const std::string path = s.Put("settings.json", "old contents");
     EXPECT_FALSE(SafeFileWrite::WriteThrough(path, c.fill));
     EXPECT_EQ("old contents", ScratchFolder::Slurp(path));
-    EXPECT_EQ(std::vector<std::string>{"settings.json"}, Entries(s.Root()));
+    EXPECT_EQ(std::vector<std::string>{"settings.json"}, ScratchFolder::Entries(s.Root()));
   }
 }
 
@@ -77,7 +64,7 @@ TEST(SafeFileWrite, TheReplacedFileKeepsItsModeAndANewOneTakesTheGivenMode) {
     EXPECT_EQ("{}", ScratchFolder::Slurp(fresh));
     EXPECT_EQ(unsigned(mode), ModeOf(fresh));
   }
-  EXPECT_EQ(3u, Entries(s.Root()).size()) << "no temporary file is left behind";
+  EXPECT_EQ(3u, ScratchFolder::Entries(s.Root()).size()) << "no temporary file is left behind";
 }
 
 TEST(SafeFileWrite, BytesAndTextReplaceTheFileWhole) {
@@ -87,7 +74,7 @@ TEST(SafeFileWrite, BytesAndTextReplaceTheFileWhole) {
   EXPECT_EQ(std::string("\x01\x00\x03", 3), ScratchFolder::Slurp(path));
   ASSERT_TRUE(SafeFileWrite::WriteText(Util::FilePath(String(path)), "text"));
   EXPECT_EQ("text", ScratchFolder::Slurp(path));
-  EXPECT_EQ(std::vector<std::string>{"data.bin"}, Entries(s.Root()));
+  EXPECT_EQ(std::vector<std::string>{"data.bin"}, ScratchFolder::Entries(s.Root()));
 }
 
 TEST(SafeFileWrite, APathWithoutAUsableFolderOrNameFails) {
@@ -96,5 +83,5 @@ TEST(SafeFileWrite, APathWithoutAUsableFolderOrNameFails) {
     SCOPED_TRACE(path);
     EXPECT_FALSE(SafeFileWrite::WriteThrough(path, [](int fd) { return Fill(fd, "x"); }));
   }
-  EXPECT_TRUE(Entries(s.Root()).empty());
+  EXPECT_TRUE(ScratchFolder::Entries(s.Root()).empty());
 }
