@@ -54,8 +54,12 @@ function(tavro_tests name)
   # Sanitizer options and the test home come from TsTestEnvironment: the
   # discovered tests' properties cannot carry a list such as ENVIRONMENT.
   target_link_libraries(${name} PRIVATE TsTestEnvironment)
+  # The cases are listed when the program is linked, in parallel with the
+  # rest of the build, rather than one program after another when ctest
+  # starts. The timeout leaves room for a loaded machine.
   gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_MODE POST_BUILD
+    DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ${fixture_properties})
 endfunction()

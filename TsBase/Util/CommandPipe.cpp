@@ -138,7 +138,15 @@ void CommandPipe::Discard(Command* command) {
 
 void CommandPipe::Complete(Command* command) {
   if (!command->pending_) return Discard(command);
-  if (!command->Complete()) {
+  bool again = false;
+  try {
+    again = command->Complete();
+  } catch (...) {
+    // A completion that throws ends its command; the pipe stays usable.
+    Discard(command);
+    throw;
+  }
+  if (!again) {
     command->pending_ = false;
     return Discard(command);
   }

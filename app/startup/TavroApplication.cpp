@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -74,6 +75,21 @@ ApplicationIdentity makeIdentity() {
 
 const ApplicationIdentity g_identity = makeIdentity();
 
+// Runs `step` and reports on standard error whatever it throws, so that
+// nothing leaves the destructor or a call from the main loop.
+template <typename Step>
+void reportFailure(const char* what, Step&& step) noexcept {
+  try {
+    step();
+  } catch (const ::Exception::Base& e) {
+    std::fprintf(stderr, "Tavro7App: %s failed: %s\n", what, e.Message().CStr());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Tavro7App: %s failed: %s\n", what, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Tavro7App: %s failed\n", what);
+  }
+}
+
 }  // namespace
 
 const ApplicationIdentity& tavroApplicationIdentity() { return g_identity; }
@@ -86,15 +102,17 @@ TavroApplication::TavroApplication(std::vector<String> arguments)
 TavroApplication::~TavroApplication() {
   m_pServiceTimer.reset();
   m_pMainWindow.reset();
-  if (m_pTaskMaster) m_pTaskMaster->shutdown();
-  // A destructor lets nothing through: a file-layer failure while the
-  // project closes is reported and the shut-down goes on.
-  try {
+  // A destructor lets nothing through: a failure of one step is reported and
+  // the shut-down goes on.
+  reportFailure("stopping the tasks", [this] {
+    if (m_pTaskMaster) m_pTaskMaster->shutdown();
+  });
+  reportFailure("closing the project", [this] {
     if (m_pProject) m_pProject->closeProject(false);
-  } catch (const ::Exception::Base& e) {
-    std::fprintf(stderr, "Tavro7App: closing the project failed: %s\n", e.Message().CStr());
-  }
-  if (m_pAnalytics) m_pAnalytics->Flush();
+  });
+  reportFailure("sending the usage events", [this] {
+    if (m_pAnalytics) m_pAnalytics->Flush();
+  });
   m_pProject.reset();
   m_pAudioEngine.reset();
   m_pDSP.reset();
@@ -146,7 +164,9 @@ void TavroApplication::onApplicationDidFinishLaunching() {
                                                    m_pTaskMaster.get(), m_pDSP.get(), m_pInstantiator.get(),
                                                    getConfigFile(), m_pProject.get());
 
-  m_pServiceTimer = std::make_unique<UI::SimpleTimer>([this] { serviceMainThread(); }, kServiceIntervalMs);
+  // A failure in a handler the loop runs is reported; the loop goes on.
+  m_pServiceTimer = std::make_unique<UI::SimpleTimer>(
+      [this] { reportFailure("the main loop's work", [this] { serviceMainThread(); }); }, kServiceIntervalMs);
   servicesReady();
 
   if (getCommandLineArguments().size() >= 2) handleCommandLine();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -159,6 +160,26 @@ TEST_F(CommandPipeTest, CommandLifecycles) {
     EXPECT_EQ(tally.completed[id].load(), want[id].completed) << id;
     EXPECT_EQ(tally.deleted[id].load(), want[id].deleted) << id;
   }
+  EXPECT_EQ(pipe.GetCommandsInFlight(), 0);
+}
+
+// A completion that throws passes its exception to the polling side and
+// still deletes its command; the commands after it complete at the next poll.
+TEST_F(CommandPipeTest, ACompletionThatThrowsDeletesItsCommand) {
+  struct Throwing : TestCommand {
+    using TestCommand::TestCommand;
+    bool Complete() override {
+      TestCommand::Complete();
+      throw std::runtime_error("refused");
+    }
+  };
+  pipe.PostDirect(new Throwing(&tally, 0));
+  pipe.PostDirect(new TestCommand(&tally, 1));
+  EXPECT_THROW(pipe.Poll(), std::runtime_error);
+  EXPECT_EQ(tally.deleted[0].load(), 1);
+  pipe.Poll();
+  EXPECT_EQ(tally.completed[1].load(), 1);
+  EXPECT_EQ(tally.deleted[1].load(), 1);
   EXPECT_EQ(pipe.GetCommandsInFlight(), 0);
 }
 

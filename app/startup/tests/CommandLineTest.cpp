@@ -273,6 +273,9 @@ TEST_F(CommandLine, DSPStateDumpWritesOneFilePerTrack) {
     EXPECT_GT(value, element);
     EXPECT_NE(text.find("\n\tAuto Bypass Gain (Bool): 0.000000"), std::string::npos);
     EXPECT_NE(text.find("\n\tCurrently Visible Panel (Enum): "), std::string::npos);
+    // A set bool reads 1.000000, an enum its index in the same form.
+    EXPECT_NE(text.find("\n\tInput Lock (Bool): 1.000000"), std::string::npos);
+    EXPECT_NE(text.find("\n\tDisplay Type (Enum): 2.000000"), std::string::npos);
     // Elements in name order: "Gain Input" after "Global"'s sorted neighbours.
     EXPECT_LT(text.find("\nElement: Gain Input\n"), text.find("\nElement: Gain Output\n"));
   }

@@ -5,25 +5,36 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <set>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/File.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/CommandManager.h"
+#include "app-frame/Task.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/tests/StartupTestSupport.h"
+#include "Vodove/Hosting/PluginID.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/MainThreadDispatcher.h"
+#include "dsp/chain/PresetMetadata.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CreationHooks.h"
+#include "ui/core/RunLoop.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/panels/plugins/PluginCommands.h"
 #include "ui/widgets/product/TavroCreationHooks.h"
 
 extern char** environ;
@@ -115,7 +126,41 @@ TEST(TavroApplication, LaunchBuildsTheServicesAndAnUntitledProject) {
   // The DSP holder made its preset hubs with the instantiator's manager.
   EXPECT_FALSE(app.getDSP()->hubsPending());
   EXPECT_NE(app.getProject()->getGlobalPresetHub(), nullptr);
+  // The application's own set: the tracks' fade sits in it.
+  EXPECT_NE(app.getDSP()->getDSPSet()->GetElementPointer(String("Fade In Out")), nullptr);
 }
+
+#ifdef TAVRO_TEST_TDSP_BUNDLE
+// "Instantiate Plugin" hosts a testable bundle in the application's set
+// (its kind's maker is installed at start-up) and files it under "Plugin".
+TEST(TavroApplication, InstantiatePluginHostsTheBundleInTheSet) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  DSP::AutoDSPSet& set = *app.getDSP()->getDSPSet();
+  std::set<String> before;
+  for (const auto& entry : set.GetChainElements()) before.insert(entry.first);
+
+  const Vodove::PluginID plugin = Vodove::PluginID::makeTDSP(String(TAVRO_TEST_TDSP_BUNDLE), 0);
+  const Command::InstantiatePluginCommand command(plugin);
+  EXPECT_TRUE(app.getCanvas()->getCommandManager()->dispatchInvocation(command));
+
+  std::vector<String> added;
+  for (const auto& entry : set.GetChainElements())
+    if (!before.count(entry.first)) added.push_back(entry.first);
+  ASSERT_EQ(added.size(), 1u);
+  const auto* element = dynamic_cast<const DSP::CompositeElement*>(set.GetChainElements().at(added[0]).get());
+  ASSERT_NE(element, nullptr);
+  EXPECT_TRUE(element->IsPluginElement());
+  // A plug-in that did not load leaves a placeholder without an identity.
+  EXPECT_EQ(element->GetPluginIdentity(), plugin.ToString());
+  auto* metadata = dynamic_cast<Preset::PresetMetadata*>(set.GetPresetMetadata());
+  ASSERT_NE(metadata, nullptr);
+  const Preset::PresetMetadata::OptionalCategory category = metadata->getElementCategory(added[0]);
+  ASSERT_TRUE(category.is_initialized());
+  EXPECT_EQ(*category, "Plugin");
+}
+#endif
 
 // The commands that start-up registers answer only their own invocations.
 TEST(TavroApplication, CommandsAnswerOnlyTheirOwnInvocations) {
@@ -189,42 +234,104 @@ TEST(TavroApplication, MainThreadWorkDrainsTheInstantiatorsDispatcher) {
   EXPECT_EQ(poll(&wake, 1, 0), 0);
 }
 
+// The two kinds of failure a handler may throw, and a handler that works.
+std::vector<std::function<void()>> throwingHandlers() {
+  return {
+      [] {
+        throw Util::Exception::FileIO(String("refused"), Util::FilePath(String("/nowhere/x")),
+                                      Util::Exception::FileIO::RemoveError, 13);
+      },
+      [] { throw std::runtime_error("refused"); },
+  };
+}
+
+// A task's handler that throws while the main loop polls the task master
+// is reported; the loop goes on serving later tasks.
+TEST(TavroApplication, AFailingHandlerDoesNotLeaveTheMainLoop) {
+  PrivateFolders folders;
+  TavroApplication app(programOnly());
+  app.handleDidFinishLaunching();
+  Tasks::TaskMaster& tasks = *app.getTaskMaster();
+  unsigned worked = 0;
+  std::vector<std::function<void()>> handlers = throwingHandlers();
+  handlers.push_back([&worked] { ++worked; });
+  std::vector<ScopedConnection> connections;
+  for (const std::function<void()>& handler : handlers) {
+    auto task = std::make_shared<Tasks::TaskImpl>(String("Step"), 1.0f);
+    tasks.addTask(task);
+    connections.emplace_back(tasks.getFinishedSignal(task->getID()).connect(handler));
+    // The main loop's timers, as its turns run them.
+    for (int turn = 0; turn < 5000 && !tasks.getTasks().empty(); ++turn) {
+      EXPECT_NO_THROW(UI::RunLoop::current()->runDueTimers(UI::RunLoop::Clock::now() + std::chrono::seconds(1)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(tasks.getTasks().empty());
+  }
+  EXPECT_EQ(worked, 1u);
+}
+
+// A failure while the project closes is reported and the rest of the
+// shut-down still runs: the application's share of analytics goes.
+TEST(TavroApplication, AFailureWhileTheProjectClosesDoesNotLeaveTheDestructor) {
+  PrivateFolders folders;
+  for (const std::function<void()>& handler : throwingHandlers()) {
+    auto app = std::make_unique<TavroApplication>(programOnly());
+    app->handleDidFinishLaunching();
+    std::weak_ptr<Analytics::AnalyticsManager> analytics = app->getAnalytics();
+    app->getProject()->projectClosing.connect(handler);
+    testing::internal::CaptureStderr();
+    app.reset();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("closing the project failed"), std::string::npos) << reported;
+    EXPECT_TRUE(analytics.expired());
+  }
+}
+
 #ifdef TAVRO_APP_PROGRAM
-// The program needs a display: without one it says so and fails at once.
+// The program needs a display: without one (none named, one that cannot be
+// reached, or the headless platform asked for) it says so and fails at once.
 TEST(TavroApplication, ProgramWithoutADisplaySaysSoAndFails) {
   const char* program = TAVRO_APP_PROGRAM;
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) {
-    const std::string entry(*e);
-    if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0) continue;
-    environment.push_back(entry);
-  }
-  environment.push_back("TAVRO_PLATFORM=headless");
-  std::vector<char*> envp;
-  for (std::string& entry : environment) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const std::vector<std::vector<std::string>> settings = {
+      {},
+      {"DISPLAY=:97"},
+      {"TAVRO_PLATFORM=headless"},
+  };
+  for (const std::vector<std::string>& setting : settings) {
+    SCOPED_TRACE(setting.empty() ? std::string("nothing set") : setting[0]);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry(*e);
+      if (entry.rfind("DISPLAY=", 0) == 0 || entry.rfind("TAVRO_PLATFORM=", 0) == 0) continue;
+      environment.push_back(entry);
+    }
+    environment.insert(environment.end(), setting.begin(), setting.end());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  char* argv[] = {const_cast<char*>(program), nullptr};
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  std::string output;
-  char buffer[256];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(output.find("no display"), std::string::npos) << output;
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    char* argv[] = {const_cast<char*>(program), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    std::string output;
+    char buffer[256];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(output.find("no display"), std::string::npos) << output;
+  }
 }
 #endif
 
