@@ -21,6 +21,7 @@
 #include <json/json.h>
 
 #include "TsBase/Util/Base64.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/Utf8.h"
 
 namespace Util {
@@ -231,19 +232,6 @@ Contents Load(const std::string& path) {
   return c;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool MakeFolders(const std::string& folder) {
   for (size_t p = 1; p <= folder.size(); ++p) {
     if (p == folder.size() || folder[p] == '/') {
@@ -269,22 +257,9 @@ bool Save(const std::string& path, const Contents& c) {
 
   const std::string folder = path.substr(0, path.rfind('/'));
   if (!MakeFolders(folder)) return false;
-  std::string tmp = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(&tmp[0]);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) ok = ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  // A new settings file is private to its user.
+  return SafeFileWrite::WriteThrough(
+      path, [&](int fd) { return SafeFileWrite::WriteAll(fd, text.data(), text.size()); }, 0600);
 }
 
 std::shared_ptr<Domain> DomainFor(const std::string& path) {

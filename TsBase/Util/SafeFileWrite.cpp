@@ -1,40 +1,79 @@
 #include "TsBase/Util/SafeFileWrite.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace Util {
 namespace SafeFileWrite {
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  size_t left = size;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 namespace {
 
+// Syncs and closes the written temporary file and renames it over path; the
+// temporary file goes on failure.
+bool Commit(int fd, const std::string& temp, const std::string& path, bool ok) {
+  ok = ok && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+// The bytes through the fixed temporary name path + ".tmp~".
 bool WriteRaw(const FilePath& path, const void* data, size_t size) {
   const std::string target = path.GetPathString().StdString();
   if (target.empty()) return false;
   const std::string temp = target + ".tmp~";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
-  const char* p = static_cast<const char*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  return Commit(fd, temp, target, WriteAll(fd, data, size));
 }
 
 }  // namespace
+
+bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode) {
+  if (path.empty() || path.back() == '/') return false;
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string temp = (slash == std::string::npos ? std::string() : folder) + "." + name + ".XXXXXX";
+  const int fd = ::mkstemp(&temp[0]);
+  if (fd < 0) return false;
+
+  bool ok = false;
+  try {
+    ok = fill && fill(fd);
+  } catch (...) {
+    ok = false;
+  }
+  struct stat old {};
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : newMode;
+  ok = ok && ::fchmod(fd, mode) == 0;
+  if (!Commit(fd, temp, path, ok)) return false;
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
 
 bool WriteBytes(const FilePath& path, const std::vector<uint8_t>& bytes) {
   return WriteRaw(path, bytes.data(), bytes.size());

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,8 +13,21 @@
 namespace Util {
 namespace SafeFileWrite {
 
-// Writes the bytes to a temporary file beside path and renames it over path,
-// so a failed write leaves an older file whole. False on any failure.
+// Writes path through a temporary file of a unique name in the same folder:
+// fill writes the contents to the descriptor and returns false to give up (an
+// exception from fill counts as giving up and does not leave). The temporary
+// file is synced and renamed over path, then the folder is synced, so a crash
+// or a failure leaves either the older file whole or the new one. The file
+// being replaced keeps its mode; a new one gets newMode. On failure the
+// temporary file is removed and false returned.
+bool WriteThrough(const std::string& path, const std::function<bool(int fd)>& fill, mode_t newMode = 0644);
+
+// Writes all size bytes to fd, again after an interrupted call. False on any
+// other failure.
+bool WriteAll(int fd, const void* data, size_t size);
+
+// Writes the bytes to the temporary file path + ".tmp~" and renames it over
+// path, so a failed write leaves an older file whole. False on any failure.
 bool WriteBytes(const FilePath& path, const std::vector<uint8_t>& bytes);
 bool WriteText(const FilePath& path, const std::string& text);
 

@@ -23,6 +23,7 @@
 #include "dsp/chain/DSPSetDescription.h"
 #include "dsp/chain/ElementChainManager.h"
 #include "dsp/chain/PresetState.h"
+#include "dsp/chain/SetStateDictionary.h"
 #include "dsp/chain/SuiteDSPSet.h"
 #include "dsp/element/ElementStateBlock.h"
 #include "dsp/meters/SpectrumMeter.h"
@@ -76,22 +77,6 @@ std::shared_ptr<DSP::Element> child(DSP::CompositeElement* parent, const char* n
 
 DSP::Meter::Snapshot::Snapshot* snapshotElement(DSP::AutoDSPSet* set) {
   return dynamic_cast<DSP::Meter::Snapshot::Snapshot*>(child(composite(set, "Spectrum"), "Snapshot").get());
-}
-
-// The composites that host external plug-ins, each once, in map order.
-std::vector<std::shared_ptr<DSP::Element>> hostedPlugins(DSP::AutoDSPSet* set) {
-  std::vector<std::shared_ptr<DSP::Element>> out;
-  if (!set) return out;
-  const DSP::ElementMap* maps[] = {&set->GetElements(), &set->GetChainElements()};
-  for (const DSP::ElementMap* map : maps)
-    for (const auto& e : *map) {
-      auto* c = dynamic_cast<DSP::CompositeElement*>(e.second.get());
-      if (!c || !c->IsPluginElement()) continue;
-      bool seen = false;
-      for (const auto& o : out) seen = seen || o.get() == c;
-      if (!seen) out.push_back(e.second);
-    }
-  return out;
 }
 
 // A slot's switch: the spectrum's own when it exposes it, else the snapshot
@@ -299,27 +284,7 @@ void TavroDSP::createPresetHubs(Vodove::PluginManager* manager) {
 std::vector<uint8_t> TavroDSP::getDSPState() {
   if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->SaveSnapshotState();
   Util::JSONDictionaryWriter writer;
-  const String top(kDSPElements);
-  writer.BeginDictionary(top);
-  if (m_dspSet) {
-    for (const auto& e : DSP::ElementMap(m_dspSet->GetElements())) {
-      writer.BeginDictionary(e.first);
-      if (e.second) DSP::WriteStateDictionary(*e.second, writer);
-      writer.EndDictionary(e.first);
-    }
-    // A hosted plug-in keeps its whole state in its state bytes.
-    for (const std::shared_ptr<DSP::Element>& plugin : hostedPlugins(m_dspSet.get())) {
-      const String name = plugin->GetName();
-      writer.BeginDictionary(name);
-      writer.WriteString(String("Element Name"), name);
-      writer.WriteUInt(String("Param Version"), plugin->GetParamVersion());
-      std::vector<uint8_t> bytes(plugin->GetExtraBytesSize(), 0);
-      if (!bytes.empty()) plugin->GetExtraBytes(bytes.data());
-      writer.WriteData(String("Extra Bytes"), bytes);
-      writer.EndDictionary(name);
-    }
-  }
-  writer.EndDictionary(top);
+  DSP::WriteSetStateDictionary(m_dspSet.get(), writer);
   return packStateString(String(writer.GetText()));
 }
 
@@ -333,27 +298,11 @@ bool TavroDSP::setDSPState(const std::vector<uint8_t>& dspState, const std::vect
   if (text.IsEmpty() || !m_dspSet) return false;
   m_dspSet->FlushParamChanges();
   std::vector<DSP::ElementParamData> records = readElementsState(text);
-  const DSP::ElementMap elements = m_dspSet->GetElements();
-  const std::vector<std::shared_ptr<DSP::Element>> plugins = hostedPlugins(m_dspSet.get());
-  for (DSP::ElementParamData& record : records) {
-    std::shared_ptr<DSP::Element> element;
-    for (const auto& e : elements)
-      if (e.second && e.second->GetName() == record.GetElementName()) {
-        element = e.second;
-        break;
-      }
-    if (element && record.GetParamVersion().valid()) {
-      try {
-        DSP::LoadParamData(*element, record);
-      } catch (const ::Exception::Base&) {
-        // A record the element refuses leaves that element as it was.
-      }
-      continue;
-    }
-    for (const std::shared_ptr<DSP::Element>& plugin : plugins) {
-      if (plugin->GetName() != record.GetElementName()) continue;
-      const std::vector<uint8_t>& bytes = record.ExtraBytes();
-      plugin->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
+  if (const std::exception_ptr refused = DSP::LoadSetParamData(*m_dspSet, records)) {
+    try {
+      std::rethrow_exception(refused);
+    } catch (const ::Exception::Base&) {
+      // A record the element refuses leaves that element as it was.
     }
   }
   if (DSP::Meter::Snapshot::Snapshot* snapshots = snapshotElement(m_dspSet.get())) snapshots->ReloadSnapshots();

@@ -1,19 +1,13 @@
 #include "app/project/TavroStateFile.h"
 
-#include <fcntl.h>
 #include <libxml/xmlwriter.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "TsBase/Util/Base64.h"
+#include "TsBase/Util/SafeFileWrite.h"
 #include "TsBase/Util/XMLWriter.h"
 
 namespace TavroApp {
@@ -104,17 +98,9 @@ int sinkWrite(void* context, const char* buffer, int length) {
     sink->failed = true;
     return -1;
   }
-  const char* p = buffer;
-  size_t left = static_cast<size_t>(length);
-  while (left > 0) {
-    const ssize_t n = ::write(sink->fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      sink->failed = true;
-      return -1;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
+  if (!Util::SafeFileWrite::WriteAll(sink->fd, buffer, static_cast<size_t>(length))) {
+    sink->failed = true;
+    return -1;
   }
   return length;
 }
@@ -212,39 +198,11 @@ void TavroStateFile::fail(const char* message) const {
 // Writing
 
 bool TavroStateFile::write(TavroStateFileDataSource& source, const Util::FilePath& path) {
-  const std::string target = path.GetPathString().StdString();
-  if (path.IsEmpty() || target.empty()) return false;
-  const std::string folder = path.GetFolder().GetPathString().StdString();
-  std::string temp = folder + "." + path.GetFileName().StdString() + ".XXXXXX";
-  const int fd = ::mkstemp(&temp[0]);
-  if (fd < 0) return false;
-
-  bool ok = false;
-  try {
+  if (path.IsEmpty()) return false;
+  return Util::SafeFileWrite::WriteThrough(path.GetPathString().StdString(), [&](int fd) {
     writeDocument(source, fd);
-    ok = true;
-  } catch (const std::exception&) {
-    ok = false;
-  } catch (...) {
-    ok = false;
-  }
-  // Keep the mode of the file being replaced; a new file is readable by all.
-  struct stat old {};
-  const mode_t mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-  ok = ok && ::fchmod(fd, mode) == 0;
-  ok = ok && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+    return true;
+  });
 }
 
 void TavroStateFile::writeDocument(TavroStateFileDataSource& source, int fd) {
@@ -319,21 +277,9 @@ bool TavroStateFile::read(const Util::FilePath& path) {
   }
   samplingRate_ = checked_value<float>();
   openClips_.clear();
-  dspState_.clear();
-  elementOrder_.clear();
   lastSaveArchitecture_ = checked_value<unsigned>();
   // A failed read may have left a track half read; the next read starts clean.
-  clipPath_ = String();
-  originalFilename_ = String();
-  uiState_ = String();
-  trackNumber_ = checked_value<int>();
-  selectedModule_ = checked_value<int>();
-  selectionStart_ = cropStart_ = timeRangeStart_ = 1;
-  selectionEnd_ = cropEnd_ = timeRangeEnd_ = 0;
-  playHeadPos_ = checked_value<unsigned long long>();
-  amplitudeRangeStart_ = 1.0f;
-  amplitudeRangeEnd_ = 0.0f;
-  segments_.clear();
+  track_ = OpenClipRecord();
   segmentStart_ = segmentEnd_ = 0.0f;
   segmentLabel_ = String();
   text_.clear();
@@ -403,10 +349,10 @@ void TavroStateFile::EndElement(const char* name) {
       break;
     }
     case kDSPState:
-      Util::Base64Decode(takeText(), dspState_);
+      Util::Base64Decode(takeText(), track_.dspState);
       break;
     case kElementOrder:
-      Util::Base64Decode(takeText(), elementOrder_);
+      Util::Base64Decode(takeText(), track_.elementOrder);
       break;
     case kState:
     case kClipSegments:
@@ -418,26 +364,26 @@ void TavroStateFile::EndElement(const char* name) {
       endOpenClip();
       break;
     case kClipTrackNumber:
-      trackNumber_ = intOf(takeText());
+      track_.trackNumber = intOf(takeText());
       break;
     case kSelectedModule:
-      selectedModule_ = intOf(takeText());
+      track_.selectedModule = intOf(takeText());
       break;
     case kClipPath:
-      clipPath_ = takeText();
+      track_.clipPath = takeText();
       break;
     case kOriginalFilename:
-      originalFilename_ = takeText();
+      track_.originalFilename = takeText();
       break;
     case kUIState:
-      uiState_ = takeText();
+      track_.uiState = takeText();
       break;
     case kSegment: {
       Segment segment;
       segment.startTime = segmentStart_;
       segment.endTime = segmentEnd_;
       segment.label = segmentLabel_;
-      segments_.push_back(segment);
+      track_.segments.push_back(segment);
       segmentLabel_ = String();
       break;
     }
@@ -451,31 +397,31 @@ void TavroStateFile::EndElement(const char* name) {
       segmentLabel_ = takeText();
       break;
     case kSelectionStartSample:
-      selectionStart_ = u64Value(takeText());
+      track_.selectionStart = u64Value(takeText());
       break;
     case kSelectionEndSample:
-      selectionEnd_ = u64Value(takeText());
+      track_.selectionEnd = u64Value(takeText());
       break;
     case kCroppedSamplesStart:
-      cropStart_ = u64Value(takeText());
+      track_.cropStart = u64Value(takeText());
       break;
     case kCroppedSamplesEnd:
-      cropEnd_ = u64Value(takeText());
+      track_.cropEnd = u64Value(takeText());
       break;
     case kTimeRangeStart:
-      timeRangeStart_ = u64Value(takeText());
+      track_.timeRangeStart = u64Value(takeText());
       break;
     case kTimeRangeEnd:
-      timeRangeEnd_ = u64Value(takeText());
+      track_.timeRangeEnd = u64Value(takeText());
       break;
     case kPlayHeadPos:
-      playHeadPos_ = u64Of(takeText());
+      track_.playHeadPos = u64Of(takeText());
       break;
     case kAmplitudeRangeStart:
-      amplitudeRangeStart_ = takeText().ToFloat().get();
+      track_.amplitudeRangeStart = takeText().ToFloat().get();
       break;
     case kAmplitudeRangeEnd:
-      amplitudeRangeEnd_ = takeText().ToFloat().get();
+      track_.amplitudeRangeEnd = takeText().ToFloat().get();
       break;
     case kSelectedTrack:
       selectedTrack_ = takeText().ToUInt().get();
@@ -495,41 +441,18 @@ void TavroStateFile::EndElement(const char* name) {
 }
 
 void TavroStateFile::endOpenClip() {
-  OpenClipRecord record;
-  record.clipPath = clipPath_;
-  record.originalFilename = originalFilename_;
-  record.trackNumber = trackNumber_;
-  record.dspState = dspState_;
-  record.elementOrder = elementOrder_;
-  record.selectedModule = selectedModule_;
-  record.selectionStart = selectionStart_;
-  record.selectionEnd = selectionEnd_;
-  record.cropStart = cropStart_;
-  record.cropEnd = cropEnd_;
-  record.playHeadPos = playHeadPos_;
-  record.segments = segments_;
-  record.amplitudeRangeStart = amplitudeRangeStart_;
-  record.amplitudeRangeEnd = amplitudeRangeEnd_;
-  record.timeRangeStart = timeRangeStart_;
-  record.timeRangeEnd = timeRangeEnd_;
-  record.uiState = uiState_;
-  openClips_.push_back(std::move(record));
-
-  clipPath_ = String();
-  originalFilename_ = String();
-  uiState_ = String();
-  trackNumber_ = checked_value<int>();
-  selectionStart_ = cropStart_ = timeRangeStart_ = 1;
-  selectionEnd_ = cropEnd_ = timeRangeEnd_ = 0;
-  playHeadPos_ = checked_value<unsigned long long>();
-  amplitudeRangeStart_ = 1.0f;
-  amplitudeRangeEnd_ = 0.0f;
-  segments_.clear();
-  dspState_.clear();
-  elementOrder_.clear();
-
+  openClips_.push_back(track_);
+  resetTrack();
   const unsigned count = recordCounter_++;
   recordRead_(count);
+}
+
+// The selected module and the pending segment's bounds carry over to the
+// next track.
+void TavroStateFile::resetTrack() {
+  const checked_value<int> module = track_.selectedModule;
+  track_ = OpenClipRecord();
+  track_.selectedModule = module;
 }
 
 void TavroStateFile::endHistoryElement(uint32_t id) {

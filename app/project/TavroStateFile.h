@@ -134,8 +134,8 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   const checked_value<float>& getSamplingRate() const { return samplingRate_; }
   const std::vector<OpenClipRecord>& getOpenClips() const { return openClips_; }
   unsigned getSelectedTrack() const { return selectedTrack_; }
-  const std::vector<uint8_t>& getDSPState() const { return dspState_; }
-  const std::vector<uint8_t>& getElementOrder() const { return elementOrder_; }
+  const std::vector<uint8_t>& getDSPState() const { return track_.dspState; }
+  const std::vector<uint8_t>& getElementOrder() const { return track_.elementOrder; }
   const String& getProductVersion() const { return productVersion_; }
   const String& getBuildNumber() const { return buildNumber_; }
   const checked_value<unsigned>& getLastSaveArchitecture() const { return lastSaveArchitecture_; }
@@ -160,6 +160,7 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   uint32_t elementId(const char* name) const;
   void writeDocument(TavroStateFileDataSource& source, int fd);
   void endOpenClip();
+  void resetTrack();
   void endHistoryElement(uint32_t id);
   String takeText();
   [[noreturn]] void fail(const char* message) const;
@@ -168,33 +169,19 @@ class TavroStateFile : public Util::XMLSAXParserHandler {
   std::string text_;
   checked_value<float> samplingRate_;
   std::vector<OpenClipRecord> openClips_;
+  // The track being read; outside a track, its DSP state and element order
+  // are the project-wide ones.
+  OpenClipRecord track_;
   unsigned selectedTrack_ = 0;
-  std::vector<uint8_t> dspState_;
-  std::vector<uint8_t> elementOrder_;
-  std::vector<Segment> segments_;
   // The pending segment's bounds keep their values from one segment to the
   // next; a segment without a bound takes the previous one's.
   float segmentStart_ = 0.0f;
   float segmentEnd_ = 0.0f;
   String segmentLabel_;
   std::vector<std::shared_ptr<HistoryStateRecord>> histories_;
-  String clipPath_;
-  String originalFilename_;
-  String uiState_;
   String productVersion_;
   String buildNumber_;
   checked_value<unsigned> lastSaveArchitecture_;
-  checked_value<int> trackNumber_;
-  checked_value<int> selectedModule_;
-  uint64_t selectionStart_ = 1;
-  uint64_t selectionEnd_ = 0;
-  uint64_t cropStart_ = 1;
-  uint64_t cropEnd_ = 0;
-  uint64_t timeRangeStart_ = 1;
-  uint64_t timeRangeEnd_ = 0;
-  checked_value<unsigned long long> playHeadPos_;
-  float amplitudeRangeStart_ = 1.0f;
-  float amplitudeRangeEnd_ = 0.0f;
   unsigned historyIndex_ = 0;
   unsigned recordCounter_ = 1;
   checked_value<unsigned long long> historyCropStart_;

@@ -1,15 +1,13 @@
 #include "PluginCore/UI/Model/AppHistoryDelegate.h"
 
 #include <exception>
-#include <set>
 
 #include "PluginCore/Preset/PresetFolders.h"
 #include "PluginCore/UI/Model/HistorySnapshot.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/File.h"
-#include "dsp/chain/AutoDSPSet.h"
-#include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/DSPSet.h"
+#include "dsp/chain/SetStateDictionary.h"
 #include "dsp/element/ElementStateDictionary.h"
 
 namespace Util {
@@ -33,31 +31,6 @@ AppHistoryDelegate::AppHistoryDelegate(DSP::DSPSetImpl* set, const FolderPath& h
 
 AppHistoryDelegate::AppHistoryDelegate(DSP::DSPSetImpl* set) : set_(set) {}
 
-namespace {
-
-// The composites of an automatic set that host external plug-ins, in map order.
-std::vector<std::shared_ptr<DSP::Element>> HostedPlugins(DSP::DSPSetImpl* set) {
-  std::vector<std::shared_ptr<DSP::Element>> out;
-  auto* automatic = dynamic_cast<DSP::AutoDSPSet*>(set);
-  if (!automatic) return out;
-  std::set<DSP::Element*> seen;
-  const DSP::ElementMap* maps[] = {&automatic->GetElements(), &automatic->GetChainElements()};
-  for (const DSP::ElementMap* map : maps)
-    for (const auto& e : *map) {
-      auto* composite = dynamic_cast<DSP::CompositeElement*>(e.second.get());
-      if (composite && composite->IsPluginElement() && seen.insert(composite).second) out.push_back(e.second);
-    }
-  return out;
-}
-
-std::shared_ptr<DSP::Element> FindByName(const DSP::ElementMap& elements, const String& name) {
-  for (const auto& e : elements)
-    if (e.second && e.second->GetName() == name) return e.second;
-  return nullptr;
-}
-
-}  // namespace
-
 FolderPath AppHistoryDelegate::GetHistoryFolder() {
   // The user's own data folder, never a system-wide one.
   return EnsureFolder(FolderPath(String("%1%2/%3").Arg(Preset::getUserDataFolder()).Arg(kCompany).Arg(kAppId)));
@@ -69,26 +42,7 @@ String AppHistoryDelegate::GetHistoryFilePath() {
 }
 
 void AppHistoryDelegate::WriteStateDictionary(DictionaryWriter& writer) {
-  if (!set_) return;
-  const String top("DSP Elements");
-  writer.BeginDictionary(top);
-  for (const auto& e : DSP::ElementMap(set_->GetElements())) {
-    writer.BeginDictionary(e.first);
-    if (e.second) DSP::WriteStateDictionary(*e.second, writer);
-    writer.EndDictionary(e.first);
-  }
-  // Hosted plug-ins keep only their own state block.
-  for (const std::shared_ptr<DSP::Element>& plugin : HostedPlugins(set_)) {
-    const String name = plugin->GetName();
-    writer.BeginDictionary(name);
-    writer.WriteString(String("Element Name"), name);
-    writer.WriteUInt(String("Param Version"), plugin->GetParamVersion());
-    std::vector<uint8_t> bytes(plugin->GetExtraBytesSize(), 0);
-    if (!bytes.empty()) plugin->GetExtraBytes(bytes.data());
-    writer.WriteData(String("Extra Bytes"), bytes);
-    writer.EndDictionary(name);
-  }
-  writer.EndDictionary(top);
+  if (set_) DSP::WriteSetStateDictionary(set_, writer);
 }
 
 std::string AppHistoryDelegate::CurrentText() {
@@ -130,27 +84,9 @@ bool AppHistoryDelegate::RestoreState(uint64_t size, const void* data, uint32_t)
   } catch (const ::Exception::Base&) {
     return false;  // text that is not typed JSON is a damaged snapshot
   }
-  const DSP::ElementMap elements = set_->GetElements();
-  const std::vector<std::shared_ptr<DSP::Element>> plugins = HostedPlugins(set_);
   // A record that an element refuses (a damaged chain order) does not keep
   // the others from loading; the restore then reports failure.
-  std::exception_ptr refused;
-  for (DSP::ElementParamData& record : records) {
-    std::shared_ptr<DSP::Element> element = FindByName(elements, record.GetElementName());
-    if (element && record.GetParamVersion().valid()) {
-      try {
-        DSP::LoadParamData(*element, record);
-      } catch (...) {
-        if (!refused) refused = std::current_exception();
-      }
-      continue;
-    }
-    for (const std::shared_ptr<DSP::Element>& plugin : plugins) {
-      if (plugin->GetName() != record.GetElementName()) continue;
-      const std::vector<uint8_t>& bytes = record.ExtraBytes();
-      plugin->SetExtraBytes(bytes.data(), static_cast<unsigned>(bytes.size()));
-    }
-  }
+  const std::exception_ptr refused = DSP::LoadSetParamData(*set_, records);
   RequestEditorRefresh();
   return !refused;
 }

@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace ScratchTest {
 
@@ -81,6 +82,18 @@ class ScratchFolder {
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
+  }
+  // The names in a folder, "." and ".." left out, in no set order.
+  static std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string n = e->d_name;
+        if (n != "." && n != "..") names.push_back(n);
+      }
+      closedir(d);
+    }
+    return names;
   }
   static bool Exists(const std::string& p) {
     struct stat st;

@@ -551,17 +551,34 @@ TEST_F(LegacyUpgrade, DamagedLegacyStatesFailWithoutReadingPastTheirEnd) {
   EXPECT_FALSE(handler.upgrade(stateOk, twice, String("6.01"))) << "an order the chain refuses";
 }
 
+// Dropped values by element and key, with the size each had in the older state.
+using DroppedValues = std::map<std::string, std::map<std::string, unsigned>>;
+
+// The size of an entry in the older state: as listed when dropped, else its
+// current one.
+unsigned OldStateSize(const DroppedValues& dropped, const std::string& element,
+                      const DSP::ElementParamMap::value_type& entry) {
+  auto d = dropped.find(element);
+  if (d != dropped.end()) {
+    auto k = d->second.find(entry.first.StdString());
+    if (k != d->second.end()) return k->second;
+  }
+  return DSP::GetStateParamSize(entry);
+}
+
+// What an older level meter kept in state that it no longer does.
+const std::map<std::string, unsigned> kDroppedMeterValues = {
+    {"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
+    {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
+    {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}};
+
 // What a "6.00" state holds on the suite's own set beyond its current layout:
 // the dropped values that the set has and no longer keeps in state.
-const std::map<std::string, std::map<std::string, unsigned>> kDroppedOnSuiteSet = {
+const DroppedValues kDroppedOnSuiteSet = {
     {"Level Meter Input",
-     {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
-      {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
-      {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}}},
+     kDroppedMeterValues},
     {"Level Meter Output",
-     {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
-      {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
-      {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}}},
+     kDroppedMeterValues},
     {"Spectrum", {{"Spectrum Display Mode", 4}, {"Spectrum Fill", 1}}},
     {"ElementChain",
      {{"EqualizerAlt Solo Q", 4}, {"Dynamic EQAlt Solo Q", 4}, {"EqualizerAuto Gain Enable", 1},
@@ -611,13 +628,8 @@ TEST_F(LegacyUpgrade, Version600OnTheSuitesOwnSet) {
     state.inserted["Dither"] = {2, Bytes{ditherByte}};
     state.values[{"DCOffset", "Enable"}] = {dcOffset};
     state.values[{"ElementChain", "DynamicsMode"}] = {3, 0, 0, 0};
-    state.size = [](const std::string& element, const DSP::ElementParamMap::value_type& entry) -> unsigned {
-      auto d = kDroppedOnSuiteSet.find(element);
-      if (d != kDroppedOnSuiteSet.end()) {
-        auto k = d->second.find(entry.first.StdString());
-        if (k != d->second.end()) return k->second;
-      }
-      return DSP::GetStateParamSize(entry);
+    state.size = [](const std::string& element, const DSP::ElementParamMap::value_type& entry) {
+      return OldStateSize(kDroppedOnSuiteSet, element, entry);
     };
     return state;
   };
@@ -763,15 +775,13 @@ const char* const kSet600 = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 // What a "6.00" state holds that the current layout has no room for.
-const std::map<std::string, std::map<std::string, unsigned>> kDropped600 = {
+const DroppedValues kDropped600 = {
     {"Spectrum",
      {{"Spectrum Average Window Size", 4}, {"Spectrum Type", 4}, {"Spectrum Peak Hold Time", 4},
       {"Spectrum Window Size", 4}, {"Spectrum Overlap", 4}, {"Spectrum Window Type", 4}, {"Spectrum Display Mode", 4},
       {"Spectrum Fill", 1}, {"Spectrum Show Peak Hold", 1}, {"Musical Units", 1}, {"Enable EQ Spectrum", 1}}},
     {"Level Meter Input",
-     {{"Display Type", 4}, {"LUFS Scale Type", 4}, {"LUFS Target Type", 4}, {"K-System Scale Type", 4},
-      {"Peak/RMS Scale Type", 4}, {"Meter Source", 4}, {"Peak Hold Time", 4}, {"RMS Time", 4}, {"Readout Type", 4},
-      {"RMS Standard", 4}, {"Enable", 1}, {"Enable LUFS", 1}, {"Show Peak Hold", 1}, {"Detect Intersample Peaks", 1}}},
+     kDroppedMeterValues},
     {"AudioStreamer", {{"Vectorscope Detection Method", 4}}},
     {"Global", {{"Global AutoGain Enable", 1}}},
     {"ElementChain", {{"EqualizerAlt Solo Q", 4}, {"EqualizerAuto Gain Enable", 1}}},
@@ -803,14 +813,8 @@ class LegacyUpgrade600 : public ::testing::Test {
     state.extra["ElementChain"] = LegacyOrder({"Equalizer", "Dynamics", "Maximizer"});
     state.inserted["Dither"] = {2, Bytes{dc}};
     state.size = [](const std::string& element, const DSP::ElementParamMap::value_type& entry) -> unsigned {
-      const std::string key = entry.first.StdString();
-      if (element == "ElementChain" && key == "MaximizerDCOffset Enable") return 0;
-      auto d = kDropped600.find(element);
-      if (d != kDropped600.end()) {
-        auto k = d->second.find(key);
-        if (k != d->second.end()) return k->second;
-      }
-      return DSP::GetStateParamSize(entry);
+      if (element == "ElementChain" && entry.first == "MaximizerDCOffset Enable") return 0u;
+      return OldStateSize(kDropped600, element, entry);
     };
     return state;
   }

@@ -45,6 +45,14 @@ class RecordingDispatcher : public Analytics::AnalyticsDispatcher {
   std::vector<Analytics::Event> events;
 };
 
+// A save reports the number of tracks first.
+inline void expectTrackCountReport(const std::vector<Analytics::Event>& events, uint32_t tracks) {
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(String("File Save"), events[0].category);
+  EXPECT_EQ(String("Number of Tracks"), events[0].action);
+  EXPECT_EQ(tracks, std::get<uint32_t>(events[0].detail));
+}
+
 inline void removeTree(const std::string& path) {
   const std::string command = "rm -rf '" + path + "'";
   if (std::system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << path;

@@ -16,6 +16,7 @@
 #include "app/project/TavroProject.h"
 #include "app/project/TavroStateFile.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
+#include "app/project/tests/ProjectTestSupport.h"
 #include "app/project/tests/StateFileTestSupport.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -27,6 +28,7 @@ using TavroApp::TavroProject;
 using State = TavroProject::State;
 using ScratchTest::ScratchFolder;
 using ProjectTest::filesIn;
+using project_test::RecordingDispatcher;
 
 Util::FolderPath folderOf(const std::string& path) { return Util::FolderPath(String(path)); }
 Util::FilePath fileOf(const std::string& path) { return Util::FilePath(String(path)); }
@@ -180,15 +182,6 @@ class RecordingDSP : public TavroApp::TavroDSP {
   int resets = 0;
   int persistentSaves = 0;
   bool refuse = false;
-};
-
-class RecordingDispatcher : public Analytics::AnalyticsDispatcher {
- public:
-  bool Dispatch(const Analytics::Event& event) override {
-    events.push_back(event);
-    return true;
-  }
-  std::vector<Analytics::Event> events;
 };
 
 // Records what a load hands to the opening of tracks instead of opening them.
@@ -557,10 +550,7 @@ TEST_F(ProjectFilesTest, ASaveReportsTheTrackCount) {
   newNamed("Count");
   dispatcher->events.clear();
   EXPECT_TRUE(project->saveProject());
-  ASSERT_FALSE(dispatcher->events.empty());
-  EXPECT_EQ(String("File Save"), dispatcher->events[0].category);
-  EXPECT_EQ(String("Number of Tracks"), dispatcher->events[0].action);
-  EXPECT_EQ(0u, std::get<uint32_t>(dispatcher->events[0].detail));
+  ASSERT_NO_FATAL_FAILURE(project_test::expectTrackCountReport(dispatcher->events, 0));
   EXPECT_GE(front.stops, 1);
 }
 

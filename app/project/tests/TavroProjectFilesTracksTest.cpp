@@ -74,10 +74,7 @@ TEST_F(ProjectFilesTracksTest, ASaveReportsTheTracksAndTheModulesOfTheirSavedCha
   ASSERT_TRUE(project->saveProject());
   dispatcher->events.clear();
   ASSERT_TRUE(project->saveProject());
-  ASSERT_FALSE(dispatcher->events.empty());
-  EXPECT_EQ(String("File Save"), dispatcher->events[0].category);
-  EXPECT_EQ(String("Number of Tracks"), dispatcher->events[0].action);
-  EXPECT_EQ(1u, std::get<uint32_t>(dispatcher->events[0].detail));
+  ASSERT_NO_FATAL_FAILURE(project_test::expectTrackCountReport(dispatcher->events, 1));
   std::vector<String> reported;
   for (const auto& e : dispatcher->events)
     if (e.category == String("File Save") && e.action == String("Module in Chain"))

@@ -71,6 +71,18 @@ OpenClipRecord fullRecord(int track) {
   return r;
 }
 
+// The selection, crop, amplitude and time ranges.
+void expectSameRanges(const OpenClipRecord& a, const OpenClipRecord& b) {
+  EXPECT_EQ(a.selectionStart, b.selectionStart);
+  EXPECT_EQ(a.selectionEnd, b.selectionEnd);
+  EXPECT_EQ(a.cropStart, b.cropStart);
+  EXPECT_EQ(a.cropEnd, b.cropEnd);
+  EXPECT_FLOAT_EQ(a.amplitudeRangeStart, b.amplitudeRangeStart);
+  EXPECT_FLOAT_EQ(a.amplitudeRangeEnd, b.amplitudeRangeEnd);
+  EXPECT_EQ(a.timeRangeStart, b.timeRangeStart);
+  EXPECT_EQ(a.timeRangeEnd, b.timeRangeEnd);
+}
+
 void expectSameRecord(const OpenClipRecord& a, const OpenClipRecord& b) {
   EXPECT_EQ(a.clipPath, b.clipPath);
   EXPECT_EQ(a.originalFilename, b.originalFilename);
@@ -80,20 +92,13 @@ void expectSameRecord(const OpenClipRecord& a, const OpenClipRecord& b) {
   EXPECT_EQ(a.playHeadPos.get(), b.playHeadPos.get());
   EXPECT_EQ(a.dspState, b.dspState);
   EXPECT_EQ(a.elementOrder, b.elementOrder);
-  EXPECT_EQ(a.selectionStart, b.selectionStart);
-  EXPECT_EQ(a.selectionEnd, b.selectionEnd);
-  EXPECT_EQ(a.cropStart, b.cropStart);
-  EXPECT_EQ(a.cropEnd, b.cropEnd);
+  expectSameRanges(a, b);
   ASSERT_EQ(a.segments.size(), b.segments.size());
   for (size_t i = 0; i < a.segments.size(); ++i) {
     EXPECT_FLOAT_EQ(a.segments[i].startTime, b.segments[i].startTime);
     EXPECT_FLOAT_EQ(a.segments[i].endTime, b.segments[i].endTime);
     EXPECT_EQ(a.segments[i].label, b.segments[i].label);
   }
-  EXPECT_FLOAT_EQ(a.amplitudeRangeStart, b.amplitudeRangeStart);
-  EXPECT_FLOAT_EQ(a.amplitudeRangeEnd, b.amplitudeRangeEnd);
-  EXPECT_EQ(a.timeRangeStart, b.timeRangeStart);
-  EXPECT_EQ(a.timeRangeEnd, b.timeRangeEnd);
   EXPECT_EQ(a.uiState, b.uiState);
 }
 
@@ -293,15 +298,7 @@ TEST_F(StateFileTest, UnorderedPairsAreNotWrittenAndReadBackAsEmptyRanges) {
     if (c.written) {
       expectSameRecord(record, back);
     } else {
-      OpenClipRecord fresh;
-      EXPECT_EQ(fresh.selectionStart, back.selectionStart);
-      EXPECT_EQ(fresh.selectionEnd, back.selectionEnd);
-      EXPECT_EQ(fresh.cropStart, back.cropStart);
-      EXPECT_EQ(fresh.cropEnd, back.cropEnd);
-      EXPECT_EQ(fresh.timeRangeStart, back.timeRangeStart);
-      EXPECT_EQ(fresh.timeRangeEnd, back.timeRangeEnd);
-      EXPECT_FLOAT_EQ(fresh.amplitudeRangeStart, back.amplitudeRangeStart);
-      EXPECT_FLOAT_EQ(fresh.amplitudeRangeEnd, back.amplitudeRangeEnd);
+      expectSameRanges(OpenClipRecord(), back);
     }
   }
 }

@@ -1,0 +1,87 @@
+#include "TsBase/Util/SafeFileWrite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/tests/ScratchFolder.h"
+
+using ScratchTest::ScratchFolder;
+namespace SafeFileWrite = Util::SafeFileWrite;
+
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0u;
+}
+
+bool Fill(int fd, const std::string& text) { return SafeFileWrite::WriteAll(fd, text.data(), text.size()); }
+
+}  // namespace
+
+TEST(SafeFileWrite, AFillThatGivesUpOrThrowsLeavesTheOldFileWholeAndNoTemporary) {
+  const struct {
+    const char* what;
+    std::function<bool(int)> fill;
+  } cases[] = {
+      {"gives up after writing", [](int fd) { return Fill(fd, "partial") && false; }},
+      {"throws a standard exception", [](int fd) -> bool {
+         Fill(fd, "partial");
+         throw std::runtime_error("disk gone");
+       }},
+      {"throws something else", [](int) -> bool { throw 7; }},
+      {"is empty", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder s;
+    const std::string path = s.Put("settings.json", "old contents");
+    EXPECT_FALSE(SafeFileWrite::WriteThrough(path, c.fill));
+    EXPECT_EQ("old contents", ScratchFolder::Slurp(path));
+    EXPECT_EQ(std::vector<std::string>{"settings.json"}, ScratchFolder::Entries(s.Root()));
+  }
+}
+
+TEST(SafeFileWrite, TheReplacedFileKeepsItsModeAndANewOneTakesTheGivenMode) {
+  ScratchFolder s;
+  auto write = [](const std::string& path, const std::string& text, mode_t mode) {
+    return SafeFileWrite::WriteThrough(path, [&](int fd) { return Fill(fd, text); }, mode);
+  };
+  const std::string kept = s.Put("kept.txt", "old");
+  ASSERT_EQ(0, chmod(kept.c_str(), 0640));
+  ASSERT_TRUE(write(kept, "new", 0600));
+  EXPECT_EQ("new", ScratchFolder::Slurp(kept));
+  EXPECT_EQ(0640u, ModeOf(kept));
+
+  for (const mode_t mode : {mode_t(0600), mode_t(0644)}) {
+    const std::string fresh = s("fresh-" + std::to_string(mode) + ".json");
+    ASSERT_TRUE(write(fresh, "{}", mode));
+    EXPECT_EQ("{}", ScratchFolder::Slurp(fresh));
+    EXPECT_EQ(unsigned(mode), ModeOf(fresh));
+  }
+  EXPECT_EQ(3u, ScratchFolder::Entries(s.Root()).size()) << "no temporary file is left behind";
+}
+
+TEST(SafeFileWrite, BytesAndTextReplaceTheFileWhole) {
+  ScratchFolder s;
+  const std::string path = s.Put("data.bin", "a longer older content");
+  ASSERT_TRUE(SafeFileWrite::WriteBytes(Util::FilePath(String(path)), {1, 0, 3}));
+  EXPECT_EQ(std::string("\x01\x00\x03", 3), ScratchFolder::Slurp(path));
+  ASSERT_TRUE(SafeFileWrite::WriteText(Util::FilePath(String(path)), "text"));
+  EXPECT_EQ("text", ScratchFolder::Slurp(path));
+  EXPECT_EQ(std::vector<std::string>{"data.bin"}, ScratchFolder::Entries(s.Root()));
+}
+
+TEST(SafeFileWrite, APathWithoutAUsableFolderOrNameFails) {
+  ScratchFolder s;
+  for (const std::string& path : {s("missing/file.txt"), s.Root() + "/", std::string()}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(SafeFileWrite::WriteThrough(path, [](int fd) { return Fill(fd, "x"); }));
+  }
+  EXPECT_TRUE(ScratchFolder::Entries(s.Root()).empty());
+}
