@@ -146,9 +146,7 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
 }
 
 void TavroProject::onImportTrackReady(bool loading, const TrackPtr& track) {
-  if (pendingSelection.valid() && pendingSelection.get() < tracks.size())
-    selectTrack(pendingSelection.get(), loading);
-  engine.tracksChanged();
+  selectPendingTrack(loading);
   if (!analytics || !track) return;
   const checked_value<uint64_t> length = track->getLengthInSamples();
   const checked_value<float> rate = track->getSampleRate();

@@ -217,14 +217,15 @@ void TavroStateFile::writeDocument(TavroStateFileDataSource& source, int fd) {
   const checked_value<float> rate = source.getSamplingRate();
   textElement(writer, "SamplingRate", floatText(rate.valid() ? rate.get() : 0.0f));
 
-  if (source.getOpenClips().empty()) {
+  const std::vector<OpenClipRecord> clips = source.getOpenClips();
+  if (clips.empty()) {
     const std::vector<uint8_t> dsp = source.getDSPState();
     const std::vector<uint8_t> order = source.getElementOrder();
     if (!dsp.empty()) base64Element(writer, "DSPState", dsp);
     if (!order.empty()) base64Element(writer, "ElementOrder", order);
   }
 
-  for (const OpenClipRecord& clip : source.getOpenClips()) {
+  for (const OpenClipRecord& clip : clips) {
     writer.StartElement("OpenClip");
     textElement(writer, "ClipTrackNumber", String::Number(clip.trackNumber.get()));
     textElement(writer, "ClipPath", clip.clipPath);
