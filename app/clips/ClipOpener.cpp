@@ -76,10 +76,7 @@ void AudioFileOpenerTask::execute() {
   // during the marker step, too many channels, unreadable header) would keep
   // its engine slot for good: take it out again.
   if (result.code != OpenResult::Opened && clip) {
-    if (engine) {
-      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe())
-        pipe->Post(new Vodove::RemoveClipCommand(clipNumber));
-    }
+    Controller::PostClipRemoval(engine, checked_value<int32_t>(clipNumber));
     clip.reset();
   }
   if (result.code != OpenResult::Opened && !tempFile.IsEmpty()) {
@@ -195,6 +192,12 @@ ClipOpenerTask::~ClipOpenerTask() = default;
 }  // namespace Tasks
 
 namespace Controller {
+
+void PostClipRemoval(Vodove::Engine* engine, const checked_value<int32_t>& clipId) {
+  if (!engine || !clipId.valid()) return;
+  if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe())
+    pipe->Post(new Vodove::RemoveClipCommand(clipId.get()));
+}
 
 ClipOpenerImpl::ClipOpenerImpl(ClipSet* owner) : owner(owner), creationTime(Util::GetTimeSeconds()) {}
 

@@ -24,6 +24,10 @@ class SessionFolder;
 namespace Controller {
 class ClipController;
 class ClipSet;
+
+// Asks the engine to remove the clip of that identifier (on its disk-reader
+// pipe); nothing without an engine, a pipe or a valid identifier.
+void PostClipRemoval(Vodove::Engine* engine, const checked_value<int32_t>& clipId);
 }  // namespace Controller
 
 namespace Tasks {

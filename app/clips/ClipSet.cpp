@@ -65,11 +65,7 @@ ClipSet::~ClipSet() {
     auto* results = dynamic_cast<Tasks::ClipOpenerTaskConcept*>(task.get());
     if (!opener || !pendingOpeners.count(opener) || !results) continue;
     const std::shared_ptr<Vodove::Clip> clip = results->getClip();
-    if (clip && clip != opener->getClip() && engine) {
-      const checked_value<int32_t> id = clip->getId();
-      Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe();
-      if (id.valid() && pipe) pipe->Post(new Vodove::RemoveClipCommand(id.get()));
-    }
+    if (clip && clip != opener->getClip()) PostClipRemoval(engine, clip->getId());
   }
   // Openings still pending fail: their folders are removed (or marked).
   const std::set<std::shared_ptr<ClipOpener>> openers = pendingOpeners;
@@ -260,11 +256,7 @@ void ClipSet::openFailed(const std::shared_ptr<ClipOpener>& opener, const Track&
     // A clip the engine made for this opening that no track took over (the
     // track went away meanwhile) would hold its engine slot for good.
     const std::shared_ptr<Vodove::Clip> clip = opener->getClip();
-    if (clip && engine && (!track || track->getSharedClip() != clip)) {
-      const checked_value<int32_t> id = clip->getId();
-      Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe();
-      if (id.valid() && pipe) pipe->Post(new Vodove::RemoveClipCommand(id.get()));
-    }
+    if (clip && (!track || track->getSharedClip() != clip)) PostClipRemoval(engine, clip->getId());
     if (const std::shared_ptr<Model::SessionFolder> folder = opener->getSessionFolder()) {
       if (folder->isRecovering())
         markRecoveryFailed(folder);
@@ -300,10 +292,7 @@ void ClipSet::closeClipController(const std::weak_ptr<ClipController>& weak) {
     pendingRemovals.emplace(key, PendingRemoval{track, !track->keepsSessionFolder()});
     clip->closeSource();
     track->close();
-    if (engine && id.valid()) {
-      if (Atomic::CommandPipeLow* pipe = engine->GetDiskReaderPipe())
-        pipe->Post(new Vodove::RemoveClipCommand(id.get()));
-    }
+    PostClipRemoval(engine, id);
     if (!file.IsEmpty()) {
       try {
         Util::File(file).Remove(true);
