@@ -52,18 +52,6 @@ const ModuleRow kModules[TavroDSP::kModuleCount] = {
     {"VintageTape", 8}, {"VintageEQ", 9},    {"VintageCompressor", 10},
 };
 
-String exciterCacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  String base;
-  if (cache && *cache) {
-    base = String(cache);
-  } else {
-    const char* home = std::getenv("HOME");
-    base = String("%1/.cache").Arg(String(home && *home ? home : "/tmp"));
-  }
-  return Util::FolderPath(String("%1/Tessaly/Tavro 7/Exciter Cache").Arg(base)).GetPathString();
-}
-
 DSP::CompositeElement* composite(DSP::AutoDSPSet* set, const char* name) {
   if (!set) return nullptr;
   return dynamic_cast<DSP::CompositeElement*>(set->GetElement(String(name)).get());
@@ -182,7 +170,7 @@ TavroDSP::TavroDSP(const String& descriptionResource, DSP::ChannelConfig channel
   m_firSet.second = std::make_shared<::Fir>(m_elementHost.get());
 
   DSP::registerDSPConstructors(m_registry, m_elementHost.get(), m_iirDesignSet.get(), &m_firSet, m_spectrumSlot,
-                               exciterCacheFolder(), m_exciterCache, Util::FolderPath(String("Support Files/")),
+                               DSP::Shared::Exciter::DefaultExciterModelFolder().GetPathString(), m_exciterCache, Util::FolderPath(String("Support Files/")),
                                true);
   if (m_dspSet) {
     m_dspSet->SetAudioConfiguration(sampleRate, channels);
