@@ -2,8 +2,13 @@
 // folders moved into the build tree, so that what a test writes there never
 // meets another test run's files or the user's own, and the headless window
 // system.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 // intercept_tls_get_addr=0: with this glibc the sanitizer runtime records
 // dynamic TLS blocks of dlopen'ed plug-ins at made-up addresses (seen as
@@ -18,17 +23,43 @@ extern "C" const char* __tsan_default_options() { return "halt_on_error=1:second
 
 namespace {
 
+// ctest runs the tests side by side, each in a process of its own. The cache
+// is shared: a fixture fills it with the exciter's models once per tree. The
+// preferences, data and state folders are each process's own, so that what
+// one test stores (a frozen delay, say) never reaches a test running beside
+// it; a test program started by a test keeps its parent's folders.
 struct TestFolders {
   TestFolders() {
     const std::string home = TAVRO_TEST_HOME;
-    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-    setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+    if (!std::getenv(kParentFolders)) {
+      std::error_code error;
+      std::filesystem::create_directories(home + "/processes", error);
+      std::string folder = home + "/processes/XXXXXX";
+      if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "cannot make the test's folder in %s/processes\n", home.c_str());
+        std::abort();
+      }
+      owned = folder;
+      owner = getpid();
+      setenv(kParentFolders, folder.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
+      setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);
+    }
     // No test window appears on the developer's display: the tests that want
     // an X server start their own and say so.
     setenv("TAVRO_PLATFORM", "headless", 1);
   }
+  ~TestFolders() {
+    if (owned.empty() || getpid() != owner) return;
+    std::error_code error;
+    std::filesystem::remove_all(owned, error);
+  }
+
+  static constexpr const char* kParentFolders = "TAVRO_TEST_PROCESS_FOLDERS";
+  std::string owned;
+  pid_t owner = 0;
 };
 
 const TestFolders testFolders;
