@@ -18,7 +18,10 @@
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/InlineEditor.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
 
 namespace {
@@ -149,6 +152,73 @@ TEST_F(ConsoleDumpTest, TheVersionTextHasThreeLinesAndTheBugReportItsThreeFields
                                           {String("version"), String("7.0")},
                                           {String("build"), String("1299")}};
   EXPECT_EQ(expected, fields);
+}
+
+}  // namespace
+
+namespace {
+
+// The console entry opens for a Ctrl+Shift+Alt double click in the window's
+// 200 x 200 corner; the field is cancelled with Escape as soon as it shows.
+class ConsoleGestureTest : public ConsoleDumpTest {
+ protected:
+  void SetUp() override {
+    ConsoleDumpTest::SetUp();
+    host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 799, 0, 599), false, true,
+               UI::Native::HostWindowStyle(), false);
+    window->setBounds(0, 0, 800, 600);
+  }
+  void TearDown() override {
+    platform().setModifiers(0);
+    platform().clearScript();
+    ConsoleDumpTest::TearDown();
+  }
+  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+
+  // Whether the double click opened the field, and what it answered.
+  std::pair<bool, bool> doubleClick(int x, int y, unsigned flags, bool option) {
+    platform().setModifiers(option ? 0x40 : 0);
+    bool opened = false;
+    platform().queueRun([&opened, this] {
+      UI::Rect field;
+      String text;
+      opened = UI::Native::getInlineEditorState(field, text);
+      if (opened) fieldRect = field;
+    });
+    for (UI::Native::ScriptedEvent::Kind kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
+      UI::Native::ScriptedEvent e;
+      e.kind = kind;
+      e.target = host.get();
+      e.key.hasCharacter = true;
+      e.key.character = 27;
+      platform().queue(std::move(e));
+    }
+    const bool handled = window->onMouseLeftDoubleClick(UI::Point(x, y), flags);
+    platform().clearScript();
+    return {opened, handled};
+  }
+
+  UI::Rect fieldRect;
+};
+
+TEST_F(ConsoleGestureTest, OnlyTheFullGestureInTheCornerOpensTheEntry) {
+  struct Case {
+    int x, y;
+    unsigned flags;
+    bool option;
+    bool opens;
+  };
+  const Case cases[] = {{199, 199, 0x30, true, true}, {0, 0, 0x30, true, true},   {200, 0, 0x30, true, false},
+                        {0, 200, 0x30, true, false},  {10, 10, 0x20, true, false}, {10, 10, 0x10, true, false},
+                        {10, 10, 0x30, false, false}};
+  for (const Case& c : cases) {
+    const std::pair<bool, bool> r = doubleClick(c.x, c.y, c.flags, c.option);
+    EXPECT_EQ(c.opens, r.first) << c.x << "," << c.y << " " << c.flags << " " << c.option;
+    if (c.opens) EXPECT_TRUE(r.second) << c.x << "," << c.y;
+  }
+  // The field is 150 wide around (100, 10).
+  EXPECT_EQ(150, fieldRect.width());
+  EXPECT_EQ(100, (fieldRect.left + fieldRect.right + 1) / 2);
 }
 
 }  // namespace
