@@ -246,6 +246,8 @@ TEST_F(AppPresetGroupsTest, ConnectingTheGlobalElementMarksThePresetModifiedOnIt
   }
   // Through the group: the set's current element.
   auto group = makeGlobalGroup();
+  // The history window blocks this one while it writes the flag.
+  EXPECT_TRUE(group->getGlobalDirtyFlagConnection().connected());
   UI::AppPresetWindow* window = group->getAppPresetWindow();
   group->connectGlobalElement();
   window->setModified(false);

@@ -196,6 +196,7 @@ class ModulePresetSwitchTest : public PresetReadoutTest {
     for (size_t i = 0; i < groups.size(); ++i) {
       modules.push_back({groups[i].get(), switches[i].get()});
       switches[i]->valueChanged.connect([this, i](const bool& v) { UI::switchModulePresetWindow(modules, i, v); });
+      groups[i]->closed.connect([this, i]() { switches[i]->setInOneGesture(false); });
     }
   }
   ~ModulePresetSwitchTest() override {
@@ -232,6 +233,18 @@ TEST_F(ModulePresetSwitchTest, OneModuleWindowIsOpenAtATime) {
   UI::switchModulePresetWindow(modules, 7, true);
   UI::switchModulePresetWindow(modules, 1, false);
   EXPECT_EQ((std::vector<bool>{false, false, false}), shown());
+}
+
+// The window's Close turns its switch off, and the switch opens it again.
+TEST_F(ModulePresetSwitchTest, ClosingTheWindowTurnsItsSwitchOff) {
+  switches[1]->set(true);
+  ASSERT_EQ((std::vector<bool>{false, true, false}), shown());
+  groups[1]->getPresetWindow()->closeRequested();
+  UI::Native::processPendingEvents();
+  EXPECT_EQ((std::vector<bool>{false, false, false}), shown());
+  EXPECT_EQ((std::vector<bool>{false, false, false}), switched());
+  switches[1]->set(true);
+  EXPECT_EQ((std::vector<bool>{false, true, false}), shown());
 }
 
 TEST_F(ModulePresetSwitchTest, AnOpenModuleWindowFollowsThePanelAndNoneOpensWithoutOne) {
