@@ -226,6 +226,37 @@ TEST_F(AppPresetGroupsTest, AModulePresetIsAppliedThroughTheModuleHubAndANullOne
   EXPECT_FALSE(hub->isLoading());
 }
 
+// Each load through a group's hub reaches the group's preset-loaded signal
+// (the main window's history step), and a null file loads nothing.
+TEST_F(AppPresetGroupsTest, EveryGroupPassesItsHubsLoadsOn) {
+  auto global = makeGlobalGroup();
+  auto module = makeModuleGroup(0);
+  unsigned globalLoads = 0;
+  unsigned moduleLoads = 0;
+  global->hubPresetLoaded.connect([&]() { ++globalLoads; });
+  module->hubPresetLoaded.connect([&]() { ++moduleLoads; });
+
+  Preset::ModulePresetHub* hub = dsp->getModulePresetHub(0);
+  std::shared_ptr<Preset::PresetFileBase> file = hub->getFactory()->createPresetFile();
+  file->resetToDefaults();
+  file->setName(S("Warm"));
+  module->getAppModulePresetWindow()->applyPreset(S("/nowhere/Warm.xml"), nullptr);
+  EXPECT_EQ(0u, moduleLoads);
+  module->getAppModulePresetWindow()->applyPreset(S("/nowhere/Warm.xml"), file);
+  EXPECT_EQ(1u, moduleLoads);
+  EXPECT_EQ(0u, globalLoads);
+
+  Preset::TavroAppPresetHub* appHub = dsp->getAppPresetHub();
+  std::shared_ptr<Preset::PresetFileBase> whole = appHub->getFactory()->createPresetFile();
+  whole->resetToDefaults();
+  whole->setName(S("Bright"));
+  global->getAppPresetWindow()->applyPreset(S("/nowhere/Bright.xml"), whole);
+  // The application hub may hold a load back while the chain is changing.
+  appHub->updatePendingPreset();
+  EXPECT_EQ(1u, globalLoads);
+  EXPECT_EQ(1u, moduleLoads);
+}
+
 // A window made before the module panel existed has no element; connecting
 // the new one makes its changes and the set's preset parameters mark the
 // shown preset modified.
