@@ -69,7 +69,10 @@ class AppPresetGroupsTest : public widget_test::WidgetFixture {
   ~AppPresetGroupsTest() override {
     UI::Native::processPendingEvents();
     dsp.reset();
-    ::setenv("HOME", previousHome.c_str(), 1);
+    if (previousHome.empty())
+      ::unsetenv("HOME");
+    else
+      ::setenv("HOME", previousHome.c_str(), 1);
   }
 
   Command::CommandManager& commands() { return *canvas->getCommandManager(); }

@@ -65,7 +65,10 @@ class PresetReadoutTest : public widget_test::WidgetFixture {
     group.reset();
     UI::Native::processPendingEvents();
     dsp.reset();
-    ::setenv("HOME", previousHome.c_str(), 1);
+    if (previousHome.empty())
+      ::unsetenv("HOME");
+    else
+      ::setenv("HOME", previousHome.c_str(), 1);
   }
 
   std::string savePreset(const std::string& name) {
