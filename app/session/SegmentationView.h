@@ -14,11 +14,8 @@ class AudioEngine;
 namespace Command {
 class CommandInvocation;
 }
-namespace UIControllers {
-class SegmentationController;
-}
-
 namespace UI {
+class SegmentRunSelector;
 
 class TimeScale;
 
@@ -63,7 +60,7 @@ class SegmentationView : public Window {
 
   TimeScale* timeScale;
   AudioEngine::AudioEngine* engine;
-  std::unique_ptr<UIControllers::SegmentationController> controller;
+  std::unique_ptr<SegmentRunSelector> controller;
   std::vector<uint32_t> columnColors;
   uint32_t segmentTypeColors[5];
   std::vector<uint32_t> segmentColors;
