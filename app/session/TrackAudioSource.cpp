@@ -5,8 +5,8 @@
 
 namespace UI {
 
-TrackAudioSource::TrackAudioSource(String name, Vodove::Clip* c, Vodove::EditListReader* r)
-    : AudioDisplaySource(std::move(name)), clip(c), reader(r) {}
+TrackAudioSource::TrackAudioSource(String name, std::shared_ptr<Vodove::Clip> c, Vodove::EditListReader* r)
+    : AudioDisplaySource(std::move(name)), clip(std::move(c)), reader(r) {}
 
 TrackAudioSource::~TrackAudioSource() = default;
 

@@ -14,10 +14,12 @@ namespace UI {
 
 // An application track's audio as the waveform preview reads it: the engine
 // clip's edit list as edited, through a reader of its own on one version.
+// The source keeps the clip alive: the preview worker may still read it
+// after the track has gone.
 class TrackAudioSource : public AudioDisplaySource {
  public:
   // Takes ownership of the reader, made on the clip's edit list.
-  TrackAudioSource(String name, Vodove::Clip* clip, Vodove::EditListReader* reader);
+  TrackAudioSource(String name, std::shared_ptr<Vodove::Clip> clip, Vodove::EditListReader* reader);
   ~TrackAudioSource() override;
 
   float getSampleRate() override;
@@ -34,7 +36,8 @@ class TrackAudioSource : public AudioDisplaySource {
   template <typename T>
   bool deinterleaved(uint32_t count, T* const* dst);
 
-  Vodove::Clip* clip;
+  // Declared first: the reader goes before the clip it is registered with.
+  std::shared_ptr<Vodove::Clip> clip;
   std::unique_ptr<Vodove::EditListReader> reader;
 };
 

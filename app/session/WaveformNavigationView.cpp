@@ -157,11 +157,11 @@ void WaveformNavigationView::onCurrentTrackChanged() {
   Vodove::Clip* clip = track ? track->getClip() : nullptr;
   Vodove::File* file = clip ? clip->getFile() : nullptr;
   if (!file) return;
-  setUpTrack(file->GetPath(), clip);
+  setUpTrack(file->GetPath(), track->getSharedClip());
   trackWatch.watch(track, this, [this] { onTrackRemoved(); });
 }
 
-void WaveformNavigationView::setUpTrack(const String& filePath, Vodove::Clip* clip) {
+void WaveformNavigationView::setUpTrack(const String& filePath, const std::shared_ptr<Vodove::Clip>& clip) {
   source = std::make_shared<TrackAudioSource>(Util::FilePath(filePath).GetFileName(), clip, clip->createReader(0));
   waveform->setSource(source);
   trimFadeOverlay->show();

@@ -84,7 +84,7 @@ class WaveformNavigationView : public Window, public AudioCanvasWindow {
 
  private:
   void onCurrentTrackChanged();
-  void setUpTrack(const String& filePath, Vodove::Clip* clip);
+  void setUpTrack(const String& filePath, const std::shared_ptr<Vodove::Clip>& clip);
   void restoreViewRanges();
   void onTrackRemoved();
 

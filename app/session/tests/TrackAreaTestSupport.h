@@ -54,13 +54,14 @@ inline std::shared_ptr<Vodove::Clip> emptyClip(unsigned channels = 2, float rate
   return std::make_shared<Vodove::Clip>(info);
 }
 
-// A clip that reads the WAV file.
-inline std::shared_ptr<Vodove::Clip> fileClip(const std::string& path) {
+// A clip that reads the WAV file, with its temporary file (the clip's
+// file) in the folder.
+inline std::shared_ptr<Vodove::Clip> fileClip(const std::string& path, const Util::FolderPath& tempFolder) {
   Vodove::ClipOpenInfo info;
   info.sourcePath = Util::FilePath(String(path.c_str()));
   info.fileKind = 2;
   info.fileKindValid = 1;
-  info.useTempFile = 0;
+  info.tempFolder = tempFolder;
   return std::make_shared<Vodove::Clip>(info);
 }
 
