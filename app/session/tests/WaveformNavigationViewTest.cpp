@@ -119,6 +119,15 @@ TEST_F(WaveformNavigationViewTest, ATrackBecomingCurrentIsSetUp) {
   EXPECT_EQ(view->getSource()->getPosition(), 74u);
 }
 
+TEST_F(WaveformNavigationViewTest, ATrackOfNoSamplesLeavesAnEmptyView) {
+  ASSERT_TRUE(front_test::writeWav(path, 48000, 2, 0));
+  openTrack();
+  EXPECT_EQ(view->getTimeScale().length, 0u);
+  EXPECT_EQ(view->getTimeScale().view, TimeScale::SampleRange(1, 0));
+  view->setPlayheadPosition(0);
+  EXPECT_FALSE(view->getSelectionOverlay()->getPlayheadX().valid());
+}
+
 TEST_F(WaveformNavigationViewTest, StoredViewRangesComeBackOnlyAsAValidPair) {
   struct {
     const char* name;
