@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include "app/controllers/DialogController.h"
+#include "app/controllers/ExportDialogController.h"
+#include "app/controllers/FileTagDialogController.h"
+
+namespace {
+
+// The dialog controllers keep what they were given, in order, and the last
+// value is what they answer with.
+TEST(DialogControllers, RecordWhatTheyAreGiven) {
+  UIControllers::DialogController dialogs(nullptr, nullptr, nullptr);
+  EXPECT_FALSE(dialogs.isClosing());
+  dialogs.setClosing(true);
+  dialogs.setClosing(false);
+  EXPECT_FALSE(dialogs.isClosing());
+  EXPECT_EQ((std::vector<bool>{true, false}), dialogs.getClosingCalls());
+
+  UIControllers::ExportDialogController exports(nullptr, nullptr);
+  exports.setSupportFolder(Util::FolderPath(String("/p/Support")));
+  exports.setSampleRate(44100.0f);
+  ASSERT_EQ(1u, exports.getSupportFolderCalls().size());
+  EXPECT_EQ("/p/Support/", exports.getSupportFolderCalls()[0].GetPathString().StdString());
+  EXPECT_EQ(std::vector<float>{44100.0f}, exports.getSampleRateCalls());
+
+  UIControllers::FileTagDialogController tags;
+  EXPECT_FALSE(tags.isAllTracks());
+  EXPECT_FALSE(tags.getTrackNumber().valid());
+  tags.setAllTracks(true);
+  tags.setTitle(String("Song"));
+  tags.setTrackNumber(checked_value<unsigned>(3u));
+  tags.setTrackNumber(checked_value<unsigned>());
+  EXPECT_TRUE(tags.isAllTracks());
+  EXPECT_EQ(String("Song"), tags.getTitle());
+  EXPECT_FALSE(tags.getTrackNumber().valid());
+  ASSERT_EQ(2u, tags.getTrackNumberCalls().size());
+  EXPECT_EQ(3u, tags.getTrackNumberCalls()[0].get());
+}
+
+}  // namespace
