@@ -38,3 +38,36 @@ TEST(DialogControllers, RecordWhatTheyAreGiven) {
 }
 
 }  // namespace
+
+#include "TsBase/Util/ConfigFile.h"
+#include "app/project/tests/ProjectTestSupport.h"
+
+namespace {
+
+class DialogControllerProject : public project_test::Fixture {};
+
+TEST_F(DialogControllerProject, OpensProjectsThroughTheProjectAndRelaysItsTasks) {
+  Util::ConfigFile prefs(String("com.tavro.test.DialogControllerProject"));
+  UIControllers::DialogController dialogs(engine.get(), project.get(), &taskMaster, &prefs);
+  std::vector<std::shared_ptr<Tasks::TavroTask>> started;
+  listen(dialogs.taskStarted, [&](std::shared_ptr<Tasks::TavroTask> t) { started.push_back(t); });
+
+  makeProject();
+  const Util::FilePath file = project->getStateFilePath();
+  importAndWait(sourcesNamed({"a.wav"}), 1);
+  EXPECT_FALSE(started.empty()) << "the import's task";
+  ASSERT_TRUE(project->saveProject());
+
+  dialogs.openProject(Util::FilePath());
+  EXPECT_EQ(1u, project->getTrackCount()) << "an empty path leaves the project open";
+  EXPECT_EQ(String(), prefs.GetString(String("LastTvnFilesFolder"), String()));
+
+  dialogs.openProject(file);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  EXPECT_EQ(file, project->getStateFilePath());
+  EXPECT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
+  EXPECT_EQ(file.GetFolder().GetPathString(), prefs.GetString(String("LastTvnFilesFolder"), String()));
+  EXPECT_EQ(std::vector<Util::FilePath>{file}, dialogs.getOpenProjectCalls());
+}
+
+}  // namespace
