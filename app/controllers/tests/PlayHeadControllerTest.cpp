@@ -128,3 +128,25 @@ TEST_F(PlayHeadOnTheFront, ASeekDropsTheReportsBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayHeadOnTheFront, WhilePlayingThePositionMovesForwardWithTheEngine) {
+  ASSERT_NO_FATAL_FAILURE(makeTracks({"one.wav"}, 2.0));
+  PlayHeadController head(engine.get());
+  ASSERT_TRUE(seekTo(0));
+  engine->play();
+  std::vector<unsigned long long> shown;
+  ASSERT_TRUE(pumpUntil([&] {
+    const checked_value<unsigned long long> at = head.getDisplayPosition();
+    if (at.valid()) shown.push_back(at.get());
+    return engine->getPlayPosition() > 22050;
+  }, 20000));
+  engine->stop();
+  ASSERT_FALSE(shown.empty());
+  for (size_t i = 1; i < shown.size(); ++i) ASSERT_LE(shown[i - 1], shown[i]) << "at " << i;
+  EXPECT_GT(shown.back(), 0u);
+  EXPECT_LE(shown.back(), 88200u);
+}
+
+}  // namespace
