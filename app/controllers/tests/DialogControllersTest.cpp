@@ -47,7 +47,8 @@ namespace {
 class DialogControllerProject : public project_test::Fixture {};
 
 TEST_F(DialogControllerProject, OpensProjectsThroughTheProjectAndRelaysItsTasks) {
-  Util::ConfigFile prefs(String("com.tavro.test.DialogControllerProject"));
+  static unsigned runs = 0;
+  Util::ConfigFile prefs(String("com.tavro.test.DialogControllerProject.%1").Arg(++runs));
   UIControllers::DialogController dialogs(engine.get(), project.get(), &taskMaster, &prefs);
   std::vector<std::shared_ptr<Tasks::TavroTask>> started;
   listen(dialogs.taskStarted, [&](std::shared_ptr<Tasks::TavroTask> t) { started.push_back(t); });

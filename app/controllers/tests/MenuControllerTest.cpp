@@ -10,10 +10,13 @@ namespace {
 
 using UIControllers::RecentProjects;
 
-// A preferences domain of the test's own.
+// A preferences domain of its own for each call (also when tests repeat).
 String testDomain() {
+  static unsigned made = 0;
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  return String((std::string("com.tavro.test.") + info->test_suite_name() + "." + info->name()).c_str());
+  return String((std::string("com.tavro.test.") + info->test_suite_name() + "." + info->name() + "." +
+                 std::to_string(++made))
+                    .c_str());
 }
 
 std::vector<std::string> texts(const std::vector<Util::FilePath>& paths) {
@@ -60,10 +63,9 @@ TEST(RecentProjects, AddingPutsTheProjectFirstOnceAndStoresAtOnce) {
       {"same file, new spelling kept", {"/x/mix.tvn", "/x/B.tvn", "/x//Mix.tvn"}, {"/x/Mix.tvn", "/x/B.tvn"}},
       {"an eleventh drops the oldest", eleven, newestTen},
   };
-  int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Util::ConfigFile prefs(testDomain() + String("%1").Arg(index++));
+    Util::ConfigFile prefs(testDomain());
     RecentProjects list(&prefs);
     int changes = 0;
     list.changed.connect([&] { ++changes; });

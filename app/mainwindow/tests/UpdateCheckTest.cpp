@@ -18,9 +18,11 @@
 
 namespace {
 
-String testDomain(const char* suffix) {
+// A preferences domain of its own for each call (also when tests repeat).
+String testDomain() {
+  static unsigned made = 0;
   const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-  return String((std::string("com.tavro.test.") + info->name() + suffix).c_str());
+  return String((std::string("com.tavro.test.") + info->name() + "." + std::to_string(++made)).c_str());
 }
 
 TEST(UpdateCheck, DueOnlyWhenThePeriodHasStrictlyPassed) {
@@ -44,10 +46,9 @@ TEST(UpdateCheck, DueOnlyWhenThePeriodHasStrictlyPassed) {
       {"monthly, past", 3, now - 2678401, true},
       {"last check in the future", 1, now + 100000, false},
   };
-  int index = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Util::ConfigFile prefs(testDomain(std::to_string(index++).c_str()));
+    Util::ConfigFile prefs(testDomain());
     if (c.interval >= 0) prefs.SetUInt(String("UpdateInterval"), static_cast<unsigned>(c.interval));
     if (c.last >= 0) prefs.SetWideUInt(String("LastUpdateCheckTime"), static_cast<uint64_t>(c.last));
     EXPECT_EQ(c.due, UI::IsUpdateCheckDue(prefs, now));
@@ -122,7 +123,7 @@ class UpdaterLaunch : public ::testing::Test {
 };
 
 TEST_F(UpdaterLaunch, TheSilentUpdaterGetsOnlyTheSilentArgument) {
-  Util::ConfigFile prefs(testDomain(""));
+  Util::ConfigFile prefs(testDomain());
   prefs.SetString(String(UI::kSilentUpdaterPathKey), String(program.c_str()));
   prefs.SetString(String(UI::kInteractiveUpdaterPathKey), String(program.c_str()));
 
@@ -139,7 +140,7 @@ TEST_F(UpdaterLaunch, TheSilentUpdaterGetsOnlyTheSilentArgument) {
 }
 
 TEST_F(UpdaterLaunch, UnsetOrMissingProgramsAreAQuietNoOp) {
-  Util::ConfigFile prefs(testDomain(""));
+  Util::ConfigFile prefs(testDomain());
   UI::LaunchUpdater(true, &prefs);
   UI::LaunchUpdater(false, &prefs);
   EXPECT_FALSE(UI::LaunchProgram(String(), true));
