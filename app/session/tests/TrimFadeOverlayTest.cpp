@@ -48,21 +48,22 @@ class Overlays : public widget_test::WidgetFixture {
   }
 
   // A track of the given length, trims at its ends, no fades.
-  TrimFadeOverlay* make(long long length, bool publish = true) {
+  TrimFadeOverlay* make(long long length, bool publish = true, int width = 360, int height = 100,
+                        const char* image = "TrimTest/handle.png") {
     values.reset(new trim_test::TrimsAndFades(length));
     if (publish) values->publish(*canvas);
-    scale.setPixelLength(360);
+    scale.setPixelLength(width);
     scale.setLength(static_cast<uint64_t>(length));
     scale.setViewRange(UI::TimeScale::SampleRange(0, static_cast<uint64_t>(length - 1)), true);
     waveform = new UI::Window(frame, root, String("Waveform"));
-    waveform->setBounds(20, 50, 360, 100);
+    waveform->setBounds(20, 50, width, height);
     tinting = new UI::TrimFadeWaveformTinting(frame, root, String("Trim & Fade Waveform Tinting"));
-    tinting->setBounds(20, 50, 360, 100);
+    tinting->setBounds(20, 50, width, height);
     overlay = new TrimFadeOverlay(frame, root, String("Trim & Fade Overlay"), &audio, &scale, waveform, &history);
-    overlay->setBounds(20, 50, 360, 100);
+    overlay->setBounds(20, 50, width, height);
     overlay->setTinting(tinting);
     for (int i = 0; i < TrimFadeOverlay::HandleCount; ++i)
-      handle(i)->setProperty<String>(String("Image"), String("TrimTest/handle.png"));
+      handle(i)->setProperty<String>(String("Image"), String(image));
     const char* const paths[][2] = {
         {"Trim Start Param KeyPath", "controller.TrimsAndFades.TrimStartSample"},
         {"Trim End Param KeyPath", "controller.TrimsAndFades.TrimEndSample"},
@@ -376,6 +377,20 @@ TEST_F(Overlays, HandlesStandOnTheBoundariesShowTheirStateAndHideWhenTheMouseLea
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(handle(i)->isVisible()) << i;
   mouse(UI::MouseMove, 200, 80);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(handle(i)->isVisible()) << i;
+}
+
+// Linear fade-in over columns 6 to 18, cosine fade-out over 40 to 52, guides
+// at the four handles, the handles on top.
+TEST_F(Overlays, ContoursAndGuidesAreDrawnBetweenTheHandles) {
+  trim_test::TestImage("TrimTest/dot.png", 5, 5, 0xFF40A0FFu);
+  make(6000, true, 60, 30, "TrimTest/dot.png");
+  // Children draw at their frame positions: the overlay stands at the frame's origin.
+  for (UI::Window* w : {waveform, static_cast<UI::Window*>(tinting), static_cast<UI::Window*>(overlay)})
+    w->setBounds(0, 0, 60, 30);
+  values->fadeInType.set(1u);
+  values->fadeOutType.set(2u);
+  set(600, 5399, {600, 1799}, {4200, 5399});
+  EXPECT_TRUE(matchesGolden(render(overlay), "overlay_60x30"));
 }
 
 TEST_F(Overlays, CurveShapesGiveTheContourRows) {
