@@ -7,6 +7,7 @@
 
 #include "app/session/TrimFadeNode.h"
 #include "app/session/TrimFadeWaveformTinting.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "app/session/tests/TrimFadeTestSupport.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
@@ -34,6 +35,8 @@ std::string Text(const SampleRange& r) { return "(" + std::to_string(r.min) + ",
 class Overlays : public widget_test::WidgetFixture {
  protected:
   Overlays() : audio(float(kRate)), scale(String("Time"), 0, 0, false) {
+    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
     useTestFonts();
     handleImage = trim_test::TestImage("TrimTest/handle.png", 9, 9, 0xFFE0E0E0u);
     menu = new UI::Menu(frame, nullptr, String("Popup Menu"), UI::MenuStyle::Framed);
@@ -308,6 +311,8 @@ TEST_F(Overlays, ARightClickInsideAFadeOffersItsCurvesAndAChoiceIsAStep) {
     EXPECT_EQ(i == 2 ? 255u : 127u, bits->getOwnAlpha());
     EXPECT_EQ(String(names[i]), label->getText());
     EXPECT_EQ(Point(3, 2), Point(bits->getRect().left, bits->getRect().top));
+    EXPECT_EQ(UI::Size(24, 16), bits->getSize()) << "the application's resources hold the image";
+    EXPECT_EQ(2 + 15 + 2, row->getHeight()) << "the bitmap's bottom row is 17";
     EXPECT_EQ(bits->getRect().right + 5, label->getRect().left);
     EXPECT_EQ(menu->getItemWindow(0)->getWidth(), row->getWidth()) << "rows share the widest width";
   }
