@@ -260,7 +260,9 @@ void TrimFadeOverlay::onHandleDragged(const Point& position, const Point& grabOf
   const long long s = timeScale->getSampleAtPixel(x, false, true);
   switch (indexOf(handle)) {
     case FadeInStart: {
-      const long long t = std::max(0LL, std::min(s, v.E - v.Lout - v.Lin));
+      const long long limit = v.E - v.Lout - v.Lin;
+      if (limit < 0) ++heldTrimStarts;
+      const long long t = std::max(0LL, std::min(s, limit));
       SetInOneGesture(getTrimStartParam(), t);
       const SampleRange in = v.Lin == 0 ? SampleRange(t + 1, t) : SampleRange(t, t + v.Lin - 1);
       SetInOneGesture(getFadeInParam(), Normalised(in));

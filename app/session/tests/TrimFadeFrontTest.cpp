@@ -1,10 +1,16 @@
-// The overlay over the application's own parameters: the engine front's
-// trims and fades and the "Fade In Out" element of the application's DSP set,
-// published to the canvas as the main window publishes them.
+// The overlay over the application's own parameters and history: the engine
+// front's trims and fades and the "Fade In Out" element of the application's
+// DSP set, published to the canvas as the main window publishes them, and the
+// application's history window.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "PluginCore/UI/Model/AppHistoryDelegate.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
@@ -13,7 +19,10 @@
 #include "app/session/TrimFadeOverlay.h"
 #include "app/session/tests/TrimFadeTestSupport.h"
 #include "dsp/chain/AutoDSPSet.h"
+#include "ui/panels/history/HistoryAdaptor.h"
+#include "ui/panels/history/TavroAppHistoryWindow.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/widgets/controls/ListBox.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 #include "ui/widgets/controls/Menu.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -36,6 +45,12 @@ class OverTheFront : public widget_test::WidgetFixture {
     controller[String("TrimsAndFades")] = static_cast<Controller::KeyValueCoding*>(&front->getKeyValueCodingMap());
     canvas->registerKeyValueObject(String("controller"), static_cast<Controller::KeyValueCoding*>(&controller));
     canvas->registerKeyValueObject(String("dsp"), static_cast<Controller::KeyValueCoding*>(dsp->getDSPSet().get()));
+    char pattern[] = "/tmp/trim-front-test-XXXXXX";
+    if (::mkdtemp(pattern)) folder = pattern;
+    delegate.reset(new Util::AppHistoryDelegate(dsp->getDSPSet().get(), Util::FolderPath(String((folder + "/").c_str()))));
+    delegate->SetAudioEngine(front.get());
+    history.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
+    history->setBounds(0, 160, 370, 120);
     menu = new UI::Menu(frame, nullptr, String("Popup Menu"), UI::MenuStyle::Framed);
     frame->setActiveMenu(menu);
 
@@ -47,7 +62,7 @@ class OverTheFront : public widget_test::WidgetFixture {
     front->getTrimEndParam().setInOneGesture(length - 1);
     waveform = new UI::Window(frame, root, String("Waveform"));
     waveform->setBounds(20, 50, 360, 100);
-    overlay = new UI::TrimFadeOverlay(frame, root, String("Trim & Fade Overlay"), &audio, &scale, waveform, &history);
+    overlay = new UI::TrimFadeOverlay(frame, root, String("Trim & Fade Overlay"), &audio, &scale, waveform, history.get());
     overlay->setBounds(20, 50, 360, 100);
     trim_test::TestImage("TrimTest/handle.png", 9, 9, 0xFFE0E0E0u);
     for (int i = 0; i < UI::TrimFadeOverlay::HandleCount; ++i)
@@ -65,6 +80,9 @@ class OverTheFront : public widget_test::WidgetFixture {
     overlay->OnLayoutLoaded();
   }
   ~OverTheFront() override {
+    delete overlay;
+    history.reset();
+    delegate.reset();
     delete root;
     root = nullptr;
     frame->setActiveMenu(nullptr);
@@ -74,6 +92,14 @@ class OverTheFront : public widget_test::WidgetFixture {
     front.reset();
     master.shutdown();
     dsp.reset();
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  // The history's rows after the first: the steps recorded here.
+  std::vector<String> steps() const {
+    std::vector<String> rows = history->getListBox()->getItemTexts();
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
   }
   // The front's own entry, as it publishes it.
   template <typename P>
@@ -93,7 +119,10 @@ class OverTheFront : public widget_test::WidgetFixture {
   Controller::KeyValueCodingMap controller;
   UI::AudioCanvas audio;
   UI::TimeScale scale;
-  trim_test::RecordingHistory history;
+  std::string folder;
+  std::unique_ptr<Util::AppHistoryDelegate> delegate;
+  UI::TavroHistoryAdaptor adaptor{nullptr};
+  std::unique_ptr<UI::TavroAppHistoryWindow> history;
   UI::Menu* menu = nullptr;
   UI::Window* waveform = nullptr;
   UI::TrimFadeOverlay* overlay = nullptr;
@@ -117,7 +146,8 @@ TEST_F(OverTheFront, ClicksDragsAndCurvesReachTheApplicationsParameters) {
   mouse(UI::MouseLeftDown, c.x, c.y);
   mouse(UI::MouseLeftUp, c.x, c.y);
   EXPECT_EQ(SampleRange(0, 132300), overlay->getFadeInParam()->get());
-  EXPECT_EQ(std::vector<String>{String("Fade-In Length Changed")}, history.steps);
+  ASSERT_TRUE(delegate) << folder;
+  EXPECT_EQ(std::vector<String>{String("Fade-In Length Changed")}, steps()) << "one undo step";
   EXPECT_TRUE(overlay->getHandle(UI::TrimFadeOverlay::FadeInEnd)->isActive());
 
   // The right click inside the new fade-in sets the element's curve.
@@ -127,8 +157,7 @@ TEST_F(OverTheFront, ClicksDragsAndCurvesReachTheApplicationsParameters) {
   const UI::Point at = menu->getAbsolutePosition() + UI::Point(linear.left + 5, linear.top + 5);
   mouse(UI::MouseLeftDown, at.x, at.y);
   EXPECT_EQ(1u, overlay->getFadeInTypeParam()->get());
-  EXPECT_EQ(String("Fade-In Curve Type Changed"), history.steps.back());
-  history.steps.clear();
+  EXPECT_EQ((std::vector<String>{String("Fade-In Length Changed"), String("Fade-In Curve Type Changed")}), steps());
 
   // A trim drag reaches the engine's crop.
   int trims = 0;
@@ -142,7 +171,8 @@ TEST_F(OverTheFront, ClicksDragsAndCurvesReachTheApplicationsParameters) {
   EXPECT_EQ(e, front->getTrimEndParam().get());
   EXPECT_EQ(static_cast<unsigned long long>(e), front->getTrimRange().second);
   EXPECT_EQ(1, trims);
-  EXPECT_EQ(std::vector<String>{String("Trim End Changed")}, history.steps);
+  EXPECT_EQ(String("Trim End Changed"), steps().back());
+  EXPECT_EQ(3u, steps().size());
 }
 
 }  // namespace

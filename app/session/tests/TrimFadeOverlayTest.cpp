@@ -231,6 +231,8 @@ TEST_F(Overlays, DragsMoveOneBoundaryHeldByTheOthers) {
     EXPECT_EQ(Text(c.wantOut), Text(values->fadeOut.value));
     EXPECT_EQ(std::vector<std::string>{c.step}, steps());
     EXPECT_FALSE(overlay->isDragging());
+    EXPECT_EQ(std::string(c.name) == "trim start with overlapping fades" ? 2u : 0u, overlay->getHeldTrimStarts())
+        << "the hold acts only where the values disagree (once per move)";
     expectGestures();
     delete overlay;
     delete waveform;
