@@ -47,7 +47,8 @@ class OverTheFront : public widget_test::WidgetFixture {
     canvas->registerKeyValueObject(String("dsp"), static_cast<Controller::KeyValueCoding*>(dsp->getDSPSet().get()));
     char pattern[] = "/tmp/trim-front-test-XXXXXX";
     if (::mkdtemp(pattern)) folder = pattern;
-    delegate.reset(new Util::AppHistoryDelegate(dsp->getDSPSet().get(), Util::FolderPath(String((folder + "/").c_str()))));
+    delegate.reset(
+        new Util::AppHistoryDelegate(dsp->getDSPSet().get(), Util::FolderPath(String((folder + "/").c_str()))));
     delegate->SetAudioEngine(front.get());
     history.reset(new UI::TavroAppHistoryWindow(frame, root, delegate.get(), &adaptor));
     history->setBounds(0, 160, 370, 120);
@@ -62,7 +63,8 @@ class OverTheFront : public widget_test::WidgetFixture {
     front->getTrimEndParam().setInOneGesture(length - 1);
     waveform = new UI::Window(frame, root, String("Waveform"));
     waveform->setBounds(20, 50, 360, 100);
-    overlay = new UI::TrimFadeOverlay(frame, root, String("Trim & Fade Overlay"), &audio, &scale, waveform, history.get());
+    overlay = new UI::TrimFadeOverlay(frame, root, String("Trim & Fade Overlay"), &audio, &scale, waveform,
+                                      history.get());
     overlay->setBounds(20, 50, 360, 100);
     trim_test::TestImage("TrimTest/handle.png", 9, 9, 0xFFE0E0E0u);
     for (int i = 0; i < UI::TrimFadeOverlay::HandleCount; ++i)

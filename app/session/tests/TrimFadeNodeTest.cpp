@@ -82,7 +82,8 @@ TEST_F(Handles, AGestureIsAClickUntilItMovesTwoPixelsSideways) {
     UI::TrimFadeNode* h = make();
     h->setTracksMouseEnterLeave(true);
     events.clear();
-    for (const Step& s : c.steps) mouse(s.kind, s.x, s.y, s.kind == UI::MouseMove && h->isPressed() ? UI::EventFlagButton : 0);
+    for (const Step& s : c.steps)
+      mouse(s.kind, s.x, s.y, s.kind == UI::MouseMove && h->isPressed() ? UI::EventFlagButton : 0);
     EXPECT_EQ(c.expected, events);
     EXPECT_FALSE(h->isPressed());
     EXPECT_EQ(nullptr, frame->getCaptureWindow());

@@ -320,7 +320,9 @@ TEST_F(Overlays, ARightClickInsideAFadeOffersItsCurvesAndAChoiceIsAStep) {
   }
   // The row's colour reaches its label.
   menu->getItemWindow(1)->setProperty<unsigned int>(String("Color"), 0xFF123456u);
-  EXPECT_EQ(0xFF123456u, dynamic_cast<UI::Text*>(menu->getItemWindow(1)->findChild(String("Linear Label")))->getColor());
+  auto* linearLabel = dynamic_cast<UI::Text*>(menu->getItemWindow(1)->findChild(String("Linear Label")));
+  ASSERT_NE(nullptr, linearLabel);
+  EXPECT_EQ(0xFF123456u, linearLabel->getColor());
 
   // Choosing the current curve again is still a step.
   const UI::Rect current = menu->getItemRect(2);
