@@ -193,7 +193,16 @@ bool OrderedWindows::ReverseSlide(Slide& slide) {
 
 void OrderedWindows::StartSlide() {
   if (!m_pDisplaced) return;
-  if (!m_inFlight.empty() && m_pSlide->window == m_pDisplaced && !ReverseSlide(*m_pSlide)) return;
+  if (!m_inFlight.empty() && m_pSlide->window == m_pDisplaced) {
+    if (!ReverseSlide(*m_pSlide)) return;
+    // The running slide ends where it is: two slides of one window would
+    // both move it, the one the animator steps last winning.
+    if (m_pAnimator && m_uSlideAnimation != 0 && m_pAnimator->hasAnimation(m_uSlideAnimation)) {
+      const unsigned int running = m_uSlideAnimation;
+      m_uSlideAnimation = 0;
+      m_pAnimator->cancel(running, false);
+    }
+  }
   *m_pSlide = Slide{m_pDisplaced, m_slideStart, m_slideEnd};
   AnimateSlide();
 }
@@ -213,10 +222,15 @@ void OrderedWindows::AnimateSlide() {
     return;
   }
   std::weak_ptr<const bool> alive = m_alive;
-  m_pAnimator->animateBounds(WindowAnimator::Tag(kSlideTag), w, kSlideMs, from, to, WindowAnimator::After(),
-                             [this, alive]() {
-                               if (!alive.expired()) OnSlideFinished();
-                             });
+  auto id = std::make_shared<unsigned int>(0u);
+  const unsigned int started = m_pAnimator->animateBounds(
+      WindowAnimator::Tag(kSlideTag), w, kSlideMs, from, to, WindowAnimator::After(), [this, alive, id]() {
+        if (alive.expired()) return;
+        if (*id != 0 && m_uSlideAnimation == *id) m_uSlideAnimation = 0;
+        OnSlideFinished();
+      });
+  *id = started;
+  m_uSlideAnimation = started;
 }
 
 void OrderedWindows::OnSlideFinished() {
@@ -227,7 +241,11 @@ void OrderedWindows::onChildRemoved(Window* child) {
   const size_t before = m_entries.size();
   m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [child](const Entry& e) { return e.window == child; }),
                   m_entries.end());
-  if (m_pSlide->window == child) m_pSlide->window = nullptr;
+  if (m_pSlide->window == child) {
+    // The animator drops the window's slide without its completion.
+    m_pSlide->window = nullptr;
+    m_uSlideAnimation = 0;
+  }
   if (m_pDisplaced == child) m_pDisplaced = nullptr;
   if (m_entries.size() != before && m_pressPosition.valid()) {
     // The positions of a running drag no longer hold.

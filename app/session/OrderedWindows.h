@@ -86,6 +86,8 @@ class OrderedWindows : public Window {
   std::unique_ptr<Slide> m_pSlide;
   WindowAnimator* m_pAnimator = nullptr;
   std::list<Slide*> m_inFlight;
+  // The animator's id of the slide record's running slide; 0 when over.
+  unsigned int m_uSlideAnimation = 0;
   // Completions of slides still running see this expire with the container.
   std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -183,6 +183,35 @@ TEST_F(OrderedWindowsTest, DraggingBackOverASlidingNeighbourReversesItsSlide) {
   EXPECT_EQ((std::vector<int>{0, 100, 200}), lefts());
 }
 
+// A reversed slide replaces the running one: the neighbour turns back at
+// once, also when the new slide's animation comes before the old one (an
+// earlier slide that ended left its place free).
+TEST_F(OrderedWindowsTest, AReversedSlideTurnsTheNeighbourBackAtOnce) {
+  Window* a = add(0u);
+  Window* b = add(1u);
+  Window* c = add(2u);
+  press(250);
+  move(189);  // c passes b: b slides 100 -> 200
+  clock.step(100);
+  move(89);  // c passes a: a slides 0 -> 100
+  clock.step(60);  // b's slide is over; a is on its way
+  EXPECT_EQ(200, b->getRect().left);
+  const int midway = a->getRect().left;
+  ASSERT_GT(midway, 0);
+  ASSERT_LT(midway, 100);
+  move(115);  // c's centre passes 110 again: a turns back to 0
+  EXPECT_EQ(Point(0, 0), view->getSlide().end);
+  clock.step(30);
+  EXPECT_LT(a->getRect().left, midway);
+  clock.runUntilIdle();
+  EXPECT_EQ(0, a->getRect().left);
+  EXPECT_EQ(0u, view->getSlidesInFlight());
+  EXPECT_EQ((std::vector<Window*>{a, c, b}), order());
+  release(115);
+  EXPECT_EQ((std::vector<std::pair<unsigned, unsigned>>{{2, 1}}), moves);
+  EXPECT_EQ((std::vector<int>{0, 100, 200}), lefts());
+}
+
 TEST_F(OrderedWindowsTest, PressesOutsideOrTwiceAreDeclinedAndTheDragStaysInside) {
   add(0u);
   Window* b = add(1u);
