@@ -83,15 +83,38 @@ void OrderedWindows::MoveWindow(unsigned int from, unsigned int to) {
 }
 
 void OrderedWindows::RemoveWindowAt(unsigned int position) {
-  if (position < m_entries.size()) m_entries.erase(m_entries.begin() + position);
+  if (position >= m_entries.size()) return;
+  m_entries.erase(m_entries.begin() + position);
+  entryErased(position);
 }
 
 void OrderedWindows::RemoveWindow(Window* window) {
   auto it = std::find_if(m_entries.begin(), m_entries.end(), [window](const Entry& e) { return e.window == window; });
-  if (it != m_entries.end()) m_entries.erase(it);
+  if (it == m_entries.end()) return;
+  const auto position = static_cast<unsigned int>(it - m_entries.begin());
+  m_entries.erase(it);
+  entryErased(position);
 }
 
-void OrderedWindows::RemoveAllWindows() { m_entries.clear(); }
+void OrderedWindows::RemoveAllWindows() {
+  if (m_entries.empty()) return;
+  m_entries.clear();
+  entryErased(0);
+}
+
+void OrderedWindows::entryErased(unsigned int position) {
+  if (!m_pressPosition.valid()) return;
+  // Later entries leave the drag's positions as they were.
+  if (position > std::max(m_pressPosition.get(), m_dragPosition.value_or(0u))) return;
+  // The positions no longer name the windows they named: the drag ends
+  // without a move, and the windows go back into their slots.
+  m_pressPosition = checked_value<unsigned int>();
+  m_dragPosition = checked_value<unsigned int>();
+  m_inFlight.clear();
+  if (Frame* frame = getFrame())
+    if (frame->getCaptureWindow() == this) frame->clearMouseCapture();
+  LayoutWindows();
+}
 
 checked_value<int> OrderedWindows::GetPreviousSwapEdge(unsigned int position) const {
   if (position >= m_entries.size()) return checked_value<int>();
@@ -238,21 +261,17 @@ void OrderedWindows::OnSlideFinished() {
 }
 
 void OrderedWindows::onChildRemoved(Window* child) {
-  const size_t before = m_entries.size();
-  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [child](const Entry& e) { return e.window == child; }),
-                  m_entries.end());
+  for (unsigned int p = GetEntryCount(); p-- > 0;) {
+    if (m_entries[p].window != child) continue;
+    m_entries.erase(m_entries.begin() + p);
+    entryErased(p);
+  }
   if (m_pSlide->window == child) {
     // The animator drops the window's slide without its completion.
     m_pSlide->window = nullptr;
     m_uSlideAnimation = 0;
   }
   if (m_pDisplaced == child) m_pDisplaced = nullptr;
-  if (m_entries.size() != before && m_pressPosition.valid()) {
-    // The positions of a running drag no longer hold.
-    m_pressPosition = checked_value<unsigned int>();
-    m_dragPosition = checked_value<unsigned int>();
-    if (getFrame() && getFrame()->getCaptureWindow() == this) getFrame()->clearMouseCapture();
-  }
   Window::onChildRemoved(child);
 }
 

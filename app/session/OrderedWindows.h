@@ -18,7 +18,8 @@ class WindowAnimator;
 // slides into the freed place. A release in another place emits
 // windowMoved(old position, new position). A position is an index into the
 // entries (0 = leftmost); the windows are not owned. A child that leaves the
-// container also leaves its entries.
+// container also leaves its entries; an entry that goes at or before a
+// drag's positions ends the drag without a move.
 class OrderedWindows : public Window {
  public:
   struct Entry {
@@ -75,6 +76,8 @@ class OrderedWindows : public Window {
  private:
   int overlap() const;
   int sumOfWidths(unsigned int first, unsigned int last) const;
+  // After the entry at a position went: ends a drag whose positions it moved.
+  void entryErased(unsigned int position);
 
   std::vector<Entry> m_entries;
   checked_value<unsigned int> m_pressPosition;

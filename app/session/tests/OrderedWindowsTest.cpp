@@ -264,6 +264,48 @@ TEST_F(OrderedWindowsTest, WithoutAnimationsTheNeighbourJumps) {
   release(89);
 }
 
+// Entries taken out during a drag at or before its positions end it: the
+// positions no longer name the same windows, so the release reports no move
+// and the windows go back into their slots. Later entries leave it alone.
+TEST_F(OrderedWindowsTest, EntriesTakenOutAtOrBeforeADragEndIt) {
+  enum Removal { kFirst, kPressed, kLast, kAll };
+  struct Case {
+    Removal removal;
+    bool ends;
+    std::vector<int> lefts;
+  } cases[] = {{kFirst, true, {0, 100, 200}},
+               {kPressed, true, {0, 100, 200}},
+               {kLast, false, {0, 139, 100}},
+               {kAll, true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removal);
+    view->RemoveAllWindows();
+    moves.clear();
+    Window* w[4];
+    for (unsigned k = 0; k < 4; ++k) w[k] = add(k);
+    press(250);
+    move(189);  // the window at position 2 passes its left neighbour
+    ASSERT_EQ((std::vector<Window*>{w[0], w[2], w[1], w[3]}), order());
+    switch (c.removal) {
+      case kFirst: view->RemoveWindowAt(0); break;
+      case kPressed: view->RemoveWindow(w[1]); break;
+      case kLast: view->RemoveWindowAt(3); break;
+      case kAll: view->RemoveAllWindows(); break;
+    }
+    EXPECT_EQ(!c.ends, view->getDragPosition().valid());
+    EXPECT_EQ(c.ends ? nullptr : view, frame->getCaptureWindow());
+    EXPECT_EQ(c.lefts, lefts());
+    release(189);
+    const std::vector<std::pair<unsigned, unsigned>> reported =
+        c.ends ? std::vector<std::pair<unsigned, unsigned>>{} : std::vector<std::pair<unsigned, unsigned>>{{2, 1}};
+    EXPECT_EQ(reported, moves);
+    EXPECT_FALSE(view->getPressPosition().valid());
+    clock.runUntilIdle();
+    view->RemoveAllWindows();
+    for (Window* window : w) delete window;
+  }
+}
+
 // A window deleted during a drag leaves the entries and ends the drag.
 TEST_F(OrderedWindowsTest, AWindowThatGoesLeavesItsEntry) {
   add(0u);
