@@ -197,6 +197,25 @@ TEST_F(TabClipViewTest, KeypadEnterSelectsTheFocusedTab) {
   EXPECT_EQ(std::vector<unsigned>{1}, selected);
 }
 
+// The session view rebuilds the strip when the selection changes the
+// engine's clips: a handler of tabSelected may delete every tab, the one
+// that reported the selection too.
+TEST_F(TabClipViewTest, ATabSelectedHandlerMayRebuildTheStrip) {
+  addTracks(3);
+  strip->tabSelected.connect([this](unsigned position) {
+    strip->RemoveAllTabs();
+    addTracks(3);
+    strip->SelectTab(position);
+  });
+  click(2);
+  EXPECT_EQ(2u, strip->GetSelectedTab().value_or(9u));
+  frame->setFocus(at(1));
+  EXPECT_TRUE(strip->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false));
+  EXPECT_EQ(1u, strip->GetSelectedTab().value_or(9u));
+  EXPECT_EQ((std::vector<unsigned>{2, 1}), selected);
+  EXPECT_EQ(3u, strip->GetEntryCount());
+}
+
 TEST_F(TabClipViewTest, OffsetsAndImagesReachEveryTab) {
   static std::shared_ptr<UI::DIBits> image =
       UI::DIBits::create(UI::Size(4, 4), checked_value<unsigned>(0xFFFF0000u));
