@@ -197,9 +197,9 @@ TEST_F(TabClipViewTest, KeypadEnterSelectsTheFocusedTab) {
   EXPECT_EQ(std::vector<unsigned>{1}, selected);
 }
 
-// The session view rebuilds the strip when the selection changes the
-// engine's clips: a handler of tabSelected may delete every tab, the one
-// that reported the selection too.
+// A handler of tabSelected may rebuild the strip (the session view rebuilds
+// it whenever the clips change), deleting the tab that reported the
+// selection too.
 TEST_F(TabClipViewTest, ATabSelectedHandlerMayRebuildTheStrip) {
   addTracks(3);
   strip->tabSelected.connect([this](unsigned position) {
