@@ -1,0 +1,125 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/session/TrackTimeView.h"
+#include "app/session/tests/SessionTestSupport.h"
+#include "ui/widgets/Bitmap.h"
+#include "ui/widgets/Text.h"
+
+namespace {
+
+using session_test::SessionFixture;
+using Split = UI::TrackTimeView::TimeSplit;
+
+std::string text(UI::Text* t) { return t->getText().StdString(); }
+
+TEST(TrackTimeViewFormat, MinutesSecondsAndMillisecondsPadded) {
+  const struct {
+    Split split;
+    const char* shown;
+  } cases[] = {
+      {{0, 0, 0, 0}, "00:00.000"},   {{1, 2, 3, 4}, "62:03.004"},   {{0, 9, 59, 999}, "09:59.999"},
+      {{1, 40, 0, 0}, "100:00.000"}, {{0, 10, 5, 10}, "10:05.010"}, {{0, 0, 0, 99}, "00:00.099"},
+      {{0, 0, 0, 100}, "00:00.100"}, {{3, 0, 0, 0}, "180:00.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UI::TrackTimeView::formatTime(c.split).StdString(), c.shown) << c.shown;
+}
+
+// Sample counts to text, at 48 kHz: a position rounds to the nearest
+// millisecond, half away from zero.
+TEST(TrackTimeViewFormat, SampleCountsRoundToTheNearestMillisecond) {
+  const struct {
+    uint64_t samples;
+    const char* shown;
+  } cases[] = {{36, "00:00.001"}, {12, "00:00.000"}, {24, "00:00.001"}, {48000ull * 6000, "100:00.000"},
+               {48000ull * 3723 + 48 * 4, "62:03.004"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(UI::TrackTimeView::formatTime(Split::fromSamples(c.samples, 48000.0f)).StdString(), c.shown)
+        << c.samples;
+}
+
+class TrackTimeViewTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    if (HasFatalFailure()) return;
+    view = new UI::TrackTimeView(frame, root, String("Transport Track Time View"), transport.get());
+    for (UI::Text* t : {view->getCurrentReadout(), view->getTotalReadout()}) {
+      int* count = t == view->getCurrentReadout() ? &currentSets : &totalSets;
+      t->getPropertyChangedSignal(String("Text")).connect(view, [count]() { ++*count; });
+    }
+  }
+
+  UI::TrackTimeView* view = nullptr;
+  int currentSets = 0;
+  int totalSets = 0;
+};
+
+TEST_F(TrackTimeViewTest, StartsAtThreeMinuteDigitsAndKeepsThemWithoutTracks) {
+  EXPECT_EQ(view->findChild(String("Track View Background Image")), view->getBackground());
+  EXPECT_EQ(text(view->getCurrentReadout()), "000:00.000");
+  EXPECT_EQ(text(view->getTotalReadout()), "000:00.000");
+  EXPECT_EQ(text(view->getNumberReadout()), "0");
+  // No tracks: the zero split equals the stored one, nothing is set.
+  transport->trimChanged();
+  transport->trackOpened();
+  transport->positionUpdated();
+  EXPECT_EQ(text(view->getTotalReadout()), "000:00.000");
+  EXPECT_EQ(text(view->getCurrentReadout()), "000:00.000");
+  EXPECT_EQ(totalSets + currentSets, 0);
+  // No track selected: the number counts from position 0.
+  transport->selectedTrackShown(0u);
+  EXPECT_EQ(text(view->getNumberReadout()), "1");
+}
+
+// The idle tick reports the position every 30 ms; only a change of the
+// shown millisecond sets text.
+TEST_F(TrackTimeViewTest, AnUnchangedTickSetsNothing) {
+  makeProject();
+  importAndWait({longSource("a.wav", 2.0)}, 1);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr && clips->getSelectedTrack().valid(); }));
+  transport->trackOpened();
+  EXPECT_EQ(text(view->getTotalReadout()), "00:02.000");
+  EXPECT_EQ(totalSets, 1);
+  transport->trackOpened();
+  EXPECT_EQ(totalSets, 1);
+
+  engine->setPlayPosition(44100 + 441);
+  pump();
+  transport->notifyPositionUpdated();
+  EXPECT_EQ(text(view->getCurrentReadout()), "00:01.010");
+  EXPECT_EQ(currentSets, 1);
+  for (int tick = 0; tick < 5; ++tick) transport->notifyPositionUpdated();
+  EXPECT_EQ(currentSets, 1) << "an unchanged position set the text again";
+  engine->setPlayPosition(44100 + 441 + 10);  // under a millisecond on
+  pump();
+  transport->notifyPositionUpdated();
+  EXPECT_EQ(currentSets, 1);
+  engine->setPlayPosition(44100 * 2 - 1);
+  pump();
+  transport->notifyPositionUpdated();
+  EXPECT_EQ(text(view->getCurrentReadout()), "00:02.000");
+  EXPECT_EQ(currentSets, 2);
+
+  // All tracks gone: the total shows zero again.
+  project->removeTrack(0);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 0; }));
+  view->updateTotalTime();
+  EXPECT_EQ(text(view->getTotalReadout()), "00:00.000");
+}
+
+TEST_F(TrackTimeViewTest, TheBackgroundGivesTheViewItsRectangle) {
+  view->getBackground()->setBounds(3, 4, 10, 10);
+  view->OnLayoutLoaded();
+  EXPECT_EQ(view->getRect().left, 3);
+  EXPECT_EQ(view->getRect().top, 4);
+  EXPECT_EQ(view->getWidth(), 10);
+  view->setProperty<String>(String("Track Time View Background Image"), String("UI/png/seq/Seq BG.png"));
+  ASSERT_NE(view->getBackground()->getImage(), nullptr);
+  EXPECT_GT(view->getBackground()->getWidth(), 10) << "the bitmap takes the image's size";
+  EXPECT_EQ(view->getWidth(), view->getBackground()->getWidth());
+  EXPECT_EQ(view->getHeight(), view->getBackground()->getHeight());
+}
+
+}  // namespace
