@@ -32,6 +32,10 @@ std::unique_ptr<TileBits> loadTiling(const String& name) {
 ResizableTab::ResizableTab(Frame* frame, Window* parent, String name, const String& caption,
                            const checked_value<unsigned int>& font)
     : Tab(frame, parent, std::move(name), caption, font), m_fullCaption(caption) {
+  addStyleClass("ResizableTab");
+  // The window starts as wide as the width it reports.
+  const Rect& r = getRect();
+  setBounds(r.left, r.top, m_nWidth, r.height());
   for (const char* property : kImageProperties) {
     addProperty<String>(property, Util::PropertyTypeName::Image(), String(""));
     const String propertyName(property);

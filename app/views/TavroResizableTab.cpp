@@ -1,10 +1,8 @@
 #include "app/views/TavroResizableTab.h"
 
-#include <algorithm>
-
 #include "TsBase/Util/PropertyTypes.h"
 #include "app-frame/CommandManager.h"
-#include "app/views/DialogLaunch.h"
+#include "app/mainwindow/Commands.h"
 #include "ui/core/Canvas.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/DrawContext.h"
@@ -60,7 +58,7 @@ void TavroResizableTab::removeTrack() {
   if (!commands) return;
   // The handler may remove this tab's track and so this tab: nothing of the
   // tab is touched after the dispatch.
-  DialogCommand command(DialogIndex::RemoveAudio);
+  DialogCommand command(DialogCommand::kRemoveAudio);
   commands->dispatchInvocation(command);
 }
 
@@ -82,7 +80,7 @@ void TavroResizableTab::setWidth(int width) {
 }
 
 void TavroResizableTab::setNumber(const checked_value<unsigned int>& number) {
-  m_pNumberText->setText(number.valid() ? String("%1").Arg(static_cast<long>(number.get())) : String(""));
+  m_pNumberText->setText(number.valid() ? String("%1").Arg(number.get()) : String(""));
 }
 
 void TavroResizableTab::setNumberColor(unsigned int color) {
@@ -98,9 +96,7 @@ void TavroResizableTab::draw(DrawContext& dc) {
     const int L = left->getWidth();
     const int R = right->getWidth();
     dc.drawDIBits(left, left->getRect(), Point(0, 0), alpha);
-    // Images set after the last width change leave the tiling narrower than
-    // the room until the next one: only what the tiling holds is drawn.
-    const int columns = std::min(m_nWidth - L - R, mid->getWidth());
+    const int columns = m_nWidth - L - R;
     if (columns > 0) dc.drawDIBits(mid->getBits(), Rect(0, columns - 1, 0, mid->getHeight() - 1), Point(L, 0), alpha);
     dc.drawDIBits(right, right->getRect(), Point(m_nWidth - R, 0), alpha);
   }
