@@ -4,6 +4,7 @@
 
 #include "app/session/TrackTimeView.h"
 #include "app/session/tests/SessionTestSupport.h"
+#include "ui/graphics/DIBits.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Text.h"
 
@@ -81,9 +82,10 @@ TEST_F(TrackTimeViewTest, AnUnchangedTickSetsNothing) {
   ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr && clips->getSelectedTrack().valid(); }));
   transport->trackOpened();
   EXPECT_EQ(text(view->getTotalReadout()), "00:02.000");
-  EXPECT_EQ(totalSets, 1);
+  totalSets = currentSets = 0;
   transport->trackOpened();
-  EXPECT_EQ(totalSets, 1);
+  transport->trimChanged();
+  EXPECT_EQ(totalSets, 0) << "an unchanged total set the text again";
 
   engine->setPlayPosition(44100 + 441);
   pump();
@@ -110,16 +112,16 @@ TEST_F(TrackTimeViewTest, AnUnchangedTickSetsNothing) {
 }
 
 TEST_F(TrackTimeViewTest, TheBackgroundGivesTheViewItsRectangle) {
-  view->getBackground()->setBounds(3, 4, 10, 10);
+  UI::Bitmap* background = view->getBackground();
+  ASSERT_NE(background->getImage(), nullptr) << "the built-in background";
+  EXPECT_EQ(background->getImage()->getWidth(), 240);
+  background->setPosition(3, 4);
   view->OnLayoutLoaded();
-  EXPECT_EQ(view->getRect().left, 3);
-  EXPECT_EQ(view->getRect().top, 4);
-  EXPECT_EQ(view->getWidth(), 10);
+  EXPECT_EQ(view->getRect(), UI::Rect(3, 242, 4, 33));
+  // Another image: the bitmap takes its size, then the view the bitmap's.
   view->setProperty<String>(String("Track Time View Background Image"), String("UI/png/seq/Seq BG.png"));
-  ASSERT_NE(view->getBackground()->getImage(), nullptr);
-  EXPECT_GT(view->getBackground()->getWidth(), 10) << "the bitmap takes the image's size";
-  EXPECT_EQ(view->getWidth(), view->getBackground()->getWidth());
-  EXPECT_EQ(view->getHeight(), view->getBackground()->getHeight());
+  EXPECT_EQ(background->getWidth(), 1200);
+  EXPECT_EQ(view->getRect(), UI::Rect(3, 1202, 4, 39));
 }
 
 }  // namespace

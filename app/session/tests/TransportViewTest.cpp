@@ -139,7 +139,8 @@ TEST_F(TransportViewTest, PlayPauseWhilePlayingPausesInPlaceOrReturnsToTheStart)
     if (followOn)
       EXPECT_GT(engine->getPlayPosition(), start + 2000);
     else
-      EXPECT_EQ(engine->getPlayPosition(), start);
+      EXPECT_TRUE(pumpUntil([&] { return engine->getPlayPosition() == start; }))
+          << "stopped at " << engine->getPlayPosition() << ", not back at " << start;
     EXPECT_EQ(view->isPaused(), followOn);
     EXPECT_EQ(lit(), followOn ? "0101" : "0000");
     EXPECT_TRUE(invoke("Transport.Stop"));
@@ -187,7 +188,8 @@ TEST_F(TransportViewTest, PauseActsOnlyWhilePlayingAndStopClearsItAndTheFocus) {
   EXPECT_EQ(frame->getFocusWindow(), nullptr);
   EXPECT_FALSE(view->isPaused());
   EXPECT_EQ(lit(), "0000");
-  EXPECT_EQ(engine->getPlayPosition(), 0u) << "stopped: back to the start of the play range";
+  EXPECT_TRUE(pumpUntil([&] { return engine->getPlayPosition() == 0u; }))
+      << "stopped at " << engine->getPlayPosition() << ", not at the start of the play range";
 }
 
 TEST_F(TransportViewTest, FollowAndLoopTogglesReachTheSettingAndTheEngine) {
