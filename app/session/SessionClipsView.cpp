@@ -116,7 +116,8 @@ void SessionClipsView::updateScrollButtons() {
 
 void SessionClipsView::updateScrollState() {
   updateScrollButtons();
-  scrollView->setContentPadding(tabView->getWidth(), scrollView->getHeight());
+  // The scrollable extent of a free scroll view.
+  scrollView->setContentSize(Size(tabView->getWidth(), scrollView->getHeight()));
 }
 
 void SessionClipsView::scroll(Direction direction) {
