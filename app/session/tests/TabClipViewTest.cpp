@@ -243,3 +243,42 @@ TEST_F(TabClipViewTest, RemovingATabKeepsTheOthersClickable) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gradient image of one column pattern, kept for the whole run.
+String stripImage(const char* name, int width, unsigned top, unsigned bottom) {
+  static std::vector<std::shared_ptr<UI::DIBits>> kept;
+  auto bits = UI::DIBits::create(UI::Size(width, 24), checked_value<unsigned>(0u));
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < width; ++x) bits->setPixel(x, y, y < 12 ? top : bottom);
+  kept.push_back(bits);
+  UI::cacheEmbeddedImage(String(name), bits, 0.0f);
+  return String(name);
+}
+
+// Three tabs, the second selected: active and inactive images, shortened
+// captions, numbers in the palette's blue.
+TEST_F(TabClipViewTest, StripPixels) {
+  useTestFonts();
+  strip->setBounds(0, 0, 180, 24);
+  strip->setMinimumStripWidth(180);
+  strip->setProperty<String>("Left Active Image", stripImage("striptest/gla", 3, 0xFF3060A0u, 0xFF204070u));
+  strip->setProperty<String>("Mid Active Image", stripImage("striptest/gma", 2, 0xFF4070B0u, 0xFF305080u));
+  strip->setProperty<String>("Right Active Image", stripImage("striptest/gra", 3, 0xFF3060A0u, 0xFF204070u));
+  strip->setProperty<String>("Left Inactive Image", stripImage("striptest/gli", 3, 0xFF505050u, 0xFF404040u));
+  strip->setProperty<String>("Mid Inactive Image", stripImage("striptest/gmi", 2, 0xFF606060u, 0xFF484848u));
+  strip->setProperty<String>("Right Inactive Image", stripImage("striptest/gri", 3, 0xFF505050u, 0xFF404040u));
+  strip->setProperty<int>("Caption Y Offset", 6);
+  strip->setProperty<int>("Caption X Offset", 11);
+  strip->setProperty<int>("Number X Offset", 2);
+  strip->setProperty<int>("Number Y Offset", 6);
+  strip->AddTab(String("Intro"), 0);
+  strip->AddTab(String("A very long track name"), 1);
+  strip->AddTab(String("Coda"), 2);
+  strip->SelectTab(1);
+  EXPECT_EQ(60u, strip->getTabWidth());
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(strip), "tab-strip"));
+}
+
+}  // namespace

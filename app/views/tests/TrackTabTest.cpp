@@ -9,6 +9,8 @@
 #include "app/views/TavroResizableTab.h"
 #include "ui/graphics/DIBits.h"
 #include "ui/graphics/EmbeddedImages.h"
+#include "TsBase/Util/PropertyTypes.h"
+#include "TsBase/Util/StyleSheet.h"
 #include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
@@ -314,6 +316,24 @@ TEST_F(TrackTab, FocusGainedIsSignalled) {
   frame->setFocus(&tab);
   frame->setFocus(&tab);
   EXPECT_EQ(1, gained);
+}
+
+}  // namespace
+
+namespace {
+
+// The number offsets start at the style sheet's values for the tab's
+// classes, the most derived class first, else at 10 and 5.
+TEST_F(TrackTab, NumberOffsetsStartAtTheStyleSheetsValues) {
+  const std::shared_ptr<Util::StyleSheet>& sheet = canvas->getStyleSheet();
+  ASSERT_NE(nullptr, sheet);
+  sheet->setProperty(String("Tab"), String("Number X Offset"), Util::PropertyTypeName::Int(), boost::any(int(31)));
+  sheet->setProperty(String("Tab"), String("Number Y Offset"), Util::PropertyTypeName::Int(), boost::any(int(8)));
+  sheet->setProperty(String("TavroResizableTab"), String("Number X Offset"), Util::PropertyTypeName::Int(),
+                     boost::any(int(21)));
+  TavroResizableTab tab(frame, root, "T", String("Mix"), checked_value<unsigned int>());
+  EXPECT_EQ(21, tab.getProperty<int>("Number X Offset").value_or(-1));
+  EXPECT_EQ(8, tab.getProperty<int>("Number Y Offset").value_or(-1));
 }
 
 }  // namespace
