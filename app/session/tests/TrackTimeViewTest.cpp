@@ -92,8 +92,17 @@ TEST_F(TrackTimeViewTest, AnUnchangedTickSetsNothing) {
   transport->notifyPositionUpdated();
   EXPECT_EQ(text(view->getCurrentReadout()), "00:01.010");
   EXPECT_EQ(currentSets, 1);
+  // Painted once, the frame has nothing left to repaint; unchanged ticks
+  // leave it so.
+  widget_test::RecordingDrawContext dc;
+  frame->attachNativeView(nullptr, nullptr);
+  frame->attachNativeView(&this->SessionFixture::view, &dc);
+  frame->setDrawEnabled(true);
+  frame->paint(true);
+  ASSERT_TRUE(frame->getDirtyRects().empty());
   for (int tick = 0; tick < 5; ++tick) transport->notifyPositionUpdated();
   EXPECT_EQ(currentSets, 1) << "an unchanged position set the text again";
+  EXPECT_TRUE(frame->getDirtyRects().empty()) << "an unchanged position repainted";
   engine->setPlayPosition(44100 + 441 + 10);  // under a millisecond on
   pump();
   transport->notifyPositionUpdated();
@@ -103,6 +112,9 @@ TEST_F(TrackTimeViewTest, AnUnchangedTickSetsNothing) {
   transport->notifyPositionUpdated();
   EXPECT_EQ(text(view->getCurrentReadout()), "00:02.000");
   EXPECT_EQ(currentSets, 2);
+  EXPECT_FALSE(frame->getDirtyRects().empty()) << "a new millisecond is repainted";
+  frame->attachNativeView(nullptr, nullptr);
+  frame->attachNativeView(&this->SessionFixture::view, nullptr);
 
   // All tracks gone: the total shows zero again.
   project->removeTrack(0);
