@@ -148,6 +148,31 @@ TEST_F(TransportViewTest, PlayPauseWhilePlayingPausesInPlaceOrReturnsToTheStart)
   }
 }
 
+// After playback ran to the end, play/pause starts again from the start of
+// the play range (follow on) or from where it last started (follow off); no
+// pause is shown.
+TEST_F(TransportViewTest, PlayPauseAfterTheEndStartsAgain) {
+  openTrack(0.5);
+  for (bool followOn : {true, false}) {
+    SCOPED_TRACE(followOn ? "follow on" : "follow off");
+    transport->setPlayheadFollowing(followOn);
+    const unsigned long long start = 11025;
+    engine->setPlayPosition(start);
+    pump();
+    EXPECT_TRUE(invoke("Transport.PlayPause"));
+    ASSERT_TRUE(pumpUntil([&] { return !engine->isPlaying() && transport->hasReachedEnd(); }, 40000))
+        << "playback did not run to the end";
+    EXPECT_TRUE(invoke("Transport.PlayPause"));
+    EXPECT_FALSE(view->isPaused());
+    EXPECT_EQ(lit().substr(0, 2), "10");
+    const unsigned long long expected = followOn ? 0u : start;
+    EXPECT_TRUE(pumpUntil([&] { return engine->getPlayPosition() >= expected && engine->getPlayPosition() < expected + 8000; }))
+        << engine->getPlayPosition();
+    EXPECT_TRUE(invoke("Transport.Stop"));
+    pump();
+  }
+}
+
 // Without audio nothing starts, and nothing was paused: the pause button
 // stays off at either follow setting.
 TEST_F(TransportViewTest, PlayPauseWithoutAudioStartsNothingAndShowsNoPause) {
