@@ -136,4 +136,28 @@ TEST_F(TrackTimeViewTest, TheBackgroundGivesTheViewItsRectangle) {
   EXPECT_EQ(view->getRect(), UI::Rect(3, 1202, 4, 39));
 }
 
+// The readout as a layout would place and colour it, over the built-in
+// background: track 1 at 62:03.004 of 100:00.000.
+TEST_F(TrackTimeViewTest, DrawsItsReadoutsOverTheBackground) {
+  widget_test::createTestFonts(*canvas);
+  canvas->createFont(7, widget_test::testFont("DejaVuSans-Bold.ttf", 16.0f));
+  delete view;
+  view = new UI::TrackTimeView(frame, root, String("Readout"), transport.get());
+  view->OnLayoutLoaded();
+  const struct {
+    UI::Text* text;
+    int x, y;
+    const char* shown;
+  } readouts[] = {{view->getNumberReadout(), 10, 8, "1"},
+                  {view->getCurrentReadout(), 34, 5, "62:03.004"},
+                  {view->getTotalReadout(), 150, 8, "100:00.000"}};
+  for (const auto& r : readouts) {
+    r.text->setPosition(r.x, r.y);
+    r.text->setProperty<unsigned int>(String("Color"), 0xFFE6E6E6u);
+    r.text->setText(String(r.shown));
+  }
+  EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/time-readout.png", TAVRO_GOLDEN_OUTPUT_DIR,
+                                    widget_test::renderAlone(view), 2));
+}
+
 }  // namespace
