@@ -96,6 +96,19 @@ TEST_F(TransportTest, PlayPauseAfterTheEndRestartsFromTheStartWhenFollowingElseF
   }
 }
 
+TEST_F(TransportTest, StopReturnsToTheStartPointWhilePlayingElseToTheTrackStart) {
+  ASSERT_NO_FATAL_FAILURE(makeTracks({"one.wav"}, 3.0));
+  ASSERT_TRUE(seekTo(22050));
+  transport->playPause();
+  ASSERT_TRUE(playPast(22050));
+  transport->stop();
+  EXPECT_FALSE(engine->isPlaying());
+  ASSERT_TRUE(pumpUntil([&] { return engine->getPlayPosition() == 22050; }));
+  transport->stop();
+  EXPECT_EQ(0u, engine->getAnchorSample());
+  EXPECT_TRUE(pumpUntil([&] { return engine->getPlayPosition() == 0; }));
+}
+
 TEST_F(TransportTest, SkipBackSelectsThePreviousTrackOnlyEarlyInATrack) {
   ASSERT_NO_FATAL_FAILURE(makeTracks({"one.wav", "two.wav"}, 4.0));
   struct Case {
