@@ -218,6 +218,9 @@ TEST_F(Overlays, DragsMoveOneBoundaryHeldByTheOthers) {
       // neither below 0 nor past the trim end.
       {"trim start with overlapping fades", 0, 100000, {0, 59999}, {50000, 99999}, InStart, 379, 0, 100000,
        {0, 59999}, {50000, 99999}, "Trim Start Changed"},
+      // Fades that fill the kept audio exactly: the limit is 0 and agrees.
+      {"trim start with fades meeting", 0, 100000, {0, 49999}, {50001, 100000}, InStart, 379, 0, 100000,
+       {0, 49999}, {50001, 100000}, "Trim Start Changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
