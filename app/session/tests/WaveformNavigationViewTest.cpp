@@ -250,6 +250,34 @@ TEST_F(WaveformNavigationViewTest, AClickOnTheSegmentStripLoopsItsRun) {
   EXPECT_EQ(engine.seeks, std::vector<unsigned long long>({12000}));
 }
 
+// The selection takes the palette's blue at the palette's fill alpha, and
+// its edge lines are drawn fully transparent.
+TEST_F(WaveformNavigationViewTest, TheSelectionTakesThePalettesBlueWithoutEdgeLines) {
+  canvas->setPaletteColor("TavroBlue", 0xFF2040E0u);
+  for (const unsigned char alpha : {255, 0}) {
+    SCOPED_TRACE(int(alpha));
+    canvas->setPaletteAlpha("WaveformSelectionFillAlpha", alpha);
+    UI::WaveformNavigationView tinted(&audioCanvas, frame, root, &updater, &transport, &transportController, &engine,
+                                      false, nullptr);
+    tinted.setBounds(0, 0, 400, 120);
+    tinted.getDisplayFrame()->setBounds(0, 0, 400, 120);
+    openTrack();
+    UI::SelectionOverlay* overlay = tinted.getSelectionOverlay();
+    overlay->setBounds(tinted.getWaveform()->getRect());
+    tinted.setSelection(Range(sampleAt(100), sampleAt(200)), kNoFrequencies);
+    ASSERT_EQ(overlay->getRects().size(), 1u);
+    const UI::SelectionOverlay::SelectionRect r = overlay->getRects().front();
+    ASSERT_FALSE(r.isEmpty());
+    const golden::Pixels p = widget_test::renderAlone(overlay, 0xFF000000u);
+    const unsigned inside = alpha == 255 ? 0xFF2040E0u : 0xFF000000u;
+    for (const int x : {r.x0, (r.x0 + r.x1) / 2, r.x1})
+      for (const int y : {0, 2, 20})
+        EXPECT_EQ(p.at(x, y), inside) << x << ", " << y;
+    EXPECT_EQ(p.at(r.x0 - 1, 2), 0xFF000000u);
+    EXPECT_EQ(p.at(r.x1 + 1, 2), 0xFF000000u);
+  }
+}
+
 TEST_F(WaveformNavigationViewTest, ThePlayheadIsYellowEveryThirdRow) {
   openTrack();
   view->setPlayheadPosition(24000);
