@@ -13,6 +13,7 @@
 #include "app/session/TrimFadeWaveformTinting.h"
 #include "app/session/WaveformNavigationView.h"
 #include "app/session/tests/TrackAreaTestSupport.h"
+#include "ui/core/Cursor.h"
 #include "ui/views/audio-canvas/AmpScale.h"
 #include "ui/views/audio-canvas/AudioUpdater.h"
 #include "ui/views/audio-canvas/FreqScale.h"
@@ -61,6 +62,10 @@ class WaveformNavigationViewTest : public widget_test::WidgetFixture {
     const UI::Rect w = view->getWaveform()->getRect();
     view->getSelectionOverlay()->setBounds(w);
     view->getSegmentationView()->setBounds(w.left, w.bottom - 7, w.width(), 8);
+    // The trim and fade overlay and the tinting cover the waveform too; the
+    // gestures must reach the windows beneath them.
+    view->getTrimFadeOverlay()->setBounds(w);
+    view->getTinting()->setBounds(w);
   }
 
   void openTrack(std::vector<Segment> segments = {}) {
@@ -242,6 +247,12 @@ TEST_F(WaveformNavigationViewTest, AClickOnTheSegmentStripLoopsItsRun) {
              segment(0.75f, 1.0f, "A")});
   const UI::Rect strip = view->getSegmentationView()->getFrameRect();
   const int x = view->getTimeScale().getPixelForSample(uint64_t(30000), false).get();
+  // Hovering reaches the strip beneath the overlays and lights the run.
+  mouse(UI::MouseMove, fx(x), strip.top + 2);
+  EXPECT_TRUE(view->getSegmentationView()->isHighlightActive());
+  EXPECT_EQ(view->getSegmentationView()->getHighlightFirst(), 1u);
+  EXPECT_EQ(view->getSegmentationView()->getHighlightLast(), 2u);
+  EXPECT_EQ(view->getSelectionOverlay()->getCursor().getKind(), unsigned(UI::Cursor::PointingHand));
   engine.seeks.clear();
   mouse(UI::MouseLeftDown, fx(x), strip.top + 2);
   mouse(UI::MouseLeftUp, fx(x), strip.top + 2);
