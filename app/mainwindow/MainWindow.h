@@ -255,11 +255,18 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void setDirtyFlagCommandEnabled(bool enabled);
   void loadLayout();
   void refreshPalettes();
+  void connectOptionsButton();
 
   // ---- Preset handlers (MainWindowPresets.cpp) ------------------------------
   void onModuleVisibilityChanged(size_t module, bool visible);
   void onModulePresetWindowClosed(size_t module);
   void onVisiblePanelChanged(unsigned panel);
+  // "PresetShowAtStartup": the global preset manager opens, its buttons pressed.
+  void showPresetsAtStartup();
+  // The suite panel's preset buttons and arrows to the global preset group.
+  void connectPresetButtons();
+  // The preset groups re-read the rebuilt DSP set.
+  void rebindPresetGroups();
 
   // ---- Progress handlers (MainWindowOpen.cpp) --------------------------------
   void onTaskStarted(const std::shared_ptr<Tasks::TavroTask>& task);

@@ -51,3 +51,20 @@ bool MainWindow::isConnectedToOpenFiles() const {
 }
 
 }  // namespace UI
+
+// Placeholders until the open-request side lands in this file.
+#include "app/controllers/FileTagDialogController.h"
+
+namespace UI {
+
+void MainWindow::showHelp(unsigned) {}
+void MainWindow::setupTavroProgressDialog() {}
+void MainWindow::createFileTagDialogController() {
+  m_pFileTagDialogController = makeOwned(new UIControllers::FileTagDialogController());
+}
+void MainWindow::onTaskStarted(const std::shared_ptr<Tasks::TavroTask>&) {}
+void MainWindow::onProgressDialogResized() {}
+void MainWindow::onProgressFinished() {}
+void MainWindow::applyFileTagTrackNumber(unsigned) {}
+
+}  // namespace UI
