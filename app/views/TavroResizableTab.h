@@ -19,8 +19,6 @@ class Text;
 class TavroResizableTab : public ResizableTab {
  public:
   static constexpr int kCaptionMargin = 12;
-  // The dialog index of the remove-audio question.
-  static constexpr int kRemoveAudioDialog = 7;
 
   TavroResizableTab(Frame* frame, Window* parent, String name, const String& caption,
                     const checked_value<unsigned int>& font);
