@@ -14,6 +14,7 @@
 #include "app/controllers/TransportController.h"
 #include "app/dialogs/AppOption.h"
 #include "app/dialogs/DialogViews.h"
+#include "app/dialogs/PresetGroup.h"
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
@@ -312,6 +313,27 @@ void MainWindow::createTavroMainWindow(bool rebuild) {
   connectHistorySignals();
   refreshPalettes();
   panel->visiblePanelChanged.connect(this, [this]() { updateTabOrder(); });
+}
+
+void MainWindow::connectPresetButtons() {
+  TavroMainWindow* panel = m_pTavroMainWindow;
+  PresetGroup* group = m_pGlobalPresetGroup.get();
+  if (!panel || !group) return;
+  panel->presetsClicked.connect(group, [group]() { group->togglePresetWindow(); });
+  panel->nextPresetClicked.connect(group, [group]() { group->selectNextPreset(); });
+  panel->previousPresetClicked.connect(group, [group]() { group->selectPreviousPreset(); });
+  group->closed.connect(panel, [panel]() { panel->setPresetButtonsPressed(false); });
+  group->visibilityChanged.connect(panel, [panel](bool visible) { panel->setPresetButtonsPressed(visible); });
+}
+
+void MainWindow::showPresetsAtStartup() {
+  if (!m_pPreferences || !m_pPreferences->GetBool(String("PresetShowAtStartup"), false)) return;
+  if (m_pGlobalPresetGroup) m_pGlobalPresetGroup->togglePresetWindow();
+  if (m_pTavroMainWindow) m_pTavroMainWindow->setPresetButtonsPressed(true);
+}
+
+void MainWindow::rebindPresetGroups() {
+  if (m_pGlobalPresetGroup) m_pGlobalPresetGroup->connectGlobalElement();
 }
 
 void MainWindow::connectOptionsButton() {

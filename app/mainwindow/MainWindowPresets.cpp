@@ -12,9 +12,6 @@ void MainWindow::refreshPresetReadout(PresetGroupBase&, Text*, const String&) {}
 void MainWindow::onModuleVisibilityChanged(size_t, bool) {}
 void MainWindow::onModulePresetWindowClosed(size_t) {}
 void MainWindow::onVisiblePanelChanged(unsigned) {}
-void MainWindow::showPresetsAtStartup() {}
-void MainWindow::connectPresetButtons() {}
-void MainWindow::rebindPresetGroups() {}
 TavroAppModulePresetGroup* MainWindow::getModulePresetGroup(size_t i) const {
   return i < m_modulePresets.size() ? m_modulePresets[i].group.get() : nullptr;
 }
