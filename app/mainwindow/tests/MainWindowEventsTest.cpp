@@ -15,6 +15,7 @@
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "app/session/WaveformNavigationView.h"
 #include "controller/Param.h"
 #include "controller/ParamConfigFile.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -235,13 +236,9 @@ TEST_F(MainWindowEvents, IdleTickPollsTheTaskMaster) {
   build();
   ASSERT_NE(window->getIdleTimer(), nullptr);
   EXPECT_TRUE(window->getIdleTimer()->isStarted());
-  const std::string wav = source("tone.wav", 2, 44100);
-  bool opened = false;
-  listen(project->projectReady, [&]() { opened = true; });
-  project->importAudio({Util::FilePath(String(wav.c_str()))}, {});
+  project->importAudio({source("tone.wav", 2, 44100)}, {});
   for (int i = 0; i < 2000 && project->getTrackCount() == 0; ++i) window->onIdleTimer();
   EXPECT_EQ(project->getTrackCount(), 1u);
-  (void)opened;
 }
 
 }  // namespace
