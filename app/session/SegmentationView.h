@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/clips/TavroClipController.h"
+#include "app/session/TrackWatch.h"
 #include "ui/core/Window.h"
 
 namespace AudioEngine {
@@ -12,11 +14,8 @@ class AudioEngine;
 namespace Command {
 class CommandInvocation;
 }
-namespace UIControllers {
-class SegmentationController;
-}
-
 namespace UI {
+class SegmentRunSelector;
 
 class TimeScale;
 
@@ -37,8 +36,9 @@ class SegmentationView : public Window {
   // Shows the strip for the engine's current track, or hides it.
   void rebuild();
   // Segment colours by label, then one colour per pixel column.
-  void computeColumnColors();
-  void paintBoundaries();
+  void computeColumnColors(const std::vector<Segment>& segments);
+  // Bars over the columns of the boundaries between visible segments.
+  void paintBoundaries(const std::vector<Segment>& segments);
 
   const std::vector<uint32_t>& getColumnColors() const { return columnColors; }
   const std::vector<uint32_t>& getSegmentColors() const { return segmentColors; }
@@ -52,12 +52,15 @@ class SegmentationView : public Window {
   unsigned getRebuildCount() const { return rebuildCount; }
 
  private:
-  bool onEnableCommand(Command::CommandInvocation& invocation);
+  bool onEnableCommand(const Command::CommandInvocation& invocation);
   void updateHover(const Point& pt);
+  float sampleRate() const;
+  uint64_t sampleAtColumn(int x) const;
+  unsigned segmentAtColumn(const std::vector<Segment>& segments, int x, float rate) const;
 
   TimeScale* timeScale;
   AudioEngine::AudioEngine* engine;
-  std::unique_ptr<UIControllers::SegmentationController> controller;
+  std::unique_ptr<SegmentRunSelector> controller;
   std::vector<uint32_t> columnColors;
   uint32_t segmentTypeColors[5];
   std::vector<uint32_t> segmentColors;
@@ -70,7 +73,7 @@ class SegmentationView : public Window {
   uint8_t fillAlpha = 0;
   uint8_t highlightAlpha = 0;
   unsigned rebuildCount = 0;
-  const void* connectedTrack = nullptr;
+  TrackWatch trackWatch;
 };
 
 }  // namespace UI

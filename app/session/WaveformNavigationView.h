@@ -6,6 +6,7 @@
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "app/session/TrackWatch.h"
 #include "ui/core/Window.h"
 #include "ui/views/audio-canvas/AudioCanvas.h"
 #include "ui/views/audio-canvas/AudioDisplayFrame.h"
@@ -23,7 +24,6 @@ class Clip;
 namespace UI {
 
 class AmpScale;
-class AudioDisplayEditListSource;
 class AudioUpdater;
 class FreqScale;
 class HistoryWindow;
@@ -32,6 +32,7 @@ class SegmentationView;
 class SelectionOverlay;
 class TimeRuler;
 class TimeScale;
+class TrackAudioSource;
 class TrimFadeOverlay;
 class TrimFadeWaveformTinting;
 class Waveform;
@@ -79,11 +80,11 @@ class WaveformNavigationView : public Window, public AudioCanvasWindow {
   TrimFadeWaveformTinting* getTinting() const { return tinting; }
   Waveform* getWaveform() const { return waveform; }
   TimeRuler* getTimeRuler() const { return timeRuler; }
-  const std::shared_ptr<AudioDisplayEditListSource>& getSource() const { return source; }
+  const std::shared_ptr<TrackAudioSource>& getSource() const { return source; }
 
  private:
   void onCurrentTrackChanged();
-  void setUpTrack(const String& filePath, Vodove::Clip* clip);
+  void setUpTrack(const String& filePath, const std::shared_ptr<Vodove::Clip>& clip);
   void restoreViewRanges();
   void onTrackRemoved();
 
@@ -92,7 +93,7 @@ class WaveformNavigationView : public Window, public AudioCanvasWindow {
   std::unique_ptr<AmpScale> ampScale;
   std::unique_ptr<FreqScale> freqScale;
   std::unique_ptr<MagScale> magScale;
-  std::shared_ptr<AudioDisplayEditListSource> source;
+  std::shared_ptr<TrackAudioSource> source;
   TimeRuler* timeRuler = nullptr;
   TavroAudioDisplayFrame* displayFrame = nullptr;
   SelectionOverlay* selectionOverlay = nullptr;
@@ -102,7 +103,7 @@ class WaveformNavigationView : public Window, public AudioCanvasWindow {
   Waveform* waveform = nullptr;
   AudioEngine::AudioEngine* engine;
   UIControllers::TransportController* transportController;
-  const void* connectedTrack = nullptr;
+  TrackWatch trackWatch;
 };
 
 }  // namespace UI
