@@ -266,10 +266,39 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
 }
 
 MainWindow::~MainWindow() {
-  // No tick while the window is taken apart; then the members in reverse.
+  // No tick while the window is taken apart.
   m_pIdleTimer.reset();
   m_pConsoleManager.reset();
   if (getHostWindow()) getHostWindow()->setKeyHandlers(nullptr, nullptr);
+  // The canvas outlives this window: names of objects it owns go first.
+  Canvas* canvas = getCanvas();
+  const auto unregisterOwn = [canvas](const char* name, const void* object) {
+    const boost::any value = canvas->valueForKey(String(name));
+    const void* held = nullptr;
+    if (auto* param = boost::any_cast<Controller::BoolParam*>(&value)) held = *param;
+    if (auto* map = boost::any_cast<Controller::KeyValueCoding*>(&value)) held = *map;
+    if (held && held == object) canvas->unregisterKeyValueObject(String(name));
+  };
+  unregisterOwn(kPlayheadFollows, static_cast<Controller::BoolParam*>(m_pPlayheadFollows.get()));
+  unregisterOwn("ShowModulePresetBrowser", static_cast<Controller::KeyValueCoding*>(m_pModulePresetVisibility.get()));
+  // The windows that use the controllers, the history window and the
+  // engine go before them; the frames outlive this window.
+  delete m_pWaveformView;
+  m_pWaveformView = nullptr;
+  delete m_pTavroMainWindow;
+  m_pTavroMainWindow = nullptr;
+  delete m_pTransportView;
+  m_pTransportView = nullptr;
+  delete m_pSessionClipsView;
+  m_pSessionClipsView = nullptr;
+  // The options and progress dialogs go with their host windows, the
+  // history window with its own, before the history delegate.
+  m_pOptionsHostWindow.reset();
+  m_pOptionsDialog = nullptr;
+  m_pProgressHostWindow.reset();
+  m_pProgressDialog = nullptr;
+  m_pHistoryHostWindow.reset();
+  m_pHistoryWindow = nullptr;
 }
 
 // ---- Suite panel ------------------------------------------------------------------
