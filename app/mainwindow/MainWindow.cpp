@@ -470,7 +470,7 @@ void MainWindow::setDirtyFlagCommandEnabled(bool enabled) {
 // ---- Rebuild around a sample-rate change -----------------------------------------------
 
 void MainWindow::onRebuildBegins() {
-  if (m_pOptionsDialog && m_pOptionsDialog->isVisible()) {
+  if (m_pOptionsDialog && m_pOptionsHostWindow && m_pOptionsHostWindow->isVisible()) {
     m_pOptionsDialog->dismiss(false);
     m_optionsWereVisible = true;
   }
