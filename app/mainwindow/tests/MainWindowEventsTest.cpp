@@ -66,7 +66,7 @@ class MainWindowEvents : public project_test::Fixture {
                                               instantiator.get(), &preferences, project.get());
   }
   Controller::FloatParam* dirtyFlag() {
-    auto* set = dynamic_cast<DSP::AutoDSPSet*>(window->getDSPSet());
+    DSP::AutoDSPSet* set = dsp->getDSPSet().get();
     DSP::Element* global = set ? set->GetElementPointer(String("Global")) : nullptr;
     return global ? global->GetFloatController(String("Global Dirty Flag")) : nullptr;
   }
@@ -117,6 +117,8 @@ TEST_F(MainWindowEvents, TakenKeyValueNamesKeepTheirObjects) {
 
 // The title is the state file's name, with a "*" in the modified states.
 TEST_F(MainWindowEvents, TitleMarksTheModifiedStates) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 399, 0, 299), false, false, UI::Native::HostWindowStyle(),
+             false);
   build();
   const struct {
     State state;
@@ -133,6 +135,8 @@ TEST_F(MainWindowEvents, TitleMarksTheModifiedStates) {
 // A change of "Global Dirty Flag" marks an unmodified project modified and
 // leaves the others alone; the title follows.
 TEST_F(MainWindowEvents, DirtyFlagMarksTheProjectModified) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 399, 0, 299), false, false, UI::Native::HostWindowStyle(),
+             false);
   build();
   ASSERT_NE(dirtyFlag(), nullptr);
   const struct {
@@ -145,7 +149,7 @@ TEST_F(MainWindowEvents, DirtyFlagMarksTheProjectModified) {
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.before));
     project->setState(c.before);
-    value += 1.0f;
+    value = value > 0.5f ? 0.0f : 1.0f;  // the flag's range is 0 to 1: every set changes it
     dirtyFlag()->set(value);
     EXPECT_EQ(project->getState(), c.after);
   }
@@ -188,6 +192,7 @@ TEST_F(MainWindowEvents, CloseRequestAsksTheSaveBeforeClosingDialog) {
 // play range of length zero.
 TEST_F(MainWindowEvents, SelectionsSetTheEnginesPlayRange) {
   build();
+  importAndWait({source("a.wav")}, 1);  // 4410 samples: the ranges lie inside the track
   const struct {
     bool fromView;
     uint64_t start, end;
