@@ -1,6 +1,10 @@
 #include "app/mainwindow/MainWindow.h"
 
+#include <cstdio>
+#include <exception>
+
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Exception.h"
 #include "TsBase/Util/Path.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
@@ -246,7 +250,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   loadLayout();
   connectHistorySignals();
   startHostTimer(kRedrawIntervalMs);
-  m_pIdleTimer = makeOwned(new SimpleTimer([this]() { onIdleTimer(); }, kIdleIntervalMs));
+  m_pIdleTimer = makeOwned(new SimpleTimer([this]() { runIdleTick(); }, kIdleIntervalMs));
   m_pConsoleManager = makeOwned(new ConsoleCommand::Manager(*this));
   frame->setRootWindow(this);
   hostWindow->setKeyHandlers(m_pKeyboardHandler.get(), m_pKeyboardHandler.get());
@@ -434,6 +438,19 @@ void MainWindow::updateTabOrder() {
   if (m_pSessionClipsView) m_pSessionClipsView->appendFocusChain(order);
   if (m_pTavroMainWindow) m_pTavroMainWindow->appendFocusOrder(order);
   if (!order.empty()) getFrame()->setTabOrder(order);
+}
+
+void MainWindow::runIdleTick() noexcept {
+  // A failing task handler or engine step is reported; the tick goes on.
+  try {
+    onIdleTimer();
+  } catch (const ::Exception::Base& e) {
+    std::fprintf(stderr, "Tavro7App: the idle tick failed: %s\n", e.Message().CStr());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Tavro7App: the idle tick failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Tavro7App: the idle tick failed\n");
+  }
 }
 
 void MainWindow::onIdleTimer() {

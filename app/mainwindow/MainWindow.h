@@ -134,6 +134,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void updateTabOrder();
   // The 30-ms tick: tasks, engine, pending preset, play head, meters.
   void onIdleTimer();
+  // The timer's call: onIdleTimer, with any failure reported, never thrown.
+  void runIdleTick() noexcept;
 
   // ---- Open requests, help, progress, file tags (MainWindowOpen.cpp) -------
   // A path whose lower-cased extension is "tvn" opens as the project's state
