@@ -216,6 +216,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   background->lower(nullptr);
 
   createPresetReadout();
+  if (m_pPresetReadout) m_pPresetReadout->setDynamicLayout(Window::LayoutFactoryMade);
 
   m_pEngine->sampleRateAboutToChange.connect(this, [this]() { onRebuildBegins(); });
   m_pEngine->sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
