@@ -64,6 +64,10 @@ class PopupMenu : public Trackable {
                             checked_value<unsigned int> data = checked_value<unsigned int>(),
                             checked_value<unsigned int> id = checked_value<unsigned int>());
 
+  // Appends a separator: no text, no tag, no sub-menu.
+  void appendSeparator() { addItem(true, String()); }
+  unsigned getItemCount() const { return static_cast<unsigned>(m_items.size()); }
+
   unsigned int getItemID(unsigned index) const { return index < m_items.size() ? m_items[index].id : 0u; }
   checked_value<unsigned int> getItemData(unsigned index) const {
     return index < m_items.size() ? m_items[index].data : checked_value<unsigned int>();
