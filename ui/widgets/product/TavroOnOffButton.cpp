@@ -34,6 +34,12 @@ TavroOnOffButton::TavroOnOffButton(Frame* frame, Window* parent, String name, co
 
 TavroOnOffButton::~TavroOnOffButton() = default;
 
+void TavroOnOffButton::setDrawColorOverlay(bool draw) {
+  if (m_drawColorOverlay == draw) return;
+  m_drawColorOverlay = draw;
+  invalidate();
+}
+
 void TavroOnOffButton::init(ONOFF_BUTTON::ButtonOption option, bool drawColorOverlay) {
   addStyleClass("TavroOnOffButton");
   setDynamicLayout(LayoutFactoryMade);

@@ -38,6 +38,9 @@ class TavroOnOffButton : public OnOffButton {
   void setBitmapFromPath(const String& path, bool unlit);
   // Stored without repainting.
   void setOverlayColors(unsigned on, unsigned off);
+  // Sets the value behind "Draw Color Overlay" (not the property): false
+  // draws the state images as they are. Repaints on a change.
+  void setDrawColorOverlay(bool draw);
 
   ONOFF_BUTTON::ButtonOption getButtonOption() const { return m_option; }
   bool drawsColorOverlay() const { return m_drawColorOverlay; }
