@@ -1,0 +1,55 @@
+#pragma once
+
+// Between the session view's strip of track tabs and the project's tracks:
+// which tabs to show, selecting and moving tracks, and the track events the
+// strip and the transport follow.
+
+#include <map>
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
+#include "TsBase/Util/Trackable.h"
+
+namespace AudioEngine {
+class AudioEngine;
+}
+namespace TavroApp {
+class TavroProject;
+}
+
+namespace UIControllers {
+
+class SessionClipsController : public Trackable {
+ public:
+  // Tab name -> track number, ordered by name; tracks of one name keep one
+  // tab each, in track order.
+  typedef std::multimap<String, unsigned int> TrackTabs;
+
+  SessionClipsController(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project);
+  virtual ~SessionClipsController();
+  SessionClipsController(const SessionClipsController&) = delete;
+  SessionClipsController& operator=(const SessionClipsController&) = delete;
+
+  // Every track that is ready at the project's sampling rate.
+  TrackTabs getTrackTabs() const;
+  unsigned getTrackCount() const;
+  checked_value<unsigned> getSelectedTrack() const;
+  void selectTrack(unsigned index);
+  void moveTrack(unsigned from, unsigned to);
+
+  AudioEngine::AudioEngine* getEngine() const { return engine_; }
+  TavroApp::TavroProject* getProject() const { return project_; }
+
+  Signal<> trackOpened;
+  Signal<> tracksChanged;
+  Signal<unsigned int> selectedTrackShown;
+  // The project began selecting the track of that index.
+  Signal<unsigned int> trackSelected;
+
+ private:
+  AudioEngine::AudioEngine* engine_;
+  TavroApp::TavroProject* project_;
+};
+
+}  // namespace UIControllers
