@@ -1,9 +1,9 @@
 #pragma once
 
 // The presenter of the application's modal dialogs. It answers "Launch
-// Dialog" (show a dialog by index) and "Open Project Dialog" (open a project
-// file, first asking about unsaved changes) and carries out what a
-// cancelled answer means. The dialogs are the least ones of AppDialogs.h:
+// Dialog" (show a dialog by UI::DialogCommand's index) and "Open Project
+// Dialog" (open a project file, first asking about unsaved changes) and
+// carries out what a cancelled answer means. The dialogs are the least ones of AppDialogs.h:
 // they record their showings and answer cancelled. UI thread only.
 #include <array>
 #include <memory>
@@ -27,20 +27,6 @@ namespace UI {
 namespace Native {
 class HostWindow;
 }
-
-enum class DialogIndex : unsigned {
-  AudioDevices = 0,
-  ProjectSettings = 1,
-  NewProject = 2,
-  SaveProjectCopy = 3,
-  SaveSessionAs = 4,
-  OverwriteProject = 5,
-  SaveBeforeClosing = 6,
-  RemoveAudio = 7,
-  ExportAudio = 8,
-  SaveBeforeOpening = 9,
-  FileTag = 10,
-};
 
 class DialogViews : public Object {
  public:

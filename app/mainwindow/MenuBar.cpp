@@ -57,7 +57,7 @@ MenuView::MenuView(Native::HostWindow* hostWindow, UIControllers::MenuController
   updateItemStates();
 
   Command::CommandManager::connectCommandImpl(
-      m_pCommandManager->registerCommand(String(EnableMenusCommand::kCommandId), {}), this,
+      m_pCommandManager->registerCommand(String(kEnableMenusCommandId), {}), this,
       std::function<bool(const Command::CommandInvocation&)>(
           [this](const Command::CommandInvocation& invocation) { return onEnableMenus(invocation); }));
 
@@ -125,7 +125,7 @@ void MenuView::appendFileMenuItems() {
 void MenuView::appendEditMenuItems() {
   Signal<>* devices = m_editMenu->addItem(false, String("&Audio Devices"));
   m_editMenu->setItemEnabled(m_editMenu->getItemCount() - 1, true);
-  devices->connect(this, [this]() { runItem([this]() { launchDialog(kAudioDevicesDialog); }); });
+  devices->connect(this, [this]() { runItem([this]() { launchDialog(DialogCommand::kAudioDevices); }); });
   m_editMenu->appendSeparator();
   appendCommandItem(m_editMenu, "&Preferences", 10);
 }
@@ -152,7 +152,7 @@ void MenuView::onRecentProjectChosen(const Util::FilePath& chosen) {
   // The rebuild below removes the chosen item with the slot that runs here:
   // work on a copy of the path.
   const Util::FilePath path = chosen;
-  if (m_pMenuController->openRecentProject(path)) {
+  if (m_pMenuController->checkRecentProject(path)) {
     requestOpenProject(path);
     return;
   }
@@ -240,7 +240,7 @@ void MenuView::setAllItemsEnabled(bool enabled) {
 bool MenuView::onEnableMenus(const Command::CommandInvocation& invocation) {
   const auto* command = dynamic_cast<const EnableMenusCommand*>(&invocation);
   if (!command) return false;
-  setAllItemsEnabled(command->enable != 0);
+  setAllItemsEnabled(command->flag != 0);
   return true;
 }
 

@@ -40,14 +40,6 @@ class MenuView : public Object {
     uint16_t key = 0;
   };
 
-  // Dialog indexes of the dialog views that the commands raise.
-  static constexpr int kAudioDevicesDialog = 0;
-  static constexpr int kSaveProjectAsDialog = 3;
-  static constexpr int kSaveSessionAsDialog = 4;
-  static constexpr int kOverwriteProjectDialog = 5;
-  static constexpr int kSaveBeforeClosingDialog = 6;
-  static constexpr int kExportDialog = 8;
-
   // The host window must already host its frame (its menu bar comes from
   // HostWindow::getMenu).
   MenuView(Native::HostWindow* hostWindow, UIControllers::MenuController* menuController,
