@@ -70,6 +70,8 @@ class MenuController : public Trackable {
   const std::vector<Util::FilePath>& getRecentProjects() const;
   void clearRecentProjects();
   TavroApp::TavroProject* getProject() const { return project_; }
+  // The store of "LastAudioFilesFolder" and "LastTvnFilesFolder".
+  Util::ConfigFile* getPreferences() const { return prefs_; }
   RecentProjects& getRecentProjectList() { return *recent_; }
 
   Signal<> tracksChanged;
