@@ -10,6 +10,7 @@
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/tests/MenuSupport.h"
 #include "ui/cocoa/FilePanels.h"
+#include "ui/core/Frame.h"
 
 namespace {
 

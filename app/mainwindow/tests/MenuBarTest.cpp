@@ -32,9 +32,11 @@ class MenuBar : public menu_test::Fixture {
     return {enabled(file(), "Save"), enabled(file(), "Save Project As..."), enabled(file(), "Save (.TVN) As..."),
             enabled(file(), "Export Audio Files...")};
   }
-  // Every File and Edit item other than those four is enabled.
-  void expectOthersEnabled(bool expected) {
-    for (UI::Native::PopupMenu* menu : {&file(), &edit()}) {
+  // Every item of the menus other than those four has that state.
+  void expectOthersEnabled(bool expected, bool fileOnly = false) {
+    std::vector<UI::Native::PopupMenu*> menus = {&file()};
+    if (!fileOnly) menus.push_back(&edit());
+    for (UI::Native::PopupMenu* menu : menus) {
       for (const auto& item : menu->getItems()) {
         if (item.separator) continue;
         const std::string t = item.text.StdString();
@@ -111,8 +113,11 @@ TEST_F(MenuBar, ARecentListChangeWhileDisabledReenablesTheFileMenuButTheStateIte
   UI::EnableMenusCommand off(0);
   commands().dispatchInvocation(off);
   setRecent({root + "/A.tvn"});
-  expectOthersEnabled(true);
+  expectOthersEnabled(true, true);
   EXPECT_EQ(stateItems(), (std::vector<bool>{true, true, false, false}));
+  // The Edit menu is not rebuilt: it stays disabled.
+  for (const auto& item : edit().getItems())
+    if (!item.separator) EXPECT_FALSE(item.enabled) << item.text.StdString();
 }
 
 TEST_F(MenuBar, RecentProjectsMenuListsTheProjectsThenClearList) {
