@@ -32,10 +32,11 @@ class DialogViews : public Object {
  public:
   static constexpr unsigned kDialogCount = 11;
 
-  // One "Launch Dialog" or "Open Project Dialog" as it reached the presenter.
+  // One "Launch Dialog" as it reached the presenter, or one "Open Project
+  // Dialog" under the index of its question (9).
   struct Launch {
     unsigned index = 0;
-    bool shown = false;  // false: answered without a dialog
+    bool shown = false;  // false: answered without showing the dialog
   };
 
   DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogController* dialogController,
