@@ -24,6 +24,7 @@
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
+#include "ui/panels/equalizer/tests/MemoryPreferences.h"
 
 namespace menu_test {
 
@@ -40,7 +41,7 @@ class Fixture : public project_test::Fixture {
     if (previous) previousTemporary = previous;
     setenv("TMPDIR", temporary.c_str(), 1);
     project_test::Fixture::SetUp();
-    preferences = std::make_unique<Util::ConfigFile>(String("menus-test"));
+    preferences = std::make_unique<eq_panel_test::MemoryPreferences>();
     canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
                                           String("UI/Layout"));
     host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
@@ -111,7 +112,7 @@ class Fixture : public project_test::Fixture {
 
   std::string temporary;
   std::string previousTemporary;
-  std::unique_ptr<Util::ConfigFile> preferences;
+  std::unique_ptr<eq_panel_test::MemoryPreferences> preferences;
   std::unique_ptr<UI::Canvas> canvas;
   std::unique_ptr<UI::Native::HostWindow> host;
   std::unique_ptr<UIControllers::MenuController> menuController;
