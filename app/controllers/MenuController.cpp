@@ -1,22 +1,112 @@
 #include "app/controllers/MenuController.h"
 
+#include <algorithm>
+
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/File.h"
+#include "app-frame/application/Application.h"
+#include "app/engine/AudioEngine.h"
+#include "app/project/TavroProject.h"
+
 namespace UIControllers {
 
-RecentProjects::RecentProjects(Util::ConfigFile* prefs) : prefs_(prefs) {}
-RecentProjects::~RecentProjects() = default;
-void RecentProjects::addProject(const Util::FilePath&) {}
-void RecentProjects::removeProject(const Util::FilePath&) {}
-void RecentProjects::clear() {}
-void RecentProjects::save() {}
+namespace {
+
+Util::ConfigFile* applicationPreferences(Util::ConfigFile* given) {
+  if (given) return given;
+  return Application::instance ? Application::instance->getConfigFile() : nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- recent projects
+
+RecentProjects::RecentProjects(Util::ConfigFile* prefs) : prefs_(applicationPreferences(prefs)) {
+  if (prefs_) {
+    for (unsigned i = 1; i <= kMaxEntries; ++i) {
+      const String value = prefs_->GetString(keyFor(i), String());
+      if (!value.IsEmpty()) projects.push_back(Util::FilePath(value));
+    }
+  }
+  changed();
+}
+
+RecentProjects::~RecentProjects() { save(); }
+
 String RecentProjects::keyFor(unsigned index) { return String("RecentProject%1").Arg(index); }
 
+void RecentProjects::addProject(const Util::FilePath& given) {
+  const Util::FilePath path = given;  // given may be one of the entries
+  auto found = std::find(projects.begin(), projects.end(), path);
+  if (found != projects.end()) {
+    projects.erase(found);
+  } else if (projects.size() >= kMaxEntries) {
+    projects.resize(kMaxEntries - 1);
+  }
+  projects.insert(projects.begin(), path);
+  save();
+  changed();
+}
+
+void RecentProjects::removeProject(const Util::FilePath& given) {
+  const Util::FilePath path = given;  // given may be one of the entries
+  const auto end = std::remove(projects.begin(), projects.end(), path);
+  if (end == projects.end()) return;
+  projects.erase(end, projects.end());
+  save();
+  changed();
+}
+
+void RecentProjects::clear() {
+  if (prefs_)
+    for (unsigned i = 1; i <= kMaxEntries; ++i) prefs_->RemoveKey(keyFor(i));
+  projects.clear();
+  changed();
+}
+
+void RecentProjects::save() {
+  if (!prefs_) return;
+  unsigned index = 1;
+  for (const Util::FilePath& p : projects) {
+    if (index > kMaxEntries) break;
+    prefs_->SetString(keyFor(index++), p.GetPathString());
+  }
+  for (; index <= kMaxEntries; ++index) prefs_->RemoveKey(keyFor(index));
+}
+
+// ---------------------------------------------------------------- menu controller
+
 MenuController::MenuController(TavroApp::TavroProject* project, Util::ConfigFile* prefs)
-    : prefs_(prefs), project_(project), recent_(new RecentProjects(prefs)) {}
+    : prefs_(applicationPreferences(prefs)), project_(project), recent_(new RecentProjects(prefs_)) {
+  recent_->changed.connect(this, [this] { recentProjectsChanged(); });
+  if (!project_) return;
+  project_->stateChanged.connect(this, [this](unsigned state) { projectStateChanged(state); });
+  project_->getEngine().tracksChanged.connect(this, [this] { tracksChanged(); });
+  project_->projectFileChanged.connect(this, [this](const Util::FilePath& path) { recent_->addProject(path); });
+  project_->projectOpened.connect(this, [this] {
+    if (project_->getState() != TavroApp::TavroProject::State::Untitled)
+      recent_->addProject(project_->getStateFilePath());
+  });
+}
+
 MenuController::~MenuController() = default;
-void MenuController::importAudioFiles(const std::vector<Util::FilePath>&) {}
+
+void MenuController::importAudioFiles(const std::vector<Util::FilePath>& files) {
+  if (files.empty()) return;
+  if (prefs_) prefs_->SetString(String("LastAudioFilesFolder"), files.back().GetFolder().GetPathString());
+  if (project_) project_->importAudio(files, {});
+}
+
 void MenuController::requestPreferences() { preferencesRequested(); }
-bool MenuController::checkRecentProject(const Util::FilePath&) { return false; }
+
+bool MenuController::checkRecentProject(const Util::FilePath& path) {
+  if (Util::File(path).Exists()) return true;
+  recent_->removeProject(path);
+  return false;
+}
+
 const std::vector<Util::FilePath>& MenuController::getRecentProjects() const { return recent_->projects; }
-void MenuController::clearRecentProjects() {}
+
+void MenuController::clearRecentProjects() { recent_->clear(); }
 
 }  // namespace UIControllers

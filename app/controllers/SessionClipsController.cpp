@@ -1,14 +1,56 @@
 #include "app/controllers/SessionClipsController.h"
 
+#include "app/clips/TavroClipController.h"
+#include "app/engine/AudioEngine.h"
+#include "app/project/TavroProject.h"
+
 namespace UIControllers {
 
 SessionClipsController::SessionClipsController(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project)
-    : engine_(engine), project_(project) {}
+    : engine_(engine), project_(project) {
+  if (engine_) engine_->tracksChanged.connect(this, [this] { trackOpened(); });
+  if (project_) {
+    project_->tracksRenumbered.connect(this, [this] { tracksChanged(); });
+    project_->trackMoved.connect(this, [this](unsigned, unsigned) { tracksChanged(); });
+    project_->trackSelecting.connect(this, [this](unsigned index) { trackSelected(index); });
+  }
+  if (engine_)
+    engine_->currentTrackChanged.connect(this, [this] {
+      const checked_value<unsigned> selected = getSelectedTrack();
+      selectedTrackShown(selected.valid() ? selected.get() : 0u);
+    });
+}
+
 SessionClipsController::~SessionClipsController() = default;
-SessionClipsController::TrackTabs SessionClipsController::getTrackTabs() const { return TrackTabs(); }
-unsigned SessionClipsController::getTrackCount() const { return 0; }
-checked_value<unsigned> SessionClipsController::getSelectedTrack() const { return checked_value<unsigned>(); }
-void SessionClipsController::selectTrack(unsigned) {}
-void SessionClipsController::moveTrack(unsigned, unsigned) {}
+
+SessionClipsController::TrackTabs SessionClipsController::getTrackTabs() const {
+  TrackTabs tabs;
+  if (!project_) return tabs;
+  const checked_value<float> rate = project_->getSamplingRate();
+  if (!rate.valid()) return tabs;
+  const auto& tracks = project_->getTracks();
+  for (size_t i = 0; i < tracks.size(); ++i) {
+    const auto& track = tracks[i];
+    if (!track || !track->isReady()) continue;
+    const checked_value<float> trackRate = track->getSampleRate();
+    if (!trackRate.valid() || trackRate.get() != rate.get()) continue;
+    tabs.emplace(track->getDisplayName(), static_cast<unsigned>(i));
+  }
+  return tabs;
+}
+
+unsigned SessionClipsController::getTrackCount() const { return project_ ? project_->getTrackCount() : 0u; }
+
+checked_value<unsigned> SessionClipsController::getSelectedTrack() const {
+  return project_ ? project_->getSelectedTrack() : checked_value<unsigned>();
+}
+
+void SessionClipsController::selectTrack(unsigned index) {
+  if (project_) project_->selectTrack(index, true);
+}
+
+void SessionClipsController::moveTrack(unsigned from, unsigned to) {
+  if (project_) project_->moveTrack(from, to);
+}
 
 }  // namespace UIControllers

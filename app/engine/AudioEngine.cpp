@@ -364,6 +364,7 @@ void AudioEngine::stop() {
   transportState_ = 0;
   post(new Vodove::PlayStopCommand(false));
   post(new Vodove::SeekCommand(anchorSample_));
+  seeked();
   if (closeDeviceWhenStopped_) closeDevice();
   transportChanged();
   playPositionChanged();
@@ -373,6 +374,7 @@ void AudioEngine::stop() {
 void AudioEngine::rewindToTrimStart() {
   anchorSample_ = static_cast<unsigned long long>(trimStartValue());
   post(new Vodove::SeekCommand(anchorSample_));
+  seeked();
   post(new Vodove::SetAnchorSampleCommand(checked_value<unsigned long long>(anchorSample_)));
   transportChanged();
   playbackEnded(false);
@@ -407,6 +409,7 @@ void AudioEngine::setPlayPosition(unsigned long long sample) {
   anchorSample_ = p;
   post(new Vodove::SetAnchorSampleCommand(checked_value<unsigned long long>(p)));
   post(new Vodove::SeekCommand(p));
+  seeked();
   playPositionChanged();
   playbackEnded(false);
 }

@@ -81,6 +81,8 @@ class AudioEngine : public Trackable {
   Signal<> segmentationFinished;
   Signal<bool> playbackEnded;
   Signal<> trimChanged;
+  // The play position was moved (a seek was posted to the engine).
+  Signal<> seeked;
   // The audio device could not be opened: the engine's error text. Emitted
   // when the device fails to open at set-up, after a rate change or on play.
   Signal<const String&> deviceOpenFailed;
@@ -122,6 +124,11 @@ class AudioEngine : public Trackable {
   unsigned long long getPlayPosition();
   SampleRange getLoopRange() const { return SampleRange(loopStart_, loopEnd_); }
   bool isLoopEnabled() const { return loopEnabled_; }
+  // The names the session view uses for the same operations.
+  bool isLooping() const { return loopEnabled_; }
+  void setPlayRange(bool on, unsigned long long start, unsigned long long end) { setLoop(on, start, end); }
+  Controller::TavroClipController* getCurrentClipController() { return getCurrentTrack(); }
+  void tick() { update(); }
   // Trim start and end, each clamped at 0.
   SampleRange getTrimRange() const;
   // A present range sets trim start and end; an absent one 0 and the current

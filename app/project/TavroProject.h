@@ -92,6 +92,7 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   // Accessors.
   unsigned getTrackCount() const { return static_cast<unsigned>(tracks.size()); }
   const std::vector<TrackPtr>& getTracks() const { return tracks; }
+  AudioEngine::AudioEngine& getEngine() const { return engine; }
   String getProjectName() const;
   Util::FolderPath getProjectFolder() const;
   const Util::FilePath& getStateFilePath() const { return stateFilePath; }

@@ -43,6 +43,10 @@ class Tab : public Window {
 
   Signal<> clicked;
 
+ protected:
+  // The selected flag alone: no recolouring, no repaint.
+  void storeSelected(bool selected) { m_bSelected = selected; }
+
  private:
   String m_caption;
   Text* m_pCaptionText = nullptr;

@@ -57,6 +57,10 @@ class AudioDisplay : public Window, public AudioCanvasWindow {
   void setMagRange(const value_range<float>& range);
   void setFreqScaleType(int type);
   void setBackground(bool background);
+  // Keeps each calculator made from now on computing while the display is
+  // hidden.
+  void setUpdaterFlag(bool keepComputing) { m_bKeepComputingWhenHidden = keepComputing; }
+  bool getUpdaterFlag() const { return m_bKeepComputingWhenHidden; }
   void freeze(bool frozen);
   void setNotifyWhenFinished(bool notify) { m_uNotifyState = notify ? 1 : 0; }
   void armFinishedNotification();

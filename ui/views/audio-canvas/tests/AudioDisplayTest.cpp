@@ -313,3 +313,23 @@ TEST_F(AudioDisplays, AHiddenDisplayAskedToComputeNowPaintsOnceAndWaitsUntilShow
 }
 
 }  // namespace
+
+namespace {
+
+// The updater flag is read when a calculator is made: it keeps a hidden
+// display's calculator computing, and hiding does not stop it.
+TEST_F(AudioDisplays, TheUpdaterFlagKeepsAHiddenDisplaysCalculatorComputing) {
+  for (bool flag : {false, true}) {
+    SCOPED_TRACE(flag);
+    auto w = waveform();
+    w->setUpdaterFlag(flag);
+    w->hide();
+    w->setSource(source());
+    EXPECT_EQ(w->getCalculator()->isActive(), flag);
+    w->show();
+    w->hide();
+    EXPECT_EQ(w->getCalculator()->isActive(), flag);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "app/views/TavroResizableTab.h"
+
+#include "TsBase/Util/PropertyTypes.h"
+#include "app-frame/CommandManager.h"
+#include "app/mainwindow/Commands.h"
+#include "ui/core/Canvas.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/DrawContext.h"
+#include "ui/widgets/StretchableBitmap.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronProperMenu.h"
+
+namespace UI {
+
+namespace {
+const char* const kNumberX = "Number X Offset";
+const char* const kNumberY = "Number Y Offset";
+}  // namespace
+
+TavroResizableTab::TavroResizableTab(Frame* frame, Window* parent, String name, const String& caption,
+                                     const checked_value<unsigned int>& font)
+    : ResizableTab(frame, parent, std::move(name), caption, font) {
+  addStyleClass("TavroResizableTab");
+  m_pNumberText = new Text(frame, this, getName() + String(" Number Text"), String(""), checked_value<unsigned int>(),
+                           LayoutCodeMadeNoGeometry, checked_value<Point>(), checked_value<unsigned int>(),
+                           checked_value<String>(), true);
+
+  addStyledProperty<int>(kNumberX, Util::PropertyTypeName::Int(), m_nNumberXOffset);
+  getPropertyChangedSignal(kNumberX).connect(this, [this]() {
+    m_nNumberXOffset = getProperty<int>(kNumberX).value_or(m_nNumberXOffset);
+    const Rect& r = m_pNumberText->getRect();
+    m_pNumberText->setBounds(m_nNumberXOffset, r.top, r.width(), r.height());
+  });
+  addStyledProperty<int>(kNumberY, Util::PropertyTypeName::Int(), m_nNumberYOffset);
+  getPropertyChangedSignal(kNumberY).connect(this, [this]() {
+    m_nNumberYOffset = getProperty<int>(kNumberY).value_or(m_nNumberYOffset);
+    const Rect& r = m_pNumberText->getRect();
+    m_pNumberText->setBounds(r.left, m_nNumberYOffset, r.width(), r.height());
+  });
+
+  m_pContextMenu = new SaffronProperMenu(frame, nullptr, String("Context Menu"));
+  m_pContextMenu->hide();
+  // The frame may end its top-level windows before the tab.
+  m_pContextMenu->getDestroyingSignal().connect(this, [this]() { m_pContextMenu = nullptr; });
+  m_pContextMenu->addTextItem(String("Remove Track"), nullptr).connect(this, [this]() { removeTrack(); });
+}
+
+TavroResizableTab::~TavroResizableTab() {
+  // The menu is the tab's: it goes with it, so no choice reaches a dead tab.
+  delete m_pContextMenu;
+  m_pContextMenu = nullptr;
+}
+
+void TavroResizableTab::removeTrack() {
+  if (m_pContextMenu) m_pContextMenu->close();
+  Canvas* canvas = getCanvas();
+  Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr;
+  if (!commands) return;
+  // The handler may remove this tab's track and so this tab: nothing of the
+  // tab is touched after the dispatch.
+  DialogCommand command(DialogCommand::kRemoveAudio);
+  commands->dispatchInvocation(command);
+}
+
+void TavroResizableTab::setSelected(bool selected) { storeSelected(selected); }
+
+void TavroResizableTab::setWidth(int width) {
+  if (width == m_nWidth) return;
+  storeWidth(width);
+  if (!hasTilingsAndActiveCaps()) return;
+  m_midActive->setSize(width, m_midActive->getHeight());
+  m_midInactive->setSize(width, m_midInactive->getHeight());
+  Text* caption = getCaptionText();
+  const int room = width - kCaptionMargin;
+  caption->setFixedWidth(room);
+  if (caption->measureTextWidth(m_fullCaption) > room) {
+    setProperty<String>("ToolTip", m_fullCaption);
+    caption->setText(caption->ellipsize(m_fullCaption, room, EllipsisMode::End));
+  }
+}
+
+void TavroResizableTab::setNumber(const checked_value<unsigned int>& number) {
+  m_pNumberText->setText(number.valid() ? String("%1").Arg(number.get()) : String(""));
+}
+
+void TavroResizableTab::setNumberColor(unsigned int color) {
+  m_pNumberText->setProperty<unsigned int>("Color", color);
+}
+
+void TavroResizableTab::draw(DrawContext& dc) {
+  DIBits* left = nullptr;
+  DIBits* right = nullptr;
+  TileBits* mid = nullptr;
+  if (currentSet(left, right, mid)) {
+    const unsigned char alpha = getEffectiveAlpha();
+    const int L = left->getWidth();
+    const int R = right->getWidth();
+    dc.drawDIBits(left, left->getRect(), Point(0, 0), alpha);
+    const int columns = m_nWidth - L - R;
+    if (columns > 0) dc.drawDIBits(mid->getBits(), Rect(0, columns - 1, 0, mid->getHeight() - 1), Point(L, 0), alpha);
+    dc.drawDIBits(right, right->getRect(), Point(m_nWidth - R, 0), alpha);
+  }
+  Window::draw(dc);
+}
+
+void TavroResizableTab::onFocusGained() { focusGained(); }
+
+bool TavroResizableTab::onMouseRightPress(const Point& pt, unsigned) {
+  if (m_pContextMenu) m_pContextMenu->popupAt(this, checked_value<Point>(pt));
+  clicked();
+  return true;
+}
+
+}  // namespace UI

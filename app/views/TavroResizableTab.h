@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/Signal.h"
+#include "app/views/ResizableTab.h"
+
+namespace UI {
+
+class SaffronProperMenu;
+class Text;
+
+// A track tab: the resizable tab with the track's number in a label of its
+// own ("<name> Number Text", placed by "Number X Offset" and "Number Y
+// Offset"), a caption shortened with an ellipsis to the tab's width, and a
+// context menu with "Remove Track", which asks the dialogs to remove the
+// current track. A right press opens the menu and emits clicked first-hand
+// (so the strip makes this tab's track current). The menu is a top-level
+// window of the frame and is deleted with the tab.
+class TavroResizableTab : public ResizableTab {
+ public:
+  static constexpr int kCaptionMargin = 12;
+
+  TavroResizableTab(Frame* frame, Window* parent, String name, const String& caption,
+                    const checked_value<unsigned int>& font);
+  ~TavroResizableTab() override;
+
+  void draw(DrawContext& dc) override;
+  void onFocusGained() override;
+  bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
+  // Stores the flag only: the strip sets the colours and repaints.
+  void setSelected(bool selected) override;
+  // Also fits the middle tilings to the whole width, fixes the caption at
+  // width - 12 and shortens a caption that does not fit (tool tip: the
+  // whole caption).
+  void setWidth(int width) override;
+
+  // The number in decimal; unset empties the label.
+  void setNumber(const checked_value<unsigned int>& number);
+  void setNumberColor(unsigned int color);
+
+  Text* getNumberText() const { return m_pNumberText; }
+  SaffronProperMenu* getContextMenu() const { return m_pContextMenu; }
+
+  // The tab gained the keyboard focus.
+  Signal<> focusGained;
+
+ private:
+  void removeTrack();
+
+  SaffronProperMenu* m_pContextMenu = nullptr;
+  Text* m_pNumberText = nullptr;
+};
+
+}  // namespace UI
