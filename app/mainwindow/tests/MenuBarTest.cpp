@@ -129,6 +129,15 @@ TEST_F(MenuBar, RecentProjectsMenuListsTheProjectsThenClearList) {
 
   EXPECT_TRUE(invoke("File.ClearRecentProjects"));
   EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
+  EXPECT_TRUE(menuController->getRecentProjects().empty());
+
+  // Chosen from its own item, the refill waits until the item has run.
+  setRecent({"/p/One.tvn"});
+  (*recent().getItems()[2].signal)();
+  EXPECT_TRUE(menuController->getRecentProjects().empty());
+  EXPECT_EQ(describe(recent()), (Strings{"One", "-", "Clear List"}));
+  turnLoop();
+  EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
 }
 
 // A missing project is reported, and the menu is rebuilt only after the
