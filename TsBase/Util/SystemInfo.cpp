@@ -362,9 +362,9 @@ bool GetOSVersionNumbers(int& major, int& minor, int& patch) {
 }
 
 String GetOSVersionString() {
-  int major, minor, patch;
-  if (!GetOSVersionNumbers(major, minor, patch)) return String();
-  return String("Linux %1.%2.%3").Arg(major).Arg(minor).Arg(patch);
+  struct utsname u;
+  if (::uname(&u) != 0) return String();
+  return String("Linux ") + String(u.release);
 }
 
 Architecture GetCurrentArchitecture() {

@@ -1,15 +1,19 @@
 #pragma once
 
 // The application dialogs' controller as the main window and the dialog
-// views use it: its task master, the task-started signal and the closing
-// flag. This form records what it was asked and runs no dialog logic.
+// views use it: its task master, the task-started relay, opening a project
+// and the closing flag. It records what it was asked.
 
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
 
+namespace Util {
+class ConfigFile;
+}
 namespace AudioEngine {
 class AudioEngine;
 }
@@ -25,7 +29,9 @@ namespace UIControllers {
 
 class DialogController : public Trackable {
  public:
-  DialogController(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project, Tasks::TaskMaster* taskMaster);
+  // prefs: the store of "LastTvnFilesFolder"; the application's when null.
+  DialogController(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project, Tasks::TaskMaster* taskMaster,
+                   Util::ConfigFile* prefs = nullptr);
   virtual ~DialogController();
   DialogController(const DialogController&) = delete;
   DialogController& operator=(const DialogController&) = delete;
@@ -33,6 +39,14 @@ class DialogController : public Trackable {
   Tasks::TaskMaster* getTaskMaster() const { return taskMaster_; }
   AudioEngine::AudioEngine* getEngine() const { return engine_; }
   TavroApp::TavroProject* getProject() const { return project_; }
+
+  // Emits taskStarted with a task; an empty pointer is ignored.
+  void relayTask(const std::shared_ptr<Tasks::TavroTask>& task);
+  // Closes the current project (no untitled one in its place), stores the
+  // file's folder under "LastTvnFilesFolder" and opens the file; the project
+  // reports the outcome. Nothing for an empty path.
+  void openProject(const Util::FilePath& path);
+  const std::vector<Util::FilePath>& getOpenProjectCalls() const { return openCalls_; }
 
   void setClosing(bool closing);
   bool isClosing() const { return closing_; }
@@ -45,7 +59,9 @@ class DialogController : public Trackable {
   AudioEngine::AudioEngine* engine_;
   TavroApp::TavroProject* project_;
   Tasks::TaskMaster* taskMaster_;
+  Util::ConfigFile* prefs_;
   bool closing_ = false;
+  std::vector<Util::FilePath> openCalls_;
   std::vector<bool> closingCalls_;
 };
 

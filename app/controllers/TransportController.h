@@ -46,6 +46,8 @@ class TransportController : public Trackable {
 
   bool isSkipForwardPending() const { return skipForwardPending; }
   bool hasReachedEnd() const { return endReached; }
+  // The engine it drives; the transport view reads its play and loop state.
+  AudioEngine::AudioEngine* getEngine() const { return engine_; }
 
   Signal<> loopChanged;
   Signal<> transportChanged;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -157,7 +158,10 @@ TEST(ProcessInformation, Facts) {
   int major = -1, minor = -1, patch = -1;
   ASSERT_TRUE(Util::GetOSVersionNumbers(major, minor, patch));
   EXPECT_GT(major, 0);
-  EXPECT_EQ(Util::GetOSVersionString(), String("Linux %1.%2.%3").Arg(major).Arg(minor).Arg(patch));
+  struct utsname u;
+  ASSERT_EQ(0, ::uname(&u));
+  EXPECT_EQ(Util::GetOSVersionString(), String("Linux ") + String(u.release));
+  EXPECT_TRUE(std::string(u.release).rfind(std::to_string(major) + ".", 0) == 0) << u.release;
 
   void* frames[4] = {&major, &major, &major, &major};
   EXPECT_EQ(Util::CaptureStackTrace(4, frames), 0u);
