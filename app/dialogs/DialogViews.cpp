@@ -121,7 +121,7 @@ bool DialogViews::onOpenProjectDialog(const Command::CommandInvocation& invocati
   } else {
     m_launches.push_back(Launch{DialogCommand::kOpeningProject, false});
   }
-  if (m_bOpenPending && project) project->openProject(path);
+  if (m_bOpenPending) m_pDialogController->openProject(path);
   m_bClosePending = false;
   m_bOpenPending = false;
   return true;

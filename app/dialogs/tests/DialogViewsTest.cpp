@@ -137,6 +137,7 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_EQ(stateFile(), mix);
   EXPECT_EQ(project->getState(), State::Saved);
   EXPECT_EQ(showings(9), 0u);
+  EXPECT_EQ(controller->getOpenProjectCalls().size(), 1u);
 
   project->newUntitledProject();
   project->setState(State::UntitledModified);
@@ -146,6 +147,7 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_EQ(views->getDialog(9)->getShowings()[0].path.GetPathString().StdString(), mix);
   EXPECT_EQ(stateFile(), untitled);
   EXPECT_EQ(project->getState(), State::UntitledModified);
+  EXPECT_EQ(controller->getOpenProjectCalls().size(), 1u);
   EXPECT_FALSE(views->isOpenPending());
   EXPECT_FALSE(views->isClosePending());
 }

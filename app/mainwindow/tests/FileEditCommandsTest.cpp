@@ -209,6 +209,8 @@ TEST_F(FileEditPanels, OpenProjectRunsTheChooser) {
   EXPECT_EQ(allowed, (Strings{"", "tvn"}));
   EXPECT_EQ(project->getState(), State::Saved);
   EXPECT_EQ(stateFile(), mix);
+  EXPECT_EQ(preferences->GetString(String("LastTvnFilesFolder"), String()),
+            String((std::filesystem::path(mix).parent_path().string() + "/").c_str()));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ class Fixture : public project_test::Fixture {
                UI::Native::HostWindowStyle(), false);
     menuController = std::make_unique<UIControllers::MenuController>(project.get(), preferences.get());
     dialogController =
-        std::make_unique<UIControllers::DialogController>(engine.get(), project.get(), &taskMaster);
+        std::make_unique<UIControllers::DialogController>(engine.get(), project.get(), &taskMaster, preferences.get());
     keys = std::make_unique<Command::TavroAppKeyboardHandler>(host.get(), nullptr);
     menus = std::make_unique<UI::MenuView>(host.get(), menuController.get(), keys.get());
     dialogs = std::make_unique<UI::DialogViews>(host.get(), dialogController.get(), nullptr, nullptr,
