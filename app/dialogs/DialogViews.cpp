@@ -82,6 +82,7 @@ void DialogViews::onCancelled(unsigned index) {
     case DialogCommand::kSaveBeforeClosing:
       // The close is abandoned, and with it a pending quit.
       m_pDialogController->setClosing(false);
+      m_pHostWindow->cancelClose();
       if (Application::instance) Application::instance->quitCancelled = true;
       m_bClosePending = false;
       m_bOpenPending = false;

@@ -152,6 +152,25 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_FALSE(views->isClosePending());
 }
 
+// A window close that asks to save: the cancelled question keeps the
+// window open; without unsaved changes the close goes on.
+TEST_F(DialogViewsTest, ACancelledSaveQuestionVetoesTheWindowsClose) {
+  int closings = 0;
+  listen(host->closeRequested, [&] {
+    controller->setClosing(true);
+    launch(6);
+  });
+  listen(host->closing, [&](UI::Native::HostWindow*) { ++closings; });
+  makeProject();
+  project->setState(State::SavedModified);
+  host->requestClose();
+  EXPECT_EQ(closings, 0);
+  EXPECT_FALSE(controller->isClosing());
+  project->setState(State::Saved);
+  host->requestClose();
+  EXPECT_EQ(closings, 1);
+}
+
 TEST_F(DialogViewsTest, ItsCommandsEndWithIt) {
   views.reset();
   EXPECT_FALSE(launch(0));
