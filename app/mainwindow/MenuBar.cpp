@@ -19,13 +19,6 @@ namespace UI {
 
 namespace {
 
-// The File items that follow the project, by tag.
-constexpr int kSaveTag = 3;
-constexpr int kSaveProjectAsTag = 4;
-constexpr int kSaveSessionAsTag = 5;
-constexpr int kExportTag = 7;
-constexpr int kClearListTag = 2;
-
 std::shared_ptr<Native::PopupMenu> newPopupMenu() {
   return std::shared_ptr<Native::PopupMenu>(Native::createPopupMenu());
 }
@@ -106,20 +99,20 @@ void MenuView::requestRebuild() {
 
 void MenuView::appendFileMenuItems() {
   m_fileMenu->removeAllItems();
-  appendCommandItem(m_fileMenu, "&Create New Project", 0);
-  appendCommandItem(m_fileMenu, "&Open Project...", 1);
+  appendCommandItem(m_fileMenu, "&Create New Project", Command::kMenuNewProject);
+  appendCommandItem(m_fileMenu, "&Open Project...", Command::kMenuOpenProject);
   populateRecentProjectsMenu();
   m_fileMenu->addItem(false, String("&Open Recent Project"), false, 0, 0, m_recentMenu);
   m_fileMenu->appendSeparator();
-  appendCommandItem(m_fileMenu, "&Save", kSaveTag);
-  appendCommandItem(m_fileMenu, "&Save Project As...", kSaveProjectAsTag);
+  appendCommandItem(m_fileMenu, "&Save", Command::kMenuSaveProject);
+  appendCommandItem(m_fileMenu, "&Save Project As...", Command::kMenuSaveProjectAs);
   m_fileMenu->appendSeparator();
-  appendCommandItem(m_fileMenu, "&Save (.TVN) As...", kSaveSessionAsTag);
+  appendCommandItem(m_fileMenu, "&Save (.TVN) As...", Command::kMenuSaveSessionAs);
   m_fileMenu->appendSeparator();
-  appendCommandItem(m_fileMenu, "&Import Audio Files...", 6);
-  appendCommandItem(m_fileMenu, "&Export Audio Files...", kExportTag);
+  appendCommandItem(m_fileMenu, "&Import Audio Files...", Command::kMenuImportAudio);
+  appendCommandItem(m_fileMenu, "&Export Audio Files...", Command::kMenuExportAudio);
   m_fileMenu->appendSeparator();
-  appendCommandItem(m_fileMenu, "&Close Project", 8);
+  appendCommandItem(m_fileMenu, "&Close Project", Command::kMenuCloseProject);
 }
 
 void MenuView::appendEditMenuItems() {
@@ -127,7 +120,7 @@ void MenuView::appendEditMenuItems() {
   m_editMenu->setItemEnabled(m_editMenu->getItemCount() - 1, true);
   devices->connect(this, [this]() { runItem([this]() { launchDialog(DialogCommand::kAudioDevices); }); });
   m_editMenu->appendSeparator();
-  appendCommandItem(m_editMenu, "&Preferences", 10);
+  appendCommandItem(m_editMenu, "&Preferences", Command::kMenuPreferences);
 }
 
 void MenuView::populateRecentProjectsMenu() {
@@ -145,7 +138,7 @@ void MenuView::populateRecentProjectsMenu() {
     m_recentMenu->setItemEnabled(index, false);
   }
   m_recentMenu->appendSeparator();
-  appendCommandItem(m_recentMenu, "&Clear List", kClearListTag);
+  appendCommandItem(m_recentMenu, "&Clear List", Command::kMenuClearRecentProjects);
 }
 
 void MenuView::onRecentProjectChosen(const Util::FilePath& chosen) {
@@ -203,11 +196,11 @@ void MenuView::updateItemStates() {
   for (unsigned i = 0; i < m_fileMenu->getItemCount(); ++i) {
     const checked_value<unsigned int> tag = m_fileMenu->getItemData(i);
     if (!tag.valid()) continue;
-    switch (static_cast<int>(tag.get())) {
-      case kSaveTag:
-      case kSaveProjectAsTag: m_fileMenu->setItemEnabled(i, m_bCanSave); break;
-      case kSaveSessionAsTag: m_fileMenu->setItemEnabled(i, m_bHasBeenSaved); break;
-      case kExportTag: m_fileMenu->setItemEnabled(i, m_bHasTracks); break;
+    switch (tag.get()) {
+      case Command::kMenuSaveProject:
+      case Command::kMenuSaveProjectAs: m_fileMenu->setItemEnabled(i, m_bCanSave); break;
+      case Command::kMenuSaveSessionAs: m_fileMenu->setItemEnabled(i, m_bHasBeenSaved); break;
+      case Command::kMenuExportAudio: m_fileMenu->setItemEnabled(i, m_bHasTracks); break;
       default: break;
     }
   }
