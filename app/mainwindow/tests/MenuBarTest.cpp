@@ -116,8 +116,11 @@ TEST_F(MenuBar, ARecentListChangeWhileDisabledReenablesTheFileMenuButTheStateIte
   expectOthersEnabled(true, true);
   EXPECT_EQ(stateItems(), (std::vector<bool>{true, true, false, false}));
   // The Edit menu is not rebuilt: it stays disabled.
-  for (const auto& item : edit().getItems())
-    if (!item.separator) EXPECT_FALSE(item.enabled) << item.text.StdString();
+  for (const auto& item : edit().getItems()) {
+    if (!item.separator) {
+      EXPECT_FALSE(item.enabled) << item.text.StdString();
+    }
+  }
 }
 
 TEST_F(MenuBar, RecentProjectsMenuListsTheProjectsThenClearList) {
