@@ -147,6 +147,18 @@ void PresetHubBase::loadPresetWithCategories(const std::shared_ptr<PresetFileBas
   loadPreset(file, data);
 }
 
+void PresetHubBase::applyModulePreset(unsigned index, const String& path,
+                                      const std::shared_ptr<PresetFileBase>& file) {
+  if (!file) return;
+  (void)index;
+  (void)path;
+  currentData_ = file->getData();
+  statusText_ = String("Loaded preset: %1").Arg(file->getName());
+  statusPending_ = true;
+  loadPreset(file, currentData_);
+  modulePresetChangedSignal_();
+}
+
 void PresetHubBase::applyPresetDataNow(const PresetData& data, const CategoryFlags& categories) {
   presetWillApplySignal_();
   applyPresetData(data, categories);

@@ -52,6 +52,11 @@ class PresetHubBase : public Object {
   void loadPreset(const std::shared_ptr<PresetFileBase>& file, const PresetData& data);
   void loadPresetWithCategories(const std::shared_ptr<PresetFileBase>& file, const PresetData& data,
                                 const CategoryFlags& categories);
+  // Nothing for a null file; otherwise the file's state becomes the hub's,
+  // "Loaded preset: <name>" its status, the file is applied (through the
+  // category filter: a module hub's module only) and modulePresetChanged
+  // fires.
+  void applyModulePreset(unsigned index, const String& path, const std::shared_ptr<PresetFileBase>& file);
   void applyPresetDataNow(const PresetData& data, const CategoryFlags& categories);
   // Drops the preset that waits to be applied, and the change bypass that
   // its load switched on.

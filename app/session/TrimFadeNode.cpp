@@ -16,6 +16,7 @@ const char* const kActiveImage = "Active Image";
 }  // namespace
 
 TrimFadeNode::TrimFadeNode(Frame* frame, Window* parent, String name) : Window(frame, parent, std::move(name)) {
+  addStyleClass("TrimFadeNode");
   addStyledProperty<String>(String(kImage), Util::PropertyTypeName::Image(), String());
   addStyledProperty<String>(String(kActiveImage), Util::PropertyTypeName::Image(), String());
   getPropertyChangedSignal(String(kImage)).connect(this, [this]() { onImageChanged(false); });

@@ -62,6 +62,9 @@ class TrimFadeOverlay : public Window, public AudioCanvasWindow {
   Controller::EnumParam* getFadeInTypeParam() const;
   Controller::EnumParam* getFadeOutTypeParam() const;
   bool isDragging() const { return dragging; }
+  // Trim-start drags whose limit (trim end minus both fades) lay below 0: the
+  // values disagreed and the trim start was held at 0.
+  unsigned int getHeldTrimStarts() const { return heldTrimStarts; }
   bool isHovered() const { return hovered; }
 
   // Boundary x positions in overlay coordinates (fractional): trim start,
@@ -111,6 +114,7 @@ class TrimFadeOverlay : public Window, public AudioCanvasWindow {
   TrimFadeWaveformTinting* tinting = nullptr;
   bool hovered = false;
   bool dragging = false;
+  unsigned int heldTrimStarts = 0;
 };
 
 }  // namespace UI

@@ -31,6 +31,7 @@ void FillGradient(AGGInlineRenderer& renderer, const TrimFadeWaveformTinting::Ar
 
 TrimFadeWaveformTinting::TrimFadeWaveformTinting(Frame* frame, Window* parent, String name)
     : Window(frame, parent, std::move(name)) {
+  addStyleClass("TrimFadeWaveformTinting");
   addStyledProperty<unsigned int>(String(kOverlayColor), Util::PropertyTypeName::Color(), kDefaultOverlayColor);
 }
 

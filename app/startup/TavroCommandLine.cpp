@@ -14,6 +14,7 @@
 #include "app-frame/Analytics.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
+#include "app/mainwindow/DSPStateDump.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/startup/TavroApplication.h"
@@ -21,43 +22,6 @@
 #include "dsp/element/Element.h"
 
 namespace {
-
-// Appends "\n\t<name> (<type>): <value>" for every parameter it visits, the
-// value being the UI side's as a float with six decimals.
-class PrettifyParamVisitor : public DSP::Element::ParamVisitor {
- public:
-  explicit PrettifyParamVisitor(String* text) : text_(text) {}
-
-  void VisitFloat(const String& name, const DSP::ElementParam<float>& param) override {
-    append(name, "Float", param.GetValue(DSP::kUIThread));
-  }
-  void VisitBool(const String& name, const DSP::ElementParam<bool>& param) override {
-    append(name, "Bool", param.GetValue(DSP::kUIThread) ? 1.0f : 0.0f);
-  }
-  void VisitEnum(const String& name, const DSP::ElementParamEnum& param) override {
-    append(name, "Enum", static_cast<float>(param.GetValue(DSP::kUIThread)));
-  }
-
- private:
-  void append(const String& name, const char* type, float value) {
-    *text_ += String("\n\t%1 (%2): %3").Arg(name).Arg(String(type)).Arg(value);
-  }
-
-  String* text_;
-};
-
-// The DSP set's elements in name order, each with its parameters.
-String describeDSPSet(DSP::AutoDSPSet& set) {
-  String text;
-  for (const auto& entry : set.GetElements()) {
-    const std::shared_ptr<DSP::Element>& element = entry.second;
-    if (!element) continue;
-    text += String("\nElement: %1\n\tParam count: %2").Arg(element->GetName()).Arg(element->GetNumParams());
-    PrettifyParamVisitor visitor(&text);
-    element->VisitParams(visitor);
-  }
-  return text;
-}
 
 bool isProjectFile(const String& path) { return path.ToLower().EndsWith(String(".tvn")); }
 
@@ -146,20 +110,9 @@ bool TavroApplication::saveDSPStates(const String& path) {
   const unsigned count = m_pProject->getTrackCount();
   for (unsigned i = 0; i < count; ++i) {
     m_pProject->selectTrack(i, true);
-    const String text = describeDSPSet(*m_pDSP->getDSPSet());
     const Util::FilePath target(path + String::Number(i));
-    String failure;
-    try {
-      Util::File file(target);
-      file.Open(Util::File::OpenFlags::Write | Util::File::OpenFlags::Truncate | Util::File::OpenFlags::Binary);
-      const std::string bytes = text.StdString();
-      file.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-      if (!file.Flush()) failure = String("the data did not reach the disk");
-      file.Close();
-    } catch (const ::Exception::Base& e) {
-      failure = e.Message();
-    }
-    if (!failure.IsNull() && !failure.IsEmpty()) {
+    const String failure = UI::writeDumpFile(target, UI::describeDSPState(*m_pDSP->getDSPSet()));
+    if (!failure.IsEmpty()) {
       std::fprintf(stderr, "error: could not write the DSP state to %s: %s\n", target.GetPathString().CStr(),
                    failure.CStr());
       written = false;

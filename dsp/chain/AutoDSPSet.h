@@ -64,6 +64,9 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   // The element table that presets read and write; made at the first update.
   Preset::OstrelPresetDSPSetInterface* GetPresetDSPInterface() override { return presetInterface_.get(); }
 
+  // The child "Global" of the composite "Global", or null.
+  GlobalBase::GlobalBase* GlobalChild();
+
   Signal<void>& SerialChainControllerCreated() { return serialChainControllerCreated_; }
 
  protected:
@@ -84,9 +87,6 @@ class AutoDSPSet : public DSPSetImpl, public Trackable {
   void MakeChainManager();
   void MakeComposite(ElementDescription& description, bool inChain);
   void FillConstructors(ElementDescription& description);
-  // The child "Global" of the composite "Global", or null.
-  GlobalBase::GlobalBase* GlobalChild();
-
   Signal<void> serialChainControllerCreated_;
   std::unique_ptr<Preset::PresetMetadataBase> presetMetadata_;
   std::unique_ptr<Preset::OstrelPresetDSPSetInterface> presetInterface_;

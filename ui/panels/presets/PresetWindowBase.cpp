@@ -482,10 +482,7 @@ void PresetWindowBase::onPresetFileSelected(const String& path, bool) {
   setModified(false);
   if (file) {
     prepareLoadedPreset(file);
-    Preset::PresetData state = m_workingSettings ? m_workingSettings->getData() : Preset::PresetData();
-    if (file != m_workingSettings) state.categories = file->getData().categories;
-    state = mergeState(*file, state);
-    if (m_pHub) m_pHub->loadPreset(file, state);
+    applyPreset(path, file);
     presetLoaded(file->getName());
     const String folder = file->getPath().GetFolder().GetPathString();
     if (!file->getPath().IsEmpty() && !folder.IsEmpty()) {
@@ -495,6 +492,14 @@ void PresetWindowBase::onPresetFileSelected(const String& path, bool) {
     recordPresetUse();
   }
   updateButtonStates(file, m_pExplorer && m_pExplorer->hasFolderSelection());
+}
+
+void PresetWindowBase::applyPreset(const String&, const std::shared_ptr<Preset::PresetFileBase>& file) {
+  if (!file) return;
+  Preset::PresetData state = m_workingSettings ? m_workingSettings->getData() : Preset::PresetData();
+  if (file != m_workingSettings) state.categories = file->getData().categories;
+  state = mergeState(*file, state);
+  if (m_pHub) m_pHub->loadPreset(file, state);
 }
 
 void PresetWindowBase::recordPresetUse() {

@@ -58,6 +58,9 @@ class PresetWindowBase : public Window {
   virtual void init();
   virtual void onAttachmentChanged() {}
   virtual void prepareLoadedPreset(const std::shared_ptr<Preset::PresetFileBase>& file) { (void)file; }
+  // Loads a chosen file (never null) through the hub, over the working
+  // settings for the categories the file leaves out.
+  virtual void applyPreset(const String& path, const std::shared_ptr<Preset::PresetFileBase>& file);
   virtual void refreshOnShow();
   virtual void layoutWidgets();
   virtual bool hasSpecialEntries() { return true; }

@@ -7,6 +7,7 @@
 
 #include "ui/panels/presets/PresetExplorerView.h"
 #include "ui/panels/presets/PresetWindowBase.h"
+#include "ui/panels/presets/TavroPresetWindow.h"
 
 namespace UI {
 
@@ -32,6 +33,11 @@ void TavroPresetGroup::selectPreviousPreset() { stepSkippingFixedEntries(false);
 bool TavroPresetGroup::isPresetModified() const {
   PresetWindowBase* window = getPresetWindow();
   return window && window->isModified();
+}
+
+SignalConnection TavroPresetGroup::getGlobalDirtyFlagConnection() const {
+  auto* window = dynamic_cast<TavroPresetWindow*>(getPresetWindow());
+  return window ? window->getExtraConnection() : SignalConnection();
 }
 
 void TavroPresetGroup::stepSkippingFixedEntries(bool forward) {

@@ -35,6 +35,10 @@ class TavroPresetGroup : public PresetGroupBase {
   Preset::PresetHubBase* getPresetHub() const { return m_pHub; }
   // The window's modified flag.
   bool isPresetModified() const;
+  // The window's connection of "Global Dirty Flag" to its modified marker
+  // (for the history window to block while it writes the flag); empty
+  // without a window or without the parameter.
+  SignalConnection getGlobalDirtyFlagConnection() const;
   // Steps that ended on a "<...>" entry because the walk's bound was hit.
   unsigned getWalksCutShort() const { return m_uWalksCutShort; }
 

@@ -49,6 +49,9 @@ class TavroPresetWindow : public PresetWindowBase {
   // Whether "<Working Settings>" follows the DSP set's element list (the
   // hub's DSP interface is the automatic set's).
   bool followsElementList() const { return m_elementsConnection.connected(); }
+  // The subclass's extra connection (the global window's "Global Dirty
+  // Flag" to its modified marker); empty when it made none.
+  const SignalConnection& getExtraConnection() const { return m_extraConnection.get(); }
 
  protected:
   // Held for a subclass; ended with the window.

@@ -91,6 +91,10 @@ void Menu::appendItem(const String& text, Menu* submenu, bool label) {
   item.text->setDeleteWithParent(false);
   if (label) item.text->setFont(checked_value<unsigned int>(9u));
   item.label = label;
+  appendItem(std::move(item), submenu);
+}
+
+void Menu::appendItem(Item&& item, Menu* submenu) {
   item.clicked = std::make_shared<Signal<>>();
   if (submenu) {
     submenu->setModal(false);
@@ -102,6 +106,21 @@ void Menu::appendItem(const String& text, Menu* submenu, bool label) {
   }
   m_items.push_back(std::move(item));
   updateSize();
+}
+
+Signal<>& Menu::addItem(const std::shared_ptr<Window>& window, Menu* submenu) {
+  if (m_bLocked || !window) return m_placeholder;
+  if (window->getParent() != this) window->setParent(this);
+  // Owned by the shared pointers, not by the window tree.
+  window->setDeleteWithParent(false);
+  Item item;
+  item.window = window;
+  appendItem(std::move(item), submenu);
+  return *m_items.back().clicked;
+}
+
+Window* Menu::itemWindow(const Item& item) const {
+  return item.text ? static_cast<Window*>(item.text.get()) : item.window.get();
 }
 
 Signal<>& Menu::addTextItem(const String& text, Menu* submenu) {
@@ -118,6 +137,10 @@ Rect Menu::getItemRect(unsigned index) const { return index < m_items.size() ? m
 
 Text* Menu::getItemText(unsigned index) const { return index < m_items.size() ? m_items[index].text.get() : nullptr; }
 
+Window* Menu::getItemWindow(unsigned index) const {
+  return index < m_items.size() ? m_items[index].window.get() : nullptr;
+}
+
 Menu* Menu::getItemSubmenu(unsigned index) const { return index < m_items.size() ? m_items[index].submenu : nullptr; }
 
 bool Menu::isLabelItem(unsigned index) const { return index < m_items.size() && m_items[index].label; }
@@ -132,7 +155,7 @@ void Menu::setArrows(const std::shared_ptr<DIBits>& selected, const std::shared_
 
 void Menu::updateSize() {
   int width = 0;
-  for (const Item& item : m_items) width = std::max(width, item.text->getWidth() + 2 * m_nTextInset);
+  for (const Item& item : m_items) width = std::max(width, itemWindow(item)->getWidth() + 2 * m_nTextInset);
   if (m_minimumWidth.valid()) width = std::max(width, m_minimumWidth.get());
   const int height = 1 + static_cast<int>(m_items.size()) * (m_nItemHeight + 2 * m_nRowMargin);
   if (width == getWidth() && height == getHeight()) {
@@ -158,7 +181,8 @@ void Menu::layoutItems() {
     if (item.submenu)
       item.submenu->setFrameBounds(at.x + w + 1 - v, at.y + top, item.submenu->getWidth(),
                                    item.submenu->getHeight());
-    const int captionWidth = item.text->getWidth();
+    Window* shown = itemWindow(item);
+    const int captionWidth = shown->getWidth();
     int x;
     if (m_nTextAlignment == 0)
       x = v + t;
@@ -166,7 +190,10 @@ void Menu::layoutItems() {
       x = (w - captionWidth) / 2;
     else
       x = w - captionWidth - v - t;
-    item.text->setBounds(x, top + (h - fontHeight) / 2, captionWidth, item.text->getHeight());
+    if (item.text)
+      item.text->setBounds(x, top + (h - fontHeight) / 2, captionWidth, item.text->getHeight());
+    else
+      shown->setBounds(x, top + (h - shown->getHeight()) / 2, captionWidth, shown->getHeight());
   }
 }
 
@@ -389,9 +416,10 @@ void Menu::draw(DrawContext& dc) {
       if (item.label) {
         dc.fillRect(Rect(r.left + 2, r.right - 2, r.top + 2, r.bottom - 1), 1, m_uDisabledItemColor,
                     alphaOf(m_uDisabledItemColor));
-        item.text->setProperty<unsigned int>("Color", m_uDisabledTextColor);
+        itemWindow(item)->setProperty<unsigned int>("Color", m_uDisabledTextColor);
       } else {
-        item.text->setProperty<unsigned int>("Color", highlighted ? m_uSelectedTextColor : m_uUnselectedTextColor);
+        itemWindow(item)->setProperty<unsigned int>("Color",
+                                                    highlighted ? m_uSelectedTextColor : m_uUnselectedTextColor);
       }
     }
   }

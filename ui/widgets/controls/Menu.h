@@ -28,6 +28,10 @@ class Menu : public Window {
   void clear();
   // The new item's clicked signal; while locked, a signal nothing emits.
   Signal<>& addTextItem(const String& text, Menu* submenu);
+  // An item shown by a window of the caller's (laid out in the item's row,
+  // its "Color" set to the item's text colour as the highlight moves); the
+  // menu keeps the window until `clear`. A null window adds nothing.
+  Signal<>& addItem(const std::shared_ptr<Window>& window, Menu* submenu);
   // A caption-only item drawn in the disabled colours.
   void addLabelItem(const String& text);
   // Shows, raises, captures the mouse when modal and locks; the caller has
@@ -71,7 +75,10 @@ class Menu : public Window {
   unsigned getItemCount() const { return static_cast<unsigned>(m_items.size()); }
   // Inclusive, in menu coordinates; empty before the first layout.
   Rect getItemRect(unsigned index) const;
+  // Null for an item shown by a window.
   Text* getItemText(unsigned index) const;
+  // Null for a text item.
+  Window* getItemWindow(unsigned index) const;
   Menu* getItemSubmenu(unsigned index) const;
   bool isLabelItem(unsigned index) const;
 
@@ -94,6 +101,7 @@ class Menu : public Window {
  private:
   struct Item {
     std::shared_ptr<Text> text;
+    std::shared_ptr<Window> window;
     Rect rect{0, -1, 0, -1};
     Menu* submenu = nullptr;
     std::shared_ptr<Signal<>> clicked;
@@ -102,6 +110,9 @@ class Menu : public Window {
   };
 
   void appendItem(const String& text, Menu* submenu, bool label);
+  void appendItem(Item&& item, Menu* submenu);
+  // The window that shows the item: its caption or the caller's window.
+  Window* itemWindow(const Item& item) const;
   void updateSize();
   void layoutItems();
   bool inside(const Point& pt) const;

@@ -431,3 +431,53 @@ TEST_F(Menus, AnActionMayRefillTheMenuThatRunsIt) {
 }
 
 }  // namespace
+
+namespace {
+// Distinct selected and unselected text colours, so the rows show which is set.
+class TwoToneMenu : public Menu {
+ public:
+  TwoToneMenu(UI::Frame* frame) : Menu(frame, nullptr, "Two Tone", MenuStyle::Framed) {
+    setMenuColors(0xff000001u, 0xff000002u, 0xff000003u, 0xffaa0000u, 0xff00bb00u);
+  }
+};
+}  // namespace
+
+TEST_F(Menus, WindowItemsSitInTheirRowsFollowTheHighlightAndGoWithClear) {
+  TwoToneMenu* m = new TwoToneMenu(frame);
+  made.push_back(m);
+  m->addTextItem("Text", nullptr);
+  auto row = std::make_shared<UI::Window>(frame, nullptr, String("Row"));
+  row->setFixedSize(120, 16);
+  int clicks = 0;
+  m->addItem(row, nullptr).connect([&clicks]() { ++clicks; });
+  EXPECT_EQ(&m->addItem(std::shared_ptr<UI::Window>(), nullptr), &m->addItem(std::shared_ptr<UI::Window>(), nullptr));
+  ASSERT_EQ(2u, m->getItemCount());
+  EXPECT_EQ(m, row->getParent());
+  EXPECT_EQ(row.get(), m->getItemWindow(1));
+  EXPECT_EQ(nullptr, m->getItemText(1));
+  EXPECT_EQ(nullptr, m->getItemWindow(0));
+  // The widest item sets the width; the window is centred in the second row.
+  EXPECT_EQ(120 + 2 * 8, m->getWidth());
+  EXPECT_EQ(Rect(8, 8 + 119, 22 + 3, 22 + 3 + 15), row->getRect());
+
+  m->popup();
+  m->setHighlightedItem(checked_value<unsigned int>(1u));
+  widget_test::RecordingDrawContext dc;
+  m->draw(dc);
+  EXPECT_EQ(0xffaa0000u, row->getColor());
+  m->setHighlightedItem(checked_value<unsigned int>(0u));
+  m->draw(dc);
+  EXPECT_EQ(0xff00bb00u, row->getColor());
+
+  EXPECT_TRUE(m->onMouseLeftPress(Point(10, 30), 0));
+  EXPECT_EQ(1, clicks);
+  // While popped up the menu takes no items; clear lets the window go.
+  m->addItem(std::make_shared<UI::Window>(frame, nullptr, String("Late")), nullptr);
+  EXPECT_EQ(2u, m->getItemCount());
+  std::weak_ptr<UI::Window> kept = row;
+  row.reset();
+  EXPECT_FALSE(kept.expired());
+  m->clear();
+  EXPECT_TRUE(kept.expired());
+  EXPECT_EQ(0u, m->getChildCount());
+}

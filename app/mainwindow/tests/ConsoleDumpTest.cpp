@@ -1,0 +1,224 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TsBase/Util/SystemInfo.h"
+#include "app-frame/CommandManager.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/mainwindow/DSPStateDump.h"
+#include "app/mainwindow/MainWindow.h"
+#include "app/project/tests/ProjectTestSupport.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/InlineEditor.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Canvas.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A saved project "Mix" and the main window over it; the user messages the
+// window raises are recorded.
+class ConsoleDumpTest : public project_test::Fixture {
+ protected:
+  void SetUp() override {
+    project_test::Fixture::SetUp();
+    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
+                                          String("UI/Layout"));
+    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
+    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
+                                              instantiator.get(), nullptr, project.get());
+    Command::CommandManager::connectCommandImpl(
+        canvas->getCommandManager()->registerCommand(String(UI::UserMessageCommand::kCommandId), {}), nullptr,
+        std::function<bool(const Command::CommandInvocation&)>([this](const Command::CommandInvocation& i) {
+          if (auto* m = dynamic_cast<const UI::UserMessageCommand*>(&i)) messages.push_back(m->message);
+          return true;
+        }));
+    makeProject();
+    folder = project->getProjectFolder().GetPathString().StdString();
+    ASSERT_FALSE(folder.empty());
+    ASSERT_EQ('/', folder.back());
+  }
+  void TearDown() override {
+    window.reset();
+    host.reset();
+    canvas.reset();
+    project_test::Fixture::TearDown();
+  }
+  void importThree() { importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3); }
+  std::string track(unsigned i) const { return folder + "ExpectedResults.dspstate" + std::to_string(i); }
+  std::string buildFile() const { return folder + "BUILDNUM.PROP"; }
+
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  std::unique_ptr<UI::MainWindow> window;
+  std::vector<UI::UserMessage> messages;
+  std::string folder;
+};
+
+TEST_F(ConsoleDumpTest, SaveDSPStateWritesOneFilePerTrackAndTheBuildNumber) {
+  importThree();
+  window->handleConsoleCommand(String("savedspstate"));
+  EXPECT_TRUE(messages.empty());
+  for (unsigned i = 0; i < 3; ++i) {
+    const std::string text = readFile(track(i));
+    ASSERT_FALSE(text.empty()) << i;
+    EXPECT_EQ(0u, text.find("\nElement: ")) << i;
+    EXPECT_NE('\n', text.back()) << i;
+    EXPECT_NE(std::string::npos, text.find("\n\tParam count: ")) << i;
+    EXPECT_NE(std::string::npos, text.find(" (Float): ")) << i;
+    EXPECT_NE(std::string::npos, text.find(" (Enum): ")) << i;
+    EXPECT_EQ(std::string::npos, text.find(" (Bool): 1\n")) << "bools are written as floats";
+  }
+  EXPECT_FALSE(project_test::exists(track(3)));
+  EXPECT_EQ("1299", readFile(buildFile()));
+  // The last track stays selected.
+  ASSERT_TRUE(project->getSelectedTrack().valid());
+  EXPECT_EQ(2u, project->getSelectedTrack().get());
+  // The text is the set's as the last track left it.
+  EXPECT_EQ(UI::describeDSPState(*dsp->getDSPSet()).StdString(), readFile(track(2)));
+}
+
+TEST_F(ConsoleDumpTest, OnlyTheExactLineDumps) {
+  importThree();
+  for (const char* line : {"savedspstate ", "SaveDSPState", "savedspstate now", " savedspstate", "", "cv"}) {
+    window->handleConsoleCommand(String(line));
+    EXPECT_FALSE(project_test::exists(track(0))) << line;
+    EXPECT_FALSE(project_test::exists(buildFile())) << line;
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConsoleDumpTest, ADumpReplacesOlderFilesAndAProjectWithoutTracksWritesOnlyTheBuildNumber) {
+  writeFile(buildFile(), std::string(4096, 'x'));
+  writeFile(track(0), std::string(1 << 20, 'x'));
+  EXPECT_TRUE(window->saveDSPState());
+  EXPECT_EQ("1299", readFile(buildFile()));
+  EXPECT_EQ(std::string(1 << 20, 'x'), readFile(track(0))) << "no track, no track file";
+
+  importThree();
+  EXPECT_TRUE(window->saveDSPState());
+  const std::string text = readFile(track(0));
+  EXPECT_EQ(std::string::npos, text.find("xxxx"));
+  EXPECT_EQ(0u, text.find("\nElement: "));
+}
+
+// A file that cannot be written stops the dump: the later files are not
+// written, and the user is told which file failed and why.
+TEST_F(ConsoleDumpTest, AFileErrorStopsTheDumpAndIsShownToTheUser) {
+  importThree();
+  ASSERT_EQ(0, ::mkdir(track(1).c_str(), 0700));
+  const UI::DSPStateDumpResult result = UI::dumpProjectDSPStates(*project, *dsp->getDSPSet(), 1299);
+  EXPECT_FALSE(result.succeeded());
+  EXPECT_EQ(1u, result.filesWritten);
+  EXPECT_EQ(track(1), result.failedPath.StdString());
+  EXPECT_FALSE(result.error.IsEmpty());
+  EXPECT_FALSE(project_test::exists(track(2)));
+  EXPECT_FALSE(project_test::exists(buildFile()));
+
+  ::unlink(track(0).c_str());
+  EXPECT_FALSE(window->saveDSPState());
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_EQ(0u, messages[0].buttons);
+  EXPECT_NE(std::string::npos, messages[0].text.StdString().find(track(1))) << messages[0].text.StdString();
+  EXPECT_NE(std::string::npos, messages[0].text.StdString().find(result.error.StdString()));
+  EXPECT_TRUE(project_test::exists(track(0)));
+  EXPECT_FALSE(project_test::exists(track(2)));
+}
+
+TEST_F(ConsoleDumpTest, TheVersionTextHasThreeLinesAndTheBugReportItsThreeFields) {
+  EXPECT_EQ("Tavro Advanced 7.0b1299\n\n" + Util::GetOSVersionString().StdString() + "\n",
+            window->getVersionString().StdString());
+  std::map<String, String> fields{{String("refcon"), String("old")}, {String("summary"), String("kept")}};
+  window->addBugReportFields(fields);
+  const std::map<String, String> expected{{String("refcon"), String("10000")},
+                                          {String("summary"), String("kept")},
+                                          {String("version"), String("7.0")},
+                                          {String("build"), String("1299")}};
+  EXPECT_EQ(expected, fields);
+}
+
+}  // namespace
+
+namespace {
+
+// The console entry opens for a Ctrl+Shift+Alt double click in the window's
+// 200 x 200 corner; the field is cancelled with Escape as soon as it shows.
+class ConsoleGestureTest : public ConsoleDumpTest {
+ protected:
+  void SetUp() override {
+    ConsoleDumpTest::SetUp();
+    host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 799, 0, 599), false, true,
+               UI::Native::HostWindowStyle(), false);
+    window->setBounds(0, 0, 800, 600);
+  }
+  void TearDown() override {
+    platform().setModifiers(0);
+    platform().clearScript();
+    ConsoleDumpTest::TearDown();
+  }
+  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+
+  // Whether the double click opened the field, and what it answered.
+  std::pair<bool, bool> doubleClick(int x, int y, unsigned flags, bool option) {
+    platform().setModifiers(option ? 0x40 : 0);
+    bool opened = false;
+    platform().queueRun([&opened, this] {
+      UI::Rect field;
+      String text;
+      opened = UI::Native::getInlineEditorState(field, text);
+      if (opened) fieldRect = field;
+    });
+    for (UI::Native::ScriptedEvent::Kind kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
+      UI::Native::ScriptedEvent e;
+      e.kind = kind;
+      e.target = host.get();
+      e.key.hasCharacter = true;
+      e.key.character = 27;
+      platform().queue(std::move(e));
+    }
+    const bool handled = window->onMouseLeftDoubleClick(UI::Point(x, y), flags);
+    platform().clearScript();
+    return {opened, handled};
+  }
+
+  UI::Rect fieldRect;
+};
+
+TEST_F(ConsoleGestureTest, OnlyTheFullGestureInTheCornerOpensTheEntry) {
+  struct Case {
+    int x, y;
+    unsigned flags;
+    bool option;
+    bool opens;
+  };
+  const Case cases[] = {{199, 199, 0x30, true, true}, {0, 0, 0x30, true, true},   {200, 0, 0x30, true, false},
+                        {0, 200, 0x30, true, false},  {10, 10, 0x20, true, false}, {10, 10, 0x10, true, false},
+                        {10, 10, 0x30, false, false}};
+  for (const Case& c : cases) {
+    const std::pair<bool, bool> r = doubleClick(c.x, c.y, c.flags, c.option);
+    EXPECT_EQ(c.opens, r.first) << c.x << "," << c.y << " " << c.flags << " " << c.option;
+    if (c.opens) EXPECT_TRUE(r.second) << c.x << "," << c.y;
+  }
+  // The field is 150 wide around (100, 10).
+  EXPECT_EQ(150, fieldRect.width());
+  EXPECT_EQ(100, (fieldRect.left + fieldRect.right + 1) / 2);
+}
+
+}  // namespace
