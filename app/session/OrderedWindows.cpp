@@ -83,15 +83,38 @@ void OrderedWindows::MoveWindow(unsigned int from, unsigned int to) {
 }
 
 void OrderedWindows::RemoveWindowAt(unsigned int position) {
-  if (position < m_entries.size()) m_entries.erase(m_entries.begin() + position);
+  if (position >= m_entries.size()) return;
+  m_entries.erase(m_entries.begin() + position);
+  entryErased(position);
 }
 
 void OrderedWindows::RemoveWindow(Window* window) {
   auto it = std::find_if(m_entries.begin(), m_entries.end(), [window](const Entry& e) { return e.window == window; });
-  if (it != m_entries.end()) m_entries.erase(it);
+  if (it == m_entries.end()) return;
+  const auto position = static_cast<unsigned int>(it - m_entries.begin());
+  m_entries.erase(it);
+  entryErased(position);
 }
 
-void OrderedWindows::RemoveAllWindows() { m_entries.clear(); }
+void OrderedWindows::RemoveAllWindows() {
+  if (m_entries.empty()) return;
+  m_entries.clear();
+  entryErased(0);
+}
+
+void OrderedWindows::entryErased(unsigned int position) {
+  if (!m_pressPosition.valid()) return;
+  // Later entries leave the drag's positions as they were.
+  if (position > std::max(m_pressPosition.get(), m_dragPosition.value_or(0u))) return;
+  // The positions no longer name the windows they named: the drag ends
+  // without a move, and the windows go back into their slots.
+  m_pressPosition = checked_value<unsigned int>();
+  m_dragPosition = checked_value<unsigned int>();
+  m_inFlight.clear();
+  if (Frame* frame = getFrame())
+    if (frame->getCaptureWindow() == this) frame->clearMouseCapture();
+  LayoutWindows();
+}
 
 checked_value<int> OrderedWindows::GetPreviousSwapEdge(unsigned int position) const {
   if (position >= m_entries.size()) return checked_value<int>();
@@ -193,7 +216,16 @@ bool OrderedWindows::ReverseSlide(Slide& slide) {
 
 void OrderedWindows::StartSlide() {
   if (!m_pDisplaced) return;
-  if (!m_inFlight.empty() && m_pSlide->window == m_pDisplaced && !ReverseSlide(*m_pSlide)) return;
+  if (!m_inFlight.empty() && m_pSlide->window == m_pDisplaced) {
+    if (!ReverseSlide(*m_pSlide)) return;
+    // The running slide ends where it is: two slides of one window would
+    // both move it, the one the animator steps last winning.
+    if (m_pAnimator && m_uSlideAnimation != 0 && m_pAnimator->hasAnimation(m_uSlideAnimation)) {
+      const unsigned int running = m_uSlideAnimation;
+      m_uSlideAnimation = 0;
+      m_pAnimator->cancel(running, false);
+    }
+  }
   *m_pSlide = Slide{m_pDisplaced, m_slideStart, m_slideEnd};
   AnimateSlide();
 }
@@ -213,10 +245,15 @@ void OrderedWindows::AnimateSlide() {
     return;
   }
   std::weak_ptr<const bool> alive = m_alive;
-  m_pAnimator->animateBounds(WindowAnimator::Tag(kSlideTag), w, kSlideMs, from, to, WindowAnimator::After(),
-                             [this, alive]() {
-                               if (!alive.expired()) OnSlideFinished();
-                             });
+  auto id = std::make_shared<unsigned int>(0u);
+  const unsigned int started = m_pAnimator->animateBounds(
+      WindowAnimator::Tag(kSlideTag), w, kSlideMs, from, to, WindowAnimator::After(), [this, alive, id]() {
+        if (alive.expired()) return;
+        if (*id != 0 && m_uSlideAnimation == *id) m_uSlideAnimation = 0;
+        OnSlideFinished();
+      });
+  *id = started;
+  m_uSlideAnimation = started;
 }
 
 void OrderedWindows::OnSlideFinished() {
@@ -224,17 +261,17 @@ void OrderedWindows::OnSlideFinished() {
 }
 
 void OrderedWindows::onChildRemoved(Window* child) {
-  const size_t before = m_entries.size();
-  m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), [child](const Entry& e) { return e.window == child; }),
-                  m_entries.end());
-  if (m_pSlide->window == child) m_pSlide->window = nullptr;
-  if (m_pDisplaced == child) m_pDisplaced = nullptr;
-  if (m_entries.size() != before && m_pressPosition.valid()) {
-    // The positions of a running drag no longer hold.
-    m_pressPosition = checked_value<unsigned int>();
-    m_dragPosition = checked_value<unsigned int>();
-    if (getFrame() && getFrame()->getCaptureWindow() == this) getFrame()->clearMouseCapture();
+  for (unsigned int p = GetEntryCount(); p-- > 0;) {
+    if (m_entries[p].window != child) continue;
+    m_entries.erase(m_entries.begin() + p);
+    entryErased(p);
   }
+  if (m_pSlide->window == child) {
+    // The animator drops the window's slide without its completion.
+    m_pSlide->window = nullptr;
+    m_uSlideAnimation = 0;
+  }
+  if (m_pDisplaced == child) m_pDisplaced = nullptr;
   Window::onChildRemoved(child);
 }
 

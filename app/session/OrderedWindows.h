@@ -18,7 +18,8 @@ class WindowAnimator;
 // slides into the freed place. A release in another place emits
 // windowMoved(old position, new position). A position is an index into the
 // entries (0 = leftmost); the windows are not owned. A child that leaves the
-// container also leaves its entries.
+// container also leaves its entries; an entry that goes at or before a
+// drag's positions ends the drag without a move.
 class OrderedWindows : public Window {
  public:
   struct Entry {
@@ -75,6 +76,8 @@ class OrderedWindows : public Window {
  private:
   int overlap() const;
   int sumOfWidths(unsigned int first, unsigned int last) const;
+  // After the entry at a position went: ends a drag whose positions it moved.
+  void entryErased(unsigned int position);
 
   std::vector<Entry> m_entries;
   checked_value<unsigned int> m_pressPosition;
@@ -86,6 +89,8 @@ class OrderedWindows : public Window {
   std::unique_ptr<Slide> m_pSlide;
   WindowAnimator* m_pAnimator = nullptr;
   std::list<Slide*> m_inFlight;
+  // The animator's id of the slide record's running slide; 0 when over.
+  unsigned int m_uSlideAnimation = 0;
   // Completions of slides still running see this expire with the container.
   std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

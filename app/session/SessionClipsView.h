@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "TsBase/Util/CheckedValue.h"
 #include "ui/core/Window.h"
 
 namespace UIControllers {
@@ -54,6 +55,9 @@ class SessionClipsView : public Window {
  private:
   void onAddTrack();
   void onRemoveTrack();
+  // The track number of the tab at a display position, and back.
+  checked_value<unsigned int> trackAt(unsigned int position) const;
+  checked_value<unsigned int> positionOf(unsigned int track) const;
 
   bool canScroll = false;
   UIControllers::SessionClipsController* controller;
@@ -64,6 +68,8 @@ class SessionClipsView : public Window {
   PixmapButton* removeButton = nullptr;
   PixmapButton* rightButton = nullptr;
   PixmapButton* leftButton = nullptr;
+  // The tabs' keys (track numbers) in display order.
+  std::vector<unsigned int> tabKeys;
 };
 
 }  // namespace UI

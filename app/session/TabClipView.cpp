@@ -245,8 +245,9 @@ bool TabClipView::onKeyDown(unsigned key, unsigned, bool) {
   const checked_value<unsigned int> position = FindTabPosition(focused);
   if (!position.valid()) return false;
   SelectTab(position.get());
-  tabSelected(GetSelectedTab().value_or(0u));
+  // Raised before the report: its handler may rebuild the strip.
   focused->raise();
+  tabSelected(GetSelectedTab().value_or(0u));
   return true;
 }
 

@@ -2,6 +2,7 @@
 // frozen delay, say) must not reach a test started beside it.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,4 +75,15 @@ TEST(TestFolders, SeesNoMarkOfItsSibling) {
   ASSERT_FALSE(home.empty());
   std::ofstream(std::getenv(kSibling)) << home << "\n";
   EXPECT_FALSE(std::ifstream(home + "/" + kMark).good()) << home;
+}
+
+// What the code makes under the home folder (preset folders in Documents, say)
+// stays out of the user's own.
+TEST(TestFolders, TheHomeFolderIsTheTestsOwn) {
+  const char* home = std::getenv("HOME");
+  ASSERT_TRUE(home && *home);
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_STRNE(home, user->pw_dir);
+  EXPECT_TRUE(std::filesystem::is_directory(home)) << home;
 }

@@ -25,7 +25,7 @@ namespace {
 
 // ctest runs the tests side by side, each in a process of its own. The cache
 // is shared: a fixture fills it with the exciter's models once per tree. The
-// preferences, data and state folders are each process's own, so that what
+// home, preferences, data and state folders are each process's own, so that what
 // one test stores (a frozen delay, say) never reaches a test running beside
 // it; a test program started by a test keeps its parent's folders.
 struct TestFolders {
@@ -43,6 +43,9 @@ struct TestFolders {
       owned = folder;
       owner = getpid();
       setenv(kParentFolders, folder.c_str(), 1);
+      // Folders the code finds under the home folder (Documents, for one).
+      std::filesystem::create_directories(folder + "/home", error);
+      setenv("HOME", (folder + "/home").c_str(), 1);
       setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
       setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
       setenv("XDG_STATE_HOME", (folder + "/state").c_str(), 1);

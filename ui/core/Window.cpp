@@ -63,6 +63,9 @@ Window::~Window() {
     parent->onChildRemoved(this);
   }
   if (m_pFrame) m_pFrame->forgetWindow(this, true);
+  // A text cache root must not outlive its window: fonts look owners up
+  // through the canvas's roots while they draw.
+  if (Canvas* canvas = getCanvas()) canvas->setTextCacheRoot(this, false);
 }
 
 // ---- Tree ------------------------------------------------------------------

@@ -35,13 +35,15 @@ void Bitmap::init(const Point& position, DynamicLayout layout) {
   consumesMouse = true;
   m_bSizeToImage = true;
   setEnabled(false);
-  if (m_image) setFixedSize(m_image->getWidth(), m_image->getHeight());
+  fitToImage();
   setBounds(position.x, position.y, getWidth(), getHeight());
   setDynamicLayout(layout);
 }
 
 void Bitmap::fitToImage() {
-  if (m_bSizeToImage && m_image) setFixedSize(m_image->getWidth(), m_image->getHeight());
+  // A missing image reports -1 by -1: that is no size to take.
+  if (!m_bSizeToImage || !m_image || m_image->getWidth() < 0 || m_image->getHeight() < 0) return;
+  setFixedSize(m_image->getWidth(), m_image->getHeight());
 }
 
 void Bitmap::setImage(const std::shared_ptr<DIBits>& bits) {

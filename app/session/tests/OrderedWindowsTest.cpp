@@ -183,6 +183,35 @@ TEST_F(OrderedWindowsTest, DraggingBackOverASlidingNeighbourReversesItsSlide) {
   EXPECT_EQ((std::vector<int>{0, 100, 200}), lefts());
 }
 
+// A reversed slide replaces the running one: the neighbour turns back at
+// once, also when the new slide's animation comes before the old one (an
+// earlier slide that ended left its place free).
+TEST_F(OrderedWindowsTest, AReversedSlideTurnsTheNeighbourBackAtOnce) {
+  Window* a = add(0u);
+  Window* b = add(1u);
+  Window* c = add(2u);
+  press(250);
+  move(189);  // c passes b: b slides 100 -> 200
+  clock.step(100);
+  move(89);  // c passes a: a slides 0 -> 100
+  clock.step(60);  // b's slide is over; a is on its way
+  EXPECT_EQ(200, b->getRect().left);
+  const int midway = a->getRect().left;
+  ASSERT_GT(midway, 0);
+  ASSERT_LT(midway, 100);
+  move(115);  // c's centre passes 110 again: a turns back to 0
+  EXPECT_EQ(Point(0, 0), view->getSlide().end);
+  clock.step(30);
+  EXPECT_LT(a->getRect().left, midway);
+  clock.runUntilIdle();
+  EXPECT_EQ(0, a->getRect().left);
+  EXPECT_EQ(0u, view->getSlidesInFlight());
+  EXPECT_EQ((std::vector<Window*>{a, c, b}), order());
+  release(115);
+  EXPECT_EQ((std::vector<std::pair<unsigned, unsigned>>{{2, 1}}), moves);
+  EXPECT_EQ((std::vector<int>{0, 100, 200}), lefts());
+}
+
 TEST_F(OrderedWindowsTest, PressesOutsideOrTwiceAreDeclinedAndTheDragStaysInside) {
   add(0u);
   Window* b = add(1u);
@@ -233,6 +262,48 @@ TEST_F(OrderedWindowsTest, WithoutAnimationsTheNeighbourJumps) {
   EXPECT_EQ(100, a->getRect().left);
   EXPECT_EQ(0u, view->getSlidesInFlight());
   release(89);
+}
+
+// Entries taken out during a drag at or before its positions end it: the
+// positions no longer name the same windows, so the release reports no move
+// and the windows go back into their slots. Later entries leave it alone.
+TEST_F(OrderedWindowsTest, EntriesTakenOutAtOrBeforeADragEndIt) {
+  enum Removal { kFirst, kPressed, kLast, kAll };
+  struct Case {
+    Removal removal;
+    bool ends;
+    std::vector<int> lefts;
+  } cases[] = {{kFirst, true, {0, 100, 200}},
+               {kPressed, true, {0, 100, 200}},
+               {kLast, false, {0, 139, 100}},
+               {kAll, true, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.removal);
+    view->RemoveAllWindows();
+    moves.clear();
+    Window* w[4];
+    for (unsigned k = 0; k < 4; ++k) w[k] = add(k);
+    press(250);
+    move(189);  // the window at position 2 passes its left neighbour
+    ASSERT_EQ((std::vector<Window*>{w[0], w[2], w[1], w[3]}), order());
+    switch (c.removal) {
+      case kFirst: view->RemoveWindowAt(0); break;
+      case kPressed: view->RemoveWindow(w[1]); break;
+      case kLast: view->RemoveWindowAt(3); break;
+      case kAll: view->RemoveAllWindows(); break;
+    }
+    EXPECT_EQ(!c.ends, view->getDragPosition().valid());
+    EXPECT_EQ(c.ends ? nullptr : view, frame->getCaptureWindow());
+    EXPECT_EQ(c.lefts, lefts());
+    release(189);
+    const std::vector<std::pair<unsigned, unsigned>> reported =
+        c.ends ? std::vector<std::pair<unsigned, unsigned>>{} : std::vector<std::pair<unsigned, unsigned>>{{2, 1}};
+    EXPECT_EQ(reported, moves);
+    EXPECT_FALSE(view->getPressPosition().valid());
+    clock.runUntilIdle();
+    view->RemoveAllWindows();
+    for (Window* window : w) delete window;
+  }
 }
 
 // A window deleted during a drag leaves the entries and ends the drag.

@@ -197,6 +197,36 @@ TEST_F(TabClipViewTest, KeypadEnterSelectsTheFocusedTab) {
   EXPECT_EQ(std::vector<unsigned>{1}, selected);
 }
 
+// Handlers of tabSelected and windowMoved may rebuild the strip (the
+// session view rebuilds it whenever the clips change, a move among them),
+// deleting the tab that reported the selection or the move too.
+TEST_F(TabClipViewTest, HandlersMayRebuildTheStrip) {
+  addTracks(3);
+  const auto rebuild = [this](unsigned position) {
+    strip->RemoveAllTabs();
+    addTracks(3);
+    strip->SelectTab(position);
+  };
+  strip->tabSelected.connect(rebuild);
+  click(2);
+  EXPECT_EQ(2u, strip->GetSelectedTab().value_or(9u));
+  frame->setFocus(at(1));
+  EXPECT_TRUE(strip->onKeyDown(UI::KEY_NUMPAD_ENTER, 0, false));
+  EXPECT_EQ(1u, strip->GetSelectedTab().value_or(9u));
+  EXPECT_EQ((std::vector<unsigned>{2, 1}), selected);
+
+  strip->windowMoved.connect([&rebuild](unsigned, unsigned to) { rebuild(to); });
+  frame->getWindowAnimator()->setEnabled(false);
+  mouse(UI::MouseLeftDown, 10, 10);
+  mouse(UI::MouseMove, 90, 10);
+  mouse(UI::MouseLeftUp, 90, 10);
+  EXPECT_EQ(3u, strip->GetEntryCount());
+  EXPECT_EQ(1u, strip->GetSelectedTab().value_or(9u));
+  EXPECT_EQ(at(1), frame->getFocusWindow());
+  EXPECT_EQ((std::vector<int>{0, 100, 200}),
+            (std::vector<int>{at(0)->getRect().left, at(1)->getRect().left, at(2)->getRect().left}));
+}
+
 TEST_F(TabClipViewTest, OffsetsAndImagesReachEveryTab) {
   static std::shared_ptr<UI::DIBits> image =
       UI::DIBits::create(UI::Size(4, 4), checked_value<unsigned>(0xFFFF0000u));

@@ -189,3 +189,23 @@ TEST_F(CanvasFrameTest, ParentViewIsTheMainWindowsWhenItIsOursElseTheDefaultFram
   main.close();
   EXPECT_EQ(canvas->getParentNativeView(), host->getNativeView());
 }
+
+// A text cache root that is destroyed leaves the canvas's roots: the fonts
+// look owners up through them while they draw.
+TEST_F(CanvasFrameTest, ADestroyedTextCacheRootIsForgotten) {
+  UI::Window* kept = new UI::Window(frame, nullptr, "Kept");
+  UI::Window* gone = new UI::Window(frame, nullptr, "Gone");
+  UI::Window* child = new UI::Window(frame, gone, "Child");
+  canvas->setTextCacheRoot(kept, true);
+  canvas->setTextCacheRoot(gone, true);
+  UI::Window* owner = nullptr;
+  EXPECT_TRUE(canvas->findTextCacheOwner(child, owner));
+  EXPECT_EQ(owner, gone);
+  delete gone;
+  EXPECT_EQ(canvas->getTextCacheRoots(), std::vector<UI::Window*>{kept});
+  UI::Window* later = new UI::Window(frame, nullptr, "Later");
+  EXPECT_FALSE(canvas->findTextCacheRoot(later).valid());
+  delete later;
+  delete kept;
+  EXPECT_TRUE(canvas->getTextCacheRoots().empty());
+}

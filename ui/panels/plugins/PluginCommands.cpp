@@ -13,7 +13,7 @@ InstantiatePluginCommand::InstantiatePluginCommand(const Vodove::PluginID& plugi
 InstantiatePluginCommand::~InstantiatePluginCommand() = default;
 
 LaunchOptionsCommand::LaunchOptionsCommand(UI::Window* source, unsigned int tabIndex)
-    : CommandInvocation(String(kId)), sourceWindow(source), tabIndex(tabIndex) {}
+    : CommandInvocation(String(kId), source), sourceWindow(source), tabIndex(tabIndex) {}
 
 LaunchOptionsCommand::~LaunchOptionsCommand() = default;
 

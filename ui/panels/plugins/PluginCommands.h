@@ -26,7 +26,8 @@ class InstantiatePluginCommand : public CommandInvocation {
   Vodove::PluginID plugin;
 };
 
-// "Launch Options Dialog": the window that asked and the options tab to show.
+// "Launch Options Dialog": the window that asked (also the data pointer) and
+// the options tab to show.
 class LaunchOptionsCommand : public CommandInvocation {
  public:
   static constexpr const char* kId = "Launch Options Dialog";

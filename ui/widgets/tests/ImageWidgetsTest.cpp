@@ -69,11 +69,26 @@ TEST_F(ImageWidgets, TheImagePropertyLoadsWithoutResizing) {
   b->setImage(String("Test/Wide.png"));
   EXPECT_EQ(b->getWidth(), 64);
   EXPECT_EQ(b->getHeight(), 8);
-  // A name without an image draws nothing.
+  // A name without an image draws nothing and keeps the bitmap's size.
   b->setImage(String("Test/Missing.png"));
   widget_test::RecordingDrawContext dc;
   b->draw(dc);
   EXPECT_TRUE(dc.bitmaps.empty());
+  EXPECT_EQ(b->getWidth(), 64);
+  EXPECT_EQ(b->getHeight(), 8);
+  b->setImage(std::shared_ptr<DIBits>());
+  EXPECT_EQ(b->getRect(), Rect(0, 63, 0, 7));
+}
+
+// A missing image has no size (-1 by -1): it must not become the bitmap's
+// fixed size, which would leave every later setBounds at width -1.
+TEST_F(ImageWidgets, ABitmapOfAMissingImageCanStillBePlaced) {
+  UI::Bitmap* b = new UI::Bitmap(frame, root, "Gone", String("Test/Missing.png"), Point(2, 3),
+                                 UI::Window::LayoutCodeMade);
+  EXPECT_GE(b->getWidth(), 0);
+  EXPECT_GE(b->getHeight(), 0);
+  b->setBounds(2, 3, 10, 12);
+  EXPECT_EQ(b->getRect(), Rect(2, 11, 3, 14));
 }
 
 TEST_F(ImageWidgets, PressesAreReportedAndConsumedAsAsked) {

@@ -1,0 +1,195 @@
+#include "app/session/SessionClipsView.h"
+
+#include <algorithm>
+
+#include "app-frame/CommandManager.h"
+#include "app/controllers/SessionClipsController.h"
+#include "app/mainwindow/Commands.h"
+#include "app/session/TabClipView.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/ScrollView.h"
+#include "ui/graphics/DIBits.h"
+#include "ui/graphics/DrawContext.h"
+#include "ui/graphics/EmbeddedImages.h"
+#include "ui/widgets/controls/PixmapButton.h"
+
+namespace UI {
+
+namespace {
+
+PixmapButton* makeButton(Frame* frame, Window* parent, const char* name, const char* image, const char* pressed) {
+  auto* button = new PixmapButton(frame, parent, String(name));
+  button->setImages(loadEmbeddedImage(String(image), true, 0.0f), loadEmbeddedImage(String(pressed), true, 0.0f));
+  return button;
+}
+
+Command::CommandManager* commandsOf(const Window* w) {
+  Canvas* canvas = w->getCanvas();
+  return canvas ? canvas->getCommandManager() : nullptr;
+}
+
+}  // namespace
+
+SessionClipsView::SessionClipsView(Frame* frame, Window* parent, UIControllers::SessionClipsController* controller)
+    : Window(frame, parent, String("SessionClipsView")), controller(controller) {
+  setDynamicLayout(LayoutFactoryMade);
+
+  scrollView = new ScrollView(frame, this, String("Clip Tabs Scroll View"), ScrollView::Free, ScrollView::Never,
+                              ScrollView::Never, nullptr, nullptr);
+  tabView = new TabClipView(frame, scrollView);
+  tabView->setDeleteWithParent(false);
+
+  // The tab view speaks in display positions, the controller in track
+  // numbers: the tabs' keys translate.
+  tabView->tabSelected.connect(this, [this](unsigned int position) {
+    if (const checked_value<unsigned int> track = trackAt(position); track && this->controller)
+      this->controller->selectTrack(track.get());
+  });
+  tabView->windowMoved.connect(this, [this](unsigned int from, unsigned int to) {
+    const checked_value<unsigned int> fromTrack = trackAt(from), toTrack = trackAt(to);
+    if (from < tabKeys.size() && to < tabKeys.size()) {
+      const unsigned int moved = tabKeys[from];
+      tabKeys.erase(tabKeys.begin() + from);
+      tabKeys.insert(tabKeys.begin() + to, moved);
+    }
+    if (fromTrack && toTrack && this->controller) this->controller->moveTrack(fromTrack.get(), toTrack.get());
+  });
+  tabView->sizeChanged.connect(this, [this]() { updateScrollState(); });
+  tabView->tabFocused.connect(this, [this](int x) { ensureTabVisible(x); });
+
+  scrollView->insertChild(0, tabView, Point(0, 0), true);
+
+  if (controller) {
+    controller->selectedTrackShown.connect(this, [this](unsigned int track) {
+      if (const checked_value<unsigned int> position = positionOf(track)) tabView->SelectTab(position.get());
+    });
+    controller->trackOpened.connect(this, [this]() { rebuildTabs(); });
+    controller->tracksChanged.connect(this, [this]() { rebuildTabs(); });
+  }
+
+  background = loadEmbeddedImage(String("UI/png/seq/Seq BG.png"), true, 0.0f);
+
+  addButton = makeButton(frame, this, "Add Track Button", "UI/png/seq/Seq BTN Track Add.png",
+                         "UI/png/seq/Seq BTN Track Add On.png");
+  removeButton = makeButton(frame, this, "Remove Track Button", "UI/png/seq/Seq BTN Track Delete.png",
+                            "UI/png/seq/Seq BTN Track Delete On.png");
+  rightButton = makeButton(frame, this, "Scroll Right Button", "UI/png/seq/Seq BTN Track Scroll Right.png",
+                           "UI/png/seq/Seq BTN Track Scroll Right On.png");
+  leftButton = makeButton(frame, this, "Scroll Left Button", "UI/png/seq/Seq BTN Track Scroll Left.png",
+                          "UI/png/seq/Seq BTN Track Scroll Left On.png");
+  addButton->clicked.connect(this, [this]() { onAddTrack(); });
+  removeButton->clicked.connect(this, [this]() { onRemoveTrack(); });
+  rightButton->setEnabled(false);
+  rightButton->clicked.connect(this, [this]() { scroll(Right); });
+  leftButton->setEnabled(false);
+  leftButton->clicked.connect(this, [this]() { scroll(Left); });
+}
+
+SessionClipsView::~SessionClipsView() {
+  background.reset();
+  // The tab view is the scroll view's child but not deleted with it.
+  delete scrollView;
+  scrollView = nullptr;
+  delete tabView;
+  tabView = nullptr;
+}
+
+checked_value<unsigned int> SessionClipsView::trackAt(unsigned int position) const {
+  return position < tabKeys.size() ? checked_value<unsigned int>(tabKeys[position]) : checked_value<unsigned int>();
+}
+
+checked_value<unsigned int> SessionClipsView::positionOf(unsigned int track) const {
+  const auto it = std::find(tabKeys.begin(), tabKeys.end(), track);
+  return it == tabKeys.end() ? checked_value<unsigned int>()
+                             : checked_value<unsigned int>(static_cast<unsigned int>(it - tabKeys.begin()));
+}
+
+void SessionClipsView::appendFocusChain(std::vector<Window*>& chain) { tabView->GetTabs(chain); }
+
+void SessionClipsView::updateScrollButtons() {
+  const int x = scrollView->getScrollPosition().x;
+  const int t = tabView->getWidth(), v = scrollView->getWidth(), w = getWidth();
+  leftButton->setEnabled(x != 0);
+  rightButton->setEnabled(t > w && x < t - v);
+  canScroll = leftButton->isEnabled() || rightButton->isEnabled();
+}
+
+void SessionClipsView::updateScrollState() {
+  updateScrollButtons();
+  // The scrollable extent of a free scroll view.
+  scrollView->setContentSize(Size(tabView->getWidth(), scrollView->getHeight()));
+}
+
+void SessionClipsView::scroll(Direction direction) {
+  const int tw = static_cast<int>(tabView->getTabWidth());
+  if (direction == Right)
+    scrollView->scrollBy(tw, 0);
+  else if (direction == Left)
+    scrollView->scrollBy(-tw, 0);
+  updateScrollState();
+}
+
+bool SessionClipsView::onMouseWheel(const Point&, int delta, unsigned) {
+  if (!canScroll) return false;
+  if (delta != 0) {
+    const int tw = static_cast<int>(tabView->getTabWidth());
+    scrollView->scrollBy(delta > 0 ? tw : -tw, 0);
+    updateScrollState();
+  }
+  return true;
+}
+
+void SessionClipsView::ensureTabVisible(int x) {
+  if (!leftButton->isEnabled() && !rightButton->isEnabled()) return;
+  const int tw = static_cast<int>(tabView->getTabWidth());
+  const int t = tabView->getWidth(), s = scrollView->getWidth();
+  if (x == 0) {
+    scrollView->setScrollPosition(Point(0, 0));
+    updateScrollButtons();
+  } else if (x == t - tw) {
+    scrollView->setScrollPosition(Point(x + tw - s, 0));
+    updateScrollButtons();
+  }
+  if (x > s - tw) {
+    scrollView->scrollBy(tw, 0);
+    updateScrollState();
+  } else if (x < scrollView->getScrollPosition().x) {
+    scrollView->scrollBy(-tw, 0);
+    updateScrollState();
+  }
+}
+
+void SessionClipsView::rebuildTabs() {
+  if (!controller) return;
+  const UIControllers::SessionClipsController::TrackTabs tabs = controller->getTrackTabs();
+  const checked_value<unsigned int> selected = tabView->GetSelectedTab();
+  tabView->RemoveAllTabs();
+  for (const auto& [name, track] : tabs) tabView->AddTab(name, track);
+  tabKeys.clear();
+  for (unsigned int p = 0; p < tabView->GetEntryCount(); ++p) tabKeys.push_back(tabView->GetEntry(p).key);
+  // The same place stays selected, whichever track now sits there; a place
+  // beyond the new tabs selects nothing.
+  if (selected && selected.get() < tabKeys.size()) {
+    tabView->SelectTab(selected.get());
+    controller->selectTrack(tabKeys[selected.get()]);
+  }
+}
+
+void SessionClipsView::onAddTrack() {
+  if (Command::CommandManager* commands = commandsOf(this)) commands->invokeCommand(String("File.ImportAudio"), nullptr);
+}
+
+void SessionClipsView::onRemoveTrack() {
+  if (!tabView->GetSelectedTab()) return;
+  if (Command::CommandManager* commands = commandsOf(this))
+    commands->dispatchInvocation(DialogCommand(DialogCommand::kRemoveAudio));
+}
+
+void SessionClipsView::OnLayoutLoaded() { tabView->setMinimumStripWidth(static_cast<unsigned int>(tabView->getWidth())); }
+
+void SessionClipsView::draw(DrawContext& dc) {
+  if (background) dc.drawDIBits(background.get(), background->getRect(), Point(0, 0), getEffectiveAlpha());
+  Window::draw(dc);
+}
+
+}  // namespace UI
