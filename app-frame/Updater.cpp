@@ -3,9 +3,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "TsBase/Util/ConfigFile.h"
 
@@ -13,41 +13,50 @@ extern char** environ;
 
 namespace Updater {
 
-bool Spawn(const Util::ConfigFile& store, bool silent, pid_t& pid) {
-  const std::string program = store.GetString(String(kCommandKey), String("")).StdString();
-  if (program.empty() || program[0] != '/') return false;
+std::vector<String> Arguments(bool silent) {
+  std::vector<String> args;
+  if (silent) args.push_back(String("-silent"));
+  return args;
+}
 
-  std::vector<std::string> words{program};
-  const std::string arguments = store.GetString(String(kArgumentsKey), String("")).StdString();
-  size_t start = 0;
-  while (start < arguments.size()) {
-    size_t end = arguments.find('\n', start);
-    if (end == std::string::npos) end = arguments.size();
-    if (end > start) words.push_back(arguments.substr(start, end - start));
-    start = end + 1;
-  }
-  if (silent) words.emplace_back("-silent");
+String ProgramPath(const Util::ConfigFile& prefs, bool silent) {
+  return prefs.GetString(String(silent ? kSilentPathKey : kInteractivePathKey), String());
+}
 
+bool Spawn(const String& program, bool silent, pid_t& pid) {
+  const std::string path = program.StdString();
+  if (path.empty() || path[0] != '/') return false;
+
+  std::vector<std::string> words{path};
+  for (const String& a : Arguments(silent)) words.push_back(a.StdString());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(&w[0]);
   argv.push_back(nullptr);
   pid_t child = 0;
-  if (::posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (::posix_spawn(&child, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
   pid = child;
+  return true;
+}
+
+bool LaunchProgram(const String& program, bool silent) {
+  pid_t pid = 0;
+  if (!Spawn(program, silent, pid)) return false;
+  // The program runs on its own; a detached waiter collects its exit.
+  try {
+    std::thread([pid]() noexcept {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (...) {
+    // Without a thread the child is reaped when the application ends.
+  }
   return true;
 }
 
 }  // namespace Updater
 
-bool LaunchUpdater(bool silent) {
-  Util::ConfigFile store{String(Updater::kDomain)};
-  pid_t pid = 0;
-  if (!Updater::Spawn(store, silent, pid)) return false;
-  // Reaped when it ends, so that no finished child lingers.
-  std::thread([pid]() noexcept {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
-  return true;
+bool LaunchUpdater(bool silent, const Util::ConfigFile* prefs) {
+  if (!prefs) return false;
+  return Updater::LaunchProgram(Updater::ProgramPath(*prefs, silent), silent);
 }

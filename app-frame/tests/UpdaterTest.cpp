@@ -1,5 +1,6 @@
 #include "app-frame/Updater.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <string>
@@ -18,40 +19,53 @@ int waitFor(pid_t pid) {
   return WEXITSTATUS(status);
 }
 
-TEST(UpdaterTest, RunsTheConfiguredProgramWithItsArgumentsAndNoShell) {
-  const std::string folder = AppFrameTest::makeFolder("updater-run");
-  const std::string marker = folder + "/ran; echo injected >shell";
-  Util::ConfigFile store{String("com.Tessaly.Updater")};
-  store.SetString(String("UpdaterCommand"), String("/usr/bin/touch"));
-  store.SetString(String("UpdaterArguments"), String(marker.c_str()));
-
-  pid_t pid = 0;
-  ASSERT_TRUE(Updater::Spawn(store, false, pid));
-  EXPECT_EQ(0, waitFor(pid));
-  // One file of that whole name: the text went to the program as one word.
-  EXPECT_TRUE(AppFrameTest::fileExists(marker));
-  EXPECT_FALSE(AppFrameTest::fileExists(folder + "/shell"));
-  EXPECT_FALSE(AppFrameTest::fileExists("shell"));
-  store.RemoveKey(String("UpdaterCommand"));
-  store.RemoveKey(String("UpdaterArguments"));
+// An executable shell script at path.
+void writeScript(const std::string& path, const std::string& body) {
+  AppFrameTest::writeFile(path, "#!/bin/sh\n" + body);
+  ASSERT_EQ(0, ::chmod(path.c_str(), 0700));
 }
 
-TEST(UpdaterTest, ASilentCheckPassesSilentLast) {
-  Util::ConfigFile store{String("com.Tessaly.Updater")};
-  // "x = x" holds; with a word after it the expression is malformed.
-  store.SetString(String("UpdaterCommand"), String("/usr/bin/test"));
-  store.SetString(String("UpdaterArguments"), String("x\n=\nx"));
+TEST(UpdaterTest, RunsTheConfiguredProgramWithoutAShell) {
+  const std::string folder = AppFrameTest::makeFolder("updater-run");
+  // A shell would split this path and run the command after ';'.
+  const std::string program = folder + "/updater; echo injected >shell";
+  writeScript(program, "touch \"$(dirname \"$0\")/ran\"\n");
+  Util::ConfigFile store{String("com.tavro.test.updater-run")};
+  store.SetString(String(Updater::kInteractivePathKey), String(program.c_str()));
+
   pid_t pid = 0;
-  ASSERT_TRUE(Updater::Spawn(store, false, pid));
+  ASSERT_TRUE(Updater::Spawn(Updater::ProgramPath(store, false), false, pid));
   EXPECT_EQ(0, waitFor(pid));
-  ASSERT_TRUE(Updater::Spawn(store, true, pid));
-  EXPECT_NE(0, waitFor(pid));
-  // "-silent = -silent" holds only when the word is exactly "-silent".
-  store.SetString(String("UpdaterArguments"), String("-silent\n="));
-  ASSERT_TRUE(Updater::Spawn(store, true, pid));
-  EXPECT_EQ(0, waitFor(pid));
-  store.RemoveKey(String("UpdaterCommand"));
-  store.RemoveKey(String("UpdaterArguments"));
+  // The whole text named the program: it ran, and nothing else did.
+  EXPECT_TRUE(AppFrameTest::fileExists(folder + "/ran"));
+  EXPECT_FALSE(AppFrameTest::fileExists(folder + "/shell"));
+  EXPECT_FALSE(AppFrameTest::fileExists("shell"));
+  store.RemoveKey(String(Updater::kInteractivePathKey));
+}
+
+TEST(UpdaterTest, ASilentCheckPassesOnlySilent) {
+  const std::string folder = AppFrameTest::makeFolder("updater-args");
+  // Exit 10: no arguments; 11: exactly "-silent"; 1: anything else.
+  const std::string program = folder + "/updater";
+  writeScript(program,
+              "[ \"$#\" = 0 ] && exit 10\n"
+              "[ \"$#\" = 1 ] && [ \"$1\" = \"-silent\" ] && exit 11\n"
+              "exit 1\n");
+  pid_t pid = 0;
+  ASSERT_TRUE(Updater::Spawn(String(program.c_str()), false, pid));
+  EXPECT_EQ(10, waitFor(pid));
+  ASSERT_TRUE(Updater::Spawn(String(program.c_str()), true, pid));
+  EXPECT_EQ(11, waitFor(pid));
+}
+
+TEST(UpdaterTest, EachModeStartsItsOwnSetting) {
+  Util::ConfigFile store{String("com.tavro.test.updater-modes")};
+  store.SetString(String(Updater::kSilentPathKey), String("/silent/updater"));
+  store.SetString(String(Updater::kInteractivePathKey), String("/check/for/updates"));
+  EXPECT_EQ(String("/silent/updater"), Updater::ProgramPath(store, true));
+  EXPECT_EQ(String("/check/for/updates"), Updater::ProgramPath(store, false));
+  store.RemoveKey(String(Updater::kSilentPathKey));
+  store.RemoveKey(String(Updater::kInteractivePathKey));
 }
 
 TEST(UpdaterTest, NothingStartsWithoutAProgram) {
@@ -59,19 +73,24 @@ TEST(UpdaterTest, NothingStartsWithoutAProgram) {
     const char* command;
   };
   const Case cases[] = {{""}, {"touch"}, {"/nonexistent/updater"}};
-  for (const Case& c : cases) {
-    Util::ConfigFile store{String("com.Tessaly.Updater")};
-    if (*c.command)
-      store.SetString(String("UpdaterCommand"), String(c.command));
-    else
-      store.RemoveKey(String("UpdaterCommand"));
-    store.Synchronize();
-    pid_t pid = 12345;
-    EXPECT_FALSE(Updater::Spawn(store, false, pid)) << c.command;
-    EXPECT_EQ(12345, pid) << c.command;
-    EXPECT_FALSE(LaunchUpdater(false)) << c.command;
-    store.RemoveKey(String("UpdaterCommand"));
+  for (bool silent : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.command) + (silent ? " silent" : " interactive"));
+      Util::ConfigFile store{String("com.tavro.test.updater-none")};
+      const String key(silent ? Updater::kSilentPathKey : Updater::kInteractivePathKey);
+      if (*c.command)
+        store.SetString(key, String(c.command));
+      else
+        store.RemoveKey(key);
+      pid_t pid = 12345;
+      EXPECT_FALSE(Updater::Spawn(Updater::ProgramPath(store, silent), silent, pid));
+      EXPECT_EQ(12345, pid);
+      EXPECT_FALSE(LaunchUpdater(silent, &store));
+      store.RemoveKey(key);
+    }
   }
+  EXPECT_FALSE(LaunchUpdater(false, nullptr));
+  EXPECT_FALSE(LaunchUpdater(true, nullptr));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "TsBase/Util/Path.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/TaskMaster.h"
+#include "app-frame/Updater.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
 #include "app/controllers/ExportDialogController.h"
@@ -267,7 +268,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
       dirty->valueChanged.connect(this, [this](float) { markProjectModified(); });
   }
 
-  if (IsUpdateCheckDue()) LaunchUpdater(true);
+  if (IsUpdateCheckDue()) LaunchUpdater(true, m_pPreferences);
 }
 
 MainWindow::~MainWindow() {

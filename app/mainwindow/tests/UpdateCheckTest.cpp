@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "app-frame/Updater.h"
 
 namespace {
 
@@ -153,12 +154,12 @@ class UpdaterLaunch : public ::testing::Test {
 
 TEST_F(UpdaterLaunch, TheSilentUpdaterGetsOnlyTheSilentArgument) {
   Util::ConfigFile prefs(testDomain());
-  prefs.SetString(String(UI::kSilentUpdaterPathKey), String(program.c_str()));
-  prefs.SetString(String(UI::kInteractiveUpdaterPathKey), String(program.c_str()));
+  prefs.SetString(String(Updater::kSilentPathKey), String(program.c_str()));
+  prefs.SetString(String(Updater::kInteractivePathKey), String(program.c_str()));
 
-  UI::LaunchUpdater(true, &prefs);
+  EXPECT_TRUE(LaunchUpdater(true, &prefs));
   EXPECT_EQ((std::vector<std::string>{program, "-silent"}), startedWith());
-  UI::LaunchUpdater(false, &prefs);
+  EXPECT_TRUE(LaunchUpdater(false, &prefs));
   EXPECT_EQ(std::vector<std::string>{program}, startedWith());
 
   // Both children are collected without the caller waiting for them.
@@ -170,10 +171,10 @@ TEST_F(UpdaterLaunch, TheSilentUpdaterGetsOnlyTheSilentArgument) {
 
 TEST_F(UpdaterLaunch, UnsetOrMissingProgramsAreAQuietNoOp) {
   Util::ConfigFile prefs(testDomain());
-  UI::LaunchUpdater(true, &prefs);
-  UI::LaunchUpdater(false, &prefs);
-  EXPECT_FALSE(UI::LaunchProgram(String(), true));
-  EXPECT_FALSE(UI::LaunchProgram(String((folder + "/none").c_str()), true));
+  EXPECT_FALSE(LaunchUpdater(true, &prefs));
+  EXPECT_FALSE(LaunchUpdater(false, &prefs));
+  EXPECT_FALSE(Updater::LaunchProgram(String(), true));
+  EXPECT_FALSE(Updater::LaunchProgram(String((folder + "/none").c_str()), true));
   EXPECT_NE(0, ::access((folder + "/args").c_str(), F_OK));
 }
 

@@ -289,12 +289,12 @@ void General::closeHostDialogs() {
 }
 
 int General::readUpdateInterval() {
-  Util::ConfigFile store{String("com.%1.%2").Arg("Tessaly").Arg("Updater")};
+  Util::ConfigFile store{String(Updater::kDomain)};
   return store.GetInt(String(Updater::kIntervalKey), 0);
 }
 
 void General::writeUpdateInterval(int value) {
-  Util::ConfigFile store{String("com.%1.%2").Arg("Tessaly").Arg("Updater")};
+  Util::ConfigFile store{String(Updater::kDomain)};
   store.SetIntForHost(String(Updater::kIntervalKey), value > 3 ? 0 : value);
 }
 
@@ -303,7 +303,7 @@ void General::onBufferSizeClicked() { toggle(bufferSize_); }
 void General::onHostSyncClicked() { toggle(hostSync_); }
 
 void General::onCheckNowClicked() {
-  if (LaunchUpdater(false)) return;
+  if (LaunchUpdater(false, config_)) return;
   ++missingUpdaterReports_;
   Native::showMessage(nullptr, String("Check for Updates"), String(kNoUpdaterMessage));
 }

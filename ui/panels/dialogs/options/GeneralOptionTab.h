@@ -86,7 +86,8 @@ class General : public Base {
   void onDelayCompensationClicked();
   void onBufferSizeClicked();
   void onHostSyncClicked();
-  // Starts the updater; says so in a message box when none is set.
+  // Starts the check-for-updates program named in the preferences the tab
+  // was given; says so in a message box when none is set.
   void onCheckNowClicked();
   void onLowLatencyChanged();
   void onUpdateIntervalChanged(unsigned int index);

@@ -60,7 +60,8 @@ class GeneralOptionTabTest : public widget_test::WidgetFixture {
     product.reset(new eq_panel_test::FakeProductSet(canvas.get(), options));
     global = dynamic_cast<DSP::ElementDispatcher*>(product->element("Global"));
     clearStore("com.Tessaly.Updater", "UpdateInterval");
-    clearStore("com.Tessaly.Updater", "UpdaterCommand");
+    preferences.RemoveKey(String("InteractiveUpdaterPath"));
+    preferences.RemoveKey(String("SilentUpdaterPath"));
     clearStore("com.tessaly.Tavro7.Analytics", "EnableAnalytics");
     Command::CommandManager::connectCommandImpl(
         canvas->getCommandManager()->registerCommand(String("Enable Analytics"), Command::CommandManager::CommandDescription()),
@@ -282,12 +283,15 @@ TEST_F(GeneralOptionTabTest, CheckNowSaysWhenNoUpdaterIsSet) {
   makeTab();
   tab->onCheckNowClicked();
   EXPECT_EQ(1u, tab->getMissingUpdaterReports());
-  {
-    Util::ConfigFile store{String("com.Tessaly.Updater")};
-    store.SetString(String("UpdaterCommand"), String("/bin/true"));
-  }
+  // The silent updater is the scheduled check's, not this action's.
+  preferences.SetString(String("SilentUpdaterPath"), String("/bin/true"));
   tab->onCheckNowClicked();
-  EXPECT_EQ(1u, tab->getMissingUpdaterReports());
+  EXPECT_EQ(2u, tab->getMissingUpdaterReports());
+  preferences.SetString(String("InteractiveUpdaterPath"), String("/bin/true"));
+  tab->onCheckNowClicked();
+  EXPECT_EQ(2u, tab->getMissingUpdaterReports());
+  preferences.RemoveKey(String("InteractiveUpdaterPath"));
+  preferences.RemoveKey(String("SilentUpdaterPath"));
 }
 
 TEST_F(GeneralOptionTabTest, PaletteColoursGoToTheBoxesAndSliders) {
