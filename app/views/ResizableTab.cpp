@@ -83,9 +83,17 @@ void ResizableTab::setWidth(int width) {
   if (width == m_nWidth) return;
   storeWidth(width);
   if (!hasTilingsAndActiveCaps()) return;
-  const int columns = width - m_leftActive->getWidth() - m_rightActive->getWidth();
+  const int columns = midTilingWidth(width);
   m_midActive->setSize(columns, m_midActive->getHeight());
   m_midInactive->setSize(columns, m_midInactive->getHeight());
+}
+
+int ResizableTab::midTilingWidth(int width) const {
+  return width - m_leftActive->getWidth() - m_rightActive->getWidth();
+}
+
+int ResizableTab::rightCapColumn(const DIBits& left, const DIBits&, const TileBits& mid) const {
+  return left.getWidth() + mid.getWidth();
 }
 
 void ResizableTab::setCaptionColor(unsigned int color) {
@@ -99,9 +107,11 @@ void ResizableTab::draw(DrawContext& dc) {
   if (currentSet(left, right, mid)) {
     const unsigned char alpha = getEffectiveAlpha();
     const int L = left->getWidth();
+    const int rightX = rightCapColumn(*left, *right, *mid);
     dc.drawDIBits(left, left->getRect(), Point(0, 0), alpha);
-    dc.drawDIBits(mid->getBits(), mid->getRect(), Point(L, 0), alpha);
-    dc.drawDIBits(right, right->getRect(), Point(L + mid->getWidth(), 0), alpha);
+    const int columns = rightX - L;
+    if (columns > 0) dc.drawDIBits(mid->getBits(), Rect(0, columns - 1, 0, mid->getHeight() - 1), Point(L, 0), alpha);
+    dc.drawDIBits(right, right->getRect(), Point(rightX, 0), alpha);
   }
   Window::draw(dc);
 }

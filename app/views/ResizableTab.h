@@ -47,6 +47,12 @@ class ResizableTab : public Tab {
   TileBits* getMidTiling(bool active) const { return active ? m_midActive.get() : m_midInactive.get(); }
 
  protected:
+  // The width of the middle tilings for a tab width: the room between the
+  // active caps.
+  virtual int midTilingWidth(int width) const;
+  // Where the right cap of the set in use starts; the middle tiling fills
+  // the columns between the left cap and it. Here: right after the tiling.
+  virtual int rightCapColumn(const DIBits& left, const DIBits& right, const TileBits& mid) const;
   // True when both middle tilings and both active caps are there.
   bool hasTilingsAndActiveCaps() const;
   // The images of the set in use; false when one of the three is missing.

@@ -5,8 +5,6 @@
 #include "app/mainwindow/Commands.h"
 #include "ui/core/Canvas.h"
 #include "ui/graphics/DIBits.h"
-#include "ui/graphics/DrawContext.h"
-#include "ui/widgets/StretchableBitmap.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperMenu.h"
 
@@ -66,10 +64,8 @@ void TavroResizableTab::setSelected(bool selected) { storeSelected(selected); }
 
 void TavroResizableTab::setWidth(int width) {
   if (width == m_nWidth) return;
-  storeWidth(width);
+  ResizableTab::setWidth(width);
   if (!hasTilingsAndActiveCaps()) return;
-  m_midActive->setSize(width, m_midActive->getHeight());
-  m_midInactive->setSize(width, m_midInactive->getHeight());
   Text* caption = getCaptionText();
   const int room = width - kCaptionMargin;
   caption->setFixedWidth(room);
@@ -87,20 +83,10 @@ void TavroResizableTab::setNumberColor(unsigned int color) {
   m_pNumberText->setProperty<unsigned int>("Color", color);
 }
 
-void TavroResizableTab::draw(DrawContext& dc) {
-  DIBits* left = nullptr;
-  DIBits* right = nullptr;
-  TileBits* mid = nullptr;
-  if (currentSet(left, right, mid)) {
-    const unsigned char alpha = getEffectiveAlpha();
-    const int L = left->getWidth();
-    const int R = right->getWidth();
-    dc.drawDIBits(left, left->getRect(), Point(0, 0), alpha);
-    const int columns = m_nWidth - L - R;
-    if (columns > 0) dc.drawDIBits(mid->getBits(), Rect(0, columns - 1, 0, mid->getHeight() - 1), Point(L, 0), alpha);
-    dc.drawDIBits(right, right->getRect(), Point(m_nWidth - R, 0), alpha);
-  }
-  Window::draw(dc);
+int TavroResizableTab::midTilingWidth(int width) const { return width; }
+
+int TavroResizableTab::rightCapColumn(const DIBits&, const DIBits& right, const TileBits&) const {
+  return m_nWidth - right.getWidth();
 }
 
 void TavroResizableTab::onFocusGained() { focusGained(); }

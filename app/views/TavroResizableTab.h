@@ -24,7 +24,6 @@ class TavroResizableTab : public ResizableTab {
                     const checked_value<unsigned int>& font);
   ~TavroResizableTab() override;
 
-  void draw(DrawContext& dc) override;
   void onFocusGained() override;
   bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
   // Stores the flag only: the strip sets the colours and repaints.
@@ -43,6 +42,12 @@ class TavroResizableTab : public ResizableTab {
 
   // The tab gained the keyboard focus.
   Signal<> focusGained;
+
+ protected:
+  // The middle tilings span the whole width; the caps are drawn over its
+  // ends, the right one at the tab's right edge.
+  int midTilingWidth(int width) const override;
+  int rightCapColumn(const DIBits& left, const DIBits& right, const TileBits& mid) const override;
 
  private:
   void removeTrack();
