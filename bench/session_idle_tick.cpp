@@ -17,14 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
 #include "app/clips/TavroClipController.h"
 #include "app/controllers/PlayHeadController.h"
-#include "app/controllers/SessionClipsController.h"
-#include "app/controllers/TransportController.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/project/TavroProject.h"
@@ -32,13 +29,10 @@
 #include "app/session/SessionClipsView.h"
 #include "app/session/TrackTimeView.h"
 #include "app/session/TransportView.h"
-#include "controller/ParamConfigFile.h"
+#include "app/session/tests/SessionStage.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/chain/TavroPluginInstantiator.h"
 #include "Vodove/Hosting/ElementHostImpl.h"
-#include "ui/cocoa/NativeView.h"
-#include "ui/core/Canvas.h"
-#include "ui/core/Frame.h"
 #include "ui/widgets/Text.h"
 
 namespace {
@@ -59,7 +53,7 @@ void writeWav(const std::string& path, int frames) {
   sf_close(file);
 }
 
-struct Session {
+struct Session : session_test::SessionStage {
   Session() {
     char pattern[] = "/tmp/tavro-session-bench-XXXXXX";
     if (mkdtemp(pattern)) folder = pattern;
@@ -91,16 +85,7 @@ struct Session {
       ::usleep(200);
     }
 
-    canvas.reset(new UI::Canvas("Bench", 1, 1, "", "UI/Layout"));
-    canvas->setKeyWindowTracking(false);
-    frame = new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, 1199, 0, 199));
-    frame->attachNativeView(&view, nullptr);
-    root = new UI::Window(frame, nullptr, "Root");
-    root->setBounds(0, 0, 1200, 200);
-    preferences.reset(new Util::ConfigFile(String("com.Tessaly.SessionBench")));
-    follow.reset(new Controller::BoolParamConfigFile(false, preferences.get(), String("PlayheadFollowsPlayback"), false));
-    clips.reset(new UIControllers::SessionClipsController(engine.get(), project.get()));
-    transport.reset(new UIControllers::TransportController(engine.get(), clips.get(), follow.get()));
+    buildStage({"Bench", 1200, 200, "com.Tessaly.SessionBench", false}, engine.get(), project.get());
     playHead.reset(new UIControllers::PlayHeadController(engine.get()));
     strip = new UI::SessionClipsView(frame, root, clips.get());
     transportView = new UI::TransportView(frame, root, transport.get());
@@ -112,14 +97,8 @@ struct Session {
   }
   ~Session() {
     engine->stop();
-    delete root;
+    tearDownStage();
     playHead.reset();
-    transport.reset();
-    clips.reset();
-    follow.reset();
-    frame->attachNativeView(nullptr, nullptr);
-    delete frame;
-    canvas.reset();
     project.reset();
     for (int i = 0; i < 20; ++i) tick();
     instantiator.reset();
@@ -152,14 +131,6 @@ struct Session {
   std::unique_ptr<TavroPluginInstantiator> instantiator;
   std::shared_ptr<Analytics::AnalyticsManager> analytics;
   std::unique_ptr<TavroApp::TavroProject> project;
-  std::unique_ptr<UI::Canvas> canvas;
-  UI::Frame* frame = nullptr;
-  UI::Window* root = nullptr;
-  UI::Native::NativeView view{nullptr};
-  std::unique_ptr<Util::ConfigFile> preferences;
-  std::unique_ptr<Controller::BoolParamConfigFile> follow;
-  std::unique_ptr<UIControllers::SessionClipsController> clips;
-  std::unique_ptr<UIControllers::TransportController> transport;
   std::unique_ptr<UIControllers::PlayHeadController> playHead;
   UI::SessionClipsView* strip = nullptr;
   UI::TransportView* transportView = nullptr;
