@@ -23,6 +23,7 @@
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
+#include "app/mainwindow/ApplicationVersion.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MenuBar.h"
 #include "app/mainwindow/UpdateCheck.h"
@@ -72,9 +73,6 @@ const char* const kGlobalElement = "Global";
 const char* const kDirtyFlagCommand = "Session.Update Global Dirty Flag";
 const char* const kPlayheadFollows = "PlayheadFollowsPlayback";
 const char* const kLayoutName = "Layout_App_MainWindow";
-const char* const kApplicationId = "Tavro7App";
-const char* const kVersion = "7.0";
-const unsigned kBuildNumber = 1299;
 const unsigned kIdleIntervalMs = 30;
 const unsigned kRedrawIntervalMs = 33;
 
@@ -178,7 +176,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   m_pUserMessageView = makeOwned(new UserMessageView(hostWindow));
 
   m_pVersionText = createText(frame, nullptr, String("Version"));
-  m_pVersionText->setText(String("%1 %2 b%3").Arg(String(kApplicationId)).Arg(String(kVersion)).Arg(kBuildNumber));
+  m_pVersionText->setText(String("%1 %2 b%3").Arg(String(kApplicationId)).Arg(String(kVersionText)).Arg(kBuildNumber));
   m_pVersionText->hide();
 
   // The history window lives in a host window of its own, above this one.

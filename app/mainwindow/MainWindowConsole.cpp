@@ -6,6 +6,7 @@
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
+#include "app/mainwindow/ApplicationVersion.h"
 #include "app/mainwindow/DSPStateDump.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
@@ -21,8 +22,6 @@ namespace UI {
 namespace {
 
 const char* const kProductDisplayName = "Tavro Advanced";
-const char* const kVersion = "7.0";
-constexpr unsigned kBuildNumber = 1299;
 constexpr unsigned kReferenceNumber = 10000;
 
 // Mouse event flags of the console gesture.
@@ -49,7 +48,7 @@ void MainWindow::showPaletteEditor() {
 void MainWindow::setResourceDirectory(const checked_value<Util::FolderPath>&) {}
 
 String MainWindow::getVersionString() {
-  String text = String("%1 %2b%3\n").Arg(String(kProductDisplayName)).Arg(String(kVersion)).Arg(kBuildNumber);
+  String text = String("%1 %2b%3\n").Arg(String(kProductDisplayName)).Arg(String(kVersionText)).Arg(kBuildNumber);
   text += String("%1\n").Arg(m_pVersionText ? m_pVersionText->getText() : String());
   text += String("%1\n").Arg(Util::GetOSVersionString());
   return text;
@@ -65,7 +64,7 @@ void MainWindow::handlePresetCommand(int, bool) {}
 
 void MainWindow::addBugReportFields(std::map<String, String>& fields) {
   fields[String("refcon")] = String::Number(kReferenceNumber);
-  fields[String("version")] = String(kVersion);
+  fields[String("version")] = String(kVersionText);
   fields[String("build")] = String::Number(kBuildNumber);
 }
 

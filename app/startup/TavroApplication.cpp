@@ -15,6 +15,7 @@
 #include "app-frame/TaskMaster.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
+#include "app/mainwindow/ApplicationVersion.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/TavroProject.h"
 #include "app/project/legacy/LegacyProjectHandler.h"
@@ -31,10 +32,10 @@
 
 namespace TavroApplicationConstants {
 
-const char* const kVersionText = "7.0";
-const int kBuildNumber = 1299;
+const char* const kVersionText = UI::kVersionText;
+const int kBuildNumber = static_cast<int>(UI::kBuildNumber);
 const char* const kProductName = "Tessaly Tavro 7";
-const char* const kApplicationId = "Tavro7App";
+const char* const kApplicationId = UI::kApplicationId;
 const char* const kAnalyticsApplicationName = "Tavro 7 Application";
 // Empty: the analytics store's "TrackingID" names the property.
 const char* const kAnalyticsTrackingId = "";
