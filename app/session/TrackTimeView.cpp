@@ -83,21 +83,21 @@ String TrackTimeView::formatTime(const TimeSplit& split) {
 void TrackTimeView::updateTotalTime() {
   TimeSplit split{};
   if (controller) controller->getTotalLengthTime(split);
-  if (split == totalSplit) return;
-  totalSplit = split;
-  totalText = formatTime(split);
-  totalReadout->setText(totalText);
-  totalReadout->invalidate();
+  showTime(split, totalSplit, totalText, totalReadout);
 }
 
 void TrackTimeView::updateCurrentTime() {
   TimeSplit split{};
   if (controller) controller->getPlayPositionTime(split);
-  if (split == currentSplit) return;
-  currentSplit = split;
-  currentText = formatTime(split);
-  currentReadout->setText(currentText);
-  currentReadout->invalidate();
+  showTime(split, currentSplit, currentText, currentReadout);
+}
+
+void TrackTimeView::showTime(const TimeSplit& split, TimeSplit& shown, String& text, Text* readout) {
+  if (split == shown) return;
+  shown = split;
+  text = formatTime(split);
+  readout->setText(text);
+  readout->invalidate();
 }
 
 void TrackTimeView::updateTrackNumber() {

@@ -41,6 +41,8 @@ class TrackTimeView : public Window {
 
  private:
   void onBackgroundChanged();
+  // Sets readout (and text) to split's time when split differs from shown.
+  static void showTime(const TimeSplit& split, TimeSplit& shown, String& text, Text* readout);
 
   Bitmap* background = nullptr;
   Text* currentReadout = nullptr;
