@@ -3,7 +3,8 @@
 // polled, the engine front pumped, the play head read and the transport
 // controller's position report delivered to the transport view and its time
 // readout. Stopped, every tick finds the readouts unchanged; playing, the
-// current readout changes on almost every tick. "text sets" counts the
+// current readout changes once per 2048-frame engine block (about two ticks
+// in three), while the play head moves on every tick. "text sets" counts the
 // readout texts set per tick; "reports" the ticks with a valid play-head
 // position, "display moves" those on which it moved, "engine moves" those on
 // which the engine's block position (what the readout shows) moved.
