@@ -151,8 +151,11 @@ void SegmentationView::computeColumnColors(const std::vector<Segment>& segments)
     std::fill(columnColors.begin(), columnColors.end(), 0u);
     return;
   }
+  columnSamples.resize(static_cast<size_t>(n));
+  for (int x = 0; x < n; ++x) columnSamples[static_cast<size_t>(x)] = sampleAtColumn(x);
+  UIControllers::SegmentationController::segmentIndicesAt(segments, columnSamples, rate, columnSegments);
   for (int x = 0; x < n; ++x) {
-    const unsigned i = segmentAtColumn(segments, x, rate);
+    const unsigned i = columnSegments[static_cast<size_t>(x)];
     const bool lit = highlightActive && highlightFirst <= i && i <= highlightLast;
     columnColors[static_cast<size_t>(x)] = withAlpha(segmentColors[i], lit ? highlightAlpha : fillAlpha);
   }

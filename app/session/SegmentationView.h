@@ -64,6 +64,9 @@ class SegmentationView : public Window {
   std::vector<uint32_t> columnColors;
   uint32_t segmentTypeColors[5];
   std::vector<uint32_t> segmentColors;
+  // Scratch of computeColumnColors: each column's sample and segment.
+  std::vector<uint64_t> columnSamples;
+  std::vector<unsigned> columnSegments;
   uint32_t silenceColor = 0;
   uint32_t boundaryColor = 0;
   unsigned boundaryWidth = 0;

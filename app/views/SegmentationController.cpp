@@ -1,5 +1,6 @@
 #include "app/views/SegmentationController.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/engine/AudioEngine.h"
@@ -20,6 +21,10 @@ int64_t sampleOf(float seconds, float rate) {
 
 uint64_t unsignedSample(int64_t s) { return s < 0 ? 0u : static_cast<uint64_t>(s); }
 
+int64_t signedPosition(uint64_t position) {
+  return position > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(position);
+}
+
 }  // namespace
 
 SegmentRunSelector::SegmentRunSelector(TimeScale* timeScale, AudioEngine::AudioEngine* engine)
@@ -27,7 +32,7 @@ SegmentRunSelector::SegmentRunSelector(TimeScale* timeScale, AudioEngine::AudioE
 
 unsigned SegmentRunSelector::segmentIndexAt(const std::vector<Segment>& segments, uint64_t position, float rate) {
   if (segments.empty()) return 0;
-  const int64_t p = position > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(position);
+  const int64_t p = signedPosition(position);
   for (size_t i = 0; i < segments.size(); ++i) {
     const int64_t first = sampleOf(segments[i].startTime, rate);
     const int64_t end = sampleOf(segments[i].endTime, rate);
@@ -35,6 +40,40 @@ unsigned SegmentRunSelector::segmentIndexAt(const std::vector<Segment>& segments
   }
   if (p == sampleOf(segments.back().endTime, rate)) return static_cast<unsigned>(segments.size() - 1);
   return 0;
+}
+
+void SegmentRunSelector::segmentIndicesAt(const std::vector<Segment>& segments, const std::vector<uint64_t>& positions,
+                                          float rate, std::vector<unsigned>& indices) {
+  indices.assign(positions.size(), 0u);
+  if (segments.empty()) return;
+  const size_t n = segments.size();
+  std::vector<int64_t> firsts(n), ends(n);
+  bool ordered = std::is_sorted(positions.begin(), positions.end());
+  for (size_t i = 0; i < n; ++i) {
+    firsts[i] = sampleOf(segments[i].startTime, rate);
+    ends[i] = sampleOf(segments[i].endTime, rate);
+    if (i > 0 && (firsts[i] < firsts[i - 1] || ends[i] < ends[i - 1])) ordered = false;
+  }
+  if (!ordered) {
+    for (size_t k = 0; k < positions.size(); ++k) indices[k] = segmentIndexAt(segments, positions[k], rate);
+    return;
+  }
+  // With both bounds ascending, the segments ending after p are a suffix
+  // from `ending` on and those starting at or before p a prefix up to
+  // `started`; both only move forward as p grows. The first segment that
+  // holds p is `ending` when it has started.
+  size_t ending = 0, started = 0;
+  for (size_t k = 0; k < positions.size(); ++k) {
+    const int64_t p = signedPosition(positions[k]);
+    while (ending < n && ends[ending] <= p) ++ending;
+    while (started < n && firsts[started] <= p) ++started;
+    unsigned index = 0;
+    if (ending < started)
+      index = static_cast<unsigned>(ending);
+    else if (p == ends[n - 1])
+      index = static_cast<unsigned>(n - 1);
+    indices[k] = index;
+  }
 }
 
 std::pair<unsigned, unsigned> SegmentRunSelector::labelRunAround(const std::vector<Segment>& segments,

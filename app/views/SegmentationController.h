@@ -26,6 +26,11 @@ class SegmentRunSelector {
   // scaling); the last one for a position at its end; else 0. segments
   // must not be empty.
   static unsigned segmentIndexAt(const std::vector<Segment>& segments, uint64_t position, float rate);
+  // segmentIndexAt for every position, into indices. Positions in
+  // ascending order over segments whose starts and ends both ascend are
+  // answered in one forward walk; any other input one position at a time.
+  static void segmentIndicesAt(const std::vector<Segment>& segments, const std::vector<uint64_t>& positions,
+                               float rate, std::vector<unsigned>& indices);
   // First and last index of the run of neighbours labelled as index.
   static std::pair<unsigned, unsigned> labelRunAround(const std::vector<Segment>& segments, unsigned index);
   // Loops the run under pixel x of the time scale and seeks to its start.

@@ -73,6 +73,35 @@ TEST(UpdateCheck, ReadsTheUpdatersOwnFileAndNeverWritesIt) {
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
 }
 
+TEST(UpdateCheck, AnAbsentScheduleIsNotDueAndLeavesNoFile) {
+  const std::string file = Util::ConfigFile::FileFor(UI::GetUpdaterDomain()).StdString();
+  {
+    Util::ConfigFile updater(UI::GetUpdaterDomain());
+    updater.RemoveKey(String("UpdateInterval"));
+    updater.RemoveKey(String("LastUpdateCheckTime"));
+  }
+  ::unlink(file.c_str());
+  EXPECT_FALSE(UI::IsUpdateCheckDue());
+  EXPECT_NE(0, ::access(file.c_str(), F_OK)) << "the check made the updater's file";
+}
+
+TEST(UpdateCheck, TheIntervalTheOptionsTabStoresForThisHostIsRead) {
+  const int64_t now = 1800000000;
+  struct Case {
+    int interval;
+    int64_t last;
+    bool due;
+  };
+  const Case cases[] = {{1, now - 86401, true}, {2, now - 86401, false}, {0, now - 86401, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    Util::ConfigFile prefs(testDomain());
+    prefs.SetIntForHost(String("UpdateInterval"), c.interval);
+    prefs.SetWideUInt(String("LastUpdateCheckTime"), static_cast<uint64_t>(c.last));
+    EXPECT_EQ(c.due, UI::IsUpdateCheckDue(prefs, now));
+  }
+}
+
 // Zombie children of this process.
 int zombies() {
   int count = 0;

@@ -1,4 +1,5 @@
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "app-frame/application/Application.h"
 #include "app/dialogs/EnableSegmentationCommand.h"
 #include "app/session/SegmentationView.h"
+#include "app/views/SegmentationController.h"
 #include "app/session/tests/TrackAreaTestSupport.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
@@ -204,6 +206,45 @@ TEST_F(SegmentationViewTest, AClickLoopsTheRunAndSeeksToItsStart) {
   EXPECT_EQ(engine.loops[0].start, 12u) << "12.5 samples, truncated";
   EXPECT_EQ(engine.loops[0].end, 75u);
   EXPECT_EQ(engine.seeks, std::vector<unsigned long long>({12}));
+}
+
+// The columns take the colour of the segment that the lookup finds for the
+// column's sample, one column at a time: over many short segments with
+// gaps, zoomed in and out, on a scale either way round, with a lit run.
+TEST_F(SegmentationViewTest, ColumnsMatchTheLookupColumnByColumn) {
+  std::vector<Segment> list;
+  const char* labels[] = {"A", "B", "silence", "C", "A", "D", "E", "F"};
+  for (int i = 0; i < 300; ++i) {
+    const float start = 0.0031f * float(i) + (i % 7 == 3 ? 0.001f : 0.0f);  // some gaps
+    list.push_back(segment(start, 0.0031f * float(i + 1), labels[(i * 5 + i / 4) % 8]));
+  }
+  track->getSegments() = list;
+  engine.current = track.get();
+  for (const auto& [rate, reversed] : {std::make_pair(100.0f, false), std::make_pair(1000.0f, false),
+                                       std::make_pair(1000.0f, true)}) {
+    engine.rate = rate;
+    TimeScale scale("Columns", -1, -1, reversed);
+    scale.setPixelLength(100);
+    scale.setLength(100);
+    UI::SegmentationView strip(frame, root, &scale, &engine);
+    strip.setBounds(0, 0, 100, 8);
+    strip.setProperty<unsigned int>("Segment Boundary Width", 0u);
+    strip.onMouseMove(UI::Point(37, 2), 0);
+    ASSERT_TRUE(strip.isHighlightActive());
+    for (const TimeScale::SampleRange range :
+         {TimeScale::SampleRange(0, 99), TimeScale::SampleRange(20, 45), TimeScale::SampleRange(90, 99)}) {
+      SCOPED_TRACE(testing::Message() << rate << " Hz " << (reversed ? "reversed " : "") << range.min << ".." << range.max);
+      scale.setViewRange(range, false);
+      ASSERT_EQ(strip.getColumnColors().size(), 100u);
+      for (int x = 0; x < 100; ++x) {
+        const unsigned i = UIControllers::SegmentationController::segmentIndexAt(
+            list, scale.getSampleFloorAtPixel(x, false, true), engine.rate.get());
+        const bool lit = strip.getHighlightFirst() <= i && i <= strip.getHighlightLast();
+        ASSERT_EQ(rgb(strip.getColumnColors()[x]), rgb(strip.getSegmentColors()[i])) << x;
+        ASSERT_EQ(alphaOf(strip.getColumnColors()[x]), lit ? 255u : 179u) << x;
+      }
+    }
+  }
 }
 
 TEST_F(SegmentationViewTest, DrawsNothingWhileItsColumnsLagThePixelLength) {

@@ -13,6 +13,7 @@
 #include "PluginCore/UI/Model/AppHistoryDelegate.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "app-frame/TaskMaster.h"
+#include "app/clips/TavroClipController.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/TavroDSP.h"
 #include "app/session/TrimFadeNode.h"
@@ -152,9 +153,17 @@ TEST_F(OverTheFront, ClicksDragsAndCurvesReachTheApplicationsParameters) {
   EXPECT_EQ(std::vector<String>{String("Fade-In Length Changed")}, steps()) << "one undo step";
   EXPECT_TRUE(overlay->getHandle(UI::TrimFadeOverlay::FadeInEnd)->isActive());
 
-  // The right click inside the new fade-in sets the element's curve.
+  // The right click inside the new fade-in sets the element's curve. The
+  // element starts at "Equal power": that row is the opaque one.
   EXPECT_TRUE(mouse(UI::MouseRightDown, 25, 100));
   ASSERT_EQ(4u, menu->getItemCount());
+  for (unsigned i = 0; i < 4; ++i) {
+    UI::Window* row = menu->getItemWindow(i);
+    ASSERT_NE(nullptr, row);
+    const UI::Window* bits = row->findChild(row->getName() + String(" bits"));
+    ASSERT_NE(nullptr, bits) << i;
+    EXPECT_EQ(i == 3 ? 255u : 127u, bits->getOwnAlpha()) << row->getName().StdString();
+  }
   const UI::Rect linear = menu->getItemRect(1);
   const UI::Point at = menu->getAbsolutePosition() + UI::Point(linear.left + 5, linear.top + 5);
   mouse(UI::MouseLeftDown, at.x, at.y);
@@ -175,6 +184,62 @@ TEST_F(OverTheFront, ClicksDragsAndCurvesReachTheApplicationsParameters) {
   EXPECT_EQ(1, trims);
   EXPECT_EQ(String("Trim End Changed"), steps().back());
   EXPECT_EQ(3u, steps().size());
+}
+
+// The application's history keeps the current track's trims with each step.
+TEST_F(OverTheFront, UndoAndRedoAfterATrimDragBringTheTrimsAndTheFadeBack) {
+  const long long length = 60 * 44100;
+  Controller::TavroClipController::TavroClipInfo info;
+  info.croppedSamples.start = 0;
+  info.croppedSamples.end = static_cast<unsigned long long>(length - 1);
+  auto track = std::make_shared<Controller::TavroClipController>(info);
+  front->setCurrentTrack(track);
+  history->resetHistory();
+  ASSERT_EQ(front->getCurrentTrack(), track.get());
+
+  const UI::Point in = centre(UI::TrimFadeOverlay::FadeInEnd);
+  mouse(UI::MouseLeftDown, in.x, in.y);
+  mouse(UI::MouseLeftUp, in.x, in.y);
+  ASSERT_EQ(SampleRange(0, 132300), overlay->getFadeInParam()->get());
+  // The trim start dragged to column 180 of the waveform carries the fade-in.
+  const UI::Point start = centre(UI::TrimFadeOverlay::FadeInStart);
+  mouse(UI::MouseLeftDown, start.x, start.y);
+  mouse(UI::MouseMove, 200, start.y, UI::EventFlagButton);
+  mouse(UI::MouseLeftUp, 200, start.y);
+  const long long t = scale.getSampleAtPixel(180, false, true);
+  ASSERT_GT(t, 0);
+  const SampleRange carried(t, t + 132300);
+  EXPECT_EQ(t, front->getTrimStartParam().get());
+  EXPECT_EQ(carried, overlay->getFadeInParam()->get());
+  EXPECT_EQ(static_cast<unsigned long long>(t), track->clipInfo.croppedSamples.start);
+  EXPECT_EQ((std::vector<String>{String("Fade-In Length Changed"), String("Trim Start Changed")}), steps());
+  EXPECT_EQ(0u, overlay->getHeldTrimStarts()) << "the values agreed: nothing to hold";
+
+  struct Step {
+    const char* name;
+    void (UI::HistoryWindow::*move)();
+    long long T;
+    SampleRange fadeIn;
+  };
+  const Step walk[] = {
+      {"undo the drag", &UI::HistoryWindow::undo, 0, SampleRange(0, 132300)},
+      {"undo the click", &UI::HistoryWindow::undo, 0, SampleRange(1, 0)},
+      {"redo the click", &UI::HistoryWindow::redo, 0, SampleRange(0, 132300)},
+      {"redo the drag", &UI::HistoryWindow::redo, t, carried},
+  };
+  for (const Step& s : walk) {
+    SCOPED_TRACE(s.name);
+    (history.get()->*s.move)();
+    EXPECT_EQ(s.T, front->getTrimStartParam().get());
+    EXPECT_EQ(length - 1, front->getTrimEndParam().get());
+    EXPECT_EQ(static_cast<unsigned long long>(s.T), track->clipInfo.croppedSamples.start);
+    const SampleRange fade = overlay->getFadeInParam()->get();
+    EXPECT_EQ(s.fadeIn.min, fade.min);
+    EXPECT_EQ(s.fadeIn.max, fade.max);
+    // The handles follow the restored values.
+    EXPECT_EQ(s.T != 0, overlay->getHandle(UI::TrimFadeOverlay::FadeInStart)->isActive());
+  }
+  front->setCurrentTrack(nullptr);
 }
 
 }  // namespace

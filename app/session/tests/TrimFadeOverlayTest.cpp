@@ -218,6 +218,9 @@ TEST_F(Overlays, DragsMoveOneBoundaryHeldByTheOthers) {
       // neither below 0 nor past the trim end.
       {"trim start with overlapping fades", 0, 100000, {0, 59999}, {50000, 99999}, InStart, 379, 0, 100000,
        {0, 59999}, {50000, 99999}, "Trim Start Changed"},
+      // Fades that fill the kept audio exactly: the limit is 0 and agrees.
+      {"trim start with fades meeting", 0, 100000, {0, 49999}, {50001, 100000}, InStart, 379, 0, 100000,
+       {0, 49999}, {50001, 100000}, "Trim Start Changed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -386,6 +389,40 @@ TEST_F(Overlays, HandlesStandOnTheBoundariesShowTheirStateAndHideWhenTheMouseLea
   for (int i = 0; i < 4; ++i) EXPECT_FALSE(handle(i)->isVisible()) << i;
   mouse(UI::MouseMove, 200, 80);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(handle(i)->isVisible()) << i;
+}
+
+TEST_F(Overlays, WithoutAUsableViewGesturesChangeNothingAndTheHandlesStandAtTheEdges) {
+  make(kSixty);
+  set(735000, kSixty - 1 - 73500, {735000, 808499}, kNone);
+  scale.setViewRange(UI::TimeScale::SampleRange(1, 0), true);
+  ASSERT_TRUE(scale.isEmpty());
+  // Trim start and fade-in end at 0.5 (the trim start handle at 1), the
+  // others at W - 0.5; the states still follow the values.
+  EXPECT_EQ(20 + 1 - 4, handle(InStart)->getAbsolutePosition().x);
+  EXPECT_EQ(20 + 1 - 4, handle(InEnd)->getAbsolutePosition().x);
+  EXPECT_EQ(20 + 360 - 4, handle(OutStart)->getAbsolutePosition().x);
+  EXPECT_EQ(20 + 360 - 4, handle(OutEnd)->getAbsolutePosition().x);
+  EXPECT_TRUE(handle(InStart)->isActive());
+  EXPECT_TRUE(handle(InEnd)->isActive());
+  EXPECT_FALSE(handle(OutStart)->isActive());
+  EXPECT_TRUE(handle(OutEnd)->isActive());
+  EXPECT_EQ(1, tinting->getCropBeforeArea().x1);
+  EXPECT_EQ(360, tinting->getCropAfterArea().x0);
+
+  // The mouse over the overlay keeps the handles shown after the drag.
+  frame->mouseEntered();
+  mouse(UI::MouseMove, 200, 80);
+  ASSERT_TRUE(overlay->isHovered());
+  history.steps.clear();
+  drag(InStart, 200);
+  doubleClick(InStart);
+  doubleClick(OutEnd, -3);
+  const Point out = centre(OutStart) + Point(-3, 0);
+  mouse(UI::MouseLeftDown, out.x, out.y);
+  mouse(UI::MouseLeftUp, out.x, out.y);
+  EXPECT_EQ(0, values->trimEnd.sets + values->trimStart.sets + values->fadeIn.sets + values->fadeOut.sets);
+  EXPECT_EQ((std::vector<std::string>{"Trim Start Changed", "Trim Start Reset", "Trim End Reset"}), steps());
+  EXPECT_EQ(0u, overlay->getHeldTrimStarts());
 }
 
 // Linear fade-in over columns 6 to 18, cosine fade-out over 40 to 52, guides

@@ -13,6 +13,7 @@
 #include "app/session/TrimFadeWaveformTinting.h"
 #include "app/session/WaveformNavigationView.h"
 #include "app/session/tests/TrackAreaTestSupport.h"
+#include "ui/core/Cursor.h"
 #include "ui/views/audio-canvas/AmpScale.h"
 #include "ui/views/audio-canvas/AudioUpdater.h"
 #include "ui/views/audio-canvas/FreqScale.h"
@@ -61,6 +62,10 @@ class WaveformNavigationViewTest : public widget_test::WidgetFixture {
     const UI::Rect w = view->getWaveform()->getRect();
     view->getSelectionOverlay()->setBounds(w);
     view->getSegmentationView()->setBounds(w.left, w.bottom - 7, w.width(), 8);
+    // The trim and fade overlay and the tinting cover the waveform too; the
+    // gestures must reach the windows beneath them.
+    view->getTrimFadeOverlay()->setBounds(w);
+    view->getTinting()->setBounds(w);
   }
 
   void openTrack(std::vector<Segment> segments = {}) {
@@ -242,12 +247,46 @@ TEST_F(WaveformNavigationViewTest, AClickOnTheSegmentStripLoopsItsRun) {
              segment(0.75f, 1.0f, "A")});
   const UI::Rect strip = view->getSegmentationView()->getFrameRect();
   const int x = view->getTimeScale().getPixelForSample(uint64_t(30000), false).get();
+  // Hovering reaches the strip beneath the overlays and lights the run.
+  mouse(UI::MouseMove, fx(x), strip.top + 2);
+  EXPECT_TRUE(view->getSegmentationView()->isHighlightActive());
+  EXPECT_EQ(view->getSegmentationView()->getHighlightFirst(), 1u);
+  EXPECT_EQ(view->getSegmentationView()->getHighlightLast(), 2u);
+  EXPECT_EQ(view->getSelectionOverlay()->getCursor().getKind(), unsigned(UI::Cursor::PointingHand));
   engine.seeks.clear();
   mouse(UI::MouseLeftDown, fx(x), strip.top + 2);
   mouse(UI::MouseLeftUp, fx(x), strip.top + 2);
   ASSERT_EQ(engine.loops.size(), 1u);
   EXPECT_EQ(engine.loops[0], (FakeEngine::Loop{true, 12000, 36000}));
   EXPECT_EQ(engine.seeks, std::vector<unsigned long long>({12000}));
+}
+
+// The selection takes the palette's blue at the palette's fill alpha, and
+// its edge lines are drawn fully transparent.
+TEST_F(WaveformNavigationViewTest, TheSelectionTakesThePalettesBlueWithoutEdgeLines) {
+  canvas->setPaletteColor("TavroBlue", 0xFF2040E0u);
+  for (const unsigned char alpha : {255, 0}) {
+    SCOPED_TRACE(int(alpha));
+    canvas->setPaletteAlpha("WaveformSelectionFillAlpha", alpha);
+    UI::WaveformNavigationView tinted(&audioCanvas, frame, root, &updater, &transport, &transportController, &engine,
+                                      false, nullptr);
+    tinted.setBounds(0, 0, 400, 120);
+    tinted.getDisplayFrame()->setBounds(0, 0, 400, 120);
+    openTrack();
+    UI::SelectionOverlay* overlay = tinted.getSelectionOverlay();
+    overlay->setBounds(tinted.getWaveform()->getRect());
+    tinted.setSelection(Range(sampleAt(100), sampleAt(200)), kNoFrequencies);
+    ASSERT_EQ(overlay->getRects().size(), 1u);
+    const UI::SelectionOverlay::SelectionRect r = overlay->getRects().front();
+    ASSERT_FALSE(r.isEmpty());
+    const golden::Pixels p = widget_test::renderAlone(overlay, 0xFF000000u);
+    const unsigned inside = alpha == 255 ? 0xFF2040E0u : 0xFF000000u;
+    for (const int x : {r.x0, (r.x0 + r.x1) / 2, r.x1})
+      for (const int y : {0, 2, 20})
+        EXPECT_EQ(p.at(x, y), inside) << x << ", " << y;
+    EXPECT_EQ(p.at(r.x0 - 1, 2), 0xFF000000u);
+    EXPECT_EQ(p.at(r.x1 + 1, 2), 0xFF000000u);
+  }
 }
 
 TEST_F(WaveformNavigationViewTest, ThePlayheadIsYellowEveryThirdRow) {

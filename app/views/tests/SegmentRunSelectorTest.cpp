@@ -48,6 +48,48 @@ TEST(SegmentRunSelector, ARunStopsAtTheFirstOtherLabel) {
   }
 }
 
+// The walk over many positions must answer exactly as the lookup does
+// one position at a time, for ordered lists and for the lists it cannot
+// walk (overlaps, reversed order, positions that go back).
+TEST(SegmentRunSelector, TheWalkAnswersAsTheLookupDoes) {
+  const float rate = 100.0f;
+  const std::vector<uint64_t> ascending = [] {
+    std::vector<uint64_t> p;
+    for (uint64_t i = 0; i <= 1200; i += 3) p.push_back(i);
+    p.insert(p.end(), {1200, 1200, uint64_t(1) << 40, ~uint64_t(0)});
+    return p;
+  }();
+  const std::vector<uint64_t> descending(ascending.rbegin(), ascending.rend());
+  struct Case {
+    const char* name;
+    std::vector<Segment> list;
+    const std::vector<uint64_t>* positions;
+  } cases[] = {
+      {"adjacent", segments({{0, 2, "A"}, {2, 5, "B"}, {5, 12, "C"}}), &ascending},
+      {"gaps and a start after 0", segments({{0.5f, 1, "A"}, {3, 4, "B"}, {4.5f, 9, "A"}}), &ascending},
+      {"empty and equal segments", segments({{1, 1, "A"}, {1, 3, "B"}, {1, 3, "C"}, {3, 3, "D"}, {3, 6, "E"}}),
+       &ascending},
+      {"overlaps with ascending bounds", segments({{0, 4, "A"}, {2, 6, "B"}, {5, 9, "C"}}), &ascending},
+      {"a long one over a short one", segments({{0, 10, "A"}, {2, 3, "B"}, {4, 12, "C"}}), &ascending},
+      {"reversed order", segments({{6, 9, "C"}, {3, 6, "B"}, {0, 3, "A"}}), &ascending},
+      {"negative and huge times", segments({{-2, 1, "A"}, {1, 1e30f, "B"}}), &ascending},
+      {"positions going back", segments({{0, 2, "A"}, {2, 5, "B"}, {5, 12, "C"}}), &descending},
+      {"one segment", segments({{2, 7, "A"}}), &ascending},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<unsigned> walked;
+    SegmentRunSelector::segmentIndicesAt(c.list, *c.positions, rate, walked);
+    ASSERT_EQ(walked.size(), c.positions->size());
+    for (size_t k = 0; k < walked.size(); ++k)
+      ASSERT_EQ(walked[k], SegmentRunSelector::segmentIndexAt(c.list, (*c.positions)[k], rate))
+          << "position " << (*c.positions)[k];
+  }
+  std::vector<unsigned> none{7u};
+  SegmentRunSelector::segmentIndicesAt(segments({{0, 1, "A"}}), {}, rate, none);
+  EXPECT_TRUE(none.empty());
+}
+
 class SelectRunTest : public project_test::Fixture {};
 
 TEST_F(SelectRunTest, AClickLoopsItsRunAndSeeksToItsStart) {
