@@ -1,9 +1,9 @@
 #pragma once
 
 // The presenter of the application's modal dialogs. It answers "Launch
-// Dialog" (show a dialog by index) and "Open Project Dialog" (open a project
-// file, first asking about unsaved changes) and carries out what a
-// cancelled answer means. The dialogs are the least ones of AppDialogs.h:
+// Dialog" (show a dialog by UI::DialogCommand's index) and "Open Project
+// Dialog" (open a project file, first asking about unsaved changes) and
+// carries out what a cancelled answer means. The dialogs are the least ones of AppDialogs.h:
 // they record their showings and answer cancelled. UI thread only.
 #include <array>
 #include <memory>
@@ -28,28 +28,15 @@ namespace Native {
 class HostWindow;
 }
 
-enum class DialogIndex : unsigned {
-  AudioDevices = 0,
-  ProjectSettings = 1,
-  NewProject = 2,
-  SaveProjectCopy = 3,
-  SaveSessionAs = 4,
-  OverwriteProject = 5,
-  SaveBeforeClosing = 6,
-  RemoveAudio = 7,
-  ExportAudio = 8,
-  SaveBeforeOpening = 9,
-  FileTag = 10,
-};
-
 class DialogViews : public Object {
  public:
   static constexpr unsigned kDialogCount = 11;
 
-  // One "Launch Dialog" or "Open Project Dialog" as it reached the presenter.
+  // One "Launch Dialog" as it reached the presenter, or one "Open Project
+  // Dialog" under the index of its question (9).
   struct Launch {
     unsigned index = 0;
-    bool shown = false;  // false: answered without a dialog
+    bool shown = false;  // false: answered without showing the dialog
   };
 
   DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogController* dialogController,

@@ -44,7 +44,7 @@ class UserMessageCommand : public Command::CommandInvocation {
 class UserMessageView : public Trackable {
  public:
   explicit UserMessageView(Native::HostWindow* hostWindow);
-  ~UserMessageView();
+  virtual ~UserMessageView();
 
   // Every message it was given, in order (shown or not).
   const std::vector<UserMessage>& getMessages() const { return m_messages; }

@@ -1,25 +1,616 @@
 #include "app/mainwindow/MainWindow.h"
 
+#include <cstdio>
+#include <exception>
+
+#include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/Exception.h"
+#include "TsBase/Util/Path.h"
+#include "app-frame/CommandManager.h"
+#include "app-frame/TaskMaster.h"
+#include "app-frame/application/Application.h"
+#include "app/controllers/DialogController.h"
+#include "app/controllers/ExportDialogController.h"
+#include "app/controllers/FileTagDialogController.h"
+#include "app/controllers/MenuController.h"
+#include "app/controllers/PlayHeadController.h"
+#include "app/controllers/SessionClipsController.h"
+#include "app/controllers/TransportController.h"
+#include "app/dialogs/AppOption.h"
+#include "app/dialogs/DialogViews.h"
+#include "app/dialogs/PresetGroup.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioEngine.h"
+#include "app/engine/TavroDSP.h"
+#include "app/mainwindow/Commands.h"
+#include "app/mainwindow/MenuBar.h"
+#include "app/mainwindow/UpdateCheck.h"
 #include "app/project/TavroProject.h"
+#include "app/session/SelectionOverlay.h"
+#include "app/session/SessionClipsView.h"
+#include "app/session/TavroAppKeyboardHandler.h"
+#include "app/session/TransportState.h"
+#include "app/session/TransportView.h"
+#include "app/session/WaveformNavigationView.h"
+#include "controller/KeyValueCoding.h"
+#include "controller/ParamConfigFile.h"
+#include "controller/ParamMemory.h"
+#include "devtools/ConsoleCommand.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/TavroDSPSet.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "PluginCore/Preset/AppPresetHub.h"
+#include "dsp/element/ElementDispatcher.h"
+#include "PluginCore/UI/Model/AppHistoryDelegate.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/SimpleTimer.h"
+#include "ui/core/WindowFactory.h"
+#include "ui/panels/history/HistoryAdaptor.h"
+#include "ui/panels/history/TavroAppHistoryWindow.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/modules/ModuleWindowTypes.h"
+#include "ui/panels/multiband/BackgroundImageWindow.h"
+#include "ui/views/audio-canvas/AudioCanvas.h"
+#include "ui/views/audio-canvas/AudioUpdater.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/PulseOverlayTimer.h"
+#include "ui/widgets/product/TavroPalette.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/product/TavroRegistry.h"
+#include "ui/widgets/saffron/SaffronProperMenu.h"
+#include "ui/widgets/saffron/SaffronRegistry.h"
 
 namespace UI {
+
+namespace {
+
+const char* const kGlobalElement = "Global";
+const char* const kDirtyFlagCommand = "Session.Update Global Dirty Flag";
+const char* const kPlayheadFollows = "PlayheadFollowsPlayback";
+const char* const kLayoutName = "Layout_App_MainWindow";
+const char* const kApplicationId = "Tavro7App";
+const char* const kVersion = "7.0";
+const unsigned kBuildNumber = 1299;
+const unsigned kIdleIntervalMs = 30;
+const unsigned kRedrawIntervalMs = 33;
+
+// The preferences as the host windows keep them: shared when the store is
+// the application's, else a view that does not own it.
+std::shared_ptr<Util::ConfigFile> sharedPreferencesOf(Util::ConfigFile* preferences) {
+  if (!preferences) return nullptr;
+  if (::Application* application = ::Application::instance)
+    if (application->getSharedConfigFile().get() == preferences) return application->getSharedConfigFile();
+  return std::shared_ptr<Util::ConfigFile>(preferences, [](Util::ConfigFile*) {});
+}
+
+DSP::Element* globalElement(Controller::KeyValueCoding* set) {
+  auto* dsp = dynamic_cast<DSP::AutoDSPSet*>(set);
+  return dsp ? dsp->GetElementPointer(String(kGlobalElement)) : nullptr;
+}
+
+}  // namespace
 
 MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngine::AudioEngine* engine,
                        Tasks::TaskMaster* taskMaster, TavroApp::TavroDSP* dsp, TavroPluginInstantiator* instantiator,
                        Util::ConfigFile* preferences, TavroApp::TavroProject* project)
     : ApplicationMainWindow(canvas, hostWindow),
       m_pProject(project),
-      m_pDSPSet(nullptr),
+      m_pDSPSet(dsp ? dynamic_cast<Controller::KeyValueCoding*>(dsp->getDSPSet().get()) : nullptr),
       m_pDSP(dsp),
       m_pEngine(engine),
       m_pTaskMaster(taskMaster),
       m_pInstantiator(instantiator),
       m_pPreferences(preferences) {
+  Frame* frame = getFrame();
+  DSP::AutoDSPSet* dspSet = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet);
+  m_pModulePresetVisibility = makeOwned(new Controller::KeyValueCodingMap());
+  m_pAudioCanvas = makeOwned(new AudioCanvas(44100));
+  m_pTransportState = makeOwned(new TransportState());
+
+  frame->getModalEndedSignal().connect(this, [this]() { updateTabOrder(); });
+  hostWindow->closeRequested.connect(this, [this]() { onCloseRequested(); });
+  if (::Application* application = ::Application::instance)
+    application->quitRequested.connect(this, [this]() { onCloseRequested(); });
+
+  registerKeyValueObjects(canvas, m_pDSPSet, m_pEngine);
+  canvas->setPalette(new TavroPalette());
+  WindowFactory& factory = *canvas->getWindowFactory();
+  registerSaffronWindowTypes(factory);
+  registerSimpleWindowTypes(factory);
+  registerTavroWindowTypes(factory);
+  registerModuleWindowTypes(&factory);
+  canvas->setDefaultFonts(1);
+
+  m_pPulseOverlayTimer = makeOwned(new PulseOverlayTimer(frame, nullptr, String("MainPluginWindow Pulse Overlay Timer")));
+
+  hostWindow->registerDragTypes({String("text/uri-list")});
+  hostWindow->filesDropped.connect(this, [this](const std::vector<String>& paths) {
+    openFiles(paths, m_pProject, false);
+  });
   m_openRequestConnections.emplace_back(filesOpened.connect(this, [this](const std::vector<String>& paths) {
     openFiles(paths, m_pProject, false);
   }));
+
+  m_pDialogController = makeOwned(new UIControllers::DialogController(m_pEngine, m_pProject, m_pTaskMaster));
+  m_pExportDialogController = makeOwned(new UIControllers::ExportDialogController(m_pProject, dspSet));
+  m_pEngine->sampleRateChanged.connect(this, [this](float) { onExportSampleRate(); });
+  m_pProject->projectReady.connect(this, [this]() { onExportFolder(); });
+  m_pProject->projectOpening.connect(this, [this]() { onProjectOpenBegins(); });
+  m_pProject->projectOpened.connect(this, [this]() { onProjectOpenEnds(); });
+
+  createFileTagDialogController();
+
+  auto* menu = new SaffronProperMenu(frame, nullptr, String("Tavro Menu"));
+  menu->setProperty<unsigned int>("Menu Separator Color", 0xff7a7a7au);
+  frame->setPopupMenu(menu);
+
+  DSP::Element* global = globalElement(m_pDSPSet);
+  Controller::EnumParam* keyboardSupport =
+      global ? global->GetEnumController(String("Global Keyboard Support")) : nullptr;
+  m_pKeyboardHandler = makeOwned(new Command::TavroAppKeyboardHandler(hostWindow, keyboardSupport));
+
+  m_pMenuController = makeOwned(new UIControllers::MenuController(m_pProject, m_pPreferences));
+  m_pMenuController->preferencesRequested.connect(this, [this]() { onPreferencesRequested(); });
+  m_pMenuView = makeOwned(new MenuView(hostWindow, m_pMenuController.get(), m_pKeyboardHandler.get()));
+
+  m_pDialogViews = makeOwned(new DialogViews(hostWindow, m_pDialogController.get(), m_pExportDialogController.get(),
+                                             m_pFileTagDialogController.get(), m_pMenuController.get()));
+  setupTavroProgressDialog();
+
+  m_pSessionClipsController = makeOwned(new UIControllers::SessionClipsController(m_pEngine, m_pProject));
+  m_pSessionClipsView = new SessionClipsView(frame, this, m_pSessionClipsController.get());
+
+  m_pPlayheadFollows =
+      makeOwned(new Controller::BoolParamConfigFile(false, m_pPreferences, String(kPlayheadFollows), true));
+  if (canvas->valueForKey(String(kPlayheadFollows)).empty())
+    canvas->registerKeyValueObject(String(kPlayheadFollows),
+                                   static_cast<Controller::BoolParam*>(m_pPlayheadFollows.get()));
+
+  m_pTransportController = makeOwned(
+      new UIControllers::TransportController(m_pEngine, m_pSessionClipsController.get(), m_pPlayheadFollows.get()));
+  m_pTransportView = new TransportView(frame, this, m_pTransportController.get());
+
+  m_pPlayHeadController = makeOwned(new UIControllers::PlayHeadController(m_pEngine));
+  m_pUserMessageView = makeOwned(new UserMessageView(hostWindow));
+
+  m_pVersionText = createText(frame, nullptr, String("Version"));
+  m_pVersionText->setText(String("%1 %2 b%3").Arg(String(kApplicationId)).Arg(String(kVersion)).Arg(kBuildNumber));
+  m_pVersionText->hide();
+
+  // The history window lives in a host window of its own, above this one.
+  m_pHistoryHostWindow = makeOwned(
+      Native::createHostWindow(canvas, String("HistoryTool HostWindow"), nullptr, sharedPreferencesOf(m_pPreferences)));
+  m_pHistoryHostWindow->setParentView(frame->getNativeView());
+  m_pHistoryHostWindow->setMinWidth(370);
+  m_pHistoryHostWindow->setMinHeight(460);
+  Frame* historyFrame = m_pHistoryHostWindow->getFrame();
+  historyFrame->setDrawEnabled(true);
+  m_pHistoryDelegate = makeOwned(new Util::AppHistoryDelegate(dspSet));
+  m_pHistoryAdaptor = makeOwned(new TavroHistoryAdaptor(dynamic_cast<DSP::ElementDispatcher*>(global)));
+  m_pHistoryWindow = new TavroAppHistoryWindow(frame, nullptr, m_pHistoryDelegate.get(), m_pHistoryAdaptor.get());
+  m_pHistoryWindow->setParent(nullptr, historyFrame);
+  historyFrame->setRootWindow(m_pHistoryWindow);
+  m_pHistoryWindow->setDynamicLayout(Window::LayoutFactoryMade);
+
+  m_pSessionClipsController->trackSelected.connect(this, [this](unsigned track) {
+    m_pHistoryWindow->selectItem(track);
+  });
+  m_pSessionClipsController->tracksChanged.connect(this, [this]() { onClipsChanged(); });
+  m_pProject->stateFileRecordRead.connect(this, [this](unsigned count) { onTrackRecordRead(count); });
+  m_pProject->projectClosing.connect(this, [this]() { onProjectClosing(); });
+  m_pProject->trackMoved.connect(this, [this](unsigned from, unsigned to) { m_pHistoryWindow->moveTrack(from, to); });
+
+  createGlobalPresetManager();
+  createModulePresetManagers();
+  registerModulePresetBrowserKey(canvas, m_pModulePresetVisibility.get());
+  createOptionsDialog(m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr, true);
+  createTavroMainWindow(false);
+  m_pEngine->transportChanged.connect(this, [this]() { onTransportStateChanged(); });
+
+  showPresetsAtStartup();
+
+  auto* background = new BackgroundImageWindow(frame, nullptr, String("Background Image Window"));
+  background->lower(nullptr);
+
+  createPresetReadout();
+  if (m_pPresetReadout) m_pPresetReadout->setDynamicLayout(Window::LayoutFactoryMade);
+
+  m_pEngine->sampleRateAboutToChange.connect(this, [this]() { onRebuildBegins(); });
+  m_pEngine->sampleRateChanged.connect(this, [this](float rate) { onSampleRateChanged(rate); });
+  m_pHistoryWindow->willAddState.connect(this, [this]() { markProjectModified(); });
+  m_pHistoryWindow->stateRestored.connect(this, [this]() { markProjectModified(); });
+
+  m_pAudioUpdater = makeOwned(new AudioUpdater());
+  m_pWaveformView = new WaveformNavigationView(m_pAudioCanvas.get(), frame, nullptr, m_pAudioUpdater.get(),
+                                               m_pTransportState.get(), m_pTransportController.get(), m_pEngine,
+                                               false, m_pHistoryWindow);
+  m_pWaveformView->setDynamicLayout(Window::LayoutFactoryMade);
+  m_pEngine->transportChanged.connect(this, [this]() { onPlayingChanged(); });
+  m_pProject->playHeadChanged.connect(this, [this](unsigned position) {
+    onPlayPositionRequested(static_cast<int64_t>(position));
+  });
+  m_pProject->selectionChanged.connect(this, [this](uint64_t start, uint64_t end) {
+    onProjectSelection(static_cast<int64_t>(start), static_cast<int64_t>(end));
+  });
+  m_pProject->trackStateCaptureRequested.connect(this, [this]() { onCurrentTrackRefresh(); });
+  m_pProject->trackRemoving.connect(this, [this]() { onTrackAboutToBeRemoved(); });
+  m_pEngine->loopRangeChanged.connect(this, [this](unsigned long long start, unsigned long long end) {
+    onPlayRangeChanged(static_cast<int64_t>(start), static_cast<int64_t>(end));
+  });
+  m_pWaveformView->seekRequested.connect(this, [this](unsigned long long position) {
+    onPlayPositionRequested(static_cast<int64_t>(position));
+  });
+  m_pWaveformView->selectionChanged.connect(
+      this, [this](value_range<unsigned long long> samples, value_range<float>) {
+        onViewSelection(static_cast<int64_t>(samples.min), static_cast<int64_t>(samples.max));
+      });
+
+  loadLayout();
+  connectHistorySignals();
+  startHostTimer(kRedrawIntervalMs);
+  m_pIdleTimer = makeOwned(new SimpleTimer([this]() { runIdleTick(); }, kIdleIntervalMs));
+  m_pConsoleManager = makeOwned(new ConsoleCommand::Manager(*this));
+  frame->setRootWindow(this);
+  hostWindow->setKeyHandlers(m_pKeyboardHandler.get(), m_pKeyboardHandler.get());
+  refreshPalettes();
+
+  m_pSessionClipsController->tracksChanged.connect(this, [this]() { updateTabOrder(); });
+  m_pSessionClipsController->trackOpened.connect(this, [this]() { updateTabOrder(); });
+  if (m_pTavroMainWindow) m_pTavroMainWindow->visiblePanelChanged.connect(this, [this]() { updateTabOrder(); });
+
+  m_pProject->stateChanged.connect(this, [this](unsigned state) { onProjectStateChanged(state); });
+  if (global) {
+    if (Controller::FloatParam* dirty = global->GetFloatController(String("Global Dirty Flag")))
+      dirty->valueChanged.connect(this, [this](float) { markProjectModified(); });
+  }
+
+  if (IsUpdateCheckDue()) LaunchUpdater(true);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  // No tick while the window is taken apart.
+  m_pIdleTimer.reset();
+  m_pConsoleManager.reset();
+  if (getHostWindow()) getHostWindow()->setKeyHandlers(nullptr, nullptr);
+  // The canvas outlives this window: names of objects it owns go first.
+  Canvas* canvas = getCanvas();
+  const auto unregisterOwn = [canvas](const char* name, const void* object) {
+    const boost::any value = canvas->valueForKey(String(name));
+    const void* held = nullptr;
+    if (auto* param = boost::any_cast<Controller::BoolParam*>(&value)) held = *param;
+    if (auto* map = boost::any_cast<Controller::KeyValueCoding*>(&value)) held = *map;
+    if (held && held == object) canvas->unregisterKeyValueObject(String(name));
+  };
+  unregisterOwn(kPlayheadFollows, static_cast<Controller::BoolParam*>(m_pPlayheadFollows.get()));
+  unregisterOwn("ShowModulePresetBrowser", static_cast<Controller::KeyValueCoding*>(m_pModulePresetVisibility.get()));
+  // The windows that use the controllers, the history window and the
+  // engine go before them; the frames outlive this window.
+  delete m_pWaveformView;
+  m_pWaveformView = nullptr;
+  delete m_pTavroMainWindow;
+  m_pTavroMainWindow = nullptr;
+  delete m_pTransportView;
+  m_pTransportView = nullptr;
+  delete m_pSessionClipsView;
+  m_pSessionClipsView = nullptr;
+  // The options and progress dialogs go with their host windows, the
+  // history window with its own, before the history delegate.
+  m_pOptionsHostWindow.reset();
+  m_pOptionsDialog = nullptr;
+  m_pProgressHostWindow.reset();
+  m_pProgressDialog = nullptr;
+  m_pHistoryHostWindow.reset();
+  m_pHistoryWindow = nullptr;
+}
+
+// ---- Suite panel ------------------------------------------------------------------
+
+void MainWindow::createTavroMainWindow(bool rebuild) {
+  Frame* frame = getFrame();
+  auto* dspSet = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet);
+  TavroMainWindow* previous = m_pTavroMainWindow;
+  m_pTavroMainWindow = new TavroMainWindow(frame, this, String("Tavro Main Window"), dspSet, m_pInstantiator,
+                                           m_pHistoryWindow, m_pPreferences, m_pPulseOverlayTimer.get(),
+                                           &m_pProject->getUIState());
+  delete previous;
+  TavroMainWindow* panel = m_pTavroMainWindow;
+
+  m_pEngine->currentTrackChanged.connect(panel, [panel]() { panel->onCurrentClipChanged(); });
+  m_pEngine->sampleRateChanged.connect(panel, [panel](float rate) { panel->setSampleRate(rate); });
+
+  panel->helpClicked.connect(this, [this]() { showHelp(0); });
+  panel->undoClicked.connect(this, [this]() { m_pHistoryWindow->undo(); });
+  panel->historyClicked.connect(this, [this]() { m_pHistoryWindow->toggleToolWindow(); });
+  connectPresetButtons();
+  panel->focusChainChanged.connect(this, [this]() { updateTabOrder(); });
+  panel->laneWindowSignal.connect(this, [this](Window* window) {
+    if (window)
+      window->getUndoStepSignal().connect(this, [this](String text) { m_pHistoryWindow->addHistoryStep(text); });
+  });
+  panel->setPresetReadoutToolTip(String("Click an arrow to load a preset"));
+
+  m_pHistoryWindow->shown.connect(panel, [panel]() { panel->setHistoryButtonPressed(true); });
+  m_pHistoryWindow->closed.connect(panel, [panel]() { panel->setHistoryButtonPressed(false); });
+  m_pHistoryHostWindow->closing.connect(panel, [panel](Native::HostWindow*) { panel->setHistoryButtonPressed(false); });
+
+  if (!rebuild) {
+    connectOptionsButton();
+    return;
+  }
+  if (m_pPresetReadout) m_pPresetReadout->raise(nullptr);
+  createOptionsDialog(m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr, false);
+  connectOptionsButton();
+  loadLayout();
+  connectHistorySignals();
+  refreshPalettes();
+  panel->visiblePanelChanged.connect(this, [this]() { updateTabOrder(); });
+}
+
+void MainWindow::connectPresetButtons() {
+  TavroMainWindow* panel = m_pTavroMainWindow;
+  PresetGroup* group = m_pGlobalPresetGroup.get();
+  if (!panel || !group) return;
+  panel->presetsClicked.connect(group, [group]() { group->togglePresetWindow(); });
+  panel->nextPresetClicked.connect(group, [group]() { group->selectNextPreset(); });
+  panel->previousPresetClicked.connect(group, [group]() { group->selectPreviousPreset(); });
+  group->closed.connect(panel, [panel]() { panel->setPresetButtonsPressed(false); });
+  group->visibilityChanged.connect(panel, [panel](bool visible) { panel->setPresetButtonsPressed(visible); });
+}
+
+void MainWindow::showPresetsAtStartup() {
+  if (!m_pPreferences || !m_pPreferences->GetBool(String("PresetShowAtStartup"), false)) return;
+  if (m_pGlobalPresetGroup) m_pGlobalPresetGroup->togglePresetWindow();
+  if (m_pTavroMainWindow) m_pTavroMainWindow->setPresetButtonsPressed(true);
+}
+
+void MainWindow::rebindPresetGroups() {
+  if (m_pGlobalPresetGroup) m_pGlobalPresetGroup->connectGlobalElement();
+}
+
+void MainWindow::connectOptionsButton() {
+  if (!m_pOptionsDialog || !m_pTavroMainWindow) return;
+  TavroMainWindow* panel = m_pTavroMainWindow;
+  m_pOptionsDialog->getVisibilityChangedSignal().connect(panel, [panel](bool visible) {
+    panel->setOptionsButtonPressed(visible);
+  });
+}
+
+void MainWindow::createOptionsDialog(Vodove::PluginManager* pluginManager, bool createHostWindow) {
+  if (createHostWindow || !m_pOptionsHostWindow) {
+    if (m_pOptionsDialog && m_pOptionsHostWindow) m_pOptionsHostWindow->getFrame()->setRootWindow(nullptr);
+    delete m_pOptionsDialog;
+    m_pOptionsDialog = nullptr;
+    m_pOptionsHostWindow =
+        makeOwned(Native::createHostWindow(getCanvas(), String("Tavro Options Host Window"), nullptr, nullptr));
+  }
+  Frame* optionsFrame = m_pOptionsHostWindow->getFrame();
+  optionsFrame->setRootWindow(nullptr);
+  delete m_pOptionsDialog;
+  m_pOptionsDialog = new Dialog::AppOption(optionsFrame, nullptr, dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet),
+                                           m_pPreferences, getVersionString(), pluginManager, 0);
+  m_pOptionsDialog->init();
+  optionsFrame->setRootWindow(m_pOptionsDialog);
+  optionsFrame->setDrawEnabled(true);
+}
+
+void MainWindow::registerKeyValueObjects(Canvas* canvas, Controller::KeyValueCoding* dspSet,
+                                         AudioEngine::AudioEngine* engine) {
+  if (!canvas || !dspSet) return;
+  if (canvas->valueForKey(String("dsp")).empty()) canvas->registerKeyValueObject(String("dsp"), dspSet);
+  auto* set = dynamic_cast<DSP::AutoDSPSet*>(dspSet);
+  if (set && canvas->valueForKey(String("meter")).empty()) {
+    if (auto* meters = dynamic_cast<Controller::KeyValueCoding*>(set->GetMeterSet()))
+      canvas->registerKeyValueObject(String("meter"), meters);
+  }
+  auto* product = dynamic_cast<DSP::TavroDSPSet*>(dspSet);
+  if (product && product->controllerMap && canvas->valueForKey(String("controller")).empty()) {
+    canvas->registerKeyValueObject(String("controller"),
+                                   static_cast<Controller::KeyValueCoding*>(product->controllerMap.get()));
+    if (engine)
+      product->controllerMap->insert(std::make_pair(
+          String("TrimsAndFades"), boost::any(static_cast<Controller::KeyValueCoding*>(&engine->getKeyValueCodingMap()))));
+  }
+}
+
+void MainWindow::registerModulePresetBrowserKey(Canvas* canvas, Controller::KeyValueCodingMap* map) {
+  if (!canvas || !map) return;
+  if (canvas->valueForKey(String("ShowModulePresetBrowser")).empty())
+    canvas->registerKeyValueObject(String("ShowModulePresetBrowser"), static_cast<Controller::KeyValueCoding*>(map));
+}
+
+void MainWindow::connectHistorySignals() {
+  std::vector<Window*> pending(getFrame()->getTopLevelWindows().rbegin(), getFrame()->getTopLevelWindows().rend());
+  while (!pending.empty()) {
+    Window* window = pending.back();
+    pending.pop_back();
+    window->getUndoStepSignal().connect(this, [this](String text) { m_pHistoryWindow->addHistoryStep(text); });
+    const auto& children = window->getChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+  }
+}
+
+void MainWindow::updateTabOrder() {
+  if (m_tornDown) return;
+  std::vector<Window*> order;
+  if (m_pTransportView) m_pTransportView->appendFocusChain(order);
+  if (m_pSessionClipsView) m_pSessionClipsView->appendFocusChain(order);
+  if (m_pTavroMainWindow) m_pTavroMainWindow->appendFocusOrder(order);
+  if (!order.empty()) getFrame()->setTabOrder(order);
+}
+
+void MainWindow::runIdleTick() noexcept {
+  // A failing task handler or engine step is reported; the tick goes on.
+  try {
+    onIdleTimer();
+  } catch (const ::Exception::Base& e) {
+    std::fprintf(stderr, "Tavro7App: the idle tick failed: %s\n", e.Message().CStr());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Tavro7App: the idle tick failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "Tavro7App: the idle tick failed\n");
+  }
+}
+
+void MainWindow::onIdleTimer() {
+  if (m_pTaskMaster) m_pTaskMaster->poll();
+  m_pEngine->update();
+  if (m_pDSP)
+    if (Preset::PresetHubBase* hub = m_pDSP->getAppPresetHub()) hub->updatePendingPreset();
+  const checked_value<unsigned long long> position = m_pPlayHeadController->getDisplayPosition();
+  if (position.valid()) {
+    if (m_pWaveformView && m_pWaveformView->getSelectionOverlay())
+      m_pWaveformView->getSelectionOverlay()->setPlayheadPosition(position.get());
+    m_pTransportController->notifyPositionUpdated();
+  }
+  if (m_pTavroMainWindow) m_pTavroMainWindow->updateMeters();
+}
+
+void MainWindow::loadLayout() {
+  setDirtyFlagCommandEnabled(false);
+  getFrame()->setLayoutName(String(kLayoutName));
+  getFrame()->loadLayout();
+  setDirtyFlagCommandEnabled(true);
+}
+
+void MainWindow::refreshPalettes() {
+  for (Frame* frame : getCanvas()->getFrames())
+    for (Window* window : frame->getTopLevelWindows()) window->notifyPaletteChanged(true);
+}
+
+void MainWindow::setDirtyFlagCommandEnabled(bool enabled) {
+  if (Command::CommandManager* commands = getCanvas()->getCommandManager())
+    commands->setCommandEnabled(String(kDirtyFlagCommand), enabled);
+}
+
+// ---- Rebuild around a sample-rate change -----------------------------------------------
+
+void MainWindow::onRebuildBegins() {
+  if (m_pOptionsDialog && m_pOptionsHostWindow && m_pOptionsHostWindow->isVisible()) {
+    m_pOptionsDialog->dismiss(false);
+    m_optionsWereVisible = true;
+  }
+  delete m_pTavroMainWindow;
+  m_pTavroMainWindow = nullptr;
+  for (const char* name : {"meter", "controller", "ShowModulePresetBrowser"})
+    if (!getCanvas()->valueForKey(String(name)).empty()) getCanvas()->unregisterKeyValueObject(String(name));
+  m_tornDown = true;
+}
+
+void MainWindow::onSampleRateChanged(float rate) {
+  if (m_tornDown) {
+    if (m_pDSP) m_pDSPSet = dynamic_cast<Controller::KeyValueCoding*>(m_pDSP->getDSPSet().get());
+    registerKeyValueObjects(getCanvas(), m_pDSPSet, m_pEngine);
+    registerModulePresetBrowserKey(getCanvas(), m_pModulePresetVisibility.get());
+    createTavroMainWindow(true);
+    rebindPresetGroups();
+    m_tornDown = false;
+    if (m_optionsWereVisible) {
+      m_optionsWereVisible = false;
+      if (m_pOptionsDialog) m_pOptionsDialog->showTab(checked_value<unsigned int>());
+    }
+  }
+  (void)rate;
+}
+
+// ---- Project, engine, transport and history events ---------------------------------------
+
+void MainWindow::onCloseRequested() {
+  m_pDialogController->setClosing(true);
+  if (Command::CommandManager* commands = getCanvas()->getCommandManager())
+    commands->dispatchInvocation(DialogCommand(DialogCommand::kSaveBeforeClosing));
+}
+
+void MainWindow::onProjectStateChanged(unsigned state) {
+  String title = m_pProject->getStateFilePath().GetFileNameWithoutExtension();
+  if (state == 2 || state == 4) title = String("*") + title;
+  getHostWindow()->setTitle(title, state == 2 || state == 4);
+}
+
+void MainWindow::markProjectModified() {
+  using State = TavroApp::TavroProject::State;
+  const State state = m_pProject->getState();
+  if (state == State::Saved)
+    m_pProject->setState(State::SavedModified);
+  else if (state == State::Untitled)
+    m_pProject->setState(State::UntitledModified);
+}
+
+void MainWindow::onProjectOpenBegins() { setDirtyFlagCommandEnabled(false); }
+
+void MainWindow::onProjectOpenEnds() { setDirtyFlagCommandEnabled(true); }
+
+void MainWindow::onExportSampleRate() {
+  const checked_value<float> rate = m_pEngine->getSampleRate();
+  if (rate.valid()) m_pExportDialogController->setSampleRate(rate.get());
+}
+
+void MainWindow::onExportFolder() {
+  const Util::FolderPath projectFolder = m_pProject->getStateFilePath().GetFolder();
+  m_pExportDialogController->setSupportFolder(
+      projectFolder.GetSubFolder(TavroApp::TavroProject::getImportedAudioFolderName())
+          .GetSubFolder(TavroApp::TavroProject::getSupportFilesFolderName()));
+}
+
+void MainWindow::onPreferencesRequested() {
+  if (!m_pTavroMainWindow) return;
+  const checked_value<unsigned int> panel = m_pTavroMainWindow->currentVisiblePanel();
+  m_pTavroMainWindow->launchOptionsDialog(panel.valid() ? panel.get() : 0u);
+}
+
+void MainWindow::onTransportStateChanged() {
+  if (m_pTavroMainWindow) m_pTavroMainWindow->setTransportStopped(!m_pEngine->isPlaying());
+}
+
+void MainWindow::onPlayingChanged() { m_pTransportState->playing = m_pEngine->isPlaying(); }
+
+void MainWindow::onClipsChanged() {
+  m_pHistoryWindow->setTrackCount(m_pProject->getTrackCount());
+  m_pProject->setTrackHistories(m_pHistoryWindow->getTrackHistories());
+}
+
+void MainWindow::onTrackRecordRead(unsigned count) {
+  m_pHistoryWindow->setTrackCount(count);
+  m_pProject->setTrackHistories(m_pHistoryWindow->getTrackHistories());
+}
+
+void MainWindow::onProjectClosing() {
+  m_pHistoryWindow->setTrackCount(1);
+  m_pHistoryWindow->selectItem(0);
+  m_pHistoryWindow->resetHistory();
+}
+
+void MainWindow::onPlayPositionRequested(int64_t position) {
+  m_pEngine->setPlayPosition(static_cast<unsigned long long>(position));
+}
+
+void MainWindow::onProjectSelection(int64_t start, int64_t end) {
+  if (start < end)
+    m_pEngine->setLoop(true, static_cast<unsigned long long>(start), static_cast<unsigned long long>(end));
+  else
+    m_pEngine->setLoop(false, 1, 0);
+}
+
+void MainWindow::onViewSelection(int64_t start, int64_t end) {
+  m_pEngine->setLoop(start <= end, static_cast<unsigned long long>(start), static_cast<unsigned long long>(end));
+}
+
+void MainWindow::onPlayRangeChanged(int64_t start, int64_t end) {
+  if (!m_pWaveformView) return;
+  m_pWaveformView->setSelection(
+      value_range<unsigned long long>(static_cast<unsigned long long>(start), static_cast<unsigned long long>(end)),
+      value_range<float>(1.0f, 0.0f));
+}
+
+void MainWindow::onTrackAboutToBeRemoved() {
+  if (!m_pWaveformView) return;
+  m_pWaveformView->selectionChanged(value_range<unsigned long long>(1, 0), value_range<float>(1.0f, 0.0f));
+}
+
+void MainWindow::onCurrentTrackRefresh() {
+  if (m_pWaveformView) m_pWaveformView->storeViewRanges();
+}
 
 }  // namespace UI

@@ -134,6 +134,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void updateTabOrder();
   // The 30-ms tick: tasks, engine, pending preset, play head, meters.
   void onIdleTimer();
+  // The timer's call: onIdleTimer, with any failure reported, never thrown.
+  void runIdleTick() noexcept;
 
   // ---- Open requests, help, progress, file tags (MainWindowOpen.cpp) -------
   // A path whose lower-cased extension is "tvn" opens as the project's state
@@ -255,11 +257,18 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   void setDirtyFlagCommandEnabled(bool enabled);
   void loadLayout();
   void refreshPalettes();
+  void connectOptionsButton();
 
   // ---- Preset handlers (MainWindowPresets.cpp) ------------------------------
   void onModuleVisibilityChanged(size_t module, bool visible);
   void onModulePresetWindowClosed(size_t module);
   void onVisiblePanelChanged(unsigned panel);
+  // "PresetShowAtStartup": the global preset manager opens, its buttons pressed.
+  void showPresetsAtStartup();
+  // The suite panel's preset buttons and arrows to the global preset group.
+  void connectPresetButtons();
+  // The preset groups re-read the rebuilt DSP set.
+  void rebindPresetGroups();
 
   // ---- Progress handlers (MainWindowOpen.cpp) --------------------------------
   void onTaskStarted(const std::shared_ptr<Tasks::TavroTask>& task);

@@ -7,6 +7,7 @@
 // step with the recent projects list. It holds no project data; it acts by
 // invoking commands and by calling the menu controller. UI thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "TsBase/Util/Object.h"
@@ -38,14 +39,6 @@ class MenuView : public Object {
     bool command = false;
     uint16_t key = 0;
   };
-
-  // Dialog indexes of the dialog views that the commands raise.
-  static constexpr int kAudioDevicesDialog = 0;
-  static constexpr int kSaveProjectAsDialog = 3;
-  static constexpr int kSaveSessionAsDialog = 4;
-  static constexpr int kOverwriteProjectDialog = 5;
-  static constexpr int kSaveBeforeClosingDialog = 6;
-  static constexpr int kExportDialog = 8;
 
   // The host window must already host its frame (its menu bar comes from
   // HostWindow::getMenu).
@@ -94,6 +87,10 @@ class MenuView : public Object {
   bool launchDialog(int index);
   bool requestOpenProject(const Util::FilePath& path);
   void appendCommandItem(const std::shared_ptr<Native::PopupMenu>& menu, const char* text, int index);
+  // Runs an item's handler; a File menu rebuild asked for meanwhile waits
+  // for a later turn of the main loop, after the item's activation.
+  void runItem(const std::function<void()>& handler);
+  void requestRebuild();
 
   Native::HostWindow* m_pHostWindow;
   UIControllers::MenuController* m_pMenuController;
@@ -105,6 +102,8 @@ class MenuView : public Object {
   bool m_bCanSave = false;
   bool m_bHasBeenSaved = false;
   bool m_bHasTracks = false;
+  unsigned m_nActivations = 0;
+  bool m_bRebuildPosted = false;
 };
 
 }  // namespace UI

@@ -5,6 +5,8 @@
 // every change. Everything runs on the main thread.
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -196,6 +198,10 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
                         const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
                         const std::vector<Util::FilePath>& accepted, bool loading);
   void onImportTrackReady(bool loading, const TrackPtr& track);
+  // Hands the finished imports over in the order they were asked for: the
+  // copies run side by side and may finish in any order. A cancelled import
+  // is passed over.
+  void handOverFinishedImports();
   void onResampleFinished(const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task, const String& originalName,
                           checked_value<unsigned> selectedAtStart);
   void replaceResampledTrack(const String& originalName, const TrackPtr& result,
@@ -220,6 +226,12 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   std::unique_ptr<TavroStateFile> stateFile;
   PendingSelection pendingSelection;
   std::vector<TrackPtr> tracks;
+  struct ImportTurn {
+    std::weak_ptr<Tasks::Task> task;
+    std::function<void()> handOver;  // set once the copy finished
+    bool passedOver = false;         // left the queue before it finished
+  };
+  std::deque<std::shared_ptr<ImportTurn>> importTurns;
   std::vector<TrackPtr> addedSinceSave;
   std::vector<TrackPtr> removedSinceSave;
   SignalConnection exportCancelConnection;

@@ -112,8 +112,12 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   // The slot lives as long as the task's signals: it holds the task weakly,
   // or the two would keep each other once the project is gone.
   const std::weak_ptr<CopyFileTask> weakTask = task;
+  const std::shared_ptr<ImportTurn> turn = std::make_shared<ImportTurn>();
+  turn->task = task;
+  importTurns.push_back(turn);
+  const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, weakTask, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
@@ -123,7 +127,16 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        onImportFinished(weakTask.lock(), infos, hasInfo, importFolder, copied, loading);
+        std::function<void()> handOver = [this, weakTask, infos, hasInfo, importFolder, copied, loading]() {
+          onImportFinished(weakTask.lock(), infos, hasInfo, importFolder, copied, loading);
+        };
+        const std::shared_ptr<ImportTurn> mine = weakTurn.lock();
+        if (!mine || mine->passedOver) {
+          handOver();
+          return;
+        }
+        mine->handOver = std::move(handOver);
+        handOverFinishedImports();
       });
   importStarted(std::static_pointer_cast<Tasks::TavroTask>(task));
 }
@@ -142,6 +155,25 @@ void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, co
     if (isModified(state)) addedSinceSave.push_back(track);
     const std::weak_ptr<Controller::TavroClipController> weak = track;
     track->readySignal.connect(this, [this, loading, weak]() { onImportTrackReady(loading, weak.lock()); });
+  }
+}
+
+void TavroProject::handOverFinishedImports() {
+  while (!importTurns.empty()) {
+    const std::shared_ptr<ImportTurn> front = importTurns.front();
+    if (front->handOver) {
+      importTurns.pop_front();
+      const std::function<void()> handOver = std::move(front->handOver);
+      handOver();
+      continue;
+    }
+    // A copy still under way keeps the turns behind it waiting; a cancelled
+    // one (which, cancelled while queued, never finishes) or a gone one does
+    // not, and its own finish, should it come, hands over at once.
+    const std::shared_ptr<Tasks::Task> task = front->task.lock();
+    if (task && !task->isCancelled()) return;
+    front->passedOver = true;
+    importTurns.pop_front();
   }
 }
 

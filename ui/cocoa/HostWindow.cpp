@@ -214,6 +214,15 @@ Menu* HostWindow::getMenu() {
   return m_pMenu.get();
 }
 
+void HostWindow::centreAt(int x, int y, int width, int height) {
+  if (width < 1 || height < 1) return;
+  const int left = x - width / 2;
+  const int top = y - height / 2;
+  const Rect current = getFrameRect();
+  if (current.left == left && current.top == top && current.width() == width && current.height() == height) return;
+  setFrameRect(left, top, width, height);
+}
+
 void HostWindow::startIdleTimer(int nMs) {
   if (!m_pFrame) return;
   m_idleInterval = static_cast<unsigned int>(std::max(nMs, 0));

@@ -128,6 +128,9 @@ class HostWindow : public Object {
   void setFrame(Frame* pFrame);
   void setCodeToken(const std::shared_ptr<CanvasUICodeToken>& token);
   void setContentSize(const Size& size);
+  // Moves the window's outer rectangle to that size centred on (x, y);
+  // nothing for a size below 1 or when the rectangle would not change.
+  void centreAt(int x, int y, int width, int height);
   void setVisible(bool bVisible, bool bFlagOnly);
   Menu* getMenu();
   bool hasMenu() const { return m_pMenu != nullptr; }

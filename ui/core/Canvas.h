@@ -112,6 +112,9 @@ class Canvas : private noncopyable, public Controller::KeyValueCoding, public Fo
   uint64_t getFontGeneration() const { return m_uFontGeneration; }
   // Fonts 0, 1 and 2 become Arial 11 when the canvas has no fonts yet.
   void makeDefaultFrameFonts();
+  // Installs the standard font table of a font family (1 the application's,
+  // any other the frame's) in those of the indices 0 to 5 that hold no font.
+  void setDefaultFonts(unsigned int family);
   Font* getFallbackFont(checked_value<unsigned int> number) override;
   FreeTypeFontFaceCache* getFontFaceCache();
   FreeTypeFontFaceCache* getFaceCache() override { return getFontFaceCache(); }

@@ -62,6 +62,30 @@ void Canvas::makeDefaultFrameFonts() {
   ++m_uFontGeneration;
 }
 
+void Canvas::setDefaultFonts(unsigned int family) {
+  struct Entry {
+    float size;
+    float weight;
+  };
+  // Family 0: the frame's plain sizes; family 1: the application's sizes.
+  static const Entry kFamilies[2][6] = {
+      {{11.0f, 0.0f}, {11.0f, 0.0f}, {11.0f, 0.0f}, {10.0f, 0.0f}, {12.0f, 0.5f}, {9.0f, 0.0f}},
+      {{11.0f, 0.0f}, {10.0f, 0.0f}, {9.0f, 0.0f}, {12.0f, 0.0f}, {11.0f, 0.5f}, {10.0f, 0.0f}},
+  };
+  const Entry* table = kFamilies[family == 1 ? 1 : 0];
+  bool made = false;
+  for (unsigned int i = 0; i < 6; ++i) {
+    if (m_fonts.count(i)) continue;
+    FontDescription description;
+    description.faceName = "Arial";
+    description.size = table[i].size;
+    description.weight = table[i].weight;
+    m_fonts[i] = std::make_shared<Font>(this, description);
+    made = true;
+  }
+  if (made) ++m_uFontGeneration;
+}
+
 void Canvas::makeFallbackFont(unsigned int number) {
   if (number > 2 || m_bFallbackMade[number]) return;
   static const char* const kFaces[3] = {"Arial Unicode MS", "New Gulim", "Microsoft JhengHei"};

@@ -120,6 +120,9 @@ class Frame : public Object, public Controller::KeyValueCoding {
 
   // ---- Window tree --------------------------------------------------------
   void setRootWindow(Window* pWindow);
+  // The frame's pop-up menu window (not owned: it lives in the window tree).
+  void setPopupMenu(Window* pMenu) { m_pPopupMenu = pMenu; }
+  Window* getPopupMenu() const { return m_pPopupMenu; }
   Window* getRootWindow() const { return m_pRootWindow; }
   void addTopLevelWindow(Window* pWindow);
   void raiseTopLevelWindow(Window* pWindow, Window* pSibling = nullptr);
@@ -298,6 +301,7 @@ class Frame : public Object, public Controller::KeyValueCoding {
   bool m_bPainting = false;
   std::unique_ptr<WindowAnimator> m_pAnimator;
   Window* m_pRootWindow = nullptr;
+  Window* m_pPopupMenu = nullptr;
   Window* m_pLayoutWindow = nullptr;
   std::vector<Window*> m_topLevelWindows;
   bool m_bDestroying = false;

@@ -156,7 +156,8 @@ TEST_F(ConsoleDumpTest, AFileErrorStopsTheDumpAndIsShownToTheUser) {
 }
 
 TEST_F(ConsoleDumpTest, TheVersionTextHasThreeLinesAndTheBugReportItsThreeFields) {
-  EXPECT_EQ("Tavro Advanced 7.0b1299\n\n" + Util::GetOSVersionString().StdString() + "\n",
+  // The second line is the main window's "Version" text.
+  EXPECT_EQ("Tavro Advanced 7.0b1299\nTavro7App 7.0 b1299\n" + Util::GetOSVersionString().StdString() + "\n",
             window->getVersionString().StdString());
   std::map<String, String> fields{{String("refcon"), String("old")}, {String("summary"), String("kept")}};
   window->addBugReportFields(fields);

@@ -150,6 +150,32 @@ TEST_F(ProjectTest, ImportMarksTheProjectModifiedAndRecordsAddedTracks) {
   ASSERT_EQ(project->getAddedSinceSave().size(), 2u);
 }
 
+// Copies run side by side: a long file asked for first still comes before a
+// short one asked for after it, and a cancelled import holds nothing back.
+TEST_F(ProjectTest, ImportsJoinInTheOrderTheyWereAskedFor) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string longPath = sources + "/long.wav";
+  writeWav(longPath, 2, 44100, 44100 * 60);
+  std::vector<std::shared_ptr<Tasks::TavroTask>> started;
+  listen(project->importStarted, [&](std::shared_ptr<Tasks::TavroTask> t) { started.push_back(t); });
+  project->importAudio({Util::FilePath(String(longPath.c_str()))}, {});
+  project->importAudio({source("short.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
+  EXPECT_EQ(project->getTracks()[0]->getOriginalFilePath().GetFileName(), String("long.wav"));
+  EXPECT_EQ(project->getTracks()[1]->getOriginalFilePath().GetFileName(), String("short.wav"));
+  EXPECT_EQ(trackNumbers(), (std::vector<unsigned>{0, 1}));
+
+  // The first of two is cancelled before it runs: the second still joins.
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
+  project->importAudio({source("c.wav")}, {});
+  project->importAudio({source("d.wav")}, {});
+  ASSERT_EQ(started.size(), 4u);
+  started[2]->cancel();
+  taskMaster.setMaxRunningTasks(checked_value<unsigned>());
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 3 && allReady(); }));
+  EXPECT_EQ(project->getTracks()[2]->getOriginalFilePath().GetFileName(), String("d.wav"));
+}
+
 TEST_F(ProjectTest, ClipInfosGoToTheFirstTracksAndTheRestKeepTheirPosition) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<TavroProject::ClipInfo> infos(2);

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/cocoa/Menu.h"
+
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/File.h"
 #include "app-frame/Analytics.h"
@@ -104,13 +106,16 @@ TEST(TavroApplication, LaunchBuildsTheServicesAndAnUntitledProject) {
 
   UI::Native::HostWindow& host = *app.getHostWindow();
   EXPECT_EQ(host.getName(), "Font Sandbox Host Window");
-  EXPECT_EQ(host.getTitle(), "Tessaly Tavro 7");
+  // The main window titles its host window with the project's name.
+  EXPECT_EQ(host.getTitle(), app.getProject()->getStateFilePath().GetFileNameWithoutExtension());
+  EXPECT_EQ(host.getTitle(), "Untitled Tavro Project");
   EXPECT_TRUE(host.isVisible());
   EXPECT_EQ(app.getMainNativeWindow(), host.getNativeView());
   EXPECT_EQ(app.getCanvas()->getDefaultFrame(), host.getFrame());
   const UI::Rect content = host.getContentRect();
   EXPECT_EQ(content.width(), 1152);
-  EXPECT_EQ(content.height(), 769);
+  // The main window's menu bar strip takes the top of the window.
+  EXPECT_EQ(content.height(), 769 - UI::Native::MenuBarWindow::kHeight);
   const UI::Rect frame = host.getFrameRect();
   EXPECT_EQ(frame.left, 40);
   EXPECT_EQ(frame.top, 60);

@@ -109,6 +109,26 @@ TEST_F(HeadlessHostWindowTest, ResizingTheWindowResizesTheFrameWithinTheLimits) 
   EXPECT_EQ(host->peer()->getMinimumSize(), Size(50, 0));
 }
 
+// centreAt puts the outer rectangle's centre on the point (halves rounded
+// toward zero); a size below 1 or an unchanged rectangle does nothing.
+TEST_F(HeadlessHostWindowTest, CentreAtCentresTheSizeOnThePointAndIgnoresEmptySizes) {
+  host->setFrameRect(0, 0, 100, 80);
+  const struct {
+    int x, y, width, height;
+    Rect expected;
+  } cases[] = {
+      {500, 400, 201, 100, Rect(400, 600, 350, 449)},
+      {500, 400, 0, 100, Rect(400, 600, 350, 449)},
+      {500, 400, 100, -1, Rect(400, 600, 350, 449)},
+      {-10, 5, 20, 11, Rect(-20, -1, 0, 10)},
+  };
+  for (const auto& c : cases) {
+    host->centreAt(c.x, c.y, c.width, c.height);
+    EXPECT_EQ(host->getFrameRect(), c.expected) << c.x << "," << c.y << " " << c.width << "x" << c.height;
+  }
+  EXPECT_EQ(host->peer()->getGeometry(), Rect(-20, -1, 0, 10));
+}
+
 TEST_F(HeadlessHostWindowTest, UserResizeHonoursTheLimitsAndTheResizableFlag) {
   struct Case {
     checked_value<int> minWidth, maxWidth, minHeight;

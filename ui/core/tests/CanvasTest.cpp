@@ -43,6 +43,25 @@ TEST_F(CanvasTest, FontLookupFallsBackToFontZeroUnlessStrict) {
   EXPECT_NE(canvas.getFont(checked_value<unsigned>(5u), true), zero);
 }
 
+// The standard fonts fill indices 0 to 5 that hold none; a font already set
+// stays, and a second call changes nothing.
+TEST_F(CanvasTest, DefaultFontsFillOnlyTheFreeIndices) {
+  UI::FontDescription mine;
+  mine.faceName = "Arial";
+  mine.size = 20.0f;
+  canvas.createFont(2, mine);
+  UI::Font* kept = canvas.getFont(checked_value<unsigned>(2u), true);
+  canvas.setDefaultFonts(1);
+  for (unsigned i = 0; i < 6; ++i) EXPECT_NE(canvas.getFont(checked_value<unsigned>(i), true), nullptr) << i;
+  EXPECT_EQ(canvas.getFont(checked_value<unsigned>(2u), true), kept);
+  EXPECT_EQ(canvas.getFont(checked_value<unsigned>(6u), true), nullptr);
+  const uint64_t generation = canvas.getFontGeneration();
+  UI::Font* five = canvas.getFont(checked_value<unsigned>(5u), true);
+  canvas.setDefaultFonts(1);
+  EXPECT_EQ(canvas.getFontGeneration(), generation);
+  EXPECT_EQ(canvas.getFont(checked_value<unsigned>(5u), true), five);
+}
+
 TEST_F(CanvasTest, FallbackFontsAreMadeOnceAndBeyondTwoGiveFontZero) {
   UI::Font* f0 = canvas.getFallbackFont(checked_value<unsigned>(0u));
   ASSERT_NE(f0, nullptr);

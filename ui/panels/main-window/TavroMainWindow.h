@@ -132,6 +132,8 @@ class TavroMainWindow : public Window {
   void updateMeters();
   // Every page's displays and the lane's thumbnail meters.
   void resetAllDisplays();
+  // The engine's current track changed: the displays start over.
+  void onCurrentClipChanged() { resetAllDisplays(); }
   void setSampleRate(checked_value<float> rate);
   void setTransportStopped(bool stopped);
 

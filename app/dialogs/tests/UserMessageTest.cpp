@@ -1,0 +1,110 @@
+#include "app/dialogs/UserMessage.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MessageBox.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Canvas.h"
+
+namespace {
+
+// A default answer that its button kind does not offer becomes 0; a kind
+// beyond the table keeps whatever it was given.
+TEST(UserMessage, KeepsOnlyDefaultAnswersItsButtonsOffer) {
+  const struct {
+    unsigned buttons, answer, kept;
+  } cases[] = {
+      {0, 0, 0}, {0, 1, 1}, {0, 2, 0}, {1, 2, 2}, {1, 3, 0}, {2, 1, 0}, {2, 3, 3}, {2, 4, 4},
+      {3, 2, 2}, {3, 1, 0}, {3, 5, 0}, {4, 5, 5}, {4, 3, 0}, {4, 2, 2}, {7, 9, 9}, {0, 40, 0},
+  };
+  for (const auto& c : cases) {
+    const UI::UserMessage m(c.buttons, c.answer, 1);
+    EXPECT_EQ(m.buttons, c.buttons);
+    EXPECT_EQ(m.defaultAnswer, c.kept) << "buttons " << c.buttons << " answer " << c.answer;
+    EXPECT_TRUE(m.text.IsEmpty());
+    EXPECT_TRUE(m.title.IsEmpty());
+  }
+}
+
+class UserMessageViewTest : public ::testing::Test {
+ protected:
+  UserMessageViewTest() {
+    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String(""), String("UI/Layout"));
+    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
+  }
+  ~UserMessageViewTest() override {
+    view.reset();
+    host.reset();
+    canvas.reset();
+    UI::Native::processPendingEvents();
+  }
+  bool raise(unsigned buttons, const char* title) {
+    UI::UserMessage m(buttons, 0, 1);
+    m.title = String(title);
+    m.text = String("Text of ") + String(title);
+    UI::UserMessageCommand command(nullptr, m);
+    EXPECT_EQ(command.id, String("User Message Command"));
+    return canvas->getCommandManager()->dispatchInvocation(command);
+  }
+
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  std::unique_ptr<UI::UserMessageView> view;
+};
+
+// Without a window server nothing is shown: a notice reports true, the
+// questions their safe answer, a kind beyond the table false; each message
+// reaches the view in order. Before the view and after it, nothing takes it.
+TEST_F(UserMessageViewTest, ReportsEachKindsAnswer) {
+  EXPECT_FALSE(raise(0, "Early"));
+  view = std::make_unique<UI::UserMessageView>(host.get());
+  EXPECT_TRUE(raise(0, "Notice"));
+  EXPECT_FALSE(raise(1, "OkCancel"));
+  EXPECT_FALSE(raise(2, "YesNo"));
+  EXPECT_FALSE(raise(3, "YesNoCancel"));
+  EXPECT_FALSE(raise(4, "Retry"));
+  EXPECT_FALSE(raise(7, "Unknown"));
+  Command::CommandInvocation plain(String("User Message Command"));
+  EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plain));
+  ASSERT_EQ(view->getMessages().size(), 6u);
+  EXPECT_EQ(view->getMessages()[0].title, String("Notice"));
+  EXPECT_EQ(view->getMessages()[0].text, String("Text of Notice"));
+  EXPECT_EQ(view->getMessages()[5].buttons, 7u);
+  view.reset();
+  EXPECT_FALSE(raise(0, "Late"));
+}
+
+// With a window server the notice is a box with one OK button, titled
+// and texted as the message.
+TEST_F(UserMessageViewTest, ShowsANoticeAsABoxWithOneButton) {
+  UI::Native::HeadlessPlatformSupport& platform = UI::Native::getHeadlessPlatform();
+  platform.setWindowServer(true);
+  view = std::make_unique<UI::UserMessageView>(host.get());
+  UI::Native::ShowingMessageBox shown;
+  bool seen = false;
+  platform.queueRun([&] {
+    seen = UI::Native::getShowingMessageBox(shown);
+    if (!seen) return;
+    const UI::Rect r = shown.buttonRects[0];
+    UI::Native::ScriptedEvent e;
+    e.target = shown.host;
+    e.mouse.x = (r.left + r.right) / 2;
+    e.mouse.y = (r.top + r.bottom) / 2;
+    for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
+      e.kind = k;
+      platform.deliver(e);
+    }
+  });
+  EXPECT_TRUE(raise(0, "Can't Find .TVN"));
+  platform.setWindowServer(false);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(shown.title, String("Can't Find .TVN"));
+  EXPECT_EQ(shown.text, String("Text of Can't Find .TVN"));
+  EXPECT_EQ(shown.buttons, (std::vector<String>{String("OK")}));
+}
+
+}  // namespace

@@ -1,0 +1,249 @@
+// The main window over the real project, engine front (null device) and DSP
+// holder: what it builds, and how it keeps the project, the engine and the
+// suite panel in step.
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/any.hpp>
+#include <gtest/gtest.h>
+
+#include "app-frame/CommandManager.h"
+#include "app/controllers/DialogController.h"
+#include "app/dialogs/DialogViews.h"
+#include "app/mainwindow/Commands.h"
+#include "app/mainwindow/MainWindow.h"
+#include "app/project/tests/ProjectTestSupport.h"
+#include "app/session/WaveformNavigationView.h"
+#include "controller/Param.h"
+#include "controller/ParamConfigFile.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/SimpleTimer.h"
+#include "ui/panels/equalizer/tests/MemoryPreferences.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/widgets/Text.h"
+
+namespace {
+
+using State = TavroApp::TavroProject::State;
+
+const char* const kDirtyFlagCommand = "Session.Update Global Dirty Flag";
+
+class MainWindowEvents : public project_test::Fixture {
+ protected:
+  void SetUp() override {
+    // Untitled projects go to $TMPDIR: a folder of this test's own.
+    char pattern[] = "/tmp/tavro-mainwindow-events-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    temporary = pattern;
+    if (const char* previous = std::getenv("TMPDIR")) previousTemporary = previous;
+    setenv("TMPDIR", temporary.c_str(), 1);
+    project_test::Fixture::SetUp();
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mix"), false);
+    ASSERT_EQ(project->getState(), State::Saved);
+    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
+                                          String("UI/Layout"));
+    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
+  }
+  void TearDown() override {
+    window.reset();
+    host.reset();
+    canvas.reset();
+    project_test::Fixture::TearDown();
+    if (previousTemporary.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", previousTemporary.c_str(), 1);
+    project_test::removeTree(temporary);
+  }
+
+  void build() {
+    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
+                                              instantiator.get(), &preferences, project.get());
+  }
+  Controller::FloatParam* dirtyFlag() {
+    DSP::AutoDSPSet* set = dsp->getDSPSet().get();
+    DSP::Element* global = set ? set->GetElementPointer(String("Global")) : nullptr;
+    return global ? global->GetFloatController(String("Global Dirty Flag")) : nullptr;
+  }
+  bool dirtyCommandEnabled() {
+    return canvas->getCommandManager()->isCommandEnabled(String(kDirtyFlagCommand));
+  }
+
+  eq_panel_test::MemoryPreferences preferences{"com.tessaly.mainwindow-events-test"};
+  std::unique_ptr<UI::Canvas> canvas;
+  std::unique_ptr<UI::Native::HostWindow> host;
+  std::unique_ptr<UI::MainWindow> window;
+  std::string temporary;
+  std::string previousTemporary;
+};
+
+// The version window carries the build number after the "b", not the
+// version twice; it is built hidden. The play-head preference is known to
+// the canvas as a bool parameter that layouts can bind to.
+TEST_F(MainWindowEvents, BuildsTheVersionTextAndThePlayheadPreference) {
+  preferences.SetBool(String("PlayheadFollowsPlayback"), true);
+  build();
+  ASSERT_NE(window->getVersionText(), nullptr);
+  EXPECT_EQ(window->getVersionText()->getText().StdString(), "Tavro7App 7.0 b1299");
+  EXPECT_FALSE(window->getVersionText()->isVisible());
+
+  const boost::any registered = canvas->valueForKey(String("PlayheadFollowsPlayback"));
+  Controller::BoolParam* const* param = boost::any_cast<Controller::BoolParam*>(&registered);
+  ASSERT_NE(param, nullptr) << registered.type().name();
+  EXPECT_EQ(*param, static_cast<Controller::BoolParam*>(window->getPlayheadFollowsParam()));
+  EXPECT_TRUE((*param)->get());
+  EXPECT_NE(window->getTavroMainWindow(), nullptr);
+  EXPECT_NE(window->getIdleTimer(), nullptr);
+}
+
+// A name already taken keeps its object: "PlayheadFollowsPlayback" and the
+// DSP set's "dsp" are not replaced.
+TEST_F(MainWindowEvents, TakenKeyValueNamesKeepTheirObjects) {
+  Controller::BoolParamMemory other(false);
+  canvas->registerKeyValueObject(String("PlayheadFollowsPlayback"), static_cast<Controller::BoolParam*>(&other));
+  int marker = 0;
+  canvas->registerKeyValueObject(String("dsp"), &marker);
+  build();
+  const boost::any follows = canvas->valueForKey(String("PlayheadFollowsPlayback"));
+  EXPECT_EQ(boost::any_cast<Controller::BoolParam*>(follows), static_cast<Controller::BoolParam*>(&other));
+  const boost::any dspValue = canvas->valueForKey(String("dsp"));
+  EXPECT_EQ(boost::any_cast<int*>(dspValue), &marker);
+}
+
+// The title is the state file's name, with a "*" in the modified states.
+TEST_F(MainWindowEvents, TitleMarksTheModifiedStates) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 399, 0, 299), false, false, UI::Native::HostWindowStyle(),
+             false);
+  build();
+  const struct {
+    State state;
+    const char* title;
+  } cases[] = {{State::UntitledModified, "*Mix"}, {State::Saved, "Mix"}, {State::SavedModified, "*Mix"},
+               {State::Untitled, "Mix"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    project->setState(c.state);
+    EXPECT_EQ(host->getTitle().StdString(), c.title);
+  }
+}
+
+// A change of "Global Dirty Flag" marks an unmodified project modified and
+// leaves the others alone; the title follows.
+TEST_F(MainWindowEvents, DirtyFlagMarksTheProjectModified) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 399, 0, 299), false, false, UI::Native::HostWindowStyle(),
+             false);
+  build();
+  ASSERT_NE(dirtyFlag(), nullptr);
+  const struct {
+    State before, after;
+  } cases[] = {{State::Untitled, State::UntitledModified},
+               {State::UntitledModified, State::UntitledModified},
+               {State::Saved, State::SavedModified},
+               {State::SavedModified, State::SavedModified}};
+  float value = dirtyFlag()->get();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.before));
+    project->setState(c.before);
+    value = value > 0.5f ? 0.0f : 1.0f;  // the flag's range is 0 to 1: every set changes it
+    dirtyFlag()->set(value);
+    EXPECT_EQ(project->getState(), c.after);
+  }
+  EXPECT_EQ(host->getTitle().StdString(), "*Mix");
+}
+
+// While the project opens a file the dirty-flag command is off, so changes
+// the load makes do not mark the project; it is on again afterwards.
+TEST_F(MainWindowEvents, OpeningAProjectSuspendsTheDirtyFlagCommand) {
+  build();
+  ASSERT_TRUE(project->saveProject());
+  const Util::FilePath saved = project->getStateFilePath();
+  ASSERT_TRUE(dirtyCommandEnabled());
+  std::vector<bool> duringOpen;
+  listen(project->projectReady, [&]() { duringOpen.push_back(dirtyCommandEnabled()); });
+  project->openProject(saved);
+  ASSERT_TRUE(pumpUntil([&]() { return !duringOpen.empty(); }));
+  EXPECT_EQ(duringOpen, std::vector<bool>{false});
+  EXPECT_TRUE(dirtyCommandEnabled());
+  EXPECT_EQ(project->getState(), State::Saved);
+}
+
+// The close box and Quit both ask the save-before-closing dialog (6) with the
+// closing flag set; the window itself closes nothing.
+TEST_F(MainWindowEvents, CloseRequestAsksTheSaveBeforeClosingDialog) {
+  build();
+  host->closeRequested();
+  ASSERT_NE(window->getDialogViews(), nullptr);
+  const auto& launches = window->getDialogViews()->getLaunches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].index, unsigned(UI::DialogCommand::kSaveBeforeClosing));
+  const auto& closing = window->getDialogController()->getClosingCalls();
+  ASSERT_FALSE(closing.empty());
+  EXPECT_TRUE(closing.front());
+  EXPECT_NE(window->getFrame(), nullptr);
+}
+
+// The selected track's selection: a proper range loops it, an empty one
+// switches the play range off. The view's selection: start == end is a
+// play range of length zero.
+TEST_F(MainWindowEvents, SelectionsSetTheEnginesPlayRange) {
+  build();
+  importAndWait({source("a.wav")}, 1);  // 4410 samples: the ranges lie inside the track
+  const struct {
+    bool fromView;
+    uint64_t start, end;
+    bool on;
+    uint64_t engineStart, engineEnd;
+  } cases[] = {
+      {false, 100, 500, true, 100, 500}, {false, 300, 300, false, 1, 0}, {false, 500, 100, false, 1, 0},
+      {true, 100, 500, true, 100, 500},  {true, 300, 300, true, 300, 300}, {true, 500, 100, false, 500, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fromView) + " " + std::to_string(c.start) + " " + std::to_string(c.end));
+    engine->setLoop(!c.on, 7, 9);
+    if (c.fromView)
+      window->getWaveformView()->selectionChanged(value_range<unsigned long long>(c.start, c.end),
+                                                  value_range<float>(1.0f, 0.0f));
+    else
+      project->selectionChanged(c.start, c.end);
+    EXPECT_EQ(engine->isLoopEnabled(), c.on);
+    EXPECT_EQ(engine->getLoopRange().first, c.engineStart);
+    EXPECT_EQ(engine->getLoopRange().second, c.engineEnd);
+  }
+}
+
+// A new sample rate rebuilds the suite panel (its key-value objects are
+// registered again); the same rate keeps the panel.
+TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
+  build();
+  UI::TavroMainWindow* first = window->getTavroMainWindow();
+  ASSERT_NE(first, nullptr);
+  std::vector<bool> tornDown;
+  listen(engine->sampleRateAboutToChange, [&]() { tornDown.push_back(window->isTavroMainWindowTornDown()); });
+  engine->setSampleRate(checked_value<float>(44100.0f));
+  EXPECT_EQ(window->getTavroMainWindow(), first);
+  EXPECT_TRUE(tornDown.empty());
+
+  engine->setSampleRate(checked_value<float>(48000.0f));
+  ASSERT_EQ(tornDown.size(), 1u);
+  EXPECT_FALSE(window->isTavroMainWindowTornDown());
+  ASSERT_NE(window->getTavroMainWindow(), nullptr);
+  EXPECT_FALSE(canvas->valueForKey(String("meter")).empty());
+  EXPECT_FALSE(canvas->valueForKey(String("ShowModulePresetBrowser")).empty());
+}
+
+// The idle tick delivers finished tasks and passes the play head on.
+TEST_F(MainWindowEvents, IdleTickPollsTheTaskMaster) {
+  build();
+  ASSERT_NE(window->getIdleTimer(), nullptr);
+  EXPECT_TRUE(window->getIdleTimer()->isStarted());
+  project->importAudio({source("tone.wav", 2, 44100)}, {});
+  for (int i = 0; i < 2000 && project->getTrackCount() == 0; ++i) window->onIdleTimer();
+  EXPECT_EQ(project->getTrackCount(), 1u);
+}
+
+}  // namespace
