@@ -120,12 +120,7 @@ void MainWindow::connectPresetReadoutSignals(PresetGroupBase& group, Text* reado
     if (m_pTavroMainWindow && !m_tornDown) m_pTavroMainWindow->setPresetReadoutToolTip(text);
   };
   PresetGroupBase* g = &group;
-  group.presetLoaded.connect(this, [g, readout, toolTip](const String&) {
-    PresetReadout::onPresetChanged(*g, readout, toolTip);
-  });
-  group.modifiedChanged.connect(this, [g, readout, toolTip](bool modified) {
-    PresetReadout::onModified(*g, readout, modified, toolTip);
-  });
+  PresetReadout::connectToGroup(group, readout, toolTip, this);
   if (m_pProject)
     m_pProject->selectedModuleChanged.connect(this, [this, g, readout, defaultText](unsigned) {
       refreshPresetReadout(*g, readout, defaultText);

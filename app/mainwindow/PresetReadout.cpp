@@ -1,5 +1,6 @@
 #include "app/mainwindow/PresetReadout.h"
 
+#include "TsBase/Util/Trackable.h"
 #include "controller/Param.h"
 #include "ui/panels/presets/PresetGroupBase.h"
 #include "ui/panels/presets/TavroPresetGroup.h"
@@ -65,6 +66,20 @@ void refresh(PresetGroupBase& group, Text* readout, const String& defaultText, c
     show(readout, String("*") + name);
     tip(toolTip, String("*") + name);
   }
+}
+
+void connectToGroup(PresetGroupBase& group, Text* readout, const ToolTip& toolTip, const Trackable* receiver) {
+  PresetGroupBase* g = &group;
+  // The preset text: a load's name.
+  group.presetLoaded.connect(receiver,
+                             [readout, toolTip](const String& name) { onPresetText(readout, name, toolTip); });
+  // A preset change: the shown file took a new name in the tree.
+  group.presetFileRenamed.connect(receiver, [g, readout, toolTip](const String&) {
+    onPresetChanged(*g, readout, toolTip);
+  });
+  group.modifiedChanged.connect(receiver, [g, readout, toolTip](bool modified) {
+    onModified(*g, readout, modified, toolTip);
+  });
 }
 
 }  // namespace PresetReadout

@@ -12,6 +12,7 @@
 namespace Controller {
 class BoolParam;
 }
+class Trackable;
 
 namespace UI {
 
@@ -39,6 +40,10 @@ void onModified(PresetGroupBase& group, Text* readout, bool modified, const Tool
 // The readout from the group's state: defaultText for "<Default>", else the
 // name, with "*" while the group's preset is modified.
 void refresh(PresetGroupBase& group, Text* readout, const String& defaultText, const ToolTip& toolTip);
+// Keeps the readout in step with the group: the name a load reports, the
+// current name after the shown preset was renamed, and the modified marker.
+// The connections end with receiver.
+void connectToGroup(PresetGroupBase& group, Text* readout, const ToolTip& toolTip, const Trackable* receiver);
 
 }  // namespace PresetReadout
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,18 @@ TEST_F(ConsoleDumpTest, SaveDSPStateWritesOneFilePerTrackAndTheBuildNumber) {
     EXPECT_NE(std::string::npos, text.find(" (Float): ")) << i;
     EXPECT_NE(std::string::npos, text.find(" (Enum): ")) << i;
     EXPECT_EQ(std::string::npos, text.find(" (Bool): 1\n")) << "bools are written as floats";
+    // Every parameter line carries its value with six decimals; a bool is 0 or 1.
+    const std::regex line("\n\t[^\n]+ \\((Float|Bool|Enum)\\): ([^\n]*)");
+    unsigned bools = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+      const std::string type = (*it)[1].str(), value = (*it)[2].str();
+      EXPECT_TRUE(std::regex_match(value, std::regex("-?[0-9]+\\.[0-9]{6}"))) << type << " " << value;
+      if (type == "Bool") {
+        ++bools;
+        EXPECT_TRUE(value == "0.000000" || value == "1.000000") << value;
+      }
+    }
+    EXPECT_GT(bools, 0u) << i;
   }
   EXPECT_FALSE(project_test::exists(track(3)));
   EXPECT_EQ("1299", readFile(buildFile()));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "PluginCore/Preset/PresetDSPOperations.h"
 #include "PluginCore/Preset/SuitePresetHubs.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/Trackable.h"
+#include "app-frame/CommandManager.h"
 #include "app/dialogs/AppPresetWindow.h"
 #include "app/dialogs/PresetGroup.h"
 #include "app/dialogs/TavroAppModulePresetGroup.h"
@@ -21,8 +24,10 @@
 #include "controller/ParamMemory.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/Canvas.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/presets/PresetExplorerView.h"
+#include "ui/panels/presets/PresetWindowBase.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -182,6 +187,47 @@ TEST_F(PresetReadoutTest, ALongNameIsShortenedInTheReadoutAndWholeInTheToolTip) 
   // A short one is shown whole.
   UI::PresetReadout::onPresetText(readout, S("Warm"), recordTips());
   EXPECT_EQ("Warm", readout->getText().StdString());
+}
+
+// Wired to the group, the readout shows the name a load reports, the new
+// name after the shown preset was renamed in the tree, and the marker while
+// it is modified; the connections end with their receiver.
+TEST_F(PresetReadoutTest, AConnectedReadoutFollowsLoadsRenamesAndChanges) {
+  const std::string warm = savePreset("Warm");
+  UI::PresetGroup& g = makeGroup();
+  struct Receiver : Trackable {};
+  auto receiver = std::make_unique<Receiver>();
+  UI::PresetReadout::connectToGroup(g, readout, recordTips(), receiver.get());
+
+  // "Next Preset" loads the one preset with a name of its own.
+  ASSERT_TRUE(canvas->getCommandManager()->invokeCommand(S("Presets.Next Preset"), nullptr));
+  ASSERT_EQ(S("Warm"), g.getCurrentPresetName());
+  EXPECT_EQ("Warm", readout->getText().StdString());
+  EXPECT_EQ((std::vector<std::string>{"Warm"}), tips);
+
+  // A rename in the tree: the file moves, the selection follows, then the
+  // window hears of it.
+  const std::string hot = presets.path + "/Hot.xml";
+  ASSERT_EQ(0, std::rename(warm.c_str(), hot.c_str()));
+  select(hot);
+  tips.clear();
+  g.getPresetWindow()->onPresetFileRenamed(S(warm), S(hot));
+  ASSERT_EQ(S("Hot"), g.getCurrentPresetName());
+  EXPECT_EQ("Hot", readout->getText().StdString()) << "a rename left the old name shown";
+  EXPECT_EQ((std::vector<std::string>{"Hot"}), tips);
+
+  tips.clear();
+  g.getPresetWindow()->setModified(true);
+  EXPECT_EQ("*Hot", readout->getText().StdString());
+  g.getPresetWindow()->setModified(false);
+  EXPECT_EQ("Hot", readout->getText().StdString());
+  EXPECT_EQ((std::vector<std::string>{"*Hot", "Hot"}), tips);
+
+  receiver.reset();
+  tips.clear();
+  g.getPresetWindow()->setModified(true);
+  EXPECT_EQ("Hot", readout->getText().StdString());
+  EXPECT_TRUE(tips.empty());
 }
 
 // Three module managers wired as the main window wires them: each switch
