@@ -157,6 +157,11 @@ EditListReader* EditList::createReader(unsigned version) {
   return r;
 }
 
+size_t EditList::getReaderCount() const {
+  Atomic::ScopedLock hold(lock_);
+  return readers_.size();
+}
+
 void EditList::unregisterReader(EditListReader* reader) {
   Atomic::ScopedLock hold(lock_);
   readers_.erase(std::remove(readers_.begin(), readers_.end(), reader), readers_.end());

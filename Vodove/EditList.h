@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <vector>
@@ -72,6 +73,8 @@ class EditList {
   Version getVersion(unsigned version) const;
   std::list<Version> getVersions() const;
   Atomic::CriticalSection* getLock() const { return lock_; }
+  // The readers registered on the list (made by createReader, not yet gone).
+  size_t getReaderCount() const;
 
   static checked_value<unsigned> findSegment(const std::vector<Segment>& segments, uint64_t position);
   static bool isContiguous(const std::vector<Segment>& segments);

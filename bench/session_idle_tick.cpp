@@ -3,8 +3,11 @@
 // polled, the engine front pumped, the play head read and the transport
 // controller's position report delivered to the transport view and its time
 // readout. Stopped, every tick finds the readouts unchanged; playing, the
-// current readout changes on almost every tick. "text sets" counts the
-// readout texts set per tick.
+// current readout changes once per 2048-frame engine block (about two ticks
+// in three), while the play head moves on every tick. "text sets" counts the
+// readout texts set per tick; "reports" the ticks with a valid play-head
+// position, "display moves" those on which it moved, "engine moves" those on
+// which the engine's block position (what the readout shows) moved.
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
@@ -58,6 +61,10 @@ void writeWav(const std::string& path, int frames) {
   sf_writef_float(file, samples.data(), frames);
   sf_close(file);
 }
+
+struct Counts {
+  long textSets, reports, displayMoves, engineMoves;
+};
 
 struct Session {
   Session() {
@@ -129,6 +136,8 @@ struct Session {
     std::system(("rm -rf '" + folder + "'").c_str());
   }
 
+  Counts counts() const { return Counts{textSets, reports, displayMoves, engineMoves}; }
+
   bool allReady() const {
     if (project->getTrackCount() != kTracks) return false;
     for (const auto& t : project->getTracks())
@@ -142,7 +151,16 @@ struct Session {
   // The session view's share of the idle tick.
   void idleTick() {
     tick();
-    if (playHead && playHead->getDisplayPosition().valid()) transport->notifyPositionUpdated();
+    const checked_value<unsigned long long> shown = playHead ? playHead->getDisplayPosition() : checked_value<unsigned long long>();
+    const unsigned long long position = engine->getPlayPosition();
+    if (position != lastEnginePosition) ++engineMoves;
+    lastEnginePosition = position;
+    if (shown.valid()) {
+      if (!lastShown.valid() || lastShown.get() != shown.get()) ++displayMoves;
+      lastShown = shown;
+      ++reports;
+      transport->notifyPositionUpdated();
+    }
   }
 
   std::string folder;
@@ -164,7 +182,24 @@ struct Session {
   UI::SessionClipsView* strip = nullptr;
   UI::TransportView* transportView = nullptr;
   long textSets = 0;
+  // Ticks with a position report, ticks on which the play head's display
+  // position moved, and ticks on which the engine's position (what the
+  // readout shows) moved.
+  long reports = 0;
+  long displayMoves = 0;
+  long engineMoves = 0;
+  checked_value<unsigned long long> lastShown;
+  unsigned long long lastEnginePosition = 0;
 };
+
+// Per tick: readout texts set, position reports, display and engine moves.
+void report(benchmark::State& state, const Counts& before, const Counts& after) {
+  const auto perTick = [](long n) { return benchmark::Counter(static_cast<double>(n), benchmark::Counter::kAvgIterations); };
+  state.counters["text sets"] = perTick(after.textSets - before.textSets);
+  state.counters["reports"] = perTick(after.reports - before.reports);
+  state.counters["display moves"] = perTick(after.displayMoves - before.displayMoves);
+  state.counters["engine moves"] = perTick(after.engineMoves - before.engineMoves);
+}
 
 Session& session() {
   static Session s;
@@ -176,10 +211,9 @@ void BM_IdleTickStopped(benchmark::State& state) {
   s.engine->stop();
   for (int i = 0; i < 50; ++i) s.idleTick();
   state.counters["tracks"] = static_cast<double>(s.project->getTrackCount());
-  const long before = s.textSets;
+  const Counts before = s.counts();
   for (auto _ : state) s.idleTick();
-  state.counters["text sets"] =
-      benchmark::Counter(static_cast<double>(s.textSets - before), benchmark::Counter::kAvgIterations);
+  report(state, before, s.counts());
 }
 BENCHMARK(BM_IdleTickStopped)->Unit(benchmark::kMicrosecond);
 
@@ -191,15 +225,14 @@ void BM_IdleTickPlaying(benchmark::State& state) {
   s.engine->play();
   for (int i = 0; i < 50; ++i) s.idleTick();
   state.counters["tracks"] = static_cast<double>(s.project->getTrackCount());
-  const long before = s.textSets;
+  const Counts before = s.counts();
   for (auto _ : state) {
     state.PauseTiming();
     ::usleep(30000);
     state.ResumeTiming();
     s.idleTick();
   }
-  state.counters["text sets"] =
-      benchmark::Counter(static_cast<double>(s.textSets - before), benchmark::Counter::kAvgIterations);
+  report(state, before, s.counts());
   state.counters["playing"] = s.engine->isPlaying() ? 1 : 0;
   s.engine->stop();
 }

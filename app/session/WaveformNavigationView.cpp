@@ -8,10 +8,10 @@
 #include "app/engine/AudioEngine.h"
 #include "app/session/SegmentationView.h"
 #include "app/session/SelectionOverlay.h"
-#include "app/session/TrackAudioSource.h"
 #include "app/session/TrimFadeOverlay.h"
 #include "app/session/TrimFadeWaveformTinting.h"
 #include "ui/views/audio-canvas/AmpScale.h"
+#include "ui/views/audio-canvas/AudioDisplayEditListSource.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/audio-canvas/TimeRuler.h"
@@ -162,7 +162,9 @@ void WaveformNavigationView::onCurrentTrackChanged() {
 }
 
 void WaveformNavigationView::setUpTrack(const String& filePath, const std::shared_ptr<Vodove::Clip>& clip) {
-  source = std::make_shared<TrackAudioSource>(Util::FilePath(filePath).GetFileName(), clip, clip->createReader(0));
+  // The source keeps the clip: the preview worker may read it after the track has gone.
+  source = std::make_shared<AudioDisplayEditListSource>(Util::FilePath(filePath).GetFileName(), clip,
+                                                        clip->createReader(0), AudioDisplayEditListSource::ChannelMode{});
   waveform->setSource(source);
   trimFadeOverlay->show();
   tinting->show();

@@ -24,6 +24,7 @@ class Clip;
 namespace UI {
 
 class AmpScale;
+class AudioDisplayEditListSource;
 class AudioUpdater;
 class FreqScale;
 class HistoryWindow;
@@ -32,7 +33,6 @@ class SegmentationView;
 class SelectionOverlay;
 class TimeRuler;
 class TimeScale;
-class TrackAudioSource;
 class TrimFadeOverlay;
 class TrimFadeWaveformTinting;
 class Waveform;
@@ -80,7 +80,7 @@ class WaveformNavigationView : public Window, public AudioCanvasWindow {
   TrimFadeWaveformTinting* getTinting() const { return tinting; }
   Waveform* getWaveform() const { return waveform; }
   TimeRuler* getTimeRuler() const { return timeRuler; }
-  const std::shared_ptr<TrackAudioSource>& getSource() const { return source; }
+  const std::shared_ptr<AudioDisplayEditListSource>& getSource() const { return source; }
 
  private:
   void onCurrentTrackChanged();
@@ -93,7 +93,7 @@ class WaveformNavigationView : public Window, public AudioCanvasWindow {
   std::unique_ptr<AmpScale> ampScale;
   std::unique_ptr<FreqScale> freqScale;
   std::unique_ptr<MagScale> magScale;
-  std::shared_ptr<TrackAudioSource> source;
+  std::shared_ptr<AudioDisplayEditListSource> source;
   TimeRuler* timeRuler = nullptr;
   TavroAudioDisplayFrame* displayFrame = nullptr;
   SelectionOverlay* selectionOverlay = nullptr;

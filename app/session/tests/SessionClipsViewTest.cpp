@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/clips/ClipController.h"
 #include "app/mainwindow/Commands.h"
 #include "app/session/SessionClipsView.h"
 #include "app/session/TabClipView.h"
@@ -174,6 +175,51 @@ TEST_F(ClipStripTracks, ADraggedTabMovesItsTrack) {
       << trackFiles()[0] << " " << trackFiles()[1] << " " << trackFiles()[2];
   ASSERT_TRUE(pumpUntil([&] { return tabNames() == std::vector<std::string>{"b.wav Tab", "c.wav Tab", "a.wav Tab"}; }))
       << tabNames()[0] << " " << tabNames()[1] << " " << tabNames()[2];
+}
+
+// A track whose clip is not ready has no tab, so the tabs' places and the
+// tracks' numbers part: b and c sit at places 0 and 1 as tracks 1 and 2.
+struct ClipReadyFlag : Controller::ClipController {
+  static constexpr bool Controller::ClipController::*flag = &ClipReadyFlag::ready;
+};
+
+TEST_F(ClipStripTracks, PlacesReachTheTracksByTheTabsKeys) {
+  strip->getTabView()->SelectTab(0);
+  (*project->getTracks()[0]).*ClipReadyFlag::flag = false;
+  clips->tracksChanged();
+  ASSERT_EQ(tabNames(), (std::vector<std::string>{"b.wav Tab", "c.wav Tab"}));
+  // The rebuild keeps place 0 selected and selects the track now shown there.
+  EXPECT_EQ(strip->getTabView()->GetSelectedTab().value_or(9u), 0u);
+  ASSERT_TRUE(pumpUntil([&] { return clips->getSelectedTrack().value_or(9u) == 1u; }))
+      << "selected " << clips->getSelectedTrack().value_or(9u);
+
+  const struct {
+    unsigned place;
+    unsigned track;
+  } clicks[] = {{1u, 2u}, {0u, 1u}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(testing::Message() << "click at place " << c.place);
+    strip->getTabView()->tabSelected(c.place);
+    ASSERT_TRUE(pumpUntil([&] { return clips->getSelectedTrack().value_or(9u) == c.track; }))
+        << "selected " << clips->getSelectedTrack().value_or(9u);
+  }
+  // A selection made elsewhere names a track: its tab's place lights.
+  const struct {
+    unsigned track;
+    unsigned place;
+  } shown[] = {{2u, 1u}, {1u, 0u}};
+  for (const auto& s : shown) {
+    clips->selectedTrackShown(s.track);
+    EXPECT_EQ(strip->getTabView()->GetSelectedTab().value_or(9u), s.place) << "track " << s.track;
+  }
+  clips->selectedTrackShown(0u);
+  EXPECT_EQ(strip->getTabView()->GetSelectedTab().value_or(9u), 0u) << "a track without a tab leaves the selection";
+
+  // Dragging b behind c moves track 1 to 2; a stays first.
+  strip->getTabView()->windowMoved(0u, 1u);
+  ASSERT_TRUE(pumpUntil([&] { return trackFiles() == std::vector<std::string>{"a.wav", "c.wav", "b.wav"}; }))
+      << trackFiles()[0] << " " << trackFiles()[1] << " " << trackFiles()[2];
+  (*project->getTracks()[0]).*ClipReadyFlag::flag = true;
 }
 
 TEST_F(ClipStripTracks, AddImportsAndRemoveAsksOnlyWithASelectedTab) {

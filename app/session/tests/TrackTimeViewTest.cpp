@@ -160,4 +160,22 @@ TEST_F(TrackTimeViewTest, DrawsItsReadoutsOverTheBackground) {
                                     widget_test::renderAlone(view), 2));
 }
 
+// The total follows tracks that open and close through the controller's
+// signals alone: no one calls the view.
+TEST_F(TrackTimeViewTest, TheTotalFollowsTracksThatOpenAndClose) {
+  makeProject();
+  importAndWait({longSource("a.wav", 2.0), longSource("b.wav", 3.0)}, 2);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr && clips->getSelectedTrack().valid(); }));
+  pump();
+  EXPECT_EQ(text(view->getTotalReadout()), "00:05.000");
+  project->removeTrack(1);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1; }));
+  for (int i = 0; i < 50; ++i) pump();
+  EXPECT_EQ(text(view->getTotalReadout()), "00:02.000");
+  project->removeTrack(0);
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 0; }));
+  for (int i = 0; i < 50; ++i) pump();
+  EXPECT_EQ(text(view->getTotalReadout()), "00:00.000");
+}
+
 }  // namespace

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "app/session/TavroAppKeyboardHandler.h"
 #include "app/session/TrackTimeView.h"
 #include "app/session/TransportView.h"
 #include "app/session/tests/SessionTestSupport.h"
+#include "controller/ParamMemory.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/widgets/Bitmap.h"
 #include "ui/widgets/Button.h"
 #include "ui/widgets/product/TavroOnOffButton.h"
@@ -233,6 +238,65 @@ TEST_F(TransportViewTest, FollowAndLoopTogglesReachTheSettingAndTheEngine) {
   EXPECT_TRUE(invoke("Transport.TogglePlayheadFollow"));
   EXPECT_FALSE(follow->get());
   EXPECT_EQ(lit(), "0000");
+}
+
+// The application's keys reach the view's commands through a host window on
+// the same canvas, whatever "Global Keyboard Support" says: Space plays and
+// pauses at "None", Return stops, L loops, N follows.
+class TransportKeysTest : public TransportViewTest {
+ protected:
+  void SetUp() override {
+    TransportViewTest::SetUp();
+    if (HasFatalFailure()) return;
+    host.reset(UI::Native::createHostWindow(canvas.get(), String("Keys")));
+    host->open(nullptr, nullptr, String("Keys"), UI::Rect(0, 399, 0, 99), false, true,
+               UI::Native::HostWindowStyle(), false);
+    keys.reset(new Command::TavroAppKeyboardHandler(host.get(), &support));
+    host->setKeyHandlers(keys.get(), nullptr);
+    platform().setKeyView(host->getNativeView());
+    platform().setModifiers(0);
+  }
+  void TearDown() override {
+    if (host) host->setKeyHandlers(nullptr, nullptr);
+    keys.reset();
+    host.reset();
+    UI::Native::processPendingEvents();
+    TransportViewTest::TearDown();
+  }
+  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+  void press(uint16_t character) {
+    for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
+      UI::Native::ScriptedEvent e;
+      e.kind = kind;
+      e.target = host.get();
+      e.key.hasCharacter = true;
+      e.key.character = character;
+      e.key.modifiers = 0;
+      platform().deliver(e);
+    }
+  }
+
+  Controller::EnumParamMemory support{0, {"None", "Minimal", "Full"}};
+  std::unique_ptr<UI::Native::HostWindow> host;
+  std::unique_ptr<Command::TavroAppKeyboardHandler> keys;
+};
+
+TEST_F(TransportKeysTest, KeysDriveTheTransportAtKeyboardSupportNone) {
+  openTrack(20.0);
+  ASSERT_EQ(support.get(), 0u) << "None";
+  press(' ');
+  ASSERT_TRUE(pumpUntil([&] { return engine->isPlaying() && engine->getPlayPosition() > 2000; }, 20000))
+      << "Space did not start playback";
+  EXPECT_EQ(lit(), "1000");
+  press(13);  // Return
+  ASSERT_TRUE(pumpUntil([&] { return !engine->isPlaying(); }));
+  EXPECT_EQ(lit(), "0000");
+  press('l');
+  ASSERT_TRUE(pumpUntil([&] { return engine->isLooping(); })) << "L did not loop";
+  press('n');
+  EXPECT_TRUE(follow->get()) << "N did not turn following on";
+  pump();
+  EXPECT_EQ(lit(), "0011");
 }
 
 // A view that goes takes its commands with it.

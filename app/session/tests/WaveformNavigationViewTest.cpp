@@ -7,7 +7,6 @@
 #include "app/controllers/TransportController.h"
 #include "app/session/SegmentationView.h"
 #include "app/session/SelectionOverlay.h"
-#include "app/session/TrackAudioSource.h"
 #include "app/session/TransportState.h"
 #include "app/session/TrimFadeOverlay.h"
 #include "app/session/TrimFadeWaveformTinting.h"
@@ -15,6 +14,7 @@
 #include "app/session/tests/TrackAreaTestSupport.h"
 #include "ui/core/Cursor.h"
 #include "ui/views/audio-canvas/AmpScale.h"
+#include "ui/views/audio-canvas/AudioDisplayEditListSource.h"
 #include "ui/views/audio-canvas/AudioUpdater.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/views/audio-canvas/TimeScale.h"
@@ -189,7 +189,7 @@ TEST_F(WaveformNavigationViewTest, RemovingTheTrackEmptiesTheArea) {
 // controller have gone; the source keeps the clip it reads.
 TEST_F(WaveformNavigationViewTest, TheSourceOutlivesItsTrack) {
   openTrack();
-  const std::shared_ptr<UI::TrackAudioSource> source = view->getSource();
+  const std::shared_ptr<UI::AudioDisplayEditListSource> source = view->getSource();
   ASSERT_TRUE(source);
   engine.current = nullptr;
   track.reset();

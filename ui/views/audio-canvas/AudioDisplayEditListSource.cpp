@@ -2,36 +2,49 @@
 
 #include <algorithm>
 
+#include "TsBase/Util/CriticalSection.h"
+#include "Vodove/Clip.h"
+#include "Vodove/EditList.h"
 #include "math/IPPVector.h"
 
 namespace UI {
 
-AudioDisplayEditListSource::AudioDisplayEditListSource(String name, Vodove::Clip* c, Vodove::EditListReader* r,
-                                                       ChannelMode mode)
+AudioDisplayEditListSource::AudioDisplayEditListSource(String name, std::shared_ptr<Vodove::Clip> c,
+                                                       Vodove::EditListReader* r, ChannelMode mode)
     : AudioDisplaySource(std::move(name)),
-      clip(c),
+      clip(std::move(c)),
       reader(r),
       singleChannelComposite(mode.singleChannelComposite),
       channel(mode.channel) {
-  if (channel.valid() && *channel >= clip->getEditList().channelCount) channel.reset();
+  if (channel.valid() && *channel >= clipChannels()) channel.reset();
 }
 
 AudioDisplayEditListSource::~AudioDisplayEditListSource() = default;
 
-float AudioDisplayEditListSource::getSampleRate() { return reader->getSampleRate(); }
-
-uint32_t AudioDisplayEditListSource::getNumChannels() {
-  return singleChannelComposite ? 1u : clip->getEditList().channelCount;
+uint32_t AudioDisplayEditListSource::clipChannels() const {
+  const Vodove::EditList* list = reader ? reader->getList() : nullptr;
+  return list ? list->getNumChannels() : 0u;
 }
 
-uint64_t AudioDisplayEditListSource::getLength() { return reader->length; }
+float AudioDisplayEditListSource::getSampleRate() { return reader ? reader->getSampleRate() : 0.0f; }
+
+uint32_t AudioDisplayEditListSource::getNumChannels() { return singleChannelComposite ? 1u : clipChannels(); }
+
+uint64_t AudioDisplayEditListSource::getLength() {
+  const Vodove::EditList* list = reader ? reader->getList() : nullptr;
+  return list ? list->getLength(reader->getVersionIndex()) : 0;
+}
 
 uint64_t AudioDisplayEditListSource::getPosition() {
-  Atomic::ScopedLock lock(&reader->list.getLock());
-  return reader->position;
+  const Vodove::EditList* list = reader ? reader->getList() : nullptr;
+  if (!list) return 0;
+  Atomic::ScopedLock lock(list->getLock());
+  return reader->getPosition();
 }
 
-void AudioDisplayEditListSource::setPosition(uint64_t frame) { reader->setPosition(frame); }
+void AudioDisplayEditListSource::setPosition(uint64_t frame) {
+  if (reader) reader->seek(frame);
+}
 
 void AudioDisplayEditListSource::trace(const char* what, uint32_t count, uint32_t delivered, bool ok) {
   if (!ok)
@@ -41,11 +54,27 @@ void AudioDisplayEditListSource::trace(const char* what, uint32_t count, uint32_
 }
 
 template <typename T>
+bool AudioDisplayEditListSource::readClip(uint32_t count, T* dst, uint32_t& delivered) {
+  delivered = 0;
+  if (!clip || !reader) return false;
+  uint64_t got = 0;
+  const bool ok = clip->ReadInterleaved(reader.get(), count, dst, got, nullptr);
+  delivered = static_cast<uint32_t>(std::min<uint64_t>(got, count));
+  return ok;
+}
+
+template <typename T>
 bool AudioDisplayEditListSource::interleaved(uint32_t count, T* dst) {
   if (singleChannelComposite) return readSingleChannelComposite(count, dst);
   if (count == 0) return true;
+  // Through scratch: a failed read may have written part of the frames it
+  // did not deliver, and those stay as they were.
+  const uint32_t n = getNumChannels();
+  scratch.resize(static_cast<size_t>(count) * n * sizeof(T));
+  T* in = reinterpret_cast<T*>(scratch.data());
   uint32_t delivered = 0;
-  const bool ok = clip->ReadInterleaved(reader.get(), count, dst, &delivered, nullptr);
+  const bool ok = readClip(count, in, delivered);
+  std::copy_n(in, static_cast<size_t>(delivered) * n, dst);
   trace("ReadInterleaved", count, delivered, ok);
   return ok && delivered >= count;
 }
@@ -58,7 +87,7 @@ bool AudioDisplayEditListSource::deinterleaved(uint32_t count, T* const* dst) {
   scratch.resize(static_cast<size_t>(count) * n * sizeof(T));
   T* in = reinterpret_cast<T*>(scratch.data());
   uint32_t delivered = 0;
-  const bool ok = clip->ReadInterleaved(reader.get(), count, in, &delivered, nullptr);
+  const bool ok = readClip(count, in, delivered);
   for (uint32_t c = 0; c < n; ++c)
     for (uint32_t i = 0; i < delivered; ++i) dst[c][i] = in[static_cast<size_t>(i) * n + c];
   trace("ReadInterleaved", count, delivered, ok);
@@ -67,11 +96,11 @@ bool AudioDisplayEditListSource::deinterleaved(uint32_t count, T* const* dst) {
 
 template <typename T>
 bool AudioDisplayEditListSource::readSingleChannelComposite(uint32_t count, T* dst) {
-  const uint32_t n = clip->getEditList().channelCount;
+  const uint32_t n = clipChannels();
   scratch.resize(static_cast<size_t>(count) * n * sizeof(T));
   T* in = reinterpret_cast<T*>(scratch.data());
   uint32_t delivered = 0;
-  const bool ok = count == 0 || clip->ReadInterleaved(reader.get(), count, in, &delivered, nullptr);
+  const bool ok = count == 0 || readClip(count, in, delivered);
   // Frames that were not delivered are silence.
   std::vector<T> split(static_cast<size_t>(n) * count, T(0));
   for (uint32_t c = 0; c < n; ++c)
@@ -100,11 +129,17 @@ std::shared_ptr<AudioDisplayEditListSource> AudioDisplayEditListSource::clone() 
   ChannelMode mode;
   mode.singleChannelComposite = singleChannelComposite;
   mode.channel = channel;
-  return std::make_shared<AudioDisplayEditListSource>(name, clip, reader->duplicate(), mode);
+  return std::make_shared<AudioDisplayEditListSource>(name, clip, reader ? reader->clone() : nullptr, mode);
 }
 
+checked_value<int32_t> AudioDisplayEditListSource::getClipID() const {
+  return clip ? clip->getId() : checked_value<int32_t>();
+}
+
+uint32_t AudioDisplayEditListSource::getEditListVersion() const { return reader ? reader->getVersionIndex() : 0u; }
+
 void AudioDisplayEditListSource::setEditListVersion(checked_value<unsigned int> version) {
-  reader->setVersion(version);
+  if (reader) reader->setVersion(version);
 }
 
 }  // namespace UI

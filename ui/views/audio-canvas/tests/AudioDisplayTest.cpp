@@ -8,19 +8,19 @@
 #include "ui/views/audio-canvas/AudioUpdater.h"
 #include "ui/views/audio-canvas/TimeScale.h"
 #include "ui/views/audio-canvas/Waveform.h"
-#include "ui/views/audio-canvas/tests/MemoryClip.h"
+#include "ui/views/audio-canvas/tests/DataClip.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
-using audio_canvas_test::MemoryClip;
+using audio_canvas_test::DataClip;
 using Range = value_range<uint64_t>;
 
 class AudioDisplays : public widget_test::WidgetFixture {
  protected:
   AudioDisplays() : audio(44100.0f), time("Time", -1, -1, false), amp("Amp") {
-    clip.addWholeVersion();
+    EXPECT_TRUE(clip->ready());
     time.setLength(10000);
     time.setPixelLength(200);
     time.setViewRange(Range(0, 9999), true);
@@ -29,7 +29,7 @@ class AudioDisplays : public widget_test::WidgetFixture {
     amp.setLimits(value_range<float>(-1, 1));
   }
   std::shared_ptr<UI::AudioDisplaySource> source() {
-    return std::make_shared<UI::AudioDisplayEditListSource>("c", &clip, clip.createEditListReader(0),
+    return std::make_shared<UI::AudioDisplayEditListSource>("c", clip, clip->createReader(0),
                                                             UI::AudioDisplayEditListSource::ChannelMode{});
   }
   std::unique_ptr<UI::Waveform> waveform(bool removeOnClear = true, int mode = 0) {
@@ -37,7 +37,7 @@ class AudioDisplays : public widget_test::WidgetFixture {
     w->setBounds(0, 0, 200, 50);
     return w;
   }
-  MemoryClip clip{1, audio_canvas_test::rampData(1, 10000)};
+  std::shared_ptr<DataClip> clip = DataClip::make(1, audio_canvas_test::rampData(1, 10000));
   UI::AudioCanvas audio;
   UI::AudioUpdater updater;
   UI::TimeScale time;
@@ -226,15 +226,15 @@ TEST_F(AudioDisplays, FinishedFiresOncePerCalculationAndWithNullOnClear) {
 }
 
 TEST_F(AudioDisplays, LaneSeparatorsSitAboveEveryLaneButTheFirst) {
-  MemoryClip stereo(2, std::vector<float>(20000, 0.0f));
-  stereo.addWholeVersion();
+  std::shared_ptr<DataClip> stereo = DataClip::make(2, std::vector<float>(20000, 0.0f));
+  ASSERT_TRUE(stereo->ready());
   amp.laneCount = 2;
   amp.setLength(51);
   for (bool composite : {false, true}) {
     UI::Waveform w(&audio, frame, root, "W2", 0, &updater, &time, &amp, false, true);
     w.setBounds(0, 0, 200, 51);
     w.setComposite(composite);
-    w.setSource(std::make_shared<UI::AudioDisplayEditListSource>("s", &stereo, stereo.createEditListReader(0),
+    w.setSource(std::make_shared<UI::AudioDisplayEditListSource>("s", stereo, stereo->createReader(0),
                                                                  UI::AudioDisplayEditListSource::ChannelMode{}));
     const int gap = amp.getLaneBounds(1).min - 1;
     ASSERT_GT(gap, 0);
@@ -257,12 +257,12 @@ TEST_F(AudioDisplays, AResizeAsksForANewBitmapAndAFrozenDisplayKeepsItsSnapshot)
   // (row 19.5 of 40).
   std::vector<float> rising(10000);
   for (size_t i = 0; i < rising.size(); ++i) rising[i] = static_cast<float>(i) / 10000.0f;
-  MemoryClip risingClip(1, rising);
-  risingClip.addWholeVersion();
+  std::shared_ptr<DataClip> risingClip = DataClip::make(1, rising);
+  ASSERT_TRUE(risingClip->ready());
   amp.setRange(value_range<float>(-1, 1), true);
   auto w = waveform();
   w->setSource(std::make_shared<UI::AudioDisplayEditListSource>(
-      "r", &risingClip, risingClip.createEditListReader(0), UI::AudioDisplayEditListSource::ChannelMode{}));
+      "r", risingClip, risingClip->createReader(0), UI::AudioDisplayEditListSource::ChannelMode{}));
   auto before = w->getBitmap();
   ASSERT_TRUE(before);
   w->freeze(true);

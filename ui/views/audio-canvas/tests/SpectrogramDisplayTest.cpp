@@ -9,7 +9,7 @@
 #include "ui/views/audio-canvas/MagScale.h"
 #include "ui/views/audio-canvas/Spectrogram.h"
 #include "ui/views/audio-canvas/TimeScale.h"
-#include "ui/views/audio-canvas/tests/MemoryClip.h"
+#include "ui/views/audio-canvas/tests/DataClip.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
@@ -19,7 +19,7 @@ using Range = value_range<uint64_t>;
 class SpectrogramDisplay : public widget_test::WidgetFixture {
  protected:
   SpectrogramDisplay() : audio(44100.0f), time("Time", -1, -1, false), freq(String("Freq"), true), mag(String("Mag")) {
-    clip.addWholeVersion();
+    EXPECT_TRUE(clip->ready());
     time.setLength(10000);
     time.setPixelLength(100);
     time.setViewRange(Range(0, 9999), true);
@@ -34,7 +34,8 @@ class SpectrogramDisplay : public widget_test::WidgetFixture {
     s->setBounds(0, 0, 100, 64);
     return s;
   }
-  audio_canvas_test::MemoryClip clip{1, audio_canvas_test::rampData(1, 10000)};
+  std::shared_ptr<audio_canvas_test::DataClip> clip =
+      audio_canvas_test::DataClip::make(1, audio_canvas_test::rampData(1, 10000));
   UI::AudioCanvas audio;
   UI::AudioUpdater updater;
   UI::TimeScale time;
@@ -90,7 +91,7 @@ TEST_F(SpectrogramDisplay, AMagnitudeRangeWithANonFiniteEndIsIgnored) {
 TEST_F(SpectrogramDisplay, ItsCalculatorIsASpectrogramCalculatorWithTheRecord) {
   auto s = display();
   s->setWindowType(0);
-  s->setSource(std::make_shared<UI::AudioDisplayEditListSource>("c", &clip, clip.createEditListReader(0),
+  s->setSource(std::make_shared<UI::AudioDisplayEditListSource>("c", clip, clip->createReader(0),
                                                                 UI::AudioDisplayEditListSource::ChannelMode{}));
   auto* calc = dynamic_cast<UI::SpectrogramCalculator*>(s->getCalculator().get());
   ASSERT_NE(calc, nullptr);

@@ -8,17 +8,17 @@
 #include "ui/views/audio-canvas/AudioDisplayEditListSource.h"
 #include "ui/views/audio-canvas/AudioUpdater.h"
 #include "ui/views/audio-canvas/WaveformCalculator.h"
-#include "ui/views/audio-canvas/tests/MemoryClip.h"
+#include "ui/views/audio-canvas/tests/DataClip.h"
 
 namespace {
 
-using audio_canvas_test::MemoryClip;
+using audio_canvas_test::DataClip;
 using Range = value_range<uint64_t>;
 using UI::WaveformCalculator;
 
 // A clip of the given samples (frame by frame) and a calculator on it.
 struct Fixture {
-  std::unique_ptr<MemoryClip> clip;
+  std::shared_ptr<DataClip> clip;
   std::shared_ptr<UI::AudioDisplayEditListSource> source;
   std::shared_ptr<WaveformCalculator> calc;
   std::shared_ptr<UI::DIBits> bitmap;
@@ -26,9 +26,9 @@ struct Fixture {
 
   Fixture(uint32_t channels, std::vector<float> data, UI::WaveformSettings settings = {}, bool composite = false) {
     const uint64_t frames = data.size() / channels;
-    clip = std::make_unique<MemoryClip>(channels, std::move(data));
-    clip->addWholeVersion();
-    source = std::make_shared<UI::AudioDisplayEditListSource>("t", clip.get(), clip->createEditListReader(0),
+    clip = DataClip::make(channels, data);
+    EXPECT_TRUE(clip->ready());
+    source = std::make_shared<UI::AudioDisplayEditListSource>("t", clip, clip->createReader(0),
                                                               UI::AudioDisplayEditListSource::ChannelMode{});
     calc = std::make_shared<WaveformCalculator>(source, settings, composite);
     info.lanes = static_cast<int32_t>(channels);
@@ -127,6 +127,7 @@ TEST(WaveformCalculator, AFailedReadLeavesLaterBlocksSilentAndSaysSo) {
   std::vector<float> data(256 * 256, 0.5f);
   Fixture f(1, data);
   f.clip->failFrom(256 * 200);
+  ASSERT_FALSE(f.clip->truncateFailed);
   EXPECT_EQ(f.run(100, 20, Range(0, data.size() - 1)), 2);
   EXPECT_GE(f.calc->getFailedReads(), 1);
   const auto& blocks = f.calc->getBlockCache()[0];
@@ -212,10 +213,10 @@ class Recording : public WaveformCalculator {
 TEST(WaveformCalculator, AScrollByWholePixelsRepaintsOnlyTheNewColumns) {
   std::vector<float> data(10000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(std::sin(i * 0.37) * std::cos(i * 0.011));
-  MemoryClip clip(1, data);
-  clip.addWholeVersion();
+  std::shared_ptr<DataClip> clip = DataClip::make(1, data);
+  ASSERT_TRUE(clip->ready());
   auto makeSource = [&] {
-    return std::make_shared<UI::AudioDisplayEditListSource>("t", &clip, clip.createEditListReader(0),
+    return std::make_shared<UI::AudioDisplayEditListSource>("t", clip, clip->createReader(0),
                                                             UI::AudioDisplayEditListSource::ChannelMode{});
   };
   UI::AudioScaleInfo info;
