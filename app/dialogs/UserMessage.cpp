@@ -63,8 +63,9 @@ bool UserMessageView::show(const UserMessage& message) {
     case 2: return Native::askYesNo(parent, message.title, message.text, message.defaultAnswer != 3, 0, style);
     case 3: {
       bool cancelled = false;
-      Native::askYesNoCancel(cancelled, parent, message.title, message.text, message.defaultAnswer == 4, 0, style);
-      return false;
+      const bool yes =
+          Native::askYesNoCancel(cancelled, parent, message.title, message.text, message.defaultAnswer == 4, 0, style);
+      return yes && !cancelled;
     }
     case 4: return Native::askRetryCancel(parent, message.title, message.text, message.defaultAnswer != 5, 0, style);
     default: return false;

@@ -107,4 +107,43 @@ TEST_F(UserMessageViewTest, ShowsANoticeAsABoxWithOneButton) {
   EXPECT_EQ(shown.buttons, (std::vector<String>{String("OK")}));
 }
 
+// With a window server each question reports the answer clicked: true for
+// the affirmative button only.
+TEST_F(UserMessageViewTest, QuestionsReportTheClickedAnswer) {
+  UI::Native::HeadlessPlatformSupport& platform = UI::Native::getHeadlessPlatform();
+  platform.setWindowServer(true);
+  view = std::make_unique<UI::UserMessageView>(host.get());
+  const struct {
+    unsigned buttons;
+    const char* click;
+    bool reported;
+  } cases[] = {{1, "OK", true},   {1, "Cancel", false}, {2, "Yes", true},      {2, "No", false},
+               {3, "Yes", true},  {3, "No", false},     {3, "Cancel", false},  {4, "Retry", true},
+               {4, "Cancel", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " click " << c.click);
+    bool clicked = false;
+    platform.queueRun([&] {
+      UI::Native::ShowingMessageBox shown;
+      if (!UI::Native::getShowingMessageBox(shown)) return;
+      for (size_t b = 0; b < shown.buttons.size(); ++b) {
+        if (shown.buttons[b] != String(c.click)) continue;
+        const UI::Rect r = shown.buttonRects[b];
+        UI::Native::ScriptedEvent e;
+        e.target = shown.host;
+        e.mouse.x = (r.left + r.right) / 2;
+        e.mouse.y = (r.top + r.bottom) / 2;
+        for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
+          e.kind = k;
+          platform.deliver(e);
+        }
+        clicked = true;
+      }
+    });
+    EXPECT_EQ(raise(c.buttons, "Question"), c.reported);
+    EXPECT_TRUE(clicked);
+  }
+  platform.setWindowServer(false);
+}
+
 }  // namespace

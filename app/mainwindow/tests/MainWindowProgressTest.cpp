@@ -12,6 +12,7 @@
 #include "app/controllers/FileTagDialogController.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
+#include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "app/tasks/TavroTask.h"
 #include "ui/cocoa/HostWindow.h"
@@ -29,23 +30,10 @@ class HeldTask : public Tasks::TavroTask {
   bool completesAsynchronously() const override { return true; }
 };
 
-class MainWindowProgress : public project_test::Fixture {
+class MainWindowProgress : public main_window_test::Fixture {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavro-progress-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    temporary = pattern;
-    const char* previous = std::getenv("TMPDIR");
-    if (previous) previousTemporary = previous;
-    setenv("TMPDIR", temporary.c_str(), 1);
-    project_test::Fixture::SetUp();
-    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
-                                          String("UI/Layout"));
-    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
-    host->open(nullptr, nullptr, String("Main"), UI::Rect(100, 899, 100, 699), false, true,
-               UI::Native::HostWindowStyle(), false);
-    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
-                                              instantiator.get(), nullptr, project.get());
+    main_window_test::Fixture::SetUp();
     menusSpy = canvas->getCommandManager()->registerCommand(String(UI::kEnableMenusCommandId), {}).connect(
         [this](const Command::CommandInvocation& i, bool&) {
           if (auto* c = dynamic_cast<const UI::EnableMenusCommand*>(&i)) enableFlags.push_back(c->flag);
@@ -53,23 +41,9 @@ class MainWindowProgress : public project_test::Fixture {
   }
   void TearDown() override {
     menusSpy.disconnect();
-    window.reset();
-    host.reset();
-    canvas.reset();
-    UI::Native::processPendingEvents();
-    project_test::Fixture::TearDown();
-    if (previousTemporary.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", previousTemporary.c_str(), 1);
-    project_test::removeTree(temporary);
+    main_window_test::Fixture::TearDown();
   }
 
-  std::string temporary;
-  std::string previousTemporary;
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  std::unique_ptr<UI::MainWindow> window;
   ScopedConnection menusSpy;
   std::vector<int> enableFlags;
 };
@@ -121,6 +95,62 @@ TEST_F(MainWindowProgress, FileTagsFollowTheSelectionAndTheExportName) {
   exports->allTracksChanged(false);
   project->trackSelecting(1);
   EXPECT_FALSE(tags->getTrackNumber().valid());
+}
+
+}  // namespace
+
+namespace {
+
+UI::Size contentSize(const UI::Native::HostWindow& host) {
+  const UI::Rect r = host.getContentRect();
+  return UI::Size(r.right - r.left + 1, r.bottom - r.top + 1);
+}
+UI::Point centreOf(const UI::Rect& r) {
+  return UI::Point(r.left + (r.right - r.left + 1) / 2, r.top + (r.bottom - r.top + 1) / 2);
+}
+
+// The progress window takes the dialog's size and is centred on the main
+// window while the dialog is at most 400 pixels high; a taller dialog leaves
+// the window's size and place as they were.
+TEST_F(MainWindowProgress, TheWindowFollowsTheDialogUpTo400PixelsAndIsCentredOnTheMainWindow) {
+  UI::Native::HostWindow* progressHost = window->getProgressHostWindow();
+  UI::Dialog::TavroProgressDialog* dialog = window->getProgressDialog();
+  ASSERT_NE(progressHost, nullptr);
+  ASSERT_NE(dialog, nullptr);
+  // Somewhere else first: the centring must move it.
+  host->setFrameRect(40, 30, 1000, 700);
+  auto task = std::make_shared<HeldTask>();
+  window->getDialogController()->taskStarted(task);
+
+  const struct {
+    int width, height;
+    bool follows;
+  } cases[] = {{320, 120, true}, {480, 400, true}, {500, 401, false}, {330, 90, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    const UI::Rect before = progressHost->getFrameRect();
+    dialog->setFixedSize(c.width, c.height);
+    dialog->sizeChanged();
+    const UI::Rect d = dialog->getRect();
+    ASSERT_EQ(d.right - d.left + 1, c.width);
+    ASSERT_EQ(d.bottom - d.top + 1, c.height);
+    if (c.follows) {
+      EXPECT_EQ(contentSize(*progressHost), UI::Size(c.width, c.height));
+      const UI::Point centre = centreOf(host->getFrameRect());
+      const UI::Rect after = progressHost->getFrameRect();
+      const int w = after.right - after.left + 1, h = after.bottom - after.top + 1;
+      EXPECT_EQ(after.left, centre.x - w / 2);
+      EXPECT_EQ(after.top, centre.y - h / 2);
+    } else {
+      const UI::Rect after = progressHost->getFrameRect();
+      EXPECT_EQ(after.left, before.left);
+      EXPECT_EQ(after.top, before.top);
+      EXPECT_EQ(after.right, before.right);
+      EXPECT_EQ(after.bottom, before.bottom);
+    }
+  }
+  task->cancel();
+  pump();
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+// The menu bar, its commands and their keys as the main window builds them:
+// the project's own signals drive the menus, the window's keyboard handler
+// runs the commands, the window's dialog and message views answer them.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app-frame/CommandManager.h"
+#include "app/controllers/MenuController.h"
+#include "app/dialogs/DialogViews.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/mainwindow/Commands.h"
+#include "app/mainwindow/MenuBar.h"
+#include "app/mainwindow/tests/MainWindowSupport.h"
+#include "app/session/TavroAppKeyboardHandler.h"
+#include "ui/cocoa/KeyboardMessageHandler.h"
+#include "ui/cocoa/MainLoop.h"
+#include "ui/cocoa/Menu.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+
+namespace {
+
+using State = TavroApp::TavroProject::State;
+using Strings = std::vector<std::string>;
+
+const char* const kStateItems[] = {"Save", "Save Project As...", "Save (.TVN) As...", "Export Audio Files..."};
+
+// Passes the keys on to the window's handler and keeps whether one was taken.
+class KeyRecorder : public UI::KeyboardMessageHandler {
+ public:
+  explicit KeyRecorder(UI::KeyboardMessageHandler* next) : m_pNext(next) {}
+  bool handleKeyMessage(int nStage, unsigned uKind, unsigned uKeyCode, signed char cCharacter, unsigned uModifiers,
+                        bool bRepeat, bool& bSwallow) override {
+    const bool handled = m_pNext->handleKeyMessage(nStage, uKind, uKeyCode, cCharacter, uModifiers, bRepeat, bSwallow);
+    if (uKind == 0 && handled) taken = true;
+    return handled;
+  }
+  bool taken = false;
+
+ private:
+  UI::KeyboardMessageHandler* m_pNext;
+};
+
+class MainWindowMenus : public main_window_test::Fixture {
+ protected:
+  UI::MenuView& menus() { return *window->getMenuView(); }
+  UI::Native::PopupMenu& file() { return *menus().getFileMenu(); }
+  UI::Native::PopupMenu& recent() { return *menus().getRecentMenu(); }
+  UI::Native::PopupMenu& edit() { return *menus().getEditMenu(); }
+
+  static bool isStateItem(const std::string& text) {
+    for (const char* s : kStateItems)
+      if (text == s) return true;
+    return false;
+  }
+  static int find(const UI::Native::PopupMenu& menu, const char* text) {
+    const auto& items = menu.getItems();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!items[i].separator && items[i].text == String(text)) return static_cast<int>(i);
+    return -1;
+  }
+  std::vector<bool> stateItems() {
+    std::vector<bool> out;
+    for (const char* s : kStateItems) {
+      const int i = find(file(), s);
+      EXPECT_GE(i, 0) << s;
+      out.push_back(i >= 0 && file().getItems()[static_cast<size_t>(i)].enabled);
+    }
+    return out;
+  }
+  // The File and Edit items other than the four state items that are not
+  // in the expected enabled state.
+  Strings othersNot(bool expected) {
+    Strings out;
+    for (UI::Native::PopupMenu* menu : {&file(), &edit()})
+      for (const auto& item : menu->getItems()) {
+        const std::string t = item.text.StdString();
+        if (!item.separator && !isStateItem(t) && item.enabled != expected) out.push_back(t);
+      }
+    return out;
+  }
+  static Strings describe(const UI::Native::PopupMenu& menu) {
+    Strings out;
+    for (const auto& item : menu.getItems()) {
+      if (item.separator)
+        out.push_back("-");
+      else
+        out.push_back(item.enabled ? item.text.StdString() : "(" + item.text.StdString() + ")");
+    }
+    return out;
+  }
+  bool enableMenus(int flag) {
+    UI::EnableMenusCommand command(flag);
+    return canvas->getCommandManager()->dispatchInvocation(command);
+  }
+  static void turnLoop() {
+    for (int i = 0; i < 3; ++i) UI::Native::getPlatformSupport().getMainLoop().turn(false);
+  }
+  std::vector<unsigned> launchedSince(size_t before) {
+    std::vector<unsigned> out;
+    const auto& all = window->getDialogViews()->getLaunches();
+    for (size_t i = before; i < all.size(); ++i) out.push_back(all[i].index);
+    return out;
+  }
+};
+
+// Save, Save Project As, Save (.TVN) As and Export over the project states
+// and with or without tracks, as the project itself signals them; "Enable
+// Menus" 0 turns every other item off, 1 on, and the four keep their flags.
+TEST_F(MainWindowMenus, StateItemsFollowTheProjectAndEnableMenusThroughTheWindow) {
+  EXPECT_EQ(stateItems(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(othersNot(true), Strings{});
+  makeProject();
+  for (bool tracks : {false, true}) {
+    if (tracks) importAndWait({source("a.wav")}, 1);
+    for (unsigned state = 0; state <= 4; ++state) {
+      SCOPED_TRACE(testing::Message() << "state " << state << " tracks " << tracks);
+      project->setState(static_cast<State>(state));
+      const bool canSave = state >= 2, saved = state >= 3;
+      const std::vector<bool> expected = {canSave, canSave, saved, tracks};
+      EXPECT_EQ(stateItems(), expected);
+      EXPECT_TRUE(enableMenus(0));
+      EXPECT_EQ(othersNot(false), Strings{});
+      EXPECT_EQ(stateItems(), expected);
+      EXPECT_TRUE(enableMenus(1));
+      EXPECT_EQ(othersNot(true), Strings{});
+      EXPECT_EQ(stateItems(), expected);
+    }
+  }
+}
+
+// The window's File menu holds the open-recent menu; empty, it shows a
+// disabled "No Recent Projects", a separator and "&Clear List".
+TEST_F(MainWindowMenus, AnEmptyRecentListShowsNoRecentProjectsThenClearList) {
+  const int item = find(file(), "Open Recent Project");
+  ASSERT_GE(item, 0);
+  EXPECT_EQ(file().getItems()[static_cast<size_t>(item)].submenu, menus().getRecentMenu());
+  EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
+  EXPECT_EQ(recent().getItemData(2).get(), 2u);
+}
+
+// A recent project deleted after it entered the list: choosing it from the
+// window's menu bar shows "Can't Find .TVN" in the window's message view,
+// opens nothing, and the list and menu lose it once the item has returned.
+TEST_F(MainWindowMenus, ADeletedRecentProjectIsReportedAndLeavesTheList) {
+  makeProject();
+  const std::string kept = project->getStateFilePath().GetPathString().StdString();
+  const std::string gone = root + "/Gone/Gone.tvn";
+  std::filesystem::create_directories(root + "/Gone");
+  project_test::writeWav(gone, 1, 44100, 10);
+  UIControllers::MenuController* controller = window->getMenuController();
+  controller->getRecentProjectList().addProject(Util::FilePath(String(kept.c_str())));
+  controller->getRecentProjectList().addProject(Util::FilePath(String(gone.c_str())));
+  controller->recentProjectsChanged();
+  ASSERT_EQ(describe(recent()), (Strings{"Gone", "Mix", "-", "Clear List"}));
+  std::filesystem::remove(gone);
+
+  const size_t launches = window->getDialogViews()->getLaunches().size();
+  host->getMenu()->invoke(recent().getItems()[0].id);
+  const auto& shown = window->getUserMessageView()->getMessages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, String("Can't Find .TVN"));
+  EXPECT_EQ(shown[0].text.StdString(),
+            "Can't find project at location " + gone + ".  Removing from Recent Projects List.");
+  EXPECT_EQ(launchedSince(launches), std::vector<unsigned>{});
+  turnLoop();
+  EXPECT_EQ(describe(recent()), (Strings{"Mix", "-", "Clear List"}));
+  ASSERT_EQ(controller->getRecentProjects().size(), 1u);
+  EXPECT_EQ(controller->getRecentProjects()[0].GetPathString().StdString(), kept);
+}
+
+// The window's keys: Ctrl+S by state (not taken, Save Project As, a written
+// project file), Ctrl+Shift+Alt+S only for a saved project, Ctrl+E not
+// without tracks.
+TEST_F(MainWindowMenus, KeysRunTheFileCommandsByState) {
+  KeyRecorder recorder(window->getKeyboardHandler());
+  host->setKeyHandlers(&recorder, &recorder);
+  const unsigned kCtrl = UI::Native::NativeCommand, kShift = UI::Native::NativeShift,
+                 kAlt = UI::Native::NativeOption;
+  const struct {
+    State state;
+    uint16_t character;
+    unsigned modifiers;
+    bool taken;
+    std::vector<unsigned> dialogs;
+    bool writes;
+  } cases[] = {
+      {State::Untitled, 's', kCtrl, false, {}, false},
+      {State::UntitledModified, 's', kCtrl, true, {3}, false},
+      {State::Saved, 's', kCtrl, true, {}, true},
+      {State::Saved, 'S', kCtrl | kShift | kAlt, true, {4}, false},
+      {State::UntitledModified, 'S', kCtrl | kShift | kAlt, false, {}, false},
+      {State::Saved, 'e', kCtrl, false, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.character << " in state " << static_cast<unsigned>(c.state));
+    if (c.state == State::Saved) {
+      makeProject();
+    } else {
+      project->newUntitledProject();
+      if (c.state == State::UntitledModified) project->setState(c.state);
+    }
+    ASSERT_EQ(project->getState(), c.state);
+    ASSERT_EQ(project->getTrackCount(), 0u);
+    const std::string stateFile = project->getStateFilePath().GetPathString().StdString();
+    std::filesystem::remove(stateFile);
+    const size_t before = window->getDialogViews()->getLaunches().size();
+    recorder.taken = false;
+    for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
+      UI::Native::ScriptedEvent e;
+      e.kind = kind;
+      e.target = host.get();
+      e.key.hasCharacter = true;
+      e.key.character = c.character;
+      e.key.modifiers = c.modifiers;
+      UI::Native::getHeadlessPlatform().deliver(e);
+    }
+    EXPECT_EQ(recorder.taken, c.taken);
+    EXPECT_EQ(launchedSince(before), c.dialogs);
+    EXPECT_EQ(std::filesystem::exists(stateFile), c.writes);
+  }
+  host->setKeyHandlers(window->getKeyboardHandler(), window->getKeyboardHandler());
+}
+
+}  // namespace
