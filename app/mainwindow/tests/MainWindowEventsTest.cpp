@@ -11,6 +11,7 @@
 
 #include "app-frame/CommandManager.h"
 #include "app/controllers/DialogController.h"
+#include "app/dialogs/AppOption.h"
 #include "app/dialogs/DialogViews.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
@@ -236,6 +237,28 @@ TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
   ASSERT_NE(window->getTavroMainWindow(), nullptr);
   EXPECT_FALSE(canvas->valueForKey(String("meter")).empty());
   EXPECT_FALSE(canvas->valueForKey(String("ShowModulePresetBrowser")).empty());
+}
+
+// The suite panel's options button opens the options dialog in its host
+// window. A rebuild for a new rate closes an open options dialog and opens it
+// again afterwards; a closed one, whose window still stands in its frame
+// while its host window is hidden, stays closed.
+TEST_F(MainWindowEvents, SampleRateRebuildReopensOnlyAnOpenOptionsDialog) {
+  build();
+  ASSERT_NE(window->getOptionsDialog(), nullptr);
+  ASSERT_NE(window->getOptionsHostWindow(), nullptr);
+  const struct {
+    bool open;
+    float rate;
+  } cases[] = {{false, 48000.0f}, {true, 44100.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.open) + " " + std::to_string(c.rate));
+    if (c.open) window->getTavroMainWindow()->launchOptionsDialog(0);
+    ASSERT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
+    engine->setSampleRate(checked_value<float>(c.rate));
+    ASSERT_FALSE(window->isTavroMainWindowTornDown());
+    EXPECT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
+  }
 }
 
 // The idle tick delivers finished tasks and passes the play head on.
