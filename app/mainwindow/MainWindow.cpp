@@ -105,7 +105,6 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
       m_pPreferences(preferences) {
   Frame* frame = getFrame();
   DSP::AutoDSPSet* dspSet = dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet);
-  m_pModulePresetVisibility = makeOwned(new Controller::KeyValueCodingMap());
   m_pAudioCanvas = makeOwned(new AudioCanvas(44100));
   m_pTransportState = makeOwned(new TransportState());
 
@@ -204,7 +203,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
 
   createGlobalPresetManager();
   createModulePresetManagers();
-  registerModulePresetBrowserKey(canvas, m_pModulePresetVisibility.get());
+  registerModulePresetBrowserKey(canvas, &m_modulePresetVisibility);
   createOptionsDialog(m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr, true);
   createTavroMainWindow(false);
   m_pEngine->transportChanged.connect(this, [this]() { onTransportStateChanged(); });
@@ -284,7 +283,7 @@ MainWindow::~MainWindow() {
     if (held && held == object) canvas->unregisterKeyValueObject(String(name));
   };
   unregisterOwn(kPlayheadFollows, static_cast<Controller::BoolParam*>(m_pPlayheadFollows.get()));
-  unregisterOwn("ShowModulePresetBrowser", static_cast<Controller::KeyValueCoding*>(m_pModulePresetVisibility.get()));
+  unregisterOwn("ShowModulePresetBrowser", static_cast<Controller::KeyValueCoding*>(&m_modulePresetVisibility));
   // The windows that use the controllers, the history window and the
   // engine go before them; the frames outlive this window.
   delete m_pWaveformView;
@@ -391,6 +390,8 @@ void MainWindow::createOptionsDialog(Vodove::PluginManager* pluginManager, bool 
   m_pOptionsDialog = new Dialog::AppOption(optionsFrame, nullptr, dynamic_cast<DSP::AutoDSPSet*>(m_pDSPSet),
                                            m_pPreferences, getVersionString(), pluginManager, 0);
   m_pOptionsDialog->init();
+  // Without its host window the dialog refuses "Launch Options Dialog".
+  m_pOptionsDialog->setHostWindow(m_pOptionsHostWindow.get(), getHostWindow() ? getHostWindow()->getNativeView() : nullptr);
   optionsFrame->setRootWindow(m_pOptionsDialog);
   optionsFrame->setDrawEnabled(true);
 }
@@ -502,7 +503,7 @@ void MainWindow::onSampleRateChanged(float rate) {
   if (m_tornDown) {
     if (m_pDSP) m_pDSPSet = dynamic_cast<Controller::KeyValueCoding*>(m_pDSP->getDSPSet().get());
     registerKeyValueObjects(getCanvas(), m_pDSPSet, m_pEngine);
-    registerModulePresetBrowserKey(getCanvas(), m_pModulePresetVisibility.get());
+    registerModulePresetBrowserKey(getCanvas(), &m_modulePresetVisibility);
     createTavroMainWindow(true);
     rebindPresetGroups();
     m_tornDown = false;

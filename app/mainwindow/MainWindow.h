@@ -20,6 +20,7 @@
 #include "TsBase/Util/String.h"
 #include "TsBase/Util/CheckedValue.h"
 #include "app-frame/application/ApplicationMainWindow.h"
+#include "controller/KeyValueCoding.h"
 #include "devtools/ConsoleCommand.h"
 
 class TavroPluginInstantiator;
@@ -37,7 +38,6 @@ namespace Controller {
 class BoolParamConfigFile;
 class BoolParamMemory;
 class KeyValueCoding;
-class KeyValueCodingMap;
 }  // namespace Controller
 namespace DSP {
 class DSPSetBase;
@@ -294,7 +294,8 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   Owned<TavroHistoryAdaptor> m_pHistoryAdaptor{nullptr, nullptr};
   Owned<PresetGroup> m_pGlobalPresetGroup{nullptr, nullptr};
   std::vector<ModulePreset> m_modulePresets;
-  Owned<Controller::KeyValueCodingMap> m_pModulePresetVisibility{nullptr, nullptr};
+  // Held by value: the map is polymorphic without a virtual destructor.
+  Controller::KeyValueCodingMap m_modulePresetVisibility;
   Text* m_pPresetReadout = nullptr;
   AudioEngine::AudioEngine* m_pEngine;
   Tasks::TaskMaster* m_pTaskMaster;

@@ -75,8 +75,6 @@ void MainWindow::createGlobalPresetManager() {
 
 void MainWindow::createModulePresetManagers() {
   DSP::AutoDSPSet* set = m_pDSP ? m_pDSP->getDSPSet().get() : nullptr;
-  if (!m_pModulePresetVisibility)
-    m_pModulePresetVisibility = makeOwned(new Controller::KeyValueCodingMap());
   for (size_t i = 0; i < kModuleCount; ++i) {
     const String element = moduleElementName(i);
     const String title = String("Tavro %1 %2 Preset Manager").Arg(kMajorVersion).Arg(element);
@@ -86,7 +84,7 @@ void MainWindow::createModulePresetManagers() {
                                                               static_cast<int>(i), String(kModuleLabels[i]));
     entry.visible = std::make_shared<Controller::BoolParamMemory>(false);
     if (!element.IsEmpty()) {
-      (*m_pModulePresetVisibility)[element] = static_cast<Controller::BoolParam*>(entry.visible.get());
+      m_modulePresetVisibility[element] = static_cast<Controller::BoolParam*>(entry.visible.get());
       entry.visible->valueChanged.connect(this, [this, i](const bool& v) { onModuleVisibilityChanged(i, v); });
       entry.group->closed.connect(this, [this, i]() { onModulePresetWindowClosed(i); });
     }

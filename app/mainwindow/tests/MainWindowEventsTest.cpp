@@ -11,10 +11,13 @@
 
 #include "app-frame/CommandManager.h"
 #include "app/controllers/DialogController.h"
+#include "app/dialogs/AppOption.h"
 #include "app/dialogs/DialogViews.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "app/session/TrimFadeNode.h"
+#include "app/session/TrimFadeOverlay.h"
 #include "app/session/WaveformNavigationView.h"
 #include "controller/Param.h"
 #include "controller/ParamConfigFile.h"
@@ -236,6 +239,28 @@ TEST_F(MainWindowEvents, SampleRateChangeRebuildsTheSuitePanelOnlyForANewRate) {
   EXPECT_FALSE(canvas->valueForKey(String("ShowModulePresetBrowser")).empty());
 }
 
+// The suite panel's options button opens the options dialog in its host
+// window. A rebuild for a new rate closes an open options dialog and opens it
+// again afterwards; a closed one, whose window still stands in its frame
+// while its host window is hidden, stays closed.
+TEST_F(MainWindowEvents, SampleRateRebuildReopensOnlyAnOpenOptionsDialog) {
+  build();
+  ASSERT_NE(window->getOptionsDialog(), nullptr);
+  ASSERT_NE(window->getOptionsHostWindow(), nullptr);
+  const struct {
+    bool open;
+    float rate;
+  } cases[] = {{false, 48000.0f}, {true, 44100.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.open) + " " + std::to_string(c.rate));
+    if (c.open) window->getTavroMainWindow()->launchOptionsDialog(0);
+    ASSERT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
+    engine->setSampleRate(checked_value<float>(c.rate));
+    ASSERT_FALSE(window->isTavroMainWindowTornDown());
+    EXPECT_EQ(window->getOptionsHostWindow()->isVisible(), c.open);
+  }
+}
+
 // The idle tick delivers finished tasks and passes the play head on.
 TEST_F(MainWindowEvents, IdleTickPollsTheTaskMaster) {
   build();
@@ -244,6 +269,43 @@ TEST_F(MainWindowEvents, IdleTickPollsTheTaskMaster) {
   project->importAudio({source("tone.wav", 2, 44100)}, {});
   for (int i = 0; i < 2000 && project->getTrackCount() == 0; ++i) window->onIdleTimer();
   EXPECT_EQ(project->getTrackCount(), 1u);
+}
+
+// The layout binds the trim and fade overlay to the current track's trims and
+// fades and gives its handles their images: a click on the fade-in end handle
+// of the real window sets a fade-in, as one history step that marks the
+// project modified.
+TEST_F(MainWindowEvents, AFadeHandleClickSetsTheCurrentTracksFadeIn) {
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 1289, 0, 899), false, false, UI::Native::HostWindowStyle(),
+             false);
+  build();
+  importAndWait({source("a.wav")}, 1);
+  ASSERT_TRUE(pumpUntil([&] { return engine->getCurrentTrack() != nullptr; }));
+  ASSERT_TRUE(project->saveProject());
+  ASSERT_EQ(project->getState(), State::Saved);
+  UI::TrimFadeOverlay* overlay = window->getWaveformView()->getTrimFadeOverlay();
+  ASSERT_NE(overlay, nullptr);
+  ASSERT_NE(overlay->getTrimStartParam(), nullptr);
+  ASSERT_NE(overlay->getTrimEndParam(), nullptr);
+  ASSERT_NE(overlay->getFadeInParam(), nullptr);
+  ASSERT_NE(overlay->getFadeOutParam(), nullptr);
+  ASSERT_NE(overlay->getFadeInTypeParam(), nullptr);
+  ASSERT_NE(overlay->getFadeOutTypeParam(), nullptr);
+  overlay->OnLayoutLoaded();
+  const UI::TrimFadeNode* handle = overlay->getHandle(UI::TrimFadeOverlay::FadeInEnd);
+  ASSERT_GT(handle->getWidth(), 0) << "the handle's image sizes it";
+  ASSERT_GT(handle->getHeight(), 0);
+  const value_range<long long> before = overlay->getFadeInParam()->get();
+  ASSERT_LT(before.max, before.min) << "no fade-in yet";
+
+  const UI::Point c = handle->getAbsolutePosition() + UI::Point(handle->getWidth() / 2, handle->getHeight() / 2);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftDown, c, 0, 0);
+  window->getFrame()->handleMouseEvent(UI::MouseLeftUp, c, 0, 0);
+  const value_range<long long> after = overlay->getFadeInParam()->get();
+  EXPECT_EQ(after.min, 0);
+  EXPECT_GT(after.max, 0);
+  EXPECT_EQ(project->getState(), State::SavedModified);
+  EXPECT_EQ(host->getTitle().StdString(), "*Mix");
 }
 
 }  // namespace
