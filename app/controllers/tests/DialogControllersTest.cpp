@@ -37,8 +37,8 @@ TEST(DialogControllers, UsableFileNames) {
   } cases[] = {
       {String("Song"), true},    {String("Song.final"), true}, {String(".hidden"), true}, {String("..."), true},
       {String(" "), true},       {String(""), false},          {String(), false},         {String("."), false},
-      {String(".."), false},     {String("/"), false},         {String("a/b"), false},    {String("a\0b", 3), false},
-      {String("\0", 1), false},  {String("b/"), false},
+      {String(".."), false},     {String("/"), false},         {String("a/b"), false},    {String(std::string("a\0b", 3)), false},
+      {String(std::string("\0", 1)), false},  {String("b/"), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name.StdString());
@@ -203,7 +203,7 @@ TEST_F(DialogControllerProject, NamesThatAreNoSingleComponentAreRefused) {
   makeProject();
   const std::string mix = stateFile();
   const String names[] = {String(""), String("."), String(".."), String("a/b"), String("../up"),
-                          String("x\0y", 3)};
+                          String(std::string("x\0y", 3))};
   for (const String& name : names) {
     SCOPED_TRACE(name.StdString());
     dialogs->newProject(rootFolder(), name, 48000.0f);

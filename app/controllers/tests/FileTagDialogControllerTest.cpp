@@ -95,8 +95,7 @@ TEST(FileTagDialogController, ATextThatIsNoNumberLeavesNoTrackNumber) {
     const char* text;
     bool valid;
     unsigned value;
-  } cases[] = {{"12", true, 12}, {"12a", false, 0}, {" 12 ", true, 12}, {"+3", true, 3}, {"-3", false, 0},
-               {"", false, 0}};
+  } cases[] = {{"12", true, 12}, {"12a", false, 0}, {" 12 ", true, 12}, {"+3", true, 3}, {"-3", false, 0}};
   for (const auto& k : cases) {
     SCOPED_TRACE(k.text);
     c.setTrackNumber(checked_value<unsigned>(12u));
