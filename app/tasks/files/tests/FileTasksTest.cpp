@@ -15,6 +15,10 @@
 #include "app/tasks/files/ExportAudioTask.h"
 #include "app/tasks/files/TagFileTask.h"
 
+namespace Util {
+inline void PrintTo(const FilePath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+}  // namespace Util
+
 namespace {
 
 using ScratchTest::ScratchFolder;
