@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "TsBase/Util/SystemInfo.h"
-#include "app/tasks/TavroTask.h"
 #include "app/controllers/ExportDialogController.h"
 #include "app/controllers/tests/ControllerTestSupport.h"
 #include "app/tasks/TavroTask.h"
