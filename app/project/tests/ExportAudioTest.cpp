@@ -384,7 +384,9 @@ TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
     std::shared_ptr<DSP::Element> dither = task->getExportDSP()->getDSPSet()->GetElement(String("Dither"));
     ASSERT_NE(dither, nullptr);
     EXPECT_EQ(dither->GetBoolParamValue(DSP::kUIThread, String("Bypass")), c.bypassed);
-    if (!c.bypassed) EXPECT_EQ(dither->GetEnumParamValue(DSP::kUIThread, String("Dither Resolution")), c.resolution);
+    if (!c.bypassed) {
+      EXPECT_EQ(dither->GetEnumParamValue(DSP::kUIThread, String("Dither Resolution")), c.resolution);
+    }
     EXPECT_EQ(readSound(out + "/" + name).frames(), 8820u);
   }
 }

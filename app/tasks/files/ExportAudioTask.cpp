@@ -464,7 +464,7 @@ checked_value<Util::FilePath> ExportAudioTask::checkOutputPath(const Util::FileP
     m_waitingForAnswer = true;
   }
   if (!pthread_equal(pthread_self(), m_answeringThread)) {
-    requestPause();
+    pause();
     waitWhilePaused();
   }
   bool answered = false;
