@@ -260,6 +260,12 @@ class ExportTest : public Fixture {
     taskMaster.addTask(task);
     ASSERT_TRUE(finished(task));
     engine->restoreLiveElements();
+    settleEngine();
+  }
+
+  // What the engine's next cycle would do with the commands posted to it.
+  void settleEngine() {
+    engine->getEngine()->GetUIPipe()->DrainLocked();
     pump();
   }
 
@@ -288,7 +294,9 @@ class ExportTest : public Fixture {
     });
     if (!project->ExportAudio(settings, false, AudioEngine::TavroFileTagState())) return false;
     lastExport = std::dynamic_pointer_cast<ExportAudioTask>(started);
-    return lastExport && finished(lastExport);
+    const bool done = lastExport && finished(lastExport);
+    settleEngine();
+    return done;
   }
 
   AudioEngine::TavroExportState settings(const std::string& fileName) const {

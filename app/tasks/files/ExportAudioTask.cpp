@@ -18,6 +18,7 @@
 #include "TsAudio/Audio/Encode/AIFF/Encoder.h"
 #include "TsAudio/Audio/Encode/MP3/Encoder.h"
 #include "TsAudio/Audio/Encode/WAV/Encoder.h"
+#include "TsBase/Util/CommandPipe.h"
 #include "TsBase/Util/Dir.h"
 #include "TsBase/Util/Exception.h"
 #include "TsBase/Util/File.h"
@@ -242,7 +243,8 @@ void ExportAudioTask::execute() {
     remove = m_removeElement;
   }
   // Nothing can be written without the engine and its two callbacks.
-  if (!insert || !remove || m_format > kAAC || !m_engine) {
+  if (!insert || !remove || m_format > kAAC || !m_engine || !(m_sampleRate > 0.0f) ||
+      !m_engine->GetSampleRate().valid()) {
     fail(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
     return;
   }
@@ -427,11 +429,15 @@ void ExportAudioTask::removeElements() {
     m_insertedElements.clear();
     return;
   }
+  if (m_insertedElements.empty()) return;
   while (!m_insertedElements.empty()) {
     const unsigned index = unsigned(m_insertedElements.size() - 1);
     m_removeElement(m_insertedElements.back(), m_firstInsertPosition + index);
     m_insertedElements.pop_back();
   }
+  // The engine lets go of the export set's elements now, not at its next
+  // cycle: the set goes with the task.
+  if (Atomic::CommandPipe* pipe = m_engine->GetUIPipe()) pipe->DrainLocked();
 }
 
 void ExportAudioTask::configureDither(bool enabled, unsigned bits) {
