@@ -174,9 +174,12 @@ class KeepingExportTask : public ExportAudioTask {
         afterRender_(std::move(afterRender)) {}
 
   std::vector<std::string> renders;
+  std::vector<unsigned> renderModes;
 
  protected:
   void onTrackRendered(const Util::FilePath& file) override {
+    struct stat st;
+    renderModes.push_back(::stat(file.GetPathString().CStr(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u);
     const std::string copy = keepFolder_ + "/render" + std::to_string(renders.size()) + ".wav";
     Util::File::Copy(file, Util::FilePath(String(copy.c_str())), Util::File::CopyMode::Overwrite);
     renders.push_back(copy);
@@ -365,6 +368,8 @@ TEST_F(ExportTest, AWavAtTheProjectRateHoldsExactlyTheCropRangeAsRendered) {
   // The file is the bounce itself.
   ASSERT_EQ(task->renders.size(), 1u);
   EXPECT_EQ(slurp(out + "/Song.wav"), slurp(task->renders[0]));
+  // Made for this task alone.
+  EXPECT_EQ(task->renderModes, std::vector<unsigned>{0600u});
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
   EXPECT_EQ(listing(out), std::vector<std::string>{"Song.wav"});
   EXPECT_EQ(task->getFailedRemovals(), 0u);
