@@ -203,11 +203,13 @@ class ExportTest : public Fixture {
     temp = root + "/tmp";
     out = root + "/out";
     keep = root + "/keep";
-    for (const std::string& folder : {temp, out, keep}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string sessions = root + "/sessions";
+    for (const std::string& folder : {temp, out, keep, sessions}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
     const char* old = ::getenv("TMPDIR");
     hadTemp = old != nullptr;
     if (old) oldTemp = old;
-    ::setenv("TMPDIR", temp.c_str(), 1);
+    // The tracks' session folders go apart from the export's files.
+    ::setenv("TMPDIR", sessions.c_str(), 1);
   }
   void TearDown() override {
     if (hadTemp)
@@ -228,6 +230,7 @@ class ExportTest : public Fixture {
       paths.push_back(Util::FilePath(String(path.c_str())));
     }
     ASSERT_NO_FATAL_FAILURE(importAndWait(paths, files.size()));
+    ::setenv("TMPDIR", temp.c_str(), 1);
   }
 
   ExportAudioTask::Config config(float rate, unsigned bits, unsigned format,
@@ -316,6 +319,16 @@ class ExportTest : public Fixture {
     writeFloatWav(path, rate, frames, [](int i, int c) { return 0.3f * std::sin(0.03f * float(i) + float(c)); });
   }
 
+  // Neutral settings: the track's saved state is the live set's with every
+  // module of its chain bypassed.
+  void neutralise(const TrackPtr& track) {
+    for (const auto& module : dsp->getDSPSet()->GetChainElements())
+      if (module.second) module.second->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(true));
+    dsp->getDSPSet()->FlushParamChanges();
+    track->setElementOrder(dsp->getElementOrder());
+    track->setDSPState(dsp->getDSPState());
+  }
+
   void freshOut() {
     removeTree(out);
     ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
@@ -341,6 +354,7 @@ TEST_F(ExportTest, AWavAtTheProjectRateHoldsExactlyTheCropRangeAsRendered) {
                                                             [](int i, int) { return i == 5000 ? 0.5f : 0.0f; });
                                             }}}));
   const TrackPtr track = project->getTracks()[0];
+  neutralise(track);
   track->clipInfo.croppedSamples.start = 4000;
   track->clipInfo.croppedSamples.end = 4000 + 9999;
   // No dither at 32 bits: only the chain between source and file.
@@ -433,6 +447,10 @@ TEST_F(ExportTest, AQuietSineConvertedTo16BitsHasNoHarmonics) {
                                                 return float(amplitude * std::sin(2.0 * M_PI * frequency * i / 48000.0));
                                               });
                                             }}}));
+  // A dither that adds noise ("Type 1"), saved with the track.
+  dsp->getDSPSet()->GetElement(String("Dither"))->SetParamValue(DSP::kUIThread, String("Dithering Type"), DSP::ParamValue(2u));
+  dsp->getDSPSet()->FlushParamChanges();
+  neutralise(project->getTracks()[0]);
   auto task = std::make_shared<ExportAudioTask>(
       ExportAudioTask::TrackList{{project->getTracks()[0], outPath("Quiet.wav")}}, config(44100.0f, 16, 0));
   ASSERT_NO_FATAL_FAILURE(run(task));
@@ -458,7 +476,7 @@ TEST_F(ExportTest, AQuietSineConvertedTo16BitsHasNoHarmonics) {
   }
 }
 
-TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheSource) {
+TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirAudio) {
   const int frames = 88200;
   const SampleFunction music = [](int i, int c) {
     const double t = i / 44100.0;
@@ -467,6 +485,7 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheSource) {
   };
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(
       44100.0f, {{"Song.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
+  neutralise(project->getTracks()[0]);
   struct Case {
     const char* name;
     unsigned format, bits;
@@ -478,9 +497,9 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheSource) {
                {"Song.m4a", 3, 32, checked_value<unsigned>(256u), "aac", 256, "Encoding file to AAC"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto task = std::make_shared<ExportAudioTask>(
+    auto task = std::make_shared<KeepingExportTask>(
         ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}},
-        config(44100.0f, c.bits, c.format, c.bitRate));
+        config(44100.0f, c.bits, c.format, c.bitRate), keep);
     EXPECT_FLOAT_EQ(task->getTotalWork(), 2.0f * frames);
     ASSERT_NO_FATAL_FAILURE(run(task));
     ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
@@ -502,7 +521,10 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheSource) {
       EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.15);
       EXPECT_EQ(slurp(file).substr(4, 4), "ftyp");
     }
-    // Decoded, aligned and compared with the source.
+    // Decoded, aligned and compared with the rendered audio it was made from.
+    ASSERT_EQ(task->renders.size(), 1u);
+    const Sound rendered = readSound(task->renders[0]);
+    ASSERT_EQ(rendered.frames(), size_t(frames));
     const std::vector<float> decoded = decodeStereo(file);
     ASSERT_GT(decoded.size(), size_t(frames));
     double best = -1.0;
@@ -511,7 +533,7 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheSource) {
       for (int i = 10000; i < 70000; ++i) {
         const size_t j = size_t(i + lag) * 2;
         if (j >= decoded.size()) break;
-        const double x = music(i, 0);
+        const double x = rendered.at(size_t(i), 0);
         const double y = decoded[j];
         xy += x * y;
         xx += x * x;
