@@ -575,6 +575,8 @@ TEST_F(ExportTest, AnExistingTargetIsNumberedReplacedOrSkippedAsAnswered) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(freshOut());
     for (const std::string& e : c.existing) ASSERT_NO_FATAL_FAILURE(putText(out + "/" + e, "old"));
+    struct stat before {};
+    ::stat((out + "/Song.wav").c_str(), &before);
     asked.clear();
     keptWhileAsked.clear();
     ASSERT_TRUE(exportThroughProject(settings("Song.wav"), c.answers));
@@ -586,6 +588,10 @@ TEST_F(ExportTest, AnExistingTargetIsNumberedReplacedOrSkippedAsAnswered) {
     EXPECT_EQ(slurp(out + "/Song.wav") != "old", c.replaced);
     if (c.replaced && !c.existing.empty()) {
       EXPECT_EQ(keptWhileAsked, "old");
+      // Never written in place: the finished file took the name.
+      struct stat after {};
+      ::stat((out + "/Song.wav").c_str(), &after);
+      EXPECT_NE(after.st_ino, before.st_ino);
       EXPECT_EQ(readSound(out + "/Song.wav").frames(), 8820u);
     }
     EXPECT_FALSE(lastExport->getErrorMessage().valid()) << errorOf(lastExport);
