@@ -418,23 +418,39 @@ TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
   }
 }
 
-TEST_F(ExportTest, AnotherRateConvertsEachTrackToTwiceItsLength) {
+TEST_F(ExportTest, WavAndAiffAreConvertedToTheExportRateOrCopied) {
   ASSERT_NO_FATAL_FAILURE(
       makeProjectWith(48000.0f, {{"Song.wav", [](const std::string& p) { sine(p, 48000, 9600); }}}));
-  auto task = std::make_shared<ExportAudioTask>(
-      ExportAudioTask::TrackList{{project->getTracks()[0], outPath("Song.wav")}}, config(96000.0f, 24, 0));
-  // L + 2·L·2 work units.
-  EXPECT_FLOAT_EQ(task->getTotalWork(), 9600.0f * 5.0f);
-  ASSERT_NO_FATAL_FAILURE(run(task));
-  ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
-  EXPECT_EQ(task->getStatusText(), String("Resampling track Song.wav"));
-  const std::string file = out + "/Song.wav";
-  const long samples = std::atol(commandOutput("soxi -s " + quoted(file)).c_str());
-  EXPECT_NEAR(samples, 2 * 9600, 1);
-  EXPECT_EQ(commandOutput("soxi -r " + quoted(file)), "96000\n");
-  EXPECT_EQ(commandOutput("soxi -b " + quoted(file)), "24\n");
-  EXPECT_NEAR(task->getDoneWork(), task->getTotalWork(), task->getTotalWork() * 0.01f);
-  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  struct Case {
+    const char* name;
+    unsigned format;
+    float rate;
+    unsigned bits;
+    const char* type;
+    long frames;
+    float work;  // L, plus 2·L·r when the rates differ
+    const char* status;
+  } cases[] = {
+      {"Song.wav", 0, 96000.0f, 24, "wav", 2 * 9600, 9600.0f * 5.0f, "Resampling track Song.wav"},
+      {"Song.aif", 1, 96000.0f, 16, "aiff", 2 * 9600, 9600.0f * 5.0f, "Resampling track Song.aif"},
+      {"Same.aif", 1, 48000.0f, 24, "aiff", 9600, 9600.0f, "Copying track Same.aif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto task = std::make_shared<ExportAudioTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}}, config(c.rate, c.bits, c.format));
+    EXPECT_FLOAT_EQ(task->getTotalWork(), c.work);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    EXPECT_EQ(task->getStatusText(), String(c.status));
+    const std::string file = out + "/" + c.name;
+    EXPECT_NEAR(std::atol(commandOutput("soxi -s " + quoted(file)).c_str()), c.frames, 1);
+    EXPECT_EQ(commandOutput("soxi -t " + quoted(file)), std::string(c.type) + "\n");
+    EXPECT_EQ(std::atof(commandOutput("soxi -r " + quoted(file)).c_str()), double(c.rate));
+    EXPECT_EQ(std::atoi(commandOutput("soxi -b " + quoted(file)).c_str()), int(c.bits));
+    EXPECT_NEAR(task->getDoneWork(), task->getTotalWork(), task->getTotalWork() * 0.01f);
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
 }
 
 // A quiet sine through a rate change is dithered once, at the end: the one
@@ -703,6 +719,31 @@ TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFi
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
   EXPECT_FALSE(task->getErrorMessage().valid()) << errorOf(task);
   EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
+}
+
+TEST_F(ExportTest, TheProgressCountsTheFramesOfAllTracks) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }},
+                                                     {"C.wav", [](const std::string& p) { sine(p); }}}));
+  const uint64_t lengths[] = {2300, 3450, 4250};
+  ExportAudioTask::TrackList jobs;
+  for (const char* name : {"A.wav", "B.wav", "C.wav"}) {
+    const TrackPtr track = project->getTracks()[jobs.size()];
+    track->clipInfo.croppedSamples.start = 100;
+    track->clipInfo.croppedSamples.end = 100 + lengths[jobs.size()] - 1;
+    jobs.push_back({track, outPath(name)});
+  }
+  std::vector<std::string> texts;
+  auto task = std::make_shared<KeepingExportTask>(jobs, config(44100.0f, 16, 0), keep, [&](KeepingExportTask& t) {
+    texts.push_back(t.getProgressText().value_or(String()).StdString());
+  });
+  EXPECT_EQ(task->getProgressText().value_or(String()), String("(0 of 3) 0%"));
+  EXPECT_FLOAT_EQ(task->getTotalWork(), 10000.0f);
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  EXPECT_EQ(texts, (std::vector<std::string>{"(1 of 3) 23.0%", "(2 of 3) 57.5%", "(3 of 3) 100.0%"}));
+  EXPECT_FLOAT_EQ(task->getProgress().value_or(0.0f), 1.0f);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(readSound(out + "/" + std::string(1, char('A' + i)) + ".wav").frames(), lengths[i]);
 }
 
 TEST_F(ExportTest, WithoutItsEngineCallbacksOrWithAnUnknownFormatNothingIsWritten) {
