@@ -307,8 +307,8 @@ class ExportTest : public Fixture {
 
   AudioEngine::TavroExportState settings(const std::string& fileName) const {
     AudioEngine::TavroExportState s;
-    s.fileName = String(fileName.c_str());
-    s.saveFolder = Util::FolderPath(String((out + "/").c_str()));
+    s.filename = String(fileName.c_str());
+    s.savePath = Util::FolderPath(String((out + "/").c_str()));
     s.sampleRate = 44100.0f;
     s.bitDepth = 16;
     s.format = 0;
@@ -621,7 +621,7 @@ TEST_F(ExportTest, EachExistingTargetIsAskedAboutAndASkipLetsTheOthersGoOn) {
                                                      {"C.wav", [](const std::string& p) { sine(p); }}}));
   for (const char* name : {"A.wav", "B.wav"}) ASSERT_NO_FATAL_FAILURE(putText(out + "/" + name, "old"));
   AudioEngine::TavroExportState s = settings("");
-  s.allTracks = true;
+  s.exportAllTracks = true;
   ASSERT_TRUE(exportThroughProject(s, {"cancel", "no"}));
   EXPECT_EQ(asked, (std::vector<std::string>{"A.wav", "B.wav"}));
   EXPECT_EQ(lastExport->getExportedFiles(), (std::vector<Util::FilePath>{outPath("B_1.wav"), outPath("C.wav")}));
@@ -637,7 +637,7 @@ TEST_F(ExportTest, AnEarlierAnswerIsNotTakenForTheNextQuestion) {
                                                      {"B.wav", [](const std::string& p) { sine(p); }}}));
   for (const char* name : {"A.wav", "B.wav"}) ASSERT_NO_FATAL_FAILURE(putText(out + "/" + name, "old"));
   AudioEngine::TavroExportState s = settings("");
-  s.allTracks = true;
+  s.exportAllTracks = true;
   ASSERT_TRUE(exportThroughProject(s, {"yes", "stop"}));
   EXPECT_EQ(asked, (std::vector<std::string>{"A.wav", "B.wav"}));
   EXPECT_EQ(lastExport->getExportedFiles(), std::vector<Util::FilePath>{outPath("A.wav")});
@@ -652,7 +652,7 @@ TEST_F(ExportTest, ATrackSourceIsNeverReplacedNorAskedAbout) {
   const std::string before = slurp(imported + "/Song.wav");
   ASSERT_FALSE(before.empty());
   AudioEngine::TavroExportState s = settings("Song.wav");
-  s.saveFolder = Util::FolderPath(String((imported + "/").c_str()));
+  s.savePath = Util::FolderPath(String((imported + "/").c_str()));
   ASSERT_TRUE(exportThroughProject(s, {"yes"}));
   EXPECT_TRUE(asked.empty());
   EXPECT_EQ(lastExport->getExportedFiles(),
@@ -666,7 +666,7 @@ TEST_F(ExportTest, TwelveNumberedTracksAndANameWithAnotherExtension) {
     files.push_back({"t" + std::to_string(i) + ".wav", [](const std::string& p) { sine(p, 44100, 441); }});
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, files));
   AudioEngine::TavroExportState s = settings("");
-  s.allTracks = true;
+  s.exportAllTracks = true;
   s.writeTrackNumbers = true;
   ASSERT_TRUE(exportThroughProject(s, {}));
   std::vector<std::string> expected;
@@ -692,7 +692,7 @@ TEST_F(ExportTest, AnUnwritableFolderGivesOneMessageAndLeavesNothing) {
   for (unsigned format : {0u, 1u, 2u, 3u}) {
     SCOPED_TRACE(format);
     AudioEngine::TavroExportState s = settings("Song.wav");
-    s.saveFolder = Util::FolderPath(String((out + "/blocked/sub/").c_str()));
+    s.savePath = Util::FolderPath(String((out + "/blocked/sub/").c_str()));
     s.format = format;
     ASSERT_TRUE(exportThroughProject(s, {}));
     EXPECT_EQ(errorOf(lastExport), "Failed to export file " + out + "/blocked/sub/Song.wav.");
