@@ -255,7 +255,7 @@ void TavroProject::giveUpResampledTrack(const String& originalName, const TrackP
 
 bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool tag,
                                AudioEngine::TavroFileTagState tagState) {
-  if (exportState.fileName.Length() > kMaxExportNameBytes) {
+  if (exportState.filename.Length() > kMaxExportNameBytes) {
     exportNameTooLong();
     return false;
   }
@@ -267,21 +267,21 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   captureTrackState();
 
   std::vector<ExportJob> jobs;
-  const String folder = exportState.saveFolder.GetPathString();
-  if (exportState.allTracks) {
+  const String folder = exportState.savePath.GetPathString();
+  if (exportState.exportAllTracks) {
     for (size_t i = 0; i < tracks.size(); ++i) {
       const unsigned k = static_cast<unsigned>(i + 1);
       String prefix;
       if (exportState.writeTrackNumbers) prefix = String(k <= 9 ? "0%1 " : "%1 ").Arg(k);
       const String base = tracks[i]->getFirstSourceFile().GetFileNameWithoutExtension();
-      const String name = exportState.textBeforeName ? prefix + exportState.appendText + base
+      const String name = exportState.appendTextBeforeName ? prefix + exportState.appendText + base
                                                      : prefix + base + exportState.appendText;
       jobs.push_back(ExportJob{tracks[i], Util::FilePath(folder + name + "." + exportState.extension)});
     }
   } else {
     const unsigned selected = getSelectedTrack().get();
     if (selected >= tracks.size()) return false;
-    jobs.push_back(ExportJob{tracks[selected], Util::FilePath(folder + exportState.fileName)});
+    jobs.push_back(ExportJob{tracks[selected], Util::FilePath(folder + exportState.filename)});
   }
   exportList = jobs;
 
@@ -294,7 +294,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   settings.bitDepth = exportState.bitDepth;
   settings.bitRate = exportState.bitRate;
   settings.format = exportState.format;
-  settings.supportFilesFolder = exportState.secondFolder;
+  settings.supportFilesFolder = exportState.supportFilesFolder;
 
   Tasks::ExportAudioTask::TrackList taskJobs;
   for (const ExportJob& job : exportList) taskJobs.emplace_back(job.track, job.target);
@@ -305,7 +305,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   task->setRemoveElementFunction([front](Vodove::ElementPlugin* wrapper, unsigned index) {
     front->removeElement(wrapper, static_cast<int>(index));
   });
-  task->setDitherEnabled(exportState.dither);
+  task->setDitherEnabled(exportState.ditherEnabled);
 
   const std::weak_ptr<Tasks::ExportAudioTask> weak = task;
   exportCancelConnection = exportCancelRequested.connect(this, [weak]() {

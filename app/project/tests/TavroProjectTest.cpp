@@ -414,8 +414,8 @@ class ProjectExportTest : public ProjectTest {
  protected:
   AudioEngine::TavroExportState exportState(const std::string& fileName) {
     AudioEngine::TavroExportState s;
-    s.fileName = String(fileName.c_str());
-    s.saveFolder = Util::FolderPath(String((root + "/Mix/Exported Audio Files").c_str()));
+    s.filename = String(fileName.c_str());
+    s.savePath = Util::FolderPath(String((root + "/Mix/Exported Audio Files").c_str()));
     return s;
   }
   std::shared_ptr<Tasks::TavroTask> lastTask;
@@ -432,7 +432,7 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   // No track to export.
   EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
   AudioEngine::TavroExportState all = exportState("out.wav");
-  all.allTracks = true;
+  all.exportAllTracks = true;
   EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
   EXPECT_EQ(lastTask, nullptr);
 
@@ -440,7 +440,7 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   // A name over 255 bytes, whatever allTracks says.
   for (bool allTracks : {false, true}) {
     AudioEngine::TavroExportState s = exportState(std::string(256, 'n'));
-    s.allTracks = allTracks;
+    s.exportAllTracks = allTracks;
     EXPECT_FALSE(project->ExportAudio(s, false, AudioEngine::TavroFileTagState()));
   }
   EXPECT_EQ(tooLong, 2u);
@@ -551,8 +551,8 @@ TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
   };
   for (const Case& c : cases) {
     AudioEngine::TavroExportState s = exportState("");
-    s.allTracks = true;
-    s.textBeforeName = c.textBefore;
+    s.exportAllTracks = true;
+    s.appendTextBeforeName = c.textBefore;
     s.writeTrackNumbers = c.numbers;
     s.appendText = String("-mst");
     s.extension = String("flac");
@@ -565,7 +565,7 @@ TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
     ASSERT_EQ(jobs.size(), 12u);
     EXPECT_EQ(jobs[0].target.GetFileName().StdString(), c.first);
     EXPECT_EQ(jobs[9].target.GetFileName().StdString(), c.tenth);
-    EXPECT_EQ(jobs[0].target.GetFolder(), s.saveFolder);
+    EXPECT_EQ(jobs[0].target.GetFolder(), s.savePath);
     EXPECT_EQ(jobs[11].track, project->getTracks()[11]);
   }
 }
@@ -663,8 +663,8 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
   project->importAudio({source("b.wav")}, {});
   AudioEngine::TavroExportState exportState;
-  exportState.fileName = String("out.wav");
-  exportState.saveFolder = Util::FolderPath(String(root.c_str()));
+  exportState.filename = String("out.wav");
+  exportState.savePath = Util::FolderPath(String(root.c_str()));
   ASSERT_TRUE(project->ExportAudio(exportState, true, AudioEngine::TavroFileTagState()));
   project.reset();
   pump();

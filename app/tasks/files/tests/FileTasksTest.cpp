@@ -239,9 +239,9 @@ TEST(TagFileTask, KeepsItsValuesAndItsWorkEndsWithAnErrorWhenThereAreFiles) {
 
 TEST(TavroExportState, DefaultsAreTheDialogsStartingValues) {
   const AudioEngine::TavroExportState state;
-  EXPECT_FALSE(state.allTracks);
-  EXPECT_FALSE(state.textBeforeName);
-  EXPECT_TRUE(state.dither);
+  EXPECT_FALSE(state.exportAllTracks);
+  EXPECT_FALSE(state.appendTextBeforeName);
+  EXPECT_TRUE(state.ditherEnabled);
   EXPECT_FALSE(state.writeTrackNumbers);
   EXPECT_EQ(state.extension, String("wav"));
   EXPECT_EQ(state.bitDepth, 16u);
