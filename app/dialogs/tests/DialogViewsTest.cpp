@@ -52,6 +52,8 @@ class ExportRecordingProject : public TavroApp::TavroProject {
 
 enum class Answer { Accept, Cancel, Discard, Help };
 
+struct Receiver : Trackable {};
+
 // One scripted answer: the dialog expected up, what to do first, the answer.
 struct Step {
   unsigned index;
@@ -220,7 +222,7 @@ class DialogViewsTest : public project_test::Fixture {
   std::unique_ptr<UIControllers::ExportDialogController> exportController;
   std::unique_ptr<UIControllers::FileTagDialogController> tagController;
   std::unique_ptr<UI::DialogViews> views;
-  Trackable receiver;
+  Receiver receiver;
   std::vector<UI::UserMessage> messages;
   int helps = 0;
   std::vector<int> seen;
@@ -492,8 +494,10 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
     }
     const std::string before = stateFile();
     const State stateBefore = project->getState();
+    // The project's states up to its first close (0 marks the close).
     std::vector<unsigned> states;
     ScopedConnection stateSpy(project->stateChanged.connect([&](unsigned s) { states.push_back(s); }));
+    ScopedConnection closeSpy(project->projectClosing.connect([&] { states.push_back(0); }));
     app->quitCancelled = false;
     controller->setClosing(false);
     messages.clear();
@@ -510,7 +514,8 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
     EXPECT_FALSE(views->isOpenPending());
     EXPECT_EQ(app->quitCancelled, c.vetoed);
     const std::string copyFile = copies + "/Song/Song.tvn";
-    const bool saved = std::find(states.begin(), states.end(), 3u) != states.end();
+    const auto closed = std::find(states.begin(), states.end(), 0u);
+    const bool saved = std::find(states.begin(), closed, 3u) != closed;
     switch (c.outcome) {
       case Kept:
         EXPECT_EQ(stateFile(), before);
@@ -649,6 +654,32 @@ TEST_F(DialogViewsTest, ExportAsksForTrackInfoForCompressedFormats) {
     EXPECT_EQ(recording().exports[0].tag, c.exports == 1);
     if (c.exports == 1) EXPECT_EQ(recording().exports[0].tags.title, String("Song Title"));
   }
+}
+
+// A question or the track info launched on its own leaves nothing pending:
+// a later copy closes nothing, a later export dialog shows once.
+TEST_F(DialogViewsTest, DirectLaunchesLeaveNothingPending) {
+  makeProject();
+  project->setState(State::SavedModified);
+  const std::string mix = stateFile();
+  script({{9, Answer::Discard, {}}, {10, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(9));
+  EXPECT_TRUE(launch(10));
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{9, 10}));
+  EXPECT_FALSE(views->isClosePending());
+  EXPECT_FALSE(views->isReshowExport());
+
+  views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(root.c_str()));
+  views->getSaveProjectCopyDialog()->projectName = String("Song");
+  script({{3, Answer::Accept, {}}, {8, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(3));
+  EXPECT_TRUE(launch(8));
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{3, 8}));
+  // The copy is saved and open, not closed.
+  EXPECT_EQ(stateFile(), root + "/Song/Song.tvn");
+  EXPECT_EQ(project->getState(), State::Saved);
 }
 
 // Help in any dialog that offers it runs "File.Help"; the audio devices
