@@ -474,12 +474,22 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
       ASSERT_NE(f, nullptr);
       std::fclose(f);
     }
-    views->getSaveProjectCopyDialog()->saveFolder =
-        Util::FolderPath(String((copyFails ? blocked + "/inside" : copies).c_str()));
-    views->getSaveProjectCopyDialog()->projectName = String("Song");
-    views->getNewProjectDialog()->saveFolder = Util::FolderPath(String(copies.c_str()));
-    views->getNewProjectDialog()->projectName = String("Fresh");
-    views->getNewProjectDialog()->samplingRate = 48000.0f;
+    // What the user enters once the dialog is up.
+    std::vector<Step> steps = c.steps;
+    const std::string copyFolder = copyFails ? blocked + "/inside" : copies;
+    for (Step& step : steps) {
+      if (step.index == 3)
+        step.before = [this, copyFolder] {
+          views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(copyFolder.c_str()));
+          views->getSaveProjectCopyDialog()->projectName = String("Song");
+        };
+      if (step.index == 2)
+        step.before = [this, copies] {
+          views->getNewProjectDialog()->saveFolder = Util::FolderPath(String(copies.c_str()));
+          views->getNewProjectDialog()->projectName = String("Fresh");
+          views->getNewProjectDialog()->samplingRate = 48000.0f;
+        };
+    }
     switch (c.start) {
       case Unchanged: break;
       case ChangedSaved: project->setState(State::SavedModified); break;
@@ -502,7 +512,7 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
     controller->setClosing(false);
     messages.clear();
 
-    script(c.steps);
+    script(steps);
     if (c.request == Open)
       EXPECT_TRUE(requestOpen(other));
     else
@@ -585,10 +595,13 @@ TEST_F(DialogViewsTest, AFailingSaveVetoesTheQuit) {
   FILE* f = std::fopen(blocked.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
-  views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String((blocked + "/inside").c_str()));
-  views->getSaveProjectCopyDialog()->projectName = String("Song");
+  std::string folder = blocked + "/inside";
+  const auto enter = [this, &folder] {
+    views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(folder.c_str()));
+    views->getSaveProjectCopyDialog()->projectName = String("Song");
+  };
 
-  script({{6, Answer::Accept, {}}, {3, Answer::Accept, {}}});
+  script({{6, Answer::Accept, {}}, {3, Answer::Accept, enter}});
   EXPECT_FALSE(app->requestQuit());
   endScript();
   EXPECT_EQ(seen, (std::vector<int>{6, 3}));
@@ -596,8 +609,8 @@ TEST_F(DialogViewsTest, AFailingSaveVetoesTheQuit) {
   EXPECT_EQ(project->getState(), State::UntitledModified);
   EXPECT_FALSE(controller->isClosing());
 
-  views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(root.c_str()));
-  script({{6, Answer::Accept, {}}, {3, Answer::Accept, {}}});
+  folder = root;
+  script({{6, Answer::Accept, {}}, {3, Answer::Accept, enter}});
   EXPECT_TRUE(app->requestQuit());
   endScript();
   EXPECT_EQ(seen, (std::vector<int>{6, 3}));
@@ -670,9 +683,11 @@ TEST_F(DialogViewsTest, DirectLaunchesLeaveNothingPending) {
   EXPECT_FALSE(views->isClosePending());
   EXPECT_FALSE(views->isReshowExport());
 
-  views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(root.c_str()));
-  views->getSaveProjectCopyDialog()->projectName = String("Song");
-  script({{3, Answer::Accept, {}}, {8, Answer::Cancel, {}}});
+  const auto enter = [this] {
+    views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(root.c_str()));
+    views->getSaveProjectCopyDialog()->projectName = String("Song");
+  };
+  script({{3, Answer::Accept, enter}, {8, Answer::Cancel, {}}});
   EXPECT_TRUE(launch(3));
   EXPECT_TRUE(launch(8));
   endScript();
