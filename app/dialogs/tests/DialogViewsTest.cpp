@@ -355,12 +355,15 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   const std::string mix = stateFile();
   project->newUntitledProject();
   ASSERT_NE(stateFile(), mix);
+  size_t opens = 0;
+  listen(project->projectOpening, [&]() { ++opens; });
 
   EXPECT_TRUE(requestOpen(mix));
   EXPECT_EQ(stateFile(), mix);
   EXPECT_EQ(project->getState(), State::Saved);
   ASSERT_EQ(views->getLaunches().size(), 1u);
   EXPECT_FALSE(views->getLaunches()[0].shown);
+  EXPECT_EQ(opens, 1u);
 
   project->newUntitledProject();
   project->setState(State::UntitledModified);
@@ -371,6 +374,7 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_TRUE(views->getLaunches()[1].shown);
   EXPECT_EQ(stateFile(), untitled);
   EXPECT_EQ(project->getState(), State::UntitledModified);
+  EXPECT_EQ(opens, 1u);
   EXPECT_FALSE(views->isOpenPending());
   EXPECT_FALSE(views->isClosePending());
 }
