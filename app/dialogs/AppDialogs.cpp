@@ -26,13 +26,6 @@ AudioDevicesDialog::AudioDevicesDialog(AudioEngine::AudioDevicesController* devi
 ProjectSettings::ProjectSettings(TavroApp::TavroProject* project)
     : RecordingDialog(String("Project Settings"), project) {}
 
-NewProject::NewProject() : RecordingDialog(String("New Project"), nullptr) {}
-
-SaveProjectAs::SaveProjectAs(TavroApp::TavroProject* project) : RecordingDialog(String("Save Project As..."), project) {}
-
-SaveSessionAs::SaveSessionAs(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Save Session (.TVN) As..."), project) {}
-
 OverwriteProject::OverwriteProject(TavroApp::TavroProject* project)
     : RecordingDialog(String("Overwrite Project"), project) {}
 

@@ -65,21 +65,6 @@ class ProjectSettings : public RecordingDialog {
   explicit ProjectSettings(TavroApp::TavroProject* project);
 };
 
-class NewProject : public RecordingDialog {
- public:
-  NewProject();
-};
-
-class SaveProjectAs : public RecordingDialog {
- public:
-  explicit SaveProjectAs(TavroApp::TavroProject* project);
-};
-
-class SaveSessionAs : public RecordingDialog {
- public:
-  explicit SaveSessionAs(TavroApp::TavroProject* project);
-};
-
 class OverwriteProject : public RecordingDialog {
  public:
   explicit OverwriteProject(TavroApp::TavroProject* project);

@@ -37,9 +37,11 @@ DialogViews::DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogCo
   m_dialogs[DialogCommand::kAudioDevices] =
       std::make_unique<Dialog::AudioDevicesDialog>(engine ? engine->getDevicesController() : nullptr);
   m_dialogs[DialogCommand::kProjectSettings] = std::make_unique<Dialog::ProjectSettings>(project);
-  m_dialogs[DialogCommand::kNewProject] = std::make_unique<Dialog::NewProject>();
-  m_dialogs[DialogCommand::kSaveProjectAs] = std::make_unique<Dialog::SaveProjectAs>(project);
-  m_dialogs[DialogCommand::kSaveSessionAs] = std::make_unique<Dialog::SaveSessionAs>(project);
+  m_dialogs[DialogCommand::kNewProject] = std::make_unique<Dialog::RecordingDialog>(String("New Project"), nullptr);
+  m_dialogs[DialogCommand::kSaveProjectAs] =
+      std::make_unique<Dialog::RecordingDialog>(String("Save Project As..."), project);
+  m_dialogs[DialogCommand::kSaveSessionAs] =
+      std::make_unique<Dialog::RecordingDialog>(String("Save Session (.TVN) As..."), project);
   m_dialogs[DialogCommand::kOverwriteProject] = std::make_unique<Dialog::OverwriteProject>(project);
   m_dialogs[DialogCommand::kSaveBeforeClosing] =
       std::make_unique<Dialog::SaveBeforeClosing>(project, String("Save Project"));
