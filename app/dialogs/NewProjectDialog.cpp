@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "app/controllers/FileNameRules.h"
 #include "app/dialogs/DialogWidgets.h"
 #include "app/dialogs/ProjectDialogSupport.h"
 #include "controller/ParamMemory.h"
@@ -82,7 +83,7 @@ void NewProject::setupTabOrder() {
 }
 
 bool NewProject::onAccept() {
-  if (!isUsableName(projectName) || !folderExists(saveFolder)) return false;
+  if (!UIControllers::isUsableFileName(projectName) || !folderExists(saveFolder)) return false;
   if (m_pPreferences) m_pPreferences->SetString(String(kLastProjectSaveFolderKey), saveFolder.GetPathString());
   return true;
 }

@@ -5,6 +5,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/application/Application.h"
+#include "app/controllers/FileNameRules.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronEditBox.h"
 
@@ -12,15 +13,6 @@ namespace UI {
 namespace Dialog {
 
 const char* const kLastProjectSaveFolderKey = "LastProjectSaveFolder";
-
-bool isUsableName(const String& name) {
-  const unsigned length = name.Length();
-  if (length == 0) return false;
-  const char* bytes = name.CStr();
-  for (unsigned i = 0; i < length; ++i)
-    if (bytes[i] == '/' || bytes[i] == '\0') return false;
-  return !(name == String(".") || name == String(".."));
-}
 
 Util::ConfigFile* preferencesOrApplication(Util::ConfigFile* preferences) {
   if (preferences) return preferences;
@@ -64,7 +56,7 @@ void setShortenedText(Text* label, const String& text, int width) {
 void applyNameRule(SaffronEditBox* edit, String& name) {
   if (!edit) return;
   const String typed = edit->getText();
-  if (isUsableName(typed))
+  if (UIControllers::isUsableFileName(typed))
     name = typed;
   else
     edit->setText(name);

@@ -23,10 +23,6 @@ namespace Dialog {
 // in '/').
 extern const char* const kLastProjectSaveFolderKey;
 
-// A name a file or folder can take: not empty, no '/' or NUL byte, and
-// neither "." nor "..". Blanks alone are a name.
-bool isUsableName(const String& name);
-
 // The given store, else the application's (null without an application).
 Util::ConfigFile* preferencesOrApplication(Util::ConfigFile* preferences);
 
@@ -49,8 +45,9 @@ SaffronEditBox* createNameEditBox(Frame* frame, Window* dialog, const String& te
 // shortened text).
 void setShortenedText(Text* label, const String& text, int width);
 
-// The name rule of a confirmed edit: a usable text becomes the name; any
-// other puts the name back into the field.
+// The name rule of a confirmed edit: a text usable as a file name
+// (UIControllers::isUsableFileName; blanks alone are one) becomes the name;
+// any other puts the name back into the field.
 void applyNameRule(SaffronEditBox* edit, String& name);
 
 }  // namespace Dialog

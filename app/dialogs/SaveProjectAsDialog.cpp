@@ -1,6 +1,7 @@
 #include "app/dialogs/SaveProjectAsDialog.h"
 
 #include "TsBase/Util/ConfigFile.h"
+#include "app/controllers/FileNameRules.h"
 #include "app/dialogs/DialogWidgets.h"
 #include "app/dialogs/ProjectDialogSupport.h"
 #include "app/project/TavroProject.h"
@@ -55,7 +56,7 @@ void SaveProjectAs::setupTabOrder() {
 }
 
 bool SaveProjectAs::onAccept() {
-  if (!isUsableName(projectName) || !folderExists(saveFolder)) return false;
+  if (!UIControllers::isUsableFileName(projectName) || !folderExists(saveFolder)) return false;
   if (m_pPreferences) m_pPreferences->SetString(String(kLastProjectSaveFolderKey), saveFolder.GetPathString());
   return true;
 }

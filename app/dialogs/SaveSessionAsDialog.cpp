@@ -1,5 +1,6 @@
 #include "app/dialogs/SaveSessionAsDialog.h"
 
+#include "app/controllers/FileNameRules.h"
 #include "app/dialogs/DialogWidgets.h"
 #include "app/dialogs/ProjectDialogSupport.h"
 #include "app/project/TavroProject.h"
@@ -45,7 +46,7 @@ void SaveSessionAs::setupTabOrder() {
   if (getFrame()) getFrame()->setFocus(m_pSaveButton);
 }
 
-bool SaveSessionAs::onAccept() { return isUsableName(sessionName); }
+bool SaveSessionAs::onAccept() { return UIControllers::isUsableFileName(sessionName); }
 
 void SaveSessionAs::aboutToShow() {
   if (m_pProject) {

@@ -3,8 +3,8 @@
 // unusable name or a folder that does not exist, storing nothing.
 #include <string>
 
+#include "app/controllers/FileNameRules.h"
 #include "app/dialogs/NewProjectDialog.h"
-#include "app/dialogs/ProjectDialogSupport.h"
 #include "app/dialogs/SaveProjectAsDialog.h"
 #include "app/dialogs/SaveSessionAsDialog.h"
 #include "app/dialogs/tests/ProjectDialogTestSupport.h"
@@ -63,6 +63,7 @@ class ProjectDialogNamesTest : public projdlg_test::Fixture {
   Util::FolderPath* folder = nullptr;
 };
 
+// The rule the dialogs take their names by.
 TEST(ProjectDialogNames, UsableNames) {
   const struct {
     String name;
@@ -73,7 +74,7 @@ TEST(ProjectDialogNames, UsableNames) {
       {String("..."), true},     {String(".Mix"), true},    {String("Mix.."), true}, {String("Album v1.2"), true},
       {String("Ärger"), true},   {String("a\\b"), true},
   };
-  for (const auto& c : cases) EXPECT_EQ(UI::Dialog::isUsableName(c.name), c.usable) << str(c.name);
+  for (const auto& c : cases) EXPECT_EQ(UIControllers::isUsableFileName(c.name), c.usable) << str(c.name);
 }
 
 // A confirmed edit: usable names are taken as typed, others put the last
