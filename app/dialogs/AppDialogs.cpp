@@ -7,39 +7,41 @@
 namespace UI {
 namespace Dialog {
 
-RecordingDialog::RecordingDialog(String title, TavroApp::TavroProject* project)
-    : m_title(std::move(title)), m_pProject(project) {}
+RecordingDialog::RecordingDialog(Frame* frame, Window* parent, String name, TavroApp::TavroProject* project)
+    : TavroDialog(frame, parent, std::move(name), String()), m_pProject(project) {
+  setFixedSize(400, 105);
+  setDynamicLayout(static_cast<DynamicLayout>(0));
+}
 
 RecordingDialog::~RecordingDialog() = default;
 
-bool RecordingDialog::runModal(const Util::FilePath& path) {
+void RecordingDialog::aboutToShow() {
   Showing showing;
   showing.projectState = m_pProject ? static_cast<unsigned>(m_pProject->getState()) : 0u;
-  showing.path = path;
   m_showings.push_back(showing);
-  return false;
 }
 
-AudioDevicesDialog::AudioDevicesDialog(AudioEngine::AudioDevicesController* devices)
-    : RecordingDialog(String("Audio Devices"), nullptr), m_pDevices(devices) {}
+AudioDevicesDialog::AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine::AudioDevicesController* devices)
+    : RecordingDialog(frame, parent, String("Audio Devices Dialog"), nullptr), m_pDevices(devices) {}
 
-ProjectSettings::ProjectSettings(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Project Settings"), project) {}
+ProjectSettings::ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Project Settings Dialog"), project) {}
 
-OverwriteProject::OverwriteProject(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Overwrite Project"), project) {}
+OverwriteProject::OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Overwrite Project Dialog"), project) {}
 
-SaveBeforeClosing::SaveBeforeClosing(TavroApp::TavroProject* project, String title)
-    : RecordingDialog(std::move(title), project) {}
+SaveBeforeClosing::SaveBeforeClosing(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Save Before Closing Dialog"), project) {}
 
-RemoveAudio::RemoveAudio(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project)
-    : RecordingDialog(String("Remove Audio"), project), m_pEngine(engine) {}
+RemoveAudio::RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine* engine,
+                         TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Remove Audio Dialog"), project), m_pEngine(engine) {}
 
-ExportDialog::ExportDialog(UIControllers::ExportDialogController* controller)
-    : RecordingDialog(String("Export Audio"), nullptr), m_pController(controller) {}
+ExportDialog::ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller)
+    : RecordingDialog(frame, parent, String("Export Dialog"), nullptr), m_pController(controller) {}
 
-FileTagDialog::FileTagDialog(UIControllers::FileTagDialogController* controller)
-    : RecordingDialog(String("Track Info"), nullptr), m_pController(controller) {}
+FileTagDialog::FileTagDialog(Frame* frame, Window* parent, UIControllers::FileTagDialogController* controller)
+    : RecordingDialog(frame, parent, String("File Tag Dialog"), nullptr), m_pController(controller) {}
 
 }  // namespace Dialog
 }  // namespace UI

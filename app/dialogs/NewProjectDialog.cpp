@@ -83,7 +83,7 @@ void NewProject::setupTabOrder() {
 }
 
 bool NewProject::onAccept() {
-  if (!UIControllers::isUsableFileName(projectName) || !folderExists(saveFolder)) return false;
+  if (!UIControllers::isUsableFileName(projectName) || saveFolder.IsEmpty()) return false;
   if (m_pPreferences) m_pPreferences->SetString(String(kLastProjectSaveFolderKey), saveFolder.GetPathString());
   return true;
 }

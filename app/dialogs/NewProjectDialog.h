@@ -38,8 +38,9 @@ class NewProject : public TavroDialog {
 
   // ---- Dialog operations ----------------------------------------------------------
   void setupTabOrder() override;
-  // Refused (the dialog stays open, nothing stored) for an unusable name or a
-  // folder that does not exist; else stores the folder.
+  // Refused (the dialog stays open, nothing stored) for an unusable name or
+  // no folder; else stores the folder. Whether the folder exists is found
+  // out by the save that follows.
   bool onAccept() override;
   // Resets the name; the folder and the rate stay as last left.
   void aboutToShow() override;

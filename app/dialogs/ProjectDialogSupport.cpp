@@ -1,7 +1,5 @@
 #include "app/dialogs/ProjectDialogSupport.h"
 
-#include <sys/stat.h>
-
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "app-frame/application/Application.h"
@@ -25,12 +23,6 @@ Util::FolderPath initialSaveFolder(const Util::ConfigFile* preferences) {
   const String stored = preferences->GetString(String(kLastProjectSaveFolderKey), String());
   if (!stored.IsEmpty()) folder = Util::FolderPath(stored);
   return folder;
-}
-
-bool folderExists(const Util::FolderPath& folder) {
-  if (folder.IsEmpty()) return false;
-  struct stat st;
-  return ::stat(folder.GetPathString().CStr(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 Text* createDialogText(Frame* frame, Window* dialog, const String& name, const String& text) {

@@ -30,9 +30,6 @@ Util::ConfigFile* preferencesOrApplication(Util::ConfigFile* preferences);
 // when that is not empty (whether or not it still exists).
 Util::FolderPath initialSaveFolder(const Util::ConfigFile* preferences);
 
-// True when the folder is not empty and names an existing directory.
-bool folderExists(const Util::FolderPath& folder);
-
 // A label in "DialogTextColor": no font, position or colour given, made by
 // the factory's rules, sized to its text.
 Text* createDialogText(Frame* frame, Window* dialog, const String& name, const String& text);

@@ -39,8 +39,9 @@ class SaveProjectAs : public TavroDialog {
 
   // ---- Dialog operations ----------------------------------------------------------
   void setupTabOrder() override;
-  // Refused (the dialog stays open, nothing stored) for an unusable name or a
-  // folder that does not exist; else stores the folder.
+  // Refused (the dialog stays open, nothing stored) for an unusable name or
+  // no folder; else stores the folder. Whether the folder exists is found
+  // out by the save that follows.
   bool onAccept() override;
   // A saved project proposes "<name> Copy"; the folder stays as last left.
   void aboutToShow() override;

@@ -1,6 +1,6 @@
 // The name and folder rules the three project dialogs share: a confirmed
 // edit with an unusable name puts the last name back, and accept refuses an
-// unusable name or a folder that does not exist, storing nothing.
+// unusable name or no folder, storing nothing.
 #include <string>
 
 #include "app/controllers/FileNameRules.h"
@@ -110,9 +110,10 @@ TEST_F(ProjectDialogNamesTest, AnUnusableNamePutsTheLastNameBack) {
   }
 }
 
-// Accept with what the presenter would read: an unusable name or a missing
-// folder keeps the dialog open and stores nothing.
-TEST_F(ProjectDialogNamesTest, AcceptRefusesUnusableNamesAndMissingFolders) {
+// Accept with what the presenter would read: an unusable name or no folder
+// keeps the dialog open and stores nothing. A folder that is gone is passed
+// on: the save that follows finds out.
+TEST_F(ProjectDialogNamesTest, AcceptRefusesUnusableNamesAndNoFolder) {
   makeProject();
   const std::string gone = root + "/gone/";
   const struct {
@@ -122,7 +123,7 @@ TEST_F(ProjectDialogNamesTest, AcceptRefusesUnusableNamesAndMissingFolders) {
   } cases[] = {
       {String("Album"), nullptr, true},       {String(""), nullptr, false},   {String("."), nullptr, false},
       {String(".."), nullptr, false},         {String("x/y"), nullptr, false}, {withNul(), nullptr, false},
-      {String("Album"), gone.c_str(), false}, {String("Album"), "", false},
+      {String("Album"), gone.c_str(), true},  {String("Album"), "", false},
   };
   for (Kind kind : {kNewProject, kSaveSession, kSaveCopy}) {
     for (const auto& c : cases) {
@@ -143,7 +144,7 @@ TEST_F(ProjectDialogNamesTest, AcceptRefusesUnusableNamesAndMissingFolders) {
       EXPECT_EQ(open, !c.accepted);
       EXPECT_EQ(stored(), c.accepted && kind != kSaveSession);
       if (c.accepted && folder) {
-        EXPECT_EQ(str(prefs.strings["LastProjectSaveFolder"]), documents);
+        EXPECT_EQ(str(prefs.strings["LastProjectSaveFolder"]), c.folder ? c.folder : documents);
       }
       shell.reset();
     }
