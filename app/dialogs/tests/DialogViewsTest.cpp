@@ -361,9 +361,9 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_TRUE(requestOpen(mix));
   EXPECT_EQ(stateFile(), mix);
   EXPECT_EQ(project->getState(), State::Saved);
-  EXPECT_EQ(opens, 1u);
   ASSERT_EQ(views->getLaunches().size(), 1u);
   EXPECT_FALSE(views->getLaunches()[0].shown);
+  EXPECT_EQ(opens, 1u);
 
   project->newUntitledProject();
   project->setState(State::UntitledModified);
@@ -702,8 +702,9 @@ TEST_F(DialogViewsTest, DirectLaunchesLeaveNothingPending) {
 }
 
 // Help in any dialog that offers it runs "File.Help"; the audio devices
-// dialog cancelled brings its boxes back to the applied settings.
-TEST_F(DialogViewsTest, HelpRunsTheHelpCommandAndDevicesCancelReapplies) {
+// dialog cancelled brings its boxes back to the applied settings, accepted
+// applies them.
+TEST_F(DialogViewsTest, HelpAndTheAudioDevicesAnswers) {
   makeProject();
   for (unsigned index : {0u, 1u, 3u, 4u, 8u, 10u}) {
     SCOPED_TRACE(index);
@@ -719,6 +720,13 @@ TEST_F(DialogViewsTest, HelpRunsTheHelpCommandAndDevicesCancelReapplies) {
   ScopedConnection a(devices->deviceChanged.connect([&] { order.push_back("device"); }));
   ScopedConnection b(devices->bufferSizeChanged.connect([&] { order.push_back("buffer"); }));
   script({{0, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(0));
+  endScript();
+  EXPECT_EQ(order, (std::vector<std::string>{"device", "buffer"}));
+
+  // Accepted: the device, then the buffer size are applied.
+  order.clear();
+  script({{0, Answer::Accept, {}}});
   EXPECT_TRUE(launch(0));
   endScript();
   EXPECT_EQ(order, (std::vector<std::string>{"device", "buffer"}));
