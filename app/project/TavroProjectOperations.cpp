@@ -117,17 +117,20 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   importTurns.push_back(turn);
   const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, accepted, loading, failed]() {
         // Where each copy is: the task may have reused a file or taken a
-        // numbered name.
+        // numbered name. A source it did not place (failed, or not reached
+        // before a cancel) opens nothing.
         const std::shared_ptr<CopyFileTask> copyTask = weakTask.lock();
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
         for (size_t i = 0; i < accepted.size(); ++i) {
           if (std::find(failed->begin(), failed->end(), accepted[i]) != failed->end()) continue;
-          copied.push_back(copyTask ? copyTask->getDestinationOf(accepted[i])
-                                    : importFolder.GetFilePath(accepted[i].GetFileName()));
+          const checked_value<Util::FilePath> copy =
+              copyTask ? copyTask->getDestinationOf(accepted[i]) : checked_value<Util::FilePath>();
+          if (!copy.valid()) continue;
+          copied.push_back(copy.get());
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
@@ -290,6 +293,8 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   exportList = jobs;
 
   engine.setElementsBypassed(true);
+  // The export's own chain needs the room of the engine's list.
+  engine.withdrawLiveElements();
 
   Tasks::ExportAudioTask::Config settings;
   settings.engine = engine.getEngine();
@@ -305,11 +310,16 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   std::shared_ptr<Tasks::ExportAudioTask> task = std::make_shared<Tasks::ExportAudioTask>(taskJobs, settings);
   AudioEngine::AudioEngine* front = &engine;
   task->setInsertElementFunction(
-      [front](DSP::Element* element, unsigned index) { return front->insertElement(element, index); });
-  task->setRemoveElementFunction([front](Vodove::ElementPlugin* wrapper, unsigned index) {
-    front->removeElement(wrapper, static_cast<int>(index));
-  });
+      [front](DSP::Element* element, unsigned index) { return front->insertExportElement(element, index); });
+  task->setRemoveElementFunction(
+      [front](Vodove::ElementPlugin* wrapper, unsigned index) { front->removeExportElement(wrapper, index); });
   task->setDitherEnabled(exportState.ditherEnabled);
+  // No export replaces the audio of any of the project's tracks.
+  for (const TrackPtr& track : tracks) {
+    if (!track) continue;
+    task->addKeptFile(track->getFirstSourceFile());
+    task->addKeptFile(track->getOriginalFilePath());
+  }
 
   const std::weak_ptr<Tasks::ExportAudioTask> weak = task;
   exportCancelConnection = exportCancelRequested.connect(this, [weak]() {
@@ -367,6 +377,7 @@ void TavroProject::endExportBypass() {
   exportRunning = false;
   engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
   engine.setElementsBypassed(false);
+  engine.restoreLiveElements();
 }
 
 void TavroProject::removeTrack(unsigned index) {
