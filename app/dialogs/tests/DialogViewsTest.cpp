@@ -29,6 +29,7 @@
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
 
 namespace {
 
@@ -275,6 +276,25 @@ TEST_F(DialogViewsTest, BuildsEachDialogInAFrameAndShellOfItsOwn) {
   EXPECT_EQ(views->getDialog(9), views->getSaveBeforeOpeningDialog());
   EXPECT_EQ(views->getShell(11), nullptr);
   EXPECT_EQ(views->getDialog(11), nullptr);
+}
+
+// A dialog comes up centred over the main window, opened after the
+// presenter was built.
+TEST_F(DialogViewsTest, ADialogIsCentredOverTheMainWindow) {
+  UI::HeadlessDisplaySource displays({{1, 0, 0, 2560, 1600}});
+  UI::DisplaySource* previous = UI::setDisplaySource(&displays);
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(300, 1299, 200, 999), false, true,
+             UI::Native::HostWindowStyle(), false);
+  const UI::Rect main = host->getFrameRect();
+  UI::Rect shown;
+  script({{1, Answer::Cancel, [&] { shown = views->getShell(1)->getFrameRect(); }}});
+  EXPECT_TRUE(launch(1));
+  endScript();
+  UI::setDisplaySource(previous);
+  EXPECT_EQ(seen, (std::vector<int>{1}));
+  ASSERT_GT(shown.width(), 0);
+  EXPECT_NEAR(shown.left + shown.width() / 2, main.left + main.width() / 2, 1);
+  EXPECT_NEAR(shown.top + shown.height() / 2, main.top + main.height() / 2, 1);
 }
 
 // ---- Without a window server -----------------------------------------------------------------
