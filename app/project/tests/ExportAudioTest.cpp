@@ -705,6 +705,24 @@ TEST_F(ExportTest, AnUnwritableFolderGivesOneMessageAndLeavesNothing) {
   }
 }
 
+TEST_F(ExportTest, AMissingFolderIsMadeWithItsParentsForEveryFormat) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const char* names[] = {"Song.wav", "Song.aif", "Song.mp3", "Song.m4a"};
+  for (unsigned format : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(format);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    AudioEngine::TavroExportState s = settings(names[format]);
+    s.savePath = Util::FolderPath(String((out + "/new/sub/").c_str()));
+    s.format = format;
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    EXPECT_FALSE(lastExport->getErrorMessage().valid()) << errorOf(lastExport);
+    const std::string made = out + "/new/sub/" + names[format];
+    EXPECT_EQ(lastExport->getExportedFiles(), std::vector<Util::FilePath>{Util::FilePath(String(made.c_str()))});
+    EXPECT_EQ(listing(out + "/new/sub"), std::vector<std::string>{names[format]});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
                                                      {"B.wav", [](const std::string& p) { sine(p); }},
