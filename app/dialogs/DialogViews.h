@@ -17,6 +17,9 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 #include "app/dialogs/AppDialogs.h"
+#include "app/dialogs/NewProjectDialog.h"
+#include "app/dialogs/SaveProjectAsDialog.h"
+#include "app/dialogs/SaveSessionAsDialog.h"
 #include "app/mainwindow/Commands.h"
 
 namespace Command {
