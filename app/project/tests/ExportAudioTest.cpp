@@ -723,6 +723,21 @@ TEST_F(ExportTest, AMissingFolderIsMadeWithItsParentsForEveryFormat) {
   }
 }
 
+TEST_F(ExportTest, AnEmptyTargetIsAnInvalidPathAndEndsTheExport) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }}}));
+  auto task = std::make_shared<ExportAudioTask>(
+      ExportAudioTask::TrackList{{project->getTracks()[0], Util::FilePath()}, {project->getTracks()[1], outPath("B.wav")}},
+      config(44100.0f, 16, 0));
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  EXPECT_EQ(errorOf(task), " is an invalid file path.");
+  EXPECT_EQ(task->getErrorTitle().value_or(String()), String("Error"));
+  EXPECT_TRUE(task->isCancelled());
+  EXPECT_TRUE(task->getExportedFiles().empty());
+  EXPECT_EQ(listing(out), std::vector<std::string>{});
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
 TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
                                                      {"B.wav", [](const std::string& p) { sine(p); }},
