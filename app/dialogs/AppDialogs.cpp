@@ -20,27 +20,12 @@ bool RecordingDialog::runModal(const Util::FilePath& path) {
   return false;
 }
 
-AudioDevicesDialog::AudioDevicesDialog(AudioEngine::AudioDevicesController* devices)
-    : RecordingDialog(String("Audio Devices"), nullptr), m_pDevices(devices) {}
-
-ProjectSettings::ProjectSettings(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Project Settings"), project) {}
-
 NewProject::NewProject() : RecordingDialog(String("New Project"), nullptr) {}
 
 SaveProjectAs::SaveProjectAs(TavroApp::TavroProject* project) : RecordingDialog(String("Save Project As..."), project) {}
 
 SaveSessionAs::SaveSessionAs(TavroApp::TavroProject* project)
     : RecordingDialog(String("Save Session (.TVN) As..."), project) {}
-
-OverwriteProject::OverwriteProject(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Overwrite Project"), project) {}
-
-SaveBeforeClosing::SaveBeforeClosing(TavroApp::TavroProject* project, String title)
-    : RecordingDialog(std::move(title), project) {}
-
-RemoveAudio::RemoveAudio(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project)
-    : RecordingDialog(String("Remove Audio"), project), m_pEngine(engine) {}
 
 ExportDialog::ExportDialog(UIControllers::ExportDialogController* controller)
     : RecordingDialog(String("Export Audio"), nullptr), m_pController(controller) {}

@@ -8,10 +8,6 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 
-namespace AudioEngine {
-class AudioDevicesController;
-class AudioEngine;
-}  // namespace AudioEngine
 namespace TavroApp {
 class TavroProject;
 }
@@ -50,21 +46,6 @@ class RecordingDialog {
   std::vector<Showing> m_showings;
 };
 
-class AudioDevicesDialog : public RecordingDialog {
- public:
-  explicit AudioDevicesDialog(AudioEngine::AudioDevicesController* devices);
-  AudioEngine::AudioDevicesController* getDevicesController() const { return m_pDevices; }
-  void setDevicesController(AudioEngine::AudioDevicesController* devices) { m_pDevices = devices; }
-
- private:
-  AudioEngine::AudioDevicesController* m_pDevices;
-};
-
-class ProjectSettings : public RecordingDialog {
- public:
-  explicit ProjectSettings(TavroApp::TavroProject* project);
-};
-
 class NewProject : public RecordingDialog {
  public:
   NewProject();
@@ -78,26 +59,6 @@ class SaveProjectAs : public RecordingDialog {
 class SaveSessionAs : public RecordingDialog {
  public:
   explicit SaveSessionAs(TavroApp::TavroProject* project);
-};
-
-class OverwriteProject : public RecordingDialog {
- public:
-  explicit OverwriteProject(TavroApp::TavroProject* project);
-};
-
-// Also the question before a project file opens over unsaved changes.
-class SaveBeforeClosing : public RecordingDialog {
- public:
-  SaveBeforeClosing(TavroApp::TavroProject* project, String title);
-};
-
-class RemoveAudio : public RecordingDialog {
- public:
-  RemoveAudio(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project);
-  AudioEngine::AudioEngine* getEngine() const { return m_pEngine; }
-
- private:
-  AudioEngine::AudioEngine* m_pEngine;
 };
 
 class ExportDialog : public RecordingDialog {

@@ -33,18 +33,19 @@ DialogViews::DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogCo
       m_pFileTagDialogController(fileTagDialogController),
       m_pMenuController(menuController) {
   TavroApp::TavroProject* project = m_pDialogController->getProject();
-  AudioEngine::AudioEngine* engine = m_pDialogController->getEngine();
-  m_dialogs[DialogCommand::kAudioDevices] =
-      std::make_unique<Dialog::AudioDevicesDialog>(engine ? engine->getDevicesController() : nullptr);
-  m_dialogs[DialogCommand::kProjectSettings] = std::make_unique<Dialog::ProjectSettings>(project);
+  // Dialogs of indices 0, 1, 5, 6, 7 and 9 stand here as plain records
+  // until the presenter shows the real ones.
+  m_dialogs[DialogCommand::kAudioDevices] = std::make_unique<Dialog::RecordingDialog>(String("Audio Devices"), nullptr);
+  m_dialogs[DialogCommand::kProjectSettings] =
+      std::make_unique<Dialog::RecordingDialog>(String("Project Settings"), project);
   m_dialogs[DialogCommand::kNewProject] = std::make_unique<Dialog::NewProject>();
   m_dialogs[DialogCommand::kSaveProjectAs] = std::make_unique<Dialog::SaveProjectAs>(project);
   m_dialogs[DialogCommand::kSaveSessionAs] = std::make_unique<Dialog::SaveSessionAs>(project);
-  m_dialogs[DialogCommand::kOverwriteProject] = std::make_unique<Dialog::OverwriteProject>(project);
-  m_dialogs[DialogCommand::kSaveBeforeClosing] =
-      std::make_unique<Dialog::SaveBeforeClosing>(project, String("Save Project"));
-  m_dialogs[DialogCommand::kOpeningProject] = std::make_unique<Dialog::SaveBeforeClosing>(project, String("Open Project"));
-  m_dialogs[DialogCommand::kRemoveAudio] = std::make_unique<Dialog::RemoveAudio>(engine, project);
+  m_dialogs[DialogCommand::kOverwriteProject] =
+      std::make_unique<Dialog::RecordingDialog>(String("Overwrite Project"), project);
+  m_dialogs[DialogCommand::kSaveBeforeClosing] = std::make_unique<Dialog::RecordingDialog>(String("Save Project"), project);
+  m_dialogs[DialogCommand::kOpeningProject] = std::make_unique<Dialog::RecordingDialog>(String("Open Project"), project);
+  m_dialogs[DialogCommand::kRemoveAudio] = std::make_unique<Dialog::RecordingDialog>(String("Remove Audio"), project);
   m_dialogs[DialogCommand::kExport] = std::make_unique<Dialog::ExportDialog>(m_pExportDialogController);
   m_dialogs[DialogCommand::kFileTag] = std::make_unique<Dialog::FileTagDialog>(m_pFileTagDialogController);
 
