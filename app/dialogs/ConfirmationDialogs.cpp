@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/clips/TavroClipController.h"
+#include "app/dialogs/DialogWidgets.h"
 #include "app/engine/AudioEngine.h"
 #include "app/project/TavroProject.h"
 #include "ui/core/Frame.h"
@@ -25,11 +26,6 @@ constexpr int kDialogWidth = 400;
 constexpr int kDialogHeight = 105;
 constexpr int kDarkWidth = 390;
 constexpr int kDarkHeight = 50;
-
-TavroPushButton* makeButton(Frame* frame, Window* dialog, const char* name, const char* caption,
-                            ButtonOption option) {
-  return new TavroPushButton(frame, dialog, String(name), String(caption), option);
-}
 
 // Size, background and layout, the same for the three questions.
 void finishQuestion(TavroDialog& dialog, const char* layoutName) {
@@ -83,11 +79,12 @@ ProjectQuestion::ProjectQuestion(Frame* frame, Window* parent, TavroApp::TavroPr
     : TavroDialog(frame, parent, String(design.dialogName), std::move(caption)),
       m_pProject(project),
       m_design(design) {
-  m_pSaveButton = makeButton(frame, this, "Save Project Button", "Save", ButtonOptionCheck);
+  m_pSaveButton = createButton(frame, this, String("Save Project Button"), String("Save"), ButtonOptionCheck);
   m_pSaveButton->clicked.forwardTo(acceptRequested);
-  m_pDiscardButton = makeButton(frame, this, "Discard Project Button", "Don't\nSave", ButtonOptionNone);
+  m_pDiscardButton =
+      createButton(frame, this, String("Discard Project Button"), String("Don't\nSave"), ButtonOptionNone);
   m_pDiscardButton->clicked.forwardTo(alternateRequested);
-  m_pCancelButton = makeButton(frame, this, design.cancelButtonName, "Cancel", ButtonOptionCross);
+  m_pCancelButton = createButton(frame, this, String(design.cancelButtonName), String("Cancel"), ButtonOptionCross);
   m_pCancelButton->clicked.forwardTo(cancelRequested);
   m_pMessageLabel = new Text(frame, this, String(kMessageLabelName), String(), checked_value<unsigned int>(),
                              LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),
@@ -129,11 +126,11 @@ RemoveAudio::RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine*
     : TavroDialog(frame, parent, String("Remove Audio Dialog"), String("Remove Audio")),
       m_pEngine(engine),
       m_pProject(project) {
-  m_pKeepButton = makeButton(frame, this, "Keep Button", "Keep", ButtonOptionCheck);
+  m_pKeepButton = createButton(frame, this, String("Keep Button"), String("Keep"), ButtonOptionCheck);
   m_pKeepButton->clicked.connect(this, [this] { onKeep(); });
-  m_pDeleteButton = makeButton(frame, this, "Delete Button", "Delete", ButtonOptionNone);
+  m_pDeleteButton = createButton(frame, this, String("Delete Button"), String("Delete"), ButtonOptionNone);
   m_pDeleteButton->clicked.forwardTo(acceptRequested);
-  m_pCancelButton = makeButton(frame, this, "Cancel Button", "Cancel", ButtonOptionCross);
+  m_pCancelButton = createButton(frame, this, String("Cancel Button"), String("Cancel"), ButtonOptionCross);
   m_pCancelButton->clicked.forwardTo(cancelRequested);
   m_pMessageLabel = new SaffronLabel(frame, this, String(kMessageLabelName), String(), checked_value<unsigned int>(),
                                      LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),

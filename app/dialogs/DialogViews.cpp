@@ -43,8 +43,10 @@ DialogViews::DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogCo
   m_dialogs[DialogCommand::kSaveSessionAs] = std::make_unique<Dialog::SaveSessionAs>(project);
   m_dialogs[DialogCommand::kOverwriteProject] =
       std::make_unique<Dialog::RecordingDialog>(String("Overwrite Project"), project);
-  m_dialogs[DialogCommand::kSaveBeforeClosing] = std::make_unique<Dialog::RecordingDialog>(String("Save Project"), project);
-  m_dialogs[DialogCommand::kOpeningProject] = std::make_unique<Dialog::RecordingDialog>(String("Open Project"), project);
+  m_dialogs[DialogCommand::kSaveBeforeClosing] =
+      std::make_unique<Dialog::RecordingDialog>(String("Save Project"), project);
+  m_dialogs[DialogCommand::kOpeningProject] =
+      std::make_unique<Dialog::RecordingDialog>(String("Open Project"), project);
   m_dialogs[DialogCommand::kRemoveAudio] = std::make_unique<Dialog::RecordingDialog>(String("Remove Audio"), project);
   m_dialogs[DialogCommand::kExport] = std::make_unique<Dialog::ExportDialog>(m_pExportDialogController);
   m_dialogs[DialogCommand::kFileTag] = std::make_unique<Dialog::FileTagDialog>(m_pFileTagDialogController);

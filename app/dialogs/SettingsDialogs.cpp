@@ -5,6 +5,7 @@
 
 #include "TsBase/Util/ConfigFile.h"
 #include "app-frame/application/Application.h"
+#include "app/dialogs/DialogWidgets.h"
 #include "app/engine/AudioDevicesController.h"
 #include "app/project/TavroProject.h"
 #include "controller/ParamMemory.h"
@@ -16,11 +17,6 @@ namespace UI {
 namespace Dialog {
 
 namespace {
-
-TavroPushButton* makeButton(Frame* frame, Window* dialog, const char* name, const char* caption,
-                            ButtonOption option) {
-  return new TavroPushButton(frame, dialog, String(name), String(caption), option);
-}
 
 void finishDialog(TavroDialog& dialog, Size darkBackground, int width, int height, const char* layoutName) {
   dialog.setProperty<Size>("Dark Background Size", darkBackground);
@@ -50,19 +46,19 @@ const float ProjectSettings::kRates[kRateCount] = {11025.0f, 22050.0f,  44100.0f
 
 ProjectSettings::ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project)
     : TavroDialog(frame, parent, String("Project Settings"), String("Project Settings")), m_pProject(project) {
-  m_pSaveButton = makeButton(frame, this, "Save Settings Button", "Save", ButtonOptionCheck);
+  m_pSaveButton = createButton(frame, this, String("Save Settings Button"), String("Save"), ButtonOptionCheck);
   m_pSaveButton->clicked.forwardTo(acceptRequested);
-  m_pCancelButton = makeButton(frame, this, "Cancel Button", "Cancel", ButtonOptionCross);
+  m_pCancelButton = createButton(frame, this, String("Cancel Button"), String("Cancel"), ButtonOptionCross);
   m_pCancelButton->clicked.forwardTo(cancelRequested);
-  m_pHelpButton = makeButton(frame, this, "Help Button", "Help", ButtonOptionHelp);
+  m_pHelpButton = createButton(frame, this, String("Help Button"), String("Help"), ButtonOptionHelp);
   m_pHelpButton->clicked.forwardTo(helpRequested);
 
   std::vector<String> items;
   for (float rate : kRates) items.push_back(String("%1").Arg(static_cast<int>(rate)));
-  m_pRateParam = new Controller::EnumParamMemory(kDefaultRateIndex, items);
-  adopt(m_pRateParam);
+  m_pRateParam = createOwnedEnumParam(this, kDefaultRateIndex, items);
 
-  m_pRateBox = new TavroComboBox(frame, this, String("Sample Rate Scrub Text"), String("Sample Rate"), m_pRateParam);
+  m_pRateBox = createComboBox(frame, this, String("Sample Rate Scrub Text"), String("Sample Rate"));
+  m_pRateBox->setParam(m_pRateParam);
   m_pRateBox->setEditable(true);
   m_pRateBox->valueRange = value_range<float>(kLowestTypedRate, kHighestTypedRate);
 
@@ -109,17 +105,15 @@ AudioDevicesDialog::AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine
     : TavroDialog(frame, parent, String("Audio Devices Dialog"), String("Audio Devices")),
       m_pPreferences(preferences ? preferences
                                  : (Application::instance ? Application::instance->getConfigFile() : nullptr)) {
-  m_pBufferSizeBox =
-      new TavroComboBox(frame, this, String("Buffer Size Selector"), String("Buffer Size"), nullptr);
-  m_pOutputDeviceBox =
-      new TavroComboBox(frame, this, String("Output Device Selector"), String("Output Device"), nullptr);
+  m_pBufferSizeBox = createComboBox(frame, this, String("Buffer Size Selector"), String("Buffer Size"));
+  m_pOutputDeviceBox = createComboBox(frame, this, String("Output Device Selector"), String("Output Device"));
   setDevicesController(controller);
 
-  m_pOKButton = makeButton(frame, this, "Close Button", "OK", ButtonOptionCheck);
+  m_pOKButton = createButton(frame, this, String("Close Button"), String("OK"), ButtonOptionCheck);
   m_pOKButton->clicked.forwardTo(acceptRequested);
-  m_pCancelButton = makeButton(frame, this, "Cancel Button", "Cancel", ButtonOptionCross);
+  m_pCancelButton = createButton(frame, this, String("Cancel Button"), String("Cancel"), ButtonOptionCross);
   m_pCancelButton->clicked.forwardTo(cancelRequested);
-  m_pHelpButton = makeButton(frame, this, "Help Button", "Help", ButtonOptionHelp);
+  m_pHelpButton = createButton(frame, this, String("Help Button"), String("Help"), ButtonOptionHelp);
   m_pHelpButton->clicked.forwardTo(helpRequested);
 
   finishDialog(*this, Size(290, 80), 300, 135, "Layout_AudioDevicesDialog");
