@@ -425,4 +425,39 @@ TEST_F(AudioDevices, TheApplicationsControllerIsShownAndNoControllerLeavesTheBox
   EXPECT_TRUE(shellSide.canEndModal());
 }
 
+// The application's engine keeps the applied choice in its preferences, so
+// that the controller it makes at a rate change, and the dialog bound to
+// that one, start from it.
+TEST_F(AudioDevices, TheApplicationsChoiceOutlivesARateChange) {
+  engine->setPreferences(prefs.get());
+  AudioEngine::AudioDevicesController* own = engine->getDevicesController();
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->getPreferences(), prefs.get());
+  AudioDevicesDialog* dialog = makeDialog(own);
+  UI::TavroComboBox* devices = dialog->getOutputDeviceBox();
+  UI::TavroComboBox* sizes = dialog->getBufferSizeBox();
+  ASSERT_FALSE(devices->getItems().empty());
+  const unsigned nullOutput = devices->getItemCount() - 1;
+  ASSERT_EQ(devices->getItems()[nullOutput], String("Null Output"));
+
+  devices->selectByUser(nullOutput);
+  sizes->selectByUser(4);
+  UI::DialogWindow& shellSide = *dialog;
+  EXPECT_TRUE(shellSide.canEndModal());
+  own->applyOutputDevice();
+  own->applyBufferSize();
+  EXPECT_EQ(storedDevice(), String("Null Output"));
+  EXPECT_EQ(storedSize(), 4096);
+
+  engine->setSampleRate(checked_value<float>(48000.0f));
+  AudioEngine::AudioDevicesController* next = engine->getDevicesController();
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->getPreferences(), prefs.get());
+  dialog->setDevicesController(next);
+  EXPECT_EQ(selectedText(devices), String("Null Output"));
+  EXPECT_EQ(selectedText(sizes), String("4096"));
+  EXPECT_EQ(next->getBufferSizeParam()->get(), 4u);
+  engine->setPreferences(nullptr);
+}
+
 }  // namespace
