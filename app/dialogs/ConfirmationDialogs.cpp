@@ -27,6 +27,13 @@ constexpr int kDialogHeight = 105;
 constexpr int kDarkWidth = 390;
 constexpr int kDarkHeight = 50;
 
+// The palette's text colour, opaque: the entry itself carries no alpha.
+void applyTextColor(Window& dialog, Text* label) {
+  if (!label) return;
+  const checked_value<unsigned int> color = dialog.getPaletteColor(String(kTextColor));
+  if (color.valid()) label->setProperty<unsigned int>("Color", color.get() | 0xFF000000u);
+}
+
 // Size, background and layout, the same for the three questions.
 void finishQuestion(TavroDialog& dialog, const char* layoutName) {
   dialog.setProperty<Size>("Dark Background Size", Size(kDarkWidth, kDarkHeight));
@@ -88,11 +95,17 @@ ProjectQuestion::ProjectQuestion(Frame* frame, Window* parent, TavroApp::TavroPr
   m_pCancelButton->clicked.forwardTo(cancelRequested);
   m_pMessageLabel = new Text(frame, this, String(kMessageLabelName), String(), checked_value<unsigned int>(),
                              LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),
-                             checked_value<String>(String(kTextColor)), true);
+                             checked_value<String>(), true);
+  applyTextColor(*this, m_pMessageLabel);
   finishQuestion(*this, design.layoutName);
 }
 
 ProjectQuestion::~ProjectQuestion() = default;
+
+void ProjectQuestion::onPaletteChanged() {
+  TavroDialog::onPaletteChanged();
+  applyTextColor(*this, m_pMessageLabel);
+}
 
 void ProjectQuestion::aboutToShow() {
   const String name = m_pProject ? m_pProject->getProjectName() : String();
@@ -134,12 +147,18 @@ RemoveAudio::RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine*
   m_pCancelButton->clicked.forwardTo(cancelRequested);
   m_pMessageLabel = new SaffronLabel(frame, this, String(kMessageLabelName), String(), checked_value<unsigned int>(),
                                      LayoutFactoryMade, checked_value<Point>(), checked_value<unsigned int>(),
-                                     checked_value<String>(String(kTextColor)));
+                                     checked_value<String>());
+  applyTextColor(*this, m_pMessageLabel);
   m_pMessageLabel->setFixedWidth(kLabelWidth);
   finishQuestion(*this, "Layout_RemoveAudioDialog");
 }
 
 RemoveAudio::~RemoveAudio() = default;
+
+void RemoveAudio::onPaletteChanged() {
+  TavroDialog::onPaletteChanged();
+  applyTextColor(*this, m_pMessageLabel);
+}
 
 bool RemoveAudio::canAsk() const {
   if (!m_pEngine || !m_pProject) return false;
@@ -215,6 +234,8 @@ void RemoveAudio::removeTrack(bool markFile) {
     m_pProject->selectTrack(index, true);
   else if (left > 0)
     m_pProject->selectTrack(index - 1, true);
+  else if (m_pEngine && m_pEngine->getCurrentTrackShared() == track)
+    m_pEngine->setCurrentTrack(AudioEngine::AudioEngine::TrackPtr());  // no track left: none is current
 }
 
 void RemoveAudio::onKeep() {

@@ -47,6 +47,7 @@ class ProjectQuestion : public TavroDialog {
   // Formats the message for the project's present name and sets the focus.
   void aboutToShow() override;
   void setupTabOrder() override;
+  void onPaletteChanged() override;
 
   TavroApp::TavroProject* getProject() const { return m_pProject; }
   const String& getMessage() const { return m_message; }
@@ -110,6 +111,7 @@ class RemoveAudio : public TavroDialog {
   // Shortens only the file name when the question does not fit the label.
   void setTruncatedText(Text* label, const String& text, EllipsisMode mode) override;
   void setupTabOrder() override;
+  void onPaletteChanged() override;
   // Delete: removes the track and marks its file; true closes the dialog.
   bool onAccept() override;
   // Keep: removes the track, then asks to be dismissed (alternateRequested).

@@ -245,6 +245,9 @@ TEST_F(ConfirmationDialogs, KeepAndDeleteRemoveTheCurrentTrackAndSelectTheNextOn
 // The file of a deleted track goes at the next save, but only when it lies
 // inside the project folder.
 TEST_F(ConfirmationDialogs, DeleteMarksOnlyFilesInsideTheProjectFolder) {
+  // Without a project folder nothing is inside.
+  ASSERT_TRUE(project->getProjectFolder().IsEmpty());
+  EXPECT_FALSE(RemoveAudio::isInsideProjectFolder(*project, Util::FilePath(String((root + "/Song.wav").c_str()))));
   makeProject();
   const std::string folder = project->getProjectFolder().GetPathString().StdString();  // ends in '/'
   ASSERT_EQ(folder.back(), '/');
@@ -271,10 +274,6 @@ TEST_F(ConfirmationDialogs, DeleteMarksOnlyFilesInsideTheProjectFolder) {
   for (const Case& c : cases)
     EXPECT_EQ(RemoveAudio::isInsideProjectFolder(*project, Util::FilePath(String(c.path.c_str()))), c.inside)
         << c.path;
-
-  // Without a project folder nothing is inside.
-  project->closeProject(false);
-  EXPECT_FALSE(RemoveAudio::isInsideProjectFolder(*project, Util::FilePath(String((folder + "Song.wav").c_str()))));
 }
 
 TEST_F(ConfirmationDialogs, DeleteRemovesAnOutsideFileNeverAndAnInsideOneOnlyWhenSaved) {
@@ -305,6 +304,7 @@ TEST_F(ConfirmationDialogs, DeleteRemovesAnOutsideFileNeverAndAnInsideOneOnlyWhe
 
 TEST_F(ConfirmationDialogs, DeleteThenCloseWithoutSavingLeavesTheFile) {
   projectWithTracks({"Song.wav"});
+  ASSERT_TRUE(project->saveProject());  // a file added since the last save goes with an unsaved close anyway
   const std::string file = project->getTracks()[0]->getOriginalFilePath().GetPathString().StdString();
   RemoveAudio* dialog = removeAudio();
   dialog->aboutToShow();
