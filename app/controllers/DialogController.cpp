@@ -2,6 +2,7 @@
 
 #include "TsBase/Util/ConfigFile.h"
 #include "app-frame/application/Application.h"
+#include "app/controllers/FileNameRules.h"
 #include "app/engine/AudioEngine.h"
 #include "app/engine/ResampleAndOpenTask.h"
 #include "app/project/TavroProject.h"
@@ -16,11 +17,25 @@ DialogController::DialogController(AudioEngine::AudioEngine* engine, TavroApp::T
       taskMaster_(taskMaster),
       prefs_(prefs ? prefs : (Application::instance ? Application::instance->getConfigFile() : nullptr)) {
   if (engine_)
+    engine_->fileNotFound.connect(this, [this](const Util::FilePath& path) {
+      Util::FilePath relayed = path;
+      fileNotFound(relayed);
+    });
+  if (project_) {
+    project_->importFileRejected.connect(this, [this](const Util::FilePath& path) { fileNotSupported(path); });
+    project_->exportFileExists.connect(this, [this](Util::FilePath path) { fileAlreadyExists(path); });
+    project_->exportNameTooLong.connect(this, [this]() { filenameTooLong(); });
+  }
+  if (engine_)
     engine_->resampleStarted.connect(
         this, [this](const std::shared_ptr<AudioEngine::ResampleAndOpenTask>& task) { relayTask(task); });
   if (project_) {
+    project_->importCopyFailed.connect(this, [this](Util::FilePath path) { fileNotImported(path); });
+    project_->projectFolderMissing.connect(this, [this](Util::FolderPath folder) { projectFolderNotFound(folder); });
+    project_->saveFailed.connect(this, [this]() { saveFailed(); });
     project_->importStarted.connect(this, [this](std::shared_ptr<Tasks::TavroTask> task) { relayTask(task); });
     project_->exportTaskStarted.connect(this, [this](std::shared_ptr<Tasks::TavroTask> task) { relayTask(task); });
+    project_->openFailed.connect(this, [this](const Util::FilePath& path) { projectFileCorrupted(path); });
   }
 }
 
@@ -28,6 +43,22 @@ DialogController::~DialogController() = default;
 
 void DialogController::relayTask(const std::shared_ptr<Tasks::TavroTask>& task) {
   if (task) taskStarted(task);
+}
+
+void DialogController::newProject(const Util::FolderPath& folder, const String& name, float samplingRate) {
+  if (!project_ || !isUsableFileName(name)) return;
+  project_->newProject(checked_value<float>(samplingRate), folder, name, false);
+}
+
+void DialogController::saveSessionAs(const String& name) {
+  if (!project_ || !isUsableFileName(name)) return;
+  project_->saveSessionAs(name);
+}
+
+void DialogController::saveProjectCopy(const Util::FolderPath& folder, const String& name, bool openCopy) {
+  (void)openCopy;
+  if (!project_ || !isUsableFileName(name)) return;
+  project_->saveProjectAs(folder, name);
 }
 
 void DialogController::openProject(const Util::FilePath& path) {

@@ -1,14 +1,15 @@
 #pragma once
 
-// The application dialogs' controller as the main window and the dialog
-// views use it: its task master, the task-started relay, opening a project
-// and the closing flag. It records what it was asked.
+// The project-side partner of the dialog presenter: relays the project's and
+// the engine's notices and started tasks under one roof, carries out the
+// project commands the project dialogs end in, and holds the closing flag.
 
 #include <memory>
 #include <vector>
 
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
+#include "TsBase/Util/String.h"
 #include "TsBase/Util/Trackable.h"
 
 namespace Util {
@@ -29,10 +30,11 @@ namespace UIControllers {
 
 class DialogController : public Trackable {
  public:
-  // prefs: the store of "LastTvnFilesFolder"; the application's when null.
+  // None is owned. prefs: the store of "LastTvnFilesFolder"; the
+  // application's when null.
   DialogController(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project, Tasks::TaskMaster* taskMaster,
                    Util::ConfigFile* prefs = nullptr);
-  virtual ~DialogController();
+  ~DialogController();
   DialogController(const DialogController&) = delete;
   DialogController& operator=(const DialogController&) = delete;
 
@@ -42,18 +44,37 @@ class DialogController : public Trackable {
 
   // Emits taskStarted with a task; an empty pointer is ignored.
   void relayTask(const std::shared_ptr<Tasks::TavroTask>& task);
+
+  // The project commands; a name that is empty, "." or "..", or holds '/'
+  // or NUL is refused and nothing happens.
+  // A new project with a folder of its own in folder, at that rate.
+  void newProject(const Util::FolderPath& folder, const String& name, float samplingRate);
+  // Saves the state file under name in the project's folder.
+  void saveSessionAs(const String& name);
+  // Saves the project as a new project folder named name inside folder and
+  // continues in the copy.
+  void saveProjectCopy(const Util::FolderPath& folder, const String& name, bool openCopy);
   // Closes the current project (no untitled one in its place), stores the
   // file's folder under "LastTvnFilesFolder" and opens the file; the project
-  // reports the outcome. Nothing for an empty path.
+  // reports the outcome, and a failed open leaves an untitled project.
+  // Nothing for an empty path.
   void openProject(const Util::FilePath& path);
-  const std::vector<Util::FilePath>& getOpenProjectCalls() const { return openCalls_; }
 
   void setClosing(bool closing);
   bool isClosing() const { return closing_; }
-  // Every value setClosing was given, in order.
+
+  const std::vector<Util::FilePath>& getOpenProjectCalls() const { return openCalls_; }
   const std::vector<bool>& getClosingCalls() const { return closingCalls_; }
 
+  Signal<Util::FilePath&> fileNotFound;
+  Signal<const Util::FilePath&> fileNotSupported;
+  Signal<Util::FilePath&> fileAlreadyExists;
+  Signal<void> filenameTooLong;
   Signal<std::shared_ptr<Tasks::TavroTask>> taskStarted;
+  Signal<Util::FilePath&> fileNotImported;
+  Signal<Util::FolderPath&> projectFolderNotFound;
+  Signal<const Util::FilePath&> projectFileCorrupted;
+  Signal<void> saveFailed;
 
  private:
   AudioEngine::AudioEngine* engine_;

@@ -549,7 +549,7 @@ void MainWindow::onExportSampleRate() {
 
 void MainWindow::onExportFolder() {
   const Util::FolderPath projectFolder = m_pProject->getStateFilePath().GetFolder();
-  m_pExportDialogController->setSupportFolder(
+  m_pExportDialogController->setSupportFilesFolder(
       projectFolder.GetSubFolder(TavroApp::TavroProject::getImportedAudioFolderName())
           .GetSubFolder(TavroApp::TavroProject::getSupportFilesFolderName()));
 }

@@ -147,12 +147,12 @@ void MainWindow::createFileTagDialogController() {
   if (selected.valid()) applyFileTagTrackNumber(selected.get());
   m_pProject->trackSelecting.connect(this, [this](unsigned index) { applyFileTagTrackNumber(index); });
   if (UIControllers::ExportDialogController* exports = m_pExportDialogController.get()) {
-    exports->allTracksChanged.connect(this, [this](bool all) {
+    exports->exportAllTracksChanged.connect(this, [this](bool all) {
       m_pFileTagDialogController->setAllTracks(all);
       const checked_value<unsigned> track = m_pProject->getSelectedTrack();
       if (track.valid()) applyFileTagTrackNumber(track.get());
     });
-    exports->fileNameChanged.connect(this, [this](String name) {
+    exports->filenameChanged.connect(this, [this](String name) {
       if (m_pFileTagDialogController->isAllTracks()) return;
       const std::string text = name.StdString();
       m_pFileTagDialogController->setTitle(String(text.substr(0, text.find('.')).c_str()));

@@ -118,17 +118,21 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
       .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+        // Where each copy is: the task may have reused a file or taken a
+        // numbered name.
+        const std::shared_ptr<CopyFileTask> copyTask = weakTask.lock();
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
         for (size_t i = 0; i < accepted.size(); ++i) {
           if (std::find(failed->begin(), failed->end(), accepted[i]) != failed->end()) continue;
-          copied.push_back(accepted[i]);
+          copied.push_back(copyTask ? copyTask->getDestinationOf(accepted[i])
+                                    : importFolder.GetFilePath(accepted[i].GetFileName()));
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        std::function<void()> handOver = [this, weakTask, infos, hasInfo, importFolder, copied, loading]() {
-          onImportFinished(weakTask.lock(), infos, hasInfo, importFolder, copied, loading);
+        std::function<void()> handOver = [this, weakTask, infos, hasInfo, copied, loading]() {
+          onImportFinished(weakTask.lock(), infos, hasInfo, copied, loading);
         };
         const std::shared_ptr<ImportTurn> mine = weakTurn.lock();
         if (!mine || mine->passedOver) {
@@ -142,10 +146,10 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
 }
 
 void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, const std::vector<ClipInfo>& clipInfos,
-                                    const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
-                                    const std::vector<Util::FilePath>& accepted, bool loading) {
-  for (size_t i = 0; i < accepted.size(); ++i) {
-    const Util::FilePath path(importFolder.GetPathString() + accepted[i].GetFileName());
+                                    const std::vector<bool>& hasClipInfo,
+                                    const std::vector<Util::FilePath>& copies, bool loading) {
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const Util::FilePath& path = copies[i];
     if (!Util::File(path).Exists()) continue;
     TrackPtr track = engine.OpenFile(path);
     if (!track) continue;
@@ -255,7 +259,7 @@ void TavroProject::giveUpResampledTrack(const String& originalName, const TrackP
 
 bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool tag,
                                AudioEngine::TavroFileTagState tagState) {
-  if (exportState.fileName.Length() > kMaxExportNameBytes) {
+  if (exportState.filename.Length() > kMaxExportNameBytes) {
     exportNameTooLong();
     return false;
   }
@@ -267,21 +271,21 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   captureTrackState();
 
   std::vector<ExportJob> jobs;
-  const String folder = exportState.saveFolder.GetPathString();
-  if (exportState.allTracks) {
+  const String folder = exportState.savePath.GetPathString();
+  if (exportState.exportAllTracks) {
     for (size_t i = 0; i < tracks.size(); ++i) {
       const unsigned k = static_cast<unsigned>(i + 1);
       String prefix;
       if (exportState.writeTrackNumbers) prefix = String(k <= 9 ? "0%1 " : "%1 ").Arg(k);
       const String base = tracks[i]->getFirstSourceFile().GetFileNameWithoutExtension();
-      const String name = exportState.textBeforeName ? prefix + exportState.appendText + base
+      const String name = exportState.appendTextBeforeName ? prefix + exportState.appendText + base
                                                      : prefix + base + exportState.appendText;
       jobs.push_back(ExportJob{tracks[i], Util::FilePath(folder + name + "." + exportState.extension)});
     }
   } else {
     const unsigned selected = getSelectedTrack().get();
     if (selected >= tracks.size()) return false;
-    jobs.push_back(ExportJob{tracks[selected], Util::FilePath(folder + exportState.fileName)});
+    jobs.push_back(ExportJob{tracks[selected], Util::FilePath(folder + exportState.filename)});
   }
   exportList = jobs;
 
@@ -294,7 +298,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   settings.bitDepth = exportState.bitDepth;
   settings.bitRate = exportState.bitRate;
   settings.format = exportState.format;
-  settings.supportFilesFolder = exportState.secondFolder;
+  settings.supportFilesFolder = exportState.supportFilesFolder;
 
   Tasks::ExportAudioTask::TrackList taskJobs;
   for (const ExportJob& job : exportList) taskJobs.emplace_back(job.track, job.target);
@@ -305,7 +309,7 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   task->setRemoveElementFunction([front](Vodove::ElementPlugin* wrapper, unsigned index) {
     front->removeElement(wrapper, static_cast<int>(index));
   });
-  task->setDitherEnabled(exportState.dither);
+  task->setDitherEnabled(exportState.ditherEnabled);
 
   const std::weak_ptr<Tasks::ExportAudioTask> weak = task;
   exportCancelConnection = exportCancelRequested.connect(this, [weak]() {

@@ -6,22 +6,14 @@
 
 namespace {
 
-// The dialog controllers keep what they were given, in order, and the last
-// value is what they answer with.
-TEST(DialogControllers, RecordWhatTheyAreGiven) {
+// The closing flag and the tag values answer with the last value given.
+TEST(DialogControllers, AnswerWithTheLastValueGiven) {
   UIControllers::DialogController dialogs(nullptr, nullptr, nullptr);
   EXPECT_FALSE(dialogs.isClosing());
   dialogs.setClosing(true);
+  EXPECT_TRUE(dialogs.isClosing());
   dialogs.setClosing(false);
   EXPECT_FALSE(dialogs.isClosing());
-  EXPECT_EQ((std::vector<bool>{true, false}), dialogs.getClosingCalls());
-
-  UIControllers::ExportDialogController exports(nullptr, nullptr);
-  exports.setSupportFolder(Util::FolderPath(String("/p/Support")));
-  exports.setSampleRate(44100.0f);
-  ASSERT_EQ(1u, exports.getSupportFolderCalls().size());
-  EXPECT_EQ("/p/Support/", exports.getSupportFolderCalls()[0].GetPathString().StdString());
-  EXPECT_EQ(std::vector<float>{44100.0f}, exports.getSampleRateCalls());
 
   UIControllers::FileTagDialogController tags;
   EXPECT_FALSE(tags.isAllTracks());
@@ -29,12 +21,11 @@ TEST(DialogControllers, RecordWhatTheyAreGiven) {
   tags.setAllTracks(true);
   tags.setTitle(String("Song"));
   tags.setTrackNumber(checked_value<unsigned>(3u));
+  EXPECT_EQ(3u, tags.getTrackNumber().get());
   tags.setTrackNumber(checked_value<unsigned>());
   EXPECT_TRUE(tags.isAllTracks());
   EXPECT_EQ(String("Song"), tags.getTitle());
   EXPECT_FALSE(tags.getTrackNumber().valid());
-  ASSERT_EQ(2u, tags.getTrackNumberCalls().size());
-  EXPECT_EQ(3u, tags.getTrackNumberCalls()[0].get());
 }
 
 }  // namespace

@@ -79,20 +79,20 @@ TEST_F(MainWindowProgress, FileTagsFollowTheSelectionAndTheExportName) {
   project->selectTrack(1, false);
   ASSERT_TRUE(pumpUntil([&] { return project->getSelectedTrack().valid(); }));
 
-  exports->fileNameChanged(String("My Song.final.wav"));
+  exports->filenameChanged(String("My Song.final.wav"));
   EXPECT_EQ(tags->getTitle(), String("My Song"));
   EXPECT_FALSE(tags->getTrackNumber().valid());
 
-  exports->allTracksChanged(true);
+  exports->exportAllTracksChanged(true);
   EXPECT_TRUE(tags->isAllTracks());
   ASSERT_TRUE(tags->getTrackNumber().valid());
   EXPECT_EQ(tags->getTrackNumber().get(), project->getSelectedTrack().get() + 1);
-  exports->fileNameChanged(String("Other.wav"));
+  exports->filenameChanged(String("Other.wav"));
   EXPECT_EQ(tags->getTitle(), String("My Song"));
 
   project->trackSelecting(0);
   EXPECT_EQ(tags->getTrackNumber().get(), 1u);
-  exports->allTracksChanged(false);
+  exports->exportAllTracksChanged(false);
   project->trackSelecting(1);
   EXPECT_FALSE(tags->getTrackNumber().valid());
 }

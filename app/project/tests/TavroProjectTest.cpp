@@ -5,7 +5,9 @@
 #include <json/reader.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,17 +210,27 @@ TEST_F(ProjectTest, ARefusedFileDoesNotPassItsRecordToTheNextOne) {
   EXPECT_EQ(tracks[1]->clipInfo.selectedModule.get(), 3u) << "c.wav took the missing file's record";
 }
 
-TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
+// Another a.wav already sits in the project under that name: it is kept, and
+// the new a.wav opens from a numbered copy, never from the file already there.
+TEST_F(ProjectTest, AnotherFileOfTheSameNameIsKeptAndTheSourceOpensFromANumberedCopy) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
-  // Another a.wav already sits in the project under that name.
-  writeWav(root + "/Mix/Imported Audio Files/a.wav", 1, 22050, 100);
+  const auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string there = root + "/Mix/Imported Audio Files/a.wav";
+  writeWav(there, 1, 22050, 100);
+  const std::string before = slurp(there);
   std::vector<std::string> failed;
   listen(project->importCopyFailed, [&](const Util::FilePath& p) { failed.push_back(p.GetPathString().StdString()); });
-  project->importAudio({source("a.wav"), source("b.wav")}, {});
-  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  const Util::FilePath a = source("a.wav");
+  project->importAudio({a, source("b.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
   pump();
-  EXPECT_EQ(trackFiles(), std::vector<std::string>{"b.wav"});
-  EXPECT_EQ(failed, std::vector<std::string>{sources + "/a.wav"});
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a_1.wav", "b.wav"}));
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(slurp(there), before);
+  EXPECT_EQ(slurp(root + "/Mix/Imported Audio Files/a_1.wav"), slurp(a.GetPathString().StdString()));
 }
 
 TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {
@@ -414,8 +426,8 @@ class ProjectExportTest : public ProjectTest {
  protected:
   AudioEngine::TavroExportState exportState(const std::string& fileName) {
     AudioEngine::TavroExportState s;
-    s.fileName = String(fileName.c_str());
-    s.saveFolder = Util::FolderPath(String((root + "/Mix/Exported Audio Files").c_str()));
+    s.filename = String(fileName.c_str());
+    s.savePath = Util::FolderPath(String((root + "/Mix/Exported Audio Files").c_str()));
     return s;
   }
   std::shared_ptr<Tasks::TavroTask> lastTask;
@@ -432,7 +444,7 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   // No track to export.
   EXPECT_FALSE(project->ExportAudio(exportState("out.wav"), false, AudioEngine::TavroFileTagState()));
   AudioEngine::TavroExportState all = exportState("out.wav");
-  all.allTracks = true;
+  all.exportAllTracks = true;
   EXPECT_FALSE(project->ExportAudio(all, false, AudioEngine::TavroFileTagState()));
   EXPECT_EQ(lastTask, nullptr);
 
@@ -440,7 +452,7 @@ TEST_F(ProjectExportTest, RefusedExportsStartNothing) {
   // A name over 255 bytes, whatever allTracks says.
   for (bool allTracks : {false, true}) {
     AudioEngine::TavroExportState s = exportState(std::string(256, 'n'));
-    s.allTracks = allTracks;
+    s.exportAllTracks = allTracks;
     EXPECT_FALSE(project->ExportAudio(s, false, AudioEngine::TavroFileTagState()));
   }
   EXPECT_EQ(tooLong, 2u);
@@ -551,8 +563,8 @@ TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
   };
   for (const Case& c : cases) {
     AudioEngine::TavroExportState s = exportState("");
-    s.allTracks = true;
-    s.textBeforeName = c.textBefore;
+    s.exportAllTracks = true;
+    s.appendTextBeforeName = c.textBefore;
     s.writeTrackNumbers = c.numbers;
     s.appendText = String("-mst");
     s.extension = String("flac");
@@ -565,7 +577,7 @@ TEST_F(ProjectExportTest, AllTracksAreNamedByNumberTextAndBaseName) {
     ASSERT_EQ(jobs.size(), 12u);
     EXPECT_EQ(jobs[0].target.GetFileName().StdString(), c.first);
     EXPECT_EQ(jobs[9].target.GetFileName().StdString(), c.tenth);
-    EXPECT_EQ(jobs[0].target.GetFolder(), s.saveFolder);
+    EXPECT_EQ(jobs[0].target.GetFolder(), s.savePath);
     EXPECT_EQ(jobs[11].track, project->getTracks()[11]);
   }
 }
@@ -663,8 +675,8 @@ TEST_F(ProjectTest, ADestroyedProjectHearsNothingMore) {
   taskMaster.setMaxRunningTasks(checked_value<unsigned>(0u));
   project->importAudio({source("b.wav")}, {});
   AudioEngine::TavroExportState exportState;
-  exportState.fileName = String("out.wav");
-  exportState.saveFolder = Util::FolderPath(String(root.c_str()));
+  exportState.filename = String("out.wav");
+  exportState.savePath = Util::FolderPath(String(root.c_str()));
   ASSERT_TRUE(project->ExportAudio(exportState, true, AudioEngine::TavroFileTagState()));
   project.reset();
   pump();

@@ -8,17 +8,22 @@ namespace AudioEngine {
 
 // The export dialog's settings, handed by value to the project's export.
 struct TavroExportState {
-  bool allTracks = false;
-  bool textBeforeName = false;
-  bool dither = true;
+  // False: the selected track only.
+  bool exportAllTracks = false;
+  // Where appendText goes in an all-tracks export: before or after the name.
+  bool appendTextBeforeName = false;
+  bool ditherEnabled = true;
+  // Numbers the file names of an all-tracks export.
   bool writeTrackNumbers = false;
-  // The single file's name, without folder.
-  String fileName;
+  // The single track's file name with the format's extension, no folder.
+  String filename;
   String appendText;
   // Without the dot.
   String extension = String("wav");
-  Util::FolderPath saveFolder;
-  Util::FolderPath secondFolder;
+  Util::FolderPath savePath;
+  // "Support Files" inside the project's "Imported Audio Files".
+  Util::FolderPath supportFilesFolder;
+  // Hz; 0 until known.
   float sampleRate = 0.0f;
   unsigned bitDepth = 16;
   // kbit/s of the compressed formats.
