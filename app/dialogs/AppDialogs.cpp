@@ -7,31 +7,34 @@
 namespace UI {
 namespace Dialog {
 
-RecordingDialog::RecordingDialog(String title, TavroApp::TavroProject* project)
-    : m_title(std::move(title)), m_pProject(project) {}
+RecordingDialog::RecordingDialog(Frame* frame, Window* parent, String name, TavroApp::TavroProject* project)
+    : TavroDialog(frame, parent, std::move(name), String()), m_pProject(project) {
+  setFixedSize(400, 105);
+  setDynamicLayout(static_cast<DynamicLayout>(0));
+}
 
 RecordingDialog::~RecordingDialog() = default;
 
-bool RecordingDialog::runModal(const Util::FilePath& path) {
+void RecordingDialog::aboutToShow() {
   Showing showing;
   showing.projectState = m_pProject ? static_cast<unsigned>(m_pProject->getState()) : 0u;
-  showing.path = path;
   m_showings.push_back(showing);
-  return false;
 }
 
-NewProject::NewProject() : RecordingDialog(String("New Project"), nullptr) {}
+NewProject::NewProject(Frame* frame, Window* parent)
+    : RecordingDialog(frame, parent, String("New Project Dialog"), nullptr) {}
 
-SaveProjectAs::SaveProjectAs(TavroApp::TavroProject* project) : RecordingDialog(String("Save Project As..."), project) {}
+SaveProjectAs::SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Save Project As Dialog"), project) {}
 
-SaveSessionAs::SaveSessionAs(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Save Session (.TVN) As..."), project) {}
+SaveSessionAs::SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Save Session As Dialog"), project) {}
 
-ExportDialog::ExportDialog(UIControllers::ExportDialogController* controller)
-    : RecordingDialog(String("Export Audio"), nullptr), m_pController(controller) {}
+ExportDialog::ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller)
+    : RecordingDialog(frame, parent, String("Export Dialog"), nullptr), m_pController(controller) {}
 
-FileTagDialog::FileTagDialog(UIControllers::FileTagDialogController* controller)
-    : RecordingDialog(String("Track Info"), nullptr), m_pController(controller) {}
+FileTagDialog::FileTagDialog(Frame* frame, Window* parent, UIControllers::FileTagDialogController* controller)
+    : RecordingDialog(frame, parent, String("File Tag Dialog"), nullptr), m_pController(controller) {}
 
 }  // namespace Dialog
 }  // namespace UI

@@ -1,12 +1,15 @@
 #pragma once
 
-// The application's modal dialogs in their least form: each records what it
-// was shown with and answers as a dialog the user cancelled. None of them
-// saves, creates, exports or applies anything.
+// The application's modal dialogs in their least form: each is an empty
+// dialog window with the fields the presenter reads after an accepted
+// showing, and records what it was shown with. None of them saves,
+// creates, exports or applies anything itself.
 #include <vector>
 
 #include "TsBase/Util/Path.h"
+#include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "ui/panels/progress/TavroDialog.h"
 
 namespace TavroApp {
 class TavroProject;
@@ -19,52 +22,56 @@ class FileTagDialogController;
 namespace UI {
 namespace Dialog {
 
-class RecordingDialog {
+class RecordingDialog : public TavroDialog {
  public:
-  // One showing: the project's state when it began (0 without a project)
-  // and the file it was about, when there was one.
+  // One showing: the project's state when it began (0 without a project).
   struct Showing {
     unsigned projectState = 0;
-    Util::FilePath path;
   };
 
-  RecordingDialog(String title, TavroApp::TavroProject* project);
-  virtual ~RecordingDialog();
-  RecordingDialog(const RecordingDialog&) = delete;
-  RecordingDialog& operator=(const RecordingDialog&) = delete;
+  RecordingDialog(Frame* frame, Window* parent, String name, TavroApp::TavroProject* project);
+  ~RecordingDialog() override;
 
-  // Records the showing; false: the dialog was cancelled.
-  bool runModal(const Util::FilePath& path = Util::FilePath());
+  void aboutToShow() override;
 
-  const String& getTitle() const { return m_title; }
   TavroApp::TavroProject* getProject() const { return m_pProject; }
   const std::vector<Showing>& getShowings() const { return m_showings; }
 
  private:
-  String m_title;
   TavroApp::TavroProject* m_pProject;
   std::vector<Showing> m_showings;
 };
 
 class NewProject : public RecordingDialog {
  public:
-  NewProject();
+  NewProject(Frame* frame, Window* parent);
+
+  float samplingRate = 44100.0f;
+  Util::FolderPath saveFolder;
+  String projectName{"Untitled Project"};
 };
 
 class SaveProjectAs : public RecordingDialog {
  public:
-  explicit SaveProjectAs(TavroApp::TavroProject* project);
+  SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
+
+  Util::FolderPath saveFolder;
+  String projectName{"Untitled Project"};
 };
 
 class SaveSessionAs : public RecordingDialog {
  public:
-  explicit SaveSessionAs(TavroApp::TavroProject* project);
+  SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
+
+  String sessionName{"Untitled Project"};
 };
 
 class ExportDialog : public RecordingDialog {
  public:
-  explicit ExportDialog(UIControllers::ExportDialogController* controller);
+  ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller);
   UIControllers::ExportDialogController* getController() const { return m_pController; }
+
+  Signal<> ditherHelpRequested;
 
  private:
   UIControllers::ExportDialogController* m_pController;
@@ -72,7 +79,7 @@ class ExportDialog : public RecordingDialog {
 
 class FileTagDialog : public RecordingDialog {
  public:
-  explicit FileTagDialog(UIControllers::FileTagDialogController* controller);
+  FileTagDialog(Frame* frame, Window* parent, UIControllers::FileTagDialogController* controller);
   UIControllers::FileTagDialogController* getController() const { return m_pController; }
 
  private:
