@@ -21,15 +21,6 @@ void RecordingDialog::aboutToShow() {
   m_showings.push_back(showing);
 }
 
-NewProject::NewProject(Frame* frame, Window* parent)
-    : RecordingDialog(frame, parent, String("New Project Dialog"), nullptr) {}
-
-SaveProjectAs::SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Save Project As Dialog"), project) {}
-
-SaveSessionAs::SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Save Session As Dialog"), project) {}
-
 ExportDialog::ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller)
     : RecordingDialog(frame, parent, String("Export Dialog"), nullptr), m_pController(controller) {}
 

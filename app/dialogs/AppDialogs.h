@@ -42,30 +42,6 @@ class RecordingDialog : public TavroDialog {
   std::vector<Showing> m_showings;
 };
 
-class NewProject : public RecordingDialog {
- public:
-  NewProject(Frame* frame, Window* parent);
-
-  float samplingRate = 44100.0f;
-  Util::FolderPath saveFolder;
-  String projectName{"Untitled Project"};
-};
-
-class SaveProjectAs : public RecordingDialog {
- public:
-  SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-
-  Util::FolderPath saveFolder;
-  String projectName{"Untitled Project"};
-};
-
-class SaveSessionAs : public RecordingDialog {
- public:
-  SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-
-  String sessionName{"Untitled Project"};
-};
-
 class ExportDialog : public RecordingDialog {
  public:
   ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller);
