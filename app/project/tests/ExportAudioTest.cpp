@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Vodove/Engine.h"
+#include "Vodove/EngineCommands.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "app/tasks/files/ExportAudioTask.h"
 #include "dsp/chain/AutoDSPSet.h"
@@ -704,6 +705,24 @@ TEST_F(ExportTest, AnUnwritableFolderGivesOneMessageAndLeavesNothing) {
   }
 }
 
+TEST_F(ExportTest, AMissingFolderIsMadeWithItsParentsForEveryFormat) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const char* names[] = {"Song.wav", "Song.aif", "Song.mp3", "Song.m4a"};
+  for (unsigned format : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(format);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    AudioEngine::TavroExportState s = settings(names[format]);
+    s.savePath = Util::FolderPath(String((out + "/new/sub/").c_str()));
+    s.format = format;
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    EXPECT_FALSE(lastExport->getErrorMessage().valid()) << errorOf(lastExport);
+    const std::string made = out + "/new/sub/" + names[format];
+    EXPECT_EQ(lastExport->getExportedFiles(), std::vector<Util::FilePath>{Util::FilePath(String(made.c_str()))});
+    EXPECT_EQ(listing(out + "/new/sub"), std::vector<std::string>{names[format]});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
 TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
                                                      {"B.wav", [](const std::string& p) { sine(p); }},
@@ -771,6 +790,31 @@ TEST_F(ExportTest, WithoutItsEngineCallbacksOrWithAnUnknownFormatNothingIsWritte
     EXPECT_TRUE(task->getExportedFiles().empty());
     EXPECT_EQ(listing(out), std::vector<std::string>{});
   }
+}
+
+// A bounce the engine cannot render (it renders only stereo tracks) ends the
+// export: the message names the render file, nothing is kept.
+TEST_F(ExportTest, AFailedRenderGivesOneMessageAndLeavesNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }}}));
+  engine->getEngine()->GetUIPipe()->Post(new Vodove::SetTrackChannelCountCommand(0, 1));
+  settleEngine();
+  ExportAudioTask::TrackList jobs;
+  for (const char* name : {"A.wav", "B.wav"}) jobs.push_back({project->getTracks()[jobs.size()], outPath(name)});
+  auto task = std::make_shared<KeepingExportTask>(jobs, config(44100.0f, 16, 0), keep);
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  const std::string error = errorOf(task);
+  const std::string prefix = "Failed to export file " + temp + "/A_temp.";
+  EXPECT_EQ(error.substr(0, prefix.size()), prefix) << error;
+  EXPECT_TRUE(error.size() > prefix.size() && error.back() == '.') << error;
+  EXPECT_EQ(task->getErrorTitle().value_or(String()), String("Error"));
+  EXPECT_TRUE(task->isCancelled());
+  EXPECT_TRUE(task->renders.empty());
+  EXPECT_TRUE(task->getExportedFiles().empty());
+  EXPECT_EQ(listing(out), std::vector<std::string>{});
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  EXPECT_EQ(task->getFailedRemovals(), 0u);
+  EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
 }
 
 }  // namespace

@@ -342,6 +342,14 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   if (!rendered || isCancelled()) return;
   onTrackRendered(render.get());
 
+  // The target's folder, with any missing parents, before anything is
+  // written beside the target.
+  try {
+    Util::Dir(output.GetFolder()).Create(true);
+  } catch (const ::Exception::Base&) {
+    fail(output);
+    return;
+  }
   // The converted audio goes beside the target for WAV and AIFF, into a
   // second temporary file for the encoders.
   const bool encoded = m_format == kMP3 || m_format == kAAC;
