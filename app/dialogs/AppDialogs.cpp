@@ -21,22 +21,6 @@ void RecordingDialog::aboutToShow() {
   m_showings.push_back(showing);
 }
 
-AudioDevicesDialog::AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine::AudioDevicesController* devices)
-    : RecordingDialog(frame, parent, String("Audio Devices Dialog"), nullptr), m_pDevices(devices) {}
-
-ProjectSettings::ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Project Settings Dialog"), project) {}
-
-OverwriteProject::OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Overwrite Project Dialog"), project) {}
-
-SaveBeforeClosing::SaveBeforeClosing(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Save Before Closing Dialog"), project) {}
-
-RemoveAudio::RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine* engine,
-                         TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Remove Audio Dialog"), project), m_pEngine(engine) {}
-
 ExportDialog::ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller)
     : RecordingDialog(frame, parent, String("Export Dialog"), nullptr), m_pController(controller) {}
 

@@ -11,10 +11,6 @@
 #include "TsBase/Util/String.h"
 #include "ui/panels/progress/TavroDialog.h"
 
-namespace AudioEngine {
-class AudioDevicesController;
-class AudioEngine;
-}  // namespace AudioEngine
 namespace TavroApp {
 class TavroProject;
 }
@@ -44,42 +40,6 @@ class RecordingDialog : public TavroDialog {
  private:
   TavroApp::TavroProject* m_pProject;
   std::vector<Showing> m_showings;
-};
-
-class AudioDevicesDialog : public RecordingDialog {
- public:
-  AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine::AudioDevicesController* devices);
-  AudioEngine::AudioDevicesController* getDevicesController() const { return m_pDevices; }
-  void setDevicesController(AudioEngine::AudioDevicesController* devices) { m_pDevices = devices; }
-
- private:
-  AudioEngine::AudioDevicesController* m_pDevices;
-};
-
-class ProjectSettings : public RecordingDialog {
- public:
-  ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-  void syncSamplingRate() {}
-};
-
-class OverwriteProject : public RecordingDialog {
- public:
-  OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-};
-
-// Also the question before a project file opens over unsaved changes.
-class SaveBeforeClosing : public RecordingDialog {
- public:
-  SaveBeforeClosing(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-};
-
-class RemoveAudio : public RecordingDialog {
- public:
-  RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project);
-  AudioEngine::AudioEngine* getEngine() const { return m_pEngine; }
-
- private:
-  AudioEngine::AudioEngine* m_pEngine;
 };
 
 class ExportDialog : public RecordingDialog {

@@ -17,9 +17,11 @@
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
 #include "app/dialogs/AppDialogs.h"
+#include "app/dialogs/ConfirmationDialogs.h"
 #include "app/dialogs/NewProjectDialog.h"
 #include "app/dialogs/SaveProjectAsDialog.h"
 #include "app/dialogs/SaveSessionAsDialog.h"
+#include "app/dialogs/SettingsDialogs.h"
 #include "app/mainwindow/Commands.h"
 
 namespace Command {

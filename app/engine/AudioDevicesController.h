@@ -52,6 +52,10 @@ class AudioDevicesController : public Trackable {
   // Nothing without an open device.
   void applyBufferSize();
 
+  // Where applied choices are stored from now on; null stores nothing.
+  void setPreferences(Util::ConfigFile* preferences) { m_preferences = preferences; }
+  Util::ConfigFile* getPreferences() const { return m_preferences; }
+
   std::shared_ptr<Controller::EnumParamMemory> getDeviceParam() const { return m_deviceParam; }
   std::shared_ptr<Controller::EnumParamMemory> getBufferSizeParam() const { return m_bufferSizeParam; }
   const std::vector<BufferSize>& getBufferSizes() const { return m_bufferSizes; }

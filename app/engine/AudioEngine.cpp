@@ -201,13 +201,18 @@ void AudioEngine::createEngine(DSP::ChannelConfig channels) {
 
 void AudioEngine::renewDevicesController() {
   if (!engine_) return;
-  devicesController_ = std::make_shared<AudioDevicesController>(devicePool_, engine_.get());
+  devicesController_ = std::make_shared<AudioDevicesController>(devicePool_, engine_.get(), preferences_);
   devicesController_->deviceOpenFailed.connect(
       this, [this](const String&, const String& reason) { deviceOpenFailed(reason); });
   if (closeDeviceWhenStopped_) closeDevice();
   devicesController_->buildDeviceParam();
   devicesController_->buildBufferSizeParam();
   engine_->SetBufferSize(checked_value<unsigned>(2048u), checked_value<unsigned>(8u));
+}
+
+void AudioEngine::setPreferences(Util::ConfigFile* preferences) {
+  preferences_ = preferences;
+  if (devicesController_) devicesController_->setPreferences(preferences);
 }
 
 bool AudioEngine::openDevice() {

@@ -36,6 +36,9 @@ class ParamSetImpl;
 namespace Tasks {
 class TaskMaster;
 }
+namespace Util {
+class ConfigFile;
+}
 namespace Vodove {
 class DevicePool;
 class ElementHostImpl;
@@ -171,6 +174,10 @@ class AudioEngine : public Trackable {
   Vodove::Engine* getEngine() const { return engine_.get(); }
   Controller::TavroClipSet* getClipSet() const { return clipSet_.get(); }
   AudioDevicesController* getDevicesController() const { return devicesController_.get(); }
+  // Where the devices controller, and each one made after it, keeps the
+  // chosen output device and buffer size. Not owned; null keeps nothing.
+  void setPreferences(Util::ConfigFile* preferences);
+  Util::ConfigFile* getPreferences() const { return preferences_; }
   const std::vector<Vodove::ElementPlugin*>& getInserts() const { return inserts_; }
   DSP::AutoDSPSet* getDSPSet() const { return dspSet_; }
   Tasks::TaskMaster* getTaskMaster() const { return taskMaster_; }
@@ -223,6 +230,7 @@ class AudioEngine : public Trackable {
   unsigned long long anchorSample_ = 0;
   Tasks::TaskMaster* taskMaster_;
   std::shared_ptr<AudioDevicesController> devicesController_;
+  Util::ConfigFile* preferences_ = nullptr;
   std::shared_ptr<DSP::ParamSetImpl> automatableParams_;
   TrackPtr currentTrack_;
   checked_value<float> previousSampleRate_;

@@ -145,6 +145,7 @@ void TavroApplication::onApplicationDidFinishLaunching() {
   m_pAudioEngine = std::make_unique<AudioEngine::AudioEngine>(
       m_pDSP->getElementHost(), m_pDSP->getDSPSet().get(), m_pTaskMaster.get(), DSP::ChannelConfig(1),
       boost::function<void()>());
+  m_pAudioEngine->setPreferences(getConfigFile());
 
   // Hosted test plug-ins are made by their own kind's factory.
   Vodove::TestableDSPPlugin::installFactory();
