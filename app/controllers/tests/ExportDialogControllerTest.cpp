@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "TsBase/Util/SystemInfo.h"
+#include "app/controllers/DialogController.h"
 #include "app/controllers/ExportDialogController.h"
 #include "app/controllers/tests/ControllerTestSupport.h"
 #include "app/tasks/TavroTask.h"
@@ -384,6 +385,19 @@ TEST_F(ExportControllerProject, ExportCommitsAndReachesTheProject) {
   EXPECT_TRUE(c.getCommittedState().exportAllTracks);
   ASSERT_TRUE(pumpUntil([&] { return started.back()->getState() == Tasks::State::Finished && started.size() >= 2; }))
       << "the tag task follows the export";
+}
+
+// Controllers that are gone hear nothing more from the project and engine
+// (the sanitizer catches a handler left behind).
+TEST_F(ExportControllerProject, DestroyedControllersHearNothing) {
+  { ExportDialogController gone(project.get(), set()); }
+  { UIControllers::DialogController gone(engine.get(), project.get(), &taskMaster); }
+  makeTracks({"a.wav", "b.wav"}, 0.1);
+  project->selectTrack(1, true);
+  project->saveFailed();
+  project->exportNameTooLong();
+  engine->fileNotFound(Util::FilePath(String("/x.wav")));
+  project->newUntitledProject();
 }
 
 }  // namespace
