@@ -211,9 +211,11 @@ void Engine::AddTrackToOutput(const Track& track, const float* const* buffers, f
 bool Engine::InsertChain(std::vector<InsertEntry>& list, float* const* buf, unsigned channels, unsigned n,
                          bool offline, bool skipBypassed) {
   uint64_t latency = 0;
+  // The block's own record: a bounce block runs while playing is clear, and a
+  // running flag that differs from the block's would reset every plug-in.
   TransportInfo base;
-  base.running = playing_.load() ? 1u : 0u;
-  base.tempo = tempo_;
+  base.running = lastTransport_.running;
+  base.tempo = lastTransport_.tempo;
   for (InsertEntry& e : list) {
     if (skipBypassed && e.bypassed.load()) continue;
     Plugin* p = e.plugin.load();

@@ -958,6 +958,75 @@ TEST(EngineBounce, TenBlocksFromAStartEndAtItsSumAndAnIdentityInsertChangesNoBit
   EXPECT_EQ(std::memcmp(through.data(), plain.data(), plain.size() * sizeof(float)), 0);
 }
 
+namespace {
+
+// Delays its input by a fixed number of frames and reports that latency; a
+// reset empties the delay line.
+class DelayPlugin : public FakePlugin {
+ public:
+  explicit DelayPlugin(uint32_t frames) : latency_(frames), line_(2, std::vector<float>(frames, 0.0f)) {}
+  uint32_t getLatency(DSP::ElementThreadID) override { return latency_; }
+  void reset() override {
+    FakePlugin::reset();
+    for (auto& l : line_) std::fill(l.begin(), l.end(), 0.0f);
+    at_ = 0;
+  }
+  void render(uint32_t frames, uint32_t channels, float** buffers) override {
+    FakePlugin::render(frames, channels, buffers);
+    for (uint32_t i = 0; i < frames; ++i) {
+      for (uint32_t c = 0; c < channels && c < 2; ++c) std::swap(buffers[c][i], line_[c][at_]);
+      at_ = (at_ + 1) % latency_;
+    }
+  }
+
+ private:
+  uint32_t latency_;
+  std::vector<std::vector<float>> line_;
+  uint32_t at_ = 0;
+};
+
+}  // namespace
+
+// A latent insert wherever it sits delays the whole bounce once: every render
+// block continues the previous one, with no silence at its start.
+TEST(EngineBounce, LatentInsertDelaysTheWholeBounceOnceAcrossRenderBlocks) {
+  struct Case {
+    const char* where;
+    bool onTrack;
+    unsigned insertPoint;
+    uint32_t latency;
+  };
+  const Case cases[] = {
+      {"master insert point 0", false, 0, 764},
+      {"insert point 1", false, 1, 100},
+      {"track insert", true, 0, 721},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    TempFolder folder;
+    EngineFixture f(2, false);
+    ASSERT_TRUE(f.AddClip(WriteRampClip(folder, "ramp.wav", 8000), 1, 0));
+    auto* delay = new DelayPlugin(c.latency);
+    f.Post(new PluginInsertCommand(PluginInsertCommand::kInsert, 0, c.onTrack, delay, 0, false, c.insertPoint));
+    f.Tick();
+    const unsigned long long start = 1000;
+    std::vector<float> right;
+    const std::vector<float> left = Bounce(f.e(), start, 10, &right);
+    ASSERT_EQ(left.size(), 5120u);
+    EXPECT_GT(delay->renders, 0);
+    unsigned wrong = 0;
+    for (unsigned i = 0; i < left.size(); ++i) {
+      const float want = i < c.latency ? 0.0f : float(start + i - c.latency + 1) / 65536.0f;
+      if (left[i] != want || right[i] != -want) {
+        if (wrong == 0) ADD_FAILURE() << "first wrong frame " << i << " (block " << i / 512 << ", offset " << i % 512
+                                      << "): " << left[i] << " for " << want;
+        ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0u);
+  }
+}
+
 TEST(EngineBounce, RefusedLayoutsReportFailureAndLeaveThePosition) {
   TempFolder folder;
   EngineFixture f(8, false);

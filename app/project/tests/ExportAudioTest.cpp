@@ -493,7 +493,7 @@ TEST_F(ExportTest, AQuietSineConvertedTo16BitsHasNoHarmonics) {
   }
 }
 
-TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirAudio) {
+TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
   const int frames = 88200;
   const SampleFunction music = [](int i, int c) {
     const double t = i / 44100.0;
@@ -538,27 +538,29 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirAudio) {
       EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.15);
       EXPECT_EQ(slurp(file).substr(4, 4), "ftyp");
     }
-    // Decoded, aligned and compared with the rendered audio it was made from.
+    // Decoded, aligned and compared with the source: the whole chain, bounce
+    // blocks included, is continuous.
     ASSERT_EQ(task->renders.size(), 1u);
-    const Sound rendered = readSound(task->renders[0]);
-    ASSERT_EQ(rendered.frames(), size_t(frames));
+    EXPECT_EQ(readSound(task->renders[0]).frames(), size_t(frames));
     const std::vector<float> decoded = decodeStereo(file);
     ASSERT_GT(decoded.size(), size_t(frames));
-    double best = -1.0;
-    for (int lag = 0; lag < 4096; ++lag) {
-      double xy = 0, xx = 0, yy = 0;
-      for (int i = 10000; i < 70000; ++i) {
-        const size_t j = size_t(i + lag) * 2;
-        if (j >= decoded.size()) break;
-        const double x = rendered.at(size_t(i), 0);
-        const double y = decoded[j];
-        xy += x * y;
-        xx += x * x;
-        yy += y * y;
+    for (int channel = 0; channel < 2; ++channel) {
+      double best = -1.0;
+      for (int lag = 0; lag < 4096; ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (int i = 2000; i < frames - 4096; ++i) {
+          const size_t j = size_t(i + lag) * 2 + size_t(channel);
+          if (j >= decoded.size()) break;
+          const double x = music(i, channel);
+          const double y = decoded[j];
+          xy += x * y;
+          xx += x * x;
+          yy += y * y;
+        }
+        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
       }
-      if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+      EXPECT_GT(best, 0.99) << "channel " << channel;
     }
-    EXPECT_GT(best, 0.99);
   }
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
 }
