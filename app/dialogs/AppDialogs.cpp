@@ -42,11 +42,5 @@ SaveBeforeClosing::SaveBeforeClosing(TavroApp::TavroProject* project, String tit
 RemoveAudio::RemoveAudio(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project)
     : RecordingDialog(String("Remove Audio"), project), m_pEngine(engine) {}
 
-ExportDialog::ExportDialog(UIControllers::ExportDialogController* controller)
-    : RecordingDialog(String("Export Audio"), nullptr), m_pController(controller) {}
-
-FileTagDialog::FileTagDialog(UIControllers::FileTagDialogController* controller)
-    : RecordingDialog(String("Track Info"), nullptr), m_pController(controller) {}
-
 }  // namespace Dialog
 }  // namespace UI

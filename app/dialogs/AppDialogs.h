@@ -15,10 +15,6 @@ class AudioEngine;
 namespace TavroApp {
 class TavroProject;
 }
-namespace UIControllers {
-class ExportDialogController;
-class FileTagDialogController;
-}  // namespace UIControllers
 
 namespace UI {
 namespace Dialog {
@@ -98,24 +94,6 @@ class RemoveAudio : public RecordingDialog {
 
  private:
   AudioEngine::AudioEngine* m_pEngine;
-};
-
-class ExportDialog : public RecordingDialog {
- public:
-  explicit ExportDialog(UIControllers::ExportDialogController* controller);
-  UIControllers::ExportDialogController* getController() const { return m_pController; }
-
- private:
-  UIControllers::ExportDialogController* m_pController;
-};
-
-class FileTagDialog : public RecordingDialog {
- public:
-  explicit FileTagDialog(UIControllers::FileTagDialogController* controller);
-  UIControllers::FileTagDialogController* getController() const { return m_pController; }
-
- private:
-  UIControllers::FileTagDialogController* m_pController;
 };
 
 }  // namespace Dialog

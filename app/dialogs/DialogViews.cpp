@@ -45,8 +45,8 @@ DialogViews::DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogCo
       std::make_unique<Dialog::SaveBeforeClosing>(project, String("Save Project"));
   m_dialogs[DialogCommand::kOpeningProject] = std::make_unique<Dialog::SaveBeforeClosing>(project, String("Open Project"));
   m_dialogs[DialogCommand::kRemoveAudio] = std::make_unique<Dialog::RemoveAudio>(engine, project);
-  m_dialogs[DialogCommand::kExport] = std::make_unique<Dialog::ExportDialog>(m_pExportDialogController);
-  m_dialogs[DialogCommand::kFileTag] = std::make_unique<Dialog::FileTagDialog>(m_pFileTagDialogController);
+  m_dialogs[DialogCommand::kExport] = std::make_unique<Dialog::RecordingDialog>(String("Export Audio"), nullptr);
+  m_dialogs[DialogCommand::kFileTag] = std::make_unique<Dialog::RecordingDialog>(String("Track Info"), nullptr);
 
   Command::CommandManager* commands = m_pHostWindow->getCanvas()->getCommandManager();
   using Handler = std::function<bool(const Command::CommandInvocation&)>;
