@@ -192,11 +192,11 @@ class TavroProject : public Trackable, public TavroStateFileDataSource {
   void markModified();
   void onSampleRateAboutToChange();
   void onSampleRateChanged(float rate);
-  // Opens the copies of the files that were copied; clipInfos and
+  // Opens the copies of the files that were copied or reused; clipInfos and
   // hasClipInfo run parallel to them.
   void onImportFinished(const std::shared_ptr<Tasks::TavroTask>& copyTask, const std::vector<ClipInfo>& clipInfos,
-                        const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
-                        const std::vector<Util::FilePath>& accepted, bool loading);
+                        const std::vector<bool>& hasClipInfo, const std::vector<Util::FilePath>& copies,
+                        bool loading);
   void onImportTrackReady(bool loading, const TrackPtr& track);
   // Hands the finished imports over in the order they were asked for: the
   // copies run side by side and may finish in any order. A cancelled import

@@ -118,17 +118,21 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
       .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+        // Where each copy is: the task may have reused a file or taken a
+        // numbered name.
+        const std::shared_ptr<CopyFileTask> copyTask = weakTask.lock();
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
         for (size_t i = 0; i < accepted.size(); ++i) {
           if (std::find(failed->begin(), failed->end(), accepted[i]) != failed->end()) continue;
-          copied.push_back(accepted[i]);
+          copied.push_back(copyTask ? copyTask->getDestinationOf(accepted[i])
+                                    : importFolder.GetFilePath(accepted[i].GetFileName()));
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }
-        std::function<void()> handOver = [this, weakTask, infos, hasInfo, importFolder, copied, loading]() {
-          onImportFinished(weakTask.lock(), infos, hasInfo, importFolder, copied, loading);
+        std::function<void()> handOver = [this, weakTask, infos, hasInfo, copied, loading]() {
+          onImportFinished(weakTask.lock(), infos, hasInfo, copied, loading);
         };
         const std::shared_ptr<ImportTurn> mine = weakTurn.lock();
         if (!mine || mine->passedOver) {
@@ -142,10 +146,10 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
 }
 
 void TavroProject::onImportFinished(const std::shared_ptr<Tasks::TavroTask>&, const std::vector<ClipInfo>& clipInfos,
-                                    const std::vector<bool>& hasClipInfo, const Util::FolderPath& importFolder,
-                                    const std::vector<Util::FilePath>& accepted, bool loading) {
-  for (size_t i = 0; i < accepted.size(); ++i) {
-    const Util::FilePath path(importFolder.GetPathString() + accepted[i].GetFileName());
+                                    const std::vector<bool>& hasClipInfo,
+                                    const std::vector<Util::FilePath>& copies, bool loading) {
+  for (size_t i = 0; i < copies.size(); ++i) {
+    const Util::FilePath& path = copies[i];
     if (!Util::File(path).Exists()) continue;
     TrackPtr track = engine.OpenFile(path);
     if (!track) continue;

@@ -6,6 +6,7 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "app/controllers/ExportDialogController.h"
 #include "app/controllers/tests/ControllerTestSupport.h"
+#include "app/tasks/TavroTask.h"
 #include "controller/ParamMemory.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/element/Element.h"

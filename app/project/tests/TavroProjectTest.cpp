@@ -5,7 +5,9 @@
 #include <json/reader.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,17 +210,27 @@ TEST_F(ProjectTest, ARefusedFileDoesNotPassItsRecordToTheNextOne) {
   EXPECT_EQ(tracks[1]->clipInfo.selectedModule.get(), 3u) << "c.wav took the missing file's record";
 }
 
-TEST_F(ProjectTest, AFileWhoseCopyFailedDoesNotOpenTheFileAlreadyThere) {
+// Another a.wav already sits in the project under that name: it is kept, and
+// the new a.wav opens from a numbered copy, never from the file already there.
+TEST_F(ProjectTest, AnotherFileOfTheSameNameIsKeptAndTheSourceOpensFromANumberedCopy) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
-  // Another a.wav already sits in the project under that name.
-  writeWav(root + "/Mix/Imported Audio Files/a.wav", 1, 22050, 100);
+  const auto slurp = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string there = root + "/Mix/Imported Audio Files/a.wav";
+  writeWav(there, 1, 22050, 100);
+  const std::string before = slurp(there);
   std::vector<std::string> failed;
   listen(project->importCopyFailed, [&](const Util::FilePath& p) { failed.push_back(p.GetPathString().StdString()); });
-  project->importAudio({source("a.wav"), source("b.wav")}, {});
-  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }));
+  const Util::FilePath a = source("a.wav");
+  project->importAudio({a, source("b.wav")}, {});
+  ASSERT_TRUE(pumpUntil([&] { return project->getTrackCount() == 2 && allReady(); }));
   pump();
-  EXPECT_EQ(trackFiles(), std::vector<std::string>{"b.wav"});
-  EXPECT_EQ(failed, std::vector<std::string>{sources + "/a.wav"});
+  EXPECT_EQ(trackFiles(), (std::vector<std::string>{"a_1.wav", "b.wav"}));
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(slurp(there), before);
+  EXPECT_EQ(slurp(root + "/Mix/Imported Audio Files/a_1.wav"), slurp(a.GetPathString().StdString()));
 }
 
 TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {

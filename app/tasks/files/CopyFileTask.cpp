@@ -1,6 +1,11 @@
 #include "app/tasks/files/CopyFileTask.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <utility>
 
@@ -14,18 +19,57 @@ String countText(unsigned index, size_t count, float progress) {
   return String("(%1 of %2) %3%").Arg(index).Arg(static_cast<unsigned>(count)).Arg(progress * 100.0f, 1, 'f');
 }
 
-enum class Destination { Free, Source, Taken };
+enum class Destination { Free, Same, Taken };
 
-// What sits under the copy's name: nothing, the source itself (reached
-// through any path or link), or another file.
-Destination destinationFor(const Util::FilePath& source, const Util::FilePath& destination) {
-  struct stat there;
-  if (::stat(destination.GetPathString().CStr(), &there) != 0) return Destination::Free;
-  struct stat from;
-  if (::stat(source.GetPathString().CStr(), &from) == 0 && from.st_dev == there.st_dev && from.st_ino == there.st_ino)
-    return Destination::Source;
-  return Destination::Taken;
+// Whether two open regular files hold the same bytes.
+bool sameBytes(int a, int b) {
+  char left[65536];
+  char right[sizeof left];
+  for (;;) {
+    const ssize_t n = ::read(a, left, sizeof left);
+    if (n < 0) return false;
+    ssize_t got = 0;
+    while (got < n) {
+      const ssize_t m = ::read(b, right + got, static_cast<size_t>(n - got));
+      if (m <= 0) return false;
+      got += m;
+    }
+    if (n == 0) return ::read(b, right, 1) == 0;
+    if (std::memcmp(left, right, static_cast<size_t>(n)) != 0) return false;
+  }
 }
+
+// What sits under a name: nothing, the source's audio (the source itself,
+// reached through any path or link, or a file with the same bytes), or
+// anything else (another file, a folder, a link to nowhere).
+Destination destinationFor(const Util::FilePath& source, const Util::FilePath& destination) {
+  const String there = destination.GetPathString();
+  struct stat entry;
+  if (::lstat(there.CStr(), &entry) != 0) return errno == ENOENT ? Destination::Free : Destination::Taken;
+  const int to = ::open(there.CStr(), O_RDONLY | O_CLOEXEC);
+  if (to < 0) return Destination::Taken;
+  Destination result = Destination::Taken;
+  const int from = ::open(source.GetPathString().CStr(), O_RDONLY | O_CLOEXEC);
+  struct stat a, b;
+  if (from >= 0 && ::fstat(from, &a) == 0 && ::fstat(to, &b) == 0 && S_ISREG(a.st_mode) && S_ISREG(b.st_mode)) {
+    if ((a.st_dev == b.st_dev && a.st_ino == b.st_ino) || (a.st_size == b.st_size && sameBytes(from, to)))
+      result = Destination::Same;
+  }
+  if (from >= 0) ::close(from);
+  ::close(to);
+  return result;
+}
+
+// The n-th numbered name of a file in a folder: "Song_2.wav", "Notes_2".
+Util::FilePath numberedName(const Util::FolderPath& folder, const Util::FilePath& source, unsigned n) {
+  const String extension = source.GetExtension();
+  String name = String("%1_%2").Arg(source.GetFileNameWithoutExtension()).Arg(n);
+  if (!extension.IsEmpty()) name = name + String(".") + extension;
+  return folder.GetFilePath(name);
+}
+
+// Numbered names tried before a copy counts as failed.
+constexpr unsigned kMaxNumber = 9999;
 
 }  // namespace
 
@@ -48,6 +92,11 @@ std::vector<Util::FilePath> CopyFileTask::getCopiedFiles() const {
 }
 
 Util::FilePath CopyFileTask::getDestinationOf(const Util::FilePath& source) const {
+  {
+    Atomic::ScopedLock lock(m_copiedLock);
+    for (const Placed& placed : m_placed)
+      if (placed.first == source) return placed.second;
+  }
   return m_destinationFolder.GetFilePath(source.GetFileName());
 }
 
@@ -55,14 +104,19 @@ void CopyFileTask::execute() {
   const size_t count = m_sourceFiles.size();
   for (const Util::FilePath& source : m_sourceFiles) {
     if (isCancelled()) return;
-    const Util::FilePath destination = getDestinationOf(source);
-    const Destination there = destinationFor(source, destination);
-    if (there == Destination::Taken) {
-      // Kept, and this file's copy reported as failed: the folder's file is
-      // another one's audio.
+    Util::FilePath destination = m_destinationFolder.GetFilePath(source.GetFileName());
+    Destination there = destinationFor(source, destination);
+    for (unsigned n = 1; there == Destination::Taken && n <= kMaxNumber; ++n) {
+      destination = numberedName(m_destinationFolder, source, n);
+      there = destinationFor(source, destination);
+    }
+    if (there == Destination::Same) {
+      Atomic::ScopedLock lock(m_copiedLock);
+      m_placed.emplace_back(source, destination);
+    } else if (there == Destination::Taken) {
       Atomic::ScopedLock lock(m_failedLock);
       m_failedFiles.push_back(source);
-    } else if (there == Destination::Free) {
+    } else {
       const float progress = static_cast<float>(m_fileIndex + 1) / static_cast<float>(count);
       setProgress(progress);
       setStatusText(String("Importing %1").Arg(source.GetFileName()));
@@ -70,8 +124,15 @@ void CopyFileTask::execute() {
       try {
         // Exclusive: a file that appeared meanwhile is never replaced.
         Util::File::Copy(source, destination, Util::File::CopyMode::FailIfExists);
-        Atomic::ScopedLock lock(m_copiedLock);
-        m_copiedFiles.push_back(source);
+        {
+          Atomic::ScopedLock lock(m_copiedLock);
+          m_copiedFiles.push_back(source);
+          m_placed.emplace_back(source, destination);
+        }
+        if (destination.GetFileName() != source.GetFileName()) {
+          Atomic::ScopedLock lock(m_failedLock);
+          m_renamed.emplace_back(source, destination);
+        }
       } catch (const Util::Exception::FileIO&) {
         Atomic::ScopedLock lock(m_failedLock);
         m_failedFiles.push_back(source);
@@ -83,10 +144,13 @@ void CopyFileTask::execute() {
 
 void CopyFileTask::onFinished() {
   std::vector<Util::FilePath> failed;
+  std::vector<Placed> renamed;
   {
     Atomic::ScopedLock lock(m_failedLock);
     failed.swap(m_failedFiles);
+    renamed.swap(m_renamed);
   }
+  for (const Placed& placed : renamed) m_copiedAs(placed.first, placed.second);
   for (const Util::FilePath& source : failed) m_copyFailed(source);
 }
 

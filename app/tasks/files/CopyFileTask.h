@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "TsBase/Util/Path.h"
@@ -8,14 +9,17 @@
 
 namespace TavroApp {
 
-// Copies audio files into a folder under their own names. A source that is
-// already the folder's file of that name is left as it is (and not counted as
-// copied); another file under that name is kept and the source's copy counts
-// as failed: a copy never replaces a file. A copy that fails does not stop
-// the others; each is
-// announced through copyFailed when the task has finished, on the thread that
-// delivers the task's finished signal (the UI thread under the task master),
-// before the finished handlers connected later.
+// Copies audio files into a folder under their own names. A file already in
+// the folder under that name is reused only when it is the source or holds
+// the same bytes (and then not counted as copied); any other file is kept,
+// and the source is copied to the first name "<name>_<n>.<ext>" (n from 1)
+// that is free or holds the same bytes. A copy never replaces a file. A copy
+// that fails does not stop the others.
+//
+// Failures (copyFailed) and copies under a numbered name (copiedAs) are
+// announced when the task has finished, on the thread that delivers the
+// task's finished signal (the UI thread under the task master), before the
+// finished handlers connected later.
 class CopyFileTask : public Tasks::TavroTask {
  public:
   CopyFileTask(std::vector<Util::FilePath> sourceFiles, const Util::FolderPath& destinationFolder);
@@ -23,23 +27,32 @@ class CopyFileTask : public Tasks::TavroTask {
 
   // The source paths copied, in order.
   std::vector<Util::FilePath> getCopiedFiles() const;
-  // Where the copy of a source file goes.
+  // Where the copy of a source file is: the file copied or reused for it
+  // once the task has handled it, else the folder's file of its own name.
   Util::FilePath getDestinationOf(const Util::FilePath& source) const;
 
   Signal<Util::FilePath>& copyFailed() { return m_copyFailed; }
+  // A source and the numbered name it was copied to.
+  Signal<Util::FilePath, Util::FilePath>& copiedAs() { return m_copiedAs; }
 
  protected:
   void execute() override;
   void onFinished() override;
 
  private:
+  typedef std::pair<Util::FilePath, Util::FilePath> Placed;
+
   Signal<Util::FilePath> m_copyFailed;
+  Signal<Util::FilePath, Util::FilePath> m_copiedAs;
   Util::FolderPath m_destinationFolder;
   std::vector<Util::FilePath> m_sourceFiles;
   mutable Atomic::CriticalSection m_copiedLock;
   std::vector<Util::FilePath> m_copiedFiles;
+  // Source and destination of each file copied or reused, in order.
+  std::vector<Placed> m_placed;
   mutable Atomic::CriticalSection m_failedLock;
   std::vector<Util::FilePath> m_failedFiles;
+  std::vector<Placed> m_renamed;
   unsigned m_fileIndex = 0;
 };
 

@@ -8,9 +8,12 @@
 
 namespace Tasks {
 
-// Writes tags into exported files. The tag writing is not built yet: the
-// task keeps its files and values, and its work ends with an error message;
-// it never reports a file as tagged.
+// Writes tag values into a list of exported files, in order. With two or
+// more files each gets its own name (without extension) as its title; with
+// "all tracks" each gets its position from 1 as its track number. Empty or
+// unset values leave the file's own tag of that key. MP3 files are saved
+// with ID3v2.3 tags. A file that cannot be read or saved reports "Failed to
+// tag file %1" and cancels the task; the other files are still tagged.
 class TagFileTask : public TavroTask {
  public:
   TagFileTask(std::vector<Util::FilePath> files, const AudioEngine::TavroFileTagState& tags);
@@ -23,6 +26,9 @@ class TagFileTask : public TavroTask {
   void execute() override;
 
  private:
+  // Throws Util::Exception::FileIO when the file cannot be tagged.
+  void tagFile(const Util::FilePath& file, unsigned position) const;
+
   std::vector<Util::FilePath> m_files;
   AudioEngine::TavroFileTagState m_tags;
 };

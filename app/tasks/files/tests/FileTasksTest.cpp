@@ -1,5 +1,7 @@
 #include <unistd.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -12,6 +14,10 @@
 #include "app/tasks/files/CopyFileTask.h"
 #include "app/tasks/files/ExportAudioTask.h"
 #include "app/tasks/files/TagFileTask.h"
+
+namespace Util {
+inline void PrintTo(const FilePath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+}  // namespace Util
 
 namespace {
 
@@ -32,6 +38,13 @@ struct CopyFileTaskTest : ::testing::Test {
     return fileAt(scratch.Put("src/" + name, content));
   }
   std::string imported(const std::string& name) const { return scratch("Imported Audio Files/" + name); }
+  // The folder's n-th numbered name for a file name.
+  Util::FilePath numbered(const std::string& name, size_t n) const {
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return fileAt(imported(stem + "_" + std::to_string(n) + ext));
+  }
 };
 
 TEST_F(CopyFileTaskTest, EachFileIsCopiedUnderItsOwnNameWithTheProgressCountingItBeforeItsCopy) {
@@ -62,53 +75,104 @@ TEST_F(CopyFileTaskTest, EachFileIsCopiedUnderItsOwnNameWithTheProgressCountingI
 }
 
 TEST_F(CopyFileTaskTest, AFileAlreadyInTheFolderIsLeftAsItIsAndNotCounted) {
-  const std::vector<Util::FilePath> files = {source("a.wav", "new A"), source("b.wav", "B")};
-  scratch.Put("Imported Audio Files/a.wav", "old A");
+  const std::vector<Util::FilePath> files = {source("a.wav", "same A"), source("b.wav", "B")};
+  scratch.Put("Imported Audio Files/a.wav", "same A");
   auto task = std::make_shared<CopyFileTask>(files, imports);
   std::vector<float> progress;
   task->getProgressSignal().connect([&](float p) { progress.push_back(p); });
+  unsigned reported = 0;
+  task->copyFailed().connect([&](const Util::FilePath&) { ++reported; });
+  task->copiedAs().connect([&](const Util::FilePath&, const Util::FilePath&) { ++reported; });
   ASSERT_TRUE(task->runNow());
   EXPECT_EQ(progress, std::vector<float>{1.0f});
   EXPECT_EQ(task->getProgressText().value_or(String()), String("(2 of 2) 100.0%"));
   EXPECT_EQ(task->getCopiedFiles(), std::vector<Util::FilePath>{files[1]});
-  EXPECT_EQ(ScratchFolder::Slurp(imported("a.wav")), "old A") << "never replaced";
+  EXPECT_EQ(task->getDestinationOf(files[0]), fileAt(imported("a.wav")));
+  EXPECT_EQ(reported, 0u);
+  EXPECT_EQ(ScratchFolder::Entries(scratch("Imported Audio Files")).size(), 2u);
 }
 
-// What already sits under the copy's name decides: the source itself (a
-// project that is loaded opens the files of its own folder) is in place and
-// quiet; another file of that name is kept and the copy announced as failed,
-// so the import never passes someone else's audio off as this file's.
-TEST_F(CopyFileTaskTest, AFileOfTheSameNameIsKeptAndOnlyTheSourceItselfCountsAsInPlace) {
+// What already sits under the copy's name decides. The source itself (a
+// project that is loaded opens the files of its own folder) or a file with
+// the same bytes is reused, quietly. Anything else is kept, and the source is
+// copied to the first numbered name that is free or holds the same bytes,
+// and reported: the import never passes someone else's audio off as this
+// file's, nor drops the file.
+TEST_F(CopyFileTaskTest, AFileOfTheSameNameIsReusedOnlyWhenItHoldsTheSourcesAudio) {
+  enum Entry { Source, LinkToSource, SameBytes, Other, OtherOfTheSameSize, Folder, DeadLink };
   struct Case {
     const char* what;
-    bool sourceIsTheFolderFile;  // else a different file sits there
-    bool linkToTheSource;        // the folder's entry is a link to the source
-    bool announced;
+    const char* name;          // of the source
+    std::vector<Entry> taken;  // what sits under name, name_1, name_2...
+    const char* destination;   // where the source's audio ends up
+    bool copied;               // a new copy was made
   } cases[] = {
-      {"the folder's own file", true, false, false},
-      {"a link to the source", false, true, false},
-      {"another file of that name", false, false, true},
+      {"the folder's own file", "a.wav", {Source}, "a.wav", false},
+      {"a link to the source", "a.wav", {LinkToSource}, "a.wav", false},
+      {"a file with the same bytes", "a.wav", {SameBytes}, "a.wav", false},
+      {"another file of that name", "a.wav", {Other}, "a_1.wav", true},
+      {"another file of the same size", "a.wav", {OtherOfTheSameSize}, "a_1.wav", true},
+      {"a folder of that name", "a.wav", {Folder}, "a_1.wav", true},
+      {"a link to nowhere", "a.wav", {DeadLink}, "a_1.wav", true},
+      {"the first numbered name taken too", "a.wav", {Other, Other}, "a_2.wav", true},
+      {"an earlier numbered copy", "a.wav", {Other, SameBytes}, "a_1.wav", false},
+      {"a name without extension", "notes", {Other}, "notes_1", true},
+      {"a name with two dots", "Song.final.wav", {Other}, "Song.final_1.wav", true},
   };
+  const std::string audio = "new A";
   for (const Case& c : cases) {
-    ScratchTest::RemoveTree(imported("a.wav"));
-    Util::FilePath file;
-    if (c.sourceIsTheFolderFile) {
-      file = fileAt(scratch.Put("Imported Audio Files/a.wav", "in place"));
-    } else {
-      file = source("a.wav", "new A");
-      if (c.linkToTheSource)
-        ASSERT_EQ(::symlink(file.GetPathString().CStr(), imported("a.wav").c_str()), 0);
-      else
-        scratch.Put("Imported Audio Files/a.wav", "old A");
+    ScratchTest::RemoveTree(scratch("Imported Audio Files"));
+    scratch.MakeFolder("Imported Audio Files");
+    Util::FilePath file = source(c.name, audio);
+    std::map<std::string, std::string> before;  // what sat in the folder
+    for (size_t n = 0; n < c.taken.size(); ++n) {
+      const Util::FilePath named = n == 0 ? fileAt(imported(c.name)) : numbered(c.name, n);
+      const std::string at = named.GetPathString().StdString();
+      switch (c.taken[n]) {
+        case Source:
+          file = fileAt(scratch.Put("Imported Audio Files/" + std::string(c.name), audio));
+          break;
+        case LinkToSource:
+          ASSERT_EQ(::symlink(file.GetPathString().CStr(), at.c_str()), 0);
+          break;
+        case SameBytes:
+          std::ofstream(at, std::ios::binary) << audio;
+          break;
+        case Other:
+          std::ofstream(at, std::ios::binary) << "old";
+          break;
+        case OtherOfTheSameSize:
+          std::ofstream(at, std::ios::binary) << "old A";
+          break;
+        case Folder:
+          ::mkdir(at.c_str(), 0755);
+          break;
+        case DeadLink:
+          ASSERT_EQ(::symlink(scratch("nowhere").c_str(), at.c_str()), 0);
+          break;
+      }
+      if (c.taken[n] != Folder && c.taken[n] != DeadLink) before[at] = ScratchFolder::Slurp(at);
     }
-    const std::string before = ScratchFolder::Slurp(imported("a.wav"));
     auto task = std::make_shared<CopyFileTask>(std::vector<Util::FilePath>{file}, imports);
     std::vector<Util::FilePath> failed;
+    std::vector<std::pair<Util::FilePath, Util::FilePath>> renamed;
     task->copyFailed().connect([&](const Util::FilePath& f) { failed.push_back(f); });
+    task->copiedAs().connect([&](const Util::FilePath& f, const Util::FilePath& to) { renamed.emplace_back(f, to); });
     ASSERT_TRUE(task->runNow()) << c.what;
-    EXPECT_EQ(failed, c.announced ? std::vector<Util::FilePath>{file} : std::vector<Util::FilePath>()) << c.what;
-    EXPECT_TRUE(task->getCopiedFiles().empty()) << c.what;
-    EXPECT_EQ(ScratchFolder::Slurp(imported("a.wav")), before) << c.what << ": never replaced";
+    const Util::FilePath destination = fileAt(imported(c.destination));
+    EXPECT_TRUE(failed.empty()) << c.what;
+    EXPECT_EQ(task->getDestinationOf(file), destination) << c.what;
+    EXPECT_EQ(ScratchFolder::Slurp(destination.GetPathString().StdString()), audio) << c.what;
+    EXPECT_EQ(task->getCopiedFiles(), c.copied ? std::vector<Util::FilePath>{file} : std::vector<Util::FilePath>())
+        << c.what;
+    const bool numbered = std::string(c.destination) != c.name;
+    EXPECT_EQ(renamed.size(), numbered && c.copied ? 1u : 0u) << c.what;
+    if (!renamed.empty()) {
+      EXPECT_EQ(renamed[0].first, file) << c.what;
+      EXPECT_EQ(renamed[0].second, destination) << c.what;
+    }
+    for (const auto& entry : before)
+      EXPECT_EQ(ScratchFolder::Slurp(entry.first), entry.second) << c.what << ": " << entry.first << " was replaced";
   }
 }
 
@@ -127,16 +191,23 @@ TEST_F(CopyFileTaskTest, AFailedCopyIsAnnouncedWithItsSourceAndTheOthersAreStill
   EXPECT_FALSE(task->getErrorMessage().valid());
 }
 
-// Under the task master the work runs on a worker; the failures reach the
-// project on the UI thread, before the finished handlers it connects.
+// Under the task master the work runs on a worker; the failures and the
+// numbered copies reach the project on the UI thread, before the finished
+// handlers it connects.
 TEST_F(CopyFileTaskTest, FailuresArriveOnThePollingThreadBeforeTheFinishedHandlers) {
   const Util::FilePath missing = fileAt(scratch("src/missing.wav"));
-  auto task = std::make_shared<CopyFileTask>(std::vector<Util::FilePath>{missing, source("b.wav", "B")}, imports);
+  scratch.Put("Imported Audio Files/c.wav", "another C");
+  auto task = std::make_shared<CopyFileTask>(
+      std::vector<Util::FilePath>{missing, source("b.wav", "B"), source("c.wav", "C")}, imports);
   Tasks::TaskMaster master;
   std::vector<std::string> events;
   std::vector<std::thread::id> threads;
   task->copyFailed().connect([&](const Util::FilePath&) {
     events.push_back("failed");
+    threads.push_back(std::this_thread::get_id());
+  });
+  task->copiedAs().connect([&](const Util::FilePath&, const Util::FilePath&) {
+    events.push_back("renamed");
     threads.push_back(std::this_thread::get_id());
   });
   master.addTask(task);
@@ -145,9 +216,9 @@ TEST_F(CopyFileTaskTest, FailuresArriveOnThePollingThreadBeforeTheFinishedHandle
     master.poll();
     std::this_thread::yield();
   }
-  EXPECT_EQ(events, (std::vector<std::string>{"failed", "finished"}));
-  EXPECT_EQ(threads, std::vector<std::thread::id>{std::this_thread::get_id()});
-  EXPECT_EQ(task->getCopiedFiles().size(), 1u);
+  EXPECT_EQ(events, (std::vector<std::string>{"renamed", "failed", "finished"}));
+  EXPECT_EQ(threads, (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+  EXPECT_EQ(task->getCopiedFiles().size(), 2u);
   master.shutdown();
 }
 
