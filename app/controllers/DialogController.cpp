@@ -63,7 +63,6 @@ void DialogController::saveProjectCopy(const Util::FolderPath& folder, const Str
 
 void DialogController::openProject(const Util::FilePath& path) {
   if (path.IsEmpty()) return;
-  openCalls_.push_back(path);
   if (!project_) return;
   project_->closeProject(false);
   if (prefs_) prefs_->SetString(String("LastTvnFilesFolder"), path.GetFolder().GetPathString());
@@ -71,7 +70,6 @@ void DialogController::openProject(const Util::FilePath& path) {
 }
 
 void DialogController::setClosing(bool closing) {
-  closingCalls_.push_back(closing);
   closing_ = closing;
 }
 

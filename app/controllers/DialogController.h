@@ -5,7 +5,6 @@
 // project commands the project dialogs end in, and holds the closing flag.
 
 #include <memory>
-#include <vector>
 
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
@@ -52,7 +51,8 @@ class DialogController : public Trackable {
   // Saves the state file under name in the project's folder.
   void saveSessionAs(const String& name);
   // Saves the project as a new project folder named name inside folder and
-  // continues in the copy.
+  // continues in the copy. The project offers no copy that leaves it where
+  // it is, so openCopy false is not honoured.
   void saveProjectCopy(const Util::FolderPath& folder, const String& name, bool openCopy);
   // Closes the current project (no untitled one in its place), stores the
   // file's folder under "LastTvnFilesFolder" and opens the file; the project
@@ -62,9 +62,6 @@ class DialogController : public Trackable {
 
   void setClosing(bool closing);
   bool isClosing() const { return closing_; }
-
-  const std::vector<Util::FilePath>& getOpenProjectCalls() const { return openCalls_; }
-  const std::vector<bool>& getClosingCalls() const { return closingCalls_; }
 
   Signal<Util::FilePath&> fileNotFound;
   Signal<const Util::FilePath&> fileNotSupported;
@@ -82,8 +79,6 @@ class DialogController : public Trackable {
   Tasks::TaskMaster* taskMaster_;
   Util::ConfigFile* prefs_;
   bool closing_ = false;
-  std::vector<Util::FilePath> openCalls_;
-  std::vector<bool> closingCalls_;
 };
 
 }  // namespace UIControllers

@@ -214,7 +214,9 @@ void ExportDialogController::restoreSettings() {
   settings_.bitRate = bitRate;
 }
 
-String ExportDialogController::getSavePathText() const { return settings_.savePath.GetPathString(); }
+String ExportDialogController::getSavePathText() const {
+  return settings_.savePath.IsEmpty() ? String() : settings_.savePath.GetPathString();
+}
 
 String ExportDialogController::trackName(unsigned index) const {
   if (!project_) return String();

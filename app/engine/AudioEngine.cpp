@@ -160,7 +160,10 @@ AudioEngine::~AudioEngine() {
     closeDevice();
     for (int i = 0; i < 2; ++i) {
       if (diskReaderPipe_) diskReaderPipe_->Poll();
-      if (commandPipe_) commandPipe_->Poll();
+      if (commandPipe_) {
+        Atomic::ScopedLock lock(pipeLock_);
+        commandPipe_->Poll();
+      }
     }
     const auto& bus = engine_->GetInsertList(0);
     for (Vodove::ElementPlugin* wrapper : inserts_) {
@@ -225,6 +228,7 @@ void AudioEngine::closeDevice() {
 
 template <typename C>
 void AudioEngine::post(C* command) {
+  Atomic::ScopedLock lock(pipeLock_);
   if (commandPipe_)
     commandPipe_->Post(command);
   else
@@ -251,9 +255,42 @@ void AudioEngine::resetElements() {
                                          static_cast<unsigned>(i), false, 0));
 }
 
+Vodove::ElementPlugin* AudioEngine::insertExportElement(DSP::Element* element, unsigned index) {
+  auto* wrapper = new Vodove::ElementPlugin(element, elementHost_.get());
+  wrapper->setOwnsElement(false);
+  wrapper->setResetOnStop(false);
+  post(new Vodove::PluginInsertCommand(Vodove::PluginInsertCommand::kInsert, 0, false, wrapper, index, false, 0));
+  return wrapper;
+}
+
+void AudioEngine::removeExportElement(Vodove::ElementPlugin* wrapper, unsigned index) {
+  post(new Vodove::PluginInsertCommand(Vodove::PluginInsertCommand::kRemove, 0, false, wrapper, index, false, 0));
+}
+
+void AudioEngine::withdrawLiveElements() {
+  if (liveElementsWithdrawn_) return;
+  // From the last: each removal finds its wrapper at its own position.
+  for (size_t i = inserts_.size(); i-- > 0;) removeElement(inserts_[i], static_cast<int>(i));
+  inserts_.clear();
+  liveElementsWithdrawn_ = true;
+}
+
+void AudioEngine::restoreLiveElements() {
+  if (!liveElementsWithdrawn_) return;
+  liveElementsWithdrawn_ = false;
+  insertLiveElements();
+}
+
 void AudioEngine::insertElements() {
   for (Vodove::ElementPlugin* wrapper : inserts_) removeElement(wrapper, 0);
   inserts_.clear();
+  liveElementsWithdrawn_ = false;
+  insertLiveElements();
+  renewDevicesController();
+  if (!closeDeviceWhenStopped_ && engine_ && engine_->GetState() == 0) openDevice();
+}
+
+void AudioEngine::insertLiveElements() {
   if (dspSet_) {
     const DSP::ElementMap elements = dspSet_->GetElements();
     unsigned index = 0;
@@ -276,8 +313,6 @@ void AudioEngine::insertElements() {
     }
     for (const char* name : last) insertNamed(String(name));
   }
-  renewDevicesController();
-  if (!closeDeviceWhenStopped_ && engine_ && engine_->GetState() == 0) openDevice();
 }
 
 void AudioEngine::setupFadeAndTrimParams() {
@@ -452,7 +487,10 @@ void AudioEngine::setLoop(bool on, unsigned long long a, unsigned long long b) {
 
 void AudioEngine::update() {
   if (diskReaderPipe_) diskReaderPipe_->Poll();
-  if (commandPipe_) commandPipe_->Poll();
+  if (commandPipe_) {
+    Atomic::ScopedLock lock(pipeLock_);
+    commandPipe_->Poll();
+  }
   if (engine_) engine_->Idle();
   if (dspSet_) dspSet_->Idle();
   if (elementHost_ && elementHost_->consumeDSPSideChange() && dspSet_) {
@@ -574,7 +612,10 @@ void AudioEngine::retireInserts() {
   closeDevice();
   // With the device closed the pipes run the removals and then complete them.
   for (int i = 0; i < 2; ++i) {
-    if (commandPipe_) commandPipe_->Poll();
+    if (commandPipe_) {
+      Atomic::ScopedLock lock(pipeLock_);
+      commandPipe_->Poll();
+    }
     if (diskReaderPipe_) diskReaderPipe_->Poll();
   }
 }

@@ -13,6 +13,7 @@
 #include <boost/function.hpp>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/Trackable.h"
@@ -143,6 +144,15 @@ class AudioEngine : public Trackable {
   void setCloseDeviceWhenStopped(bool close);
   Vodove::ElementPlugin* insertElement(DSP::Element* element, unsigned index);
   void removeElement(Vodove::ElementPlugin* wrapper, int index);
+  // An export's own elements, from its worker thread: posted like the live
+  // ones but never kept in the live list (each removal deletes its wrapper).
+  Vodove::ElementPlugin* insertExportElement(DSP::Element* element, unsigned index);
+  void removeExportElement(Vodove::ElementPlugin* wrapper, unsigned index);
+  // Takes the live elements out of the engine's main list, which could not
+  // hold an export's elements beside them, and puts them back afterwards.
+  void withdrawLiveElements();
+  void restoreLiveElements();
+  bool areLiveElementsWithdrawn() const { return liveElementsWithdrawn_; }
 
   std::shared_ptr<SegmentationTask> segmentClip(const WeakTrack& track);
   void resampleTrack(const WeakTrack& track);
@@ -187,6 +197,8 @@ class AudioEngine : public Trackable {
   void renewDevicesController();
   // Removes every insert from the engine and waits until it has let go.
   void retireInserts();
+  // Inserts the live set's elements into the engine's main list.
+  void insertLiveElements();
 
  private:
   void onTrackReady(const WeakTrack& track);
@@ -202,6 +214,9 @@ class AudioEngine : public Trackable {
   Atomic::CommandPipeLow* commandPipe_ = nullptr;
   Atomic::CommandPipeLow* diskReaderPipe_ = nullptr;
   std::vector<Vodove::ElementPlugin*> inserts_;
+  // Posts and polls of the command pipe: an export posts from its worker.
+  Atomic::CriticalSection pipeLock_{String("AudioEngine command pipe")};
+  bool liveElementsWithdrawn_ = false;
   std::shared_ptr<Controller::TavroClipSet> clipSet_;
   std::shared_ptr<Vodove::ElementHostImpl> elementHost_;
   DSP::AutoDSPSet* dspSet_;

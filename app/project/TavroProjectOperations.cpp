@@ -290,6 +290,8 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   exportList = jobs;
 
   engine.setElementsBypassed(true);
+  // The export's own chain needs the room of the engine's list.
+  engine.withdrawLiveElements();
 
   Tasks::ExportAudioTask::Config settings;
   settings.engine = engine.getEngine();
@@ -305,11 +307,16 @@ bool TavroProject::ExportAudio(AudioEngine::TavroExportState exportState, bool t
   std::shared_ptr<Tasks::ExportAudioTask> task = std::make_shared<Tasks::ExportAudioTask>(taskJobs, settings);
   AudioEngine::AudioEngine* front = &engine;
   task->setInsertElementFunction(
-      [front](DSP::Element* element, unsigned index) { return front->insertElement(element, index); });
-  task->setRemoveElementFunction([front](Vodove::ElementPlugin* wrapper, unsigned index) {
-    front->removeElement(wrapper, static_cast<int>(index));
-  });
+      [front](DSP::Element* element, unsigned index) { return front->insertExportElement(element, index); });
+  task->setRemoveElementFunction(
+      [front](Vodove::ElementPlugin* wrapper, unsigned index) { front->removeExportElement(wrapper, index); });
   task->setDitherEnabled(exportState.ditherEnabled);
+  // No export replaces the audio of any of the project's tracks.
+  for (const TrackPtr& track : tracks) {
+    if (!track) continue;
+    task->addKeptFile(track->getFirstSourceFile());
+    task->addKeptFile(track->getOriginalFilePath());
+  }
 
   const std::weak_ptr<Tasks::ExportAudioTask> weak = task;
   exportCancelConnection = exportCancelRequested.connect(this, [weak]() {
@@ -367,6 +374,7 @@ void TavroProject::endExportBypass() {
   exportRunning = false;
   engine.setTrackMuteSolo(getSelectedTrack().get(), false, true, true);
   engine.setElementsBypassed(false);
+  engine.restoreLiveElements();
 }
 
 void TavroProject::removeTrack(unsigned index) {

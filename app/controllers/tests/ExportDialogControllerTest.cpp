@@ -26,7 +26,7 @@ class SignalLog {
     held_.emplace_back(c.filenameChanged.connect([this](String v) { add("filename", v.StdString()); }));
     held_.emplace_back(c.appendTextChanged.connect([this](String v) { add("text", v.StdString()); }));
     held_.emplace_back(
-        c.savePathChanged.connect([this](Util::FolderPath v) { add("folder", v.GetPathString().StdString()); }));
+        c.savePathChanged.connect([this](Util::FolderPath v) { add("folder", v.GetRawString().StdString()); }));
     held_.emplace_back(c.sampleRateChanged.connect([this](float v) { add("rate", std::to_string(int(v))); }));
     held_.emplace_back(c.bitDepthChanged.connect([this](float v) { add("depth", std::to_string(v)); }));
     held_.emplace_back(c.formatChanged.connect([this](unsigned v) { add("format", std::to_string(v)); }));
@@ -58,6 +58,7 @@ TEST(ExportDialogController, StartsWithTheDefaults) {
   EXPECT_EQ(c.getBitRate(), 192u);
   EXPECT_EQ(c.getFormat(), 0u);
   EXPECT_TRUE(c.getExportState().savePath.IsEmpty());
+  EXPECT_EQ(c.getSavePathText(), String()) << "no folder is not the root folder";
   ASSERT_NE(c.getBitRateParam(), nullptr);
   EXPECT_EQ(c.getBitRateParam()->get(), 4u);
   EXPECT_EQ(c.getCurrentTrackName(), String());
@@ -105,7 +106,7 @@ TEST(ExportDialogController, FileNamesTakeTheExtensionAndBadNamesAreRefused) {
       {String(".."), "Live.2024.wav"},
       {String("a/b"), "Live.2024.wav"},
       {String("/"), "Live.2024.wav"},
-      {String("a\0b", 3), "Live.2024.wav"},
+      {String(std::string("a\0b", 3)), "Live.2024.wav"},
       {String("..."), "....wav"},
   };
   for (const auto& k : cases) {
@@ -142,11 +143,11 @@ TEST(ExportDialogController, LossyFormatsForceRateAndDepthInThatSignalOrder) {
   c.setSampleRate(96000.0f);
   EXPECT_EQ(log.take(), std::vector<std::string>{"rate:44100"});
   c.setFormat(2);
-  log.take();
   c.setBitDepth(24);
   EXPECT_EQ(c.getBitDepth(), 16u);
   c.setSampleRate(96000.0f);
   EXPECT_EQ(c.getSampleRate(), 44100.0f);
+  log.take();
 
   // Back to a lossless format nothing is forced; the last values stay.
   c.setFormat(1);

@@ -132,12 +132,14 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   const std::string mix = stateFile();
   project->newUntitledProject();
   ASSERT_NE(stateFile(), mix);
+  size_t opens = 0;
+  listen(project->projectOpening, [&]() { ++opens; });
 
   EXPECT_TRUE(requestOpen(mix));
   EXPECT_EQ(stateFile(), mix);
   EXPECT_EQ(project->getState(), State::Saved);
   EXPECT_EQ(showings(9), 0u);
-  EXPECT_EQ(controller->getOpenProjectCalls().size(), 1u);
+  EXPECT_EQ(opens, 1u);
 
   project->newUntitledProject();
   project->setState(State::UntitledModified);
@@ -147,7 +149,7 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_EQ(views->getDialog(9)->getShowings()[0].path.GetPathString().StdString(), mix);
   EXPECT_EQ(stateFile(), untitled);
   EXPECT_EQ(project->getState(), State::UntitledModified);
-  EXPECT_EQ(controller->getOpenProjectCalls().size(), 1u);
+  EXPECT_EQ(opens, 1u);
   EXPECT_FALSE(views->isOpenPending());
   EXPECT_FALSE(views->isClosePending());
 }

@@ -96,12 +96,13 @@ TEST_F(FileEditCommands, CloseProjectAsksOnlyAboutUnsavedChanges) {
   EXPECT_FALSE(dialogs->getLaunches()[0].shown);
 
   reach(State::SavedModified);
+  dialogController->setClosing(true);
   EXPECT_TRUE(invoke("File.CloseProject"));
   EXPECT_EQ(project->getState(), State::SavedModified);
   ASSERT_EQ(dialogs->getLaunches().size(), 2u);
   EXPECT_EQ(dialogs->getLaunches()[1].index, 6u);
   EXPECT_TRUE(dialogs->getLaunches()[1].shown);
-  EXPECT_EQ(dialogController->getClosingCalls(), (std::vector<bool>{false}));
+  EXPECT_FALSE(dialogController->isClosing()) << "the cancelled question abandons the close";
   EXPECT_FALSE(dialogs->isClosePending());
 }
 

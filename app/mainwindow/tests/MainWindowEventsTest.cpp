@@ -184,9 +184,7 @@ TEST_F(MainWindowEvents, CloseRequestAsksTheSaveBeforeClosingDialog) {
   const auto& launches = window->getDialogViews()->getLaunches();
   ASSERT_EQ(launches.size(), 1u);
   EXPECT_EQ(launches[0].index, unsigned(UI::DialogCommand::kSaveBeforeClosing));
-  const auto& closing = window->getDialogController()->getClosingCalls();
-  ASSERT_FALSE(closing.empty());
-  EXPECT_TRUE(closing.front());
+  EXPECT_TRUE(window->getDialogController()->isClosing()) << "set before the question; the unchanged project closed";
   EXPECT_NE(window->getFrame(), nullptr);
 }
 

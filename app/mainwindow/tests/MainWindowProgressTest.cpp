@@ -97,6 +97,23 @@ TEST_F(MainWindowProgress, FileTagsFollowTheSelectionAndTheExportName) {
   EXPECT_FALSE(tags->getTrackNumber().valid());
 }
 
+// The export controller's own name handling feeds the title: the MP3 name
+// Master.final.mp3 titles a single export "Master"; all tracks leave it.
+TEST_F(MainWindowProgress, TheExportNameTitlesASingleExport) {
+  UIControllers::FileTagDialogController* tags = window->getFileTagDialogController();
+  UIControllers::ExportDialogController* exports = window->getExportDialogController();
+  exports->setFormat(2);
+  exports->setFilename(String("Master.final"));
+  EXPECT_EQ(exports->getFilename(), String("Master.final.mp3"));
+  EXPECT_EQ(tags->getTitle(), String("Master"));
+  exports->setExportAllTracks(true);
+  EXPECT_TRUE(tags->isAllTracks());
+  exports->setFilename(String("Other"));
+  EXPECT_EQ(tags->getTitle(), String("Master"));
+  exports->setExportAllTracks(false);
+  EXPECT_FALSE(tags->isAllTracks());
+}
+
 }  // namespace
 
 namespace {

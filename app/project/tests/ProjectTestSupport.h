@@ -91,7 +91,7 @@ class Fixture : public ::testing::Test {
     // The suite's set is built from the embedded description.
     Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
     if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
-    taskMaster.setRunSynchronously();
+    if (tasksRunInPoll()) taskMaster.setRunSynchronously();
     dsp.reset(new TavroApp::TavroDSP(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
                                      TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(),
                                      44100.0f));
@@ -118,6 +118,9 @@ class Fixture : public ::testing::Test {
     dsp.reset();
     removeTree(root);
   }
+
+  // False: the tasks run on the task master's worker threads.
+  virtual bool tasksRunInPoll() const { return true; }
 
   // Connects a handler of the test for the test's duration.
   template <typename S, typename F>

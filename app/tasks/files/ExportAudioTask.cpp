@@ -1,17 +1,158 @@
 #include "app/tasks/files/ExportAudioTask.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <random>
 #include <utility>
+
+#include "TsAudio/Audio/Decode/WAV/Decoder.h"
+#include "TsAudio/Audio/Encode/AAC/Encoder.h"
+#include "TsAudio/Audio/Encode/AIFF/Encoder.h"
+#include "TsAudio/Audio/Encode/MP3/Encoder.h"
+#include "TsAudio/Audio/Encode/WAV/Encoder.h"
+#include "TsBase/Util/CommandPipe.h"
+#include "TsBase/Util/Dir.h"
+#include "TsBase/Util/Exception.h"
+#include "TsBase/Util/File.h"
+#include "TsBase/Util/Signal.h"
+#include "TsBase/Util/SystemInfo.h"
+#include "Vodove/Clip.h"
+#include "Vodove/ElementOfflineHostImpl.h"
+#include "Vodove/Engine.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
+#include "Vodove/Hosting/ElementPlugin.h"
+#include "Vodove/Hosting/PluginManager.h"
+#include "app/clips/TavroClipController.h"
+#include "app/engine/TavroDSP.h"
+#include "controller/Param.h"
+#include "dsp/blocks/SampleRateConversionElement.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/chain/SerialChainController.h"
+#include "dsp/chain/TavroElementChainManager.h"
+#include "dsp/chain/TavroPluginInstantiator.h"
+#include "dsp/element/ChannelConfig.h"
+#include "dsp/element/Element.h"
 
 namespace Tasks {
 
+namespace {
+
+const char* const kFormatNames[] = {"WAV", "AIFF", "MP3", "AAC"};
+
+String failedText(const Util::FilePath& path) { return String("Failed to export file %1.").Arg(path.GetPathString()); }
+
+bool exists(const Util::FilePath& path) {
+  struct stat st;
+  return ::lstat(path.GetPathString().CStr(), &st) == 0;
+}
+
+// Same file on disk (through any path or link).
+bool sameFile(const Util::FilePath& a, const Util::FilePath& b) {
+  struct stat sa, sb;
+  if (::stat(a.GetPathString().CStr(), &sa) != 0 || ::stat(b.GetPathString().CStr(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The offline host of one conversion: hands each progress step on.
+class ProgressHost : public Vodove::ElementOfflineHostImpl {
+ public:
+  ProgressHost(const std::shared_ptr<Vodove::Clip>& clip, std::function<void(float)> onProgress)
+      : ElementOfflineHostImpl(clip, 0, 1, clip->getFile(), std::shared_ptr<DSP::Region>(), nullptr, nullptr),
+        onProgress_(std::move(onProgress)) {}
+
+  void setProgress(float fraction) override {
+    ElementOfflineHostImpl::setProgress(fraction);
+    if (onProgress_) onProgress_(fraction);
+  }
+
+ private:
+  std::function<void(float)> onProgress_;
+};
+
+// Planar buffers of a fixed size, allocated once.
+struct Planar {
+  Planar(unsigned channels, unsigned frames) : data(channels, std::vector<float>(frames, 0.0f)), ptrs(channels) {
+    for (unsigned c = 0; c < channels; ++c) ptrs[c] = data[c].data();
+  }
+  void clear() {
+    for (std::vector<float>& d : data) std::fill(d.begin(), d.end(), 0.0f);
+  }
+  std::vector<std::vector<float>> data;
+  std::vector<float*> ptrs;
+};
+
+mode_t currentUmask() {
+  // Read through /proc rather than umask(), which would change it for every thread.
+  FILE* f = std::fopen("/proc/self/status", "r");
+  mode_t mask = 022;
+  if (!f) return mask;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned value = 0;
+    if (std::sscanf(line, "Umask: %o", &value) == 1) {
+      mask = mode_t(value);
+      break;
+    }
+  }
+  std::fclose(f);
+  return mask;
+}
+
+}  // namespace
+
 ExportAudioTask::ExportAudioTask(TrackList tracks, const Config& config)
-    : TavroTask(String("Exporting Audio"), 1.0f), m_config(config), m_stateLock("ExportAudioTask state") {
+    : TavroTask(String("Exporting Audio"), 1.0f),
+      m_config(config),
+      m_stateLock("ExportAudioTask state"),
+      m_engine(config.engine),
+      m_pluginInstantiator(config.pluginInstantiator),
+      m_bitDepth(config.bitDepth.value_or(16u)),
+      m_sampleRate(config.sampleRate.value_or(0.0f)),
+      m_supportFilesFolder(config.supportFilesFolder),
+      m_temporaryFolder(Util::Path::GetTempFolder()),
+      m_format(config.format.value_or(0u)),
+      m_bitRate(config.bitRate),
+      m_answeringThread(pthread_self()) {
   m_tracks.reserve(tracks.size());
-  for (Job& job : tracks) m_tracks.emplace_back(job.first, std::move(job.second));
+  double total = 0.0;
+  for (Job& job : tracks) {
+    TrackRecord record;
+    record.output = job.second;
+    if (const std::shared_ptr<Controller::TavroClipController>& track = job.first) {
+      record.engineTrack = track->clipInfo.clipTrackNumber.value_or(0u);
+      const Controller::TavroClipController::SampleRange& crop = track->clipInfo.croppedSamples;
+      record.cropStart = crop.isSet() ? crop.start : 0;
+      record.length = crop.isSet() ? crop.end - crop.start + 1 : 0;
+      record.clipRate = track->getSampleRate().value_or(0.0f);
+      if (Vodove::Clip* clip = track->getClip()) record.clipStart = clip->getPosition();
+      record.dspState = track->getDSPState();
+      record.elementOrder = track->getElementOrder();
+      record.sourceFile = track->getFirstSourceFile();
+      m_keptFiles.push_back(record.sourceFile);
+      m_keptFiles.push_back(track->getOriginalFilePath());
+    }
+    const double length = double(record.length);
+    const double ratio = record.clipRate > 0.0f ? double(m_sampleRate) / double(record.clipRate) : 1.0;
+    total += length;
+    if (ratio != 1.0) total += 2.0 * length * ratio;
+    if (m_format == kMP3 || m_format == kAAC) total += length * ratio;
+    m_tracks.push_back(std::move(record));
+  }
+  m_totalWork = float(total);
   setProgressText(String("(%1 of %2) %3%").Arg(0u).Arg(static_cast<unsigned>(m_tracks.size())).Arg(0u));
 }
 
-ExportAudioTask::~ExportAudioTask() = default;
+ExportAudioTask::~ExportAudioTask() {
+  for (const Util::FilePath& path : m_temporaries) ::unlink(path.GetPathString().CStr());
+}
 
 void ExportAudioTask::setInsertElementFunction(InsertElementFunction insert) {
   Atomic::ScopedLock lock(m_stateLock);
@@ -25,18 +166,23 @@ void ExportAudioTask::setRemoveElementFunction(RemoveElementFunction remove) {
 
 void ExportAudioTask::setDitherEnabled(bool enabled) {
   Atomic::ScopedLock lock(m_stateLock);
-  m_bDitherEnabled = enabled;
+  m_ditherEnabled = enabled;
 }
 
 bool ExportAudioTask::getDitherEnabled() const {
   Atomic::ScopedLock lock(m_stateLock);
-  return m_bDitherEnabled;
+  return m_ditherEnabled;
 }
+
+void ExportAudioTask::setTemporaryFolder(const Util::FolderPath& folder) { m_temporaryFolder = folder; }
+
+void ExportAudioTask::addKeptFile(const Util::FilePath& file) { m_keptFiles.push_back(file); }
 
 void ExportAudioTask::setOverwriteChoice(int choice) {
   {
     Atomic::ScopedLock lock(m_stateLock);
     m_overwriteChoice = (choice >= kReplace && choice <= kSkip) ? choice : static_cast<int>(kNumberedName);
+    m_overwriteAnswered = true;
   }
   resume();
 }
@@ -48,7 +194,7 @@ checked_value<int> ExportAudioTask::getOverwriteChoice() const {
 
 bool ExportAudioTask::isWaitingForAnswer() const {
   Atomic::ScopedLock lock(m_stateLock);
-  return m_bWaitingForAnswer;
+  return m_waitingForAnswer;
 }
 
 checked_value<Util::FilePath> ExportAudioTask::getCurrentOutput() const {
@@ -61,15 +207,582 @@ std::vector<Util::FilePath> ExportAudioTask::getExportedFiles() const {
   return m_exportedFiles;
 }
 
-void ExportAudioTask::execute() {
-  // The rendering is not part of this build: say so rather than end as if
-  // every file had been written.
-  const String target = m_tracks.empty() ? String() : m_tracks.front().second.GetPathString();
-  setError(m_tracks.empty() ? String("There is no track to export.")
-                            : String("Failed to export file %1. Exporting audio is not available in this version.")
-                                  .Arg(target),
-           String("Error"));
+std::shared_ptr<TavroApp::TavroDSP> ExportAudioTask::getExportDSP() const {
+  Atomic::ScopedLock lock(m_stateLock);
+  return m_exportDSP;
+}
+
+void ExportAudioTask::fail(const Util::FilePath& path) {
+  setError(failedText(path), String("Error"));
   cancel();
+}
+
+void ExportAudioTask::addWork(double units) {
+  m_doneWork.store(float(double(m_doneWork.load()) + units));
+  updateProgress();
+}
+
+void ExportAudioTask::updateProgress() {
+  if (!(m_totalWork > 0.0f)) return;
+  const float fraction = m_doneWork.load() / m_totalWork;
+  setProgressText(String("(%1 of %2) %3%")
+                      .Arg(m_currentTrack)
+                      .Arg(static_cast<unsigned>(m_tracks.size()))
+                      .Arg(fraction * 100.0f, 1, 'f'));
+  setProgress(fraction);
+}
+
+bool ExportAudioTask::ratesDiffer(const TrackRecord& track) const { return m_sampleRate != track.clipRate; }
+
+void ExportAudioTask::execute() {
+  InsertElementFunction insert;
+  RemoveElementFunction remove;
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    insert = m_insertElement;
+    remove = m_removeElement;
+  }
+  // Nothing can be written without the engine and its two callbacks.
+  if (!insert || !remove || m_format > kAAC || !m_engine || !(m_sampleRate > 0.0f) ||
+      !m_engine->GetSampleRate().valid()) {
+    fail(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
+    return;
+  }
+  setStatusText(String("Preparing Bounce"));
+  std::shared_ptr<TavroApp::TavroDSP> dsp = createTavroDSP();
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    m_exportDSP = dsp;
+  }
+  if (!dsp || !dsp->getDSPSet()) {
+    fail(m_tracks.empty() ? Util::FilePath() : m_tracks.front().output);
+    return;
+  }
+  // The chain order of each track is loaded without telling anyone.
+  std::unique_ptr<DSP::SerialChainController::NotificationBlocker> quiet;
+  if (DSP::SerialChainController* chain = dsp->getDSPSet()->GetSerialChainController())
+    quiet.reset(new DSP::SerialChainController::NotificationBlocker(*chain));
+
+  struct Cleanup {
+    ExportAudioTask& task;
+    ~Cleanup() {
+      task.removeElements();
+      for (const Util::FilePath& path : std::vector<Util::FilePath>(task.m_temporaries)) task.removeTemporary(path);
+    }
+  } cleanup{*this};
+
+  insertElements(m_insertedElements, m_firstInsertPosition);
+  for (const TrackRecord& track : m_tracks) {
+    if (isCancelled()) return;
+    exportTrack(track);
+    // Whatever the track left behind goes before the next one starts.
+    for (const Util::FilePath& path : std::vector<Util::FilePath>(m_temporaries)) removeTemporary(path);
+  }
+}
+
+void ExportAudioTask::exportTrack(const TrackRecord& track) {
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    m_currentOutput = track.output;
+  }
+  ++m_currentTrack;
+  m_engine->SetTrackMuteSolo(track.engineTrack, false, true, true);
+  std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
+  dsp->setDSPState(track.dspState, track.elementOrder);
+  // When the rates differ the bounce stays in floats and the dither runs
+  // once, on the converted audio.
+  m_ditherAfterConversion = ratesDiffer(track);
+  configureDither(getDitherEnabled() && !m_ditherAfterConversion, m_ditherAfterConversion ? 32u : m_bitDepth);
+  if (std::shared_ptr<DSP::Element> preview = dsp->getDSPSet()->GetElement(String("Codec Preview")))
+    preview->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(true));
+  dsp->getDSPSet()->FlushParamChanges();
+
+  const checked_value<Util::FilePath> checked = checkOutputPath(track.output);
+  if (!checked.valid()) return;
+  const Util::FilePath output = checked.get();
+  const bool replace = exists(output);
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    m_currentOutput = output;
+  }
+
+  const checked_value<Util::FilePath> render =
+      createTemporary(m_temporaryFolder, String("%1_temp").Arg(output.GetFileNameWithoutExtension()), String());
+  if (!render.valid()) {
+    fail(output);
+    return;
+  }
+  if (isCancelled()) return;
+
+  const unsigned channels = m_engine->GetNumOutputChannels();
+  Audio::StreamFormat format;
+  format.numChannels = int32_t(channels);
+  format.bytesPerSample = int32_t(m_ditherAfterConversion ? 4u : (m_bitDepth + 7) / 8);
+  format.sampleRate = uint32_t(m_engine->GetSampleRate().value_or(0.0f));
+  format.isFloat = m_ditherAfterConversion;
+  std::unique_ptr<Audio::Encode::Stream> encoder;
+  if (m_format == kAIFF)
+    encoder.reset(new Audio::Encode::AIFF::Encoder(render.get(), format));
+  else
+    encoder.reset(new Audio::Encode::WAV::Encoder(render.get(), format));
+  try {
+    encoder->Open();
+  } catch (const ::Exception::Base&) {
+    fail(render.get());
+    return;
+  }
+  setStatusText(track.sourceFile.GetFileName());
+  const bool rendered = renderTrack(*encoder, track);
+  try {
+    encoder->Close();
+  } catch (const ::Exception::Base&) {
+    if (rendered) fail(render.get());
+    return;
+  }
+  if (!rendered || isCancelled()) return;
+  onTrackRendered(render.get());
+
+  // The converted audio goes beside the target for WAV and AIFF, into a
+  // second temporary file for the encoders.
+  const bool encoded = m_format == kMP3 || m_format == kAAC;
+  checked_value<Util::FilePath> converted =
+      encoded ? createTemporary(m_temporaryFolder,
+                                render.get().GetFileNameWithoutExtension() + String("_resampled"), String("wav"))
+              : createTemporary(output.GetFolder(), String(".") + output.GetFileName(), String("part"));
+  if (!converted.valid()) {
+    fail(output);
+    return;
+  }
+  // The status names the intermediate file for the encoders, else the output.
+  const String shown = encoded ? converted.get().GetFileName() : output.GetFileName();
+  if (!resampleFile(render.get(), converted.get(), track.clipRate, encoded ? kWAV : m_format, shown)) return;
+  if (isCancelled()) return;
+
+  Util::FilePath complete = converted.get();
+  if (encoded) {
+    const checked_value<Util::FilePath> target =
+        createTemporary(output.GetFolder(), String(".") + output.GetFileName(), String("part"));
+    if (!target.valid()) {
+      fail(output);
+      return;
+    }
+    if (!encodeFile(m_format, converted.get(), target.get())) return;
+    if (isCancelled()) return;
+    complete = target.get();
+  }
+  if (!finishOutput(complete, output, replace)) return;
+  Atomic::ScopedLock lock(m_stateLock);
+  m_exportedFiles.push_back(output);
+}
+
+std::shared_ptr<TavroApp::TavroDSP> ExportAudioTask::createTavroDSP() {
+  const unsigned channels = m_engine->GetNumOutputChannels();
+  const float rate = m_engine->GetSampleRate().value_or(44100.0f);
+  std::shared_ptr<TavroApp::TavroDSP> dsp = std::make_shared<TavroApp::TavroDSP>(
+      String("DSP/DSPSet.xml"), DSP::ChannelConfigForChannelCount(channels), TavroApp::TavroDSP::DSPSetFactory(),
+      TavroApp::TavroDSP::HubFactory(), rate);
+  Vodove::PluginManager* manager = m_pluginInstantiator ? m_pluginInstantiator->GetPluginManager() : nullptr;
+  dsp->setPluginManager(manager, false);
+  dsp->setSnapshotFolder(m_supportFilesFolder.GetPathString());
+  DSP::AutoDSPSet* set = dsp->getDSPSet().get();
+  if (!set) return dsp;
+  if (DSP::SerialChainController* chain = set->GetSerialChainController()) {
+    chain->setElementMapProvider([set]() -> const DSP::SerialChainController::ElementMap& { return set->GetElements(); });
+    const std::weak_ptr<TavroApp::TavroDSP> weak = dsp;
+    TavroPluginInstantiator* instantiator = m_pluginInstantiator;
+    chain->setElementFactory([weak, instantiator](const String& name) -> std::shared_ptr<DSP::Element> {
+      std::shared_ptr<TavroApp::TavroDSP> owner = weak.lock();
+      if (!owner || !instantiator || !owner->getDSPSet()) return std::shared_ptr<DSP::Element>();
+      DSP::AutoDSPSet* target = owner->getDSPSet().get();
+      String identity;
+      if (std::shared_ptr<DSP::TavroElementChainManager> manager = target->GetChainManager())
+        identity = manager->GetPluginIdentity(name);
+      if (identity.IsEmpty()) identity = instantiator->FindPluginIdentity(name);
+      if (identity.IsEmpty()) return std::shared_ptr<DSP::Element>();
+      return instantiator->CreatePluginElement(identity, name, target);
+    });
+  }
+  return dsp;
+}
+
+void ExportAudioTask::insertElements(std::vector<Vodove::ElementPlugin*>& out, unsigned firstPosition) {
+  std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
+  if (!dsp || !dsp->getDSPSet()) return;
+  DSP::AutoDSPSet& set = *dsp->getDSPSet();
+  const DSP::ElementMap elements = set.GetElements();
+  unsigned position = firstPosition;
+  auto insertNamed = [&](const String& name) {
+    auto it = elements.find(name);
+    if (it == elements.end() || !it->second) return;
+    out.push_back(m_insertElement(it->second.get(), position++));
+  };
+  auto isSet = [](const checked_value<bool>& flag) { return flag.valid() && flag.get(); };
+  for (const DSP::ElementDescription& d : set.GetDescriptions())
+    if (isSet(d.IsPreChain)) insertNamed(d.Name);
+  insertNamed(String("ElementChain"));
+  for (const DSP::ElementDescription& d : set.GetDescriptions())
+    if (isSet(d.IsPostChain) && !isSet(d.IsPreChain)) insertNamed(d.Name);
+}
+
+void ExportAudioTask::removeElements() {
+  if (!m_removeElement) {
+    m_insertedElements.clear();
+    return;
+  }
+  if (m_insertedElements.empty()) return;
+  while (!m_insertedElements.empty()) {
+    const unsigned index = unsigned(m_insertedElements.size() - 1);
+    m_removeElement(m_insertedElements.back(), m_firstInsertPosition + index);
+    m_insertedElements.pop_back();
+  }
+  // The engine lets go of the export set's elements now, not at its next
+  // cycle: the set goes with the task.
+  if (Atomic::CommandPipe* pipe = m_engine->GetUIPipe()) pipe->DrainLocked();
+}
+
+void ExportAudioTask::configureDither(bool enabled, unsigned bits) {
+  std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
+  if (!dsp || !dsp->getDSPSet()) return;
+  std::shared_ptr<DSP::Element> dither = dsp->getDSPSet()->GetElement(String("Dither"));
+  if (!dither) return;
+  const bool active = enabled && bits != 32;
+  dither->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(!active));
+  if (!active) return;
+  static const unsigned kBits[] = {8, 12, 16, 20, 24};
+  for (unsigned i = 0; i < 5; ++i)
+    if (kBits[i] == bits) dither->SetParamValue(DSP::kUIThread, String("Dither Resolution"), DSP::ParamValue(i));
+}
+
+void ExportAudioTask::onTrackRendered(const Util::FilePath&) {}
+
+checked_value<Util::FilePath> ExportAudioTask::checkOutputPath(const Util::FilePath& path) {
+  if (path.IsEmpty() || path.GetFileName().IsEmpty()) {
+    setError(String("%1 is an invalid file path.").Arg(path.GetPathString()), String("Error"));
+    cancel();
+    return checked_value<Util::FilePath>();
+  }
+  if (!exists(path)) return path;
+  // A track's own audio is never replaced, nor asked about.
+  if (isKept(path)) return makeNumberedPath(path);
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    m_overwriteAnswered = false;
+    m_waitingForAnswer = true;
+  }
+  if (!pthread_equal(pthread_self(), m_answeringThread)) {
+    pause();
+    waitWhilePaused();
+  }
+  bool answered = false;
+  int choice = kNumberedName;
+  {
+    Atomic::ScopedLock lock(m_stateLock);
+    m_waitingForAnswer = false;
+    answered = m_overwriteAnswered;
+    if (!answered) {
+      // Resumed by a cancellation: the numbered name, and the next check stops.
+      m_overwriteChoice = static_cast<int>(kNumberedName);
+      m_overwriteAnswered = true;
+    }
+    choice = m_overwriteChoice.value_or(kNumberedName);
+  }
+  if (!answered || choice == kNumberedName) return makeNumberedPath(path);
+  if (choice == kReplace) return path;
+  return checked_value<Util::FilePath>();
+}
+
+checked_value<Util::FilePath> ExportAudioTask::makeNumberedPath(const Util::FilePath& path) const {
+  const String base = path.GetFolder().GetPathString() + path.GetFileNameWithoutExtension();
+  const String extension = path.GetExtension();
+  for (unsigned i = 1; i <= kMaxNumberedName; ++i) {
+    const Util::FilePath candidate(base + String("_%1.").Arg(i) + extension);
+    if (!exists(candidate)) return candidate;
+  }
+  return checked_value<Util::FilePath>();
+}
+
+bool ExportAudioTask::isKept(const Util::FilePath& path) const {
+  for (const Util::FilePath& kept : m_keptFiles)
+    if (!kept.IsEmpty() && (kept == path || sameFile(kept, path))) return true;
+  return false;
+}
+
+void ExportAudioTask::primeExportSet() {
+  std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
+  const float rate = m_engine->GetSampleRate().value_or(44100.0f);
+  const unsigned blocks = unsigned(std::lround(double(rate) / double(kBlockSize)));
+  Planar silence(2, kBlockSize);
+  for (const auto& entry : DSP::ElementMap(dsp->getDSPSet()->GetElements())) {
+    if (!entry.second) continue;
+    for (unsigned b = 0; b < blocks; ++b) {
+      silence.clear();
+      entry.second->Process(kBlockSize, silence.ptrs.data());
+    }
+  }
+}
+
+bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRecord& track) {
+  const unsigned channels = m_engine->GetNumOutputChannels();
+  Planar buffers(channels, kBlockSize);
+  std::vector<float*> from(channels);
+  const uint64_t latency = getExportDSP()->getTotalLatency();
+  const uint64_t length = track.length;
+  const uint64_t start = track.clipStart + track.cropStart;
+  const uint64_t end = length + latency;
+  m_engine->SetAnchorSample(checked_value<unsigned long long>(start));
+  m_engine->SetStopSample(checked_value<unsigned long long>(start + end));
+  if (!m_engine->BeginBounce(kBlockSize, start)) {
+    fail(encoder.GetPath());
+    return false;
+  }
+  struct EndBounce {
+    Vodove::Engine* engine;
+    ~EndBounce() { engine->EndBounce(); }
+  } endBounce{m_engine};
+  // Every export element must be in the engine's list, or the file would
+  // miss part of the chain.
+  for (Vodove::ElementPlugin* wrapper : m_insertedElements) {
+    bool held = false;
+    for (const Vodove::InsertEntry& entry : m_engine->GetInsertList(0))
+      held = held || entry.plugin.load() == static_cast<Vodove::Plugin*>(wrapper);
+    if (!held) {
+      fail(encoder.GetPath());
+      return false;
+    }
+  }
+  primeExportSet();
+  for (uint64_t p = 0; p < end;) {
+    if (isCancelled()) return false;
+    const unsigned n = unsigned(std::min<uint64_t>(kBlockSize, end - p));
+    if (!m_engine->RenderBounce(n, buffers.ptrs.data())) {
+      fail(encoder.GetPath());
+      return false;
+    }
+    if (p + n > latency) {
+      const unsigned skip = latency > p ? unsigned(latency - p) : 0u;
+      for (unsigned c = 0; c < channels; ++c) from[c] = buffers.ptrs[c] + skip;
+      try {
+        encoder.WriteFloat(n - skip, from.data());
+      } catch (const Util::Exception::FileIO&) {
+        fail(encoder.GetPath());
+        return false;
+      } catch (const Audio::Encode::Exception::EncodeError&) {
+        fail(encoder.GetPath());
+        return false;
+      }
+      addWork(double(n - skip));
+    }
+    p += n;
+  }
+  return true;
+}
+
+bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::FilePath& destination, float sourceRate,
+                                   unsigned format, const String& shownName) {
+  Util::Dir(destination.GetFolder()).Create(true);
+  if (m_sampleRate == sourceRate) {
+    setStatusText(String("Copying track %1").Arg(shownName));
+    try {
+      Util::File::Copy(source, destination, Util::File::CopyMode::Overwrite);
+    } catch (const Util::Exception::FileIO&) {
+      fail(destination);
+      return false;
+    }
+    return true;
+  }
+  setStatusText(String("Resampling track %1").Arg(shownName));
+  Vodove::ClipOpenInfo info;
+  info.sourcePath = source;
+  info.tempFolder = m_temporaryFolder;
+  info.fileKind = format == kAIFF ? 3 : 2;
+  info.fileKindValid = 1;
+  std::shared_ptr<Vodove::Clip> clip = std::make_shared<Vodove::Clip>(info);
+  if (!clip->getEditList()) {
+    fail(destination);
+    return false;
+  }
+  const unsigned channels = clip->getNumChannels();
+  const double expected = double(m_sampleRate) / double(sourceRate) * double(clip->getVersionLength(0));
+  m_lastHostProgress = 0.0f;
+  ProgressHost host(clip, [this, expected](float f) {
+    addWork(double(f - m_lastHostProgress) * expected);
+    m_lastHostProgress = f;
+  });
+  bool converted = false;
+  {
+    Vodove::ElementHostImpl elementHost;
+    DSP::SRC::Resampler resampler(&elementHost, unsigned(sourceRate), DSP::ChannelConfigForChannelCount(channels),
+                                  0);
+    if (Controller::FloatParam* rate = resampler.GetFloatController(String("Resampler Samplingrate")))
+      rate->setInOneGesture(m_sampleRate);
+    converted = resampler.ProcessOffline(host);
+  }
+  if (!converted) {
+    fail(destination);
+    return false;
+  }
+  return writeResampledFile(host, channels, destination, format);
+}
+
+bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& converted, unsigned channels,
+                                         const Util::FilePath& destination, unsigned format) {
+  if (format > kAIFF) return false;
+  Audio::StreamFormat record;
+  record.numChannels = int32_t(channels);
+  record.bytesPerSample = int32_t((m_bitDepth + 7) / 8);
+  record.sampleRate = uint32_t(m_sampleRate);
+  std::unique_ptr<Audio::Encode::Stream> encoder;
+  if (format == kAIFF)
+    encoder.reset(new Audio::Encode::AIFF::Encoder(destination, record));
+  else
+    encoder.reset(new Audio::Encode::WAV::Encoder(destination, record));
+  try {
+    encoder->Open();
+  } catch (const ::Exception::Base&) {
+    fail(destination);
+    return false;
+  }
+  // The one quantisation: the dither of the export set first, at the export depth.
+  std::shared_ptr<DSP::Element> dither;
+  if (m_ditherAfterConversion) {
+    configureDither(getDitherEnabled(), m_bitDepth);
+    std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
+    dsp->getDSPSet()->FlushParamChanges();
+    dither = dsp->getDSPSet()->GetElement(String("Dither"));
+    if (dither && (dither->GetNumChannels() != channels || dither->GetBoolParamValue(DSP::kUIThread, String("Bypass"))))
+      dither.reset();
+    if (dither) dither->Reset();
+  }
+  Planar buffers(channels, kBlockSize);
+  const uint64_t length = converted.getLength();
+  try {
+    for (uint64_t position = 0; position < length;) {
+      if (isCancelled()) {
+        encoder->Close();
+        return false;
+      }
+      const unsigned m = unsigned(std::min<uint64_t>(kBlockSize, length - position));
+      if (m < kBlockSize) buffers.clear();
+      if (!converted.readOutput(position, m, buffers.ptrs.data())) {
+        encoder->Close();
+        fail(destination);
+        return false;
+      }
+      if (dither) dither->Process(m, buffers.ptrs.data());
+      encoder->WriteFloat(m, buffers.ptrs.data());
+      addWork(double(m));
+      position += m;
+    }
+    encoder->Close();
+  } catch (const ::Exception::Base&) {
+    fail(destination);
+    return false;
+  }
+  return true;
+}
+
+bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath, const Util::FilePath& outputPath) {
+  if (format != kMP3 && format != kAAC) return false;
+  try {
+    Audio::Decode::WAV::Decoder decoder(wavPath);
+    const Audio::StreamFormat source = decoder.Sync();
+    Audio::StreamFormat record;
+    record.numChannels = int32_t(m_engine->GetNumOutputChannels());
+    record.bytesPerSample = int32_t((m_bitDepth + 7) / 8);
+    // The encoders take the rate of the file they read.
+    record.sampleRate = source.sampleRate;
+    std::unique_ptr<Audio::Encode::Stream> encoder;
+    if (format == kMP3) {
+      Audio::Encode::MP3::Encoder* mp3 = new Audio::Encode::MP3::Encoder(outputPath, record);
+      encoder.reset(mp3);
+      mp3->SetVBRMode(0);
+      mp3->SetBitrate(m_bitRate.value_or(192u));
+    } else {
+      Audio::Encode::AAC::Encoder* aac = new Audio::Encode::AAC::Encoder(outputPath, record);
+      encoder.reset(aac);
+      aac->SetBitrate(int32_t(m_bitRate.valid() ? m_bitRate.get() * 1000u : 192000u));
+    }
+    encoder->Open();
+    setStatusText(String("Encoding file to %1").Arg(kFormatNames[format]));
+    const unsigned channels = unsigned(std::max(source.numChannels, 1));
+    if (channels != unsigned(record.numChannels)) {
+      fail(outputPath);
+      return false;
+    }
+    decoder.Seek(0);
+    std::vector<float> buffer(size_t(kEncodeFrames) * channels);
+    for (;;) {
+      uint32_t read = 0;
+      decoder.ReadFloatInterleaved(kEncodeFrames, buffer.data(), &read);
+      if (read > 0) encoder->WriteFloatInterleaved(read, buffer.data());
+      addWork(double(read));
+      if (read < kEncodeFrames) break;
+    }
+    decoder.Close();
+    encoder->Close();
+  } catch (const Audio::Decode::Exception::BadFormat&) {
+    fail(outputPath);
+    return false;
+  } catch (const Audio::Encode::Exception::EncodeError&) {
+    fail(outputPath);
+    return false;
+  } catch (const Util::Exception::FileIO&) {
+    fail(outputPath);
+    return false;
+  }
+  return true;
+}
+
+bool ExportAudioTask::finishOutput(const Util::FilePath& written, const Util::FilePath& target, bool replace) {
+  const String from = written.GetPathString();
+  const String to = target.GetPathString();
+  // A replaced file keeps its mode; a new one gets the usual one.
+  mode_t mode = 0666 & ~currentUmask();
+  struct stat old;
+  if (replace && ::stat(to.CStr(), &old) == 0) mode = old.st_mode & 07777;
+  ::chmod(from.CStr(), mode);
+  int result = 0;
+  if (replace) {
+    result = ::rename(from.CStr(), to.CStr());
+  } else {
+    // Never over a file that appeared meanwhile.
+    result = ::renameat2(AT_FDCWD, from.CStr(), AT_FDCWD, to.CStr(), RENAME_NOREPLACE);
+  }
+  if (result != 0) {
+    fail(target);
+    return false;
+  }
+  m_temporaries.erase(std::remove(m_temporaries.begin(), m_temporaries.end(), written), m_temporaries.end());
+  return true;
+}
+
+checked_value<Util::FilePath> ExportAudioTask::createTemporary(const Util::FolderPath& folder, const String& base,
+                                                               const String& extension) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device device;
+  std::mt19937 random(device() ^ (counter.fetch_add(1) * 2654435761u));
+  const String suffix = extension.IsEmpty() ? String() : String(".") + extension;
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    char unique[16];
+    std::snprintf(unique, sizeof unique, "%08x", unsigned(random()));
+    const Util::FilePath path = folder.GetFilePath(base + String(".") + String(unique) + suffix);
+    const int fd = ::open(path.GetPathString().CStr(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      m_temporaries.push_back(path);
+      return path;
+    }
+    if (errno != EEXIST) break;
+  }
+  return checked_value<Util::FilePath>();
+}
+
+void ExportAudioTask::removeTemporary(const Util::FilePath& path) {
+  m_temporaries.erase(std::remove(m_temporaries.begin(), m_temporaries.end(), path), m_temporaries.end());
+  if (::unlink(path.GetPathString().CStr()) != 0 && errno != ENOENT) {
+    m_failedRemovals.fetch_add(1);
+    std::fprintf(stderr, "Export: could not remove the temporary file %s\n", path.GetPathString().CStr());
+  }
 }
 
 }  // namespace Tasks

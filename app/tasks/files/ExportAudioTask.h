@@ -1,31 +1,50 @@
 #pragma once
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/CriticalSection.h"
 #include "TsBase/Util/Path.h"
+#include "TsBase/Util/String.h"
 #include "app/tasks/TavroTask.h"
 
 class TavroPluginInstantiator;
+namespace Audio {
+namespace Encode {
+class Stream;
+}
+}  // namespace Audio
 namespace Controller {
 class TavroClipController;
 }
 namespace DSP {
 class Element;
 }
+namespace TavroApp {
+class TavroDSP;
+}
 namespace Vodove {
+class Clip;
+class ElementOfflineHostImpl;
 class Engine;
 class ElementPlugin;
 }  // namespace Vodove
 
 namespace Tasks {
 
-// Renders tracks into new audio files. The rendering is not built yet: the
-// task takes its settings and answers, and its work ends with an error
-// message; it never reports a file it did not write.
+// Renders tracks of the project into new audio files: each track's crop range
+// is bounced offline through a private copy of the module chain, converted to
+// the export rate (or copied) and, for MP3 and AAC, encoded. Every output is
+// written beside its target under a temporary name and renamed over it once
+// complete, so a target only ever holds a whole file; the task's own
+// temporary files are removed on every way out.
 class ExportAudioTask : public TavroTask {
  public:
   struct Config {
@@ -34,6 +53,7 @@ class ExportAudioTask : public TavroTask {
     checked_value<float> sampleRate;
     checked_value<unsigned> bitDepth;
     checked_value<unsigned> bitRate;
+    // 0 WAV, 1 AIFF, 2 MP3, 3 AAC.
     checked_value<unsigned> format;
     Util::FolderPath supportFilesFolder;
   };
@@ -45,7 +65,14 @@ class ExportAudioTask : public TavroTask {
 
   // Answers to the question about an existing output file.
   enum OverwriteChoice : int { kReplace = 0, kNumberedName = 1, kSkip = 2 };
+  enum Format : unsigned { kWAV = 0, kAIFF = 1, kMP3 = 2, kAAC = 3 };
 
+  static constexpr unsigned kBlockSize = 8192;
+  static constexpr unsigned kEncodeFrames = 256;
+  static constexpr unsigned kMaxNumberedName = 999;
+
+  // Reads everything it needs of the tracks here, on the UI thread: the
+  // worker never touches a track.
   ExportAudioTask(TrackList tracks, const Config& config);
   ~ExportAudioTask() override;
 
@@ -53,9 +80,14 @@ class ExportAudioTask : public TavroTask {
   void setRemoveElementFunction(RemoveElementFunction remove);
   void setDitherEnabled(bool enabled);
   bool getDitherEnabled() const;
+  // Where the render files go; the user's temporary folder by default.
+  void setTemporaryFolder(const Util::FolderPath& folder);
+  // Files no output may replace (beside the tracks' own sources, which are
+  // always kept): a target naming one takes the numbered name unasked.
+  void addKeptFile(const Util::FilePath& file);
 
-  // UI thread: stores the answer (above 2 reads as 1), marks it given and
-  // resumes the task.
+  // UI thread: stores the answer (outside 0..2 reads as 1), marks it given
+  // and resumes the task.
   void setOverwriteChoice(int choice);
   checked_value<int> getOverwriteChoice() const;
   // True while the task waits, paused, for that answer about getCurrentOutput.
@@ -66,22 +98,92 @@ class ExportAudioTask : public TavroTask {
   std::vector<Util::FilePath> getExportedFiles() const;
   size_t getTrackCount() const { return m_tracks.size(); }
   const Config& getConfig() const { return m_config; }
+  float getTotalWork() const { return m_totalWork; }
+  float getDoneWork() const { return m_doneWork.load(); }
+  // The export set while execute runs (and after, until the task goes).
+  std::shared_ptr<TavroApp::TavroDSP> getExportDSP() const;
+  // How often removing a temporary file failed (each is logged).
+  unsigned getFailedRemovals() const { return m_failedRemovals.load(); }
 
  protected:
   void execute() override;
 
+  virtual std::shared_ptr<TavroApp::TavroDSP> createTavroDSP();
+  virtual void insertElements(std::vector<Vodove::ElementPlugin*>& out, unsigned firstPosition);
+  virtual void configureDither(bool enabled, unsigned bits);
+  // Called with the rendered file of each track before it is converted.
+  virtual void onTrackRendered(const Util::FilePath& renderFile);
+
  private:
-  // Tracks are held weakly: the project may close one while the task runs.
-  std::vector<std::pair<std::weak_ptr<Controller::TavroClipController>, Util::FilePath>> m_tracks;
+  // What the export reads of one track, taken at construction.
+  struct TrackRecord {
+    unsigned engineTrack = 0;
+    uint64_t cropStart = 0;
+    uint64_t length = 0;
+    uint64_t clipStart = 0;
+    float clipRate = 0.0f;
+    std::vector<uint8_t> dspState;
+    std::vector<uint8_t> elementOrder;
+    Util::FilePath sourceFile;
+    Util::FilePath output;
+  };
+  void exportTrack(const TrackRecord& track);
+  void removeElements();
+  void fail(const Util::FilePath& path);
+  checked_value<Util::FilePath> checkOutputPath(const Util::FilePath& path);
+  checked_value<Util::FilePath> makeNumberedPath(const Util::FilePath& path) const;
+  bool isKept(const Util::FilePath& path) const;
+  bool renderTrack(Audio::Encode::Stream& encoder, const TrackRecord& track);
+  void primeExportSet();
+  bool resampleFile(const Util::FilePath& source, const Util::FilePath& destination, float sourceRate,
+                    unsigned format, const String& shownName);
+  bool writeResampledFile(Vodove::ElementOfflineHostImpl& converted, unsigned channels,
+                          const Util::FilePath& destination, unsigned format);
+  bool encodeFile(unsigned format, const Util::FilePath& wavPath, const Util::FilePath& outputPath);
+  bool finishOutput(const Util::FilePath& written, const Util::FilePath& target, bool replace);
+  void removeTemporary(const Util::FilePath& path);
+  void addWork(double units);
+  void updateProgress();
+  bool ratesDiffer(const TrackRecord& track) const;
+  checked_value<Util::FilePath> createTemporary(const Util::FolderPath& folder, const String& base,
+                                                const String& extension);
+
+  std::vector<TrackRecord> m_tracks;
+  std::vector<Util::FilePath> m_keptFiles;
   Config m_config;
   mutable Atomic::CriticalSection m_stateLock;
   InsertElementFunction m_insertElement;
   RemoveElementFunction m_removeElement;
-  bool m_bDitherEnabled = true;
+  Vodove::Engine* m_engine;
+  std::shared_ptr<TavroApp::TavroDSP> m_exportDSP;
+  TavroPluginInstantiator* m_pluginInstantiator;
+  unsigned m_bitDepth;
+  float m_sampleRate;
   checked_value<int> m_overwriteChoice;
-  bool m_bWaitingForAnswer = false;
+  bool m_overwriteAnswered = false;
   checked_value<Util::FilePath> m_currentOutput;
+  Util::FolderPath m_supportFilesFolder;
+  Util::FolderPath m_temporaryFolder;
+  float m_totalWork = 0.0f;
+  std::atomic<float> m_doneWork{0.0f};
+  float m_lastHostProgress = 0.0f;
+  bool m_waitingForAnswer = false;
+  bool m_ditherEnabled = true;
+  unsigned m_currentTrack = 0;
+  unsigned m_firstInsertPosition = 0;
+  unsigned m_format;
+  checked_value<unsigned> m_bitRate;
+  std::vector<Vodove::ElementPlugin*> m_insertedElements;
   std::vector<Util::FilePath> m_exportedFiles;
+  // The temporary files that exist now; removed on every way out.
+  std::vector<Util::FilePath> m_temporaries;
+  std::atomic<unsigned> m_failedRemovals{0};
+  // Set while the bounce bypasses the dither, which then runs on the
+  // converted audio instead.
+  bool m_ditherAfterConversion = false;
+  // The thread that made the task answers its questions: a task run on that
+  // thread cannot wait for an answer.
+  pthread_t m_answeringThread;
 };
 
 }  // namespace Tasks

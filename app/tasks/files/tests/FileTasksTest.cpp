@@ -262,8 +262,8 @@ TEST(ExportAudioTask, TakesItsSettingsAndAnswersAndClampsAnUnknownAnswerToANumbe
   }
 }
 
-// Until the rendering exists the work must end as a failure the user hears
-// of, never as a finished export.
+// Without an engine nothing can be rendered: the work ends as a failure the
+// user hears of, never as a finished export.
 TEST(ExportAudioTask, ItsWorkEndsWithAnErrorAndNoExportedFile) {
   Tasks::ExportAudioTask::TrackList tracks(1);
   tracks[0].second = fileAt("/out/Song.wav");

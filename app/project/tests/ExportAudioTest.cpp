@@ -1,0 +1,776 @@
+// The export task over the real engine front, DSP holder and task master on
+// worker threads: what it writes, checked with libsndfile, soxi and ffprobe,
+// and what it does with existing and unwritable targets.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sndfile.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Vodove/Engine.h"
+#include "app/project/tests/ProjectTestSupport.h"
+#include "app/tasks/files/ExportAudioTask.h"
+#include "dsp/chain/AutoDSPSet.h"
+#include "dsp/element/Element.h"
+
+namespace {
+
+using namespace project_test;
+using Tasks::ExportAudioTask;
+
+// What a command prints.
+std::string commandOutput(const std::string& command) {
+  std::string text;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+  ::pclose(pipe);
+  return text;
+}
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// "key=value" lines of ffprobe's first audio stream.
+std::map<std::string, std::string> probe(const std::string& path) {
+  std::map<std::string, std::string> values;
+  const std::string text = commandOutput(
+      "ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,profile,sample_rate,bit_rate,channels "
+      "-of default=nw=1 " +
+      quoted(path));
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    const size_t eq = line.find('=');
+    if (eq != std::string::npos) values[line.substr(0, eq)] = line.substr(eq + 1);
+    at = end + 1;
+  }
+  return values;
+}
+
+// Interleaved stereo floats decoded by ffmpeg.
+std::vector<float> decodeStereo(const std::string& path) {
+  const std::string bytes = commandOutput("ffmpeg -v error -i " + quoted(path) + " -f f32le -ac 2 -");
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+struct Sound {
+  int rate = 0;
+  int channels = 0;
+  std::vector<float> samples;  // interleaved
+  size_t frames() const { return channels ? samples.size() / size_t(channels) : 0; }
+  float at(size_t frame, int channel) const { return samples[frame * size_t(channels) + size_t(channel)]; }
+};
+
+Sound readSound(const std::string& path) {
+  Sound sound;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return sound;
+  sound.rate = info.samplerate;
+  sound.channels = info.channels;
+  sound.samples.resize(size_t(info.frames) * size_t(info.channels));
+  sf_readf_float(file, sound.samples.data(), info.frames);
+  sf_close(file);
+  return sound;
+}
+
+int subtype(const std::string& path) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) return -1;
+  sf_close(file);
+  return info.format & SF_FORMAT_SUBMASK;
+}
+
+std::string slurp(const std::string& path) {
+  std::string text;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return text;
+  char buffer[65536];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+  std::fclose(f);
+  return text;
+}
+
+void putText(const std::string& path, const char* text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fputs(text, f);
+  std::fclose(f);
+}
+
+// Every name in a folder, hidden ones too, sorted.
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+using SampleFunction = std::function<float(int, int)>;
+
+// A stereo float WAV of the function's samples.
+void writeFloatWav(const std::string& path, int rate, int frames, const SampleFunction& sample) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  std::vector<float> samples(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c) samples[size_t(i) * 2 + size_t(c)] = sample(i, c);
+  sf_writef_float(file, samples.data(), frames);
+  sf_close(file);
+}
+
+// Power of one frequency over a Hann-windowed stretch (Goertzel).
+double powerAt(const std::vector<double>& x, double rate, double frequency) {
+  const double w = 2.0 * M_PI * frequency / rate;
+  const double coefficient = 2.0 * std::cos(w);
+  double s1 = 0.0, s2 = 0.0;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i) {
+    const double window = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n - 1));
+    const double s = x[i] * window + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
+}
+
+// The export task with the rendered file of each track kept aside.
+class KeepingExportTask : public ExportAudioTask {
+ public:
+  KeepingExportTask(TrackList tracks, const Config& config, std::string keepFolder,
+                    std::function<void(KeepingExportTask&)> afterRender = {})
+      : ExportAudioTask(std::move(tracks), config),
+        keepFolder_(std::move(keepFolder)),
+        afterRender_(std::move(afterRender)) {}
+
+  std::vector<std::string> renders;
+  std::vector<unsigned> renderModes;
+
+ protected:
+  void onTrackRendered(const Util::FilePath& file) override {
+    struct stat st;
+    renderModes.push_back(::stat(file.GetPathString().CStr(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u);
+    const std::string copy = keepFolder_ + "/render" + std::to_string(renders.size()) + ".wav";
+    Util::File::Copy(file, Util::FilePath(String(copy.c_str())), Util::File::CopyMode::Overwrite);
+    renders.push_back(copy);
+    if (afterRender_) afterRender_(*this);
+  }
+
+ private:
+  std::string keepFolder_;
+  std::function<void(KeepingExportTask&)> afterRender_;
+};
+
+using SourceList = std::vector<std::pair<std::string, std::function<void(const std::string&)>>>;
+
+class ExportTest : public Fixture {
+ protected:
+  bool tasksRunInPoll() const override { return false; }
+
+  void SetUp() override {
+    Fixture::SetUp();
+    if (HasFatalFailure()) return;
+    temp = root + "/tmp";
+    out = root + "/out";
+    keep = root + "/keep";
+    const std::string sessions = root + "/sessions";
+    for (const std::string& folder : {temp, out, keep, sessions}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const char* old = ::getenv("TMPDIR");
+    hadTemp = old != nullptr;
+    if (old) oldTemp = old;
+    // The tracks' session folders go apart from the export's files.
+    ::setenv("TMPDIR", sessions.c_str(), 1);
+  }
+  void TearDown() override {
+    if (hadTemp)
+      ::setenv("TMPDIR", oldTemp.c_str(), 1);
+    else
+      ::unsetenv("TMPDIR");
+    Fixture::TearDown();
+  }
+
+  // A project at the rate with one track per source, each made by its writer.
+  void makeProjectWith(float rate, const SourceList& files) {
+    project->newProject(checked_value<float>(rate), Util::FolderPath(String(root.c_str())), String("Mix"), false);
+    ASSERT_EQ(project->getState(), TavroApp::TavroProject::State::Saved);
+    std::vector<Util::FilePath> paths;
+    for (const auto& f : files) {
+      const std::string path = sources + "/" + f.first;
+      f.second(path);
+      paths.push_back(Util::FilePath(String(path.c_str())));
+    }
+    ASSERT_NO_FATAL_FAILURE(importAndWait(paths, files.size()));
+    ::setenv("TMPDIR", temp.c_str(), 1);
+  }
+
+  ExportAudioTask::Config config(float rate, unsigned bits, unsigned format,
+                                 checked_value<unsigned> bitRate = checked_value<unsigned>()) {
+    ExportAudioTask::Config c;
+    c.engine = engine->getEngine();
+    c.pluginInstantiator = instantiator.get();
+    c.sampleRate = rate;
+    c.bitDepth = bits;
+    c.bitRate = bitRate;
+    c.format = format;
+    c.supportFilesFolder = Util::FolderPath(String((root + "/Mix/Support Files").c_str()));
+    return c;
+  }
+
+  Util::FilePath outPath(const std::string& name) const { return Util::FilePath(String((out + "/" + name).c_str())); }
+
+  bool finished(const std::shared_ptr<ExportAudioTask>& task) {
+    const bool done = pumpUntil([&] { return task->getState() == Tasks::State::Finished; }, 400000);
+    pump();
+    return done;
+  }
+
+  // Runs the task as the project does: the live elements step aside and the
+  // task's own go through the engine front.
+  void run(const std::shared_ptr<ExportAudioTask>& task) {
+    engine->withdrawLiveElements();
+    AudioEngine::AudioEngine* front = engine.get();
+    task->setInsertElementFunction(
+        [front](DSP::Element* e, unsigned i) { return front->insertExportElement(e, i); });
+    task->setRemoveElementFunction(
+        [front](Vodove::ElementPlugin* w, unsigned i) { front->removeExportElement(w, i); });
+    taskMaster.addTask(task);
+    ASSERT_TRUE(finished(task));
+    engine->restoreLiveElements();
+    settleEngine();
+  }
+
+  // What the engine's next cycle would do with the commands posted to it.
+  void settleEngine() {
+    engine->getEngine()->GetUIPipe()->DrainLocked();
+    pump();
+  }
+
+  // Exports through the project, giving the answers in turn to its
+  // questions ("stop" cancels the task instead); the names asked about are
+  // kept.
+  bool exportThroughProject(const AudioEngine::TavroExportState& settings, std::vector<std::string> answers) {
+    std::shared_ptr<Tasks::TavroTask> started;
+    ScopedConnection s =
+        project->exportTaskStarted.connect([&](const std::shared_ptr<Tasks::TavroTask>& t) { started = t; });
+    ScopedConnection q = project->exportFileExists.connect([&](const Util::FilePath& p) {
+      asked.push_back(p.GetFileName().StdString());
+      const std::string answer = answers.empty() ? "cancel" : answers.front();
+      if (!answers.empty()) answers.erase(answers.begin());
+      if (answer == "yes") {
+        // The old file is whole while the question is open.
+        keptWhileAsked = slurp(p.GetPathString().StdString());
+        project->answerExportQuestion(true);
+      } else if (answer == "no") {
+        project->answerExportQuestion(false);
+      } else if (answer == "stop") {
+        started->cancel();
+      } else {
+        project->cancelExport();
+      }
+    });
+    if (!project->ExportAudio(settings, false, AudioEngine::TavroFileTagState())) return false;
+    lastExport = std::dynamic_pointer_cast<ExportAudioTask>(started);
+    const bool done = lastExport && finished(lastExport);
+    settleEngine();
+    return done;
+  }
+
+  AudioEngine::TavroExportState settings(const std::string& fileName) const {
+    AudioEngine::TavroExportState s;
+    s.filename = String(fileName.c_str());
+    s.savePath = Util::FolderPath(String((out + "/").c_str()));
+    s.sampleRate = 44100.0f;
+    s.bitDepth = 16;
+    s.format = 0;
+    return s;
+  }
+
+  static void sine(const std::string& path, int rate = 44100, int frames = 8820) {
+    writeFloatWav(path, rate, frames, [](int i, int c) { return 0.3f * std::sin(0.03f * float(i) + float(c)); });
+  }
+
+  // Neutral settings: the track's saved state is the live set's with every
+  // module of its chain bypassed.
+  void neutralise(const TrackPtr& track) {
+    for (const auto& module : dsp->getDSPSet()->GetChainElements())
+      if (module.second) module.second->SetParamValue(DSP::kUIThread, String("Bypass"), DSP::ParamValue(true));
+    dsp->getDSPSet()->FlushParamChanges();
+    track->setElementOrder(dsp->getElementOrder());
+    track->setDSPState(dsp->getDSPState());
+  }
+
+  void freshOut() {
+    removeTree(out);
+    ASSERT_EQ(::mkdir(out.c_str(), 0700), 0);
+  }
+
+  std::string temp, out, keep, oldTemp;
+  bool hadTemp = false;
+  std::vector<std::string> asked;
+  std::string keptWhileAsked;
+  std::shared_ptr<ExportAudioTask> lastExport;
+};
+
+std::string errorOf(const std::shared_ptr<ExportAudioTask>& task) {
+  return task->getErrorMessage().value_or(String()).StdString();
+}
+
+// ---- What is written ----
+
+TEST_F(ExportTest, AWavAtTheProjectRateHoldsExactlyTheCropRangeAsRendered) {
+  const int frames = 30000;
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [&](const std::string& p) {
+                                              writeFloatWav(p, 44100, frames,
+                                                            [](int i, int) { return i == 5000 ? 0.5f : 0.0f; });
+                                            }}}));
+  const TrackPtr track = project->getTracks()[0];
+  neutralise(track);
+  track->clipInfo.croppedSamples.start = 4000;
+  track->clipInfo.croppedSamples.end = 4000 + 9999;
+  // No dither at 32 bits: only the chain between source and file.
+  auto task = std::make_shared<KeepingExportTask>(ExportAudioTask::TrackList{{track, outPath("Song.wav")}},
+                                                  config(44100.0f, 32, 0), keep);
+  EXPECT_FLOAT_EQ(task->getTotalWork(), 10000.0f);
+  EXPECT_EQ(task->getProgressText().value_or(String()), String("(0 of 1) 0%"));
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  EXPECT_FALSE(task->getErrorMessage().valid()) << errorOf(task);
+  EXPECT_EQ(task->getExportedFiles(), std::vector<Util::FilePath>{outPath("Song.wav")});
+  EXPECT_EQ(task->getStatusText(), String("Copying track Song.wav"));
+  EXPECT_EQ(task->getProgressText().value_or(String()), String("(1 of 1) 100.0%"));
+
+  const Sound sound = readSound(out + "/Song.wav");
+  EXPECT_EQ(sound.rate, 44100);
+  EXPECT_EQ(subtype(out + "/Song.wav"), SF_FORMAT_PCM_32);
+  ASSERT_EQ(sound.frames(), 10000u);
+  for (int c = 0; c < 2; ++c) {
+    size_t peak = 0;
+    for (size_t i = 0; i < sound.frames(); ++i)
+      if (std::fabs(sound.at(i, c)) > std::fabs(sound.at(peak, c))) peak = i;
+    EXPECT_EQ(peak, 1000u) << "channel " << c;
+    EXPECT_GT(std::fabs(sound.at(peak, c)), 0.05f);
+  }
+  // The file is the bounce itself.
+  ASSERT_EQ(task->renders.size(), 1u);
+  EXPECT_EQ(slurp(out + "/Song.wav"), slurp(task->renders[0]));
+  // Made for this task alone.
+  EXPECT_EQ(task->renderModes, std::vector<unsigned>{0600u});
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  EXPECT_EQ(listing(out), std::vector<std::string>{"Song.wav"});
+  EXPECT_EQ(task->getFailedRemovals(), 0u);
+  // The engine's list holds the live elements again, and only them.
+  EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
+}
+
+TEST_F(ExportTest, TheDitherTakesTheExportDepthAndStaysOffAt32Bits) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  struct Case {
+    unsigned bits;
+    bool dither;
+    bool bypassed;
+    unsigned resolution;  // when not bypassed
+  } cases[] = {{32, true, true, 0}, {24, true, false, 4}, {16, true, false, 2}, {16, false, true, 0}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bits) + (c.dither ? " dithered" : " plain"));
+    const std::string name = "Song" + std::to_string(n++) + ".wav";
+    auto task = std::make_shared<ExportAudioTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(name)}}, config(44100.0f, c.bits, 0));
+    task->setDitherEnabled(c.dither);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    std::shared_ptr<DSP::Element> dither = task->getExportDSP()->getDSPSet()->GetElement(String("Dither"));
+    ASSERT_NE(dither, nullptr);
+    EXPECT_EQ(dither->GetBoolParamValue(DSP::kUIThread, String("Bypass")), c.bypassed);
+    if (!c.bypassed) {
+      EXPECT_EQ(dither->GetEnumParamValue(DSP::kUIThread, String("Dither Resolution")), c.resolution);
+    }
+    EXPECT_EQ(readSound(out + "/" + name).frames(), 8820u);
+  }
+}
+
+TEST_F(ExportTest, WavAndAiffAreConvertedToTheExportRateOrCopied) {
+  ASSERT_NO_FATAL_FAILURE(
+      makeProjectWith(48000.0f, {{"Song.wav", [](const std::string& p) { sine(p, 48000, 9600); }}}));
+  struct Case {
+    const char* name;
+    unsigned format;
+    float rate;
+    unsigned bits;
+    const char* type;
+    long frames;
+    float work;  // L, plus 2·L·r when the rates differ
+    const char* status;
+  } cases[] = {
+      {"Song.wav", 0, 96000.0f, 24, "wav", 2 * 9600, 9600.0f * 5.0f, "Resampling track Song.wav"},
+      {"Song.aif", 1, 96000.0f, 16, "aiff", 2 * 9600, 9600.0f * 5.0f, "Resampling track Song.aif"},
+      {"Same.aif", 1, 48000.0f, 24, "aiff", 9600, 9600.0f, "Copying track Same.aif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto task = std::make_shared<ExportAudioTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}}, config(c.rate, c.bits, c.format));
+    EXPECT_FLOAT_EQ(task->getTotalWork(), c.work);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    EXPECT_EQ(task->getStatusText(), String(c.status));
+    const std::string file = out + "/" + c.name;
+    EXPECT_NEAR(std::atol(commandOutput("soxi -s " + quoted(file)).c_str()), c.frames, 1);
+    EXPECT_EQ(commandOutput("soxi -t " + quoted(file)), std::string(c.type) + "\n");
+    EXPECT_EQ(std::atof(commandOutput("soxi -r " + quoted(file)).c_str()), double(c.rate));
+    EXPECT_EQ(std::atoi(commandOutput("soxi -b " + quoted(file)).c_str()), int(c.bits));
+    EXPECT_NEAR(task->getDoneWork(), task->getTotalWork(), task->getTotalWork() * 0.01f);
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+// A quiet sine through a rate change is dithered once, at the end: the one
+// quantisation leaves no harmonics above the noise.
+TEST_F(ExportTest, AQuietSineConvertedTo16BitsHasNoHarmonics) {
+  const double frequency = 1000.0;
+  const double amplitude = std::pow(10.0, -80.0 / 20.0);
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(48000.0f, {{"Quiet.wav", [&](const std::string& p) {
+                                              writeFloatWav(p, 48000, 96000, [&](int i, int) {
+                                                return float(amplitude * std::sin(2.0 * M_PI * frequency * i / 48000.0));
+                                              });
+                                            }}}));
+  // A dither that adds noise ("Type 1"), saved with the track.
+  dsp->getDSPSet()->GetElement(String("Dither"))->SetParamValue(DSP::kUIThread, String("Dithering Type"), DSP::ParamValue(2u));
+  dsp->getDSPSet()->FlushParamChanges();
+  neutralise(project->getTracks()[0]);
+  auto task = std::make_shared<ExportAudioTask>(
+      ExportAudioTask::TrackList{{project->getTracks()[0], outPath("Quiet.wav")}}, config(44100.0f, 16, 0));
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+  const Sound sound = readSound(out + "/Quiet.wav");
+  ASSERT_EQ(sound.rate, 44100);
+  EXPECT_EQ(subtype(out + "/Quiet.wav"), SF_FORMAT_PCM_16);
+  ASSERT_GE(sound.frames(), 66150u);
+  std::vector<double> x;
+  for (size_t i = 22050; i < 66150; ++i) x.push_back(sound.at(i, 0));
+  const double fundamental = powerAt(x, 44100.0, frequency);
+  for (int h = 2; h <= 7; ++h) {
+    const double f = frequency * h;
+    double noise = 0.0;
+    int count = 0;
+    for (int offset = 30; offset <= 150; offset += 3) {
+      noise += powerAt(x, 44100.0, f + offset) + powerAt(x, 44100.0, f - offset);
+      count += 2;
+    }
+    noise /= count;
+    EXPECT_LT(powerAt(x, 44100.0, f), 20.0 * noise) << "harmonic " << h;
+    EXPECT_GT(fundamental, 1000.0 * noise) << "harmonic " << h;
+  }
+}
+
+TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirAudio) {
+  const int frames = 88200;
+  const SampleFunction music = [](int i, int c) {
+    const double t = i / 44100.0;
+    return float(0.2 * std::sin(2 * M_PI * 220.0 * t + c) + 0.1 * std::sin(2 * M_PI * 1375.0 * t) +
+                 0.05 * std::sin(2 * M_PI * 4100.0 * t * (1.0 + 0.1 * std::sin(t))));
+  };
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(
+      44100.0f, {{"Song.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
+  neutralise(project->getTracks()[0]);
+  struct Case {
+    const char* name;
+    unsigned format, bits;
+    checked_value<unsigned> bitRate;
+    const char* codec;
+    double kbps;
+    const char* status;
+  } cases[] = {{"Song.mp3", 2, 16, checked_value<unsigned>(), "mp3", 192, "Encoding file to MP3"},
+               {"Song.m4a", 3, 32, checked_value<unsigned>(256u), "aac", 256, "Encoding file to AAC"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto task = std::make_shared<KeepingExportTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}},
+        config(44100.0f, c.bits, c.format, c.bitRate), keep);
+    EXPECT_FLOAT_EQ(task->getTotalWork(), 2.0f * frames);
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    ASSERT_EQ(task->getExportedFiles().size(), 1u) << errorOf(task);
+    EXPECT_EQ(task->getStatusText(), String(c.status));
+    const std::string file = out + "/" + c.name;
+    std::map<std::string, std::string> stream = probe(file);
+    EXPECT_EQ(stream["codec_name"], c.codec);
+    EXPECT_EQ(stream["sample_rate"], "44100");
+    EXPECT_EQ(stream["channels"], "2");
+    const double kbps = std::atof(stream["bit_rate"].c_str()) / 1000.0;
+    if (c.format == 2) {
+      EXPECT_EQ(kbps, c.kbps);
+      // Constant bit rate: the frames are 626 or 627 bytes (the padding bit).
+      EXPECT_EQ(commandOutput("ffprobe -v error -show_entries packet=size -of csv=p=0 " + quoted(file) +
+                              " | sort -u | wc -l"),
+                "2\n");
+    } else {
+      EXPECT_EQ(stream["profile"], "LC");
+      EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.15);
+      EXPECT_EQ(slurp(file).substr(4, 4), "ftyp");
+    }
+    // Decoded, aligned and compared with the rendered audio it was made from.
+    ASSERT_EQ(task->renders.size(), 1u);
+    const Sound rendered = readSound(task->renders[0]);
+    ASSERT_EQ(rendered.frames(), size_t(frames));
+    const std::vector<float> decoded = decodeStereo(file);
+    ASSERT_GT(decoded.size(), size_t(frames));
+    double best = -1.0;
+    for (int lag = 0; lag < 4096; ++lag) {
+      double xy = 0, xx = 0, yy = 0;
+      for (int i = 10000; i < 70000; ++i) {
+        const size_t j = size_t(i + lag) * 2;
+        if (j >= decoded.size()) break;
+        const double x = rendered.at(size_t(i), 0);
+        const double y = decoded[j];
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
+      }
+      if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    }
+    EXPECT_GT(best, 0.99);
+  }
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
+// ---- Names and failures ----
+
+TEST_F(ExportTest, AnExistingTargetIsNumberedReplacedOrSkippedAsAnswered) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> existing;
+    std::vector<std::string> answers;
+    std::vector<std::string> asked;
+    std::vector<std::string> exported;
+    std::vector<std::string> files;
+    bool replaced;
+  } cases[] = {
+      {"no: numbered", {"Song.wav"}, {"no"}, {"Song.wav"}, {"Song_1.wav"}, {"Song.wav", "Song_1.wav"}, false},
+      {"no with Song_1 there",
+       {"Song.wav", "Song_1.wav"},
+       {"no"},
+       {"Song.wav"},
+       {"Song_2.wav"},
+       {"Song.wav", "Song_1.wav", "Song_2.wav"},
+       false},
+      {"yes: replaced", {"Song.wav"}, {"yes"}, {"Song.wav"}, {"Song.wav"}, {"Song.wav"}, true},
+      {"cancel: skipped", {"Song.wav"}, {"cancel"}, {"Song.wav"}, {}, {"Song.wav"}, false},
+      {"nothing there", {}, {}, {}, {"Song.wav"}, {"Song.wav"}, true},
+  };
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    for (const std::string& e : c.existing) ASSERT_NO_FATAL_FAILURE(putText(out + "/" + e, "old"));
+    struct stat before {};
+    ::stat((out + "/Song.wav").c_str(), &before);
+    asked.clear();
+    keptWhileAsked.clear();
+    ASSERT_TRUE(exportThroughProject(settings("Song.wav"), c.answers));
+    EXPECT_EQ(asked, c.asked);
+    std::vector<Util::FilePath> exported;
+    for (const std::string& e : c.exported) exported.push_back(outPath(e));
+    EXPECT_EQ(lastExport->getExportedFiles(), exported);
+    EXPECT_EQ(listing(out), c.files);
+    EXPECT_EQ(slurp(out + "/Song.wav") != "old", c.replaced);
+    if (c.replaced && !c.existing.empty()) {
+      EXPECT_EQ(keptWhileAsked, "old");
+      // Never written in place: the finished file took the name.
+      struct stat after {};
+      ::stat((out + "/Song.wav").c_str(), &after);
+      EXPECT_NE(after.st_ino, before.st_ino);
+      EXPECT_EQ(readSound(out + "/Song.wav").frames(), 8820u);
+    }
+    EXPECT_FALSE(lastExport->getErrorMessage().valid()) << errorOf(lastExport);
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ExportTest, EachExistingTargetIsAskedAboutAndASkipLetsTheOthersGoOn) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }},
+                                                     {"C.wav", [](const std::string& p) { sine(p); }}}));
+  for (const char* name : {"A.wav", "B.wav"}) ASSERT_NO_FATAL_FAILURE(putText(out + "/" + name, "old"));
+  AudioEngine::TavroExportState s = settings("");
+  s.exportAllTracks = true;
+  ASSERT_TRUE(exportThroughProject(s, {"cancel", "no"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"A.wav", "B.wav"}));
+  EXPECT_EQ(lastExport->getExportedFiles(), (std::vector<Util::FilePath>{outPath("B_1.wav"), outPath("C.wav")}));
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"A.wav", "B.wav", "B_1.wav", "C.wav"}));
+  EXPECT_EQ(slurp(out + "/A.wav"), "old");
+  EXPECT_EQ(slurp(out + "/B.wav"), "old");
+}
+
+// A question ended by a cancellation has no answer: the yes given for the
+// first file must not replace the second.
+TEST_F(ExportTest, AnEarlierAnswerIsNotTakenForTheNextQuestion) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }}}));
+  for (const char* name : {"A.wav", "B.wav"}) ASSERT_NO_FATAL_FAILURE(putText(out + "/" + name, "old"));
+  AudioEngine::TavroExportState s = settings("");
+  s.exportAllTracks = true;
+  ASSERT_TRUE(exportThroughProject(s, {"yes", "stop"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"A.wav", "B.wav"}));
+  EXPECT_EQ(lastExport->getExportedFiles(), std::vector<Util::FilePath>{outPath("A.wav")});
+  EXPECT_EQ(slurp(out + "/B.wav"), "old");
+  EXPECT_EQ(listing(out), (std::vector<std::string>{"A.wav", "B.wav"}));
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
+TEST_F(ExportTest, ATrackSourceIsNeverReplacedNorAskedAbout) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const std::string imported = root + "/Mix/Imported Audio Files";
+  const std::string before = slurp(imported + "/Song.wav");
+  ASSERT_FALSE(before.empty());
+  AudioEngine::TavroExportState s = settings("Song.wav");
+  s.savePath = Util::FolderPath(String((imported + "/").c_str()));
+  ASSERT_TRUE(exportThroughProject(s, {"yes"}));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(lastExport->getExportedFiles(),
+            std::vector<Util::FilePath>{Util::FilePath(String((imported + "/Song_1.wav").c_str()))});
+  EXPECT_EQ(slurp(imported + "/Song.wav"), before);
+}
+
+TEST_F(ExportTest, TwelveNumberedTracksAndANameWithAnotherExtension) {
+  SourceList files;
+  for (int i = 1; i <= 12; ++i)
+    files.push_back({"t" + std::to_string(i) + ".wav", [](const std::string& p) { sine(p, 44100, 441); }});
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, files));
+  AudioEngine::TavroExportState s = settings("");
+  s.exportAllTracks = true;
+  s.writeTrackNumbers = true;
+  ASSERT_TRUE(exportThroughProject(s, {}));
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 12; ++i)
+    expected.push_back((i < 10 ? "0" : "") + std::to_string(i) + " t" + std::to_string(i) + ".wav");
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(listing(out), sorted);
+  ASSERT_EQ(lastExport->getExportedFiles().size(), 12u);
+  for (size_t i = 0; i < 12; ++i) EXPECT_EQ(lastExport->getExportedFiles()[i], outPath(expected[i]));
+
+  ASSERT_NO_FATAL_FAILURE(freshOut());
+  project->selectTrack(0, false);
+  pump();
+  ASSERT_TRUE(exportThroughProject(settings("Song.WAV.wav"), {}));
+  EXPECT_EQ(listing(out), std::vector<std::string>{"Song.WAV.wav"});
+}
+
+TEST_F(ExportTest, AnUnwritableFolderGivesOneMessageAndLeavesNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  // A file where the folder should be: nothing can be made inside it.
+  ASSERT_NO_FATAL_FAILURE(putText(out + "/blocked", ""));
+  for (unsigned format : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(format);
+    AudioEngine::TavroExportState s = settings("Song.wav");
+    s.savePath = Util::FolderPath(String((out + "/blocked/sub/").c_str()));
+    s.format = format;
+    ASSERT_TRUE(exportThroughProject(s, {}));
+    EXPECT_EQ(errorOf(lastExport), "Failed to export file " + out + "/blocked/sub/Song.wav.");
+    EXPECT_EQ(lastExport->getErrorTitle().value_or(String()), String("Error"));
+    EXPECT_TRUE(lastExport->isCancelled());
+    EXPECT_TRUE(lastExport->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{"blocked"});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }},
+                                                     {"C.wav", [](const std::string& p) { sine(p); }}}));
+  ExportAudioTask::TrackList jobs;
+  for (const char* name : {"A.wav", "B.wav", "C.wav"}) jobs.push_back({project->getTracks()[jobs.size()], outPath(name)});
+  auto task = std::make_shared<KeepingExportTask>(jobs, config(44100.0f, 16, 0), keep, [](KeepingExportTask& t) {
+    if (t.renders.size() == 2) t.cancel();
+  });
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  EXPECT_EQ(task->getExportedFiles(), std::vector<Util::FilePath>{outPath("A.wav")});
+  EXPECT_EQ(listing(out), std::vector<std::string>{"A.wav"});
+  EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  EXPECT_FALSE(task->getErrorMessage().valid()) << errorOf(task);
+  EXPECT_EQ(engine->getEngine()->GetInsertList(0).size(), engine->getInserts().size());
+}
+
+TEST_F(ExportTest, TheProgressCountsTheFramesOfAllTracks) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }},
+                                                     {"C.wav", [](const std::string& p) { sine(p); }}}));
+  const uint64_t lengths[] = {2300, 3450, 4250};
+  ExportAudioTask::TrackList jobs;
+  for (const char* name : {"A.wav", "B.wav", "C.wav"}) {
+    const TrackPtr track = project->getTracks()[jobs.size()];
+    track->clipInfo.croppedSamples.start = 100;
+    track->clipInfo.croppedSamples.end = 100 + lengths[jobs.size()] - 1;
+    jobs.push_back({track, outPath(name)});
+  }
+  std::vector<std::string> texts;
+  auto task = std::make_shared<KeepingExportTask>(jobs, config(44100.0f, 16, 0), keep, [&](KeepingExportTask& t) {
+    texts.push_back(t.getProgressText().value_or(String()).StdString());
+  });
+  EXPECT_EQ(task->getProgressText().value_or(String()), String("(0 of 3) 0%"));
+  EXPECT_FLOAT_EQ(task->getTotalWork(), 10000.0f);
+  ASSERT_NO_FATAL_FAILURE(run(task));
+  EXPECT_EQ(texts, (std::vector<std::string>{"(1 of 3) 23.0%", "(2 of 3) 57.5%", "(3 of 3) 100.0%"}));
+  EXPECT_FLOAT_EQ(task->getProgress().value_or(0.0f), 1.0f);
+  for (size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(readSound(out + "/" + std::string(1, char('A' + i)) + ".wav").frames(), lengths[i]);
+}
+
+TEST_F(ExportTest, WithoutItsEngineCallbacksOrWithAnUnknownFormatNothingIsWritten) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  struct Case {
+    const char* name;
+    unsigned format;
+    bool insert, remove;
+  } cases[] = {{"no insert", 0, false, true}, {"no remove", 0, true, false}, {"format 4", 4, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto task = std::make_shared<ExportAudioTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath("Song.wav")}}, config(44100.0f, 16, c.format));
+    AudioEngine::AudioEngine* front = engine.get();
+    if (c.insert)
+      task->setInsertElementFunction(
+          [front](DSP::Element* e, unsigned i) { return front->insertExportElement(e, i); });
+    if (c.remove)
+      task->setRemoveElementFunction(
+          [front](Vodove::ElementPlugin* w, unsigned i) { front->removeExportElement(w, i); });
+    taskMaster.addTask(task);
+    ASSERT_TRUE(finished(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/Song.wav.");
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
