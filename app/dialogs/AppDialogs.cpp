@@ -7,40 +7,44 @@
 namespace UI {
 namespace Dialog {
 
-RecordingDialog::RecordingDialog(String title, TavroApp::TavroProject* project)
-    : m_title(std::move(title)), m_pProject(project) {}
+RecordingDialog::RecordingDialog(Frame* frame, Window* parent, String name, TavroApp::TavroProject* project)
+    : TavroDialog(frame, parent, std::move(name), String()), m_pProject(project) {
+  setFixedSize(400, 105);
+  setDynamicLayout(static_cast<DynamicLayout>(0));
+}
 
 RecordingDialog::~RecordingDialog() = default;
 
-bool RecordingDialog::runModal(const Util::FilePath& path) {
+void RecordingDialog::aboutToShow() {
   Showing showing;
   showing.projectState = m_pProject ? static_cast<unsigned>(m_pProject->getState()) : 0u;
-  showing.path = path;
   m_showings.push_back(showing);
-  return false;
 }
 
-AudioDevicesDialog::AudioDevicesDialog(AudioEngine::AudioDevicesController* devices)
-    : RecordingDialog(String("Audio Devices"), nullptr), m_pDevices(devices) {}
+AudioDevicesDialog::AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine::AudioDevicesController* devices)
+    : RecordingDialog(frame, parent, String("Audio Devices Dialog"), nullptr), m_pDevices(devices) {}
 
-ProjectSettings::ProjectSettings(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Project Settings"), project) {}
+ProjectSettings::ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Project Settings Dialog"), project) {}
 
-NewProject::NewProject() : RecordingDialog(String("New Project"), nullptr) {}
+NewProject::NewProject(Frame* frame, Window* parent)
+    : RecordingDialog(frame, parent, String("New Project Dialog"), nullptr) {}
 
-SaveProjectAs::SaveProjectAs(TavroApp::TavroProject* project) : RecordingDialog(String("Save Project As..."), project) {}
+SaveProjectAs::SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Save Project As Dialog"), project) {}
 
-SaveSessionAs::SaveSessionAs(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Save Session (.TVN) As..."), project) {}
+SaveSessionAs::SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Save Session As Dialog"), project) {}
 
-OverwriteProject::OverwriteProject(TavroApp::TavroProject* project)
-    : RecordingDialog(String("Overwrite Project"), project) {}
+OverwriteProject::OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Overwrite Project Dialog"), project) {}
 
-SaveBeforeClosing::SaveBeforeClosing(TavroApp::TavroProject* project, String title)
-    : RecordingDialog(std::move(title), project) {}
+SaveBeforeClosing::SaveBeforeClosing(Frame* frame, Window* parent, TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Save Before Closing Dialog"), project) {}
 
-RemoveAudio::RemoveAudio(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project)
-    : RecordingDialog(String("Remove Audio"), project), m_pEngine(engine) {}
+RemoveAudio::RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine* engine,
+                         TavroApp::TavroProject* project)
+    : RecordingDialog(frame, parent, String("Remove Audio Dialog"), project), m_pEngine(engine) {}
 
 }  // namespace Dialog
 }  // namespace UI

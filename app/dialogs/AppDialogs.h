@@ -1,12 +1,15 @@
 #pragma once
 
-// The application's modal dialogs in their least form: each records what it
-// was shown with and answers as a dialog the user cancelled. None of them
-// saves, creates, exports or applies anything.
+// The application's modal dialogs in their least form: each is an empty
+// dialog window with the fields the presenter reads after an accepted
+// showing, and records what it was shown with. None of them saves,
+// creates, exports or applies anything itself.
 #include <vector>
 
 #include "TsBase/Util/Path.h"
+#include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
+#include "ui/panels/progress/TavroDialog.h"
 
 namespace AudioEngine {
 class AudioDevicesController;
@@ -15,40 +18,32 @@ class AudioEngine;
 namespace TavroApp {
 class TavroProject;
 }
-
 namespace UI {
 namespace Dialog {
 
-class RecordingDialog {
+class RecordingDialog : public TavroDialog {
  public:
-  // One showing: the project's state when it began (0 without a project)
-  // and the file it was about, when there was one.
+  // One showing: the project's state when it began (0 without a project).
   struct Showing {
     unsigned projectState = 0;
-    Util::FilePath path;
   };
 
-  RecordingDialog(String title, TavroApp::TavroProject* project);
-  virtual ~RecordingDialog();
-  RecordingDialog(const RecordingDialog&) = delete;
-  RecordingDialog& operator=(const RecordingDialog&) = delete;
+  RecordingDialog(Frame* frame, Window* parent, String name, TavroApp::TavroProject* project);
+  ~RecordingDialog() override;
 
-  // Records the showing; false: the dialog was cancelled.
-  bool runModal(const Util::FilePath& path = Util::FilePath());
+  void aboutToShow() override;
 
-  const String& getTitle() const { return m_title; }
   TavroApp::TavroProject* getProject() const { return m_pProject; }
   const std::vector<Showing>& getShowings() const { return m_showings; }
 
  private:
-  String m_title;
   TavroApp::TavroProject* m_pProject;
   std::vector<Showing> m_showings;
 };
 
 class AudioDevicesDialog : public RecordingDialog {
  public:
-  explicit AudioDevicesDialog(AudioEngine::AudioDevicesController* devices);
+  AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine::AudioDevicesController* devices);
   AudioEngine::AudioDevicesController* getDevicesController() const { return m_pDevices; }
   void setDevicesController(AudioEngine::AudioDevicesController* devices) { m_pDevices = devices; }
 
@@ -58,38 +53,48 @@ class AudioDevicesDialog : public RecordingDialog {
 
 class ProjectSettings : public RecordingDialog {
  public:
-  explicit ProjectSettings(TavroApp::TavroProject* project);
+  ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project);
+  void syncSamplingRate() {}
 };
 
 class NewProject : public RecordingDialog {
  public:
-  NewProject();
+  NewProject(Frame* frame, Window* parent);
+
+  float samplingRate = 44100.0f;
+  Util::FolderPath saveFolder;
+  String projectName{"Untitled Project"};
 };
 
 class SaveProjectAs : public RecordingDialog {
  public:
-  explicit SaveProjectAs(TavroApp::TavroProject* project);
+  SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
+
+  Util::FolderPath saveFolder;
+  String projectName{"Untitled Project"};
 };
 
 class SaveSessionAs : public RecordingDialog {
  public:
-  explicit SaveSessionAs(TavroApp::TavroProject* project);
+  SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
+
+  String sessionName{"Untitled Project"};
 };
 
 class OverwriteProject : public RecordingDialog {
  public:
-  explicit OverwriteProject(TavroApp::TavroProject* project);
+  OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project);
 };
 
 // Also the question before a project file opens over unsaved changes.
 class SaveBeforeClosing : public RecordingDialog {
  public:
-  SaveBeforeClosing(TavroApp::TavroProject* project, String title);
+  SaveBeforeClosing(Frame* frame, Window* parent, TavroApp::TavroProject* project);
 };
 
 class RemoveAudio : public RecordingDialog {
  public:
-  RemoveAudio(AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project);
+  RemoveAudio(Frame* frame, Window* parent, AudioEngine::AudioEngine* engine, TavroApp::TavroProject* project);
   AudioEngine::AudioEngine* getEngine() const { return m_pEngine; }
 
  private:

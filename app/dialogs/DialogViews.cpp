@@ -1,24 +1,58 @@
 #include "app/dialogs/DialogViews.h"
 
+#include <functional>
+
+#include "TsBase/Util/SystemInfo.h"
 #include "app-frame/CommandManager.h"
 #include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
+#include "app/controllers/ExportDialogController.h"
+#include "app/controllers/FileTagDialogController.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/engine/AudioEngine.h"
-#include "app/mainwindow/Commands.h"
 #include "app/project/TavroProject.h"
+#include "ui/cocoa/DialogShell.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/HostWindowStyle.h"
+#include "ui/cocoa/MessageBox.h"
 #include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
 
 namespace UI {
 
 namespace {
 
+using State = TavroApp::TavroProject::State;
+
 bool hasUnsavedChanges(const TavroApp::TavroProject* project) {
   if (!project) return false;
-  const TavroApp::TavroProject::State state = project->getState();
-  return state == TavroApp::TavroProject::State::UntitledModified ||
-         state == TavroApp::TavroProject::State::SavedModified;
+  const State state = project->getState();
+  return state == State::UntitledModified || state == State::SavedModified;
 }
+
+bool wasSaved(const TavroApp::TavroProject* project) {
+  if (!project) return false;
+  const State state = project->getState();
+  return state == State::Saved || state == State::SavedModified;
+}
+
+// A titled utility panel with its title-bar buttons hidden.
+Native::HostWindowStyle dialogStyle() {
+  Native::HostWindowStyle style;
+  style.borderless = false;
+  style.utility = true;
+  style.resizable = false;
+  style.minimizable = false;
+  style.maximizable = false;
+  style.closable = false;
+  style.fullScreenPrimary = false;
+  style.hud = false;
+  style.hideButtonsWhenNoneEnabled = true;
+  return style;
+}
+
+const char* const kHelpCommandId = "File.Help";
 
 }  // namespace
 
@@ -34,79 +68,221 @@ DialogViews::DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogCo
       m_pMenuController(menuController) {
   TavroApp::TavroProject* project = m_pDialogController->getProject();
   AudioEngine::AudioEngine* engine = m_pDialogController->getEngine();
-  m_dialogs[DialogCommand::kAudioDevices] =
-      std::make_unique<Dialog::AudioDevicesDialog>(engine ? engine->getDevicesController() : nullptr);
-  m_dialogs[DialogCommand::kProjectSettings] = std::make_unique<Dialog::ProjectSettings>(project);
-  m_dialogs[DialogCommand::kNewProject] = std::make_unique<Dialog::NewProject>();
-  m_dialogs[DialogCommand::kSaveProjectAs] = std::make_unique<Dialog::SaveProjectAs>(project);
-  m_dialogs[DialogCommand::kSaveSessionAs] = std::make_unique<Dialog::SaveSessionAs>(project);
-  m_dialogs[DialogCommand::kOverwriteProject] = std::make_unique<Dialog::OverwriteProject>(project);
-  m_dialogs[DialogCommand::kSaveBeforeClosing] =
-      std::make_unique<Dialog::SaveBeforeClosing>(project, String("Save Project"));
-  m_dialogs[DialogCommand::kOpeningProject] = std::make_unique<Dialog::SaveBeforeClosing>(project, String("Open Project"));
-  m_dialogs[DialogCommand::kRemoveAudio] = std::make_unique<Dialog::RemoveAudio>(engine, project);
-  m_dialogs[DialogCommand::kExport] = std::make_unique<Dialog::RecordingDialog>(String("Export Audio"), nullptr);
-  m_dialogs[DialogCommand::kFileTag] = std::make_unique<Dialog::RecordingDialog>(String("Track Info"), nullptr);
+  AudioEngine::AudioDevicesController* devices = engine ? engine->getDevicesController() : nullptr;
 
-  Command::CommandManager* commands = m_pHostWindow->getCanvas()->getCommandManager();
+  Frame* frame = newFrame("Dialog Devices Window Frame");
+  m_pAudioDevicesDialog = new Dialog::AudioDevicesDialog(frame, nullptr, devices);
+  install(DialogIndex::kAudioDevices, frame, m_pAudioDevicesDialog, "Audio Devices", true, false);
+
+  frame = newFrame("Project Settings Window Frame");
+  m_pProjectSettingsDialog = new Dialog::ProjectSettings(frame, nullptr, project);
+  if (engine) {
+    Dialog::ProjectSettings* settings = m_pProjectSettingsDialog;
+    engine->sampleRateChanged.connect(settings, [settings](float) { settings->syncSamplingRate(); });
+  }
+  install(DialogIndex::kProjectSettings, frame, m_pProjectSettingsDialog, "Project Settings", true, false);
+
+  frame = newFrame("New Project Window Frame");
+  m_pNewProjectDialog = new Dialog::NewProject(frame, nullptr);
+  install(DialogIndex::kNewProject, frame, m_pNewProjectDialog, "New Project", false, false);
+
+  frame = newFrame("Save Project Copy Window Frame");
+  m_pSaveProjectCopyDialog = new Dialog::SaveProjectAs(frame, nullptr, project);
+  install(DialogIndex::kSaveProjectAs, frame, m_pSaveProjectCopyDialog, "Save Project As...", true, false);
+
+  frame = newFrame("Save Project As Window Frame");
+  m_pSaveSessionAsDialog = new Dialog::SaveSessionAs(frame, nullptr, project);
+  install(DialogIndex::kSaveSessionAs, frame, m_pSaveSessionAsDialog, "Save Session (.TVN) As...", true, false);
+
+  frame = newFrame("Overwrite Project Window Frame");
+  m_pOverwriteProjectDialog = new Dialog::OverwriteProject(frame, nullptr, project);
+  install(DialogIndex::kOverwriteProject, frame, m_pOverwriteProjectDialog, "Overwrite Project", false, true);
+
+  frame = newFrame("Save Before Closing Window Frame");
+  m_pSaveBeforeClosingDialog = new Dialog::SaveBeforeClosing(frame, nullptr, project);
+  install(DialogIndex::kSaveBeforeClosing, frame, m_pSaveBeforeClosingDialog, "Save Project", false, true);
+
+  frame = newFrame("Opening Project Window Frame");
+  m_pSaveBeforeOpeningDialog = new Dialog::SaveBeforeClosing(frame, nullptr, project);
+  install(DialogIndex::kOpeningProject, frame, m_pSaveBeforeOpeningDialog, "Open Project", false, true);
+
+  frame = newFrame("Remove Audio Window Frame");
+  m_pRemoveAudioDialog = new Dialog::RemoveAudio(frame, nullptr, engine, project);
+  install(DialogIndex::kRemoveAudio, frame, m_pRemoveAudioDialog, "Remove Audio", false, true);
+
+  frame = newFrame("Export Audio Window Frame");
+  m_pExportDialog = new Dialog::ExportDialog(frame, nullptr, m_pExportDialogController);
+  install(DialogIndex::kExport, frame, m_pExportDialog, "Export Audio", true, false);
+  m_pExportDialog->ditherHelpRequested.connect(this, [this] { onDitherHelpRequested(); });
+
+  frame = newFrame("File Tag Window Frame");
+  m_pFileTagDialog = new Dialog::FileTagDialog(frame, nullptr, m_pFileTagDialogController);
+  install(DialogIndex::kFileTag, frame, m_pFileTagDialog, "Track Info", true, false);
+
+  if (engine)
+    engine->sampleRateChanged.connect(this, [this, engine](float) {
+      m_pAudioDevicesDialog->setDevicesController(engine->getDevicesController());
+    });
+
+  Command::CommandManager* manager = commands();
   using Handler = std::function<bool(const Command::CommandInvocation&)>;
   Command::CommandManager::connectCommandImpl(
-      commands->registerCommand(String(kLaunchDialogCommandId), {}), this,
+      manager->registerCommand(String(kLaunchDialogCommandId), {}), this,
       Handler([this](const Command::CommandInvocation& invocation) { return onLaunchDialog(invocation); }));
   Command::CommandManager::connectCommandImpl(
-      commands->registerCommand(String(kOpenProjectDialogCommandId), {}), this,
+      manager->registerCommand(String(kOpenProjectDialogCommandId), {}), this,
       Handler([this](const Command::CommandInvocation& invocation) { return onOpenProjectDialog(invocation); }));
+
+  connectNotices();
 }
 
-DialogViews::~DialogViews() = default;
-
-Dialog::RecordingDialog* DialogViews::getDialog(unsigned index) const {
-  return index < kDialogCount ? m_dialogs[index].get() : nullptr;
-}
-
-bool DialogViews::show(unsigned index, const Util::FilePath& path) {
-  m_launches.push_back(Launch{index, true});
-  if (m_dialogs[index]->runModal(path)) return true;
-  onCancelled(index);
-  return false;
-}
-
-void DialogViews::onCancelled(unsigned index) {
-  switch (index) {
-    case DialogCommand::kSaveProjectAs:
-      if (m_bClosePending)
-        onCancelled(DialogCommand::kSaveBeforeClosing);
-      else
-        m_bOpenPending = false;
-      break;
-    case DialogCommand::kSaveBeforeClosing:
-      // The close is abandoned, and with it a pending quit.
-      m_pDialogController->setClosing(false);
-      m_pHostWindow->cancelClose();
-      if (Application::instance) Application::instance->quitCancelled = true;
-      m_bClosePending = false;
-      m_bOpenPending = false;
-      break;
-    case DialogCommand::kOpeningProject: m_bOpenPending = false; break;
-    default: break;
+DialogViews::~DialogViews() {
+  // Each shell's host window takes its frame and the dialog with it.
+  for (unsigned i = kDialogCount; i-- > 0;) {
+    m_dialogs[i] = nullptr;
+    m_shells[i].reset();
   }
+}
+
+Frame* DialogViews::newFrame(const char* name) const {
+  return new Frame(m_pHostWindow->getFrame()->getCanvas(), Point(0, 0), Rect(0, -1, 0, -1), String(name));
+}
+
+void DialogViews::install(unsigned index, Frame* frame, Dialog::TavroDialog* dialog, const char* title, bool help,
+                          bool discard) {
+  m_dialogs[index] = dialog;
+  frame->setRootWindow(dialog);
+  frame->setDrawEnabled(true);
+  m_shells[index] = std::make_shared<Native::Dialog::Shell>(
+      frame, m_pHostWindow->getNativeView(), String(title), String(title), dialogStyle(),
+      Rect(0, dialog->getWidth() - 1, 0, dialog->getHeight() - 1), true);
+  dialog->acceptRequested.connect(this, [this, index] { onAcceptRequested(index); });
+  dialog->cancelRequested.connect(this, [this, index] { onCancelRequested(index); });
+  if (help) dialog->helpRequested.connect(this, [this, index] { onHelpRequested(index); });
+  if (discard) dialog->alternateRequested.connect(this, [this, index] { onDiscardRequested(index); });
+}
+
+void DialogViews::connectNotices() {
+  UIControllers::DialogController& notices = *m_pDialogController;
+  notices.fileNotFound.connect(this, [this](Util::FilePath& path) {
+    showMessage("File Not Found",
+                String("The file \"%1\" could not be opened, because it could not be found.\n").Arg(path.GetPathString()));
+  });
+  notices.fileAlreadyExists.connect(this, [this](Util::FilePath& path) {
+    const String text = String("\"%1\" already exists. Do you want to replace it?\n").Arg(path.GetPathString());
+    bool cancelled = false;
+    const bool yes = Native::askYesNoCancel(cancelled, m_pHostWindow->getNativeView(), String("File Already Exists"),
+                                            text, false, 0, 0);
+    TavroApp::TavroProject* current = project();
+    if (!current) return;
+    if (cancelled)
+      current->cancelExport();
+    else
+      current->answerExportQuestion(yes);
+  });
+  notices.filenameTooLong.connect(this, [this] {
+    Native::showMessage(m_pHostWindow->getNativeView(), String("File Path Too Long"),
+                        String("Cannot export the file because the file path is too long. Please shorten the "
+                               "filename, or export to another location that has a shorter file path."),
+                        0, 0);
+  });
+  notices.fileNotImported.connect(this, [this](Util::FilePath& path) {
+    showMessage("File Not Imported", String("The file \"%1\" could not be added to project folder. Please check "
+                                            "permissions and that the file exists.\n")
+                                         .Arg(path.GetPathString()));
+  });
+  notices.projectFolderNotFound.connect(this, [this](Util::FolderPath& folder) {
+    showMessage("Project Folder Not Found",
+                String("The project folder \"%1\" has been moved or deleted.  This folder will be recreated before "
+                       "audio files are imported.\n")
+                    .Arg(folder.GetPathString()));
+  });
+  notices.saveFailed.connect(
+      this, [this] { showMessage("Save Failed", String("The project was unable to save. Please check permissions. \n")); });
+  notices.fileNotSupported.connect(this, [this](const Util::FilePath& path) {
+    showMessage("File Not Supported",
+                String("The file \"%1\" could not be opened, because it is not a supported audio file.\n")
+                    .Arg(path.GetPathString()));
+  });
+  notices.projectFileCorrupted.connect(this, [this](const Util::FilePath& path) {
+    showMessage("Cannot Open Project",
+                String("The project file \"%1\" is corrupted and cannot be opened.\n").Arg(path.GetPathString()));
+  });
+}
+
+Command::CommandManager* DialogViews::commands() const { return m_pHostWindow->getCanvas()->getCommandManager(); }
+
+TavroApp::TavroProject* DialogViews::project() const { return m_pDialogController->getProject(); }
+
+Dialog::TavroDialog* DialogViews::getDialog(unsigned index) const {
+  return index < kDialogCount ? m_dialogs[index] : nullptr;
+}
+
+Native::Dialog::Shell* DialogViews::getShell(unsigned index) const {
+  return index < kDialogCount ? m_shells[index].get() : nullptr;
+}
+
+void DialogViews::showMessage(const char* title, const String& text) {
+  UserMessage message(0, 0, 1);
+  message.title = String(title);
+  message.text = text;
+  UserMessageCommand command(nullptr, message);
+  commands()->dispatchInvocation(command);
+}
+
+// ---- Showing ------------------------------------------------------------------------------
+
+bool DialogViews::show(unsigned index) {
+  const bool display = Native::hasWindowServer();
+  m_launches.push_back(Launch{index, true, display});
+  if (!display) {
+    cancelFollowUp(index);
+    return false;
+  }
+  return m_shells[index]->runModal(nullptr);
+}
+
+void DialogViews::cancelShell(unsigned index) {
+  Native::Dialog::Shell* shell = m_shells[index].get();
+  // The shell's cancel path: the dialog's own cancel runs and the showing ends.
+  if (shell->isRunning()) shell->getHostWindow()->requestClose();
 }
 
 bool DialogViews::onLaunchDialog(const Command::CommandInvocation& invocation) {
   const auto* command = dynamic_cast<const DialogCommand*>(&invocation);
   if (!command || command->dialogIndex < 0 || command->dialogIndex >= static_cast<int>(kDialogCount)) return false;
   const unsigned index = static_cast<unsigned>(command->dialogIndex);
-  if (index == DialogCommand::kOpeningProject) m_bClosePending = true;
-  if (index == DialogCommand::kSaveBeforeClosing) {
-    TavroApp::TavroProject* project = m_pDialogController->getProject();
-    if (!hasUnsavedChanges(project)) {
-      m_launches.push_back(Launch{index, false});
-      if (project) project->closeProject(!m_pDialogController->isClosing());
+  if (index == DialogIndex::kOpeningProject) m_bClosePending = true;
+  if (index == DialogIndex::kSaveBeforeClosing) {
+    if (!hasUnsavedChanges(project())) {
+      m_launches.push_back(Launch{index, false, false});
+      closeProject(!m_pDialogController->isClosing());
       return true;
     }
     m_bClosePending = true;
   }
+  if (index == DialogIndex::kRemoveAudio) {
+    // Nothing to remove without a current track.
+    AudioEngine::AudioEngine* engine = m_pDialogController->getEngine();
+    if (!engine || !engine->getCurrentTrack()) {
+      m_launches.push_back(Launch{index, false, false});
+      return true;
+    }
+  }
   show(index);
+  if (index == DialogIndex::kExport) {
+    while (m_bReshowExport) {
+      m_bReshowExport = false;
+      show(index);
+    }
+  }
+  // A track info answered on its own leads back to no export dialog.
+  if (index == DialogIndex::kFileTag) m_bReshowExport = false;
+  // The question is answered: no close waits on it any more.
+  if (index == DialogIndex::kSaveBeforeClosing || index == DialogIndex::kOpeningProject) {
+    m_bClosePending = false;
+    if (index == DialogIndex::kOpeningProject) m_bOpenPending = false;
+  }
   return true;
 }
 
@@ -114,18 +290,169 @@ bool DialogViews::onOpenProjectDialog(const Command::CommandInvocation& invocati
   const auto* command = dynamic_cast<const RequestOpenProjectCommand*>(&invocation);
   if (!command) return false;
   const Util::FilePath path(command->path);
-  TavroApp::TavroProject* project = m_pDialogController->getProject();
   m_bOpenPending = true;
-  if (hasUnsavedChanges(project)) {
+  if (hasUnsavedChanges(project())) {
     m_bClosePending = true;
-    show(DialogCommand::kOpeningProject, path);
+    show(DialogIndex::kOpeningProject);
   } else {
-    m_launches.push_back(Launch{DialogCommand::kOpeningProject, false});
+    m_launches.push_back(Launch{DialogIndex::kOpeningProject, false, false});
   }
   if (m_bOpenPending) m_pDialogController->openProject(path);
   m_bClosePending = false;
   m_bOpenPending = false;
   return true;
+}
+
+// ---- Answers ------------------------------------------------------------------------------
+
+void DialogViews::onAcceptRequested(unsigned index) {
+  if (index >= kDialogCount) return;
+  Native::Dialog::Shell* shell = m_shells[index].get();
+  if (!shell->isRunning()) return;
+  shell->requestEnd();
+  // A dialog that refused its values stays up; nothing follows.
+  if (shell->isRunning()) return;
+  acceptFollowUp(index);
+}
+
+void DialogViews::onCancelRequested(unsigned index) {
+  if (index >= kDialogCount) return;
+  cancelShell(index);
+  cancelFollowUp(index);
+}
+
+void DialogViews::onDiscardRequested(unsigned index) {
+  if (index >= kDialogCount) return;
+  cancelShell(index);
+  discardFollowUp(index);
+}
+
+void DialogViews::onHelpRequested(unsigned) { commands()->invokeCommand(String(kHelpCommandId), nullptr); }
+
+void DialogViews::onDitherHelpRequested() { Util::OpenURL(String(kDitherGuideAddress), false); }
+
+void DialogViews::closeProject(bool replace) {
+  if (TavroApp::TavroProject* current = project()) current->closeProject(replace);
+}
+
+bool DialogViews::savedOrAbandon() {
+  const TavroApp::TavroProject* current = project();
+  if (current && current->getState() == State::Saved) return true;
+  abandonClose();
+  return false;
+}
+
+void DialogViews::abandonClose() {
+  m_pDialogController->setClosing(false);
+  m_pHostWindow->cancelClose();
+  if (Application::instance) Application::instance->quitCancelled = true;
+  m_bClosePending = false;
+  m_bOpenPending = false;
+}
+
+void DialogViews::acceptFollowUp(unsigned index) {
+  TavroApp::TavroProject* current = project();
+  switch (index) {
+    case DialogIndex::kAudioDevices: {
+      AudioEngine::AudioEngine* engine = m_pDialogController->getEngine();
+      if (!engine) break;
+      if (engine->isPlaying()) engine->stop();
+      if (AudioEngine::AudioDevicesController* devices = engine->getDevicesController()) {
+        devices->applyOutputDevice();
+        devices->applyBufferSize();
+      }
+      break;
+    }
+    case DialogIndex::kNewProject:
+      closeProject(false);
+      m_pDialogController->newProject(m_pNewProjectDialog->saveFolder, m_pNewProjectDialog->projectName,
+                                      m_pNewProjectDialog->samplingRate);
+      break;
+    case DialogIndex::kSaveProjectAs:
+      m_pDialogController->saveProjectCopy(m_pSaveProjectCopyDialog->saveFolder,
+                                           m_pSaveProjectCopyDialog->projectName, true);
+      if (m_bClosePending && savedOrAbandon()) closeProject(!m_pDialogController->isClosing());
+      break;
+    case DialogIndex::kSaveSessionAs: m_pDialogController->saveSessionAs(m_pSaveSessionAsDialog->sessionName); break;
+    case DialogIndex::kOverwriteProject:
+      if (wasSaved(current))
+        current->saveProject();
+      else
+        show(DialogIndex::kSaveProjectAs);
+      if (savedOrAbandon()) show(DialogIndex::kNewProject);
+      break;
+    case DialogIndex::kSaveBeforeClosing:
+      if (wasSaved(current)) {
+        current->saveProject();
+        if (savedOrAbandon()) closeProject(!m_pDialogController->isClosing());
+      } else {
+        // Its accept closes the project once the copy is saved.
+        show(DialogIndex::kSaveProjectAs);
+      }
+      m_bClosePending = false;
+      break;
+    case DialogIndex::kExport: {
+      if (!m_pExportDialogController) break;
+      const unsigned format = m_pExportDialogController->getFormat();
+      if (format == 2 || format == 3)
+        show(DialogIndex::kFileTag);
+      else
+        m_pExportDialogController->exportAudio();
+      break;
+    }
+    case DialogIndex::kOpeningProject:
+      if (wasSaved(current)) {
+        current->saveProject();
+        if (savedOrAbandon()) closeProject(true);
+      } else {
+        // A never saved project gets a folder of its own before the open.
+        show(DialogIndex::kSaveProjectAs);
+      }
+      break;
+    case DialogIndex::kFileTag:
+      if (m_pExportDialogController && m_pFileTagDialogController)
+        m_pExportDialogController->exportAudioWithTags(m_pFileTagDialogController->getFileTagState());
+      break;
+    default: break;
+  }
+}
+
+void DialogViews::cancelFollowUp(unsigned index) {
+  switch (index) {
+    case DialogIndex::kAudioDevices: {
+      AudioEngine::AudioEngine* engine = m_pDialogController->getEngine();
+      if (AudioEngine::AudioDevicesController* devices = engine ? engine->getDevicesController() : nullptr) {
+        // The boxes return to the applied settings.
+        devices->deviceChanged();
+        devices->bufferSizeChanged();
+      }
+      break;
+    }
+    case DialogIndex::kSaveProjectAs:
+      if (m_bClosePending)
+        cancelFollowUp(DialogIndex::kSaveBeforeClosing);
+      else
+        m_bOpenPending = false;
+      break;
+    case DialogIndex::kSaveBeforeClosing: abandonClose(); break;
+    case DialogIndex::kExport:
+      if (m_pExportDialogController) m_pExportDialogController->restoreSettings();
+      break;
+    case DialogIndex::kOpeningProject: m_bOpenPending = false; break;
+    case DialogIndex::kFileTag: m_bReshowExport = true; break;
+    default: break;
+  }
+}
+
+void DialogViews::discardFollowUp(unsigned index) {
+  switch (index) {
+    case DialogIndex::kOverwriteProject: show(DialogIndex::kNewProject); break;
+    case DialogIndex::kSaveBeforeClosing:
+      closeProject(!m_pDialogController->isClosing());
+      m_bClosePending = false;
+      break;
+    default: break;
+  }
 }
 
 }  // namespace UI

@@ -55,7 +55,9 @@ bool UserMessageView::onMessage(const Command::CommandInvocation& invocation) {
 }
 
 bool UserMessageView::show(const UserMessage& message) {
-  Native::NativeView* parent = m_pHostWindow->getNativeView();
+  // Modal over the main window's content view, or the canvas's main frame.
+  Canvas* canvas = m_pHostWindow->getCanvas();
+  Native::NativeView* parent = canvas ? canvas->getParentNativeView() : m_pHostWindow->getNativeView();
   const unsigned style = static_cast<unsigned>(message.style);
   switch (message.buttons) {
     case 0: Native::showMessage(parent, message.title, message.text, 0, style); return true;

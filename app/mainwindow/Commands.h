@@ -31,7 +31,7 @@ class EnableMenusCommand : public Command::CommandInvocation {
 // "Launch Dialog": the index of the dialog to show (0 to 10, see DialogViews).
 class DialogCommand : public Command::CommandInvocation {
  public:
-  enum : int {
+  enum Index : int {
     kAudioDevices = 0,
     kProjectSettings = 1,
     kNewProject = 2,
@@ -50,6 +50,9 @@ class DialogCommand : public Command::CommandInvocation {
 
   int dialogIndex;
 };
+
+// The number of an application dialog, as "Launch Dialog" carries it.
+using DialogIndex = DialogCommand::Index;
 
 // "Open Project Dialog": the project file to open once unsaved changes are
 // settled.

@@ -1,22 +1,65 @@
 #include "app/dialogs/DialogViews.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app-frame/application/Application.h"
 #include "app/controllers/DialogController.h"
+#include "app/controllers/ExportDialogController.h"
+#include "app/controllers/FileTagDialogController.h"
+#include "app/dialogs/UserMessage.h"
+#include "app/engine/AudioDevicesController.h"
 #include "app/mainwindow/Commands.h"
 #include "app/project/tests/ProjectTestSupport.h"
+#include "ui/cocoa/DialogShell.h"
 #include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/MessageBox.h"
 #include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
 
 namespace {
 
 using State = TavroApp::TavroProject::State;
+
+// The project as the tests see it: the exports it was asked for.
+class ExportRecordingProject : public TavroApp::TavroProject {
+ public:
+  using TavroApp::TavroProject::TavroProject;
+  struct Export {
+    AudioEngine::TavroExportState state;
+    bool tag = false;
+    AudioEngine::TavroFileTagState tags;
+  };
+  bool ExportAudio(AudioEngine::TavroExportState state, bool tag, AudioEngine::TavroFileTagState tags) override {
+    exports.push_back(Export{state, tag, tags});
+    return true;
+  }
+  std::vector<Export> exports;
+};
+
+enum class Answer { Accept, Cancel, Discard, Help };
+
+struct Receiver : Trackable {};
+
+// One scripted answer: the dialog expected up, what to do first, the answer.
+struct Step {
+  unsigned index;
+  Answer answer;
+  std::function<void()> before;
+};
 
 class DialogViewsTest : public project_test::Fixture {
  protected:
@@ -24,28 +67,64 @@ class DialogViewsTest : public project_test::Fixture {
     char pattern[] = "/tmp/tavro-dialogs-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     temporary = pattern;
-    const char* previous = std::getenv("TMPDIR");
-    if (previous) previousTemporary = previous;
-    setenv("TMPDIR", temporary.c_str(), 1);
+    keepEnv("TMPDIR", temporary);
+    keepEnv("XDG_CONFIG_HOME", temporary);
     project_test::Fixture::SetUp();
+    project.reset(new ExportRecordingProject(*engine, *dsp, taskMaster, *instantiator, analytics,
+                                             std::unique_ptr<TavroApp::LegacyProjectHandler>(
+                                                 new TavroApp::LegacyProjectHandler(
+                                                     dsp.get(), instantiator->GetPluginManager()))));
+    app = std::make_unique<Application>(String("Tessaly"), String("Presenter Test"),
+                                        String("com.tessaly.presenter-test"));
     canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String(""), String("UI/Layout"));
     host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
     controller = std::make_unique<UIControllers::DialogController>(engine.get(), project.get(), &taskMaster);
-    views = std::make_unique<UI::DialogViews>(host.get(), controller.get(), nullptr, nullptr, nullptr);
+    exportController = std::make_unique<UIControllers::ExportDialogController>(project.get(), dsp->getDSPSet().get());
+    tagController = std::make_unique<UIControllers::FileTagDialogController>();
+    views = std::make_unique<UI::DialogViews>(host.get(), controller.get(), exportController.get(),
+                                              tagController.get(), nullptr);
+    Command::CommandManager* commands = canvas->getCommandManager();
+    Command::CommandManager::connectCommandImpl(
+        commands->registerCommand(String("User Message Command"), {}), &receiver,
+        std::function<bool(const Command::CommandInvocation&)>([this](const Command::CommandInvocation& i) {
+          if (const auto* m = dynamic_cast<const UI::UserMessageCommand*>(&i)) messages.push_back(m->message);
+          return true;
+        }));
+    Command::CommandManager::connectCommandImpl(commands->registerCommand(String("File.Help"), {}), &receiver,
+                                                std::function<bool()>([this] {
+                                                  ++helps;
+                                                  return true;
+                                                }));
   }
   void TearDown() override {
+    platform().setWindowServer(false);
+    platform().clearScript();
     views.reset();
+    tagController.reset();
+    exportController.reset();
     controller.reset();
     host.reset();
     canvas.reset();
     UI::Native::processPendingEvents();
+    app.reset();
     project_test::Fixture::TearDown();
-    if (previousTemporary.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", previousTemporary.c_str(), 1);
+    for (auto it = savedEnv.rbegin(); it != savedEnv.rend(); ++it) {
+      if (it->had)
+        setenv(it->name.c_str(), it->value.c_str(), 1);
+      else
+        unsetenv(it->name.c_str());
+    }
     project_test::removeTree(temporary);
   }
+
+  void keepEnv(const char* name, const std::string& value) {
+    const char* previous = std::getenv(name);
+    savedEnv.push_back({name, previous != nullptr, previous ? previous : ""});
+    setenv(name, value.c_str(), 1);
+  }
+
+  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
+  ExportRecordingProject& recording() { return static_cast<ExportRecordingProject&>(*project); }
 
   bool launch(int index) {
     UI::DialogCommand command(index);
@@ -55,46 +134,186 @@ class DialogViewsTest : public project_test::Fixture {
     UI::RequestOpenProjectCommand command(String(path.c_str()));
     return canvas->getCommandManager()->dispatchInvocation(command);
   }
-  size_t showings(unsigned index) const { return views->getDialog(index)->getShowings().size(); }
   std::string stateFile() const { return project->getStateFilePath().GetPathString().StdString(); }
 
+  // The dialog whose shell is up; -1 when none is.
+  int running() const {
+    for (unsigned i = 0; i < UI::DialogViews::kDialogCount; ++i)
+      if (views->getShell(i)->isRunning()) return static_cast<int>(i);
+    return -1;
+  }
+  void cancelRunning() {
+    const int i = running();
+    if (i >= 0) views->getShell(static_cast<unsigned>(i))->getHostWindow()->requestClose();
+  }
+
+  // Plays the steps against the dialogs as they come up, with a window
+  // server; records each dialog found up in `seen`. A dialog that comes up
+  // beyond the steps is recorded and closed, so no showing waits forever.
+  void script(const std::vector<Step>& steps) {
+    seen.clear();
+    platform().setWindowServer(true);
+    for (const Step& step : steps) platform().queueRun([this, step] { play(step); });
+    queueGuard(10);
+  }
+  void play(const Step& step) {
+    const int up = running();
+    seen.push_back(up);
+    if (up != static_cast<int>(step.index)) {
+      cancelRunning();
+      return;
+    }
+    if (step.before) step.before();
+    UI::Dialog::TavroDialog* dialog = views->getDialog(step.index);
+    switch (step.answer) {
+      case Answer::Accept: dialog->acceptRequested(); break;
+      case Answer::Cancel: dialog->cancelRequested(); break;
+      case Answer::Discard: dialog->alternateRequested(); break;
+      case Answer::Help:
+        dialog->helpRequested();
+        dialog->cancelRequested();
+        break;
+    }
+  }
+  void queueGuard(int left) {
+    platform().queueRun([this, left] {
+      seen.push_back(100 + running());
+      cancelRunning();
+      if (left > 0) queueGuard(left - 1);
+    });
+  }
+  // Ends a script: what was not played is dropped.
+  void endScript() {
+    platform().clearScript();
+    platform().setWindowServer(false);
+  }
+
+  // A second saved project to open, "Other", and the saved "Mix" current.
+  std::string makeOther() {
+    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Other"),
+                        false);
+    const std::string other = stateFile();
+    makeProject();
+    return other;
+  }
+  // The saved project's folder is replaced by a file: its next save fails.
+  void breakProjectFolder() {
+    const std::string folder = project->getStateFilePath().GetFolder().GetPathString().StdString();
+    const std::string trimmed = folder.substr(0, folder.size() - 1);
+    brokenFolder = trimmed;
+    ASSERT_EQ(::rename(trimmed.c_str(), (trimmed + ".moved").c_str()), 0);
+    FILE* f = std::fopen(trimmed.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+
+  struct SavedEnv {
+    std::string name;
+    bool had;
+    std::string value;
+  };
+  std::vector<SavedEnv> savedEnv;
   std::string temporary;
-  std::string previousTemporary;
+  std::string brokenFolder;
+  std::unique_ptr<Application> app;
   std::unique_ptr<UI::Canvas> canvas;
   std::unique_ptr<UI::Native::HostWindow> host;
   std::unique_ptr<UIControllers::DialogController> controller;
+  std::unique_ptr<UIControllers::ExportDialogController> exportController;
+  std::unique_ptr<UIControllers::FileTagDialogController> tagController;
   std::unique_ptr<UI::DialogViews> views;
+  Receiver receiver;
+  std::vector<UI::UserMessage> messages;
+  int helps = 0;
+  std::vector<int> seen;
 };
 
-// Each index shows its dialog once, which answers cancelled and does
-// nothing to the project; an index beyond the table or another invocation
-// is not taken.
-TEST_F(DialogViewsTest, LaunchShowsTheDialogOfTheIndex) {
+// ---- Building -------------------------------------------------------------------------------
+
+// Every dialog is the root of a frame of its own in a shell of its own,
+// titled as its use, a titled utility panel without title-bar buttons.
+TEST_F(DialogViewsTest, BuildsEachDialogInAFrameAndShellOfItsOwn) {
+  const struct {
+    const char* frame;
+    const char* title;
+  } table[] = {
+      {"Dialog Devices Window Frame", "Audio Devices"},
+      {"Project Settings Window Frame", "Project Settings"},
+      {"New Project Window Frame", "New Project"},
+      {"Save Project Copy Window Frame", "Save Project As..."},
+      {"Save Project As Window Frame", "Save Session (.TVN) As..."},
+      {"Overwrite Project Window Frame", "Overwrite Project"},
+      {"Save Before Closing Window Frame", "Save Project"},
+      {"Remove Audio Window Frame", "Remove Audio"},
+      {"Export Audio Window Frame", "Export Audio"},
+      {"Opening Project Window Frame", "Open Project"},
+      {"File Tag Window Frame", "Track Info"},
+  };
+  std::vector<const UI::Frame*> frames;
+  for (unsigned i = 0; i < UI::DialogViews::kDialogCount; ++i) {
+    SCOPED_TRACE(table[i].title);
+    UI::Native::Dialog::Shell* shell = views->getShell(i);
+    ASSERT_NE(shell, nullptr);
+    UI::Dialog::TavroDialog* dialog = views->getDialog(i);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(shell->getName(), String(table[i].title));
+    EXPECT_EQ(shell->getDialogWindow(), static_cast<UI::DialogWindow*>(dialog));
+    const UI::Frame* frame = shell->getHostWindow()->getFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->getName(), String(table[i].frame));
+    EXPECT_EQ(frame->getRootWindow(), dialog);
+    EXPECT_TRUE(frame->isDrawEnabled());
+    EXPECT_EQ(shell->getHostWindow()->getName(), String(table[i].title) + String(" HostWindow"));
+    const UI::Native::HostWindowStyle& style = shell->getStyle();
+    EXPECT_TRUE(style.utility && style.hideButtonsWhenNoneEnabled);
+    EXPECT_FALSE(style.borderless || style.resizable || style.minimizable || style.maximizable || style.closable ||
+                 style.fullScreenPrimary || style.hud);
+    frames.push_back(frame);
+  }
+  EXPECT_NE(views->getSaveBeforeClosingDialog(), views->getSaveBeforeOpeningDialog());
+  EXPECT_EQ(views->getDialog(6), views->getSaveBeforeClosingDialog());
+  EXPECT_EQ(views->getDialog(9), views->getSaveBeforeOpeningDialog());
+  EXPECT_EQ(views->getShell(11), nullptr);
+  EXPECT_EQ(views->getDialog(11), nullptr);
+}
+
+// ---- Without a window server -----------------------------------------------------------------
+
+// Each index asks its dialog once; without a window server it reads as
+// cancelled and does nothing to the project. An index beyond the table or
+// another invocation is not taken; Remove Audio is not asked without a
+// current track.
+TEST_F(DialogViewsTest, LaunchAsksTheDialogOfTheIndex) {
   makeProject();
+  EXPECT_TRUE(launch(7));
+  ASSERT_EQ(views->getLaunches().size(), 1u);
+  EXPECT_FALSE(views->getLaunches()[0].shown);
+  views = std::make_unique<UI::DialogViews>(host.get(), controller.get(), exportController.get(), tagController.get(),
+                                            nullptr);
+  importAndWait({source("a.wav")}, 1);
+  ASSERT_NE(engine->getCurrentTrack(), nullptr);
   project->setState(State::SavedModified);
-  const char* titles[] = {"Audio Devices", "Project Settings", "New Project", "Save Project As...",
-                          "Save Session (.TVN) As...", "Overwrite Project", "Save Project", "Remove Audio",
-                          "Export Audio", "Open Project", "Track Info"};
   for (unsigned i = 0; i < UI::DialogViews::kDialogCount; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(views->getDialog(i)->getTitle(), String(titles[i]));
     EXPECT_TRUE(launch(static_cast<int>(i)));
-    EXPECT_EQ(showings(i), 1u);
+    ASSERT_EQ(views->getLaunches().size(), i + 1);
+    EXPECT_EQ(views->getLaunches()[i].index, i);
+    EXPECT_TRUE(views->getLaunches()[i].shown);
+    EXPECT_FALSE(views->getLaunches()[i].displayed);
     EXPECT_EQ(project->getState(), State::SavedModified);
   }
-  EXPECT_EQ(views->getDialog(3)->getShowings()[0].projectState, 4u);
-  for (int bad : {-1, 11, 100}) EXPECT_FALSE(launch(bad)) << bad;
+  for (int bad : {-1, 11, 12, 100}) EXPECT_FALSE(launch(bad)) << bad;
   Command::CommandInvocation plain(String(UI::kLaunchDialogCommandId));
   EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plain));
   Command::CommandInvocation plainOpen(String(UI::kOpenProjectDialogCommandId));
   EXPECT_FALSE(canvas->getCommandManager()->dispatchInvocation(plainOpen));
   EXPECT_EQ(views->getLaunches().size(), UI::DialogViews::kDialogCount);
-  EXPECT_EQ(views->getDialog(11), nullptr);
+  EXPECT_TRUE(recording().exports.empty());
 }
 
 // The save-before-closing question: skipped for a project without unsaved
 // changes, which closes at once (replaced by an untitled one unless the
-// application is closing); a cancelled question abandons the close.
+// application is closing); a question read as cancelled abandons the close.
 TEST_F(DialogViewsTest, SaveBeforeClosingAsksOnlyOverUnsavedChanges) {
   const struct {
     State state;
@@ -116,9 +335,13 @@ TEST_F(DialogViewsTest, SaveBeforeClosingAsksOnlyOverUnsavedChanges) {
       makeProject();
     project->setState(c.state);
     controller->setClosing(c.closing);
-    const size_t shown = showings(6);
+    int closed = 0;
+    ScopedConnection counting(project->projectClosing.connect([&] { ++closed; }));
+    const size_t before = views->getLaunches().size();
     EXPECT_TRUE(launch(6));
-    EXPECT_EQ(showings(6) - shown, c.asks ? 1u : 0u);
+    ASSERT_EQ(views->getLaunches().size(), before + 1);
+    EXPECT_EQ(views->getLaunches().back().shown, c.asks);
+    EXPECT_EQ(closed, c.asks ? 0 : 1);
     EXPECT_EQ(project->getState(), c.after);
     EXPECT_EQ(controller->isClosing(), c.asks ? false : c.closing);
     EXPECT_FALSE(views->isClosePending());
@@ -126,7 +349,7 @@ TEST_F(DialogViewsTest, SaveBeforeClosingAsksOnlyOverUnsavedChanges) {
 }
 
 // An open request opens at once over an unchanged project; over unsaved
-// changes it asks first, and the cancelled question opens nothing.
+// changes it asks first, and the question read as cancelled opens nothing.
 TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   makeProject();
   const std::string mix = stateFile();
@@ -138,15 +361,17 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_TRUE(requestOpen(mix));
   EXPECT_EQ(stateFile(), mix);
   EXPECT_EQ(project->getState(), State::Saved);
-  EXPECT_EQ(showings(9), 0u);
   EXPECT_EQ(opens, 1u);
+  ASSERT_EQ(views->getLaunches().size(), 1u);
+  EXPECT_FALSE(views->getLaunches()[0].shown);
 
   project->newUntitledProject();
   project->setState(State::UntitledModified);
   const std::string untitled = stateFile();
   EXPECT_TRUE(requestOpen(mix));
-  ASSERT_EQ(showings(9), 1u);
-  EXPECT_EQ(views->getDialog(9)->getShowings()[0].path.GetPathString().StdString(), mix);
+  ASSERT_EQ(views->getLaunches().size(), 2u);
+  EXPECT_EQ(views->getLaunches()[1].index, 9u);
+  EXPECT_TRUE(views->getLaunches()[1].shown);
   EXPECT_EQ(stateFile(), untitled);
   EXPECT_EQ(project->getState(), State::UntitledModified);
   EXPECT_EQ(opens, 1u);
@@ -177,6 +402,418 @@ TEST_F(DialogViewsTest, ItsCommandsEndWithIt) {
   views.reset();
   EXPECT_FALSE(launch(0));
   EXPECT_FALSE(requestOpen("/nowhere/Mix.tvn"));
+}
+
+// ---- Scripted answers -------------------------------------------------------------------------
+
+// What each answer leads to, as the dialogs come up one after another. A
+// close, open or new project that waits on a save goes on only once the
+// project is saved; otherwise it is dropped and a pending quit vetoed.
+TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
+  enum Start { Unchanged, ChangedSaved, ChangedUntitled, BrokenSaved };
+  enum Request { Close, Overwrite, Open };
+  enum Outcome {
+    Kept,          // the project as it was, unsaved
+    ClosedSaved,   // saved, then closed: an untitled project in its place
+    Closed,        // closed without saving
+    CopyClosed,    // the copy saved, then closed
+    OpenedSaved,   // saved, then the other project opened
+    OpenedCopy,    // the copy saved, then the other project opened
+    Opened,        // the other project opened without saving
+    SavedNew,      // saved, then the new project dialog (cancelled) came
+    CopyNew,       // the copy saved, then the new project dialog (cancelled) came
+    New,           // the new project made from the dialog's values
+  };
+  const char* const kCopyFolder = "copies";
+  const struct {
+    const char* name;
+    Start start;
+    Request request;
+    std::vector<Step> steps;
+    std::vector<int> seen;
+    Outcome outcome;
+    bool vetoed;
+  } cases[] = {
+      {"close unchanged", Unchanged, Close, {}, {}, Closed, false},
+      {"close: save", ChangedSaved, Close, {{6, Answer::Accept, {}}}, {6}, ClosedSaved, false},
+      {"close: save fails", BrokenSaved, Close, {{6, Answer::Accept, {}}}, {6}, Kept, true},
+      {"close never saved: save, copy", ChangedUntitled, Close, {{6, Answer::Accept, {}}, {3, Answer::Accept, {}}},
+       {6, 3}, CopyClosed, false},
+      {"close never saved: copy fails", ChangedUntitled, Close,
+       {{6, Answer::Accept, {}}, {3, Answer::Accept, {}}}, {6, 3}, Kept, true},
+      {"close never saved: copy cancelled", ChangedUntitled, Close,
+       {{6, Answer::Accept, {}}, {3, Answer::Cancel, {}}}, {6, 3}, Kept, true},
+      {"close: don't save", ChangedSaved, Close, {{6, Answer::Discard, {}}}, {6}, Closed, false},
+      {"close: cancel", ChangedSaved, Close, {{6, Answer::Cancel, {}}}, {6}, Kept, true},
+      {"new: save", ChangedSaved, Overwrite, {{5, Answer::Accept, {}}, {2, Answer::Cancel, {}}}, {5, 2}, SavedNew,
+       false},
+      {"new: save fails", BrokenSaved, Overwrite, {{5, Answer::Accept, {}}}, {5}, Kept, true},
+      {"new never saved: copy", ChangedUntitled, Overwrite,
+       {{5, Answer::Accept, {}}, {3, Answer::Accept, {}}, {2, Answer::Cancel, {}}}, {5, 3, 2}, CopyNew, false},
+      {"new never saved: copy cancelled", ChangedUntitled, Overwrite,
+       {{5, Answer::Accept, {}}, {3, Answer::Cancel, {}}}, {5, 3}, Kept, true},
+      {"new: don't save", ChangedSaved, Overwrite, {{5, Answer::Discard, {}}, {2, Answer::Accept, {}}}, {5, 2}, New,
+       false},
+      {"new: cancel", ChangedSaved, Overwrite, {{5, Answer::Cancel, {}}}, {5}, Kept, false},
+      {"open unchanged", Unchanged, Open, {}, {}, Opened, false},
+      {"open: save", ChangedSaved, Open, {{9, Answer::Accept, {}}}, {9}, OpenedSaved, false},
+      {"open: save fails", BrokenSaved, Open, {{9, Answer::Accept, {}}}, {9}, Kept, true},
+      {"open never saved: copy", ChangedUntitled, Open, {{9, Answer::Accept, {}}, {3, Answer::Accept, {}}}, {9, 3},
+       OpenedCopy, false},
+      {"open never saved: copy cancelled", ChangedUntitled, Open,
+       {{9, Answer::Accept, {}}, {3, Answer::Cancel, {}}}, {9, 3}, Kept, true},
+      {"open: don't save", ChangedSaved, Open, {{9, Answer::Discard, {}}}, {9}, Opened, false},
+      {"open: cancel", ChangedSaved, Open, {{9, Answer::Cancel, {}}}, {9}, Kept, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string other = makeOther();
+    const std::string copies = root + "/" + kCopyFolder;
+    project_test::removeTree(copies);
+    ASSERT_EQ(::mkdir(copies.c_str(), 0700), 0);
+    const bool copyFails = std::string(c.name).find("copy fails") != std::string::npos;
+    std::string blocked = root + "/blocked";
+    if (copyFails) {
+      FILE* f = std::fopen(blocked.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      std::fclose(f);
+    }
+    // What the user enters once the dialog is up.
+    std::vector<Step> steps = c.steps;
+    const std::string copyFolder = copyFails ? blocked + "/inside" : copies;
+    for (Step& step : steps) {
+      if (step.index == 3)
+        step.before = [this, copyFolder] {
+          views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(copyFolder.c_str()));
+          views->getSaveProjectCopyDialog()->projectName = String("Song");
+        };
+      if (step.index == 2)
+        step.before = [this, copies] {
+          views->getNewProjectDialog()->saveFolder = Util::FolderPath(String(copies.c_str()));
+          views->getNewProjectDialog()->projectName = String("Fresh");
+          views->getNewProjectDialog()->samplingRate = 48000.0f;
+        };
+    }
+    switch (c.start) {
+      case Unchanged: break;
+      case ChangedSaved: project->setState(State::SavedModified); break;
+      case BrokenSaved:
+        project->setState(State::SavedModified);
+        breakProjectFolder();
+        break;
+      case ChangedUntitled:
+        project->newUntitledProject();
+        project->setState(State::UntitledModified);
+        break;
+    }
+    const std::string before = stateFile();
+    const State stateBefore = project->getState();
+    // The project's states up to its first close (0 marks the close).
+    std::vector<unsigned> states;
+    ScopedConnection stateSpy(project->stateChanged.connect([&](unsigned s) { states.push_back(s); }));
+    ScopedConnection closeSpy(project->projectClosing.connect([&] { states.push_back(0); }));
+    app->quitCancelled = false;
+    controller->setClosing(false);
+    messages.clear();
+
+    script(steps);
+    if (c.request == Open)
+      EXPECT_TRUE(requestOpen(other));
+    else
+      EXPECT_TRUE(launch(c.request == Close ? 6 : 5));
+    endScript();
+
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(views->isClosePending());
+    EXPECT_FALSE(views->isOpenPending());
+    EXPECT_EQ(app->quitCancelled, c.vetoed);
+    const std::string copyFile = copies + "/Song/Song.tvn";
+    const auto closed = std::find(states.begin(), states.end(), 0u);
+    const bool saved = std::find(states.begin(), closed, 3u) != closed;
+    switch (c.outcome) {
+      case Kept:
+        EXPECT_EQ(stateFile(), before);
+        EXPECT_EQ(project->getState(), stateBefore);
+        break;
+      case ClosedSaved:
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(project->getState(), State::Untitled);
+        break;
+      case Closed:
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(project->getState(), State::Untitled);
+        EXPECT_NE(stateFile(), before);
+        break;
+      case CopyClosed:
+        EXPECT_TRUE(project_test::exists(copyFile));
+        EXPECT_EQ(project->getState(), State::Untitled);
+        EXPECT_NE(stateFile(), copyFile);
+        break;
+      case OpenedSaved:
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(stateFile(), other);
+        break;
+      case OpenedCopy:
+        EXPECT_TRUE(project_test::exists(copyFile));
+        EXPECT_EQ(stateFile(), other);
+        break;
+      case Opened:
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(stateFile(), other);
+        break;
+      case SavedNew:
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(stateFile(), before);
+        break;
+      case CopyNew:
+        EXPECT_TRUE(project_test::exists(copyFile));
+        EXPECT_EQ(stateFile(), copyFile);
+        break;
+      case New:
+        EXPECT_EQ(stateFile(), copies + "/Fresh/Fresh.tvn");
+        EXPECT_EQ(project->getState(), State::Saved);
+        break;
+    }
+    const bool failedSave = c.start == BrokenSaved || copyFails;
+    ASSERT_EQ(messages.size(), failedSave ? 1u : 0u);
+    if (failedSave) EXPECT_EQ(messages[0].title, String("Save Failed"));
+    if (c.start == BrokenSaved) {
+      ::unlink(brokenFolder.c_str());
+      ASSERT_EQ(::rename((brokenFolder + ".moved").c_str(), brokenFolder.c_str()), 0);
+    }
+    if (copyFails) ::unlink(blocked.c_str());
+  }
+}
+
+// The quit asks to save (as the main window does); a save that fails keeps
+// the project and vetoes the quit, a later successful one lets it go.
+TEST_F(DialogViewsTest, AFailingSaveVetoesTheQuit) {
+  listen(app->quitRequested, [&] {
+    controller->setClosing(true);
+    launch(6);
+  });
+  project->newUntitledProject();
+  project->setState(State::UntitledModified);
+  const std::string untitled = stateFile();
+  const std::string blocked = root + "/blocked";
+  FILE* f = std::fopen(blocked.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  std::string folder = blocked + "/inside";
+  const auto enter = [this, &folder] {
+    views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(folder.c_str()));
+    views->getSaveProjectCopyDialog()->projectName = String("Song");
+  };
+
+  script({{6, Answer::Accept, {}}, {3, Answer::Accept, enter}});
+  EXPECT_FALSE(app->requestQuit());
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{6, 3}));
+  EXPECT_EQ(stateFile(), untitled);
+  EXPECT_EQ(project->getState(), State::UntitledModified);
+  EXPECT_FALSE(controller->isClosing());
+
+  folder = root;
+  script({{6, Answer::Accept, {}}, {3, Answer::Accept, enter}});
+  EXPECT_TRUE(app->requestQuit());
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{6, 3}));
+  EXPECT_TRUE(project_test::exists(root + "/Song/Song.tvn"));
+  // Quitting: closed, and no untitled project in its place.
+  EXPECT_TRUE(controller->isClosing());
+  EXPECT_EQ(project->getState(), State::Saved);
+}
+
+// Export: WAV and AIFF export at once; MP3 and AAC ask for the track info
+// first, whose Cancel shows the export dialog again with its settings as
+// they were; cancelling the export dialog exports nothing.
+TEST_F(DialogViewsTest, ExportAsksForTrackInfoForCompressedFormats) {
+  makeProject();
+  const struct {
+    const char* name;
+    unsigned format;
+    std::vector<Step> steps;
+    std::vector<int> seen;
+    int exports;  // -1 none, 0 plain, 1 with tags
+  } cases[] = {
+      {"wav", 0, {{8, Answer::Accept, {}}}, {8}, 0},
+      {"aiff", 1, {{8, Answer::Accept, {}}}, {8}, 0},
+      {"mp3", 2, {{8, Answer::Accept, {}}, {10, Answer::Accept, {}}}, {8, 10}, 1},
+      {"aac", 3, {{8, Answer::Accept, {}}, {10, Answer::Accept, {}}}, {8, 10}, 1},
+      {"mp3, track info cancelled", 2,
+       {{8, Answer::Accept, {}}, {10, Answer::Cancel, {}}, {8, Answer::Accept, {}}, {10, Answer::Accept, {}}},
+       {8, 10, 8, 10}, 1},
+      {"mp3, then export cancelled", 2, {{8, Answer::Accept, {}}, {10, Answer::Cancel, {}}, {8, Answer::Cancel, {}}},
+       {8, 10, 8}, -1},
+      {"cancelled", 0, {{8, Answer::Cancel, {}}}, {8}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    recording().exports.clear();
+    exportController->setFormat(c.format);
+    tagController->setTitle(String("Song Title"));
+    std::vector<unsigned> formatsShown;
+    std::vector<Step> steps = c.steps;
+    for (Step& s : steps)
+      if (s.index == 8) s.before = [&] { formatsShown.push_back(exportController->getFormat()); };
+    script(steps);
+    EXPECT_TRUE(launch(8));
+    endScript();
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_FALSE(views->isReshowExport());
+    // The export dialog comes back as it was left.
+    for (unsigned shown : formatsShown) EXPECT_EQ(shown, c.format);
+    if (c.exports < 0) {
+      EXPECT_TRUE(recording().exports.empty());
+      continue;
+    }
+    ASSERT_EQ(recording().exports.size(), 1u);
+    EXPECT_EQ(recording().exports[0].tag, c.exports == 1);
+    if (c.exports == 1) EXPECT_EQ(recording().exports[0].tags.title, String("Song Title"));
+  }
+}
+
+// A question or the track info launched on its own leaves nothing pending:
+// a later copy closes nothing, a later export dialog shows once.
+TEST_F(DialogViewsTest, DirectLaunchesLeaveNothingPending) {
+  makeProject();
+  project->setState(State::SavedModified);
+  const std::string mix = stateFile();
+  script({{9, Answer::Discard, {}}, {10, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(9));
+  EXPECT_TRUE(launch(10));
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{9, 10}));
+  EXPECT_FALSE(views->isClosePending());
+  EXPECT_FALSE(views->isReshowExport());
+
+  const auto enter = [this] {
+    views->getSaveProjectCopyDialog()->saveFolder = Util::FolderPath(String(root.c_str()));
+    views->getSaveProjectCopyDialog()->projectName = String("Song");
+  };
+  script({{3, Answer::Accept, enter}, {8, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(3));
+  EXPECT_TRUE(launch(8));
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{3, 8}));
+  // The copy is saved and open, not closed.
+  EXPECT_EQ(stateFile(), root + "/Song/Song.tvn");
+  EXPECT_EQ(project->getState(), State::Saved);
+}
+
+// Help in any dialog that offers it runs "File.Help"; the audio devices
+// dialog cancelled brings its boxes back to the applied settings.
+TEST_F(DialogViewsTest, HelpRunsTheHelpCommandAndDevicesCancelReapplies) {
+  makeProject();
+  for (unsigned index : {0u, 1u, 3u, 4u, 8u, 10u}) {
+    SCOPED_TRACE(index);
+    const int before = helps;
+    script({{index, Answer::Help, {}}});
+    EXPECT_TRUE(launch(static_cast<int>(index)));
+    endScript();
+    EXPECT_EQ(helps, before + 1);
+  }
+  AudioEngine::AudioDevicesController* devices = engine->getDevicesController();
+  ASSERT_NE(devices, nullptr);
+  std::vector<std::string> order;
+  ScopedConnection a(devices->deviceChanged.connect([&] { order.push_back("device"); }));
+  ScopedConnection b(devices->bufferSizeChanged.connect([&] { order.push_back("buffer"); }));
+  script({{0, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(0));
+  endScript();
+  EXPECT_EQ(order, (std::vector<std::string>{"device", "buffer"}));
+}
+
+// ---- Messages -------------------------------------------------------------------------------
+
+// The dialog controller's notices become these messages, word for word:
+// one OK button, no default answer, the error style.
+TEST_F(DialogViewsTest, NoticesBecomeTheirMessages) {
+  Util::FilePath file(String("/Users/a/Song/Take 1.wav"));
+  Util::FolderPath folder(String("/Users/a/Song/"));
+  const Util::FilePath constFile(String("/Users/a/Song/Mix.tvn"));
+  controller->fileNotFound(file);
+  controller->fileNotImported(file);
+  controller->projectFolderNotFound(folder);
+  controller->saveFailed();
+  controller->fileNotSupported(constFile);
+  controller->projectFileCorrupted(constFile);
+  const struct {
+    const char* title;
+    const char* text;
+  } expected[] = {
+      {"File Not Found", "The file \"/Users/a/Song/Take 1.wav\" could not be opened, because it could not be found.\n"},
+      {"File Not Imported", "The file \"/Users/a/Song/Take 1.wav\" could not be added to project folder. Please check "
+                            "permissions and that the file exists.\n"},
+      {"Project Folder Not Found", "The project folder \"/Users/a/Song/\" has been moved or deleted.  This folder will "
+                                   "be recreated before audio files are imported.\n"},
+      {"Save Failed", "The project was unable to save. Please check permissions. \n"},
+      {"File Not Supported",
+       "The file \"/Users/a/Song/Mix.tvn\" could not be opened, because it is not a supported audio file.\n"},
+      {"Cannot Open Project", "The project file \"/Users/a/Song/Mix.tvn\" is corrupted and cannot be opened.\n"},
+  };
+  ASSERT_EQ(messages.size(), std::size(expected));
+  for (size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE(expected[i].title);
+    EXPECT_EQ(messages[i].title, String(expected[i].title));
+    EXPECT_EQ(messages[i].text, String(expected[i].text));
+    EXPECT_EQ(messages[i].buttons, 0u);
+    EXPECT_EQ(messages[i].defaultAnswer, 0u);
+    EXPECT_EQ(messages[i].style, 1);
+  }
+}
+
+// The path too long notice is an alert box, and "File Already Exists" a
+// question whose answer goes to the project; without a window server it
+// reads as Cancel (the track is skipped).
+TEST_F(DialogViewsTest, AlertAndQuestionReachTheProject) {
+  makeProject();
+  std::vector<int> answers;  // -1 cancelled, 0 no, 1 yes
+  listen(project->exportCancelRequested, [&] { answers.push_back(-1); });
+  listen(project->exportQuestionAnswered, [&](bool yes) { answers.push_back(yes ? 1 : 0); });
+  Util::FilePath file(String("/Users/a/Export/Song.wav"));
+
+  controller->fileAlreadyExists(file);
+  EXPECT_EQ(answers, (std::vector<int>{-1}));
+
+  const auto click = [this](const char* button, UI::Native::ShowingMessageBox* seenBox) {
+    platform().queueRun([this, button, seenBox] {
+      UI::Native::ShowingMessageBox shown;
+      if (!UI::Native::getShowingMessageBox(shown)) return;
+      *seenBox = shown;
+      for (size_t b = 0; b < shown.buttons.size(); ++b) {
+        if (shown.buttons[b] != String(button)) continue;
+        const UI::Rect r = shown.buttonRects[b];
+        UI::Native::ScriptedEvent e;
+        e.target = shown.host;
+        e.mouse.x = (r.left + r.right) / 2;
+        e.mouse.y = (r.top + r.bottom) / 2;
+        for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
+          e.kind = k;
+          platform().deliver(e);
+        }
+      }
+    });
+  };
+  platform().setWindowServer(true);
+  UI::Native::ShowingMessageBox box;
+  for (const char* button : {"Yes", "No", "Cancel"}) {
+    click(button, &box);
+    controller->fileAlreadyExists(file);
+    EXPECT_EQ(box.title, String("File Already Exists"));
+    EXPECT_EQ(box.text, String("\"/Users/a/Export/Song.wav\" already exists. Do you want to replace it?\n"));
+    EXPECT_EQ(box.buttons, (std::vector<String>{String("Yes"), String("Cancel"), String("No")}));
+  }
+  EXPECT_EQ(answers, (std::vector<int>{-1, 1, 0, -1}));
+
+  click("OK", &box);
+  controller->filenameTooLong();
+  platform().setWindowServer(false);
+  EXPECT_EQ(box.title, String("File Path Too Long"));
+  EXPECT_EQ(box.text, String("Cannot export the file because the file path is too long. Please shorten the filename, "
+                             "or export to another location that has a shorter file path."));
+  EXPECT_EQ(box.buttons, (std::vector<String>{String("OK")}));
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace
