@@ -27,6 +27,7 @@ extern "C" {
 #include <vector>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "Vodove/Hosting/ElementHostImpl.h"
 #include "app-frame/Analytics.h"
 #include "app-frame/TaskMaster.h"
 #include "app/clips/TavroClipController.h"

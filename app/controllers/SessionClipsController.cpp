@@ -10,8 +10,9 @@ SessionClipsController::SessionClipsController(AudioEngine::AudioEngine* engine,
     : engine_(engine), project_(project) {
   if (engine_) engine_->tracksChanged.connect(this, [this] { trackOpened(); });
   if (project_) {
+    // After every change of the list, moves too (a move renumbers); never
+    // before one, which would show the old order.
     project_->tracksRenumbered.connect(this, [this] { tracksChanged(); });
-    project_->trackMoved.connect(this, [this](unsigned, unsigned) { tracksChanged(); });
     project_->trackSelecting.connect(this, [this](unsigned index) { trackSelected(index); });
   }
   if (engine_)

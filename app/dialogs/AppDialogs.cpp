@@ -27,15 +27,6 @@ AudioDevicesDialog::AudioDevicesDialog(Frame* frame, Window* parent, AudioEngine
 ProjectSettings::ProjectSettings(Frame* frame, Window* parent, TavroApp::TavroProject* project)
     : RecordingDialog(frame, parent, String("Project Settings Dialog"), project) {}
 
-NewProject::NewProject(Frame* frame, Window* parent)
-    : RecordingDialog(frame, parent, String("New Project Dialog"), nullptr) {}
-
-SaveProjectAs::SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Save Project As Dialog"), project) {}
-
-SaveSessionAs::SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project)
-    : RecordingDialog(frame, parent, String("Save Session As Dialog"), project) {}
-
 OverwriteProject::OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project)
     : RecordingDialog(frame, parent, String("Overwrite Project Dialog"), project) {}
 

@@ -57,30 +57,6 @@ class ProjectSettings : public RecordingDialog {
   void syncSamplingRate() {}
 };
 
-class NewProject : public RecordingDialog {
- public:
-  NewProject(Frame* frame, Window* parent);
-
-  float samplingRate = 44100.0f;
-  Util::FolderPath saveFolder;
-  String projectName{"Untitled Project"};
-};
-
-class SaveProjectAs : public RecordingDialog {
- public:
-  SaveProjectAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-
-  Util::FolderPath saveFolder;
-  String projectName{"Untitled Project"};
-};
-
-class SaveSessionAs : public RecordingDialog {
- public:
-  SaveSessionAs(Frame* frame, Window* parent, TavroApp::TavroProject* project);
-
-  String sessionName{"Untitled Project"};
-};
-
 class OverwriteProject : public RecordingDialog {
  public:
   OverwriteProject(Frame* frame, Window* parent, TavroApp::TavroProject* project);

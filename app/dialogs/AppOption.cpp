@@ -3,8 +3,11 @@
 #include <utility>
 
 #include "app-frame/CommandManager.h"
+#include "app/dialogs/AppOptionTab.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/panels/plugins/PluginOptionTab.h"
+#include "ui/widgets/Tab.h"
 
 namespace UI {
 namespace Dialog {
@@ -17,6 +20,22 @@ AppOption::AppOption(Frame* frame, Window* parent, DSP::AutoDSPSet* dspSet, Util
 }
 
 AppOption::~AppOption() = default;
+
+void AppOption::createOptionTabs() {
+  Option::createOptionTabs();
+  const OptionsConfig c = getConfig();
+  if (c == kPluginAndAppTabs || c == kPluginTabOnly)
+    appendAppTab(new OptionTab::PluginTab(m_pFrame, this, pluginManager, m_pPreferences));
+  if (c == kPluginAndAppTabs || c == kAppTabOnly) appendAppTab(new OptionTab::AppTab(m_pFrame, this, m_pPreferences));
+}
+
+void AppOption::appendAppTab(OptionTab::Base* tab) {
+  const size_t before = tabs.size();
+  addTab(tab, static_cast<unsigned int>(before));
+  if (tabs.size() == before) return;
+  tab->setDynamicLayout(LayoutCodeMadeNoGeometry);
+  if (Tab* header = tabHeaders.back()) header->setDynamicLayout(LayoutCodeMadeNoGeometry);
+}
 
 void AppOption::onHelp() {
   ++m_nHelp;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The application's options window: the product options dialog with the
-// application's help routed to the "File.Help" command. It keeps the
-// preferences store it was built with for the application's own tabs.
+// plug-in page and the application's page after the product's pages, and
+// Help routed to the "File.Help" command.
 #include "ui/panels/dialogs/options/OptionsDialog.h"
 
 namespace UI {
@@ -10,9 +10,18 @@ namespace Dialog {
 
 class AppOption : public Option {
  public:
+  // The pages added after the product's by configuration: 0 the plug-in
+  // page, then the application's; 10 the plug-in page; 11 the application's;
+  // any other none.
+  static constexpr OptionsConfig kPluginAndAppTabs = 0;
+  static constexpr OptionsConfig kPluginTabOnly = 10;
+  static constexpr OptionsConfig kAppTabOnly = 11;
+
   AppOption(Frame* frame, Window* parent, DSP::AutoDSPSet* dspSet, Util::ConfigFile* preferences, String versionText,
             Vodove::PluginManager* pluginManager, OptionsConfig tabConfig);
   ~AppOption() override;
+
+  void createOptionTabs() override;
 
   Util::ConfigFile* getPreferences() const { return m_pPreferences; }
   // How often Help ran "File.Help".
@@ -20,6 +29,9 @@ class AppOption : public Option {
 
  private:
   void onHelp();
+  // addTab at the next position with the default page size; the page and
+  // its header keep no geometry in the dialog's layout.
+  void appendAppTab(OptionTab::Base* tab);
 
   Util::ConfigFile* m_pPreferences;
   unsigned m_nHelp = 0;

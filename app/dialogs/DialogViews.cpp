@@ -244,7 +244,8 @@ bool DialogViews::show(unsigned index) {
     cancelFollowUp(index);
     return false;
   }
-  return m_shells[index]->runModal(nullptr);
+  // Over the main window as it is now: it may have opened after the shell was made.
+  return m_shells[index]->runModal(m_pHostWindow->getNativeView());
 }
 
 void DialogViews::cancelShell(unsigned index) {

@@ -19,6 +19,9 @@
 #include "app/dialogs/AppDialogs.h"
 #include "app/dialogs/ExportDialog.h"
 #include "app/dialogs/FileTagDialog.h"
+#include "app/dialogs/NewProjectDialog.h"
+#include "app/dialogs/SaveProjectAsDialog.h"
+#include "app/dialogs/SaveSessionAsDialog.h"
 #include "app/mainwindow/Commands.h"
 
 namespace Command {

@@ -117,17 +117,20 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   importTurns.push_back(turn);
   const std::weak_ptr<ImportTurn> weakTurn = turn;
   taskMaster.getFinishedSignal(task->getID())
-      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, importFolder, accepted, loading, failed]() {
+      .connect(this, [this, weakTask, weakTurn, clipInfos, acceptedInfo, accepted, loading, failed]() {
         // Where each copy is: the task may have reused a file or taken a
-        // numbered name.
+        // numbered name. A source it did not place (failed, or not reached
+        // before a cancel) opens nothing.
         const std::shared_ptr<CopyFileTask> copyTask = weakTask.lock();
         std::vector<Util::FilePath> copied;
         std::vector<ClipInfo> infos;
         std::vector<bool> hasInfo;
         for (size_t i = 0; i < accepted.size(); ++i) {
           if (std::find(failed->begin(), failed->end(), accepted[i]) != failed->end()) continue;
-          copied.push_back(copyTask ? copyTask->getDestinationOf(accepted[i])
-                                    : importFolder.GetFilePath(accepted[i].GetFileName()));
+          const checked_value<Util::FilePath> copy =
+              copyTask ? copyTask->getDestinationOf(accepted[i]) : checked_value<Util::FilePath>();
+          if (!copy.valid()) continue;
+          copied.push_back(copy.get());
           hasInfo.push_back(acceptedInfo[i].valid());
           infos.push_back(acceptedInfo[i].valid() ? clipInfos[acceptedInfo[i].get()] : ClipInfo());
         }

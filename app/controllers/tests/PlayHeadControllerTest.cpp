@@ -107,6 +107,27 @@ TEST(PlayHeadWalk, TheMillisecondClockMayWrap) {
   EXPECT_EQ(5115u, at.get());
 }
 
+// A report half used when the seek comes is dropped with the queued ones:
+// nothing is shown until a report posted after the seek arrives.
+TEST(PlayHeadWalk, ASeekForgetsTheReportInUse) {
+  Vodove::PlayHeadHistory reports(String("seek"), 4, false);
+  PlayHeadController head(nullptr);
+  const float rate = 44100.0f;
+  ASSERT_TRUE(reports.Write(playing(1000, 9820, 8820, 8820, 10000)));
+  checked_value<unsigned long long> at = head.walkReports(reports, 10050, rate);
+  ASSERT_TRUE(at.valid());
+  EXPECT_EQ(3205u, at.get());
+
+  head.onSeeked();
+  at = head.walkReports(reports, 10100, rate);
+  EXPECT_FALSE(at.valid()) << at.get();
+
+  ASSERT_TRUE(reports.Write(playing(50000, 58820, 8820, 8820, 10100)));
+  at = head.walkReports(reports, 10200, rate);
+  ASSERT_TRUE(at.valid());
+  EXPECT_EQ(54410u, at.get());
+}
+
 class PlayHeadOnTheFront : public controller_test::TrackFixture {};
 
 TEST_F(PlayHeadOnTheFront, ASeekDropsTheReportsBeforeIt) {

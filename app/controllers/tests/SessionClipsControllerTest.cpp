@@ -74,4 +74,30 @@ TEST_F(SessionClipsTest, RelaysSelectionMovesAndTheShownTrack) {
   EXPECT_EQ(before[0], trackFiles()[1]);
 }
 
+// The strip rebuilds on tracksChanged: each one must come after the list
+// changed, so that the tabs read the moved tracks and their new numbers.
+TEST_F(SessionClipsTest, AMoveIsAnnouncedOnlyOnceTheTracksMoved) {
+  makeProject();
+  importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3);
+  const std::vector<std::string> before = trackFiles();
+  std::vector<std::vector<std::string>> seen;
+  std::vector<std::vector<std::pair<std::string, unsigned>>> tabsSeen;
+  listen(clips->tracksChanged, [&] {
+    seen.push_back(trackFiles());
+    std::vector<std::pair<std::string, unsigned>> tabs;
+    for (const auto& tab : clips->getTrackTabs()) tabs.emplace_back(tab.first.StdString(), tab.second);
+    tabsSeen.push_back(tabs);
+  });
+  clips->moveTrack(0, 2);
+  const std::vector<std::string> moved{before[1], before[2], before[0]};
+  ASSERT_EQ(moved, trackFiles());
+  ASSERT_FALSE(seen.empty());
+  const std::vector<std::pair<std::string, unsigned>> tabs{{"a.wav", 2}, {"b.wav", 0}, {"c.wav", 1}};
+  for (size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(moved, seen[i]);
+    EXPECT_EQ(tabs, tabsSeen[i]);
+  }
+}
+
 }  // namespace

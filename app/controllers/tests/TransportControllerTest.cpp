@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "app/controllers/TransportController.h"
 #include "app/controllers/tests/ControllerTestSupport.h"
 #include "controller/ParamConfigFile.h"
@@ -216,6 +220,41 @@ TEST_F(TransportTest, PauseOnlyActsWhilePlaying) {
   EXPECT_FALSE(engine->isPlaying());
   EXPECT_EQ(1, pausedCount);
   EXPECT_GT(engine->getAnchorSample(), 0u) << "paused in place";
+}
+
+// What the views follow: each source signal reaches exactly its own
+// relay, with its value.
+TEST_F(TransportTest, RelaysTheEngineAndClipsSignalsOneToOne) {
+  std::vector<std::string> heard;
+  listen(transport->loopChanged, [&] { heard.push_back("loop"); });
+  listen(transport->transportChanged, [&] { heard.push_back("transport"); });
+  listen(transport->trimChanged, [&] { heard.push_back("trim"); });
+  listen(transport->trackOpened, [&] { heard.push_back("opened"); });
+  listen(transport->selectedTrackShown, [&](unsigned i) { heard.push_back("shown " + std::to_string(i)); });
+  listen(transport->positionUpdated, [&] { heard.push_back("position"); });
+  struct Case {
+    const char* name;
+    std::function<void()> emit;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"engine loop", [&] { engine->loopChanged(); }, {"loop"}},
+      {"engine transport", [&] { engine->transportChanged(); }, {"transport"}},
+      {"engine trim", [&] { engine->trimChanged(); }, {"trim"}},
+      {"clips opened", [&] { clips->trackOpened(); }, {"opened"}},
+      {"clips shown", [&] { clips->selectedTrackShown(5); }, {"shown 5"}},
+      {"position", [&] { transport->notifyPositionUpdated(); }, {"position"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard.clear();
+    c.emit();
+    EXPECT_EQ(c.expected, heard);
+  }
+  engine->playbackEnded(true);
+  EXPECT_TRUE(transport->hasReachedEnd());
+  engine->playbackEnded(false);
+  EXPECT_FALSE(transport->hasReachedEnd());
 }
 
 }  // namespace

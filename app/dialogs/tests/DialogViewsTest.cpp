@@ -29,6 +29,7 @@
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
 
 namespace {
 
@@ -277,6 +278,25 @@ TEST_F(DialogViewsTest, BuildsEachDialogInAFrameAndShellOfItsOwn) {
   EXPECT_EQ(views->getDialog(11), nullptr);
 }
 
+// A dialog comes up centred over the main window, opened after the
+// presenter was built.
+TEST_F(DialogViewsTest, ADialogIsCentredOverTheMainWindow) {
+  UI::HeadlessDisplaySource displays({{1, 0, 0, 2560, 1600}});
+  UI::DisplaySource* previous = UI::setDisplaySource(&displays);
+  host->open(nullptr, nullptr, String("Main"), UI::Rect(300, 1299, 200, 999), false, true,
+             UI::Native::HostWindowStyle(), false);
+  const UI::Rect main = host->getFrameRect();
+  UI::Rect shown;
+  script({{1, Answer::Cancel, [&] { shown = views->getShell(1)->getFrameRect(); }}});
+  EXPECT_TRUE(launch(1));
+  endScript();
+  UI::setDisplaySource(previous);
+  EXPECT_EQ(seen, (std::vector<int>{1}));
+  ASSERT_GT(shown.width(), 0);
+  EXPECT_NEAR(shown.left + shown.width() / 2, main.left + main.width() / 2, 1);
+  EXPECT_NEAR(shown.top + shown.height() / 2, main.top + main.height() / 2, 1);
+}
+
 // ---- Without a window server -----------------------------------------------------------------
 
 // Each index asks its dialog once; without a window server it reads as
@@ -361,9 +381,9 @@ TEST_F(DialogViewsTest, OpenRequestAsksOverUnsavedChanges) {
   EXPECT_TRUE(requestOpen(mix));
   EXPECT_EQ(stateFile(), mix);
   EXPECT_EQ(project->getState(), State::Saved);
-  EXPECT_EQ(opens, 1u);
   ASSERT_EQ(views->getLaunches().size(), 1u);
   EXPECT_FALSE(views->getLaunches()[0].shown);
+  EXPECT_EQ(opens, 1u);
 
   project->newUntitledProject();
   project->setState(State::UntitledModified);
@@ -702,8 +722,9 @@ TEST_F(DialogViewsTest, DirectLaunchesLeaveNothingPending) {
 }
 
 // Help in any dialog that offers it runs "File.Help"; the audio devices
-// dialog cancelled brings its boxes back to the applied settings.
-TEST_F(DialogViewsTest, HelpRunsTheHelpCommandAndDevicesCancelReapplies) {
+// dialog cancelled brings its boxes back to the applied settings, accepted
+// applies them.
+TEST_F(DialogViewsTest, HelpAndTheAudioDevicesAnswers) {
   makeProject();
   for (unsigned index : {0u, 1u, 3u, 4u, 8u, 10u}) {
     SCOPED_TRACE(index);
@@ -719,6 +740,13 @@ TEST_F(DialogViewsTest, HelpRunsTheHelpCommandAndDevicesCancelReapplies) {
   ScopedConnection a(devices->deviceChanged.connect([&] { order.push_back("device"); }));
   ScopedConnection b(devices->bufferSizeChanged.connect([&] { order.push_back("buffer"); }));
   script({{0, Answer::Cancel, {}}});
+  EXPECT_TRUE(launch(0));
+  endScript();
+  EXPECT_EQ(order, (std::vector<std::string>{"device", "buffer"}));
+
+  // Accepted: the device, then the buffer size are applied.
+  order.clear();
+  script({{0, Answer::Accept, {}}});
   EXPECT_TRUE(launch(0));
   endScript();
   EXPECT_EQ(order, (std::vector<std::string>{"device", "buffer"}));

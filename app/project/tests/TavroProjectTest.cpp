@@ -5,11 +5,13 @@
 #include <json/reader.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/engine/ResampleAndOpenTask.h"
@@ -231,6 +233,36 @@ TEST_F(ProjectTest, AnotherFileOfTheSameNameIsKeptAndTheSourceOpensFromANumbered
   EXPECT_TRUE(failed.empty());
   EXPECT_EQ(slurp(there), before);
   EXPECT_EQ(slurp(root + "/Mix/Imported Audio Files/a_1.wav"), slurp(a.GetPathString().StdString()));
+}
+
+// The import folder is gone: no copy can be made. Each file is reported, on
+// the polling thread, and none opens; a later import into the restored folder
+// works.
+TEST_F(ProjectTest, ACopyThatFailsIsReportedAndOpensNothing) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  const std::string imports = root + "/Mix/Imported Audio Files";
+  ASSERT_GT(std::filesystem::remove_all(imports), 0u);
+  std::vector<std::string> failed;
+  std::vector<std::thread::id> threads;
+  listen(project->importCopyFailed, [&](const Util::FilePath& p) {
+    failed.push_back(p.GetFileName().StdString());
+    threads.push_back(std::this_thread::get_id());
+  });
+  std::shared_ptr<Tasks::TavroTask> copy;
+  listen(project->importStarted, [&](const std::shared_ptr<Tasks::TavroTask>& task) { copy = task; });
+  project->importAudio({source("a.wav"), source("b.wav")}, {});
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(pumpUntil([&] { return copy->getState() == Tasks::State::Finished && failed.size() == 2; }));
+  pump();
+  EXPECT_EQ(failed, (std::vector<std::string>{"a.wav", "b.wav"}));
+  EXPECT_EQ(threads, std::vector<std::thread::id>(2, std::this_thread::get_id()));
+  EXPECT_EQ(project->getTrackCount(), 0u);
+  EXPECT_FALSE(exists(imports));
+
+  ASSERT_EQ(::mkdir(imports.c_str(), 0700), 0);
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("c.wav")}, 1));
+  EXPECT_EQ(trackFiles(), std::vector<std::string>{"c.wav"});
+  EXPECT_EQ(failed.size(), 2u);
 }
 
 TEST_F(ProjectTest, EveryReadyTrackPostsItsLengthInWholeSeconds) {

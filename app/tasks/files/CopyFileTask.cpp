@@ -91,13 +91,11 @@ std::vector<Util::FilePath> CopyFileTask::getCopiedFiles() const {
   return m_copiedFiles;
 }
 
-Util::FilePath CopyFileTask::getDestinationOf(const Util::FilePath& source) const {
-  {
-    Atomic::ScopedLock lock(m_copiedLock);
-    for (const Placed& placed : m_placed)
-      if (placed.first == source) return placed.second;
-  }
-  return m_destinationFolder.GetFilePath(source.GetFileName());
+checked_value<Util::FilePath> CopyFileTask::getDestinationOf(const Util::FilePath& source) const {
+  Atomic::ScopedLock lock(m_copiedLock);
+  for (const Placed& placed : m_placed)
+    if (placed.first == source) return placed.second;
+  return checked_value<Util::FilePath>();
 }
 
 void CopyFileTask::execute() {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/Signal.h"
 #include "app/tasks/TavroTask.h"
@@ -27,9 +28,10 @@ class CopyFileTask : public Tasks::TavroTask {
 
   // The source paths copied, in order.
   std::vector<Util::FilePath> getCopiedFiles() const;
-  // Where the copy of a source file is: the file copied or reused for it
-  // once the task has handled it, else the folder's file of its own name.
-  Util::FilePath getDestinationOf(const Util::FilePath& source) const;
+  // Where the copy of a source file is: the file copied or reused for it.
+  // Unset for a source whose copy failed or that the task has not handled
+  // (cancelled before it): whatever has its name in the folder is not its copy.
+  checked_value<Util::FilePath> getDestinationOf(const Util::FilePath& source) const;
 
   Signal<Util::FilePath>& copyFailed() { return m_copyFailed; }
   // A source and the numbered name it was copied to.

@@ -17,6 +17,12 @@
 
 namespace Util {
 inline void PrintTo(const FilePath& path, std::ostream* out) { *out << path.GetPathString().CStr(); }
+inline void PrintTo(const checked_value<FilePath>& path, std::ostream* out) {
+  if (path.valid())
+    PrintTo(path.get(), out);
+  else
+    *out << "(unset)";
+}
 }  // namespace Util
 
 namespace {
@@ -233,6 +239,29 @@ TEST_F(CopyFileTaskTest, ACancelledTaskCopiesNothingAndAnEmptyListIsHarmless) {
   EXPECT_EQ(empty->getProgressText().value_or(String()), String("(0 of 0) 0.0%"));
   EXPECT_TRUE(empty->runNow());
   EXPECT_TRUE(empty->getCopiedFiles().empty());
+}
+
+// Cancelled while the first file is copied: that copy is finished, the rest
+// is not reached, and a file already in the folder under a later source's
+// name (someone else's audio) is never given out as that source's copy. Nor
+// is the folder's file of a source whose copy failed.
+TEST_F(CopyFileTaskTest, OnlyTheFilesTheTaskPlacedHaveADestination) {
+  scratch.Put("Imported Audio Files/b.wav", "another B");
+  scratch.Put("Imported Audio Files/missing.wav", "another missing");
+  const Util::FilePath missing = fileAt(scratch("src/missing.wav"));
+  const std::vector<Util::FilePath> files = {source("a.wav", "A"), source("b.wav", "B")};
+  auto task = std::make_shared<CopyFileTask>(files, imports);
+  task->getProgressSignal().connect([&](float) { task->cancel(); });
+  task->runNow();
+  EXPECT_EQ(task->getOutcome(), Tasks::Outcome::Cancelled);
+  EXPECT_EQ(task->getCopiedFiles(), std::vector<Util::FilePath>{files[0]});
+  EXPECT_EQ(task->getDestinationOf(files[0]), checked_value<Util::FilePath>(fileAt(imported("a.wav"))));
+  EXPECT_EQ(task->getDestinationOf(files[1]), checked_value<Util::FilePath>());
+  EXPECT_EQ(ScratchFolder::Slurp(imported("b.wav")), "another B");
+
+  auto failing = std::make_shared<CopyFileTask>(std::vector<Util::FilePath>{missing}, imports);
+  failing->runNow();
+  EXPECT_EQ(failing->getDestinationOf(missing), checked_value<Util::FilePath>());
 }
 
 TEST(ExportAudioTask, TakesItsSettingsAndAnswersAndClampsAnUnknownAnswerToANumberedName) {

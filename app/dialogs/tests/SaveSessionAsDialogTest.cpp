@@ -1,0 +1,135 @@
+#include "app/dialogs/SaveSessionAsDialog.h"
+
+#include <string>
+#include <vector>
+
+#include "app/dialogs/tests/ProjectDialogTestSupport.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/saffron/SaffronEditBox.h"
+
+namespace {
+
+using projdlg_test::S;
+using projdlg_test::str;
+using UI::Dialog::SaveSessionAs;
+
+class SaveSessionAsDialogTest : public projdlg_test::Fixture {
+ protected:
+  SaveSessionAs* make() {
+    UI::Frame* frame = newFrame();
+    dialog = new SaveSessionAs(frame, nullptr, project.get());
+    putInShell(frame, dialog, "Save Session (.TVN) As...");
+    return dialog;
+  }
+  std::string projectFolder() const { return root + "/Mix/"; }
+  std::string shownPath() const { return str(dialog->getPathText()->getText()); }
+
+  SaveSessionAs* dialog = nullptr;
+};
+
+TEST_F(SaveSessionAsDialogTest, StartsUntitledWithItsWidgets) {
+  make();
+  EXPECT_EQ(dialog->getProject(), project.get());
+  EXPECT_EQ(str(dialog->sessionName), "Untitled Project");
+  EXPECT_EQ(str(dialog->getName()), "Save Project As");
+  EXPECT_EQ(dialog->getSize(), UI::Size(450, 155));
+  EXPECT_EQ(dialog->getDarkBackgroundSize(), UI::Size(440, 100));
+  EXPECT_EQ(str(dialog->getLayoutName()), "Layout_SaveProjectAsDialog");
+  const struct {
+    UI::TavroPushButton* button;
+    const char* name;
+    const char* caption;
+    UI::ButtonOption option;
+  } buttons[] = {{dialog->getSaveButton(), "Save Button", "Save", UI::ButtonOptionCheck},
+                 {dialog->getCancelButton(), "Cancel Button", "Cancel", UI::ButtonOptionCross},
+                 {dialog->getHelpButton(), "Help Button", "Help", UI::ButtonOptionHelp}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(str(b.button->getName()), b.name);
+    EXPECT_EQ(str(b.button->getCaptionText()), b.caption);
+    EXPECT_EQ(b.button->getButtonOption(), b.option);
+  }
+  const unsigned textColor = canvas->getPaletteColor(String("DialogTextColor")).get();
+  const struct {
+    UI::Text* text;
+    const char* name;
+    const char* shown;
+  } texts[] = {{dialog->getNameLabel(), "Project Name Label", "Project Name:"},
+               {dialog->getPathLabel(), "Project Path Label", "Project Path:"},
+               {dialog->getPathText(), "Project Path Text", ""},
+               {dialog->getMessage(), "Message", "Save session settings as an .TVN file within your project folder?"}};
+  for (const auto& t : texts) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(str(t.text->getName()), t.name);
+    EXPECT_EQ(str(t.text->getText()), t.shown);
+    EXPECT_EQ(t.text->getProperty<unsigned int>("Color").get(), textColor);
+  }
+  EXPECT_EQ(str(dialog->getNameEditBox()->getName()), "Project Name Edit Box");
+  EXPECT_EQ(str(dialog->getNameEditBox()->getText()), "Untitled Project");
+
+  const std::vector<UI::Window*> placed = {dialog->getNameEditBox(), dialog->getSaveButton(),
+                                           dialog->getCancelButton(), dialog->getHelpButton(),
+                                           dialog->getNameLabel(),   dialog->getPathText(),
+                                           dialog->getPathLabel(),   dialog->getMessage()};
+  for (size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(str(placed[i]->getName()));
+    const UI::Rect r = placed[i]->getRect();
+    EXPECT_GE(r.left, 5);
+    EXPECT_GE(r.top, 5);
+    EXPECT_LE(r.right, 445);
+    EXPECT_LE(r.bottom, 150);
+    EXPECT_GT(r.height(), 10);
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_TRUE(UI::Rect::intersect(r, placed[j]->getRect()).isEmpty()) << str(placed[j]->getName());
+  }
+  EXPECT_EQ(dialog->getPathText()->getWidth(), 200);
+}
+
+// Every showing starts from the project's name and the folder of its state
+// file (trailing '/', shortened to the text's 200 pixels); a name typed and
+// cancelled does not survive, a name typed and saved is read afterwards.
+TEST_F(SaveSessionAsDialogTest, ShowsTheProjectAndHandsOnTheTypedName) {
+  makeProject();
+  make();
+  EXPECT_FALSE(show([&] {
+    EXPECT_EQ(str(dialog->sessionName), "Mix");
+    EXPECT_EQ(str(dialog->getNameEditBox()->getText()), "Mix");
+    const UI::Text* path = dialog->getPathText();
+    EXPECT_LE(path->measureTextWidth(path->getText()), 200);
+    EXPECT_EQ(shownPath(), fitted(path, projectFolder(), 200));
+    EXPECT_EQ(shownPath().substr(shownPath().size() - 5), "/Mix/");
+    typeInto(dialog->getNameEditBox(), "Draft");
+    EXPECT_EQ(str(dialog->sessionName), "Draft");
+    click(dialog->getCancelButton());
+  }));
+  EXPECT_TRUE(show([&] {
+    EXPECT_EQ(str(dialog->getNameEditBox()->getText()), "Mix");
+    EXPECT_EQ(shownPath(), fitted(dialog->getPathText(), projectFolder(), 200)) << "the same at every showing";
+    EXPECT_EQ(dialog->getPathText()->getWidth(), 200);
+    typeInto(dialog->getNameEditBox(), "");
+    EXPECT_EQ(str(dialog->getNameEditBox()->getText()), "Mix");
+    typeInto(dialog->getNameEditBox(), "Album Final");
+    click(dialog->getSaveButton());
+  }));
+  EXPECT_EQ(str(dialog->sessionName), "Album Final");
+  EXPECT_EQ(project->getState(), TavroApp::TavroProject::State::Saved) << "the dialog saves nothing";
+}
+
+TEST_F(SaveSessionAsDialogTest, HelpIsRequestedAndTabOrderEndsAtHelp) {
+  makeProject();
+  make();
+  EXPECT_TRUE(show([&] {
+    const std::vector<UI::Window*> order = {dialog->getNameEditBox(), dialog->getSaveButton(),
+                                            dialog->getCancelButton(), dialog->getHelpButton()};
+    EXPECT_EQ(dialogFrame()->getTabOrder(), order);
+    EXPECT_EQ(dialogFrame()->getFocusWindow(), dialog->getSaveButton());
+    click(dialog->getHelpButton());
+    EXPECT_EQ(helpRequests, 1);
+    EXPECT_TRUE(shell->isRunning());
+    pressReturn();
+  }));
+  EXPECT_EQ(str(dialog->sessionName), "Mix");
+}
+
+}  // namespace
