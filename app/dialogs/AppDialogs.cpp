@@ -21,11 +21,5 @@ void RecordingDialog::aboutToShow() {
   m_showings.push_back(showing);
 }
 
-ExportDialog::ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller)
-    : RecordingDialog(frame, parent, String("Export Dialog"), nullptr), m_pController(controller) {}
-
-FileTagDialog::FileTagDialog(Frame* frame, Window* parent, UIControllers::FileTagDialogController* controller)
-    : RecordingDialog(frame, parent, String("File Tag Dialog"), nullptr), m_pController(controller) {}
-
 }  // namespace Dialog
 }  // namespace UI

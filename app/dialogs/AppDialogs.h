@@ -14,11 +14,6 @@
 namespace TavroApp {
 class TavroProject;
 }
-namespace UIControllers {
-class ExportDialogController;
-class FileTagDialogController;
-}  // namespace UIControllers
-
 namespace UI {
 namespace Dialog {
 
@@ -40,26 +35,6 @@ class RecordingDialog : public TavroDialog {
  private:
   TavroApp::TavroProject* m_pProject;
   std::vector<Showing> m_showings;
-};
-
-class ExportDialog : public RecordingDialog {
- public:
-  ExportDialog(Frame* frame, Window* parent, UIControllers::ExportDialogController* controller);
-  UIControllers::ExportDialogController* getController() const { return m_pController; }
-
-  Signal<> ditherHelpRequested;
-
- private:
-  UIControllers::ExportDialogController* m_pController;
-};
-
-class FileTagDialog : public RecordingDialog {
- public:
-  FileTagDialog(Frame* frame, Window* parent, UIControllers::FileTagDialogController* controller);
-  UIControllers::FileTagDialogController* getController() const { return m_pController; }
-
- private:
-  UIControllers::FileTagDialogController* m_pController;
 };
 
 }  // namespace Dialog

@@ -110,14 +110,19 @@ DialogViews::DialogViews(Native::HostWindow* hostWindow, UIControllers::DialogCo
   m_pRemoveAudioDialog = new Dialog::RemoveAudio(frame, nullptr, engine, project);
   install(DialogIndex::kRemoveAudio, frame, m_pRemoveAudioDialog, "Remove Audio", false, true);
 
-  frame = newFrame("Export Audio Window Frame");
-  m_pExportDialog = new Dialog::ExportDialog(frame, nullptr, m_pExportDialogController);
-  install(DialogIndex::kExport, frame, m_pExportDialog, "Export Audio", true, false);
-  m_pExportDialog->ditherHelpRequested.connect(this, [this] { onDitherHelpRequested(); });
-
-  frame = newFrame("File Tag Window Frame");
-  m_pFileTagDialog = new Dialog::FileTagDialog(frame, nullptr, m_pFileTagDialogController);
-  install(DialogIndex::kFileTag, frame, m_pFileTagDialog, "Track Info", true, false);
+  // The export and file tag dialogs are views of their controllers: without
+  // one there is no dialog, and its index shows nothing.
+  if (m_pExportDialogController) {
+    frame = newFrame("Export Audio Window Frame");
+    m_pExportDialog = new Dialog::ExportDialog(frame, nullptr, m_pExportDialogController);
+    install(DialogIndex::kExport, frame, m_pExportDialog, "Export Audio", true, false);
+    m_pExportDialog->ditherHelpRequested.connect(this, [this] { onDitherHelpRequested(); });
+  }
+  if (m_pFileTagDialogController) {
+    frame = newFrame("File Tag Window Frame");
+    m_pFileTagDialog = new Dialog::FileTagDialog(frame, nullptr, m_pFileTagDialogController);
+    install(DialogIndex::kFileTag, frame, m_pFileTagDialog, "Track Info", true, false);
+  }
 
   if (engine)
     engine->sampleRateChanged.connect(this, [this, engine](float) {
@@ -235,7 +240,7 @@ void DialogViews::showMessage(const char* title, const String& text) {
 bool DialogViews::show(unsigned index) {
   const bool display = Native::hasWindowServer();
   m_launches.push_back(Launch{index, true, display});
-  if (!display) {
+  if (!display || !m_shells[index]) {
     cancelFollowUp(index);
     return false;
   }
@@ -246,7 +251,7 @@ bool DialogViews::show(unsigned index) {
 void DialogViews::cancelShell(unsigned index) {
   Native::Dialog::Shell* shell = m_shells[index].get();
   // The shell's cancel path: the dialog's own cancel runs and the showing ends.
-  if (shell->isRunning()) shell->getHostWindow()->requestClose();
+  if (shell && shell->isRunning()) shell->getHostWindow()->requestClose();
 }
 
 bool DialogViews::onLaunchDialog(const Command::CommandInvocation& invocation) {

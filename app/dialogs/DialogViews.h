@@ -18,6 +18,8 @@
 #include "TsBase/Util/String.h"
 #include "app/dialogs/AppDialogs.h"
 #include "app/dialogs/ConfirmationDialogs.h"
+#include "app/dialogs/ExportDialog.h"
+#include "app/dialogs/FileTagDialog.h"
 #include "app/dialogs/NewProjectDialog.h"
 #include "app/dialogs/SaveProjectAsDialog.h"
 #include "app/dialogs/SaveSessionAsDialog.h"

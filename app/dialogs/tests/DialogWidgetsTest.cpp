@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/ResourceManager.h"
 #include "controller/ParamMemory.h"
 #include "ui/widgets/product/TavroComboBox.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
-class DialogWidgets : public widget_test::WidgetFixture {};
+class DialogWidgets : public widget_test::WidgetFixture {
+ protected:
+  DialogWidgets() {
+    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
+    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
+  }
+};
 
 TEST_F(DialogWidgets, ButtonsAreProductButtonsOfTheDialogWithTheirIcon) {
   const struct {
@@ -28,17 +35,19 @@ TEST_F(DialogWidgets, ButtonsAreProductButtonsOfTheDialogWithTheirIcon) {
   }
 }
 
-TEST_F(DialogWidgets, ComboBoxHasItsLabelAndNoParameterUntilOneIsBound) {
+// Unbound, the box has only its own empty stand-in; a bound parameter gives
+// it the items and the selection.
+TEST_F(DialogWidgets, ComboBoxHasItsLabelAndNoItemsUntilAParameterIsBound) {
   UI::TavroComboBox* box = UI::Dialog::createComboBox(frame, root, String("Rate"), String("Rate:"));
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->getParent(), root);
   EXPECT_EQ(box->getLabelText(), String("Rate:"));
-  EXPECT_EQ(box->getParam(), nullptr);
   EXPECT_EQ(box->getItemCount(), 0u);
 
   Controller::EnumParamMemory* p =
       UI::Dialog::createOwnedEnumParam(root, 1, {String("A"), String("B"), String("C")});
   box->setParam(p);
+  EXPECT_EQ(box->getParam(), p);
   EXPECT_EQ(box->getItems(), (std::vector<String>{String("A"), String("B"), String("C")}));
   ASSERT_TRUE(box->getSelection().valid());
   EXPECT_EQ(box->getSelection().get(), 1u);
