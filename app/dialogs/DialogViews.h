@@ -16,7 +16,6 @@
 #include "TsBase/Util/Object.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/String.h"
-#include "app/dialogs/AppDialogs.h"
 #include "app/dialogs/ConfirmationDialogs.h"
 #include "app/dialogs/ExportDialog.h"
 #include "app/dialogs/FileTagDialog.h"
