@@ -13,6 +13,8 @@
 namespace {
 
 using projdlg_test::S;
+using projdlg_test::expectButtons;
+using projdlg_test::expectTexts;
 using projdlg_test::str;
 using UI::Dialog::NewProject;
 
@@ -48,36 +50,13 @@ TEST_F(NewProjectDialogTest, StartsWithTheDefaultsAndItsWidgets) {
   EXPECT_EQ(dialog->getDarkBackgroundSize(), UI::Size(460, 150));
   EXPECT_EQ(str(dialog->getLayoutName()), "Layout_NewProjectWindow");
 
-  const struct {
-    UI::TavroPushButton* button;
-    const char* name;
-    const char* caption;
-    UI::ButtonOption option;
-  } buttons[] = {{dialog->getSaveButton(), "Save Button", "Save", UI::ButtonOptionCheck},
+  expectButtons(dialog, {{dialog->getSaveButton(), "Save Button", "Save", UI::ButtonOptionCheck},
                  {dialog->getCancelButton(), "Cancel Button", "Cancel", UI::ButtonOptionCross},
-                 {dialog->getSetPathButton(), "Update Project Path Button", "Set path...", UI::ButtonOptionNone}};
-  for (const auto& b : buttons) {
-    SCOPED_TRACE(b.name);
-    ASSERT_NE(b.button, nullptr);
-    EXPECT_EQ(str(b.button->getName()), b.name);
-    EXPECT_EQ(str(b.button->getCaptionText()), b.caption);
-    EXPECT_EQ(b.button->getButtonOption(), b.option);
-    EXPECT_EQ(b.button->getParent(), dialog);
-  }
+                 {dialog->getSetPathButton(), "Update Project Path Button", "Set path...", UI::ButtonOptionNone}});
   const unsigned textColor = canvas->getPaletteColor(String("DialogTextColor")).get();
-  const struct {
-    UI::Text* text;
-    const char* name;
-    std::string shown;
-  } texts[] = {{dialog->getNameLabel(), "Project Name Label", "Project Name:"},
+  expectTexts(textColor, {{dialog->getNameLabel(), "Project Name Label", "Project Name:"},
                {dialog->getPathLabel(), "Project Path Label", "Project Path:"},
-               {dialog->getPathText(), "Project Path Text", fitted(dialog->getPathText(), documents, 330)}};
-  for (const auto& t : texts) {
-    SCOPED_TRACE(t.name);
-    EXPECT_EQ(str(t.text->getName()), t.name);
-    EXPECT_EQ(str(t.text->getText()), t.shown);
-    EXPECT_EQ(t.text->getProperty<unsigned int>("Color").get(), textColor);
-  }
+               {dialog->getPathText(), "Project Path Text", fitted(dialog->getPathText(), documents, 330)}});
   EXPECT_EQ(dialog->getPathText()->getWidth(), 330);
   EXPECT_EQ(str(dialog->getPathText()->getProperty<String>("ToolTip").value_or(String())), documents);
 

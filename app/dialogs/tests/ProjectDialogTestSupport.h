@@ -27,6 +27,7 @@
 #include "ui/panels/progress/TavroDialog.h"
 #include "ui/widgets/Edit.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/product/TavroPushButton.h"
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -34,6 +35,41 @@ namespace projdlg_test {
 
 inline String S(const std::string& text) { return String(text.c_str()); }
 inline std::string str(const String& text) { return text.StdString(); }
+
+// A dialog's push button as the dialog must have made it.
+struct ButtonRow {
+  UI::TavroPushButton* button;
+  const char* name;
+  const char* caption;
+  UI::ButtonOption option;
+};
+
+inline void expectButtons(UI::Window* dialog, std::initializer_list<ButtonRow> rows) {
+  for (const ButtonRow& b : rows) {
+    SCOPED_TRACE(b.name);
+    ASSERT_NE(b.button, nullptr);
+    EXPECT_EQ(str(b.button->getName()), b.name);
+    EXPECT_EQ(str(b.button->getCaptionText()), b.caption);
+    EXPECT_EQ(b.button->getButtonOption(), b.option);
+    EXPECT_EQ(b.button->getParent(), dialog);
+  }
+}
+
+// A dialog's text, shown in the dialog's text colour.
+struct TextRow {
+  UI::Text* text;
+  const char* name;
+  std::string shown;
+};
+
+inline void expectTexts(unsigned textColor, std::initializer_list<TextRow> rows) {
+  for (const TextRow& t : rows) {
+    SCOPED_TRACE(t.name);
+    EXPECT_EQ(str(t.text->getName()), t.name);
+    EXPECT_EQ(str(t.text->getText()), t.shown);
+    EXPECT_EQ(t.text->getProperty<unsigned int>("Color").get(), textColor);
+  }
+}
 
 class Fixture : public project_test::Fixture {
  protected:

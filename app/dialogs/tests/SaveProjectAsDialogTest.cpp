@@ -11,6 +11,8 @@
 namespace {
 
 using projdlg_test::S;
+using projdlg_test::expectButtons;
+using projdlg_test::expectTexts;
 using projdlg_test::str;
 using State = TavroApp::TavroProject::State;
 using UI::Dialog::SaveProjectAs;
@@ -43,35 +45,14 @@ TEST_F(SaveProjectAsDialogTest, StartsWithTheStoredFolderAndItsWidgets) {
   EXPECT_EQ(dialog->getSize(), UI::Size(450, 155));
   EXPECT_EQ(dialog->getDarkBackgroundSize(), UI::Size(440, 100));
   EXPECT_EQ(str(dialog->getLayoutName()), "Layout_SaveProjectCopyWindow");
-  const struct {
-    UI::TavroPushButton* button;
-    const char* name;
-    const char* caption;
-    UI::ButtonOption option;
-  } buttons[] = {{dialog->getSaveButton(), "Save Button", "Save", UI::ButtonOptionCheck},
+  expectButtons(dialog, {{dialog->getSaveButton(), "Save Button", "Save", UI::ButtonOptionCheck},
                  {dialog->getCancelButton(), "Cancel Button", "Cancel", UI::ButtonOptionCross},
                  {dialog->getHelpButton(), "Help Button", "Help", UI::ButtonOptionHelp},
-                 {dialog->getSetPathButton(), "Update Project Path Button", "Set path...", UI::ButtonOptionNone}};
-  for (const auto& b : buttons) {
-    SCOPED_TRACE(b.name);
-    EXPECT_EQ(str(b.button->getName()), b.name);
-    EXPECT_EQ(str(b.button->getCaptionText()), b.caption);
-    EXPECT_EQ(b.button->getButtonOption(), b.option);
-  }
+                 {dialog->getSetPathButton(), "Update Project Path Button", "Set path...", UI::ButtonOptionNone}});
   const unsigned textColor = canvas->getPaletteColor(String("DialogTextColor")).get();
-  const struct {
-    UI::Text* text;
-    const char* name;
-    const char* shown;
-  } texts[] = {{dialog->getNameLabel(), "Project Name Label", "Project Name:"},
+  expectTexts(textColor, {{dialog->getNameLabel(), "Project Name Label", "Project Name:"},
                {dialog->getPathLabel(), "Project Path Label", "Project Path:"},
-               {dialog->getMessage(), "Message", "Save a project folder containing all your audio files and settings?"}};
-  for (const auto& t : texts) {
-    SCOPED_TRACE(t.name);
-    EXPECT_EQ(str(t.text->getName()), t.name);
-    EXPECT_EQ(str(t.text->getText()), t.shown);
-    EXPECT_EQ(t.text->getProperty<unsigned int>("Color").get(), textColor);
-  }
+               {dialog->getMessage(), "Message", "Save a project folder containing all your audio files and settings?"}});
   EXPECT_EQ(str(dialog->getNameEditBox()->getName()), "Project Name Edit Box");
 
   const std::vector<UI::Window*> placed = {
