@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vodove/Engine.h"
@@ -192,6 +195,31 @@ class KeepingExportTask : public ExportAudioTask {
   std::function<void(KeepingExportTask&)> afterRender_;
 };
 
+// The export task with a mark once its elements are inserted (just before
+// the first track), held at its first configureDither (just after it set the
+// engine's mute and solo) until released.
+class GatedExportTask : public ExportAudioTask {
+ public:
+  using ExportAudioTask::ExportAudioTask;
+  std::atomic<bool> inserted{false};
+  std::atomic<bool> reached{false};
+  std::atomic<bool> released{false};
+
+ protected:
+  void insertElements(std::vector<Vodove::ElementPlugin*>& out, unsigned firstPosition) override {
+    ExportAudioTask::insertElements(out, firstPosition);
+    inserted = true;
+  }
+  void configureDither(bool enabled, unsigned bits) override {
+    if (!reached.exchange(true)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!released.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ExportAudioTask::configureDither(enabled, bits);
+  }
+};
+
 using SourceList = std::vector<std::pair<std::string, std::function<void(const std::string&)>>>;
 
 class ExportTest : public Fixture {
@@ -258,6 +286,12 @@ class ExportTest : public Fixture {
   // Runs the task as the project does: the live elements step aside and the
   // task's own go through the engine front.
   void run(const std::shared_ptr<ExportAudioTask>& task) {
+    start(task);
+    ASSERT_TRUE(finished(task));
+    engine->restoreLiveElements();
+    settleEngine();
+  }
+  void start(const std::shared_ptr<ExportAudioTask>& task) {
     engine->withdrawLiveElements();
     AudioEngine::AudioEngine* front = engine.get();
     task->setInsertElementFunction(
@@ -265,6 +299,8 @@ class ExportTest : public Fixture {
     task->setRemoveElementFunction(
         [front](Vodove::ElementPlugin* w, unsigned i) { front->removeExportElement(w, i); });
     taskMaster.addTask(task);
+  }
+  void finish(const std::shared_ptr<ExportAudioTask>& task) {
     ASSERT_TRUE(finished(task));
     engine->restoreLiveElements();
     settleEngine();
@@ -738,6 +774,56 @@ TEST_F(ExportTest, AnEmptyTargetIsAnInvalidPathAndEndsTheExport) {
   EXPECT_TRUE(task->getExportedFiles().empty());
   EXPECT_EQ(listing(out), std::vector<std::string>{});
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
+// The engine's mute, solo, anchor and stop are the audio thread's state too:
+// the export changes them only while it holds the engine's lock.
+TEST_F(ExportTest, TheEngineStateChangesWaitForTheEnginesLock) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }}}));
+  project->selectTrack(0, false);
+  settleEngine();
+  const TrackPtr second = project->getTracks()[1];
+  ASSERT_TRUE(second->clipInfo.clipTrackNumber.valid());
+  const unsigned engineTrack = second->clipInfo.clipTrackNumber.get();
+  Vodove::Engine* core = engine->getEngine();
+  ASSERT_FALSE(core->GetTrack(engineTrack).solo);
+  auto task = std::make_shared<GatedExportTask>(ExportAudioTask::TrackList{{second, outPath("B.wav")}},
+                                                config(44100.0f, 16, 0));
+  // Polls the tasks until past() or the time is up.
+  auto within = [&](double seconds, const std::function<bool()>& past) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!past() && std::chrono::steady_clock::now() < until) {
+      taskMaster.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return past();
+  };
+
+  // Held before the first track: the mute and solo wait for the lock.
+  core->GetMajorLock().Lock();
+  start(task);
+  const bool started = within(120.0, [&] { return task->inserted.load(); });
+  const bool soloedUnderTheLock = within(2.0, [&] { return task->reached.load(); });
+  const bool solo = core->GetTrack(engineTrack).solo;
+  core->GetMajorLock().Unlock();
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(soloedUnderTheLock);
+  EXPECT_FALSE(solo);
+
+  // Held again once the mute and solo are set: the anchor and stop wait.
+  EXPECT_TRUE(within(120.0, [&] { return task->reached.load(); }));
+  core->GetMajorLock().Lock();
+  core->SetStopSample(checked_value<unsigned long long>());
+  task->released = true;
+  const bool stopMovedUnderTheLock = within(2.0, [&] { return core->GetStopSample().valid(); });
+  core->GetMajorLock().Unlock();
+  EXPECT_FALSE(stopMovedUnderTheLock);
+
+  ASSERT_NO_FATAL_FAILURE(finish(task));
+  EXPECT_FALSE(task->getErrorMessage().valid()) << errorOf(task);
+  EXPECT_EQ(task->getExportedFiles(), std::vector<Util::FilePath>{outPath("B.wav")});
+  EXPECT_TRUE(core->GetTrack(engineTrack).solo);
 }
 
 TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {

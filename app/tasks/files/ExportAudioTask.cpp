@@ -286,7 +286,12 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     m_currentOutput = track.output;
   }
   ++m_currentTrack;
-  m_engine->SetTrackMuteSolo(track.engineTrack, false, true, true);
+  {
+    // The audio thread reads and the UI side's commands write the same
+    // state, each under the engine's lock.
+    Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+    m_engine->SetTrackMuteSolo(track.engineTrack, false, true, true);
+  }
   std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
   dsp->setDSPState(track.dspState, track.elementOrder);
   // When the rates differ the bounce stays in floats and the dither runs
@@ -537,8 +542,11 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
   const uint64_t length = track.length;
   const uint64_t start = track.clipStart + track.cropStart;
   const uint64_t end = length + latency;
-  m_engine->SetAnchorSample(checked_value<unsigned long long>(start));
-  m_engine->SetStopSample(checked_value<unsigned long long>(start + end));
+  {
+    Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+    m_engine->SetAnchorSample(checked_value<unsigned long long>(start));
+    m_engine->SetStopSample(checked_value<unsigned long long>(start + end));
+  }
   if (!m_engine->BeginBounce(kBlockSize, start)) {
     fail(encoder.GetPath());
     return false;
@@ -549,14 +557,19 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
   } endBounce{m_engine};
   // Every export element must be in the engine's list, or the file would
   // miss part of the chain.
-  for (Vodove::ElementPlugin* wrapper : m_insertedElements) {
-    bool held = false;
-    for (const Vodove::InsertEntry& entry : m_engine->GetInsertList(0))
-      held = held || entry.plugin.load() == static_cast<Vodove::Plugin*>(wrapper);
-    if (!held) {
-      fail(encoder.GetPath());
-      return false;
+  bool allHeld = true;
+  {
+    Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+    for (Vodove::ElementPlugin* wrapper : m_insertedElements) {
+      bool held = false;
+      for (const Vodove::InsertEntry& entry : m_engine->GetInsertList(0))
+        held = held || entry.plugin.load() == static_cast<Vodove::Plugin*>(wrapper);
+      allHeld = allHeld && held;
     }
+  }
+  if (!allHeld) {
+    fail(encoder.GetPath());
+    return false;
   }
   primeExportSet();
   for (uint64_t p = 0; p < end;) {
