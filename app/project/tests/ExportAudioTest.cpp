@@ -179,9 +179,12 @@ class KeepingExportTask : public ExportAudioTask {
 
   std::vector<std::string> renders;
   std::vector<unsigned> renderModes;
+  // The task's own render file while afterRender runs.
+  std::string renderFile;
 
  protected:
   void onTrackRendered(const Util::FilePath& file) override {
+    renderFile = file.GetPathString().StdString();
     struct stat st;
     renderModes.push_back(::stat(file.GetPathString().CStr(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u);
     const std::string copy = keepFolder_ + "/render" + std::to_string(renders.size()) + ".wav";
@@ -774,6 +777,34 @@ TEST_F(ExportTest, AnEmptyTargetIsAnInvalidPathAndEndsTheExport) {
   EXPECT_TRUE(task->getExportedFiles().empty());
   EXPECT_EQ(listing(out), std::vector<std::string>{});
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
+// The intermediate file of an encoded export cut short after it was written
+// (here the render it is copied from): it reads as a shorter file, and only
+// an encoder that took every frame written makes an export.
+TEST_F(ExportTest, AnEncodeOfAnIntermediateCutShortIsNoExport) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const struct {
+    const char* name;
+    unsigned format, bits;
+  } cases[] = {{"Song.mp3", 2, 16}, {"Song.m4a", 3, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    auto task = std::make_shared<KeepingExportTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}}, config(44100.0f, c.bits, c.format),
+        keep, [](KeepingExportTask& t) {
+          struct stat st {};
+          ASSERT_EQ(::stat(t.renderFile.c_str(), &st), 0);
+          ASSERT_EQ(::truncate(t.renderFile.c_str(), st.st_size - 4000), 0);
+        });
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + c.name + ".");
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
 }
 
 // The engine's mute, solo, anchor and stop are the audio thread's state too:
