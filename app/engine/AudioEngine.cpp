@@ -733,21 +733,22 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   const bool atRate = trackRate.valid() && trackRate.get() == rate;
   Util::FilePath base = track->getOriginalFilePath();
   if (base.IsEmpty()) base = track->getFirstSourceFile();
-  const String stem = String("%1_%2").Arg(base.GetFileNameWithoutExtension()).Arg(rate, 0);
+  // Joined directly: a '%' in a folder or file name is no placeholder.
+  const String stem = base.GetFileNameWithoutExtension() + "_" + String("%1").Arg(rate, 0);
   const String extension = base.GetExtension();
   const String folder = base.GetFolder().GetPathString();
-  Util::FilePath candidate(String("%1%2").Arg(folder).Arg(String("%1.%2").Arg(stem).Arg(extension)));
+  Util::FilePath candidate(folder + stem + "." + extension);
   std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
   for (unsigned n = 1; Util::File(candidate).Exists(); ++n) {
     if (n > 150) break;
-    String name;
+    String suffix;
     if (n < 100) {
-      name = String("%1_%2.%3").Arg(stem).Arg(n).Arg(extension);
+      suffix = String("%1").Arg(n);
     } else {
       const unsigned value = static_cast<unsigned>(random() % 32768u);
-      name = String("%1_%2.%3").Arg(stem).Arg(String("%1").Arg(value, 16).ToUpper()).Arg(extension);
+      suffix = String("%1").Arg(value, 16).ToUpper();
     }
-    candidate = Util::FilePath(String("%1%2").Arg(folder).Arg(name));
+    candidate = Util::FilePath(folder + stem + "_" + suffix + "." + extension);
   }
   const Util::FilePath output = atRate ? track->getFirstSourceFile() : candidate;
   auto task = std::make_shared<ResampleAndOpenTask>(clipSet_.get(), track, output.GetPathString(), rate);

@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -181,11 +182,15 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
       {"the first name taken", "song.wav", {"song_48000.wav"}, "song_48000_1.wav"},
       {"two names taken", "song.wav", {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
       {"no extension: the name ends in a dot", "song", {}, "song_48000."},
+      // A '%' and a digit in a name is text, not a placeholder.
+      {"percent signs in the file name", "take %1 %0.wav", {"take %1 %0_48000.wav"}, "take %1 %0_48000_1.wav"},
+      {"a percent sign in the folder name", "mix %1/song.wav", {}, "mix %1/song_48000.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::string source = folder.file(c.source);
+    std::filesystem::create_directories(std::filesystem::path(source).parent_path());
     ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
     for (const std::string& name : c.taken) writeBytes(folder.file(name), "taken " + name);
     checked_value<float> rate(48000.0f);
