@@ -104,6 +104,17 @@ bool pathsEqualIgnoringCase(const Util::FilePath& a, const Util::FilePath& b) {
 
 bool fileExists(const Util::FilePath& path) { return !path.IsEmpty() && Util::File(path).Exists(); }
 
+// A track plays a copy made from its original (a resampled copy) when the
+// original is none of the files it was opened from. A split-stereo pair
+// opened through its right file plays from its left one: both are its own.
+bool playsDerivedFile(const Controller::TavroClipController& track) {
+  const Util::FilePath original = track.getOriginalFilePath();
+  if (original.IsEmpty()) return false;
+  for (const Util::FilePath& file : track.getSourceFiles().files)
+    if (file == original) return false;
+  return true;
+}
+
 }  // namespace
 
 AudioEngine::AudioEngine(std::shared_ptr<Vodove::ElementHostImpl> elementHost, DSP::AutoDSPSet* dspSet,
@@ -796,9 +807,9 @@ void AudioEngine::applyProjectSampleRate(checked_value<float>& rate) {
   for (const auto& entry : clipSet_->getClipControllers()) {
     TrackPtr track = std::dynamic_pointer_cast<Controller::TavroClipController>(entry);
     if (!track || sameRate(track->getSampleRate(), rate) || !track->isReady()) continue;
-    const Util::FilePath original = track->getOriginalFilePath();
-    const Util::FilePath played = track->getFirstSourceFile();
-    if (!original.IsEmpty() && played != original) {
+    if (playsDerivedFile(*track)) {
+      const Util::FilePath original = track->getOriginalFilePath();
+      const Util::FilePath played = track->getFirstSourceFile();
       track->requestClose();
       TrackPtr reopened =
           std::dynamic_pointer_cast<Controller::TavroClipController>(clipSet_->openAudioFile(original));
@@ -821,26 +832,29 @@ void AudioEngine::CopyCurrentAudioFiles(const Util::FolderPath& folder, bool mov
   stop();
   for (const TrackPtr& track : getOpenTracks()) {
     if (!track) continue;
-    const Util::FilePath original = track->getOriginalFilePath();
-    const Util::FilePath played = track->getFirstSourceFile();
-    if (original != played && !original.IsEmpty()) {
+    if (playsDerivedFile(*track)) {
+      const Util::FilePath original = track->getOriginalFilePath();
       try {
         Util::File::Copy(original, folder.GetFilePath(original.GetFileName()), Util::File::CopyMode::FailIfExists);
         if (move) Util::File(original).Remove(true);
       } catch (const Util::Exception::FileIO&) {
       }
     }
-    try {
-      Util::File::Copy(played, folder.GetFilePath(played.GetFileName()), Util::File::CopyMode::FailIfExists);
-      if (move) {
-        track->closeRequestedSignal.connect(this, [played] {
-          try {
-            Util::File(played).Remove(true);
-          } catch (const Util::Exception::FileIO&) {
-          }
-        });
+    // Every file the track plays: a split-stereo pair needs both halves.
+    const std::vector<Util::FilePath> played = track->getSourceFiles().files;
+    for (const Util::FilePath& file : played) {
+      try {
+        Util::File::Copy(file, folder.GetFilePath(file.GetFileName()), Util::File::CopyMode::FailIfExists);
+        if (move) {
+          track->closeRequestedSignal.connect(this, [file] {
+            try {
+              Util::File(file).Remove(true);
+            } catch (const Util::Exception::FileIO&) {
+            }
+          });
+        }
+      } catch (const Util::Exception::FileIO&) {
       }
-    } catch (const Util::Exception::FileIO&) {
     }
   }
   audioFilesCopied();
