@@ -48,6 +48,14 @@ std::string commandOutput(const std::string& command) {
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
+// Read without changing it (other threads make files meanwhile).
+unsigned processUmask() {
+  unsigned mask = 022;
+  const std::string status = commandOutput("grep '^Umask:' /proc/" + std::to_string(::getpid()) + "/status");
+  std::sscanf(status.c_str(), "Umask: %o", &mask);
+  return mask;
+}
+
 // "key=value" lines of ffprobe's first audio stream.
 std::map<std::string, std::string> probe(const std::string& path) {
   std::map<std::string, std::string> values;
@@ -422,8 +430,11 @@ TEST_F(ExportTest, AWavAtTheProjectRateHoldsExactlyTheCropRangeAsRendered) {
   // The file is the bounce itself.
   ASSERT_EQ(task->renders.size(), 1u);
   EXPECT_EQ(slurp(out + "/Song.wav"), slurp(task->renders[0]));
-  // Made for this task alone.
+  // Made for this task alone; the finished file is an ordinary new one.
   EXPECT_EQ(task->renderModes, std::vector<unsigned>{0600u});
+  struct stat written {};
+  ASSERT_EQ(::stat((out + "/Song.wav").c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0666u & ~processUmask());
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
   EXPECT_EQ(listing(out), std::vector<std::string>{"Song.wav"});
   EXPECT_EQ(task->getFailedRemovals(), 0u);
@@ -539,6 +550,9 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
     return float(0.2 * std::sin(2 * M_PI * 220.0 * t + c) + 0.1 * std::sin(2 * M_PI * 1375.0 * t) +
                  0.05 * std::sin(2 * M_PI * 4100.0 * t * (1.0 + 0.1 * std::sin(t))));
   };
+  std::vector<float> source(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c) source[size_t(i) * 2 + size_t(c)] = music(i, c);
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(
       44100.0f, {{"Song.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
   neutralise(project->getTracks()[0]);
@@ -583,22 +597,33 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
     EXPECT_EQ(readSound(task->renders[0]).frames(), size_t(frames));
     const std::vector<float> decoded = decodeStereo(file);
     ASSERT_GT(decoded.size(), size_t(frames));
-    for (int channel = 0; channel < 2; ++channel) {
-      double best = -1.0;
-      for (int lag = 0; lag < 4096; ++lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = 2000; i < frames - 4096; ++i) {
-          const size_t j = size_t(i + lag) * 2 + size_t(channel);
-          if (j >= decoded.size()) break;
-          const double x = music(i, channel);
-          const double y = decoded[j];
-          xy += x * y;
-          xx += x * x;
-          yy += y * y;
-        }
-        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    // The correlation of the source from frame `from` (count frames) with
+    // the decoded audio lag frames later.
+    auto correlation = [&](int channel, int lag, int from, int count) {
+      double xy = 0, xx = 0, yy = 0;
+      for (int i = from; i < from + count; ++i) {
+        const size_t j = size_t(i + lag) * 2 + size_t(channel);
+        if (j >= decoded.size()) break;
+        const double x = source[size_t(i) * 2 + size_t(channel)];
+        const double y = decoded[j];
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
       }
-      EXPECT_GT(best, 0.99) << "channel " << channel;
+      return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1.0;
+    };
+    for (int channel = 0; channel < 2; ++channel) {
+      // Aligned on a stretch, then compared over the whole length.
+      int lag = 0;
+      double best = -1.0;
+      for (int l = 0; l < 4096; ++l) {
+        const double r = correlation(channel, l, 2000, 4096);
+        if (r > best) {
+          best = r;
+          lag = l;
+        }
+      }
+      EXPECT_GT(correlation(channel, lag, 2000, frames - 4096 - 2000), 0.99) << "channel " << channel << " lag " << lag;
     }
   }
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
