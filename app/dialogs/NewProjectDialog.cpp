@@ -2,12 +2,8 @@
 
 #include <vector>
 
-#include "TsBase/Util/ConfigFile.h"
-#include "app/controllers/FileNameRules.h"
 #include "app/dialogs/DialogWidgets.h"
-#include "app/dialogs/ProjectDialogSupport.h"
 #include "controller/ParamMemory.h"
-#include "ui/cocoa/FilePanels.h"
 #include "ui/core/Frame.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/product/TavroComboBox.h"
@@ -17,45 +13,17 @@
 namespace UI {
 namespace Dialog {
 
-namespace {
-
-const char* const kUntitled = "Untitled Project";
-
-}  // namespace
+const ProjectDialogDesign NewProject::kDesign = {
+    "New Project Dialog", "New Project", false, true, nullptr, kPathTextWidth, true, 460, 150, 470, 205,
+    "Layout_NewProjectWindow"};
 
 const float NewProject::kRates[NewProject::kRateCount] = {11025.0f, 22050.0f,  44100.0f,  48000.0f,
                                                           88200.0f, 96000.0f, 176400.0f, 192000.0f};
 
 NewProject::NewProject(Frame* frame, Window* parent, Util::ConfigFile* preferences)
-    : TavroDialog(frame, parent, String("New Project Dialog"), String("New Project")),
-      m_pPreferences(preferencesOrApplication(preferences)) {
-  samplingRate = 44100.0f;
-  saveFolder = initialSaveFolder(m_pPreferences);
-  projectName = String(kUntitled);
-
+    : ProjectFolderDialog(frame, parent, kDesign, preferences) {
   createSamplingRateComboBox();
-
-  m_pSaveButton = createButton(frame, this, String("Save Button"), String("Save"), ButtonOptionCheck);
-  m_pSaveButton->clicked.forwardTo(acceptRequested);
-  m_pCancelButton = createButton(frame, this, String("Cancel Button"), String("Cancel"), ButtonOptionCross);
-  m_pCancelButton->clicked.forwardTo(cancelRequested);
-  m_pSetPathButton =
-      createButton(frame, this, String("Update Project Path Button"), String("Set path..."), ButtonOptionNone);
-  m_pSetPathButton->clicked.connect(this, [this] { onSetPathClicked(); });
-  m_pNameEdit = createNameEditBox(frame, this, projectName);
-  m_pNameEdit->editCommitted.connect(this, [this] { onNameConfirmed(); });
-  m_pNameLabel = createDialogText(frame, this, String("Project Name Label"), String("Project Name:"));
-  m_pPathLabel = createDialogText(frame, this, String("Project Path Label"), String("Project Path:"));
-  const String folderText = saveFolder.GetPathString();
-  m_pPathText = createDialogText(frame, this, String("Project Path Text"), folderText);
-  m_pPathText->setFixedWidth(kPathTextWidth);
-  setTruncatedText(m_pPathText, folderText, EllipsisMode::Middle);
-
-  setProperty<Size>("Dark Background Size", Size(460, 150));
-  setFixedSize(470, 205);
-  setDynamicLayout(LayoutFactoryMade);
-  setLayoutName(String("Layout_NewProjectWindow"));
-  loadLayout();
+  buildWithFolder();
 }
 
 NewProject::~NewProject() = default;
@@ -78,28 +46,14 @@ void NewProject::createSamplingRateComboBox() {
 }
 
 void NewProject::setupTabOrder() {
-  setTabOrder({m_pNameEdit, m_pSetPathButton, m_pRateBox, m_pSaveButton, m_pCancelButton});
-  if (getFrame()) getFrame()->setFocus(m_pSaveButton);
-}
-
-bool NewProject::onAccept() {
-  if (!UIControllers::isUsableFileName(projectName) || saveFolder.IsEmpty()) return false;
-  if (m_pPreferences) m_pPreferences->SetString(String(kLastProjectSaveFolderKey), saveFolder.GetPathString());
-  return true;
+  setTabOrder({getNameEditBox(), getSetPathButton(), m_pRateBox, getSaveButton(), getCancelButton()});
+  if (getFrame()) getFrame()->setFocus(getSaveButton());
 }
 
 void NewProject::aboutToShow() {
-  projectName = String(kUntitled);
-  m_pNameEdit->setText(projectName);
+  projectName = String("Untitled Project");
+  getNameEditBox()->setText(projectName);
   setupTabOrder();
-}
-
-void NewProject::onSetPathClicked() {
-  const Util::FolderPath chosen =
-      Native::chooseFolder(saveFolder, String(), getFrame() ? getFrame()->getNativeView() : nullptr);
-  if (chosen.IsEmpty()) return;
-  saveFolder = chosen;
-  setTruncatedText(m_pPathText, saveFolder.GetPathString(), EllipsisMode::Middle);
 }
 
 void NewProject::onSamplingRateChanged() {
@@ -110,8 +64,6 @@ void NewProject::onSamplingRateChanged() {
   else if (selection.valid() && selection.get() < kRateCount)
     samplingRate = kRates[selection.get()];
 }
-
-void NewProject::onNameConfirmed() { applyNameRule(m_pNameEdit, projectName); }
 
 }  // namespace Dialog
 }  // namespace UI

@@ -91,18 +91,7 @@ TEST_F(NewProjectDialogTest, TheLayoutPlacesEveryWidget) {
   const std::vector<UI::Window*> placed = {dialog->getRateBox(),     dialog->getSaveButton(), dialog->getCancelButton(),
                                            dialog->getSetPathButton(), dialog->getNameEditBox(), dialog->getPathLabel(),
                                            dialog->getNameLabel(),   dialog->getPathText()};
-  for (size_t i = 0; i < placed.size(); ++i) {
-    SCOPED_TRACE(str(placed[i]->getName()));
-    const UI::Rect r = placed[i]->getRect();
-    EXPECT_GE(r.left, 5);
-    EXPECT_GE(r.top, 5);
-    EXPECT_LE(r.right, 465);
-    EXPECT_LE(r.bottom, 200);
-    EXPECT_GT(r.width(), 10);
-    EXPECT_GT(r.height(), 10);
-    for (size_t j = 0; j < i; ++j)
-      EXPECT_TRUE(UI::Rect::intersect(r, placed[j]->getRect()).isEmpty()) << str(placed[j]->getName());
-  }
+  projdlg_test::expectPlacedApart(dialog, placed);
   EXPECT_EQ(dialog->getPathText()->getWidth(), 330);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,24 @@ inline void expectTexts(unsigned textColor, std::initializer_list<TextRow> rows)
     EXPECT_EQ(str(t.text->getName()), t.name);
     EXPECT_EQ(str(t.text->getText()), t.shown);
     EXPECT_EQ(t.text->getProperty<unsigned int>("Color").get(), textColor);
+  }
+}
+
+// The layout places each window inside the dialog, 5 pixels in from its
+// edges, at least 10 pixels each way and apart from the others.
+inline void expectPlacedApart(const UI::Window* dialog, const std::vector<UI::Window*>& placed) {
+  const int right = dialog->getWidth() - 5, bottom = dialog->getHeight() - 5;
+  for (size_t i = 0; i < placed.size(); ++i) {
+    SCOPED_TRACE(str(placed[i]->getName()));
+    const UI::Rect r = placed[i]->getRect();
+    EXPECT_GE(r.left, 5);
+    EXPECT_GE(r.top, 5);
+    EXPECT_LE(r.right, right);
+    EXPECT_LE(r.bottom, bottom);
+    EXPECT_GT(r.width(), 10);
+    EXPECT_GT(r.height(), 10);
+    for (size_t j = 0; j < i; ++j)
+      EXPECT_TRUE(UI::Rect::intersect(r, placed[j]->getRect()).isEmpty()) << str(placed[j]->getName());
   }
 }
 

@@ -59,17 +59,7 @@ TEST_F(SaveProjectAsDialogTest, StartsWithTheStoredFolderAndItsWidgets) {
       dialog->getSaveButton(), dialog->getCancelButton(), dialog->getSetPathButton(), dialog->getHelpButton(),
       dialog->getNameEditBox(), dialog->getPathLabel(),   dialog->getNameLabel(),     dialog->getPathText(),
       dialog->getMessage()};
-  for (size_t i = 0; i < placed.size(); ++i) {
-    SCOPED_TRACE(str(placed[i]->getName()));
-    const UI::Rect r = placed[i]->getRect();
-    EXPECT_GE(r.left, 5);
-    EXPECT_GE(r.top, 5);
-    EXPECT_LE(r.right, 445);
-    EXPECT_LE(r.bottom, 150);
-    EXPECT_GT(r.height(), 10);
-    for (size_t j = 0; j < i; ++j)
-      EXPECT_TRUE(UI::Rect::intersect(r, placed[j]->getRect()).isEmpty()) << str(placed[j]->getName());
-  }
+  projdlg_test::expectPlacedApart(dialog, placed);
   EXPECT_EQ(dialog->getPathText()->getWidth(), 200);
 }
 
