@@ -62,6 +62,14 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
     projectFolderMissing(projectFolder);
     createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
   }
+  // A project folder whose import folder went would fail every copy.
+  const Util::FolderPath support =
+      projectFolder.GetSubFolder(getImportedAudioFolderName()).GetSubFolder(getSupportFilesFolderName());
+  try {
+    if (!Util::Dir(support).Exists()) Util::Dir(support).Create(true);
+  } catch (const Util::Exception::FileIO&) {
+    // The copies then fail and are reported one by one.
+  }
 
   // A file beyond the tracks the front opens is refused here, before it is
   // copied; so is one whose rate is no audio rate, which would size the
