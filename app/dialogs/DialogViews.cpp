@@ -244,8 +244,16 @@ bool DialogViews::show(unsigned index) {
     cancelFollowUp(index);
     return false;
   }
+  Native::Dialog::Shell* shell = m_shells[index].get();
+  if (shell->isRunning()) return false;
+  m_answered[index] = false;
   // Over the main window as it is now: it may have opened after the shell was made.
-  return m_shells[index]->runModal(m_pHostWindow->getNativeView());
+  const bool accepted = shell->runModal(m_pHostWindow->getNativeView());
+  if (!m_answered[index]) {
+    m_answered[index] = true;
+    cancelFollowUp(index);
+  }
+  return accepted;
 }
 
 void DialogViews::cancelShell(unsigned index) {
@@ -318,17 +326,20 @@ void DialogViews::onAcceptRequested(unsigned index) {
   shell->requestEnd();
   // A dialog that refused its values stays up; nothing follows.
   if (shell->isRunning()) return;
+  m_answered[index] = true;
   acceptFollowUp(index);
 }
 
 void DialogViews::onCancelRequested(unsigned index) {
   if (index >= kDialogCount) return;
+  m_answered[index] = true;
   cancelShell(index);
   cancelFollowUp(index);
 }
 
 void DialogViews::onDiscardRequested(unsigned index) {
   if (index >= kDialogCount) return;
+  m_answered[index] = true;
   cancelShell(index);
   discardFollowUp(index);
 }

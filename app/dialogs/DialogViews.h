@@ -104,7 +104,9 @@ class DialogViews : public Object {
 
   Command::CommandManager* commands() const;
   TavroApp::TavroProject* project() const;
-  // Shows dialog i and waits for its answer; false unless accepted.
+  // Shows dialog i and waits for its answer; false unless accepted. A
+  // showing that ends with no answer (its window closed by the window
+  // manager) reads as cancelled.
   bool show(unsigned index);
   // Ends a running showing as cancelled; nothing when none runs.
   void cancelShell(unsigned index);
@@ -142,6 +144,8 @@ class DialogViews : public Object {
   std::array<Dialog::TavroDialog*, kDialogCount> m_dialogs{};
   std::array<std::shared_ptr<Native::Dialog::Shell>, kDialogCount> m_shells;
   std::vector<Launch> m_launches;
+  // Whether the running showing of each dialog has had its answer.
+  std::array<bool, kDialogCount> m_answered{};
   bool m_bClosePending = false;
   bool m_bOpenPending = false;
   bool m_bReshowExport = false;

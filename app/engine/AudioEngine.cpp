@@ -530,8 +530,11 @@ void AudioEngine::setCurrentTrack(const TrackPtr& track) {
     writeTrim(*trimEnd_, 0);
     return;
   }
-  if (engine_ && track->clipGroup.valid())
+  if (engine_ && track->clipGroup.valid()) {
+    // The audio thread reads the same state under the engine's lock.
+    Atomic::ScopedLock engineLock(engine_->GetMajorLock());
     engine_->SetTrackMuteSolo(track->clipGroup.get(), checked_value<bool>(false), checked_value<bool>(true), true);
+  }
   const auto crop = track->clipInfo.croppedSamples;
   writeTrim(*trimStart_, 0);
   writeTrim(*trimEnd_, static_cast<long long>(crop.end));

@@ -30,6 +30,10 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/product/TavroComboBox.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/widgets/saffron/SaffronEditBox.h"
 
 namespace {
 
@@ -51,7 +55,8 @@ class ExportRecordingProject : public TavroApp::TavroProject {
   std::vector<Export> exports;
 };
 
-enum class Answer { Accept, Cancel, Discard, Help };
+// Close: the dialog's window closed by the window manager, no button pressed.
+enum class Answer { Accept, Cancel, Discard, Help, Close };
 
 struct Receiver : Trackable {};
 
@@ -174,6 +179,13 @@ class DialogViewsTest : public project_test::Fixture {
         dialog->helpRequested();
         dialog->cancelRequested();
         break;
+      case Answer::Close: {
+        UI::Native::ScriptedEvent e;
+        e.kind = UI::Native::ScriptedEvent::CloseButton;
+        e.target = views->getShell(step.index)->getHostWindow();
+        platform().deliver(e);
+        break;
+      }
     }
   }
   void queueGuard(int left) {
@@ -472,6 +484,8 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
        {{5, Answer::Accept, {}}, {3, Answer::Accept, {}}, {2, Answer::Cancel, {}}}, {5, 3, 2}, CopyNew, false},
       {"new never saved: copy cancelled", ChangedUntitled, Overwrite,
        {{5, Answer::Accept, {}}, {3, Answer::Cancel, {}}}, {5, 3}, Kept, true},
+      {"new never saved: copy fails", ChangedUntitled, Overwrite, {{5, Answer::Accept, {}}, {3, Answer::Accept, {}}},
+       {5, 3}, Kept, true},
       {"new: don't save", ChangedSaved, Overwrite, {{5, Answer::Discard, {}}, {2, Answer::Accept, {}}}, {5, 2}, New,
        false},
       {"new: cancel", ChangedSaved, Overwrite, {{5, Answer::Cancel, {}}}, {5}, Kept, false},
@@ -482,6 +496,8 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
        OpenedCopy, false},
       {"open never saved: copy cancelled", ChangedUntitled, Open,
        {{9, Answer::Accept, {}}, {3, Answer::Cancel, {}}}, {9, 3}, Kept, true},
+      {"open never saved: copy fails", ChangedUntitled, Open, {{9, Answer::Accept, {}}, {3, Answer::Accept, {}}},
+       {9, 3}, Kept, true},
       {"open: don't save", ChangedSaved, Open, {{9, Answer::Discard, {}}}, {9}, Opened, false},
       {"open: cancel", ChangedSaved, Open, {{9, Answer::Cancel, {}}}, {9}, Kept, false},
   };
@@ -605,6 +621,66 @@ TEST_F(DialogViewsTest, AnswersLeadToTheirFollowUps) {
   }
 }
 
+// A dialog whose window is closed by the window manager was answered with
+// nothing: that reads as its Cancel. A pending quit is vetoed and the
+// project kept, no file opens, the export dialog comes back after the track
+// info and its own close restores the committed settings.
+TEST_F(DialogViewsTest, AWindowClosedWithoutAnAnswerReadsAsCancel) {
+  enum Request { Quit, Open, Export };
+  const struct {
+    const char* name;
+    bool untitled;
+    Request request;
+    std::vector<Step> steps;
+    std::vector<int> seen;
+  } cases[] = {
+      {"quit: save question closed", false, Quit, {{6, Answer::Close, {}}}, {6}},
+      {"quit never saved: copy closed", true, Quit, {{6, Answer::Accept, {}}, {3, Answer::Close, {}}}, {6, 3}},
+      {"open: question closed", false, Open, {{9, Answer::Close, {}}}, {9}},
+      {"open never saved: copy closed", true, Open, {{9, Answer::Accept, {}}, {3, Answer::Close, {}}}, {9, 3}},
+      {"export: track info closed, then export closed", false, Export,
+       {{8, Answer::Accept, {}}, {10, Answer::Close, {}}, {8, Answer::Close, {}}}, {8, 10, 8}},
+  };
+  listen(app->quitRequested, [&] {
+    controller->setClosing(true);
+    launch(6);
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string other = makeOther();
+    if (c.untitled) project->newUntitledProject();
+    project->setState(c.untitled ? State::UntitledModified : State::SavedModified);
+    const std::string before = stateFile();
+    exportController->setFormat(2);
+    exportController->setFilename(String("Committed"));
+    exportController->exportAudio();
+    recording().exports.clear();
+    std::vector<Step> steps = c.steps;
+    for (Step& step : steps)
+      if (step.index == 8 && step.answer == Answer::Accept)
+        step.before = [this] { exportController->setFilename(String("Typed")); };
+    controller->setClosing(false);
+
+    script(steps);
+    switch (c.request) {
+      case Quit: EXPECT_FALSE(app->requestQuit()); break;
+      case Open: EXPECT_TRUE(requestOpen(other)); break;
+      case Export: EXPECT_TRUE(launch(8)); break;
+    }
+    endScript();
+
+    EXPECT_EQ(seen, c.seen);
+    EXPECT_EQ(stateFile(), before);
+    EXPECT_EQ(project->getState(), c.untitled ? State::UntitledModified : State::SavedModified);
+    EXPECT_FALSE(controller->isClosing());
+    EXPECT_FALSE(views->isClosePending());
+    EXPECT_FALSE(views->isOpenPending());
+    EXPECT_FALSE(views->isReshowExport());
+    EXPECT_TRUE(recording().exports.empty());
+    EXPECT_EQ(exportController->getFilename(), String("Committed.mp3"));
+  }
+}
+
 // The quit asks to save (as the main window does); a save that fails keeps
 // the project and vetoes the quit, a later successful one lets it go.
 TEST_F(DialogViewsTest, AFailingSaveVetoesTheQuit) {
@@ -646,7 +722,7 @@ TEST_F(DialogViewsTest, AFailingSaveVetoesTheQuit) {
 
 // Export: WAV and AIFF export at once; MP3 and AAC ask for the track info
 // first, whose Cancel shows the export dialog again with its settings as
-// they were; cancelling the export dialog exports nothing.
+// they were left; cancelling the export dialog exports nothing.
 TEST_F(DialogViewsTest, ExportAsksForTrackInfoForCompressedFormats) {
   makeProject();
   const struct {
@@ -672,23 +748,46 @@ TEST_F(DialogViewsTest, ExportAsksForTrackInfoForCompressedFormats) {
     recording().exports.clear();
     exportController->setFormat(c.format);
     tagController->setTitle(String("Song Title"));
-    std::vector<unsigned> formatsShown;
+    // What the export dialog shows each time it is up; at the first showing
+    // the user picks a name, a bit rate and a folder of their own.
+    std::vector<std::string> shown;
     std::vector<Step> steps = c.steps;
+    const std::string folder = root + "/" + c.name + "/";
     for (Step& s : steps)
-      if (s.index == 8) s.before = [&] { formatsShown.push_back(exportController->getFormat()); };
+      if (s.index == 8)
+        s.before = [&, folder] {
+          UI::Dialog::ExportDialog* d = views->getExportDialog();
+          if (shown.empty()) {
+            exportController->setFilename(String(c.name));
+            d->getBitRateBox()->selectByUser(7);
+            exportController->setSavePath(Util::FolderPath(String(folder.c_str())));
+          }
+          shown.push_back(std::to_string(exportController->getFormat()) + "|" +
+                          d->getFormatBox()->getSelectedText().StdString() + "|" +
+                          d->getFilenameBox()->getText().StdString() + "|" +
+                          d->getBitRateBox()->getSelectedText().StdString() + "|" +
+                          d->getSampleRateBox()->getSelectedText().StdString() + "|" +
+                          d->getBitDepthBox()->getSelectedText().StdString() + "|" +
+                          d->getSavePathText()->getProperty<String>("ToolTip").value_or(String("")).StdString());
+        };
     script(steps);
     EXPECT_TRUE(launch(8));
     endScript();
     EXPECT_EQ(seen, c.seen);
     EXPECT_FALSE(views->isReshowExport());
     // The export dialog comes back as it was left.
-    for (unsigned shown : formatsShown) EXPECT_EQ(shown, c.format);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.front().substr(0, 2), std::to_string(c.format) + "|");
+    for (const std::string& again : shown) EXPECT_EQ(again, shown.front());
     if (c.exports < 0) {
       EXPECT_TRUE(recording().exports.empty());
       continue;
     }
     ASSERT_EQ(recording().exports.size(), 1u);
     EXPECT_EQ(recording().exports[0].tag, c.exports == 1);
+    EXPECT_EQ(recording().exports[0].state.format, c.format);
+    EXPECT_EQ(recording().exports[0].state.savePath.GetPathString(), String(folder.c_str()));
+    if (c.format >= 2) EXPECT_EQ(recording().exports[0].state.bitRate, 320u);
     if (c.exports == 1) EXPECT_EQ(recording().exports[0].tags.title, String("Song Title"));
   }
 }
@@ -750,6 +849,42 @@ TEST_F(DialogViewsTest, HelpAndTheAudioDevicesAnswers) {
   EXPECT_TRUE(launch(0));
   endScript();
   EXPECT_EQ(order, (std::vector<std::string>{"device", "buffer"}));
+}
+
+// The export dialog's dither help opens the dithering guide's address with
+// the desktop's opener; its Help runs "File.Help".
+TEST_F(DialogViewsTest, DitherHelpOpensTheGuide) {
+  const std::string bin = temporary + "/bin";
+  ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
+  const std::string opened = temporary + "/opened";
+  const std::string opener = bin + "/xdg-open";
+  FILE* f = std::fopen(opener.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fprintf(f, "#!/bin/sh\nprintf '%%s|' \"$@\" > \"%s.part\"\nmv \"%s.part\" \"%s\"\n", opened.c_str(),
+               opened.c_str(), opened.c_str());
+  std::fclose(f);
+  ASSERT_EQ(::chmod(opener.c_str(), 0755), 0);
+  keepEnv("PATH", bin + ":/usr/bin:/bin");
+  const auto openedArguments = [&opened] {
+    for (int i = 0; i < 2000 && !project_test::exists(opened); ++i) ::usleep(5000);
+    std::string text;
+    if (FILE* in = std::fopen(opened.c_str(), "r")) {
+      char buffer[512];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+      std::fclose(in);
+    }
+    ::unlink(opened.c_str());
+    return text;
+  };
+
+  makeProject();
+  const int helpsBefore = helps;
+  script({{8, Answer::Help, [this] { views->getExportDialog()->getDitherHelpButton()->click(); }}});
+  EXPECT_TRUE(launch(8));
+  endScript();
+  EXPECT_EQ(seen, (std::vector<int>{8}));
+  EXPECT_EQ(helps, helpsBefore + 1);
+  EXPECT_EQ(openedArguments(), std::string(UI::DialogViews::kDitherGuideAddress) + "|");
 }
 
 // ---- Messages -------------------------------------------------------------------------------
@@ -831,6 +966,7 @@ TEST_F(DialogViewsTest, AlertAndQuestionReachTheProject) {
     EXPECT_EQ(box.title, String("File Already Exists"));
     EXPECT_EQ(box.text, String("\"/Users/a/Export/Song.wav\" already exists. Do you want to replace it?\n"));
     EXPECT_EQ(box.buttons, (std::vector<String>{String("Yes"), String("Cancel"), String("No")}));
+    EXPECT_EQ(box.alertStyle, UI::Native::alertStyleForIndex(0));
   }
   EXPECT_EQ(answers, (std::vector<int>{-1, 1, 0, -1}));
 
@@ -841,6 +977,7 @@ TEST_F(DialogViewsTest, AlertAndQuestionReachTheProject) {
   EXPECT_EQ(box.text, String("Cannot export the file because the file path is too long. Please shorten the filename, "
                              "or export to another location that has a shorter file path."));
   EXPECT_EQ(box.buttons, (std::vector<String>{String("OK")}));
+  EXPECT_EQ(box.alertStyle, UI::Native::alertStyleForIndex(0));
   EXPECT_TRUE(messages.empty());
 }
 

@@ -146,4 +146,66 @@ TEST_F(UserMessageViewTest, QuestionsReportTheClickedAnswer) {
   platform.setWindowServer(false);
 }
 
+// With a window server the default answer's button comes first (a kind
+// 3 box keeps Yes, Cancel, No), the box takes the message's style, and a
+// kind beyond the table shows nothing.
+TEST_F(UserMessageViewTest, TheDefaultAnswerLeadsTheButtonsAndTheStyleReachesTheBox) {
+  UI::Native::HeadlessPlatformSupport& platform = UI::Native::getHeadlessPlatform();
+  platform.setWindowServer(true);
+  view = std::make_unique<UI::UserMessageView>(host.get());
+  using Names = std::vector<String>;
+  const struct {
+    unsigned buttons, answer;
+    int style;
+    Names shown;  // empty: no box
+  } cases[] = {
+      {0, 1, 1, {String("OK")}},
+      {1, 1, 0, {String("OK"), String("Cancel")}},
+      {1, 2, 2, {String("Cancel"), String("OK")}},
+      {1, 0, 3, {String("Cancel"), String("OK")}},
+      {2, 3, 1, {String("Yes"), String("No")}},
+      {2, 4, 0, {String("No"), String("Yes")}},
+      {2, 0, 4, {String("No"), String("Yes")}},
+      {3, 3, 2, {String("Yes"), String("Cancel"), String("No")}},
+      {3, 4, 0, {String("Yes"), String("Cancel"), String("No")}},
+      {4, 5, 1, {String("Retry"), String("Cancel")}},
+      {4, 2, 0, {String("Cancel"), String("Retry")}},
+      {7, 1, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "buttons " << c.buttons << " answer " << c.answer << " style " << c.style);
+    bool seen = false;
+    UI::Native::ShowingMessageBox shown;
+    platform.queueRun([&] {
+      seen = UI::Native::getShowingMessageBox(shown);
+      if (!seen) return;
+      // Dismissed with its last button.
+      const UI::Rect r = shown.buttonRects.back();
+      UI::Native::ScriptedEvent e;
+      e.target = shown.host;
+      e.mouse.x = (r.left + r.right) / 2;
+      e.mouse.y = (r.top + r.bottom) / 2;
+      for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
+        e.kind = k;
+        platform.deliver(e);
+      }
+    });
+    UI::UserMessage m(c.buttons, c.answer, c.style);
+    m.title = String("Title");
+    m.text = String("Text");
+    UI::UserMessageCommand command(nullptr, m);
+    const bool result = canvas->getCommandManager()->dispatchInvocation(command);
+    platform.clearScript();
+    EXPECT_EQ(seen, !c.shown.empty());
+    if (c.shown.empty()) {
+      EXPECT_FALSE(result);
+      continue;
+    }
+    EXPECT_EQ(shown.buttons, c.shown);
+    EXPECT_EQ(shown.alertStyle, UI::Native::alertStyleForIndex(static_cast<unsigned>(c.style)));
+    EXPECT_EQ(shown.text, String("Text"));
+  }
+  platform.setWindowServer(false);
+}
+
 }  // namespace

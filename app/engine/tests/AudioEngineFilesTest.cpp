@@ -2,11 +2,14 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -404,6 +407,34 @@ TEST_F(FilesTest, PlaybackEndsAtTheTrimEndUnlessTheLoopIsOn) {
   EXPECT_EQ((std::vector<bool>{false, false}), ended);
   front->pause();
   EXPECT_FALSE(front->isPlaying());
+}
+
+// The audio thread reads a track's mute and solo under the engine's lock:
+// choosing the current track writes them under it too.
+TEST_F(FilesTest, ChoosingTheCurrentTrackSolosItUnderTheEnginesLock) {
+  checked_value<float> rate(44100.0f);
+  front->applyProjectSampleRate(rate);
+  TrackPtr t = openReady(song("solo.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  ASSERT_TRUE(t->clipGroup.valid());
+  Vodove::Engine* core = front->getEngine();
+  ASSERT_NE(nullptr, core);
+  const unsigned engineTrack = t->clipGroup.get();
+  ASSERT_FALSE(core->GetTrack(engineTrack).solo);
+
+  core->GetMajorLock().Lock();
+  std::atomic<bool> done{false};
+  std::thread chooser([&] {
+    front->setCurrentTrack(t);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool soloedUnderTheLock = core->GetTrack(engineTrack).solo;
+  core->GetMajorLock().Unlock();
+  chooser.join();
+  EXPECT_FALSE(soloedUnderTheLock);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(core->GetTrack(engineTrack).solo);
 }
 
 TEST_F(FilesTest, ADeviceThatFailsToOpenIsReported) {

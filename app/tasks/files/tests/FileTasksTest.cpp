@@ -125,6 +125,7 @@ TEST_F(CopyFileTaskTest, AFileOfTheSameNameIsReusedOnlyWhenItHoldsTheSourcesAudi
       {"an earlier numbered copy", "a.wav", {Other, SameBytes}, "a_1.wav", false},
       {"a name without extension", "notes", {Other}, "notes_1", true},
       {"a name with two dots", "Song.final.wav", {Other}, "Song.final_1.wav", true},
+      {"a name holding a placeholder", "take %1.wav", {Other}, "take %1_1.wav", true},
   };
   const std::string audio = "new A";
   for (const Case& c : cases) {
