@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -59,6 +61,14 @@ void TavroProject::openAudio(const std::vector<Util::FilePath>& files, const std
   if (!Util::Dir(projectFolder).Exists()) {
     projectFolderMissing(projectFolder);
     createProjectFolder(projectFolder.GetParentFolder(), getProjectName());
+  }
+  // A project folder whose import folder went would fail every copy.
+  const Util::FolderPath support =
+      projectFolder.GetSubFolder(getImportedAudioFolderName()).GetSubFolder(getSupportFilesFolderName());
+  try {
+    if (!Util::Dir(support).Exists()) Util::Dir(support).Create(true);
+  } catch (const Util::Exception::FileIO&) {
+    // The copies then fail and are reported one by one.
   }
 
   // A file beyond the tracks the front opens is refused here, before it is
@@ -415,13 +425,52 @@ void TavroProject::markTrackRemoved(std::shared_ptr<Controller::TavroClipControl
 
 namespace {
 
-// Removes each track's original file; a track without one is passed over,
-// and a file that cannot be removed does not stop the others.
-void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list) {
+// Two tracks may play one file: an import reuses a file of the same name that
+// holds the same bytes. A file is kept when it is the same file on disk as
+// one of the kept paths.
+bool isKeptFile(const Util::FilePath& file, const std::vector<Util::FilePath>& kept) {
+  struct stat st {};
+  if (::stat(file.GetPathString().CStr(), &st) != 0) return false;
+  for (const Util::FilePath& other : kept) {
+    struct stat ot {};
+    if (!other.IsEmpty() && ::stat(other.GetPathString().CStr(), &ot) == 0 && ot.st_dev == st.st_dev &&
+        ot.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
+// The audio files that the state files in a project folder name, in its
+// "Imported Audio Files". An untitled project's file, never written, names
+// none; nor does a file that does not read.
+std::vector<Util::FilePath> filesNamedByStateFiles(const Util::FolderPath& folder) {
+  std::vector<Util::FilePath> files;
+  if (folder.IsEmpty()) return files;
+  std::vector<String> names;
+  try {
+    Util::Dir(folder).GetFileNames(names, String("*.tvn"), false);
+  } catch (const Util::Exception::FileIO&) {
+    return files;
+  }
+  const Util::FolderPath imported = folder.GetSubFolder(TavroProject::getImportedAudioFolderName());
+  for (const String& name : names) {
+    TavroStateFile saved;
+    if (!saved.read(folder.GetFilePath(name))) continue;
+    for (const OpenClipRecord& record : saved.getOpenClips())
+      for (const String& file : {record.clipPath, record.originalFilename})
+        if (!file.IsEmpty()) files.push_back(imported.GetFilePath(file));
+  }
+  return files;
+}
+
+// Removes each track's original file unless it is kept; a track without one
+// is passed over, and a file that cannot be removed does not stop the others.
+void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list, const std::vector<Util::FilePath>& kept) {
   for (const TavroProject::TrackPtr& track : list) {
     if (!track || !track->clipInfo.originalFilePath.valid()) continue;
     const Util::FilePath original = track->getOriginalFilePath();
     if (original.IsEmpty() || original.GetFileName().IsEmpty()) continue;
+    if (isKeptFile(original, kept)) continue;
     try {
       Util::File(original).Remove(true);
     } catch (const Util::Exception::FileIO&) {
@@ -435,13 +484,21 @@ void removeOriginalFiles(const std::vector<TavroProject::TrackPtr>& list) {
 void TavroProject::deleteRemovedTrackFiles() {
   const std::vector<TrackPtr> list = std::move(removedSinceSave);
   removedSinceSave.clear();
-  removeOriginalFiles(list);
+  // The tracks that stay, and every state file of the folder, still need
+  // their files.
+  std::vector<Util::FilePath> kept = filesNamedByStateFiles(getProjectFolder());
+  for (const TrackPtr& track : tracks) {
+    if (!track) continue;
+    kept.push_back(track->getFirstSourceFile());
+    kept.push_back(track->getOriginalFilePath());
+  }
+  removeOriginalFiles(list, kept);
 }
 
 void TavroProject::deleteAddedTrackFiles() {
   const std::vector<TrackPtr> list = std::move(addedSinceSave);
   addedSinceSave.clear();
-  removeOriginalFiles(list);
+  removeOriginalFiles(list, filesNamedByStateFiles(getProjectFolder()));
 }
 
 }  // namespace TavroApp

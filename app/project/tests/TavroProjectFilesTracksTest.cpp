@@ -40,6 +40,63 @@ TEST_F(ProjectFilesTracksTest, ClosingWithoutSavingDropsTheFilesAddedSinceTheSav
   EXPECT_EQ(0u, project->getTrackCount());
 }
 
+// An import reuses a file of the same name that holds the same bytes, and
+// the state files of one folder share its audio: a file that a track plays,
+// or that a saved state file names, stays when another track drops it.
+TEST_F(ProjectFilesTracksTest, AFileATrackOrASavedFileStillNeedsIsNeverRemoved) {
+  enum class Then { Close, Save, SaveAnotherSession };
+  struct Case {
+    const char* name;
+    bool deleteFile;   // the saved track is removed with its file
+    bool importAgain;  // and its file imported again
+    Then then;
+  };
+  const Case cases[] = {
+      {"kept track, imported again, closed unsaved", false, true, Then::Close},
+      {"deleted track, imported again, saved", true, true, Then::Save},
+      {"deleted track, saved as another session", true, false, Then::SaveAnotherSession},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    const Util::FilePath stateFile = project->getStateFilePath();
+    const std::string shared =
+        project->getProjectFolder().GetPathString().StdString() + "Imported Audio Files/take.wav";
+    ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"take.wav"}), 1));
+    ASSERT_TRUE(project->saveProject());
+
+    if (c.deleteFile) project->markTrackRemoved(project->getTracks()[0]);
+    project->removeTrack(0);
+    pump();
+    if (c.importAgain) {
+      ASSERT_NO_FATAL_FAILURE(importAndWait(sourcesNamed({"take.wav"}), 1));
+      ASSERT_EQ(shared, project->getTracks()[0]->getOriginalFilePath().GetPathString().StdString());
+    }
+    switch (c.then) {
+      case Then::Close:
+        break;
+      case Then::Save:
+        ASSERT_TRUE(project->saveProject());
+        break;
+      case Then::SaveAnotherSession:
+        project->saveSessionAs(String("Other"));
+        ASSERT_EQ(TavroApp::TavroProject::State::Saved, project->getState());
+        break;
+    }
+    EXPECT_TRUE(exists(shared));
+    project->closeProject(false);
+    pump();
+    EXPECT_TRUE(exists(shared));
+
+    // The first state file opens again with its one track.
+    project->openProject(stateFile);
+    EXPECT_TRUE(pumpUntil([&] { return project->getTrackCount() == 1 && allReady(); }))
+        << project->getTrackCount() << " tracks";
+    project->closeProject(false);
+    pump();
+  }
+}
+
 TEST_F(ProjectFilesTracksTest, ASavedProjectOpensAgainWithItsTracksInOrder) {
   makeProject();
   importAndWait(sourcesNamed({"one.wav", "two.wav"}), 2);

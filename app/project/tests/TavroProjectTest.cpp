@@ -78,6 +78,19 @@ Util::FilePath fileClaimingRate(const std::string& path, uint32_t rate) {
   return Util::FilePath(String(path.c_str()));
 }
 
+// An import into a project whose import folder was deleted makes it again.
+TEST_F(ProjectTest, AnImportMakesAMissingImportFolderAgain) {
+  ASSERT_NO_FATAL_FAILURE(makeProject());
+  project_test::removeTree(root + "/Mix/Imported Audio Files");
+  ASSERT_TRUE(exists(root + "/Mix/Mix.tvn"));
+  unsigned failed = 0;
+  listen(project->importCopyFailed, [&](const Util::FilePath&) { ++failed; });
+  ASSERT_NO_FATAL_FAILURE(importAndWait({source("a.wav")}, 1));
+  EXPECT_EQ(failed, 0u);
+  EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/a.wav"));
+  EXPECT_TRUE(exists(root + "/Mix/Imported Audio Files/Support Files"));
+}
+
 TEST_F(ProjectTest, AFileWhoseRateIsNoAudioRateIsRefusedBeforeTheEngineTakesIt) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
   std::vector<std::string> rejected;
@@ -240,8 +253,10 @@ TEST_F(ProjectTest, AnotherFileOfTheSameNameIsKeptAndTheSourceOpensFromANumbered
 // works.
 TEST_F(ProjectTest, ACopyThatFailsIsReportedAndOpensNothing) {
   ASSERT_NO_FATAL_FAILURE(makeProject());
+  // A file in the import folder's place: no copy can go there.
   const std::string imports = root + "/Mix/Imported Audio Files";
   ASSERT_GT(std::filesystem::remove_all(imports), 0u);
+  std::ofstream(imports) << "not a folder";
   std::vector<std::string> failed;
   std::vector<std::thread::id> threads;
   listen(project->importCopyFailed, [&](const Util::FilePath& p) {
@@ -257,9 +272,9 @@ TEST_F(ProjectTest, ACopyThatFailsIsReportedAndOpensNothing) {
   EXPECT_EQ(failed, (std::vector<std::string>{"a.wav", "b.wav"}));
   EXPECT_EQ(threads, std::vector<std::thread::id>(2, std::this_thread::get_id()));
   EXPECT_EQ(project->getTrackCount(), 0u);
-  EXPECT_FALSE(exists(imports));
+  EXPECT_FALSE(std::filesystem::is_directory(imports));
 
-  ASSERT_EQ(::mkdir(imports.c_str(), 0700), 0);
+  ASSERT_EQ(::unlink(imports.c_str()), 0);
   ASSERT_NO_FATAL_FAILURE(importAndWait({source("c.wav")}, 1));
   EXPECT_EQ(trackFiles(), std::vector<std::string>{"c.wav"});
   EXPECT_EQ(failed.size(), 2u);
