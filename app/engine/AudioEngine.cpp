@@ -104,6 +104,17 @@ bool pathsEqualIgnoringCase(const Util::FilePath& a, const Util::FilePath& b) {
 
 bool fileExists(const Util::FilePath& path) { return !path.IsEmpty() && Util::File(path).Exists(); }
 
+// A track plays a copy made from its original (a resampled copy) when the
+// original is none of the files it was opened from. A split-stereo pair
+// opened through its right file plays from its left one: both are its own.
+bool playsDerivedFile(const Controller::TavroClipController& track) {
+  const Util::FilePath original = track.getOriginalFilePath();
+  if (original.IsEmpty()) return false;
+  for (const Util::FilePath& file : track.getSourceFiles().files)
+    if (file == original) return false;
+  return true;
+}
+
 }  // namespace
 
 AudioEngine::AudioEngine(std::shared_ptr<Vodove::ElementHostImpl> elementHost, DSP::AutoDSPSet* dspSet,
@@ -519,8 +530,11 @@ void AudioEngine::setCurrentTrack(const TrackPtr& track) {
     writeTrim(*trimEnd_, 0);
     return;
   }
-  if (engine_ && track->clipGroup.valid())
+  if (engine_ && track->clipGroup.valid()) {
+    // The audio thread reads the same state under the engine's lock.
+    Atomic::ScopedLock engineLock(engine_->GetMajorLock());
     engine_->SetTrackMuteSolo(track->clipGroup.get(), checked_value<bool>(false), checked_value<bool>(true), true);
+  }
   const auto crop = track->clipInfo.croppedSamples;
   writeTrim(*trimStart_, 0);
   writeTrim(*trimEnd_, static_cast<long long>(crop.end));
@@ -733,21 +747,22 @@ void AudioEngine::resampleTrack(const WeakTrack& weak) {
   const bool atRate = trackRate.valid() && trackRate.get() == rate;
   Util::FilePath base = track->getOriginalFilePath();
   if (base.IsEmpty()) base = track->getFirstSourceFile();
-  const String stem = String("%1_%2").Arg(base.GetFileNameWithoutExtension()).Arg(rate, 0);
+  // Joined directly: a '%' in a folder or file name is no placeholder.
+  const String stem = base.GetFileNameWithoutExtension() + "_" + String("%1").Arg(rate, 0);
   const String extension = base.GetExtension();
   const String folder = base.GetFolder().GetPathString();
-  Util::FilePath candidate(String("%1%2").Arg(folder).Arg(String("%1.%2").Arg(stem).Arg(extension)));
+  Util::FilePath candidate(folder + stem + "." + extension);
   std::minstd_rand random(static_cast<unsigned>(std::time(nullptr)));
   for (unsigned n = 1; Util::File(candidate).Exists(); ++n) {
     if (n > 150) break;
-    String name;
+    String suffix;
     if (n < 100) {
-      name = String("%1_%2.%3").Arg(stem).Arg(n).Arg(extension);
+      suffix = String("%1").Arg(n);
     } else {
       const unsigned value = static_cast<unsigned>(random() % 32768u);
-      name = String("%1_%2.%3").Arg(stem).Arg(String("%1").Arg(value, 16).ToUpper()).Arg(extension);
+      suffix = String("%1").Arg(value, 16).ToUpper();
     }
-    candidate = Util::FilePath(String("%1%2").Arg(folder).Arg(name));
+    candidate = Util::FilePath(folder + stem + "_" + suffix + "." + extension);
   }
   const Util::FilePath output = atRate ? track->getFirstSourceFile() : candidate;
   auto task = std::make_shared<ResampleAndOpenTask>(clipSet_.get(), track, output.GetPathString(), rate);
@@ -795,9 +810,9 @@ void AudioEngine::applyProjectSampleRate(checked_value<float>& rate) {
   for (const auto& entry : clipSet_->getClipControllers()) {
     TrackPtr track = std::dynamic_pointer_cast<Controller::TavroClipController>(entry);
     if (!track || sameRate(track->getSampleRate(), rate) || !track->isReady()) continue;
-    const Util::FilePath original = track->getOriginalFilePath();
-    const Util::FilePath played = track->getFirstSourceFile();
-    if (!original.IsEmpty() && played != original) {
+    if (playsDerivedFile(*track)) {
+      const Util::FilePath original = track->getOriginalFilePath();
+      const Util::FilePath played = track->getFirstSourceFile();
       track->requestClose();
       TrackPtr reopened =
           std::dynamic_pointer_cast<Controller::TavroClipController>(clipSet_->openAudioFile(original));
@@ -820,26 +835,29 @@ void AudioEngine::CopyCurrentAudioFiles(const Util::FolderPath& folder, bool mov
   stop();
   for (const TrackPtr& track : getOpenTracks()) {
     if (!track) continue;
-    const Util::FilePath original = track->getOriginalFilePath();
-    const Util::FilePath played = track->getFirstSourceFile();
-    if (original != played && !original.IsEmpty()) {
+    if (playsDerivedFile(*track)) {
+      const Util::FilePath original = track->getOriginalFilePath();
       try {
         Util::File::Copy(original, folder.GetFilePath(original.GetFileName()), Util::File::CopyMode::FailIfExists);
         if (move) Util::File(original).Remove(true);
       } catch (const Util::Exception::FileIO&) {
       }
     }
-    try {
-      Util::File::Copy(played, folder.GetFilePath(played.GetFileName()), Util::File::CopyMode::FailIfExists);
-      if (move) {
-        track->closeRequestedSignal.connect(this, [played] {
-          try {
-            Util::File(played).Remove(true);
-          } catch (const Util::Exception::FileIO&) {
-          }
-        });
+    // Every file the track plays: a split-stereo pair needs both halves.
+    const std::vector<Util::FilePath> played = track->getSourceFiles().files;
+    for (const Util::FilePath& file : played) {
+      try {
+        Util::File::Copy(file, folder.GetFilePath(file.GetFileName()), Util::File::CopyMode::FailIfExists);
+        if (move) {
+          track->closeRequestedSignal.connect(this, [file] {
+            try {
+              Util::File(file).Remove(true);
+            } catch (const Util::Exception::FileIO&) {
+            }
+          });
+        }
+      } catch (const Util::Exception::FileIO&) {
       }
-    } catch (const Util::Exception::FileIO&) {
     }
   }
   audioFilesCopied();

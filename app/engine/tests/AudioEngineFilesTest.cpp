@@ -2,10 +2,14 @@
 
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -181,11 +185,15 @@ TEST_F(FilesTest, AFileAtAnotherRateIsReplacedByAResampledCopyUnderAFreeName) {
       {"the first name taken", "song.wav", {"song_48000.wav"}, "song_48000_1.wav"},
       {"two names taken", "song.wav", {"song_48000.wav", "song_48000_1.wav"}, "song_48000_2.wav"},
       {"no extension: the name ends in a dot", "song", {}, "song_48000."},
+      // A '%' and a digit in a name is text, not a placeholder.
+      {"percent signs in the file name", "take %1 %0.wav", {"take %1 %0_48000.wav"}, "take %1 %0_48000_1.wav"},
+      {"a percent sign in the folder name", "mix %1/song.wav", {}, "mix %1/song_48000.wav"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder folder;
     const std::string source = folder.file(c.source);
+    std::filesystem::create_directories(std::filesystem::path(source).parent_path());
     ASSERT_TRUE(front_test::writeWav(source, 44100, 2, 44100));
     for (const std::string& name : c.taken) writeBytes(folder.file(name), "taken " + name);
     checked_value<float> rate(48000.0f);
@@ -320,6 +328,57 @@ TEST_F(FilesTest, CopyingTheTracksFilesNeverReplacesAFileAndMovesOnlyWhatWasCopi
   }
 }
 
+// A split-stereo pair plays from both its files, whichever of them was
+// opened; the track's first source file is the left one.
+TEST_F(FilesTest, BothFilesOfASplitStereoPairAreCopiedAndMoved) {
+  for (const char* opened : {"drums.L.wav", "drums.R.wav"}) {
+    for (bool move : {false, true}) {
+      SCOPED_TRACE(std::string(opened) + (move ? " moved" : " copied"));
+      TempFolder from, to;
+      ASSERT_TRUE(front_test::writeWav(from.file("drums.L.wav"), 44100, 1, 441));
+      ASSERT_TRUE(front_test::writeWav(from.file("drums.R.wav"), 44100, 1, 441));
+      TrackPtr t = openReady(from.file(opened));
+      ASSERT_NE(nullptr, t);
+      ASSERT_EQ(2u, t->getSourceFiles().kind);
+
+      front->CopyCurrentAudioFiles(to.folder(), move);
+
+      for (const char* half : {"drums.L.wav", "drums.R.wav"}) {
+        EXPECT_TRUE(exists(to.file(half)) && readBytes(from.file(half)) == readBytes(to.file(half))) << half;
+        EXPECT_TRUE(exists(from.file(half))) << half << " goes before its track closes";
+      }
+      t->requestClose();
+      EXPECT_TRUE(pump([&] { return front->getOpenTracks().empty(); }));
+      for (const char* half : {"drums.L.wav", "drums.R.wav"}) EXPECT_EQ(!move, exists(from.file(half))) << half;
+      EXPECT_TRUE(pump([&] { return front->getClipSet()->getPendingRemovalCount() == 0; }));
+    }
+  }
+}
+
+// A pair opened through its right file is no resampled copy of it: a new
+// project rate resamples the pair and deletes neither half.
+TEST_F(FilesTest, ANewProjectRateKeepsBothFilesOfAPairOpenedThroughItsRightFile) {
+  checked_value<float> rate(44100.0f);
+  front->applyProjectSampleRate(rate);
+  const std::string left = song("drums.L.wav", 44100, 1, 4410);
+  const std::string right = song("drums.R.wav", 44100, 1, 4410);
+  TrackPtr t = openReady(right);
+  ASSERT_NE(nullptr, t);
+  ASSERT_EQ(left, firstSource(t));
+  ASSERT_EQ(right, t->getOriginalFilePath().GetPathString().StdString());
+
+  checked_value<float> higher(48000.0f);
+  front->applyProjectSampleRate(higher);
+  const std::string copy = temp.file("drums.R_48000.wav");
+  EXPECT_TRUE(pump([&] { return trackPlaying(copy) != nullptr && front->getOpenTracks().size() == 1; }));
+  EXPECT_TRUE(exists(left));
+  EXPECT_TRUE(exists(right));
+  TrackPtr now = trackPlaying(copy);
+  ASSERT_NE(nullptr, now);
+  EXPECT_EQ(2u, now->getChannelCount());
+  EXPECT_EQ(right, now->getOriginalFilePath().GetPathString().StdString());
+}
+
 TEST_F(FilesTest, PlaybackEndsAtTheTrimEndUnlessTheLoopIsOn) {
   checked_value<float> rate(44100.0f);
   front->applyProjectSampleRate(rate);
@@ -348,6 +407,34 @@ TEST_F(FilesTest, PlaybackEndsAtTheTrimEndUnlessTheLoopIsOn) {
   EXPECT_EQ((std::vector<bool>{false, false}), ended);
   front->pause();
   EXPECT_FALSE(front->isPlaying());
+}
+
+// The audio thread reads a track's mute and solo under the engine's lock:
+// choosing the current track writes them under it too.
+TEST_F(FilesTest, ChoosingTheCurrentTrackSolosItUnderTheEnginesLock) {
+  checked_value<float> rate(44100.0f);
+  front->applyProjectSampleRate(rate);
+  TrackPtr t = openReady(song("solo.wav", 44100));
+  ASSERT_NE(nullptr, t);
+  ASSERT_TRUE(t->clipGroup.valid());
+  Vodove::Engine* core = front->getEngine();
+  ASSERT_NE(nullptr, core);
+  const unsigned engineTrack = t->clipGroup.get();
+  ASSERT_FALSE(core->GetTrack(engineTrack).solo);
+
+  core->GetMajorLock().Lock();
+  std::atomic<bool> done{false};
+  std::thread chooser([&] {
+    front->setCurrentTrack(t);
+    done = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const bool soloedUnderTheLock = core->GetTrack(engineTrack).solo;
+  core->GetMajorLock().Unlock();
+  chooser.join();
+  EXPECT_FALSE(soloedUnderTheLock);
+  EXPECT_TRUE(done);
+  EXPECT_TRUE(core->GetTrack(engineTrack).solo);
 }
 
 TEST_F(FilesTest, ADeviceThatFailsToOpenIsReported) {

@@ -100,17 +100,36 @@ TEST(DSPStateBlob, UntrustedBlobsGiveAnEmptyText) {
 
 TEST(DSPStateBlob, AHugeClaimIsRefusedBeforeAnythingIsAllocated) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
-  // Inflatable data that fits the ratio of a 4 GiB claim would be 4 MB: the
-  // claim must be refused on its size alone.
-  const std::vector<uint8_t> claims[] = {WithCount(0xffffffffu, std::vector<uint8_t>(5000000, 0x78)),
-                                         WithCount(0x80000000u, std::vector<uint8_t>(3000000, 0x78))};
-  for (const auto& blob : claims) {
+  struct Claim {
+    const char* what;
+    std::vector<uint8_t> blob;
+  } claims[] = {
+      // Inflatable data that fits the ratio of a 4 GiB claim would be 4 MB:
+      // the claim must be refused on its size alone.
+      {"4 GiB within the ratio", WithCount(0xffffffffu, std::vector<uint8_t>(5000000, 0x78))},
+      {"2 GiB within the ratio", WithCount(0x80000000u, std::vector<uint8_t>(3000000, 0x78))},
+      // Under 256 MiB, but more than 1000 bytes of deflate data can hold.
+      {"200 MiB from 1000 bytes", WithCount(200u << 20, std::vector<uint8_t>(1000, 0x78))},
+  };
+  for (const Claim& c : claims) {
+    SCOPED_TRACE(c.what);
     TestSupport::HeapCounter::Begin();
-    const String text = unpackStateString(blob);
+    const String text = unpackStateString(c.blob);
     TestSupport::HeapCounter::End();
     EXPECT_TRUE(text.IsEmpty());
     EXPECT_LT(TestSupport::HeapCounter::Largest(), size_t(1) << 20);
   }
+}
+
+TEST(DSPStateBlob, TheDensestStreamZlibMakesIsNotRefusedByTheRatio) {
+  // One repeated byte deflates about 1029 to 1, just under the limit.
+  const std::string text(8u << 20, 'a');
+  const std::vector<uint8_t> blob = packStateString(String(text));
+  ASSERT_GT(blob.size(), 4u);
+  EXPECT_GT(double(text.size()) / double(blob.size() - 4), 1000.0);
+  const String back = unpackStateString(blob);
+  EXPECT_EQ(text.size(), back.Length());
+  EXPECT_TRUE(back == String(text));
 }
 
 TEST(DSPStateBlob, ElementRecordsRoundTripThroughTheText) {

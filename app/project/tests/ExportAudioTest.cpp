@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Vodove/Engine.h"
@@ -44,6 +47,14 @@ std::string commandOutput(const std::string& command) {
 }
 
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Read without changing it (other threads make files meanwhile).
+unsigned processUmask() {
+  unsigned mask = 022;
+  const std::string status = commandOutput("grep '^Umask:' /proc/" + std::to_string(::getpid()) + "/status");
+  std::sscanf(status.c_str(), "Umask: %o", &mask);
+  return mask;
+}
 
 // "key=value" lines of ffprobe's first audio stream.
 std::map<std::string, std::string> probe(const std::string& path) {
@@ -176,9 +187,12 @@ class KeepingExportTask : public ExportAudioTask {
 
   std::vector<std::string> renders;
   std::vector<unsigned> renderModes;
+  // The task's own render file while afterRender runs.
+  std::string renderFile;
 
  protected:
   void onTrackRendered(const Util::FilePath& file) override {
+    renderFile = file.GetPathString().StdString();
     struct stat st;
     renderModes.push_back(::stat(file.GetPathString().CStr(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u);
     const std::string copy = keepFolder_ + "/render" + std::to_string(renders.size()) + ".wav";
@@ -190,6 +204,31 @@ class KeepingExportTask : public ExportAudioTask {
  private:
   std::string keepFolder_;
   std::function<void(KeepingExportTask&)> afterRender_;
+};
+
+// The export task with a mark once its elements are inserted (just before
+// the first track), held at its first configureDither (just after it set the
+// engine's mute and solo) until released.
+class GatedExportTask : public ExportAudioTask {
+ public:
+  using ExportAudioTask::ExportAudioTask;
+  std::atomic<bool> inserted{false};
+  std::atomic<bool> reached{false};
+  std::atomic<bool> released{false};
+
+ protected:
+  void insertElements(std::vector<Vodove::ElementPlugin*>& out, unsigned firstPosition) override {
+    ExportAudioTask::insertElements(out, firstPosition);
+    inserted = true;
+  }
+  void configureDither(bool enabled, unsigned bits) override {
+    if (!reached.exchange(true)) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+      while (!released.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ExportAudioTask::configureDither(enabled, bits);
+  }
 };
 
 using SourceList = std::vector<std::pair<std::string, std::function<void(const std::string&)>>>;
@@ -258,6 +297,12 @@ class ExportTest : public Fixture {
   // Runs the task as the project does: the live elements step aside and the
   // task's own go through the engine front.
   void run(const std::shared_ptr<ExportAudioTask>& task) {
+    start(task);
+    ASSERT_TRUE(finished(task));
+    engine->restoreLiveElements();
+    settleEngine();
+  }
+  void start(const std::shared_ptr<ExportAudioTask>& task) {
     engine->withdrawLiveElements();
     AudioEngine::AudioEngine* front = engine.get();
     task->setInsertElementFunction(
@@ -265,6 +310,8 @@ class ExportTest : public Fixture {
     task->setRemoveElementFunction(
         [front](Vodove::ElementPlugin* w, unsigned i) { front->removeExportElement(w, i); });
     taskMaster.addTask(task);
+  }
+  void finish(const std::shared_ptr<ExportAudioTask>& task) {
     ASSERT_TRUE(finished(task));
     engine->restoreLiveElements();
     settleEngine();
@@ -383,8 +430,11 @@ TEST_F(ExportTest, AWavAtTheProjectRateHoldsExactlyTheCropRangeAsRendered) {
   // The file is the bounce itself.
   ASSERT_EQ(task->renders.size(), 1u);
   EXPECT_EQ(slurp(out + "/Song.wav"), slurp(task->renders[0]));
-  // Made for this task alone.
+  // Made for this task alone; the finished file is an ordinary new one.
   EXPECT_EQ(task->renderModes, std::vector<unsigned>{0600u});
+  struct stat written {};
+  ASSERT_EQ(::stat((out + "/Song.wav").c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 07777, 0666u & ~processUmask());
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
   EXPECT_EQ(listing(out), std::vector<std::string>{"Song.wav"});
   EXPECT_EQ(task->getFailedRemovals(), 0u);
@@ -500,6 +550,9 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
     return float(0.2 * std::sin(2 * M_PI * 220.0 * t + c) + 0.1 * std::sin(2 * M_PI * 1375.0 * t) +
                  0.05 * std::sin(2 * M_PI * 4100.0 * t * (1.0 + 0.1 * std::sin(t))));
   };
+  std::vector<float> source(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < 2; ++c) source[size_t(i) * 2 + size_t(c)] = music(i, c);
   ASSERT_NO_FATAL_FAILURE(makeProjectWith(
       44100.0f, {{"Song.wav", [&](const std::string& p) { writeFloatWav(p, 44100, frames, music); }}}));
   neutralise(project->getTracks()[0]);
@@ -544,22 +597,33 @@ TEST_F(ExportTest, Mp3IsConstant192AndAacAnM4aAt256BothCloseToTheirSource) {
     EXPECT_EQ(readSound(task->renders[0]).frames(), size_t(frames));
     const std::vector<float> decoded = decodeStereo(file);
     ASSERT_GT(decoded.size(), size_t(frames));
-    for (int channel = 0; channel < 2; ++channel) {
-      double best = -1.0;
-      for (int lag = 0; lag < 4096; ++lag) {
-        double xy = 0, xx = 0, yy = 0;
-        for (int i = 2000; i < frames - 4096; ++i) {
-          const size_t j = size_t(i + lag) * 2 + size_t(channel);
-          if (j >= decoded.size()) break;
-          const double x = music(i, channel);
-          const double y = decoded[j];
-          xy += x * y;
-          xx += x * x;
-          yy += y * y;
-        }
-        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+    // The correlation of the source from frame `from` (count frames) with
+    // the decoded audio lag frames later.
+    auto correlation = [&](int channel, int lag, int from, int count) {
+      double xy = 0, xx = 0, yy = 0;
+      for (int i = from; i < from + count; ++i) {
+        const size_t j = size_t(i + lag) * 2 + size_t(channel);
+        if (j >= decoded.size()) break;
+        const double x = source[size_t(i) * 2 + size_t(channel)];
+        const double y = decoded[j];
+        xy += x * y;
+        xx += x * x;
+        yy += y * y;
       }
-      EXPECT_GT(best, 0.99) << "channel " << channel;
+      return xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : -1.0;
+    };
+    for (int channel = 0; channel < 2; ++channel) {
+      // Aligned on a stretch, then compared over the whole length.
+      int lag = 0;
+      double best = -1.0;
+      for (int l = 0; l < 4096; ++l) {
+        const double r = correlation(channel, l, 2000, 4096);
+        if (r > best) {
+          best = r;
+          lag = l;
+        }
+      }
+      EXPECT_GT(correlation(channel, lag, 2000, frames - 4096 - 2000), 0.99) << "channel " << channel << " lag " << lag;
     }
   }
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
@@ -738,6 +802,84 @@ TEST_F(ExportTest, AnEmptyTargetIsAnInvalidPathAndEndsTheExport) {
   EXPECT_TRUE(task->getExportedFiles().empty());
   EXPECT_EQ(listing(out), std::vector<std::string>{});
   EXPECT_EQ(listing(temp), std::vector<std::string>{});
+}
+
+// The intermediate file of an encoded export cut short after it was written
+// (here the render it is copied from): it reads as a shorter file, and only
+// an encoder that took every frame written makes an export.
+TEST_F(ExportTest, AnEncodeOfAnIntermediateCutShortIsNoExport) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"Song.wav", [](const std::string& p) { sine(p); }}}));
+  const struct {
+    const char* name;
+    unsigned format, bits;
+  } cases[] = {{"Song.mp3", 2, 16}, {"Song.m4a", 3, 32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(freshOut());
+    auto task = std::make_shared<KeepingExportTask>(
+        ExportAudioTask::TrackList{{project->getTracks()[0], outPath(c.name)}}, config(44100.0f, c.bits, c.format),
+        keep, [](KeepingExportTask& t) {
+          struct stat st {};
+          ASSERT_EQ(::stat(t.renderFile.c_str(), &st), 0);
+          ASSERT_EQ(::truncate(t.renderFile.c_str(), st.st_size - 4000), 0);
+        });
+    ASSERT_NO_FATAL_FAILURE(run(task));
+    EXPECT_EQ(errorOf(task), "Failed to export file " + out + "/" + c.name + ".");
+    EXPECT_TRUE(task->isCancelled());
+    EXPECT_TRUE(task->getExportedFiles().empty());
+    EXPECT_EQ(listing(out), std::vector<std::string>{});
+    EXPECT_EQ(listing(temp), std::vector<std::string>{});
+  }
+}
+
+// The engine's mute, solo, anchor and stop are the audio thread's state too:
+// the export changes them only while it holds the engine's lock.
+TEST_F(ExportTest, TheEngineStateChangesWaitForTheEnginesLock) {
+  ASSERT_NO_FATAL_FAILURE(makeProjectWith(44100.0f, {{"A.wav", [](const std::string& p) { sine(p); }},
+                                                     {"B.wav", [](const std::string& p) { sine(p); }}}));
+  project->selectTrack(0, false);
+  settleEngine();
+  const TrackPtr second = project->getTracks()[1];
+  ASSERT_TRUE(second->clipInfo.clipTrackNumber.valid());
+  const unsigned engineTrack = second->clipInfo.clipTrackNumber.get();
+  Vodove::Engine* core = engine->getEngine();
+  ASSERT_FALSE(core->GetTrack(engineTrack).solo);
+  auto task = std::make_shared<GatedExportTask>(ExportAudioTask::TrackList{{second, outPath("B.wav")}},
+                                                config(44100.0f, 16, 0));
+  // Polls the tasks until past() or the time is up.
+  auto within = [&](double seconds, const std::function<bool()>& past) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!past() && std::chrono::steady_clock::now() < until) {
+      taskMaster.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return past();
+  };
+
+  // Held before the first track: the mute and solo wait for the lock.
+  core->GetMajorLock().Lock();
+  start(task);
+  const bool started = within(120.0, [&] { return task->inserted.load(); });
+  const bool soloedUnderTheLock = within(2.0, [&] { return task->reached.load(); });
+  const bool solo = core->GetTrack(engineTrack).solo;
+  core->GetMajorLock().Unlock();
+  EXPECT_TRUE(started);
+  EXPECT_FALSE(soloedUnderTheLock);
+  EXPECT_FALSE(solo);
+
+  // Held again once the mute and solo are set: the anchor and stop wait.
+  EXPECT_TRUE(within(120.0, [&] { return task->reached.load(); }));
+  core->GetMajorLock().Lock();
+  core->SetStopSample(checked_value<unsigned long long>());
+  task->released = true;
+  const bool stopMovedUnderTheLock = within(2.0, [&] { return core->GetStopSample().valid(); });
+  core->GetMajorLock().Unlock();
+  EXPECT_FALSE(stopMovedUnderTheLock);
+
+  ASSERT_NO_FATAL_FAILURE(finish(task));
+  EXPECT_FALSE(task->getErrorMessage().valid()) << errorOf(task);
+  EXPECT_EQ(task->getExportedFiles(), std::vector<Util::FilePath>{outPath("B.wav")});
+  EXPECT_TRUE(core->GetTrack(engineTrack).solo);
 }
 
 TEST_F(ExportTest, ACancelAfterARenderKeepsTheTracksBeforeAndLeavesNoTemporaryFile) {

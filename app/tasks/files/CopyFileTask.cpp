@@ -63,7 +63,8 @@ Destination destinationFor(const Util::FilePath& source, const Util::FilePath& d
 // The n-th numbered name of a file in a folder: "Song_2.wav", "Notes_2".
 Util::FilePath numberedName(const Util::FolderPath& folder, const Util::FilePath& source, unsigned n) {
   const String extension = source.GetExtension();
-  String name = String("%1_%2").Arg(source.GetFileNameWithoutExtension()).Arg(n);
+  // Joined directly: a '%' in the file's name is no placeholder.
+  String name = source.GetFileNameWithoutExtension() + "_" + String("%1").Arg(n);
   if (!extension.IsEmpty()) name = name + String(".") + extension;
   return folder.GetFilePath(name);
 }

@@ -286,7 +286,12 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
     m_currentOutput = track.output;
   }
   ++m_currentTrack;
-  m_engine->SetTrackMuteSolo(track.engineTrack, false, true, true);
+  {
+    // The audio thread reads and the UI side's commands write the same
+    // state, each under the engine's lock.
+    Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+    m_engine->SetTrackMuteSolo(track.engineTrack, false, true, true);
+  }
   std::shared_ptr<TavroApp::TavroDSP> dsp = getExportDSP();
   dsp->setDSPState(track.dspState, track.elementOrder);
   // When the rates differ the bounce stays in floats and the dither runs
@@ -363,7 +368,9 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
   }
   // The status names the intermediate file for the encoders, else the output.
   const String shown = encoded ? converted.get().GetFileName() : output.GetFileName();
-  if (!resampleFile(render.get(), converted.get(), track.clipRate, encoded ? kWAV : m_format, shown)) return;
+  uint64_t convertedFrames = 0;
+  if (!resampleFile(render.get(), converted.get(), track.clipRate, encoded ? kWAV : m_format, shown, convertedFrames))
+    return;
   if (isCancelled()) return;
 
   Util::FilePath complete = converted.get();
@@ -374,7 +381,7 @@ void ExportAudioTask::exportTrack(const TrackRecord& track) {
       fail(output);
       return;
     }
-    if (!encodeFile(m_format, converted.get(), target.get())) return;
+    if (!encodeFile(m_format, converted.get(), target.get(), output, convertedFrames)) return;
     if (isCancelled()) return;
     complete = target.get();
   }
@@ -537,8 +544,12 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
   const uint64_t length = track.length;
   const uint64_t start = track.clipStart + track.cropStart;
   const uint64_t end = length + latency;
-  m_engine->SetAnchorSample(checked_value<unsigned long long>(start));
-  m_engine->SetStopSample(checked_value<unsigned long long>(start + end));
+  m_renderedFrames = 0;
+  {
+    Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+    m_engine->SetAnchorSample(checked_value<unsigned long long>(start));
+    m_engine->SetStopSample(checked_value<unsigned long long>(start + end));
+  }
   if (!m_engine->BeginBounce(kBlockSize, start)) {
     fail(encoder.GetPath());
     return false;
@@ -549,14 +560,19 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
   } endBounce{m_engine};
   // Every export element must be in the engine's list, or the file would
   // miss part of the chain.
-  for (Vodove::ElementPlugin* wrapper : m_insertedElements) {
-    bool held = false;
-    for (const Vodove::InsertEntry& entry : m_engine->GetInsertList(0))
-      held = held || entry.plugin.load() == static_cast<Vodove::Plugin*>(wrapper);
-    if (!held) {
-      fail(encoder.GetPath());
-      return false;
+  bool allHeld = true;
+  {
+    Atomic::ScopedLock engineLock(m_engine->GetMajorLock());
+    for (Vodove::ElementPlugin* wrapper : m_insertedElements) {
+      bool held = false;
+      for (const Vodove::InsertEntry& entry : m_engine->GetInsertList(0))
+        held = held || entry.plugin.load() == static_cast<Vodove::Plugin*>(wrapper);
+      allHeld = allHeld && held;
     }
+  }
+  if (!allHeld) {
+    fail(encoder.GetPath());
+    return false;
   }
   primeExportSet();
   for (uint64_t p = 0; p < end;) {
@@ -578,6 +594,7 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
         fail(encoder.GetPath());
         return false;
       }
+      m_renderedFrames += n - skip;
       addWork(double(n - skip));
     }
     p += n;
@@ -586,7 +603,8 @@ bool ExportAudioTask::renderTrack(Audio::Encode::Stream& encoder, const TrackRec
 }
 
 bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::FilePath& destination, float sourceRate,
-                                   unsigned format, const String& shownName) {
+                                   unsigned format, const String& shownName, uint64_t& written) {
+  written = 0;
   Util::Dir(destination.GetFolder()).Create(true);
   if (m_sampleRate == sourceRate) {
     setStatusText(String("Copying track %1").Arg(shownName));
@@ -596,6 +614,7 @@ bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::Fil
       fail(destination);
       return false;
     }
+    written = m_renderedFrames;
     return true;
   }
   setStatusText(String("Resampling track %1").Arg(shownName));
@@ -629,11 +648,12 @@ bool ExportAudioTask::resampleFile(const Util::FilePath& source, const Util::Fil
     fail(destination);
     return false;
   }
-  return writeResampledFile(host, channels, destination, format);
+  return writeResampledFile(host, channels, destination, format, written);
 }
 
 bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& converted, unsigned channels,
-                                         const Util::FilePath& destination, unsigned format) {
+                                         const Util::FilePath& destination, unsigned format, uint64_t& written) {
+  written = 0;
   if (format > kAIFF) return false;
   Audio::StreamFormat record;
   record.numChannels = int32_t(channels);
@@ -686,10 +706,12 @@ bool ExportAudioTask::writeResampledFile(Vodove::ElementOfflineHostImpl& convert
     fail(destination);
     return false;
   }
+  written = length;
   return true;
 }
 
-bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath, const Util::FilePath& outputPath) {
+bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath, const Util::FilePath& encodedPath,
+                                 const Util::FilePath& outputPath, uint64_t frames) {
   if (format != kMP3 && format != kAAC) return false;
   try {
     Audio::Decode::WAV::Decoder decoder(wavPath);
@@ -701,12 +723,12 @@ bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath,
     record.sampleRate = source.sampleRate;
     std::unique_ptr<Audio::Encode::Stream> encoder;
     if (format == kMP3) {
-      Audio::Encode::MP3::Encoder* mp3 = new Audio::Encode::MP3::Encoder(outputPath, record);
+      Audio::Encode::MP3::Encoder* mp3 = new Audio::Encode::MP3::Encoder(encodedPath, record);
       encoder.reset(mp3);
       mp3->SetVBRMode(0);
       mp3->SetBitrate(m_bitRate.value_or(192u));
     } else {
-      Audio::Encode::AAC::Encoder* aac = new Audio::Encode::AAC::Encoder(outputPath, record);
+      Audio::Encode::AAC::Encoder* aac = new Audio::Encode::AAC::Encoder(encodedPath, record);
       encoder.reset(aac);
       aac->SetBitrate(int32_t(m_bitRate.valid() ? m_bitRate.get() * 1000u : 192000u));
     }
@@ -719,15 +741,23 @@ bool ExportAudioTask::encodeFile(unsigned format, const Util::FilePath& wavPath,
     }
     decoder.Seek(0);
     std::vector<float> buffer(size_t(kEncodeFrames) * channels);
+    uint64_t encoded = 0;
     for (;;) {
       uint32_t read = 0;
       decoder.ReadFloatInterleaved(kEncodeFrames, buffer.data(), &read);
       if (read > 0) encoder->WriteFloatInterleaved(read, buffer.data());
+      encoded += read;
       addWork(double(read));
       if (read < kEncodeFrames) break;
     }
+    // A file cut short reads as a shorter one: only the whole of it is an export.
+    const bool whole = !decoder.IsTruncated() && encoded == frames;
     decoder.Close();
     encoder->Close();
+    if (!whole) {
+      fail(outputPath);
+      return false;
+    }
   } catch (const Audio::Decode::Exception::BadFormat&) {
     fail(outputPath);
     return false;

@@ -135,11 +135,15 @@ class ExportAudioTask : public TavroTask {
   bool isKept(const Util::FilePath& path) const;
   bool renderTrack(Audio::Encode::Stream& encoder, const TrackRecord& track);
   void primeExportSet();
+  // written: the frames the destination holds.
   bool resampleFile(const Util::FilePath& source, const Util::FilePath& destination, float sourceRate,
-                    unsigned format, const String& shownName);
+                    unsigned format, const String& shownName, uint64_t& written);
   bool writeResampledFile(Vodove::ElementOfflineHostImpl& converted, unsigned channels,
-                          const Util::FilePath& destination, unsigned format);
-  bool encodeFile(unsigned format, const Util::FilePath& wavPath, const Util::FilePath& outputPath);
+                          const Util::FilePath& destination, unsigned format, uint64_t& written);
+  // Encodes into encodedPath; fails, naming outputPath, unless every one of
+  // the wav file's frames, as many as written into it, was encoded.
+  bool encodeFile(unsigned format, const Util::FilePath& wavPath, const Util::FilePath& encodedPath,
+                  const Util::FilePath& outputPath, uint64_t frames);
   bool finishOutput(const Util::FilePath& written, const Util::FilePath& target, bool replace);
   void removeTemporary(const Util::FilePath& path);
   void addWork(double units);
@@ -175,6 +179,8 @@ class ExportAudioTask : public TavroTask {
   checked_value<unsigned> m_bitRate;
   std::vector<Vodove::ElementPlugin*> m_insertedElements;
   std::vector<Util::FilePath> m_exportedFiles;
+  // The frames renderTrack wrote into the render file.
+  uint64_t m_renderedFrames = 0;
   // The temporary files that exist now; removed on every way out.
   std::vector<Util::FilePath> m_temporaries;
   std::atomic<unsigned> m_failedRemovals{0};

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -124,6 +125,7 @@ TEST_F(CopyFileTaskTest, AFileOfTheSameNameIsReusedOnlyWhenItHoldsTheSourcesAudi
       {"an earlier numbered copy", "a.wav", {Other, SameBytes}, "a_1.wav", false},
       {"a name without extension", "notes", {Other}, "notes_1", true},
       {"a name with two dots", "Song.final.wav", {Other}, "Song.final_1.wav", true},
+      {"a name holding a placeholder", "take %1.wav", {Other}, "take %1_1.wav", true},
   };
   const std::string audio = "new A";
   for (const Case& c : cases) {
@@ -180,6 +182,25 @@ TEST_F(CopyFileTaskTest, AFileOfTheSameNameIsReusedOnlyWhenItHoldsTheSourcesAudi
     for (const auto& entry : before)
       EXPECT_EQ(ScratchFolder::Slurp(entry.first), entry.second) << c.what << ": " << entry.first << " was replaced";
   }
+}
+
+// A copy keeps its source's mode, whatever the umask: never the 0600 of a
+// file made for the task alone.
+TEST_F(CopyFileTaskTest, ACopyKeepsTheModeOfItsSource) {
+  const mode_t old = ::umask(077);
+  for (const mode_t mode : {mode_t(0644), mode_t(0664), mode_t(0640), mode_t(0600)}) {
+    SCOPED_TRACE(mode);
+    ScratchTest::RemoveTree(scratch("Imported Audio Files"));
+    scratch.MakeFolder("Imported Audio Files");
+    const Util::FilePath file = source("a.wav", "A");
+    ASSERT_EQ(::chmod(file.GetPathString().CStr(), mode), 0);
+    auto task = std::make_shared<CopyFileTask>(std::vector<Util::FilePath>{file}, imports);
+    task->runNow();
+    struct stat st {};
+    ASSERT_EQ(::stat(imported("a.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, unsigned(mode));
+  }
+  ::umask(old);
 }
 
 TEST_F(CopyFileTaskTest, AFailedCopyIsAnnouncedWithItsSourceAndTheOthersAreStillCopied) {
