@@ -1,22 +1,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "dsp/blocks/ExcitationAnalysis.h"
 #include "dsp/blocks/PsychoacousticModel.h"
 #include "dsp/blocks/ZDFFilters.h"
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-  std::vector<float> x(n);
-  for (auto& v : x) v = d(gen);
-  return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -0.5f, 0.5f); }
 
 // The limiter's set-up: order 15, 50 ms window, 20 ms hop, stereo blocks of 512.
 void BM_ExcitationProcess(benchmark::State& state) {

@@ -37,56 +37,55 @@ void BM_RoundTripOneThread(benchmark::State& state) {
 }
 BENCHMARK(BM_RoundTripOneThread);
 
-// A high-priority thread calls in continuously; each iteration posts one
-// command and polls until it has come back and been freed.
-void BM_RoundTripAcrossThreads(benchmark::State& state) {
-  Atomic::CriticalSection mutex(String("Bench Processing CritSec"));
-  Atomic::CommandPipe pipe(String("Bench"), nullptr, 1024, 2000u, &mutex);
-  std::atomic<bool> stop{false};
-  std::thread consumer([&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      if (mutex.TryLock()) {
-        pipe.ConsumerAlive();
-        mutex.Unlock();
-      }
-    }
-  });
-  std::atomic<int> completed{0};
-  int expected = 0;
-  for (auto _ : state) {
-    pipe.Post(new PingCommand(&completed));
-    ++expected;
+// The pipe with a high-priority thread calling in continuously.
+struct ConsumedPipe {
+  ConsumedPipe()
+      : consumer([this] {
+          while (!stop.load(std::memory_order_relaxed)) {
+            if (mutex.TryLock()) {
+              pipe.ConsumerAlive();
+              mutex.Unlock();
+            }
+          }
+        }) {}
+  ~ConsumedPipe() {
+    stop = true;
+    consumer.join();
+  }
+  ConsumedPipe(const ConsumedPipe&) = delete;
+  ConsumedPipe& operator=(const ConsumedPipe&) = delete;
+
+  // Posts that many commands and polls until all have come back and been
+  // freed.
+  void roundTrip(int commands) {
+    for (int i = 0; i < commands; ++i) pipe.Post(new PingCommand(&completed));
+    expected += commands;
     while (completed.load(std::memory_order_relaxed) < expected) pipe.Poll();
   }
-  stop = true;
-  consumer.join();
+
+  Atomic::CriticalSection mutex{String("Bench Processing CritSec")};
+  Atomic::CommandPipe pipe{String("Bench"), nullptr, 1024, 2000u, &mutex};
+  std::atomic<bool> stop{false};
+  std::atomic<int> completed{0};
+  int expected = 0;
+  // Last: it starts once the rest is made.
+  std::thread consumer;
+};
+
+// Each iteration posts one command and polls until it has come back and been
+// freed.
+void BM_RoundTripAcrossThreads(benchmark::State& state) {
+  ConsumedPipe p;
+  for (auto _ : state) p.roundTrip(1);
 }
 BENCHMARK(BM_RoundTripAcrossThreads)->UseRealTime();
 
 // A burst of commands in flight at once.
 void BM_BurstAcrossThreads(benchmark::State& state) {
   const int burst = int(state.range(0));
-  Atomic::CriticalSection mutex(String("Bench Processing CritSec"));
-  Atomic::CommandPipe pipe(String("Bench"), nullptr, 1024, 2000u, &mutex);
-  std::atomic<bool> stop{false};
-  std::thread consumer([&] {
-    while (!stop.load(std::memory_order_relaxed)) {
-      if (mutex.TryLock()) {
-        pipe.ConsumerAlive();
-        mutex.Unlock();
-      }
-    }
-  });
-  std::atomic<int> completed{0};
-  int expected = 0;
-  for (auto _ : state) {
-    for (int i = 0; i < burst; ++i) pipe.Post(new PingCommand(&completed));
-    expected += burst;
-    while (completed.load(std::memory_order_relaxed) < expected) pipe.Poll();
-  }
+  ConsumedPipe p;
+  for (auto _ : state) p.roundTrip(burst);
   state.SetItemsProcessed(int64_t(state.iterations()) * burst);
-  stop = true;
-  consumer.join();
 }
 BENCHMARK(BM_BurstAcrossThreads)->Arg(64)->Arg(1000)->UseRealTime();
 

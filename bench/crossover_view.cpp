@@ -17,6 +17,7 @@
 
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "bench/Fonts.h"
 #include "dsp/chain/CompositeElement.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/modules/MultibandCrossoverElement.h"
@@ -47,12 +48,7 @@ struct Rig {
       : canvas(new UI::Canvas("Bench", 1, 1, "", "UI/Layout")),
         frame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, 1599, 0, 399))) {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
-    UI::FontDescription font;
-    font.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    font.faceName = "DejaVu Sans";
-    font.size = 10.0f;
-    font.antialias = 1;
-    canvas->createFont(0, font);
+    canvas->createFont(0, bench_fonts::dejaVu(10.0f));
     canvas->setKeyWindowTracking(false);
     canvas->setPalette(new UI::TavroPalette());
     frame->attachNativeView(&native, nullptr);

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "dsp/kernels/FFTCrossover.h"
 #include "dsp/modules/Dynamics.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
@@ -12,13 +12,7 @@ namespace {
 const unsigned kFrames = 512;
 const float kRate = 48000.0f;
 
-std::vector<float> Noise(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-  std::vector<float> x(n);
-  for (auto& v : x) v = d(gen);
-  return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -0.5f, 0.5f); }
 
 // Four compressing bands, stereo 48 kHz, blocks of 512, each band through its
 // bus as the crossover wrapper hands them; arg 0 the mode, arg 1 the

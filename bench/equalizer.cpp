@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "dsp/modules/EqualizerElement.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
 
@@ -11,13 +11,7 @@ namespace {
 const unsigned kFrames = 512;
 const float kRate = 48000.0f;
 
-std::vector<float> Noise(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-0.5f, 0.5f);
-  std::vector<float> x(n);
-  for (auto& v : x) v = d(gen);
-  return x;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -0.5f, 0.5f); }
 
 void SetBells(DSP::EqualizerCanopy& eq) {
   for (unsigned b = 0; b < 8; ++b) {

@@ -26,18 +26,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "TsBase/Util/ResourceManager.h"
-#include "Vodove/Hosting/ElementHostImpl.h"
-#include "app-frame/Analytics.h"
-#include "app-frame/TaskMaster.h"
-#include "app/clips/TavroClipController.h"
-#include "app/engine/AudioEngine.h"
-#include "app/engine/TavroDSP.h"
-#include "app/project/TavroProject.h"
-#include "app/project/legacy/LegacyProjectHandler.h"
 #include "app/tasks/files/ExportAudioTask.h"
-#include "dsp/chain/AutoDSPSet.h"
-#include "dsp/chain/TavroPluginInstantiator.h"
+#include "bench/ProjectStage.h"
 
 namespace {
 
@@ -48,25 +38,12 @@ double since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 
 // Music-like 16-bit stereo: two voices and a slow tremolo.
 void writeSource(const std::string& path, double seconds) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return;
-  const size_t frames = size_t(seconds * 44100.0);
-  std::vector<float> block(8192 * 2);
-  for (size_t at = 0; at < frames; at += 8192) {
-    const size_t n = std::min<size_t>(8192, frames - at);
-    for (size_t i = 0; i < n; ++i) {
-      const double t = double(at + i) / 44100.0;
-      const double level = 0.2 * (1.0 + 0.5 * std::sin(2 * M_PI * 0.3 * t));
-      block[2 * i] = float(level * std::sin(2 * M_PI * 220.0 * t) + 0.05 * std::sin(2 * M_PI * 3300.0 * t));
-      block[2 * i + 1] = float(level * std::sin(2 * M_PI * 277.2 * t) + 0.05 * std::sin(2 * M_PI * 2500.0 * t));
-    }
-    sf_writef_float(file, block.data(), sf_count_t(n));
-  }
-  sf_close(file);
+  bench_project::writeStereoWav(path, size_t(seconds * 44100.0), [](size_t frame, int channel) {
+    const double t = double(frame) / 44100.0;
+    const double level = 0.2 * (1.0 + 0.5 * std::sin(2 * M_PI * 0.3 * t));
+    return channel == 0 ? float(level * std::sin(2 * M_PI * 220.0 * t) + 0.05 * std::sin(2 * M_PI * 3300.0 * t))
+                        : float(level * std::sin(2 * M_PI * 277.2 * t) + 0.05 * std::sin(2 * M_PI * 2500.0 * t));
+  });
 }
 
 std::vector<float> readInterleaved(const std::string& path) {
@@ -94,54 +71,19 @@ class TimedExportTask : public Tasks::ExportAudioTask {
   Clock::time_point started_;
 };
 
-// A project on the null device with the ten-minute and the one-second track,
-// its tasks run on worker threads, in a folder of its own ($TMPDIR too).
-struct Stage {
-  Stage() {
-    char pattern[] = "/tmp/tavro-bench-export-XXXXXX";
-    root = ::mkdtemp(pattern);
-    ::setenv("TMPDIR", root.c_str(), 1);
-    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
-    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
-    dsp.reset(new TavroApp::TavroDSP(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
-                                     TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(),
-                                     44100.0f));
-    engine.reset(new AudioEngine::AudioEngine(dsp->getElementHost(), dsp->getDSPSet().get(), &taskMaster,
-                                              DSP::kChannelConfigStereo, boost::function<void()>()));
-    instantiator.reset(
-        new TavroPluginInstantiator(dsp->getDSPSet().get(), dsp->getElementHost().get(), nullptr, &taskMaster));
-    project.reset(new TavroApp::TavroProject(
-        *engine, *dsp, taskMaster, *instantiator, std::shared_ptr<Analytics::AnalyticsManager>(),
-        std::unique_ptr<TavroApp::LegacyProjectHandler>(
-            new TavroApp::LegacyProjectHandler(dsp.get(), instantiator->GetPluginManager()))));
-    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Bench"),
-                        false);
-    longSource = root + "/ten minutes.wav";
+// The project with the ten-minute and the one-second track, its tasks run on
+// worker threads.
+struct Stage : bench_project::ProjectStage {
+  Stage() : ProjectStage("export", false) {
+    longSource = folder + "/ten minutes.wav";
+    const std::string shortSource = folder + "/one second.wav";
     writeSource(longSource, kLongSeconds);
-    writeSource(root + "/one second.wav", 1.0);
-    project->importAudio({Util::FilePath(String(longSource.c_str())),
-                          Util::FilePath(String((root + "/one second.wav").c_str()))},
-                         {});
-    while (project->getTrackCount() < 2 || !ready()) pump();
-    ::unlink((root + "/one second.wav").c_str());
-  }
-  ~Stage() {
-    project.reset();
-    for (int i = 0; i < 20; ++i) pump();
-    instantiator.reset();
-    engine.reset();
-    taskMaster.shutdown();
-    dsp.reset();
-    std::system(("rm -rf '" + root + "'").c_str());
-  }
-  bool ready() const {
-    for (const auto& t : project->getTracks())
-      if (!t || !t->isReady()) return false;
-    return true;
+    writeSource(shortSource, 1.0);
+    importAndWait({Util::FilePath(String(longSource.c_str())), Util::FilePath(String(shortSource.c_str()))});
+    ::unlink(shortSource.c_str());
   }
   void pump() {
-    taskMaster.poll();
-    engine->update();
+    tick();
     ::usleep(200);
   }
 
@@ -155,7 +97,7 @@ struct Stage {
     config.bitDepth = bits;
     config.bitRate = bitRate;
     config.format = format;
-    const std::string out = root + "/" + name;
+    const std::string out = folder + "/" + name;
     ::unlink(out.c_str());
     const auto start = Clock::now();
     task = std::make_shared<TimedExportTask>(
@@ -176,13 +118,7 @@ struct Stage {
     return seconds;
   }
 
-  std::string root;
   std::string longSource;
-  Tasks::TaskMaster taskMaster;
-  std::unique_ptr<TavroApp::TavroDSP> dsp;
-  std::unique_ptr<AudioEngine::AudioEngine> engine;
-  std::unique_ptr<TavroPluginInstantiator> instantiator;
-  std::unique_ptr<TavroApp::TavroProject> project;
 };
 
 Stage& stage() {

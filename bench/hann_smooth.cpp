@@ -5,20 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "math/HannSmooth.h"
 
 namespace {
 
-std::vector<float> Input(size_t n) {
-  std::mt19937 rng(17);
-  std::uniform_real_distribution<float> u(0.0f, 255.0f);
-  std::vector<float> x(n);
-  for (float& v : x) v = u(rng);
-  return x;
-}
+std::vector<float> Input(size_t n) { return bench_signal::uniform(n, 17, 0.0f, 255.0f); }
 
 void Direct(const float* x, float* y, int n, int h) {
   const int L = 2 * h + 1;

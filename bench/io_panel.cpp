@@ -8,6 +8,7 @@
 
 #include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "bench/Fonts.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/NativeView.h"
@@ -24,12 +25,7 @@ struct Scene {
   explicit Scene(int channelConfig)
       : canvas("Bench", 1, 1, "", "UI/Layout"), dc("Panel") {
     Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
-    UI::FontDescription font;
-    font.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    font.faceName = "DejaVu Sans";
-    font.size = 12.0f;
-    font.antialias = 1;
-    canvas.createFont(0, font);
+    canvas.createFont(0, bench_fonts::dejaVu(12.0f));
     canvas.setKeyWindowTracking(false);
     frame = new UI::Frame(&canvas, UI::Point(0, 0), UI::Rect(0, 199, 0, 399));
     frame->attachNativeView(&view, nullptr);

@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "dsp/modules/MaximizerElement.h"
 #include "dsp/modules/tests/ModulesTestSupport.h"
 
@@ -10,13 +10,7 @@ namespace {
 
 const unsigned kFrames = 512;
 
-std::vector<float> Programme(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-0.9f, 0.9f);
-  std::vector<float> x(n);
-  for (auto& v : x) v = d(gen);
-  return x;
-}
+std::vector<float> Programme(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -0.9f, 0.9f); }
 
 // The maximizer module, stereo, blocks of 512, 12 dB into -1 dBFS; arg 0:
 // mode ("Soft" .. "ZAV IV"), arg 1: sample rate, arg 2: intersample clipping

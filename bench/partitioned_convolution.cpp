@@ -8,21 +8,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "dsp/kernels/PartConv.h"
 #include "dsp/kernels/PartConvNoLock.h"
 
 namespace {
 
-std::vector<float> Noise(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<float> d(-1, 1);
-  std::vector<float> v(n);
-  for (auto& x : v) x = d(rng);
-  return v;
-}
+std::vector<float> Noise(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -1.0f, 1.0f); }
 
 unsigned Log2(unsigned n) {
   unsigned o = 0;

@@ -10,32 +10,19 @@
 // which the engine's block position (what the readout shows) moved.
 #include <benchmark/benchmark.h>
 
-#include <sndfile.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "TsBase/Util/ResourceManager.h"
-#include "app-frame/Analytics.h"
-#include "app-frame/TaskMaster.h"
-#include "app/clips/TavroClipController.h"
 #include "app/controllers/PlayHeadController.h"
-#include "app/engine/AudioEngine.h"
-#include "app/engine/TavroDSP.h"
-#include "app/project/TavroProject.h"
-#include "app/project/legacy/LegacyProjectHandler.h"
 #include "app/session/SessionClipsView.h"
 #include "app/session/TrackTimeView.h"
 #include "app/session/TransportView.h"
 #include "app/session/tests/SessionStage.h"
-#include "dsp/chain/AutoDSPSet.h"
-#include "dsp/chain/TavroPluginInstantiator.h"
-#include "Vodove/Hosting/ElementHostImpl.h"
+#include "bench/ProjectStage.h"
 #include "ui/widgets/Text.h"
 
 namespace {
@@ -43,54 +30,21 @@ namespace {
 constexpr int kTracks = 16;
 constexpr double kSeconds = 10.0;
 
-void writeWav(const std::string& path, int frames) {
-  SF_INFO info{};
-  info.samplerate = 44100;
-  info.channels = 2;
-  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-  if (!file) return;
-  std::vector<float> samples(static_cast<size_t>(frames) * 2);
-  for (int i = 0; i < frames; ++i) samples[2 * i] = samples[2 * i + 1] = 0.25f * std::sin(0.05f * i);
-  sf_writef_float(file, samples.data(), frames);
-  sf_close(file);
-}
-
 struct Counts {
   long textSets, reports, displayMoves, engineMoves;
 };
 
-struct Session : session_test::SessionStage {
-  Session() {
-    char pattern[] = "/tmp/tavro-session-bench-XXXXXX";
-    if (mkdtemp(pattern)) folder = pattern;
-    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
-    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
-    taskMaster.setRunSynchronously();
-    dsp.reset(new TavroApp::TavroDSP(String("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
-                                     TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(), 44100.0f));
-    engine.reset(new AudioEngine::AudioEngine(dsp->getElementHost(), dsp->getDSPSet().get(), &taskMaster,
-                                              DSP::kChannelConfigStereo, boost::function<void()>()));
-    instantiator.reset(
-        new TavroPluginInstantiator(dsp->getDSPSet().get(), dsp->getElementHost().get(), nullptr, &taskMaster));
-    analytics = std::make_shared<Analytics::AnalyticsManager>(std::shared_ptr<Analytics::AnalyticsDispatcher>());
-    project.reset(new TavroApp::TavroProject(
-        *engine, *dsp, taskMaster, *instantiator, analytics,
-        std::unique_ptr<TavroApp::LegacyProjectHandler>(
-            new TavroApp::LegacyProjectHandler(dsp.get(), instantiator->GetPluginManager()))));
-    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(folder.c_str())), String("Bench"),
-                        false);
+// The project's tasks run inside the poll.
+struct Session : bench_project::ProjectStage, session_test::SessionStage {
+  Session() : ProjectStage("session", true) {
     std::vector<Util::FilePath> files;
     for (int i = 0; i < kTracks; ++i) {
       const std::string path = folder + "/track" + std::to_string(i) + ".wav";
-      writeWav(path, static_cast<int>(kSeconds * 44100));
+      bench_project::writeStereoWav(path, static_cast<size_t>(kSeconds * 44100),
+                                    [](size_t at, int) { return 0.25f * std::sin(0.05f * static_cast<float>(at)); });
       files.emplace_back(String(path.c_str()));
     }
-    project->importAudio(files, {});
-    for (int i = 0; i < 20000 && !allReady(); ++i) {
-      tick();
-      ::usleep(200);
-    }
+    importAndWait(files, 20000);
 
     buildStage({"Bench", 1200, 200, "com.Tessaly.SessionBench", false}, engine.get(), project.get());
     playHead.reset(new UIControllers::PlayHeadController(engine.get()));
@@ -106,27 +60,10 @@ struct Session : session_test::SessionStage {
     engine->stop();
     tearDownStage();
     playHead.reset();
-    project.reset();
-    for (int i = 0; i < 20; ++i) tick();
-    instantiator.reset();
-    engine.reset();
-    taskMaster.shutdown();
-    dsp.reset();
-    std::system(("rm -rf '" + folder + "'").c_str());
   }
 
   Counts counts() const { return Counts{textSets, reports, displayMoves, engineMoves}; }
 
-  bool allReady() const {
-    if (project->getTrackCount() != kTracks) return false;
-    for (const auto& t : project->getTracks())
-      if (!t || !t->isReady()) return false;
-    return true;
-  }
-  void tick() {
-    taskMaster.poll();
-    engine->update();
-  }
   // The session view's share of the idle tick.
   void idleTick() {
     tick();
@@ -142,13 +79,6 @@ struct Session : session_test::SessionStage {
     }
   }
 
-  std::string folder;
-  Tasks::TaskMaster taskMaster;
-  std::unique_ptr<TavroApp::TavroDSP> dsp;
-  std::unique_ptr<AudioEngine::AudioEngine> engine;
-  std::unique_ptr<TavroPluginInstantiator> instantiator;
-  std::shared_ptr<Analytics::AnalyticsManager> analytics;
-  std::unique_ptr<TavroApp::TavroProject> project;
   std::unique_ptr<UIControllers::PlayHeadController> playHead;
   UI::SessionClipsView* strip = nullptr;
   UI::TransportView* transportView = nullptr;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "TsBase/Util/ConfigFile.h"
+#include "bench/Fonts.h"
 #include "ui/cocoa/NativeView.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
@@ -32,15 +33,6 @@ class NoPreferences : public Util::ConfigFile {
   bool SetInt(const String&, int) override { return true; }
 };
 
-UI::FontDescription font(float size) {
-  UI::FontDescription d;
-  d.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  d.faceName = "DejaVu Sans";
-  d.size = size;
-  d.antialias = 1;
-  return d;
-}
-
 struct Editor {
   static constexpr int kWidth = 1290, kHeight = 640;
 
@@ -49,8 +41,8 @@ struct Editor {
         frame(new UI::Frame(canvas.get(), UI::Point(0, 0), UI::Rect(0, kWidth - 1, 0, kHeight - 1))) {
     canvas->setKeyWindowTracking(false);
     frame->attachNativeView(&view, nullptr);
-    canvas->createFont(0, font(12.0f));
-    canvas->createFont(1, font(10.0f));
+    canvas->createFont(0, bench_fonts::dejaVu(12.0f));
+    canvas->createFont(1, bench_fonts::dejaVu(10.0f));
     canvas->setPalette(new UI::TavroPalette());
     UI::registerSimpleWindowTypes(*canvas->getWindowFactory());
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "bench/Fonts.h"
 #include "ui/core/Canvas.h"
 #include "ui/graphics/DIBSection.h"
 #include "ui/graphics/Font.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char* const kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char* const kLabel = "Threshold -12.5 dB";
 
 UI::Canvas& canvas() {
@@ -21,11 +21,7 @@ UI::Canvas& canvas() {
 }
 
 UI::FontDescription description(int renderKind) {
-  UI::FontDescription d;
-  d.fontFile = Util::FilePath(String(kFontFile));
-  d.faceName = "DejaVu Sans";
-  d.size = 11.0f;
-  d.antialias = 1;
+  UI::FontDescription d = bench_fonts::dejaVu(11.0f);
   d.renderKind = renderKind;
   return d;
 }

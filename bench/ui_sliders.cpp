@@ -4,10 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include "TsBase/Util/Path.h"
+#include "bench/Fonts.h"
 #include "controller/ParamMemory.h"
 #include "tests/support/HeapCounter.h"
-#include "ui/core/Canvas.h"
 #include "ui/cocoa/NativeView.h"
+#include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/Font.h"
 #include "ui/widgets/Text.h"
@@ -85,12 +86,7 @@ class BenchGroup : public UI::SliderGroup {
 void BM_SliderGroupDragStep(benchmark::State& state) {
   const bool moving = state.range(0) != 0;
   UI::Canvas canvas("Bench", 1, 1, "", "UI/Layout");
-  UI::FontDescription font;
-  font.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  font.faceName = "DejaVu Sans";
-  font.size = 12.0f;
-  font.antialias = 1;
-  canvas.createFont(0, font);
+  canvas.createFont(0, bench_fonts::dejaVu(12.0f));
   canvas.setKeyWindowTracking(false);
   UI::Frame* frame = new UI::Frame(&canvas, UI::Point(0, 0), UI::Rect(0, 599, 0, 99));
   UI::Native::NativeView view{nullptr};
@@ -130,12 +126,7 @@ BENCHMARK(BM_SliderGroupDragStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)
 // readout, which measures and places it.
 void BM_SliderReadoutText(benchmark::State& state) {
   UI::Canvas canvas("Bench", 1, 1, "", "UI/Layout");
-  UI::FontDescription font;
-  font.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-  font.faceName = "DejaVu Sans";
-  font.size = 12.0f;
-  font.antialias = 1;
-  canvas.createFont(0, font);
+  canvas.createFont(0, bench_fonts::dejaVu(12.0f));
   UI::Frame* frame = new UI::Frame(&canvas, UI::Point(0, 0), UI::Rect(0, 599, 0, 99));
   UI::Window* root = new UI::Window(frame, nullptr, "Root");
   UI::Slider* slider = new UI::Slider(frame, root, "Gain", UI::OrientationHorizontal);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "TsBase/Util/Path.h"
+#include "bench/Fonts.h"
 #include "tests/support/HeadlessHost.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformHostWindow.h"
@@ -61,12 +62,7 @@ struct Page : headless_test::HostedCanvas {
     canvas = std::make_unique<UI::Canvas>("Bench", 1, 1, "", "UI/Layout", options);
     canvas->setKeyWindowTracking(false);
     for (unsigned i = 0; i < 17; ++i) {
-      UI::FontDescription font;
-      font.fontFile = Util::FilePath(String("/usr/share/fonts/truetype/dejavu/%1").Arg(kFontFiles[i]));
-      font.faceName = "DejaVu Sans";
-      font.size = kFontSizes[i];
-      font.antialias = 1;
-      canvas->createFont(i, font);
+      canvas->createFont(i, bench_fonts::dejaVu(kFontSizes[i], kFontFiles[i]));
     }
     canvas->setPalette(new UI::TavroPalette);
     UI::registerSaffronWindowTypes(*canvas->getWindowFactory());

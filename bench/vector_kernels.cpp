@@ -2,21 +2,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "math/IPPLevel.h"
 #include "math/IPPVector.h"
 
 namespace {
 
-std::vector<float> Values(size_t n, float lo, float hi) {
-  std::mt19937 rng(7);
-  std::uniform_real_distribution<float> d(lo, hi);
-  std::vector<float> v(n);
-  for (auto& x : v) x = d(rng);
-  return v;
-}
+std::vector<float> Values(size_t n, float lo, float hi) { return bench_signal::uniform(n, 7, lo, hi); }
 
 
 void LayerAdd(benchmark::State& st) {

@@ -1,9 +1,9 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
-#include <random>
 #include <vector>
 
+#include "bench/Signals.h"
 #include "dsp/modules/PassiveEQ.h"
 #include "dsp/modules/TapeEngine.h"
 #include "dsp/modules/TavroTubeLimiter.h"
@@ -17,13 +17,7 @@ namespace {
 const unsigned kFrames = 512;
 const float kRate = 48000.0f;
 
-std::vector<float> Programme(size_t n, unsigned seed) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<float> d(-0.7f, 0.7f);
-  std::vector<float> x(n);
-  for (auto& v : x) v = d(gen);
-  return x;
-}
+std::vector<float> Programme(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -0.7f, 0.7f); }
 
 // Runs a stereo engine or module on noise in blocks of 512 and reports ns per
 // sample.

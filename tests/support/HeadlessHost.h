@@ -4,6 +4,7 @@
 // while it lives. The owner makes the canvas, opens the host and makes the
 // root window; teardown deletes the root, the host and the canvas, delivers
 // what the platform still holds and puts the earlier display list back.
+#include <cstdint>
 #include <memory>
 
 #include "ui/cocoa/HostWindow.h"
@@ -16,6 +17,20 @@
 #include "ui/core/Window.h"
 
 namespace headless_test {
+
+// A key with a character pressed and let go on a host window, delivered now
+// as the platform delivers it.
+inline void pressKey(UI::Native::HostWindow* target, uint16_t character, unsigned modifiers = 0) {
+  for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
+    UI::Native::ScriptedEvent e;
+    e.kind = kind;
+    e.target = target;
+    e.key.hasCharacter = true;
+    e.key.character = character;
+    e.key.modifiers = modifiers;
+    UI::Native::getHeadlessPlatform().deliver(e);
+  }
+}
 
 struct HostedCanvas {
   explicit HostedCanvas(const UI::DisplayInfo& display) : displays({display}) {

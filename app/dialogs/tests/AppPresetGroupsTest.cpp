@@ -1,32 +1,19 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "PluginCore/Preset/AppPresetHub.h"
 #include "PluginCore/Preset/PresetDSPOperations.h"
 #include "PluginCore/Preset/PresetFolders.h"
-#include "PluginCore/Preset/SuitePresetHubs.h"
-#include "TsBase/Util/ResourceManager.h"
 #include "app-frame/CommandManager.h"
 #include "app/dialogs/AppModulePresetWindow.h"
 #include "app/dialogs/AppPresetWindow.h"
-#include "app/dialogs/PresetGroup.h"
-#include "app/dialogs/TavroAppModulePresetGroup.h"
-#include "app/engine/TavroDSP.h"
-#include "dsp/chain/AutoDSPSet.h"
 #include "dsp/modules/GlobalElement.h"
+#include "tests/support/AppPresetFixture.h"
 #include "ui/cocoa/HostWindow.h"
-#include "ui/cocoa/PlatformSupport.h"
 #include "ui/core/Canvas.h"
-#include "ui/panels/equalizer/tests/MemoryPreferences.h"
-#include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
@@ -39,57 +26,12 @@ std::string withoutSlash(const String& folder) {
   return text;
 }
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/tavro-app-presets-XXXXXX";
-    if (::mkdtemp(pattern)) path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
+using ScratchTest::ScratchFolder;
 
 // The application's real set and hubs, in a widget test's frame.
-class AppPresetGroupsTest : public widget_test::WidgetFixture {
+class AppPresetGroupsTest : public app_preset_test::Fixture {
  protected:
-  AppPresetGroupsTest() {
-    // The default preset folders live under the user's documents: a home of
-    // the test's own.
-    if (const char* previous = std::getenv("HOME")) previousHome = previous;
-    ::setenv("HOME", home.path.c_str(), 1);
-    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
-    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
-    dsp.reset(new TavroApp::TavroDSP(S("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
-                                     TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(),
-                                     44100.0f));
-    dsp->setPluginManager(nullptr, true);
-  }
-  ~AppPresetGroupsTest() override {
-    UI::Native::processPendingEvents();
-    dsp.reset();
-    if (previousHome.empty())
-      ::unsetenv("HOME");
-    else
-      ::setenv("HOME", previousHome.c_str(), 1);
-  }
-
   Command::CommandManager& commands() { return *canvas->getCommandManager(); }
-  std::unique_ptr<UI::PresetGroup> makeGlobalGroup() {
-    return std::make_unique<UI::PresetGroup>(frame, S("Tavro 7 Preset Manager"), dsp->getDSPSet().get(), &prefs,
-                                             dsp->getAppPresetHub());
-  }
-  std::unique_ptr<UI::TavroAppModulePresetGroup> makeModuleGroup(unsigned module) {
-    return std::make_unique<UI::TavroAppModulePresetGroup>(
-        frame, S("Tavro 7 Module Preset Manager"), dsp->getDSPSet().get(), &prefs, dsp->getModulePresetHub(module),
-        static_cast<int>(module), S("UI/png/Dialog/Preset/Labels/eq_label.png"));
-  }
-
-  TempFolder home;
-  std::string previousHome;
-  eq_panel_test::MemoryPreferences prefs{"com.tessaly.app-presets-test"};
-  std::unique_ptr<TavroApp::TavroDSP> dsp;
 };
 
 TEST_F(AppPresetGroupsTest, TheGlobalGroupOwnsItsThreeCommandsForItsLifetime) {
@@ -170,7 +112,7 @@ TEST_F(AppPresetGroupsTest, GlobalAndModuleManagersKeepTheirPlacesUnderTheirOwnK
 }
 
 TEST_F(AppPresetGroupsTest, AModuleWindowShowsItsFolderOrItsDefaultWhenTheFolderIsGone) {
-  TempFolder mine;
+  ScratchFolder mine;
   const unsigned module = 3;  // "EQ2"
   const String defaultFolder = Preset::getModulePresetFolder(prefs, module);
   struct Case {
@@ -178,8 +120,8 @@ TEST_F(AppPresetGroupsTest, AModuleWindowShowsItsFolderOrItsDefaultWhenTheFolder
     std::string stored;
     bool exists;
   };
-  const Case cases[] = {{"an existing folder", mine.path + "/", true},
-                        {"a folder that is gone", mine.path + "/Gone/", false},
+  const Case cases[] = {{"an existing folder", mine.Root() + "/", true},
+                        {"a folder that is gone", mine.Root() + "/Gone/", false},
                         {"nothing stored", "", false}};
   for (const Case& c : cases) {
     prefs.strings.clear();
@@ -192,18 +134,18 @@ TEST_F(AppPresetGroupsTest, AModuleWindowShowsItsFolderOrItsDefaultWhenTheFolder
   // Storing writes the module's own preference only.
   prefs.strings.clear();
   auto group = makeModuleGroup(module);
-  group->getAppModulePresetWindow()->setPresetFolder(S(mine.path + "/"));
-  EXPECT_EQ((std::map<std::string, String>{{"EQ2PresetFolder", S(mine.path + "/")}}), prefs.strings);
+  group->getAppModulePresetWindow()->setPresetFolder(S(mine.Root() + "/"));
+  EXPECT_EQ((std::map<std::string, String>{{"EQ2PresetFolder", S(mine.Root() + "/")}}), prefs.strings);
 }
 
 TEST_F(AppPresetGroupsTest, TheGlobalWindowStoresTheGlobalFolder) {
-  TempFolder mine;
+  ScratchFolder mine;
   auto group = makeGlobalGroup();
   UI::AppPresetWindow* window = group->getAppPresetWindow();
   ASSERT_NE(nullptr, window);
-  window->setPresetFolder(S(mine.path + "/"));
-  EXPECT_EQ(S(mine.path + "/"), prefs.GetString(S("PresetFolder"), S("")));
-  EXPECT_EQ(S(mine.path + "/"), window->getPresetFolder());
+  window->setPresetFolder(S(mine.Root() + "/"));
+  EXPECT_EQ(S(mine.Root() + "/"), prefs.GetString(S("PresetFolder"), S("")));
+  EXPECT_EQ(S(mine.Root() + "/"), window->getPresetFolder());
 }
 
 TEST_F(AppPresetGroupsTest, AModulePresetIsAppliedThroughTheModuleHubAndANullOneIsIgnored) {

@@ -13,17 +13,10 @@
 #include <vector>
 
 #include "TsBase/Util/SystemInfo.h"
-#include "app-frame/CommandManager.h"
 #include "app/dialogs/UserMessage.h"
 #include "app/mainwindow/DSPStateDump.h"
-#include "app/mainwindow/MainWindow.h"
-#include "app/project/tests/ProjectTestSupport.h"
-#include "ui/cocoa/HostWindow.h"
-#include "ui/cocoa/HostWindowStyle.h"
+#include "app/mainwindow/tests/MainWindowSupport.h"
 #include "ui/cocoa/InlineEditor.h"
-#include "ui/cocoa/PlatformSupport.h"
-#include "ui/cocoa/headless/HeadlessPlatform.h"
-#include "ui/core/Canvas.h"
 
 namespace {
 
@@ -36,17 +29,14 @@ void writeFile(const std::string& path, const std::string& text) { std::ofstream
 
 // A saved project "Mix" and the main window over it; the user messages the
 // window raises are recorded.
-class ConsoleDumpTest : public project_test::Fixture {
+class ConsoleDumpTest : public main_window_test::HostFixture {
  protected:
   void SetUp() override {
-    project_test::Fixture::SetUp();
-    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
-                                          String("UI/Layout"));
-    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
-    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
-                                              instantiator.get(), nullptr, project.get());
+    HostFixture::SetUp();
+    if (HasFatalFailure()) return;
+    buildWindow();
     Command::CommandManager::connectCommandImpl(
-        canvas->getCommandManager()->registerCommand(String(UI::UserMessageCommand::kCommandId), {}), nullptr,
+        commands().registerCommand(String(UI::UserMessageCommand::kCommandId), {}), nullptr,
         std::function<bool(const Command::CommandInvocation&)>([this](const Command::CommandInvocation& i) {
           if (auto* m = dynamic_cast<const UI::UserMessageCommand*>(&i)) messages.push_back(m->message);
           return true;
@@ -56,19 +46,10 @@ class ConsoleDumpTest : public project_test::Fixture {
     ASSERT_FALSE(folder.empty());
     ASSERT_EQ('/', folder.back());
   }
-  void TearDown() override {
-    window.reset();
-    host.reset();
-    canvas.reset();
-    project_test::Fixture::TearDown();
-  }
   void importThree() { importAndWait(sourcesNamed({"a.wav", "b.wav", "c.wav"}), 3); }
   std::string track(unsigned i) const { return folder + "ExpectedResults.dspstate" + std::to_string(i); }
   std::string buildFile() const { return folder + "BUILDNUM.PROP"; }
 
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  std::unique_ptr<UI::MainWindow> window;
   std::vector<UI::UserMessage> messages;
   std::string folder;
 };
@@ -178,8 +159,8 @@ class ConsoleGestureTest : public ConsoleDumpTest {
  protected:
   void SetUp() override {
     ConsoleDumpTest::SetUp();
-    host->open(nullptr, nullptr, String("Main"), UI::Rect(0, 799, 0, 599), false, true,
-               UI::Native::HostWindowStyle(), false);
+    if (HasFatalFailure()) return;
+    openHost(UI::Rect(0, 799, 0, 599));
     window->setBounds(0, 0, 800, 600);
   }
   void TearDown() override {
@@ -187,8 +168,6 @@ class ConsoleGestureTest : public ConsoleDumpTest {
     platform().clearScript();
     ConsoleDumpTest::TearDown();
   }
-  static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
-
   // Whether the double click opened the field, and what it answered.
   std::pair<bool, bool> doubleClick(int x, int y, unsigned flags, bool option) {
     platform().setModifiers(option ? 0x40 : 0);

@@ -18,22 +18,7 @@ namespace {
 using menu_test::State;
 using Strings = std::vector<std::string>;
 
-class FileEditCommands : public menu_test::Fixture {
- protected:
-  // Puts the project in a state as the project itself would get there.
-  void reach(State state) {
-    if (state == State::Untitled || state == State::UntitledModified) {
-      project->newUntitledProject();
-    } else {
-      makeProject();
-    }
-    if (state == State::UntitledModified || state == State::SavedModified)
-      project->setState(state);
-    ASSERT_EQ(project->getState(), state);
-    menuController->projectStateChanged(static_cast<unsigned>(state));
-  }
-  std::string stateFile() const { return project->getStateFilePath().GetPathString().StdString(); }
-};
+using FileEditCommands = menu_test::Fixture;
 
 // The save commands by project state: what each reports and which dialog it
 // raises; a saved project is written without a dialog.
@@ -130,50 +115,6 @@ TEST_F(FileEditCommands, CommandsHaveTheirDisplayNames) {
       {"Edit.Preferences", "Preferences"},
   };
   for (const auto& c : cases) EXPECT_EQ(commands().getCommandDescription(String(c.id)).name, String(c.name)) << c.id;
-}
-
-// The keys reach the same handlers: Ctrl+S by state, Ctrl+Shift+Alt+S only
-// for a saved project, Ctrl+E only with tracks.
-TEST_F(FileEditCommands, KeysRunTheCommands) {
-  host->setKeyHandlers(keys.get(), nullptr);
-  const unsigned kCtrl = UI::Native::NativeCommand, kShift = UI::Native::NativeShift,
-                 kAlt = UI::Native::NativeOption;
-  auto press = [&](uint16_t character, unsigned modifiers) {
-    for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
-      UI::Native::ScriptedEvent e;
-      e.kind = kind;
-      e.target = host.get();
-      e.key.hasCharacter = true;
-      e.key.character = character;
-      e.key.modifiers = modifiers;
-      platform().deliver(e);
-    }
-  };
-  const struct {
-    State state;
-    uint16_t character;
-    unsigned modifiers;
-    std::vector<unsigned> dialogs;
-    bool writes;
-  } cases[] = {
-      {State::Untitled, 's', kCtrl, {}, false},
-      {State::UntitledModified, 's', kCtrl, {3}, false},
-      {State::SavedModified, 's', kCtrl, {}, true},
-      {State::UntitledModified, 'S', kCtrl | kShift | kAlt, {}, false},
-      {State::Saved, 'S', kCtrl | kShift | kAlt, {4}, false},
-      {State::Saved, 'e', kCtrl, {}, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.character << " in state " << static_cast<unsigned>(c.state));
-    reach(c.state);
-    std::filesystem::remove(stateFile());
-    const size_t before = dialogs->getLaunches().size();
-    press(c.character, c.modifiers);
-    const std::vector<unsigned> all = launched();
-    EXPECT_EQ(std::vector<unsigned>(all.begin() + static_cast<long>(before), all.end()), c.dialogs);
-    EXPECT_EQ(project_test::exists(stateFile()), c.writes);
-  }
-  host->setKeyHandlers(nullptr, nullptr);
 }
 
 class FileEditPanels : public FileEditCommands {

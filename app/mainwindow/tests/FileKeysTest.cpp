@@ -27,37 +27,12 @@ class FileKeys : public menu_test::Fixture {
     platform().setModifiers(0);
     menu_test::Fixture::TearDown();
   }
-  void reach(State state) {
-    if (state == State::Untitled || state == State::UntitledModified)
-      project->newUntitledProject();
-    else
-      makeProject();
-    if (state == State::UntitledModified || state == State::SavedModified) project->setState(state);
-    ASSERT_EQ(project->getState(), state);
-    menuController->projectStateChanged(static_cast<unsigned>(state));
-  }
-  void press(uint16_t character, unsigned modifiers) {
-    for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
-      UI::Native::ScriptedEvent e;
-      e.kind = kind;
-      e.target = host.get();
-      e.key.hasCharacter = true;
-      e.key.character = character;
-      e.key.modifiers = modifiers;
-      platform().deliver(e);
-    }
-  }
   // The handler's answer for a Command key without Option: true when a
   // command took it.
   bool commandKeyUsed(unsigned keyCode) {
     bool passOn = false;
     return keys->handleKeyMessage(0, UI::KeyDown, keyCode, 0, 0x20, false, passOn);
   }
-  std::vector<unsigned> launchedSince(size_t before) const {
-    const std::vector<unsigned> all = launched();
-    return std::vector<unsigned>(all.begin() + static_cast<long>(before), all.end());
-  }
-  std::string stateFile() const { return project->getStateFilePath().GetPathString().StdString(); }
 };
 
 constexpr unsigned kCtrl = UI::Native::NativeCommand, kShift = UI::Native::NativeShift,
@@ -65,7 +40,7 @@ constexpr unsigned kCtrl = UI::Native::NativeCommand, kShift = UI::Native::Nativ
 
 // Ctrl+S: nothing to save in a new unchanged project (not handled), the
 // save-as dialog for a changed untitled one, a written project file for a
-// saved one.
+// saved one, changed or not.
 TEST_F(FileKeys, CtrlSFollowsTheProjectState) {
   const struct {
     State state;
@@ -76,6 +51,7 @@ TEST_F(FileKeys, CtrlSFollowsTheProjectState) {
       {State::Untitled, false, {}, false},
       {State::UntitledModified, true, {3}, false},
       {State::Saved, true, {}, true},
+      {State::SavedModified, true, {}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << static_cast<unsigned>(c.state));
@@ -102,18 +78,23 @@ TEST_F(FileKeys, CtrlShiftAltSOpensTheSessionDialogOnlyForASavedProject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "state " << static_cast<unsigned>(c.state));
     reach(c.state);
+    const std::string file = stateFile();
+    std::filesystem::remove(file);
     const size_t before = dialogs->getLaunches().size();
     press('S', kCtrl | kShift | kAlt);
     EXPECT_EQ(launchedSince(before), c.dialogs);
+    EXPECT_FALSE(project_test::exists(file)) << "the key saved the project itself";
   }
 }
 
 TEST_F(FileKeys, CtrlEWithoutTracksIsNotHandled) {
   reach(State::Saved);
   menuController->tracksChanged();
+  std::filesystem::remove(stateFile());
   const size_t before = dialogs->getLaunches().size();
   press('e', kCtrl);
   EXPECT_TRUE(launchedSince(before).empty());
+  EXPECT_FALSE(project_test::exists(stateFile()));
   EXPECT_FALSE(commandKeyUsed('E'));
   importAndWait({source("a.wav")}, 1);
   menuController->tracksChanged();

@@ -15,7 +15,7 @@
 #include "app/dialogs/DialogViews.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
-#include "app/project/tests/ProjectTestSupport.h"
+#include "app/mainwindow/tests/MainWindowSupport.h"
 #include "app/session/TrimFadeNode.h"
 #include "app/session/TrimFadeOverlay.h"
 #include "app/session/WaveformNavigationView.h"
@@ -32,42 +32,20 @@
 
 namespace {
 
-using State = TavroApp::TavroProject::State;
+using main_window_test::State;
 
 const char* const kDirtyFlagCommand = "Session.Update Global Dirty Flag";
 
-class MainWindowEvents : public project_test::Fixture {
+// A saved project "Mix"; each test builds the main window when it is ready.
+class MainWindowEvents : public main_window_test::HostFixture {
  protected:
   void SetUp() override {
-    // Untitled projects go to $TMPDIR: a folder of this test's own.
-    char pattern[] = "/tmp/tavro-mainwindow-events-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    temporary = pattern;
-    if (const char* previous = std::getenv("TMPDIR")) previousTemporary = previous;
-    setenv("TMPDIR", temporary.c_str(), 1);
-    project_test::Fixture::SetUp();
-    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mix"), false);
-    ASSERT_EQ(project->getState(), State::Saved);
-    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
-                                          String("UI/Layout"));
-    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
-  }
-  void TearDown() override {
-    window.reset();
-    host.reset();
-    canvas.reset();
-    project_test::Fixture::TearDown();
-    if (previousTemporary.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", previousTemporary.c_str(), 1);
-    project_test::removeTree(temporary);
+    HostFixture::SetUp();
+    if (HasFatalFailure()) return;
+    makeProject();
   }
 
-  void build() {
-    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
-                                              instantiator.get(), &preferences, project.get());
-  }
+  void build() { buildWindow(&preferences); }
   Controller::FloatParam* dirtyFlag() {
     DSP::AutoDSPSet* set = dsp->getDSPSet().get();
     DSP::Element* global = set ? set->GetElementPointer(String("Global")) : nullptr;
@@ -78,11 +56,6 @@ class MainWindowEvents : public project_test::Fixture {
   }
 
   eq_panel_test::MemoryPreferences preferences{"com.tessaly.mainwindow-events-test"};
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  std::unique_ptr<UI::MainWindow> window;
-  std::string temporary;
-  std::string previousTemporary;
 };
 
 // The version window carries the build number after the "b", not the

@@ -22,10 +22,11 @@
 
 namespace {
 
-using State = TavroApp::TavroProject::State;
+using main_window_test::describeMenu;
+using main_window_test::findItem;
+using main_window_test::stateItemsEnabled;
+using main_window_test::State;
 using Strings = std::vector<std::string>;
-
-const char* const kStateItems[] = {"Save", "Save Project As...", "Save (.TVN) As...", "Export Audio Files..."};
 
 // Passes the keys on to the window's handler and keeps whether one was taken.
 class KeyRecorder : public UI::KeyboardMessageHandler {
@@ -50,59 +51,16 @@ class MainWindowMenus : public main_window_test::Fixture {
   UI::Native::PopupMenu& recent() { return *menus().getRecentMenu(); }
   UI::Native::PopupMenu& edit() { return *menus().getEditMenu(); }
 
-  static bool isStateItem(const std::string& text) {
-    for (const char* s : kStateItems)
-      if (text == s) return true;
-    return false;
-  }
-  static int find(const UI::Native::PopupMenu& menu, const char* text) {
-    const auto& items = menu.getItems();
-    for (size_t i = 0; i < items.size(); ++i)
-      if (!items[i].separator && items[i].text == String(text)) return static_cast<int>(i);
-    return -1;
-  }
-  std::vector<bool> stateItems() {
-    std::vector<bool> out;
-    for (const char* s : kStateItems) {
-      const int i = find(file(), s);
-      EXPECT_GE(i, 0) << s;
-      out.push_back(i >= 0 && file().getItems()[static_cast<size_t>(i)].enabled);
-    }
-    return out;
-  }
+  std::vector<bool> stateItems() { return stateItemsEnabled(file()); }
   // The File and Edit items other than the four state items that are not
   // in the expected enabled state.
-  Strings othersNot(bool expected) {
-    Strings out;
-    for (UI::Native::PopupMenu* menu : {&file(), &edit()})
-      for (const auto& item : menu->getItems()) {
-        const std::string t = item.text.StdString();
-        if (!item.separator && !isStateItem(t) && item.enabled != expected) out.push_back(t);
-      }
-    return out;
-  }
-  static Strings describe(const UI::Native::PopupMenu& menu) {
-    Strings out;
-    for (const auto& item : menu.getItems()) {
-      if (item.separator)
-        out.push_back("-");
-      else
-        out.push_back(item.enabled ? item.text.StdString() : "(" + item.text.StdString() + ")");
-    }
-    return out;
-  }
+  Strings othersNot(bool expected) { return main_window_test::othersNot(expected, {&file(), &edit()}); }
   bool enableMenus(int flag) {
     UI::EnableMenusCommand command(flag);
     return canvas->getCommandManager()->dispatchInvocation(command);
   }
-  static void turnLoop() {
-    for (int i = 0; i < 3; ++i) UI::Native::getPlatformSupport().getMainLoop().turn(false);
-  }
   std::vector<unsigned> launchedSince(size_t before) {
-    std::vector<unsigned> out;
-    const auto& all = window->getDialogViews()->getLaunches();
-    for (size_t i = before; i < all.size(); ++i) out.push_back(all[i].index);
-    return out;
+    return main_window_test::launchedSince(*window->getDialogViews(), before);
   }
 };
 
@@ -134,10 +92,10 @@ TEST_F(MainWindowMenus, StateItemsFollowTheProjectAndEnableMenusThroughTheWindow
 // The window's File menu holds the open-recent menu; empty, it shows a
 // disabled "No Recent Projects", a separator and "&Clear List".
 TEST_F(MainWindowMenus, AnEmptyRecentListShowsNoRecentProjectsThenClearList) {
-  const int item = find(file(), "Open Recent Project");
+  const int item = findItem(file(), "Open Recent Project");
   ASSERT_GE(item, 0);
   EXPECT_EQ(file().getItems()[static_cast<size_t>(item)].submenu, menus().getRecentMenu());
-  EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
   EXPECT_EQ(recent().getItemData(2).get(), 2u);
 }
 
@@ -154,7 +112,7 @@ TEST_F(MainWindowMenus, ADeletedRecentProjectIsReportedAndLeavesTheList) {
   controller->getRecentProjectList().addProject(Util::FilePath(String(kept.c_str())));
   controller->getRecentProjectList().addProject(Util::FilePath(String(gone.c_str())));
   controller->recentProjectsChanged();
-  ASSERT_EQ(describe(recent()), (Strings{"Gone", "Mix", "-", "Clear List"}));
+  ASSERT_EQ(describeMenu(recent()), (Strings{"Gone", "Mix", "-", "Clear List"}));
   std::filesystem::remove(gone);
 
   const size_t launches = window->getDialogViews()->getLaunches().size();
@@ -166,7 +124,7 @@ TEST_F(MainWindowMenus, ADeletedRecentProjectIsReportedAndLeavesTheList) {
             "Can't find project at location " + gone + ".  Removing from Recent Projects List.");
   EXPECT_EQ(launchedSince(launches), std::vector<unsigned>{});
   turnLoop();
-  EXPECT_EQ(describe(recent()), (Strings{"Mix", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"Mix", "-", "Clear List"}));
   ASSERT_EQ(controller->getRecentProjects().size(), 1u);
   EXPECT_EQ(controller->getRecentProjects()[0].GetPathString().StdString(), kept);
 }
@@ -196,30 +154,16 @@ TEST_F(MainWindowMenus, KeysRunTheFileCommandsByState) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "key " << c.character << " in state " << static_cast<unsigned>(c.state));
-    if (c.state == State::Saved) {
-      makeProject();
-    } else {
-      project->newUntitledProject();
-      if (c.state == State::UntitledModified) project->setState(c.state);
-    }
-    ASSERT_EQ(project->getState(), c.state);
+    reach(c.state);
     ASSERT_EQ(project->getTrackCount(), 0u);
-    const std::string stateFile = project->getStateFilePath().GetPathString().StdString();
-    std::filesystem::remove(stateFile);
+    const std::string written = stateFile();
+    std::filesystem::remove(written);
     const size_t before = window->getDialogViews()->getLaunches().size();
     recorder.taken = false;
-    for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
-      UI::Native::ScriptedEvent e;
-      e.kind = kind;
-      e.target = host.get();
-      e.key.hasCharacter = true;
-      e.key.character = c.character;
-      e.key.modifiers = c.modifiers;
-      UI::Native::getHeadlessPlatform().deliver(e);
-    }
+    press(c.character, c.modifiers);
     EXPECT_EQ(recorder.taken, c.taken);
     EXPECT_EQ(launchedSince(before), c.dialogs);
-    EXPECT_EQ(std::filesystem::exists(stateFile), c.writes);
+    EXPECT_EQ(std::filesystem::exists(written), c.writes);
   }
   host->setKeyHandlers(window->getKeyboardHandler(), window->getKeyboardHandler());
 }

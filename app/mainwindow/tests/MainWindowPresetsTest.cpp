@@ -1,11 +1,8 @@
 // The main window's preset managers over the real project, engine front
 // (null device) and DSP holder: the history steps of preset loads and what a
 // restored step does to the project and the readout.
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,14 +10,11 @@
 #include "PluginCore/Preset/AppPresetHub.h"
 #include "PluginCore/Preset/PresetDSPOperations.h"
 #include "PluginCore/Preset/SuitePresetHubs.h"
+#include "TsBase/Util/tests/ScratchFolder.h"
 #include "app-frame/CommandManager.h"
 #include "app/dialogs/PresetGroup.h"
 #include "app/dialogs/TavroAppModulePresetGroup.h"
-#include "app/mainwindow/MainWindow.h"
-#include "app/project/tests/ProjectTestSupport.h"
-#include "ui/cocoa/HostWindow.h"
-#include "ui/cocoa/PlatformSupport.h"
-#include "ui/core/Canvas.h"
+#include "app/mainwindow/tests/MainWindowSupport.h"
 #include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/history/TavroAppHistoryWindow.h"
 #include "ui/widgets/Text.h"
@@ -28,48 +22,25 @@
 
 namespace {
 
-using State = TavroApp::TavroProject::State;
+using main_window_test::State;
 
 String S(const std::string& text) { return String(text.c_str()); }
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/tavro-mainwindow-presets-XXXXXX";
-    if (::mkdtemp(pattern)) path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 // A saved project "Mix", one preset in the global folder and one in the
 // dynamics folder, and the main window over them.
-class MainWindowPresets : public project_test::Fixture {
+class MainWindowPresets : public main_window_test::HostFixture {
  protected:
   void SetUp() override {
-    project_test::Fixture::SetUp();
-    project->newProject(checked_value<float>(44100.0f), Util::FolderPath(String(root.c_str())), String("Mix"), false);
-    ASSERT_EQ(project->getState(), State::Saved);
+    HostFixture::SetUp();
+    if (HasFatalFailure()) return;
+    makeProject();
     // The preset hubs, as the application's start-up makes them.
     dsp->setPluginManager(instantiator->GetPluginManager(), true);
-    preferences.SetString(String("PresetFolder"), S(global.path + "/"));
-    preferences.SetString(String("DynamicsPresetFolder"), S(dynamics.path + "/"));
-    savePreset(dsp->getAppPresetHub(), global.path + "/Warm.xml");
-    savePreset(dsp->getModulePresetHub(0), dynamics.path + "/Punch.xml");
-    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
-                                          String("UI/Layout"));
-    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
-    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
-                                              instantiator.get(), &preferences, project.get());
-  }
-  void TearDown() override {
-    window.reset();
-    UI::Native::processPendingEvents();
-    host.reset();
-    canvas.reset();
-    project_test::Fixture::TearDown();
+    preferences.SetString(String("PresetFolder"), S(global.Root() + "/"));
+    preferences.SetString(String("DynamicsPresetFolder"), S(dynamics.Root() + "/"));
+    savePreset(dsp->getAppPresetHub(), global.Root() + "/Warm.xml");
+    savePreset(dsp->getModulePresetHub(0), dynamics.Root() + "/Punch.xml");
+    buildWindow(&preferences);
   }
 
   static void savePreset(Preset::PresetHubBase* hub, const std::string& path) {
@@ -89,11 +60,8 @@ class MainWindowPresets : public project_test::Fixture {
   }
 
   eq_panel_test::MemoryPreferences preferences{"com.tessaly.mainwindow-presets-test"};
-  TempFolder global;
-  TempFolder dynamics;
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  std::unique_ptr<UI::MainWindow> window;
+  ScratchTest::ScratchFolder global;
+  ScratchTest::ScratchFolder dynamics;
 };
 
 // Each load adds one step named by its manager and preset; picking an

@@ -7,14 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/project/tests/ProjectTestSupport.h"
-#include "ui/core/Canvas.h"
-#include "ui/cocoa/HostWindow.h"
-#include "ui/cocoa/PlatformSupport.h"
+#include "app/mainwindow/tests/MainWindowSupport.h"
 
 namespace {
 
-using State = TavroApp::TavroProject::State;
+using main_window_test::State;
 using Strings = std::vector<std::string>;
 
 // A project that records the imports it is asked for instead of running them.
@@ -31,25 +28,16 @@ class RecordingProject : public TavroApp::TavroProject {
   std::vector<size_t> infoCounts;
 };
 
-class MainWindowFiles : public project_test::Fixture {
+// The main window over a recording project.
+class MainWindowFiles : public main_window_test::HostFixture {
  protected:
   void SetUp() override {
-    // Untitled projects go to $TMPDIR: a folder of this test's own.
-    char pattern[] = "/tmp/tavro-mainwindow-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    temporary = pattern;
-    const char* previous = std::getenv("TMPDIR");
-    if (previous) previousTemporary = previous;
-    setenv("TMPDIR", temporary.c_str(), 1);
-    project_test::Fixture::SetUp();
+    HostFixture::SetUp();
+    if (HasFatalFailure()) return;
     recording = std::make_unique<RecordingProject>(
         *engine, *dsp, taskMaster, *instantiator, analytics,
         std::make_unique<TavroApp::LegacyProjectHandler>(dsp.get(), instantiator->GetPluginManager()));
-    canvas = std::make_unique<UI::Canvas>(String("Tavro7App"), 7000, 5, String("Tavro/Shared/resources"),
-                                          String("UI/Layout"));
-    host.reset(UI::Native::createHostWindow(canvas.get(), String("Main")));
-    window = std::make_unique<UI::MainWindow>(canvas.get(), host.get(), engine.get(), &taskMaster, dsp.get(),
-                                              instantiator.get(), nullptr, recording.get());
+    buildWindow(nullptr, recording.get());
     requested = window->openProjectRequested.connect([this](const String& path) {
       requests.push_back(path.StdString());
     });
@@ -57,15 +45,8 @@ class MainWindowFiles : public project_test::Fixture {
   void TearDown() override {
     requested.disconnect();
     window.reset();
-    host.reset();
-    canvas.reset();
     recording.reset();
-    project_test::Fixture::TearDown();
-    if (previousTemporary.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", previousTemporary.c_str(), 1);
-    project_test::removeTree(temporary);
+    HostFixture::TearDown();
   }
 
   // A saved project of that name in the test's folder; its state file's path.
@@ -77,13 +58,8 @@ class MainWindowFiles : public project_test::Fixture {
   }
 
   std::unique_ptr<RecordingProject> recording;
-  std::unique_ptr<UI::Canvas> canvas;
-  std::unique_ptr<UI::Native::HostWindow> host;
-  std::unique_ptr<UI::MainWindow> window;
   ScopedConnection requested;
   Strings requests;
-  std::string temporary;
-  std::string previousTemporary;
 };
 
 // Audio files of the five kinds, of any case, are imported together after

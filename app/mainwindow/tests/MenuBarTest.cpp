@@ -11,6 +11,9 @@
 
 namespace {
 
+using main_window_test::describeMenu;
+using main_window_test::findItem;
+using main_window_test::stateItemsEnabled;
 using menu_test::State;
 using Strings = std::vector<std::string>;
 
@@ -26,29 +29,10 @@ class MenuBar : public menu_test::Fixture {
     for (const std::string& p : paths) list.push_back(Util::FilePath(String(p.c_str())));
     menuController->recentProjectsChanged();
   }
-  // The four items that follow the project: Save, Save Project As, Save
-  // (.TVN) As, Export.
-  std::vector<bool> stateItems() {
-    return {enabled(file(), "Save"), enabled(file(), "Save Project As..."), enabled(file(), "Save (.TVN) As..."),
-            enabled(file(), "Export Audio Files...")};
-  }
-  // Every item of the menus other than those four has that state.
-  void expectOthersEnabled(bool expected, bool fileOnly = false) {
-    std::vector<UI::Native::PopupMenu*> menus = {&file()};
-    if (!fileOnly) menus.push_back(&edit());
-    for (UI::Native::PopupMenu* menu : menus) {
-      for (const auto& item : menu->getItems()) {
-        if (item.separator) continue;
-        const std::string t = item.text.StdString();
-        if (t == "Save" || t == "Save Project As..." || t == "Save (.TVN) As..." || t == "Export Audio Files...")
-          continue;
-        EXPECT_EQ(item.enabled, expected) << t;
-      }
-    }
-  }
-  static void turnLoop() {
-    for (int i = 0; i < 3; ++i) UI::Native::getPlatformSupport().getMainLoop().turn(false);
-  }
+  // Save, Save Project As, Save (.TVN) As and Export.
+  std::vector<bool> stateItems() { return stateItemsEnabled(file()); }
+  // The items of File and Edit other than those four not in that state.
+  Strings othersNot(bool expected) { return main_window_test::othersNot(expected, {&file(), &edit()}); }
 };
 
 TEST_F(MenuBar, BuildsFileAndEditInOrderUnderTheHostWindowsMenuBar) {
@@ -57,10 +41,11 @@ TEST_F(MenuBar, BuildsFileAndEditInOrderUnderTheHostWindowsMenuBar) {
   ASSERT_EQ(bar->getMenuCount(), 2u);
   EXPECT_EQ(bar->getMenu(0)->getTitle(), String("File"));
   EXPECT_EQ(bar->getMenu(1)->getTitle(), String("Edit"));
-  EXPECT_EQ(describe(file()), (Strings{"Create New Project", "Open Project...", "Open Recent Project", "-", "(Save)",
-                                       "(Save Project As...)", "-", "(Save (.TVN) As...)", "-",
-                                       "Import Audio Files...", "(Export Audio Files...)", "-", "Close Project"}));
-  EXPECT_EQ(describe(edit()), (Strings{"Audio Devices", "-", "Preferences"}));
+  EXPECT_EQ(describeMenu(file()),
+            (Strings{"Create New Project", "Open Project...", "Open Recent Project", "-", "(Save)",
+                     "(Save Project As...)", "-", "(Save (.TVN) As...)", "-", "Import Audio Files...",
+                     "(Export Audio Files...)", "-", "Close Project"}));
+  EXPECT_EQ(describeMenu(edit()), (Strings{"Audio Devices", "-", "Preferences"}));
   EXPECT_EQ(file().getItems()[2].submenu, menus->getRecentMenu());
   // The tags name the commands; "Open Recent Project" and "Audio Devices" have none.
   const std::vector<int> fileTags = {0, 1, -1, -1, 3, 4, -1, 5, -1, 6, 7, -1, 8};
@@ -80,7 +65,7 @@ TEST_F(MenuBar, StateItemsFollowTheProjectAndEnableMenus) {
     bool canSave, hasBeenSaved;
   } states[] = {{0, false, false}, {1, false, false}, {2, true, false}, {3, true, true}, {4, true, true}};
 
-  expectOthersEnabled(true);
+  EXPECT_EQ(othersNot(true), Strings{});
   EXPECT_EQ(stateItems(), (std::vector<bool>{false, false, false, false}));
   makeProject();
   for (bool tracks : {false, true}) {
@@ -94,12 +79,12 @@ TEST_F(MenuBar, StateItemsFollowTheProjectAndEnableMenus) {
 
       UI::EnableMenusCommand off(0);
       EXPECT_TRUE(commands().dispatchInvocation(off));
-      expectOthersEnabled(false);
+      EXPECT_EQ(othersNot(false), Strings{});
       EXPECT_EQ(stateItems(), expected);
 
       UI::EnableMenusCommand on(1);
       EXPECT_TRUE(commands().dispatchInvocation(on));
-      expectOthersEnabled(true);
+      EXPECT_EQ(othersNot(true), Strings{});
       EXPECT_EQ(stateItems(), expected);
     }
   }
@@ -113,34 +98,30 @@ TEST_F(MenuBar, ARecentListChangeWhileDisabledReenablesTheFileMenuButTheStateIte
   UI::EnableMenusCommand off(0);
   commands().dispatchInvocation(off);
   setRecent({root + "/A.tvn"});
-  expectOthersEnabled(true, true);
+  EXPECT_EQ(main_window_test::othersNot(true, {&file()}), Strings{});
   EXPECT_EQ(stateItems(), (std::vector<bool>{true, true, false, false}));
   // The Edit menu is not rebuilt: it stays disabled.
-  for (const auto& item : edit().getItems()) {
-    if (!item.separator) {
-      EXPECT_FALSE(item.enabled) << item.text.StdString();
-    }
-  }
+  EXPECT_EQ(main_window_test::othersNot(false, {&edit()}), Strings{});
 }
 
 TEST_F(MenuBar, RecentProjectsMenuListsTheProjectsThenClearList) {
-  EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
   setRecent({"/p/One.tvn", "/q/Two Words.tvn", "/r/Mix.v2.tvn"});
-  EXPECT_EQ(describe(recent()), (Strings{"One", "Two Words", "Mix.v2", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"One", "Two Words", "Mix.v2", "-", "Clear List"}));
   EXPECT_EQ(recent().getItemData(4).get(), 2u);
   for (unsigned i = 0; i < 3; ++i) EXPECT_FALSE(recent().getItemData(i).valid());
 
   EXPECT_TRUE(invoke("File.ClearRecentProjects"));
-  EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
   EXPECT_TRUE(menuController->getRecentProjects().empty());
 
   // Chosen from its own item, the refill waits until the item has run.
   setRecent({"/p/One.tvn"});
   (*recent().getItems()[2].signal)();
   EXPECT_TRUE(menuController->getRecentProjects().empty());
-  EXPECT_EQ(describe(recent()), (Strings{"One", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"One", "-", "Clear List"}));
   turnLoop();
-  EXPECT_EQ(describe(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"(No Recent Projects)", "-", "Clear List"}));
 }
 
 // A missing project is reported, and the menu is rebuilt only after the
@@ -151,11 +132,11 @@ TEST_F(MenuBar, AMissingRecentProjectIsReportedAndLeavesTheMenuAfterItsActivatio
   const std::string kept = root + "/Kept.tvn";
   project_test::writeWav(kept, 1, 44100, 10);
   setRecent({missing, kept});
-  ASSERT_EQ(describe(recent()), (Strings{"Gone", "Kept", "-", "Clear List"}));
+  ASSERT_EQ(describeMenu(recent()), (Strings{"Gone", "Kept", "-", "Clear List"}));
 
   std::vector<Strings> menuDuringMessage;
   ScopedConnection spy = commands().registerCommand(String(UI::UserMessageCommand::kCommandId), {}).connect(
-      [&](const Command::CommandInvocation&, bool&) { menuDuringMessage.push_back(describe(recent())); });
+      [&](const Command::CommandInvocation&, bool&) { menuDuringMessage.push_back(describeMenu(recent())); });
 
   // Emitted through the item's own signal, which a rebuild during the
   // activation would destroy while it runs.
@@ -174,7 +155,7 @@ TEST_F(MenuBar, AMissingRecentProjectIsReportedAndLeavesTheMenuAfterItsActivatio
   EXPECT_TRUE(dialogs->getLaunches().empty());
 
   turnLoop();
-  EXPECT_EQ(describe(recent()), (Strings{"Kept", "-", "Clear List"}));
+  EXPECT_EQ(describeMenu(recent()), (Strings{"Kept", "-", "Clear List"}));
 }
 
 TEST_F(MenuBar, AnExistingRecentProjectIsAskedToOpen) {
@@ -217,7 +198,7 @@ TEST_F(MenuBar, KeyEquivalentsFollowTheBindings) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
-    const int i = find(*c.menu, c.item);
+    const int i = findItem(*c.menu, c.item);
     ASSERT_GE(i, 0);
     const auto& info = c.menu->getItems()[static_cast<size_t>(i)];
     EXPECT_EQ(info.shortcutText, String(c.text));
@@ -226,7 +207,7 @@ TEST_F(MenuBar, KeyEquivalentsFollowTheBindings) {
     EXPECT_EQ(modifiers, c.modifiers);
   }
   // "File.ExitApplication" is a command only.
-  EXPECT_EQ(find(file(), "Exit Application"), -1);
+  EXPECT_EQ(findItem(file(), "Exit Application"), -1);
 }
 
 TEST_F(MenuBar, ShortcutTextNamesThisPlatformsKeys) {

@@ -1,92 +1,53 @@
 #include "app/mainwindow/PresetReadout.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "PluginCore/Preset/AppPresetHub.h"
 #include "PluginCore/Preset/PresetDSPOperations.h"
-#include "PluginCore/Preset/SuitePresetHubs.h"
-#include "TsBase/Util/ResourceManager.h"
 #include "TsBase/Util/Trackable.h"
 #include "app-frame/CommandManager.h"
 #include "app/dialogs/AppPresetWindow.h"
-#include "app/dialogs/PresetGroup.h"
-#include "app/dialogs/TavroAppModulePresetGroup.h"
-#include "app/engine/TavroDSP.h"
 #include "controller/ParamMemory.h"
-#include "dsp/chain/AutoDSPSet.h"
-#include "ui/cocoa/PlatformSupport.h"
+#include "tests/support/AppPresetFixture.h"
 #include "ui/core/Canvas.h"
-#include "ui/panels/equalizer/tests/MemoryPreferences.h"
 #include "ui/panels/presets/PresetExplorerView.h"
 #include "ui/panels/presets/PresetWindowBase.h"
 #include "ui/widgets/Text.h"
-#include "ui/widgets/tests/WidgetTestSupport.h"
 
 namespace {
 
 String S(const char* text) { return String(text); }
 String S(const std::string& text) { return String(text.c_str()); }
 
-struct TempFolder {
-  std::string path;
-  TempFolder() {
-    char pattern[] = "/tmp/tavro-readout-XXXXXX";
-    if (::mkdtemp(pattern)) path = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-};
-
 // The global preset manager over the application's real set, in a widget
 // test's frame, with presets of its own folder; the readout in test font 0.
-class PresetReadoutTest : public widget_test::WidgetFixture {
+class PresetReadoutTest : public app_preset_test::Fixture {
  protected:
   PresetReadoutTest() {
-    if (const char* previous = std::getenv("HOME")) previousHome = previous;
-    ::setenv("HOME", home.path.c_str(), 1);
     useTestFonts();
-    Util::ResourceManager& resources = Util::ResourceManager::GetInstance();
-    if (!resources.IsLoaded()) resources.LoadArchive(Util::FolderPath("/nonexistent"));
-    dsp.reset(new TavroApp::TavroDSP(S("DSP/DSPSet.xml"), DSP::kChannelConfigStereo,
-                                     TavroApp::TavroDSP::DSPSetFactory(), TavroApp::TavroDSP::HubFactory(),
-                                     44100.0f));
-    dsp->setPluginManager(nullptr, true);
-    prefs.SetString(S("PresetFolder"), S(presets.path + "/"));
+    prefs.SetString(S("PresetFolder"), S(presets.Root() + "/"));
     readout = UI::createText(frame, root, S("Preset Readout"));
     readout->setFont(checked_value<unsigned int>(0));
   }
   ~PresetReadoutTest() override {
     group.reset();
     UI::Native::processPendingEvents();
-    dsp.reset();
-    if (previousHome.empty())
-      ::unsetenv("HOME");
-    else
-      ::setenv("HOME", previousHome.c_str(), 1);
   }
 
   std::string savePreset(const std::string& name) {
     Preset::PresetHubBase* hub = dsp->getAppPresetHub();
     auto file = hub->getFactory()->createPresetFile();
     const Preset::PresetData data = Preset::capturePresetData(*dsp->getDSPSet()->GetPresetDSPInterface());
-    const std::string path = presets.path + "/" + name + ".xml";
+    const std::string path = presets.Root() + "/" + name + ".xml";
     file->saveAs(Util::FilePath(S(path)), data, false);
     return path;
   }
   UI::PresetGroup& makeGroup() {
-    group = std::make_unique<UI::PresetGroup>(frame, S("Tavro 7 Preset Manager"), dsp->getDSPSet().get(), &prefs,
-                                              dsp->getAppPresetHub());
+    group = makeGlobalGroup();
     return *group;
   }
   void select(const std::string& path) {
@@ -98,11 +59,7 @@ class PresetReadoutTest : public widget_test::WidgetFixture {
     return [this](const String& text) { tips.push_back(text.StdString()); };
   }
 
-  TempFolder home;
-  TempFolder presets;
-  std::string previousHome;
-  eq_panel_test::MemoryPreferences prefs{"com.tessaly.readout-test"};
-  std::unique_ptr<TavroApp::TavroDSP> dsp;
+  ScratchTest::ScratchFolder presets;
   std::unique_ptr<UI::PresetGroup> group;
   UI::Text* readout = nullptr;
   std::vector<std::string> tips;
@@ -207,7 +164,7 @@ TEST_F(PresetReadoutTest, AConnectedReadoutFollowsLoadsRenamesAndChanges) {
 
   // A rename in the tree: the file moves, the selection follows, then the
   // window hears of it.
-  const std::string hot = presets.path + "/Hot.xml";
+  const std::string hot = presets.Root() + "/Hot.xml";
   ASSERT_EQ(0, std::rename(warm.c_str(), hot.c_str()));
   select(hot);
   tips.clear();
@@ -237,9 +194,7 @@ class ModulePresetSwitchTest : public PresetReadoutTest {
   ModulePresetSwitchTest() {
     prefs.SetBool(S("PresetAttached"), false);
     for (unsigned i = 0; i < 3; ++i) {
-      groups.push_back(std::make_unique<UI::TavroAppModulePresetGroup>(
-          frame, S("Module"), dsp->getDSPSet().get(), &prefs, dsp->getModulePresetHub(i), static_cast<int>(i),
-          S("UI/png/Dialog/Preset/Labels/eq_label.png")));
+      groups.push_back(makeModuleGroup(i));
       switches.push_back(std::make_unique<Controller::BoolParamMemory>(false));
     }
     for (size_t i = 0; i < groups.size(); ++i) {

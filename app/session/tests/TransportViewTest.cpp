@@ -8,6 +8,7 @@
 #include "app/session/TransportView.h"
 #include "app/session/tests/SessionTestSupport.h"
 #include "controller/ParamMemory.h"
+#include "tests/support/HeadlessHost.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/HostWindowStyle.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
@@ -264,17 +265,7 @@ class TransportKeysTest : public TransportViewTest {
     TransportViewTest::TearDown();
   }
   static UI::Native::HeadlessPlatformSupport& platform() { return UI::Native::getHeadlessPlatform(); }
-  void press(uint16_t character) {
-    for (auto kind : {UI::Native::ScriptedEvent::KeyDown, UI::Native::ScriptedEvent::KeyUp}) {
-      UI::Native::ScriptedEvent e;
-      e.kind = kind;
-      e.target = host.get();
-      e.key.hasCharacter = true;
-      e.key.character = character;
-      e.key.modifiers = 0;
-      platform().deliver(e);
-    }
-  }
+  void press(uint16_t character) { headless_test::pressKey(host.get(), character); }
 
   Controller::EnumParamMemory support{0, {"None", "Minimal", "Full"}};
   std::unique_ptr<UI::Native::HostWindow> host;

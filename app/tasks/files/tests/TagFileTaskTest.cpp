@@ -4,7 +4,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -14,12 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "TsAudio/Audio/Encode/AAC/Encoder.h"
-#include "TsAudio/Audio/Encode/AIFF/Encoder.h"
-#include "TsAudio/Audio/Encode/MP3/Encoder.h"
-#include "TsAudio/Audio/Encode/WAV/Encoder.h"
 #include "TsBase/Util/tests/ScratchFolder.h"
 #include "app/tasks/files/TagFileTask.h"
+#include "tests/support/ToneFile.h"
 
 namespace {
 
@@ -91,45 +87,11 @@ bool openableForWriting(const std::string& path) {
 struct TagFileTaskTest : ::testing::Test {
   ScratchFolder scratch;
 
-  // A short stereo tone encoded by the system's own encoder for the name's
-  // extension.
+  // Half a second of a 440 Hz tone at 128 kbit/s where it is compressed, in
+  // the format of the name's extension.
   std::string make(const std::string& name) {
     const std::string path = scratch(name);
-    const Util::FilePath file{String(path)};
-    Audio::StreamFormat format;
-    format.numChannels = 2;
-    format.sampleRate = 44100;
-    format.bytesPerSample = 4;
-    format.isFloat = true;
-    const uint32_t frames = 22050;
-    std::vector<float> tone(frames * 2);
-    for (uint32_t f = 0; f < frames; ++f)
-      tone[2 * f] = tone[2 * f + 1] = 0.3f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * f / 44100.0));
-    const std::string ext = name.substr(name.rfind('.') + 1);
-    if (ext == "mp3") {
-      Audio::Encode::MP3::Encoder encoder(file, format);
-      encoder.SetVBRMode(0);
-      encoder.SetBitrate(128);
-      encoder.Open();
-      encoder.WriteFloatInterleaved(frames, tone.data());
-      encoder.Close();
-    } else if (ext == "m4a") {
-      Audio::Encode::AAC::Encoder encoder(file, format);
-      encoder.SetBitrate(128000);
-      encoder.WriteFloatInterleaved(frames, tone.data());
-      encoder.Close();
-    } else {
-      format.bytesPerSample = 2;
-      format.isFloat = false;
-      std::unique_ptr<Audio::Encode::Stream> encoder;
-      if (ext == "wav")
-        encoder.reset(new Audio::Encode::WAV::Encoder(file, format));
-      else
-        encoder.reset(new Audio::Encode::AIFF::Encoder(file, format));
-      encoder->Open();
-      encoder->WriteFloatInterleaved(frames, tone.data());
-      encoder->Close();
-    }
+    tone_file::encode(path, 22050, 128);
     return path;
   }
 
