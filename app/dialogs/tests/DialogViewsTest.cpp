@@ -21,6 +21,7 @@
 #include "app/dialogs/UserMessage.h"
 #include "app/engine/AudioDevicesController.h"
 #include "app/mainwindow/Commands.h"
+#include "app/dialogs/tests/MessageBoxSupport.h"
 #include "app/project/tests/ProjectTestSupport.h"
 #include "ui/cocoa/DialogShell.h"
 #include "ui/cocoa/HostWindow.h"
@@ -946,15 +947,7 @@ TEST_F(DialogViewsTest, AlertAndQuestionReachTheProject) {
       *seenBox = shown;
       for (size_t b = 0; b < shown.buttons.size(); ++b) {
         if (shown.buttons[b] != String(button)) continue;
-        const UI::Rect r = shown.buttonRects[b];
-        UI::Native::ScriptedEvent e;
-        e.target = shown.host;
-        e.mouse.x = (r.left + r.right) / 2;
-        e.mouse.y = (r.top + r.bottom) / 2;
-        for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
-          e.kind = k;
-          platform().deliver(e);
-        }
+        dialog_test::clickMessageBoxButton(shown, b);
       }
     });
   };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dialogs/tests/MessageBoxSupport.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/MessageBox.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -89,15 +90,7 @@ TEST_F(UserMessageViewTest, ShowsANoticeAsABoxWithOneButton) {
   platform.queueRun([&] {
     seen = UI::Native::getShowingMessageBox(shown);
     if (!seen) return;
-    const UI::Rect r = shown.buttonRects[0];
-    UI::Native::ScriptedEvent e;
-    e.target = shown.host;
-    e.mouse.x = (r.left + r.right) / 2;
-    e.mouse.y = (r.top + r.bottom) / 2;
-    for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
-      e.kind = k;
-      platform.deliver(e);
-    }
+    dialog_test::clickMessageBoxButton(shown, 0);
   });
   EXPECT_TRUE(raise(0, "Can't Find .TVN"));
   platform.setWindowServer(false);
@@ -180,15 +173,7 @@ TEST_F(UserMessageViewTest, TheDefaultAnswerLeadsTheButtonsAndTheStyleReachesThe
       seen = UI::Native::getShowingMessageBox(shown);
       if (!seen) return;
       // Dismissed with its last button.
-      const UI::Rect r = shown.buttonRects.back();
-      UI::Native::ScriptedEvent e;
-      e.target = shown.host;
-      e.mouse.x = (r.left + r.right) / 2;
-      e.mouse.y = (r.top + r.bottom) / 2;
-      for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
-        e.kind = k;
-        platform.deliver(e);
-      }
+      dialog_test::clickMessageBoxButton(shown, shown.buttonRects.size() - 1);
     });
     UI::UserMessage m(c.buttons, c.answer, c.style);
     m.title = String("Title");
