@@ -121,15 +121,7 @@ TEST_F(UserMessageViewTest, QuestionsReportTheClickedAnswer) {
       if (!UI::Native::getShowingMessageBox(shown)) return;
       for (size_t b = 0; b < shown.buttons.size(); ++b) {
         if (shown.buttons[b] != String(c.click)) continue;
-        const UI::Rect r = shown.buttonRects[b];
-        UI::Native::ScriptedEvent e;
-        e.target = shown.host;
-        e.mouse.x = (r.left + r.right) / 2;
-        e.mouse.y = (r.top + r.bottom) / 2;
-        for (auto k : {UI::Native::ScriptedEvent::LeftDown, UI::Native::ScriptedEvent::LeftUp}) {
-          e.kind = k;
-          platform.deliver(e);
-        }
+        dialog_test::clickMessageBoxButton(shown, b);
         clicked = true;
       }
     });
