@@ -67,6 +67,16 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
       e.configure();
     }
   candidateLatency_ = candidates_[0].latency();
+  lanes_.assign(channels_, LimEnvelopeLanes());
+  for (unsigned c = 0; c < channels_; ++c) {
+    LimEnvelope* row[kCandidates];
+    for (unsigned k = 0; k < kCandidates; ++k) row[k] = &candidates_[k * channels_ + c];
+    if (!lanes_[c].init(row, kCandidates, h_)) {
+      lanes_.clear();
+      break;
+    }
+  }
+  hopGr_.assign(size_t(kCandidates) * channels_ * h_, 0.0f);
 
   unsigned ring = 1;
   while (ring < extraLatency_ + 2 * h_ + 1) ring <<= 1;
@@ -91,7 +101,6 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   avgHistory_.assign(kCandidates * 3, 0.0f);
   v_.assign(kCandidates, 0.0f);
   decision_.Init(h_, 0.0f);
-  scratchGr_.assign(h_, 0.0f);
   hopGains_.assign(size_t(channels_) * h_, 0.0f);
   ready_ = true;
   reset();
@@ -102,6 +111,7 @@ void LimEnvelopePsycho::reset() {
   inputBank_.Reset();
   candidateBank_.Reset();
   for (auto& e : candidates_) e.configure();
+  for (auto& l : lanes_) l.reset();
   for (auto* rows : {&grRing_, &candidateOut_, &spectrumRing_, &powerRing_, &thresholds_, &candidateSpectra_})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
   grPos_ = 0;
@@ -150,13 +160,27 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   const unsigned C = channels_, h = h_, curves = linked ? 1u : C;
   const unsigned hopSlot = hopIndex_ % kSlots;
   // 1. Candidates and their outputs.
+  for (unsigned c = 0; c < curves; ++c) {
+    if (sideBySide && !lanes_.empty()) {
+      const float* ov[kCandidates];
+      float* gr[kCandidates];
+      for (unsigned k = 0; k < kCandidates; ++k) {
+        ov[k] = overshoot[c] + offset;
+        gr[k] = hopGr_.data() + size_t(k * C + c) * h;
+      }
+      lanes_[c].process(ov, gr, h);
+    } else {
+      for (unsigned k = 0; k < kCandidates; ++k)
+        candidates_[k * C + c].process(overshoot[c] + offset, hopGr_.data() + size_t(k * C + c) * h, h, nullptr);
+    }
+  }
   for (unsigned k = 0; k < kCandidates; ++k) {
     for (unsigned c = 0; c < curves; ++c) {
       std::vector<float>& ring = grRing_[k * C + c];
-      candidates_[k * C + c].process(overshoot[c] + offset, scratchGr_.data(), h, nullptr);
-      for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = scratchGr_[j];
+      const float* gr = hopGr_.data() + size_t(k * C + c) * h;
+      for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = gr[j];
       // The curve's gains of this hop, which the ring now holds.
-      LevelTables::FromNegatedDbRow(scratchGr_.data(), hopGains_.data() + size_t(c) * h, h);
+      LevelTables::FromNegatedDbRow(gr, hopGains_.data() + size_t(c) * h, h);
     }
     for (unsigned c = 0; c < C; ++c) {
       const float* ring = grRing_[k * C + (linked ? 0 : c)].data();

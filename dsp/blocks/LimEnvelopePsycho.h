@@ -42,6 +42,10 @@ class LimEnvelopePsycho {
   static void candidateTimes(unsigned k, float& hold, float& release, float& character);
 
   bool linked = true;
+  // The candidates of a curve run side by side in vector lanes (false: one
+  // after another; the same output either way). Changed only before the
+  // first hop or after reset().
+  bool sideBySide = true;
   float character = 1.0f;
   float upperIndex = 100.0f;
 
@@ -60,6 +64,8 @@ class LimEnvelopePsycho {
   bool ready_ = false;
 
   std::vector<LimEnvelope> candidates_;  // candidate-major: k * curves + channel
+  std::vector<LimEnvelopeLanes> lanes_;  // per channel, its candidates; empty when they cannot
+  std::vector<float> hopGr_;             // one hop of gain reduction per candidate row
   OversampledFilterbank inputBank_, candidateBank_;
   Psychoacoust model_;
 
@@ -84,7 +90,6 @@ class LimEnvelopePsycho {
   std::vector<float> maxHistory_, avgHistory_;  // kCandidates x 3
   std::vector<float> v_;
   RunningHann<float> decision_;
-  std::vector<float> scratchGr_;
   std::vector<float> hopGains_;  // per curve, one hop of linear gains
   float lastF_ = 0.0f;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -121,6 +122,47 @@ TEST(LimEnvelopePsycho, UpperBoundAndLinking) {
     }
     EXPECT_LE(highest, U + 0.25f * (7.5f - U) + 1e-5f) << U;
     EXPECT_GE(highest, 0.3f);
+  }
+}
+
+// The candidates side by side in vector lanes and one after another give
+// the same gains and the same choices to the bit: 1, 2 and 6 channels, each
+// with its own curve or linked.
+TEST(LimEnvelopePsycho, SideBySideCandidatesKeepTheBits) {
+  const struct Case {
+    unsigned channels;
+    bool linked;
+  } cases[] = {{1, true}, {2, false}, {2, true}, {6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, linked " << c.linked);
+    LimEnvelopePsycho lanes, serial;
+    for (LimEnvelopePsycho* e : {&lanes, &serial}) {
+      e->init(c.channels, 512, 48000.0f);
+      e->linked = c.linked;
+      e->character = 2.0f;
+    }
+    serial.sideBySide = false;
+    const unsigned h = lanes.hop(), curves = c.linked ? 1 : c.channels;
+    BlocksTest::Noise noise(8);
+    BlocksTest::Planar in(c.channels, h), ov(c.channels, h), a(c.channels, h), b(c.channels, h);
+    float largest = 0.0f;
+    for (int hop = 0; hop < 24; ++hop) {
+      for (unsigned ch = 0; ch < c.channels; ++ch)
+        for (unsigned i = 0; i < h; ++i) {
+          // Louder channel by channel, loud and quiet stretches.
+          const float gain = (hop / 3) % 2 ? 0.3f : 1.5f + 0.5f * float(ch);
+          in.data[ch][i] = gain * noise();
+          ov.data[ch][i] = std::max(0.0f, 20.0f * std::log10(std::fabs(in.data[ch][i]) + 1e-9f));
+        }
+      lanes.process(in.get(), ov.get(), a.get(), h, nullptr, nullptr);
+      serial.process(in.get(), ov.get(), b.get(), h, nullptr, nullptr);
+      ASSERT_EQ(serial.lastIndex(), lanes.lastIndex()) << hop;
+      for (unsigned ch = 0; ch < curves; ++ch) {
+        ASSERT_EQ(0, std::memcmp(a.data[ch].data(), b.data[ch].data(), h * sizeof(float))) << hop << " " << ch;
+        largest = std::max(largest, *std::max_element(a.data[ch].begin(), a.data[ch].end()));
+      }
+    }
+    EXPECT_GT(largest, 1.0f) << "the gains were reduced";
   }
 }
 
