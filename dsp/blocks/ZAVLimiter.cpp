@@ -380,7 +380,30 @@ struct GainLaneArgs {
   float *mDelay, *dDelay;  // delay x 8
   unsigned delay;
   unsigned* delayPos;
+  // The final smoothing, lane by lane.
+  float* smoothRing;
+  const unsigned *smoothOffset, *smoothLength;
+  unsigned* smoothPos;
+  float *smRunR, *smRunI, *smRunS, *smFreshR, *smFreshI, *smFreshS;
+  const float *smCos, *smSin, *smNegCosHalf, *smSinHalf, *smInvLength;
 };
+
+// The rotation of a running Hann window of 2 half + 1 values, as
+// RunningHann::Init makes it.
+void HannRotation(unsigned half, float& cosTheta, float& sinTheta, float& negCosHalf, float& sinHalf,
+                  float& invLength) {
+  const unsigned length = 2 * half + 1;
+  invLength = 1.0f / float(length);
+  if (half == 0) {
+    cosTheta = sinTheta = negCosHalf = sinHalf = 0.0f;
+    return;
+  }
+  const double theta = 2.0 * kPi / length;
+  cosTheta = float(std::cos(theta));
+  sinTheta = float(std::sin(theta));
+  negCosHalf = float(-std::cos(theta / 2));
+  sinHalf = float(std::sin(theta / 2));
+}
 
 TAVRO_SIMD_KERNEL
 void RunGainLanes(const GainLaneArgs& a) {
@@ -394,6 +417,17 @@ void RunGainLanes(const GainLaneArgs& a) {
   unsigned w = *a.windowPos, pos = *a.delayPos;
   const unsigned L = a.windowLength, S = a.delay;
   const V zero = {}, one = zero + 1.0f, tiny = zero + 1e-30f;
+  V smR = Simd::Load(a.smRunR), smI = Simd::Load(a.smRunI), smS = Simd::Load(a.smRunS);
+  V smFR = Simd::Load(a.smFreshR), smFI = Simd::Load(a.smFreshI), smFS = Simd::Load(a.smFreshS);
+  const V smC = Simd::Load(a.smCos), smSn = Simd::Load(a.smSin), smN = Simd::Load(a.smNegCosHalf),
+          smH = Simd::Load(a.smSinHalf), smInv = Simd::Load(a.smInvLength);
+  unsigned sp[8], sl[8];
+  float* sr[8];
+  for (int l = 0; l < 8; ++l) {
+    sp[l] = a.smoothPos[l];
+    sl[l] = a.smoothLength[l];
+    sr[l] = a.smoothRing + a.smoothOffset[l];
+  }
   for (unsigned i = 0; i < a.n; ++i) {
     const V m = Simd::Load(a.held + 8 * i);
     // Release.
@@ -437,9 +471,46 @@ void RunGainLanes(const GainLaneArgs& a) {
     Simd::Store(mc, m);
     Simd::Store(dc, d);
     if (++pos == S) pos = 0;
-    const V g = dd * A;
-    Simd::Store(a.gains + 8 * i, md < g ? g : md);
+    const V dA = dd * A;
+    const V g = md < dA ? dA : md;
+    // The final smoothing: each lane's window at its own position.
+    V gOld, wrapped;
+    for (int l = 0; l < 8; ++l) {
+      gOld[l] = sr[l][sp[l]];
+      sr[l][sp[l]] = g[l];
+      const bool wrap = ++sp[l] == sl[l];
+      if (wrap) sp[l] = 0;
+      wrapped[l] = wrap ? 1.0f : 0.0f;
+    }
+    const V gu = g - gOld;
+    V nr2 = smR * smC + smI * smSn + gu * smN;
+    V ni2 = smI * smC - smR * smSn + gu * smH;
+    smR = nr2;
+    smI = ni2;
+    smS = smS + gu;
+    nr2 = smFR * smC + smFI * smSn + g * smN;
+    ni2 = smFI * smC - smFR * smSn + g * smH;
+    smFR = nr2;
+    smFI = ni2;
+    smFS = smFS + g;
+    const Simd::Int8 turn = wrapped > zero;
+    smR = turn ? smFR : smR;
+    smI = turn ? smFI : smI;
+    smS = turn ? smFS : smS;
+    smFR = turn ? zero : smFR;
+    smFI = turn ? zero : smFI;
+    smFS = turn ? zero : smFS;
+    V y = (smS + smR) * smInv;
+    y = y < tiny ? zero : y;
+    Simd::Store(a.gains + 8 * i, zero < y ? y : zero);
   }
+  Simd::Store(a.smRunR, smR);
+  Simd::Store(a.smRunI, smI);
+  Simd::Store(a.smRunS, smS);
+  Simd::Store(a.smFreshR, smFR);
+  Simd::Store(a.smFreshI, smFI);
+  Simd::Store(a.smFreshS, smFS);
+  for (int l = 0; l < 8; ++l) a.smoothPos[l] = sp[l];
   Simd::Store(a.d, d);
   Simd::Store(a.prevM, pm);
   Simd::Store(a.A, A);
@@ -465,14 +536,8 @@ bool LimEnvelopeLanes::init(LimEnvelope* const* envelopes, unsigned count, unsig
   }
   std::copy(envelopes, envelopes + count, env_);
   maxBlock_ = maxBlock;
-  // The window as RunningHann::Init makes it.
   windowLength_ = 2 * first.Nsm + 1;
-  const double theta = 2.0 * kPi / windowLength_;
-  cosTheta_ = float(std::cos(theta));
-  sinTheta_ = float(std::sin(theta));
-  negCosHalf_ = float(-std::cos(theta / 2));
-  sinHalf_ = float(std::sin(theta / 2));
-  invLength_ = 1.0f / float(windowLength_);
+  HannRotation(first.Nsm, cosTheta_, sinTheta_, negCosHalf_, sinHalf_, invLength_);
   delay_ = first.S;
   window_.assign(size_t(windowLength_) * kLanes, 0.0f);
   mDelay_.assign(size_t(delay_) * kLanes, 0.0f);
@@ -485,7 +550,11 @@ bool LimEnvelopeLanes::init(LimEnvelope* const* envelopes, unsigned count, unsig
     r_[j] = e.r;
     a50_[j] = e.a50;
     a10_[j] = e.a10;
+    HannRotation(e.Nh, smCos_[j], smSin_[j], smNegCosHalf_[j], smSinHalf_[j], smInvLength_[j]);
+    smoothLength_[j] = 2 * e.Nh + 1;
+    smoothOffset_[j] = j == 0 ? 0u : smoothOffset_[j - 1] + smoothLength_[j - 1];
   }
+  smoothRing_.assign(smoothOffset_[kLanes - 1] + smoothLength_[kLanes - 1], 0.0f);
   count_ = count;
   reset();
   return true;
@@ -496,7 +565,11 @@ void LimEnvelopeLanes::reset() {
   std::fill(window_.begin(), window_.end(), 0.0f);
   std::fill(mDelay_.begin(), mDelay_.end(), 0.0f);
   std::fill(dDelay_.begin(), dDelay_.end(), 0.0f);
-  for (float* v : {d_, prevM_, A_, runR_, runI_, runS_, freshR_, freshI_, freshS_}) std::fill(v, v + kLanes, 0.0f);
+  std::fill(smoothRing_.begin(), smoothRing_.end(), 0.0f);
+  for (float* v : {d_, prevM_, A_, runR_, runI_, runS_, freshR_, freshI_, freshS_, smRunR_, smRunI_, smRunS_,
+                   smFreshR_, smFreshI_, smFreshS_})
+    std::fill(v, v + kLanes, 0.0f);
+  std::fill(smoothPos_, smoothPos_ + kLanes, 0u);
   windowPos_ = delayPos_ = 0;
 }
 
@@ -544,19 +617,31 @@ void LimEnvelopeLanes::process(const float* const* overshoot, float* const* out,
     a.dDelay = dDelay_.data();
     a.delay = delay_;
     a.delayPos = &delayPos_;
+    a.smoothRing = smoothRing_.data();
+    a.smoothOffset = smoothOffset_;
+    a.smoothLength = smoothLength_;
+    a.smoothPos = smoothPos_;
+    a.smRunR = smRunR_;
+    a.smRunI = smRunI_;
+    a.smRunS = smRunS_;
+    a.smFreshR = smFreshR_;
+    a.smFreshI = smFreshI_;
+    a.smFreshS = smFreshS_;
+    a.smCos = smCos_;
+    a.smSin = smSin_;
+    a.smNegCosHalf = smNegCosHalf_;
+    a.smSinHalf = smSinHalf_;
+    a.smInvLength = smInvLength_;
     RunGainLanes(a);
-    // Each envelope's smoothing and alignment of its lane.
+    // Each envelope's alignment of its lane.
     const float* gains = gains_.data();
     for (unsigned j = 0; j < count; ++j) {
       LimEnvelope& e = *env_[j];
       float* y = out[j] + start;
-      for (unsigned i = 0; i < len; ++i) y[i] = gains[kLanes * i + j];
-      e.smooth.ProcessBlock(y, y, len);
-      const bool align = e.maxSet && e.C > 0;
-      for (unsigned i = 0; i < len; ++i) {
-        const float v = std::max(0.0f, y[i]);
-        y[i] = align ? e.align.push(v) : v;
-      }
+      if (e.maxSet && e.C > 0)
+        for (unsigned i = 0; i < len; ++i) y[i] = e.align.push(gains[kLanes * i + j]);
+      else
+        for (unsigned i = 0; i < len; ++i) y[i] = gains[kLanes * i + j];
     }
   }
 }

@@ -120,12 +120,12 @@ class LimEnvelope {
 };
 
 // The gain computers of up to eight envelopes side by side, one vector lane
-// each: the release, the adaptation and its window and delays of every
-// envelope run in one pass over the block, each lane computing exactly what
-// its envelope's process() computes (the same bits). The hold and the final
-// smoothing stay with each envelope. The envelopes must share the smoothing
-// (so the adaptation's window and delays), with the adaptive path on and the
-// transient and low-latency modes off.
+// each: the release, the adaptation with its window and delays, and the
+// final smoothing of every envelope run in one pass over the block, each
+// lane computing exactly what its envelope's process() computes (the same
+// bits). The hold and the alignment stay with each envelope. The envelopes
+// must share the smoothing time (so the adaptation's window and delays),
+// with the adaptive path on and the transient and low-latency modes off.
 class LimEnvelopeLanes {
  public:
   static constexpr unsigned kLanes = 8;
@@ -156,6 +156,15 @@ class LimEnvelopeLanes {
   // Both delays of S samples, lane interleaved.
   std::vector<float> mDelay_, dDelay_;
   unsigned delay_ = 0, delayPos_ = 0;
+  // The final smoothing: a running Hann window of each envelope's own
+  // length, lane by lane its ring (at its offset in one buffer), position,
+  // sums and rotation.
+  std::vector<float> smoothRing_;
+  unsigned smoothOffset_[kLanes] = {}, smoothLength_[kLanes] = {}, smoothPos_[kLanes] = {};
+  float smRunR_[kLanes] = {}, smRunI_[kLanes] = {}, smRunS_[kLanes] = {};
+  float smFreshR_[kLanes] = {}, smFreshI_[kLanes] = {}, smFreshS_[kLanes] = {};
+  float smCos_[kLanes] = {}, smSin_[kLanes] = {}, smNegCosHalf_[kLanes] = {}, smSinHalf_[kLanes] = {},
+        smInvLength_[kLanes] = {};
   // One block of held values and of gains, lane interleaved.
   std::vector<float> held_, gains_;
 };
