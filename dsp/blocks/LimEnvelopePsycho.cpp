@@ -15,6 +15,82 @@ const float kMaxSmooth = 0.006f;
 const unsigned kSlots = 8;  // hops of input spectra kept; the reference is the oldest
 }  // namespace
 
+// Vector forms of the hop's loops, each value by the operations of the plain
+// loop (this file is compiled without contraction).
+namespace PsychoKernels {
+
+typedef Simd::Float8 V;
+typedef Simd::Double4 D;
+
+// dst[i] = gr[i] > 400 ? 0 : x[i] * gain[i]: a candidate's output.
+TAVRO_SIMD_KERNEL
+void MaskedProducts(const float* x, const float* gain, const float* gr, unsigned n, float* dst) {
+  unsigned i = 0;
+  const V zero = {};
+  for (; i + 8 <= n; i += 8) {
+    const V v = Simd::Load(x + i) * Simd::Load(gain + i);
+    Simd::Store(dst + i, Simd::Load(gr + i) > 400.0f ? zero : v);
+  }
+  for (; i < n; ++i) dst[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
+}
+
+TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
+  const V a = Simd::Load(s), b = Simd::Load(s + 8);
+  re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+  im = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+// p[b] = re^2 + im^2 of the interleaved spectrum s.
+TAVRO_SIMD_KERNEL
+void Powers(const float* s, unsigned bins, float* p) {
+  unsigned b = 0;
+  for (; b + 8 <= bins; b += 8) {
+    V re, im;
+    Split(s + 2 * b, re, im);
+    Simd::Store(p + b, re * re + im * im);
+  }
+  for (; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
+}
+
+// diff[b] = |ref[b] - g s[b]|^2.
+TAVRO_SIMD_KERNEL
+void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, float* diff) {
+  unsigned b = 0;
+  for (; b + 8 <= bins; b += 8) {
+    V rr, ri, sr, si;
+    Split(ref + 2 * b, rr, ri);
+    Split(s + 2 * b, sr, si);
+    const V re = rr - g * sr, im = ri - g * si;
+    Simd::Store(diff + b, re * re + im * im);
+  }
+  for (; b < bins; ++b) {
+    const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
+    diff[b] = re * re + im * im;
+  }
+}
+
+// energy[k] += re^2 + im^2 in double over the bins of spectrum k, k < 8, in
+// the order of the bins.
+TAVRO_SIMD_KERNEL
+void CandidateEnergies(const float* const* s, unsigned bins, double* energy) {
+  D e0 = Simd::Load(energy), e1 = Simd::Load(energy + 4);
+  for (unsigned b = 0; b < bins; ++b) {
+    D re0, im0, re1, im1;
+    for (int k = 0; k < 4; ++k) {
+      re0[k] = s[k][2 * b];
+      im0[k] = s[k][2 * b + 1];
+      re1[k] = s[k + 4][2 * b];
+      im1[k] = s[k + 4][2 * b + 1];
+    }
+    e0 += re0 * re0 + im0 * im0;
+    e1 += re1 * re1 + im1 * im1;
+  }
+  Simd::Store(energy, e0);
+  Simd::Store(energy + 4, e1);
+}
+
+}  // namespace PsychoKernels
+
 LimEnvelopePsycho::LimEnvelopePsycho() = default;
 
 unsigned LimEnvelopePsycho::analysisSize(float fs) {
@@ -195,13 +271,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
         float* __restrict d = dst + j;
         const float* __restrict xs = x + j;
         const float* __restrict gs = gain + j;
-        size_t i = 0;
-        const Simd::Float8 zero = {};
-        for (; i + 8 <= run; i += 8) {
-          const Simd::Float8 v = Simd::Load(xs + i) * Simd::Load(gs + i);
-          Simd::Store(d + i, Simd::Load(gr + i) > 400.0f ? zero : v);
-        }
-        for (; i < run; ++i) d[i] = gr[i] > 400.0f ? 0.0f : xs[i] * gs[i];
+        PsychoKernels::MaskedProducts(xs, gs, gr, run, d);
         j += run;
       }
     }
@@ -212,11 +282,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     powerPtrs_[c] = powerRing_[slot_ * C + c].data();
   }
   inputBank_.Process(input, h, spectrumPtrs_.data(), int(offset), 0);
-  for (unsigned c = 0; c < C; ++c) {
-    const float* __restrict s = spectrumPtrs_[c];
-    float* __restrict p = powerPtrs_[c];
-    for (size_t b = 0, bins = bins_; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
-  }
+  for (unsigned c = 0; c < C; ++c) PsychoKernels::Powers(spectrumPtrs_[c], bins_, powerPtrs_[c]);
   if (maskIn) {
     for (unsigned c = 0; c < C; ++c) std::copy(maskIn + c * B_, maskIn + (c + 1) * B_, thresholds_[c].begin());
   } else {
@@ -243,23 +309,15 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   for (unsigned c = 0; c < C; ++c) {
     const float* s[kCandidates];
     for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
-    for (unsigned b = 0; b < bins_; ++b)
-#pragma GCC unroll 8
-      for (unsigned k = 0; k < kCandidates; ++k)
-        energy[k] += double(s[k][2 * b]) * s[k][2 * b] + double(s[k][2 * b + 1]) * s[k][2 * b + 1];
+    PsychoKernels::CandidateEnergies(s, bins_, energy);
   }
   for (unsigned k = 0; k < kCandidates; ++k) {
     const float g = float(std::sqrt(c0 / energy[k]));
     // 5. Scores of the difference against the masking thresholds.
     double score = 0.0;
     for (unsigned c = 0; c < C; ++c) {
-      const float* __restrict s = candidateSpectra_[k * C + c].data();
-      const float* __restrict ref = spectrumRing_[reference * C + c].data();
-      float* __restrict diff = difference_.data();
-      for (size_t b = 0, bins = bins_; b < bins; ++b) {
-        const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
-        diff[b] = re * re + im * im;
-      }
+      PsychoKernels::DifferencePowers(spectrumRing_[reference * C + c].data(), candidateSpectra_[k * C + c].data(),
+                                      g, bins_, difference_.data());
       model_.BandEnergies(difference_.data(), energies_.data());
       for (unsigned band = 0; band < B_; ++band) {
         const double q = (double(energies_[band]) + 1e-13) / (double(thresholds_[c][band]) + 1e-12);
