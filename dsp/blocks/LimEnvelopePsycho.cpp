@@ -15,14 +15,13 @@ const float kMaxSmooth = 0.006f;
 const unsigned kSlots = 8;  // hops of input spectra kept; the reference is the oldest
 }  // namespace
 
-// Vector forms of the hop's loops, each value by the operations of the plain
-// loop (this file is compiled without contraction).
+// This file is compiled without contraction, so that the kernels round as
+// the plain loops do.
 namespace PsychoKernels {
 
 typedef Simd::Float8 V;
 typedef Simd::Double4 D;
 
-// dst[i] = gr[i] > 400 ? 0 : x[i] * gain[i]: a candidate's output.
 TAVRO_SIMD_KERNEL
 void MaskedProducts(const float* x, const float* gain, const float* gr, unsigned n, float* dst) {
   unsigned i = 0;
@@ -40,7 +39,6 @@ TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
   im = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
 }
 
-// p[b] = re^2 + im^2 of the interleaved spectrum s.
 TAVRO_SIMD_KERNEL
 void Powers(const float* s, unsigned bins, float* p) {
   unsigned b = 0;
@@ -52,7 +50,6 @@ void Powers(const float* s, unsigned bins, float* p) {
   for (; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
 }
 
-// diff[b] = |ref[b] - g s[b]|^2.
 TAVRO_SIMD_KERNEL
 void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, float* diff) {
   unsigned b = 0;
@@ -69,8 +66,6 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
   }
 }
 
-// energy[k] += re^2 + im^2 in double over the bins of spectrum k, k < 8, in
-// the order of the bins.
 TAVRO_SIMD_KERNEL
 void CandidateEnergies(const float* const* s, unsigned bins, double* energy) {
   D e0 = Simd::Load(energy), e1 = Simd::Load(energy + 4);

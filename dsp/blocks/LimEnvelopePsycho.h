@@ -17,6 +17,20 @@ namespace ZAV {
 // output interpolates between the two candidates around the fastest one
 // that stays inaudible. Works in whole hops; init allocates, process does
 // not.
+// The hop's loops in vector form, each value by the operations of the plain
+// loop (the same bits).
+namespace PsychoKernels {
+// dst[i] = gr[i] > 400 ? 0 : x[i] * gain[i].
+void MaskedProducts(const float* x, const float* gain, const float* gr, unsigned n, float* dst);
+// p[b] = re^2 + im^2 of the interleaved spectrum s.
+void Powers(const float* s, unsigned bins, float* p);
+// diff[b] = (ref.re - g s.re)^2 + (ref.im - g s.im)^2.
+void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, float* diff);
+// energy[k] += double(re)^2 + double(im)^2 over the bins of spectrum k in
+// increasing order, for k < 8.
+void CandidateEnergies(const float* const* s, unsigned bins, double* energy);
+}  // namespace PsychoKernels
+
 class LimEnvelopePsycho {
  public:
   static constexpr unsigned kCandidates = 8;
