@@ -63,7 +63,11 @@ SpacePartition::SpacePartition(Frame* frame, Window* parent, String name, int or
                                std::shared_ptr<PartitionPanel> first, std::shared_ptr<PartitionPanel> second,
                                Controller::FloatParam* ratio)
     : PartitionPanel(frame, parent, std::move(name)), m_nOrientation(orientation), m_pRatio(ratio) {
-  if (m_pRatio) m_pRatio->valueChanged.connect(this, [this](const float&) { layoutChildren(); });
+  if (m_pRatio) {
+    m_pRatio->valueChanged.connect(this, [this](const float&) { layoutChildren(); });
+    // A parameter destroyed first is forgotten; the split then stays where it is.
+    m_pRatio->getDestroyedSignal().connect(this, [this]() { m_pRatio = nullptr; });
+  }
   m_pSplitter = new PartitionSplitter(frame, this, "Splitter", m_nOrientation, kSplitterHalfThickness);
   m_pSplitter->dragged.connect(this, [this](PartitionSplitter* s, int p) { onSplitterDragged(s, p); });
   if (m_nOrientation == PartitionStacked)
@@ -144,8 +148,7 @@ void SpacePartition::layoutChildren() {
   const bool firstShown = m_spFirst && m_spFirst->isShown();
   const bool secondShown = m_spSecond && m_spSecond->isShown();
   if (firstShown && secondShown) {
-    const float ratio = m_pRatio ? m_pRatio->get() : 0.5f;
-    setSplitPosition(static_cast<int>(ratio * static_cast<float>(getExtent())), false, false);
+    if (m_pRatio) setSplitPosition(static_cast<int>(m_pRatio->get() * static_cast<float>(getExtent())), false, false);
     const bool stacked = m_nOrientation == PartitionStacked;
     // Across the axis the splitter spans the partition.
     if (stacked) {

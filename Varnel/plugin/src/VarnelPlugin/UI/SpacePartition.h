@@ -61,6 +61,7 @@ class SpacePartition : public PartitionPanel {
   static constexpr int kSnapDistance = 8;
 
   // The ratio parameter is not owned; its every change re-lays the partition.
+  // Destroyed first, it is forgotten and the split stays where it is.
   SpacePartition(Frame* frame, Window* parent, String name, int orientation, std::shared_ptr<PartitionPanel> first,
                  std::shared_ptr<PartitionPanel> second, Controller::FloatParam* ratio);
   ~SpacePartition() override;

@@ -52,7 +52,8 @@ class SpacePartitions : public FrameFixture {
   }
   // A drag of the splitter's centre line to x (side by side) through the frame.
   void dragSplitterTo(UI::SpacePartition* p, int x) {
-    const UI::Point at = p->getSplitter()->getAbsolutePosition() + UI::Point(UI::SpacePartition::kSplitterHalfThickness, 5);
+    const UI::Point at =
+        p->getSplitter()->getAbsolutePosition() + UI::Point(UI::SpacePartition::kSplitterHalfThickness, 5);
     drag(at, UI::Point(at.x + x - p->getSplitPosition(), at.y + 20));
   }
 
@@ -259,6 +260,22 @@ TEST_F(SpacePartitions, DrawABlackGroundBetweenTheirPanels) {
   UI::SpacePartition* p = partition(UI::PartitionSideBySide, left, right, &ratio, 64, 40);
   ratio.set(0.6f);
   EXPECT_TRUE(matchesGolden(widget_test::renderAlone(p, 0xFF808080u), "varnel-partition-64x40"));
+}
+
+TEST_F(SpacePartitions, ForgetARatioParameterThatIsDestroyedFirst) {
+  auto first = panel(), second = panel();
+  auto shortLived = std::make_unique<CountingRatio>(0.25f);
+  UI::SpacePartition* p = partition(UI::PartitionSideBySide, first, second, shortLived.get(), 800, 300);
+  ASSERT_EQ(p->getSplitPosition(), 200);
+  shortLived.reset();
+  EXPECT_EQ(p->getRatioParam(), nullptr);
+  p->setBounds(0, 0, 700, 300);
+  p->getSplitter()->dragged(p->getSplitter(), 300);
+  p->setRatio(0.5f);
+  p->resetRatio();
+  EXPECT_EQ(p->getSplitPosition(), 350);
+  EXPECT_EQ(first->getWidth(), 347);
+  EXPECT_EQ(second->getRect(), UI::Rect(354, 699, 0, 299));
 }
 
 }  // namespace
