@@ -128,10 +128,8 @@ void Panel::layoutChildren() {
     getMaximizedRects(content, footer);
     if (m_pContent) m_pContent->setBounds(content);
     if (m_pFooter) m_pFooter->setBounds(footer);
-    if (m_pHeader) {
-      m_pHeader->setPosition(10, 16);
-      m_pHeader->setBounds(10, 16, W - 10, m_pHeader->getHeight());
-    }
+    // The header keeps its height and spans the panel from x 10.
+    if (m_pHeader) m_pHeader->setBounds(10, 16, W - 10, m_pHeader->getHeight());
     if (m_pFooter) m_pFooter->setPosition(W / 2 - m_pFooter->getWidth() / 2, m_pFooter->getRect().top);
   } else if (m_pContent) {
     m_pContent->setBounds(fitToMaximumSize(Rect(6, W - 7, 17, H - 7)));
