@@ -149,6 +149,18 @@ TEST_F(SpacePartitions, StackTheirChildrenAboveAndBelowTheSplitter) {
   EXPECT_EQ(p->getSplitterRect(), UI::Rect(0, 399, 147, 153));
   EXPECT_EQ(second->getRect(), UI::Rect(0, 399, 154, 299));
   EXPECT_EQ(p->getSplitter()->getCursor().getKind(), UI::Cursor::ResizeUpDown);
+  // A drag follows the mouse along y only.
+  int moves = 0;
+  p->getSplitter()->moved.connect([&]() { ++moves; });
+  drag(UI::Point(200, 150), UI::Point(260, 90));
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(p->getSplitPosition(), 90);
+  EXPECT_EQ(ratio.get(), 90 / 300.0f);
+  EXPECT_EQ(second->getRect(), UI::Rect(0, 399, 94, 299));
+  // Without a press a move is not the splitter's.
+  mouse(UI::MouseMove, 200, 90);
+  mouse(UI::MouseMove, 200, 200);
+  EXPECT_EQ(moves, 1);
   UI::SpacePartition* beside = partition(UI::PartitionSideBySide, panel(), panel(), &ratio, 400, 300);
   EXPECT_EQ(beside->getSplitter()->getCursor().getKind(), UI::Cursor::ResizeLeftRight);
 }
