@@ -24,7 +24,7 @@ class RunningHann {
     halfWidth_ = halfWidth < 0 ? 0 : halfWidth;
     initial_ = initial;
     const uint32_t L = Length();
-    scale_ = T(1.0f / float(L));
+    scale_ = T(1) / T(L);
     if (halfWidth_ == 0) {
       cos_ = sin_ = startRe_ = startIm_ = T(0);
     } else {
