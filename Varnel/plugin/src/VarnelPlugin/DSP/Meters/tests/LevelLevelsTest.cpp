@@ -57,13 +57,16 @@ TEST(LevelLevels, LeqOfOneKilohertz) {
     std::vector<unsigned> on;
     unsigned weighting;
     double db;  // relative to the RMS
+    unsigned block;
   };
-  const Row rows[] = {{0, {0}, 0, 0.0}, {0, {0}, 1, -5.6}, {1, {0, 1}, 0, 3.01}, {1, {0, 1}, 1, -5.6 + 3.01}};
+  const Row rows[] = {{0, {0}, 0, 0.0, 1000},  {0, {0}, 1, -5.6, 64},
+                      {1, {0, 1}, 0, 3.01, 64}, {1, {0, 1}, 1, -5.6 + 3.01, 1000}};
   for (const Row& row : rows) {
-    Meter m(row.config, 48000, 1000);
+    Meter m(row.config, 48000, row.block);
     m.Set(Level::kEnableLeq, true);
     m.SetEnum(Level::kLeqWeightingFilter, row.weighting);
-    m.Feed(SineOn(row.on, 0.5, 1000, 48000), 3 * 48000, 1000);
+    // 64-frame blocks end with and without a chunk end in turn.
+    m.Feed(SineOn(row.on, 0.5, 1000, 48000), 3 * 48000 + 64, row.block);
     const ChannelReadout& r = m.Read(0);
     const double rms = DB(r.rms);
     EXPECT_NEAR(DB(r.leqFast) - rms, row.db, 0.1) << row.weighting << " " << row.on.size();
@@ -156,6 +159,21 @@ TEST(LevelLevels, PeakHoldTimes) {
   }
 }
 
+// The RMS and momentary holds fall once "Peak Hold Time" has passed, also
+// while loudness is measured.
+TEST(LevelLevels, HoldsFallAfterTheHoldTimeWithLoudnessOn) {
+  Meter m(1, 48000, 512);
+  m.SetEnum(Level::kPeakHoldTime, 1);  // 250 ms
+  m.Feed([](unsigned, uint64_t i) { return i < 48000 ? float(0.8 * std::sin(0.1 * double(i))) : 0.0f; }, 48000, 512);
+  const ChannelReadout loud = m.Read(0);
+  EXPECT_NEAR(loud.rmsHold, 0.8, 0.02);
+  m.Feed([](unsigned, uint64_t) { return 0.0f; }, 48000, 512);
+  const ChannelReadout r = m.Read(0);
+  EXPECT_LT(r.rmsHold, 0.1f * loud.rmsHold);
+  EXPECT_LT(r.momentaryHold, 0.1f * loud.momentaryHold);
+  EXPECT_LT(r.peakHold, 0.1f * loud.peakHold);
+}
+
 // Nothing is measured with "Enable" off, while paused, with the editor
 // closed or with more than six channels.
 TEST(LevelSwitches, BlocksChangeNothingWhenNotMeasuring) {
@@ -215,11 +233,16 @@ TEST(LevelResets, RunOnTheProcessingSide) {
   EXPECT_TRUE(m.Read(0).clip);
   EXPECT_GT(m.Read(0).maxPeak, 1.0f);
 
+  // A full reset waits for the processing side.
+  m.element.ResetAll(false);
+  EXPECT_GT(m.element.GetChunkCount(0), 0u);
+  m.element.Process(0, nullptr);
+  EXPECT_EQ(m.element.GetChunkCount(0), 0u);
+  m.Feed(SineOn({0, 1}, 1.2, 1000, 48000), 48000, 512);
+
   m.element.ResetClipIndicator(0, 0);
   m.element.ResetChannel(0, 1, false);
-  // Not yet: the processing side has not run.
   const uint64_t chunks = m.element.GetChunkCount(0);
-  EXPECT_GT(chunks, 0u);
   m.Read();  // the readout command ran before the resets on this trip
   std::vector<ChannelReadout> r = m.Read();
   EXPECT_FALSE(r[0].clip);
