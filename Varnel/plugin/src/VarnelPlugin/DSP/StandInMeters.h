@@ -21,6 +21,10 @@ class StandInMeter : public ElementDispatcher {
   StandInMeter(ElementHost* host, const String& name, ChannelConfig config, float sampleRate);
   ~StandInMeter() override;
 
+  // A meter writes nothing back: with a fixed block size, the delayed copy
+  // of its input would otherwise replace the audio the next meters read.
+  bool ProducesOutput() const override { return false; }
+
   // Any thread.
   uint64_t GetFramesProcessed() const { return frames_.load(std::memory_order_relaxed); }
   unsigned GetResetCount() const { return resets_.load(std::memory_order_relaxed); }
