@@ -362,6 +362,29 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
   }
 }
 
+TAVRO_SIMD_KERNEL
+unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, float* y) {
+  typedef Simd::Float8 V;
+  typedef Simd::Int8 I;
+  unsigned j = 0;
+  I changed = {};
+  const V hi = V{} + ceil, lo = -hi;
+  for (; j + 8 <= n; j += 8) {
+    const V v = Simd::Load(x + j) * Simd::Load(g + j);
+    const V c = v > hi ? hi : (v < lo ? lo : v);
+    Simd::Store(y + j, c);
+    changed -= c != v;
+  }
+  unsigned count = 0;
+  for (int l = 0; l < 8; ++l) count += unsigned(changed[l]);
+  for (; j < n; ++j) {
+    const float v = x[j] * g[j];
+    y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+    count += y[j] != v;
+  }
+  return count;
+}
+
 // ---- LimEnvelopeLanes ----
 
 // The lanes' gain pass: LimEnvelope::processGains's adaptive path with every
@@ -1160,10 +1183,12 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   const bool linked = fullyLinked || simple;
   const unsigned curves = linked ? 1u : channels;
 
-  // 1. Input into the delay line.
+  // 1. Input into the delay line, in at most two contiguous runs.
+  const unsigned firstRun = std::min(n, ringMask + 1 - ringPos);
   for (unsigned c = 0; c < channels; ++c) {
     float* ring = delayRing[c].data();
-    for (unsigned i = 0; i < n; ++i) ring[(ringPos + i) & ringMask] = in[c][i];
+    std::memmove(ring + ringPos, in[c], firstRun * sizeof(float));
+    std::memmove(ring, in[c] + firstRun, (n - firstRun) * sizeof(float));
   }
   // 2. Transient weights; 3. detection of the input delayed by Lex;
   // 4. gain curves.
@@ -1274,10 +1299,12 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
       const float* gain = gainRow.data();
       if (c == 0 || !linked) LevelTables::FromNegatedDbRow(grTrace[linked ? 0 : c].data(), gainRow.data(), n);
       float* y = out[c];
-      for (unsigned j = 0; j < n; ++j) {
-        const float v = ring[(ringPos + j - D) & ringMask] * gain[j];
-        y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
-        clips += y[j] != v;
+      // The delayed input in at most two contiguous runs of the ring.
+      for (unsigned j = 0; j < n;) {
+        const unsigned at = (ringPos + j - D) & ringMask;
+        const unsigned run = std::min(n - j, ringMask + 1 - at);
+        clips += ApplyGains(ring + at, gain + j, run, ceil, y + j);
+        j += run;
       }
     }
   }

@@ -177,6 +177,10 @@ float CubicPeak(const float* v, unsigned q);
 // peaks[j] = max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j])) for j < k,
 // eight at a time, each rounded as CubicPeak rounds it.
 void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks);
+// y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
+// each as one at a time; returns how many values the clip changed (a NaN
+// counts as changed). y may be x.
+unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, float* y);
 
 // Look-ahead brickwall limiter with sample- or true-peak detection, stereo
 // linking, the release envelope above, a crossfade that hides character
