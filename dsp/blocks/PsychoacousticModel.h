@@ -107,6 +107,6 @@ void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWid
 // side by side; each sum is rounded as with one band at a time.
 void SpreadBands(const float* Q, const float* const* lower, const float* const* upper, unsigned bands,
                  float* spread, float* rows);
-inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 8) * 8; }
+inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 16) * 16; }
 
 }  // namespace DSP
