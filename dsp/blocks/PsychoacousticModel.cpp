@@ -231,15 +231,25 @@ void Psychoacoust::RisingEnergyStage(unsigned ch, float* energy) {
   }
 }
 
+TAVRO_SIMD_KERNEL void TonalityRatios(const float* power, const float* S, unsigned n, double* ratio, double* root) {
+  for (unsigned j = 0; j < n; ++j) {
+    const double r = power[j] / std::max(S[j], 1e-12f);
+    ratio[j] = r;
+    root[j] = std::sqrt(r);
+  }
+}
+
 void Psychoacoust::TonalityStage(unsigned ch, const float* power, float* energy) {
   const unsigned bands = bands_;
   float* S = scratch_.data();
   SmoothHannFlushed(power, S, bins_, 24);
+  // The ratios and their roots by a vector pass, then the running sums in
+  // order.
+  TonalityRatios(power, S, bins_, ratioSums_.data(), sqrtSums_.data());
   double r1 = 0, r2 = 0;
   for (unsigned j = 0; j < bins_; ++j) {
-    const double r = power[j] / std::max(S[j], 1e-12f);
-    r1 += std::sqrt(r);
-    r2 += r;
+    r1 += sqrtSums_[j];
+    r2 += ratioSums_[j];
     sqrtSums_[j] = r1;
     ratioSums_[j] = r2;
   }
