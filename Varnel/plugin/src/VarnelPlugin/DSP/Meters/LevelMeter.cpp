@@ -651,9 +651,8 @@ bool LevelMeterCommand::ExecuteUI() {
 }
 
 void LevelMeterCommand::ClearReadouts(checked_value<unsigned> channel) {
-  const uint32_t bit = channel.valid() && channel.get() < 31 && channel.get() < readouts_.size()
-                           ? (1u << channel.get())
-                           : 0x80000000u;
+  if (channel.valid() && (channel.get() >= readouts_.size() || channel.get() >= 31)) return;
+  const uint32_t bit = channel.valid() ? (1u << channel.get()) : 0x80000000u;
   clearRequests_.fetch_or(bit, std::memory_order_acq_rel);
 }
 

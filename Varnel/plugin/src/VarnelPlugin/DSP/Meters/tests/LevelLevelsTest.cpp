@@ -235,6 +235,15 @@ TEST(LevelSwitches, BlocksChangeNothingWhenNotMeasuring) {
   }
 }
 
+// The element reports the delay of the fixed blocks the DSP root gives it.
+TEST(LevelSwitches, LatencyOfTheFixedBlockSize) {
+  Meter m(1, 48000, 1024);
+  EXPECT_EQ(m.element.GetLatency(::DSP::kUIThread), 0u);
+  m.element.ReserveFixedBlockSize(1024);
+  m.element.SetFixedBlockSize(1024);
+  EXPECT_EQ(m.element.GetLatency(::DSP::kUIThread), 1023u);
+}
+
 // Mid/side replaces left and right only while loudness is off.
 TEST(LevelSwitches, MidSideOnlyWithoutLoudness) {
   for (bool lufs : {false, true}) {
@@ -333,6 +342,10 @@ TEST(LevelReadout, ReaderSlots) {
   EXPECT_EQ(m.signals - base0, 5u);  // nothing new, no signal
 
   EXPECT_GT(slot1->GetReadouts()[0].peak, 0.4f);
+  slot1->ClearReadouts(checked_value<unsigned>(5));  // no such channel: nothing
+  m.Read();
+  EXPECT_GT(slot1->GetReadouts()[0].peak, 0.4f);
+  EXPECT_EQ(counts[0] - base1, 5u);
   slot1->ClearReadouts(checked_value<unsigned>(0));
   m.Read();
   EXPECT_EQ(slot1->GetReadouts()[0].peak, 0.0f);
