@@ -1,0 +1,32 @@
+#include "Varnel/plugin/src/VarnelPlugin/DSP/StandInMeters.h"
+
+namespace DSP {
+namespace Meter {
+
+StandInMeter::StandInMeter(ElementHost* host, const String& name, ChannelConfig config, float sampleRate)
+    : ElementDispatcher(host, name, config, 0, 0, sampleRate, 1) {
+  finishParamRegistration();
+}
+
+StandInMeter::~StandInMeter() = default;
+
+void StandInMeter::ResetDSP() { resets_.fetch_add(1, std::memory_order_relaxed); }
+
+void StandInMeter::ProcessDSP(unsigned frames, float** channels) {
+  frames_.fetch_add(frames, std::memory_order_relaxed);
+  const unsigned n = GetNumChannels() < kMaxChannels ? GetNumChannels() : kMaxChannels;
+  for (unsigned c = 0; c < n; ++c) firstSamples_[c] = frames && channels && channels[c] ? channels[c][0] : 0.0f;
+}
+
+namespace Level {
+
+void LevelStandIn::ProcessDSP(unsigned frames, float** channels) {
+  bool expected = true;
+  if (resetPending_[selected_].compare_exchange_strong(expected, false, std::memory_order_relaxed))
+    streamResets_.fetch_add(1, std::memory_order_relaxed);
+  StandInMeter::ProcessDSP(frames, channels);
+}
+
+}  // namespace Level
+}  // namespace Meter
+}  // namespace DSP

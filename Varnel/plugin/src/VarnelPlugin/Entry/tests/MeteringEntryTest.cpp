@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "MeteringTestSupport.h"
+
+using MeteringTest::Instance;
+
+TEST(MeteringRegistry, OneFactoryPerNameMadeOnFirstUseFromAnyThread) {
+  const unsigned kThreads = 8, kNames = 64;
+  std::vector<std::vector<PluginFactoryImpl*>> seen(kThreads, std::vector<PluginFactoryImpl*>(kNames));
+  std::vector<std::thread> threads;
+  for (unsigned t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (unsigned k = 0; k < kNames; ++k) {
+        const unsigned n = (k * 7 + t * 13) % kNames;
+        seen[t][n] = GetPluginFactory(String("Registry %1").Arg(n));
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  std::set<PluginFactoryImpl*> distinct;
+  for (unsigned n = 0; n < kNames; ++n) {
+    for (unsigned t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][n], seen[0][n]) << n;
+    EXPECT_EQ(GetPluginFactory(String("Registry %1").Arg(n)), seen[0][n]);
+    distinct.insert(seen[0][n]);
+  }
+  EXPECT_EQ(distinct.size(), kNames);
+
+  MeteringDescriptor a, b;
+  std::memset(&a, 0xAA, sizeof a);
+  std::memset(&b, 0x55, sizeof b);
+  GetPluginDefinition(String("Registry 1")).FillDescriptor(a);
+  GetPluginDefinition(String("Registry 2")).FillDescriptor(b);
+  EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "two names, one identity";
+}
+
+// The plug-in's calls into the wrapper carry magic 1061 and this edition's
+// numbers; the product line's host application query is never issued.
+TEST(MeteringHostOperations, ResizeAndLowLatencyReachTheWrapperAsThisEditionNumbersThem) {
+  Instance instance;
+  ASSERT_EQ(instance.status, kPluginDone);
+  MeteringPlugin& plugin = instance.plugin();
+  auto& calls = instance.host.calls;
+  calls.clear();
+
+  plugin.setLowLatencyBuffers(true);
+  plugin.setLowLatencyBuffers(false);
+  ASSERT_EQ(calls.size(), 2u);
+  for (unsigned i = 0; i < 2; ++i) {
+    EXPECT_EQ(calls[i].magic, 1061);
+    EXPECT_EQ(calls[i].op, 13u);
+    EXPECT_EQ(calls[i].slot, 1u);
+    EXPECT_EQ(calls[i].bytes[0], i == 0 ? 1 : 0);
+  }
+
+  calls.clear();
+  struct Answer {
+    uint8_t byte;
+    bool allowed;
+  };
+  for (const Answer& a : {Answer{1, true}, Answer{0, false}, Answer{2, false}, Answer{3, true}}) {
+    instance.host.resizeAnswer = a.byte;
+    EXPECT_EQ(plugin.hostAllowsEditorResize(), a.allowed) << int(a.byte);
+  }
+  ASSERT_EQ(calls.size(), 4u);
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.magic, 1061);
+    EXPECT_EQ(call.op, 9u);
+    EXPECT_EQ(call.bytes[0], 0) << "asked with 0";
+  }
+
+  struct Size {
+    int32_t w, h, sentW, sentH;
+  };
+  const Size sizes[] = {{5000, 100, 3000, 530}, {500, 3000, 698, 2100}, {1000, 700, 1000, 700}, {-5, 2100, 698, 2100}};
+  for (const Size& s : sizes) {
+    calls.clear();
+    EXPECT_EQ(plugin.requestEditorResize(s.w, s.h), kPluginDone);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].magic, 1061);
+    EXPECT_EQ(calls[0].op, 10u);
+    int32_t sent[2];
+    std::memcpy(sent, calls[0].bytes, 8);
+    EXPECT_EQ(sent[0], s.sentW) << s.w;
+    EXPECT_EQ(sent[1], s.sentH) << s.h;
+  }
+
+  calls.clear();
+  EXPECT_TRUE(plugin.GetHostName().IsEmpty());
+  EXPECT_FALSE(plugin.GetHostVersion().valid());
+  EXPECT_TRUE(calls.empty()) << "asked for the host application, op " << calls[0].op;
+}
+
+TEST(MeteringPluginObject, KeepsItsIdentityAndTheEditionsLayouts) {
+  Instance instance(5, 88200.0f);
+  ASSERT_EQ(instance.status, kPluginDone);
+  EXPECT_EQ(instance.plugin().GetChannelCount(), 6u);
+  EXPECT_EQ(instance.plugin().GetSampleRate(), 88200.0f);
+  EXPECT_EQ(&instance.plugin().GetPluginDefinition(), &GetPluginDefinition(GetEntryPluginName()));
+  EXPECT_EQ(instance.plugin().GetMaxBlockSize(), 1024u);
+  const struct {
+    uint32_t layout;
+    unsigned channels;
+  } layouts[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+  for (const auto& l : layouts) {
+    ASSERT_EQ(instance.Reconfigure(l.layout, 48000.0f), kPluginDone);
+    EXPECT_EQ(instance.plugin().GetChannelCount(), l.channels) << l.layout;
+  }
+  EXPECT_EQ(instance.Reconfigure(6, 48000.0f), kPluginRefused);
+  EXPECT_EQ(instance.plugin().GetChannelCount(), 6u);
+}

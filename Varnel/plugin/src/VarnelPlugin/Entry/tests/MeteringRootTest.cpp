@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "MeteringTestSupport.h"
+
+using DSP::Varnel::Varnel;
+using MeteringTest::Instance;
+
+namespace {
+
+// Channel c of a block starting at frame `start` of the stream.
+float Sample(unsigned c, unsigned frame) { return 0.1f * float(c + 1) + 1e-4f * float(frame); }
+
+std::vector<std::vector<float>> Block(unsigned channels, unsigned frames, unsigned start = 0) {
+  std::vector<std::vector<float>> audio(channels, std::vector<float>(frames));
+  for (unsigned c = 0; c < channels; ++c)
+    for (unsigned i = 0; i < frames; ++i) audio[c][i] = Sample(c, start + i);
+  return audio;
+}
+
+}  // namespace
+
+// The root, the spectrum state and the UI state are the same objects after
+// a change of rate and layout, with their parameters and extra state; the
+// six others are new.
+TEST(MeteringRoot, ARebuildKeepsGlobalSpectrumStateAndStateWithTheirState) {
+  Instance instance(1, 48000.0f);
+  ASSERT_EQ(instance.status, kPluginDone);
+  DSP::DSPSet& set = instance.set();
+  const auto before = set.GetElements();
+  ASSERT_EQ(before.size(), 9u);
+  Varnel* global = set.GetGlobal();
+  DSP::HudState::HudState* state = set.GetState();
+  auto* spectrumState = set.GetSpectrumState();
+  global->SetPlaneColour(3, 0xFF112233u, true);
+  global->SetEnumParam(DSP::kUIThread, Varnel::kVectorscopeMode, 2);
+  state->SetPlaneSourceName(2, String("Mix Bus"));
+  state->SetEnumParam(DSP::kUIThread, DSP::HudState::HudState::kOrientation, 1);
+
+  ASSERT_EQ(instance.Reconfigure(5, 96000.0f), kPluginDone);
+  const auto after = set.GetElements();
+  ASSERT_EQ(after.size(), 9u);
+  for (const char* kept : {"Global", "Spectrum State", "State"}) EXPECT_EQ(after.at(String(kept)), before.at(String(kept))) << kept;
+  for (const char* made : {"Audio Streamer", "Phase", "Spectrum", "Streaming Spectrogram", "Input/Output Level",
+                           "Preset State"})
+    EXPECT_NE(after.at(String(made)), before.at(String(made))) << made;
+  EXPECT_EQ(after.at(String("Global")), global);
+  EXPECT_EQ(after.at(String("Input/Output Level")), set.GetLevel());
+  EXPECT_EQ(global->GetSampleRate(), 96000.0f);
+  EXPECT_EQ(spectrumState->GetNumChannels(), 6u);
+  EXPECT_EQ(state->GetNumChannels(), 6u);
+  EXPECT_EQ(set.GetLevel()->GetNumChannels(), 6u);
+
+  std::vector<uint8_t> colours(64);
+  global->GetExtraBytes(colours.data());
+  const uint8_t plane3[8] = {0x33, 0x22, 0x11, 0xFF, 0x01, 0x00, 0x00, 0x00};
+  EXPECT_EQ(std::memcmp(colours.data() + 24, plane3, 8), 0);
+  EXPECT_EQ(global->GetEnumParam(DSP::kUIThread, Varnel::kVectorscopeMode), 2u);
+  EXPECT_EQ(state->GetPlaneSourceName(2), String("Mix Bus"));
+  EXPECT_EQ(state->GetEnumParam(DSP::kUIThread, DSP::HudState::HudState::kOrientation), 1u);
+
+  // A build for the same layout and rate replaces only the six.
+  auto* level = set.GetLevel();
+  set.Build(DSP::ChannelConfig(6), 96000.0f);
+  EXPECT_EQ(set.GetGlobal(), global);
+  EXPECT_EQ(set.GetState(), state);
+  EXPECT_NE(set.GetLevel(), level);
+  EXPECT_EQ(set.GetElements().at(String("Input/Output Level")), set.GetLevel());
+}
+
+// Host channel c carries 0.1 (c + 1), rising with time; each meter sees the internal order
+// L R C LFE Ls Rs, chosen by the input format of the layout.
+TEST(MeteringRoot, ChannelsReachTheMetersInTheInternalOrder) {
+  struct Case {
+    int32_t layout;
+    unsigned channels;
+    unsigned param;
+    unsigned item;
+    unsigned order[6];
+  };
+  const unsigned none = 99;
+  const Case cases[] = {
+      {0, 1, none, 0, {0}},
+      {1, 2, none, 0, {0, 1}},
+      {2, 3, Varnel::kLRCInputFormat, 0, {0, 1, 2}},
+      {2, 3, Varnel::kLRCInputFormat, 1, {0, 2, 1}},
+      {3, 4, none, 0, {0, 1, 2, 3}},
+      {4, 5, Varnel::kInput50Format, 0, {0, 2, 1, 3, 4}},
+      {4, 5, Varnel::kInput50Format, 1, {0, 1, 2, 3, 4}},
+      {4, 5, Varnel::kInput50Format, 2, {0, 1, 4, 2, 3}},
+      {5, 6, Varnel::kInput51Format, 0, {0, 2, 1, 5, 3, 4}},
+      {5, 6, Varnel::kInput51Format, 1, {0, 1, 2, 3, 4, 5}},
+      {5, 6, Varnel::kInput51Format, 2, {0, 1, 4, 5, 2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "layout " << c.layout << ", item " << c.item);
+    Instance instance(c.layout, 48000.0f);
+    ASSERT_EQ(instance.status, kPluginDone);
+    EXPECT_EQ(instance.plugin().GetChannelCount(), c.channels);
+    if (c.param != none) instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, c.param, c.item);
+    // The level meter measures in blocks of 1024 whose output would lag by
+    // 1023 frames: the meters after it still see the block as it came.
+    auto first = Block(c.channels, 1024, 0);
+    ASSERT_EQ(instance.Process(first), kPluginDone);
+    auto audio = Block(c.channels, 1024, 1024);
+    ASSERT_EQ(instance.Process(audio), kPluginDone);
+    const DSP::Meter::StandInMeter* meters[] = {instance.set().GetLevel(), instance.set().GetPhase(),
+                                                instance.set().GetSpectrum(), instance.set().GetSpectrumState()};
+    for (const DSP::Meter::StandInMeter* meter : meters)
+      for (unsigned i = 0; i < c.channels; ++i)
+        EXPECT_NEAR(meter->GetFirstSample(i), Sample(c.order[i], 1024), 1e-5f) << meter->GetName().CStr() << " " << i;
+    EXPECT_EQ(audio, Block(c.channels, 1024, 1024)) << "the host's audio was written";
+  }
+}
+
+TEST(MeteringRoot, TransportStartResetsTheLevelUnlessResetIsManual) {
+  Instance instance(1, 44100.0f);
+  // Blocks of the level meter's 1024 frames: one measured per call.
+  const uint64_t n = 1024;
+  auto audio = Block(2, n);
+  DSP::DSPSet& set = instance.set();
+  // Stopped, playing, playing, stopped, playing: one reset per start.
+  for (int32_t state : {1, 2, 2, 1, 2}) ASSERT_EQ(instance.Process(audio, state), kPluginDone);
+  EXPECT_EQ(set.GetLevel()->GetStreamResetCount(), 2u);
+  EXPECT_EQ(set.GetLevel()->GetFramesProcessed(), 5u * n);
+
+  Instance manual(1, 44100.0f);
+  manual.set().GetGlobal()->SetBoolParam(DSP::kUIThread, Varnel::kLevelManualResetOnly, true);
+  ASSERT_EQ(manual.Process(audio, 2), kPluginDone);
+  const uint64_t playing = manual.set().GetLevel()->GetFramesProcessed();
+  EXPECT_EQ(playing, n);
+  // While stopped the level meter does not run; a start resets nothing.
+  for (int32_t state : {1, 1}) ASSERT_EQ(manual.Process(audio, state), kPluginDone);
+  EXPECT_EQ(manual.set().GetLevel()->GetFramesProcessed(), playing);
+  ASSERT_EQ(manual.Process(audio, 2), kPluginDone);
+  EXPECT_EQ(manual.set().GetLevel()->GetFramesProcessed(), playing + n);
+  EXPECT_EQ(manual.set().GetLevel()->GetStreamResetCount(), 0u);
+  // The other meters run whatever the transport.
+  EXPECT_EQ(manual.set().GetPhase()->GetFramesProcessed(), 4u * n);
+}
+
+TEST(MeteringRoot, AForcedBufferSizeTakesEffectAtTheNextCallAndResetsTheLevelOnce) {
+  Instance instance(1, 48000.0f);
+  auto audio = Block(2, 512);
+  ASSERT_EQ(instance.Process(audio), kPluginDone);
+  auto* level = instance.set().GetLevel();
+  EXPECT_EQ(level->GetFixedBlockSize(), 1024u);
+  const unsigned resets = level->GetResetCount();
+  instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, Varnel::kLevelForcedBufferSize, 3);
+  ASSERT_EQ(instance.Process(audio), kPluginDone);
+  EXPECT_EQ(level->GetFixedBlockSize(), 256u);
+  EXPECT_EQ(level->GetResetCount(), resets + 1);
+  ASSERT_EQ(instance.Process(audio), kPluginDone);
+  EXPECT_EQ(level->GetResetCount(), resets + 1);
+}
