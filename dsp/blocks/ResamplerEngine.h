@@ -163,6 +163,9 @@ class TsResamplerImpl : public ResamplerEngine {
   std::vector<double> composite;
   std::vector<const double*> compositeRows;  // per second-stage phase and parity
   unsigned compositeTaps = 0;
+  // The taps each row keeps, from compositeLead on (negligible ends left out).
+  unsigned compositeLead = 0;
+  unsigned compositeLength = 0;
   unsigned compositePreroll = 0;
 };
 
