@@ -104,6 +104,9 @@ class MeteringPlugin : private MeteringHostBridge, public Plugin {
                  float sampleRate, bool flag, bool trackAllocations);
   ~MeteringPlugin() override;
 
+  // Any thread: the meters measure only while the editor is open.
+  bool IsMeteringEnabled() override { return IsEditorOpen(); }
+
   // UI thread: host operation 13 with the flag as one byte.
   void setLowLatencyBuffers(bool enabled);
   // UI thread: host operation 9; true when the host answers 1 in bit 0.
