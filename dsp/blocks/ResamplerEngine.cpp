@@ -306,11 +306,34 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   // (T2 - 1) of the stuffed and filtered stream, r = 2 e + parity, is
   // sum over j of row[j] * x[e + 1 - T1 + j], with
   // row[j] = sum over t of g[t] * v[parity + t + 2 T1 - 2 - 2 j].
-  composite.assign(size, 0.0);
+  // Rows are stored in the order the outputs first use them (the rest
+  // after), so that a block reads the table from front to back; with an even
+  // M a phase keeps the parity of its first tap and half the rows go unused.
+  const size_t keys = 2 * s.rows.size();
+  std::vector<size_t> slot(keys, keys);
+  size_t used = 0;
+  {
+    uint64_t position = s.initialPosition;
+    unsigned ph = s.initialPhase;
+    for (unsigned k = 0; k < 2 * s.L; ++k) {
+      const size_t key = 2 * size_t(s.RowFor(ph)) + size_t((int64_t(position) - int64_t(T2 - 1)) & 1);
+      if (slot[key] == keys) slot[key] = used++;
+      position += s.advance[ph];
+      ph = s.next[ph];
+    }
+  }
+  for (size_t& e : slot)
+    if (e == keys) e = used++;
+  // Each row starts on a cache line, so that no vector load of the taps
+  // straddles two lines.
+  const size_t stride = (taps + 7) / 8 * 8;
+  composite.assign(keys * stride + 8, 0.0);
+  double* table = composite.data();
+  while (reinterpret_cast<uintptr_t>(table) % 64 != 0) ++table;
   for (size_t r = 0; r < s.rows.size(); ++r) {
     const std::vector<double>& g = s.rows[r];
     for (unsigned parity = 0; parity < 2; ++parity) {
-      double* row = &composite[(2 * r + parity) * taps];
+      double* row = table + slot[2 * r + parity] * stride;
       for (uint64_t j = 0; j < taps; ++j) {
         double sum = 0.0;
         for (unsigned t = 0; t < T2; ++t) {
@@ -324,7 +347,7 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   compositeRows.resize(2 * static_cast<size_t>(s.L));
   for (unsigned ph = 0; ph < s.L; ++ph)
     for (unsigned parity = 0; parity < 2; ++parity)
-      compositeRows[2 * ph + parity] = &composite[(2 * size_t(s.RowFor(ph)) + parity) * taps];
+      compositeRows[2 * ph + parity] = table + slot[2 * size_t(s.RowFor(ph)) + parity] * stride;
   // The first tap of an output lies at least T1 + T2 / 2 - 1 samples back;
   // the last one may fall one past the block, where the row is zero.
   compositePreroll = T1 + T2 / 2;
