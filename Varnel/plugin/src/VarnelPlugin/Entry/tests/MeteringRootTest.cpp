@@ -47,6 +47,8 @@ TEST(MeteringRoot, ARebuildKeepsGlobalSpectrumStateAndStateWithTheirState) {
                            "Preset State"})
     EXPECT_NE(after.at(String(made)), before.at(String(made))) << made;
   EXPECT_EQ(after.at(String("Global")), global);
+  EXPECT_EQ(set.GetPresetState()->GetName(), String("PresetState"));
+  EXPECT_EQ(set.GetPresetState()->GetExtraBytesSize(), 1024u);
   EXPECT_EQ(after.at(String("Input/Output Level")), set.GetLevel());
   EXPECT_EQ(global->GetSampleRate(), 96000.0f);
   EXPECT_EQ(spectrumState->GetNumChannels(), 6u);
@@ -130,6 +132,13 @@ TEST(MeteringRoot, TransportStartResetsTheLevelUnlessResetIsManual) {
   ASSERT_EQ(instance.Process(audio, 2), kPluginDone);
   EXPECT_TRUE(level->IsResetPending(0)) << "stopped, then playing";
   EXPECT_FALSE(level->IsResetPending(1));
+  // With transport queries off the root sees no transport: no start.
+  instance.root().setTransportQueryEnabled(false);
+  level->ResetStreams(true);
+  for (int32_t state : {1, 2}) ASSERT_EQ(instance.Process(audio, state), kPluginDone);
+  EXPECT_EQ(instance.root().getTransportState(), 0);
+  EXPECT_FALSE(level->IsResetPending(0));
+  instance.root().setTransportQueryEnabled(true);
   // Without the setting the level meter runs while stopped too.
   level->Reset();
   level->ResetStreams(true);
