@@ -43,6 +43,7 @@ TEST(MeteringRegistry, OneFactoryPerNameMadeOnFirstUseFromAnyThread) {
   GetPluginDefinition(String("Registry 1")).FillDescriptor(a);
   GetPluginDefinition(String("Registry 2")).FillDescriptor(b);
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "two names, one identity";
+  EXPECT_NE(GetPluginDefinition(String("Registry 1")).GetTranslator(), nullptr);
 }
 
 // The plug-in's calls into the wrapper carry magic 1061 and this edition's
