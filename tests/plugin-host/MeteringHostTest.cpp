@@ -227,6 +227,51 @@ TEST(MeteringHost, WrongCallsAnswerTheirStatusAndChangeNothing) {
   EXPECT_EQ(right, std::vector<float>(256, -0.5f));
 }
 
+// This edition's operations 19 to 36 are the product line's 20 to 37, and
+// its 37 is their 39: each answers as its counterpart does.
+TEST(MeteringHost, EachOperationReachesItsCounterpart) {
+  MeteringInstance instance(1, 48000.0f);
+  ASSERT_NE(instance.core, nullptr);
+  PluginCore* core = instance.core;
+
+  EXPECT_EQ(Call(20, 1, core, nullptr), kPluginWrongThreadSlot) << "settle: processing slot only";
+  EXPECT_EQ(Call(20, 0, core, nullptr), kPluginDone);
+
+  PluginUIRequest editor{};
+  EXPECT_EQ(Call(27, 0, core, &editor), kPluginWrongThreadSlot) << "editor: UI slot only";
+  editor.subOperation = 10;
+  editor.width = 5000;
+  editor.height = 100;
+  EXPECT_EQ(Call(27, 1, core, &editor), kPluginDone);
+  EXPECT_EQ(editor.width, 3000);
+  EXPECT_EQ(editor.height, 530);
+  editor.subOperation = 12;
+  EXPECT_EQ(Call(27, 1, core, &editor), kPluginRefused);
+
+  PluginStateRequest state{};
+  EXPECT_EQ(Call(30, 1, core, &state), kPluginDone);
+  EXPECT_GT(state.data, 0u) << "state size";
+  state.subOperation = 5;
+  EXPECT_EQ(Call(30, 1, core, &state), kPluginRefused);
+
+  PluginDefinitionQuery query{};
+  EXPECT_EQ(Call(32, 1, core, &query), kPluginDone);
+  query.subOperation = 5;
+  EXPECT_EQ(Call(32, 1, core, &query), kPluginNoBlock) << "no text buffer";
+  query.subOperation = 6;
+  EXPECT_EQ(Call(32, 1, core, &query), kPluginRefused);
+
+  uint32_t custom[4] = {7, 7, 7, 7};
+  EXPECT_EQ(Call(33, 1, core, custom), kPluginDone);
+  EXPECT_EQ(custom[0], 0u);
+  EXPECT_EQ(Call(36, 1, core, nullptr), kPluginNoBlock) << "element query";
+
+  PluginPropertyRequest pump{kPluginPropertyIdlePump, 0, nullptr};
+  EXPECT_EQ(Call(37, 1, core, &pump), kPluginDone);
+  PluginPropertyRequest unknown{0x12345678u, 0, nullptr};
+  EXPECT_EQ(Call(37, 1, core, &unknown), kPluginRefused);
+}
+
 TEST(MeteringHost, HostParametersComeFromTheModulesOwnResources) {
   MeteringInstance instance(1, 44100.0f);
   ASSERT_NE(instance.core, nullptr);
