@@ -166,6 +166,7 @@ TEST(MeteringHostParameters, ComeFromTheListAndABadListGivesNone) {
       {"Pause\tGlobal\tLevel Pause\nView\tState\tOrientation\n", 2},
       {"Pause\tGlobal\tLevel Pause\nMissing\tNowhere\tLevel Pause\nOdd\tGlobal\tNo Such\n", 1},
       {"Pause\tGlobal\n", 0},
+      {"Pause\tGlobal\tLevel Pause\nView\tState\n", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
