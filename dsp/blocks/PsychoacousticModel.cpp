@@ -312,9 +312,11 @@ TAVRO_SIMD_KERNEL unsigned SpreadRuns(const float* start, const float* ratio, co
     live &= (u >= limit);
     Simd::Store(rows + 8 * size_t(d), live ? u : zero);
     if (!down) u = u * r;
-    int any = 0;
-    for (int j = 0; j < 8; ++j) any |= live[j];
-    if (!any) return d + 1;
+    // Any lane still live: the halves, quarters and pairs OR-ed together.
+    const Int8 h = live | __builtin_shufflevector(live, live, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Int8 q = h | __builtin_shufflevector(h, h, 2, 3, 0, 1, 6, 7, 4, 5);
+    const Int8 p = q | __builtin_shufflevector(q, q, 1, 0, 3, 2, 5, 4, 7, 6);
+    if (!p[0]) return d + 1;
   }
   return d;
 }
