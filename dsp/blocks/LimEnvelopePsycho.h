@@ -36,6 +36,9 @@ class LimEnvelopePsycho {
   static constexpr unsigned kCandidates = 8;
 
   LimEnvelopePsycho();
+  // Not copied: the candidates' lanes keep the candidates' addresses.
+  LimEnvelopePsycho(const LimEnvelopePsycho&) = delete;
+  LimEnvelopePsycho& operator=(const LimEnvelopePsycho&) = delete;
   void init(unsigned channels, unsigned maxBlock, float fs);
   void reset();
   // n must be a multiple of hop(). input: the signal aligned with the

@@ -129,9 +129,11 @@ class LimEnvelope {
 class LimEnvelopeLanes {
  public:
   static constexpr unsigned kLanes = 8;
-  // Allocates. Keeps the envelopes' addresses; false (and nothing kept) when
-  // they cannot run side by side. Afterwards their own gain state is unused:
-  // reset() clears the lanes' state as configure() clears theirs.
+  // Allocates. Keeps the envelopes' addresses and takes their times (the
+  // character is read at every call; other changes need another init);
+  // false (and nothing kept) when they cannot run side by side. Afterwards
+  // their own gain state is unused: reset() clears the lanes' state as
+  // configure() clears theirs.
   bool init(LimEnvelope* const* envelopes, unsigned count, unsigned maxBlock);
   void reset();
   bool ready() const { return count_ > 0; }
