@@ -51,6 +51,11 @@ const char* const kOptionDialogVisible = "GlobalOptionDialogVisible";
 
 Controller::ControllerSet* controllersOf(DSP::Element* e) { return e ? e->GetControllerSet() : nullptr; }
 
+// Shown and not about to close: a close asked for runs on the next turn of the loop.
+bool isShown(const std::shared_ptr<Native::HostWindow>& host) {
+  return host && host->isVisible() && !host->isClosePending();
+}
+
 }  // namespace
 
 // ---- Update check ------------------------------------------------------------------------
@@ -107,6 +112,26 @@ bool LaunchUpdater(bool silent) {
   return true;
 }
 
+void AddPushButtonColors(Canvas& canvas) {
+  struct State {
+    const char* name;
+    const char* alpha;
+  };
+  for (const State& st : {State{"On", "ButtonPressedAlpha"}, State{"Off", "ButtonUnpressedAlpha"}}) {
+    const checked_value<unsigned char> alpha = canvas.getPaletteAlpha(String(st.alpha));
+    for (const char* part : {"Text", "Outline", "Fill"}) {
+      const String name = String("Button%1%2Color").Arg(String(st.name)).Arg(String(part));
+      if (canvas.getPaletteColor(name).valid()) continue;
+      const checked_value<unsigned int> base = canvas.getPaletteColor(String("Button%1Color").Arg(String(part)));
+      if (!base.valid()) continue;
+      unsigned colour = base.get();
+      // The fill shows the look's pressed and unpressed opacity.
+      if (String(part) == String("Fill") && alpha.valid()) colour = (colour & 0x00FFFFFFu) | (unsigned(alpha.get()) << 24);
+      canvas.setPaletteColor(name, colour);
+    }
+  }
+}
+
 uint32_t RefreshIntervalForFps(float fps) {
   if (!(fps >= 5.0f)) fps = 5.0f;  // also for not a number
   if (fps > 60.0f) fps = 60.0f;
@@ -141,6 +166,7 @@ MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int
     }
   }
   canvas.setPalette(new VarnelPalette());
+  AddPushButtonColors(canvas);
   PaletteEditor::loadCustomPalette(&canvas, &plugin.GetPreferences(), String("Palette/CustomPaletteEnable"),
                                    String("Palette"));
   setHelpTopics(kHelpTopicCount, kHelpTopics);
@@ -148,8 +174,8 @@ MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int
 
 MainWindow::~MainWindow() {
   Util::ConfigFile& prefs = getPlugin().GetPreferences();
-  prefs.SetBool(String(kPresetDialogVisible), presetHost_ && presetHost_->isVisible());
-  prefs.SetBool(String(kOptionDialogVisible), optionHost_ && optionHost_->isVisible());
+  prefs.SetBool(String(kPresetDialogVisible), isShown(presetHost_));
+  prefs.SetBool(String(kOptionDialogVisible), isShown(optionHost_));
   if (presetHost_) presetHost_->close();
   if (optionHost_) optionHost_->close();
   if (getCanvas().getToolTipWindow() == toolTip_.get()) getCanvas().setToolTipWindow(nullptr);
@@ -311,14 +337,14 @@ void MainWindow::applyRefreshRate() {
 }
 
 void MainWindow::toggleOptionsWindow() {
-  if (optionHost_ && optionHost_->isVisible())
+  if (isShown(optionHost_))
     closeOptionsWindow();
   else
     openOptionsWindow();
 }
 
 void MainWindow::togglePresetManager() {
-  if (presetHost_ && presetHost_->isVisible())
+  if (isShown(presetHost_))
     closePresetManager();
   else
     openPresetManager();
@@ -334,15 +360,15 @@ void MainWindow::openTool(Native::HostWindow* host, const String& xKey, const St
   Util::ConfigFile& prefs = getPlugin().GetPreferences();
   const Point origin = mainScreenPosition();
   const int left = origin.x + prefs.GetInt(xKey, 100), top = origin.y + prefs.GetInt(yKey, 100);
-  // A stored offset from an editor on another or a larger screen stays on this one.
-  const Rect content = fitRectOnScreen(Rect(left, left + size.width - 1, top, top + size.height - 1));
+  // Fitted to the display by the host window: a stored offset from a larger screen stays on this one.
+  const Rect content(left, left + size.width - 1, top, top + size.height - 1);
   const Rect frameRect = Native::frameRectForContentRect(content, false, style, windowName);
   host->openWithSavedGeometry(getHostWindow() ? getHostWindow()->getNativeView() : nullptr, nullptr, title,
                               frameRect, false, true, style, false, true);
 }
 
 void MainWindow::openPresetManager() {
-  if (!presetHost_ || presetHost_->isVisible()) return;
+  if (!presetHost_ || isShown(presetHost_)) return;
   presetWindow_->setParent(presetFrame_);
   presetWindow_->setCompact(false);
   presetFrame_->showContent();
@@ -355,7 +381,7 @@ void MainWindow::openPresetManager() {
 }
 
 void MainWindow::openOptionsWindow() {
-  if (!optionHost_ || optionHost_->isVisible()) return;
+  if (!optionHost_ || isShown(optionHost_)) return;
   optionWindow_->setParent(optionFrame_, optionHost_->getFrame());
   optionFrame_->showContent();
   optionFrame_->layoutChildren();

@@ -53,6 +53,12 @@ pid_t SpawnUpdater(const String& path, bool silent);
 // True when a program started.
 bool LaunchUpdater(bool silent);
 
+// The styled push buttons read on and off colours that the metering look
+// names without a state: each missing one is made from the look's button
+// colour, the fill with the pressed or unpressed alpha. Entries present
+// stay.
+void AddPushButtonColors(Canvas& canvas);
+
 // The editor's refresh interval in ms: 1000 / fps, fps clamped to 5..60,
 // rounded half away from zero.
 uint32_t RefreshIntervalForFps(float fps);

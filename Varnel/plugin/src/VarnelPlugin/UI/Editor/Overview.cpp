@@ -165,6 +165,13 @@ void Overview::buildPartitions() {
   m_partitions[1]->partner = m_partitions[0].get();
   make(2, columns ? PartitionSideBySide : PartitionStacked, m_partitions[0], m_partitions[1]);
   make(3, PartitionStacked, m_partitions[2], m_panels[4]);
+  // The strip, its buttons and the tabs stay above the partitions.
+  for (Window* w : {static_cast<Window*>(m_pStrip), static_cast<Window*>(m_pPresetButton),
+                    static_cast<Window*>(m_pOptionsButton), static_cast<Window*>(m_pHelpButton)})
+    if (w) w->raise();
+  for (OnOffButton* tab : m_tabs)
+    if (tab) tab->raise();
+  if (m_pMenu) m_pMenu->raise();
   layoutChildren();
 }
 
@@ -184,9 +191,13 @@ void Overview::layoutChildren() {
   if (W <= L + R || H <= T + B) return;
   if (m_partitions[3]) m_partitions[3]->setBounds(L + 5, T + 3, W - L - R - 8, H - T - B - 42);
   if (m_pStrip) m_pStrip->setBounds(L + 5, H - B - 34, W - L - R - 8, 30);
-  if (m_pPresetButton) m_pPresetButton->setPosition(117, H - 77);
-  if (m_pOptionsButton) m_pOptionsButton->setPosition(201, H - 77);
-  if (m_pHelpButton) m_pHelpButton->setPosition(285, H - 77);
+  // The buttons sit in the strip, centred on its height: at a fixed distance
+  // from the overview's bottom edge they would lie under the panels of a
+  // frame whose bottom border is narrower than the strip's offset.
+  const int buttonY = H - B - 34 + (30 - 16) / 2;
+  if (m_pPresetButton) m_pPresetButton->setPosition(117, buttonY);
+  if (m_pOptionsButton) m_pOptionsButton->setPosition(201, buttonY);
+  if (m_pHelpButton) m_pHelpButton->setPosition(285, buttonY);
   VarnelFrame::layoutChildren();
   layoutPanelTabs();
 }

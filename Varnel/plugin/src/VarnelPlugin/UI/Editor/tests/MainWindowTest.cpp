@@ -23,6 +23,7 @@
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
 
@@ -295,8 +296,8 @@ TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen
   ASSERT_TRUE(open());
   window()->getOverview()->optionsRequested();
   ASSERT_TRUE(window()->getOptionHost()->isVisible());
+  // Closed just before the editor: the close has not run yet, the window counts as closed.
   window()->togglePresetManager();
-  pump();
   close();
   EXPECT_FALSE(prefs().GetBool(String("GlobalPresetDialogVisible"), true));
   EXPECT_TRUE(prefs().GetBool(String("GlobalOptionDialogVisible"), false));
@@ -391,6 +392,36 @@ TEST_F(MeteringEditor, AHostThatDoesNotResizeGetsNoHandleAndNoResizes) {
   w->onIdle();
   w->onResizeDrag(UI::Point(50, 50));
   EXPECT_TRUE(plugin().requests.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeteringEditor, InstallsTheMeteringLookWithTheUsersOverridesOnTop) {
+  prefs().SetBool(String("Palette/CustomPaletteEnable"), true);
+  prefs().SetString(String("Palette/Color.ButtonOffFillColor"), String("#112233"));
+  prefs().SetString(String("Palette/Color.TextColor"), String("#445566.80"));
+  ASSERT_TRUE(open());
+  UI::Canvas& canvas = window()->getCanvas();
+  // The look's own entries, the push buttons' state colours made from them, then the overrides.
+  EXPECT_EQ(canvas.getPaletteColor(String("TouchscreenPrimaryColor")).value_or(0), 0xD9BFFF80u);
+  EXPECT_EQ(canvas.getPaletteColor(String("ButtonOnTextColor")).value_or(0),
+            canvas.getPaletteColor(String("ButtonTextColor")).value_or(1));
+  EXPECT_EQ(canvas.getPaletteColor(String("ButtonOnFillColor")).value_or(0) >> 24,
+            unsigned(canvas.getPaletteAlpha(String("ButtonPressedAlpha")).value_or(0)));
+  EXPECT_EQ(canvas.getPaletteColor(String("ButtonOffFillColor")).value_or(0), 0xFF112233u);
+  EXPECT_EQ(canvas.getPaletteColor(String("TextColor")).value_or(0), 0x80445566u);
+  prefs().RemoveKey(String("Palette/CustomPaletteEnable"));
+}
+
+TEST_F(MeteringEditor, OffersTheHelpTopicsOfItsTable) {
+  const Util::HelpTopic* t = MainWindow::kHelpTopics;
+  ASSERT_EQ(MainWindow::kHelpTopicCount, 11u);
+  const int topics[] = {0, 1, 3, 4, 2, 6, 10, 11, 8, 9, 5};
+  for (unsigned i = 0; i < 11; ++i) EXPECT_EQ(t[i].topic, topics[i]) << i;
+  EXPECT_STREQ(t[0].page, "#h.djxo1hrs9ql5");
+  EXPECT_STREQ(t[1].page, t[9].page);
 }
 
 }  // namespace

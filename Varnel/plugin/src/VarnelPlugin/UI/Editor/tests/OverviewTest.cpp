@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
@@ -80,9 +81,19 @@ TEST_F(OverviewTest, BothArrangementsPutEachPanelInItsQuadrant) {
   EXPECT_EQ(overview->getPartition(3)->getRect(), UI::Rect(L + 5, L + 5 + 980 - L - R - 8 - 1, T + 3,
                                                            T + 3 + 620 - T - B - 42 - 1));
   EXPECT_EQ(overview->getButtonStrip()->getRect(), UI::Rect(L + 5, 980 - R - 4, 620 - B - 34, 620 - B - 5));
-  EXPECT_EQ(overview->getPresetButton()->getRect(), UI::Rect(117, 186, 543, 558));
-  EXPECT_EQ(overview->getOptionsButton()->getRect(), UI::Rect(201, 270, 543, 558));
-  EXPECT_EQ(overview->getHelpButton()->getRect(), UI::Rect(285, 300, 543, 558));
+  // The three buttons lie in the strip, clear of every partition, and are drawn after them.
+  const int y = 620 - B - 27;
+  EXPECT_EQ(overview->getPresetButton()->getRect(), UI::Rect(117, 186, y, y + 15));
+  EXPECT_EQ(overview->getOptionsButton()->getRect(), UI::Rect(201, 270, y, y + 15));
+  EXPECT_EQ(overview->getHelpButton()->getRect(), UI::Rect(285, 300, y, y + 15));
+  const UI::Rect meters = overview->getPartition(3)->getRect();
+  for (UI::Window* b : {static_cast<UI::Window*>(overview->getPresetButton()),
+                        static_cast<UI::Window*>(overview->getOptionsButton()),
+                        static_cast<UI::Window*>(overview->getHelpButton())}) {
+    EXPECT_GT(b->getRect().top, meters.bottom) << b->getName().CStr();
+    EXPECT_GE(b->getRect().top, overview->getButtonStrip()->getRect().top) << b->getName().CStr();
+    EXPECT_LE(b->getRect().bottom, overview->getButtonStrip()->getRect().bottom) << b->getName().CStr();
+  }
   EXPECT_EQ(overview->getPartition(3)->getName(), String("Parition All-to-Loudness"));
 
   // Arrangement flag, then for each panel: left half?, top half? of the 2 x 2 block.
@@ -326,6 +337,20 @@ TEST_F(OverviewTest, ButtonsAskForTheToolsAndTheLevelsResetClearsTheHistory) {
   auto* loudness = static_cast<UI::LoudnessPanel*>(overview->getPanel(4));
   levels->reset();
   EXPECT_EQ(loudness->getHistoryResetCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The smallest editor with one panel hidden: frame, black meter area, the
+// four framed panels, the strip with its buttons and one tab, both logos.
+TEST_F(OverviewTest, LooksAsDrawnAtTheSmallestEditorSize) {
+  UI::Varnel::AddPushButtonColors(*canvas);
+  open();
+  overview->setBounds(0, 0, 698, 530);
+  click(overview->getPanel(1)->getMinimizeButton());
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(overview, 0xFF202020u), "varnel-overview-698x530"));
 }
 
 }  // namespace
