@@ -15,16 +15,19 @@
 
 #include "HostSupport.h"
 #include "tests/support/HeapCounter.h"
+#include "tests/support/LockCounter.h"
 #include "tests/support/ProcessingThread.h"
 
 using HostTest::Library;
 using TestSupport::HeapCounter;
+using TestSupport::LockCounter;
 
 namespace {
 
 const int32_t kMagic = 1061;
 const uint32_t kCreate = 1, kInitialize = 5, kUninitialize = 6, kDestroy = 7, kParameterCount = 8,
-               kParameterList = 9, kAudioConfiguration = 17, kProcess = 21;
+               kParameterList = 9, kElementParameterCount = 12, kElementParameterList = 13,
+               kSetElementParameter = 15, kAudioConfiguration = 17, kProcess = 21;
 
 Library& Metering() { return HostTest::Load(TAVRO_METERING_PLUGIN); }
 
@@ -95,6 +98,20 @@ std::vector<uint8_t> Describe(const char* name) {
   std::memcpy(request.data() + 1024, &address, sizeof address);
   EXPECT_EQ(Call(0, 1, nullptr, request.data()), kPluginDone);
   return descriptor;
+}
+
+// The index of an element parameter ("<element> <parameter>"); 0xFFFFFFFF
+// with a failure when there is none.
+uint32_t ElementParameter(PluginCore* core, const std::string& name) {
+  uint32_t count = 0;
+  EXPECT_EQ(Call(kElementParameterCount, 1, core, &count), kPluginDone);
+  std::vector<PluginElementParameterInfo> records(count);
+  PluginListRequest list{count, {}, records.data()};
+  if (count) EXPECT_EQ(Call(kElementParameterList, 1, core, &list), kPluginDone);
+  for (uint32_t i = 0; i < count; ++i)
+    if (name == records[i].name) return i;
+  ADD_FAILURE() << "no element parameter " << name;
+  return 0xFFFFFFFFu;
 }
 
 }  // namespace
@@ -210,6 +227,51 @@ TEST(MeteringHost, WrongCallsAnswerTheirStatusAndChangeNothing) {
   EXPECT_EQ(right, std::vector<float>(256, -0.5f));
 }
 
+// This edition's operations 19 to 36 are the product line's 20 to 37, and
+// its 37 is their 39: each answers as its counterpart does.
+TEST(MeteringHost, EachOperationReachesItsCounterpart) {
+  MeteringInstance instance(1, 48000.0f);
+  ASSERT_NE(instance.core, nullptr);
+  PluginCore* core = instance.core;
+
+  EXPECT_EQ(Call(20, 1, core, nullptr), kPluginWrongThreadSlot) << "settle: processing slot only";
+  EXPECT_EQ(Call(20, 0, core, nullptr), kPluginDone);
+
+  PluginUIRequest editor{};
+  EXPECT_EQ(Call(27, 0, core, &editor), kPluginWrongThreadSlot) << "editor: UI slot only";
+  editor.subOperation = 10;
+  editor.width = 5000;
+  editor.height = 100;
+  EXPECT_EQ(Call(27, 1, core, &editor), kPluginDone);
+  EXPECT_EQ(editor.width, 3000);
+  EXPECT_EQ(editor.height, 530);
+  editor.subOperation = 12;
+  EXPECT_EQ(Call(27, 1, core, &editor), kPluginRefused);
+
+  PluginStateRequest state{};
+  EXPECT_EQ(Call(30, 1, core, &state), kPluginDone);
+  EXPECT_GT(state.data, 0u) << "state size";
+  state.subOperation = 5;
+  EXPECT_EQ(Call(30, 1, core, &state), kPluginRefused);
+
+  PluginDefinitionQuery query{};
+  EXPECT_EQ(Call(32, 1, core, &query), kPluginDone);
+  query.subOperation = 5;
+  EXPECT_EQ(Call(32, 1, core, &query), kPluginNoBlock) << "no text buffer";
+  query.subOperation = 6;
+  EXPECT_EQ(Call(32, 1, core, &query), kPluginRefused);
+
+  uint32_t custom[4] = {7, 7, 7, 7};
+  EXPECT_EQ(Call(33, 1, core, custom), kPluginDone);
+  EXPECT_EQ(custom[0], 0u);
+  EXPECT_EQ(Call(36, 1, core, nullptr), kPluginNoBlock) << "element query";
+
+  PluginPropertyRequest pump{kPluginPropertyIdlePump, 0, nullptr};
+  EXPECT_EQ(Call(37, 1, core, &pump), kPluginDone);
+  PluginPropertyRequest unknown{0x12345678u, 0, nullptr};
+  EXPECT_EQ(Call(37, 1, core, &unknown), kPluginRefused);
+}
+
 TEST(MeteringHost, HostParametersComeFromTheModulesOwnResources) {
   MeteringInstance instance(1, 44100.0f);
   ASSERT_NE(instance.core, nullptr);
@@ -236,10 +298,13 @@ TEST(MeteringHost, PreferencesAreKeptUnderTheConfigHome) {
 }
 
 // Blocks of 1 to 4096 frames, longer ones cut by the core, with the
-// transport starting and stopping: nothing on the processing thread touches
-// the heap, and the host's audio is never written.
+// transport starting and stopping and the level meter's block size and
+// reset mode changed from the UI slot between rounds: nothing on the
+// processing thread touches the heap or waits on a lock, and the host's
+// audio is never written.
 TEST(MeteringHost, ProcessingTouchesNoHeapAtAnyBlockSize) {
   ASSERT_TRUE(HeapCounter::Active());
+  ASSERT_TRUE(LockCounter::Active());
   const unsigned kBlocks[] = {1, 2, 63, 64, 511, 1024, 1025, 4096, 3001, 7, 128};
   const int32_t kTransport[] = {1, 2, 2, 1, 3, 4, 0, 2};
   for (int32_t layout : {0, 1, 2, 4, 5}) {
@@ -258,17 +323,30 @@ TEST(MeteringHost, ProcessingTouchesNoHeapAtAnyBlockSize) {
       PluginProcessBlock block{};
       block.channels = table.data();
       block.transport = &transport;
+      const uint32_t bufferSize = ElementParameter(instance.core, "Varnel Level Forced Buffer Size");
+      const uint32_t manualReset = ElementParameter(instance.core, "Varnel Level Manual Reset Only");
       TestSupport::ProcessingThread processing;
-      unsigned heap = 0, n = 0;
+      unsigned heap = 0, waits = 0, n = 0;
       bool answered = true;
-      for (int round = 0; round < 3; ++round)
+      const float kBufferItems[] = {5, 3, 0, 4};
+      for (int round = 0; round < 4; ++round) {
+        PluginValueRequest size{bufferSize, kBufferItems[round]};
+        PluginValueRequest manual{manualReset, float(round % 2)};
+        answered = Call(kSetElementParameter, 1, instance.core, &size) == kPluginDone && answered;
+        answered = Call(kSetElementParameter, 1, instance.core, &manual) == kPluginDone && answered;
         for (unsigned frames : kBlocks) {
           block.frames = frames;
           transport.state = kTransport[n++ % 8];
-          heap += processing.Run([&] { answered = Call(kProcess, 0, instance.core, &block) == kPluginDone && answered; });
+          heap += processing.Run([&] {
+            LockCounter::Begin();
+            answered = Call(kProcess, 0, instance.core, &block) == kPluginDone && answered;
+            waits += LockCounter::End().blocking;
+          });
         }
+      }
       EXPECT_TRUE(answered);
       EXPECT_EQ(heap, 0u);
+      EXPECT_EQ(waits, 0u);
       EXPECT_TRUE(audio == source) << "the host's audio was written";
     }
   }

@@ -56,7 +56,11 @@ void DSPSet::Build(ChannelConfig config, float rate) {
             [&] { return new SpectrogramElement(host, config, nullptr, rate); });
   BuildRole(kState, state_, config, rate, [&] { return new HudState::HudState(host, config, rate); });
   BuildRole(kLevel, level_, config, rate,
-            [&] { return new LevelElement(host, config, String("Input/Output Level"), rate); });
+            [&] {
+              const checked_value<bool> on(true);
+              return new LevelElement(host, config, String("Input/Output Level"), 2, false, rate, -24.0f, 6, false, on,
+                                      on, on, on);
+            });
   level_->ReserveFixedBlockSize(1024);
   BuildRole(kPresetState, presetState_, config, rate, [&] { return new MeteringPresetState(host, config, rate); });
 }

@@ -5,6 +5,7 @@
 
 #include "PluginCore/PluginDSPSet.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/LevelMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/StandInMeters.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "dsp/chain/PresetState.h"
@@ -39,7 +40,7 @@ class DSPSet : public PluginDSPSet {
   static const char* const kLevel;
   static const char* const kPresetState;
 
-  typedef Meter::Level::LevelStandIn LevelElement;
+  typedef ::Ormelin::DSP::Meter::Level::Level LevelElement;
   typedef Meter::AudioStreamer::AudioStreamerStandIn AudioStreamerElement;
   typedef Meter::Phase::PhaseStandIn PhaseElement;
   typedef Meter::SpectrumMeter::SpectrumStandIn SpectrumElement;

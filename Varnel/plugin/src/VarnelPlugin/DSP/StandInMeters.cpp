@@ -18,15 +18,5 @@ void StandInMeter::ProcessDSP(unsigned frames, float** channels) {
   for (unsigned c = 0; c < n; ++c) firstSamples_[c] = frames && channels && channels[c] ? channels[c][0] : 0.0f;
 }
 
-namespace Level {
-
-void LevelStandIn::ProcessDSP(unsigned frames, float** channels) {
-  bool expected = true;
-  if (resetPending_[selected_].compare_exchange_strong(expected, false, std::memory_order_relaxed))
-    streamResets_.fetch_add(1, std::memory_order_relaxed);
-  StandInMeter::ProcessDSP(frames, channels);
-}
-
-}  // namespace Level
 }  // namespace Meter
 }  // namespace DSP

@@ -1,7 +1,7 @@
 #pragma once
 
-// Least forms of the meter elements of the metering DSP set, until their
-// real classes join the set. Each is built with the arguments the set gives
+// Least forms of the meter elements of the metering DSP set (all but the
+// level meter), until their real classes join the set. Each is built with the arguments the set gives
 // the real element, has the element's name, measures nothing and keeps only
 // what the root's tests look at: the frames it was given, its resets and
 // the first sample of each channel of its last block.
@@ -83,40 +83,6 @@ class StreamingSpectrogramStandIn : public StandInMeter {
 };
 }  // namespace StreamingSpectrogram
 
-namespace Level {
-// The level element's part that the root drives: the stream it measures
-// and the reset-pending flags of its streams.
-class LevelStandIn : public StandInMeter {
- public:
-  static constexpr unsigned kStreams = 2;
-
-  LevelStandIn(ElementHost* host, ChannelConfig config, const String& name, float sampleRate)
-      : StandInMeter(host, name, config, sampleRate) {}
-
-  // The processing thread.
-  void SelectStream(unsigned stream) { selected_ = stream < kStreams ? stream : 0; }
-  unsigned GetSelectedStream() const { return selected_; }
-  // Any thread.
-  void SetResetPending(unsigned stream, bool pending) {
-    if (stream < kStreams) resetPending_[stream].store(pending, std::memory_order_relaxed);
-  }
-  bool IsResetPending(unsigned stream) const {
-    return stream < kStreams && resetPending_[stream].load(std::memory_order_relaxed);
-  }
-
- protected:
-  // A pending reset of the selected stream is done when the stream runs.
-  void ProcessDSP(unsigned frames, float** channels) override;
-
- private:
-  unsigned selected_ = 0;
-  std::atomic<bool> resetPending_[kStreams] = {};
-  std::atomic<unsigned> streamResets_{0};
-
- public:
-  unsigned GetStreamResetCount() const { return streamResets_.load(std::memory_order_relaxed); }
-};
-}  // namespace Level
 
 }  // namespace Meter
 }  // namespace DSP

@@ -111,7 +111,7 @@ void Transform::processPiece(uint32_t offset, uint32_t frames, float** channels)
 
   const int transport = getTransportState();
   const bool manualOnly = global.GetBoolParam(kDSPThread, Varnel::Varnel::kLevelManualResetOnly);
-  if (!manualOnly && previousTransport_ == 1 && transport == 2) level.SetResetPending(0, true);
+  if (!manualOnly && previousTransport_ == 1 && transport == 2) level.MarkResetPending(0);
   previousTransport_ = transport;
   if (!(transport == 1 && !level.IsResetPending(0) && manualOnly)) {
     level.SelectStream(0);

@@ -90,7 +90,7 @@ int32_t DispatchUnguarded(int32_t magic, uint32_t operation, uint32_t slot, Plug
 
 // ---- Identity ----
 
-PluginDefinitionImpl::PluginDefinitionImpl() {
+PluginDefinitionImpl::PluginDefinitionImpl() : translator_(std::make_shared<Language::Translator>()) {
   Util::ResourceManager::GetInstance().LoadArchive(ModuleFolder());
 }
 

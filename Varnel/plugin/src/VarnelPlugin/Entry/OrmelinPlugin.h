@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "PluginCore/Plugin.h"
+#include "app-frame/Translator.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/MeteringInterface.h"
 
 inline namespace OrmelinPlugin {
@@ -15,9 +16,13 @@ inline namespace OrmelinPlugin {
 // The metering plug-in's identity: every value is a constant.
 class PluginDefinitionImpl : public PluginDefinition {
  public:
-  // Opens the resources of the module that holds this code (the archive
-  // beside the module, or the one embedded in it), once per process.
+  // Makes the record's translator and opens the resources of the module
+  // that holds this code (the archive beside the module, or the one
+  // embedded in it), once per process.
   PluginDefinitionImpl();
+
+  // Kept for the record's lifetime.
+  const std::shared_ptr<Language::Translator>& GetTranslator() const { return translator_; }
 
   String GetVendorName() const override { return String("Tessaly"); }
   String GetVendorFullName() const override { return String("Tessaly, Inc."); }
@@ -63,6 +68,9 @@ class PluginDefinitionImpl : public PluginDefinition {
 
   // Operation 0 of this edition.
   void FillDescriptor(MeteringDescriptor& descriptor) const;
+
+ private:
+  std::shared_ptr<Language::Translator> translator_;
 };
 
 // Makes the metering plug-in's objects. One per plug-in name, from the
@@ -103,6 +111,9 @@ class MeteringPlugin : private MeteringHostBridge, public Plugin {
                  const String& resourceFolder, const PluginLaunchOptions& options, int32_t channelConfig,
                  float sampleRate, bool flag, bool trackAllocations);
   ~MeteringPlugin() override;
+
+  // Any thread: the meters measure only while the editor is open.
+  bool IsMeteringEnabled() override { return IsEditorOpen(); }
 
   // UI thread: host operation 13 with the flag as one byte.
   void setLowLatencyBuffers(bool enabled);

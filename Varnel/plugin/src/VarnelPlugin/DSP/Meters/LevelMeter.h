@@ -140,6 +140,9 @@ class Level : public ::DSP::ElementDispatcher {
   bool IsManualResetOnly() const { return manualResetOnly_.load(std::memory_order_relaxed); }
   // Any: the stream's next measured block starts with the full reset.
   void MarkResetPending(unsigned stream);
+  bool IsResetPending(unsigned stream) const {
+    return stream < streams_.size() && streams_[stream]->resetPending.load(std::memory_order_relaxed);
+  }
 
   // UI: the meter's resets, run on the processing side (a command; at once
   // while the host is idle).

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <cstring>
 #include <set>
 #include <string>
 #include <thread>
+
+#include <stdlib.h>
 #include <vector>
 
 #include "MeteringTestSupport.h"
+#include "TsBase/Util/Path.h"
+#include "TsBase/Util/ResourceManager.h"
 
 using MeteringTest::Instance;
 
@@ -37,6 +43,7 @@ TEST(MeteringRegistry, OneFactoryPerNameMadeOnFirstUseFromAnyThread) {
   GetPluginDefinition(String("Registry 1")).FillDescriptor(a);
   GetPluginDefinition(String("Registry 2")).FillDescriptor(b);
   EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "two names, one identity";
+  EXPECT_NE(GetPluginDefinition(String("Registry 1")).GetTranslator(), nullptr);
 }
 
 // The plug-in's calls into the wrapper carry magic 1061 and this edition's
@@ -113,4 +120,62 @@ TEST(MeteringPluginObject, KeepsItsIdentityAndTheEditionsLayouts) {
   }
   EXPECT_EQ(instance.Reconfigure(6, 48000.0f), kPluginRefused);
   EXPECT_EQ(instance.plugin().GetChannelCount(), 6u);
+  // No editor is open: the meters do not measure.
+  EXPECT_FALSE(instance.plugin().IsMeteringEnabled());
+}
+
+namespace {
+
+// Serves the named resource text from a folder of its own while it lives.
+class ResourceOverride {
+ public:
+  ResourceOverride(const std::string& name, const std::string& text) {
+    char pattern[] = "/tmp/ormelin-resources-XXXXXX";
+    folder_ = mkdtemp(pattern);
+    std::filesystem::create_directories((std::filesystem::path(folder_) / name).parent_path());
+    std::ofstream(std::filesystem::path(folder_) / name) << text;
+    Util::ResourceManager::GetInstance().SetOverrideFolder(
+        checked_value<Util::FolderPath>(Util::FolderPath(String((folder_ + "/").c_str()))));
+  }
+  ~ResourceOverride() {
+    Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::string folder_;
+};
+
+uint32_t HostParameterCount(Instance& instance) {
+  uint32_t count = 0xFFFFFFFFu;
+  EXPECT_EQ(MeteringDispatch(1061, 8, 1, instance.core, &count, 0), kPluginDone);
+  return count;
+}
+
+}  // namespace
+
+// The automatable list names the host's parameters; a text that is not a
+// three-column table, or rows naming nothing, expose none, and the plug-in
+// still builds and measures.
+TEST(MeteringHostParameters, ComeFromTheListAndABadListGivesNone) {
+  struct Case {
+    const char* text;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {"Pause\tGlobal\tLevel Pause\nView\tState\tOrientation\n", 2},
+      {"Pause\tGlobal\tLevel Pause\nMissing\tNowhere\tLevel Pause\nOdd\tGlobal\tNo Such\n", 1},
+      {"Pause\tGlobal\n", 0},
+      {"Pause\tGlobal\tLevel Pause\nView\tState\n", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ResourceOverride list("DSP/AutomatableParamList.txt", c.text);
+    Instance instance(1, 48000.0f);
+    ASSERT_EQ(instance.status, kPluginDone);
+    EXPECT_EQ(HostParameterCount(instance), c.count);
+    std::vector<std::vector<float>> audio(2, std::vector<float>(256, 0.5f));
+    EXPECT_EQ(instance.Process(audio), kPluginDone);
+    EXPECT_EQ(instance.set().GetPhase()->GetFramesProcessed(), 256u);
+  }
 }

@@ -47,6 +47,8 @@ TEST(MeteringRoot, ARebuildKeepsGlobalSpectrumStateAndStateWithTheirState) {
                            "Preset State"})
     EXPECT_NE(after.at(String(made)), before.at(String(made))) << made;
   EXPECT_EQ(after.at(String("Global")), global);
+  EXPECT_EQ(set.GetPresetState()->GetName(), String("PresetState"));
+  EXPECT_EQ(set.GetPresetState()->GetExtraBytesSize(), 1024u);
   EXPECT_EQ(after.at(String("Input/Output Level")), set.GetLevel());
   EXPECT_EQ(global->GetSampleRate(), 96000.0f);
   EXPECT_EQ(spectrumState->GetNumChannels(), 6u);
@@ -100,14 +102,15 @@ TEST(MeteringRoot, ChannelsReachTheMetersInTheInternalOrder) {
     ASSERT_EQ(instance.status, kPluginDone);
     EXPECT_EQ(instance.plugin().GetChannelCount(), c.channels);
     if (c.param != none) instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, c.param, c.item);
-    // The level meter measures in blocks of 1024 whose output would lag by
+    // The level meter runs first, in blocks of 1024 whose output would lag by
     // 1023 frames: the meters after it still see the block as it came.
     auto first = Block(c.channels, 1024, 0);
     ASSERT_EQ(instance.Process(first), kPluginDone);
     auto audio = Block(c.channels, 1024, 1024);
     ASSERT_EQ(instance.Process(audio), kPluginDone);
-    const DSP::Meter::StandInMeter* meters[] = {instance.set().GetLevel(), instance.set().GetPhase(),
-                                                instance.set().GetSpectrum(), instance.set().GetSpectrumState()};
+    const DSP::Meter::StandInMeter* meters[] = {instance.set().GetPhase(), instance.set().GetSpectrum(),
+                                                instance.set().GetSpectrumState(), instance.set().GetSpectrogram(),
+                                                instance.set().GetAudioStreamer()};
     for (const DSP::Meter::StandInMeter* meter : meters)
       for (unsigned i = 0; i < c.channels; ++i)
         EXPECT_NEAR(meter->GetFirstSample(i), Sample(c.order[i], 1024), 1e-5f) << meter->GetName().CStr() << " " << i;
@@ -115,43 +118,74 @@ TEST(MeteringRoot, ChannelsReachTheMetersInTheInternalOrder) {
   }
 }
 
+// A start of the transport (stopped, then playing) marks the level meter's
+// stream 0 for a reset. With "Level Manual Reset Only" on, nothing is
+// marked and the level meter does not run while the transport is stopped.
 TEST(MeteringRoot, TransportStartResetsTheLevelUnlessResetIsManual) {
+  auto audio = Block(2, 256);
   Instance instance(1, 44100.0f);
-  // Blocks of the level meter's 1024 frames: one measured per call.
-  const uint64_t n = 1024;
-  auto audio = Block(2, n);
-  DSP::DSPSet& set = instance.set();
-  // Stopped, playing, playing, stopped, playing: one reset per start.
-  for (int32_t state : {1, 2, 2, 1, 2}) ASSERT_EQ(instance.Process(audio, state), kPluginDone);
-  EXPECT_EQ(set.GetLevel()->GetStreamResetCount(), 2u);
-  EXPECT_EQ(set.GetLevel()->GetFramesProcessed(), 5u * n);
+  auto* level = instance.set().GetLevel();
+  ASSERT_EQ(instance.Process(audio, 2), kPluginDone);
+  level->ResetStreams(true);  // nothing pending
+  ASSERT_EQ(instance.Process(audio, 1), kPluginDone);
+  EXPECT_FALSE(level->IsResetPending(0));
+  ASSERT_EQ(instance.Process(audio, 2), kPluginDone);
+  EXPECT_TRUE(level->IsResetPending(0)) << "stopped, then playing";
+  EXPECT_FALSE(level->IsResetPending(1));
+  // With transport queries off the root sees no transport: no start.
+  instance.root().setTransportQueryEnabled(false);
+  level->ResetStreams(true);
+  for (int32_t state : {1, 2}) ASSERT_EQ(instance.Process(audio, state), kPluginDone);
+  EXPECT_EQ(instance.root().getTransportState(), 0);
+  EXPECT_FALSE(level->IsResetPending(0));
+  instance.root().setTransportQueryEnabled(true);
+  // Without the setting the level meter runs while stopped too.
+  level->Reset();
+  level->ResetStreams(true);
+  ASSERT_EQ(instance.Process(audio, 1), kPluginDone);
+  EXPECT_FALSE(level->IsReset());
 
+  // As the level panel sets it: the root's setting and the meter's flag.
   Instance manual(1, 44100.0f);
+  auto* manualLevel = manual.set().GetLevel();
   manual.set().GetGlobal()->SetBoolParam(DSP::kUIThread, Varnel::kLevelManualResetOnly, true);
+  manualLevel->SetManualResetOnly(true);
   ASSERT_EQ(manual.Process(audio, 2), kPluginDone);
-  const uint64_t playing = manual.set().GetLevel()->GetFramesProcessed();
-  EXPECT_EQ(playing, n);
-  // While stopped the level meter does not run; a start resets nothing.
-  for (int32_t state : {1, 1}) ASSERT_EQ(manual.Process(audio, state), kPluginDone);
-  EXPECT_EQ(manual.set().GetLevel()->GetFramesProcessed(), playing);
-  ASSERT_EQ(manual.Process(audio, 2), kPluginDone);
-  EXPECT_EQ(manual.set().GetLevel()->GetFramesProcessed(), playing + n);
-  EXPECT_EQ(manual.set().GetLevel()->GetStreamResetCount(), 0u);
+  manualLevel->ResetStreams(true);
+  // The meter runs (leaves its reset state) only while the transport is not
+  // stopped, and no start marks a reset.
+  struct Step {
+    int32_t state;
+    bool runs;
+  };
+  for (const Step& step : {Step{1, false}, Step{1, false}, Step{2, true}, Step{1, false}, Step{2, true},
+                           Step{0, true}, Step{3, true}}) {
+    manualLevel->Reset();
+    ASSERT_TRUE(manualLevel->IsReset());
+    ASSERT_EQ(manual.Process(audio, step.state), kPluginDone);
+    EXPECT_EQ(!manualLevel->IsReset(), step.runs) << "transport " << step.state;
+    EXPECT_FALSE(manualLevel->IsResetPending(0)) << "transport " << step.state;
+  }
+  // A reset asked for from the level panel still runs while stopped.
+  manualLevel->Reset();
+  manualLevel->MarkResetPending(0);
+  ASSERT_EQ(manual.Process(audio, 1), kPluginDone);
+  EXPECT_FALSE(manualLevel->IsReset());
   // The other meters run whatever the transport.
-  EXPECT_EQ(manual.set().GetPhase()->GetFramesProcessed(), 4u * n);
+  EXPECT_EQ(manual.set().GetPhase()->GetFramesProcessed(), 9u * 256u);
 }
 
-TEST(MeteringRoot, AForcedBufferSizeTakesEffectAtTheNextCallAndResetsTheLevelOnce) {
+TEST(MeteringRoot, AForcedBufferSizeTakesEffectAtTheNextCall) {
   Instance instance(1, 48000.0f);
   auto audio = Block(2, 512);
   ASSERT_EQ(instance.Process(audio), kPluginDone);
   auto* level = instance.set().GetLevel();
   EXPECT_EQ(level->GetFixedBlockSize(), 1024u);
-  const unsigned resets = level->GetResetCount();
   instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, Varnel::kLevelForcedBufferSize, 3);
+  EXPECT_EQ(level->GetFixedBlockSize(), 1024u);
   ASSERT_EQ(instance.Process(audio), kPluginDone);
   EXPECT_EQ(level->GetFixedBlockSize(), 256u);
-  EXPECT_EQ(level->GetResetCount(), resets + 1);
+  instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, Varnel::kLevelForcedBufferSize, 0);
   ASSERT_EQ(instance.Process(audio), kPluginDone);
-  EXPECT_EQ(level->GetResetCount(), resets + 1);
+  EXPECT_EQ(level->GetFixedBlockSize(), 32u);
 }
