@@ -48,6 +48,8 @@ void ResizeButton::draw(DrawContext& dc) {
 
 bool ResizeButton::onMouseLeftPress(const Point& pt, unsigned) {
   m_press = checked_value<Point>(pt);
+  // The pointer leaves the editor while it drags the corner outwards.
+  if (getFrame()) getFrame()->setMouseCapture(this);
   return true;
 }
 
@@ -62,6 +64,7 @@ bool ResizeButton::onMouseMove(const Point& pt, unsigned) {
 bool ResizeButton::onMouseLeftRelease(const Point&, unsigned) {
   if (!m_press.valid()) return false;
   m_press = checked_value<Point>();
+  if (getFrame() && getFrame()->getCaptureWindow() == this) getFrame()->clearMouseCapture();
   released();
   return true;
 }

@@ -325,7 +325,7 @@ TEST_F(MeteringEditor, EveryOtherParameterChangeMarksTheStateDirty) {
   for (const char* name : quiet) {
     dirty->set(0.25f);
     w->onParameterChanged(0, String(name));
-    EXPECT_FLOAT_EQ(dirtyFlag(), 0.25f) << name;
+    EXPECT_EQ(dirtyFlag(), 0.25f) << name;
   }
   w->getPresetWindow()->setModified(false);
   w->onParameterChanged(0, String("Integrated Loudness Value"));
@@ -333,11 +333,11 @@ TEST_F(MeteringEditor, EveryOtherParameterChangeMarksTheStateDirty) {
 
   std::vector<float> seen;
   for (int i = 0; i < 4; ++i) {
-    dirty->set(-1.0f);
+    // A value the pseudo-random source never gives (it steps by 1/32767).
+    dirty->set(0.123456f);
     w->onParameterChanged(0, String("Global FPS"));
     seen.push_back(dirtyFlag());
-    EXPECT_GE(seen.back(), 0.0f);
-    EXPECT_LE(seen.back(), 1.0f);
+    EXPECT_NE(seen.back(), 0.123456f);
   }
   // Fresh values: not one constant.
   EXPECT_FALSE(seen[0] == seen[1] && seen[1] == seen[2] && seen[2] == seen[3]);
@@ -378,9 +378,9 @@ TEST_F(MeteringEditor, ResizeDragsAddToTheStoredSizeWithinTheLimits) {
   w->onResizeDrag(UI::Point(5000, 5000));
   EXPECT_EQ(plugin().requests.back(), UI::Size(3000, 2100));
   // The end of a drag marks the state dirty.
-  global().getFloatController(String("Global Dirty Flag"))->set(-1.0f);
+  global().getFloatController(String("Global Dirty Flag"))->set(0.123456f);
   w->onResizeReleased();
-  EXPECT_GE(dirtyFlag(), 0.0f);
+  EXPECT_NE(dirtyFlag(), 0.123456f);
 }
 
 TEST_F(MeteringEditor, AHostThatDoesNotResizeGetsNoHandleAndNoResizes) {
@@ -422,6 +422,39 @@ TEST_F(MeteringEditor, OffersTheHelpTopicsOfItsTable) {
   for (unsigned i = 0; i < 11; ++i) EXPECT_EQ(t[i].topic, topics[i]) << i;
   EXPECT_STREQ(t[0].page, "#h.djxo1hrs9ql5");
   EXPECT_STREQ(t[1].page, t[9].page);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeteringEditor, AHostParameterChangedInTheEditorMarksTheStateDirty) {
+  ASSERT_TRUE(open());
+  auto* dirty = global().getFloatController(String("Global Dirty Flag"));
+  dirty->set(0.123456f);
+  global().getBoolController(String("Level Pause"))->setInOneGesture(true);
+  EXPECT_NE(dirtyFlag(), 0.123456f);
+  EXPECT_TRUE(window()->getPresetWindow()->isModified());
+}
+
+TEST_F(MeteringEditor, DraggingTheCornerHandleResizesTheEditorAndMarksItDirtyOnRelease) {
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  w->onIdle();
+  UI::Frame* frame = w->getCurrentFrame();
+  UI::ResizeButton* handle = w->getResizeButton();
+  const UI::Point at = handle->getAbsolutePosition() + UI::Point(8, 8);
+  global().getFloatController(String("Global Dirty Flag"))->set(0.123456f);
+  frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseMove, at + UI::Point(30, 10), UI::EventFlagButton, 0);
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Width"))->get(), 1010.0f);
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Height"))->get(), 630.0f);
+  EXPECT_EQ(plugin().requests.back(), UI::Size(1010, 630));
+  // The handle followed the corner.
+  EXPECT_EQ(handle->getRect().right, 1009);
+  EXPECT_EQ(dirtyFlag(), 0.123456f);
+  frame->handleMouseEvent(UI::MouseLeftUp, at + UI::Point(30, 10), UI::EventFlagButton, 0);
+  EXPECT_NE(dirtyFlag(), 0.123456f);
 }
 
 }  // namespace
