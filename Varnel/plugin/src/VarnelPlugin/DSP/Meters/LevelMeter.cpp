@@ -28,6 +28,9 @@ constexpr float kOverLevel = 0.9048374f;  // exp(-0.1), about -0.87 dBFS
 constexpr float kSqrt2 = 1.4142135f;
 constexpr unsigned kGatedEvery = 16;  // chunks between gated recomputations
 constexpr unsigned kSliceFrames = 1024;
+// Gating histograms: 2048 bins of 0.05 dB above -70 LUFS.
+constexpr unsigned kHistogramBins = 2048;
+constexpr unsigned kBinsPerDB = 20;
 
 const char* const kScaleLabels[] = {"dB (linear)", "dB (non-linear)", nullptr};
 const char* const kKSystemLabels[] = {"K-20", "K-14", "K-12", nullptr};
@@ -156,7 +159,7 @@ Level::Level(::DSP::ElementHost* host, ::DSP::ChannelConfig config, const String
       s->leqM.reset(new ::DSP::IIRFilter(12, leqCoefficientsM_.data(), 1, numChannels_));
       for (::DSP::IIRFilter* f : {s->kStage1.get(), s->kStage2.get(), s->leqA.get(), s->leqM.get()})
         f->ReserveScratch(slice_);
-      s->loudness.reset(new LoudnessMeasure(numChannels_, sampleRate, weights_));
+      s->loudness.reset(new LoudnessMeasure(numChannels_, sampleRate, weights_, kHistogramBins, kBinsPerDB));
       s->leqFastSums.Init(numChannels_, leqFastLength_, 0.0, 0.999);
       s->leqSlowSums.Init(numChannels_, leqSlowLength_, 0.0, 0.999);
       s->leqFastSmoother.Configure(1, fastHalf, 0.0);
@@ -648,9 +651,8 @@ bool LevelMeterCommand::ExecuteUI() {
 }
 
 void LevelMeterCommand::ClearReadouts(checked_value<unsigned> channel) {
-  const uint32_t bit = channel.valid() && channel.get() < 31 && channel.get() < readouts_.size()
-                           ? (1u << channel.get())
-                           : 0x80000000u;
+  if (channel.valid() && (channel.get() >= readouts_.size() || channel.get() >= 31)) return;
+  const uint32_t bit = channel.valid() ? (1u << channel.get()) : 0x80000000u;
   clearRequests_.fetch_or(bit, std::memory_order_acq_rel);
 }
 

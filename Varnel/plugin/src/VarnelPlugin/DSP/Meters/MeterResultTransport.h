@@ -34,18 +34,18 @@ class ResultBase {
 constexpr unsigned kPoolBudget = 500000;
 constexpr unsigned kPoolLimit = 4096;
 
-template <typename Spec>
+template <typename Stream>
 class MeterResultDelegate;
-template <typename Spec>
+template <typename Stream>
 class MeterDataShuttle;
 
 // The pool and the two lists of one stream; owned by its delegate.
-template <typename Spec>
+template <typename Stream>
 class MeterResultManager {
  public:
-  typedef typename Spec::Result R;
+  typedef typename Stream::Result R;
 
-  MeterResultManager(MeterResultDelegate<Spec>* delegate, unsigned count)
+  MeterResultManager(MeterResultDelegate<Stream>* delegate, unsigned count)
       : delegate_(delegate), count_(count), pool_(new R[count ? count : 1]) {
     free_.reserve(count_);
     filled_.reserve(count_);
@@ -77,8 +77,8 @@ class MeterResultManager {
   size_t filledCount() const { return filled_.size(); }
 
  private:
-  friend class MeterDataShuttle<Spec>;
-  MeterResultDelegate<Spec>* delegate_;
+  friend class MeterDataShuttle<Stream>;
+  MeterResultDelegate<Stream>* delegate_;
   unsigned count_;
   std::vector<R*> free_;
   std::vector<R*> filled_;
@@ -89,18 +89,18 @@ class MeterResultManager {
 // delivered records to the free list and takes the filled ones; on the UI
 // side it delivers them. A shuttle that is no longer the stream's current one
 // moves nothing.
-template <typename Spec>
+template <typename Stream>
 class MeterDataShuttle : public ::DSP::DSPCommand {
  public:
-  typedef typename Spec::Result R;
+  typedef typename Stream::Result R;
 
-  MeterDataShuttle(MeterResultDelegate<Spec>* delegate, unsigned count) : delegate_(delegate) {
+  MeterDataShuttle(MeterResultDelegate<Stream>* delegate, unsigned count) : delegate_(delegate) {
     batch_.reserve(count);
   }
 
   bool ExecuteDSP() noexcept override {
     if (delegate_->current_.load(std::memory_order_acquire) != this) return true;
-    MeterResultManager<Spec>& m = *delegate_->manager_;
+    MeterResultManager<Stream>& m = *delegate_->manager_;
     if (!primed_) {
       m.Refill();
       primed_ = true;
@@ -118,26 +118,26 @@ class MeterDataShuttle : public ::DSP::DSPCommand {
   const std::vector<R*>& batch() const { return batch_; }
 
  private:
-  MeterResultDelegate<Spec>* delegate_;
+  MeterResultDelegate<Stream>* delegate_;
   std::vector<R*> batch_;
   bool primed_ = false;
 };
 
 // The UI-side end of one stream, owned by its element.
-template <typename Spec>
+template <typename Stream>
 class MeterResultDelegate {
  public:
-  typedef typename Spec::Result R;
+  typedef typename Stream::Result R;
   typedef Signal<::DSP::ElementImpl*, const std::vector<R*>&> ResultSignal;
 
   // UI, in the element's constructor: makes the pool; the stream is idle and
   // its free list empty.
   MeterResultDelegate(::DSP::ElementImpl* element, const String& name) : element_(element), name_(name) {
-    manager_ = std::make_shared<MeterResultManager<Spec>>(this, getPoolSize());
+    manager_ = std::make_shared<MeterResultManager<Stream>>(this, getPoolSize());
     initResults(manager_->pool(), manager_->count());
   }
   virtual ~MeterResultDelegate() {
-    if (MeterDataShuttle<Spec>* s = current_.exchange(nullptr)) s->ClearPending();
+    if (MeterDataShuttle<Stream>* s = current_.exchange(nullptr)) s->ClearPending();
   }
   MeterResultDelegate(const MeterResultDelegate&) = delete;
   MeterResultDelegate& operator=(const MeterResultDelegate&) = delete;
@@ -150,24 +150,24 @@ class MeterResultDelegate {
   virtual void initResults(R* /*pool*/, unsigned /*count*/) {}
   virtual unsigned getResultLimit() { return 255; }
   // UI: one delivered batch, in publication order.
-  virtual void deliver(MeterDataShuttle<Spec>* /*shuttle*/, const std::vector<R*>& batch) {
+  virtual void deliver(MeterDataShuttle<Stream>* /*shuttle*/, const std::vector<R*>& batch) {
     if (element_->IsActive(::DSP::kUIThread)) resultSignal(element_, batch);
   }
   virtual void postShuttle() {
-    if (MeterDataShuttle<Spec>* s = current_.load()) element_->PostCommand(s);
+    if (MeterDataShuttle<Stream>* s = current_.load()) element_->PostCommand(s);
   }
 
   // UI: the first subscriber starts the stream; nothing when it runs.
   void startStream() {
     if (current_.load()) return;
     shuttlePosted_ = true;
-    current_.store(new MeterDataShuttle<Spec>(this, manager_->count()), std::memory_order_release);
+    current_.store(new MeterDataShuttle<Stream>(this, manager_->count()), std::memory_order_release);
     postShuttle();
   }
   // UI: stops delivery to every subscriber; the lists are refilled on the
   // processing side, and the old shuttle is deleted by the element's UI pump.
   void stopStream() {
-    MeterDataShuttle<Spec>* s = current_.exchange(nullptr);
+    MeterDataShuttle<Stream>* s = current_.exchange(nullptr);
     if (!s) return;
     s->ClearPending();
     shuttlePosted_ = false;
@@ -180,17 +180,17 @@ class MeterResultDelegate {
   void publish(R* r) noexcept { manager_->publish(r); }
 
   const String& name() const { return name_; }
-  MeterResultManager<Spec>& manager() { return *manager_; }
+  MeterResultManager<Stream>& manager() { return *manager_; }
   ::DSP::ElementImpl* element() const { return element_; }
 
   ResultSignal resultSignal;
 
  private:
-  friend class MeterDataShuttle<Spec>;
+  friend class MeterDataShuttle<Stream>;
 
   class RefillCommand : public ::DSP::DSPCommand {
    public:
-    explicit RefillCommand(MeterResultManager<Spec>* m) : manager_(m) {}
+    explicit RefillCommand(MeterResultManager<Stream>* m) : manager_(m) {}
     bool ExecuteDSP() noexcept override {
       manager_->Refill();
       return false;
@@ -198,11 +198,11 @@ class MeterResultDelegate {
     bool ExecuteUI() override { return false; }
 
    private:
-    MeterResultManager<Spec>* manager_;
+    MeterResultManager<Stream>* manager_;
   };
 
-  std::shared_ptr<MeterResultManager<Spec>> manager_;
-  std::atomic<MeterDataShuttle<Spec>*> current_{nullptr};
+  std::shared_ptr<MeterResultManager<Stream>> manager_;
+  std::atomic<MeterDataShuttle<Stream>*> current_{nullptr};
   ::DSP::ElementImpl* element_;
   String name_;
   bool shuttlePosted_ = false;

@@ -28,6 +28,32 @@ TEST(LevelLevels, SineReadsRMSAndKScale) {
   }
 }
 
+TEST(LevelLevels, RelativeLoudnessTargetFactor) {
+  Meter m(1, 48000, 512);
+  EXPECT_EQ(m.Read(0).targetFactor, 1.0f);
+  m.SetEnum(Level::kLUFSTargetType, 1);
+  m.SetFloat(Level::kLoudnessTarget, -20.0f);
+  m.Feed(SineOn({0}, 0.1, 1000, 48000), 512, 512);
+  EXPECT_NEAR(m.Read(0).targetFactor, 10.0f, 1e-4);
+}
+
+// The over lamp lights for a chunk above -0.87 dBFS with peak and loudness
+// measured, and goes out 75 chunks (0.2 s at 48 kHz) after the last such chunk.
+TEST(LevelLevels, OverLampHoldsFor75Chunks) {
+  struct Row {
+    bool lufs;
+    unsigned chunksAfter;
+    bool lit;
+  };
+  for (const Row& row : {Row{true, 74, true}, Row{true, 76, false}, Row{false, 1, false}}) {
+    Meter m(0, 48000, 128);
+    m.Set(Level::kEnableLUFS, row.lufs);
+    m.Feed([](unsigned, uint64_t i) { return i < 256 ? float(0.95 * std::sin(0.05 * double(i))) : 0.0f; },
+           128 * (2 + row.chunksAfter), 128);
+    EXPECT_EQ(m.Read(0).over, row.lit) << row.lufs << "/" << row.chunksAfter;
+  }
+}
+
 // At "Peak Target" 0 a sample of 1.0 is no clip; one just above is.
 TEST(LevelLevels, ClipThresholdLiesJustAboveTheTarget) {
   struct Row {
@@ -185,7 +211,7 @@ TEST(LevelSwitches, BlocksChangeNothingWhenNotMeasuring) {
   const Row rows[] = {{"enable off", 1, [](Meter& m) { m.Set(Level::kEnable, false); }},
                       {"paused", 1, [](Meter& m) { m.element.SetPaused(true); }},
                       {"editor closed", 1, [](Meter& m) { m.host.editorOpen = false; }},
-                      {"eight channels", 9, [](Meter&) {}}};
+                      {"eight channels", Ormelin::ChannelConfigForLayoutCode(6), [](Meter&) {}}};
   for (const Row& row : rows) {
     Meter m(row.config, 48000, 512);
     m.element.GetLoudnessDelegate().startStream();
@@ -207,6 +233,15 @@ TEST(LevelSwitches, BlocksChangeNothingWhenNotMeasuring) {
     EXPECT_EQ(delivered, 0u) << row.what;
     EXPECT_EQ(m.element.GetChunkCount(0), 0u) << row.what;
   }
+}
+
+// The element reports the delay of the fixed blocks the DSP root gives it.
+TEST(LevelSwitches, LatencyOfTheFixedBlockSize) {
+  Meter m(1, 48000, 1024);
+  EXPECT_EQ(m.element.GetLatency(::DSP::kUIThread), 0u);
+  m.element.ReserveFixedBlockSize(1024);
+  m.element.SetFixedBlockSize(1024);
+  EXPECT_EQ(m.element.GetLatency(::DSP::kUIThread), 1023u);
 }
 
 // Mid/side replaces left and right only while loudness is off.
@@ -307,6 +342,10 @@ TEST(LevelReadout, ReaderSlots) {
   EXPECT_EQ(m.signals - base0, 5u);  // nothing new, no signal
 
   EXPECT_GT(slot1->GetReadouts()[0].peak, 0.4f);
+  slot1->ClearReadouts(checked_value<unsigned>(5));  // no such channel: nothing
+  m.Read();
+  EXPECT_GT(slot1->GetReadouts()[0].peak, 0.4f);
+  EXPECT_EQ(counts[0] - base1, 5u);
   slot1->ClearReadouts(checked_value<unsigned>(0));
   m.Read();
   EXPECT_EQ(slot1->GetReadouts()[0].peak, 0.0f);

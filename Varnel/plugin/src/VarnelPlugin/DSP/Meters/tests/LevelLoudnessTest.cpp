@@ -28,11 +28,15 @@ int CaseChannel(::DSP::ChannelConfig config, unsigned channel) {
   return config == 6 ? kFiveOne[channel] : int(channel);
 }
 
-// Each case in one of the three block sizes, turning over from case to case.
+// The short cases in each of the three block sizes; the long ones in one
+// each, turning over.
 const EbuRun kRuns[] = {
-    {"3341-1", 1, 64},   {"3341-2", 1, 1000},  {"3341-3", 1, 4096}, {"3341-4", 1, 64},
-    {"3341-5", 1, 1000}, {"3341-6", 5, 4096},  {"3341-6", 6, 64},   {"3341-9", 1, 1000},
-    {"3341-12", 1, 4096}, {"3342-1", 1, 64},   {"3342-2", 1, 1000}, {"3342-3", 1, 4096},
+    {"3341-1", 1, 64},     {"3341-1", 1, 1000},   {"3341-1", 1, 4096},  {"3341-2", 1, 64},
+    {"3341-2", 1, 1000},   {"3341-2", 1, 4096},   {"3341-6", 5, 64},    {"3341-6", 5, 1000},
+    {"3341-6", 5, 4096},   {"3341-6", 6, 64},     {"3341-6", 6, 1000},  {"3341-6", 6, 4096},
+    {"3341-9", 1, 64},     {"3341-9", 1, 1000},   {"3341-9", 1, 4096},  {"3341-12", 1, 64},
+    {"3341-12", 1, 1000},  {"3341-12", 1, 4096},  {"3341-3", 1, 4096},  {"3341-4", 1, 64},
+    {"3341-5", 1, 1000},   {"3342-1", 1, 64},     {"3342-2", 1, 1000},  {"3342-3", 1, 4096},
     {"3342-4", 1, 1000},
 };
 
@@ -226,25 +230,27 @@ TEST(LevelLoudness, LeqOnChangesNoLoudnessReading) {
   EXPECT_GT(on[0].leqLong, 0.0f);
 }
 
-// Layouts: the low-frequency channel and layouts without loudness weights
-// add nothing; quad and 5.0 weigh their surrounds by 1.41.
+// Layouts of the host entry: the low-frequency channel of 5.1 and the
+// discrete layouts add nothing; quad and 5.0 weigh their surrounds by 1.41.
 TEST(LevelLoudness, ChannelWeightsFollowTheLayout) {
   struct Row {
-    ::DSP::ChannelConfig config;
+    unsigned layout;  // the entry's code: 2 LRC, 3 quad, 4 5.0, 5 5.1, 9 five discrete
     unsigned channel;
     double lufs;  // a full-scale 1 kHz sine on that channel alone
   };
   const double surround = -3.01 + 10 * std::log10(1.41);
-  const Row rows[] = {{6, 3, -400}, {6, 4, surround}, {5, 3, surround}, {4, 2, surround},
-                      {3, 2, -3.01},  {13, 0, -400}};
+  const Row rows[] = {{5, 3, -400}, {5, 4, surround}, {5, 2, -3.01}, {4, 3, surround},
+                      {3, 2, surround}, {2, 2, -3.01},  {9, 0, -400}};
   for (const Row& row : rows) {
-    Meter m(row.config, 48000, 1024);
+    const ::DSP::ChannelConfig config = Ormelin::ChannelConfigForLayoutCode(row.layout);
+    Meter m(config, 48000, 1024);
+    ASSERT_EQ(m.channels, row.layout == 9 ? 5u : (row.layout == 5 ? 6u : row.layout + 1)) << row.layout;
     m.Feed(SineOn({row.channel}, 1.0, 1000, 48000), 48000, 1024);
     const double lufs = DB(m.Read(0).momentary);
     if (row.lufs < -300)
-      EXPECT_LT(lufs, -300) << row.config << "/" << row.channel;
+      EXPECT_LT(lufs, -300) << row.layout << "/" << row.channel;
     else
-      EXPECT_NEAR(lufs, row.lufs, 0.02) << row.config << "/" << row.channel;
+      EXPECT_NEAR(lufs, row.lufs, 0.02) << row.layout << "/" << row.channel;
   }
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <set>
+#include <thread>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/LevelMeter.h"
 #include "tests/support/HeapCounter.h"
@@ -88,6 +91,76 @@ TEST(LevelRealTime, NoHeapCallOnTheProcessingThread) {
     audio.Run([&]() { host.ProcessBlock(e, 0, nullptr); });
     e.UpdateUI();
   }
+}
+
+// The processing thread runs blocks without pause while the UI thread pumps,
+// resets, clears readouts, changes settings and stops and starts the streams:
+// no batch lists a record twice, every reader keeps hearing, nothing breaks.
+TEST(LevelRealTime, UISideRacesTheProcessingThread) {
+  TestSupport::TestElementHost host(String("Race"), 1024);
+  host.forceProcessing = true;
+  Level e(&host, 1, String("Input/Output Level"), 2, false, 48000.0f, -24.0f, 6, false, checked_value<bool>(true),
+          checked_value<bool>(true), checked_value<bool>(true), checked_value<bool>(true));
+  e.SetBoolParam(::DSP::kUIThread, Level::kEnableLeq, true);
+  LevelMeterCommand* reader = new LevelMeterCommand(&e, 0, 0);
+  unsigned ready = 0;
+  reader->dataReady.connect([&]() { ++ready; });
+  e.PostCommand(reader);
+  unsigned batches = 0, duplicates = 0;
+  e.GetLoudnessDelegate().resultSignal.connect(
+      [&](::DSP::ElementImpl*, const std::vector<Ormelin::DSP::Meter::Level::LevelResult*>& b) {
+        ++batches;
+        duplicates += unsigned(b.size() - std::set<const void*>(b.begin(), b.end()).size());
+      });
+  e.GetLoudnessDelegate().startStream();
+
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> blocks{0};
+  std::thread audio([&]() {
+    std::vector<float> l(1024), r(1024);
+    float* ptrs[2] = {l.data(), r.data()};
+    uint64_t position = 0;
+    for (unsigned k = 0; !stop.load(); ++k) {
+      const unsigned n = 1 + (k * 97) % 256;
+      for (unsigned i = 0; i < n; ++i) l[i] = r[i] = float(1.05 * std::sin(0.03 * double(position + i)));
+      position += n;
+      host.ProcessBlock(e, n, ptrs);
+      ++blocks;
+    }
+  });
+  for (unsigned step = 0; step < 3000 || blocks.load() < 1500; ++step) {
+    e.UpdateUI();
+    switch (step % 10) {
+      case 1:
+        e.ResetChannel(0, step % 2, step % 20 == 1);
+        break;
+      case 3:
+        e.ResetClipIndicator(0, 0);
+        reader->ClearReadouts(checked_value<unsigned>(1));
+        break;
+      case 5:
+        e.SetEnumParam(::DSP::kUIThread, Level::kRMSTime, step % 7);
+        break;
+      case 7:
+        if (step % 200 == 7) {
+          e.GetLoudnessDelegate().stopStream();
+          e.GetLoudnessDelegate().startStream();
+        }
+        e.ResetAll(false);
+        break;
+      default:
+        break;
+    }
+    if (step % 50 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  stop = true;
+  audio.join();
+  e.UpdateUI();
+  EXPECT_EQ(duplicates, 0u);
+  EXPECT_GT(batches, 100u);
+  EXPECT_GT(ready, 0u);
+  reader->ClearPending();
+  e.GetLoudnessDelegate().stopStream();
 }
 
 }  // namespace
