@@ -401,6 +401,28 @@ TEST_F(MeteringEditor, ResizeDragsAddToTheStoredSizeWithinTheLimits) {
   EXPECT_NE(dirtyFlag(), 0.123456f);
 }
 
+TEST_F(MeteringEditor, AStoredSizeLargerThanTheScreenIsCutToItOnReopen) {
+  // The display is 1600 x 1000; its top 22 rows are the menu bar.
+  const struct {
+    float width, height;
+    int shownWidth, shownHeight;
+  } rows[] = {{980, 620, 980, 620}, {3000, 2100, 1600, 978}, {1200, 2100, 1200, 978}, {2400, 700, 1600, 700}};
+  auto* width = global().getFloatController(String("Global Main Window Width"));
+  auto* height = global().getFloatController(String("Global Main Window Height"));
+  for (const auto& r : rows) {
+    width->set(r.width);
+    height->set(r.height);
+    plugin().requests.clear();
+    ASSERT_TRUE(open());
+    window()->onIdle();
+    EXPECT_EQ(plugin().requests, std::vector<UI::Size>({UI::Size(r.shownWidth, r.shownHeight)})) << r.width;
+    // The cut size is kept: a drag goes on from the size shown.
+    window()->onResizeDrag(UI::Point(-10, -10));
+    EXPECT_EQ(plugin().requests.back(), UI::Size(r.shownWidth - 10, r.shownHeight - 10)) << r.width;
+    close();
+  }
+}
+
 TEST_F(MeteringEditor, AHostThatDoesNotResizeGetsNoHandleAndNoResizes) {
   ResizablePlugin::allowResize = false;
   ASSERT_TRUE(open());
