@@ -48,6 +48,9 @@ class DSPSet : public PluginDSPSet {
   typedef Meter::StreamingSpectrogram::StreamingSpectrogramStandIn SpectrogramElement;
 
   explicit DSPSet(Plugin* plugin);
+
+  // Set by the editor at its first opening in this set's life (UI thread).
+  bool editorOpened = false;
   ~DSPSet() override;
 
   // Both instance locks held, no block running.

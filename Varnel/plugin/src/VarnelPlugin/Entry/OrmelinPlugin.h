@@ -11,6 +11,10 @@
 #include "app-frame/Translator.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/MeteringInterface.h"
 
+namespace UI {
+class Canvas;
+}
+
 inline namespace OrmelinPlugin {
 
 // The metering plug-in's identity: every value is a constant.
@@ -83,6 +87,12 @@ class PluginFactoryImpl : public PluginFactory {
                            const PluginLaunchOptions& options, int32_t channelConfig, float sampleRate, bool flag,
                            bool trackAllocations) override;
   std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override;
+  // The editor's canvas of every plug-in build.
+  std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override;
+  // UI thread: the canvas makes its focus indicators, scroll bars and combo
+  // box popups as the styled widget family does; its other creators stay as
+  // they are. Nothing without a canvas.
+  void PrepareCanvas(UI::Canvas* canvas) const;
 
  private:
   PluginDefinitionImpl definition_;

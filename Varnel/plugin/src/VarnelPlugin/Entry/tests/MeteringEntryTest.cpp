@@ -14,6 +14,8 @@
 #include "MeteringTestSupport.h"
 #include "TsBase/Util/Path.h"
 #include "TsBase/Util/ResourceManager.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/CreationHooks.h"
 
 using MeteringTest::Instance;
 
@@ -178,4 +180,27 @@ TEST(MeteringHostParameters, ComeFromTheListAndABadListGivesNone) {
     EXPECT_EQ(instance.Process(audio), kPluginDone);
     EXPECT_EQ(instance.set().GetPhase()->GetFramesProcessed(), 256u);
   }
+}
+
+// The canvas takes the styled family's focus indicator, scroll bar and
+// combo box popup; every other creator stays the canvas's own.
+TEST(MeteringFactory, PreparingTheCanvasReplacesThreeCreatorsOnly) {
+  UI::Canvas canvas("Metering canvas test", 0, 0, "", "UI/Layout");
+  UI::CreationHooks& hooks = *canvas.getCreationHooks();
+  unsigned toolTips = 0;
+  hooks.setToolTipCreator([&](UI::Frame*, UI::Window*) -> UI::ToolTip* {
+    ++toolTips;
+    return nullptr;
+  });
+  hooks.setScrollBarCreator(UI::CreationHooks::ScrollBarCreator());
+  hooks.setPushButtonCreator(UI::CreationHooks::PushButtonCreator());
+  PluginFactoryImpl* factory = GetPluginFactory(GetEntryPluginName());
+  factory->PrepareCanvas(&canvas);
+  factory->PrepareCanvas(nullptr);
+  EXPECT_FALSE(hooks.getFocusIndicatorCreator().empty());
+  EXPECT_FALSE(hooks.getScrollBarCreator().empty());
+  EXPECT_FALSE(hooks.getComboBoxPopupCreator().empty());
+  EXPECT_TRUE(hooks.getPushButtonCreator().empty());
+  hooks.createToolTip(nullptr, nullptr);
+  EXPECT_EQ(toolTips, 1u) << "the tool tip creator is the canvas's own";
 }
