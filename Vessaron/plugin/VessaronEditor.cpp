@@ -325,6 +325,7 @@ void VessaronEditorWindow::createModulePresetManagers(DSP::DSPSet* set) {
 }
 
 void VessaronEditorWindow::onModuleVisibilityChanged(size_t module, bool visible) {
+  if (visible && module < modulePresets_.size()) modulePresets_[module].group->ensureWindows();
   std::vector<UI::ModulePresetSwitch> modules;
   for (const ModulePreset& entry : modulePresets_) modules.push_back({entry.group.get(), entry.visible.get()});
   UI::switchModulePresetWindow(modules, module, visible);

@@ -98,7 +98,10 @@ VessaronModulePresetGroup::VessaronModulePresetGroup(Frame* frame, const String&
     : TavroPresetGroup(frame, title, dspSet, preferences, hub),
       m_uModuleIndex(moduleIndex),
       m_pPlugin(plugin),
-      m_strLabelImage(labelImage) {
+      m_strLabelImage(labelImage) {}
+
+void VessaronModulePresetGroup::ensureWindows() {
+  if (getPresetWindow()) return;
   createWindows(false);
   if (auto* window = getModulePresetWindow()) window->hubPresetLoaded.forwardTo(hubPresetLoaded);
 }

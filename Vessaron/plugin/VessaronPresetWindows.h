@@ -47,7 +47,8 @@ class VessaronModulePresetWindow : public ModulePresetWindow {
 };
 
 // The preset manager of one module; every module's manager keeps its place
-// under the same keys and first opens at 400 x 420.
+// under the same keys and first opens at 400 x 420. Its panel and window are
+// made by ensureWindows, the first time the manager is shown, and kept.
 class VessaronModulePresetGroup : public TavroPresetGroup {
  public:
   VessaronModulePresetGroup(Frame* frame, const String& title, DSP::AutoDSPSet* dspSet, Util::ConfigFile* preferences,
@@ -62,6 +63,7 @@ class VessaronModulePresetGroup : public TavroPresetGroup {
   PresetWindowBase* createPresetWindow() override;
   Size getMinimumSize() override { return Size(400, 420); }
 
+  void ensureWindows();
   unsigned getModuleIndex() const { return m_uModuleIndex; }
   const String& getLabelImage() const { return m_strLabelImage; }
   VessaronModulePresetWindow* getModulePresetWindow() const;

@@ -165,6 +165,60 @@ TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnIts
   ASSERT_NE(bypass, nullptr);
   ASSERT_FALSE(bypass->get());
   ASSERT_NE(panel->bypassButton, nullptr);
+  EXPECT_TRUE(click(panel->bypassButton));
+  EXPECT_TRUE(bypass->get());
+
+  ASSERT_FALSE(frame->getTabOrder().empty());
+  UI::Window* first = frame->getTabOrder().front();
+  const golden::Pixels before = paint(frame, 1.0f);
+  EXPECT_TRUE(click(first)) << first->getName().CStr();
+  EXPECT_NE(paint(frame, 1.0f).argb, before.argb) << "a click on " << first->getName().CStr() << " showed nothing";
+
+  // A module of the chain other than the one shown first.
+  ASSERT_NE(panel->chainController, nullptr);
+  const std::vector<String> chain = panel->chainController->getOrderedElements(DSP::kUIThread);
+  ASSERT_GE(chain.size(), 2u);
+  const unsigned shown = UI::TavroMainWindow::getPanelIndex(chain[1]).get();
+  panel->setVisiblePanel(shown);
+  ASSERT_EQ(panel->currentVisiblePanel().get(), shown);
+  Close();
+  ASSERT_EQ(editor(), nullptr);
+  e = Open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->getMainWindow(), nullptr);
+  EXPECT_EQ(e->getMainWindow()->currentVisiblePanel().get(), shown);
+  EXPECT_EQ(e->getMainWindow()->currentPanel, e->getMainWindow()->getPanel(shown));
+  EXPECT_TRUE(global()->GetBoolController(String("Global Bypass"))->get());
+}
+
+TEST_F(SuiteEditorTest, EveryModuleHasAPresetManagerAtTheSharedPlace) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->getGlobalPresetGroup(), nullptr);
+  EXPECT_EQ(e->getGlobalPresetGroup()->getWindowTitle(), String("Tavro 7 Preset Manager"));
+  EXPECT_EQ(e->getGlobalPresetGroup()->getGeometryKey(), String("PresetManagerGeometry"));
+  const char* const elements[] = {"Dynamics",      "Dynamic EQ", "Equalizer",       "Post Equalizer",
+                                  "Stereo Imager", "Exciter",    "Maximizer",       "Vintage Limiter",
+                                  "Vintage Tape",  "Vintage EQ", "Vintage Compressor"};
+  ASSERT_EQ(e->getModulePresetCount(), 11u);
+  auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+  for (unsigned i = 0; i < 11; ++i) {
+    SCOPED_TRACE(elements[i]);
+    UI::VessaronModulePresetGroup* group = e->getModulePresetGroup(i);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getWindowTitle(), String("Tavro 7 %1 Preset Manager").Arg(String(elements[i])));
+    EXPECT_EQ(group->getHostWindowName(), String("Module PresetTool HostWindow"));
+    EXPECT_EQ(group->getGeometryKey(), String("ModulePresetManagerGeometry"));
+    EXPECT_EQ(group->getPositionXKey(), String("ModulePresetManagerX"));
+    EXPECT_EQ(group->getPositionYKey(), String("ModulePresetManagerY"));
+    EXPECT_EQ(group->getPresetHub(), static_cast<Preset::PresetHubBase*>(transform->getModulePresetHub(i)));
+    EXPECT_EQ(group->getLabelImage(), String(UI::vessaronModuleRow(i).labelImage));
+    EXPECT_EQ(group->getModulePresetWindow(), nullptr) << "made before the manager was first shown";
+    group->ensureWindows();
+    ASSERT_NE(group->getModulePresetWindow(), nullptr);
+    EXPECT_EQ(group->getModulePresetWindow()->getDefaultSize(), UI::Size(400, 420));
+    EXPECT_FALSE(e->getModulePresetVisibility(i)->get());
+  }
   // The switches are the canvas's "ShowModulePresetBrowser" map while the editor lives.
   UI::Canvas& canvas = e->getCanvas();
   const boost::any bound = canvas.valueForKey(String("ShowModulePresetBrowser"));
@@ -237,6 +291,7 @@ TEST_F(SuiteEditorTest, AnOpenModulePresetManagerFollowsThePanelShown) {
 TEST_F(SuiteEditorTest, EachModuleKeepsItsPresetFolderUnderItsKey) {
   VessaronEditorWindow* e = Open();
   ASSERT_NE(e, nullptr);
+  for (unsigned i = 0; i < 4; ++i) e->getModulePresetGroup(i)->ensureWindows();
   UI::VessaronModulePresetWindow* eq = e->getModulePresetGroup(2)->getModulePresetWindow();
   ASSERT_NE(eq, nullptr);
   Plugin& plugin = instance->plugin();
@@ -252,6 +307,7 @@ TEST_F(SuiteEditorTest, EachModuleKeepsItsPresetFolderUnderItsKey) {
 
   e = Open();
   ASSERT_NE(e, nullptr);
+  for (unsigned i = 0; i < 4; ++i) e->getModulePresetGroup(i)->ensureWindows();
   EXPECT_EQ(e->getModulePresetGroup(2)->getModulePresetWindow()->getPresetFolder(), String((chosen + "/").c_str()));
   EXPECT_EQ(e->getModulePresetGroup(0)->getModulePresetWindow()->getPresetFolder(),
             UI::VessaronModulePresetWindow::defaultFolder(plugin, 0));
