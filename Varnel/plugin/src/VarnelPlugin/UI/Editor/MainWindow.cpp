@@ -206,6 +206,8 @@ void MainWindow::onInit() {
   if (Frame* tipFrame = canvas.getToolTipFrame()) {
     if (toolTip_ && canvas.getToolTipWindow() == toolTip_.get()) canvas.setToolTipWindow(nullptr);
     toolTip_.reset(new SaffronToolTip(tipFrame));
+    toolTip_->wrap = true;
+    toolTip_->maxWidth = 400;
   }
 
   overview_ = new Overview(frame, nullptr, String("Varnel Overview"), &plugin, &plugin.GetPreferences(),

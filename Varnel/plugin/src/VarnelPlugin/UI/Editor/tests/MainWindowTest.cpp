@@ -26,6 +26,8 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/ScreenPlacement.h"
+#include "ui/core/WindowAnimator.h"
+#include "ui/widgets/ToolTip.h"
 
 namespace {
 
@@ -268,6 +270,22 @@ TEST_F(MeteringEditor, OpensWithTheOverviewAndThePresetManagerOnly) {
   EXPECT_EQ(w->getResizeButton()->getRect().right, 979);
   EXPECT_EQ(w->getResizeButton()->getRect().bottom, 619);
   EXPECT_TRUE(set().editorOpened);
+  // Tool tips on by default, wrapped at 400 pixels; the setting switches them.
+  auto* tip = dynamic_cast<UI::ToolTip*>(w->getCanvas().getToolTipWindow());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->maxWidth, 400);
+  global().getBoolController(String("Global Enable ToolTips"))->set(false);
+  EXPECT_EQ(w->getCanvas().getToolTipWindow(), nullptr);
+  global().getBoolController(String("Global Enable ToolTips"))->set(true);
+  EXPECT_EQ(w->getCanvas().getToolTipWindow(), tip);
+  UI::WindowAnimator* animator = w->getDSPFrame()->getWindowAnimator();
+  ASSERT_NE(animator, nullptr);
+  global().getBoolController(String("Global Enable Animation"))->set(false);
+  global().getBoolController(String("Global Enable Animated Focus"))->set(false);
+  EXPECT_FALSE(animator->isEnabled());
+  EXPECT_FALSE(animator->isFocusRingMotionEnabled());
+  global().getBoolController(String("Global Enable Animated Focus"))->set(true);
+  EXPECT_TRUE(animator->isFocusRingMotionEnabled());
   EXPECT_EQ(plugin().lowLatency, std::vector<bool>({true}));
 
   ASSERT_TRUE(w->getPresetHost()->isVisible());
