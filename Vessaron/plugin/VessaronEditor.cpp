@@ -528,11 +528,6 @@ bool VessaronEditorWindow::handleAutomationRequest(const String& request, UI::Wi
     response.setUInt(editorsMade, "Editors Made");
     response.setUInt(consolePrompts_, "Console Prompts");
     response.setUInt(optionsHost_ && optionsHost_->isVisible(), "Options Window");
-    response.setUInt(getRefreshInterval(), "Refresh Interval");
-    const checked_value<unsigned int> panel = mainWindow_ ? mainWindow_->currentVisiblePanel() : checked_value<unsigned int>();
-    response.setUInt(panel.valid() ? panel.get() : 0xFFFFFFFFu, "Visible Panel");
-    Controller::BoolParam* bypass = mainWindow_ ? mainWindow_->globalBool("Global Bypass") : nullptr;
-    response.setUInt(bypass && bypass->get() ? 1u : 0u, "Bypass");
     return true;
   }
   if (request == String("PressOptionsButton")) {

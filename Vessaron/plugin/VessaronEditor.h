@@ -73,9 +73,7 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
   // (1 when the suite main window is the frame's root), "Editors Made" (the
   // editor windows made in this process) and "Console Prompts" (prompts this
   // editor opened) and "Options Window" (1 while the options tool window is
-  // shown), "Refresh Interval" (ms), "Visible Panel" (the suite panel's
-  // "Currently Visible Panel") and "Bypass" (1 while the suite's bypass is
-  // on). "PressOptionsButton" presses the suite main window's options
+  // shown). "PressOptionsButton" presses the suite main window's options
   // button and answers "Options Window" and "Options Tab" (its current tab).
   // "DiagnosticDialogs", optionally followed by "Open", "Close" or
   // "Click <dialog>:<window>" (dialog "BufferSize", "DelayCompensation" or
