@@ -760,6 +760,8 @@ bool ComponentMainWindow::answerEditorRequest(const String& request, TestAutomat
     bool swallow = false;
     const unsigned code = unsigned(std::strtoul(argument(4).c_str(), nullptr, 10));
     response.setUInt(handleKeyMessage(0, KeyDown, code, 0, 0, false, swallow) ? 1 : 0, "Key Taken");
+  } else if (text.rfind("Command ", 0) == 0) {
+    response.setUInt(getCanvas().executeCommand(String(argument(8).c_str()), nullptr) ? 1 : 0, "Command Taken");
   } else if (text == "Undo") {
     if (historyWindow_) historyWindow_->undo();
   } else if (text.rfind("FPS ", 0) == 0) {
@@ -822,6 +824,8 @@ void ComponentMainWindow::answerEditorState(TestAutomation::RPCResponse& respons
     response.setUInt(w && w->isVisible() ? 1 : 0, key);
   };
   shownFlag(monoButton, "Mono Shown");
+  Controller::BoolParam* mono = monoButton ? monoButton->getParam() : nullptr;
+  response.setUInt(mono && mono->get() ? 1 : 0, "Mono");
   shownFlag(ditherButton, "Dither Shown");
   response.setUInt(ditherButton && ditherButton->isEnabled() ? 1 : 0, "Dither Enabled");
   response.setUInt(ditherSettingsButton && ditherSettingsButton->isOn() ? 1 : 0, "Dither Settings On");

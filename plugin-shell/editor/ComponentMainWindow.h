@@ -134,8 +134,10 @@ class ComponentMainWindow : public MainPluginWindow {
   static void flipInOneGesture(Controller::BoolParam* param);
 
  protected:
-  // The driving requests of the test host: "Press <window>", "Key <code>",
-  // "Undo", "FPS <value>", "Paint <scale>"; each answers the editor's state.
+  // The driving requests of the test host: "Press <window>", "Where
+  // <window>", "FirstControl", "Key <code>", "Keyboard <support>", "Command
+  // <id>", "Undo", "FPS <value>", "Paint <scale>"; each answers the editor's
+  // state too.
   bool answerEditorRequest(const String& request, TestAutomation::RPCResponse& response);
   virtual void answerEditorState(TestAutomation::RPCResponse& response);
   Controller::BoolParam* globalBool(const char* name) const;

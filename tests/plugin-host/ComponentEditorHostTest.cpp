@@ -271,4 +271,55 @@ TEST_F(ComponentEditorTest, TheToolButtonsOpenTheirWindows) {
   EXPECT_EQ(Number(state, "Options PushButton Pressed"), 1u);
 }
 
+// The imager shows its mono switch; "Audio.Sum to Mono" used twice leaves
+// it as it was, one undo step each.
+TEST(ComponentEditorExtras, TheImagersSumToMonoFlipsTheMonoSwitch) {
+  Instance instance(Load("TsTavro7Imager"));
+  Editor editor(instance);
+  ASSERT_TRUE(editor.Open());
+  Reply state = editor.Ask("EditorState");
+  EXPECT_EQ(Number(state, "Mono Shown"), 1u);
+  const unsigned mono = Number(state, "Mono");
+  const unsigned entries = Number(state, "History Entries");
+  state = editor.Ask("Command Audio.Sum to Mono");
+  EXPECT_EQ(Number(state, "Command Taken"), 1u);
+  EXPECT_EQ(Number(state, "Mono"), 1u - mono);
+  state = editor.Ask("Command Audio.Sum to Mono");
+  EXPECT_EQ(Number(state, "Mono"), mono);
+  EXPECT_EQ(Number(state, "History Entries"), entries + 2);
+  // Other modules have no such command and no mono switch shown.
+  Instance eq(Load("TsTavro7Equalizer"));
+  Editor other(eq);
+  ASSERT_TRUE(other.Open());
+  state = other.Ask("Command Audio.Sum to Mono");
+  EXPECT_EQ(Number(state, "Command Taken"), 0u);
+  EXPECT_EQ(Number(state, "Mono Shown"), 0u);
+}
+
+// The maximizer's dither switch is disabled while the global bypass is on;
+// the settings switch shows the dither panel and stores its index, and off
+// again the maximizer panel.
+TEST(ComponentEditorExtras, TheMaximizersDitherSwitchesFollowTheBypassAndThePanel) {
+  Instance instance(Load("TsTavro7Maximizer"));
+  Editor editor(instance);
+  ASSERT_TRUE(editor.Open());
+  Reply state = editor.Ask("EditorState");
+  EXPECT_EQ(Number(state, "Dither Shown"), 1u);
+  EXPECT_EQ(Number(state, "Dither Enabled"), 1u);
+  ASSERT_TRUE(editor.Click("Bypass Button"));
+  EXPECT_EQ(Number(editor.Ask("EditorState"), "Dither Enabled"), 0u);
+  ASSERT_TRUE(editor.Click("Bypass Button"));
+  EXPECT_EQ(Number(editor.Ask("EditorState"), "Dither Enabled"), 1u);
+
+  ASSERT_TRUE(editor.Click("Dither Settings Button"));
+  state = editor.Ask("EditorState");
+  EXPECT_EQ(Number(state, "Panel"), 1u);
+  EXPECT_EQ(Number(state, "Stored Panel"), 1u);
+  ASSERT_TRUE(editor.Click("Dither Settings Button"));
+  state = editor.Ask("EditorState");
+  EXPECT_EQ(Number(state, "Panel"), 0u);
+  EXPECT_EQ(Number(state, "Stored Panel"), 0u);
+  EXPECT_EQ(Number(state, "Dither Settings On"), 0u);
+}
+
 }  // namespace
