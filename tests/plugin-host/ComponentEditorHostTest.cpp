@@ -254,12 +254,17 @@ TEST_F(ComponentEditorTest, GSwitchesTheAutoGainLink) {
 // window on its general tab and shows pressed while it is open.
 TEST_F(ComponentEditorTest, TheToolButtonsOpenTheirWindows) {
   ASSERT_TRUE(editor.Open());
-  ASSERT_TRUE(editor.Click("Presets PushButton"));
+  // The preset window stores its "show at startup" switch (on unless the
+  // user turned it off) when it goes: a later editor may open with it.
   Reply state = editor.Ask("EditorState");
-  EXPECT_EQ(Number(state, "Preset Manager"), 1u);
-  EXPECT_EQ(Number(state, "Presets Pressed"), 1u);
-  ASSERT_TRUE(editor.Click("Presets PushButton"));
-  EXPECT_EQ(Number(editor.Ask("EditorState"), "Preset Manager"), 0u);
+  const unsigned atStart = Number(state, "Preset Manager");
+  EXPECT_EQ(Number(state, "Presets Pressed"), atStart);
+  for (unsigned shown : {1u - atStart, atStart}) {
+    ASSERT_TRUE(editor.Click("Presets PushButton"));
+    state = editor.Ask("EditorState");
+    EXPECT_EQ(Number(state, "Preset Manager"), shown);
+    EXPECT_EQ(Number(state, "Presets Pressed"), shown);
+  }
 
   ASSERT_TRUE(editor.Click("Help PushButton"));
   EXPECT_EQ(Number(editor.Ask("EditorState"), "Help Requests"), 1u);
