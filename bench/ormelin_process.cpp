@@ -1,10 +1,10 @@
 // The metering plug-in through PluginCoreCallback (its edition of magic
 // 1061), loaded as a wrapper loads it: a process call at 64, 512 and 1024
-// frames, 48 kHz stereo and 5.1, in multiples of real time. Without an open
-// editor the level meter does not measure: this is the root's own cost (the
-// copy, the channel order and the elements' passes). The deliverable is
-// looked for in the build's plug-in folder unless TAVRO_PLUGIN_FOLDER names
-// another.
+// frames, 48 kHz stereo and 5.1, in multiples of real time, with the editor
+// open (the level meter measures only then) and closed (the root's own
+// cost: the copy, the channel order and the elements' passes). The
+// deliverable is looked for in the build's plug-in folder unless
+// TAVRO_PLUGIN_FOLDER names another.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -37,7 +37,7 @@ PluginCoreCallbackFunction Entry() {
 }
 
 // layout: 1 stereo, 5 5.1 (the metering edition's codes).
-void Process(benchmark::State& state, int32_t layout, unsigned channels) {
+void Process(benchmark::State& state, int32_t layout, unsigned channels, bool editor) {
   PluginCoreCallbackFunction entry = Entry();
   if (!entry) {
     state.SkipWithError(("no TsOrmelin in " + Folder()).c_str());
@@ -57,6 +57,12 @@ void Process(benchmark::State& state, int32_t layout, unsigned channels) {
     return;
   }
   entry(kMagic, 5, 1, core, nullptr, 0);
+  PluginUIRequest ui{};
+  if (editor && entry(kMagic, 27, 1, core, &ui, 0) != kPluginDone) {
+    state.SkipWithError("the editor did not open");
+    entry(kMagic, 7, 1, core, nullptr, 0);
+    return;
+  }
 
   const unsigned frames = unsigned(state.range(0));
   std::mt19937 random(1);
@@ -76,14 +82,20 @@ void Process(benchmark::State& state, int32_t layout, unsigned channels) {
   state.SetItemsProcessed(int64_t(state.iterations()) * frames);
   state.counters["x_realtime"] =
       benchmark::Counter(double(frames) / rate, benchmark::Counter::kIsIterationInvariantRate);
+  if (editor) {
+    ui.subOperation = 1;
+    entry(kMagic, 27, 1, core, &ui, 0);
+  }
   entry(kMagic, 6, 1, core, nullptr, 0);
   entry(kMagic, 7, 1, core, nullptr, 0);
 }
 
-void Stereo(benchmark::State& state) { Process(state, 1, 2); }
-void Surround51(benchmark::State& state) { Process(state, 5, 6); }
+void Stereo(benchmark::State& state) { Process(state, 1, 2, true); }
+void Surround51(benchmark::State& state) { Process(state, 5, 6, true); }
+void StereoEditorClosed(benchmark::State& state) { Process(state, 1, 2, false); }
 
 }  // namespace
 
 BENCHMARK(Stereo)->Arg(64)->Arg(512)->Arg(1024);
 BENCHMARK(Surround51)->Arg(64)->Arg(512)->Arg(1024);
+BENCHMARK(StereoEditorClosed)->Arg(64)->Arg(512)->Arg(1024);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +28,7 @@ namespace {
 const int32_t kMagic = 1061;
 const uint32_t kCreate = 1, kInitialize = 5, kUninitialize = 6, kDestroy = 7, kParameterCount = 8,
                kParameterList = 9, kElementParameterCount = 12, kElementParameterList = 13,
-               kSetElementParameter = 15, kAudioConfiguration = 17, kProcess = 21;
+               kSetElementParameter = 15, kAudioConfiguration = 17, kProcess = 21, kEditor = 27;
 
 Library& Metering() { return HostTest::Load(TAVRO_METERING_PLUGIN); }
 
@@ -272,6 +273,25 @@ TEST(MeteringHost, EachOperationReachesItsCounterpart) {
   EXPECT_EQ(Call(37, 1, core, &unknown), kPluginRefused);
 }
 
+// The editor asks the wrapper, with this edition's magic, whether it may
+// show its resize button.
+TEST(MeteringHost, TheEditorOpensAndAsksWhetherItMayResize) {
+  MeteringInstance instance(1, 48000.0f);
+  ASSERT_NE(instance.core, nullptr);
+  instance.host.count = 0;
+  PluginUIRequest open{};
+  ASSERT_EQ(Call(kEditor, 1, instance.core, &open), kPluginDone);
+  bool asked = false;
+  for (unsigned i = 0; i < std::min(instance.host.count.load(), 256u); ++i) {
+    EXPECT_EQ(instance.host.records[i].magic, kMagic);
+    if (instance.host.records[i].op == 9) asked = instance.host.records[i].slot == 1;
+  }
+  EXPECT_TRUE(asked);
+  PluginUIRequest close{};
+  close.subOperation = 1;
+  EXPECT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);
+}
+
 TEST(MeteringHost, HostParametersComeFromTheModulesOwnResources) {
   MeteringInstance instance(1, 44100.0f);
   ASSERT_NE(instance.core, nullptr);
@@ -297,11 +317,11 @@ TEST(MeteringHost, PreferencesAreKeptUnderTheConfigHome) {
   EXPECT_NE(text.str().find("Level Forced Buffer Size"), std::string::npos) << text.str();
 }
 
-// Blocks of 1 to 4096 frames, longer ones cut by the core, with the
-// transport starting and stopping and the level meter's block size and
-// reset mode changed from the UI slot between rounds: nothing on the
-// processing thread touches the heap or waits on a lock, and the host's
-// audio is never written.
+// With the editor open (the level meter measures only then), blocks of 1
+// to 4096 frames, longer ones cut by the core, with the transport starting
+// and stopping and the level meter's block size and reset mode changed from
+// the UI slot between rounds: nothing on the processing thread touches the
+// heap or waits on a lock, and the host's audio is never written.
 TEST(MeteringHost, ProcessingTouchesNoHeapAtAnyBlockSize) {
   ASSERT_TRUE(HeapCounter::Active());
   ASSERT_TRUE(LockCounter::Active());
@@ -323,6 +343,8 @@ TEST(MeteringHost, ProcessingTouchesNoHeapAtAnyBlockSize) {
       PluginProcessBlock block{};
       block.channels = table.data();
       block.transport = &transport;
+      PluginUIRequest open{};
+      ASSERT_EQ(Call(kEditor, 1, instance.core, &open), kPluginDone);
       const uint32_t bufferSize = ElementParameter(instance.core, "Varnel Level Forced Buffer Size");
       const uint32_t manualReset = ElementParameter(instance.core, "Varnel Level Manual Reset Only");
       TestSupport::ProcessingThread processing;
@@ -348,6 +370,9 @@ TEST(MeteringHost, ProcessingTouchesNoHeapAtAnyBlockSize) {
       EXPECT_EQ(heap, 0u);
       EXPECT_EQ(waits, 0u);
       EXPECT_TRUE(audio == source) << "the host's audio was written";
+      PluginUIRequest close{};
+      close.subOperation = 1;
+      EXPECT_EQ(Call(kEditor, 1, instance.core, &close), kPluginDone);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "Varnel/plugin/src/VarnelPlugin/Entry/OrmelinPlugin.h"
 
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/CreationHooks.h"
 #include "ui/panels/plugin-window/MainPluginWindow.h"
@@ -35,6 +36,13 @@ const UI::CreationHooks& StyledFamilyHooks() {
 
 std::unique_ptr<PluginEditorCanvas> PluginFactoryImpl::CreateEditorCanvas(Plugin& plugin) {
   return UI::createPluginEditorCanvas(plugin);
+}
+
+std::unique_ptr<PluginEditor> PluginFactoryImpl::CreateEditor(PluginEditorCanvas& canvas, void* parentView,
+                                                              const int32_t position[2], Plugin& plugin,
+                                                              const PluginEditorNativeState& state) {
+  PrepareCanvas(&UI::canvasOf(canvas));
+  return UI::createPluginEditor<UI::MainWindow>(canvas, parentView, position, plugin, state);
 }
 
 void PluginFactoryImpl::PrepareCanvas(UI::Canvas* canvas) const {

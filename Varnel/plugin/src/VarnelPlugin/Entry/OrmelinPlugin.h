@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "PluginCore/Plugin.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
 #include "app-frame/Translator.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/MeteringInterface.h"
 
@@ -89,6 +90,9 @@ class PluginFactoryImpl : public PluginFactory {
   std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override;
   // The editor's canvas of every plug-in build.
   std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override;
+  // The main window, on the canvas prepared first.
+  std::unique_ptr<PluginEditor> CreateEditor(PluginEditorCanvas& canvas, void* parentView, const int32_t position[2],
+                                             Plugin& plugin, const PluginEditorNativeState& state) override;
   // UI thread: the canvas makes its focus indicators, scroll bars and combo
   // box popups as the styled widget family does; its other creators stay as
   // they are. Nothing without a canvas.
@@ -115,7 +119,7 @@ struct MeteringHostBridge {
 };
 
 // The plug-in object of the metering edition.
-class MeteringPlugin : private MeteringHostBridge, public Plugin {
+class MeteringPlugin : private MeteringHostBridge, public Plugin, public UI::MeteringEditorHost {
  public:
   MeteringPlugin(PluginFactory& factory, HostCallback hostCallback, uint64_t hostContext,
                  const String& resourceFolder, const PluginLaunchOptions& options, int32_t channelConfig,
@@ -126,13 +130,13 @@ class MeteringPlugin : private MeteringHostBridge, public Plugin {
   bool IsMeteringEnabled() override { return IsEditorOpen(); }
 
   // UI thread: host operation 13 with the flag as one byte.
-  void setLowLatencyBuffers(bool enabled);
+  void setLowLatencyBuffers(bool enabled) override;
   // UI thread: host operation 9; true when the host answers 1 in bit 0.
-  bool hostAllowsEditorResize();
+  bool hostAllowsEditorResize() override;
   // UI thread: host operation 10 with the size clamped to the identity's
   // bounds (the maximum first, so that a minimum above it wins); answers
   // the host's status.
-  int32_t requestEditorResize(int32_t width, int32_t height);
+  int32_t requestEditorResize(int32_t width, int32_t height) override;
 };
 
 // The entry of this edition, behind PluginCoreCallback. Answers 1 for any

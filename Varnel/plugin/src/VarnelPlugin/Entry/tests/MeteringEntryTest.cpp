@@ -204,3 +204,31 @@ TEST(MeteringFactory, PreparingTheCanvasReplacesThreeCreatorsOnly) {
   hooks.createToolTip(nullptr, nullptr);
   EXPECT_EQ(toolTips, 1u) << "the tool tip creator is the canvas's own";
 }
+
+// Opening the editor makes the main window on the prepared canvas; the
+// meters measure while it is open; the window asks the wrapper (op 9)
+// whether it may show its resize button.
+TEST(MeteringFactory, TheEditorOpensTheMainWindowAndMetersMeasureWhileItIsOpen) {
+  Instance instance(1, 48000.0f);
+  ASSERT_EQ(instance.status, kPluginDone);
+  instance.host.calls.clear();
+  PluginUIRequest open{};
+  ASSERT_EQ(MeteringDispatch(1061, 27, 1, instance.core, &open, 0), kPluginDone);
+  EXPECT_TRUE(instance.plugin().IsMeteringEnabled());
+  bool askedResize = false;
+  for (const auto& call : instance.host.calls) {
+    EXPECT_EQ(call.magic, 1061);
+    if (call.op == 9) askedResize = true;
+  }
+  EXPECT_TRUE(askedResize);
+
+  // The level meter measures now.
+  std::vector<std::vector<float>> audio(2, std::vector<float>(1024, 0.25f));
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(instance.Process(audio, 2), kPluginDone);
+  EXPECT_GT(instance.set().GetLevel()->GetTotalSamples(0), 0u);
+
+  PluginUIRequest close{};
+  close.subOperation = 1;
+  ASSERT_EQ(MeteringDispatch(1061, 27, 1, instance.core, &close, 0), kPluginDone);
+  EXPECT_FALSE(instance.plugin().IsMeteringEnabled());
+}
