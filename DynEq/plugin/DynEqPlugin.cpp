@@ -1,5 +1,7 @@
 #include "DynEq/plugin/DynEqPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/core/Canvas.h"
+#include "ui/panels/equalizer/DynamicEQPanel.h"
 
 inline namespace DynEqPlugin {
 
@@ -43,3 +45,31 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace DynEqPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace DynEqPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_DynEq_MainWindow", "Tavro %1 Dynamic EQ Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/dyn_eq_label.png", 8, "Dynamic EQ", false};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() {
+  // The set's meters and controllers go before the shared window.
+  for (const char* name : {"meter", "controller"})
+    if (!getCanvas().valueForKey(String(name)).empty()) getCanvas().unregisterKeyValueObject(String(name));
+}
+
+void MainWindow::createAndInsertPanels() {
+  auto* panel = new Panel::DynamicEQ(getDSPFrame(), nullptr, getModuleDSPSet(), getHistoryWindow(), getPulseTimer(),
+                                     &getPlugin().GetPreferences(), 10);
+  connectOptions(panel);
+  insertPanel(panel);
+}
+
+}  // namespace DynEqPlugin
+}  // namespace UI

@@ -1,9 +1,10 @@
 #pragma once
 
 // The dynamic eq plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace DynEqPlugin {
 
@@ -31,9 +32,25 @@ class Transform : public ModuleTransform {
 }  // namespace DynEqPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace DynEqPlugin {
 
-typedef DSP::ModulePluginFactory<DynEqPlugin::PluginDefinitionImpl, DSP::DynEqPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace DynEqPlugin
+}  // namespace UI
+
+inline namespace DynEqPlugin {
+
+typedef UI::ModuleEditorFactory<DynEqPlugin::PluginDefinitionImpl, DSP::DynEqPlugin::Transform, UI::DynEqPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

@@ -1,5 +1,6 @@
 #include "Dynamics/plugin/DynamicsPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/panels/modules/DynamicsPanel.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/wrappers/CrossoverElementWrapper.h"
 #include "dsp/chain/wrappers/MultibandElementWrapper.h"
@@ -88,3 +89,27 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace DynamicsPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace DynamicsPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_Dynamics_MainWindow", "Tavro %1 Dynamics Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/dynamics_label.png", 2, "Dynamics", false};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createAndInsertPanels() {
+  auto* panel = new Panel::Dynamics(getDSPFrame(), nullptr, getModuleDSPSet(), getHistoryWindow(), getPulseTimer(),
+                                    &getPlugin().GetPreferences(), 2);
+  connectOptions(panel);
+  insertPanel(panel);
+}
+
+}  // namespace DynamicsPlugin
+}  // namespace UI

@@ -1,9 +1,10 @@
 #pragma once
 
 // The dynamics plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace DynamicsPlugin {
 
@@ -31,9 +32,25 @@ class Transform : public ModuleTransform {
 }  // namespace DynamicsPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace DynamicsPlugin {
 
-typedef DSP::ModulePluginFactory<DynamicsPlugin::PluginDefinitionImpl, DSP::DynamicsPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace DynamicsPlugin
+}  // namespace UI
+
+inline namespace DynamicsPlugin {
+
+typedef UI::ModuleEditorFactory<DynamicsPlugin::PluginDefinitionImpl, DSP::DynamicsPlugin::Transform, UI::DynamicsPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

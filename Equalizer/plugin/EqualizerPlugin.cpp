@@ -1,5 +1,8 @@
 #include "Equalizer/plugin/EqualizerPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "dsp/chain/TavroDSPSet.h"
+#include "ui/panels/equalizer/EqualizerController.h"
+#include "ui/panels/equalizer/EqualizerPanel.h"
 
 inline namespace EqualizerPlugin {
 
@@ -46,3 +49,32 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace EqualizerPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace EqualizerPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_Equalizer_MainWindow", "Tavro %1 Equalizer Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/eq_label.png", 1, "Equalizer", false};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+// The panel borrows the controller.
+MainWindow::~MainWindow() { destroyPanels(); }
+
+void MainWindow::createAndInsertPanels() {
+  DSP::AutoDSPSet* set = getModuleDSPSet();
+  auto* product = dynamic_cast<DSP::TavroDSPSet*>(set);
+  controller_.reset(new Panel::EqualizerController(set, String("Equalizer"), String("EQ")));
+  auto* panel = new Panel::Equalizer(getDSPFrame(), nullptr, set, controller_.get(), getHistoryWindow(), getPulseTimer(),
+                                     &getPlugin().GetPreferences(), 0,
+                                     product ? product->matchingEQController.get() : nullptr);
+  connectOptions(panel);
+  insertPanel(panel);
+}
+
+}  // namespace EqualizerPlugin
+}  // namespace UI

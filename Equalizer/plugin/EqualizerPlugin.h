@@ -1,9 +1,10 @@
 #pragma once
 
 // The equalizer plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace EqualizerPlugin {
 
@@ -31,9 +32,31 @@ class Transform : public ModuleTransform {
 }  // namespace EqualizerPlugin
 }  // namespace DSP
 
+namespace UI {
+namespace Panel {
+class EqualizerController;
+}
 inline namespace EqualizerPlugin {
 
-typedef DSP::ModulePluginFactory<EqualizerPlugin::PluginDefinitionImpl, DSP::EqualizerPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+
+ private:
+  std::unique_ptr<Panel::EqualizerController> controller_;
+};
+
+}  // namespace EqualizerPlugin
+}  // namespace UI
+
+inline namespace EqualizerPlugin {
+
+typedef UI::ModuleEditorFactory<EqualizerPlugin::PluginDefinitionImpl, DSP::EqualizerPlugin::Transform, UI::EqualizerPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

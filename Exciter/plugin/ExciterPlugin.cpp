@@ -1,5 +1,6 @@
 #include "Exciter/plugin/ExciterPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/panels/modules/ExciterPanel.h"
 #include "dsp/chain/wrappers/AuxProcessingElementWrapper.h"
 #include "dsp/chain/CompositeElement.h"
 
@@ -104,3 +105,27 @@ void Transform::didChangeAudioConfiguration() {
 
 }  // namespace ExciterPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace ExciterPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_Exciter_MainWindow", "Tavro %1 Exciter Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/exciter_label.png", 9, "Exciter", false};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createAndInsertPanels() {
+  auto* panel = new Panel::Exciter(getDSPFrame(), nullptr, getModuleDSPSet(), getHistoryWindow(), getPulseTimer(),
+                                   &getPlugin().GetPreferences(), 4, 3);
+  connectOptions(panel);
+  insertPanel(panel);
+}
+
+}  // namespace ExciterPlugin
+}  // namespace UI

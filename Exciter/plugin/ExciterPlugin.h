@@ -1,9 +1,10 @@
 #pragma once
 
 // The exciter plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace ExciterPlugin {
 
@@ -47,9 +48,25 @@ class Transform : public ModuleTransform {
 }  // namespace ExciterPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace ExciterPlugin {
 
-typedef DSP::ModulePluginFactory<ExciterPlugin::PluginDefinitionImpl, DSP::ExciterPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace ExciterPlugin
+}  // namespace UI
+
+inline namespace ExciterPlugin {
+
+typedef UI::ModuleEditorFactory<ExciterPlugin::PluginDefinitionImpl, DSP::ExciterPlugin::Transform, UI::ExciterPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The maximizer plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace MaximizerPlugin {
 
@@ -31,9 +32,30 @@ class Transform : public ModuleTransform {
 }  // namespace MaximizerPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace MaximizerPlugin {
 
-typedef DSP::ModulePluginFactory<MaximizerPlugin::PluginDefinitionImpl, DSP::MaximizerPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void onInit() override;
+  void showPanel(unsigned index) override;
+  void createAndInsertPanels() override;
+
+ private:
+  std::unique_ptr<Controller::BoolParamMemory> settingsShown_;
+};
+
+}  // namespace MaximizerPlugin
+}  // namespace UI
+
+inline namespace MaximizerPlugin {
+
+typedef UI::ModuleEditorFactory<MaximizerPlugin::PluginDefinitionImpl, DSP::MaximizerPlugin::Transform, UI::MaximizerPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

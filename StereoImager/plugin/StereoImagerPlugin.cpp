@@ -1,5 +1,9 @@
 #include "StereoImager/plugin/StereoImagerPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "app-frame/CommandManager.h"
+#include "ui/core/Canvas.h"
+#include "ui/panels/modules/StereoImagerPanel.h"
+#include "ui/widgets/controls/PixmapButton.h"
 
 inline namespace ImagerPlugin {
 
@@ -62,3 +66,44 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace ImagerPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace ImagerPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_StereoImager_MainWindow", "Tavro %1 Imager Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/imager_label.png", 7, "Stereo Imager", false};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() {
+  if (Command::CommandManager* commands = getCanvas().getCommandManager())
+    commands->unregisterCommand(String("Audio.Sum to Mono"));
+}
+
+void MainWindow::createAndInsertPanels() {
+  auto* panel = new Panel::StereoImager(getDSPFrame(), nullptr, getModuleDSPSet(), getHistoryWindow(), getPulseTimer(),
+                                        &getPlugin().GetPreferences(), 4);
+  connectOptions(panel);
+  insertPanel(panel);
+}
+
+// The mono switch is the imager's own: shown, and "Audio.Sum to Mono" flips it.
+void MainWindow::onInit() {
+  ModuleMainWindow::onInit();
+  if (monoButton) monoButton->show();
+  if (Command::CommandManager* commands = getCanvas().getCommandManager())
+    commands->connectCommand(String("Audio.Sum to Mono"), String("Sum to Mono"), this, [this]() {
+      if (monoButton) {
+        flipInOneGesture(monoButton->getParam());
+        monoButton->emitUndoDescription();
+      }
+      return true;
+    });
+}
+
+}  // namespace ImagerPlugin
+}  // namespace UI

@@ -1,9 +1,10 @@
 #pragma once
 
 // The imager plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace ImagerPlugin {
 
@@ -31,9 +32,26 @@ class Transform : public ModuleTransform {
 }  // namespace ImagerPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace ImagerPlugin {
 
-typedef DSP::ModulePluginFactory<ImagerPlugin::PluginDefinitionImpl, DSP::ImagerPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void onInit() override;
+  void createAndInsertPanels() override;
+};
+
+}  // namespace ImagerPlugin
+}  // namespace UI
+
+inline namespace ImagerPlugin {
+
+typedef UI::ModuleEditorFactory<ImagerPlugin::PluginDefinitionImpl, DSP::ImagerPlugin::Transform, UI::ImagerPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

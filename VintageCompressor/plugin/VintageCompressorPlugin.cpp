@@ -1,5 +1,6 @@
 #include "VintageCompressor/plugin/VintageCompressorPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/panels/modules/VintageCompressorView.h"
 #include "dsp/modules/TavroVintageCompressor.h"
 
 inline namespace VintageCompressorPlugin {
@@ -66,3 +67,24 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace VintageCompressorPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace VintageCompressorPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_VintageCompressor_MainWindow", "Tavro %1 Vintage Compressor Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/vintage_compressor_label.png", 3, "Vintage Compressor", true};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createAndInsertPanels() {
+  insertPanel(new View::VintageCompressorView(getDSPFrame(), nullptr, String("VintageCompressor"), getModuleDSPSet()));
+}
+
+}  // namespace VintageCompressorPlugin
+}  // namespace UI

@@ -1,9 +1,10 @@
 #pragma once
 
 // The vintage compressor plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace VintageCompressorPlugin {
 
@@ -31,9 +32,25 @@ class Transform : public ModuleTransform {
 }  // namespace VintageCompressorPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace VintageCompressorPlugin {
 
-typedef DSP::ModulePluginFactory<VintageCompressorPlugin::PluginDefinitionImpl, DSP::VintageCompressorPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace VintageCompressorPlugin
+}  // namespace UI
+
+inline namespace VintageCompressorPlugin {
+
+typedef UI::ModuleEditorFactory<VintageCompressorPlugin::PluginDefinitionImpl, DSP::VintageCompressorPlugin::Transform, UI::VintageCompressorPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

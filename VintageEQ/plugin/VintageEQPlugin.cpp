@@ -1,5 +1,6 @@
 #include "VintageEQ/plugin/VintageEQPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/panels/modules/VintageEQView.h"
 #include "dsp/modules/TavroVintageEQ.h"
 
 inline namespace VintageEQPlugin {
@@ -66,3 +67,24 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace VintageEQPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace VintageEQPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_VintageEQ_MainWindow", "Tavro %1 Vintage EQ Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/vintage_eq_label.png", 6, "Vintage EQ", true};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createAndInsertPanels() {
+  insertPanel(new View::VintageEQView(getDSPFrame(), nullptr, String("VintageEQ"), getModuleDSPSet()));
+}
+
+}  // namespace VintageEQPlugin
+}  // namespace UI

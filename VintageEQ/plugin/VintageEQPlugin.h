@@ -1,9 +1,10 @@
 #pragma once
 
 // The vintage eq plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace VintageEQPlugin {
 
@@ -31,9 +32,25 @@ class Transform : public ModuleTransform {
 }  // namespace VintageEQPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace VintageEQPlugin {
 
-typedef DSP::ModulePluginFactory<VintageEQPlugin::PluginDefinitionImpl, DSP::VintageEQPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace VintageEQPlugin
+}  // namespace UI
+
+inline namespace VintageEQPlugin {
+
+typedef UI::ModuleEditorFactory<VintageEQPlugin::PluginDefinitionImpl, DSP::VintageEQPlugin::Transform, UI::VintageEQPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

@@ -1,5 +1,6 @@
 #include "VintageLimiter/plugin/VintageLimiterPlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/panels/modules/VintageLimiterView.h"
 #include "dsp/modules/TavroTubeLimiter.h"
 
 inline namespace VintageLimiterPlugin {
@@ -50,3 +51,24 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace VintageLimiterPlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace VintageLimiterPlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_VintageLimiter_MainWindow", "Tavro %1 Vintage Limiter Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/vintage_limiter_label.png", 3, "Vintage Limiter", true};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createAndInsertPanels() {
+  insertPanel(new View::VintageLimiterView(getDSPFrame(), nullptr, String("VintageLimiter"), getModuleDSPSet()));
+}
+
+}  // namespace VintageLimiterPlugin
+}  // namespace UI

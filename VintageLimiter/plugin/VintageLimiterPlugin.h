@@ -1,9 +1,10 @@
 #pragma once
 
 // The vintage limiter plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace VintageLimiterPlugin {
 
@@ -31,9 +32,25 @@ class Transform : public ModuleTransform {
 }  // namespace VintageLimiterPlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace VintageLimiterPlugin {
 
-typedef DSP::ModulePluginFactory<VintageLimiterPlugin::PluginDefinitionImpl, DSP::VintageLimiterPlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace VintageLimiterPlugin
+}  // namespace UI
+
+inline namespace VintageLimiterPlugin {
+
+typedef UI::ModuleEditorFactory<VintageLimiterPlugin::PluginDefinitionImpl, DSP::VintageLimiterPlugin::Transform, UI::VintageLimiterPlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

@@ -1,5 +1,6 @@
 #include "VintageTape/plugin/VintageTapePlugin.h"
 #include "plugin-shell/ModuleDSPSets.h"
+#include "ui/panels/modules/VintageTapeView.h"
 #include "dsp/modules/TavroVintageTape.h"
 
 inline namespace VintageTapePlugin {
@@ -50,3 +51,24 @@ TavroDSPSet* Transform::createDSPSet() {
 
 }  // namespace VintageTapePlugin
 }  // namespace DSP
+
+namespace UI {
+inline namespace VintageTapePlugin {
+
+namespace {
+const ModuleWindowRow kWindowRow = {"Layout_VintageTape_MainWindow", "Tavro %1 Vintage Tape Preset Manager",
+                                   "UI/png/Dialog/Preset/Labels/vintage_tape_label.png", 5, "Vintage Tape", true};
+}  // namespace
+
+MainWindow::MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+                       const std::shared_ptr<MainPluginWindowNativeState>& nativeState)
+    : ModuleMainWindow(canvas, parentView, position, plugin, nativeState, kWindowRow) {}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::createAndInsertPanels() {
+  insertPanel(new View::VintageTapeView(getDSPFrame(), nullptr, String("VintageTape"), getModuleDSPSet()));
+}
+
+}  // namespace VintageTapePlugin
+}  // namespace UI

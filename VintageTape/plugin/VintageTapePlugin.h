@@ -1,9 +1,10 @@
 #pragma once
 
 // The vintage tape plug-in deliverable: its row of module values, its identity record,
-// its transform and its factory.
+// its transform, its main window and its factory.
 
 #include "plugin-shell/ModuleTransform.h"
+#include "plugin-shell/editor/ModuleMainWindow.h"
 
 inline namespace VintageTapePlugin {
 
@@ -31,9 +32,25 @@ class Transform : public ModuleTransform {
 }  // namespace VintageTapePlugin
 }  // namespace DSP
 
+namespace UI {
 inline namespace VintageTapePlugin {
 
-typedef DSP::ModulePluginFactory<VintageTapePlugin::PluginDefinitionImpl, DSP::VintageTapePlugin::Transform> PluginFactoryImpl;
+class MainWindow : public ModuleMainWindow {
+ public:
+  MainWindow(Canvas& canvas, Native::NativeView* parentView, const int32_t* position, Plugin& plugin,
+             const std::shared_ptr<MainPluginWindowNativeState>& nativeState);
+  ~MainWindow() override;
+
+  void createAndInsertPanels() override;
+};
+
+}  // namespace VintageTapePlugin
+}  // namespace UI
+
+inline namespace VintageTapePlugin {
+
+typedef UI::ModuleEditorFactory<VintageTapePlugin::PluginDefinitionImpl, DSP::VintageTapePlugin::Transform, UI::VintageTapePlugin::MainWindow>
+    PluginFactoryImpl;
 PluginFactoryImpl* getPluginFactory();
 const PluginDefinition& getPluginDefinition();
 

@@ -47,8 +47,9 @@ TEST(EqualizerHost, WrongCallsAnswerTheirStatusCodes) {
   PluginValueRequest outOfRange{100000, 0};
   EXPECT_EQ(EqCall(11, 1, instance.core, &outOfRange), kPluginRefused);
   PluginUIRequest editor{};
+  editor.subOperation = 99;
+  EXPECT_EQ(EqCall(28, 1, instance.core, &editor), kPluginRefused) << "no such editor request";
   editor.subOperation = 0;
-  EXPECT_EQ(EqCall(28, 1, instance.core, &editor), kPluginEditorNotOpened) << "no editor in this build";
   EXPECT_EQ(EqCall(28, 0, instance.core, &editor), kPluginWrongThreadSlot);
 }
 

@@ -373,8 +373,9 @@ void TavroHistoryWindow::showToolWindow() {
   const Rect content(p.x, p.x + static_cast<int>(kToolWindowWidth) - 1, p.y,
                      p.y + static_cast<int>(kToolWindowHeight) - 1);
   const Rect rect = Native::frameRectForContentRect(content, false, *style_, String("HistoryToolWindow"));
+  // A stored place off the screen (a display since removed) comes back on it.
   host->openWithSavedGeometry(owner ? owner->getNativeView() : nullptr, nullptr, title, rect, false, true, *style_,
-                              false, false);
+                              false, true);
   frame->setDrawEnabled(true);
   host->setKeyForwardTarget(owner ? owner->getNativeView() : nullptr);
   host->bringToFront(true, true);

@@ -87,8 +87,9 @@ void Option::showToolWindow(unsigned int tab) {
     const Rect content(0, kContentWidth - 1, 0, kContentHeight - 1);
     const Rect frameRect = Native::frameRectForContentRect(content, false, style, String("Options Tool Window"));
     Canvas* canvas = getCanvas();
+    // A stored place off the screen comes back on it.
     hostWindow->openWithSavedGeometry(canvas ? canvas->getParentNativeView() : nullptr, nullptr, windowTitle(),
-                                      frameRect, false, true, style, true, false);
+                                      frameRect, false, true, style, true, true);
     if (m_pFrame) m_pFrame->setDrawEnabled(true);
     hostWindow->setKeyForwardTarget(keyForwardView);
     hostWindow->bringToFront(true, true);

@@ -1,0 +1,167 @@
+// The single-module editors in this process: the equalizer's window against
+// small reference pictures, what a closed editor leaves behind, the tool
+// windows' stored places and the preset readout's rules.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "Equalizer/plugin/EqualizerPlugin.h"
+#include "PluginCore/Preset/PresetHubBase.h"
+#include "ShellTestSupport.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "plugin-shell/editor/ComponentMainWindow.h"
+#include "plugin-shell/editor/PluginPresetBrowser.h"
+#include "tests/support/GoldenImage.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/panels/history/TavroHistoryWindow.h"
+#include "ui/panels/presets/PresetGroupBase.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/controls/PushButton.h"
+
+namespace {
+
+using ShellTest::Find;
+using ShellTest::Instance;
+
+class ComponentWindow : public ::testing::Test {
+ protected:
+  ComponentWindow() { setenv("TAVRO_NO_HELP_VIEWER", "1", 1); }
+  ~ComponentWindow() override { Close(); }
+
+  UI::ComponentMainWindow* Open() {
+    PluginUIRequest r{};
+    r.subOperation = 0;
+    r.parentView = reinterpret_cast<void*>(0x5a5a);
+    if (instance.Call(28, 1, &r) != kPluginDone) return nullptr;
+    return dynamic_cast<UI::ComponentMainWindow*>(instance.plugin().GetEditor());
+  }
+  void Close() {
+    PluginUIRequest r{};
+    r.subOperation = 1;
+    instance.Call(28, 1, &r);
+  }
+
+  ShellTest::PrivateUserFolders folders;
+  Instance instance{Find("TsTavro7Equalizer")};
+};
+
+std::string goldenPath(const std::string& stem) {
+  return std::string(TAVRO_SHARED_RESOURCES) + "/../../plugin-shell/tests/data/" + stem + ".png";
+}
+
+// The top left of the window (bypass, auto gain, preset arrows, the panel's
+// corner) at both backing scales.
+TEST_F(ComponentWindow, TheEqualizersWindowMatchesItsPictures) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  for (float scale : {1.0f, 2.0f}) {
+    std::shared_ptr<UI::Native::DIBSection> pixels = window->paintInto(scale);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_EQ(pixels->getWidth(), int(1143 * scale));
+    const int w = int(420 * scale), h = int(120 * scale);
+    const golden::Pixels crop = golden::copyPixels(pixels->getPixels(), w, h, int(pixels->getStride()));
+    const std::string stem = scale == 1.0f ? "equalizer_window_1x" : "equalizer_window_2x";
+    EXPECT_TRUE(golden::matchesGolden(goldenPath(stem), std::string(TAVRO_SHELL_BUILD_DIR) + "/golden-failures",
+                                      crop, 2))
+        << stem;
+  }
+}
+
+// A preset load that waits for the idle step when the editor closes is
+// finished or dropped with it: the chain is not left behind the preset
+// change bypass.
+TEST_F(ComponentWindow, ClosingTheEditorLeavesNoPresetLoadPending) {
+  ASSERT_NE(Open(), nullptr);
+  std::vector<std::vector<float>> audio = ShellTest::Noise(2, 512, 3);
+  instance.Process(audio);
+  Preset::PresetHubBase* hub = instance.transform().getPresetHub();
+  ASSERT_NE(hub, nullptr);
+  hub->loadPreset(nullptr, Preset::PresetData());
+  ASSERT_TRUE(hub->isPending());
+  ASSERT_TRUE(instance.transform().getPresetChangingBypass()) << "the host processes: the load waits behind it";
+  Close();
+  EXPECT_FALSE(hub->isPending());
+  EXPECT_FALSE(instance.transform().getPresetChangingBypass());
+}
+
+// Tool-window places stored off the screen come back on it.
+TEST_F(ComponentWindow, StoredToolWindowPlacesAreClampedToTheScreen) {
+  UI::HeadlessDisplaySource screen({UI::DisplayInfo{1, 0, 0, 1600, 1000}});
+  UI::DisplaySource* previous = UI::setDisplaySource(&screen);
+  Util::ConfigFile& preferences = instance.plugin().GetPreferences();
+  preferences.SetString(String("HostWindowGeometry/HistoryTool HostWindow.Geometry"),
+                        UI::Rect::toString(UI::Rect(5000, 5369, 3000, 3459)));
+  preferences.SetString(String("HostWindowGeometry/Tavro Options Host Window.Geometry"),
+                        UI::Rect::toString(UI::Rect(-4000, -3310, -900, -441)));
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  window->historyButton->click();
+  window->optionsButton->click();
+  const UI::Rect screenRect = UI::getBestScreenRect(UI::Rect(0, 1599, 0, 999));
+  struct Case {
+    const char* what;
+    UI::Native::HostWindow* host;
+  } cases[] = {{"history", window->getHistoryHostWindow()},
+               {"options", window->getOptionsHostWindow()}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.host, nullptr) << c.what;
+    const UI::Rect r = c.host->getFrameRect();
+    EXPECT_EQ(UI::Rect::unite(screenRect, r), screenRect) << c.what << " at " << UI::Rect::toString(r).StdString();
+  }
+  Close();
+  UI::setDisplaySource(previous);
+}
+
+// The readout: the default text for "<Default>", a "*" while the preset is
+// modified that a second report leaves alone and false removes.
+TEST_F(ComponentWindow, ThePresetReadoutMarksAModifiedPreset) {
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  UI::Text* readout = window->getPresetReadout();
+  UI::PresetGroupBase* group = window->getPresetGroup();
+  ASSERT_NE(readout, nullptr);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(readout->getText(), String("Click an arrow to load a preset"));
+
+  group->presetLoaded(String("Warm Master"));
+  EXPECT_EQ(readout->getText(), String("Warm Master"));
+  const struct {
+    bool modified;
+    const char* shown;
+  } steps[] = {{true, "*Warm Master"}, {true, "*Warm Master"}, {false, "Warm Master"}, {false, "Warm Master"}};
+  for (const auto& step : steps) {
+    group->modifiedChanged(step.modified);
+    EXPECT_EQ(readout->getText(), String(step.shown)) << step.modified;
+  }
+  // A long name is cut to the readout's width.
+  group->presetLoaded(String(std::string(200, 'W').c_str()));
+  EXPECT_LT(readout->getText().StdString().size(), 200u);
+}
+
+// "PresetShowAtStartup" opens the preset manager with the editor, both preset
+// buttons pressed; "File.Preset Browser" then hides it.
+TEST_F(ComponentWindow, PresetShowAtStartupOpensThePresetManager) {
+  instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), true);
+  UI::ComponentMainWindow* window = Open();
+  ASSERT_NE(window, nullptr);
+  UI::PresetGroupBase* group = window->getPresetGroup();
+  ASSERT_NE(group, nullptr);
+  EXPECT_TRUE(group->isPresetWindowVisible());
+  EXPECT_TRUE(window->presetsButton->isPressed());
+  EXPECT_TRUE(window->presetReadoutFrame->isPressed());
+  EXPECT_NE(dynamic_cast<UI::PluginPresetGroup*>(group), nullptr);
+  window->getCanvas().executeCommand(String("File.Preset Browser"), nullptr);
+  EXPECT_FALSE(group->isPresetWindowVisible());
+  EXPECT_FALSE(window->presetsButton->isPressed());
+  instance.Pump();
+  window->getCanvas().executeCommand(String("File.Preset Browser"), nullptr);
+  EXPECT_TRUE(group->isPresetWindowVisible());
+  instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), false);
+}
+
+}  // namespace
