@@ -235,7 +235,7 @@ void TavroSpectrum::Reconfigure() noexcept {
       size_t rows = size_t(std::max(0.0, std::ceil(ms * 0.001 * fs / hop * 0.25)));
       rows = std::min(rows, a.historyRows.capacity());
       if (size_t(m) * rows > a.history.capacity()) rows = a.history.capacity() / m;
-      a.history.assign(rows * m, 0.0f);
+      a.history.resize(rows * m);  // rows are read only once written again
       for (size_t i = 0; i < rows; ++i) a.historyRows.push_back(a.history.data() + i * m);
       a.writeIndex = 0;
       a.rowsFilled = 0;
@@ -404,7 +404,7 @@ void TavroSpectrum::ProcessDSP(unsigned frames, float** channels) {
   while (frames > 0) {
     unsigned c = frames;
     for (unsigned r = 0; r < use; ++r) c = std::min(c, unsigned(analysers_[r].input.size()) - analysers_[r].fill);
-    if (c == 0) c = 1;  // never: a full frame is analysed or discarded below
+    if (c == 0) break;  // never: a full frame is analysed or discarded below
     {
       Analyser& a = analysers_[0];
       float* d = a.input.data() + a.fill;

@@ -124,6 +124,23 @@ TEST(SpectrumMeter, AnalysersWithoutUsersCollectButDoNotAnalyse) {
   EXPECT_EQ(f.got.size(), n);
 }
 
+// The UI thread only asks: users and averaging resets change on the
+// processing side, in its next command pass.
+TEST(SpectrumMeter, UserChangesWaitForTheProcessingSide) {
+  Fixture f(2, 0);
+  f.element.AddAnalyserUser(2);
+  EXPECT_EQ(f.element.GetAnalyserUsers(2), 0);
+  EXPECT_FALSE(f.element.IsAnalyserEnabled(2));
+  f.element.Process(0, nullptr);
+  EXPECT_EQ(f.element.GetAnalyserUsers(2), 1);
+  EXPECT_TRUE(f.element.IsAnalyserEnabled(2));
+  EXPECT_FALSE(f.element.IsAnalyserEnabled(0));
+  f.element.RemoveAnalyserUser(2);
+  EXPECT_TRUE(f.element.IsAnalyserEnabled(2));
+  f.element.Process(0, nullptr);
+  EXPECT_FALSE(f.element.IsAnalyserEnabled(2));
+}
+
 TEST(SpectrumMeter, AStereoElementHasFourAnalysers) {
   Fixture f(2, 0);
   ASSERT_FALSE(f.element.IsSingleAnalyser());

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/AudioStreamer.h"
@@ -129,6 +132,78 @@ TEST(ViewMetersRealTime, NoHeapCallOnTheProcessingThread) {
       e->UpdateUI();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The processing thread runs blocks without pause while the UI thread
+// changes analyser users, resets the averaging, changes settings and stops
+// and starts delivery: every batch holds distinct records of the right size.
+TEST(ViewMetersRealTime, SpectrumUISideRacesTheProcessingThread) {
+  TestSupport::TestElementHost host(String("Race"), 1024);
+  host.forceProcessing = true;
+  TavroSpectrum spectrum(&host, ::DSP::kChannelConfigStereo, 0, 48000.0f);
+  std::atomic<unsigned> bad{0};
+  unsigned batches = 0;
+  spectrum.resultSignal.connect([&](TavroSpectrum*, const std::vector<TavroSpectrumMeterResult*>& b) {
+    ++batches;
+    if (b.size() > 1) ++bad;  // only the newest spectrum is ever handed over
+    for (auto* r : b)
+      if (r->count <= 0 || r->count > 4097) ++bad;
+  });
+  spectrum.StartDelivery();
+  spectrum.AddAnalyserUser(0);
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> blocks{0};
+  std::thread audio([&]() {
+    std::vector<float> l(1024), r(1024);
+    float* ptrs[2] = {l.data(), r.data()};
+    uint64_t position = 0;
+    for (unsigned k = 0; !stop.load(); ++k) {
+      const unsigned n = 1 + (k * 97) % 1024;
+      for (unsigned i = 0; i < n; ++i) {
+        l[i] = float(0.5 * std::sin(0.03 * double(position + i)));
+        r[i] = -l[i];
+      }
+      position += n;
+      host.ProcessBlock(spectrum, n, ptrs);
+      ++blocks;
+    }
+  });
+  for (unsigned step = 0; step < 800 || blocks.load() < 400; ++step) {
+    spectrum.UpdateUI();
+    switch (step % 8) {
+      case 1:
+        spectrum.AddAnalyserUser(step % 4);
+        break;
+      case 3:
+        spectrum.RemoveAnalyserUser(step % 4);
+        spectrum.ResetAveraging();
+        break;
+      case 5:
+        spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kWindowSize, step % 5);
+        spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kAverageWindowSize, step % 6);
+        spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kType, (step / 32) % 4);
+        break;
+      case 7:
+        if (step % 128 == 7) {
+          spectrum.StopDelivery();
+          spectrum.StartDelivery();
+        }
+        break;
+      default:
+        break;
+    }
+    if (step % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  stop = true;
+  audio.join();
+  spectrum.UpdateUI();
+  EXPECT_EQ(bad.load(), 0u);
+  EXPECT_GT(batches, 50u);
+  spectrum.StopDelivery();
 }
 
 }  // namespace
