@@ -168,9 +168,11 @@ class ResizablePlugin : public Plugin, public UI::MeteringEditorHost {
     w = std::max(698, std::min(3000, w));
     h = std::max(530, std::min(2100, h));
     requests.push_back(UI::Size(w, h));
-    if (PluginEditor* e = GetEditor()) e->resizeEditor(w, h);
+    if (PluginEditor* e = GetEditor(); e && !resizeLater) e->resizeEditor(w, h);
     return 0;
   }
+  // A host that resizes the editor after the request returns.
+  bool resizeLater = false;
   void setLowLatencyBuffers(bool enabled) override { lowLatency.push_back(enabled); }
   static bool allowResize;
   std::vector<UI::Size> requests;
@@ -425,6 +427,21 @@ TEST_F(MeteringEditor, AStoredSizeLargerThanTheScreenIsCutToItOnReopen) {
     EXPECT_EQ(plugin().requests.back(), UI::Size(r.shownWidth - 10, r.shownHeight - 10)) << r.width;
     close();
   }
+}
+
+TEST_F(MeteringEditor, ACornerDragFollowsThePointerWhenTheHostResizesLater) {
+  ASSERT_TRUE(open());
+  window()->onIdle();
+  plugin().resizeLater = true;
+  UI::Frame* frame = window()->getCurrentFrame();
+  const UI::Point at = window()->getResizeButton()->getAbsolutePosition() + UI::Point(8, 8);
+  frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  // The editor and its handle have not moved yet when the next moves arrive.
+  for (const UI::Point step : {UI::Point(30, 10), UI::Point(40, 20), UI::Point(25, 5)})
+    frame->handleMouseEvent(UI::MouseMove, at + step, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseLeftUp, at + UI::Point(25, 5), UI::EventFlagButton, 0);
+  EXPECT_EQ(plugin().requests.back(), UI::Size(1005, 625));
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Width"))->get(), 1005.0f);
 }
 
 TEST_F(MeteringEditor, AHostThatDoesNotResizeGetsNoHandleAndNoResizes) {
