@@ -5,7 +5,8 @@
 # test). Two targets each precompile them once per tree: TsLibraryPch for the
 # libraries of tavro_library and TsTestPch for the test programs of
 # tavro_tests, which reuse them (REUSE_FROM). The project's own headers stay
-# out: a change to one rebuilds only what includes it.
+# out: a change to one rebuilds only what includes it. So does <iostream>,
+# whose static initialiser every library source would otherwise get.
 #
 # A precompiled header is used only where the compiler's options match the
 # ones it was made with (GCC warns through -Winvalid-pch otherwise), so the
@@ -18,9 +19,9 @@
 
 set(TAVRO_PCH_LIBRARY_HEADERS
   <algorithm> <any> <array> <atomic> <chrono> <cmath> <complex> <condition_variable> <cstdint> <cstdio>
-  <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <iostream> <limits> <list> <map>
-  <memory> <mutex> <optional> <set> <sstream> <string> <thread> <tuple> <unordered_map> <unordered_set>
-  <utility> <variant> <vector>
+  <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <istream> <limits> <list> <map>
+  <memory> <mutex> <optional> <ostream> <set> <sstream> <string> <thread> <tuple> <unordered_map>
+  <unordered_set> <utility> <variant> <vector>
   <boost/any.hpp> <boost/function.hpp> <boost/optional.hpp> <boost/signals2/connection.hpp>
   <boost/signals2/shared_connection_block.hpp> <boost/signals2/signal.hpp> <boost/variant.hpp>
   <boost/visit_each.hpp>

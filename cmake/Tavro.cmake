@@ -90,6 +90,8 @@ function(tavro_embed_resources target folder)
     COMMENT "Packing the resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${generated}")
+  # A byte array and one call: the precompiled headers would only add work.
+  set_source_files_properties("${generated}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${target} PRIVATE TsBaseUtil)
 endfunction()
 
