@@ -7,15 +7,12 @@
 // throughput over the library's in the same run.
 
 #include <benchmark/benchmark.h>
-#include <ebur128.h>
-
-#include <time.h>
 
 #include <cmath>
 #include <cstdio>
-#include <random>
 #include <vector>
 
+#include "bench/LoudnessBench.h"
 #include "dsp/meters/LevelMeter.h"
 #include "tests/support/HeapElementHost.h"
 
@@ -31,18 +28,8 @@ struct Audio {
   std::vector<float> interleaved;
   std::vector<std::vector<float>> planar;
   Audio() : interleaved(2 * size_t(kFrames)), planar(2, std::vector<float>(kFrames)) {
-    std::mt19937 rng(11);
-    std::normal_distribution<float> noise(0.0f, 1.0f);
-    float lp[2] = {0, 0};
-    for (unsigned i = 0; i < kFrames; ++i) {
-      const double level = std::pow(10.0, (-24.0 + 10.0 * std::sin(2 * M_PI * i / (23.0 * kRate))) / 20.0);
-      for (unsigned c = 0; c < 2; ++c) {
-        lp[c] += 0.25f * (noise(rng) - lp[c]);
-        const float v = float(level * lp[c]);
-        interleaved[2 * size_t(i) + c] = v;
-        planar[c][i] = v;
-      }
-    }
+    float* table[2] = {planar[0].data(), planar[1].data()};
+    bench_loudness::ProgrammeNoise(2, kRate).Next(kFrames, table, interleaved.data());
   }
 };
 
@@ -51,11 +38,7 @@ const Audio& TheAudio() {
   return audio;
 }
 
-double ThreadSeconds() {
-  timespec t;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
+using bench_loudness::ThreadSeconds;
 
 // The meter's multiple of real time in this run, for the comparison.
 double meterRealTime = 0.0;
@@ -104,26 +87,17 @@ void BM_Ebur128(benchmark::State& state) {
   double integrated = 0, range = 0, truePeak = 0, shortTerm = 0, momentary = 0, seconds = 0;
   for (auto _ : state) {
     const double start = ThreadSeconds();
-    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK);
-    unsigned sinceRead = 0;
-    for (unsigned pos = 0; pos < kFrames; pos += kBlock) {
-      const unsigned n = std::min(kBlock, kFrames - pos);
-      ebur128_add_frames_float(st, &audio.interleaved[2 * size_t(pos)], n);
-      // Each read sums its window: once per 100 ms of audio.
-      sinceRead += n;
-      if (sinceRead >= kRate / 10) {
-        sinceRead -= kRate / 10;
-        ebur128_loudness_momentary(st, &momentary);
-        ebur128_loudness_shortterm(st, &shortTerm);
-      }
+    {
+      bench_loudness::Ebur128Reference reference(2, kRate);
+      for (unsigned pos = 0; pos < kFrames; pos += kBlock)
+        reference.Add(&audio.interleaved[2 * size_t(pos)], std::min(kBlock, kFrames - pos));
+      reference.Finish();
+      integrated = reference.integrated;
+      range = reference.range;
+      truePeak = reference.truePeak;
+      momentary = reference.maxMomentary;
+      shortTerm = reference.maxShortTerm;
     }
-    ebur128_loudness_global(st, &integrated);
-    ebur128_loudness_range(st, &range);
-    double tp0 = 0, tp1 = 0;
-    ebur128_true_peak(st, 0, &tp0);
-    ebur128_true_peak(st, 1, &tp1);
-    truePeak = 20 * std::log10(std::max(tp0, tp1));
-    ebur128_destroy(&st);
     seconds += ThreadSeconds() - start;
   }
   if (meterRealTime > 0.0)

@@ -10,7 +10,9 @@
 // "edge_worst_Hz" the tone it met: a tone above the output's Nyquist
 // frequency is itself unwanted (its alias is measured), below it its first
 // image (the input rate minus the tone, folded into the output band) is;
-// both against the input tone's level.
+// both against the input tone's level. "gain_at_0.9_nyquist_dB" is the level
+// of a tone at 0.9 times the lower Nyquist frequency, where the pass band
+// ends.
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 #include <soxr.h>
@@ -77,13 +79,23 @@ double Fold(double f, double rate) {
   return f > rate / 2 ? rate - f : f;
 }
 
-// Worst rejection near the band edge; the tone it occurs at goes to *worstHz.
-double EdgeRejection(const Ratio& r, const Run& run, double* worstHz) {
+// Worst rejection near the band edge; the tone it occurs at goes to *worstHz,
+// the level of the sweep's first tone (0.9 times the lower Nyquist frequency,
+// in the pass band) to *gainDb.
+double EdgeRejection(const Ratio& r, const Run& run, double* worstHz, double* gainDb) {
   const double nyquist = 0.5 * std::min(r.in, r.out);
   double worst = 1e9;
   for (int k = 0; k <= 40; ++k) {
     const double tone = nyquist * (0.9 + 0.005 * k);
     if (tone >= 0.499 * r.in) break;
+    if (k == 0) {
+      const size_t n = size_t(r.in) * 2;
+      std::vector<double> x(n);
+      for (size_t i = 0; i < n; ++i) x[i] = 0.5 * std::sin(2.0 * M_PI * tone * double(i) / r.in);
+      const std::vector<double> y = run(x);
+      const size_t count = 65536, from = 20000;
+      if (y.size() >= from + count) *gainDb = 20.0 * std::log10(Component(y, from, count, tone / r.out) / 0.5);
+    }
     const double unwanted = tone > 0.5 * r.out ? Fold(tone, r.out) : Fold(r.in - tone, r.out);
     // An image that lands on the tone itself cannot be told apart from it.
     if (std::fabs(unwanted - tone) < 20.0 || unwanted < 20.0) continue;
@@ -105,15 +117,19 @@ double EdgeRejection(const Ratio& r, const Run& run, double* worstHz) {
 
 // Measured once per benchmark (the framework calls a benchmark several times).
 void EdgeCounters(benchmark::State& st, const std::string& key, const Ratio& r, const Run& run) {
-  static std::map<std::string, std::pair<double, double>> measured;
+  struct Edge {
+    double worst, at, gain;
+  };
+  static std::map<std::string, Edge> measured;
   auto it = measured.find(key);
   if (it == measured.end()) {
-    double at = 0.0;
-    const double worst = EdgeRejection(r, run, &at);
-    it = measured.emplace(key, std::make_pair(worst, at)).first;
+    Edge e{0.0, 0.0, 0.0};
+    e.worst = EdgeRejection(r, run, &e.at, &e.gain);
+    it = measured.emplace(key, e).first;
   }
-  st.counters["edge_worst_dB"] = it->second.first;
-  st.counters["edge_worst_Hz"] = it->second.second;
+  st.counters["edge_worst_dB"] = it->second.worst;
+  st.counters["edge_worst_Hz"] = it->second.at;
+  st.counters["gain_at_0.9_nyquist_dB"] = it->second.gain;
 }
 
 // ---- this converter ----

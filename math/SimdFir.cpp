@@ -202,22 +202,48 @@ struct SharedRow {
   int count = 0;
 };
 
-template <int C>
-TAVRO_SIMD_INLINE void FlushShared(const double* row, int n, SharedRow& s) {
-  double sums[C];
-  DotChannels<C>(row, n, s.in, sums);
+// The products of DotChannels<G>, with each product's sixteen partial sums
+// as four vectors of four (the same lanes, operations and order, so the same
+// bits) and the input pointers held in registers.
+template <int G>
+TAVRO_SIMD_INLINE void DotPass(const double* taps, int n, const SharedRow& s) {
+  const double* in[G];
 #pragma GCC unroll 8
-  for (int c = 0; c < C; ++c) *s.to[c] = sums[c];
+  for (int g = 0; g < G; ++g) in[g] = s.in[g];
+  Double4 a[G][4];
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = a[g][2] = a[g][3] = Double4{};
+  int j = 0;
+  for (; j + 16 <= n; j += 16) {
+#pragma GCC unroll 4
+    for (int i = 0; i < 4; ++i) {
+      const Double4 t = Load(taps + j + 4 * i);
+#pragma GCC unroll 8
+      for (int g = 0; g < G; ++g) a[g][i] += t * Load(in[g] + j + 4 * i);
+    }
+  }
+  for (; j + 4 <= n; j += 4) {
+    const Double4 t = Load(taps + j);
+#pragma GCC unroll 8
+    for (int g = 0; g < G; ++g) a[g][0] += t * Load(in[g] + j);
+  }
+#pragma GCC unroll 8
+  for (int g = 0; g < G; ++g) {
+    const Double4 total = (a[g][0] + a[g][1]) + (a[g][2] + a[g][3]);
+    double sum = Reduce(total);
+    for (int k = j; k < n; ++k) sum += taps[k] * in[g][k];
+    *s.to[g] = sum;
+  }
 }
 
 TAVRO_SIMD_INLINE void Flush(const double* row, int n, SharedRow& s) {
   switch (s.count) {
-    case 1: FlushShared<1>(row, n, s); break;
-    case 2: FlushShared<2>(row, n, s); break;
-    case 3: FlushShared<3>(row, n, s); break;
-    case 4: FlushShared<4>(row, n, s); break;
-    case 5: FlushShared<5>(row, n, s); break;
-    case 6: FlushShared<6>(row, n, s); break;
+    case 1: DotPass<1>(row, n, s); break;
+    case 2: DotPass<2>(row, n, s); break;
+    case 3: DotPass<3>(row, n, s); break;
+    case 4: DotPass<4>(row, n, s); break;
+    case 5: DotPass<5>(row, n, s); break;
+    case 6: DotPass<6>(row, n, s); break;
     default: break;
   }
   s.count = 0;

@@ -15,6 +15,77 @@ const float kMaxSmooth = 0.006f;
 const unsigned kSlots = 8;  // hops of input spectra kept; the reference is the oldest
 }  // namespace
 
+// This file is compiled without contraction, so that the kernels round as
+// the plain loops do.
+namespace PsychoKernels {
+
+typedef Simd::Float8 V;
+typedef Simd::Double4 D;
+
+TAVRO_SIMD_KERNEL
+void MaskedProducts(const float* x, const float* gain, const float* gr, unsigned n, float* dst) {
+  unsigned i = 0;
+  const V zero = {};
+  for (; i + 8 <= n; i += 8) {
+    const V v = Simd::Load(x + i) * Simd::Load(gain + i);
+    Simd::Store(dst + i, Simd::Load(gr + i) > 400.0f ? zero : v);
+  }
+  for (; i < n; ++i) dst[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
+}
+
+TAVRO_SIMD_INLINE void Split(const float* s, V& re, V& im) {
+  const V a = Simd::Load(s), b = Simd::Load(s + 8);
+  re = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+  im = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
+}
+
+TAVRO_SIMD_KERNEL
+void Powers(const float* s, unsigned bins, float* p) {
+  unsigned b = 0;
+  for (; b + 8 <= bins; b += 8) {
+    V re, im;
+    Split(s + 2 * b, re, im);
+    Simd::Store(p + b, re * re + im * im);
+  }
+  for (; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
+}
+
+TAVRO_SIMD_KERNEL
+void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, float* diff) {
+  unsigned b = 0;
+  for (; b + 8 <= bins; b += 8) {
+    V rr, ri, sr, si;
+    Split(ref + 2 * b, rr, ri);
+    Split(s + 2 * b, sr, si);
+    const V re = rr - g * sr, im = ri - g * si;
+    Simd::Store(diff + b, re * re + im * im);
+  }
+  for (; b < bins; ++b) {
+    const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
+    diff[b] = re * re + im * im;
+  }
+}
+
+TAVRO_SIMD_KERNEL
+void CandidateEnergies(const float* const* s, unsigned bins, double* energy) {
+  D e0 = Simd::Load(energy), e1 = Simd::Load(energy + 4);
+  for (unsigned b = 0; b < bins; ++b) {
+    D re0, im0, re1, im1;
+    for (int k = 0; k < 4; ++k) {
+      re0[k] = s[k][2 * b];
+      im0[k] = s[k][2 * b + 1];
+      re1[k] = s[k + 4][2 * b];
+      im1[k] = s[k + 4][2 * b + 1];
+    }
+    e0 += re0 * re0 + im0 * im0;
+    e1 += re1 * re1 + im1 * im1;
+  }
+  Simd::Store(energy, e0);
+  Simd::Store(energy + 4, e1);
+}
+
+}  // namespace PsychoKernels
+
 LimEnvelopePsycho::LimEnvelopePsycho() = default;
 
 unsigned LimEnvelopePsycho::analysisSize(float fs) {
@@ -67,6 +138,16 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
       e.configure();
     }
   candidateLatency_ = candidates_[0].latency();
+  lanes_.assign(channels_, LimEnvelopeLanes());
+  for (unsigned c = 0; c < channels_; ++c) {
+    LimEnvelope* row[kCandidates];
+    for (unsigned k = 0; k < kCandidates; ++k) row[k] = &candidates_[k * channels_ + c];
+    if (!lanes_[c].init(row, kCandidates, h_)) {
+      lanes_.clear();
+      break;
+    }
+  }
+  hopGr_.assign(size_t(kCandidates) * channels_ * h_, 0.0f);
 
   unsigned ring = 1;
   while (ring < extraLatency_ + 2 * h_ + 1) ring <<= 1;
@@ -91,7 +172,6 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   avgHistory_.assign(kCandidates * 3, 0.0f);
   v_.assign(kCandidates, 0.0f);
   decision_.Init(h_, 0.0f);
-  scratchGr_.assign(h_, 0.0f);
   hopGains_.assign(size_t(channels_) * h_, 0.0f);
   ready_ = true;
   reset();
@@ -102,6 +182,7 @@ void LimEnvelopePsycho::reset() {
   inputBank_.Reset();
   candidateBank_.Reset();
   for (auto& e : candidates_) e.configure();
+  for (auto& l : lanes_) l.reset();
   for (auto* rows : {&grRing_, &candidateOut_, &spectrumRing_, &powerRing_, &thresholds_, &candidateSpectra_})
     for (auto& r : *rows) std::fill(r.begin(), r.end(), 0.0f);
   grPos_ = 0;
@@ -150,13 +231,27 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   const unsigned C = channels_, h = h_, curves = linked ? 1u : C;
   const unsigned hopSlot = hopIndex_ % kSlots;
   // 1. Candidates and their outputs.
+  for (unsigned c = 0; c < curves; ++c) {
+    if (sideBySide && !lanes_.empty()) {
+      const float* ov[kCandidates];
+      float* gr[kCandidates];
+      for (unsigned k = 0; k < kCandidates; ++k) {
+        ov[k] = overshoot[c] + offset;
+        gr[k] = hopGr_.data() + size_t(k * C + c) * h;
+      }
+      lanes_[c].process(ov, gr, h);
+    } else {
+      for (unsigned k = 0; k < kCandidates; ++k)
+        candidates_[k * C + c].process(overshoot[c] + offset, hopGr_.data() + size_t(k * C + c) * h, h, nullptr);
+    }
+  }
   for (unsigned k = 0; k < kCandidates; ++k) {
     for (unsigned c = 0; c < curves; ++c) {
       std::vector<float>& ring = grRing_[k * C + c];
-      candidates_[k * C + c].process(overshoot[c] + offset, scratchGr_.data(), h, nullptr);
-      for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = scratchGr_[j];
+      const float* gr = hopGr_.data() + size_t(k * C + c) * h;
+      for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = gr[j];
       // The curve's gains of this hop, which the ring now holds.
-      LevelTables::FromNegatedDbRow(scratchGr_.data(), hopGains_.data() + size_t(c) * h, h);
+      LevelTables::FromNegatedDbRow(gr, hopGains_.data() + size_t(c) * h, h);
     }
     for (unsigned c = 0; c < C; ++c) {
       const float* ring = grRing_[k * C + (linked ? 0 : c)].data();
@@ -171,13 +266,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
         float* __restrict d = dst + j;
         const float* __restrict xs = x + j;
         const float* __restrict gs = gain + j;
-        size_t i = 0;
-        const Simd::Float8 zero = {};
-        for (; i + 8 <= run; i += 8) {
-          const Simd::Float8 v = Simd::Load(xs + i) * Simd::Load(gs + i);
-          Simd::Store(d + i, Simd::Load(gr + i) > 400.0f ? zero : v);
-        }
-        for (; i < run; ++i) d[i] = gr[i] > 400.0f ? 0.0f : xs[i] * gs[i];
+        PsychoKernels::MaskedProducts(xs, gs, gr, run, d);
         j += run;
       }
     }
@@ -188,11 +277,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     powerPtrs_[c] = powerRing_[slot_ * C + c].data();
   }
   inputBank_.Process(input, h, spectrumPtrs_.data(), int(offset), 0);
-  for (unsigned c = 0; c < C; ++c) {
-    const float* __restrict s = spectrumPtrs_[c];
-    float* __restrict p = powerPtrs_[c];
-    for (size_t b = 0, bins = bins_; b < bins; ++b) p[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
-  }
+  for (unsigned c = 0; c < C; ++c) PsychoKernels::Powers(spectrumPtrs_[c], bins_, powerPtrs_[c]);
   if (maskIn) {
     for (unsigned c = 0; c < C; ++c) std::copy(maskIn + c * B_, maskIn + (c + 1) * B_, thresholds_[c].begin());
   } else {
@@ -219,23 +304,15 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   for (unsigned c = 0; c < C; ++c) {
     const float* s[kCandidates];
     for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
-    for (unsigned b = 0; b < bins_; ++b)
-#pragma GCC unroll 8
-      for (unsigned k = 0; k < kCandidates; ++k)
-        energy[k] += double(s[k][2 * b]) * s[k][2 * b] + double(s[k][2 * b + 1]) * s[k][2 * b + 1];
+    PsychoKernels::CandidateEnergies(s, bins_, energy);
   }
   for (unsigned k = 0; k < kCandidates; ++k) {
     const float g = float(std::sqrt(c0 / energy[k]));
     // 5. Scores of the difference against the masking thresholds.
     double score = 0.0;
     for (unsigned c = 0; c < C; ++c) {
-      const float* __restrict s = candidateSpectra_[k * C + c].data();
-      const float* __restrict ref = spectrumRing_[reference * C + c].data();
-      float* __restrict diff = difference_.data();
-      for (size_t b = 0, bins = bins_; b < bins; ++b) {
-        const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
-        diff[b] = re * re + im * im;
-      }
+      PsychoKernels::DifferencePowers(spectrumRing_[reference * C + c].data(), candidateSpectra_[k * C + c].data(),
+                                      g, bins_, difference_.data());
       model_.BandEnergies(difference_.data(), energies_.data());
       for (unsigned band = 0; band < B_; ++band) {
         const double q = (double(energies_[band]) + 1e-13) / (double(thresholds_[c][band]) + 1e-12);

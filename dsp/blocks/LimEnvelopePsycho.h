@@ -17,11 +17,28 @@ namespace ZAV {
 // output interpolates between the two candidates around the fastest one
 // that stays inaudible. Works in whole hops; init allocates, process does
 // not.
+// The hop's loops in vector form, each value by the operations of the plain
+// loop (the same bits).
+namespace PsychoKernels {
+// dst[i] = gr[i] > 400 ? 0 : x[i] * gain[i].
+void MaskedProducts(const float* x, const float* gain, const float* gr, unsigned n, float* dst);
+// p[b] = re^2 + im^2 of the interleaved spectrum s.
+void Powers(const float* s, unsigned bins, float* p);
+// diff[b] = (ref.re - g s.re)^2 + (ref.im - g s.im)^2.
+void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, float* diff);
+// energy[k] += double(re)^2 + double(im)^2 over the bins of spectrum k in
+// increasing order, for k < 8.
+void CandidateEnergies(const float* const* s, unsigned bins, double* energy);
+}  // namespace PsychoKernels
+
 class LimEnvelopePsycho {
  public:
   static constexpr unsigned kCandidates = 8;
 
   LimEnvelopePsycho();
+  // Not copied: the candidates' lanes keep the candidates' addresses.
+  LimEnvelopePsycho(const LimEnvelopePsycho&) = delete;
+  LimEnvelopePsycho& operator=(const LimEnvelopePsycho&) = delete;
   void init(unsigned channels, unsigned maxBlock, float fs);
   void reset();
   // n must be a multiple of hop(). input: the signal aligned with the
@@ -42,6 +59,10 @@ class LimEnvelopePsycho {
   static void candidateTimes(unsigned k, float& hold, float& release, float& character);
 
   bool linked = true;
+  // The candidates of a curve run side by side in vector lanes (false: one
+  // after another; the same output either way). Changed only before the
+  // first hop or after reset().
+  bool sideBySide = true;
   float character = 1.0f;
   float upperIndex = 100.0f;
 
@@ -60,6 +81,8 @@ class LimEnvelopePsycho {
   bool ready_ = false;
 
   std::vector<LimEnvelope> candidates_;  // candidate-major: k * curves + channel
+  std::vector<LimEnvelopeLanes> lanes_;  // per channel, its candidates; empty when they cannot
+  std::vector<float> hopGr_;             // one hop of gain reduction per candidate row
   OversampledFilterbank inputBank_, candidateBank_;
   Psychoacoust model_;
 
@@ -84,7 +107,6 @@ class LimEnvelopePsycho {
   std::vector<float> maxHistory_, avgHistory_;  // kCandidates x 3
   std::vector<float> v_;
   RunningHann<float> decision_;
-  std::vector<float> scratchGr_;
   std::vector<float> hopGains_;  // per curve, one hop of linear gains
   float lastF_ = 0.0f;
 };

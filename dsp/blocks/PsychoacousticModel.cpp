@@ -231,15 +231,25 @@ void Psychoacoust::RisingEnergyStage(unsigned ch, float* energy) {
   }
 }
 
+TAVRO_SIMD_KERNEL void TonalityRatios(const float* power, const float* S, unsigned n, double* ratio, double* root) {
+  for (unsigned j = 0; j < n; ++j) {
+    const double r = power[j] / std::max(S[j], 1e-12f);
+    ratio[j] = r;
+    root[j] = std::sqrt(r);
+  }
+}
+
 void Psychoacoust::TonalityStage(unsigned ch, const float* power, float* energy) {
   const unsigned bands = bands_;
   float* S = scratch_.data();
   SmoothHannFlushed(power, S, bins_, 24);
+  // The ratios and their roots by a vector pass, then the running sums in
+  // order.
+  TonalityRatios(power, S, bins_, ratioSums_.data(), sqrtSums_.data());
   double r1 = 0, r2 = 0;
   for (unsigned j = 0; j < bins_; ++j) {
-    const double r = power[j] / std::max(S[j], 1e-12f);
-    r1 += std::sqrt(r);
-    r2 += r;
+    r1 += sqrtSums_[j];
+    r2 += ratioSums_[j];
     sqrtSums_[j] = r1;
     ratioSums_[j] = r2;
   }
@@ -302,11 +312,65 @@ TAVRO_SIMD_KERNEL unsigned SpreadRuns(const float* start, const float* ratio, co
     live &= (u >= limit);
     Simd::Store(rows + 8 * size_t(d), live ? u : zero);
     if (!down) u = u * r;
-    int any = 0;
-    for (int j = 0; j < 8; ++j) any |= live[j];
-    if (!any) return d + 1;
+    // Any lane still live: the halves, quarters and pairs OR-ed together.
+    const Int8 h = live | __builtin_shufflevector(live, live, 4, 5, 6, 7, 0, 1, 2, 3);
+    const Int8 q = h | __builtin_shufflevector(h, h, 2, 3, 0, 1, 6, 7, 4, 5);
+    const Int8 p = q | __builtin_shufflevector(q, q, 1, 0, 3, 2, 5, 4, 7, 6);
+    if (!p[0]) return d + 1;
   }
   return d;
+}
+
+// rows[8 d + j] for d < steps into lane-major form: lanes[j * width + d],
+// width = steps rounded up to eight (the rows past steps are read and
+// carried over, never used).
+TAVRO_SIMD_KERNEL void LaneMajor(const float* rows, unsigned steps, unsigned width, float* lanes) {
+  using Simd::Float8;
+  for (unsigned d0 = 0; d0 < steps; d0 += 8) {
+    Float8 r[8];
+    for (int q = 0; q < 8; ++q) r[q] = Simd::Load(rows + 8 * size_t(d0 + q));
+    // 8 x 8 transpose: pairs, then quadruples, then the halves.
+    Float8 a[8], b[8];
+    for (int q = 0; q < 8; q += 2) {
+      a[q] = __builtin_shufflevector(r[q], r[q + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+      a[q + 1] = __builtin_shufflevector(r[q], r[q + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int q = 0; q < 8; q += 4)
+      for (int h = 0; h < 2; ++h) {
+        b[q + h] = __builtin_shufflevector(a[q + h], a[q + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+        b[q + h + 2] = __builtin_shufflevector(a[q + h], a[q + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+      }
+    // b[0] holds lanes 0 (low half) and 4 (high half) of rows q = 0..3,
+    // b[4] the same of rows 4..7; b[2], b[6] lanes 1 and 5; b[1], b[5]
+    // lanes 2 and 6; b[3], b[7] lanes 3 and 7.
+    const int order[4] = {0, 2, 1, 3};
+    for (int j = 0; j < 4; ++j) {
+      const Float8 lo = b[order[j]], hi = b[order[j] + 4];
+      Simd::Store(lanes + size_t(j) * width + d0, __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 8, 9, 10, 11));
+      Simd::Store(lanes + size_t(j + 4) * width + d0, __builtin_shufflevector(lo, hi, 4, 5, 6, 7, 12, 13, 14, 15));
+    }
+  }
+}
+
+// to[d] += from[d] for d < n, and to[-d] += from[d] for 1 <= d < n: one add
+// per value, so each band's sum keeps the order of the calls.
+TAVRO_SIMD_KERNEL void AddUp(const float* from, unsigned n, float* to) {
+  unsigned d = 0;
+  for (; d + 8 <= n; d += 8) {
+    const Simd::Float8 v = Simd::Load(to + d) + Simd::Load(from + d);
+    Simd::Store(to + d, v);
+  }
+  for (; d < n; ++d) to[d] += from[d];
+}
+TAVRO_SIMD_KERNEL void AddDown(const float* from, unsigned n, float* to) {
+  unsigned d = 1;
+  for (; d + 8 <= n; d += 8) {
+    // Bands to - d - 7 .. to - d take the terms d + 7 .. d.
+    const Simd::Float8 f = Simd::Load(from + d);
+    const Simd::Float8 v = Simd::Load(to - d - 7) + __builtin_shufflevector(f, f, 7, 6, 5, 4, 3, 2, 1, 0);
+    Simd::Store(to - d - 7, v);
+  }
+  for (; d < n; ++d) *(to - d) += from[d];
 }
 
 }  // namespace
@@ -333,20 +397,21 @@ void SpreadBands(const float* Q, const float* const* lower, const float* const* 
     }
     // Upward runs, lane j's term d on band k0 + j + d; each band adds its
     // terms in the order of the source bands (j rising).
+    // The terms go lane by lane from the lane-major copy, eight bands at a
+    // time.
+    float* lanes = rows + (size_t(bands) + 16) * 8;
     unsigned steps = SpreadRuns(start, up, on, false, bands - k0, rows);
-    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
-      float* s = spread + k0 + j;
-      const unsigned n = std::min(steps, bands - k0 - j);
-      for (unsigned d = 0; d < n; ++d) s[d] += rows[8 * size_t(d) + j];
-    }
+    unsigned width = (steps + 7) & ~7u;
+    LaneMajor(rows, steps, width, lanes);
+    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j)
+      AddUp(lanes + size_t(j) * width, std::min(steps, bands - k0 - j), spread + k0 + j);
     // Then the downward runs of the same lanes: term d of lane j on band
     // k0 + j - d, after the upward terms of the lanes below it.
     steps = SpreadRuns(start, down, on, true, k0 + 8, rows);
-    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j) {
-      float* s = spread + k0 + j;
-      const unsigned n = std::min(steps, k0 + j + 1);
-      for (unsigned d = 1; d < n; ++d) *(s - d) += rows[8 * size_t(d) + j];
-    }
+    width = (steps + 7) & ~7u;
+    LaneMajor(rows, steps, width, lanes);
+    for (unsigned j = 0; j < 8 && k0 + j < bands; ++j)
+      AddDown(lanes + size_t(j) * width, std::min(steps, k0 + j + 1), spread + k0 + j);
   }
 }
 

@@ -107,6 +107,10 @@ void SmoothHannFlushed(const float* in, float* out, unsigned n, unsigned halfWid
 // side by side; each sum is rounded as with one band at a time.
 void SpreadBands(const float* Q, const float* const* lower, const float* const* upper, unsigned bands,
                  float* spread, float* rows);
-inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 8) * 8; }
+// ratio[j] = power[j] / max(S[j], 1e-12) (the float quotient) and root[j]
+// its square root in double, for j < n, several at a time where the
+// processor has the vectors, each value as one at a time.
+void TonalityRatios(const float* power, const float* S, unsigned n, double* ratio, double* root);
+inline size_t SpreadRowsSize(unsigned bands) { return (size_t(bands) + 16) * 16; }
 
 }  // namespace DSP

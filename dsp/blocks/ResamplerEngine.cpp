@@ -57,6 +57,18 @@ void ResamplerEngine::Destroy(ResamplerEngine* engine) { delete engine; }
 
 FilterParams GetDefaultFilterParams() { return FilterParams{60, 500000, 1.0f, 175.0f, 1.0f}; }
 
+float StopBandCutoff(const FilterParams& p, unsigned a, unsigned b, float x) {
+  if (a < 2) return p.cutoff;
+  // Kaiser's estimate of the transition width for the window's attenuation
+  // and a taps, as a factor of the frequency where the sinc's zeros fall
+  // every max(b, x) taps.
+  const double xPrime = std::max(static_cast<double>(b), static_cast<double>(x));
+  const double width = (std::max(static_cast<double>(p.attenuationDb), 8.0) - 7.95) * xPrime /
+                       (2.285 * M_PI * static_cast<double>(a - 1));
+  const double shift = std::min(0.5 * width, 0.1 * static_cast<double>(p.cutoff));
+  return static_cast<float>(static_cast<double>(p.cutoff) - shift);
+}
+
 FilterParams ComputeFilterParams(float quality) {
   const float q = std::min(1.0f, std::max(0.0f, quality));
   FilterParams p = GetDefaultFilterParams();
@@ -148,7 +160,11 @@ void TsResamplerImpl::InitSingleStage() {
 
   std::vector<double> v(static_cast<size_t>(T) * P, 0.0);
   const float x = static_cast<float>(std::nearbyint(static_cast<double>(M) * P / L));
-  DesignPrototype(v, f * P, params, P, 4 * P, x);
+  // A second stage (extra delay > 0) interpolates a signal the first stage
+  // has band-limited already: its cutoff guards no band edge.
+  FilterParams design = params;
+  if (extraDelay <= 0.0f) design.cutoff = StopBandCutoff(params, f * P, P, x);
+  DesignPrototype(v, f * P, design, P, 4 * P, x);
   T = static_cast<unsigned>(v.size() / P);
   rows.assign(P, std::vector<double>(T, 0.0));
   for (unsigned i = 0; i < P; ++i)
@@ -249,7 +265,10 @@ void TsResamplerImpl::InitTwoStage() {
   const float ratio = std::max(1.0f, static_cast<float>(M) / static_cast<float>(L));
   const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
   std::vector<double> v(2 * static_cast<size_t>(T), 0.0);
-  DesignPrototype(v, 2 * f, params, 2, 4, 2.0f * static_cast<float>(inRate) / static_cast<float>(outRate));
+  const float x = 2.0f * static_cast<float>(inRate) / static_cast<float>(outRate);
+  FilterParams design = params;
+  design.cutoff = StopBandCutoff(params, 2 * f, 2, x);
+  DesignPrototype(v, 2 * f, design, 2, 4, x);
   std::reverse(v.begin(), v.end());
   double num = 0.0, den = 0.0;
   for (size_t j = 0; j < v.size(); ++j) {
@@ -306,11 +325,29 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   // (T2 - 1) of the stuffed and filtered stream, r = 2 e + parity, is
   // sum over j of row[j] * x[e + 1 - T1 + j], with
   // row[j] = sum over t of g[t] * v[parity + t + 2 T1 - 2 - 2 j].
-  composite.assign(size, 0.0);
+  // Rows are stored in the order the outputs first use them (the rest
+  // after), so that a block reads the table from front to back; with an even
+  // M a phase keeps the parity of its first tap and half the rows go unused.
+  const size_t keys = 2 * s.rows.size();
+  std::vector<size_t> slot(keys, keys);
+  size_t used = 0;
+  {
+    uint64_t position = s.initialPosition;
+    unsigned ph = s.initialPhase;
+    for (unsigned k = 0; k < 2 * s.L; ++k) {
+      const size_t key = 2 * size_t(s.RowFor(ph)) + size_t((int64_t(position) - int64_t(T2 - 1)) & 1);
+      if (slot[key] == keys) slot[key] = used++;
+      position += s.advance[ph];
+      ph = s.next[ph];
+    }
+  }
+  for (size_t& e : slot)
+    if (e == keys) e = used++;
+  std::vector<double> full(keys * taps, 0.0);
   for (size_t r = 0; r < s.rows.size(); ++r) {
     const std::vector<double>& g = s.rows[r];
     for (unsigned parity = 0; parity < 2; ++parity) {
-      double* row = &composite[(2 * r + parity) * taps];
+      double* row = &full[slot[2 * r + parity] * taps];
       for (uint64_t j = 0; j < taps; ++j) {
         double sum = 0.0;
         for (unsigned t = 0; t < T2; ++t) {
@@ -321,10 +358,38 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
       }
     }
   }
+  // Both windows' tails meet at the ends of the rows: the taps there are left
+  // out while, summed, they stay below 1e-13 (260 dB below a row's unit gain).
+  std::vector<double> largest(taps, 0.0);
+  for (size_t k = 0; k < keys; ++k)
+    for (uint64_t j = 0; j < taps; ++j) largest[j] = std::max(largest[j], std::fabs(full[k * taps + j]));
+  const double budget = 1e-13;
+  uint64_t lead = 0, trail = 0;
+  for (double left = budget; lead + trail + 1 < taps;) {
+    const double a = largest[lead], b = largest[taps - 1 - trail];
+    const double smaller = std::min(a, b);
+    if (smaller > left) break;
+    left -= smaller;
+    if (a <= b)
+      ++lead;
+    else
+      ++trail;
+  }
+  compositeLead = static_cast<unsigned>(lead);
+  compositeLength = static_cast<unsigned>(taps - lead - trail);
+  // Each row starts on a cache line, so that no vector load of the taps
+  // straddles two lines.
+  const size_t stride = (compositeLength + 7) / 8 * 8;
+  composite.assign(keys * stride + 8, 0.0);
+  double* table = composite.data();
+  while (reinterpret_cast<uintptr_t>(table) % 64 != 0) ++table;
+  for (size_t k = 0; k < keys; ++k)
+    std::copy(full.begin() + ptrdiff_t(k * taps + lead), full.begin() + ptrdiff_t(k * taps + lead + compositeLength),
+              table + k * stride);
   compositeRows.resize(2 * static_cast<size_t>(s.L));
   for (unsigned ph = 0; ph < s.L; ++ph)
     for (unsigned parity = 0; parity < 2; ++parity)
-      compositeRows[2 * ph + parity] = &composite[(2 * size_t(s.RowFor(ph)) + parity) * taps];
+      compositeRows[2 * ph + parity] = table + slot[2 * size_t(s.RowFor(ph)) + parity] * stride;
   // The first tap of an output lies at least T1 + T2 / 2 - 1 samples back;
   // the last one may fall one past the block, where the row is zero.
   compositePreroll = T1 + T2 / 2;
@@ -341,7 +406,7 @@ void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* o
   TsResamplerImpl& s = *second;
   history.Write(in, B, 0);
   const uint64_t fill = uint64_t(s.T) - 1 + 2 * uint64_t(B);
-  const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2);
+  const int64_t base = int64_t(compositePreroll) + 1 - int64_t(compositeTaps - s.T / 2) + int64_t(compositeLead);
   unsigned produced = 0;
   while (s.position + s.T <= fill) {
     const int64_t r = int64_t(s.position) - int64_t(s.T - 1);
@@ -354,7 +419,7 @@ void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* o
   }
   // The parity of a phase's outputs alternates when M is odd.
   const int period = int(s.M % 2 != 0 ? 2 * s.L : s.L);
-  Simd::DotDoubleOutputs(plannedRows.data(), plannedAt.data(), int(produced), period, int(compositeTaps),
+  Simd::DotDoubleOutputs(plannedRows.data(), plannedAt.data(), int(produced), period, int(compositeLength),
                          history.channelPointers.data(), int(numChannels), out);
   history.Advance(static_cast<int>(B));
   s.position -= 2 * uint64_t(B);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "math/Simd.h"
+
 namespace DSP {
 namespace Shared {
 namespace ZAV {
@@ -140,23 +142,39 @@ void SpectralShaper::reset() {
   for (auto& d : divisor_) d.Reset();
 }
 
+namespace {
+
+// gains[b] = 1 / (d + 1e-12) for b in [from, to), d interpolated from d0 at
+// bin c0 to d1 at c0 + span, each value by the plain loop's operations.
+TAVRO_SIMD_KERNEL
+void InterpolateRun(unsigned c0, unsigned span, float d0, float d1, unsigned from, unsigned to, float* gains) {
+  const float width = float(span), step = d1 - d0;
+  unsigned b = from;
+  const Simd::Float8 lane = {0, 1, 2, 3, 4, 5, 6, 7};
+  for (; b + 8 <= to; b += 8) {
+    const Simd::Float8 t = (lane + float(b - c0)) / width;
+    Simd::Store(gains + b, 1.0f / (d0 + step * t + 1e-12f));
+  }
+  for (; b < to; ++b) {
+    const float t = float(b - c0) / width;
+    gains[b] = 1.0f / (d0 + step * t + 1e-12f);
+  }
+}
+
+}  // namespace
+
 void SpectralShaper::InterpolateGains(const unsigned* centres, const float* divisors, unsigned bands,
                                       unsigned bins, float* gains) {
-  // The band above each bin moves up with the bins.
-  unsigned k = 1;
-  for (unsigned b = 0; b < bins; ++b) {
-    float d;
-    if (b < centres[0]) {
-      d = divisors[0];
-    } else if (b >= centres[bands - 1]) {
-      d = divisors[bands - 1];
-    } else {
-      while (centres[k] <= b) ++k;
-      const float t = float(b - centres[k - 1]) / float(centres[k] - centres[k - 1]);
-      d = divisors[k - 1] + (divisors[k] - divisors[k - 1]) * t;
-    }
-    gains[b] = 1.0f / (d + 1e-12f);
+  // Below the first centre and from the last one on, the end divisors; in
+  // between, band k - 1's to band k's over [centres[k - 1], centres[k]).
+  const float first = 1.0f / (divisors[0] + 1e-12f), last = 1.0f / (divisors[bands - 1] + 1e-12f);
+  const unsigned low = std::min(centres[0], bins), high = std::max(low, std::min(centres[bands - 1], bins));
+  std::fill(gains, gains + low, first);
+  for (unsigned k = 1; k < bands && centres[k - 1] < high; ++k) {
+    const unsigned from = centres[k - 1], to = std::min(centres[k], high);
+    if (to > from) InterpolateRun(from, centres[k] - from, divisors[k - 1], divisors[k], from, to, gains);
   }
+  std::fill(gains + high, gains + bins, last);
 }
 
 void SpectralShaper::process(float** ch, unsigned n) {

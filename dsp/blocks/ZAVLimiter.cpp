@@ -260,11 +260,8 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
     std::copy(overshoot, overshoot + n, out);
     return;
   }
-  const float x = character;
-  const float b = x <= 1.0f ? x : 2.0f * x - 1.0f;
-  const float k = 9.0f * std::exp(2.0f * b);
-  const float f = Clamp(0.7f * (b - 0.5f), 0.0f, 0.9f);
-  const float q = std::min(1.0f, (x / 0.3f) * (x / 0.3f));
+  float k, f, q;
+  shape(k, f, q);
   const bool transient = transientMode && weight != nullptr;
   // In passes over chunks, each stage's state touched in the same order as
   // sample by sample: the held maximum, the release and adaptation into the
@@ -290,6 +287,14 @@ void LimEnvelope::process(const float* overshoot, float* out, unsigned n, const 
       y[i] = v;
     }
   }
+}
+
+void LimEnvelope::shape(float& k, float& f, float& q) const {
+  const float x = character;
+  const float b = x <= 1.0f ? x : 2.0f * x - 1.0f;
+  k = 9.0f * std::exp(2.0f * b);
+  f = Clamp(0.7f * (b - 0.5f), 0.0f, 0.9f);
+  q = std::min(1.0f, (x / 0.3f) * (x / 0.3f));
 }
 
 void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned count, float k, float f, float q) {
@@ -354,6 +359,313 @@ void LimEnvelope::processGains(const float* heldRow, float* gains, unsigned coun
     }
     prevM = m;
     gains[i] = g;
+  }
+}
+
+TAVRO_SIMD_KERNEL
+unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, float* y) {
+  typedef Simd::Float8 V;
+  typedef Simd::Int8 I;
+  unsigned j = 0;
+  I changed = {};
+  const V hi = V{} + ceil, lo = -hi;
+  for (; j + 8 <= n; j += 8) {
+    const V v = Simd::Load(x + j) * Simd::Load(g + j);
+    const V c = v > hi ? hi : (v < lo ? lo : v);
+    Simd::Store(y + j, c);
+    changed -= c != v;
+  }
+  unsigned count = 0;
+  for (int l = 0; l < 8; ++l) count += unsigned(changed[l]);
+  for (; j < n; ++j) {
+    const float v = x[j] * g[j];
+    y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+    count += y[j] != v;
+  }
+  return count;
+}
+
+// ---- LimEnvelopeLanes ----
+
+// The lanes' gain pass: LimEnvelope::processGains's adaptive path with every
+// value a vector of eight envelopes, the same operations in the same order.
+struct GainLaneArgs {
+  const float* held;  // n x 8
+  float* gains;       // n x 8
+  unsigned n;
+  const float *r, *k, *f, *q, *a50, *a10;
+  float *d, *prevM, *A;
+  float* window;  // windowLength x 8
+  unsigned windowLength;
+  unsigned* windowPos;
+  float *runR, *runI, *runS, *freshR, *freshI, *freshS;
+  float cosTheta, sinTheta, negCosHalf, sinHalf, invLength;
+  float *mDelay, *dDelay;  // delay x 8
+  unsigned delay;
+  unsigned* delayPos;
+  // The final smoothing, lane by lane.
+  float* smoothRing;
+  const unsigned *smoothOffset, *smoothLength;
+  unsigned* smoothPos;
+  float *smRunR, *smRunI, *smRunS, *smFreshR, *smFreshI, *smFreshS;
+  const float *smCos, *smSin, *smNegCosHalf, *smSinHalf, *smInvLength;
+};
+
+// The rotation of a running Hann window of 2 half + 1 values, as
+// RunningHann::Init makes it.
+void HannRotation(unsigned half, float& cosTheta, float& sinTheta, float& negCosHalf, float& sinHalf,
+                  float& invLength) {
+  const unsigned length = 2 * half + 1;
+  invLength = 1.0f / float(length);
+  if (half == 0) {
+    cosTheta = sinTheta = negCosHalf = sinHalf = 0.0f;
+    return;
+  }
+  const double theta = 2.0 * kPi / length;
+  cosTheta = float(std::cos(theta));
+  sinTheta = float(std::sin(theta));
+  negCosHalf = float(-std::cos(theta / 2));
+  sinHalf = float(std::sin(theta / 2));
+}
+
+TAVRO_SIMD_KERNEL
+void RunGainLanes(const GainLaneArgs& a) {
+  typedef Simd::Float8 V;
+  const V r = Simd::Load(a.r), k = Simd::Load(a.k), f = Simd::Load(a.f), q = Simd::Load(a.q);
+  const V a50 = Simd::Load(a.a50), a10 = Simd::Load(a.a10);
+  V d = Simd::Load(a.d), pm = Simd::Load(a.prevM), A = Simd::Load(a.A);
+  V runR = Simd::Load(a.runR), runI = Simd::Load(a.runI), runS = Simd::Load(a.runS);
+  V frR = Simd::Load(a.freshR), frI = Simd::Load(a.freshI), frS = Simd::Load(a.freshS);
+  const float c = a.cosTheta, s = a.sinTheta, nch = a.negCosHalf, sh = a.sinHalf, inv = a.invLength;
+  unsigned w = *a.windowPos, pos = *a.delayPos;
+  const unsigned L = a.windowLength, S = a.delay;
+  const V zero = {}, one = zero + 1.0f, tiny = zero + 1e-30f;
+  V smR = Simd::Load(a.smRunR), smI = Simd::Load(a.smRunI), smS = Simd::Load(a.smRunS);
+  V smFR = Simd::Load(a.smFreshR), smFI = Simd::Load(a.smFreshI), smFS = Simd::Load(a.smFreshS);
+  const V smC = Simd::Load(a.smCos), smSn = Simd::Load(a.smSin), smN = Simd::Load(a.smNegCosHalf),
+          smH = Simd::Load(a.smSinHalf), smInv = Simd::Load(a.smInvLength);
+  unsigned sp[8], sl[8];
+  float* sr[8];
+  for (int l = 0; l < 8; ++l) {
+    sp[l] = a.smoothPos[l];
+    sl[l] = a.smoothLength[l];
+    sr[l] = a.smoothRing + a.smoothOffset[l];
+  }
+  for (unsigned i = 0; i < a.n; ++i) {
+    const V m = Simd::Load(a.held + 8 * i);
+    // Release.
+    const V p = r * d;
+    d = m > p ? m : (p < tiny ? zero : p);
+    // The adaptation's rate through its running Hann window.
+    const V x = m - pm;
+    const V rate = (V)((Simd::Int8)x & 0x7FFFFFFF);
+    pm = m;
+    float* cell = a.window + 8 * size_t(w);
+    const V old = Simd::Load(cell);
+    Simd::Store(cell, rate);
+    const V u = rate - old;
+    V nr = runR * c + runI * s + u * nch;
+    V ni = runI * c - runR * s + u * sh;
+    runR = nr;
+    runI = ni;
+    runS = runS + u;
+    nr = frR * c + frI * s + rate * nch;
+    ni = frI * c - frR * s + rate * sh;
+    frR = nr;
+    frI = ni;
+    frS = frS + rate;
+    if (++w == L) {
+      w = 0;
+      runR = frR;
+      runI = frI;
+      runS = frS;
+      frR = frI = frS = zero;
+    }
+    V smoothed = (runS + runR) * inv;
+    smoothed = smoothed < tiny ? zero : smoothed;
+    // The adaptation.
+    const V v = f + k * smoothed;
+    const V h = q * (v < zero ? zero : (v > one ? one : v));
+    A += (h - A) * (h > A ? a50 : a10);
+    // Both delays, then the larger gain.
+    float* mc = a.mDelay + 8 * size_t(pos);
+    float* dc = a.dDelay + 8 * size_t(pos);
+    const V md = Simd::Load(mc), dd = Simd::Load(dc);
+    Simd::Store(mc, m);
+    Simd::Store(dc, d);
+    if (++pos == S) pos = 0;
+    const V dA = dd * A;
+    const V g = md < dA ? dA : md;
+    // The final smoothing: each lane's window at its own position.
+    V gOld, wrapped;
+    for (int l = 0; l < 8; ++l) {
+      gOld[l] = sr[l][sp[l]];
+      sr[l][sp[l]] = g[l];
+      const bool wrap = ++sp[l] == sl[l];
+      if (wrap) sp[l] = 0;
+      wrapped[l] = wrap ? 1.0f : 0.0f;
+    }
+    const V gu = g - gOld;
+    V nr2 = smR * smC + smI * smSn + gu * smN;
+    V ni2 = smI * smC - smR * smSn + gu * smH;
+    smR = nr2;
+    smI = ni2;
+    smS = smS + gu;
+    nr2 = smFR * smC + smFI * smSn + g * smN;
+    ni2 = smFI * smC - smFR * smSn + g * smH;
+    smFR = nr2;
+    smFI = ni2;
+    smFS = smFS + g;
+    const Simd::Int8 turn = wrapped > zero;
+    smR = turn ? smFR : smR;
+    smI = turn ? smFI : smI;
+    smS = turn ? smFS : smS;
+    smFR = turn ? zero : smFR;
+    smFI = turn ? zero : smFI;
+    smFS = turn ? zero : smFS;
+    V y = (smS + smR) * smInv;
+    y = y < tiny ? zero : y;
+    Simd::Store(a.gains + 8 * i, zero < y ? y : zero);
+  }
+  Simd::Store(a.smRunR, smR);
+  Simd::Store(a.smRunI, smI);
+  Simd::Store(a.smRunS, smS);
+  Simd::Store(a.smFreshR, smFR);
+  Simd::Store(a.smFreshI, smFI);
+  Simd::Store(a.smFreshS, smFS);
+  for (int l = 0; l < 8; ++l) a.smoothPos[l] = sp[l];
+  Simd::Store(a.d, d);
+  Simd::Store(a.prevM, pm);
+  Simd::Store(a.A, A);
+  Simd::Store(a.runR, runR);
+  Simd::Store(a.runI, runI);
+  Simd::Store(a.runS, runS);
+  Simd::Store(a.freshR, frR);
+  Simd::Store(a.freshI, frI);
+  Simd::Store(a.freshS, frS);
+  *a.windowPos = w;
+  *a.delayPos = pos;
+}
+
+bool LimEnvelopeLanes::init(LimEnvelope* const* envelopes, unsigned count, unsigned maxBlock) {
+  count_ = 0;
+  if (count == 0 || count > kLanes || maxBlock == 0) return false;
+  const LimEnvelope& first = *envelopes[0];
+  for (unsigned j = 0; j < count; ++j) {
+    const LimEnvelope& e = *envelopes[j];
+    if (e.hold < 0.0f || e.fs == 0.0f || e.transientMode || e.lowLatency || e.S == 0 || e.Nsm != first.Nsm ||
+        e.S != first.S)
+      return false;
+  }
+  std::copy(envelopes, envelopes + count, env_);
+  maxBlock_ = maxBlock;
+  windowLength_ = 2 * first.Nsm + 1;
+  HannRotation(first.Nsm, cosTheta_, sinTheta_, negCosHalf_, sinHalf_, invLength_);
+  delay_ = first.S;
+  window_.assign(size_t(windowLength_) * kLanes, 0.0f);
+  mDelay_.assign(size_t(delay_) * kLanes, 0.0f);
+  dDelay_.assign(size_t(delay_) * kLanes, 0.0f);
+  held_.assign(size_t(maxBlock) * kLanes, 0.0f);
+  gains_.assign(size_t(maxBlock) * kLanes, 0.0f);
+  for (unsigned j = 0; j < kLanes; ++j) {
+    // Unused lanes repeat the first envelope.
+    const LimEnvelope& e = *envelopes[j < count ? j : 0];
+    r_[j] = e.r;
+    a50_[j] = e.a50;
+    a10_[j] = e.a10;
+    HannRotation(e.Nh, smCos_[j], smSin_[j], smNegCosHalf_[j], smSinHalf_[j], smInvLength_[j]);
+    smoothLength_[j] = 2 * e.Nh + 1;
+    smoothOffset_[j] = j == 0 ? 0u : smoothOffset_[j - 1] + smoothLength_[j - 1];
+  }
+  smoothRing_.assign(smoothOffset_[kLanes - 1] + smoothLength_[kLanes - 1], 0.0f);
+  count_ = count;
+  reset();
+  return true;
+}
+
+void LimEnvelopeLanes::reset() {
+  if (!count_) return;
+  std::fill(window_.begin(), window_.end(), 0.0f);
+  std::fill(mDelay_.begin(), mDelay_.end(), 0.0f);
+  std::fill(dDelay_.begin(), dDelay_.end(), 0.0f);
+  std::fill(smoothRing_.begin(), smoothRing_.end(), 0.0f);
+  for (float* v : {d_, prevM_, A_, runR_, runI_, runS_, freshR_, freshI_, freshS_, smRunR_, smRunI_, smRunS_,
+                   smFreshR_, smFreshI_, smFreshS_})
+    std::fill(v, v + kLanes, 0.0f);
+  std::fill(smoothPos_, smoothPos_ + kLanes, 0u);
+  windowPos_ = delayPos_ = 0;
+}
+
+void LimEnvelopeLanes::process(const float* const* overshoot, float* const* out, unsigned n) {
+  if (!count_) return;
+  const unsigned count = count_;
+  for (unsigned j = 0; j < kLanes; ++j) env_[j < count ? j : 0]->shape(k_[j], f_[j], q_[j]);
+  for (unsigned start = 0; start < n; start += maxBlock_) {
+    const unsigned len = std::min(maxBlock_, n - start);
+    // Each envelope's held maxima into its lane (the spare lanes read zeros).
+    float* held = held_.data();
+    for (unsigned j = 0; j < count; ++j) {
+      float* row = out[j] + start;
+      env_[j]->held.ProcessBlock(overshoot[j] + start, row, len);
+      for (unsigned i = 0; i < len; ++i) held[kLanes * i + j] = row[i];
+    }
+    GainLaneArgs a;
+    a.held = held;
+    a.gains = gains_.data();
+    a.n = len;
+    a.r = r_;
+    a.k = k_;
+    a.f = f_;
+    a.q = q_;
+    a.a50 = a50_;
+    a.a10 = a10_;
+    a.d = d_;
+    a.prevM = prevM_;
+    a.A = A_;
+    a.window = window_.data();
+    a.windowLength = windowLength_;
+    a.windowPos = &windowPos_;
+    a.runR = runR_;
+    a.runI = runI_;
+    a.runS = runS_;
+    a.freshR = freshR_;
+    a.freshI = freshI_;
+    a.freshS = freshS_;
+    a.cosTheta = cosTheta_;
+    a.sinTheta = sinTheta_;
+    a.negCosHalf = negCosHalf_;
+    a.sinHalf = sinHalf_;
+    a.invLength = invLength_;
+    a.mDelay = mDelay_.data();
+    a.dDelay = dDelay_.data();
+    a.delay = delay_;
+    a.delayPos = &delayPos_;
+    a.smoothRing = smoothRing_.data();
+    a.smoothOffset = smoothOffset_;
+    a.smoothLength = smoothLength_;
+    a.smoothPos = smoothPos_;
+    a.smRunR = smRunR_;
+    a.smRunI = smRunI_;
+    a.smRunS = smRunS_;
+    a.smFreshR = smFreshR_;
+    a.smFreshI = smFreshI_;
+    a.smFreshS = smFreshS_;
+    a.smCos = smCos_;
+    a.smSin = smSin_;
+    a.smNegCosHalf = smNegCosHalf_;
+    a.smSinHalf = smSinHalf_;
+    a.smInvLength = smInvLength_;
+    RunGainLanes(a);
+    // Each envelope's alignment of its lane.
+    const float* gains = gains_.data();
+    for (unsigned j = 0; j < count; ++j) {
+      LimEnvelope& e = *env_[j];
+      float* y = out[j] + start;
+      if (e.maxSet && e.C > 0)
+        for (unsigned i = 0; i < len; ++i) y[i] = e.align.push(gains[kLanes * i + j]);
+      else
+        for (unsigned i = 0; i < len; ++i) y[i] = gains[kLanes * i + j];
+    }
   }
 }
 
@@ -871,10 +1183,12 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
   const bool linked = fullyLinked || simple;
   const unsigned curves = linked ? 1u : channels;
 
-  // 1. Input into the delay line.
+  // 1. Input into the delay line, in at most two contiguous runs.
+  const unsigned firstRun = std::min(n, ringMask + 1 - ringPos);
   for (unsigned c = 0; c < channels; ++c) {
     float* ring = delayRing[c].data();
-    for (unsigned i = 0; i < n; ++i) ring[(ringPos + i) & ringMask] = in[c][i];
+    std::memmove(ring + ringPos, in[c], firstRun * sizeof(float));
+    std::memmove(ring, in[c] + firstRun, (n - firstRun) * sizeof(float));
   }
   // 2. Transient weights; 3. detection of the input delayed by Lex;
   // 4. gain curves.
@@ -985,10 +1299,12 @@ void ZAVLimiter::processBlock(float** in, unsigned n, float** out) {
       const float* gain = gainRow.data();
       if (c == 0 || !linked) LevelTables::FromNegatedDbRow(grTrace[linked ? 0 : c].data(), gainRow.data(), n);
       float* y = out[c];
-      for (unsigned j = 0; j < n; ++j) {
-        const float v = ring[(ringPos + j - D) & ringMask] * gain[j];
-        y[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
-        clips += y[j] != v;
+      // The delayed input in at most two contiguous runs of the ring.
+      for (unsigned j = 0; j < n;) {
+        const unsigned at = (ringPos + j - D) & ringMask;
+        const unsigned run = std::min(n - j, ringMask + 1 - at);
+        clips += ApplyGains(ring + at, gain + j, run, ceil, y + j);
+        j += run;
       }
     }
   }

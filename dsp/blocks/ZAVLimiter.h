@@ -53,6 +53,7 @@ class LimEnvelope {
   unsigned GetHoldSamples() const { return Nh; }
 
  private:
+  friend class LimEnvelopeLanes;
   struct Ring {
     std::vector<float> cells;
     unsigned pos = 0;
@@ -114,6 +115,60 @@ class LimEnvelope {
   // Held maxima to gains before smoothing, advancing the release and the
   // adaptation.
   void processGains(const float* held, float* gains, unsigned count, float k, float f, float q);
+  // The adaptation's scale k, floor f and depth q for the character.
+  void shape(float& k, float& f, float& q) const;
+};
+
+// The gain computers of up to eight envelopes side by side, one vector lane
+// each: the release, the adaptation with its window and delays, and the
+// final smoothing of every envelope run in one pass over the block, each
+// lane computing exactly what its envelope's process() computes (the same
+// bits). The hold and the alignment stay with each envelope. The envelopes
+// must share the smoothing time (so the adaptation's window and delays),
+// with the adaptive path on and the transient and low-latency modes off.
+class LimEnvelopeLanes {
+ public:
+  static constexpr unsigned kLanes = 8;
+  // Allocates. Keeps the envelopes' addresses and takes their times (the
+  // character is read at every call; other changes need another init);
+  // false (and nothing kept) when they cannot run side by side. Afterwards
+  // their own gain state is unused: reset() clears the lanes' state as
+  // configure() clears theirs.
+  bool init(LimEnvelope* const* envelopes, unsigned count, unsigned maxBlock);
+  void reset();
+  bool ready() const { return count_ > 0; }
+  // For each envelope j: process(overshoot[j], out[j], n, nullptr); out[j]
+  // is another array than overshoot[j].
+  void process(const float* const* overshoot, float* const* out, unsigned n);
+
+ private:
+  LimEnvelope* env_[kLanes] = {};
+  unsigned count_ = 0, maxBlock_ = 0;
+  // Per lane: the release factor, the adaptation's coefficients and shape,
+  // and the state (release, previous held value, adaptation).
+  float r_[kLanes] = {}, a50_[kLanes] = {}, a10_[kLanes] = {}, k_[kLanes] = {}, f_[kLanes] = {}, q_[kLanes] = {};
+  float d_[kLanes] = {}, prevM_[kLanes] = {}, A_[kLanes] = {};
+  // The adaptation's running Hann window over the lanes: its ring, lane
+  // interleaved, the running and fresh sums, and the window's rotation.
+  std::vector<float> window_;
+  unsigned windowLength_ = 0, windowPos_ = 0;
+  float runR_[kLanes] = {}, runI_[kLanes] = {}, runS_[kLanes] = {};
+  float freshR_[kLanes] = {}, freshI_[kLanes] = {}, freshS_[kLanes] = {};
+  float cosTheta_ = 0.0f, sinTheta_ = 0.0f, negCosHalf_ = 0.0f, sinHalf_ = 0.0f, invLength_ = 1.0f;
+  // Both delays of S samples, lane interleaved.
+  std::vector<float> mDelay_, dDelay_;
+  unsigned delay_ = 0, delayPos_ = 0;
+  // The final smoothing: a running Hann window of each envelope's own
+  // length, lane by lane its ring (at its offset in one buffer), position,
+  // sums and rotation.
+  std::vector<float> smoothRing_;
+  unsigned smoothOffset_[kLanes] = {}, smoothLength_[kLanes] = {}, smoothPos_[kLanes] = {};
+  float smRunR_[kLanes] = {}, smRunI_[kLanes] = {}, smRunS_[kLanes] = {};
+  float smFreshR_[kLanes] = {}, smFreshI_[kLanes] = {}, smFreshS_[kLanes] = {};
+  float smCos_[kLanes] = {}, smSin_[kLanes] = {}, smNegCosHalf_[kLanes] = {}, smSinHalf_[kLanes] = {},
+        smInvLength_[kLanes] = {};
+  // One block of held values and of gains, lane interleaved.
+  std::vector<float> held_, gains_;
 };
 
 class LimEnvelopePsycho;
@@ -124,6 +179,10 @@ float CubicPeak(const float* v, unsigned q);
 // peaks[j] = max(peaks[j], CubicPeak(os, F * j + F / 2 + at[j])) for j < k,
 // eight at a time, each rounded as CubicPeak rounds it.
 void RaiseToCubicPeaks(const float* os, unsigned F, const unsigned char* at, unsigned k, float* peaks);
+// y[j] = x[j] * g[j] clipped to [-ceil, ceil] for j < n, eight at a time,
+// each as one at a time; returns how many values the clip changed (a NaN
+// counts as changed). y may be x.
+unsigned ApplyGains(const float* x, const float* g, unsigned n, float ceil, float* y);
 
 // Look-ahead brickwall limiter with sample- or true-peak detection, stereo
 // linking, the release envelope above, a crossfade that hides character

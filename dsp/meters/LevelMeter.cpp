@@ -100,8 +100,8 @@ void LoudnessMeasure::Histogram::Clear() {
 void LoudnessMeasure::Histogram::Add(double power) {
   const double db = PowerToDB(power);
   if (!(db > kFloorDB)) return;
-  const long idx = std::lrint((db - kFloorDB) * kBinsPerDB);
-  const unsigned bin = unsigned(std::min<long>(std::max<long>(idx, 0), kBins - 1));
+  const long idx = std::lrint((db - kFloorDB) * binsPerDB);
+  const unsigned bin = unsigned(std::min<long>(std::max<long>(idx, 0), long(Bins()) - 1));
   ++counts[bin];
   powers[bin] += power;
   powerSum += power;
@@ -109,25 +109,30 @@ void LoudnessMeasure::Histogram::Add(double power) {
 }
 
 unsigned LoudnessMeasure::Histogram::GateStart(double relativeDB) const {
-  return GateStart(powerSum, blocks, relativeDB);
+  return StartBin(GateDB(powerSum, blocks, relativeDB));
 }
 
-unsigned LoudnessMeasure::Histogram::GateStart(long double powerSum, uint64_t blocks, double relativeDB) {
+double LoudnessMeasure::Histogram::GateDB(long double powerSum, uint64_t blocks, double relativeDB) {
   const double mean = blocks ? double(powerSum / blocks) : 0.0;
-  const double gate = mean < 1e-20 ? -1e9 : 10.0 * std::log10(mean) + relativeDB;
-  // First bin whose centre lies above the gate.
-  const double pos = (gate - kFloorDB) * kBinsPerDB;
-  if (pos < 0) return 0;
-  return unsigned(std::min<double>(std::floor(pos) + 1.0, double(kBins)));
+  return mean < 1e-20 ? -1e9 : 10.0 * std::log10(mean) + relativeDB;
 }
 
-LoudnessMeasure::LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights)
+unsigned LoudnessMeasure::Histogram::StartBin(double gateDB) const {
+  const double pos = (gateDB - kFloorDB) * binsPerDB;
+  if (pos < 0) return 0;
+  return unsigned(std::min<double>(std::floor(pos) + 1.0, double(Bins())));
+}
+
+LoudnessMeasure::LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights,
+                                 unsigned bins, unsigned binsPerDB)
     : channels_(channels),
       stepLength_(std::max(1u, RoundHalfAway(0.1 * sampleRate))),
       weights_(weights),
       stepSums_(channels, 0.0),
       combined_(SlidingPower::kStep, 0.0),
-      ring_(30, 0.0) {
+      ring_(30, 0.0),
+      momentaryHist_(std::max(1u, bins), std::max(1u, binsPerDB)),
+      shortTermHist_(std::max(1u, bins), std::max(1u, binsPerDB)) {
   momentaryWindow_.Init(std::max(1u, RoundHalfAway(0.4 * sampleRate)));
   shortTermWindow_.Init(std::max(1u, RoundHalfAway(3.0 * sampleRate)));
 }
@@ -225,12 +230,13 @@ checked_value<double> LoudnessMeasure::CombinedIntegratedPower(const std::vector
     powerSum += m->momentaryHist_.powerSum;
     blocks += m->momentaryHist_.blocks;
   }
-  const unsigned start = Histogram::GateStart(powerSum, blocks, -10.0);
+  const double gateDB = Histogram::GateDB(powerSum, blocks, -10.0);
   long double power = 0;
   uint64_t count = 0;
   for (const LoudnessMeasure* m : measures) {
     if (!m) continue;
-    for (unsigned i = start; i < kBins; ++i) {
+    const unsigned bins = m->momentaryHist_.Bins();
+    for (unsigned i = m->momentaryHist_.StartBin(gateDB); i < bins; ++i) {
       power += m->momentaryHist_.powers[i];
       count += m->momentaryHist_.counts[i];
     }
@@ -246,7 +252,7 @@ void LoudnessMeasure::UpdateGated(bool gate) {
     const unsigned start = momentaryHist_.GateStart(-10.0);
     long double power = 0;
     uint64_t count = 0;
-    for (unsigned i = start; i < kBins; ++i) {
+    for (unsigned i = start; i < momentaryHist_.Bins(); ++i) {
       power += momentaryHist_.powers[i];
       count += momentaryHist_.counts[i];
     }
@@ -254,24 +260,26 @@ void LoudnessMeasure::UpdateGated(bool gate) {
   }
   if (shortTermHist_.blocks) {
     const unsigned start = shortTermHist_.GateStart(-20.0);
+    const unsigned bins = shortTermHist_.Bins();
+    const double perDB = shortTermHist_.binsPerDB;
     uint64_t total = 0;
-    for (unsigned i = start; i < kBins; ++i) total += shortTermHist_.counts[i];
-    if (start >= kBins || total == 0) {
+    for (unsigned i = start; i < bins; ++i) total += shortTermHist_.counts[i];
+    if (start >= bins || total == 0) {
       rangeLow_ = rangeHigh_ = -400;
       return;
     }
     auto percentile = [&](double q) {
       const double target = q * double(total);
       uint64_t before = 0;
-      for (unsigned j = start; j < kBins; ++j) {
+      for (unsigned j = start; j < bins; ++j) {
         const uint64_t c = shortTermHist_.counts[j];
         if (double(before + c) > target) {
           const double fraction = (target - double(before)) / double(c);
-          return (j + fraction) / kBinsPerDB + kFloorDB;
+          return (j + fraction) / perDB + kFloorDB;
         }
         before += c;
       }
-      return double(kBins - 1) / kBinsPerDB + kFloorDB;
+      return double(bins - 1) / perDB + kFloorDB;
     };
     rangeLow_ = percentile(0.10);
     rangeHigh_ = percentile(0.95);

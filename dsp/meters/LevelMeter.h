@@ -146,7 +146,9 @@ class LoudnessMeasure {
   static constexpr double kFloorDB = -70.0;
   static constexpr double kPowerOffset = 0.8529037;  // -0.691 dB
 
-  LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights);
+  // The gating histograms have `bins` bins of 1/binsPerDB dB above the floor.
+  LoudnessMeasure(unsigned channels, double sampleRate, const std::vector<float>& weights, unsigned bins = kBins,
+                  unsigned binsPerDB = kBinsPerDB);
   void Reset();
   // Weighted (K-filtered) samples of one channel, added sample by sample;
   // call Advance after each set of equal-length channel runs of at most
@@ -183,14 +185,19 @@ class LoudnessMeasure {
 
  private:
   struct Histogram {
-    std::vector<uint64_t> counts = std::vector<uint64_t>(kBins, 0);
-    std::vector<long double> powers = std::vector<long double>(kBins, 0.0L);
+    Histogram(unsigned bins, unsigned binsPerDB) : counts(bins, 0), powers(bins, 0.0L), binsPerDB(binsPerDB) {}
+    std::vector<uint64_t> counts;
+    std::vector<long double> powers;
+    double binsPerDB;
     long double powerSum = 0;
     uint64_t blocks = 0;
+    unsigned Bins() const { return unsigned(counts.size()); }
     void Clear();
     void Add(double power);
     unsigned GateStart(double relativeDB) const;
-    static unsigned GateStart(long double powerSum, uint64_t blocks, double relativeDB);
+    // The first bin whose centre lies above a gate (dB).
+    unsigned StartBin(double gateDB) const;
+    static double GateDB(long double powerSum, uint64_t blocks, double relativeDB);
   };
 
   unsigned channels_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -121,6 +122,94 @@ TEST(LimEnvelopePsycho, UpperBoundAndLinking) {
     }
     EXPECT_LE(highest, U + 0.25f * (7.5f - U) + 1e-5f) << U;
     EXPECT_GE(highest, 0.3f);
+  }
+}
+
+// The candidates side by side in vector lanes and one after another give
+// the same gains and the same choices to the bit: 1, 2 and 6 channels, each
+// with its own curve or linked.
+TEST(LimEnvelopePsycho, SideBySideCandidatesKeepTheBits) {
+  const struct Case {
+    unsigned channels;
+    bool linked;
+  } cases[] = {{1, true}, {2, false}, {2, true}, {6, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels, linked " << c.linked);
+    LimEnvelopePsycho lanes, serial;
+    for (LimEnvelopePsycho* e : {&lanes, &serial}) {
+      e->init(c.channels, 512, 48000.0f);
+      e->linked = c.linked;
+      e->character = 2.0f;
+    }
+    serial.sideBySide = false;
+    const unsigned h = lanes.hop(), curves = c.linked ? 1 : c.channels;
+    BlocksTest::Noise noise(8);
+    BlocksTest::Planar in(c.channels, h), ov(c.channels, h), a(c.channels, h), b(c.channels, h);
+    float largest = 0.0f;
+    for (int hop = 0; hop < 24; ++hop) {
+      for (unsigned ch = 0; ch < c.channels; ++ch)
+        for (unsigned i = 0; i < h; ++i) {
+          // Louder channel by channel, loud and quiet stretches.
+          const float gain = (hop / 3) % 2 ? 0.3f : 1.5f + 0.5f * float(ch);
+          in.data[ch][i] = gain * noise();
+          ov.data[ch][i] = std::max(0.0f, 20.0f * std::log10(std::fabs(in.data[ch][i]) + 1e-9f));
+        }
+      lanes.process(in.get(), ov.get(), a.get(), h, nullptr, nullptr);
+      serial.process(in.get(), ov.get(), b.get(), h, nullptr, nullptr);
+      ASSERT_EQ(serial.lastIndex(), lanes.lastIndex()) << hop;
+      for (unsigned ch = 0; ch < curves; ++ch) {
+        ASSERT_EQ(0, std::memcmp(a.data[ch].data(), b.data[ch].data(), h * sizeof(float))) << hop << " " << ch;
+        largest = std::max(largest, *std::max_element(a.data[ch].begin(), a.data[ch].end()));
+      }
+    }
+    EXPECT_GT(largest, 1.0f) << "the gains were reduced";
+  }
+}
+
+// The hop's vector kernels give the plain loops' bits, for lengths on and
+// off the vector width; the masked products zero exactly the samples whose
+// reduction is over 400 dB.
+TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
+  namespace K = DSP::Shared::ZAV::PsychoKernels;
+  BlocksTest::Noise noise(21);
+  auto row = [&noise](size_t n, float scale) {
+    std::vector<float> v(n);
+    for (float& x : v) x = scale * noise();
+    return v;
+  };
+  for (unsigned n : {1u, 7u, 8u, 9u, 64u, 513u, 1025u}) {
+    SCOPED_TRACE(n);
+    const std::vector<float> x = row(n, 2.0f), gain = row(n, 1.0f), ref = row(2 * n, 30.0f), s = row(2 * n, 40.0f);
+    std::vector<float> gr = row(n, 500.0f);
+    gr[n / 2] = 400.0f;
+    std::vector<float> got(n), want(n);
+    K::MaskedProducts(x.data(), gain.data(), gr.data(), n, got.data());
+    for (unsigned i = 0; i < n; ++i) want[i] = gr[i] > 400.0f ? 0.0f : x[i] * gain[i];
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "masked";
+    EXPECT_EQ(x[n / 2] * gain[n / 2], got[n / 2]) << "400 dB itself passes";
+    K::Powers(s.data(), n, got.data());
+    for (unsigned b = 0; b < n; ++b) want[b] = s[2 * b] * s[2 * b] + s[2 * b + 1] * s[2 * b + 1];
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "powers";
+    const float g = 0.7310f;
+    K::DifferencePowers(ref.data(), s.data(), g, n, got.data());
+    for (unsigned b = 0; b < n; ++b) {
+      const float re = ref[2 * b] - g * s[2 * b], im = ref[2 * b + 1] - g * s[2 * b + 1];
+      want[b] = re * re + im * im;
+    }
+    EXPECT_EQ(0, std::memcmp(want.data(), got.data(), n * sizeof(float))) << "differences";
+    std::vector<std::vector<float>> spectra;
+    const float* ptrs[8];
+    for (unsigned k = 0; k < 8; ++k) spectra.push_back(row(2 * n, 10.0f * float(k + 1)));
+    for (unsigned k = 0; k < 8; ++k) ptrs[k] = spectra[k].data();
+    double energy[8], plain[8];
+    for (unsigned k = 0; k < 8; ++k) energy[k] = plain[k] = 1e-12 * (k + 1);
+    K::CandidateEnergies(ptrs, n, energy);
+    for (unsigned k = 0; k < 8; ++k)
+      for (unsigned b = 0; b < n; ++b) {
+        const float* v = ptrs[k];
+        plain[k] += double(v[2 * b]) * v[2 * b] + double(v[2 * b + 1]) * v[2 * b + 1];
+      }
+    EXPECT_EQ(0, std::memcmp(plain, energy, sizeof(plain))) << "energies";
   }
 }
 

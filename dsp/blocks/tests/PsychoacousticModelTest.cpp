@@ -369,3 +369,26 @@ TEST(SpreadBands, MatchesOneBandAtATimeToTheBit) {
     }
   }
 }
+
+// The tonality ratios and roots several at a time against one at a time, bit
+// for bit: smoothed powers under the floor, zeros, lengths on and off the
+// vector widths.
+TEST(TonalityRatios, MatchOneBinAtATimeToTheBit) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (unsigned n : {1u, 3u, 4u, 8u, 9u, 1025u}) {
+    std::vector<float> power(n), S(n);
+    for (unsigned j = 0; j < n; ++j) {
+      power[j] = j % 7 == 3 ? 0.0f : std::pow(10.0f, 8 * unit(gen) - 4);
+      S[j] = j % 5 == 1 ? 1e-14f : j % 11 == 2 ? 0.0f : std::pow(10.0f, 8 * unit(gen) - 4);
+    }
+    std::vector<double> ratio(n, -1), root(n, -1), wantRatio(n), wantRoot(n);
+    DSP::TonalityRatios(power.data(), S.data(), n, ratio.data(), root.data());
+    for (unsigned j = 0; j < n; ++j) {
+      wantRatio[j] = power[j] / std::max(S[j], 1e-12f);
+      wantRoot[j] = std::sqrt(wantRatio[j]);
+    }
+    EXPECT_EQ(0, std::memcmp(wantRatio.data(), ratio.data(), n * sizeof(double))) << n;
+    EXPECT_EQ(0, std::memcmp(wantRoot.data(), root.data(), n * sizeof(double))) << n;
+  }
+}

@@ -14,6 +14,7 @@ namespace {
 
 using DSP::Shared::ZAV::LevelTables;
 using DSP::Shared::ZAV::LimEnvelope;
+using DSP::Shared::ZAV::LimEnvelopeLanes;
 using DSP::Shared::ZAV::ZAVLimiter;
 
 const double kPi = 3.14159265358979323846;
@@ -165,6 +166,127 @@ TEST(LimEnvelope, CallLengthsDoNotChangeTheGains) {
       EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << low << maxSet;
       EXPECT_GT(*std::max_element(a.begin(), a.end()), 5.0f);
     }
+}
+
+namespace {
+
+// An envelope with its own hold, release and character under a common
+// smoothing of 6 ms, as the psychoacoustic gain computer makes its candidates.
+LimEnvelope LaneEnvelope(float fs, float x, float hold, float release) {
+  LimEnvelope e;
+  e.reserve(256, false, fs, 0.004f, 0.006f);
+  e.setSampleRate(256, fs);
+  e.setTimes(hold, release, 0.006f);
+  e.setMaxTimes(0.004f, 0.006f);
+  e.character = x;
+  e.configure();
+  return e;
+}
+
+}  // namespace
+
+// Envelopes side by side in vector lanes give, lane by lane, the bits each
+// one gives alone: eight and three envelopes (spare lanes), holds from none
+// to the maximum, characters across the adaptation's range, calls shorter
+// and longer than the lanes' block, and a character changed between calls.
+TEST(LimEnvelopeLanes, EveryLaneKeepsItsEnvelopesBits) {
+  const struct Case {
+    float fs;
+    unsigned count;
+  } cases[] = {{48000.0f, 8}, {44100.0f, 3}, {96000.0f, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fs << " Hz, " << c.count << " envelopes");
+    std::vector<LimEnvelope> lone, laned;
+    for (unsigned j = 0; j < c.count; ++j) {
+      const float x = 1.5f * float(j) / 7.0f;
+      lone.push_back(LaneEnvelope(c.fs, x, 0.0005f * float(j), 0.02f + 0.01f * float(j)));
+    }
+    laned = lone;
+    LimEnvelope* rows[8];
+    for (unsigned j = 0; j < c.count; ++j) rows[j] = &laned[j];
+    LimEnvelopeLanes lanes;
+    ASSERT_TRUE(lanes.init(rows, c.count, 256));
+    const size_t total = 12000;
+    std::vector<std::vector<float>> over(c.count, std::vector<float>(total)), a = over, b = over;
+    BlocksTest::Noise noise(11);
+    for (unsigned j = 0; j < c.count; ++j)
+      for (size_t i = 0; i < total; ++i) {
+        // Bursts of different loudness per envelope, then silences.
+        const bool burst = ((i + 300 * j) / 900) % 4 == 0;
+        over[j][i] = burst ? std::max(0.0f, (3.0f + float(j)) * noise()) : 0.0f;
+      }
+    const unsigned lengths[] = {1, 7, 64, 300, 256, 513, 9};
+    size_t pos = 0;
+    for (unsigned call = 0; pos < total; ++call) {
+      const unsigned n = unsigned(std::min<size_t>(lengths[call % 7], total - pos));
+      if (call == 20)
+        for (unsigned j = 0; j < c.count; ++j) lone[j].character = laned[j].character = 0.2f + 0.3f * float(j);
+      const float* ov[8];
+      float* out[8];
+      for (unsigned j = 0; j < c.count; ++j) {
+        lone[j].process(over[j].data() + pos, a[j].data() + pos, n, nullptr);
+        ov[j] = over[j].data() + pos;
+        out[j] = b[j].data() + pos;
+      }
+      lanes.process(ov, out, n);
+      pos += n;
+    }
+    for (unsigned j = 0; j < c.count; ++j) {
+      EXPECT_EQ(0, std::memcmp(a[j].data(), b[j].data(), total * sizeof(float))) << "envelope " << j;
+      EXPECT_GT(*std::max_element(a[j].begin(), a[j].end()), 2.0f) << j;
+    }
+    // After a reset of both, the same again from the start.
+    for (auto& e : lone) e.configure();
+    for (auto& e : laned) e.configure();
+    lanes.reset();
+    const float* ov[8];
+    float* out[8];
+    std::vector<float> again(1000), alone(1000);
+    for (unsigned j = 0; j < c.count; ++j) {
+      ov[j] = over[0].data();
+      out[j] = j == c.count - 1 ? again.data() : b[j].data();
+    }
+    lanes.process(ov, out, 1000);
+    lone[c.count - 1].process(over[0].data(), alone.data(), 1000, nullptr);
+    EXPECT_EQ(alone, again);
+  }
+}
+
+// Envelopes that cannot share the lanes are refused, and the lanes then do
+// nothing.
+TEST(LimEnvelopeLanes, RefusesEnvelopesThatDoNotShareTheAdaptation) {
+  const float fs = 48000.0f;
+  LimEnvelope plain = LaneEnvelope(fs, 0.5f, 0.001f, 0.03f);
+  LimEnvelope shorter = plain, transient = plain, low = plain, unsmoothed = plain;
+  shorter.setTimes(0.001f, 0.03f, 0.004f);
+  transient.setTransientMode(true);
+  low.setLowLatency(true);
+  unsmoothed.setTimes(0.001f, 0.03f, 0.0f);
+  const struct Case {
+    LimEnvelope* other;
+    const char* what;
+  } cases[] = {{&shorter, "another smoothing"},
+               {&transient, "transient mode"},
+               {&low, "low latency"},
+               {&unsmoothed, "no smoothing"}};
+  for (const Case& c : cases) {
+    LimEnvelope* rows[2] = {&plain, c.other};
+    LimEnvelopeLanes lanes;
+    EXPECT_FALSE(lanes.init(rows, 2, 64)) << c.what;
+    EXPECT_FALSE(lanes.ready()) << c.what;
+  }
+  LimEnvelope* nine[9];
+  for (auto& r : nine) r = &plain;
+  LimEnvelopeLanes lanes;
+  EXPECT_FALSE(lanes.init(nine, 9, 64));
+  EXPECT_FALSE(lanes.init(nine, 0, 64));
+  EXPECT_TRUE(lanes.init(nine, 8, 64));
+  EXPECT_FALSE(lanes.init(nine, 2, 0));
+  std::vector<float> over(64, 3.0f), out(64, -7.0f);
+  const float* ov[1] = {over.data()};
+  float* o[1] = {out.data()};
+  lanes.process(ov, o, 64);
+  EXPECT_EQ(std::vector<float>(64, -7.0f), out) << "a refused set leaves the output alone";
 }
 
 TEST(LimEnvelope, UnconfiguredAndMaximumSettings) {

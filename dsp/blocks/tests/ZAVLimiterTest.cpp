@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "BlocksTestSupport.h"
@@ -246,4 +247,37 @@ TEST(ZAVCubicPeaks, MatchOneWindowAtATimeToTheBit) {
     }
     if (k == 256) { EXPECT_GT(refined, 10u); }  // the curve itself was compared
   }
+}
+
+// The gains and the final clip eight at a time against one at a time, bit
+// for bit, with the changed values counted: values inside, at and beyond the
+// ceiling on either side, a NaN, infinities and signed zeros, counts on and
+// off the lane width, in place and into another array.
+TEST(ZAVApplyGains, MatchOneValueAtATimeAndCountTheClips) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float special[] = {0.5f, 0.5f, -0.5f, 2.0f, -2.0f, nan, inf, -inf, 0.0f, -0.0f, 0.25f, -0.25f};
+  uint32_t seed = 5;
+  for (unsigned n : {0u, 1u, 7u, 8u, 9u, 24u, 100u})
+    for (bool inPlace : {false, true}) {
+      SCOPED_TRACE(testing::Message() << n << " values, in place " << inPlace);
+      std::vector<float> x(n), g(n);
+      for (unsigned j = 0; j < n; ++j) {
+        seed = seed * 1664525u + 1013904223u;
+        x[j] = j % 3 == 0 ? special[j % 12] : float(int32_t(seed)) / 1073741824.0f;
+        g[j] = j % 5 == 4 ? 1.0f : 0.25f + float(seed >> 28) / 8.0f;
+      }
+      const float ceil = 0.5f;
+      std::vector<float> want(n);
+      unsigned changed = 0;
+      for (unsigned j = 0; j < n; ++j) {
+        const float v = x[j] * g[j];
+        want[j] = v > ceil ? ceil : (v < -ceil ? -ceil : v);
+        changed += want[j] != v;
+      }
+      std::vector<float> y = inPlace ? x : std::vector<float>(n, 7.0f);
+      const unsigned counted = DSP::Shared::ZAV::ApplyGains(inPlace ? y.data() : x.data(), g.data(), n, ceil, y.data());
+      EXPECT_EQ(changed, counted);
+      if (n > 0) { EXPECT_EQ(0, std::memcmp(want.data(), y.data(), n * sizeof(float))); }
+      if (n == 100) { EXPECT_GT(changed, 10u); }
+    }
 }

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "PluginCore/PluginDSPSet.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/LevelMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/StandInMeters.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
+#include "dsp/chain/PresetState.h"
+
+class Plugin;
+
+namespace DSP {
+inline namespace VarnelPlugin {
+
+// The preset-name element of the metering set: 1024 bytes of extra state,
+// rebuilt with the set.
+class MeteringPresetState : public PresetState::PresetState {
+ public:
+  MeteringPresetState(ElementHost* host, ChannelConfig config, float sampleRate)
+      : PresetState::PresetState(host, config, 0, 1024, 0, 0, sampleRate) {}
+  bool SupportsAudioConfigurationChange() const override { return false; }
+};
+
+// The metering plug-in's nine named elements. A build keeps every element
+// that supports a change of layout and rate (the root, the spectrum state
+// and the UI state), reconfigured, and makes the others anew.
+class DSPSet : public PluginDSPSet {
+ public:
+  // Set names in build order.
+  static const char* const kGlobal;
+  static const char* const kAudioStreamer;
+  static const char* const kPhase;
+  static const char* const kSpectrum;
+  static const char* const kSpectrumState;
+  static const char* const kStreamingSpectrogram;
+  static const char* const kState;
+  static const char* const kLevel;
+  static const char* const kPresetState;
+
+  typedef ::Ormelin::DSP::Meter::Level::Level LevelElement;
+  typedef Meter::AudioStreamer::AudioStreamerStandIn AudioStreamerElement;
+  typedef Meter::Phase::PhaseStandIn PhaseElement;
+  typedef Meter::SpectrumMeter::SpectrumStandIn SpectrumElement;
+  typedef Meter::SpectrumState::SpectrumStateStandIn SpectrumStateElement;
+  typedef Meter::StreamingSpectrogram::StreamingSpectrogramStandIn SpectrogramElement;
+
+  explicit DSPSet(Plugin* plugin);
+
+  // Set by the editor at its first opening in this set's life (UI thread).
+  bool editorOpened = false;
+  ~DSPSet() override;
+
+  // Both instance locks held, no block running.
+  void Build(ChannelConfig config, float sampleRate);
+
+  const ElementMap& GetElements() const override { return map_; }
+  std::vector<std::shared_ptr<const void>> ShareElements() const override;
+
+  Varnel::Varnel* GetGlobal() const { return global_.get(); }
+  HudState::HudState* GetState() const { return state_.get(); }
+  LevelElement* GetLevel() const { return level_.get(); }
+  AudioStreamerElement* GetAudioStreamer() const { return audioStreamer_.get(); }
+  PhaseElement* GetPhase() const { return phase_.get(); }
+  SpectrumElement* GetSpectrum() const { return spectrum_.get(); }
+  SpectrumStateElement* GetSpectrumState() const { return spectrumState_.get(); }
+  SpectrogramElement* GetSpectrogram() const { return spectrogram_.get(); }
+  MeteringPresetState* GetPresetState() const { return presetState_.get(); }
+
+ private:
+  template <class E, class Make>
+  void BuildRole(const char* name, std::shared_ptr<E>& role, ChannelConfig config, float sampleRate, Make make);
+
+  Plugin* plugin_;
+  ElementMap map_;
+  // Released in reverse order: the preset state first, the root last.
+  std::shared_ptr<Varnel::Varnel> global_;
+  std::shared_ptr<LevelElement> level_;
+  std::shared_ptr<HudState::HudState> state_;
+  std::shared_ptr<AudioStreamerElement> audioStreamer_;
+  std::shared_ptr<PhaseElement> phase_;
+  std::shared_ptr<SpectrumElement> spectrum_;
+  std::shared_ptr<SpectrumStateElement> spectrumState_;
+  std::shared_ptr<SpectrogramElement> spectrogram_;
+  std::shared_ptr<MeteringPresetState> presetState_;
+};
+
+}  // namespace VarnelPlugin
+}  // namespace DSP

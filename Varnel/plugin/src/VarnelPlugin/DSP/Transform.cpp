@@ -1,0 +1,129 @@
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
+
+#include <cstring>
+
+#include "PluginCore/Plugin.h"
+#include "TsBase/Util/ResourceManager.h"
+
+namespace DSP {
+inline namespace VarnelPlugin {
+
+namespace {
+
+const unsigned kMono[] = {0};
+const unsigned kStereo[] = {0, 1};
+const unsigned kLRC[][3] = {{0, 1, 2}, {0, 2, 1}};
+const unsigned kQuad[] = {0, 1, 2, 3};
+const unsigned k50[][5] = {{0, 2, 1, 3, 4}, {0, 1, 2, 3, 4}, {0, 1, 4, 2, 3}};
+const unsigned k51[][6] = {{0, 2, 1, 5, 3, 4}, {0, 1, 2, 3, 4, 5}, {0, 1, 4, 5, 2, 3}};
+
+}  // namespace
+
+const char* const Transform::kParamListResource = "DSP/AutomatableParamList.txt";
+
+Transform::Transform(Plugin* plugin) : TransformBase(plugin), set_(new DSPSet(plugin)) {
+  for (auto& buffer : buffers_) buffer.reserve(kMaxFrames);
+  reconfigure(ChannelConfig(plugin->GetChannelConfig()), plugin->GetSampleRate());
+  constructed_ = true;
+}
+
+Transform::~Transform() = default;
+
+const unsigned* Transform::InternalOrder(unsigned channels, unsigned item) {
+  switch (channels) {
+    case 1:
+      return kMono;
+    case 2:
+      return kStereo;
+    case 3:
+      return kLRC[item < 2 ? item : 0];
+    case 4:
+      return kQuad;
+    case 5:
+      return k50[item < 3 ? item : 0];
+    case 6:
+      return k51[item < 3 ? item : 0];
+    default:
+      return nullptr;
+  }
+}
+
+void Transform::onAudioConfigurationChanged(int32_t channelConfig, float sampleRate) {
+  reconfigure(ChannelConfig(channelConfig), sampleRate);
+}
+
+void Transform::reconfigure(ChannelConfig config, float sampleRate) {
+  params_.Clear();
+  set_->Build(config, sampleRate);
+  const Util::ResourceManager::Resource list =
+      Util::ResourceManager::GetInstance().GetResource(String(kParamListResource));
+  if (list.data && list.size) {
+    // A text that is no three-column table leaves the host without parameters.
+    try {
+      params_.AddParamList(*set_, list.data, list.size);
+    } catch (...) {
+      params_.Clear();
+    }
+  }
+}
+
+int Transform::getTransportState() const { return transportQuery_ ? getPlugin()->GetTransportState() : 0; }
+
+void Transform::processBlock(uint32_t frames, float** channels) {
+  // The core hands at most the identity's 1024 frames; a longer block is
+  // measured in pieces of that size all the same.
+  for (uint32_t done = 0; done < frames;) {
+    const uint32_t n = frames - done < kMaxFrames ? frames - done : kMaxFrames;
+    processPiece(done, n, channels);
+    done += n;
+  }
+}
+
+void Transform::processPiece(uint32_t offset, uint32_t frames, float** channels) {
+  const unsigned count = getPlugin()->GetChannelCount();
+  const unsigned n = count < kMaxChannels ? count : kMaxChannels;
+  for (unsigned c = 0; c < n; ++c) {
+    std::vector<float>& buffer = buffers_[c];
+    buffer.resize(frames);
+    const float* source = channels && channels[c] ? channels[c] + offset : nullptr;
+    if (source) std::memcpy(buffer.data(), source, frames * sizeof(float));
+    else std::memset(buffer.data(), 0, frames * sizeof(float));
+  }
+
+  Varnel::Varnel& global = *set_->GetGlobal();
+  float* none[kMaxChannels] = {};
+  global.Process(0, none);
+
+  DSPSet::LevelElement& level = *set_->GetLevel();
+  const unsigned forced = Varnel::Varnel::ForcedBufferFrames(
+      global.GetEnumParam(kDSPThread, Varnel::Varnel::kLevelForcedBufferSize));
+  if (level.GetFixedBlockSize() != forced) {
+    level.SetFixedBlockSize(forced);
+    level.Reset();
+  }
+
+  unsigned item = 0;
+  if (n == 3) item = global.GetEnumParam(kDSPThread, Varnel::Varnel::kLRCInputFormat);
+  else if (n == 5) item = global.GetEnumParam(kDSPThread, Varnel::Varnel::kInput50Format);
+  else if (n == 6) item = global.GetEnumParam(kDSPThread, Varnel::Varnel::kInput51Format);
+  const unsigned* order = InternalOrder(n, item);
+  for (unsigned c = 0; c < kMaxChannels; ++c) ordered_[c] = order && c < n ? buffers_[order[c]].data() : nullptr;
+
+  const int transport = getTransportState();
+  const bool manualOnly = global.GetBoolParam(kDSPThread, Varnel::Varnel::kLevelManualResetOnly);
+  if (!manualOnly && previousTransport_ == 1 && transport == 2) level.MarkResetPending(0);
+  previousTransport_ = transport;
+  if (!(transport == 1 && !level.IsResetPending(0) && manualOnly)) {
+    level.SelectStream(0);
+    level.Process(frames, ordered_);
+  }
+
+  set_->GetSpectrum()->Process(frames, ordered_);
+  set_->GetSpectrogram()->Process(frames, ordered_);
+  set_->GetAudioStreamer()->Process(frames, ordered_);
+  set_->GetPhase()->Process(frames, ordered_);
+  set_->GetSpectrumState()->Process(frames, ordered_);
+}
+
+}  // namespace VarnelPlugin
+}  // namespace DSP

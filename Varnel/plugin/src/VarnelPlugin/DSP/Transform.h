@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "PluginCore/HostParamSet.h"
+#include "PluginCore/Transform.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
+
+namespace DSP {
+inline namespace VarnelPlugin {
+
+// The metering plug-in's processing root: builds the DSP set for the
+// layout and rate, and for each piece of a host block copies the host's
+// channels, puts them in the order L R C LFE Ls Rs and runs the meters on
+// the copy. The host's audio is never written.
+class Transform : public TransformBase {
+ public:
+  static constexpr unsigned kMaxChannels = 6;
+  static constexpr unsigned kMaxFrames = 1024;
+  static const char* const kParamListResource;
+
+  explicit Transform(Plugin* plugin);
+  ~Transform() override;
+
+  PluginDSPSet& getDSPSet() override { return *set_; }
+  ParamSetBase& getParamSet() override { return params_; }
+  bool includesElementLatency(unsigned /*side*/, ElementDispatcher& /*element*/) override { return false; }
+
+  // Both instance locks held, no block running.
+  void reconfigure(ChannelConfig config, float sampleRate);
+  DSPSet& getSet() const { return *set_; }
+
+  // The host's transport state code while transport queries are on, else 0.
+  int getTransportState() const;
+  void setTransportQueryEnabled(bool on) { transportQuery_ = on; }
+
+  // The host channel each internal channel (L R C LFE Ls Rs) comes from,
+  // for a channel count of 1 to 6 and the input format item of that count.
+  static const unsigned* InternalOrder(unsigned channels, unsigned formatItem);
+
+ protected:
+  void onAudioConfigurationChanged(int32_t channelConfig, float sampleRate) override;
+  void processBlock(uint32_t frames, float** channels) override;
+
+ private:
+  void processPiece(uint32_t offset, uint32_t frames, float** channels);
+
+  std::unique_ptr<DSPSet> set_;
+  ParamSetImpl params_;
+  int previousTransport_ = 0;
+  bool transportQuery_ = true;
+  bool constructed_ = false;
+  std::vector<float> buffers_[kMaxChannels];
+  float* ordered_[kMaxChannels] = {};
+};
+
+}  // namespace VarnelPlugin
+}  // namespace DSP

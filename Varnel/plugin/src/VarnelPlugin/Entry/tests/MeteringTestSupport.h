@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
+#include "Varnel/plugin/src/VarnelPlugin/Entry/OrmelinPlugin.h"
+
+namespace MeteringTest {
+
+// The wrapper's side of the host callback: records each call (magic,
+// operation, slot and up to eight bytes of its block) and answers
+// operation 9 with `resizeAnswer`.
+struct RecordingHost {
+  struct Call {
+    int32_t magic;
+    uint32_t op, slot;
+    uint8_t bytes[8];
+  };
+  std::vector<Call> calls;
+  uint8_t resizeAnswer = 1;
+
+  static int32_t Callback(int32_t magic, uint32_t op, uint32_t slot, uint64_t context, void* block) {
+    auto* self = reinterpret_cast<RecordingHost*>(uintptr_t(context));
+    Call call{magic, op, slot, {}};
+    if (block) std::memcpy(call.bytes, block, op == 10 ? 8 : 1);
+    if (op == 9 && block) *static_cast<uint8_t*>(block) = self->resizeAnswer;
+    if (op != 2) self->calls.push_back(call);
+    return 0;
+  }
+};
+
+// One plug-in object made and driven through the metering entry.
+struct Instance {
+  explicit Instance(int32_t layout = 1, float rate = 48000.0f) {
+    PluginCreateBlock create;
+    std::memset(&create, 0, sizeof create);
+    create.hostCallback = &RecordingHost::Callback;
+    create.hostContext = uint64_t(uintptr_t(&host));
+    create.instanceOut = &core;
+    create.sampleRate = rate;
+    create.channelConfig = layout;
+    status = MeteringDispatch(1061, 1, 1, nullptr, &create, 0);
+    if (core) MeteringDispatch(1061, 5, 1, core, nullptr, 0);
+  }
+  ~Instance() {
+    if (core) MeteringDispatch(1061, 7, 1, core, nullptr, 0);
+  }
+  MeteringPlugin& plugin() const { return *dynamic_cast<MeteringPlugin*>(core); }
+  DSP::Transform& root() const { return *dynamic_cast<DSP::Transform*>(plugin().GetTransform()); }
+  DSP::DSPSet& set() const { return root().getSet(); }
+  // One block on the processing slot, with the transport state given
+  // (none: no transport record).
+  int32_t Process(std::vector<std::vector<float>>& audio, int32_t transportState = -1) {
+    std::vector<float*> table;
+    for (auto& channel : audio) table.push_back(channel.data());
+    PluginTransportInfo transport{};
+    transport.state = transportState;
+    PluginProcessBlock block{};
+    block.frames = audio.empty() ? 0 : uint32_t(audio[0].size());
+    block.channels = table.data();
+    block.transport = transportState >= 0 ? &transport : nullptr;
+    return MeteringDispatch(1061, 21, 0, core, &block, 0);
+  }
+  int32_t Reconfigure(uint32_t layout, float rate) {
+    PluginAudioConfigRequest request{rate, layout};
+    return MeteringDispatch(1061, 17, 1, core, &request, 0);
+  }
+
+  RecordingHost host;
+  PluginCore* core = nullptr;
+  int32_t status = -1;
+};
+
+}  // namespace MeteringTest

@@ -1,0 +1,39 @@
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
+
+namespace UI {
+
+namespace {
+checked_value<int> px(int v) { return checked_value<int>(v); }
+}  // namespace
+
+SpectrogramPanel::SpectrogramPanel(Frame* frame, Window* parent, String name, DSP::Varnel::Varnel*,
+                                   DSP::ElementDispatcher*, DSP::HudState::HudState*, Util::ConfigFile*)
+    : Panel(frame, parent, std::move(name), String("Spectrogram"), nullptr, nullptr, px(200), px(150),
+            checked_value<int>(), checked_value<int>()) {}
+
+void SpectrogramPanel::setSuspended(bool suspended) {
+  if (suspended == m_bSuspended) return;
+  m_bSuspended = suspended;
+  ++(suspended ? m_uSuspends : m_uResumes);
+}
+
+VectorscopePanel::VectorscopePanel(Frame* frame, Window* parent, String name, Plugin*, DSP::Varnel::Varnel*,
+                                   DSP::HudState::HudState*)
+    : Panel(frame, parent, std::move(name), String("Sound Field"), nullptr, nullptr, px(250), px(130),
+            checked_value<int>(), checked_value<int>()) {}
+
+SpectrumPanel::SpectrumPanel(Frame* frame, Window* parent, String name, Plugin*, DSP::HudState::HudState*)
+    : Panel(frame, parent, std::move(name), String("Spectrum Analyzer"), nullptr, nullptr, px(150), px(80),
+            checked_value<int>(), checked_value<int>()) {}
+
+LevelPanel::LevelPanel(Frame* frame, Window* parent, String name, Plugin*)
+    : Panel(frame, parent, std::move(name), String("Levels"), nullptr, nullptr, px(390), px(260),
+            checked_value<int>(), checked_value<int>()) {}
+
+LoudnessPanel::LoudnessPanel(Frame* frame, Window* parent, String name, Plugin*)
+    : Panel(frame, parent, std::move(name), String("Loudness History"), nullptr, nullptr, px(390), px(80),
+            checked_value<int>(), checked_value<int>()) {}
+
+void LoudnessPanel::resetHistory() { ++m_uResets; }
+
+}  // namespace UI

@@ -1,0 +1,587 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "PluginCore/tests/PluginTestSupport.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
+#include "controller/Param.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/core/WindowAnimator.h"
+#include "ui/widgets/ToolTip.h"
+
+namespace {
+
+using UI::Varnel::MainWindow;
+
+// ---- Free functions ----------------------------------------------------------------------
+
+TEST(MeteringRefresh, IntervalIsTheRoundedPeriodOfTheClampedRate) {
+  const struct {
+    float fps;
+    uint32_t ms;
+  } rows[] = {{2, 200}, {5, 200}, {30, 33}, {60, 17}, {100, 17}, {8, 125}, {48, 21},
+              {std::numeric_limits<float>::quiet_NaN(), 200}};
+  for (const auto& r : rows) EXPECT_EQ(UI::Varnel::RefreshIntervalForFps(r.fps), r.ms) << r.fps;
+}
+
+TEST(MeteringUpdateCheck, IsDueOnlyPastTheChosenInterval) {
+  PluginTest::UsePrivatePreferences();
+  Util::ConfigFile updater(String("com.tessaly.metering-update-test"));
+  const uint64_t now = 1700000000;
+  const struct {
+    int interval;  // -1: unset
+    int64_t sinceLast;  // -1: no last check
+    bool due;
+  } rows[] = {{-1, -1, false},     {0, 999999999, false}, {1, -1, true},       {1, 86400, false},
+              {1, 86401, true},    {2, 604800, false},    {2, 604900, true},   {3, 2678400, false},
+              {3, 2678500, true},  {4, 999999999, false}};
+  for (const auto& r : rows) {
+    updater.RemoveKey(String("UpdateInterval"));
+    updater.RemoveKey(String("LastUpdateCheckTime"));
+    if (r.interval >= 0) updater.SetInt(String("UpdateInterval"), r.interval);
+    if (r.sinceLast >= 0) updater.SetUInt(String("LastUpdateCheckTime"), unsigned(now - uint64_t(r.sinceLast)));
+    EXPECT_EQ(UI::Varnel::IsUpdateCheckDue(updater, now), r.due) << r.interval << " " << r.sinceLast;
+  }
+  EXPECT_EQ(UI::Varnel::UpdaterDomain(), String("com.Tessaly.Updater"));
+}
+
+class Updater : public ::testing::Test {
+ protected:
+  Updater() {
+    char pattern[] = "/tmp/metering-updater-XXXXXX";
+    dir = mkdtemp(pattern);
+    script = dir + "/updater";
+    out = dir + "/args";
+    std::ofstream s(script);
+    s << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out << "'\n";
+    s.close();
+    ::chmod(script.c_str(), 0755);
+  }
+  ~Updater() override {
+    UI::Varnel::SetUpdaterPaths(String(), String());
+    std::remove(out.c_str());
+    std::remove(script.c_str());
+    ::rmdir(dir.c_str());
+  }
+  std::string runAndRead(bool silent) {
+    const pid_t pid = UI::Varnel::SpawnUpdater(String(script.c_str()), silent);
+    if (pid <= 0) return "not started";
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string dir, script, out;
+};
+
+TEST_F(Updater, StartsWithoutAShellAndPassesSilentAsItsOnlyArgument) {
+  EXPECT_EQ(runAndRead(true), "1|-silent|");
+  EXPECT_EQ(runAndRead(false), "0|");
+  // A path with a space and a shell character is one program name.
+  const std::string odd = dir + "/up date;x";
+  ASSERT_EQ(std::rename(script.c_str(), odd.c_str()), 0);
+  script = odd;
+  EXPECT_EQ(runAndRead(true), "1|-silent|");
+}
+
+TEST_F(Updater, NothingStartsWhenNoneIsSetOrTheProgramIsMissing) {
+  UI::Varnel::SetUpdaterPaths(String(), String());
+  EXPECT_FALSE(UI::Varnel::LaunchUpdater(true));
+  EXPECT_FALSE(UI::Varnel::LaunchUpdater(false));
+  UI::Varnel::SetUpdaterPaths(String((dir + "/missing").c_str()), String());
+  EXPECT_FALSE(UI::Varnel::LaunchUpdater(true));
+  EXPECT_EQ(UI::Varnel::SpawnUpdater(String(), true), -1);
+}
+
+TEST(MeteringToolWindows, OpenAtStartupByThePreferencesAndTheFirstOpening) {
+  PluginTest::UsePrivatePreferences();
+  Util::ConfigFile prefs(String("com.tessaly.metering-tools-test"));
+  // -1: the key unset.
+  const struct {
+    int showAtStartup, presetVisible, optionVisible;
+    bool before;
+    bool presets, options;
+  } rows[] = {
+      {-1, -1, -1, false, true, false}, {-1, -1, -1, true, true, true},  {0, 1, 1, false, false, false},
+      {0, 1, 0, true, true, false},     {0, 0, 1, true, false, true},    {1, 0, 0, true, true, false},
+      {0, -1, -1, true, true, true},
+  };
+  for (const auto& r : rows) {
+    const char* keys[] = {"PresetShowAtStartup", "GlobalPresetDialogVisible", "GlobalOptionDialogVisible"};
+    const int values[] = {r.showAtStartup, r.presetVisible, r.optionVisible};
+    for (int k = 0; k < 3; ++k) {
+      prefs.RemoveKey(String(keys[k]));
+      if (values[k] >= 0) prefs.SetBool(String(keys[k]), values[k] != 0);
+    }
+    const UI::Varnel::ToolWindowsAtOpening open = UI::Varnel::ToolWindowsToOpen(prefs, r.before);
+    EXPECT_EQ(open.presets, r.presets) << r.showAtStartup << r.presetVisible << r.optionVisible << r.before;
+    EXPECT_EQ(open.options, r.options) << r.showAtStartup << r.presetVisible << r.optionVisible << r.before;
+  }
+}
+
+// ---- The editor ----------------------------------------------------------------------------
+
+class MeteringDefinition : public PluginTest::ProbeDefinition {
+ public:
+  uint32_t GetEditorWidth() const override { return 980; }
+  uint32_t GetEditorHeight() const override { return 620; }
+  checked_value<uint32_t> GetMinEditorWidth() const override { return checked_value<uint32_t>(698); }
+  checked_value<uint32_t> GetMaxEditorWidth() const override { return checked_value<uint32_t>(3000); }
+  checked_value<uint32_t> GetMinEditorHeight() const override { return checked_value<uint32_t>(530); }
+  checked_value<uint32_t> GetMaxEditorHeight() const override { return checked_value<uint32_t>(2100); }
+  String GetModuleID() const override { return String("com.tessaly.metering-editor-test"); }
+  String GetHelpFilePath() const override { return String(helpFile.c_str()); }
+  static std::string helpFile;
+};
+std::string MeteringDefinition::helpFile;
+
+// A plug-in object whose host may allow resizing; requests are clamped to
+// the definition's limits and applied to the editor as a host would.
+class ResizablePlugin : public Plugin, public UI::MeteringEditorHost {
+ public:
+  using Plugin::Plugin;
+  bool hostAllowsEditorResize() override { return allowResize; }
+  int32_t requestEditorResize(int32_t w, int32_t h) override {
+    w = std::max(698, std::min(3000, w));
+    h = std::max(530, std::min(2100, h));
+    requests.push_back(UI::Size(w, h));
+    if (PluginEditor* e = GetEditor(); e && !resizeLater) e->resizeEditor(w, h);
+    return 0;
+  }
+  // A host that resizes the editor after the request returns.
+  bool resizeLater = false;
+  void setLowLatencyBuffers(bool enabled) override { lowLatency.push_back(enabled); }
+  static bool allowResize;
+  std::vector<UI::Size> requests;
+  std::vector<bool> lowLatency;
+};
+bool ResizablePlugin::allowResize = true;
+
+class MeteringFactory : public PluginFactory {
+ public:
+  const PluginDefinition& GetDefinition() const override { return definition_; }
+  PluginCore* CreatePlugin(HostCallback cb, uint64_t ctx, const String& folder, const PluginLaunchOptions& options,
+                           int32_t config, float rate, bool flag, bool track) override {
+    return new ResizablePlugin(*this, cb, ctx, folder, options, config, rate, flag, track);
+  }
+  std::unique_ptr<DSP::TransformBase> CreateTransform(Plugin& plugin) override {
+    return std::unique_ptr<DSP::TransformBase>(new DSP::Transform(&plugin));
+  }
+  std::unique_ptr<PluginEditorCanvas> CreateEditorCanvas(Plugin& plugin) override {
+    return UI::createPluginEditorCanvas(plugin);
+  }
+  std::unique_ptr<PluginEditor> CreateEditor(PluginEditorCanvas& canvas, void* parent, const int32_t position[2],
+                                             Plugin& plugin, const PluginEditorNativeState& state) override {
+    return UI::createPluginEditor<MainWindow>(canvas, parent, position, plugin, state);
+  }
+
+ private:
+  MeteringDefinition definition_;
+};
+
+PluginFactory* MeteringLookup(const PluginLaunchOptions&) {
+  static MeteringFactory factory;
+  return &factory;
+}
+
+int32_t Call(uint32_t op, uint32_t slot, PluginCore* core, void* block) {
+  return PluginCoreDispatch(&MeteringLookup, kPluginInterfaceMagic, op, slot, core, block, 0);
+}
+
+void pump() {
+  for (int i = 0; i < 4; ++i) UI::Native::processPendingEvents();
+}
+
+class MeteringEditor : public ::testing::Test {
+ protected:
+  MeteringEditor() {
+    UI::Native::getHeadlessPlatform();
+    PluginTest::UsePrivatePreferences();
+    UI::Varnel::SetUpdaterPaths(String(), String());
+    previousDisplays = UI::setDisplaySource(&displays);
+    std::memset(&create, 0, sizeof create);
+    create.hostCallback = &PluginTest::HostRecorder::Callback;
+    create.hostContext = uint64_t(uintptr_t(&host));
+    create.launchOptions.hostFormat = kHostFormatVST3;
+    create.instanceOut = &core;
+    create.sampleRate = 48000.0f;
+    create.channelConfig = 1;
+    EXPECT_EQ(Call(1, 1, nullptr, &create), kPluginDone);
+    for (const char* key : {"PresetShowAtStartup", "GlobalPresetDialogVisible", "GlobalOptionDialogVisible",
+                            "PresetManagerX", "PresetManagerY", "OptionWindowX", "OptionWindowY"})
+      prefs().RemoveKey(String(key));
+  }
+  ~MeteringEditor() override {
+    if (core) Call(7, 1, core, nullptr);
+    pump();
+    UI::setDisplaySource(previousDisplays);
+    ResizablePlugin::allowResize = true;
+  }
+  ResizablePlugin& plugin() { return *static_cast<ResizablePlugin*>(static_cast<Plugin*>(core)); }
+  Util::ConfigFile& prefs() { return plugin().GetPreferences(); }
+  MainWindow* window() { return static_cast<MainWindow*>(plugin().GetEditor()); }
+  bool open() { return plugin().instantiateUI(nullptr, 0, 0, 0, 0, false, false); }
+  void close() {
+    plugin().CloseEditor(true);
+    pump();
+  }
+  DSP::DSPSet& set() { return dynamic_cast<DSP::DSPSet&>(plugin().GetDSPSet()); }
+  Controller::ControllerSet& global() { return *set().GetGlobal()->GetControllerSet(); }
+  float dirtyFlag() { return global().getFloatController(String("Global Dirty Flag"))->get(); }
+  UI::Point originOf(UI::Native::HostWindow* h) {
+    const UI::Rect r = h->getContentRect();
+    return UI::Point(r.left, r.top);
+  }
+  UI::Point mainOrigin() { return UI::Native::getViewScreenOrigin(window()->getCurrentFrame()); }
+
+  UI::HeadlessDisplaySource displays{{UI::DisplayInfo{1, 0, 0, 1600, 1000}}};
+  UI::DisplaySource* previousDisplays = nullptr;
+  PluginTest::HostRecorder host;
+  PluginCreateBlock create;
+  PluginCore* core = nullptr;
+};
+
+TEST_F(MeteringEditor, OpensWithTheOverviewAndThePresetManagerOnly) {
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  ASSERT_NE(w, nullptr);
+  UI::Frame* frame = w->getCurrentFrame();
+  EXPECT_EQ(frame->getRootWindow(), w->getOverview());
+  EXPECT_EQ(w->getOverview()->getName(), String("Varnel Overview"));
+  EXPECT_EQ(w->getOverview()->getSize(), UI::Size(980, 620));
+  EXPECT_TRUE(w->getResizeButton()->isVisible());
+  EXPECT_EQ(w->getResizeButton()->getRect().right, 979);
+  EXPECT_EQ(w->getResizeButton()->getRect().bottom, 619);
+  EXPECT_TRUE(set().editorOpened);
+  // Tool tips on by default, wrapped at 400 pixels; the setting switches them.
+  auto* tip = dynamic_cast<UI::ToolTip*>(w->getCanvas().getToolTipWindow());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->maxWidth, 400);
+  global().getBoolController(String("Global Enable ToolTips"))->set(false);
+  EXPECT_EQ(w->getCanvas().getToolTipWindow(), nullptr);
+  global().getBoolController(String("Global Enable ToolTips"))->set(true);
+  EXPECT_EQ(w->getCanvas().getToolTipWindow(), tip);
+  UI::WindowAnimator* animator = w->getDSPFrame()->getWindowAnimator();
+  ASSERT_NE(animator, nullptr);
+  global().getBoolController(String("Global Enable Animation"))->set(false);
+  global().getBoolController(String("Global Enable Animated Focus"))->set(false);
+  EXPECT_FALSE(animator->isEnabled());
+  EXPECT_FALSE(animator->isFocusRingMotionEnabled());
+  global().getBoolController(String("Global Enable Animated Focus"))->set(true);
+  EXPECT_TRUE(animator->isFocusRingMotionEnabled());
+  EXPECT_EQ(plugin().lowLatency, std::vector<bool>({true}));
+
+  ASSERT_TRUE(w->getPresetHost()->isVisible());
+  EXPECT_FALSE(w->getOptionHost()->isVisible());
+  EXPECT_EQ(originOf(w->getPresetHost()), mainOrigin() + UI::Point(100, 100));
+  EXPECT_FALSE(w->getPresetWindow()->isCompact());
+  // Raised to the host window's minimum content size.
+  EXPECT_GE(w->getPresetHost()->getContentRect().width(), 610);
+  EXPECT_GE(w->getPresetHost()->getContentRect().height(), 450);
+  EXPECT_EQ(w->getPresetWindow()->getListLoadCount(), 1u);
+  EXPECT_EQ(w->getPresetWindow()->getRefreshCount(), 1u);
+  EXPECT_EQ(w->getPresetWindow()->getUpdateCount(), 1u);
+
+  // The overview's buttons toggle the tools; a close stores the offset.
+  w->getOverview()->presetsRequested();
+  pump();
+  EXPECT_EQ(prefs().GetInt(String("PresetManagerX"), -1), 100);
+  EXPECT_EQ(prefs().GetInt(String("PresetManagerY"), -1), 100);
+  w->getOverview()->optionsRequested();
+  ASSERT_TRUE(w->getOptionHost()->isVisible());
+  EXPECT_EQ(w->getOptionHost()->getContentRect().width(), 580);
+  EXPECT_EQ(w->getOptionHost()->getContentRect().height(), 320);
+}
+
+TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen) {
+  ASSERT_TRUE(open());
+  window()->getOverview()->optionsRequested();
+  ASSERT_TRUE(window()->getOptionHost()->isVisible());
+  // Closed just before the editor: the close has not run yet, the window counts as closed.
+  window()->togglePresetManager();
+  close();
+  EXPECT_FALSE(prefs().GetBool(String("GlobalPresetDialogVisible"), true));
+  EXPECT_TRUE(prefs().GetBool(String("GlobalOptionDialogVisible"), false));
+
+  // Offsets stored by an editor on a far larger screen.
+  prefs().SetBool(String("PresetShowAtStartup"), false);
+  prefs().SetInt(String("OptionWindowX"), 5000);
+  prefs().SetInt(String("OptionWindowY"), -3000);
+  ASSERT_TRUE(open());
+  EXPECT_FALSE(window()->getPresetHost()->isVisible());
+  ASSERT_TRUE(window()->getOptionHost()->isVisible());
+  const UI::Rect r = window()->getOptionHost()->getContentRect();
+  EXPECT_GE(r.left, 0);
+  EXPECT_GE(r.top, 0);
+  EXPECT_LE(r.right, 1599);
+  EXPECT_LE(r.bottom, 999);
+}
+
+TEST_F(MeteringEditor, EveryOtherParameterChangeMarksTheStateDirty) {
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  const char* quiet[] = {"Global Dirty Flag", "Integrated Loudness Value", "Loudness Overflow",
+                         "Global Main Window Width", "Global Main Window Height"};
+  auto* dirty = global().getFloatController(String("Global Dirty Flag"));
+  for (const char* name : quiet) {
+    dirty->set(0.25f);
+    w->onParameterChanged(0, String(name));
+    EXPECT_EQ(dirtyFlag(), 0.25f) << name;
+  }
+  w->getPresetWindow()->setModified(false);
+  w->onParameterChanged(0, String("Integrated Loudness Value"));
+  EXPECT_FALSE(w->getPresetWindow()->isModified());
+
+  std::vector<float> seen;
+  for (int i = 0; i < 4; ++i) {
+    // A value the pseudo-random source never gives (it steps by 1/32767).
+    dirty->set(0.123456f);
+    w->onParameterChanged(0, String("Global FPS"));
+    seen.push_back(dirtyFlag());
+    EXPECT_NE(seen.back(), 0.123456f);
+  }
+  // Fresh values: not one constant.
+  EXPECT_FALSE(seen[0] == seen[1] && seen[1] == seen[2] && seen[2] == seen[3]);
+  EXPECT_TRUE(w->getPresetWindow()->isModified());
+}
+
+TEST_F(MeteringEditor, TheRefreshTimerFollowsTheFrameRate) {
+  ASSERT_TRUE(open());
+  UI::Native::HostWindow* main = window()->getHostWindow();
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->getIdleInterval().get(), 33u);
+  auto* fps = global().getFloatController(String("Global FPS"));
+  fps->set(60.0f);
+  EXPECT_EQ(main->getIdleInterval().get(), 17u);
+  fps->set(5.0f);
+  EXPECT_EQ(main->getIdleInterval().get(), 200u);
+}
+
+TEST_F(MeteringEditor, ResizeDragsAddToTheStoredSizeWithinTheLimits) {
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  EXPECT_TRUE(w->isInitialResizePending());
+  w->onIdle();
+  EXPECT_FALSE(w->isInitialResizePending());
+  ASSERT_EQ(plugin().requests, std::vector<UI::Size>({UI::Size(980, 620)}));
+
+  auto* width = global().getFloatController(String("Global Main Window Width"));
+  auto* height = global().getFloatController(String("Global Main Window Height"));
+  w->onResizeDrag(UI::Point(0, 0));
+  EXPECT_EQ(plugin().requests.size(), 1u);
+  w->onResizeDrag(UI::Point(40, -20));
+  EXPECT_FLOAT_EQ(width->get(), 1020.0f);
+  EXPECT_FLOAT_EQ(height->get(), 600.0f);
+  EXPECT_EQ(plugin().requests.back(), UI::Size(1020, 600));
+  EXPECT_EQ(w->getResizeButton()->getRect().right, 1019);
+  EXPECT_EQ(w->getResizeButton()->getRect().bottom, 599);
+
+  w->onResizeDrag(UI::Point(5000, 5000));
+  EXPECT_EQ(plugin().requests.back(), UI::Size(3000, 2100));
+  // The end of a drag marks the state dirty.
+  global().getFloatController(String("Global Dirty Flag"))->set(0.123456f);
+  w->onResizeReleased();
+  EXPECT_NE(dirtyFlag(), 0.123456f);
+}
+
+TEST_F(MeteringEditor, AStoredSizeLargerThanTheScreenIsCutToItOnReopen) {
+  // The display is 1600 x 1000; its top 22 rows are the menu bar.
+  const struct {
+    float width, height;
+    int shownWidth, shownHeight;
+  } rows[] = {{980, 620, 980, 620}, {3000, 2100, 1600, 978}, {1200, 2100, 1200, 978}, {2400, 700, 1600, 700}};
+  auto* width = global().getFloatController(String("Global Main Window Width"));
+  auto* height = global().getFloatController(String("Global Main Window Height"));
+  for (const auto& r : rows) {
+    width->set(r.width);
+    height->set(r.height);
+    plugin().requests.clear();
+    ASSERT_TRUE(open());
+    window()->onIdle();
+    EXPECT_EQ(plugin().requests, std::vector<UI::Size>({UI::Size(r.shownWidth, r.shownHeight)})) << r.width;
+    // The cut size is kept: a drag goes on from the size shown.
+    window()->onResizeDrag(UI::Point(-10, -10));
+    EXPECT_EQ(plugin().requests.back(), UI::Size(r.shownWidth - 10, r.shownHeight - 10)) << r.width;
+    close();
+  }
+}
+
+TEST_F(MeteringEditor, ACornerDragFollowsThePointerWhenTheHostResizesLater) {
+  ASSERT_TRUE(open());
+  window()->onIdle();
+  plugin().resizeLater = true;
+  UI::Frame* frame = window()->getCurrentFrame();
+  const UI::Point at = window()->getResizeButton()->getAbsolutePosition() + UI::Point(8, 8);
+  frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  // The editor and its handle have not moved yet when the next moves arrive.
+  for (const UI::Point step : {UI::Point(30, 10), UI::Point(40, 20), UI::Point(25, 5)})
+    frame->handleMouseEvent(UI::MouseMove, at + step, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseLeftUp, at + UI::Point(25, 5), UI::EventFlagButton, 0);
+  EXPECT_EQ(plugin().requests.back(), UI::Size(1005, 625));
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Width"))->get(), 1005.0f);
+}
+
+TEST_F(MeteringEditor, AHostThatDoesNotResizeGetsNoHandleAndNoResizes) {
+  ResizablePlugin::allowResize = false;
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  EXPECT_FALSE(w->getResizeButton()->isVisible());
+  EXPECT_FALSE(w->isInitialResizePending());
+  w->onIdle();
+  w->onResizeDrag(UI::Point(50, 50));
+  EXPECT_TRUE(plugin().requests.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeteringEditor, InstallsTheMeteringLookWithTheUsersOverridesOnTop) {
+  prefs().SetBool(String("Palette/CustomPaletteEnable"), true);
+  prefs().SetString(String("Palette/Color.ButtonOffFillColor"), String("#112233"));
+  prefs().SetString(String("Palette/Color.TextColor"), String("#445566.80"));
+  ASSERT_TRUE(open());
+  UI::Canvas& canvas = window()->getCanvas();
+  // The look's own entries, the push buttons' state colours made from them, then the overrides.
+  EXPECT_EQ(canvas.getPaletteColor(String("TouchscreenPrimaryColor")).value_or(0), 0xD9BFFF80u);
+  EXPECT_EQ(canvas.getPaletteColor(String("ButtonOnTextColor")).value_or(0),
+            canvas.getPaletteColor(String("ButtonTextColor")).value_or(1));
+  EXPECT_EQ(canvas.getPaletteColor(String("ButtonOnFillColor")).value_or(0) >> 24,
+            unsigned(canvas.getPaletteAlpha(String("ButtonPressedAlpha")).value_or(0)));
+  EXPECT_EQ(canvas.getPaletteColor(String("ButtonOffFillColor")).value_or(0), 0xFF112233u);
+  EXPECT_EQ(canvas.getPaletteColor(String("TextColor")).value_or(0), 0x80445566u);
+  prefs().RemoveKey(String("Palette/CustomPaletteEnable"));
+}
+
+TEST_F(MeteringEditor, OffersTheHelpTopicsOfItsTable) {
+  const Util::HelpTopic* t = MainWindow::kHelpTopics;
+  ASSERT_EQ(MainWindow::kHelpTopicCount, 11u);
+  const int topics[] = {0, 1, 3, 4, 2, 6, 10, 11, 8, 9, 5};
+  for (unsigned i = 0; i < 11; ++i) EXPECT_EQ(t[i].topic, topics[i]) << i;
+  EXPECT_STREQ(t[0].page, "#h.djxo1hrs9ql5");
+  EXPECT_STREQ(t[1].page, t[9].page);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MeteringEditor, HelpOpensThePageOfTheTopicWithTheDesktopOpener) {
+  char pattern[] = "/tmp/metering-help-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string help = dir + "/help.html", opened = dir + "/opened", opener = dir + "/xdg-open";
+  std::ofstream(help) << "<html></html>";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << opened << ".part'\nmv '" << opened << ".part' '"
+                        << opened << "'\n";
+  ::chmod(opener.c_str(), 0755);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+  MeteringDefinition::helpFile = help;
+  auto openedWith = [&]() {
+    for (int i = 0; i < 2000 && ::access(opened.c_str(), F_OK) != 0; ++i) ::usleep(5000);
+    std::ifstream in(opened);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(opened.c_str());
+    return text.str();
+  };
+  ASSERT_TRUE(open());
+  // From the overview's help button and from the preset manager's help, each with its own topic.
+  window()->getOverview()->helpRequested(0u);
+  EXPECT_EQ(openedWith(), "file://" + help + "#h.djxo1hrs9ql5|");
+  window()->getPresetWindow()->helpRequested(5u);
+  EXPECT_EQ(openedWith(), "file://" + help + "#h.v3mbks1mt11p|");
+  close();
+  MeteringDefinition::helpFile.clear();
+  ::setenv("PATH", savedPath.c_str(), 1);
+  for (const std::string& f : {help, opener}) std::remove(f.c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST_F(MeteringEditor, OpeningStartsTheSilentUpdaterOnlyWhenACheckIsDue) {
+  char pattern[] = "/tmp/metering-update-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string silent = dir + "/silent", dock = dir + "/dock", ran = dir + "/ran";
+  for (const std::string& program : {silent, dock}) {
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" << ran << ".part'\nmv '" << ran
+                           << ".part' '" << ran << "'\n";
+    ::chmod(program.c_str(), 0755);
+  }
+  UI::Varnel::SetUpdaterPaths(String(silent.c_str()), String(dock.c_str()));
+  Util::ConfigFile updater(UI::Varnel::UpdaterDomain());
+  updater.SetInt(String("UpdateInterval"), 1);
+  const struct {
+    unsigned lastCheck;
+    bool starts;
+  } rows[] = {{unsigned(std::time(nullptr)), false}, {0u, true}};
+  for (const auto& r : rows) {
+    updater.SetUInt(String("LastUpdateCheckTime"), r.lastCheck);
+    ASSERT_TRUE(open());
+    close();
+    std::string got;
+    for (int i = 0; i < (r.starts ? 2000 : 40) && ::access(ran.c_str(), F_OK) != 0; ++i) ::usleep(5000);
+    std::ifstream in(ran);
+    std::getline(in, got);
+    EXPECT_EQ(got, r.starts ? silent + "|-silent|" : std::string()) << r.lastCheck;
+    std::remove(ran.c_str());
+  }
+  updater.RemoveKey(String("UpdateInterval"));
+  updater.RemoveKey(String("LastUpdateCheckTime"));
+  for (const std::string& f : {silent, dock}) std::remove(f.c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST_F(MeteringEditor, AHostParameterChangedInTheEditorMarksTheStateDirty) {
+  ASSERT_TRUE(open());
+  auto* dirty = global().getFloatController(String("Global Dirty Flag"));
+  dirty->set(0.123456f);
+  global().getBoolController(String("Level Pause"))->setInOneGesture(true);
+  EXPECT_NE(dirtyFlag(), 0.123456f);
+  EXPECT_TRUE(window()->getPresetWindow()->isModified());
+}
+
+TEST_F(MeteringEditor, DraggingTheCornerHandleResizesTheEditorAndMarksItDirtyOnRelease) {
+  ASSERT_TRUE(open());
+  MainWindow* w = window();
+  w->onIdle();
+  UI::Frame* frame = w->getCurrentFrame();
+  UI::ResizeButton* handle = w->getResizeButton();
+  const UI::Point at = handle->getAbsolutePosition() + UI::Point(8, 8);
+  global().getFloatController(String("Global Dirty Flag"))->set(0.123456f);
+  frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseMove, at + UI::Point(30, 10), UI::EventFlagButton, 0);
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Width"))->get(), 1010.0f);
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Height"))->get(), 630.0f);
+  EXPECT_EQ(plugin().requests.back(), UI::Size(1010, 630));
+  // The handle followed the corner.
+  EXPECT_EQ(handle->getRect().right, 1009);
+  EXPECT_EQ(dirtyFlag(), 0.123456f);
+  frame->handleMouseEvent(UI::MouseLeftUp, at + UI::Point(30, 10), UI::EventFlagButton, 0);
+  EXPECT_NE(dirtyFlag(), 0.123456f);
+}
+
+}  // namespace
