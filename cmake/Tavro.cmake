@@ -19,6 +19,7 @@ function(tavro_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+  tavro_use_pch(${name} TsLibraryPch)
   # Checked for cycles by tavro_check_library_graph (cmake/LibraryGraph.cmake).
   set_property(GLOBAL APPEND PROPERTY TAVRO_LIBRARIES ${name})
 endfunction()
@@ -51,6 +52,7 @@ function(tavro_tests name)
   target_link_libraries(${name} PRIVATE ${T_UNPARSED_ARGUMENTS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     TAVRO_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  tavro_use_pch(${name} TsTestPch)
   # Sanitizer options and the test home come from TsTestEnvironment: the
   # discovered tests' properties cannot carry a list such as ENVIRONMENT.
   target_link_libraries(${name} PRIVATE TsTestEnvironment)
@@ -88,6 +90,8 @@ function(tavro_embed_resources target folder)
     COMMENT "Packing the resources of ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${generated}")
+  # A byte array and one call: the precompiled headers would only add work.
+  set_source_files_properties("${generated}" PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_link_libraries(${target} PRIVATE TsBaseUtil)
 endfunction()
 
