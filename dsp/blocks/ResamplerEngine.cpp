@@ -57,18 +57,6 @@ void ResamplerEngine::Destroy(ResamplerEngine* engine) { delete engine; }
 
 FilterParams GetDefaultFilterParams() { return FilterParams{60, 500000, 1.0f, 175.0f, 1.0f}; }
 
-float StopBandCutoff(const FilterParams& p, unsigned a, unsigned b, float x) {
-  if (a < 2) return p.cutoff;
-  // Kaiser's estimate of the transition width for the window's attenuation
-  // and a taps, as a factor of the frequency where the sinc's zeros fall
-  // every max(b, x) taps.
-  const double xPrime = std::max(static_cast<double>(b), static_cast<double>(x));
-  const double width = (std::max(static_cast<double>(p.attenuationDb), 8.0) - 7.95) * xPrime /
-                       (2.285 * M_PI * static_cast<double>(a - 1));
-  const double shift = std::min(0.5 * width, 0.1 * static_cast<double>(p.cutoff));
-  return static_cast<float>(static_cast<double>(p.cutoff) - shift);
-}
-
 FilterParams ComputeFilterParams(float quality) {
   const float q = std::min(1.0f, std::max(0.0f, quality));
   FilterParams p = GetDefaultFilterParams();
@@ -160,11 +148,7 @@ void TsResamplerImpl::InitSingleStage() {
 
   std::vector<double> v(static_cast<size_t>(T) * P, 0.0);
   const float x = static_cast<float>(std::nearbyint(static_cast<double>(M) * P / L));
-  // A second stage (extra delay > 0) interpolates a signal the first stage
-  // has band-limited already: its cutoff guards no band edge.
-  FilterParams design = params;
-  if (extraDelay <= 0.0f) design.cutoff = StopBandCutoff(params, f * P, P, x);
-  DesignPrototype(v, f * P, design, P, 4 * P, x);
+  DesignPrototype(v, f * P, params, P, 4 * P, x);
   T = static_cast<unsigned>(v.size() / P);
   rows.assign(P, std::vector<double>(T, 0.0));
   for (unsigned i = 0; i < P; ++i)
@@ -265,10 +249,7 @@ void TsResamplerImpl::InitTwoStage() {
   const float ratio = std::max(1.0f, static_cast<float>(M) / static_cast<float>(L));
   const unsigned f = 2u * static_cast<unsigned>(std::floor(ratio * static_cast<float>(params.zeroCrossings) + 0.5f)) + 4u;
   std::vector<double> v(2 * static_cast<size_t>(T), 0.0);
-  const float x = 2.0f * static_cast<float>(inRate) / static_cast<float>(outRate);
-  FilterParams design = params;
-  design.cutoff = StopBandCutoff(params, 2 * f, 2, x);
-  DesignPrototype(v, 2 * f, design, 2, 4, x);
+  DesignPrototype(v, 2 * f, params, 2, 4, 2.0f * static_cast<float>(inRate) / static_cast<float>(outRate));
   std::reverse(v.begin(), v.end());
   double num = 0.0, den = 0.0;
   for (size_t j = 0; j < v.size(); ++j) {

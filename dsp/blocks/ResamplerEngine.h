@@ -51,12 +51,6 @@ TS_RESAMPLER_EXPORT FilterParams GetDefaultFilterParams();
 // Quality 0 .. 1 (clamped) to zero crossings and attenuation.
 TS_RESAMPLER_EXPORT FilterParams ComputeFilterParams(float quality);
 
-// The cutoff a prototype of a taps (b phases, sinc zeros every max(b, x)
-// taps) is designed with so that its stop band begins at p.cutoff rather than
-// its transition band straddling it: lowered by half the transition width,
-// by at most a tenth of p.cutoff (short filters keep most of their band).
-float StopBandCutoff(const FilterParams& p, unsigned a, unsigned b, float x);
-
 // Polyphase windowed-sinc converter in double precision; long filters with a
 // fixed input run as a zero-stuffing FFT convolution (its two phases computed
 // at the input rate) followed by a short polyphase stage, or, where the first

@@ -196,10 +196,7 @@ TEST(ResamplerEngine, TwoStageMatchesTheStuffedConvolution) {
     const float ratio = std::max(1.0f, float(c.inRate) / float(c.outRate));
     const unsigned f = 2u * unsigned(std::floor(ratio * float(p.zeroCrossings) + 0.5f)) + 4u;
     std::vector<double> v(2 * size_t(r.GetTapsPerPhase()), 0.0);
-    const float x = 2.0f * float(c.inRate) / float(c.outRate);
-    FilterParams design = p;
-    design.cutoff = TsResampler::StopBandCutoff(p, 2 * f, 2, x);
-    TsResampler::DesignPrototype(v, 2 * f, design, 2, 4, x);
+    TsResampler::DesignPrototype(v, 2 * f, p, 2, 4, 2.0f * float(c.inRate) / float(c.outRate));
     std::reverse(v.begin(), v.end());
 
     const unsigned blocks = 9000 / c.block + 2, B = c.block;
@@ -323,39 +320,6 @@ TEST(ResamplerEngine, PassBandAndStopBand) {
       double peak = 0.0;
       for (size_t i = from; i < from + count; ++i) peak = std::max(peak, std::fabs(stop[i]));
       EXPECT_GT(20.0 * std::log10(0.5 / peak), c.minRejectDb);
-    }
-  }
-}
-
-// The default filter's stop band begins at the lower Nyquist frequency: a
-// tone just above it (converting down) does not fold back into the band, and
-// the image of a tone just below it (converting up) does not appear above
-// it, in both structures; a tone at 0.8 of that frequency keeps its level.
-TEST(ResamplerEngine, NothingFoldsAcrossTheLowerNyquistFrequency) {
-  struct Case {
-    unsigned inRate, outRate;
-    bool fixedInput;
-  } cases[] = {{96000, 44100, true}, {96000, 44100, false}, {48000, 44100, false},
-               {44100, 48000, true}, {44100, 48000, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.inRate << " -> " << c.outRate << (c.fixedInput ? " in" : " out"));
-    const double nyquist = 0.5 * std::min(c.inRate, c.outRate);
-    const bool down = c.outRate < c.inRate;
-    // Down: the tone's alias at outRate - tone; up: its image at inRate - tone.
-    const double tone = down ? 1.005 * nyquist : 0.995 * nyquist;
-    const double unwanted = down ? c.outRate - tone : c.inRate - tone;
-    const size_t n = 3 * size_t(c.inRate) / 2, count = 32768;
-    for (double f : {tone, 0.8 * nyquist}) {
-      TsResamplerImpl r(0, c.inRate, c.outRate, 1, c.fixedInput, 512, Defaults());
-      const std::vector<double> out = Convert(r, Sine(n, f / c.inRate, 0.5), c.fixedInput);
-      const size_t from = r.GetLatency() + 2000;
-      ASSERT_GE(out.size(), from + count);
-      if (f == tone) {
-        const double level = Amplitude(out, from, count, unwanted / c.outRate);
-        EXPECT_GT(20.0 * std::log10(0.5 / level), 150.0) << "tone " << tone << " Hz, at " << unwanted << " Hz";
-      } else {
-        EXPECT_NEAR(0.5, Amplitude(out, from, count, f / c.outRate), 0.5e-5) << "tone " << f << " Hz";
-      }
     }
   }
 }
