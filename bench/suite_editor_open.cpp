@@ -5,8 +5,16 @@
 // painted into memory. ms from the constructor's call to the painted frame;
 // the tear-down that follows is not timed. "pages" counts the stack's pages
 // (15 when all were made).
+//
+// With the suite deliverable's code linked in, the suite plug-in itself: its
+// editor opened through the plug-in core's entry on the headless platform,
+// ms from the open request to the first painted frame, and a full repaint of
+// the editor's frame at its descriptor's size at backing scales 1 and 2.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
+#include <cstring>
 #include <memory>
 
 #include "TsBase/Util/ConfigFile.h"
@@ -23,6 +31,13 @@
 #include "ui/widgets/product/TavroPalette.h"
 #include "ui/widgets/product/TavroRegistry.h"
 #include "ui/widgets/saffron/SaffronRegistry.h"
+
+#ifdef TAVRO_BENCH_SUITE_PLUGIN
+#include "PluginCore/Plugin.h"
+#include "PluginCore/PluginCore.h"
+#include "Vessaron/plugin/VessaronEditor.h"
+#include "Vessaron/plugin/VessaronPlugin.h"
+#endif
 
 namespace {
 
@@ -103,5 +118,109 @@ void BM_OpenSuiteEditorToFirstFrame(benchmark::State& state) {
   state.counters["pages"] = static_cast<double>(pages);
 }
 BENCHMARK(BM_OpenSuiteEditorToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+#ifdef TAVRO_BENCH_SUITE_PLUGIN
+
+int32_t hostCallback(int32_t, uint32_t, uint32_t, uint64_t, void*) { return 0; }
+PluginFactory* suiteFactory(const PluginLaunchOptions&) { return SuitePlugin::getPluginFactory(); }
+int32_t entry(uint32_t op, PluginCore* core, void* block) {
+  return PluginCoreDispatch(&suiteFactory, kPluginInterfaceMagic, op, 1, core, block, 0);
+}
+
+// One suite instance, made and started through the entry.
+struct SuitePluginInstance {
+  SuitePluginInstance() {
+    setenv("TAVRO_PLATFORM", "headless", 0);
+    PluginCreateBlock create;
+    std::memset(&create, 0, sizeof create);
+    create.hostCallback = &hostCallback;
+    create.launchOptions.hostFormat = kHostFormatVST3;
+    create.instanceOut = &core;
+    create.sampleRate = 48000.0f;
+    create.channelConfig = 1;
+    if (entry(1, nullptr, &create) != kPluginDone) core = nullptr;
+    if (!core) return;
+    PluginAudioConfigRequest config{48000.0f, 1u};
+    entry(17, core, &config);
+    entry(5, core, nullptr);
+  }
+  ~SuitePluginInstance() {
+    if (!core) return;
+    closeEditor();
+    entry(6, core, nullptr);
+    entry(7, core, nullptr);
+  }
+  bool openEditor() {
+    PluginUIRequest r{};
+    r.subOperation = 0;
+    return entry(28, core, &r) == kPluginDone;
+  }
+  void closeEditor() {
+    PluginUIRequest r{};
+    r.subOperation = 1;
+    entry(28, core, &r);
+  }
+  UI::Frame* frame() const {
+    auto* editor = dynamic_cast<SuitePlugin::VessaronEditorWindow*>(static_cast<Plugin*>(core)->GetEditor());
+    return editor ? editor->getFrame() : nullptr;
+  }
+  PluginCore* core = nullptr;
+};
+
+// Every top-level window of the frame into memory, as the frame paints.
+void paintFrame(UI::Frame& frame, float scale) {
+  const UI::Size size = frame.getSize();
+  const UI::Rect all(0, size.width - 1, 0, size.height - 1);
+  UI::MemoryDrawContext dc("Suite Editor");
+  dc.setSize(size, scale);
+  dc.setOrigin(UI::Point(0, 0));
+  dc.setClip(all);
+  dc.fillRect(all, 1, 0xFF000000u, 255);
+  for (UI::Window* w : frame.getTopLevelWindows()) {
+    if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
+    w->drawChild(dc, w);
+    dc.setClip(all);
+    dc.setOrigin(UI::Point(0, 0));
+  }
+  benchmark::DoNotOptimize(dc.getDIBSection());
+}
+
+void BM_SuitePluginEditorOpenToFirstPaint(benchmark::State& state) {
+  SuitePluginInstance suite;
+  if (!suite.core) {
+    state.SkipWithError("no suite instance");
+    return;
+  }
+  for (auto _ : state) {
+    if (!suite.openEditor() || !suite.frame()) {
+      state.SkipWithError("the editor did not open");
+      return;
+    }
+    paintFrame(*suite.frame(), 1.0f);
+    state.PauseTiming();
+    suite.closeEditor();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SuitePluginEditorOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A full repaint of the open editor at its descriptor's size; the argument
+// is the backing scale.
+void BM_SuitePluginEditorFullRepaint(benchmark::State& state) {
+  SuitePluginInstance suite;
+  if (!suite.core || !suite.openEditor() || !suite.frame()) {
+    state.SkipWithError("the editor did not open");
+    return;
+  }
+  UI::Frame& frame = *suite.frame();
+  const float scale = float(state.range(0));
+  paintFrame(frame, scale);
+  for (auto _ : state) paintFrame(frame, scale);
+  state.counters["width"] = frame.getSize().width;
+  state.counters["height"] = frame.getSize().height;
+}
+BENCHMARK(BM_SuitePluginEditorFullRepaint)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+#endif
 
 }  // namespace

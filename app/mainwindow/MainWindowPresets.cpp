@@ -9,7 +9,7 @@
 #include "app/dialogs/TavroAppModulePresetGroup.h"
 #include "app/engine/TavroDSP.h"
 #include "app/mainwindow/MainWindow.h"
-#include "app/mainwindow/PresetReadout.h"
+#include "ui/panels/presets/PresetReadout.h"
 #include "app/project/TavroProject.h"
 #include "controller/KeyValueCoding.h"
 #include "controller/ParamMemory.h"

@@ -1,4 +1,4 @@
-#include "app/mainwindow/PresetReadout.h"
+#include "ui/panels/presets/PresetReadout.h"
 
 #include <gtest/gtest.h>
 

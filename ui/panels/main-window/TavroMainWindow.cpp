@@ -459,8 +459,13 @@ void TavroMainWindow::applyModuleLayouts() {
   if (codecPreviewButton) codecPreviewButton->show();
   if (codecPreviewBypassButton) codecPreviewBypassButton->show();
   if (ditherCodecPreviewContainer) {
+    // Its own layout gives the container's size; its place is this window's
+    // layout's (the own layout's origin would put it over the bypass).
+    const Rect place = ditherCodecPreviewContainer->getRect();
     ditherCodecPreviewContainer->setLayoutName(String("Layout_DitherCodecPreview_Advanced"));
     ditherCodecPreviewContainer->loadLayout();
+    ditherCodecPreviewContainer->setBounds(place.left, place.top, ditherCodecPreviewContainer->getWidth(),
+                                           ditherCodecPreviewContainer->getHeight());
   }
   if (auto* logo = dynamic_cast<Bitmap*>(findChild(String("Tavro Logo"))))
     if (logo->findProperty(String("Image"))) logo->setProperty<String>("Image", String("UI/png/tavro7logo.png"));

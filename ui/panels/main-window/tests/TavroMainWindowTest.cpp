@@ -349,8 +349,15 @@ TEST_F(MainWindowTest, DitherThenCodecPreviewThenReleaseReturnsToThePanelBeforeD
       {&TavroMainWindow::codecPreviewButton, 14, false, true},
       {&TavroMainWindow::codecPreviewButton, start, false, false},
   };
+  // The container keeps its place of the window's layout, at the bottom
+  // right; the codec button lies below the rig's 600-pixel frame, so the
+  // buttons are pressed directly.
+  ASSERT_NE(window_->ditherCodecPreviewContainer, nullptr);
+  EXPECT_EQ(window_->ditherCodecPreviewContainer->getRect().left, 1120);
+  EXPECT_EQ(window_->ditherCodecPreviewContainer->getRect().top, 540);
+  EXPECT_EQ(window_->ditherCodecPreviewContainer->getWidth(), 160);
   for (const Step& s : steps) {
-    click(window_->*(s.button));
+    (window_->*(s.button))->click();
     EXPECT_EQ(s.panel, currentPanel());
     EXPECT_EQ(static_cast<int>(s.panel), shownIndex());
     EXPECT_EQ(s.ditherPressed, window_->ditherPanelButton->isPressed());

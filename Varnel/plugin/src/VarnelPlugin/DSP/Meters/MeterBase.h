@@ -41,6 +41,7 @@ class MeterCommand : public ::DSP::DSPCommand {
       meter_->filled_.clear();
       for (unsigned i = 0; i < meter_->count_; ++i) meter_->free_.push_back(&meter_->results_[i]);
       primed_ = true;
+      meter_->OnResultsRefilled();
     }
     for (R* r : batch_) meter_->free_.push_back(r);
     batch_.clear();
@@ -104,6 +105,9 @@ class Meter : public ::DSP::ElementDispatcher {
   // UI: emits the element's result signal.
   virtual void DeliverResults(MeterCommand<Mess>* command, std::vector<R*>& batch) = 0;
   virtual int GetSamplesPerResult(::DSP::ElementThreadID thread) = 0;
+  // Audio: every record was put back on the free list (delivery started);
+  // an element that holds a record it took before must let go of it.
+  virtual void OnResultsRefilled() noexcept {}
 
  protected:
   void ResetDSP() override = 0;

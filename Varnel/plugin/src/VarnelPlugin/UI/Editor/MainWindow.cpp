@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <mutex>
@@ -357,6 +358,12 @@ Point MainWindow::mainScreenPosition() const {
   return frame ? Native::getViewScreenOrigin(frame) : Point(0, 0);
 }
 
+Size MainWindow::fitToScreen(Size size) const {
+  const Point o = mainScreenPosition();
+  const Rect screen = getBestScreenRect(Rect(o.x, o.x + size.width - 1, o.y, o.y + size.height - 1));
+  return Size(std::min(size.width, screen.width()), std::min(size.height, screen.height()));
+}
+
 void MainWindow::openTool(Native::HostWindow* host, const String& xKey, const String& yKey, Size size,
                           const String& windowName, const String& title, const Native::HostWindowStyle& style) {
   Util::ConfigFile& prefs = getPlugin().GetPreferences();
@@ -450,8 +457,15 @@ hub:
 
 void MainWindow::onIdle() {
   if (pendingInitialResize_) {
-    if (widthController_ && heightController_)
+    if (widthController_ && heightController_) {
+      // A size stored on a larger screen is cut to this one, and kept, so
+      // that the next drag starts from the size shown.
+      const Size stored(int(widthController_->get()), int(heightController_->get()));
+      const Size fitted = fitToScreen(stored);
+      if (fitted.width != stored.width) widthController_->setInOneGesture(float(fitted.width));
+      if (fitted.height != stored.height) heightController_->setInOneGesture(float(fitted.height));
       resizeTo(Size(int(widthController_->get()), int(heightController_->get())));
+    }
     pendingInitialResize_ = false;
   }
   if (resizeButton_) {

@@ -124,6 +124,8 @@ class MainWindow : public MainPluginWindow {
                 const String& windowName, const String& title, const Native::HostWindowStyle& style);
   void closeTool(Native::HostWindow* host, const String& xKey, const String& yKey);
   Point mainScreenPosition() const;
+  // The size cut to the usable area of the screen that shows the editor.
+  Size fitToScreen(Size size) const;
   void setDirtyFlag();
   DSP::DSPSet* meteringSet() const;
 

@@ -47,7 +47,7 @@ void ResizeButton::draw(DrawContext& dc) {
 }
 
 bool ResizeButton::onMouseLeftPress(const Point& pt, unsigned) {
-  m_press = checked_value<Point>(pt);
+  m_press = checked_value<Point>(localToFrame(pt));
   // The pointer leaves the editor while it drags the corner outwards.
   if (getFrame()) getFrame()->setMouseCapture(this);
   return true;
@@ -55,9 +55,13 @@ bool ResizeButton::onMouseLeftPress(const Point& pt, unsigned) {
 
 bool ResizeButton::onMouseMove(const Point& pt, unsigned) {
   if (!m_press.valid()) return false;
-  // In the button's coordinates: once the button follows the editor's
-  // corner, the next offset is only the pointer's further movement.
-  dragged(Point(pt.x - m_press.get().x, pt.y - m_press.get().y));
+  // The pointer's movement since the last move, in frame coordinates: a
+  // host that resizes the editor later has not moved the button yet, and
+  // the button's own coordinates would count the same movement again.
+  const Point now = localToFrame(pt);
+  const Point offset(now.x - m_press.get().x, now.y - m_press.get().y);
+  m_press = checked_value<Point>(now);
+  dragged(offset);
   return true;
 }
 

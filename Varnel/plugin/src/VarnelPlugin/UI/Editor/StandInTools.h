@@ -78,7 +78,7 @@ class ResizeButton : public Window {
   Signal<> released;
 
  private:
-  checked_value<Point> m_press;  // the button's coordinates
+  checked_value<Point> m_press;  // the pointer's last place, in frame coordinates
   bool m_bHovered = false;
   unsigned m_uHoverRepaints = 0;
 };

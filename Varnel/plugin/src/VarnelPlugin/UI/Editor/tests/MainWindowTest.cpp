@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -152,7 +153,10 @@ class MeteringDefinition : public PluginTest::ProbeDefinition {
   checked_value<uint32_t> GetMinEditorHeight() const override { return checked_value<uint32_t>(530); }
   checked_value<uint32_t> GetMaxEditorHeight() const override { return checked_value<uint32_t>(2100); }
   String GetModuleID() const override { return String("com.tessaly.metering-editor-test"); }
+  String GetHelpFilePath() const override { return String(helpFile.c_str()); }
+  static std::string helpFile;
 };
+std::string MeteringDefinition::helpFile;
 
 // A plug-in object whose host may allow resizing; requests are clamped to
 // the definition's limits and applied to the editor as a host would.
@@ -164,9 +168,11 @@ class ResizablePlugin : public Plugin, public UI::MeteringEditorHost {
     w = std::max(698, std::min(3000, w));
     h = std::max(530, std::min(2100, h));
     requests.push_back(UI::Size(w, h));
-    if (PluginEditor* e = GetEditor()) e->resizeEditor(w, h);
+    if (PluginEditor* e = GetEditor(); e && !resizeLater) e->resizeEditor(w, h);
     return 0;
   }
+  // A host that resizes the editor after the request returns.
+  bool resizeLater = false;
   void setLowLatencyBuffers(bool enabled) override { lowLatency.push_back(enabled); }
   static bool allowResize;
   std::vector<UI::Size> requests;
@@ -401,6 +407,43 @@ TEST_F(MeteringEditor, ResizeDragsAddToTheStoredSizeWithinTheLimits) {
   EXPECT_NE(dirtyFlag(), 0.123456f);
 }
 
+TEST_F(MeteringEditor, AStoredSizeLargerThanTheScreenIsCutToItOnReopen) {
+  // The display is 1600 x 1000; its top 22 rows are the menu bar.
+  const struct {
+    float width, height;
+    int shownWidth, shownHeight;
+  } rows[] = {{980, 620, 980, 620}, {3000, 2100, 1600, 978}, {1200, 2100, 1200, 978}, {2400, 700, 1600, 700}};
+  auto* width = global().getFloatController(String("Global Main Window Width"));
+  auto* height = global().getFloatController(String("Global Main Window Height"));
+  for (const auto& r : rows) {
+    width->set(r.width);
+    height->set(r.height);
+    plugin().requests.clear();
+    ASSERT_TRUE(open());
+    window()->onIdle();
+    EXPECT_EQ(plugin().requests, std::vector<UI::Size>({UI::Size(r.shownWidth, r.shownHeight)})) << r.width;
+    // The cut size is kept: a drag goes on from the size shown.
+    window()->onResizeDrag(UI::Point(-10, -10));
+    EXPECT_EQ(plugin().requests.back(), UI::Size(r.shownWidth - 10, r.shownHeight - 10)) << r.width;
+    close();
+  }
+}
+
+TEST_F(MeteringEditor, ACornerDragFollowsThePointerWhenTheHostResizesLater) {
+  ASSERT_TRUE(open());
+  window()->onIdle();
+  plugin().resizeLater = true;
+  UI::Frame* frame = window()->getCurrentFrame();
+  const UI::Point at = window()->getResizeButton()->getAbsolutePosition() + UI::Point(8, 8);
+  frame->handleMouseEvent(UI::MouseLeftDown, at, UI::EventFlagButton, 0);
+  // The editor and its handle have not moved yet when the next moves arrive.
+  for (const UI::Point step : {UI::Point(30, 10), UI::Point(40, 20), UI::Point(25, 5)})
+    frame->handleMouseEvent(UI::MouseMove, at + step, UI::EventFlagButton, 0);
+  frame->handleMouseEvent(UI::MouseLeftUp, at + UI::Point(25, 5), UI::EventFlagButton, 0);
+  EXPECT_EQ(plugin().requests.back(), UI::Size(1005, 625));
+  EXPECT_FLOAT_EQ(global().getFloatController(String("Global Main Window Width"))->get(), 1005.0f);
+}
+
 TEST_F(MeteringEditor, AHostThatDoesNotResizeGetsNoHandleAndNoResizes) {
   ResizablePlugin::allowResize = false;
   ASSERT_TRUE(open());
@@ -445,6 +488,72 @@ TEST_F(MeteringEditor, OffersTheHelpTopicsOfItsTable) {
 }  // namespace
 
 namespace {
+
+TEST_F(MeteringEditor, HelpOpensThePageOfTheTopicWithTheDesktopOpener) {
+  char pattern[] = "/tmp/metering-help-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string help = dir + "/help.html", opened = dir + "/opened", opener = dir + "/xdg-open";
+  std::ofstream(help) << "<html></html>";
+  std::ofstream(opener) << "#!/bin/sh\nprintf '%s|' \"$@\" > '" << opened << ".part'\nmv '" << opened << ".part' '"
+                        << opened << "'\n";
+  ::chmod(opener.c_str(), 0755);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", (dir + ":/usr/bin:/bin").c_str(), 1);
+  MeteringDefinition::helpFile = help;
+  auto openedWith = [&]() {
+    for (int i = 0; i < 2000 && ::access(opened.c_str(), F_OK) != 0; ++i) ::usleep(5000);
+    std::ifstream in(opened);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::remove(opened.c_str());
+    return text.str();
+  };
+  ASSERT_TRUE(open());
+  // From the overview's help button and from the preset manager's help, each with its own topic.
+  window()->getOverview()->helpRequested(0u);
+  EXPECT_EQ(openedWith(), "file://" + help + "#h.djxo1hrs9ql5|");
+  window()->getPresetWindow()->helpRequested(5u);
+  EXPECT_EQ(openedWith(), "file://" + help + "#h.v3mbks1mt11p|");
+  close();
+  MeteringDefinition::helpFile.clear();
+  ::setenv("PATH", savedPath.c_str(), 1);
+  for (const std::string& f : {help, opener}) std::remove(f.c_str());
+  ::rmdir(dir.c_str());
+}
+
+TEST_F(MeteringEditor, OpeningStartsTheSilentUpdaterOnlyWhenACheckIsDue) {
+  char pattern[] = "/tmp/metering-update-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string silent = dir + "/silent", dock = dir + "/dock", ran = dir + "/ran";
+  for (const std::string& program : {silent, dock}) {
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" << ran << ".part'\nmv '" << ran
+                           << ".part' '" << ran << "'\n";
+    ::chmod(program.c_str(), 0755);
+  }
+  UI::Varnel::SetUpdaterPaths(String(silent.c_str()), String(dock.c_str()));
+  Util::ConfigFile updater(UI::Varnel::UpdaterDomain());
+  updater.SetInt(String("UpdateInterval"), 1);
+  const struct {
+    unsigned lastCheck;
+    bool starts;
+  } rows[] = {{unsigned(std::time(nullptr)), false}, {0u, true}};
+  for (const auto& r : rows) {
+    updater.SetUInt(String("LastUpdateCheckTime"), r.lastCheck);
+    ASSERT_TRUE(open());
+    close();
+    std::string got;
+    for (int i = 0; i < (r.starts ? 2000 : 40) && ::access(ran.c_str(), F_OK) != 0; ++i) ::usleep(5000);
+    std::ifstream in(ran);
+    std::getline(in, got);
+    EXPECT_EQ(got, r.starts ? silent + "|-silent|" : std::string()) << r.lastCheck;
+    std::remove(ran.c_str());
+  }
+  updater.RemoveKey(String("UpdateInterval"));
+  updater.RemoveKey(String("LastUpdateCheckTime"));
+  for (const std::string& f : {silent, dock}) std::remove(f.c_str());
+  ::rmdir(dir.c_str());
+}
 
 TEST_F(MeteringEditor, AHostParameterChangedInTheEditorMarksTheStateDirty) {
   ASSERT_TRUE(open());

@@ -1,4 +1,4 @@
-#include "app/mainwindow/PresetReadout.h"
+#include "ui/panels/presets/PresetReadout.h"
 
 #include "TsBase/Util/Trackable.h"
 #include "controller/Param.h"

@@ -1,0 +1,89 @@
+#pragma once
+
+// The metering plug-in's phase element: the correlation of every channel
+// pair (one value per fs / 50 samples of a pair, carried across blocks) and
+// the left/right balance of every block. The audio is only read. Results
+// leave through the "Correlation" and "Stereo Balance" streams.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/MeterResultTransport.h"
+#include "dsp/element/ElementDispatcher.h"
+#include "dsp/kernels/RunningSmoothers.h"
+
+namespace Ormelin {
+namespace DSP {
+namespace Meter {
+namespace Phase {
+
+class CorrelationResult : public ResultBase {
+ public:
+  float value = 0.0f;  // -1 .. +1
+  uint32_t channelA = 0;
+  uint32_t channelB = 0;  // >= channelA
+  uint32_t frames = 0;    // length of the block that produced the value
+};
+
+class BalanceResult : public ResultBase {
+ public:
+  float value = 0.0f;  // -1 left only .. +1 right only
+};
+
+struct CorrelationStreamSpec {
+  typedef CorrelationResult Result;
+};
+struct BalanceStreamSpec {
+  typedef BalanceResult Result;
+};
+
+class Phase : public ::DSP::ElementDispatcher {
+ public:
+  enum Params : unsigned { kEnableBalance = 0, kEnableCorrelation = 1 };
+
+  // UI.
+  Phase(::DSP::ElementHost* host, ::DSP::ChannelConfig config, const String& name, float sampleRate);
+  ~Phase() override;
+
+  bool IsActive(::DSP::ElementThreadID) const noexcept override { return true; }
+  bool ProducesOutput() const override { return false; }
+
+  MeterResultDelegate<CorrelationStreamSpec>& GetCorrelationDelegate() { return *correlationDelegate_; }
+  MeterResultDelegate<BalanceStreamSpec>& GetBalanceDelegate() { return *balanceDelegate_; }
+
+  // Raised by every reset; the vectorscope lowers it on the UI thread.
+  bool resetRaised = false;
+
+  uint32_t GetDecimation() const { return decimation_; }
+  // Processing side, or while no block runs.
+  float GetBalance() const { return balance_; }
+
+ protected:
+  void ResetDSP() override;
+  void ProcessDSP(unsigned frames, float** channels) override;
+
+ private:
+  struct PairState {
+    float sxx = 0, syy = 0, sxy = 0;
+    uint32_t counter = 0;
+  };
+  void Correlate(unsigned i, unsigned j, unsigned frames, float** channels) noexcept;
+  void Balance(unsigned frames, float** channels) noexcept;
+
+  std::unique_ptr<MeterResultDelegate<CorrelationStreamSpec>> correlationDelegate_;
+  std::unique_ptr<MeterResultDelegate<BalanceStreamSpec>> balanceDelegate_;
+  bool correlationEnabled_ = true;
+  std::vector<float> correlationOutputs_;
+  std::vector<std::vector<PairState>> cells_;
+  float smoothing_ = 0;
+  uint32_t decimation_ = 1;
+  bool balanceEnabled_ = true;
+  float balance_ = 0;
+  RunningExps<double> levelAverages_;
+};
+
+}  // namespace Phase
+}  // namespace Meter
+}  // namespace DSP
+}  // namespace Ormelin

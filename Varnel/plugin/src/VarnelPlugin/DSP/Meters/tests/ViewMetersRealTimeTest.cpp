@@ -1,0 +1,209 @@
+// The phase, streamer, spectrum and spectrogram elements on a processing
+// thread of their own: no heap call there for blocks of 1 to 4096 frames
+// with every stream delivering, while the UI side changes settings, analyser
+// users, averaging and delivery between blocks.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/AudioStreamer.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/PhaseMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/SpectrumMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/StreamingSpectrogram.h"
+#include "tests/support/HeapCounter.h"
+#include "tests/support/ProcessingThread.h"
+#include "tests/support/TestElementHost.h"
+
+namespace {
+
+using Ormelin::DSP::Meter::AudioStreamer::AudioStreamer;
+using Ormelin::DSP::Meter::AudioStreamer::AudioStreamerResult;
+using Ormelin::DSP::Meter::Phase::BalanceResult;
+using Ormelin::DSP::Meter::Phase::CorrelationResult;
+using Ormelin::DSP::Meter::Phase::Phase;
+using Ormelin::DSP::Meter::SpectrumMeter::TavroSpectrum;
+using Ormelin::DSP::Meter::SpectrumMeter::TavroSpectrumMeterResult;
+using Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram;
+using Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogramMeterResult;
+
+TEST(ViewMetersRealTime, NoHeapCallOnTheProcessingThread) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  for (unsigned channels : {1u, 2u, 6u}) {
+    SCOPED_TRACE(channels);
+    TestSupport::TestElementHost host(String("ViewMeters"), 4096);
+    host.forceProcessing = true;
+    const ::DSP::ChannelConfig config = ::DSP::ChannelConfigForChannelCount(channels);
+    Phase phase(&host, config, String("Phase"), 48000.0f);
+    AudioStreamer streamer(&host, config, 48000.0f);
+    TavroSpectrum spectrum(&host, config, 0, 48000.0f);
+    StreamingSpectrogram spectrogram(&host, config, nullptr, 48000.0f);
+    unsigned delivered[5] = {};
+    phase.GetCorrelationDelegate().resultSignal.connect(
+        [&](::DSP::ElementImpl*, const std::vector<CorrelationResult*>& b) { delivered[0] += unsigned(b.size()); });
+    phase.GetBalanceDelegate().resultSignal.connect(
+        [&](::DSP::ElementImpl*, const std::vector<BalanceResult*>& b) { delivered[1] += unsigned(b.size()); });
+    streamer.resultSignal.connect(
+        [&](AudioStreamer*, const std::vector<AudioStreamerResult*>& b) { delivered[2] += unsigned(b.size()); });
+    spectrum.resultSignal.connect(
+        [&](TavroSpectrum*, const std::vector<TavroSpectrumMeterResult*>& b) { delivered[3] += unsigned(b.size()); });
+    spectrogram.resultSignal.connect([&](StreamingSpectrogram*, const std::vector<StreamingSpectrogramMeterResult*>& b) {
+      delivered[4] += unsigned(b.size());
+    });
+    phase.GetCorrelationDelegate().startStream();
+    phase.GetBalanceDelegate().startStream();
+    streamer.StartDelivery();
+    spectrum.StartDelivery();
+    spectrogram.StartDelivery();
+    for (unsigned a = 0; a < 4; ++a) spectrum.AddAnalyserUser(a);
+
+    std::vector<std::vector<float>> buffers(channels, std::vector<float>(4096));
+    std::vector<float*> ptrs(channels);
+    for (unsigned c = 0; c < channels; ++c) ptrs[c] = buffers[c].data();
+    const unsigned sizes[] = {1, 3, 64, 127, 512, 1000, 1024, 4096, 17, 2048};
+    ::DSP::ElementImpl* elements[] = {&phase, &streamer, &spectrum, &spectrogram};
+    TestSupport::ProcessingThread audio;
+    uint64_t position = 0;
+    for (unsigned step = 0; step < 160; ++step) {
+      const unsigned n = sizes[step % 10];
+      for (unsigned c = 0; c < channels; ++c)
+        for (unsigned i = 0; i < n; ++i)
+          buffers[c][i] = float(0.7 * std::sin(2 * M_PI * (440.0 + 110 * c) * double(position + i) / 48000));
+      position += n;
+      switch (step % 16) {
+        case 3:
+          spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kType, (step / 16) % 4);
+          spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kAverageWindowSize, (step / 16) % 6);
+          break;
+        case 5:
+          spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kWindowSize, (step / 16) % 5);
+          spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kOverlap, (step / 16) % 4);
+          spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kWindowType, (step / 16) % 5);
+          break;
+        case 7:
+          spectrum.ResetAveraging();
+          spectrum.RemoveAnalyserUser(step % 4);
+          spectrum.AddAnalyserUser(step % 4);
+          break;
+        case 9:
+          spectrogram.SetEnumParam(::DSP::kUIThread, StreamingSpectrogram::kFFTSize, (step / 16) % 5);
+          spectrogram.SetEnumParam(::DSP::kUIThread, StreamingSpectrogram::kFFTOverlap, (step / 16) % 6);
+          spectrogram.SetEnumParam(::DSP::kUIThread, StreamingSpectrogram::kFFTWindow, (step / 16) % 5);
+          break;
+        case 11:
+          if (step % 32 == 11) {
+            streamer.StopDelivery();
+            streamer.StartDelivery();
+            phase.GetBalanceDelegate().stopStream();
+            phase.GetBalanceDelegate().startStream();
+          }
+          for (auto* e : elements) e->Reset();
+          break;
+        case 13:
+          phase.SetBoolParam(::DSP::kUIThread, Phase::kEnableCorrelation, step % 32 != 13);
+          break;
+        default:
+          break;
+      }
+      for (auto* e : elements) {
+        const unsigned calls = audio.Run([&]() { host.ProcessBlock(*e, n, ptrs.data()); });
+        ASSERT_EQ(calls, 0u) << e->GetName().StdString() << ", step " << step << ", " << n << " frames";
+        e->UpdateUI();
+      }
+    }
+    for (unsigned k = 0; k < 5; ++k) {
+      if (k == 1 && channels < 2) {
+        EXPECT_EQ(delivered[k], 0u);
+        continue;
+      }
+      EXPECT_GT(delivered[k], 5u) << k;
+    }
+    phase.GetCorrelationDelegate().stopStream();
+    phase.GetBalanceDelegate().stopStream();
+    streamer.StopDelivery();
+    spectrum.StopDelivery();
+    spectrogram.StopDelivery();
+    for (auto* e : elements) {
+      audio.Run([&]() { host.ProcessBlock(*e, 0, nullptr); });
+      e->UpdateUI();
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The processing thread runs blocks without pause while the UI thread
+// changes analyser users, resets the averaging, changes settings and stops
+// and starts delivery: every batch holds distinct records of the right size.
+TEST(ViewMetersRealTime, SpectrumUISideRacesTheProcessingThread) {
+  TestSupport::TestElementHost host(String("Race"), 1024);
+  host.forceProcessing = true;
+  TavroSpectrum spectrum(&host, ::DSP::kChannelConfigStereo, 0, 48000.0f);
+  std::atomic<unsigned> bad{0};
+  unsigned batches = 0;
+  spectrum.resultSignal.connect([&](TavroSpectrum*, const std::vector<TavroSpectrumMeterResult*>& b) {
+    ++batches;
+    if (b.size() > 1) ++bad;  // only the newest spectrum is ever handed over
+    for (auto* r : b)
+      if (r->count <= 0 || r->count > 4097) ++bad;
+  });
+  spectrum.StartDelivery();
+  spectrum.AddAnalyserUser(0);
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> blocks{0};
+  std::thread audio([&]() {
+    std::vector<float> l(1024), r(1024);
+    float* ptrs[2] = {l.data(), r.data()};
+    uint64_t position = 0;
+    for (unsigned k = 0; !stop.load(); ++k) {
+      const unsigned n = 1 + (k * 97) % 1024;
+      for (unsigned i = 0; i < n; ++i) {
+        l[i] = float(0.5 * std::sin(0.03 * double(position + i)));
+        r[i] = -l[i];
+      }
+      position += n;
+      host.ProcessBlock(spectrum, n, ptrs);
+      ++blocks;
+    }
+  });
+  for (unsigned step = 0; step < 800 || blocks.load() < 400; ++step) {
+    spectrum.UpdateUI();
+    switch (step % 8) {
+      case 1:
+        spectrum.AddAnalyserUser(step % 4);
+        break;
+      case 3:
+        spectrum.RemoveAnalyserUser(step % 4);
+        spectrum.ResetAveraging();
+        break;
+      case 5:
+        spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kWindowSize, step % 5);
+        spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kAverageWindowSize, step % 6);
+        spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kType, (step / 32) % 4);
+        break;
+      case 7:
+        if (step % 128 == 7) {
+          spectrum.StopDelivery();
+          spectrum.StartDelivery();
+        }
+        break;
+      default:
+        break;
+    }
+    if (step % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  stop = true;
+  audio.join();
+  spectrum.UpdateUI();
+  EXPECT_EQ(bad.load(), 0u);
+  EXPECT_GT(batches, 50u);
+  spectrum.StopDelivery();
+}
+
+}  // namespace

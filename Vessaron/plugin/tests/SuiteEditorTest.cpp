@@ -1,0 +1,445 @@
+// The suite plug-in's editor in this process: the plug-in made through the
+// core's entry, its editor opened by the entry on the headless platform.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "PluginCore/Plugin.h"
+#include "PluginCore/PluginCore.h"
+#include "TsBase/Util/ConfigFile.h"
+#include "Vessaron/plugin/VessaronEditor.h"
+#include "Vessaron/plugin/VessaronPlugin.h"
+#include "Vessaron/plugin/VessaronPresetWindows.h"
+#include "Vodove/Hosting/PluginManager.h"
+#include "app-frame/CommandManager.h"
+#include "controller/ParamMemory.h"
+#include "dsp/chain/SuiteDSPSet.h"
+#include "tests/support/GoldenImage.h"
+#include "tests/support/PluginDriver.h"
+#include "ui/cocoa/HostWindow.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/widgets/product/TavroPushButton.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
+#include "ui/core/ScreenPlacement.h"
+#include "ui/graphics/DIBSection.h"
+#include "ui/graphics/MemoryDrawContext.h"
+#include "ui/panels/history/TavroHistoryWindow.h"
+#include "ui/panels/main-window/TavroMainWindow.h"
+#include "ui/panels/plugins/PluginOptionTab.h"
+#include "ui/widgets/Text.h"
+#include "ui/widgets/saffron/SaffronProperOnOffButton.h"
+
+namespace {
+
+using SuitePlugin::VessaronEditorWindow;
+
+struct Receiver : Trackable {};
+
+PluginFactory* suiteFactory(const PluginLaunchOptions&) { return SuitePlugin::getPluginFactory(); }
+
+// Fresh data and configuration folders for one test: preferences and preset
+// folders of one test meet no other's.
+class PrivateFolders {
+ public:
+  PrivateFolders() {
+    char pattern[] = "/tmp/tavro-suite-editor-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+      const char* value = getenv(name);
+      saved.emplace_back(name, value ? value : "");
+    }
+    setenv("XDG_DATA_HOME", (path + "/data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (path + "/config").c_str(), 1);
+    setenv("HOME", path.c_str(), 1);
+  }
+  ~PrivateFolders() {
+    for (const auto& entry : saved) setenv(entry.first.c_str(), entry.second.c_str(), 1);
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> saved;
+};
+
+class SuiteInstance : public TestSupport::PluginDriver {
+ public:
+  SuiteInstance() { Create("TsTavro7", 48000.0f); }
+  ~SuiteInstance() override { Destroy(); }
+  int32_t Entry(uint32_t op, uint32_t slot, PluginCore* instance, void* block) override {
+    return PluginCoreDispatch(&suiteFactory, kPluginInterfaceMagic, op, slot, instance, block, 0);
+  }
+  Plugin& plugin() const { return *static_cast<Plugin*>(core); }
+};
+
+class SuiteEditorTest : public ::testing::Test {
+ protected:
+  SuiteEditorTest() : instance(new SuiteInstance()) {}
+  ~SuiteEditorTest() override {
+    Close();
+    instance.reset();
+  }
+
+  VessaronEditorWindow* Open() {
+    PluginUIRequest r{};
+    r.subOperation = 0;
+    r.parentView = nullptr;
+    EXPECT_EQ(instance->Call(28, 1, &r), kPluginDone);
+    return editor();
+  }
+  void Close() {
+    if (!instance || !instance->core || !instance->plugin().GetEditor()) return;
+    PluginUIRequest r{};
+    r.subOperation = 1;
+    instance->Call(28, 1, &r);
+  }
+  VessaronEditorWindow* editor() const { return dynamic_cast<VessaronEditorWindow*>(instance->plugin().GetEditor()); }
+  Util::ConfigFile& preferences() const { return instance->plugin().GetPreferences(); }
+  DSP::Element* global() const {
+    auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+    return transform->getSuiteDSPSet()->GetElementPointer(String("Global"));
+  }
+  // A press and release at the middle of a window, through the frame.
+  static bool click(UI::Window* window) {
+    const UI::Rect r = window->getFrameRect();
+    const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    UI::Frame* frame = window->getFrame();
+    const bool down = frame->handleMouseEvent(UI::MouseLeftDown, p, 0, 0);
+    frame->handleMouseEvent(UI::MouseLeftUp, p, 0, 0);
+    return down;
+  }
+  // The editor's frame drawn as the host window draws it, at a backing scale.
+  static golden::Pixels paint(UI::Frame* frame, float scale) {
+    const UI::Size size = frame->getSize();
+    UI::MemoryDrawContext dc("Suite");
+    dc.setSize(size, scale);
+    dc.setOrigin(UI::Point(0, 0));
+    dc.setClip(UI::Rect(0, size.width - 1, 0, size.height - 1));
+    const UI::Rect all(0, size.width - 1, 0, size.height - 1);
+    const checked_value<unsigned int> background = frame->getBackgroundColor();
+    dc.fillRect(all, 1, background.valid() ? background.get() : 0xFF000000u, 255);
+    for (UI::Window* w : frame->getTopLevelWindows()) {
+      if (!w || !w->isVisible() || w->getEffectiveAlpha() == 0) continue;
+      w->drawChild(dc, w);
+      dc.setClip(all);
+      dc.setOrigin(UI::Point(0, 0));
+    }
+    const std::shared_ptr<UI::Native::DIBSection> buffer = dc.getDIBSection();
+    return golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                              static_cast<int>(buffer->getStride()));
+  }
+
+  PrivateFolders folders;
+  std::unique_ptr<SuiteInstance> instance;
+};
+
+}  // namespace
+
+TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnItsPanel) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::Frame* frame = e->getFrame();
+  const PluginDefinition& d = instance->plugin().GetPluginDefinition();
+  EXPECT_EQ(frame->getSize().width, int(d.GetEditorWidth()));
+  EXPECT_EQ(frame->getSize().height, int(d.GetEditorHeight()));
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(frame->getRootWindow(), panel);
+
+  const golden::Pixels pixels = paint(frame, 1.0f);
+  ASSERT_EQ(pixels.width, int(d.GetEditorWidth()));
+  std::set<uint32_t> colours(pixels.argb.begin(), pixels.argb.end());
+  EXPECT_GT(colours.size(), 50u) << "the panel drew next to nothing";
+
+  Controller::BoolParam* bypass = global()->GetBoolController(String("Global Bypass"));
+  ASSERT_NE(bypass, nullptr);
+  ASSERT_FALSE(bypass->get());
+  ASSERT_NE(panel->bypassButton, nullptr);
+  EXPECT_TRUE(click(panel->bypassButton));
+  EXPECT_TRUE(bypass->get());
+
+  ASSERT_FALSE(frame->getTabOrder().empty());
+  UI::Window* first = frame->getTabOrder().front();
+  const golden::Pixels before = paint(frame, 1.0f);
+  EXPECT_TRUE(click(first)) << first->getName().CStr();
+  EXPECT_NE(paint(frame, 1.0f).argb, before.argb) << "a click on " << first->getName().CStr() << " showed nothing";
+
+  // A module of the chain other than the one shown first.
+  ASSERT_NE(panel->chainController, nullptr);
+  const std::vector<String> chain = panel->chainController->getOrderedElements(DSP::kUIThread);
+  ASSERT_GE(chain.size(), 2u);
+  const unsigned shown = UI::TavroMainWindow::getPanelIndex(chain[1]).get();
+  panel->setVisiblePanel(shown);
+  ASSERT_EQ(panel->currentVisiblePanel().get(), shown);
+  Close();
+  ASSERT_EQ(editor(), nullptr);
+  e = Open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->getMainWindow(), nullptr);
+  EXPECT_EQ(e->getMainWindow()->currentVisiblePanel().get(), shown);
+  EXPECT_EQ(e->getMainWindow()->currentPanel, e->getMainWindow()->getPanel(shown));
+  EXPECT_TRUE(global()->GetBoolController(String("Global Bypass"))->get());
+}
+
+TEST_F(SuiteEditorTest, EveryModuleHasAPresetManagerAtTheSharedPlace) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->getGlobalPresetGroup(), nullptr);
+  EXPECT_EQ(e->getGlobalPresetGroup()->getWindowTitle(), String("Tavro 7 Preset Manager"));
+  EXPECT_EQ(e->getGlobalPresetGroup()->getGeometryKey(), String("PresetManagerGeometry"));
+  const char* const elements[] = {"Dynamics",      "Dynamic EQ", "Equalizer",       "Post Equalizer",
+                                  "Stereo Imager", "Exciter",    "Maximizer",       "Vintage Limiter",
+                                  "Vintage Tape",  "Vintage EQ", "Vintage Compressor"};
+  ASSERT_EQ(e->getModulePresetCount(), 11u);
+  auto* transform = dynamic_cast<DSP::Transform*>(instance->plugin().GetTransform());
+  for (unsigned i = 0; i < 11; ++i) {
+    SCOPED_TRACE(elements[i]);
+    UI::VessaronModulePresetGroup* group = e->getModulePresetGroup(i);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->getWindowTitle(), String("Tavro 7 %1 Preset Manager").Arg(String(elements[i])));
+    EXPECT_EQ(group->getHostWindowName(), String("Module PresetTool HostWindow"));
+    EXPECT_EQ(group->getGeometryKey(), String("ModulePresetManagerGeometry"));
+    EXPECT_EQ(group->getPositionXKey(), String("ModulePresetManagerX"));
+    EXPECT_EQ(group->getPositionYKey(), String("ModulePresetManagerY"));
+    EXPECT_EQ(group->getPresetHub(), static_cast<Preset::PresetHubBase*>(transform->getModulePresetHub(i)));
+    EXPECT_EQ(group->getLabelImage(), String(UI::vessaronModuleRow(i).labelImage));
+    EXPECT_EQ(group->getModulePresetWindow(), nullptr) << "made before the manager was first shown";
+    group->ensureWindows();
+    ASSERT_NE(group->getModulePresetWindow(), nullptr);
+    EXPECT_EQ(group->getModulePresetWindow()->getDefaultSize(), UI::Size(400, 420));
+    EXPECT_FALSE(e->getModulePresetVisibility(i)->get());
+  }
+  // The switches are the canvas's "ShowModulePresetBrowser" map while the editor lives.
+  UI::Canvas& canvas = e->getCanvas();
+  const boost::any bound = canvas.valueForKey(String("ShowModulePresetBrowser"));
+  auto* const* map = boost::any_cast<Controller::KeyValueCoding*>(&bound);
+  ASSERT_TRUE(map && *map);
+  const boost::any vintageEq = (*map)->getValueForKey(String("Vintage EQ"));
+  auto* const* param = boost::any_cast<Controller::BoolParam*>(&vintageEq);
+  ASSERT_TRUE(param);
+  EXPECT_EQ(*param, static_cast<Controller::BoolParam*>(e->getModulePresetVisibility(9)));
+  for (const char* key : {"meter", "controller"}) EXPECT_FALSE(canvas.valueForKey(String(key)).empty()) << key;
+  Close();
+  for (const char* key : {"meter", "controller", "ShowModulePresetBrowser"})
+    EXPECT_TRUE(canvas.valueForKey(String(key)).empty()) << key << " outlived the editor";
+}
+
+TEST_F(SuiteEditorTest, AtMostOneModulePresetManagerIsOpen) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  auto open = [e](unsigned i) { return e->getModulePresetGroup(i)->isPresetWindowVisible(); };
+  e->getModulePresetVisibility(0)->setInOneGesture(true);
+  ASSERT_TRUE(open(0));
+  e->getModulePresetVisibility(5)->setInOneGesture(true);
+  EXPECT_TRUE(open(5));
+  EXPECT_FALSE(open(0));
+  EXPECT_FALSE(e->getModulePresetVisibility(0)->get());
+  // The manager's own close turns its switch off.
+  e->getModulePresetGroup(5)->closed();
+  EXPECT_FALSE(e->getModulePresetVisibility(5)->get());
+  EXPECT_FALSE(open(5));
+  // A switch past the list does nothing.
+  e->onModuleVisibilityChanged(11, true);
+  for (unsigned i = 0; i < 11; ++i) EXPECT_FALSE(open(i)) << i;
+}
+
+TEST_F(SuiteEditorTest, AnOpenModulePresetManagerFollowsThePanelShown) {
+  struct Case {
+    const char* what;
+    bool follow;
+    bool dynamicsOpen;
+    const char* panel;  // element name of the panel shown, or "Dither"
+    bool dynamicsAfter, exciterAfter;
+  } cases[] = {
+      {"follows to the exciter", true, true, "Exciter", false, true},
+      {"a panel without a manager closes all", true, true, "Dither", false, false},
+      {"none open, none opens", true, false, "Exciter", false, false},
+      {"switched off, nothing moves", false, true, "Exciter", true, false},
+  };
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  Controller::EnumParam* shown = global()->GetEnumController(String("Currently Visible Panel"));
+  const unsigned dynamicsPanel = UI::TavroMainWindow::getPanelIndex(String("Dynamics")).get();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // From the dynamics panel with every manager closed.
+    preferences().SetBool(String("ModulePresetWindowFollowsSelectedModule"), true);
+    UI::TavroMainWindow::setInOneChange(shown, dynamicsPanel);
+    for (unsigned i = 0; i < 11; ++i) e->getModulePresetVisibility(i)->setInOneGesture(false);
+    UI::Native::processPendingEvents();  // the closed panels' deferred closes
+    preferences().SetBool(String("ModulePresetWindowFollowsSelectedModule"), c.follow);
+    if (c.dynamicsOpen) e->getModulePresetVisibility(0)->setInOneGesture(true);
+    const checked_value<unsigned> index = UI::TavroMainWindow::getPanelIndex(String(c.panel));
+    ASSERT_TRUE(index.valid());
+    UI::TavroMainWindow::setInOneChange(shown, index.get());
+    EXPECT_EQ(e->getModulePresetGroup(0)->isPresetWindowVisible(), c.dynamicsAfter);
+    EXPECT_EQ(e->getModulePresetGroup(5)->isPresetWindowVisible(), c.exciterAfter);
+    EXPECT_EQ(e->getModulePresetVisibility(5)->get(), c.exciterAfter);
+  }
+}
+
+TEST_F(SuiteEditorTest, EachModuleKeepsItsPresetFolderUnderItsKey) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  for (unsigned i = 0; i < 4; ++i) e->getModulePresetGroup(i)->ensureWindows();
+  UI::VessaronModulePresetWindow* eq = e->getModulePresetGroup(2)->getModulePresetWindow();
+  ASSERT_NE(eq, nullptr);
+  Plugin& plugin = instance->plugin();
+  const String eqDefault = UI::VessaronModulePresetWindow::defaultFolder(plugin, 2);
+  EXPECT_TRUE(eqDefault.EndsWith(String("Tessaly/Tavro 7/EQ Presets/"))) << eqDefault.CStr();
+  EXPECT_EQ(UI::VessaronModulePresetWindow::defaultFolder(plugin, 3), eqDefault);
+
+  const std::string chosen = folders.path + "/My EQ";
+  std::filesystem::create_directories(chosen);
+  eq->setPresetFolder(String(chosen.c_str()));
+  EXPECT_EQ(preferences().GetString(String("EQ/PresetFolder"), String()), String(chosen.c_str()));
+  Close();
+
+  e = Open();
+  ASSERT_NE(e, nullptr);
+  for (unsigned i = 0; i < 4; ++i) e->getModulePresetGroup(i)->ensureWindows();
+  EXPECT_EQ(e->getModulePresetGroup(2)->getModulePresetWindow()->getPresetFolder(), String((chosen + "/").c_str()));
+  EXPECT_EQ(e->getModulePresetGroup(0)->getModulePresetWindow()->getPresetFolder(),
+            UI::VessaronModulePresetWindow::defaultFolder(plugin, 0));
+  // The post equalizer reads its own key and falls back on the equalizer's folder.
+  EXPECT_EQ(e->getModulePresetGroup(3)->getModulePresetWindow()->getPresetFolder(), eqDefault);
+  preferences().SetString(String("EQ2/PresetFolder"), String(chosen.c_str()));
+  EXPECT_EQ(e->getModulePresetGroup(3)->getModulePresetWindow()->getPresetFolder(), String((chosen + "/").c_str()));
+  // A stored folder that is gone gives the default again.
+  std::filesystem::remove_all(chosen);
+  EXPECT_EQ(e->getModulePresetGroup(2)->getModulePresetWindow()->getPresetFolder(), eqDefault);
+}
+
+TEST_F(SuiteEditorTest, TheOptionsDialogHasThePluginTabOnlyWithAManagerAndItsHelpRunsFileHelp) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->getOptionsDialog(), nullptr);
+  EXPECT_EQ(e->getOptionsDialog()->getNumTabs(), 8u);
+
+  unsigned helps = 0;
+  Command::CommandManager* commands = e->getCanvas().getCommandManager();
+  ASSERT_NE(commands, nullptr);
+  Receiver receiver;
+  commands->connectCommand(String("File.Help"), String("Help"), &receiver, [&helps]() {
+    ++helps;
+    return true;
+  });
+
+  Vodove::PluginManager manager(&preferences(), nullptr);
+  std::unique_ptr<UI::Native::HostWindow> host(
+      UI::Native::createHostWindow(&e->getCanvas(), String("Second Options Host Window")));
+  auto* withManager = new UI::Dialog::VessaronOption(host->getFrame(), nullptr, nullptr, &preferences(), String("7"),
+                                                     &instance->plugin(), &manager, 0);
+  withManager->init();
+  ASSERT_EQ(withManager->getNumTabs(), 9u);
+  EXPECT_NE(dynamic_cast<UI::Dialog::OptionTab::PluginTab*>(withManager->getTab(8)), nullptr);
+  for (unsigned tab = 0; tab < 9; ++tab) withManager->helpRequested(tab);
+  EXPECT_EQ(helps, 9u);
+  delete withManager;
+  commands->unregisterCommand(String("File.Help"));
+}
+
+TEST_F(SuiteEditorTest, RefreshIntervalFollowsGlobalFps) {
+  struct Case {
+    float fps;
+    unsigned ms;
+  } cases[] = {{2, 200}, {0, 200}, {30, 33}, {60, 17}, {100, 17}, {24, 42}};
+  for (const Case& c : cases) EXPECT_EQ(VessaronEditorWindow::refreshIntervalForFps(c.fps), c.ms) << c.fps;
+
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  Controller::FloatParam* fps = global()->GetFloatController(String("Global FPS"));
+  ASSERT_NE(fps, nullptr);
+  for (const Case& c : cases) {
+    UI::TavroMainWindow::setInOneChange(fps, c.fps);
+    EXPECT_EQ(e->getRefreshInterval(), c.ms) << c.fps;
+    ASSERT_TRUE(e->getHostWindow()->getIdleInterval().valid());
+    EXPECT_EQ(e->getHostWindow()->getIdleInterval().get(), c.ms) << "the timer runs at the old rate, fps " << c.fps;
+  }
+}
+
+TEST_F(SuiteEditorTest, ThePresetReadoutShowsTheDefaultTextAndOneModifiedMark) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::Text* readout = e->getPresetReadout();
+  ASSERT_NE(readout, nullptr);
+  EXPECT_EQ(readout->getText(), String("Click an arrow to load a preset"));
+  e->getGlobalPresetGroup()->modifiedChanged(true);
+  e->getGlobalPresetGroup()->modifiedChanged(true);
+  const std::string text = readout->getText().StdString();
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text[0], '*');
+  EXPECT_NE(text.size() > 1 ? text[1] : '*', '*') << text;
+  e->getGlobalPresetGroup()->modifiedChanged(false);
+  EXPECT_NE(readout->getText().StdString().rfind('*', 0), 0u);
+}
+
+TEST_F(SuiteEditorTest, ClosingWhileTheOptionsDialogIsShownKeepsItsEditsAsOKDoes) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  e->getMainWindow()->optionsButton->click();
+  UI::Dialog::VessaronOption* options = e->getOptionsDialog();
+  ASSERT_TRUE(e->getOptionsHostWindow()->isVisible());
+  unsigned changes = 0;
+  Receiver receiver;
+  options->optionsChanged.connect(&receiver, [&changes]() { ++changes; });
+  options->modified = true;  // an edit made on a tab
+  Close();
+  EXPECT_EQ(changes, 1u) << "the edit was left neither kept nor put back";
+}
+
+TEST_F(SuiteEditorTest, AStoredPresetManagerPlaceOffTheScreenOpensOnIt) {
+  UI::HeadlessDisplaySource screen({UI::DisplayInfo{1, 0, 0, 1920, 1000}});
+  UI::DisplaySource* previous = UI::setDisplaySource(&screen);
+  preferences().SetString(String("ModulePresetManagerGeometry"), UI::Rect::toString(UI::Rect(5000, 5399, 4000, 4419)));
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  e->getModulePresetVisibility(2)->setInOneGesture(true);
+  ASSERT_TRUE(e->getModulePresetGroup(2)->isPresetWindowVisible());
+  const UI::Rect r = e->getModulePresetGroup(2)->getHostWindow()->getFrameRect();
+  EXPECT_GE(r.left, 0);
+  EXPECT_LE(r.right, 1919);
+  EXPECT_GE(r.top, 0);
+  EXPECT_LE(r.bottom, 999);
+  Close();
+  UI::setDisplaySource(previous);
+}
+
+namespace {
+
+golden::Pixels crop(const golden::Pixels& all, int left, int top, int width, int height) {
+  golden::Pixels out;
+  out.width = width;
+  out.height = height;
+  for (int y = top; y < top + height; ++y)
+    for (int x = left; x < left + width; ++x) out.argb.push_back(all.at(x, y));
+  return out;
+}
+
+}  // namespace
+
+// The global controls' corner of the main window (bypass, auto gain, mono,
+// swap, the preset row's start) at backing scales 1 and 2.
+TEST_F(SuiteEditorTest, TheMainWindowsCornerMatchesItsReferenceAtScales1And2) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE(scale);
+    const golden::Pixels all = paint(e->getFrame(), float(scale));
+    ASSERT_EQ(all.width, e->getFrame()->getSize().width * scale);
+    const golden::Pixels corner = crop(all, 0, 0, 400 * scale, 100 * scale);
+    EXPECT_TRUE(golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/suite_main_window_corner_" +
+                                          std::to_string(scale) + "x.png",
+                                      TAVRO_GOLDEN_OUTPUT_DIR, corner, 2));
+  }
+}
