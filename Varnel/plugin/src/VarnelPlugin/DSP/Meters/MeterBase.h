@@ -86,9 +86,10 @@ class Meter : public ::DSP::ElementDispatcher {
     PostCommand(c);
   }
   // UI: the view goes; the command is deleted by the UI pump when it comes
-  // back. The lists stay with the processing side until the next start.
+  // back (cancelled: its pending flag belongs to the side it is on). The
+  // lists stay with the processing side until the next start.
   void StopDelivery() {
-    if (MeterCommand<Mess>* c = active_.exchange(nullptr)) c->ClearPending();
+    if (MeterCommand<Mess>* c = active_.exchange(nullptr)) c->Cancel();
   }
   bool IsDelivering() const { return active_.load() != nullptr; }
   unsigned GetResultCountMade() const { return count_; }

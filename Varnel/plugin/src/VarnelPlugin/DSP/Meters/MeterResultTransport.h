@@ -165,11 +165,12 @@ class MeterResultDelegate {
     postShuttle();
   }
   // UI: stops delivery to every subscriber; the lists are refilled on the
-  // processing side, and the old shuttle is deleted by the element's UI pump.
+  // processing side, and the old shuttle is deleted by the element's UI pump
+  // (cancelled: its pending flag belongs to the side it is on).
   void stopStream() {
     MeterDataShuttle<Stream>* s = current_.exchange(nullptr);
     if (!s) return;
-    s->ClearPending();
+    s->Cancel();
     shuttlePosted_ = false;
     element_->PostCommand(new RefillCommand(manager_.get()));
   }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "MeteringTestSupport.h"
+#include "dsp/meters/tests/EbuLoudnessCases.h"
 
 using DSP::Varnel::Varnel;
 using MeteringTest::Instance;
@@ -188,4 +190,50 @@ TEST(MeteringRoot, AForcedBufferSizeTakesEffectAtTheNextCall) {
   instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, Varnel::kLevelForcedBufferSize, 0);
   ASSERT_EQ(instance.Process(audio), kPluginDone);
   EXPECT_EQ(level->GetFixedBlockSize(), 32u);
+}
+
+// EBU Tech 3341 case 6 given in the host's Film and SMPTE orders of 5.1
+// reads -23.0 LUFS integrated through a level readout command: the root
+// hands the level meter L R C LFE Ls Rs, whose weights leave the
+// low-frequency channel out.
+TEST(MeteringRoot, FiveOneLoudnessReadsTheSameInFilmAndSmpteOrder) {
+  EbuCases::Case ebu;
+  for (const EbuCases::Case& k : EbuCases::AllCases(48000))
+    if (k.name == "3341-6") ebu = k;
+  ASSERT_TRUE(bool(ebu.sample));
+  const int caseChannel[6] = {0, 1, 2, -1, 3, 4};  // of L R C LFE Ls Rs
+  struct Row {
+    unsigned item;
+    unsigned hostChannel[6];  // of L R C LFE Ls Rs
+  };
+  const Row rows[] = {{0, {0, 2, 1, 5, 3, 4}}, {1, {0, 1, 2, 3, 4, 5}}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "item " << row.item);
+    Instance instance(5, 48000.0f);
+    ASSERT_EQ(instance.status, kPluginDone);
+    instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, Varnel::kInput51Format, row.item);
+    PluginUIRequest open{};
+    ASSERT_EQ(MeteringDispatch(1061, 27, 1, instance.core, &open, 0), kPluginDone);
+    DSP::DSPSet::LevelElement* level = instance.set().GetLevel();
+    auto* reader = new Ormelin::DSP::Meter::Level::LevelMeterCommand(level, 0, 0);
+    level->PostCommand(reader);
+    std::vector<std::vector<float>> audio(6, std::vector<float>(1000));
+    const uint64_t total = uint64_t(ebu.seconds * 48000);
+    for (uint64_t position = 0; position < total; position += 1000) {
+      for (unsigned c = 0; c < 6; ++c)
+        for (unsigned i = 0; i < 1000; ++i)
+          audio[row.hostChannel[c]][i] = caseChannel[c] < 0 ? 0.0f : ebu.sample(unsigned(caseChannel[c]), position + i);
+      ASSERT_EQ(instance.Process(audio, 2), kPluginDone);
+      level->UpdateUI();
+    }
+    level->Process(0, nullptr);
+    level->UpdateUI();
+    const float integrated = reader->GetReadouts().at(0).integrated;
+    EXPECT_NEAR(20.0 * std::log10(std::max(double(integrated), 1e-30)), -23.0, 0.1);
+    reader->ClearPending();
+    level->UpdateUI();
+    PluginUIRequest close{};
+    close.subOperation = 1;
+    ASSERT_EQ(MeteringDispatch(1061, 27, 1, instance.core, &close, 0), kPluginDone);
+  }
 }

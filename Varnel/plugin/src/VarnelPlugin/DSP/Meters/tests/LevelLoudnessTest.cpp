@@ -8,6 +8,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/tests/LevelTestSupport.h"
 #include "dsp/meters/tests/EbuLoudnessCases.h"
@@ -28,17 +29,18 @@ int CaseChannel(::DSP::ChannelConfig config, unsigned channel) {
   return config == 6 ? kFiveOne[channel] : int(channel);
 }
 
-// The short cases in each of the three block sizes; the long ones in one
-// each, turning over.
-const EbuRun kRuns[] = {
-    {"3341-1", 1, 64},     {"3341-1", 1, 1000},   {"3341-1", 1, 4096},  {"3341-2", 1, 64},
-    {"3341-2", 1, 1000},   {"3341-2", 1, 4096},   {"3341-6", 5, 64},    {"3341-6", 5, 1000},
-    {"3341-6", 5, 4096},   {"3341-6", 6, 64},     {"3341-6", 6, 1000},  {"3341-6", 6, 4096},
-    {"3341-9", 1, 64},     {"3341-9", 1, 1000},   {"3341-9", 1, 4096},  {"3341-12", 1, 64},
-    {"3341-12", 1, 1000},  {"3341-12", 1, 4096},  {"3341-3", 1, 4096},  {"3341-4", 1, 64},
-    {"3341-5", 1, 1000},   {"3342-1", 1, 64},     {"3342-2", 1, 1000},  {"3342-3", 1, 4096},
-    {"3342-4", 1, 1000},
-};
+// Every case in each of the three block sizes.
+const char* const kCaseNames[] = {"3341-1", "3341-2", "3341-3", "3341-4", "3341-5", "3341-9",
+                                  "3341-12", "3342-1", "3342-2", "3342-3", "3342-4"};
+std::vector<EbuRun> Runs() {
+  std::vector<EbuRun> runs;
+  for (unsigned block : {64u, 1000u, 4096u}) {
+    for (const char* name : kCaseNames) runs.push_back({name, 1, block});
+    runs.push_back({"3341-6", 5, block});
+    runs.push_back({"3341-6", 6, block});
+  }
+  return runs;
+}
 
 class LevelEbu : public ::testing::TestWithParam<EbuRun> {};
 
@@ -111,7 +113,7 @@ std::string RunName(const ::testing::TestParamInfo<EbuRun>& info) {
   return s;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LevelEbu, ::testing::ValuesIn(kRuns), RunName);
+INSTANTIATE_TEST_SUITE_P(Cases, LevelEbu, ::testing::ValuesIn(Runs()), RunName);
 
 // A full-scale sine at a quarter of the rate whose samples fall 45 degrees
 // off its crests: the samples read -3 dB, the true peak 0 dBTP.

@@ -24,8 +24,12 @@ class Host : public TestSupport::HeapElementHost {
   explicit Host(unsigned maxBlock) : HeapElementHost(maxBlock) {}
   bool IsMeteringEnabled() override { return editorOpen.load(); }
   bool IsProcessing() override { return processing.load(); }
+  void CommandPosted(::DSP::Element*, ::DSP::DSPCommand* c) override { posted.push_back(c); }
+  void CompleteCommand(::DSP::Element*, ::DSP::DSPCommand* c) override { completed.push_back(c); }
   std::atomic<bool> editorOpen{true};
   std::atomic<bool> processing{true};
+  // UI side: the commands posted to the element and those it has ended.
+  std::vector<::DSP::DSPCommand*> posted, completed;
 };
 
 inline double DB(double v) { return 20.0 * std::log10(std::max(v, 1e-30)); }

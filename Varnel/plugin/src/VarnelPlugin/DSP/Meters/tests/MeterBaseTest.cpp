@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/MeterBase.h"
@@ -23,7 +24,9 @@ class Host : public TestSupport::HeapElementHost {
  public:
   Host() : HeapElementHost(256) {}
   bool IsProcessing() override { return processing; }
+  void CompleteCommand(::DSP::Element*, ::DSP::DSPCommand* c) override { completed.push_back(c); }
   bool processing = true;
+  std::vector<::DSP::DSPCommand*> completed;
 };
 
 // One record per block, numbered; the pool holds 8.
@@ -34,7 +37,9 @@ class Counter : public Ormelin::DSP::Meter::Meter<CountMess> {
     InitResults();
   }
   unsigned GetResultCount() override { return 8; }
-  void DeliverResults(Ormelin::DSP::Meter::MeterCommand<CountMess>*, std::vector<CountRecord*>& batch) override {
+  void DeliverResults(Ormelin::DSP::Meter::MeterCommand<CountMess>* command,
+                      std::vector<CountRecord*>& batch) override {
+    lastCommand = command;
     ++batches;
     std::set<CountRecord*> once(batch.begin(), batch.end());
     EXPECT_EQ(once.size(), batch.size());
@@ -43,6 +48,7 @@ class Counter : public Ormelin::DSP::Meter::Meter<CountMess> {
   int GetSamplesPerResult(::DSP::ElementThreadID) override { return 64; }
 
   std::vector<uint64_t> got;
+  ::DSP::DSPCommand* lastCommand = nullptr;
   unsigned batches = 0;
   uint64_t blocks = 0;
   unsigned dropped = 0;
@@ -142,6 +148,29 @@ TEST(MeterBase, StopThenStartRefillsOnTheProcessingSide) {
   f.Pump();
   f.Pump();
   EXPECT_EQ(f.meter.got.size(), delivered + 8);
+}
+
+// The view goes while the command waits for the processing side, which reads
+// its pending flag: stopping leaves the flag alone; the command moves nothing
+// more and the UI pump ends it on its way back.
+TEST(MeterBase, StoppingLeavesTheCommandToTheProcessingSide) {
+  Fixture f;
+  f.meter.StartDelivery();
+  f.Block();
+  f.Pump();
+  f.meter.UpdateUI();  // delivered, queued for the processing side again
+  ::DSP::DSPCommand* command = f.meter.lastCommand;
+  ASSERT_NE(command, nullptr);
+  const size_t delivered = f.meter.got.size();
+  f.meter.StopDelivery();
+  EXPECT_TRUE(command->IsPending()) << "the UI side wrote the flag the processing side reads";
+  f.meter.StartDelivery();
+  f.Block();
+  f.Pump();
+  f.Pump();
+  EXPECT_EQ(std::count(f.host.completed.begin(), f.host.completed.end(), command), 1);
+  EXPECT_NE(f.meter.lastCommand, command);
+  EXPECT_EQ(f.meter.got.size(), delivered + 1);
 }
 
 TEST(MeterBase, AnIdleHostKeepsTheCycleWithEmptyBatches) {

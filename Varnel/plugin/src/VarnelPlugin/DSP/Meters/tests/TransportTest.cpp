@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/tests/LevelTestSupport.h"
 
 using namespace LevelTest;
@@ -98,6 +100,29 @@ TEST(LevelStreams, StopAndStartRefillThePool) {
   m.Read();
   m.Read();
   EXPECT_EQ(got.positions.size(), delivered + 2);
+}
+
+// A stopped shuttle may be on its way through the processing side, which
+// reads its pending flag: stopping leaves the flag alone, the shuttle moves
+// nothing more and the UI pump ends it on its way back.
+TEST(LevelStreams, StoppingLeavesTheShuttleToTheProcessingSide) {
+  Meter m(1, 48000, 64);
+  Collector got;
+  got.Connect(m.element);
+  auto& d = m.element.GetLoudnessDelegate();
+  d.startStream();
+  ASSERT_FALSE(m.host.posted.empty());
+  ::DSP::DSPCommand* shuttle = m.host.posted.back();
+  m.Feed(SineOn({0}, 0.5, 1000, 48000), 64 * 4, 64, [&]() { m.element.UpdateUI(); });
+  const size_t delivered = got.positions.size();
+  ASSERT_GT(delivered, 0u);
+  d.stopStream();  // the shuttle is in the processing side's queue
+  EXPECT_TRUE(shuttle->IsPending()) << "the UI side wrote the flag the processing side reads";
+  EXPECT_EQ(std::count(m.host.completed.begin(), m.host.completed.end(), shuttle), 0);
+  m.Feed(SineOn({0}, 0.5, 1000, 48000), 64 * 2, 64, [&]() { m.element.UpdateUI(); });
+  m.Read();
+  EXPECT_EQ(std::count(m.host.completed.begin(), m.host.completed.end(), shuttle), 1);
+  EXPECT_EQ(got.positions.size(), delivered);
 }
 
 // The surround stream carries sqrt(2) x RMS per channel; both streams mark
