@@ -18,7 +18,7 @@
 #include "dsp/element/ElementDispatcher.h"
 #include "dsp/modules/GlobalElement.h"
 #include "dsp/modules/TavroChainElement.h"
-#include "plugin-shell/PluginPresets.h"
+#include "plugin-shell/editor/PluginPresetBrowser.h"
 #include "plugin-shell/ProductTransform.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -35,7 +35,6 @@
 #include "ui/panels/modules/ModuleWindowTypes.h"
 #include "ui/panels/multiband/BackgroundImageWindow.h"
 #include "ui/panels/presets/PresetReadout.h"
-#include "ui/panels/presets/TavroGlobalPresetWindow.h"
 #include "ui/panels/presets/TavroPresetGroup.h"
 #include "ui/widgets/CheckBox.h"
 #include "ui/widgets/Text.h"
@@ -67,44 +66,6 @@ DSP::DSPSet* suiteSetOf(Plugin& plugin) {
   auto* transform = dynamic_cast<DSP::Transform*>(plugin.GetTransform());
   return transform ? transform->getSuiteDSPSet() : nullptr;
 }
-
-// The whole-suite preset window: the plug-in's preset folder.
-class SuiteGlobalPresetWindow : public UI::TavroGlobalPresetWindow {
- public:
-  SuiteGlobalPresetWindow(UI::Frame* frame, DSP::GlobalBase::GlobalBase* global, Util::ConfigFile* config,
-                          Preset::PresetHubBase* hub, Plugin* plugin)
-      : TavroGlobalPresetWindow(frame, nullptr, global, config, hub, String()), plugin_(plugin) {
-    init();
-  }
-  String getPresetFolder() override { return plugin_ ? Preset::getPluginPresetFolder(plugin_) : String(); }
-  void setPresetFolder(const String& folder) override {
-    if (plugin_) Preset::setPluginPresetFolder(plugin_, folder);
-  }
-
- private:
-  Plugin* plugin_;
-};
-
-// The preset manager of the whole suite state.
-class SuiteGlobalPresetGroup : public UI::TavroPresetGroup {
- public:
-  SuiteGlobalPresetGroup(UI::Frame* frame, const String& title, DSP::AutoDSPSet* set, Plugin* plugin,
-                         Preset::PresetHubBase* hub)
-      : TavroPresetGroup(frame, title, set, &plugin->GetPreferences(), hub), plugin_(plugin) {
-    createWindows(false);
-    if (auto* window = dynamic_cast<UI::TavroPresetWindow*>(getPresetWindow()))
-      window->hubPresetLoaded.forwardTo(hubPresetLoaded);
-  }
-  UI::PresetWindowBase* createPresetWindow() override {
-    UI::Native::HostWindow* host = getHostWindow();
-    DSP::AutoDSPSet* set = getDSPSet();
-    return new SuiteGlobalPresetWindow(host ? host->getFrame() : nullptr, set ? set->GlobalChild() : nullptr,
-                                       getPreferences(), getPresetHub(), plugin_);
-  }
-
- private:
-  Plugin* plugin_;
-};
 
 }  // namespace
 
@@ -260,8 +221,16 @@ void VessaronEditorWindow::onInit() {
   refreshFocusOrder();
 }
 
+// The tool windows keep their places in the plug-in's preferences, which
+// outlive them.
+std::shared_ptr<Util::ConfigFile> VessaronEditorWindow::preferencesForTools() {
+  Util::ConfigFile* preferences = getConfigFile();
+  return preferences ? std::shared_ptr<Util::ConfigFile>(preferences, [](Util::ConfigFile*) {}) : nullptr;
+}
+
 void VessaronEditorWindow::createHistoryTool(DSP::DSPSet* set) {
-  historyHost_.reset(UI::Native::createHostWindow(&getCanvas(), String("HistoryTool HostWindow"), nullptr, nullptr));
+  historyHost_.reset(
+      UI::Native::createHostWindow(&getCanvas(), String("HistoryTool HostWindow"), nullptr, preferencesForTools()));
   UI::Frame* historyFrame = historyHost_ ? historyHost_->getFrame() : nullptr;
   if (!historyFrame) {
     historyHost_.reset();
@@ -282,10 +251,8 @@ void VessaronEditorWindow::createHistoryTool(DSP::DSPSet* set) {
 }
 
 void VessaronEditorWindow::createGlobalPresetManager(DSP::DSPSet* set) {
-  auto* transform = dynamic_cast<DSP::Transform*>(getPlugin().GetTransform());
   const String title = String("Tavro %1 Preset Manager").Arg(kMajorVersion);
-  globalPresets_.reset(new SuiteGlobalPresetGroup(getFrame(), title, set, &getPlugin(),
-                                                  transform ? transform->getPresetHub() : nullptr));
+  globalPresets_.reset(new UI::PluginPresetGroup(getFrame(), title, set, &getPlugin(), String()));
   UI::TavroPresetGroup& group = *globalPresets_;
   group.setWindowPosition(UI::Point(177, 96));
   group.hubPresetLoaded.connect(this, [this]() {
@@ -344,7 +311,8 @@ void VessaronEditorWindow::onVisiblePanelChanged(unsigned panel) {
 }
 
 void VessaronEditorWindow::createOptionsDialog(DSP::DSPSet* set) {
-  optionsHost_.reset(UI::Native::createHostWindow(&getCanvas(), String(UI::Dialog::Option::kHostWindowName)));
+  optionsHost_.reset(UI::Native::createHostWindow(&getCanvas(), String(UI::Dialog::Option::kHostWindowName), nullptr,
+                                                   preferencesForTools()));
   UI::Frame* frame = optionsHost_ ? optionsHost_->getFrame() : nullptr;
   if (!frame) {
     optionsHost_.reset();

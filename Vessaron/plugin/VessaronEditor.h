@@ -16,6 +16,9 @@
 namespace Command {
 class TavroKeyboardHandler;
 }
+namespace Util {
+class ConfigFile;
+}
 namespace Controller {
 class BoolParamMemory;
 class FloatParam;
@@ -112,6 +115,7 @@ class VessaronEditorWindow : public UI::MainPluginWindow {
     std::shared_ptr<Controller::BoolParamMemory> visible;
   };
 
+  std::shared_ptr<Util::ConfigFile> preferencesForTools();
   void createHistoryTool(DSP::DSPSet* set);
   void createGlobalPresetManager(DSP::DSPSet* set);
   void createModulePresetManagers(DSP::DSPSet* set);

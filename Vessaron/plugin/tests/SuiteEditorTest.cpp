@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -415,6 +416,49 @@ TEST_F(SuiteEditorTest, AStoredPresetManagerPlaceOffTheScreenOpensOnIt) {
   UI::setDisplaySource(previous);
 }
 
+// The history and options tool windows keep their places in the plug-in's
+// preferences; a stored place off the screen comes back on it.
+TEST_F(SuiteEditorTest, TheToolWindowsOpenAtTheirStoredPlacesBroughtOntoTheScreen) {
+  UI::HeadlessDisplaySource screen({UI::DisplayInfo{1, 0, 0, 1920, 1000}});
+  UI::DisplaySource* previous = UI::setDisplaySource(&screen);
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  const std::function<void()> toggleHistory = [e]() { e->getHistoryWindow()->toggleToolWindow(); };
+  const std::function<void()> toggleOptions = [e]() { e->getMainWindow()->optionsButton->click(); };
+  struct Case {
+    const char* what;
+    UI::Native::HostWindow* host;
+    const std::function<void()>& toggle;
+    UI::Rect stored;
+    bool keptAsStored;
+  } cases[] = {
+      {"history, on the screen", e->getHistoryHostWindow(), toggleHistory, UI::Rect(300, 699, 200, 699), true},
+      {"history, off the screen", e->getHistoryHostWindow(), toggleHistory, UI::Rect(5000, 5399, 4000, 4499), false},
+      {"options, on the screen", e->getOptionsHostWindow(), toggleOptions, UI::Rect(300, 1099, 200, 799), true},
+      {"options, off the screen", e->getOptionsHostWindow(), toggleOptions, UI::Rect(5000, 5799, 4000, 4599), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(c.host, nullptr);
+    preferences().SetString(UI::Native::HostWindow::geometryKey(c.host->getName(), "Geometry"),
+                            UI::Rect::toString(c.stored));
+    c.toggle();
+    ASSERT_TRUE(c.host->isVisible());
+    const UI::Rect r = c.host->getFrameRect();
+    if (c.keptAsStored) {
+      EXPECT_EQ(r.left, c.stored.left);
+      EXPECT_EQ(r.top, c.stored.top);
+    }
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= 1919 && r.bottom <= 999)
+        << r.left << ".." << r.right << " x " << r.top << ".." << r.bottom;
+    c.toggle();
+    UI::Native::processPendingEvents();  // a deferred close
+    EXPECT_FALSE(c.host->isVisible());
+  }
+  Close();
+  UI::setDisplaySource(previous);
+}
+
 namespace {
 
 golden::Pixels crop(const golden::Pixels& all, int left, int top, int width, int height) {
@@ -442,4 +486,86 @@ TEST_F(SuiteEditorTest, TheMainWindowsCornerMatchesItsReferenceAtScales1And2) {
                                           std::to_string(scale) + "x.png",
                                       TAVRO_GOLDEN_OUTPUT_DIR, corner, 2));
   }
+}
+
+// The suite panel is drawn for a larger window than the editor's fixed size;
+// the editor's layout must bring every control the panel shows inside it.
+TEST_F(SuiteEditorTest, EveryControlOfThePanelLiesInsideTheEditorAndTheEdgeButtonsTakeClicks) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  UI::Frame* frame = e->getFrame();
+  UI::TavroMainWindow* panel = e->getMainWindow();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_NE(panel->ditherCodecPreviewContainer, nullptr);
+  const UI::Size size = frame->getSize();
+  const auto describe = [](UI::Window* w) {
+    const UI::Rect r = w->getFrameRect();
+    return w->getName().StdString() + " at " + std::to_string(r.left) + ".." + std::to_string(r.right) + " x " +
+           std::to_string(r.top) + ".." + std::to_string(r.bottom);
+  };
+  std::vector<UI::Window*> shown;
+  for (UI::Window* parent : {static_cast<UI::Window*>(panel), panel->ditherCodecPreviewContainer})
+    for (UI::Window* child : parent->getChildren())
+      if (child->isVisible()) shown.push_back(child);
+  shown.push_back(e->getPresetReadout());
+  ASSERT_GT(shown.size(), 20u);
+  for (UI::Window* w : shown) {
+    const UI::Rect r = w->getFrameRect();
+    EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right < size.width && r.bottom < size.height)
+        << describe(w) << " is cut off by the " << size.width << " x " << size.height << " editor";
+  }
+
+  // The readout sits in its frame and covers none of the row's buttons.
+  UI::Window* readoutFrame = panel->findChild(String("Preset Readout Frame"));
+  ASSERT_NE(readoutFrame, nullptr);
+  const UI::Rect readout = e->getPresetReadout()->getFrameRect();
+  EXPECT_EQ(UI::Rect::intersect(readout, readoutFrame->getFrameRect()), readout) << describe(e->getPresetReadout());
+  for (UI::Window* w : panel->getChildren()) {
+    if (!w->isVisible() || w == readoutFrame || w->getName() == String("Global Frame")) continue;
+    EXPECT_TRUE(UI::Rect::intersect(readout, w->getFrameRect()).isEmpty())
+        << "the readout covers " << describe(w);
+  }
+
+  struct Case {
+    UI::Window* button;
+    unsigned panelShown;
+  } cases[] = {{panel->codecPreviewButton, UI::TavroMainWindow::kCodecPreviewPanel},
+               {panel->ditherPanelButton, UI::TavroMainWindow::kDitherPanel}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.button, nullptr);
+    SCOPED_TRACE(describe(c.button));
+    EXPECT_TRUE(click(c.button));
+    EXPECT_EQ(panel->currentVisiblePanel().get(), c.panelShown);
+  }
+}
+
+// "P" opens the whole-suite preset manager, as "H" the history and "O" the
+// options; the preset commands go with the editor.
+TEST_F(SuiteEditorTest, TheToolKeysOpenTheirWindowsAndThePresetCommandsGoWithTheEditor) {
+  VessaronEditorWindow* e = Open();
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    unsigned key;
+    char character;
+    std::function<bool()> shown;
+  } cases[] = {
+      {80, 'p', [e]() { return e->getGlobalPresetGroup()->isPresetWindowVisible(); }},
+      {72, 'h', [e]() { return e->getHistoryHostWindow()->isVisible(); }},
+      {79, 'o', [e]() { return e->getOptionsHostWindow()->isVisible(); }},
+  };
+  Controller::EnumParam* support = global()->GetEnumController(String("Global Keyboard Support"));
+  ASSERT_NE(support, nullptr);
+  UI::TavroMainWindow::setInOneChange(support, 2u);  // every key bound
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.character));
+    ASSERT_FALSE(c.shown());
+    bool passOn = false;
+    EXPECT_TRUE(e->onKeyMessage(0, UI::KeyDown, c.key, c.character, 0, false, passOn));
+    EXPECT_TRUE(c.shown());
+  }
+  Command::CommandManager* commands = e->getCanvas().getCommandManager();
+  ASSERT_NE(commands, nullptr);
+  Close();
+  for (const char* id : {"File.Preset Browser", "Presets.Next Preset", "Presets.Previous Preset"})
+    EXPECT_FALSE(commands->invokeCommand(String(id), nullptr)) << id << " outlived the editor";
 }
