@@ -112,9 +112,9 @@ def vintage_eq_places():
 
 PAGE_PLACES = {
     "Equalizer Panel": [
-        child("Show Main View Button", (961, 100, 58, 20)),
-        child("Show All Bands View Button", (961, 124, 58, 20)),
-        child("Show Full View Button", (961, 148, 58, 20)),
+        child("Show Main View Button", (941, 100, 78, 20)),
+        child("Show All Bands View Button", (941, 124, 78, 20)),
+        child("Show Full View Button", (941, 148, 78, 20)),
         child("Reset PushButton", (976, 0, 36, 16)),
     ],
     "Vintage EQ View": vintage_eq_places(),
