@@ -6,7 +6,6 @@
 // plug-in folder unless TAVRO_PLUGIN_FOLDER names another.
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "PluginCore/PluginInterface.h"
+#include "bench/PluginBenchHost.h"
 #include "devtools/AutomationWire.h"
 
 namespace {
@@ -23,50 +23,14 @@ const char* const kDeliverables[] = {"TsTavro7Equalizer",      "TsTavro7Dynamics
                                      "TsTavro7VintageLimiter", "TsTavro7Exciter",   "TsTavro7VintageEQ",
                                      "TsTavro7VintageTape"};
 
-int32_t SilentHost(int32_t, uint32_t, uint32_t, uint64_t, void*) { return 0; }
+using bench_plugin::Entry;
+using bench_plugin::Folder;
+using bench_plugin::Instance;
 
-std::string Folder() {
-  if (const char* folder = std::getenv("TAVRO_PLUGIN_FOLDER")) return folder;
-  return TAVRO_PLUGIN_FOLDER;
-}
-
-PluginCoreCallbackFunction Entry(const std::string& name) {
-  static std::map<std::string, PluginCoreCallbackFunction> loaded;
-  auto it = loaded.find(name);
-  if (it != loaded.end()) return it->second;
+void OpenToFirstPaint(benchmark::State& state, const std::string& name) {
   // The platform layer without a display, and no help viewer.
   setenv("TAVRO_PLATFORM", "headless", 1);
   setenv("TAVRO_NO_HELP_VIEWER", "1", 1);
-  void* handle = dlopen((Folder() + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  PluginCoreCallbackFunction entry =
-      handle ? reinterpret_cast<PluginCoreCallbackFunction>(dlsym(handle, "PluginCoreCallback")) : nullptr;
-  loaded[name] = entry;
-  return entry;
-}
-
-struct Instance {
-  Instance(PluginCoreCallbackFunction e, float rate) : entry(e) {
-    PluginCreateBlock create;
-    std::memset(&create, 0, sizeof create);
-    create.hostCallback = &SilentHost;
-    create.launchOptions.hostFormat = kHostFormatVST3;
-    create.instanceOut = &core;
-    create.sampleRate = rate;
-    create.channelConfig = 1;
-    entry(kPluginInterfaceMagic, 1, 1, nullptr, &create, 0);
-    PluginAudioConfigRequest config{rate, 1};
-    entry(kPluginInterfaceMagic, 17, 1, core, &config, 0);
-    entry(kPluginInterfaceMagic, 5, 1, core, nullptr, 0);
-  }
-  ~Instance() {
-    if (core) entry(kPluginInterfaceMagic, 7, 1, core, nullptr, 0);
-  }
-  int32_t Call(uint32_t op, void* block) { return entry(kPluginInterfaceMagic, op, 1, core, block, 0); }
-  PluginCoreCallbackFunction entry;
-  PluginCore* core = nullptr;
-};
-
-void OpenToFirstPaint(benchmark::State& state, const std::string& name) {
   PluginCoreCallbackFunction entry = Entry(name);
   if (!entry) {
     state.SkipWithError(("no " + name + " in " + Folder()).c_str());

@@ -5,7 +5,6 @@
 // plug-in folder unless TAVRO_PLUGIN_FOLDER names another.
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "PluginCore/PluginInterface.h"
+#include "bench/PluginBenchHost.h"
 
 namespace {
 
@@ -23,44 +23,9 @@ const char* const kDeliverables[] = {"TsTavro7Equalizer",      "TsTavro7Dynamics
                                      "TsTavro7VintageLimiter", "TsTavro7Exciter",      "TsTavro7VintageEQ",
                                      "TsTavro7VintageTape",    "TsTavro7"};
 
-int32_t SilentHost(int32_t, uint32_t, uint32_t, uint64_t, void*) { return 0; }
-
-std::string Folder() {
-  if (const char* folder = std::getenv("TAVRO_PLUGIN_FOLDER")) return folder;
-  return TAVRO_PLUGIN_FOLDER;
-}
-
-PluginCoreCallbackFunction Entry(const std::string& name) {
-  static std::map<std::string, PluginCoreCallbackFunction> loaded;
-  auto it = loaded.find(name);
-  if (it != loaded.end()) return it->second;
-  void* handle = dlopen((Folder() + "/" + name + ".so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  PluginCoreCallbackFunction entry =
-      handle ? reinterpret_cast<PluginCoreCallbackFunction>(dlsym(handle, "PluginCoreCallback")) : nullptr;
-  loaded[name] = entry;
-  return entry;
-}
-
-struct Instance {
-  Instance(PluginCoreCallbackFunction e, float rate) : entry(e) {
-    PluginCreateBlock create;
-    std::memset(&create, 0, sizeof create);
-    create.hostCallback = &SilentHost;
-    create.launchOptions.hostFormat = kHostFormatVST3;
-    create.instanceOut = &core;
-    create.sampleRate = rate;
-    create.channelConfig = 1;
-    entry(kPluginInterfaceMagic, 1, 1, nullptr, &create, 0);
-    PluginAudioConfigRequest config{rate, 1};
-    entry(kPluginInterfaceMagic, 17, 1, core, &config, 0);
-    entry(kPluginInterfaceMagic, 5, 1, core, nullptr, 0);
-  }
-  ~Instance() {
-    if (core) entry(kPluginInterfaceMagic, 7, 1, core, nullptr, 0);
-  }
-  PluginCoreCallbackFunction entry;
-  PluginCore* core = nullptr;
-};
+using bench_plugin::Entry;
+using bench_plugin::Folder;
+using bench_plugin::Instance;
 
 std::vector<std::vector<float>> Noise(unsigned frames) {
   std::mt19937 random(1);

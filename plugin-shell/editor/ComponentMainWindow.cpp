@@ -628,22 +628,10 @@ void ComponentMainWindow::onVisiblePanelChanged() {
 }
 
 void ComponentMainWindow::onIOMeterReset(unsigned kind, unsigned stream, unsigned channel, bool flag) {
-  if (kind > 5 || !dspSet_) return;
-  const char* side = kind < 3 ? "Level Meter Input" : "Level Meter Output";
-  auto* meter = dynamic_cast<DSP::Meter::Level::Level*>(dspSet_->GetElementPointer(String(side)));
-  if (!meter) return;
-  if (kind >= 3) stream = 0;
-  switch (kind % 3) {
-    case 0:
-      meter->ResetChannel(stream, channel, flag);
-      break;
-    case 1:
-      meter->ResetAll(flag);
-      break;
-    default:
-      meter->ResetClipIndicator(stream, channel);
-      break;
-  }
+  const char* side = IOPanel::meterCommandTarget(kind);
+  auto* meter =
+      side && dspSet_ ? dynamic_cast<DSP::Meter::Level::Level*>(dspSet_->GetElementPointer(String(side))) : nullptr;
+  if (meter) IOPanel::applyMeterCommand(*meter, kind, stream, channel, flag);
 }
 
 void ComponentMainWindow::connectWindowsToHistory() {

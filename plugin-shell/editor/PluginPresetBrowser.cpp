@@ -1,13 +1,11 @@
 #include "plugin-shell/editor/PluginPresetBrowser.h"
 
 #include "PluginCore/Plugin.h"
-#include "app-frame/CommandManager.h"
 #include "dsp/chain/AutoDSPSet.h"
 #include "dsp/modules/GlobalElement.h"
 #include "plugin-shell/PluginPresets.h"
 #include "plugin-shell/ProductTransform.h"
 #include "ui/cocoa/HostWindow.h"
-#include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 
 namespace UI {
@@ -20,11 +18,6 @@ Preset::PresetHubBase* hubOf(Plugin* plugin) {
 }
 
 Util::ConfigFile* preferencesOf(Plugin* plugin) { return plugin ? &plugin->GetPreferences() : nullptr; }
-
-Command::CommandManager* commandManagerOf(Frame* frame) {
-  Canvas* canvas = frame ? frame->getCanvas() : nullptr;
-  return canvas ? canvas->getCommandManager() : nullptr;
-}
 
 }  // namespace
 
@@ -47,37 +40,18 @@ void PluginPresetWindow::setPresetFolder(const String& folder) {
 
 // ---- Group --------------------------------------------------------------------------------
 
-const char* const PluginPresetGroup::kCommands[3][2] = {{"File.Preset Browser", "Preset Browser"},
-                                                        {"Presets.Next Preset", "Next Preset"},
-                                                        {"Presets.Previous Preset", "Previous Preset"}};
-
 PluginPresetGroup::PluginPresetGroup(Frame* frame, const String& title, DSP::AutoDSPSet* dspSet, Plugin* plugin,
                                      const String& labelImage)
     : TavroPresetGroup(frame, title, dspSet, preferencesOf(plugin), hubOf(plugin)),
       plugin_(plugin),
       labelImage_(labelImage) {
-  if (Command::CommandManager* commands = commandManagerOf(frame)) {
-    commands->connectCommand(String(kCommands[0][0]), String(kCommands[0][1]), this, [this]() {
-      visibilityChanged(false);
-      togglePresetWindow();
-      return true;
-    });
-    commands->connectCommand(String(kCommands[1][0]), String(kCommands[1][1]), this, [this]() {
-      selectNextPreset();
-      return true;
-    });
-    commands->connectCommand(String(kCommands[2][0]), String(kCommands[2][1]), this, [this]() {
-      selectPreviousPreset();
-      return true;
-    });
-  }
+  connectBrowserCommands();
   createWindows(false);
   if (PluginPresetWindow* window = getPluginPresetWindow()) window->hubPresetLoaded.forwardTo(hubPresetLoaded);
 }
 
 PluginPresetGroup::~PluginPresetGroup() {
-  if (Command::CommandManager* commands = commandManagerOf(getFrame()))
-    for (const auto& command : kCommands) commands->unregisterCommand(String(command[0]));
+  unregisterBrowserCommands();
 }
 
 PresetWindowBase* PluginPresetGroup::createPresetWindow() {

@@ -42,8 +42,6 @@ class PluginPresetGroup : public TavroPresetGroup {
   PluginPresetWindow* getPluginPresetWindow() const;
   const String& getLabelImage() const { return labelImage_; }
 
-  static const char* const kCommands[3][2];
-
  private:
   Plugin* plugin_;
   String labelImage_;

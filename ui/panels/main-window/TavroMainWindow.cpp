@@ -855,22 +855,9 @@ void TavroMainWindow::bindIOMeters() {
 
 void TavroMainWindow::onMeterResetRequested(unsigned int kind, unsigned int stream, unsigned int channel,
                                             bool flag) {
-  if (kind > 5) return;
-  const char* side = kind < 3 ? "Level Meter Input" : "Level Meter Output";
-  auto* meter = dynamic_cast<DSP::Meter::Level::Level*>(memberOf(dspSet, side));
-  if (!meter) return;
-  if (kind >= 3) stream = 0;
-  switch (kind % 3) {
-    case 0:
-      meter->ResetChannel(stream, channel, flag);
-      break;
-    case 1:
-      meter->ResetAll(flag);
-      break;
-    default:
-      meter->ResetClipIndicator(stream, channel);
-      break;
-  }
+  const char* side = IOPanel::meterCommandTarget(kind);
+  auto* meter = side ? dynamic_cast<DSP::Meter::Level::Level*>(memberOf(dspSet, side)) : nullptr;
+  if (meter) IOPanel::applyMeterCommand(*meter, kind, stream, channel, flag);
 }
 
 // ---- Parameters and the dirty flag ------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "TsBase/Util/Path.h"
+#include "app-frame/CommandManager.h"
+#include "ui/core/Canvas.h"
+#include "ui/core/Frame.h"
 
 #include "ui/panels/presets/PresetExplorerView.h"
 #include "ui/panels/presets/PresetWindowBase.h"
@@ -26,6 +29,40 @@ TavroPresetGroup::TavroPresetGroup(Frame* frame, const String& windowTitle, DSP:
     : PresetGroupBase(frame, preferences), m_strWindowTitle(windowTitle), m_pDSPSet(dspSet), m_pHub(hub) {}
 
 TavroPresetGroup::~TavroPresetGroup() = default;
+
+const char* const TavroPresetGroup::kBrowserCommands[3][2] = {{"File.Preset Browser", "Preset Browser"},
+                                                             {"Presets.Next Preset", "Next Preset"},
+                                                             {"Presets.Previous Preset", "Previous Preset"}};
+
+namespace {
+Command::CommandManager* commandManagerOf(Frame* frame) {
+  Canvas* canvas = frame ? frame->getCanvas() : nullptr;
+  return canvas ? canvas->getCommandManager() : nullptr;
+}
+}  // namespace
+
+void TavroPresetGroup::connectBrowserCommands() {
+  Command::CommandManager* commands = commandManagerOf(getFrame());
+  if (!commands) return;
+  commands->connectCommand(String(kBrowserCommands[0][0]), String(kBrowserCommands[0][1]), this, [this]() {
+    visibilityChanged(false);
+    togglePresetWindow();
+    return true;
+  });
+  commands->connectCommand(String(kBrowserCommands[1][0]), String(kBrowserCommands[1][1]), this, [this]() {
+    selectNextPreset();
+    return true;
+  });
+  commands->connectCommand(String(kBrowserCommands[2][0]), String(kBrowserCommands[2][1]), this, [this]() {
+    selectPreviousPreset();
+    return true;
+  });
+}
+
+void TavroPresetGroup::unregisterBrowserCommands() {
+  if (Command::CommandManager* commands = commandManagerOf(getFrame()))
+    for (const auto& command : kBrowserCommands) commands->unregisterCommand(String(command[0]));
+}
 
 void TavroPresetGroup::selectNextPreset() { stepSkippingFixedEntries(true); }
 void TavroPresetGroup::selectPreviousPreset() { stepSkippingFixedEntries(false); }

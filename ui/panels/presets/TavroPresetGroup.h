@@ -42,6 +42,16 @@ class TavroPresetGroup : public PresetGroupBase {
   // Steps that ended on a "<...>" entry because the walk's bound was hit.
   unsigned getWalksCutShort() const { return m_uWalksCutShort; }
 
+  // "File.Preset Browser", "Presets.Next Preset", "Presets.Previous Preset".
+  static const char* const kBrowserCommands[3][2];
+
+ protected:
+  // Connects the three browser commands of the frame's command manager to
+  // this group (toggle the window, next, previous); the subclasses' destructors
+  // unregister them.
+  void connectBrowserCommands();
+  void unregisterBrowserCommands();
+
  private:
   // Repeats the step while the selected name is "<...>"; nothing when the
   // browser holds no preset file.

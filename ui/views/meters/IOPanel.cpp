@@ -9,6 +9,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/PropertyTypes.h"
 #include "controller/Param.h"
+#include "dsp/meters/LevelMeter.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
 #include "ui/core/NamedEnumTypes.h"
@@ -620,6 +621,28 @@ void IOPanel::openOptionsMenu() {
   menu->setPopupOffset(checked_value<Point>(Point(offset, 0)));
   menu->setFrameBounds(mouse.x - offset, mouse.y, w, menu->getHeight());
   menu->popup();
+}
+
+const char* IOPanel::meterCommandTarget(unsigned int kind) {
+  if (kind > 5) return nullptr;
+  return kind < 3 ? "Level Meter Input" : "Level Meter Output";
+}
+
+void IOPanel::applyMeterCommand(DSP::Meter::Level::Level& meter, unsigned int kind, unsigned int stream,
+                                unsigned int channel, bool flag) {
+  if (kind > 5) return;
+  if (kind >= 3) stream = 0;
+  switch (kind % 3) {
+    case 0:
+      meter.ResetChannel(stream, channel, flag);
+      break;
+    case 1:
+      meter.ResetAll(flag);
+      break;
+    default:
+      meter.ResetClipIndicator(stream, channel);
+      break;
+  }
 }
 
 }  // namespace UI

@@ -26,6 +26,14 @@ namespace Util {
 class ConfigFile;
 }
 
+namespace DSP {
+namespace Meter {
+namespace Level {
+class Level;
+}
+}  // namespace Meter
+}  // namespace DSP
+
 namespace UI {
 
 class ClickRegion;
@@ -101,6 +109,13 @@ class IOPanel : public Window, public PluginWindow {
   // (kind, stream, channel, flag); kinds 0-2 input meter, 3-5 output meter:
   // reset a channel, reset all, clear a clip indicator.
   Signal<unsigned int, unsigned int, unsigned int, bool> meterCommand;
+  // The element name of the level meter a meterCommand of this kind addresses
+  // ("Level Meter Input", "Level Meter Output"); nullptr past kind 5.
+  static const char* meterCommandTarget(unsigned int kind);
+  // Carries out a meterCommand on the meter it addresses (the output meter's
+  // stream is always 0).
+  static void applyMeterCommand(DSP::Meter::Level::Level& meter, unsigned int kind, unsigned int stream,
+                                unsigned int channel, bool flag);
   Signal<> midSideChanged;
 
   // ---- Relays of the sliders ------------------------------------------------------
