@@ -356,7 +356,11 @@ void ComponentMainWindow::createToolsRow() {
     presetReadoutFrame->setPressed(presetsButton->isPressed());
     if (presetGroup_) presetGroup_->togglePresetWindow();
   });
-  if (presetGroup_ && getPlugin().GetPreferences().GetBool(String("PresetShowAtStartup"), false)) {
+  // The preset window's own switch decides: it keeps "PresetShowAtStartup"
+  // (on unless the user turned it off) and writes it back when it goes, so
+  // reading the store with another default would open a fresh profile's first
+  // editor unlike every later one.
+  if (presetGroup_ && presetGroup_->isShowAtStartup()) {
     presetGroup_->togglePresetWindow();
     presetsButton->setPressed(true);
     presetReadoutFrame->setPressed(true);

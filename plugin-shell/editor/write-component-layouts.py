@@ -67,7 +67,8 @@ def main_window(pages, extra=()):
         child("Bypass Button", (12, 10, 72, 28), props=[("UndoPrefix", "String", "Bypass")]),
         child("Auto Gain Button", (92, 10, 96, 28), props=on_off("AUTO GAIN", "Auto Gain")),
         *extra,
-        child("Panel Window Stack", STACK, children=[child(n, page_rect, layout=l) for n, l in pages]),
+        child("Panel Window Stack", STACK,
+              children=[child(n, page_rect, layout=l, children=PAGE_PLACES.get(l, [])) for n, l in pages]),
         child("Auditioning Frame", (0, 482, W, 13)),
         child("Auditioning Label", (4, 483, 200, 11)),
         io_panel(),
@@ -80,6 +81,44 @@ DITHER = [
           props=on_off("DITHER", "Dither") + [key("dsp.Dither.Bypass"), ("Inverted", "Bool", "true")]),
     child("Dither Settings Button", (272, 10, 24, 28), props=[("Caption", "String", "...")]),
 ]
+
+# The equalizer panel and the vintage EQ view are laid out 1100 wide; the stack
+# gives them 1020 beside the input/output panel, and a press beyond it reaches
+# nothing. Their right-hand controls are placed again inside it: the
+# equalizer's view switches and reset go to the free column right of its graph
+# and rulers; the vintage EQ's graph is 80 narrower and everything right of it moves 80 left
+# with its background and dividers.
+SHIFT = 80
+
+
+def vintage_eq_places():
+    places = [child(name, (-SHIFT, 0, 1100, 430)) for name in ("Vintage Background Image", "Dividers")]
+    places += [child(name, (20, 60, 640 - SHIFT, 300))
+               for name in ("VintageEQ Spectrum", "VintageEQSpectrumGrid", "VintageEQCurve")]
+    places.append(child("Spectrum Processing Mode Label", (614 - SHIFT, 66, 40, 14)))
+    columns = [
+        ("EQP Low Frequency Selection Group", 680, 40, 200, 46), ("Low Boost Slider", 680, 92, 200, 30),
+        ("Low Cut Slider", 680, 126, 200, 30), ("EQP High Boost Frequency Selection Group", 890, 40, 200, 46),
+        ("High Boost Slider", 890, 92, 200, 30), ("High Q Slider", 890, 126, 200, 30),
+        ("EQP High Atten Frequency Selection Group", 890, 162, 200, 46), ("High Cut Slider", 890, 212, 200, 30),
+        ("MEQ Low Frequency Selection Group", 680, 254, 200, 46), ("Low-Mid Boost Slider", 680, 304, 200, 30),
+        ("MEQ High Frequency Selection Group", 890, 254, 200, 46), ("High-Mid Boost Slider", 890, 304, 200, 30),
+        ("MEQ Mid Frequency Selection Group", 680, 340, 410, 46), ("Mid Cut Slider", 680, 392, 200, 30),
+        ("Reset PushButton", 1072, 8, 17, 17),
+    ]
+    places += [child(name, (x - SHIFT, y, w, h)) for name, x, y, w, h in columns]
+    return places
+
+
+PAGE_PLACES = {
+    "Equalizer Panel": [
+        child("Show Main View Button", (941, 100, 78, 20)),
+        child("Show All Bands View Button", (941, 124, 78, 20)),
+        child("Show Full View Button", (941, 148, 78, 20)),
+        child("Reset PushButton", (976, 0, 36, 16)),
+    ],
+    "Vintage EQ View": vintage_eq_places(),
+}
 
 MODULES = [
     ("Equalizer", [("Panel Equalizer", "Equalizer Panel")], ()),

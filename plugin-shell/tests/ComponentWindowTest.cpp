@@ -18,9 +18,13 @@
 #include "ui/core/Canvas.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/graphics/DIBSection.h"
+#include "ui/panels/modules/BaseView.h"
+#include "ui/panels/modules/base/PanelBase.h"
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/presets/PresetGroupBase.h"
+#include "ui/widgets/Button.h"
 #include "ui/widgets/Text.h"
+#include "ui/widgets/WindowStack.h"
 #include "ui/widgets/controls/PushButton.h"
 
 namespace {
@@ -57,6 +61,8 @@ std::string goldenPath(const std::string& stem) {
 // The top left of the window (bypass, auto gain, preset arrows, the panel's
 // corner) at both backing scales.
 TEST_F(ComponentWindow, TheEqualizersWindowMatchesItsPictures) {
+  // With the preset manager closed: its readout frame shows unpressed.
+  instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), false);
   UI::ComponentMainWindow* window = Open();
   ASSERT_NE(window, nullptr);
   for (float scale : {1.0f, 2.0f}) {
@@ -163,5 +169,118 @@ TEST_F(ComponentWindow, PresetShowAtStartupOpensThePresetManager) {
   EXPECT_TRUE(group->isPresetWindowVisible());
   instance.plugin().GetPreferences().SetBool(String("PresetShowAtStartup"), false);
 }
+
+// The preset manager opens with the editor exactly when the preset window's
+// "show at startup" switch is on (its default), at the first opening of a
+// profile as at every later one.
+TEST_F(ComponentWindow, EveryOpeningFollowsTheShowAtStartupSwitch) {
+  const struct {
+    const char* stored;
+    bool shown;
+  } cases[] = {{nullptr, true}, {"false", false}, {"true", true}};
+  Util::ConfigFile& preferences = instance.plugin().GetPreferences();
+  for (const auto& c : cases) {
+    if (c.stored)
+      preferences.SetBool(String("PresetShowAtStartup"), std::string(c.stored) == "true");
+    else
+      preferences.RemoveKey(String("PresetShowAtStartup"));
+    for (int opening = 1; opening <= 2; ++opening) {
+      UI::ComponentMainWindow* window = Open();
+      ASSERT_NE(window, nullptr);
+      UI::PresetGroupBase* group = window->getPresetGroup();
+      ASSERT_NE(group, nullptr);
+      const std::string what = std::string(c.stored ? c.stored : "nothing") + " stored, opening " +
+                               std::to_string(opening);
+      EXPECT_EQ(group->isShowAtStartup(), c.shown) << what;
+      EXPECT_EQ(group->isPresetWindowVisible(), c.shown) << what;
+      EXPECT_EQ(window->presetsButton->isPressed(), c.shown) << what;
+      EXPECT_EQ(window->presetReadoutFrame->isPressed(), c.shown) << what;
+      Close();
+    }
+  }
+}
+
+// Every control a module page shows lies wholly inside the panel stack, the
+// part of the editor beside the input/output panel: a press beyond the stack
+// reaches no window of the page, so a control cut off there is dead.
+class EveryModuleEditor : public ::testing::TestWithParam<std::string> {
+ protected:
+  EveryModuleEditor() { setenv("TAVRO_NO_HELP_VIEWER", "1", 1); }
+};
+
+bool shownUpTo(const UI::Window* window, const UI::Window* top) {
+  for (; window; window = window->getParent()) {
+    if (!window->isVisible()) return false;
+    if (window == top) return true;
+  }
+  return false;
+}
+
+void collectButtons(UI::Window* window, std::vector<UI::Window*>& out) {
+  for (UI::Window* child : window->getChildren()) {
+    if (dynamic_cast<UI::Button*>(child)) out.push_back(child);
+    collectButtons(child, out);
+  }
+}
+
+TEST_P(EveryModuleEditor, ShowsEachControlOfEachPageInsideThePanelStack) {
+  ShellTest::PrivateUserFolders folders;
+  Instance instance{Find(GetParam())};
+  PluginUIRequest open{};
+  open.subOperation = 0;
+  open.parentView = reinterpret_cast<void*>(0x5a5a);
+  ASSERT_EQ(instance.Call(28, 1, &open), kPluginDone);
+  auto* window = dynamic_cast<UI::ComponentMainWindow*>(instance.plugin().GetEditor());
+  ASSERT_NE(window, nullptr);
+  UI::WindowStack* stack = window->getPanelStack();
+  ASSERT_NE(stack, nullptr);
+  const UI::Rect area = stack->getFrameRect();
+  // Nothing lies over the stack: the input/output panel is beside it.
+  const auto& top = window->getDSPFrame()->getTopLevelWindows();
+  bool above = false;
+  for (UI::Window* other : top) {
+    if (other == stack) {
+      above = true;
+    } else if (above && other->isVisible()) {
+      const UI::Rect r = other->getFrameRect();
+      const bool overlaps = r.left <= area.right && r.right >= area.left && r.top <= area.bottom && r.bottom >= area.top;
+      EXPECT_FALSE(overlaps) << other->getName().StdString() << " lies over the panel stack";
+    }
+  }
+  unsigned checked = 0;
+  for (unsigned page = 0; page < stack->getPageCount(); ++page) {
+    stack->setCurrentIndex(page);
+    UI::Window* shown = stack->getCurrentWindow();
+    ASSERT_NE(shown, nullptr) << page;
+    std::vector<UI::Window*> controls;
+    if (auto* panel = dynamic_cast<UI::Panel::StudioPanelBase*>(shown))
+      panel->appendFocusChain(controls);
+    else if (auto* view = dynamic_cast<UI::View::BaseView*>(shown))
+      view->appendFocusChain(controls);
+    collectButtons(shown, controls);
+    for (UI::Window* control : controls) {
+      if (!shownUpTo(control, shown) || control->getWidth() <= 0 || control->getHeight() <= 0) continue;
+      ++checked;
+      const UI::Rect r = control->getFrameRect();
+      EXPECT_TRUE(r.left >= area.left && r.right <= area.right && r.top >= area.top && r.bottom <= area.bottom)
+          << shown->getName().StdString() << ": " << control->getName().StdString() << " at "
+          << UI::Rect::toString(r).StdString() << " outside " << UI::Rect::toString(area).StdString();
+    }
+  }
+  EXPECT_GT(checked, 0u);
+  PluginUIRequest close{};
+  close.subOperation = 1;
+  instance.Call(28, 1, &close);
+}
+
+std::vector<std::string> ModuleEditors() {
+  std::vector<std::string> out;
+  for (const ShellTest::Deliverable& d : ShellTest::Deliverables())
+    if (!d.moduleElement.empty()) out.push_back(d.file);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, EveryModuleEditor, ::testing::ValuesIn(ModuleEditors()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 }  // namespace
