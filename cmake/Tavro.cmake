@@ -59,11 +59,44 @@ function(tavro_tests name)
   # The cases are listed when the program is linked, in parallel with the
   # rest of the build, rather than one program after another when ctest
   # starts. The timeout leaves room for a loaded machine.
+  # The path definitions of the program are made relative once every folder
+  # has added its own (see _tavro_relative_test_paths).
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _tavro_relative_test_paths [[${name}]])")
   gtest_discover_tests(${name}
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}"
     PROPERTIES ${fixture_properties})
+endfunction()
+
+# _tavro_relative_test_paths(NAME) rewrites the test program's definitions of
+# the folders it reads and writes through shared test headers (its data and
+# its golden failures) as paths relative to the program's folder, where ctest
+# runs it and TsTestEnvironment moves it at start. With absolute paths every
+# compile command of a test would name the tree, and a clone elsewhere would
+# find nothing of the compiler cache.
+set(TAVRO_RELATIVE_TEST_PATHS TAVRO_TEST_DATA_DIR TAVRO_GOLDEN_OUTPUT_DIR)
+function(_tavro_relative_test_paths name)
+  get_target_property(folder ${name} BINARY_DIR)
+  get_target_property(definitions ${name} COMPILE_DEFINITIONS)
+  if(NOT definitions)
+    return()
+  endif()
+  set(rewritten "")
+  foreach(definition IN LISTS definitions)
+    if(definition MATCHES "^([A-Za-z_0-9]+)=\"(/[^\"$<>]*)\"$"
+       AND CMAKE_MATCH_1 IN_LIST TAVRO_RELATIVE_TEST_PATHS)
+      set(macro "${CMAKE_MATCH_1}")
+      file(RELATIVE_PATH path "${folder}" "${CMAKE_MATCH_2}")
+      if(path STREQUAL "")
+        set(path ".")
+      endif()
+      set(definition "${macro}=\"${path}\"")
+    endif()
+    list(APPEND rewritten "${definition}")
+  endforeach()
+  set_property(TARGET ${name} PROPERTY COMPILE_DEFINITIONS "${rewritten}")
 endfunction()
 
 # tavro_embed_resources(TARGET FOLDER [FOLDER...]) packs every file under the

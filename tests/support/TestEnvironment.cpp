@@ -34,6 +34,15 @@ struct TestFolders {
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     if (!std::getenv(kParentFolders)) {
       std::error_code error;
+      // The program's data and golden folders are named relative to its own
+      // folder, where ctest runs it: a program started by hand from elsewhere
+      // moves there. A test program started by a test keeps its parent's
+      // working folder, against which the parent may have named files.
+      const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+      if (error || chdir(program.parent_path().c_str()) != 0) {
+        std::fprintf(stderr, "cannot change to the test program's folder %s\n", program.parent_path().c_str());
+        std::abort();
+      }
       std::filesystem::create_directories(home + "/processes", error);
       std::string folder = home + "/processes/XXXXXX";
       if (!mkdtemp(folder.data())) {
