@@ -59,10 +59,7 @@ function(tavro_tests name)
   # The cases are listed when the program is linked, in parallel with the
   # rest of the build, rather than one program after another when ctest
   # starts. The timeout leaves room for a loaded machine.
-  # The path definitions of the program are made relative once every folder
-  # has added its own (see _tavro_relative_test_paths).
-  cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _tavro_relative_test_paths [[${name}]])")
+  tavro_portable_test_definitions(${name})
   gtest_discover_tests(${name}
     DISCOVERY_MODE POST_BUILD
     DISCOVERY_TIMEOUT 60
@@ -70,21 +67,35 @@ function(tavro_tests name)
     PROPERTIES ${fixture_properties})
 endfunction()
 
-# _tavro_relative_test_paths(NAME) rewrites the test program's definitions of
-# the folders it reads and writes through shared test headers (its data and
-# its golden failures) as paths relative to the program's folder, where ctest
-# runs it and TsTestEnvironment moves it at start. With absolute paths every
-# compile command of a test would name the tree, and a clone elsewhere would
-# find nothing of the compiler cache.
+# tavro_portable_test_definitions(NAME) makes the test program's compile
+# commands name no folder of the tree, once every folder has added its
+# definitions (a deferred call), so that a clone elsewhere finds what another
+# clone compiled in the compiler cache:
+# - the folders the tests read and write through shared test headers (their
+#   data and golden failures) become paths relative to the program's folder,
+#   where ctest runs it and TsTestEnvironment moves it at start;
+# - any other definition that names a path of the tree (a test library's,
+#   say) goes only to the sources that name the macro or include a header
+#   beside them that does. Those files are configure dependencies: a source
+#   that comes to name such a macro gets its definition.
 set(TAVRO_RELATIVE_TEST_PATHS TAVRO_TEST_DATA_DIR TAVRO_GOLDEN_OUTPUT_DIR)
-function(_tavro_relative_test_paths name)
+function(tavro_portable_test_definitions name)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _tavro_portable_test_definitions [[${name}]])")
+endfunction()
+
+function(_tavro_portable_test_definitions name)
   get_target_property(folder ${name} BINARY_DIR)
+  get_target_property(source_folder ${name} SOURCE_DIR)
   get_target_property(definitions ${name} COMPILE_DEFINITIONS)
   if(NOT definitions)
     return()
   endif()
-  set(rewritten "")
+  set(kept "")
+  set(moved "")
   foreach(definition IN LISTS definitions)
+    string(FIND "${definition}" "${PROJECT_SOURCE_DIR}/" in_source)
+    string(FIND "${definition}" "${PROJECT_BINARY_DIR}/" in_build)
     if(definition MATCHES "^([A-Za-z_0-9]+)=\"(/[^\"$<>]*)\"$"
        AND CMAKE_MATCH_1 IN_LIST TAVRO_RELATIVE_TEST_PATHS)
       set(macro "${CMAKE_MATCH_1}")
@@ -92,11 +103,83 @@ function(_tavro_relative_test_paths name)
       if(path STREQUAL "")
         set(path ".")
       endif()
-      set(definition "${macro}=\"${path}\"")
+      list(APPEND kept "${macro}=\"${path}\"")
+    elseif(definition MATCHES "^[A-Za-z_0-9]+="
+           AND (definition MATCHES "\\$<TARGET_" OR NOT in_source EQUAL -1 OR NOT in_build EQUAL -1))
+      list(APPEND moved "${definition}")
+    else()
+      list(APPEND kept "${definition}")
     endif()
-    list(APPEND rewritten "${definition}")
   endforeach()
-  set_property(TARGET ${name} PROPERTY COMPILE_DEFINITIONS "${rewritten}")
+  set_property(TARGET ${name} PROPERTY COMPILE_DEFINITIONS "${kept}")
+  if(NOT moved)
+    return()
+  endif()
+
+  get_target_property(sources ${name} SOURCES)
+  set(cpps "")
+  set(headers "")
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^\\$<")
+      continue()
+    endif()
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${source_folder}")
+    if(NOT EXISTS "${path}" OR NOT path MATCHES "\\.(cpp|cc|cxx|c)$")
+      continue()
+    endif()
+    list(APPEND cpps "${path}")
+    get_filename_component(dir "${path}" DIRECTORY)
+    file(GLOB found "${dir}/*.h" "${dir}/*.hpp")
+    list(APPEND headers ${found})
+  endforeach()
+  list(REMOVE_DUPLICATES headers)
+  set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${cpps} ${headers})
+  set(index 0)
+  foreach(file IN LISTS cpps headers)
+    file(READ "${file}" text_${index})
+    set(index_of_${index} "${file}")
+    math(EXPR index "${index} + 1")
+  endforeach()
+  list(LENGTH cpps cpp_count)
+
+  foreach(definition IN LISTS moved)
+    string(REGEX MATCH "^[A-Za-z_0-9]+" macro "${definition}")
+    # What a source may name: the macro, or a header that names it (or
+    # names such a header).
+    set(names "${macro}")
+    set(carriers "")
+    set(grown TRUE)
+    while(grown)
+      set(grown FALSE)
+      set(i ${cpp_count})
+      foreach(header IN LISTS headers)
+        if(NOT header IN_LIST carriers)
+          foreach(each IN LISTS names)
+            string(FIND "${text_${i}}" "${each}" at)
+            if(NOT at EQUAL -1)
+              list(APPEND carriers "${header}")
+              get_filename_component(base "${header}" NAME)
+              list(APPEND names "${base}")
+              set(grown TRUE)
+              break()
+            endif()
+          endforeach()
+        endif()
+        math(EXPR i "${i} + 1")
+      endforeach()
+    endwhile()
+    set(i 0)
+    foreach(cpp IN LISTS cpps)
+      foreach(each IN LISTS names)
+        string(FIND "${text_${i}}" "${each}" at)
+        if(NOT at EQUAL -1)
+          set_property(SOURCE "${cpp}" TARGET_DIRECTORY ${name} APPEND PROPERTY COMPILE_DEFINITIONS "${definition}")
+          break()
+        endif()
+      endforeach()
+      math(EXPR i "${i} + 1")
+    endforeach()
+  endforeach()
 endfunction()
 
 # tavro_embed_resources(TARGET FOLDER [FOLDER...]) packs every file under the
