@@ -182,6 +182,38 @@ function(_tavro_portable_test_definitions name)
   endforeach()
 endfunction()
 
+# tavro_pkg_config_isystem(PREFIX) follows pkg_check_modules(PREFIX ...): the
+# -isystem folders of the module's other flags become include folders, as the
+# module finder makes them when it runs pkg-config, but not when a later
+# configure reuses its cached result. Otherwise the second configure of a
+# tree moves those folders in every compile command that uses the module,
+# and all of them are compiled again (and miss the compiler cache of trees
+# configured once, such as a fresh clone's).
+function(tavro_pkg_config_isystem prefix)
+  set(flags "")
+  set(includes "${${prefix}_INCLUDE_DIRS}")
+  set(next_is_folder FALSE)
+  foreach(flag IN LISTS ${prefix}_CFLAGS_OTHER)
+    if(next_is_folder)
+      set(next_is_folder FALSE)
+      list(APPEND includes "${flag}")
+    elseif(flag STREQUAL "-isystem")
+      set(next_is_folder TRUE)
+    elseif(flag MATCHES "^-isystem(.+)$")
+      list(APPEND includes "${CMAKE_MATCH_1}")
+    else()
+      list(APPEND flags "${flag}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES includes)
+  set(${prefix}_INCLUDE_DIRS "${includes}" PARENT_SCOPE)
+  set(${prefix}_CFLAGS_OTHER "${flags}" PARENT_SCOPE)
+  if(TARGET PkgConfig::${prefix})
+    set_property(TARGET PkgConfig::${prefix} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${includes}")
+    set_property(TARGET PkgConfig::${prefix} PROPERTY INTERFACE_COMPILE_OPTIONS "${flags}")
+  endif()
+endfunction()
+
 # tavro_embed_resources(TARGET FOLDER [FOLDER...]) packs every file under the
 # folders (relative to the calling folder) into the resource archive and links
 # it into TARGET, where Util::ResourceManager::LoadArchive finds it. A file of
