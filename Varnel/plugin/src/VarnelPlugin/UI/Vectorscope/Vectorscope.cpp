@@ -5,6 +5,7 @@
 
 #include "PluginCore/Plugin.h"
 #include "PluginCore/PluginDSPSet.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/PhaseMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "controller/Param.h"
@@ -35,7 +36,7 @@ class PluginServices : public VectorscopeHost {
 Vectorscope::Streamer* findStreamer(Plugin* plugin) {
   if (!plugin) return nullptr;
   const ::DSP::PluginDSPSet::ElementMap& elements = plugin->GetDSPSet().GetElements();
-  const auto it = elements.find(String("Audio Streamer"));
+  const auto it = elements.find(String(::DSP::VarnelPlugin::DSPSet::kAudioStreamer));
   return it == elements.end() ? nullptr : dynamic_cast<Vectorscope::Streamer*>(it->second);
 }
 
