@@ -356,10 +356,7 @@ void Vectorscope::plotPolarSample(unsigned n, const float* const* data) {
 
 void Vectorscope::draw(DrawContext& dc) {
   if (tooSmall_) return;
-  if (phase_ && phase_->resetRaised) {
-    clearDisplay();
-    phase_->resetRaised = false;
-  }
+  if (phase_ && phase_->resetRaised.exchange(false, std::memory_order_acq_rel)) clearDisplay();
   switch (mode()) {
     case 0:
       drawLissajous(dc);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/AudioStreamer.h"
@@ -333,6 +334,38 @@ TEST_F(VectorscopeDots, TheDisplayClearsOnPressesModesResetsPlaybackAndHiddenBat
   EXPECT_TRUE(v->onMouseRightDoubleClick(UI::Point(5, 5), 0));
   EXPECT_EQ(2, rightClicks);
   EXPECT_EQ(base + 5, v->clearCount());
+}
+
+// The phase element raises its reset flag on the processing side while the
+// view lowers it at its draws (a race for ThreadSanitizer builds to watch).
+TEST_F(VectorscopeDots, ResetsRaisedDuringDrawsEachClearTheDisplay) {
+  setMode(1);
+  Vectorscope* v = scope();
+  v->setBounds(0, 0, 104, 60);
+  std::vector<float> left(64, 0.25f), right(64, 0.25f);
+  float* channels[2] = {left.data(), right.data()};
+  std::thread processing([&] {
+    for (int i = 0; i < 200; ++i) {
+      phase->Process(64, channels);
+      phase->Reset();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    deliver(v, {record({0.0f}, {0.0f})});
+    render(v);
+  }
+  processing.join();
+  render(v);
+  // One more reset after the race: it clears at the next draw, once.
+  phase->Process(64, channels);
+  phase->Reset();
+  deliver(v, {record({0.0f}, {0.0f})});
+  const unsigned clears = v->clearCount();
+  render(v);
+  EXPECT_FALSE(phase->resetRaised);
+  EXPECT_EQ(clears + 1, v->clearCount());
+  render(v);
+  EXPECT_EQ(clears + 1, v->clearCount()) << "and only once";
 }
 
 TEST_F(VectorscopeDots, TheMonoLabelIsMadeHidden) {
