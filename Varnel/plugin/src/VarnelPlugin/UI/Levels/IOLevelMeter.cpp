@@ -323,8 +323,8 @@ void IOLevelMeter::update() {
     m_resetPending = false;
     for (unsigned i = 0; i < bars; ++i) {
       const ChannelReadout& r = readoutOf(i);
-      const bool clip = !m_muteReadoutClips && r.clip;
-      const unsigned count = m_muteReadoutClips ? 0u : static_cast<unsigned>(std::max(r.clipCount, 0));
+      const bool clip = !m_readoutsStale && r.clip;
+      const unsigned count = m_readoutsStale ? 0u : static_cast<unsigned>(std::max(r.clipCount, 0));
       changed |= setBarState(i, -1, -1, -1, -1, -1, clip, count);
       const BarValues v = idleBarValues(m_kind, r, maxPeak, remembered);
       updateReadouts(i, v.level, v.peak, r.rangeHigh - r.rangeLow);
@@ -338,7 +338,7 @@ void IOLevelMeter::update() {
       unsigned count = m_clipCounts[i];
       if (m_newData) {
         const ChannelReadout& r = readoutOf(i);
-        if (!m_muteReadoutClips) {
+        if (!m_readoutsStale) {
           clip = clip || r.clip;
           count = static_cast<unsigned>(std::max(r.clipCount, 0));
         } else {
@@ -364,7 +364,8 @@ void IOLevelMeter::update() {
   }
   if (changed) invalidate();
 
-  if (m_rememberIntegrated && readouts && !readouts->empty() && (*readouts)[0].integrated > 0.0f)
+  // Readouts copied before a reset ran must not bring the old value back.
+  if (m_rememberIntegrated && !m_readoutsStale && readouts && !readouts->empty() && (*readouts)[0].integrated > 0.0f)
     m_remembered = (*readouts)[0].integrated;
 }
 
@@ -415,8 +416,8 @@ void IOLevelMeter::updateReadouts(unsigned bar, float level, float peak, float r
 
 // ---- Resets ----
 
-void IOLevelMeter::muteStaleClips() {
-  m_muteReadoutClips = true;
+void IOLevelMeter::markReadoutsStale() {
+  m_readoutsStale = true;
   m_staleDeliveries = 1;
 }
 
@@ -425,7 +426,7 @@ void IOLevelMeter::reset() {
   if (m_element) m_element->ResetAll(isLoudness());
   if (m_rememberIntegrated) m_remembered = 0.0f;
   for (LevelBar& b : m_bars) b.clip = false;
-  muteStaleClips();
+  markReadoutsStale();
   m_newData = true;
   if (m_command) m_command->ClearReadouts(checked_value<unsigned>());
   update();
@@ -438,7 +439,7 @@ void IOLevelMeter::onResultsArrived() {
   if (m_staleDeliveries > 0)
     --m_staleDeliveries;
   else
-    m_muteReadoutClips = false;
+    m_readoutsStale = false;
 }
 
 void IOLevelMeter::onReadoutResetRequested(unsigned side) {
@@ -452,7 +453,7 @@ void IOLevelMeter::onClipTextClicked() {
   if (m_element)
     for (unsigned i = 0; i < m_bars.size() && i < channels; ++i) m_element->ResetClipIndicator(m_stream, i);
   for (LevelBar& b : m_bars) b.clip = false;
-  muteStaleClips();
+  markReadoutsStale();
   m_newData = true;
 }
 

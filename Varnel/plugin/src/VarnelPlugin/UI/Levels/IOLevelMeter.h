@@ -125,7 +125,7 @@ class IOLevelMeter : public Window {
   float target() const { return LevelMeterScale::target(m_settings); }
   void zoneStarts(float& warning, float& over) const;
   void rowsBelowMeter();
-  void muteStaleClips();
+  void markReadoutsStale();
 
   LevelMeterPlugin* m_plugin;
   MeterKind m_kind;
@@ -157,10 +157,10 @@ class IOLevelMeter : public Window {
   bool m_resetPending = false;
   bool m_highlightOverTarget = false;
   checked_value<float> m_remembered;
-  // After a clip reset the command may still deliver one copy taken before
-  // the processing side ran it: the readouts' clip bits are not taken until
-  // a later delivery.
-  bool m_muteReadoutClips = false;
+  // After a reset the command may still deliver one copy taken before the
+  // processing side ran it: until a later delivery the readouts' clip bits
+  // and integrated value are not taken.
+  bool m_readoutsStale = false;
   unsigned m_staleDeliveries = 0;
 
   Ormelin::DSP::Meter::Level::LevelMeterCommand* m_command = nullptr;
