@@ -135,6 +135,22 @@ TEST_F(VarnelIOLevelMeter, BarsCountersAndImagesFollowTheLayout) {
   }
 }
 
+// From 11 rows on the image has one row more than the mapping's usable
+// height; a 10-row meter keeps 3 image rows and maps over 99; below 10 rows
+// there is no gradient.
+TEST_F(VarnelIOLevelMeter, LowMetersKeepTheFallbackMapping) {
+  const struct {
+    int height, imageRows, mappedRows;
+  } cases[] = {{11, 4, 3}, {10, 3, 99}, {9, 0, 99}, {110, 103, 102}};
+  for (const auto& c : cases) {
+    IOLevelMeter* m = meter(IOLevelMeter::Peak, 40, c.height);
+    EXPECT_EQ(c.imageRows, m->getImages().imageRows()) << c.height;
+    EXPECT_EQ(c.mappedRows, m->getScale().rows()) << c.height;
+    EXPECT_EQ(size_t(c.imageRows), m->colorColumn.size()) << c.height;
+    drop(m);
+  }
+}
+
 // The scale follows the element's parameters: the loudness kinds read "LUFS
 // Scale Type", the others "Peak/RMS Scale Type"; K-system is non-linear.
 TEST_F(VarnelIOLevelMeter, ScaleLimitsAndMappingFollowTheParameters) {
@@ -205,6 +221,21 @@ TEST_F(VarnelIOLevelMeter, TargetSetsZonesAndTheTargetLine) {
   }
   // No line in the gap between the bars.
   EXPECT_EQ(px(none, 19, line), px(with, 19, line));
+}
+
+// K-14 on a 200-row meter: green below the target, yellow up to 4 dB above
+// it, red above that.
+TEST_F(VarnelIOLevelMeter, KSystemZones) {
+  level.SetEnum(Level::kKSystemScaleType, 1);
+  IOLevelMeter* m = meter(IOLevelMeter::KSystem, 40, 207);
+  const LevelMeterScale::Zones z = m->getZones();
+  ASSERT_TRUE(z.warningRow.valid() && z.overRow.valid());
+  EXPECT_EQ(m->positionOfLevel(1.0f), z.warningRow.get());
+  EXPECT_EQ(m->positionOfLevel(LevelMeterScale::amplitude(4.0f)), z.overRow.get());
+  const int r = (z.overRow.get() - z.warningRow.get()) / 2;
+  EXPECT_EQ(0xFF00FF00u, m->colorColumn.at(size_t(z.warningRow.get() - r - 1)));
+  EXPECT_EQ(0xFFFFFF00u, m->colorColumn.at(size_t(z.warningRow.get() + r)));
+  EXPECT_EQ(0xFFFF0000u, m->colorColumn.at(size_t(z.overRow.get() + r)));
 }
 
 TEST_F(VarnelIOLevelMeter, LiveBarsReadoutsAndClipLamps) {
@@ -434,6 +465,19 @@ TEST_F(VarnelIOLevelMeter, RemembersTheIntegratedLoudness) {
   const float measured = m->getCommand()->GetReadouts()[0].integrated;
   drop(m);
   EXPECT_FLOAT_EQ(measured, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]);
+}
+
+// A stereo peak-with-RMS meter at target -6 dB with stripes: RMS solid,
+// peak translucent, holds, one lit lamp, the target line.
+TEST_F(VarnelIOLevelMeter, PeakRmsMeterLooksRight) {
+  level.SetEnum(Level::kPeakRMSScaleType, 0);
+  level.SetFloat(Level::kPeakTarget, -6.0f);
+  IOLevelMeter* m = meter(IOLevelMeter::PeakRms, 24, 70);
+  m->stripesEnabled = true;
+  m->stripeColor = 0x80000000u;
+  m->setBarState(0, 30, 45, 55, 0, 0, false, 0);
+  m->setBarState(1, 20, 58, 60, 0, 0, true, 0);
+  EXPECT_TRUE(matchesGolden(render(m, 0xFF000000u), "varnel-level-meter-peak-rms"));
 }
 
 TEST_F(VarnelIOLevelMeter, DisabledMeterDrawsNothing) {
