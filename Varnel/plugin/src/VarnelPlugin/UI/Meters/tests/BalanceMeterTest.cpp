@@ -157,6 +157,9 @@ TEST_F(VarnelBalanceMeter, DrawsBorderLinesAndLabelsOnlyWhileTheHostProcesses) {
   frame->paint(true);
   m->refresh();
   EXPECT_TRUE(frame->getDirtyRects().empty());
+  m->layoutChildren();
+  EXPECT_EQ(frame->getDirtyRects(), std::vector<UI::Rect>{m->getFrameRect()}) << "a layout redraws even while idle";
+  frame->paint(true);
   setProcessing(true);
   m->refresh();
   EXPECT_EQ(frame->getDirtyRects(), std::vector<UI::Rect>{m->getFrameRect()});
