@@ -84,6 +84,7 @@ IOLevelMeter::IOLevelMeter(Frame* frame, Window* parent, String name, LevelMeter
 
   if (m_element) {
     m_command = new LevelMeterCommand(m_element, streamIndex, readerSlot);
+    m_readouts = m_command->GetReadouts();
     m_command->dataReady.connect(this, [this]() { onResultsArrived(); });
     m_element->PostCommand(m_command);
   }
@@ -306,7 +307,9 @@ void IOLevelMeter::draw(DrawContext& dc) {
 void IOLevelMeter::update() {
   const bool maxPeak = !m_element || m_element->GetEnumParam(::DSP::kUIThread, Level::kReadoutType) == 0;
   static const ChannelReadout kNone;
-  const std::vector<ChannelReadout>* readouts = m_command ? &m_command->GetReadouts() : nullptr;
+  // The copy taken at the last dataReady: the command's own records belong
+  // to the processing side once the pump has posted it again.
+  const std::vector<ChannelReadout>* readouts = &m_readouts;
   const unsigned channels = m_element ? m_element->GetNumChannels() : 0;
   auto readoutOf = [&](unsigned bar) -> const ChannelReadout& {
     if (!readouts || readouts->empty()) return kNone;
@@ -433,6 +436,13 @@ void IOLevelMeter::reset() {
 }
 
 void IOLevelMeter::onResultsArrived() {
+  if (m_command) {
+    const std::vector<ChannelReadout>& r = m_command->GetReadouts();
+    if (r.size() == m_readouts.size())
+      std::copy(r.begin(), r.end(), m_readouts.begin());
+    else
+      m_readouts = r;
+  }
   m_newData = true;
   // The first delivery after a clip reset may hold a copy taken before the
   // processing side ran the reset; the one after it is fresh.
