@@ -66,6 +66,23 @@ TEST_F(VectorscopeDots, LayoutSizesThePlotAndRefusesTooSmallOrTooLargeViews) {
   EXPECT_EQ(0, v->blockLength());
 }
 
+// Before its first layout (W = 0, a 1 x 1 bitmap, no rows) the view takes
+// batches and draws in every mode without touching memory it lacks.
+TEST_F(VectorscopeDots, BeforeItsFirstLayoutTheViewPlotsAndDrawsNothing) {
+  UI::MemoryDrawContext dc("Scope");
+  dc.setSize(UI::Size(60, 60), 1.0f);
+  dc.setClip(UI::Rect(0, 59, 0, 59));
+  for (unsigned mode : {0u, 1u, 2u}) {
+    SCOPED_TRACE(mode);
+    setMode(mode);
+    Vectorscope* v = scope();
+    deliver(v, {record({0.5f, 1.5f}, {0.5f, -0.5f})});
+    EXPECT_EQ(0, v->intensityRows());
+    v->draw(dc);
+    delete v;
+  }
+}
+
 TEST_F(VectorscopeDots, RowsPerCallAndRowDecayFollowModeAndHistory) {
   const struct {
     unsigned mode;
