@@ -522,6 +522,26 @@ TEST_F(VarnelIOLevelMeter, IntegratedMeterPublishesTheRangeRows) {
   }
 }
 
+// A meter switched to a loudness kind takes the loudness scale and draws one
+// full-width bar with its maximum marker, without clip lamps.
+TEST_F(VarnelIOLevelMeter, LoudnessKindDrawsOneFullWidthBar) {
+  level.SetEnum(Level::kLUFSTargetType, 1);
+  level.SetEnum(Level::kLUFSScaleType, 3);
+  IOLevelMeter* m = meter(IOLevelMeter::Peak, 40, 110);
+  EXPECT_EQ(0.0f, m->scaleTop());
+  m->setMeterKind(IOLevelMeter::Momentary);
+  EXPECT_EQ(9.0f, m->scaleTop());
+  m->setBarState(0, 50, 80, 80, 0, 0, true, 0);
+  const golden::Pixels p = render(m, 0xFF000000u);
+  const int lit = 109 - 20, marker = 7 + (102 - 80);
+  for (int x : {0, 19, 39}) {
+    EXPECT_EQ(0xFFu, (px(p, x, lit) >> 8) & 0xFF) << x;           // lit, across the gap too
+    EXPECT_EQ(0xFFFF0000u, px(p, x, marker)) << x;                // the maximum marker, in the over zone
+    EXPECT_LT((px(p, x, marker - 3) >> 16) & 0xFF, 0x20u) << x;   // unlit above it
+    EXPECT_EQ(0xFF000000u, px(p, x, 2)) << x;                     // no lamp
+  }
+}
+
 // Colour overrides replace the base and the over colour of the gradient and
 // the lit lamp; unset restores the defaults.
 TEST_F(VarnelIOLevelMeter, ZoneColourOverrides) {
