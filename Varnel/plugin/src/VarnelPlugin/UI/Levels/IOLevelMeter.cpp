@@ -250,7 +250,7 @@ void IOLevelMeter::layoutChildren() {
   for (size_t i = 0; i < m_bars.size(); ++i) {
     m_bars[i].x = places[i].x;
     m_bars[i].width = places[i].width;
-    m_clipTexts[i]->setBounds(places[i].x + 1, 0, places[i].width, 5);
+    if (i < m_clipTexts.size()) m_clipTexts[i]->setBounds(places[i].x + 1, 0, places[i].width, 5);
   }
   m_fullWidth = getWidth();
   rowsBelowMeter();
@@ -389,7 +389,7 @@ bool IOLevelMeter::setBarState(unsigned bar, int a, int b, int c, int e, int f, 
   s.clip = clip;
   m_clipCounts[bar] = clipCount;
   const String text = clipCountText(clipCount);
-  if (m_clipTexts[bar]->getText() != text) m_clipTexts[bar]->setText(text);
+  if (bar < m_clipTexts.size() && m_clipTexts[bar]->getText() != text) m_clipTexts[bar]->setText(text);
   return changed;
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -485,6 +486,78 @@ TEST_F(VarnelIOLevelMeter, RemembersTheIntegratedLoudness) {
   const float measured = m->getReadouts()[0].integrated;
   drop(m);
   EXPECT_FLOAT_EQ(measured, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]);
+}
+
+// The integrated meter publishes the loudness range as rows from its top
+// edge, shifted by the relative target, and reads the range in LU.
+TEST_F(VarnelIOLevelMeter, IntegratedMeterPublishesTheRangeRows) {
+  const int h = 110;
+  for (unsigned relative = 0; relative < 2; ++relative) {
+    level.SetEnum(Level::kLUFSTargetType, relative);
+    level.SetFloat(Level::kLoudnessTarget, -23.0f);
+    IOLevelMeter* m = meter(IOLevelMeter::Integrated, 40, h);
+    if (relative == 0) {
+      feed(LevelTest::SineOn({0, 1}, 0.05, 1000, 48000), 4 * 48000);
+      feed(LevelTest::SineOn({0, 1}, 0.4, 1000, 48000), 4 * 48000);
+    } else {
+      feed(LevelTest::SineOn({0, 1}, 0.4, 1000, 48000), 4800);
+    }
+    m->update();
+    const auto& r = m->getReadouts()[0];
+    SCOPED_TRACE(relative ? "relative" : "absolute");
+    ASSERT_GT(r.rangeHigh - r.rangeLow, 5.0f);
+    const float shift = relative ? 23.0f : 0.0f;
+    EXPECT_NEAR(relative ? std::pow(10.0f, 23.0f / 20.0f) : 1.0f, r.targetFactor, 1e-3f);
+    const int low = rowOf(m, LevelMeterScale::amplitude(r.rangeLow + shift));
+    const int high = rowOf(m, LevelMeterScale::amplitude(r.rangeHigh + shift));
+    EXPECT_EQ(low, m->getRangeRowE(0));
+    EXPECT_EQ(high, m->getRangeRowF(0));
+    EXPECT_EQ((h - 1) - low, m->loudnessRangeLowRow);
+    EXPECT_EQ((h - 1) - high, m->loudnessRangeHighRow);
+    EXPECT_LT(m->loudnessRangeHighRow, m->loudnessRangeLowRow);
+    char range[16];
+    std::snprintf(range, sizeof range, "%.1f", double(r.rangeHigh - r.rangeLow));
+    EXPECT_EQ(range, readout(26));
+    drop(m);
+  }
+}
+
+// A meter switched to a loudness kind takes the loudness scale and draws one
+// full-width bar with its maximum marker, without clip lamps.
+TEST_F(VarnelIOLevelMeter, LoudnessKindDrawsOneFullWidthBar) {
+  level.SetEnum(Level::kLUFSTargetType, 1);
+  level.SetEnum(Level::kLUFSScaleType, 3);
+  IOLevelMeter* m = meter(IOLevelMeter::Peak, 40, 110);
+  EXPECT_EQ(0.0f, m->scaleTop());
+  m->setMeterKind(IOLevelMeter::Momentary);
+  EXPECT_EQ(9.0f, m->scaleTop());
+  m->setBarState(0, 50, 80, 80, 0, 0, true, 0);
+  const golden::Pixels p = render(m, 0xFF000000u);
+  const int lit = 109 - 20, marker = 7 + (102 - 80);
+  for (int x : {0, 19, 39}) {
+    EXPECT_EQ(0xFFu, (px(p, x, lit) >> 8) & 0xFF) << x;           // lit, across the gap too
+    EXPECT_EQ(0xFFFF0000u, px(p, x, marker)) << x;                // the maximum marker, in the over zone
+    EXPECT_LT((px(p, x, marker - 3) >> 16) & 0xFF, 0x20u) << x;   // unlit above it
+    EXPECT_EQ(0xFF000000u, px(p, x, 2)) << x;                     // no lamp
+  }
+}
+
+// Colour overrides replace the base and the over colour of the gradient and
+// the lit lamp; unset restores the defaults.
+TEST_F(VarnelIOLevelMeter, ZoneColourOverrides) {
+  level.SetFloat(Level::kPeakTarget, -6.0f);
+  IOLevelMeter* m = meter(IOLevelMeter::Peak);
+  m->setZoneBaseColor(0xFF0000FFu);
+  m->setZoneOverColor(0xFFFF00FFu);
+  EXPECT_EQ(0xFF0000FFu, m->colorColumn.front());
+  EXPECT_EQ(0xFFFF00FFu, m->colorColumn.back());
+  m->setBarState(0, 10, 10, 10, 0, 0, true, 0);
+  EXPECT_EQ(0xFFFF00FFu, px(render(m, 0xFF000000u), 1, 2));
+  m->setZoneBaseColor(checked_value<unsigned int>());
+  m->setZoneOverColor(checked_value<unsigned int>());
+  EXPECT_EQ(0xFF00FF00u, m->colorColumn.front());
+  EXPECT_EQ(0xFFFF0000u, m->colorColumn.back());
+  EXPECT_EQ(0xFFFF0000u, px(render(m, 0xFF000000u), 1, 2));
 }
 
 // A stereo peak-with-RMS meter at target -6 dB with stripes: RMS solid,
