@@ -59,6 +59,11 @@ TEST_F(VectorscopeDots, LayoutSizesThePlotAndRefusesTooSmallOrTooLargeViews) {
   v->setBounds(0, 0, 300, 2501);
   EXPECT_EQ(200, v->plotWidth());
 
+  // A rectangle of no height has no rows to make.
+  v->setBounds(0, 0, 204, -3);
+  EXPECT_TRUE(v->isTooSmall());
+  EXPECT_EQ(104, v->intensityRows());
+
   // A too small view ignores batches.
   v->setBounds(0, 0, 43, 104);
   deliver(v, {record({0.5f}, {0.5f})});
