@@ -149,6 +149,7 @@ void placeScaleMarks(Window* parent, ScaleMarkTable table, const ScaleMarkSource
 
 MultiLevelMeter::MultiLevelMeter(Frame* frame, Window* parent, String name, Plugin* plugin, unsigned stream)
     : Window(frame, parent, std::move(name)),
+      m_pPlugin(plugin),
       m_pGlobal(plugin ? plugin->GetDSPSet().GetElement(String("Global")) : nullptr),
       m_pLevel(plugin ? dynamic_cast<Ormelin::DSP::Meter::Level::Level*>(
                             plugin->GetDSPSet().GetElement(String("Input/Output Level")))
@@ -163,12 +164,23 @@ MultiLevelMeter::MultiLevelMeter(Frame* frame, Window* parent, String name, ::DS
 }
 
 MultiLevelMeter::~MultiLevelMeter() {
-  for (Record& r : m_records)
+  for (Record& r : m_records) {
     for (auto& list : r.marks) list.clear();
+    // The level meters store their remembered value through this object:
+    // they go while it is whole.
+    delete r.meter;
+    r.meter = nullptr;
+  }
 }
 
+bool MultiLevelMeter::levelMeterIsProcessing() {
+  ::DSP::ElementHost* host = m_pLevel ? m_pLevel->GetHost() : nullptr;
+  return host && host->IsProcessing();
+}
+
+Util::ConfigFile* MultiLevelMeter::levelMeterSettings() { return m_pPlugin ? &m_pPlugin->GetPreferences() : nullptr; }
+
 void MultiLevelMeter::construct(unsigned stream) {
-  (void)stream;
   m_pGlobalControls = m_pGlobal ? m_pGlobal->GetControllerSet() : nullptr;
   m_pLevelControls = m_pLevel ? m_pLevel->GetControllerSet() : nullptr;
   m_channels = m_pLevel ? m_pLevel->GetNumChannels() : 0;
@@ -182,12 +194,37 @@ void MultiLevelMeter::construct(unsigned stream) {
     const bool groups[8] = {true, false, true, false, false, false, false, false};
     m_records[0].panel = new IOReadoutPanel(frame, this, String("Program IO Readout Panel"), 1, false, base, groups);
     m_records[0].panel->setBounds(0, 1, 119, 21);
+    IOLevelMeter* meter = new IOLevelMeter(frame, this, String("Program Stream %1 I/O Level Meter %2").Arg(stream).Arg(0u),
+                                           this, IOLevelMeter::PeakRms, m_pLevel, m_records[0].panel, stream, 0, true,
+                                           false);
+    meter->setZoneBaseColor(base);
+    meter->stripeColor = kStripeColor;
+    meter->stripesEnabled = true;
+    meter->setBounds(20, 23, 20, 262);
+    meter->keepLiveWhenIdle = false;
+    m_records[0].meter = meter;
   }
+  const IOLevelMeter::MeterKind kinds[4] = {IOLevelMeter::PeakRms, IOLevelMeter::Integrated, IOLevelMeter::ShortTerm,
+                                            IOLevelMeter::Momentary};
   for (unsigned k = 1; k < 4; ++k) {
     const bool groups[8] = {false, false, false, false, true, false, k == 1, false};
-    m_records[k].panel =
+    IOReadoutPanel* panel =
         new IOReadoutPanel(frame, this, String("Program IO Readout Panel %1").Arg(k), 7, false, base, groups);
-    m_records[k].panel->setBounds(m_records[k].panel->getRect().left, m_records[k].panel->getRect().top, 119, 21);
+    panel->setBounds(panel->getRect().left, panel->getRect().top, 119, 21);
+    m_records[k].panel = panel;
+    IOLevelMeter* meter =
+        new IOLevelMeter(frame, this, String("Program Meter %1 Stream %2 I/O Level Meter %3").Arg(k).Arg(stream).Arg(1u),
+                         this, kinds[k], m_pLevel, panel, stream, k, true, true);
+    meter->stripeColor = kStripeColor;
+    meter->stripesEnabled = true;
+    meter->setBounds(meter->getRect().left, meter->getRect().top, 20, 100);
+    meter->setZoneBaseColor(base);
+    if (k == 1)
+      meter->setHighlightOverTarget(true);
+    else
+      meter->setZoneOverColor(getPaletteColor(String("LevelMeterYellowColor")));
+    meter->keepLiveWhenIdle = false;
+    m_records[k].meter = meter;
   }
   m_records[1].panel->recreateReadout(24, 8);
   const checked_value<String> none;
@@ -258,16 +295,21 @@ unsigned MultiLevelMeter::globalParam(const char* name) const {
   return p ? p->get() : 0u;
 }
 
-bool MultiLevelMeter::isProcessing() const {
-  ::DSP::ElementHost* host = m_pLevel ? m_pLevel->GetHost() : nullptr;
-  return host && host->IsProcessing();
-}
-
 void MultiLevelMeter::layoutChildren() {
   const int W = getWidth(), H = getHeight();
   const MultiMeterLayout L = layoutMultiMeter(W, H, m_channels);
   m_bars = L.bars;
   m_programArea = L.programArea;
+
+  if (m_channels > 0) {
+    const Rect& first = m_bars.front();
+    const Rect& last = m_bars[m_channels - 1];
+    IOLevelMeter* channels = m_records[0].meter;
+    channels->maxBarGap = L.gap;
+    channels->setBounds(first.left, first.top, last.right - first.left + 1, first.bottom - first.top + 1);
+    channels->layoutChildren();
+  }
+  for (unsigned k = 1; k < 4; ++k) m_records[k].meter->setBounds(m_bars[m_channels + k - 1]);
 
   for (size_t i = 0; i < m_barLabels.size(); ++i) {
     Text* label = m_barLabels[i];
@@ -306,25 +348,30 @@ void MultiLevelMeter::layoutChildren() {
 }
 
 void MultiLevelMeter::draw(DrawContext& dc) {
-  if (isProcessing() && loudnessRangeRows) {
-    if (const checked_value<std::pair<int, int>> rows = loudnessRangeRows()) {
-      const RangeBracket b = rangeBracket(m_bars[m_channels], rows->first, rows->second);
-      const unsigned char alpha = getEffectiveAlpha();
-      dc.fillRect(b.left, 1, kBracketColor, alpha);
-      dc.fillRect(b.right, 1, kBracketColor, alpha);
-      for (const Point& p : b.ticks) dc.setPixel(p, kBracketColor, alpha);
-    }
+  if (levelMeterIsProcessing()) {
+    const IOLevelMeter* integrated = m_records[1].meter;
+    const RangeBracket b =
+        rangeBracket(integrated->getRect(), integrated->loudnessRangeHighRow, integrated->loudnessRangeLowRow);
+    const unsigned char alpha = integrated->getEffectiveAlpha();
+    dc.fillRect(b.left, 1, kBracketColor, alpha);
+    dc.fillRect(b.right, 1, kBracketColor, alpha);
+    for (const Point& p : b.ticks) dc.setPixel(p, kBracketColor, alpha);
   }
   Window::draw(dc);
 }
 
 void MultiLevelMeter::refresh() {
-  const Rect& m = m_bars[m_channels];
+  // The level meters read what the element's commands delivered.
+  if (m_pLevel) m_pLevel->UpdateUI();
+  for (Record& r : m_records) r.meter->update();
+  const Rect& m = m_records[1].meter->getRect();
   invalidate(Rect(m.left - 4, m.left - 2, m.top, m.bottom));
   invalidate(Rect(m.right + 2, m.right + 4, m.top, m.bottom));
 }
 
-void MultiLevelMeter::resetMeters() {}
+void MultiLevelMeter::resetMeters() {
+  for (Record& r : m_records) r.meter->reset();
+}
 
 Rect MultiLevelMeter::programReadoutArea() const {
   const Rect& r = getRect();
@@ -338,19 +385,29 @@ void MultiLevelMeter::rebuildScaleMarks() {
   const unsigned lufs = levelParam("LUFS Scale Type");
   const bool relative = levelParam("LUFS Target Type") != 0;
   for (auto& list : m_records[0].marks) list.clear();
-  if (!scaleSource) return;
 
   if (m_channels > 0)
-    if (const checked_value<ScaleMarkSource> s = scaleSource(0))
-      placeScaleMarks(this, channelMarkTable(levelType, peakRms), *s, m_bars[0].left - 25, m_bars[m_channels - 1].right,
-                      "Scale Mark %1", "Scale Mark Loudness %1", m_records[0].marks[0]);
+    placeScaleMarks(this, channelMarkTable(levelType, peakRms), scaleSourceOf(0), m_bars[0].left - 25,
+                    m_bars[m_channels - 1].right, "Scale Mark %1", "Scale Mark Loudness %1", m_records[0].marks[0]);
   if (const checked_value<ScaleMarkTable> table = loudnessMarkTable(lufs, relative))
-    if (const checked_value<ScaleMarkSource> s = scaleSource(3))
-      placeScaleMarks(this, *table, *s, m_bars[m_channels].left - 25, m_bars[m_channels + 2].right,
-                      "Scale Mark LU 1 %1", "Scale Mark LU 2 %1", m_records[0].marks[1]);
+    placeScaleMarks(this, *table, scaleSourceOf(3), m_bars[m_channels].left - 25, m_bars[m_channels + 2].right,
+                    "Scale Mark LU 1 %1", "Scale Mark LU 2 %1", m_records[0].marks[1]);
 }
 
-void MultiLevelMeter::updateLevelType() { rebuildScaleMarks(); }
+ScaleMarkSource MultiLevelMeter::scaleSourceOf(unsigned record) const {
+  IOLevelMeter* meter = m_records[record].meter;
+  ScaleMarkSource s;
+  s.bar = meter->getRect();
+  s.scaleTop = meter->scaleTop();
+  s.rowOfAmplitude = [meter](float amplitude) { return meter->positionOfLevel(amplitude); };
+  s.colorColumn = meter->colorColumn;
+  return s;
+}
+
+void MultiLevelMeter::updateLevelType() {
+  m_records[0].meter->setMeterKind(globalParam("Level Type") == 1 ? IOLevelMeter::KSystem : IOLevelMeter::PeakRms);
+  rebuildScaleMarks();
+}
 
 void MultiLevelMeter::updateReadoutLabels() {
   const bool absolute = levelParam("LUFS Target Type") == 0;
@@ -365,6 +422,7 @@ void MultiLevelMeter::updateChannelOrder() {
   const unsigned layout = m_layout >= 0 ? unsigned(m_layout) : 6u;
   const unsigned format = globalParam(displayFormatParameter(layout));
   m_channelMap = displayedChannels(layout, format, m_channels);
+  m_records[0].meter->setChannelMap(m_channelMap);
   for (unsigned i = 0; i < m_channels; ++i) m_barLabels[i]->setText(channelLabel(m_channelMap[i], layout));
 }
 

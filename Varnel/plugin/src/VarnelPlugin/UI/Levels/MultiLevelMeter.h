@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "TsBase/Util/String.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Levels/IOLevelMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelScaleMarks.h"
 #include "ui/core/Window.h"
 
@@ -81,8 +82,10 @@ void placeScaleMarks(Window* parent, ScaleMarkTable table, const ScaleMarkSource
                      std::vector<std::shared_ptr<IOPanelGlyphText>>& marks);
 
 // One stream of the level element as a row of bars with readouts, labels,
-// scale marks and the loudness-range bracket. UI thread only.
-class MultiLevelMeter : public Window {
+// scale marks and the loudness-range bracket: one level meter draws the
+// channel bars, one each the integrated, short-term and momentary bar.
+// UI thread only.
+class MultiLevelMeter : public Window, private LevelMeterPlugin {
  public:
   static constexpr unsigned int kLabelColor = 0xFF638640u;
   static constexpr unsigned int kBaseColor = 0xFF96C864u;
@@ -113,26 +116,28 @@ class MultiLevelMeter : public Window {
   MultiText* programLabel(unsigned index) const { return index < 4 ? m_programLabels[index] : nullptr; }
   Text* barLabel(unsigned index) const { return index < m_barLabels.size() ? m_barLabels[index] : nullptr; }
   const std::vector<unsigned>& channelMap() const { return m_channelMap; }
+  // 0 the channel bars, 1 integrated, 2 short-term, 3 momentary.
+  IOLevelMeter* levelMeter(unsigned record) const { return record < 4 ? m_records[record].meter : nullptr; }
   const std::vector<std::shared_ptr<IOPanelGlyphText>>& channelMarks() const { return m_records[0].marks[0]; }
   const std::vector<std::shared_ptr<IOPanelGlyphText>>& loudnessMarks() const { return m_records[0].marks[1]; }
-
-  // The scale of the channel bars and of the momentary bar; unset sources
-  // (no rows) give no marks.
-  std::function<checked_value<ScaleMarkSource>(unsigned record)> scaleSource;
-  // The loudness range rows of the integrated bar (from its top), unset
-  // while there is none to draw.
-  std::function<checked_value<std::pair<int, int>>()> loudnessRangeRows;
 
  private:
   struct Record {
     IOReadoutPanel* panel = nullptr;
+    IOLevelMeter* meter = nullptr;
     std::vector<std::shared_ptr<IOPanelGlyphText>> marks[2];
   };
 
   void construct(unsigned stream);
   unsigned levelParam(const char* name) const;
   unsigned globalParam(const char* name) const;
-  bool isProcessing() const;
+  ScaleMarkSource scaleSourceOf(unsigned record) const;
+
+  unsigned levelMeterChannelCount() override { return m_channels; }
+  bool levelMeterIsProcessing() override;
+  Util::ConfigFile* levelMeterSettings() override;
+
+  Plugin* m_pPlugin = nullptr;
 
   ::DSP::ElementDispatcher* m_pGlobal;
   Ormelin::DSP::Meter::Level::Level* m_pLevel;

@@ -343,8 +343,8 @@ TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen
   EXPECT_LE(r.bottom, 999);
 }
 
-// The levels panel shows the plug-in's own level element: its pause and
-// reset reach the element of this instance's set.
+// The levels panel shows the plug-in's own level element: its pause reaches
+// the element of this instance's set, its reset the overview.
 TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
   ASSERT_TRUE(open());
   auto* panel = dynamic_cast<UI::LevelPanel*>(window()->getOverview()->getPanel(3));
@@ -360,7 +360,6 @@ TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
   panel->reset.connect([&]() { ++resets; });
   area->getResetButton()->clicked();
   EXPECT_EQ(resets, 1);
-  EXPECT_TRUE(set().GetLevel()->IsResetPending(0));
   const unsigned refreshes = area->getMeterRefreshCount();
   panel->onIdle();
   EXPECT_EQ(area->getMeterRefreshCount(), refreshes + 1);

@@ -91,6 +91,8 @@ TEST_F(VarnelLevelArea, PauseAndManualResetFollowTheirParametersWithoutAClick) {
 }
 
 TEST_F(VarnelLevelArea, ResetMarksTheStreamBeforeTheSignalsAndLeavesTheResetToProcessing) {
+  // While the host processes, the reset waits for its next block.
+  host.forceProcessing = true;
   EXPECT_FALSE(level.IsResetPending(0));
   click(area->getResetButton());
   EXPECT_EQ(events, std::vector<std::string>({"reset, pending"}));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TsBase/Util/ResourceManager.h"
+#include "TsBase/Util/SystemInfo.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/LevelMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/IOPanelGlyphText.h"
@@ -133,7 +135,10 @@ TEST(VarnelMultiMeterLayout, RangeBracketClampsItsUpperEndToRowSeven) {
 
 class VarnelMultiMeter : public widget_test::WidgetFixture {
  protected:
-  VarnelMultiMeter() { useTestFonts(); }
+  VarnelMultiMeter() {
+    useTestFonts();
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+  }
   ~VarnelMultiMeter() override {
     delete meter;
     meter = nullptr;
@@ -171,6 +176,7 @@ TEST_F(VarnelMultiMeter, SurroundLabelsFollowTheDisplayFormatWhileOpen) {
   globals().getEnumController(String("5.1 Display Surround Format"))->set(2);
   EXPECT_EQ(barLabelTexts(), std::vector<std::string>({"L", "R", "Ls", "Rs", "C", "Lfe", "I", "S", "M"}));
   EXPECT_EQ(meter->channelMap(), std::vector<unsigned>({0, 1, 4, 5, 2, 3}));
+  EXPECT_EQ(meter->levelMeter(0)->getBarCount(), 6u);
   // The other layouts' formats do not reach a 5.1 meter.
   globals().getEnumController(String("5.0 Display Surround Format"))->set(0);
   EXPECT_EQ(meter->channelMap(), std::vector<unsigned>({0, 1, 4, 5, 2, 3}));
@@ -238,9 +244,12 @@ TEST_F(VarnelMultiMeter, ReadoutsAndLabelsSitOnTheirBars) {
 
 TEST_F(VarnelMultiMeter, RangeBracketDrawsOnlyWhileTheHostProcesses) {
   open(1, 700, 300);
-  meter->loudnessRangeRows = []() { return checked_value<std::pair<int, int>>(std::make_pair(40, 120)); };
-  const Rect bar = meter->barRects()[2];
+  UI::Varnel::IOLevelMeter* integrated = meter->levelMeter(2 - 1);
+  const Rect bar = integrated->getRect();
+  EXPECT_EQ(bar, meter->barRects()[2]);
   auto bracketPixels = [&]() {
+    integrated->loudnessRangeHighRow = 40;
+    integrated->loudnessRangeLowRow = 120;
     const golden::Pixels px = render(meter, 0xFF000000u);
     int count = 0;
     for (int y = 0; y < px.height; ++y)
@@ -260,60 +269,81 @@ TEST_F(VarnelMultiMeter, RangeBracketDrawsOnlyWhileTheHostProcesses) {
   EXPECT_EQ(px.at(bar.right + 4, bar.top + 120) & 0xFFFFFFu, MultiLevelMeter::kBracketColor & 0xFFFFFFu);
 }
 
-// Marks from a scale of one row per dB above -60, gradient green then red.
-UI::Varnel::ScaleMarkSource testSource(const Rect& bar, float top) {
-  UI::Varnel::ScaleMarkSource s;
-  s.bar = bar;
-  s.scaleTop = top;
-  s.rowOfAmplitude = [](float a) { return a <= 0.0f ? -1 : int(std::lround(20.0 * std::log10(a))) + 60; };
-  for (int i = 0; i < bar.bottom - bar.top - 6; ++i) s.colorColumn.push_back(i < 60 ? 0xFF00FF00u : 0xFFFF0000u);
-  return s;
+// The marks one pass should give beside a level meter.
+std::vector<UI::Varnel::ScaleMark> expectedMarks(UI::Varnel::ScaleMarkTable table, UI::Varnel::IOLevelMeter* g) {
+  return UI::Varnel::scaleMarks(table, g->scaleTop(), g->getRect().bottom - g->getRect().top,
+                                [g](float a) { return g->positionOfLevel(a); }, g->colorColumn);
+}
+
+void expectMarksBeside(const std::vector<std::shared_ptr<UI::Varnel::IOPanelGlyphText>>& marks,
+                       const std::vector<UI::Varnel::ScaleMark>& expected, UI::Window* parent, int xa, int xb,
+                       int bottom, const std::string& first, const std::string& second) {
+  ASSERT_EQ(marks.size(), 2 * expected.size());
+  for (size_t k = 0; k < expected.size(); ++k)
+    for (int side = 0; side < 2; ++side) {
+      UI::Varnel::IOPanelGlyphText* m = marks[2 * k + side].get();
+      SCOPED_TRACE(str(m->getName()));
+      EXPECT_EQ(m->getParent(), parent);
+      EXPECT_EQ(str(m->getName()), (side ? second : first) + std::to_string(k));
+      EXPECT_EQ(str(m->getText()), str(expected[k].text));
+      EXPECT_EQ(m->getRect().left, side ? xb : xa);
+      EXPECT_EQ(m->getRect().top, bottom - expected[k].row - 3);
+      EXPECT_EQ(m->getWidth(), 25);
+    }
 }
 
 TEST_F(VarnelMultiMeter, ScaleMarksAreGlyphTextsBesideBothGroupsOfBars) {
   open(1, 700, 300);
-  unsigned asked = 0;
-  meter->scaleSource = [&](unsigned record) {
-    ++asked;
-    const std::vector<Rect>& bars = meter->barRects();
-    const Rect g = record == 0 ? Rect(bars[0].left, bars[1].right, bars[0].top, bars[0].bottom)
-                               : bars[4];
-    return checked_value<UI::Varnel::ScaleMarkSource>(testSource(g, record == 0 ? 0.0f : -14.0f));
-  };
-  levels().getEnumController(String("Peak/RMS Scale Type"))->set(0);
-  EXPECT_EQ(asked, 2u);
+  using UI::Varnel::ScaleMarkTable;
   const std::vector<Rect>& bars = meter->barRects();
-  const auto& marks = meter->channelMarks();
-  // Linear dB: -60 to 0 in steps of 6, two marks each.
-  ASSERT_EQ(marks.size(), 22u);
-  for (size_t k = 0; k < 11; ++k) {
-    const int value = -60 + 6 * int(k);
-    for (int side = 0; side < 2; ++side) {
-      UI::Varnel::IOPanelGlyphText* m = marks[2 * k + side].get();
-      EXPECT_EQ(m->getParent(), meter);
-      EXPECT_EQ(str(m->getName()), (side ? "Scale Mark Loudness " : "Scale Mark ") + std::to_string(k));
-      EXPECT_EQ(str(m->getText()), std::to_string(value));
-      EXPECT_EQ(m->getRect().left, side ? bars[1].right : bars[0].left - 25);
-      EXPECT_EQ(m->getRect().top, bars[0].bottom - (value + 60) - 3);
-      EXPECT_EQ(m->getWidth(), 25);
-    }
-  }
-  // "BS.1771" Absolute on the loudness side, opaque colours, the top snapped to -14.
+  UI::Varnel::IOLevelMeter* channels = meter->levelMeter(0);
+  UI::Varnel::IOLevelMeter* momentary = meter->levelMeter(3);
+  EXPECT_EQ(channels->getRect(), Rect(bars[0].left, bars[1].right, bars[0].top, bars[0].bottom));
+  EXPECT_EQ(momentary->getRect(), bars[4]);
+
+  levels().getEnumController(String("Peak/RMS Scale Type"))->set(0);
+  std::vector<UI::Varnel::ScaleMark> linear = expectedMarks(ScaleMarkTable::LinearDb, channels);
+  ASSERT_GE(linear.size(), 8u);
+  EXPECT_EQ(str(linear.front().text), "-60");
+  expectMarksBeside(meter->channelMarks(), linear, meter, bars[0].left - 25, bars[1].right, bars[0].bottom,
+                    "Scale Mark ", "Scale Mark Loudness ");
+
+  // "BS.1771" Absolute on the loudness side, beside the momentary meter's scale.
   levels().getEnumController(String("LUFS Scale Type"))->set(2);
-  const auto& loud = meter->loudnessMarks();
-  ASSERT_EQ(loud.size(), 16u);
-  EXPECT_EQ(str(loud[0]->getName()), "Scale Mark LU 1 0");
-  EXPECT_EQ(str(loud[1]->getName()), "Scale Mark LU 2 0");
-  EXPECT_EQ(loud[0]->getRect().left, bars[2].left - 25);
-  EXPECT_EQ(loud[1]->getRect().left, bars[4].right);
-  EXPECT_EQ(str(loud[14]->getText()), "-14");
+  const std::vector<UI::Varnel::ScaleMark> bs = expectedMarks(ScaleMarkTable::Bs1771Absolute, momentary);
+  ASSERT_GE(bs.size(), 4u);
+  expectMarksBeside(meter->loudnessMarks(), bs, meter, bars[2].left - 25, bars[4].right, bars[4].bottom,
+                    "Scale Mark LU 1 ", "Scale Mark LU 2 ");
+  // Relative follows the target type.
+  levels().getEnumController(String("LUFS Target Type"))->set(1);
+  expectMarksBeside(meter->loudnessMarks(), expectedMarks(ScaleMarkTable::Bs1771Relative, momentary), meter,
+                    bars[2].left - 25, bars[4].right, bars[4].bottom, "Scale Mark LU 1 ", "Scale Mark LU 2 ");
+
+  // The K-system level type switches the channel side to the non-linear table.
+  globals().getEnumController(String("Level Type"))->set(1);
+  EXPECT_EQ(channels->getMeterKind(), UI::Varnel::IOLevelMeter::KSystem);
+  expectMarksBeside(meter->channelMarks(), expectedMarks(ScaleMarkTable::NonLinearDb, channels), meter,
+                    bars[0].left - 25, bars[1].right, bars[0].bottom, "Scale Mark ", "Scale Mark Loudness ");
 
   // A rebuild replaces the marks: the meter keeps one set as children.
   const unsigned children = meter->getChildCount();
   meter->rebuildScaleMarks();
   meter->rebuildScaleMarks();
   EXPECT_EQ(meter->getChildCount(), children);
-  EXPECT_EQ(meter->channelMarks().size(), 22u);
+}
+
+}  // namespace
+namespace {
+
+// 5.1 in the Film order with the K-system scale, the bracket drawn: bars,
+// marks on both sides, readout slots, labels under the bars.
+TEST_F(VarnelMultiMeter, LooksAsDrawnFor51) {
+  host.forceProcessing = true;
+  open(6, 500, 300);
+  globals().getEnumController(String("Level Type"))->set(1);
+  meter->levelMeter(1)->loudnessRangeHighRow = 60;
+  meter->levelMeter(1)->loudnessRangeLowRow = 140;
+  EXPECT_TRUE(matchesGolden(render(meter, 0xFF000000u), "varnel-multichannel-meter-51"));
 }
 
 }  // namespace
