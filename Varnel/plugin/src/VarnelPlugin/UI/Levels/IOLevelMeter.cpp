@@ -84,6 +84,7 @@ IOLevelMeter::IOLevelMeter(Frame* frame, Window* parent, String name, LevelMeter
 
   if (m_element) {
     m_command = new LevelMeterCommand(m_element, streamIndex, readerSlot);
+    m_readouts = m_command->GetReadouts();
     m_command->dataReady.connect(this, [this]() { onResultsArrived(); });
     m_element->PostCommand(m_command);
   }
@@ -249,7 +250,7 @@ void IOLevelMeter::layoutChildren() {
   for (size_t i = 0; i < m_bars.size(); ++i) {
     m_bars[i].x = places[i].x;
     m_bars[i].width = places[i].width;
-    m_clipTexts[i]->setBounds(places[i].x + 1, 0, places[i].width, 5);
+    if (i < m_clipTexts.size()) m_clipTexts[i]->setBounds(places[i].x + 1, 0, places[i].width, 5);
   }
   m_fullWidth = getWidth();
   rowsBelowMeter();
@@ -306,7 +307,9 @@ void IOLevelMeter::draw(DrawContext& dc) {
 void IOLevelMeter::update() {
   const bool maxPeak = !m_element || m_element->GetEnumParam(::DSP::kUIThread, Level::kReadoutType) == 0;
   static const ChannelReadout kNone;
-  const std::vector<ChannelReadout>* readouts = m_command ? &m_command->GetReadouts() : nullptr;
+  // The copy taken at the last dataReady: the command's own records belong
+  // to the processing side once the pump has posted it again.
+  const std::vector<ChannelReadout>* readouts = &m_readouts;
   const unsigned channels = m_element ? m_element->GetNumChannels() : 0;
   auto readoutOf = [&](unsigned bar) -> const ChannelReadout& {
     if (!readouts || readouts->empty()) return kNone;
@@ -386,7 +389,7 @@ bool IOLevelMeter::setBarState(unsigned bar, int a, int b, int c, int e, int f, 
   s.clip = clip;
   m_clipCounts[bar] = clipCount;
   const String text = clipCountText(clipCount);
-  if (m_clipTexts[bar]->getText() != text) m_clipTexts[bar]->setText(text);
+  if (bar < m_clipTexts.size() && m_clipTexts[bar]->getText() != text) m_clipTexts[bar]->setText(text);
   return changed;
 }
 
@@ -433,6 +436,13 @@ void IOLevelMeter::reset() {
 }
 
 void IOLevelMeter::onResultsArrived() {
+  if (m_command) {
+    const std::vector<ChannelReadout>& r = m_command->GetReadouts();
+    if (r.size() == m_readouts.size())
+      std::copy(r.begin(), r.end(), m_readouts.begin());
+    else
+      m_readouts = r;
+  }
   m_newData = true;
   // The first delivery after a clip reset may hold a copy taken before the
   // processing side ran the reset; the one after it is fresh.

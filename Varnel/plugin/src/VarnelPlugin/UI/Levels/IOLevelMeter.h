@@ -102,6 +102,8 @@ class IOLevelMeter : public Window {
   checked_value<float> getRememberedIntegrated() const { return m_remembered; }
   bool hasNewData() const { return m_newData; }
   Ormelin::DSP::Meter::Level::LevelMeterCommand* getCommand() const { return m_command; }
+  // The readouts the meter shows: a copy made at the command's last dataReady.
+  const std::vector<Ormelin::DSP::Meter::Level::ChannelReadout>& getReadouts() const { return m_readouts; }
 
   // Set by the owner.
   bool stripesEnabled = false;
@@ -164,6 +166,8 @@ class IOLevelMeter : public Window {
   unsigned m_staleDeliveries = 0;
 
   Ormelin::DSP::Meter::Level::LevelMeterCommand* m_command = nullptr;
+  // The command's readouts as of its last dataReady.
+  std::vector<Ormelin::DSP::Meter::Level::ChannelReadout> m_readouts;
 };
 
 }  // namespace Varnel

@@ -1,7 +1,10 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/IOLevelMeter.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -243,7 +246,7 @@ TEST_F(VarnelIOLevelMeter, LiveBarsReadoutsAndClipLamps) {
   // Left at half scale, right clipping.
   feed([](unsigned c, uint64_t i) { return float((c ? 1.25 : 0.5) * std::sin(0.05 * double(i))); }, 9600);
   m->update();
-  const auto& r = m->getCommand()->GetReadouts();
+  const auto& r = m->getReadouts();
   ASSERT_EQ(2u, r.size());
   EXPECT_EQ(rowOf(m, r[0].rms), m->getBar(0).lit);
   EXPECT_EQ(rowOf(m, r[0].peak), m->getBar(0).second);
@@ -394,6 +397,24 @@ TEST_F(VarnelIOLevelMeter, ClipCounterClickClearsTheLamps) {
   EXPECT_TRUE(m->getBar(0).clip);
 }
 
+// The meter shows what the command delivered at its last dataReady, never
+// records the processing side wrote after the pump posted the command again.
+TEST_F(VarnelIOLevelMeter, ShowsOnlyDeliveredReadouts) {
+  IOLevelMeter* m = meter(IOLevelMeter::Peak);
+  feed(LevelTest::SineOn({0, 1}, 0.5, 1000, 48000), 4800);  // delivered; the command is posted again
+  const float delivered = level.command->GetReadouts()[0].peak;
+  level.Feed(LevelTest::SineOn({0, 1}, 1.2, 1000, 48000), 512, 512);
+  level.element.UpdateUI();
+  level.element.Process(0, nullptr);  // the command copies the clipping block, not yet handed back
+  m->update();
+  EXPECT_EQ(rowOf(m, delivered), m->getBar(0).lit);
+  EXPECT_FALSE(m->getBar(0).clip);
+  level.element.UpdateUI();
+  m->update();
+  EXPECT_TRUE(m->getBar(0).clip);
+  EXPECT_GT(m->getBar(0).lit, rowOf(m, delivered));
+}
+
 // The readout panel's reset of a side resets that stream's peaks and holds
 // through the element; the clip lamps are left alone.
 TEST_F(VarnelIOLevelMeter, ReadoutResetRequestResetsTheSide) {
@@ -406,14 +427,14 @@ TEST_F(VarnelIOLevelMeter, ReadoutResetRequestResetsTheSide) {
   pump();
   m->update();
   EXPECT_EQ("-6.0", readout(0));
-  EXPECT_GT(m->getCommand()->GetReadouts()[0].maxPeak, 0.49f);
+  EXPECT_GT(m->getReadouts()[0].maxPeak, 0.49f);
   const size_t posted = level.host.posted.size();
   panel->resetRequested(0);
   EXPECT_EQ(posted + 2, level.host.posted.size());
   feed(LevelTest::SineOn({0, 1}, 0.05, 1000, 48000), 960);
   m->update();
   // The maximum restarts from the falling current peak.
-  const float maxPeak = m->getCommand()->GetReadouts()[0].maxPeak;
+  const float maxPeak = m->getReadouts()[0].maxPeak;
   EXPECT_LT(maxPeak, 0.45f);
   EXPECT_NE("-6.0", readout(0));
 }
@@ -437,7 +458,7 @@ TEST_F(VarnelIOLevelMeter, FullResetClearsEverything) {
   EXPECT_EQ(-1, m->getBar(0).lit);
   pump();
   m->update();
-  const auto& r = m->getCommand()->GetReadouts();
+  const auto& r = m->getReadouts();
   EXPECT_EQ(0.0f, r[0].maxPeak);
   EXPECT_FALSE(r[0].clip);
   EXPECT_EQ("-Inf", readout(24));
@@ -462,9 +483,81 @@ TEST_F(VarnelIOLevelMeter, RemembersTheIntegratedLoudness) {
   feed(LevelTest::SineOn({0}, 1.0, 1000, 48000), 96000);
   m->update();
   EXPECT_EQ("-3.0", readout(24));
-  const float measured = m->getCommand()->GetReadouts()[0].integrated;
+  const float measured = m->getReadouts()[0].integrated;
   drop(m);
   EXPECT_FLOAT_EQ(measured, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]);
+}
+
+// The integrated meter publishes the loudness range as rows from its top
+// edge, shifted by the relative target, and reads the range in LU.
+TEST_F(VarnelIOLevelMeter, IntegratedMeterPublishesTheRangeRows) {
+  const int h = 110;
+  for (unsigned relative = 0; relative < 2; ++relative) {
+    level.SetEnum(Level::kLUFSTargetType, relative);
+    level.SetFloat(Level::kLoudnessTarget, -23.0f);
+    IOLevelMeter* m = meter(IOLevelMeter::Integrated, 40, h);
+    if (relative == 0) {
+      feed(LevelTest::SineOn({0, 1}, 0.05, 1000, 48000), 4 * 48000);
+      feed(LevelTest::SineOn({0, 1}, 0.4, 1000, 48000), 4 * 48000);
+    } else {
+      feed(LevelTest::SineOn({0, 1}, 0.4, 1000, 48000), 4800);
+    }
+    m->update();
+    const auto& r = m->getReadouts()[0];
+    SCOPED_TRACE(relative ? "relative" : "absolute");
+    ASSERT_GT(r.rangeHigh - r.rangeLow, 5.0f);
+    const float shift = relative ? 23.0f : 0.0f;
+    EXPECT_NEAR(relative ? std::pow(10.0f, 23.0f / 20.0f) : 1.0f, r.targetFactor, 1e-3f);
+    const int low = rowOf(m, LevelMeterScale::amplitude(r.rangeLow + shift));
+    const int high = rowOf(m, LevelMeterScale::amplitude(r.rangeHigh + shift));
+    EXPECT_EQ(low, m->getRangeRowE(0));
+    EXPECT_EQ(high, m->getRangeRowF(0));
+    EXPECT_EQ((h - 1) - low, m->loudnessRangeLowRow);
+    EXPECT_EQ((h - 1) - high, m->loudnessRangeHighRow);
+    EXPECT_LT(m->loudnessRangeHighRow, m->loudnessRangeLowRow);
+    char range[16];
+    std::snprintf(range, sizeof range, "%.1f", double(r.rangeHigh - r.rangeLow));
+    EXPECT_EQ(range, readout(26));
+    drop(m);
+  }
+}
+
+// A meter switched to a loudness kind takes the loudness scale and draws one
+// full-width bar with its maximum marker, without clip lamps.
+TEST_F(VarnelIOLevelMeter, LoudnessKindDrawsOneFullWidthBar) {
+  level.SetEnum(Level::kLUFSTargetType, 1);
+  level.SetEnum(Level::kLUFSScaleType, 3);
+  IOLevelMeter* m = meter(IOLevelMeter::Peak, 40, 110);
+  EXPECT_EQ(0.0f, m->scaleTop());
+  m->setMeterKind(IOLevelMeter::Momentary);
+  EXPECT_EQ(9.0f, m->scaleTop());
+  m->setBarState(0, 50, 80, 80, 0, 0, true, 0);
+  const golden::Pixels p = render(m, 0xFF000000u);
+  const int lit = 109 - 20, marker = 7 + (102 - 80);
+  for (int x : {0, 19, 39}) {
+    EXPECT_EQ(0xFFu, (px(p, x, lit) >> 8) & 0xFF) << x;           // lit, across the gap too
+    EXPECT_EQ(0xFFFF0000u, px(p, x, marker)) << x;                // the maximum marker, in the over zone
+    EXPECT_LT((px(p, x, marker - 3) >> 16) & 0xFF, 0x20u) << x;   // unlit above it
+    EXPECT_EQ(0xFF000000u, px(p, x, 2)) << x;                     // no lamp
+  }
+}
+
+// Colour overrides replace the base and the over colour of the gradient and
+// the lit lamp; unset restores the defaults.
+TEST_F(VarnelIOLevelMeter, ZoneColourOverrides) {
+  level.SetFloat(Level::kPeakTarget, -6.0f);
+  IOLevelMeter* m = meter(IOLevelMeter::Peak);
+  m->setZoneBaseColor(0xFF0000FFu);
+  m->setZoneOverColor(0xFFFF00FFu);
+  EXPECT_EQ(0xFF0000FFu, m->colorColumn.front());
+  EXPECT_EQ(0xFFFF00FFu, m->colorColumn.back());
+  m->setBarState(0, 10, 10, 10, 0, 0, true, 0);
+  EXPECT_EQ(0xFFFF00FFu, px(render(m, 0xFF000000u), 1, 2));
+  m->setZoneBaseColor(checked_value<unsigned int>());
+  m->setZoneOverColor(checked_value<unsigned int>());
+  EXPECT_EQ(0xFF00FF00u, m->colorColumn.front());
+  EXPECT_EQ(0xFFFF0000u, m->colorColumn.back());
+  EXPECT_EQ(0xFFFF0000u, px(render(m, 0xFF000000u), 1, 2));
 }
 
 // A stereo peak-with-RMS meter at target -6 dB with stripes: RMS solid,
@@ -532,6 +625,66 @@ TEST_F(VarnelIOLevelMeter, NoHeapCallOnTheProcessingThread) {
   EXPECT_GT(m->getBar(0).lit, 0);
   delete m;
   audio.Run([&]() { host.ProcessBlock(e, 0, nullptr); });
+  e.UpdateUI();
+}
+
+// The processing thread runs without pause while the UI thread updates the
+// meter, resets it and clicks its clip counters: no heap call there, and no
+// block finds the processing mutex held by the UI side.
+TEST_F(VarnelIOLevelMeter, ProcessingThreadNeverWaitsForTheMeter) {
+  ASSERT_TRUE(TestSupport::HeapCounter::Active());
+  TestSupport::TestElementHost host(String("MeterRace"), 1024);
+  Level e(&host, 1, String("Input/Output Level"), 2, false, 48000.0f, -24.0f, 6, false, checked_value<bool>(true),
+          checked_value<bool>(true), checked_value<bool>(true), checked_value<bool>(true));
+  auto* m = new IOLevelMeter(frame, root, "Meter", &plugin, IOLevelMeter::PeakRms, &e, panel, 0, 2, false, false);
+  m->setBounds(0, 0, 40, 110);
+  m->layoutChildren();
+
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> blocks{0}, heapCalls{0}, refused{0};
+  std::thread audio([&]() {
+    std::vector<float> l(1024), r(1024);
+    float* ptrs[2] = {l.data(), r.data()};
+    uint64_t position = 0;
+    for (unsigned k = 0; !stop.load(); ++k) {
+      const unsigned n = 1 + (k * 97) % 1024;
+      for (unsigned i = 0; i < n; ++i) l[i] = r[i] = float(1.05 * std::sin(0.03 * double(position + i)));
+      position += n;
+      TestSupport::HeapCounter::Begin();
+      const bool ran = host.TryProcessBlock(e, n, ptrs);
+      heapCalls += TestSupport::HeapCounter::End();
+      if (!ran) ++refused;
+      ++blocks;
+    }
+  });
+  // The host counts as processing once a block ran.
+  while (blocks.load() < 10) std::this_thread::yield();
+  unsigned shown = 0;
+  for (unsigned step = 0; step < 2000 || blocks.load() < 2000; ++step) {
+    e.UpdateUI();
+    m->update();
+    if (m->getBar(0).second > 0) ++shown;
+    switch (step % 20) {
+      case 3:
+        m->onClipTextClicked();
+        break;
+      case 9:
+        m->onReadoutResetRequested(step % 40 == 9 ? 0 : 1);
+        break;
+      case 15:
+        m->reset();
+        break;
+      default:
+        break;
+    }
+  }
+  stop = true;
+  audio.join();
+  EXPECT_EQ(0u, heapCalls.load());
+  EXPECT_EQ(0u, refused.load());
+  EXPECT_GT(shown, 100u);
+  delete m;
+  host.ProcessBlock(e, 0, nullptr);
   e.UpdateUI();
 }
 
