@@ -164,15 +164,19 @@ inline Pixels copyPixels(const uint32_t* pixels, int width, int height, int stri
 inline ::testing::AssertionResult matchesGolden(const std::string& goldenPath, const std::string& outputDir,
                                                 const Pixels& actual, int tolerance) {
   const std::string stem = std::filesystem::path(goldenPath).stem().string();
+  // The test programs name these folders relative to their own: the messages
+  // give the full paths.
+  const std::string golden = std::filesystem::absolute(goldenPath).lexically_normal().string();
+  const std::string output = std::filesystem::absolute(outputDir).lexically_normal().string();
   const char* update = std::getenv("TAVRO_UPDATE_GOLDENS");
   if (update && std::string(update) == "1") {
-    if (!writePng(goldenPath, actual)) return ::testing::AssertionFailure() << "cannot write " << goldenPath;
-    return ::testing::AssertionFailure() << "wrote the reference " << goldenPath << "; look at it, then run again";
+    if (!writePng(goldenPath, actual)) return ::testing::AssertionFailure() << "cannot write " << golden;
+    return ::testing::AssertionFailure() << "wrote the reference " << golden << "; look at it, then run again";
   }
   Pixels expected;
   if (!readPng(goldenPath, expected)) {
     writePng(outputDir + "/" + stem + ".actual.png", actual);
-    return ::testing::AssertionFailure() << "no reference " << goldenPath << " (actual written to " << outputDir
+    return ::testing::AssertionFailure() << "no reference " << golden << " (actual written to " << output
                                          << "; TAVRO_UPDATE_GOLDENS=1 writes the reference)";
   }
   if (expected.width != actual.width || expected.height != actual.height) {
@@ -204,7 +208,7 @@ inline ::testing::AssertionResult matchesGolden(const std::string& goldenPath, c
   where << std::hex << "0x" << actual.at(firstX, firstY) << ", reference 0x" << expected.at(firstX, firstY);
   return ::testing::AssertionFailure() << count << " pixels differ by more than " << tolerance << " (at most " << worst
                                        << "); first at (" << firstX << ", " << firstY << "): " << where.str()
-                                       << "; actual and difference written to " << outputDir;
+                                       << "; actual and difference written to " << output;
 }
 
 }  // namespace golden
