@@ -340,7 +340,8 @@ TEST(MeteringRoot, FiveOneLoudnessReadsTheSameInFilmAndSmpteOrder) {
     PluginUIRequest open{};
     ASSERT_EQ(MeteringDispatch(1061, 27, 1, instance.core, &open, 0), kPluginDone);
     DSP::DSPSet::LevelElement* level = instance.set().GetLevel();
-    auto* reader = new Ormelin::DSP::Meter::Level::LevelMeterCommand(level, 0, 0);
+    // Slot 5: the editor's level meters read through slots 0 to 3.
+    auto* reader = new Ormelin::DSP::Meter::Level::LevelMeterCommand(level, 0, 5);
     level->PostCommand(reader);
     std::vector<std::vector<float>> audio(6, std::vector<float>(1000));
     const uint64_t total = uint64_t(ebu.seconds * 48000);
