@@ -136,10 +136,9 @@ IOLevelMeter::~IOLevelMeter() {
     Util::ConfigFile* store = m_plugin ? m_plugin->levelMeterSettings() : nullptr;
     if (store) store->SetFloat(String(kRememberedIntegratedKey), m_remembered.valid() ? m_remembered.get() : 0.0f);
   }
-  // The element's pump ends the command on its next UI-side pass.
-  if (m_command) {
-    m_command->ClearPending();
-  }
+  // The element's pump ends the command on its next UI-side pass; its
+  // pending flag belongs to the side it is on, so it is only cancelled.
+  if (m_command) m_command->Cancel();
 }
 
 // ---- Settings, mapping, zones, images ----

@@ -415,6 +415,21 @@ TEST_F(VarnelIOLevelMeter, ShowsOnlyDeliveredReadouts) {
   EXPECT_GT(m->getBar(0).lit, rowOf(m, delivered));
 }
 
+// A meter destroyed while its command is on the processing side leaves the
+// command's pending flag to that side (only cancelling it); the element's
+// next UI pass ends the command.
+TEST_F(VarnelIOLevelMeter, DestroyedMeterCancelsItsCommandWithoutTouchingTheProcessingSide) {
+  IOLevelMeter* m = meter(IOLevelMeter::Peak);
+  ::DSP::DSPCommand* command = m->getCommand();
+  ASSERT_NE(nullptr, command);  // posted while the host processes: waiting in the processing FIFO
+  drop(m);
+  EXPECT_TRUE(command->IsPending()) << "the UI wrote the processing side's pending flag";
+  EXPECT_TRUE(command->IsCancelled());
+  pump();
+  EXPECT_NE(level.host.completed.end(), std::find(level.host.completed.begin(), level.host.completed.end(), command))
+      << "the command was not ended";
+}
+
 // The readout panel's reset of a side resets that stream's peaks and holds
 // through the element; the clip lamps are left alone.
 TEST_F(VarnelIOLevelMeter, ReadoutResetRequestResetsTheSide) {
