@@ -503,6 +503,22 @@ TEST_F(VarnelIOLevelMeter, RemembersTheIntegratedLoudness) {
   EXPECT_FLOAT_EQ(measured, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]);
 }
 
+// The remembered value is kept in LUFS; with a relative target it reads in
+// LU like the measured one, before and after the first delivery.
+TEST_F(VarnelIOLevelMeter, RememberedIntegratedLoudnessReadsRelativeToTheTarget) {
+  plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey] = 0.1f;  // -20 LUFS
+  level.SetFloat(Level::kLoudnessTarget, -23.0f);
+  level.SetEnum(Level::kLUFSTargetType, 1);
+  IOLevelMeter* m = meter(IOLevelMeter::Integrated, 40, 110, true);
+  m->update();
+  EXPECT_EQ("+3.0", readout(24));
+  pump();
+  m->update();
+  EXPECT_EQ("+3.0", readout(24));
+  drop(m);
+  EXPECT_EQ(0.1f, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]) << "stored in LUFS";
+}
+
 // The integrated meter publishes the loudness range as rows from its top
 // edge, shifted by the relative target, and reads the range in LU.
 TEST_F(VarnelIOLevelMeter, IntegratedMeterPublishesTheRangeRows) {
