@@ -215,6 +215,21 @@ TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
   }
 }
 
+// Samples near the float limit overflow the energy to infinity; with
+// auto-normalise the gain is then 0 and the curve no number. It draws at the
+// rim, as any value of 1 or more.
+TEST_F(VectorscopePolarLevel, AnEnergyBeyondRangeDrawsAtTheRim) {
+  setAutoNormalize(true);
+  Vectorscope* v = scope();
+  v->setBounds(0, 0, 104, 60);
+  deliver(v, {record(std::vector<float>(256, 3e38f), std::vector<float>(256, 3e38f), 256)});
+  ASSERT_TRUE(std::isinf(v->histogram()[254]));
+  const golden::Pixels pixels = render(v, 0xFF000000u);
+  // Straight up from the centre (52.5, 52.5) to the rim, 51 pixels up.
+  EXPECT_GT((pixels.at(52, 10) >> 8) & 0xFF, 0x80u);
+  EXPECT_EQ(0xFF000000u, pixels.at(20, 20)) << "and nowhere else";
+}
+
 TEST_F(VectorscopePolarLevel, TheCurvesEmptyWhileNoAudioIsProcessed) {
   Vectorscope* v = view();
   deliver(v, sines(0.5f, 0.5f, 2));
