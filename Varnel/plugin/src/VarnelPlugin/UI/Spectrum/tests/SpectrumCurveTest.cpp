@@ -53,6 +53,8 @@ class SpectrumCurve : public SpectrumFixture {
   UI::MagScale mag;
 };
 
+class SpectrumPicture : public SpectrumFixture {};
+
 // Value i at -2i dB.
 float falling(unsigned, size_t i) { return amp(-2.0 * double(i)); }
 
@@ -213,6 +215,37 @@ TEST_F(SpectrumCurve, StereoWidthIsABandAroundTheMidAsThickAsTheSide) {
     EXPECT_EQ(k.thick, !black(5, mid - 7));
     EXPECT_TRUE(black(5, mid + 12));
   }
+}
+
+// The whole view at its own size and scales ("Log", -120 to 0 dB): a filled
+// curve with a peak at 1 kHz, drawn after a louder one so that the held
+// trace stands above it.
+TEST_F(SpectrumPicture, FilledCurveWithHeldPeaks) {
+  UI::ManualUIClock clock(1000);
+  setBool(Meter::kFill, true);
+  setBool(Meter::kShowPeakHold, true);
+  setEnum(Meter::kPeakHoldTime, 5);
+  make();
+  auto spectrum = [](double offset) {
+    return makeRecord(4096, 2049, [offset](unsigned, size_t i) {
+      const double hz = 24000.0 * double(i) / 2049.0;
+      const double peak = 40.0 * std::exp(-std::pow(std::log(std::max(hz, 1.0) / 1000.0) / 0.08, 2.0));
+      return amp(-90.0 + 20.0 * std::cos(double(i) * 0.37) * 0.1 - 10.0 * std::log10(1.0 + hz / 2000.0) + peak +
+                 offset);
+    });
+  };
+  auto loud = spectrum(30.0), quiet = spectrum(0.0);
+  deliver(*loud);
+  render();
+  clock.advance(16);
+  deliver(*quiet);
+  dc.fillRect(UI::Rect(0, 199, 0, 74), 1, 0xFF202020u, 255);
+  view->draw(dc);
+  const auto buffer = dc.getDIBSection();
+  const golden::Pixels pixels = golden::copyPixels(buffer->getPixels(), buffer->getWidth(), buffer->getHeight(),
+                                                   static_cast<int>(buffer->getStride()));
+  EXPECT_TRUE(matchesGolden(pixels, "varnel-spectrum-filled"));
+  EXPECT_EQ(0u, view->droppedPoints);
 }
 
 }  // namespace
