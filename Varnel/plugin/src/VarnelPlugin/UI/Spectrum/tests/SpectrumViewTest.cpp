@@ -44,6 +44,13 @@ TEST_F(SpectrumView, StartsOnTheMidAnalyserWithItsOwnScalesAndDrawsNothingBefore
   for (int y = 0; y < 75; y += 5)
     for (int x = 0; x < 200; x += 5) ASSERT_TRUE(black(x, y)) << x << ", " << y;
 
+  // A palette change reaches only the two alphas.
+  canvas->setPaletteAlpha("SpectrumActiveAlpha", 100);
+  canvas->setPaletteColor("PrimarySpectrumColor", 0xFF102030u);
+  v->onPaletteChanged();
+  EXPECT_EQ(100u, v->activeAlpha);
+  EXPECT_EQ(0xFF78AA50u, v->curveColor);
+
   // Mouse moves are passed on and never taken.
   std::vector<UI::Point> moves;
   v->mouseMoveSignal.connect([&](UI::Point p, unsigned) { moves.push_back(p); });
@@ -351,6 +358,9 @@ TEST_F(SpectrumBars, DrawBarsAndFallingPeakBoxes) {
     show(levels);
   }
   EXPECT_EQ(r9, view->heldRows[8]);
+  view->resetPeakHoldAndAveraging();
+  EXPECT_EQ(60, view->heldRows[8]);
+  EXPECT_EQ(0u, view->holdTimes[8]);
 }
 
 TEST_F(SpectrumBars, NarrowViewsAndBandsPastTheEdge) {
