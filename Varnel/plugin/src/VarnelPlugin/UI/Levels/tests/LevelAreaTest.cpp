@@ -93,9 +93,17 @@ TEST_F(VarnelLevelArea, PauseAndManualResetFollowTheirParametersWithoutAClick) {
 TEST_F(VarnelLevelArea, ResetMarksTheStreamBeforeTheSignalsAndLeavesTheResetToProcessing) {
   // While the host processes, the reset waits for its next block.
   host.forceProcessing = true;
+  UI::Varnel::MultiLevelMeter* meter = area->getMeter();
+  for (unsigned k = 0; k < 4; ++k) meter->levelMeter(k)->setBarState(0, 10, 10, 10, -1, -1, true, 1);
+  area->reset.connect([&]() {
+    unsigned lit = 0;
+    for (unsigned k = 0; k < 4; ++k) lit += meter->levelMeter(k)->getBar(0).clip;
+    events.push_back("clip lamps lit: " + std::to_string(lit));
+  });
   EXPECT_FALSE(level.IsResetPending(0));
   click(area->getResetButton());
-  EXPECT_EQ(events, std::vector<std::string>({"reset, pending"}));
+  // The four level meters were reset before the signal went out.
+  EXPECT_EQ(events, std::vector<std::string>({"reset, pending", "clip lamps lit: 0"}));
   EXPECT_TRUE(level.IsResetPending(0));
   EXPECT_FALSE(level.IsResetPending(1));
 }
