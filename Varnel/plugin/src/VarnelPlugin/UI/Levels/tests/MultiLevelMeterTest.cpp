@@ -1,5 +1,6 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,45 @@ TEST_F(VarnelMultiMeter, SurroundLabelsFollowTheDisplayFormatWhileOpen) {
   // The other layouts' formats do not reach a 5.1 meter.
   globals().getEnumController(String("5.0 Display Surround Format"))->set(0);
   EXPECT_EQ(meter->channelMap(), std::vector<unsigned>({0, 1, 4, 5, 2, 3}));
+}
+
+// Audio through the element reaches every meter's bars and readouts, each
+// through its own reader slot; the channel bars follow the display order.
+TEST_F(VarnelMultiMeter, MeasuredAudioReachesBarsAndReadoutsInDisplayOrder) {
+  host.forceProcessing = true;
+  open(6, 500, 300);
+  const unsigned n = 6, block = 480;
+  std::vector<std::vector<float>> audio(n, std::vector<float>(block, 0.0f));
+  std::vector<float*> ptrs(n);
+  for (unsigned c = 0; c < n; ++c) ptrs[c] = audio[c].data();
+  // Only the centre (channel 2) carries a half-scale 1 kHz sine.
+  for (unsigned done = 0; done < 48000; done += block) {
+    for (unsigned i = 0; i < block; ++i)
+      audio[2][i] = 0.5f * std::sin(2.0f * float(M_PI) * 1000.0f * float(done + i) / 48000.0f);
+    host.ProcessBlock(*level, block, ptrs.data());
+  }
+  // One pump hands the meters' commands to the processing side, which
+  // copies the values at its next pass; the refresh delivers them.
+  level->UpdateUI();
+  host.ProcessBlock(*level, 0, ptrs.data());
+  meter->refresh();
+  UI::Varnel::IOLevelMeter* channels = meter->levelMeter(0);
+  // Film order: L C R Ls Rs Lfe, so the centre is bar 1.
+  for (unsigned bar = 0; bar < n; ++bar) {
+    if (bar == 1)
+      EXPECT_GT(channels->getBar(bar).lit, 0) << bar;
+    else
+      EXPECT_LT(channels->getBar(bar).lit, 1) << bar;
+  }
+  for (unsigned k = 1; k < 4; ++k) EXPECT_GT(meter->levelMeter(k)->getBar(0).lit, 0) << k;
+  auto text = [&](unsigned record, unsigned index) {
+    return str(meter->readoutPanel(record)->getReadout(index)->getText());
+  };
+  EXPECT_EQ(text(0, 1), "-6.0");
+  for (unsigned record : {1u, 2u, 3u}) {
+    EXPECT_NE(text(record, 24), "") << record;
+    EXPECT_NE(text(record, 24), "-Inf") << record;
+  }
 }
 
 TEST_F(VarnelMultiMeter, ProgramLabelsSwitchBetweenLufsAndLu) {
