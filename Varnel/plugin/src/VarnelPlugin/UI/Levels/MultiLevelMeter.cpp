@@ -343,6 +343,17 @@ void MultiLevelMeter::layoutChildren() {
   above(m_programLabels[3], L.momentary, 0);
   m_records[1].panel->placeReadout(26, L.range);
   above(m_programLabels[0], L.range, 0);
+  // The momentary and range columns touch: a title wider than its column
+  // keeps to its own side of the border, with a gutter, instead of running
+  // into the other.
+  const int gutter = 2;
+  MultiText* momentary = m_programLabels[3];
+  MultiText* range = m_programLabels[0];
+  if (momentary->getRect().right > L.momentary.right - gutter)
+    momentary->setBounds(L.momentary.right - gutter + 1 - momentary->getWidth(), momentary->getRect().top,
+                         momentary->getWidth(), momentary->getHeight());
+  if (range->getRect().left < L.range.left + gutter)
+    range->setBounds(L.range.left + gutter, range->getRect().top, range->getWidth(), range->getHeight());
 
   rebuildScaleMarks();
 }

@@ -271,11 +271,23 @@ TEST_F(VarnelMultiMeter, ReadoutsAndLabelsSitOnTheirBars) {
     EXPECT_LE(std::abs((label->getRect().left + label->getRect().right) - (bar.left + bar.right)), 1) << i;
   }
   const Rect* under[4] = {&L.range, &L.integrated, &L.shortTerm, &L.momentary};
+  auto centred = [&](unsigned i) {
+    const Rect r = meter->programLabel(i)->getRect();
+    return std::abs((r.left + r.right) - (under[i]->left + under[i]->right)) <= 1;
+  };
   for (unsigned i = 0; i < 4; ++i) {
     const Rect r = meter->programLabel(i)->getRect();
     EXPECT_EQ(r.bottom + 1, under[i]->top + (i == 1 ? 4 : 0)) << i;
-    EXPECT_LE(std::abs((r.left + r.right) - (under[i]->left + under[i]->right)), 1) << i;
   }
+  EXPECT_TRUE(centred(1));
+  EXPECT_TRUE(centred(2));
+  // The momentary and range titles share a border: wider than their 56-pixel
+  // columns they keep to their own sides, 2 pixels off the border.
+  const Rect momentary = meter->programLabel(3)->getRect(), range = meter->programLabel(0)->getRect();
+  ASSERT_GT(momentary.width(), L.momentary.width());
+  ASSERT_GT(range.width(), L.range.width());
+  EXPECT_EQ(momentary.right, L.momentary.right - 2);
+  EXPECT_EQ(range.left, L.range.left + 2);
   // The parent sees the program area moved by the meter's position.
   meter->setBounds(30, 40, 700, 300);
   const Rect area = meter->programReadoutArea();
