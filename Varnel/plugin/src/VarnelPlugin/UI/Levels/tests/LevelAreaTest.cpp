@@ -108,6 +108,48 @@ TEST_F(VarnelLevelArea, ResetMarksTheStreamBeforeTheSignalsAndLeavesTheResetToPr
   EXPECT_FALSE(level.IsResetPending(1));
 }
 
+TEST_F(VarnelLevelArea, ChildrenComeInOrderWithTheirTipsAndLayoutCodes) {
+  const std::string L =
+      "Set the integrated loudness value that your audio needs to adhere to (in LUFS). This affects the display of "
+      "readouts and meters when using relative scales.";
+  const std::string P = "Adjustable clip indication threshold value, in dB";
+  const struct {
+    const char* name;
+    std::string tip;
+  } rows[] = {
+      // The two plates were sent behind everything as they came.
+      {"Button Background Bitmap", ""},
+      {"Target Area Background Bitmap", ""},
+      {"Input MultiLevel Meter", ""},
+      {"Pause Button", "Pauses level measurement"},
+      {"Follow Transport Button",
+       "When enabled, holds loudness values when playback is stopped and resumes calculation when playback resumes"},
+      {"Reset Button", "Clears levels and restarts the measurement"},
+      {"Targets Caption Text", ""},
+      {"Peak Target Units Text", ""},
+      {"Loudness Target Units Text", ""},
+      {"Loudness Target Scrub", L},
+      {"Loudness Target Text", L},
+      {"Right Arrow Bitmap", L},
+      {"Peak Target Scrub", P},
+      {"Peak Target Text", P},
+      {"Left Arrow Bitmap", P},
+  };
+  // The scrub fields add their own labels beside them.
+  std::vector<UI::Window*> made;
+  for (UI::Window* w : area->getChildren())
+    if (str(w->getName()).find("Auto Label") == std::string::npos) made.push_back(w);
+  ASSERT_EQ(made.size(), sizeof rows / sizeof rows[0]);
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    UI::Window* w = made[i];
+    EXPECT_EQ(str(w->getName()), rows[i].name) << i;
+    EXPECT_EQ(str(w->getToolTipText()), rows[i].tip) << rows[i].name;
+    EXPECT_EQ(w->getDynamicLayout(), i == 2 ? UI::Window::LayoutCodeMade : UI::Window::LayoutCodeMadeNoGeometry)
+        << rows[i].name;
+  }
+  for (unsigned i = 0; i < 4; ++i) EXPECT_GT(area->getBitmap(i)->getWidth(), 1) << i;
+}
+
 TEST_F(VarnelLevelArea, TargetChangesRefreshTheMeter) {
   const unsigned before = area->getMeterRefreshCount();
   levelFloat("Loudness Target")->set(-16.0f);
