@@ -59,11 +59,13 @@ Controller::BoolParam* LevelArea::globalBool(const char* name) const {
 void LevelArea::construct() {
   Frame* frame = getFrame();
   Controller::ControllerSet* levelControls = m_pLevel ? m_pLevel->GetControllerSet() : nullptr;
-  auto levelFloat = [&](const char* n) { return levelControls ? levelControls->getFloatController(String(n)) : nullptr; };
+  auto levelFloat = [&](const char* n) {
+    return levelControls ? levelControls->getFloatController(String(n)) : nullptr;
+  };
   const DynamicLayout coded = LayoutCodeMadeNoGeometry;
   auto text = [&](const char* name, const char* caption, bool font0) {
-    return new Text(frame, this, String(name), String(caption),
-                    font0 ? checked_value<unsigned int>(0u) : checked_value<unsigned int>(), coded, checked_value<Point>(),
+    const checked_value<unsigned int> font = font0 ? checked_value<unsigned int>(0u) : checked_value<unsigned int>();
+    return new Text(frame, this, String(name), String(caption), font, coded, checked_value<Point>(),
                     checked_value<unsigned int>(), checked_value<String>(), true);
   };
   auto bitmap = [&](const char* name, const char* file) {
