@@ -39,7 +39,10 @@ Ormelin::DSP::Meter::Level::Level* levelElement(Plugin* plugin) {
 }  // namespace
 
 LevelArea::LevelArea(Frame* frame, Window* parent, String name, Plugin* plugin)
-    : Window(frame, parent, std::move(name)), m_pGlobal(element(plugin, "Global")), m_pLevel(levelElement(plugin)) {
+    : Window(frame, parent, std::move(name)),
+      m_pPlugin(plugin),
+      m_pGlobal(element(plugin, "Global")),
+      m_pLevel(levelElement(plugin)) {
   construct();
 }
 
@@ -72,7 +75,10 @@ void LevelArea::construct() {
     return new Bitmap(frame, this, String(name), image(file), Point(0, 0), coded);
   };
 
-  m_pMeter = new MultiLevelMeter(frame, this, String("Input MultiLevel Meter"), m_pGlobal, m_pLevel, 0);
+  // Built on the plug-in, the meter keeps its remembered loudness in the plug-in's settings.
+  const String meterName("Input MultiLevel Meter");
+  m_pMeter = m_pPlugin ? new MultiLevelMeter(frame, this, meterName, m_pPlugin, 0)
+                       : new MultiLevelMeter(frame, this, meterName, m_pGlobal, m_pLevel, 0);
 
   Controller::BoolParam* pause = globalBool("Level Pause");
   m_pPause = new OnOffButton(frame, this, String("Pause Button"), pause);
