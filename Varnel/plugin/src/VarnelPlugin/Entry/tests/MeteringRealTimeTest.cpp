@@ -210,9 +210,10 @@ TEST(MeteringRealTime, NoHeapCallThroughTheEntryWithEveryStreamStarted) {
         position += frames;
         block.frames = frames;
         transport.state = kTransport[step % 8];
-        // Host automation, the metering edition's four parameters and the
-        // elements' own, on the processing side...
-        PluginValueRequest host{step % 4, float(step % 3)};
+        // Host automation, the metering edition's parameters and the
+        // elements' own, on the processing side... ("Level Pause", host
+        // parameter 0, is let go at once: the level panel pauses the meter.)
+        PluginValueRequest host{step % 4, step % 4 ? float(step % 3) : 0.0f};
         PluginValueRequest element{automated[(step * 7) % automated.size()], float(step % 5)};
         const unsigned heap = processing.Run([&] {
           answered = Entry(kSetParameter, 0, core, &host) == kPluginDone && answered;
@@ -223,14 +224,15 @@ TEST(MeteringRealTime, NoHeapCallThroughTheEntryWithEveryStreamStarted) {
                             << element.value << ", transport " << transport.state;
         // ... and on the UI side.
         PluginValueRequest uiElement{automated[(step * 11 + 3) % automated.size()], float((step + 2) % 4)};
-        PluginValueRequest uiHost{(step + 1) % 4, float(step % 2)};
+        PluginValueRequest uiHost{(step + 1) % 4, (step + 1) % 4 ? float(step % 2) : 0.0f};
         answered = Entry(kSetElementParameter, 1, core, &uiElement) == kPluginDone && answered;
         answered = Entry(kSetParameter, 1, core, &uiHost) == kPluginDone && answered;
         answered = Entry(kProperty, 1, core, &pump) == kPluginDone && answered;
         views.Interact(step);
       }
       EXPECT_TRUE(answered);
-      for (unsigned s = Views::kReaders; s < Views::kCount; ++s) {
+      EXPECT_FALSE(set.GetLevel()->IsPaused());
+      for (unsigned s = 0; s < Views::kCount; ++s) {
         if (s == Views::kBalance && channels < 2)
           EXPECT_EQ(views.delivered[s], 0u) << Views::kNames[s];
         else
