@@ -33,7 +33,11 @@ String ProgramPath(const Util::ConfigFile& prefs, bool silent);
 // caller waits for the child.
 bool Spawn(const String& program, bool silent, pid_t& pid);
 // Spawn, then the child is reaped when it ends; the caller does not wait.
+// The child inherits only the standard input, output and error.
 bool LaunchProgram(const String& program, bool silent);
+// Stops collecting exits and joins the collecting thread, as unloading the
+// library does; children still running are left to the host process.
+void StopReaping();
 
 }  // namespace Updater
 

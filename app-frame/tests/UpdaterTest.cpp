@@ -1,9 +1,15 @@
 #include "app-frame/Updater.h"
 
+#include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +46,61 @@ TEST(UpdaterTest, RunsTheConfiguredProgramWithoutAShell) {
   EXPECT_TRUE(AppFrameTest::fileExists(folder + "/ran"));
   EXPECT_FALSE(AppFrameTest::fileExists(folder + "/shell"));
   EXPECT_FALSE(AppFrameTest::fileExists("shell"));
+  store.RemoveKey(String(Updater::kInteractivePathKey));
+}
+
+TEST(UpdaterTest, TheProgramGetsOnlyTheStandardStreams) {
+  const std::string folder = AppFrameTest::makeFolder("updater-fds");
+  // Exit 0 when descriptor 200 (the host's, without close-on-exec) reached
+  // the program, 1 when it did not.
+  const std::string program = folder + "/updater";
+  writeScript(program, "[ -e /proc/self/fd/200 ] && exit 0\n[ -e /proc/self/fd/2 ] && exit 1\nexit 2\n");
+  int ends[2];
+  ASSERT_EQ(0, ::pipe(ends));
+  ASSERT_EQ(200, ::dup2(ends[1], 200));
+  pid_t pid = 0;
+  ASSERT_TRUE(Updater::Spawn(String(program.c_str()), false, pid));
+  EXPECT_EQ(1, waitFor(pid));
+  ::close(200);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+// Threads of this process.
+size_t threadCount() {
+  size_t count = 0;
+  if (DIR* tasks = ::opendir("/proc/self/task")) {
+    while (dirent* e = ::readdir(tasks))
+      if (e->d_name[0] != '.') ++count;
+    ::closedir(tasks);
+  }
+  return count;
+}
+
+TEST(UpdaterTest, UnloadingLeavesNoThreadWaitingOnARunningProgram) {
+  const std::string folder = AppFrameTest::makeFolder("updater-unload");
+  const std::string program = folder + "/updater";
+  // It names its process, then keeps running.
+  writeScript(program, "echo $$ > \"$(dirname \"$0\")/started.tmp\"\n"
+                       "mv \"$(dirname \"$0\")/started.tmp\" \"$(dirname \"$0\")/started\"\nexec sleep 30\n");
+  Util::ConfigFile store{String("com.tavro.test.updater-unload")};
+  store.SetString(String(Updater::kInteractivePathKey), String(program.c_str()));
+  const size_t before = threadCount();
+
+  ASSERT_TRUE(LaunchUpdater(false, &store));
+  for (int i = 0; i < 500 && !AppFrameTest::fileExists(folder + "/started"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(AppFrameTest::fileExists(folder + "/started"));
+  // What the library's unloading runs: the program still runs, and no thread
+  // of the library is left behind to return into unmapped code.
+  Updater::StopReaping();
+  EXPECT_EQ(before, threadCount());
+
+  // End and collect the program here, as the host would at its end.
+  const pid_t pid = static_cast<pid_t>(std::stol(AppFrameTest::readFile(folder + "/started")));
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(0, ::kill(pid, SIGKILL));
+  EXPECT_EQ(pid, ::waitpid(pid, nullptr, 0));
   store.RemoveKey(String(Updater::kInteractivePathKey));
 }
 

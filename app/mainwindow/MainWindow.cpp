@@ -207,6 +207,7 @@ MainWindow::MainWindow(Canvas* canvas, Native::HostWindow* hostWindow, AudioEngi
   createOptionsDialog(m_pInstantiator ? m_pInstantiator->GetPluginManager() : nullptr, true);
   createTavroMainWindow(false);
   m_pEngine->transportChanged.connect(this, [this]() { onTransportStateChanged(); });
+  m_pEngine->deviceOpenFailed.connect(this, [this](const String& reason) { onDeviceOpenFailed(reason); });
 
   showPresetsAtStartup();
 

@@ -232,6 +232,9 @@ class MainWindow : public ApplicationMainWindow, public ConsoleCommand::Delegate
   // ---- Event handlers (MainWindow.cpp) --------------------------------------
   // Close box and Quit: the save-before-closing dialog decides.
   void onCloseRequested();
+  // An OK alert of the given title and text in the window's message view.
+  void showError(const String& title, const String& text);
+  void onDeviceOpenFailed(const String& reason);
   // "*" before the state file's name in states 2 and 4.
   void onProjectStateChanged(unsigned state);
   // 1 -> 2, 3 -> 4, others unchanged.

@@ -92,14 +92,22 @@ bool MainWindow::saveDSPState() {
   if (!m_pProject || !m_pDSP || !m_pDSP->getDSPSet()) return false;
   const DSPStateDumpResult result = dumpProjectDSPStates(*m_pProject, *m_pDSP->getDSPSet(), kBuildNumber);
   if (result.succeeded()) return true;
+  showError(String("Error"), String("%1: %2").Arg(result.failedPath).Arg(result.error));
+  return false;
+}
+
+void MainWindow::showError(const String& title, const String& text) {
   UserMessage message(0, 1, 0);
-  message.title = String("Error");
-  message.text = String("%1: %2").Arg(result.failedPath).Arg(result.error);
+  message.title = title;
+  message.text = text;
   Frame* frame = Window::getFrame();
   Canvas* canvas = frame ? frame->getCanvas() : nullptr;
   if (Command::CommandManager* commands = canvas ? canvas->getCommandManager() : nullptr)
     commands->dispatchInvocation(UserMessageCommand(nullptr, message));
-  return false;
+}
+
+void MainWindow::onDeviceOpenFailed(const String& reason) {
+  showError(String("Audio Device"), String("The audio device could not be opened: %1").Arg(reason));
 }
 
 }  // namespace UI

@@ -13,6 +13,7 @@
 #include "app/controllers/DialogController.h"
 #include "app/dialogs/AppOption.h"
 #include "app/dialogs/DialogViews.h"
+#include "app/dialogs/UserMessage.h"
 #include "app/mainwindow/Commands.h"
 #include "app/mainwindow/MainWindow.h"
 #include "app/mainwindow/tests/MainWindowSupport.h"
@@ -279,4 +280,18 @@ TEST_F(MainWindowEvents, AFadeHandleClickSetsTheCurrentTracksFadeIn) {
   EXPECT_EQ(host->getTitle().StdString(), "*Mix");
 }
 
+}  // namespace
+
+namespace {
+// A device that fails to open is told to the user, with the engine's reason.
+TEST_F(MainWindowEvents, ADeviceThatFailsToOpenIsShownToTheUser) {
+  build();
+  const size_t before = window->getUserMessageView()->getMessages().size();
+  engine->deviceOpenFailed(String("Device or resource busy"));
+  const auto& shown = window->getUserMessageView()->getMessages();
+  ASSERT_EQ(before + 1, shown.size());
+  EXPECT_EQ(String("Audio Device"), shown.back().title);
+  EXPECT_EQ("The audio device could not be opened: Device or resource busy", shown.back().text.StdString());
+  EXPECT_EQ(0u, shown.back().buttons);
+}
 }  // namespace
