@@ -346,6 +346,8 @@ TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen
 // The levels panel shows the plug-in's own level element: its pause reaches
 // the element of this instance's set, its reset the overview.
 TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
+  const String remembered(UI::IOLevelMeter::kRememberedIntegratedKey);
+  prefs().SetFloat(remembered, 0.25f);
   ASSERT_TRUE(open());
   auto* panel = dynamic_cast<UI::LevelPanel*>(window()->getOverview()->getPanel(3));
   ASSERT_NE(panel, nullptr);
@@ -354,6 +356,8 @@ TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
   EXPECT_EQ(panel->getContent(), area);
   EXPECT_EQ(area->getName(), String("Hud Level"));
   EXPECT_EQ(area->getMeter()->channelCount(), 2u);
+  // The integrated meter remembers through the plug-in's settings.
+  EXPECT_EQ(area->getMeter()->levelMeter(1)->getRememberedIntegrated(), checked_value<float>(0.25f));
   global().getBoolController(String("Level Pause"))->set(true);
   EXPECT_TRUE(set().GetLevel()->IsPaused());
   int resets = 0;
