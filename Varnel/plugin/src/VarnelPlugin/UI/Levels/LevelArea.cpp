@@ -39,7 +39,10 @@ Ormelin::DSP::Meter::Level::Level* levelElement(Plugin* plugin) {
 }  // namespace
 
 LevelArea::LevelArea(Frame* frame, Window* parent, String name, Plugin* plugin)
-    : Window(frame, parent, std::move(name)), m_pGlobal(element(plugin, "Global")), m_pLevel(levelElement(plugin)) {
+    : Window(frame, parent, std::move(name)),
+      m_pPlugin(plugin),
+      m_pGlobal(element(plugin, "Global")),
+      m_pLevel(levelElement(plugin)) {
   construct();
 }
 
@@ -59,18 +62,23 @@ Controller::BoolParam* LevelArea::globalBool(const char* name) const {
 void LevelArea::construct() {
   Frame* frame = getFrame();
   Controller::ControllerSet* levelControls = m_pLevel ? m_pLevel->GetControllerSet() : nullptr;
-  auto levelFloat = [&](const char* n) { return levelControls ? levelControls->getFloatController(String(n)) : nullptr; };
+  auto levelFloat = [&](const char* n) {
+    return levelControls ? levelControls->getFloatController(String(n)) : nullptr;
+  };
   const DynamicLayout coded = LayoutCodeMadeNoGeometry;
   auto text = [&](const char* name, const char* caption, bool font0) {
-    return new Text(frame, this, String(name), String(caption),
-                    font0 ? checked_value<unsigned int>(0u) : checked_value<unsigned int>(), coded, checked_value<Point>(),
+    const checked_value<unsigned int> font = font0 ? checked_value<unsigned int>(0u) : checked_value<unsigned int>();
+    return new Text(frame, this, String(name), String(caption), font, coded, checked_value<Point>(),
                     checked_value<unsigned int>(), checked_value<String>(), true);
   };
   auto bitmap = [&](const char* name, const char* file) {
     return new Bitmap(frame, this, String(name), image(file), Point(0, 0), coded);
   };
 
-  m_pMeter = new MultiLevelMeter(frame, this, String("Input MultiLevel Meter"), m_pGlobal, m_pLevel, 0);
+  // Built on the plug-in, the meter keeps its remembered loudness in the plug-in's settings.
+  const String meterName("Input MultiLevel Meter");
+  m_pMeter = m_pPlugin ? new MultiLevelMeter(frame, this, meterName, m_pPlugin, 0)
+                       : new MultiLevelMeter(frame, this, meterName, m_pGlobal, m_pLevel, 0);
 
   Controller::BoolParam* pause = globalBool("Level Pause");
   m_pPause = new OnOffButton(frame, this, String("Pause Button"), pause);

@@ -76,6 +76,7 @@ class LevelArea : public Window {
   void construct();
   Controller::BoolParam* globalBool(const char* name) const;
 
+  Plugin* m_pPlugin = nullptr;
   ::DSP::ElementDispatcher* m_pGlobal;
   Ormelin::DSP::Meter::Level::Level* m_pLevel;
   MultiLevelMeter* m_pMeter = nullptr;

@@ -194,9 +194,9 @@ void MultiLevelMeter::construct(unsigned stream) {
     const bool groups[8] = {true, false, true, false, false, false, false, false};
     m_records[0].panel = new IOReadoutPanel(frame, this, String("Program IO Readout Panel"), 1, false, base, groups);
     m_records[0].panel->setBounds(0, 1, 119, 21);
-    IOLevelMeter* meter = new IOLevelMeter(frame, this, String("Program Stream %1 I/O Level Meter %2").Arg(stream).Arg(0u),
-                                           this, IOLevelMeter::PeakRms, m_pLevel, m_records[0].panel, stream, 0, true,
-                                           false);
+    const String name = String("Program Stream %1 I/O Level Meter %2").Arg(stream).Arg(0u);
+    IOLevelMeter* meter = new IOLevelMeter(frame, this, name, this, IOLevelMeter::PeakRms, m_pLevel,
+                                           m_records[0].panel, stream, 0, true, false);
     meter->setZoneBaseColor(base);
     meter->stripeColor = kStripeColor;
     meter->stripesEnabled = true;
@@ -212,9 +212,8 @@ void MultiLevelMeter::construct(unsigned stream) {
         new IOReadoutPanel(frame, this, String("Program IO Readout Panel %1").Arg(k), 7, false, base, groups);
     panel->setBounds(panel->getRect().left, panel->getRect().top, 119, 21);
     m_records[k].panel = panel;
-    IOLevelMeter* meter =
-        new IOLevelMeter(frame, this, String("Program Meter %1 Stream %2 I/O Level Meter %3").Arg(k).Arg(stream).Arg(1u),
-                         this, kinds[k], m_pLevel, panel, stream, k, true, true);
+    const String name = String("Program Meter %1 Stream %2 I/O Level Meter %3").Arg(k).Arg(stream).Arg(1u);
+    IOLevelMeter* meter = new IOLevelMeter(frame, this, name, this, kinds[k], m_pLevel, panel, stream, k, true, true);
     meter->stripeColor = kStripeColor;
     meter->stripesEnabled = true;
     meter->setBounds(meter->getRect().left, meter->getRect().top, 20, 100);
@@ -276,7 +275,8 @@ void MultiLevelMeter::construct(unsigned stream) {
       if (auto* p = m_pLevelControls->getEnumController(String(name)))
         p->valueChanged.connect(this, [this](const unsigned&) { rebuildScaleMarks(); });
   if (m_pGlobalControls)
-    for (const char* name : {"LRC Display Surround Format", "5.0 Display Surround Format", "5.1 Display Surround Format"})
+    for (const char* name :
+         {"LRC Display Surround Format", "5.0 Display Surround Format", "5.1 Display Surround Format"})
       if (auto* p = m_pGlobalControls->getEnumController(String(name)))
         p->valueChanged.connect(this, [this](const unsigned&) { updateChannelOrder(); });
 
@@ -343,6 +343,17 @@ void MultiLevelMeter::layoutChildren() {
   above(m_programLabels[3], L.momentary, 0);
   m_records[1].panel->placeReadout(26, L.range);
   above(m_programLabels[0], L.range, 0);
+  // The momentary and range columns touch: a title wider than its column
+  // keeps to its own side of the border, with a gutter, instead of running
+  // into the other.
+  const int gutter = 2;
+  MultiText* momentary = m_programLabels[3];
+  MultiText* range = m_programLabels[0];
+  if (momentary->getRect().right > L.momentary.right - gutter)
+    momentary->setBounds(L.momentary.right - gutter + 1 - momentary->getWidth(), momentary->getRect().top,
+                         momentary->getWidth(), momentary->getHeight());
+  if (range->getRect().left < L.range.left + gutter)
+    range->setBounds(L.range.left + gutter, range->getRect().top, range->getWidth(), range->getHeight());
 
   rebuildScaleMarks();
 }

@@ -93,11 +93,61 @@ TEST_F(VarnelLevelArea, PauseAndManualResetFollowTheirParametersWithoutAClick) {
 TEST_F(VarnelLevelArea, ResetMarksTheStreamBeforeTheSignalsAndLeavesTheResetToProcessing) {
   // While the host processes, the reset waits for its next block.
   host.forceProcessing = true;
+  UI::Varnel::MultiLevelMeter* meter = area->getMeter();
+  for (unsigned k = 0; k < 4; ++k) meter->levelMeter(k)->setBarState(0, 10, 10, 10, -1, -1, true, 1);
+  area->reset.connect([&]() {
+    unsigned lit = 0;
+    for (unsigned k = 0; k < 4; ++k) lit += meter->levelMeter(k)->getBar(0).clip;
+    events.push_back("clip lamps lit: " + std::to_string(lit));
+  });
   EXPECT_FALSE(level.IsResetPending(0));
   click(area->getResetButton());
-  EXPECT_EQ(events, std::vector<std::string>({"reset, pending"}));
+  // The four level meters were reset before the signal went out.
+  EXPECT_EQ(events, std::vector<std::string>({"reset, pending", "clip lamps lit: 0"}));
   EXPECT_TRUE(level.IsResetPending(0));
   EXPECT_FALSE(level.IsResetPending(1));
+}
+
+TEST_F(VarnelLevelArea, ChildrenComeInOrderWithTheirTipsAndLayoutCodes) {
+  const std::string L =
+      "Set the integrated loudness value that your audio needs to adhere to (in LUFS). This affects the display of "
+      "readouts and meters when using relative scales.";
+  const std::string P = "Adjustable clip indication threshold value, in dB";
+  const struct {
+    const char* name;
+    std::string tip;
+  } rows[] = {
+      // The two plates were sent behind everything as they came.
+      {"Button Background Bitmap", ""},
+      {"Target Area Background Bitmap", ""},
+      {"Input MultiLevel Meter", ""},
+      {"Pause Button", "Pauses level measurement"},
+      {"Follow Transport Button",
+       "When enabled, holds loudness values when playback is stopped and resumes calculation when playback resumes"},
+      {"Reset Button", "Clears levels and restarts the measurement"},
+      {"Targets Caption Text", ""},
+      {"Peak Target Units Text", ""},
+      {"Loudness Target Units Text", ""},
+      {"Loudness Target Scrub", L},
+      {"Loudness Target Text", L},
+      {"Right Arrow Bitmap", L},
+      {"Peak Target Scrub", P},
+      {"Peak Target Text", P},
+      {"Left Arrow Bitmap", P},
+  };
+  // The scrub fields add their own labels beside them.
+  std::vector<UI::Window*> made;
+  for (UI::Window* w : area->getChildren())
+    if (str(w->getName()).find("Auto Label") == std::string::npos) made.push_back(w);
+  ASSERT_EQ(made.size(), sizeof rows / sizeof rows[0]);
+  for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+    UI::Window* w = made[i];
+    EXPECT_EQ(str(w->getName()), rows[i].name) << i;
+    EXPECT_EQ(str(w->getToolTipText()), rows[i].tip) << rows[i].name;
+    EXPECT_EQ(w->getDynamicLayout(), i == 2 ? UI::Window::LayoutCodeMade : UI::Window::LayoutCodeMadeNoGeometry)
+        << rows[i].name;
+  }
+  for (unsigned i = 0; i < 4; ++i) EXPECT_GT(area->getBitmap(i)->getWidth(), 1) << i;
 }
 
 TEST_F(VarnelLevelArea, TargetChangesRefreshTheMeter) {

@@ -1,5 +1,6 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +183,45 @@ TEST_F(VarnelMultiMeter, SurroundLabelsFollowTheDisplayFormatWhileOpen) {
   EXPECT_EQ(meter->channelMap(), std::vector<unsigned>({0, 1, 4, 5, 2, 3}));
 }
 
+// Audio through the element reaches every meter's bars and readouts, each
+// through its own reader slot; the channel bars follow the display order.
+TEST_F(VarnelMultiMeter, MeasuredAudioReachesBarsAndReadoutsInDisplayOrder) {
+  host.forceProcessing = true;
+  open(6, 500, 300);
+  const unsigned n = 6, block = 480;
+  std::vector<std::vector<float>> audio(n, std::vector<float>(block, 0.0f));
+  std::vector<float*> ptrs(n);
+  for (unsigned c = 0; c < n; ++c) ptrs[c] = audio[c].data();
+  // Only the centre (channel 2) carries a half-scale 1 kHz sine.
+  for (unsigned done = 0; done < 48000; done += block) {
+    for (unsigned i = 0; i < block; ++i)
+      audio[2][i] = 0.5f * std::sin(2.0f * float(M_PI) * 1000.0f * float(done + i) / 48000.0f);
+    host.ProcessBlock(*level, block, ptrs.data());
+  }
+  // One pump hands the meters' commands to the processing side, which
+  // copies the values at its next pass; the refresh delivers them.
+  level->UpdateUI();
+  host.ProcessBlock(*level, 0, ptrs.data());
+  meter->refresh();
+  UI::Varnel::IOLevelMeter* channels = meter->levelMeter(0);
+  // Film order: L C R Ls Rs Lfe, so the centre is bar 1.
+  for (unsigned bar = 0; bar < n; ++bar) {
+    if (bar == 1)
+      EXPECT_GT(channels->getBar(bar).lit, 0) << bar;
+    else
+      EXPECT_LT(channels->getBar(bar).lit, 1) << bar;
+  }
+  for (unsigned k = 1; k < 4; ++k) EXPECT_GT(meter->levelMeter(k)->getBar(0).lit, 0) << k;
+  auto text = [&](unsigned record, unsigned index) {
+    return str(meter->readoutPanel(record)->getReadout(index)->getText());
+  };
+  EXPECT_EQ(text(0, 1), "-6.0");
+  for (unsigned record : {1u, 2u, 3u}) {
+    EXPECT_NE(text(record, 24), "") << record;
+    EXPECT_NE(text(record, 24), "-Inf") << record;
+  }
+}
+
 TEST_F(VarnelMultiMeter, ProgramLabelsSwitchBetweenLufsAndLu) {
   open(1);
   auto texts = [&]() {
@@ -231,11 +271,23 @@ TEST_F(VarnelMultiMeter, ReadoutsAndLabelsSitOnTheirBars) {
     EXPECT_LE(std::abs((label->getRect().left + label->getRect().right) - (bar.left + bar.right)), 1) << i;
   }
   const Rect* under[4] = {&L.range, &L.integrated, &L.shortTerm, &L.momentary};
+  auto centred = [&](unsigned i) {
+    const Rect r = meter->programLabel(i)->getRect();
+    return std::abs((r.left + r.right) - (under[i]->left + under[i]->right)) <= 1;
+  };
   for (unsigned i = 0; i < 4; ++i) {
     const Rect r = meter->programLabel(i)->getRect();
     EXPECT_EQ(r.bottom + 1, under[i]->top + (i == 1 ? 4 : 0)) << i;
-    EXPECT_LE(std::abs((r.left + r.right) - (under[i]->left + under[i]->right)), 1) << i;
   }
+  EXPECT_TRUE(centred(1));
+  EXPECT_TRUE(centred(2));
+  // The momentary and range titles share a border: wider than their 56-pixel
+  // columns they keep to their own sides, 2 pixels off the border.
+  const Rect momentary = meter->programLabel(3)->getRect(), range = meter->programLabel(0)->getRect();
+  ASSERT_GT(momentary.width(), L.momentary.width());
+  ASSERT_GT(range.width(), L.range.width());
+  EXPECT_EQ(momentary.right, L.momentary.right - 2);
+  EXPECT_EQ(range.left, L.range.left + 2);
   // The parent sees the program area moved by the meter's position.
   meter->setBounds(30, 40, 700, 300);
   const Rect area = meter->programReadoutArea();

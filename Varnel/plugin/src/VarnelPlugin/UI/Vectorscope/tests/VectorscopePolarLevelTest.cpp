@@ -193,6 +193,20 @@ TEST_F(VectorscopePolarLevel, ChangingTheDetectorKeepsTheDisplayAndEachDetectors
   EXPECT_EQ(clears, v->clearCount());
 }
 
+// After a loud passage the smoother's running sums of silence come out a
+// little below zero; the level of such a chunk is 0, not the root of a
+// negative number, which would stay in the histogram until a clear.
+TEST_F(VectorscopePolarLevel, SilenceAfterALoudPassageReadsZeroWithTheRMSDetector) {
+  setDetection(1);
+  Vectorscope* v = view();
+  deliver(v, sines(0.9f, 0.7f, 4));
+  for (int i = 0; i < 4; ++i) deliver(v, sines(0.0f, 0.0f, 1));
+  for (unsigned j = 0; j < Vectorscope::kBins; ++j) {
+    ASSERT_TRUE(std::isfinite(v->histogram()[j])) << j;
+    ASSERT_TRUE(std::isfinite(v->curve()[j])) << j;
+  }
+}
+
 TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
