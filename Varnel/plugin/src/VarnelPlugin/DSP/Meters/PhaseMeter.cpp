@@ -36,7 +36,7 @@ Phase::~Phase() {
 void Phase::ResetDSP() {
   for (auto& a : levelAverages_) a.Reset();
   balance_ = 0;
-  resetRaised = true;
+  resetRaised.store(true, std::memory_order_release);
 }
 
 void Phase::Correlate(unsigned i, unsigned j, unsigned frames, float** channels) noexcept {

@@ -5,6 +5,7 @@
 // the left/right balance of every block. The audio is only read. Results
 // leave through the "Correlation" and "Stereo Balance" streams.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -52,8 +53,9 @@ class Phase : public ::DSP::ElementDispatcher {
   MeterResultDelegate<CorrelationStreamSpec>& GetCorrelationDelegate() { return *correlationDelegate_; }
   MeterResultDelegate<BalanceStreamSpec>& GetBalanceDelegate() { return *balanceDelegate_; }
 
-  // Raised by every reset; the vectorscope lowers it on the UI thread.
-  bool resetRaised = false;
+  // Raised by every reset (processing side); the vectorscope lowers it on
+  // the UI thread.
+  std::atomic<bool> resetRaised{false};
 
   uint32_t GetDecimation() const { return decimation_; }
   // Processing side, or while no block runs.

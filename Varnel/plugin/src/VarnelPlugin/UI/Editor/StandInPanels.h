@@ -1,7 +1,7 @@
 #pragma once
 
-// Least forms of the overview's five meter panels: each is the framed panel
-// with its title and minimum size and no meter inside, plus the few
+// Least forms of four of the overview's meter panels: each is the framed
+// panel with its title and minimum size and no meter inside, plus the few
 // operations the overview calls. The meter views replace them.
 #include "TsBase/Util/Signal.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Panel.h"
@@ -49,13 +49,6 @@ class VectorscopePanel : public Panel {
 class SpectrumPanel : public Panel {
  public:
   SpectrumPanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::HudState::HudState* state);
-};
-
-class LevelPanel : public Panel {
- public:
-  LevelPanel(Frame* frame, Window* parent, String name, Plugin* plugin);
-  // Emitted when the levels' reset button is clicked.
-  Signal<> reset;
 };
 
 class LoudnessPanel : public Panel {

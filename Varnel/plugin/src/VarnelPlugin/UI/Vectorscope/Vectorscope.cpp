@@ -324,7 +324,8 @@ void Vectorscope::plotLissajous(unsigned n, const float* const* data) {
     int y = H_ - 1 - H_ / 2 - int(std::lround(A * (r + l)));
     x = std::min(std::max(x, 1), W_ - 1);
     y = std::min(std::max(y, 1), W_ - 1);
-    if (y >= rows_) return;
+    // Before the first layout W is 0 and the clamp gives -1.
+    if (y < 0 || y >= rows_) return;
     mark(y, x + H_ / 2, clipped);
   }
 }
@@ -347,7 +348,7 @@ void Vectorscope::plotPolarSample(unsigned n, const float* const* data) {
     column = std::min(std::max(column, 0), W_ + 1);
     int row = W_ - 1 - W_ / 2 - int(std::rint(std::cos(theta) * rho));
     row = std::min(std::max(row, 0), W_ + 4);
-    if (row >= rows_) return;
+    if (row < 0 || row >= rows_) return;
     mark(row, column, clipped);
   }
 }
@@ -356,10 +357,7 @@ void Vectorscope::plotPolarSample(unsigned n, const float* const* data) {
 
 void Vectorscope::draw(DrawContext& dc) {
   if (tooSmall_) return;
-  if (phase_ && phase_->resetRaised) {
-    clearDisplay();
-    phase_->resetRaised = false;
-  }
+  if (phase_ && phase_->resetRaised.exchange(false, std::memory_order_acq_rel)) clearDisplay();
   switch (mode()) {
     case 0:
       drawLissajous(dc);

@@ -33,6 +33,8 @@ float Vectorscope::detect(unsigned role, unsigned method, const float* x, unsign
   switch (method) {
     case 1: {
       Ormelin::RunningHann<double>& s = smoothers_[role];
+      // From 0: the running sums of silence after a loud passage dip a
+      // little below zero.
       double top = 0.0;
       for (unsigned i = 0; i < m; ++i) top = std::max(top, s.Process(double(x[i]) * double(x[i])));
       return float(std::sqrt(top));

@@ -20,6 +20,8 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
 #include "controller/Param.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -29,6 +31,7 @@
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/WindowAnimator.h"
 #include "ui/widgets/ToolTip.h"
+#include "ui/widgets/controls/PixmapButton.h"
 
 namespace {
 
@@ -338,6 +341,32 @@ TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen
   EXPECT_GE(r.top, 0);
   EXPECT_LE(r.right, 1599);
   EXPECT_LE(r.bottom, 999);
+}
+
+// The levels panel shows the plug-in's own level element: its pause reaches
+// the element of this instance's set, its reset the overview.
+TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
+  const String remembered(UI::IOLevelMeter::kRememberedIntegratedKey);
+  prefs().SetFloat(remembered, 0.25f);
+  ASSERT_TRUE(open());
+  auto* panel = dynamic_cast<UI::LevelPanel*>(window()->getOverview()->getPanel(3));
+  ASSERT_NE(panel, nullptr);
+  UI::LevelArea* area = panel->getArea();
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(panel->getContent(), area);
+  EXPECT_EQ(area->getName(), String("Hud Level"));
+  EXPECT_EQ(area->getMeter()->channelCount(), 2u);
+  // The integrated meter remembers through the plug-in's settings.
+  EXPECT_EQ(area->getMeter()->levelMeter(1)->getRememberedIntegrated(), checked_value<float>(0.25f));
+  global().getBoolController(String("Level Pause"))->set(true);
+  EXPECT_TRUE(set().GetLevel()->IsPaused());
+  int resets = 0;
+  panel->reset.connect([&]() { ++resets; });
+  area->getResetButton()->clicked();
+  EXPECT_EQ(resets, 1);
+  const unsigned refreshes = area->getMeterRefreshCount();
+  panel->onIdle();
+  EXPECT_EQ(area->getMeterRefreshCount(), refreshes + 1);
 }
 
 TEST_F(MeteringEditor, EveryOtherParameterChangeMarksTheStateDirty) {

@@ -7,6 +7,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/tests/FrameTestSupport.h"

@@ -193,6 +193,20 @@ TEST_F(VectorscopePolarLevel, ChangingTheDetectorKeepsTheDisplayAndEachDetectors
   EXPECT_EQ(clears, v->clearCount());
 }
 
+// After a loud passage the smoother's running sums of silence come out a
+// little below zero; the level of such a chunk is 0, not the root of a
+// negative number, which would stay in the histogram until a clear.
+TEST_F(VectorscopePolarLevel, SilenceAfterALoudPassageReadsZeroWithTheRMSDetector) {
+  setDetection(1);
+  Vectorscope* v = view();
+  deliver(v, sines(0.9f, 0.7f, 4));
+  for (int i = 0; i < 4; ++i) deliver(v, sines(0.0f, 0.0f, 1));
+  for (unsigned j = 0; j < Vectorscope::kBins; ++j) {
+    ASSERT_TRUE(std::isfinite(v->histogram()[j])) << j;
+    ASSERT_TRUE(std::isfinite(v->curve()[j])) << j;
+  }
+}
+
 TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
@@ -213,6 +227,21 @@ TEST_F(VectorscopePolarLevel, SamplesThatAreNoNumberCountAsSilence) {
     delete v;
     delete silent;
   }
+}
+
+// Samples near the float limit overflow the energy to infinity; with
+// auto-normalise the gain is then 0 and the curve no number. It draws at the
+// rim, as any value of 1 or more.
+TEST_F(VectorscopePolarLevel, AnEnergyBeyondRangeDrawsAtTheRim) {
+  setAutoNormalize(true);
+  Vectorscope* v = scope();
+  v->setBounds(0, 0, 104, 60);
+  deliver(v, {record(std::vector<float>(256, 3e38f), std::vector<float>(256, 3e38f), 256)});
+  ASSERT_TRUE(std::isinf(v->histogram()[254]));
+  const golden::Pixels pixels = render(v, 0xFF000000u);
+  // Straight up from the centre (52.5, 52.5) to the rim, 51 pixels up.
+  EXPECT_GT((pixels.at(52, 10) >> 8) & 0xFF, 0x80u);
+  EXPECT_EQ(0xFF000000u, pixels.at(20, 20)) << "and nowhere else";
 }
 
 TEST_F(VectorscopePolarLevel, TheCurvesEmptyWhileNoAudioIsProcessed) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/AudioStreamer.h"
@@ -58,11 +59,33 @@ TEST_F(VectorscopeDots, LayoutSizesThePlotAndRefusesTooSmallOrTooLargeViews) {
   v->setBounds(0, 0, 300, 2501);
   EXPECT_EQ(200, v->plotWidth());
 
+  // A rectangle of no height has no rows to make.
+  v->setBounds(0, 0, 204, -3);
+  EXPECT_TRUE(v->isTooSmall());
+  EXPECT_EQ(104, v->intensityRows());
+
   // A too small view ignores batches.
   v->setBounds(0, 0, 43, 104);
   deliver(v, {record({0.5f}, {0.5f})});
   EXPECT_TRUE(v->isCleared());
   EXPECT_EQ(0, v->blockLength());
+}
+
+// Before its first layout (W = 0, a 1 x 1 bitmap, no rows) the view takes
+// batches and draws in every mode without touching memory it lacks.
+TEST_F(VectorscopeDots, BeforeItsFirstLayoutTheViewPlotsAndDrawsNothing) {
+  UI::MemoryDrawContext dc("Scope");
+  dc.setSize(UI::Size(60, 60), 1.0f);
+  dc.setClip(UI::Rect(0, 59, 0, 59));
+  for (unsigned mode : {0u, 1u, 2u}) {
+    SCOPED_TRACE(mode);
+    setMode(mode);
+    Vectorscope* v = scope();
+    deliver(v, {record({0.5f, 1.5f}, {0.5f, -0.5f})});
+    EXPECT_EQ(0, v->intensityRows());
+    v->draw(dc);
+    delete v;
+  }
 }
 
 TEST_F(VectorscopeDots, RowsPerCallAndRowDecayFollowModeAndHistory) {
@@ -333,6 +356,38 @@ TEST_F(VectorscopeDots, TheDisplayClearsOnPressesModesResetsPlaybackAndHiddenBat
   EXPECT_TRUE(v->onMouseRightDoubleClick(UI::Point(5, 5), 0));
   EXPECT_EQ(2, rightClicks);
   EXPECT_EQ(base + 5, v->clearCount());
+}
+
+// The phase element raises its reset flag on the processing side while the
+// view lowers it at its draws (a race for ThreadSanitizer builds to watch).
+TEST_F(VectorscopeDots, ResetsRaisedDuringDrawsEachClearTheDisplay) {
+  setMode(1);
+  Vectorscope* v = scope();
+  v->setBounds(0, 0, 104, 60);
+  std::vector<float> left(64, 0.25f), right(64, 0.25f);
+  float* channels[2] = {left.data(), right.data()};
+  std::thread processing([&] {
+    for (int i = 0; i < 200; ++i) {
+      phase->Process(64, channels);
+      phase->Reset();
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    deliver(v, {record({0.0f}, {0.0f})});
+    render(v);
+  }
+  processing.join();
+  render(v);
+  // One more reset after the race: it clears at the next draw, once.
+  phase->Process(64, channels);
+  phase->Reset();
+  deliver(v, {record({0.0f}, {0.0f})});
+  const unsigned clears = v->clearCount();
+  render(v);
+  EXPECT_FALSE(phase->resetRaised);
+  EXPECT_EQ(clears + 1, v->clearCount());
+  render(v);
+  EXPECT_EQ(clears + 1, v->clearCount()) << "and only once";
 }
 
 TEST_F(VectorscopeDots, TheMonoLabelIsMadeHidden) {
