@@ -15,6 +15,15 @@ std::vector<ElementParamData> ReadRecords(Util::DictionaryReader& reader, const 
   if (!set->HasElements()) TS_THROW(::Exception::Base, "The text holds no \"DSP Elements\": it is no state");
   return set->GetParamData();
 }
+
+// A record names its element by the element's own name, which need not be
+// the name the set files it under ("PresetState" under "Preset State").
+ElementDispatcher* FindRecorded(const PluginDSPSet& set, const String& name) {
+  if (ElementDispatcher* element = set.GetElement(name)) return element;
+  for (const auto& entry : set.GetElements())
+    if (entry.second && entry.second->GetName() == name) return entry.second;
+  return nullptr;
+}
 }  // namespace
 
 ElementDispatcher* PluginDSPSet::GetElement(const String& name) const {
@@ -64,7 +73,7 @@ std::vector<ElementParamData> PluginDSPSet::ReadState(Util::DictionaryReader& re
 
 void PluginDSPSet::LoadState(std::vector<ElementParamData>& records) {
   for (ElementParamData& record : records) {
-    ElementDispatcher* element = GetElement(record.GetElementName());
+    ElementDispatcher* element = FindRecorded(*this, record.GetElementName());
     if (!element || !record.GetParamVersion().valid()) continue;
     LoadParamData(*element, record);
   }
@@ -74,7 +83,7 @@ std::pair<bool, bool> PluginDSPSet::CompareState(Util::DictionaryReader& reader,
                                                  float tolerance) const {
   const std::vector<ElementParamData> records = ReadRecords(reader, text);
   for (const ElementParamData& record : records) {
-    ElementDispatcher* element = GetElement(record.GetElementName());
+    ElementDispatcher* element = FindRecorded(*this, record.GetElementName());
     if (!element || !record.GetParamVersion().valid()) continue;
     const std::pair<bool, bool> r = CompareParamData(*element, record, tolerance);
     if (r.second && !r.first) return {true, false};

@@ -340,8 +340,11 @@ void VessaronEditorWindow::connectSuitePanel() {
     panel->previousPresetClicked.connect(this, [group]() { group->selectPreviousPreset(); });
   }
   if (history_) panel->undoClicked.connect(this, [this]() { history_->undo(); });
-  Util::ConfigFile* preferences = getConfigFile();
-  if (group && preferences && preferences->GetBool(String("PresetShowAtStartup"), false)) {
+  // The preset window's own switch decides: it keeps "PresetShowAtStartup"
+  // (on unless the user turned it off) and writes it back when it goes, so
+  // reading the store with another default would open a fresh profile's first
+  // editor unlike every later one.
+  if (group && group->isShowAtStartup()) {
     group->togglePresetWindow();
     panel->setPresetButtonsPressed(true);
   }

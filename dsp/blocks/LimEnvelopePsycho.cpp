@@ -67,9 +67,12 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
 }
 
 TAVRO_SIMD_KERNEL
-void CandidateEnergies(const float* const* s, unsigned bins, double* energy) {
+void CandidateEnergies(const float* const* s, const float* reference, unsigned bins, double* energy,
+                       double& referenceSum) {
   D e0 = Simd::Load(energy), e1 = Simd::Load(energy + 4);
+  double r = referenceSum;
   for (unsigned b = 0; b < bins; ++b) {
+    r += reference[b];
     D re0, im0, re1, im1;
     for (int k = 0; k < 4; ++k) {
       re0[k] = s[k][2 * b];
@@ -82,6 +85,22 @@ void CandidateEnergies(const float* const* s, unsigned bins, double* energy) {
   }
   Simd::Store(energy, e0);
   Simd::Store(energy + 4, e1);
+  referenceSum = r;
+}
+
+TAVRO_SIMD_KERNEL
+void SquaredRatios(const float* e, const float* t, unsigned n, double* q2) {
+  unsigned i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const D num = D{double(e[i]), double(e[i + 1]), double(e[i + 2]), double(e[i + 3])} + 1e-13;
+    const D den = D{double(t[i]), double(t[i + 1]), double(t[i + 2]), double(t[i + 3])} + 1e-12;
+    const D q = num / den;
+    Simd::Store(q2 + i, q * q);
+  }
+  for (; i < n; ++i) {
+    const double q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12);
+    q2[i] = q * q;
+  }
 }
 
 }  // namespace PsychoKernels
@@ -167,6 +186,7 @@ void LimEnvelopePsycho::init(unsigned channels, unsigned /*maxBlock*/, float fs)
   for (auto& s : candidateSpectra_) candidateSpectrumPtrs_.push_back(s.data());
   difference_.assign(bins_, 0.0f);
   energies_.assign(B_, 0.0f);
+  ratios_.assign(B_, 0.0);
   score_.assign(kCandidates, 0.0);
   maxHistory_.assign(kCandidates * 3, 0.0f);
   avgHistory_.assign(kCandidates * 3, 0.0f);
@@ -249,7 +269,12 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
     for (unsigned c = 0; c < curves; ++c) {
       std::vector<float>& ring = grRing_[k * C + c];
       const float* gr = hopGr_.data() + size_t(k * C + c) * h;
-      for (unsigned j = 0; j < h; ++j) ring[(grPos_ + j) & grMask_] = gr[j];
+      for (unsigned j = 0; j < h;) {
+        const unsigned at = (grPos_ + j) & grMask_;
+        const unsigned run = std::min(h - j, grMask_ + 1 - at);
+        std::copy(gr + j, gr + j + run, ring.begin() + at);
+        j += run;
+      }
       // The curve's gains of this hop, which the ring now holds.
       LevelTables::FromNegatedDbRow(gr, hopGains_.data() + size_t(c) * h, h);
     }
@@ -288,10 +313,9 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   slot_ = (slot_ + 1) % kSlots;
   const unsigned reference = slot_;  // the oldest slot, 7 hops back
 
-  // 3. Reference energy.
+  // 3. Reference energy, summed in the order of its channels and bins beside
+  // the candidates' energies below.
   double c0 = 1e-12;
-  for (unsigned c = 0; c < C; ++c)
-    for (float v : powerRing_[reference * C + c]) c0 += v;
 
   // 4. Candidate outputs of 7 hops ago, level-matched against the reference.
   const unsigned oldSlot = (hopIndex_ + 1) % kSlots;
@@ -304,7 +328,7 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   for (unsigned c = 0; c < C; ++c) {
     const float* s[kCandidates];
     for (unsigned k = 0; k < kCandidates; ++k) s[k] = candidateSpectra_[k * C + c].data();
-    PsychoKernels::CandidateEnergies(s, bins_, energy);
+    PsychoKernels::CandidateEnergies(s, powerRing_[reference * C + c].data(), bins_, energy, c0);
   }
   for (unsigned k = 0; k < kCandidates; ++k) {
     const float g = float(std::sqrt(c0 / energy[k]));
@@ -314,10 +338,8 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
       PsychoKernels::DifferencePowers(spectrumRing_[reference * C + c].data(), candidateSpectra_[k * C + c].data(),
                                       g, bins_, difference_.data());
       model_.BandEnergies(difference_.data(), energies_.data());
-      for (unsigned band = 0; band < B_; ++band) {
-        const double q = (double(energies_[band]) + 1e-13) / (double(thresholds_[c][band]) + 1e-12);
-        score += q * q;
-      }
+      PsychoKernels::SquaredRatios(energies_.data(), thresholds_[c].data(), B_, ratios_.data());
+      for (unsigned band = 0; band < B_; ++band) score += ratios_[band];
     }
     score_[k] = score;
     const float sk = float(std::pow(2.0 * score / double(C), 0.25));

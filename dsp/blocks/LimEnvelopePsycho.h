@@ -27,8 +27,12 @@ void Powers(const float* s, unsigned bins, float* p);
 // diff[b] = (ref.re - g s.re)^2 + (ref.im - g s.im)^2.
 void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, float* diff);
 // energy[k] += double(re)^2 + double(im)^2 over the bins of spectrum k in
-// increasing order, for k < 8.
-void CandidateEnergies(const float* const* s, unsigned bins, double* energy);
+// increasing order, for k < 8; beside them referenceSum += reference[b] in
+// the same order.
+void CandidateEnergies(const float* const* s, const float* reference, unsigned bins, double* energy,
+                       double& referenceSum);
+// q2[i] = q * q with q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12).
+void SquaredRatios(const float* e, const float* t, unsigned n, double* q2);
 }  // namespace PsychoKernels
 
 class LimEnvelopePsycho {
@@ -103,6 +107,7 @@ class LimEnvelopePsycho {
   std::vector<std::vector<float>> candidateSpectra_;  // k * channels + channel, N + 2
   std::vector<float*> candidateSpectrumPtrs_;
   std::vector<float> difference_, energies_;
+  std::vector<double> ratios_;  // per band, one channel's squared ratios
   std::vector<double> score_;
   std::vector<float> maxHistory_, avgHistory_;  // kCandidates x 3
   std::vector<float> v_;

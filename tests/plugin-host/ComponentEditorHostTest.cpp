@@ -156,6 +156,8 @@ TEST_P(EachComponentEditor, OpensPaintsTakesClicksAndReopensOnItsPanel) {
 
   const std::string first = editor.Ask("FirstControl")["First Control"];
   ASSERT_FALSE(first.empty()) << "the panel has no focus chain";
+  // A press at its centre reaches the panel, not a window beside it.
+  EXPECT_EQ(editor.Ask("Where " + first)["Top Window"], "Panel Window Stack") << first;
   const Reply before = editor.Ask("Paint 1");
   ASSERT_TRUE(editor.Click(first)) << first;
   EXPECT_EQ(editor.Ask("EditorState")["Handled"], "1") << "the editor survived the click on " << first;

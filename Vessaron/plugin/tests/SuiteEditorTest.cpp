@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,7 @@
 #include "ui/panels/history/TavroHistoryWindow.h"
 #include "ui/panels/main-window/TavroMainWindow.h"
 #include "ui/panels/plugins/PluginOptionTab.h"
+#include "ui/panels/presets/TavroPresetGroup.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperOnOffButton.h"
 
@@ -119,6 +121,31 @@ class SuiteEditorTest : public ::testing::Test {
     frame->handleMouseEvent(UI::MouseLeftUp, p, 0, 0);
     return down;
   }
+  // The windows a press at the middle of a window meets, outermost first, in
+  // the frame's order: the topmost visible, enabled window holding the point
+  // at each level.
+  static std::vector<UI::Window*> pressPath(UI::Window* window) {
+    const UI::Rect r = window->getFrameRect();
+    const UI::Point p((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    UI::Frame* frame = window->getFrame();
+    const auto holds = [&p, frame](UI::Window* w) {
+      if (!w || w == frame->getFocusIndicatorWindow() || !w->isVisible() || !w->isEnabled()) return false;
+      const UI::Rect f = w->getFrameRect();
+      return p.x >= f.left && p.x <= f.right && p.y >= f.top && p.y <= f.bottom;
+    };
+    std::vector<UI::Window*> path;
+    const std::vector<UI::Window*>& top = frame->getTopLevelWindows();
+    for (auto it = top.rbegin(); it != top.rend() && path.empty(); ++it)
+      if (holds(*it)) path.push_back(*it);
+    while (!path.empty()) {
+      UI::Window* next = nullptr;
+      for (unsigned i = path.back()->getChildCount(); i-- > 0 && !next;)
+        if (holds(path.back()->getChild(i))) next = path.back()->getChild(i);
+      if (!next) break;
+      path.push_back(next);
+    }
+    return path;
+  }
   // The editor's frame drawn as the host window draws it, at a backing scale.
   static golden::Pixels paint(UI::Frame* frame, float scale) {
     const UI::Size size = frame->getSize();
@@ -171,6 +198,15 @@ TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnIts
 
   ASSERT_FALSE(frame->getTabOrder().empty());
   UI::Window* first = frame->getTabOrder().front();
+  // A press at its centre reaches the control through the page stack, not a
+  // window beside or over it.
+  const std::vector<UI::Window*> path = pressPath(first);
+  std::string met;
+  for (UI::Window* w : path) met += " > " + w->getName().StdString();
+  EXPECT_NE(std::find(path.begin(), path.end(), first), path.end()) << first->getName().CStr() << ":" << met;
+  EXPECT_TRUE(std::any_of(path.begin(), path.end(),
+                          [](UI::Window* w) { return w->getName() == String("Panel Window Stack"); }))
+      << first->getName().CStr() << ":" << met;
   const golden::Pixels before = paint(frame, 1.0f);
   EXPECT_TRUE(click(first)) << first->getName().CStr();
   EXPECT_NE(paint(frame, 1.0f).argb, before.argb) << "a click on " << first->getName().CStr() << " showed nothing";
@@ -190,6 +226,38 @@ TEST_F(SuiteEditorTest, OpensAtItsDescriptorSizePaintsTakesClicksAndReopensOnIts
   EXPECT_EQ(e->getMainWindow()->currentVisiblePanel().get(), shown);
   EXPECT_EQ(e->getMainWindow()->currentPanel, e->getMainWindow()->getPanel(shown));
   EXPECT_TRUE(global()->GetBoolController(String("Global Bypass"))->get());
+}
+
+// The global preset manager opens with the editor exactly when the preset
+// window's "show at startup" switch is on (its default), at the first opening
+// of a profile as at every later one.
+TEST_F(SuiteEditorTest, EveryOpeningFollowsTheShowAtStartupSwitch) {
+  const struct {
+    const char* stored;
+    bool shown;
+  } cases[] = {{nullptr, true}, {"false", false}, {"true", true}};
+  for (const auto& c : cases) {
+    if (c.stored)
+      preferences().SetBool(String("PresetShowAtStartup"), std::string(c.stored) == "true");
+    else
+      preferences().RemoveKey(String("PresetShowAtStartup"));
+    for (int opening = 1; opening <= 2; ++opening) {
+      VessaronEditorWindow* e = Open();
+      ASSERT_NE(e, nullptr);
+      UI::TavroPresetGroup* group = e->getGlobalPresetGroup();
+      ASSERT_NE(group, nullptr);
+      UI::TavroMainWindow* panel = e->getMainWindow();
+      ASSERT_NE(panel, nullptr);
+      const std::string what =
+          std::string(c.stored ? c.stored : "nothing") + " stored, opening " + std::to_string(opening);
+      EXPECT_EQ(group->isShowAtStartup(), c.shown) << what;
+      EXPECT_EQ(group->isPresetWindowVisible(), c.shown) << what;
+      EXPECT_EQ(panel->presetsButton->isPressed(), c.shown) << what;
+      EXPECT_EQ(panel->presetReadout->isPressed(), c.shown) << what;
+      Close();
+      ASSERT_EQ(editor(), nullptr);
+    }
+  }
 }
 
 TEST_F(SuiteEditorTest, EveryModuleHasAPresetManagerAtTheSharedPlace) {
@@ -542,6 +610,8 @@ TEST_F(SuiteEditorTest, EveryControlOfThePanelLiesInsideTheEditorAndTheEdgeButto
 // "P" opens the whole-suite preset manager, as "H" the history and "O" the
 // options; the preset commands go with the editor.
 TEST_F(SuiteEditorTest, TheToolKeysOpenTheirWindowsAndThePresetCommandsGoWithTheEditor) {
+  // The preset manager starts closed, so that "P" is seen to open it.
+  preferences().SetBool(String("PresetShowAtStartup"), false);
   VessaronEditorWindow* e = Open();
   ASSERT_NE(e, nullptr);
   struct Case {

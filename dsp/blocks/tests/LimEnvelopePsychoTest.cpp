@@ -203,13 +203,25 @@ TEST(LimEnvelopePsycho, HopKernelsGiveThePlainLoopsBits) {
     for (unsigned k = 0; k < 8; ++k) ptrs[k] = spectra[k].data();
     double energy[8], plain[8];
     for (unsigned k = 0; k < 8; ++k) energy[k] = plain[k] = 1e-12 * (k + 1);
-    K::CandidateEnergies(ptrs, n, energy);
+    const std::vector<float> power = row(n, 3.0e4f);
+    double sum = 1e-12, plainSum = 1e-12;
+    K::CandidateEnergies(ptrs, power.data(), n, energy, sum);
     for (unsigned k = 0; k < 8; ++k)
       for (unsigned b = 0; b < n; ++b) {
         const float* v = ptrs[k];
         plain[k] += double(v[2 * b]) * v[2 * b] + double(v[2 * b + 1]) * v[2 * b + 1];
       }
+    for (float v : power) plainSum += v;
     EXPECT_EQ(0, std::memcmp(plain, energy, sizeof(plain))) << "energies";
+    EXPECT_EQ(0, std::memcmp(&plainSum, &sum, sizeof sum)) << "reference sum";
+    std::vector<double> ratios(n), plainRatios(n);
+    const std::vector<float> e = row(n, 1.0e3f), t = row(n, 1.0e-3f);
+    K::SquaredRatios(e.data(), t.data(), n, ratios.data());
+    for (unsigned i = 0; i < n; ++i) {
+      const double q = (double(e[i]) + 1e-13) / (double(t[i]) + 1e-12);
+      plainRatios[i] = q * q;
+    }
+    EXPECT_EQ(0, std::memcmp(plainRatios.data(), ratios.data(), n * sizeof(double))) << "ratios";
   }
 }
 

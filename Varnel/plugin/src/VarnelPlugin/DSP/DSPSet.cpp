@@ -49,7 +49,7 @@ void DSPSet::Build(ChannelConfig config, float rate) {
   BuildRole(kAudioStreamer, audioStreamer_, config, rate,
             [&] { return new AudioStreamerElement(host, config, rate); });
   BuildRole(kPhase, phase_, config, rate, [&] { return new PhaseElement(host, config, String("Phase"), rate); });
-  BuildRole(kSpectrum, spectrum_, config, rate, [&] { return new SpectrumElement(host, config, 1, rate); });
+  BuildRole(kSpectrum, spectrum_, config, rate, [&] { return new SpectrumElement(host, config, kSpectrumAnalyserMode, rate); });
   BuildRole(kSpectrumState, spectrumState_, config, rate,
             [&] { return new SpectrumStateElement(host, config, rate); });
   BuildRole(kStreamingSpectrogram, spectrogram_, config, rate,

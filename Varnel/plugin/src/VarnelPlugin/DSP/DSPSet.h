@@ -5,8 +5,12 @@
 
 #include "PluginCore/PluginDSPSet.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/AudioStreamer.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/LevelMeter.h"
-#include "Varnel/plugin/src/VarnelPlugin/DSP/StandInMeters.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/PhaseMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/SpectrumMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/SpectrumState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/StreamingSpectrogram.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "dsp/chain/PresetState.h"
 
@@ -41,11 +45,16 @@ class DSPSet : public PluginDSPSet {
   static const char* const kPresetState;
 
   typedef ::Ormelin::DSP::Meter::Level::Level LevelElement;
-  typedef Meter::AudioStreamer::AudioStreamerStandIn AudioStreamerElement;
-  typedef Meter::Phase::PhaseStandIn PhaseElement;
-  typedef Meter::SpectrumMeter::SpectrumStandIn SpectrumElement;
-  typedef Meter::SpectrumState::SpectrumStateStandIn SpectrumStateElement;
-  typedef Meter::StreamingSpectrogram::StreamingSpectrogramStandIn SpectrogramElement;
+  typedef ::Ormelin::DSP::Meter::AudioStreamer::AudioStreamer AudioStreamerElement;
+  typedef ::Ormelin::DSP::Meter::Phase::Phase PhaseElement;
+  typedef ::Ormelin::DSP::Meter::SpectrumMeter::TavroSpectrum SpectrumElement;
+  typedef ::Ormelin::DSP::Meter::SpectrumState::SpectrumState SpectrumStateElement;
+  typedef ::Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram SpectrogramElement;
+
+  // "Spectrum"'s analyser mode: four analysers (the element keeps one above
+  // two channels), so that the stereo views have their mid, side, left and
+  // right spectra.
+  static constexpr int kSpectrumAnalyserMode = 0;
 
   explicit DSPSet(Plugin* plugin);
 

@@ -178,6 +178,7 @@ Level::Level(::DSP::ElementHost* host, ::DSP::ChannelConfig config, const String
     sized(weighted_, weightedPtrs_, slice_);
     sized(leqWeighted_, leqWeightedPtrs_, slice_);
     sized(oversampled_, oversampledPtrs_, slice_ * kOversampling);
+    sized(finite_, finitePtrs_, slice_);
   }
   slicePtrs_.assign(numChannels_, nullptr);
   overHoldChunks_ = uint32_t(RoundHalfAway(sampleRate * 0.2 / kChunk));
@@ -299,10 +300,12 @@ unsigned Level::ComputeLatency(::DSP::ElementThreadID) {
   return fixed ? fixed - 1 : 0;
 }
 
-uint64_t Level::GetChunkCount(unsigned stream) const { return stream < streams_.size() ? streams_[stream]->chunks : 0; }
+uint64_t Level::GetChunkCount(unsigned stream) const {
+  return stream < streams_.size() ? streams_[stream]->chunks.load(std::memory_order_relaxed) : 0;
+}
 
 uint64_t Level::GetTotalSamples(unsigned stream) const {
-  return stream < streams_.size() ? streams_[stream]->totalSamples : 0;
+  return stream < streams_.size() ? streams_[stream]->totalSamples.load(std::memory_order_relaxed) : 0;
 }
 
 // ---- Resets ----
@@ -332,7 +335,8 @@ void Level::ResetStream(Stream& s, bool full) {
   for (auto& h : s.leqSlowSmoother) h.Reset();
   s.leqEnergy = 0;
   s.leqFast = s.leqSlow = s.leqLong = 0;
-  s.chunks = s.totalSamples = 0;
+  s.chunks.store(0, std::memory_order_relaxed);
+  s.totalSamples.store(0, std::memory_order_relaxed);
   s.chunkFill = 0;
   s.resetPending.store(false, std::memory_order_relaxed);
   s.readerBits = AllReaderBits();
@@ -395,11 +399,23 @@ void Level::ProcessDSP(unsigned frames, float** channels) {
   if (numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   for (unsigned offset = 0; offset < frames;) {
     const unsigned n = std::min(slice_, frames - offset);
-    for (unsigned c = 0; c < numChannels_; ++c) slicePtrs_[c] = channels[c] + offset;
+    for (unsigned c = 0; c < numChannels_; ++c) slicePtrs_[c] = FiniteSlice(c, channels[c] + offset, n);
     MeasureSlice(s, n, slicePtrs_.data());
     offset += n;
   }
   Publish(s, frames);
+}
+
+// A NaN or infinite sample would stay in the recursive filters, running sums
+// and loudness windows until the next reset; it is measured as silence.
+float* Level::FiniteSlice(unsigned c, float* x, unsigned n) noexcept {
+  unsigned bad = 0;
+  for (unsigned i = 0; i < n; ++i) bad += !std::isfinite(x[i]);
+  if (!bad) return x;
+  float* clean = finitePtrs_[c];
+  for (unsigned i = 0; i < n; ++i) clean[i] = std::isfinite(x[i]) ? x[i] : 0.0f;
+  nonFinite_.fetch_add(bad, std::memory_order_relaxed);
+  return clean;
 }
 
 void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
@@ -474,7 +490,7 @@ void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
     }
     if (enableLUFS_) s.loudness->Advance(N);
     s.chunkFill += N;
-    s.totalSamples += N;
+    s.totalSamples.store(s.totalSamples.load(std::memory_order_relaxed) + N, std::memory_order_relaxed);
     start += N;
     if (s.chunkFill == kChunk) {
       s.chunkFill = 0;
@@ -484,7 +500,7 @@ void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
 }
 
 void Level::EndChunk(Stream& s) {
-  ++s.chunks;
+  s.chunks.store(s.chunks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
   const uint32_t H = holdChunks_;
   for (unsigned c = 0; c < numChannels_; ++c) {
     Channel& ch = s.channels[c];
@@ -537,7 +553,7 @@ void Level::EndChunk(Stream& s) {
       if (H != 0 && uint32_t(s.momentaryHoldCounter) > H)
         s.momentaryHold = s.momentaryHold > 1e-12f ? std::max(s.momentaryHold * rmsDecay_, G) : 0.0f;
     }
-    if (s.chunks % kGatedEvery == 0) {
+    if (s.chunks.load(std::memory_order_relaxed) % kGatedEvery == 0) {
       L.UpdateGated(gate_);
       s.rangeLow = float(L.RangeLow());
       s.rangeHigh = float(L.RangeHigh());
@@ -556,7 +572,8 @@ void Level::EndChunk(Stream& s) {
     const double l = s.leqSlowSmoother[0].Process(slow / leqSlowLength_);
     s.leqFast = f < 1e-30 ? 0.0f : float(f);
     s.leqSlow = l < 1e-30 ? 0.0f : float(l);
-    s.leqLong = s.totalSamples ? float(s.leqEnergy / s.totalSamples) : 0.0f;
+    const uint64_t total = s.totalSamples.load(std::memory_order_relaxed);
+    s.leqLong = total ? float(s.leqEnergy / total) : 0.0f;
   }
 }
 

@@ -167,6 +167,9 @@ class Level : public ::DSP::ElementDispatcher {
   // Any, for tests and views: chunks and frames of a stream since its reset.
   uint64_t GetChunkCount(unsigned stream) const;
   uint64_t GetTotalSamples(unsigned stream) const;
+  // Any: input samples that were NaN or infinite and were measured as
+  // silence, since construction.
+  uint64_t GetNonFiniteSamples() const { return nonFinite_.load(std::memory_order_relaxed); }
 
  protected:
   unsigned ComputeLatency(::DSP::ElementThreadID) override;
@@ -192,7 +195,8 @@ class Level : public ::DSP::ElementDispatcher {
     float momentary = 0, shortTerm = 0, integrated = 0, momentaryHold = 0;
     float momentaryMax = 0, shortTermMax = 0, integratedMax = 0;
     int32_t momentaryHoldCounter = 0;
-    uint64_t chunks = 0, totalSamples = 0;
+    // Written on the processing side only; read from any thread.
+    std::atomic<uint64_t> chunks{0}, totalSamples{0};
     unsigned chunkFill = 0;
     std::unique_ptr<::DSP::IIRFilter> kStage1, kStage2, leqA, leqM;
     std::unique_ptr<::DSP::Meter::Level::LoudnessMeasure> loudness;
@@ -212,6 +216,7 @@ class Level : public ::DSP::ElementDispatcher {
   void OnPeakHoldTime(unsigned value);
   void OnTarget();
   void ResetStream(Stream& s, bool full);
+  float* FiniteSlice(unsigned channel, float* samples, unsigned n) noexcept;
   void MeasureSlice(Stream& s, unsigned n, float** in);
   void EndChunk(Stream& s);
   void Publish(Stream& s, unsigned frames);
@@ -227,8 +232,9 @@ class Level : public ::DSP::ElementDispatcher {
   std::vector<double> leqCoefficientsA_, leqCoefficientsM_;
   unsigned leqFastLength_ = 1, leqSlowLength_ = 1;
 
-  std::vector<std::vector<float>> midSide_, weighted_, leqWeighted_, oversampled_;
-  std::vector<float*> midSidePtrs_, weightedPtrs_, leqWeightedPtrs_, oversampledPtrs_, slicePtrs_;
+  std::vector<std::vector<float>> midSide_, weighted_, leqWeighted_, oversampled_, finite_;
+  std::vector<float*> midSidePtrs_, weightedPtrs_, leqWeightedPtrs_, oversampledPtrs_, slicePtrs_, finitePtrs_;
+  std::atomic<uint64_t> nonFinite_{0};
 
   std::unique_ptr<MeterResultDelegate<LevelMeterMess>> loudnessDelegate_;
   std::unique_ptr<MeterResultDelegate<SurroundMeterMess>> surroundDelegate_;

@@ -176,9 +176,12 @@ TEST(MeteringHostParameters, ComeFromTheListAndABadListGivesNone) {
     Instance instance(1, 48000.0f);
     ASSERT_EQ(instance.status, kPluginDone);
     EXPECT_EQ(HostParameterCount(instance), c.count);
-    std::vector<std::vector<float>> audio(2, std::vector<float>(256, 0.5f));
+    MeteringTest::StreamerTap streamer(instance.set());
+    streamer.Pump();
+    std::vector<std::vector<float>> audio(2, std::vector<float>(512, 0.5f));
     EXPECT_EQ(instance.Process(audio), kPluginDone);
-    EXPECT_EQ(instance.set().GetPhase()->GetFramesProcessed(), 256u);
+    streamer.Drain();
+    EXPECT_EQ(streamer.records.size(), 1u);
   }
 }
 

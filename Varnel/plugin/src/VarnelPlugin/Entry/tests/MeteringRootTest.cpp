@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -36,6 +37,24 @@ TEST(MeteringRoot, ARebuildKeepsGlobalSpectrumStateAndStateWithTheirState) {
   Varnel* global = set.GetGlobal();
   DSP::HudState::HudState* state = set.GetState();
   auto* spectrumState = set.GetSpectrumState();
+  // The set's names and the elements' own.
+  const char* const names[][2] = {{"Global", "Varnel"},
+                                  {"Audio Streamer", "Audio Streamer"},
+                                  {"Phase", "Phase"},
+                                  {"Spectrum", "Tavro Spectrum Meter"},
+                                  {"Spectrum State", "SpectrumState"},
+                                  {"Streaming Spectrogram", "StreamingSpectrogram Meter"},
+                                  {"State", "HudState"},
+                                  {"Input/Output Level", "Input/Output Level"},
+                                  {"Preset State", "PresetState"}};
+  for (const auto& name : names) {
+    auto found = before.find(String(name[0]));
+    ASSERT_NE(found, before.end()) << name[0];
+    EXPECT_EQ(found->second->GetName(), String(name[1])) << name[0];
+  }
+  using SpectrumState = DSP::DSPSet::SpectrumStateElement;
+  spectrumState->SetBoolParam(DSP::kUIThread, SpectrumState::kMusicalUnits, true);
+  spectrumState->SetBoolParam(DSP::kUIThread, SpectrumState::kReadout, false);
   global->SetPlaneColour(3, 0xFF112233u, true);
   global->SetEnumParam(DSP::kUIThread, Varnel::kVectorscopeMode, 2);
   state->SetPlaneSourceName(2, String("Mix Bus"));
@@ -64,6 +83,9 @@ TEST(MeteringRoot, ARebuildKeepsGlobalSpectrumStateAndStateWithTheirState) {
   EXPECT_EQ(global->GetEnumParam(DSP::kUIThread, Varnel::kVectorscopeMode), 2u);
   EXPECT_EQ(state->GetPlaneSourceName(2), String("Mix Bus"));
   EXPECT_EQ(state->GetEnumParam(DSP::kUIThread, DSP::HudState::HudState::kOrientation), 1u);
+  EXPECT_TRUE(spectrumState->GetBoolParam(DSP::kUIThread, SpectrumState::kMusicalUnits));
+  EXPECT_FALSE(spectrumState->GetBoolParam(DSP::kUIThread, SpectrumState::kReadout));
+  EXPECT_EQ(spectrumState->GetSampleRate(), 96000.0f);
 
   // A build for the same layout and rate replaces only the six.
   auto* level = set.GetLevel();
@@ -74,8 +96,10 @@ TEST(MeteringRoot, ARebuildKeepsGlobalSpectrumStateAndStateWithTheirState) {
   EXPECT_EQ(set.GetElements().at(String("Input/Output Level")), set.GetLevel());
 }
 
-// Host channel c carries 0.1 (c + 1), rising with time; each meter sees the internal order
-// L R C LFE Ls Rs, chosen by the input format of the layout.
+// Host channel c carries 0.1 (c + 1), rising with time; the meters see the
+// internal order L R C LFE Ls Rs, chosen by the input format of the layout.
+// The streamer's records show every frame of every channel as it reached
+// the meters.
 TEST(MeteringRoot, ChannelsReachTheMetersInTheInternalOrder) {
   struct Case {
     int32_t layout;
@@ -104,19 +128,116 @@ TEST(MeteringRoot, ChannelsReachTheMetersInTheInternalOrder) {
     ASSERT_EQ(instance.status, kPluginDone);
     EXPECT_EQ(instance.plugin().GetChannelCount(), c.channels);
     if (c.param != none) instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, c.param, c.item);
+    MeteringTest::StreamerTap tap(instance.set());
+    tap.Pump();
     // The level meter runs first, in blocks of 1024 whose output would lag by
     // 1023 frames: the meters after it still see the block as it came.
-    auto first = Block(c.channels, 1024, 0);
-    ASSERT_EQ(instance.Process(first), kPluginDone);
-    auto audio = Block(c.channels, 1024, 1024);
-    ASSERT_EQ(instance.Process(audio), kPluginDone);
-    const DSP::Meter::StandInMeter* meters[] = {instance.set().GetPhase(), instance.set().GetSpectrum(),
-                                                instance.set().GetSpectrumState(), instance.set().GetSpectrogram(),
-                                                instance.set().GetAudioStreamer()};
-    for (const DSP::Meter::StandInMeter* meter : meters)
-      for (unsigned i = 0; i < c.channels; ++i)
-        EXPECT_NEAR(meter->GetFirstSample(i), Sample(c.order[i], 1024), 1e-5f) << meter->GetName().CStr() << " " << i;
-    EXPECT_EQ(audio, Block(c.channels, 1024, 1024)) << "the host's audio was written";
+    for (unsigned start : {0u, 1024u}) {
+      auto audio = Block(c.channels, 1024, start);
+      ASSERT_EQ(instance.Process(audio), kPluginDone);
+      EXPECT_EQ(audio, Block(c.channels, 1024, start)) << "the host's audio was written";
+      tap.Pump();
+    }
+    tap.Drain();
+    ASSERT_EQ(tap.records.size(), 4u);
+    for (unsigned r = 0; r < 4; ++r) {
+      ASSERT_EQ(tap.records[r].size(), c.channels);
+      for (unsigned i = 0; i < c.channels; ++i) {
+        unsigned wrong = 0;
+        for (unsigned f = 0; f < 512; ++f) wrong += tap.records[r][i][f] != Sample(c.order[i], 512 * r + f);
+        EXPECT_EQ(wrong, 0u) << "record " << r << ", internal channel " << i;
+      }
+    }
+  }
+}
+
+// The phase meter pairs and balances the internal channels. Host channels 0
+// and 2 carry a sine (2 at half the amplitude), host channel 1 its inverse,
+// the others silence. In Film order they are L, R and C: L and R correlate
+// +1, L and C -1, and the balance leans to the left by a third; at SMPTE/ITU
+// host channel 1 is R and 2 is C.
+TEST(MeteringRoot, ThePhaseMeterPairsTheInternalChannels) {
+  struct Row {
+    unsigned item;
+    float leftRight, leftCentre, balance;
+  };
+  const Row rows[] = {{0, 1.0f, -1.0f, -1.0f / 3.0f}, {1, -1.0f, 1.0f, 0.0f}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "item " << row.item);
+    Instance instance(5, 48000.0f);
+    ASSERT_EQ(instance.status, kPluginDone);
+    instance.set().GetGlobal()->SetEnumParam(DSP::kUIThread, Varnel::kInput51Format, row.item);
+    DSP::DSPSet::PhaseElement& phase = *instance.set().GetPhase();
+    EXPECT_EQ(phase.GetName(), String("Phase"));
+    float last[6][6] = {};
+    unsigned values = 0;
+    ScopedConnection connection = phase.GetCorrelationDelegate().resultSignal.connect(
+        [&](DSP::ElementImpl*, const std::vector<Ormelin::DSP::Meter::Phase::CorrelationResult*>& batch) {
+          for (const auto* r : batch) {
+            last[r->channelA][r->channelB] = r->value;
+            ++values;
+          }
+        });
+    phase.GetCorrelationDelegate().startStream();
+    std::vector<std::vector<float>> audio(6, std::vector<float>(1000));
+    for (unsigned block = 0; block < 48; ++block) {
+      for (unsigned i = 0; i < 1000; ++i) {
+        const float s = 0.5f * float(std::sin(2 * M_PI * 440.0 * double(block * 1000 + i) / 48000.0));
+        audio[0][i] = s;
+        audio[1][i] = -s;
+        audio[2][i] = 0.5f * s;
+      }
+      ASSERT_EQ(instance.Process(audio), kPluginDone);
+      phase.UpdateUI();
+    }
+    phase.Process(0, nullptr);
+    phase.UpdateUI();
+    EXPECT_EQ(values, 50u * 21u) << "one value per 960 frames for each of the 21 pairs";
+    EXPECT_NEAR(last[0][1], row.leftRight, 0.01f);
+    EXPECT_NEAR(last[0][2], row.leftCentre, 0.01f);
+    EXPECT_NEAR(phase.GetBalance(), row.balance, 0.01f);
+    phase.GetCorrelationDelegate().stopStream();
+    phase.UpdateUI();
+  }
+}
+
+// The set gives "Spectrum" four analysers for one and two channels (the mix,
+// the side, left and right; the element keeps one above two channels). Fed
+// a sine on the left only, the right analyser stays silent.
+TEST(MeteringRoot, TheSpectrumHasFourAnalysersForOneAndTwoChannels) {
+  struct Row {
+    int32_t layout;
+    unsigned channels;
+    bool single;
+  };
+  for (const Row& row : {Row{0, 1, false}, Row{1, 2, false}, Row{5, 6, true}}) {
+    SCOPED_TRACE(testing::Message() << "layout " << row.layout);
+    Instance instance(row.layout, 48000.0f);
+    ASSERT_EQ(instance.status, kPluginDone);
+    DSP::DSPSet::SpectrumElement& spectrum = *instance.set().GetSpectrum();
+    EXPECT_EQ(spectrum.GetName(), String("Tavro Spectrum Meter"));
+    EXPECT_EQ(spectrum.IsSingleAnalyser(), row.single);
+    if (row.channels != 2) continue;
+    spectrum.StartDelivery();
+    for (unsigned a = 0; a < 4; ++a) spectrum.AddAnalyserUser(a);
+    spectrum.UpdateUI();
+    std::vector<std::vector<float>> audio(2, std::vector<float>(1024));
+    for (unsigned block = 0; block < 16; ++block) {
+      for (unsigned i = 0; i < 1024; ++i)
+        audio[0][i] = 0.5f * float(std::sin(2 * M_PI * 1000.0 * double(block * 1024 + i) / 48000.0));
+      ASSERT_EQ(instance.Process(audio), kPluginDone);
+      spectrum.UpdateUI();
+    }
+    float peak[4] = {};
+    for (unsigned a = 0; a < 4; ++a) {
+      EXPECT_TRUE(spectrum.IsAnalyserEnabled(a)) << a;
+      for (float v : spectrum.GetOutput(a)) peak[a] = std::max(peak[a], v);
+    }
+    EXPECT_GT(peak[2], 0.1f);
+    EXPECT_NEAR(peak[0], 0.5f * peak[2], 0.01f * peak[2]) << "the mix halves the left";
+    EXPECT_LT(peak[3], 1e-6f * peak[2]) << "the right channel is silent";
+    spectrum.StopDelivery();
+    spectrum.UpdateUI();
   }
 }
 
@@ -150,6 +271,8 @@ TEST(MeteringRoot, TransportStartResetsTheLevelUnlessResetIsManual) {
   // As the level panel sets it: the root's setting and the meter's flag.
   Instance manual(1, 44100.0f);
   auto* manualLevel = manual.set().GetLevel();
+  MeteringTest::StreamerTap streamer(manual.set());
+  streamer.Pump();
   manual.set().GetGlobal()->SetBoolParam(DSP::kUIThread, Varnel::kLevelManualResetOnly, true);
   manualLevel->SetManualResetOnly(true);
   ASSERT_EQ(manual.Process(audio, 2), kPluginDone);
@@ -173,8 +296,10 @@ TEST(MeteringRoot, TransportStartResetsTheLevelUnlessResetIsManual) {
   manualLevel->MarkResetPending(0);
   ASSERT_EQ(manual.Process(audio, 1), kPluginDone);
   EXPECT_FALSE(manualLevel->IsReset());
-  // The other meters run whatever the transport.
-  EXPECT_EQ(manual.set().GetPhase()->GetFramesProcessed(), 9u * 256u);
+  // The other meters run whatever the transport: the 9 blocks of 256 frames
+  // since the streamer started fill 4 records.
+  streamer.Drain();
+  EXPECT_EQ(streamer.records.size(), 4u);
 }
 
 TEST(MeteringRoot, AForcedBufferSizeTakesEffectAtTheNextCall) {
@@ -215,7 +340,8 @@ TEST(MeteringRoot, FiveOneLoudnessReadsTheSameInFilmAndSmpteOrder) {
     PluginUIRequest open{};
     ASSERT_EQ(MeteringDispatch(1061, 27, 1, instance.core, &open, 0), kPluginDone);
     DSP::DSPSet::LevelElement* level = instance.set().GetLevel();
-    auto* reader = new Ormelin::DSP::Meter::Level::LevelMeterCommand(level, 0, 0);
+    // Slot 5: the editor's level meters read through slots 0 to 3.
+    auto* reader = new Ormelin::DSP::Meter::Level::LevelMeterCommand(level, 0, 5);
     level->PostCommand(reader);
     std::vector<std::vector<float>> audio(6, std::vector<float>(1000));
     const uint64_t total = uint64_t(ebu.seconds * 48000);

@@ -73,4 +73,35 @@ struct Instance {
   int32_t status = -1;
 };
 
+// A view of the set's audio streamer: starts its delivery and keeps a copy
+// of every record it hands over, in delivery order. Pump after blocks.
+struct StreamerTap {
+  typedef ::Ormelin::DSP::Meter::AudioStreamer::AudioStreamerResult Record;
+  explicit StreamerTap(DSP::DSPSet& set) : streamer(*set.GetAudioStreamer()) {
+    connection = streamer.resultSignal.connect(
+        [this](DSP::DSPSet::AudioStreamerElement*, const std::vector<Record*>& batch) {
+          for (const Record* r : batch) records.push_back(r->channels);
+        });
+    streamer.StartDelivery();
+  }
+  ~StreamerTap() {
+    streamer.StopDelivery();
+    streamer.UpdateUI();
+  }
+  // The UI pump; an idle host also runs the processing side's pass.
+  void Pump() {
+    for (int i = 0; i < 3; ++i) streamer.UpdateUI();
+  }
+  // Everything the blocks so far filled: the command back to the processing
+  // side, one pass there (as the next host block starts it), the hand-over.
+  void Drain() {
+    Pump();
+    streamer.Process(0, nullptr);
+    Pump();
+  }
+  DSP::DSPSet::AudioStreamerElement& streamer;
+  std::vector<std::vector<std::vector<float>>> records;  // record, channel, frame
+  ScopedConnection connection;
+};
+
 }  // namespace MeteringTest

@@ -136,10 +136,9 @@ IOLevelMeter::~IOLevelMeter() {
     Util::ConfigFile* store = m_plugin ? m_plugin->levelMeterSettings() : nullptr;
     if (store) store->SetFloat(String(kRememberedIntegratedKey), m_remembered.valid() ? m_remembered.get() : 0.0f);
   }
-  // The element's pump ends the command on its next UI-side pass.
-  if (m_command) {
-    m_command->ClearPending();
-  }
+  // The element's pump ends the command on its next UI-side pass; its
+  // pending flag belongs to the side it is on, so it is only cancelled.
+  if (m_command) m_command->Cancel();
 }
 
 // ---- Settings, mapping, zones, images ----
@@ -318,7 +317,13 @@ void IOLevelMeter::update() {
     return (*readouts)[index];
   };
   const unsigned bars = std::min<unsigned>(static_cast<unsigned>(m_bars.size()), kMaxBars);
-  const checked_value<float> remembered = m_rememberIntegrated ? m_remembered : checked_value<float>();
+  // The remembered value is kept in LUFS and shown as the measured one is:
+  // relative to the target when "LUFS Target Type" is "Relative".
+  checked_value<float> remembered;
+  if (m_rememberIntegrated && m_remembered.valid()) {
+    const float g = m_settings.relative ? std::pow(10.0f, -m_settings.loudnessTarget / 20.0f) : 1.0f;
+    remembered = m_remembered.get() * g;
+  }
   const bool processing = m_plugin && m_plugin->levelMeterIsProcessing();
   bool changed = false;
 

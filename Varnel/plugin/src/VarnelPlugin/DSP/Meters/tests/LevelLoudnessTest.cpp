@@ -6,6 +6,7 @@
 
 #include <ebur128.h>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,6 +231,51 @@ TEST(LevelLoudness, LeqOnChangesNoLoudnessReading) {
   EXPECT_EQ(off[0].rangeHigh, on[0].rangeHigh);
   EXPECT_EQ(off[0].leqLong, 0.0f);
   EXPECT_GT(on[0].leqLong, 0.0f);
+}
+
+// A NaN or infinite sample from the host would stay in the K-weighting and
+// Leq filters and the running sums until the next reset. It is measured as
+// silence and counted: the readings match those of the clean signal.
+TEST(LevelLoudness, ANonFiniteSampleIsMeasuredAsSilence) {
+  const Source sine = SineOn({0, 1}, 0.5, 1000, 48000);
+  struct Bad {
+    unsigned channel;
+    uint64_t frame;
+    float value;
+  };
+  const Bad bad[] = {{0, 48000, std::numeric_limits<float>::quiet_NaN()},
+                     {1, 60000, std::numeric_limits<float>::infinity()},
+                     {0, 90001, -std::numeric_limits<float>::infinity()}};
+  const Source spoiled = [&](unsigned c, uint64_t i) -> float {
+    for (const Bad& b : bad)
+      if (b.channel == c && b.frame == i) return b.value;
+    return sine(c, i);
+  };
+  std::vector<ChannelReadout> clean, dirty;
+  uint64_t counted[2] = {};
+  for (int run = 0; run < 2; ++run) {
+    Meter m(1, 48000, 1000);
+    m.Set(Level::kEnableLeq, true);
+    m.Feed(run ? spoiled : sine, 4 * 48000, 1000);
+    (run ? dirty : clean) = m.Read();
+    counted[run] = m.element.GetNonFiniteSamples();
+  }
+  EXPECT_EQ(counted[0], 0u);
+  EXPECT_EQ(counted[1], 3u);
+  for (unsigned c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c);
+    const ChannelReadout& a = clean[c];
+    const ChannelReadout& b = dirty[c];
+    const float pairs[][2] = {{a.momentary, b.momentary}, {a.shortTerm, b.shortTerm}, {a.integrated, b.integrated},
+                              {a.rms, b.rms},             {a.maxPeak, b.maxPeak},     {a.leqSlow, b.leqSlow},
+                              {a.leqLong, b.leqLong}};
+    for (const auto& p : pairs) {
+      ASSERT_TRUE(std::isfinite(p[1]));
+      EXPECT_NEAR(DB(p[1]), DB(p[0]), 0.05);
+    }
+    EXPECT_FALSE(a.clip);
+    EXPECT_FALSE(b.clip) << "an infinite sample is no clip";
+  }
 }
 
 // Layouts of the host entry: the low-frequency channel of 5.1 and the

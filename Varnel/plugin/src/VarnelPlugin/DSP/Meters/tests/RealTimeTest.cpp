@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <set>
 #include <thread>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/LevelMeter.h"
-#include "tests/support/HeapCounter.h"
-#include "tests/support/ProcessingThread.h"
+#include "RealTimeSupport.h"
 #include "tests/support/TestElementHost.h"
 
 namespace {
@@ -22,9 +22,8 @@ using Ormelin::DSP::Meter::Level::LevelMeterCommand;
 TEST(LevelRealTime, NoHeapCallOnTheProcessingThread) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   for (::DSP::ChannelConfig config : {::DSP::ChannelConfig(1), ::DSP::ChannelConfig(6)}) {
-    TestSupport::TestElementHost host(String("RealTime"), 4096);
-    host.forceProcessing = true;
-    Level e(&host, config, String("Input/Output Level"), 2, false, 48000.0f, -24.0f, 6, false,
+    MeterTest::RealTimeRig rig("RealTime", ::DSP::GetChannelCount(config));
+    Level e(&rig.host, config, String("Input/Output Level"), 2, false, 48000.0f, -24.0f, 6, false,
             checked_value<bool>(true), checked_value<bool>(true), checked_value<bool>(true),
             checked_value<bool>(true));
     e.SetBoolParam(::DSP::kUIThread, Level::kEnableLeq, true);
@@ -42,19 +41,9 @@ TEST(LevelRealTime, NoHeapCallOnTheProcessingThread) {
           delivered += unsigned(b.size());
         });
 
-    const unsigned channels = e.GetNumChannels();
-    std::vector<std::vector<float>> buffers(channels, std::vector<float>(4096));
-    std::vector<float*> ptrs(channels);
-    for (unsigned c = 0; c < channels; ++c) ptrs[c] = buffers[c].data();
-    const unsigned sizes[] = {1, 3, 64, 127, 128, 1000, 1024, 4096, 17, 2048};
-    TestSupport::ProcessingThread audio;
-    uint64_t position = 0;
     for (unsigned step = 0; step < 120; ++step) {
-      const unsigned n = sizes[step % 10];
-      for (unsigned c = 0; c < channels; ++c)
-        for (unsigned i = 0; i < n; ++i)
-          buffers[c][i] = float(1.1 * std::sin(2 * M_PI * (700.0 + 50 * c) * double(position + i) / 48000));
-      position += n;
+      const unsigned n = MeterTest::kBlockSizes[step % MeterTest::kBlockSizeCount];
+      rig.Fill(n, 1.1, 700.0, 50.0);
       switch (step % 12) {
         case 2:
           e.ResetChannel(0, 0, step % 24 == 2);
@@ -79,8 +68,7 @@ TEST(LevelRealTime, NoHeapCallOnTheProcessingThread) {
         default:
           break;
       }
-      const unsigned calls = audio.Run([&]() { host.ProcessBlock(e, n, ptrs.data()); });
-      ASSERT_EQ(calls, 0u) << "config " << config << ", step " << step << ", " << n << " frames";
+      ASSERT_EQ(rig.Run(e, n), 0u) << "config " << config << ", step " << step << ", " << n << " frames";
       e.UpdateUI();
     }
     EXPECT_GT(ready, 100u);
@@ -88,7 +76,7 @@ TEST(LevelRealTime, NoHeapCallOnTheProcessingThread) {
     for (LevelMeterCommand* r : readers) r->ClearPending();
     e.GetLoudnessDelegate().stopStream();
     e.GetSurroundDelegate().stopStream();
-    audio.Run([&]() { host.ProcessBlock(e, 0, nullptr); });
+    rig.Run(e, 0);
     e.UpdateUI();
   }
 }
@@ -128,8 +116,15 @@ TEST(LevelRealTime, UISideRacesTheProcessingThread) {
       ++blocks;
     }
   });
+  uint64_t chunksSeen = 0, samplesSeen = 0;
   for (unsigned step = 0; step < 3000 || blocks.load() < 1500; ++step) {
+    // At most two UI steps per block: the commands the UI side posts never
+    // pile up faster than a slow (instrumented) processing thread takes them.
+    while (blocks.load() < step / 2) std::this_thread::yield();
     e.UpdateUI();
+    // The counters views may read while audio runs.
+    chunksSeen = std::max(chunksSeen, e.GetChunkCount(0));
+    samplesSeen = std::max(samplesSeen, e.GetTotalSamples(0));
     switch (step % 10) {
       case 1:
         e.ResetChannel(0, step % 2, step % 20 == 1);
@@ -157,6 +152,8 @@ TEST(LevelRealTime, UISideRacesTheProcessingThread) {
   audio.join();
   e.UpdateUI();
   EXPECT_EQ(duplicates, 0u);
+  EXPECT_GT(chunksSeen, 0u);
+  EXPECT_GE(samplesSeen, 128 * chunksSeen);
   EXPECT_GT(batches, 100u);
   EXPECT_GT(ready, 0u);
   reader->ClearPending();

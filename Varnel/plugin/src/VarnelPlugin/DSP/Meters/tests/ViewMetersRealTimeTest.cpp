@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -15,8 +16,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/PhaseMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/SpectrumMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/StreamingSpectrogram.h"
-#include "tests/support/HeapCounter.h"
-#include "tests/support/ProcessingThread.h"
+#include "RealTimeSupport.h"
 #include "tests/support/TestElementHost.h"
 
 namespace {
@@ -35,8 +35,8 @@ TEST(ViewMetersRealTime, NoHeapCallOnTheProcessingThread) {
   ASSERT_TRUE(TestSupport::HeapCounter::Active());
   for (unsigned channels : {1u, 2u, 6u}) {
     SCOPED_TRACE(channels);
-    TestSupport::TestElementHost host(String("ViewMeters"), 4096);
-    host.forceProcessing = true;
+    MeterTest::RealTimeRig rig("ViewMeters", channels);
+    TestSupport::TestElementHost& host = rig.host;
     const ::DSP::ChannelConfig config = ::DSP::ChannelConfigForChannelCount(channels);
     Phase phase(&host, config, String("Phase"), 48000.0f);
     AudioStreamer streamer(&host, config, 48000.0f);
@@ -61,19 +61,10 @@ TEST(ViewMetersRealTime, NoHeapCallOnTheProcessingThread) {
     spectrogram.StartDelivery();
     for (unsigned a = 0; a < 4; ++a) spectrum.AddAnalyserUser(a);
 
-    std::vector<std::vector<float>> buffers(channels, std::vector<float>(4096));
-    std::vector<float*> ptrs(channels);
-    for (unsigned c = 0; c < channels; ++c) ptrs[c] = buffers[c].data();
-    const unsigned sizes[] = {1, 3, 64, 127, 512, 1000, 1024, 4096, 17, 2048};
     ::DSP::ElementImpl* elements[] = {&phase, &streamer, &spectrum, &spectrogram};
-    TestSupport::ProcessingThread audio;
-    uint64_t position = 0;
     for (unsigned step = 0; step < 160; ++step) {
-      const unsigned n = sizes[step % 10];
-      for (unsigned c = 0; c < channels; ++c)
-        for (unsigned i = 0; i < n; ++i)
-          buffers[c][i] = float(0.7 * std::sin(2 * M_PI * (440.0 + 110 * c) * double(position + i) / 48000));
-      position += n;
+      const unsigned n = MeterTest::kBlockSizes[step % MeterTest::kBlockSizeCount];
+      rig.Fill(n, 0.7, 440.0, 110.0);
       switch (step % 16) {
         case 3:
           spectrum.SetEnumParam(::DSP::kUIThread, TavroSpectrum::kType, (step / 16) % 4);
@@ -110,8 +101,7 @@ TEST(ViewMetersRealTime, NoHeapCallOnTheProcessingThread) {
           break;
       }
       for (auto* e : elements) {
-        const unsigned calls = audio.Run([&]() { host.ProcessBlock(*e, n, ptrs.data()); });
-        ASSERT_EQ(calls, 0u) << e->GetName().StdString() << ", step " << step << ", " << n << " frames";
+        ASSERT_EQ(rig.Run(*e, n), 0u) << e->GetName().StdString() << ", step " << step << ", " << n << " frames";
         e->UpdateUI();
       }
     }
@@ -128,7 +118,7 @@ TEST(ViewMetersRealTime, NoHeapCallOnTheProcessingThread) {
     spectrum.StopDelivery();
     spectrogram.StopDelivery();
     for (auto* e : elements) {
-      audio.Run([&]() { host.ProcessBlock(*e, 0, nullptr); });
+      rig.Run(*e, 0);
       e->UpdateUI();
     }
   }
@@ -173,6 +163,8 @@ TEST(ViewMetersRealTime, SpectrumUISideRacesTheProcessingThread) {
     }
   });
   for (unsigned step = 0; step < 800 || blocks.load() < 400; ++step) {
+    // At most two UI steps per block (see the level's race test).
+    while (blocks.load() < step / 2) std::this_thread::yield();
     spectrum.UpdateUI();
     switch (step % 8) {
       case 1:
@@ -204,6 +196,95 @@ TEST(ViewMetersRealTime, SpectrumUISideRacesTheProcessingThread) {
   EXPECT_EQ(bad.load(), 0u);
   EXPECT_GT(batches, 50u);
   spectrum.StopDelivery();
+}
+
+}  // namespace
+
+namespace {
+
+// The processing thread runs the phase meter, the streamer and the
+// spectrogram without pause while the UI thread resets them, changes their
+// settings, stops and starts their streams and pumps: every streamer record
+// is whole and no batch lists a record twice.
+TEST(ViewMetersRealTime, ResetsAndRestartsRaceTheProcessingThread) {
+  TestSupport::TestElementHost host(String("Race"), 1024);
+  host.forceProcessing = true;
+  Phase phase(&host, ::DSP::kChannelConfigStereo, String("Phase"), 48000.0f);
+  AudioStreamer streamer(&host, ::DSP::kChannelConfigStereo, 48000.0f);
+  StreamingSpectrogram spectrogram(&host, ::DSP::kChannelConfigStereo, nullptr, 48000.0f);
+  unsigned bad = 0, batches = 0;
+  auto distinct = [&](const auto& b) {
+    ++batches;
+    bad += unsigned(b.size() - std::set<const void*>(b.begin(), b.end()).size());
+  };
+  phase.GetCorrelationDelegate().resultSignal.connect(
+      [&](::DSP::ElementImpl*, const std::vector<CorrelationResult*>& b) { distinct(b); });
+  phase.GetBalanceDelegate().resultSignal.connect(
+      [&](::DSP::ElementImpl*, const std::vector<BalanceResult*>& b) { distinct(b); });
+  streamer.resultSignal.connect([&](AudioStreamer*, const std::vector<AudioStreamerResult*>& b) {
+    distinct(b);
+    for (auto* r : b) bad += r->frames != 512;
+  });
+  spectrogram.resultSignal.connect(
+      [&](StreamingSpectrogram*, const std::vector<StreamingSpectrogramMeterResult*>& b) { distinct(b); });
+  phase.GetCorrelationDelegate().startStream();
+  phase.GetBalanceDelegate().startStream();
+  streamer.StartDelivery();
+  spectrogram.StartDelivery();
+  ::DSP::ElementImpl* elements[] = {&phase, &streamer, &spectrogram};
+
+  std::atomic<bool> stop{false};
+  std::atomic<unsigned> blocks{0};
+  std::thread audio([&]() {
+    std::vector<float> l(1024), r(1024);
+    float* ptrs[2] = {l.data(), r.data()};
+    uint64_t position = 0;
+    for (unsigned k = 0; !stop.load(); ++k) {
+      const unsigned n = 1 + (k * 389) % 1024;
+      for (unsigned i = 0; i < n; ++i) {
+        l[i] = float(0.5 * std::sin(0.021 * double(position + i)));
+        r[i] = 0.5f * l[i];
+      }
+      position += n;
+      for (auto* e : elements) host.ProcessBlock(*e, n, ptrs);
+      ++blocks;
+    }
+  });
+  for (unsigned step = 0; step < 600 || blocks.load() < 300; ++step) {
+    while (blocks.load() < step / 2) std::this_thread::yield();
+    for (auto* e : elements) e->UpdateUI();
+    switch (step % 6) {
+      case 1:
+        elements[step % 3]->Reset();
+        break;
+      case 3:
+        spectrogram.SetEnumParam(::DSP::kUIThread, StreamingSpectrogram::kFFTSize, step % 5);
+        phase.SetBoolParam(::DSP::kUIThread, Phase::kEnableBalance, step % 12 != 3);
+        break;
+      case 5:
+        if (step % 30 == 5) {
+          streamer.StopDelivery();
+          streamer.StartDelivery();
+          spectrogram.StopDelivery();
+          spectrogram.StartDelivery();
+          phase.GetCorrelationDelegate().stopStream();
+          phase.GetCorrelationDelegate().startStream();
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  stop = true;
+  audio.join();
+  for (auto* e : elements) e->UpdateUI();
+  EXPECT_EQ(bad, 0u);
+  EXPECT_GT(batches, 50u);
+  phase.GetCorrelationDelegate().stopStream();
+  phase.GetBalanceDelegate().stopStream();
+  streamer.StopDelivery();
+  spectrogram.StopDelivery();
+  for (auto* e : elements) e->UpdateUI();
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "PluginCore/tests/PluginTestSupport.h"
 #include "TsBase/Util/ConfigFile.h"
+#include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
@@ -28,6 +29,7 @@
 #include "ui/cocoa/headless/HeadlessPlatform.h"
 #include "ui/core/Canvas.h"
 #include "ui/core/Frame.h"
+#include "ui/core/LayoutFile.h"
 #include "ui/core/ScreenPlacement.h"
 #include "ui/core/WindowAnimator.h"
 #include "ui/widgets/ToolTip.h"
@@ -317,6 +319,35 @@ TEST_F(MeteringEditor, OpensWithTheOverviewAndThePresetManagerOnly) {
   ASSERT_TRUE(w->getOptionHost()->isVisible());
   EXPECT_EQ(w->getOptionHost()->getContentRect().width(), 580);
   EXPECT_EQ(w->getOptionHost()->getContentRect().height(), 320);
+}
+
+// The main frame's layout is the metering editor's own: every window it names
+// is one the frame holds, and loading it reports nothing.
+TEST_F(MeteringEditor, TheMainLayoutFindsEveryWindowItNames) {
+  ASSERT_TRUE(open());
+  UI::Frame* frame = window()->getCurrentFrame();
+  ASSERT_EQ(frame->getLayoutName(), String("Layout_MainWindow"));
+  const Util::ResourceManager::Resource resource =
+      Util::ResourceManager::GetInstance().GetResource(String("UI/Layout/Layout_MainWindow.layout"));
+  ASSERT_NE(resource.data, nullptr);
+  const std::string text(reinterpret_cast<const char*>(resource.data), resource.size);
+  std::vector<std::string> named;
+  const std::string mark = "<Child Name=\"";
+  for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+    const size_t begin = at + mark.size();
+    named.push_back(text.substr(begin, text.find('"', begin) - begin));
+  }
+  ASSERT_FALSE(named.empty());
+  for (const std::string& name : named)
+    EXPECT_NE(frame->findTopLevelWindow(String(name.c_str())), nullptr) << name;
+
+  std::vector<std::string> reports;
+  UI::LayoutFile::setDiagnosticSink([&reports](const String& t) { reports.push_back(t.StdString()); });
+  const bool loaded = frame->loadLayout();
+  UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(reports, std::vector<std::string>());
+  EXPECT_EQ(window()->getOverview()->getSize(), UI::Size(980, 620));
 }
 
 TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen) {

@@ -415,6 +415,21 @@ TEST_F(VarnelIOLevelMeter, ShowsOnlyDeliveredReadouts) {
   EXPECT_GT(m->getBar(0).lit, rowOf(m, delivered));
 }
 
+// A meter destroyed while its command is on the processing side leaves the
+// command's pending flag to that side (only cancelling it); the element's
+// next UI pass ends the command.
+TEST_F(VarnelIOLevelMeter, DestroyedMeterCancelsItsCommandWithoutTouchingTheProcessingSide) {
+  IOLevelMeter* m = meter(IOLevelMeter::Peak);
+  ::DSP::DSPCommand* command = m->getCommand();
+  ASSERT_NE(nullptr, command);  // posted while the host processes: waiting in the processing FIFO
+  drop(m);
+  EXPECT_TRUE(command->IsPending()) << "the UI wrote the processing side's pending flag";
+  EXPECT_TRUE(command->IsCancelled());
+  pump();
+  EXPECT_NE(level.host.completed.end(), std::find(level.host.completed.begin(), level.host.completed.end(), command))
+      << "the command was not ended";
+}
+
 // The readout panel's reset of a side resets that stream's peaks and holds
 // through the element; the clip lamps are left alone.
 TEST_F(VarnelIOLevelMeter, ReadoutResetRequestResetsTheSide) {
@@ -486,6 +501,22 @@ TEST_F(VarnelIOLevelMeter, RemembersTheIntegratedLoudness) {
   const float measured = m->getReadouts()[0].integrated;
   drop(m);
   EXPECT_FLOAT_EQ(measured, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]);
+}
+
+// The remembered value is kept in LUFS; with a relative target it reads in
+// LU like the measured one, before and after the first delivery.
+TEST_F(VarnelIOLevelMeter, RememberedIntegratedLoudnessReadsRelativeToTheTarget) {
+  plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey] = 0.1f;  // -20 LUFS
+  level.SetFloat(Level::kLoudnessTarget, -23.0f);
+  level.SetEnum(Level::kLUFSTargetType, 1);
+  IOLevelMeter* m = meter(IOLevelMeter::Integrated, 40, 110, true);
+  m->update();
+  EXPECT_EQ("+3.0", readout(24));
+  pump();
+  m->update();
+  EXPECT_EQ("+3.0", readout(24));
+  drop(m);
+  EXPECT_EQ(0.1f, plugin.store.floats[IOLevelMeter::kRememberedIntegratedKey]) << "stored in LUFS";
 }
 
 // The integrated meter publishes the loudness range as rows from its top

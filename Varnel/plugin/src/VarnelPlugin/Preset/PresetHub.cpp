@@ -1,0 +1,130 @@
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
+
+#include <cstring>
+
+#include "PluginCore/Plugin.h"
+#include "PluginCore/Preset/PresetDSPOperations.h"
+#include "TsBase/Util/File.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
+#include "devtools/automation/TestAutomation.h"
+#include "ui/core/SimpleTimer.h"
+
+namespace Preset {
+inline namespace VarnelPlugin {
+
+namespace {
+
+DSP::VarnelPlugin::MeteringPresetState* PresetStateOf(Plugin* plugin) {
+  auto* set = plugin ? dynamic_cast<DSP::VarnelPlugin::DSPSet*>(&plugin->GetDSPSet()) : nullptr;
+  return set ? set->GetPresetState() : nullptr;
+}
+
+// The loudness automation outputs follow the meter readings: no edit.
+bool IsReadingOutput(const String& name) {
+  const char* text = name.CStr();
+  return std::strcmp(text, "Integrated Loudness Value") == 0 || std::strcmp(text, "Loudness Overflow") == 0;
+}
+
+}  // namespace
+
+PresetHub::PresetHub(Plugin* plugin)
+    : Object(String("PresetHub")), plugin_(plugin), uiThread_(std::this_thread::get_id()) {
+  tickTimer_.reset(new UI::SimpleTimer([this]() { tick(); }, kTickMs));
+}
+
+PresetHub::~PresetHub() {
+  tickTimer_.reset();
+  loadTimer_.reset();
+}
+
+std::shared_ptr<PresetFile> PresetHub::getPresetFile(const String& path) {
+  auto cached = cache_.find(path);
+  if (cached != cache_.end()) return cached->second;
+  const FilePath filePath(path);
+  if (!Util::File(filePath).Exists()) return nullptr;
+  std::shared_ptr<PresetFile> file = std::make_shared<PresetFile>(plugin_);
+  try {
+    file->readFile(filePath);
+  } catch (const Exception::Parse& e) {
+    readErrorText_ = e.Message();
+    hasReadError_ = true;
+    return nullptr;
+  } catch (const ::Exception::Base&) {
+    readErrorText_ = String();
+    hasReadError_ = false;
+    return nullptr;
+  }
+  cache_[path] = file;
+  return file;
+}
+
+void PresetHub::forgetPresetFile(const String& path) { cache_.erase(path); }
+
+std::map<String, bool> PresetHub::getAllCategories() {
+  std::map<String, bool> out;
+  for (const char* name : kCategoryNames) out[String(name)] = true;
+  return out;
+}
+
+String PresetHub::getCurrentPresetName() {
+  DSP::VarnelPlugin::MeteringPresetState* state = PresetStateOf(plugin_);
+  return state ? state->globalPresetName : String();
+}
+
+void PresetHub::setCurrentPresetName(const String& name) {
+  if (DSP::VarnelPlugin::MeteringPresetState* state = PresetStateOf(plugin_)) state->globalPresetName = name;
+}
+
+void PresetHub::selectPreset(const String& name, const std::shared_ptr<PresetFile>& file) {
+  if (file) setCurrentPresetName(name);
+}
+
+void PresetHub::loadPreset(const std::shared_ptr<PresetFile>& file, const PresetData& data) {
+  loading_ = true;
+  pendingFile_ = file;
+  pendingData_ = data;
+  if (!loadTimer_) loadTimer_.reset(new UI::SimpleTimer([this]() { loadStep(); }, kLoadDelayMs));
+}
+
+void PresetHub::loadStep() {
+  if (!pendingFile_) return;
+  if (PresetDSPInterfaceBase* dsp = pendingFile_->getDSPInterface())
+    applyPresetData(*dsp, pendingData_, pendingData_.categories);
+  loadTimer_.reset();
+  const String name = pendingFile_->getName();
+  if (postEvent)
+    postEvent(String("PresetLoaded"), name);
+  else
+    TestAutomation::reportEvent(String("PresetLoaded"), name, 0);
+  // Changes the load itself reported from other threads are no edits.
+  changePending_ = false;
+  modifyPending_ = false;
+  loading_ = false;
+  presetStateSignal();
+}
+
+void PresetHub::onParameterChanged(unsigned /*id*/, const String& name) {
+  if (loading_) return;
+  const bool modifies = !IsReadingOutput(name);
+  if (std::this_thread::get_id() == uiThread_) {
+    handleChange(modifies);
+    return;
+  }
+  if (modifies) modifyPending_ = true;
+  changePending_ = true;
+}
+
+void PresetHub::tick() {
+  if (!changePending_.exchange(false)) return;
+  const bool modifies = modifyPending_.exchange(false);
+  if (loading_) return;
+  handleChange(modifies);
+}
+
+void PresetHub::handleChange(bool modifies) {
+  presetStateSignal();
+  if (modifies) settingsModifiedSignal();
+}
+
+}  // namespace VarnelPlugin
+}  // namespace Preset
