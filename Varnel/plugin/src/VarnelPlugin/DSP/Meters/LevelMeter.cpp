@@ -311,7 +311,7 @@ uint64_t Level::GetTotalSamples(unsigned stream) const {
 // ---- Resets ----
 
 void Level::ResetStream(Stream& s, bool full) {
-  s.oversampler.Reset();
+  s.unmeasuredOutputs = unsigned(std::max(s.oversampler.latency, 0));
   for (Channel& ch : s.channels) {
     ch.rms = ch.peak = ch.peakHold = ch.rmsHold = ch.chunkPeak = 0;
     ch.peakHoldCounter = ch.rmsHoldCounter = ch.overHoldCounter = 0;
@@ -430,7 +430,14 @@ void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
     src = midSidePtrs_.data();
   }
   const bool oversampled = detectISP_ || enableLUFS_;
-  if (oversampled) s.oversampler.Process(src, n, oversampledPtrs_.data());
+  if (oversampled) {
+    s.oversampler.Process(src, n, oversampledPtrs_.data());
+    if (s.unmeasuredOutputs) {
+      const unsigned k = std::min(s.unmeasuredOutputs, n * kOversampling);
+      for (unsigned c = 0; c < numChannels_; ++c) std::fill(oversampledPtrs_[c], oversampledPtrs_[c] + k, 0.0f);
+      s.unmeasuredOutputs -= k;
+    }
+  }
   if (enableLUFS_) {
     s.kStage1->ProcessChannels(n, src, weightedPtrs_.data());
     s.kStage2->ProcessChannelsInPlace(n, weightedPtrs_.data());

@@ -205,7 +205,11 @@ class Level : public ::DSP::ElementDispatcher {
     RunningHanns<double> leqFastSmoother, leqSlowSmoother;
     long double leqEnergy = 0;
     float leqFast = 0, leqSlow = 0, leqLong = 0;
+    // The interpolator keeps its history across resets, so that the first
+    // frames after one are interpolated from the audio that led to them;
+    // its outputs still due for frames before the reset are not measured.
     ::DSP::ResampleInt oversampler;
+    unsigned unmeasuredOutputs = 0;
   };
 
   void RegisterParams(bool inPreferences, float loudnessTargetDefault, checked_value<bool> isp,
