@@ -20,7 +20,7 @@ const float kRate = 48000.0f;
 std::vector<float> Programme(size_t n, unsigned seed) { return bench_signal::uniform(n, seed, -0.7f, 0.7f); }
 
 // Runs a stereo engine or module on noise in blocks of 512 and reports ns per
-// sample.
+// sample and "xRealTime", audio time over processing time.
 template <class Engine, class Setup>
 void RunElement(benchmark::State& state, ModulesTest::TestHost& host, Engine& e, Setup setup) {
   host.Reserve(e.GetPoolMemorySize());
@@ -42,6 +42,8 @@ void RunElement(benchmark::State& state, ModulesTest::TestHost& host, Engine& e,
   state.SetItemsProcessed(state.iterations() * kFrames);
   state.counters["ns_per_sample"] = benchmark::Counter(
       double(kFrames) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["xRealTime"] =
+      benchmark::Counter(double(kFrames) / kRate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 template <class Engine, class Setup>

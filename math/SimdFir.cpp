@@ -158,27 +158,24 @@ TAVRO_SIMD_INLINE Double4 Low(const Double8& v) { return __builtin_shufflevector
 TAVRO_SIMD_INLINE Double4 High(const Double8& v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
 
 // C products sharing the tap loads (channels, or outputs with one row).
-// Each product's sixteen partial sums (tap j into sum j mod 16) run as two
-// vectors of eight, so that a processor with 512-bit vectors takes a
-// product's step in two instructions; per lane the operations and their
-// order do not depend on the vector width or on C.
+// Each product's eight partial sums (tap j into sum j mod 8) run as one
+// vector of eight, so that a processor with 512-bit vectors takes a
+// product's step in one instruction; per lane the operations and their order
+// do not depend on the vector width or on C.
 template <int C>
 TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* const* x, double* y) {
-  Double8 a[C][2];
+  Double8 a[C];
 #pragma GCC unroll 12
-  for (int c = 0; c < C; ++c) a[c][0] = a[c][1] = Double8{};
+  for (int c = 0; c < C; ++c) a[c] = Double8{};
   int j = 0;
-  for (; j + 16 <= n; j += 16) {
-#pragma GCC unroll 2
-    for (int i = 0; i < 2; ++i) {
-      const Double8 t = Load8(taps + j + 8 * i);
+  for (; j + 8 <= n; j += 8) {
+    const Double8 t = Load8(taps + j);
 #pragma GCC unroll 12
-      for (int c = 0; c < C; ++c) a[c][i] += t * Load8(x[c] + j + 8 * i);
-    }
+    for (int c = 0; c < C; ++c) a[c] += t * Load8(x[c] + j);
   }
   Double4 first[C];
 #pragma GCC unroll 12
-  for (int c = 0; c < C; ++c) first[c] = Low(a[c][0]);
+  for (int c = 0; c < C; ++c) first[c] = Low(a[c]);
   for (; j + 4 <= n; j += 4) {
     const Double4 t = Load(taps + j);
 #pragma GCC unroll 12
@@ -186,37 +183,38 @@ TAVRO_SIMD_INLINE void DotChannels(const double* taps, int n, const double* cons
   }
 #pragma GCC unroll 12
   for (int c = 0; c < C; ++c) {
-    const Double4 total = (first[c] + High(a[c][0])) + (Low(a[c][1]) + High(a[c][1]));
-    double s = Reduce(total);
+    double s = Reduce(first[c] + High(a[c]));
     for (int k = j; k < n; ++k) s += taps[k] * x[c][k];
     y[c] = s;
   }
 }
 
-// Products of one row gathered for DotChannels: up to kMaxShared inputs, the
-// sums written through `to`.
-constexpr int kMaxShared = 6;
+// Products of one row gathered for the passes below: the inputs and where
+// the sums go.
+constexpr int kPassWidth = 6;              // products per pass
+constexpr int kGathered = 4 * kPassWidth;  // products held before passes run
 struct SharedRow {
-  const double* in[kMaxShared];
-  double* to[kMaxShared];
+  const double* in[kGathered];
+  double* to[kGathered];
   int count = 0;
 };
 
-// The products of DotChannels<G>, with each product's sixteen partial sums
-// as four vectors of four (the same lanes, operations and order, so the same
-// bits) and the input pointers held in registers.
+// The products of DotChannels<G>, with each product's eight partial sums as
+// two vectors of four (the same lanes, operations and order, so the same
+// bits) and the input pointers held in registers: six products' sums fit in
+// sixteen 256-bit registers beside the taps.
 template <int G>
-TAVRO_SIMD_INLINE void DotPass(const double* taps, int n, const SharedRow& s) {
+TAVRO_SIMD_INLINE void DotPass(const double* taps, int n, const double* const* from, double* const* to) {
   const double* in[G];
 #pragma GCC unroll 8
-  for (int g = 0; g < G; ++g) in[g] = s.in[g];
-  Double4 a[G][4];
+  for (int g = 0; g < G; ++g) in[g] = from[g];
+  Double4 a[G][2];
 #pragma GCC unroll 8
-  for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = a[g][2] = a[g][3] = Double4{};
+  for (int g = 0; g < G; ++g) a[g][0] = a[g][1] = Double4{};
   int j = 0;
-  for (; j + 16 <= n; j += 16) {
-#pragma GCC unroll 4
-    for (int i = 0; i < 4; ++i) {
+  for (; j + 8 <= n; j += 8) {
+#pragma GCC unroll 2
+    for (int i = 0; i < 2; ++i) {
       const Double4 t = Load(taps + j + 4 * i);
 #pragma GCC unroll 8
       for (int g = 0; g < G; ++g) a[g][i] += t * Load(in[g] + j + 4 * i);
@@ -229,40 +227,36 @@ TAVRO_SIMD_INLINE void DotPass(const double* taps, int n, const SharedRow& s) {
   }
 #pragma GCC unroll 8
   for (int g = 0; g < G; ++g) {
-    const Double4 total = (a[g][0] + a[g][1]) + (a[g][2] + a[g][3]);
-    double sum = Reduce(total);
+    double sum = Reduce(a[g][0] + a[g][1]);
     for (int k = j; k < n; ++k) sum += taps[k] * in[g][k];
-    *s.to[g] = sum;
+    *to[g] = sum;
   }
 }
 
-TAVRO_SIMD_INLINE void Flush(const double* row, int n, SharedRow& s) {
-  switch (s.count) {
-    case 1: DotPass<1>(row, n, s); break;
-    case 2: DotPass<2>(row, n, s); break;
-    case 3: DotPass<3>(row, n, s); break;
-    case 4: DotPass<4>(row, n, s); break;
-    case 5: DotPass<5>(row, n, s); break;
-    case 6: DotPass<6>(row, n, s); break;
+TAVRO_SIMD_INLINE void Pass(const double* row, int n, int count, const double* const* from, double* const* to) {
+  switch (count) {
+    case 1: DotPass<1>(row, n, from, to); break;
+    case 2: DotPass<2>(row, n, from, to); break;
+    case 3: DotPass<3>(row, n, from, to); break;
+    case 4: DotPass<4>(row, n, from, to); break;
+    case 5: DotPass<5>(row, n, from, to); break;
+    case 6: DotPass<6>(row, n, from, to); break;
     default: break;
+  }
+}
+
+// The gathered products in as few passes as the width allows, of sizes as
+// even as they can be (a pass of one or two products keeps too few sums in
+// flight to hide the multiply-adds' latency).
+TAVRO_SIMD_INLINE void Flush(const double* row, int n, SharedRow& s) {
+  const int passes = (s.count + kPassWidth - 1) / kPassWidth;
+  for (int p = 0, done = 0; p < passes; ++p) {
+    const int size = s.count / passes + (p < s.count % passes ? 1 : 0);
+    Pass(row, n, size, s.in + done, s.to + done);
+    done += size;
   }
   s.count = 0;
 }
-
-// How many products share a pass: as many as their sums fit in registers
-// (sixteen 256-bit registers hold three products' sixteen sums, the 32
-// registers of AVX-512 six).
-// Set when the library loads, so that no call on an audio thread passes an
-// initialisation guard.
-int ComputeSharedWidth() {
-#if TAVRO_SIMD_HAS_WIDE
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") ? 6 : 3;
-#else
-  return 3;
-#endif
-}
-const int kSharedWidth = ComputeSharedWidth();
 
 }  // namespace
 
@@ -277,11 +271,10 @@ TAVRO_SIMD_KERNEL_WIDE
 void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs, int period, int n,
                       const double* const* x, int channels, double* const* y) {
   if (period < 1) period = 1;
-  // Zero before the library has set it (a call from a static initialiser).
-  const int width = kSharedWidth > 0 ? kSharedWidth : 3;
   SharedRow s;
   // Every channel of the outputs k, k + period, ... that share k's row in
-  // passes of `width` products, so that the row is loaded once per pass.
+  // passes of up to kPassWidth products, so that the row is loaded once per
+  // pass.
   for (int first = 0; first < period && first < outputs; ++first)
     for (int k = first; k < outputs;) {
       const double* row = rows[k];
@@ -289,7 +282,7 @@ void DotDoubleOutputs(const double* const* rows, const uint64_t* at, int outputs
         for (int c = 0; c < channels; ++c) {
           s.in[s.count] = x[c] + at[k];
           s.to[s.count] = y[c] + k;
-          if (++s.count == width) Flush(row, n, s);
+          if (++s.count == kGathered) Flush(row, n, s);
         }
       Flush(row, n, s);
     }

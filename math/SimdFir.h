@@ -31,7 +31,7 @@ namespace Simd {
 
 // Dot products of one tap row with the inputs of several channels in double
 // precision: y[c] = sum over j < n of taps[j] * x[c][j]. Each channel sums in
-// the same fixed order (sixteen interleaved partial sums, then groups of
+// the same fixed order (eight interleaved partial sums, then groups of
 // four, then single values, the partial sums added pairwise at the end).
 void DotDouble(const double* taps, int n, const double* const* x, int channels, double* y);
 

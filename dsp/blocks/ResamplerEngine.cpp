@@ -311,13 +311,21 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   // M a phase keeps the parity of its first tap and half the rows go unused.
   const size_t keys = 2 * s.rows.size();
   std::vector<size_t> slot(keys, keys);
+  // Per row in the table, where its first product's input starts within a
+  // vector.
+  std::vector<unsigned> misalignment(keys, 0);
+  std::vector<int64_t> firstAt(keys, 0);
   size_t used = 0;
   {
     uint64_t position = s.initialPosition;
     unsigned ph = s.initialPhase;
     for (unsigned k = 0; k < 2 * s.L; ++k) {
-      const size_t key = 2 * size_t(s.RowFor(ph)) + size_t((int64_t(position) - int64_t(T2 - 1)) & 1);
-      if (slot[key] == keys) slot[key] = used++;
+      const int64_t r = int64_t(position) - int64_t(T2 - 1);
+      const size_t key = 2 * size_t(s.RowFor(ph)) + size_t(r & 1);
+      if (slot[key] == keys) {
+        slot[key] = used++;
+        firstAt[key] = (r - (r & 1)) / 2;
+      }
       position += s.advance[ph];
       ph = s.next[ph];
     }
@@ -357,7 +365,26 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
       ++trail;
   }
   compositeLead = static_cast<unsigned>(lead);
-  compositeLength = static_cast<unsigned>(taps - lead - trail);
+  const unsigned kept = static_cast<unsigned>(taps - lead - trail);
+  // The first tap of an output lies at least T1 + T2 / 2 - 1 samples back,
+  // with kAlign - 1 more for the leading zeros below; the last one may fall
+  // one past the block, where the row is zero, and the padding up to kAlign
+  // past that.
+  constexpr unsigned kAlign = 4;
+  compositePreroll = T1 + T2 / 2 + kAlign;
+  history.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize + 2 * kAlign),
+               static_cast<int>(compositePreroll), true);
+  // A row's inputs start at the same place within a vector in every block
+  // (when the block is a whole number of vectors): the row is stored that
+  // many zeros late and read from the vector's start, so that no input load
+  // straddles two vectors, and padded with zeros to whole vectors.
+  const int64_t base = int64_t(compositePreroll) + 1 - int64_t(taps - T2 / 2) + int64_t(lead);
+  const uintptr_t origin = reinterpret_cast<uintptr_t>(history.channelPointers.empty() ? nullptr
+                                                                                       : history.channelPointers[0]) /
+                           sizeof(double);
+  for (size_t k = 0; k < keys; ++k)
+    misalignment[slot[k]] = static_cast<unsigned>((origin + uint64_t(base + firstAt[k])) % kAlign);
+  compositeLength = (kept + kAlign - 1 + kAlign - 1) / kAlign * kAlign;
   // Each row starts on a cache line, so that no vector load of the taps
   // straddles two lines.
   const size_t stride = (compositeLength + 7) / 8 * 8;
@@ -365,17 +392,16 @@ void TsResamplerImpl::InitComposite(const std::vector<double>& v) {
   double* table = composite.data();
   while (reinterpret_cast<uintptr_t>(table) % 64 != 0) ++table;
   for (size_t k = 0; k < keys; ++k)
-    std::copy(full.begin() + ptrdiff_t(k * taps + lead), full.begin() + ptrdiff_t(k * taps + lead + compositeLength),
-              table + k * stride);
+    std::copy(full.begin() + ptrdiff_t(k * taps + lead), full.begin() + ptrdiff_t(k * taps + lead + kept),
+              table + k * stride + misalignment[k]);
   compositeRows.resize(2 * static_cast<size_t>(s.L));
+  compositeShift.resize(2 * static_cast<size_t>(s.L));
   for (unsigned ph = 0; ph < s.L; ++ph)
-    for (unsigned parity = 0; parity < 2; ++parity)
-      compositeRows[2 * ph + parity] = table + slot[2 * size_t(s.RowFor(ph)) + parity] * stride;
-  // The first tap of an output lies at least T1 + T2 / 2 - 1 samples back;
-  // the last one may fall one past the block, where the row is zero.
-  compositePreroll = T1 + T2 / 2;
-  history.Init(static_cast<int>(numChannels), static_cast<int>(inRate), static_cast<int>(blockSize + 4),
-               static_cast<int>(compositePreroll), true);
+    for (unsigned parity = 0; parity < 2; ++parity) {
+      const size_t key = 2 * size_t(s.RowFor(ph)) + parity;
+      compositeRows[2 * ph + parity] = table + slot[key] * stride;
+      compositeShift[2 * ph + parity] = misalignment[slot[key]];
+    }
   unsigned outputs = s.GetMaxCount();
   for (unsigned c : s.counts) outputs = std::max(outputs, c);
   plannedRows.assign(outputs, nullptr);
@@ -392,8 +418,9 @@ void TsResamplerImpl::ProduceComposite(const double* const* in, double* const* o
   while (s.position + s.T <= fill) {
     const int64_t r = int64_t(s.position) - int64_t(s.T - 1);
     const int64_t parity = r & 1;
-    plannedRows[produced] = compositeRows[2 * size_t(s.phase) + size_t(parity)];
-    plannedAt[produced] = uint64_t(base + (r - parity) / 2);
+    const size_t key = 2 * size_t(s.phase) + size_t(parity);
+    plannedRows[produced] = compositeRows[key];
+    plannedAt[produced] = uint64_t(base + (r - parity) / 2 - int64_t(compositeShift[key]));
     ++produced;
     s.position += s.advance[s.phase];
     s.phase = s.next[s.phase];

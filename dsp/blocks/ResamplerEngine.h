@@ -156,8 +156,10 @@ class TsResamplerImpl : public ResamplerEngine {
   // its first tap; empty where the stages run one after the other.
   std::vector<double> composite;
   std::vector<const double*> compositeRows;  // per second-stage phase and parity
+  std::vector<unsigned> compositeShift;      // the zeros each row starts with
   unsigned compositeTaps = 0;
-  // The taps each row keeps, from compositeLead on (negligible ends left out).
+  // The taps each row keeps, from compositeLead on (negligible ends left out),
+  // after its leading zeros and padded with zeros to whole vectors.
   unsigned compositeLead = 0;
   unsigned compositeLength = 0;
   unsigned compositePreroll = 0;

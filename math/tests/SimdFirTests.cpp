@@ -23,7 +23,7 @@ std::vector<double> Noise(size_t n, unsigned seed) {
 
 // Against the plain sum in increasing order: within 1e-13 of sum |a b| (a
 // double sum of a few hundred products errs by a few 1e-16 of it), for
-// lengths around the sixteen- and four-wide steps and 1, 2 and 6 channels,
+// lengths around the eight- and four-wide steps and 1, 2 and 6 channels,
 // each channel the same to the last bit whether it runs alone or paired.
 TEST(SimdDotDouble, MatchesThePlainSum) {
   for (int n : {0, 1, 3, 4, 5, 15, 16, 17, 20, 64, 124, 127, 266}) {
