@@ -233,12 +233,17 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     const double S = s.detectorFast / (1.0 + betaF) + s.detectorSlow / (1.0 + betaS);
     const double F = alphaF / (1.0 + betaF) + alphaS / (1.0 + betaS);
 
-    // The gain computer at V and its slope in V, sharing the logarithm and
-    // the exponential between them (the same operations as ComputeGain).
-    auto gainAndSlope = [&](double V, double& dGain) {
+    // The gain computer at V, keeping what its slope in V needs: the slope
+    // is only asked for where the output is above V.
+    struct Evaluation {
+      double V, u, t, g;
+      bool far;
+    };
+    auto evaluate = [&](double V, Evaluation& e) {
+      e.V = V;
       if (V < 1e-20) {
-        dGain = 0.0;
-        return ComputeGain(V, threshold, ratio, knee);
+        e.g = ComputeGain(V, threshold, ratio, knee);
+        return e.g;
       }
       const double L = 8.685889638065037 * std::log(V);
       const double u = knee * (L - threshold);
@@ -247,21 +252,30 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
       const double tail = far ? 0.0 : std::log1p(t);
       const double softplus = std::max(u, 0.0) + tail;
       const double db = (1.0 - ratio) * softplus / knee;
-      const double g = std::exp(db * kLn10Over20);
+      e.u = u;
+      e.t = t;
+      e.far = far;
+      e.g = std::exp(db * kLn10Over20);
+      return e.g;
+    };
+    // The slope of the gain computer in V, from the same logarithm and
+    // exponential as its gain (the same operations as ComputeGain).
+    auto slopeAt = [&](const Evaluation& e) {
+      if (e.V < 1e-20) return 0.0;
+      const double u = e.u;
       // 1 / (1 + e^-u): e^-u is t for 0 <= u < 706 and adds nothing to 1 above.
-      const double sigma = u >= 0.0 ? (far ? 1.0 : 1.0 / (1.0 + t)) : 1.0 / (1.0 + std::exp(-u));
-      dGain = g * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / V) * F;
-      return g;
+      const double sigma = u >= 0.0 ? (e.far ? 1.0 : 1.0 / (1.0 + e.t)) : 1.0 / (1.0 + std::exp(-u));
+      return e.g * (std::log(10.0) / 20.0) * (1.0 - ratio) * sigma * (8.685889638065037 / e.V) * F;
     };
     // Residual f(M) = max(|y| - V, 0) - M with its derivative.
     auto residual = [&](double M, double& derivative, double& gain) {
       const double V = S + F * M;
-      double dGain;
-      gain = gainAndSlope(V, dGain);
+      Evaluation e;
+      gain = evaluate(V, e);
       const double y = H * x * gain + O;
       const double over = std::fabs(y) - V;
       if (over > 0.0) {
-        derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * dGain - F - 1.0;
+        derivative = (y < 0.0 ? -1.0 : 1.0) * H * x * slopeAt(e) - F - 1.0;
         return over - M;
       }
       derivative = -1.0;
@@ -270,13 +284,13 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
 
     double M = s.drive;
     double lo = 0.0, hi = std::numeric_limits<double>::infinity();
-    double gain = 1.0, gainAt = -1.0;
+    double gain = 1.0, evaluatedAt = -1.0;
     double steps[2] = {0.0, 0.0};
     unsigned taken = 0;
     for (unsigned it = 0; it < 32; ++it) {
       double d;
       const double f = residual(M, d, gain);
-      gainAt = M;
+      evaluatedAt = M;
       if (std::fabs(f) < 1e-6) break;
       if (f > 0.0)
         lo = std::max(lo, M);
@@ -301,7 +315,8 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     M = std::max(M, 0.0);
     const double V = S + F * M;
     // The last evaluation's gain when the solve ended where it evaluated.
-    if (!(M == gainAt && std::signbit(M) == std::signbit(gainAt))) gain = ComputeGain(V, threshold, ratio, knee);
+    if (!(M == evaluatedAt && std::signbit(M) == std::signbit(evaluatedAt)))
+      gain = ComputeGain(V, threshold, ratio, knee);
 
     float inputSum = 0.0f;
     for (unsigned c = 0; c < numChannels; ++c) inputSum += std::fabs(channels[c][n]);
