@@ -155,6 +155,9 @@ function(tavro_module_plugin name header factory)
     VISIBILITY_INLINES_HIDDEN ON
     LIBRARY_OUTPUT_DIRECTORY "${TAVRO_PLUGIN_FOLDER}"
     LINK_DEPENDS "${exports}")
+  if(TAVRO_PACKED_RELOCATIONS)
+    target_link_options(${name} PRIVATE -fuse-ld=bfd -Wl,-z,pack-relative-relocs)
+  endif()
   target_link_options(${name} PRIVATE "-Wl,--version-script=${exports}")
   tavro_embed_resources(${name} "${PROJECT_SOURCE_DIR}/Shared/resources")
   set_property(GLOBAL APPEND PROPERTY TAVRO_PLUGIN_DELIVERABLES ${name})
