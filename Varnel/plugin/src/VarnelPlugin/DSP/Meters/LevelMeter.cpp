@@ -392,10 +392,17 @@ void Level::ResetAll(bool markPending) { PostCommand(new ResetCommand(this, Rese
 // ---- Measuring ----
 
 void Level::ProcessDSP(unsigned frames, float** channels) {
-  if (frames == 0 || !IsMeasuring() || paused_.load(std::memory_order_relaxed) || current_ >= streams_.size())
-    return;
+  if (frames == 0) return;
+  ++blocks_;
+  if (!IsMeasuring() || paused_.load(std::memory_order_relaxed) || current_ >= streams_.size()) return;
   Stream& s = *streams_[current_];
   if (s.resetPending.load(std::memory_order_relaxed)) ResetStreams(true);
+  const bool oversampled = detectISP_ || enableLUFS_;
+  // The element's first block follows silence, which the history holds.
+  if (oversampled && (s.lastBlock + 1 != blocks_ || (!s.fed && s.lastBlock != 0)))
+    s.unmeasuredOutputs = std::max(s.unmeasuredOutputs, unsigned(std::max(s.oversampler.numTaps, 0)));
+  s.fed = oversampled;
+  s.lastBlock = blocks_;
   if (numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   for (unsigned offset = 0; offset < frames;) {
     const unsigned n = std::min(slice_, frames - offset);

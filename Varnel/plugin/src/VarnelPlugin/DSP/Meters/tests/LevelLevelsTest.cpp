@@ -389,6 +389,32 @@ TEST(LevelResets, TruePeakAfterAResetCoversOnlyTheAudioAfterIt) {
   }
 }
 
+// Blocks left unmeasured (paused) leave the interpolator's history behind the
+// audio: the first outputs after the gap would join two parts of the sine
+// (+2.1 dB after 24 paused frames), so they are not measured.
+TEST(LevelResets, AGapInTheMeasuringReadsNoFalseTruePeak) {
+  const Source sine = SineOn({0}, 1.0, 1000, 48000);
+  for (unsigned block : {5u, 64u, 1000u}) {
+    Meter plain(0, 48000, 4096);
+    plain.Feed(sine, 48000 + 9600, block);
+    const float unbroken = plain.Read(0).maxPeak;
+    for (unsigned gap : {6u, 12u, 24u, 30u, 36u, 1000u}) {
+      Meter m(0, 48000, 4096);
+      m.Feed(sine, 48000, block);
+      m.element.SetPaused(true);
+      m.Feed(sine, gap, block);
+      m.element.SetPaused(false);
+      m.Feed(sine, 9600, block);
+      EXPECT_NEAR(DB(m.Read(0).maxPeak), DB(unbroken), 0.2) << "gap " << gap << "/" << block;
+    }
+  }
+  // The first block the element ever measures starts from silence: an
+  // impulse on its first frame is measured in full.
+  Meter first(0, 48000, 4096);
+  first.Feed([](unsigned, uint64_t i) { return i == 0 ? 1.0f : 0.0f; }, 4800, 64);
+  EXPECT_NEAR(first.Read(0).maxPeak, 1.0f, 0.002f);
+}
+
 // Each reader slot sees every measured block once; readers out of range
 // never hear anything; cleared readouts come back from the processing side.
 TEST(LevelReadout, ReaderSlots) {
