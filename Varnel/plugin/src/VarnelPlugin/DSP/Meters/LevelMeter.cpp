@@ -311,7 +311,7 @@ uint64_t Level::GetTotalSamples(unsigned stream) const {
 // ---- Resets ----
 
 void Level::ResetStream(Stream& s, bool full) {
-  s.oversampler.Reset();
+  s.unmeasuredOutputs = unsigned(std::max(s.oversampler.latency, 0));
   for (Channel& ch : s.channels) {
     ch.rms = ch.peak = ch.peakHold = ch.rmsHold = ch.chunkPeak = 0;
     ch.peakHoldCounter = ch.rmsHoldCounter = ch.overHoldCounter = 0;
@@ -392,10 +392,17 @@ void Level::ResetAll(bool markPending) { PostCommand(new ResetCommand(this, Rese
 // ---- Measuring ----
 
 void Level::ProcessDSP(unsigned frames, float** channels) {
-  if (frames == 0 || !IsMeasuring() || paused_.load(std::memory_order_relaxed) || current_ >= streams_.size())
-    return;
+  if (frames == 0) return;
+  ++blocks_;
+  if (!IsMeasuring() || paused_.load(std::memory_order_relaxed) || current_ >= streams_.size()) return;
   Stream& s = *streams_[current_];
   if (s.resetPending.load(std::memory_order_relaxed)) ResetStreams(true);
+  const bool oversampled = detectISP_ || enableLUFS_;
+  // The element's first block follows silence, which the history holds.
+  if (oversampled && (s.lastBlock + 1 != blocks_ || (!s.fed && s.lastBlock != 0)))
+    s.unmeasuredOutputs = std::max(s.unmeasuredOutputs, unsigned(std::max(s.oversampler.numTaps, 0)));
+  s.fed = oversampled;
+  s.lastBlock = blocks_;
   if (numChannels_ == 0 || numChannels_ > kMaxMeasuredChannels) return;
   for (unsigned offset = 0; offset < frames;) {
     const unsigned n = std::min(slice_, frames - offset);
@@ -430,7 +437,14 @@ void Level::MeasureSlice(Stream& s, unsigned n, float** in) {
     src = midSidePtrs_.data();
   }
   const bool oversampled = detectISP_ || enableLUFS_;
-  if (oversampled) s.oversampler.Process(src, n, oversampledPtrs_.data());
+  if (oversampled) {
+    s.oversampler.Process(src, n, oversampledPtrs_.data());
+    if (s.unmeasuredOutputs) {
+      const unsigned k = std::min(s.unmeasuredOutputs, n * kOversampling);
+      for (unsigned c = 0; c < numChannels_; ++c) std::fill(oversampledPtrs_[c], oversampledPtrs_[c] + k, 0.0f);
+      s.unmeasuredOutputs -= k;
+    }
+  }
   if (enableLUFS_) {
     s.kStage1->ProcessChannels(n, src, weightedPtrs_.data());
     s.kStage2->ProcessChannelsInPlace(n, weightedPtrs_.data());

@@ -205,7 +205,17 @@ class Level : public ::DSP::ElementDispatcher {
     RunningHanns<double> leqFastSmoother, leqSlowSmoother;
     long double leqEnergy = 0;
     float leqFast = 0, leqSlow = 0, leqLong = 0;
+    // The interpolator keeps its history across resets, so that the first
+    // frames after one are interpolated from the audio that led to them;
+    // its outputs still due for frames before the reset are not measured.
     ::DSP::ResampleInt oversampler;
+    unsigned unmeasuredOutputs = 0;
+    // After blocks it did not see (paused, not measuring, another stream
+    // selected, oversampling off), the interpolator's history ends before a
+    // jump in the audio: outputs whose taps reach back over it are not
+    // measured either.
+    uint64_t lastBlock = 0;
+    bool fed = false;
   };
 
   void RegisterParams(bool inPreferences, float loudnessTargetDefault, checked_value<bool> isp,
@@ -227,6 +237,7 @@ class Level : public ::DSP::ElementDispatcher {
   float sampleRate_;
   std::vector<std::unique_ptr<Stream>> streams_;
   unsigned current_ = 0;
+  uint64_t blocks_ = 0;  // processing thread: blocks of one or more frames so far
   unsigned readerSlots_;
   std::vector<float> weights_;
   std::vector<double> leqCoefficientsA_, leqCoefficientsM_;

@@ -138,8 +138,8 @@ struct Views {
 };
 
 // The element parameters of the meters and of the root's level settings,
-// which the test automates.
-std::vector<uint32_t> AutomatedParameters(PluginCore* core) {
+// which the test automates, with their defaults in defaults.
+std::vector<uint32_t> AutomatedParameters(PluginCore* core, std::vector<float>& defaults) {
   uint32_t count = 0;
   EXPECT_EQ(Entry(kElementParameterCount, 1, core, &count), kPluginDone);
   std::vector<PluginElementParameterInfo> records(count);
@@ -150,7 +150,10 @@ std::vector<uint32_t> AutomatedParameters(PluginCore* core) {
                                   "Tavro Spectrum Meter ", "StreamingSpectrogram Meter "};
   for (uint32_t i = 0; i < count; ++i)
     for (const char* prefix : prefixes)
-      if (std::strncmp(records[i].name, prefix, std::strlen(prefix)) == 0) chosen.push_back(i);
+      if (std::strncmp(records[i].name, prefix, std::strlen(prefix)) == 0) {
+        chosen.push_back(i);
+        defaults.push_back(records[i].defaultValue);
+      }
   return chosen;
 }
 
@@ -184,7 +187,8 @@ TEST(MeteringRealTime, NoHeapCallThroughTheEntryWithEveryStreamStarted) {
     ASSERT_EQ(Entry(kEditor, 1, core, &open), kPluginDone);
     auto& plugin = *dynamic_cast<MeteringPlugin*>(core);
     DSP::DSPSet& set = dynamic_cast<DSP::Transform*>(plugin.GetTransform())->getSet();
-    const std::vector<uint32_t> automated = AutomatedParameters(core);
+    std::vector<float> defaults;
+    const std::vector<uint32_t> automated = AutomatedParameters(core, defaults);
     ASSERT_GT(automated.size(), 20u);
 
     const unsigned channels = plugin.GetChannelCount();
@@ -238,6 +242,12 @@ TEST(MeteringRealTime, NoHeapCallThroughTheEntryWithEveryStreamStarted) {
         else
           EXPECT_GT(views.delivered[s], 0u) << Views::kNames[s];
       }
+    }
+    // Settings kept in the preferences go back to their defaults, so that
+    // later tests of this program start from them.
+    for (size_t i = 0; i < automated.size(); ++i) {
+      PluginValueRequest back{automated[i], defaults[i]};
+      EXPECT_EQ(Entry(kSetElementParameter, 1, core, &back), kPluginDone);
     }
     Entry(kProperty, 1, core, &pump);
     PluginUIRequest close{};

@@ -318,6 +318,103 @@ TEST(LevelResets, HostResetAndManualResetOnly) {
   }
 }
 
+// The resets of the streams, as the meter widget, the host, a parameter and
+// playback starting ask for them.
+struct ResetKind {
+  const char* name;
+  std::function<void(Meter&)> request;
+};
+const ResetKind kResetKinds[] = {
+    {"all", [](Meter& m) { m.element.ResetAll(false); }},
+    {"pending", [](Meter& m) { m.element.MarkResetPending(0); }},
+    {"host", [](Meter& m) { m.element.Reset(); }},
+    {"K scale", [](Meter& m) { m.SetEnum(Level::kKSystemScaleType, 0); }},
+};
+
+// A reset while a full-scale sine plays, just before a crest, must not
+// measure the crest against an emptied interpolator (that overshoots to
+// +1.1 dB): the maximum true peak stays that of an unbroken run.
+TEST(LevelResets, ResetAtACrestReadsNoFalseTruePeak) {
+  const Source sine = SineOn({0}, 1.0, 1000, 48000);
+  const uint64_t toCrest = 48000 + 12;  // frame 48012 is a crest (48 frames a period)
+  for (unsigned block : {64u, 1000u, 4096u}) {
+    Meter plain(0, 48000, 4096);
+    plain.Feed(sine, toCrest + 9600, block);
+    const float unbroken = plain.Read(0).maxPeak;
+    EXPECT_LT(DB(unbroken), 0.05) << block;
+    for (const ResetKind& kind : kResetKinds) {
+      Meter m(0, 48000, 4096);
+      m.Feed(sine, toCrest, block);
+      kind.request(m);
+      m.element.Process(0, nullptr);
+      m.Feed(sine, 9600, block);
+      const ChannelReadout& r = m.Read(0);
+      EXPECT_EQ(m.element.GetTotalSamples(0), 9600u) << kind.name << "/" << block;
+      EXPECT_NEAR(DB(r.maxPeak), DB(unbroken), 0.2) << kind.name << "/" << block;
+      EXPECT_NEAR(DB(r.peakHold), DB(unbroken), 0.2) << kind.name << "/" << block;
+    }
+  }
+}
+
+// The interpolator lags its input by 107 of its outputs (about 12 frames);
+// after a reset those outputs belong to the audio before it and are not
+// measured, while the first frame after it is. A sine cut off at the reset
+// leaves only the reconstruction's ringing after it (not its 0 dB crests).
+TEST(LevelResets, TruePeakAfterAResetCoversOnlyTheAudioAfterIt) {
+  struct Row {
+    const char* name;
+    Source before, after;
+    float low, high;  // maximum true peak after the reset
+  };
+  const Source silence = [](unsigned, uint64_t) { return 0.0f; };
+  const Source sine = SineOn({0}, 1.0, 1000, 48000);
+  uint64_t resetAt = 0;
+  const Source impulseAtReset = [&resetAt](unsigned, uint64_t i) { return i == resetAt ? 1.0f : 0.0f; };
+  const Row rows[] = {{"sine cut off", sine, silence, 0.0f, 0.25f},
+                      {"impulse first", silence, impulseAtReset, 0.998f, 1.002f}};
+  for (const Row& row : rows) {
+    for (unsigned block : {5u, 64u, 1000u}) {
+      for (const ResetKind& kind : kResetKinds) {
+        Meter m(0, 48000, 4096);
+        m.Feed(row.before, 48012, block);
+        resetAt = m.position;
+        kind.request(m);
+        m.element.Process(0, nullptr);
+        m.Feed(row.after, 4800, block);
+        const float peak = m.Read(0).maxPeak;
+        EXPECT_GE(peak, row.low) << row.name << "/" << kind.name << "/" << block;
+        EXPECT_LE(peak, row.high) << row.name << "/" << kind.name << "/" << block;
+      }
+    }
+  }
+}
+
+// Blocks left unmeasured (paused) leave the interpolator's history behind the
+// audio: the first outputs after the gap would join two parts of the sine
+// (+2.1 dB after 24 paused frames), so they are not measured.
+TEST(LevelResets, AGapInTheMeasuringReadsNoFalseTruePeak) {
+  const Source sine = SineOn({0}, 1.0, 1000, 48000);
+  for (unsigned block : {5u, 64u, 1000u}) {
+    Meter plain(0, 48000, 4096);
+    plain.Feed(sine, 48000 + 9600, block);
+    const float unbroken = plain.Read(0).maxPeak;
+    for (unsigned gap : {6u, 12u, 24u, 30u, 36u, 1000u}) {
+      Meter m(0, 48000, 4096);
+      m.Feed(sine, 48000, block);
+      m.element.SetPaused(true);
+      m.Feed(sine, gap, block);
+      m.element.SetPaused(false);
+      m.Feed(sine, 9600, block);
+      EXPECT_NEAR(DB(m.Read(0).maxPeak), DB(unbroken), 0.2) << "gap " << gap << "/" << block;
+    }
+  }
+  // The first block the element ever measures starts from silence: an
+  // impulse on its first frame is measured in full.
+  Meter first(0, 48000, 4096);
+  first.Feed([](unsigned, uint64_t i) { return i == 0 ? 1.0f : 0.0f; }, 4800, 64);
+  EXPECT_NEAR(first.Read(0).maxPeak, 1.0f, 0.002f);
+}
+
 // Each reader slot sees every measured block once; readers out of range
 // never hear anything; cleared readouts come back from the processing side.
 TEST(LevelReadout, ReaderSlots) {
