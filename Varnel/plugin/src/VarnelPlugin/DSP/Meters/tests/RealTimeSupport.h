@@ -3,12 +3,14 @@
 // What the meters' real-time tests share: a host that counts as processing,
 // channel buffers for the largest block, a block-size table from 1 to 4096
 // frames, and a processing thread that runs each block with its heap calls
-// counted.
+// counted; and a processing thread that races the UI side.
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "tests/support/HeapCounter.h"
@@ -51,6 +53,45 @@ class RealTimeRig {
   std::vector<float*> pointers_;
   TestSupport::ProcessingThread audio_;
   uint64_t position_ = 0;
+};
+
+// A processing thread that runs blocks back to back while the UI side works:
+// block k has 1 + (k * stride) % maxFrames frames of two channels, filled
+// frame by frame by fill(position, left, right) and handed to
+// process(frames, channels).
+class RacingAudio {
+ public:
+  template <typename Fill, typename Process>
+  RacingAudio(unsigned stride, unsigned maxFrames, Fill fill, Process process)
+      : thread_([this, stride, maxFrames, fill, process]() mutable {
+          std::vector<float> l(maxFrames), r(maxFrames);
+          float* channels[2] = {l.data(), r.data()};
+          uint64_t position = 0;
+          for (unsigned k = 0; !stop_.load(); ++k) {
+            const unsigned n = 1 + (k * stride) % maxFrames;
+            for (unsigned i = 0; i < n; ++i) fill(position + i, l[i], r[i]);
+            position += n;
+            process(n, channels);
+            ++blocks_;
+          }
+        }) {}
+  ~RacingAudio() { Stop(); }
+
+  unsigned Blocks() const { return blocks_.load(); }
+  // At most two UI steps per block: the commands the UI side posts never
+  // pile up faster than a slow (instrumented) processing thread takes them.
+  void Pace(unsigned step) const {
+    while (blocks_.load() < step / 2) std::this_thread::yield();
+  }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<unsigned> blocks_{0};
+  std::thread thread_;
 };
 
 }  // namespace MeterTest

@@ -102,25 +102,12 @@ TEST(LevelRealTime, UISideRacesTheProcessingThread) {
       });
   e.GetLoudnessDelegate().startStream();
 
-  std::atomic<bool> stop{false};
-  std::atomic<unsigned> blocks{0};
-  std::thread audio([&]() {
-    std::vector<float> l(1024), r(1024);
-    float* ptrs[2] = {l.data(), r.data()};
-    uint64_t position = 0;
-    for (unsigned k = 0; !stop.load(); ++k) {
-      const unsigned n = 1 + (k * 97) % 256;
-      for (unsigned i = 0; i < n; ++i) l[i] = r[i] = float(1.05 * std::sin(0.03 * double(position + i)));
-      position += n;
-      host.ProcessBlock(e, n, ptrs);
-      ++blocks;
-    }
-  });
+  MeterTest::RacingAudio audio(
+      97, 256, [](uint64_t i, float& l, float& r) { l = r = float(1.05 * std::sin(0.03 * double(i))); },
+      [&](unsigned n, float** channels) { host.ProcessBlock(e, n, channels); });
   uint64_t chunksSeen = 0, samplesSeen = 0;
-  for (unsigned step = 0; step < 3000 || blocks.load() < 1500; ++step) {
-    // At most two UI steps per block: the commands the UI side posts never
-    // pile up faster than a slow (instrumented) processing thread takes them.
-    while (blocks.load() < step / 2) std::this_thread::yield();
+  for (unsigned step = 0; step < 3000 || audio.Blocks() < 1500; ++step) {
+    audio.Pace(step);
     e.UpdateUI();
     // The counters views may read while audio runs.
     chunksSeen = std::max(chunksSeen, e.GetChunkCount(0));
@@ -148,8 +135,7 @@ TEST(LevelRealTime, UISideRacesTheProcessingThread) {
     }
     if (step % 50 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  stop = true;
-  audio.join();
+  audio.Stop();
   e.UpdateUI();
   EXPECT_EQ(duplicates, 0u);
   EXPECT_GT(chunksSeen, 0u);

@@ -145,26 +145,15 @@ TEST(ViewMetersRealTime, SpectrumUISideRacesTheProcessingThread) {
   });
   spectrum.StartDelivery();
   spectrum.AddAnalyserUser(0);
-  std::atomic<bool> stop{false};
-  std::atomic<unsigned> blocks{0};
-  std::thread audio([&]() {
-    std::vector<float> l(1024), r(1024);
-    float* ptrs[2] = {l.data(), r.data()};
-    uint64_t position = 0;
-    for (unsigned k = 0; !stop.load(); ++k) {
-      const unsigned n = 1 + (k * 97) % 1024;
-      for (unsigned i = 0; i < n; ++i) {
-        l[i] = float(0.5 * std::sin(0.03 * double(position + i)));
-        r[i] = -l[i];
-      }
-      position += n;
-      host.ProcessBlock(spectrum, n, ptrs);
-      ++blocks;
-    }
-  });
-  for (unsigned step = 0; step < 800 || blocks.load() < 400; ++step) {
-    // At most two UI steps per block (see the level's race test).
-    while (blocks.load() < step / 2) std::this_thread::yield();
+  MeterTest::RacingAudio audio(
+      97, 1024,
+      [](uint64_t i, float& l, float& r) {
+        l = float(0.5 * std::sin(0.03 * double(i)));
+        r = -l;
+      },
+      [&](unsigned n, float** channels) { host.ProcessBlock(spectrum, n, channels); });
+  for (unsigned step = 0; step < 800 || audio.Blocks() < 400; ++step) {
+    audio.Pace(step);
     spectrum.UpdateUI();
     switch (step % 8) {
       case 1:
@@ -190,8 +179,7 @@ TEST(ViewMetersRealTime, SpectrumUISideRacesTheProcessingThread) {
     }
     if (step % 8 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  stop = true;
-  audio.join();
+  audio.Stop();
   spectrum.UpdateUI();
   EXPECT_EQ(bad.load(), 0u);
   EXPECT_GT(batches, 50u);
@@ -233,25 +221,17 @@ TEST(ViewMetersRealTime, ResetsAndRestartsRaceTheProcessingThread) {
   spectrogram.StartDelivery();
   ::DSP::ElementImpl* elements[] = {&phase, &streamer, &spectrogram};
 
-  std::atomic<bool> stop{false};
-  std::atomic<unsigned> blocks{0};
-  std::thread audio([&]() {
-    std::vector<float> l(1024), r(1024);
-    float* ptrs[2] = {l.data(), r.data()};
-    uint64_t position = 0;
-    for (unsigned k = 0; !stop.load(); ++k) {
-      const unsigned n = 1 + (k * 389) % 1024;
-      for (unsigned i = 0; i < n; ++i) {
-        l[i] = float(0.5 * std::sin(0.021 * double(position + i)));
-        r[i] = 0.5f * l[i];
-      }
-      position += n;
-      for (auto* e : elements) host.ProcessBlock(*e, n, ptrs);
-      ++blocks;
-    }
-  });
-  for (unsigned step = 0; step < 600 || blocks.load() < 300; ++step) {
-    while (blocks.load() < step / 2) std::this_thread::yield();
+  MeterTest::RacingAudio audio(
+      389, 1024,
+      [](uint64_t i, float& l, float& r) {
+        l = float(0.5 * std::sin(0.021 * double(i)));
+        r = 0.5f * l;
+      },
+      [&](unsigned n, float** channels) {
+        for (auto* e : elements) host.ProcessBlock(*e, n, channels);
+      });
+  for (unsigned step = 0; step < 600 || audio.Blocks() < 300; ++step) {
+    audio.Pace(step);
     for (auto* e : elements) e->UpdateUI();
     switch (step % 6) {
       case 1:
@@ -275,8 +255,7 @@ TEST(ViewMetersRealTime, ResetsAndRestartsRaceTheProcessingThread) {
         break;
     }
   }
-  stop = true;
-  audio.join();
+  audio.Stop();
   for (auto* e : elements) e->UpdateUI();
   EXPECT_EQ(bad, 0u);
   EXPECT_GT(batches, 50u);
