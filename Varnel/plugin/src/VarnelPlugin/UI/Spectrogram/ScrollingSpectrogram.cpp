@@ -263,12 +263,16 @@ void ScrollingSpectrogram::rebuildRenderer() {
   createRenderer();
 }
 
+std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create2DRenderer() {
+  return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram2DRenderer());
+}
+
 void ScrollingSpectrogram::createRenderer() {
   ContextScope scope(this);
   if (!scope.usable()) return;
   std::unique_ptr<ScrollingSpectrogramRenderer> next;
   if (is2D())
-    next.reset(new ScrollingSpectrogram2DRenderer());
+    next = create2DRenderer();
   else
     next = create3DRenderer();
   renderer_ = std::move(next);

@@ -123,7 +123,9 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   void SourceChanged(uint32_t source) override;
 
  protected:
-  // The 3D renderer; none until one is built.
+  // The renderers, made with the context current; the 3D one is none until
+  // it is built.
+  virtual std::unique_ptr<ScrollingSpectrogramRenderer> create2DRenderer();
   virtual std::unique_ptr<ScrollingSpectrogramRenderer> create3DRenderer() { return nullptr; }
 
  private:
