@@ -819,6 +819,8 @@ void ScrollingSpectrogram::drawGL() {
     mouse.y = p.y;
     mouse.inside = !m_pFrame->getCaptureWindow() && p.x >= 0 && p.x < getWidth() && p.y >= 0 && p.y < getHeight();
   }
+  // A resize moves the view without touching the context's viewport.
+  getView()->setViewportToFrame();
   renderer_->render(*this, mouse);
   checked_value<float> frequency, position, magnitude;
   renderer_->getReadout(frequency, position, magnitude);

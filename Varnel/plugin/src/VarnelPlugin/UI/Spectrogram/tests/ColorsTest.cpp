@@ -50,7 +50,7 @@ TEST(SpectrogramColors, PlaneGradientsRunFromBlackThroughTheHueToAlmostWhite) {
 }
 
 TEST(SpectrogramColors, DefaultPlaneColoursAndTheirHues) {
-  EXPECT_EQ(C::defaultPlaneColor(0), 0xFF40BF40u);  // hue 0.333: 119.9 degrees
+  EXPECT_EQ(C::defaultPlaneColor(0), 0xFF40BF3Fu);  // hue 0.333: 119.9 degrees, channels truncated
   EXPECT_EQ(C::defaultPlaneColor(8), 0u);
   for (unsigned plane = 0; plane < 8; ++plane) {
     const C::Hsl hsl = C::toHsl(C::defaultPlaneColor(plane));

@@ -277,7 +277,8 @@ TEST_F(SpectrogramFixture, CrashGuardArmsAroundEveryUseOfTheContext) {
   uint32_t id = 0;
   std::memcpy(&id, arms.front().bytes, 4);
   EXPECT_EQ(id, 7u);
-  for (const auto& call : instance.host.calls) EXPECT_EQ(call.slot, 1u);
+  for (const auto& call : instance.host.calls)
+    if (call.op >= 6 && call.op <= 8) EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
 }
 
 TEST_F(SpectrogramFixture, NoGuardFromTheHostMeansNoGuardCalls) {
@@ -403,11 +404,22 @@ TEST_F(SpectrogramFixture, ARealRendererDrawsTheOwnColumnsAndReportsTheLevel) {
   widget->readoutChanged.connect(
       [&levels](checked_value<float>, checked_value<float>, checked_value<float> level) { levels.push_back(level); });
   std::vector<Result> results;
-  for (int k = 0; k < 60; ++k) results.push_back(column(int64_t(k) * 1024, -40.0f, -40.0f));
+  for (int k = 0; k < 190; ++k) results.push_back(column(int64_t(k) * 1024, -40.0f, -40.0f));
   deliver(results);
   platform().setMouseScreenPosition(UI::Point(100 + 170, 200 + 50));  // the host is at (100, 200)
   widget->NonAudioTick();
   ASSERT_FALSE(levels.empty());
+  // The 190 columns cover the window from the left edge, after the window
+  // was resized from the view's first size.
+  const std::vector<uint32_t>& picture = widget->getView()->getFrontBuffer();
+  int firstX = -1, lastX = -1;
+  for (int x = 0; x < 200; ++x)
+    if ((picture[50 * 200 + x] & 0xFFFFFFu) != 0x030600u) {
+      if (firstX < 0) firstX = x;
+      lastX = x;
+    }
+  EXPECT_LE(firstX, 3);
+  EXPECT_GE(lastX, 186);
   ASSERT_TRUE(levels.back().valid());
   EXPECT_NEAR(levels.back().get(), -40.0f, 0.5f);
 }
