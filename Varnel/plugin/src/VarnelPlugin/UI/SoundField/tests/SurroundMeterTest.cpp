@@ -465,6 +465,40 @@ TEST_F(SurroundMeterTest, AFiveOneBatchLooksAsDrawn) {
   EXPECT_TRUE(matchesGolden(render(meter, kBackground), "surround-meter-5.1"));
 }
 
+// Audio through the elements: only Rs (element channel 5) carries a
+// half-scale sine; its level (sqrt(2) x RMS) reaches displayed slot 3 and
+// pulls the shape and the dot towards 144 degrees.
+TEST_F(SurroundMeterTest, MeasuredFiveOneAudioReachesTheMeterInDisplayOrder) {
+  host.forceProcessing = true;
+  open(6);
+  const unsigned block = 480;
+  std::vector<std::vector<float>> audio(6, std::vector<float>(block, 0.0f));
+  std::vector<float*> ptrs;
+  for (auto& c : audio) ptrs.push_back(c.data());
+  for (unsigned done = 0; done < 48000; done += block) {
+    for (unsigned i = 0; i < block; ++i)
+      audio[5][i] = 0.5f * std::sin(2.0f * kPi * 997.0f * float(done + i) / 48000.0f);
+    host.ProcessBlock(*level, block, ptrs.data());
+    host.ProcessBlock(*phase, block, ptrs.data());
+    level->UpdateUI();
+    phase->UpdateUI();
+  }
+  for (int i = 0; i < 2; ++i) {
+    host.ProcessBlock(*level, 0, ptrs.data());
+    host.ProcessBlock(*phase, 0, ptrs.data());
+    level->UpdateUI();
+    phase->UpdateUI();
+  }
+  ASSERT_TRUE(meter->hasPingPong());
+  EXPECT_NEAR(meter->getLevels()[3], 0.5f, 0.01f);
+  for (unsigned slot : {0u, 1u, 2u, 4u, 5u}) EXPECT_LT(meter->getLevels()[slot], 1e-4f) << slot;
+  EXPECT_NEAR(jellyRadius(216), meter->radiusForLevel(SurroundMeter::levelToDB(0.5f)), 0.5f);
+  EXPECT_LT(jellyRadius(36), 0.5f);
+  EXPECT_NEAR(meter->getPingPongX(), 100.0f + 82.0f * std::sin(144.0f * kPi / 180.0f), 0.01f);
+  EXPECT_NEAR(meter->getPingPongY(), 100.0f - 82.0f * std::cos(144.0f * kPi / 180.0f), 0.01f);
+  EXPECT_NEAR(meter->correlation(5, 5), 1.0f, 1e-3f);
+}
+
 // ---- Decisions: the channel set ------------------------------------------------
 
 TEST_F(SurroundMeterTest, AtMost24ChannelsAreDisplayed) {
