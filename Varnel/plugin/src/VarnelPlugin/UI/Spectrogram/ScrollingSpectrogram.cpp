@@ -9,6 +9,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram2DRenderer.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
 #include "controller/Param.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -265,6 +266,10 @@ void ScrollingSpectrogram::rebuildRenderer() {
 
 std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create2DRenderer() {
   return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram2DRenderer());
+}
+
+std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create3DRenderer() {
+  return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram3DRenderer(this));
 }
 
 void ScrollingSpectrogram::createRenderer() {
