@@ -140,9 +140,11 @@ void LoudnessHistoryMeter::construct() {
   m_spLegend = std::make_shared<SaffronLegend>(frame, this, String("LoudnessHistoryMeter Legend"), true);
   m_spLegend->setDynamicLayout(coded);
   m_spLegend->setEnabled(true);
+  // Items from the legend's left edge, clear of the copy buttons in the middle.
+  m_spLegend->setRightAligned(false);
   m_spLegend->itemClicked.connect(this, [this](const unsigned int& index) { onLegendClicked(index); });
   for (unsigned i = 0; i < kTraces; ++i) {
-    m_spLegend->addItem(kTraceTable[i].color, String(kTraceTable[i].name));
+    m_spLegend->addStyledItem(kTraceTable[i].color, String(kTraceTable[i].name));
     if (state)
       m_pTraceEnabled[i] = state->getBoolController(String("LoudnessHistory Trace %1 Enabled").Arg(int(i)));
     if (m_pTraceEnabled[i]) {
@@ -280,7 +282,9 @@ void LoudnessHistoryMeter::setTimeLength(bool keepView) {
 void LoudnessHistoryMeter::resetHistory() {
   m_history.clear();
   m_spTimeScale->setLength(1);
-  m_spTimeScale->setViewRange(TimeScale::SampleRange(0, 1), false);
+  // Forced: the scale takes the empty view that the shorter length left for
+  // the same as its first sample.
+  m_spTimeScale->setViewRange(TimeScale::SampleRange(0, 1), true);
   rebuildTraces();
   invalidate();
 }

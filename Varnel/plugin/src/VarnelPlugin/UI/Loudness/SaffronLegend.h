@@ -1,8 +1,9 @@
 #pragma once
 
-// The styled legend: a legend on the ruler background of the palette
-// ("RulerOnDialogWindowBackgroundColor" on dialogs, "RulerBackgroundColor"
-// elsewhere; transparent without a palette).
+// The styled legend: a compact legend (narrow swatches, labels in the
+// canvas's small font when it has one) on the ruler background of the
+// palette ("RulerOnDialogWindowBackgroundColor" on dialogs,
+// "RulerBackgroundColor" elsewhere; transparent without a palette).
 
 #include "ui/widgets/controls/Legend.h"
 
@@ -19,6 +20,9 @@ class SaffronLegend : public Legend {
   ~SaffronLegend() override;
 
   void onPaletteChanged() override;
+
+  // An item as Legend::addItem adds it, its label in the small font.
+  void addStyledItem(unsigned color, const String& text);
 
   // The parameter item i shows; null past the last item.
   Controller::BoolParam* getItemParam(unsigned index) const;

@@ -167,10 +167,15 @@ TEST_F(LoudnessView, RulerMenusZoomOutAndChooseTheScaleType) {
   EXPECT_EQ(stateFloat("LoudnessHistory Magnitude Range Minimum")->get(), -50.0f);
 
   meter->showMagRulerMenu();
+  menu = meter->getMenu();
   scales = meter->getScaleMenu();
-  // Choosing an entry of the submenu sets the type and remembers it.
-  scales->popupAt(meter, checked_value<UI::Point>(UI::Point(10, 10)));
-  clickItem(scales, 1);
+  // Over its item the submenu opens; choosing an entry sets the type and remembers it.
+  const Rect more = menu->getItemRect(0);
+  EXPECT_TRUE(menu->onMouseMove(UI::Point(5, more.top + 5), 0));
+  ASSERT_TRUE(scales->isVisible());
+  const Rect second = scales->getItemRect(1);
+  EXPECT_TRUE(menu->onMouseLeftPress(
+      scales->getAbsolutePosition() - menu->getAbsolutePosition() + UI::Point(5, second.top + 5), 0));
   EXPECT_EQ(meter->getMagScale()->scaleType, UI::MagScaleType::Db90PlusInf);
   EXPECT_EQ(preferences.GetInt(String("LoudnessHistoryMagScaleType"), -1), 1);
 }
@@ -180,7 +185,8 @@ TEST_F(LoudnessView, TheMeterDrawsItsTracesAgainstTheTarget) {
   levelFloat("Loudness Target")->set(-23.0f);
   for (unsigned i = 0; i < 3; ++i)
     stateBool(("LoudnessHistory Trace " + std::to_string(i) + " Enabled").c_str())->set(true);
-  make(240, 120);
+  maximize(4, true);
+  make(400, 160);
   // A slow swell past the target and back, the momentary value above the short-term one.
   std::vector<LevelResult*> b;
   for (unsigned k = 0; k < 60; ++k) {
