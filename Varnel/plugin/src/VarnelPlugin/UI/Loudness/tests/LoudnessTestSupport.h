@@ -45,6 +45,8 @@ class MeterFixture : public widget_test::WidgetFixture {
     services.state = &state;
     services.preferences = &preferences;
     services.transportState = [this]() { return transport; };
+    // The domain outlives the test: each starts from the default scale.
+    preferences.SetInt(String("LoudnessHistoryMagScaleType"), 0);
   }
   ~MeterFixture() override { delete meter; }
 
