@@ -7,6 +7,7 @@
 #include "PluginCore/PluginDSPSet.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/Pasteboard.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Grid/GridOverlay.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/SaffronLegend.h"
 #include "controller/Param.h"
 #include "ui/core/Frame.h"
@@ -116,17 +117,30 @@ void LoudnessHistoryMeter::construct() {
   m_spTimeRuler = std::make_shared<TimeRuler>(m_spCanvas.get(), frame, this, String("LoudnessHistoryMeter time ruler"),
                                               m_spTimeScale.get(), TimeRuler::Seconds, checked_value<unsigned int>());
   m_spTimeRuler->setDynamicLayout(coded);
-  m_spMagScale = std::make_shared<MagScale>(String("LoudnessHistoryMeter mag scale"));
   if (state) {
     m_pRangeLow = state->getFloatController(String("LoudnessHistory Magnitude Range Minimum"));
     m_pRangeHigh = state->getFloatController(String("LoudnessHistory Magnitude Range Maximum"));
   }
-  bindMagnitudeRange();
+  if (m_pRangeLow && m_pRangeHigh) {
+    m_spMagScale = std::make_shared<MagScale>(String("LoudnessHistoryMeter mag scale"), m_pRangeLow, m_pRangeHigh);
+  } else {
+    // Without the state element the range is the scale's own.
+    m_spMagScale = std::make_shared<MagScale>(String("LoudnessHistoryMeter mag scale"));
+    m_spMagScale->setParamRange(value_range<float>(-100.0f, 0.0f));
+    m_spMagScale->setDefaults(value_range<float>(-50.0f, 0.0f));
+    m_spMagScale->setRange(value_range<float>(-50.0f, 0.0f), true, false);
+  }
   m_spMagRuler = std::make_shared<SaffronMagRuler>(m_spCanvas.get(), frame, this,
                                                    String("LoudnessHistoryMeter mag ruler"), m_spMagScale.get(), false,
                                                    kMagRulerWidth, false, true, true, false, false);
   m_spMagRuler->setDynamicLayout(coded);
   m_spMagRuler->setUnitText(String("LUFS"));
+  auto grid = std::make_shared<GridOverlay<TimeRuler, TimeScale>>(
+      frame, this, String("LoudnessHistoryMeter grid overlay"), m_spTimeRuler.get(), m_spTimeScale.get(),
+      m_spMagRuler.get(), m_spMagScale.get());
+  grid->showZeroLine = false;
+  grid->invalidate();
+  m_spGridOverlay = grid;
 
   // Scale sizes and signals.
   m_spTimeScale->setPixelLength(std::max(1, getWidth() - kMagRulerWidth));
@@ -186,37 +200,6 @@ void LoudnessHistoryMeter::construct() {
   updateMaximizedControls();
   const int type = m_services.preferences ? m_services.preferences->GetInt(String(kMagScaleTypeKey), 0) : 0;
   if (type >= 0 && unsigned(type) < kMagScaleTypes) m_spMagScale->setScaleType(static_cast<MagScaleType>(type));
-}
-
-void LoudnessHistoryMeter::bindMagnitudeRange() {
-  MagScale& scale = *m_spMagScale;
-  if (!m_pRangeLow || !m_pRangeHigh) {
-    scale.setParamRange(value_range<float>(-100.0f, 0.0f));
-    scale.setDefaults(value_range<float>(-50.0f, 0.0f));
-    scale.setRange(value_range<float>(-50.0f, 0.0f), true, false);
-    return;
-  }
-  // The scale keeps its own pair, held equal to the two range parameters
-  // both ways.
-  scale.setParamRange(value_range<float>(m_pRangeLow->getRange().min, m_pRangeHigh->getRange().max));
-  scale.setDefaults(value_range<float>(m_pRangeLow->getDefault(), m_pRangeHigh->getDefault()));
-  scale.setRange(value_range<float>(m_pRangeLow->get(), m_pRangeHigh->get()), true, false);
-  auto fromParams = [this](const float&) {
-    if (m_bSyncingRange) return;
-    m_bSyncingRange = true;
-    m_spMagScale->setRange(value_range<float>(m_pRangeLow->get(), m_pRangeHigh->get()), false, true);
-    m_bSyncingRange = false;
-  };
-  m_pRangeLow->valueChanged.connect(this, fromParams);
-  m_pRangeHigh->valueChanged.connect(this, fromParams);
-  scale.changed.connect(this, [this]() {
-    if (m_bSyncingRange) return;
-    m_bSyncingRange = true;
-    const value_range<float> r = m_spMagScale->getRange();
-    if (m_pRangeLow->get() != r.min) m_pRangeLow->setInOneGesture(r.min);
-    if (m_pRangeHigh->get() != r.max) m_pRangeHigh->setInOneGesture(r.max);
-    m_bSyncingRange = false;
-  });
 }
 
 bool LoudnessHistoryMeter::isTraceEnabled(unsigned index) const {

@@ -130,12 +130,12 @@ class LoudnessHistoryMeter : public Window, public MeterUI<Ormelin::DSP::Meter::
   // The open ruler menu and its scale submenu; null while none was shown.
   Menu* getMenu() const { return m_spMenu.get(); }
   Menu* getScaleMenu() const { return m_spScaleMenu.get(); }
+  Window* getGridOverlay() const { return m_spGridOverlay.get(); }
 
   bool isTraceEnabled(unsigned index) const;
 
  private:
   void construct();
-  void bindMagnitudeRange();
   void setMagScaleType(unsigned type);
   void zoomTimeOutFull();
   void zoomMagOutFull();
@@ -155,7 +155,6 @@ class LoudnessHistoryMeter : public Window, public MeterUI<Ormelin::DSP::Meter::
   uint32_t m_uAutomationCounter = 0;
   unsigned m_uRebuilds = 0;
   bool m_bConstructed = false;
-  bool m_bSyncingRange = false;
 
   Controller::FloatParam* m_pTargetParam = nullptr;
   Controller::FloatParam* m_pRangeLow = nullptr;

@@ -51,6 +51,7 @@ class LoudnessView : public MeterFixture {
 TEST_F(LoudnessView, ChildrenAreMadeInOrderAndLaidOutAroundThePlot) {
   make(400, 300);
   const char* names[] = {"LoudnessHistoryMeter time ruler", "LoudnessHistoryMeter mag ruler",
+                         "LoudnessHistoryMeter grid overlay",
                          "LoudnessHistoryMeter Legend",     "Loudness History Zoom Out Button",
                          "Loudness History Copy Data Button", "Loudness History Copy Image Button"};
   std::vector<std::string> made;
@@ -62,6 +63,7 @@ TEST_F(LoudnessView, ChildrenAreMadeInOrderAndLaidOutAroundThePlot) {
 
   EXPECT_EQ(meter->getTimeRuler()->getRect(), Rect(0, 371, 281, 299));
   EXPECT_EQ(meter->getMagRuler()->getRect(), Rect(372, 399, 0, 280));
+  EXPECT_EQ(meter->getGridOverlay()->getRect(), Rect(0, 371, 0, 280));
   EXPECT_EQ(meter->getTimeScale()->pixelLength, 372);
   EXPECT_EQ(meter->getMagScale()->getLength(), 281);
   ASSERT_NE(meter->getMagRuler()->getCaption(), nullptr);
@@ -178,6 +180,30 @@ TEST_F(LoudnessView, RulerMenusZoomOutAndChooseTheScaleType) {
       scales->getAbsolutePosition() - menu->getAbsolutePosition() + UI::Point(5, second.top + 5), 0));
   EXPECT_EQ(meter->getMagScale()->scaleType, UI::MagScaleType::Db90PlusInf);
   EXPECT_EQ(preferences.GetInt(String("LoudnessHistoryMagScaleType"), -1), 1);
+}
+
+TEST_F(LoudnessView, ADragOverThePlotZoomsBothAxesAndLeavesFollowing) {
+  make(400, 300);
+  deliver(batch(200, 0, 480, 1, 1, 1));
+  ASSERT_TRUE(meter->isFollowing());
+  const uint64_t total = meter->getHistory().totalLength();
+  mouse(UI::MouseLeftDown, 100, 60, UI::EventFlagButton);
+  mouse(UI::MouseMove, 250, 200, UI::EventFlagButton);
+  mouse(UI::MouseLeftUp, 250, 200, UI::EventFlagButton);
+  EXPECT_FALSE(meter->isFollowing());
+  EXPECT_TRUE(meter->getZoomOutButton()->isVisible());
+  const UI::TimeScale* scale = meter->getTimeScale();
+  EXPECT_GT(scale->view.min, 0u);
+  EXPECT_LT(scale->view.max, total - 1);
+  const float low = stateFloat("LoudnessHistory Magnitude Range Minimum")->get();
+  const float high = stateFloat("LoudnessHistory Magnitude Range Maximum")->get();
+  EXPECT_GT(low, -50.0f);
+  EXPECT_LT(high, 0.0f);
+  // The zoom-out button brings both back.
+  clickAt(meter->getZoomOutButton(), UI::Point(5, 5));
+  EXPECT_TRUE(meter->isFollowing());
+  EXPECT_EQ(scale->view.max, total - 1);
+  EXPECT_EQ(stateFloat("LoudnessHistory Magnitude Range Minimum")->get(), -50.0f);
 }
 
 TEST_F(LoudnessView, TheMeterDrawsItsTracesAgainstTheTarget) {
