@@ -252,9 +252,11 @@ void LoudnessHistoryMeter::setTimeLength(bool keepView) {
   TimeScale& scale = *m_spTimeScale;
   const uint64_t total = m_history.totalLength();
   if (!keepView) {
+    const unsigned rebuilds = m_uRebuilds;
     scale.setLength(total);
     scale.setViewRange(TimeScale::SampleRange(0, total), false);
-    rebuildTraces();
+    // The view's change signal has rebuilt them already when the view moved.
+    if (m_uRebuilds == rebuilds) rebuildTraces();
     return;
   }
   const TimeScale::SampleRange view = scale.view;
