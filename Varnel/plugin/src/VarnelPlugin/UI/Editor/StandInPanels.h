@@ -40,12 +40,6 @@ class SpectrogramPanel : public Panel {
   unsigned m_uResumes = 0;
 };
 
-class VectorscopePanel : public Panel {
- public:
-  VectorscopePanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::Varnel::Varnel* global,
-                   DSP::HudState::HudState* state);
-};
-
 class SpectrumPanel : public Panel {
  public:
   SpectrumPanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::HudState::HudState* state);
