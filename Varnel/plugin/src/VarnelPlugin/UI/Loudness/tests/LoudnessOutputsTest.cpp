@@ -2,6 +2,7 @@
 // the clipboard, and the automation output paced by deliveries, each write a
 // gesture of its own.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,40 @@ TEST_F(LoudnessOutputs, TheCopyButtonsCopyTextAndAPicture) {
   click(meter->getCopyImageButton());
   EXPECT_FALSE(Util::PasteboardHasData(UI::screenshotPasteboardType()));
   EXPECT_FALSE(Util::GetPasteboardString(nullptr, 1u << 30).IsEmpty());
+}
+
+// In a shown host window the frame has a picture: Copy Image puts it on the
+// clipboard as a PNG of the whole frame.
+class LoudnessCopyImage : public widget_test::HostedFixture {};
+
+TEST_F(LoudnessCopyImage, CopyImagePutsThePluginWindowOnTheClipboardAsAPNG) {
+  Util::SetPasteboardBackend(nullptr);
+  useTestFonts();
+  GestureHost host{String("Loudness image test"), 1024};
+  DSP::Varnel::Varnel global{&host, DSP::kChannelConfigStereo, 48000.0f};
+  DSP::HudState::HudState state{&host, DSP::kChannelConfigStereo, 48000.0f};
+  Level level{&host,  DSP::kChannelConfigStereo,   String("Input/Output Level"), 2,
+              false,  48000.0f,                    -24.0f,
+              6,      false,                       checked_value<bool>(true),
+              checked_value<bool>(true), checked_value<bool>(true), checked_value<bool>(true)};
+  LoudnessHistoryMeter::Services services;
+  services.global = &global;
+  services.state = &state;
+  LoudnessHistoryMeter* meter = new LoudnessHistoryMeter(frame, root, String("Loudness History Meter"), &level, services);
+  meter->setBounds(0, 0, 400, 300);
+  frame->paintNow(true);
+  meter->copyImage();
+  std::vector<uint8_t> png;
+  Util::GetPasteboardData(nullptr, UI::screenshotPasteboardType(), png, 1u << 26);
+  ASSERT_GT(png.size(), 24u);
+  const uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  EXPECT_TRUE(std::equal(signature, signature + 8, png.begin()));
+  // The header's size is the frame's: 400 x 300.
+  auto word = [&](size_t at) { return uint32_t(png[at]) << 24 | uint32_t(png[at + 1]) << 16 | uint32_t(png[at + 2]) << 8 | png[at + 3]; };
+  EXPECT_EQ(word(16), 400u);
+  EXPECT_EQ(word(20), 300u);
+  delete meter;
+  Util::SetPasteboardBackend(nullptr);
 }
 
 TEST_F(LoudnessOutputs, AutomationWritesEverySixteenthDeliveryEachInItsOwnGestures) {
