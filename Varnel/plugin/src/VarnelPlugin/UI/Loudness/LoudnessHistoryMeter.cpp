@@ -117,6 +117,7 @@ void LoudnessHistoryMeter::construct() {
   m_spTimeRuler = std::make_shared<TimeRuler>(m_spCanvas.get(), frame, this, String("LoudnessHistoryMeter time ruler"),
                                               m_spTimeScale.get(), TimeRuler::Seconds, checked_value<unsigned int>());
   m_spTimeRuler->setDynamicLayout(coded);
+  m_spTimeRuler->setBorderSuppressed(true);
   if (state) {
     m_pRangeLow = state->getFloatController(String("LoudnessHistory Magnitude Range Minimum"));
     m_pRangeHigh = state->getFloatController(String("LoudnessHistory Magnitude Range Maximum"));

@@ -62,6 +62,7 @@ TEST_F(LoudnessView, ChildrenAreMadeInOrderAndLaidOutAroundThePlot) {
     EXPECT_EQ(w->getDynamicLayout(), UI::Window::LayoutCodeMadeNoGeometry) << str(w->getName());
 
   EXPECT_EQ(meter->getTimeRuler()->getRect(), Rect(0, 371, 281, 299));
+  EXPECT_TRUE(meter->getTimeRuler()->isBorderSuppressed());
   EXPECT_EQ(meter->getMagRuler()->getRect(), Rect(372, 399, 0, 280));
   EXPECT_EQ(meter->getGridOverlay()->getRect(), Rect(0, 371, 0, 280));
   EXPECT_EQ(meter->getTimeScale()->pixelLength, 372);
