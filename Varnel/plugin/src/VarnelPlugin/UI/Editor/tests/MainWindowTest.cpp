@@ -23,6 +23,9 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
+#include "ui/widgets/saffron/SaffronDialogButton.h"
+#include "ui/widgets/saffron/SaffronProperTab.h"
 #include "controller/Param.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -372,6 +375,35 @@ TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen
   EXPECT_GE(r.top, 0);
   EXPECT_LE(r.right, 1599);
   EXPECT_LE(r.bottom, 999);
+}
+
+// The options tool window carries the options window inside its frame's
+// margins; the tab shown last comes back with the next editor, and Reset
+// asks the editor for a refresh.
+TEST_F(MeteringEditor, TheOptionsToolWindowCarriesTheOptionWindowAndItsLastTab) {
+  prefs().RemoveKey(String("LastOptionTab"));
+  ASSERT_TRUE(open());
+  window()->getOverview()->optionsRequested();
+  UI::OptionWindow* options = window()->getOptionWindow();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->getName(), String("Preset"));
+  ASSERT_NE(options->getParent(), nullptr);
+  EXPECT_EQ(options->getParent()->getName(), String("Option Frame"));
+  EXPECT_EQ(options->getRect(), UI::Rect(26, 26 + 529 - 1, 17, 17 + 253 - 1));
+  EXPECT_TRUE(options->isVisible());
+  EXPECT_EQ(options->getCurrentTab(), 0u);
+
+  options->getTabHeader(2)->click();
+  auto& hold = *set().GetElement(String("Input/Output Level"))->GetEnumController(String("Peak Hold Time"));
+  hold.set(0);
+  plugin().ClearEditorRefreshPending();
+  options->getResetButton()->click();
+  EXPECT_EQ(hold.get(), 3u);
+  EXPECT_TRUE(plugin().IsEditorRefreshPending());
+  close();
+
+  ASSERT_TRUE(open());
+  EXPECT_EQ(window()->getOptionWindow()->getCurrentTab(), 2u);
 }
 
 // The levels panel shows the plug-in's own level element: its pause reaches
