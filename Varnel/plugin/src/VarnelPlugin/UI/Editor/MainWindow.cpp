@@ -249,6 +249,7 @@ void MainWindow::onInit() {
   optionWindow_->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
   optionWindow_->helpRequested.connect(this, [this](int topic) { showHelp(topic); });
   optionWindow_->closeRequested.connect(this, [this]() { closeOptionsWindow(); });
+  optionWindow_->updateCheckRequested.connect(this, []() { LaunchUpdater(false); });
   optionFrame_ = new PresetFrame(optionHostFrame, nullptr, String("Option Frame"), optionWindow_, 0);
   optionHostFrame->setRootWindow(optionFrame_);
   new SaffronProperMenu(optionHostFrame, optionFrame_, String("Option Manager Shared Context Menu"));

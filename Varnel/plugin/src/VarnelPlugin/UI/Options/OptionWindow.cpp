@@ -4,6 +4,7 @@
 
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/ConfigFile.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/GeneralOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/LevelsOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionTabSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/PendingOptionTabs.h"
@@ -24,13 +25,14 @@ const char* const kPrimaryColor = "TouchscreenPrimaryColor";
 
 using Dialog::OptionTab::PendingTab;
 
-// The pages in order; page 2 is the Levels tab, the others have no rows yet.
+// The pages in order; General and Levels have their rows, the others none yet.
 const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
                                             {"I/O", 3, 0, 0, 0, 2, 0},
                                             {"Levels", 4, 3, 0, 2, 4, 2},
                                             {"Sound Field", 5, 3, 0, 0, 0, 0},
                                             {"Spectrogram", 6, 0, 3, 0, 6, 1},
                                             {"Spectrum", 2, 6, 0, 3, 0, 0}};
+constexpr unsigned int kGeneralPage = 0;
 constexpr unsigned int kLevelsPage = 2;
 
 }  // namespace
@@ -62,9 +64,16 @@ OptionWindow::OptionWindow(Frame* frame, Window* parent)
   versionText_->setEnabled(true);
 
   for (unsigned int page = 0; page < kTabCount; ++page) {
-    Dialog::OptionTab::Base* tab = page == kLevelsPage
-                                       ? static_cast<Dialog::OptionTab::Base*>(new Dialog::OptionTab::Levels(frame, this))
-                                       : new PendingTab(frame, this, kPendingShapes[page]);
+    Dialog::OptionTab::Base* tab = nullptr;
+    if (page == kGeneralPage) {
+      auto* general = new Dialog::OptionTab::VarnelGeneral(frame, this);
+      general->checkForUpdatesRequested.connect(this, [this]() { updateCheckRequested(); });
+      tab = general;
+    } else if (page == kLevelsPage) {
+      tab = new Dialog::OptionTab::Levels(frame, this);
+    } else {
+      tab = new PendingTab(frame, this, kPendingShapes[page]);
+    }
     addTab(tab, page);
   }
 

@@ -73,6 +73,8 @@ class OptionWindow : public Window {
 
   Signal<int> helpRequested;
   Signal<> closeRequested;
+  // The General tab's "Check Now": start the updater's interactive form.
+  Signal<> updateCheckRequested;
 
  private:
   void addTab(Dialog::OptionTab::Base* tab, unsigned int index);

@@ -74,8 +74,34 @@ def levels_tab():
     ]
 
 
+def general_tab():
+    left, right = 6, WINDOW_W - 6 - BRACKET_W
+    return [
+        child("Graphics Bracket Set", (left, 32, BRACKET_W, 128)),
+        child("Enable ToolTips CheckBox", (left + 10, 44, 15, 15)),
+        child("Enable Animated Focus CheckBox", (left + 10, 64, 15, 15)),
+        child("FPS Slider", (left + 10, 84, BRACKET_W - 20, 34)),
+        child("Opacity Slider", (left + 10, 120, BRACKET_W - 20, 34)),
+        child("Performance Bracket Set", (left, 164, BRACKET_W, 56),
+              children=[child("Levels Buffer Size Button", (10, 18, BRACKET_W - 20, BUTTON_H))]),
+        child("Host Bracket Set", (right, 32, BRACKET_W, 80)),
+        child("Enable Low Latency CheckBox", (right + 10, 44, 15, 15)),
+        child("Buffer Size Dialog Button", (right + 10, 80, 110, BUTTON_H)),
+        child("Host Sync Viewer Dialog Button", (right + 130, 80, 110, BUTTON_H)),
+        child("Other Bracket Set", (right, 116, BRACKET_W, 44)),
+        child("Keyboard Support Text", (right + 10, 122, 70, 14)),
+        child("Keyboard Support Second Text", (right + 10, 136, 70, 14)),
+        child("Keyboard Support Button", (right + 90, 128, BRACKET_W - 100, BUTTON_H)),
+        child("Updates Bracket Set", (right, 164, BRACKET_W, 56)),
+        child("Update Interval Text", (right + 10, 170, 120, 14)),
+        child("Update Interval ComboBox", (right + 10, 190) + COMBO),
+        child("Run Updater Button", (right + 130, 189, 110, BUTTON_H)),
+    ]
+
+
 def main():
     write_layout("Layout_OptionDialog", WINDOW_W, WINDOW_H, option_dialog())
+    write_layout("Layout_GeneralOptionTab", TAB_W, TAB_H, general_tab())
     write_layout("Layout_LevelsOptionTab", TAB_W, TAB_H, levels_tab())
 
 

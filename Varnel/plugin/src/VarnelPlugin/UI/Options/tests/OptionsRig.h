@@ -27,6 +27,22 @@ class Rig : public ::testing::Test {
   Rig() {
     PluginTest::UsePrivatePreferences();
     instance.reset(new MeteringTest::Instance());
+    makeCanvas();
+    prefs().RemoveKey(String("LastOptionTab"));
+  }
+  ~Rig() override {
+    UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+    dropCanvas();
+    instance.reset();
+  }
+  // A new instance of the host-format kind, on a new canvas; the caller
+  // deletes its windows first.
+  void remake(uint32_t hostFormat) {
+    dropCanvas();
+    instance.reset(new MeteringTest::Instance(1, 48000.0f, hostFormat));
+    makeCanvas();
+  }
+  void makeCanvas() {
     canvas.reset(new UI::Canvas("Options", 1, 1, "", "UI/Layout"));
     canvas->setKeyWindowTracking(false);
     canvas->setPalette(new UI::VarnelPalette());
@@ -34,14 +50,12 @@ class Rig : public ::testing::Test {
     frame = new UI::DSPFrame(canvas.get(), UI::Point(0, 0), plugin(), String("Option DSPFrame"),
                              UI::Rect(0, 579, 0, 319), nullptr);
     frame->attachNativeView(&view, nullptr);
-    prefs().RemoveKey(String("LastOptionTab"));
   }
-  ~Rig() override {
-    UI::LayoutFile::setDiagnosticSink(UI::LayoutFile::DiagnosticSink());
+  void dropCanvas() {
     frame->attachNativeView(nullptr, nullptr);
     delete frame;
+    frame = nullptr;
     canvas.reset();
-    instance.reset();
   }
 
   Plugin* plugin() { return &instance->plugin(); }
