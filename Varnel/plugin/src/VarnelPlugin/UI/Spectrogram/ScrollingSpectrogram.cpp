@@ -15,6 +15,7 @@
 #include "ui/core/Frame.h"
 #include "ui/core/UIClock.h"
 #include "ui/views/audio-canvas/FreqScale.h"
+#include "ui/widgets/controls/Menu.h"
 
 namespace UI {
 inline namespace Varnel {
@@ -164,6 +165,9 @@ ScrollingSpectrogram::ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::
 
 ScrollingSpectrogram::~ScrollingSpectrogram() {
   life_->alive = false;
+  endDragGesture();
+  scaleSubmenu_.reset();
+  scaleMenu_.reset();
   if (renderer_) {
     ContextScope scope(this);
     renderer_.reset();
@@ -321,9 +325,7 @@ void ScrollingSpectrogram::applyView() {
   if (!renderer_) return;
   ContextScope scope(this);
   if (!scope.usable()) return;
-  float rotation[4];
-  for (unsigned a = 0; a < 4; ++a) rotation[a] = floatState(Hud::kRotationBase + a);
-  renderer_->setRotation(rotation);
+  applyRotation();
   if (ownMeter_) {
     renderer_->setZoom(ownMeter_->GetFloatParam(::DSP::kUIThread, StreamingMeter::kZoom));
     renderer_->setHeight(ownMeter_->GetFloatParam(::DSP::kUIThread, StreamingMeter::kHeight));
@@ -727,6 +729,7 @@ void ScrollingSpectrogram::onResults(MeterElement* meter, const std::vector<Resu
 }
 
 void ScrollingSpectrogram::NonAudioTick() {
+  stepViewAnimation();
   const uint32_t now = getUITimeMs();
   const double sr = sampleRate();
   const unsigned hop = hopSize();

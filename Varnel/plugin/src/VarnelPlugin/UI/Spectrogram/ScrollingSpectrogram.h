@@ -39,8 +39,19 @@ class Varnel;
 namespace UI {
 
 class FreqScale;
+class Menu;
 
 inline namespace Varnel {
+
+// A camera position of the 3D view.
+struct SpectrogramCameraState {
+  String name;
+  float zoom = 0;
+  float xTranslation = 0;
+  float yTranslation = 0;
+  float rotationAccum[4] = {};
+  float rotationBase[4] = {};
+};
 
 class ScrollingSpectrogram : public NativeOpenGLWindow,
                              public SharedDataMux::DataSink,
@@ -109,7 +120,21 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   Signal<void> frequencyScaleChanged;
   Signal<void> planeSourceChanged;
 
+  // Moves the camera to a preset of the UI state in 500 ms; an index past
+  // the list does nothing.
+  void goToCameraPreset(unsigned index);
+  bool isCameraAnimating() const { return animation_.running; }
+  // The frequency-scale menu, while it is open.
+  Menu* getFrequencyScaleMenu() const { return scaleMenu_.get(); }
+
   void layoutChildren() override;
+  bool onMouseLeftPress(const Point& pt, unsigned modifiers) override;
+  bool onMouseLeftRelease(const Point& pt, unsigned modifiers) override;
+  bool onMouseLeftDoubleClick(const Point& pt, unsigned modifiers) override;
+  bool onMouseRightPress(const Point& pt, unsigned modifiers) override;
+  bool onMouseRightRelease(const Point& pt, unsigned modifiers) override;
+  bool onMouseMove(const Point& pt, unsigned modifiers) override;
+  bool onMouseWheel(const Point& pt, int delta, unsigned modifiers) override;
   void renderGL(const Rect& dirty) override;
   void onReshape() override {}
   void onPrepareOpenGL() override;
@@ -155,7 +180,29 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
     bool alive = true;
   };
 
+  struct CameraAnimation {
+    bool running = false;
+    uint32_t startMs = 0;
+    SpectrogramCameraState start, target;
+  };
+
   void drawGL();
+  // Camera and mouse.
+  bool press(const Point& pt, bool right);
+  bool release();
+  void applyRotation();
+  void commitRotation();
+  void applyCameraState(const SpectrogramCameraState& s);
+  SpectrogramCameraState currentCamera() const;
+  void stepViewAnimation();
+  void showFrequencyScaleMenu();
+  void chooseFrequencyScale(unsigned type);
+  // A parameter of the UI state (or of the own meter) set in its change
+  // bracket; a value that is not finite is not written.
+  void writeState(unsigned index, float value);
+  void writeMeter(unsigned index, float value);
+  void beginDragGesture();
+  void endDragGesture();
   void createRenderer();
   void deleteRenderer();
   void rebuildRenderer();
@@ -210,6 +257,11 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   unsigned decimation_ = 1;
   checked_value<uint32_t> lastTick_;
   std::vector<float> zeros_, normalized_;
+
+  CameraAnimation animation_;
+  checked_value<Point> lastPoint_, pressPoint_;
+  bool rightButton_ = false, notMoved_ = false, dragGesture_ = false;
+  std::unique_ptr<Menu> scaleMenu_, scaleSubmenu_;
   std::vector<ScopedConnection> connections_;
 };
 
