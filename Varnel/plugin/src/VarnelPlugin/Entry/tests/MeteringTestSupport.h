@@ -50,9 +50,10 @@ struct RecordingHost {
 
 // One plug-in object made and driven through the metering entry.
 struct Instance {
-  explicit Instance(int32_t layout = 1, float rate = 48000.0f) {
+  explicit Instance(int32_t layout = 1, float rate = 48000.0f, uint32_t hostFormat = 0) {
     PluginCreateBlock create;
     std::memset(&create, 0, sizeof create);
+    create.launchOptions.hostFormat = hostFormat;
     create.hostCallback = &RecordingHost::Callback;
     create.hostContext = uint64_t(uintptr_t(&host));
     create.instanceOut = &core;
