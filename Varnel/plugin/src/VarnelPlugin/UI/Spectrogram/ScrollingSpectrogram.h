@@ -20,8 +20,10 @@
 #include "TsBase/Util/Signal.h"
 #include "TsBase/Util/String.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Meters/StreamingSpectrogram.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Tapped/TappedSources.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogramRenderer.h"
 #include "app-frame/MeteringDataClient.h"
+#include "dsp/meters/MeterDataRegistry.h"
 #include "app-frame/StreamSync.h"
 #include "ui/core/OpenGLWindow.h"
 
@@ -54,7 +56,7 @@ struct SpectrogramCameraState {
 };
 
 class ScrollingSpectrogram : public NativeOpenGLWindow,
-                             public SharedDataMux::DataSink,
+                             public ::DSP::Meter::MeterDataSinkEvents,
                              public SpectrogramRenderTarget {
  public:
   typedef Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram Meter;
@@ -63,8 +65,9 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
 
   static constexpr unsigned kSinglePlane = 8;
 
+  // registry: the shared metering data (not owned); null opens the bundle's.
   ScrollingSpectrogram(Frame* frame, Window* parent, ::DSP::Varnel::Varnel* global, Meter* ownMeter,
-                       ::DSP::HudState::HudState* state);
+                       ::DSP::HudState::HudState* state, ::DSP::Meter::MeterDataRegistry* registry = nullptr);
   ~ScrollingSpectrogram() override;
 
   // The display tick, every 16 ms.
@@ -142,10 +145,12 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   void onBeforeMakeCurrent() override;
   void onAfterClearCurrent() override;
 
-  // Bundle events (any thread).
-  void SourceRegistered(uint32_t source) override;
-  void SourceUnregistered(uint32_t source) override;
-  void SourceChanged(uint32_t source) override;
+  // Bundle events (any thread): source added (0), removed (1), changed (2).
+  void OnSinkNotification0(unsigned source) override;
+  void OnSinkNotification1(unsigned source) override;
+  void OnSinkNotification2(unsigned source) override;
+  // The meter of an attached tapped source, or null.
+  Meter* getSourceMeter(uint32_t source) const;
 
  protected:
   // The renderers, made with the context current; the 3D one is none until
@@ -238,8 +243,11 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   Plugin* plugin_ = nullptr;
   std::unique_ptr<FreqScale> freqScale_;
   StreamSync::StreamSyncManager timeline_;
-  std::unique_ptr<SharedDataMux::Registry> registry_;
+  std::unique_ptr<SharedDataMux::Registry> bundle_;
+  std::unique_ptr<::DSP::Meter::MeterDataRegistry> bridge_;
+  ::DSP::Meter::MeterDataRegistry* registry_ = nullptr;
   checked_value<int> sinkHandle_;
+  std::unique_ptr<Ormelin::DSP::Meter::TappedSources> tapped_;
   std::unique_ptr<ScrollingSpectrogramRenderer> renderer_;
   checked_value<int> crashGuard_;
   Util::PerfLog perfLog_;

@@ -14,6 +14,7 @@
 #include "TsBase/Util/SystemInfo.h"
 #include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Tapped/tests/FakeBundle.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
@@ -384,14 +385,14 @@ TEST_F(SpectrogramFixture, BundleEventsFromOtherThreadsArePostedToTheUIThread) {
   make();
   std::vector<int> added;
   widget->sourceAdded.connect([&added](int id) { added.push_back(id); });
-  std::thread bundle([this] { widget->SourceRegistered(41); });
+  std::thread bundle([this] { widget->OnSinkNotification0(41); });
   bundle.join();
   EXPECT_TRUE(added.empty());
   UI::Native::processPendingEvents();
   EXPECT_EQ(added, std::vector<int>{41});
 
   // A widget gone before the event is run is not called.
-  std::thread late([this] { widget->SourceRegistered(42); });
+  std::thread late([this] { widget->OnSinkNotification0(42); });
   late.join();
   delete widget;
   widget = nullptr;
@@ -555,6 +556,57 @@ TEST_F(SpectrogramFixture, CameraPresetsAnimateEveryNumberOnItsOwn) {
   widget->onMouseMove(UI::Point(11, 10), 0);
   widget->onMouseLeftRelease(UI::Point(11, 10), 0);
   EXPECT_FALSE(widget->isCameraAnimating());
+}
+
+// ---- Tapped sources --------------------------------------------------------------
+
+TEST_F(SpectrogramFixture, ATappedSourceFeedsItsPlaneAndComesBackByItsToken) {
+  TappedTest::FakeBundle bundle;
+  TappedTest::FakeBundle::Source bass;
+  bass.name = String("Bass");
+  bass.token = String("tok-bass");
+  const uint32_t id = bundle.AddSource(bass);
+  setBool(Hud::kShowingSondrels, true);
+  widget = new TestSpectrogram(frame, root, &global(), &meter(), &state(), &bundle);
+  widget->setBounds(0, 0, 400, 200);
+  widget_test::RecordingDrawContext dc;
+  widget->draw(dc);
+  EXPECT_EQ(bundle.SinkCount(), 1u);
+
+  widget->setPlaneSource(2, 1, id);
+  EXPECT_EQ(rec().planes, (std::set<unsigned>{0, 2}));
+  EXPECT_EQ(state().GetPlaneSourceName(2), String("tok-bass"));
+  EXPECT_EQ(widget->getPlaneSourceId(2).get(), int(id));
+  EXPECT_EQ(widget->getSourceName(id).get(), String("Bass"));
+  ASSERT_NE(widget->getSourceMeter(id), nullptr);
+  EXPECT_EQ(bundle.SubscriberCount(id), 1u);
+
+  // Blocks on the bundle's thread reach plane 2 through the display tick.
+  for (int b = 0; b < 40; ++b) {
+    const uint64_t at = uint64_t(b) * 1024u;
+    TappedTest::Tone tone(2, 1024, 1000.0, 48000.0, at);
+    bundle.OnDeliveryThread([&] { bundle.Deliver(id, checked_value<uint64_t>(at), 2, 1024, tone.get()); });
+    widget->NonAudioTick();
+  }
+  const auto toPlane2 = std::count_if(rec().writes.begin(), rec().writes.end(),
+                                      [](const RecordingRenderer::Write& w) { return w.plane == 2; });
+  EXPECT_GT(toPlane2, 10);
+
+  // The bundle restarts under new ids: a rebuild finds the source by its token.
+  const uint32_t renumbered = bundle.Renumber().at(id);
+  meter().SetEnumParam(DSP::kUIThread, Meter::kFFTSize, 2);
+  EXPECT_EQ(widget->getPlaneSourceId(2).get(), int(renumbered));
+  EXPECT_NE(widget->getSourceMeter(renumbered), nullptr);
+  EXPECT_EQ(widget->getSourceMeter(id), nullptr);
+  EXPECT_EQ(rec().planes, (std::set<unsigned>{0, 2}));
+
+  // Emptying the plane detaches the source.
+  widget->setPlaneSource(2, 0, 0);
+  EXPECT_EQ(widget->getSourceMeter(renumbered), nullptr);
+  EXPECT_EQ(bundle.SubscriberCount(renumbered), 0u);
+  delete widget;  // before the bundle
+  widget = nullptr;
+  EXPECT_EQ(bundle.SinkCount(), 0u);
 }
 
 }  // namespace
