@@ -4,6 +4,9 @@
 // of two camera positions and the depth-picked readout.
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "TsBase/Util/ResourceManager.h"
+#include "tests/support/HeapCounter.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
 #include "tests/support/GoldenImage.h"
@@ -92,8 +96,8 @@ class Renderer3DWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRe
   ~Renderer3DWindow() override { dropRenderer(); }
 
   unsigned get2DViewMode() const override { return 0; }
-  bool isShowingSondrels() const override { return false; }
-  bool isPlaneVisible(unsigned) const override { return true; }
+  bool isShowingSondrels() const override { return sondrels; }
+  bool isPlaneVisible(unsigned plane) const override { return plane < 8 && visible[plane]; }
   UI::Rect getDrawingRect() const override { return getLocalRect(); }
   float getHistorySeconds() const override { return 2.0f; }
 
@@ -118,6 +122,8 @@ class Renderer3DWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRe
 
   std::unique_ptr<UI::ScrollingSpectrogram3DRenderer> renderer;
   UI::SpectrogramMousePoint mouse;
+  bool sondrels = false;
+  std::array<bool, 8> visible{};
 };
 
 // Camera positions as axis and angle (the rotation handed over is
@@ -381,6 +387,102 @@ TEST_F(Renderer3DTest, TimeLabelsCarryTheirUnitOnTheFirst) {
     delete window;
     window = nullptr;
   }
+}
+
+// Seen from straight above (no rotation) the floor fills the middle of the
+// view, model x running left to right.
+TEST_F(Renderer3DTest, WhichPlanesAndStripsAreDrawn) {
+  struct Case {
+    const char* name;
+    unsigned plane;
+    float first, last;
+    bool sondrels, visible;
+    // Lit at a quarter, the middle and three quarters of the surface.
+    bool left, middle, right;
+  } cases[] = {
+      {"whole ring", 0, 0, 63, false, false, true, true, true},
+      {"empty valid range", 0, 0, 0, false, false, false, false, false},
+      {"middle only", 0, 24, 40, false, false, false, true, false},
+      {"wrapped range", 0, 40, 24, false, false, true, false, true},
+      {"own plane among sources", 8, 0, 63, true, true, false, false, false},
+      {"hidden source", 3, 0, 63, true, false, false, false, false},
+      {"visible source", 3, 0, 63, true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    make(200, 100, 64, 32);
+    window->sondrels = c.sondrels;
+    window->visible.fill(c.visible);
+    {
+      Current cur(window);
+      const float none[4] = {0, 0, 0, 1};
+      r().setRotation(none);
+      r().setZoom(1.0f);
+      r().addPlane(c.plane);
+      r().setColorMap(c.plane, std::vector<uint32_t>(256, 0xFFFFFFFFu));
+      for (int x = 0; x < 64; ++x) r().writeColumn(c.plane, uint32_t(x), std::vector<float>(kBins, 0.5f));
+      r().setValidRange(c.plane, c.first, c.last);
+    }
+    const golden::Pixels p = draw();
+    float t[16];
+    r().getTransformMatrix(t);
+    const auto lit = [&](float modelX) {
+      const UI::Perspective::WindowPoint w = UI::Perspective::project(t, modelX, 0.0f, 0.0f, 200, 100);
+      const int x = int(w.x), y = 100 - 1 - int(w.y);
+      return (p.argb[size_t(y) * 200 + size_t(x)] & 0xFFFFFFu) == 0xFFFFFFu;
+    };
+    EXPECT_EQ(lit(-0.5f), c.left) << c.name;
+    EXPECT_EQ(lit(0.0f), c.middle) << c.name;
+    EXPECT_EQ(lit(0.5f), c.right) << c.name;
+    delete window;
+    window = nullptr;
+  }
+}
+
+TEST_F(Renderer3DTest, ASurfaceShaderThatDoesNotBuildLeavesABlackView) {
+  const std::string folder = ::testing::TempDir() + "/spectrogram-broken-3d-shader";
+  std::filesystem::create_directories(folder + "/UI/Shaders");
+  {
+    FILE* f = std::fopen((folder + "/UI/Shaders/ScrollingSpectrogram_3d.vert").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("#version 120\nvoid main() { not glsl }\n", f);
+    std::fclose(f);
+  }
+  Util::ResourceManager::GetInstance().SetOverrideFolder(Util::FolderPath(String(folder.c_str())));
+  window = new Renderer3DWindow(frame, root, "Renderer3D");
+  window->setBounds(0, 0, 40, 30);
+  widget_test::RecordingDrawContext dc;
+  window->draw(dc);
+  Util::ResourceManager::GetInstance().SetOverrideFolder(checked_value<Util::FolderPath>());
+  ASSERT_TRUE(window->renderer);
+  EXPECT_FALSE(r().hasProgram());
+  {
+    Current c(window);
+    r().setTextureSize({32, 16});
+    r().setSpectrumFormat(kFFT, uint64_t(2 * kRate), 1, kRate);
+    r().addPlane(0);
+    for (int x = 0; x < 32; ++x) r().writeColumn(0, uint32_t(x), std::vector<float>(kBins, 0.5f));
+    r().setValidRange(0, 0, 31);
+  }
+  window->mouse = UI::SpectrogramMousePoint{20, 15, true};
+  const golden::Pixels p = draw();
+  for (uint32_t c : p.argb) ASSERT_EQ(c, 0xFF000000u);
+  checked_value<float> f, pos, mag;
+  r().getReadout(f, pos, mag);
+  EXPECT_FALSE(f.valid() || pos.valid() || mag.valid());
+  EXPECT_EQ(r().getFreqAxis().getRebuildCount(), 0);
+}
+
+TEST_F(Renderer3DTest, AddingToAnOccupiedSlotStartsAFreshPlane) {
+  make(120, 80, 64, 32);
+  Current c(window);
+  r().addPlane(2);
+  r().writeColumn(2, 5, std::vector<float>(kBins, 0.5f));
+  const GLuint before = r().getMagnitudeTexture(2);
+  r().addPlane(2);
+  EXPECT_EQ(r().readHeights(2, 5), std::vector<float>(32, 0.0f));
+  const auto isTexture = reinterpret_cast<GLboolean (*)(GLuint)>(UI::Native::getOpenGLFunction("glIsTexture"));
+  ASSERT_TRUE(isTexture);
+  if (r().getMagnitudeTexture(2) != before) EXPECT_FALSE(isTexture(before));
 }
 
 class Renderer3DPictureTest : public Renderer3DTest {
