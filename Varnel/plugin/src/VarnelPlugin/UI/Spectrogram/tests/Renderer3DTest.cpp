@@ -16,9 +16,13 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "tests/support/HeapCounter.h"
 #include "TsBase/Util/SystemInfo.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/OpenGLWindow.h"
+#include "ui/core/UIClock.h"
 #include "ui/views/audio-canvas/FreqScale.h"
 #include "ui/widgets/tests/WidgetTestSupport.h"
 
@@ -551,6 +555,60 @@ TEST_F(Renderer3DPictureTest, DepthPickReadsThePlateauAtOneKilohertz) {
   checked_value<float> f, pos, mag;
   r().getReadout(f, pos, mag);
   EXPECT_FALSE(f.valid() || pos.valid() || mag.valid());
+}
+
+// ---- In the widget ------------------------------------------------------------------------
+
+class Spectrogram3DWidgetTest : public widget_test::HostedFixture {
+ protected:
+  void SetUp() override {
+    if (!UI::Native::isOpenGLAvailable()) GTEST_SKIP() << "no off-screen OpenGL implementation";
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+  }
+  void TearDown() override { delete widget; }
+
+  MeteringTest::Instance instance;
+  UI::ScrollingSpectrogram* widget = nullptr;
+};
+
+TEST_F(Spectrogram3DWidgetTest, TheWidgetDrawsItsOwnMeterInPerspective) {
+  using Hud = DSP::HudState::HudState;
+  using Result = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogramMeterResult;
+  UI::ManualUIClock clock(5000);
+  Hud& state = *instance.set().GetState();
+  state.SetBoolParam(DSP::kUIThread, Hud::kSpectrogramIs2D, false);
+  state.SetEnumParam(DSP::kUIThread, Hud::kRenderQuality, 2);
+  widget = new UI::ScrollingSpectrogram(frame, root, instance.set().GetGlobal(), instance.set().GetSpectrogram(), &state);
+  widget->setBounds(0, 0, 200, 120);
+  widget_test::RecordingDrawContext dc;
+  widget->draw(dc);
+  auto* r = dynamic_cast<UI::ScrollingSpectrogram3DRenderer*>(widget->getRenderer());
+  ASSERT_NE(r, nullptr);
+  ASSERT_TRUE(r->hasProgram());
+  // The default camera: a quarter turn's half about x.
+  const std::array<float, 4> q = r->getRotation();
+  EXPECT_NEAR(q[0], -0.38268343f, 1e-6f);
+  EXPECT_NEAR(q[3], 0.92387953f, 1e-6f);
+
+  std::vector<Result> results(60);
+  std::vector<Result*> batch;
+  for (size_t k = 0; k < results.size(); ++k) {
+    results[k].column.assign(2049, -40.0f);
+    results[k].position = int64_t(k) * 1024;
+    results[k].positionValid = true;
+    results[k].samplesPerColumn = 1024;
+    batch.push_back(&results[k]);
+  }
+  widget->onResults(instance.set().GetSpectrogram(), batch);
+  for (int i = 0; i < 3; ++i) {
+    widget->NonAudioTick();
+    clock.advance(16);
+  }
+  const std::vector<uint32_t> pixels = widget->getView()->getFrontBuffer();
+  size_t lit = 0;
+  for (uint32_t c : pixels) lit += (c & 0xFFFFFFu) != 0 ? 1 : 0;
+  EXPECT_GT(lit, pixels.size() / 20);  // surface and axes
+  EXPECT_GE(r->getFreqAxis().getRebuildCount(), 1);
 }
 
 }  // namespace
