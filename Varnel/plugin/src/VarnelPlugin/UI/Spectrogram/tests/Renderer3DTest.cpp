@@ -347,6 +347,43 @@ TEST_F(Renderer3DTest, FrequencyTicksFollowTheLabelTables) {
   EXPECT_GT(r().getFreqAxis().getLineVertexCount(), int(2 * labels.size()));
 }
 
+// Seen from above the frequency axis stands upright on screen: zoomed far
+// in, 990 Hz and 1000 Hz lie more than 3 pixels apart and the minor ticks
+// take the fine steps; seen end-on (the axis pointing at the eye) only its
+// line and title remain.
+TEST_F(Renderer3DTest, FrequencyTicksFollowTheAxisOnScreen) {
+  const float above[4] = {0, 0, 0, 1};
+  const float s = std::sqrt(0.5f);
+  const float endOn[4] = {s, 0, 0, s};
+  struct Case {
+    const char* name;
+    const float* rotation;
+    float zoom, tx;
+    int minSegments, maxSegments;
+    size_t labels;
+  } cases[] = {
+      {"coarse", above, 1.0f, 0.0f, 10, 60, 0},
+      {"fine", above, 30.0f, 0.0f, 200, 400, 0},
+      {"end-on", endOn, 2.0f, -2.02f, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    make(300, 600, 64, 32);
+    {
+      Current cur(window);
+      r().setRotation(c.rotation);
+      r().setZoom(c.zoom);
+      r().setTranslation(c.tx, 0.0f);
+    }
+    draw();
+    const UI::PerspectiveFreqAxis& axis = r().getFreqAxis();
+    EXPECT_GE(axis.getLineVertexCount() / 2, c.minSegments) << c.name;
+    EXPECT_LE(axis.getLineVertexCount() / 2, c.maxSegments) << c.name;
+    if (c.labels) EXPECT_EQ(axis.getLabelTexts(), std::vector<String>{String("Hz")}) << c.name;
+    delete window;
+    window = nullptr;
+  }
+}
+
 TEST_F(Renderer3DTest, AnUnchangedViewDoesNotRebuildTheAxes) {
   make(200, 150, 256, 64);
   draw();
