@@ -160,8 +160,9 @@ class Renderer3DTest : public widget_test::WidgetFixture {
     bool made;
   };
 
-  void make(int w, int h, int columns, int rows, double historySeconds = 2.0) {
+  void make(int w, int h, int columns, int rows, double historySeconds = 2.0, bool multisample = false) {
     window = new Renderer3DWindow(frame, root, "Renderer3D");
+    window->setMultisample(multisample);
     window->setBounds(0, 0, w, h);
     widget_test::RecordingDrawContext dc;
     window->draw(dc);
@@ -560,38 +561,41 @@ TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
   EXPECT_TRUE(looksLike(draw(), "spectrogram-3d-diagonal"));
 }
 
+// With and without multisampling ("High" draws with 4 samples).
 TEST_F(Renderer3DPictureTest, DepthPickReadsThePlateauAtOneKilohertz) {
-  make(240, 160, 128, 64);
-  landscape();
-  draw();  // the viewport of the view
-  struct Case {
-    float modelX;
-    double expectedDB;
-  } cases[] = {{0.0f, -40.0}, {0.5f, -40.0}};
-  for (const Case& c : cases) {
-    float t[16];
-    r().getTransformMatrix(t);
-    const float y = float(r().getFreqAxis().getScale().getLanePositionForFreq(1000.0) / 500.0 - 1.0);
-    const UI::Perspective::WindowPoint p =
-        UI::Perspective::project(t, c.modelX, y, normalized(c.expectedDB) * r().getHeight(), 240, 160);
-    window->mouse = UI::SpectrogramMousePoint{int(std::lround(p.x - 0.5f)), 160 - int(std::lround(p.y - 0.5f)), true};
+  for (bool multisample : {false, true}) {
+    make(240, 160, 128, 64, 2.0, multisample);
+    landscape();
+    draw();  // the viewport of the view
+    for (float modelX : {0.0f, 0.5f}) {
+      float t[16];
+      r().getTransformMatrix(t);
+      const float y = float(r().getFreqAxis().getScale().getLanePositionForFreq(1000.0) / 500.0 - 1.0);
+      const UI::Perspective::WindowPoint p =
+          UI::Perspective::project(t, modelX, y, normalized(-40.0) * r().getHeight(), 240, 160);
+      window->mouse =
+          UI::SpectrogramMousePoint{int(std::lround(p.x - 0.5f)), 160 - int(std::lround(p.y - 0.5f)), true};
+      draw();
+      checked_value<float> f, pos, mag;
+      r().getReadout(f, pos, mag);
+      ASSERT_TRUE(f.valid() && pos.valid() && mag.valid()) << modelX << " " << multisample;
+      EXPECT_NEAR((double(mag.get()) - 1.2) * 90.0, -40.0, 0.5);
+      const UI::FreqScale& axis = r().getFreqAxis().getScale();
+      const double rows = double(r().getMeshSize().second);
+      const double delta =
+          (axis.getLanePositionForFreq(f.get()) - axis.getLanePositionForFreq(1000.0)) / 1000.0 * rows;
+      EXPECT_LE(std::fabs(delta), 1.0) << f.get();
+      EXPECT_NEAR(pos.get(), (modelX + 1.0) / 2.0 * 2.0 * kRate, 2.0 / 128.0 * 2.0 * kRate);
+    }
+    // Over the background nothing is read.
+    window->mouse = UI::SpectrogramMousePoint{2, 2, true};
     draw();
     checked_value<float> f, pos, mag;
     r().getReadout(f, pos, mag);
-    ASSERT_TRUE(f.valid() && pos.valid() && mag.valid()) << c.modelX;
-    EXPECT_NEAR((double(mag.get()) - 1.2) * 90.0, c.expectedDB, 0.5);
-    const UI::FreqScale& axis = r().getFreqAxis().getScale();
-    const double rows = double(r().getMeshSize().second);
-    const double delta = (axis.getLanePositionForFreq(f.get()) - axis.getLanePositionForFreq(1000.0)) / 1000.0 * rows;
-    EXPECT_LE(std::fabs(delta), 1.0) << f.get();
-    EXPECT_NEAR(pos.get(), (c.modelX + 1.0) / 2.0 * 2.0 * kRate, 2.0 / 128.0 * 2.0 * kRate);
+    EXPECT_FALSE(f.valid() || pos.valid() || mag.valid());
+    delete window;
+    window = nullptr;
   }
-  // Over the background nothing is read.
-  window->mouse = UI::SpectrogramMousePoint{2, 2, true};
-  draw();
-  checked_value<float> f, pos, mag;
-  r().getReadout(f, pos, mag);
-  EXPECT_FALSE(f.valid() || pos.valid() || mag.valid());
 }
 
 // ---- In the widget ------------------------------------------------------------------------
