@@ -78,6 +78,19 @@ Functions load(void* (*lookup)(const char* name)) {
   ok &= bind(lookup, f.UniformMatrix4fv, "glUniformMatrix4fv");
   f.complete = ok;
 
+  bool perspective = true;
+  perspective &= bind(f.BlendFunc, "glBlendFunc");
+  perspective &= bind(f.Hint, "glHint");
+  perspective &= bind(f.LineWidth, "glLineWidth");
+  perspective &= bind(f.BufferSubData, "glBufferSubData");
+  perspective &= bind(f.MultiDrawElements, "glMultiDrawElements");
+  perspective &= bind(f.GetAttribLocation, "glGetAttribLocation");
+  perspective &= bind(f.VertexAttribPointer, "glVertexAttribPointer");
+  perspective &= bind(f.EnableVertexAttribArray, "glEnableVertexAttribArray");
+  perspective &= bind(f.DisableVertexAttribArray, "glDisableVertexAttribArray");
+  perspective &= bind(f.Uniform4f, "glUniform4f");
+  f.hasPerspective = ok && perspective;
+
   bool fbo = true;
   fbo &= bind(lookup, f.GenFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT");
   fbo &= bind(lookup, f.DeleteFramebuffers, "glDeleteFramebuffers", "glDeleteFramebuffersEXT");
