@@ -79,16 +79,16 @@ Functions load(void* (*lookup)(const char* name)) {
   f.complete = ok;
 
   bool perspective = true;
-  perspective &= bind(f.BlendFunc, "glBlendFunc");
-  perspective &= bind(f.Hint, "glHint");
-  perspective &= bind(f.LineWidth, "glLineWidth");
-  perspective &= bind(f.BufferSubData, "glBufferSubData");
-  perspective &= bind(f.MultiDrawElements, "glMultiDrawElements");
-  perspective &= bind(f.GetAttribLocation, "glGetAttribLocation");
-  perspective &= bind(f.VertexAttribPointer, "glVertexAttribPointer");
-  perspective &= bind(f.EnableVertexAttribArray, "glEnableVertexAttribArray");
-  perspective &= bind(f.DisableVertexAttribArray, "glDisableVertexAttribArray");
-  perspective &= bind(f.Uniform4f, "glUniform4f");
+  perspective &= bind(lookup, f.BlendFunc, "glBlendFunc");
+  perspective &= bind(lookup, f.Hint, "glHint");
+  perspective &= bind(lookup, f.LineWidth, "glLineWidth");
+  perspective &= bind(lookup, f.BufferSubData, "glBufferSubData");
+  perspective &= bind(lookup, f.MultiDrawElements, "glMultiDrawElements");
+  perspective &= bind(lookup, f.GetAttribLocation, "glGetAttribLocation");
+  perspective &= bind(lookup, f.VertexAttribPointer, "glVertexAttribPointer");
+  perspective &= bind(lookup, f.EnableVertexAttribArray, "glEnableVertexAttribArray");
+  perspective &= bind(lookup, f.DisableVertexAttribArray, "glDisableVertexAttribArray");
+  perspective &= bind(lookup, f.Uniform4f, "glUniform4f");
   f.hasPerspective = ok && perspective;
 
   bool fbo = true;
