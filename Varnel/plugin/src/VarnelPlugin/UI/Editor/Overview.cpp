@@ -6,6 +6,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrum/SpectrumArea.h"
 #include "controller/Param.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"
