@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,10 @@ class SpectrumAreaTest : public widget_test::HostedFixture {
         }
       });
     }
+  }
+  static ::testing::AssertionResult matchesGolden(const golden::Pixels& pixels, const char* name) {
+    return golden::matchesGolden(std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png",
+                                 TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
   }
   Point centreOf(UI::Window* w) {
     return w->getAbsolutePosition() + Point(w->getWidth() / 2, w->getHeight() / 2);
@@ -413,6 +418,32 @@ TEST_F(SpectrumAreaTest, ThePanelHoldsTheAreaAndWithoutAPlugInTheAxesKeepTheirOw
   p->getArea()->applyMagnitudeChoice(checked_value<unsigned int>(4));
   EXPECT_EQ(p->getArea()->getMagScale()->scaleType, UI::MagScaleType::Db90PlusInf);
   delete p;
+}
+
+}  // namespace
+
+namespace {
+
+// A maximised panel with a spectrum peaking at 1 kHz, the axes zoomed by a
+// drag, and the mouse over the peak: rulers, grid under the curve, readout.
+TEST_F(SpectrumAreaTest, LooksAsDrawnWithASpectrumAndTheReadout) {
+  panel->setBounds(0, 0, 320, 180);
+  area = make(state, &prefs);
+  area->setBounds(10, 10, 300, 160);
+  maximise(true, true, 2);
+  auto record = spectrum_test::makeRecord(4096, 2049, [](unsigned, size_t i) {
+    const double d = (double(i) - 85.3) / 6.0;
+    return spectrum_test::amp(-90.0 + 60.0 * std::exp(-d * d));
+  });
+  spectrum.resultSignal(&spectrum, std::vector<spectrum_test::Result*>{record.get()});
+  const Point origin = area->getAbsolutePosition();
+  drag(origin + Point(20, 5), origin + Point(250, 130));
+  spectrum.resultSignal(&spectrum, std::vector<spectrum_test::Result*>{record.get()});
+  const checked_value<int> peak = area->getFreqScale()->getPixelForFreq(0, true, 1000.0);
+  ASSERT_TRUE(peak.valid());
+  hover(area->getView()->getAbsolutePosition() + Point(peak.get(), 40));
+  EXPECT_NE(str(area->getReadout()->getLabel()->getText()).find(" Hz"), std::string::npos);
+  EXPECT_TRUE(matchesGolden(widget_test::renderAlone(panel, 0xFF000000u), "varnel-spectrum-panel-320x180"));
 }
 
 }  // namespace
