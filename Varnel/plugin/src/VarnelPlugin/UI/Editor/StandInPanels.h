@@ -1,8 +1,8 @@
 #pragma once
 
-// Least forms of three of the overview's meter panels: each is the framed
-// panel with its title and minimum size and no meter inside, plus the few
-// operations the overview calls. The meter views replace them.
+// The least form of the overview's spectrogram panel: the framed panel with
+// its title and minimum size and no view inside, plus the operation the
+// overview calls. The spectrogram view replaces it.
 #include "TsBase/Util/Signal.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Panel.h"
 
@@ -38,23 +38,6 @@ class SpectrogramPanel : public Panel {
   bool m_bSuspended = false;
   unsigned m_uSuspends = 0;
   unsigned m_uResumes = 0;
-};
-
-class VectorscopePanel : public Panel {
- public:
-  VectorscopePanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::Varnel::Varnel* global,
-                   DSP::HudState::HudState* state);
-};
-
-class LoudnessPanel : public Panel {
- public:
-  LoudnessPanel(Frame* frame, Window* parent, String name, Plugin* plugin);
-  // Drops the collected loudness history.
-  void resetHistory();
-  unsigned getHistoryResetCount() const { return m_uResets; }
-
- private:
-  unsigned m_uResets = 0;
 };
 
 }  // namespace UI
