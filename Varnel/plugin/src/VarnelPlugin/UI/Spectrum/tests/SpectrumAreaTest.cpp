@@ -16,6 +16,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrum/tests/SpectrumTestSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "controller/Param.h"
+#include "tests/support/HeapCounter.h"
 #include "tests/support/TestElementHost.h"
 #include "ui/cocoa/Menu.h"
 #include "ui/views/audio-canvas/FreqScale.h"
@@ -391,6 +392,13 @@ TEST_F(SpectrumAreaTest, TheReadoutTextIsRebuiltOnlyWhenTheMouseMovesOverThePlot
     EXPECT_EQ(label->getRect().right, right);
   }
   EXPECT_NE(str(label->getText()).find(','), std::string::npos);
+
+  // Resting over the plot, a timer pass of the readout touches no heap.
+  TestSupport::HeapCounter::Begin();
+  readout->onTimer(0);
+  readout->onTimer(0);
+  EXPECT_EQ(TestSupport::HeapCounter::End(), 0u);
+  EXPECT_EQ(readout->getTextUpdateCount(), 4u);
 
   // "Musical Units" touches neither the readout nor the grid.
   const std::vector<int> ticks = area->getFreqRuler()->getLabelledTicks();
