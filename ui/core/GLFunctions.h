@@ -93,6 +93,8 @@ struct Functions {
 
 // The table for the current context; complete is false without one.
 Functions load();
+// The table from a given look-up of entry points by name.
+Functions load(void* (*lookup)(const char* name));
 
 }  // namespace GL
 }  // namespace UI
