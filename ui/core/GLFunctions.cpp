@@ -90,6 +90,7 @@ Functions load(void* (*lookup)(const char* name)) {
   perspective &= bind(lookup, f.DisableVertexAttribArray, "glDisableVertexAttribArray");
   perspective &= bind(lookup, f.Uniform4f, "glUniform4f");
   f.hasPerspective = ok && perspective;
+  bind(lookup, f.GetMultisamplefv, "glGetMultisamplefv");
 
   bool fbo = true;
   fbo &= bind(lookup, f.GenFramebuffers, "glGenFramebuffers", "glGenFramebuffersEXT");

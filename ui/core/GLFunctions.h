@@ -72,6 +72,8 @@ struct Functions {
   PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
   PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
   PFNGLUNIFORM4FPROC Uniform4f = nullptr;
+  // Optional (3.2): where the samples of a multisampled pixel lie.
+  PFNGLGETMULTISAMPLEFVPROC GetMultisamplefv = nullptr;
   // Framebuffer objects (3.0, or the extension under its own names).
   PFNGLGENFRAMEBUFFERSPROC GenFramebuffers = nullptr;
   PFNGLDELETEFRAMEBUFFERSPROC DeleteFramebuffers = nullptr;

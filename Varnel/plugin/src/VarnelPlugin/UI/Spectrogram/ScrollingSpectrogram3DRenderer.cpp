@@ -115,6 +115,8 @@ ScrollingSpectrogram3DRenderer::~ScrollingSpectrogram3DRenderer() {
     if (current_ != Current::None) gl_.UseProgram(0);
     if (strips_) gl_.DeleteBuffers(1, &strips_);
     if (grid_) gl_.DeleteBuffers(1, &grid_);
+    if (probeFramebuffer_) gl_.DeleteFramebuffers(1, &probeFramebuffer_);
+    if (probeDepth_) gl_.DeleteRenderbuffers(1, &probeDepth_);
     for (Program* p : {&surface_, &lines_, &text_})
       if (p->program) gl_.DeleteProgram(p->program);
   }
@@ -596,13 +598,15 @@ void ScrollingSpectrogram3DRenderer::render(const SpectrogramRenderTarget& targe
   }
 
   if (mouse.inside && viewport_.first > 0 && viewport_.second > 0) {
-    float depth = 1.0f;
-    gl_.ReadPixels(mouse.x, viewport_.second - mouse.y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    // The pixel under the pointer (row h - 1 - y from the bottom); the point
+    // where its depth was sampled is unprojected.
+    const int row = viewport_.second - 1 - mouse.y;
+    float sx = 0.5f, sy = 0.5f;
+    const float depth = readDepth(mouse.x, row, sx, sy);
     float inverse[16];
     if (depth != 1.0f && Perspective::invert(transform, inverse)) {
-      // The depth read is that of the pixel's centre: unproject there.
-      const float n[4] = {2.0f * (float(mouse.x) + 0.5f) / float(viewport_.first) - 1.0f,
-                          2.0f * (float(viewport_.second - mouse.y) + 0.5f) / float(viewport_.second) - 1.0f,
+      const float n[4] = {2.0f * (float(mouse.x) + sx) / float(viewport_.first) - 1.0f,
+                          2.0f * (float(row) + sy) / float(viewport_.second) - 1.0f,
                           2.0f * depth - 1.0f, 1.0f};
       float o[4];
       for (int r = 0; r < 4; ++r) o[r] = inverse[r] * n[0] + inverse[4 + r] * n[1] + inverse[8 + r] * n[2] + inverse[12 + r] * n[3];
@@ -634,6 +638,49 @@ void ScrollingSpectrogram3DRenderer::render(const SpectrogramRenderTarget& targe
     if (height_ != 0.0f) magnitude_ = hoverPoint_[2] / height_;
     if (!magnitude_.valid()) frequency_ = position_ = checked_value<float>();
   }
+}
+
+float ScrollingSpectrogram3DRenderer::readDepth(int x, int y, float& sampleX, float& sampleY) {
+  float z = 1.0f;
+  sampleX = sampleY = 0.5f;
+  if (x < 0 || y < 0 || x >= viewport_.first || y >= viewport_.second) return z;
+  GLint samples = 0;
+  gl_.GetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+  if (samples <= 0 || !gl_.hasFramebuffers) {
+    gl_.ReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+    return z;
+  }
+  // A multisampled depth buffer is not read directly: its pixel is resolved
+  // into a framebuffer of one pixel first, which keeps the depth of its
+  // first sample.
+  if (gl_.GetMultisamplefv) {
+    GLfloat at[2] = {0.5f, 0.5f};
+    gl_.GetMultisamplefv(GL_SAMPLE_POSITION, 0, at);
+    if (std::isfinite(at[0]) && std::isfinite(at[1]) && at[0] >= 0.0f && at[0] <= 1.0f && at[1] >= 0.0f &&
+        at[1] <= 1.0f) {
+      sampleX = at[0];
+      sampleY = at[1];
+    }
+  }
+  if (!probeFramebuffer_) {
+    gl_.GenFramebuffers(1, &probeFramebuffer_);
+    gl_.GenRenderbuffers(1, &probeDepth_);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, probeDepth_);
+    gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, 1, 1);
+    gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
+  }
+  GLint drawn = 0, read = 0;
+  gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+  gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, probeFramebuffer_);
+  gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, probeDepth_);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
+  gl_.BlitFramebuffer(x, y, x + 1, y + 1, 0, 0, 1, 1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, probeFramebuffer_);
+  gl_.ReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawn));
+  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
+  return z;
 }
 
 void ScrollingSpectrogram3DRenderer::drawAxisLines(GLuint buffer, int count) {

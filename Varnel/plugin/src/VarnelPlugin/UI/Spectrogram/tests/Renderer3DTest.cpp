@@ -573,8 +573,8 @@ TEST_F(Renderer3DPictureTest, DepthPickReadsThePlateauAtOneKilohertz) {
       const float y = float(r().getFreqAxis().getScale().getLanePositionForFreq(1000.0) / 500.0 - 1.0);
       const UI::Perspective::WindowPoint p =
           UI::Perspective::project(t, modelX, y, normalized(-40.0) * r().getHeight(), 240, 160);
-      window->mouse =
-          UI::SpectrogramMousePoint{int(std::lround(p.x - 0.5f)), 160 - int(std::lround(p.y - 0.5f)), true};
+      // The pixel holding the point (window coordinates carry half a pixel).
+      window->mouse = UI::SpectrogramMousePoint{int(std::floor(p.x - 0.5f)), 160 - 1 - int(std::floor(p.y - 0.5f)), true};
       draw();
       checked_value<float> f, pos, mag;
       r().getReadout(f, pos, mag);
@@ -595,6 +595,32 @@ TEST_F(Renderer3DPictureTest, DepthPickReadsThePlateauAtOneKilohertz) {
     EXPECT_FALSE(f.valid() || pos.valid() || mag.valid());
     delete window;
     window = nullptr;
+  }
+}
+
+// The pixel read is the one under the pointer, also on the top row and the
+// right-hand column of the view.
+TEST_F(Renderer3DTest, DepthPickReadsThePixelUnderThePointer) {
+  make(100, 80, 64, 32);
+  {
+    Current c(window);
+    const float none[4] = {0, 0, 0, 1};
+    r().setRotation(none);
+    r().setZoom(8.0f);  // the floor covers the whole view
+    r().addPlane(0);
+    for (int x = 0; x < 64; ++x) r().writeColumn(0, uint32_t(x), std::vector<float>(kBins, 0.5f));
+    r().setValidRange(0, 0, 63);
+  }
+  struct Case {
+    int x, y;
+  } cases[] = {{50, 0}, {99, 40}, {0, 79}, {50, 40}};
+  for (const Case& c : cases) {
+    window->mouse = UI::SpectrogramMousePoint{c.x, c.y, true};
+    draw();
+    checked_value<float> f, pos, mag;
+    r().getReadout(f, pos, mag);
+    ASSERT_TRUE(mag.valid()) << c.x << "," << c.y;
+    EXPECT_NEAR(mag.get(), 0.5f, 0.01f);
   }
 }
 
