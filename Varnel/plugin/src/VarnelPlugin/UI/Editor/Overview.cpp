@@ -8,6 +8,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/LoudnessPanel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SoundField/VectorscopeArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrum/SpectrumArea.h"
 #include "controller/Param.h"
 #include "ui/core/Frame.h"
 #include "ui/graphics/DIBits.h"

@@ -17,8 +17,4 @@ void SpectrogramPanel::setSuspended(bool suspended) {
   ++(suspended ? m_uSuspends : m_uResumes);
 }
 
-SpectrumPanel::SpectrumPanel(Frame* frame, Window* parent, String name, Plugin*, DSP::HudState::HudState*)
-    : Panel(frame, parent, std::move(name), String("Spectrum Analyzer"), nullptr, nullptr, px(150), px(80),
-            checked_value<int>(), checked_value<int>()) {}
-
 }  // namespace UI

@@ -1,8 +1,8 @@
 #pragma once
 
-// Least forms of three of the overview's meter panels: each is the framed
-// panel with its title and minimum size and no meter inside, plus the few
-// operations the overview calls. The meter views replace them.
+// The least form of the overview's spectrogram panel: the framed panel with
+// its title and minimum size and no view inside, plus the operation the
+// overview calls. The spectrogram view replaces it.
 #include "TsBase/Util/Signal.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Panel.h"
 
@@ -38,11 +38,6 @@ class SpectrogramPanel : public Panel {
   bool m_bSuspended = false;
   unsigned m_uSuspends = 0;
   unsigned m_uResumes = 0;
-};
-
-class SpectrumPanel : public Panel {
- public:
-  SpectrumPanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::HudState::HudState* state);
 };
 
 }  // namespace UI

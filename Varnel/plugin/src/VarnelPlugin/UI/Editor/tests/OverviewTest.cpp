@@ -353,7 +353,8 @@ TEST_F(OverviewTest, ButtonsAskForTheToolsAndTheLevelsResetClearsTheHistory) {
 namespace {
 
 // The smallest editor with one panel hidden: frame, black meter area, the
-// four framed panels, the strip with its buttons and one tab, both logos.
+// four framed panels (the spectrum panel with its axes and grid), the strip
+// with its buttons and one tab, both logos.
 TEST_F(OverviewTest, LooksAsDrawnAtTheSmallestEditorSize) {
   UI::Varnel::AddPushButtonColors(*canvas);
   open();
