@@ -62,11 +62,16 @@ def levels_tab():
         child("Levels RMS Time Button", (10, 122, 2 * BUTTON_W + 8, BUTTON_H)),
         child("Levels Readout Type Button", (10, 148, 2 * BUTTON_W + 8, BUTTON_H)),
     ]
-    loudness = pair("LUFS Gate Type ButtonGroup", (" False Button", " True Button"), 14)
-    loudness += [
-        combo("Program Loudness Scale Type ComboBox", 48),
-        combo("Program Loudness Target Type ComboBox", 76),
-        child("Loudness Automation Output Enable CheckBox", (10, 110, 15, 15)),
+    # The gate captions are long: one button a row.
+    gate = "LUFS Gate Type ButtonGroup"
+    wide = 2 * BUTTON_W + 8
+    loudness = [
+        child(gate, (10, 14, wide, 2 * BUTTON_H + 4)),
+        child(gate + " False Button", (10, 14, wide, BUTTON_H)),
+        child(gate + " True Button", (10, 38, wide, BUTTON_H)),
+        combo("Program Loudness Scale Type ComboBox", 70),
+        combo("Program Loudness Target Type ComboBox", 96),
+        child("Loudness Automation Output Enable CheckBox", (10, 128, 15, 15)),
     ]
     return [
         child("Peak+RMS/K-System Bracket Set", (6, BRACKET_Y, BRACKET_W, BRACKET_H), children=level),
@@ -78,10 +83,11 @@ def general_tab():
     left, right = 6, WINDOW_W - 6 - BRACKET_W
     return [
         child("Graphics Bracket Set", (left, 32, BRACKET_W, 128)),
-        child("Enable ToolTips CheckBox", (left + 10, 44, 15, 15)),
-        child("Enable Animated Focus CheckBox", (left + 10, 64, 15, 15)),
-        child("FPS Slider", (left + 10, 84, BRACKET_W - 20, 34)),
-        child("Opacity Slider", (left + 10, 120, BRACKET_W - 20, 34)),
+        child("Enable ToolTips CheckBox", (left + 10, 42, 15, 15)),
+        child("Enable Animated Focus CheckBox", (left + 10, 60, 15, 15)),
+        # The caption sits above the track, the readout to its right.
+        child("FPS Slider", (left + 10, 98, BRACKET_W - 60, 14), props=[("Label Y Offset", "Int", "-16")]),
+        child("Opacity Slider", (left + 10, 134, BRACKET_W - 60, 14), props=[("Label Y Offset", "Int", "-16")]),
         child("Performance Bracket Set", (left, 164, BRACKET_W, 56),
               children=[child("Levels Buffer Size Button", (10, 18, BRACKET_W - 20, BUTTON_H))]),
         child("Host Bracket Set", (right, 32, BRACKET_W, 80)),
