@@ -5,6 +5,7 @@
 #include "PluginCore/Plugin.h"
 #include "TsBase/Util/ConfigFile.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/GeneralOptionTab.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/IOOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/LevelsOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionTabSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/PendingOptionTabs.h"
@@ -25,7 +26,7 @@ const char* const kPrimaryColor = "TouchscreenPrimaryColor";
 
 using Dialog::OptionTab::PendingTab;
 
-// The pages in order; General and Levels have their rows, the others none yet.
+// The pages in order; General, I/O and Levels have their rows, the others none yet.
 const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
                                             {"I/O", 3, 0, 0, 0, 2, 0},
                                             {"Levels", 4, 3, 0, 2, 4, 2},
@@ -33,6 +34,7 @@ const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
                                             {"Spectrogram", 6, 0, 3, 0, 6, 1},
                                             {"Spectrum", 2, 6, 0, 3, 0, 0}};
 constexpr unsigned int kGeneralPage = 0;
+constexpr unsigned int kIOPage = 1;
 constexpr unsigned int kLevelsPage = 2;
 
 }  // namespace
@@ -69,6 +71,8 @@ OptionWindow::OptionWindow(Frame* frame, Window* parent)
       auto* general = new Dialog::OptionTab::VarnelGeneral(frame, this);
       general->checkForUpdatesRequested.connect(this, [this]() { updateCheckRequested(); });
       tab = general;
+    } else if (page == kIOPage) {
+      tab = new Dialog::OptionTab::IO(frame, this);
     } else if (page == kLevelsPage) {
       tab = new Dialog::OptionTab::Levels(frame, this);
     } else {

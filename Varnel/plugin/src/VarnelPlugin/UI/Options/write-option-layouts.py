@@ -105,10 +105,19 @@ def general_tab():
     ]
 
 
+def io_tab():
+    return [
+        child("Surround Bracket Set", (6, 32, 300, 90)),
+        child("Input Surround Format ComboBox", (116, 52, 180, 18)),
+        child("Display Surround Format ComboBox", (116, 84, 180, 18)),
+    ]
+
+
 def main():
     write_layout("Layout_OptionDialog", WINDOW_W, WINDOW_H, option_dialog())
     write_layout("Layout_GeneralOptionTab", TAB_W, TAB_H, general_tab())
     write_layout("Layout_LevelsOptionTab", TAB_W, TAB_H, levels_tab())
+    write_layout("Layout_IOOptionTab", TAB_W, TAB_H, io_tab())
 
 
 if __name__ == "__main__":
