@@ -50,8 +50,7 @@ Quaternion ToQuaternion(const AxisAngle& r) {
 
 void beginDrag(int64_t x, int64_t y, int64_t left, int64_t top, int64_t width, int64_t height) {
   DragState& s = State();
-  // A negative extent has no sphere.
-  s.r = std::max(0.0f, 0.5f * float(std::min(width, height)));
+  s.r = 0.5f * float(std::min(width, height));
   s.ox = int64_t(double(left) + 0.5 * double(width));
   s.oy = int64_t(double(top) + 0.5 * double(height));
   s.sx = float(x - s.ox);
