@@ -9,6 +9,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/LevelsOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionTabSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/PendingOptionTabs.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/SurroundOptionTab.h"
 #include "ui/core/Frame.h"
 #include "ui/panels/dialogs/OptionTabBase.h"
 #include "ui/widgets/Box.h"
@@ -26,7 +27,7 @@ const char* const kPrimaryColor = "TouchscreenPrimaryColor";
 
 using Dialog::OptionTab::PendingTab;
 
-// The pages in order; General, I/O and Levels have their rows, the others none yet.
+// The pages in order; Spectrogram and Spectrum have no rows yet.
 const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
                                             {"I/O", 3, 0, 0, 0, 2, 0},
                                             {"Levels", 4, 3, 0, 2, 4, 2},
@@ -36,6 +37,7 @@ const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
 constexpr unsigned int kGeneralPage = 0;
 constexpr unsigned int kIOPage = 1;
 constexpr unsigned int kLevelsPage = 2;
+constexpr unsigned int kSoundFieldPage = 3;
 
 }  // namespace
 
@@ -75,6 +77,8 @@ OptionWindow::OptionWindow(Frame* frame, Window* parent)
       tab = new Dialog::OptionTab::IO(frame, this);
     } else if (page == kLevelsPage) {
       tab = new Dialog::OptionTab::Levels(frame, this);
+    } else if (page == kSoundFieldPage) {
+      tab = new Dialog::OptionTab::Surround(frame, this);
     } else {
       tab = new PendingTab(frame, this, kPendingShapes[page]);
     }

@@ -2,8 +2,7 @@
 
 // Least forms of the option tabs that have no rows yet: each has its name,
 // help topic, window name and widget-list sizes, and offers no controls and
-// nothing to reset. The Sound Field, Spectrogram and Spectrum tabs replace
-// them.
+// nothing to reset. The Spectrogram and Spectrum tabs replace them.
 #include "ui/panels/dialogs/OptionTabBase.h"
 
 namespace UI {

@@ -113,11 +113,19 @@ def io_tab():
     ]
 
 
+def surround_tab():
+    rows = [child(name, (10, 16 + 26 * i, 2 * BUTTON_W + 8, BUTTON_H))
+            for i, name in enumerate(("Surround Meter Selection Button", "Vectorscope Mode Button",
+                                      "Vectorscope Detection Mode Button"))]
+    return [child("Surround Bracket Set", (6, 32, BRACKET_W, 100), children=rows)]
+
+
 def main():
     write_layout("Layout_OptionDialog", WINDOW_W, WINDOW_H, option_dialog())
     write_layout("Layout_GeneralOptionTab", TAB_W, TAB_H, general_tab())
     write_layout("Layout_LevelsOptionTab", TAB_W, TAB_H, levels_tab())
     write_layout("Layout_IOOptionTab", TAB_W, TAB_H, io_tab())
+    write_layout("Layout_SurroundOptionTab", TAB_W, TAB_H, surround_tab())
 
 
 if __name__ == "__main__":
