@@ -9,6 +9,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/LevelsOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionTabSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/PendingOptionTabs.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/SpectrumOptionTab.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/SurroundOptionTab.h"
 #include "ui/core/Frame.h"
 #include "ui/panels/dialogs/OptionTabBase.h"
@@ -27,7 +28,7 @@ const char* const kPrimaryColor = "TouchscreenPrimaryColor";
 
 using Dialog::OptionTab::PendingTab;
 
-// The pages in order; Spectrogram and Spectrum have no rows yet.
+// The pages in order; Spectrogram has no rows yet.
 const PendingTab::Shape kPendingShapes[] = {{"General", 1, 3, 2, 3, 1, 0},
                                             {"I/O", 3, 0, 0, 0, 2, 0},
                                             {"Levels", 4, 3, 0, 2, 4, 2},
@@ -38,6 +39,7 @@ constexpr unsigned int kGeneralPage = 0;
 constexpr unsigned int kIOPage = 1;
 constexpr unsigned int kLevelsPage = 2;
 constexpr unsigned int kSoundFieldPage = 3;
+constexpr unsigned int kSpectrumPage = 5;
 
 }  // namespace
 
@@ -79,6 +81,8 @@ OptionWindow::OptionWindow(Frame* frame, Window* parent)
       tab = new Dialog::OptionTab::Levels(frame, this);
     } else if (page == kSoundFieldPage) {
       tab = new Dialog::OptionTab::Surround(frame, this);
+    } else if (page == kSpectrumPage) {
+      tab = new Dialog::OptionTab::Spectrum(frame, this);
     } else {
       tab = new PendingTab(frame, this, kPendingShapes[page]);
     }

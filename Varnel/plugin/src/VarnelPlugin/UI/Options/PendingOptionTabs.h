@@ -2,7 +2,7 @@
 
 // Least forms of the option tabs that have no rows yet: each has its name,
 // help topic, window name and widget-list sizes, and offers no controls and
-// nothing to reset. The Spectrogram and Spectrum tabs replace them.
+// nothing to reset. The Spectrogram tab replaces it.
 #include "ui/panels/dialogs/OptionTabBase.h"
 
 namespace UI {

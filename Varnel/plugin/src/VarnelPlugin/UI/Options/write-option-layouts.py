@@ -120,12 +120,24 @@ def surround_tab():
     return [child("Surround Bracket Set", (6, 32, BRACKET_W, 100), children=rows)]
 
 
+def spectrum_tab():
+    boxes = [child(name, (10, 16 + 22 * i, 15, 15))
+             for i, name in enumerate(("Show Hz/dB Readout CheckBox", "Show Peak Hold CheckBox",
+                                       "Fill Spectrum CheckBox"))]
+    steps = [child(name, (10 + 242 * (i // 3), 90 + 26 * (i % 3), 2 * BUTTON_W + 8, BUTTON_H))
+             for i, name in enumerate(("Spectrum Type Button", "Spectrum Average Window Size Button",
+                                       "Spectrum Peak Hold Time Button", "Window Size Button", "FFT Overlap Button",
+                                       "FFT Window Type Button"))]
+    return [child("Spectrum Bracket Set", (6, 32, WINDOW_W - 12, 188), children=boxes + steps)]
+
+
 def main():
     write_layout("Layout_OptionDialog", WINDOW_W, WINDOW_H, option_dialog())
     write_layout("Layout_GeneralOptionTab", TAB_W, TAB_H, general_tab())
     write_layout("Layout_LevelsOptionTab", TAB_W, TAB_H, levels_tab())
     write_layout("Layout_IOOptionTab", TAB_W, TAB_H, io_tab())
     write_layout("Layout_SurroundOptionTab", TAB_W, TAB_H, surround_tab())
+    write_layout("Layout_SpectrumOptionTab", TAB_W, TAB_H, spectrum_tab())
 
 
 if __name__ == "__main__":
