@@ -131,6 +131,22 @@ def spectrum_tab():
     return [child("Spectrum Bracket Set", (6, 32, WINDOW_W - 12, 188), children=boxes + steps)]
 
 
+def spectrogram_tab():
+    slider = lambda name, y: child(name, (10, y, 170, 14), props=[("Label Y Offset", "Int", "-16")])
+    combo_at = lambda name, y: child(name, (BRACKET_W + 146, y) + COMBO)
+    group = "Dimension Button Group"
+    rows = [
+        slider("Zoom slider", 30), slider("Height scale", 66), slider("3D History Slider", 102),
+        child(group, (10, 130, 216, BUTTON_H)),
+        child(group + " True Button", (10, 130, BUTTON_W, BUTTON_H)),
+        child(group + " False Button", (10 + BUTTON_W + 8, 130, BUTTON_W, BUTTON_H)),
+    ]
+    rows += [combo_at(name, 14 + 26 * i) for i, name in enumerate(
+        ("FFT Size ComboBox", "FFT Overlap ComboBox", "Mouse Options ComboBox", "2D Scrolling Speed ComboBox",
+         "Color Scheme ComboBox", "3D Detail ComboBox"))]
+    return [child("Spectrogram Bracket Set", (6, 32, WINDOW_W - 12, 188), children=rows)]
+
+
 def main():
     write_layout("Layout_OptionDialog", WINDOW_W, WINDOW_H, option_dialog())
     write_layout("Layout_GeneralOptionTab", TAB_W, TAB_H, general_tab())
@@ -138,6 +154,7 @@ def main():
     write_layout("Layout_IOOptionTab", TAB_W, TAB_H, io_tab())
     write_layout("Layout_SurroundOptionTab", TAB_W, TAB_H, surround_tab())
     write_layout("Layout_SpectrumOptionTab", TAB_W, TAB_H, spectrum_tab())
+    write_layout("Layout_SpectrogramOptionTab", TAB_W, TAB_H, spectrogram_tab())
 
 
 if __name__ == "__main__":
