@@ -86,7 +86,11 @@ void TruePeakInterpolator::Init(unsigned channels, unsigned factor, unsigned tap
       for (unsigned s = 0; s < stages; ++s)
         ch.push_back(std::vector<float>(doublings_[s].taps - 1 + (maxBlock_ << s) + Simd::kReadAhead, 0.0f));
     halfway_.assign(size_t(maxBlock_) << (stages - 1), 0.0f);
-    firLanes_.assign(size_t(Simd::FirScratch(int(T_), int(maxBlock_))), 0.0f);
+    int scratch = 0;
+    for (unsigned s = 0; s < stages; ++s)
+      if (doublings_[s].taps >= kLongTaps)
+        scratch = std::max(scratch, Simd::FirScratch(int(doublings_[s].taps), int(maxBlock_ << s)));
+    firLanes_.assign(size_t(scratch), 0.0f);
     return;
   }
   const double half = T_ / 2.0;
