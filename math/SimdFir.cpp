@@ -425,30 +425,25 @@ TAVRO_SIMD_INLINE void PlainPeak8(const float* w, float* peak, unsigned char* po
 
 TAVRO_SIMD_KERNEL
 void WindowPeaks8(const float* x, int count, float* peak, unsigned char* position) {
-  for (int j = 0; j < count; ++j) {
-    const float* w = x + size_t(j) * 8;
-    const Float8 v = Load(w);
-    // The largest of the eight in every lane, by pairs.
-    Float8 m = v;
-    m = m > __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6) ? m : __builtin_shufflevector(m, m, 1, 0, 3, 2, 5, 4, 7, 6);
-    m = m > __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5) ? m : __builtin_shufflevector(m, m, 2, 3, 0, 1, 6, 7, 4, 5);
-    m = m > __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3) ? m : __builtin_shufflevector(m, m, 4, 5, 6, 7, 0, 1, 2, 3);
-    // Lane i contributes 2^i where it holds the largest value (to `mask`) and
-    // where it is not a NaN (to the byte above), both gathered by pairs.
-    const Int8 weights = {1, 2, 4, 8, 16, 32, 64, 128};
-    Int8 bits = ((v == m) & weights) | ((v == v) & (weights << 8));
-    bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2, 5, 4, 7, 6);
-    bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1, 6, 7, 4, 5);
-    bits |= __builtin_shufflevector(bits, bits, 4, 5, 6, 7, 0, 1, 2, 3);
-    const unsigned mask = unsigned(bits[0]) & 0xFFu, ordered = unsigned(bits[0]) >> 8;
-    if (ordered != 0xFFu) {
-      PlainPeak8(w, peak + j, position + j);
-      continue;
+  int j = 0;
+  // Eight windows at a time, turned into vectors of their k-th values, then
+  // the plain loop's steps in every lane (a NaN compares false there too).
+  for (; j + 8 <= count; j += 8) {
+    Float8 r[8], c[8];
+    for (int w = 0; w < 8; ++w) r[w] = Load(x + size_t(j + w) * 8);
+    Transpose8(r, c);
+    Float8 best = c[0];
+    Int8 at = {};
+#pragma GCC unroll 7
+    for (int k = 1; k < 8; ++k) {
+      const Int8 larger = c[k] > best;
+      best = larger ? c[k] : best;
+      at = larger ? Int8{} + k : at;
     }
-    const unsigned at = unsigned(__builtin_ctz(mask));
-    peak[j] = w[at];
-    position[j] = (unsigned char)at;
+    Store(peak + j, best);
+    for (int w = 0; w < 8; ++w) position[j + w] = (unsigned char)at[w];
   }
+  for (; j < count; ++j) PlainPeak8(x + size_t(j) * 8, peak + j, position + j);
 }
 
 }  // namespace Simd

@@ -125,21 +125,27 @@ TEST(SimdWindowPeaks8, AreTheFirstLargestValues) {
   }
   std::vector<float> x;
   for (const auto& w : windows) x.insert(x.end(), w.begin(), w.end());
-  const int count = int(windows.size());
-  std::vector<float> peak(size_t(count), -1.0f);
-  std::vector<unsigned char> position(size_t(count), 99);
-  Simd::WindowPeaks8(x.data(), count, peak.data(), position.data());
-  for (int j = 0; j < count; ++j) {
-    const float* w = x.data() + 8 * j;
-    float best = w[0];
-    unsigned at = 0;
-    for (unsigned i = 1; i < 8; ++i)
-      if (w[i] > best) best = w[i], at = i;
-    uint32_t a, b;
-    std::memcpy(&a, &peak[size_t(j)], 4);
-    std::memcpy(&b, &best, 4);
-    EXPECT_EQ(a, b) << j;
-    EXPECT_EQ(unsigned(position[size_t(j)]), at) << j;
+  // Counts on and off the eight windows taken at a time; nothing written
+  // past the count.
+  for (int count : {1, 7, 8, 9, 17, int(windows.size())}) {
+    SCOPED_TRACE(count);
+    std::vector<float> peak(size_t(count) + 1, -1.0f);
+    std::vector<unsigned char> position(size_t(count) + 1, 99);
+    Simd::WindowPeaks8(x.data(), count, peak.data(), position.data());
+    EXPECT_EQ(-1.0f, peak.back());
+    EXPECT_EQ(99, position.back());
+    for (int j = 0; j < count; ++j) {
+      const float* w = x.data() + 8 * j;
+      float best = w[0];
+      unsigned at = 0;
+      for (unsigned i = 1; i < 8; ++i)
+        if (w[i] > best) best = w[i], at = i;
+      uint32_t a, b;
+      std::memcpy(&a, &peak[size_t(j)], 4);
+      std::memcpy(&b, &best, 4);
+      EXPECT_EQ(a, b) << j;
+      EXPECT_EQ(unsigned(position[size_t(j)]), at) << j;
+    }
   }
 }
 
