@@ -195,9 +195,9 @@ void TimeRuler::setUnitLabelVisible(bool visible) {
     m_pUnitLabel->hide();
 }
 
-void TimeRuler::setRangeFromPixels(int first, int last) {
-  const double a = m_pScale->getExactSampleAtPixel(false, true, first);
-  const double b = m_pScale->getExactSampleAtPixel(false, true, last);
+void TimeRuler::zoomToPixels(int low, int high) {
+  const double a = m_pScale->getExactSampleAtPixel(false, true, low);
+  const double b = m_pScale->getExactSampleAtPixel(false, true, high);
   m_pScale->setViewRange(value_range<uint64_t>(static_cast<uint64_t>(a), static_cast<uint64_t>(b)), false);
 }
 
@@ -235,6 +235,7 @@ void TimeRuler::recycleLabels() {
     m_labelPool[l.text.StdString()] = std::move(l);
   }
   m_labels.clear();
+  m_labelledTicks.clear();
 }
 
 bool TimeRuler::placeLabel(int pixel, const String& text, bool largeTick) {
@@ -271,6 +272,7 @@ bool TimeRuler::placeLabel(int pixel, const String& text, bool largeTick) {
     window->hide();
   if (largeTick && 0 <= pixel && pixel <= getWidth() - 1) m_largeTicks.push_back(pixel);
   m_labels.push_back(Label{text, pixel, window});
+  if (visible) m_labelledTicks.push_back(pixel);
   return visible;
 }
 

@@ -61,7 +61,8 @@ class TimeRuler : public RulerWindow {
   // The unit label at the right edge; labels then keep a digit's width
   // clear of it.
   void setUnitLabelRight(bool right);
-  void setRangeFromPixels(int first, int last);
+  // The view becomes the sample positions at two pixels, unforced.
+  void zoomToPixels(int low, int high);
 
   static String formatTimecode(const Util::Timecode& tc, int decimals, bool dropFrame);
 
@@ -72,6 +73,8 @@ class TimeRuler : public RulerWindow {
   const std::vector<Label>& getLabels() const { return m_labels; }
   const std::vector<int>& getLargeTicks() const { return m_largeTicks; }
   const std::vector<int>& getSmallTicks() const { return m_smallTicks; }
+  // Pixels of the ticks whose label shows, in label order.
+  const std::vector<int>& getLabelledTicks() const { return m_labelledTicks; }
   size_t getPooledLabelCount() const { return m_labelPool.size(); }
   bool isDragging() const { return m_bDragging; }
 
@@ -115,7 +118,7 @@ class TimeRuler : public RulerWindow {
   Text* m_pUnitLabel = nullptr;
   std::vector<Label> m_labels;
   std::map<std::string, Label> m_labelPool;
-  std::vector<int> m_largeTicks, m_smallTicks;
+  std::vector<int> m_largeTicks, m_smallTicks, m_labelledTicks;
   int m_nLabelTop = 4;
   int m_nLabelGap = 3;
   int m_nUnitLabelTop = 2;

@@ -308,3 +308,38 @@ TEST_F(HostedTimeRulers, APointerRightOfTheRulerMovesTheViewEarlier) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TimeRulers, LabelledTicksAreThoseOfTheShownLabelsAndAZoomTakesTwoPixels) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  show(100000, 1000, 0, 999);
+  std::vector<int> shown;
+  size_t hidden = 0;
+  for (const auto& l : ruler.getLabels()) {
+    if (l.window->isVisible())
+      shown.push_back(l.pixel);
+    else
+      ++hidden;
+  }
+  // The label of sample 0 would reach past the left edge.
+  ASSERT_GT(hidden, 0u);
+  ASSERT_GT(shown.size(), 10u);
+  EXPECT_EQ(ruler.getLabelledTicks(), shown);
+
+  const uint64_t first = uint64_t(scale.getExactSampleAtPixel(false, true, 100));
+  const uint64_t last = uint64_t(scale.getExactSampleAtPixel(false, true, 299));
+  ruler.zoomToPixels(100, 299);
+  EXPECT_EQ(scale.view.min, first);
+  EXPECT_EQ(scale.view.max, last);
+  EXPECT_NEAR(double(scale.view.min), 100.0, 1.0);
+  EXPECT_NEAR(double(scale.view.max), 299.0, 1.0);
+  shown.clear();
+  for (const auto& l : ruler.getLabels())
+    if (l.window->isVisible()) shown.push_back(l.pixel);
+  EXPECT_EQ(ruler.getLabelledTicks(), shown) << "rebuilt for the new view";
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// Least forms of four of the overview's meter panels: each is the framed
+// Least forms of three of the overview's meter panels: each is the framed
 // panel with its title and minimum size and no meter inside, plus the few
 // operations the overview calls. The meter views replace them.
 #include "TsBase/Util/Signal.h"
@@ -38,12 +38,6 @@ class SpectrogramPanel : public Panel {
   bool m_bSuspended = false;
   unsigned m_uSuspends = 0;
   unsigned m_uResumes = 0;
-};
-
-class VectorscopePanel : public Panel {
- public:
-  VectorscopePanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::Varnel::Varnel* global,
-                   DSP::HudState::HudState* state);
 };
 
 class SpectrumPanel : public Panel {
