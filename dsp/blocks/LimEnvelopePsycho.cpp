@@ -333,13 +333,9 @@ void LimEnvelopePsycho::processHop(float** input, float** overshoot, float** out
   // 1. Candidates and their outputs.
   for (unsigned c = 0; c < curves; ++c) {
     if (sideBySide && !lanes_.empty()) {
-      const float* ov[kCandidates];
       float* gr[kCandidates];
-      for (unsigned k = 0; k < kCandidates; ++k) {
-        ov[k] = overshoot[c] + offset;
-        gr[k] = hopGr_.data() + size_t(k * C + c) * h;
-      }
-      lanes_[c].process(ov, gr, h);
+      for (unsigned k = 0; k < kCandidates; ++k) gr[k] = hopGr_.data() + size_t(k * C + c) * h;
+      lanes_[c].processShared(overshoot[c] + offset, gr, h);
     } else {
       for (unsigned k = 0; k < kCandidates; ++k)
         candidates_[k * C + c].process(overshoot[c] + offset, hopGr_.data() + size_t(k * C + c) * h, h, nullptr);
