@@ -143,6 +143,12 @@ void TimeRuler::setTickHeights(unsigned int small, unsigned int large) {
   m_uLargeTickHeight = large;
   invalidate();
 }
+void TimeRuler::setBorderSuppressed(bool on) {
+  if (on == m_bBorderSuppressed) return;
+  m_bBorderSuppressed = on;
+  invalidate();
+}
+
 void TimeRuler::setBracketBorder(bool on) {
   m_bBracketBorder = on;
   invalidate();
@@ -475,7 +481,8 @@ void TimeRuler::draw(DrawContext& dc) {
   const unsigned char A = static_cast<unsigned char>(m_uBorderColor >> 24);
   if (m_bOpaque) {
     dc.fillRect(Rect(1, W - 2, 1, H - 2), 1, m_uBackgroundColor, 255);
-    if (!m_bBracketBorder) {
+    if (m_bBorderSuppressed) {
+    } else if (!m_bBracketBorder) {
       dc.fillRect(Rect(0, W - 1, 0, H - 1), 0, m_uBorderColor, A);
       dc.drawLine(Point(0, 1), Point(0, H - 2), m_uBorderColor, false, A);
       dc.drawLine(Point(W - 1, 1), Point(W - 1, H - 2), m_uBorderColor, false, A);

@@ -51,6 +51,9 @@ class TimeRuler : public RulerWindow {
   void setTickColor(unsigned int color);
   void setTickHeights(unsigned int small, unsigned int large);
   void setBracketBorder(bool on);
+  // Leaves the border out (the background is still filled); off by default.
+  void setBorderSuppressed(bool on);
+  bool isBorderSuppressed() const { return m_bBorderSuppressed; }
   void setOpaque(bool on);
   void setMinLabelSpacing(unsigned int pixels);
   void setShadowsVisible(bool on);
@@ -124,6 +127,7 @@ class TimeRuler : public RulerWindow {
   int m_nUnitLabelTop = 2;
   unsigned int m_uMinLabelSpacing = 50;
   bool m_bBracketBorder = false;
+  bool m_bBorderSuppressed = false;
   bool m_bOpaque = true;
   bool m_bShadowsVisible = true;
   bool m_bLabelsRightOfTick = false;

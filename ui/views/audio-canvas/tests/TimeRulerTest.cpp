@@ -212,6 +212,32 @@ TEST_F(TimeRulers, ADrawnRulerMatchesItsReferencePicture) {
   EXPECT_TRUE(matchesGolden(widget_test::renderAlone(&ruler), "time_ruler_seconds"));
 }
 
+// Without its border the ruler keeps its background and ticks; the border's
+// pixels take the background colour, both border styles alike.
+TEST_F(TimeRulers, ASuppressedBorderLeavesOnlyTheBackground) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 240, 19);
+  ruler.setBorderColor(0xFFFF0000u);
+  ruler.setBackgroundColor(0xFF0000FFu);
+  show(441000, 240);
+  EXPECT_FALSE(ruler.isBorderSuppressed());
+  for (bool bracket : {false, true}) {
+    SCOPED_TRACE(bracket);
+    ruler.setBracketBorder(bracket);
+    ruler.setBorderSuppressed(false);
+    auto borderPixels = [](const golden::Pixels& p) {
+      return std::count_if(p.argb.begin(), p.argb.end(), [](uint32_t c) { return (c & 0xFFFFFFu) == 0xFF0000u; });
+    };
+    const golden::Pixels framed = widget_test::renderAlone(&ruler, 0xFF000000u);
+    EXPECT_GT(borderPixels(framed), 20);
+    ruler.setBorderSuppressed(true);
+    const golden::Pixels bare = widget_test::renderAlone(&ruler, 0xFF000000u);
+    EXPECT_EQ(borderPixels(bare), 0);
+    EXPECT_EQ(bare.at(5, 16) & 0xFFFFFFu, 0x0000FFu) << "the background stays";
+  }
+}
+
 TEST_F(TimeRulers, WheelNotchesZoomByAFifthInWholePixelsPerSample) {
   UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
                       checked_value<unsigned int>(0u));

@@ -21,10 +21,4 @@ SpectrumPanel::SpectrumPanel(Frame* frame, Window* parent, String name, Plugin*,
     : Panel(frame, parent, std::move(name), String("Spectrum Analyzer"), nullptr, nullptr, px(150), px(80),
             checked_value<int>(), checked_value<int>()) {}
 
-LoudnessPanel::LoudnessPanel(Frame* frame, Window* parent, String name, Plugin*)
-    : Panel(frame, parent, std::move(name), String("Loudness History"), nullptr, nullptr, px(390), px(80),
-            checked_value<int>(), checked_value<int>()) {}
-
-void LoudnessPanel::resetHistory() { ++m_uResets; }
-
 }  // namespace UI

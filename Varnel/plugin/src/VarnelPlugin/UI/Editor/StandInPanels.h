@@ -45,15 +45,4 @@ class SpectrumPanel : public Panel {
   SpectrumPanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::HudState::HudState* state);
 };
 
-class LoudnessPanel : public Panel {
- public:
-  LoudnessPanel(Frame* frame, Window* parent, String name, Plugin* plugin);
-  // Drops the collected loudness history.
-  void resetHistory();
-  unsigned getHistoryResetCount() const { return m_uResets; }
-
- private:
-  unsigned m_uResets = 0;
-};
-
 }  // namespace UI
