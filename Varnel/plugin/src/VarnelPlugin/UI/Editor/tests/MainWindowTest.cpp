@@ -20,6 +20,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
