@@ -107,21 +107,8 @@ bool isEmptyCell(const Cell& c) { return c.width == 0.0f && c.height == 0.0f; }
 
 }  // namespace
 
-struct ScrollingSpectrogram2DRenderer::PerPlane {
-  explicit PerPlane(const GL::Functions* gl) : gl(gl) {}
-  ~PerPlane() {
-    if (texture) gl->DeleteTextures(1, &texture);
-    if (colorTexture) gl->DeleteTextures(1, &colorTexture);
-  }
-  PerPlane(const PerPlane&) = delete;
-  PerPlane& operator=(const PerPlane&) = delete;
-
-  const GL::Functions* gl;
-  GLuint texture = 0;
-  GLuint colorTexture = 0;
-  unsigned colorWidth = 0;
-  float scroll = 0.0f;
-  float validFirst = 0.0f, validLast = 0.0f;
+struct ScrollingSpectrogram2DRenderer::PerPlane : SpectrogramGL::PlaneTextures {
+  using PlaneTextures::PlaneTextures;
   unsigned binCount = 0;
   std::vector<Spectrogram2D::RowBins> rows;
   std::vector<float> column;
@@ -130,22 +117,7 @@ struct ScrollingSpectrogram2DRenderer::PerPlane {
 ScrollingSpectrogram2DRenderer::ScrollingSpectrogram2DRenderer(double (*clock)())
     : gl_(GL::load()), clock_(clock ? clock : &uiSeconds) {
   if (!gl_.complete) return;
-  const GLuint vertex = SpectrogramGL::compileShader(gl_, GL_VERTEX_SHADER, String(kVertexShader));
-  const GLuint fragment = SpectrogramGL::compileShader(gl_, GL_FRAGMENT_SHADER, String(kFragmentShader));
-  program_ = gl_.CreateProgram();
-  if (vertex) gl_.AttachShader(program_, vertex);
-  if (fragment) gl_.AttachShader(program_, fragment);
-  if (vertex) gl_.DeleteShader(vertex);
-  if (fragment) gl_.DeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  if (vertex && fragment) {
-    gl_.LinkProgram(program_);
-    gl_.GetProgramiv(program_, GL_LINK_STATUS, &linked);
-  }
-  if (linked != GL_TRUE) {
-    gl_.DeleteProgram(program_);
-    program_ = 0;
-  }
+  program_ = SpectrogramGL::linkProgram(gl_, kVertexShader, kFragmentShader);
   scale_.reset(new FreqScale(String("Spectrogram Renderer Frequency Scale"), true));
   if (program_) {
     uTransform_ = gl_.GetUniformLocation(program_, "transformMatrix");
@@ -169,43 +141,11 @@ ScrollingSpectrogram2DRenderer::~ScrollingSpectrogram2DRenderer() {
   if (!gl_.complete) return;
   if (program_) gl_.DeleteProgram(program_);
   if (quad_) gl_.DeleteBuffers(1, &quad_);
-  if (probeFramebuffer_) gl_.DeleteFramebuffers(1, &probeFramebuffer_);
-  if (probeDepth_) gl_.DeleteRenderbuffers(1, &probeDepth_);
+  probe_.release(gl_);
   for (auto& slot : slots_) slot.reset();
 }
 
 double ScrollingSpectrogram2DRenderer::now() const { return clock_(); }
-
-float ScrollingSpectrogram2DRenderer::readDepth(int x, int y) {
-  float z = 1.0f;
-  GLint samples = 0;
-  gl_.GetIntegerv(GL_SAMPLE_BUFFERS, &samples);
-  if (samples <= 0 || !gl_.hasFramebuffers) {
-    gl_.ReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
-    return z;
-  }
-  // A multisampled depth buffer is not read directly: one pixel of it is
-  // resolved into a framebuffer of one pixel first.
-  if (!probeFramebuffer_) {
-    gl_.GenFramebuffers(1, &probeFramebuffer_);
-    gl_.GenRenderbuffers(1, &probeDepth_);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, probeDepth_);
-    gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, 1, 1);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
-  }
-  GLint drawn = 0, read = 0;
-  gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-  gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, probeFramebuffer_);
-  gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, probeDepth_);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
-  gl_.BlitFramebuffer(x, y, x + 1, y + 1, 0, 0, 1, 1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, probeFramebuffer_);
-  gl_.ReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawn));
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-  return z;
-}
 
 void ScrollingSpectrogram2DRenderer::buildMapping(PerPlane& plane) {
   const int rows = std::max(0, size_.second);
@@ -227,21 +167,11 @@ void ScrollingSpectrogram2DRenderer::buildMapping(PerPlane& plane) {
 
 void ScrollingSpectrogram2DRenderer::makeTexture(PerPlane& plane) {
   if (!gl_.complete || size_.first < 0 || size_.second < 0) return;
-  const size_t texels = size_t(size_.first) * size_t(size_.second);
-  const std::vector<uint8_t> zeros(texels * 4, 0);
   GLint viewport[4] = {0, 0, 0, 0};
   gl_.GetIntegerv(GL_VIEWPORT, viewport);
   const GLint filter = size_.first == viewport[2] && size_.second == viewport[3] ? GL_NEAREST : GL_LINEAR;
-  gl_.GenTextures(1, &plane.texture);
-  gl_.BindTexture(GL_TEXTURE_2D, plane.texture);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   // Alpha 0 marks columns never written; a luminance upload sets it to 1.
-  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE_ALPHA, size_.first, size_.second, 0, GL_BGRA, GL_UNSIGNED_BYTE,
-                 zeros.data());
-  gl_.BindTexture(GL_TEXTURE_2D, 0);
+  plane.texture = SpectrogramGL::makeRingTexture(gl_, size_.first, size_.second, filter, GL_LUMINANCE_ALPHA, GL_BGRA, 4);
 }
 
 void ScrollingSpectrogram2DRenderer::setSpectrumFormat(uint32_t fftSize, uint64_t, uint32_t freqScaleType,
@@ -317,16 +247,7 @@ void ScrollingSpectrogram2DRenderer::setValidRange(unsigned plane, float first, 
 void ScrollingSpectrogram2DRenderer::setColorMap(unsigned plane, const std::vector<uint32_t>& colors) {
   if (plane >= kPlaneSlots || !slots_[plane] || !gl_.complete) return;
   PerPlane& p = *slots_[plane];
-  if (p.colorWidth != colors.size()) {
-    if (p.colorTexture) gl_.DeleteTextures(1, &p.colorTexture);
-    p.colorTexture = SpectrogramGL::makeColorMapTexture(gl_, unsigned(colors.size()));
-    p.colorWidth = p.colorTexture ? unsigned(colors.size()) : 0;
-  }
-  if (!p.colorTexture) return;
-  gl_.BindTexture(GL_TEXTURE_1D, p.colorTexture);
-  gl_.TexSubImage1D(GL_TEXTURE_1D, 0, 0, GLsizei(colors.size()), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    colors.data());
-  gl_.BindTexture(GL_TEXTURE_1D, 0);
+  SpectrogramGL::loadColorMap(gl_, p.colorTexture, p.colorWidth, colors);
 }
 
 void ScrollingSpectrogram2DRenderer::getReadout(checked_value<float>& frequency, checked_value<float>& position,
@@ -450,7 +371,7 @@ void ScrollingSpectrogram2DRenderer::render(const SpectrogramRenderTarget& targe
         if (!target_.present[i]) continue;
         const Cell& c = target_.cells[i];
         if (!(c.x < X && X < c.x + c.width && c.y < Y && Y < c.y + c.height)) continue;
-        const float z = readDepth(mouse.x, height - 1 - mouse.y);
+        const float z = probe_.read(gl_, mouse.x, height - 1 - mouse.y, width, height);
         const float uu = (X - (c.x + c.width / 2)) / (c.width / 2);
         const float vv = (Y - (c.y + c.height / 2)) / (c.height / 2);
         if (uu >= -1.0f && uu <= 1.0f && vv >= -1.0f && vv <= 1.0f) {

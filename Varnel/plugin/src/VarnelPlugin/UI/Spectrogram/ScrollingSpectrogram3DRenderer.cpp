@@ -60,25 +60,15 @@ void makeBand(const FreqScale& scale, double lowPosition, double highPosition, d
 
 }  // namespace
 
-struct ScrollingSpectrogram3DRenderer::PerPlane {
-  explicit PerPlane(const GL::Functions* gl) : gl(gl) {}
+struct ScrollingSpectrogram3DRenderer::PerPlane : SpectrogramGL::PlaneTextures {
+  using PlaneTextures::PlaneTextures;
   ~PerPlane() {
-    if (!gl->complete) return;
-    if (heights) gl->DeleteBuffers(1, &heights);
-    if (texture) gl->DeleteTextures(1, &texture);
-    if (colorTexture) gl->DeleteTextures(1, &colorTexture);
+    if (heights && gl->complete) gl->DeleteBuffers(1, &heights);
   }
-  PerPlane(const PerPlane&) = delete;
-  PerPlane& operator=(const PerPlane&) = delete;
 
-  const GL::Functions* gl;
   GLuint heights = 0;
   size_t heightFloats = 0;
-  GLuint texture = 0;
-  GLuint colorTexture = 0;
-  unsigned colorWidth = 0;
-  float scroll = 0.0f, xOffset = 0.0f;
-  float validFirst = 0.0f, validLast = 0.0f;
+  float xOffset = 0.0f;
   unsigned binCount = 0;
   std::vector<float> accumulator;
   std::vector<Band> textureRows, meshRows;
@@ -115,8 +105,7 @@ ScrollingSpectrogram3DRenderer::~ScrollingSpectrogram3DRenderer() {
     if (current_ != Current::None) gl_.UseProgram(0);
     if (strips_) gl_.DeleteBuffers(1, &strips_);
     if (grid_) gl_.DeleteBuffers(1, &grid_);
-    if (probeFramebuffer_) gl_.DeleteFramebuffers(1, &probeFramebuffer_);
-    if (probeDepth_) gl_.DeleteRenderbuffers(1, &probeDepth_);
+    probe_.release(gl_);
     for (Program* p : {&surface_, &lines_, &text_})
       if (p->program) gl_.DeleteProgram(p->program);
   }
@@ -129,22 +118,8 @@ ScrollingSpectrogram3DRenderer::~ScrollingSpectrogram3DRenderer() {
 ScrollingSpectrogram3DRenderer::Program ScrollingSpectrogram3DRenderer::link(const char* vertexName,
                                                                              const char* fragmentName) {
   Program p;
-  const GLuint vertex = SpectrogramGL::compileShader(gl_, GL_VERTEX_SHADER, String(vertexName));
-  const GLuint fragment = SpectrogramGL::compileShader(gl_, GL_FRAGMENT_SHADER, String(fragmentName));
-  GLuint program = gl_.CreateProgram();
-  if (vertex) gl_.AttachShader(program, vertex);
-  if (fragment) gl_.AttachShader(program, fragment);
-  if (vertex) gl_.DeleteShader(vertex);
-  if (fragment) gl_.DeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  if (program && vertex && fragment) {
-    gl_.LinkProgram(program);
-    gl_.GetProgramiv(program, GL_LINK_STATUS, &linked);
-  }
-  if (linked != GL_TRUE) {
-    if (program) gl_.DeleteProgram(program);
-    return p;
-  }
+  const GLuint program = SpectrogramGL::linkProgram(gl_, vertexName, fragmentName);
+  if (!program) return p;
   p.program = program;
   p.uTransform = gl_.GetUniformLocation(program, "transformMatrix");
   p.uTexOffset = gl_.GetUniformLocation(program, "texOffsetS");
@@ -205,17 +180,7 @@ void ScrollingSpectrogram3DRenderer::setTextureSize(TextureSize size) {
 }
 
 void ScrollingSpectrogram3DRenderer::makeMagnitudeTexture(PerPlane& plane) {
-  if (!gl_.complete || size_.first <= 0 || size_.second <= 0) return;
-  const std::vector<uint8_t> zeros(size_t(size_.first) * size_t(size_.second), 0);
-  gl_.GenTextures(1, &plane.texture);
-  gl_.BindTexture(GL_TEXTURE_2D, plane.texture);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-  gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, size_.first, size_.second, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE,
-                 zeros.data());
-  gl_.BindTexture(GL_TEXTURE_2D, 0);
+  plane.texture = SpectrogramGL::makeRingTexture(gl_, size_.first, size_.second, GL_LINEAR, GL_LUMINANCE, GL_LUMINANCE, 1);
 }
 
 void ScrollingSpectrogram3DRenderer::setSpectrumFormat(uint32_t fftSize, uint64_t historySamples,
@@ -372,16 +337,7 @@ void ScrollingSpectrogram3DRenderer::setValidRange(unsigned plane, float first, 
 void ScrollingSpectrogram3DRenderer::setColorMap(unsigned plane, const std::vector<uint32_t>& colors) {
   if (plane >= kPlaneSlots || !slots_[plane] || !gl_.complete) return;
   PerPlane& p = *slots_[plane];
-  if (!p.colorTexture || p.colorWidth != colors.size()) {
-    if (p.colorTexture) gl_.DeleteTextures(1, &p.colorTexture);
-    p.colorTexture = SpectrogramGL::makeColorMapTexture(gl_, unsigned(colors.size()));
-    p.colorWidth = p.colorTexture ? unsigned(colors.size()) : 0;
-  }
-  if (!p.colorTexture) return;
-  gl_.BindTexture(GL_TEXTURE_1D, p.colorTexture);
-  gl_.TexSubImage1D(GL_TEXTURE_1D, 0, 0, GLsizei(colors.size()), GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    colors.data());
-  gl_.BindTexture(GL_TEXTURE_1D, 0);
+  SpectrogramGL::loadColorMap(gl_, p.colorTexture, p.colorWidth, colors);
 }
 
 // ---- Camera ---------------------------------------------------------------------------------
@@ -437,8 +393,8 @@ void ScrollingSpectrogram3DRenderer::modelView(float m[16]) const {
   Perspective::multiply(t, rs, m);
 }
 
-void ScrollingSpectrogram3DRenderer::projection(float m[16]) const {
-  const float w = float(std::max(1, viewport_.first)), h = float(std::max(1, viewport_.second));
+void ScrollingSpectrogram3DRenderer::projection(int width, int height, float m[16]) const {
+  const float w = float(std::max(1, width)), h = float(std::max(1, height));
   std::fill(m, m + 16, 0.0f);
   m[0] = zoom_ * h / w;
   m[5] = zoom_;
@@ -461,7 +417,7 @@ void ScrollingSpectrogram3DRenderer::ortho(float m[16]) const {
 
 void ScrollingSpectrogram3DRenderer::getTransform(float m[16]) const {
   float p[16], mv[16];
-  projection(p);
+  projection(viewport_.first, viewport_.second, p);
   modelView(mv);
   Perspective::multiply(p, mv, m);
 }
@@ -471,13 +427,7 @@ int ScrollingSpectrogram3DRenderer::getFreqScaleType() const { return scale_ ? i
 std::pair<ScrollingSpectrogramRenderer::PixelRange, ScrollingSpectrogramRenderer::PixelRange>
 ScrollingSpectrogram3DRenderer::getTrackballRect(int width, int height) const {
   float p[16];
-  const float w = float(std::max(1, width)), h = float(std::max(1, height));
-  std::fill(p, p + 16, 0.0f);
-  p[0] = zoom_ * h / w;
-  p[5] = zoom_;
-  p[10] = -1.0003f;
-  p[11] = -1.0f;
-  p[14] = -0.300045f;
+  projection(width, height, p);
   const float ts[16] = {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, translation_.first, translation_.second, -4, 1};
   float m[16];
   Perspective::multiply(p, ts, m);
@@ -602,7 +552,7 @@ void ScrollingSpectrogram3DRenderer::render(const SpectrogramRenderTarget& targe
     // where its depth was sampled is unprojected.
     const int row = viewport_.second - 1 - mouse.y;
     float sx = 0.5f, sy = 0.5f;
-    const float depth = readDepth(mouse.x, row, sx, sy);
+    const float depth = probe_.read(gl_, mouse.x, row, viewport_.first, viewport_.second, &sx, &sy);
     float inverse[16];
     if (depth != 1.0f && Perspective::invert(transform, inverse)) {
       const float n[4] = {2.0f * (float(mouse.x) + sx) / float(viewport_.first) - 1.0f,
@@ -638,49 +588,6 @@ void ScrollingSpectrogram3DRenderer::render(const SpectrogramRenderTarget& targe
     if (height_ != 0.0f) magnitude_ = hoverPoint_[2] / height_;
     if (!magnitude_.valid()) frequency_ = position_ = checked_value<float>();
   }
-}
-
-float ScrollingSpectrogram3DRenderer::readDepth(int x, int y, float& sampleX, float& sampleY) {
-  float z = 1.0f;
-  sampleX = sampleY = 0.5f;
-  if (x < 0 || y < 0 || x >= viewport_.first || y >= viewport_.second) return z;
-  GLint samples = 0;
-  gl_.GetIntegerv(GL_SAMPLE_BUFFERS, &samples);
-  if (samples <= 0 || !gl_.hasFramebuffers) {
-    gl_.ReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
-    return z;
-  }
-  // A multisampled depth buffer is not read directly: its pixel is resolved
-  // into a framebuffer of one pixel first, which keeps the depth of its
-  // first sample.
-  if (gl_.GetMultisamplefv) {
-    GLfloat at[2] = {0.5f, 0.5f};
-    gl_.GetMultisamplefv(GL_SAMPLE_POSITION, 0, at);
-    if (std::isfinite(at[0]) && std::isfinite(at[1]) && at[0] >= 0.0f && at[0] <= 1.0f && at[1] >= 0.0f &&
-        at[1] <= 1.0f) {
-      sampleX = at[0];
-      sampleY = at[1];
-    }
-  }
-  if (!probeFramebuffer_) {
-    gl_.GenFramebuffers(1, &probeFramebuffer_);
-    gl_.GenRenderbuffers(1, &probeDepth_);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, probeDepth_);
-    gl_.RenderbufferStorageMultisample(GL_RENDERBUFFER, 0, GL_DEPTH_COMPONENT24, 1, 1);
-    gl_.BindRenderbuffer(GL_RENDERBUFFER, 0);
-  }
-  GLint drawn = 0, read = 0;
-  gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
-  gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, probeFramebuffer_);
-  gl_.FramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, probeDepth_);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(drawn));
-  gl_.BlitFramebuffer(x, y, x + 1, y + 1, 0, 0, 1, 1, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, probeFramebuffer_);
-  gl_.ReadPixels(0, 0, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
-  gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawn));
-  gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(read));
-  return z;
 }
 
 void ScrollingSpectrogram3DRenderer::drawAxisLines(GLuint buffer, int count) {

@@ -106,12 +106,9 @@ class ScrollingSpectrogram3DRenderer : public ScrollingSpectrogramRenderer, priv
   void makeMagnitudeTexture(PerPlane& plane);
   void updateMesh(PerPlane& plane, int column);
   void modelView(float m[16]) const;
-  void projection(float m[16]) const;
+  void projection(int width, int height, float m[16]) const;
   void ortho(float m[16]) const;
   void setMultisample(bool on);
-  // The depth of a window pixel of the current drawing, multisampled or not,
-  // and where in the pixel it was sampled (0 .. 1 from its lower left).
-  float readDepth(int x, int y, float& sampleX, float& sampleY);
   bool use(Current which);
 
   // The axes' view of the renderer.
@@ -132,7 +129,7 @@ class ScrollingSpectrogram3DRenderer : public ScrollingSpectrogramRenderer, priv
   TextureSize mesh_{1, 1};
   std::pair<int, int> viewport_{-1, -1};
   GLuint strips_ = 0, grid_ = 0;
-  GLuint probeFramebuffer_ = 0, probeDepth_ = 0;
+  SpectrogramGL::DepthProbe probe_;
   Program surface_, lines_, text_;
   std::array<float, 4> rotation_{{0.0f, 0.0f, 0.0f, 1.0f}};
   std::pair<float, float> translation_{0.0f, 0.0f};

@@ -85,6 +85,51 @@ namespace SpectrogramGL {
 GLuint compileShader(const GL::Functions& gl, GLenum stage, const String& resource);
 // A 1D RGBA texture of n zero texels, linear filtering, clamped in S.
 GLuint makeColorMapTexture(const GL::Functions& gl, unsigned n);
+// A 2D texture of columns x rows zero texels for a plane's ring of columns:
+// S repeats, T is clamped, both filters as given; the texels are given in
+// the format with bytesPerTexel zero bytes each.
+GLuint makeRingTexture(const GL::Functions& gl, int columns, int rows, GLint filter, GLint internalFormat,
+                       GLenum format, unsigned bytesPerTexel);
+// A program linked from the two named shader resources; 0 when either is
+// missing or does not compile, or the link fails.
+GLuint linkProgram(const GL::Functions& gl, const char* vertexResource, const char* fragmentResource);
+// Loads a colour map (0xAARRGGBB) into a plane's 1D texture, remade when
+// missing or of another width.
+void loadColorMap(const GL::Functions& gl, GLuint& texture, unsigned& width, const std::vector<uint32_t>& colors);
+
+// What every renderer keeps of a plane: its magnitude texture, its colour
+// map, its scroll position and the columns that hold data. The textures go
+// with it (the context current).
+struct PlaneTextures {
+  explicit PlaneTextures(const GL::Functions* gl) : gl(gl) {}
+  ~PlaneTextures();
+  PlaneTextures(const PlaneTextures&) = delete;
+  PlaneTextures& operator=(const PlaneTextures&) = delete;
+
+  const GL::Functions* gl;
+  GLuint texture = 0;
+  GLuint colorTexture = 0;
+  unsigned colorWidth = 0;
+  float scroll = 0.0f;
+  float validFirst = 0.0f, validLast = 0.0f;
+};
+
+// Reads the depth of one pixel of the current drawing; a multisampled one
+// is resolved into a framebuffer of one pixel first, which keeps the depth
+// of the pixel's first sample.
+class DepthProbe {
+ public:
+  // 1 outside the (width x height) view. sampleX and sampleY, when given,
+  // receive where in the pixel the depth was sampled (0 .. 1 from its lower
+  // left corner).
+  float read(const GL::Functions& gl, int x, int y, int width, int height, float* sampleX = nullptr,
+             float* sampleY = nullptr);
+  // With the context current.
+  void release(const GL::Functions& gl);
+
+ private:
+  GLuint framebuffer_ = 0, depth_ = 0;
+};
 
 }  // namespace SpectrogramGL
 

@@ -20,6 +20,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/tests/RendererFixture.h"
 #include "tests/support/GoldenImage.h"
 #include "ui/core/OpenGLWindow.h"
 #include "ui/core/UIClock.h"
@@ -94,41 +95,17 @@ TEST(PerspectiveColumns, TextureAndMeshColumnsMapBothWays) {
 
 // ---- On the off-screen implementation -------------------------------------------------------
 
-class Renderer3DWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRenderTarget {
- public:
-  using NativeOpenGLWindow::NativeOpenGLWindow;
-  ~Renderer3DWindow() override { dropRenderer(); }
+}  // namespace
 
-  unsigned get2DViewMode() const override { return 0; }
-  bool isShowingSondrels() const override { return sondrels; }
-  bool isPlaneVisible(unsigned plane) const override { return plane < 8 && visible[plane]; }
-  UI::Rect getDrawingRect() const override { return getLocalRect(); }
-  float getHistorySeconds() const override { return 2.0f; }
+template <>
+inline UI::ScrollingSpectrogram3DRenderer*
+spectrogram_test::GLRendererWindow<UI::ScrollingSpectrogram3DRenderer>::make() {
+  return new UI::ScrollingSpectrogram3DRenderer(this);
+}
 
-  void renderGL(const UI::Rect&) override {
-    if (!renderer) return;
-    renderer->render(*this, mouse);
-    flushBuffer();
-  }
-  void onReshape() override {}
-  void onPrepareOpenGL() override {
-    const bool made = makeCurrent();
-    renderer.reset(new UI::ScrollingSpectrogram3DRenderer(this));
-    if (made) clearCurrent();
-  }
-  void onClearGLContext() override { dropRenderer(); }
-  void dropRenderer() {
-    if (!renderer) return;
-    const bool made = makeCurrent();
-    renderer.reset();
-    if (made) clearCurrent();
-  }
+namespace {
 
-  std::unique_ptr<UI::ScrollingSpectrogram3DRenderer> renderer;
-  UI::SpectrogramMousePoint mouse;
-  bool sondrels = false;
-  std::array<bool, 8> visible{};
-};
+typedef spectrogram_test::GLRendererWindow<UI::ScrollingSpectrogram3DRenderer> Renderer3DWindow;
 
 // Camera positions as axis and angle (the rotation handed over is
 // (sin(angle / 2) × unit axis, cos(angle / 2))) with their translations.
@@ -151,14 +128,7 @@ class Renderer3DTest : public widget_test::WidgetFixture {
   }
   void TearDown() override { delete window; }
 
-  struct Current {
-    explicit Current(Renderer3DWindow* w) : w(w), made(w->makeCurrent()) {}
-    ~Current() {
-      if (made) w->clearCurrent();
-    }
-    Renderer3DWindow* w;
-    bool made;
-  };
+  typedef spectrogram_test::ContextScope Current;
 
   void make(int w, int h, int columns, int rows, double historySeconds = 2.0, bool multisample = false) {
     window = new Renderer3DWindow(frame, root, "Renderer3D");
@@ -187,31 +157,7 @@ class Renderer3DTest : public widget_test::WidgetFixture {
 
   UI::ScrollingSpectrogram3DRenderer& r() { return *window->renderer; }
 
-  golden::Pixels draw() {
-    UI::Native::OpenGLView* view = window->getView();
-    view->setNeedsDisplay(true);
-    view->display();
-    window->clearCurrent();
-    golden::Pixels p;
-    p.width = window->getWidth();
-    p.height = window->getHeight();
-    p.argb = view->getFrontBuffer();
-    return p;
-  }
-
-  static ::testing::AssertionResult looksLike(const golden::Pixels& pixels, const char* name) {
-    const std::string path = std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png";
-    golden::Pixels expected;
-    const char* update = std::getenv("TAVRO_UPDATE_GOLDENS");
-    if ((!update || std::string(update) != "1") && golden::readPng(path, expected) &&
-        expected.width == pixels.width && expected.height == pixels.height) {
-      size_t off = 0;
-      for (size_t i = 0; i < pixels.argb.size(); ++i)
-        off += golden::channelDifference(expected.argb[i], pixels.argb[i]) > 2 ? 1 : 0;
-      if (off * 200 <= pixels.argb.size()) return ::testing::AssertionSuccess();
-    }
-    return golden::matchesGolden(path, TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
-  }
+  golden::Pixels draw() { return spectrogram_test::drawView(window); }
 
   static float normalized(double dB) { return float(dB / 90.0 + 1.2); }
 
@@ -548,7 +494,7 @@ class Renderer3DPictureTest : public Renderer3DTest {
 TEST_F(Renderer3DPictureTest, FrontHighWithAxes) {
   make(240, 160, 128, 64);
   landscape();
-  EXPECT_TRUE(looksLike(draw(), "spectrogram-3d-front-high"));
+  EXPECT_TRUE(spectrogram_test::looksLikeGolden(draw(), "spectrogram-3d-front-high"));
 }
 
 TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
@@ -558,7 +504,7 @@ TEST_F(Renderer3DPictureTest, DiagonalWithAxes) {
     setCamera(kDiagonal);
   }
   landscape();
-  EXPECT_TRUE(looksLike(draw(), "spectrogram-3d-diagonal"));
+  EXPECT_TRUE(spectrogram_test::looksLikeGolden(draw(), "spectrogram-3d-diagonal"));
 }
 
 // With and without multisampling ("High" draws with 4 samples).

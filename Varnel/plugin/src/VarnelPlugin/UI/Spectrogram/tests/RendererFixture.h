@@ -26,10 +26,54 @@ inline double& fakeSeconds() {
 }
 inline double fakeClock() { return fakeSeconds(); }
 
-class RendererWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRenderTarget {
+// The window's context current while it lives.
+struct ContextScope {
+  explicit ContextScope(UI::NativeOpenGLWindow* w) : w(w), made(w->makeCurrent()) {}
+  ~ContextScope() {
+    if (made) w->clearCurrent();
+  }
+  ContextScope(const ContextScope&) = delete;
+  ContextScope& operator=(const ContextScope&) = delete;
+  UI::NativeOpenGLWindow* w;
+  bool made;
+};
+
+// Draws the window's view now and gives back its picture.
+inline golden::Pixels drawView(UI::NativeOpenGLWindow* window) {
+  UI::Native::OpenGLView* view = window->getView();
+  view->setNeedsDisplay(true);
+  view->display();
+  window->clearCurrent();
+  golden::Pixels p;
+  p.width = window->getWidth();
+  p.height = window->getHeight();
+  p.argb = view->getFrontBuffer();
+  return p;
+}
+
+// Passes when at most 0.5 % of the pixels differ from the golden by more
+// than 2 per channel.
+inline ::testing::AssertionResult looksLikeGolden(const golden::Pixels& pixels, const char* name) {
+  const std::string path = std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png";
+  golden::Pixels expected;
+  const char* update = std::getenv("TAVRO_UPDATE_GOLDENS");
+  if ((!update || std::string(update) != "1") && golden::readPng(path, expected) &&
+      expected.width == pixels.width && expected.height == pixels.height) {
+    size_t off = 0;
+    for (size_t i = 0; i < pixels.argb.size(); ++i)
+      off += golden::channelDifference(expected.argb[i], pixels.argb[i]) > 2 ? 1 : 0;
+    if (off * 200 <= pixels.argb.size()) return ::testing::AssertionSuccess();
+  }
+  return golden::matchesGolden(path, TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
+}
+
+// An OpenGL window that makes its renderer R when its context is ready and
+// draws it on demand; R's constructor takes what make() gives.
+template <class R>
+class GLRendererWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRenderTarget {
  public:
   using NativeOpenGLWindow::NativeOpenGLWindow;
-  ~RendererWindow() override { dropRenderer(); }
+  ~GLRendererWindow() override { dropRenderer(); }
 
   unsigned get2DViewMode() const override { return viewMode; }
   bool isShowingSondrels() const override { return sondrels; }
@@ -45,7 +89,7 @@ class RendererWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRend
   void onReshape() override {}
   void onPrepareOpenGL() override {
     const bool made = makeCurrent();
-    renderer.reset(new UI::ScrollingSpectrogram2DRenderer(&fakeClock));
+    renderer.reset(make());
     if (made) clearCurrent();
   }
   void onClearGLContext() override { dropRenderer(); }
@@ -56,13 +100,23 @@ class RendererWindow : public UI::NativeOpenGLWindow, public UI::SpectrogramRend
     if (made) clearCurrent();
   }
 
-  std::unique_ptr<UI::ScrollingSpectrogram2DRenderer> renderer;
+  std::unique_ptr<R> renderer;
   unsigned viewMode = 0;
   bool sondrels = false;
   std::array<bool, 8> visible{};
   float historySeconds = 2.0f;
   UI::SpectrogramMousePoint mouse;
+
+ private:
+  R* make();
 };
+
+template <>
+inline UI::ScrollingSpectrogram2DRenderer* GLRendererWindow<UI::ScrollingSpectrogram2DRenderer>::make() {
+  return new UI::ScrollingSpectrogram2DRenderer(&fakeClock);
+}
+
+typedef GLRendererWindow<UI::ScrollingSpectrogram2DRenderer> RendererWindow;
 
 class RendererFixture : public widget_test::WidgetFixture {
  public:
@@ -95,14 +149,7 @@ class RendererFixture : public widget_test::WidgetFixture {
   }
 
   // The context current while it lives.
-  struct Current {
-    explicit Current(RendererWindow* w) : w(w), made(w->makeCurrent()) {}
-    ~Current() {
-      if (made) w->clearCurrent();
-    }
-    RendererWindow* w;
-    bool made;
-  };
+  typedef ContextScope Current;
 
   UI::ScrollingSpectrogram2DRenderer& r() { return *window->renderer; }
 
@@ -115,31 +162,10 @@ class RendererFixture : public widget_test::WidgetFixture {
   }
   void fill(unsigned plane, float normalized) { fill(plane, std::vector<float>(kBins, normalized)); }
 
-  golden::Pixels draw() {
-    UI::Native::OpenGLView* view = window->getView();
-    view->setNeedsDisplay(true);
-    view->display();
-    window->clearCurrent();
-    golden::Pixels p;
-    p.width = window->getWidth();
-    p.height = window->getHeight();
-    p.argb = view->getFrontBuffer();
-    return p;
-  }
+  golden::Pixels draw() { return drawView(window); }
 
-  // Passes when at most 0.5 % of the pixels differ by more than 2 per channel.
   static ::testing::AssertionResult looksLike(const golden::Pixels& pixels, const char* name) {
-    const std::string path = std::string(TAVRO_TEST_DATA_DIR) + "/golden/" + name + ".png";
-    golden::Pixels expected;
-    const char* update = std::getenv("TAVRO_UPDATE_GOLDENS");
-    if ((!update || std::string(update) != "1") && golden::readPng(path, expected) &&
-        expected.width == pixels.width && expected.height == pixels.height) {
-      size_t off = 0;
-      for (size_t i = 0; i < pixels.argb.size(); ++i)
-        off += golden::channelDifference(expected.argb[i], pixels.argb[i]) > 2 ? 1 : 0;
-      if (off * 200 <= pixels.argb.size()) return ::testing::AssertionSuccess();
-    }
-    return golden::matchesGolden(path, TAVRO_GOLDEN_OUTPUT_DIR, pixels, 2);
+    return looksLikeGolden(pixels, name);
   }
 
   static float normalized(double dB) { return float(dB / 90.0 + 1.2); }
