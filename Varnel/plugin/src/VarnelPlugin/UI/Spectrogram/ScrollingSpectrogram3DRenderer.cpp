@@ -319,7 +319,11 @@ float ScrollingSpectrogram3DRenderer::getScrollPosition(unsigned plane) const {
 }
 
 void ScrollingSpectrogram3DRenderer::setScrollPosition(unsigned plane, float position) {
-  if (plane >= kPlaneSlots || !slots_[plane] || !std::isfinite(position)) return;
+  if (plane >= kPlaneSlots || !slots_[plane]) return;
+  if (!std::isfinite(position)) {
+    ++refused_;
+    return;
+  }
   PerPlane& p = *slots_[plane];
   const float c = float(mesh_.first);
   p.scroll = position;

@@ -88,7 +88,7 @@ class ScrollingSpectrogram3DRenderer : public ScrollingSpectrogramRenderer, priv
   GLuint getMagnitudeTexture(unsigned plane) const;
   // Projection × model-view of the last render's viewport.
   void getTransformMatrix(float m[16]) const { getTransform(m); }
-  // Times a non-finite camera value was refused.
+  // Times a non-finite camera value or scroll position was refused.
   int getRefusedCameraValues() const { return refused_; }
 
  private:

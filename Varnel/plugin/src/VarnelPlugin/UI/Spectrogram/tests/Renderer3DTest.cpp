@@ -265,7 +265,14 @@ TEST_F(Renderer3DTest, CameraValuesStayFinite) {
   EXPECT_EQ(r().getZoom(), 2.4f);
   EXPECT_EQ(r().getHeight(), 0.333f);
   EXPECT_EQ(r().getTranslation(), std::make_pair(0.0f, 0.0f));
-  EXPECT_EQ(r().getRefusedCameraValues(), 4);
+  {
+    Current c(window);
+    r().addPlane(0);
+    r().setScrollPosition(0, 0.25f);
+    r().setScrollPosition(0, NAN);
+  }
+  EXPECT_EQ(r().getScrollPosition(0), 0.25f);
+  EXPECT_EQ(r().getRefusedCameraValues(), 5);
 }
 
 TEST_F(Renderer3DTest, TrackballAreaIsTheSquareAroundTheSphere) {
