@@ -159,7 +159,7 @@ void SpectrogramArea::setSuspended(bool suspended) {
   if (m_bFailed) return;
   if (suspended) {
     if (!m_spSpectrogram) return;
-    m_spSpectrogram.reset();
+    destroySpectrogram();
     rebuildRulers();
   } else {
     if (m_spSpectrogram) return;
@@ -169,8 +169,14 @@ void SpectrogramArea::setSuspended(bool suspended) {
   layoutChildren();
 }
 
-void SpectrogramArea::fail() {
+void SpectrogramArea::destroySpectrogram() {
+  if (!m_spSpectrogram) return;
+  spectrogramDestroying();
   m_spSpectrogram.reset();
+}
+
+void SpectrogramArea::fail() {
+  destroySpectrogram();
   storeFailed(1);
   dropRulers();
   m_bFailed = true;
@@ -178,7 +184,6 @@ void SpectrogramArea::fail() {
   showWarning(true);
   layoutChildren();
   invalidate();
-  failed();
 }
 
 // After a draw pass the widget has made its view, when it could.

@@ -94,8 +94,9 @@ class SpectrogramArea : public Window {
 
   Signal<> spectrogramCreated;
   Signal<bool> suspendedChanged;
-  // The spectrogram was destroyed for a failed context (the warning shows).
-  Signal<> failed;
+  // Just before the spectrogram is destroyed (a suspend or a failed
+  // context): whatever holds a pointer to it lets go.
+  Signal<> spectrogramDestroying;
 
  private:
   std::unique_ptr<ScrollingSpectrogram> makeSpectrogram();
@@ -109,6 +110,7 @@ class SpectrogramArea : public Window {
   void connectSpectrogram();
   void setScaleType(unsigned type);
   void dropRulers();
+  void destroySpectrogram();
 
   ::DSP::Varnel::Varnel* m_pGlobal;
   std::shared_ptr<AudioCanvas> m_spCanvas;

@@ -22,10 +22,8 @@ SpectrogramPanel::SpectrogramPanel(Frame* frame, Window* parent, String name, ::
   m_pArea = new SpectrogramArea(frame, this, String("Hud Spectrogram"), global, meter, state, std::move(factory));
   m_pArea->suspendedChanged.connect(this, [this](const bool& s) { onSpectrogramSuspendedChanged(s); });
   m_pArea->spectrogramCreated.connect(this, [this]() { onSpectrogramCreated(); });
-  m_pArea->failed.connect(this, [this]() {
-    releaseHeaderAndList();
-    layoutChildren();
-  });
+  // Released before the spectrogram they point to goes.
+  m_pArea->spectrogramDestroying.connect(this, [this]() { releaseHeaderAndList(); });
 
   Controller::ControllerSet* cs = state ? state->GetControllerSet() : nullptr;
   Controller::BoolParam* showing = cs ? cs->getBoolController(String("Spectrogram Showing Sondrels")) : nullptr;
@@ -72,6 +70,7 @@ void SpectrogramPanel::releaseHeaderAndList() {
 
 void SpectrogramPanel::onSpectrogramSuspendedChanged(bool suspended) {
   ++(suspended ? m_uSuspends : m_uResumes);
+  // A suspend released them already, before the spectrogram went.
   if (suspended)
     releaseHeaderAndList();
   else
@@ -80,8 +79,6 @@ void SpectrogramPanel::onSpectrogramSuspendedChanged(bool suspended) {
 }
 
 void SpectrogramPanel::onSpectrogramCreated() {
-  // The header of a spectrogram made before belongs to a widget that is gone.
-  if (m_spHeader && m_spHeader->getParent() == this) releaseHeaderAndList();
   createHeaderAndList();
   layoutChildren();
 }
@@ -96,10 +93,18 @@ void SpectrogramPanel::layoutChildren() {
   Panel::layoutChildren();
 }
 
+bool SpectrogramPanel::anotherPanelMaximized() const {
+  if (!m_pState) return false;
+  return m_pState->GetBoolParam(::DSP::kUIThread, ::DSP::HudState::HudState::kIsPanelMaximized) &&
+         m_pState->GetEnumParam(::DSP::kUIThread, ::DSP::HudState::HudState::kMaximizedPanel) != 0;
+}
+
 void SpectrogramPanel::onShownInPartition() {
   layoutChildren();
   m_pArea->layoutChildren();
-  m_pArea->setSuspended(false);
+  // Shown for a moment while the overview passes from one maximised panel
+  // to another: the view stays suspended.
+  if (!anotherPanelMaximized()) m_pArea->setSuspended(false);
 }
 
 void SpectrogramPanel::onHiddenInPartition() {

@@ -55,6 +55,7 @@ class SpectrogramPanel : public Panel {
   void onSpectrogramCreated();
   void onShowingSondrelsChanged();
   bool showingSondrels() const;
+  bool anotherPanelMaximized() const;
 
   ::DSP::Varnel::Varnel* m_pGlobal;
   ::DSP::HudState::HudState* m_pState;

@@ -185,7 +185,12 @@ TEST_F(SpectrogramPanels, HeaderExistsExactlyWhileTheAreaHasASpectrogram) {
   p.getHeaderControls()->getFreezeButton()->click();
   ASSERT_TRUE(p.getArea()->getSpectrogram()->isFrozen());
 
+  // The header goes before the spectrogram it points to.
+  bool headerAtDestruction = true;
+  p.getArea()->getSpectrogram()->getDestroyingSignal().connect(
+      [&]() { headerAtDestruction = p.getHeaderControls() != nullptr; });
   p.setSpectrogramSuspended(true);
+  EXPECT_FALSE(headerAtDestruction);
   EXPECT_EQ(p.getArea()->getSpectrogram(), nullptr);
   EXPECT_EQ(p.getHeaderControls(), nullptr);
   EXPECT_EQ(p.getHeader(), nullptr);
