@@ -9,6 +9,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram2DRenderer.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram3DRenderer.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
 #include "controller/Param.h"
 #include "dsp/meters/SharedDataRegistryBridge.h"
@@ -281,6 +282,10 @@ void ScrollingSpectrogram::rebuildRenderer() {
 
 std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create2DRenderer() {
   return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram2DRenderer());
+}
+
+std::unique_ptr<ScrollingSpectrogramRenderer> ScrollingSpectrogram::create3DRenderer() {
+  return std::unique_ptr<ScrollingSpectrogramRenderer>(new ScrollingSpectrogram3DRenderer(this));
 }
 
 void ScrollingSpectrogram::createRenderer() {

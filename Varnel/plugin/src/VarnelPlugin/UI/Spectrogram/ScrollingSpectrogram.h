@@ -153,10 +153,9 @@ class ScrollingSpectrogram : public NativeOpenGLWindow,
   Meter* getSourceMeter(uint32_t source) const;
 
  protected:
-  // The renderers, made with the context current; the 3D one is none until
-  // it is built.
+  // The renderers, made with the context current.
   virtual std::unique_ptr<ScrollingSpectrogramRenderer> create2DRenderer();
-  virtual std::unique_ptr<ScrollingSpectrogramRenderer> create3DRenderer() { return nullptr; }
+  virtual std::unique_ptr<ScrollingSpectrogramRenderer> create3DRenderer();
 
  private:
   struct PlaneState {

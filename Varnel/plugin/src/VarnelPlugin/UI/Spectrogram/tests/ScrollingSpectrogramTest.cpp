@@ -283,8 +283,11 @@ TEST_F(SpectrogramFixture, CrashGuardArmsAroundEveryUseOfTheContext) {
   uint32_t id = 0;
   std::memcpy(&id, arms.front().bytes, 4);
   EXPECT_EQ(id, 7u);
-  for (const auto& call : instance.host.calls)
-    if (call.op >= 6 && call.op <= 8) EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
+  for (const auto& call : instance.host.calls) {
+    if (call.op >= 6 && call.op <= 8) {
+      EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
+    }
+  }
 }
 
 TEST_F(SpectrogramFixture, NoGuardFromTheHostMeansNoGuardCalls) {
