@@ -17,9 +17,10 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetWidgets.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "controller/Param.h"
 #include "ui/cocoa/HostWindow.h"
@@ -186,6 +187,7 @@ MainWindow::~MainWindow() {
   optionDSPFrame_.reset();
   optionHost_.reset();
   presetHost_.reset();
+  presetHub_.reset();
   toolTip_.reset();
 }
 
@@ -266,10 +268,11 @@ void MainWindow::onInit() {
   presetHost_->setMinHeight(checked_value<int>(450));
   Frame* presetHostFrame = presetHost_->getFrame();
   presetHostFrame->setDrawEnabled(true);
-  presetWindow_ = new PresetWindow(presetHostFrame, nullptr, &plugin, 10, checked_value<unsigned>(), nullptr);
-  presetWindow_->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
-  presetWindow_->loadPresetList();
-  presetWindow_->helpRequested.connect(this, [this](unsigned topic) { showHelp(int(topic)); });
+  presetHub_.reset(new Preset::PresetHub(&plugin));
+  presetWindow_ = new PresetWindow(presetHostFrame, nullptr, &plugin, 10, checked_value<unsigned>(), presetHub_.get());
+  presetWindow_->captureWorkingSettings();
+  presetWindow_->helpRequested.connect(this, [this](int topic) { showHelp(topic); });
+  presetHub_->settingsModifiedSignal.connect(presetWindow_, [this]() { presetWindow_->setModified(true); });
   presetWindow_->closeRequested.connect(this, [this]() { closePresetManager(); });
   presetFrame_ = new PresetFrame(presetHostFrame, nullptr, String("Preset Frame"), presetWindow_, 0);
   presetHostFrame->setRootWindow(presetFrame_);
@@ -382,14 +385,15 @@ void MainWindow::openTool(Native::HostWindow* host, const String& xKey, const St
 
 void MainWindow::openPresetManager() {
   if (!presetHost_ || isShown(presetHost_)) return;
+  const Size size = presetWindow_->preferredSize();
   presetWindow_->setParent(presetFrame_);
   presetWindow_->setCompact(false);
   presetFrame_->showContent();
   presetFrame_->layoutChildren();
   presetWindow_->refresh();
-  openTool(presetHost_.get(), String("PresetManagerX"), String("PresetManagerY"), presetWindow_->getSize(),
-           String("PresetToolWindow"), String("Ormelin Preset Manager"), presetStyle_);
-  presetWindow_->update();
+  openTool(presetHost_.get(), String("PresetManagerX"), String("PresetManagerY"), size, String("PresetToolWindow"),
+           String("Ormelin Preset Manager"), presetStyle_);
+  presetWindow_->prepareToShow();
   presetHost_->bringToFront(false, true);
 }
 
@@ -447,16 +451,14 @@ void MainWindow::onResizeReleased() { setDirtyFlag(); }
 
 void MainWindow::onParamChanged(DSP::Element*, const String& param) { onParameterChanged(0, param); }
 
-void MainWindow::onParameterChanged(int, const String& name) {
+void MainWindow::onParameterChanged(int id, const String& name) {
   static const char* const kQuiet[] = {"Global Dirty Flag", "Integrated Loudness Value", "Loudness Overflow",
                                        "Global Main Window Width", "Global Main Window Height"};
   for (const char* q : kQuiet)
     if (name == String(q)) goto hub;
   setDirtyFlag();
 hub:
-  // What the preset hub does with a change: the two loudness outputs do not modify a preset.
-  if (presetWindow_ && name != String("Integrated Loudness Value") && name != String("Loudness Overflow"))
-    presetWindow_->onPresetModified();
+  if (presetHub_) presetHub_->onParameterChanged(unsigned(id), name);
 }
 
 void MainWindow::onIdle() {

@@ -20,6 +20,11 @@ inline namespace VarnelPlugin {
 class DSPSet;
 }
 }  // namespace DSP
+namespace Preset {
+inline namespace VarnelPlugin {
+class PresetHub;
+}
+}  // namespace Preset
 
 namespace UI {
 
@@ -114,6 +119,7 @@ class MainWindow : public MainPluginWindow {
   Overview* getOverview() const { return overview_; }
   ResizeButton* getResizeButton() const { return resizeButton_; }
   PresetWindow* getPresetWindow() const { return presetWindow_; }
+  Preset::PresetHub* getPresetHub() const { return presetHub_.get(); }
   OptionWindow* getOptionWindow() const { return optionWindow_; }
   Native::HostWindow* getPresetHost() const { return presetHost_.get(); }
   Native::HostWindow* getOptionHost() const { return optionHost_.get(); }
@@ -132,6 +138,11 @@ class MainWindow : public MainPluginWindow {
   bool pendingInitialResize_ = false;
   MeteringEditorHost* editorHost_ = nullptr;
   std::unique_ptr<SaffronToolTip> toolTip_;
+  // The plug-in's preset hub, for the editor's life: it runs on the UI
+  // thread's timers, and what lasts (the current preset's name) is kept in
+  // the DSP set. Declared before the preset tool window, so that the
+  // window goes first.
+  std::unique_ptr<Preset::PresetHub> presetHub_;
   Overview* overview_ = nullptr;
   ResizeButton* resizeButton_ = nullptr;
   Native::HostWindowStyle presetStyle_;

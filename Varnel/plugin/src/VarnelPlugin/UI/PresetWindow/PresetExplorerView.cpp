@@ -102,6 +102,11 @@ void PresetExplorerView::loadTree() {
   treeLoaded();
 }
 
+bool PresetExplorerView::ask(Question question, const String& text) {
+  if (answerQuestion) return answerQuestion(text);
+  return FileExplorerView::ask(question, text);
+}
+
 void PresetExplorerView::setRootFolder(const Util::FolderPath& folder) {
   loaded_ = false;
   String text = folder.GetPathString();

@@ -7,6 +7,7 @@
 // the working settings under a unique name and renamed in place, and a
 // context menu that expands or collapses every folder. The list of open
 // folders is written to "FileExplorer/ExpandedFolders" when the view goes.
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -90,7 +91,12 @@ class PresetExplorerView : public FileExplorerView {
   Signal<> treeLoaded;
   Signal<> currentPresetSet;
 
+  // Answers the questions of the file operations (delete, overwrite,
+  // replace) in place of the in-canvas ones; tests script them.
+  std::function<bool(const String& text)> answerQuestion;
+
  protected:
+  bool ask(Question question, const String& text) override;
   // A preset file read for a sort key; null when it cannot be read.
   std::shared_ptr<Preset::VarnelPlugin::PresetFile> loadPresetFile(const String& path);
 

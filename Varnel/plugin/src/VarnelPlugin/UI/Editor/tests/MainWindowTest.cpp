@@ -21,7 +21,9 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
+#include "Varnel/plugin/src/VarnelPlugin/Preset/PresetHub.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetExplorerView.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
@@ -315,9 +317,11 @@ TEST_F(MeteringEditor, OpensWithTheOverviewAndThePresetManagerOnly) {
   // Raised to the host window's minimum content size.
   EXPECT_GE(w->getPresetHost()->getContentRect().width(), 610);
   EXPECT_GE(w->getPresetHost()->getContentRect().height(), 450);
-  EXPECT_EQ(w->getPresetWindow()->getListLoadCount(), 1u);
-  EXPECT_EQ(w->getPresetWindow()->getRefreshCount(), 1u);
-  EXPECT_EQ(w->getPresetWindow()->getUpdateCount(), 1u);
+  // Shown floating with its tree loaded and the hub's current preset selected.
+  EXPECT_TRUE(w->getPresetWindow()->getExplorer()->isLoaded());
+  EXPECT_TRUE(w->getPresetWindow()->isVisible());
+  EXPECT_EQ(w->getPresetWindow()->getExplorer()->getSelectedFiles(),
+            std::vector<String>{w->getPresetHub()->getCurrentPresetName()});
 
   // The overview's buttons toggle the tools; a close stores the offset.
   w->getOverview()->presetsRequested();
