@@ -18,6 +18,7 @@
 #include "ui/graphics/DrawContext.h"
 #include "ui/graphics/EmbeddedImages.h"
 #include "ui/widgets/ButtonGroup.h"
+#include "ui/widgets/controls/MultiText.h"
 #include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperRadioButton.h"
@@ -33,6 +34,8 @@ const char* const kComments = "Comments";
 const char* const kPrimaryColor = "TouchscreenPrimaryColor";
 const char* const kForegroundColor = "DialogForegroundColor";
 constexpr int kButtonWidth = 65, kButtonHeight = 20, kFolderButtonWidth = 85, kHelpWidth = 20, kCommentHeight = 48;
+// Room around a button's caption.
+constexpr int kCaptionPadding = 12;
 
 const char* const kIconNames[6] = {
     "UI/png/FileExplorer_ArrowRight_Unselected.png", "UI/png/FileExplorer_ArrowRight_Selected.png",
@@ -151,28 +154,45 @@ void PresetWindow::layoutChildren() {
   if (!constructing_) layoutControls();
 }
 
+int PresetWindow::captionWidth(const DialogButton* button) const {
+  return Text::measureText(m_pFrame, button->getCaptionText(), checked_value<unsigned int>(0u)).width +
+         kCaptionPadding;
+}
+
 void PresetWindow::layoutControls() {
   const int W = getWidth(), H = getHeight();
   const int c = compact_ ? 1 : 0;
   const int m = compact_ ? 7 : 10;
   const int row = FileExplorerView::kRowHeight;
   const int top = compact_ ? 50 : 21;
-  const int width = compact_ ? W - 91 : W - 95;
+  // The right column is 65 wide, and wider when a caption needs it: the
+  // column then moves left and the list narrows by as much.
+  int columnWidth = kButtonWidth;
+  for (const DialogButton* b : {add_, delete_, update_, compare_, newFolder_, close_})
+    columnWidth = std::max(columnWidth, captionWidth(b));
+  const int column = W - 10 - columnWidth + c;
+  const int width = column - m - 10 - c;
   const int E = std::max(0, (H - (compact_ ? 135 : 116)) / row * row);
   explorer_->setBounds(m, top, width, E);
   commentEdit_->setBounds(m, top + E - 1 + 6, width, kCommentHeight);
-  const int column = W - 75 + c;
   int y = top;
   for (Window* w : {static_cast<Window*>(add_), static_cast<Window*>(delete_), static_cast<Window*>(update_),
                     static_cast<Window*>(compare_), static_cast<Window*>(newFolder_)}) {
-    w->setBounds(column, y, kButtonWidth, kButtonHeight);
+    w->setBounds(column, y, columnWidth, kButtonHeight);
     y += kButtonHeight + 5;
   }
-  // y - 5 is one past New Folder's bottom.
-  showAtStartup_->setBounds(column, y - 5 - 1 + 11, showAtStartup_->getWidth(), showAtStartup_->getHeight());
-  changeFolder_->setBounds(m, H - 28 + c, kFolderButtonWidth, kButtonHeight);
-  help_->setBounds(W - 100 + c, H - 28 + c, kHelpWidth, kButtonHeight);
-  close_->setBounds(column, H - 28 + c, kButtonWidth, kButtonHeight);
+  // y - 5 is one past New Folder's bottom. The label beside the box stays
+  // inside the window: the box moves left when it would not.
+  const int boxTop = y - 5 - 1 + 11;
+  showAtStartup_->setBounds(column, boxTop, showAtStartup_->getWidth(), showAtStartup_->getHeight());
+  if (Window* label = showAtStartup_->getLabelWindow()) {
+    const int overflow = label->getRect().right - (W - 4);
+    if (overflow > 0)
+      showAtStartup_->setBounds(column - overflow, boxTop, showAtStartup_->getWidth(), showAtStartup_->getHeight());
+  }
+  changeFolder_->setBounds(m, H - 28 + c, std::max(kFolderButtonWidth, captionWidth(changeFolder_)), kButtonHeight);
+  help_->setBounds(column - 25, H - 28 + c, kHelpWidth, kButtonHeight);
+  close_->setBounds(column, H - 28 + c, columnWidth, kButtonHeight);
   sortLabel_->setBounds(m, compact_ ? 35 : 5, sortLabel_->getWidth(), sortLabel_->getHeight());
   int right = m + sortLabel_->getWidth() - 1;
   for (SaffronProperRadioButton* r : sortButtons_) {

@@ -131,6 +131,8 @@ class PresetWindow : public Window {
 
  private:
   void layoutControls();
+  // The width a button needs for its caption in font 0.
+  int captionWidth(const DialogButton* button) const;
   void showPresetState(const PresetFilePtr& file, bool folderSelected);
   void showComment();
   void stampLastUsed();
