@@ -1,4 +1,5 @@
-// The metering plug-in's preset tree over one folder of 1000 full presets:
+// The metering plug-in's preset tree over one folder of 1000 full presets
+// (every covered parameter changed from its default, written terse):
 // the file order by name (no file read) against by last modification (every
 // file read for its "LastModified" time, a quarter of the times shared so
 // that the name decides among equals), and the first tree load of a new
@@ -52,8 +53,21 @@ struct Scene {
       : canvas("Bench", 1, 1, "", "UI/Layout"),
         frame(new UI::Frame(&canvas, UI::Point(0, 0), UI::Rect(0, 399, 0, 299))),
         root(makeTempFolder("tavro-bench-varnel-explorer-XXXXXX")) {
+    // Full presets: every covered parameter away from its default, so each
+    // file carries them all.
     PresetFile probe(&instance.plugin());
-    const Preset::PresetData data = Preset::capturePresetData(*probe.getDSPInterface());
+    Preset::PresetData data = Preset::capturePresetData(*probe.getDSPInterface());
+    for (auto& p : data.params) {
+      if (auto* f = boost::get<Preset::FloatParamRecord>(&p.second)) {
+        const auto range = f->handle.GetRange();
+        f->value = range.min + 0.37f * (range.max - range.min);
+      } else if (auto* b = boost::get<Preset::BoolParamRecord>(&p.second)) {
+        b->value = !b->handle.GetDefault();
+      } else if (auto* u = boost::get<Preset::UIntParamRecord>(&p.second)) {
+        const auto range = u->handle.GetRange();
+        u->value = u->handle.GetDefault() == range.max ? range.min : range.max;
+      }
+    }
     for (int i = 0; i < kPresets; ++i) {
       PresetFile file(&instance.plugin());
       file.setAttribute(String("LastModified"), String::Number(1700000000 + (i * 7919) % 750));
