@@ -6,6 +6,7 @@
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/PlatformSupport.h"
 #include "ui/graphics/DrawContext.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
 #include "ui/widgets/saffron/SaffronProperPushButton.h"
@@ -19,6 +20,17 @@ constexpr int kEntryWidth = 400;
 constexpr int kColorWidth = 60;
 constexpr int kColorHeight = 13;
 constexpr unsigned kUnsetColor = 0xFFFF00FF;
+// Two columns of four rows, each under its own set of headers.
+constexpr unsigned kRowsPerColumn = 4;
+constexpr int kHeaderHeight = 16;
+constexpr int kColumnGap = 10;
+struct Header {
+  const char* name;
+  const char* caption;
+  int x;
+};
+constexpr Header kHeaders[] = {{"Sondrel %1", "Sondrel", 4}, {"Show %1", "Show", 192}, {"Focus %1", "Focus", 230},
+                               {"Color %1", "Color", 288}};
 
 void tip(Window* w, const char* text) { w->setProperty<String>("ToolTip", String(text)); }
 
@@ -80,10 +92,10 @@ SondrelEntry::SondrelEntry(Frame* frame, Window* parent, String name, ::DSP::Hud
   m_spColor->alternateClicked.connect(this, [this]() { colorAltClicked(); });
 
   // Source box, then the two boxes and the button, on one 25-pixel row.
-  m_spSource->setBounds(4, 2, 200, 21);
-  m_spVisible->setBounds(222, 5, 15, 15);
-  m_spFocus->setBounds(262, 5, 15, 15);
-  m_spColor->setPosition(296, 6);
+  m_spSource->setBounds(4, 2, 180, 21);
+  m_spVisible->setBounds(200, 5, 15, 15);
+  m_spFocus->setBounds(240, 5, 15, 15);
+  m_spColor->setPosition(272, 6);
 
   setFixedHeight(kHeight);
   setBounds(getRect().left, getRect().top, kEntryWidth, kHeight);
@@ -129,7 +141,9 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
   setDynamicLayout(LayoutCodeMadeNoGeometry);
   for (unsigned plane = 0; plane < kPlanes; ++plane) {
     auto entry = std::make_shared<SondrelEntry>(frame, this, String("Sondrel Entry %1").Arg(int(plane)), state, plane);
-    entry->setBounds(0, int(plane) * SondrelEntry::kHeight, kEntryWidth, SondrelEntry::kHeight);
+    const int column = int(plane / kRowsPerColumn), row = int(plane % kRowsPerColumn);
+    entry->setBounds(column * (kEntryWidth + kColumnGap), kHeaderHeight + row * SondrelEntry::kHeight, kEntryWidth,
+                     SondrelEntry::kHeight);
     entry->sourceChosen.connect(this, [this, plane](const unsigned& index) { onSourceChosen(plane, index); });
     entry->focusToggled.connect(this, [this, plane]() { onFocusToggled(plane); });
     entry->colorClicked.connect(this, [this, plane]() { onColorClicked(plane); });
@@ -143,7 +157,16 @@ SondrelList::SondrelList(Frame* frame, Window* parent, String name, ::DSP::Varne
   spectrogram->rendererCreated.connect(this, [this]() { refresh(); });
   spectrogram->sourceAdded.connect(this, [this](const int&) { refresh(); });
   spectrogram->sourceRemoved.connect(this, [this](const int&) { refresh(); });
-  setFixedSize(kEntryWidth, int(kPlanes) * SondrelEntry::kHeight);
+  for (int set = 0; set < 2; ++set)
+    for (const Header& h : kHeaders) {
+      auto t = std::make_shared<Text>(frame, this, String(h.name).Arg(set), String(h.caption),
+                                      checked_value<unsigned int>(), LayoutCodeMadeNoGeometry,
+                                      checked_value<Point>(), checked_value<unsigned int>(),
+                                      checked_value<String>(String("TextColor")), true);
+      t->setPosition(set * (kEntryWidth + kColumnGap) + h.x, 1);
+      m_headers.push_back(std::move(t));
+    }
+  setFixedSize(2 * kEntryWidth + kColumnGap, kHeaderHeight + int(kRowsPerColumn) * SondrelEntry::kHeight);
   refresh();
 }
 

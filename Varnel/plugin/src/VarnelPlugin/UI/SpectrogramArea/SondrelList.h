@@ -29,6 +29,7 @@ namespace UI {
 class SaffronProperCheckBox;
 class SaffronProperComboBox;
 class SaffronProperPushButton;
+class Text;
 
 inline namespace Varnel {
 
@@ -103,6 +104,8 @@ class SondrelList : public Window {
     return plane < kPlanes ? m_items[plane].get() : nullptr;
   }
   const SondrelListModel& getModel() const { return m_model; }
+  // The column headers, set 0 then set 1.
+  const std::vector<std::shared_ptr<Text>>& getHeaders() const { return m_headers; }
 
  private:
   class Planes;
@@ -112,6 +115,7 @@ class SondrelList : public Window {
   SondrelListModel m_model;
   std::shared_ptr<SondrelEntry> m_entries[kPlanes];
   std::shared_ptr<Controller::EnumParamMemory> m_items[kPlanes];
+  std::vector<std::shared_ptr<Text>> m_headers;
   unsigned m_uEditedPlane = 0;
   bool m_bEditing = false;
   unsigned m_uSavedColor = 0;

@@ -10,8 +10,10 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/tests/AreaTestSupport.h"
 #include "controller/ParamMemory.h"
 #include "ui/cocoa/headless/HeadlessPlatform.h"
+#include "ui/widgets/Text.h"
 #include "ui/widgets/saffron/SaffronProperCheckBox.h"
 #include "ui/widgets/saffron/SaffronProperComboBox.h"
+#include "ui/widgets/saffron/SaffronProperPushButton.h"
 
 namespace {
 
@@ -145,6 +147,34 @@ TEST_F(SondrelLists, AColourEditFollowsThePickerAndCancelRestoresTheSavedColour)
   l.getEntry(3)->colorAltClicked();
   EXPECT_EQ(spectrogram->getPlaneColor(3), UI::SpectrogramColors::defaultPlaneColor(3));
   EXPECT_EQ(l.getEntry(3)->getColor(), UI::SpectrogramColors::defaultPlaneColor(3));
+}
+
+TEST_F(SondrelLists, TwoColumnsOfFourRowsLieInsideTheListUnderTheirHeaders) {
+  UI::SondrelList& l = makeList();
+  const UI::Rect all = l.getLocalRect();
+  for (unsigned plane = 0; plane < UI::SondrelList::kPlanes; ++plane) {
+    SCOPED_TRACE(plane);
+    UI::SondrelEntry* e = l.getEntry(plane);
+    EXPECT_EQ(str(e->getName()), "Sondrel Entry " + std::to_string(plane));
+    EXPECT_EQ(e->getWidth(), UI::SondrelList::kEntryWidth);
+    EXPECT_EQ(e->getHeight(), UI::SondrelEntry::kHeight);
+    const UI::Rect r = e->getRect();
+    EXPECT_GE(r.left, all.left);
+    EXPECT_LE(r.right, all.right);
+    EXPECT_LE(r.bottom, all.bottom);
+    EXPECT_EQ(r.left == 0, plane < 4) << "planes 0-3 in the left column";
+    for (UI::Window* child : {static_cast<UI::Window*>(e->getSourceBox()), static_cast<UI::Window*>(e->getVisibleBox()),
+                              static_cast<UI::Window*>(e->getFocusBox()), static_cast<UI::Window*>(e->getColorButton())})
+      EXPECT_LE(child->getRect().right, e->getWidth()) << str(child->getName());
+  }
+  ASSERT_EQ(l.getHeaders().size(), 8u);
+  const char* names[] = {"Sondrel 0", "Show 0", "Focus 0", "Color 0", "Sondrel 1", "Show 1", "Focus 1", "Color 1"};
+  for (unsigned i = 0; i < 8; ++i) {
+    EXPECT_EQ(str(l.getHeaders()[i]->getName()), names[i]);
+    EXPECT_LT(l.getHeaders()[i]->getRect().top, l.getEntry(0)->getRect().top);
+    EXPECT_EQ(l.getHeaders()[i]->getRect().left >= l.getEntry(4)->getRect().left, i >= 4);
+  }
+  EXPECT_EQ(str(l.getHeaders()[5]->getText()), "Show");
 }
 
 TEST_F(SondrelLists, RowsFollowTheSpectrogramsSignals) {
