@@ -66,25 +66,6 @@ void DifferencePowers(const float* ref, const float* s, float g, unsigned bins, 
   }
 }
 
-// The 8 x 8 values r[k][i] as c[i][k].
-TAVRO_SIMD_INLINE void Transpose8(const V* r, V* c) {
-  V t[8], u[8];
-  for (int k = 0; k < 8; k += 2) {
-    t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-    t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-  }
-  for (int k = 0; k < 8; k += 4) {
-    u[k] = __builtin_shufflevector(t[k], t[k + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-    u[k + 1] = __builtin_shufflevector(t[k], t[k + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-    u[k + 2] = __builtin_shufflevector(t[k + 1], t[k + 3], 0, 1, 8, 9, 4, 5, 12, 13);
-    u[k + 3] = __builtin_shufflevector(t[k + 1], t[k + 3], 2, 3, 10, 11, 6, 7, 14, 15);
-  }
-  for (int i = 0; i < 4; ++i) {
-    c[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-    c[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-  }
-}
-
 // The two halves of v in double precision.
 TAVRO_SIMD_INLINE void Widen(const V& v, D& low, D& high) {
   low = __builtin_convertvector(__builtin_shufflevector(v, v, 0, 1, 2, 3), D);
@@ -102,7 +83,7 @@ void CandidateEnergies(const float* const* s, const float* reference, unsigned b
   for (; b + 4 <= bins; b += 4) {
     V rows[8], c[8];
     for (int k = 0; k < 8; ++k) rows[k] = Simd::Load(s[k] + 2 * b);
-    Transpose8(rows, c);
+    Simd::Transpose8(rows, c);
     for (int m = 0; m < 4; ++m) {
       r += reference[b + m];
       D re0, im0, re1, im1;
@@ -141,7 +122,7 @@ void DifferencePowerLanes(const float* ref, const float* const* s, const float* 
       const V re = rr - g[k] * sr, im = ri - g[k] * si;
       d[k] = re * re + im * im;
     }
-    Transpose8(d, c);
+    Simd::Transpose8(d, c);
     for (int i = 0; i < 8; ++i) Simd::Store(lanes + 8 * (b + i), c[i]);
   }
   for (; b < bins; ++b)

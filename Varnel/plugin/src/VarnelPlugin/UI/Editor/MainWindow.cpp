@@ -14,7 +14,7 @@
 #include "TsBase/Util/ConfigFile.h"
 #include "TsBase/Util/SystemInfo.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/DSPSet.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"

@@ -18,7 +18,7 @@
 #include "TsBase/Util/ResourceManager.h"
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/ResizeButton.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"

@@ -6,7 +6,7 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MainWindow.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SpectrogramArea/SpectrogramPanel.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/LoudnessPanel.h"
 #include "ui/views/audio-canvas/TimeScale.h"
