@@ -66,6 +66,7 @@ struct VintageDynamics::State {
   double hpState = 0.0, shelfState = 0.0, bellState1 = 0.0, bellState2 = 0.0;
   double detectorFast = 0.0, detectorSlow = 0.0, drive = 0.0;
   uint8_t counter = 0;
+  uint64_t evaluations = 0, bisections = 0;
   GainReductionCallback callback;
   std::vector<float> fallback;
 
@@ -160,6 +161,8 @@ double VintageDynamics::GetHighpassCoefficient(bool target) const {
 double VintageDynamics::GetCurrentThreshold() const { return state_->thresholdS.current; }
 double VintageDynamics::GetCurrentRatio() const { return state_->ratioS.current; }
 double VintageDynamics::GetCurrentKnee() const { return state_->knee.current; }
+uint64_t VintageDynamics::GetSolveEvaluations() const { return state_->evaluations; }
+uint64_t VintageDynamics::GetSolveBisections() const { return state_->bisections; }
 float VintageDynamics::GetCompensation() const {
   const State& s = *state_;
   return std::min(10.0f, std::max(0.03f, (s.inputLevel + 1e-9f) / (s.outputLevel + 1e-9f)));
@@ -270,6 +273,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
     // Residual f(M) = max(|y| - V, 0) - M with its derivative.
     auto residual = [&](double M, double& derivative, double& gain) {
       const double V = S + F * M;
+      ++s.evaluations;
       Evaluation e;
       gain = evaluate(V, e);
       const double y = H * x * gain + O;
@@ -284,6 +288,7 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
 
     double M = s.drive;
     double lo = 0.0, hi = std::numeric_limits<double>::infinity();
+    bool loEvaluated = false;
     double gain = 1.0, evaluatedAt = -1.0;
     double steps[2] = {0.0, 0.0};
     unsigned taken = 0;
@@ -292,14 +297,21 @@ void VintageDynamics::ProcessDSP(unsigned frames, float** channels) {
       const double f = residual(M, d, gain);
       evaluatedAt = M;
       if (std::fabs(f) < 1e-6) break;
-      if (f > 0.0)
+      if (f > 0.0) {
         lo = std::max(lo, M);
-      else
+        loEvaluated = true;
+      } else
         hi = std::min(hi, M);
       double next = d != 0.0 ? M - f / d : M + f;
       const double step = std::fabs(next - M);
       const bool tooLarge = taken >= 2 && step > 0.5 * steps[0];
-      if (tooLarge || !(next > lo && next < hi) || !std::isfinite(next)) {
+      // The bracket is open where a residual was seen, closed at the bound
+      // 0 until one was seen there: a step onto 0 is the solution of a
+      // sample whose excess over the detector is gone, and bisecting toward
+      // it instead would creep down by halves until the residual is small.
+      const bool inBracket = (next > lo || (next == lo && !loEvaluated)) && next < hi;
+      if (tooLarge || !inBracket || !std::isfinite(next)) {
+        ++s.bisections;
         if (std::isfinite(hi))
           next = 0.5 * (lo + hi);
         else

@@ -126,6 +126,19 @@ TEST(VintageDynamicsTest, SteadyLevelRisesOneOverRatioAboveThreshold) {
   EXPECT_LT(out[1], -10.0);
 }
 
+// A tone over the threshold: its excess over the detector ends every half
+// period, where the drive's solution is 0. The solves land there by Newton
+// steps; bisecting toward 0 would take some fifteen evaluations each.
+TEST(VintageDynamicsTest, SolvesFindTheEndOfTheExcessWithoutBisecting) {
+  for (double amplitude : {0.3, 0.56, 1.0}) {
+    Compressor c;
+    Buffers b(2, 48000);
+    c.Run(b, amplitude, 1000.0);
+    EXPECT_EQ(c.engine.GetSolveBisections(), 0u) << amplitude;
+    EXPECT_LT(double(c.engine.GetSolveEvaluations()) / 48000.0, 1.5) << amplitude;
+  }
+}
+
 TEST(VintageDynamicsTest, HighpassOffIsImmediateOtherValuesGlide) {
   Compressor c;
   Buffers b(2, 480);
