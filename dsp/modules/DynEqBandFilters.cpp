@@ -93,6 +93,47 @@ float BandFilterStates::shapeValue(unsigned shape, float q, float a) {
   }
 }
 
+void BandFilterStates::processPeakingSeries(const PeakingBand* bands, unsigned count, float* data,
+                                            unsigned frames) {
+  constexpr unsigned kMaxSeries = 16;
+  if (frames == 0) return;
+  // Longer series run as series of series, which gives the same frames.
+  for (; count > kMaxSeries; bands += kMaxSeries, count -= kMaxSeries)
+    processPeakingSeries(bands, kMaxSeries, data, frames);
+  if (count == 0) return;
+  double g[kMaxSeries];
+  double* states[kMaxSeries];
+  for (unsigned j = 0; j < count; ++j) {
+    const PeakingBand& b = bands[j];
+    BandFilterStates& f = *b.filters;
+    g[j] = tanApprox(f.piOverFs_ * std::min(b.frequency, 0.99 * f.sampleRate_ / 2.0));
+    states[j] = b.shape == kPeaking ? f.peaking_.data() : f.proportional_.data();
+  }
+  const unsigned C = bands[0].filters->channels_;
+  for (unsigned t = 0; t + 1 < frames + count; ++t) {
+    for (unsigned j = 0; j < count; ++j) {
+      const unsigned i = t - j;  // wraps past frames until band j starts
+      if (i >= frames) continue;
+      const PeakingBand& b = bands[j];
+      float& qc = *b.qCurrent;
+      if (qc != b.qTarget) {
+        const float q = qc + (b.qTarget - qc) * b.qGlide;
+        qc = q == qc ? b.qTarget : q;
+      }
+      const double A = std::max(double(b.amps[i]), kMinAmp);
+      const double m = qc;
+      const double k = b.shape == kPeaking ? 1.0 / (m * A) : std::min(A, 1.0 / A) / (m * A);
+      const double boost = (A * A - 1.0) * k;
+      float* x = data + size_t(i) * C;
+      double* s = states[j];
+      for (unsigned c = 0; c < C; ++c) {
+        const SvfOutputs o = svfTick(x[c], g[j], k, s[2 * c], s[2 * c + 1]);
+        x[c] = float(x[c] + boost * o.bp);
+      }
+    }
+  }
+}
+
 void BandFilterStates::process(unsigned shape, float* data, unsigned frames, const float* amps, const float* values,
                                double frequency) {
   const unsigned C = channels_;
