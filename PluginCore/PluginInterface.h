@@ -51,6 +51,9 @@ enum HostOperation : uint32_t {
   kHostNotification = 3,
   kHostUICodeEnds = 4,
   kHostUICodeBegins = 5,
+  kHostCrashGuardCreate = 6,
+  kHostCrashGuardArm = 7,
+  kHostCrashGuardDisarm = 8,
   kHostApplicationInfo = 13,
   kHostValue = 15,
   kHostInitializeInfo = 16,
@@ -412,6 +415,16 @@ struct PluginParameterNotice {
   uint32_t kind;  // 0 gesture begins, 1 value changed, 2 gesture ends
   uint32_t hostIndex;
   float value;
+};
+
+// Data of host operation 6: the plug-in names the guard by a preferences
+// domain and a key; the wrapper writes the guard, valid when above
+// 0xFFFFFFFF with the id in its low 32 bits. Operations 7 (arm) and 8
+// (disarm) take a pointer to that 32-bit id.
+struct PluginCrashGuardRequest {
+  const char* domain;
+  const char* key;
+  uint64_t guard;
 };
 
 // Data of host operation 13, written by the wrapper.

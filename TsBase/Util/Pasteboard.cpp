@@ -1,5 +1,6 @@
 #include "TsBase/Util/Pasteboard.h"
 
+#include <map>
 #include <mutex>
 
 #include "TsBase/Util/Utf8.h"
@@ -41,6 +42,11 @@ std::shared_ptr<PasteboardBackend> Backend() {
 
 std::string TypeName(unsigned int code) { return std::to_string(code); }
 
+std::map<unsigned int, String>& RegisteredNames() {
+  static auto* names = new std::map<unsigned int, String>;
+  return *names;
+}
+
 }  // namespace
 
 void SetPasteboardBackend(std::shared_ptr<PasteboardBackend> backend) {
@@ -48,7 +54,17 @@ void SetPasteboardBackend(std::shared_ptr<PasteboardBackend> backend) {
   BackendSlot() = backend ? std::move(backend) : std::make_shared<ProcessPasteboard>();
 }
 
-unsigned int RegisterPasteboardType(const String&, unsigned int code) { return code; }
+unsigned int RegisterPasteboardType(const String& name, unsigned int code) {
+  std::lock_guard<std::mutex> lock(BackendMutex());
+  RegisteredNames()[code] = name;
+  return code;
+}
+
+String PasteboardTypeName(unsigned int code) {
+  std::lock_guard<std::mutex> lock(BackendMutex());
+  const auto it = RegisteredNames().find(code);
+  return it == RegisteredNames().end() ? String() : it->second;
+}
 
 void SetPasteboardData(void*, checked_value<unsigned int> type, const std::vector<uint8_t>& data, const String& text) {
   const bool typed = type.valid() && !data.empty();

@@ -32,8 +32,12 @@ class PasteboardBackend {
 // Installs a backend; null restores the in-process one.
 void SetPasteboardBackend(std::shared_ptr<PasteboardBackend> backend);
 
-// The code to use for typed entries: the code itself.
+// The code to use for typed entries: the code itself. The name is kept for
+// the code: a media type ("image/png") is what a system clipboard offers the
+// entries under besides their own name.
 unsigned int RegisterPasteboardType(const String& name, unsigned int code);
+// The name last registered for a code; empty when none was.
+String PasteboardTypeName(unsigned int code);
 // Puts typed data (when a code is given and the data is not empty), the
 // text (when not empty), or both on the pasteboard in one change; with
 // neither the pasteboard keeps its contents. The owner window has no effect.

@@ -6,9 +6,11 @@
 // implements MeterDataRegistry.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "TsBase/Util/CheckedValue.h"
+#include "TsBase/Util/String.h"
 
 namespace DSP {
 namespace Meter {
@@ -42,6 +44,9 @@ class MeterDataRegistry {
   virtual std::vector<uint32_t> GetSources() = 0;
   virtual int GetChannelCount(uint32_t source) = 0;
   virtual float GetSamplingRate(uint32_t source) = 0;
+  // What the source publishes about itself ("Name", "SerializationToken");
+  // empty when unavailable.
+  virtual std::map<String, String> GetProperties(uint32_t /*source*/) { return {}; }
   // Unset when the bundle is missing or refuses.
   virtual checked_value<uint32_t> RegisterSink(MeterDataSinkEvents* sink) = 0;
   virtual void UnregisterSink(uint32_t sink) = 0;

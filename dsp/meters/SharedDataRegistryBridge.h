@@ -5,7 +5,7 @@
 // and the client's sink and subscriber callbacks back to the meters.
 //
 // Client requirements: Registry with GetSources, GetSamplingRate,
-// GetChannelCount, RegisterSink(DataSink*) -> checked id, UnregisterSink,
+// GetChannelCount, GetProperties (source) -> map of String, RegisterSink(DataSink*) -> checked id, UnregisterSink,
 // Subscribe(source, sink, DataSinkSubscriber*) -> bool and
 // Unsubscribe(source, sink) -> bool; DataSink with SourceRegistered,
 // SourceUnregistered and SourceChanged (source id); DataSinkSubscriber with
@@ -31,6 +31,7 @@ class SharedDataRegistryBridge : public MeterDataRegistry {
   std::vector<uint32_t> GetSources() override { return registry_.GetSources(); }
   int GetChannelCount(uint32_t source) override { return int(registry_.GetChannelCount(source)); }
   float GetSamplingRate(uint32_t source) override { return float(registry_.GetSamplingRate(source)); }
+  std::map<String, String> GetProperties(uint32_t source) override { return registry_.GetProperties(source); }
 
   checked_value<uint32_t> RegisterSink(MeterDataSinkEvents* sink) override {
     if (!sink) return checked_value<uint32_t>();

@@ -15,6 +15,11 @@ int32_t PluginHostSide::Callback(int32_t magic, uint32_t op, uint32_t, uint64_t 
   auto* self = reinterpret_cast<PluginHostSide*>(uintptr_t(context));
   ++self->calls;
   if (op == kHostLatencyChanged && block) self->latency = *static_cast<uint32_t*>(block);
+  if (op == kHostCrashGuardCreate && block) static_cast<PluginCrashGuardRequest*>(block)->guard = self->guardAnswer;
+  if ((op == kHostCrashGuardArm || op == kHostCrashGuardDisarm) && block) {
+    self->lastGuardId = *static_cast<uint32_t*>(block);
+    ++(op == kHostCrashGuardArm ? self->guardArms : self->guardDisarms);
+  }
   static const char kName[] = "Tavro Test Host";
   if (op == kHostApplicationInfo && block) AnswerHostApplicationInfo(block, kName);
   return 0;

@@ -23,6 +23,12 @@ typedef std::vector<std::vector<float>> PluginAudio;
 struct PluginHostSide {
   std::atomic<unsigned> calls{0};
   std::atomic<uint32_t> latency{0};
+  // Operation 6 is answered with guardAnswer; 7 and 8 (arm and disarm) are
+  // counted, with the id they last carried.
+  std::atomic<uint64_t> guardAnswer{0};
+  std::atomic<unsigned> guardArms{0};
+  std::atomic<unsigned> guardDisarms{0};
+  std::atomic<uint32_t> lastGuardId{0};
   static int32_t Callback(int32_t magic, uint32_t op, uint32_t slot, uint64_t context, void* block);
 };
 

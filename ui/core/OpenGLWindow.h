@@ -67,6 +67,9 @@ class OpenGLView {
   void drawRect(const Rect& dirty);
   // Context current, viewport (0, 0, width, height), then the window's onReshape.
   void reshape();
+  // With the context current: the viewport over the whole view, as display
+  // sets it (for drawing outside display).
+  void setViewportToFrame() { viewport(); }
   void prepareOpenGL();
   void clearGLContext();
 

@@ -38,6 +38,9 @@ const unsigned kCode = ('T' << 24) | ('v' << 16) | ('a' << 8) | 'l';
 
 TEST_F(PasteboardTest, TypedDataAndTextInOneChange) {
   EXPECT_EQ(RegisterPasteboardType(String("Value"), kCode), kCode);
+  // The name stays with the code for a system clipboard to offer.
+  EXPECT_EQ(PasteboardTypeName(kCode), String("Value"));
+  EXPECT_TRUE(PasteboardTypeName(kCode + 1).IsEmpty());
   SetPasteboardData(nullptr, kCode, Bytes{1, 2, 3, 4}, String("0.5 dB"));
   EXPECT_EQ(backend_->writes, 1);
   EXPECT_EQ(backend_->contents.typed.count(std::to_string(kCode)), 1u);

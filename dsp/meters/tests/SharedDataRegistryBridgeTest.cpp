@@ -35,6 +35,10 @@ struct Registry {
   std::vector<uint32_t> GetSources() { return {5}; }
   float GetSamplingRate(uint32_t) { return 44100.0f; }
   int GetChannelCount(uint32_t) { return 2; }
+  std::map<String, String> GetProperties(uint32_t source) {
+    if (source != 5) return {};
+    return {{String("Name"), String("Bus 5")}, {String("SerializationToken"), String("t-5")}};
+  }
   checked_value<uint32_t> RegisterSink(DataSink* s) {
     sinks[11] = s;
     return checked_value<uint32_t>(11);
@@ -86,6 +90,8 @@ TEST(SharedDataRegistryBridge, CarriesATapSetOverTheClient) {
     taps.UpdateSources();
     ASSERT_NE(nullptr, taps.GetElement(5, String("Probe")));
     EXPECT_EQ(44100.0f, probe->GetSampleRate());
+    EXPECT_EQ(String("t-5"), bridge.GetProperties(5)[String("SerializationToken")]);
+    EXPECT_TRUE(bridge.GetProperties(6).empty());
     ASSERT_EQ(1u, client.subscribers.count(5));
     ASSERT_EQ(1u, client.sinks.count(11));
     EXPECT_EQ(2u, bridge.GetForwarderCount());

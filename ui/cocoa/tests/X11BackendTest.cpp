@@ -2,6 +2,7 @@
 #include <link.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -1220,6 +1221,60 @@ TEST_F(X11Backend, ThePasteboardIsTheClipboardSelection) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(data), count), "copied text");
   if (data) XFree(data);
   EXPECT_EQ(Util::GetPasteboardString(nullptr, 100), String("copied text"));
+  XDestroyWindow(user, reader);
+}
+
+TEST_F(X11Backend, TypedEntriesAreOfferedUnderTheirMediaType) {
+  const unsigned int code = Util::RegisterPasteboardType(String("image/png"), 0x706E6720u);
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Util::SetPasteboardData(nullptr, checked_value<unsigned int>(code), png, String());
+  const Window reader = XCreateSimpleWindow(user, DefaultRootWindow(user), 0, 0, 1, 1, 0, 0, 0);
+  const Atom property = XInternAtom(user, "READ_HERE", False);
+  // Asks for a target and answers the property's bytes (empty when refused).
+  auto read = [&](const char* target) {
+    XConvertSelection(user, XInternAtom(user, "CLIPBOARD", False), XInternAtom(user, target, False), property,
+                      reader, CurrentTime);
+    XFlush(user);
+    XEvent e;
+    bool answered = false;
+    platform->pumpUntil(
+        [&] {
+          answered = XCheckTypedWindowEvent(user, reader, SelectionNotify, &e);
+          return answered;
+        },
+        3000);
+    std::vector<unsigned char> out;
+    EXPECT_TRUE(answered) << target;
+    if (!answered || e.xselection.property == None) return out;
+    Atom type;
+    int format;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(user, reader, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      const size_t bytes = format == 32 ? count * sizeof(long) : count * size_t(format / 8);
+      out.assign(data, data + bytes);
+      XFree(data);
+    }
+    return out;
+  };
+  const std::vector<unsigned char> targets = read("TARGETS");
+  std::vector<std::string> names;
+  for (size_t k = 0; k + sizeof(long) <= targets.size(); k += sizeof(long)) {
+    long atom;
+    std::memcpy(&atom, targets.data() + k, sizeof atom);
+    char* name = XGetAtomName(user, Atom(atom));
+    names.push_back(name ? name : "");
+    if (name) XFree(name);
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "image/png"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), "com.tessaly.datatype.1886283552"), names.end());
+  EXPECT_EQ(read("image/png"), std::vector<unsigned char>(png.begin(), png.end()));
+  // A name that is no media type is not offered under itself.
+  const unsigned int knob = Util::RegisterPasteboardType(String("Tessaly_Audio_KnobValue"), 0x4B6E6F62u);
+  Util::SetPasteboardData(nullptr, checked_value<unsigned int>(knob), {1, 2, 3}, String());
+  EXPECT_TRUE(read("Tessaly_Audio_KnobValue").empty());
   XDestroyWindow(user, reader);
 }
 

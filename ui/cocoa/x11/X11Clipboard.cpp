@@ -1,5 +1,7 @@
 #include "ui/cocoa/x11/X11Clipboard.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "ui/cocoa/x11/X11Platform.h"
@@ -24,6 +26,20 @@ X11Clipboard::~X11Clipboard() {
 }
 
 std::string X11Clipboard::typeName(const std::string& code) { return "com.tessaly.datatype." + code; }
+
+std::string X11Clipboard::mediaType(const std::string& code) {
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(code.c_str(), &end, 10);
+  if (code.empty() || !end || *end) return std::string();
+  const std::string name = Util::PasteboardTypeName(static_cast<unsigned int>(value)).StdString();
+  // Only a media type ("image/png"): other clients know those.
+  const size_t slash = name.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == name.size()) return std::string();
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '/' || c == '.' || c == '+' || c == '-'))
+      return std::string();
+  return name;
+}
 
 void X11Clipboard::Write(const Util::PasteboardContents& contents) {
   m_contents = contents;
@@ -88,7 +104,11 @@ bool X11Clipboard::handleEvent(XEvent& e) {
       targets.push_back(utf8);
       targets.push_back(XA_STRING);
     }
-    for (const auto& t : m_contents.typed) targets.push_back(m_pPlatform->atom(typeName(t.first).c_str()));
+    for (const auto& t : m_contents.typed) {
+      targets.push_back(m_pPlatform->atom(typeName(t.first).c_str()));
+      const std::string media = mediaType(t.first);
+      if (!media.empty()) targets.push_back(m_pPlatform->atom(media.c_str()));
+    }
     XChangeProperty(d, r.requestor, property, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(targets.data()), static_cast<int>(targets.size()));
     reply.xselection.property = property;
@@ -99,7 +119,10 @@ bool X11Clipboard::handleEvent(XEvent& e) {
     reply.xselection.property = property;
   } else {
     for (const auto& t : m_contents.typed) {
-      if (r.target != m_pPlatform->atom(typeName(t.first).c_str())) continue;
+      const std::string media = mediaType(t.first);
+      if (r.target != m_pPlatform->atom(typeName(t.first).c_str()) &&
+          (media.empty() || r.target != m_pPlatform->atom(media.c_str())))
+        continue;
       XChangeProperty(d, r.requestor, property, r.target, 8, PropModeReplace, t.second.data(),
                       static_cast<int>(t.second.size()));
       reply.xselection.property = property;

@@ -13,7 +13,8 @@ class X11PlatformSupport;
 
 // The pasteboard on the X server's CLIPBOARD selection: what this process
 // writes it owns and hands out as UTF8_STRING (and its typed entries as
-// "com.tessaly.datatype.<code>"); what another client owns is read as text.
+// "com.tessaly.datatype.<code>", and under the media type registered for the
+// code, such as "image/png"); what another client owns is read as text.
 class X11Clipboard : public Util::PasteboardBackend {
  public:
   explicit X11Clipboard(X11PlatformSupport* pPlatform);
@@ -28,6 +29,8 @@ class X11Clipboard : public Util::PasteboardBackend {
 
  private:
   static std::string typeName(const std::string& code);
+  // The media type registered for a typed entry's code, or empty.
+  static std::string mediaType(const std::string& code);
 
   X11PlatformSupport* m_pPlatform;
   unsigned long m_window = 0;

@@ -97,6 +97,7 @@ void FreqRuler::updateLayout() {
   m_labels.clear();
   m_majorTicks.clear();
   m_minorTicks.clear();
+  m_labelledTicks.clear();
   m_pCaption->setBounds(2, 2, m_pCaption->getWidth(), m_pCaption->getHeight());
   if (range.min > range.max || axisLength() <= 3) {
     invalidate();
@@ -118,6 +119,8 @@ void FreqRuler::updateLayout() {
     buildMelBarkLabels();
   else
     buildLogLabels();
+  for (const Label& l : m_labels)
+    if (l.label->isVisible()) m_labelledTicks.push_back(l.position);
   const unsigned char alpha = getOwnAlpha();
   for (const Label& l : m_labels) l.label->setAlpha(alpha);
   m_pCaption->setAlpha(alpha);
@@ -158,9 +161,9 @@ void FreqRuler::resetRange() {
   if (d.valid()) m_pScale->setRange(d.get(), false);
 }
 
-void FreqRuler::setRangeFromPixels(int first, int last) {
-  m_pScale->setRange(value_range<float>(static_cast<float>(m_pScale->getFreqAtPixel(0, true, first)),
-                                        static_cast<float>(m_pScale->getFreqAtPixel(0, true, last))),
+void FreqRuler::zoomToPixels(int low, int high) {
+  m_pScale->setRange(value_range<float>(static_cast<float>(m_pScale->getFreqAtPixel(0, true, low)),
+                                        static_cast<float>(m_pScale->getFreqAtPixel(0, true, high))),
                      false);
 }
 

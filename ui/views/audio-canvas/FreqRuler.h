@@ -38,7 +38,9 @@ class FreqRuler : public RulerWindow {
   void setLabelsBelowTicks(bool on);
   void setFont(const checked_value<unsigned int>& font);
   void resetRange();
-  void setRangeFromPixels(int first, int last);
+  // The visible range becomes the frequencies at two pixels (lane 0,
+  // clamped), unforced.
+  void zoomToPixels(int low, int high);
   checked_value<unsigned int> getLaneAt(int position) const;
   // The text of a label of hz with the given decimals.
   String formatFrequency(float hz, int decimals) const;
@@ -51,6 +53,8 @@ class FreqRuler : public RulerWindow {
   const std::vector<Label>& getLabels() const { return m_labels; }
   const std::vector<int>& getMajorTicks() const { return m_majorTicks; }
   const std::vector<int>& getMinorTicks() const { return m_minorTicks; }
+  // Positions of the ticks whose label shows, in label order.
+  const std::vector<int>& getLabelledTicks() const { return m_labelledTicks; }
   const checked_value<int>& getLaidOutLength() const { return m_laidOutLength; }
   bool isDragging() const { return m_dragLane.valid(); }
 
@@ -93,7 +97,7 @@ class FreqRuler : public RulerWindow {
   FreqScale* m_pScale;
   Text* m_pCaption = nullptr;
   std::vector<Label> m_labels;
-  std::vector<int> m_majorTicks, m_minorTicks;
+  std::vector<int> m_majorTicks, m_minorTicks, m_labelledTicks;
   checked_value<int> m_laidOutLength;
   bool m_bBorder;
   bool m_bLeftRuler = false;

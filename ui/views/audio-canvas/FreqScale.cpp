@@ -30,16 +30,33 @@ String FreqScaleTypeName(FreqScaleType type) {
   return String();
 }
 
-FreqScale::FreqScale(String name, bool isVertical)
-    : Object(std::move(name)),
-      vertical(isVertical),
-      ownHigh_(std::make_shared<Controller::FloatParamMemory>(String(), kMaxHz, value_range<float>(0.0f, kMaxHz))),
-      ownLow_(std::make_shared<Controller::FloatParamMemory>(String(), 20.0f, value_range<float>(0.0f, kMaxHz))) {
+FreqScale::FreqScale(String name, bool isVertical) : Object(std::move(name)), vertical(isVertical) {
+  makeOwnParams();
+  bindParams();
+}
+
+FreqScale::FreqScale(String name, bool isVertical, Controller::FloatParam* low, Controller::FloatParam* high)
+    : Object(std::move(name)), vertical(isVertical) {
+  if (low && high) {
+    highParam = high;
+    lowParam = low;
+  } else {
+    makeOwnParams();
+  }
+  bindParams();
+}
+
+void FreqScale::makeOwnParams() {
+  ownHigh_ = std::make_shared<Controller::FloatParamMemory>(String(), kMaxHz, value_range<float>(0.0f, kMaxHz));
+  ownLow_ = std::make_shared<Controller::FloatParamMemory>(String(), 20.0f, value_range<float>(0.0f, kMaxHz));
   // Defaults 20 Hz to 20 kHz; the visible range starts empty (1, 0).
   ownHigh_->set(0.0f);
   ownLow_->set(1.0f);
   highParam = ownHigh_.get();
   lowParam = ownLow_.get();
+}
+
+void FreqScale::bindParams() {
   highConnection_ = highParam->valueChanged.connect(this, [this](const float&) { onParamChanged(); });
   lowConnection_ = lowParam->valueChanged.connect(this, [this](const float&) { onParamChanged(); });
 }
@@ -63,11 +80,13 @@ void FreqScale::setScaleType(FreqScaleType type) {
 }
 
 void FreqScale::setLimits(value_range<float> limits) {
+  if (!ownLow_) return;
   ownLow_->setRange(limits);
   ownHigh_->setRange(limits);
 }
 
 void FreqScale::setDefaults(value_range<float> defaults) {
+  if (!ownLow_) return;
   ownLow_->setDefault(defaults.min);
   ownHigh_->setDefault(defaults.max);
 }

@@ -29,6 +29,10 @@ String FreqScaleTypeName(FreqScaleType type);
 class FreqScale : public Object {
  public:
   FreqScale(String name, bool vertical);
+  // Over two outside params: the visible range is their values, their limits
+  // and defaults hold, and setLimits and setDefaults do nothing. Null params
+  // give the scale its own, as the first form.
+  FreqScale(String name, bool vertical, Controller::FloatParam* low, Controller::FloatParam* high);
   ~FreqScale() override;
 
   // The range or the law changed.
@@ -85,6 +89,8 @@ class FreqScale : public Object {
   // Lane 0's first and last pixels ((1, 0) while there is no lane).
   value_range<int> firstLane() const;
   double laneSpan() const;
+  void makeOwnParams();
+  void bindParams();
   int roundedLanePosition(bool clamp, double hz, bool& valid) const;
   void onParamChanged();
 

@@ -149,6 +149,7 @@ void MagRuler::updateLayout() {
   m_labels.clear();
   m_majorTicks.clear();
   m_minorTicks.clear();
+  m_labelledTicks.clear();
   const int s = stripShift();
   const int labelX = m_bTicksOnRight ? s + 1 : s + 6;
   if (range.min <= range.max && h > 1) {
@@ -223,6 +224,7 @@ void MagRuler::updateLayout() {
         }
       }
     }
+    for (const Label& l : m_labels) m_labelledTicks.push_back(l.row);
     const unsigned char alpha = getOwnAlpha();
     for (const Label& l : m_labels) l.label->setAlpha(alpha);
     m_pCaption->setAlpha(alpha);

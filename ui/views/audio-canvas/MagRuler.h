@@ -52,6 +52,8 @@ class MagRuler : public RulerWindow {
   const std::vector<Label>& getLabels() const { return m_labels; }
   const std::vector<float>& getMajorTicks() const { return m_majorTicks; }
   const std::vector<float>& getMinorTicks() const { return m_minorTicks; }
+  // Rows of the ticks whose label shows, top down.
+  const std::vector<int>& getLabelledTicks() const { return m_labelledTicks; }
 
   void draw(DrawContext& dc) override;
   void onShow() override;
@@ -66,6 +68,8 @@ class MagRuler : public RulerWindow {
   void autoScroll(const Point& pt) override;
 
   int maxDecimals = 4;
+  // A line along the edge that faces the plot; read by the styled ruler only.
+  bool edgeLine = false;
   unsigned int labelColor = ruler_colors::kLabel;
   unsigned int shadowColor = ruler_colors::kShadow;
 
@@ -82,6 +86,7 @@ class MagRuler : public RulerWindow {
   bool m_bColourStrip;
   std::vector<Label> m_labels;
   std::vector<float> m_majorTicks, m_minorTicks;
+  std::vector<int> m_labelledTicks;
   int m_nLaidOutHeight = 0;
   bool m_bLaidOut = false;
   // What the last layout was made for.

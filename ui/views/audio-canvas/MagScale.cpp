@@ -179,15 +179,19 @@ String MagScaleTypeName(MagScaleType type) {
   return String();
 }
 
-MagScale::MagScale(String name)
-    : Object(std::move(name)),
-      colorRed(256),
-      colorGreen(256),
-      colorBlue(256),
-      ownHigh_(std::make_shared<Controller::FloatParamMemory>(String(), 0.0f, value_range<float>(-400.0f, 100.0f))),
-      ownLow_(std::make_shared<Controller::FloatParamMemory>(String(), -120.0f, value_range<float>(-400.0f, 100.0f))) {
-  highParam = ownHigh_.get();
-  lowParam = ownLow_.get();
+MagScale::MagScale(String name) : MagScale(std::move(name), nullptr, nullptr) {}
+
+MagScale::MagScale(String name, Controller::FloatParam* low, Controller::FloatParam* high)
+    : Object(std::move(name)), colorRed(256), colorGreen(256), colorBlue(256) {
+  if (low && high) {
+    highParam = high;
+    lowParam = low;
+  } else {
+    ownHigh_ = std::make_shared<Controller::FloatParamMemory>(String(), 0.0f, value_range<float>(-400.0f, 100.0f));
+    ownLow_ = std::make_shared<Controller::FloatParamMemory>(String(), -120.0f, value_range<float>(-400.0f, 100.0f));
+    highParam = ownHigh_.get();
+    lowParam = ownLow_.get();
+  }
   setScaleType(MagScaleType::Decibel);
   highConnection_ = highParam->valueChanged.connect(this, [this](const float&) {
     recompute();
@@ -260,11 +264,13 @@ void MagScale::setScaleType(MagScaleType type) {
 }
 
 void MagScale::setParamRange(value_range<float> limits) {
+  if (!ownLow_) return;
   ownLow_->setRange(limits);
   ownHigh_->setRange(limits);
 }
 
 void MagScale::setDefaults(value_range<float> defaults) {
+  if (!ownLow_) return;
   ownLow_->setDefault(defaults.min);
   ownHigh_->setDefault(defaults.max);
 }

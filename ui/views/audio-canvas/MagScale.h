@@ -29,6 +29,10 @@ String MagScaleTypeName(MagScaleType type);
 class MagScale : public Object {
  public:
   explicit MagScale(String name);
+  // Over two outside params: the visible range is their values, their limits
+  // and defaults hold, and setParamRange and setDefaults do nothing. Null
+  // params give the scale its own, as the first form.
+  MagScale(String name, Controller::FloatParam* low, Controller::FloatParam* high);
   ~MagScale() override;
 
   // The range or the law changed.

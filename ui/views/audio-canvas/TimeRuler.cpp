@@ -143,6 +143,12 @@ void TimeRuler::setTickHeights(unsigned int small, unsigned int large) {
   m_uLargeTickHeight = large;
   invalidate();
 }
+void TimeRuler::setBorderSuppressed(bool on) {
+  if (on == m_bBorderSuppressed) return;
+  m_bBorderSuppressed = on;
+  invalidate();
+}
+
 void TimeRuler::setBracketBorder(bool on) {
   m_bBracketBorder = on;
   invalidate();
@@ -195,9 +201,9 @@ void TimeRuler::setUnitLabelVisible(bool visible) {
     m_pUnitLabel->hide();
 }
 
-void TimeRuler::setRangeFromPixels(int first, int last) {
-  const double a = m_pScale->getExactSampleAtPixel(false, true, first);
-  const double b = m_pScale->getExactSampleAtPixel(false, true, last);
+void TimeRuler::zoomToPixels(int low, int high) {
+  const double a = m_pScale->getExactSampleAtPixel(false, true, low);
+  const double b = m_pScale->getExactSampleAtPixel(false, true, high);
   m_pScale->setViewRange(value_range<uint64_t>(static_cast<uint64_t>(a), static_cast<uint64_t>(b)), false);
 }
 
@@ -235,6 +241,7 @@ void TimeRuler::recycleLabels() {
     m_labelPool[l.text.StdString()] = std::move(l);
   }
   m_labels.clear();
+  m_labelledTicks.clear();
 }
 
 bool TimeRuler::placeLabel(int pixel, const String& text, bool largeTick) {
@@ -271,6 +278,7 @@ bool TimeRuler::placeLabel(int pixel, const String& text, bool largeTick) {
     window->hide();
   if (largeTick && 0 <= pixel && pixel <= getWidth() - 1) m_largeTicks.push_back(pixel);
   m_labels.push_back(Label{text, pixel, window});
+  if (visible) m_labelledTicks.push_back(pixel);
   return visible;
 }
 
@@ -473,7 +481,8 @@ void TimeRuler::draw(DrawContext& dc) {
   const unsigned char A = static_cast<unsigned char>(m_uBorderColor >> 24);
   if (m_bOpaque) {
     dc.fillRect(Rect(1, W - 2, 1, H - 2), 1, m_uBackgroundColor, 255);
-    if (!m_bBracketBorder) {
+    if (m_bBorderSuppressed) {
+    } else if (!m_bBracketBorder) {
       dc.fillRect(Rect(0, W - 1, 0, H - 1), 0, m_uBorderColor, A);
       dc.drawLine(Point(0, 1), Point(0, H - 2), m_uBorderColor, false, A);
       dc.drawLine(Point(W - 1, 1), Point(W - 1, H - 2), m_uBorderColor, false, A);

@@ -51,6 +51,9 @@ class TimeRuler : public RulerWindow {
   void setTickColor(unsigned int color);
   void setTickHeights(unsigned int small, unsigned int large);
   void setBracketBorder(bool on);
+  // Leaves the border out (the background is still filled); off by default.
+  void setBorderSuppressed(bool on);
+  bool isBorderSuppressed() const { return m_bBorderSuppressed; }
   void setOpaque(bool on);
   void setMinLabelSpacing(unsigned int pixels);
   void setShadowsVisible(bool on);
@@ -61,7 +64,8 @@ class TimeRuler : public RulerWindow {
   // The unit label at the right edge; labels then keep a digit's width
   // clear of it.
   void setUnitLabelRight(bool right);
-  void setRangeFromPixels(int first, int last);
+  // The view becomes the sample positions at two pixels, unforced.
+  void zoomToPixels(int low, int high);
 
   static String formatTimecode(const Util::Timecode& tc, int decimals, bool dropFrame);
 
@@ -72,6 +76,8 @@ class TimeRuler : public RulerWindow {
   const std::vector<Label>& getLabels() const { return m_labels; }
   const std::vector<int>& getLargeTicks() const { return m_largeTicks; }
   const std::vector<int>& getSmallTicks() const { return m_smallTicks; }
+  // Pixels of the ticks whose label shows, in label order.
+  const std::vector<int>& getLabelledTicks() const { return m_labelledTicks; }
   size_t getPooledLabelCount() const { return m_labelPool.size(); }
   bool isDragging() const { return m_bDragging; }
 
@@ -115,12 +121,13 @@ class TimeRuler : public RulerWindow {
   Text* m_pUnitLabel = nullptr;
   std::vector<Label> m_labels;
   std::map<std::string, Label> m_labelPool;
-  std::vector<int> m_largeTicks, m_smallTicks;
+  std::vector<int> m_largeTicks, m_smallTicks, m_labelledTicks;
   int m_nLabelTop = 4;
   int m_nLabelGap = 3;
   int m_nUnitLabelTop = 2;
   unsigned int m_uMinLabelSpacing = 50;
   bool m_bBracketBorder = false;
+  bool m_bBorderSuppressed = false;
   bool m_bOpaque = true;
   bool m_bShadowsVisible = true;
   bool m_bLabelsRightOfTick = false;

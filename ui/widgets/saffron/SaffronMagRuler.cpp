@@ -68,6 +68,10 @@ void SaffronMagRuler::draw(DrawContext& dc) {
                     false, a);
     const int s = hasColourStrip() ? kStripWidth : 0;
     const int X1 = W - 1;
+    if (edgeLine) {
+      const int x = areTicksOnRight() ? X1 : 0;
+      dc.drawLine(Point(x, 0), Point(x, H - 1), T, false, a);
+    }
     for (float v : getMajorTicks()) {
       const int y = nearestRow(v);
       if (areTicksOnRight())

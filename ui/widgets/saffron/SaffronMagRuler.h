@@ -4,10 +4,10 @@
 
 namespace UI {
 
-// The styled magnitude ruler (vertical): an optional background and colour
-// strip, ticks in "Label and Tick Color" read at every repaint, 8 pixels
-// further in when the ruler has a colour strip. Its unit label stays
-// hidden. A right-button press asks for the owner's context menu.
+// The styled magnitude ruler (vertical): an optional background, colour
+// strip and edge line, ticks in "Label and Tick Color" read at every
+// repaint, 8 pixels further in when the ruler has a colour strip. Its unit
+// label stays hidden. A right-button press asks for the owner's context menu.
 class SaffronMagRuler : public MagRuler {
  public:
   SaffronMagRuler(AudioCanvas* canvas, Frame* frame, Window* parent, String name, MagScale* scale, bool colourStrip,

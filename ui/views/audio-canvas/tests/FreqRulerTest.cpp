@@ -288,3 +288,40 @@ TEST_F(HostedFreqRulers, APointerHeldBeyondTheEndPansThirtyPixelsATick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The grid of a plot follows the ticks whose labels show: a crowded label
+// that was hidden gives no tick.
+TEST_F(FreqRulers, LabelledTicksAreThoseOfTheShownLabelsAndAZoomTakesTwoPixels) {
+  UI::FreqScale scale("Freq", false);
+  setUp(scale, UI::FreqScaleType::Linear, 800, {20, 20000});
+  UI::FreqRuler ruler(&audio, frame, root, "Freq Ruler", UI::OrientationHorizontal, &scale, 19, true,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 800, 19);
+  ruler.layoutChildren();
+  std::vector<int> shown;
+  size_t hidden = 0;
+  for (const auto& l : ruler.getLabels()) {
+    if (l.label->isVisible())
+      shown.push_back(l.position);
+    else
+      ++hidden;
+  }
+  // The label of 0 Hz would reach past the left edge.
+  ASSERT_GT(hidden, 0u);
+  ASSERT_GT(shown.size(), 3u);
+  EXPECT_EQ(ruler.getLabelledTicks(), shown);
+  const int at10k = scale.getPixelForFreq(0, false, 10000).get();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), at10k), shown.end());
+
+  const float f0 = float(scale.getFreqAtPixel(0, true, 100)), f1 = float(scale.getFreqAtPixel(0, true, 400));
+  ruler.zoomToPixels(100, 400);
+  EXPECT_EQ(scale.getRange(), value_range<float>(f0, f1));
+  EXPECT_NE(ruler.getLabelledTicks(), shown) << "the ticks follow the new range";
+  // Beyond the lane the ends are clamped to the visible range.
+  ruler.zoomToPixels(-50, 900);
+  EXPECT_EQ(scale.getRange(), value_range<float>(f0, f1));
+}
+
+}  // namespace

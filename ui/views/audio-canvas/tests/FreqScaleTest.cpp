@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controller/Param.h"
+#include "controller/ParamMemory.h"
 
 namespace {
 
@@ -236,6 +237,44 @@ TEST(FreqScale, PanningFollowsThePointerAndIsPinnedAtTheLimits) {
     EXPECT_NEAR(s.getRange().min, c.result.min, c.result.min * 2e-6);
     EXPECT_NEAR(s.getRange().max, c.result.max, c.result.max * 2e-6);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A scale over outside params reads and writes them and leaves their limits
+// and defaults alone; missing params give it its own.
+TEST(FreqScale, OverOutsideParamsTheRangeIsTheirs) {
+  Controller::FloatParamMemory low("", 20.0f, Range(20.0f, 20000.0f)), high("", 20000.0f, Range(20.0f, 20000.0f));
+  FreqScale s("Bound", false, &low, &high);
+  SignalLog log(s);
+  EXPECT_EQ(s.lowParam, &low);
+  EXPECT_EQ(s.highParam, &high);
+  EXPECT_EQ(s.getRange(), Range(20.0f, 20000.0f));
+  EXPECT_EQ(s.getLimits(), Range(20.0f, 20000.0f));
+
+  s.setRange(Range(100.0f, 5000.0f), false);
+  EXPECT_EQ(low.get(), 100.0f);
+  EXPECT_EQ(high.get(), 5000.0f);
+  EXPECT_EQ(log.order, "c");
+  // A change from outside (a restored state, the host) reaches the scale's listeners.
+  high.set(8000.0f);
+  EXPECT_EQ(s.getRange(), Range(100.0f, 8000.0f));
+  EXPECT_EQ(log.order, "cc");
+
+  s.setLimits(Range(0.0f, 100.0f));
+  s.setDefaults(Range(50.0f, 60.0f));
+  EXPECT_EQ(low.getRange(), Range(20.0f, 20000.0f));
+  EXPECT_EQ(high.getDefault(), 20000.0f);
+  s.zoomOutFull();
+  EXPECT_EQ(s.getRange(), Range(20.0f, 20000.0f));
+
+  FreqScale own("Own", false, &low, nullptr);
+  EXPECT_NE(own.lowParam, &low);
+  EXPECT_TRUE(own.getRange().max < own.getRange().min) << "a new scale of its own starts empty";
+  own.setRange(Range(30.0f, 40.0f), false);
+  EXPECT_EQ(low.get(), 20.0f);
 }
 
 }  // namespace

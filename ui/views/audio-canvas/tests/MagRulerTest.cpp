@@ -221,3 +221,19 @@ TEST_F(MagRulers, ACentreFixedZoomMovesBothEndsAlike) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MagRulers, LabelledTicksAreTheRowsOfTheLabels) {
+  auto ruler = make(200, {-60, 0});
+  std::vector<int> rows;
+  for (const auto& l : ruler->getLabels()) rows.push_back(l.row);
+  ASSERT_GT(rows.size(), 3u);
+  EXPECT_EQ(ruler->getLabelledTicks(), rows);
+  scale.setRange({-30, 0}, false, true);
+  rows.clear();
+  for (const auto& l : ruler->getLabels()) rows.push_back(l.row);
+  EXPECT_EQ(ruler->getLabelledTicks(), rows) << "rebuilt with the labels";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controller/Param.h"
+#include "controller/ParamMemory.h"
 
 namespace {
 
@@ -237,6 +238,40 @@ TEST(MagScale, PanningFollowsThePointerAndIsPinnedAtTheLimits) {
     EXPECT_NEAR(s.getRange().min, c.result.min, 1e-3);
     EXPECT_NEAR(s.getRange().max, c.result.max, 1e-3);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MagScale, OverOutsideParamsTheRangeIsTheirs) {
+  Controller::FloatParamMemory low("", -130.0f, Range(-180.0f, 0.0f)), high("", 0.0f, Range(-180.0f, 0.0f));
+  MagScale s("Bound", &low, &high);
+  int changes = 0;
+  s.changed.connect([&changes] { ++changes; });
+  s.setLength(131);
+  EXPECT_EQ(s.getRange(), Range(-130.0f, 0.0f));
+  EXPECT_EQ(s.getLimits(), Range(-180.0f, 0.0f));
+  EXPECT_NEAR(s.getPixelForMag(false, -65.0), 65.0, 1e-3);
+
+  s.setRange(Range(-60.0f, -10.0f), false, true);
+  EXPECT_EQ(low.get(), -60.0f);
+  EXPECT_EQ(high.get(), -10.0f);
+  EXPECT_EQ(changes, 1);
+  // A change from outside moves the mapping and is announced.
+  low.set(-110.0f);
+  EXPECT_EQ(changes, 2);
+  EXPECT_NEAR(s.getPixelForMag(false, -60.0), 65.0, 1e-3);
+
+  s.setParamRange(Range(-20.0f, 0.0f));
+  s.setDefaults(Range(-10.0f, 0.0f));
+  EXPECT_EQ(low.getRange(), Range(-180.0f, 0.0f));
+  s.zoomOutFull();
+  EXPECT_EQ(s.getRange(), Range(-130.0f, 0.0f));
+
+  MagScale own("Own", nullptr, &high);
+  EXPECT_NE(own.highParam, &high);
+  EXPECT_EQ(own.getRange(), Range(-120.0f, 0.0f));
 }
 
 }  // namespace

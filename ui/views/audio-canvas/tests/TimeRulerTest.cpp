@@ -212,6 +212,32 @@ TEST_F(TimeRulers, ADrawnRulerMatchesItsReferencePicture) {
   EXPECT_TRUE(matchesGolden(widget_test::renderAlone(&ruler), "time_ruler_seconds"));
 }
 
+// Without its border the ruler keeps its background and ticks; the border's
+// pixels take the background colour, both border styles alike.
+TEST_F(TimeRulers, ASuppressedBorderLeavesOnlyTheBackground) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Seconds,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 240, 19);
+  ruler.setBorderColor(0xFFFF0000u);
+  ruler.setBackgroundColor(0xFF0000FFu);
+  show(441000, 240);
+  EXPECT_FALSE(ruler.isBorderSuppressed());
+  for (bool bracket : {false, true}) {
+    SCOPED_TRACE(bracket);
+    ruler.setBracketBorder(bracket);
+    ruler.setBorderSuppressed(false);
+    auto borderPixels = [](const golden::Pixels& p) {
+      return std::count_if(p.argb.begin(), p.argb.end(), [](uint32_t c) { return (c & 0xFFFFFFu) == 0xFF0000u; });
+    };
+    const golden::Pixels framed = widget_test::renderAlone(&ruler, 0xFF000000u);
+    EXPECT_GT(borderPixels(framed), 20);
+    ruler.setBorderSuppressed(true);
+    const golden::Pixels bare = widget_test::renderAlone(&ruler, 0xFF000000u);
+    EXPECT_EQ(borderPixels(bare), 0);
+    EXPECT_EQ(bare.at(5, 16) & 0xFFFFFFu, 0x0000FFu) << "the background stays";
+  }
+}
+
 TEST_F(TimeRulers, WheelNotchesZoomByAFifthInWholePixelsPerSample) {
   UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
                       checked_value<unsigned int>(0u));
@@ -305,6 +331,41 @@ TEST_F(HostedTimeRulers, APointerRightOfTheRulerMovesTheViewEarlier) {
     EXPECT_EQ(scale.view.min, 99500u);
     EXPECT_EQ(scale.view.max - scale.view.min + 1, 10000u);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TimeRulers, LabelledTicksAreThoseOfTheShownLabelsAndAZoomTakesTwoPixels) {
+  UI::TimeRuler ruler(&audio, frame, root, "Time Ruler", &scale, UI::TimeRuler::Samples,
+                      checked_value<unsigned int>(0u));
+  ruler.setBounds(0, 0, 1000, 19);
+  show(100000, 1000, 0, 999);
+  std::vector<int> shown;
+  size_t hidden = 0;
+  for (const auto& l : ruler.getLabels()) {
+    if (l.window->isVisible())
+      shown.push_back(l.pixel);
+    else
+      ++hidden;
+  }
+  // The label of sample 0 would reach past the left edge.
+  ASSERT_GT(hidden, 0u);
+  ASSERT_GT(shown.size(), 10u);
+  EXPECT_EQ(ruler.getLabelledTicks(), shown);
+
+  const uint64_t first = uint64_t(scale.getExactSampleAtPixel(false, true, 100));
+  const uint64_t last = uint64_t(scale.getExactSampleAtPixel(false, true, 299));
+  ruler.zoomToPixels(100, 299);
+  EXPECT_EQ(scale.view.min, first);
+  EXPECT_EQ(scale.view.max, last);
+  EXPECT_NEAR(double(scale.view.min), 100.0, 1.0);
+  EXPECT_NEAR(double(scale.view.max), 299.0, 1.0);
+  shown.clear();
+  for (const auto& l : ruler.getLabels())
+    if (l.window->isVisible()) shown.push_back(l.pixel);
+  EXPECT_EQ(ruler.getLabelledTicks(), shown) << "rebuilt for the new view";
 }
 
 }  // namespace

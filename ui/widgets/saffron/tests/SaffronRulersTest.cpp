@@ -247,6 +247,29 @@ TEST_F(SaffronRulers, TheMagnitudeRulerPlacesTicksByStripSideAndRounding) {
   }
 }
 
+// The edge line runs along the side that faces the plot: the ticks' side.
+TEST_F(SaffronRulers, TheMagnitudeRulersEdgeLineFacesThePlot) {
+  UI::MagScale scale(String("Mag"));
+  scale.setRange(value_range<float>(-30.0f, 10.0f), false, true);
+  scale.setLength(40);
+  for (bool rightSide : {false, true}) {
+    SCOPED_TRACE(rightSide);
+    UI::SaffronMagRuler ruler(&audio, frame, root, "Mag", &scale, false, 28, false, rightSide, false, false, false);
+    ruler.setBounds(0, 0, 28, 40);
+    ruler.updateLayout();
+    const size_t tickLines = ruler.getMajorTicks().size() + ruler.getMinorTicks().size();
+    widget_test::RecordingDrawContext plain;
+    ruler.draw(plain);
+    EXPECT_EQ(plain.lines.size(), tickLines);
+    ruler.edgeLine = true;
+    widget_test::RecordingDrawContext dc;
+    ruler.draw(dc);
+    ASSERT_EQ(dc.lines.size(), tickLines + 1);
+    const int x = rightSide ? 27 : 0;
+    expectLine(dc.lines[0], Point(x, 0), Point(x, 39), kTick, kTick >> 24);
+  }
+}
+
 TEST_F(SaffronRulers, TheMagnitudeRulersTicksFollowThePropertyAndItsUnitLabelStaysHidden) {
   UI::MagScale scale(String("Mag"));
   scale.setScaleType(UI::MagScaleType::Decibel);

@@ -91,6 +91,15 @@ class Meter : public ::DSP::ElementDispatcher {
   void StopDelivery() {
     if (MeterCommand<Mess>* c = active_.exchange(nullptr)) c->Cancel();
   }
+  // UI: for a meter fed from elsewhere (its commands travel another way),
+  // the result command, made and remembered here; the caller posts it. Null
+  // while the meter has one, which is already travelling.
+  MeterCommand<Mess>* MakeResultCommand() {
+    if (active_.load()) return nullptr;
+    MeterCommand<Mess>* c = new MeterCommand<Mess>(this, count_);
+    active_.store(c, std::memory_order_release);
+    return c;
+  }
   bool IsDelivering() const { return active_.load() != nullptr; }
   unsigned GetResultCountMade() const { return count_; }
 

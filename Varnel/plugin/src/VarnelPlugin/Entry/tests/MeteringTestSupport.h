@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Varnel/plugin/src/VarnelPlugin/DSP/Transform.h"
@@ -10,8 +11,9 @@
 namespace MeteringTest {
 
 // The wrapper's side of the host callback: records each call (magic,
-// operation, slot and up to eight bytes of its block) and answers
-// operation 9 with `resizeAnswer`.
+// operation, slot and up to eight bytes of its block), answers operation 9
+// with `resizeAnswer` and operation 6 (a crash guard) with `guardAnswer`,
+// keeping the domain and key it was asked for.
 struct RecordingHost {
   struct Call {
     int32_t magic;
@@ -20,22 +22,38 @@ struct RecordingHost {
   };
   std::vector<Call> calls;
   uint8_t resizeAnswer = 1;
+  uint64_t guardAnswer = 0;
+  std::string guardDomain, guardKey;
 
   static int32_t Callback(int32_t magic, uint32_t op, uint32_t slot, uint64_t context, void* block) {
     auto* self = reinterpret_cast<RecordingHost*>(uintptr_t(context));
     Call call{magic, op, slot, {}};
-    if (block) std::memcpy(call.bytes, block, op == 10 ? 8 : 1);
+    if (op == kHostCrashGuardCreate && block) {
+      auto* request = static_cast<PluginCrashGuardRequest*>(block);
+      self->guardDomain = request->domain ? request->domain : "";
+      self->guardKey = request->key ? request->key : "";
+      request->guard = self->guardAnswer;
+    } else if (block) {
+      std::memcpy(call.bytes, block, op == 10 ? 8 : (op == kHostCrashGuardArm || op == kHostCrashGuardDisarm) ? 4 : 1);
+    }
     if (op == 9 && block) *static_cast<uint8_t*>(block) = self->resizeAnswer;
     if (op != 2) self->calls.push_back(call);
     return 0;
+  }
+  std::vector<Call> Of(uint32_t op) const {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+      if (c.op == op) out.push_back(c);
+    return out;
   }
 };
 
 // One plug-in object made and driven through the metering entry.
 struct Instance {
-  explicit Instance(int32_t layout = 1, float rate = 48000.0f) {
+  explicit Instance(int32_t layout = 1, float rate = 48000.0f, uint32_t hostFormat = 0) {
     PluginCreateBlock create;
     std::memset(&create, 0, sizeof create);
+    create.launchOptions.hostFormat = hostFormat;
     create.hostCallback = &RecordingHost::Callback;
     create.hostContext = uint64_t(uintptr_t(&host));
     create.instanceOut = &core;

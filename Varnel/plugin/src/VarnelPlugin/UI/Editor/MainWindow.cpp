@@ -17,6 +17,8 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/MeteringEditorHost.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/PresetWindow/PresetWidgets.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "controller/Param.h"
 #include "ui/cocoa/HostWindow.h"
@@ -245,8 +247,9 @@ void MainWindow::onInit() {
                                      optionHostFrame->getRect(), nullptr));
   optionWindow_ = new OptionWindow(optionDSPFrame_.get(), nullptr);
   optionWindow_->setDynamicLayout(Window::LayoutCodeMadeNoGeometry);
-  optionWindow_->helpRequested.connect(this, [this](unsigned topic) { showHelp(int(topic)); });
+  optionWindow_->helpRequested.connect(this, [this](int topic) { showHelp(topic); });
   optionWindow_->closeRequested.connect(this, [this]() { closeOptionsWindow(); });
+  optionWindow_->updateCheckRequested.connect(this, []() { LaunchUpdater(false); });
   optionFrame_ = new PresetFrame(optionHostFrame, nullptr, String("Option Frame"), optionWindow_, 0);
   optionHostFrame->setRootWindow(optionFrame_);
   new SaffronProperMenu(optionHostFrame, optionFrame_, String("Option Manager Shared Context Menu"));

@@ -5,6 +5,8 @@
 #include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/LoudnessPanel.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/SoundField/VectorscopeArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
 #include "controller/Param.h"
 #include "ui/core/Frame.h"

@@ -17,19 +17,8 @@ void SpectrogramPanel::setSuspended(bool suspended) {
   ++(suspended ? m_uSuspends : m_uResumes);
 }
 
-VectorscopePanel::VectorscopePanel(Frame* frame, Window* parent, String name, Plugin*, DSP::Varnel::Varnel*,
-                                   DSP::HudState::HudState*)
-    : Panel(frame, parent, std::move(name), String("Sound Field"), nullptr, nullptr, px(250), px(130),
-            checked_value<int>(), checked_value<int>()) {}
-
 SpectrumPanel::SpectrumPanel(Frame* frame, Window* parent, String name, Plugin*, DSP::HudState::HudState*)
     : Panel(frame, parent, std::move(name), String("Spectrum Analyzer"), nullptr, nullptr, px(150), px(80),
             checked_value<int>(), checked_value<int>()) {}
-
-LoudnessPanel::LoudnessPanel(Frame* frame, Window* parent, String name, Plugin*)
-    : Panel(frame, parent, std::move(name), String("Loudness History"), nullptr, nullptr, px(390), px(80),
-            checked_value<int>(), checked_value<int>()) {}
-
-void LoudnessPanel::resetHistory() { ++m_uResets; }
 
 }  // namespace UI

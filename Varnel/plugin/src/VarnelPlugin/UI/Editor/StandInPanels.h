@@ -1,6 +1,6 @@
 #pragma once
 
-// Least forms of four of the overview's meter panels: each is the framed
+// Least forms of three of the overview's meter panels: each is the framed
 // panel with its title and minimum size and no meter inside, plus the few
 // operations the overview calls. The meter views replace them.
 #include "TsBase/Util/Signal.h"
@@ -40,26 +40,9 @@ class SpectrogramPanel : public Panel {
   unsigned m_uResumes = 0;
 };
 
-class VectorscopePanel : public Panel {
- public:
-  VectorscopePanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::Varnel::Varnel* global,
-                   DSP::HudState::HudState* state);
-};
-
 class SpectrumPanel : public Panel {
  public:
   SpectrumPanel(Frame* frame, Window* parent, String name, Plugin* plugin, DSP::HudState::HudState* state);
-};
-
-class LoudnessPanel : public Panel {
- public:
-  LoudnessPanel(Frame* frame, Window* parent, String name, Plugin* plugin);
-  // Drops the collected loudness history.
-  void resetHistory();
-  unsigned getHistoryResetCount() const { return m_uResets; }
-
- private:
-  unsigned m_uResets = 0;
 };
 
 }  // namespace UI

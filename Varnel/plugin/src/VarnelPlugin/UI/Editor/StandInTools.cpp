@@ -5,30 +5,9 @@
 
 namespace UI {
 
-OptionWindow::OptionWindow(Frame* frame, Window* parent) : Window(frame, parent, String("Option Window")) {
-  setBounds(0, 0, 550, 300);
-}
-
 PresetWindow::PresetWindow(Frame* frame, Window* parent, Plugin*, unsigned, checked_value<unsigned>, void*)
     : Window(frame, parent, String("Preset Window")) {
   setBounds(0, 0, 471, 349);
-}
-
-PresetFrame::PresetFrame(Frame* frame, Window* parent, String name, Window* content, int)
-    : VarnelFrame(frame, parent, std::move(name)), m_pContent(content) {}
-
-void PresetFrame::showContent() {
-  if (!m_pContent) return;
-  m_pContent->raise();
-  m_pContent->show();
-}
-
-void PresetFrame::layoutChildren() {
-  if (m_pContent && m_pContent->getParent() == this)
-    m_pContent->setBounds(getLeftBorderWidth(), getTopBorderHeight(),
-                          getWidth() - getLeftBorderWidth() - getRightBorderWidth(),
-                          getHeight() - getTopBorderHeight() - getBottomBorderHeight());
-  VarnelFrame::layoutChildren();
 }
 
 ResizeButton::ResizeButton(Frame* frame, Window* parent, String name) : Window(frame, parent, std::move(name)) {

@@ -1,24 +1,15 @@
 #pragma once
 
-// Least forms of the metering editor's tool windows and corner button: the
-// options dialog, the preset browser, the frame around either and the
-// resize button, each with the signals and operations the main window uses
-// and nothing inside. The options and preset windows replace them.
+// Least forms of the metering editor's preset browser and corner button,
+// each with the signals and operations the main window uses and nothing
+// inside. The preset window and the resize button replace them.
 #include "TsBase/Util/CheckedValue.h"
 #include "TsBase/Util/Signal.h"
-#include "Varnel/plugin/src/VarnelPlugin/UI/VarnelFrame.h"
 #include "ui/core/Window.h"
 
 class Plugin;
 
 namespace UI {
-
-class OptionWindow : public Window {
- public:
-  OptionWindow(Frame* frame, Window* parent);
-  Signal<unsigned> helpRequested;
-  Signal<> closeRequested;
-};
 
 class PresetWindow : public Window {
  public:
@@ -45,19 +36,6 @@ class PresetWindow : public Window {
   bool m_bCompact = true;
   bool m_bModified = false;
   unsigned m_uListLoads = 0, m_uRefreshes = 0, m_uUpdates = 0;
-};
-
-// The framed panel around one tool window's content.
-class PresetFrame : public VarnelFrame {
- public:
-  PresetFrame(Frame* frame, Window* parent, String name, Window* content, int flag);
-  // Raises and shows the content.
-  void showContent();
-  void layoutChildren() override;
-  Window* getContent() const { return m_pContent; }
-
- private:
-  Window* m_pContent;
 };
 
 // The editor's corner handle: a drag reports the pointer's offset from the

@@ -55,10 +55,10 @@ class RealTimeRig {
   uint64_t position_ = 0;
 };
 
-// A processing thread that runs blocks back to back while the UI side works:
-// block k has 1 + (k * stride) % maxFrames frames of two channels, filled
-// frame by frame by fill(position, left, right) and handed to
-// process(frames, channels).
+// A processing thread that runs blocks while the UI side works, the two kept
+// in step with each other (see Pace): block k has 1 + (k * stride) % maxFrames
+// frames of two channels, filled frame by frame by fill(position, left, right)
+// and handed to process(frames, channels).
 class RacingAudio {
  public:
   template <typename Fill, typename Process>
@@ -68,6 +68,8 @@ class RacingAudio {
           float* channels[2] = {l.data(), r.data()};
           uint64_t position = 0;
           for (unsigned k = 0; !stop_.load(); ++k) {
+            // Never more than a few blocks ahead of the UI side (see Pace).
+            while (blocks_.load() > steps_.load() / 2 + kLead && !stop_.load()) std::this_thread::yield();
             const unsigned n = 1 + (k * stride) % maxFrames;
             for (unsigned i = 0; i < n; ++i) fill(position + i, l[i], r[i]);
             position += n;
@@ -78,9 +80,14 @@ class RacingAudio {
   ~RacingAudio() { Stop(); }
 
   unsigned Blocks() const { return blocks_.load(); }
-  // At most two UI steps per block: the commands the UI side posts never
-  // pile up faster than a slow (instrumented) processing thread takes them.
-  void Pace(unsigned step) const {
+  // Called by the UI side before each of its steps. At most two UI steps per
+  // block: the commands the UI side posts never pile up faster than a slow
+  // (instrumented) processing thread takes them. And the processing thread
+  // at most kLead blocks ahead: on a loaded machine it would otherwise run
+  // most of its blocks while the UI thread waits to be scheduled, and the two
+  // would hardly race (streams went round 5 times in 300 blocks).
+  void Pace(unsigned step) {
+    steps_.store(step);
     while (blocks_.load() < step / 2) std::this_thread::yield();
   }
   void Stop() {
@@ -89,8 +96,10 @@ class RacingAudio {
   }
 
  private:
+  static constexpr unsigned kLead = 2;
   std::atomic<bool> stop_{false};
   std::atomic<unsigned> blocks_{0};
+  std::atomic<unsigned> steps_{0};
   std::thread thread_;
 };
 

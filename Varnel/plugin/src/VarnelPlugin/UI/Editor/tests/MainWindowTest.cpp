@@ -23,6 +23,10 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInTools.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/MultiLevelMeter.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Options/OptionWindow.h"
+#include "ui/panels/dialogs/OptionTabBase.h"
+#include "ui/widgets/saffron/SaffronDialogButton.h"
+#include "ui/widgets/saffron/SaffronProperTab.h"
 #include "controller/Param.h"
 #include "ui/cocoa/HostWindow.h"
 #include "ui/cocoa/PlatformSupport.h"
@@ -374,6 +378,35 @@ TEST_F(MeteringEditor, AReopenedEditorRestoresItsToolWindowsAndKeepsThemOnScreen
   EXPECT_LE(r.bottom, 999);
 }
 
+// The options tool window carries the options window inside its frame's
+// margins; the tab shown last comes back with the next editor, and Reset
+// asks the editor for a refresh.
+TEST_F(MeteringEditor, TheOptionsToolWindowCarriesTheOptionWindowAndItsLastTab) {
+  prefs().RemoveKey(String("LastOptionTab"));
+  ASSERT_TRUE(open());
+  window()->getOverview()->optionsRequested();
+  UI::OptionWindow* options = window()->getOptionWindow();
+  ASSERT_NE(options, nullptr);
+  EXPECT_EQ(options->getName(), String("Preset"));
+  ASSERT_NE(options->getParent(), nullptr);
+  EXPECT_EQ(options->getParent()->getName(), String("Option Frame"));
+  EXPECT_EQ(options->getRect(), UI::Rect(26, 26 + 529 - 1, 17, 17 + 253 - 1));
+  EXPECT_TRUE(options->isVisible());
+  EXPECT_EQ(options->getCurrentTab(), 0u);
+
+  options->getTabHeader(2)->click();
+  auto& hold = *set().GetElement(String("Input/Output Level"))->GetEnumController(String("Peak Hold Time"));
+  hold.set(0);
+  plugin().ClearEditorRefreshPending();
+  options->getResetButton()->click();
+  EXPECT_EQ(hold.get(), 3u);
+  EXPECT_TRUE(plugin().IsEditorRefreshPending());
+  close();
+
+  ASSERT_TRUE(open());
+  EXPECT_EQ(window()->getOptionWindow()->getCurrentTab(), 2u);
+}
+
 // The levels panel shows the plug-in's own level element: its pause reaches
 // the element of this instance's set, its reset the overview.
 TEST_F(MeteringEditor, TheLevelsPanelMetersThePluginsLevelElement) {
@@ -612,6 +645,45 @@ TEST_F(MeteringEditor, OpeningStartsTheSilentUpdaterOnlyWhenACheckIsDue) {
   updater.RemoveKey(String("UpdateInterval"));
   updater.RemoveKey(String("LastUpdateCheckTime"));
   for (const std::string& f : {silent, dock}) std::remove(f.c_str());
+  ::rmdir(dir.c_str());
+}
+
+// The General tab's "Check Now" starts the interactive updater, never the
+// silent one; its opacity slider sets the editor window's alpha.
+TEST_F(MeteringEditor, TheGeneralTabStartsTheInteractiveUpdaterAndSetsTheOpacity) {
+  char pattern[] = "/tmp/metering-check-XXXXXX";
+  const std::string dir = mkdtemp(pattern);
+  const std::string silent = dir + "/silent", dock = dir + "/dock", ran = dir + "/ran";
+  for (const std::string& program : {silent, dock}) {
+    std::ofstream(program) << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" << ran << ".part'\nmv '" << ran
+                           << ".part' '" << ran << "'\n";
+    ::chmod(program.c_str(), 0755);
+  }
+  Util::ConfigFile(UI::Varnel::UpdaterDomain()).RemoveKey(String("UpdateInterval"));
+  ASSERT_TRUE(open());
+  UI::Varnel::SetUpdaterPaths(String(silent.c_str()), String(dock.c_str()));
+  UI::OptionWindow* options = window()->getOptionWindow();
+  ASSERT_NE(options, nullptr);
+  auto* checkNow = dynamic_cast<UI::Button*>(options->getTab(0)->findChild(String("Run Updater Button")));
+  ASSERT_NE(checkNow, nullptr);
+  checkNow->click();
+  std::string got;
+  for (int i = 0; i < 2000 && ::access(ran.c_str(), F_OK) != 0; ++i) ::usleep(5000);
+  std::ifstream(ran) >> got;
+  EXPECT_EQ(got, dock + "|");
+
+  auto* opacity = global().getFloatController(String("Global Opacity"));
+  const struct {
+    float percent;
+    unsigned alpha;
+  } rows[] = {{20.0f, 51}, {55.0f, 140}, {100.0f, 255}};
+  for (const auto& r : rows) {
+    opacity->set(r.percent);
+    EXPECT_EQ(window()->getOpacity(), r.alpha) << r.percent;
+  }
+  close();
+  UI::Varnel::SetUpdaterPaths(String(), String());
+  for (const std::string& f : {silent, dock, ran}) std::remove(f.c_str());
   ::rmdir(dir.c_str());
 }
 

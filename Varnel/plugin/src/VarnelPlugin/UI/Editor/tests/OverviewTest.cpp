@@ -8,6 +8,8 @@
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/Overview.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Editor/StandInPanels.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/Levels/LevelArea.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Loudness/LoudnessPanel.h"
+#include "ui/views/audio-canvas/TimeScale.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/SpacePartition.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/VarnelPalette.h"
 #include "Varnel/plugin/src/VarnelPlugin/UI/tests/FrameTestSupport.h"
@@ -336,8 +338,14 @@ TEST_F(OverviewTest, ButtonsAskForTheToolsAndTheLevelsResetClearsTheHistory) {
 
   auto* levels = static_cast<UI::LevelPanel*>(overview->getPanel(3));
   auto* loudness = static_cast<UI::LoudnessPanel*>(overview->getPanel(4));
+  UI::Varnel::LoudnessHistoryMeter* meter = loudness->getArea()->getMeter();
+  UI::Varnel::LoudnessPoint point;
+  point.time = 48000;
+  meter->history().assign({point, point}, 0.01f, 96000);
   levels->reset();
-  EXPECT_EQ(loudness->getHistoryResetCount(), 1u);
+  EXPECT_TRUE(meter->getHistory().points().empty());
+  EXPECT_EQ(meter->getHistory().totalLength(), 1u);
+  EXPECT_EQ(meter->getTimeScale()->view.max, 0u);
 }
 
 }  // namespace

@@ -1,0 +1,427 @@
+// The scrolling spectrogram on a metering plug-in made in process: its
+// history geometry, the intake of spectrum columns, the display tick, planes,
+// focus and colours, the crash guard and the bundle's events. A recording
+// renderer stands in for the OpenGL one where the test reads what was written.
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "TsBase/Util/SystemInfo.h"
+#include "TsBase/Util/ResourceManager.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/HudState.h"
+#include "Varnel/plugin/src/VarnelPlugin/DSP/Varnel.h"
+#include "Varnel/plugin/src/VarnelPlugin/Entry/tests/MeteringTestSupport.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/ScrollingSpectrogram.h"
+#include "Varnel/plugin/src/VarnelPlugin/UI/Spectrogram/SpectrogramColors.h"
+#include "ui/cocoa/PlatformSupport.h"
+#include "ui/core/UIClock.h"
+#include "ui/widgets/tests/WidgetTestSupport.h"
+
+namespace {
+
+using Hud = DSP::HudState::HudState;
+using Meter = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogram;
+using Result = Ormelin::DSP::Meter::StreamingSpectrogram::StreamingSpectrogramMeterResult;
+using Renderer = UI::ScrollingSpectrogramRenderer;
+
+// Keeps what the widget hands over.
+class RecordingRenderer : public Renderer {
+ public:
+  struct Write {
+    unsigned plane;
+    uint32_t column;
+    std::vector<float> values;
+  };
+  struct Format {
+    uint32_t fft;
+    uint64_t samples;
+    uint32_t type;
+    float rate;
+  };
+
+  void setSpectrumFormat(uint32_t fft, uint64_t samples, uint32_t type, float rate) override {
+    formats.push_back({fft, samples, type, rate});
+  }
+  void writeColumn(unsigned plane, uint32_t column, const std::vector<float>& values) override {
+    writes.push_back({plane, column, values});
+  }
+  void addPlane(unsigned plane) override { planes.insert(plane); }
+  void removePlane(unsigned plane) override { planes.erase(plane); }
+  TextureSize getTextureSize() const override { return size; }
+  void setTextureSize(TextureSize s) override { size = s; }
+  float getScrollPosition(unsigned plane) const override {
+    const auto it = scroll.find(plane);
+    return it == scroll.end() ? 0.0f : it->second;
+  }
+  void setScrollPosition(unsigned plane, float p) override { scroll[plane] = p; }
+  void render(const UI::SpectrogramRenderTarget&, const UI::SpectrogramMousePoint&) override { ++renders; }
+  void setValidRange(unsigned plane, float first, float last) override { valid[plane] = {first, last}; }
+  void setRotation(const float[4]) override {}
+  void setTranslation(float, float) override {}
+  void setZoom(float) override {}
+  void setHeight(float) override {}
+  void setColorMap(unsigned plane, const std::vector<uint32_t>& colors) override { maps[plane] = colors; }
+  std::pair<PixelRange, PixelRange> getTrackballRect(int, int) const override { return {{0, -1}, {0, -1}}; }
+  void getReadout(checked_value<float>& f, checked_value<float>& p, checked_value<float>& m) const override {
+    f = p = m = checked_value<float>();
+  }
+  UI::FreqScale* getFreqScale() const override { return nullptr; }
+  void getRowExtents(std::vector<std::pair<float, float>>&) const override {}
+  bool isLayoutAnimating() override { return false; }
+
+  std::vector<Write> writes;
+  std::vector<Format> formats;
+  std::set<unsigned> planes;
+  TextureSize size{-1, -1};
+  std::map<unsigned, float> scroll;
+  std::map<unsigned, std::pair<float, float>> valid;
+  std::map<unsigned, std::vector<uint32_t>> maps;
+  int renders = 0;
+};
+
+class TestSpectrogram : public UI::ScrollingSpectrogram {
+ public:
+  using ScrollingSpectrogram::ScrollingSpectrogram;
+  std::unique_ptr<Renderer> create2DRenderer() override {
+    return recording2D ? std::unique_ptr<Renderer>(new RecordingRenderer) : ScrollingSpectrogram::create2DRenderer();
+  }
+  std::unique_ptr<Renderer> create3DRenderer() override { return std::unique_ptr<Renderer>(new RecordingRenderer); }
+  RecordingRenderer* recording() const { return dynamic_cast<RecordingRenderer*>(getRenderer()); }
+  static bool recording2D;
+};
+bool TestSpectrogram::recording2D = true;
+
+class SpectrogramFixture : public widget_test::HostedFixture {
+ protected:
+  void SetUp() override {
+    if (!UI::Native::isOpenGLAvailable()) GTEST_SKIP() << "no off-screen OpenGL implementation";
+    Util::ResourceManager::GetInstance().LoadArchive(Util::Path::GetModuleFolder());
+    TestSpectrogram::recording2D = true;
+  }
+  void TearDown() override {
+    delete widget;
+    widget = nullptr;
+  }
+
+  Hud& state() { return *instance.set().GetState(); }
+  Meter& meter() { return *instance.set().GetSpectrogram(); }
+  DSP::Varnel::Varnel& global() { return *instance.set().GetGlobal(); }
+  void setBool(unsigned index, bool v) { state().SetBoolParam(DSP::kUIThread, index, v); }
+  void setEnum(unsigned index, unsigned v) { state().SetEnumParam(DSP::kUIThread, index, v); }
+
+  // The widget over w × h pixels, with its view and renderer made.
+  TestSpectrogram* make(int w = 400, int h = 200) {
+    widget = new TestSpectrogram(frame, root, &global(), &meter(), &state());
+    widget->setBounds(0, 0, w, h);
+    widget_test::RecordingDrawContext dc;
+    widget->draw(dc);
+    return widget;
+  }
+  RecordingRenderer& rec() {
+    RecordingRenderer* r = widget->recording();
+    EXPECT_NE(r, nullptr);
+    static RecordingRenderer none;
+    return r ? *r : none;
+  }
+
+  // A column of the own meter: every bin at `dB`, `peak` at bin 5.
+  static Result column(int64_t position, float dB, float peak, int32_t samples = 1024) {
+    Result r;
+    r.column.assign(2049, dB);
+    r.column[5] = peak;
+    r.position = position;
+    r.positionValid = true;
+    r.samplesPerColumn = samples;
+    return r;
+  }
+  void deliver(std::vector<Result>& results) {
+    std::vector<Result*> batch;
+    for (Result& r : results) batch.push_back(&r);
+    widget->onResults(&meter(), batch);
+  }
+
+  MeteringTest::Instance instance;
+  TestSpectrogram* widget = nullptr;
+};
+
+TEST_F(SpectrogramFixture, HistoryGeometryFollowsSpeedWindowAndQuality) {
+  // 48 kHz, FFT 4096 at 75 %: hop 1024, 46.875 columns per second.
+  struct Case {
+    bool is2D;
+    unsigned speed, quality;
+    float seconds;
+    int columns, rows;
+    unsigned d;
+    double historySeconds;
+  };
+  const Case cases[] = {
+      {true, 2, 1, 8.0f, 188, 200, 1, 4.0},              // "Normal": f 0.46875, 187.5 rounds away
+      {true, 4, 1, 8.0f, 400, 200, 5, 400 * 5 / 46.875},  // "Extra Slow": f 4.6875
+      {true, 5, 1, 8.0f, 400, 200, 1, 400 / 46.875},      // "Max Info"
+      {false, 5, 0, 120.0f, 1125, 512, 5, 120.0},         // "High": n 5625
+      {false, 5, 1, 8.0f, 375, 128, 1, 8.0},              // "Medium": n 375
+      {false, 5, 2, 3.0f, 140, 64, 1, 3.0},               // "Low": n 140.625
+  };
+  for (const Case& c : cases) {
+    setBool(Hud::kSpectrogramIs2D, c.is2D);
+    setEnum(Hud::kScrollSpeed, c.speed);
+    setEnum(Hud::kRenderQuality, c.quality);
+    meter().SetFloatParam(DSP::kUIThread, Meter::kHistoryLength, c.seconds);
+    make();
+    const std::string what = (c.is2D ? "2D speed " : "3D quality ") + std::to_string(c.is2D ? c.speed : c.quality);
+    EXPECT_EQ(rec().size, Renderer::TextureSize(c.columns, c.rows)) << what;
+    EXPECT_EQ(widget->getDecimation(), c.d) << what;
+    EXPECT_NEAR(widget->getHistorySeconds(), c.historySeconds, 1e-4) << what;
+    EXPECT_EQ(widget->getHistorySamples(), uint64_t(c.d) * uint64_t(c.columns) * 1024u) << what;
+    ASSERT_FALSE(rec().formats.empty()) << what;
+    EXPECT_EQ(rec().formats.back().fft, 4096u) << what;
+    EXPECT_EQ(rec().formats.back().samples, uint64_t(c.historySeconds * 48000.0)) << what;
+    EXPECT_EQ(widget->getTimeRange(), c.is2D ? value_range<float>(0.0f, float(c.historySeconds))
+                                             : value_range<float>(1.0f, 0.0f))
+        << what;
+    delete widget;
+    widget = nullptr;
+  }
+}
+
+TEST_F(SpectrogramFixture, ColumnsMergeByTheirMaximumAndGapsAreWrittenAsZeros) {
+  setEnum(Hud::kRenderQuality, 0);
+  meter().SetFloatParam(DSP::kUIThread, Meter::kHistoryLength, 120.0f);
+  make();
+  ASSERT_EQ(widget->getDecimation(), 5u);  // five meter columns per history column
+  std::vector<Result> first = {column(0, -60.0f, -20.0f), column(1024, -40.0f, -50.0f)};
+  deliver(first);
+  ASSERT_EQ(rec().writes.size(), 2u);
+  const RecordingRenderer::Write& merged = rec().writes[1];
+  EXPECT_EQ(merged.plane, 8u);
+  EXPECT_EQ(merged.column, 0u);
+  EXPECT_FLOAT_EQ(merged.values[5], -20.0f / 90.0f + 1.2f);  // the first result's peak
+  EXPECT_FLOAT_EQ(merged.values[0], -40.0f / 90.0f + 1.2f);  // the second's floor
+
+  // Three history columns later: columns 1 to 3 are written as zeros first.
+  std::vector<Result> later = {column(4 * 5 * 1024, -70.0f, -70.0f)};
+  deliver(later);
+  ASSERT_EQ(rec().writes.size(), 6u);
+  for (unsigned k = 0; k < 3; ++k) {
+    EXPECT_EQ(rec().writes[2 + k].column, 1u + k);
+    EXPECT_EQ(rec().writes[2 + k].values, std::vector<float>(2049, 0.0f));
+  }
+  EXPECT_EQ(rec().writes[5].column, 4u);
+
+  // Frozen: results are dropped.
+  widget->setFrozen(true);
+  std::vector<Result> dropped = {column(5 * 5 * 1024, -70.0f, -70.0f)};
+  deliver(dropped);
+  EXPECT_EQ(rec().writes.size(), 6u);
+}
+
+TEST_F(SpectrogramFixture, TickScrollsAtTheDataRateAndMarksTheWrittenColumns) {
+  UI::ManualUIClock clock(5000);
+  setBool(Hud::kSpectrogramIs2D, true);  // "Max Info": 400 columns of one hop each
+  make();
+  std::vector<Result> results;
+  for (int k = 0; k < 10; ++k) results.push_back(column(int64_t(k) * 1024, -60.0f, -20.0f));
+  deliver(results);
+  widget->NonAudioTick();  // far behind: the time line jumps to 0.15 s of lead
+  ASSERT_EQ(rec().valid.count(8), 1u);
+  EXPECT_FLOAT_EQ(rec().valid[8].second, 9.5f);  // the last column written
+  EXPECT_NE(rec().valid[8].first, rec().valid[8].second);
+  const float before = rec().getScrollPosition(8);
+  clock.advance(16);
+  widget->NonAudioTick();  // within the lead: real time, 768 samples
+  const double W = 400.0 * 1024.0;
+  EXPECT_NEAR(double(rec().getScrollPosition(8)) - double(before), 768.0 / W, 1e-6);
+  EXPECT_GE(rec().renders, 2);
+
+  widget->setFrozen(true);
+  const float frozen = rec().getScrollPosition(8);
+  clock.advance(16);
+  widget->NonAudioTick();
+  EXPECT_EQ(rec().getScrollPosition(8), frozen);
+}
+
+TEST_F(SpectrogramFixture, WithoutHistoryColumnsResultsAreDroppedAndTheTickDividesNothing) {
+  UI::ManualUIClock clock(5000);
+  setBool(Hud::kSpectrogramIs2D, true);
+  setEnum(Hud::kScrollSpeed, 2);  // "Normal": a 1-pixel window has 0.47 columns
+  make();
+  ASSERT_GT(rec().size.first, 0);
+  widget->setBounds(0, 0, 1, 200);
+  widget->updateHistoryGeometry();
+  EXPECT_EQ(widget->getHistorySamples(), 0u);
+  std::vector<Result> results = {column(0, -60.0f, -20.0f)};
+  deliver(results);
+  EXPECT_TRUE(rec().writes.empty());
+  widget->NonAudioTick();
+  clock.advance(16);
+  widget->NonAudioTick();
+  EXPECT_TRUE(rec().valid.empty());
+}
+
+TEST_F(SpectrogramFixture, CrashGuardArmsAroundEveryUseOfTheContext) {
+  instance.host.guardAnswer = (uint64_t(1) << 32) | 7u;
+  make();
+  EXPECT_TRUE(widget->hasCrashGuard());
+  EXPECT_EQ(instance.host.Of(6).size(), 1u);
+  EXPECT_EQ(instance.host.guardKey, "OpenGLFailed");
+  EXPECT_EQ(instance.host.guardDomain, instance.plugin().GetPreferences().GetDomain().CStr());
+  widget->NonAudioTick();
+  const auto arms = instance.host.Of(7), disarms = instance.host.Of(8);
+  EXPECT_GE(arms.size(), 1u);
+  EXPECT_EQ(arms.size(), disarms.size());
+  uint32_t id = 0;
+  std::memcpy(&id, arms.front().bytes, 4);
+  EXPECT_EQ(id, 7u);
+  for (const auto& call : instance.host.calls)
+    if (call.op >= 6 && call.op <= 8) EXPECT_EQ(call.slot, 1u) << "operation " << call.op;
+}
+
+TEST_F(SpectrogramFixture, NoGuardFromTheHostMeansNoGuardCalls) {
+  instance.host.guardAnswer = 0xFFFFFFFFu;  // not above 0xFFFFFFFF: invalid
+  make();
+  widget->NonAudioTick();
+  EXPECT_FALSE(widget->hasCrashGuard());
+  EXPECT_TRUE(instance.host.Of(7).empty());
+  EXPECT_TRUE(instance.host.Of(8).empty());
+}
+
+TEST_F(SpectrogramFixture, DefaultsShowTheOwnSignalAloneInItsScheme) {
+  make();
+  EXPECT_EQ(rec().planes, std::set<unsigned>{8});
+  EXPECT_EQ(rec().maps[8], UI::SpectrogramColors::schemeColorMap(0));
+  setEnum(Hud::kColorScheme, 3);
+  EXPECT_EQ(rec().maps[8], UI::SpectrogramColors::schemeColorMap(3));
+  EXPECT_EQ(widget->getPlaneSourceType(0), 2u);
+  EXPECT_EQ(widget->getSourceName(77).get(), String("Sondrel [77]"));
+  EXPECT_FALSE(widget->getPlaneSourceId(0).valid());
+
+  setBool(Hud::kShowingSondrels, true);  // rebuilt: plane 0 shows the own signal
+  EXPECT_EQ(rec().planes, std::set<unsigned>{0});
+  EXPECT_TRUE(widget->isPlaneVisible(0));
+}
+
+TEST_F(SpectrogramFixture, TheOwnSignalMovesBetweenPlanes) {
+  setBool(Hud::kShowingSondrels, true);
+  make();
+  int signals = 0;
+  widget->planeSourceChanged.connect([&signals] { ++signals; });
+  widget->setPlaneSource(5, 2, 0);
+  EXPECT_EQ(rec().planes, std::set<unsigned>{5});
+  EXPECT_EQ(widget->getPlaneSourceType(0), 0u);
+  EXPECT_FALSE(widget->isPlaneVisible(0));
+  EXPECT_EQ(widget->getPlaneSourceType(5), 2u);
+  EXPECT_TRUE(widget->isPlaneVisible(5));
+  widget->setPlaneSource(5, 0, 0);
+  EXPECT_TRUE(rec().planes.empty());
+  EXPECT_EQ(signals, 2);
+  widget->setPlaneSource(9, 2, 0);  // no such plane
+  EXPECT_TRUE(rec().planes.empty());
+}
+
+TEST_F(SpectrogramFixture, FocusRules) {
+  make();
+  struct Case {
+    std::set<unsigned> focused;
+    unsigned plane;
+    bool value, keepOthers;
+    std::set<unsigned> after;
+  };
+  const Case cases[] = {
+      {{}, 3, true, false, {3}},
+      {{5}, 3, true, false, {3}},
+      {{5}, 5, false, false, {}},
+      {{5}, 3, false, false, {}},
+      {{5, 6}, 3, false, false, {3}},  // with two or more focused the plane ends focused
+      {{5, 6}, 3, true, true, {5, 6}},
+  };
+  for (const Case& c : cases) {
+    for (unsigned i = 0; i < 8; ++i) setBool(Hud::kPlaneIsFocus + i, c.focused.count(i) != 0);
+    widget->setPlaneFocus(c.plane, c.value, c.keepOthers);
+    std::set<unsigned> after;
+    for (unsigned i = 0; i < 8; ++i)
+      if (widget->isPlaneFocused(i)) after.insert(i);
+    EXPECT_EQ(after, c.after) << "plane " << c.plane << " value " << c.value;
+  }
+  // Emptying a plane applies the rule with false.
+  for (unsigned i = 0; i < 8; ++i) setBool(Hud::kPlaneIsFocus + i, i == 5 || i == 6);
+  setEnum(Hud::kPlaneSourceType + 3, 2);
+  widget->setPlaneSource(3, 0, 0);
+  EXPECT_TRUE(widget->isPlaneFocused(3));
+  EXPECT_FALSE(widget->isPlaneFocused(5));
+}
+
+TEST_F(SpectrogramFixture, UnfocusedPlanesTurnGreyAndColoursFollowTheStoredOnes) {
+  make();
+  const auto grey = [](const std::vector<uint32_t>& map) {
+    return std::all_of(map.begin(), map.end(),
+                       [](uint32_t c) { return (c >> 16 & 0xFF) == (c & 0xFF) && (c >> 8 & 0xFF) == (c & 0xFF); });
+  };
+  EXPECT_FALSE(grey(widget->getPlaneColorMap(1)));
+  widget->setPlaneFocus(2, true, false);
+  EXPECT_TRUE(grey(widget->getPlaneColorMap(1)));
+  EXPECT_FALSE(grey(widget->getPlaneColorMap(2)));
+  widget->setPlaneFocus(2, false, false);
+
+  EXPECT_EQ(widget->getPlaneColor(4), UI::SpectrogramColors::defaultPlaneColor(4));
+  widget->setPlaneColor(4, 0xFF0000FFu);
+  EXPECT_EQ(widget->getPlaneColor(4), 0xFF0000FFu);
+  EXPECT_EQ(widget->getPlaneColorMap(4), UI::SpectrogramColors::buildPlaneGradient(240.0, 1.0));
+  widget->setPlaneColor(4, checked_value<unsigned>());  // back to the default
+  EXPECT_EQ(widget->getPlaneColor(4), UI::SpectrogramColors::defaultPlaneColor(4));
+}
+
+TEST_F(SpectrogramFixture, BundleEventsFromOtherThreadsArePostedToTheUIThread) {
+  make();
+  std::vector<int> added;
+  widget->sourceAdded.connect([&added](int id) { added.push_back(id); });
+  std::thread bundle([this] { widget->SourceRegistered(41); });
+  bundle.join();
+  EXPECT_TRUE(added.empty());
+  UI::Native::processPendingEvents();
+  EXPECT_EQ(added, std::vector<int>{41});
+
+  // A widget gone before the event is run is not called.
+  std::thread late([this] { widget->SourceRegistered(42); });
+  late.join();
+  delete widget;
+  widget = nullptr;
+  UI::Native::processPendingEvents();
+  EXPECT_EQ(added, std::vector<int>{41});
+}
+
+TEST_F(SpectrogramFixture, ARealRendererDrawsTheOwnColumnsAndReportsTheLevel) {
+  TestSpectrogram::recording2D = false;
+  UI::ManualUIClock clock(5000);
+  setBool(Hud::kSpectrogramIs2D, true);
+  make(200, 100);
+  ASSERT_TRUE(widget->hasRenderer());
+  std::vector<checked_value<float>> levels;
+  widget->readoutChanged.connect(
+      [&levels](checked_value<float>, checked_value<float>, checked_value<float> level) { levels.push_back(level); });
+  std::vector<Result> results;
+  for (int k = 0; k < 190; ++k) results.push_back(column(int64_t(k) * 1024, -40.0f, -40.0f));
+  deliver(results);
+  platform().setMouseScreenPosition(UI::Point(100 + 170, 200 + 50));  // the host is at (100, 200)
+  widget->NonAudioTick();
+  ASSERT_FALSE(levels.empty());
+  // The 190 columns cover the window from the left edge, after the window
+  // was resized from the view's first size.
+  const std::vector<uint32_t>& picture = widget->getView()->getFrontBuffer();
+  int firstX = -1, lastX = -1;
+  for (int x = 0; x < 200; ++x)
+    if ((picture[50 * 200 + x] & 0xFFFFFFu) != 0x030600u) {
+      if (firstX < 0) firstX = x;
+      lastX = x;
+    }
+  EXPECT_LE(firstX, 3);
+  EXPECT_GE(lastX, 186);
+  ASSERT_TRUE(levels.back().valid());
+  EXPECT_NEAR(levels.back().get(), -40.0f, 0.5f);
+}
+
+}  // namespace
