@@ -126,7 +126,26 @@ void BandFilterStates::processPeakingSeries(const PeakingBand* bands, unsigned c
       const double boost = (A * A - 1.0) * k;
       float* x = data + size_t(i) * C;
       double* s = states[j];
-      for (unsigned c = 0; c < C; ++c) {
+      unsigned c = 0;
+      for (; c + 2 <= C; c += 2) {
+        // svfTick on two channels at once, rounded as it rounds: the two
+        // divisions of a frame share one instruction.
+        typedef double Pair __attribute__((vector_size(16)));
+        const double gj = g[j];
+        const Pair in = {double(x[c]), double(x[c + 1])};
+        Pair s1 = {s[2 * c], s[2 * c + 2]}, s2 = {s[2 * c + 1], s[2 * c + 3]};
+        const Pair hp = (in - (gj + k) * s1 - s2) / (1.0 + gj * (gj + k));
+        const Pair bp = gj * hp + s1;
+        s1 += 2.0 * gj * hp;
+        s2 += 2.0 * gj * bp;
+        s[2 * c] = s1[0];
+        s[2 * c + 2] = s1[1];
+        s[2 * c + 1] = s2[0];
+        s[2 * c + 3] = s2[1];
+        x[c] = float(in[0] + boost * bp[0]);
+        x[c + 1] = float(in[1] + boost * bp[1]);
+      }
+      for (; c < C; ++c) {
         const SvfOutputs o = svfTick(x[c], g[j], k, s[2 * c], s[2 * c + 1]);
         x[c] = float(x[c] + boost * o.bp);
       }
